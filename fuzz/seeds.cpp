@@ -1,0 +1,28 @@
+// Writes the seed corpus of every fuzz target: qz-fuzz-seeds OUTDIR writes
+// OUTDIR/<target>/... from the test kit's writers.
+#include "Seeds.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace qz::fuzzseeds {
+// One writer per fuzz target, defined beside the target's seeds.
+} // namespace qz::fuzzseeds
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qz-fuzz-seeds OUTDIR\n");
+        return 2;
+    }
+    using namespace qz::fuzzseeds;
+    const std::pair<const char*, SeedWriter> writers[] = {
+        {nullptr, nullptr},
+    };
+    const std::filesystem::path out = argv[1];
+    for (const auto& [name, writer] : writers) {
+        if (!name) continue;
+        std::filesystem::create_directories(out / name);
+        writer(out / name);
+    }
+    return 0;
+}

@@ -7,6 +7,11 @@
 
 namespace qz::fuzzseeds {
 // One writer per fuzz target, defined beside the target's seeds.
+void writeShaderLibSeeds(const std::filesystem::path& dir);
+void writeLightRecordSeeds(const std::filesystem::path& dir);
+void writeLocalsBinSeeds(const std::filesystem::path& dir);
+void writeDrmSeeds(const std::filesystem::path& dir);
+void writeArchiveIndexSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -16,6 +21,11 @@ int main(int argc, char** argv) {
     }
     using namespace qz::fuzzseeds;
     const std::pair<const char*, SeedWriter> writers[] = {
+        {"locals_bin", writeLocalsBinSeeds},
+        {"shader_lib", writeShaderLibSeeds},
+        {"light_record", writeLightRecordSeeds},
+        {"drm", writeDrmSeeds},
+        {"archive_index", writeArchiveIndexSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -39,7 +39,7 @@ public:
     std::vector<uint8_t> read(const ArchiveEntry& entry) const;
 
     std::filesystem::path basePath;   ///< first part of the archive
-    uint64_t partSize = kPartSize;    ///< bytes per part file, always kPartSize
+    uint64_t partSize = kPartSize;    ///< bytes per part file; kPartSize unless a reader sets another
     std::vector<ArchiveEntry> entries; ///< index order, non-decreasing by nameHash
 };
 

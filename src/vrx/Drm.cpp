@@ -63,34 +63,42 @@ bool isCdrm(std::span<const uint8_t> bytes) {
     return bytes.size() >= 16 && loadU32(bytes.data()) == kCdrmMagic;
 }
 
+void appendCdrmBlock(uint32_t record, std::span<const uint8_t> stored, uint32_t index, std::vector<uint8_t>& out) {
+    const uint32_t type = record & 0xFF;
+    const uint32_t unpacked = record >> 8;
+    if (type == 1) {
+        if (stored.size() < unpacked) throw FormatError("CDRM stored block smaller than declared");
+        out.insert(out.end(), stored.begin(), stored.begin() + unpacked);
+    } else if (type == 2) {
+        // Grow the output only by what the block can really produce.
+        if (unpacked > uint64_t(stored.size()) * kMaxZlibRatio || stored.size() > UINT32_MAX)
+            throw FormatError(numbered("CDRM block ", index, " zlib error"));
+        const size_t at = out.size();
+        out.resize(at + unpacked);
+        inflateBlock(stored.data(), uint32_t(stored.size()), out.data() + at, unpacked, index);
+    } else if (!(type == 0 && unpacked == 0)) {
+        throw FormatError(numbered("CDRM block type ", type, " unsupported"));
+    }
+}
+
 std::vector<uint8_t> unpackCdrm(const std::vector<uint8_t>& input) {
+    return unpackCdrm(std::span<const uint8_t>(input));
+}
+
+std::vector<uint8_t> unpackCdrm(std::span<const uint8_t> input) {
     const uint8_t* in = input.data();
     const size_t size = input.size();
     const uint32_t blocks = readU32(in, size, 8);
-    if (blocks > size / 8 - 2) throw FormatError("CDRM block table truncated");
+    // The block table starts at 16 and must end within the input.
+    if (size < 16 ? blocks != 0 : blocks > size / 8 - 2) throw FormatError("CDRM block table truncated");
 
     std::vector<uint8_t> out;
     uint64_t p = align16(16 + 8 * uint64_t(blocks));
     for (uint32_t k = 0; k < blocks; ++k) {
         const uint32_t head = loadU32(in + 16 + 8 * size_t(k));
         const uint32_t stored = loadU32(in + 20 + 8 * size_t(k));
-        const uint32_t type = head & 0xFF;
-        const uint32_t unpacked = head >> 8;
         if (p > size || size - p < stored) throw FormatError(numbered("CDRM block ", k, " truncated"));
-        const uint8_t* src = in + p;
-
-        if (type == 1) {
-            if (stored < unpacked) throw FormatError("CDRM stored block smaller than declared");
-            out.insert(out.end(), src, src + unpacked);
-        } else if (type == 2) {
-            // Grow the output only by what the block can really produce.
-            if (unpacked > uint64_t(stored) * kMaxZlibRatio) throw FormatError(numbered("CDRM block ", k, " zlib error"));
-            const size_t at = out.size();
-            out.resize(at + unpacked);
-            inflateBlock(src, stored, out.data() + at, unpacked, k);
-        } else if (!(type == 0 && unpacked == 0)) {
-            throw FormatError(numbered("CDRM block type ", type, " unsupported"));
-        }
+        appendCdrmBlock(head, input.subspan(p, stored), k, out);
         p = align16(p + stored);
     }
     return out;

@@ -97,6 +97,15 @@ Drm parseDrm(std::vector<uint8_t> bytes);
 
 /// Unpacks a CDRM container into the section file it holds.
 std::vector<uint8_t> unpackCdrm(const std::vector<uint8_t>& container);
+/// The same on a view of the container's bytes.
+std::vector<uint8_t> unpackCdrm(std::span<const uint8_t> container);
+
+/// Appends the unpacked bytes of one CDRM block to `out`: `record` is the
+/// block record's first word (type in bits 0-7, unpacked length in bits
+/// 8-31), `stored` the block's stored bytes and `index` its number, used in
+/// messages. Throws FormatError as unpackCdrm does for that block; `out` may
+/// then hold a partly written block.
+void appendCdrmBlock(uint32_t record, std::span<const uint8_t> stored, uint32_t index, std::vector<uint8_t>& out);
 
 /// True when `bytes` is a CDRM container (at least 16 bytes, starting "CDRM").
 bool isCdrm(std::span<const uint8_t> bytes);

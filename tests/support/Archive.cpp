@@ -3,6 +3,7 @@
 #include "support/Bytes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>

@@ -15,20 +15,20 @@ uint32_t archiveNameHash(std::string_view name);
 
 /// One record of a synthetic archive.
 struct ArchiveRecord {
-    std::string name;
-    std::vector<uint8_t> data;
+    std::string name{};
+    std::vector<uint8_t> data{};
     uint32_t specMask = 0xFFFFFFFFu;
-    std::optional<uint32_t> hash;       ///< replaces the hash of `name`
+    std::optional<uint32_t> hash{};     ///< replaces the hash of `name`
     uint32_t compressedSize = 0;
-    std::optional<uint32_t> sector;     ///< explicit placement; default: next free sector of part 0
-    std::optional<uint32_t> size;       ///< claimed size when it differs from data.size()
+    std::optional<uint32_t> sector{};   ///< explicit placement; default: next free sector of part 0
+    std::optional<uint32_t> size{};     ///< claimed size when it differs from data.size()
 };
 
 /// How to lay the archive out.
 struct ArchiveOptions {
     bool sortByHash = true;             ///< stable sort of the index by hash
     uint64_t partSize = 0x7FF00000;     ///< bytes per part file
-    std::optional<uint32_t> countOverride; ///< record count written in the header
+    std::optional<uint32_t> countOverride{}; ///< record count written in the header
 };
 
 /// Writes `base` (for example dir/bigfile.000) and whatever numbered parts the

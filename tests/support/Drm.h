@@ -29,14 +29,14 @@ struct DrmSection {
     uint8_t subtype = 0;          ///< bits 1-7 of the packed word
     uint32_t id = 0;
     uint32_t specMask = 0xFFFFFFFFu;
-    std::vector<uint8_t> data;
-    std::vector<std::pair<uint32_t, uint32_t>> localPointers; ///< (slot, target) in data
-    std::vector<CrossPointer> crossPointers;
-    std::vector<IdRef> thirdList;  ///< resource references (third list)
-    std::vector<uint32_t> fourthList; ///< raw words of the uninterpreted fourth list
-    std::vector<IdRef> fifthList;  ///< id references (fifth list)
+    std::vector<uint8_t> data{};
+    std::vector<std::pair<uint32_t, uint32_t>> localPointers{}; ///< (slot, target) in data
+    std::vector<CrossPointer> crossPointers{};
+    std::vector<IdRef> thirdList{};  ///< resource references (third list)
+    std::vector<uint32_t> fourthList{}; ///< raw words of the uninterpreted fourth list
+    std::vector<IdRef> fifthList{};  ///< id references (fifth list)
     /// When set, written as the relocation block instead of the lists above.
-    std::optional<std::vector<uint8_t>> relocationOverride;
+    std::optional<std::vector<uint8_t>> relocationOverride{};
     /// When true the block is written even with no relocation at all (20 bytes
     /// of zero counts); by default such a section gets an empty block.
     bool alwaysWriteBlock = false;
@@ -45,9 +45,9 @@ struct DrmSection {
 /// A synthetic section file (version 19 layout).
 struct DrmFile {
     uint32_t version = 19;
-    std::vector<std::string> dependencies;       ///< first list
-    std::vector<std::string> secondDependencies; ///< second list
-    std::vector<DrmSection> sections;
+    std::vector<std::string> dependencies{};     ///< first list
+    std::vector<std::string> secondDependencies{}; ///< second list
+    std::vector<DrmSection> sections{};
 };
 
 /// The relocation block of `section` as the format lays it out.
@@ -61,7 +61,7 @@ std::vector<uint8_t> writeDrm(const DrmFile& file);
 struct CdrmBlock {
     uint8_t type = 1;          ///< 0 empty, 1 stored, 2 zlib
     uint32_t unpackedLength = 0;
-    std::vector<uint8_t> stored; ///< the stored bytes as written
+    std::vector<uint8_t> stored{}; ///< the stored bytes as written
 };
 
 /// A stored block of `bytes`, followed by `slack` extra stored bytes that the

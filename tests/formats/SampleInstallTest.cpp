@@ -1,0 +1,138 @@
+// Reads the test kit's sample install back through the readers, end to end:
+// archive set with its patch archive and second part, CDRM files, object
+// data, shader libraries, light records, bank lists, text and images.
+#include "formats/BankList.h"
+#include "formats/Light.h"
+#include "formats/LocalText.h"
+#include "formats/ObjectBase.h"
+#include "formats/ObjectList.h"
+#include "formats/RawImage.h"
+#include "formats/ShaderLib.h"
+#include "support/SampleInstall.h"
+#include "vrx/BigfileSet.h"
+#include "vrx/Drm.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::formats {
+namespace {
+
+namespace sample = testkit::sample;
+
+class SampleInstallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new testkit::TempDir;
+        testkit::writeInstall(dir_->path(), testkit::makeSampleInstall());
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static vrx::Drm load(const vrx::BigfileSet& set, const char* name) {
+        auto bytes = set.read(name);
+        EXPECT_TRUE(bytes) << name;
+        return vrx::parseDrm(bytes ? std::move(*bytes) : std::vector<uint8_t>{});
+    }
+    static testkit::TempDir* dir_;
+};
+
+testkit::TempDir* SampleInstallTest::dir_ = nullptr;
+
+TEST_F(SampleInstallTest, ObjectsThroughTheObjectList) {
+    const vrx::BigfileSet set(dir_->path(), 1);
+    ASSERT_EQ(set.archives.size(), 2u);
+    const auto text = set.read(sample::kObjectList);
+    ASSERT_TRUE(text);
+    const auto objects = parseObjectList(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects.at(sample::kCrateId), "sample_crate");
+
+    const vrx::Drm crate = load(set, ("pc-w\\" + objects.at(sample::kCrateId) + ".drm").c_str());
+    EXPECT_EQ(crate.dependencies, std::vector<std::string>{"pc-w\\sample_lamp.drm"});
+    EXPECT_EQ(objectBaseFlags(crate), 5u);
+    EXPECT_EQ(objectModelIds(crate), (std::vector<uint32_t>{4001, 4002}));
+    const auto anims = objectAnimations(crate);
+    ASSERT_EQ(anims.size(), 3u);
+    EXPECT_EQ(anims[1].id, 11);
+    EXPECT_EQ(anims[1].name, "open");
+    EXPECT_EQ(anims[2].id, -2);
+    EXPECT_EQ(anims[2].name, "");
+
+    const vrx::Drm::Section* shaderSection = nullptr;
+    for (const auto& s : crate.sections)
+        if (s.type == vrx::section::kShaderLib) shaderSection = &s;
+    ASSERT_NE(shaderSection, nullptr);
+    const ShaderLib lib = parseShaderLib(shaderSection->data.data, shaderSection->data.size);
+    EXPECT_TRUE(lib.kind);
+    ASSERT_EQ(lib.entries.size(), 2u);
+    EXPECT_EQ(lib.entries[1].index, 2u);
+    EXPECT_EQ(lib.entries[1].hash, 0x8877665544332211ull);
+    EXPECT_EQ(lib.entries[1].extra, 3);
+}
+
+TEST_F(SampleInstallTest, LampLights) {
+    const vrx::BigfileSet set(dir_->path(), 1);
+    const vrx::Drm lamp = load(set, sample::kLamp);
+    std::vector<scene::Light> lights;
+    for (unsigned i = 0; i < lamp.sections.size(); ++i)
+        if (lamp.sections[i].type == vrx::section::kDtpData && lamp.sections[i].id >= 120)
+            if (auto light = parseLight(lamp, i)) lights.push_back(*light);
+    ASSERT_EQ(lights.size(), 2u);
+    EXPECT_EQ(lights[0].kind, 0);
+    EXPECT_EQ(lights[0].shadow, 1);
+    EXPECT_FLOAT_EQ(lights[0].colour.x, 2.0f);
+    EXPECT_EQ(lights[0].ramp[0], 255);
+    EXPECT_EQ(lights[0].ramp[254], 0);
+    EXPECT_EQ(lights[1].kind, 1);
+    EXPECT_FLOAT_EQ(lights[1].cookieParams[0], 2.0f);
+}
+
+TEST_F(SampleInstallTest, GeneralBankLists) {
+    const vrx::BigfileSet set(dir_->path(), 1);
+    const vrx::Drm bank = load(set, sample::kGeneralBank);
+    unsigned index = 0;
+    while (index < bank.sections.size() && !(bank.sections[index].type == vrx::section::kDtpData && bank.sections[index].id == 36))
+        ++index;
+    ASSERT_LT(index, bank.sections.size());
+    const auto pointers = bank.relocations(index);
+    const auto list5 = readBankList(bank.sections[index], index, pointers, 5, 28);
+    ASSERT_EQ(list5.size(), 3u);
+    EXPECT_EQ(list5[2].key, 502);
+    EXPECT_EQ(list5[2].name, "bank5_2");
+    const auto list9 = readBankList(bank.sections[index], index, pointers, 9, 24);
+    ASSERT_EQ(list9.size(), 2u);
+    EXPECT_EQ(list9[0].secondName, "ambience_alt");
+    EXPECT_EQ(list9[1].secondName, "");
+}
+
+TEST_F(SampleInstallTest, TextPerLanguageWithPatch) {
+    const auto english = loadLocalText(dir_->path(), 0);
+    ASSERT_TRUE(english);
+    EXPECT_EQ(english->get(0), sample::kPatchedTitle); // patch.000 comes first
+    EXPECT_EQ(english->get(2), "");
+    for (unsigned language = 1; language < 13; ++language) {
+        const auto table = loadLocalText(dir_->path(), language);
+        ASSERT_TRUE(table) << language;
+        EXPECT_EQ(table->get(0), "Cairnrunner: Deepmarch");
+        EXPECT_EQ(table->get(4), "\xC3\xA9p\xC3\xA9\x65");
+    }
+    EXPECT_FALSE(loadLocalText(dir_->path(), 13));
+}
+
+TEST_F(SampleInstallTest, ImagesIncludingTheSecondPart) {
+    const vrx::BigfileSet set(dir_->path(), 1);
+    const auto title = loadRawImage(set, sample::kTitleImage);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->width, sample::kTitleWidth);
+    EXPECT_EQ(title->height, sample::kTitleHeight);
+    EXPECT_EQ(title->pixels.size(), size_t(sample::kTitleWidth) * sample::kTitleHeight * 4);
+    EXPECT_EQ(title->pixels[3], 255);
+    const auto loading = loadRawImage(set, sample::kLoadingImage);
+    ASSERT_TRUE(loading);
+    EXPECT_EQ(loading->width, 16u);
+    EXPECT_TRUE(std::filesystem::exists(dir_->path() / "bigfile.001"));
+}
+
+} // namespace
+} // namespace qz::formats

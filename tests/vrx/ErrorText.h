@@ -1,0 +1,21 @@
+#pragma once
+
+#include "vrx/FormatError.h"
+
+#include <string>
+
+namespace qz::vrx::test {
+
+/// The message of the FormatError that `f` throws, or "no error" when it
+/// returns normally. Other exceptions pass through and fail the test.
+template <typename F>
+std::string formatErrorOf(F&& f) {
+    try {
+        f();
+    } catch (const FormatError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+} // namespace qz::vrx::test

@@ -10,6 +10,7 @@ namespace qz::fuzzseeds {
 void writeShaderLibSeeds(const std::filesystem::path& dir);
 void writeLightRecordSeeds(const std::filesystem::path& dir);
 void writeLocalsBinSeeds(const std::filesystem::path& dir);
+void writePcd9Seeds(const std::filesystem::path& dir);
 void writeDrmSeeds(const std::filesystem::path& dir);
 void writeArchiveIndexSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     using namespace qz::fuzzseeds;
     const std::pair<const char*, SeedWriter> writers[] = {
         {"locals_bin", writeLocalsBinSeeds},
+        {"pcd9", writePcd9Seeds},
         {"shader_lib", writeShaderLibSeeds},
         {"light_record", writeLightRecordSeeds},
         {"drm", writeDrmSeeds},

@@ -13,6 +13,7 @@ void writeLocalsBinSeeds(const std::filesystem::path& dir);
 void writePcd9Seeds(const std::filesystem::path& dir);
 void writeDrmSeeds(const std::filesystem::path& dir);
 void writeArchiveIndexSeeds(const std::filesystem::path& dir);
+void writeDecodeClipSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         {"light_record", writeLightRecordSeeds},
         {"drm", writeDrmSeeds},
         {"archive_index", writeArchiveIndexSeeds},
+        {"decode_clip", writeDecodeClipSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

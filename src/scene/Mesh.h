@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,21 @@ struct Mesh {
         if (lodNear == 0.0f && lodFar == FLT_MAX) return true;
         return distance >= lodNear && distance <= lodFar;
     }
+
+    /// Writes the posed vertices into `out` (resized to the vertex count;
+    /// every word but position, normal, tangent and binormal copied as is).
+    /// `skinning` holds `count` skinning matrices (bone matrix times the inverse
+    /// rest translation, indexed by SkinWeight bone number); `model` maps the
+    /// skinned model space on. Each vertex is transformed by model times the
+    /// weighted mean of the skinning matrices of its slots with a non-zero
+    /// weight and a bone below `count` (the weights need not add up to 255;
+    /// a vertex bound to one bone with weight 255 takes the per-bone product
+    /// cached for the call); a vertex without a usable slot, and every vertex
+    /// of a mesh without one skin weight per vertex or when `count` is 0, by
+    /// `model` alone. Normals, tangents and binormals are transformed by the
+    /// upper 3x3 of that matrix and renormalised (zero vectors stay zero).
+    void skin(const glm::mat4* skinning, size_t count, std::vector<Vertex>& out,
+              const glm::mat4& model) const;
 };
 
 } // namespace qz::scene

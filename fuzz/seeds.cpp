@@ -14,6 +14,7 @@ void writePcd9Seeds(const std::filesystem::path& dir);
 void writeDrmSeeds(const std::filesystem::path& dir);
 void writeArchiveIndexSeeds(const std::filesystem::path& dir);
 void writeDecodeClipSeeds(const std::filesystem::path& dir);
+void writeLoadSettingsSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         {"drm", writeDrmSeeds},
         {"archive_index", writeArchiveIndexSeeds},
         {"decode_clip", writeDecodeClipSeeds},
+        {"load_settings", writeLoadSettingsSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -13,6 +13,7 @@ void writeLocalsBinSeeds(const std::filesystem::path& dir);
 void writePcd9Seeds(const std::filesystem::path& dir);
 void writeDrmSeeds(const std::filesystem::path& dir);
 void writeArchiveIndexSeeds(const std::filesystem::path& dir);
+void writeParseShaderSeeds(const std::filesystem::path& dir);
 void writeDecodeClipSeeds(const std::filesystem::path& dir);
 void writeLoadSettingsSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         {"light_record", writeLightRecordSeeds},
         {"drm", writeDrmSeeds},
         {"archive_index", writeArchiveIndexSeeds},
+        {"parse_shader", writeParseShaderSeeds},
         {"decode_clip", writeDecodeClipSeeds},
         {"load_settings", writeLoadSettingsSeeds},
         {nullptr, nullptr},

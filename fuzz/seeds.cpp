@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
         {"drm", writeDrmSeeds},
         {"archive_index", writeArchiveIndexSeeds},
         {"parse_shader", writeParseShaderSeeds},
+        {"disassemble_shader", writeParseShaderSeeds},
         {"decode_clip", writeDecodeClipSeeds},
         {"load_settings", writeLoadSettingsSeeds},
         {nullptr, nullptr},

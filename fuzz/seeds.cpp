@@ -16,6 +16,8 @@ void writeArchiveIndexSeeds(const std::filesystem::path& dir);
 void writeParseShaderSeeds(const std::filesystem::path& dir);
 void writeDecodeClipSeeds(const std::filesystem::path& dir);
 void writeLoadSettingsSeeds(const std::filesystem::path& dir);
+void writePeReaderSeeds(const std::filesystem::path& dir);
+void writeHashDbSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
         {"disassemble_shader", writeParseShaderSeeds},
         {"decode_clip", writeDecodeClipSeeds},
         {"load_settings", writeLoadSettingsSeeds},
+        {"pe_reader", writePeReaderSeeds},
+        {"hashdb", writeHashDbSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

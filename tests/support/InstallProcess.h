@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qz::testkit {
+
+/// What a finished child process left.
+struct ProcessResult {
+    int exitCode = -1; ///< the exit status; -1 when it did not exit normally
+    std::string out;   ///< everything written to its standard output
+    std::string err;   ///< everything written to its standard error
+};
+
+/// An environment change for the child: set the variable to the value, or
+/// unset it when there is none.
+using EnvChange = std::pair<std::string, std::optional<std::string>>;
+
+/// Runs `argv` (argv[0] looked up in PATH) with no standard input, waits
+/// for it and returns its exit code and output. Throws std::runtime_error
+/// when it cannot be started.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<EnvChange>& env = {},
+                         const std::optional<std::filesystem::path>& workingDir = std::nullopt);
+
+} // namespace qz::testkit

@@ -18,6 +18,7 @@ void writeDecodeClipSeeds(const std::filesystem::path& dir);
 void writeLoadSettingsSeeds(const std::filesystem::path& dir);
 void writePeReaderSeeds(const std::filesystem::path& dir);
 void writeHashDbSeeds(const std::filesystem::path& dir);
+void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         {"load_settings", writeLoadSettingsSeeds},
         {"pe_reader", writePeReaderSeeds},
         {"hashdb", writeHashDbSeeds},
+        {"load_uber_object", writeLoadUberObjectSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -1,6 +1,7 @@
 #include "formats/ObjectBase.h"
 
 #include "formats/SectionReader.h"
+#include "formats/SectionRefs.h"
 #include "vrx/FormatError.h"
 
 #include <algorithm>
@@ -20,27 +21,6 @@ constexpr uint32_t kAnimRecordSize = 12;
 constexpr uint32_t kAnimNameSlot = 8;
 constexpr uint32_t kModelResourceOffset = 100;
 constexpr uint32_t kMaxAnimations = 65535;
-
-/// Index of the first section of `type` whose id is `id`.
-std::optional<unsigned> findSection(const vrx::Drm& drm, uint8_t type, uint32_t id) {
-    for (size_t i = 0; i < drm.sections.size(); ++i)
-        if (drm.sections[i].type == type && drm.sections[i].id == id) return static_cast<unsigned>(i);
-    return std::nullopt;
-}
-
-/// The id a section holds at `offset` when both reference lists mark that word
-/// as a reference to a section of `type`, the word lies inside the data and is
-/// not 0; empty otherwise.
-std::optional<uint32_t> referencedId(const vrx::Drm::Section& section, uint64_t offset, uint8_t type) {
-    // An offset beyond 32 bits cannot be a slot; UINT32_MAX matches no entry
-    // (slots are multiples of 4) but still lets a truncated table be reported.
-    const uint32_t slot = static_cast<uint32_t>(std::min<uint64_t>(offset, std::numeric_limits<uint32_t>::max()));
-    if (section.resourceRefType(slot) != type) return std::nullopt;
-    if (!vrx::fits(section.data.size, offset, 4)) return std::nullopt;
-    const uint32_t id = vrx::loadU32(section.data.data + offset);
-    if (id == 0) return std::nullopt;
-    return id;
-}
 
 /// The render-resource id of the model DTP named at `offset` of `list`, or 0.
 uint32_t modelResourceId(const vrx::Drm& drm, const vrx::Drm::Section& list, uint64_t offset) {

@@ -1,0 +1,308 @@
+// Collision mesh at 1k, 10k and 100k triangles (a random soup of constant
+// density, the cube growing with the count):
+// - BihBuild: CollisionMesh::buildBih against the same median-split tree
+//   built by sorting each range instead of selecting its median;
+// - Raycast and SweepCapsule: one hierarchy query against the brute-force
+//   loop over every triangle (the test kit's reference), so the growth of
+//   both shows;
+// - RaycastVsEmbree: the same closest-hit rays against Embree's
+//   rtcIntersect1 on the same triangles, the reference for how fast a CPU
+//   ray query can be.
+// Each query benchmark cycles through 1024 fixed rays or capsules, one per
+// iteration; the "hits" counter (over all of them) shows that both sides of
+// a pair agree.
+#include "collision/CollisionMesh.h"
+
+#include "support/CollisionMeshes.h"
+
+#include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
+#include <glm/common.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using namespace qz;
+using collision::CollisionHit;
+using collision::CollisionMesh;
+
+constexpr size_t kQueries = 1024;
+constexpr float kReach = 1e4f;
+
+struct Ray {
+    glm::vec3 origin;
+    glm::vec3 direction;
+};
+
+struct Capsule {
+    glm::vec3 a;
+    glm::vec3 b;
+    float radius;
+    glm::vec3 motion;
+};
+
+struct Fixture {
+    CollisionMesh mesh; // hierarchy built
+    std::vector<Ray> rays;
+    std::vector<Capsule> capsules;
+};
+
+float halfExtentFor(size_t triangles) {
+    return 5.0f * std::cbrt(float(triangles));
+}
+
+const Fixture& fixture(size_t triangles) {
+    static std::map<size_t, std::unique_ptr<Fixture>> cache;
+    auto& slot = cache[triangles];
+    if (!slot) {
+        slot = std::make_unique<Fixture>();
+        const float half = halfExtentFor(triangles);
+        slot->mesh = testkit::randomSoup(uint32_t(triangles), triangles, {half, 10.0f});
+        slot->mesh.buildBih();
+        testkit::CollisionRandom random(7);
+        for (size_t i = 0; i < kQueries; ++i) {
+            slot->rays.push_back({random.inBox(half), random.direction()});
+            const glm::vec3 a = random.inBox(half);
+            slot->capsules.push_back({a, a + glm::vec3(0, 0, 3), 1.0f, random.inBox(10.0f)});
+        }
+    }
+    return *slot;
+}
+
+template <class Query>
+void countHits(benchmark::State& state, size_t count, Query query) {
+    int hits = 0;
+    for (size_t i = 0; i < count; ++i) hits += query(i) ? 1 : 0;
+    state.counters["hits"] = hits;
+}
+
+// --- hierarchy build ----------------------------------------------------
+
+void BM_BihBuild(benchmark::State& state) {
+    CollisionMesh mesh = fixture(size_t(state.range(0))).mesh;
+    for (auto _ : state) {
+        mesh.buildBih();
+        benchmark::DoNotOptimize(mesh.nodes.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+// The same tree as buildBih, each range fully sorted on the split axis.
+void buildBySorting(const CollisionMesh& mesh, std::vector<collision::BihNode>& nodes, std::vector<uint32_t>& order) {
+    const uint32_t n = uint32_t(mesh.faces.size());
+    order.resize(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<glm::vec3> centroids(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const collision::CollisionFace& f = mesh.faces[i];
+        centroids[i] = (mesh.vertices[f.a] + mesh.vertices[f.b] + mesh.vertices[f.c]) / 3.0f;
+    }
+    nodes.clear();
+    nodes.reserve(n / 2 + 1);
+    nodes.push_back({});
+    struct Item {
+        uint32_t node, first, count;
+    };
+    std::vector<Item> work{{0, 0, n}};
+    while (!work.empty()) {
+        const Item item = work.back();
+        work.pop_back();
+        glm::vec3 lo(INFINITY), hi(-INFINITY), clo(INFINITY), chi(-INFINITY);
+        for (uint32_t pos = item.first; pos < item.first + item.count; ++pos) {
+            const collision::CollisionFace& f = mesh.faces[order[pos]];
+            for (const uint32_t v : {f.a, f.b, f.c}) {
+                lo = glm::min(lo, mesh.vertices[v]);
+                hi = glm::max(hi, mesh.vertices[v]);
+            }
+            clo = glm::min(clo, centroids[order[pos]]);
+            chi = glm::max(chi, centroids[order[pos]]);
+        }
+        nodes[item.node] = {lo, hi, item.first, item.count};
+        const glm::vec3 e = chi - clo;
+        const int axis = e.x >= e.y && e.x >= e.z ? 0 : (e.y >= e.z ? 1 : 2);
+        if (item.count <= 4 || !(e[axis] > 0.0f)) continue;
+        std::sort(order.begin() + item.first, order.begin() + item.first + item.count,
+                  [&](uint32_t x, uint32_t y) { return centroids[x][axis] < centroids[y][axis]; });
+        const uint32_t half = item.count / 2;
+        const uint32_t left = uint32_t(nodes.size());
+        nodes[item.node].first = left;
+        nodes[item.node].count = 0;
+        nodes.push_back({});
+        nodes.push_back({});
+        work.push_back({left, item.first, half});
+        work.push_back({left + 1, item.first + half, item.count - half});
+    }
+}
+
+void BM_BihBuild_baseline(benchmark::State& state) {
+    const CollisionMesh& mesh = fixture(size_t(state.range(0))).mesh;
+    std::vector<collision::BihNode> nodes;
+    std::vector<uint32_t> order;
+    for (auto _ : state) {
+        buildBySorting(mesh, nodes, order);
+        benchmark::DoNotOptimize(nodes.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+// --- rays -------------------------------------------------------------
+
+// The brute-force baselines count hits over the first kCountedBrute
+// queries only (a full pass at 100k triangles takes seconds); their pairs
+// count over the same queries.
+constexpr size_t kCountedBrute = 64;
+
+void raycastHierarchy(benchmark::State& state, size_t counted) {
+    const Fixture& f = fixture(size_t(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) {
+        const Ray& r = f.rays[i++ % kQueries];
+        benchmark::DoNotOptimize(f.mesh.raycastStatic(0xFF, r.origin, r.direction, kReach));
+    }
+    countHits(state, counted, [&](size_t k) {
+        return f.mesh.raycastStatic(0xFF, f.rays[k].origin, f.rays[k].direction, kReach).hit;
+    });
+}
+
+void BM_Raycast(benchmark::State& state) {
+    raycastHierarchy(state, kCountedBrute);
+}
+
+void BM_Raycast_baseline(benchmark::State& state) {
+    const Fixture& f = fixture(size_t(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) {
+        const Ray& r = f.rays[i++ % kQueries];
+        benchmark::DoNotOptimize(testkit::bruteRaycast(f.mesh, 0xFF, r.origin, r.direction, kReach));
+    }
+    countHits(state, kCountedBrute, [&](size_t k) {
+        return testkit::bruteRaycast(f.mesh, 0xFF, f.rays[k].origin, f.rays[k].direction, kReach).hit;
+    });
+}
+
+// --- capsule sweeps -----------------------------------------------------
+
+void BM_SweepCapsule(benchmark::State& state) {
+    const Fixture& f = fixture(size_t(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) {
+        const Capsule& c = f.capsules[i++ % kQueries];
+        benchmark::DoNotOptimize(f.mesh.sweepCapsule(0xFF, c.a, c.b, c.radius, c.motion));
+    }
+    countHits(state, kCountedBrute, [&](size_t k) {
+        const Capsule& c = f.capsules[k];
+        return f.mesh.sweepCapsule(0xFF, c.a, c.b, c.radius, c.motion).hit;
+    });
+}
+
+void BM_SweepCapsule_baseline(benchmark::State& state) {
+    const Fixture& f = fixture(size_t(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) {
+        const Capsule& c = f.capsules[i++ % kQueries];
+        benchmark::DoNotOptimize(testkit::bruteSweepCapsule(f.mesh, 0xFF, c.a, c.b, c.radius, c.motion));
+    }
+    countHits(state, kCountedBrute, [&](size_t k) {
+        const Capsule& c = f.capsules[k];
+        return testkit::bruteSweepCapsule(f.mesh, 0xFF, c.a, c.b, c.radius, c.motion).hit;
+    });
+}
+
+// --- Embree ---------------------------------------------------------------
+
+// An Embree scene over the fixture's triangles, built once per size.
+class EmbreeScene {
+public:
+    explicit EmbreeScene(const CollisionMesh& mesh) : device_(rtcNewDevice(nullptr)), scene_(rtcNewScene(device_)) {
+        RTCGeometry geometry = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
+        auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                                     RTC_FORMAT_FLOAT3, 3 * sizeof(float),
+                                                                     mesh.vertices.size()));
+        for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+            vertices[3 * i] = mesh.vertices[i].x;
+            vertices[3 * i + 1] = mesh.vertices[i].y;
+            vertices[3 * i + 2] = mesh.vertices[i].z;
+        }
+        auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
+            geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), mesh.faces.size()));
+        for (size_t i = 0; i < mesh.faces.size(); ++i) {
+            indices[3 * i] = mesh.faces[i].a;
+            indices[3 * i + 1] = mesh.faces[i].b;
+            indices[3 * i + 2] = mesh.faces[i].c;
+        }
+        rtcCommitGeometry(geometry);
+        rtcAttachGeometry(scene_, geometry);
+        rtcReleaseGeometry(geometry);
+        rtcCommitScene(scene_);
+    }
+    ~EmbreeScene() {
+        rtcReleaseScene(scene_);
+        rtcReleaseDevice(device_);
+    }
+    EmbreeScene(const EmbreeScene&) = delete;
+    EmbreeScene& operator=(const EmbreeScene&) = delete;
+
+    /// Closest hit along the unit direction within kReach; the distance or
+    /// a negative value for no hit.
+    float intersect(const Ray& r) const {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        RTCRayHit query{};
+        query.ray.org_x = r.origin.x;
+        query.ray.org_y = r.origin.y;
+        query.ray.org_z = r.origin.z;
+        query.ray.dir_x = r.direction.x;
+        query.ray.dir_y = r.direction.y;
+        query.ray.dir_z = r.direction.z;
+        query.ray.tnear = 0.0f;
+        query.ray.tfar = kReach;
+        query.ray.mask = ~0u;
+        query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        rtcIntersect1(scene_, &context, &query);
+        return query.hit.geomID == RTC_INVALID_GEOMETRY_ID ? -1.0f : query.ray.tfar;
+    }
+
+private:
+    RTCDevice device_;
+    RTCScene scene_;
+};
+
+const EmbreeScene& embreeScene(size_t triangles) {
+    static std::map<size_t, std::unique_ptr<EmbreeScene>> cache;
+    auto& slot = cache[triangles];
+    if (!slot) slot = std::make_unique<EmbreeScene>(fixture(triangles).mesh);
+    return *slot;
+}
+
+void BM_RaycastVsEmbree(benchmark::State& state) {
+    raycastHierarchy(state, kQueries);
+}
+
+void BM_RaycastVsEmbree_baseline(benchmark::State& state) {
+    const Fixture& f = fixture(size_t(state.range(0)));
+    const EmbreeScene& scene = embreeScene(size_t(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(scene.intersect(f.rays[i++ % kQueries]));
+    countHits(state, kQueries, [&](size_t k) { return scene.intersect(f.rays[k]) >= 0.0f; });
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000)->Arg(100000);
+}
+
+} // namespace
+
+BENCHMARK(BM_BihBuild)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BihBuild_baseline)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Raycast)->Apply(sizes);
+BENCHMARK(BM_Raycast_baseline)->Apply(sizes);
+BENCHMARK(BM_SweepCapsule)->Apply(sizes);
+BENCHMARK(BM_SweepCapsule_baseline)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaycastVsEmbree)->Apply(sizes);
+BENCHMARK(BM_RaycastVsEmbree_baseline)->Apply(sizes);

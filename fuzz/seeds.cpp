@@ -19,6 +19,9 @@ void writeLoadSettingsSeeds(const std::filesystem::path& dir);
 void writePeReaderSeeds(const std::filesystem::path& dir);
 void writeHashDbSeeds(const std::filesystem::path& dir);
 void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
+void writeLoadLevelSeeds(const std::filesystem::path& dir);
+void writeLoadDrmSceneSeeds(const std::filesystem::path& dir);
+void writeLoadUnitCollisionSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -41,6 +44,9 @@ int main(int argc, char** argv) {
         {"pe_reader", writePeReaderSeeds},
         {"hashdb", writeHashDbSeeds},
         {"load_uber_object", writeLoadUberObjectSeeds},
+        {"load_level", writeLoadLevelSeeds},
+        {"load_drm_scene", writeLoadDrmSceneSeeds},
+        {"load_unit_collision", writeLoadUnitCollisionSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

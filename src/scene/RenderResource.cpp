@@ -128,7 +128,7 @@ private:
     bool anyMaterialTextures(uint32_t first, uint32_t count) const {
         for (uint32_t g = first; g < first + count; ++g) {
             const vrx::Drm::Section* material = groupMaterial(g);
-            if (material && !textureReferences(*material).empty()) return true;
+            if (material && context_.look(material).textured) return true;
         }
         return false;
     }
@@ -147,19 +147,29 @@ private:
         mesh.lodCentre = header_.centre;
         mesh.vertices = readVertices(data_, batch.vertices, batch.vertexCount, layout, context_.warnings, name);
         if (mesh.vertices.empty()) return;
+        vertexBytesUsed_ += uint64_t(batch.vertexCount) * layout.stride;
+        if (vertexBytesUsed_ > kMaxVertexReuse * data_.size)
+            throw vrx::FormatError("batch vertex ranges exceed section");
         readSkinWeights(batch, layout, mesh);
         readExtraInputs(batch, layout, mesh);
         for (uint32_t g = firstGroup; g < firstGroup + batch.groupCount; ++g) readGroup(g, mesh);
         out.push_back(std::move(mesh));
     }
 
-    std::vector<uint32_t> readPalette(const Batch& batch) const {
-        std::vector<uint32_t> palette;
-        if (!(header_.flags & kPaletteFlag)) return palette;
+    /// A batch's bone palette, read where it lies: batches may share one
+    /// long palette, which is then not copied once per batch.
+    struct Palette {
+        const uint8_t* entries = nullptr; ///< `count` u32 bone numbers inside the data
+        uint32_t count = 0;
+        bool empty() const { return count == 0; }
+        size_t size() const { return count; }
+        uint32_t operator[](size_t k) const { return vrx::loadU32(entries + 4 * k); }
+    };
+
+    Palette readPalette(const Batch& batch) const {
+        if (!(header_.flags & kPaletteFlag)) return {};
         requireRange(data_, batch.palette, batch.paletteCount, 4);
-        palette.reserve(batch.paletteCount);
-        for (uint32_t k = 0; k < batch.paletteCount; ++k) palette.push_back(readU32(data_, batch.palette + 4 * size_t(k)));
-        return palette;
+        return {data_.data + batch.palette, batch.paletteCount};
     }
 
     /// The blend element of `role` when its storage is four bytes (types 4-8).
@@ -173,7 +183,7 @@ private:
     static uint16_t boneNumber(uint32_t entry) { return uint16_t(std::min<uint32_t>(entry, 0xFFFF)); }
 
     void readSkinWeights(const Batch& batch, const VertexLayout& layout, Mesh& mesh) const {
-        const std::vector<uint32_t> palette = readPalette(batch);
+        const Palette palette = readPalette(batch);
         const VertexElement* indices = blendElement(layout, vertex_role::kBlendIndices);
         if (!indices) return;
         const VertexElement* weights = blendElement(layout, vertex_role::kBlendWeights);
@@ -232,7 +242,7 @@ private:
         if (uint64_t(first) + count > header_.indexCount) throw vrx::FormatError("primgroup outside index buffer");
 
         SubMesh sub;
-        applyMaterial(sub, groupMaterial(group));
+        applyLook(sub, context_.look(groupMaterial(group)));
         sub.shadowOnly = (header_.flags & kShadowOnlyFlag) ? 1 : (readU8(data_, at + 28) & 1);
         for (size_t k = 0; k < 4; ++k) {
             const int32_t slot = readI32(data_, at + 44 + 4 * k);
@@ -266,6 +276,7 @@ private:
     ModelHeader header_;
     uint64_t indexBudget_ = 0;  ///< indices all primitive groups may copy together
     uint64_t indicesUsed_ = 0;  ///< indices copied so far
+    uint64_t vertexBytesUsed_ = 0; ///< stored vertex bytes the kept batches decoded
 };
 
 bool sameDrawState(const SubMesh& a, const SubMesh& b) {
@@ -339,21 +350,33 @@ MaterialDrawFlags materialDrawFlags(const uint8_t* data, size_t size) {
     return f;
 }
 
-void applyMaterial(SubMesh& sub, const vrx::Drm::Section* material) {
-    MaterialDrawFlags flags;
-    flags.castsShadow = 1;
-    sub.material = 0;
-    sub.texture = 0;
+MaterialLook materialLook(const vrx::Drm::Section* material) {
+    MaterialLook look;
+    look.flags.castsShadow = 1;
     if (material) {
-        flags = materialDrawFlags(material->data.data, material->data.size);
-        sub.material = material->id;
-        sub.texture = baseTexture(textureReferences(*material));
+        const std::vector<TextureReference> references = textureReferences(*material);
+        look.flags = materialDrawFlags(material->data.data, material->data.size);
+        look.material = material->id;
+        look.texture = baseTexture(references);
+        look.textured = !references.empty();
     }
-    sub.blendClass = flags.blendClass;
-    sub.alphaTest = flags.alphaTest;
-    sub.twoSided = flags.twoSided;
-    sub.castsShadow = flags.castsShadow;
-    sub.blendFlag = flags.blendFlag;
+    return look;
+}
+
+const MaterialLook& RenderResourceContext::look(const vrx::Drm::Section* material) const {
+    const auto found = looks.find(material);
+    if (found != looks.end()) return found->second;
+    return looks.emplace(material, materialLook(material)).first->second;
+}
+
+void applyLook(SubMesh& sub, const MaterialLook& look) {
+    sub.material = look.material;
+    sub.texture = look.texture;
+    sub.blendClass = look.flags.blendClass;
+    sub.alphaTest = look.flags.alphaTest;
+    sub.twoSided = look.flags.twoSided;
+    sub.castsShadow = look.flags.castsShadow;
+    sub.blendFlag = look.flags.blendFlag;
 }
 
 void appendSubMesh(Mesh& mesh, const SubMesh& next) {

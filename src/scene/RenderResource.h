@@ -27,6 +27,13 @@ inline constexpr uint32_t kModel = 26;   ///< a "Mesh" render model
 /// small multiple of the section's own size.
 inline constexpr uint64_t kMaxIndexReuse = 4;
 
+/// The most times the vertex ranges of one render-resource section (the
+/// batches of a model, the vertex buffers of a terrain) may decode its data
+/// over: the stored vertex bytes they decode together stay within this
+/// multiple of the section's size, so that ranges naming the same stored
+/// vertices again and again cannot multiply the output.
+inline constexpr uint64_t kMaxVertexReuse = 4;
+
 /// A texture reference of a section: a kind-5 id reference of its
 /// relocation block and the stage fields at its slot.
 struct TextureReference {
@@ -44,6 +51,17 @@ struct MaterialDrawFlags {
     uint8_t blendFlag = 0;
 };
 
+/// What one material section gives the sub-meshes that draw with it.
+struct MaterialLook {
+    uint32_t material = 0;    ///< the section's id; 0 without a material
+    uint32_t texture = 0;     ///< its base texture (baseTexture of its references)
+    MaterialDrawFlags flags{}; ///< materialDrawFlags of its data; only castsShadow 1 without a material
+    bool textured = false;    ///< it has texture references
+};
+
+/// The look of `material`, which may be null. Throws as textureReferences.
+MaterialLook materialLook(const vrx::Drm::Section* material);
+
 /// What the readers of one section file's render resources share.
 struct RenderResourceContext {
     /// The file's material sections by id (the later of equal ids); the
@@ -56,6 +74,13 @@ struct RenderResourceContext {
     /// The material section named by entry `slot` of the id table `table`;
     /// null when the slot is outside the table or the file has no such section.
     const vrx::Drm::Section* material(const std::vector<uint32_t>& table, uint64_t slot) const;
+
+    /// materialLook(`material`), worked out once per material section: many
+    /// groups draw with one material, whose reference lists can be long.
+    const MaterialLook& look(const vrx::Drm::Section* material) const;
+
+    /// The looks found so far, by material section (null: no material).
+    mutable std::unordered_map<const vrx::Drm::Section*, MaterialLook> looks{};
 };
 
 /// The count-prefixed u32 table that the same-section pointer at `slot`
@@ -80,10 +105,10 @@ uint32_t baseTexture(const std::vector<TextureReference>& references);
 /// castsShadow 1). `data` must hold `size` bytes.
 MaterialDrawFlags materialDrawFlags(const uint8_t* data, size_t size);
 
-/// Sets the material, texture and draw flags of `sub` from `material`
-/// (id, base texture, materialDrawFlags); with no material all are 0 but
-/// castsShadow, which is 1.
-void applyMaterial(SubMesh& sub, const vrx::Drm::Section* material);
+/// Sets the material, texture and draw flags of `sub` from a material's
+/// look (id, base texture, materialDrawFlags); with no material all are 0
+/// but castsShadow, which is 1.
+void applyLook(SubMesh& sub, const MaterialLook& look);
 
 /// Adds the range `next` to `mesh`: extends the last sub-mesh when it ends
 /// where `next` starts and has the same texture, blend class, alpha test,

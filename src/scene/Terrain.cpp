@@ -115,7 +115,7 @@ private:
             const size_t at = header_.groups + kGroupBytes * g;
             Group group;
             SubMesh& sub = group.attributes;
-            applyMaterial(sub, context_.material(materials_, readU32(data_, at)));
+            applyLook(sub, context_.look(context_.material(materials_, readU32(data_, at))));
             for (size_t k = 0; k < 4; ++k) {
                 const int32_t slot = readI32(data_, at + 16 + 4 * k);
                 sub.extraTextures[k] = slot >= 0 && size_t(slot) < textures_.size() ? textures_[size_t(slot)] : 0;
@@ -183,7 +183,7 @@ private:
         }
     }
 
-    void buildBuffer(uint32_t i, std::vector<Mesh>& meshes) const {
+    void buildBuffer(uint32_t i, std::vector<Mesh>& meshes) {
         const size_t at = header_.buffers + kBufferBytes * i;
         const size_t vertices = fromHeader(readU32(data_, at));
         const uint32_t vertexCount = readU32(data_, at + 8);
@@ -194,6 +194,9 @@ private:
         mesh.name = context_.name + "#section " + std::to_string(section_.id) + " terrain vb " + std::to_string(i);
         mesh.vertices = readVertices(data_, vertices, vertexCount, formats_[format], context_.warnings, mesh.name);
         if (mesh.vertices.empty()) return;
+        vertexBytesUsed_ += uint64_t(vertexCount) * formats_[format].stride;
+        if (vertexBytesUsed_ > kMaxVertexReuse * data_.size)
+            throw vrx::FormatError("terrain vertex buffers exceed section");
 
         std::map<uint32_t, int16_t> localSets;
         for (auto it = ranges_.lower_bound({i, 0, 0}); it != ranges_.end() && std::get<0>(it->first) == i; ++it) {
@@ -240,6 +243,7 @@ private:
     std::map<BoxKey, std::vector<Box>> boxes_;
     uint64_t visits_ = 0;      ///< chunk records visited over all cells
     uint64_t indicesUsed_ = 0; ///< indices those chunks name together
+    uint64_t vertexBytesUsed_ = 0; ///< stored vertex bytes the buffers decoded
 };
 
 } // namespace

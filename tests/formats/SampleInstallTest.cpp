@@ -45,8 +45,9 @@ TEST_F(SampleInstallTest, ObjectsThroughTheObjectList) {
     const auto text = set.read(sample::kObjectList);
     ASSERT_TRUE(text);
     const auto objects = parseObjectList(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
-    ASSERT_EQ(objects.size(), 2u);
+    ASSERT_GE(objects.size(), 3u);
     EXPECT_EQ(objects.at(sample::kCrateId), "sample_crate");
+    EXPECT_EQ("pc-w\\" + objects.at(sample::kRunnerId) + ".drm", sample::kRunner);
 
     const vrx::Drm crate = load(set, ("pc-w\\" + objects.at(sample::kCrateId) + ".drm").c_str());
     EXPECT_EQ(crate.dependencies, std::vector<std::string>{"pc-w\\sample_lamp.drm"});

@@ -6,6 +6,7 @@
 #include "support/LocalText.h"
 #include "support/ObjectData.h"
 #include "support/RawImage.h"
+#include "support/SampleUnit.h"
 #include "support/ShaderLib.h"
 
 #include <cmath>
@@ -34,7 +35,9 @@ LightRecord sampleLight(uint32_t kind) {
 
 void addObjects(SampleInstall& install) {
     install.bigfile.push_back({sample::kObjectList,
-                               bytesOf(writeObjectList({{sample::kCrateId, "Sample_Crate"}, {sample::kLampId, "Sample_Lamp"}}))});
+                               bytesOf(writeObjectList({{sample::kCrateId, "Sample_Crate"},
+                                                        {sample::kLampId, "Sample_Lamp"},
+                                                        {sample::kRunnerId, "Sample_Runner"}}))});
 
     ObjectData crate;
     crate.objectId = 1;
@@ -65,6 +68,8 @@ void addObjects(SampleInstall& install) {
     cookie.cookieParams = {2.0f, 0.0f, 0.5f, 0.0f};
     lampFile.sections.push_back(lightSection(cookie, 121));
     install.bigfile.push_back({sample::kLamp, writeDrm(lampFile)});
+
+    install.bigfile.push_back({sample::kRunner, packCdrm(writeModelFile(sampleRunnerModel()), 4096)});
 }
 
 void addGeneralBank(SampleInstall& install) {
@@ -133,6 +138,7 @@ void addImages(SampleInstall& install) {
 SampleInstall makeSampleInstall() {
     SampleInstall install;
     addObjects(install);
+    addSampleUnit(install);
     addGeneralBank(install);
     addLocalText(install);
     addImages(install);

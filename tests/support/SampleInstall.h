@@ -1,7 +1,9 @@
 #pragma once
 
 #include "support/Archive.h"
+#include "support/ModelFile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,12 +23,16 @@ namespace sample {
 inline constexpr const char* kObjectList = "\\cr8\\pc-w\\objectlist.txt";
 inline constexpr const char* kCrate = "pc-w\\sample_crate.drm";
 inline constexpr const char* kLamp = "pc-w\\sample_lamp.drm";
+/// A textured, skinned, animated character model (object kRunnerId).
+inline constexpr const char* kRunner = "pc-w\\sample_runner.drm";
 inline constexpr const char* kGeneralBank = "pc-w\\generalbank.drm";
 inline constexpr const char* kLocals = "pc-w\\local\\locals.bin";
 inline constexpr const char* kTitleImage = "title";      ///< pc-w\image\title.raw
 inline constexpr const char* kLoadingImage = "loading";  ///< in part 1 (bigfile.001)
 inline constexpr unsigned kCrateId = 1;
 inline constexpr unsigned kLampId = 2;
+inline constexpr unsigned kRunnerId = 3;
+inline constexpr uint32_t kRunnerModelId = 3001; ///< its render resource, driven by its chain
 inline constexpr uint32_t kTitleWidth = 64;
 inline constexpr uint32_t kTitleHeight = 36;
 /// The English title string: index 0 of every language's table; the patch
@@ -34,9 +40,18 @@ inline constexpr uint32_t kTitleHeight = 36;
 inline constexpr const char* kPatchedTitle = "Cairnrunner: Deepmarch (patched)";
 } // namespace sample
 
-/// The whole sample install: objects, the general bank, localized text for
-/// every language, images (one of them in the second archive part) and an
-/// update archive that overrides the English text.
+/// The runner's section file before it is written: a render model of three
+/// batches (two skinned over a four-segment chain through bone palettes, one
+/// rigid), a DXT1 texture with mips and an A8R8G8B8 one, two materials
+/// drawing with a shader library pair holding SM3 vertex and pixel programs,
+/// two animation clips over the chain's bones, and the object section and
+/// ObjectBase DTP that name the clips and the model DTP.
+ModelFile sampleRunnerModel();
+
+/// The whole sample install: objects (the runner model among them), the
+/// general bank, localized text for every language, images (one of them in
+/// the second archive part) and an update archive that overrides the English
+/// text.
 SampleInstall makeSampleInstall();
 
 /// Writes `install` into `dir` (created when missing; files replaced).

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "scene/SceneData.h"
+#include "vrx/BigfileSet.h"
+
+#include <string_view>
+
+namespace qz::scene {
+
+/// The render scene of one level unit: the unit's own render models (terrain
+/// included), those of its stream groups, its IMF placements and the models
+/// of its placed objects (intros, births and the sections of uber objects),
+/// with their materials and textures and the unit's environment.
+///
+/// `unitPath` is the archive name of the unit file, "pc-w\<unit>.drm"; it
+/// prefixes the warnings. Mesh order: unit geometry by ascending render
+/// resource id, then IMF placements, then intros in intro order. Mesh names
+/// carry the tags " @imf <name>", " @dormant", " @intro <uid>",
+/// " @section <s>" and " @model <m>" by which later code finds them.
+///
+/// Throws vrx::FormatError "not in bigfile: <unitPath>" when the archive set
+/// has no such file, and the errors of parsing the file or reading its level
+/// data (formats::loadLevel) or its materials. Everything else that cannot
+/// be drawn (missing stream groups, object files, models) becomes a line of
+/// SceneData::warnings and the rest of the scene is built.
+///
+/// Keeps all its state in the call; safe to run on any thread.
+SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath);
+
+} // namespace qz::scene

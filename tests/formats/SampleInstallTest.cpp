@@ -50,7 +50,7 @@ TEST_F(SampleInstallTest, ObjectsThroughTheObjectList) {
     EXPECT_EQ("pc-w\\" + objects.at(sample::kRunnerId) + ".drm", sample::kRunner);
 
     const vrx::Drm crate = load(set, ("pc-w\\" + objects.at(sample::kCrateId) + ".drm").c_str());
-    EXPECT_EQ(crate.dependencies, std::vector<std::string>{"pc-w\\sample_lamp.drm"});
+    EXPECT_EQ(crate.dependencies, std::vector<std::string>{"sample_lamp"});
     EXPECT_EQ(objectBaseFlags(crate), 5u);
     EXPECT_EQ(objectModelIds(crate), (std::vector<uint32_t>{4001, 4002}));
     const auto anims = objectAnimations(crate);

@@ -115,7 +115,7 @@ TEST(Scan, SampleInstall) {
     EXPECT_EQ((*crate)["kind"], "CDRM");
     EXPECT_EQ((*crate)["name_source"], "objectlist.txt");
     EXPECT_FALSE(crate->contains("magic"));
-    EXPECT_EQ((*crate)["drm"]["object_deps"], (json{"pc-w\\sample_lamp.drm"}));
+    EXPECT_EQ((*crate)["drm"]["object_deps"], (json{"sample_lamp"}));
     EXPECT_FALSE((*crate)["drm"].contains("unit_deps"));
     for (const json& r : bigfile["records"]) {
         if (r["kind"] != "!WAR" || r["offset"] != 0) continue;

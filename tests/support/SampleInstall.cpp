@@ -46,7 +46,7 @@ void addObjects(SampleInstall& install) {
     crate.animations = {{10, "idle"}, {11, "open"}, {-2, std::nullopt}};
     crate.models = {{200, 4001}, {201, 4002}};
     DrmFile crateFile = objectDrm(crate);
-    crateFile.dependencies = {"pc-w\\sample_lamp.drm"};
+    crateFile.dependencies = {"sample_lamp"};
     DrmSection shaders;
     shaders.type = 9;
     shaders.id = 300;

@@ -3,7 +3,7 @@
 #include "support/Births.h"
 #include "support/Bytes.h"
 #include "support/ObjectData.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 using testkit::BirthBoneRecord;
 using testkit::BirthSkeleton;
 using testkit::UberIdValueRecord;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 constexpr uint16_t kCrate = 10;
 constexpr uint16_t kLamp = 11;

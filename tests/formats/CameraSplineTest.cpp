@@ -2,7 +2,7 @@
 #include "LevelUnitFixture.h"
 #include "support/LevelUnitIntro.h"
 #include "support/LevelUnitSpline.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using test::ParsedUnit;
 using testkit::CameraSegmentRecord;
 using testkit::CameraSplineRecord;
 using testkit::Place;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 std::array<uint16_t, 64> ramp(uint16_t from) {
     std::array<uint16_t, 64> t{};

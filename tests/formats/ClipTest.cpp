@@ -1,7 +1,7 @@
 #include "formats/Clip.h"
 
 #include "support/Animation.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 using testkit::AnimBone;
 using testkit::AnimChannel;
 using testkit::AnimSection;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 enum Channel { kRotX, kRotY, kRotZ, kScaleX, kScaleY, kScaleZ, kPosX, kPosY, kPosZ };
 

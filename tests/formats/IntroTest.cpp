@@ -2,7 +2,7 @@
 #include "LevelUnitFixture.h"
 #include "support/LevelUnitIntro.h"
 #include "support/LevelUnitNav.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -20,7 +20,7 @@ using testkit::IntroDataRecord;
 using testkit::IntroIndexListRecord;
 using testkit::IntroRecord;
 using testkit::Place;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 

@@ -1,7 +1,7 @@
 #include "formats/IrradianceLoad.h"
 #include "LevelUnitFixture.h"
 #include "support/LevelUnitIrradiance.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 using testkit::IrradianceData;
 using testkit::IrradianceLayout;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 constexpr uint32_t kIrradianceId = 77;
 constexpr uint32_t kCellGroupAt = 360;

@@ -3,7 +3,7 @@
 #include "support/Bytes.h"
 #include "support/LevelUnitGeneral.h"
 #include "support/LightRecord.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using testkit::LevelSettingsRecord;
 using testkit::LevelUnitRecord;
 using testkit::LightInstanceRecord;
 using testkit::WaterRecord;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 /// A stand-in material of the tests: a material section whose data is its
 /// constants as floats, read back by `rawConstants`. The loader's use of the

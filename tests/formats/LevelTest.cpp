@@ -2,7 +2,7 @@
 
 #include "support/Bytes.h"
 #include "support/LevelUnitGeneral.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -17,7 +17,7 @@ namespace {
 using testkit::ComposedLevelUnit;
 using testkit::DrmFile;
 using testkit::LevelUnitRecord;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 /// The level loader's tests need no water; materials give no constants.
 std::vector<float> noConstants(const vrx::Drm::Section&) { return {}; }

@@ -1,7 +1,7 @@
 #include "formats/Navigation.h"
 #include "LevelUnitFixture.h"
 #include "support/LevelUnitNav.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -17,7 +17,7 @@ using testkit::NavPolyRecord;
 using testkit::Place;
 using testkit::PlannerPointRecord;
 using testkit::PlannerRecord;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 std::vector<std::vector<PlannerPoint>> planners(const std::vector<PlannerRecord>& records, uint32_t count) {
     testkit::DrmFile file = test::unitFile();

@@ -1,7 +1,7 @@
 #include "formats/ObjectBase.h"
 #include "support/Bytes.h"
 #include "support/ObjectData.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace qz::formats {
 namespace {
 
 using testkit::DrmFile;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 using testkit::DrmSection;
 using testkit::ObjectData;
 

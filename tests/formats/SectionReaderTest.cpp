@@ -1,7 +1,7 @@
 #include "formats/SectionReader.h"
 #include "support/Bytes.h"
 #include "support/Drm.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 
 using testkit::Bytes;
 using testkit::DrmFile;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 using testkit::DrmSection;
 
 

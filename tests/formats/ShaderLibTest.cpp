@@ -1,7 +1,7 @@
 #include "formats/ShaderLib.h"
 #include "support/Bytes.h"
 #include "support/ShaderLib.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ ShaderLibRecord record(uint32_t id, uint16_t extra, uint64_t key, std::vector<ui
 }
 
 std::string errorOf(const std::vector<uint8_t>& data) {
-    return vrx::test::formatErrorOf([&] { parseShaderLib(data.data(), data.size()); });
+    return testkit::formatErrorOf([&] { parseShaderLib(data.data(), data.size()); });
 }
 
 TEST(ShaderLib, SplitsTheTableWithoutCopying) {

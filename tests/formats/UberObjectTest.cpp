@@ -1,7 +1,7 @@
 #include "formats/UberObject.h"
 #include "support/ObjectData.h"
 #include "support/UberObject.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace qz::formats {
 namespace {
 
 using testkit::UberObjectRecord;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 testkit::DrmFile uberFile(const UberObjectRecord& uber, testkit::UberLayout* layout = nullptr) {
     testkit::DrmFile file = testkit::objectDrm(testkit::ObjectData{});

@@ -2,7 +2,7 @@
 #include "support/LevelUnitGeneral.h"
 #include "support/SampleUnit.h"
 #include "support/UnitCollision.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using testkit::MarkupReferenceRecord;
 using testkit::Place;
 using testkit::TerrainGroupRecord;
 using testkit::UnitCollisionRecord;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 constexpr glm::vec3 kOrigin{100.0f, 200.0f, 0.0f};
 

@@ -7,7 +7,7 @@
 #include "support/ModelFile.h"
 #include "support/Sm3.h"
 #include "support/VertexFormat.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ using testkit::ModelGroup;
 using testkit::RenderModel;
 using testkit::StoredLayout;
 using testkit::StoredVertices;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 using Strings = std::vector<std::string>;
 
 constexpr const char* kPath = "pc-w\\model.drm";

@@ -4,7 +4,7 @@
 #include "support/Bytes.h"
 #include "support/RenderResource.h"
 #include "support/VertexFormat.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ using testkit::ModelGroup;
 using testkit::RenderModel;
 using testkit::StoredLayout;
 using testkit::StoredVertices;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 constexpr const char* kFile = "pc-w\\box.drm";
 

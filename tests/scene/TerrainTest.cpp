@@ -4,7 +4,7 @@
 #include "support/RenderResource.h"
 #include "support/Terrain.h"
 #include "support/VertexFormat.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ using testkit::Terrain;
 using testkit::TerrainCell;
 using testkit::TerrainChunk;
 using testkit::TerrainGroup;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 constexpr const char* kFile = "pc-w\\l4_pool.drm";
 const StoredLayout kPosition{.stride = 12, .elements = {{role::kPosition, 0, 2}}};

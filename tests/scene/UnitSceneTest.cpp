@@ -12,7 +12,7 @@
 #include "support/SampleUnit.h"
 #include "support/UberObject.h"
 #include "support/VertexFormat.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ using testkit::DrmFile;
 using testkit::DrmSection;
 using testkit::IntroRecord;
 using testkit::LevelUnitRecord;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 constexpr const char* kUnitPath = "pc-w\\unit_a.drm";
 constexpr const char* kObjectList = "\\cr8\\pc-w\\objectlist.txt";

@@ -2,7 +2,7 @@
 
 #include "support/Bytes.h"
 #include "support/VertexFormat.h"
-#include "vrx/ErrorText.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace role = testkit::vertex_role;
 using testkit::StoredElement;
 using testkit::StoredLayout;
 using testkit::StoredVertices;
-using vrx::test::formatErrorOf;
+using testkit::formatErrorOf;
 
 vrx::ByteView viewOf(const std::vector<uint8_t>& bytes) { return {bytes.data(), bytes.size()}; }
 

@@ -1,7 +1,7 @@
 #include "vrx/BigfileSet.h"
 #include "vrx/FormatError.h"
 
-#include "ErrorText.h"
+#include "support/ErrorText.h"
 #include "support/Archive.h"
 #include "support/Bytes.h"
 
@@ -13,7 +13,7 @@
 namespace qz::vrx {
 namespace {
 
-using test::formatErrorOf;
+using testkit::formatErrorOf;
 using testkit::ArchiveOptions;
 using testkit::ArchiveRecord;
 using testkit::Bytes;

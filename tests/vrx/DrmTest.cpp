@@ -1,7 +1,7 @@
 #include "vrx/Drm.h"
 #include "vrx/FormatError.h"
 
-#include "ErrorText.h"
+#include "support/ErrorText.h"
 #include "support/Bytes.h"
 #include "support/Drm.h"
 
@@ -16,7 +16,7 @@
 namespace qz::vrx {
 namespace {
 
-using test::formatErrorOf;
+using testkit::formatErrorOf;
 using testkit::Bytes;
 using testkit::CdrmBlock;
 using testkit::DrmFile;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qz::vrx::test {
+namespace qz::testkit {
 
 /// The message of the FormatError that `f` throws, or "no error" when it
 /// returns normally. Other exceptions pass through and fail the test.
@@ -12,10 +12,10 @@ template <typename F>
 std::string formatErrorOf(F&& f) {
     try {
         f();
-    } catch (const FormatError& e) {
+    } catch (const vrx::FormatError& e) {
         return e.what();
     }
     return "no error";
 }
 
-} // namespace qz::vrx::test
+} // namespace qz::testkit

@@ -1,3 +1,4 @@
+#include "NullRenderer.h"
 #include "render/RendererChoice.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ struct Log {
     int mostAlive = 0;
 };
 
-class FakeRenderer final : public Renderer {
+class FakeRenderer final : public fakes::NullRenderer {
 public:
     FakeRenderer(Log& log, bool vulkan, bool works)
         : log_(log), vulkan_(vulkan), works_(works) {
@@ -31,17 +32,6 @@ public:
         if (!works_) error = vulkan_ ? "no Vulkan loader" : "no GL 4.6 context";
         return works_;
     }
-    bool init(SDL_Window*, std::string&) override { return true; }
-    std::vector<std::string> uploadScene(const scene::SceneData&) override { return {}; }
-    void retainSource(uint64_t, std::shared_ptr<const void>) override {}
-    void releaseSource(uint64_t) override {}
-    size_t residentCount() const override { return 0; }
-    bool updateVertices(size_t, const scene::Vertex*, size_t) override { return false; }
-    void invalidateSwapchain() override {}
-    void drawFrame(const Camera&, Viewport, const FrameOptions&) override {}
-    Image screenshot(Viewport) override { return {}; }
-    void present() override {}
-    bool setVsync(bool) override { return true; }
     std::string describe() const override { return vulkan_ ? "vk" : "gl"; }
     void shutdown() override { log_.events.push_back("shutdown"); }
 

@@ -1,3 +1,4 @@
+#include "NullRenderer.h"
 #include "render/Renderer.h"
 #include "render/ScreenFilter.h"
 
@@ -14,23 +15,9 @@ static_assert(kWindowOpenGl == SDL_WINDOW_OPENGL);
 static_assert(kWindowVulkan == SDL_WINDOW_VULKAN);
 
 /// A back end that keeps every default of the base class.
-class PlainRenderer final : public Renderer {
+class PlainRenderer final : public fakes::NullRenderer {
 public:
-    uint64_t windowFlags() const override { return kWindowOpenGl; }
-    bool prepare(std::string&) override { return true; }
-    bool init(SDL_Window*, std::string&) override { return true; }
-    std::vector<std::string> uploadScene(const scene::SceneData&) override { return {}; }
-    void retainSource(uint64_t, std::shared_ptr<const void>) override {}
-    void releaseSource(uint64_t) override {}
-    size_t residentCount() const override { return 0; }
-    bool updateVertices(size_t, const scene::Vertex*, size_t) override { return false; }
-    void invalidateSwapchain() override {}
-    void drawFrame(const Camera&, Viewport, const FrameOptions&) override {}
-    Image screenshot(Viewport) override { return {}; }
-    void present() override {}
-    bool setVsync(bool) override { return true; }
     std::string describe() const override { return "plain"; }
-    void shutdown() override {}
 };
 
 TEST(Renderer, BaseDefaults) {

@@ -1,5 +1,7 @@
 #include "render/GlslIncludes.h"
 
+#include "render/ShaderSources.h"
+
 namespace qz::render {
 
 std::string expandGlslIncludes(std::string source, std::span<const GlslInclude> includes) {
@@ -14,6 +16,15 @@ std::string expandGlslIncludes(std::string source, std::span<const GlslInclude> 
         }
     }
     return source;
+}
+
+std::string expandGlslIncludes(std::string source) {
+    const std::array<GlslInclude, 3> includes{{
+        {kGlslIncludeLines[0], sharedShaderSource("sun.glsl")},
+        {kGlslIncludeLines[1], sharedShaderSource("shaders/caustics.glsl")},
+        {kGlslIncludeLines[2], sharedShaderSource("shaders/waves.glsl")},
+    }};
+    return expandGlslIncludes(std::move(source), includes);
 }
 
 } // namespace qz::render

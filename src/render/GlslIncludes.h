@@ -41,4 +41,8 @@ inline constexpr std::string_view kRayQueryPrelude =
 /// and so does an include line inside its own body.
 std::string expandGlslIncludes(std::string source, std::span<const GlslInclude> includes);
 
+/// The same with the embedded shared sources: "sun.glsl", then
+/// "shaders/caustics.glsl", then "shaders/waves.glsl".
+std::string expandGlslIncludes(std::string source);
+
 } // namespace qz::render

@@ -13,9 +13,11 @@
 
 namespace qz::render::test {
 
-GlslangResult runGlslang(const std::string& options, const std::string& path) {
+GlslangResult runGlslang(const std::string& options, const std::string& path,
+                         const std::string& workDir) {
+    const std::string cd = workDir.empty() ? "" : "cd '" + workDir + "' && ";
     const std::string command =
-        std::string(QZ_GLSLANG_VALIDATOR) + " " + options + " '" + path + "' 2>&1";
+        cd + std::string(QZ_GLSLANG_VALIDATOR) + " " + options + " '" + path + "' 2>&1";
     GlslangResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -48,7 +50,7 @@ GlslangResult compileGlsl(const std::string& options, const std::string& name,
     const testkit::TempDir dir;
     const std::filesystem::path path = dir / name;
     std::ofstream(path) << text;
-    return runGlslang(options, path.string());
+    return runGlslang(options, path.string(), dir.path().string());
 }
 
 } // namespace qz::render::test

@@ -3,7 +3,7 @@
 // darkening on upward surfaces, and layered rain or snow streaks.
 //
 // Included after the sun visibility text (the QzShadow block `qzShadow`, the
-// shadow atlas `uShadowMap`, qzShadowMapVisibility) and the under-water text
+// shadow atlas `qzShadowMap`, qzShadowMapVisibility) and the under-water text
 // (the Water block `w`, the depth copy `uDepth`, qzWorld). It defines the
 // functions the texts ahead declare and call: qzSunShadowVisibility (the
 // caustics' sun visibility) and the phase function qzPhase; and
@@ -76,7 +76,7 @@ float qzSunTap(vec3 p) {
     for (int c = 0; c < 3; ++c) {
         vec3 q = (qzShadow.cascade[c] * vec4(p, 1.0)).xyz;
         if (q.x > 0.002 && q.x < 0.998 && q.y > 0.002 && q.y < 0.998 && q.z > 0.0 && q.z < 1.0)
-            return textureLod(uShadowMap, vec3((float(c) + q.x) / 3.0, q.y, q.z), 0.0);
+            return textureLod(qzShadowMap, vec3((float(c) + q.x) / 3.0, q.y, q.z), 0.0);
     }
     return 1.0;
 }

@@ -47,9 +47,9 @@ layout(std140, binding = 3) uniform QzShadow {
 
 // Three square cascade tiles side by side, compared LEQUAL.
 #ifdef QZ_SHADOW_SET
-layout(set = QZ_SHADOW_SET, binding = 0) uniform sampler2DShadow uShadowMap;
+layout(set = QZ_SHADOW_SET, binding = 0) uniform sampler2DShadow qzShadowMap;
 #else
-layout(binding = 16) uniform sampler2DShadow uShadowMap;
+layout(binding = 16) uniform sampler2DShadow qzShadowMap;
 #endif
 
 // Fraction of the sun that reaches p according to the shadow map: the first
@@ -57,7 +57,7 @@ layout(binding = 16) uniform sampler2DShadow uShadowMap;
 // atlas texel apart. 1 outside every cascade. The atlas has one level, read
 // at an explicit level so that the taps need no derivatives.
 float qzShadowMapVisibility(vec3 p) {
-    const vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+    const vec2 texel = 1.0 / vec2(textureSize(qzShadowMap, 0));
     for (int c = 0; c < 3; ++c) {
         const vec3 q = (qzShadow.cascade[c] * vec4(p, 1.0)).xyz;
         if (q.x < 0.002 || q.x > 0.998 || q.y < 0.002 || q.y > 0.998 || q.z < 0.0 || q.z > 1.0)
@@ -66,7 +66,7 @@ float qzShadowMapVisibility(vec3 p) {
         float sum = 0.0;
         for (int y = -1; y <= 1; ++y)
             for (int x = -1; x <= 1; ++x)
-                sum += textureLod(uShadowMap, vec3(centre + vec2(x, y) * texel, q.z), 0.0);
+                sum += textureLod(qzShadowMap, vec3(centre + vec2(x, y) * texel, q.z), 0.0);
         return sum / 9.0;
     }
     return 1.0;

@@ -47,7 +47,7 @@ std::string harnessHead() {
            "    mat4 cascade[3]; vec4 rayBase; vec4 rayU; vec4 rayV; vec4 sun; vec4 eye; vec4 screen;\n"
            "    uvec4 lights;\n"
            "} qzShadow;\n"
-           "layout(binding = 16) uniform sampler2DShadow uShadowMap;\n"
+           "layout(binding = 16) uniform sampler2DShadow qzShadowMap;\n"
            "layout(binding = 6) uniform sampler2D uDepth;\n"
            "float qzShadowMapVisibility(vec3 p) { return 0.25; }\n"
            "vec3 qzWorld(vec2 uv, float depth, mat4 invViewProj) {\n"

@@ -65,7 +65,7 @@ void main() {
     qzLightsBegin(7u, vis);
 #endif
     vec4 c = vec4(qzSunVisibility(vP, vN, dot(vN, qzShadow.sun.xyz) > 0.0, true) + qzShadowMapVisibility(vP) +
-                  qzSunShadowVisibility(vP) + texture(uShadowMap, vec3(vP.xy, 0.5)) + qzShadow.cascade[1][0].x);
+                  qzSunShadowVisibility(vP) + texture(qzShadowMap, vec3(vP.xy, 0.5)) + qzShadow.cascade[1][0].x);
 #ifdef QZ_RT
     qzRtRough = 0.05;
     vec3 hitCol;

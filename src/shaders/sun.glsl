@@ -168,11 +168,9 @@ bool qzRtAlphaPasses(uint record, uint prim, vec2 barycentrics) {
     return textureLod(qzRtTextures[nonuniformEXT(g.texture)], uv, 0.0).a >= g.alphaRef;
 }
 
-// 1 when nothing that casts sun shadows lies on the ray from o along d
-// within tMax, else 0.
-float qzVisibleWithin(vec3 o, vec3 d, float tMax) {
-    rayQueryEXT q;
-    rayQueryInitializeEXT(q, qzRtScene, gl_RayFlagsTerminateOnFirstHitEXT, kQzMaskShadow, o, 0.0, d, tMax);
+// Runs a query to its end, confirming only candidates whose texture alpha
+// passes their record's reference.
+void qzRtTraverse(rayQueryEXT q) {
     while (rayQueryProceedEXT(q)) {
         if (rayQueryGetIntersectionTypeEXT(q, false) != gl_RayQueryCandidateIntersectionTriangleEXT)
             continue;
@@ -182,6 +180,14 @@ float qzVisibleWithin(vec3 o, vec3 d, float tMax) {
                             rayQueryGetIntersectionBarycentricsEXT(q, false)))
             rayQueryConfirmIntersectionEXT(q);
     }
+}
+
+// 1 when nothing that casts sun shadows lies on the ray from o along d
+// within tMax, else 0.
+float qzVisibleWithin(vec3 o, vec3 d, float tMax) {
+    rayQueryEXT q;
+    rayQueryInitializeEXT(q, qzRtScene, gl_RayFlagsTerminateOnFirstHitEXT, kQzMaskShadow, o, 0.0, d, tMax);
+    qzRtTraverse(q);
     return rayQueryGetIntersectionTypeEXT(q, true) == gl_RayQueryCommittedIntersectionNoneEXT ? 1.0 : 0.0;
 }
 
@@ -251,15 +257,7 @@ float qzRtHit(vec3 p, vec3 r, out vec3 col, out vec3 n) {
     n = vec3(0.0);
     rayQueryEXT q;
     rayQueryInitializeEXT(q, qzRtScene, gl_RayFlagsNoneEXT, kQzMaskSolid, p, 1.0, r, kQzTMax);
-    while (rayQueryProceedEXT(q)) {
-        if (rayQueryGetIntersectionTypeEXT(q, false) != gl_RayQueryCandidateIntersectionTriangleEXT)
-            continue;
-        const uint record = uint(rayQueryGetIntersectionInstanceCustomIndexEXT(q, false) +
-                                 rayQueryGetIntersectionGeometryIndexEXT(q, false));
-        if (qzRtAlphaPasses(record, uint(rayQueryGetIntersectionPrimitiveIndexEXT(q, false)),
-                            rayQueryGetIntersectionBarycentricsEXT(q, false)))
-            rayQueryConfirmIntersectionEXT(q);
-    }
+    qzRtTraverse(q);
     if (rayQueryGetIntersectionTypeEXT(q, true) != gl_RayQueryCommittedIntersectionTriangleEXT)
         return -1.0;
 

@@ -14,9 +14,11 @@ struct ShaderSource {
 
 /// Every shared source, in this order: the includes "sun.glsl",
 /// "shaders/waves.glsl", "shaders/caustics.glsl", "underwater.glsl",
-/// "atmosphere.glsl", then the stand-alone shaders "water.vert",
-/// "water.frag", "splash.vert", "splash_splat.frag", "splash_triangle.vert",
-/// "splash_blur.frag", "splash_composite.frag" and "shaders/ocean.comp".
+/// "atmosphere.glsl", "shaders/tonemap.glsl" and "shaders/filter.glsl" (the
+/// post pass's tone curve and screen filters), then the stand-alone shaders
+/// "water.vert", "water.frag", "splash.vert", "splash_splat.frag",
+/// "splash_triangle.vert", "splash_blur.frag", "splash_composite.frag" and
+/// "shaders/ocean.comp".
 std::span<const ShaderSource> sharedShaderSources();
 
 /// The text of the shared source called `name`; throws std::out_of_range

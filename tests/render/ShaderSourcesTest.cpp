@@ -35,7 +35,8 @@ constexpr std::string_view kClipMacros = R"(#ifndef QZ_CLIP_MACROS
 )";
 
 constexpr std::string_view kIncludes[] = {"sun.glsl", "shaders/waves.glsl", "shaders/caustics.glsl",
-                                          "underwater.glsl", "atmosphere.glsl"};
+                                          "underwater.glsl", "atmosphere.glsl", "shaders/tonemap.glsl",
+                                          "shaders/filter.glsl"};
 constexpr std::string_view kShaders[] = {"water.vert",           "water.frag",       "splash.vert",
                                          "splash_splat.frag",    "splash_triangle.vert",
                                          "splash_blur.frag",     "splash_composite.frag",
@@ -74,18 +75,24 @@ TEST(SharedShaderSources, VersionLinesAndMacros) {
     for (const ShaderSource& s : sharedShaderSources()) {
         const std::string body(s.text);
         const bool standalone = std::find(std::begin(kShaders), std::end(kShaders), s.name) != std::end(kShaders);
-        if (standalone) EXPECT_EQ(body.rfind("#version 460\n", 0), 0u) << s.name;
-        else EXPECT_EQ(body.find("#version"), std::string::npos) << s.name;
-        if (std::regex_search(body, macroUse))
+        if (standalone) {
+            EXPECT_EQ(body.rfind("#version 460\n", 0), 0u) << s.name;
+        } else {
+            EXPECT_EQ(body.find("#version"), std::string::npos) << s.name;
+        }
+        if (std::regex_search(body, macroUse)) {
             EXPECT_NE(body.find(kClipMacros), std::string::npos) << s.name << " uses a clip-space macro";
+        }
         std::istringstream lines(body);
         for (std::string line; std::getline(lines, line);) {
             std::smatch m;
             if (!std::regex_match(line, m, condition)) continue;
             const std::string tail = m[2].str().substr(0, m[2].str().find("//"));
-            for (std::sregex_iterator it(tail.begin(), tail.end(), name), end; it != end; ++it)
-                if (it->str() != "defined")
+            for (std::sregex_iterator it(tail.begin(), tail.end(), name), end; it != end; ++it) {
+                if (it->str() != "defined") {
                     EXPECT_TRUE(allowed.count(it->str())) << s.name << " tests " << it->str();
+                }
+            }
         }
     }
 }

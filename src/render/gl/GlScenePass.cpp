@@ -61,6 +61,19 @@ void setCulling(WalkState& st, bool on) {
     st.cull = on ? 1 : 0;
 }
 
+/// Puts translated program `program` in use and binds the vertex array of
+/// `mesh` (mesh index `meshIndex`), each only when the walk has not set it.
+void useTranslatedProgram(WalkState& st, uint32_t program, const GlMesh& mesh, uint32_t meshIndex) {
+    if (st.program != program) {
+        glUseProgram(program);
+        st.program = program;
+    }
+    if (st.mesh != int64_t(meshIndex)) {
+        glBindVertexArray(mesh.vao.get());
+        st.mesh = meshIndex;
+    }
+}
+
 void drawRange(const scene::SubMesh& s) {
     glDrawElements(GL_TRIANGLES, GLsizei(s.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(uintptr_t(s.firstIndex) * sizeof(uint32_t)));
@@ -191,14 +204,7 @@ void GlRenderer::drawSceneList(const FrameOptions& options, Viewport viewport, b
             }
             if (setModel) glProgramUniformMatrix4fv(generic, 1, 1, GL_FALSE, glm::value_ptr(mesh.model));
         } else {
-            if (st.program != translated) {
-                glUseProgram(translated);
-                st.program = translated;
-            }
-            if (st.mesh != int64_t(item.mesh)) {
-                glBindVertexArray(mesh.vao.get());
-                st.mesh = item.mesh;
-            }
+            useTranslatedProgram(st, translated, mesh, item.mesh);
         }
 
         setBlendMode(st, mode, alphaDepthWrite(s, fade));
@@ -331,14 +337,7 @@ MirrorRecord GlRenderer::drawReflection(const Camera& camera, Viewport viewport,
             glBindVertexArray(mesh.vao.get());
             st.mesh = item.mesh;
         } else {
-            if (st.program != translated) {
-                glUseProgram(translated);
-                st.program = translated;
-            }
-            if (st.mesh != int64_t(item.mesh)) {
-                glBindVertexArray(mesh.vao.get());
-                st.mesh = item.mesh;
-            }
+            useTranslatedProgram(st, translated, mesh, item.mesh);
         }
         setBlendMode(st, effectiveBlendMode(s, fade), alphaDepthWrite(s, fade));
         setCulling(st, options.cullBackFaces && s.twoSided == 0);

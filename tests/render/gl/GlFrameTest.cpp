@@ -1,6 +1,7 @@
 // drawFrame on the driver: the empty viewport, mesh fades, the feedback
 // decision carried in the water block, and the FFT ocean dispatch.
 
+#include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
 #include "render/ScreenFilter.h"
@@ -17,68 +18,26 @@
 namespace qz::render {
 namespace {
 
+using test::expectRgbNear;
+using test::facingQuad;
+using test::facingQuadCamera;
+using test::solidTexture;
+using test::unlitOptions;
+
 constexpr int kSize = 64;
 constexpr Viewport kViewport{kSize, kSize};
-
-Camera testCamera() {
-    Camera c;
-    c.fovDeg = 90.0f;
-    c.zNear = 1.0f;
-    c.zFar = 1000.0f;
-    return c; // at the origin, looking along +X
-}
-
-scene::Texture solid(uint32_t id, std::array<uint8_t, 4> texel) {
-    scene::Texture t;
-    t.id = id;
-    t.name = "solid" + std::to_string(id);
-    t.levels.push_back({1, 1, {texel[0], texel[1], texel[2], texel[3]}});
-    return t;
-}
-
-/// A quad at x = `depth` facing the camera over NDC [-h, h] in both axes.
-scene::Mesh quad(float depth, uint32_t texture, float h = 2.0f) {
-    scene::Mesh m;
-    m.name = "quad";
-    for (glm::vec2 p : {glm::vec2(-h, -h), glm::vec2(h, -h), glm::vec2(h, h), glm::vec2(-h, h)}) {
-        scene::Vertex v;
-        v.position = glm::vec3(depth, -p.x * depth, p.y * depth);
-        m.vertices.push_back(v);
-    }
-    m.indices = {0, 1, 2, 0, 2, 3};
-    scene::SubMesh s;
-    s.indexCount = 6;
-    s.texture = texture;
-    m.subMeshes.push_back(s);
-    return m;
-}
 
 /// Red wall at 20, green quad at 10 over the middle of the screen.
 scene::SceneData twoQuads() {
     scene::SceneData scene;
-    scene.textures.push_back(solid(1, {255, 0, 0, 255}));
-    scene.textures.push_back(solid(2, {0, 255, 0, 255}));
-    scene.meshes.push_back(quad(20.0f, 1));
-    scene.meshes.push_back(quad(10.0f, 2, 0.5f));
+    scene.textures.push_back(solidTexture(1, {255, 0, 0, 255}));
+    scene.textures.push_back(solidTexture(2, {0, 255, 0, 255}));
+    scene.meshes.push_back(facingQuad(20.0f, 1));
+    scene.meshes.push_back(facingQuad(10.0f, 2, -0.5f, 0.5f, -0.5f, 0.5f));
     return scene;
 }
 
-FrameOptions unlit() {
-    FrameOptions o;
-    o.lighting = false;
-    return o;
-}
-
-std::array<int, 3> centre(const Image& image) {
-    const size_t at = (size_t(image.height / 2) * size_t(image.width) + size_t(image.width / 2)) * 3;
-    return {image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]};
-}
-
-void expectNear(std::array<int, 3> got, std::array<int, 3> want, const std::string& what) {
-    for (int c = 0; c < 3; ++c)
-        EXPECT_LE(std::abs(got[c] - want[c]), 2) << what << " channel " << c << ": got " << got[c]
-                                                 << " want " << want[c];
-}
+std::array<int, 3> centre(const Image& image) { return test::rgbAt(image, image.width / 2, image.height / 2); }
 
 WaterBlock uploadedWaterBlock(const GlRenderer& r) {
     WaterBlock block;
@@ -90,17 +49,17 @@ TEST(GlFrame, EmptyViewportTouchesNothing) {
     test::resizeGlTestWindow(kSize, kSize);
     QZ_GL_TEST_RENDERER(r);
     r->uploadScene(twoQuads());
-    r->drawFrame(testCamera(), kViewport, unlit());
+    r->drawFrame(facingQuadCamera(), kViewport, unlitOptions());
     const Image before = r->screenshot(kViewport);
     const std::vector<DrawItem> listBefore = r->drawList();
     ASSERT_EQ(listBefore.size(), 2u);
 
     // A frame that would draw only the red wall, at two empty sizes.
-    FrameOptions hide = unlit();
+    FrameOptions hide = unlitOptions();
     const std::vector<MeshFade> fades{{1, 0.0f}};
     hide.meshFades = fades;
     for (Viewport empty : {Viewport{0, 600}, Viewport{800, 0}, Viewport{-4, 64}}) {
-        r->drawFrame(testCamera(), empty, hide);
+        r->drawFrame(facingQuadCamera(), empty, hide);
         EXPECT_EQ(r->drawList(), listBefore) << empty.width << " x " << empty.height;
         EXPECT_EQ(r->screenshot(kViewport).rgb, before.rgb) << empty.width << " x " << empty.height;
     }
@@ -121,10 +80,10 @@ TEST(GlFrame, MeshFadesBlendOrHideAMesh) {
         {{{2, 0.0f}, {7, 0.0f}}, {0, 255, 0}}, // records past the mesh count are ignored
     };
     for (const auto& c : cases) {
-        FrameOptions o = unlit();
+        FrameOptions o = unlitOptions();
         o.meshFades = c.fades;
-        r->drawFrame(testCamera(), kViewport, o);
-        expectNear(centre(r->screenshot(kViewport)), c.colour,
+        r->drawFrame(facingQuadCamera(), kViewport, o);
+        expectRgbNear(centre(r->screenshot(kViewport)), c.colour,
                    "fades " + std::to_string(c.fades.size()) + " first " +
                        (c.fades.empty() ? std::string("-") : std::to_string(c.fades[0].opacity)));
     }
@@ -136,13 +95,13 @@ TEST(GlFrame, FeedbackFilterMarksThePreviousImageFromTheSecondFrame) {
     r->uploadScene(twoQuads());
     ScreenFilter filter;
     filter.feedbackKeep = 0.9f;
-    FrameOptions withFilter = unlit();
+    FrameOptions withFilter = unlitOptions();
     withFilter.screenFilter = &filter;
 
-    r->drawFrame(testCamera(), kViewport, withFilter);
+    r->drawFrame(facingQuadCamera(), kViewport, withFilter);
     EXPECT_EQ(uploadedWaterBlock(*r).filters[7].w, 0.0f);
     EXPECT_TRUE(r->feedbackValid());
-    r->drawFrame(testCamera(), kViewport, withFilter);
+    r->drawFrame(facingQuadCamera(), kViewport, withFilter);
     EXPECT_EQ(uploadedWaterBlock(*r).filters[7].w, 1.0f);
 
     // The capture holds the finished image at half size.
@@ -151,12 +110,12 @@ TEST(GlFrame, FeedbackFilterMarksThePreviousImageFromTheSecondFrame) {
     glGetTextureImage(t.feedback.get(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(half.size()), half.data());
     const Image shot = r->screenshot(kViewport);
     const size_t mid = (size_t(kSize / 4) * (kSize / 2) + kSize / 4) * 4;
-    expectNear({half[mid], half[mid + 1], half[mid + 2]}, centre(shot), "feedback centre");
+    expectRgbNear({half[mid], half[mid + 1], half[mid + 2]}, centre(shot), "feedback centre");
 
-    r->drawFrame(testCamera(), kViewport, unlit());
+    r->drawFrame(facingQuadCamera(), kViewport, unlitOptions());
     EXPECT_FALSE(r->feedbackValid());
     EXPECT_EQ(uploadedWaterBlock(*r).filters[7].w, 0.0f);
-    r->drawFrame(testCamera(), kViewport, withFilter);
+    r->drawFrame(facingQuadCamera(), kViewport, withFilter);
     EXPECT_EQ(uploadedWaterBlock(*r).filters[7].w, 0.0f);
 }
 
@@ -176,12 +135,12 @@ TEST(GlFrame, OceanFillsEveryLevelOfTheDisplacementArray) {
         SCOPED_TRACE(detail ? "grid 128" : "grid 64");
         // Start from a cleared array so that every level must be written anew.
         for (int level = 0; level < 8; ++level) glClearTexImage(texture, level, GL_RGBA, GL_FLOAT, nullptr);
-        FrameOptions o = unlit();
+        FrameOptions o = unlitOptions();
         o.water = 1;
         o.waterDetail = detail;
         o.waterVolumes = volumes;
         o.time = 3.25f;
-        r->drawFrame(testCamera(), kViewport, o);
+        r->drawFrame(facingQuadCamera(), kViewport, o);
         EXPECT_EQ(uploadedWaterBlock(*r).ocean[0].x, 1.0f);
         for (int level = 0; level < 8; ++level) {
             const int size = 128 >> level;

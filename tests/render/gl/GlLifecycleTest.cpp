@@ -1,6 +1,7 @@
 // The renderer's lifecycle: what init creates (checked by querying the
 // driver), the debug output, the present statistics, shutdown and the
 // destructor.
+#include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
 #include "render/DebugText.h"
@@ -24,6 +25,9 @@ namespace qz::render {
 namespace {
 
 using test::makeGlTestRenderer;
+using test::textureBytes;
+using test::textureLevelParameter;
+using test::textureParameter;
 
 // --- Without GL --------------------------------------------------------------
 
@@ -271,18 +275,6 @@ TEST(GlLifecycle, DebugContextPrintsMessagesButNotNotifications) {
 
 // --- The object set of init --------------------------------------------------
 
-GLint textureLevelParameter(uint32_t texture, GLenum name, GLint level = 0) {
-    GLint value = -1;
-    glGetTextureLevelParameteriv(texture, level, name, &value);
-    return value;
-}
-
-GLint textureParameter(uint32_t texture, GLenum name) {
-    GLint value = -1;
-    glGetTextureParameteriv(texture, name, &value);
-    return value;
-}
-
 TEST(GlLifecycle, InitCreatesTheTexturesWithTheirStorageAndSampling) {
     QZ_GL_TEST_RENDERER(r);
     const GlResources& gl = *r->resources();
@@ -345,27 +337,16 @@ TEST(GlLifecycle, InitFillsTheStaticTextures) {
     QZ_GL_TEST_RENDERER(r);
     const GlResources& gl = *r->resources();
 
-    std::vector<uint8_t> white(4, 0);
-    glGetTextureImage(gl.whiteTexture.get(), 0, GL_RGBA, GL_UNSIGNED_BYTE, 4, white.data());
-    EXPECT_EQ(white, std::vector<uint8_t>(4, 255));
+    EXPECT_EQ(textureBytes(gl.whiteTexture.get(), 0, 4), std::vector<uint8_t>(4, 255));
 
-    std::vector<uint8_t> cube(6 * 4, 99);
-    glGetTextureImage(gl.blackCubeTexture.get(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(cube.size()),
-                      cube.data());
+    const std::vector<uint8_t> cube = textureBytes(gl.blackCubeTexture.get(), 0, 6 * 4);
     for (size_t face = 0; face < 6; ++face)
         EXPECT_EQ(std::vector<uint8_t>(cube.begin() + face * 4, cube.begin() + face * 4 + 4),
                   (std::vector<uint8_t>{0, 0, 0, 255}))
             << "face " << face;
 
-    std::vector<uint8_t> font(128 * 48, 7);
-    glGetTextureImage(gl.fontTexture.get(), 0, GL_RED, GL_UNSIGNED_BYTE, GLsizei(font.size()),
-                      font.data());
-    EXPECT_EQ(font, bakeDebugFont());
-
-    std::vector<uint8_t> ramps(256 * 128 * 4, 7);
-    glGetTextureImage(gl.lightRampTexture.get(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(ramps.size()),
-                      ramps.data());
-    EXPECT_EQ(ramps, lightRampImage(scene::Environment{}));
+    EXPECT_EQ(textureBytes(gl.fontTexture.get(), 0, 128 * 48, GL_RED), bakeDebugFont());
+    EXPECT_EQ(textureBytes(gl.lightRampTexture.get(), 0, 256 * 128 * 4), lightRampImage(scene::Environment{}));
 
     // Every ocean level starts at zero.
     for (GLint level : {0, 3, 7}) {
@@ -378,12 +359,8 @@ TEST(GlLifecycle, InitFillsTheStaticTextures) {
     }
 
     // The translated shaders' shadow atlas starts at the far plane.
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{4095, 3071}, std::pair{2048, 1500}}) {
-        float depth = -1.0f;
-        glGetTextureSubImage(gl.originalShadowMap.get(), 0, x, y, 0, 1, 1, 1, GL_DEPTH_COMPONENT,
-                             GL_FLOAT, sizeof depth, &depth);
-        EXPECT_EQ(depth, 1.0f) << x << ", " << y;
-    }
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{4095, 3071}, std::pair{2048, 1500}})
+        EXPECT_EQ(test::textureDepth(gl.originalShadowMap.get(), x, y), 1.0f) << x << ", " << y;
 
 }
 

@@ -1,3 +1,4 @@
+#include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
 #include "render/MaterialBlock.h"
@@ -20,6 +21,8 @@ using scene::Material;
 using scene::Mesh;
 using scene::SceneData;
 using scene::TextureStage;
+using test::sm3Dst;
+using test::sm3Src;
 
 // --- pure arithmetic -------------------------------------------------------
 
@@ -39,20 +42,6 @@ TEST(GlOriginalsLayout, BlockSpacingIsTheNextMultipleOfTheAlignment) {
 
 // --- shader byte code ------------------------------------------------------
 
-kit::Dst reg(uint8_t type, uint16_t number) { return kit::Dst{.type = type, .number = number}; }
-kit::Src src(uint8_t type, uint16_t number) { return kit::Src{.type = type, .number = number}; }
-
-/// vs_3_0: the position passes through, texture coordinate 0 from c[extra].
-std::vector<uint8_t> vertexProgram(uint16_t extra = 0) {
-    kit::Stream s(false);
-    s.dcl(kit::kUsagePosition, 0, reg(kit::kInput, 0));
-    s.dcl(kit::kUsagePosition, 0, reg(kit::kOutput, 0));
-    s.dcl(kit::kUsageTexcoord, 0, reg(kit::kOutput, 1));
-    s.op({.opcode = kit::kMov, .dst = reg(kit::kOutput, 0), .sources = {src(kit::kInput, 0)}});
-    s.op({.opcode = kit::kMov, .dst = reg(kit::kOutput, 1), .sources = {src(kit::kConst, extra)}});
-    return s.end().bytes();
-}
-
 struct PixelSpec {
     std::vector<std::pair<uint16_t, uint8_t>> samplers; ///< register, texture type
     bool cookies = false;    ///< s12 and s13 are named as the light cookies
@@ -71,14 +60,16 @@ std::vector<uint8_t> pixelProgram(const PixelSpec& spec) {
                                    .registerCount = 2});
         s.ctab(table);
     }
-    s.dcl(kit::kUsageTexcoord, spec.inputTexcoord, reg(kit::kInput, 0));
+    s.dcl(kit::kUsageTexcoord, spec.inputTexcoord, sm3Dst(kit::kInput, 0));
     for (auto [number, type] : spec.samplers) s.dclSampler(number, type);
-    s.op({.opcode = kit::kMov, .dst = reg(kit::kTemp, 0), .sources = {src(kit::kInput, 0)}});
+    s.op({.opcode = kit::kMov, .dst = sm3Dst(kit::kTemp, 0), .sources = {sm3Src(kit::kInput, 0)}});
     if (spec.irradiance)
-        s.op({.opcode = kit::kAdd, .dst = reg(kit::kTemp, 0), .sources = {src(kit::kTemp, 0), src(kit::kConst, 70)}});
+        s.op({.opcode = kit::kAdd, .dst = sm3Dst(kit::kTemp, 0),
+              .sources = {sm3Src(kit::kTemp, 0), sm3Src(kit::kConst, 70)}});
     if (spec.depthScale)
-        s.op({.opcode = kit::kAdd, .dst = reg(kit::kTemp, 0), .sources = {src(kit::kTemp, 0), src(kit::kConst, 77)}});
-    s.op({.opcode = kit::kMov, .dst = reg(kit::kColorOut, 0), .sources = {src(kit::kTemp, 0)}});
+        s.op({.opcode = kit::kAdd, .dst = sm3Dst(kit::kTemp, 0),
+              .sources = {sm3Src(kit::kTemp, 0), sm3Src(kit::kConst, 77)}});
+    s.op({.opcode = kit::kMov, .dst = sm3Dst(kit::kColorOut, 0), .sources = {sm3Src(kit::kTemp, 0)}});
     return s.end().bytes();
 }
 
@@ -108,27 +99,14 @@ TextureStage stage(uint8_t sampler, uint8_t source, uint8_t kind, uint32_t textu
     return s;
 }
 
-scene::Texture texture(uint32_t id, bool cube = false) {
-    scene::Texture t;
-    t.id = id;
-    t.cube = cube;
-    t.name = "t" + std::to_string(id);
-    t.levels.push_back({1, 1, std::vector<uint8_t>(cube ? 24 : 4, 200)});
-    return t;
-}
+scene::Texture texture(uint32_t id, bool cube = false) { return test::solidTexture(id, {200, 200, 200, 200}, 1, cube); }
 
-/// A quad at height `z` with one submesh per material id, each over all
-/// six indices.
+/// The unit square at height `z` with one submesh per material id, each
+/// over all six indices.
 Mesh quad(std::vector<uint32_t> materials, float z = 0.0f, uint64_t uid = 0) {
-    Mesh m;
-    m.name = "quad";
+    Mesh m = test::floorSquare("quad", {0.5f, 0.5f}, 0.5f, z);
     m.uid = uid;
-    for (glm::vec2 p : {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)}) {
-        scene::Vertex v;
-        v.position = glm::vec3(p, z);
-        m.vertices.push_back(v);
-    }
-    m.indices = {0, 1, 2, 0, 2, 3};
+    m.subMeshes.clear();
     for (uint32_t id : materials) {
         scene::SubMesh s;
         s.indexCount = 6;
@@ -167,7 +145,7 @@ private:
 TEST(GlOriginalsBindings, StageTexturesFollowKindsMaterialsAndSlots) {
     QZ_GL_TEST_RENDERER(r);
     SceneData scene;
-    scene.programs.push_back(program(kVs, false, vertexProgram()));
+    scene.programs.push_back(program(kVs, false, test::passThroughVertexProgram(0)));
     scene.programs.push_back(program(
         kPsCookie, true,
         pixelProgram({.samplers = {{0, 2}, {1, 2}, {3, 3}, {4, 3}, {5, 2}, {11, 2}, {12, 2}, {15, 2}},
@@ -242,7 +220,7 @@ TEST(GlOriginalsBindings, StageTexturesFollowKindsMaterialsAndSlots) {
 TEST(GlOriginalsBindings, MaterialBlocksSlotsAndMasks) {
     QZ_GL_TEST_RENDERER(r);
     SceneData scene;
-    scene.programs.push_back(program(kVs, false, vertexProgram()));
+    scene.programs.push_back(program(kVs, false, test::passThroughVertexProgram(0)));
     scene.programs.push_back(program(kPs, true, pixelProgram({.samplers = {{0, 2}, {2, 2}}, .irradiance = true,
                                                               .depthScale = true})));
     scene.programs.push_back(program(kPsPlain, true, pixelProgram({.samplers = {{0, 2}}})));
@@ -330,8 +308,8 @@ TEST(GlOriginalsPrograms, IdenticalTextsShareOneLinkedProgramAcrossUploads) {
     QZ_GL_TEST_RENDERER(r);
     SceneData scene;
     // Two program pairs under different keys whose byte code is the same.
-    scene.programs.push_back(program(kVs, false, vertexProgram()));
-    scene.programs.push_back(program(kVs + 1, false, vertexProgram()));
+    scene.programs.push_back(program(kVs, false, test::passThroughVertexProgram(0)));
+    scene.programs.push_back(program(kVs + 1, false, test::passThroughVertexProgram(0)));
     scene.programs.push_back(program(kPs, true, pixelProgram({.samplers = {{0, 2}}})));
     scene.materials.push_back(material(1, kVs, kPs));
     scene.materials.push_back(material(2, kVs + 1, kPs));
@@ -371,7 +349,7 @@ TEST(GlOriginalsPrograms, LinkFailureIsReportedAtEveryUploadWithoutRelinking) {
     SceneData scene;
     // The pixel program reads texture coordinate 5, which the vertex
     // program never writes: the pair does not link.
-    scene.programs.push_back(program(0xABCDEF0123, false, vertexProgram()));
+    scene.programs.push_back(program(0xABCDEF0123, false, test::passThroughVertexProgram(0)));
     scene.programs.push_back(program(0x5, true, pixelProgram({.samplers = {{0, 2}}, .inputTexcoord = 5})));
     scene.materials.push_back(material(1, 0xABCDEF0123, 0x5));
     scene.meshes.push_back(quad({1}));

@@ -1,3 +1,4 @@
+#include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
 #include "render/DebugText.h"
@@ -9,15 +10,15 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace qz::render {
 namespace {
 
-uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
-}
+using test::packRgba;
+using test::textureBytes;
 
 // Two triangles covering the pixel rectangle [x0, x1) x [y0, y1) (origin top
 // left) with texture coordinates u0..u1, v0..v1.
@@ -37,20 +38,22 @@ void clearBackBuffer(float r, float g, float b) {
 
 // The back buffer as RGBA bytes, rows top first.
 std::vector<uint8_t> readTopFirst(int width, int height) {
-    std::vector<uint8_t> px(size_t(width) * height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    const std::vector<uint8_t> px = test::readBackBuffer(width, height);
     std::vector<uint8_t> out(px.size());
     const size_t row = size_t(width) * 4;
     for (int y = 0; y < height; ++y) std::memcpy(&out[y * row], &px[(height - 1 - y) * row], row);
     return out;
 }
 
-std::vector<uint8_t> textureBytes(uint32_t texture, int width, int height) {
-    std::vector<uint8_t> out(size_t(width) * height * 4);
-    glGetTextureImage(texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(out.size()), out.data());
-    return out;
+// Draws `batch` and the debug text `lines` over a width x height image and
+// reads it back, rows top first.
+std::vector<uint8_t> drawTopFirst(GlRenderer& renderer, std::span<const OverlayVertex> batch, int width, int height,
+                                  std::span<const std::string> lines = {}) {
+    FrameOptions options;
+    options.overlayVertices = batch;
+    options.overlayLines = lines;
+    renderer.drawOverlay({width, height}, options);
+    return readTopFirst(width, height);
 }
 
 // Pixel rectangles map to exactly those pixels, counted from the top left.
@@ -60,12 +63,9 @@ TEST(GlOverlay, PixelsMapToClipSpaceFromTheTopLeft) {
     test::resizeGlTestWindow(kW, kH);
     clearBackBuffer(0, 0, 0);
     std::vector<OverlayVertex> batch;
-    quad(batch, 2, 1, 7, 4, -1, -1, -1, -1, rgba(255, 0, 0, 255));
-    quad(batch, 10, 8, 16, 12, -1, -1, -1, -1, rgba(0, 0, 255, 255));
-    FrameOptions options;
-    options.overlayVertices = batch;
-    renderer->drawOverlay({kW, kH}, options);
-    const std::vector<uint8_t> px = readTopFirst(kW, kH);
+    quad(batch, 2, 1, 7, 4, -1, -1, -1, -1, packRgba(255, 0, 0, 255));
+    quad(batch, 10, 8, 16, 12, -1, -1, -1, -1, packRgba(0, 0, 255, 255));
+    const std::vector<uint8_t> px = drawTopFirst(*renderer, batch, kW, kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const uint8_t* p = &px[(y * kW + x) * 4];
@@ -88,13 +88,10 @@ TEST(GlOverlay, FontCoverageAndBoxAlpha) {
         SCOPED_TRACE(half == 0 ? "left half" : "right half");
         clearBackBuffer(0.0f, 0.0f, 0.0f);
         std::vector<OverlayVertex> batch;
-        quad(batch, 0, 0, kW, kH, 0.5f * half, 0, 0.5f * half + 0.5f, 1, rgba(255, 255, 255, 255));
+        quad(batch, 0, 0, kW, kH, 0.5f * half, 0, 0.5f * half + 0.5f, 1, packRgba(255, 255, 255, 255));
         // A half-transparent green box over the top left corner.
-        quad(batch, 0, 0, 8, 8, -1, -1, -1, -1, rgba(0, 255, 0, 128));
-        FrameOptions options;
-        options.overlayVertices = batch;
-        renderer->drawOverlay({kW, kH}, options);
-        const std::vector<uint8_t> px = readTopFirst(kW, kH);
+        quad(batch, 0, 0, 8, 8, -1, -1, -1, -1, packRgba(0, 255, 0, 128));
+        const std::vector<uint8_t> px = drawTopFirst(*renderer, batch, kW, kH);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 const uint8_t* p = &px[(y * kW + x) * 4];
@@ -120,8 +117,8 @@ TEST(GlOverlay, UiImageSlots) {
     std::vector<OverlayVertex> batch;
     // Image 0 over the left half, image 1 (never given) over the right half,
     // both with a colour that halves green.
-    quad(batch, 0, 0, 4, 8, 2, 0, 3, 1, rgba(255, 128, 255, 255));
-    quad(batch, 4, 0, 8, 8, 4, 0, 5, 1, rgba(255, 128, 255, 255));
+    quad(batch, 0, 0, 4, 8, 2, 0, 3, 1, packRgba(255, 128, 255, 255));
+    quad(batch, 4, 0, 8, 8, 4, 0, 5, 1, packRgba(255, 128, 255, 255));
     FrameOptions options;
     options.overlayVertices = batch;
 
@@ -144,7 +141,7 @@ TEST(GlOverlay, UiImageSlots) {
     ASSERT_NE(texture, 0u);
     EXPECT_EQ(first.width, 2u);
     EXPECT_EQ(first.version, 1u);
-    EXPECT_EQ(textureBytes(texture, 2, 2), red);
+    EXPECT_EQ(textureBytes(texture, 0, 2 * 2 * 4), red);
     {
         const std::vector<uint8_t> px = readTopFirst(kW, kH);
         const uint8_t* left = &px[(3 * kW + 1) * 4];
@@ -161,12 +158,12 @@ TEST(GlOverlay, UiImageSlots) {
     const UiImageSlot& second = frame(blue, 2, 2, 2);
     EXPECT_EQ(second.texture.get(), texture);
     EXPECT_EQ(second.version, 2u);
-    EXPECT_EQ(textureBytes(texture, 2, 2), blue);
+    EXPECT_EQ(textureBytes(texture, 0, 2 * 2 * 4), blue);
 
     SCOPED_TRACE("same version, changed pixels");
     const UiImageSlot& third = frame(red, 2, 2, 2);
     EXPECT_EQ(third.texture.get(), texture);
-    EXPECT_EQ(textureBytes(texture, 2, 2), blue);
+    EXPECT_EQ(textureBytes(texture, 0, 2 * 2 * 4), blue);
 
     SCOPED_TRACE("new size with the old version");
     const std::vector<uint8_t> green = solid(4, 2, {0, 255, 0, 255});
@@ -176,13 +173,13 @@ TEST(GlOverlay, UiImageSlots) {
     EXPECT_EQ(fourth.width, 4u);
     EXPECT_EQ(fourth.height, 2u);
     EXPECT_EQ(fourth.version, 2u);
-    EXPECT_EQ(textureBytes(bigger, 4, 2), green);
+    EXPECT_EQ(textureBytes(bigger, 0, 4 * 2 * 4), green);
 
     SCOPED_TRACE("new size with version 0");
     const UiImageSlot& fifth = frame(solid(3, 3, {9, 9, 9, 9}), 3, 3, 0);
     EXPECT_NE(fifth.texture.get(), bigger);
     EXPECT_EQ(fifth.version, 0u);
-    EXPECT_EQ(textureBytes(fifth.texture.get(), 3, 3), std::vector<uint8_t>(36, 0));
+    EXPECT_EQ(textureBytes(fifth.texture.get(), 0, 3 * 3 * 4), std::vector<uint8_t>(36, 0));
 
     SCOPED_TRACE("too few bytes for the size");
     std::vector<uint8_t> shortImage(4 * 4 * 4 - 1, 7);
@@ -201,9 +198,7 @@ TEST(GlOverlay, NothingToDrawLeavesTheImage) {
     test::resizeGlTestWindow(4, 4);
     clearBackBuffer(0.2f, 0.4f, 0.6f);
     const std::vector<uint8_t> before = readTopFirst(4, 4);
-    FrameOptions options;
-    renderer->drawOverlay({4, 4}, options);
-    EXPECT_EQ(readTopFirst(4, 4), before);
+    EXPECT_EQ(drawTopFirst(*renderer, {}, 4, 4), before);
 }
 
 // Debug text goes over the 2D batch.
@@ -213,13 +208,9 @@ TEST(GlOverlay, TextLinesDrawOverTheBatch) {
     test::resizeGlTestWindow(kW, kH);
     clearBackBuffer(0, 0, 0);
     std::vector<OverlayVertex> batch;
-    quad(batch, 0, 0, kW, kH, -1, -1, -1, -1, rgba(0, 0, 255, 255));
+    quad(batch, 0, 0, kW, kH, -1, -1, -1, -1, packRgba(0, 0, 255, 255));
     const std::string lines[] = {"##"};
-    FrameOptions options;
-    options.overlayVertices = batch;
-    options.overlayLines = lines;
-    renderer->drawOverlay({kW, kH}, options);
-    const std::vector<uint8_t> px = readTopFirst(kW, kH);
+    const std::vector<uint8_t> px = drawTopFirst(*renderer, batch, kW, kH, lines);
     // The text box (translucent black) darkens the blue at its margin; the
     // "#" glyph paints white somewhere in its cell; beyond the box the batch
     // is untouched.
@@ -240,14 +231,13 @@ TEST(GlLines, BufferCachedByArrayAndCount) {
     const glm::mat4 identity(1.0f);
     // One horizontal line through the centres of row 8 from the bottom.
     const float y = (8.5f / kH) * 2.0f - 1.0f;
-    std::vector<LineSegment> segments{{{-1.0f, y, 0.0f}, {1.0f, y, 0.0f}, rgba(255, 0, 0, 255)}};
+    std::vector<LineSegment> segments{{{-1.0f, y, 0.0f}, {1.0f, y, 0.0f}, packRgba(255, 0, 0, 255)}};
 
     const auto draw = [&](std::span<const LineSegment> s) {
         clearBackBuffer(0, 0, 0);
         glViewport(0, 0, kW, kH);
         renderer->drawLines(identity, s);
-        std::vector<uint8_t> px(size_t(kW) * kH * 4);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        const std::vector<uint8_t> px = test::readBackBuffer(kW, kH);
         return std::array<int, 3>{px[(8 * kW + 5) * 4], px[(8 * kW + 5) * 4 + 1], px[(8 * kW + 5) * 4 + 2]};
     };
 
@@ -263,9 +253,9 @@ TEST(GlLines, BufferCachedByArrayAndCount) {
     EXPECT_EQ(stored[5], y);
     uint32_t colour = 0;
     std::memcpy(&colour, &stored[7], 4);
-    EXPECT_EQ(colour, rgba(255, 0, 0, 255));
+    EXPECT_EQ(colour, packRgba(255, 0, 0, 255));
 
-    segments[0].colour = rgba(0, 255, 0, 255); // changed in place
+    segments[0].colour = packRgba(0, 255, 0, 255); // changed in place
     EXPECT_EQ(draw(segments), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(gl.lineVertexBuffer.get(), buffer);
 
@@ -294,7 +284,7 @@ TEST(GlLines, WinsDepthTiesAgainstTheSurface) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glClearDepth(1.0);
     const float y = (8.5f / kH) * 2.0f - 1.0f;
-    const std::vector<LineSegment> on{{{-1.0f, y, 0.0f}, {1.0f, y, 0.0f}, rgba(0, 0, 255, 255)}};
+    const std::vector<LineSegment> on{{{-1.0f, y, 0.0f}, {1.0f, y, 0.0f}, packRgba(0, 0, 255, 255)}};
     renderer->drawLines(glm::mat4(1.0f), on);
     std::array<uint8_t, 4> p{};
     glReadPixels(5, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());

@@ -1,3 +1,4 @@
+#include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
 #include "scene/SceneData.h"
@@ -16,16 +17,15 @@
 namespace qz::render {
 namespace {
 
+using test::packRgba;
+using test::solidTexture;
+
 constexpr int kSize = 64;
 constexpr Viewport kViewport{kSize, kSize};
 
 // Scene texture ids of the fixture scene.
 constexpr uint32_t kQuarterAlphaTexture = 7; // one texel (255, 255, 255, 64)
 constexpr uint32_t kFlatNormalMap = 9;    // one texel (255, 255, 0, 0): n.y * n.w = 0
-
-uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
-}
 
 /// Two triangles covering the NDC rectangle [x0, x1] x [y0, y1] at NDC depth
 /// z; the tests draw with an identity view-projection.
@@ -37,48 +37,14 @@ void pushRect(std::vector<ParticleVertex>& out, float x0, float y0, float x1, fl
     out.insert(out.end(), {a, b, c, a, c, d});
 }
 
-scene::Texture onePixel(uint32_t id, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    scene::Texture t;
-    t.id = id;
-    t.format = scene::texture_format::kRgba8;
-    t.levels.push_back({1, 1, {r, g, b, a}});
-    t.name = "fixture#texture " + std::to_string(id);
-    return t;
-}
-
 void uploadFixtureTextures(GlRenderer& r) {
     scene::SceneData scene;
-    scene.textures.push_back(onePixel(kQuarterAlphaTexture, 255, 255, 255, 64));
-    scene.textures.push_back(onePixel(kFlatNormalMap, 255, 255, 0, 0));
+    scene.textures.push_back(solidTexture(kQuarterAlphaTexture, {255, 255, 255, 64}));
+    scene.textures.push_back(solidTexture(kFlatNormalMap, {255, 255, 0, 0}));
     const std::vector<std::string> warnings = r.uploadScene(scene);
     ASSERT_TRUE(warnings.empty()) << warnings.front();
     ASSERT_TRUE(r.resources()->texturesById.contains(kQuarterAlphaTexture));
 }
-
-/// Builds HDR (RGBA16F) single-sample scene targets, binds the scene
-/// framebuffer and clears it.
-const GlSceneTargets& sceneTargets(GlRenderer& r, glm::vec4 colour, float depth) {
-    FrameOptions options;
-    options.hdr = true;
-    r.ensureSceneTargets(kViewport, options);
-    const GlSceneTargets& t = r.resources()->sceneTargets;
-    EXPECT_TRUE(t.valid);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.sceneFramebuffer.get());
-    glViewport(0, 0, kSize, kSize);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearNamedFramebufferfv(t.sceneFramebuffer.get(), GL_COLOR, 0, &colour.x);
-    glClearNamedFramebufferfv(t.sceneFramebuffer.get(), GL_DEPTH, 0, &depth);
-    return t;
-}
-
-std::vector<glm::vec4> readTexture(uint32_t texture) {
-    std::vector<glm::vec4> pixels(size_t(kSize) * kSize);
-    glGetTextureImage(texture, 0, GL_RGBA, GL_FLOAT, GLsizei(pixels.size() * sizeof(glm::vec4)), pixels.data());
-    return pixels;
-}
-
-glm::vec4 pixel(const std::vector<glm::vec4>& pixels, int x, int y) { return pixels[size_t(y) * kSize + size_t(x)]; }
 
 Camera particleCamera() {
     Camera c;
@@ -110,17 +76,17 @@ TEST(GlParticlesShading, SoftDepthFadeAndColourScaleMatchReference) {
         uint8_t blend;
     };
     const Case cases[] = {
-        {"fade inside the range", 0.95f, 0.9f, 0.01f, 0.0f, 0, rgba(64, 64, 64, 128), 0},
-        {"fade saturates at 1", 0.95f, 0.9f, 0.1f, 0.0f, 0, rgba(64, 64, 64, 128), 0},
-        {"touching the scene fades out", 0.9f, 0.9f, 0.01f, 0.0f, 0, rgba(64, 64, 64, 128), 0},
-        {"offset scales with transparency", 0.95f, 0.9f, 0.01f, 50.0f, kQuarterAlphaTexture, rgba(64, 64, 64, 128), 0},
-        {"offset beyond the gap clamps to 0", 0.95f, 0.9f, 0.01f, 200.0f, kQuarterAlphaTexture, rgba(64, 64, 64, 128), 0},
-        {"no softness: no fade", 0.9f, 0.9f, 0.0f, 0.0f, 0, rgba(64, 64, 64, 128), 0},
-        {"colour doubled, alpha capped at 1", 1.0f, 0.5f, 0.0f, 0.0f, 0, rgba(200, 100, 64, 255), 1},
+        {"fade inside the range", 0.95f, 0.9f, 0.01f, 0.0f, 0, packRgba(64, 64, 64, 128), 0},
+        {"fade saturates at 1", 0.95f, 0.9f, 0.1f, 0.0f, 0, packRgba(64, 64, 64, 128), 0},
+        {"touching the scene fades out", 0.9f, 0.9f, 0.01f, 0.0f, 0, packRgba(64, 64, 64, 128), 0},
+        {"offset scales with transparency", 0.95f, 0.9f, 0.01f, 50.0f, kQuarterAlphaTexture, packRgba(64, 64, 64, 128), 0},
+        {"offset beyond the gap clamps to 0", 0.95f, 0.9f, 0.01f, 200.0f, kQuarterAlphaTexture, packRgba(64, 64, 64, 128), 0},
+        {"no softness: no fade", 0.9f, 0.9f, 0.0f, 0.0f, 0, packRgba(64, 64, 64, 128), 0},
+        {"colour doubled, alpha capped at 1", 1.0f, 0.5f, 0.0f, 0.0f, 0, packRgba(200, 100, 64, 255), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const GlSceneTargets& t = sceneTargets(*r, {0.0f, 0.0f, 0.0f, 1.0f}, c.sceneDepth);
+        const GlSceneTargets& t = test::clearedHdrSceneTargets(*r, kViewport, {0.0f, 0.0f, 0.0f, 1.0f}, c.sceneDepth);
         std::vector<ParticleVertex> vertices;
         pushRect(vertices, -1.0f, -1.0f, 1.0f, 1.0f, 2.0f * c.particleDepth - 1.0f, c.colour);
         const ParticleBatch batch{0, 6, c.texture, c.blend, 0, 0.0f, c.softness, c.offset};
@@ -141,9 +107,9 @@ TEST(GlParticlesShading, SoftDepthFadeAndColourScaleMatchReference) {
             fade = std::clamp((gap - (1.0f - ta) * c.offset) * c.softness, 0.0f, 1.0f);
         }
         const glm::vec3 want = glm::vec3(vColor) * (ta * vColor.a * fade);
-        const std::vector<glm::vec4> pixels = readTexture(t.sceneColor.get());
-        expectNear(glm::vec3(pixel(pixels, 32, 32)), want, 3e-3f);
-        expectNear(glm::vec3(pixel(pixels, 3, 60)), want, 3e-3f);
+        const test::FloatImage pixels = test::readFloatImage(t.sceneColor.get());
+        expectNear(glm::vec3(pixels.at(32, 32)), want, 3e-3f);
+        expectNear(glm::vec3(pixels.at(3, 60)), want, 3e-3f);
     }
 }
 
@@ -168,10 +134,10 @@ TEST(GlParticlesShading, DistortionSamplesTheSceneCopyAtTheNormalOffset) {
     const Case cases[] = {{"white normal map", 0, -16}, {"normal y x w = 0", kFlatNormalMap, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const GlSceneTargets& t = sceneTargets(*r, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
+        const GlSceneTargets& t = test::clearedHdrSceneTargets(*r, kViewport, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
         glTextureSubImage2D(t.sceneColor.get(), 0, 0, 0, kSize, kSize, GL_RGBA, GL_FLOAT, pattern.data());
         std::vector<ParticleVertex> vertices;
-        pushRect(vertices, -1.0f, -1.0f, 1.0f, 1.0f, 0.0f, rgba(128, 128, 128, 128));
+        pushRect(vertices, -1.0f, -1.0f, 1.0f, 1.0f, 0.0f, packRgba(128, 128, 128, 128));
         // 0.25 of the copy's width = 16 texels.
         const ParticleBatch batch{0, 6, 0, 0, c.normalMap, 0.25f, 0.0f, 0.0f};
         FrameOptions options;
@@ -179,13 +145,13 @@ TEST(GlParticlesShading, DistortionSamplesTheSceneCopyAtTheNormalOffset) {
         options.particleBatches = {&batch, 1};
         r->drawParticles(camera, kViewport, glm::mat4(1.0f), options);
 
-        const std::vector<glm::vec4> pixels = readTexture(t.sceneColor.get());
+        const test::FloatImage pixels = test::readFloatImage(t.sceneColor.get());
         int wrong = 0;
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
                 const int sx = std::min(x + 16, kSize - 1);
                 const int sy = std::clamp(y + c.shiftY, 0, kSize - 1);
-                const glm::vec4 got = pixel(pixels, x, y);
+                const glm::vec4 got = pixels.at(x, y);
                 const glm::vec4 want = pattern[size_t(sy) * kSize + size_t(sx)];
                 if (std::abs(got.r - want.r) > 1e-3f || std::abs(got.g - want.g) > 1e-3f ||
                     std::abs(got.b - want.b) > 1e-3f)
@@ -201,11 +167,11 @@ TEST(GlParticlesBatches, EachBatchDrawsItsRangeWithItsBlendMode) {
     // Source, destination and source alpha far apart, so that no pair of
     // factors can stand in for another.
     const glm::vec3 dst{0.2f, 0.9f, 0.6f};
-    const GlSceneTargets& t = sceneTargets(*r, glm::vec4(dst, 1.0f), 1.0f);
+    const GlSceneTargets& t = test::clearedHdrSceneTargets(*r, kViewport, glm::vec4(dst, 1.0f), 1.0f);
 
     // One horizontal strip of 8 rows per batch.
     const uint8_t modes[] = {0, 1, 2, 3, 7};
-    const uint32_t colour = rgba(102, 13, 64, 40);
+    const uint32_t colour = packRgba(102, 13, 64, 40);
     std::vector<ParticleVertex> vertices;
     std::vector<ParticleBatch> batches;
     for (size_t i = 0; i < std::size(modes); ++i) {
@@ -227,13 +193,13 @@ TEST(GlParticlesBatches, EachBatchDrawsItsRangeWithItsBlendMode) {
         src * dst + dst * sa,         // 3: modulate
         src * sa + dst,               // any other mode: additive
     };
-    const std::vector<glm::vec4> pixels = readTexture(t.sceneColor.get());
+    const test::FloatImage pixels = test::readFloatImage(t.sceneColor.get());
     for (size_t i = 0; i < std::size(modes); ++i) {
         SCOPED_TRACE("blend mode " + std::to_string(modes[i]));
-        expectNear(glm::vec3(pixel(pixels, 20, int(8 * i + 4))), want[i], 3e-3f);
+        expectNear(glm::vec3(pixels.at(20, int(8 * i + 4))), want[i], 3e-3f);
     }
     // Rows above the batches keep the scene colour.
-    expectNear(glm::vec3(pixel(pixels, 20, 50)), dst, 1e-3f);
+    expectNear(glm::vec3(pixels.at(20, 50)), dst, 1e-3f);
     EXPECT_LT(want[2].g, dst.g);
 }
 
@@ -253,7 +219,7 @@ TEST(GlParticlesBatches, SceneCopiesOnlyWhenABatchReadsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const GlSceneTargets& t = sceneTargets(*r, {0.2f, 0.4f, 0.6f, 1.0f}, 0.75f);
+        const GlSceneTargets& t = test::clearedHdrSceneTargets(*r, kViewport, {0.2f, 0.4f, 0.6f, 1.0f}, 0.75f);
         const float sentinel[4] = {0.9f, 0.9f, 0.9f, 0.9f};
         glClearTexImage(t.colorCopy.get(), 0, GL_RGBA, GL_FLOAT, sentinel);
         glClearTexImage(t.depthCopy.get(), 0, GL_DEPTH_COMPONENT, GL_FLOAT, sentinel);
@@ -261,7 +227,7 @@ TEST(GlParticlesBatches, SceneCopiesOnlyWhenABatchReadsThem) {
         // The sprite covers only the bottom-left corner; the second batch,
         // the only one reading the scene, is empty of vertices of its own.
         std::vector<ParticleVertex> vertices;
-        pushRect(vertices, -1.0f, -1.0f, -0.5f, -0.5f, 0.0f, rgba(128, 0, 0, 128));
+        pushRect(vertices, -1.0f, -1.0f, -0.5f, -0.5f, 0.0f, packRgba(128, 0, 0, 128));
         const ParticleBatch batches[] = {{0, 6, 0, 1, 0, 0.0f, 0.0f, 0.0f},
                                          {0, 0, 0, 1, 0, c.distortion, c.softness, 0.0f}};
         FrameOptions options;
@@ -269,10 +235,8 @@ TEST(GlParticlesBatches, SceneCopiesOnlyWhenABatchReadsThem) {
         options.particleBatches = batches;
         r->drawParticles(camera, kViewport, glm::mat4(1.0f), options);
 
-        const glm::vec4 copied = pixel(readTexture(t.colorCopy.get()), 40, 40);
-        float depth = 0.0f;
-        glGetTextureSubImage(t.depthCopy.get(), 0, 40, 40, 0, 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, sizeof depth,
-                             &depth);
+        const glm::vec4 copied = test::readFloatImage(t.colorCopy.get()).at(40, 40);
+        const float depth = test::textureDepth(t.depthCopy.get(), 40, 40);
         if (c.copies) {
             expectNear(glm::vec3(copied), {0.2f, 0.4f, 0.6f}, 1e-3f);
             EXPECT_NEAR(depth, 0.75f, 1e-6f);
@@ -286,11 +250,11 @@ TEST(GlParticlesBatches, SceneCopiesOnlyWhenABatchReadsThem) {
 TEST(GlParticlesBatches, RangesPastTheVerticesAreCutAndStateIsRestored) {
     QZ_GL_TEST_RENDERER(r);
     const Camera camera = particleCamera();
-    const GlSceneTargets& t = sceneTargets(*r, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
+    const GlSceneTargets& t = test::clearedHdrSceneTargets(*r, kViewport, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
 
     std::vector<ParticleVertex> vertices;
-    pushRect(vertices, -1.0f, -1.0f, 1.0f, 0.0f, 0.0f, rgba(128, 128, 128, 128));
-    pushRect(vertices, -1.0f, 0.0f, 1.0f, 1.0f, 0.0f, rgba(128, 128, 128, 128));
+    pushRect(vertices, -1.0f, -1.0f, 1.0f, 0.0f, 0.0f, packRgba(128, 128, 128, 128));
+    pushRect(vertices, -1.0f, 0.0f, 1.0f, 1.0f, 0.0f, packRgba(128, 128, 128, 128));
     // Additive over the lower half, then a subtractive batch over the upper
     // half that claims far more vertices than exist, then two that start
     // past the end (one whose end would wrap around 32 bits).
@@ -305,18 +269,10 @@ TEST(GlParticlesBatches, RangesPastTheVerticesAreCutAndStateIsRestored) {
     glDepthFunc(GL_ALWAYS);
     r->drawParticles(camera, kViewport, glm::mat4(1.0f), options);
 
-    const std::vector<glm::vec4> pixels = readTexture(t.sceneColor.get());
-    EXPECT_NEAR(pixel(pixels, 10, 10).r, 1.004f, 3e-3f);
-    EXPECT_NEAR(pixel(pixels, 10, 50).r, -1.004f, 3e-3f); // a float target keeps the negative result
-
-    GLint depthMask = 0, depthFunc = 0, equation = 0;
-    glGetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation);
-    EXPECT_EQ(depthMask, GL_TRUE);
-    EXPECT_EQ(depthFunc, GL_LESS);
-    EXPECT_EQ(equation, GL_FUNC_ADD);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    const test::FloatImage pixels = test::readFloatImage(t.sceneColor.get());
+    EXPECT_NEAR(pixels.at(10, 10).r, 1.004f, 3e-3f);
+    EXPECT_NEAR(pixels.at(10, 50).r, -1.004f, 3e-3f); // a float target keeps the negative result
+    test::expectDefaultBlendAndDepth();
 }
 
 } // namespace

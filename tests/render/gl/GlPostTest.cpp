@@ -1,7 +1,7 @@
+#include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
 #include "render/ShaderSources.h"
-#include "render/SunShadow.h"
 #include "render/WaterBlock.h"
 #include "render/gl/GlSources.h"
 
@@ -58,20 +58,12 @@ std::vector<glm::vec3> runPost(GlRenderer& renderer, const FrameOptions& options
 
     // What the frame binds ahead of the pass: the water block, the sun block
     // (sun shadows off) and the shadow map.
-    glNamedBufferSubData(gl.waterBlockBuffer.get(), 0, sizeof block, &block);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 4, gl.waterBlockBuffer.get());
-    const SunShadowBlock sun{};
-    glNamedBufferSubData(gl.sunShadowBuffer.get(), 0, sizeof sun, &sun);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 3, gl.sunShadowBuffer.get());
-    glBindTextureUnit(16, gl.sunShadowMap.get());
+    test::bindWaterAndSunBlocks(gl, block);
     if (prepare) prepare(gl);
 
     renderer.drawPost(viewport, options);
 
-    std::vector<uint8_t> px(size_t(kW) * kH * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    const std::vector<uint8_t> px = test::readBackBuffer(kW, kH);
     std::vector<glm::vec3> out;
     for (size_t i = 0; i < px.size(); i += 4) out.push_back(glm::vec3(px[i], px[i + 1], px[i + 2]) / 255.0f);
     return out;

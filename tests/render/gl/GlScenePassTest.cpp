@@ -2,6 +2,7 @@
 // in front of a camera at the origin looking along +X, drawn by drawFrame
 // and read back from the back buffer or the scene framebuffer's depth.
 
+#include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
 #include "support/Sm3.h"
@@ -16,63 +17,15 @@
 namespace qz::render {
 namespace {
 
+using test::expectRgbNear;
+using test::facingQuad;
+using test::facingQuadCamera;
+using test::rgbAt;
+using test::solidTexture;
+using test::unlitOptions;
+
 constexpr int kSize = 64;
 constexpr Viewport kViewport{kSize, kSize};
-
-Camera testCamera() {
-    Camera c;
-    c.fovDeg = 90.0f;
-    c.zNear = 1.0f;
-    c.zFar = 1000.0f;
-    return c; // at the origin, looking along +X, Z up: screen right is -Y
-}
-
-scene::Texture solid(uint32_t id, std::array<uint8_t, 4> texel) {
-    scene::Texture t;
-    t.id = id;
-    t.name = "solid" + std::to_string(id);
-    t.levels.push_back({1, 1, {texel[0], texel[1], texel[2], texel[3]}});
-    return t;
-}
-
-/// A quad at x = `depth` facing the camera, covering screen x in [x0, x1]
-/// and screen y in [y0, y1] (NDC); `frontFacing` false winds it clockwise.
-scene::Mesh quad(float depth, uint32_t texture, float x0 = -2, float x1 = 2, float y0 = -2,
-                 float y1 = 2, bool frontFacing = true) {
-    scene::Mesh m;
-    m.name = "quad";
-    // NDC x maps to world -y / depth, NDC y to z / depth (90 degree view).
-    for (glm::vec2 p : {glm::vec2(x0, y0), glm::vec2(x1, y0), glm::vec2(x1, y1), glm::vec2(x0, y1)}) {
-        scene::Vertex v;
-        v.position = glm::vec3(depth, -p.x * depth, p.y * depth);
-        v.normal = glm::vec3(-1.0f, 0.0f, 0.0f);
-        m.vertices.push_back(v);
-    }
-    m.indices = frontFacing ? std::vector<uint32_t>{0, 1, 2, 0, 2, 3}
-                            : std::vector<uint32_t>{0, 2, 1, 0, 3, 2};
-    scene::SubMesh s;
-    s.indexCount = 6;
-    s.texture = texture;
-    m.subMeshes.push_back(s);
-    return m;
-}
-
-FrameOptions unlit() {
-    FrameOptions o;
-    o.lighting = false;
-    return o;
-}
-
-std::array<int, 3> pixel(const Image& image, int x, int y) {
-    const size_t at = (size_t(y) * size_t(image.width) + size_t(x)) * 3;
-    return {image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]};
-}
-
-void expectNear(std::array<int, 3> got, std::array<int, 3> want, const std::string& where) {
-    for (int c = 0; c < 3; ++c)
-        EXPECT_LE(std::abs(got[c] - want[c]), 2) << where << " channel " << c << ": got " << got[c]
-                                                 << " want " << want[c];
-}
 
 /// The scene framebuffer's depth at pixel (x, y), rows bottom first.
 float sceneDepth(const GlRenderer& r, int x, int y) {
@@ -90,18 +43,18 @@ TEST(GlScenePass, OpaqueQuadShowsTextureTimesVertexColourOverTheClearColour) {
     test::resizeGlTestWindow(kSize, kSize);
     QZ_GL_TEST_RENDERER(r);
     scene::SceneData scene;
-    scene.textures.push_back(solid(5, {200, 100, 40, 255}));
-    scene::Mesh m = quad(10.0f, 5, -0.5f, 0.5f, -0.5f, 0.5f);
+    scene.textures.push_back(solidTexture(5, {200, 100, 40, 255}));
+    scene::Mesh m = facingQuad(10.0f, 5, -0.5f, 0.5f, -0.5f, 0.5f);
     for (scene::Vertex& v : m.vertices) v.colour = 0xFF80FFFFu; // (255, 255, 128, 255)
     scene.meshes.push_back(std::move(m));
-    scene.meshes.push_back(quad(10.0f, 99, 0.75f, 1.0f, 0.75f, 1.0f)); // texture id missing: white
+    scene.meshes.push_back(facingQuad(10.0f, 99, 0.75f, 1.0f, 0.75f, 1.0f)); // texture id missing: white
     EXPECT_TRUE(r->uploadScene(scene).empty());
 
-    r->drawFrame(testCamera(), kViewport, unlit());
+    r->drawFrame(facingQuadCamera(), kViewport, unlitOptions());
     const Image shot = r->screenshot(kViewport);
-    expectNear(pixel(shot, 32, 32), {200, 100, 20}, "centre");
-    expectNear(pixel(shot, 2, 32), kClear, "left edge");
-    expectNear(pixel(shot, 62, 2), {255, 255, 255}, "top right (white fallback)");
+    expectRgbNear(rgbAt(shot, 32, 32), {200, 100, 20}, "centre");
+    expectRgbNear(rgbAt(shot, 2, 32), kClear, "left edge");
+    expectRgbNear(rgbAt(shot, 62, 2), {255, 255, 255}, "top right (white fallback)");
     EXPECT_EQ(r->drawList().size(), 2u);
 
     // Sun lighting: a quad facing away from the sun keeps 0.45 of its colour.
@@ -110,8 +63,8 @@ TEST(GlScenePass, OpaqueQuadShowsTextureTimesVertexColourOverTheClearColour) {
     scene.environment.sunAxisZ = glm::vec3(-1.0f, 0.0f, 0.0f); // travels toward -X: lights the back
     r->uploadScene(scene);
     FrameOptions lit;
-    r->drawFrame(testCamera(), kViewport, lit);
-    expectNear(pixel(r->screenshot(kViewport), 32, 32), {90, 45, 9}, "lit from behind");
+    r->drawFrame(facingQuadCamera(), kViewport, lit);
+    expectRgbNear(rgbAt(r->screenshot(kViewport), 32, 32), {90, 45, 9}, "lit from behind");
 }
 
 TEST(GlScenePass, BackFacesAreCulledUnlessTwoSidedOrCullingIsOff) {
@@ -122,14 +75,14 @@ TEST(GlScenePass, BackFacesAreCulledUnlessTwoSidedOrCullingIsOff) {
     } cases[] = {{false, true, false}, {true, true, true}, {false, false, true}};
     for (const auto& c : cases) {
         scene::SceneData scene;
-        scene.textures.push_back(solid(1, {0, 255, 0, 255}));
-        scene.meshes.push_back(quad(10.0f, 1, -2, 2, -2, 2, false));
+        scene.textures.push_back(solidTexture(1, {0, 255, 0, 255}));
+        scene.meshes.push_back(facingQuad(10.0f, 1, -2, 2, -2, 2, false));
         scene.meshes[0].subMeshes[0].twoSided = c.twoSided ? 1 : 0;
         r->uploadScene(scene);
-        FrameOptions o = unlit();
+        FrameOptions o = unlitOptions();
         o.cullBackFaces = c.cull;
-        r->drawFrame(testCamera(), kViewport, o);
-        expectNear(pixel(r->screenshot(kViewport), 32, 32), c.drawn ? std::array<int, 3>{0, 255, 0} : kClear,
+        r->drawFrame(facingQuadCamera(), kViewport, o);
+        expectRgbNear(rgbAt(r->screenshot(kViewport), 32, 32), c.drawn ? std::array<int, 3>{0, 255, 0} : kClear,
                    std::string("two-sided ") + (c.twoSided ? "on" : "off") + ", cull " +
                        (c.cull ? "on" : "off"));
     }
@@ -156,19 +109,19 @@ TEST(GlScenePass, BlendModesAndAlphaDepthWrites) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " flag " << int(c.depthFlag)
                                         << " fade " << c.fade);
         scene::SceneData scene;
-        scene.textures.push_back(solid(1, {255, 0, 0, 255}));
-        scene.textures.push_back(solid(2, {0, 255, 0, 128}));
-        scene.meshes.push_back(quad(20.0f, 1));
-        scene.meshes.push_back(quad(10.0f, 2, -0.5f, 0.5f, -0.5f, 0.5f));
+        scene.textures.push_back(solidTexture(1, {255, 0, 0, 255}));
+        scene.textures.push_back(solidTexture(2, {0, 255, 0, 128}));
+        scene.meshes.push_back(facingQuad(20.0f, 1));
+        scene.meshes.push_back(facingQuad(10.0f, 2, -0.5f, 0.5f, -0.5f, 0.5f));
         scene::SubMesh& s = scene.meshes[1].subMeshes[0];
         s.blendClass = c.mode;
         s.blendFlag = c.depthFlag;
         r->uploadScene(scene);
-        FrameOptions o = unlit();
+        FrameOptions o = unlitOptions();
         const std::vector<MeshFade> fades{{1, c.fade}};
         o.meshFades = fades;
-        r->drawFrame(testCamera(), kViewport, o);
-        expectNear(pixel(r->screenshot(kViewport), 32, 32), c.colour, "centre");
+        r->drawFrame(facingQuadCamera(), kViewport, o);
+        expectRgbNear(rgbAt(r->screenshot(kViewport), 32, 32), c.colour, "centre");
         // Depth of the wall at 20 versus the quad at 10 (depth -1..1 mapped to 0..1).
         const float wall = sceneDepth(*r, 2, 32);
         const float centre = sceneDepth(*r, 32, 32);
@@ -181,31 +134,31 @@ TEST(GlScenePass, CellRectanglesScissorAndRemoveMeshes) {
     test::resizeGlTestWindow(kSize, kSize);
     QZ_GL_TEST_RENDERER(r);
     scene::SceneData scene;
-    scene.textures.push_back(solid(1, {0, 0, 255, 255}));
-    scene.textures.push_back(solid(2, {255, 255, 0, 255}));
-    scene.meshes.push_back(quad(20.0f, 1));                          // full screen, blue
-    scene.meshes.push_back(quad(10.0f, 2, -0.25f, 0.25f, -2, 2));    // a yellow band
+    scene.textures.push_back(solidTexture(1, {0, 0, 255, 255}));
+    scene.textures.push_back(solidTexture(2, {255, 255, 0, 255}));
+    scene.meshes.push_back(facingQuad(20.0f, 1));                          // full screen, blue
+    scene.meshes.push_back(facingQuad(10.0f, 2, -0.25f, 0.25f, -2, 2));    // a yellow band
     r->uploadScene(scene);
 
     // Mesh 0 seen through the left half only; mesh 1 through nothing.
     const std::vector<CellRect> cells{{0, 1, -1.0f, -1.0f, 0.0f, 1.0f}, {1, 1, 0.5f, -1.0f, 0.5f, 1.0f}};
-    FrameOptions o = unlit();
+    FrameOptions o = unlitOptions();
     o.cellRects = cells;
-    r->drawFrame(testCamera(), kViewport, o);
+    r->drawFrame(facingQuadCamera(), kViewport, o);
     EXPECT_EQ(r->drawList(), (std::vector<DrawItem>{{0, 0}}));
     Image shot = r->screenshot(kViewport);
-    expectNear(pixel(shot, 8, 32), {0, 0, 255}, "inside the cell");
-    expectNear(pixel(shot, 48, 32), kClear, "outside the cell");
-    expectNear(pixel(shot, 32, 32), {0, 0, 255}, "the spare pixel at the cell's edge");
-    expectNear(pixel(shot, 34, 32), kClear, "beyond the spare pixel");
+    expectRgbNear(rgbAt(shot, 8, 32), {0, 0, 255}, "inside the cell");
+    expectRgbNear(rgbAt(shot, 48, 32), kClear, "outside the cell");
+    expectRgbNear(rgbAt(shot, 32, 32), {0, 0, 255}, "the spare pixel at the cell's edge");
+    expectRgbNear(rgbAt(shot, 34, 32), kClear, "beyond the spare pixel");
 
     // A mesh in no rectangle is drawn whole without scissor.
     const std::vector<CellRect> other{{5, 3, -1.0f, -1.0f, 0.0f, 1.0f}};
     o.cellRects = other;
-    r->drawFrame(testCamera(), kViewport, o);
+    r->drawFrame(facingQuadCamera(), kViewport, o);
     shot = r->screenshot(kViewport);
-    expectNear(pixel(shot, 48, 16), {0, 0, 255}, "no cell: whole");
-    expectNear(pixel(shot, 32, 32), {255, 255, 0}, "no cell: band");
+    expectRgbNear(rgbAt(shot, 48, 16), {0, 0, 255}, "no cell: whole");
+    expectRgbNear(rgbAt(shot, 32, 32), {255, 255, 0}, "no cell: band");
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
@@ -213,6 +166,8 @@ TEST(GlScenePass, CellRectanglesScissorAndRemoveMeshes) {
 // --- translated game shaders ------------------------------------------------
 
 namespace kit = qz::testkit::sm3;
+using test::sm3Dst;
+using test::sm3Src;
 
 /// vs_3_0 that passes the position through as clip coordinates and hands
 /// c25 (the material's first vertex constant) on as texture coordinate 0;
@@ -221,23 +176,15 @@ namespace kit = qz::testkit::sm3;
 /// Besides the translated quad over the left half of the screen, a green
 /// generic quad covers the right half.
 scene::SceneData translatedScene(int sampler) {
-    const auto dst = [](uint8_t type, uint16_t n) { return kit::Dst{.type = type, .number = n}; };
-    const auto src = [](uint8_t type, uint16_t n) { return kit::Src{.type = type, .number = n}; };
-    kit::Stream vs(false);
-    vs.dcl(kit::kUsagePosition, 0, dst(kit::kInput, 0));
-    vs.dcl(kit::kUsagePosition, 0, dst(kit::kOutput, 0));
-    vs.dcl(kit::kUsageTexcoord, 0, dst(kit::kOutput, 1));
-    vs.op({.opcode = kit::kMov, .dst = dst(kit::kOutput, 0), .sources = {src(kit::kInput, 0)}});
-    vs.op({.opcode = kit::kMov, .dst = dst(kit::kOutput, 1), .sources = {src(kit::kConst, 25)}});
     kit::Stream ps(true);
-    ps.dcl(kit::kUsageTexcoord, 0, dst(kit::kInput, 0));
+    ps.dcl(kit::kUsageTexcoord, 0, sm3Dst(kit::kInput, 0));
     if (sampler >= 0) {
         ps.dclSampler(uint16_t(sampler), kit::kTexture2d);
-        ps.op({.opcode = kit::kTexld, .dst = dst(kit::kTemp, 0),
-               .sources = {src(kit::kInput, 0), src(kit::kSampler, uint16_t(sampler))}});
-        ps.op({.opcode = kit::kMov, .dst = dst(kit::kColorOut, 0), .sources = {src(kit::kTemp, 0)}});
+        ps.op({.opcode = kit::kTexld, .dst = sm3Dst(kit::kTemp, 0),
+               .sources = {sm3Src(kit::kInput, 0), sm3Src(kit::kSampler, uint16_t(sampler))}});
+        ps.op({.opcode = kit::kMov, .dst = sm3Dst(kit::kColorOut, 0), .sources = {sm3Src(kit::kTemp, 0)}});
     } else {
-        ps.op({.opcode = kit::kMov, .dst = dst(kit::kColorOut, 0), .sources = {src(kit::kInput, 0)}});
+        ps.op({.opcode = kit::kMov, .dst = sm3Dst(kit::kColorOut, 0), .sources = {sm3Src(kit::kInput, 0)}});
     }
 
     scene::SceneData scene;
@@ -245,7 +192,7 @@ scene::SceneData translatedScene(int sampler) {
     // process: these keys are used by no other test.
     constexpr uint64_t vertexKey = 0x5CE4E00000000010ull;
     const uint64_t pixelKey = 0x5CE4E00000000020ull + uint64_t(sampler + 1);
-    scene.programs.push_back({vertexKey, 0, vs.end().bytes()});
+    scene.programs.push_back({vertexKey, 0, test::passThroughVertexProgram(25)});
     scene.programs.push_back({pixelKey, 1, ps.end().bytes()});
     scene::Material m;
     m.id = 1;
@@ -280,8 +227,8 @@ scene::SceneData translatedScene(int sampler) {
     s.twoSided = 1;
     q.subMeshes.push_back(s);
     scene.meshes.push_back(std::move(q));
-    scene.textures.push_back(solid(2, {0, 255, 0, 255}));
-    scene.meshes.push_back(quad(10.0f, 2, 0.2f, 2, -2, 2));
+    scene.textures.push_back(solidTexture(2, {0, 255, 0, 255}));
+    scene.meshes.push_back(facingQuad(10.0f, 2, 0.2f, 2, -2, 2));
     return scene;
 }
 
@@ -297,18 +244,18 @@ TEST(GlScenePassTranslated, DrawsWithTheTranslatedProgramAndDefersSceneCopyReade
         ASSERT_EQ(gl.meshes[0].programs, (std::vector<int32_t>{0}));
         EXPECT_EQ(gl.meshes[0].sceneCopyMasks[0] != 0, sampler >= 0);
 
-        FrameOptions o = unlit();
-        r->drawFrame(testCamera(), kViewport, o);
-        expectNear(pixel(r->screenshot(kViewport), 16, 32), kClear, "generic");
+        FrameOptions o = unlitOptions();
+        r->drawFrame(facingQuadCamera(), kViewport, o);
+        expectRgbNear(rgbAt(r->screenshot(kViewport), 16, 32), kClear, "generic");
 
         o.originalShaders = true;
-        r->drawFrame(testCamera(), kViewport, o);
+        r->drawFrame(facingQuadCamera(), kViewport, o);
         const Image shot = r->screenshot(kViewport);
         // Deferred: drawn after the copy of the scene, which holds the green quad.
-        expectNear(pixel(shot, 16, 32), sampler < 0 ? std::array<int, 3>{51, 102, 153}
+        expectRgbNear(rgbAt(shot, 16, 32), sampler < 0 ? std::array<int, 3>{51, 102, 153}
                                                     : std::array<int, 3>{0, 255, 0},
                    "translated, left half");
-        expectNear(pixel(shot, 48, 32), {0, 255, 0}, "generic, right half");
+        expectRgbNear(rgbAt(shot, 48, 32), {0, 255, 0}, "generic, right half");
         EXPECT_FALSE(r->reflectionValid());
     }
 }

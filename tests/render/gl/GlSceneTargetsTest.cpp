@@ -1,3 +1,4 @@
+#include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
 #include "render/ScreenFilter.h"
@@ -12,7 +13,10 @@
 namespace qz::render {
 namespace {
 
+using test::firstTexel;
 using test::resizeGlTestWindow;
+using test::textureLevelParameter;
+using test::textureParameter;
 
 TEST(GlSceneTargetsHalfSize, HalvesAndCountsChainLevels) {
     struct Case {
@@ -33,18 +37,6 @@ TEST(GlSceneTargetsHalfSize, HalvesAndCountsChainLevels) {
     }
 }
 
-GLint textureLevel(uint32_t texture, GLenum what, GLint level = 0) {
-    GLint value = -1;
-    glGetTextureLevelParameteriv(texture, level, what, &value);
-    return value;
-}
-
-GLint textureParameter(uint32_t texture, GLenum what) {
-    GLint value = -1;
-    glGetTextureParameteriv(texture, what, &value);
-    return value;
-}
-
 GLint renderbufferParameter(uint32_t renderbuffer, GLenum what) {
     GLint value = -1;
     glGetNamedRenderbufferParameteriv(renderbuffer, what, &value);
@@ -61,9 +53,9 @@ GLint attachment(uint32_t framebuffer, GLenum point, GLenum what) {
 void expectTexture(uint32_t texture, GLenum format, int32_t width, int32_t height, int32_t levels,
                    GLenum minFilter, GLenum magFilter) {
     ASSERT_NE(texture, 0u);
-    EXPECT_EQ(textureLevel(texture, GL_TEXTURE_INTERNAL_FORMAT), GLint(format));
-    EXPECT_EQ(textureLevel(texture, GL_TEXTURE_WIDTH), width);
-    EXPECT_EQ(textureLevel(texture, GL_TEXTURE_HEIGHT), height);
+    EXPECT_EQ(textureLevelParameter(texture, GL_TEXTURE_INTERNAL_FORMAT), GLint(format));
+    EXPECT_EQ(textureLevelParameter(texture, GL_TEXTURE_WIDTH), width);
+    EXPECT_EQ(textureLevelParameter(texture, GL_TEXTURE_HEIGHT), height);
     EXPECT_EQ(textureParameter(texture, GL_TEXTURE_IMMUTABLE_LEVELS), levels);
     EXPECT_EQ(textureParameter(texture, GL_TEXTURE_MIN_FILTER), GLint(minFilter));
     EXPECT_EQ(textureParameter(texture, GL_TEXTURE_MAG_FILTER), GLint(magFilter));
@@ -178,12 +170,6 @@ void markTexture(uint32_t texture, std::array<uint8_t, 4> colour) {
     glClearTexImage(texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
 }
 
-std::array<uint8_t, 4> firstTexel(uint32_t texture) {
-    std::array<uint8_t, 4> texel{};
-    glGetTextureSubImage(texture, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4, texel.data());
-    return texel;
-}
-
 TEST(GlSceneTargets, RebuildsOnlyWhenTheKeyChanges) {
     QZ_GL_TEST_RENDERER(r);
     const GlSceneTargets& t = r->resources()->sceneTargets;
@@ -202,9 +188,9 @@ TEST(GlSceneTargets, RebuildsOnlyWhenTheKeyChanges) {
     // A new size rebuilds at that size.
     r->ensureSceneTargets({17, 8}, options);
     EXPECT_EQ(t.width, 17);
-    EXPECT_EQ(textureLevel(t.sceneColor.get(), GL_TEXTURE_WIDTH), 17);
+    EXPECT_EQ(textureLevelParameter(t.sceneColor.get(), GL_TEXTURE_WIDTH), 17);
     EXPECT_EQ(t.halfWidth, 8);
-    EXPECT_EQ(textureLevel(t.filterBlur.get(), GL_TEXTURE_WIDTH), 8);
+    EXPECT_EQ(textureLevelParameter(t.filterBlur.get(), GL_TEXTURE_WIDTH), 8);
 
     // Two samples rebuild with a resolve target.
     options.msaa = 2;
@@ -220,11 +206,8 @@ TEST(GlSceneTargets, RebuildsOnlyWhenTheKeyChanges) {
 TEST(GlSceneTargets, HdrToggleRebuildsAndDropsTheFeedbackImage) {
     resizeGlTestWindow(64, 64);
     QZ_GL_TEST_RENDERER(r);
-    Camera camera;
+    Camera camera = test::perspectiveCamera(60.0f, 1.0f, 1000.0f);
     camera.position = {0.0f, 0.0f, 100.0f};
-    camera.fovDeg = 60.0f;
-    camera.zNear = 1.0f;
-    camera.zFar = 1000.0f;
     ScreenFilter filter;
     filter.feedbackKeep = 0.9f; // the frame keeps its image for the next one
     FrameOptions options;
@@ -240,9 +223,9 @@ TEST(GlSceneTargets, HdrToggleRebuildsAndDropsTheFeedbackImage) {
     options.hdr = true;
     r->ensureSceneTargets(viewport, options);
     EXPECT_FALSE(r->feedbackValid());
-    EXPECT_EQ(textureLevel(r->resources()->sceneTargets.feedback.get(), GL_TEXTURE_INTERNAL_FORMAT),
+    EXPECT_EQ(textureLevelParameter(r->resources()->sceneTargets.feedback.get(), GL_TEXTURE_INTERNAL_FORMAT),
               GL_RGBA16F);
-    EXPECT_EQ(textureLevel(r->resources()->sceneTargets.sceneColor.get(), GL_TEXTURE_INTERNAL_FORMAT),
+    EXPECT_EQ(textureLevelParameter(r->resources()->sceneTargets.sceneColor.get(), GL_TEXTURE_INTERNAL_FORMAT),
               GL_RGBA16F);
 }
 

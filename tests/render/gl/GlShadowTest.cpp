@@ -1,3 +1,4 @@
+#include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
 #include "render/gl/GlSources.h"
@@ -88,35 +89,20 @@ TEST(GlShadowProgram, HasTheInterfaceThePassesSet) {
 
 // --- Shadow targets drawn from an uploaded scene --------------------------
 
-/// A 10 x 10 world-unit quad at (x, y, z), facing up, with one submesh.
+/// A 10 x 10 world-unit quad at (x, y, z), facing up, with one submesh,
+/// sampling its texture at the centre everywhere.
 scene::Mesh quad(float x, float y, float z, scene::SubMesh s) {
-    scene::Mesh m;
-    for (const glm::vec2 corner : {glm::vec2(-5, -5), glm::vec2(5, -5), glm::vec2(5, 5), glm::vec2(-5, 5)}) {
-        scene::Vertex v;
-        v.position = {x + corner.x, y + corner.y, z};
-        v.uv = {0.5f, 0.5f};
-        m.vertices.push_back(v);
-    }
-    m.indices = {0, 1, 2, 0, 2, 3};
+    scene::Mesh m = test::floorSquare("quad", {x, y}, 5.0f, z);
+    for (scene::Vertex& v : m.vertices) v.uv = {0.5f, 0.5f};
     s.firstIndex = 0;
     s.indexCount = 6;
     m.subMeshes = {s};
-    m.name = "quad";
     return m;
 }
 
+/// A white texture whose one texel has alpha `alpha`.
 scene::Texture texture(uint32_t id, uint8_t alpha, bool cube = false) {
-    scene::Texture t;
-    t.id = id;
-    t.name = "t" + std::to_string(id);
-    t.cube = cube;
-    scene::TextureLevel level;
-    level.width = 1;
-    level.height = 1;
-    for (int face = 0; face < (cube ? 6 : 1); ++face)
-        level.data.insert(level.data.end(), {255, 255, 255, alpha});
-    t.levels = {level};
-    return t;
+    return test::solidTexture(id, {255, 255, 255, alpha}, 1, cube);
 }
 
 /// A top-down orthographic view of the square of half-size 100 around
@@ -126,18 +112,12 @@ glm::mat4 topDown(float cx, float cy) {
            glm::lookAt(glm::vec3(cx, cy, 1000.0f), glm::vec3(cx, cy, 0.0f), glm::vec3(0, 1, 0));
 }
 
-float depthAt(uint32_t texture, int x, int y) {
-    float depth = -1.0f;
-    glGetTextureSubImage(texture, 0, x, y, 0, 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, sizeof depth, &depth);
-    return depth;
-}
-
 /// The texel of cascade c under which world point (x, y) of that cascade's
 /// square (centre (200 c, 0)) lies.
 float sunDepthAt(const GlRenderer& r, int cascade, float x, float y) {
     const int tx = int((x - 200.0f * float(cascade)) / 100.0f * 1024.0f + 1024.0f) + 2048 * cascade;
     const int ty = int(y / 100.0f * 1024.0f + 1024.0f);
-    return depthAt(r.resources()->sunShadowMap.get(), tx, ty);
+    return test::textureDepth(r.resources()->sunShadowMap.get(), tx, ty);
 }
 
 struct CasterCase {
@@ -190,8 +170,8 @@ TEST(GlSunShadowMap, DrawsTheCastersTheirRulesLetThrough) {
     // The cascade-1 quad lands in tile 1 only; the same spot of the other
     // tiles stays clear.
     EXPECT_NEAR(sunDepthAt(*r, 1, 200.0f, 0.0f), 999.0f / 1999.0f, 1e-3f);
-    EXPECT_EQ(depthAt(r->resources()->sunShadowMap.get(), 1024, 1024), 1.0f);
-    EXPECT_EQ(depthAt(r->resources()->sunShadowMap.get(), 1024 + 4096, 1024), 1.0f);
+    EXPECT_EQ(test::textureDepth(r->resources()->sunShadowMap.get(), 1024, 1024), 1.0f);
+    EXPECT_EQ(test::textureDepth(r->resources()->sunShadowMap.get(), 1024 + 4096, 1024), 1.0f);
 }
 
 TEST(GlSunShadowMap, ClearsEachFrameAndSkipsMeshesOutOfDrawRange) {
@@ -206,10 +186,7 @@ TEST(GlSunShadowMap, ClearsEachFrameAndSkipsMeshesOutOfDrawRange) {
 
     SunShadow shadow;
     for (int c = 0; c < 3; ++c) shadow.lightViewProj[size_t(c)] = topDown(0.0f, 0.0f);
-    Camera camera;
-    camera.fovDeg = 60.0f;
-    camera.zNear = 1.0f;
-    camera.zFar = 100000.0f;
+    Camera camera = test::perspectiveCamera(60.0f, 1.0f, 100000.0f);
     FrameOptions options;
 
     camera.position = {0.0f, 0.0f, 100.0f};
@@ -260,21 +237,21 @@ TEST(GlShadowAtlas, DrawsEachTileWhereTheSplitsPutIt) {
         SCOPED_TRACE("tile " + std::to_string(k));
         const int x = splits.tiles[size_t(k)].x, y = splits.tiles[size_t(k)].y;
         // World +y is texel row up in OpenGL once the tile's y is negated.
-        EXPECT_NEAR(depthAt(atlas, x + 768, y + 768), 0.5f, 1e-3f);
-        EXPECT_EQ(depthAt(atlas, x + 768, y + 256), 1.0f);
-        EXPECT_EQ(depthAt(atlas, x + 256, y + 768), 1.0f);
+        EXPECT_NEAR(test::textureDepth(atlas, x + 768, y + 768), 0.5f, 1e-3f);
+        EXPECT_EQ(test::textureDepth(atlas, x + 768, y + 256), 1.0f);
+        EXPECT_EQ(test::textureDepth(atlas, x + 256, y + 768), 1.0f);
     }
 
     // A record without the sun neither clears nor draws.
     original::ShadowSplits none;
     none.tiles = splits.tiles;
     r->drawOriginalShadowAtlas(none);
-    EXPECT_NEAR(depthAt(atlas, 768, 768), 0.5f, 1e-3f);
+    EXPECT_NEAR(test::textureDepth(atlas, 768, 768), 0.5f, 1e-3f);
 
     // Drawing again clears what the casters no longer cover.
     splits.drawMatrices[0] = tileMatrix(-5000.0f, 0.0f);
     r->drawOriginalShadowAtlas(splits);
-    EXPECT_EQ(depthAt(atlas, 768, 768), 1.0f);
+    EXPECT_EQ(test::textureDepth(atlas, 768, 768), 1.0f);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
 #include "render/Bounds.h"
@@ -19,20 +20,20 @@ using scene::Mesh;
 using scene::SceneData;
 using scene::Texture;
 using scene::Vertex;
+using test::firstTexel;
+using test::textureBytes;
+using test::textureParameter;
 
 constexpr uint64_t kAll = std::numeric_limits<uint64_t>::max();
 
-/// A 2D texture of one level filled with one RGBA (or BGRA) texel value.
+/// A 2D texture of one level filled with one RGBA (or BGRA) texel value,
+/// with cache key `uid`.
 Texture solidTexture(uint32_t id, uint64_t uid, std::array<uint8_t, 4> texel, uint32_t size = 2,
                      uint8_t format = scene::texture_format::kRgba8, std::string name = "") {
-    Texture t;
-    t.id = id;
+    Texture t = test::solidTexture(id, texel, size);
     t.uid = uid;
     t.format = format;
     t.name = name.empty() ? "tex" + std::to_string(id) : name;
-    scene::TextureLevel level{size, size, {}};
-    for (uint32_t i = 0; i < size * size; ++i) level.data.insert(level.data.end(), texel.begin(), texel.end());
-    t.levels.push_back(std::move(level));
     return t;
 }
 
@@ -54,30 +55,11 @@ Mesh quadMesh(std::string name, uint64_t uid, glm::vec3 offset = glm::vec3(0.0f)
     return m;
 }
 
-std::vector<uint8_t> textureImage(uint32_t texture, int level, size_t bytes, GLenum format = GL_RGBA) {
-    std::vector<uint8_t> out(bytes, 0xCD);
-    glGetTextureImage(texture, level, format, GL_UNSIGNED_BYTE, GLsizei(out.size()), out.data());
-    return out;
-}
-
-/// The first texel of level 0 of a 2 x 2 RGBA texture.
-std::vector<uint8_t> firstTexel(uint32_t texture) {
-    std::vector<uint8_t> image = textureImage(texture, 0, 16);
-    image.resize(4);
-    return image;
-}
-
 template <typename T>
 std::vector<T> bufferContents(uint32_t buffer, size_t count) {
     std::vector<T> out(count);
     glGetNamedBufferSubData(buffer, 0, GLsizeiptr(count * sizeof(T)), out.data());
     return out;
-}
-
-GLint textureParameter(uint32_t texture, GLenum name) {
-    GLint value = 0;
-    glGetTextureParameteriv(texture, name, &value);
-    return value;
 }
 
 const GlMesh* meshWithIndex(const GlResources& gl, uint64_t index) {
@@ -125,24 +107,22 @@ TEST(GlUploadTextures, ContentsFormatsAndParametersReadBack) {
     const GlResources& gl = *r->resources();
 
     const uint32_t t1 = gl.texturesById.at(1);
-    EXPECT_EQ(textureImage(t1, 0, 16), (std::vector<uint8_t>{10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40,
+    EXPECT_EQ(textureBytes(t1, 0, 16), (std::vector<uint8_t>{10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40,
                                                              10, 20, 30, 40}));
-    EXPECT_EQ(textureImage(t1, 1, 4), (std::vector<uint8_t>{50, 60, 70, 80}));
+    EXPECT_EQ(textureBytes(t1, 1, 4), (std::vector<uint8_t>{50, 60, 70, 80}));
     EXPECT_EQ(textureParameter(t1, GL_TEXTURE_IMMUTABLE_LEVELS), 2);
     EXPECT_EQ(textureParameter(t1, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     EXPECT_EQ(textureParameter(t1, GL_TEXTURE_WRAP_S), GL_REPEAT);
     EXPECT_EQ(textureParameter(t1, GL_TEXTURE_WRAP_T), GL_REPEAT);
-    GLint internal = 0;
-    glGetTextureLevelParameteriv(t1, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
-    EXPECT_EQ(internal, GL_RGBA8);
+    EXPECT_EQ(test::textureLevelParameter(t1, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
 
     const uint32_t t2 = gl.texturesById.at(2);
-    EXPECT_EQ(textureImage(t2, 0, 4), (std::vector<uint8_t>{3, 2, 1, 4}));
+    EXPECT_EQ(textureBytes(t2, 0, 4), (std::vector<uint8_t>{3, 2, 1, 4}));
     EXPECT_EQ(textureParameter(t2, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
 
     const uint32_t t3 = gl.texturesById.at(3);
     EXPECT_EQ(textureParameter(t3, GL_TEXTURE_TARGET), GL_TEXTURE_CUBE_MAP);
-    EXPECT_EQ(textureImage(t3, 0, 24), faces.data);
+    EXPECT_EQ(textureBytes(t3, 0, 24), faces.data);
     EXPECT_EQ(textureParameter(t3, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
     EXPECT_EQ(textureParameter(t3, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
 
@@ -152,7 +132,7 @@ TEST(GlUploadTextures, ContentsFormatsAndParametersReadBack) {
         EXPECT_EQ(anisotropy, r->maxAnisotropy());
     }
     if (r->hasS3tc()) {
-        const std::vector<uint8_t> decoded = textureImage(gl.texturesById.at(4), 0, 64);
+        const std::vector<uint8_t> decoded = textureBytes(gl.texturesById.at(4), 0, 64);
         for (size_t i = 0; i < 64; i += 4)
             ASSERT_EQ((std::vector<uint8_t>(decoded.begin() + i, decoded.begin() + i + 4)),
                       (std::vector<uint8_t>{255, 0, 0, 255}));
@@ -182,8 +162,8 @@ TEST(GlUploadTextures, DuplicateIdsAndMipChecksWarnInSceneOrder) {
                             "mesh (nothing): empty",
                         }));
     const GlResources& gl = *r->resources();
-    EXPECT_EQ(firstTexel(gl.texturesById.at(7)), (std::vector<uint8_t>{1, 1, 1, 1}));
-    EXPECT_EQ(firstTexel(gl.texturesById.at(8)), (std::vector<uint8_t>{3, 3, 3, 3}));
+    EXPECT_EQ(firstTexel(gl.texturesById.at(7)), (std::array<uint8_t, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(firstTexel(gl.texturesById.at(8)), (std::array<uint8_t, 4>{3, 3, 3, 3}));
     EXPECT_EQ(textureParameter(gl.texturesById.at(9), GL_TEXTURE_IMMUTABLE_LEVELS), 1);
     EXPECT_EQ(textureParameter(gl.texturesById.at(9), GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     EXPECT_EQ(gl.texturesById.count(10), 0u);
@@ -213,7 +193,7 @@ TEST(GlUploadTextures, KeyedTexturesAreReusedKeylessOnesUploadedAgain) {
     r->uploadScene(other);
     EXPECT_TRUE(gl.textureCache.empty());
     EXPECT_FALSE(glIsTexture(keyed));
-    EXPECT_EQ(firstTexel(gl.texturesById.at(1)), (std::vector<uint8_t>{9, 9, 9, 9}));
+    EXPECT_EQ(firstTexel(gl.texturesById.at(1)), (std::array<uint8_t, 4>{9, 9, 9, 9}));
 }
 
 // A context without S3TC: Mesa reads its extension override once per process,
@@ -519,10 +499,10 @@ TEST(GlUploadScene, LightRampAndCookieTexturesFollowTheEnvironment) {
     const GlResources& gl = *r->resources();
 
     const std::vector<uint8_t> ramp = lightRampImage(scene.environment);
-    EXPECT_EQ(textureImage(gl.lightRampTexture.get(), 0, ramp.size()), ramp);
+    EXPECT_EQ(textureBytes(gl.lightRampTexture.get(), 0, ramp.size()), ramp);
     const std::vector<uint32_t> ids{40};
     const std::vector<uint8_t> cookies = cookieArray(ids, scene.textures);
-    EXPECT_EQ(textureImage(gl.cookieTexture.get(), 0, cookies.size()), cookies);
+    EXPECT_EQ(textureBytes(gl.cookieTexture.get(), 0, cookies.size()), cookies);
 }
 
 // --- retained parts --------------------------------------------------------

@@ -1,6 +1,6 @@
+#include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
-#include "render/SunShadow.h"
 #include "render/WaterBlock.h"
 #include "scene/Environment.h"
 #include "scene/SceneData.h"
@@ -25,51 +25,20 @@ const glm::vec4 kClear{1.0f, 0.0f, 1.0f, 1.0f};
 /// Single-sample HDR scene targets, the scene framebuffer bound and cleared
 /// to kClear and `depth`.
 const GlSceneTargets& sceneTargets(GlRenderer& r, float depth = 1.0f) {
-    FrameOptions options;
-    options.hdr = true;
-    r.ensureSceneTargets(kViewport, options);
-    const GlSceneTargets& t = r.resources()->sceneTargets;
-    EXPECT_TRUE(t.valid);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.sceneFramebuffer.get());
-    glViewport(0, 0, kSize, kSize);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearNamedFramebufferfv(t.sceneFramebuffer.get(), GL_COLOR, 0, &kClear.x);
-    glClearNamedFramebufferfv(t.sceneFramebuffer.get(), GL_DEPTH, 0, &depth);
-    return t;
+    return test::clearedHdrSceneTargets(r, kViewport, kClear, depth);
 }
 
 /// Writes the frame's water and sun blocks as the frame does before its
 /// water pass (the sun block all zero: no sun shadows).
 glm::mat4 uploadFrameBlocks(GlRenderer& r, const Camera& camera, const FrameOptions& options) {
-    const GlResources& gl = *r.resources();
     const glm::mat4 viewProj = camera.projection(1.0f) * camera.view();
     WaterBlock block;
     makeWaterBlock(block, camera, kSize, kSize, viewProj, scene::Environment{}, options);
-    glNamedBufferSubData(gl.waterBlockBuffer.get(), 0, sizeof block, &block);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 4, gl.waterBlockBuffer.get());
-    const SunShadowBlock sun{};
-    glNamedBufferSubData(gl.sunShadowBuffer.get(), 0, sizeof sun, &sun);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 3, gl.sunShadowBuffer.get());
-    glBindTextureUnit(16, gl.sunShadowMap.get());
+    test::bindWaterAndSunBlocks(*r.resources(), block);
     return viewProj;
 }
 
-std::vector<glm::vec4> readColour(uint32_t texture) {
-    std::vector<glm::vec4> pixels(size_t(kSize) * kSize);
-    glGetTextureImage(texture, 0, GL_RGBA, GL_FLOAT, GLsizei(pixels.size() * sizeof(glm::vec4)), pixels.data());
-    return pixels;
-}
-
-glm::vec4 at(const std::vector<glm::vec4>& pixels, int x, int y) { return pixels[size_t(y) * kSize + size_t(x)]; }
-
 bool isClear(glm::vec4 c) { return glm::all(glm::lessThan(glm::abs(glm::vec3(c) - glm::vec3(kClear)), glm::vec3(1e-3f))); }
-
-float readDepth(uint32_t texture, int x, int y) {
-    float d = -1.0f;
-    glGetTextureSubImage(texture, 0, x, y, 0, 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, sizeof d, &d);
-    return d;
-}
 
 std::vector<float> readWaveField(const GlResources& gl) {
     const int n = gl.waveFieldSize;
@@ -87,28 +56,26 @@ GLint boundTexture2D(GLenum unit) {
     return name;
 }
 
+/// The state the water pass leaves: the passes' blend and depth defaults,
+/// depth testing on, scissor off and `framebuffer` bound for drawing.
 void expectPassState(uint32_t framebuffer) {
-    GLint depthMask = 0, depthFunc = 0, equation = 0, bound = 0;
-    glGetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation);
+    test::expectDefaultBlendAndDepth();
+    GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    EXPECT_EQ(depthMask, GL_TRUE);
-    EXPECT_EQ(depthFunc, GL_LESS);
-    EXPECT_EQ(equation, GL_FUNC_ADD);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     EXPECT_EQ(uint32_t(bound), framebuffer);
 }
 
-Camera forwardCamera() {
-    Camera c;
-    c.position = {0.0f, 0.0f, 0.0f};
-    c.fovDeg = 60.0f;
-    c.zNear = 1.0f;
-    c.zFar = 10000.0f;
-    return c;
+Camera forwardCamera() { return test::perspectiveCamera(60.0f, 1.0f, 10000.0f); }
+
+/// forwardCamera moved 1000 units up and looking straight down.
+Camera downwardCamera() {
+    Camera camera = forwardCamera();
+    camera.position = {0.0f, 0.0f, 1000.0f};
+    camera.pitch = -std::numbers::pi_v<float> / 2.0f;
+    camera.up = {1.0f, 0.0f, 0.0f};
+    return camera;
 }
 
 TEST(GlWaterField, VersionAndSizeDecideWhatIsUploaded) {
@@ -166,9 +133,7 @@ TEST(GlWaterField, VersionAndSizeDecideWhatIsUploaded) {
             EXPECT_EQ(gl.waveFieldTexture.get(), previous);
         }
         previous = gl.waveFieldTexture.get();
-        GLint width = 0;
-        glGetTextureLevelParameteriv(previous, 0, GL_TEXTURE_WIDTH, &width);
-        EXPECT_EQ(width, s.wantSize);
+        EXPECT_EQ(test::textureLevelParameter(previous, GL_TEXTURE_WIDTH), s.wantSize);
         const std::vector<float> want = s.wantHeights ? *s.wantHeights : std::vector<float>(size_t(s.wantSize * s.wantSize), 0.0f);
         EXPECT_EQ(readWaveField(gl), want);
         EXPECT_EQ(boundTexture2D(7), GLint(previous));
@@ -200,8 +165,8 @@ TEST(GlWaterPass, CopiesTheSceneAndLeavesTheStateForLaterPasses) {
     glDepthMask(GL_FALSE);
     r->drawWater(camera, kViewport, options);
 
-    EXPECT_TRUE(isClear(at(readColour(t.colorCopy.get()), 40, 20)));
-    EXPECT_FLOAT_EQ(readDepth(t.depthCopy.get(), 40, 20), 0.625f);
+    EXPECT_TRUE(isClear(test::readFloatImage(t.colorCopy.get()).at(40, 20)));
+    EXPECT_FLOAT_EQ(test::textureDepth(t.depthCopy.get(), 40, 20), 0.625f);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], kSize);
@@ -223,7 +188,7 @@ TEST(GlWaterPass, OnlyEnhancedWaterDoesAnyWork) {
     options.splashDroplets = {&droplet, 1};
     r->drawWater(camera, kViewport, options);
     EXPECT_EQ(r->resources()->waveFieldTexture.get(), 0u);
-    EXPECT_NEAR(at(readColour(t.colorCopy.get()), 10, 10).r, 0.25f, 1e-3f);
+    EXPECT_NEAR(test::readFloatImage(t.colorCopy.get()).at(10, 10).r, 0.25f, 1e-3f);
     GLint splashBytes = -1;
     glGetNamedBufferParameteriv(r->resources()->splashVertexBuffer.get(), GL_BUFFER_SIZE, &splashBytes);
     EXPECT_EQ(splashBytes, 0);
@@ -256,29 +221,29 @@ TEST(GlWaterSplash, DropletsAreSplattedBlurredAndComposited) {
         uploadFrameBlocks(*r, camera, options);
         r->drawWater(camera, kViewport, options);
 
-        const std::vector<glm::vec4> splash = readColour(t.splashA.get());
-        EXPECT_LE(at(splash, 1, 1).r, -1e19f); // far from the droplet: empty
-        const glm::vec4 centre = at(splash, 32, 32);
-        const std::vector<glm::vec4> scene = readColour(t.sceneColor.get());
+        const test::FloatImage splash = test::readFloatImage(t.splashA.get());
+        EXPECT_LE(splash.at(1, 1).r, -1e19f); // far from the droplet: empty
+        const glm::vec4 centre = splash.at(32, 32);
+        const test::FloatImage scene = test::readFloatImage(t.sceneColor.get());
         if (c.splatted) {
             EXPECT_NEAR(centre.r, -80.0f, 1.0f);
             EXPECT_GT(centre.g, 30.0f);
             EXPECT_LE(centre.g, 40.0f + 1e-3f);
-            EXPECT_FALSE(isClear(at(scene, 32, 32)));
+            EXPECT_FALSE(isClear(scene.at(32, 32)));
             // The blur runs once across and once down, so the round droplet
             // grows alike in both directions.
             int across = 0, down = 0;
             for (int i = 0; i < kSize; ++i) {
-                across += at(splash, i, 32).r > -1e19f;
-                down += at(splash, 32, i).r > -1e19f;
+                across += splash.at(i, 32).r > -1e19f;
+                down += splash.at(32, i).r > -1e19f;
             }
             EXPECT_GT(across, 16);
             EXPECT_LE(std::abs(across - down), 1);
         } else {
             EXPECT_LE(centre.r, -1e19f);
-            EXPECT_TRUE(isClear(at(scene, 32, 32)));
+            EXPECT_TRUE(isClear(scene.at(32, 32)));
         }
-        EXPECT_TRUE(isClear(at(scene, 1, 1)));
+        EXPECT_TRUE(isClear(scene.at(1, 1)));
         expectPassState(t.sceneFramebuffer.get());
     }
 }
@@ -296,48 +261,28 @@ TEST(GlWaterSplash, AllDeadDropletsSkipTheSplashPasses) {
     uploadFrameBlocks(*r, camera, options);
     r->drawWater(camera, kViewport, options);
 
-    const glm::vec4 centre = at(readColour(t.splashA.get()), 32, 32);
+    const glm::vec4 centre = test::readFloatImage(t.splashA.get()).at(32, 32);
     EXPECT_EQ(centre.r, 5.0f);
     EXPECT_EQ(centre.g, 6.0f);
     GLint splashBytes = -1;
     glGetNamedBufferParameteriv(r->resources()->splashVertexBuffer.get(), GL_BUFFER_SIZE, &splashBytes);
     EXPECT_EQ(splashBytes, 0);
-    EXPECT_TRUE(isClear(at(readColour(t.sceneColor.get()), 32, 32)));
-}
-
-/// A square of half-width `half` in the plane z = `z`, facing up.
-scene::Mesh square(const std::string& name, glm::vec2 centre, float half, float z) {
-    scene::Mesh m;
-    m.name = name;
-    for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
-        scene::Vertex v;
-        v.position = glm::vec3(centre + corner * half, z);
-        v.uv = corner * 0.5f + 0.5f;
-        m.vertices.push_back(v);
-    }
-    m.indices = {0, 1, 2, 0, 2, 3};
-    scene::SubMesh s;
-    s.indexCount = 6;
-    m.subMeshes.push_back(s);
-    return m;
+    EXPECT_TRUE(isClear(test::readFloatImage(t.sceneColor.get()).at(32, 32)));
 }
 
 TEST(GlWaterPass, DrawsWaterSurfacesMovedByTheirVolumesWaves) {
     QZ_GL_TEST_RENDERER(r);
     scene::SceneData scene;
     // A water square under the camera and, beside it, ordinary ground.
-    scene.meshes.push_back(square("pool_watersurface", {0.0f, 0.0f}, 200.0f, 0.0f));
-    scene.meshes.push_back(square("ground", {0.0f, 450.0f}, 100.0f, 0.0f));
+    scene.meshes.push_back(test::floorSquare("pool_watersurface", {0.0f, 0.0f}, 200.0f, 0.0f));
+    scene.meshes.push_back(test::floorSquare("ground", {0.0f, 450.0f}, 100.0f, 0.0f));
     r->uploadScene(scene);
     ASSERT_EQ(r->resources()->meshes.size(), 2u);
     ASSERT_EQ(r->resources()->meshes[0].isWater, 1);
 
     // Looking straight down from 1000 units: the flat square spans about 11
     // pixels either side of the centre; lowered by 600 units, about 7.
-    Camera camera = forwardCamera();
-    camera.position = {0.0f, 0.0f, 1000.0f};
-    camera.pitch = -std::numbers::pi_v<float> / 2.0f;
-    camera.up = {1.0f, 0.0f, 0.0f};
+    const Camera camera = downwardCamera();
 
     WaterVolume sea;
     sea.min = {-300.0f, -300.0f, -1000.0f};
@@ -364,16 +309,16 @@ TEST(GlWaterPass, DrawsWaterSurfacesMovedByTheirVolumesWaves) {
         uploadFrameBlocks(*r, camera, options);
         r->drawWater(camera, kViewport, options);
 
-        const std::vector<glm::vec4> pixels = readColour(t.sceneColor.get());
-        EXPECT_FALSE(isClear(at(pixels, 32, 32)));
-        EXPECT_EQ(!isClear(at(pixels, 32 + 9, 32)), c.ringIsWater);
-        EXPECT_EQ(!isClear(at(pixels, 32, 32 + 9)), c.ringIsWater);
-        EXPECT_TRUE(isClear(at(pixels, 2, 2)));
+        const test::FloatImage pixels = test::readFloatImage(t.sceneColor.get());
+        EXPECT_FALSE(isClear(pixels.at(32, 32)));
+        EXPECT_EQ(!isClear(pixels.at(32 + 9, 32)), c.ringIsWater);
+        EXPECT_EQ(!isClear(pixels.at(32, 32 + 9)), c.ringIsWater);
+        EXPECT_TRUE(isClear(pixels.at(2, 2)));
         // The ground square is left to the scene pass; no depth is written.
         int groundDrawn = 0;
         for (int x = 0; x < kSize; ++x)
             for (int y = 0; y < kSize; ++y)
-                if (std::abs(x - 32) > 14 || std::abs(y - 32) > 14) groundDrawn += !isClear(at(pixels, x, y));
+                if (std::abs(x - 32) > 14 || std::abs(y - 32) > 14) groundDrawn += !isClear(pixels.at(x, y));
         EXPECT_EQ(groundDrawn, 0);
         float depth = 0.0f;
         glReadPixels(32, 32, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
@@ -387,12 +332,9 @@ TEST(GlWaterPass, WaterSurfacesKeepToTheirCellRectangle) {
     QZ_GL_TEST_RENDERER(r);
     test::resizeGlTestWindow(kSize, kSize);
     scene::SceneData scene;
-    scene.meshes.push_back(square("pool_watersurface", {0.0f, 0.0f}, 200.0f, 0.0f));
+    scene.meshes.push_back(test::floorSquare("pool_watersurface", {0.0f, 0.0f}, 200.0f, 0.0f));
     r->uploadScene(scene);
-    Camera camera = forwardCamera();
-    camera.position = {0.0f, 0.0f, 1000.0f};
-    camera.pitch = -std::numbers::pi_v<float> / 2.0f;
-    camera.up = {1.0f, 0.0f, 0.0f};
+    const Camera camera = downwardCamera();
 
     struct Case {
         const char* what;
@@ -414,10 +356,10 @@ TEST(GlWaterPass, WaterSurfacesKeepToTheirCellRectangle) {
         r->drawFrame(camera, kViewport, options);
         // The scene colour holds the scene and water passes; the post pass
         // only reads it.
-        const std::vector<glm::vec4> pixels = readColour(r->resources()->sceneTargets.sceneColor.get());
+        const test::FloatImage pixels = test::readFloatImage(r->resources()->sceneTargets.sceneColor.get());
         const glm::vec3 background{0.08f, 0.09f, 0.11f};
         const auto drawn = [&](int x, int y) {
-            return glm::any(glm::greaterThan(glm::abs(glm::vec3(at(pixels, x, y)) - background), glm::vec3(2.5f / 255.0f)));
+            return glm::any(glm::greaterThan(glm::abs(glm::vec3(pixels.at(x, y)) - background), glm::vec3(2.5f / 255.0f)));
         };
         EXPECT_EQ(drawn(32 - 5, 32), c.left);
         EXPECT_EQ(drawn(32 + 5, 32), c.right);

@@ -6,7 +6,17 @@
 // it up, and then faults scanning a bogus range at exit ("Tracer caught
 // signal 11"), so the run ends without a verdict. Without that tracking the
 // checker still scans every thread's static TLS and stacks.
+//
+// SDL's X11 video driver opens a D-Bus connection that libdbus keeps for the
+// life of the process, and Debian 12's lavapipe keeps a small allocation of
+// every graphics pipeline after the pipeline is destroyed; neither is ours
+// to free.
 
 extern "C" const char* __lsan_default_options() {
     return "intercept_tls_get_addr=0";
+}
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:libvulkan_lvp.so\n";
 }

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         {"archive_index", writeArchiveIndexSeeds},
         {"parse_shader", writeParseShaderSeeds},
         {"disassemble_shader", writeParseShaderSeeds},
+        {"translate_shader", writeParseShaderSeeds},
         {"decode_clip", writeDecodeClipSeeds},
         {"load_settings", writeLoadSettingsSeeds},
         {"pe_reader", writePeReaderSeeds},

@@ -3,8 +3,10 @@
 #include "render/vk/VkCheck.h"
 #include "render/vk/VkShaders.h"
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qz::render::vk {
 
@@ -17,6 +19,20 @@ constexpr VkColorComponentFlags kRg = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPON
 VkVertexInputAttributeDescription attribute(std::uint32_t location, VkFormat format,
                                             std::uint32_t offset, std::uint32_t binding = 0) {
     return {location, binding, format, offset};
+}
+
+/// The scene vertex's attributes at `locations` (each 0 to 3), from binding 0.
+std::vector<VkVertexInputAttributeDescription> sceneAttributes(
+    std::initializer_list<std::uint32_t> locations) {
+    static constexpr VkVertexInputAttributeDescription kScene[] = {
+        {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
+        {1, 0, VK_FORMAT_R32G32B32_SFLOAT, 12},
+        {2, 0, VK_FORMAT_R32G32_SFLOAT, 24},
+        {3, 0, VK_FORMAT_R8G8B8A8_UNORM, 32},
+    };
+    std::vector<VkVertexInputAttributeDescription> out;
+    for (std::uint32_t location : locations) out.push_back(kScene[location]);
+    return out;
 }
 
 /// Blending with the same factors and operation for colour and alpha.
@@ -259,21 +275,15 @@ VertexLayout vertexLayout(VertexInput input) {
         break;
     case VertexInput::Scene:
         l.binding.stride = kSceneVertexStride;
-        l.attributes = {attribute(0, VK_FORMAT_R32G32B32_SFLOAT, 0),
-                        attribute(1, VK_FORMAT_R32G32B32_SFLOAT, 12),
-                        attribute(2, VK_FORMAT_R32G32_SFLOAT, 24),
-                        attribute(3, VK_FORMAT_R8G8B8A8_UNORM, 32)};
+        l.attributes = sceneAttributes({0, 1, 2, 3});
         break;
     case VertexInput::ScenePosition:
         l.binding.stride = kSceneVertexStride;
-        l.attributes = {attribute(0, VK_FORMAT_R32G32B32_SFLOAT, 0),
-                        attribute(2, VK_FORMAT_R32G32_SFLOAT, 24)};
+        l.attributes = sceneAttributes({0, 2});
         break;
     case VertexInput::ScenePrepass:
         l.binding.stride = kSceneVertexStride;
-        l.attributes = {attribute(0, VK_FORMAT_R32G32B32_SFLOAT, 0),
-                        attribute(2, VK_FORMAT_R32G32_SFLOAT, 24),
-                        attribute(3, VK_FORMAT_R8G8B8A8_UNORM, 32)};
+        l.attributes = sceneAttributes({0, 2, 3});
         break;
     case VertexInput::Overlay:
         l.binding.stride = 20;
@@ -388,10 +398,8 @@ PipelineState describeFsrPipeline(int type, VkFormat depthFormat) {
         // Current vertices in binding 0, previous positions in binding 1.
         s.bindings = {{0, kSceneVertexStride, VK_VERTEX_INPUT_RATE_VERTEX},
                       {1, kSceneVertexStride, VK_VERTEX_INPUT_RATE_VERTEX}};
-        s.attributes = {attribute(0, VK_FORMAT_R32G32B32_SFLOAT, 0, 0),
-                        attribute(2, VK_FORMAT_R32G32_SFLOAT, 24, 0),
-                        attribute(3, VK_FORMAT_R8G8B8A8_UNORM, 32, 0),
-                        attribute(4, VK_FORMAT_R32G32B32_SFLOAT, 0, 1)};
+        s.attributes = sceneAttributes({0, 2, 3});
+        s.attributes.push_back(attribute(4, VK_FORMAT_R32G32B32_SFLOAT, 0, 1));
         break;
     }
     case 3: setVertexInput(s, vertexLayout(VertexInput::Particle)); break;

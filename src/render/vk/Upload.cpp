@@ -1,5 +1,6 @@
 #include "render/vk/Upload.h"
 
+#include "render/vk/Barriers.h"
 #include "render/vk/VkCheck.h"
 
 #include <cstring>
@@ -50,15 +51,18 @@ std::vector<VkImage> distinctImages(const StagingLayout& layout) {
     return out;
 }
 
-VkImageMemoryBarrier2 wholeColourImageBarrier(VkImage image) {
-    VkImageMemoryBarrier2 b{};
-    b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
-    b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.image = image;
-    b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0,
-                          VK_REMAINING_ARRAY_LAYERS};
-    return b;
+/// One layout transition per image of `images`, each over the whole colour
+/// image.
+std::vector<VkImageMemoryBarrier2> colourTransitions(const std::vector<VkImage>& images,
+                                                     VkImageLayout oldLayout, VkImageLayout newLayout,
+                                                     VkPipelineStageFlags2 srcStage, VkAccessFlags2 srcAccess,
+                                                     VkPipelineStageFlags2 dstStage, VkAccessFlags2 dstAccess) {
+    std::vector<VkImageMemoryBarrier2> out;
+    out.reserve(images.size());
+    for (VkImage image : images)
+        out.push_back(imageBarrierInfo(image, VK_IMAGE_ASPECT_COLOR_BIT, oldLayout, newLayout, srcStage,
+                                       srcAccess, dstStage, dstAccess));
+    return out;
 }
 
 }  // namespace
@@ -167,40 +171,21 @@ void recordUploads(VkCommandBuffer cmd, const UploadBatch& batch, const GpuBuffe
 
     // Earlier work (also of other submissions still running) is done before
     // the copies write.
-    VkMemoryBarrier2 before{};
-    before.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER_2;
-    before.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    before.srcAccessMask = VK_ACCESS_2_NONE;
-    before.dstStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
-    before.dstAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-    VkDependencyInfo dep{};
-    dep.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
-    dep.memoryBarrierCount = 1;
-    dep.pMemoryBarriers = &before;
-    vkCmdPipelineBarrier2(cmd, &dep);
+    const VkMemoryBarrier2 before =
+        memoryBarrierInfo(VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COPY_BIT,
+                          VK_ACCESS_2_TRANSFER_WRITE_BIT);
+    memoryBarrier(cmd, &before);
 
     for (const BufferCopy& c : layout.buffers) vkCmdCopyBuffer(cmd, staging.buffer, c.dst, 1, &c.region);
 
-    std::vector<VkImageMemoryBarrier2> barriers;
-    barriers.reserve(images.size());
     if (!images.empty()) {
-        for (VkImage image : images) {
-            VkImageMemoryBarrier2 b = wholeColourImageBarrier(image);
-            // The layout transition must also wait for earlier readers of
-            // the image (a frame still in flight), not only the copies.
-            b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-            b.srcAccessMask = VK_ACCESS_2_NONE;
-            b.dstStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
-            b.dstAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-            b.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-            b.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-            barriers.push_back(b);
-        }
-        VkDependencyInfo idep{};
-        idep.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
-        idep.imageMemoryBarrierCount = static_cast<uint32_t>(barriers.size());
-        idep.pImageMemoryBarriers = barriers.data();
-        vkCmdPipelineBarrier2(cmd, &idep);
+        // The layout transition must also wait for earlier readers of the
+        // image (a frame still in flight), not only the copies.
+        const std::vector<VkImageMemoryBarrier2> barriers = colourTransitions(
+            images, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+            VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COPY_BIT,
+            VK_ACCESS_2_TRANSFER_WRITE_BIT);
+        imageBarriers(cmd, barriers.data(), static_cast<uint32_t>(barriers.size()));
     }
 
     for (const ImageCopy& c : layout.images) {
@@ -209,23 +194,14 @@ void recordUploads(VkCommandBuffer cmd, const UploadBatch& batch, const GpuBuffe
                                static_cast<uint32_t>(c.regions.size()), c.regions.data());
     }
 
-    VkMemoryBarrier2 done{};
-    done.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER_2;
-    done.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
-    done.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-    done.dstStageMask = VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT;
-    done.dstAccessMask = VK_ACCESS_2_INDEX_READ_BIT | VK_ACCESS_2_VERTEX_ATTRIBUTE_READ_BIT;
-    barriers.clear();
-    for (VkImage image : images) {
-        VkImageMemoryBarrier2 b = wholeColourImageBarrier(image);
-        b.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
-        b.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-        b.dstStageMask = VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT;
-        b.dstAccessMask = VK_ACCESS_2_SHADER_SAMPLED_READ_BIT;
-        b.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-        b.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-        barriers.push_back(b);
-    }
+    const VkMemoryBarrier2 done =
+        memoryBarrierInfo(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                          VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT,
+                          VK_ACCESS_2_INDEX_READ_BIT | VK_ACCESS_2_VERTEX_ATTRIBUTE_READ_BIT);
+    const std::vector<VkImageMemoryBarrier2> barriers = colourTransitions(
+        images, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+        VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
+        VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
     VkDependencyInfo adep{};
     adep.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
     adep.memoryBarrierCount = 1;

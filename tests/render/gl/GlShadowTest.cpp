@@ -90,10 +90,11 @@ TEST(GlShadowProgram, HasTheInterfaceThePassesSet) {
 // --- Shadow targets drawn from an uploaded scene --------------------------
 
 /// A 10 x 10 world-unit quad at (x, y, z), facing up, with one submesh,
-/// sampling its texture at the centre everywhere.
+/// its texture coordinates running 0..1 across it: the textures here have
+/// one texel, and coordinates that vary keep the filtering defined when
+/// the driver filters anisotropically (a constant one gives 0 / 0).
 scene::Mesh quad(float x, float y, float z, scene::SubMesh s) {
     scene::Mesh m = test::floorSquare("quad", {x, y}, 5.0f, z);
-    for (scene::Vertex& v : m.vertices) v.uv = {0.5f, 0.5f};
     s.firstIndex = 0;
     s.indexCount = 6;
     m.subMeshes = {s};

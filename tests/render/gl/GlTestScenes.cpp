@@ -48,6 +48,7 @@ scene::Mesh facingQuad(float depth, uint32_t texture, float x0, float x1, float 
         scene::Vertex v;
         v.position = glm::vec3(depth, -p.x * depth, p.y * depth);
         v.normal = glm::vec3(-1.0f, 0.0f, 0.0f);
+        v.uv = glm::vec2(p.x == x0 ? 0.0f : 1.0f, p.y == y0 ? 0.0f : 1.0f);
         m.vertices.push_back(v);
     }
     m.indices = frontFacing ? std::vector<uint32_t>{0, 1, 2, 0, 2, 3} : std::vector<uint32_t>{0, 2, 1, 0, 3, 2};

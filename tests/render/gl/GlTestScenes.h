@@ -47,8 +47,11 @@ Camera facingQuadCamera();
 
 /// A quad at x = `depth` facing facingQuadCamera() (normal -X), covering
 /// screen x in [x0, x1] and screen y in [y0, y1] (NDC), with one submesh
-/// over its six indices showing `texture`; `frontFacing` false winds it
-/// clockwise.
+/// over its six indices showing `texture`, its texture coordinates running
+/// 0..1 across it; `frontFacing` false winds it clockwise. The coordinates
+/// vary across the quad because a constant one (zero derivatives) leaves
+/// anisotropic filtering undefined (the footprint ratio is 0 / 0): Mesa
+/// 25's llvmpipe returns NaN there.
 scene::Mesh facingQuad(float depth, uint32_t texture, float x0 = -2, float x1 = 2, float y0 = -2, float y1 = 2,
                        bool frontFacing = true);
 

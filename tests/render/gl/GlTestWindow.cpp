@@ -1,12 +1,41 @@
 #include "GlTestWindow.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdlib>
 
 namespace qz::render::test {
 namespace {
+
+/// Makes the driver fail one link in the current context with the leak
+/// checker of sanitized builds paused. Mesa 25's llvmpipe makes an
+/// allocation at the first failed link of a process and keeps it, where
+/// the checker cannot see it, until the display is closed; the checker
+/// would charge it to whichever test fails a link first. The tests' own
+/// failed links then run with the checker on and show any leak of ours.
+void absorbTheDriversFirstFailedLink() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    const char* noMain = "#version 460 core\nlayout(local_size_x = 1) in;\n";
+    const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
+    glShaderSource(shader, 1, &noMain, nullptr);
+    glCompileShader(shader);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    glDeleteShader(shader);
+    glDeleteProgram(program);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+}
 
 struct SharedWindow {
     SharedWindow() {
@@ -73,6 +102,7 @@ std::unique_ptr<GlRenderer> makeGlTestRenderer(std::string& why) {
         return nullptr;
     }
     if (!renderer->init(window, why)) return nullptr;
+    absorbTheDriversFirstFailedLink();
     return renderer;
 }
 

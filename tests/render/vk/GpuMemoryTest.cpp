@@ -9,7 +9,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -26,8 +28,7 @@ namespace {
 constexpr VkMemoryPropertyFlags kHost = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
 constexpr VkMemoryPropertyFlags kLocal = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
 
-/// Bytes of the process heap in use. Lavapipe's device memory comes from
-/// the heap, so this shows device memory being allocated and freed.
+/// Bytes of the process heap in use.
 size_t heapBytes() {
 #if defined(__SANITIZE_ADDRESS__)
     return __sanitizer_get_current_allocated_bytes();
@@ -36,6 +37,26 @@ size_t heapBytes() {
     return m.uordblks + m.hblkhd;
 #endif
 }
+
+/// Bytes of the process's mappings of anonymous memory files.
+size_t memfdMappedBytes() {
+    std::ifstream maps("/proc/self/maps");
+    size_t total = 0;
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find(" /memfd:") == std::string::npos) continue;
+        unsigned long begin = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &begin, &end) == 2 && end > begin) total += end - begin;
+    }
+    return total;
+}
+
+/// Host memory that holds lavapipe's device memory, wherever the driver
+/// puts it: older versions allocate it from the heap, newer ones map an
+/// anonymous memory file per allocation. Vulkan has no portable count of
+/// the device memory a process holds (lavapipe's memory-budget usage is the
+/// whole system's), so the tests watch both places a block can live in.
+size_t deviceMemoryBytes() { return heapBytes() + memfdMappedBytes(); }
 
 std::string errorOf(const std::function<void()>& f) {
     try {
@@ -204,17 +225,17 @@ TEST_F(Pool, NoFittingTypeThrowsAndAllocatesNothing) {
 
 TEST_F(Pool, ReleaseAllFreesEveryBlockAndKeepsThePoolUsable) {
     pool_.blockSize = 16u << 20;
-    const size_t before = heapBytes();
+    const size_t before = deviceMemoryBytes();
     pool_.allocate(req(64, 1), kLocal);
     pool_.allocate(req(32u << 20, 1), kLocal);
     pool_.allocate(req(64, 1), kHost);
     ASSERT_EQ(pool_.blocks.size(), 3u);
-    EXPECT_GE(heapBytes(), before + (48u << 20));
+    EXPECT_GE(deviceMemoryBytes(), before + (48u << 20));
     const size_t capacity = pool_.blocks.capacity();
     pool_.releaseAll();
     EXPECT_TRUE(pool_.blocks.empty());
     EXPECT_EQ(pool_.blocks.capacity(), capacity);
-    EXPECT_LT(heapBytes(), before + (16u << 20));
+    EXPECT_LT(deviceMemoryBytes(), before + (16u << 20));
     EXPECT_EQ(pool_.allocate(req(64, 1), kLocal).offset, 0u);
     EXPECT_EQ(pool_.blocks.size(), 1u);
 }
@@ -363,7 +384,7 @@ TEST_F(Pool, ImageWithoutADeviceLocalTypeThrowsAndDestroyImageTwiceIsHarmless) {
 
 TEST(GenerationLifetime, LastReferenceFreesTheBlocksAndThePool) {
     QZ_VK_TEST_DEVICE_OR_SKIP(dev);
-    const size_t before = heapBytes();
+    const size_t before = deviceMemoryBytes();
     auto gen = std::make_shared<Generation>();
     EXPECT_EQ(gen->memory.granularity, 1u);
     EXPECT_EQ(gen->memory.blockSize, kDefaultBlockSize);
@@ -381,7 +402,7 @@ TEST(GenerationLifetime, LastReferenceFreesTheBlocksAndThePool) {
     gen->memory.allocate(VkMemoryRequirements{256, 16, ~0u}, kLocal);
     gen->memory.allocate(VkMemoryRequirements{kDefaultBlockSize, 16, ~0u}, kLocal);
     ASSERT_EQ(gen->memory.blocks.size(), 2u);
-    EXPECT_GE(heapBytes(), before + 2 * kDefaultBlockSize);
+    EXPECT_GE(deviceMemoryBytes(), before + 2 * kDefaultBlockSize);
 
     // A closure holding a reference keeps the memory until it has run and
     // been destroyed, two frames after its burial.
@@ -390,11 +411,11 @@ TEST(GenerationLifetime, LastReferenceFreesTheBlocksAndThePool) {
     bury(queue, 10, [gen, &ran] { ran = true; });
     gen.reset();
     EXPECT_EQ(drainBurials(queue, 11), 0u);
-    EXPECT_GE(heapBytes(), before + 2 * kDefaultBlockSize);
+    EXPECT_GE(deviceMemoryBytes(), before + 2 * kDefaultBlockSize);
     EXPECT_EQ(drainBurials(queue, 12), 1u);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(queue.empty());
-    EXPECT_LT(heapBytes(), before + kDefaultBlockSize);
+    EXPECT_LT(deviceMemoryBytes(), before + kDefaultBlockSize);
 }
 
 TEST(BurialQueue, EntriesRunInOrderOnceTheFrameCountIsTwoAhead) {

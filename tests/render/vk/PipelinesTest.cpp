@@ -3,14 +3,12 @@
 #include "render/ShaderTranslate.h"
 #include "render/vk/Layouts.h"
 #include "render/vk/VkShaders.h"
+#include "SpirvReflect.h"
 #include "VkTestDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <map>
-#include <span>
 #include <set>
 #include <string>
 
@@ -374,102 +372,11 @@ TEST(PipelineRecipes, EveryShaderRoleIsAnEmbeddedModule) {
         EXPECT_TRUE(roles.contains(role)) << role;
 }
 
-/// The resource interface of a SPIR-V module, read from its instructions:
-/// every descriptor variable (set, binding, type, count; count 0 for a
-/// runtime array) and the byte size of its push-constant block (0 if none).
-struct ModuleInterface {
-    struct Descriptor {
-        std::uint32_t set, binding;
-        VkDescriptorType type;
-        std::uint32_t count;
-    };
-    std::vector<Descriptor> descriptors;
-    std::uint32_t pushBytes = 0;
-};
-
-ModuleInterface reflect(std::span<std::uint32_t const> code) {
-    enum : std::uint32_t {
-        kOpTypeInt = 21, kOpTypeFloat = 22, kOpTypeVector = 23, kOpTypeMatrix = 24,
-        kOpTypeImage = 25, kOpTypeSampledImage = 27, kOpTypeArray = 28,
-        kOpTypeRuntimeArray = 29, kOpTypeStruct = 30, kOpTypePointer = 32, kOpConstant = 43,
-        kOpVariable = 59, kOpDecorate = 71, kOpMemberDecorate = 72, kOpTypeAccel = 5341,
-    };
-    struct Type {
-        std::uint32_t op = 0;
-        std::vector<std::uint32_t> operands;   // after the result id
-    };
-    std::map<std::uint32_t, Type> types;
-    std::map<std::uint32_t, std::uint32_t> constants, sets, bindings;
-    std::set<std::uint32_t> bufferBlocks;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> memberOffsets;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> variables;   // (pointer type, id)
-    for (size_t i = 5; i < code.size();) {
-        std::uint32_t const op = code[i] & 0xFFFF, n = code[i] >> 16;
-        if (n == 0) break;
-        std::span<std::uint32_t const> const w = code.subspan(i + 1, n - 1);
-        if (op == kOpDecorate && w[1] == 34) sets[w[0]] = w[2];
-        if (op == kOpDecorate && w[1] == 33) bindings[w[0]] = w[2];
-        if (op == kOpDecorate && w[1] == 3) bufferBlocks.insert(w[0]);
-        if (op == kOpMemberDecorate && w[2] == 35) memberOffsets[{w[0], w[1]}] = w[3];
-        if (op == kOpConstant) constants[w[1]] = w[2];
-        if ((op >= kOpTypeInt && op <= kOpTypePointer) || op == kOpTypeAccel)
-            types[w[0]] = {op, std::vector<std::uint32_t>(w.begin() + 1, w.end())};
-        if (op == kOpVariable) variables.push_back({w[0], w[1]});
-        i += n;
-    }
-    std::function<std::uint32_t(std::uint32_t)> size = [&](std::uint32_t id) -> std::uint32_t {
-        Type const& t = types[id];
-        switch (t.op) {
-        case kOpTypeInt:
-        case kOpTypeFloat: return t.operands[0] / 8;
-        case kOpTypeVector:
-        case kOpTypeMatrix: return t.operands[1] * size(t.operands[0]);
-        case kOpTypeArray: return constants[t.operands[1]] * size(t.operands[0]);
-        case kOpTypeStruct: {
-            std::uint32_t end = 0;
-            for (std::uint32_t m = 0; m < t.operands.size(); ++m)
-                end = std::max(end, memberOffsets[{id, m}] + size(t.operands[m]));
-            return end;
-        }
-        default: return 0;
-        }
-    };
-    ModuleInterface out;
-    for (auto const& [pointerType, id] : variables) {
-        Type const& ptr = types[pointerType];
-        std::uint32_t const storage = ptr.operands[0];
-        std::uint32_t pointee = ptr.operands[1];
-        if (storage == 9) {   // push constant
-            out.pushBytes = size(pointee);
-            continue;
-        }
-        if (!bindings.contains(id)) continue;   // inputs, outputs, privates
-        std::uint32_t count = 1;
-        if (types[pointee].op == kOpTypeArray) {
-            count = constants[types[pointee].operands[1]];
-            pointee = types[pointee].operands[0];
-        } else if (types[pointee].op == kOpTypeRuntimeArray) {
-            count = 0;
-            pointee = types[pointee].operands[0];
-        }
-        Type const& t = types[pointee];
-        VkDescriptorType type = VK_DESCRIPTOR_TYPE_MAX_ENUM;
-        if (t.op == kOpTypeSampledImage) type = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-        else if (t.op == kOpTypeImage && t.operands[5] == 2) type = VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
-        else if (t.op == kOpTypeAccel) type = VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR;
-        else if (storage == 12 || (storage == 2 && bufferBlocks.contains(pointee)))
-            type = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-        else if (storage == 2) type = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-        out.descriptors.push_back({sets[id], bindings[id], type, count});
-    }
-    return out;
-}
-
 /// Failures where a module's resources do not fit a pipeline layout.
 std::vector<std::string> interfaceMismatches(char const* role, VkShaderStageFlagBits stage,
                                              PipelineLayoutId layout, bool rt) {
     std::vector<std::string> problems;
-    ModuleInterface const m = reflect(shaderModule(role));
+    test::SpirvInterface const m = test::reflectSpirv(shaderModule(role));
     std::vector<SetLayoutId> const sets = pipelineLayoutSets(layout, rt);
     for (auto const& d : m.descriptors) {
         std::string const where = std::string(role) + " " + std::to_string(d.set) + "." +
@@ -488,8 +395,8 @@ std::vector<std::string> interfaceMismatches(char const* role, VkShaderStageFlag
             problems.push_back(where + ": descriptor count too small");
     }
     PushRange const push = pipelineLayoutPush(layout);
-    if (m.pushBytes > 0 && (m.pushBytes > push.size || !(push.stages & stage)))
-        problems.push_back(std::string(role) + ": push block of " + std::to_string(m.pushBytes) +
+    if (m.pushEnd > 0 && (m.pushEnd > push.size || !(push.stages & stage)))
+        problems.push_back(std::string(role) + ": push block of " + std::to_string(m.pushEnd) +
                            " bytes does not fit the layout's range");
     return problems;
 }
@@ -521,8 +428,8 @@ TEST(PipelineRecipes, EmbeddedModulesFitTheirPipelineLayouts) {
     for (auto const& p : problems) ADD_FAILURE() << p;
 
     // The reader itself sees the resources it is meant to see.
-    ModuleInterface const scene = reflect(shaderModule("vk/shaders/scene.frag"));
-    EXPECT_EQ(scene.pushBytes, 144u);
+    test::SpirvInterface const scene = test::reflectSpirv(shaderModule("vk/shaders/scene.frag"));
+    EXPECT_EQ(scene.pushEnd, 144u);
     EXPECT_FALSE(scene.descriptors.empty());
     EXPECT_FALSE(interfaceMismatches("vk/shaders/scene.frag", VK_SHADER_STAGE_FRAGMENT_BIT,
                                      PipelineLayoutId::Line, false).empty());

@@ -312,8 +312,9 @@ TEST(VkDeviceRules, DepthAndShadowFormats) {
 
 /// An instance, device and pools for one test; released in reverse.
 ///
-/// lavapipe offers 128 bytes of push constants, which device set-up refuses
-/// (see RefusesTheDriversPushConstantLimit), and its D32 depth is not
+/// Debian 12's lavapipe offers 128 bytes of push constants, which device
+/// set-up refuses (see TheDriversPushConstantLimitDecidesDeviceCreation;
+/// Mesa 25's offers 256), and its D32 depth is not
 /// linearly filterable. To check the rest of set-up on it, make() can run
 /// device creation over the driver's own capability description with that
 /// limit raised to 256 and D32 marked filterable (nothing on the device is
@@ -367,7 +368,7 @@ struct RealDevice {
         FAIL() << NAME.error;                                                          \
     }
 
-TEST(VkDeviceReal, RefusesTheDriversPushConstantLimit) {
+TEST(VkDeviceReal, TheDriversPushConstantLimitDecidesDeviceCreation) {
     QZ_VK_TEST_WINDOW_OR_SKIP(window);
     RealDevice r;
     bool ok = r.make(window, false);
@@ -375,9 +376,12 @@ TEST(VkDeviceReal, RefusesTheDriversPushConstantLimit) {
     VkPhysicalDeviceProperties props{};
     vkGetPhysicalDeviceProperties(r.dev.gpu, &props);
     uint32_t limit = props.limits.maxPushConstantsSize;
+    SCOPED_TRACE(testing::Message() << "the driver offers " << limit << " push-constant bytes");
     if (limit >= 256) {
+        // Enough push constants: set-up goes on and makes the device.
         EXPECT_TRUE(ok) << r.error;
-        GTEST_SKIP() << "the driver offers " << limit << " push-constant bytes";
+        EXPECT_NE(r.dev.device, VK_NULL_HANDLE);
+        return;
     }
     EXPECT_FALSE(ok);
     EXPECT_EQ(r.error, limit < 144 ? "maxPushConstantsSize < 144" : "maxPushConstantsSize < 256");

@@ -146,10 +146,10 @@ void GlRenderer::drawFrame(const Camera& camera, Viewport viewport, const FrameO
     if (originals) prepareOriginalConstants(camera, viewport, options, mirror.valid ? &mirror : nullptr);
 
     deferredOriginals_.clear();
-    drawSceneList(options, viewport, originals, viewProj);
+    drawSceneList(options, viewport, originals);
     scissorCell_ = -1;
     glDisable(GL_SCISSOR_TEST);
-    if (originals && !deferredOriginals_.empty()) drawDeferredOriginals(viewport, options);
+    if (originals && !deferredOriginals_.empty()) drawDeferredOriginals(viewport);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);

@@ -107,11 +107,10 @@ public:
     void dispatchOcean(const FrameOptions& options);
 
     // --- Scene pass (GlScenePass.cpp) ---------------------------------------
-    void drawSceneList(const FrameOptions& options, Viewport viewport, bool originals,
-                       const glm::mat4& viewProj);
+    void drawSceneList(const FrameOptions& options, Viewport viewport, bool originals);
     void applyCellScissor(uint32_t mesh, Viewport viewport);
     MirrorRecord drawReflection(const Camera& camera, Viewport viewport, const FrameOptions& options);
-    void drawDeferredOriginals(Viewport viewport, const FrameOptions& options);
+    void drawDeferredOriginals(Viewport viewport);
 
     // --- Scene targets (GlSceneTargets.cpp) ---------------------------------
     void ensureSceneTargets(Viewport viewport, const FrameOptions& options);

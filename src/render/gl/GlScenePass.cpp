@@ -149,9 +149,7 @@ void GlRenderer::applyCellScissor(uint32_t mesh, Viewport viewport) {
     }
 }
 
-void GlRenderer::drawSceneList(const FrameOptions& options, Viewport viewport, bool originals,
-                               const glm::mat4& viewProj) {
-    (void)viewProj; // set on the generic program by the frame before the walk
+void GlRenderer::drawSceneList(const FrameOptions& options, Viewport viewport, bool originals) {
     GlResources& gl = *gl_;
     const std::span<const GlMesh> meshes(gl.meshes);
     const size_t meshCount = meshes.size();
@@ -228,8 +226,7 @@ void GlRenderer::drawSceneList(const FrameOptions& options, Viewport viewport, b
     }
 }
 
-void GlRenderer::drawDeferredOriginals(Viewport viewport, const FrameOptions& options) {
-    (void)options;
+void GlRenderer::drawDeferredOriginals(Viewport viewport) {
     GlResources& gl = *gl_;
     GlSceneTargets& t = gl.sceneTargets;
     const int32_t w = t.width;

@@ -87,7 +87,11 @@ void firstPass(Context& ctx) {
             switch (ins.dest.type) {
             case kRegSampler:
                 info.samplerMask = uint16_t(info.samplerMask | 1u << (n % 16));
-                info.samplerTypes[n % 16] = ins.textureType != 0 ? ins.textureType : kKind2d;
+                // Cube (3) and volume (4) as declared; every other texture
+                // type, unknown ones included, is a 2D sampler. The cookie
+                // and shadow kinds come only from the retyping below.
+                info.samplerTypes[n % 16] =
+                    ins.textureType == 3 || ins.textureType == 4 ? ins.textureType : kKind2d;
                 break;
             case kRegInput: ctx.inputs[n] = &ins; break;
             case kRegOutput: ctx.outputs[n] = &ins; break;

@@ -608,6 +608,23 @@ TEST(Sm3GlslProgram, SamplerRetyping) {
     EXPECT_EQ(text.find("qzCookie"), std::string::npos);
 }
 
+// A sampler whose declaration carries a texture type the format does not
+// define (damaged byte code) is a 2D sampler, in the declaration and in
+// what the renderer is told: it never poses as the cookie array (5) or the
+// shadow atlas (6).
+TEST(Sm3GlslProgram, UnknownSamplerTypesAre2d) {
+    for (const uint8_t type : {uint8_t(1), uint8_t(5), uint8_t(6), uint8_t(14)}) {
+        SCOPED_TRACE(int(type));
+        Stream s(true);
+        s.dclSampler(0, type);
+        s.op({.opcode = kTexld, .dst = out(kTemp, 0), .sources = {reg(kTemp, 1), reg(kSampler, 0)}});
+        ProgramInfo info;
+        const std::string text = translate(s.end(), false, &info);
+        EXPECT_NE(text.find("QZ_SAMPLER(0) uniform sampler2D s0;\n"), std::string::npos);
+        EXPECT_EQ(info.samplerTypes[0], 2);
+    }
+}
+
 TEST(Sm3GlslProgram, VertexProgramInterface) {
     Stream s(false);
     s.dcl(kUsagePosition, 0, out(kInput, 0)).dcl(kUsageNormal, 0, out(kInput, 1));

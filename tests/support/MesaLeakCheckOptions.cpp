@@ -9,8 +9,10 @@
 //
 // SDL's X11 video driver opens a D-Bus connection that libdbus keeps for the
 // life of the process, and Debian 12's lavapipe keeps a small allocation of
-// every graphics pipeline after the pipeline is destroyed; neither is ours
-// to free.
+// every graphics pipeline after the pipeline is destroyed; the gallium
+// library of the newer Mesa (llvmpipe's OpenGL) leaves small allocations of
+// its own behind when a context goes away while its worker threads are still
+// busy. None of these is ours to free.
 
 extern "C" const char* __lsan_default_options() {
     return "intercept_tls_get_addr=0";
@@ -18,5 +20,6 @@ extern "C" const char* __lsan_default_options() {
 
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n"
-           "leak:libvulkan_lvp.so\n";
+           "leak:libvulkan_lvp.so\n"
+           "leak:libgallium\n";
 }

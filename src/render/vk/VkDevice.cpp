@@ -401,6 +401,9 @@ void createDeviceWith(VulkanDevice& d, DeviceCapabilities const& caps, GpuAlloca
     f13.dynamicRendering = VK_TRUE;
     f13.synchronization2 = VK_TRUE;
     f13.shaderDemoteToHelperInvocation = VK_TRUE;
+    // The compute modules declare their workgroup size with LocalSizeId
+    // (SPIR-V 1.6), which needs maintenance4 (required of every 1.3 device).
+    f13.maintenance4 = VK_TRUE;
     VkPhysicalDeviceComputeShaderDerivativesFeaturesNV derivatives{};
     derivatives.sType = kComputeDerivativesFeaturesType;
     derivatives.pNext = &f13;

@@ -101,8 +101,15 @@ TEST(VkDebugMessages, WarningsAndErrorsPrintOneTaggedLine) {
 
 TEST(VkInstanceReal, PrepareMakesInstanceAndReleasesItWhole) {
     QZ_VK_TEST_WINDOW_OR_SKIP(window);
-    // The validation layer is not installed here: asking for it must neither
-    // fail nor print anything.
+    // Asking for the validation layer enables it exactly when it is
+    // installed; when it is not, asking must neither fail nor print anything.
+    uint32_t layerCount = 0;
+    vkEnumerateInstanceLayerProperties(&layerCount, nullptr);
+    std::vector<VkLayerProperties> layers(layerCount);
+    vkEnumerateInstanceLayerProperties(&layerCount, layers.data());
+    bool installed = false;
+    for (VkLayerProperties const& l : layers)
+        installed = installed || std::string(l.layerName) == kValidationLayer;
     EnvGuard validation("QZ_VK_VALIDATION", "1");
     VulkanInstance inst;
     GpuChoice choice;
@@ -112,10 +119,10 @@ TEST(VkInstanceReal, PrepareMakesInstanceAndReleasesItWhole) {
     std::string printed = testing::internal::GetCapturedStderr();
     if (!ok && error.rfind("SDL_Vulkan_LoadLibrary", 0) == 0) GTEST_SKIP() << error;
     ASSERT_TRUE(ok) << error;
-    EXPECT_EQ(printed, "");
+    if (!installed) EXPECT_EQ(printed, "");
     EXPECT_TRUE(inst.libraryLoaded);
     EXPECT_NE(inst.instance, VK_NULL_HANDLE);
-    EXPECT_FALSE(inst.validation);
+    EXPECT_EQ(inst.validation, installed);
 
     // The loader offers VK_EXT_debug_utils, so a messenger exists.
     uint32_t n = 0;

@@ -1,0 +1,106 @@
+// What the back end tells the game about itself: the description line, the
+// ray-tracing record, the FSR state (FidelityFX is not in this build, so FSR
+// only ever reports why it is off) and AMD Anti-Lag.
+#include "render/vk/VkRenderer.h"
+
+#include <cstdio>
+#include <string>
+
+namespace qz::render::vk {
+
+namespace {
+
+// VK_AMD_anti_lag records, as the extension defines them (the system's
+// Vulkan headers predate it; the device entry point takes them untyped).
+constexpr VkStructureType kAntiLagDataType = static_cast<VkStructureType>(1000476001);
+constexpr VkStructureType kAntiLagPresentationInfoType = static_cast<VkStructureType>(1000476002);
+constexpr uint32_t kAntiLagModeOn = 1;
+constexpr uint32_t kAntiLagModeOff = 2;
+constexpr uint32_t kAntiLagStageInput = 0;
+constexpr uint32_t kAntiLagStagePresent = 1;
+
+struct AntiLagPresentationInfo {
+    VkStructureType sType = kAntiLagPresentationInfoType;
+    void* pNext = nullptr;
+    uint32_t stage = kAntiLagStageInput;
+    uint64_t frameIndex = 0;
+};
+
+struct AntiLagData {
+    VkStructureType sType = kAntiLagDataType;
+    void const* pNext = nullptr;
+    uint32_t mode = kAntiLagModeOff;
+    uint32_t maxFPS = 0;  ///< 0 = no limit
+    AntiLagPresentationInfo const* pPresentationInfo = nullptr;
+};
+
+}  // namespace
+
+std::string VkRenderer::describe() const {
+    uint32_t const v = dev_.apiVersion;
+    std::string s = "Vulkan " + std::to_string(VK_API_VERSION_MAJOR(v)) + "." +
+                    std::to_string(VK_API_VERSION_MINOR(v)) + "." + std::to_string(VK_API_VERSION_PATCH(v));
+    s += " | " + dev_.deviceName;
+    s += " | " + dev_.driverInfo;
+    s += std::string(" | BC ") + (dev_.bcSupported ? "yes" : "NO");
+    s += " | aniso " + std::to_string(static_cast<int>(dev_.maxAnisotropy)) + "x";
+    s += " | ray queries " + (dev_.rtStatus.supported ? std::string("yes") : "no (" + dev_.rtStatus.reason + ")");
+    s += std::string(" | Anti-Lag ") +
+         (dev_.antiLagUpdate == nullptr ? "unavailable" : dev_.antiLagOn ? "on" : "off");
+    s += " | ";
+    if (instance_.validation) s += "validation on";
+    else if (instance_.messenger != VK_NULL_HANDLE) s += "debug_utils (no validation layer)";
+    else s += "no debug_utils";
+    return s;
+}
+
+RtStatus VkRenderer::rayTracingStatus() const {
+    return dev_.rtStatus;
+}
+
+std::string VkRenderer::fsrStatus() const {
+    if (!fsrWanted_) return dev_.fsrUnavailable.empty() ? "FSR off" : "FSR off (unavailable: " + dev_.fsrUnavailable + ")";
+    // Wanted, but no upscaler context ever exists in this build: say why.
+    if (!fsrInactive_.empty()) return "!FSR inactive: " + fsrInactive_;
+    return "!FSR inactive: " + (dev_.fsrUnavailable.empty() ? std::string(kFsrNoSdk) : dev_.fsrUnavailable);
+}
+
+bool VkRenderer::fsrAvailable() const {
+    return dev_.device != VK_NULL_HANDLE && dev_.fsrUnavailable.empty();
+}
+
+uint64_t VkRenderer::generatedFrames() const {
+    return generatedCount_;
+}
+
+bool VkRenderer::antiLagAvailable() const {
+    return dev_.antiLagUpdate != nullptr;
+}
+
+void VkRenderer::sendAntiLag(bool on, bool presentStage) const {
+    if (dev_.antiLagUpdate == nullptr) return;
+    AntiLagPresentationInfo info;
+    info.stage = presentStage ? kAntiLagStagePresent : kAntiLagStageInput;
+    info.frameIndex = antiLagFrame_;
+    AntiLagData data;
+    data.mode = on ? kAntiLagModeOn : kAntiLagModeOff;
+    data.pPresentationInfo = on ? &info : nullptr;
+    dev_.antiLagUpdate(dev_.device, &data);
+}
+
+void VkRenderer::updateAntiLag() {
+    if (dev_.antiLagUpdate == nullptr) return;
+    if (antiLagWanted_) {
+        ++antiLagFrame_;
+        sendAntiLag(true, false);
+        if (!dev_.antiLagOn) std::fputs("qz: AMD Anti-Lag on\n", stderr);
+        dev_.antiLagOn = true;
+        dev_.antiLagMarkerPending = true;
+    } else if (dev_.antiLagOn) {
+        dev_.antiLagOn = false;
+        sendAntiLag(false, false);
+        std::fputs("qz: AMD Anti-Lag off\n", stderr);
+    }
+}
+
+}  // namespace qz::render::vk

@@ -1,0 +1,632 @@
+// Tests of the Vulkan frame recorder: its pure decisions (no device) and,
+// on lavapipe through the renderer test kit, the frame's reactions to its
+// options.
+#include "render/LightTextures.h"
+#include "render/ScreenFilter.h"
+#include "render/vk/VkFrameDecisions.h"
+#include "render/vk/VkRendererTestKit.h"
+
+#include <gtest/gtest.h>
+#include <glm/vec4.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace qz::render::vk {
+namespace {
+
+constexpr VkSampleCountFlags kCounts1248 =
+    VK_SAMPLE_COUNT_1_BIT | VK_SAMPLE_COUNT_2_BIT | VK_SAMPLE_COUNT_4_BIT | VK_SAMPLE_COUNT_8_BIT;
+
+TEST(FrameDecisions, SampleCountReducesToSupportedPowerOfTwo) {
+    struct Case {
+        int32_t msaa;
+        VkSampleCountFlags supported;
+        bool fsr;
+        VkSampleCountFlagBits expected;
+    };
+    const Case cases[] = {
+        {3, kCounts1248, false, VK_SAMPLE_COUNT_2_BIT},
+        {16, kCounts1248, false, VK_SAMPLE_COUNT_8_BIT},
+        {8, kCounts1248, true, VK_SAMPLE_COUNT_1_BIT},
+        {0, kCounts1248, false, VK_SAMPLE_COUNT_1_BIT},
+        {-5, kCounts1248, false, VK_SAMPLE_COUNT_1_BIT},
+        {7, kCounts1248, false, VK_SAMPLE_COUNT_4_BIT},
+        // Missing counts fall to the next lower one that exists.
+        {8, VK_SAMPLE_COUNT_1_BIT | VK_SAMPLE_COUNT_4_BIT, false, VK_SAMPLE_COUNT_4_BIT},
+        {4, VK_SAMPLE_COUNT_1_BIT | VK_SAMPLE_COUNT_2_BIT, false, VK_SAMPLE_COUNT_2_BIT},
+        // 1 always qualifies, even when the device reports nothing.
+        {8, 0, false, VK_SAMPLE_COUNT_1_BIT},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(frameSampleCount(c.msaa, c.supported, c.fsr), c.expected)
+            << "msaa " << c.msaa << " supported " << c.supported << " fsr " << c.fsr;
+    }
+}
+
+TEST(FrameDecisions, SceneFormatFollowsHdr) {
+    EXPECT_EQ(frameSceneFormat(true), VK_FORMAT_R16G16B16A16_SFLOAT);
+    EXPECT_EQ(frameSceneFormat(false), VK_FORMAT_R8G8B8A8_UNORM);
+}
+
+TEST(FrameDecisions, TemporalKeyDetectsEachOptionAndNaN) {
+    FrameOptions base;
+    const TemporalKey key = temporalKey(base);
+    EXPECT_FALSE(temporalKeyChanged(key, temporalKey(base)));
+
+    // Each of the fourteen values changes the key on its own.
+    auto changed = [&](auto edit) {
+        FrameOptions o = base;
+        edit(o);
+        return temporalKeyChanged(key, temporalKey(o));
+    };
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.rtMode = 1; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.raysPerPixel = 5; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.rtLights = true; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.rtReflections = true; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.rtAo = true; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.rtGi = true; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.originalShaders = true; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.water = 1; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.oceanFft = !o.oceanFft; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.atmosphere = 2; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.lightShafts = !o.lightShafts; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.sunShadows = true; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.hdr = true; }));
+    EXPECT_TRUE(changed([](FrameOptions& o) { o.brightness = 1.25f; }));
+    // Options outside the fourteen leave the histories alone.
+    EXPECT_FALSE(changed([](FrameOptions& o) { o.msaa = 4; }));
+    EXPECT_FALSE(changed([](FrameOptions& o) { o.screenFade = 0.5f; }));
+
+    // NaN never equals itself: a NaN brightness resets every frame.
+    FrameOptions nan = base;
+    nan.brightness = std::numeric_limits<float>::quiet_NaN();
+    const TemporalKey nanKey = temporalKey(nan);
+    EXPECT_TRUE(temporalKeyChanged(nanKey, nanKey));
+    EXPECT_TRUE(temporalKeyChanged(key, nanKey));
+    // A zero-initialised previous key differs from the defaults (brightness 1).
+    EXPECT_TRUE(temporalKeyChanged(TemporalKey{}, key));
+}
+
+TEST(FrameDecisions, ClipCorrectionMapsGlDepthToZeroOne) {
+    const glm::mat4 m = clipCorrection();
+    const glm::vec4 nearPoint = m * glm::vec4(0.3f, -0.2f, -2.0f, 2.0f);  // z/w = -1
+    const glm::vec4 farPoint = m * glm::vec4(0.3f, -0.2f, 2.0f, 2.0f);    // z/w = +1
+    EXPECT_FLOAT_EQ(nearPoint.z / nearPoint.w, 0.0f);
+    EXPECT_FLOAT_EQ(farPoint.z / farPoint.w, 1.0f);
+    // x, y and w pass unchanged.
+    EXPECT_FLOAT_EQ(nearPoint.x, 0.3f);
+    EXPECT_FLOAT_EQ(nearPoint.y, -0.2f);
+    EXPECT_FLOAT_EQ(nearPoint.w, 2.0f);
+}
+
+TEST(FrameDecisions, RampRowIdentityAndCurve) {
+    const RampRow identity = rampRow(nullptr);
+    for (uint32_t x = 0; x < 256; ++x) EXPECT_EQ(identity[x], x | (x << 8) | 0xFF000000u) << x;
+
+    ShadeParams shade;
+    for (size_t x = 0; x < 256; ++x) shade.curve[x] = uint8_t(255 - x);
+    const RampRow curved = rampRow(&shade);
+    EXPECT_EQ(curved[0], 255u | (0u << 8) | 0xFF000000u);
+    EXPECT_EQ(curved[200], 55u | (200u << 8) | 0xFF000000u);
+    EXPECT_NE(curved, identity);
+}
+
+TEST(FrameDecisions, RampImageReplacesRowNinetySixOnly) {
+    scene::Environment env;
+    ShadeParams shade;
+    shade.curve.fill(7);
+    const std::vector<uint8_t> base = lightRampImage(env);
+    const std::vector<uint8_t> image = rampImageWithRow(env, rampRow(&shade));
+    ASSERT_EQ(image.size(), size_t(kRampImageWidth) * kRampImageHeight * 4);
+    ASSERT_EQ(base.size(), image.size());
+    const size_t rowBytes = size_t(kRampImageWidth) * 4;
+    for (size_t y = 0; y < size_t(kRampImageHeight); ++y) {
+        const bool same = std::equal(base.begin() + y * rowBytes, base.begin() + (y + 1) * rowBytes,
+                                     image.begin() + y * rowBytes);
+        EXPECT_EQ(same, y != size_t(kRampRows)) << "row " << y;
+    }
+    const uint8_t* row = image.data() + kRampRows * rowBytes;
+    EXPECT_EQ(row[4 * 10 + 0], 7);
+    EXPECT_EQ(row[4 * 10 + 1], 10);
+    EXPECT_EQ(row[4 * 10 + 2], 0);
+    EXPECT_EQ(row[4 * 10 + 3], 255);
+}
+
+TEST(FrameDecisions, FrameTimeClamped) {
+    using namespace std::chrono;
+    const steady_clock::time_point now = steady_clock::now();
+    EXPECT_FLOAT_EQ(frameTimeMs(std::nullopt, now), kFirstFrameMs);
+    EXPECT_NEAR(frameTimeMs(now - milliseconds(20), now), 20.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(frameTimeMs(now, now), 0.1f);
+    EXPECT_FLOAT_EQ(frameTimeMs(now + milliseconds(5), now), 0.1f);  // clock going backwards
+    EXPECT_FLOAT_EQ(frameTimeMs(now - seconds(30), now), 1000.0f);
+}
+
+TEST(FrameDecisions, FrameLightsOverwriteOnlyStoredLights) {
+    std::vector<scene::Light> stored(2);
+    stored[0].radius = 1.0f;
+    stored[1].radius = 2.0f;
+    std::vector<scene::Light> frame(3);
+    frame[0].radius = 10.0f;
+    frame[1].radius = 20.0f;
+    frame[2].radius = 30.0f;
+    applyFrameLights(stored, frame);
+    ASSERT_EQ(stored.size(), 2u);  // the third is ignored
+    EXPECT_EQ(stored[0].radius, 10.0f);
+    EXPECT_EQ(stored[1].radius, 20.0f);
+
+    std::vector<scene::Light> one(1);
+    one[0].radius = 5.0f;
+    applyFrameLights(stored, one);
+    EXPECT_EQ(stored[0].radius, 5.0f);
+    EXPECT_EQ(stored[1].radius, 20.0f);
+}
+
+TEST(FrameDecisions, EnvironmentOverrideKeepsPresenceAndSun) {
+    scene::Environment env;
+    env.present = true;
+    env.hasSun = true;
+    env.sunAxisZ = glm::vec3(0.0f, 0.0f, -1.0f);
+    env.fogNear = 10.0f;
+    scene::Environment look;
+    look.present = true;
+    look.hasSun = false;
+    look.sunAxisZ = glm::vec3(1.0f, 0.0f, 0.0f);
+    look.fogColor = glm::vec3(0.5f);
+    look.fogNear = 3.0f;
+    look.fogFar = 9.0f;
+    look.scaledColor = glm::vec3(0.25f);
+    look.waterPass[7] = 42.0f;
+
+    applyEnvironmentOverride(env, look);
+    EXPECT_TRUE(env.present);
+    EXPECT_TRUE(env.hasSun);
+    EXPECT_EQ(env.sunAxisZ, glm::vec3(0.0f, 0.0f, -1.0f));
+    EXPECT_EQ(env.fogColor, glm::vec3(0.5f));
+    EXPECT_EQ(env.fogNear, 3.0f);
+    EXPECT_EQ(env.fogFar, 9.0f);
+    EXPECT_EQ(env.scaledColor, glm::vec3(0.25f));
+    EXPECT_EQ(env.waterPass[7], 42.0f);
+
+    // A disabled override, or a scene without environment, changes nothing.
+    scene::Environment none;
+    applyEnvironmentOverride(none, look);
+    EXPECT_EQ(none.fogNear, 0.0f);
+    scene::Environment kept = env;
+    look.present = false;
+    look.fogNear = 99.0f;
+    applyEnvironmentOverride(kept, look);
+    EXPECT_EQ(kept.fogNear, 3.0f);
+}
+
+TEST(FrameDecisions, WaterVolumeMembership) {
+    WaterVolume volume;
+    volume.min = glm::vec3(0.0f, 0.0f, -100.0f);
+    volume.max = glm::vec3(100.0f, 100.0f, 0.0f);
+    const WaterVolume volumes[] = {volume};
+
+    GpuMesh mesh;
+    mesh.sphere = glm::vec4(-5.0f, 50.0f, 0.0f, 10.0f);  // circle reaches x = 5
+    EXPECT_FALSE(meshInWaterVolume(mesh, volumes)) << "no water height";
+    mesh.waterHeight = 0.0f;
+    EXPECT_TRUE(meshInWaterVolume(mesh, volumes));
+    mesh.waterHeight = 500.0f;  // max z + 500 is still in
+    EXPECT_TRUE(meshInWaterVolume(mesh, volumes));
+    mesh.waterHeight = 500.5f;
+    EXPECT_FALSE(meshInWaterVolume(mesh, volumes));
+    mesh.waterHeight = -100.5f;  // below min z
+    EXPECT_FALSE(meshInWaterVolume(mesh, volumes));
+    mesh.waterHeight = 0.0f;
+    mesh.sphere = glm::vec4(-10.5f, 50.0f, 0.0f, 10.0f);  // circle misses the box
+    EXPECT_FALSE(meshInWaterVolume(mesh, volumes));
+    EXPECT_FALSE(meshInWaterVolume(mesh, {}));
+}
+
+TEST(FrameDecisions, FollowOffsetMovesByTheDifference) {
+    GpuMesh mesh;
+    mesh.model[3] = glm::vec4(1.0f, 2.0f, 3.0f, 1.0f);
+    mesh.sphere = glm::vec4(1.0f, 2.0f, 3.0f, 4.0f);
+    EXPECT_TRUE(followOffset(mesh, glm::vec3(10.0f, 0.0f, 0.0f)));
+    EXPECT_EQ(mesh.model[3], glm::vec4(11.0f, 2.0f, 3.0f, 1.0f));
+    EXPECT_EQ(mesh.sphere, glm::vec4(11.0f, 2.0f, 3.0f, 4.0f));
+    EXPECT_FALSE(followOffset(mesh, glm::vec3(10.0f, 0.0f, 0.0f)));  // already there
+    // Unsetting the anchor returns the mesh to its uploaded place.
+    EXPECT_TRUE(followOffset(mesh, glm::vec3(0.0f)));
+    EXPECT_EQ(mesh.model[3], glm::vec4(1.0f, 2.0f, 3.0f, 1.0f));
+    EXPECT_EQ(mesh.sphere, glm::vec4(1.0f, 2.0f, 3.0f, 4.0f));
+}
+
+TEST(FrameDecisions, SceneCopyNeeded) {
+    EXPECT_FALSE(sceneCopyNeeded({}));
+    SceneCopyInputs in;
+    in.waterEnhanced = true;
+    EXPECT_TRUE(sceneCopyNeeded(in));
+    in = {};
+    in.atmosphere = 0.5f;  // not above 0.5
+    EXPECT_FALSE(sceneCopyNeeded(in));
+    in.atmosphere = 0.51f;
+    EXPECT_TRUE(sceneCopyNeeded(in));
+    in = {};
+    in.weather = 1.0f;
+    EXPECT_TRUE(sceneCopyNeeded(in));
+    in = {};
+    in.underwater = 0.01f;
+    EXPECT_TRUE(sceneCopyNeeded(in));
+    in = {};
+    in.translated = true;
+    EXPECT_TRUE(sceneCopyNeeded(in));
+
+    ParticleBatch plain;
+    ParticleBatch soft;
+    soft.softScale = 0.2f;
+    ParticleBatch distorting;
+    distorting.distortion = 1.0f;
+    const ParticleBatch plainOnly[] = {plain};
+    const ParticleBatch withSoft[] = {plain, soft};
+    const ParticleBatch withDistortion[] = {distorting};
+    in = {};
+    in.particles = plainOnly;
+    EXPECT_FALSE(sceneCopyNeeded(in));
+    in.particles = withSoft;
+    EXPECT_TRUE(sceneCopyNeeded(in));
+    in.particles = withDistortion;
+    EXPECT_TRUE(sceneCopyNeeded(in));
+
+    ScreenFilter filter;
+    filter.alphaA = 0.5f;  // active
+    in = {};
+    in.filter = &filter;
+    EXPECT_FALSE(sceneCopyNeeded(in));
+    filter.dof = 1;
+    EXPECT_TRUE(sceneCopyNeeded(in));
+}
+
+TEST(FrameDecisions, ShadowLightMaskAndRays) {
+    std::vector<scene::Light> lights(70);
+    for (scene::Light& l : lights) {
+        l.shadow = 1;
+        l.colour = glm::vec3(1.0f);
+    }
+    lights[1].shadow = 0;                       // no shadow flag
+    lights[2].colour = glm::vec3(0.0f);         // black
+    lights[3].colour = glm::vec3(1.0f, -2.0f, 0.5f); // sums below 0
+    const uint64_t mask = shadowLightMask(lights);
+    EXPECT_EQ(mask & 0xFu, 0x1u);
+    EXPECT_NE(mask & (uint64_t(1) << 63), 0u);  // light 63 counts, 64 and later cannot
+    EXPECT_EQ(shadowLightMask({}), 0u);
+
+    EXPECT_EQ(localShadowRays(0), 1u);
+    EXPECT_EQ(localShadowRays(3), 1u);
+    EXPECT_EQ(localShadowRays(9), 4u);
+    EXPECT_EQ(localShadowRays(64), 32u);
+    EXPECT_EQ(localShadowRays(1000), 32u);
+    EXPECT_EQ(localShadowRays(-7), 1u);
+}
+
+TEST(FrameDecisions, GpuIntervalsInMilliseconds) {
+    std::array<uint64_t, kGpuTimestamps> ticks{};
+    for (size_t i = 0; i < ticks.size(); ++i) ticks[i] = 1000 + i * i * 1000000;
+    const std::array<double, 11> ms = gpuIntervals(ticks, 2.0f);
+    for (size_t i = 0; i < ms.size(); ++i) {
+        const double expected = double((i + 1) * (i + 1) - i * i) * 1e6 * 2.0 * 1e-6;
+        EXPECT_DOUBLE_EQ(ms[i], expected) << i;
+    }
+}
+
+TEST(FrameDecisions, FeedbackOnlyForActiveFilterWithFeedbackTerms) {
+    EXPECT_FALSE(filterKeepsFeedback(nullptr));
+    ScreenFilter filter;
+    EXPECT_FALSE(filterKeepsFeedback(&filter));  // inactive
+    filter.alphaA = 0.5f;
+    EXPECT_FALSE(filterKeepsFeedback(&filter));  // active, no feedback terms
+    filter.feedbackAmount = 0.1f;
+    EXPECT_TRUE(filterKeepsFeedback(&filter));
+    filter.feedbackAmount = 0.0f;
+    filter.feedbackKeep = 0.9f;
+    EXPECT_TRUE(filterKeepsFeedback(&filter));
+}
+
+
+// ---------------------------------------------------------------------------
+// On lavapipe through the renderer test kit.
+
+using test::kTestViewport;
+using test::testCamera;
+
+/// Draws one frame and presents it (the slot and the image go back).
+void frame(VkRenderer& r, FrameOptions const& options = {}, Viewport viewport = kTestViewport) {
+    r.drawFrame(testCamera(), viewport, options);
+    r.present();
+}
+
+TEST(FrameRecording, EmptyViewportDrawsNothing) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    test::uploadSmallScene(r);
+    const Viewport empties[] = {{0, 720}, {320, 0}, {-4, 240}};
+    for (Viewport v : empties) {
+        r.frameSubmitted_ = true;  // as if a frame had been recorded before
+        r.drawFrame(testCamera(), v, {});
+        EXPECT_FALSE(r.frameSubmitted_) << v.width << " x " << v.height;
+        // Nothing waited for, acquired or rebuilt.
+        EXPECT_EQ(r.swapchain_.swapchain, VkSwapchainKHR(VK_NULL_HANDLE));
+        EXPECT_EQ(r.fenceWaitNs_.load(), 0);
+        EXPECT_EQ(r.acquireNs_.load(), 0);
+    }
+    EXPECT_NO_THROW(r.present());  // presents nothing
+}
+
+TEST(FrameRecording, FrameIsSubmittedAndShowsTheScene) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    test::uploadSmallScene(r);
+    r.drawFrame(testCamera(), kTestViewport, {});
+    EXPECT_TRUE(r.frameSubmitted_);
+    EXPECT_NE(r.swapchain_.swapchain, VkSwapchainKHR(VK_NULL_HANDLE));
+    EXPECT_EQ(r.swapchain_.lastViewport.width, kTestViewport.width);
+    EXPECT_FALSE(r.swapchainDirty_);
+    const Image shot = r.screenshot(kTestViewport);
+    r.present();
+    ASSERT_EQ(shot.width, kTestViewport.width);
+    ASSERT_EQ(shot.height, kTestViewport.height);
+    ASSERT_EQ(shot.rgb.size(), size_t(shot.width) * shot.height * 3);
+    // Not one flat colour: the quads stand out from the clear colour.
+    const bool varied = std::any_of(shot.rgb.begin(), shot.rgb.end(), [&](uint8_t v) { return v != shot.rgb[0]; });
+    EXPECT_TRUE(varied);
+}
+
+TEST(FrameRecording, HdrRebuildsPipelinesAndTargetsOnce) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    test::uploadSmallScene(r);
+    frame(r);
+    ASSERT_EQ(r.sceneFormat_, VK_FORMAT_R8G8B8A8_UNORM);
+    const VkSwapchainKHR first = r.swapchain_.swapchain;
+
+    FrameOptions hdr;
+    hdr.hdr = true;
+    frame(r, hdr);
+    EXPECT_EQ(r.sceneFormat_, VK_FORMAT_R16G16B16A16_SFLOAT);
+    EXPECT_NE(r.pipelines_.scenePipelines[0], VkPipeline(VK_NULL_HANDLE));
+    // A rebuilt swapchain is made while the old one lives: its handle differs.
+    const VkSwapchainKHR rebuilt = r.swapchain_.swapchain;
+    EXPECT_NE(rebuilt, first);
+    EXPECT_FALSE(r.swapchainDirty_);
+
+    frame(r, hdr);
+    EXPECT_EQ(r.swapchain_.swapchain, rebuilt) << "the next frame rebuilt again";
+}
+
+TEST(FrameRecording, MsaaFollowsTheDeviceCounts) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    test::uploadSmallScene(r);
+    FrameOptions options;
+    options.msaa = 3;
+    frame(r, options);
+    EXPECT_EQ(r.msaaSamples_, frameSampleCount(3, r.dev_.sampleCounts, false));
+    EXPECT_NE(r.targets_.depth.image, VkImage(VK_NULL_HANDLE));
+    EXPECT_EQ(r.targets_.msaaColor.image != VK_NULL_HANDLE, r.msaaSamples_ > 1);
+}
+
+TEST(FrameRecording, BrightnessResetsHistoriesWithoutRebuilding) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    test::uploadSmallScene(r);
+    frame(r);
+    frame(r);
+    const VkSwapchainKHR swapchain = r.swapchain_.swapchain;
+    r.indirectHistoryFrame_ = 7;
+    r.fsrHistoryValid_ = true;
+    frame(r);  // unchanged options keep the histories
+    EXPECT_EQ(r.indirectHistoryFrame_, 7u);
+    EXPECT_TRUE(r.fsrHistoryValid_.load());
+
+    FrameOptions brighter;
+    brighter.brightness = 1.4f;
+    frame(r, brighter);
+    EXPECT_EQ(r.indirectHistoryFrame_, 0u);
+    EXPECT_FALSE(r.fsrHistoryValid_.load());
+    EXPECT_EQ(r.rtFrameOptions_[13], 1.4f);
+    EXPECT_EQ(r.swapchain_.swapchain, swapchain) << "brightness rebuilt the swapchain";
+}
+
+TEST(FrameRecording, PresentStatsTimers) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    r.presentStats_ = true;  // as QZ_VK_PRESENT_STATS does
+    test::uploadSmallScene(r);
+    frame(r);  // slot 0: makes its pool, nothing to read
+    EXPECT_NE(r.dev_.frames[0].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
+    EXPECT_EQ(r.dev_.frames[1].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
+    frame(r);  // slot 1
+    EXPECT_NE(r.dev_.frames[1].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
+    EXPECT_TRUE(r.gpuFrameTimes_.empty());
+    frame(r);  // slot 0 again: the first frame's stamps are read (its fence was waited)
+    frame(r);
+    ASSERT_EQ(r.gpuFrameTimes_.size(), 2u);
+    for (GpuFrameTimes const& times : r.gpuFrameTimes_)
+        for (double ms : times) EXPECT_GE(ms, 0.0);
+}
+
+TEST(FrameRecording, TimersOffWithoutPresentStats) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    r.presentStats_ = false;
+    test::uploadSmallScene(r);
+    frame(r);
+    frame(r);
+    frame(r);
+    EXPECT_EQ(r.dev_.frames[0].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
+    EXPECT_TRUE(r.gpuFrameTimes_.empty());
+}
+
+TEST(FrameRecording, UiImagesFollowSizeAndVersion) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    test::uploadSmallScene(r);
+    std::vector<uint8_t> pixels(8 * 4 * 4, 200);
+    FrameOptions options;
+    options.uiImages[1] = UiImage{pixels.data(), 4 * 4 * 4, 4, 4, 1};
+    frame(r, options);
+    VkRenderer::UiPage const& page = r.uiPages_[1];
+    ASSERT_NE(page.image.image, VkImage(VK_NULL_HANDLE));
+    ASSERT_NE(page.image.set, VkDescriptorSet(VK_NULL_HANDLE));
+    EXPECT_TRUE(page.uploaded);
+    EXPECT_EQ(page.version, 1u);
+    EXPECT_EQ(r.uiPages_[0].image.image, VkImage(VK_NULL_HANDLE));  // pages without pixels hold nothing
+
+    const VkImage image = page.image.image;
+    const VkDescriptorSet set = page.image.set;
+    options.uiImages[1].version = 2;  // same size: the image stays, the pixels go up
+    frame(r, options);
+    EXPECT_EQ(page.image.image, image);
+    EXPECT_EQ(page.version, 2u);
+
+    options.uiImages[1] = UiImage{pixels.data(), pixels.size(), 4, 8, 2};  // new size, same version
+    frame(r, options);
+    EXPECT_EQ(page.height, 8u);
+    EXPECT_EQ(page.image.set, set) << "the page's set is rewritten in place";
+    EXPECT_EQ(page.version, 2u);
+    EXPECT_TRUE(page.uploaded) << "a new image counts as never uploaded";
+
+    // A page whose bytes do not cover its size is left as it is.
+    options.uiImages[1] = UiImage{pixels.data(), 16, 64, 64, 3};
+    frame(r, options);
+    EXPECT_EQ(page.height, 8u);
+    EXPECT_EQ(page.version, 2u);
+    // Dropping the image keeps what the page holds.
+    frame(r);
+    EXPECT_NE(page.image.image, VkImage(VK_NULL_HANDLE));
+}
+
+TEST(FrameRecording, RippleFieldUploadsOnNewVersion) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    test::uploadSmallScene(r);
+    std::vector<float> heights(16 * 16, 0.25f);
+    FrameOptions options;
+    options.water = 1;
+    options.ripples.cellSize = 25.6f;
+    options.ripples.size = 16;
+    options.ripples.heights = heights.data();
+    options.ripples.count = heights.size();
+    options.ripples.version = 4;
+    frame(r, options);
+    ASSERT_NE(r.ripples_.image, VkImage(VK_NULL_HANDLE));
+    EXPECT_EQ(r.rippleSize_, 16u);
+    EXPECT_EQ(r.rippleVersion_, 4u);
+    EXPECT_TRUE(r.rippleUploaded_);
+
+    // Too few floats for the grid: nothing is read or replaced.
+    options.ripples.size = 32;
+    options.ripples.version = 5;
+    frame(r, options);
+    EXPECT_EQ(r.rippleSize_, 16u);
+    EXPECT_EQ(r.rippleVersion_, 4u);
+
+    // Water mode off: the field is ignored.
+    heights.assign(32 * 32, 1.0f);
+    options.ripples.heights = heights.data();
+    options.ripples.count = heights.size();
+    options.water = 0;
+    frame(r, options);
+    EXPECT_EQ(r.rippleSize_, 16u);
+    options.water = 1;
+    frame(r, options);
+    EXPECT_EQ(r.rippleSize_, 32u);
+    EXPECT_EQ(r.rippleVersion_, 5u);
+}
+
+TEST(FrameRecording, FrameLightsAndOverrideReachTheStoredScene) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    scene::SceneData scene = test::smallScene();
+    scene.environment.present = true;
+    scene.environment.lights.resize(1);
+    scene.environment.lights[0].radius = 5.0f;
+    r.uploadScene(scene);
+    ASSERT_EQ(r.sceneInfo_.environment.lights.size(), 1u);
+
+    std::vector<scene::Light> lights(2);
+    lights[0].radius = 50.0f;
+    lights[1].radius = 60.0f;
+    scene::Environment look;
+    look.present = true;
+    look.fogFar = 1234.0f;
+    FrameOptions options;
+    options.lights = lights;
+    options.lookOverride = &look;
+    frame(r, options);
+    ASSERT_EQ(r.sceneInfo_.environment.lights.size(), 1u);
+    EXPECT_EQ(r.sceneInfo_.environment.lights[0].radius, 50.0f);
+    EXPECT_EQ(r.sceneInfo_.environment.fogFar, 1234.0f);
+    EXPECT_TRUE(r.sceneInfo_.environment.present);
+}
+
+TEST(FrameRecording, RayTracedFramesUseTheRayQueryVariant) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    if (!r.dev_.rtAvailable()) GTEST_SKIP() << "no ray tracing: " << r.dev_.rtUnavailable();
+    test::uploadSmallScene(r);
+    FrameOptions options;
+    options.rtMode = 2;
+    options.rtReflections = true;
+    options.rtLights = true;
+    options.rtAo = true;
+    options.rtGi = true;
+    frame(r, options);  // switches the variant and builds the structures
+    EXPECT_TRUE(r.rtPipelines_);
+    EXPECT_TRUE(r.rtActive_);
+    EXPECT_NE(r.tlas_, VkAccelerationStructureKHR(VK_NULL_HANDLE));
+    frame(r, options);
+    RtStatus const status = r.rayTracingStatus();
+    EXPECT_TRUE(status.active);
+    EXPECT_TRUE(status.reflections);
+    EXPECT_TRUE(status.localLightShadows);
+    // The indirect lighting runs when its targets exist.
+    EXPECT_EQ(status.ao, r.targets_.indirectExtent.width > 0);
+
+    options.rtMode = 0;  // back to the plain variant
+    frame(r, options);
+    EXPECT_FALSE(r.rtPipelines_);
+    EXPECT_FALSE(r.rayTracingStatus().active);
+}
+
+TEST(FrameRecording, ViewportChangeRebuildsBeforeAcquiring) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    test::uploadSmallScene(r);
+    frame(r);
+    const VkSwapchainKHR first = r.swapchain_.swapchain;
+    const Viewport other{300, 200};
+    frame(r, {}, other);
+    EXPECT_EQ(r.swapchain_.lastViewport.width, 300);
+    EXPECT_EQ(r.swapchain_.lastViewport.height, 200);
+    const VkSwapchainKHR second = r.swapchain_.swapchain;
+    EXPECT_NE(second, first);
+    frame(r, {}, other);
+    EXPECT_EQ(r.swapchain_.swapchain, second);
+    // The present thread's out-of-date report forces one more rebuild.
+    r.swapchainOutOfDate_ = true;
+    frame(r, {}, other);
+    EXPECT_FALSE(r.swapchainOutOfDate_.load());
+    EXPECT_NE(r.swapchain_.swapchain, second);
+}
+
+TEST(FrameRecording, LightRampIsStagedOnlyWhenItsRowChanges) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    test::uploadSmallScene(r);
+    frame(r);  // the upload's own batches are recorded and gone
+    ASSERT_TRUE(r.pending_.empty());
+    ASSERT_EQ(r.rampSignature_, rampRow(nullptr));
+
+    r.refreshLightRamp(nullptr);  // the identity row is already there
+    EXPECT_TRUE(r.pending_.empty());
+
+    ShadeParams shade;
+    shade.curve.fill(128);
+    r.refreshLightRamp(&shade);
+    ASSERT_EQ(r.pending_.size(), 1u);
+    ASSERT_EQ(r.pending_[0].images.size(), 1u);
+    EXPECT_EQ(r.pending_[0].images[0].image, r.statics_.lightRampImage.image);
+    EXPECT_EQ(r.rampSignature_, rampRow(&shade));
+    r.refreshLightRamp(&shade);
+    EXPECT_EQ(r.pending_.size(), 1u);
+    frame(r);  // the next frame records the staged copy
+    EXPECT_TRUE(r.pending_.empty());
+}
+
+}  // namespace
+}  // namespace qz::render::vk

@@ -1,0 +1,570 @@
+// Translated game shaders on the Vulkan renderer: the pure decisions (slots,
+// forms, wanted pipelines, reuse, stage images) and, on lavapipe, the upload
+// of programs, material sets and bindings, the warm-up on worker threads,
+// reuse across scene changes and the lazily made pipelines.
+#include "VkRendererTestKit.h"
+
+#include "render/MaterialBlock.h"
+#include "render/ShaderBlocks.h"
+#include "render/ShaderTranslate.h"
+#include "render/vk/VkOriginalsPlan.h"
+#include "render/vk/VkRenderer.h"
+#include "support/Sm3.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qz::render::vk::test {
+namespace {
+
+namespace kit = qz::testkit::sm3;
+using scene::Material;
+using scene::Mesh;
+using scene::SceneData;
+using scene::TextureStage;
+
+// --- pure decisions ----------------------------------------------------------
+
+TEST(VkOriginalsPlan, SlotsFormsAndKinds) {
+    struct Case {
+        unsigned variant, blend;
+        PipelineSlot slot;
+        unsigned form;
+        int kind;
+    } const cases[] = {
+        {0, 0, {0, 0}, 0, kKindOpaque},   {0, 2, {0, 2}, 0, kKindAdditive}, {1, 1, {1, 1}, 1, kKindAlpha},
+        {2, 3, {2, 3}, 2, kKindAverage},  {3, 0, {3, 0}, 0, kKindPrepass},  {3, 2, {3, 0}, 0, kKindPrepass},
+    };
+    for (Case const& c : cases) {
+        PipelineSlot const s = pipelineSlot(c.variant, c.blend);
+        EXPECT_EQ(s.variant, c.slot.variant) << c.variant << "/" << c.blend;
+        EXPECT_EQ(s.blend, c.slot.blend) << c.variant << "/" << c.blend;
+        EXPECT_EQ(pixelForm(c.variant), c.form) << c.variant;
+        EXPECT_EQ(pipelineKind(c.variant, c.blend), c.kind) << c.variant << "/" << c.blend;
+    }
+    EXPECT_THROW(pipelineSlot(4, 0), std::out_of_range);
+    EXPECT_THROW(pipelineSlot(0, 4), std::out_of_range);
+}
+
+TEST(VkOriginalsPlan, MaterialStrideRoundsToTheAlignmentAndAtLeast16) {
+    std::map<uint64_t, uint64_t> const cases{{0, 1296}, {1, 1296}, {16, 1296}, {64, 1344}, {256, 1536}, {4096, 4096}};
+    for (auto [alignment, stride] : cases) EXPECT_EQ(materialStride(alignment), stride) << alignment;
+}
+
+TEST(VkOriginalsPlan, WantedPipelinesFollowBlendRayQueriesAndPrepass) {
+    using Slots = std::vector<PipelineSlot>;
+    auto pairs = [](Slots const& s) {
+        std::vector<std::pair<unsigned, unsigned>> out;
+        for (PipelineSlot p : s) out.emplace_back(p.variant, p.blend);
+        return out;
+    };
+    using Pairs = std::vector<std::pair<unsigned, unsigned>>;
+    WarmDraw const opaque{0, 0, 0, false};
+    WarmDraw const opaqueScreen{0, 0, 1u << 3, false};
+    WarmDraw const alphaWater{1, 1, 0, true};
+    WarmDraw const alphaWaterScreen{1, 1, 1u << 16, true};
+    WarmDraw const additive{1, 2, 0, false};
+    WarmDraw const huge{1, 9, 0, false};
+    WarmDraw const generic{-1, 0, 0, false};
+    WarmDraw const outOfRange{7, 0, 0, false};
+    std::vector<WarmDraw> const draws{opaque, opaqueScreen, alphaWater, alphaWaterScreen, additive, huge, generic, outOfRange};
+
+    struct Case {
+        WarmOptions options;
+        Pairs first, second;
+    } const cases[] = {
+        {{false, false, false, false}, {{0, 0}, {0, 0}}, {{0, 1}, {0, 1}, {0, 2}, {0, 3}}},
+        {{false, true, false, false}, {{1, 0}, {1, 0}}, {{1, 1}, {1, 1}, {1, 2}, {1, 3}}},
+        // Ray queries: opaque draws take variant 2; blended ones only on a
+        // water surface with reflections and no screen stage.
+        {{true, true, true, false}, {{2, 0}, {2, 0}}, {{2, 1}, {1, 1}, {1, 2}, {1, 3}}},
+        {{true, false, false, false}, {{2, 0}, {2, 0}}, {{0, 1}, {0, 1}, {0, 2}, {0, 3}}},
+        // The prepass joins opaque draws that do not sample the screen.
+        {{true, false, false, true}, {{2, 0}, {3, 0}, {2, 0}}, {{0, 1}, {0, 1}, {0, 2}, {0, 3}}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto const wanted = wantedPipelines(draws, 2, cases[i].options);
+        ASSERT_EQ(wanted.size(), 2u);
+        EXPECT_EQ(pairs(wanted[0]), cases[i].first) << "case " << i;
+        EXPECT_EQ(pairs(wanted[1]), cases[i].second) << "case " << i;
+    }
+}
+
+TEST(VkOriginalsPlan, ReuseTakesTheFirstEntryOfAKeyOnceAndOnlyForTheSameText) {
+    std::array<uint64_t, 2> const a{1, 2}, b{3, 4}, c{5, 6};
+    std::vector<ProgramIdentity> const retired{
+        {a, "pa", "va", true},   // 0: the first entry of key a
+        {a, "pa", "va", true},   // 1: same key again: never a candidate
+        {b, "pb", "vb", true},   // 2
+        {c, "pc", "vc", false},  // 3: did not compile: never reused
+    };
+    struct Case {
+        std::vector<ProgramIdentity> fresh;
+        std::vector<int64_t> plan;
+    } const cases[] = {
+        {{{a, "pa", "va"}, {a, "pa", "va"}, {b, "pb", "vb"}}, {0, -1, 2}},
+        {{{b, "changed", "vb"}, {b, "pb", "vb"}}, {-1, 2}},  // a changed text keeps the entry for a later match
+        {{{a, "pa", "other vertex"}, {a, "pa", "va"}}, {-1, 0}},
+        {{{c, "pc", "vc"}}, {-1}},
+        {{}, {}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(reusePlan(retired, cases[i].fresh), cases[i].plan) << "case " << i;
+}
+
+TextureStage stage(uint8_t sampler, uint8_t group, uint8_t kind, uint32_t texture = 0) {
+    TextureStage s;
+    s.sampler = sampler;
+    s.group = group;
+    s.kind = kind;
+    s.texture = texture;
+    return s;
+}
+
+TEST(VkOriginalsPlan, StageImagesFollowKindsRecordsSlotsAndTheEnvironment) {
+    // Scene textures: 21, 22, 25 are 2D; 23 and 26 cubes.
+    auto lookup = [](uint32_t id) {
+        if (id == 21 || id == 22 || id == 25 || id == 24) return TextureLookup{true, false};
+        if (id == 23 || id == 26) return TextureLookup{true, true};
+        return TextureLookup{};
+    };
+    Material m;
+    m.stages = {stage(0, 2, 2, 21),   // slot 2 is empty: its own id
+                stage(0, 2, 1, 22),   // a later record of stage 0 is ignored
+                stage(1, 2, 1, 22),   // slot 1 holds 25
+                stage(3, 0, 0, 22),   // 2D texture on a cube stage: default cube
+                stage(4, 0, 0, 26),   // cube on a cube stage
+                stage(5, 0, 0, 23),   // cube on a 2D stage: white
+                stage(12, 0, 0, 21),  // cookie stage: the cookies whatever is named
+                stage(14, 0, 0, 22),  // shadow stage
+                stage(15, 0, 0, 99)}; // not in the scene: the light ramp stays
+    std::array<uint32_t, 4> const slots{25, 0, 0, 0};
+    struct Case {
+        uint32_t stage;
+        uint8_t kind;
+        StageImage image;
+        StageSampler sampler;
+        uint32_t texture;
+    } const cases[] = {
+        {0, 2, StageImage::Texture, StageSampler::Scene, 21},
+        {1, 2, StageImage::Texture, StageSampler::Scene, 25},
+        {2, 0, StageImage::White, StageSampler::Scene, 0},
+        {3, kSamplerCube, StageImage::DefaultCube, StageSampler::Scene, 0},
+        {4, kSamplerCube, StageImage::Texture, StageSampler::Scene, 26},
+        {5, 2, StageImage::White, StageSampler::Scene, 0},
+        {11, 2, StageImage::Texture, StageSampler::Scene, 24},   // the environment's texture
+        {11, kSamplerCube, StageImage::DefaultCube, StageSampler::Scene, 0},
+        {12, kSamplerCookie, StageImage::Cookie, StageSampler::Post, 0},
+        {14, kSamplerShadow, StageImage::Shadow, StageSampler::Shadow, 0},
+        {15, 2, StageImage::LightRamp, StageSampler::Post, 0},
+        {15, kSamplerCube, StageImage::DefaultCube, StageSampler::Scene, 0},
+    };
+    for (Case const& c : cases) {
+        StageChoice const got = chooseStage(c.stage, c.kind, m, std::span<const uint32_t, 4>(slots), 24, lookup);
+        EXPECT_EQ(got.image, c.image) << "stage " << c.stage << " kind " << int(c.kind);
+        EXPECT_EQ(got.sampler, c.sampler) << "stage " << c.stage;
+        EXPECT_EQ(got.texture, c.texture) << "stage " << c.stage;
+    }
+    // A texture named on stage 15 keeps the light ramp's sampler.
+    Material ramp;
+    ramp.stages = {stage(15, 0, 0, 21)};
+    StageChoice const got = chooseStage(15, 2, ramp, std::span<const uint32_t, 4>(slots), 0, lookup);
+    EXPECT_EQ(got.image, StageImage::Texture);
+    EXPECT_EQ(got.sampler, StageSampler::Post);
+    // A material's own stage 11 texture wins over the environment's.
+    Material eleven;
+    eleven.stages = {stage(11, 0, 0, 25)};
+    EXPECT_EQ(chooseStage(11, 2, eleven, std::span<const uint32_t, 4>(slots), 24, lookup).texture, 25u);
+}
+
+TEST(VkOriginalsPlan, WaterStagesAreReflectionRecordsUpToStage15) {
+    Material m;
+    m.stages = {stage(7, 1, 5), stage(2, 1, 9), stage(16, 1, 5), stage(3, 2, 5), stage(0, 1, 5)};
+    EXPECT_EQ(waterStageMask(m), (1u << 7) | 1u);
+    EXPECT_TRUE(hasReflectionStage(m));
+    Material none;
+    none.stages = {stage(16, 1, 5)};
+    EXPECT_FALSE(hasReflectionStage(none));
+}
+
+// --- synthetic game shaders ----------------------------------------------------
+
+kit::Dst dst(uint8_t type, uint16_t number) { return kit::Dst{.type = type, .number = number}; }
+kit::Src src(uint8_t type, uint16_t number) { return kit::Src{.type = type, .number = number}; }
+
+/// vs_3_0: position in, position and texture coordinate 0 out; with
+/// `readsInput` false it reads no vertex input at all.
+std::vector<uint8_t> vertexProgram(bool readsInput = true) {
+    kit::Stream s(false);
+    if (readsInput) s.dcl(kit::kUsagePosition, 0, dst(kit::kInput, 0));
+    s.dcl(kit::kUsagePosition, 0, dst(kit::kOutput, 0));
+    s.dcl(kit::kUsageTexcoord, 0, dst(kit::kOutput, 1));
+    s.op({.opcode = kit::kMov, .dst = dst(kit::kOutput, 0),
+          .sources = {readsInput ? src(kit::kInput, 0) : src(kit::kConst, 0)}});
+    s.op({.opcode = kit::kMov, .dst = dst(kit::kOutput, 1), .sources = {src(kit::kConst, 4)}});
+    return s.end().bytes();
+}
+
+struct PixelSpec {
+    std::vector<std::pair<uint16_t, uint8_t>> samplers;  ///< register, texture type
+    uint16_t constant = 1;     ///< the constant added: different values give different texts
+    bool depthScale = false;   ///< reads c77 (empty slots 2 and 3 stand for the copies)
+};
+
+/// ps_3_0 declaring the samplers and writing texcoord 0 plus a constant.
+std::vector<uint8_t> pixelProgram(PixelSpec const& spec) {
+    kit::Stream s(true);
+    s.dcl(kit::kUsageTexcoord, 0, dst(kit::kInput, 0));
+    for (auto [number, type] : spec.samplers) s.dclSampler(number, type);
+    s.op({.opcode = kit::kAdd, .dst = dst(kit::kTemp, 0), .sources = {src(kit::kInput, 0), src(kit::kConst, spec.constant)}});
+    if (spec.depthScale)
+        s.op({.opcode = kit::kAdd, .dst = dst(kit::kTemp, 0), .sources = {src(kit::kTemp, 0), src(kit::kConst, 77)}});
+    s.op({.opcode = kit::kMov, .dst = dst(kit::kColorOut, 0), .sources = {src(kit::kTemp, 0)}});
+    return s.end().bytes();
+}
+
+Material material(uint32_t id, uint64_t vs, uint64_t ps, std::vector<TextureStage> stages = {}) {
+    Material m;
+    m.id = id;
+    m.vertexShader = vs;
+    m.pixelShader = ps;
+    m.stages = std::move(stages);
+    for (uint32_t i = 0; i < 8; ++i) m.vertexConstants.push_back(std::bit_cast<uint32_t>(float(id + i)));
+    for (uint32_t i = 0; i < 8; ++i) m.pixelConstants.push_back(std::bit_cast<uint32_t>(float(id) * 2 + i));
+    return m;
+}
+
+scene::SubMesh subMesh(uint32_t materialId, uint8_t blendClass = 0) {
+    scene::SubMesh s;
+    s.indexCount = 6;
+    s.material = materialId;
+    s.blendClass = blendClass;
+    return s;
+}
+
+/// A unit square at height `z` with the given submeshes, each over all six
+/// indices.
+Mesh quad(std::string name, std::vector<scene::SubMesh> subs, float z = 0.0f) {
+    Mesh m;
+    m.name = std::move(name);
+    for (glm::vec2 c : {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)}) {
+        scene::Vertex v;
+        v.position = {c.x, c.y, z};
+        v.uv = c;
+        m.vertices.push_back(v);
+    }
+    m.indices = {0, 1, 2, 0, 2, 3};
+    m.subMeshes = std::move(subs);
+    return m;
+}
+
+scene::Texture texture(uint32_t id) {
+    scene::Texture t;
+    t.id = id;
+    t.name = "orig#texture " + std::to_string(id);
+    scene::TextureLevel level;
+    level.width = 2;
+    level.height = 2;
+    level.data.assign(16, 0xC0);
+    t.levels.push_back(std::move(level));
+    return t;
+}
+
+constexpr uint64_t kVs = 0x10, kVsNoInput = 0x11, kPsScreen = 0x20, kPsPlain = 0x21, kPsBroken = 0x22;
+
+/// Two programs: (kVs, kPsScreen) sampling s0, s1, s3 (cube) and c77, and
+/// (kVs, kPsPlain). Materials: 1 (first
+/// program: texture 5 on stage 0, colour copy on stage 1, reflection on
+/// stage 7), 2 (second program), 3 (no pixel program). Meshes: "floor" with
+/// submeshes of 1, 1, 2, 3 at height 2 and "pool watersurface" with one of
+/// material 1.
+SceneData translatedScene() {
+    SceneData s;
+    s.programs.push_back({kVs, 0, vertexProgram()});
+    s.programs.push_back({kPsScreen, 1, pixelProgram({.samplers = {{0, 2}, {1, 2}, {3, 3}}, .depthScale = true})});
+    s.programs.push_back({kPsPlain, 1, pixelProgram({.samplers = {{0, 2}}, .constant = 2})});
+    s.textures.push_back(texture(5));
+    s.materials.push_back(material(1, kVs, kPsScreen, {stage(0, 0, 0, 5), stage(1, 1, 9), stage(7, 1, 5)}));
+    s.materials.push_back(material(2, kVs, kPsPlain));
+    s.materials.push_back(material(3, kVs, 0));
+    s.meshes.push_back(quad("floor", {subMesh(1), subMesh(1), subMesh(2, 1), subMesh(3)}, 2.0f));
+    s.meshes.push_back(quad("pool watersurface", {subMesh(1)}, 5.0f));
+    return s;
+}
+
+/// The programs of each binding of mesh `m`.
+std::vector<int32_t> programsOf(VkRenderer const& r, size_t m) {
+    std::vector<int32_t> out;
+    for (auto const& b : r.translatedBindings_.at(m)) out.push_back(b.program);
+    return out;
+}
+
+size_t madePipelines(VkRenderer::TranslatedProgram const& p) {
+    size_t n = 0;
+    for (auto const& row : p.pipelines)
+        for (VkPipeline pipeline : row) n += pipeline != VK_NULL_HANDLE;
+    return n;
+}
+
+// --- upload ------------------------------------------------------------------
+
+TEST(VkRendererOriginals, UploadCompilesProgramsAndSharesMaterialSets) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    SceneData const scene = translatedScene();
+    std::vector<std::string> const warnings = r.uploadScene(scene);
+    EXPECT_EQ(warnings, std::vector<std::string>{"material 3: generic shading (no composite programs)"});
+
+    ASSERT_EQ(r.translatedPrograms_.size(), 2u);
+    for (auto const& p : r.translatedPrograms_) {
+        EXPECT_FALSE(p.vertexSpirv.empty());
+        EXPECT_FALSE(p.pixelSpirv[0].empty());
+        EXPECT_FALSE(p.pixelSpirv[1].empty());
+        EXPECT_EQ(p.pixelSpirv[2].empty(), !r.dev_.rtAvailable()) << "form 2 is compiled exactly with ray tracing";
+        EXPECT_EQ(p.attributeMask, 1u) << "position only";
+        EXPECT_EQ(madePipelines(p), 0u) << "no pipeline is made at upload";
+    }
+    EXPECT_EQ(r.translatedPrograms_[0].key, (std::array<uint64_t, 2>{kVs, kPsScreen}));
+    EXPECT_TRUE(r.translatedReady_);
+
+    ASSERT_EQ(r.translatedBindings_.size(), 2u);
+    EXPECT_EQ(programsOf(r, 0), (std::vector<int32_t>{0, 0, 1, -1}));
+    EXPECT_EQ(programsOf(r, 1), (std::vector<int32_t>{0}));
+    auto const& floor = r.translatedBindings_[0];
+    auto const& pool = r.translatedBindings_[1];
+    EXPECT_EQ(floor[0].set, floor[1].set) << "equal keys share one set";
+    EXPECT_NE(floor[0].set, pool[0].set) << "a water surface has its own block";
+    EXPECT_NE(floor[0].set, floor[2].set);
+    EXPECT_EQ(floor[3].set, VK_NULL_HANDLE);
+    EXPECT_EQ(floor[0].samplerMask, 1u << 1);
+    EXPECT_EQ(floor[0].waterStageMask, 1u << 7);
+    EXPECT_EQ(floor[2].samplerMask, 0u);
+    ASSERT_EQ(r.materialSets_.size(), 3u);
+    EXPECT_EQ(r.screenStageSets_.size(), 2u) << "each set once";
+    EXPECT_EQ(r.waterStageSets_.size(), 2u);
+    EXPECT_EQ(r.waterStageSets_[0].mask, 1u << 7);
+
+    // Blocks in set order: floor/1, floor/2, pool/1; the pool's flags carry 4.
+    VkPhysicalDeviceProperties props{};
+    vkGetPhysicalDeviceProperties(r.dev_.gpu, &props);
+    uint64_t const stride = materialStride(props.limits.minUniformBufferOffsetAlignment);
+    ASSERT_NE(r.materialBuffer_.mapped, nullptr);
+    auto const* bytes = static_cast<std::byte const*>(r.materialBuffer_.mapped);
+    struct Expected {
+        size_t block;
+        Material const& material;
+        scene::SubMesh sub;
+        float flags;
+    } const expected[] = {
+        {0, scene.materials[0], scene.meshes[0].subMeshes[0], 8.0f},
+        {1, scene.materials[1], scene.meshes[0].subMeshes[2], 0.0f},
+        {2, scene.materials[0], scene.meshes[1].subMeshes[0], 12.0f},
+    };
+    for (Expected const& e : expected) {
+        QzMaterial block{};
+        original::materialConstants(block, e.material, e.sub);
+        block.fixedParams.w = e.flags;
+        EXPECT_EQ(std::memcmp(bytes + e.block * stride, &block, sizeof block), 0) << "block " << e.block;
+    }
+
+    // Images of the first set.
+    auto const& images = r.materialSets_[0].images;
+    EXPECT_EQ(images[0].imageView, r.textureById_.at(5).view);
+    EXPECT_EQ(images[0].sampler, r.statics_.sceneSampler);
+    EXPECT_EQ(images[3].imageView, r.statics_.defaultCube.view);
+    EXPECT_EQ(images[2].imageView, r.statics_.whiteImage.view);
+    EXPECT_EQ(images[15].imageView, r.statics_.lightRampImage.view);
+    EXPECT_EQ(images[15].sampler, r.statics_.postSampler);
+    for (auto const& i : images) EXPECT_EQ(i.imageLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+
+    // Water flags and heights of the uploaded meshes.
+    for (size_t m = 0; m < 2; ++m) {
+        ASSERT_GE(r.meshSlots_.at(m), 0);
+        GpuMesh const& g = r.meshes_.at(static_cast<size_t>(r.meshSlots_[m]));
+        EXPECT_FLOAT_EQ(g.waterHeight, m == 0 ? 2.0f : 5.0f);
+        EXPECT_EQ(g.waterFlags, m == 0 ? (std::vector<uint8_t>{1, 1, 0, 0}) : (std::vector<uint8_t>{1}));
+    }
+}
+
+TEST(VkRendererOriginals, SceneWithoutProgramsMakesNoBufferPoolOrSets) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    SceneData scene = translatedScene();
+    scene.materials = {material(1, kVs, 0), material(2, 0, kPsPlain), material(3, kVs, 0)};
+    r.uploadScene(scene);
+    EXPECT_TRUE(r.translatedPrograms_.empty());
+    EXPECT_EQ(r.materialBuffer_.buffer, VK_NULL_HANDLE);
+    EXPECT_EQ(r.origScenePool_, VK_NULL_HANDLE);
+    EXPECT_TRUE(r.materialSets_.empty());
+    EXPECT_FALSE(r.translatedReady_);
+    for (size_t m = 0; m < r.translatedBindings_.size(); ++m)
+        for (auto const& b : r.translatedBindings_[m]) {
+            EXPECT_EQ(b.program, -1);
+            EXPECT_EQ(b.set, VK_NULL_HANDLE);
+        }
+    r.warmOriginalPipelines(false, false, false);  // nothing to make
+}
+
+// --- pipelines ---------------------------------------------------------------
+
+TEST(VkRendererOriginals, WarmUpRunsOncePerFlagSetAndAgainAfterASceneChange) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    SceneData scene = translatedScene();
+    r.uploadScene(scene);
+    r.rtPipelines_ = false;
+
+    r.warmOriginalPipelines(false, false, false);
+    auto& screen = r.translatedPrograms_.at(0);
+    auto& plain = r.translatedPrograms_.at(1);
+    EXPECT_NE(screen.pipelines[0][0], VK_NULL_HANDLE) << "made on a worker thread";
+    EXPECT_NE(plain.pipelines[0][1], VK_NULL_HANDLE);
+    EXPECT_EQ(madePipelines(screen), 1u);
+    EXPECT_EQ(madePipelines(plain), 1u);
+
+    // The same flags again do nothing: a slot emptied here stays empty.
+    vkDestroyPipeline(r.dev_.device, std::exchange(screen.pipelines[0][0], VK_NULL_HANDLE), nullptr);
+    r.warmOriginalPipelines(false, false, false);
+    EXPECT_EQ(screen.pipelines[0][0], VK_NULL_HANDLE);
+
+    // Other flags: the sun-shadow variant.
+    r.warmOriginalPipelines(false, true, false);
+    EXPECT_NE(screen.pipelines[1][0], VK_NULL_HANDLE);
+    EXPECT_NE(plain.pipelines[1][1], VK_NULL_HANDLE);
+    VkPipeline const kept = plain.pipelines[1][1];
+
+    // A new scene with the same programs and a new blended draw: the
+    // programs and their pipelines are kept, and the warm-up runs again
+    // with the same flags.
+    scene.meshes[1].subMeshes.push_back(subMesh(1, 2));
+    r.uploadScene(scene);
+    ASSERT_EQ(r.translatedPrograms_.size(), 2u);
+    EXPECT_EQ(r.warmedFlags_, -1);
+    EXPECT_EQ(r.translatedPrograms_[1].pipelines[1][1], kept) << "an unchanged program keeps its pipelines";
+    EXPECT_TRUE(r.retiredPrograms_.empty());
+    r.warmOriginalPipelines(false, true, false);
+    EXPECT_NE(r.translatedPrograms_[0].pipelines[1][2], VK_NULL_HANDLE);
+    EXPECT_EQ(r.warmedFlags_, 2);
+}
+
+// The translator keeps one text per program key for the process, so a
+// changed text is staged by editing the kept entry before the next upload.
+TEST(VkRendererOriginals, ChangedPixelTextIsCompiledAfreshAndTheOldPipelinesBuried) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    SceneData const scene = translatedScene();
+    r.uploadScene(scene);
+    r.warmOriginalPipelines(false, false, false);
+    VkPipeline const screenPipeline = r.translatedPrograms_.at(0).pipelines[0][0];
+    ASSERT_NE(screenPipeline, VK_NULL_HANDLE);
+    ASSERT_NE(r.translatedPrograms_.at(1).pipelines[0][1], VK_NULL_HANDLE);
+    std::string const text = r.translatedPrograms_[1].pixelGlsl;
+    r.translatedPrograms_[1].pixelGlsl += "// an older text\n";
+    r.uploadScene(scene);
+    ASSERT_EQ(r.translatedPrograms_.size(), 2u);
+    EXPECT_EQ(r.translatedPrograms_[0].pipelines[0][0], screenPipeline) << "unchanged: kept";
+    EXPECT_EQ(madePipelines(r.translatedPrograms_[1]), 0u) << "changed: compiled afresh";
+    EXPECT_EQ(r.translatedPrograms_[1].pixelGlsl, text);
+    EXPECT_FALSE(r.translatedPrograms_[1].pixelSpirv[0].empty());
+    EXPECT_TRUE(r.retiredPrograms_.empty());
+    // The replaced entry went to a burial whose action destroys its pipeline.
+    r.waitDeviceIdle();
+    EXPECT_GT(runAllBurials(r.buried_), 0u);
+}
+
+// A program whose text does not compile: a warning, and its submeshes are
+// drawn with the generic shaders.
+TEST(VkRendererOriginals, FailedCompileFallsBackToTheGenericShaders) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    SceneData scene = translatedScene();
+    // Samples a sampler it never declares: translated, but not valid GLSL.
+    kit::Stream bad(true);
+    bad.dcl(kit::kUsageTexcoord, 0, dst(kit::kInput, 0));
+    bad.op({.opcode = kit::kTexld, .dst = dst(kit::kTemp, 0), .sources = {src(kit::kInput, 0), src(kit::kSampler, 5)}});
+    bad.op({.opcode = kit::kMov, .dst = dst(kit::kColorOut, 0), .sources = {src(kit::kTemp, 0)}});
+    scene.programs.push_back({kPsBroken, 1, bad.end().bytes()});
+    scene.materials[1].pixelShader = kPsBroken;
+    std::vector<std::string> const warnings = r.uploadScene(scene);
+
+    ASSERT_EQ(r.translatedPrograms_.size(), 2u);
+    EXPECT_TRUE(r.translatedPrograms_[1].pixelSpirv[0].empty());
+    bool warned = false;
+    for (std::string const& w : warnings)
+        if (w.rfind("original program: ", 0) == 0 && w.find("s5") != std::string::npos) warned = true;
+    EXPECT_TRUE(warned) << "the warning carries the compiler's message";
+    EXPECT_EQ(programsOf(r, 0), (std::vector<int32_t>{0, 0, -1, -1}));
+    EXPECT_EQ(r.translatedBindings_[0][2].set, VK_NULL_HANDLE);
+    EXPECT_EQ(r.materialSets_.size(), 2u);
+    r.warmOriginalPipelines(false, false, false);
+    EXPECT_EQ(madePipelines(r.translatedPrograms_[1]), 0u);
+}
+
+TEST(VkRendererOriginals, PipelineForMakesEachSlotOnceAndChecksItsArguments) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    r.uploadScene(translatedScene());
+    VkPipeline const a = r.pipelineFor(1, 2, 3);
+    ASSERT_NE(a, VK_NULL_HANDLE);
+    EXPECT_EQ(r.pipelineFor(1, 2, 3), a) << "a second request makes nothing";
+    VkPipeline const prepass = r.pipelineFor(0, 3, 2);
+    EXPECT_NE(prepass, VK_NULL_HANDLE);
+    EXPECT_EQ(r.translatedPrograms_[0].pipelines[3][0], prepass) << "the prepass lives at [3][0]";
+    EXPECT_EQ(r.pipelineFor(0, 3, 0), prepass);
+    EXPECT_THROW(r.pipelineFor(2, 0, 0), std::out_of_range);
+    EXPECT_THROW(r.pipelineFor(-1, 0, 0), std::out_of_range);
+    EXPECT_THROW(r.pipelineFor(0, 4, 0), std::out_of_range);
+
+    // Without ray tracing at upload, form 2 is compiled on the first
+    // request for a variant-2 pipeline.
+    auto& plain = r.translatedPrograms_[1];
+    plain.pixelSpirv[2].clear();
+    EXPECT_NE(r.pipelineFor(1, 2, 1), VK_NULL_HANDLE);
+    EXPECT_FALSE(plain.pixelSpirv[2].empty());
+}
+
+// A sun-term form that does not compile: the message names the error and
+// the pipeline is built from the plain pixel shader.
+TEST(VkRendererOriginals, FailedSunTermFallsBackToThePlainPixelShader) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    r.uploadScene(translatedScene());
+    auto& plain = r.translatedPrograms_.at(1);
+    plain.pixelSpirv[1].clear();
+    plain.pixelGlsl = "#version 450\nvoid main() { undefinedCall(); }\n";
+    ::testing::internal::CaptureStderr();
+    VkPipeline const pipeline = r.pipelineFor(1, kOrigVariantSun, 1);
+    std::string const printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(pipeline, VK_NULL_HANDLE);
+    EXPECT_EQ(plain.pixelSpirv[1], plain.pixelSpirv[0]);
+    EXPECT_NE(printed.find("[vk] original pixel shader with sun term: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("undefinedCall"), std::string::npos) << printed;
+}
+
+TEST(VkRendererOriginals, ProgramWithoutVertexInputsGetsAPipeline) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    SceneData scene = translatedScene();
+    scene.programs.push_back({kVsNoInput, 0, vertexProgram(false)});
+    scene.materials[1].vertexShader = kVsNoInput;
+    r.uploadScene(scene);
+    ASSERT_EQ(r.translatedPrograms_.size(), 2u);
+    EXPECT_EQ(r.translatedPrograms_[1].attributeMask, 0u);
+    EXPECT_TRUE(translatedAttributes(0).empty());
+    EXPECT_NE(r.pipelineFor(1, 0, 0), VK_NULL_HANDLE);
+}
+
+TEST(VkRendererOriginals, DestroyingPipelinesKeepsTheSpirvAndForcesAWarmUp) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    r.uploadScene(translatedScene());
+    r.warmOriginalPipelines(false, true, false);
+    ASSERT_GT(madePipelines(r.translatedPrograms_.at(0)), 0u);
+    r.destroyTranslatedPipelines();
+    EXPECT_EQ(r.warmedFlags_, -1);
+    for (auto const& p : r.translatedPrograms_) {
+        EXPECT_EQ(madePipelines(p), 0u);
+        EXPECT_FALSE(p.vertexSpirv.empty());
+    }
+    r.warmOriginalPipelines(false, true, false);
+    EXPECT_NE(r.translatedPrograms_[0].pipelines[1][0], VK_NULL_HANDLE);
+}
+
+}  // namespace
+}  // namespace qz::render::vk::test
+

@@ -1,0 +1,362 @@
+// Pending uploads and per-frame copies: the barrier sets around the queued
+// copies, the split of the instance table into vkCmdUpdateBuffer pieces,
+// and (on lavapipe) staging, recording and the vertex-update copies.
+#include "VkRendererTestKit.h"
+
+#include "render/vk/FrameCopies.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+namespace qz::render::vk {
+namespace {
+
+VkImage fakeImage(uintptr_t n) { return reinterpret_cast<VkImage>(n); }
+
+PendingUpload uploadOf(std::vector<VkImage> const& images) {
+    PendingUpload p;
+    for (VkImage i : images) p.images.push_back({i, {}});
+    return p;
+}
+
+TEST(UpdatePieces, InstanceTablesSplitAtSixtyFourKiB) {
+    struct Case {
+        size_t instances;
+        std::vector<UpdatePiece> pieces;
+    };
+    for (Case const& c : {Case{0, {}}, Case{1, {{0, 64}}}, Case{1024, {{0, 65536}}},
+                          Case{1025, {{0, 65536}, {65536, 64}}},
+                          Case{2049, {{0, 65536}, {65536, 65536}, {131072, 64}}}}) {
+        std::vector<UpdatePiece> const got = updatePieces(VkDeviceSize(c.instances) * 64);
+        ASSERT_EQ(got.size(), c.pieces.size()) << c.instances;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].offset, c.pieces[i].offset) << c.instances;
+            EXPECT_EQ(got[i].size, c.pieces[i].size) << c.instances;
+        }
+    }
+}
+
+TEST(PendingBarriers, AnImageInTwoUploadsGetsOneBarrierEachSide) {
+    std::vector<PendingUpload> pending;
+    pending.push_back(uploadOf({fakeImage(1), fakeImage(2)}));
+    pending.push_back(uploadOf({fakeImage(2), fakeImage(3), fakeImage(1)}));
+
+    std::vector<VkImage> const images = pendingImages(pending);
+    EXPECT_EQ(images, (std::vector<VkImage>{fakeImage(1), fakeImage(2), fakeImage(3)}));
+
+    CopyBarrier const before = barrierBeforeCopies(images);
+    CopyBarrier const after = barrierAfterCopies(images, false);
+    ASSERT_EQ(before.images.size(), 3u);
+    ASSERT_EQ(after.images.size(), 3u);
+    for (size_t i = 0; i < images.size(); ++i) {
+        VkImageMemoryBarrier2 const& b = before.images[i];
+        EXPECT_EQ(b.image, images[i]);
+        EXPECT_EQ(b.oldLayout, VK_IMAGE_LAYOUT_UNDEFINED);
+        EXPECT_EQ(b.newLayout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        EXPECT_EQ(b.dstStageMask, VK_PIPELINE_STAGE_2_COPY_BIT);
+        EXPECT_EQ(b.subresourceRange.levelCount, VK_REMAINING_MIP_LEVELS);
+        EXPECT_EQ(b.subresourceRange.layerCount, VK_REMAINING_ARRAY_LAYERS);
+        VkImageMemoryBarrier2 const& a = after.images[i];
+        EXPECT_EQ(a.image, images[i]);
+        EXPECT_EQ(a.oldLayout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        EXPECT_EQ(a.newLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+        EXPECT_EQ(a.dstAccessMask, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
+        EXPECT_EQ(a.dstStageMask, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT);
+    }
+    EXPECT_EQ(before.memory.srcStageMask, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT);
+    EXPECT_EQ(before.memory.dstAccessMask, VK_ACCESS_2_TRANSFER_WRITE_BIT);
+}
+
+TEST(PendingBarriers, AccelerationStructureBuildsSeeTheCopiesOnlyWithRayTracing) {
+    CopyBarrier const plain = barrierAfterCopies({}, false);
+    CopyBarrier const rt = barrierAfterCopies({}, true);
+    EXPECT_TRUE(plain.images.empty());
+    EXPECT_EQ(plain.memory.dstStageMask & VK_PIPELINE_STAGE_2_ACCELERATION_STRUCTURE_BUILD_BIT_KHR, 0u);
+    EXPECT_NE(rt.memory.dstStageMask & VK_PIPELINE_STAGE_2_ACCELERATION_STRUCTURE_BUILD_BIT_KHR, 0u);
+    VkPipelineStageFlags2 const common = VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT |
+                                         VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT |
+                                         VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_COPY_BIT;
+    EXPECT_EQ(plain.memory.dstStageMask, common);
+    EXPECT_EQ(plain.memory.dstAccessMask, VK_ACCESS_2_INDEX_READ_BIT | VK_ACCESS_2_VERTEX_ATTRIBUTE_READ_BIT |
+                                              VK_ACCESS_2_SHADER_READ_BIT | VK_ACCESS_2_TRANSFER_READ_BIT);
+}
+
+
+// ---------------------------------------------------------------------------
+// On the renderer (lavapipe)
+
+class VkPending : public test::VkRendererFixture {
+protected:
+    void TearDown() override {
+        VkRenderer& r = renderer();
+        if (r.dev_.device != VK_NULL_HANDLE) {
+            vkDeviceWaitIdle(r.dev_.device);
+            for (VkBuffer b : buffers_) vkDestroyBuffer(r.dev_.device, b, nullptr);
+            for (GpuImage& i : images_) destroyImage(r.dev_.device, i);
+        }
+        VkRendererFixture::TearDown();
+    }
+
+    /// A device-local buffer of the renderer's long-lived pool, destroyed
+    /// by TearDown.
+    VkBuffer deviceBuffer(VkDeviceSize bytes) {
+        GpuBuffer b = createBuffer(renderer().memory_, bytes,
+                                   VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                                   VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        buffers_.push_back(b.buffer);
+        return b.buffer;
+    }
+
+    VkImage sampledImage() {
+        GpuImage img;
+        createImage(img, renderer().memory_, VK_FORMAT_R8G8B8A8_UNORM, 4, 4, 1,
+                    VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, VK_IMAGE_ASPECT_COLOR_BIT,
+                    VK_SAMPLE_COUNT_1_BIT, 1);
+        images_.push_back(img);
+        return img.image;
+    }
+
+    std::vector<uint8_t> read(VkBuffer buffer, VkDeviceSize bytes) {
+        VkRenderer& r = renderer();
+        GpuAllocator pool;
+        pool.device = r.dev_.device;
+        pool.properties = r.dev_.memoryProperties;
+        pool.granularity = r.dev_.granularity;
+        pool.blockSize = 0;
+        GpuBuffer host = createBuffer(pool, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+            VkBufferCopy const region{0, 0, bytes};
+            vkCmdCopyBuffer(cmd, buffer, host.buffer, 1, &region);
+        });
+        std::vector<uint8_t> out(bytes);
+        std::memcpy(out.data(), host.mapped, bytes);
+        vkDestroyBuffer(pool.device, host.buffer, nullptr);
+        pool.releaseAll();
+        return out;
+    }
+
+    std::vector<VkBuffer> buffers_;
+    std::vector<GpuImage> images_;
+};
+
+TEST_F(VkPending, BatchWithoutBytesQueuesNothing) {
+    VkRenderer& r = renderer();
+    UploadBatch batch;
+    r.stageBatch(batch);
+    EXPECT_TRUE(r.pending_.empty());
+
+    batch.buffers.push_back({deviceBuffer(16), nullptr, 0, 0});
+    batch.images.push_back({sampledImage(), {}, 1});
+    r.stageBatch(batch);
+    EXPECT_TRUE(r.pending_.empty());
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordPending(cmd); });  // nothing to record
+    EXPECT_TRUE(r.buried_.empty());
+}
+
+TEST_F(VkPending, StagedBatchesReachTheirBuffersAndImagesInOneFrame) {
+    VkRenderer& r = renderer();
+    std::vector<uint8_t> first(100), second(40);
+    std::iota(first.begin(), first.end(), uint8_t(1));
+    std::iota(second.begin(), second.end(), uint8_t(200));
+    std::vector<uint8_t> const texels(4 * 4 * 4, 0xAB);
+    VkBuffer const a = deviceBuffer(first.size());
+    VkBuffer const b = deviceBuffer(second.size());
+    VkImage const image = sampledImage();
+
+    UploadBatch one;
+    one.buffers.push_back({a, first.data(), first.size(), 0});
+    one.images.push_back({image, {{texels.data(), texels.size(), 4, 4}}, 1});
+    r.stageBatch(one);
+    UploadBatch two;
+    two.buffers.push_back({b, second.data(), second.size(), 0});
+    two.images.push_back({image, {{texels.data(), texels.size(), 4, 4}}, 1});
+    r.stageBatch(two);
+
+    ASSERT_EQ(r.pending_.size(), 2u);
+    PendingUpload const& p = r.pending_[0];
+    ASSERT_EQ(p.buffers.size(), 1u);
+    EXPECT_EQ(p.buffers[0].region.srcOffset, 0u);
+    EXPECT_EQ(p.buffers[0].region.size, 100u);
+    ASSERT_EQ(p.images.size(), 1u);
+    ASSERT_EQ(p.images[0].regions.size(), 1u);
+    EXPECT_EQ(p.images[0].regions[0].bufferOffset, 112u) << "each block starts at a multiple of 16";
+    EXPECT_EQ(std::memcmp(p.staging.mapped, first.data(), first.size()), 0);
+    EXPECT_NE(p.generation, nullptr);
+    EXPECT_EQ(p.generation->pool, VkDescriptorPool(VK_NULL_HANDLE)) << "staging generations have no sets";
+    EXPECT_EQ(pendingImages(r.pending_).size(), 1u) << "one barrier pair for the image of both batches";
+
+    // The source bytes are no longer needed once staged.
+    std::fill(first.begin(), first.end(), uint8_t(0));
+    std::vector<uint8_t> const expectFirst = [] {
+        std::vector<uint8_t> v(100);
+        std::iota(v.begin(), v.end(), uint8_t(1));
+        return v;
+    }();
+
+    size_t const buried = r.buried_.size();
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordPending(cmd); });
+    EXPECT_TRUE(r.pending_.empty());
+    EXPECT_EQ(r.buried_.size(), buried + 2) << "each staging buffer is buried with its generation";
+    EXPECT_EQ(read(a, 100), expectFirst);
+    EXPECT_EQ(read(b, 40), second);
+}
+
+TEST_F(VkPending, InstanceTableIsWrittenInPiecesOfSixtyFourKiB) {
+    VkRenderer& r = renderer();
+    for (size_t count : {size_t(1024), size_t(1025)}) {
+        SCOPED_TRACE(count);
+        GpuMesh mesh;
+        mesh.blas.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            mesh.blas[i].instance.instanceCustomIndex = uint32_t(i);
+            mesh.blas[i].instance.mask = 0xFF;
+            mesh.blas[i].instance.accelerationStructureReference = 0x1000 + i;
+        }
+        r.meshes_.clear();
+        r.meshes_.push_back(std::move(mesh));
+        VkDeviceSize const bytes = VkDeviceSize(count) * 64;
+        r.instanceBuffer_.buffer = deviceBuffer(bytes);
+        r.instanceCapacity_ = bytes;
+        r.tlasPending_ = r.tlasInstancesChanged_ = false;
+
+        submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.writeInstances(cmd); });
+        EXPECT_EQ(r.tlasInstanceCount_, count);
+        EXPECT_EQ(r.dev_.rtStatus.instanceCount, count);
+        EXPECT_TRUE(r.tlasPending_);
+        EXPECT_TRUE(r.tlasInstancesChanged_);
+        std::vector<uint8_t> const gpu = read(r.instanceBuffer_.buffer, bytes);
+        std::vector<VkAccelerationStructureInstanceKHR> got(count);
+        std::memcpy(got.data(), gpu.data(), bytes);
+        EXPECT_EQ(got.front().instanceCustomIndex, 0u);
+        EXPECT_EQ(got.back().instanceCustomIndex, count - 1) << "the last piece lands at its offset";
+        EXPECT_EQ(got.back().accelerationStructureReference, 0x1000 + count - 1);
+    }
+    r.meshes_.clear();
+    r.instanceBuffer_ = {};
+    r.instanceCapacity_ = 0;
+}
+
+TEST_F(VkPending, HiddenMeshesAndMeshesInStaticGroupsInTheInstanceTable) {
+    VkRenderer& r = renderer();
+    GpuMesh shown, hidden, merged;
+    shown.blas.resize(1);
+    shown.blas[0].instance.mask = 1;
+    hidden.blas.resize(1);
+    hidden.blas[0].instance.mask = 4;
+    hidden.hiddenByDistance = true;
+    merged.blas.resize(1);
+    merged.inStaticGroup = true;
+    r.meshes_.push_back(std::move(shown));
+    r.meshes_.push_back(std::move(hidden));
+    r.meshes_.push_back(std::move(merged));
+    r.instanceBuffer_.buffer = deviceBuffer(256);
+    r.instanceCapacity_ = 256;
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.writeInstances(cmd); });
+    ASSERT_EQ(r.tlasInstanceCount_, 2u);
+    std::vector<uint8_t> const gpu = read(r.instanceBuffer_.buffer, 128);
+    std::vector<VkAccelerationStructureInstanceKHR> got(2);
+    std::memcpy(got.data(), gpu.data(), 128);
+    EXPECT_EQ(got[0].mask, 1u);
+    EXPECT_EQ(got[1].mask, 0u) << "hidden by distance";
+    r.meshes_.clear();
+    r.instanceBuffer_ = {};
+    r.instanceCapacity_ = 0;
+}
+
+TEST_F(VkPending, WithoutAnInstanceBufferNothingIsWritten) {
+    VkRenderer& r = renderer();
+    GpuMesh mesh;
+    mesh.blas.resize(3);
+    r.meshes_.push_back(std::move(mesh));
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.writeInstances(cmd); });
+    EXPECT_FALSE(r.tlasPending_);
+    EXPECT_EQ(r.tlasInstanceCount_, 0u);
+    r.meshes_.clear();
+}
+
+TEST_F(VkPending, VertexUpdateWithRayTracingRebuildsTheGroupItLeft) {
+    VkRenderer& r = renderer();
+    if (!r.dev_.rtStatus.supported) GTEST_SKIP() << "no ray tracing: " << r.dev_.rtStatus.reason;
+    test::uploadSmallScene(r);
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+        r.recordPending(cmd);
+        r.buildRayTracing(cmd);
+    });
+    ASSERT_NE(r.tlas_, VK_NULL_HANDLE);
+    GpuMesh& m = r.meshes_.at(size_t(r.meshSlots_.at(0)));
+    ASSERT_TRUE(m.inStaticGroup) << "the kit's rigid quads are merged";
+    ASSERT_FALSE(m.groupSlots.empty());
+    ASSERT_FALSE(m.blas.empty());
+    uint32_t const group = m.groupSlots[0].first;
+    uint32_t const instancesBefore = r.tlasInstanceCount_;
+    RtStatus const before = r.dev_.rtStatus;
+
+    std::vector<scene::Vertex> v = test::smallScene().meshes.at(0).vertices;
+    for (scene::Vertex& x : v) x.position.y += 0.25f;
+    ASSERT_TRUE(r.updateVertices(0, v.data(), v.size()));
+    EXPECT_FALSE(m.inStaticGroup);
+    r.tlasPending_ = false;
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordVertexUpdates(cmd); });
+
+    EXPECT_TRUE(r.leftStatic_.empty());
+    EXPECT_TRUE(r.rtGroups_.at(group).changed) << "buried by the next upload";
+    for (auto const& [g, slot] : m.groupSlots) EXPECT_EQ(r.rtGroups_.at(g).blas.ranges.at(slot).primitiveCount, 0u);
+    for (BlasRecord const& b : m.blas) EXPECT_TRUE(b.built);
+    // The mesh's own structures were never built (it was merged): built now,
+    // and the group rebuilt without it.
+    EXPECT_EQ(r.dev_.rtStatus.blasRefits, before.blasRefits);
+    EXPECT_GE(r.dev_.rtStatus.blasRebuilds, before.blasRebuilds + m.blas.size() + 1);
+    EXPECT_EQ(r.tlasInstanceCount_, instancesBefore + m.blas.size()) << "the mesh's own instances join the table";
+    EXPECT_TRUE(r.tlasPending_);
+    EXPECT_TRUE(r.tlasInstancesChanged_);
+
+    // A second update of the same mesh in a later frame is a refit.
+    r.presentCount_ += 1;
+    ASSERT_TRUE(r.updateVertices(0, v.data(), v.size()));
+    RtStatus const second = r.dev_.rtStatus;
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordVertexUpdates(cmd); });
+    bool const updatable = m.blas[0].updatable;
+    if (updatable)
+        EXPECT_EQ(r.dev_.rtStatus.blasRefits, second.blasRefits + m.blas.size());
+    else
+        EXPECT_EQ(r.dev_.rtStatus.blasRebuilds, second.blasRebuilds + m.blas.size());
+    EXPECT_EQ(r.tlasInstanceCount_, instancesBefore + m.blas.size());
+}
+
+TEST_F(VkPending, InstanceTableThatOutgrowsItsBufferGetsALargerOne) {
+    VkRenderer& r = renderer();
+    if (!r.dev_.rtStatus.supported) GTEST_SKIP() << "no ray tracing: " << r.dev_.rtStatus.reason;
+    test::uploadSmallScene(r);
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+        r.recordPending(cmd);
+        r.buildRayTracing(cmd);
+    });
+    ASSERT_NE(r.tlas_, VK_NULL_HANDLE);
+    // Every mesh leaves its group: the table lists the groups and every
+    // mesh's own instances.
+    size_t own = 0;
+    for (GpuMesh& m : r.meshes_) {
+        m.inStaticGroup = false;
+        own += m.blas.size();
+    }
+    size_t const expected = r.rtGroups_.size() + own;
+    r.instanceCapacity_ = 64;  // as if the buffer held one instance
+    VkBuffer const old = r.instanceBuffer_.buffer;
+    size_t const buried = r.buried_.size();
+    r.tlasFullBuild_ = false;
+
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.writeInstances(cmd); });
+    EXPECT_EQ(r.tlasInstanceCount_, expected);
+    EXPECT_NE(r.instanceBuffer_.buffer, old);
+    EXPECT_EQ(r.instanceCapacity_, expected * 64);
+    EXPECT_EQ(r.buried_.size(), buried + 1) << "the old table may still be read by a frame in flight";
+    EXPECT_TRUE(r.tlasFullBuild_) << "the top level reads its instances from a new address";
+}
+
+}  // namespace
+}  // namespace qz::render::vk

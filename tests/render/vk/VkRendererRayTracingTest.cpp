@@ -1,0 +1,429 @@
+// The ray-tracing build: how static meshes are merged into groups (pure
+// logic), and the build itself on lavapipe's ray queries: structures per
+// mesh and group, the top level, the records, reuse of unchanged groups,
+// and the per-frame level-of-detail masking with the top-level update.
+#include "VkRendererTestKit.h"
+
+#include "render/vk/RtMerge.h"
+#include "render/vk/Upload.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace qz::render::vk {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Grouping rules
+
+MergeCandidate candidate(uint32_t mesh, uint64_t source, std::array<float, 2> band, glm::vec3 centre,
+                         uint64_t version) {
+    return {mesh, source, band, centre, version};
+}
+
+TEST(RtMergePlan, TwoBandsAtOnePlaceSplitAndSingleBandsJoinTheCommonGroup) {
+    const glm::vec3 here{10.0f, 0.0f, 0.0f};
+    const std::vector<MergeCandidate> c{
+        candidate(0, 7, {0.0f, 50.0f}, here, 1),                  // near variant
+        candidate(1, 7, {50.0f, 400.0f}, here, 2),                // far variant at the same place
+        candidate(2, 7, {0.0f, 80.0f}, {99.0f, 0.0f, 0.0f}, 3),   // a single band elsewhere
+        candidate(3, 7, {0.0f, FLT_MAX}, {5.0f, 5.0f, 5.0f}, 4),  // no band
+        candidate(4, kNoIdentitySource, {0.0f, FLT_MAX}, {}, 5),  // no identity
+    };
+    const std::vector<MergePlan> plans = planMerges(c);
+    ASSERT_EQ(plans.size(), 4u);
+    // Source 7: the common key (band min 0, max FLT_MAX) comes before the
+    // banded keys (min 0 < 50, and for min 0 the max 50 < FLT_MAX).
+    EXPECT_EQ(plans[0].key.source, 7u);
+    EXPECT_EQ(plans[0].key.band, (std::array<float, 2>{0.0f, 50.0f}));
+    EXPECT_EQ(plans[0].key.centre, (std::array<float, 3>{10.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(plans[0].members, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(plans[1].key.band, (std::array<float, 2>{0.0f, FLT_MAX}));
+    EXPECT_EQ(plans[1].key.centre, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(plans[1].members, (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(plans[2].key.band, (std::array<float, 2>{50.0f, 400.0f}));
+    EXPECT_EQ(plans[2].members, (std::vector<uint32_t>{1}));
+    // All ones sorts last as an unsigned key.
+    EXPECT_EQ(plans[3].key.source, kNoIdentitySource);
+    EXPECT_EQ(plans[3].members, (std::vector<uint32_t>{4}));
+}
+
+TEST(RtMergePlan, BandsOfOtherSourcesDoNotCountAndMembersAreSortedByVersion) {
+    const glm::vec3 here{1.0f, 2.0f, 3.0f};
+    // Same place, different sources: each source sees a single band there.
+    const std::vector<MergeCandidate> c{
+        candidate(0, 1, {0.0f, 50.0f}, here, 9),
+        candidate(1, 2, {50.0f, 100.0f}, here, 3),
+        candidate(2, 1, {0.0f, FLT_MAX}, {}, 4),
+        candidate(3, 1, {0.0f, FLT_MAX}, {}, 4),  // equal versions keep candidate order
+    };
+    const std::vector<MergePlan> plans = planMerges(c);
+    ASSERT_EQ(plans.size(), 2u);
+    EXPECT_EQ(plans[0].key.source, 1u);
+    EXPECT_EQ(plans[0].members, (std::vector<uint32_t>{2, 3, 0}));
+    EXPECT_EQ(plans[1].key.source, 2u);
+    EXPECT_EQ(plans[1].members, (std::vector<uint32_t>{1}));
+    EXPECT_TRUE(planMerges({}).empty());
+}
+
+TEST(RtBand, InRangeAtTheEdgesAndAlwaysWithoutABand) {
+    struct Case {
+        std::array<float, 2> band;
+        float distance;
+        bool in;
+    };
+    const Case cases[] = {
+        {{0.0f, FLT_MAX}, 1e30f, true},  {{10.0f, 20.0f}, 10.0f, true}, {{10.0f, 20.0f}, 9.99f, false},
+        {{10.0f, 20.0f}, 20.0f, true},   {{10.0f, 20.0f}, 20.01f, false}, {{0.0f, 20.0f}, 0.0f, true},
+        {{-1.0f, FLT_MAX}, 5.0f, true},
+    };
+    const glm::vec3 centre{3.0f, -4.0f, 2.0f};
+    for (Case const& c : cases)
+        EXPECT_EQ(bandInRange(c.band, centre, centre + glm::vec3(0.0f, c.distance, 0.0f)), c.in)
+            << c.band[0] << ".." << c.band[1] << " at " << c.distance;
+}
+
+// ---------------------------------------------------------------------------
+// The build on the device
+
+using test::makeTestRenderer;
+
+/// A 2 x 2 quad facing -X at `centre`, one submesh.
+scene::Mesh quad(glm::vec3 centre, uint64_t uid, uint8_t blendClass = 0, uint8_t castsShadow = 0,
+                 uint8_t shadowOnly = 0) {
+    scene::Mesh m;
+    const glm::vec3 corners[4] = {{0.0f, -1.0f, -1.0f}, {0.0f, 1.0f, -1.0f}, {0.0f, 1.0f, 1.0f}, {0.0f, -1.0f, 1.0f}};
+    for (glm::vec3 const& p : corners) {
+        scene::Vertex v;
+        v.position = centre + p;
+        v.normal = {-1.0f, 0.0f, 0.0f};
+        m.vertices.push_back(v);
+    }
+    m.indices = {0, 1, 2, 0, 2, 3};
+    scene::SubMesh s;
+    s.indexCount = 6;
+    s.texture = 1;
+    s.blendClass = blendClass;
+    s.castsShadow = castsShadow;
+    s.shadowOnly = shadowOnly;
+    m.subMeshes.push_back(s);
+    m.name = "rtquad" + std::to_string(uid);
+    m.uid = uid;
+    return m;
+}
+
+scene::Texture texture(uint32_t id) {
+    scene::Texture t;
+    t.id = id;
+    t.format = scene::texture_format::kRgba8;
+    t.name = "rt#texture " + std::to_string(id);
+    scene::TextureLevel level;
+    level.width = 1;
+    level.height = 1;
+    level.data = {255, 255, 255, 255};
+    t.levels.push_back(level);
+    return t;
+}
+
+void build(VkRenderer& r) {
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.buildRayTracing(cmd); });
+}
+
+#define QZ_RT_RENDERER_OR_SKIP(NAME)                                             \
+    QZ_VK_RENDERER_OR_SKIP(NAME);                                                \
+    if (!NAME.dev_.rtAvailable()) GTEST_SKIP() << "no ray tracing: " << NAME.dev_.rtUnavailable()
+
+TEST(VkRendererRayTracing, BuildsFreeMeshesGroupsAndTheTopLevel) {
+    QZ_RT_RENDERER_OR_SKIP(r);
+    scene::SceneData s;
+    s.textures.push_back(texture(1));
+    s.meshes.push_back(quad({5, 0, 0}, 0x11));                  // static: merged, class 1
+    s.meshes.push_back(quad({5, 3, 0}, 0x12, 0, 1));            // static: merged, class 5
+    scene::Mesh skinned = quad({5, -3, 0}, 0x13);
+    skinned.skinWeights.resize(skinned.vertices.size());
+    s.meshes.push_back(skinned);                                // posed: own structure
+    s.meshes.push_back(quad({5, 6, 0}, 0x14, 2));               // blended: not traced
+    s.meshes.push_back(quad({5, 9, 0}, 0x15, 0, 1, 1));         // shadow-only caster: class 4
+    s.meshes.push_back(quad({5, 12, 0}, 0x16, 0, 0, 1));        // shadow-only, no shadow: class 0
+    r.uploadScene(s);
+    ASSERT_EQ(r.meshes_.size(), 6u);
+    build(r);
+
+    std::vector<uint8_t> classes;
+    for (GpuMesh const& m : r.meshes_) classes.push_back(m.rtMasks.empty() ? 255 : m.rtMasks[0]);
+    EXPECT_EQ(classes, (std::vector<uint8_t>{1, 5, 1, 0, 4, 0}));
+    EXPECT_TRUE(r.meshes_[0].inStaticGroup);
+    EXPECT_TRUE(r.meshes_[1].inStaticGroup);
+    EXPECT_FALSE(r.meshes_[2].inStaticGroup);
+    EXPECT_TRUE(r.meshes_[2].blas[0].updatable);
+    EXPECT_TRUE(r.meshes_[2].blas[0].built);
+    EXPECT_TRUE(r.meshes_[3].blas.empty());
+    EXPECT_FALSE(r.meshes_[3].inStaticGroup);
+    EXPECT_TRUE(r.meshes_[5].blas.empty());
+    // A merged mesh keeps its own (unbuilt) structure for when it leaves.
+    EXPECT_EQ(r.meshes_[0].blas.size(), 1u);
+    EXPECT_FALSE(r.meshes_[0].blas[0].built);
+
+    // One common group (no band, no retained source) per class 1, 4, 5.
+    ASSERT_EQ(r.rtGroups_.size(), 3u);
+    EXPECT_EQ(r.rtGroups_[0].blas.mask, 1u);
+    EXPECT_EQ(r.rtGroups_[1].blas.mask, 4u);
+    EXPECT_EQ(r.rtGroups_[2].blas.mask, 5u);
+    EXPECT_EQ(r.meshes_[0].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}}));
+    EXPECT_EQ(r.meshes_[4].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+    EXPECT_EQ(r.meshes_[1].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 0}}));
+    // The group geometry reads its member's transform from the group buffer.
+    ASSERT_EQ(r.rtGroups_[0].blas.records.size(), 1u);
+    EXPECT_NE(r.rtGroups_[0].blas.records[0].transform, 0u);
+
+    RtStatus const& st = r.dev_.rtStatus;
+    EXPECT_EQ(st.blasCount, 3u + 4u);        // groups + every mesh record
+    EXPECT_EQ(st.geometryCount, 4u + 3u);    // mesh records, then group records
+    EXPECT_EQ(st.instanceCount, 3u + 1u);    // groups, then the posed mesh
+    EXPECT_EQ(r.tlasInstanceCount_, 4u);
+    EXPECT_EQ(st.blasBuilds, 3u + 1u);
+    EXPECT_EQ(st.tlasBuilds, 1u);
+    EXPECT_NE(r.tlas_, VK_NULL_HANDLE);
+    EXPECT_NE(r.rtSet_, VK_NULL_HANDLE);
+    EXPECT_NE(r.geomBuffer_.buffer, VK_NULL_HANDLE);
+    EXPECT_FALSE(r.tlasPending_);
+    // Group instances point past the mesh records; the free mesh at its own.
+    EXPECT_EQ(r.rtGroups_[0].blas.instance.instanceCustomIndex, 4u);
+    EXPECT_EQ(r.meshes_[2].blas[0].instance.instanceCustomIndex, 2u);
+}
+
+TEST(VkRendererRayTracing, TwoLevelsOfDetailAtOnePlaceBecomeTwoGroups) {
+    QZ_RT_RENDERER_OR_SKIP(r);
+    scene::SceneData s;
+    for (int i = 0; i < 2; ++i) {
+        scene::Mesh m = quad({20, 0, 0}, 0x21 + i);
+        m.lodNear = i == 0 ? 0.0f : 50.0f;
+        m.lodFar = i == 0 ? 50.0f : 500.0f;
+        m.lodCentre = {20.0f, 0.0f, 0.0f};
+        s.meshes.push_back(m);
+    }
+    scene::Mesh single = quad({-20, 0, 0}, 0x23);  // a single band at its place
+    single.lodFar = 70.0f;
+    single.lodCentre = {-20.0f, 0.0f, 0.0f};
+    s.meshes.push_back(single);
+    s.meshes.push_back(quad({0, 20, 0}, 0x24));    // no band
+    r.uploadScene(s);
+    build(r);
+
+    ASSERT_EQ(r.rtGroups_.size(), 3u);
+    // Keys in (min, max) order: (0, 50) < the common (0, FLT_MAX) < (50, 500).
+    EXPECT_EQ(r.rtGroups_[0].range, (std::array<float, 2>{0.0f, 50.0f}));
+    EXPECT_EQ(r.rtGroups_[1].range, (std::array<float, 2>{0.0f, FLT_MAX}));
+    EXPECT_EQ(r.rtGroups_[1].memberVersions.size(), 2u);
+    EXPECT_EQ(r.rtGroups_[2].range, (std::array<float, 2>{50.0f, 500.0f}));
+    EXPECT_EQ(r.meshes_[2].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+    EXPECT_EQ(r.meshes_[3].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}}));
+    EXPECT_EQ(r.dev_.rtStatus.instanceCount, 3u);
+
+    // Frame visibility: from far away only the far variant stays traced.
+    FrameContext fc;
+    fc.rtActive = true;
+    fc.eye = {20.0f + 100.0f, 0.0f, 0.0f};
+    const uint32_t updates = r.dev_.rtStatus.tlasUpdates;
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+        fc.cmd = cmd;
+        r.updateRtVisibility(fc);
+        EXPECT_TRUE(r.tlasPending_);
+        r.recordTlasBuild(fc);
+    });
+    EXPECT_TRUE(r.rtGroups_[0].maskedByDistance);
+    EXPECT_FALSE(r.rtGroups_[1].maskedByDistance);
+    EXPECT_FALSE(r.rtGroups_[2].maskedByDistance);
+    EXPECT_EQ(r.dev_.rtStatus.lodMaskedInstances, 1u);
+    EXPECT_EQ(r.dev_.rtStatus.tlasUpdates, updates + 1);
+    EXPECT_FALSE(r.tlasPending_);
+
+    // Nothing changed: no rewrite, no update.
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+        fc.cmd = cmd;
+        r.updateRtVisibility(fc);
+        EXPECT_FALSE(r.tlasPending_);
+    });
+}
+
+TEST(VkRendererRayTracing, SceneWithoutTracedGeometryStillGetsAnEmptyTopLevel) {
+    QZ_RT_RENDERER_OR_SKIP(r);
+    scene::SceneData s;
+    s.meshes.push_back(quad({5, 0, 0}, 0x31, 2));  // blended only
+    r.uploadScene(s);
+    build(r);
+    EXPECT_TRUE(r.rtGroups_.empty());
+    EXPECT_TRUE(r.meshes_[0].blas.empty());
+    EXPECT_NE(r.tlas_, VK_NULL_HANDLE);
+    EXPECT_EQ(r.tlasInstanceCount_, 0u);
+    EXPECT_EQ(r.dev_.rtStatus.instanceCount, 0u);
+    EXPECT_EQ(r.dev_.rtStatus.geometryCount, 0u);
+    EXPECT_EQ(r.dev_.rtStatus.blasCount, 0u);
+    // The instance and record buffers exist with their minimum sizes.
+    VkMemoryRequirements req{};
+    vkGetBufferMemoryRequirements(r.dev_.device, r.instanceBuffer_.buffer, &req);
+    EXPECT_GE(req.size, 64u);
+    vkGetBufferMemoryRequirements(r.dev_.device, r.geomBuffer_.buffer, &req);
+    EXPECT_GE(req.size, 40u);
+    EXPECT_NE(r.rtSet_, VK_NULL_HANDLE);
+}
+
+TEST(VkRendererRayTracing, UnchangedGroupsAreReusedByTheNextBuild) {
+    QZ_RT_RENDERER_OR_SKIP(r);
+    scene::SceneData s;
+    s.textures.push_back(texture(1));
+    s.meshes.push_back(quad({5, 0, 0}, 0x41));
+    s.meshes.push_back(quad({5, 3, 0}, 0x42));
+    r.uploadScene(s);
+    build(r);
+    ASSERT_EQ(r.rtGroups_.size(), 1u);
+    Generation const* first = r.rtGroups_[0].generation.get();
+    const uint64_t version = r.meshes_[0].rtVersion;
+    const uint32_t builds = r.dev_.rtStatus.blasBuilds;
+
+    // The same scene again: the keyed meshes and their structures are kept,
+    // the top level goes with the old scene state.
+    r.uploadScene(s);
+    ASSERT_EQ(r.tlas_, VK_NULL_HANDLE);
+    build(r);
+    ASSERT_EQ(r.rtGroups_.size(), 1u);
+    EXPECT_EQ(r.rtGroups_[0].generation.get(), first);
+    EXPECT_EQ(r.meshes_[0].rtVersion, version);
+    EXPECT_EQ(r.dev_.rtStatus.blasBuilds, builds);  // nothing to build
+    EXPECT_EQ(r.dev_.rtStatus.tlasBuilds, 2u);
+}
+
+/// The geometry records of the last build, read back from the GPU.
+std::vector<GeometryRecord> readRecords(VkRenderer& r) {
+    const uint32_t n = r.dev_.rtStatus.geometryCount;
+    std::vector<GeometryRecord> out(n);
+    if (n == 0) return out;
+    GpuAllocator pool;
+    pool.device = r.dev_.device;
+    pool.properties = r.dev_.memoryProperties;
+    pool.blockSize = 0;
+    GpuBuffer host = createBuffer(pool, n * sizeof(GeometryRecord), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+        const VkBufferCopy region{0, 0, n * sizeof(GeometryRecord)};
+        vkCmdCopyBuffer(cmd, r.geomBuffer_.buffer, host.buffer, 1, &region);
+    });
+    std::memcpy(out.data(), host.mapped, n * sizeof(GeometryRecord));
+    vkDestroyBuffer(pool.device, host.buffer, nullptr);
+    pool.releaseAll();
+    return out;
+}
+
+TEST(VkRendererRayTracing, RecordsCarryTextureSlotsAndGroupTransforms) {
+    QZ_RT_RENDERER_OR_SKIP(r);
+    scene::SceneData s;
+    s.textures.push_back(texture(1));
+    s.textures.push_back(texture(2));
+    scene::Mesh a = quad({5, 0, 0}, 0x51);
+    a.subMeshes[0].texture = 2;
+    scene::Mesh b = quad({5, 3, 0}, 0x52);
+    b.subMeshes[0].texture = 77;  // not in the scene: rays see white
+    b.skinWeights.resize(b.vertices.size());
+    s.meshes.push_back(a);
+    s.meshes.push_back(b);
+    r.uploadScene(s);
+    build(r);
+    const std::vector<GeometryRecord> records = readRecords(r);
+    // Mesh a's own record, mesh b's, then the group over mesh a.
+    ASSERT_EQ(records.size(), 3u);
+    const uint32_t slot2 = r.textureById_.at(2).rtIndex;
+    EXPECT_NE(slot2, 0u);
+    EXPECT_EQ(records[0].texture, slot2);
+    EXPECT_EQ(records[0].transform, 0u);
+    EXPECT_EQ(records[1].texture, 0u);
+    EXPECT_EQ(records[2].texture, slot2);
+    EXPECT_EQ(records[2].transform, bufferAddress(r.dev_.device, r.rtGroups_.at(0).data.buffer));
+    EXPECT_EQ(records[2].vertices, bufferAddress(r.dev_.device, r.meshes_[0].vertices.buffer));
+}
+
+TEST(VkRendererRayTracing, ChangedClassesRebuildTheMeshAndItsGroup) {
+    QZ_RT_RENDERER_OR_SKIP(r);
+    scene::SceneData s;
+    s.meshes.push_back(quad({5, 0, 0}, 0x61));
+    s.meshes.push_back(quad({5, 3, 0}, 0x62));
+    r.uploadScene(s);
+    build(r);
+    ASSERT_EQ(r.rtGroups_.size(), 1u);
+    const uint64_t version = r.meshes_[0].rtVersion;
+    const size_t buried = r.buried_.size();
+
+    r.uploadScene(s);
+    r.meshes_[0].waterSurface = true;  // now a water mesh: class 2
+    build(r);
+    EXPECT_GT(r.meshes_[0].rtVersion, version);
+    ASSERT_EQ(r.meshes_[0].blas.size(), 1u);
+    EXPECT_EQ(r.meshes_[0].blas[0].mask, 2u);
+    EXPECT_EQ(r.meshes_[0].rtMasks, (std::vector<uint8_t>{2}));
+    // The old group (both meshes, class 1) is replaced by one per class.
+    ASSERT_EQ(r.rtGroups_.size(), 2u);
+    EXPECT_EQ(r.rtGroups_[0].blas.mask, 1u);
+    EXPECT_EQ(r.rtGroups_[0].memberVersions.size(), 1u);
+    EXPECT_EQ(r.rtGroups_[1].blas.mask, 2u);
+    EXPECT_EQ(r.dev_.rtStatus.waterInstances, 1u);
+    EXPECT_GT(r.buried_.size(), buried);  // old structures wait for their frames
+}
+
+TEST(VkRendererRayTracing, AMeshLeavingItsGroupFitsTheTopLevel) {
+    QZ_RT_RENDERER_OR_SKIP(r);
+    scene::SceneData s;
+    s.meshes.push_back(quad({5, 0, 0}, 0x71));
+    s.meshes.push_back(quad({5, 3, 0}, 0x72));
+    r.uploadScene(s);
+    build(r);
+    ASSERT_EQ(r.tlasInstanceCount_, 1u);  // the group only
+    EXPECT_EQ(r.tlasCapacity_, 3u);       // room for both meshes' own instances
+    const VkBuffer instances = r.instanceBuffer_.buffer;
+    const uint32_t builds = r.dev_.rtStatus.tlasBuilds;
+
+    // What a vertex update does to a merged mesh: it leaves the group and
+    // its own structure is built; the table then lists it too.
+    r.meshes_[0].inStaticGroup = false;
+    FrameContext fc;
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+        fc.cmd = cmd;
+        BuildQueue queue;
+        queueBlasBuild(r.accel(), cmd, queue, r.meshes_[0].blas[0], r.blasScratch_, r.scratchSize_, false);
+        flushBuilds(r.accel(), cmd, queue);
+        r.writeInstances(cmd);
+        r.recordTlasBuild(fc);
+    });
+    EXPECT_EQ(r.tlasInstanceCount_, 2u);
+    EXPECT_EQ(r.instanceBuffer_.buffer, instances);  // no regrowth
+    // A different instance count cannot be an update.
+    EXPECT_EQ(r.dev_.rtStatus.tlasBuilds, builds + 1);
+}
+
+TEST(VkRendererRayTracing, FramesWithRayTracingBuildOnceAndMaskByDistance) {
+    QZ_RT_RENDERER_OR_SKIP(r);
+    scene::SceneData s;
+    // Two variants of one object at the origin: near (0..200), far (200..).
+    scene::Mesh near = quad({5, 0, 0}, 0x81);
+    near.lodFar = 200.0f;
+    scene::Mesh far = quad({5, 0, 0}, 0x82);
+    far.lodNear = 200.0f;
+    s.meshes.push_back(near);
+    s.meshes.push_back(far);
+    r.uploadScene(s);
+    FrameOptions options;
+    options.rtMode = 1;
+    test::drawAndPresent(r, test::kTestViewport, options);
+    test::drawAndPresent(r, test::kTestViewport, options);
+    EXPECT_NE(r.tlas_, VK_NULL_HANDLE);
+    EXPECT_EQ(r.dev_.rtStatus.tlasBuilds, 1u);  // one build per scene state
+    // The camera at the origin sees the near variant: the far group is masked.
+    ASSERT_EQ(r.rtGroups_.size(), 2u);
+    EXPECT_FALSE(r.rtGroups_[0].maskedByDistance);
+    EXPECT_TRUE(r.rtGroups_[1].maskedByDistance);
+    EXPECT_EQ(r.dev_.rtStatus.lodMaskedInstances, 1u);
+}
+
+}  // namespace
+}  // namespace qz::render::vk

@@ -1,0 +1,474 @@
+// Streamed sources and vertex updates: the progressive walk of a retained
+// part under a byte budget, the vertex staging growth rule, and (on
+// lavapipe) the renderer operations over synthetic scenes.
+#include "VkRendererTestKit.h"
+
+#include "render/vk/FrameCopies.h"
+#include "render/vk/SourceWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qz::render::vk {
+namespace {
+
+constexpr uint64_t kMiB = 1024ull * 1024;
+
+scene::Texture keyedTexture(uint64_t uid, size_t bytes) {
+    scene::Texture t;
+    t.id = uint32_t(uid);
+    t.uid = uid;
+    t.levels.push_back({4, 4, std::vector<uint8_t>(bytes)});
+    return t;
+}
+
+scene::Mesh keyedMesh(uint64_t uid) {
+    scene::Mesh m;
+    m.uid = uid;
+    return m;
+}
+
+/// Steps that record what they were handed and report fixed byte counts.
+struct Recorder {
+    std::vector<uint64_t> textures;
+    std::vector<uint64_t> meshes;
+    uint64_t meshBytes = 0;
+
+    SourceSteps steps() {
+        SourceSteps s;
+        s.texture = [this](scene::Texture const& t) {
+            textures.push_back(t.uid);
+            return textureUploadBytes(t);
+        };
+        s.mesh = [this](scene::Mesh const& m) {
+            meshes.push_back(m.uid);
+            return meshBytes;
+        };
+        return s;
+    }
+};
+
+TEST(SourceWalk, BudgetOfEightMiBTakesThreeTexturesOfThreeMiB) {
+    scene::SceneData part;
+    for (uint64_t k = 1; k <= 5; ++k) part.textures.push_back(keyedTexture(k, 3 * kMiB));
+    part.meshes.push_back(keyedMesh(10));
+    Recorder r;
+    SourceCursor cursor;
+    uint64_t spent = 0;
+
+    EXPECT_EQ(walkSource(part, cursor, spent, 8 * kMiB, r.steps()), SourceWalkEnd::Paused);
+    EXPECT_EQ(r.textures, (std::vector<uint64_t>{1, 2, 3}));  // the third starts at 6 MiB
+    EXPECT_EQ(spent, 9 * kMiB);
+    EXPECT_EQ(cursor.nextTexture, 3u);
+    EXPECT_TRUE(r.meshes.empty()) << "meshes wait until every texture was considered";
+
+    // The next frame goes on where the walk stopped and finishes the part.
+    spent = 0;
+    EXPECT_EQ(walkSource(part, cursor, spent, 8 * kMiB, r.steps()), SourceWalkEnd::Finished);
+    EXPECT_EQ(r.textures, (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(r.meshes, (std::vector<uint64_t>{10}));
+}
+
+TEST(SourceWalk, KeylessPartFinishesInOnePassWithoutUploads) {
+    scene::SceneData part;
+    for (int i = 0; i < 3; ++i) part.textures.push_back(keyedTexture(0, 64));
+    for (int i = 0; i < 4; ++i) part.meshes.push_back(keyedMesh(0));
+    Recorder r;
+    SourceCursor cursor;
+    uint64_t spent = 0;
+
+    EXPECT_EQ(walkSource(part, cursor, spent, 1, r.steps()), SourceWalkEnd::Finished);
+    EXPECT_TRUE(r.textures.empty());
+    EXPECT_TRUE(r.meshes.empty());
+    EXPECT_EQ(spent, 0u);
+    EXPECT_EQ(cursor.nextTexture, 3u);
+    EXPECT_EQ(cursor.nextMesh, 4u);
+}
+
+TEST(SourceWalk, MeshBudgetIsTestedBeforeEachMeshAndTheLastMeshFinishes) {
+    scene::SceneData part;
+    for (uint64_t k = 1; k <= 3; ++k) part.meshes.push_back(keyedMesh(k));
+    Recorder r;
+    r.meshBytes = 5;
+    SourceCursor cursor;
+    uint64_t spent = 0;
+
+    // 0 -> 5 -> 10: the third mesh is not started at 10 >= 10.
+    EXPECT_EQ(walkSource(part, cursor, spent, 10, r.steps()), SourceWalkEnd::Paused);
+    EXPECT_EQ(r.meshes, (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(cursor.nextMesh, 2u);
+
+    // One more mesh takes the part past the budget and still finishes it.
+    spent = 9;
+    EXPECT_EQ(walkSource(part, cursor, spent, 10, r.steps()), SourceWalkEnd::Finished);
+    EXPECT_EQ(spent, 14u);
+    EXPECT_EQ(r.meshes, (std::vector<uint64_t>{1, 2, 3}));
+}
+
+TEST(SourceWalk, ExhaustedBudgetStillFinishesAPartWithNothingLeft) {
+    scene::SceneData part;
+    part.textures.push_back(keyedTexture(7, 16));
+    Recorder r;
+    SourceCursor cursor{1, 0};
+    uint64_t spent = 100;
+    EXPECT_EQ(walkSource(part, cursor, spent, 10, r.steps()), SourceWalkEnd::Finished);
+    EXPECT_TRUE(r.textures.empty());
+}
+
+TEST(SourceWalk, FailedItemsAreNotRetriedByTheSameWalk) {
+    scene::SceneData part;
+    part.textures.push_back(keyedTexture(1, 16));
+    part.textures.push_back(keyedTexture(2, 16));
+    int calls = 0;
+    SourceSteps steps;
+    steps.texture = [&](scene::Texture const&) {
+        ++calls;
+        return uint64_t(0);  // failed: nothing spent
+    };
+    steps.mesh = [](scene::Mesh const&) { return uint64_t(0); };
+    SourceCursor cursor;
+    uint64_t spent = 0;
+    EXPECT_EQ(walkSource(part, cursor, spent, 1000, steps), SourceWalkEnd::Finished);
+    EXPECT_EQ(walkSource(part, cursor, spent, 1000, steps), SourceWalkEnd::Finished);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(VertexStagingCapacity, SmallestPowerOfTwoOfAtLeastFourMiB) {
+    struct Case {
+        uint64_t needed;
+        uint64_t capacity;
+    };
+    for (Case c : {Case{0, 4 * kMiB}, Case{72, 4 * kMiB}, Case{4 * kMiB, 4 * kMiB}, Case{4 * kMiB + 1, 8 * kMiB},
+                   Case{9 * kMiB, 16 * kMiB}, Case{64 * kMiB, 64 * kMiB}})
+        EXPECT_EQ(vertexStagingCapacity(c.needed), c.capacity) << c.needed;
+}
+
+
+// ---------------------------------------------------------------------------
+// On the renderer (lavapipe)
+
+/// A single-level RGBA8 texture of width x height texels with content key
+/// `uid` (0 = keyless).
+scene::Texture plainTexture(uint32_t id, uint64_t uid, uint32_t width, uint32_t height) {
+    scene::Texture t;
+    t.id = id;
+    t.uid = uid;
+    t.name = "part#texture " + std::to_string(id);
+    t.levels.push_back({width, height, std::vector<uint8_t>(size_t(width) * height * 4, 0x7F)});
+    return t;
+}
+
+/// A copy of the kit scene's first quad with content key `uid`.
+scene::Mesh quadMesh(uint64_t uid) {
+    scene::Mesh m = test::smallScene().meshes.at(0);
+    m.uid = uid;
+    return m;
+}
+
+std::shared_ptr<scene::SceneData const> share(scene::SceneData part) {
+    return std::make_shared<scene::SceneData const>(std::move(part));
+}
+
+/// Records the renderer's queued uploads in a one-shot submission so that
+/// the staged bytes reach their buffers and images.
+void submitPending(VkRenderer& r) {
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordPending(cmd); });
+}
+
+/// The first `bytes` bytes of `buffer` (transfer-source usage), read back.
+std::vector<uint8_t> readBuffer(VkRenderer& r, VkBuffer buffer, VkDeviceSize bytes) {
+    GpuAllocator pool;
+    pool.device = r.dev_.device;
+    pool.properties = r.dev_.memoryProperties;
+    pool.granularity = r.dev_.granularity;
+    pool.blockSize = 0;
+    GpuBuffer host = createBuffer(pool, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+        VkBufferCopy const region{0, 0, bytes};
+        vkCmdCopyBuffer(cmd, buffer, host.buffer, 1, &region);
+    });
+    std::vector<uint8_t> out(bytes);
+    std::memcpy(out.data(), host.mapped, bytes);
+    vkDestroyBuffer(pool.device, host.buffer, nullptr);
+    pool.releaseAll();
+    return out;
+}
+
+/// What releaseSource may change, for before/after comparison.
+struct CacheState {
+    size_t sources = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> textures;  // key, sourceKey (sorted)
+    std::vector<std::pair<uint64_t, uint64_t>> cachedMeshes;
+    std::vector<uint64_t> meshSources;
+    size_t buried = 0;
+    size_t resident = 0;
+    bool operator==(CacheState const&) const = default;
+};
+
+CacheState stateOf(VkRenderer const& r) {
+    CacheState s;
+    s.sources = r.sources_.size();
+    for (auto const& [key, image] : r.textureCache_) s.textures.emplace_back(key, image.sourceKey);
+    for (auto const& [key, mesh] : r.meshCache_) s.cachedMeshes.emplace_back(key, mesh.sourceKey);
+    std::sort(s.textures.begin(), s.textures.end());
+    std::sort(s.cachedMeshes.begin(), s.cachedMeshes.end());
+    for (GpuMesh const& m : r.meshes_) s.meshSources.push_back(m.sourceKey);
+    s.buried = r.buried_.size();
+    s.resident = r.residentCount();
+    return s;
+}
+
+constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
+
+class VkSources : public test::VkRendererFixture {};
+
+TEST_F(VkSources, ReleasingAKeyNotRetainedChangesNothing) {
+    VkRenderer& r = renderer();
+    test::uploadSmallScene(r);
+    scene::SceneData part;
+    part.textures.push_back(plainTexture(9, 0x70, 4, 4));
+    part.meshes.push_back(quadMesh(0x80));
+    r.retainSource(5, share(std::move(part)));
+    std::vector<std::string> warnings;
+    r.stageSources(kNoLimit, warnings);
+    EXPECT_TRUE(warnings.empty());
+
+    CacheState const before = stateOf(r);
+    r.releaseSource(99);
+    EXPECT_TRUE(stateOf(r) == before);
+    submitPending(r);
+}
+
+TEST_F(VkSources, ReleaseKeepsWhatTheSceneUsesUntiedAndBuriesTheRest) {
+    VkRenderer& r = renderer();
+    test::uploadSmallScene(r);  // textures 0x61, 0x62; meshes 0x51, 0x52
+    scene::SceneData part;
+    part.textures.push_back(plainTexture(1, 0x61, 4, 4));  // the scene's
+    part.textures.push_back(plainTexture(9, 0x70, 4, 4));  // the part's own
+    part.meshes.push_back(quadMesh(0x51));                 // drawn by the scene
+    part.meshes.push_back(quadMesh(0x80));                 // only cached
+    r.retainSource(5, share(std::move(part)));
+    std::vector<std::string> warnings;
+    r.stageSources(kNoLimit, warnings);
+
+    ASSERT_EQ(r.sources_.count(5), 1u);
+    EXPECT_EQ(r.sources_.at(5).owner, nullptr) << "finished in one unlimited pass";
+    EXPECT_EQ(r.sources_.at(5).generation, nullptr);
+    EXPECT_EQ(r.textureCache_.at(0x61).sourceKey, 5u);
+    EXPECT_EQ(r.textureCache_.at(0x70).sourceKey, 5u);
+    ASSERT_EQ(r.meshCache_.count(0x80), 1u);
+    EXPECT_EQ(r.meshCache_.at(0x80).sourceKey, 5u);
+    EXPECT_EQ(r.meshCache_.count(0x51), 0u) << "a mesh of the scene is tied, not uploaded again";
+    GpuMesh const& drawn = r.meshes_.at(size_t(r.meshSlots_.at(0)));
+    EXPECT_EQ(drawn.sourceKey, 5u);
+    EXPECT_EQ(r.residentCount(), 3u + 2u + 1u);  // 3 cached textures, 2 keyed scene meshes, 1 cached mesh
+    submitPending(r);
+
+    size_t const buried = r.buried_.size();
+    r.releaseSource(5);
+    EXPECT_EQ(r.sources_.count(5), 0u);
+    ASSERT_EQ(r.textureCache_.count(0x61), 1u);
+    EXPECT_EQ(r.textureCache_.at(0x61).sourceKey, 0u);
+    EXPECT_EQ(r.textureCache_.count(0x70), 0u);
+    EXPECT_TRUE(r.meshCache_.empty());
+    EXPECT_EQ(r.meshes_.at(size_t(r.meshSlots_.at(0))).sourceKey, 0u);
+    EXPECT_EQ(r.buried_.size(), buried + 2) << "the part's own texture and cached mesh";
+}
+
+TEST_F(VkSources, EightMiBBudgetUploadsThreeTexturesOfThreeMiBPerFrame) {
+    VkRenderer& r = renderer();
+    scene::SceneData part;
+    for (uint32_t i = 0; i < 4; ++i) part.textures.push_back(plainTexture(10 + i, 0x100 + i, 1024, 768));
+    part.meshes.push_back(quadMesh(0x90));
+    r.retainSource(3, share(std::move(part)));
+    std::vector<std::string> warnings;
+
+    r.stageSources(8ull * 1024 * 1024, warnings);
+    EXPECT_EQ(r.textureCache_.size(), 3u);
+    EXPECT_TRUE(r.meshCache_.empty());
+    SourceEntry const& entry = r.sources_.at(3);
+    EXPECT_EQ(entry.nextTexture, 3u);
+    EXPECT_NE(entry.owner, nullptr);
+    EXPECT_NE(entry.generation, nullptr);
+    ASSERT_EQ(r.pending_.size(), 1u);
+    EXPECT_EQ(r.pending_[0].images.size(), 3u);
+    for (auto const& [key, image] : r.textureCache_) EXPECT_EQ(image.sourceKey, 3u);
+
+    r.stageSources(8ull * 1024 * 1024, warnings);
+    EXPECT_EQ(r.textureCache_.size(), 4u);
+    EXPECT_EQ(r.meshCache_.count(0x90), 1u);
+    EXPECT_EQ(r.sources_.at(3).owner, nullptr);
+    EXPECT_EQ(r.sources_.at(3).generation, nullptr);
+    EXPECT_TRUE(warnings.empty());
+    submitPending(r);
+    EXPECT_TRUE(r.pending_.empty());
+}
+
+TEST_F(VkSources, KeylessSourceUploadsNothingAndFinishesInOnePass) {
+    VkRenderer& r = renderer();
+    scene::SceneData part;
+    part.textures.push_back(plainTexture(1, 0, 4, 4));
+    part.meshes.push_back(quadMesh(0));
+    r.retainSource(8, share(std::move(part)));
+    std::vector<std::string> warnings;
+    r.stageSources(8ull * 1024 * 1024, warnings);
+    EXPECT_EQ(r.sources_.at(8).owner, nullptr);
+    EXPECT_TRUE(r.textureCache_.empty());
+    EXPECT_TRUE(r.meshCache_.empty());
+    EXPECT_TRUE(r.pending_.empty());
+    EXPECT_EQ(r.residentCount(), 0u);
+}
+
+TEST_F(VkSources, RetainingAgainRestartsAndOnlyReties) {
+    VkRenderer& r = renderer();
+    scene::SceneData part;
+    part.textures.push_back(plainTexture(1, 0x70, 4, 4));
+    auto owner = share(std::move(part));
+    r.retainSource(4, owner);
+    std::vector<std::string> warnings;
+    r.stageSources(kNoLimit, warnings);
+    ASSERT_EQ(r.pending_.size(), 1u);
+    VkImage const image = r.textureCache_.at(0x70).image;
+
+    r.retainSource(4, owner);
+    EXPECT_EQ(r.sources_.at(4).nextTexture, 0u);
+    r.stageSources(kNoLimit, warnings);
+    EXPECT_EQ(r.pending_.size(), 1u) << "nothing new to stage";
+    EXPECT_EQ(r.textureCache_.at(0x70).image, image);
+    EXPECT_EQ(r.sources_.at(4).owner, nullptr);
+    submitPending(r);
+}
+
+TEST_F(VkSources, ReleaseBeforeAnyUploadBuriesThePartsTextures) {
+    VkRenderer& r = renderer();
+    scene::SceneData part;
+    part.textures.push_back(plainTexture(1, 0x70, 4, 4));
+    r.retainSource(2, share(std::move(part)));
+    std::vector<std::string> warnings;
+    r.stageSources(kNoLimit, warnings);
+    submitPending(r);
+    ASSERT_EQ(r.uploadSerial_, 0u);
+    size_t const buried = r.buried_.size();
+    r.releaseSource(2);
+    EXPECT_TRUE(r.textureCache_.empty()) << "no scene uses it yet";
+    EXPECT_EQ(r.buried_.size(), buried + 1);
+}
+
+class VkVertexUpdates : public test::VkRendererFixture {
+protected:
+    /// The kit scene's first mesh: its scene index 0 and record.
+    GpuMesh& firstMesh() { return renderer().meshes_.at(size_t(renderer().meshSlots_.at(0))); }
+
+    std::vector<scene::Vertex> shifted(float dx) {
+        std::vector<scene::Vertex> v = test::smallScene().meshes.at(0).vertices;
+        for (scene::Vertex& x : v) x.position.x += dx;
+        return v;
+    }
+};
+
+TEST_F(VkVertexUpdates, RejectsUnknownMeshesAndOtherVertexCounts) {
+    VkRenderer& r = renderer();
+    test::uploadSmallScene(r);
+    submitPending(r);
+    std::vector<scene::Vertex> v = shifted(1.0f);
+    glm::vec4 const sphere = firstMesh().sphere;
+
+    EXPECT_FALSE(r.updateVertices(2, v.data(), v.size())) << "only two scene meshes";
+    EXPECT_FALSE(r.updateVertices(size_t(-1), v.data(), v.size()));
+    v.push_back(v.back());
+    EXPECT_FALSE(r.updateVertices(0, v.data(), v.size()));
+    EXPECT_FALSE(r.updateVertices(0, v.data(), 0));
+
+    EXPECT_FALSE(firstMesh().verticesUpdated);
+    EXPECT_EQ(firstMesh().sphere, sphere);
+    EXPECT_EQ(firstMesh().updatedStamp, 0u);
+    for (VertexStaging const& s : r.vertexStaging_) {
+        EXPECT_TRUE(s.slots.empty());
+        EXPECT_EQ(s.used, 0u);
+    }
+}
+
+TEST_F(VkVertexUpdates, TwoUpdatesInAFrameStageOnceAndTheSecondWins) {
+    VkRenderer& r = renderer();
+    test::uploadSmallScene(r);
+    submitPending(r);
+    std::vector<scene::Vertex> const a = shifted(1.0f);
+    std::vector<scene::Vertex> const b = shifted(2.0f);
+    ASSERT_TRUE(r.updateVertices(0, a.data(), a.size()));
+    ASSERT_TRUE(r.updateVertices(0, b.data(), b.size()));
+    ASSERT_TRUE(r.updateVertices(1, b.data(), b.size()));
+
+    VertexStaging const& s = r.vertexStaging_[r.frameIndex_];
+    uint64_t const bytes = b.size() * sizeof(scene::Vertex);
+    ASSERT_EQ(s.slots.size(), 2u);
+    EXPECT_EQ(s.slots[0], uint64_t(r.meshSlots_[0]));
+    EXPECT_EQ(s.slots[1], uint64_t(r.meshSlots_[1]));
+    EXPECT_EQ(s.used, 2 * stagingChunkSize(bytes));
+    EXPECT_EQ(s.capacity, kMinVertexStaging);
+    EXPECT_TRUE(s.fenceWaited);
+    GpuMesh& m = firstMesh();
+    EXPECT_TRUE(m.verticesUpdated);
+    EXPECT_EQ(m.updatedStamp, r.presentCount_ + 1);
+    EXPECT_EQ(m.stagingOffset, 0u);
+    EXPECT_EQ(std::memcmp(s.buffer.mapped, b.data(), bytes), 0);
+
+    // Ray tracing is off (no top-level structure): the copy leaves the
+    // mesh's bottom-level records to be built afresh.
+    ASSERT_EQ(r.tlas_, VK_NULL_HANDLE);
+    m.blas.resize(2);
+    m.blas[0].built = true;
+    m.blas[1].built = true;
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordVertexUpdates(cmd); });
+    EXPECT_FALSE(m.blas[0].built);
+    EXPECT_FALSE(m.blas[1].built);
+    EXPECT_EQ(m.stagedStamp, 0u);
+    EXPECT_TRUE(s.slots.empty());
+    EXPECT_EQ(s.used, 0u);
+    EXPECT_FALSE(s.fenceWaited);
+    m.blas.clear();
+
+    std::vector<uint8_t> const gpu = readBuffer(r, m.vertices.buffer, bytes);
+    EXPECT_EQ(std::memcmp(gpu.data(), b.data(), bytes), 0) << "the second update's vertices reach the GPU";
+}
+
+TEST_F(VkVertexUpdates, StagingGrowsAndKeepsWhatWasStaged) {
+    VkRenderer& r = renderer();
+    test::uploadSmallScene(r);
+    submitPending(r);
+    std::vector<scene::Vertex> const a = shifted(3.0f);
+    ASSERT_TRUE(r.updateVertices(0, a.data(), a.size()));
+    VertexStaging& s = r.vertexStaging_[r.frameIndex_];
+    uint64_t const used = s.used;
+    r.growVertexStaging(s, 5ull * 1024 * 1024);
+    EXPECT_EQ(s.capacity, 8ull * 1024 * 1024);
+    EXPECT_EQ(s.used, used);
+    EXPECT_EQ(s.memory.blocks.size(), 1u);
+    EXPECT_EQ(std::memcmp(s.buffer.mapped, a.data(), a.size() * sizeof(scene::Vertex)), 0);
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordVertexUpdates(cmd); });
+    std::vector<uint8_t> const gpu = readBuffer(r, firstMesh().vertices.buffer, a.size() * sizeof(scene::Vertex));
+    EXPECT_EQ(std::memcmp(gpu.data(), a.data(), gpu.size()), 0);
+}
+
+TEST_F(VkVertexUpdates, LeavingAStaticGroupIsRecorded) {
+    VkRenderer& r = renderer();
+    test::uploadSmallScene(r);
+    submitPending(r);
+    firstMesh().inStaticGroup = true;
+    std::vector<scene::Vertex> const a = shifted(1.0f);
+    ASSERT_TRUE(r.updateVertices(0, a.data(), a.size()));
+    EXPECT_FALSE(firstMesh().inStaticGroup);
+    EXPECT_EQ(r.leftStatic_, (std::vector<uint64_t>{uint64_t(r.meshSlots_[0])}));
+    EXPECT_EQ(r.unstaticKeys_.count(0x51), 1u);
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordVertexUpdates(cmd); });
+}
+
+}  // namespace
+}  // namespace qz::render::vk

@@ -163,8 +163,12 @@ public:
     /// The ripple height field sampled as uRipples (water mode enhanced).
     /// Made, resized and filled by the frame recorder; declared here because
     /// every rewrite of the frame sets (frameTargets) must keep it, and
-    /// shutdown destroys it. Its memory is the pool the recorder chose.
+    /// shutdown destroys it. Its memory is rippleMemory_.
     GpuImage ripples_;
+    /// The memory of ripples_ alone (block size 0): released whole after the
+    /// device wait that precedes a replacement of the image, and at
+    /// shutdown, so that a new grid size never strands the old image's block.
+    GpuAllocator rippleMemory_;
     /// The size-dependent images the per-frame sets sample, from targets_,
     /// ripples_ and the translated shaders' stage-set lists: the argument of
     /// writeTargetDescriptors.
@@ -332,6 +336,11 @@ public:
     bool tlasPending_ = false;
     bool tlasInstancesChanged_ = false;
     // --- further source and pending members ---
+    /// The walk of stageSources over sources_: uploads (or re-ties) keyed
+    /// items into the caches and `batch` within `budget` bytes, and lists
+    /// the entries whose upload finished.
+    void walkSources(uint64_t budget, UploadBatch& batch, std::vector<SourceEntry*>& finished,
+                     std::vector<std::string>& warnings);
     /// Replaces slot staging `s` by a buffer of vertexStagingCapacity(needed)
     /// bytes in a pool of its own, keeping the s.used bytes staged so far.
     /// The slot's fence must have been waited for in this frame.
@@ -403,6 +412,9 @@ public:
         uint32_t height = 0;
         uint64_t version = 0;      ///< options version last uploaded
         bool uploaded = false;     ///< `version` was uploaded into the current image
+        /// The memory of `image` alone (block size 0): released whole after
+        /// the device wait that precedes a replacement, and at shutdown.
+        GpuAllocator memory;
     };
     std::array<UiPage, 3> uiPages_{};
     /// The height field image itself is the core's ripples_ (N x N

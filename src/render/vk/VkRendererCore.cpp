@@ -212,11 +212,15 @@ void VkRenderer::releaseSceneResources() {
 void VkRenderer::destroyDeviceObjects() {
     VkDevice const device = dev_.device;
     destroySwapchain(device, swapchain_, targets_, swapchainMemory_, swapchain_.swapchain);
-    // Images the frame recorder made on demand (memory stays with memory_,
-    // their sets with the static pool).
+    // Images the frame recorder made on demand, each with a memory pool of
+    // its own (their sets go with the static pool).
     destroyImage(device, ripples_);
+    rippleMemory_.releaseAll();
+    rippleSize_ = 0;
+    rippleUploaded_ = false;
     for (UiPage& page : uiPages_) {
         destroyImage(device, page.image);
+        page.memory.releaseAll();
         page = UiPage{};
     }
     guarded("effect buffers", [&] { destroyFxBuffers(); });

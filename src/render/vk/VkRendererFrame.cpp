@@ -67,6 +67,18 @@ void recordClearToSampled(VkCommandBuffer cmd, VkImage image) {
                                        VK_ACCESS_2_SHADER_SAMPLED_READ_BIT));
 }
 
+/// Empties `pool` and sets it up as the pool of one image: every block
+/// goes back to the driver, and the next request gets a block of exactly
+/// its size. Whatever was bound to the pool must have been destroyed.
+void resetImagePool(GpuAllocator& pool, VulkanDevice const& dev) {
+    pool.releaseAll();
+    pool.device = dev.device;
+    pool.properties = dev.memoryProperties;
+    pool.granularity = dev.granularity;
+    pool.blockSize = 0;
+    pool.deviceAddress = false;
+}
+
 }  // namespace
 
 void VkRenderer::drawFrame(Camera const& camera, Viewport viewport, FrameOptions const& options) {
@@ -377,9 +389,10 @@ void VkRenderer::updateRipples(FrameContext& fc) {
     if (fresh) {
         waitDeviceIdle();
         destroyImage(dev_.device, ripples_);
+        resetImagePool(rippleMemory_, dev_);  // the old image's memory goes with it
         rippleSize_ = 0;
         rippleUploaded_ = false;
-        createImage(ripples_, memory_, VK_FORMAT_R32_SFLOAT, n, n, 1,
+        createImage(ripples_, rippleMemory_, VK_FORMAT_R32_SFLOAT, n, n, 1,
                     VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, VK_IMAGE_ASPECT_COLOR_BIT,
                     VK_SAMPLE_COUNT_1_BIT, 1);
         rippleSize_ = n;
@@ -418,7 +431,8 @@ void VkRenderer::updateUiImages(FrameOptions const& options) {
                 waitDeviceIdle();
                 destroyImage(dev_.device, page.image);
             }
-            createImage(page.image, memory_, VK_FORMAT_R8G8B8A8_UNORM, source.width, source.height, 1,
+            resetImagePool(page.memory, dev_);  // the old image's memory goes with it
+            createImage(page.image, page.memory, VK_FORMAT_R8G8B8A8_UNORM, source.width, source.height, 1,
                         VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, VK_IMAGE_ASPECT_COLOR_BIT,
                         VK_SAMPLE_COUNT_1_BIT, 1);
             page.width = source.width;

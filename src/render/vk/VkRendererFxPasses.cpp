@@ -7,6 +7,7 @@
 #include "render/Water.h"
 #include "render/vk/Barriers.h"
 #include "render/vk/FxRules.h"
+#include "render/vk/RenderingInfo.h"
 #include "render/vk/VkDrawList.h"
 #include "render/vk/VkRenderer.h"
 
@@ -42,25 +43,14 @@ void setSceneViewport(VkCommandBuffer cmd, VkExtent2D extent) {
     vkCmdSetScissor(cmd, 0, 1, &area);
 }
 
-/// One colour attachment of the splash passes.
+/// One colour attachment of the splash passes, stored; a clear writes the
+/// below-empty marker (-1e20, 0, 0, 0).
 VkRenderingAttachmentInfo splashAttachment(VkImageView view, VkAttachmentLoadOp load) {
-    VkRenderingAttachmentInfo a{};
-    a.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
-    a.imageView = view;
-    a.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    a.loadOp = load;
-    a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    a.clearValue.color = {{-1e20f, 0.0f, 0.0f, 0.0f}};
-    return a;
+    return colorAttachment(view, load, VK_ATTACHMENT_STORE_OP_STORE, VkClearColorValue{{-1e20f, 0.0f, 0.0f, 0.0f}});
 }
 
 void beginColorRendering(VkCommandBuffer cmd, VkExtent2D extent, VkRenderingAttachmentInfo const& color) {
-    VkRenderingInfo ri{};
-    ri.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
-    ri.renderArea = fullArea(extent);
-    ri.layerCount = 1;
-    ri.colorAttachmentCount = 1;
-    ri.pColorAttachments = &color;
+    VkRenderingInfo const ri = renderingInfo(extent, &color, nullptr);
     vkCmdBeginRendering(cmd, &ri);
 }
 

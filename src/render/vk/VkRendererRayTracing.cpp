@@ -18,6 +18,9 @@ namespace {
 
 constexpr VkMemoryPropertyFlags kDeviceLocal = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
 constexpr VkDeviceSize kTransformBytes = sizeof(MemberTransform);
+/// Stages whose ray queries read the top-level structure.
+constexpr VkPipelineStageFlags2 kTlasReaders =
+    VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
 static_assert(kTransformBytes == 48);
 
 /// Meshes posed every frame get structures built for in-place updates.
@@ -385,6 +388,11 @@ void VkRenderer::recordTlasBuild(FrameContext& fc) {
     if (tlas_ == VK_NULL_HANDLE || !(tlasPending_ || tlasFullBuild_)) return;
     // An update keeps the instance count of the build it starts from.
     const bool full = tlasFullBuild_ || tlasInstanceCount_ != tlasBuiltCount_;
+    // The structure is rewritten in place: the ray queries of the frame
+    // still in flight (fragment and compute shaders) must be done with it.
+    recordBarrier(fc.cmd, memoryBarrierInfo(kTlasReaders, VK_ACCESS_2_NONE,
+                                            VK_PIPELINE_STAGE_2_ACCELERATION_STRUCTURE_BUILD_BIT_KHR,
+                                            VK_ACCESS_2_ACCELERATION_STRUCTURE_WRITE_BIT_KHR));
     vk::recordTlasBuild(accel(), fc.cmd, tlas_, bufferAddress(dev_.device, instanceBuffer_.buffer),
                         tlasInstanceCount_, tlasScratch_, !full);
     if (full) {

@@ -12,6 +12,7 @@
 #include "render/TranslatedLights.h"
 #include "render/Water.h"
 #include "render/vk/Barriers.h"
+#include "render/vk/RenderingInfo.h"
 #include "render/vk/VkDrawList.h"
 #include "render/vk/VkRenderer.h"
 
@@ -186,6 +187,17 @@ void VkRenderer::drawEntry(FrameContext& fc, DrawEntry const& entry, bool reflec
     VkPipelineLayout const layout = layouts_.sceneLayout;
     VkPipeline const pipeline = pipelines_.scenePipelines[blend];
     if (pipeline == VK_NULL_HANDLE) return;
+    // Set 0 goes first: binding it over a set 0 of the translated layout
+    // disturbs every higher set, so the per-pass sets are bound after it.
+    auto const found = textureById_.find(s.texture);
+    VkDescriptorSet texture = statics_.whiteSet;
+    if (s.texture != 0 && found != textureById_.end() && found->second.set != VK_NULL_HANDLE)
+        texture = found->second.set;
+    if (texture != pass_.texture || !pass_.sceneSetsBound) {
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &texture, 0, nullptr);
+        pass_.texture = texture;
+        pass_.origSetsBound = false;
+    }
     if (!pass_.sceneSetsBound) {
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 1, 1, &statics_.shadowSets[fc.slot], 0,
                                 nullptr);
@@ -211,16 +223,6 @@ void VkRenderer::drawEntry(FrameContext& fc, DrawEntry const& entry, bool reflec
     vkCmdPushConstants(cmd, layout, kPushStages, 0, sizeof push, &push);
     vkCmdSetCullMode(cmd, cullMode(options, s));
     if (blend == 1) vkCmdSetDepthWriteEnable(cmd, blendedDepthWrite(s, opacity) ? VK_TRUE : VK_FALSE);
-
-    auto const found = textureById_.find(s.texture);
-    VkDescriptorSet texture = statics_.whiteSet;
-    if (s.texture != 0 && found != textureById_.end() && found->second.set != VK_NULL_HANDLE)
-        texture = found->second.set;
-    if (texture != pass_.texture) {
-        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &texture, 0, nullptr);
-        pass_.texture = texture;
-        pass_.origSetsBound = false;
-    }
     vkCmdDrawIndexed(cmd, s.indexCount, 1, s.firstIndex, 0, 0);
 }
 
@@ -240,9 +242,12 @@ void VkRenderer::drawTranslated(FrameContext& fc, DrawEntry const& entry, VkPipe
         pass_.pipeline = pipeline;
     }
     if (!pass_.origSetsBound) {
+        // Sets in ascending order: binding set 1 over a set 1 of the generic
+        // layout would disturb every higher set bound before it.
         VkDescriptorSet const frameSet =
             pass_.mirrored ? statics_.mirrorFrameBlockSets[fc.slot] : statics_.frameBlockSets[fc.slot];
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &frameSet, 0, nullptr);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 1, 1, &binding.set, 0, nullptr);
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 2, 1, &statics_.shadowSets[fc.slot], 0,
                                 nullptr);
         if (fc.rtActive && rtSet_ != VK_NULL_HANDLE)
@@ -252,8 +257,10 @@ void VkRenderer::drawTranslated(FrameContext& fc, DrawEntry const& entry, VkPipe
         // texture and per-pass sets must be bound again after this.
         pass_.sceneSetsBound = false;
         pass_.texture = VK_NULL_HANDLE;
+    } else {
+        // Set 1 was last bound with this layout: the higher sets stay.
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 1, 1, &binding.set, 0, nullptr);
     }
-    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 1, 1, &binding.set, 0, nullptr);
 
     float const opacity = entry.mesh < fc.opacity.size() ? fc.opacity[entry.mesh] : 1.0f;
     QzObject block{};
@@ -344,18 +351,9 @@ void VkRenderer::drawSunShadows(VkCommandBuffer cmd, std::array<glm::mat4, 3> co
                                        VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
                                        VK_ACCESS_2_NONE, kDepthStages, kDepthAccess));
 
-    VkRenderingAttachmentInfo depth{};
-    depth.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
-    depth.imageView = statics_.sunShadowMap.view;
-    depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-    depth.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    depth.clearValue.depthStencil = {1.0f, 0};
-    VkRenderingInfo ri{};
-    ri.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
-    ri.renderArea = VkRect2D{{0, 0}, {kSunShadowWidth, kSunShadowHeight}};
-    ri.layerCount = 1;
-    ri.pDepthAttachment = &depth;
+    VkRenderingAttachmentInfo const depth =
+        depthAttachment(statics_.sunShadowMap.view, VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE);
+    VkRenderingInfo const ri = renderingInfo({kSunShadowWidth, kSunShadowHeight}, nullptr, &depth);
     vkCmdBeginRendering(cmd, &ri);
     vkCmdSetCullMode(cmd, VK_CULL_MODE_NONE);
     vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layouts_.shadowPipeline);
@@ -438,35 +436,15 @@ void VkRenderer::recordReflectionPass(FrameContext& fc) {
                                          colorToAttachment(targets_.reflectionMsaa.image)};
     imageBarriers(cmd, barriers, msaa ? 3 : 2);
 
-    VkRenderingAttachmentInfo color{};
-    color.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
-    color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    color.clearValue.color = kSceneClear;
-    if (msaa) {
-        color.imageView = targets_.reflectionMsaa.view;
-        color.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        color.resolveMode = VK_RESOLVE_MODE_AVERAGE_BIT;
-        color.resolveImageView = targets_.reflection.view;
-        color.resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    } else {
-        color.imageView = targets_.reflection.view;
-        color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    }
-    VkRenderingAttachmentInfo depth{};
-    depth.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
-    depth.imageView = targets_.reflectionDepth.view;
-    depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-    depth.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    depth.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    depth.clearValue.depthStencil = {1.0f, 0};
-    VkRenderingInfo ri{};
-    ri.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
-    ri.renderArea = fullRect(half);
-    ri.layerCount = 1;
-    ri.colorAttachmentCount = 1;
-    ri.pColorAttachments = &color;
-    ri.pDepthAttachment = &depth;
+    // With MSAA the multisampled colour is resolved by averaging into the
+    // reflection colour and dropped.
+    VkRenderingAttachmentInfo color =
+        colorAttachment(msaa ? targets_.reflectionMsaa.view : targets_.reflection.view, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                        msaa ? VK_ATTACHMENT_STORE_OP_DONT_CARE : VK_ATTACHMENT_STORE_OP_STORE, kSceneClear);
+    if (msaa) resolveInto(color, VK_RESOLVE_MODE_AVERAGE_BIT, targets_.reflection.view);
+    VkRenderingAttachmentInfo const depth = depthAttachment(targets_.reflectionDepth.view, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                                                            VK_ATTACHMENT_STORE_OP_DONT_CARE);
+    VkRenderingInfo const ri = renderingInfo(half, &color, &depth);
     vkCmdBeginRendering(cmd, &ri);
 
     pass_ = ScenePassState{};
@@ -508,42 +486,15 @@ void VkRenderer::beginSceneRendering(FrameContext& fc, bool first, bool resolve,
     bool const keep = fc.sceneCopyNeeded || indirect;
     VkAttachmentLoadOp const load = first ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
 
-    VkRenderingAttachmentInfo color{};
-    color.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
-    color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    color.loadOp = load;
-    color.clearValue.color = kSceneClear;
-    if (msaa) {
-        color.imageView = targets_.msaaColor.view;
-        color.storeOp = keep ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        if (resolve) {
-            color.resolveMode = VK_RESOLVE_MODE_AVERAGE_BIT;
-            color.resolveImageView = targets_.color.view;
-            color.resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        }
-    } else {
-        color.imageView = targets_.color.view;
-        color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    }
-    VkRenderingAttachmentInfo depth{};
-    depth.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
-    depth.imageView = targets_.depth.view;
-    depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-    depth.loadOp = load;
-    depth.storeOp = keep ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    depth.clearValue.depthStencil = {1.0f, 0};
-    if (msaa && resolveDepth && targets_.depthCopy.view != VK_NULL_HANDLE) {
-        depth.resolveMode = VK_RESOLVE_MODE_SAMPLE_ZERO_BIT;
-        depth.resolveImageView = targets_.depthCopy.view;
-        depth.resolveImageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-    }
-    VkRenderingInfo ri{};
-    ri.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
-    ri.renderArea = fullRect(fc.renderExtent);
-    ri.layerCount = 1;
-    ri.colorAttachmentCount = 1;
-    ri.pColorAttachments = &color;
-    ri.pDepthAttachment = &depth;
+    VkAttachmentStoreOp const kept = keep ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+
+    VkRenderingAttachmentInfo color = colorAttachment(msaa ? targets_.msaaColor.view : targets_.color.view, load,
+                                                      msaa ? kept : VK_ATTACHMENT_STORE_OP_STORE, kSceneClear);
+    if (msaa && resolve) resolveInto(color, VK_RESOLVE_MODE_AVERAGE_BIT, targets_.color.view);
+    VkRenderingAttachmentInfo depth = depthAttachment(targets_.depth.view, load, kept);
+    if (msaa && resolveDepth && targets_.depthCopy.view != VK_NULL_HANDLE)
+        resolveInto(depth, VK_RESOLVE_MODE_SAMPLE_ZERO_BIT, targets_.depthCopy.view);
+    VkRenderingInfo const ri = renderingInfo(fc.renderExtent, &color, &depth);
     vkCmdBeginRendering(fc.cmd, &ri);
 
     pass_ = ScenePassState{};

@@ -69,9 +69,32 @@ size_t VkRenderer::residentCount() const {
 }
 
 void VkRenderer::stageSources(uint64_t budget, std::vector<std::string>& warnings) {
-    uint64_t spent = 0;
     UploadBatch batch;
     std::vector<SourceEntry*> finished;
+    try {
+        walkSources(budget, batch, finished, warnings);
+    } catch (...) {
+        // What the walk made before the failure is in the caches already and
+        // is never uploaded again: its bytes must still reach the GPU.
+        try {
+            stageBatch(batch);
+        } catch (...) {
+        }
+        throw;
+    }
+
+    // The batch points into the parts' scene data: stage it before any
+    // finished part lets go of its owner.
+    stageBatch(batch);
+    for (SourceEntry* entry : finished) {
+        entry->owner.reset();
+        entry->generation.reset();
+    }
+}
+
+void VkRenderer::walkSources(uint64_t budget, UploadBatch& batch, std::vector<SourceEntry*>& finished,
+                             std::vector<std::string>& warnings) {
+    uint64_t spent = 0;
     // meshes_ indices by cache key, built when a mesh first needs it.
     std::unordered_map<uint64_t, size_t> sceneKeys;
     bool sceneKeysBuilt = false;
@@ -127,14 +150,6 @@ void VkRenderer::stageSources(uint64_t budget, std::vector<std::string>& warning
         entry.nextMesh = cursor.nextMesh;
         if (end == SourceWalkEnd::Finished) finished.push_back(&entry);
         if (spent >= budget) break;
-    }
-
-    // The batch points into the parts' scene data: stage it before any
-    // finished part lets go of its owner.
-    stageBatch(batch);
-    for (SourceEntry* entry : finished) {
-        entry->owner.reset();
-        entry->generation.reset();
     }
 }
 

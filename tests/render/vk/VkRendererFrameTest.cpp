@@ -532,6 +532,57 @@ TEST(FrameRecording, RippleFieldUploadsOnNewVersion) {
     EXPECT_EQ(r.rippleVersion_, 5u);
 }
 
+/// Bytes handed out of `pool` so far: the sum of its blocks' used ends.
+VkDeviceSize poolBytesUsed(GpuAllocator const& pool) {
+    VkDeviceSize sum = 0;
+    for (MemoryBlock const& b : pool.blocks) sum += b.used;
+    return sum;
+}
+
+TEST(FrameRecording, ResizedUiImagesAndRipplesReleaseTheOldImagesMemory) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    test::uploadSmallScene(r);
+    const uint32_t sides[] = {64, 96, 128, 32, 160, 64};
+    std::vector<uint8_t> pixels(size_t(160) * 160 * 4, 90);
+    std::vector<float> heights(size_t(160) * 160, 0.5f);
+    auto options = [&](uint32_t side, uint64_t version) {
+        FrameOptions o;
+        o.uiImages[0] = UiImage{pixels.data(), size_t(side) * side * 4, side, side, version};
+        o.water = 1;
+        o.ripples.cellSize = 25.6f;
+        o.ripples.size = int32_t(side);
+        o.ripples.heights = heights.data();
+        o.ripples.count = size_t(side) * side;
+        o.ripples.version = version;
+        return o;
+    };
+    // Two frames at the first size: both slots have run, whatever a frame
+    // makes once exists.
+    frame(r, options(sides[0], 1));
+    frame(r, options(sides[0], 1));
+    const size_t blocks = r.memory_.blocks.size();
+    const VkDeviceSize used = poolBytesUsed(r.memory_);
+
+    uint64_t version = 2;
+    for (uint32_t side : sides) {
+        frame(r, options(side, version++));
+        VkRenderer::UiPage const& page = r.uiPages_[0];
+        ASSERT_EQ(page.width, side);
+        ASSERT_EQ(r.rippleSize_, side);
+        // Each image lives alone in a pool of its own: one block, the old
+        // image's block gone.
+        EXPECT_EQ(page.memory.blocks.size(), 1u) << side;
+        EXPECT_EQ(page.memory.blockSize, 0u);
+        EXPECT_EQ(r.rippleMemory_.blocks.size(), 1u) << side;
+        // The long-lived pool neither grows nor hands out more bytes.
+        EXPECT_EQ(r.memory_.blocks.size(), blocks) << side;
+        EXPECT_EQ(poolBytesUsed(r.memory_), used) << side;
+    }
+    r.shutdown();
+    EXPECT_TRUE(r.rippleMemory_.blocks.empty());
+    for (VkRenderer::UiPage const& page : r.uiPages_) EXPECT_TRUE(page.memory.blocks.empty());
+}
+
 TEST(FrameRecording, FrameLightsAndOverrideReachTheStoredScene) {
     QZ_VK_RENDERER_OR_SKIP(r);
     scene::SceneData scene = test::smallScene();

@@ -5,6 +5,7 @@
 #include "VkRendererTestKit.h"
 
 #include "render/Camera.h"
+#include "render/ScreenFilter.h"
 #include "render/ShadowSplits.h"
 #include "render/Splash.h"
 #include "render/vk/Barriers.h"
@@ -473,6 +474,72 @@ TEST(VkRendererFxPasses, FramesWithEffectsFillTheirSlotsBuffers) {
     }
 }
 
+// Every effect of this area in whole frames with multisampling (and, where
+// the device traces rays, ambient occlusion and sun GI): a water surface in
+// a water volume, droplets, refracting and plain particles, debug lines, a
+// screen filter with feedback and debug text. The frames complete and each
+// slot keeps its buffers; with QZ_VK_VALIDATION set the layer checks the
+// layouts, the attachments and the resumed renderings.
+TEST(VkRendererFxPasses, FramesWithEveryEffectUnderMultisampling) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    uploadSmallScene(r);
+    ASSERT_FALSE(r.meshes_.empty());
+    r.meshes_[0].waterSurface = true;
+    std::vector<SplashDroplet> const drops = droplets(40);
+    std::vector<ParticleVertex> particles(12);
+    for (size_t i = 0; i < particles.size(); ++i) particles[i].position = {4.0f, float(i % 2), float(i % 3)};
+    std::vector<ParticleBatch> batches(2);
+    batches[0].vertexCount = 6;
+    batches[0].distortion = 0.2f;
+    batches[1].firstVertex = 6;
+    batches[1].vertexCount = 6;
+    batches[1].blend = 1;
+    batches[1].softScale = 0.5f;
+    std::vector<LineSegment> const lines{{{5, -1, -1}, {5, 1, 1}, 0xFFFFFFFFu}};
+    std::vector<WaterVolume> volumes(1);
+    volumes[0].min = {-10.0f, -10.0f, -10.0f};
+    volumes[0].max = {10.0f, 10.0f, -0.5f};
+    ScreenFilter trail;
+    trail.amountC = 0.4f;
+    trail.feedbackAmount = 0.3f;
+    std::vector<std::string> const text{"effects"};
+    FrameOptions options;
+    options.msaa = 4;
+    options.water = 1;
+    options.waterVolumes = volumes;
+    options.splashDroplets = drops;
+    options.particleVertices = particles;
+    options.particleBatches = batches;
+    options.lineSegments = lines;
+    options.screenFilter = &trail;
+    options.overlayLines = text;
+    if (r.dev_.rtAvailable()) {
+        options.rtMode = 2;
+        options.rtReflections = true;
+        options.rtAo = true;
+        options.rtGi = true;
+        options.raysPerPixel = 4;
+    }
+    for (uint32_t frame = 0; frame < 4; ++frame) {
+        uint32_t const slot = r.frameIndex_;
+        drawAndPresent(r, kTestViewport, options);
+        ASSERT_TRUE(r.swapchain_.swapchain != VK_NULL_HANDLE);
+        EXPECT_EQ(r.particleBuffers_[slot].capacity, 65536u);
+        EXPECT_EQ(r.dev_.frames[slot].lineCapacity, 65536u);
+        EXPECT_GT(r.overlayCount_[slot], 0u);
+        if (r.pipelines_.splashAccumPipeline != VK_NULL_HANDLE) {
+            EXPECT_EQ(r.splashBuffers_[slot].capacity, 65536u);
+        }
+        // From the second frame on the traced scene runs the indirect
+        // lighting in every frame (the first one builds the structures).
+        if (frame > 0 && r.tlas_ != VK_NULL_HANDLE && r.targets_.indirectExtent.width > 0) {
+            EXPECT_EQ(r.indirectHistoryFrame_, r.presentCount_) << "frame " << frame;
+        }
+    }
+    r.waitDeviceIdle();
+    EXPECT_NE(r.targets_.msaaColor.image, VkImage(VK_NULL_HANDLE)) << "the frames were not multisampled";
+}
+
 // The translated shaders' shadow map over the small scene, recorded on its
 // own from splits of a sunny environment with the quads casting: all four
 // tiles are drawn and the map ends shader-readable (validation checks the
@@ -480,6 +547,8 @@ TEST(VkRendererFxPasses, FramesWithEffectsFillTheirSlotsBuffers) {
 TEST(VkRendererFxPasses, TranslatedShadowMapRecords) {
     QZ_VK_RENDERER_OR_SKIP(r);
     uploadSmallScene(r);
+    drawAndPresent(r);  // the scene's textures are uploaded by a frame
+    r.waitDeviceIdle();
     ASSERT_FALSE(r.meshes_.empty());
     for (GpuMesh& mesh : r.meshes_)
         for (scene::SubMesh& sub : mesh.subMeshes) sub.castsShadow = 1;  // the quads cast

@@ -121,23 +121,7 @@ protected:
     }
 
     std::vector<uint8_t> read(VkBuffer buffer, VkDeviceSize bytes) {
-        VkRenderer& r = renderer();
-        GpuAllocator pool;
-        pool.device = r.dev_.device;
-        pool.properties = r.dev_.memoryProperties;
-        pool.granularity = r.dev_.granularity;
-        pool.blockSize = 0;
-        GpuBuffer host = createBuffer(pool, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-        submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
-            VkBufferCopy const region{0, 0, bytes};
-            vkCmdCopyBuffer(cmd, buffer, host.buffer, 1, &region);
-        });
-        std::vector<uint8_t> out(bytes);
-        std::memcpy(out.data(), host.mapped, bytes);
-        vkDestroyBuffer(pool.device, host.buffer, nullptr);
-        pool.releaseAll();
-        return out;
+        return test::readBuffer(renderer(), buffer, bytes);
     }
 
     std::vector<VkBuffer> buffers_;

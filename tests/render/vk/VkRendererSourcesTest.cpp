@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -182,26 +183,6 @@ void submitPending(VkRenderer& r) {
     submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordPending(cmd); });
 }
 
-/// The first `bytes` bytes of `buffer` (transfer-source usage), read back.
-std::vector<uint8_t> readBuffer(VkRenderer& r, VkBuffer buffer, VkDeviceSize bytes) {
-    GpuAllocator pool;
-    pool.device = r.dev_.device;
-    pool.properties = r.dev_.memoryProperties;
-    pool.granularity = r.dev_.granularity;
-    pool.blockSize = 0;
-    GpuBuffer host = createBuffer(pool, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
-        VkBufferCopy const region{0, 0, bytes};
-        vkCmdCopyBuffer(cmd, buffer, host.buffer, 1, &region);
-    });
-    std::vector<uint8_t> out(bytes);
-    std::memcpy(out.data(), host.mapped, bytes);
-    vkDestroyBuffer(pool.device, host.buffer, nullptr);
-    pool.releaseAll();
-    return out;
-}
-
 /// What releaseSource may change, for before/after comparison.
 struct CacheState {
     size_t sources = 0;
@@ -362,6 +343,30 @@ TEST_F(VkSources, ReleaseBeforeAnyUploadBuriesThePartsTextures) {
     EXPECT_EQ(r.buried_.size(), buried + 1);
 }
 
+TEST_F(VkSources, AFailureInALaterPartStillStagesWhatEarlierPartsMade) {
+    VkRenderer& r = renderer();
+    scene::SceneData first;
+    first.textures.push_back(plainTexture(1, 0x70, 4, 4));
+    r.retainSource(1, share(std::move(first)));
+    scene::SceneData second;
+    second.textures.push_back(plainTexture(2, 0x71, 4, 4));
+    r.retainSource(2, share(std::move(second)));
+    // The second part's memory offers no memory type: its texture fails.
+    std::shared_ptr<Generation> broken = r.makeGeneration(16 * kMiB, false, 1);
+    broken->memory.properties.memoryTypeCount = 0;
+    r.sources_.at(2).generation = broken;
+
+    std::vector<std::string> warnings;
+    EXPECT_THROW(r.stageSources(kNoLimit, warnings), std::runtime_error);
+    ASSERT_EQ(r.textureCache_.count(0x70), 1u);
+    EXPECT_EQ(r.textureCache_.count(0x71), 0u);
+    // The first part's texture is cached and would never be uploaded again.
+    ASSERT_EQ(r.pending_.size(), 1u);
+    ASSERT_EQ(r.pending_[0].images.size(), 1u);
+    EXPECT_EQ(r.pending_[0].images[0].image, r.textureCache_.at(0x70).image);
+    submitPending(r);
+}
+
 class VkVertexUpdates : public test::VkRendererFixture {
 protected:
     /// The kit scene's first mesh: its scene index 0 and record.
@@ -435,7 +440,7 @@ TEST_F(VkVertexUpdates, TwoUpdatesInAFrameStageOnceAndTheSecondWins) {
     EXPECT_FALSE(s.fenceWaited);
     m.blas.clear();
 
-    std::vector<uint8_t> const gpu = readBuffer(r, m.vertices.buffer, bytes);
+    std::vector<uint8_t> const gpu = test::readBuffer(r, m.vertices.buffer, bytes);
     EXPECT_EQ(std::memcmp(gpu.data(), b.data(), bytes), 0) << "the second update's vertices reach the GPU";
 }
 
@@ -453,7 +458,8 @@ TEST_F(VkVertexUpdates, StagingGrowsAndKeepsWhatWasStaged) {
     EXPECT_EQ(s.memory.blocks.size(), 1u);
     EXPECT_EQ(std::memcmp(s.buffer.mapped, a.data(), a.size() * sizeof(scene::Vertex)), 0);
     submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordVertexUpdates(cmd); });
-    std::vector<uint8_t> const gpu = readBuffer(r, firstMesh().vertices.buffer, a.size() * sizeof(scene::Vertex));
+    std::vector<uint8_t> const gpu =
+        test::readBuffer(r, firstMesh().vertices.buffer, a.size() * sizeof(scene::Vertex));
     EXPECT_EQ(std::memcmp(gpu.data(), a.data(), gpu.size()), 0);
 }
 

@@ -2,9 +2,12 @@
 
 #include "VkTestDevice.h"
 #include "VkTestWindow.h"
+#include "render/vk/GpuMemory.h"
+#include "render/vk/Upload.h"
 #include "render/vk/VkRendererFactory.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -136,6 +139,25 @@ Camera testCamera() {
 void drawAndPresent(VkRenderer& r, Viewport viewport, FrameOptions const& options) {
     r.drawFrame(testCamera(), viewport, options);
     r.present();
+}
+
+std::vector<uint8_t> readBuffer(VkRenderer& r, VkBuffer buffer, VkDeviceSize bytes) {
+    GpuAllocator pool;
+    pool.device = r.dev_.device;
+    pool.properties = r.dev_.memoryProperties;
+    pool.granularity = r.dev_.granularity;
+    pool.blockSize = 0;
+    GpuBuffer host = createBuffer(pool, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+        VkBufferCopy const region{0, 0, bytes};
+        vkCmdCopyBuffer(cmd, buffer, host.buffer, 1, &region);
+    });
+    std::vector<uint8_t> out(bytes);
+    std::memcpy(out.data(), host.mapped, bytes);
+    vkDestroyBuffer(pool.device, host.buffer, nullptr);
+    pool.releaseAll();
+    return out;
 }
 
 void VkRendererFixture::SetUp() {

@@ -66,6 +66,10 @@ Camera testCamera();
 /// drawFrame with testCamera(), `viewport` and `options`, then present().
 void drawAndPresent(VkRenderer& r, Viewport viewport = kTestViewport, FrameOptions const& options = {});
 
+/// The first `bytes` bytes of `buffer` (it needs transfer-source usage),
+/// copied into a host-visible buffer by a one-shot submission and read back.
+std::vector<uint8_t> readBuffer(VkRenderer& r, VkBuffer buffer, VkDeviceSize bytes);
+
 /// A test fixture whose SetUp makes the renderer (skipping or failing as
 /// makeTestRenderer says) and whose TearDown shuts it down.
 class VkRendererFixture : public ::testing::Test {

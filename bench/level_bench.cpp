@@ -2,7 +2,7 @@
 // synthetic unit, against reading and parsing the same section files alone
 // (the work any reader of them must do first). The argument is the number
 // of placed objects; IMF placements, lights and the height index grow with it.
-#include "formats/Level.h"
+#include "formats/level/Level.h"
 #include "scene/UnitLevel.h"
 #include "scene/UnitScene.h"
 #include "vrx/BigfileSet.h"

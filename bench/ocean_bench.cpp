@@ -1,7 +1,7 @@
 // The FFT ocean's one-time cost: building the initial spectra of both grids
 // (61 440 entries, three cascades each) against a plain Phillips-spectrum
 // fill of the same grids with the standard library's normal distribution.
-#include "render/Ocean.h"
+#include "render/water/Ocean.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/vec4.hpp>

@@ -2,12 +2,12 @@
 // with high fan-out against a walk with a visited set, the light table and
 // the light sets of 64 lights, and the irradiance entries of 500 meshes,
 // each against a plain loop doing the bare work.
-#include "render/Camera.h"
-#include "render/IrradianceTable.h"
-#include "render/PortalCuller.h"
-#include "render/ShaderBlocks.h"
-#include "render/TranslatedLights.h"
-#include "scene/Environment.h"
+#include "render/camera/Camera.h"
+#include "render/camera/PortalCuller.h"
+#include "render/translated/IrradianceTable.h"
+#include "render/translated/ShaderBlocks.h"
+#include "render/translated/TranslatedLights.h"
+#include "scene/model/Environment.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/geometric.hpp>

@@ -2,7 +2,7 @@
 // weighted skinning matrices, multiplies by the model matrix and transforms
 // each vertex with glm. The argument is the number of weights per vertex:
 // 1 (every vertex bound to one bone, the cached fast path) or 4.
-#include "scene/Mesh.h"
+#include "scene/model/Mesh.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,7 +1,7 @@
 // DXT decoding to RGBA8 against libsquish's decoder on the same blocks, made
 // by libsquish's encoder from one synthetic image.
-#include "scene/Texture.h"
 #include "scene/TextureDecode.h"
+#include "scene/model/Texture.h"
 
 #include <benchmark/benchmark.h>
 #include <squish.h>

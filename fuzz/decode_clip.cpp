@@ -1,8 +1,8 @@
 // Fuzzes the animation section decoder, then samples and blends whatever it
 // accepts: a decoded clip must keep its invariants and pose any skeleton.
-#include "formats/BlendQueue.h"
-#include "formats/BoneMatrices.h"
-#include "formats/Clip.h"
+#include "formats/anim/BlendQueue.h"
+#include "formats/anim/BoneMatrices.h"
+#include "formats/anim/Clip.h"
 #include "vrx/FormatError.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Fuzzes the shader disassembler over the byte-code reader: every shader that
 // parses gets a listing of whole lines: the version, one per constant-table
 // entry and one per instruction.
-#include "render/sm3/Shader.h"
+#include "formats/sm3/Shader.h"
 #include "tools/asset/Disassembler.h"
 #include "vrx/FormatError.h"
 

@@ -1,6 +1,6 @@
 // Level units: every input either is refused with FormatError or gives a
 // Level whose height index refers only to pages and blocks it holds.
-#include "formats/Level.h"
+#include "formats/level/Level.h"
 #include "scene/UnitLevel.h"
 #include "vrx/Drm.h"
 #include "vrx/FormatError.h"

@@ -1,7 +1,7 @@
 // Uber descriptions of section files: every input either has none, is
 // refused with FormatError, or gives a record whose invariants hold (every
 // index names an element of its list, every body and action a section).
-#include "formats/UberObject.h"
+#include "formats/level/UberObject.h"
 #include "vrx/Drm.h"
 #include "vrx/FormatError.h"
 

@@ -2,7 +2,7 @@
 // FormatError or gives a mesh whose invariants hold (every face names
 // existing vertices and a terrain group, one group entry per group, a
 // current hierarchy).
-#include "formats/UnitCollision.h"
+#include "formats/level/UnitCollision.h"
 #include "vrx/Drm.h"
 #include "vrx/FormatError.h"
 

@@ -1,6 +1,6 @@
 // Fuzzes the locals.bin reader: parse, then look up every string and a few
 // indices outside the table.
-#include "formats/LocalText.h"
+#include "formats/text/LocalText.h"
 #include "vrx/FormatError.h"
 
 #include <climits>

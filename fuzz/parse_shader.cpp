@@ -1,7 +1,7 @@
 // Fuzzes the shader byte-code reader: a parsed shader never claims more
 // tokens than the input holds, and every instruction fits in its length.
-#include "render/sm3/Opcode.h"
-#include "render/sm3/Shader.h"
+#include "formats/sm3/Opcode.h"
+#include "formats/sm3/Shader.h"
 #include "vrx/FormatError.h"
 
 #include <cstddef>

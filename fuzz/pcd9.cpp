@@ -3,8 +3,8 @@
 // and the input is also decoded directly as one level whose format and size
 // come from its first five bytes.
 #include "scene/Pcd9.h"
-#include "scene/Texture.h"
 #include "scene/TextureDecode.h"
+#include "scene/model/Texture.h"
 
 #include <cstddef>
 #include <cstdint>

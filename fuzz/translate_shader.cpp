@@ -2,9 +2,9 @@
 // refused (a format error from the reader, or a reason the translator
 // cannot handle the program) or becomes a GLSL text that starts with its
 // version line; the sampler kinds it reports are the ones it knows.
+#include "formats/sm3/Shader.h"
 #include "render/sm3/Glsl.h"
 #include "render/sm3/ProgramInfo.h"
-#include "render/sm3/Shader.h"
 #include "vrx/FormatError.h"
 
 #include <cstddef>

@@ -4,8 +4,8 @@
 #include "collision/CollisionFace.h"
 #include "collision/CollisionHit.h"
 #include "collision/CollisionPiece.h"
+#include "collision/MarkupItem.h"
 #include "collision/SweepQuery.h"
-#include "formats/MarkupItem.h"
 
 #include <glm/vec3.hpp>
 

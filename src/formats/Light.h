@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Light.h"
+#include "scene/model/Light.h"
 #include "vrx/Drm.h"
 
 #include <optional>

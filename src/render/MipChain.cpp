@@ -1,6 +1,6 @@
 #include "render/MipChain.h"
 
-#include "scene/Texture.h"
+#include "scene/model/Texture.h"
 
 #include <algorithm>
 

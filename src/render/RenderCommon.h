@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Light.h"
+#include "scene/model/Light.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

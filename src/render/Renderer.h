@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/Camera.h"
 #include "render/RenderCommon.h"
+#include "render/camera/Camera.h"
 
 #include <cstddef>
 #include <cstdint>

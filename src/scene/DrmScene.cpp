@@ -1,6 +1,6 @@
 #include "scene/DrmScene.h"
 
-#include "formats/Chain.h"
+#include "formats/anim/Chain.h"
 #include "scene/Materials.h"
 #include "scene/RenderResource.h"
 #include "vrx/FormatError.h"

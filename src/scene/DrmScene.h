@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scene/DrmList.h"
-#include "scene/SceneData.h"
+#include "scene/model/SceneData.h"
 #include "vrx/BigfileSet.h"
 
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "scene/Materials.h"
 
 #include "formats/ShaderLib.h"
-#include "render/sm3/Opcode.h"
-#include "render/sm3/Shader.h"
+#include "formats/sm3/Opcode.h"
+#include "formats/sm3/Shader.h"
 #include "vrx/FormatError.h"
 
 #include <algorithm>

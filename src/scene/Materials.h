@@ -1,8 +1,8 @@
 #pragma once
 
 #include "scene/DrmList.h"
-#include "scene/Material.h"
-#include "scene/SceneData.h"
+#include "scene/model/Material.h"
+#include "scene/model/SceneData.h"
 #include "vrx/Drm.h"
 
 #include <cstdint>

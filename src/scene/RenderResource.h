@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/Light.h"
-#include "scene/Mesh.h"
+#include "scene/model/Light.h"
+#include "scene/model/Mesh.h"
 #include "vrx/Drm.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/Mesh.h"
 #include "scene/RenderResource.h"
+#include "scene/model/Mesh.h"
 #include "vrx/Drm.h"
 
 #include <vector>

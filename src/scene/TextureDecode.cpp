@@ -1,7 +1,7 @@
 #include "scene/TextureDecode.h"
 
 #include "scene/Pcd9.h"
-#include "scene/Texture.h"
+#include "scene/model/Texture.h"
 
 #include <algorithm>
 #include <array>

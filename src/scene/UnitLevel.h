@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/Level.h"
+#include "formats/level/Level.h"
 #include "vrx/Drm.h"
 
 #include <vector>

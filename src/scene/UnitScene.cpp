@@ -1,10 +1,10 @@
 #include "scene/UnitScene.h"
 
-#include "formats/Births.h"
-#include "formats/Level.h"
 #include "formats/ObjectBase.h"
 #include "formats/ObjectList.h"
-#include "formats/UberObject.h"
+#include "formats/level/Births.h"
+#include "formats/level/Level.h"
+#include "formats/level/UberObject.h"
 #include "scene/DrmList.h"
 #include "scene/DrmScene.h"
 #include "scene/Materials.h"

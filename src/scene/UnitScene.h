@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/SceneData.h"
+#include "scene/model/SceneData.h"
 #include "vrx/BigfileSet.h"
 
 #include <string_view>

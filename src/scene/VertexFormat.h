@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Vertex.h"
+#include "scene/model/Vertex.h"
 #include "vrx/ByteView.h"
 
 #include <glm/vec4.hpp>

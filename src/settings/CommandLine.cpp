@@ -1,6 +1,6 @@
 #include "settings/CommandLine.h"
 
-#include "formats/Language.h"
+#include "formats/text/Language.h"
 #include "settings/NameTables.h"
 #include "settings/Numbers.h"
 #include "settings/ResolveGraphics.h"

@@ -3,11 +3,11 @@
 // data, shader libraries, light records, bank lists, text and images.
 #include "formats/BankList.h"
 #include "formats/Light.h"
-#include "formats/LocalText.h"
 #include "formats/ObjectBase.h"
 #include "formats/ObjectList.h"
 #include "formats/RawImage.h"
 #include "formats/ShaderLib.h"
+#include "formats/text/LocalText.h"
 #include "support/SampleInstall.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"

@@ -1,5 +1,5 @@
 #include "render/MipChain.h"
-#include "scene/Texture.h"
+#include "scene/model/Texture.h"
 
 #include <gtest/gtest.h>
 

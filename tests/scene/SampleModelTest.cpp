@@ -1,10 +1,10 @@
 // The sample install's runner model, read the way the game reads it: found
 // through the object list, loaded as a scene, its clips decoded and sampled
 // on the scene's skeleton.
-#include "formats/Clip.h"
 #include "formats/ObjectBase.h"
 #include "formats/ObjectList.h"
-#include "render/sm3/Shader.h"
+#include "formats/anim/Clip.h"
+#include "formats/sm3/Shader.h"
 #include "scene/DrmScene.h"
 #include "scene/TextureDecode.h"
 #include "support/SampleInstall.h"

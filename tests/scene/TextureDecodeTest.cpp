@@ -1,6 +1,6 @@
 #include "scene/TextureDecode.h"
 
-#include "scene/Texture.h"
+#include "scene/model/Texture.h"
 #include "support/Bytes.h"
 #include "support/Drm.h"
 #include "support/Pcd9.h"

@@ -1,4 +1,4 @@
-#include "formats/Language.h"
+#include "formats/text/Language.h"
 #include "settings/NameTables.h"
 #include "settings/Options.h"
 #include "settings/Settings.h"

@@ -3,11 +3,11 @@
 // registers, irradiance entries), row 96 of the light-ramp texture, and the
 // per-draw slots (one per mesh, one mirrored per mesh, one per box group).
 
-#include "render/FrameBlock.h"
-#include "render/ShaderBlocks.h"
-#include "render/TranslatedLights.h"
-#include "render/Water.h"
 #include "render/gl/GlRenderer.h"
+#include "render/translated/FrameBlock.h"
+#include "render/translated/ShaderBlocks.h"
+#include "render/translated/TranslatedLights.h"
+#include "render/water/Water.h"
 
 #include <glm/mat4x4.hpp>
 

@@ -1,14 +1,14 @@
 // One frame of the OpenGL renderer: the per-frame state, the draw list and
 // the passes in their fixed order, and the FFT ocean dispatch.
 
-#include "render/FrameBlock.h"
-#include "render/Ocean.h"
 #include "render/ScreenFilter.h"
-#include "render/ShadowSplits.h"
-#include "render/SunShadow.h"
-#include "render/WaterBlock.h"
 #include "render/gl/GlDrawList.h"
 #include "render/gl/GlRenderer.h"
+#include "render/shadow/ShadowSplits.h"
+#include "render/shadow/SunShadow.h"
+#include "render/translated/FrameBlock.h"
+#include "render/water/Ocean.h"
+#include "render/water/WaterBlock.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>

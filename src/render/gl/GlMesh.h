@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render/gl/GlObjects.h"
-#include "scene/Mesh.h"
+#include "scene/model/Mesh.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

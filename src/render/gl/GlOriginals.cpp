@@ -2,11 +2,11 @@
 // the source texts), the per-submesh bindings and the material and object
 // buffers of the translated draws.
 
-#include "render/MaterialBlock.h"
-#include "render/ShaderBlocks.h"
 #include "render/gl/GlPrograms.h"
 #include "render/gl/GlRenderer.h"
-#include "scene/Material.h"
+#include "render/translated/MaterialBlock.h"
+#include "render/translated/ShaderBlocks.h"
+#include "scene/model/Material.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -3,10 +3,10 @@
 // filters, display gamma, atmosphere and weather, the under-water view and
 // the fade to black.
 
-#include "render/GlslIncludes.h"
-#include "render/ShaderSources.h"
 #include "render/gl/GlRenderer.h"
 #include "render/gl/GlSources.h"
+#include "render/glsl/GlslIncludes.h"
+#include "render/glsl/ShaderSources.h"
 
 #include <epoxy/gl.h>
 

@@ -4,16 +4,16 @@
 #include "render/gl/GlRenderer.h"
 
 #include "render/DebugText.h"
-#include "render/GlslIncludes.h"
-#include "render/LightTextures.h"
-#include "render/Ocean.h"
-#include "render/ShaderBlocks.h"
-#include "render/ShaderSources.h"
-#include "render/SunShadow.h"
-#include "render/WaterBlock.h"
 #include "render/gl/GlPrograms.h"
 #include "render/gl/GlRendererFactory.h"
 #include "render/gl/GlSources.h"
+#include "render/glsl/GlslIncludes.h"
+#include "render/glsl/ShaderSources.h"
+#include "render/shadow/SunShadow.h"
+#include "render/translated/LightTextures.h"
+#include "render/translated/ShaderBlocks.h"
+#include "render/water/Ocean.h"
+#include "render/water/WaterBlock.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

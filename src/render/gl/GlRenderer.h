@@ -5,17 +5,17 @@
 // Renderer interface. Every GL call goes through libepoxy and uses direct
 // state access; everything runs on the thread that called init.
 
-#include "render/Camera.h"
-#include "render/IrradianceTable.h"
 #include "render/RenderCommon.h"
 #include "render/Renderer.h"
-#include "render/ShaderTranslate.h"
-#include "render/ShadowSplits.h"
-#include "render/SunShadow.h"
+#include "render/camera/Camera.h"
 #include "render/gl/GlResources.h"
-#include "scene/Environment.h"
-#include "scene/SceneData.h"
-#include "scene/Texture.h"
+#include "render/shadow/ShadowSplits.h"
+#include "render/shadow/SunShadow.h"
+#include "render/translated/IrradianceTable.h"
+#include "render/translated/ShaderTranslate.h"
+#include "scene/model/Environment.h"
+#include "scene/model/SceneData.h"
+#include "scene/model/Texture.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "render/Ocean.h"
 #include "render/gl/GlMesh.h"
 #include "render/gl/GlObjects.h"
+#include "render/water/Ocean.h"
 
 #include <array>
 #include <cstdint>

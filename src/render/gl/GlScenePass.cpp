@@ -3,7 +3,7 @@
 // that read a copy of the scene, the planar reflection and the portal-cell
 // scissor.
 
-#include "render/Scissor.h"
+#include "render/camera/Scissor.h"
 #include "render/gl/GlDrawList.h"
 #include "render/gl/GlRenderer.h"
 

@@ -1,8 +1,8 @@
 // The generic scene program: textured, vertex-coloured, alpha-tested and
 // faded submeshes lit by the sun with the shadow map of sun.glsl.
 
-#include "render/ShaderSources.h"
 #include "render/gl/GlSources.h"
+#include "render/glsl/ShaderSources.h"
 
 #include <string>
 

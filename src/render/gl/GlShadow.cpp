@@ -4,7 +4,7 @@
 // casters with the shadow program; only the target, the matrices, the
 // viewports and the depth bias differ.
 
-#include "render/Bounds.h"
+#include "render/camera/Bounds.h"
 #include "render/gl/GlRenderer.h"
 #include "render/gl/GlSources.h"
 

@@ -1,10 +1,10 @@
 // Scene upload of the OpenGL renderer: textures, meshes, the caches that
 // keep them across uploads, the streamed parts and their progressive upload.
 
-#include "render/Bounds.h"
-#include "render/LightTextures.h"
 #include "render/MipChain.h"
+#include "render/camera/Bounds.h"
 #include "render/gl/GlRenderer.h"
+#include "render/translated/LightTextures.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,10 +2,10 @@
 // colour and depth, then the screen-space splash droplets (splat, two blur
 // directions, composite) into the same scene framebuffer.
 
-#include "render/Splash.h"
-#include "render/Water.h"
 #include "render/gl/GlRenderer.h"
 #include "render/gl/GlSources.h"
+#include "render/water/Splash.h"
+#include "render/water/Water.h"
 
 #include <glm/gtc/type_ptr.hpp>
 

@@ -6,8 +6,8 @@
 // the translator's own and are declared here so that they can be checked one
 // by one.
 
+#include "formats/sm3/Shader.h"
 #include "render/sm3/ProgramInfo.h"
-#include "render/sm3/Shader.h"
 
 #include <map>
 #include <set>

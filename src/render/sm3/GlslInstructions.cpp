@@ -2,9 +2,9 @@
 // of the same names, every arithmetic result is a vec4 assigned through the
 // destination's write mask, and control flow keeps its structure.
 
+#include "formats/sm3/Opcode.h"
+#include "formats/sm3/Operands.h"
 #include "render/sm3/Glsl.h"
-#include "render/sm3/Opcode.h"
-#include "render/sm3/Operands.h"
 
 #include <bit>
 #include <string>

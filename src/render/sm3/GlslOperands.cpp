@@ -3,8 +3,8 @@
 // wrap it. The register-to-uniform mapping is the contract with the
 // renderers that fill qzFrame, qzMat and qzObj.
 
+#include "formats/sm3/Operands.h"
 #include "render/sm3/Glsl.h"
-#include "render/sm3/Operands.h"
 
 #include <bit>
 #include <cmath>

@@ -4,9 +4,9 @@
 // the hand-over of the results. QZ_VULKAN switches binding numbers and two
 // conventions; QZ_SUN switches the sun and light-visibility hooks on.
 
+#include "formats/sm3/Opcode.h"
+#include "formats/sm3/Operands.h"
 #include "render/sm3/Glsl.h"
-#include "render/sm3/Opcode.h"
-#include "render/sm3/Operands.h"
 
 #include <algorithm>
 #include <string>

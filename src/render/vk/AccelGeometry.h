@@ -7,7 +7,7 @@
 // (water never reflects itself), bit 4 sun-shadow casters (shadow rays).
 // A mesh gets one bottom-level record per distinct non-zero class.
 #include "render/vk/Accel.h"
-#include "scene/Mesh.h"
+#include "scene/model/Mesh.h"
 
 #include <vulkan/vulkan.h>
 

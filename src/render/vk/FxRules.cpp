@@ -1,6 +1,6 @@
 #include "render/vk/FxRules.h"
 
-#include "scene/Environment.h"
+#include "scene/model/Environment.h"
 
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>

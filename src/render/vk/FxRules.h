@@ -6,9 +6,9 @@
 // block with its history test. The recorders (VkRendererFxPasses.cpp,
 // VkRendererCompute.cpp) apply them; being pure they are checked without a
 // device.
-#include "render/Camera.h"
 #include "render/RenderCommon.h"
-#include "render/ShadowSplits.h"
+#include "render/camera/Camera.h"
+#include "render/shadow/ShadowSplits.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>

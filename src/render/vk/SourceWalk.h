@@ -9,7 +9,7 @@
 // are only considered once every texture has been. The budget is tested
 // before each item, so one item may take `spent` past the budget, and an
 // item is never stopped half-way.
-#include "scene/SceneData.h"
+#include "scene/model/SceneData.h"
 
 #include <cstdint>
 #include <functional>

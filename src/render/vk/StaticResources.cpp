@@ -1,13 +1,13 @@
 #include "render/vk/StaticResources.h"
 
 #include "render/DebugText.h"
-#include "render/LightTextures.h"
-#include "render/Ocean.h"
+#include "render/translated/LightTextures.h"
 #include "render/vk/Barriers.h"
 #include "render/vk/VkCheck.h"
 #include "render/vk/VkShaders.h"
-#include "scene/Environment.h"
-#include "scene/Texture.h"
+#include "render/water/Ocean.h"
+#include "scene/model/Environment.h"
+#include "scene/model/Texture.h"
 
 #include <algorithm>
 #include <cstddef>

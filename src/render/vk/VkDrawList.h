@@ -15,7 +15,7 @@
 #include "render/RenderCommon.h"
 #include "render/vk/VkFrameContext.h"
 #include "render/vk/VkSceneRecords.h"
-#include "scene/Mesh.h"
+#include "scene/model/Mesh.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

@@ -3,14 +3,14 @@
 // command buffer, the cameras and matrices, the frame's decisions and the
 // per-frame blocks. Made by drawFrame on its stack and handed to every pass
 // recorder; it lives only while the frame is recorded.
-#include "render/Camera.h"
-#include "render/IrradianceTable.h"
 #include "render/RenderCommon.h"
-#include "render/ShaderBlocks.h"
-#include "render/ShadowSplits.h"
-#include "render/SunShadow.h"
-#include "render/WaterBlock.h"
+#include "render/camera/Camera.h"
+#include "render/shadow/ShadowSplits.h"
+#include "render/shadow/SunShadow.h"
+#include "render/translated/IrradianceTable.h"
+#include "render/translated/ShaderBlocks.h"
 #include "render/vk/VkDevice.h"
+#include "render/water/WaterBlock.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>

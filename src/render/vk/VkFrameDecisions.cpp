@@ -1,8 +1,8 @@
 // The pure decisions of the Vulkan frame recorder.
 #include "render/vk/VkFrameDecisions.h"
 
-#include "render/LightTextures.h"
 #include "render/ScreenFilter.h"
+#include "render/translated/LightTextures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 // each rule can be checked on its own. drawFrame (VkRendererFrame.cpp)
 // applies them.
 #include "render/RenderCommon.h"
-#include "render/WaterBlock.h"
 #include "render/vk/VkSceneRecords.h"
-#include "scene/Environment.h"
+#include "render/water/WaterBlock.h"
+#include "scene/model/Environment.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

@@ -5,7 +5,7 @@
 // sets are shared, and which image each texture stage of a material set
 // samples. No Vulkan calls: the renderer applies the results.
 
-#include "scene/Material.h"
+#include "scene/model/Material.h"
 
 #include <array>
 #include <compare>

@@ -32,7 +32,7 @@
 #include "render/vk/VkFrameContext.h"
 #include "render/vk/VkInstance.h"
 #include "render/vk/VkSceneRecords.h"
-#include "scene/SceneData.h"
+#include "scene/model/SceneData.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

@@ -2,10 +2,10 @@
 // sea before any geometry is drawn, and the ray-traced indirect lighting
 // (ambient occlusion and sun bounce) between the depth prepass and the
 // shading of the scene pass.
-#include "render/Ocean.h"
 #include "render/vk/Barriers.h"
 #include "render/vk/FxRules.h"
 #include "render/vk/VkRenderer.h"
+#include "render/water/Ocean.h"
 
 #include <glm/gtc/type_ptr.hpp>
 

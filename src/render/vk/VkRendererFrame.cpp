@@ -6,17 +6,17 @@
 // The "step N" comments number drawFrame's steps in the order they run
 // (1: the empty-viewport return ... 40: the submission); the pass recorders
 // of the other files refer to the same numbers.
-#include "render/FrameBlock.h"
-#include "render/LightTextures.h"
 #include "render/ScreenFilter.h"
-#include "render/ShadowSplits.h"
-#include "render/SunShadow.h"
-#include "render/WaterBlock.h"
+#include "render/shadow/ShadowSplits.h"
+#include "render/shadow/SunShadow.h"
+#include "render/translated/FrameBlock.h"
+#include "render/translated/LightTextures.h"
 #include "render/vk/Barriers.h"
 #include "render/vk/VkCheck.h"
 #include "render/vk/VkDrawList.h"
 #include "render/vk/VkFrameDecisions.h"
 #include "render/vk/VkRenderer.h"
+#include "render/water/WaterBlock.h"
 
 #include <algorithm>
 #include <chrono>

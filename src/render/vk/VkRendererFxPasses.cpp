@@ -2,14 +2,14 @@
 // shadow map, and inside the scene rendering the enhanced water surfaces,
 // the three-pass screen-space splash, the effect particles and the debug
 // lines, with the growable per-frame vertex buffers they draw from.
-#include "render/Bounds.h"
-#include "render/Splash.h"
-#include "render/Water.h"
+#include "render/camera/Bounds.h"
 #include "render/vk/Barriers.h"
 #include "render/vk/FxRules.h"
 #include "render/vk/RenderingInfo.h"
 #include "render/vk/VkDrawList.h"
 #include "render/vk/VkRenderer.h"
+#include "render/water/Splash.h"
+#include "render/water/Water.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>

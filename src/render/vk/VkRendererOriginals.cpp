@@ -3,9 +3,9 @@
 // for unchanged programs), one material block and descriptor set per
 // distinct material binding, a binding per submesh, and graphics pipelines
 // per (variant, blend) made on first use or in advance by the warm-up.
-#include "render/MaterialBlock.h"
-#include "render/ShaderBlocks.h"
-#include "render/ShaderTranslate.h"
+#include "render/translated/MaterialBlock.h"
+#include "render/translated/ShaderBlocks.h"
+#include "render/translated/ShaderTranslate.h"
 #include "render/vk/VkCheck.h"
 #include "render/vk/VkOriginalsPlan.h"
 #include "render/vk/VkRenderer.h"

@@ -4,9 +4,9 @@
 // and meshes (content key = the scene record's uid) are kept in caches
 // across uploads, so a scene that changes by one streamed unit re-uploads
 // only what is new. What the new scene no longer uses is buried.
-#include "render/Bounds.h"
-#include "render/LightTextures.h"
 #include "render/MipChain.h"
+#include "render/camera/Bounds.h"
+#include "render/translated/LightTextures.h"
 #include "render/vk/VkCheck.h"
 #include "render/vk/VkRenderer.h"
 #include "render/vk/Warnings.h"

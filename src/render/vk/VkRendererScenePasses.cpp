@@ -5,16 +5,16 @@
 // Every recorder writes into the frame's command buffer and skips redundant
 // state within one rendering (pipeline, mesh buffers, unit scissor, texture
 // and per-pass descriptor sets); pass_ holds that state.
-#include "render/Bounds.h"
-#include "render/Camera.h"
-#include "render/Scissor.h"
-#include "render/ShaderBlocks.h"
-#include "render/TranslatedLights.h"
-#include "render/Water.h"
+#include "render/camera/Bounds.h"
+#include "render/camera/Camera.h"
+#include "render/camera/Scissor.h"
+#include "render/translated/ShaderBlocks.h"
+#include "render/translated/TranslatedLights.h"
 #include "render/vk/Barriers.h"
 #include "render/vk/RenderingInfo.h"
 #include "render/vk/VkDrawList.h"
 #include "render/vk/VkRenderer.h"
+#include "render/water/Water.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Streamed scene parts uploaded a little every frame, and vertex updates
 // staged for the next frame's command buffer.
-#include "render/Bounds.h"
+#include "render/camera/Bounds.h"
 #include "render/vk/FrameCopies.h"
 #include "render/vk/SourceWalk.h"
 #include "render/vk/VkCheck.h"

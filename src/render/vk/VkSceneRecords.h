@@ -11,7 +11,7 @@
 #include "render/vk/Generation.h"
 #include "render/vk/GpuMemory.h"
 #include "render/vk/Upload.h"
-#include "scene/Mesh.h"
+#include "scene/model/Mesh.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

@@ -1,7 +1,7 @@
 #include "render/vk/Warnings.h"
 
-#include "scene/Mesh.h"
-#include "scene/Texture.h"
+#include "scene/model/Mesh.h"
+#include "scene/model/Texture.h"
 
 #include <string>
 

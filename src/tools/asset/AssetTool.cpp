@@ -1,6 +1,6 @@
 #include "tools/asset/AssetTool.h"
 
-#include "scene/SceneData.h"
+#include "scene/model/SceneData.h"
 #include "tools/asset/CommandLine.h"
 #include "tools/asset/LoadDrm.h"
 #include "tools/asset/MeshExport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Texture.h"
+#include "scene/model/Texture.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "tools/asset/Disassembler.h"
 
-#include "render/sm3/Opcode.h"
-#include "render/sm3/Operands.h"
+#include "formats/sm3/Opcode.h"
+#include "formats/sm3/Operands.h"
 #include "tools/asset/Format.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/sm3/Shader.h"
+#include "formats/sm3/Shader.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/SceneData.h"
+#include "scene/model/SceneData.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "tools/asset/ShaderDis.h"
 
 #include "formats/ShaderLib.h"
-#include "render/sm3/Shader.h"
+#include "formats/sm3/Shader.h"
 #include "tools/asset/Disassembler.h"
 #include "tools/asset/Format.h"
 #include "tools/asset/LoadDrm.h"

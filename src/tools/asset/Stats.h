@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/Mesh.h"
-#include "scene/SceneData.h"
+#include "scene/model/Mesh.h"
+#include "scene/model/SceneData.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

@@ -1,6 +1,6 @@
 #include "GlTestWindow.h"
 
-#include "render/ShaderBlocks.h"
+#include "render/translated/ShaderBlocks.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "GlTestWindow.h"
 
 #include "render/ScreenFilter.h"
-#include "render/WaterBlock.h"
+#include "render/water/WaterBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "GlTestWindow.h"
 
 #include "render/DebugText.h"
-#include "render/LightTextures.h"
-#include "render/Ocean.h"
 #include "render/gl/GlRendererFactory.h"
-#include "scene/Environment.h"
+#include "render/translated/LightTextures.h"
+#include "render/water/Ocean.h"
+#include "scene/model/Environment.h"
 
 #include <SDL.h>
 #include <epoxy/egl.h>

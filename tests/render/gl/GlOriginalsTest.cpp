@@ -1,9 +1,9 @@
 #include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
-#include "render/MaterialBlock.h"
-#include "render/ShaderBlocks.h"
-#include "render/ShaderTranslate.h"
+#include "render/translated/MaterialBlock.h"
+#include "render/translated/ShaderBlocks.h"
+#include "render/translated/ShaderTranslate.h"
 #include "support/Sm3.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
-#include "scene/SceneData.h"
-#include "scene/Texture.h"
+#include "scene/model/SceneData.h"
+#include "scene/model/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
-#include "render/ShaderSources.h"
-#include "render/WaterBlock.h"
 #include "render/gl/GlSources.h"
+#include "render/glsl/ShaderSources.h"
+#include "render/water/WaterBlock.h"
 
 #include <epoxy/gl.h>
 #include <glm/common.hpp>

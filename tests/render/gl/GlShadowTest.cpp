@@ -2,7 +2,7 @@
 #include "GlTestWindow.h"
 
 #include "render/gl/GlSources.h"
-#include "scene/SceneData.h"
+#include "scene/model/SceneData.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

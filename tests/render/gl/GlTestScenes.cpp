@@ -1,6 +1,6 @@
 #include "GlTestScenes.h"
 
-#include "render/SunShadow.h"
+#include "render/shadow/SunShadow.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 // leaves behind. Everything here that touches GL needs the renderer's
 // context current (inside a test after QZ_GL_TEST_RENDERER).
 
-#include "render/Camera.h"
 #include "render/RenderCommon.h"
-#include "render/WaterBlock.h"
+#include "render/camera/Camera.h"
 #include "render/gl/GlRenderer.h"
-#include "scene/Mesh.h"
-#include "scene/Texture.h"
+#include "render/water/WaterBlock.h"
+#include "scene/model/Mesh.h"
+#include "scene/model/Texture.h"
 #include "support/Sm3.h"
 
 #include <epoxy/gl.h>

@@ -1,8 +1,8 @@
 #include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
-#include "render/Bounds.h"
-#include "render/LightTextures.h"
+#include "render/camera/Bounds.h"
+#include "render/translated/LightTextures.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,9 +1,9 @@
 #include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
-#include "render/WaterBlock.h"
-#include "scene/Environment.h"
-#include "scene/SceneData.h"
+#include "render/water/WaterBlock.h"
+#include "scene/model/Environment.h"
+#include "scene/model/SceneData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The GLSL texts the translator writes for operands, instructions and whole
 // programs. Whether the texts compile and compute what Direct3D 9 computes
-// is checked in tests/render/ShaderTranslateTest.cpp.
+// is checked in tests/render/translated/ShaderTranslateTest.cpp.
 
 #include "render/sm3/Glsl.h"
 

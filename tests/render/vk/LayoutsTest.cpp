@@ -1,6 +1,6 @@
 #include "render/vk/Layouts.h"
 
-#include "render/ShaderTranslate.h"
+#include "render/translated/ShaderTranslate.h"
 #include "render/vk/Pipelines.h"
 #include "render/vk/VkShaders.h"
 #include "VkTestDevice.h"

@@ -1,6 +1,6 @@
 #include "render/vk/Pipelines.h"
 
-#include "render/ShaderTranslate.h"
+#include "render/translated/ShaderTranslate.h"
 #include "render/vk/Layouts.h"
 #include "render/vk/VkShaders.h"
 #include "SpirvReflect.h"

@@ -1,11 +1,11 @@
 #include "render/vk/StaticResources.h"
 
 #include "render/DebugText.h"
-#include "render/LightTextures.h"
-#include "render/Ocean.h"
+#include "render/translated/LightTextures.h"
+#include "render/water/Ocean.h"
 #include "render/vk/Barriers.h"
 #include "render/vk/PipelineCache.h"
-#include "scene/Environment.h"
+#include "scene/model/Environment.h"
 #include "VkTestDevice.h"
 
 #include <gtest/gtest.h>

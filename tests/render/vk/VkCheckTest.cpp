@@ -3,8 +3,8 @@
 #include "render/vk/VkCheck.h"
 #include "render/vk/DeviceFunctions.h"
 #include "render/vk/Warnings.h"
-#include "scene/Mesh.h"
-#include "scene/Texture.h"
+#include "scene/model/Mesh.h"
+#include "scene/model/Texture.h"
 
 #include <gtest/gtest.h>
 

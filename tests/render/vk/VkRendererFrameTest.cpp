@@ -1,8 +1,8 @@
 // Tests of the Vulkan frame recorder: its pure decisions (no device) and,
 // on lavapipe through the renderer test kit, the frame's reactions to its
 // options.
-#include "render/LightTextures.h"
 #include "render/ScreenFilter.h"
+#include "render/translated/LightTextures.h"
 #include "render/vk/VkFrameDecisions.h"
 #include "render/vk/VkRendererTestKit.h"
 

@@ -4,15 +4,15 @@
 // block and history; then the passes recorded on lavapipe.
 #include "VkRendererTestKit.h"
 
-#include "render/Camera.h"
 #include "render/ScreenFilter.h"
-#include "render/ShadowSplits.h"
-#include "render/Splash.h"
+#include "render/camera/Camera.h"
+#include "render/shadow/ShadowSplits.h"
 #include "render/vk/Barriers.h"
 #include "render/vk/FxRules.h"
 #include "render/vk/Upload.h"
 #include "render/vk/VkRenderer.h"
-#include "scene/Environment.h"
+#include "render/water/Splash.h"
+#include "scene/model/Environment.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>

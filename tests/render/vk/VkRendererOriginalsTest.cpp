@@ -4,9 +4,9 @@
 // reuse across scene changes and the lazily made pipelines.
 #include "VkRendererTestKit.h"
 
-#include "render/MaterialBlock.h"
-#include "render/ShaderBlocks.h"
-#include "render/ShaderTranslate.h"
+#include "render/translated/MaterialBlock.h"
+#include "render/translated/ShaderBlocks.h"
+#include "render/translated/ShaderTranslate.h"
 #include "render/vk/VkOriginalsPlan.h"
 #include "render/vk/VkRenderer.h"
 #include "support/Sm3.h"

@@ -2,8 +2,8 @@
 
 #include "SpirvReflect.h"
 #include "VkTestDevice.h"
-#include "render/SunShadow.h"
-#include "render/WaterBlock.h"
+#include "render/shadow/SunShadow.h"
+#include "render/water/WaterBlock.h"
 
 #include <gtest/gtest.h>
 

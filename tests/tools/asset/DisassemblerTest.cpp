@@ -1,6 +1,6 @@
 #include "tools/asset/Disassembler.h"
 
-#include "render/sm3/Shader.h"
+#include "formats/sm3/Shader.h"
 #include "support/Sm3.h"
 
 #include <gtest/gtest.h>

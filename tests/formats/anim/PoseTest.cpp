@@ -1,0 +1,226 @@
+#include "formats/anim/BoneMatrices.h"
+#include "formats/anim/Clip.h"
+#include "formats/anim/Pose.h"
+#include "formats/anim/Rotation.h"
+
+#include "support/Animation.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace qz::anim {
+namespace {
+
+using testkit::AnimChannel;
+using testkit::AnimSection;
+
+constexpr float kPi = 3.14159265f;
+
+enum Channel { kRotX, kRotY, kRotZ, kScaleX, kScaleY, kScaleZ, kPosX, kPosY, kPosZ };
+
+void expectNear(const glm::mat4& a, const glm::mat4& b, float tolerance = 1e-5f) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) EXPECT_NEAR(a[c][r], b[c][r], tolerance) << "column " << c << " row " << r;
+}
+
+void expectNear(glm::vec3 a, glm::vec3 b, float tolerance = 1e-5f) {
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+scene::Skeleton chain(std::initializer_list<glm::vec3> offsets) {
+    scene::Skeleton s;
+    int parent = -1;
+    for (glm::vec3 offset : offsets) s.bones.push_back({parent++, offset});
+    return s;
+}
+
+Clip decode(const AnimSection& section) {
+    const std::vector<uint8_t> bytes = testkit::writeAnimation(section);
+    return decodeClip(bytes.data(), bytes.size());
+}
+
+// Ten frames of 100 ticks; translation x of frame i is 10 i.
+class SampleTiming : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AnimSection s;
+        s.frameCount = 10;
+        s.frameTicks = 100;
+        s.bones.resize(1);
+        std::vector<float> frames;
+        for (int i = 0; i < 10; ++i) frames.push_back(10.0f * float(i));
+        s.bones[0].channels[kPosX] = AnimChannel::raw(frames);
+        clip = decode(s);
+    }
+    float at(bool loop, double seconds) const { return clip.sample(skeleton, loop, seconds)[0].translation.x; }
+
+    scene::Skeleton skeleton = chain({{5.0f, 6.0f, 7.0f}});
+    Clip clip;
+};
+
+TEST_F(SampleTiming, NonLooping) {
+    const struct { double seconds; float x; } cases[] = {
+        {0.0, 0.0f},       // frame 0 held for the first frame time
+        {0.02, 0.0f},      // 60 ticks
+        {0.05, 5.0f},      // 150 ticks: halfway from frame 0 to 1
+        {2.0 / 30, 10.0f}, // frame i is reached at (i + 1) × 100 ticks
+        {0.095, 18.5f},    // 285 ticks: 85 % from frame 1 to 2
+        {0.37, 90.0f},     // past the 1000-tick end
+        {0.5, 90.0f},
+        {-3.0, 0.0f},
+        {std::numeric_limits<double>::infinity(), 90.0f},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0f}, // not a number samples time 0
+    };
+    for (const auto& c : cases) EXPECT_NEAR(at(false, c.seconds), c.x, 1e-4f) << c.seconds;
+    // The untouched channels keep the rest values.
+    const Pose p = clip.sample(skeleton, false, 0.05);
+    EXPECT_EQ(p[0].translation.y, 6.0f);
+    EXPECT_EQ(p[0].translation.z, 7.0f);
+    EXPECT_EQ(p[0].scale, glm::vec3(1.0f));
+    EXPECT_EQ(p[0].rotation, glm::vec3(0.0f));
+}
+
+TEST_F(SampleTiming, Looping) {
+    const struct { double seconds; float x; } cases[] = {
+        {0.0, 90.0f},    // a looping clip comes from its last frame at time 0
+        {-0.01, 87.0f},  // -30 ticks wraps to 970: 70 % from frame 8 to 9
+        {0.05, 5.0f},
+        {1.0, 90.0f},    // one whole length wraps to 0
+        {1.05, 5.0f},
+        {0.95, 75.0f},   // 2850 ticks wrap to 850: halfway from frame 7 to 8
+        {0.005, 76.5f},  // 15 ticks: 15 % of the way from frame 9 to frame 0
+        {-1e-12, 90.0f}, // just below 0 wraps to just below the length
+    };
+    for (const auto& c : cases) EXPECT_NEAR(at(true, c.seconds), c.x, 1e-3f) << c.seconds;
+    EXPECT_NEAR(at(true, std::numeric_limits<double>::infinity()), 90.0f, 1e-4f); // wraps to NaN: time 0
+}
+
+TEST(Sample, RotationsTakeTheShortWay) {
+    AnimSection s;
+    s.frameCount = 2;
+    s.frameTicks = 100;
+    s.bones.resize(1);
+    s.bones[0].channels[kRotZ] = AnimChannel::raw({3.1f, -3.1f});
+    const Clip clip = decode(s);
+    const scene::Skeleton skeleton = chain({{0, 0, 0}});
+    // 150 ticks: halfway from frame 0 to frame 1; frame 0 is moved one turn.
+    const float from = 3.1f - 6.2831855f;
+    EXPECT_NEAR(clip.sample(skeleton, false, 0.05)[0].rotation.z, (from + -3.1f) / 2.0f, 1e-5f);
+    EXPECT_NEAR(clip.sample(skeleton, false, 0.0)[0].rotation.z, 3.1f, 1e-6f); // (0, 0): no move
+
+    // Pairs less than half a turn apart are left alone.
+    s.bones[0].channels[kRotZ] = AnimChannel::raw({1.0f, -2.0f});
+    EXPECT_NEAR(decode(s).sample(skeleton, false, 0.05)[0].rotation.z, -0.5f, 1e-6f);
+}
+
+TEST(Sample, BonesWithoutChannelsKeepTheRestPose) {
+    AnimSection s;
+    s.frameCount = 3;
+    s.bones.resize(2);
+    s.bones[0].channels[kScaleY] = AnimChannel::constant(2.0f);
+    // Bone 1 stores nothing; bone 2 has no track at all.
+    const Clip clip = decode(s);
+    const scene::Skeleton skeleton = chain({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+    const Pose p = clip.sample(skeleton, true, 0.01);
+    ASSERT_EQ(p.size(), 3u);
+    expectNear(p[0].scale, glm::vec3(1.0f, 2.0f, 1.0f));
+    expectNear(p[0].translation, glm::vec3(1, 2, 3));
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(p[i].rotation, glm::vec3(0.0f));
+        EXPECT_EQ(p[i].scale, glm::vec3(1.0f));
+        EXPECT_EQ(p[i].translation, skeleton.bones[i].offset);
+    }
+    // A skeleton with fewer bones than tracks takes what it has.
+    EXPECT_EQ(clip.sample(chain({{0, 0, 0}}), false, 0.0).size(), 1u);
+
+    // A hand-built clip without frames gives the rest pose.
+    Clip empty;
+    empty.tracks.resize(1);
+    empty.tracks[0].channels[kPosX] = {1.0f};
+    EXPECT_EQ(empty.sample(skeleton, true, 0.5)[0].translation, glm::vec3(1, 2, 3));
+}
+
+TEST(RotationMatrix, MatchesGlm) {
+    const glm::vec3 vectors[] = {{0.3f, 0, 0}, {0, -1.2f, 0}, {0, 0, 3.0f}, {0.4f, -0.5f, 0.8f}, {-2.0f, 1.0f, 0.5f}};
+    for (glm::vec3 v : vectors) {
+        const glm::mat3 reference(glm::rotate(glm::mat4(1.0f), glm::length(v), glm::normalize(v)));
+        expectNear(glm::mat4(rotationMatrix(v)), glm::mat4(reference));
+    }
+    EXPECT_EQ(rotationMatrix({1e-7f, 0, 0}), glm::mat3(1.0f));
+    EXPECT_EQ(rotationMatrix({0, 0, 0}), glm::mat3(1.0f));
+}
+
+TEST(BoneMatrices, ChainMatchesGlm) {
+    const scene::Skeleton skeleton = chain({{0, 0, 0}, {0, 2, 0}, {1, 0, 0}});
+    Pose pose = restPose(skeleton);
+    pose[0] = {{0, 0, kPi / 2}, {1, 1, 1}, {10, 0, 0}};
+    pose[1] = {{0.3f, 0, 0}, {2, 1, 0.5f}, {0, 2, 0}};
+    pose[2] = {{0, -0.7f, 0.2f}, {1, 1, 1}, {1, 0, 0}};
+    const auto local = [](const BonePose& p) {
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), p.translation);
+        const float angle = glm::length(p.rotation);
+        if (angle > 0) m = glm::rotate(m, angle, p.rotation / angle);
+        return glm::scale(m, p.scale);
+    };
+    const std::vector<glm::mat4> m = boneMatrices(skeleton, pose.data(), pose.size());
+    ASSERT_EQ(m.size(), 3u);
+    expectNear(m[0], local(pose[0]));
+    expectNear(m[1], local(pose[0]) * local(pose[1]));
+    expectNear(m[2], local(pose[0]) * local(pose[1]) * local(pose[2]));
+
+    // Bones at or beyond count keep the identity.
+    const std::vector<glm::mat4> partial = boneMatrices(skeleton, pose.data(), 1);
+    expectNear(partial[0], local(pose[0]));
+    EXPECT_EQ(partial[1], glm::mat4(1.0f));
+    EXPECT_EQ(partial[2], glm::mat4(1.0f));
+    for (const glm::mat4& identity : boneMatrices(skeleton, nullptr, 0)) EXPECT_EQ(identity, glm::mat4(1.0f));
+}
+
+TEST(BoneMatrices, BadParentsAreNotFollowedPastTheEnd) {
+    scene::Skeleton skeleton = chain({{1, 0, 0}, {0, 1, 0}});
+    skeleton.bones[0].parent = 1;  // at or after itself: that entry is still the identity
+    skeleton.bones[1].parent = 99; // beyond the bones: treated as a root
+    const Pose pose = restPose(skeleton);
+    const std::vector<glm::mat4> m = boneMatrices(skeleton, pose.data(), pose.size());
+    EXPECT_EQ(m[0], glm::translate(glm::mat4(1.0f), glm::vec3(1, 0, 0)));
+    EXPECT_EQ(m[1], glm::translate(glm::mat4(1.0f), glm::vec3(0, 1, 0)));
+    const std::vector<glm::vec3> rest = restPositions(skeleton);
+    EXPECT_EQ(rest[0], glm::vec3(1, 0, 0));
+    EXPECT_EQ(rest[1], glm::vec3(0, 1, 0));
+}
+
+TEST(SkinMatrices, RestPoseGivesIdentities) {
+    scene::Skeleton skeleton = chain({{0, 1, 0}, {0, 2, 0}, {3, 0, 0}});
+    skeleton.bones.push_back({0, {0, 0, -4}}); // a second child of the root
+    const std::vector<glm::vec3> rest = restPositions(skeleton);
+    EXPECT_EQ(rest, (std::vector<glm::vec3>{{0, 1, 0}, {0, 3, 0}, {3, 3, 0}, {0, 1, -4}}));
+
+    const Pose pose = restPose(skeleton);
+    const std::vector<glm::mat4> bones = boneMatrices(skeleton, pose.data(), pose.size());
+    const std::vector<glm::mat4> skin = skinMatrices(skeleton, bones.data(), bones.size());
+    ASSERT_EQ(skin.size(), 4u);
+    for (const glm::mat4& m : skin) expectNear(m, glm::mat4(1.0f));
+}
+
+TEST(SkinMatrices, BoneTimesInverseRest) {
+    const scene::Skeleton skeleton = chain({{1, 2, 3}, {0, 1, 0}});
+    const glm::mat4 bones[3] = {
+        glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(4, 5, 6)), 0.8f, glm::normalize(glm::vec3(1, 2, 3))),
+        glm::scale(glm::mat4(1.0f), glm::vec3(2, 3, 4)),
+        glm::mat4(7.0f),
+    };
+    const std::vector<glm::mat4> skin = skinMatrices(skeleton, bones, 3);
+    ASSERT_EQ(skin.size(), 3u);
+    expectNear(skin[0], bones[0] * glm::translate(glm::mat4(1.0f), -glm::vec3(1, 2, 3)));
+    expectNear(skin[1], bones[1] * glm::translate(glm::mat4(1.0f), -glm::vec3(1, 3, 3)));
+    EXPECT_EQ(skin[2], glm::mat4(0.0f)); // beyond the bones
+    EXPECT_EQ(skinMatrices(skeleton, bones, 1).size(), 1u);
+}
+
+} // namespace
+} // namespace qz::anim

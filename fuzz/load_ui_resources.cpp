@@ -44,15 +44,17 @@ const std::vector<testkit::ArchiveRecord>& optionalFiles() {
 }
 
 std::vector<uint8_t> bankAroundFontData(const uint8_t* data, size_t size) {
+    static const testkit::DrmSection page0 = testkit::sampleFontPage0();
+    static const testkit::DrmSection page1 = testkit::sampleFontPage1();
     testkit::DrmFile bank;
-    bank.sections.push_back(testkit::sampleFontPage0());
+    bank.sections.push_back(page0);
     testkit::DrmSection font;
     font.type = 7;
     font.id = 46;
     font.data.assign(data, data + size);
     font.localPointers = {{16, size > 0 ? uint32_t(data[0]) : 32u}};
     bank.sections.push_back(std::move(font));
-    bank.sections.push_back(testkit::sampleFontPage1());
+    bank.sections.push_back(page1);
     return testkit::writeDrm(bank);
 }
 

@@ -3,7 +3,7 @@
 // clear, the rest is the whole "pc-w\generalbank.drm"; bit 0 set, the rest
 // is the data of the font record (type 7, id 46; its glyph table pointer
 // relocated to the offset in the rest's first byte) in a general bank with
-// the sample font's page textures. Bit 1 adds the sample PDA and binocular
+// page textures of the sample font's ids. Bit 1 adds the sample PDA and binocular
 // files. A loaded result must keep its invariants and draw text.
 #include "support/Archive.h"
 #include "support/SampleInstall.h"
@@ -44,8 +44,11 @@ const std::vector<testkit::ArchiveRecord>& optionalFiles() {
 }
 
 std::vector<uint8_t> bankAroundFontData(const uint8_t* data, size_t size) {
-    static const testkit::DrmSection page0 = testkit::sampleFontPage0();
-    static const testkit::DrmSection page1 = testkit::sampleFontPage1();
+    // Small pages of the sample font's ids: the record's fields are what is fuzzed.
+    static const testkit::DrmSection page0 = testkit::rgbaTextureSection(
+        testkit::ui_sample::kFontPage0, 16, 8, testkit::solidRgba(16, 8, {255, 255, 255, 255}));
+    static const testkit::DrmSection page1 = testkit::rgbaTextureSection(
+        testkit::ui_sample::kFontPage1, 8, 8, testkit::solidRgba(8, 8, {255, 255, 255, 128}));
     testkit::DrmFile bank;
     bank.sections.push_back(page0);
     testkit::DrmSection font;

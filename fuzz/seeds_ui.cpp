@@ -1,5 +1,5 @@
 // Seeds of the front end's fuzz targets: general banks made by the test
-// kit's font writer and UI art (the sample's, and with broken font records)
+// kit's font writer and UI art (the sample font, and broken font records)
 // for the resource loader, and texts with markup, malformed bytes and line
 // breaks for the text functions.
 #include "Seeds.h"
@@ -8,6 +8,7 @@
 #include "support/UiArt.h"
 #include "support/UiFont.h"
 
+#include <array>
 #include <string>
 
 namespace qz::fuzzseeds {
@@ -18,21 +19,24 @@ std::vector<uint8_t> withMode(uint8_t mode, std::vector<uint8_t> bytes) {
     return bytes;
 }
 
+/// The font record with small page textures and two small sprites: the
+/// loader's whole path at a size the fuzzer runs quickly.
 std::vector<uint8_t> sampleBank(const testkit::FontRecord& font) {
     testkit::DrmFile bank;
-    bank.sections = {testkit::fontSection(font), testkit::sampleFontPage0(), testkit::sampleFontPage1()};
+    bank.sections = {testkit::fontSection(font)};
+    for (auto [id, w, h] : {std::array<uint32_t, 3>{font.page0Texture, 16, 8}, {font.page1Texture, 8, 8}, {5, 4, 4},
+                            {105, 12, 2}})
+        bank.sections.push_back(testkit::rgbaTextureSection(id, uint16_t(w), uint16_t(h),
+                                                            testkit::solidRgba(w, h, testkit::sampleSpriteColour(id))));
     return testkit::writeDrm(bank);
 }
 
 } // namespace
 
 void writeLoadUiResourcesSeeds(const std::filesystem::path& dir) {
-    testkit::DrmFile full;
-    testkit::addUiArt(full);
-    testkit::writeFile(dir / "sample-bank", withMode(0, testkit::writeDrm(full)));
-    testkit::writeFile(dir / "sample-bank-with-pda", withMode(2, testkit::writeDrm(full)));
     const testkit::FontRecord font = testkit::sampleFont();
     testkit::writeFile(dir / "font-and-pages", withMode(0, sampleBank(font)));
+    testkit::writeFile(dir / "font-and-pages-with-pda", withMode(2, sampleBank(font)));
     testkit::FontRecord small = font;
     small.glyphs.resize(3);
     testkit::writeFile(dir / "three-glyphs", withMode(0, sampleBank(small)));

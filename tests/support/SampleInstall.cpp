@@ -7,6 +7,7 @@
 #include "support/ObjectData.h"
 #include "support/RawImage.h"
 #include "support/SampleUnit.h"
+#include "support/UiArt.h"
 #include "support/ShaderLib.h"
 
 #include <cmath>
@@ -92,6 +93,7 @@ void addGeneralBank(SampleInstall& install) {
     general.data = std::vector<uint8_t>(16, 0);
     file.sections.push_back(general);
     file.sections.push_back(writeBankSection(bank));
+    addUiArt(file); // the game font and the UI sprites
     install.bigfile.push_back({sample::kGeneralBank, writeDrm(file)});
 }
 
@@ -100,6 +102,7 @@ std::vector<uint8_t> localsFor(unsigned language, std::string_view title) {
     file.header = 0x00010000 | language;
     file.strings = {std::string(title), std::string("New Game"), std::nullopt,
                     std::string(kLanguageNames[language]), std::string("\xC3\xA9p\xC3\xA9\x65")};
+    addUiText(file.strings); // the loading screens' titles and descriptions
     return writeLocals(file);
 }
 
@@ -142,6 +145,7 @@ SampleInstall makeSampleInstall() {
     addGeneralBank(install);
     addLocalText(install);
     addImages(install);
+    addUiFiles(install); // PDA and binocular art, loading pictures
     return install;
 }
 

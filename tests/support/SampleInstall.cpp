@@ -2,6 +2,7 @@
 
 #include "support/BankList.h"
 #include "support/Drm.h"
+#include "support/FxSample.h"
 #include "support/LightRecord.h"
 #include "support/LocalText.h"
 #include "support/ObjectData.h"
@@ -142,6 +143,7 @@ SampleInstall makeSampleInstall() {
     addGeneralBank(install);
     addLocalText(install);
     addImages(install);
+    addFxSamples(install);
     return install;
 }
 

@@ -22,6 +22,10 @@ void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeLoadDrmSceneSeeds(const std::filesystem::path& dir);
 void writeLoadUnitCollisionSeeds(const std::filesystem::path& dir);
+void writeFxParseObjectSeeds(const std::filesystem::path& dir);
+void writeFxLoadObjectSeeds(const std::filesystem::path& dir);
+void writeFxReadEventsSeeds(const std::filesystem::path& dir);
+void writeFxFilterResourceSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -48,6 +52,10 @@ int main(int argc, char** argv) {
         {"load_level", writeLoadLevelSeeds},
         {"load_drm_scene", writeLoadDrmSceneSeeds},
         {"load_unit_collision", writeLoadUnitCollisionSeeds},
+        {"fx_parse_object", writeFxParseObjectSeeds},
+        {"fx_load_object", writeFxLoadObjectSeeds},
+        {"fx_read_events", writeFxReadEventsSeeds},
+        {"fx_filter_resource", writeFxFilterResourceSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

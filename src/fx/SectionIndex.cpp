@@ -3,19 +3,22 @@
 #include "formats/SectionRefs.h"
 #include "fx/FileReads.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace qz::fx {
 
 SectionIndex::SectionIndex(const vrx::Drm& drm) {
+    sorted_.reserve(drm.sections.size());
     for (size_t i = 0; i < drm.sections.size(); ++i)
-        first_.try_emplace({drm.sections[i].type, drm.sections[i].id}, static_cast<unsigned>(i));
+        sorted_.emplace_back(drm.sections[i].type, drm.sections[i].id, static_cast<unsigned>(i));
+    std::sort(sorted_.begin(), sorted_.end());
 }
 
 std::optional<unsigned> SectionIndex::find(uint8_t type, uint32_t id) const {
-    const auto it = first_.find({type, id});
-    if (it == first_.end()) return std::nullopt;
-    return it->second;
+    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_tuple(type, id, 0u));
+    if (it == sorted_.end() || std::get<0>(*it) != type || std::get<1>(*it) != id) return std::nullopt;
+    return std::get<2>(*it);
 }
 
 int sectionOfIdRef(const vrx::Drm& drm, unsigned section, uint64_t offset) {

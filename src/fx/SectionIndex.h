@@ -3,9 +3,9 @@
 #include "vrx/Drm.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <utility>
+#include <tuple>
+#include <vector>
 
 namespace qz::fx {
 
@@ -21,7 +21,9 @@ public:
     std::optional<unsigned> find(uint8_t type, uint32_t id) const;
 
 private:
-    std::map<std::pair<uint8_t, uint32_t>, unsigned> first_;
+    /// (type, id, index) of every section, sorted: the first entry of a key
+    /// has the lowest index.
+    std::vector<std::tuple<uint8_t, uint32_t, unsigned>> sorted_;
 };
 
 /// The index of the dtpdata section that the id reference at `offset` of

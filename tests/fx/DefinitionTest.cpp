@@ -376,6 +376,19 @@ TEST(ParticleDef, MaterialsByReferenceOrList) {
     EXPECT_FALSE(b.materials[1].secondLayer);
 }
 
+TEST(ParticleDef, ATruncatedIdReferenceListLeaves) {
+    // The particle list lies in a section of its own whose relocation block
+    // claims five id references and holds none: the look-up at +360 fails.
+    FxEffectSection e;
+    e.particles.resize(1);
+    e.recordsIn = 1;
+    std::vector<DrmSection> sections = testkit::effectSections(e);
+    sections[1].relocationOverride = testkit::Bytes().u32(0).u32(0).u32(0).u32(0).u32(5).data();
+    testkit::DrmFile file;
+    file.sections = sections;
+    EXPECT_EQ(testkit::formatErrorOf([&] { test::parseEffects(file); }), "truncated read at offset 20");
+}
+
 TEST(MaterialInfo, TexturesLayersAndBlend) {
     using testkit::MaterialStage;
     struct Case {

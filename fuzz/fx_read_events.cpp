@@ -17,12 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t offset = uint32_t(data[0] | data[1] << 8 | data[2] << 16) | uint32_t(data[3]) << 24;
     const size_t blockBytes = std::min<size_t>(data[4] | data[5] << 8, size - 6);
     qz::testkit::DrmFile file;
-    qz::testkit::DrmSection& events = file.sections.emplace_back();
+    file.sections.resize(2);
+    qz::testkit::DrmSection& events = file.sections[0];
     events.type = 7;
     events.id = 1;
     events.relocationOverride = std::vector<uint8_t>(data + 6, data + 6 + blockBytes);
     events.data.assign(data + 6 + blockBytes, data + size);
-    qz::testkit::DrmSection& target = file.sections.emplace_back();
+    qz::testkit::DrmSection& target = file.sections[1];
     target.type = 7;
     target.id = 2;
     target.data = {'n', 'a', 'm', 'e'};

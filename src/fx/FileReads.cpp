@@ -26,7 +26,13 @@ std::vector<uint32_t> FileReads::idList(unsigned section, uint64_t slot) {
     const formats::ZeroFilled r = fieldsAt(*drm_, *list);
     const uint32_t count = std::min(r.u32(0), kMaxListIds);
     std::vector<uint32_t> ids(count);
-    for (uint32_t k = 0; k < count; ++k) ids[k] = r.u32(4 + 4 * uint64_t(k));
+    // Whole ids in the section are loaded directly; the rest read as the
+    // bounded reads do (bytes inside, zeros past the end).
+    const vrx::ByteView data = drm_->sections[list->section].data;
+    const uint64_t first = uint64_t(list->offset) + 4;
+    const uint64_t whole = first <= data.size ? std::min<uint64_t>(count, (data.size - first) / 4) : 0;
+    for (uint64_t k = 0; k < whole; ++k) ids[k] = vrx::loadU32(data.data + first + 4 * k);
+    for (uint64_t k = whole; k < count; ++k) ids[k] = r.u32(4 + 4 * k);
     return ids;
 }
 

@@ -9,7 +9,7 @@
 #include "vrx/Drm.h"
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +45,7 @@ private:
     const vrx::Drm* drm_;
     formats::SectionReaderCache readers_;
     std::optional<SectionIndex> index_;
-    std::map<uint32_t, MaterialInfo> materials_;
+    std::unordered_map<uint32_t, MaterialInfo> materials_; ///< looked up only, never walked
 };
 
 /// The fields of a record at `at`, zero past the section's end.

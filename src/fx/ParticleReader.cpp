@@ -70,8 +70,10 @@ glm::vec3 vec3At(const formats::ZeroFilled& r, uint64_t at) { return r.vec3(at);
 std::vector<MaterialInfo> materials(FileReads& file, vrx::Pointer record, const formats::ZeroFilled& r) {
     const vrx::Drm::Section& section = file.drm().sections[record.section];
     if (section.idRefType(record.offset + 360) == kMaterialRefType) return {file.material(r.u32(360))};
+    const std::vector<uint32_t> ids = file.idList(record.section, uint64_t(record.offset) + 364);
     std::vector<MaterialInfo> out;
-    for (uint32_t id : file.idList(record.section, uint64_t(record.offset) + 364)) out.push_back(file.material(id));
+    out.reserve(ids.size());
+    for (uint32_t id : ids) out.push_back(file.material(id));
     return out;
 }
 

@@ -158,7 +158,8 @@ TEST_F(LibraryTest, TheSampleTorch) {
 }
 
 TEST_F(LibraryTest, EachNameIsReadOnce) {
-    install({objectRecord("torch", testkit::sampleTorchDrm()), {"pc-w\\broken.drm", {1, 2, 3}}});
+    install({objectRecord("torch", testkit::sampleTorchDrm()), objectRecord("later", testkit::sampleTorchDrm()),
+             {"pc-w\\broken.drm", {1, 2, 3}}});
     const auto fx = library_->loadObjectFx("torch", &warnings_);
     ASSERT_TRUE(fx);
     EXPECT_EQ(library_->loadObjectFx("missing", &warnings_), nullptr);
@@ -172,6 +173,11 @@ TEST_F(LibraryTest, EachNameIsReadOnce) {
     EXPECT_EQ(library_->loadObjectFx("broken", &warnings_), nullptr);
     EXPECT_EQ(library_->objectWord("torch", 2), 7);
     EXPECT_EQ(warnings_.size(), 1u); // nothing read again, nothing reported again
+
+    // A name not loaded yet now fails to read its archive: one warning.
+    EXPECT_EQ(library_->loadObjectFx("later", &warnings_), nullptr);
+    ASSERT_EQ(warnings_.size(), 2u);
+    EXPECT_EQ(warnings_[1].rfind("pc-w\\later.drm effects: cannot open ", 0), 0u) << warnings_[1];
 }
 
 TEST_F(LibraryTest, ObjectsWithoutUsableEffectsAreEmptyAndSilent) {

@@ -24,6 +24,10 @@ void writeLoadDrmSceneSeeds(const std::filesystem::path& dir);
 void writeLoadUnitCollisionSeeds(const std::filesystem::path& dir);
 void writeLoadUiResourcesSeeds(const std::filesystem::path& dir);
 void writeUiTextSeeds(const std::filesystem::path& dir);
+void writeFxParseObjectSeeds(const std::filesystem::path& dir);
+void writeFxLoadObjectSeeds(const std::filesystem::path& dir);
+void writeFxReadEventsSeeds(const std::filesystem::path& dir);
+void writeFxFilterResourceSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -52,6 +56,10 @@ int main(int argc, char** argv) {
         {"load_unit_collision", writeLoadUnitCollisionSeeds},
         {"load_ui_resources", writeLoadUiResourcesSeeds},
         {"ui_text", writeUiTextSeeds},
+        {"fx_parse_object", writeFxParseObjectSeeds},
+        {"fx_load_object", writeFxLoadObjectSeeds},
+        {"fx_read_events", writeFxReadEventsSeeds},
+        {"fx_filter_resource", writeFxFilterResourceSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -2,6 +2,7 @@
 
 #include "support/BankList.h"
 #include "support/Drm.h"
+#include "support/FxSample.h"
 #include "support/LightRecord.h"
 #include "support/LocalText.h"
 #include "support/ObjectData.h"
@@ -146,6 +147,7 @@ SampleInstall makeSampleInstall() {
     addLocalText(install);
     addImages(install);
     addUiFiles(install); // PDA and binocular art, loading pictures
+    addFxSamples(install);
     return install;
 }
 

@@ -6,6 +6,7 @@
 #include "support/LocalText.h"
 #include "support/ObjectData.h"
 #include "support/RawImage.h"
+#include "support/SampleAudio.h"
 #include "support/SampleUnit.h"
 #include "support/ShaderLib.h"
 
@@ -142,6 +143,8 @@ SampleInstall makeSampleInstall() {
     addGeneralBank(install);
     addLocalText(install);
     addImages(install);
+    // Audio: a stream, a sound bank, wave sections and a music piece.
+    addSampleAudio(install);
     return install;
 }
 

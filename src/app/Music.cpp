@@ -197,7 +197,10 @@ void Music::request(int index, std::string_view name, int fadeOut, int fadeIn, b
 void Music::endOfFade(int index) {
     Slot& s = slots[size_t(index)];
     if (s.staysLoaded) {
+        // Back to loaded: the fade-out is over too, or the slot would count as
+        // fading out for good and never start a queued request.
         s.staysLoaded = s.playing = s.fadedOut = false;
+        s.fadingOut = s.fadeIsOut = false;
         if (mixer && s.voice != 0) mixer->stopImmediately(s.voice);
         s.voiceActive = false;
         s.voice = 0;

@@ -22,6 +22,10 @@ void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeLoadDrmSceneSeeds(const std::filesystem::path& dir);
 void writeLoadUnitCollisionSeeds(const std::filesystem::path& dir);
+void writeFsb4Seeds(const std::filesystem::path& dir);
+void writeLoadBankSeeds(const std::filesystem::path& dir);
+void writeMulSeeds(const std::filesystem::path& dir);
+void writeMusSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -48,6 +52,10 @@ int main(int argc, char** argv) {
         {"load_level", writeLoadLevelSeeds},
         {"load_drm_scene", writeLoadDrmSceneSeeds},
         {"load_unit_collision", writeLoadUnitCollisionSeeds},
+        {"parse_fsb4", writeFsb4Seeds},
+        {"load_bank", writeLoadBankSeeds},
+        {"parse_mul", writeMulSeeds},
+        {"parse_mus", writeMusSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

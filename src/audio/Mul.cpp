@@ -130,10 +130,15 @@ void readHeader(const uint8_t* data, size_t size, Mul& mul) {
 
 } // namespace
 
-Mul Mul::parse(const uint8_t* data, size_t size) {
+Mul Mul::parseHeader(const uint8_t* data, size_t size) {
     if (size < kHeaderSize) throw FormatError("mul: truncated header");
     Mul mul;
     readHeader(data, size, mul);
+    return mul;
+}
+
+Mul Mul::parse(const uint8_t* data, size_t size) {
+    Mul mul = parseHeader(data, size);
     ParseState st;
     for (uint64_t position = kHeaderSize; position + kPacketHeader <= size;) {
         const uint32_t type = audioReadU32(data, size, position);

@@ -48,6 +48,9 @@ struct Mul {
     /// string-to-number conversion's) for a subtitle language number too
     /// large for 64 bits. The caller keeps the bytes.
     static Mul parse(const uint8_t* data, size_t size);
+    /// Reads and checks the 2048-byte header only ("mul: truncated header",
+    /// "mul: implausible header"); no audio, no packets.
+    static Mul parseHeader(const uint8_t* data, size_t size);
 };
 
 } // namespace qz::audio

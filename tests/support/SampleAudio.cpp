@@ -4,6 +4,7 @@
 #include "support/AudioIma.h"
 #include "support/AudioMul.h"
 #include "support/AudioMus.h"
+#include "support/AudioPlex.h"
 #include "support/Drm.h"
 
 namespace qz::testkit {
@@ -41,9 +42,12 @@ std::vector<uint8_t> sampleBank() {
     stereo.channels = 2;
     stereo.defaultRate = 44100;
     FsbSampleSpec ima;
+    ima.name = "sample_ima";
     ima.data = imaEncode(ImaCoding::Fsb4, sineSamples(2205, 220, 22050, 10000));
     ima.lengthSamples = 2205;
-    return writeFsb4({.samples = {stereo, ima}, .bankMode = 0x2});
+    ima.mode = kFsbImaAdpcm;
+    ima.defaultRate = 22050;
+    return writeFsb4({.samples = {stereo, ima}});
 }
 
 std::vector<uint8_t> sampleSounds() {
@@ -81,7 +85,7 @@ std::vector<uint8_t> sampleMusicScript() {
     // and its operands) except the two-byte delta of 960.
     std::vector<MusEventSpec> events = {
         musMeta(0, '`', {0, 127}),      // label 0: stem 0 at full gain
-        musMeta(0, '`', {1, 0}),        // stem 1 silent
+        musMeta(0, '`', {1, 127}),      // stem 1 at full gain, behind its fader at 0
         musMeta(960, 'b', {1, 2, 127}), // after two beats stem 1 fades in over two beats
         musMeta(480, '9', {0x7B, 1, 1}), // variable 0x7B = 1: section 1
         musMeta(480, '2', {0}),         // else back to section 0
@@ -94,13 +98,71 @@ std::vector<uint8_t> sampleMusicScript() {
     MusFileSpec f;
     f.bpmClock = 120;
     f.sequences = {{.id = 1, .tempo = 500000, .ppqnWord = 480, .tracks = {track}}};
-    f.stems = {MusStemSpec{}, MusStemSpec{}};
+    f.stems = {MusStemSpec{}, MusStemSpec{.fader = 0.0f}}; // beats of 500 ms
     f.labels = {0, label1};
     f.records = {{"theme", 1, 2}};
     return writeMus(f);
 }
 
+testkit::DrmSection busyTree() {
+    PlexBuilder b;
+    const uint32_t enveloped = b.assignment(
+        b.envelope(b.wave(sample::kSfxTone),
+                   {{.parameterWord = 0, .keys = {{0, 0}, {0.05f, 1}, {0.2f, 1}, {0.25f, 0}}}}),
+        {.volume = 0.5f});
+    const uint32_t later = b.assignment(b.wave(sample::kSfxTone), {.seconds = 0.5f, .volume = 0.8f, .category = 2});
+    const uint32_t buzz = b.reaction(b.oscillator(220, 0.3f, 1),
+                                     {{.flags = 0xFF, .randomLow = 0.1f, .randomHigh = 0.2f}});
+    return b.section(sample::kSfxBusy, b.layers({enveloped, later, buzz}, {{0, 0}, {0, 0}, {0.1f, 0}}));
+}
+
+testkit::DrmSection lowPassTree() {
+    PlexBuilder b;
+    return b.section(sample::kSfxLowPass,
+                     b.effect(b.wave(sample::kSfxTone), {.type = 8, .area = plexFloats({2000, 0.7f})}));
+}
+
+testkit::DrmSection switchTree() {
+    PlexBuilder b;
+    return b.section(sample::kSfxSwitch, b.switch16({{{sample::kSfxLine, 0}}, {{sample::kSfxLowPass, 5}}}));
+}
+
+testkit::DrmSection lineTree() {
+    PlexBuilder b;
+    return b.section(sample::kSfxLine, b.sequence({b.stream(sample::kStreamName), b.silence(0.25f),
+                                                   b.wave(sample::kSfxLoop)}));
+}
+
+testkit::DrmSection nestedTree() {
+    PlexBuilder b;
+    const uint32_t first = b.assignment(b.wave(sample::kSfxTone), {.volume = 0.5f});
+    const uint32_t second = b.effect(b.wave(sample::kSfxTone), {.type = 5, .area = plexFloats({1000, 1, 2})});
+    return b.section(sample::kSfxNested, b.sequence({first, second}));
+}
+
 } // namespace
+
+DrmFile sampleSfxFile() {
+    DrmFile file;
+    file.sections.push_back(waveDrmSection(sample::kSfxTone, pcmWave(48000, sineSamples(12000, 440, 48000, 12000))));
+    file.sections.push_back(waveDrmSection(
+        sample::kSfxLoop,
+        writeWaveSection(24000, 0, 2400, 0,
+                         writeFsb4({.samples = {{.name = "sfx_loop",
+                                                 .lengthSamples = 2400,
+                                                 .data = pcm16Bytes(sineSamples(2400, 240, 24000, 8000)),
+                                                 .defaultRate = 24000}}}))));
+    file.sections.push_back(busyTree());
+    file.sections.push_back(lowPassTree());
+    file.sections.push_back(switchTree());
+    file.sections.push_back(lineTree());
+    PlexBuilder silent;
+    file.sections.push_back(silent.section(sample::kSfxSilent, silent.wave(9999)));
+    file.sections.push_back(nestedTree());
+    PlexBuilder damaged;
+    file.sections.push_back(damaged.section(sample::kSfxDamaged, damaged.node(14)));
+    return file;
+}
 
 void addSampleAudio(SampleInstall& install) {
     install.bigfile.push_back({sample::kStream, sampleStream()});
@@ -108,6 +170,11 @@ void addSampleAudio(SampleInstall& install) {
     install.bigfile.push_back({sample::kSounds, sampleSounds()});
     install.bigfile.push_back({sample::kMusicMul, sampleMusicStream()});
     install.bigfile.push_back({sample::kMusicMus, sampleMusicScript()});
+    install.bigfile.push_back({sample::kSfx, writeDrm(sampleSfxFile())});
+    install.bigfile.push_back(
+        {sample::kGlobalSoundInfo,
+         writeGlobalSoundInfo({{.parent = -1}, {.parent = -1, .effect = {.type = 7, .area = plexFloats({200, 0.7f})}},
+                               {.parent = 1}})});
 }
 
 } // namespace qz::testkit

@@ -50,7 +50,7 @@ constexpr uint32_t kRate = 48000;
 /// 22050 Hz, pitches between 0.8 and 1.25, a biquad on every fourth voice.
 struct VoiceSet {
     explicit VoiceSet(int count) {
-        std::mt19937 rng(uint32_t(count));
+        std::mt19937 rng{uint32_t(count)};
         for (int k = 0; k < count; ++k) {
             auto pcm = std::make_shared<audio::Pcm>();
             pcm->channels = uint16_t(1 + k % 2);

@@ -26,6 +26,7 @@ void writeFsb4Seeds(const std::filesystem::path& dir);
 void writeLoadBankSeeds(const std::filesystem::path& dir);
 void writeMulSeeds(const std::filesystem::path& dir);
 void writeMusSeeds(const std::filesystem::path& dir);
+void writePlexSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
         {"load_bank", writeLoadBankSeeds},
         {"parse_mul", writeMulSeeds},
         {"parse_mus", writeMusSeeds},
+        {"sound_table", writePlexSeeds},
+        {"render_plex", writePlexSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -7,7 +7,9 @@
 #include "support/AudioIma.h"
 #include "support/AudioMul.h"
 #include "support/AudioMus.h"
+#include "support/AudioPlex.h"
 #include "support/Drm.h"
+#include "support/SampleAudio.h"
 
 namespace qz::fuzzseeds {
 namespace {
@@ -83,6 +85,34 @@ void writeMusSeeds(const std::filesystem::path& dir) {
     f.lists = {{"list", {{1, 2}}}};
     f.groups = {{"group", 3, 4, {{5, 6}}}};
     testkit::writeFile(dir / "script.mus", testkit::writeMus(f));
+}
+
+void writePlexSeeds(const std::filesystem::path& dir) {
+    testkit::writeFile(dir / "sfx.drm", testkit::writeDrm(testkit::sampleSfxFile()));
+    testkit::writeFile(dir / "categories.drm",
+                       testkit::writeGlobalSoundInfo({{.parent = -1},
+                                                      {.parent = 0, .effect = {.type = 7, .area = testkit::plexFloats({300, 1})}},
+                                                      {.parent = 1, .effect = {.type = 5, .area = testkit::plexFloats({900, 1, 2})}}}));
+    // Every node kind in one tree, with a reference back to itself.
+    testkit::PlexBuilder b;
+    const uint32_t envelope = b.envelope(b.wave(1), {{.parameterWord = 0, .loopStart = 1, .loopEnd = 2,
+                                                      .keys = {{0, 0}, {0.01f, 1}, {0.02f, 0.5f}, {0.05f, 0}}}});
+    const uint32_t reaction = b.reaction(b.oscillator(300, 0.05f, 5),
+                                         {{.flags = 0x0102, .low = 0, .high = 1, .randomLow = -12, .randomHigh = 12,
+                                           .keys = std::vector<std::array<float, 2>>{{0, 0}, {1, 1}}}});
+    const uint32_t root = b.layers(
+        {b.assignment(envelope, {.seconds = 0.01f, .secondsVariation = 0.01f, .volume = 0.5f, .volumeVariation = 0.2f,
+                                 .maxDistance = 100, .category = 1}),
+         reaction, b.choice({b.silence(0.01f), b.wave(1), b.reference(9)}, 2), b.switch16({{{9, 0}}, {{8, 3}}}),
+         b.switch32({{{8, 0xFFFFFFFF}}}), b.sequence({b.silence(0.01f), b.oscillator(200, 0.02f, 1)}),
+         b.effect(b.stream("line"), {.type = 8, .area = testkit::plexFloats({1000, 0.7f})}), b.reference(8)},
+        {{0, 0}, {0.01f, 0.005f}});
+    testkit::DrmFile file;
+    file.sections.push_back(testkit::waveDrmSection(1, testkit::pcmWave(48000, testkit::sineSamples(480, 440, 48000, 9000))));
+    file.sections.push_back(b.section(8, root));
+    testkit::PlexBuilder leaf;
+    file.sections.push_back(leaf.section(9, leaf.oscillator(100, 0.03f, 3)));
+    testkit::writeFile(dir / "kinds.drm", testkit::writeDrm(file));
 }
 
 } // namespace qz::fuzzseeds

@@ -44,7 +44,11 @@ std::optional<float> envelopeValue(const SoundEnvelope& e, double clock, double 
     if (keys.empty()) return 1.0f;
     const auto g = float(clock - start);
     const float t0 = keys[0].time;
-    const int32_t a = e.loopStart, b = e.loopEnd;
+    // Key indices the keys cannot hold (only a node built by hand has them;
+    // the parser never makes one) count as none.
+    const auto n = int64_t(keys.size());
+    const int32_t b = e.loopEnd >= 0 && e.loopEnd < n ? e.loopEnd : -1;
+    const int32_t a = e.loopStart >= 0 && b >= e.loopStart ? e.loopStart : -1;
     const float l = std::max(float(stopTime - start), 0.0f);
     const bool released = stopTime >= 0 && g >= l && (e.narrow || a >= 0);
     if (released) {

@@ -650,6 +650,18 @@ TEST_F(Player, SecondStopEndsReleasingVoices) {
     EXPECT_FLOAT_EQ(voice(0)->gainStep, -1.0f / (48000 * 0.5f));
 }
 
+TEST_F(Player, LoopIndicesBeyondTheKeysCountAsNone) {
+    // Only a node built by hand can hold such indices; they must not be read.
+    const SoundNode env = envelope(wave(3), {{0, 1}, {0.25f, 1}, {0.5f, 0}}, 1, 7);
+    const uint32_t h = play(env).handle;
+    ticks(2, 0.125);
+    EXPECT_FLOAT_EQ(voice(0)->volume, 1.0f);
+    ticks(1, 0.125);
+    EXPECT_FLOAT_EQ(voice(0)->volume, 0.5f);
+    ticks(1, 0.125); // the last key, as without a loop
+    EXPECT_FALSE(player.isActive(h));
+}
+
 TEST_F(Player, FinishedVoicesLeaveTheirInstance) {
     const SoundNode w = wave(1);
     const uint32_t h = play(w).handle;

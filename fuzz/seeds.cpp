@@ -28,6 +28,11 @@ void writeFxParseObjectSeeds(const std::filesystem::path& dir);
 void writeFxLoadObjectSeeds(const std::filesystem::path& dir);
 void writeFxReadEventsSeeds(const std::filesystem::path& dir);
 void writeFxFilterResourceSeeds(const std::filesystem::path& dir);
+void writeFsb4Seeds(const std::filesystem::path& dir);
+void writeLoadBankSeeds(const std::filesystem::path& dir);
+void writeMulSeeds(const std::filesystem::path& dir);
+void writeMusSeeds(const std::filesystem::path& dir);
+void writePlexSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -60,6 +65,12 @@ int main(int argc, char** argv) {
         {"fx_load_object", writeFxLoadObjectSeeds},
         {"fx_read_events", writeFxReadEventsSeeds},
         {"fx_filter_resource", writeFxFilterResourceSeeds},
+        {"parse_fsb4", writeFsb4Seeds},
+        {"load_bank", writeLoadBankSeeds},
+        {"parse_mul", writeMulSeeds},
+        {"parse_mus", writeMusSeeds},
+        {"sound_table", writePlexSeeds},
+        {"render_plex", writePlexSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

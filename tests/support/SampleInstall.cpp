@@ -7,6 +7,7 @@
 #include "support/LocalText.h"
 #include "support/ObjectData.h"
 #include "support/RawImage.h"
+#include "support/SampleAudio.h"
 #include "support/SampleUnit.h"
 #include "support/UiArt.h"
 #include "support/ShaderLib.h"
@@ -148,6 +149,8 @@ SampleInstall makeSampleInstall() {
     addImages(install);
     addUiFiles(install); // PDA and binocular art, loading pictures
     addFxSamples(install);
+    // Audio: a stream, a sound bank, wave sections and a music piece.
+    addSampleAudio(install);
     return install;
 }
 

@@ -23,6 +23,8 @@ void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeLoadDrmSceneSeeds(const std::filesystem::path& dir);
 void writeLoadUnitCollisionSeeds(const std::filesystem::path& dir);
 void writeReadProgramSeeds(const std::filesystem::path& dir);
+void writeReadGraphRecordSeeds(const std::filesystem::path& dir);
+void writeCreateObjectSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
         {"load_drm_scene", writeLoadDrmSceneSeeds},
         {"load_unit_collision", writeLoadUnitCollisionSeeds},
         {"read_program", writeReadProgramSeeds},
+        {"read_graph_record", writeReadGraphRecordSeeds},
+        {"create_object", writeCreateObjectSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

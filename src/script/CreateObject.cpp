@@ -4,7 +4,6 @@
 #include "formats/Chain.h"
 #include "formats/ObjectBase.h"
 #include "script/Transforms.h"
-#include "script/vm/ScriptSection.h"
 #include "vrx/FormatError.h"
 
 #include <algorithm>
@@ -79,15 +78,20 @@ void attachPath(Object& o, const UnitRef& unit, const formats::Intro& intro) {
 /// Reads the trigger shape from the intro data; false: no object.
 bool readTrigger(Object& o, const vrx::Drm& drm, vrx::Pointer data) {
     if (data.section >= drm.sections.size()) throw vrx::FormatError("intro data section out of range");
-    const vm::ScriptSection s(drm, data.section);
-    const uint64_t d = data.offset;
-    const glm::vec3 extents(s.readF32(d + 52), s.readF32(d + 56), s.readF32(d + 60));
-    const float radius = s.readF32(d + 64);
+    const vrx::ByteView bytes = drm.sections[data.section].data;
+    const auto at = [&](uint64_t offset, size_t width) {
+        if (!vrx::fits(bytes.size, data.offset + offset, width))
+            throw vrx::FormatError("intro data read past the end of section " + std::to_string(data.section));
+        return bytes.data + data.offset + offset;
+    };
+    const auto f32 = [&](uint64_t offset) { return std::bit_cast<float>(vrx::loadU32(at(offset, 4))); };
+    const glm::vec3 extents(f32(52), f32(56), f32(60));
+    const float radius = f32(64);
     if (o.kind == ObjectKind::TriggerPlane) {
-        o.trigger = {TriggerShape::Plane, extents, radius, s.readU8(d + 68) != 0};
+        o.trigger = {TriggerShape::Plane, extents, radius, *at(68, 1) != 0};
         return true;
     }
-    const uint8_t shape = s.readU8(d + 48);
+    const uint8_t shape = *at(48, 1);
     if (shape != TriggerShape::Box && shape != TriggerShape::Sphere) return false;
     o.trigger = {shape, extents, radius, false};
     return true;

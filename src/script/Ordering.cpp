@@ -52,6 +52,7 @@ void Runtime::sortObjects() {
     const auto byRank = [&](const Object& a, const Object& b) { return rankOf(a) < rankOf(b); };
     if (std::is_sorted(objects_.begin(), objects_.end(), byRank)) return;
     std::stable_sort(objects_.begin(), objects_.end(), byRank);
+    dropObjectIndex();
     ++changeCount_;
 }
 

@@ -20,6 +20,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -227,6 +228,15 @@ private:
     GraphState* graphOf(int uid);
 
     std::vector<Object> objects_;
+    /// The first index of each uid in objects_. Appends are indexed on the next
+    /// lookup; every other change to objects_ (filtering, sorting) calls
+    /// dropObjectIndex().
+    mutable std::unordered_map<int32_t, size_t> objectIndex_;
+    mutable size_t indexedObjects_ = 0;
+    void dropObjectIndex() const {
+        objectIndex_.clear();
+        indexedObjects_ = 0;
+    }
     std::map<uint16_t, std::string> objectNames_;
     std::map<std::string, std::shared_ptr<const AnimSet>> animSets_;
     std::map<std::string, std::shared_ptr<const GraphSet>> graphSets_;

@@ -5,17 +5,25 @@
 #include "formats/ObjectBase.h"
 #include "vrx/FormatError.h"
 
+#include <utility>
+
 namespace qz::script {
 
 bool pathReversed(const UnitRef& unit, const formats::Intro& intro) { return unit.reversedPaths.contains(intro.uid); }
 
-Object* Runtime::findObject(int uid) {
-    for (Object& o : objects_)
-        if (o.uid == uid) return &o;
-    return nullptr;
+const Object* Runtime::findObject(int uid) const {
+    if (indexedObjects_ > objects_.size()) dropObjectIndex();
+    for (; indexedObjects_ < objects_.size(); ++indexedObjects_)
+        objectIndex_.try_emplace(objects_[indexedObjects_].uid, indexedObjects_);
+    const auto it = objectIndex_.find(uid);
+    if (it == objectIndex_.end()) return nullptr;
+    if (objects_[it->second].uid == uid) return &objects_[it->second];
+    // A change that did not drop the index: rebuild it.
+    dropObjectIndex();
+    return findObject(uid);
 }
 
-const Object* Runtime::findObject(int uid) const { return const_cast<Runtime*>(this)->findObject(uid); }
+Object* Runtime::findObject(int uid) { return const_cast<Object*>(std::as_const(*this).findObject(uid)); }
 
 std::shared_ptr<vm::Instance> Runtime::instanceOf(int uid) const {
     if (const Object* o = findObject(uid)) return o->instance;

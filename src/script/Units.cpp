@@ -13,7 +13,6 @@ namespace qz::script {
 namespace {
 
 constexpr uint8_t kDeferredMask = 0x82;
-constexpr int32_t kPlayerClass = Runtime::kPlayerClass;
 constexpr const char* kObjectList = "\\cr8\\pc-w\\objectlist.txt";
 
 /// The level of a unit as the runtime needs it: its intros. Water materials
@@ -181,6 +180,7 @@ void Runtime::syncUnits(const std::vector<UnitRef>& units) {
     for (Object& o : objects_)
         if (!stashObjectState(units, o)) kept.push_back(std::move(o));
     objects_ = std::move(kept);
+    dropObjectIndex();
 
     units_.clear();
     for (const UnitRef& u : units)

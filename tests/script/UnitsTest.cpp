@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <tuple>
+
 namespace qz::script {
 namespace {
 
@@ -135,6 +137,31 @@ TEST(Units, PendingMachinesWaitForTheirInstance) {
     EXPECT_EQ(game.rt.objectlessMachines()[0].uid, 2);
     ASSERT_EQ(game.rt.savedState().savedMachines.size(), 1u) << "uid 7 has no instance yet";
     EXPECT_EQ(game.rt.savedState().savedMachines[0].uid, 7);
+}
+
+TEST(Units, TheSameInputsGiveTheSameObjectsOrderAndLog) {
+    const auto run = [] {
+        Game game({{1, "crate"}});
+        sa::ScriptUnit unit = crateUnit();
+        unit.intros[1].record.flags[2] = 0x02;
+        const UnitRef u1 = unitRef("u1", unit);
+        game.rt.syncUnits({u1});
+        game.rt.fireObjectEvent(1, game.object(1), true);
+        game.rt.fireObjectEvent(3, game.object(3), true);
+        game.rt.born().push_back(2);
+        game.rt.syncUnits({u1});
+        game.rt.startHandler(2, 9, {});
+        std::vector<std::tuple<int, std::string, ObjectKind, decltype(vm::Instance::fields), bool>> objects;
+        for (const Object& o : game.rt.objects())
+            objects.emplace_back(o.uid, o.unit, o.kind, o.instance->fields, o.machine && o.machine->busy());
+        return std::make_pair(objects, game.rt.eventLog());
+    };
+    const auto first = run();
+    EXPECT_EQ(first, run());
+    ASSERT_EQ(first.first.size(), 3u);
+    EXPECT_EQ(std::get<0>(first.first[2]), 2) << "the deferred object comes last";
+    EXPECT_TRUE(std::get<4>(first.first[2])) << "its handler 9 suspended";
+    EXPECT_EQ(first.second.size(), 2u);
 }
 
 TEST(Ordering, ObjectsFollowTheSavedOrder) {

@@ -65,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unit.scriptClassId = 300;
         rt.syncUnits({unit});
         std::vector<int> uids;
-        for (const qz::script::Object& o : rt.objects()) uids.push_back(o.uid);
+        // Events for the first few objects only: each run may spend a whole
+        // instruction budget, and the creation paths are what is fuzzed.
+        for (const qz::script::Object& o : rt.objects())
+            if (uids.size() < 4) uids.push_back(o.uid);
         for (const int uid : uids) {
             for (unsigned kind = 1; kind <= 10; ++kind)
                 if (qz::script::Object* o = rt.findObject(uid)) rt.fireObjectEvent(kind, *o, true);

@@ -97,8 +97,8 @@ void writeCreateObjectSeeds(const std::filesystem::path& dir) {
     object.fields = {sa::member(3, 12, sa::inPlace(2), 51), sa::member(0x0B, 16, {}, 210), sa::member(0x0B, 20, {}, 205)};
     object.functions = {sa::body({sa::op(0x0F, 8), sa::op(3, 42), sa::op(0x2F), sa::op(0x7B)}),
                         sa::handler(55, {sa::op(0x0F, 12), sa::op(0x66), sa::pointer(sa::function(0, 0)), sa::op(0x7B)}),
-                        sa::handler(72, {sa::op(3, 1), sa::op(0x7D), sa::op(0x7C), sa::op(0x63, -2)})};
-    object.states = {std::nullopt, sa::function(2)};
+                        sa::handler(72, {sa::op(3, 1), sa::op(0x7D), sa::op(0x7C), sa::op(0x7B)})};
+    object.states = {std::nullopt, sa::function(1)};
     sa::ClassDef level;
     level.id = 300;
     level.name = "levelscript";

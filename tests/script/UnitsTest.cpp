@@ -96,6 +96,18 @@ TEST(Units, ImportsBringObjectsFromAnUnloadedUnit) {
 
     game.rt.syncUnits({current});
     EXPECT_EQ(game.rt.objects().size(), 3u) << "imported objects stay with the unit that holds them";
+
+    // The holding unit leaves with the object moved by one unit along x; the
+    // away entry keeps where it was, and the object is imported there again.
+    game.object(2).offset += glm::vec3(1.0f, 0.0f, 0.0f);
+    game.rt.syncUnits({});
+    EXPECT_TRUE(game.rt.objects().empty());
+    ASSERT_TRUE(game.rt.away().contains(2));
+    EXPECT_EQ(game.rt.away().at(2).position, glm::vec3(6.0f, 6.0f, 7.0f)) << "relative to the holding unit's origin";
+    game.rt.syncUnits({current});
+    ASSERT_NE(game.rt.findObject(2), nullptr);
+    EXPECT_EQ(game.object(2).position + game.object(2).offset, glm::vec3(106.0f, 6.0f, 7.0f));
+    EXPECT_EQ(game.object(2).unit, "here");
 }
 
 TEST(Units, SavedLiveRecordsReplaceTheCreatedHandlers) {

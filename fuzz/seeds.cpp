@@ -33,6 +33,9 @@ void writeLoadBankSeeds(const std::filesystem::path& dir);
 void writeMulSeeds(const std::filesystem::path& dir);
 void writeMusSeeds(const std::filesystem::path& dir);
 void writePlexSeeds(const std::filesystem::path& dir);
+void writeReadProgramSeeds(const std::filesystem::path& dir);
+void writeReadGraphRecordSeeds(const std::filesystem::path& dir);
+void writeCreateObjectSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -71,6 +74,9 @@ int main(int argc, char** argv) {
         {"parse_mus", writeMusSeeds},
         {"sound_table", writePlexSeeds},
         {"render_plex", writePlexSeeds},
+        {"read_program", writeReadProgramSeeds},
+        {"read_graph_record", writeReadGraphRecordSeeds},
+        {"create_object", writeCreateObjectSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

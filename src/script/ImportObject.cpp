@@ -1,0 +1,100 @@
+// Objects brought from their home unit into the unit that holds them.
+#include "script/Runtime.h"
+
+#include "formats/Level.h"
+#include "vrx/FormatError.h"
+
+namespace qz::script {
+namespace {
+
+formats::Level unitLevel(const vrx::Drm& drm) {
+    return formats::loadLevel(drm, [](const vrx::Drm::Section&) { return std::vector<float>{}; });
+}
+
+/// Clears the importing flag however the import ends.
+class Importing {
+public:
+    explicit Importing(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Importing() { flag_ = false; }
+    Importing(const Importing&) = delete;
+    Importing& operator=(const Importing&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+bool Runtime::importObject(int uid, const AwayEntry& request) {
+    const auto destination = units_.find(request.current);
+    if (destination == units_.end() || !archive_) return false;
+    const glm::vec3 destinationOrigin = destination->second.origin;
+    try {
+        std::shared_ptr<const vrx::Drm> drm;
+        std::shared_ptr<vm::Program> program;
+        if (const auto source = units_.find(request.home); source != units_.end()) {
+            drm = source->second.drm;
+            for (const Object& o : objects_)
+                if (o.unit == request.home && o.instance && o.instance->program && o.instance->program->name == request.home) {
+                    program = std::const_pointer_cast<vm::Program>(o.instance->program);
+                    break;
+                }
+        }
+        if (!drm) drm = loadDrm(request.home);
+        if (!drm) return false;
+        if (!program) program = loadProgram(*drm, request.home);
+        readObjectNames(false);
+        if (objectNames_.empty()) return false;
+        const formats::Level level = unitLevel(*drm);
+        const formats::Intro* intro = nullptr;
+        for (const formats::Intro& i : level.intros)
+            if (i.uid == uid) {
+                intro = &i;
+                break;
+            }
+        if (!intro) return false;
+        {
+            Importing importing(importing_);
+            UnitRef source;
+            source.name = request.home;
+            source.drm = drm;
+            createObject(source, program, *intro, false);
+        }
+        Object* o = findObject(uid);
+        if (!o) return false;
+        o->unit = request.current;
+        o->offset = destinationOrigin + request.position - o->position;
+        if (!applySavedState(*o)) fireCreated(uid);
+        return true;
+    } catch (const vrx::FormatError&) {
+        importing_ = false;
+        return false;
+    }
+}
+
+std::vector<int> Runtime::importObjectsNamed(const std::string& name, const std::string& sourceUnit, const UnitRef& current) {
+    std::vector<int> imported;
+    if (!archive_ || units_.contains(sourceUnit) || !units_.contains(current.name)) return imported;
+    try {
+        const std::shared_ptr<const vrx::Drm> file = loadDrm(sourceUnit);
+        if (!file) return imported;
+        readObjectNames(false);
+        if (objectNames_.empty()) return imported;
+        const formats::Level level = unitLevel(*file);
+        for (const formats::Intro& intro : level.intros) {
+            const auto named = objectNames_.find(intro.objectId);
+            if (named == objectNames_.end() || named->second != name) continue;
+            if (findObject(intro.uid) || away_.contains(intro.uid)) continue;
+            away_[intro.uid] = AwayEntry{sourceUnit, current.name, intro.position};
+            if (importObject(intro.uid, away_[intro.uid])) {
+                imported.push_back(intro.uid);
+            } else {
+                away_.erase(intro.uid);
+            }
+        }
+    } catch (const vrx::FormatError&) {
+    }
+    return imported;
+}
+
+} // namespace qz::script

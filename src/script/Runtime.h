@@ -1,0 +1,289 @@
+#pragma once
+
+#include "formats/Intro.h"
+#include "script/GraphSet.h"
+#include "script/Object.h"
+#include "script/SaveCodec.h"
+#include "script/UnitRef.h"
+#include "script/vm/Machine.h"
+#include "script/vm/Program.h"
+#include "vrx/BigfileSet.h"
+#include "vrx/Drm.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace qz::script {
+
+/// The world's script side: one Object per scripted placed object of the
+/// loaded units, the player and unit scripts, the machines that run their
+/// handlers, animation graphs, and the bookkeeping that keeps the objects in
+/// step with the loaded units. One per World; game thread only, no locks.
+///
+/// Objects are stored by value and addressed by uid: every caller looks an
+/// object up again (findObject) after any call that may create, remove or
+/// reorder objects, since handlers run synchronously inside these calls.
+class Runtime {
+public:
+    /// One record of the event log.
+    struct EventRecord {
+        uint8_t kind = 0;
+        uint32_t a = 0;
+        uint32_t b = 0;
+        uint64_t tick = 0;
+        friend bool operator==(const EventRecord&, const EventRecord&) = default;
+    };
+    /// A machine that runs without an object of its own (unit scripts, the
+    /// player's and global instances, queued starts, restored machines).
+    struct UidMachine {
+        int32_t uid = 0;
+        std::shared_ptr<vm::Machine> machine;
+    };
+    /// A saved machine waiting for its instance.
+    struct SavedMachine {
+        int32_t uid = 0;
+        nlohmann::json state;
+    };
+    /// The event a starting unit script receives while armed.
+    struct UnitEvent {
+        uint32_t first = 0;
+        uint32_t second = 0;
+        bool twoValues = false;
+        bool armed = false;
+    };
+    /// A switch's or door's animation set, built once per model name.
+    struct AnimSet {
+        std::shared_ptr<const scene::Skeleton> skeleton;
+        std::shared_ptr<const std::vector<anim::Clip>> clips;
+        std::shared_ptr<const std::vector<std::string>> clipNames;
+        float resetDelay = -1.0f;
+        uint32_t useAnimation = 0;
+        float useDistance = 0.0f;
+    };
+    /// What a save restore leaves for objects that do not exist yet. Filled
+    /// by the save code (Runtime::restore); consumed as objects are made.
+    struct SavedState {
+        /// {program name, class id} to the saved global instance:
+        /// [uid, [[slot, value]...], strings, properties].
+        std::map<std::pair<std::string, int32_t>, nlohmann::json> savedGlobals;
+        std::set<int32_t> restoreUids;               ///< uids whose saved runtime state waits
+        std::map<int32_t, nlohmann::json> savedObjects; ///< their saved machine and extras
+        nlohmann::json pendingStates = nlohmann::json::object(); ///< object states by decimal uid
+        std::vector<SavedMachine> savedMachines;     ///< machines waiting for their instance
+        std::vector<int32_t> restoreOrder;           ///< the object order of the save
+    };
+
+    /// Nested handler runs (natives, queued starts) are cut at this depth.
+    static constexpr int kMaxNestedRuns = 64;
+    /// Uid of the player script's class.
+    static constexpr int32_t kPlayerClass = 205;
+
+    Runtime() = default;
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // --- Objects and units ---
+    /// The first object with `uid`, null when none.
+    Object* findObject(int uid);
+    const Object* findObject(int uid) const;
+    /// The instance of a uid: the first object's (which may be empty), else the
+    /// player's, else the first global instance with that uid.
+    std::shared_ptr<vm::Instance> instanceOf(int uid) const;
+    /// Moves the object to `unit`, keeping its away entry in step.
+    void setObjectUnit(Object& object, const std::string& unit);
+    /// The World's move: nothing unless the uid has an object in another unit
+    /// and `unit` is active.
+    void moveObjectToUnit(int uid, const std::string& unit);
+    /// The section file of a unit or model by name: an active unit's own,
+    /// else a one-entry cache, else read from the archive; empty when absent.
+    std::shared_ptr<const vrx::Drm> loadDrm(const std::string& name);
+
+    // --- Player script, unit scripts, unit synchronisation ---
+    void loadPlayerScript(const vrx::BigfileSet* archive);
+    void syncUnits(const std::vector<UnitRef>& units);
+    void loadUnitObjects(const UnitRef& unit);
+    void runUnitScript(const std::string& unit);
+
+    // --- Object creation and import ---
+    void createObject(const UnitRef& unit, const std::shared_ptr<vm::Program>& program, const formats::Intro& intro,
+                      bool fire);
+    bool importObject(int uid, const AwayEntry& request);
+    std::vector<int> importObjectsNamed(const std::string& name, const std::string& sourceUnit, const UnitRef& current);
+
+    // --- Handlers and events ---
+    std::shared_ptr<vm::Machine> makeMachine(int uid);
+    void startHandler(int uid, int handler, std::span<const vm::Value> args);
+    void sendEvent(int uid, const char* className, unsigned event, std::span<const vm::Value> args);
+    void fireObjectEvent(unsigned kind, Object& object, bool log);
+    bool startGrappleHandler(int uid);
+    bool hasInstanceHandler(int uid);
+    void reportHandlerFault(int uid, const std::string& name, const std::string& message);
+    void finishRun(const std::shared_ptr<vm::Machine>& machine);
+    std::shared_ptr<vm::Instance> globalInstance(const std::shared_ptr<const vm::Program>& program, unsigned classId);
+    /// The native dispatcher of every machine (`callerUid`: the uid the machine
+    /// runs for). No native is answered yet: every call fails, so the machine
+    /// faults with "native <class> fn <method>".
+    bool callNative(int callerUid, vm::NativeContext& context);
+    /// A script field changed: queues a notification of `handler` (5, 6, 7)
+    /// unless {uid, slot} is being notified; false when it was not queued.
+    bool queueMemberChange(int uid, int slot, int16_t handler, int value);
+
+    // --- Animation graphs ---
+    std::shared_ptr<const GraphSet> loadGraphSet(const std::string& model, bool graphOnly);
+    std::shared_ptr<const GraphSet> flaggedGraphSet(const std::string& model);
+    void enterGraphState(int uid, int state);
+    void startGraphTransition(int uid, int transition);
+    void takeGraphTransition(int uid, unsigned mask, float time);
+    void advanceGraph(int uid);
+
+    /// The ObjectBase flags of a model's file, 0 when it cannot be had; cached.
+    uint32_t modelBaseFlags(const std::string& model);
+
+    // --- Ordering, pending machines and saves ---
+    void sortObjects();
+    void restorePendingMachines();
+    /// Fills the runtime from a save through the save code; throws
+    /// std::logic_error when no save code is installed.
+    void restore(const nlohmann::json& state);
+    bool restoreMachine(int uid, const nlohmann::json& state);
+    bool applySavedState(Object& object);
+    bool stashObjectState(const std::vector<UnitRef>& units, Object& object);
+
+    // --- Installed callables and World inputs ---
+    void setSaveCodec(SaveCodec codec) { saves_ = std::move(codec); }
+    void setCallListener(std::function<void(int caller, int target, short handler)> f) { callListener_ = std::move(f); }
+    void setTickLength(double seconds) { dt_ = seconds; }
+    void setPlayerUnit(std::string unit) { playerUnit_ = std::move(unit); }
+    void setFollowers(std::vector<int32_t> uids) { followers_ = std::move(uids); }
+    void setUnitEvent(UnitEvent event) { unitEvent_ = event; }
+    void setGraphSeed(uint32_t seed) { graphSeed_ = seed; }
+    SavedState& savedState() { return saved_; }
+
+    // --- State read by the World, the saves and the tests ---
+    const std::vector<Object>& objects() const { return objects_; }
+    const std::vector<EventRecord>& eventLog() const { return eventLog_; }
+    const std::map<std::string, UnitRef>& units() const { return units_; }
+    const std::map<int32_t, AwayEntry>& away() const { return away_; }
+    const std::map<int32_t, DeferredIntro>& deferred() const { return deferred_; }
+    std::vector<int32_t>& born() { return born_; }
+    const std::set<std::string>& loadedUnits() const { return loadedUnits_; }
+    const std::set<std::string>& backgroundUnits() const { return backgroundUnits_; }
+    const std::set<std::string>& deferredUnits() const { return deferredUnits_; }
+    const std::map<std::string, UnitScript>& unitScripts() const { return unitScripts_; }
+    const std::vector<UidMachine>& objectlessMachines() const { return objectlessMachines_; }
+    const std::map<std::pair<const vm::Program*, int32_t>, std::shared_ptr<vm::Instance>>& globalInstances() const {
+        return globalInstances_;
+    }
+    const std::shared_ptr<vm::Instance>& player() const { return player_; }
+    uint32_t hiddenGroups() const { return hiddenGroups_; }
+    uint32_t initialHiddenGroups() const { return initialHiddenGroups_; }
+    float playerFloat() const { return playerFloat_; }
+    uint32_t graphSeed() const { return graphSeed_; }
+    uint64_t changeCount() const { return changeCount_; }
+    uint64_t tick() const { return tick_; }
+    /// How often {uid, message} was reported.
+    uint64_t faultCount(int uid, const std::string& message) const;
+
+private:
+    struct MemberChange {
+        int32_t uid;
+        int32_t slot;
+        int16_t handler;
+        int32_t value;
+    };
+    /// Counts a nested handler run while it lives.
+    class NestedRun {
+    public:
+        explicit NestedRun(Runtime& r) : r_(r) { ++r_.nestedRuns_; }
+        ~NestedRun() { --r_.nestedRuns_; }
+        NestedRun(const NestedRun&) = delete;
+        NestedRun& operator=(const NestedRun&) = delete;
+
+    private:
+        Runtime& r_;
+    };
+
+    void logEvent(uint8_t kind, uint32_t a, uint32_t b);
+    bool runGuarded(int uid, const std::string& name);
+    std::string faultName(int uid) const;
+    void forward(Object& object, int16_t handler);
+    int fireKind5Handler(Object& object);
+    std::shared_ptr<vm::Program> loadProgram(const vrx::Drm& drm, const std::string& name) const;
+    void readObjectNames(bool required);
+    std::shared_ptr<const AnimSet> animSet(const std::string& name, ObjectKind kind);
+    void attachGraph(Object& object, const UnitRef& unit, const formats::Intro& intro);
+    std::shared_ptr<const GraphSet> buildGraphSet(const std::string& model, bool graphOnly);
+    void fireCreated(int uid);
+    GraphState* graphOf(int uid);
+
+    std::vector<Object> objects_;
+    /// The first index of each uid in objects_. Appends are indexed on the next
+    /// lookup; every other change to objects_ (filtering, sorting) calls
+    /// dropObjectIndex().
+    mutable std::unordered_map<int32_t, size_t> objectIndex_;
+    mutable size_t indexedObjects_ = 0;
+    void dropObjectIndex() const {
+        objectIndex_.clear();
+        indexedObjects_ = 0;
+    }
+    std::map<uint16_t, std::string> objectNames_;
+    std::map<std::string, std::shared_ptr<const AnimSet>> animSets_;
+    std::map<std::string, std::shared_ptr<const GraphSet>> graphSets_;
+    std::map<std::string, uint32_t> modelFlags_;
+
+    std::map<std::string, UnitRef> units_;
+    std::set<std::string> loadedUnits_;
+    std::set<std::string> backgroundUnits_;
+    std::set<std::string> deferredUnits_;
+    std::string playerUnit_;
+    std::vector<int32_t> followers_;
+    UnitEvent unitEvent_;
+    std::string drmCacheName_;
+    std::shared_ptr<const vrx::Drm> drmCache_;
+
+    std::map<int32_t, DeferredIntro> deferred_;
+    std::vector<int32_t> born_;
+    std::map<int32_t, AwayEntry> away_;
+    bool importing_ = false;
+
+    const vrx::BigfileSet* archive_ = nullptr;
+    std::shared_ptr<vm::Instance> player_;
+    int32_t nextAux_ = -1;
+    std::map<std::string, UnitScript> unitScripts_;
+    std::map<std::pair<const vm::Program*, int32_t>, std::shared_ptr<vm::Instance>> globalInstances_;
+    std::vector<UidMachine> objectlessMachines_;
+    SavedState saved_;
+
+    double dt_ = 0.0;
+    uint64_t tick_ = 0;
+    std::vector<MemberChange> memberChanges_;
+    std::set<std::pair<int32_t, int32_t>> notifying_;
+    bool draining_ = false;
+    std::map<std::pair<int32_t, std::string>, uint64_t> faultCounts_;
+    int32_t forwardDepth_ = 0;
+    int32_t nestedRuns_ = 0;
+    std::vector<EventRecord> eventLog_;
+    uint32_t graphSeed_ = 0;
+    uint64_t changeCount_ = 0;
+
+    uint32_t hiddenGroups_ = 0;
+    uint32_t initialHiddenGroups_ = 0;
+    std::set<std::string> playerFlags_;
+    float playerFloat_ = 1.0f;
+
+    std::function<void(int, int, short)> callListener_;
+    SaveCodec saves_;
+};
+
+} // namespace qz::script

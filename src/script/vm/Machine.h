@@ -1,0 +1,132 @@
+#pragma once
+
+#include "script/vm/Program.h"
+#include "script/vm/Value.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qz::script::vm {
+
+/// One call frame: a function running for an instance.
+struct Frame {
+    Instance* instance = nullptr;       ///< not owned; the runtime keeps instances alive while machines run
+    const Function* function = nullptr; ///< not owned; inside the instance's program
+    std::vector<Value> locals;          ///< indexed by slot
+    std::vector<Value> stack;           ///< the operand stack, top at the back
+    size_t pc = 0;                      ///< index into function->code of the next instruction
+
+    /// Removes and returns the top value; the null value on an empty stack.
+    Value pop();
+};
+
+/// A state function that a state change leaves for a machine of its own.
+struct QueuedStart {
+    int uid = 0;
+    const Function* function = nullptr;
+};
+
+/// The script virtual machine: a bounded stack machine with a stack of call
+/// frames. It runs until its outermost frame returns, until it suspends (a
+/// wait, a yield or a native call that must wait) or until it faults; every
+/// run executes at most kBudget instructions. It reads no clock and no
+/// address: the same program, instances and native answers give the same
+/// steps, states and results.
+class Machine {
+public:
+    static constexpr size_t kMaxFrames = 100;
+    static constexpr uint64_t kBudget = 100000;
+    /// Locals of one frame: slots are 16-bit, so at most 65536.
+    static constexpr uint32_t kMaxLocals = 65536;
+
+    /// The uid look-up: the instance of a uid, empty when none.
+    using InstanceLookup = std::function<std::shared_ptr<Instance>(int uid)>;
+    /// The native dispatcher: fills the context; false makes the call fail.
+    using NativeCall = std::function<bool(NativeContext&)>;
+    /// Called before a script-to-script call; true swallows the call.
+    using CallHook = std::function<bool(Instance&, short handler)>;
+
+    /// run() and execute() results.
+    enum RunResult : int { kFinished = 1, kSuspended = 2, kFaulted = 3 };
+
+    void setInstanceLookup(InstanceLookup f) { instanceOf_ = std::move(f); }
+    void setNatives(NativeCall f) { natives_ = std::move(f); }
+    void setCallHook(CallHook f) { callHook_ = std::move(f); }
+
+    /// Starts `handler` of the instance's class chain (-2 the class body, -3
+    /// the start handler) with the arguments. False when the machine faulted
+    /// or could not push the frame; true when it finished or suspended, and
+    /// when the chain has no such function (nothing runs).
+    bool start(Instance& instance, int handler, const Value* args, size_t count);
+    /// Runs until finished (1), suspended (2) or faulted (3; frames cleared,
+    /// error set).
+    int run();
+    /// Pushes a frame for `function` on `instance`; false at kMaxFrames frames,
+    /// for an instance without a program or an argument slot past kMaxLocals.
+    bool pushFrame(Instance& instance, const Function& function, const Value* args, size_t count);
+    /// The call protocol: 0 failed, 1 done, 2 frame pushed, 3 blocked.
+    int call(Instance& self, const Function& function, Frame& caller, Value target);
+    /// The call instructions that name their function by the last pointer:
+    /// 0 failed, 1 continue, 2 suspend.
+    int invoke(bool popTarget, bool dispatch);
+    /// Executes instructions of the newest frame: 0 continue (frames changed),
+    /// 1 the newest frame returned, 2 suspend, 3 fault.
+    int execute();
+
+    /// The integer a value stands for.
+    int32_t intValue(const Value& v) const;
+    /// Follows a reference one level (a text field becomes a String value).
+    Value resolve(const Value& v);
+    /// Stores `value` (resolved) through `destination`; false makes the
+    /// instruction fault.
+    bool store(const Value& destination, const Value& value);
+    /// The instance a value names: through the uid look-up for `Object` and
+    /// `FieldRef`, empty for the other kinds.
+    std::shared_ptr<Instance> targetInstance(ValueKind kind, int32_t object) const;
+    /// Pushes the Number intValue(local ref to the newest frame's `slot`) & mask.
+    void pushLocalInt(Frame& frame, uint32_t slot, uint32_t mask);
+    /// Pushes the Number intValue(field ref (uid, slot)) & mask.
+    void pushFieldInt(Frame& frame, int32_t uid, uint32_t slot, uint32_t mask);
+
+    /// Frames, oldest first; the machine is busy while there is one.
+    const std::deque<Frame>& frames() const { return frames_; }
+    std::deque<Frame>& frames() { return frames_; }
+    bool busy() const { return !frames_.empty(); }
+    uint64_t steps() const { return steps_; }
+    void setSteps(uint64_t steps) { steps_ = steps; }
+    float wait() const { return wait_; }
+    void setWait(float seconds) { wait_ = seconds; }
+    const std::string& error() const { return error_; }
+    /// The uid whose other machines the runtime is asked to stop, if any.
+    std::optional<int> stopOthers() const { return stopOthers_ ? std::optional<int>(stopOthersUid_) : std::nullopt; }
+    void clearStopOthers() { stopOthers_ = false; }
+    /// Takes the state functions left for other machines (the list is emptied).
+    std::vector<QueuedStart> takeQueuedStarts() { return std::exchange(queuedStarts_, {}); }
+    const std::vector<QueuedStart>& queuedStarts() const { return queuedStarts_; }
+    /// Stores a text for values rebuilt from a saved state; the pointer stays
+    /// valid for the machine's life.
+    const std::string* addText(std::string text) { return &texts_.emplace_back(std::move(text)); }
+
+private:
+    friend class Interpreter;
+
+    InstanceLookup instanceOf_;
+    NativeCall natives_;
+    CallHook callHook_;
+    std::deque<Frame> frames_;
+    uint64_t steps_ = 0;
+    float wait_ = 0.0f;
+    std::string error_;
+    int stopOthersUid_ = 0;
+    bool stopOthers_ = false;
+    std::vector<QueuedStart> queuedStarts_;
+    std::deque<std::string> texts_;
+};
+
+} // namespace qz::script::vm

@@ -1,0 +1,153 @@
+#include "script/vm/Program.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qz::script::vm {
+namespace {
+
+constexpr uint32_t kStartNativeClass = 3566; ///< declares the native the start handler calls
+constexpr uint8_t kTimedWait = 0x80;
+constexpr uint32_t kSimpleTypeId = 51;       ///< a type id whose defaults are taken as they stand
+
+bool hasOpcode(const Function& f, uint8_t op) {
+    return std::any_of(f.code.begin(), f.code.end(), [op](const Instruction& i) { return i.op == op; });
+}
+
+} // namespace
+
+uint32_t fnv1a32(std::string_view bytes) {
+    uint32_t h = 0x811c9dc5u;
+    for (const char c : bytes) {
+        h ^= uint8_t(c);
+        h *= 0x01000193u;
+    }
+    return h;
+}
+
+Program::Program(std::vector<ScriptClass> classes) : classes_(std::move(classes)) {
+    for (size_t c = 0; c < classes_.size(); ++c) {
+        classIndex_[classes_[c].id] = c;
+        const ScriptClass& cls = classes_[c];
+        for (size_t j = 0; j < cls.functions.size(); ++j) {
+            functionIndex_[cls.functions[j].key] = {cls.id, j};
+            functionIndex_[cls.functions[j].descriptor] = {cls.id, j};
+        }
+    }
+}
+
+std::shared_ptr<Program> makeProgram(std::vector<ScriptClass> classes) {
+    return std::make_shared<Program>(std::move(classes));
+}
+
+const ScriptClass* Program::findClass(unsigned classId) const {
+    const auto it = classIndex_.find(classId);
+    return it == classIndex_.end() ? nullptr : &classes_[it->second];
+}
+
+const char* Program::className(unsigned classId) const {
+    const ScriptClass* c = findClass(classId);
+    return c ? c->name.c_str() : "";
+}
+
+std::optional<FunctionLocation> Program::locateFunction(vrx::Pointer p) const {
+    const auto it = functionIndex_.find(p);
+    if (it == functionIndex_.end()) return std::nullopt;
+    const ScriptClass* c = findClass(it->second.classId);
+    if (!c || it->second.position >= c->functions.size()) return std::nullopt;
+    return it->second;
+}
+
+const Function* Program::findFunction(vrx::Pointer p) const {
+    const std::optional<FunctionLocation> at = locateFunction(p);
+    return at ? &findClass(at->classId)->functions[at->position] : nullptr;
+}
+
+std::optional<FunctionLocation> Program::locate(const Function& function) const {
+    if (const std::optional<FunctionLocation> at = locateFunction(function.key))
+        if (&findClass(at->classId)->functions[at->position] == &function) return at;
+    for (const ScriptClass& c : classes_) {
+        const Function* first = c.functions.data();
+        if (&function >= first && &function < first + c.functions.size())
+            return FunctionLocation{c.id, size_t(&function - first)};
+    }
+    return std::nullopt;
+}
+
+std::vector<const ScriptClass*> Program::chain(int classId) const {
+    std::vector<const ScriptClass*> out;
+    for (const ScriptClass* c = findClass(unsigned(classId)); c && out.size() < kMaxChain; c = findClass(c->baseId))
+        out.push_back(c);
+    return out;
+}
+
+const Member* Program::findField(int classId, int slot) const {
+    for (const ScriptClass* c : chain(classId))
+        for (const Member& m : c->fields)
+            if (m.slot == slot) return &m;
+    return nullptr;
+}
+
+const Function* Program::findHandler(int classId, int number) const {
+    for (const ScriptClass* c : chain(classId))
+        for (const Function& f : c->functions)
+            if (f.number == int16_t(number)) return &f;
+    return nullptr;
+}
+
+const Function* Program::stateFunction(int classId, unsigned state) const {
+    for (const ScriptClass* c : chain(classId)) {
+        if (c->states.empty()) continue;
+        return state < c->states.size() ? findFunction(c->states[state]) : nullptr;
+    }
+    return nullptr;
+}
+
+const Function* Program::findStartHandler(int classId) const {
+    for (const ScriptClass* c : chain(classId)) {
+        if (c->functions.empty()) continue;
+        if (c->functions.size() < 3) return nullptr;
+        const Function& f = c->functions[2];
+        if (!hasOpcode(f, kTimedWait)) return nullptr;
+        for (const Instruction& ins : f.code) {
+            for (const vrx::Pointer& p : ins.pointers) {
+                const std::optional<FunctionLocation> at = locateFunction(p);
+                if (at && at->classId == kStartNativeClass && findClass(at->classId)->functions[at->position].native)
+                    return &f;
+            }
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Instance> Program::makeInstance(int uid, int classId) const {
+    auto instance = std::make_shared<Instance>();
+    instance->uid = uid;
+    instance->classId = classId;
+    instance->program = shared_from_this();
+    std::vector<const ScriptClass*> classes = chain(classId);
+    for (auto c = classes.rbegin(); c != classes.rend(); ++c) {
+        for (const Member& m : (*c)->fields) {
+            if (!m.hasValue) continue;
+            const char* typeName = className(m.typeId);
+            const bool simple = m.valueClass() <= 4 || m.typeId == kSimpleTypeId;
+            if (std::strcmp(typeName, "messagechannel") == 0) {
+                instance->fields[m.slot] = m.name.empty() ? m.value : fnv1a32(m.name);
+            } else if (simple || std::strcmp(typeName, "terraingroup") == 0) {
+                instance->fields[m.slot] = m.value;
+            }
+            if (m.hasExtra &&
+                (std::strcmp(typeName, "uberobjectcommand") == 0 || std::strcmp(typeName, "uberobjectevent") == 0)) {
+                instance->fields[m.slot] = m.value;
+                instance->fields[m.slot + 4u] = m.extra;
+            }
+        }
+    }
+    instance->initialFields = instance->fields;
+    instance->initialStrings = instance->strings;
+    instance->initialProperties = instance->properties;
+    return instance;
+}
+
+} // namespace qz::script::vm

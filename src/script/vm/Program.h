@@ -1,0 +1,91 @@
+#pragma once
+
+#include "script/vm/ScriptClass.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qz::script::vm {
+
+class Program;
+
+/// The field storage of one script object (or of the player script or a
+/// global instance), bound to a class of a program.
+struct Instance {
+    int32_t uid = 0;     ///< negative for instances without a level object
+    int32_t classId = 0;
+    std::shared_ptr<const Program> program;
+    std::map<uint32_t, uint32_t> fields;            ///< integer, float-bit, boolean and uid fields by slot
+    std::map<uint32_t, uint32_t> initialFields;     ///< `fields` when the instance was made
+    std::map<uint32_t, std::string> strings;        ///< text fields by slot; entries never move
+    std::map<uint32_t, std::string> initialStrings; ///< `strings` when made
+    std::map<int64_t, int32_t> properties;          ///< written by natives
+    std::map<int64_t, int32_t> initialProperties;   ///< `properties` when made
+};
+
+/// Where a function lives in its program: the class id and its position.
+struct FunctionLocation {
+    uint32_t classId = 0;
+    size_t position = 0;
+};
+
+/// The classes of one section file, indexed for look-up. Made by makeProgram,
+/// held by shared pointer and immutable afterwards (except its `name`, which
+/// the loader sets once right after making it).
+class Program : public std::enable_shared_from_this<Program> {
+public:
+    /// Base-class chains longer than this are cut (a malformed file may loop).
+    static constexpr size_t kMaxChain = 64;
+
+    explicit Program(std::vector<ScriptClass> classes);
+
+    std::string name; ///< the file the program was read from (a unit name), may be empty
+
+    const std::vector<ScriptClass>& classes() const { return classes_; }
+
+    /// The class with `classId`; the later of two classes with one id wins.
+    const ScriptClass* findClass(unsigned classId) const;
+    /// The class's name, "" when absent.
+    const char* className(unsigned classId) const;
+    /// The function entered under `p` (its key or its descriptor).
+    const Function* findFunction(vrx::Pointer p) const;
+    /// The class id and position of the function entered under `p`.
+    std::optional<FunctionLocation> locateFunction(vrx::Pointer p) const;
+    /// The class id and position of a function record of this program.
+    std::optional<FunctionLocation> locate(const Function& function) const;
+    /// Along the class chain, the first member of `fields` with that slot.
+    const Member* findField(int classId, int slot) const;
+    /// Along the class chain, the first function whose number (as 16 bits) is `number`.
+    const Function* findHandler(int classId, int number) const;
+    /// The function of `state` in the first class of the chain with a state table.
+    const Function* stateFunction(int classId, unsigned state) const;
+    /// The start handler of the class chain (a timed wait plus a call of a
+    /// native of class 3566 in function 2 of the first class with functions).
+    const Function* findStartHandler(int classId) const;
+    /// The class chain from `classId` (own class first), at most kMaxChain
+    /// classes, ending at the first id not in the program.
+    std::vector<const ScriptClass*> chain(int classId) const;
+
+    /// A new instance with its default fields. Throws std::bad_weak_ptr when
+    /// the program is not held by a shared pointer.
+    std::shared_ptr<Instance> makeInstance(int uid, int classId) const;
+
+private:
+    std::vector<ScriptClass> classes_;
+    std::unordered_map<uint32_t, size_t> classIndex_;
+    std::map<vrx::Pointer, FunctionLocation, PointerLess> functionIndex_;
+};
+
+/// Makes the program of `classes`, in the order given.
+std::shared_ptr<Program> makeProgram(std::vector<ScriptClass> classes);
+
+/// FNV-1a, 32 bits (offset basis 0x811c9dc5, prime 0x01000193).
+uint32_t fnv1a32(std::string_view bytes);
+
+} // namespace qz::script::vm

@@ -1,7 +1,7 @@
 // The script runtime: making the objects of a unit of 2000 intros (each
 // through createObject, with their created handlers) against reading the
 // unit's intros and script classes alone.
-#include "formats/Level.h"
+#include "formats/level/Level.h"
 #include "script/Runtime.h"
 #include "script/vm/ReadProgram.h"
 #include "support/Archive.h"

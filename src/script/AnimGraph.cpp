@@ -2,7 +2,7 @@
 // and entering states and taking transitions.
 #include "script/Runtime.h"
 
-#include "formats/Chain.h"
+#include "formats/anim/Chain.h"
 #include "formats/ObjectBase.h"
 #include "vrx/FormatError.h"
 

@@ -1,7 +1,7 @@
 // One intro of a unit becomes a script object.
 #include "script/Runtime.h"
 
-#include "formats/Chain.h"
+#include "formats/anim/Chain.h"
 #include "formats/ObjectBase.h"
 #include "script/Transforms.h"
 #include "vrx/FormatError.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "formats/Clip.h"
-#include "scene/Skeleton.h"
+#include "formats/anim/Clip.h"
+#include "scene/model/Skeleton.h"
 #include "vrx/Drm.h"
 
 #include <cstdint>

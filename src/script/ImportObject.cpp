@@ -1,7 +1,7 @@
 // Objects brought from their home unit into the unit that holds them.
 #include "script/Runtime.h"
 
-#include "formats/Level.h"
+#include "formats/level/Level.h"
 #include "vrx/FormatError.h"
 
 namespace qz::script {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "formats/CameraSpline.h"
-#include "formats/Clip.h"
-#include "scene/Skeleton.h"
+#include "formats/level/CameraSpline.h"
+#include "formats/anim/Clip.h"
+#include "scene/model/Skeleton.h"
 #include "script/GraphSet.h"
 #include "script/vm/Machine.h"
 #include "script/vm/Program.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/Intro.h"
+#include "formats/level/Intro.h"
 #include "script/GraphSet.h"
 #include "script/Object.h"
 #include "script/SaveCodec.h"

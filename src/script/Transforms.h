@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/CameraSpline.h"
+#include "formats/level/CameraSpline.h"
 #include "script/Object.h"
 #include "script/vm/Program.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/Intro.h"
+#include "formats/level/Intro.h"
 #include "script/vm/Program.h"
 #include "vrx/Drm.h"
 

@@ -2,7 +2,7 @@
 // the loaded units.
 #include "script/Runtime.h"
 
-#include "formats/Level.h"
+#include "formats/level/Level.h"
 #include "formats/ObjectList.h"
 #include "script/vm/ReadProgram.h"
 #include "vrx/FormatError.h"

@@ -50,6 +50,19 @@ size_t writeBody(char* data, size_t, size_t length, void* opaque) {
     return length;
 }
 
+/// True when the server did not serve the range asked for. libcurl reports
+/// a body without Content-Range as CURLE_RANGE_ERROR, but only once the
+/// headers are done: a server that answers with the whole file (status 200)
+/// announces more than the cap left from the offset and is refused for its
+/// length first. Both are a refused range, so that the download starts over.
+bool refusedRange(CURL* h, CURLcode result) {
+    if (result == CURLE_RANGE_ERROR) return true;
+    if (result != CURLE_FILESIZE_EXCEEDED) return false;
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return status == 200;
+}
+
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -88,7 +101,7 @@ void fetch(const std::string& url, uint64_t offset, uint64_t cap, const Sink& si
 
     const CURLcode result = curl_easy_perform(h);
     if (context.sinkError) std::rethrow_exception(context.sinkError);
-    if (result == CURLE_RANGE_ERROR)
+    if (offset != 0 && refusedRange(h, result))
         throw RangeUnsupported(url + ": server cannot resume at byte " + std::to_string(offset));
     if (result != CURLE_OK)
         throw Error(url + ": " + (errorText[0] != '\0' ? std::string(errorText.data()) : std::string(curl_easy_strerror(result))));

@@ -22,6 +22,11 @@ void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeLoadDrmSceneSeeds(const std::filesystem::path& dir);
 void writeLoadUnitCollisionSeeds(const std::filesystem::path& dir);
+void writeUpdateManifestSeeds(const std::filesystem::path& dir);
+void writeUpdateVersionSeeds(const std::filesystem::path& dir);
+void writeUpdateJournalSeeds(const std::filesystem::path& dir);
+void writeUpdateDesktopEntrySeeds(const std::filesystem::path& dir);
+void writeUpdateHexKeySeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -48,6 +53,11 @@ int main(int argc, char** argv) {
         {"load_level", writeLoadLevelSeeds},
         {"load_drm_scene", writeLoadDrmSceneSeeds},
         {"load_unit_collision", writeLoadUnitCollisionSeeds},
+        {"update_manifest", writeUpdateManifestSeeds},
+        {"update_version", writeUpdateVersionSeeds},
+        {"update_journal", writeUpdateJournalSeeds},
+        {"update_desktop_entry", writeUpdateDesktopEntrySeeds},
+        {"update_hex_key", writeUpdateHexKeySeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

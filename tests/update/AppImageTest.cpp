@@ -170,6 +170,18 @@ TEST_F(AppImageCase, FailedDownloadKeepsTheNewFileForAResume) {
     EXPECT_EQ(readText(running.parent_path() / "Quillmoor-0.47.0-x86_64.AppImage.bak"), "old AppImage");
 }
 
+TEST_F(AppImageCase, OlderBackupsStayWhenTheNewBackupCannotBeMade) {
+    // The running file's backup place is taken by a directory: no backup of
+    // it can be made, and the older one must not be dropped before.
+    writeText(bin / "Quillmoor-0.46.0-x86_64.AppImage.bak", "older");
+    writeText(bin / "Quillmoor-0.47.0-x86_64.AppImage.bak" / "blocker", "");
+    EXPECT_THROW(update(), fs::filesystem_error);
+    EXPECT_EQ(readText(bin / "Quillmoor-0.46.0-x86_64.AppImage.bak"), "older");
+    EXPECT_EQ(readText(running), "old AppImage");
+    EXPECT_FALSE(fs::exists(next));
+    EXPECT_FALSE(fs::exists(bin / "Quillmoor-0.48.0-x86_64.AppImage.new"));
+}
+
 TEST_F(AppImageCase, NoUpdateLeavesEverythingAlone) {
     release.version = "0.47.0";
     release.files[0].path = "Quillmoor-0.47.0-x86_64.AppImage";

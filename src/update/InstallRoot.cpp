@@ -76,6 +76,33 @@ void removeTrash(const RootPaths& paths) {
     crashPoint("remove trash");
 }
 
+/// Makes the complete ".staging" the current release; the old current
+/// release, when there was one, is left in ".staging" and "previous" is gone.
+void swapStagingIn(const RootPaths& paths) {
+    if (fs::exists(paths.previous)) {
+        fs::rename(paths.previous, paths.trash);
+        crashPoint("swap: previous to trash");
+        removeTrash(paths);
+    }
+    if (fs::exists(paths.current)) {
+        exchangePaths(paths.staging, paths.current);
+        crashPoint("swap: exchange staging and current");
+    } else {
+        fs::rename(paths.staging, paths.current);
+        crashPoint("swap: staging to current");
+    }
+    fsyncDirectory(paths.root);
+    crashPoint("swap: sync root");
+}
+
+/// Ends a swap: the journal goes, durably.
+void dropJournal(const RootPaths& paths) {
+    fs::remove(paths.journal);
+    crashPoint("journal: remove");
+    fsyncDirectory(paths.root);
+    crashPoint("journal: sync root");
+}
+
 } // namespace
 
 std::optional<std::string> versionMember(std::string_view json) {
@@ -111,26 +138,10 @@ std::string finishSwap(const fs::path& root, const std::string& version) {
         if (manifestVersion(paths.staging) != version) {
             fs::remove_all(paths.staging);
             crashPoint("abandon: remove staging");
-            fs::remove(paths.journal);
-            crashPoint("abandon: remove journal");
-            fsyncDirectory(paths.root);
-            crashPoint("abandon: sync root");
+            dropJournal(paths);
             return "abandoned interrupted update to " + version + " (staging incomplete)";
         }
-        if (fs::exists(paths.previous)) {
-            fs::rename(paths.previous, paths.trash);
-            crashPoint("swap: previous to trash");
-            removeTrash(paths);
-        }
-        if (fs::exists(paths.current)) {
-            exchangePaths(paths.staging, paths.current);
-            crashPoint("swap: exchange staging and current");
-        } else {
-            fs::rename(paths.staging, paths.current);
-            crashPoint("swap: staging to current");
-        }
-        fsyncDirectory(paths.root);
-        crashPoint("swap: sync root");
+        swapStagingIn(paths);
     }
     if (fs::exists(paths.staging)) {
         if (!fs::exists(paths.previous)) {
@@ -141,10 +152,7 @@ std::string finishSwap(const fs::path& root, const std::string& version) {
             crashPoint("swap: remove old current");
         }
     }
-    fs::remove(paths.journal);
-    crashPoint("swap: remove journal");
-    fsyncDirectory(paths.root);
-    crashPoint("swap: final sync root");
+    dropJournal(paths);
     return "completed interrupted update to " + version;
 }
 

@@ -16,21 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::errorOf;
+using test::pattern;
 using test::modeOf;
 using test::readText;
 using test::writeText;
 
 constexpr const char* kUrl = "https://h.invalid/bin/qz-game";
-
-std::string pattern(size_t size) {
-    std::string bytes(size, '\0');
-    uint32_t seed = 7;
-    for (char& c : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        c = char(seed >> 24);
-    }
-    return bytes;
-}
 
 struct DownloadCase : ::testing::Test {
     testkit::TempDir dir;

@@ -18,17 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::errorOf;
+using test::pattern;
 using test::readText;
 using test::writeText;
-
-std::string pattern(size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        c = char(seed >> 24);
-    }
-    return bytes;
-}
 
 class Https : public ::testing::Test {
 protected:

@@ -35,6 +35,9 @@ struct KeyPair {
     static KeyPair make();
 };
 
+/// `size` pseudo-random bytes from `seed` (the same ones on every run).
+std::string pattern(size_t size, uint32_t seed = 7);
+
 /// The SHA-256 of `bytes` as 64 lower-case hexadecimal characters.
 std::string sha256Hex(std::string_view bytes);
 

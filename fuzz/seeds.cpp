@@ -36,6 +36,11 @@ void writePlexSeeds(const std::filesystem::path& dir);
 void writeReadProgramSeeds(const std::filesystem::path& dir);
 void writeReadGraphRecordSeeds(const std::filesystem::path& dir);
 void writeCreateObjectSeeds(const std::filesystem::path& dir);
+void writeUpdateManifestSeeds(const std::filesystem::path& dir);
+void writeUpdateVersionSeeds(const std::filesystem::path& dir);
+void writeUpdateJournalSeeds(const std::filesystem::path& dir);
+void writeUpdateDesktopEntrySeeds(const std::filesystem::path& dir);
+void writeUpdateHexKeySeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -77,6 +82,11 @@ int main(int argc, char** argv) {
         {"read_program", writeReadProgramSeeds},
         {"read_graph_record", writeReadGraphRecordSeeds},
         {"create_object", writeCreateObjectSeeds},
+        {"update_manifest", writeUpdateManifestSeeds},
+        {"update_version", writeUpdateVersionSeeds},
+        {"update_journal", writeUpdateJournalSeeds},
+        {"update_desktop_entry", writeUpdateDesktopEntrySeeds},
+        {"update_hex_key", writeUpdateHexKeySeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

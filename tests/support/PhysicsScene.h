@@ -20,7 +20,7 @@ struct ProbeBody {
     uint8_t layer = kLayerLoose;
     glm::vec3 position{0.0f};   ///< game units
     float radius = 10.0f;       ///< game units
-    std::optional<glm::vec3> halfExtents; ///< game units
+    std::optional<glm::vec3> halfExtents = std::nullopt; ///< game units
     float mass = 1.0f;
     float linearDamping = 0.0f;
     float angularDamping = 0.0f;

@@ -55,6 +55,9 @@ float JointHandle::measure() const {
 
 void JointHandle::applyLimitsAndMotor(float dt) {
     if (!constraint) return;
+    // A target that is not a number would spread through the whole island:
+    // the motor holds the joint instead.
+    const float target = std::isfinite(motorTarget) ? motorTarget : 0.0f;
     if (isHinge) {
         auto* hinge = static_cast<btHingeConstraint*>(constraint.get());
         if (limitsOn)
@@ -62,7 +65,7 @@ void JointHandle::applyLimitsAndMotor(float dt) {
         else
             hinge->setLimit(1.0f, -1.0f);
         const float impulse = motorLimit >= FLT_MAX ? FLT_MAX : motorLimit * dt;
-        hinge->enableAngularMotor(motorOn, motorTarget, impulse);
+        hinge->enableAngularMotor(motorOn, target, impulse);
         return;
     }
     auto* slider = static_cast<btSliderConstraint*>(constraint.get());
@@ -74,7 +77,7 @@ void JointHandle::applyLimitsAndMotor(float dt) {
         slider->setUpperLinLimit(-1.0f);
     }
     slider->setPoweredLinMotor(motorOn);
-    slider->setTargetLinMotorVelocity(motorTarget);
+    slider->setTargetLinMotorVelocity(target);
     slider->setMaxLinMotorForce(motorLimit);
 }
 

@@ -39,7 +39,7 @@ struct JointHandle {
     float limitHigh = 0.0f;
     bool limitsOn = false;
     bool motorOn = false;
-    float motorTarget = 0.0f; ///< target velocity, rad/s or m/s
+    float motorTarget = 0.0f; ///< target velocity, rad/s or m/s; one not finite holds the joint
     float motorLimit = 0.0f;  ///< torque (N·m) or force (N); FLT_MAX unlimited
 
     JointHandle();

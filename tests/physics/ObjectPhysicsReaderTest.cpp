@@ -32,32 +32,8 @@ PhysicsObjectRecord withModel(PhysicsModelRecord model) {
     return object;
 }
 
-/// A two-segment model with every kind of record.
-PhysicsModelRecord fullModel() {
-    PhysicsModelRecord model;
-    PhysicsSegmentRecord root;
-    root.boundsMin = {-1, -2, -3};
-    root.boundsMax = {4, 5, 6};
-    root.offset = {10, 0, 0};
-    root.spheres.push_back({{0x40, 1, 2, 3}, 7, 12, {1, -2, 3}, 50, 0xF6, -9});
-    root.boxes.push_back({{2, 4, 6}, {1, 1, 1}, {0, 0, 0, 2}, {4, 5, 6, 7}, 8, 60, 30, -3});
-    root.capsules.push_back({{0, 0, 5}, {0, 0.70710677f, 0, 0.70710677f}, {0, 1, 0, 0}, 9, 3, 8, 70, 0x80, 11});
-    root.markers.push_back({7, 33, {1, 2, 3}, {0.1f, 0.2f, 0.3f}});
-    PhysicsSegmentRecord child;
-    child.parent = 0;
-    child.offset = {0, 20, 0};
-    child.boundsMin = {9, 9, 9};
-    child.spheres.push_back({kSolid, 0, 4, {0, 0, 0}, 5, 0, 0});
-    child.markers.push_back({8, 0, {0, 0, 1}, {}});
-    model.segments = {root, child};
-    model.jointFrames.push_back({{1, 2, 3}, {0.5f, 0.25f, 0.125f}, 2, -4});
-    model.pieces.push_back({0, 17, 1, 3, true, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, std::nullopt});
-    model.points.push_back({5, 4, {7, 8, 9}});
-    return model;
-}
-
 TEST(ObjectPhysicsReader, ReadsEveryRecordOfAModel) {
-    PhysicsObjectRecord object = withModel(fullModel());
+    PhysicsObjectRecord object = withModel(fullPhysicsModel());
     object.flags = 0x0A;
     const ObjectPhysics m = load(object);
     EXPECT_EQ(m.baseFlags, 0x0Au);
@@ -153,7 +129,7 @@ TEST(ObjectPhysicsReader, ModelErrorsCarryTheirTexts) {
          "physics: read past section end"},
     };
     for (const Case& c : cases) {
-        PhysicsObjectRecord object = withModel(fullModel());
+        PhysicsObjectRecord object = withModel(fullPhysicsModel());
         c.edit(object);
         EXPECT_EQ(errorOf(object), c.error) << c.name;
     }
@@ -168,7 +144,7 @@ TEST(ObjectPhysicsReader, MissingPartsAreNoErrors) {
     EXPECT_TRUE(none.segments.empty());
     EXPECT_FALSE(readObjectSpots(empty, 0).has_value());
 
-    const PhysicsObjectRecord object = withModel(fullModel());
+    const PhysicsObjectRecord object = withModel(fullPhysicsModel());
     EXPECT_TRUE(load(object, 1).segments.empty()) << "model index equal to the count";
     EXPECT_TRUE(load(object, -1).segments.empty()) << "negative model index";
     PhysicsObjectRecord unreferenced = object;
@@ -198,7 +174,7 @@ TEST(ObjectPhysicsReader, CountsAtTheirLimits) {
     EXPECT_EQ(load(withModel(spheres)).primitives.size(), 4096u);
 
     // Out-of-range counts of markers, joint frames, pieces and points skip the list.
-    PhysicsModelRecord skipped = fullModel();
+    PhysicsModelRecord skipped = fullPhysicsModel();
     skipped.segments[0].markerCount = 4097;
     skipped.jointFrameCount = 4096;
     skipped.pieceCount = 256;

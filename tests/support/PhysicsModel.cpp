@@ -248,4 +248,27 @@ DrmFile objectPhysicsDrm(const PhysicsObjectRecord& object, std::vector<uint32_t
     return file;
 }
 
+PhysicsModelRecord fullPhysicsModel() {
+    PhysicsModelRecord model;
+    PhysicsSegmentRecord root;
+    root.boundsMin = {-1, -2, -3};
+    root.boundsMax = {4, 5, 6};
+    root.offset = {10, 0, 0};
+    root.spheres.push_back({{0x40, 1, 2, 3}, 7, 12, {1, -2, 3}, 50, 0xF6, -9});
+    root.boxes.push_back({{2, 4, 6}, {1, 1, 1}, {0, 0, 0, 2}, {4, 5, 6, 7}, 8, 60, 30, -3});
+    root.capsules.push_back({{0, 0, 5}, {0, 0.70710677f, 0, 0.70710677f}, {0, 1, 0, 0}, 9, 3, 8, 70, 0x80, 11});
+    root.markers.push_back({7, 33, {1, 2, 3}, {0.1f, 0.2f, 0.3f}});
+    PhysicsSegmentRecord child;
+    child.parent = 0;
+    child.offset = {0, 20, 0};
+    child.boundsMin = {9, 9, 9};
+    child.spheres.push_back({kSolid, 0, 4, {0, 0, 0}, 5, 0, 0});
+    child.markers.push_back({8, 0, {0, 0, 1}, {}});
+    model.segments = {root, child};
+    model.jointFrames.push_back({{1, 2, 3}, {0.5f, 0.25f, 0.125f}, 2, -4});
+    model.pieces.push_back({0, 17, 1, 3, true, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, std::nullopt});
+    model.points.push_back({5, 4, {7, 8, 9}});
+    return model;
+}
+
 } // namespace qz::testkit

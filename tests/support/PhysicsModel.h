@@ -66,12 +66,15 @@ struct PhysicsSegmentRecord {
     glm::vec3 offset{0.0f};
     int32_t parent = -1;
     bool hinfo = true; ///< false: no HInfo pointer
-    std::vector<PhysicsSphereRecord> spheres;
-    std::vector<PhysicsBoxRecord> boxes;
-    std::vector<PhysicsCapsuleRecord> capsules;
-    std::vector<PhysicsMarkerRecord> markers;
+    std::vector<PhysicsSphereRecord> spheres{};
+    std::vector<PhysicsBoxRecord> boxes{};
+    std::vector<PhysicsCapsuleRecord> capsules{};
+    std::vector<PhysicsMarkerRecord> markers{};
     /// Written instead of the list sizes (the lists' records are written as given).
-    std::optional<uint32_t> sphereCount, boxCount, capsuleCount, markerCount;
+    std::optional<uint32_t> sphereCount = std::nullopt;
+    std::optional<uint32_t> boxCount = std::nullopt;
+    std::optional<uint32_t> capsuleCount = std::nullopt;
+    std::optional<uint32_t> markerCount = std::nullopt;
 };
 
 /// 48-byte joint frame record.
@@ -90,8 +93,8 @@ struct PhysicsPieceRecord {
     int16_t segment = 0;
     uint8_t kind = 1;
     bool withOutline = true;
-    std::vector<glm::vec3> outline;
-    std::optional<uint32_t> outlineCount; ///< written instead of outline.size()
+    std::vector<glm::vec3> outline{};
+    std::optional<uint32_t> outlineCount = std::nullopt; ///< written instead of outline.size()
 };
 
 /// 32-byte point record.
@@ -108,15 +111,15 @@ struct PhysicsModelRecord {
     bool withDtp = true;        ///< false: no section carries dtpId
     bool listReference = true;  ///< false: the model list entry has no id reference
     uint32_t headerSize = 100;  ///< bytes of the header (the pieces need over 91, the points over 99)
-    std::vector<PhysicsSegmentRecord> segments;
-    std::optional<uint32_t> segmentCount;
+    std::vector<PhysicsSegmentRecord> segments{};
+    std::optional<uint32_t> segmentCount = std::nullopt;
     bool segmentPointer = true;
-    std::vector<PhysicsJointFrameRecord> jointFrames;
-    std::optional<uint32_t> jointFrameCount;
-    std::vector<PhysicsPieceRecord> pieces;
-    std::optional<uint32_t> pieceCount;
-    std::vector<PhysicsPointRecord> points;
-    std::optional<uint32_t> pointCount;
+    std::vector<PhysicsJointFrameRecord> jointFrames{};
+    std::optional<uint32_t> jointFrameCount = std::nullopt;
+    std::vector<PhysicsPieceRecord> pieces{};
+    std::optional<uint32_t> pieceCount = std::nullopt;
+    std::vector<PhysicsPointRecord> points{};
+    std::optional<uint32_t> pointCount = std::nullopt;
 };
 
 /// 140-byte spot record; angles in degrees as the file holds them.
@@ -129,15 +132,15 @@ struct PhysicsSpotRecord {
     float sizeB = 0.0f;
     float angleA = 0.0f;
     float angleB = 0.0f;
-    std::vector<uint16_t> objectIds;
-    std::optional<uint32_t> idCount;
+    std::vector<uint16_t> objectIds{};
+    std::optional<uint32_t> idCount = std::nullopt;
 };
 
 /// A 12-byte spot set header (id, pointer to the spots, count) and its spots.
 struct PhysicsSpotSetRecord {
     uint32_t id = 0;
-    std::vector<PhysicsSpotRecord> spots;
-    std::optional<uint32_t> count;
+    std::vector<PhysicsSpotRecord> spots{};
+    std::optional<uint32_t> count = std::nullopt;
     bool withArray = true;
 };
 
@@ -146,8 +149,8 @@ struct PhysicsSpotSetRecord {
 struct PhysicsDataBlock {
     uint16_t kind = 0;
     uint16_t magic = 0xB00B;
-    std::vector<PhysicsSpotSetRecord> spotSets;
-    std::optional<uint32_t> spotSetCount;
+    std::vector<PhysicsSpotSetRecord> spotSets{};
+    std::optional<uint32_t> spotSetCount = std::nullopt;
     bool spotListPointer = true;
     /// Kind 34: the block that the pointer at +44 leads to.
     struct Kind34 {
@@ -158,23 +161,23 @@ struct PhysicsDataBlock {
         bool linked = false;  ///< a cross-section pointer at +100 to the model list section
         uint32_t size = 104;
     };
-    std::optional<Kind34> kind34;
+    std::optional<Kind34> kind34 = std::nullopt;
     /// Kind 6: the set header at +112 and the byte behind the pointer at +60.
-    std::optional<PhysicsSpotSetRecord> kind6Set;
-    std::optional<uint8_t> kind6Value;
+    std::optional<PhysicsSpotSetRecord> kind6Set = std::nullopt;
+    std::optional<uint8_t> kind6Value = std::nullopt;
 };
 
 /// An object whose ObjectBase DTP holds the flags at 0, the model count at
 /// 160, the model list pointer at 164 and the data block pointer at 200.
 struct PhysicsObjectRecord {
     uint32_t flags = 0;
-    std::optional<PhysicsDataBlock> data;
-    std::vector<PhysicsModelRecord> models;
-    std::optional<uint16_t> modelCount;
+    std::optional<PhysicsDataBlock> data = std::nullopt;
+    std::vector<PhysicsModelRecord> models{};
+    std::optional<uint16_t> modelCount = std::nullopt;
     bool modelListPointer = true;
     /// Extra 12-byte spot set headers written in the ObjectBase DTP, for
     /// readObjectSpots; their offsets are returned by objectPhysicsDrm.
-    std::vector<PhysicsSpotSetRecord> looseSpotSets;
+    std::vector<PhysicsSpotSetRecord> looseSpotSets{};
 };
 
 /// Section indices of the file objectPhysicsDrm writes.
@@ -187,5 +190,10 @@ inline constexpr unsigned kPhysicsListSection = 2;
 /// as real files do) and one DTP per model. `looseSpotOffsets`, when given,
 /// receives the offsets of the extra spot set headers.
 DrmFile objectPhysicsDrm(const PhysicsObjectRecord& object, std::vector<uint32_t>* looseSpotOffsets = nullptr);
+
+/// A two-segment model with every kind of record: a sphere, a box and a
+/// capsule with odd attributes and parameters, markers on both segments, a
+/// hinge joint frame, a three-point piece and a point.
+PhysicsModelRecord fullPhysicsModel();
 
 } // namespace qz::testkit

@@ -63,7 +63,7 @@ struct ObjectPhysics {
 
     /// An outline that the objects' collision code turns into moving faces.
     struct Piece {
-        uint8_t kind = 0;               ///< 1..21
+        uint8_t kind = 0;               ///< 1..21; above 21 only for a record with a non-zero flag word
         uint16_t attribute = 0;
         std::vector<glm::vec3> outline; ///< 2 to 1024 points
     };

@@ -130,7 +130,9 @@ void Scene::syncMultibodies(const std::vector<std::pair<uint64_t, MultibodyPartR
     std::vector<MultibodyPart> next;
     next.reserve(parts.size());
     std::set<uint64_t> built;
-    for (const auto& [key, request] : parts) {
+    for (const auto& entry : parts) {
+        const uint64_t key = entry.first;
+        MultibodyPartRequest* request = entry.second;
         if (!request) continue;
         auto old = std::find_if(impl.multibodyParts_.begin(), impl.multibodyParts_.end(),
                                 [&](const MultibodyPart& p) { return p.key == key; });

@@ -39,13 +39,12 @@ std::vector<btTypedConstraint*> Scene::Impl::constraintOrder() const {
 }
 
 void Scene::Impl::orderConstraints() {
-    const std::vector<btTypedConstraint*> order = constraintOrder();
+    // Bullet solves the constraints in the order of the world's list: every
+    // step it is emptied (from the front, each removal then finds its
+    // constraint at once) and filled again in the fixed order.
     btDiscreteDynamicsWorld& world = *bullet_.world;
-    bool same = world.getNumConstraints() == int(order.size());
-    for (size_t i = 0; same && i < order.size(); ++i) same = world.getConstraint(int(i)) == order[i];
-    if (same) return;
-    while (world.getNumConstraints() > 0) world.removeConstraint(world.getConstraint(world.getNumConstraints() - 1));
-    for (btTypedConstraint* constraint : order) world.addConstraint(constraint);
+    while (world.getNumConstraints() > 0) world.removeConstraint(world.getConstraint(0));
+    for (btTypedConstraint* constraint : constraintOrder()) world.addConstraint(constraint);
 }
 
 void Scene::Impl::beforeSolve(float dt) {

@@ -41,6 +41,7 @@ void writeUpdateVersionSeeds(const std::filesystem::path& dir);
 void writeUpdateJournalSeeds(const std::filesystem::path& dir);
 void writeUpdateDesktopEntrySeeds(const std::filesystem::path& dir);
 void writeUpdateHexKeySeeds(const std::filesystem::path& dir);
+void writeLoadObjectPhysicsSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         {"update_journal", writeUpdateJournalSeeds},
         {"update_desktop_entry", writeUpdateDesktopEntrySeeds},
         {"update_hex_key", writeUpdateHexKeySeeds},
+        {"load_object_physics", writeLoadObjectPhysicsSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

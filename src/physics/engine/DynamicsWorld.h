@@ -1,0 +1,76 @@
+#pragma once
+
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+
+#include <memory>
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btDefaultCollisionConfiguration;
+class btSequentialImpulseConstraintSolver;
+
+namespace qz::physics {
+
+/// What the scene does inside one Bullet step.
+class StepHooks {
+public:
+    virtual ~StepHooks() = default;
+    /// After forces, gravity and damping changed the velocities, before
+    /// collision detection and the solver.
+    virtual void beforeSolve(float dt) = 0;
+    /// After the solver, before the positions are integrated.
+    virtual void afterSolve(float dt) = 0;
+};
+
+/// Bullet's discrete world with the scene's own laws of motion:
+/// - forces (gravity included) become velocity before the solver, then
+///   damping v·max(0, 1 − c·dt) and the body's velocity caps apply (Bullet's
+///   own damping is 0 on every body);
+/// - the caps apply again to the solved velocities;
+/// - kinematic bodies move by the velocities the scene gave them (Bullet
+///   would derive velocities from motion states instead).
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void setHooks(StepHooks* hooks) { hooks_ = hooks; }
+
+protected:
+    void predictUnconstraintMotion(btScalar timeStep) override;
+    void integrateTransforms(btScalar timeStep) override;
+    void saveKinematicState(btScalar) override {}
+
+private:
+    StepHooks* hooks_ = nullptr;
+};
+
+/// The Bullet objects of one scene, built with the scene's settings: a
+/// dynamic-tree broad phase, the sequential-impulse solver (10 iterations,
+/// erp 0.2 for joints and contacts, split impulse, a linear slop of 1/280 m,
+/// warm starting, no random order), the contact rule of kicked pieces, and
+/// gravity (0, 0, kGravityZ).
+///
+/// `fixed` is the static body constraints hold to the world with; it is not
+/// in the world.
+struct BulletParts {
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<DynamicsWorld> world;
+    std::unique_ptr<btRigidBody> fixed;
+
+    BulletParts();
+    ~BulletParts();
+};
+
+/// The contact rule, run for every colliding pair after Bullet's own
+/// narrow phase: a body marked kUserDataKicked against a layer-1 body keeps
+/// only contact points whose normal has |z| ≥ 0.9 (a zero normal counts as
+/// (0, 0, 1), NaN is dropped).
+void contactRule(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
+/// True when a contact normal passes the kicked-piece rule.
+bool keepsKickedContact(const btVector3& normal);
+
+} // namespace qz::physics

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fx/ObjectFx.h"
-#include "fx/PhysicsSeam.h"
+#include "fx/ObjectPhysicsLoader.h"
 #include "fx/PointSetFx.h"
 #include "fx/WeatherParams.h"
 #include "scene/model/Texture.h"
@@ -42,7 +42,8 @@ public:
 
     /// `archives` must outlive the library; `loadObjectPhysics` reads the
     /// objects' physics models for their segments and markers.
-    EffectLibrary(const vrx::BigfileSet* archives, ObjectPhysicsLoader loadObjectPhysics);
+    explicit EffectLibrary(const vrx::BigfileSet* archives,
+                           ObjectPhysicsLoader loadObjectPhysics = physics::loadObjectPhysics);
 
     /// The effects of object `name` from "pc-w\<name>.drm", loaded on the
     /// first call. Empty, silently, for a missing file, a file without an

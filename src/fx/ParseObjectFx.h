@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fx/ObjectFx.h"
-#include "fx/PhysicsSeam.h"
+#include "fx/ObjectPhysicsLoader.h"
 #include "vrx/Drm.h"
 
 #include <string>

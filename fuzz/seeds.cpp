@@ -22,6 +22,7 @@ void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeLoadDrmSceneSeeds(const std::filesystem::path& dir);
 void writeLoadUnitCollisionSeeds(const std::filesystem::path& dir);
+void writeParseViewerCommandLineSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         {"load_level", writeLoadLevelSeeds},
         {"load_drm_scene", writeLoadDrmSceneSeeds},
         {"load_unit_collision", writeLoadUnitCollisionSeeds},
+        {"parse_viewer_command_line", writeParseViewerCommandLineSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -3,6 +3,7 @@
 #include "settings/ResolveGraphics.h"
 
 #include "support/Archive.h"
+#include "support/ParsedCommandLine.h"
 #include "support/SettingsFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,30 +17,13 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-struct Parsed {
-    bool ok = false;
-    std::string errors; ///< what the parser wrote to standard error
-    ViewerOptions options;
-};
+using Parsed = testkit::ParsedCommandLine<ViewerOptions>;
 
 Parsed parse(const Args& args) {
-    std::vector<std::string> storage = {"qz-viewer"};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    Parsed result;
-    ::testing::internal::CaptureStderr();
-    result.ok = parseViewerCommandLine(int(storage.size()), argv.data(), result.options);
-    result.errors = ::testing::internal::GetCapturedStderr();
-    return result;
+    return testkit::parseCapturing<ViewerOptions>("qz-viewer", args, parseViewerCommandLine);
 }
 
-std::string joined(const Args& args) {
-    std::string out;
-    for (const std::string& a : args) out += a + " ";
-    return out;
-}
+std::string joined(const Args& args) { return testkit::joinedArgs(args); }
 
 TEST(ViewerCommandLine, Defaults) {
     const Parsed p = parse({});

@@ -9,6 +9,7 @@
 #include "viewer/FlyCamera.h"
 #include "viewer/ViewerCommandLine.h"
 
+#include "support/ArgVector.h"
 #include "support/Archive.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +52,8 @@ class ViewerProgram : public ::testing::Test {
 protected:
     /// Runs the viewer with `args` (the program name added) and the recording
     /// renderer; its standard output and error are captured.
-    Ran run(std::vector<std::string> args) {
-        args.insert(args.begin(), "qz-viewer");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
+    Ran run(const std::vector<std::string>& args) {
+        testkit::ArgVector argv("qz-viewer", args);
         const render::RendererFactory factory = [this](bool vulkan) {
             made.push_back(vulkan);
             return std::make_unique<test::RecordingRenderer>(rec);
@@ -63,7 +61,7 @@ protected:
         Ran r;
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        r.status = runViewer(int(args.size()), argv.data(), factory);
+        r.status = runViewer(argv.argc(), argv.argv(), factory);
         r.err = ::testing::internal::GetCapturedStderr();
         r.out = ::testing::internal::GetCapturedStdout();
         return r;

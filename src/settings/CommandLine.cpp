@@ -1,6 +1,7 @@
 #include "settings/CommandLine.h"
 
 #include "formats/text/Language.h"
+#include "settings/GraphicsOption.h"
 #include "settings/NameTables.h"
 #include "settings/Numbers.h"
 #include "settings/ResolveGraphics.h"
@@ -21,21 +22,6 @@ namespace {
 bool reject(const std::string& text) {
     std::fputs(text.c_str(), stderr);
     return false;
-}
-
-// Value syntax.
-
-/// A decimal integer with leading white space and a sign; reading stops at
-/// the first character that does not fit, text without a number is 0.
-int32_t integerValue(const char* text) { return clampToInt32(std::strtoll(text, nullptr, 10)); }
-
-/// A real in the syntax of strtod; text without a number is 0.
-double realValue(const char* text) { return std::strtod(text, nullptr); }
-
-std::optional<bool> onOffValue(std::string_view text) {
-    if (text == "on") return true;
-    if (text == "off") return false;
-    return std::nullopt;
 }
 
 // The switches.
@@ -61,81 +47,6 @@ constexpr Switch kSwitches[] = {
     {"--draw-last", &Options::drawLast, true},
     {"--self-test-trace", &Options::selfTestTrace, true},
 };
-
-// The graphics options: each sets one member of `Options::graphics`, in the
-// syntax its member type implies (a word, an integer, a real, on/off).
-
-using GraphicsMember = std::variant<std::string GraphicsSettings::*, int32_t GraphicsSettings::*,
-                                    float GraphicsSettings::*, bool GraphicsSettings::*,
-                                    std::optional<bool> GraphicsSettings::*>;
-
-struct GraphicsOption {
-    std::string_view name;
-    GraphicsMember member;
-};
-
-const GraphicsOption kGraphicsOptions[] = {
-    {"--preset", &GraphicsSettings::preset},
-    {"--msaa", &GraphicsSettings::msaa},
-    {"--shadows", &GraphicsSettings::shadows},
-    {"--fxaa", &GraphicsSettings::fxaa},
-    {"--hdr", &GraphicsSettings::hdr},
-    {"--rt", &GraphicsSettings::rt},
-    {"--rt-quality", &GraphicsSettings::rtQuality},
-    {"--rt-lights", &GraphicsSettings::rtLights},
-    {"--rt-reflections", &GraphicsSettings::rtReflections},
-    {"--rt-ao", &GraphicsSettings::rtAo},
-    {"--rt-gi", &GraphicsSettings::rtGi},
-    {"--water", &GraphicsSettings::water},
-    {"--water-detail", &GraphicsSettings::waterDetail},
-    {"--water-color", &GraphicsSettings::waterColor},
-    {"--ocean", &GraphicsSettings::ocean},
-    {"--atmosphere", &GraphicsSettings::atmosphere},
-    {"--shafts", &GraphicsSettings::lightShafts},
-    {"--weather", &GraphicsSettings::weather},
-    {"--brightness", &GraphicsSettings::brightness},
-    {"--tonemap", &GraphicsSettings::tonemap},
-    {"--upscaler", &GraphicsSettings::upscaler},
-    {"--fsr-quality", &GraphicsSettings::fsrQuality},
-    {"--sharpness", &GraphicsSettings::sharpness},
-    {"--frame-generation", &GraphicsSettings::frameGeneration},
-    {"--fx", &GraphicsSettings::effects},
-    {"--anti-lag", &GraphicsSettings::antiLag},
-};
-
-bool onOffError(std::string_view name) { return reject(std::string(name) + " wants on or off\n"); }
-
-bool applyGraphicsOption(const GraphicsOption& option, const char* value, GraphicsSettings& g) {
-    struct Apply {
-        GraphicsSettings& g;
-        std::string_view name;
-        const char* value;
-        bool operator()(std::string GraphicsSettings::*m) const { return (g.*m = value, true); }
-        bool operator()(int32_t GraphicsSettings::*m) const { return (g.*m = integerValue(value), true); }
-        bool operator()(float GraphicsSettings::*m) const { return (g.*m = narrowToFloat(realValue(value)), true); }
-        bool operator()(bool GraphicsSettings::*m) const {
-            const auto on = onOffValue(value);
-            if (!on) return onOffError(name);
-            g.*m = *on;
-            return true;
-        }
-        bool operator()(std::optional<bool> GraphicsSettings::*m) const {
-            const auto on = onOffValue(value);
-            if (!on) return onOffError(name);
-            g.*m = *on;
-            return true;
-        }
-    };
-    return std::visit(Apply{g, option.name, value}, option.member);
-}
-
-bool applyShaders(const char* value, GraphicsSettings& g) {
-    const std::string_view word = value;
-    if (word == "original") g.originalShaders = true;
-    else if (word == "generic") g.originalShaders = false;
-    else return reject("--shaders wants original or generic\n");
-    return true;
-}
 
 // The plain value options: each sets one member of `Options`.
 
@@ -240,9 +151,11 @@ bool applyWeapon(const char* value, Options& o) {
 /// option is unknown or its value is rejected.
 bool applyOption(std::string_view name, const char* value, Options& o) {
     if (name == "--config") return true; // read before every other option
-    if (name == "--shaders") return applyShaders(value, o.graphics);
-    for (const GraphicsOption& option : kGraphicsOptions)
-        if (option.name == name) return applyGraphicsOption(option, value, o.graphics);
+    try {
+        if (parseGraphicsOption(o.graphics, name, value)) return true;
+    } catch (const std::runtime_error& e) {
+        return reject(std::string(e.what()) + "\n");
+    }
     for (const ValueOption& option : kValueOptions)
         if (option.name == name) return (applyValueOption(option, value, o), true);
     if (name == "--report-objects") return applyReportObjects(value, o);

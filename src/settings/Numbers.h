@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 namespace qz::app {
@@ -32,5 +33,13 @@ inline float narrowToFloat(double value) {
     if (std::fabs(value) > double(std::numeric_limits<float>::max())) return value > 0 ? kInfinity : -kInfinity;
     return float(value);
 }
+
+/// A decimal integer as command lines write it: leading white space and a
+/// sign allowed, reading stops at the first character that does not fit,
+/// text without a number is 0; saturated to the int32 range.
+inline int32_t integerValue(const char* text) { return clampToInt32(std::strtoll(text, nullptr, 10)); }
+
+/// A real in the syntax of strtod; text without a number is 0.
+inline double realValue(const char* text) { return std::strtod(text, nullptr); }
 
 } // namespace qz::app

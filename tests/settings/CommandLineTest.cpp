@@ -3,6 +3,7 @@
 #include "settings/ResolveGraphics.h"
 
 #include "support/Archive.h"
+#include "support/ParsedCommandLine.h"
 #include "support/SettingsFiles.h"
 
 #include <gtest/gtest.h>
@@ -26,30 +27,11 @@ using testkit::TempDir;
 using testkit::writeTextFile;
 using Args = std::vector<std::string>;
 
-struct Parsed {
-    bool ok = false;
-    std::string errors; ///< what the parser wrote to standard error
-    Options options;
-};
+using Parsed = testkit::ParsedCommandLine<Options>;
 
-Parsed parse(const Args& args) {
-    std::vector<std::string> storage = {"qz-game"};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    Parsed result;
-    ::testing::internal::CaptureStderr();
-    result.ok = parseCommandLine(int(storage.size()), argv.data(), result.options);
-    result.errors = ::testing::internal::GetCapturedStderr();
-    return result;
-}
+Parsed parse(const Args& args) { return testkit::parseCapturing<Options>("qz-game", args, parseCommandLine); }
 
-std::string joined(const Args& args) {
-    std::string out;
-    for (const std::string& a : args) out += a + " ";
-    return out;
-}
+std::string joined(const Args& args) { return testkit::joinedArgs(args); }
 
 TEST(CommandLine, RejectedCommandLines) {
     struct Case {

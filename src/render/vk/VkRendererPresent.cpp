@@ -3,12 +3,12 @@
 // read-back (screenshot, captures), vsync and swapchain invalidation.
 #include "render/vk/VkRenderer.h"
 
+#include "render/PpmFile.h"
 #include "render/vk/Barriers.h"
 #include "render/vk/VkCheck.h"
 
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -247,10 +247,7 @@ void VkRenderer::writeCapture(uint32_t image, char const* kind) {
     // frame counter and the fixed kind, so nothing else can steer the path.
     char name[64];
     std::snprintf(name, sizeof name, "/%06llu-%s.ppm", static_cast<unsigned long long>(presentCount_), kind);
-    std::ofstream file(*captureDir_ + name, std::ios::binary | std::ios::trunc);
-    if (!file) return;  // an unwritable capture directory skips the capture
-    file << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
-    file.write(reinterpret_cast<char const*>(frame.rgb.data()), static_cast<std::streamsize>(frame.rgb.size()));
+    writePpm(*captureDir_ + name, frame);  // an unwritable capture directory skips the capture
 }
 
 void VkRenderer::waitPresentIdle() {

@@ -1,0 +1,121 @@
+// The viewer's frame on each back end: the sample unit built as a level unit
+// at 1280x720, framed as qz-viewer frames it, one drawFrame and present per
+// iteration with vsync off, ray tracing off (so that both back ends draw
+// the same passes) and no overlay. BM_ViewerUnitFrame is the
+// Vulkan renderer, its baseline the OpenGL renderer on the same scene; the
+// ratio is Vulkan / OpenGL frame time (the rendering goal: within 1.5x).
+// Both run under an X server (Xvfb started on demand), OpenGL through GLX
+// with the Mesa version overrides the tests use.
+#include "input/SdlSession.h"
+#include "input/SdlWindow.h"
+#include "render/RendererChoice.h"
+#include "render/factory/RendererFactory.h"
+#include "viewer/FlyCamera.h"
+#include "viewer/ViewerCommandLine.h"
+#include "viewer/ViewerFrame.h"
+#include "viewer/ViewerScene.h"
+
+#include "support/ArgVector.h"
+#include "support/Archive.h"
+#include "support/SampleInstall.h"
+#include "support/XvfbServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qz;
+
+/// Frames drawn before timing starts (shader and pipeline warm-up).
+constexpr int kWarmUp = 11;
+
+const std::filesystem::path& sampleInstall() {
+    static const struct Install {
+        testkit::TempDir dir;
+        Install() { testkit::writeInstall(dir.path(), testkit::makeSampleInstall()); }
+    } install;
+    return install.dir.path();
+}
+
+/// The viewer's options for the benchmark's command line on `renderer`.
+bool benchOptions(const char* renderer, viewer::ViewerOptions& options) {
+    const std::string dir = sampleInstall().string();
+    testkit::ArgVector argv("qz-viewer", {"--game-dir", dir, "--drm", "pc-w\\sample_unit.drm", "--level", "--width",
+                                          "1280", "--height", "720", "--no-vsync", "--rt", "off", "--renderer",
+                                          renderer});
+    return viewer::parseViewerCommandLine(argv.argc(), argv.argv(), options);
+}
+
+void BM_ViewerFrame(benchmark::State& state, const char* rendererName) {
+    std::string why;
+    if (!testkit::ensureXDisplay(why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("MESA_GL_VERSION_OVERRIDE", "4.6", 0);
+    setenv("MESA_GLSL_VERSION_OVERRIDE", "460", 0);
+
+    viewer::ViewerOptions options;
+    if (!benchOptions(rendererName, options)) {
+        state.SkipWithError("bad viewer command line");
+        return;
+    }
+    std::string description;
+    const scene::SceneData scene = viewer::loadViewerScene(options, description);
+    if (scene.meshes.empty() || description.starts_with(viewer::kPlaceholderPrefix)) {
+        state.SkipWithError("the sample unit did not load");
+        return;
+    }
+
+    std::unique_ptr<app::sdl::SdlSession> session = app::sdl::SdlSession::start(why);
+    if (!session) {
+        state.SkipWithError(("SDL: " + why).c_str());
+        return;
+    }
+    std::string chosen, note;
+    std::unique_ptr<render::Renderer> renderer =
+        render::chooseRenderer(options.renderer, render::createRenderer, chosen, note, why);
+    if (!renderer) {
+        state.SkipWithError((std::string(rendererName) + " unavailable: " + why).c_str());
+        return;
+    }
+    const app::sdl::WindowSpec spec{"qz_bench viewer", options.width, options.height, renderer->windowFlags(),
+                                    false, false, false};
+    std::unique_ptr<app::sdl::SdlWindow> window = app::sdl::SdlWindow::create(spec, why);
+    if (!window || !renderer->init(window->handle(), why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    renderer->setVsync(false);
+    renderer->uploadScene(scene);
+    const viewer::FlyCamera fly = viewer::frameCamera(scene, description, options.fov);
+
+    render::Viewport viewport;
+    window->pixelSize(viewport.width, viewport.height);
+    const viewer::ViewerToggles toggles;
+    int frame = 0;
+    auto draw = [&] {
+        const render::FrameOptions frameOptions = viewer::viewerFrameOptions(options.resolved, toggles, 0, frame++);
+        renderer->drawFrame(fly.camera, viewport, frameOptions);
+        renderer->present();
+    };
+    for (int i = 0; i < kWarmUp; ++i) draw();
+    for (auto _ : state) draw();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(renderer->describe());
+    renderer->shutdown();
+}
+
+void BM_ViewerUnitFrame(benchmark::State& state) { BM_ViewerFrame(state, "vulkan"); }
+BENCHMARK(BM_ViewerUnitFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_ViewerUnitFrame_baseline(benchmark::State& state) { BM_ViewerFrame(state, "opengl"); }
+BENCHMARK(BM_ViewerUnitFrame_baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "viewer/ViewerApp.h"
+
+#include "viewer/CollisionView.h"
+#include "viewer/ViewerCommandLine.h"
+#include "viewer/ViewerProgram.h"
+#include "viewer/ViewerScene.h"
+
+#include <cstdio>
+
+namespace qz::viewer {
+namespace {
+
+constexpr float kRadiansPerDegree = 0.017453292f;
+
+/// The texture counts of the start-up line, by format (BC3 takes every
+/// format from 4 up).
+struct FormatCounts {
+    size_t rgba8 = 0, bgra8 = 0, bc1 = 0, bc2 = 0, bc3 = 0;
+};
+
+FormatCounts countFormats(const scene::SceneData& scene) {
+    FormatCounts c;
+    for (const scene::Texture& t : scene.textures) {
+        switch (t.format) {
+        case scene::texture_format::kRgba8: ++c.rgba8; break;
+        case scene::texture_format::kBgra8: ++c.bgra8; break;
+        case scene::texture_format::kDxt1: ++c.bc1; break;
+        case scene::texture_format::kDxt3: ++c.bc2; break;
+        default: ++c.bc3; break;
+        }
+    }
+    return c;
+}
+
+} // namespace
+
+ViewerProgram::ViewerProgram(ViewerOptions options, std::optional<Preview> preview,
+                             const render::RendererFactory& factory)
+    : options_(std::move(options)), factory_(factory), preview_(std::move(preview)) {
+    overlayShown_ = !options_.noOverlay;
+}
+
+std::optional<int> ViewerProgram::openDisplay() {
+    std::string error;
+    session_ = app::sdl::SdlSession::start(error);
+    if (!session_) {
+        std::fprintf(stderr, "qz-viewer: SDL_Init failed (%s); no display, skipping\n", error.c_str());
+        return 77;
+    }
+    std::string chosen, note;
+    renderer_ = render::chooseRenderer(options_.renderer, factory_, chosen, note, error);
+    if (!note.empty()) std::fprintf(stderr, "qz-viewer: %s\n", note.c_str());
+    if (!renderer_) {
+        std::fprintf(stderr, "qz-viewer: %s renderer unavailable: %s; skipping\n", options_.renderer.c_str(),
+                     error.c_str());
+        return 77;
+    }
+    options_.renderer = chosen;
+    const app::sdl::WindowSpec spec{"Quillmoor viewer", options_.width, options_.height, renderer_->windowFlags(),
+                                    options_.fullscreen, true, true};
+    window_ = app::sdl::SdlWindow::create(spec, error);
+    if (!window_) {
+        std::fprintf(stderr, "qz-viewer: SDL_CreateWindow: %s\n", error.c_str());
+        renderer_.reset();
+        return 1;
+    }
+    if (!renderer_->init(window_->handle(), error)) {
+        std::fprintf(stderr, "qz-viewer: %s\n", error.c_str());
+        renderer_.reset();
+        window_.reset();
+        return 1;
+    }
+    vsync_ = renderer_->setVsync(options_.vsync) && options_.vsync;
+    std::fprintf(stderr, "qz-viewer: %s\n", renderer_->describe().c_str());
+    return std::nullopt;
+}
+
+void ViewerProgram::loadScene() {
+    scene_ = loadViewerScene(options_, description_);
+    warnings_ = scene_.warnings;
+    for (std::string& w : renderer_->uploadScene(scene_)) warnings_.push_back(std::move(w));
+    const FormatCounts c = countFormats(scene_);
+    std::fprintf(stderr, "qz-viewer: %s | %zu meshes, %zu textures (rgba8 %zu, bgra8 %zu, bc1 %zu, bc2 %zu, bc3 %zu)\n",
+                 description_.c_str(), scene_.meshes.size(), scene_.textures.size(), c.rgba8, c.bgra8, c.bc1, c.bc2,
+                 c.bc3);
+}
+
+void ViewerProgram::showCollision() {
+    if (!options_.showCollision || options_.drm.empty()) return;
+    CollisionView view = loadCollisionView(options_, warnings_);
+    debugLines_ = std::move(view.lines);
+    collisionSummary_ = std::move(view.summary);
+    if (!collisionSummary_.empty()) std::fprintf(stderr, "qz-viewer: %s\n", collisionSummary_.c_str());
+}
+
+void ViewerProgram::startPreview() {
+    if (!preview_) return;
+    if (poseAnimatedMeshes(preview_->clip, scene_, *renderer_, preview_->buffer, preview_->time) == 0) {
+        warnings_.push_back("--anim: no skinned mesh with a skeleton in this scene");
+        preview_.reset();
+    }
+}
+
+void ViewerProgram::placeCamera() {
+    fly_ = frameCamera(scene_, description_, options_.fov);
+    if (options_.cam) {
+        const std::array<float, 5>& c = *options_.cam;
+        fly_.place(glm::vec3(c[0], c[1], c[2]));
+        fly_.camera.yaw = c[3] * kRadiansPerDegree;
+        fly_.camera.pitch = c[4] * kRadiansPerDegree;
+    }
+}
+
+int ViewerProgram::run() {
+    if (const std::optional<int> status = openDisplay()) return *status;
+    loadScene();
+    showCollision();
+    for (const std::string& w : warnings_) std::fprintf(stderr, "qz-viewer: warning: %s\n", w.c_str());
+    startPreview();
+    placeCamera();
+    return loop();
+}
+
+int runViewer(int argc, char** argv, const render::RendererFactory& factory) {
+    ViewerOptions options;
+    if (!parseViewerCommandLine(argc, argv, options)) {
+        std::fwrite(kViewerUsage.data(), 1, kViewerUsage.size(), stderr);
+        return 2;
+    }
+    std::optional<Preview> preview;
+    if (options.animList || !options.anim.empty()) {
+        AnimQuery query = runAnimQuery(options);
+        if (query.exitStatus) return *query.exitStatus;
+        preview = Preview{std::move(query.clip), std::move(query.label), options.animTime, {}};
+    }
+    return ViewerProgram(std::move(options), std::move(preview), factory).run();
+}
+
+} // namespace qz::viewer

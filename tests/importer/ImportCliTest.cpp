@@ -170,8 +170,9 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     // The summary on standard error.
     const std::string expectedStart = "manifest: " + (out_ / "m.json").string() + "\nexe: unknown\nnames: ";
     EXPECT_EQ(lastErr_.substr(0, expectedStart.size()), expectedStart);
-    // Locals, the object list, crate, lamp, runner, gate and level7 of 12 hashes; percentages as a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 7/12 unique hashes (58.3333% install-derived, 58.3333% total)\n"), std::string::npos)
+    // Locals, the object list, crate, lamp, runner, gate and level7 of 19 hashes (7 of them audio); percentages as
+    // a stream prints them.
+    EXPECT_NE(lastErr_.find("\nnames: 7/19 unique hashes (36.8421% install-derived, 36.8421% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":2,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

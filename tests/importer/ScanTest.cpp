@@ -99,10 +99,13 @@ TEST(Scan, SampleInstall) {
     EXPECT_EQ(bigfile["parts"][1]["size"], std::filesystem::file_size(dir / "bigfile.001"));
     EXPECT_EQ(bigfile["missing_parts"], json::array());
     EXPECT_EQ(bigfile["unreferenced_parts"], json::array());
-    EXPECT_EQ(bigfile["record_count"], 22);
+    // 22 records, and 7 of audio: a stream, a bank, wave sections, a music
+    // piece (.mul, .mus), sound definitions and the global sound data.
+    EXPECT_EQ(bigfile["record_count"], 29);
     EXPECT_EQ(bigfile["record_errors"], 0);
-    EXPECT_EQ(bigfile["unique_hashes"], 10);
-    EXPECT_EQ(bigfile["kinds"], (json{{"!WAR", 2}, {"CDRM", 2}, {"DRM", 4}, {"unknown", 14}}));
+    EXPECT_EQ(bigfile["unique_hashes"], 17);
+    EXPECT_EQ(bigfile["kinds"],
+              (json{{"!WAR", 2}, {"CDRM", 2}, {"DRM", 7}, {"FSB4", 1}, {"MUL?", 2}, {"Mus!", 1}, {"unknown", 14}}));
 
     const json* locals = recordNamed(bigfile, testkit::sample::kLocals);
     ASSERT_TRUE(locals);
@@ -130,8 +133,9 @@ TEST(Scan, SampleInstall) {
                                              {"name", testkit::sample::kLocals},
                                              {"same_spec_in_bigfile", true},
                                              {"spec_mask", "0x00000001"}}));
-    EXPECT_EQ(m["kinds_total"], (json{{"!WAR", 2}, {"CDRM", 2}, {"DRM", 4}, {"unknown", 15}}));
-    EXPECT_EQ(m["names"]["unique_hashes"], 10);
+    EXPECT_EQ(m["kinds_total"],
+              (json{{"!WAR", 2}, {"CDRM", 2}, {"DRM", 7}, {"FSB4", 1}, {"MUL?", 2}, {"Mus!", 1}, {"unknown", 15}}));
+    EXPECT_EQ(m["names"]["unique_hashes"], 17);
     EXPECT_EQ(m["name_lists"]["objectlist_txt"], (json{{"declared", 4}, {"parsed", 4}}));
 
     ScanOptions noHash;

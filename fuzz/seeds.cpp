@@ -23,6 +23,8 @@ void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeLoadDrmSceneSeeds(const std::filesystem::path& dir);
 void writeLoadUnitCollisionSeeds(const std::filesystem::path& dir);
 void writeLoadObjectPhysicsSeeds(const std::filesystem::path& dir);
+void writeLoadRagdollSeeds(const std::filesystem::path& dir);
+void writeRestorePhysicsStateSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
         {"load_drm_scene", writeLoadDrmSceneSeeds},
         {"load_unit_collision", writeLoadUnitCollisionSeeds},
         {"load_object_physics", writeLoadObjectPhysicsSeeds},
+        {"load_ragdoll", writeLoadRagdollSeeds},
+        {"restore_physics_state", writeRestorePhysicsStateSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -54,18 +54,10 @@ public:
         }
         scene_.setJointValue(addPendulum(scene_, {300, 0, 400}), -0.3f);
 
-        wheel_.mass = 8.0f;
-        wheel_.axisInertia = 8.0f * 3000.0f;
-        wheel_.axis = {0, 1, 0};
-        wheel_.centreOffset = {0, 0, 30};
-        wheel_.pivot = {-300, 0, 200};
-        gate_.isHinge = false;
-        gate_.mass = 4.0f;
-        gate_.axis = {0, 0, 1};
-        gate_.pivot = {-300, 200, 60};
-        gate_.hasLimits = true;
-        gate_.limitMin = -20.0f;
-        gate_.limitMax = 120.0f;
+        // The wheel and the gate of the kit's world, linked by their joints.
+        const PhysicsWorld world;
+        wheel_ = world.wheel;
+        gate_ = world.gate;
     }
 
     void run(int steps) {

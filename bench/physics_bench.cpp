@@ -44,7 +44,9 @@ public:
         }
         scene_.setUnitMeshes(units_);
         for (int h = 0; h < 20 * scale; ++h) {
-            HingeJointDesc& desc = scene_.hingeJoints()[size_t(addPendulum(scene_, {float(h) * 50.0f, -900, 400}))];
+            // The joint list grows with each pendulum: index it only afterwards.
+            const int joint = addPendulum(scene_, {float(h) * 50.0f, -900, 400});
+            HingeJointDesc& desc = scene_.hingeJoints()[size_t(joint)];
             desc.limitMin = -1.0f;
             desc.limitMax = 1.0f;
             desc.motorTarget = 0.5f;

@@ -8,14 +8,18 @@
 //   so the ratio is the cost of the scene's own work around it.
 #include "collision/CollisionMesh.h"
 #include "physics/Scene.h"
+#include "physics/model/Ragdoll.h"
 
 #include "support/CollisionMeshes.h"
 #include "support/PhysicsScene.h"
+#include "support/PhysicsWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,18 +43,12 @@ public:
                                                    .radius = 15.0f});
         }
         scene_.setUnitMeshes(units_);
-        MassProperties mass;
-        mass.mass = 3.0f;
-        mass.centreOfMass = {0, 0, -100};
-        mass.inertia = glm::mat3(900.0f);
         for (int h = 0; h < 20 * scale; ++h) {
-            const int body = scene_.addHingeBody(mass, glm::translate(glm::mat4(1.0f), glm::vec3(float(h) * 50.0f, -900, 400)));
-            const int joint = scene_.addHingeJoint(body, glm::vec3(0), glm::vec3(1, 0, 0));
+            // The joint list grows with each pendulum: index it only afterwards.
+            const int joint = addPendulum(scene_, {float(h) * 50.0f, -900, 400});
             HingeJointDesc& desc = scene_.hingeJoints()[size_t(joint)];
             desc.limitMin = -1.0f;
             desc.limitMax = 1.0f;
-            desc.motorEnabled = true;
-            desc.motorMaxTorque = 1e9f;
             desc.motorTarget = 0.5f;
         }
         requests_.resize(size_t(30 * scale));
@@ -105,7 +103,148 @@ void BM_PhysicsSceneStep_baseline(benchmark::State& state) {
     for (auto _ : state) bullet.stepSimulation(kDt, 0);
 }
 
+// The dynamic sets: 200 loose pieces in stacks on a floor, 4 ragdolls of
+// ten bones and a motorcycle, handed in every tick as the objects code does.
+// - PhysicsDynamicSets: the three synchronisations and Scene::step;
+// - PhysicsDynamicSets_baseline: the Bullet update alone on the same bodies.
+class DynamicSets {
+public:
+    DynamicSets()
+        : floor_(testkit::meshOf({{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(5000, 5000, 0)},
+                                  {glm::vec3(-5000, -5000, 0), glm::vec3(5000, 5000, 0), glm::vec3(-5000, 5000, 0)}})),
+          crate_(testkit::boxModel({30, 30, 30}, 5, {0, 0, 15})), frame_(testkit::boxModel({40, 200, 40}, 200, {0, 0, 60})) {
+        for (uint32_t k = 0; k < 200; ++k) {
+            PieceRequest r;
+            r.key = k + 1;
+            r.model = &crate_;
+            r.transform = glm::translate(glm::mat4(1.0f), glm::vec3(float(k % 10) * 80.0f, float(k / 50) * 80.0f,
+                                                                    float((k / 10) % 5) * 32.0f + 1.0f));
+            pieces_.push_back(r);
+        }
+        doll_.totalMass = 70;
+        for (int b = 0; b < 10; ++b) {
+            RagdollBone bone;
+            bone.startBone = b;
+            bone.endBone = b + 1;
+            bone.parent = b - 1;
+            bone.massPercent = 10;
+            bone.radius = 6;
+            bone.jointKind = b == 0 ? 0 : 1 + b % 3;
+            bone.limits = {-20, 20, -30, 30, 40};
+            doll_.bones.push_back(bone);
+        }
+        for (int d = 0; d < 4; ++d) {
+            auto& joints = joints_[size_t(d)];
+            auto& matrices = matrices_[size_t(d)];
+            for (int j = 0; j <= 10; ++j) joints.push_back(glm::vec3(-600.0f - 200.0f * float(d), 0, 20.0f + 25.0f * float(j)));
+            for (int b = 0; b < 10; ++b) matrices.push_back(glm::translate(glm::mat4(1.0f), joints[size_t(b)]));
+            RagdollRequest r;
+            r.key = d + 1;
+            r.desc = &doll_;
+            r.jointPositions = joints.data();
+            r.jointCount = joints.size();
+            r.boneMatrices = matrices.data();
+            r.boneMatrixCount = matrices.size();
+            ragdolls_.push_back(r);
+        }
+        bike_ = bikeDesc(frame_);
+        vehicle_.key = 1;
+        vehicle_.desc = &bike_;
+        vehicle_.transform = glm::translate(glm::mat4(1.0f), glm::vec3(0, -1500, 20));
+        vehicle_.drive.throttle = 0.5f;
+        const UnitMeshRequest units[] = {{"floor", &floor_, {0, 0, 0}}};
+        scene_.setUnitMeshes(units);
+    }
+
+    void tick() {
+        scene_.syncBreakablePieces(pieces_);
+        scene_.syncRagdolls(ragdolls_);
+        scene_.syncVehicles({&vehicle_, 1});
+        scene_.step(kDt);
+    }
+
+    Scene& scene() { return scene_; }
+
+private:
+    collision::CollisionMesh floor_;
+    ObjectPhysics crate_, frame_;
+    std::vector<PieceRequest> pieces_;
+    RagdollDesc doll_;
+    std::array<std::vector<glm::vec3>, 4> joints_;
+    std::array<std::vector<glm::mat4>, 4> matrices_;
+    std::vector<RagdollRequest> ragdolls_;
+    VehicleDesc bike_;
+    VehicleRequest vehicle_;
+    Scene scene_;
+};
+
+void BM_PhysicsDynamicSets(benchmark::State& state) {
+    DynamicSets world;
+    world.tick();
+    for (auto _ : state) world.tick();
+}
+
+void BM_PhysicsDynamicSets_baseline(benchmark::State& state) {
+    DynamicSets world;
+    world.tick();
+    btDiscreteDynamicsWorld& bullet = *SceneTestAccess::impl(world.scene()).bullet_.world;
+    for (auto _ : state) bullet.stepSimulation(kDt, 0);
+}
+
+// A saved game's round trip for N loose pieces (and a floor): saveState,
+// restoreState, the pieces handed in again and step(0), which applies the
+// recording.
+// - PhysicsStateRoundTrip: that cycle;
+// - PhysicsStateRoundTrip_baseline: what a load costs without a saved
+//   state, the pieces torn down, handed in again and step(0); the ratio is
+//   the price of saving and applying the state.
+class Pieces {
+public:
+    explicit Pieces(int count) : crate_(testkit::boxModel({20, 20, 20}, 5, {0, 0, 10})) {
+        for (int k = 0; k < count; ++k) {
+            PieceRequest r;
+            r.key = uint32_t(k + 1);
+            r.model = &crate_;
+            r.transform = glm::translate(glm::mat4(1.0f), glm::vec3(float(k % 64) * 40.0f, float(k / 64) * 40.0f, 1.0f));
+            requests_.push_back(r);
+        }
+        scene_.syncBreakablePieces(requests_);
+        for (int i = 0; i < 3; ++i) scene_.step(kDt);
+    }
+
+    void sync() { scene_.syncBreakablePieces(requests_); }
+    Scene& scene() { return scene_; }
+
+private:
+    ObjectPhysics crate_;
+    std::vector<PieceRequest> requests_;
+    Scene scene_;
+};
+
+void BM_PhysicsStateRoundTrip(benchmark::State& state) {
+    Pieces pieces(int(state.range(0)));
+    for (auto _ : state) {
+        const std::string saved = pieces.scene().saveState();
+        pieces.scene().restoreState(saved);
+        pieces.sync();
+        pieces.scene().step(0.0f);
+    }
+}
+
+void BM_PhysicsStateRoundTrip_baseline(benchmark::State& state) {
+    Pieces pieces(int(state.range(0)));
+    for (auto _ : state) {
+        pieces.scene().syncBreakablePieces({});
+        pieces.sync();
+        pieces.scene().step(0.0f);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PhysicsSceneStep)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsSceneStep_baseline)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsDynamicSets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsDynamicSets_baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStateRoundTrip)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStateRoundTrip_baseline)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);

@@ -43,6 +43,8 @@ void writeUpdateDesktopEntrySeeds(const std::filesystem::path& dir);
 void writeUpdateHexKeySeeds(const std::filesystem::path& dir);
 void writeLoadObjectPhysicsSeeds(const std::filesystem::path& dir);
 void writeParseViewerCommandLineSeeds(const std::filesystem::path& dir);
+void writeLoadRagdollSeeds(const std::filesystem::path& dir);
+void writeRestorePhysicsStateSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
         {"update_hex_key", writeUpdateHexKeySeeds},
         {"load_object_physics", writeLoadObjectPhysicsSeeds},
         {"parse_viewer_command_line", writeParseViewerCommandLineSeeds},
+        {"load_ragdoll", writeLoadRagdollSeeds},
+        {"restore_physics_state", writeRestorePhysicsStateSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -3,6 +3,12 @@
 
 #include "support/Archive.h"
 #include "support/PhysicsModel.h"
+#include "support/PhysicsRagdoll.h"
+#include "support/PhysicsWorld.h"
+
+#include "physics/Scene.h"
+
+#include <string>
 
 namespace qz::fuzzseeds {
 namespace {
@@ -54,6 +60,46 @@ void writeLoadObjectPhysicsSeeds(const std::filesystem::path& dir) {
     writeFile(dir / "bad-counts", file(counts));
 
     writeFile(dir / "empty-object", file(PhysicsObjectRecord{}));
+}
+
+void writeLoadRagdollSeeds(const std::filesystem::path& dir) {
+    // A spine of three bones with each kind of joint, then variations.
+    PhysicsRagdollRecord spine{.totalMass = 60, .radiusScale = 1.5f};
+    spine.bones = {{.fallbackBone = 0, .startBone = 0, .endBone = 1, .parent = -1, .massPercent = 50, .radius = 8},
+                   {.startBone = 1, .endBone = 2, .endOffset = {0, 2, 0}, .parent = 0, .massPercent = 30, .radius = 6,
+                    .jointKind = 2, .jointPivot = {0, 0, 1}, .twistAxis = {0, 0, 1}, .planeAxis = {1, 0, 0},
+                    .limits = {-20, 20, -45, 90, 0}, .jointFriction = 0.5f},
+                   {.fallbackBone = 3, .startBone = -1, .endBone = -1, .parent = 1, .massPercent = 20, .radius = 4,
+                    .jointKind = 3, .limits = {-10, 10, 0, 0, 60}}};
+    writeFile(dir / "spine", writeDrm(ragdollDrm(spine)));
+    PhysicsRagdollRecord local = spine;
+    local.bonesWithHeader = true;
+    writeFile(dir / "bones-with-header", writeDrm(ragdollDrm(local)));
+    PhysicsRagdollRecord cut = spine;
+    cut.missingBytes = 60;
+    writeFile(dir / "cut-bones", writeDrm(ragdollDrm(cut)));
+    PhysicsRagdollRecord many = spine;
+    many.boneCount = 25;
+    writeFile(dir / "too-many", writeDrm(ragdollDrm(many)));
+    writeFile(dir / "no-flag", writeDrm(ragdollDrm({.flag = 0})));
+}
+
+void writeRestorePhysicsStateSeeds(const std::filesystem::path& dir) {
+    // Saves of the scene that the target rebuilds, after a few ticks and
+    // after many, an empty scene's, and a save cut inside its recording.
+    const auto save = [](int ticks) {
+        physics::PhysicsWorld world;
+        physics::Scene scene;
+        physics::PhysicsWorld::addHinges(scene);
+        world.run(scene, 0, ticks);
+        return scene.saveState();
+    };
+    const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    const std::string early = save(3);
+    writeFile(dir / "early", bytes(early));
+    writeFile(dir / "late", bytes(save(90)));
+    writeFile(dir / "empty-scene", bytes(physics::Scene().saveState()));
+    writeFile(dir / "cut", bytes(early.substr(0, early.size() - 40)));
 }
 
 } // namespace qz::fuzzseeds

@@ -1,14 +1,21 @@
 #pragma once
 
+#include "physics/BreakablePieces.h"
+#include "physics/DrivenBodies.h"
 #include "physics/HingeObjects.h"
 #include "physics/Multibody.h"
+#include "physics/Ragdolls.h"
 #include "physics/SceneRecords.h"
+#include "physics/Vehicles.h"
 #include "physics/model/MassProperties.h"
 
 #include <glm/mat4x4.hpp>
 
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +81,47 @@ public:
     /// back into them.
     void syncMultibodies(const std::vector<std::pair<uint64_t, MultibodyPartRequest*>>& parts,
                          const std::vector<MultibodyLinkRequest>& links);
+
+    /// The joint-driven bodies by key. The targets stay owned by the caller,
+    /// in place until the next step, which drives the bodies by them and
+    /// writes position and velocity back. A body keeps its state while its
+    /// key is listed with the same model, transform and mass.
+    void syncJoints3Bodies(const std::vector<std::pair<uint64_t, DrivenBodyTarget*>>& targets);
+    /// The pieces of broken breakable objects: a piece keeps its body while
+    /// its key is listed; a hinge lives while the piece's parent does.
+    void syncBreakablePieces(std::span<const PieceRequest> pieces);
+    /// The motorcycles: a vehicle keeps its body while its key is listed
+    /// with the same description; its drive applies at the next step.
+    void syncVehicles(std::span<const VehicleRequest> vehicles);
+    /// The ragdolls: one keeps its bodies while its key is listed.
+    void syncRagdolls(std::span<const RagdollRequest> ragdolls);
+    /// The bones of the ragdoll with this key; empty when there is none.
+    std::optional<RagdollPose> ragdollPose(int32_t key) const;
+
+    /// The complete simulation state: the names and identifiers of every
+    /// body, the joints' offsets, the constraint count and the recording of
+    /// every body and constraint.
+    std::string saveState() const;
+    /// Tears every object body and joint down and reads the header of a
+    /// saved state; the bodies built again under saved names get their saved
+    /// identifiers, and the next step applies the recording when the scene
+    /// was rebuilt alike. False (nothing kept) for a malformed header.
+    /// Never throws.
+    bool restoreState(std::string_view state);
+
+    /// The model-to-world matrix of the first loose piece with this key.
+    std::optional<glm::mat4> bodyMatrix(int key) const;
+    /// The state of the first vehicle with this key.
+    std::optional<VehicleState> vehicleMatrix(int key) const;
+    /// A blast at `centre` (game units) throwing hinge bodies, loose pieces
+    /// and ragdolls away, within `radius`; strengths in game units per
+    /// second at the centre and at the edge. Level walls shelter the
+    /// primitives of loose pieces.
+    void applyBlastImpulses(glm::vec3 centre, float radius, float centreStrength, float edgeStrength);
+    /// Sets the loose piece with this key moving at `velocity` (game units
+    /// per second) from a hit at `point`, marked as kicked until it has
+    /// moved about its own size.
+    void kickBody(int key, glm::vec3 velocity, glm::vec3 point);
 
     /// The hinge-driven bodies as the last step left them.
     const std::vector<HingeBodyState>& hingeBodies() const { return hingeBodies_; }

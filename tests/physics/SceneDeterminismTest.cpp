@@ -1,10 +1,12 @@
 // The same inputs give bit-identical scenes: in two scenes of one process,
-// stepped in turn, and in two processes (the test runs itself again).
+// stepped in turn, and in two processes (the test runs itself again); for
+// the static and jointed bodies and for every dynamic body set.
 #include "collision/CollisionMesh.h"
 #include "physics/Scene.h"
 
 #include "support/CollisionMeshes.h"
 #include "support/PhysicsScene.h"
+#include "support/PhysicsWorld.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -50,32 +52,12 @@ public:
             if (i % 2) probe.halfExtents = glm::vec3(8.0f, 10.0f, 6.0f + float(i % 5));
             Access::addProbe(scene_, probe);
         }
-        MassProperties mass;
-        mass.mass = 3.0f;
-        mass.centreOfMass = {0, 0, -100};
-        mass.inertia = glm::mat3(900.0f);
-        const int body = scene_.addHingeBody(mass, glm::translate(glm::mat4(1.0f), glm::vec3(300, 0, 400)));
-        const int joint = scene_.addHingeJoint(body, glm::vec3(0), glm::vec3(1, 0, 0));
-        HingeJointDesc& desc = scene_.hingeJoints()[size_t(joint)];
-        desc.limitMin = -3.5f;
-        desc.limitMax = 0.5f;
-        desc.motorEnabled = true;
-        desc.motorMaxTorque = 1e9f;
-        desc.motorTarget = 0.4f;
-        scene_.setJointValue(joint, -0.3f);
+        scene_.setJointValue(addPendulum(scene_, {300, 0, 400}), -0.3f);
 
-        wheel_.mass = 8.0f;
-        wheel_.axisInertia = 8.0f * 3000.0f;
-        wheel_.axis = {0, 1, 0};
-        wheel_.centreOffset = {0, 0, 30};
-        wheel_.pivot = {-300, 0, 200};
-        gate_.isHinge = false;
-        gate_.mass = 4.0f;
-        gate_.axis = {0, 0, 1};
-        gate_.pivot = {-300, 200, 60};
-        gate_.hasLimits = true;
-        gate_.limitMin = -20.0f;
-        gate_.limitMax = 120.0f;
+        // The wheel and the gate of the kit's world, linked by their joints.
+        const PhysicsWorld world;
+        wheel_ = world.wheel;
+        gate_ = world.gate;
     }
 
     void run(int steps) {
@@ -120,10 +102,38 @@ private:
     Scene scene_;
 };
 
-std::string busyDigest() {
+/// Every body set of the scene (loose and hinged pieces in a pond, a bike
+/// under throttle, a ragdoll, a lift, linked parts): two seconds.
+struct EverySetScene {
+    PhysicsWorld world;
+    Scene scene;
+
+    EverySetScene() {
+        WaterVolume pond;
+        pond.centre = {60, 0, 0};
+        pond.halfLength = pond.halfWidth = 150;
+        pond.halfHeight = 200;
+        pond.surfaceHeight = 80;
+        world.water = {pond};
+        world.drive.throttle = 0.6f;
+        world.drive.steer = 0.2f;
+        PhysicsWorld::addHinges(scene);
+    }
+
+    std::string digest() const { return Access::digest(scene) + scene.saveState(); }
+};
+
+std::string busySceneDigest() {
     BusyScene scene;
     scene.run(120);
     return scene.digest();
+}
+
+/// What the other process compares: both scenes after two seconds.
+std::string busyDigest() {
+    EverySetScene sets;
+    sets.world.run(sets.scene, 0, 120);
+    return busySceneDigest() + sets.digest();
 }
 
 TEST(SceneDeterminism, TwoScenesSteppedInTurnAreBitIdentical) {
@@ -138,7 +148,19 @@ TEST(SceneDeterminism, TwoScenesSteppedInTurnAreBitIdentical) {
     // Something did happen: the bodies moved from where they started.
     BusyScene fresh;
     EXPECT_NE(first.digest(), fresh.digest());
-    EXPECT_EQ(first.digest(), busyDigest());
+    EXPECT_EQ(first.digest(), busySceneDigest());
+}
+
+TEST(SceneDeterminism, EveryBodySetStepsAlikeInTwoScenes) {
+    EverySetScene first, second;
+    for (int i = 0; i < 120; ++i) {
+        first.world.run(first.scene, i, 1);
+        second.world.run(second.scene, i, 1);
+        if (i % 30 == 29) {
+            ASSERT_EQ(first.digest(), second.digest()) << "after step " << i;
+        }
+    }
+    EXPECT_NE(first.digest(), EverySetScene().digest());
 }
 
 /// Run by the test below in a process of its own; skipped otherwise.

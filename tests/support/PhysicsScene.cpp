@@ -1,5 +1,7 @@
 #include "support/PhysicsScene.h"
 
+#include "support/PhysicsModel.h"
+
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -72,3 +74,37 @@ int SceneTestAccess::contactPoints(const Scene& scene, BodyId a, BodyId b) {
 }
 
 } // namespace qz::physics
+
+namespace qz::testkit {
+namespace {
+
+physics::ObjectPhysics oneSegment(const physics::ObjectPhysics::Primitive& primitive) {
+    physics::ObjectPhysics model;
+    model.segments = {glm::mat4(1.0f)};
+    model.primitives = {primitive};
+    return model;
+}
+
+} // namespace
+
+physics::ObjectPhysics boxModel(glm::vec3 size, uint16_t mass, glm::vec3 centre) {
+    physics::ObjectPhysics::Primitive p;
+    p.kind = 1;
+    p.attributes = kSolid;
+    p.position = centre;
+    p.size = size;
+    p.mass = mass;
+    return oneSegment(p);
+}
+
+physics::ObjectPhysics sphereModel(float radius, uint16_t mass, glm::vec3 centre) {
+    physics::ObjectPhysics::Primitive p;
+    p.kind = 0;
+    p.attributes = kSolid;
+    p.position = centre;
+    p.radius = radius;
+    p.mass = mass;
+    return oneSegment(p);
+}
+
+} // namespace qz::testkit

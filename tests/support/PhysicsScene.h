@@ -1,6 +1,7 @@
 #pragma once
 
 #include "physics/Layers.h"
+#include "physics/model/ObjectPhysics.h"
 #include "physics/Scene.h"
 #include "physics/Units.h"
 #include "physics/scene/SceneImpl.h"
@@ -46,3 +47,13 @@ struct SceneTestAccess {
 };
 
 } // namespace qz::physics
+
+namespace qz::testkit {
+
+/// A one-segment model of one solid box of edge lengths `size` centred at
+/// `centre`, weighing `mass` kg (0: a model without mass).
+physics::ObjectPhysics boxModel(glm::vec3 size, uint16_t mass, glm::vec3 centre = glm::vec3(0.0f));
+/// The same with one solid sphere.
+physics::ObjectPhysics sphereModel(float radius, uint16_t mass, glm::vec3 centre = glm::vec3(0.0f));
+
+} // namespace qz::testkit

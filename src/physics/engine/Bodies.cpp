@@ -179,6 +179,16 @@ void Bodies::removeFromWorld(Body& body) {
     world_.removeRigidBody(body.rigid.get());
 }
 
+void Bodies::removeAllFromWorld() {
+    for (auto& slot : slots_)
+        if (slot) removeFromWorld(*slot);
+}
+
+void Bodies::addAllToWorld() {
+    for (auto& slot : slots_)
+        if (slot) addToWorld(*slot);
+}
+
 void Bodies::applyQuality(Body& body) {
     if (body.quality != MotionQuality::LinearCast) {
         body.rigid->setCcdMotionThreshold(0.0f);
@@ -229,6 +239,16 @@ void Bodies::setPose(BodyId id, const BodyPose& pose, bool activate) {
     Body* body = find(id);
     if (!body) return;
     body->rigid->setCenterOfMassTransform(btTransform(pose.rotation, pose.position) * body->principal);
+    world_.updateSingleAabb(body->rigid.get());
+    if (activate && body->motion != MotionType::Static) body->rigid->activate(true);
+}
+
+void Bodies::setCentreOfMassPosition(BodyId id, const btVector3& position, bool activate) {
+    Body* body = find(id);
+    if (!body) return;
+    btTransform t = body->rigid->getCenterOfMassTransform();
+    t.setOrigin(position);
+    body->rigid->setCenterOfMassTransform(t);
     world_.updateSingleAabb(body->rigid.get());
     if (activate && body->motion != MotionType::Static) body->rigid->activate(true);
 }

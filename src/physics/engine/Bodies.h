@@ -53,6 +53,8 @@ public:
     bool isDynamic(BodyId id) const;
 
     void setPose(BodyId id, const BodyPose& pose, bool activate);
+    /// Moves the centre of mass there; the rotation stays to the bit.
+    void setCentreOfMassPosition(BodyId id, const btVector3& position, bool activate);
     void setPoseAndVelocity(BodyId id, const BodyPose& pose, const btVector3& linear, const btVector3& angular);
     void setLinearVelocity(BodyId id, const btVector3& v);
     void setVelocities(BodyId id, const btVector3& linear, const btVector3& angular);
@@ -80,6 +82,11 @@ public:
     void setUserData(BodyId id, uint64_t data);
     /// The two bodies never collide with each other.
     void ignorePair(BodyId a, BodyId b);
+
+    /// Every body out of the world, and back in by ascending index (a
+    /// restored state's canonical world).
+    void removeAllFromWorld();
+    void addAllToWorld();
 
 private:
     void addToWorld(Body& body);

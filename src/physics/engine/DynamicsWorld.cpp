@@ -12,6 +12,7 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+#include <BulletDynamics/Dynamics/btActionInterface.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <algorithm>
@@ -92,6 +93,9 @@ void contactRule(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, cons
 }
 
 void DynamicsWorld::predictUnconstraintMotion(btScalar dt) {
+    // The actions see the motion the last update left (a vehicle at rest
+    // has no speed for its dampers), before this update's forces.
+    for (btActionInterface* action : actions_) action->updateAction(this, dt);
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody& rigid = *m_nonStaticRigidBodies[i];
         const Body* body = bodyOf(&rigid);
@@ -107,6 +111,14 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar dt) {
     }
     if (hooks_) hooks_->beforeSolve(dt);
     btDiscreteDynamicsWorld::predictUnconstraintMotion(dt);
+}
+
+void DynamicsWorld::addAction(btActionInterface* action) {
+    actions_.push_back(action);
+}
+
+void DynamicsWorld::removeAction(btActionInterface* action) {
+    actions_.erase(std::remove(actions_.begin(), actions_.end(), action), actions_.end());
 }
 
 void DynamicsWorld::integrateTransforms(btScalar dt) {

@@ -3,6 +3,7 @@
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
 #include <memory>
+#include <vector>
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
@@ -34,14 +35,23 @@ public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
     void setHooks(StepHooks* hooks) { hooks_ = hooks; }
+    /// Actions (vehicles) run in each update before the solver, not after
+    /// it as Bullet's own: in the order they were added.
+    void addAction(btActionInterface* action) override;
+    void removeAction(btActionInterface* action) override;
+    int numActions() const { return int(actions_.size()); }
 
 protected:
+    /// The actions (vehicles), then forces, damping and velocity caps, then
+    /// the hooks.
     void predictUnconstraintMotion(btScalar timeStep) override;
+
     void integrateTransforms(btScalar timeStep) override;
     void saveKinematicState(btScalar) override {}
 
 private:
     StepHooks* hooks_ = nullptr;
+    std::vector<btActionInterface*> actions_;
 };
 
 /// The Bullet objects of one scene, built with the scene's settings: a

@@ -18,9 +18,9 @@ btVector3 toBullet(const glm::vec3& v) {
     return {v.x, v.y, v.z};
 }
 
-/// The joint's frame in the world: a hinge turns about its Z axis with X as
-/// the angle's zero; a slider slides along its X axis.
-btTransform worldFrame(const JointHandle& joint) {
+} // namespace
+
+btTransform jointFrame(const JointHandle& joint) {
     const btVector3 axis = toBullet(joint.axis);
     const btVector3 normal = normalAxis(axis);
     btMatrix3x3 basis;
@@ -33,8 +33,6 @@ btTransform worldFrame(const JointHandle& joint) {
     }
     return btTransform(basis, toBullet(joint.pivot) * kMetresPerUnit);
 }
-
-} // namespace
 
 JointHandle::JointHandle() = default;
 JointHandle::~JointHandle() = default;
@@ -101,7 +99,7 @@ void createJointConstraint(JointHandle& joint, Bodies& bodies, btDiscreteDynamic
         }
     }
     bodies.setPose(joint.body, zero, false);
-    const btTransform frame = worldFrame(joint);
+    const btTransform frame = jointFrame(joint);
     const btTransform inBody = body->rigid->getCenterOfMassTransform().inverse() * frame;
     if (joint.isHinge) {
         joint.constraint = std::make_unique<btHingeConstraint>(fixed, *body->rigid, frame, inBody, true);

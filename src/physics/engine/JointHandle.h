@@ -3,6 +3,7 @@
 #include "physics/engine/BodyId.h"
 
 #include <LinearMath/btQuaternion.h>
+#include <LinearMath/btTransform.h>
 #include <LinearMath/btVector3.h>
 #include <glm/vec3.hpp>
 
@@ -58,6 +59,10 @@ struct JointHandle {
 /// body with its zero at value `offset`, replacing the one the handle held
 /// (the caller removed that from the world), and adds it to the world.
 void createJointConstraint(JointHandle& joint, Bodies& bodies, btDiscreteDynamicsWorld& world, btRigidBody& fixed);
+
+/// The joint's frame in the world, metres: a hinge turns about its Z axis
+/// with X as the angle's zero; a slider slides along its X axis.
+btTransform jointFrame(const JointHandle& joint);
 
 /// A unit axis normal to `axis`: axis × X, or axis × Y when the axis lies
 /// within about 25 degrees of X.

@@ -43,7 +43,7 @@ int Scene::addHingeBody(const MassProperties& mass, const glm::mat4& transform) 
     } else {
         s.mass = 1.0f;
     }
-    const BodyId id = impl_->createBody(s, "h" + std::to_string(hingeBodies_.size()), true);
+    const BodyId id = impl_->createBody(s, stableName('h', hingeBodies_.size()), true);
     if (!(mass.mass > 0.0f)) impl_->bodies_.makeStatic(id);
     impl_->hingeBodyIds_.push_back(id);
     hingeBodies_.push_back(state);
@@ -56,7 +56,7 @@ int Scene::addHingeJoint(int part, glm::vec3 pivot, glm::vec3 axis) {
     const glm::mat4 m = partMatrix(body);
     const glm::vec3 worldPivot = glm::vec3(m * glm::vec4(pivot, 1.0f));
     const glm::vec3 worldAxis = glm::mat3(m) * a;
-    const std::string name = "h" + std::to_string(hingeJoints_.size());
+    const std::string name = stableName('h', hingeJoints_.size());
 
     auto joint = std::make_unique<JointHandle>();
     joint->isHinge = true;

@@ -82,7 +82,7 @@ void Scene::Impl::buildMultibodyPart(MultibodyPart& part, const MultibodyPartReq
     s.mass = m;
     const float i = inertia / kUnitsPerMetreSquared;
     s.inertia = btMatrix3x3(i, 0, 0, 0, i, 0, 0, 0, i);
-    part.body = createBody(s, "j" + std::to_string(part.key), true);
+    part.body = createBody(s, stableName('j', part.key), true);
     if (r.mass <= 0.0f) bodies_.setGravityFactor(part.body, 0.0f);
 
     part.joint = std::make_unique<JointHandle>();
@@ -94,7 +94,7 @@ void Scene::Impl::buildMultibodyPart(MultibodyPart& part, const MultibodyPartReq
     const BodyPose rest = bodies_.pose(part.body);
     joint.restPosition = rest.position;
     joint.restRotation = rest.rotation;
-    if (const auto saved = savedJointOffsets_.find("j" + std::to_string(part.key)); saved != savedJointOffsets_.end()) {
+    if (const auto saved = savedJointOffsets_.find(stableName('j', part.key)); saved != savedJointOffsets_.end()) {
         joint.offset = saved->second;
         savedJointOffsets_.erase(saved);
     }

@@ -29,6 +29,8 @@ Scene::Impl::~Impl() {
     bullet_.world->setHooks(nullptr);
     btDiscreteDynamicsWorld& world = *bullet_.world;
     while (world.getNumConstraints() > 0) world.removeConstraint(world.getConstraint(world.getNumConstraints() - 1));
+    for (Vehicle& v : vehicles_)
+        if (v.constraint) world.removeAction(v.constraint.get());
 }
 
 BodyId Scene::Impl::createBody(const BodySettings& settings, const std::string& name, bool activate) {

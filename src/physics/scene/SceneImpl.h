@@ -1,17 +1,26 @@
 #pragma once
 
+#include "physics/BreakablePieces.h"
+#include "physics/DrivenBodies.h"
+#include "physics/Ragdolls.h"
 #include "physics/Scene.h"
+#include "physics/Vehicles.h"
 #include "physics/engine/Bodies.h"
 #include "physics/engine/DynamicsWorld.h"
 #include "physics/engine/JointHandle.h"
 #include "physics/engine/LinkConstraint.h"
+#include "physics/engine/RayVehicle.h"
 #include "physics/engine/Shape.h"
+
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+#include <BulletDynamics/ConstraintSolver/btHingeConstraint.h>
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qz::physics {
@@ -54,6 +63,79 @@ struct CollisionPieceBody {
     BodyId body;
 };
 
+/// A joint-driven body (body "f" + key) and its constraint to the world.
+struct DrivenBody {
+    uint64_t key = 0;                       ///< all ones while a synchronisation marks it consumed
+    const ObjectPhysics* model = nullptr;   ///< the description it was built from
+    glm::mat4 transform{1.0f};
+    float requestedMass = 0.0f;
+    BodyId body;
+    std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+    glm::vec3 origin{0.0f};                 ///< the centre of mass at rest, world, game units
+    glm::vec3 lastPosition{0.0f};           ///< position and velocity last placed or read back
+    glm::vec3 lastVelocity{0.0f};
+    DrivenBodyTarget* target = nullptr;     ///< the objects code's target until the next read-back
+    float mass = 0.0f;                      ///< kg
+};
+
+/// A loose piece of a broken object (body "l" + signed key).
+struct LoosePiece {
+    uint32_t key = 0;                       ///< 0x80000000 while a synchronisation marks it consumed
+    BodyId body;
+    glm::vec3 centreOfMass{0.0f};           ///< model space, game units
+    const ObjectPhysics* model = nullptr;   ///< the latest request's model
+    glm::vec3 origin{0.0f};                 ///< where a kick left it, game units
+    float releaseDistance = 0.0f;           ///< above 0 while kicked, game units
+    std::unique_ptr<btHingeConstraint> hinge; ///< to the piece it hangs from
+    uint32_t parentKey = 0;
+};
+
+/// A motorcycle (body "v" + key) and its ray vehicle.
+struct Vehicle {
+    int32_t key = 0;                        ///< the smallest int32 while a synchronisation marks it consumed
+    const VehicleDesc* desc = nullptr;
+    BodyId body;
+    glm::vec3 centreOfMass{0.0f};           ///< model space, game units
+    std::unique_ptr<RayVehicle> constraint;
+    VehicleDrive drive;
+    glm::vec3 moveBy{0.0f};                 ///< pending until the next step
+    glm::vec3 addVelocity{0.0f};
+};
+
+/// A ragdoll (bodies "r" + key + "." + bone) and its joints.
+struct Ragdoll {
+    int32_t key = 0;                        ///< the smallest int32 while a synchronisation marks it consumed
+    std::vector<BodyId> bodies;
+    std::vector<std::unique_ptr<btGeneric6DofSpring2Constraint>> constraints;
+};
+
+/// The kinds of constraint of the saved recording.
+inline constexpr uint8_t kConstraintHinge = 1;
+inline constexpr uint8_t kConstraintSlider = 2;
+inline constexpr uint8_t kConstraintSixDof = 3;
+inline constexpr uint8_t kConstraintLink = 4;
+inline constexpr uint8_t kConstraintVehicle = 5;
+
+/// One constraint of the scene in its fixed place: a typed constraint of
+/// the world's list or a vehicle's action.
+struct OrderedConstraint {
+    uint8_t kind = 0;
+    btTypedConstraint* typed = nullptr;
+    RayVehicle* vehicle = nullptr;
+    LinkConstraint* link = nullptr;
+};
+
+/// A stable name: the kind's letter and a number in decimal ("h3", "j12").
+template <typename Number>
+std::string stableName(char kind, Number number) {
+    std::string name(1, kind);
+    name += std::to_string(number);
+    return name;
+}
+
+/// The name of a loose piece's body: "l" and the key as a signed number.
+std::string pieceName(uint32_t key);
+
 /// Where a load's ray met a jointed part.
 struct LoadHit {
     BodyId body;
@@ -86,11 +168,17 @@ public:
     void pressLoads(float dt);
     /// The ray of one load against every part with a mesh; the nearest hit.
     std::optional<LoadHit> loadHit(const Load& load) const;
-    /// Every constraint of the scene in the fixed order Bullet solves them.
-    std::vector<btTypedConstraint*> constraintOrder() const;
+    /// Every constraint of the scene in the fixed order Bullet solves and the
+    /// saved state records them: hinge joints, jointed parts' joints, driven
+    /// bodies, links, vehicles, ragdolls, hinged pieces.
+    std::vector<OrderedConstraint> constraintOrder() const;
+    /// Empties the world's constraint list and its vehicles' actions and
+    /// adds them again in the fixed order.
     void orderConstraints();
     void readBackHingeBodies();
     void readBackMultibodies();
+    void applyBuoyancy(float dt);
+    void releaseKickedPieces();
 
     /// The joint limits [lo, hi] (radians or metres): moves the offset and
     /// rebuilds the constraint when the range does not fit around it.
@@ -103,6 +191,42 @@ public:
     void placeMultibodyPart(MultibodyPart& part, float value, float speed);
     void destroyMultibodyPart(MultibodyPart& part);
     ShapeRef multibodyShape(uint64_t key, const MultibodyPartRequest& request) const;
+
+    void buildDrivenBody(DrivenBody& body, DrivenBodyTarget& target);
+    void placeDrivenBody(DrivenBody& body, const DrivenBodyTarget& target);
+    void destroyDrivenBody(DrivenBody& body);
+    void driveDrivenBody(DrivenBody& body, DrivenBodyTarget& target);
+    void driveDrivenBodies();
+    void readBackDrivenBodies();
+
+    void buildLoosePiece(LoosePiece& piece, const PieceRequest& request);
+    void hingePiece(LoosePiece& piece, const LoosePiece& parent, const PieceRequest& request);
+    void attachPieceToPart(const PieceRequest& request);
+
+    /// False when the body could not be made; the record then holds what was.
+    bool buildVehicle(Vehicle& vehicle, const VehicleRequest& request);
+    void destroyVehicle(Vehicle& vehicle);
+    void driveVehicles();
+
+    void buildRagdoll(Ragdoll& ragdoll, const RagdollRequest& request);
+    void destroyRagdoll(Ragdoll& ragdoll);
+
+    /// The blast's push of one body: a velocity change away from the centre.
+    void radialPush(BodyId id, const glm::vec3& centre, float radius, float centreStrength, float edgeStrength);
+    /// True when a unit's body lies on the ray from `from` along `d` (game units).
+    bool sheltered(const glm::vec3& from, const glm::vec3& d) const;
+    void pushPrimitives(const LoosePiece& piece, const glm::mat4& model, const glm::vec3& centre, float radius,
+                        float centreStrength);
+
+    /// Every body of the scene under its stable name, in the saved order.
+    std::vector<std::pair<std::string, BodyId>> namedBodies() const;
+    /// Destroys every object body and joint (a restore's first step).
+    void tearDownObjects(Scene& scene);
+    /// Step 2: applies a pending recording when the scene was rebuilt alike.
+    void applyPendingState();
+    /// Checks the whole recording and, when it fits, rebuilds the world
+    /// canonically with its values; false (and nothing written) otherwise.
+    bool applyRecording(std::string_view recording);
 
     void beforeSolve(float dt) override;
     void afterSolve(float dt) override;
@@ -126,6 +250,15 @@ public:
     std::map<std::string, BodyId> savedIds_;
     std::set<uint32_t> reservedIndices_;
     std::map<std::string, float> savedJointOffsets_;
+    std::vector<DrivenBody> joints3Bodies_;
+    std::vector<LoosePiece> pieces_;
+    std::vector<Vehicle> vehicles_;
+    std::vector<Ragdoll> ragdolls_;
+    /// The recording of a restored state, until the next step applies it.
+    std::optional<std::string> pendingState_;
+    /// The saved bodies' identifiers in the saved order.
+    std::vector<BodyId> pendingBodies_;
+    uint32_t pendingConstraintCount_ = 0;
     /// The step length of the last update; 0 before the first and after a
     /// restore. Warm starts scale by dt over it (by 1 when it is 0).
     float previousDt_ = 0.0f;

@@ -67,7 +67,7 @@ void Scene::Impl::buildStaticBodies() {
             s.motion = MotionType::Kinematic;
             s.massMode = MassMode::Provided;
             s.mass = 1.0f;
-            piece.body = createBody(s, "p" + std::to_string(i), true);
+            piece.body = createBody(s, stableName('p', i), true);
         }
     } else {
         for (UnitBody& unit : units_)

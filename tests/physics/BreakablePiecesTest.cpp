@@ -1,0 +1,130 @@
+// Loose pieces of broken objects: kept by key, built with their model's mass,
+// hinged to the pieces they hang from, or carried by a jointed part.
+#include "physics/BreakablePieces.h"
+#include "physics/Scene.h"
+
+#include "support/PhysicsScene.h"
+#include "support/PhysicsWorld.h"
+
+#include <BulletDynamics/ConstraintSolver/btHingeConstraint.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <gtest/gtest.h>
+
+namespace qz::physics {
+namespace {
+
+using Access = SceneTestAccess;
+
+constexpr float kDt = 1.0f / 60.0f;
+
+const LoosePiece* pieceOf(const Scene& scene, uint32_t key) {
+    for (const LoosePiece& p : Access::impl(scene).pieces_)
+        if (p.key == key) return &p;
+    return nullptr;
+}
+
+TEST(BreakablePieces, BuiltKeptAndRemoved) {
+    Scene scene;
+    const ObjectPhysics heavy = testkit::boxModel({20, 20, 20}, 4, {0, 0, 10});
+    const ObjectPhysics massless = testkit::boxModel({20, 20, 20}, 0);
+    std::vector<PieceRequest> requests = {pieceRequest(1, &heavy, {0, 0, 100}), pieceRequest(2, &massless, {100, 0, 100}),
+                                          pieceRequest(3, nullptr, {0, 0, 0})};
+    requests[0].linearVelocity = {280, 0, 0};
+    requests[0].angularVelocity = {0, 0, 2};
+    scene.syncBreakablePieces(requests);
+    Scene::Impl& impl = Access::impl(scene);
+    ASSERT_EQ(impl.pieces_.size(), 2u) << "a piece without a model is ignored";
+    const Body& first = *impl.bodies_.find(pieceOf(scene, 1)->body);
+    EXPECT_FLOAT_EQ(1.0f / first.rigid->getInvMass(), 4.0f);
+    EXPECT_EQ(first.layer, kLayerLoose);
+    EXPECT_EQ(first.rigid->getLinearVelocity(), btVector3(1, 0, 0));
+    EXPECT_EQ(first.rigid->getAngularVelocity(), btVector3(0, 0, 2));
+    EXPECT_NEAR(first.rigid->getCenterOfMassPosition().z() * 280.0f, 110.0f, 1e-3f);
+    const Body& second = *impl.bodies_.find(pieceOf(scene, 2)->body);
+    EXPECT_FLOAT_EQ(1.0f / second.rigid->getInvMass(), 666.0f);
+    const btVector3 inertia = second.rigid->getInvInertiaDiagLocal();
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(inertia[k], 78400.0f / 106560.0f, 1e-5f);
+    EXPECT_EQ(pieceOf(scene, 2)->centreOfMass, glm::vec3(0, 0, 20));
+
+    // The same key with another transform: nothing moves.
+    const btVector3 before = first.rigid->getCenterOfMassPosition();
+    requests[0].transform = glm::translate(glm::mat4(1.0f), glm::vec3(500, 500, 500));
+    scene.syncBreakablePieces(requests);
+    EXPECT_EQ(impl.bodies_.find(pieceOf(scene, 1)->body)->rigid->getCenterOfMassPosition(), before);
+
+    scene.syncBreakablePieces({});
+    EXPECT_TRUE(impl.pieces_.empty());
+    int bodies = 0;
+    impl.bodies_.forEach([&](Body&) { ++bodies; });
+    EXPECT_EQ(bodies, 0);
+}
+
+TEST(BreakablePieces, HingesFollowTheirParents) {
+    struct Case {
+        bool limited;
+        float lo, hi;
+        float low, high; // the constraint's limits
+    };
+    const Case cases[] = {{true, 0.3f, 1.2f, 0.0f, 1.2f}, {true, -0.5f, -0.1f, -0.5f, 0.0f}};
+    const ObjectPhysics model = testkit::boxModel({20, 20, 20}, 2);
+    for (const Case& c : cases) {
+        Scene scene;
+        Scene::Impl& impl = Access::impl(scene);
+        PieceRequest parent = pieceRequest(10, &model, {0, 0, 100});
+        PieceRequest child = pieceRequest(11, &model, {0, 0, 80});
+        child.parentKey = 10;
+        child.hingePivot = {0, 0, 90};
+        child.hingeAxis = {0, 3, 0};
+        child.hingeLimited = c.limited;
+        child.hingeMin = c.lo;
+        child.hingeMax = c.hi;
+        scene.syncBreakablePieces(std::vector<PieceRequest>{parent, child});
+        const LoosePiece* hung = pieceOf(scene, 11);
+        ASSERT_NE(hung->hinge, nullptr);
+        EXPECT_EQ(hung->parentKey, 10u);
+        EXPECT_FLOAT_EQ(hung->hinge->getLowerLimit(), c.low);
+        EXPECT_FLOAT_EQ(hung->hinge->getUpperLimit(), c.high);
+        EXPECT_EQ(impl.bullet_.world->getNumConstraints(), 1);
+
+        // The parent goes: the hinge goes in the same call.
+        scene.syncBreakablePieces(std::vector<PieceRequest>{child});
+        EXPECT_EQ(pieceOf(scene, 11)->hinge, nullptr);
+        EXPECT_EQ(pieceOf(scene, 11)->parentKey, 0u);
+        EXPECT_EQ(impl.bullet_.world->getNumConstraints(), 0);
+        const float z = impl.bodies_.centreOfMass(pieceOf(scene, 11)->body).z();
+        for (int i = 0; i < 10; ++i) scene.step(kDt);
+        EXPECT_LT(impl.bodies_.centreOfMass(pieceOf(scene, 11)->body).z(), z - 0.01f) << "it falls freely";
+    }
+}
+
+TEST(BreakablePieces, APartCarriesOnePieceAsItsShape) {
+    Scene scene;
+    Scene::Impl& impl = Access::impl(scene);
+    MultibodyPartRequest part;
+    part.isHinge = false;
+    part.mass = 3.0f;
+    part.axis = {0, 0, 1};
+    part.pivot = {0, 0, 50};
+    scene.syncMultibodies({{5, &part}}, {});
+    const float mass = 1.0f / impl.bodies_.find(impl.multibodyParts_[0].body)->rigid->getInvMass();
+    const ObjectPhysics a = testkit::boxModel({20, 20, 20}, 2), b = testkit::sphereModel(30, 9);
+    PieceRequest first = pieceRequest(20, &a, {0, 0, 0}), second = pieceRequest(21, &b, {0, 0, 0});
+    first.partKey = second.partKey = 5;
+    PieceRequest stray = pieceRequest(22, &a, {0, 0, 0});
+    stray.partKey = 99;
+    scene.syncBreakablePieces(std::vector<PieceRequest>{first, second, stray});
+    EXPECT_TRUE(impl.pieces_.empty()) << "pieces on parts get no body of their own";
+    const Body& body = *impl.bodies_.find(impl.multibodyParts_[0].body);
+    EXPECT_TRUE(impl.multibodyParts_[0].carriesPiece);
+    EXPECT_EQ(body.layer, kLayerLoose);
+    EXPECT_EQ(body.quality, MotionQuality::LinearCast);
+    ASSERT_EQ(body.shape->children().size(), 1u);
+    EXPECT_EQ(body.shape->children()[0].shape->children()[0].shape->kind(), Shape::Kind::Box)
+        << "the first piece's box, not the second's sphere";
+    EXPECT_FLOAT_EQ(1.0f / body.rigid->getInvMass(), mass) << "the part keeps its mass";
+}
+
+} // namespace
+} // namespace qz::physics

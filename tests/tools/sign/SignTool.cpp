@@ -1,5 +1,7 @@
 #include "SignTool.h"
 
+#include "support/ReleaseKeyPem.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,14 +31,12 @@ std::string outputOf(const std::vector<std::string>& argv) {
 }
 
 std::string releaseKeyFromPem(const fs::path& pem, const fs::path& dir) {
-    // The DER forms end with the 32-byte seed and the 32-byte public key.
-    const std::string secret = outputOf({"openssl", "pkey", "-in", pem.string(), "-outform", "DER"});
-    const std::string pub = outputOf({"openssl", "pkey", "-in", pem.string(), "-pubout", "-outform", "DER"});
+    const std::string key = testkit::releaseKeyBytesFromPem(pem);
     fs::create_directories(dir);
-    writeText(dir / "release.key", secret.substr(secret.size() - 32) + pub.substr(pub.size() - 32));
+    writeText(dir / "release.key", key);
     fs::permissions(dir / "release.key", fs::perms(0600));
     std::string hex;
-    for (const unsigned char c : pub.substr(pub.size() - 32)) {
+    for (const unsigned char c : key.substr(32)) {
         static constexpr char kDigits[] = "0123456789abcdef";
         hex += kDigits[c >> 4];
         hex += kDigits[c & 15];

@@ -27,6 +27,7 @@ void writeUpdateVersionSeeds(const std::filesystem::path& dir);
 void writeUpdateJournalSeeds(const std::filesystem::path& dir);
 void writeUpdateDesktopEntrySeeds(const std::filesystem::path& dir);
 void writeUpdateHexKeySeeds(const std::filesystem::path& dir);
+void writeLauncherScanSummarySeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         {"update_journal", writeUpdateJournalSeeds},
         {"update_desktop_entry", writeUpdateDesktopEntrySeeds},
         {"update_hex_key", writeUpdateHexKeySeeds},
+        {"launcher_scan_summary", writeLauncherScanSummarySeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

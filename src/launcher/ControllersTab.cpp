@@ -78,18 +78,6 @@ constexpr std::array<Choice, 3> kSticks = {{{"Left stick", "left"}, {"Right stic
 
 QComboBox* makeStickCombo(const std::string& current) { return choiceCombo(kSticks, current); }
 
-QCheckBox* checkBox(const char* text, const char* name) {
-    auto* box = new QCheckBox(text);
-    box->setObjectName(name);
-    return box;
-}
-
-QPushButton* button(const char* text, const char* name) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    return b;
-}
-
 } // namespace
 
 QWidget* Launcher::buildControllersTab() {
@@ -109,9 +97,9 @@ QWidget* Launcher::buildControllersTab() {
     layout->addWidget(c.bindings, 3);
 
     auto* buttons = new QHBoxLayout;
-    auto* add = button("Add input…", "addInput");
-    auto* clear = button("Clear", "clearInputs");
-    auto* reset = button("Reset all to defaults", "resetBindings");
+    auto* add = namedButton("Add input…", "addInput");
+    auto* clear = namedButton("Clear", "clearInputs");
+    auto* reset = namedButton("Reset all to defaults", "resetBindings");
     connect(add, &QPushButton::clicked, this, [this] { captureBinding(); });
     connect(clear, &QPushButton::clicked, this, [this] {
         const int row = controls_.bindings->currentRow();
@@ -130,9 +118,9 @@ QWidget* Launcher::buildControllersTab() {
     c.sensitivity->setObjectName("mouseSensitivity");
     c.sensitivity->setRange(0.1, 10.0);
     c.sensitivity->setSingleStep(0.1);
-    c.invertY = checkBox("Invert look Y (mouse and right stick)", "invertY");
-    c.invertX = checkBox("Invert look X", "invertX");
-    c.vibration = checkBox("Gamepad vibration", "vibration");
+    c.invertY = namedCheckBox("Invert look Y (mouse and right stick)", "invertY");
+    c.invertX = namedCheckBox("Invert look X", "invertX");
+    c.vibration = namedCheckBox("Gamepad vibration", "vibration");
     mouseRow->addWidget(new QLabel("Mouse sensitivity"));
     mouseRow->addWidget(c.sensitivity);
     mouseRow->addWidget(c.invertY);
@@ -158,7 +146,7 @@ QWidget* Launcher::buildControllersTab() {
     c.gamepads = new QListWidget;
     c.gamepads->setObjectName("gamepads");
     layout->addWidget(c.gamepads, 1);
-    auto* refresh = button("Refresh", "refreshGamepads");
+    auto* refresh = namedButton("Refresh", "refreshGamepads");
     connect(refresh, &QPushButton::clicked, this, [this] { refreshGamepads(); });
     layout->addWidget(refresh, 0, Qt::AlignLeft);
     refreshGamepads();

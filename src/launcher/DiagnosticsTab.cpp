@@ -1,5 +1,6 @@
 // The Diagnostics tab: a plain-text report for problem reports.
 #include "input/SdlGamepads.h"
+#include "launcher/FormWidgets.h"
 #include "launcher/Launcher.h"
 #include "launcher/LogTail.h"
 #include "launcher/Text.h"
@@ -23,12 +24,6 @@
 namespace qz::launcher {
 namespace {
 
-QPushButton* button(const char* text, const char* name) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    return b;
-}
-
 QString environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? qs(value) : QString();
@@ -51,9 +46,9 @@ QWidget* Launcher::buildDiagnosticsTab() {
     diagnostics_->setReadOnly(true);
     layout->addWidget(diagnostics_, 1);
     auto* row = new QHBoxLayout;
-    auto* refresh = button("Refresh", "refreshDiagnostics");
-    auto* exportButton = button("Export report…", "exportReport");
-    auto* openLogs = button("Open logs folder", "openLogs");
+    auto* refresh = namedButton("Refresh", "refreshDiagnostics");
+    auto* exportButton = namedButton("Export report…", "exportReport");
+    auto* openLogs = namedButton("Open logs folder", "openLogs");
     connect(refresh, &QPushButton::clicked, this, [this] { refreshDiagnostics(); });
     connect(exportButton, &QPushButton::clicked, this, [this] { exportReport(); });
     connect(openLogs, &QPushButton::clicked, this, [this] { openFolder(paths.logs); });

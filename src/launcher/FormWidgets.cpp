@@ -2,9 +2,23 @@
 
 #include "launcher/Text.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 
 namespace qz::launcher {
+
+QPushButton* namedButton(const char* text, const char* name) {
+    auto* button = new QPushButton(qs(text));
+    button->setObjectName(name);
+    return button;
+}
+
+QCheckBox* namedCheckBox(const char* text, const char* name) {
+    auto* box = new QCheckBox(qs(text));
+    box->setObjectName(name);
+    return box;
+}
 
 QComboBox* choiceCombo(std::span<const Choice> table, const std::string& current) {
     auto* combo = new QComboBox;

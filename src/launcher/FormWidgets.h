@@ -8,7 +8,9 @@
 #include <span>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
+class QPushButton;
 
 namespace qz::launcher {
 
@@ -17,6 +19,12 @@ struct Choice {
     const char* label;
     const char* value;
 };
+
+/// A push button showing `text`, with the object name `name`.
+QPushButton* namedButton(const char* text, const char* name);
+
+/// A check box showing `text`, with the object name `name`.
+QCheckBox* namedCheckBox(const char* text, const char* name);
 
 /// A selector with one item per pair of `table` (the value as item data),
 /// showing the item whose value equals `current` (exact, case-sensitive),

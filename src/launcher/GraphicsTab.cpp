@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSize>
 #include <QSpinBox>
 
@@ -62,12 +63,6 @@ constexpr std::array<int, 4> kMsaaCounts = {1, 2, 4, 8};
 QComboBox* named(QComboBox* combo, const char* name) {
     combo->setObjectName(name);
     return combo;
-}
-
-QCheckBox* checkBox(const char* text, const char* name) {
-    auto* box = new QCheckBox(text);
-    box->setObjectName(name);
-    return box;
 }
 
 QDoubleSpinBox* decimalSpin(double low, double high, double step, const char* name) {
@@ -135,12 +130,12 @@ QWidget* Launcher::buildGraphicsTab() {
     sizeRow->addStretch();
     form->addRow("Resolution", sizeRow);
 
-    g.fullscreen = checkBox("Fullscreen", "fullscreen");
+    g.fullscreen = namedCheckBox("Fullscreen", "fullscreen");
     form->addRow(QString(), g.fullscreen);
     g.fov = decimalSpin(30, 120, 1, "fov");
     g.fov->setSuffix("°");
     form->addRow("Field of view", g.fov);
-    g.vsync = checkBox("VSync", "vsync");
+    g.vsync = namedCheckBox("VSync", "vsync");
     form->addRow(QString(), g.vsync);
     g.drm = new QLineEdit;
     g.drm->setObjectName("drm");
@@ -155,16 +150,16 @@ QWidget* Launcher::buildGraphicsTab() {
     form->addRow("Ray tracing", g.rt);
     g.rtQuality = named(choiceCombo(kRtQualities, gs.rtQuality), "rtQuality");
     form->addRow("RT quality", g.rtQuality);
-    g.rtLights = checkBox("Local-light shadows (flashlight, fires)", "rtLights");
+    g.rtLights = namedCheckBox("Local-light shadows (flashlight, fires)", "rtLights");
     g.rtLights->setToolTip("Ray-traced shadows of the original's shadow-casting point / spot lights; default on with "
                            "\"Shadows + water reflections\"");
     form->addRow(QString(), g.rtLights);
-    g.rtReflections = checkBox("RT reflections (water; partial = with Full)", "rtReflections");
+    g.rtReflections = namedCheckBox("RT reflections (water; partial = with Full)", "rtReflections");
     g.rtReflections->setTristate(true);
     form->addRow(QString(), g.rtReflections);
-    g.rtAo = checkBox("RT ambient occlusion", "rtAo");
+    g.rtAo = namedCheckBox("RT ambient occlusion", "rtAo");
     form->addRow(QString(), g.rtAo);
-    g.rtGi = checkBox("RT sun bounce (global illumination)", "rtGi");
+    g.rtGi = namedCheckBox("RT sun bounce (global illumination)", "rtGi");
     form->addRow(QString(), g.rtGi);
 
     g.msaa = named(new QComboBox, "msaa");
@@ -201,9 +196,9 @@ QWidget* Launcher::buildGraphicsTab() {
     form->addRow("FSR quality", g.fsrQuality);
     g.sharpness = decimalSpin(0, 1, 0.05, "sharpness");
     form->addRow("FSR sharpness", g.sharpness);
-    g.frameGeneration = checkBox("Frame generation", "frameGeneration");
+    g.frameGeneration = namedCheckBox("Frame generation", "frameGeneration");
     form->addRow(QString(), g.frameGeneration);
-    g.antiLag = checkBox("AMD Anti-Lag (Vulkan)", "antiLag");
+    g.antiLag = namedCheckBox("AMD Anti-Lag (Vulkan)", "antiLag");
     g.antiLag->setToolTip("Lower input latency: VK_AMD_anti_lag (Mesa's anti-lag layer on RADV). No effect elsewhere.");
     form->addRow(QString(), g.antiLag);
     form->addRow(new QLabel("Like the original game's brightness option; 1.00 = neutral."));
@@ -226,7 +221,13 @@ QWidget* Launcher::buildGraphicsTab() {
     applyUpscaler();
     connect(g.preset, &QComboBox::currentIndexChanged, this, applyPreset);
     connect(g.upscaler, &QComboBox::currentIndexChanged, this, applyUpscaler);
-    return page;
+
+    // The form is taller than the window; it scrolls.
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 std::vector<FieldView> Launcher::graphicsViews() {

@@ -1,4 +1,5 @@
 // The Saves tab: time-stamped backups of the saves directory and restores.
+#include "launcher/FormWidgets.h"
 #include "launcher/Launcher.h"
 #include "launcher/Text.h"
 
@@ -45,12 +46,6 @@ std::vector<std::string> backupNames(const fs::path& dir) {
     return names;
 }
 
-QPushButton* button(const char* text, const char* name) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    return b;
-}
-
 } // namespace
 
 QWidget* Launcher::buildSavesTab() {
@@ -63,9 +58,9 @@ QWidget* Launcher::buildSavesTab() {
     layout->addWidget(backups_, 1);
 
     auto* row = new QHBoxLayout;
-    auto* backUp = button("Back up now", "backUp");
-    auto* restore = button("Restore selected…", "restore");
-    auto* open = button("Open save folder", "openSaves");
+    auto* backUp = namedButton("Back up now", "backUp");
+    auto* restore = namedButton("Restore selected…", "restore");
+    auto* open = namedButton("Open save folder", "openSaves");
     connect(backUp, &QPushButton::clicked, this, [this] { backupSaves(QString()); });
     connect(restore, &QPushButton::clicked, this, [this] { restoreSelectedBackup(); });
     connect(open, &QPushButton::clicked, this, [this] { openFolder(paths.saves); });

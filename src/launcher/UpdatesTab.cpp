@@ -1,5 +1,6 @@
 // The Version & Updates tab: what the updater manages, the changelog, the
 // update settings, and checks and installs on a worker thread.
+#include "launcher/FormWidgets.h"
 #include "launcher/Launcher.h"
 #include "launcher/Text.h"
 #include "launcher/UpdateOptions.h"
@@ -27,12 +28,6 @@
 
 namespace qz::launcher {
 namespace {
-
-QPushButton* button(const char* text, const char* name) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    return b;
-}
 
 /// The "changelog" of an installed release's manifest file: empty when the
 /// key is absent, none when the file cannot be read or parsed.
@@ -82,10 +77,10 @@ QWidget* Launcher::buildUpdatesTab() {
     layout->addLayout(form);
 
     auto* row = new QHBoxLayout;
-    auto* check = button("Check for updates", "checkUpdates");
-    auto* install = button("Download && install", "installUpdate");
-    auto* rollBackButton = button("Roll back to previous", "rollBack");
-    u.restart = button("Restart", "restart");
+    auto* check = namedButton("Check for updates", "checkUpdates");
+    auto* install = namedButton("Download && install", "installUpdate");
+    auto* rollBackButton = namedButton("Roll back to previous", "rollBack");
+    u.restart = namedButton("Restart", "restart");
     u.restart->hide();
     connect(check, &QPushButton::clicked, this, [this] { runUpdate(false); });
     connect(install, &QPushButton::clicked, this, [this] { runUpdate(true); });

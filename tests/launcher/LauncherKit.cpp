@@ -7,8 +7,6 @@
 #include <QTest>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace qz::launcher::test {
 namespace {
@@ -108,18 +106,6 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs) {
 }
 
 void pump(int ms) { QTest::qWait(ms); }
-
-void writeText(const fs::path& path, const std::string& text) {
-    if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeScript(const fs::path& path, const std::string& body) {
     writeText(path, "#!/bin/sh\n" + body);

@@ -7,6 +7,7 @@
 
 #include "launcher/Launcher.h"
 #include "launcher/LauncherPaths.h"
+#include "support/SettingsFiles.h"
 
 #include <QLabel>
 #include <QString>
@@ -87,9 +88,10 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000);
 /// Processes events for `ms` milliseconds.
 void pump(int ms);
 
-/// Writes `text` to `path` (parents made) and reads a file back.
-void writeText(const fs::path& path, const std::string& text);
-std::string readText(const fs::path& path);
+/// Writes `text` to `path` (parents made); reads a whole file back (throws
+/// when it cannot be read).
+inline void writeText(const fs::path& path, const std::string& text) { testkit::writeTextFile(path, text); }
+inline std::string readText(const fs::path& path) { return testkit::readTextFile(path); }
 
 /// Writes an executable shell script to `path` (parents made).
 void writeScript(const fs::path& path, const std::string& body);

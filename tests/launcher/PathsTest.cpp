@@ -57,8 +57,9 @@ TEST(LauncherPathsCase, HomeRuleTable) {
         sandbox.setEnv("XDG_CONFIG_HOME", c.configHome);
         const LauncherPaths paths = pathsWith();
         EXPECT_EQ(paths.config, c.expectedConfig) << c.home.value_or("(unset)");
-        if (!c.home || !fs::path(*c.home).is_absolute())
+        if (!c.home || !fs::path(*c.home).is_absolute()) {
             EXPECT_EQ(paths.installRoot, fallback / ".local/share/quillmoor/install");
+        }
     }
 }
 

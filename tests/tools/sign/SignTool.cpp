@@ -1,6 +1,7 @@
 #include "SignTool.h"
 
 #include "support/ReleaseKeyPem.h"
+#include "support/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +51,7 @@ unsigned modeOf(const fs::path& path) {
     return unsigned(info.st_mode & 07777);
 }
 
-void writeText(const fs::path& path, const std::string& text) {
-    if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+void writeText(const fs::path& path, const std::string& text) { testkit::writeTextFile(path, text); }
 
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

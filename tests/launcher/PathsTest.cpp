@@ -5,6 +5,7 @@
 #include "launcher/AppImageName.h"
 
 #include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qz::launcher::test {
@@ -67,6 +68,32 @@ TEST(LauncherPathsCase, EmptyAppImageMeansNone) {
     Sandbox sandbox;
     sandbox.setEnv("APPIMAGE", "");
     EXPECT_TRUE(pathsWith().appImage.empty());
+}
+
+TEST(LauncherPathsCase, WithoutAnyHomeThereIsNoInstallRoot) {
+    // A user the password database does not know, with HOME unset: nothing
+    // of the install root may land in the working or temporary directory.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can become a user without a password entry";
+    uid_t stranger = 4000000;
+    while (::getpwuid(stranger)) ++stranger;
+    Sandbox sandbox;
+    sandbox.setEnv("HOME", std::nullopt);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failures = 0;
+        if (::setgid(stranger) != 0 || ::setuid(stranger) != 0) ::_exit(100);
+        const LauncherPaths paths = pathsWith();
+        failures |= paths.installRoot.empty() ? 0 : 1;
+        failures |= applicationsDirectory().empty() ? 0 : 2;
+        failures |= paths.config == fs::path("quillmoor/config.json") ? 0 : 4;
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: an install root, 2: an applications directory, 4: another config path, "
+                                         "100: setuid failed";
 }
 
 TEST(LauncherPathsCase, ReleaseKeyTextTable) {

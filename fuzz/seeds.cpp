@@ -45,6 +45,7 @@ void writeLoadObjectPhysicsSeeds(const std::filesystem::path& dir);
 void writeParseViewerCommandLineSeeds(const std::filesystem::path& dir);
 void writeLoadRagdollSeeds(const std::filesystem::path& dir);
 void writeRestorePhysicsStateSeeds(const std::filesystem::path& dir);
+void writeLauncherScanSummarySeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
         {"parse_viewer_command_line", writeParseViewerCommandLineSeeds},
         {"load_ragdoll", writeLoadRagdollSeeds},
         {"restore_physics_state", writeRestorePhysicsStateSeeds},
+        {"launcher_scan_summary", writeLauncherScanSummarySeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -1,6 +1,7 @@
 // Seeds of the updater's fuzz targets: manifests as qz-sign writes them and
 // near-valid ones that stop at each rule, version pairs, journals and
-// installed manifests, desktop entries that start the AppImage, key texts.
+// installed manifests, desktop entries that start the AppImage, key texts;
+// install manifests as the scanner writes them for the launcher's summary.
 #include "Seeds.h"
 
 #include "support/SettingsFiles.h"
@@ -69,6 +70,24 @@ void writeUpdateHexKeySeeds(const std::filesystem::path& dir) {
     writeTextFile(dir / "pub-hex", "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a\n");
     writeTextFile(dir / "upper", "D75A980182B10AB7D54BFED3C964073A0EE172F3DAA62325AF021A68F707511A");
     writeTextFile(dir / "short", "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f70751");
+}
+
+void writeLauncherScanSummarySeeds(const std::filesystem::path& dir) {
+    const std::string exe = R"("exe": {"build": "unknown", "path": "crd.exe", "pe": {"machine": "i386", "timestamp": 1, )"
+                            R"("timestamp_utc": "1970-01-01T00:00:01Z"}, "sha256": ")" + kDigest +
+                            R"(", "size": 4, "version_resource": {"fixed_file_version": "1.0.0.52"}})";
+    const std::string bigfile =
+        R"({"first_part": "bigfile.000", "missing_parts": ["bigfile.001"], "name": "bigfile", "name_coverage_pct": 50.0, )"
+        R"("parts": [{"file": "bigfile.000", "present": true, "size": 2048}], "record_count": 2, "record_errors": 1})";
+    const std::string patch = R"({"error": "patch.000 missing", "first_part": "patch.000", "name": "patch"})";
+    const std::string hashdb = R"({"entries": [{"md5": "00", "path": "a.bik", "status": "missing"}], "file": "goggame.hashdb", )"
+                               R"("summary": {"mismatch": 1, "missing": 1, "ok": 0}})";
+    writeTextFile(dir / "scan", R"({"archives": [)" + bigfile + ", " + patch + "], " + exe +
+                                    R"(, "files": [{"path": "crd.exe", "size": 4}], "game_dir": "/g", "gog_hashdb": [)" +
+                                    hashdb + R"(], "runtime_seconds": {"total": 1.5}})");
+    writeTextFile(dir / "missing-exe", R"({"exe": {"error": "crd.exe missing", "path": "crd.exe"}, "files": []})");
+    writeTextFile(dir / "null-resource", R"({"exe": {"build": "b", "version_resource": null}, "archives": [{"missing_parts": null}]})");
+    writeTextFile(dir / "wrong-type", R"({"archives": [{"record_count": "2"}], "gog_hashdb": {}})");
 }
 
 } // namespace qz::fuzzseeds

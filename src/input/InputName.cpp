@@ -34,4 +34,17 @@ std::optional<InputRef> parseInputName(std::string_view name) {
     return InputRef{InputKind::Key, scancode};
 }
 
+std::string inputName(const InputRef& input) {
+    switch (input.kind) {
+    case InputKind::Key: return sdl::scancodeName(input.code);
+    case InputKind::MouseButton:
+        if (input.code == 1) return "Mouse Left";
+        if (input.code == 3) return "Mouse Right";
+        return "Mouse Middle";
+    case InputKind::GamepadButton: return "Pad " + sdl::gamepadButtonName(input.code);
+    case InputKind::GamepadAxis: return "Pad " + sdl::gamepadAxisName(input.code);
+    }
+    return {};
+}
+
 } // namespace qz::app

@@ -3,6 +3,7 @@
 #include "input/InputRef.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qz::app {
@@ -14,5 +15,12 @@ namespace qz::app {
 /// Enter"). A name beginning with "pad " is never tried as a key, and stick
 /// axes cannot be named.
 std::optional<InputRef> parseInputName(std::string_view name);
+
+/// The canonical name of `input`, the form the settings file stores: a key's
+/// scancode name as the platform gives it, "Mouse Left" (1), "Mouse Right"
+/// (3) or "Mouse Middle" (any other button), "Pad " + the platform's string
+/// of a gamepad button or axis. `parseInputName` of the result gives `input`
+/// back for every input it can give.
+std::string inputName(const InputRef& input);
 
 } // namespace qz::app

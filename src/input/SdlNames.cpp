@@ -47,4 +47,26 @@ std::optional<int> gamepadAxisFromName(const std::string& name) {
     return int(axis);
 }
 
+std::string scancodeName(int scancode) {
+    if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES) return {};
+    const char* name = SDL_GetScancodeName(SDL_Scancode(scancode));
+    return name ? std::string(name) : std::string();
+}
+
+std::string gamepadButtonName(int button) {
+    if (button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX) {
+        const char* name = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(button));
+        return name ? std::string(name) : std::string();
+    }
+    const int extra = button - SDL_CONTROLLER_BUTTON_MAX;
+    if (extra >= 0 && extra < int(kExtraButtonNames.size())) return kExtraButtonNames[size_t(extra)];
+    return {};
+}
+
+std::string gamepadAxisName(int axis) {
+    if (axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX) return {};
+    const char* name = SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(axis));
+    return name ? std::string(name) : std::string();
+}
+
 } // namespace qz::app::sdl

@@ -19,4 +19,14 @@ std::optional<int> gamepadButtonFromName(const std::string& name);
 /// The gamepad axis (0..5) named `name` (case-insensitive), or nothing.
 std::optional<int> gamepadAxisFromName(const std::string& name);
 
+/// The platform's name of scancode `scancode` (1..511); empty when it has none.
+std::string scancodeName(int scancode);
+
+/// The platform's string for gamepad button `button` (0..25, the names above);
+/// empty for a number outside that range.
+std::string gamepadButtonName(int button);
+
+/// The platform's string for gamepad axis `axis` (0..5); empty for another number.
+std::string gamepadAxisName(int axis);
+
 } // namespace qz::app::sdl

@@ -213,7 +213,9 @@ TEST_F(CrashCase, AppImageReplacementKilledAfterEachStepLeavesAWholeAppImageToSt
         const bool newWhole = fs::exists(next) && readText(next) == newContent &&
                               fs::exists(withBak(running)) && readText(withBak(running)) == oldContent;
         EXPECT_TRUE(oldWhole || newWhole) << "step " << step;
-        if (fs::exists(next)) EXPECT_EQ(readText(next), newContent) << step;
+        if (fs::exists(next)) {
+            EXPECT_EQ(readText(next), newContent) << step;
+        }
         EXPECT_TRUE(fs::exists(link)) << "step " << step; // the link leads to a file
         // Every desktop entry starts a whole AppImage.
         for (const auto& entry : fs::directory_iterator(apps)) {

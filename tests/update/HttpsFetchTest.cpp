@@ -172,7 +172,7 @@ TEST_F(Https, ExceptionOfTheSinkReachesTheCallerUnchanged) {
 }
 
 TEST_F(Https, RefusedAddressesOpenNoConnection) {
-    for (const std::string address : {"http://127.0.0.1:" + std::to_string(server_->port()) + "/files/small",
+    for (const std::string& address : {"http://127.0.0.1:" + std::to_string(server_->port()) + "/files/small",
                                       url("files/a b")}) {
         EXPECT_EQ(fetch(address, 0, 1000).second, "not an https URL: '" + address + "'");
     }

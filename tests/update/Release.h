@@ -53,8 +53,8 @@ struct Release {
     std::string version;
     std::vector<ReleaseFile> files;
     std::string channel = "stable";
-    std::string minVersion;
-    std::string changelog;
+    std::string minVersion = {};
+    std::string changelog = {};
 };
 
 /// The manifest text of `release` with the files' addresses under

@@ -1,5 +1,8 @@
 #include "SignTool.h"
 
+#include "support/ReleaseKeyPem.h"
+#include "support/SettingsFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,14 +32,12 @@ std::string outputOf(const std::vector<std::string>& argv) {
 }
 
 std::string releaseKeyFromPem(const fs::path& pem, const fs::path& dir) {
-    // The DER forms end with the 32-byte seed and the 32-byte public key.
-    const std::string secret = outputOf({"openssl", "pkey", "-in", pem.string(), "-outform", "DER"});
-    const std::string pub = outputOf({"openssl", "pkey", "-in", pem.string(), "-pubout", "-outform", "DER"});
+    const std::string key = testkit::releaseKeyBytesFromPem(pem);
     fs::create_directories(dir);
-    writeText(dir / "release.key", secret.substr(secret.size() - 32) + pub.substr(pub.size() - 32));
+    writeText(dir / "release.key", key);
     fs::permissions(dir / "release.key", fs::perms(0600));
     std::string hex;
-    for (const unsigned char c : pub.substr(pub.size() - 32)) {
+    for (const unsigned char c : key.substr(32)) {
         static constexpr char kDigits[] = "0123456789abcdef";
         hex += kDigits[c >> 4];
         hex += kDigits[c & 15];
@@ -50,10 +51,7 @@ unsigned modeOf(const fs::path& path) {
     return unsigned(info.st_mode & 07777);
 }
 
-void writeText(const fs::path& path, const std::string& text) {
-    if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+void writeText(const fs::path& path, const std::string& text) { testkit::writeTextFile(path, text); }
 
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -42,6 +42,7 @@ void writeUpdateJournalSeeds(const std::filesystem::path& dir);
 void writeUpdateDesktopEntrySeeds(const std::filesystem::path& dir);
 void writeUpdateHexKeySeeds(const std::filesystem::path& dir);
 void writeLoadObjectPhysicsSeeds(const std::filesystem::path& dir);
+void writeCollectAllShadersSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
         {"update_desktop_entry", writeUpdateDesktopEntrySeeds},
         {"update_hex_key", writeUpdateHexKeySeeds},
         {"load_object_physics", writeLoadObjectPhysicsSeeds},
+        {"collect_all_shaders", writeCollectAllShadersSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -73,7 +73,7 @@ void BM_PortalCullerVisit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PortalCullerVisit)
-    ->Args({4, 3})->Args({6, 3})->Args({8, 3})->Args({5, 5})->Args({6, 5})
+    ->Args({4, 3})->Args({6, 3})->Args({8, 3})->Args({5, 5})->Args({6, 5})->Args({12, 5})
     ->Unit(benchmark::kMicrosecond);
 
 /// The NDC box of a quad wholly in front of the camera.
@@ -121,7 +121,7 @@ void BM_PortalCullerVisit_baseline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PortalCullerVisit_baseline)
-    ->Args({4, 3})->Args({6, 3})->Args({8, 3})->Args({5, 5})->Args({6, 5})
+    ->Args({4, 3})->Args({6, 3})->Args({8, 3})->Args({5, 5})->Args({6, 5})->Args({12, 5})
     ->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------

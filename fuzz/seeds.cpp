@@ -46,6 +46,7 @@ void writeParseViewerCommandLineSeeds(const std::filesystem::path& dir);
 void writeLoadRagdollSeeds(const std::filesystem::path& dir);
 void writeRestorePhysicsStateSeeds(const std::filesystem::path& dir);
 void writeLauncherScanSummarySeeds(const std::filesystem::path& dir);
+void writeCollectAllShadersSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
         {"load_ragdoll", writeLoadRagdollSeeds},
         {"restore_physics_state", writeRestorePhysicsStateSeeds},
         {"launcher_scan_summary", writeLauncherScanSummarySeeds},
+        {"collect_all_shaders", writeCollectAllShadersSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

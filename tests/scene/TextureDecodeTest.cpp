@@ -336,6 +336,77 @@ TEST(DecodeRgba8, MatchesLibsquishOnEveryEndpoint) {
     }
 }
 
+// --- The decoder as the format describes it, texel by texel -----------------
+
+/// Texel (x, y) of a DXT image computed on its own, in the plainest form of
+/// the rules: the block it lies in, its palette and alpha rebuilt from the
+/// block's bytes every time.
+Rgba plainDxtTexel(uint8_t format, unsigned width, const std::vector<uint8_t>& data, unsigned x, unsigned y) {
+    const size_t blockBytes = format == texture_format::kDxt1 ? 8 : 16;
+    const uint8_t* block = &data[((y / 4) * ((width + 3) / 4) + x / 4) * blockBytes];
+    const unsigned i = (y % 4) * 4 + x % 4;
+    const uint8_t* colour = block + blockBytes - 8;
+    const unsigned c0 = colour[0] | colour[1] << 8, c1 = colour[2] | colour[3] << 8;
+    const unsigned index = (unsigned(colour[4 + i / 4]) >> (2 * (i % 4))) & 3;
+    const auto channel = [](unsigned c, int shift, unsigned bits) {
+        const unsigned max = (1u << bits) - 1, v = (c >> shift) & max;
+        return v * 255 / max;
+    };
+    Rgba out{};
+    for (int k = 0; k < 3; ++k) {
+        const int shift = k == 0 ? 11 : (k == 1 ? 5 : 0);
+        const unsigned bits = k == 1 ? 6 : 5;
+        const unsigned a = channel(c0, shift, bits), b = channel(c1, shift, bits);
+        unsigned v = 0;
+        if (index == 0) v = a;
+        else if (index == 1) v = b;
+        else if (format == texture_format::kDxt1 && c0 <= c1) v = index == 2 ? (a + b) / 2 : 0;
+        else v = index == 2 ? (2 * a + b) / 3 : (a + 2 * b) / 3;
+        out[size_t(k)] = uint8_t(v);
+    }
+    out[3] = format == texture_format::kDxt1 && c0 <= c1 && index == 3 ? 0 : 255;
+    if (format == texture_format::kDxt3) {
+        out[3] = uint8_t(((block[i / 2] >> (4 * (i % 2))) & 15) * 17);
+    } else if (format == texture_format::kDxt5) {
+        uint64_t bits = 0;
+        for (int b = 0; b < 6; ++b) bits |= uint64_t(block[2 + b]) << (8 * b);
+        const unsigned k = unsigned(bits >> (3 * i)) & 7, a0 = block[0], a1 = block[1];
+        unsigned alpha = 0;
+        if (k == 0) alpha = a0;
+        else if (k == 1) alpha = a1;
+        else if (a0 > a1) alpha = ((8 - k) * a0 + (k - 1) * a1) / 7;
+        else alpha = k == 6 ? 0 : (k == 7 ? 255 : ((6 - k) * a0 + (k - 1) * a1) / 5);
+        out[3] = uint8_t(alpha);
+    }
+    return out;
+}
+
+// Random blocks (both DXT1 modes, both DXT5 alpha modes) at sizes that are
+// and are not multiples of four: every byte as the texel-by-texel decoder
+// gives it.
+TEST(DecodeRgba8, EveryTexelAsThePlainRulesGiveIt) {
+    std::mt19937 random(12);
+    struct Size {
+        unsigned width, height;
+    };
+    for (const uint8_t format : {texture_format::kDxt1, texture_format::kDxt3, texture_format::kDxt5}) {
+        for (const Size size : {Size{1, 1}, Size{3, 2}, Size{4, 4}, Size{5, 9}, Size{8, 8}, Size{13, 7},
+                                Size{64, 12}, Size{2, 30}}) {
+            SCOPED_TRACE(testing::Message() << "format " << int(format) << ", " << size.width << "x" << size.height);
+            const size_t blockBytes = format == texture_format::kDxt1 ? 8 : 16;
+            std::vector<uint8_t> data(((size.width + 3) / 4) * ((size.height + 3) / 4) * blockBytes);
+            for (uint8_t& b : data) b = uint8_t(random());
+            const std::vector<uint8_t> image = decode(format, size.width, size.height, data);
+            ASSERT_EQ(image.size(), size_t(size.width) * size.height * 4);
+            for (unsigned y = 0; y < size.height; ++y)
+                for (unsigned x = 0; x < size.width; ++x)
+                    ASSERT_EQ(texelAt(image, size_t(y) * size.width + x),
+                              plainDxtTexel(format, size.width, data, x, y))
+                        << "texel " << x << "," << y;
+        }
+    }
+}
+
 // --- Textures of a section file ----------------------------------------------
 
 std::vector<uint8_t> texture(uint32_t format, uint16_t width, uint16_t height, std::vector<uint8_t> pixels,

@@ -43,12 +43,12 @@ struct PortalCuller {
 
     /// Grows the rectangle of `cell` by (lo, hi) and walks on through the
     /// cell's portals while `depth` is below the cell count (that limit ends
-    /// cycles; there is no visited set). Returns the cell's rectangle.
-    /// Allocates nothing.
+    /// cycles; there is no visited set), so that every cell's rectangle ends
+    /// as the union of the rectangles of every path that reaches it. A path
+    /// that enters a cell again at no smaller depth with a rectangle inside
+    /// one already walked from that cell can add nothing and is not walked
+    /// again. Returns the cell's rectangle. Allocates nothing.
     glm::vec4 visit(size_t cell, size_t depth, glm::vec2 lo, glm::vec2 hi);
-
-private:
-    void visitThrough(const Portal& portal, size_t depth, glm::vec2 lo, glm::vec2 hi);
 };
 
 } // namespace qz::render

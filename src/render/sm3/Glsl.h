@@ -23,6 +23,13 @@ namespace qz::render::sm3 {
 /// program uses something that cannot be translated.
 std::string translateToGlsl(const Shader& shader, bool colorFromVertex, ProgramInfo& info);
 
+/// True when the translator handles `opcode` (Direct3D 9 numbering): the
+/// declarations and definitions the program writer reads (nop, dcl, def,
+/// defi, defb) and every instruction emitInstruction turns into GLSL. A
+/// program holding any other opcode fails with "unsupported opcode <name>".
+/// The asset tool's shader survey reports byte code against this set.
+bool translatesOpcode(uint16_t opcode);
+
 namespace glsl {
 
 /// A program that cannot be translated; the message says why.

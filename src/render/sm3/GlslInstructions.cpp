@@ -6,7 +6,9 @@
 #include "formats/sm3/Operands.h"
 #include "render/sm3/Glsl.h"
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 #include <string>
 
 namespace qz::render::sm3::glsl {
@@ -25,6 +27,16 @@ enum : uint16_t {
     kExpp = 78, kLogp = 79,
     kCmp = 88, kDp2add = 90, kDsx = 91, kDsy = 92, kTexldd = 93, kSetp = 94, kTexldl = 95, kBreakp = 96,
 };
+
+/// The opcodes the translator handles, ascending: what emitInstruction
+/// writes (the enum above) and what writeBody reads without a statement.
+constexpr uint16_t kTranslated[] = {
+    kOpNop, kMov, kAdd, kSub, kMad, kMul, kRcp, kRsq, kDp3, kDp4, kMin, kMax, kSlt, kSge, kExp, kLog, kLit, kDst,
+    kLrp, kFrc, kM4x4, kM4x3, kM3x4, kM3x3, kM3x2, kLoop, kEndloop, kOpDcl, kPow, kCrs, kSgn, kAbs, kNrm, kSincos,
+    kRep, kEndrep, kIf, kIfc, kElse, kEndif, kBreak, kBreakc, kMova, kOpDefb, kOpDefi, kTexkill, kTexld, kExpp,
+    kLogp, kOpDef, kCmp, kDp2add, kDsx, kDsy, kTexldd, kSetp, kTexldl, kBreakp,
+};
+static_assert(std::is_sorted(std::begin(kTranslated), std::end(kTranslated)));
 
 constexpr uint8_t kKind2d = 2, kKindCube = 3, kKindVolume = 4, kKindCookie = 5, kKindShadow = 6;
 
@@ -289,3 +301,11 @@ string emitInstruction(Context& ctx, const Instruction& ins, int& loopCounter) {
 }
 
 } // namespace qz::render::sm3::glsl
+
+namespace qz::render::sm3 {
+
+bool translatesOpcode(uint16_t opcode) {
+    return std::binary_search(std::begin(glsl::kTranslated), std::end(glsl::kTranslated), opcode);
+}
+
+} // namespace qz::render::sm3

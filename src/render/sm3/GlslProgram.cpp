@@ -277,6 +277,7 @@ string writeBody(Context& ctx) {
     int depth = 1;
     for (const Instruction& ins : ctx.shader.instructions) {
         const uint16_t op = ins.opcode;
+        if (!translatesOpcode(op)) throw Fail(string("unsupported opcode ") + opcodeName(op));
         if (op == kOpNop || op == kOpDcl || op == kOpDef || op == kOpDefi || op == kOpDefb) continue;
         if (op == kOpEndloop || op == kOpEndrep || op == kOpElse || op == kOpEndif) --depth;
         string statement = emitInstruction(ctx, ins, loopCounter);

@@ -9,6 +9,7 @@
 #include "tools/asset/Rasteriser.h"
 #include "tools/asset/Sections.h"
 #include "tools/asset/ShaderDis.h"
+#include "tools/asset/ShaderSurvey.h"
 #include "tools/asset/Stats.h"
 #include "tools/asset/Textures.h"
 #include "vrx/BigfileSet.h"
@@ -44,6 +45,8 @@ bool runCommand(const CommandLine& line, const vrx::BigfileSet& archives, std::o
     } else if (command == "render" && hasOutput) {
         renderScene(loadModelScene(line.level, archives, p, line.deps), line.view, line.size, line.textured,
                     line.output);
+    } else if (command == "shaders") {
+        shadersCommand(archives, p, out);
     } else if (command == "shader-dis" && p.size() >= 4) {
         shaderDisCommand(archives, p, out);
     } else {

@@ -13,22 +13,6 @@ namespace {
 
 namespace sm3 = render::sm3;
 
-// Opcodes whose lines the listing treats specially (the Direct3D 9 numbers).
-constexpr uint16_t kOpLoop = 27;
-constexpr uint16_t kOpEndloop = 29;
-constexpr uint16_t kOpRep = 38;
-constexpr uint16_t kOpEndrep = 39;
-constexpr uint16_t kOpIf = 40;
-constexpr uint16_t kOpIfc = 41;
-constexpr uint16_t kOpElse = 42;
-constexpr uint16_t kOpEndif = 43;
-constexpr uint16_t kOpBreakc = 45;
-constexpr uint16_t kOpTexld = 66;
-constexpr uint16_t kOpSetp = 94;
-
-constexpr uint8_t kTextureCube = 3;
-constexpr uint8_t kTextureVolume = 4;
-
 /// Register types 11-13 name float constants from these numbers on.
 std::optional<unsigned> constantBankBase(uint8_t type) {
     switch (type) {

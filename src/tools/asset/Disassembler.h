@@ -12,6 +12,25 @@ namespace qz::tools::asset {
 // qz::render::sm3::opcodeName's; the usage and register-name tables below
 // serve the shader survey too.
 
+/// Opcodes that the listing and the survey treat specially (the Direct3D 9
+/// numbers; the reader's own are in formats/sm3/Opcode.h).
+inline constexpr uint16_t kOpCallnz = 26;
+inline constexpr uint16_t kOpLoop = 27;
+inline constexpr uint16_t kOpEndloop = 29;
+inline constexpr uint16_t kOpRep = 38;
+inline constexpr uint16_t kOpEndrep = 39;
+inline constexpr uint16_t kOpIf = 40;
+inline constexpr uint16_t kOpIfc = 41;
+inline constexpr uint16_t kOpElse = 42;
+inline constexpr uint16_t kOpEndif = 43;
+inline constexpr uint16_t kOpBreakc = 45;
+inline constexpr uint16_t kOpTexld = 66;
+inline constexpr uint16_t kOpSetp = 94;
+
+/// `dcl` texture types of a sampler other than 2D.
+inline constexpr uint8_t kTextureCube = 3;
+inline constexpr uint8_t kTextureVolume = 4;
+
 /// `dcl` usage names, by usage code 0-13.
 inline constexpr std::array<const char*, 14> kUsageNames = {
     "position", "blendweight", "blendindices", "normal", "psize", "texcoord", "tangent",

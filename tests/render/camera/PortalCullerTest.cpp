@@ -1,7 +1,13 @@
 #include "render/camera/Camera.h"
 #include "render/camera/PortalCuller.h"
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <random>
 
 namespace qz::render {
 namespace {
@@ -162,6 +168,156 @@ TEST(PortalCuller, RepeatedVisitsWidenTheRectangle) {
     // An empty rectangle leaves a non-empty one alone.
     w.culler().visit(1, 5, glm::vec2(0.5f), glm::vec2(0.2f));
     expectRect(w.rects[1], glm::vec4(-0.5f, -0.2f, 0.5f, 0.3f), "after an empty visit");
+}
+
+// --- the walk as first written, the reference for the pruned one -----------
+
+/// Today's walk without a visited set or any pruning: every path through the
+/// portal graph down to the depth limit, each widening its cell's rectangle.
+struct ReferenceWalk {
+    std::vector<glm::vec4>& rects;
+    const std::vector<PortalCell>& cells;
+    glm::vec3 eye;
+    float margin;
+    glm::mat4 viewProj;
+    size_t visits = 0;
+
+    static bool insideGrownBox(const std::array<glm::vec3, 4>& corners, const glm::vec3& p, float grow) {
+        glm::vec3 lo = corners[0], hi = corners[0];
+        for (const glm::vec3& c : corners) {
+            lo = glm::min(lo, c);
+            hi = glm::max(hi, c);
+        }
+        lo -= glm::vec3(grow);
+        hi += glm::vec3(grow);
+        return p.x >= lo.x && p.y >= lo.y && p.z >= lo.z && p.x <= hi.x && p.y <= hi.y && p.z <= hi.z;
+    }
+
+    glm::vec4 projectQuad(const std::array<glm::vec3, 4>& corners) const {
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        glm::vec4 box(kInf, kInf, -kInf, -kInf);
+        auto add = [&box](const glm::vec4& clip) {
+            const float x = clip.x / clip.w, y = clip.y / clip.w;
+            box = glm::vec4(std::min(box.x, x), std::min(box.y, y), std::max(box.z, x), std::max(box.w, y));
+        };
+        std::array<glm::vec4, 4> clip;
+        for (int i = 0; i < 4; ++i) clip[i] = viewProj * glm::vec4(corners[i], 1.0f);
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec4& a = clip[i];
+            const glm::vec4& b = clip[(i + 1) % 4];
+            const float da = a.z + a.w, db = b.z + b.w;
+            if (da >= 0.0f) add(a);
+            if ((da >= 0.0f) != (db >= 0.0f)) add(a + (b - a) * (da / (da - db)));
+        }
+        return box;
+    }
+
+    void visit(size_t cell, size_t depth, glm::vec2 lo, glm::vec2 hi) {
+        ++visits;
+        if (cell >= rects.size() || cell >= cells.size()) return;
+        glm::vec4& rect = rects[cell];
+        if (rect.z <= rect.x || rect.w <= rect.y) {
+            rect = glm::vec4(lo, hi);
+        } else if (hi.x > lo.x && hi.y > lo.y) {
+            rect = glm::vec4(std::min(rect.x, lo.x), std::min(rect.y, lo.y), std::max(rect.z, hi.x),
+                             std::max(rect.w, hi.y));
+        }
+        if (depth >= cells.size()) return;
+        for (const Portal& portal : cells[cell].portals) {
+            if (portal.neighbour >= cells.size()) continue;
+            const bool behind = glm::dot(eye - portal.corners[0], portal.normal) <= 0.0f;
+            if (depth == 0) {
+                if (insideGrownBox(portal.corners, eye, margin)) {
+                    visit(portal.neighbour, 1, glm::vec2(-1.0f), glm::vec2(1.0f));
+                    continue;
+                }
+                if (behind) {
+                    if (insideGrownBox(portal.corners, eye, PortalCuller::kBehindReach))
+                        visit(portal.neighbour, 1, glm::vec2(-1.0f), glm::vec2(1.0f));
+                    continue;
+                }
+            } else if (behind) {
+                continue;
+            }
+            const glm::vec4 box = projectQuad(portal.corners);
+            const float x0 = std::max({-1.0f, box.x, lo.x});
+            const float x1 = std::min({1.0f, box.z, hi.x});
+            if (x0 >= x1) continue;
+            const float y0 = std::max({-1.0f, box.y, lo.y});
+            const float y1 = std::min({1.0f, box.w, hi.y});
+            if (y0 >= y1) continue;
+            visit(portal.neighbour, depth + 1, glm::vec2(x0, y0), glm::vec2(x1, y1));
+        }
+    }
+};
+
+/// A random graph of `count` cells with cycles, self loops and portals to
+/// no cell: quads at random distances around the camera's view, most facing
+/// it, some behind it, across its near plane or around its position.
+std::vector<PortalCell> randomCells(std::mt19937& random, size_t count) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto range = [&](float lo, float hi) { return lo + (hi - lo) * unit(random); };
+    std::vector<PortalCell> cells(count);
+    for (PortalCell& cell : cells) {
+        const int portals = 1 + int(random() % 4);
+        for (int i = 0; i < portals; ++i) {
+            const uint64_t neighbour = random() % 8 == 0 ? count + random() % 3 : random() % count;
+            const float y = range(-150.0f, 150.0f), z = range(-150.0f, 150.0f);
+            const float w = range(10.0f, 260.0f), h = range(10.0f, 260.0f);
+            Portal p;
+            switch (random() % 8) {
+            case 0: p = wall(neighbour, range(-60.0f, -1.0f), y, y + w, z, z + h); break; // behind the camera
+            case 1: p = wall(neighbour, range(-1.5f, 1.5f), -50.0f, 50.0f, -50.0f, 50.0f); break; // a doorway
+            case 2: // a floor across the near plane
+                p.neighbour = neighbour;
+                p.corners = {glm::vec3(-50, y + w, z), glm::vec3(range(20, 300), y + w, z), glm::vec3(200, y, z),
+                             glm::vec3(-50, y, z)};
+                p.normal = glm::vec3(0, 0, random() % 2 ? 1.0f : -1.0f);
+                break;
+            case 3: p = wall(neighbour, range(20.0f, 400.0f), y, y + w, z, z + h); break; // often off screen
+            default: { // in front and mostly on the screen, overlapping or holding the others
+                const float x = range(20.0f, 400.0f);
+                const bool wide = random() % 2 == 0; // keeps paths long
+                const float s0 = wide ? range(-1.5f, -0.2f) : range(-1.3f, 0.9f);
+                const float s1 = wide ? range(0.2f, 1.5f) : s0 + range(0.1f, 1.6f);
+                const float t0 = wide ? range(-1.5f, -0.2f) : range(-1.3f, 0.9f);
+                const float t1 = wide ? range(0.2f, 1.5f) : t0 + range(0.1f, 1.6f);
+                p = wall(neighbour, x, -s1 * x, -s0 * x, t0 * x, t1 * x);
+                break;
+            }
+            }
+            if (random() % 10 == 0) p.normal = -p.normal;
+            cell.portals.push_back(p);
+        }
+    }
+    return cells;
+}
+
+std::array<uint32_t, 4> bitsOf(const glm::vec4& r) {
+    return {std::bit_cast<uint32_t>(r.x), std::bit_cast<uint32_t>(r.y), std::bit_cast<uint32_t>(r.z),
+            std::bit_cast<uint32_t>(r.w)};
+}
+
+TEST(PortalCuller, SameRectanglesAsTheWalkWithoutPruning) {
+    std::mt19937 random(31);
+    int repeating = 0;
+    for (int round = 0; round < 3000; ++round) {
+        // Half the graphs small, where the depth limit ends many paths.
+        World w(2 + random() % (round % 2 ? 7 : 3));
+        w.cells = randomCells(random, w.cells.size());
+        if (round % 3 == 0) w.camera.position = glm::vec3(0.0f, float(random() % 200) - 100.0f, 0.0f);
+        const size_t start = random() % w.cells.size();
+        std::vector<glm::vec4> expected(w.cells.size(), kEmpty);
+        PortalCuller c = w.culler();
+        ReferenceWalk reference{expected, w.cells, c.eye, c.margin, c.viewProj};
+        reference.visit(start, 0, glm::vec2(-1.0f), glm::vec2(1.0f));
+        repeating += reference.visits > w.cells.size() + 2; // some cell entered again
+        const glm::vec4 result = c.visit(start, 0, glm::vec2(-1.0f), glm::vec2(1.0f));
+        for (size_t cell = 0; cell < w.cells.size(); ++cell)
+            ASSERT_EQ(bitsOf(w.rects[cell]), bitsOf(expected[cell])) << "round " << round << " cell " << cell;
+        ASSERT_EQ(bitsOf(result), bitsOf(expected[start])) << "round " << round;
+    }
+    EXPECT_GT(repeating, 750) << "the paths enter cells again";
 }
 
 } // namespace

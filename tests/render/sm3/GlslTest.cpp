@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -459,6 +460,33 @@ TEST(Sm3GlslInstructions, Failures) {
     Program shadow(Stream(true).dclSampler(0, 2).op({.opcode = kTexld, .dst = r0, .sources = {r1, s0}}).end());
     shadow.info.samplerTypes[0] = 6;
     EXPECT_EQ(failureOf([&] { shadow.last(); }), "non-compare fetch from the shadow map");
+}
+
+// The set the survey of the asset tool reports against must be the set the
+// instruction writer really handles: every opcode number is tried.
+TEST(Sm3GlslInstructions, TranslatedOpcodesAreExactlyTheHandledOnes) {
+    Program p(Stream(true).dclSampler(0, kTexture2d).end());
+    const std::set<unsigned> readByTheProgramWriter = {kNop, kDcl, kDef, kDefi, kDefb};
+    unsigned translated = 0;
+    for (unsigned opcode = 0; opcode <= 0xFFFF; ++opcode) {
+        Instruction ins;
+        ins.opcode = uint16_t(opcode);
+        ins.control = 4; // a valid comparison for ifc, breakc and setp
+        ins.hasDest = true;
+        ins.sources = {operand(kTemp, 1), operand(kSampler, 0), operand(kTemp, 2), operand(kTemp, 3)};
+        int counter = 0;
+        const std::string failure = failureOf([&] { glsl::emitInstruction(p.ctx, ins, counter); });
+        const bool written = failure.rfind("unsupported opcode ", 0) != 0;
+        const bool expected = written || readByTheProgramWriter.count(opcode) != 0;
+        EXPECT_EQ(qz::render::sm3::translatesOpcode(uint16_t(opcode)), expected) << opcode << ": " << failure;
+        translated += expected;
+    }
+    EXPECT_EQ(translated, 58u); // 45 of opcodes 0-48 (not call, callnz, ret, label), 13 of 64-96
+
+    // The program writer refuses the others before writing anything.
+    Stream bump(true);
+    bump.dclSampler(0, kTexture2d).op({.opcode = 67, .dst = out(kTemp, 0), .sources = {reg(kSampler, 0)}});
+    EXPECT_EQ(translateFailure(bump.end()), "unsupported opcode texbem");
 }
 
 // --- Programs ---------------------------------------------------------------

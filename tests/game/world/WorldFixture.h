@@ -31,7 +31,7 @@ inline testkit::PhysicsModelRecord boxModel(glm::vec3 size, glm::vec3 position, 
     segment.offset = segmentOffset;
     segment.boxes.push_back({.size = size, .position = position, .rotation = rotation});
     model.segments.push_back(segment);
-    if (grapple) model.points.push_back({.id = 1, .flags = 0x4, .position = *grapple});
+    if (grapple) model.points.push_back({.id = 0, .flags = 0x4, .position = *grapple}); // on segment 0
     return model;
 }
 

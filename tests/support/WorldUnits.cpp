@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace qz::testkit {
 namespace {
@@ -32,7 +33,38 @@ void addCinematicTable(ComposedLevelUnit& unit, const std::vector<std::string>& 
     pointTo(unit.file, settings.section, settings.offset + kCinematicTableAt, table);
 }
 
+/// Where slot 200 of the ObjectBase section points.
+Place dataBlockOf(const DrmFile& file) {
+    const DrmSection& base = file.sections[kPhysicsBaseSection];
+    for (const auto& [slot, target] : base.localPointers)
+        if (slot == 200) return {kPhysicsBaseSection, target};
+    for (const CrossPointer& p : base.crossPointers)
+        if (p.slot == 200) return {p.section, p.target};
+    throw std::logic_error("object without a data block");
+}
+
 } // namespace
+
+DrmFile bendObjectDrm(const BendObjectRecord& bend) {
+    PhysicsObjectRecord o = bend.object;
+    o.data = PhysicsDataBlock{.kind = bend.kind, .magic = bend.magic};
+    DrmFile f = objectPhysicsDrm(o);
+    const Place d = dataBlockOf(f);
+    std::vector<uint8_t>& data = f.sections[d.section].data;
+    data[d.offset + 8] = bend.flag;
+    putU32(data, d.offset + 40, uint32_t(bend.count.value_or(int32_t(bend.records.size()))));
+    Bytes records(std::vector<uint8_t>(72 * bend.records.size()));
+    for (size_t k = 0; k < bend.records.size(); ++k) {
+        for (size_t i = 0; i < 9; ++i) records.putF32(72 * k + 8 + 4 * i, bend.records[k].params[i]);
+        records.putU16(72 * k + 60, uint16_t(bend.records[k].segment));
+    }
+    const uint32_t arraySection = uint32_t(f.sections.size());
+    f.sections.push_back({.type = 7, .id = 777});
+    const Place array = append(f, arraySection, records.data());
+    removePointer(f.sections[d.section], d.offset + 36);
+    if (bend.arrayPointer) pointTo(f, d.section, d.offset + 36, array);
+    return f;
+}
 
 UnitCollisionRecord WorldUnitRecord::floorCollision() { return sampleUnitCollision(); }
 

@@ -2,6 +2,7 @@
 
 #include "support/Archive.h"
 #include "support/LevelUnitGeneral.h"
+#include "support/PhysicsModel.h"
 #include "support/SampleInstall.h"
 #include "support/UnitCollision.h"
 
@@ -80,6 +81,27 @@ struct WaterVolumeRecord {
     uint32_t size = 176;                  ///< bytes written
 };
 std::vector<uint8_t> writeWaterVolumeRecord(const WaterVolumeRecord& record);
+
+/// A 72-byte bend record: the nine parameters at 8, 12, ..., 40 and the
+/// segment id (i16) at 60.
+struct BendRecordBytes {
+    std::array<float, 9> params{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    int16_t segment = 0;
+};
+
+/// An object whose data block (ObjectBase slot 200) is a bend descriptor:
+/// kind at 2, magic at 4, flag at 8, the record array through the pointer at
+/// 36 (in a section of its own, ending with the records), the count at 40.
+struct BendObjectRecord {
+    PhysicsObjectRecord object;
+    std::vector<BendRecordBytes> records;
+    uint8_t flag = 1;
+    uint16_t kind = 57;
+    uint16_t magic = 0xB00B;
+    std::optional<int32_t> count; ///< written instead of records.size()
+    bool arrayPointer = true;
+};
+DrmFile bendObjectDrm(const BendObjectRecord& bend);
 
 /// The synthetic install of a world test: object names get ids on first
 /// use; units and object files are added by name.

@@ -15,58 +15,8 @@ namespace {
 
 using testkit::DrmFile;
 using testkit::PhysicsObjectRecord;
-using testkit::Place;
 
-/// Where slot 200 of the ObjectBase section points.
-Place dataBlockOf(const DrmFile& file) {
-    const testkit::DrmSection& base = file.sections[testkit::kPhysicsBaseSection];
-    for (const auto& [slot, target] : base.localPointers)
-        if (slot == 200) return {testkit::kPhysicsBaseSection, target};
-    for (const testkit::CrossPointer& p : base.crossPointers)
-        if (p.slot == 200) return {p.section, p.target};
-    throw std::logic_error("no data block");
-}
-
-struct BendRecordBytes {
-    std::array<float, 9> params{1, 2, 3, 4, 5, 6, 7, 8, 9};
-    int16_t segment = 0;
-};
-
-/// An object whose data block (kind 57) is a bend descriptor with `records`.
-struct BendObject {
-    PhysicsObjectRecord object;
-    std::vector<BendRecordBytes> records;
-    uint8_t flag = 1;
-    uint16_t kind = 57;
-    uint16_t magic = 0xB00B;
-    std::optional<int32_t> count;  ///< written instead of records.size()
-    bool arrayPointer = true;
-
-    DrmFile file() const {
-        PhysicsObjectRecord o = object;
-        o.data = testkit::PhysicsDataBlock{.kind = kind, .magic = magic};
-        DrmFile f = testkit::objectPhysicsDrm(o);
-        const Place d = dataBlockOf(f);
-        std::vector<uint8_t>& data = f.sections[d.section].data;
-        data[d.offset + 8] = flag;
-        const int32_t n = count.value_or(int32_t(records.size()));
-        std::memcpy(data.data() + d.offset + 40, &n, 4);
-        std::vector<uint8_t> bytes(72 * records.size());
-        for (size_t k = 0; k < records.size(); ++k) {
-            std::memcpy(bytes.data() + 72 * k + 8, &records[k].params[0], 4);
-            for (size_t i = 1; i < 9; ++i) std::memcpy(bytes.data() + 72 * k + 8 + 4 * i, &records[k].params[i], 4);
-            std::memcpy(bytes.data() + 72 * k + 60, &records[k].segment, 2);
-        }
-        // The array is the last thing in its section, so a larger count
-        // runs past its end.
-        const unsigned arraySection = unsigned(f.sections.size());
-        f.sections.push_back({.type = 7, .id = 777});
-        const Place array = testkit::append(f, arraySection, bytes);
-        testkit::removePointer(f.sections[d.section], d.offset + 36);
-        if (arrayPointer) testkit::pointTo(f, d.section, d.offset + 36, array);
-        return f;
-    }
-};
+using BendObject = testkit::BendObjectRecord;
 
 const glm::vec4 kQuarterTurnZ{0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)};
 
@@ -83,7 +33,7 @@ TEST(BendType, RecordsFromTheBoxesOfTheirSegments) {
     bend.object.models[0].segments.push_back({.parent = 0});
     bend.object.models[0].segments[1].boxes.push_back({.size = {2, 2, 2}, .position = {20000, -20000, 0}});
     bend.records = {{.segment = 0}, {.params = {-1, 0, 0, 0, 0, 0, 0, 0, 9}, .segment = 1}};
-    const DrmFile file = bend.file();
+    const DrmFile file = testkit::bendObjectDrm(bend);
     ObjectCaches caches;
     const auto type = bendTypeOf(file, caches);
     ASSERT_TRUE(type);
@@ -133,11 +83,11 @@ TEST(BendType, UnusableBendDataGivesNoBendType) {
     cases[9] = {"no physics model", base}, cases[9].object.object.models.clear();
     for (const Case& c : cases) {
         ObjectCaches caches;
-        EXPECT_FALSE(bendTypeOf(c.object.file(), caches)) << c.what;
+        EXPECT_FALSE(bendTypeOf(testkit::bendObjectDrm(c.object), caches)) << c.what;
         EXPECT_EQ(caches.bendTypeCache.size(), 1u) << c.what; // the empty answer is kept
     }
     ObjectCaches caches;
-    EXPECT_TRUE(bendTypeOf(base.file(), caches));
+    EXPECT_TRUE(bendTypeOf(testkit::bendObjectDrm(base), caches));
 }
 
 TEST(BendType, CachedPerNameEmptyAnswersIncluded) {
@@ -151,8 +101,8 @@ TEST(BendType, CachedPerNameEmptyAnswersIncluded) {
     bend.object.models = {test::boxModel({1, 1, 1}, {0, 0, 0})};
     bend.records = {{}};
     testkit::WorldInstall after;
-    after.addObject("bend_fern", bend.file());
-    after.addObject("bend_reed", bend.file());
+    after.addObject("bend_fern", testkit::bendObjectDrm(bend));
+    after.addObject("bend_reed", testkit::bendObjectDrm(bend));
     const test::OpenedInstall with(after);
     // Added to the archives later: still not seen under the cached name.
     EXPECT_FALSE(loadBendType(caches, *with.bigfiles, "bend_fern"));

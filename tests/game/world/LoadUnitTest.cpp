@@ -179,3 +179,74 @@ TEST(LoadUnit, WithoutObjectListNoIntroHasAName) {
 
 } // namespace
 } // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+TEST(LoadUnit, GrapplePointsBreakablesAndWaterVolumes) {
+    WorldInstall install;
+    testkit::PhysicsObjectRecord grapple;
+    grapple.models = {test::boxModel({1, 1, 1}, {0, 0, 0}, {0, 0, 0, 1}, glm::vec3(0, 0, 10))};
+    for (const char* name : {"hook", "wall_grapple", "post_ceiling_grapple", "ceiling_grapple", "x_grapple",
+                             "fx_grapple"})
+        install.addObject(name, testkit::objectPhysicsDrm(grapple));
+    testkit::PhysicsObjectRecord breakable;
+    breakable.models = {test::boxModel({1, 1, 1}, {0, 0, 0})};
+    breakable.data = testkit::PhysicsDataBlock{.kind = 30};
+    install.addObject("vase", testkit::objectPhysicsDrm(breakable));
+
+    WorldUnitRecord unit;
+    // A non-"_grapple" object: its point through the intro's placement.
+    unit.intros.push_back({.object = "hook", .uid = 1, .position = {100, 0, 0}, .rotation = {0, 0, 0}});
+    const std::pair<const char*, uint8_t> named[] = {
+        {"wall_grapple", 1}, {"post_ceiling_grapple", 2}, {"ceiling_grapple", 0}, {"x_grapple", 3}};
+    int uid = 10;
+    for (const auto& [name, kind] : named)
+        unit.intros.push_back({.object = name, .uid = uid++, .position = {1, 2, 3}});
+    unit.intros.push_back({.object = "fx_grapple", .uid = 20});
+    std::vector<uint8_t> values(16);
+    const uint32_t words[] = {1028, 1, 77, 88};
+    std::memcpy(values.data(), words, 16);
+    unit.intros[1].record = values;
+    unit.intros.push_back({.object = "vase", .uid = 30, .position = {5, 0, 0}});
+    unit.intros.push_back({.object = "vase", .uid = 31, .placementFlags = 0x02});
+    unit.intros.push_back({.object = "vase", .uid = 32, .placementFlags = 0x80});
+    testkit::WaterVolumeRecord water;
+    water.halfExtents = {10, 20, 5};
+    water.depth = 3;
+    unit.intros.push_back({.object = "watervolume", .uid = 0x10041, .position = {50, 60, 70},
+                           .record = testkit::writeWaterVolumeRecord(water)});
+    install.addUnit("l2_grapple", unit);
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    const UnitData data = loadUnit(caches, *opened.bigfiles, "l2_grapple");
+
+    ASSERT_EQ(data.grapplePoints.size(), 5u);
+    EXPECT_EQ(data.grapplePoints[0].uid, 1);
+    EXPECT_EQ(data.grapplePoints[0].kind, 0);
+    EXPECT_EQ(data.grapplePoints[0].position, glm::vec3(100, 0, 10));
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(data.grapplePoints[i + 1].kind, named[i].second) << named[i].first;
+        EXPECT_EQ(data.grapplePoints[i + 1].position, glm::vec3(1, 2, 3)) << named[i].first;
+    }
+    EXPECT_EQ(data.grapplePoints[1].valueA, 77);
+    EXPECT_EQ(data.grapplePoints[1].valueB, 88);
+    EXPECT_EQ(data.grapplePoints[2].valueA, 0);
+    ASSERT_EQ(data.breakables.size(), 1u);
+    EXPECT_EQ(data.breakables[0].uid, 30);
+    EXPECT_EQ(data.breakables[0].transform[3], glm::vec4(5, 0, 0, 1));
+
+    // The water volume follows the unit's own markup items.
+    ASSERT_EQ(data.collision.markups.size(), 3u);
+    const formats::MarkupItem& volume = data.collision.markups[2];
+    EXPECT_EQ(volume.kind, 10);
+    EXPECT_EQ(volume.id, 0x41);
+    ASSERT_EQ(volume.points.size(), 17u);
+    EXPECT_EQ(volume.points[0], glm::vec3(40, 40, 65));
+    EXPECT_EQ(volume.points[1], glm::vec3(60, 80, 68)); // z: floor plus depth
+    EXPECT_EQ(volume.points[2], glm::vec3(50, 60, 70));
+    EXPECT_EQ(volume.points[5], glm::vec3(0.0f)); // no flow without flag 0x2
+}
+
+} // namespace
+} // namespace qz::game

@@ -184,5 +184,40 @@ TEST(UnitTransitions, LoaderFailuresBecomeMessages) {
     EXPECT_EQ(world->transitions.size(), 1u); // not yet due
 }
 
+TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
+    FakeUnits units;
+    const auto world = worldAt(units, "a");
+    std::vector<std::string> calls;
+    world->posePlayer = [&](bool snap, float dt) { calls.push_back("pose " + std::to_string(snap) + " " + std::to_string(dt)); };
+    world->tickSplineCamera = [&](float) {
+        calls.emplace_back("spline");
+        return false;
+    };
+    world->tickOrbitCamera = [&](const Actions&, float) { calls.emplace_back("orbit"); };
+    world->rebuildObjectCollision = [&] { calls.emplace_back("objects"); };
+    world->settleBike = [&](Bike& bike) {
+        calls.push_back("bike " + std::to_string(bike.uid));
+        bike.position.z = 42.0f;
+    };
+    world->applyWaterModifier = [&](formats::MarkupItem& volume, glm::vec2, float) {
+        calls.push_back("water " + std::to_string(volume.id));
+    };
+    world->unitLoader = [&](const std::string& name) {
+        UnitData u = units(name);
+        if (name == "b") {
+            u.motorcycles = {{.uid = 5, .position = {1, 2, 3}}};
+            u.collision.markups.push_back({.kind = 10, .id = 9, .points = std::vector<glm::vec3>(17)});
+        }
+        return u;
+    };
+    world->enterUnit("b", 0, std::nullopt);
+    // One rebuild for the entered set (b, a, c): the objects' collision, the
+    // new bike settled once, the water volume of b; then the camera and pose.
+    EXPECT_EQ(calls, (std::vector<std::string>{"water 9", "objects", "bike 5", "spline", "orbit", "pose 1 0.000000"}));
+    ASSERT_TRUE(world->bikes.contains(5));
+    EXPECT_EQ(world->bikes[5].position.z, 42.0f);
+    EXPECT_EQ(world->bikes[5].unit, "b");
+}
+
 } // namespace
 } // namespace qz::game

@@ -38,6 +38,9 @@ void writeReadGraphRecordSeeds(const std::filesystem::path& dir);
 void writeCreateObjectSeeds(const std::filesystem::path& dir);
 void writeUpdateManifestSeeds(const std::filesystem::path& dir);
 void writeUpdateVersionSeeds(const std::filesystem::path& dir);
+void writeLoadUnitSeeds(const std::filesystem::path& dir);
+void writeLoadBendTypeSeeds(const std::filesystem::path& dir);
+void writeLoadGrappleObjectSeeds(const std::filesystem::path& dir);
 void writeUpdateJournalSeeds(const std::filesystem::path& dir);
 void writeUpdateDesktopEntrySeeds(const std::filesystem::path& dir);
 void writeUpdateHexKeySeeds(const std::filesystem::path& dir);
@@ -91,6 +94,9 @@ int main(int argc, char** argv) {
         {"update_hex_key", writeUpdateHexKeySeeds},
         {"load_object_physics", writeLoadObjectPhysicsSeeds},
         {"parse_viewer_command_line", writeParseViewerCommandLineSeeds},
+        {"load_unit", writeLoadUnitSeeds},
+        {"load_bend_type", writeLoadBendTypeSeeds},
+        {"load_grapple_object", writeLoadGrappleObjectSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

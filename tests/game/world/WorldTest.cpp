@@ -57,7 +57,7 @@ struct FakeUnits {
             u.checkpoints.clear();
             return u;
         }
-        return UnitData{.name = name};
+        return unit(name, {});
     }
 };
 
@@ -182,6 +182,50 @@ TEST(UnitTransitions, LoaderFailuresBecomeMessages) {
     world->applyUnitTransitions(false);
     EXPECT_EQ(world->messages.back(), "stream bad: broken unit");
     EXPECT_EQ(world->transitions.size(), 1u); // not yet due
+}
+
+TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
+    FakeUnits units;
+    const auto world = worldAt(units, "a");
+    std::set<std::string> owned{"old"};
+    std::vector<ChannelMessage> posted;
+    world->setOwnedItems = [&](const std::set<std::string>& items) { owned = items; };
+    world->postChannelMessage = [&](const ChannelMessage& m) { posted.push_back(m); };
+    world->maxHealth = [] { return 1500.0f; };
+    world->restart = World::Checkpoint{"a", 40};
+    world->snapshotWanted = true;
+    world->heldSnapshot = nlohmann::json::object();
+    world->found = {3, 4, 5};
+    world->combat.secondary = 6;
+    world->combat.weapon = 2;
+
+    world->startChapter(5, 4, true); // the hammer is never a chapter's secondary weapon
+    EXPECT_EQ(world->currentUnit().name, "l5_startsnow");
+    EXPECT_EQ(world->chapter, 5);
+    EXPECT_EQ(world->startUnit, "l5_startsnow");
+    EXPECT_FALSE(world->restart);
+    EXPECT_FALSE(world->startSpawn);
+    EXPECT_FALSE(world->snapshotWanted);
+    EXPECT_TRUE(world->heldSnapshot.is_null());
+    EXPECT_EQ(world->found, (std::array<int, 3>{3, 4, 0}));
+    EXPECT_EQ(world->health.maxHealth, 1500.0f);
+    EXPECT_EQ(world->health.health, 1500.0f);
+    EXPECT_EQ(owned, (std::set<std::string>{"g_belt", "g_gauntletleft", "g_gauntletright"}));
+    EXPECT_EQ(world->combat.secondary, kChapterWeapons[5]);
+    EXPECT_EQ(world->combat.weapon, 0);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].id, 348708807u);
+    EXPECT_EQ(posted[0].value, 5);
+
+    world->maxHealth = [] { return 0.0f; }; // keeps the stored maximum
+    world->startChapter(6, 3, true);
+    EXPECT_EQ(world->combat.secondary, 3);
+    EXPECT_EQ(world->health.maxHealth, 1500.0f);
+    EXPECT_TRUE(owned.contains("wp_vuzovozivu"));
+    world->startChapter(1, 0, false);
+    EXPECT_TRUE(owned.empty());
+    EXPECT_THROW(world->startChapter(-1, 0, false), std::out_of_range);
+    EXPECT_EQ(world->chapter, 1);
 }
 
 TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {

@@ -38,6 +38,9 @@ void writeReadGraphRecordSeeds(const std::filesystem::path& dir);
 void writeCreateObjectSeeds(const std::filesystem::path& dir);
 void writeUpdateManifestSeeds(const std::filesystem::path& dir);
 void writeUpdateVersionSeeds(const std::filesystem::path& dir);
+void writeLoadUnitSeeds(const std::filesystem::path& dir);
+void writeLoadBendTypeSeeds(const std::filesystem::path& dir);
+void writeLoadGrappleObjectSeeds(const std::filesystem::path& dir);
 void writeUpdateJournalSeeds(const std::filesystem::path& dir);
 void writeUpdateDesktopEntrySeeds(const std::filesystem::path& dir);
 void writeUpdateHexKeySeeds(const std::filesystem::path& dir);
@@ -99,6 +102,9 @@ int main(int argc, char** argv) {
         {"restore_physics_state", writeRestorePhysicsStateSeeds},
         {"launcher_scan_summary", writeLauncherScanSummarySeeds},
         {"collect_all_shaders", writeCollectAllShadersSeeds},
+        {"load_unit", writeLoadUnitSeeds},
+        {"load_bend_type", writeLoadBendTypeSeeds},
+        {"load_grapple_object", writeLoadGrappleObjectSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -1,0 +1,59 @@
+#include "game/combat/ObjectFields.h"
+
+#include "formats/SectionString.h"
+
+#include <bit>
+
+namespace qz::game {
+
+namespace {
+
+/// The `width` bytes at `offset`, or null when they do not fit.
+const uint8_t* at(const vrx::Drm::Section& section, uint64_t offset, size_t width) {
+    if (offset > section.data.size || section.data.size - offset < width) return nullptr;
+    return section.data.data + offset;
+}
+
+} // namespace
+
+std::optional<uint8_t> fieldU8(const vrx::Drm::Section& section, uint64_t offset) {
+    const uint8_t* p = at(section, offset, 1);
+    return p ? std::optional<uint8_t>(*p) : std::nullopt;
+}
+
+std::optional<int8_t> fieldI8(const vrx::Drm::Section& section, uint64_t offset) {
+    const std::optional<uint8_t> v = fieldU8(section, offset);
+    return v ? std::optional<int8_t>(int8_t(*v)) : std::nullopt;
+}
+
+std::optional<uint16_t> fieldU16(const vrx::Drm::Section& section, uint64_t offset) {
+    const uint8_t* p = at(section, offset, 2);
+    return p ? std::optional<uint16_t>(vrx::loadU16(p)) : std::nullopt;
+}
+
+std::optional<int16_t> fieldI16(const vrx::Drm::Section& section, uint64_t offset) {
+    const std::optional<uint16_t> v = fieldU16(section, offset);
+    return v ? std::optional<int16_t>(int16_t(*v)) : std::nullopt;
+}
+
+std::optional<uint32_t> fieldU32(const vrx::Drm::Section& section, uint64_t offset) {
+    const uint8_t* p = at(section, offset, 4);
+    return p ? std::optional<uint32_t>(vrx::loadU32(p)) : std::nullopt;
+}
+
+std::optional<int32_t> fieldI32(const vrx::Drm::Section& section, uint64_t offset) {
+    const std::optional<uint32_t> v = fieldU32(section, offset);
+    return v ? std::optional<int32_t>(int32_t(*v)) : std::nullopt;
+}
+
+std::optional<float> fieldF32(const vrx::Drm::Section& section, uint64_t offset) {
+    const std::optional<uint32_t> v = fieldU32(section, offset);
+    return v ? std::optional<float>(std::bit_cast<float>(*v)) : std::nullopt;
+}
+
+std::string fieldText(const vrx::Drm& drm, uint32_t section, uint32_t offset) {
+    if (section >= drm.sections.size() || offset >= drm.sections[section].data.size) return {};
+    return formats::readSectionString(drm, section, offset);
+}
+
+} // namespace qz::game

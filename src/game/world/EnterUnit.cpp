@@ -1,0 +1,147 @@
+// Entering units, starting chapters and completing unit transitions.
+
+#include "game/world/World.h"
+#include "game/world/unit/Chapters.h"
+#include "vrx/FormatError.h"
+
+#include <algorithm>
+
+namespace qz::game {
+namespace {
+
+constexpr float kEntryPitch = -0.0225f;
+constexpr uint32_t kChapterMessage = 348708807;
+constexpr int kPistols = 0;
+constexpr int kHammer = 4;
+
+/// Where entering `unit` puts the player: `spawn`, else the last checkpoint
+/// of uid `spawnId`, else the unit's start.
+Spawn entrySpawn(const UnitData& unit, int spawnId, const std::optional<Spawn>& spawn) {
+    if (spawn) return *spawn;
+    std::optional<Spawn> chosen;
+    for (const UnitData::Marker& checkpoint : unit.checkpoints)
+        if (checkpoint.uid == spawnId) chosen = Spawn{checkpoint.position, checkpoint.heading, false};
+    if (chosen) return *chosen;
+    if (!unit.start) throw vrx::FormatError(unit.name + ": no intro to spawn at");
+    return *unit.start;
+}
+
+std::set<std::string> chapterItems(int chapter) {
+    if (chapter < 5) return {};
+    std::set<std::string> items{"g_belt", "g_gauntletleft", "g_gauntletright"};
+    if (chapter >= 6) items.insert("wp_vuzovozivu");
+    return items;
+}
+
+} // namespace
+
+void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn> spawn) {
+    if (!unitLoader) throw std::bad_function_call();
+    LoadedUnit entered;
+    static_cast<UnitData&>(entered) = unitLoader(unit);
+    const Spawn at = entrySpawn(entered, spawnId, spawn);
+    // Nothing of the world has changed up to here.
+
+    if (!entered.outfit.empty()) unitOutfit = entered.outfit;
+    if (!outfitOverride.empty() || !entered.outfit.empty()) outfit = outfitOverride.empty() ? unitOutfit : outfitOverride;
+
+    for (const UnitTransition& t : transitions)
+        if (streamer) streamer->cancel(t.unit);
+    transitions.clear();
+    units.clear();
+    units.push_back(std::move(entered));
+    current = 0;
+    playerUnit.clear();
+
+    bikeImportPending = true;
+    player.state = PlayerState{};
+    streamUnits(0, true);
+    applyUnitTransitions(true);
+
+    player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
+    entryPosition = at.position;
+    previousPlayer = player.state;
+    camera.swing = 0.0f;
+    placeCamera(at.yaw, kEntryPitch);
+
+    water.gridSet = false;
+    water.secondFlag = false;
+    water.first.clear();
+    water.second.clear();
+    water.keyed.clear();
+    water.timer = 9.0f;
+    air = 1.0f;
+    submerged = false;
+    posePlayer(true, 0.0f);
+}
+
+void World::startChapter(int number, int weapon, bool useWeapon) {
+    const ChapterStart& start = kChapterStarts.at(size_t(unsigned(number)));
+    enterUnit(std::string(start.unit), 0, std::nullopt);
+    chapter = number;
+    startUnit = std::string(start.unit);
+    startSpawn.reset();
+    restart.reset();
+    heldSnapshot = nullptr;
+    snapshotWanted = false;
+    found[2] = 0;
+
+    float m = maxHealth();
+    if (m > 0.0f)
+        health.maxHealth = m;
+    else
+        m = health.maxHealth;
+    health.health = m;
+    health.regenStart = health.clock;
+    health.regenFrom = m;
+    health.reactionTimer = 0.0f;
+    health.lastKind = 0;
+
+    setOwnedItems(chapterItems(number));
+    resetLoadout(number, weapon, useWeapon);
+    postChannelMessage(ChannelMessage{kChapterMessage, number, "", 0});
+}
+
+void World::resetLoadout(int chapterNumber, int weapon, bool useWeapon) {
+    const size_t level = size_t(std::clamp(health.tailoring[1], 0, 2));
+    const std::array<WeaponData, 7>& tuning = weaponTuning();
+    for (const size_t w : {1u, 2u, 3u, 5u, 6u}) {
+        combat.clip[w] = {tuning[w].clipSize, tuning[w].dual ? tuning[w].clipSize : 0};
+        combat.reserve[w] = tuning[w].startReserve[level];
+    }
+    combat.weapon = combat.previous = combat.want = 0;
+    combat.hammer = PlayerCombat::Hammer{};
+    combat.drawn = combat.redraw = false;
+    combat.drawT = 0.0f;
+    combat.reload = 0.0f;
+    if (useWeapon && weapon != kPistols && weapon != kHammer)
+        combat.secondary = weapon;
+    else
+        combat.secondary = chapterNumber >= 0 && chapterNumber < 9 ? kChapterWeapons[size_t(chapterNumber)] : 0;
+}
+
+void World::applyUnitTransitions(bool all) {
+    if (transitions.empty()) return;
+    const std::optional<MarkupRef> hang = playerRef(player.state.markupHang);
+    const std::optional<MarkupRef> climb = playerRef(player.state.markupClimb);
+    bool changed = false;
+    size_t i = 0;
+    while (i < transitions.size()) {
+        if (!all) {
+            while (i < transitions.size() && transitions[i].dueTick > ticks) ++i;
+            if (i == transitions.size()) break;
+        }
+        const std::string unit = std::move(transitions[i].unit);
+        const std::string from = std::move(transitions[i].from);
+        transitions.erase(transitions.begin() + std::ptrdiff_t(i));
+        try {
+            UnitData data = streamer ? streamer->take(unit) : unitLoader(unit);
+            if (attachUnit(std::move(data), from)) changed = true;
+        } catch (const std::exception& e) {
+            messages.push_back("stream " + unit + ": " + e.what());
+        }
+    }
+    if (changed) rebuildUnitSet(hang, climb);
+}
+
+} // namespace qz::game

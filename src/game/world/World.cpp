@@ -1,0 +1,116 @@
+// The World's construction, its factory, accessors and the two script
+// hooks it answers itself.
+
+#include "game/world/World.h"
+
+#include <algorithm>
+
+namespace qz::game {
+namespace {
+
+constexpr float kMinTimeScale = 0.01f;
+constexpr float kMaxTimeScale = 4.0f;
+constexpr float kRevealSpacing = 1000.0f;
+
+/// The units whose cinematic objects exist from the start, in load order.
+constexpr std::array<const char*, 3> kCinematicUnits{"l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
+                                                     "l6_ship_ombrel_room"};
+
+} // namespace
+
+World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn spawn, Tuning tuning)
+    : collision(std::move(mesh)), anims(animations), player(&collision, anims, tuning), startSpawn(spawn),
+      combat(weaponTuning()) {
+    // The script natives and the runtime's camera-command and time-scale
+    // slots (cameraCommand, rampTimeScale) are bound where the runtime
+    // offers them; the tailoring comes first.
+    applyTailoring(health.tailoring);
+    player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);
+    previousPlayer = player.state;
+    placeCamera(player.state.yaw, camera.pitch);
+    posePlayer(true, 0.0f);
+}
+
+std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& startUnit, const AnimLibrary& anims,
+                                 Spawn spawn) {
+    auto world = std::make_unique<World>(collision::CollisionMesh{}, &anims, Spawn{}, Tuning{});
+    world->unitLoader = std::move(unitLoader);
+    for (const char* name : kCinematicUnits) {
+        UnitData unit = world->unitLoader(name);
+        world->extraUnits.push_back({unit.name, unit.drm, glm::vec3(0.0f), true});
+        for (const auto& [uid, cinematic] : unit.cinematicNames) {
+            const auto ids = unit.cinematicIdentifiers.find(uid);
+            world->cinematicObjects.insert_or_assign(
+                uid, World::CinematicObject{cinematic, ids == unit.cinematicIdentifiers.end()
+                                                           ? std::vector<std::string>{}
+                                                           : ids->second});
+        }
+    }
+    world->startUnit = startUnit;
+    world->startSpawn = spawn;
+    // A placement nobody asked for is no place to put the player: the start
+    // unit's checkpoint 0 or start decides then.
+    world->enterUnit(startUnit, 0, spawn.given ? std::optional<Spawn>(spawn) : std::nullopt);
+    return world;
+}
+
+void World::placeCamera(float yaw, float pitch) {
+    camera.yaw = yaw;
+    camera.pitch = pitch;
+    if (!tickSplineCamera(0.0f)) tickOrbitCamera(Actions{}, 0.0f);
+    camera.keepView();
+}
+
+LoadedUnit& World::currentUnit() { return units.at(current); }
+const LoadedUnit& World::currentUnit() const { return units.at(current); }
+
+const UberJointState* World::findUberJoint(int uid, int joint) const {
+    const auto uber = ubers.find(uid);
+    if (uber == ubers.end()) return nullptr;
+    const auto state = uber->second.joints.find(joint);
+    return state == uber->second.joints.end() ? nullptr : &state->second;
+}
+
+glm::vec3 World::unitOffset(const std::string& unit) const {
+    for (const LoadedUnit& u : units)
+        if (u.name == unit) return u.offset;
+    return glm::vec3(0.0f);
+}
+
+const std::array<WeaponData, 7>& World::weaponTuning() const { return builtInWeaponData(); }
+
+bool World::cameraCommand(int op, const std::string& unit, unsigned a, unsigned b) {
+    switch (op) {
+    case 0: return startSplineCamera(unit, a, int(b));
+    case 2: return (a == 8 && splineCamera) || (a == 1 && !splineCamera);
+    case 3: cameraCommandValue = int(a); return true;
+    default:
+        if (a != 8 && splineCamera) splineCamera->endRequest = true;
+        return true;
+    }
+}
+
+void World::rampTimeScale(bool world, float scale, float seconds) {
+    const float clamped = std::clamp(scale, kMinTimeScale, kMaxTimeScale);
+    float& value = world ? combat.worldScale : combat.timeScale;
+    TimeRamp& ramp = combat.ramps[world ? 1 : 0];
+    if (seconds < 0.0f) {
+        value = clamped;
+        return;
+    }
+    ramp = TimeRamp{clamped, seconds, value, 0.0f};
+}
+
+void World::recordReveal() {
+    if (current >= units.size()) return;
+    const LoadedUnit& unit = units[current];
+    const glm::vec3 position = player.state.position - unit.offset;
+    std::vector<glm::vec3>& points = reveal[unit.name];
+    const bool near = std::any_of(points.begin(), points.end(), [&](const glm::vec3& p) {
+        const glm::vec3 d = p - position;
+        return d.x * d.x + d.y * d.y + d.z * d.z < kRevealSpacing * kRevealSpacing;
+    });
+    if (!near) points.push_back(position);
+}
+
+} // namespace qz::game

@@ -1,0 +1,411 @@
+#pragma once
+
+#include "collision/CollisionMesh.h"
+#include "formats/level/Level.h"
+#include "game/world/LoadedUnit.h"
+#include "game/world/UnitRef.h"
+#include "game/world/seams/Animation.h"
+#include "game/world/seams/Bike.h"
+#include "game/world/seams/Cameras.h"
+#include "game/world/seams/Combat.h"
+#include "game/world/seams/Enemies.h"
+#include "game/world/seams/Objects.h"
+#include "game/world/seams/Player.h"
+#include "game/world/seams/Script.h"
+#include "game/world/seams/SeamCall.h"
+#include "game/world/seams/Water.h"
+#include "game/world/stream/UnitStreamer.h"
+#include "game/world/unit/Spawn.h"
+#include "game/world/unit/UnitData.h"
+#include "input/Actions.h"
+#include "physics/Scene.h"
+#include "script/Runtime.h"
+
+#include <nlohmann/json.hpp>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qz::game {
+
+class AnimLibrary;
+
+/// Loads one unit by name on the calling thread.
+using UnitLoader = std::function<UnitData(const std::string& unit)>;
+
+/// The secondary weapon each chapter starts with, by chapter number.
+inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
+
+/// The one object that holds the running game: the loaded level units and
+/// their merged collision, the player and the cameras, the script runtime,
+/// the enemies and objects, the physics scene, water, wind, combat and
+/// vehicle state, the held checkpoint snapshot and the hooks through which
+/// the game program plays cinematics and follows chapter changes.
+///
+/// Made once by makeWorld and kept in a std::unique_ptr; ticked 60 times a
+/// simulated second and read every frame. Game thread only: the unit
+/// streamer's worker never touches it. Members are public plain data,
+/// grouped as the parts of the game that own them; members are destroyed in
+/// reverse declaration order. Members whose steps belong to parts of the
+/// game not built yet hold those parts' records, and their operations are
+/// SeamCalls (see the end of the class).
+///
+/// Units: every index into the merged markup list (`collision.markups`) is
+/// valid only until the next rebuild of the unit set; `generation` counts
+/// the rebuilds.
+class World {
+public:
+    /// A placed "cinematic_object": the cinematic it plays and the chapter
+    /// start units its script names.
+    struct CinematicObject {
+        std::string cinematic;
+        std::vector<std::string> identifiers;
+        friend bool operator==(const CinematicObject&, const CinematicObject&) = default;
+    };
+    /// Where restoring the checkpoint enters.
+    struct Checkpoint {
+        std::string unit;
+        int intro = 0; ///< the checkpoint's uid
+        friend bool operator==(const Checkpoint&, const Checkpoint&) = default;
+    };
+    /// What the grapple button did this tick (for the game's tick log).
+    struct GrappleEvent {
+        int kind = 0; ///< 0 none, 1 thrown, 2 released, 3 no target
+        int uid = 0;
+        bool attached = false;
+        bool recentered = false;
+    };
+    /// A script's request to drive a touched instance.
+    struct TouchRequest {};
+    /// The hinge joint of a uid in the physics scene.
+    struct JointIndex {
+        int uid = 0;
+        int joint = -1; ///< -1 none
+    };
+
+    /// Builds the World of makeWorld's steps 2 to 8: members with their
+    /// defaults, the player reset at `spawn` (yaw 0), the camera placed and
+    /// the player posed. No unit is loaded.
+    World(collision::CollisionMesh collision, const AnimLibrary* anims, Spawn spawn, Tuning tuning);
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- Diagnostics and camera base values ---
+    double scriptMillis = 0.0; ///< wall-clock ms in the script step, summed over all ticks
+    double objectMillis = 0.0; ///< the same for the objects' physics step
+    double playerMillis = 0.0; ///< the same for the player movement step
+    float baseFov = 60.0f;     ///< degrees
+    /// Warnings raised during a tick ("stream <unit>: ..."); the game prints
+    /// each as "qz-game: warning: %s" after the tick and empties the list.
+    std::vector<std::string> messages;
+
+    // --- Game progress ---
+    std::set<int> collected;       ///< uids of collected pickups
+    std::array<int, 3> found{};    ///< found artifacts, treasures, shards
+    std::set<int> born;            ///< uids of objects born during play
+    int chapter = 0;               ///< 0..8, set by startChapter
+
+    // --- Feedback (rumble and camera shake) ---
+    std::vector<RumbleEffect> rumbleEffects;
+    std::array<RumbleSlot, 16> rumbleSlots{};
+    RumblePulses rumblePulses;
+    std::array<float, 2> motors{}; ///< the tick's motor levels, each at most 1
+    CameraShaker shaker;
+
+    // --- Player appearance, game hooks and targeting ---
+    std::string outfit = "vessra";     ///< worn now
+    std::string unitOutfit = "vessra"; ///< asked for by the current unit
+    std::string outfitOverride;        ///< when set, worn instead of the unit's
+    /// Plays a cinematic by name (the flag: a chapter change follows);
+    /// returns when it is over. Installed by the game program.
+    std::function<void(const std::string&, bool)> cinematicHook;
+    /// Told the chapter about to start. Installed by the game program.
+    std::function<void(int)> chapterHook;
+    std::vector<Damageable*> damageables;  ///< not owned
+    std::array<float, 6> aimTuning{375.0f, 1264.0f, 8000.0f, 90.0f, 5000.0f, 27.5f};
+    /// Per unit name the player's visited positions in unit space, at least
+    /// 1000 units apart, in the order first reached (recordReveal).
+    std::map<std::string, std::vector<glm::vec3>> reveal;
+    bool flashlight = false;
+    int grenades = 0;
+    int mounts = 0;
+    /// Counts changes of the portable objects; the render scene rebuilds its
+    /// portable list when it moves (the objects code advances it).
+    std::uint64_t portableChanges = 0;
+    bool trainingText = true;  ///< the game setting, copied in by the input code
+    bool helperButtons = true; ///< the game setting, copied in by the input code
+
+    // --- Object, breakable and combat caches ---
+    std::vector<SoundRequest> jointSoundEvents;
+    Breakables breakables;
+    ObjectBodies objectBodies;
+    std::map<std::pair<int, int>, PendingPrimitive> pendingPrimitives; ///< by (uid, occurrence)
+    std::vector<WorldPrimitive> primitives;
+    std::vector<HazardHit> hazardHits;
+    std::map<std::string, ModelData> modelDataCache;
+    std::map<std::string, ObjectWeaponData> weaponData;
+    std::vector<HostileProjectile> hostile;
+    std::vector<glm::vec3> hostileImpacts;
+    std::vector<PendingBlast> pendingBlasts;
+
+    // --- Cinematic units and objects ---
+    /// The three cinematic units loaded by makeWorld (offset 0, preloaded);
+    /// loadedUnits lists them after the loaded units.
+    std::vector<UnitRef> extraUnits;
+    /// Per "cinematic_object" uid, merged from the cinematic units and from
+    /// every rebuild of the loaded set; entries are never removed.
+    std::map<int, CinematicObject> cinematicObjects;
+
+    // --- World content ---
+    /// The merged collision and markup of the loaded units (rebuildCollision).
+    collision::CollisionMesh collision;
+    const AnimLibrary* anims; ///< the player's animation library
+    Player player;            ///< holds pointers to `collision` and `anims`
+    PlayerState previousPlayer; ///< copy taken at the start of each tick
+    PoseCache poseCache;
+    HairSim hair;
+    OrbitCamera camera;
+    std::shared_ptr<SplineCamera> splineCamera; ///< the active one, empty when none
+    bool cameraCut = false;
+    std::uint64_t ticks = 0; ///< completed ticks
+    UnitLoader unitLoader;   ///< loads one unit synchronously
+    /// The background loader; empty: every unit is loaded synchronously.
+    std::shared_ptr<UnitStreamer> streamer;
+    std::vector<UnitTransition> transitions; ///< in creation order
+    std::vector<LoadedUnit> units;           ///< the loaded set, in load order
+    std::size_t current = 0;                 ///< index of the focus unit in `units`
+    std::size_t generation = 0;              ///< rebuilds of the unit set so far
+    std::string startUnit;                   ///< the unit of the start or checkpoint
+    std::string playerUnit;                  ///< the unit the player stands in
+    std::optional<Spawn> startSpawn;
+    glm::vec3 entryPosition{0.0f};           ///< spawn position of the last enterUnit
+    int restoreCount = 0;
+    /// When set, restoring the snapshot enters this unit at this intro.
+    std::optional<Checkpoint> restart;
+    nlohmann::json heldSnapshot;             ///< the checkpoint snapshot, null for none
+    bool snapshotWanted = false;             ///< take a snapshot at the end of the tick
+    bool restorePending = false;             ///< restore heldSnapshot first next tick
+    script::Runtime script;
+    ai::Enemies enemies;
+    std::size_t syncedGeneration = 0;        ///< generation scripts and enemies follow
+    std::size_t bodyObjectCount = 0;
+    int carried = 0;                         ///< uid of the carried object, 0 none
+    std::vector<Portable> portables;
+    MeleeState melee;
+    std::map<std::string, HostedType> hostedTypes;
+    /// Pairs of objects; every merged-collision rebuild sets each index to -1.
+    std::map<std::pair<int, int>, ObjectPair> objectPairs;
+    /// (object uid, item number) to merged markup index of markup carried by
+    /// objects; emptied by rebuildCollision, refilled by the objects code.
+    std::map<std::pair<int, int>, int> objectMarkup;
+    ObjectMaps objectMaps;
+    std::map<int, float> savedJointAngles;   ///< degrees, for objects without a joint
+    std::map<int, WaterModifier> waterModifiers; ///< by water volume id
+    std::map<int, WaterDamageZone> waterDamage;
+    std::map<std::pair<int, unsigned>, int> enemySettings;
+    /// (unit, markup id) of items scripts switched off: merged with kind 255.
+    std::set<std::pair<std::string, std::uint16_t>> disabledMarkups;
+    std::map<int, float> hingeLower;         ///< radians, by uid
+    std::map<int, float> hingeUpper;
+    std::map<int, TouchRequest> touched;
+    std::set<int> limitsOff;
+    std::map<int, UberJoints> ubers;         ///< by uber uid
+    Interaction interaction;
+    PushTarget pushTarget;
+    glm::vec3 pushDirection{0.0f};
+    JointDrive jointDrive;
+    int moveCode = 0; ///< 1 push, -1 pull, 2 left, -2 right, 0 none
+    int cameraCommandValue = 0;
+    std::map<std::pair<std::string, unsigned>, bool> lightOverrides;
+    std::uint64_t lightRevision = 0;
+    std::vector<JointIndex> joints;
+    std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>> objectPhysicsCache;
+    physics::Scene physics;
+    PlayerHealth health;
+    WaterSim water;
+    float air = 1.0f;
+    bool submerged = false;
+    Wetness wetness;
+    BendSim bend;
+    std::size_t bendGeneration = 0;
+    std::vector<Grenade> grenadesInFlight;
+    std::vector<RecentBlast> blasts;
+    PlayerCombat combat;
+    float aimTime = 0.0f;
+    bool headShotRequest = false;
+    bool grappleLatch = false;
+    GrappleEvent grappleEvent;
+    bool recenterWasDown = false;
+    bool cameraWasDown = false;
+    bool zoom = false;
+    float zoomBlend = 0.0f;
+    float grapplePullTime = 0.0f;
+    int grappleHandlerUid = 0;
+    bool interactWasDown = false;
+    int autosaveCount = 0;                 ///< autosave requests of the scripts
+    std::vector<UnitData::Reward> pickups; ///< rewards picked up this tick
+    bool bikeImportPending = false;        ///< a unit entry asks the next tick for its bikes
+    std::map<int, Bike> bikes;
+    int riding = 0;                        ///< uid of the ridden bike, 0 none
+    bool bikeMode = true;
+    std::set<Damageable*> bikeHits;
+
+    // --- Accessors ---
+    /// The element of `units` at `current`; std::out_of_range before the
+    /// first unit was entered.
+    LoadedUnit& currentUnit();
+    const LoadedUnit& currentUnit() const;
+    /// The state of joint `joint` of uber object `uid`; null when either is
+    /// absent. Never inserts.
+    const UberJointState* findUberJoint(int uid, int joint) const;
+    /// The offset of the loaded unit `unit`; (0, 0, 0) when not loaded.
+    glm::vec3 unitOffset(const std::string& unit) const;
+    /// The weapon tuning the combat state and the loadout read.
+    const std::array<WeaponData, 7>& weaponTuning() const;
+
+    // --- Script hooks (the runtime's camera-command and time-scale slots) ---
+    /// op 0 starts a spline camera from a unit's camera record; op 2 asks
+    /// whether `a` is 8 with a spline camera or 1 without; op 3 stores `a`
+    /// in cameraCommandValue; any other op asks the spline camera to end
+    /// unless `a` is 8. False only for a failed op 0 or op 2.
+    bool cameraCommand(int op, const std::string& unit, unsigned a, unsigned b);
+    /// Sets (seconds < 0) or ramps timeScale (`world` false) or worldScale to
+    /// `scale` clamped to [0.01, 4].
+    void rampTimeScale(bool world, float scale, float seconds);
+
+    /// Appends the player's position in the current unit's space to that
+    /// unit's `reveal` list when no point of the list lies within 1000 units.
+    void recordReveal();
+
+    // --- Entering units, chapters and transitions ---
+    /// Loads `unit`, makes it the only loaded unit, attaches its neighbours
+    /// and puts the player at `spawn`, else at the unit's last checkpoint of
+    /// uid `spawnId`, else at the unit's start. Throws before anything of
+    /// the world changed: what the loader throws, or vrx::FormatError
+    /// "<unit>: no intro to spawn at".
+    void enterUnit(const std::string& unit, int spawnId, std::optional<Spawn> spawn);
+    /// Starts chapter 0..8 at its start unit with the chapter-start resets;
+    /// std::out_of_range for another chapter, before anything changed.
+    void startChapter(int chapter, int weapon, bool useWeapon);
+    /// Refills the weapons for a chapter start.
+    void resetLoadout(int chapter, int weapon, bool useWeapon);
+    /// Completes the transitions due at `ticks` (every one when `all`).
+    void applyUnitTransitions(bool all);
+
+    // --- Portal streaming and the loaded-unit set ---
+    /// Makes units[focus] the focus: requests (or, without a streamer,
+    /// loads) its portal neighbours, drops the units it does not neighbour
+    /// and rebuilds the merged world when the set changed or `rebuild`.
+    void streamUnits(std::size_t focus, bool rebuild);
+    /// Places `unit` by pairing its portals with those of the loaded unit
+    /// `from` (else the current one) and appends it; false, with a message,
+    /// when no portal pair exists.
+    bool attachUnit(UnitData unit, const std::string& from);
+    /// The loaded units in load order, then the extra units.
+    std::vector<UnitRef> loadedUnits() const;
+    /// Loads the enemy roster from a save's "enemies" and, with units
+    /// loaded, brings it in line with them.
+    void restoreEnemies(const nlohmann::json& enemies);
+
+    // --- Merged world rebuild ---
+    /// Rebuilds the merged collision, cinematic objects, player markup
+    /// references and bikes after the set changed; generation += 1.
+    void rebuildUnitSet(const std::optional<MarkupRef>& hang, const std::optional<MarkupRef>& climb);
+    /// Rebuilds `collision` (triangles, tree, merged markup), each unit's
+    /// markupBase, objectMarkup and the object collision.
+    void rebuildCollision();
+
+    // --- Checkpoints, pickups, markup references ---
+    /// Applies the scripts' player requests and the proximity checkpoints.
+    void applyScriptPlayerEvents();
+    /// On an interact press, takes the nearest reward or weapon in reach.
+    void tickPickups(bool interactPressed);
+    /// The stable reference of a merged markup index.
+    std::optional<MarkupRef> toMarkupRef(int markupIndex) const;
+    /// The merged index of a reference, -1 when not found.
+    int findMarkup(const std::string& ref, int index) const;
+    /// Puts the player into `state` with full health and the camera placed.
+    void setPlayerState(const PlayerState& state, float cameraYaw, float cameraPitch);
+
+    // --- Operations of parts of the game not built yet ---
+    // Each does nothing until its part fills it (or replaces it with the
+    // real operation under the same name).
+    /// Builds the player's pose (snap: no blending, hair reset). Animation.
+    SeamCall<void(bool snap, float dt)> posePlayer;
+    /// Advances the active spline camera; false when none is active. Cameras.
+    SeamCall<bool(float dt)> tickSplineCamera;
+    /// One orbit camera step. Cameras.
+    SeamCall<void(const Actions& actions, float dt)> tickOrbitCamera;
+    /// Starts a spline camera from a unit's camera record. Cameras.
+    SeamCall<bool(const std::string& unit, unsigned index, int mode)> startSplineCamera;
+    /// Stores the five tailoring levels and applies them to health, enemies,
+    /// ammunition, grenades and grip. Combat.
+    SeamCall<void(const std::array<int32_t, 5>& levels)> applyTailoring;
+    /// The maximum health for the tailoring and the upgrades found; 0 or
+    /// less keeps the stored maximum. Combat.
+    SeamCall<float()> maxHealth;
+    /// Reserve ammunition a weapon pickup gives. Combat.
+    SeamCall<int(int weapon)> weaponPickupAmount;
+    /// Re-adds the script objects' collision pieces and markup after a
+    /// merged rebuild, refilling objectMarkup. Objects.
+    SeamCall<void()> rebuildObjectCollision;
+    /// Puts a parked bike on the ground of the merged collision. Motorcycle.
+    SeamCall<void(Bike& bike)> settleBike;
+    /// Applies the water modifier of the volume's id, if any, to a merged
+    /// water volume (origin x, y and z). Water.
+    SeamCall<void(formats::MarkupItem& volume, glm::vec2 originXY, float originZ)> applyWaterModifier;
+    /// Hands the runtime the uids that travel with the player. Objects.
+    SeamCall<void()> syncRuntimeCarried;
+    /// Creates the physics bodies of the objects that need them. Objects.
+    SeamCall<void()> addObjectBodies;
+    /// The world's state JSON, and its application from heldSnapshot. Saves.
+    SeamCall<nlohmann::json()> snapshot;
+    SeamCall<void()> restoreSnapshot;
+    /// Takes the runtime's tailoring request (clearing it); empty when none.
+    /// Script natives.
+    SeamCall<std::optional<std::array<int32_t, 5>>()> takeScriptTailoring;
+    /// The runtime's player requests of the last step, in order. Script natives.
+    SeamCall<std::vector<ScriptPlayerEvent>()> scriptPlayerEvents;
+    /// Replaces the runtime's owned-item set. Script natives.
+    SeamCall<void(const std::set<std::string>& items)> setOwnedItems;
+    /// Queues a channel message for the runtime's next step. Script natives.
+    SeamCall<void(const ChannelMessage& message)> postChannelMessage;
+
+private:
+    void placeCamera(float yaw, float pitch);
+    std::optional<MarkupRef> playerRef(int index) const { return index < 0 ? std::nullopt : toMarkupRef(index); }
+};
+
+/// Builds the World and enters `startUnit`: the constructor's steps, the
+/// loader kept as `unitLoader`, the three cinematic units loaded
+/// ("l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
+/// "l6_ship_ombrel_room") with their cinematic objects, then enterUnit
+/// (startUnit, 0, spawn). A loader failure propagates and no World remains.
+std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& startUnit, const AnimLibrary& anims,
+                                 Spawn spawn);
+
+/// The level of a unit: 8 for "l7_himalaya_end", the digit d of a name
+/// beginning "l<d>_" with d 1..7, else -1.
+int levelNumber(std::string_view unitName);
+
+/// A level's prize and its reward uids.
+struct LevelRewards {
+    int rewardId = 0;
+    std::vector<int> items;
+};
+/// The reward table slot of `level` clamped to 0..7.
+const LevelRewards& levelRewards(int level);
+
+} // namespace qz::game

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <glm/vec3.hpp>
+
+#include <string>
+
+namespace qz::game {
+
+/// One motorcycle of the world. Its handling belongs to the motorcycle code;
+/// the world places the bikes of newly loaded units and resets their
+/// previous-tick pose.
+struct Bike {
+    int uid = 0;
+    std::string unit;          ///< the unit it stands in, empty for none
+    glm::vec3 position{0.0f};  ///< relative to its unit
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float roll = 0.0f;
+    /// The previous tick's pose in world space (where drawing interpolates from).
+    glm::vec3 previousPosition{0.0f};
+    float previousYaw = 0.0f;
+    float previousPitch = 0.0f;
+    float previousRoll = 0.0f;
+};
+
+} // namespace qz::game

@@ -1,0 +1,252 @@
+#include "game/world/unit/LoadUnit.h"
+
+#include "game/combat/WeaponList.h"
+
+#include "support/ErrorText.h"
+#include "WorldFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace qz::game {
+namespace {
+
+using testkit::WorldInstall;
+using testkit::WorldIntro;
+using testkit::WorldUnitRecord;
+
+constexpr float kHalfPi = 1.5707964f;
+
+std::vector<uint8_t> rewardRecord(uint32_t id) {
+    std::vector<uint8_t> r(52);
+    std::memcpy(r.data() + 48, &id, 4);
+    return r;
+}
+
+TEST(RewardKind, FirstMatchInArtifactTreasureShardOrder) {
+    const std::pair<const char*, std::optional<uint8_t>> cases[] = {
+        {"x_rw_artifact_1", 0},       {"a_rw_treasure_rw_artifact", 0}, {"gold_rw_treasure", 1},
+        {"_rw_shardling", 2},         {"rw_shard", std::nullopt},       {"plain", std::nullopt},
+        {"x_RW_ARTIFACT", std::nullopt},
+    };
+    for (const auto& [name, kind] : cases) EXPECT_EQ(rewardKind(name), kind) << name;
+}
+
+TEST(LoadUnit, IntroListsFollowTheNamingRules) {
+    WorldInstall install;
+    WorldUnitRecord unit;
+    const std::string weapon(kWeaponList[2].objectName);
+    auto intro = [](std::string object, int uid, glm::vec3 at, float yaw = 0.0f) {
+        WorldIntro i;
+        i.object = std::move(object);
+        i.uid = uid;
+        i.position = at;
+        i.rotation = {0.0f, 0.0f, yaw};
+        i.introId = uint16_t(100 + uid);
+        return i;
+    };
+    unit.intros = {
+        intro("crate", 1, {1, 2, 3}, 0.5f),
+        intro("checkpoint", 2, {4, 0, 0}, 2.0f),
+        intro("invis_checkpoint", 3, {5, 0, 0}),
+        intro("checkpoint_big", 4, {6, 0, 0}),
+        intro("gem_rw_treasure", 5, {7, 0, 0}),
+        intro("a_rw_shard", 6, {8, 0, 0}),
+        intro(weapon, 7, {9, 0, 0}),
+        intro("motorcycle", 8, {10, 0, 0}, 1.0f),
+        intro("", 9, {11, 0, 0}),
+        intro("player", 10, {12, 13, 14}, 3.0f),
+        intro("player", 11, {15, 0, 0}),
+    };
+    unit.intros[4].record = rewardRecord(2047);
+    unit.intros[5].record = rewardRecord(2048);
+    unit.intros[4].object = "gem_rw_treasure";
+    install.addUnit("l2_test", unit);
+    install.addRecord({.name = "pc-w\\music\\l2_test_mus_01\\l2_test_mus_01.mus", .data = {1, 2, 3, 4}});
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    const UnitData data = loadUnit(caches, *opened.bigfiles, "l2_test");
+
+    EXPECT_EQ(data.name, "l2_test");
+    ASSERT_TRUE(data.drm);
+    EXPECT_FALSE(data.scene);
+    ASSERT_EQ(data.placements.size(), 11u);
+    for (size_t i = 0; i < 11; ++i) {
+        EXPECT_EQ(data.placements[i].uid, int(i + 1));
+        EXPECT_EQ(data.placements[i].introId, 101 + i);
+    }
+    ASSERT_EQ(data.checkpoints.size(), 2u);
+    EXPECT_EQ(data.checkpoints[0].uid, 2);
+    EXPECT_FLOAT_EQ(data.checkpoints[0].heading, 2.0f - kHalfPi);
+    EXPECT_EQ(data.checkpoints[1].uid, 3);
+    ASSERT_EQ(data.rewards.size(), 2u);
+    EXPECT_EQ(data.rewards[0].uid, 5);
+    EXPECT_EQ(data.rewards[0].kind, 1);
+    EXPECT_EQ(data.rewards[0].rewardId, 2047);
+    EXPECT_EQ(data.rewards[0].sourceUid, 0);
+    EXPECT_EQ(data.rewards[1].kind, 2);
+    EXPECT_EQ(data.rewards[1].rewardId, 0); // 2048 is out of range
+    ASSERT_EQ(data.weaponPickups.size(), 1u);
+    EXPECT_EQ(data.weaponPickups[0].object, weapon);
+    EXPECT_EQ(data.weaponPickups[0].position, glm::vec3(9, 0, 0));
+    ASSERT_EQ(data.motorcycles.size(), 1u);
+    EXPECT_FLOAT_EQ(data.motorcycles[0].heading, 1.0f - kHalfPi);
+    // The first "player" intro wins although it is not the first intro.
+    ASSERT_TRUE(data.start);
+    EXPECT_EQ(data.start->position, glm::vec3(12, 13, 14));
+    EXPECT_FLOAT_EQ(data.start->yaw, 3.0f - kHalfPi);
+    EXPECT_TRUE(data.start->given);
+    EXPECT_EQ(data.music, "l2_test_mus_01");
+    EXPECT_TRUE(data.grapplePoints.empty()); // no object has a file
+    EXPECT_TRUE(data.breakables.empty());
+}
+
+TEST(LoadUnit, StartFallsBackToTheFirstIntroAndIsEmptyWithoutIntros) {
+    WorldInstall install;
+    WorldUnitRecord some;
+    some.intros = {WorldIntro{.object = "crate", .uid = 4, .position = {1, 1, 1}, .rotation = {0, 0, kHalfPi}}};
+    install.addUnit("some", some);
+    install.addUnit("none", WorldUnitRecord{});
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    const UnitData first = loadUnit(caches, *opened.bigfiles, "some");
+    ASSERT_TRUE(first.start);
+    EXPECT_EQ(*first.start, (Spawn{{1, 1, 1}, 0.0f, false}));
+    EXPECT_TRUE(first.music.empty());
+    const UnitData empty = loadUnit(caches, *opened.bigfiles, "none");
+    EXPECT_FALSE(empty.start);
+    EXPECT_TRUE(empty.placements.empty());
+    // The music answer is cached per unit, whether or not the file exists.
+    EXPECT_EQ(caches.musicCache, (std::map<std::string, bool>{{"none_mus_01", false}, {"some_mus_01", false}}));
+}
+
+TEST(LoadUnit, CollisionPortalsAndObjectNamesOfTheLevel) {
+    WorldInstall install;
+    WorldUnitRecord unit;
+    unit.origin = {100, 0, 0};
+    unit.portals = {{"l2_next", 3, 4, {150, 0, 0}}};
+    unit.settings = testkit::LevelSettingsRecord{};
+    unit.settings->word656 = install.objectId("snowfx");
+    unit.settings->word660 = install.objectId("vessra_wetsuit");
+    install.addUnit("l2_here", unit);
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    const UnitData data = loadUnit(caches, *opened.bigfiles, "l2_here");
+    ASSERT_EQ(data.portals.size(), 1u);
+    EXPECT_EQ(data.portals[0].unitName, "l2_next");
+    EXPECT_EQ(data.portals[0].value128, 3);
+    EXPECT_EQ(data.portals[0].value130, 4);
+    EXPECT_FALSE(data.collision.faces.empty());
+    EXPECT_EQ(data.collision.markups.size(), 2u); // the ledge and the ladder
+    EXPECT_EQ(data.weatherObject, "snowfx");
+    EXPECT_EQ(data.outfit, "vessra_wetsuit");
+}
+
+TEST(LoadUnit, ErrorsAndRepeatLoads) {
+    WorldInstall install;
+    install.addRecord({.name = "pc-w\\broken.drm", .data = {1, 2, 3}});
+    WorldUnitRecord unit;
+    unit.intros = {WorldIntro{.object = "a_rw_artifact", .uid = 1}, WorldIntro{.object = "motorcycle", .uid = 2}};
+    install.addUnit("twice", unit);
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    EXPECT_EQ(testkit::formatErrorOf([&] { loadUnit(caches, *opened.bigfiles, "missing"); }),
+              "pc-w\\missing.drm not in bigfile");
+    EXPECT_NE(testkit::formatErrorOf([&] { loadUnit(caches, *opened.bigfiles, "broken"); }), "no error");
+    const UnitData a = loadUnit(caches, *opened.bigfiles, "twice");
+    const UnitData b = loadUnit(caches, *opened.bigfiles, "twice");
+    EXPECT_EQ(a.rewards.size(), b.rewards.size());
+    EXPECT_EQ(a.motorcycles.size(), 1u);
+    EXPECT_EQ(b.motorcycles.size(), 1u);
+    EXPECT_EQ(a.collision.faces.size(), b.collision.faces.size());
+}
+
+TEST(LoadUnit, WithoutObjectListNoIntroHasAName) {
+    WorldInstall install;
+    install.withObjectList = false;
+    WorldUnitRecord unit;
+    unit.intros = {WorldIntro{.object = "checkpoint", .uid = 1}, WorldIntro{.object = "player", .uid = 2}};
+    install.addUnit("bare", unit);
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    const UnitData data = loadUnit(caches, *opened.bigfiles, "bare");
+    EXPECT_EQ(data.placements.size(), 2u);
+    EXPECT_TRUE(data.checkpoints.empty());
+    ASSERT_TRUE(data.start);
+    EXPECT_FALSE(data.start->given);
+}
+
+} // namespace
+} // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+TEST(LoadUnit, GrapplePointsBreakablesAndWaterVolumes) {
+    WorldInstall install;
+    testkit::PhysicsObjectRecord grapple;
+    grapple.models = {test::boxModel({1, 1, 1}, {0, 0, 0}, {0, 0, 0, 1}, glm::vec3(0, 0, 10))};
+    for (const char* name : {"hook", "wall_grapple", "post_ceiling_grapple", "ceiling_grapple", "x_grapple",
+                             "fx_grapple"})
+        install.addObject(name, testkit::objectPhysicsDrm(grapple));
+    testkit::PhysicsObjectRecord breakable;
+    breakable.models = {test::boxModel({1, 1, 1}, {0, 0, 0})};
+    breakable.data = testkit::PhysicsDataBlock{.kind = 30};
+    install.addObject("vase", testkit::objectPhysicsDrm(breakable));
+
+    WorldUnitRecord unit;
+    // A non-"_grapple" object: its point through the intro's placement.
+    unit.intros.push_back({.object = "hook", .uid = 1, .position = {100, 0, 0}, .rotation = {0, 0, 0}});
+    const std::pair<const char*, uint8_t> named[] = {
+        {"wall_grapple", 1}, {"post_ceiling_grapple", 2}, {"ceiling_grapple", 0}, {"x_grapple", 3}};
+    int uid = 10;
+    for (const auto& [name, kind] : named)
+        unit.intros.push_back({.object = name, .uid = uid++, .position = {1, 2, 3}});
+    unit.intros.push_back({.object = "fx_grapple", .uid = 20});
+    std::vector<uint8_t> values(16);
+    const uint32_t words[] = {1028, 1, 77, 88};
+    std::memcpy(values.data(), words, 16);
+    unit.intros[1].record = values;
+    unit.intros.push_back({.object = "vase", .uid = 30, .position = {5, 0, 0}});
+    unit.intros.push_back({.object = "vase", .uid = 31, .placementFlags = 0x02});
+    unit.intros.push_back({.object = "vase", .uid = 32, .placementFlags = 0x80});
+    testkit::WaterVolumeRecord water;
+    water.halfExtents = {10, 20, 5};
+    water.depth = 3;
+    unit.intros.push_back({.object = "watervolume", .uid = 0x10041, .position = {50, 60, 70},
+                           .record = testkit::writeWaterVolumeRecord(water)});
+    install.addUnit("l2_grapple", unit);
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    const UnitData data = loadUnit(caches, *opened.bigfiles, "l2_grapple");
+
+    ASSERT_EQ(data.grapplePoints.size(), 5u);
+    EXPECT_EQ(data.grapplePoints[0].uid, 1);
+    EXPECT_EQ(data.grapplePoints[0].kind, 0);
+    EXPECT_EQ(data.grapplePoints[0].position, glm::vec3(100, 0, 10));
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(data.grapplePoints[i + 1].kind, named[i].second) << named[i].first;
+        EXPECT_EQ(data.grapplePoints[i + 1].position, glm::vec3(1, 2, 3)) << named[i].first;
+    }
+    EXPECT_EQ(data.grapplePoints[1].valueA, 77);
+    EXPECT_EQ(data.grapplePoints[1].valueB, 88);
+    EXPECT_EQ(data.grapplePoints[2].valueA, 0);
+    ASSERT_EQ(data.breakables.size(), 1u);
+    EXPECT_EQ(data.breakables[0].uid, 30);
+    EXPECT_EQ(data.breakables[0].transform[3], glm::vec4(5, 0, 0, 1));
+
+    // The water volume follows the unit's own markup items.
+    ASSERT_EQ(data.collision.markups.size(), 3u);
+    const formats::MarkupItem& volume = data.collision.markups[2];
+    EXPECT_EQ(volume.kind, 10);
+    EXPECT_EQ(volume.id, 0x41);
+    ASSERT_EQ(volume.points.size(), 17u);
+    EXPECT_EQ(volume.points[0], glm::vec3(40, 40, 65));
+    EXPECT_EQ(volume.points[1], glm::vec3(60, 80, 68)); // z: floor plus depth
+    EXPECT_EQ(volume.points[2], glm::vec3(50, 60, 70));
+    EXPECT_EQ(volume.points[5], glm::vec3(0.0f)); // no flow without flag 0x2
+}
+
+} // namespace
+} // namespace qz::game

@@ -1,0 +1,149 @@
+#include "game/world/unit/ObjectCaches.h"
+
+#include "physics/model/ObjectPhysics.h"
+
+#include "support/LevelUnit.h"
+#include "WorldFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace qz::game {
+namespace {
+
+using testkit::DrmFile;
+using testkit::PhysicsObjectRecord;
+
+using BendObject = testkit::BendObjectRecord;
+
+const glm::vec4 kQuarterTurnZ{0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)};
+
+std::shared_ptr<const BendType> bendTypeOf(const DrmFile& file, ObjectCaches& caches) {
+    testkit::WorldInstall install;
+    install.addObject("bend_fern", file);
+    const test::OpenedInstall opened(install);
+    return loadBendType(caches, *opened.bigfiles, "bend_fern");
+}
+
+TEST(BendType, RecordsFromTheBoxesOfTheirSegments) {
+    BendObject bend;
+    bend.object.models = {test::boxModel({2, 4, 6}, {10, 0, 0}, kQuarterTurnZ, std::nullopt, {0, 0, 10})};
+    bend.object.models[0].segments.push_back({.parent = 0});
+    bend.object.models[0].segments[1].boxes.push_back({.size = {2, 2, 2}, .position = {20000, -20000, 0}});
+    bend.records = {{.segment = 0}, {.params = {-1, 0, 0, 0, 0, 0, 0, 0, 9}, .segment = 1}};
+    const DrmFile file = testkit::bendObjectDrm(bend);
+    ObjectCaches caches;
+    const auto type = bendTypeOf(file, caches);
+    ASSERT_TRUE(type);
+    EXPECT_TRUE(type->flag);
+    EXPECT_EQ(type->segmentCount, 2);
+    ASSERT_EQ(type->records.size(), 2u);
+    const BendType::BendRecord& r = type->records[0];
+    EXPECT_EQ(r.params, bend.records[0].params);
+    // Corners (9, -2, -3) and (11, 2, 3) turned a quarter about z.
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(r.boundsMin[a], glm::vec3(-2, 9, -3)[a], 1e-4);
+        EXPECT_NEAR(r.boundsMax[a], glm::vec3(2, 11, 3)[a], 1e-4);
+    }
+    EXPECT_EQ(r.inverseSize, glm::vec2(0.25f, 0.125f));
+    // The centre goes through the segment's matrix, as the physics reader gives it.
+    const physics::ObjectPhysics physics = physics::loadObjectPhysics(vrx::parseDrm(testkit::writeDrm(file)), 0);
+    const glm::vec3 centre = glm::vec3(physics.segments[0] * glm::vec4(10, 0, 0, 1));
+    EXPECT_EQ(r.centre, centre);
+    EXPECT_NE(centre, glm::vec3(10, 0, 0));
+    // Far boxes: only the minimum is capped at 10000 and the maximum at -10000.
+    const BendType::BendRecord& far = type->records[1];
+    EXPECT_EQ(far.segment, 1);
+    EXPECT_EQ(far.boundsMin, glm::vec3(10000, -20001, -1));
+    EXPECT_EQ(far.boundsMax, glm::vec3(20001, -10000, 1));
+}
+
+TEST(BendType, UnusableBendDataGivesNoBendType) {
+    BendObject base;
+    base.object.models = {test::boxModel({1, 1, 1}, {0, 0, 0})};
+    base.object.models[0].segments.push_back({.parent = 0});
+    base.object.models[0].segments[1].spheres.push_back({.radius = 3});
+    base.records = {{}};
+    struct Case {
+        const char* what;
+        BendObject object;
+    };
+    std::vector<Case> cases(10, {"", base});
+    cases[0] = {"another kind", base}, cases[0].object.kind = 56;
+    cases[1] = {"bad magic", base}, cases[1].object.magic = 0xB00C;
+    cases[2] = {"count 0", base}, cases[2].object.count = 0;
+    cases[3] = {"count 65", base}, cases[3].object.count = 65;
+    cases[4] = {"no array pointer", base}, cases[4].object.arrayPointer = false;
+    cases[5] = {"array past the section end", base}, cases[5].object.count = 2;
+    cases[6] = {"first parameter 0", base}, cases[6].object.records[0].params[0] = 0.0f;
+    cases[7] = {"segment without primitive", base}, cases[7].object.records.push_back({.segment = 5});
+    cases[8] = {"segment whose primitive is a sphere", base}, cases[8].object.records.push_back({.segment = 1});
+    cases[9] = {"no physics model", base}, cases[9].object.object.models.clear();
+    for (const Case& c : cases) {
+        ObjectCaches caches;
+        EXPECT_FALSE(bendTypeOf(testkit::bendObjectDrm(c.object), caches)) << c.what;
+        EXPECT_EQ(caches.bendTypeCache.size(), 1u) << c.what; // the empty answer is kept
+    }
+    ObjectCaches caches;
+    EXPECT_TRUE(bendTypeOf(testkit::bendObjectDrm(base), caches));
+}
+
+TEST(BendType, CachedPerNameEmptyAnswersIncluded) {
+    ObjectCaches caches;
+    testkit::WorldInstall before;
+    before.objectId("bend_fern");
+    const test::OpenedInstall without(before);
+    EXPECT_FALSE(loadBendType(caches, *without.bigfiles, "bend_fern"));
+
+    BendObject bend;
+    bend.object.models = {test::boxModel({1, 1, 1}, {0, 0, 0})};
+    bend.records = {{}};
+    testkit::WorldInstall after;
+    after.addObject("bend_fern", testkit::bendObjectDrm(bend));
+    after.addObject("bend_reed", testkit::bendObjectDrm(bend));
+    const test::OpenedInstall with(after);
+    // Added to the archives later: still not seen under the cached name.
+    EXPECT_FALSE(loadBendType(caches, *with.bigfiles, "bend_fern"));
+    const auto first = loadBendType(caches, *with.bigfiles, "bend_reed");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(loadBendType(caches, *with.bigfiles, "bend_reed"), first);
+}
+
+TEST(GrappleObject, FirstModelWithAGrapplePointAndThePhysicsType) {
+    PhysicsObjectRecord object;
+    object.data = testkit::PhysicsDataBlock{.kind = 34, .kind34 = testkit::PhysicsDataBlock::Kind34{}};
+    object.models = {test::boxModel({1, 1, 1}, {0, 0, 0}), test::boxModel({1, 1, 1}, {0, 0, 0}),
+                     test::boxModel({1, 1, 1}, {0, 0, 0}, {0, 0, 0, 1}, glm::vec3(1, 2, 3), {0, 0, 50})};
+    object.models[0].dtpId = 501;
+    object.models[1].dtpId = 502;
+    object.models[2].dtpId = 503;
+    const DrmFile file = testkit::objectPhysicsDrm(object);
+    PhysicsObjectRecord plain;
+    plain.models = {test::boxModel({1, 1, 1}, {0, 0, 0})};
+    testkit::WorldInstall install;
+    install.addObject("pull_crate", file);
+    install.addObject("plain_crate", testkit::objectPhysicsDrm(plain));
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    const auto g = loadGrappleObject(caches, *opened.bigfiles, "pull_crate");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->model, 2);
+    const physics::ObjectPhysics model2 = physics::loadObjectPhysics(vrx::parseDrm(testkit::writeDrm(file)), 2);
+    EXPECT_EQ(g->point, glm::vec3(model2.segments[0] * glm::vec4(1, 2, 3, 1)));
+    EXPECT_EQ(g->point, glm::vec3(1, 2, 53));
+    EXPECT_TRUE(g->pullable);
+    EXPECT_FALSE(g->uberWithoutPull);
+    ASSERT_TRUE(g->drm);
+    EXPECT_EQ(loadGrappleObject(caches, *opened.bigfiles, "pull_crate"), g);
+
+    // No grapple point: empty, but the physics type is recorded.
+    EXPECT_FALSE(loadGrappleObject(caches, *opened.bigfiles, "plain_crate"));
+    EXPECT_FALSE(loadGrappleObject(caches, *opened.bigfiles, "no_file"));
+    EXPECT_EQ(caches.physicsTypeCache, (std::map<std::string, int32_t>{{"plain_crate", -1}, {"pull_crate", 34}}));
+    EXPECT_EQ(caches.grappleObjectCache.size(), 3u);
+}
+
+} // namespace
+} // namespace qz::game

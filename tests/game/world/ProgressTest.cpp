@@ -1,0 +1,123 @@
+#include "game/world/World.h"
+
+#include "game/combat/WeaponList.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::game {
+class AnimLibrary;
+namespace {
+
+/// A World over two units placed by hand (no loader).
+struct ProgressWorld {
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{}};
+
+    ProgressWorld() {
+        LoadedUnit a;
+        a.name = "l2_a";
+        a.checkpoints = {{.uid = 11, .position = {0, 0, 0}}};
+        a.rewards = {{.uid = 21, .kind = 1, .position = {150, 0, 0}},
+                     {.uid = 22, .kind = 0, .position = {100, 0, 0}},
+                     {.uid = 0x20000017, .kind = 2, .position = {10, 0, 0}}};
+        a.collision.markups.resize(2);
+        LoadedUnit b;
+        b.name = "l2_b";
+        b.offset = {1000, 0, 0};
+        b.checkpoints = {{.uid = 12, .position = {0, 0, 0}}};
+        b.weaponPickups = {{.uid = 31, .object = std::string(kWeaponList[1].objectName), .position = {0, 0, 0}}};
+        b.collision.markups.resize(3);
+        world.units = {a, b};
+        world.rebuildCollision();
+    }
+    void at(glm::vec3 p) { world.player.state.position = p; }
+};
+
+TEST(Checkpoints, ReachedCheckpointBecomesTheRestartOnce) {
+    ProgressWorld w;
+    const std::pair<glm::vec3, std::optional<World::Checkpoint>> cases[] = {
+        {{249, 0, 399}, World::Checkpoint{"l2_a", 11}},
+        {{250, 0, 0}, std::nullopt},  // just out of reach
+        {{0, 0, 400}, std::nullopt},  // too far above
+        {{1100, 100, 0}, World::Checkpoint{"l2_b", 12}}, // the unit's offset counts
+    };
+    for (const auto& [position, expected] : cases) {
+        ProgressWorld fresh;
+        fresh.at(position);
+        fresh.world.applyScriptPlayerEvents();
+        EXPECT_EQ(fresh.world.restart, expected) << position.x;
+        EXPECT_EQ(fresh.world.snapshotWanted, expected.has_value()) << position.x;
+    }
+    w.at({0, 0, 0});
+    w.world.applyScriptPlayerEvents();
+    w.world.snapshotWanted = false;
+    w.world.applyScriptPlayerEvents(); // still there: no second snapshot
+    EXPECT_FALSE(w.world.snapshotWanted);
+}
+
+TEST(Pickups, NearestAvailableItemInReachOnInteract) {
+    ProgressWorld w;
+    std::vector<std::string> clips;
+    w.world.player.startUseClip = [&](std::string_view clip, glm::vec2, float, float) {
+        clips.emplace_back(clip);
+        return true;
+    };
+    w.at({0, 0, 0});
+    w.world.tickPickups(false);
+    EXPECT_TRUE(w.world.collected.empty());
+    // The shard at 10 is a born object that has not been born: the artifact
+    // at 100 is the nearest available item.
+    w.world.tickPickups(true);
+    EXPECT_EQ(w.world.collected, (std::set<int>{22}));
+    EXPECT_EQ(w.world.found, (std::array<int, 3>{1, 0, 0}));
+    ASSERT_EQ(w.world.pickups.size(), 1u);
+    EXPECT_EQ(w.world.pickups[0].uid, 22);
+    EXPECT_EQ(clips, (std::vector<std::string>{"gear_weapon_pickup"}));
+    w.world.born.insert(0x20000017);
+    w.world.tickPickups(true);
+    EXPECT_TRUE(w.world.collected.contains(0x20000017));
+    // Treasure: heals by at most 300, up to the maximum plus 50.
+    w.world.health.health = 900.0f;
+    w.world.tickPickups(true);
+    EXPECT_TRUE(w.world.collected.contains(21));
+    EXPECT_FLOAT_EQ(w.world.health.health, w.world.health.maxHealth + 50.0f);
+    w.world.tickPickups(true); // nothing left in reach
+    EXPECT_TRUE(w.world.pickups.empty());
+
+    // Weapons: taken while the reserve has room, by the pickup's amount.
+    w.world.weaponPickupAmount = [](int weapon) { return weapon == 1 ? 40 : 0; };
+    w.at({1000, 0, 0});
+    w.world.tickPickups(true);
+    EXPECT_TRUE(w.world.collected.contains(31));
+    EXPECT_EQ(w.world.combat.reserve[1], 40);
+    EXPECT_TRUE(w.world.pickups.empty());
+}
+
+TEST(MarkupRefs, MergedIndicesRoundTripThroughUnitAndObjectReferences) {
+    ProgressWorld w;
+    w.world.objectMarkup[{77, 4}] = 9;
+    const std::tuple<int, std::optional<MarkupRef>> cases[] = {
+        {0, MarkupRef{"l2_a", 0}}, {1, MarkupRef{"l2_a", 1}}, {2, MarkupRef{"l2_b", 0}},
+        {4, MarkupRef{"l2_b", 2}}, {9, MarkupRef{"@77", 4}},  {5, std::nullopt},
+        {-1, std::nullopt},
+    };
+    for (const auto& [index, ref] : cases) {
+        EXPECT_EQ(w.world.toMarkupRef(index), ref) << index;
+        if (ref) EXPECT_EQ(w.world.findMarkup(ref->unit, ref->index), index);
+    }
+    EXPECT_EQ(w.world.findMarkup("l2_b", 3), -1);
+    EXPECT_EQ(w.world.findMarkup("l2_c", 0), -1);
+    EXPECT_EQ(w.world.findMarkup("@77", 5), -1);
+}
+
+TEST(Levels, LevelNumbersAndRewardTables) {
+    const std::pair<const char*, int> cases[] = {{"l7_himalaya_end", 8}, {"l1_seatop", 1}, {"l7_thin_ice", 7},
+                                                 {"l8_x", -1},            {"l0_x", -1},     {"l1x", -1},
+                                                 {"", -1}};
+    for (const auto& [name, level] : cases) EXPECT_EQ(levelNumber(name), level) << name;
+    EXPECT_EQ(levelRewards(1).rewardId, 321);
+    EXPECT_EQ(&levelRewards(-1), &levelRewards(0));
+    EXPECT_EQ(&levelRewards(12), &levelRewards(7));
+}
+
+} // namespace
+} // namespace qz::game

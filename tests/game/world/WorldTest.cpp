@@ -1,0 +1,267 @@
+#include "game/world/World.h"
+
+#include "support/ErrorText.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace qz::game {
+// The player's animation library is another part of the game; the World
+// only keeps its address.
+class AnimLibrary {};
+
+namespace {
+
+formats::StreamPortal portal(std::string to, uint16_t number, uint16_t partner, glm::vec3 boxLow) {
+    formats::StreamPortal p;
+    p.unitName = std::move(to);
+    p.value128 = number;
+    p.value130 = partner;
+    p.boxLow = boxLow;
+    return p;
+}
+
+/// A unit with one triangle at its origin and one markup item (id 7).
+UnitData unit(std::string name, std::vector<formats::StreamPortal> portals) {
+    UnitData u;
+    u.name = std::move(name);
+    u.portals = std::move(portals);
+    u.collision.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    u.collision.faces = {{.a = 0, .b = 1, .c = 2, .categories = 1}};
+    u.collision.groupEnabled = {true};
+    u.collision.groupTable = {0};
+    u.collision.markups = {{.kind = 1, .id = 7, .points = {{1, 1, 0}, {2, 1, 0}}}};
+    u.start = Spawn{{5, 5, 0}, 0.25f, false};
+    u.checkpoints = {{.uid = 40, .position = {3, 3, 3}, .heading = 1.0f}};
+    return u;
+}
+
+/// A chain a - b - c: b's portal to a pairs with a's portal to b (first
+/// pass); c has no portal to b, so b's portal to c pairs with c's portal
+/// whose partner number is its number (second pass); "lonely" pairs with
+/// nothing.
+struct FakeUnits {
+    std::vector<std::string> loads;
+
+    UnitData operator()(const std::string& name) {
+        loads.push_back(name);
+        if (name == "a") return unit("a", {portal("b", 1, 2, {100, 0, 0}), portal("lonely", 9, 9, {0, 0, 0})});
+        if (name == "b") return unit("b", {portal("a", 2, 1, {0, 50, 0}), portal("c", 5, 6, {300, 0, 7})});
+        if (name == "c") return unit("c", {portal("x", 6, 5, {10, 10, 10})});
+        if (name == "lonely") return unit("lonely", {portal("a", 3, 4, {0, 0, 0})});
+        if (name == "bad") throw std::runtime_error("broken unit");
+        if (name == "nowhere") {
+            UnitData u = unit("nowhere", {});
+            u.start.reset();
+            u.checkpoints.clear();
+            return u;
+        }
+        return unit(name, {});
+    }
+};
+
+const AnimLibrary kAnims;
+
+std::unique_ptr<World> worldAt(FakeUnits& units, const std::string& start) {
+    return makeWorld([&](const std::string& n) { return units(n); }, start, kAnims, Spawn{});
+}
+
+std::vector<std::pair<std::string, glm::vec3>> placed(const World& world) {
+    std::vector<std::pair<std::string, glm::vec3>> list;
+    for (const LoadedUnit& u : world.units) list.emplace_back(u.name, u.offset);
+    return list;
+}
+
+TEST(MakeWorld, LoadsTheCinematicUnitsThenEntersTheStartUnit) {
+    FakeUnits units;
+    const auto world = worldAt(units, "a");
+    EXPECT_EQ(units.loads, (std::vector<std::string>{"l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
+                                                     "l6_ship_ombrel_room", "a", "b", "lonely"}));
+    ASSERT_EQ(world->extraUnits.size(), 3u);
+    EXPECT_TRUE(world->extraUnits[0].preloaded);
+    EXPECT_EQ(world->startUnit, "a");
+    EXPECT_EQ(world->currentUnit().name, "a");
+    // Without a given spawn the player starts at the unit's start.
+    EXPECT_EQ(world->player.state.position, glm::vec3(5, 5, 0));
+    EXPECT_TRUE(world->player.resetFlag);
+    const std::vector<UnitRef> loaded = world->loadedUnits();
+    ASSERT_EQ(loaded.size(), 5u);
+    EXPECT_EQ(loaded[1].unit, "b");
+    EXPECT_EQ(loaded[4].unit, "l6_ship_ombrel_room");
+
+    FakeUnits failing;
+    EXPECT_THROW(makeWorld([&](const std::string& n) { return failing(n == "l3_mansion_exterior_afterburn" ? "bad" : n); },
+                           "a", kAnims, Spawn{}),
+                 std::runtime_error);
+    EXPECT_EQ(failing.loads.size(), 2u); // nothing after the failed cinematic unit
+}
+
+TEST(PortalStreaming, PairsPortalsInEitherDirectionAndRefusesUnpairedUnits) {
+    FakeUnits units;
+    const auto world = worldAt(units, "a");
+    // b's portal to a (number 2, box at (0, 50, 0)) meets a's portal with
+    // partner number 2 (box at (100, 0, 0)): the two corners coincide.
+    EXPECT_EQ(placed(*world), (std::vector<std::pair<std::string, glm::vec3>>{{"a", {0, 0, 0}}, {"b", {100, -50, 0}}}));
+    EXPECT_EQ(world->messages, (std::vector<std::string>{"stream lonely: no portal pair with a"}));
+
+    // Moving the focus to b streams c, placed by the second pass.
+    world->messages.clear();
+    world->streamUnits(1, false);
+    EXPECT_TRUE(world->messages.empty());
+    ASSERT_EQ(world->units.size(), 3u);
+    EXPECT_EQ(world->units[2].name, "c");
+    EXPECT_EQ(world->currentUnit().name, "b");
+    EXPECT_EQ(world->units[2].offset, glm::vec3(300, 0, 7) + glm::vec3(100, -50, 0) - glm::vec3(10, 10, 10));
+}
+
+TEST(PortalStreaming, DropsUnitsTheFocusDoesNotNeighbourAndRebuildsTheMergedWorld) {
+    FakeUnits units;
+    const auto world = worldAt(units, "a");
+    world->streamUnits(1, false); // b: a, b, c loaded
+    const size_t generation = world->generation;
+    ASSERT_EQ(world->collision.faces.size(), 3u);
+    // Each unit's triangle and markup moved by its offset, in load order.
+    for (size_t i = 0; i < world->units.size(); ++i) {
+        const LoadedUnit& u = world->units[i];
+        EXPECT_EQ(world->collision.vertices[world->collision.faces[i].b], glm::vec3(10, 0, 0) + u.offset);
+        EXPECT_EQ(u.markupBase, i);
+        EXPECT_EQ(world->collision.markups[i].points[0], glm::vec3(1, 1, 0) + u.offset);
+    }
+    world->streamUnits(2, false); // c: only c and its neighbour x (empty, unpaired)
+    EXPECT_EQ(world->currentUnit().name, "c");
+    EXPECT_EQ(world->units.size(), 1u);
+    EXPECT_EQ(world->collision.faces.size(), 1u);
+    EXPECT_EQ(world->generation, generation + 1);
+    EXPECT_EQ(world->toMarkupRef(0), (MarkupRef{"c", 0}));
+}
+
+TEST(PortalStreaming, StreamerAndSynchronousLoadsGiveTheSameWorld) {
+    FakeUnits syncUnits, streamUnits;
+    const auto sync = worldAt(syncUnits, "a");
+    const auto streamed = worldAt(streamUnits, "a");
+    streamed->streamer = std::make_shared<UnitStreamer>([&](const std::string& n) { return FakeUnits{}(n); });
+    for (const auto& world : {sync.get(), streamed.get()}) {
+        world->streamUnits(1, false);
+        world->ticks += 60;
+        world->applyUnitTransitions(false);
+        world->streamUnits(2, false);
+        world->applyUnitTransitions(true);
+    }
+    EXPECT_TRUE(streamed->transitions.empty());
+    EXPECT_EQ(placed(*sync), placed(*streamed));
+    EXPECT_EQ(sync->collision.vertices, streamed->collision.vertices);
+    EXPECT_EQ(sync->collision.markups.size(), streamed->collision.markups.size());
+    streamed->streamer.reset();
+}
+
+TEST(EnterUnit, SpawnChoiceAndFailuresThatChangeNothing) {
+    FakeUnits units;
+    const auto world = worldAt(units, "a");
+    world->enterUnit("b", 40, std::nullopt); // checkpoint 40
+    EXPECT_EQ(world->player.state.position, glm::vec3(3, 3, 3));
+    EXPECT_EQ(world->currentUnit().name, "b");
+    EXPECT_EQ(world->units[0].offset, glm::vec3(0.0f));
+    world->enterUnit("a", 0, Spawn{{9, 8, 7}, 0.0f, true});
+    EXPECT_EQ(world->player.state.position, glm::vec3(9, 8, 7));
+
+    const auto before = placed(*world);
+    EXPECT_EQ(testkit::formatErrorOf([&] { world->enterUnit("nowhere", 0, std::nullopt); }),
+              "nowhere: no intro to spawn at");
+    EXPECT_THROW(world->enterUnit("bad", 0, std::nullopt), std::runtime_error);
+    EXPECT_THROW(world->startChapter(9, 0, false), std::out_of_range);
+    EXPECT_EQ(placed(*world), before);
+    EXPECT_EQ(world->player.state.position, glm::vec3(9, 8, 7));
+}
+
+TEST(UnitTransitions, LoaderFailuresBecomeMessages) {
+    FakeUnits units;
+    const auto world = worldAt(units, "a");
+    world->transitions.push_back({"bad", "a", 0});
+    world->transitions.push_back({"later", "a", 1000});
+    world->applyUnitTransitions(false);
+    EXPECT_EQ(world->messages.back(), "stream bad: broken unit");
+    EXPECT_EQ(world->transitions.size(), 1u); // not yet due
+}
+
+TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
+    FakeUnits units;
+    const auto world = worldAt(units, "a");
+    std::set<std::string> owned{"old"};
+    std::vector<ChannelMessage> posted;
+    world->setOwnedItems = [&](const std::set<std::string>& items) { owned = items; };
+    world->postChannelMessage = [&](const ChannelMessage& m) { posted.push_back(m); };
+    world->maxHealth = [] { return 1500.0f; };
+    world->restart = World::Checkpoint{"a", 40};
+    world->snapshotWanted = true;
+    world->heldSnapshot = nlohmann::json::object();
+    world->found = {3, 4, 5};
+    world->combat.secondary = 6;
+    world->combat.weapon = 2;
+
+    world->startChapter(5, 4, true); // the hammer is never a chapter's secondary weapon
+    EXPECT_EQ(world->currentUnit().name, "l5_startsnow");
+    EXPECT_EQ(world->chapter, 5);
+    EXPECT_EQ(world->startUnit, "l5_startsnow");
+    EXPECT_FALSE(world->restart);
+    EXPECT_FALSE(world->startSpawn);
+    EXPECT_FALSE(world->snapshotWanted);
+    EXPECT_TRUE(world->heldSnapshot.is_null());
+    EXPECT_EQ(world->found, (std::array<int, 3>{3, 4, 0}));
+    EXPECT_EQ(world->health.maxHealth, 1500.0f);
+    EXPECT_EQ(world->health.health, 1500.0f);
+    EXPECT_EQ(owned, (std::set<std::string>{"g_belt", "g_gauntletleft", "g_gauntletright"}));
+    EXPECT_EQ(world->combat.secondary, kChapterWeapons[5]);
+    EXPECT_EQ(world->combat.weapon, 0);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].id, 348708807u);
+    EXPECT_EQ(posted[0].value, 5);
+
+    world->maxHealth = [] { return 0.0f; }; // keeps the stored maximum
+    world->startChapter(6, 3, true);
+    EXPECT_EQ(world->combat.secondary, 3);
+    EXPECT_EQ(world->health.maxHealth, 1500.0f);
+    EXPECT_TRUE(owned.contains("wp_vuzovozivu"));
+    world->startChapter(1, 0, false);
+    EXPECT_TRUE(owned.empty());
+    EXPECT_THROW(world->startChapter(-1, 0, false), std::out_of_range);
+    EXPECT_EQ(world->chapter, 1);
+}
+
+TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
+    FakeUnits units;
+    const auto world = worldAt(units, "a");
+    std::vector<std::string> calls;
+    world->posePlayer = [&](bool snap, float dt) { calls.push_back("pose " + std::to_string(snap) + " " + std::to_string(dt)); };
+    world->tickSplineCamera = [&](float) {
+        calls.emplace_back("spline");
+        return false;
+    };
+    world->tickOrbitCamera = [&](const Actions&, float) { calls.emplace_back("orbit"); };
+    world->rebuildObjectCollision = [&] { calls.emplace_back("objects"); };
+    world->settleBike = [&](Bike& bike) {
+        calls.push_back("bike " + std::to_string(bike.uid));
+        bike.position.z = 42.0f;
+    };
+    world->applyWaterModifier = [&](formats::MarkupItem& volume, glm::vec2, float) {
+        calls.push_back("water " + std::to_string(volume.id));
+    };
+    world->unitLoader = [&](const std::string& name) {
+        UnitData u = units(name);
+        if (name == "b") {
+            u.motorcycles = {{.uid = 5, .position = {1, 2, 3}}};
+            u.collision.markups.push_back({.kind = 10, .id = 9, .points = std::vector<glm::vec3>(17)});
+        }
+        return u;
+    };
+    world->enterUnit("b", 0, std::nullopt);
+    // One rebuild for the entered set (b, a, c): the objects' collision, the
+    // new bike settled once, the water volume of b; then the camera and pose.
+    EXPECT_EQ(calls, (std::vector<std::string>{"water 9", "objects", "bike 5", "spline", "orbit", "pose 1 0.000000"}));
+    ASSERT_TRUE(world->bikes.contains(5));
+    EXPECT_EQ(world->bikes[5].position.z, 42.0f);
+    EXPECT_EQ(world->bikes[5].unit, "b");
+}
+
+} // namespace
+} // namespace qz::game

@@ -74,8 +74,13 @@ private:
 
     double readClock(uint64_t now) {
         if (audioClock_) {
-            if (!(endOfFile_ && output_.queuedAudioBytes() < frameBytes())) return audioClock();
-            // The sound has run out: the wall clock goes on from where it ended.
+            // The sound has run out at the end of the file, or while the
+            // queue is full so that no more can be decoded until frames are
+            // shown (a sound track shorter than the picture): the wall clock
+            // goes on from where it ended. Waiting for more sound there
+            // would stop the movie for good.
+            const bool blocked = endOfFile_ || queue_.size() > kQueueMost;
+            if (!(blocked && output_.queuedAudioBytes() < frameBytes())) return audioClock();
             clockOffset_ = audioClock();
             clockBase_ = now;
             audioClock_ = false;

@@ -20,8 +20,8 @@ DrmFile globalAnimInfoDrm(const GlobalAnimInfoSpec& spec) {
     record.zeros(spec.recordAt);
     Bytes g;
     g.zeros(20);
-    for (uint32_t id : spec.lightIds) g.u32(id);
-    g.u32(spec.filterId);
+    for (uint32_t id : spec.lightIds) g.u32(id); // G + 20 .. G + 100
+    g.u32(0).u32(spec.filterId);                  // G + 104
     std::vector<uint8_t> body = std::move(g).data();
     body.resize(spec.recordBytes, 0);
     record.raw(body);

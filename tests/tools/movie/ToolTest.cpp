@@ -185,5 +185,25 @@ TEST_F(ToolTest, TextListings) {
     EXPECT_NE(std::string::npos, all.out.find("    40\t   1.333\t 1\tVite !\n")) << all.out;
 }
 
+TEST_F(ToolTest, TextStringTables) {
+    // String 0 is the title (the patch archive's for English), 1 "New Game",
+    // 2 has no string.
+    const ProcessResult en = text({"get", "0"});
+    EXPECT_EQ(0, en.exitCode) << en.err;
+    EXPECT_EQ(std::string(testkit::sample::kPatchedTitle) + "\n", en.out);
+    EXPECT_EQ("Cairnrunner: Deepmarch\n", text({"get", "0", "--lang", "de"}).out);
+    const ProcessResult dump = text({"dump", "--lang", "fr"});
+    EXPECT_EQ(0, dump.exitCode);
+    EXPECT_EQ(0u, dump.out.find("0\tCairnrunner: Deepmarch\n1\tNew Game\n3\t")) << dump.out.substr(0, 80);
+    const ProcessResult langs = text({"langs"});
+    EXPECT_EQ(0, langs.exitCode);
+    EXPECT_NE(std::string::npos, langs.out.find("lang_english    header ")) << langs.out;
+    EXPECT_NE(std::string::npos, langs.out.find("[1] = New Game\n"));
+    const ProcessResult bad = text({"get", "many"});
+    EXPECT_EQ(1, bad.exitCode);
+    EXPECT_EQ("qz-text: stoi\n", bad.err);
+    EXPECT_EQ(2, text({"get"}).exitCode);
+}
+
 } // namespace
 } // namespace qz::tools::movie::test

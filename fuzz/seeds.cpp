@@ -32,6 +32,9 @@ void writeFsb4Seeds(const std::filesystem::path& dir);
 void writeLoadBankSeeds(const std::filesystem::path& dir);
 void writeMulSeeds(const std::filesystem::path& dir);
 void writeMusSeeds(const std::filesystem::path& dir);
+void writeCineStreamSeeds(const std::filesystem::path& dir);
+void writeMovieSubtitlesSeeds(const std::filesystem::path& dir);
+void writeGlobalAnimInfoSeeds(const std::filesystem::path& dir);
 void writePlexSeeds(const std::filesystem::path& dir);
 void writeReadProgramSeeds(const std::filesystem::path& dir);
 void writeReadGraphRecordSeeds(const std::filesystem::path& dir);
@@ -105,6 +108,9 @@ int main(int argc, char** argv) {
         {"load_unit", writeLoadUnitSeeds},
         {"load_bend_type", writeLoadBendTypeSeeds},
         {"load_grapple_object", writeLoadGrappleObjectSeeds},
+        {"cine_stream", writeCineStreamSeeds},
+        {"movie_subtitles", writeMovieSubtitlesSeeds},
+        {"global_anim_info", writeGlobalAnimInfoSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -69,4 +69,17 @@ MulPacketSpec mulCinematicHeaderPacket(const std::vector<uint8_t>& frames, std::
 
 MulPacketSpec mulCinematicPacket(const std::vector<uint8_t>& frames) { return {1, 0, frames, std::nullopt}; }
 
+std::vector<MulPacketSpec> mulSplitPackets(uint32_t type, const std::vector<uint8_t>& bytes,
+                                           const std::vector<size_t>& cuts) {
+    std::vector<MulPacketSpec> out;
+    size_t start = 0;
+    for (size_t cut : cuts) {
+        out.push_back({type, 0, std::vector<uint8_t>(bytes.begin() + std::ptrdiff_t(start), bytes.begin() + std::ptrdiff_t(cut)),
+                       std::nullopt});
+        start = cut;
+    }
+    out.push_back({type, 0, std::vector<uint8_t>(bytes.begin() + std::ptrdiff_t(start), bytes.end()), std::nullopt});
+    return out;
+}
+
 } // namespace qz::testkit

@@ -63,4 +63,10 @@ MulPacketSpec mulCinematicHeaderPacket(const std::vector<uint8_t>& frames, std::
 /// A later cinematic packet holding frame records from its first byte.
 MulPacketSpec mulCinematicPacket(const std::vector<uint8_t>& frames);
 
+/// `bytes` split into packets of `type` at the byte offsets `cuts` (in
+/// ascending order, each at most bytes.size(); equal cuts give packets of
+/// length 0): the payloads joined in order are `bytes` again.
+std::vector<MulPacketSpec> mulSplitPackets(uint32_t type, const std::vector<uint8_t>& bytes,
+                                           const std::vector<size_t>& cuts);
+
 } // namespace qz::testkit

@@ -8,6 +8,7 @@
 #include "support/ObjectData.h"
 #include "support/RawImage.h"
 #include "support/SampleAudio.h"
+#include "support/SampleCine.h"
 #include "support/SampleUnit.h"
 #include "support/UiArt.h"
 #include "support/ShaderLib.h"
@@ -151,6 +152,9 @@ SampleInstall makeSampleInstall() {
     addFxSamples(install);
     // Audio: a stream, a sound bank, wave sections and a music piece.
     addSampleAudio(install);
+    // Cinematics and movies: a cinematic stream, the global animation data
+    // and movie subtitles.
+    addSampleCinematics(install);
     return install;
 }
 

@@ -48,7 +48,8 @@ Answer Natives::uberShort(NativeCall& n) {
     if (!uber || !n.rt.findObject(uid)) return kGoOn;
     const uint32_t a = uint32_t(n.count() == 1 ? n.arg(0).number : n.self().number);
     unsigned result = 0;
-    return resultOf(n, uber(uid, 1, a, 0, n.args(), result), result);
+    const bool answered = uber(uid, 1, a, 0, n.args(), result);
+    return resultOf(n, answered, result);
 }
 
 Answer Natives::uberObject(NativeCall& n) {
@@ -66,7 +67,8 @@ Answer Natives::uberObject(NativeCall& n) {
         const uint32_t a = m == 5 ? 0 : n.inst->fields.try_emplace(command + 4, 0).first->second;
         const uint32_t b = m == 1 ? commandsBefore(*n.inst, command) : 0;
         unsigned result = 0;
-        return resultOf(n, uber(n.uid(), m, a, b, n.args(), result), result);
+        const bool answered = uber(n.uid(), m, a, b, n.args(), result);
+        return resultOf(n, answered, result);
     }
     return instanceGeneric(n);
 }
@@ -97,7 +99,8 @@ Answer Natives::multibody(NativeCall& n) {
     if (!multibody) return kGoOn;
     if (m == 2) n.inst->fields[1] = 1;
     unsigned result = 0;
-    return resultOf(n, multibody(n.uid(), m, n.args(), result), result);
+    const bool answered = multibody(n.uid(), m, n.args(), result);
+    return resultOf(n, answered, result);
 }
 
 Answer Natives::terrain(NativeCall& n) {
@@ -107,7 +110,8 @@ Answer Natives::terrain(NativeCall& n) {
     const auto& terrain = n.rt.callables_.terrain;
     if (!def || !def->hasValue || !def->hasExtra || !terrain) return kGoOn;
     unsigned result = 0;
-    return resultOf(n, terrain(n.uid(), uint16_t(def->value), def->extra, m, n.args(), result), result);
+    const bool answered = terrain(n.uid(), uint16_t(def->value), def->extra, m, n.args(), result);
+    return resultOf(n, answered, result);
 }
 
 Answer Natives::light(NativeCall& n) {
@@ -117,7 +121,8 @@ Answer Natives::light(NativeCall& n) {
     const auto& light = n.rt.callables_.light;
     if (!def || !def->hasValue || !light) return kGoOn;
     unsigned result = 0;
-    return resultOf(n, light(n.uid(), def->value, m, n.args(), result), result);
+    const bool answered = light(n.uid(), def->value, m, n.args(), result);
+    return resultOf(n, answered, result);
 }
 
 Answer Natives::markup(NativeCall& n) {
@@ -130,14 +135,16 @@ Answer Natives::markup(NativeCall& n) {
     if (!owner) return kGoOn;
     const std::string unit = owner->unit;
     unsigned result = 0;
-    return resultOf(n, markup(unit, def->value, m, n.args(), result), result);
+    const bool answered = markup(unit, def->value, m, n.args(), result);
+    return resultOf(n, answered, result);
 }
 
 Answer Natives::healthClass(NativeCall& n) {
     const auto& health = n.rt.callables_.health;
     if (n.method() != 9 || !health) return kGoOn;
     unsigned result = 0;
-    return resultOf(n, health(9, n.args(), result), result);
+    const bool answered = health(9, n.args(), result);
+    return resultOf(n, answered, result);
 }
 
 Answer Natives::health(NativeCall& n) {
@@ -147,7 +154,8 @@ Answer Natives::health(NativeCall& n) {
         const auto& health = n.rt.callables_.health;
         if (m < 1 || m > 3 || !health) return kGoOn;
         unsigned result = 0;
-        return resultOf(n, health(m, n.args(), result), result);
+        const bool answered = health(m, n.args(), result);
+        return resultOf(n, answered, result);
     }
     return enemies(n);
 }
@@ -167,7 +175,8 @@ Answer Natives::enemies(NativeCall& n) {
         args = copy;
     }
     unsigned result = 0;
-    return resultOf(n, enemies(n.uid(), n.c.className, m, args, result), result);
+    const bool answered = enemies(n.uid(), n.c.className, m, args, result);
+    return resultOf(n, answered, result);
 }
 
 namespace {

@@ -193,8 +193,11 @@ Answer Natives::gamebase(NativeCall& n) {
     case 52:
     case 53: {
         if (k != 1 || !cb.camera) return kGoOn;
+        // The result is the camera's answer; a refusal fails 52 and 53 but
+        // not the query 43.
         const bool answered = cb.camera(m == 43 ? 2 : 1, std::string(), uint32_t(n.integer(0)), 0);
-        return n.answerBool(answered);
+        n.answerBool(answered);
+        return m == 43 || answered;
     }
     case 50: {
         if (k < 1) return kGoOn;

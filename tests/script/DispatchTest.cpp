@@ -205,3 +205,72 @@ TEST(Dispatch, ForwardingNativesPassTheirArgumentsAndUseTheAnswer) {
 
 } // namespace
 } // namespace qz::script
+
+namespace qz::script {
+namespace {
+
+TEST(Dispatch, SoundWaitsWithoutRestartingOnTheNextTick) {
+    NativeRig rig;
+    Runtime& rt = rig.rt();
+    std::vector<std::string> log;
+    bool playing = true;
+    rt.callables().sound = [&](int uid, unsigned slot, vrx::Pointer, unsigned m, int) {
+        log.push_back(line("start", uid, slot, m));
+        return true;
+    };
+    rt.callables().soundPlaying = [&](int, unsigned) { return playing; };
+    const vm::Value self = ref(1, kNamed);
+    std::vector<bool> blocks;
+    // Ticks 1 and 2: the same call repeats while the sound plays; tick 3: it has ended.
+    for (int t = 0; t < 3; ++t) {
+        rt.tick({});
+        playing = t < 1;
+        const test::Reply r = rig.call("sound", 1, self);
+        ASSERT_TRUE(r.ok);
+        blocks.push_back(r.block);
+    }
+    EXPECT_EQ(blocks, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(log, (std::vector<std::string>{"start 1 16 1", "start 1 16 1"}))
+        << "tick 2 is a retry (guard tick + 1 >= tick); after the sound ended the guard is gone";
+    // A call two ticks after the last start is not a retry.
+    log.clear();
+    playing = true;
+    rig.call("sound", 2, self);
+    rt.tick({});
+    rt.tick({});
+    rig.call("sound", 2, self);
+    EXPECT_EQ(log, (std::vector<std::string>{"start 1 16 2", "start 1 16 2"}));
+}
+
+TEST(Dispatch, AScriptCallingABadNativeFaultsOncePerMessage) {
+    // A lamp whose handler 72 calls gamebase 4 without its argument and then
+    // a native of a class nobody answers.
+    test::Game game({{1, "lamp"}});
+    namespace sa = testkit::script;
+    std::vector<sa::FunctionDef> gamebase;
+    for (int16_t m = 0; m < 5; ++m) gamebase.push_back(sa::nativeFunction(m));
+    const auto callOn = [](int cls, int fn) {
+        return std::vector<sa::Word>{sa::op(3, 1), sa::op(0x69), sa::pointer(sa::function(fn, cls))}; // a null target skips the call
+    };
+    std::vector<sa::Word> first = callOn(0, 4), second = callOn(1, 0);
+    first.push_back(sa::op(0x7B));
+    second.push_back(sa::op(0x7B));
+    sa::ScriptUnit unit;
+    unit.classes = {test::scriptClass(200, "gamebase", gamebase), test::scriptClass(201, "nobody", {sa::nativeFunction(0)}),
+                    test::scriptClass(101, "lamp", {sa::handler(72, first), sa::handler(73, second)})};
+    unit.intros = {test::intro(1, 1, 101)};
+    game.rt.syncUnits({test::unitRef("u1", unit)});
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        game.rt.startHandler(1, 72, {});
+        game.rt.startHandler(1, 73, {});
+        game.rt.tick({});
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "script: uid 1 (lamp) handler stopped: native gamebase fn 4\n"
+              "script: uid 1 (lamp) handler stopped: native nobody fn 0\n");
+    EXPECT_EQ(game.rt.faultCount(1, "native gamebase fn 4"), 2u);
+}
+
+} // namespace
+} // namespace qz::script

@@ -274,3 +274,70 @@ TEST(Tick, RepeatsCountDownAndStopFramesStop) {
 
 } // namespace
 } // namespace qz::script
+
+namespace qz::script {
+namespace {
+
+/// Everything a tick leaves behind that scripts or the World can see.
+std::string digest(const Runtime& rt) {
+    std::string d;
+    for (const Runtime::EventRecord& e : rt.eventLog())
+        d += "e" + std::to_string(e.kind) + "," + std::to_string(e.a) + "," + std::to_string(e.b) + ";";
+    for (const Message& m : rt.messages()) d += "m" + std::to_string(m.channel) + "," + std::to_string(m.sender) + ";";
+    for (const Object& o : rt.objects()) {
+        d += "o" + std::to_string(o.uid) + "," + std::to_string(o.state) + "," + std::to_string(o.hidden);
+        if (o.path) d += "," + std::to_string(o.path->time);
+        if (o.instance)
+            for (const auto& [slot, v] : o.instance->fields) d += "," + std::to_string(slot) + "=" + std::to_string(v);
+        d += ";";
+    }
+    for (const auto& [key, t] : rt.timers()) d += "t" + std::to_string(key) + "," + std::to_string(t.elapsed) + ";";
+    return d;
+}
+
+TEST(Tick, TwoRunsGiveTheSameStateTickForTick) {
+    std::vector<std::vector<std::string>> runs;
+    for (int run = 0; run < 2; ++run) {
+        TickScene s;
+        Runtime& rt = s.game.rt;
+        rt.setTickLength(1.0 / 60.0);
+        Object& o = s.game.object(3);
+        o.path.emplace();
+        auto data = std::make_shared<formats::MultiSpline>();
+        data->mainTrack = formats::SplineTrack{0, 20.0f, {}};
+        o.path->data = data;
+        o.path->mode = 4;
+        o.path->playing = true;
+        o.path->ranges.push_back({3, 6, 1});
+        vm::NativeContext c;
+        const vm::Value args[2] = {num(1), num(0)};
+        c.className = "messagechannel";
+        c.method = 2;
+        c.self = ref(3, kChannelSlot);
+        c.args = args;
+        c.argCount = 2;
+        ASSERT_TRUE(rt.callNative(3, c));
+        const vm::Value duration = test::real(0.1f);
+        c = {};
+        c.className = "clock";
+        c.method = 9;
+        c.self = ref(1, kNamedSlot);
+        c.args = &duration;
+        c.argCount = 1;
+        ASSERT_TRUE(rt.callNative(1, c));
+        c.method = 0;
+        c.argCount = 0;
+        ASSERT_TRUE(rt.callNative(1, c));
+        std::vector<std::string> ticks;
+        for (int t = 0; t < 40; ++t) {
+            rt.tick({glm::vec3(float(t), 0.0f, 0.0f), t % 3 == 0, 0});
+            ticks.push_back(digest(rt));
+        }
+        runs.push_back(ticks);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_NE(runs[0].front(), runs[0].back());
+}
+
+} // namespace
+} // namespace qz::script

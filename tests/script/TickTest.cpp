@@ -341,3 +341,39 @@ TEST(Tick, TwoRunsGiveTheSameStateTickForTick) {
 
 } // namespace
 } // namespace qz::script
+
+namespace qz::script {
+namespace {
+
+TEST(Tick, AStickyIntSetInItsOwnChangeHandlerIsNotNotifiedAgain) {
+    // Handler 72 sets the lamp's stickyint field at 8; its change handler 7
+    // traces and sets the same field again.
+    test::Game game({{1, "lamp"}});
+    sa::ClassDef light = scriptClass(200, "light", {sa::nativeFunction(0), sa::nativeFunction(1), sa::nativeFunction(2)});
+    sa::ClassDef sticky = scriptClass(201, "stickyint", {sa::nativeFunction(0, {1})});
+    const auto set = [](int32_t v) {
+        return std::vector<sa::Word>{sa::op(3, v), sa::op(0x0F, 8), sa::op(0x69), sa::pointer(sa::function(0, 1))};
+    };
+    sa::ClassDef lamp = scriptClass(
+        101, "lamp",
+        {sa::handler(72, then(set(4), {sa::op(0x7B)})),
+         sa::handler(7, then(then(traceLight(), set(5)), {sa::op(0x7B)}), {1, 1})},
+        {sa::member(1, 8), sa::member(10, kNamedSlot, sa::named(7, std::nullopt, {9}))});
+    sa::ScriptUnit unit;
+    unit.classes = {light, sticky, lamp};
+    unit.intros = {intro(1, 1, 101)};
+    game.rt.syncUnits({unitRef("u1", unit)});
+    int traced = 0;
+    game.rt.callables().light = [&](int, unsigned, unsigned, Callables::Values, unsigned&) {
+        ++traced;
+        return true;
+    };
+    game.rt.startHandler(1, 72, {});
+    EXPECT_EQ(traced, 1) << "one notification for the outer set, none for the set inside the handler";
+    EXPECT_EQ(game.object(1).instance->fields.at(8), 5u);
+    game.rt.startHandler(1, 72, {});
+    EXPECT_EQ(traced, 2) << "every set from outside notifies, also with the same value";
+}
+
+} // namespace
+} // namespace qz::script

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include "game/EulerMatrix.h"
+#include "script/Transforms.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -261,6 +262,57 @@ TEST(Poses, HintNames) {
         g->strings[8] = row.text;
         EXPECT_EQ(rig.rt().currentHintName(), row.hint) << row.text;
     }
+}
+
+} // namespace
+} // namespace qz::script
+
+namespace qz::script {
+namespace {
+
+TEST(Triggers, ContainsMatchesABruteForceTestOfTheRotatedBoxFaces) {
+    const TriggerShape box{TriggerShape::Box, glm::vec3(3.0f, 1.5f, 2.0f), 0.0f, false};
+    const glm::vec3 centre(5.0f, -2.0f, 7.0f);
+    uint32_t seed = 12345;
+    const auto random = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    int inside = 0, tested = 0;
+    for (int shape = 0; shape < 8; ++shape) {
+        const glm::vec3 angles(random(-3, 3), random(-3, 3), random(-3, 3));
+        // The world corners, then each face as the plane through three of its
+        // corners with its normal pointing away from the centre.
+        const glm::dmat3 r(game::eulerMatrix({angles.x, angles.y}, angles.z));
+        const auto corner = [&](int c) {
+            const glm::dvec3 e(box.extents);
+            return glm::dvec3(centre) + r * glm::dvec3(c & 1 ? e.x : -e.x, c & 2 ? e.y : -e.y, c & 4 ? e.z : -e.z);
+        };
+        struct Face {
+            glm::dvec3 at, normal;
+        };
+        std::vector<Face> faces;
+        for (const int bit : {1, 2, 4})
+            for (const int side : {0, bit}) {
+                const int others[2] = {bit == 1 ? 2 : 1, bit == 4 ? 2 : 4};
+                const glm::dvec3 a = corner(side), b = corner(side | others[0]), c = corner(side | others[1]);
+                glm::dvec3 n = glm::normalize(glm::cross(b - a, c - a));
+                if (glm::dot(n, a - glm::dvec3(centre)) < 0) n = -n;
+                faces.push_back({a, n});
+            }
+        for (int k = 0; k < 400; ++k) {
+            const glm::vec3 p = centre + glm::vec3(random(-4, 4), random(-4, 4), random(-4, 4));
+            double worst = -1e9;
+            for (const Face& f : faces) worst = std::max(worst, glm::dot(glm::dvec3(p) - f.at, f.normal));
+            if (std::fabs(worst) < 1e-3) continue; // too close to a face for float
+            const bool reference = worst <= 0.0;
+            EXPECT_EQ(triggerContains(box, centre, angles, p), reference) << shape << " " << k;
+            inside += reference;
+            ++tested;
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(tested - inside, 100);
 }
 
 } // namespace

@@ -39,6 +39,7 @@ void writePlexSeeds(const std::filesystem::path& dir);
 void writeReadProgramSeeds(const std::filesystem::path& dir);
 void writeReadGraphRecordSeeds(const std::filesystem::path& dir);
 void writeCreateObjectSeeds(const std::filesystem::path& dir);
+void writeNativeCallSeeds(const std::filesystem::path& dir);
 void writeUpdateManifestSeeds(const std::filesystem::path& dir);
 void writeUpdateVersionSeeds(const std::filesystem::path& dir);
 void writeLoadUnitSeeds(const std::filesystem::path& dir);
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
         {"read_program", writeReadProgramSeeds},
         {"read_graph_record", writeReadGraphRecordSeeds},
         {"create_object", writeCreateObjectSeeds},
+        {"native_calls", writeNativeCallSeeds},
         {"update_manifest", writeUpdateManifestSeeds},
         {"update_version", writeUpdateVersionSeeds},
         {"update_journal", writeUpdateJournalSeeds},

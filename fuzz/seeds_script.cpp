@@ -134,4 +134,37 @@ void writeReadProgramSeeds(const std::filesystem::path& dir) {
     write(dir / "empty_class.drm", sa::assembleBytes({empty}));
 }
 
+void writeNativeCallSeeds(const std::filesystem::path& dir) {
+    // Calls as the native_calls target reads them: the answers byte, then per
+    // call {class index, method, argument count, handler} followed by
+    // {kind, value} per argument and a target flag with its push. Class
+    // indices: 7 clock, 11 gamebase, 17 instance, 23 messagechannel,
+    // 26 multibody, 32 sound, 34 spline, 35 stickybool, 56 vessrabase,
+    // 59 an unknown class.
+    const auto call = [](std::vector<uint8_t>& out, uint8_t cls, uint8_t method, std::vector<uint8_t> args, uint8_t handler,
+                         bool onField) {
+        out.insert(out.end(), {cls, method, uint8_t(args.size() / 2), handler});
+        out.insert(out.end(), args.begin(), args.end());
+        out.push_back(onField ? 1 : 0);
+        if (onField) out.insert(out.end(), {1, 2}); // the field at 16
+    };
+    std::vector<uint8_t> game = {0x07};
+    call(game, 11, 5, {0, 4, 0, 1}, 0, false);
+    call(game, 11, 6, {0, 4, 0, 1}, 0, false);
+    call(game, 56, 37, {4, 0}, 0, false);
+    call(game, 56, 56, {0, 0}, 0, false);
+    call(game, 59, 3, {}, 0, false);
+    write(dir / "game.bin", game);
+    std::vector<uint8_t> fields = {0x05};
+    call(fields, 7, 9, {3, 4}, 0, true);
+    call(fields, 7, 0, {}, 0, true);
+    call(fields, 35, 0, {0, 5}, 0, true);
+    call(fields, 23, 2, {0, 1, 4, 1}, 1, true);
+    call(fields, 32, 1, {2, 0}, 0, true);
+    call(fields, 26, 79, {0, 0, 0, 0, 3, 1, 3, 8, 0, 1}, 2, true);
+    call(fields, 17, 25, {}, 0, true);
+    call(fields, 34, 8, {0, 1, 0, 2}, 0, true);
+    write(dir / "fields.bin", fields);
+}
+
 } // namespace qz::fuzzseeds

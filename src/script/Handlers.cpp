@@ -76,8 +76,6 @@ std::shared_ptr<vm::Machine> Runtime::makeMachine(int uid) {
     return m;
 }
 
-bool Runtime::callNative(int, vm::NativeContext&) { return false; }
-
 void Runtime::startHandler(int uid, int handler, std::span<const vm::Value> args) {
     const std::shared_ptr<vm::Instance> inst = instanceOf(uid);
     if (!inst || !inst->program || !codeHandler(inst->program->findHandler(inst->classId, handler))) return;

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "formats/level/Intro.h"
+#include "script/Callables.h"
 #include "script/GraphSet.h"
+#include "script/NativeState.h"
 #include "script/Object.h"
 #include "script/SaveCodec.h"
+#include "script/TickInput.h"
 #include "script/UnitRef.h"
 #include "script/vm/Machine.h"
 #include "script/vm/Program.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -35,6 +40,8 @@ namespace qz::script {
 /// object up again (findObject) after any call that may create, remove or
 /// reorder objects, since handlers run synchronously inside these calls.
 class Runtime {
+    friend struct Natives;
+
 public:
     /// One record of the event log.
     struct EventRecord {
@@ -82,6 +89,17 @@ public:
         nlohmann::json pendingStates = nlohmann::json::object(); ///< object states by decimal uid
         std::vector<SavedMachine> savedMachines;     ///< machines waiting for their instance
         std::vector<int32_t> restoreOrder;           ///< the object order of the save
+    };
+    /// A handler start queued for the next tick.
+    struct PendingStart {
+        int32_t uid = 0;
+        int16_t handler = 0;
+    };
+    /// One line segment of the trigger debug view.
+    struct DebugLine {
+        glm::vec3 from{0.0f};
+        glm::vec3 to{0.0f};
+        uint32_t colour = 0; ///< 0xAARRGGBB
     };
 
     /// Nested handler runs (natives, queued starts) are cut at this depth.
@@ -132,9 +150,24 @@ public:
     void finishRun(const std::shared_ptr<vm::Machine>& machine);
     std::shared_ptr<vm::Instance> globalInstance(const std::shared_ptr<const vm::Program>& program, unsigned classId);
     /// The native dispatcher of every machine (`callerUid`: the uid the machine
-    /// runs for). No native is answered yet: every call fails, so the machine
-    /// faults with "native <class> fn <method>".
+    /// runs for): answers the call from the runtime's own state or through an
+    /// installed callable. False makes the machine fail with
+    /// "native <class> fn <method>"; true with `context.block` set makes the
+    /// call wait and repeat when the machine next runs.
     bool callNative(int callerUid, vm::NativeContext& context);
+    /// The integer an argument or self stands for: a Number's number, an
+    /// Object's uid, a FieldRef's current field, else its default word, else 0.
+    int32_t memberValue(const vm::Value& value) const;
+    /// Element `k` of a value: for a FieldRef the field at slot + 4k, falling
+    /// back to the default `value` (k = 0) or `extra` (k > 0); for other kinds
+    /// element 0 is memberValue and no other exists. `found` tells whether a
+    /// field or default was there.
+    int32_t memberValue(const vm::Value& value, unsigned k, bool& found) const;
+    /// For a FieldRef: (index of the owning object's unit in the unit-name
+    /// table) << 16 | (the field's value & 0xffff), 0xffffffff when the
+    /// instance, its program, the value or the object is missing; for other
+    /// kinds the value's number.
+    uint32_t unitQualifiedId(const vm::Value& value);
     /// A script field changed: queues a notification of `handler` (5, 6, 7)
     /// unless {uid, slot} is being notified; false when it was not queued.
     bool queueMemberChange(int uid, int slot, int16_t handler, int value);
@@ -147,8 +180,27 @@ public:
     void takeGraphTransition(int uid, unsigned mask, float time);
     void advanceGraph(int uid);
 
+    // --- The tick, triggers, sensors and range watches ---
+    /// One world tick of the scripts; the World writes the tick length first.
+    void tick(const TickInput& input);
+    /// The objects' own trigger volumes and planes against the tracked objects.
+    void updateObjectTriggers();
+    /// The player sensors against the player's position (not raised).
+    void updatePlayerSensors(glm::vec3 playerPosition);
+    /// A jointed object's joint value was applied: stores it and sends the
+    /// range events of its watched ranges.
+    void updateRangeWatches(int uid, float value);
+    /// The outlines of every trigger shape for the debug view.
+    std::vector<DebugLine> triggerDebugLines() const;
+
+    // --- Poses and queries ---
+    /// The object's world-space bone matrices, or a single world matrix;
+    /// absent when it is drawn without a pose.
+    std::optional<std::vector<glm::mat4>> objectBoneMatrices(const Object& object) const;
     /// The ObjectBase flags of a model's file, 0 when it cannot be had; cached.
     uint32_t modelBaseFlags(const std::string& model);
+    /// The help hint the scripts select ("hint_" and two characters), or "".
+    std::string currentHintName() const;
 
     // --- Ordering, pending machines and saves ---
     void sortObjects();
@@ -161,6 +213,9 @@ public:
     bool stashObjectState(const std::vector<UnitRef>& units, Object& object);
 
     // --- Installed callables and World inputs ---
+    /// The slots the World and game sound bind; all empty at construction.
+    Callables& callables() { return callables_; }
+    const Callables& callables() const { return callables_; }
     void setSaveCodec(SaveCodec codec) { saves_ = std::move(codec); }
     void setCallListener(std::function<void(int caller, int target, short handler)> f) { callListener_ = std::move(f); }
     void setTickLength(double seconds) { dt_ = seconds; }
@@ -188,7 +243,24 @@ public:
     const std::shared_ptr<vm::Instance>& player() const { return player_; }
     uint32_t hiddenGroups() const { return hiddenGroups_; }
     uint32_t initialHiddenGroups() const { return initialHiddenGroups_; }
-    float playerFloat() const { return playerFloat_; }
+    float playerFloat() const { return game_.playerFloat; }
+    /// Game-wide values the natives store; the World, game sound and the front
+    /// end read them and take the request lists.
+    GameState& gameState() { return game_; }
+    const GameState& gameState() const { return game_; }
+    const std::vector<Message>& messages() const { return messages_; }
+    const std::set<std::string>& messageTexts() const { return messageTexts_; }
+    const std::map<uint64_t, Timer>& timers() const { return timers_; }
+    const std::map<uint64_t, Sensor>& sensors() const { return watches_; }
+    /// The marker map: instance uid to the object and marker it is drawn at.
+    const std::map<int32_t, Marker>& markers() const { return animatedUids_; }
+    const std::vector<int32_t>& birthRequests() const { return birthRequests_; }
+    /// Always empty: nothing in the game queues starts for the next tick.
+    const std::vector<PendingStart>& pendingStarts() const { return pendingStarts_; }
+    /// The names whose indices unit-qualified ids carry.
+    const std::vector<std::string>& unitNames() const { return unitNames_; }
+    /// The switch used in the last tick, 0 when none.
+    int32_t usedUid() const { return usedUid_; }
     uint32_t graphSeed() const { return graphSeed_; }
     uint64_t changeCount() const { return changeCount_; }
     uint64_t tick() const { return tick_; }
@@ -226,6 +298,19 @@ private:
     std::shared_ptr<const GraphSet> buildGraphSet(const std::string& model, bool graphOnly);
     void fireCreated(int uid);
     GraphState* graphOf(int uid);
+    /// Index of `unit` in the unit-name table, appended when new.
+    uint32_t unitNameIndex(const std::string& unit);
+    /// Resumes a suspended machine after the tick's wait; reports a fault.
+    void resume(int uid, const std::shared_ptr<vm::Machine>& machine);
+    void deliverMessages();
+    void expireTimers();
+    void resumeObjectless();
+    void stepObject(int uid);
+    void advancePath(int uid);
+    void runRangeHandler(int uid, int handler, std::span<const vm::Value> args);
+    void useAndTriggerPass(const TickInput& input);
+    void playerTriggerTest(int uid, glm::vec3 previous, glm::vec3 current);
+    void createRequested();
 
     std::vector<Object> objects_;
     /// The first index of each uid in objects_. Appends are indexed on the next
@@ -279,9 +364,25 @@ private:
 
     uint32_t hiddenGroups_ = 0;
     uint32_t initialHiddenGroups_ = 0;
-    std::set<std::string> playerFlags_;
-    float playerFloat_ = 1.0f;
 
+    // Natives and the tick.
+    GameState game_;
+    std::vector<PendingStart> pendingStarts_; ///< no producer: stays empty
+    std::vector<Message> messages_;
+    std::set<std::string> messageTexts_;      ///< keeps delivered texts alive for String values
+    std::map<uint64_t, Timer> timers_;
+    std::map<uint64_t, Sensor> watches_;
+    std::map<int32_t, Marker> animatedUids_;
+    std::vector<std::string> unitNames_;
+    std::vector<int32_t> birthRequests_;
+    /// The sound-start guard: {uid, slot} to the tick the sound was started.
+    std::map<std::pair<int32_t, uint32_t>, uint64_t> soundStarts_;
+    glm::vec3 lastPlayerPosition_{0.0f};
+    bool hasLastPlayerPosition_ = false;
+    bool interactHeld_ = false;
+    int32_t usedUid_ = 0;
+
+    Callables callables_;
     std::function<void(int, int, short)> callListener_;
     SaveCodec saves_;
 };

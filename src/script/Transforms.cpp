@@ -119,6 +119,13 @@ void Object::updateMotion() {
     motion = glm::inverse(placement) * pose;
 }
 
+float pathLength(const PathState& path) {
+    if (!path.data) return 0.0f;
+    if (path.data->mainTrack) return path.data->mainTrack->value4;
+    if (path.data->secondTrack) return path.data->secondTrack->value4;
+    return 0.0f;
+}
+
 std::optional<uint16_t> modifiableMember(const vm::Instance& instance) {
     if (!instance.program) return std::nullopt;
     for (const vm::ScriptClass* c : instance.program->chain(instance.classId))

@@ -26,6 +26,10 @@ bool triggerCrossed(const TriggerShape& shape, glm::vec3 centre, glm::vec3 angle
 /// component carries no meaning) or, with `rotation`, a quaternion x, y, z, w.
 glm::vec4 samplePathTrack(const formats::SplineTrack& track, bool rotation, float time);
 
+/// The length of a path in frames: the duration of its position track when
+/// present, else of its rotation track, else 0.
+float pathLength(const PathState& path);
+
 /// The slot of the instance's first member whose type class is named
 /// "modifiable", along its class chain.
 std::optional<uint16_t> modifiableMember(const vm::Instance& instance);

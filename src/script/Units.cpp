@@ -61,8 +61,8 @@ void Runtime::loadPlayerScript(const vrx::BigfileSet* archive) {
     archive_ = archive;
     player_.reset();
     hiddenGroups_ = initialHiddenGroups_ = 0;
-    playerFlags_.clear();
-    playerFloat_ = 1.0f;
+    game_.playerFlags.clear();
+    game_.playerFloat = 1.0f;
     if (!archive_) return;
     std::optional<std::vector<uint8_t>> bytes = archive_->read("pc-w\\vessra.drm");
     if (!bytes) return;

@@ -17,10 +17,10 @@ using Event = Runtime::EventRecord;
 
 constexpr int kNatives = 0; ///< class index of the natives class in the units below
 
-sa::ClassDef natives() { return scriptClass(200, "corebase", {sa::nativeFunction(5)}); }
+/// A class whose native the dispatcher does not know, so every call fails.
+sa::ClassDef natives() { return scriptClass(200, "nosuchnatives", {sa::nativeFunction(5)}); }
 
-/// Handler `number`: calls native 5 of corebase (which no dispatcher answers
-/// yet) after reading field `slot`.
+/// Handler `number`: calls the failing native after reading field `slot`.
 sa::FunctionDef failingHandler(int16_t number, int32_t slot) {
     return sa::handler(number, {sa::op(0x0F, slot), sa::op(0x66), sa::pointer(sa::function(0, kNatives)), sa::op(0x7B)});
 }
@@ -47,8 +47,8 @@ TEST(Events, NativesFailAndTheFaultIsPrintedOncePerMessage) {
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) game.rt.fireObjectEvent(1, game.object(1), true);
     const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed, "script: uid 1 (lamp) handler stopped: native corebase fn 0\n");
-    EXPECT_EQ(game.rt.faultCount(1, "native corebase fn 0"), 3u);
+    EXPECT_EQ(printed, "script: uid 1 (lamp) handler stopped: native nosuchnatives fn 0\n");
+    EXPECT_EQ(game.rt.faultCount(1, "native nosuchnatives fn 0"), 3u);
     EXPECT_EQ(game.rt.eventLog(), (std::vector<Event>{{1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}}));
     EXPECT_FALSE(game.object(1).machine->busy());
 }
@@ -72,7 +72,7 @@ TEST(Events, UnhandledEventsForwardAlongLinksAndOpenDoors) {
         g.rt.fireObjectEvent(5, g.object(3), true);
         testing::internal::GetCapturedStderr();
         logs.push_back(g.rt.eventLog());
-        EXPECT_EQ(g.rt.faultCount(3, "native corebase fn 0") + g.rt.faultCount(4, "native corebase fn 0"), 9u)
+        EXPECT_EQ(g.rt.faultCount(3, "native nosuchnatives fn 0") + g.rt.faultCount(4, "native nosuchnatives fn 0"), 9u)
             << "the first run and eight forwarded ones";
     }
     std::vector<Event> expected = {{5, 1, 1, 0}, {6, 1, 2, 0}, {5, 3, 3, 0}};

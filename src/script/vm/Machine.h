@@ -103,6 +103,8 @@ public:
     float wait() const { return wait_; }
     void setWait(float seconds) { wait_ = seconds; }
     const std::string& error() const { return error_; }
+    /// Forgets the last fault text (before a suspended machine is resumed).
+    void clearError() { error_.clear(); }
     /// The uid whose other machines the runtime is asked to stop, if any.
     std::optional<int> stopOthers() const { return stopOthers_ ? std::optional<int>(stopOthersUid_) : std::nullopt; }
     void clearStopOthers() { stopOthers_ = false; }

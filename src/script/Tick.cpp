@@ -1,0 +1,229 @@
+// The runtime's step of one world tick, in its fixed order: queued starts,
+// messages, clocks, sensors, the fade, suspended machines, the per-object
+// work, the player's uses and triggers, the objects' triggers and deferred
+// creation.
+#include "script/Runtime.h"
+
+#include "script/Transforms.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qz::script {
+namespace {
+
+constexpr int16_t kMessageHandler = 0;
+constexpr unsigned kClockEvent = 25;
+constexpr int16_t kRangeEntered = 40;
+constexpr int16_t kRangeLeft = 41;
+
+/// Whether an instance listens on `channel` for a message from `sender`:
+/// one of its "messagechannel" fields holds the channel and its receive mode
+/// (the field's default; none: others only) admits the sender.
+bool receives(const vm::Instance& inst, int32_t channel, int32_t sender) {
+    if (!inst.program) return false;
+    for (const vm::ScriptClass* c : inst.program->chain(inst.classId))
+        for (const Member& m : c->fields) {
+            if (std::strcmp(inst.program->className(m.typeId), "messagechannel") != 0) continue;
+            const auto it = inst.fields.find(m.slot);
+            if (it == inst.fields.end() || int32_t(it->second) != channel) continue;
+            const bool own = inst.uid == sender;
+            const bool admitted = !m.hasValue ? !own : m.value == 3 ? own : (m.value == 1 || m.value == 2) && !own;
+            if (admitted) return true;
+        }
+    return false;
+}
+
+bool within(float t, const PathState::Range& r) { return t >= float(r.start) && t <= float(r.end); }
+
+} // namespace
+
+void Runtime::tick(const TickInput& input) {
+    eventLog_.clear();
+    ++tick_;
+    saved_.restoreOrder.clear();
+    for (const PendingStart& s : std::exchange(pendingStarts_, {})) startHandler(s.uid, s.handler, {});
+    deliverMessages();
+    expireTimers();
+    updatePlayerSensors(input.playerPosition);
+    Fade& fade = game_.fade;
+    fade.current = fade.target > fade.current ? std::min(fade.current + fade.step, fade.target)
+                                              : std::max(fade.current - fade.step, fade.target);
+    resumeObjectless();
+    std::vector<int32_t> uids;
+    uids.reserve(objects_.size());
+    for (const Object& o : objects_) uids.push_back(o.uid);
+    for (const int32_t uid : uids) stepObject(uid);
+    useAndTriggerPass(input);
+    updateObjectTriggers();
+    createRequested();
+    lastPlayerPosition_ = input.playerPosition;
+    hasLastPlayerPosition_ = true;
+    interactHeld_ = input.interact;
+}
+
+void Runtime::deliverMessages() {
+    for (const Message& message : std::exchange(messages_, {})) {
+        std::vector<int32_t> receivers;
+        const auto add = [&](const std::shared_ptr<vm::Instance>& inst) {
+            if (!inst || !receives(*inst, message.channel, message.sender)) return;
+            if (std::find(receivers.begin(), receivers.end(), inst->uid) == receivers.end()) receivers.push_back(inst->uid);
+        };
+        for (const Object& o : objects_) add(o.instance);
+        for (const auto& [key, inst] : globalInstances_) add(inst);
+        add(player_);
+        const std::string& text = *messageTexts_.insert(message.text).first;
+        vm::Value args[3] = {vm::Value::makeNumber(message.channel), vm::Value::makeNumber(message.value), {}};
+        args[2].kind = vm::ValueKind::String;
+        args[2].text = &text;
+        for (const int32_t uid : receivers) startHandler(uid, kMessageHandler, args);
+    }
+}
+
+void Runtime::expireTimers() {
+    std::vector<uint64_t> fired;
+    for (auto& [key, timer] : timers_) {
+        if (timer.kind != Timer::Running) continue;
+        timer.elapsed += float(dt_);
+        if (timer.elapsed >= timer.duration && !timer.fired) {
+            timer.fired = true;
+            fired.push_back(key);
+        }
+    }
+    for (const uint64_t key : fired) {
+        const vm::Value arg = vm::Value::makeFieldRef(keyUid(key), keySlot(key));
+        sendEvent(keyUid(key), "corebase", kClockEvent, std::span(&arg, 1));
+    }
+}
+
+void Runtime::resume(int uid, const std::shared_ptr<vm::Machine>& machine) {
+    const std::shared_ptr<vm::Machine> held = machine;
+    if (held->busy()) {
+        held->clearError();
+        held->setWait(std::max(0.0f, held->wait() - float(std::max(0.0, dt_))));
+        if (held->wait() <= 0.0f && runGuarded(uid, faultName(uid))) {
+            NestedRun nested(*this);
+            held->setSteps(0);
+            if (held->run() == vm::Machine::kFaulted) reportHandlerFault(uid, faultName(uid), held->error());
+        }
+    }
+    finishRun(held);
+}
+
+void Runtime::resumeObjectless() {
+    for (size_t i = 0; i < objectlessMachines_.size(); ++i) {
+        const UidMachine entry = objectlessMachines_[i];
+        if (instanceOf(entry.uid)) resume(entry.uid, entry.machine);
+    }
+    std::erase_if(objectlessMachines_, [&](const UidMachine& e) { return !e.machine->busy() || !instanceOf(e.uid); });
+}
+
+void Runtime::stepObject(int uid) {
+    Object* o = findObject(uid);
+    if (!o) return;
+    if (o->path && o->path->playing) advancePath(uid);
+    if ((o = findObject(uid)) && o->graph) advanceGraph(uid);
+    for (size_t i = 0; (o = findObject(uid)) && i < o->machines.size(); ++i) {
+        const std::shared_ptr<vm::Machine> m = o->machines[i];
+        resume(uid, m);
+    }
+    if (!(o = findObject(uid))) return;
+    std::erase_if(o->machines, [](const std::shared_ptr<vm::Machine>& m) { return !m->busy(); });
+    if (o->machine && o->machine->busy()) {
+        const std::shared_ptr<vm::Machine> m = o->machine;
+        resume(uid, m);
+        if (!(o = findObject(uid))) return;
+    }
+    if (o->startPending && (!o->machine || !o->machine->busy())) fireObjectEvent(8, *o, true);
+}
+
+void Runtime::advancePath(int uid) {
+    Object* o = findObject(uid);
+    PathState& p = *o->path;
+    const float t0 = p.time;
+    const float length = pathLength(p);
+    float t = float(double(t0) + p.direction * dt_ * 30.0);
+    const float s = float(p.stopFrame);
+    const bool stopReached = p.direction > 0 ? (t0 <= s && s <= t) : (t <= s && s <= t0);
+    const auto stop = [&](float at) {
+        t = at;
+        p.playing = false;
+    };
+    if (p.stopAt && stopReached) {
+        t = s;
+        p.playing = p.stopAt = false;
+    } else {
+        const float lo = p.ranged ? std::min(length, std::max(float(p.rangeStart), 0.0f)) : 0.0f;
+        const float hi = p.ranged ? std::min(length, float(p.rangeEnd)) : length;
+        const bool wraps = p.mode == 2 || (p.mode == 3 && p.repeats > 0);
+        if (lo > hi) {
+            if (t != lo) {
+                t = lo;
+                if (p.mode == 4) p.direction = -p.direction;
+                else p.playing = false;
+            }
+        } else if (t > hi) {
+            if (wraps && hi > lo) {
+                if (p.mode == 3) --p.repeats;
+                t = lo + std::fmod(t - hi, hi - lo);
+            } else if (p.mode == 4) {
+                p.direction = -p.direction;
+                t = hi;
+            } else {
+                stop(hi);
+            }
+        } else if (t < lo) {
+            if (wraps && hi > lo) {
+                if (p.mode == 3) --p.repeats;
+                t = hi - std::fmod(lo - t, hi - lo);
+            } else if (p.mode == 4) {
+                p.direction = -p.direction;
+                t = lo;
+            } else {
+                stop(lo);
+            }
+        }
+    }
+    p.time = t;
+    o->updateMotion();
+
+    const std::vector<PathState::Range> ranges = p.ranges;
+    for (const PathState::Range& r : ranges) {
+        const bool before = within(t0, r), now = within(t, r);
+        if (before == now) continue;
+        o = findObject(uid);
+        if (!o || !o->instance || !o->path) continue;
+        const vm::Value args[3] = {vm::Value::makeNumber(0), vm::Value::makeNumber(r.value),
+                                   vm::Value::makeNumber(o->path->direction)};
+        runRangeHandler(uid, now ? kRangeEntered : kRangeLeft, args);
+    }
+}
+
+void Runtime::runRangeHandler(int uid, int handler, std::span<const vm::Value> args) {
+    Object* o = findObject(uid);
+    if (!runGuarded(uid, o->name)) return;
+    NestedRun nested(*this);
+    if (o->machine && o->machine->busy()) o->machines.push_back(o->machine);
+    const std::shared_ptr<vm::Machine> m = makeMachine(uid);
+    o->machine = m;
+    const std::shared_ptr<vm::Instance> inst = o->instance;
+    const std::string name = o->name;
+    if (!m->start(*inst, handler, args.data(), args.size())) reportHandlerFault(uid, name, m->error());
+    finishRun(m);
+}
+
+void Runtime::createRequested() {
+    while (!birthRequests_.empty()) {
+        const int32_t uid = birthRequests_.front();
+        birthRequests_.erase(birthRequests_.begin());
+        const auto d = deferred_.find(uid);
+        if (d == deferred_.end() || std::find(born_.begin(), born_.end(), uid) != born_.end()) continue;
+        born_.push_back(uid);
+        const DeferredIntro entry = d->second;
+        if (callables_.onBirth) callables_.onBirth(uid);
+        createObject(entry.unit, entry.program, entry.intro, true);
+        ++changeCount_;
+    }
+}
+
+} // namespace qz::script

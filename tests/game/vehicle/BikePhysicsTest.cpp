@@ -192,6 +192,7 @@ TEST(LoadBikePhysics, RejectsBadData) {
         // The last tuning field ends past a section that holds nothing after it.
         {[](BikeVehicleRecord& v) {
              v.tuningSize = 0x1F8;
+             v.tuning.erase(0x1F8);
              v.wheels.clear();
          },
          "motorcycle data: read past section end"},

@@ -162,8 +162,12 @@ const std::array<std::string_view, 26> kPlayerActionClipNames{
 };
 
 const std::array<std::string_view, 21> kMotorcycleClipNames{
-    ": ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ", ",
-    ", ", ", ", ", ",
+    "motorcycle_mount_cycle", "motorcycle_dismount_cycle", "motorcycle_idle_foot_down", "motorcycle_ride_slow",
+    "motorcycle_ride_fast", "motorcycle_accelerate_loop", "motorcycle_braking", "motorcycle_lean_left",
+    "motorcycle_lean_right", "motorcycle_reverse_left", "motorcycle_reverse_right", "motorcycle_jump",
+    "motorcycle_jump_inair", "motorcycle_jump_land", "motorcycle_hard_brake", "motorcycle_air_tilt_left",
+    "motorcycle_air_tilt_right", "motorcycle_power_skid_left", "motorcycle_power_skid_right",
+    "motorcycle_donut_left", "motorcycle_donut_right",
 };
 
 } // namespace qz::game

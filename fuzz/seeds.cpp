@@ -42,6 +42,9 @@ void writeUpdateJournalSeeds(const std::filesystem::path& dir);
 void writeUpdateDesktopEntrySeeds(const std::filesystem::path& dir);
 void writeUpdateHexKeySeeds(const std::filesystem::path& dir);
 void writeLoadObjectPhysicsSeeds(const std::filesystem::path& dir);
+void writeLoadBikePhysicsSeeds(const std::filesystem::path& dir);
+void writeLoadOutfitSeeds(const std::filesystem::path& dir);
+void writeLoadObjectDrmSeeds(const std::filesystem::path& dir);
 void writeParseViewerCommandLineSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
@@ -90,6 +93,9 @@ int main(int argc, char** argv) {
         {"update_desktop_entry", writeUpdateDesktopEntrySeeds},
         {"update_hex_key", writeUpdateHexKeySeeds},
         {"load_object_physics", writeLoadObjectPhysicsSeeds},
+        {"load_bike_physics", writeLoadBikePhysicsSeeds},
+        {"load_outfit", writeLoadOutfitSeeds},
+        {"load_object_drm", writeLoadObjectDrmSeeds},
         {"parse_viewer_command_line", writeParseViewerCommandLineSeeds},
         {nullptr, nullptr},
     };

@@ -75,7 +75,7 @@ void writeLoadBikePhysicsSeeds(const std::filesystem::path& dir) {
 
 void writeLoadOutfitSeeds(const std::filesystem::path& dir) {
     DrmFile file;
-    file.sections = {skeleton(90), hair()};
+    file.sections = {skeleton(90), hairSection(hair())};
     writeFile(dir / "skeleton-and-hair", writeDrm(file));
     file.sections = {skeleton(12)};
     writeFile(dir / "small-skeleton", writeDrm(file));

@@ -7,6 +7,7 @@
 #include "game/anim/AnimFiles.h"
 #include "support/ErrorText.h"
 #include "support/Hair.h"
+#include "support/Ragdoll.h"
 
 #include <glm/gtx/euler_angles.hpp>
 #include <gtest/gtest.h>
@@ -177,6 +178,32 @@ TEST(LoadOutfit, AFailureLeavesEveryMemberAsItWas) {
     }
     const vrx::Drm empty = vrx::parseDrm(testkit::writeDrm(testkit::DrmFile{}));
     EXPECT_EQ(runtimeErrorOf([&] { lib.loadOutfit(empty); }), "outfit DRM: no skeleton");
+    EXPECT_EQ(lib.skeleton.bones.size(), 20u);
+}
+
+/// A player model object of 20 bones with a ragdoll of the given bones.
+vrx::Drm ragdollOutfit(std::vector<testkit::RagdollBoneRecord> bones) {
+    testkit::GameObjectFile object;
+    object.sections.push_back(testkit::skeletonSection(10, 77, 20));
+    testkit::DrmFile file = testkit::gameObjectDrm(object);
+    testkit::addRagdoll(file.sections[testkit::kGameBaseSection], {70.0f, 2.0f, std::move(bones)});
+    return vrx::parseDrm(testkit::writeDrm(file));
+}
+
+TEST(LoadOutfit, KeepsARagdollOnlyWhenItsBonesLieInTheSkeleton) {
+    AnimLibrary lib;
+    lib.loadOutfit(ragdollOutfit({{.start = 0, .end = 19}, {.fallback = 7, .start = -1, .end = 3, .parent = 0}}));
+    ASSERT_TRUE(lib.ragdoll);
+    ASSERT_EQ(lib.ragdoll->bones.size(), 2u);
+    EXPECT_EQ(lib.ragdoll->bones[1].startBone, 7); // a negative start falls back
+    EXPECT_EQ(lib.ragdoll->bones[1].radius, 10.0f);
+
+    lib.loadOutfit(ragdollOutfit({{.start = 0, .end = 20}}));
+    EXPECT_FALSE(lib.ragdoll);
+    lib.loadOutfit(ragdollOutfit({{.start = 0, .end = 5}}));
+    ASSERT_TRUE(lib.ragdoll);
+    lib.loadOutfit(ragdollOutfit({{.fallback = -1, .start = -1, .end = 5}}));
+    EXPECT_FALSE(lib.ragdoll);
     EXPECT_EQ(lib.skeleton.bones.size(), 20u);
 }
 

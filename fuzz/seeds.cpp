@@ -49,6 +49,9 @@ void writeUpdateJournalSeeds(const std::filesystem::path& dir);
 void writeUpdateDesktopEntrySeeds(const std::filesystem::path& dir);
 void writeUpdateHexKeySeeds(const std::filesystem::path& dir);
 void writeLoadObjectPhysicsSeeds(const std::filesystem::path& dir);
+void writeLoadBikePhysicsSeeds(const std::filesystem::path& dir);
+void writeLoadOutfitSeeds(const std::filesystem::path& dir);
+void writeLoadObjectDrmSeeds(const std::filesystem::path& dir);
 void writeParseViewerCommandLineSeeds(const std::filesystem::path& dir);
 void writeLoadRagdollSeeds(const std::filesystem::path& dir);
 void writeRestorePhysicsStateSeeds(const std::filesystem::path& dir);
@@ -102,6 +105,9 @@ int main(int argc, char** argv) {
         {"update_desktop_entry", writeUpdateDesktopEntrySeeds},
         {"update_hex_key", writeUpdateHexKeySeeds},
         {"load_object_physics", writeLoadObjectPhysicsSeeds},
+        {"load_bike_physics", writeLoadBikePhysicsSeeds},
+        {"load_outfit", writeLoadOutfitSeeds},
+        {"load_object_drm", writeLoadObjectDrmSeeds},
         {"parse_viewer_command_line", writeParseViewerCommandLineSeeds},
         {"load_ragdoll", writeLoadRagdollSeeds},
         {"restore_physics_state", writeRestorePhysicsStateSeeds},

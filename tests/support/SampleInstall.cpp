@@ -7,6 +7,7 @@
 #include "support/LocalText.h"
 #include "support/ObjectData.h"
 #include "support/RawImage.h"
+#include "support/SampleAnim.h"
 #include "support/SampleAudio.h"
 #include "support/SampleCine.h"
 #include "support/SampleUnit.h"
@@ -38,10 +39,10 @@ LightRecord sampleLight(uint32_t kind) {
 }
 
 void addObjects(SampleInstall& install) {
-    install.bigfile.push_back({sample::kObjectList,
-                               bytesOf(writeObjectList({{sample::kCrateId, "Sample_Crate"},
-                                                        {sample::kLampId, "Sample_Lamp"},
-                                                        {sample::kRunnerId, "Sample_Runner"}}))});
+    std::vector<std::pair<unsigned, std::string>> objects = {
+        {sample::kCrateId, "Sample_Crate"}, {sample::kLampId, "Sample_Lamp"}, {sample::kRunnerId, "Sample_Runner"}};
+    for (auto& projectile : sampleProjectiles()) objects.push_back(std::move(projectile));
+    install.bigfile.push_back({sample::kObjectList, bytesOf(writeObjectList(objects))});
 
     ObjectData crate;
     crate.objectId = 1;
@@ -150,6 +151,7 @@ SampleInstall makeSampleInstall() {
     addImages(install);
     addUiFiles(install); // PDA and binocular art, loading pictures
     addFxSamples(install);
+    addAnimLibraryFiles(install); // the player, weapons and motorcycle of the animation library
     // Audio: a stream, a sound bank, wave sections and a music piece.
     addSampleAudio(install);
     // Cinematics and movies: a cinematic stream, the global animation data

@@ -3,6 +3,7 @@
 #include "formats/SectionString.h"
 
 #include <bit>
+#include <limits>
 
 namespace qz::game {
 
@@ -54,6 +55,30 @@ std::optional<float> fieldF32(const vrx::Drm::Section& section, uint64_t offset)
 std::string fieldText(const vrx::Drm& drm, uint32_t section, uint32_t offset) {
     if (section >= drm.sections.size() || offset >= drm.sections[section].data.size) return {};
     return formats::readSectionString(drm, section, offset);
+}
+
+SectionFields::SectionFields(const vrx::Drm& drm, unsigned section, uint64_t base)
+    : drm_(&drm), section_(section), base_(base),
+      pointers_(std::make_shared<const std::unordered_map<uint32_t, vrx::Pointer>>(drm.relocations(section))) {}
+
+SectionFields SectionFields::at(uint64_t base) const {
+    SectionFields view = *this;
+    view.base_ = base;
+    return view;
+}
+
+std::optional<vrx::Pointer> SectionFields::pointer(uint64_t k) const {
+    const uint64_t slot = base_ + k;
+    if (slot > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    const auto found = pointers_->find(uint32_t(slot));
+    if (found == pointers_->end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<uint32_t> SectionFields::samePointer(uint64_t k) const {
+    const std::optional<vrx::Pointer> p = pointer(k);
+    if (!p || p->section != section_) return std::nullopt;
+    return p->offset;
 }
 
 } // namespace qz::game

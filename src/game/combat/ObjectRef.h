@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/combat/ObjectFields.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
 
@@ -24,6 +25,8 @@ struct ObjectRef {
 
     const vrx::Drm::Section& base() const { return drm.sections[baseSection]; }
     const vrx::Drm::Section& recordSection() const { return drm.sections[record.section]; }
+    /// Field reads at offsets from the record's start.
+    SectionFields recordFields() const { return SectionFields(drm, record.section, record.offset); }
 };
 
 /// Reads and parses "pc-w\" + name + ".drm" and finds its record
@@ -34,7 +37,8 @@ std::optional<ObjectRef> loadObjectDrm(const vrx::BigfileSet& bigfiles, std::str
 /// Finds the object in a parsed section file. Empty when the first object
 /// section (type 11; later ones are not consulted) is shorter than 4 bytes,
 /// no dtpdata section has the id of its first word, or that section has no
-/// relocated pointer at byte 200. Never throws for such data.
+/// relocated pointer at byte 200. A malformed relocation block throws
+/// vrx::FormatError.
 std::optional<ObjectRef> objectRecordOf(vrx::Drm drm);
 
 /// One animation event: its id, value and frame (frames of 1/30 s).

@@ -110,6 +110,12 @@ struct ObjectPhysics {
     /// The model-space matrix of the first marker with this id on an existing
     /// segment: its segment's matrix times (translation, rotation Rx Ry Rz).
     std::optional<glm::mat4> markerTransform(int id) const;
+
+    /// The model-space matrix of segment `index`; the identity for a
+    /// negative index or one past the last segment.
+    glm::mat4 segmentMatrixOrIdentity(int index) const {
+        return index >= 0 && size_t(index) < segments.size() ? segments[size_t(index)] : glm::mat4(1.0f);
+    }
 };
 
 /// Reads physics model number `model` (0 for the object's own model) of the

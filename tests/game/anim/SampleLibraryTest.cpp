@@ -1,0 +1,57 @@
+#include "game/anim/AnimLibrary.h"
+#include "game/anim/ClipNames.h"
+#include "game/anim/WeaponClipLists.h"
+
+#include "support/Archive.h"
+#include "support/SampleAnimNames.h"
+#include "support/SampleInstall.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::game {
+namespace {
+
+// The clip-name lists against the test kit's own, written from the naming
+// tables apart from the library's code.
+TEST(ClipNameLists, AgreeWithTheSampleFiles) {
+    std::vector<std::string_view> player(kPlayerClipNames.begin(), kPlayerClipNames.end());
+    player.insert(player.end(), kPlayerActionClipNames.begin(), kPlayerActionClipNames.end());
+    EXPECT_EQ(player, testkit::sample::kPlayerClips);
+    EXPECT_EQ(std::vector<std::string_view>(kMotorcycleClipNames.begin(), kMotorcycleClipNames.end()),
+              testkit::sample::kMotorcycleClips);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(std::vector<std::string_view>(weaponClipLists()[i].begin(), weaponClipLists()[i].end()),
+                  testkit::sample::kWeaponClips[i])
+            << i;
+}
+
+TEST(LoadAnimLibrary, LoadsTheSampleInstall) {
+    const testkit::TempDir dir;
+    testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
+    const vrx::BigfileSet archives(dir.path(), 1);
+    const AnimLibrary lib = loadAnimLibrary(archives, "vessra");
+
+    EXPECT_TRUE(lib.findClip("motorcycle:motorcycle_donut_right"));
+    EXPECT_TRUE(lib.weaponClip(2, "combat_shotgun_pump"));
+    EXPECT_EQ(lib.skeleton.bones.size(), 90u);
+    EXPECT_EQ(lib.markers.size(), 9u);
+
+    // The sample's weapon files hold the built-in tuning: every record read
+    // from them matches it but for what only the files carry.
+    for (size_t i = 0; i < 7; ++i) {
+        WeaponData loaded = lib.weapons[i];
+        loaded.clipEvents.clear();
+        WeaponData builtIn = builtInWeaponData()[i];
+        EXPECT_NEAR(loaded.fireInterval, builtIn.fireInterval, 1e-6f) << i;
+        loaded.fireInterval = builtIn.fireInterval;
+        EXPECT_EQ(loaded, builtIn) << i;
+    }
+
+    EXPECT_EQ(lib.bike.wheels.size(), 2u);
+    EXPECT_FLOAT_EQ(lib.bike.topSpeed, 5006.705078125f);
+    EXPECT_EQ(lib.bike.rearWheel, glm::vec3(0, 240, 100)); // bone 8 of the 9-bone chain
+    EXPECT_EQ(lib.bike.vehicle.physics, lib.bike.physicsModel.get());
+}
+
+} // namespace
+} // namespace qz::game

@@ -41,7 +41,7 @@ TEST(WorldBindings, UnfilledAnswersAreNotHandledAndMessagesAreNeverRefused) {
     unsigned out = 123;
     const std::vector<script::vm::Value> args{script::vm::Value::makeNumber(1)};
     const std::vector<int> ints{1};
-    const script::Member field;
+    const script::Member field{};
     EXPECT_FALSE(s.multibody(1, 4, args, out));
     EXPECT_FALSE(s.uber(1, 0, 0, 0, args, out));
     EXPECT_FALSE(s.terrain(1, 2, 3, 3, args, out));

@@ -284,5 +284,29 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     EXPECT_EQ(world->bikes[5].unit, "b");
 }
 
+TEST(WorldSeams, RestoringEnemiesSyncsThemOnlyWithUnitsLoaded) {
+    std::vector<std::string> calls;
+    const auto watch = [&](World& world) {
+        world.enemies.load = [&](const nlohmann::json& state) { calls.push_back("load " + state.dump()); };
+        world.enemies.syncUnits = [&](const std::vector<UnitRef>& list) {
+            std::string names = "sync";
+            for (const UnitRef& u : list) names += " " + u.unit + (u.preloaded ? "*" : "");
+            calls.push_back(names);
+        };
+    };
+    World bare{collision::CollisionMesh{}, &kAnims, Spawn{}, Tuning{}};
+    watch(bare);
+    bare.restoreEnemies({{"dead", {1}}});
+    EXPECT_EQ(calls, (std::vector<std::string>{"load {\"dead\":[1]}"}));
+
+    calls.clear();
+    FakeUnits units;
+    const auto world = worldAt(units, "a");
+    watch(*world);
+    world->restoreEnemies(nlohmann::json::object());
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "load {}", "sync a b l1_cine_ship_sinking* l3_mansion_exterior_afterburn* l6_ship_ombrel_room*"}));
+}
+
 } // namespace
 } // namespace qz::game

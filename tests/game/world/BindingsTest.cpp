@@ -130,15 +130,15 @@ TEST(WorldBindings, EachSlotHandsItsArgumentsToTheWorldsAnswerAndReturnsIt) {
         outs.push_back(out);
     };
     unsigned out = 0;
-    answered(s.multibody(3, 78, args, out), out);
-    answered(s.uber(3, 1, 2, 6, args, out), out);
-    answered(s.terrain(3, 0xBEEF, 21, 2, args, out), out);
-    answered(s.light(3, 4, 1, args, out), out);
-    answered(s.health(2, args, out), out);
-    answered(s.feedback(true, uint64_t(3) << 32 | 12, field, 99, 7, args, out), out);
-    answered(s.markup("l2_a", 700, 0, args, out), out);
-    answered(s.enemies(3, "generatorbase", 6, args, out), out);
-    answered(s.water(3, "watervolumebase", 1, ints, out), out);
+    { const bool handled = s.multibody(3, 78, args, out); answered(handled, out); } // the call first, then its out-value
+    { const bool handled = s.uber(3, 1, 2, 6, args, out); answered(handled, out); } // the call first, then its out-value
+    { const bool handled = s.terrain(3, 0xBEEF, 21, 2, args, out); answered(handled, out); } // the call first, then its out-value
+    { const bool handled = s.light(3, 4, 1, args, out); answered(handled, out); } // the call first, then its out-value
+    { const bool handled = s.health(2, args, out); answered(handled, out); } // the call first, then its out-value
+    { const bool handled = s.feedback(true, uint64_t(3) << 32 | 12, field, 99, 7, args, out); answered(handled, out); } // the call first, then its out-value
+    { const bool handled = s.markup("l2_a", 700, 0, args, out); answered(handled, out); } // the call first, then its out-value
+    { const bool handled = s.enemies(3, "generatorbase", 6, args, out); answered(handled, out); } // the call first, then its out-value
+    { const bool handled = s.water(3, "watervolumebase", 1, ints, out); answered(handled, out); } // the call first, then its out-value
     EXPECT_TRUE(s.weapons(3, 0));
     EXPECT_TRUE(w.enemies.isScriptUid(3));
     s.onBirth(3);

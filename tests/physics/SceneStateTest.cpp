@@ -128,10 +128,15 @@ TEST(SceneState, FailedRestoresKeepNothing) {
     const char nanBytes[4] = {char(nanBits), char(nanBits >> 8), char(nanBits >> 16), char(nanBits >> 24)};
     nanOffset.replace(bodiesEnd + 4 + 4 + h.joints[0].first.size(), 4, std::string(nanBytes, 4));
     ASSERT_TRUE(std::isnan(readHeader(nanOffset).joints[0].second));
+    // The last body named with the first body's identifier.
+    std::string sharedId = good;
+    sharedId.replace(bodiesEnd - 4, 4, good.substr(firstId, 4));
+    ASSERT_EQ(readHeader(sharedId).bodies.back().second, h.bodies[0].second);
     const Case cases[] = {{"version 2", version2},
                           {"a joint offset that is not a number", nanOffset},
                           {"header ends inside the joints", good.substr(0, jointsAt)},
                           {"index 4096", outOfRange},
+                          {"two bodies with one identifier", sharedId},
                           {"the invalid identifier", invalid},
                           {"nothing", ""}};
     for (const Case& c : cases) {
@@ -171,6 +176,34 @@ TEST(SceneState, RebuiltBodiesGetTheirIdsBack) {
     // A name the saved scene did not have gets a fresh index: not a reserved one.
     const BodyId extra = Access::addProbe(fresh, {.name = "x", .gravityFactor = 0});
     for (const auto& [name, id] : before.bodies) EXPECT_NE(extra.value, id);
+}
+
+TEST(SceneState, ASavedIdentifierAnotherBodyHoldsStillGetsItsBody) {
+    PhysicsWorld world;
+    Scene source;
+    PhysicsWorld::addHinges(source);
+    world.run(source, 0, 3);
+    const std::string saved = source.saveState();
+    const Header before = readHeader(saved);
+    ASSERT_EQ(before.bodies[0].second, 0u);
+
+    // The probe takes index 0 before the restore; the body saved there is
+    // made on a free index, nothing goes missing, and the state is dropped.
+    Scene scene;
+    Access::addProbe(scene, {.name = "x", .position = {0, 0, 3000}, .gravityFactor = 0});
+    ASSERT_TRUE(scene.restoreState(saved));
+    PhysicsWorld::addHinges(scene);
+    world.sync(scene, 3);
+    testing::internal::CaptureStderr();
+    scene.step(0.0f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "physics: saved scene not rebuilt alike (1 bodies missing), state not restored\n");
+    const Header after = readHeader(scene.saveState());
+    ASSERT_EQ(after.bodies.size(), before.bodies.size());
+    for (size_t i = 0; i < after.bodies.size(); ++i) {
+        EXPECT_EQ(after.bodies[i].first, before.bodies[i].first);
+        EXPECT_NE(after.bodies[i].second, 0u) << after.bodies[i].first << " is not on the probe's index";
+    }
 }
 
 TEST(SceneState, ASceneNotRebuiltAlikeIsReported) {

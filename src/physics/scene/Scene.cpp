@@ -35,14 +35,25 @@ Scene::Impl::~Impl() {
 
 BodyId Scene::Impl::createBody(const BodySettings& settings, const std::string& name, bool activate) {
     BodyId id;
+    const auto inUse = [&](uint32_t index) { return index < usedIndices_.size() && usedIndices_[index]; };
+    const auto freeIndex = [&] {
+        uint32_t index = 0;
+        while (inUse(index) || reservedIndices_.count(index)) ++index;
+        return BodyId::make(index, 0);
+    };
     if (const auto saved = savedIds_.find(name); saved != savedIds_.end()) {
         id = saved->second;
         reservedIndices_.erase(id.index());
         savedIds_.erase(saved);
+        // A saved identifier another body holds (one made before the
+        // restore): the body is still made, on a free index, and the saved
+        // state no longer fits the scene.
+        if (inUse(id.index())) {
+            ++unplacedIds_;
+            id = freeIndex();
+        }
     } else {
-        uint32_t index = 0;
-        while ((index < usedIndices_.size() && usedIndices_[index]) || reservedIndices_.count(index)) ++index;
-        id = BodyId::make(index, 0);
+        id = freeIndex();
     }
     if (id.index() >= kMaxBodies || (id.index() < usedIndices_.size() && usedIndices_[id.index()])) return BodyId{};
     if (!bodies_.create(settings, id, activate)) return BodyId{};

@@ -249,6 +249,9 @@ public:
     std::vector<bool> usedIndices_;
     std::map<std::string, BodyId> savedIds_;
     std::set<uint32_t> reservedIndices_;
+    /// Bodies rebuilt since the restore whose saved identifier was held by
+    /// another body; any makes the pending state unfit to apply.
+    size_t unplacedIds_ = 0;
     std::map<std::string, float> savedJointOffsets_;
     std::vector<DrivenBody> joints3Bodies_;
     std::vector<LoosePiece> pieces_;

@@ -201,6 +201,7 @@ bool Scene::restoreState(std::string_view state) {
     impl.savedIds_.clear();
     impl.reservedIndices_.clear();
     impl.savedJointOffsets_.clear();
+    impl.unplacedIds_ = 0;
 
     StateReader in(state);
     const uint32_t version = in.u32();
@@ -216,7 +217,8 @@ bool Scene::restoreState(std::string_view state) {
         std::string n = name();
         const BodyId id{in.u32()};
         if (in.failed()) break;
-        if (id.value & kOutOfRangeBits) {
+        // An index out of range, or one named twice: the state is damaged.
+        if ((id.value & kOutOfRangeBits) || impl.reservedIndices_.count(id.index())) {
             impl.savedIds_.clear();
             impl.reservedIndices_.clear();
             return false;
@@ -256,9 +258,9 @@ void Scene::Impl::applyPendingState() {
     if (!pendingState_) return;
     // Names left over, or all back but another number of constraints: the
     // scene was not rebuilt alike (the count is then 0).
-    if (!savedIds_.empty() || constraintOrder().size() != pendingConstraintCount_)
+    if (!savedIds_.empty() || unplacedIds_ > 0 || constraintOrder().size() != pendingConstraintCount_)
         std::fprintf(stderr, "physics: saved scene not rebuilt alike (%zu bodies missing), state not restored\n",
-                     savedIds_.size());
+                     savedIds_.size() + unplacedIds_);
     else if (!applyRecording(*pendingState_))
         std::fprintf(stderr, "physics: recorded state did not apply\n");
     pendingState_.reset();
@@ -266,6 +268,7 @@ void Scene::Impl::applyPendingState() {
     savedIds_.clear();
     reservedIndices_.clear();
     savedJointOffsets_.clear();
+    unplacedIds_ = 0;
 }
 
 bool Scene::Impl::applyRecording(std::string_view recording) {

@@ -12,6 +12,13 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# lld links the large sanitizer-instrumented test programs in about half the
+# time of the default linker.
+find_program(QZ_LLD ld.lld)
+if(QZ_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(QZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)

@@ -2,12 +2,6 @@
 
 namespace qz::game {
 
-std::optional<int> weaponFromName(std::string_view name) {
-    for (int i = 0; i < kWeaponCount; ++i)
-        if (kWeaponList[i].shortName == name) return i;
-    return std::nullopt;
-}
-
 std::optional<int> weaponFromObjectName(std::string_view objectName) {
     if (objectName == "wp_akrifle") return 5;
     for (const int i : {1, 2, 3, 5, 6})

@@ -1,5 +1,10 @@
 #pragma once
 
+// weaponFromName: the index whose short name (the table's shortName column)
+// equals a text byte for byte; used for "--weapon", fixtures and the combat
+// state reader.
+#include "settings/WeaponName.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -50,11 +55,6 @@ inline constexpr std::array<WeaponInfo, kWeaponCount> kWeaponList{{
     {"wp_tranq", "tranquilizer", true, "combat_rifle_fire_UL", 19.0f / 30.0f, 0.8f, 19.0f / 30.0f,
      "combat_rifle_equip", "combat_rifle_unequip", "combat_tranqgun_reload", "combat_rifle_", 0.1f},
 }};
-
-/// The index whose short name equals `name` byte for byte (no case folding,
-/// no trimming); empty for any other text. Used for "--weapon", fixtures and
-/// the combat state reader.
-std::optional<int> weaponFromName(std::string_view name);
 
 /// The index of the weapon that a pickup object of this name gives:
 /// "wp_akrifle" is the rifle (5); otherwise the object names of the uzi,

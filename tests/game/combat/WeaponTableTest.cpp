@@ -55,6 +55,8 @@ TEST(WeaponTable, NamesGiveIndices) {
         {"wp_tranq", std::nullopt, 6},
         {"WP_UZI", std::nullopt, std::nullopt},
     };
+    // The one name rule agrees with the table's short-name column.
+    for (int i = 0; i < kWeaponCount; ++i) EXPECT_EQ(weaponFromName(kWeaponList[i].shortName), i);
     for (const auto& c : cases) {
         EXPECT_EQ(weaponFromName(c.text), c.byName) << c.text;
         EXPECT_EQ(weaponFromObjectName(c.text), c.byObject) << c.text;

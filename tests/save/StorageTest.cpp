@@ -273,8 +273,8 @@ std::vector<std::string> fileCalls(const fs::path& log, const fs::path& dir) {
 TEST(SaveStorage, FileCallsRunInTheirOrderUnderStrace) {
     testkit::TempDir dir;
     const fs::path log = dir / "strace.log";
-    const fs::path work = dir / "w";
-    fs::create_directory(work);
+    fs::create_directory(dir / "w");
+    const fs::path work = fs::canonical(dir / "w"); // strace shows descriptors by their real paths
     const std::string command = "strace -f -qq -y -o '" + log.string() +
                                 "' -e trace=openat,write,fsync,link,linkat,rename,renameat,renameat2 '" +
                                 QZ_SAVE_WRITE_PROBE + "' '" + (work / "s.qzsave").string() + "' >/dev/null 2>&1";

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const nlohmann::json ref = parseBoundedJson(std::string_view(reinterpret_cast<const char*>(data), size));
         checkIndex(*world, resolveMarkupRef(*world, ref));
         if (ref.is_array() && ref.size() == 2 && ref[0].is_string() && ref[1].is_number())
-            checkIndex(*world, resolveMarkup(*world, ref[0].get<std::string>(), ref[1].get<int>(), "ledge"));
+            checkIndex(*world, resolveMarkup(*world, ref[0].get<std::string>(), readInt32(ref[1]), "ledge"));
     } catch (const SaveError&) {
     } catch (const nlohmann::json::exception&) {
     }

@@ -27,7 +27,8 @@ std::string bodyIn(const std::string& unit, int chapter, bool treasureHunt = fal
 
 /// Sets the last-write time of `path` to a fixed instant plus `seconds`.
 void setTime(const fs::path& path, int seconds) {
-    fs::last_write_time(path, fs::file_time_type(std::chrono::seconds(1700000000)) + std::chrono::seconds(seconds));
+    const std::chrono::sys_seconds instant{std::chrono::seconds(1700000000 + seconds)}; // November 2023
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(instant));
 }
 
 /// Writes slot `name` of `dir` with its last-write time at `seconds`.

@@ -64,7 +64,9 @@ TEST(SaveJson, MarkupReferencesRoundTrip) {
     };
     for (const auto& [index, ref] : cases) {
         EXPECT_EQ(markupRefJson(w.world, index), ref) << index;
-        if (!ref.is_null()) EXPECT_EQ(resolveMarkupRef(w.world, ref), index) << ref.dump();
+        if (!ref.is_null()) {
+            EXPECT_EQ(resolveMarkupRef(w.world, ref), index) << ref.dump();
+        }
     }
     EXPECT_EQ(resolveMarkupRef(w.world, nullptr), -1);
     EXPECT_EQ(resolveMarkupRef(w.world, json::parse(R"(["l2_b", 1.9])")), 3); // a number converts

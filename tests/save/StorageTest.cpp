@@ -73,7 +73,7 @@ TEST(SaveStorage, SlotNames) {
     EXPECT_EQ(slotPath("savegame-12", "/s"), fs::path("/s/savegame-12.qzsave"));
     const std::string name32 = "aZ09_-" + std::string(26, 'x');
     EXPECT_EQ(slotPath(name32, "/s"), fs::path("/s/" + name32 + ".qzsave"));
-    for (const std::string bad : {name32 + "x", std::string(), std::string("a.b"), std::string("a b"),
+    for (const std::string& bad : {name32 + "x", std::string(), std::string("a.b"), std::string("a b"),
                                   std::string("a/b"), std::string("caf\xc3\xa9"), std::string("..")})
         EXPECT_EQ(saveError([&] { (void)slotPath(bad, "/s"); }), "bad save slot name '" + bad + "'") << bad;
 }
@@ -217,7 +217,9 @@ TEST(SaveStorage, KilledWriterLeavesOldOrNewNeverNeither) {
             ASSERT_TRUE(killAfter(slot, newFile, c.step)) << n;
             EXPECT_EQ(parseSaveFile(slot).unit, c.replacing) << n; // the slot itself is whole
             EXPECT_EQ(readSaveWithBackup(slot).unit, c.replacing) << n;
-            if (c.step >= AtomicWriteStep::backedUp) EXPECT_EQ(parseSaveFile(withSuffix(slot, ".bak")).unit, "old") << n;
+            if (c.step >= AtomicWriteStep::backedUp) {
+                EXPECT_EQ(parseSaveFile(withSuffix(slot, ".bak")).unit, "old") << n;
+            }
         }
         {
             testkit::TempDir dir;
@@ -225,8 +227,11 @@ TEST(SaveStorage, KilledWriterLeavesOldOrNewNeverNeither) {
             // Without a target there is no backup step; the child then finishes.
             const bool stopped = killAfter(slot, newFile, c.step);
             EXPECT_EQ(stopped, c.step != AtomicWriteStep::linked && c.step != AtomicWriteStep::backedUp) << n;
-            if (c.first) EXPECT_EQ(readSaveWithBackup(slot).unit, c.first) << n;
-            else EXPECT_FALSE(fs::exists(slot)) << n;
+            if (c.first) {
+                EXPECT_EQ(readSaveWithBackup(slot).unit, c.first) << n;
+            } else {
+                EXPECT_FALSE(fs::exists(slot)) << n;
+            }
         }
     }
 }
@@ -275,7 +280,9 @@ TEST(SaveStorage, FileCallsRunInTheirOrderUnderStrace) {
     const fs::path log = dir / "strace.log";
     fs::create_directory(dir / "w");
     const fs::path work = fs::canonical(dir / "w"); // strace shows descriptors by their real paths
-    const std::string command = "strace -f -qq -y -o '" + log.string() +
+    // LeakSanitizer cannot run under ptrace; the probe is checked for leaks
+    // by the other tests.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -o '" + log.string() +
                                 "' -e trace=openat,write,fsync,link,linkat,rename,renameat,renameat2 '" +
                                 QZ_SAVE_WRITE_PROBE + "' '" + (work / "s.qzsave").string() + "' >/dev/null 2>&1";
     if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";

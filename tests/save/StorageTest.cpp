@@ -240,7 +240,7 @@ TEST(SaveStorage, KilledWriterLeavesOldOrNewNeverNeither) {
 
 /// The calls of `log` that name a file of `dir`, one token line each:
 /// "openat <file> W|R|D", "write <file>", "fsync <file>", "link <a> <b>",
-/// "rename <a> <b>"; the directory itself is "<dir>".
+/// "rename <a> <b>", "unlink <file>"; the directory itself is "<dir>".
 std::vector<std::string> fileCalls(const fs::path& log, const fs::path& dir) {
     std::vector<std::string> calls;
     std::ifstream in(log);
@@ -267,6 +267,8 @@ std::vector<std::string> fileCalls(const fs::path& log, const fs::path& dir) {
             token = "link " + names[0] + " " + names[1];
         } else if (call.rfind("rename", 0) == 0) {
             token = "rename " + names[0] + " " + names[1];
+        } else if (call == "unlink" || call == "unlinkat") {
+            token = "unlink " + names[0];
         } else {
             continue;
         }
@@ -283,7 +285,7 @@ TEST(SaveStorage, FileCallsRunInTheirOrderUnderStrace) {
     // LeakSanitizer cannot run under ptrace; the probe is checked for leaks
     // by the other tests.
     const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -o '" + log.string() +
-                                "' -e trace=openat,write,fsync,link,linkat,rename,renameat,renameat2 '" +
+                                "' -e trace=openat,write,fsync,link,linkat,rename,renameat,renameat2,unlink,unlinkat '" +
                                 QZ_SAVE_WRITE_PROBE + "' '" + (work / "s.qzsave").string() + "' >/dev/null 2>&1";
     if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -294,6 +296,7 @@ TEST(SaveStorage, FileCallsRunInTheirOrderUnderStrace) {
                                           "write s.qzsave.tmp",
                                           "openat s.qzsave.tmp R",
                                           "fsync s.qzsave.tmp",
+                                          "unlink s.qzsave.bak.tmp", // a leftover, absent here
                                           "link s.qzsave s.qzsave.bak.tmp",
                                           "rename s.qzsave.bak.tmp s.qzsave.bak",
                                           "rename s.qzsave.tmp s.qzsave",

@@ -57,6 +57,10 @@ void writeLoadRagdollSeeds(const std::filesystem::path& dir);
 void writeRestorePhysicsStateSeeds(const std::filesystem::path& dir);
 void writeLauncherScanSummarySeeds(const std::filesystem::path& dir);
 void writeCollectAllShadersSeeds(const std::filesystem::path& dir);
+void writeParseSaveFileSeeds(const std::filesystem::path& dir);
+void writeReadProfileSeeds(const std::filesystem::path& dir);
+void writeReadVec3Seeds(const std::filesystem::path& dir);
+void writeResolveMarkupRefSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -119,6 +123,10 @@ int main(int argc, char** argv) {
         {"cine_stream", writeCineStreamSeeds},
         {"movie_subtitles", writeMovieSubtitlesSeeds},
         {"global_anim_info", writeGlobalAnimInfoSeeds},
+        {"parse_save_file", writeParseSaveFileSeeds},
+        {"read_profile", writeReadProfileSeeds},
+        {"read_vec3", writeReadVec3Seeds},
+        {"resolve_markup_ref", writeResolveMarkupRefSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

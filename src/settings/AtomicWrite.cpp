@@ -1,5 +1,7 @@
 #include "settings/AtomicWrite.h"
 
+#include "settings/PosixFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
@@ -9,39 +11,6 @@
 
 namespace qz::app {
 namespace {
-
-/// Owns one open file descriptor.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-    /// Closes now; false when the close reports an error.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(size_t(n));
-    }
-    return true;
-}
 
 /// Creates `path` (which must not exist), writes `text`, syncs and closes
 /// it; `created` tells whether the file was made.

@@ -2,6 +2,8 @@
 // directory from HOME or, when HOME cannot be trusted, the password database.
 #include "settings/XdgDirs.h"
 
+#include "support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,24 +15,7 @@
 namespace qz::app {
 namespace {
 
-/// Sets (or, with none, unsets) an environment variable for the life of the
-/// object, restoring it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testkit::ScopedEnv;
 
 std::filesystem::path databaseHome() { return ::getpwuid(::getuid())->pw_dir; }
 

@@ -18,4 +18,16 @@ std::string formatErrorOf(F&& f) {
     return "no error";
 }
 
+/// The message of the `Error` that `f` throws, or "no error" when it
+/// returns normally. Other exceptions pass through and fail the test.
+template <typename Error, typename F>
+std::string errorTextOf(F&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
 } // namespace qz::testkit

@@ -34,6 +34,17 @@ inline constexpr int kCrouch = 20;
 inline constexpr int kUse = 38;
 } // namespace player_state
 
+/// One of the four buttons the movement code tracks (jump, interact, drop,
+/// grapple).
+struct ButtonState {
+    bool down = false;     ///< the button's action is set in this tick
+    bool changed = false;  ///< `down` differs from the previous tick
+    float heldTime = 0.0f; ///< seconds since `down` last changed
+    float buffer = 0.0f;   ///< seconds a press stays buffered, counting down to 0
+
+    friend bool operator==(const ButtonState&, const ButtonState&) = default;
+};
+
 /// The player's copyable per-tick state; a default-constructed one is the
 /// state a unit entry resets to. Positions world space, angles radians.
 struct PlayerState {
@@ -56,6 +67,20 @@ struct PlayerState {
     float swing = 0.0f;
     float rappel = 0.0f;
     bool carryLock = false;    ///< must not take a carrier's momentum
+    double clipTime = 0.0;     ///< seconds into `clip`
+    float clipSpeed = 1.0f;    ///< playback rate of `clip`
+    bool clipLoop = true;      ///< `clip` loops
+    int attachSegment = 0;     ///< segment of the `markupHang` item (points i and i + 1)
+    float attachParam = 0.0f;  ///< distance along that segment
+    float attachDir = 1.0f;    ///< side or travel sign on the item, +1 or -1
+    bool runningJump = false;  ///< the pending jump is a running jump
+    float grabCooldown = 0.0f; ///< seconds during which no grab is tried
+    float bodyPitch = 0.0f;    ///< pitch of the player model
+    float fallStartZ = 0.0f;   ///< z where the current fall or jump started
+    ButtonState jumpButton;
+    ButtonState interactButton;
+    ButtonState dropButton;
+    ButtonState grappleButton;
 
     friend bool operator==(const PlayerState&, const PlayerState&) = default;
 };

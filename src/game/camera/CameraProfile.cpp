@@ -10,7 +10,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kHalfPi = kPi / 2.0f;
 constexpr float k55 = 0.9599311f;
 
-constexpr CameraProfileChoice row(int32_t id, float y, float z, float lat, float fwd, float vert, float yawRange,
+CameraProfileChoice row(int32_t id, float y, float z, float lat, float fwd, float vert, float yawRange,
                                   float pitchMin, float pitchMax, float distance, CameraSweep sweep, bool rangeRay,
                                   int32_t yawBehaviour, int32_t pitchBehaviour) {
     return {id, {{0.0f, y, z}, lat, fwd, vert, yawRange, pitchMin, pitchMax}, distance, sweep, rangeRay,

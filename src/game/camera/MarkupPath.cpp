@@ -1,5 +1,6 @@
 #include "game/camera/MarkupPath.h"
 
+#include "game/camera/Hermite.h"
 #include "game/camera/Limit.h"
 
 #include <glm/geometric.hpp>
@@ -79,10 +80,7 @@ glm::vec3 evaluateCameraPath(const formats::MarkupCamera& camera, float t) {
     const float s = std::clamp(t, 0.0f, 1.0f) * float(n - 1);
     const size_t g = std::min(size_t(std::floor(s)), n - 2);
     const float u = std::min(s - float(g), 1.0f);
-    const float u2 = u * u;
-    const float u3 = u2 * u;
-    return p[g] * (2.0f * u3 - 3.0f * u2 + 1.0f) + tangentAt(camera, g) * (u3 - 2.0f * u2 + u) +
-           p[g + 1] * (3.0f * u2 - 2.0f * u3) + tangentAt(camera, g + 1) * (u3 - u2);
+    return hermitePoint(p[g], tangentAt(camera, g), tangentAt(camera, g + 1), p[g + 1], u);
 }
 
 float nearestPathParameter(const formats::MarkupCamera& camera, glm::vec3 focus) {

@@ -25,13 +25,6 @@ float ease(const std::array<uint16_t, 64>& e, float u) {
 
 } // namespace
 
-glm::vec3 hermitePoint(glm::vec3 p0, glm::vec3 t0, glm::vec3 t1, glm::vec3 p1, float u) {
-    const float u2 = u * u;
-    const float u3 = u2 * u;
-    return p0 * (2.0f * u3 - 3.0f * u2 + 1.0f) + t0 * (u3 - 2.0f * u2 + u) + t1 * (u3 - u2) +
-           p1 * (3.0f * u2 - 2.0f * u3);
-}
-
 glm::vec3 SplinePathState::keyPosition(uint64_t k, glm::vec3 playerPosition) const {
     const formats::CameraSplineSegment& key = track->segments[size_t(k)];
     return key.flag ? playerPosition : key.start + origin;

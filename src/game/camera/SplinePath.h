@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/level/CameraSpline.h"
+#include "game/camera/Hermite.h"
 
 #include <glm/vec3.hpp>
 
@@ -20,9 +21,6 @@ namespace qz::game {
 // rotation = `rotation` (x, y, z, w; the camera looks along its +Z, its up
 // is its -Y), time = `value` seconds, ease = `table`, at-player = `flag`.
 // Of an event: argument = `bits`, a = `asFloat`, b = `extra`.
-
-/// The path point of the cubic Hermite from p0 (tangent t0) to p1 (tangent t1) at u.
-glm::vec3 hermitePoint(glm::vec3 p0, glm::vec3 t0, glm::vec3 t1, glm::vec3 p1, float u);
 
 /// Where a spline follower's events go: chains and ends of the path, field
 /// of view changes of the target.

@@ -6,6 +6,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <cmath>
+
 namespace qz::game {
 namespace {
 

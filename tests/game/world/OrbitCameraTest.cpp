@@ -8,7 +8,7 @@ namespace {
 using namespace camtest;
 
 constexpr float kDefaultDistance = 1264.22f;
-constexpr glm::vec3 kRaise{0.0f, 0.0f, 142.23f + 320.3f}; // default offset + the no-pose height
+const glm::vec3 kRaise{0.0f, 0.0f, 142.23f + 320.3f}; // default offset + the no-pose height
 
 TEST(OrbitPlacement, FirstPlacementTakesTheProfileAtOnce) {
     CameraWorld w;

@@ -53,7 +53,7 @@ TEST(StartSplineCamera, RefusesUnknownUnitsIndicesAndRecordsWithoutKeys) {
 TEST(SplineCamera, FliesThePathInWorldSpaceAndCutsOnStart) {
     SplineWorld w({straight()});
     World& world = w.world;
-    ASSERT_TRUE(world.cameraCommand(0, "room", 0, 5));
+    ASSERT_TRUE(world.script.callables().camera(0, "room", 0, 5)); // the scripts' camera command
     EXPECT_TRUE(world.cameraCut);
     EXPECT_EQ(world.blendOut, 0.0f);
     EXPECT_TRUE(world.cameraCommand(2, "", 8, 0));

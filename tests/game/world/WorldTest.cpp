@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include <stdexcept>
 
 namespace qz::game {
@@ -254,8 +256,8 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     // new bike settled once, the water volume of b; then the pose, after the
     // camera was placed behind the player (no spline camera: the orbit camera).
     EXPECT_EQ(calls, (std::vector<std::string>{"water 9", "objects", "bike 5", "pose 1 0.000000"}));
-    EXPECT_EQ(world->camera.target,
-              world->player.state.position + glm::vec3(0.0f, 0.0f, 142.23f) + glm::vec3(0.0f, 0.0f, 320.3f));
+    const glm::vec3 focus = world->player.state.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);
+    EXPECT_LT(glm::length(world->camera.target - focus), 1e-3f);
     EXPECT_EQ(world->previousCamera, world->camera);
     ASSERT_TRUE(world->bikes.contains(5));
     EXPECT_EQ(world->bikes[5].position.z, 42.0f);

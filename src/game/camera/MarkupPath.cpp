@@ -34,8 +34,7 @@ float factorWeight(const formats::MarkupCamera& camera, float dt, float averageS
     return w;
 }
 
-bool applies(const formats::MarkupItem& item, int32_t profileId) {
-    const auto& table = markupCameraProfiles();
+bool applies(const std::map<uint8_t, std::vector<int32_t>>& table, const formats::MarkupItem& item, int32_t profileId) {
     const auto entry = table.find(item.kind);
     return entry != table.end() && std::find(entry->second.begin(), entry->second.end(), profileId) != entry->second.end();
 }
@@ -131,9 +130,12 @@ float cameraPathParameter(const formats::MarkupItem& item, int32_t segment, floa
 
 MarkupCameraResult markupCameraStep(OrbitCamera& orbit, float& yaw, float& pitch,
                                     std::span<const formats::MarkupItem> markups, const MarkupCameraInput& in) {
+    // The table is looked up on every call, so the first tick builds it.
+    const auto& table = markupCameraProfiles();
     const bool inside = in.markupIndex >= 0 && size_t(in.markupIndex) < markups.size();
     const formats::MarkupItem* item = inside ? &markups[size_t(in.markupIndex)] : nullptr;
-    if (!item || in.riding || !item->camera || !applies(*item, in.profileId) || item->camera->firstPoints.empty()) {
+    if (!item || in.riding || !item->camera || !applies(table, *item, in.profileId) ||
+        item->camera->firstPoints.empty()) {
         orbit.anchorMarkup = -1;
         return {};
     }

@@ -62,7 +62,7 @@ TEST(CameraProfiles, StatesPickTheirRowsAndManualAimWins) {
     EXPECT_TRUE(cameraProfileFor(0, false).rangeRay);
     EXPECT_TRUE(cameraProfileFor(23, false).rangeRay);
     EXPECT_FALSE(cameraProfileFor(26, false).rangeRay);
-    EXPECT_EQ(cameraProfileFor(19, false).profile.lagLateral, 0.0f);
+    EXPECT_EQ(cameraProfileFor(42, false).profile.lagLateral, 0.0f); // under water: no lag
 }
 
 TEST(CameraProfiles, OffsetsAndLagsBlendByAAndAngleLimitsByB) {

@@ -49,6 +49,10 @@ struct CameraWorld {
         u.cameraRecords = room.records;
         world.units = {u};
         world.rebuildCollision();
+        // The constructor placed the camera at the spawn before the room
+        // existed; start from the unplaced camera, so that place() is the
+        // first placement (the one that snaps the focus).
+        world.orbitCamera = OrbitCamera{};
         for (Triangle t : room.triangles) {
             for (glm::vec3& p : t) p += room.offset;
             triangles.push_back(t);

@@ -256,8 +256,11 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     // new bike settled once, the water volume of b; then the pose, after the
     // camera was placed behind the player (no spline camera: the orbit camera).
     EXPECT_EQ(calls, (std::vector<std::string>{"water 9", "objects", "bike 5", "pose 1 0.000000"}));
-    const glm::vec3 focus = world->player.state.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);
-    EXPECT_LT(glm::length(world->camera.target - focus), 1e-3f);
+    // The camera was placed at a's spawn already: the focus trails the
+    // player's raised position by at most the lag allowances of a tick of 0 s.
+    const glm::vec3 raised = world->player.state.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);
+    EXPECT_EQ(world->camera.target, world->orbitCamera.focus);
+    EXPECT_LE(glm::length(world->camera.target - raised), glm::length(glm::vec3(3.16f, 126.42f, 252.84f)) + 1e-3f);
     EXPECT_EQ(world->previousCamera, world->camera);
     ASSERT_TRUE(world->bikes.contains(5));
     EXPECT_EQ(world->bikes[5].position.z, 42.0f);

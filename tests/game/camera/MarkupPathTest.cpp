@@ -1,5 +1,7 @@
 #include "game/camera/MarkupPath.h"
 
+#include "CameraTestKit.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -10,13 +12,9 @@
 namespace qz::game {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using camtest::expectVec;
 
-void expectVec(glm::vec3 a, glm::vec3 b, float tolerance = 1e-3f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
+constexpr float kPi = std::numbers::pi_v<float>;
 
 formats::MarkupCamera threePointPath() {
     formats::MarkupCamera c;
@@ -30,16 +28,16 @@ formats::MarkupCamera threePointPath() {
 // piecewise Hermite.
 TEST(EvaluateCameraPath, PiecewiseHermiteAgainstTheReference) {
     const formats::MarkupCamera c = threePointPath();
-    expectVec(evaluateCameraPath(c, 0.0f), {0, 0, 0});
-    expectVec(evaluateCameraPath(c, 0.1f), {35.2f, 25.6f, 0.0f});
-    expectVec(evaluateCameraPath(c, 0.5f), {400, 0, 0});
-    expectVec(evaluateCameraPath(c, 0.75f), {425, 175, 50});
-    expectVec(evaluateCameraPath(c, 1.0f), {400, 400, 100});
-    expectVec(evaluateCameraPath(c, 3.0f), {400, 400, 100}); // t is clamped
-    expectVec(evaluateCameraPath(c, -1.0f), {0, 0, 0});
+    expectVec(evaluateCameraPath(c, 0.0f), {0, 0, 0}, 1e-3f);
+    expectVec(evaluateCameraPath(c, 0.1f), {35.2f, 25.6f, 0.0f}, 1e-3f);
+    expectVec(evaluateCameraPath(c, 0.5f), {400, 0, 0}, 1e-3f);
+    expectVec(evaluateCameraPath(c, 0.75f), {425, 175, 50}, 1e-3f);
+    expectVec(evaluateCameraPath(c, 1.0f), {400, 400, 100}, 1e-3f);
+    expectVec(evaluateCameraPath(c, 3.0f), {400, 400, 100}, 1e-3f); // t is clamped
+    expectVec(evaluateCameraPath(c, -1.0f), {0, 0, 0}, 1e-3f);
     formats::MarkupCamera one;
     one.firstPoints = {{7, 8, 9}};
-    expectVec(evaluateCameraPath(one, 0.6f), {7, 8, 9});
+    expectVec(evaluateCameraPath(one, 0.6f), {7, 8, 9}, 1e-3f);
     EXPECT_EQ(nearestPathParameter(one, {100, 0, 0}), 0.0f);
 }
 
@@ -160,12 +158,12 @@ TEST(MarkupCameraStep, AnchorSmoothsOnOneItemAndJumpsBetweenItems) {
     OrbitCamera orbit;
     float yaw = 0.0f, pitch = 0.0f;
     markupCameraStep(orbit, yaw, pitch, l.items, hanging(0, 500.0f));
-    expectVec(orbit.anchor, {500, -800, 300});
+    expectVec(orbit.anchor, {500, -800, 300}, 1e-3f);
     // A quarter of the way per 1/60 s towards the moved path point.
     markupCameraStep(orbit, yaw, pitch, l.items, hanging(0, 900.0f));
-    expectVec(orbit.anchor, {500.0f + 0.25f * 400.0f, -800, 300});
+    expectVec(orbit.anchor, {500.0f + 0.25f * 400.0f, -800, 300}, 1e-3f);
     markupCameraStep(orbit, yaw, pitch, l.items, hanging(1, 900.0f));
-    expectVec(orbit.anchor, {900, 800, 300});
+    expectVec(orbit.anchor, {900, 800, 300}, 1e-3f);
     // Without recentring (R = 0) nothing turned.
     EXPECT_EQ(yaw, 0.0f);
     EXPECT_EQ(pitch, 0.0f);

@@ -2,6 +2,8 @@
 
 #include "SphereSweepReference.h"
 
+#include "CameraTestKit.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -10,6 +12,8 @@
 
 namespace qz::game {
 namespace {
+
+using camtest::expectVec;
 
 using testref::addQuad;
 using testref::clearance;
@@ -23,12 +27,6 @@ std::vector<Triangle> wallAt(float depth, float half = 5000.0f) {
     std::vector<Triangle> t;
     addQuad(t, {-depth, -half, -half}, {0.0f, 2.0f * half, 0.0f}, {0.0f, 0.0f, 2.0f * half});
     return t;
-}
-
-void expectVec(glm::vec3 a, glm::vec3 b, float tolerance = 0.01f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 TEST(CameraSphereClip, PullsInToTheContactButKeepsItsMinimum) {
@@ -48,10 +46,10 @@ TEST(CameraSphereClip, PullsInToTheContactButKeepsItsMinimum) {
     for (const Case& c : cases) {
         const collision::CollisionMesh mesh = meshFrom(wallAt(c.wall));
         const glm::vec3 got = cameraSphereClip(mesh, f, {-c.wanted, 0.0f, 0.0f});
-        expectVec(got, {-c.expected, 0.0f, 0.0f});
+        expectVec(got, {-c.expected, 0.0f, 0.0f}, 0.01f);
     }
     // An empty mesh never clips.
-    expectVec(cameraSphereClip(collision::CollisionMesh{}, f, {0, 0, -700}), {0, 0, -700});
+    expectVec(cameraSphereClip(collision::CollisionMesh{}, f, {0, 0, -700}), {0, 0, -700}, 0.01f);
 }
 
 TEST(FindClearRotation, BisectsToTheSmallestFreeTurn) {
@@ -88,7 +86,7 @@ TEST(ResolveObstruction, FullSweepTakesAFreeRotationWhenItIsCloser) {
     const glm::vec3 other = resolveObstruction(mesh, f, p, {-900.0f, -300.0f, 0.0f}, CameraSweep::Full);
     EXPECT_LT(other.y, 0.0f);
     // The sphere kind only clips.
-    expectVec(resolveObstruction(mesh, f, p, {}, CameraSweep::Sphere), {-(500.0f - kR), 0.0f, 0.0f});
+    expectVec(resolveObstruction(mesh, f, p, {}, CameraSweep::Sphere), {-(500.0f - kR), 0.0f, 0.0f}, 0.01f);
 }
 
 TEST(ResolveObstruction, ContactsThatNoRotationClears) {
@@ -96,7 +94,7 @@ TEST(ResolveObstruction, ContactsThatNoRotationClears) {
     // A wall right at the focus: the thin ray along the wanted direction.
     {
         const collision::CollisionMesh mesh = meshFrom(wallAt(5.0f));
-        expectVec(resolveObstruction(mesh, f, {-1000, 0, 0}, {-900, 10, 0}, CameraSweep::Full), {-5, 0, 0});
+        expectVec(resolveObstruction(mesh, f, {-1000, 0, 0}, {-900, 10, 0}, CameraSweep::Full), {-5, 0, 0}, 0.01f);
     }
     // Straight above the focus under a ceiling: both yaw turns keep it
     // vertical, the horizontal axis is degenerate: the contact point.
@@ -104,17 +102,17 @@ TEST(ResolveObstruction, ContactsThatNoRotationClears) {
         std::vector<Triangle> ceiling;
         addQuad(ceiling, {-5000, -5000, 500}, {10000, 0, 0}, {0, 10000, 0});
         const collision::CollisionMesh mesh = meshFrom(ceiling);
-        expectVec(resolveObstruction(mesh, f, {0, 0, 1000}, {0, 0, 900}, CameraSweep::Full), {0, 0, 500 - kR});
+        expectVec(resolveObstruction(mesh, f, {0, 0, 1000}, {0, 0, 900}, CameraSweep::Full), {0, 0, 500 - kR}, 0.01f);
     }
     // A wide wall: every rotation is blocked as well, the contact stays.
     {
         const collision::CollisionMesh mesh = meshFrom(wallAt(500.0f));
-        expectVec(resolveObstruction(mesh, f, {-1000, 0, 0}, {-900, 10, 0}, CameraSweep::Full), {-(500 - kR), 0, 0});
+        expectVec(resolveObstruction(mesh, f, {-1000, 0, 0}, {-900, 10, 0}, CameraSweep::Full), {-(500 - kR), 0, 0}, 0.01f);
     }
     // Less than 10 units lost: no rotation is tried.
     {
         const collision::CollisionMesh mesh = meshFrom(wallAt(1000.0f + kR - 5.0f, 200.0f));
-        expectVec(resolveObstruction(mesh, f, {-1000, 0, 0}, {-900, 10, 0}, CameraSweep::Full), {-(1000 - 5), 0, 0});
+        expectVec(resolveObstruction(mesh, f, {-1000, 0, 0}, {-900, 10, 0}, CameraSweep::Full), {-(1000 - 5), 0, 0}, 0.01f);
     }
 }
 

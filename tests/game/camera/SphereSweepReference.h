@@ -5,6 +5,7 @@
 // path and the exact point-triangle distance in double precision.
 
 #include "collision/CollisionMesh.h"
+#include "support/CollisionMeshes.h"
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
@@ -61,15 +62,6 @@ inline void addQuad(std::vector<Triangle>& out, glm::vec3 corner, glm::vec3 u, g
 }
 
 /// A collision mesh of the triangles (categories 0xFF, group 0), hierarchy built.
-inline collision::CollisionMesh meshFrom(const std::vector<Triangle>& triangles) {
-    collision::CollisionMesh mesh;
-    for (const Triangle& t : triangles) {
-        const uint32_t first = uint32_t(mesh.vertices.size());
-        mesh.vertices.insert(mesh.vertices.end(), t.begin(), t.end());
-        mesh.faces.push_back({first, first + 1, first + 2, 0, 0xFF, 0, 0, 0});
-    }
-    mesh.buildBih();
-    return mesh;
-}
+inline collision::CollisionMesh meshFrom(const std::vector<Triangle>& triangles) { return testkit::meshOf(triangles); }
 
 } // namespace qz::game::testref

@@ -1,5 +1,7 @@
 #include "game/camera/SplinePath.h"
 
+#include "CameraTestKit.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -9,19 +11,8 @@
 namespace qz::game {
 namespace {
 
-void expectVec(glm::vec3 a, glm::vec3 b, float tolerance = 1e-3f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-formats::CameraSplineSegment key(glm::vec3 position, glm::vec3 tangent, float time) {
-    formats::CameraSplineSegment k;
-    k.start = position;
-    k.end = tangent;
-    k.value = time;
-    return k;
-}
+using camtest::expectVec;
+using camtest::key;
 
 formats::SegmentTrack threeKeys(uint32_t mode) {
     formats::SegmentTrack t;
@@ -52,9 +43,9 @@ TEST(SplinePath, ConstantSpeedLengthsAndHermitePoints) {
     EXPECT_NEAR(s.segmentLengths[0], 180.21301, 2e-3);
     EXPECT_NEAR(s.segmentLengths[1], 157.60434, 2e-3);
     EXPECT_NEAR(s.totalLength, 180.21301 + 157.60434, 4e-3);
-    expectVec(s.position, {10, 20, 30});
-    expectVec(hermitePoint({0, 0, 0}, {300, 0, 0}, {0, 300, 0}, {100, 100, 0}, 0.25f), {57.8125f, 1.5625f, 0.0f});
-    expectVec(hermitePoint({0, 0, 0}, {300, 0, 0}, {0, 300, 0}, {100, 100, 0}, 0.8f), {99.2f, 51.2f, 0.0f});
+    expectVec(s.position, {10, 20, 30}, 1e-3f);
+    expectVec(hermitePoint({0, 0, 0}, {300, 0, 0}, {0, 300, 0}, {100, 100, 0}, 0.25f), {57.8125f, 1.5625f, 0.0f}, 1e-3f);
+    expectVec(hermitePoint({0, 0, 0}, {300, 0, 0}, {0, 300, 0}, {100, 100, 0}, 0.8f), {99.2f, 51.2f, 0.0f}, 1e-3f);
     // A duration given at the reset replaces the track's.
     s.reset(t, {}, 4.0f, {});
     EXPECT_EQ(s.duration, 4.0f);
@@ -79,7 +70,7 @@ TEST(SplinePath, ConstantSpeedWalksTheLengthPerTick) {
     s.advance(step, true);
     s.advance(step, true);
     EXPECT_EQ(s.state, SplinePathState::kFinished);
-    expectVec(s.position, {200, 100, 50});
+    expectVec(s.position, {200, 100, 50}, 1e-3f);
 
     // Duration 0: the whole way in one tick.
     t.value72 = 0.0f;
@@ -87,7 +78,7 @@ TEST(SplinePath, ConstantSpeedWalksTheLengthPerTick) {
     ASSERT_TRUE(s.advance({1.0f / 60.0f, {}, &sink}, true));
     EXPECT_EQ(s.state, SplinePathState::kFinished);
     EXPECT_EQ(s.segment, 2u);
-    expectVec(s.position, {200, 100, 50});
+    expectVec(s.position, {200, 100, 50}, 1e-3f);
 }
 
 TEST(SplinePath, TimedSegmentsAtPlayerKeysAndDegenerateTimes) {
@@ -97,7 +88,7 @@ TEST(SplinePath, TimedSegmentsAtPlayerKeysAndDegenerateTimes) {
     Sink sink;
     s.time = 0.5f;
     ASSERT_TRUE(s.advance({0.0f, {}, &sink}, true));
-    expectVec(s.position, hermitePoint({0, 0, 0}, {300, 0, 0}, {0, 300, 0}, {100, 100, 0}, 0.5f));
+    expectVec(s.position, hermitePoint({0, 0, 0}, {300, 0, 0}, {0, 300, 0}, {100, 100, 0}, 0.5f), 1e-3f);
     // Before the first key's time: negative u, not clamped.
     t.segments[0].value = 1.0f;
     t.segments[1].value = 2.0f;
@@ -105,19 +96,19 @@ TEST(SplinePath, TimedSegmentsAtPlayerKeysAndDegenerateTimes) {
     s.reset(t, {}, 0.0f, {});
     ASSERT_TRUE(s.advance({0.0f, {}, &sink}, true));
     EXPECT_FLOAT_EQ(s.u, -1.0f);
-    expectVec(s.position, hermitePoint({0, 0, 0}, {300, 0, 0}, {0, 300, 0}, {100, 100, 0}, -1.0f));
+    expectVec(s.position, hermitePoint({0, 0, 0}, {300, 0, 0}, {0, 300, 0}, {100, 100, 0}, -1.0f), 1e-3f);
     // An end time not after the start: u = 1, at the segment's end key.
     t.segments[1].value = 1.0f;
     s.reset(t, {}, 0.0f, {});
     ASSERT_TRUE(s.advance({0.5f, {}, &sink}, true));
-    expectVec(s.position, {100, 100, 0});
+    expectVec(s.position, {100, 100, 0}, 1e-3f);
     // An at-player key stands where the player is.
     t = threeKeys(1);
     t.segments[1].flag = true;
     s.reset(t, {5, 5, 5}, 0.0f, {});
     s.time = 1.0f;
     ASSERT_TRUE(s.advance({0.0f, {-40, 7, 2}, &sink}, true));
-    expectVec(s.position, {-40, 7, 2});
+    expectVec(s.position, {-40, 7, 2}, 1e-3f);
     // A stretched timed track scales its key times.
     s.reset(threeKeys(1), {}, 4.0f, {});
     EXPECT_FLOAT_EQ(s.timeScale, 2.0f);
@@ -145,7 +136,7 @@ TEST(SplinePath, HoldsAtTheFirstKeyThenResumes) {
     int held = 0;
     while (s.state == SplinePathState::kHolding && held < 1000) {
         ASSERT_TRUE(s.advance(step, true));
-        expectVec(s.position, {0, 0, 0});
+        expectVec(s.position, {0, 0, 0}, 1e-3f);
         ++held;
     }
     EXPECT_NEAR(held, 120, 1); // 2 s of 1/60 s ticks; the tick that ends it does not move
@@ -178,7 +169,7 @@ TEST(SplinePath, EventsGoToTheSinkAndAPathEventStopsTheStep) {
     sink.path.clear();
     EXPECT_FALSE(s.advance({0.1f, {}, &sink}, true));
     EXPECT_EQ(s.state, SplinePathState::kFinished);
-    expectVec(s.position, {1, 2, 3});
+    expectVec(s.position, {1, 2, 3}, 1e-3f);
     EXPECT_EQ(sink.path.size(), 1u);
     // At most 64 events a call.
     formats::SegmentTrack many = threeKeys(1);

@@ -7,6 +7,7 @@
 
 #include "game/world/World.h"
 
+#include "../camera/CameraTestKit.h"
 #include "../camera/SphereSweepReference.h"
 
 #include <gtest/gtest.h>
@@ -87,12 +88,6 @@ struct CameraWorld {
 
 inline glm::vec3 direction(float yaw, float pitch) {
     return {std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch)};
-}
-
-inline void expectVec(glm::vec3 a, glm::vec3 b, float tolerance = 0.01f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 /// A wall in the plane x = x0 (y and z within +-half).

@@ -238,6 +238,49 @@ TEST(AttachedTransform, TheParentsFirstStaticSectionPosesTheBone) {
     EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 1}}));
 }
 
+TEST(AttachedTransform, TheParentsOwnClipPosesTheBoneOverItsSection) {
+    ScriptedWorld w(2);
+    w.models["thing2"] = std::make_shared<const physics::ObjectPhysics>(model());
+    formats::UberObject uber;
+    uber.sections.resize(1); // a model-0 section whose bones the clip overrides
+    w.ubers[2] = uber;
+    w.world.uberSectionBones = [](int, int) { return std::vector<glm::mat4>{glm::mat4(1.0f), t({0, 0, 70})}; };
+    // Two bones; the clip holds bone 1 at 90 above the root on both frames.
+    auto skeleton = std::make_shared<scene::Skeleton>();
+    skeleton->bones = {{-1, {0, 0, 0}}, {0, {0, 0, 40}}};
+    anim::Clip clip;
+    clip.frameCount = 2;
+    clip.frameTicks = 3000;
+    clip.tracks.resize(2);
+    clip.tracks[1].channels[8] = {90.0f, 90.0f};
+    auto set = std::make_shared<script::GraphSet>();
+    set->skeleton = skeleton;
+    set->clips = {clip};
+    script::GraphState graph;
+    graph.set = set;
+    graph.clip = 0;
+    graph.clipTime = 1.5;
+    w.object(2).graph = graph;
+    w.attach(1, 2, 7); // marker 7 sits on segment 1
+    const glm::mat4 marker = placementMatrix({1, 0, 0}, {0, 0, 0.25f});
+    expectMat(w.world.attachedTransform(w.object(1), 0), w.own(2) * t({0, 0, 90}) * marker);
+
+    // No clip playing, or a clip index past the set: the section's bone again.
+    struct Case {
+        int32_t clip;
+        const char* what;
+    } cases[] = {{-1, "no clip"}, {1, "clip past the set"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.object(2).graph->clip = c.clip;
+        expectMat(w.world.attachedTransform(w.object(1), 0), w.own(2) * t({0, 0, 70}) * marker);
+    }
+    // A skeleton without the marker's segment: the clip does not apply.
+    w.object(2).graph->clip = 0;
+    skeleton->bones.resize(1);
+    expectMat(w.world.attachedTransform(w.object(1), 0), w.own(2) * t({0, 0, 70}) * marker);
+}
+
 TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
     ScriptedWorld w(1);
     w.place(1, {5, 0, 0}, {0, 0, 0.3f}, {0, 1, 0}, t({0, 0, 9}));

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 std::atomic<bool> counting{false};
@@ -68,6 +70,12 @@ TEST(OrbitAllocation, TicksAllocateNothingAfterTheFirst) {
     }
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+
+    // The counter does see the allocations of this program.
+    counting = true;
+    auto probe = std::make_unique<std::vector<float>>(64);
+    counting = false;
+    EXPECT_GE(allocations.load(), 2);
 }
 
 } // namespace

@@ -15,8 +15,8 @@ TEST(OrbitPlacement, FirstPlacementTakesTheProfileAtOnce) {
     w.place({100, 200, 0}, 0.0f, 0.3f);
     const World& world = w.world;
     const glm::vec3 f = glm::vec3(100, 200, 0) + kRaise;
-    expectVec(world.camera.target, f);
-    expectVec(world.camera.position, f - kDefaultDistance * direction(0.3f, -0.0225f));
+    expectVec(world.camera.target, f, 0.01f);
+    expectVec(world.camera.position, f - kDefaultDistance * direction(0.3f, -0.0225f), 0.01f);
     EXPECT_NEAR(world.camera.yaw, 0.3f, 1e-4f);
     EXPECT_NEAR(world.camera.pitch, -0.0225f, 1e-4f);
     EXPECT_EQ(world.camera.up, glm::vec3(0, 0, 1));
@@ -37,7 +37,7 @@ TEST(OrbitPlacement, ObstructedPlacementStaysUnmovedThenTravelsAtTheLimitedSpeed
     const glm::vec3 f = kRaise;
     // dt = 0: the camera cannot move towards the corrected point yet.
     const glm::vec3 placed = f - kDefaultDistance * direction(0.0f, -0.0225f);
-    expectVec(world.camera.position, placed);
+    expectVec(world.camera.position, placed, 0.01f);
     const float corrected = (800.0f - 13.91f) / std::cos(0.0225f);
     EXPECT_NEAR(world.orbitCamera.orbitDistance, corrected, 0.05f);
     w.tick();

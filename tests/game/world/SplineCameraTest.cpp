@@ -5,16 +5,6 @@ namespace {
 
 using namespace camtest;
 
-formats::CameraSplineSegment key(glm::vec3 position, glm::vec3 tangent, float time,
-                                 glm::vec4 rotation = {0, 0, 0, 1}) {
-    formats::CameraSplineSegment k;
-    k.start = position;
-    k.end = tangent;
-    k.value = time;
-    k.rotation = rotation;
-    return k;
-}
-
 /// A straight path along +x at height 500 over one second, looking along
 /// the key rotations (identity: straight up).
 formats::CameraSpline straight(float fov = 40.0f) {

@@ -2,6 +2,7 @@
 
 #include "formats/level/CameraSpline.h"
 #include "formats/anim/Clip.h"
+#include "game/Transforms.h"
 #include "scene/model/Skeleton.h"
 #include "script/GraphSet.h"
 #include "script/vm/Machine.h"
@@ -139,6 +140,9 @@ struct Object {
     /// Sets `motion` from the path at its time: inverse(placement) times the
     /// pose on the path; the identity with no tracks. Needs a path.
     void updateMotion();
+    /// The stored placement alone: game::placementMatrix(position, angles),
+    /// without the offset, the motion or any key-frame track.
+    glm::mat4 placementMatrix() const { return game::placementMatrix(position, angles); }
 };
 
 } // namespace qz::script

@@ -96,6 +96,10 @@ CollisionMesh randomTerrain(uint32_t seed, uint32_t cellsX, uint32_t cellsY, flo
 }
 
 CollisionMesh meshOf(std::initializer_list<std::array<glm::vec3, 3>> triangles) {
+    return meshOf(std::span<const std::array<glm::vec3, 3>>(triangles.begin(), triangles.size()));
+}
+
+CollisionMesh meshOf(std::span<const std::array<glm::vec3, 3>> triangles) {
     CollisionMesh mesh;
     for (const auto& t : triangles) {
         const uint32_t first = uint32_t(mesh.vertices.size());

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace qz::testkit {
@@ -57,6 +58,8 @@ collision::CollisionMesh randomTerrain(uint32_t seed, uint32_t cellsX, uint32_t 
 /// A mesh of the given triangles (three own vertices each, categories 0xFF,
 /// group 0) with its hierarchy built.
 collision::CollisionMesh meshOf(std::initializer_list<std::array<glm::vec3, 3>> triangles);
+/// The same for a list built at run time.
+collision::CollisionMesh meshOf(std::span<const std::array<glm::vec3, 3>> triangles);
 
 /// The reference queries: every face of the mesh's own list, in index
 /// order, through the mesh's face filter and the same per-triangle

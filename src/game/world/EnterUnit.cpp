@@ -61,7 +61,6 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
     entryPosition = at.position;
     previousPlayer = player.state;
-    camera.swing = 0.0f;
     placeCamera(at.yaw, kEntryPitch);
 
     water.gridSet = false;

@@ -166,7 +166,6 @@ void World::setPlayerState(const PlayerState& state, float cameraYaw, float came
     health.lastKind = 0;
     health.regenStart = health.clock;
     previousPlayer = state;
-    camera.swing = 0.0f;
     placeCamera(cameraYaw, cameraPitch);
     posePlayer(true, 0.0f);
 }

@@ -52,10 +52,9 @@ void World::rebuildCollision() {
             } else {
                 movePoints(copy.points, unit.offset);
             }
-            if (copy.camera) {
-                movePoints(copy.camera->firstPoints, unit.offset);
-                movePoints(copy.camera->secondPoints, unit.offset);
-            }
+            // A camera path's points are places; its second points are the
+            // points' tangents (directions) and stay as they are.
+            if (copy.camera) movePoints(copy.camera->firstPoints, unit.offset);
             if (disabledMarkups.contains({unit.name, copy.id})) copy.kind = kSwitchedOff;
             collision.markups.push_back(std::move(copy));
         }

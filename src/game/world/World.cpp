@@ -62,10 +62,17 @@ std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& start
 }
 
 void World::placeCamera(float yaw, float pitch) {
+    orbitCamera.recentreStep = 0.0f;
     camera.yaw = yaw;
     camera.pitch = pitch;
     if (!tickSplineCamera(0.0f)) tickOrbitCamera(Actions{}, 0.0f);
-    camera.keepView();
+    previousCamera = camera;
+}
+
+Bike* World::riddenBike() {
+    if (riding == 0) return nullptr;
+    const auto bike = bikes.find(riding);
+    return bike == bikes.end() ? nullptr : &bike->second;
 }
 
 LoadedUnit& World::currentUnit() { return units.at(current); }
@@ -92,7 +99,7 @@ bool World::cameraCommand(int op, const std::string& unit, unsigned a, unsigned 
     case 2: return (a == 8 && splineCamera) || (a == 1 && !splineCamera);
     case 3: cameraCommandValue = int(a); return true;
     default:
-        if (a != 8 && splineCamera) splineCamera->endRequest = true;
+        if (a != 8 && splineCamera) splineCamera->ended = true;
         return true;
     }
 }

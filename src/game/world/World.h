@@ -2,6 +2,11 @@
 
 #include "collision/CollisionMesh.h"
 #include "formats/level/Level.h"
+#include "formats/level/UberObject.h"
+#include "game/camera/CameraPose.h"
+#include "game/camera/MarkupPath.h"
+#include "game/camera/OrbitCamera.h"
+#include "game/camera/SplinePath.h"
 #include "game/world/LoadedUnit.h"
 #include "game/world/UnitRef.h"
 #include "game/world/seams/Animation.h"
@@ -23,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -109,6 +115,7 @@ public:
     double objectMillis = 0.0; ///< the same for the objects' physics step
     double playerMillis = 0.0; ///< the same for the player movement step
     float baseFov = 60.0f;     ///< degrees
+    float eyeHeight = 375.0f;  ///< the binocular eye above the player's position, units
     /// Warnings raised during a tick ("stream <unit>: ..."); the game prints
     /// each as "qz-game: warning: %s" after the tick and empties the list.
     std::vector<std::string> messages;
@@ -178,9 +185,18 @@ public:
     PlayerState previousPlayer; ///< copy taken at the start of each tick
     PoseCache poseCache;
     HairSim hair;
-    OrbitCamera camera;
+    /// The player's model-space bone matrices of the current pose, one per
+    /// bone; rebuilt by posePlayer late in each tick (the orbit camera reads
+    /// the previous tick's bones 1 and 108).
+    std::vector<glm::mat4> playerBones;
+    // --- Cameras ---
+    CameraPose camera;          ///< this tick's camera
+    CameraPose previousCamera;  ///< the last tick's (drawing interpolates from it)
+    CameraPose blendFrom;       ///< the last spline camera pose the orbit camera fades from
+    OrbitCamera orbitCamera;
+    float blendOut = 0.0f;      ///< seconds of the fade from blendFrom left, 0.5 at a spline camera's end
     std::shared_ptr<SplineCamera> splineCamera; ///< the active one, empty when none
-    bool cameraCut = false;
+    bool cameraCut = false;     ///< the next camera is not interpolated from the last
     std::uint64_t ticks = 0; ///< completed ticks
     UnitLoader unitLoader;   ///< loads one unit synchronously
     /// The background loader; empty: every unit is loaded synchronously.
@@ -212,6 +228,12 @@ public:
     /// (object uid, item number) to merged markup index of markup carried by
     /// objects; emptied by rebuildCollision, refilled by the objects code.
     std::map<std::pair<int, int>, int> objectMarkup;
+    /// (object uid, markup id) to the carrier's transform at the last markup
+    /// refresh of the objects code; breakable markup has none.
+    std::map<std::pair<int, int>, glm::mat4> sectionTransforms;
+    /// Uids of script objects whose own joint is physical (the objects code
+    /// keeps the joint states).
+    std::map<int, UberJointState> objectJoints;
     ObjectMaps objectMaps;
     std::map<int, float> savedJointAngles;   ///< degrees, for objects without a joint
     std::map<int, WaterModifier> waterModifiers; ///< by water volume id
@@ -276,6 +298,40 @@ public:
     glm::vec3 unitOffset(const std::string& unit) const;
     /// The weapon tuning the combat state and the loadout read.
     const std::array<WeaponData, 7>& weaponTuning() const;
+
+    /// The bike the player rides; null when none.
+    Bike* riddenBike();
+
+    // --- Cameras ---
+    /// Advances the active spline camera and writes `camera` from it; false
+    /// (after ending it, with the blend-out armed) when none is active or it
+    /// ended this tick.
+    bool tickSplineCamera(float dt);
+    /// One orbit camera step: the player's third-person camera from the look
+    /// input, the player's state and pose, the markup paths and the merged
+    /// collision. dt is 0 for the placement calls.
+    void tickOrbitCamera(const Actions& actions, float dt);
+    /// Starts (or, for the active camera's unit, restarts) a spline camera on
+    /// camera record `index` of the loaded unit `unit`; false, changing
+    /// nothing, for an unknown unit, an index past its records or a record
+    /// whose path has no keys.
+    bool startSplineCamera(const std::string& unit, unsigned index, int mode);
+
+    // --- Object transforms ---
+    /// The marker `markerId` of the object's model at the object's rest
+    /// placement; empty without a model or such a marker.
+    std::optional<glm::mat4> objectMarkerTransform(const script::Object& object, int32_t markerId);
+    /// The object's world transform, following at most 8 attachment links
+    /// (callers pass depth 0).
+    glm::mat4 attachedTransform(const script::Object& object, int32_t depth);
+    /// Section `section` of an uber object; empty for an object without uber data.
+    std::optional<glm::mat4> objectSectionTransform(const script::Object& object, int32_t section);
+    /// Where an object inserted into `receiver` (its section, -1 the object
+    /// itself) sits; empty when the receiver has no such point.
+    std::optional<glm::mat4> insertionPointTransform(const script::Object& receiver, int32_t section);
+    /// The transform of the moving section carrying merged markup item
+    /// `markup` at the last markup refresh; empty when none carries it.
+    std::optional<glm::mat4> markupCarrierTransform(int32_t markup) const;
 
     // --- Script hooks (the runtime's camera-command and time-scale slots) ---
     // The constructor binds cameraCommand into the runtime's camera slot.
@@ -348,12 +404,20 @@ public:
     // real operation under the same name).
     /// Builds the player's pose (snap: no blending, hair reset). Animation.
     SeamCall<void(bool snap, float dt)> posePlayer;
-    /// Advances the active spline camera; false when none is active. Cameras.
-    SeamCall<bool(float dt)> tickSplineCamera;
-    /// One orbit camera step. Cameras.
-    SeamCall<void(const Actions& actions, float dt)> tickOrbitCamera;
-    /// Starts a spline camera from a unit's camera record. Cameras.
-    SeamCall<bool(const std::string& unit, unsigned index, int mode)> startSplineCamera;
+    /// The physics model of an object name, loaded once. Objects.
+    SeamCall<std::shared_ptr<const physics::ObjectPhysics>(const std::string& model)> objectPhysics;
+    /// The uber data of a script object (made on first use); null for an
+    /// object without uber data. Sections: `model` is the static model
+    /// index, `linkedByte` the HInfo index (-1 none). Objects.
+    SeamCall<const formats::UberObject*(const script::Object& object)> uberObject;
+    /// Section `section` of uber object `uid` relative to the object's
+    /// placement; empty when it has none. Objects.
+    SeamCall<std::optional<glm::mat4>(int uid, int section)> uberSectionTransform;
+    /// The posed bone matrices of an uber section's model. Objects.
+    SeamCall<std::vector<glm::mat4>(int uid, int section)> uberSectionBones;
+    /// The default HInfo index of a physics model; empty (or negative) for
+    /// none. Objects.
+    SeamCall<std::optional<int32_t>(const physics::ObjectPhysics& model)> defaultHInfo;
     /// Stores the five tailoring levels and applies them to health, enemies,
     /// ammunition, grenades and grip. Combat.
     SeamCall<void(const std::array<int32_t, 5>& levels)> applyTailoring;

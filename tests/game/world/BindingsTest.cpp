@@ -168,15 +168,20 @@ TEST(WorldHooks, CameraCommandsThroughTheRuntimesCameraSlot) {
     Bare b;
     World& w = b.world;
     const auto camera = b.slots().camera;
-    std::vector<std::string> started;
-    w.startSplineCamera = [&](const std::string& unit, unsigned index, int mode) {
-        started.push_back(unit + " " + std::to_string(index) + " " + std::to_string(mode));
-        return index == 1;
-    };
+    // Unit l2_a has two camera records; only record 1's path has a key.
+    LoadedUnit unit;
+    unit.name = "l2_a";
+    unit.cameraRecords.resize(2);
+    unit.cameraRecords[1].mainSegments.segments.resize(1);
+    w.units = {unit};
     // op 0 starts a spline camera and answers whether it started.
-    EXPECT_TRUE(camera(0, "l2_a", 1, 0x10001));
     EXPECT_FALSE(camera(0, "l2_a", 2, 5));
-    EXPECT_EQ(started, (std::vector<std::string>{"l2_a 1 65537", "l2_a 2 5"}));
+    EXPECT_FALSE(camera(0, "l2_a", 0, 5));
+    EXPECT_FALSE(w.splineCamera);
+    EXPECT_TRUE(camera(0, "l2_a", 1, 0x10001));
+    ASSERT_TRUE(w.splineCamera);
+    EXPECT_EQ(w.splineCamera->unit, "l2_a");
+    EXPECT_EQ(w.splineCamera->mode, 0x10001);
     // op 3 stores its value.
     EXPECT_TRUE(camera(3, "", 42, 0));
     EXPECT_EQ(w.cameraCommandValue, 42);
@@ -195,9 +200,9 @@ TEST(WorldHooks, CameraCommandsThroughTheRuntimesCameraSlot) {
     // Any other op ends the running camera unless its value is 8.
     w.splineCamera = std::make_shared<SplineCamera>();
     EXPECT_TRUE(camera(1, "", 8, 0));
-    EXPECT_FALSE(w.splineCamera->endRequest);
+    EXPECT_FALSE(w.splineCamera->ended);
     EXPECT_TRUE(camera(7, "", 0, 0));
-    EXPECT_TRUE(w.splineCamera->endRequest);
+    EXPECT_TRUE(w.splineCamera->ended);
     w.splineCamera.reset();
     EXPECT_TRUE(camera(1, "", 0, 0)); // nothing to end: still true
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include <stdexcept>
 
 namespace qz::game {
@@ -254,11 +256,6 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     const auto world = worldAt(units, "a");
     std::vector<std::string> calls;
     world->posePlayer = [&](bool snap, float dt) { calls.push_back("pose " + std::to_string(snap) + " " + std::to_string(dt)); };
-    world->tickSplineCamera = [&](float) {
-        calls.emplace_back("spline");
-        return false;
-    };
-    world->tickOrbitCamera = [&](const Actions&, float) { calls.emplace_back("orbit"); };
     world->rebuildObjectCollision = [&] { calls.emplace_back("objects"); };
     world->settleBike = [&](Bike& bike) {
         calls.push_back("bike " + std::to_string(bike.uid));
@@ -277,8 +274,15 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     };
     world->enterUnit("b", 0, std::nullopt);
     // One rebuild for the entered set (b, a, c): the objects' collision, the
-    // new bike settled once, the water volume of b; then the camera and pose.
-    EXPECT_EQ(calls, (std::vector<std::string>{"water 9", "objects", "bike 5", "spline", "orbit", "pose 1 0.000000"}));
+    // new bike settled once, the water volume of b; then the pose, after the
+    // camera was placed behind the player (no spline camera: the orbit camera).
+    EXPECT_EQ(calls, (std::vector<std::string>{"water 9", "objects", "bike 5", "pose 1 0.000000"}));
+    // The camera was placed at a's spawn already: the focus trails the
+    // player's raised position by at most the lag allowances of a tick of 0 s.
+    const glm::vec3 raised = world->player.state.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);
+    EXPECT_EQ(world->camera.target, world->orbitCamera.focus);
+    EXPECT_LE(glm::length(world->camera.target - raised), glm::length(glm::vec3(3.16f, 126.42f, 252.84f)) + 1e-3f);
+    EXPECT_EQ(world->previousCamera, world->camera);
     ASSERT_TRUE(world->bikes.contains(5));
     EXPECT_EQ(world->bikes[5].position.z, 42.0f);
     EXPECT_EQ(world->bikes[5].unit, "b");

@@ -2,6 +2,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace qz::game {
@@ -16,6 +17,8 @@ struct Bike {
     float yaw = 0.0f;
     float pitch = 0.0f;
     float roll = 0.0f;
+    float speed = 0.0f;        ///< units per second
+    uint8_t rideMode = 0;      ///< 2: ridden under physics
     /// The previous tick's pose in world space (where drawing interpolates from).
     glm::vec3 previousPosition{0.0f};
     float previousYaw = 0.0f;

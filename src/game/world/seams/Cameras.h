@@ -1,8 +1,7 @@
 #pragma once
 
-// Camera and feedback state the world holds: the orbit camera, the spline
-// camera, camera shakes and gamepad rumble. Their steps are the cameras and
-// feedback code's.
+// Feedback state the world holds: camera shakes and gamepad rumble. Their
+// steps are the feedback code's. (The cameras themselves are game/camera/.)
 
 #include "game/world/seams/SeamCall.h"
 
@@ -16,32 +15,6 @@
 #include <vector>
 
 namespace qz::game {
-
-/// The player's third-person camera.
-struct OrbitCamera {
-    float yaw = 0.0f;   ///< radians
-    float pitch = 0.0f; ///< radians
-    float swing = 0.0f;
-    float fov = 60.0f;  ///< degrees
-    glm::vec3 position{0.0f};
-    glm::vec3 target{0.0f};
-    glm::vec3 up{0.0f, 0.0f, 1.0f};
-    glm::vec3 previousPosition{0.0f}; ///< the previous tick's view, for drawing between ticks
-    glm::vec3 previousTarget{0.0f};
-    glm::vec3 previousUp{0.0f, 0.0f, 1.0f};
-
-    /// Makes the previous-tick view the current one (no interpolation).
-    void keepView() {
-        previousPosition = position;
-        previousTarget = target;
-        previousUp = up;
-    }
-};
-
-/// A running spline camera (from a unit's camera record).
-struct SplineCamera {
-    bool endRequest = false; ///< asks the camera to end
-};
 
 /// One channel of a rumble effect: kind 0 none, 1 ramp, 2 step.
 struct RumbleChannel {

@@ -86,6 +86,7 @@ struct PlayerCombat {
     float headShotRecovery = 0.0f;
     std::string headShotTarget;
     bool aim = false;
+    bool manualAim = false;  ///< manual (free) aim; the orbit camera takes its aim profile
     std::vector<Shot> shots; ///< shots fired this tick
 
     float timeScale = 1.0f;  ///< player, combat and animation time

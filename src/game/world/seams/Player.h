@@ -31,6 +31,7 @@ inline constexpr int kShimmy = 10;
 inline constexpr int kClimbUp = 11;
 inline constexpr int kDead = 19;
 inline constexpr int kCrouch = 20;
+inline constexpr int kClimb = 27;
 inline constexpr int kUse = 38;
 } // namespace player_state
 
@@ -50,7 +51,9 @@ struct ButtonState {
 struct PlayerState {
     int state = player_state::kIdle; ///< one of the 45 movement states
     glm::vec3 position{0.0f};
-    float yaw = 0.0f;
+    float yaw = 0.0f;          ///< heading of the facing direction
+    float pitch = 0.0f;        ///< the values game::worldMatrix takes
+    float roll = 0.0f;
     glm::vec3 velocity{0.0f};
     std::string clip;          ///< the clip playing now
     int waterVolume = -1;      ///< water volume the player is in, -1 none
@@ -59,6 +62,8 @@ struct PlayerState {
     /// similar states hold, -1 none; valid until the next unit-set rebuild.
     int markupHang = -1;
     int markupClimb = -1;      ///< the same for the climb state
+    int markupSegment = 0;     ///< segment of the held item the player is on
+    float markupDistance = 0.0f; ///< distance along that segment, units
     int grappleUid = 0;        ///< grapple target object, 0 none
     glm::vec3 grapplePoint{0.0f};
     int grappleKind = 0;

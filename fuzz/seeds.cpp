@@ -57,6 +57,8 @@ void writeLoadRagdollSeeds(const std::filesystem::path& dir);
 void writeRestorePhysicsStateSeeds(const std::filesystem::path& dir);
 void writeLauncherScanSummarySeeds(const std::filesystem::path& dir);
 void writeCollectAllShadersSeeds(const std::filesystem::path& dir);
+void writeGearMeshesSeeds(const std::filesystem::path& dir);
+void writeMeshTagsSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -119,6 +121,8 @@ int main(int argc, char** argv) {
         {"cine_stream", writeCineStreamSeeds},
         {"movie_subtitles", writeMovieSubtitlesSeeds},
         {"global_anim_info", writeGlobalAnimInfoSeeds},
+        {"gear_meshes", writeGearMeshesSeeds},
+        {"mesh_tags", writeMeshTagsSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -21,6 +21,17 @@ void check(bool ok) {
     if (!ok) __builtin_trap();
 }
 
+/// One World for every input: the merge only reads its intro lists.
+const game::World& world() {
+    static const game::World* w = [] {
+        auto* made = new game::World(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
+        made->awakenedIntros = {0, 1};
+        made->born = {0x20000005};
+        return made;
+    }();
+    return *w;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,10 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bend.rebuild(meshes);
     check(bend.entries.size() == bending && bend.parameters.size() == bending);
 
-    game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
-    world.awakenedIntros = {0, 1};
     scene::SceneData previous;
-    app::SceneMerge merge(world, previous, {2}, {3});
+    app::SceneMerge merge(world(), previous, {2}, {3});
     scene::SceneData source;
     source.meshes = meshes;
     merge.appendScene(source, nullptr, nullptr, glm::vec2(0.0f), 0.0f);

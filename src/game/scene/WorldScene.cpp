@@ -56,10 +56,9 @@ void filterOutfit(scene::SceneData& result, size_t first, int32_t appearance, st
     }
 }
 
-struct Build {
-    StreamedScene& state;
+/// Step 9 for one enemy: its body, gun and section parts.
+struct EnemyModels {
     const vrx::BigfileSet& archives;
-    const game::World& world;
     EnemyMeshes& enemies;
     std::vector<std::string>& warnings;
     SceneMerge& merge;
@@ -147,9 +146,9 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
         enemies.bodyMeshes.clear();
         enemies.gunMeshes.clear();
         enemies.sectionMeshes.clear();
-        Build build{state, archives, world, enemies, warnings, merge};
+        EnemyModels models{archives, enemies, warnings, merge};
         for (const game::ai::Enemy* enemy : world.enemies.live)
-            if (enemy) build.addEnemy(*enemy);
+            if (enemy) models.addEnemy(*enemy);
 
         state.bikes.clear();
         for (const auto& [uid, bike] : world.bikes) {

@@ -23,13 +23,14 @@ void check(bool ok) {
 
 /// One World for every input: the merge only reads its intro lists.
 const game::World& world() {
-    static const game::World* w = [] {
-        auto* made = new game::World(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
-        made->awakenedIntros = {0, 1};
-        made->born = {0x20000005};
-        return made;
+    static game::World w(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
+    static const bool filled = [] {
+        w.awakenedIntros = {0, 1};
+        w.born = {0x20000005};
+        return true;
     }();
-    return *w;
+    (void)filled;
+    return w;
 }
 
 } // namespace

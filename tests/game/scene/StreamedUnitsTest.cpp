@@ -1,5 +1,8 @@
 #include "game/scene/StreamedUnits.h"
 
+#include "support/ErrorText.h"
+#include "support/WorldUnits.h"
+
 #include "SceneFixtures.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +128,26 @@ TEST(LoadStreamedUnit, BuildsSharesWarmsAndPosts) {
 
     EXPECT_THROW(loadStreamedUnit(steps, mode, decoded, "broken"), std::runtime_error);
     EXPECT_EQ(decoded->scenes.size(), 3u);
+}
+
+TEST(LoadStreamedUnit, LoadsTheUnitAndItsSceneFromTheArchives) {
+    testkit::WorldInstall install;
+    install.addUnit("l1_dock", testkit::WorldUnitRecord{});
+    testkit::TempDir dir;
+    install.write(dir.path());
+    const vrx::BigfileSet archives(dir.path(), 1u);
+    auto decoded = std::make_shared<StreamedScene::Decoded>();
+    const std::atomic<int> mode{kWarmNone};
+
+    const game::UnitData unit = loadStreamedUnit(archives, mode, decoded, "l1_dock");
+    EXPECT_EQ(unit.name, "l1_dock");
+    ASSERT_TRUE(unit.scene);
+    ASSERT_EQ(decoded->scenes.size(), 1u);
+    EXPECT_EQ(decoded->scenes[0], unit.scene);
+
+    EXPECT_EQ(testkit::formatErrorOf([&] { loadStreamedUnit(archives, mode, decoded, "gone"); }),
+              "pc-w\\gone.drm not in bigfile");
+    EXPECT_EQ(decoded->scenes.size(), 1u);
 }
 
 } // namespace

@@ -73,6 +73,22 @@ TEST(ModelScenes, SkinnedModelWithoutSkinnedMeshesAndMissingObjects) {
     EXPECT_EQ(warnings, (Strings{"ghost: not in bigfile: pc-w\\ghost.drm", "ghost: not in bigfile: pc-w\\ghost.drm"}));
 }
 
+TEST(ModelScenes, SkinnedModelKeepsTheMeshesOfTheFirstNonZeroModel) {
+    // Models [0, 77, 78]: resource 77 is skinned with its chain, 78 rigid.
+    fixtures::Install install(
+        fixtures::Install::files({{"pc-w\\soldier.drm", fixtures::objectFile({0, 77, 78}, 2, 77)}}));
+    std::map<std::string, scene::SceneData> models;
+    Strings warnings;
+    const scene::SceneData& body = loadSkinnedModel(models, install.set(), "soldier", warnings);
+    ASSERT_EQ(body.meshes.size(), 1u) << (warnings.empty() ? "" : warnings[0]);
+    const scene::Mesh& mesh = body.meshes[0];
+    ASSERT_GE(mesh.skeleton, 0);
+    EXPECT_EQ(body.skeletons[size_t(mesh.skeleton)].id, 77u);
+    EXPECT_FALSE(mesh.skinWeights.empty()); // stays skinned
+    EXPECT_NE(mesh.uid, 0u);
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST(ModelScenes, MeshOfModelTagNeedsTheTrailingBlank) {
     scene::SceneData s;
     s.skeletons.resize(1);

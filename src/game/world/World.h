@@ -37,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -312,6 +313,8 @@ public:
     const std::array<WeaponData, 7>& weaponTuning() const;
 
     // --- Script hooks (the runtime's camera-command and time-scale slots) ---
+    // The constructor binds cameraCommand into the runtime's camera slot.
+    // The runtime has no time-scale slot yet: rampTimeScale waits for it.
     /// op 0 starts a spline camera from a unit's camera record; op 2 asks
     /// whether `a` is 8 with a spline camera or 1 without; op 3 stores `a`
     /// in cameraCommandValue; any other op asks the spline camera to end
@@ -410,9 +413,10 @@ public:
     SeamCall<nlohmann::json()> snapshot;
     SeamCall<void()> restoreSnapshot;
     /// Takes the runtime's tailoring request (clearing it); empty when none.
-    /// Script natives.
+    /// Bound by the constructor to the runtime's experience values.
     SeamCall<std::optional<std::array<int32_t, 5>>()> takeScriptTailoring;
-    /// The runtime's player requests of the last step, in order. Script natives.
+    /// The runtime's player requests of the last step, in order. Bound by
+    /// the constructor to the runtime's event log (scriptPlayerEventsOf).
     SeamCall<std::vector<ScriptPlayerEvent>()> scriptPlayerEvents;
     /// Replaces the runtime's owned-item set. Script natives.
     SeamCall<void(const std::set<std::string>& items)> setOwnedItems;
@@ -427,7 +431,60 @@ public:
     /// The skinning matrices of the section's posed model. Objects.
     SeamCall<std::optional<std::vector<glm::mat4>>(int uid, int section)> uberSectionPose;
 
+    // --- The natives the World answers for the script runtime ---
+    // The constructor binds each of the runtime's World slots to one of
+    // these (bindMultibody ... bindWater); the bodies are the World tick's.
+    // Unfilled, each answers false ("not handled"), as an empty slot would.
+    using NativeArgs = script::Callables::Values;
+    /// `multibody` members of object `uid`'s joint. Multibody slot.
+    SeamCall<bool(int uid, unsigned member, NativeArgs args, unsigned& out)> multibodyMember;
+    /// `uberobjectbase` members: condition sets (0) and commands (1) of
+    /// `index`. Uber slot.
+    SeamCall<bool(int uid, unsigned member, unsigned index, unsigned unused, NativeArgs args, unsigned& out)>
+        uberMember;
+    /// Collision group members of the unit owning terrain `terrain`. Terrain slot.
+    SeamCall<bool(int uid, unsigned short terrain, unsigned group, unsigned member, NativeArgs args, unsigned& out)>
+        terrainMember;
+    /// Light `index` of the unit of object `uid`. Light slot.
+    SeamCall<bool(int uid, unsigned index, unsigned member, NativeArgs args, unsigned& out)> lightMember;
+    /// The player's health members. Health slot.
+    SeamCall<bool(unsigned member, NativeArgs args, unsigned& out)> healthMember;
+    /// Script rumble (cameraShake false) and camera shake. Feedback slot.
+    SeamCall<bool(bool cameraShake, uint64_t uidSlot, const script::Member& field, unsigned value, unsigned member,
+                  NativeArgs args, unsigned& out)>
+        feedbackMember;
+    /// Object `shooter` fires at object `target`, or at the player for 0. Weapons slot.
+    SeamCall<bool(int shooter, int target)> fireWeapon;
+    /// Members of markup item `id` of `unit`. Markup slot.
+    SeamCall<bool(const std::string& unit, unsigned id, unsigned member, NativeArgs args, unsigned& out)> markupMember;
+    /// Whether the runtime's uid list holds `uid`. The enemy set's script-uid test.
+    SeamCall<bool(int uid)> scriptUidListed;
+    /// Loads the enemy placements held back under `uid`. onBirth slot.
+    SeamCall<void(int uid)> loadDeferredEnemies;
+    /// Generator, enemy health and enemy class members. Enemies slot.
+    SeamCall<bool(int uid, std::string_view className, unsigned member, NativeArgs args, unsigned& out)> enemyMember;
+    /// Water members, arguments as integers. Water slot.
+    SeamCall<bool(int uid, std::string_view className, unsigned member, std::span<const int> args, unsigned& out)>
+        waterMember;
+    /// The world position of marker `marker` of object `uid` (its placed
+    /// offset point without that marker); empty without the object. pointOf slot.
+    SeamCall<std::optional<glm::vec3>(int uid, int marker)> objectPoint;
+
 private:
+    // Each binds its runtime slots to a callable holding only the World's
+    // address (the runtime is a member, destroyed first).
+    void bindMultibody();
+    void bindUber();
+    void bindTerrain();
+    void bindLightHealth();
+    void bindFeedback();
+    void bindWeapons();
+    void bindMarkup();
+    void bindEnemies();
+    void bindWater();
+    /// The camera-command hook; the runtime's player requests and tailoring
+    /// request behind scriptPlayerEvents and takeScriptTailoring.
+    void bindScriptHooks();
     void placeCamera(float yaw, float pitch);
     std::optional<MarkupRef> playerRef(int index) const { return index < 0 ? std::nullopt : toMarkupRef(index); }
 };
@@ -439,6 +496,11 @@ private:
 /// (startUnit, 0, spawn). A loader failure propagates and no World remains.
 std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& startUnit, const AnimLibrary& anims,
                                  Spawn spawn);
+
+/// The player requests among the runtime's event log records, in order:
+/// kinds 9 (checkpoint at the object), 12 (autosave) and 13 (wet or dry),
+/// each with the record's second word as its value.
+std::vector<ScriptPlayerEvent> scriptPlayerEventsOf(const std::vector<script::Runtime::EventRecord>& log);
 
 /// The level of a unit: 8 for "l7_himalaya_end", the digit d of a name
 /// beginning "l<d>_" with d 1..7, else -1.

@@ -1,7 +1,7 @@
 #pragma once
 
 // Object files for the model loaders: an object with render models of one
-// rigid triangle per batch, written by the test kit's object and model
+// rigid, textured triangle per batch, written by the test kit's object and model
 // writers into one section file.
 
 #include "support/Chain.h"
@@ -18,11 +18,15 @@ namespace qz::app::fixtures {
 
 /// A rigid render model of `batches` batches, one triangle each.
 inline testkit::RenderModel rigidModel(unsigned batches) {
-    const testkit::StoredLayout layout{.stride = 12, .elements = {{testkit::vertex_role::kPosition, 0, 2}}};
+    namespace role = testkit::vertex_role;
+    const testkit::StoredLayout layout{.stride = 20, .elements = {{role::kPosition, 0, 2}, {role::kTexCoord0, 12, 1}}};
     testkit::RenderModel m;
     for (unsigned b = 0; b < batches; ++b) {
         testkit::StoredVertices v(layout, 3);
-        for (unsigned i = 0; i < 3; ++i) v.put(i, testkit::vertex_role::kPosition, testkit::f32s({float(i + b), 1, 2}));
+        for (unsigned i = 0; i < 3; ++i) {
+            v.put(i, role::kPosition, testkit::f32s({float(i + b), 1, 2}));
+            v.put(i, role::kTexCoord0, testkit::f32s({float(i) / 2, 1}));
+        }
         m.batches.push_back({.lodNear = 0, .lodFar = 0, .groupCount = 1, .layout = layout, .vertices = v.bytes,
                              .vertexCount = 3});
         m.groups.push_back({.firstIndex = 3 * b, .triangles = 1});
@@ -35,13 +39,15 @@ inline testkit::RenderModel rigidModel(unsigned batches) {
 /// palette entries 0 and 1) and one rigid batch.
 inline testkit::RenderModel skinnedModel() {
     namespace role = testkit::vertex_role;
-    const testkit::StoredLayout layout{.stride = 20,
+    const testkit::StoredLayout layout{.stride = 28,
                                        .elements = {{role::kPosition, 0, 2},
-                                                    {role::kBlendIndices, 12, 8},
-                                                    {role::kBlendWeights, 16, 8}}};
+                                                    {role::kTexCoord0, 12, 1},
+                                                    {role::kBlendIndices, 20, 8},
+                                                    {role::kBlendWeights, 24, 8}}};
     testkit::StoredVertices v(layout, 3);
     for (unsigned i = 0; i < 3; ++i) {
         v.put(i, role::kPosition, testkit::f32s({float(i), 1, 2}));
+        v.put(i, role::kTexCoord0, testkit::f32s({float(i) / 2, 1}));
         v.put(i, role::kBlendIndices, testkit::u8s({0, 1, 0, 0}));
         v.put(i, role::kBlendWeights, testkit::u8s({200, 55, 0, 0}));
     }

@@ -16,7 +16,7 @@ TEST(ModelScenes, ObjectSceneIsTheFirstMeshMadeRigid) {
     fixtures::Install install(fixtures::Install::files({{"pc-w\\box.drm", fixtures::objectFile({500, 501}, 3)}}));
     Strings warnings;
     const scene::SceneData s = loadObjectScene(install.set(), "box", warnings);
-    ASSERT_EQ(s.meshes.size(), 1u);
+    ASSERT_EQ(s.meshes.size(), 1u) << ::testing::PrintToString(s.warnings);
     EXPECT_NE(s.meshes[0].name.find("#section 500 batch 0"), std::string::npos) << s.meshes[0].name;
     EXPECT_EQ(s.meshes[0].skeleton, -1);
     EXPECT_TRUE(s.meshes[0].skinWeights.empty());

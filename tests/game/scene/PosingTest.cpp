@@ -146,10 +146,18 @@ TEST_F(EnemyPosing, BrokenBodyShrinksAndPartsFollowTheirBones) {
     const fixtures::RecordingRenderer r = pose(1, 60.0f, 1.0);
     const glm::mat4 model = world->enemies.enemyTransform(front.position, blendAngle(6.2f, 0.1f, 1.0f), 0.0f, 0.0f, 0.0f);
     ASSERT_EQ(r.updates.size(), 4u); // body0, body1, part, gun
+    // Unskinned and scaled by a ten-thousandth about the enemy's origin.
+    const glm::dmat4 shrink = toDouble(model) * glm::scale(glm::dmat4(1.0), glm::dvec3(0.0001));
     const glm::dvec3 origin(toDouble(model) * glm::dvec4(0, 0, 0, 1));
-    for (size_t u = 0; u < 2; ++u)
-        for (const scene::Vertex& v : r.updates[u].vertices)
-            expectNear(v.position, origin, "shrunk body"); // within 1e-4 of a few units
+    for (size_t u = 0; u < 2; ++u) {
+        const scene::Mesh& m = scene.meshes[r.updates[u].mesh];
+        ASSERT_EQ(r.updates[u].vertices.size(), m.vertices.size());
+        for (size_t v = 0; v < m.vertices.size(); ++v) {
+            const glm::dvec3 expected(shrink * glm::dvec4(glm::dvec3(m.vertices[v].position), 1.0));
+            expectNear(r.updates[u].vertices[v].position, expected, "shrunk body");
+            EXPECT_LT(glm::distance(glm::dvec3(r.updates[u].vertices[v].position), origin), 0.01);
+        }
+    }
     EXPECT_EQ(r.updates[2].mesh, 3u);
     expectNear(r.updates[2].vertices[2].position,
                glm::dvec3(toDouble(model * bones[1]) * glm::dvec4(glm::dvec3(partSource.vertices[2].position), 1.0)),

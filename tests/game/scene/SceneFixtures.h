@@ -60,10 +60,12 @@ inline game::LoadedUnit& addUnit(game::World& world, const std::string& name, gl
     return world.units.back();
 }
 
-/// An archive set holding `records` (none: an empty install).
+/// An archive set holding `records` (none: an install holding only an
+/// unrelated file, since an archive of no records does not open).
 class Install {
 public:
     explicit Install(std::vector<testkit::ArchiveRecord> records = {}) {
+        if (records.empty()) records.push_back({"pc-w\\unrelated.txt", {0}});
         testkit::writeArchive(dir_ / "bigfile.000", std::move(records));
         set_ = std::make_unique<vrx::BigfileSet>(dir_.path(), 1u);
     }

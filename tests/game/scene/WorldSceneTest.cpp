@@ -167,7 +167,15 @@ TEST_F(WorldSceneTest, BornHashTable) {
 TEST_F(WorldSceneTest, NoEnvironmentNoGearOrEffectLights) {
     world->units.erase(world->units.begin());
     scene::SceneData previous;
-    EXPECT_TRUE(build(previous).environment.lights.empty());
+    // Only unit b's own two lights: the merge appends them whether or not an
+    // environment is present, but gear and effect lights need one.
+    const scene::SceneData s = build(previous);
+    EXPECT_FALSE(s.environment.present);
+    ASSERT_EQ(s.environment.lights.size(), 2u);
+    for (const scene::Light& light : s.environment.lights) {
+        EXPECT_NE(light.radius, 11.0f);
+        EXPECT_NE(light.radius, 22.0f);
+    }
 }
 
 /// Every build with reuse equals a build from an empty previous scene.

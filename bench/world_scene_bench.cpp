@@ -58,7 +58,8 @@ struct SceneBench {
     game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{}};
     std::vector<std::shared_ptr<const scene::SceneData>> scenes;
     SceneBench() {
-        testkit::writeArchive(dir / "bigfile.000", {});
+        // One unrelated file: an archive of no records does not open.
+        testkit::writeArchive(dir / "bigfile.000", {{"pc-w\\unrelated.txt", {0}}});
         archives = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
         for (int u = 0; u < 8; ++u) scenes.push_back(benchUnitScene(u));
     }
@@ -80,26 +81,9 @@ struct SceneBench {
     }
 };
 
-void BM_WorldSceneAddUnit(benchmark::State& state) {
-    SceneBench bench;
-    for (auto _ : state) {
-        state.PauseTiming();
-        app::StreamedScene scene;
-        scene::SceneData empty;
-        bench.loadUnits(7);
-        scene::SceneData previous = bench.build(scene, empty);
-        bench.loadUnits(8);
-        state.ResumeTiming();
-        scene::SceneData result = bench.build(scene, previous);
-        benchmark::DoNotOptimize(result.meshes.data());
-        state.PauseTiming();
-        result = {};
-        previous = {};
-        state.ResumeTiming();
-    }
-}
-
-void BM_WorldSceneAddUnit_baseline(benchmark::State& state) {
+/// Times the eight-unit build right after a seven-unit one, with that
+/// scene as `previous` (`reuse`) or from an empty previous scene.
+void addUnit(benchmark::State& state, bool reuse) {
     SceneBench bench;
     for (auto _ : state) {
         state.PauseTiming();
@@ -110,7 +94,7 @@ void BM_WorldSceneAddUnit_baseline(benchmark::State& state) {
         bench.loadUnits(8);
         scene::SceneData none;
         state.ResumeTiming();
-        scene::SceneData result = bench.build(scene, none);
+        scene::SceneData result = bench.build(scene, reuse ? previous : none);
         benchmark::DoNotOptimize(result.meshes.data());
         state.PauseTiming();
         result = {};
@@ -118,6 +102,10 @@ void BM_WorldSceneAddUnit_baseline(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+void BM_WorldSceneAddUnit(benchmark::State& state) { addUnit(state, true); }
+
+void BM_WorldSceneAddUnit_baseline(benchmark::State& state) { addUnit(state, false); }
 
 struct PoseBench {
     game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{}};

@@ -61,6 +61,8 @@ void writeParseSaveFileSeeds(const std::filesystem::path& dir);
 void writeReadProfileSeeds(const std::filesystem::path& dir);
 void writeReadVec3Seeds(const std::filesystem::path& dir);
 void writeResolveMarkupRefSeeds(const std::filesystem::path& dir);
+void writeGearMeshesSeeds(const std::filesystem::path& dir);
+void writeMeshTagsSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -127,6 +129,8 @@ int main(int argc, char** argv) {
         {"read_profile", writeReadProfileSeeds},
         {"read_vec3", writeReadVec3Seeds},
         {"resolve_markup_ref", writeResolveMarkupRefSeeds},
+        {"gear_meshes", writeGearMeshesSeeds},
+        {"mesh_tags", writeMeshTagsSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -31,6 +31,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include <array>
 #include <cstddef>
@@ -254,6 +255,12 @@ public:
     int cameraCommandValue = 0;
     std::map<std::pair<std::string, unsigned>, bool> lightOverrides;
     std::uint64_t lightRevision = 0;
+    /// Whether light `index` of `unit`'s light list is on: its entry in
+    /// lightOverrides, true without one.
+    bool lightEnabled(std::string_view unit, unsigned index) const {
+        auto it = lightOverrides.find({std::string(unit), index});
+        return it == lightOverrides.end() || it->second;
+    }
     std::vector<JointIndex> joints;
     std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>> objectPhysicsCache;
     physics::Scene physics;
@@ -281,10 +288,36 @@ public:
     int autosaveCount = 0;                 ///< autosave requests of the scripts
     std::vector<UnitData::Reward> pickups; ///< rewards picked up this tick
     bool bikeImportPending = false;        ///< a unit entry asks the next tick for its bikes
-    std::map<int, Bike> bikes;
+    std::map<int, Bike> bikes;               ///< the motorcycle table, by uid
     int riding = 0;                        ///< uid of the ridden bike, 0 none
     bool bikeMode = true;
     std::set<Damageable*> bikeHits;
+
+    // --- What the render scene reads (filled by the objects, outfit and
+    // bend code; empty until those parts are built) ---
+    std::int32_t appearance = 0;             ///< the base appearance word of the outfit
+    std::vector<std::int32_t> awakenedIntros; ///< intros woken from dormancy, in waking order
+    /// Uber object definitions by uid (empty optional: the object has none).
+    std::map<int, std::optional<formats::UberObject>> uberDefinitions;
+    /// The live state of one uber section.
+    struct UberSectionState {
+        int model = -1;      ///< live model number, -1 none
+        bool hidden = false;
+    };
+    std::map<int, std::vector<UberSectionState>> uberSections; ///< by uid, per section
+    /// Bending objects: uid to index into bendObjects, each with one bend
+    /// parameter vector per bone.
+    std::map<int, std::size_t> bendIndex;
+    std::vector<std::vector<glm::vec4>> bendObjects;
+
+    /// The base appearance word with, for a "vessra_wetsuit" outfit, its low
+    /// two bits replaced: bit 1 set, bit 0 set when the player is in no water.
+    int appearanceFlags() const {
+        int word = appearance;
+        if (outfit.size() >= 12 && outfit.starts_with("vessra_wetsuit"))
+            word = (word & ~3) | 2 | (player.state.waterVolume < 0 ? 1 : 0);
+        return word;
+    }
 
     // --- Accessors ---
     /// The element of `units` at `current`; std::out_of_range before the
@@ -451,6 +484,14 @@ public:
     SeamCall<void(const std::set<std::string>& items)> setOwnedItems;
     /// Queues a channel message for the runtime's next step. Script natives.
     SeamCall<void(const ChannelMessage& message)> postChannelMessage;
+    /// The model matrix of motorcycle `uid` between the previous and the
+    /// current tick; empty without such a bike or its unit. Motorcycle.
+    SeamCall<std::optional<glm::mat4>(int uid, double alpha)> bikeTransform;
+    /// The world transform of section `section` of uber object `uid`; sets
+    /// `hidden` (when given) to the section's hidden flag. Objects.
+    SeamCall<std::optional<glm::mat4>(int uid, int section, bool* hidden)> uberSectionTransform;
+    /// The skinning matrices of the section's posed model. Objects.
+    SeamCall<std::optional<std::vector<glm::mat4>>(int uid, int section)> uberSectionPose;
 
     // --- The natives the World answers for the script runtime ---
     // The constructor binds each of the runtime's World slots to one of

@@ -24,6 +24,14 @@ struct Bike {
     float previousYaw = 0.0f;
     float previousPitch = 0.0f;
     float previousRoll = 0.0f;
+    /// Steering and wheel angles of this tick and the previous one, radians
+    /// (the render scene poses the bike's bones from them).
+    float steer = 0.0f;
+    float previousSteer = 0.0f;
+    float frontWheel = 0.0f;
+    float previousFrontWheel = 0.0f;
+    float rearWheel = 0.0f;
+    float previousRearWheel = 0.0f;
 };
 
 } // namespace qz::game

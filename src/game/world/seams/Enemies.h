@@ -6,11 +6,14 @@
 
 #include "game/world/UnitRef.h"
 #include "game/world/seams/SeamCall.h"
+#include "scene/model/Skeleton.h"
 
 #include <nlohmann/json.hpp>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -24,6 +27,24 @@ namespace qz::game::ai {
 struct EnemyType {
     std::optional<float> hearingRange; ///< absent: the type does not hear
     std::string weaponObject;          ///< the weapon a dead enemy of this type leaves
+
+    // What the render scene reads (the enemy code fills it from the type data).
+    /// One breakable part of the part model.
+    struct Part {
+        int32_t model = 0; ///< model number in the part model's object list
+    };
+    /// The model broken bodies switch to.
+    struct PartModel {
+        bool present = false;
+        std::string name;        ///< object name of the part model
+        std::vector<Part> parts; ///< part k follows bone k
+    };
+    std::string object;          ///< the body model's object name
+    std::string gunObject;       ///< the gun's object name, empty for none
+    int32_t gunBone = -1;        ///< skeleton bone carrying the gun, negative for none
+    glm::mat4 gunOffset{1.0f};   ///< gun model relative to that bone
+    scene::Skeleton skeleton;    ///< the body's bones
+    PartModel partModel;
 };
 
 /// Enemy modes the world's rules name.
@@ -42,6 +63,20 @@ struct Enemy {
     int mode = mode::kIdle;
     glm::vec3 investigationPoint{0.0f};
     const EnemyType* type = nullptr;
+
+    // What the render scene reads (the enemy code keeps it per tick).
+    int32_t origin = 0;              ///< 0: made from its own placement, else the spawner's number
+    float yaw = 0.0f;                ///< radians
+    float pitch = 0.0f;              ///< radians
+    float tiltA = 0.0f;              ///< the two tilt angles, radians
+    float tiltB = 0.0f;
+    glm::vec3 previousPosition{0.0f}; ///< the previous tick's position, yaw and pitch
+    float previousYaw = 0.0f;
+    float previousPitch = 0.0f;
+    int bodyState = 0;               ///< 4: the body is drawn as its section parts
+    /// The bone matrices blended between the previous and the current tick
+    /// at `alpha` (0..1), one per skeleton bone.
+    SeamCall<std::vector<glm::mat4>(float alpha)> blendedBones;
 };
 
 /// A generator of the current units: spawns its enemy when fired.
@@ -78,6 +113,10 @@ struct Enemies {
     SeamCall<void(const nlohmann::json& enemies)> load;
     /// Records the enemies dead now as dead at the checkpoint.
     SeamCall<void()> recordCheckpointDeaths;
+    /// An enemy's model matrix: translate(position) x rotation about Z by
+    /// yaw + 90 degrees x the tilt x (rotation about Y by the pitch when it
+    /// is not 0). The enemy code's operation.
+    SeamCall<glm::mat4(glm::vec3 position, float yaw, float pitch, float tiltA, float tiltB)> enemyTransform;
 };
 
 } // namespace qz::game::ai

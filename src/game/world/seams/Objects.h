@@ -47,7 +47,10 @@ struct HazardHit {
 struct ModelData {};
 /// Weapon data of an object name, for the weapon native.
 struct ObjectWeaponData {};
-struct Portable {};
+struct Portable {
+    int32_t uid = 0;    ///< the object's uid
+    uint8_t stowed = 0; ///< set while the player has the object stowed
+};
 
 /// An entry of objectPairs; the merged-world rebuild resets `index`.
 struct ObjectPair {

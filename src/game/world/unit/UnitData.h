@@ -130,7 +130,7 @@ struct UnitData {
     std::vector<Placement> placements;  ///< one per intro
     std::vector<BreakablePlacement> breakables;
     /// The render scene; left empty by loadUnit, set by the streamer's loader.
-    std::shared_ptr<scene::SceneData> scene;
+    std::shared_ptr<const scene::SceneData> scene;
 };
 
 } // namespace qz::game

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "fx/FxLight.h"
+#include "scene/model/Light.h"
+
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace qz::app {
+
+/// The effect-light side of the effects view: turns the running effect
+/// lights into scene lights (persistent ones with an owner, rebuilt with the
+/// world scene and watched by a hash) and into four per-frame light slots
+/// (every other effect light and the weather flash), so that transient
+/// lights never force a rebuild. Main thread only.
+struct EffectsView {
+    /// The weather flash as the weather update keeps it.
+    struct Flash {
+        uint8_t enabled = 0;
+        float intensity = 0.0f;
+        glm::vec3 position{0.0f};
+        glm::vec3 colour{0.0f};
+        float radius = 0.0f;
+    };
+
+    /// The effect runtime's light collection (fx::Runtime::collectLights):
+    /// clears the list and appends one record per running light instance.
+    /// Empty until the runtime is built: no effect lights.
+    std::function<void(std::vector<fx::FxLight>&)> collectLights;
+    std::vector<fx::FxLight> scratch; ///< refilled by every operation
+    Flash flash;
+
+    /// Refills the scratch list and hashes its scene-bound lights (template
+    /// and owner, in order); 0 without any.
+    uint64_t refreshHash();
+    /// One scene light per scene-bound effect light, in order.
+    std::vector<scene::Light> sceneLights();
+    /// Makes `frameLights` the `base` lights followed by four spare slots
+    /// holding the weather flash and the transient effect lights (the rest
+    /// parked far away, dark). Spare slots keep the members not written.
+    void updateSceneLights(const std::vector<scene::Light>& base, std::vector<scene::Light>& frameLights);
+
+    /// Whether an effect light becomes a scene light: persistent with an owner.
+    static bool sceneBound(const fx::FxLight& light) { return light.persistent != 0 && light.owner >= 0; }
+    /// The light new records start from.
+    static scene::Light defaultLight();
+
+private:
+    void refill();
+};
+
+} // namespace qz::app

@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -84,17 +85,24 @@ void BM_LoadAnimLibrary(benchmark::State& state) {
         benchmark::DoNotOptimize(lib.clips.size());
     }
 }
-BENCHMARK(BM_LoadAnimLibrary)->Unit(benchmark::kMillisecond);
+// Ten passes each: one pass takes long enough that a single, cold pass
+// would otherwise be all that is measured.
+BENCHMARK(BM_LoadAnimLibrary)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The decoded clips are kept until the end of the pass, as the library keeps
+// them: decoding into memory freed by the previous clip would measure the
+// allocator's reuse instead of the decoding.
 void BM_LoadAnimLibrary_baseline(benchmark::State& state) {
     const BenchArchive& a = archive();
-    for (auto _ : state)
-        for (size_t i = 0; i < a.clipCount; ++i) {
-            anim::Clip clip = anim::decodeClip(a.clipSection.data(), a.clipSection.size());
-            benchmark::DoNotOptimize(clip.frameCount);
-        }
+    for (auto _ : state) {
+        std::vector<anim::Clip> clips;
+        clips.reserve(a.clipCount);
+        for (size_t i = 0; i < a.clipCount; ++i)
+            clips.push_back(anim::decodeClip(a.clipSection.data(), a.clipSection.size()));
+        benchmark::DoNotOptimize(clips.data());
+    }
 }
-BENCHMARK(BM_LoadAnimLibrary_baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAnimLibrary_baseline)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 const game::AnimLibrary& library() {
     static const game::AnimLibrary lib = game::loadAnimLibrary(*archive().set, "vessra");

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -53,6 +54,13 @@ struct Marker {
 /// up without building a string.
 using ClipMap = std::map<std::string, anim::Clip, std::less<>>;
 
+/// The root offset of `clip` at `seconds` of clip time: the root
+/// translation track (track 6, not looping) at that time minus the same
+/// track at time 0, in model units. This is anim::Clip::rootOffset, which
+/// the climbing code builds with its root sampling; until then the caller
+/// passes it to clipEndOffset.
+using ClipRootOffset = std::function<glm::vec3(const anim::Clip& clip, double seconds)>;
+
 /// Everything the player's movement, pose, combat and motorcycle code take
 /// from the game data about the player character. Built once by
 /// loadAnimLibrary and then only read, except that loadOutfit replaces the
@@ -88,6 +96,12 @@ struct AnimLibrary {
     /// The clip of weapon `weapon` (0..6) stored under its object name + ":" +
     /// `clip`, or null.
     const anim::Clip* weaponClip(int weapon, std::string_view clip) const;
+
+    /// The full root offset of the clip stored under exactly `name`:
+    /// rootOffset(clip, its duration), the duration being frameCount x
+    /// frameTicks / 3000 seconds; (0, 0, 0) without calling rootOffset when
+    /// the library lacks the clip.
+    glm::vec3 clipEndOffset(std::string_view name, const ClipRootOffset& rootOffset) const;
 
     /// Decodes the clips `names` of a section file into `clips` under
     /// prefix + name: the first entry of the object's animation list with that

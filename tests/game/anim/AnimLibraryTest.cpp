@@ -75,6 +75,33 @@ TEST(WeaponClip, AgreesWithALookUpOfTheBuiltKey) {
         EXPECT_EQ(lib.weaponClip(1, clip), lib.findClip(std::string("wp_uzi:") + clip)) << clip;
 }
 
+TEST(ClipEndOffset, AsksTheRootOffsetAtTheClipsDuration) {
+    // The root offset is the climbing code's; a fake records what it is
+    // asked and answers with the time it was given.
+    AnimLibrary lib;
+    anim::Clip ladder;
+    ladder.frameCount = 45;
+    ladder.frameTicks = 100; // 45 x 100 / 3000 = 1.5 s
+    lib.clips.emplace("ladder_attach_M", ladder);
+    anim::Clip lower;
+    lower.frameCount = lower.frameTicks = 1;
+    lib.clips.emplace("ladder_attach_m", lower);
+    std::vector<std::pair<const anim::Clip*, double>> asked;
+    const ClipRootOffset fake = [&](const anim::Clip& clip, double seconds) {
+        asked.emplace_back(&clip, seconds);
+        return glm::vec3(float(seconds), 2.0f, -3.0f);
+    };
+    EXPECT_EQ(lib.clipEndOffset("ladder_attach_M", fake), glm::vec3(1.5f, 2.0f, -3.0f));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, lib.findClip("ladder_attach_M"));
+    EXPECT_EQ(asked[0].second, 1.5);
+    // A clip the library lacks (names compare exactly) is no offset, and the
+    // root offset is not asked.
+    for (const char* missing : {"LADDER_ATTACH_M", "ladder_attach", ""})
+        EXPECT_EQ(lib.clipEndOffset(missing, fake), glm::vec3(0.0f)) << missing;
+    EXPECT_EQ(asked.size(), 1u);
+}
+
 /// A player model file: a chain skeleton of `bones` bones (id 77) and the
 /// given hair sections.
 vrx::Drm outfitDrm(size_t bones, std::vector<HairSection> hair = {}, size_t secondChain = 0) {

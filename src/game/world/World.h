@@ -443,9 +443,6 @@ public:
     /// object without uber data. Sections: `model` is the static model
     /// index, `linkedByte` the HInfo index (-1 none). Objects.
     SeamCall<const formats::UberObject*(const script::Object& object)> uberObject;
-    /// Section `section` of uber object `uid` relative to the object's
-    /// placement; empty when it has none. Objects.
-    SeamCall<std::optional<glm::mat4>(int uid, int section)> uberSectionTransform;
     /// The posed bone matrices of an uber section's model. Objects.
     SeamCall<std::vector<glm::mat4>(int uid, int section)> uberSectionBones;
     /// The default HInfo index of a physics model; empty (or negative) for
@@ -487,8 +484,9 @@ public:
     /// The model matrix of motorcycle `uid` between the previous and the
     /// current tick; empty without such a bike or its unit. Motorcycle.
     SeamCall<std::optional<glm::mat4>(int uid, double alpha)> bikeTransform;
-    /// The world transform of section `section` of uber object `uid`; sets
-    /// `hidden` (when given) to the section's hidden flag. Objects.
+    /// Section `section` of uber object `uid` relative to the object's
+    /// placement; empty when it has none. Sets `hidden` (when not null) to
+    /// the section's hidden flag. Objects.
     SeamCall<std::optional<glm::mat4>(int uid, int section, bool* hidden)> uberSectionTransform;
     /// The skinning matrices of the section's posed model. Objects.
     SeamCall<std::optional<std::vector<glm::mat4>>(int uid, int section)> uberSectionPose;

@@ -290,7 +290,7 @@ TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
     uber.sections.resize(2);
     uber.sections[1].model = 1;
     w.ubers[1] = uber;
-    w.world.uberSectionTransform = [](int, int section) -> std::optional<glm::mat4> {
+    w.world.uberSectionTransform = [](int, int section, bool*) -> std::optional<glm::mat4> {
         if (section == 1) return t({0, 40, 0});
         return t({0, 0, 30});
     };
@@ -299,7 +299,7 @@ TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
     w.world.objectJoints[1] = {};
     expectMat(*w.world.objectSectionTransform(w.object(1), 0), base * t({0, 0, 9})); // the section pose is ignored
     expectMat(*w.world.objectSectionTransform(w.object(1), 1), base * t({0, 40, 0}));
-    w.world.uberSectionTransform = [](int, int) -> std::optional<glm::mat4> { return std::nullopt; };
+    w.world.uberSectionTransform = [](int, int, bool*) -> std::optional<glm::mat4> { return std::nullopt; };
     expectMat(*w.world.objectSectionTransform(w.object(1), 1), base * t({0, 0, 9}));
 }
 
@@ -315,7 +315,7 @@ TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
     uber.sections[1].model = 1;
     uber.sections[1].linkedByte = 0;
     w.ubers[1] = uber;
-    w.world.uberSectionTransform = [](int, int) -> std::optional<glm::mat4> { return t({0, 3, 0}); };
+    w.world.uberSectionTransform = [](int, int, bool*) -> std::optional<glm::mat4> { return t({0, 3, 0}); };
     const glm::mat4 section = t({5, 0, 0}) * t({0, 3, 0});
     expectMat(*w.world.insertionPointTransform(w.object(1), 0), section); // HInfo -1: the section itself
     expectMat(*w.world.insertionPointTransform(w.object(1), 1), section * hinfo);

@@ -109,7 +109,7 @@ std::optional<glm::mat4> World::objectSectionTransform(const script::Object& obj
     if (objectJoints.contains(object.uid) && section >= 0 && size_t(section) < uber->sections.size() &&
         uber->sections[size_t(section)].model == 0)
         return base * object.motion;
-    if (const std::optional<glm::mat4> r = uberSectionTransform(object.uid, section)) return base * *r;
+    if (const std::optional<glm::mat4> r = uberSectionTransform(object.uid, section, nullptr)) return base * *r;
     return base * object.motion;
 }
 

@@ -57,6 +57,7 @@ void writeLoadRagdollSeeds(const std::filesystem::path& dir);
 void writeRestorePhysicsStateSeeds(const std::filesystem::path& dir);
 void writeLauncherScanSummarySeeds(const std::filesystem::path& dir);
 void writeCollectAllShadersSeeds(const std::filesystem::path& dir);
+void writeApplyCinematicEndSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
         {"cine_stream", writeCineStreamSeeds},
         {"movie_subtitles", writeMovieSubtitlesSeeds},
         {"global_anim_info", writeGlobalAnimInfoSeeds},
+        {"apply_cinematic_end", writeApplyCinematicEndSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -24,6 +24,7 @@ World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn
     // The script natives and the runtime's camera-command and time-scale
     // slots (cameraCommand, rampTimeScale) are bound where the runtime
     // offers them; the tailoring comes first.
+    bindNatives();
     applyTailoring(health.tailoring);
     player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);
     previousPlayer = player.state;

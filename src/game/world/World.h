@@ -15,6 +15,8 @@
 #include "game/world/seams/SeamCall.h"
 #include "game/world/seams/Water.h"
 #include "game/world/stream/UnitStreamer.h"
+#include "game/world/tick/CinematicEnd.h"
+#include "game/world/tick/TickServices.h"
 #include "game/world/unit/Spawn.h"
 #include "game/world/unit/UnitData.h"
 #include "input/Actions.h"
@@ -87,8 +89,11 @@ public:
         bool attached = false;
         bool recentered = false;
     };
-    /// A script's request to drive a touched instance.
-    struct TouchRequest {};
+    /// A grapple pull's request to turn a hinge of an object.
+    struct TouchRequest {
+        float targetAngle = 0.0f; ///< radians: the limit it turns towards
+        float speed = 0.0f;       ///< radians per tick
+    };
     /// The hinge joint of a uid in the physics scene.
     struct JointIndex {
         int uid = 0;
@@ -383,6 +388,36 @@ public:
     /// Queues a channel message for the runtime's next step. Script natives.
     SeamCall<void(const ChannelMessage& message)> postChannelMessage;
 
+    // --- The world tick, player damage, cinematic objects (tick/) ---
+    /// One fixed step of 1/60 s of everything: the forty steps of the tick
+    /// in their order. Exceptions of the services it calls propagate.
+    void tick(const Actions& actions);
+    /// Damage of `kind` to the player from (fromX, fromY); false when it was
+    /// ignored (dead, not positive, or a weaker hit while a reaction shows).
+    bool damagePlayer(int kind, float amount, float fromX, float fromY);
+    /// The area damage and push of an explosion at `at`; `cause` is the key
+    /// of a physics body to kick, 0 for none.
+    void applyBlast(const BlastParams& blast, int cause, glm::vec3 at);
+    /// The object interaction step: engaging, holding, releasing and driving
+    /// an uber object's joint or movable section. std::out_of_range
+    /// ("map::at") when a pushed section is missing.
+    void updateInteraction(const Actions& actions);
+    /// A grapple pull on the attached object's joints; true when they took it up.
+    bool grapplePullOnObject(bool pulling);
+    /// The cinematic objects that ran an event this tick: their cinematic,
+    /// bike mounts and chapter change.
+    void runCinematicObjects();
+    /// Applies the final placements of cinematic `name` (its stream in the
+    /// script runtime's archive set) to the world; a stream that cannot be
+    /// read adds "cinematic <name>: <text>" to `messages` and changes nothing.
+    void applyCinematicEnd(const std::string& name);
+    /// Applies end placements already read.
+    void applyCinematicEnd(const CinematicEnd& end);
+    /// Installs the script natives into the runtime's slots (constructor).
+    void bindNatives();
+    /// The services of parts not built yet that the tick calls.
+    TickServices services;
+
 private:
     void placeCamera(float yaw, float pitch);
     std::optional<MarkupRef> playerRef(int index) const { return index < 0 ? std::nullopt : toMarkupRef(index); }
@@ -399,6 +434,10 @@ std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& start
 /// The level of a unit: 8 for "l7_himalaya_end", the digit d of a name
 /// beginning "l<d>_" with d 1..7, else -1.
 int levelNumber(std::string_view unitName);
+
+/// Whether the player may begin an object interaction: in no water volume
+/// and idle, walking, running, stopping, turning, landing or crouching.
+bool canStartInteraction(int state, int waterVolume);
 
 /// A level's prize and its reward uids.
 struct LevelRewards {

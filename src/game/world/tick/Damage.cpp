@@ -17,12 +17,6 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegrees = 0.017453292f;
 
-/// The priority of a damage kind; kinds above 10 (and below 0) count as 0.
-int damagePriority(int kind) {
-    static constexpr std::array<int, 11> kPriority{0, 1, 2, 4, 3, 5, 4, 4, 5, 4, 4};
-    return kind >= 0 && kind < int(kPriority.size()) ? kPriority[std::size_t(kind)] : 0;
-}
-
 bool reactionAllowed(const PlayerState& p) {
     using namespace tick::state;
     const int s = p.state;
@@ -56,6 +50,15 @@ void cancelHeadShot(World& w) {
 
 } // namespace
 
+void tick::recordHit(PlayerHealth& h, int kind, float amount) {
+    if (kind != 8) amount *= h.damageFactor;
+    h.lastKind = kind;
+    h.regenStart = h.clock + double(h.regenDelay);
+    h.health -= amount;
+    h.regenFrom = h.health;
+    h.reactionTimer = h.reactionTime;
+}
+
 bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
     PlayerHealth& h = health;
     const bool dead = h.health <= 0.0f;
@@ -71,14 +74,9 @@ bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
     if (dead || !(amount > 0.0f)) return false;
     const bool skipsPriority = kind == 5 || kind == 8;
     if (!skipsPriority && h.reactionTimer > 0.0f) {
-        if (kind < 0 || kind > 10 || damagePriority(h.lastKind) >= damagePriority(kind)) return false;
+        if (kind < 0 || kind > 10 || tick::damagePriority(h.lastKind) >= tick::damagePriority(kind)) return false;
     }
-    if (kind != 8) amount *= h.damageFactor;
-    h.lastKind = kind;
-    h.regenStart = h.clock + double(h.regenDelay);
-    h.health -= amount;
-    h.regenFrom = h.health;
-    h.reactionTimer = h.reactionTime;
+    tick::recordHit(h, kind, amount);
     cancelHeadShot(*this);
 
     PlayerState& p = player.state;

@@ -7,6 +7,7 @@
 
 #include "game/EulerMatrix.h"
 #include "game/world/World.h"
+#include "game/world/tick/TickFrame.h"
 
 #include <algorithm>
 #include <array>
@@ -29,23 +30,13 @@ float argFloat(Values args, std::size_t i) { return std::bit_cast<float>(args[i]
 std::uint8_t argByte(Values args, std::size_t i) { return std::uint8_t(args[i].number & 0xFF); }
 unsigned floatBits(float v) { return std::bit_cast<unsigned>(v); }
 
-int damagePriority(int kind) {
-    static constexpr std::array<int, 11> kPriority{0, 1, 2, 4, 3, 5, 4, 4, 5, 4, 4};
-    return kind >= 0 && kind < int(kPriority.size()) ? kPriority[std::size_t(kind)] : 0;
-}
-
 /// The health natives' damage: no reaction, no knock-back.
 void scriptDamage(World& w, float amount, int kind) {
     PlayerHealth& h = w.health;
     if (h.health <= 0.0f || amount <= 0.0f) return;
-    if (kind != 8 && kind != 5 && h.reactionTimer > 0.0f && !(damagePriority(kind) > damagePriority(h.lastKind)))
+    if (kind != 8 && kind != 5 && h.reactionTimer > 0.0f && !(tick::damagePriority(kind) > tick::damagePriority(h.lastKind)))
         return;
-    if (kind != 8) amount *= h.damageFactor;
-    h.health -= amount;
-    h.lastKind = kind;
-    h.regenStart = h.clock + double(h.regenDelay);
-    h.regenFrom = h.health;
-    h.reactionTimer = h.reactionTime;
+    tick::recordHit(h, kind, amount);
 }
 
 /// The physics joint of a uid: the first entry with a joint index, when

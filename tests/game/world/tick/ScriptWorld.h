@@ -26,14 +26,15 @@ inline sa::UnitIntro scriptIntro(int32_t uid, uint16_t objectId, glm::vec3 posit
     return i;
 }
 
-/// Objects 1 "lamp" at (10, 0, 0), 2 "crate" at (100, 0, 0), 3 "hook_grapple".
+/// Objects 1 "lamp" at (10, 0, 0), 2 "crate" at (100, 0, 0), 3 "hook_grapple"
+/// (the object list also names 4 "motorcycle").
 struct ScriptWorld : TickWorld {
     testkit::TempDir dir;
     std::unique_ptr<vrx::BigfileSet> archive;
     std::shared_ptr<const vrx::Drm> unitDrm;
 
     explicit ScriptWorld(std::vector<testkit::ArchiveRecord> files = {}) {
-        const std::string list = testkit::writeObjectList({{1, "lamp"}, {2, "crate"}, {3, "hook_grapple"}});
+        const std::string list = testkit::writeObjectList({{1, "lamp"}, {2, "crate"}, {3, "hook_grapple"}, {4, "motorcycle"}});
         files.push_back({"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())});
         testkit::writeArchive(dir / "bigfile.000", std::move(files));
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);

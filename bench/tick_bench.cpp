@@ -39,10 +39,15 @@ std::vector<game::LoadedUnit> scriptUnits(int count) {
     std::vector<game::LoadedUnit> units;
     for (int u = 0; u < count; ++u) {
         sa::ScriptUnit unit;
+        sa::ClassDef thing; // objects are made only for intros with a class
+        thing.id = 101;
+        thing.name = "thing";
+        unit.classes = {thing};
         for (int k = 0; k < kObjects / count; ++k) {
             sa::UnitIntro intro;
             intro.record.uid = u * 1000 + k + 1;
             intro.record.objectId = uint16_t(1 + k % 2);
+            intro.record.value124 = thing.id;
             intro.record.position = {float(k % 20) * 150.0f, float(k / 20) * 150.0f, 0.0f};
             unit.intros.push_back(intro);
         }

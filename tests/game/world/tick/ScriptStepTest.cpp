@@ -70,9 +70,8 @@ TEST(ScriptStep, BikeRequestsAreTakenInOrder) {
 struct BikeUnitWorld : ScriptWorld {
     explicit BikeUnitWorld(const std::string& name)
         : ScriptWorld({{"pc-w\\l2_cliffclimb.drm", [] {
-                            sa::ScriptUnit start;
-                            start.intros = {test::scriptIntro(50, 4, {300, 0, 20}), test::scriptIntro(51, 1)};
-                            return sa::writeScriptUnit(start);
+                            return sa::writeScriptUnit(
+                                test::scriptUnit({test::scriptIntro(50, 4, {300, 0, 20}), test::scriptIntro(51, 1)}));
                         }()}}) {
         testkit::DrmFile file = sa::scriptUnitDrm(sa::ScriptUnit{});
         file.dependencies = {"motorcycle"};

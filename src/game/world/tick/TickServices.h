@@ -107,9 +107,6 @@ struct TickServices {
     SeamCall<PickupCandidate()> pickupCandidate;
     SeamCall<void(int uid)> useObject;
     SeamCall<std::optional<glm::mat4>(int uid, int marker)> objectMarkerTransform;
-    /// Whether the object has grab points (uber sections or a physics shape
-    /// of kind 8); the tick marks objects once on an interact press.
-    SeamCall<bool(int uid)> hasGrabPoints;
     SeamCall<void(int uid, int kind, float amount)> damageUberObject;
     /// The breakables' uids and positions, in uid order.
     SeamCall<std::vector<std::pair<int, glm::vec3>>()> breakablePositions;

@@ -139,7 +139,8 @@ TEST(WorldTick, WithoutUnitsTheUnitStepsAndTheSnapshotAreSkipped) {
     t.world.bodyObjectCount = 0;
     t.ticks(3);
     for (const std::string& entry : r.log) {
-        EXPECT_EQ(entry.find("sync"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("syncUnits"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("syncRuntimeCarried"), std::string::npos) << entry;
         EXPECT_EQ(entry.find("BendSim"), std::string::npos) << entry;
         EXPECT_NE(entry, "snapshot");
     }
@@ -309,6 +310,9 @@ struct WaterWorld : TickWorld {
 
 TEST(WorldTick, DrowningStartsWhenTheAirRunsOutThenEveryFiveThousandths) {
     WaterWorld w;
+    // Stands in for the combat service, which ends each hit's display
+    // before the next drowning hit here.
+    w.world.services.tickCombat = [&](const Actions&, float) { w.world.health.reactionTimer = 0.0f; };
     std::vector<int> hits;
     for (int k = 1; k <= 8200 && hits.size() < 2; ++k) {
         const float before = w.world.health.health;

@@ -12,6 +12,7 @@
 #include "support/SampleCine.h"
 #include "support/SampleUnit.h"
 #include "support/UiArt.h"
+#include "support/WorldUnits.h"
 #include "support/ShaderLib.h"
 
 #include <cmath>
@@ -157,6 +158,8 @@ SampleInstall makeSampleInstall() {
     // Cinematics and movies: a cinematic stream, the global animation data
     // and movie subtitles.
     addSampleCinematics(install);
+    // The three cinematic units every game world loads when it is made.
+    addCinematicUnits(install);
     return install;
 }
 

@@ -21,11 +21,17 @@ constexpr std::array<const char*, 3> kCinematicUnits{"l1_cine_ship_sinking", "l3
 World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn spawn, Tuning tuning)
     : collision(std::move(mesh)), anims(animations), player(&collision, anims, tuning), startSpawn(spawn),
       combat(weaponTuning()) {
-    // The script natives and the runtime's camera-command and time-scale
-    // slots (cameraCommand, rampTimeScale) are bound where the runtime
-    // offers them; the tailoring comes first.
-    bindNatives();
+    bindMultibody();
+    bindUber();
+    bindTerrain();
+    bindLightHealth();
+    bindFeedback();
+    bindWeapons();
+    bindMarkup();
+    bindEnemies();
+    bindWater();
     applyTailoring(health.tailoring);
+    bindScriptHooks();
     player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);
     previousPlayer = player.state;
     placeCamera(player.state.yaw, camera.pitch);

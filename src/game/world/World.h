@@ -36,7 +36,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -281,6 +283,8 @@ public:
     const std::array<WeaponData, 7>& weaponTuning() const;
 
     // --- Script hooks (the runtime's camera-command and time-scale slots) ---
+    // The constructor binds cameraCommand into the runtime's camera slot.
+    // The runtime has no time-scale slot yet: rampTimeScale waits for it.
     /// op 0 starts a spline camera from a unit's camera record; op 2 asks
     /// whether `a` is 8 with a spline camera or 1 without; op 3 stores `a`
     /// in cameraCommandValue; any other op asks the spline camera to end
@@ -379,9 +383,10 @@ public:
     SeamCall<nlohmann::json()> snapshot;
     SeamCall<void()> restoreSnapshot;
     /// Takes the runtime's tailoring request (clearing it); empty when none.
-    /// Script natives.
+    /// Bound by the constructor to the runtime's experience values.
     SeamCall<std::optional<std::array<int32_t, 5>>()> takeScriptTailoring;
-    /// The runtime's player requests of the last step, in order. Script natives.
+    /// The runtime's player requests of the last step, in order. Bound by
+    /// the constructor to the runtime's event log (scriptPlayerEventsOf).
     SeamCall<std::vector<ScriptPlayerEvent>()> scriptPlayerEvents;
     /// Replaces the runtime's owned-item set. Script natives.
     SeamCall<void(const std::set<std::string>& items)> setOwnedItems;
@@ -413,12 +418,40 @@ public:
     void applyCinematicEnd(const std::string& name);
     /// Applies end placements already read.
     void applyCinematicEnd(const CinematicEnd& end);
-    /// Installs the script natives into the runtime's slots (constructor).
-    void bindNatives();
     /// The services of parts not built yet that the tick calls.
     TickServices services;
 
+    // --- The natives the World forwards to the parts that own them ---
+    // The constructor binds the runtime's feedback, weapons and water slots
+    // to these (bindFeedback, bindWeapons, bindWater); the World's other
+    // native slots are answered by the tick's natives (tick/Natives.cpp).
+    // Unfilled, each answers false ("not handled"), as an empty slot would.
+    using NativeArgs = script::Callables::Values;
+    /// Script rumble (cameraShake false) and camera shake. Feedback slot.
+    SeamCall<bool(bool cameraShake, uint64_t uidSlot, const script::Member& field, unsigned value, unsigned member,
+                  NativeArgs args, unsigned& out)>
+        feedbackMember;
+    /// Object `shooter` fires at object `target`, or at the player for 0. Weapons slot.
+    SeamCall<bool(int shooter, int target)> fireWeapon;
+    /// Water members, arguments as integers. Water slot.
+    SeamCall<bool(int uid, std::string_view className, unsigned member, std::span<const int> args, unsigned& out)>
+        waterMember;
+
 private:
+    // Each binds its runtime slots to a callable holding only the World's
+    // address (the runtime is a member, destroyed first).
+    void bindMultibody();
+    void bindUber();
+    void bindTerrain();
+    void bindLightHealth();
+    void bindFeedback();
+    void bindWeapons();
+    void bindMarkup();
+    void bindEnemies();
+    void bindWater();
+    /// The camera-command hook; the runtime's player requests and tailoring
+    /// request behind scriptPlayerEvents and takeScriptTailoring.
+    void bindScriptHooks();
     void placeCamera(float yaw, float pitch);
     std::optional<MarkupRef> playerRef(int index) const { return index < 0 ? std::nullopt : toMarkupRef(index); }
 };
@@ -430,6 +463,11 @@ private:
 /// (startUnit, 0, spawn). A loader failure propagates and no World remains.
 std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& startUnit, const AnimLibrary& anims,
                                  Spawn spawn);
+
+/// The player requests among the runtime's event log records, in order:
+/// kinds 9 (checkpoint at the object), 12 (autosave) and 13 (wet or dry),
+/// each with the record's second word as its value.
+std::vector<ScriptPlayerEvent> scriptPlayerEventsOf(const std::vector<script::Runtime::EventRecord>& log);
 
 /// The level of a unit: 8 for "l7_himalaya_end", the digit d of a name
 /// beginning "l<d>_" with d 1..7, else -1.

@@ -2,7 +2,11 @@
 
 #include "game/combat/WeaponList.h"
 
+#include "support/Births.h"
 #include "support/ErrorText.h"
+#include "support/ObjectData.h"
+#include "support/ScriptAssembler.h"
+#include "support/UberObject.h"
 #include "WorldFixture.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +250,191 @@ TEST(LoadUnit, GrapplePointsBreakablesAndWaterVolumes) {
     EXPECT_EQ(volume.points[1], glm::vec3(60, 80, 68)); // z: floor plus depth
     EXPECT_EQ(volume.points[2], glm::vec3(50, 60, 70));
     EXPECT_EQ(volume.points[5], glm::vec3(0.0f)); // no flow without flag 0x2
+}
+
+} // namespace
+} // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+namespace sa = testkit::script;
+
+/// The script sections of `classes`, for a unit's or an object's file.
+std::vector<testkit::DrmSection> scriptSections(const std::vector<sa::ClassDef>& classes) {
+    std::vector<testkit::DrmSection> sections = sa::assemble(classes).file.sections;
+    for (const testkit::DrmSection& s : sections)
+        if (!s.crossPointers.empty()) throw std::logic_error("a class that points into another section");
+    return sections;
+}
+
+sa::ClassDef scriptClass(uint32_t id, std::string name, std::optional<uint32_t> base = std::nullopt,
+                         std::vector<sa::MemberDef> fields = {}) {
+    sa::ClassDef c;
+    c.id = id;
+    c.name = std::move(name);
+    c.baseId = base;
+    c.fields = std::move(fields);
+    return c;
+}
+
+/// A breakable's file: one model and uber birth points naming `born`
+/// objects, each released at the breakable's own place.
+testkit::DrmFile weightBreak(const std::vector<uint16_t>& born) {
+    testkit::ObjectData object;
+    testkit::ObjectModel model;
+    model.dtpId = 200;
+    object.models = {model};
+    testkit::DrmFile file = testkit::objectDrm(object);
+    std::vector<testkit::UberIdValueRecord> points;
+    for (uint16_t id : born) points.push_back({id, 255, -1}); // no model: the breakable's origin
+    testkit::addUberObject(file, testkit::birthPoints(points));
+    return file;
+}
+
+TEST(LoadUnit, WeightBreakBirthsGiveTheirRewardsFirst) {
+    WorldInstall install;
+    const uint16_t gem = install.objectId("gem_rw_treasure");
+    const uint16_t lamp = install.objectId("lamp");
+    install.addObject("crate_pt_weightbreak_reward", weightBreak({gem, lamp, gem}));
+    WorldUnitRecord unit;
+    unit.intros = {
+        {.object = "gem_rw_treasure", .uid = 6, .position = {20, 0, 0}, .record = rewardRecord(77)},
+        {.object = "crate_pt_weightbreak_reward", .uid = 5, .position = {10, 0, 0}, .record = rewardRecord(1234)},
+    };
+    install.addUnit("l2_births", unit);
+    // Two intros of uid 5: the births' source is the later one.
+    WorldUnitRecord twice;
+    twice.intros = {
+        {.object = "crate_pt_weightbreak_reward", .uid = 5, .position = {10, 0, 0}, .record = rewardRecord(1234)},
+        {.object = "lamp", .uid = 5, .position = {30, 0, 0}, .record = rewardRecord(999)},
+    };
+    install.addUnit("l2_twice", twice);
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+
+    const UnitData data = loadUnit(caches, *opened.bigfiles, "l2_births");
+    constexpr int32_t kBorn = 0x20000000;
+    ASSERT_EQ(data.births.size(), 3u); // the lamp too, though it is no reward
+    EXPECT_EQ(data.births[1].intro.objectId, lamp);
+    EXPECT_EQ(data.births[1].sourceUid, 5);
+    struct Expected {
+        int32_t uid;
+        glm::vec3 position;
+        int32_t source;
+        int16_t rewardId;
+    };
+    const Expected expected[] = {
+        {kBorn | 5, {10, 0, 0}, 5, 1234},
+        {2 << 24 | kBorn | 5, {10, 0, 0}, 5, 1234},
+        {6, {20, 0, 0}, 0, 77}, // the placed reward follows the births'
+    };
+    ASSERT_EQ(data.rewards.size(), std::size(expected));
+    for (size_t i = 0; i < data.rewards.size(); ++i) {
+        const UnitData::Reward& r = data.rewards[i];
+        EXPECT_EQ(r.uid, expected[i].uid) << i;
+        EXPECT_EQ(r.kind, 1) << i;
+        EXPECT_EQ(r.sourceUid, expected[i].source) << i;
+        EXPECT_EQ(r.rewardId, expected[i].rewardId) << i;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.position[k], expected[i].position[k], 1e-4f) << i;
+    }
+
+    const UnitData later = loadUnit(caches, *opened.bigfiles, "l2_twice");
+    ASSERT_EQ(later.rewards.size(), 2u);
+    EXPECT_EQ(later.rewards[0].rewardId, 999);
+    EXPECT_EQ(later.rewards[1].rewardId, 999);
+    EXPECT_EQ(later.placements.size(), 2u); // both intros keep their entries
+}
+
+TEST(LoadUnit, GrappleClassChainFindsUberObjectsThroughBothFiles) {
+    WorldInstall install;
+    testkit::PhysicsObjectRecord grapple;
+    grapple.models = {test::boxModel({1, 1, 1}, {0, 0, 0}, {0, 0, 0, 1}, glm::vec3(0, 0, 10))};
+    // Classes 501 and 502 live only in the object's file.
+    testkit::DrmFile withClasses = testkit::objectPhysicsDrm(grapple);
+    for (testkit::DrmSection& s : scriptSections({scriptClass(501, "middle", 502), scriptClass(502, "uberobjectbase")}))
+        withClasses.sections.push_back(std::move(s));
+    install.addObject("wall_grapple", withClasses);
+    // The same classes, but the object has uber data without a pull.
+    testkit::UberSectionRecord section;
+    section.states.resize(2);
+    section.transitions = {testkit::UberTransitionRecord{.targetState = 1, .triggerKind = 3}};
+    testkit::UberObjectRecord uber;
+    uber.sections = {section};
+    testkit::DrmFile noPull = withClasses;
+    noPull.sections[testkit::kPhysicsBaseSection].data.resize(200);
+    testkit::addUberObject(noPull, uber);
+    install.addObject("still_grapple", noPull);
+
+    WorldUnitRecord unit;
+    unit.sections = scriptSections({
+        scriptClass(500, "lever", 501),     // 500 -> 501 -> 502 "uberobjectbase"
+        scriptClass(700, "loop", 700),      // its own base: the walk gives up after 16
+        scriptClass(710, "plain"),          // no base: the chain ends
+    });
+    testkit::DrmSection broken{.type = 8, .id = 800};
+    broken.data = {1, 2, 3, 4};
+    unit.sections.push_back(broken);
+    const struct {
+        const char* object;
+        int32_t scriptId;
+        uint8_t kind;
+    } cases[] = {
+        {"wall_grapple", 500, 3}, // the class chain outranks the name
+        {"wall_grapple", 600, 1}, // no such class in either file: by name
+        {"wall_grapple", 700, 1},
+        {"wall_grapple", 710, 1},
+        {"wall_grapple", 800, 1}, // unreadable class
+        {"wall_grapple", 0, 1},   // no script
+        {"still_grapple", 500, 0}, // uber data without a pull: no walk, and by name 0
+    };
+    int32_t uid = 1;
+    for (const auto& c : cases)
+        unit.intros.push_back({.object = c.object, .uid = uid++, .position = {4, 5, 6}, .scriptId = c.scriptId});
+    install.addUnit("l2_chain", unit);
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    const UnitData data = loadUnit(caches, *opened.bigfiles, "l2_chain");
+    ASSERT_EQ(data.grapplePoints.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(data.grapplePoints[i].kind, cases[i].kind) << cases[i].object << " " << cases[i].scriptId;
+        EXPECT_EQ(data.grapplePoints[i].position, glm::vec3(4, 5, 6)) << i; // "_grapple": the intro's place
+    }
+}
+
+TEST(LoadUnit, CinematicObjectsNameTheirCinematicAndChapterStarts) {
+    WorldInstall install;
+    WorldUnitRecord unit;
+    unit.cinematics = {"cine_a", "cine_b"};
+    const auto cinematic = [](uint16_t slot, uint32_t index) { return sa::member(1, slot, sa::inPlace(index), 3521); };
+    sa::ClassDef named = scriptClass(900, "cineobj", std::nullopt, {sa::member(1, 4, sa::inPlace(1)), cinematic(8, 1)});
+    // A property 3521 without a value is passed over.
+    sa::ClassDef second = scriptClass(901, "cineobj2", std::nullopt, {sa::member(10, 4, {}, 3521), cinematic(8, 0)});
+    sa::ClassDef outOfRange = scriptClass(902, "cineobj3", std::nullopt, {cinematic(8, 2)});
+    unit.sections = scriptSections({named, second, outOfRange});
+    // Identifiers: NUL-terminated runs of at least 4 characters after a NUL
+    // or an unprintable byte, lower-cased, repeats kept.
+    // The last run reaches the end of the data: no NUL follows it.
+    static const char kWords[] = "\0l2_cliffclimb\0L2_CLIFFCLIMB\0-l1_seatop\0\x01l3_main_bedroom\0\0l4_trailstart";
+    std::vector<uint8_t>& data = unit.sections[0].data;
+    data.insert(data.end(), kWords, kWords + sizeof kWords - 1);
+    const struct {
+        const char* object;
+        int32_t uid;
+        int32_t scriptId;
+    } intros[] = {
+        {"cinematic_object", 40, 900}, {"cinematic_object", 41, 901}, {"cinematic_object", 42, 902},
+        {"crate", 43, 900},            {"cinematic_object", 44, 0},   {"cinematic_object", 45, 903},
+    };
+    for (const auto& i : intros) unit.intros.push_back({.object = i.object, .uid = i.uid, .scriptId = i.scriptId});
+    install.addUnit("l1_cine", unit);
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    const UnitData loaded = loadUnit(caches, *opened.bigfiles, "l1_cine");
+    EXPECT_EQ(loaded.cinematicNames, (std::map<int32_t, std::string>{{40, "cine_b"}, {41, "cine_a"}}));
+    EXPECT_EQ(loaded.cinematicIdentifiers,
+              (std::map<int32_t, std::vector<std::string>>{
+                  {40, {"l2_cliffclimb", "l2_cliffclimb", "l3_main_bedroom"}}}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "physics/model/ObjectPhysics.h"
 
 #include "support/LevelUnit.h"
+#include "support/UberObject.h"
 #include "WorldFixture.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,61 @@ TEST(GrappleObject, FirstModelWithAGrapplePointAndThePhysicsType) {
     EXPECT_FALSE(loadGrappleObject(caches, *opened.bigfiles, "no_file"));
     EXPECT_EQ(caches.physicsTypeCache, (std::map<std::string, int32_t>{{"plain_crate", -1}, {"pull_crate", 34}}));
     EXPECT_EQ(caches.grappleObjectCache.size(), 3u);
+}
+
+/// An uber description of one section with two states and one transition
+/// to state 1 on `trigger`.
+testkit::UberObjectRecord uberOn(uint32_t trigger) {
+    testkit::UberSectionRecord section;
+    section.states.resize(2);
+    testkit::UberTransitionRecord t;
+    t.targetState = 1;
+    t.triggerKind = trigger;
+    section.transitions = {t};
+    testkit::UberObjectRecord uber;
+    uber.sections = {section};
+    return uber;
+}
+
+/// A one-model object with a grapple point and the uber description `uber`
+/// at the ObjectBase data pointer.
+DrmFile uberGrapple(const testkit::UberObjectRecord& uber) {
+    PhysicsObjectRecord object;
+    object.models = {test::boxModel({1, 1, 1}, {0, 0, 0}, {0, 0, 0, 1}, glm::vec3(0, 0, 5))};
+    DrmFile file = testkit::objectPhysicsDrm(object);
+    // The uber header takes the data pointer's place at 200.
+    file.sections[testkit::kPhysicsBaseSection].data.resize(200);
+    testkit::addUberObject(file, uber);
+    return file;
+}
+
+TEST(GrappleObject, UberDataDecidesWhetherPullingMovesTheObject) {
+    testkit::UberObjectRecord unreadable = uberOn(14);
+    unreadable.sectionCount = 1000; // past the data
+    const struct {
+        const char* name;
+        testkit::UberObjectRecord uber;
+        bool pullable;
+        bool uberWithoutPull;
+    } cases[] = {
+        {"pull14", uberOn(14), true, false},
+        {"pull15", uberOn(15), true, false},
+        {"nopull", uberOn(3), false, true},
+        // Uber data that cannot be read counts as none: the physics type
+        // decides, and the uber header's is no pull target's.
+        {"unreadable", unreadable, false, false},
+    };
+    testkit::WorldInstall install;
+    for (const auto& c : cases) install.addObject(c.name, uberGrapple(c.uber));
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    for (const auto& c : cases) {
+        const auto g = loadGrappleObject(caches, *opened.bigfiles, c.name);
+        ASSERT_TRUE(g) << c.name;
+        EXPECT_EQ(g->pullable, c.pullable) << c.name;
+        EXPECT_EQ(g->uberWithoutPull, c.uberWithoutPull) << c.name;
+        EXPECT_EQ(g->point, glm::vec3(0, 0, 5)) << c.name;
+    }
 }
 
 } // namespace

@@ -2,7 +2,15 @@
 
 #include "game/combat/WeaponList.h"
 
+#include "support/Archive.h"
+#include "support/ObjectData.h"
+#include "support/ScriptAssembler.h"
+#include "support/ScriptModel.h"
+#include "vrx/BigfileSet.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace qz::game {
 class AnimLibrary;
@@ -117,6 +125,107 @@ TEST(Levels, LevelNumbersAndRewardTables) {
     EXPECT_EQ(levelRewards(1).rewardId, 321);
     EXPECT_EQ(&levelRewards(-1), &levelRewards(0));
     EXPECT_EQ(&levelRewards(12), &levelRewards(7));
+}
+
+TEST(ScriptPlayerEvents, ThePlayerKindsOfTheRuntimesEventLog) {
+    using Record = script::Runtime::EventRecord;
+    // Kind 6 (an object event) and 11 (a player clip event) are not the World's.
+    const std::vector<Record> log{{6, 1, 2, 0}, {9, 40, 40, 0}, {11, 3, 410, 0},
+                                  {12, 5, 5, 0}, {13, 5, 1, 0}, {13, 5, 0, 1}};
+    const std::vector<ScriptPlayerEvent> events = scriptPlayerEventsOf(log);
+    const std::pair<uint8_t, int32_t> expected[] = {{9, 40}, {12, 5}, {13, 1}, {13, 0}};
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].kind, expected[i].first) << i;
+        EXPECT_EQ(events[i].value, expected[i].second) << i;
+    }
+}
+
+/// A runtime holding script object 7 (class 101) of unit "l2_a".
+struct ScriptedWorld : ProgressWorld {
+    testkit::TempDir dir;
+    std::unique_ptr<vrx::BigfileSet> archive;
+
+    ScriptedWorld() {
+        const std::string list = testkit::writeObjectList({{1, "crate"}});
+        testkit::writeArchive(dir / "bigfile.000", {{"\\cr8\\pc-w\\objectlist.txt", {list.begin(), list.end()}}});
+        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        world.script.loadPlayerScript(archive.get());
+        testkit::script::ClassDef crate;
+        crate.id = 101;
+        crate.name = "crate";
+        testkit::script::ScriptUnit unit;
+        unit.classes = {crate};
+        testkit::script::UnitIntro intro;
+        intro.record.uid = 7;
+        intro.record.objectId = 1;
+        intro.record.value124 = 101;
+        unit.intros = {intro};
+        script::UnitRef ref;
+        ref.name = "l2_a";
+        ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
+        world.script.syncUnits({ref});
+        at({5000, 5000, 5000}); // far from every checkpoint marker
+    }
+};
+
+TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
+    ScriptedWorld w;
+    World& world = w.world;
+    ASSERT_NE(world.script.findObject(7), nullptr);
+    std::vector<ScriptPlayerEvent> events;
+    world.scriptPlayerEvents = [&] { return events; };
+    int deaths = 0;
+    world.enemies.recordCheckpointDeaths = [&] { ++deaths; };
+    world.wetness.bones = {0.5f, 0.25f};
+    world.wetness.wetBits = 127;
+
+    // Wetting sets the regions only; a checkpoint at no object does nothing.
+    events = {{12, 0}, {13, 1}, {12, 0}, {9, 99}};
+    world.applyScriptPlayerEvents();
+    EXPECT_EQ(world.autosaveCount, 2);
+    EXPECT_EQ(world.wetness.regions, (std::array<float, Wetness::kRegions>{1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(world.wetness.bones, (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(world.wetness.wetBits, 127);
+    EXPECT_FALSE(world.restart);
+    EXPECT_FALSE(world.snapshotWanted);
+    EXPECT_EQ(deaths, 0);
+
+    // Drying clears everything; a checkpoint at object 7 restarts in its unit.
+    events = {{13, 0}, {9, 7}};
+    world.applyScriptPlayerEvents();
+    EXPECT_EQ(world.wetness.regions, (std::array<float, Wetness::kRegions>{}));
+    EXPECT_EQ(world.wetness.bones, (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(world.wetness.wetBits, 0);
+    EXPECT_EQ(world.restart, (World::Checkpoint{"l2_a", 7}));
+    EXPECT_TRUE(world.snapshotWanted);
+    EXPECT_EQ(deaths, 1);
+
+    // The same checkpoint again asks for a snapshot only.
+    world.snapshotWanted = false;
+    events = {{9, 7}};
+    world.applyScriptPlayerEvents();
+    EXPECT_TRUE(world.snapshotWanted);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(world.autosaveCount, 2);
+}
+
+TEST(ScriptPlayerEvents, TheRuntimesTailoringRequestIsTakenOnceAndAppliedWhenItDiffers) {
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{}};
+    std::vector<std::array<int32_t, 5>> applied;
+    world.applyTailoring = [&](const std::array<int32_t, 5>& levels) { applied.push_back(levels); };
+    script::Experience& request = world.script.gameState().experience;
+    request.levels = {1, 1, 1, 1, 1}; // what the World has
+    request.dirty = true;
+    world.applyScriptPlayerEvents();
+    EXPECT_FALSE(request.dirty);
+    EXPECT_TRUE(applied.empty());
+    request.levels = {2, 1, 0, 1, 1};
+    request.dirty = true;
+    world.applyScriptPlayerEvents();
+    world.applyScriptPlayerEvents(); // taken already
+    EXPECT_FALSE(request.dirty);
+    EXPECT_EQ(applied, (std::vector<std::array<int32_t, 5>>{{2, 1, 0, 1, 1}}));
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "game/world/World.h"
+#include "game/world/unit/LoadUnit.h"
 
+#include "support/Archive.h"
 #include "support/ErrorText.h"
+#include "support/SampleInstall.h"
+#include "vrx/BigfileSet.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,23 @@ TEST(MakeWorld, LoadsTheCinematicUnitsThenEntersTheStartUnit) {
                            "a", kAnims, Spawn{}),
                  std::runtime_error);
     EXPECT_EQ(failing.loads.size(), 2u); // nothing after the failed cinematic unit
+}
+
+TEST(MakeWorld, StartsOnTheSampleInstall) {
+    testkit::TempDir dir;
+    testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
+    const vrx::BigfileSet bigfiles(dir.path(), 1);
+    ObjectCaches caches;
+    const auto world = makeWorld([&](const std::string& n) { return loadUnit(caches, bigfiles, n); }, "sample_unit",
+                                 kAnims, Spawn{});
+    std::vector<std::string> extra;
+    for (const UnitRef& u : world->extraUnits) extra.push_back(u.unit);
+    EXPECT_EQ(extra, (std::vector<std::string>{"l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
+                                               "l6_ship_ombrel_room"}));
+    EXPECT_EQ(world->currentUnit().name, "sample_unit");
+    EXPECT_FALSE(world->collision.faces.empty());
+    // The neighbour its portal names is not part of the sample install.
+    EXPECT_EQ(world->messages, (std::vector<std::string>{"stream sample_next: pc-w\\sample_next.drm not in bigfile"}));
 }
 
 TEST(PortalStreaming, PairsPortalsInEitherDirectionAndRefusesUnpairedUnits) {
@@ -261,6 +282,30 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     ASSERT_TRUE(world->bikes.contains(5));
     EXPECT_EQ(world->bikes[5].position.z, 42.0f);
     EXPECT_EQ(world->bikes[5].unit, "b");
+}
+
+TEST(WorldSeams, RestoringEnemiesSyncsThemOnlyWithUnitsLoaded) {
+    std::vector<std::string> calls;
+    const auto watch = [&](World& world) {
+        world.enemies.load = [&](const nlohmann::json& state) { calls.push_back("load " + state.dump()); };
+        world.enemies.syncUnits = [&](const std::vector<UnitRef>& list) {
+            std::string names = "sync";
+            for (const UnitRef& u : list) names += " " + u.unit + (u.preloaded ? "*" : "");
+            calls.push_back(names);
+        };
+    };
+    World bare{collision::CollisionMesh{}, &kAnims, Spawn{}, Tuning{}};
+    watch(bare);
+    bare.restoreEnemies({{"dead", {1}}});
+    EXPECT_EQ(calls, (std::vector<std::string>{"load {\"dead\":[1]}"}));
+
+    calls.clear();
+    FakeUnits units;
+    const auto world = worldAt(units, "a");
+    watch(*world);
+    world->restoreEnemies(nlohmann::json::object());
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "load {}", "sync a b l1_cine_ship_sinking* l3_mansion_exterior_afterburn* l6_ship_ombrel_room*"}));
 }
 
 } // namespace

@@ -342,31 +342,47 @@ script::ObjectPoint objectPoint(World& w, int uid, int marker) {
 
 } // namespace
 
-void World::bindNatives() {
+void World::bindMultibody() {
     script::Callables& slots = script.callables();
     World* w = this;
+    // Script messages are never refused.
     slots.message = [](unsigned, unsigned, std::string_view) { return true; };
     slots.multibody = [w](int uid, unsigned member, Values args, unsigned& out) {
         return multibodyMember(*w, uid, member, args, out);
     };
-    slots.uber = [w](int uid, unsigned member, unsigned index, unsigned, Values, unsigned& out) {
+}
+
+void World::bindUber() {
+    World* w = this;
+    script.callables().uber = [w](int uid, unsigned member, unsigned index, unsigned, Values, unsigned& out) {
         return uberMember(*w, uid, member, index, out);
     };
-    slots.terrain = [w](int, unsigned short, unsigned group, unsigned member, Values args, unsigned& out) {
-        return terrainMember(*w, group, member, args, out);
-    };
+}
+
+void World::bindTerrain() {
+    World* w = this;
+    script.callables().terrain = [w](int, unsigned short, unsigned group, unsigned member, Values args,
+                                     unsigned& out) { return terrainMember(*w, group, member, args, out); };
+}
+
+void World::bindLightHealth() {
+    script::Callables& slots = script.callables();
+    World* w = this;
     slots.light = [w](int uid, unsigned index, unsigned member, Values args, unsigned& out) {
         return lightMember(*w, uid, index, member, args, out);
     };
     slots.health = [w](unsigned member, Values args, unsigned& out) { return healthMember(*w, member, args, out); };
-    slots.feedback = [w](bool shake, std::uint64_t uidSlot, const script::Member& field, unsigned value,
-                         unsigned member, Values args, unsigned& out) {
-        return w->services.feedbackMember(shake, uidSlot, field, value, member, args, out);
-    };
-    slots.weapons = [w](int shooter, int target) { return w->services.fireObjectWeapon(shooter, target); };
-    slots.markup = [w](const std::string& unit, unsigned id, unsigned member, Values args, unsigned& out) {
-        return markupMember(*w, unit, id, member, args, out);
-    };
+}
+
+void World::bindMarkup() {
+    World* w = this;
+    script.callables().markup = [w](const std::string& unit, unsigned id, unsigned member, Values args,
+                                    unsigned& out) { return markupMember(*w, unit, id, member, args, out); };
+}
+
+void World::bindEnemies() {
+    script::Callables& slots = script.callables();
+    World* w = this;
     enemies.isScriptUid = [w](int uid) {
         const auto& objects = w->script.objects();
         return std::any_of(objects.begin(), objects.end(), [&](const script::Object& o) { return o.uid == uid; });
@@ -380,12 +396,14 @@ void World::bindNatives() {
     slots.enemies = [w](int uid, std::string_view className, unsigned member, Values args, unsigned& out) {
         return enemyMember(*w, uid, className, member, args, out);
     };
+}
+
+void World::bindWater() {
+    script::Callables& slots = script.callables();
+    World* w = this;
     slots.water = [w](int uid, std::string_view className, unsigned member, std::span<const int> args,
-                      unsigned& out) { return w->services.waterMember(uid, className, member, args, out); };
+                      unsigned& out) { return w->waterMember(uid, className, member, args, out); };
     slots.pointOf = [w](int uid, int marker) { return objectPoint(*w, uid, marker); };
-    slots.camera = [w](int op, const std::string& unit, unsigned a, unsigned b) {
-        return w->cameraCommand(op, unit, a, b);
-    };
 }
 
 } // namespace qz::game

@@ -14,8 +14,6 @@
 #include "game/world/seams/Enemies.h"
 #include "game/world/seams/SeamCall.h"
 #include "input/Actions.h"
-#include "script/vm/Member.h"
-#include "script/vm/Value.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -24,9 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -94,8 +90,6 @@ struct TickServices {
     SeamCall<void(const Actions& local, float dt)> tickGrenades;
     /// Knocks the player over with this horizontal push.
     SeamCall<void(float x, float y)> knockPlayer;
-    /// Object `shooter` fires its weapon at `target` (0: the player).
-    SeamCall<bool(int shooter, int target)> fireObjectWeapon;
 
     // --- Objects and uber objects ---
     SeamCall<void(bool interactPressed)> tickPortables;
@@ -168,16 +162,10 @@ struct TickServices {
     SeamCall<void(float worldDt)> tickWater;
     /// The wave height over a water volume at `xy` and time `t` (seconds).
     SeamCall<float(const formats::MarkupItem& volume, glm::vec2 xy, double t)> waveHeight;
-    SeamCall<bool(int uid, std::string_view className, unsigned member, std::span<const int> args, unsigned& out)>
-        waterMember;
 
     // --- Cameras and feedback ---
     /// One value of a shake channel at elapsed time `e` and `progress` = e / duration.
     SeamCall<float(const ShakeDefinition& shake, int channel, float e, float progress, float scale)> sampleChannel;
-    /// The script rumble and camera-shake members.
-    SeamCall<bool(bool cameraShake, std::uint64_t uidSlot, const script::Member& field, unsigned value,
-                  unsigned member, std::span<const script::vm::Value> args, unsigned& out)>
-        feedbackMember;
 };
 
 } // namespace qz::game

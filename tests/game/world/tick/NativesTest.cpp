@@ -289,7 +289,7 @@ TEST(WaterNatives, ObjectPointsAndForwarding) {
     EXPECT_EQ(pointOf(1, 5).point, glm::vec3(10, 0, 0)); // no such marker
 
     std::string seen;
-    w.world.services.waterMember = [&](int uid, std::string_view cls, unsigned member, std::span<const int> args,
+    w.world.waterMember = [&](int uid, std::string_view cls, unsigned member, std::span<const int> args,
                                        unsigned& out) {
         seen = std::to_string(uid) + std::string(cls) + std::to_string(member) + std::to_string(args.size());
         out = 3;

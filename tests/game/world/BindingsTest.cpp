@@ -1,0 +1,207 @@
+// The World as the script runtime sees it: the slots the constructor binds,
+// the camera-command and time-scale hooks, and the accessors.
+
+#include "game/world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace qz::game {
+namespace {
+
+using Values = script::Callables::Values;
+
+/// A World with no unit loaded (the constructor's steps only).
+struct Bare {
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{}};
+    script::Callables& slots() { return world.script.callables(); }
+};
+
+std::string numbers(Values args) {
+    std::string s;
+    for (const script::vm::Value& v : args) s += " " + std::to_string(v.number);
+    return s;
+}
+
+TEST(WorldBindings, EveryWorldSlotIsBoundAndGameSoundsAreLeftEmpty) {
+    Bare b;
+    const script::Callables& s = b.slots();
+    EXPECT_TRUE(s.multibody && s.message && s.uber && s.terrain && s.light && s.health && s.markup && s.feedback &&
+                s.weapons && s.enemies && s.onBirth && s.water && s.pointOf && s.camera);
+    EXPECT_TRUE(b.world.enemies.isScriptUid);
+    // Game sound's slots; the fades and the enemy-list query are no World
+    // native's.
+    EXPECT_FALSE(s.sound || s.soundPlaying || s.reverb || s.fade || s.enemyListed);
+}
+
+TEST(WorldBindings, WithoutObjectsOrUnitsOrFilledSeamsNothingIsHandledAndMessagesAreNeverRefused) {
+    Bare b;
+    script::Callables& s = b.slots();
+    unsigned out = 123;
+    const std::vector<script::vm::Value> args{script::vm::Value::makeNumber(1)};
+    const std::vector<int> ints{1};
+    const script::Member field{};
+    // The World's own natives: no object, no joint, no unit.
+    EXPECT_FALSE(s.multibody(1, 4, args, out)); // member 4 takes no argument
+    EXPECT_FALSE(s.uber(1, 0, 0, 0, args, out));
+    EXPECT_FALSE(s.terrain(1, 2, 3, 3, args, out));
+    EXPECT_FALSE(s.light(1, 0, 2, args, out));
+    EXPECT_FALSE(b.world.enemies.isScriptUid(1));
+    s.onBirth(1);
+    const script::ObjectPoint none = s.pointOf(1, -1);
+    EXPECT_FALSE(none.found);
+    // The slots handed on to parts not built yet.
+    EXPECT_FALSE(s.feedback(true, 0, field, 0, 0, args, out));
+    EXPECT_FALSE(s.weapons(1, 0));
+    EXPECT_FALSE(s.water(1, "watervolumebase", 0, ints, out));
+    EXPECT_EQ(out, 123u);
+    EXPECT_TRUE(s.message(5, 6, "text"));
+}
+
+TEST(WorldBindings, ForwardedSlotsHandTheirArgumentsToTheWorldsSeamAndReturnItsAnswer) {
+    Bare b;
+    World& w = b.world;
+    std::vector<std::string> calls;
+    const auto note = [&](std::string call, unsigned& out) {
+        calls.push_back(std::move(call));
+        out = 77;
+        return true;
+    };
+    using S = std::string;
+    using std::to_string;
+    w.feedbackMember = [&](bool shake, uint64_t uidSlot, const script::Member& field, unsigned value, unsigned m,
+                           Values a, unsigned& out) {
+        return note("feedback " + to_string(shake) + " " + to_string(uidSlot) + " " + to_string(field.slot) + " " +
+                        to_string(value) + " " + to_string(m) + numbers(a),
+                    out);
+    };
+    w.fireWeapon = [&](int shooter, int target) {
+        calls.push_back("weapon " + to_string(shooter) + " " + to_string(target));
+        return true;
+    };
+    w.waterMember = [&](int uid, std::string_view cls, unsigned m, std::span<const int> a, unsigned& out) {
+        S list;
+        for (int v : a) list += " " + to_string(v);
+        return note("water " + to_string(uid) + " " + S(cls) + " " + to_string(m) + list, out);
+    };
+
+    script::Callables& s = b.slots();
+    const std::vector<script::vm::Value> args{script::vm::Value::makeNumber(4), script::vm::Value::makeNumber(-5)};
+    const std::vector<int> ints{8, 9};
+    script::Member field;
+    field.slot = 12;
+    unsigned out = 0;
+    EXPECT_TRUE(s.feedback(true, uint64_t(3) << 32 | 12, field, 99, 7, args, out));
+    EXPECT_EQ(out, 77u);
+    out = 0;
+    EXPECT_TRUE(s.water(3, "watervolumebase", 1, ints, out));
+    EXPECT_EQ(out, 77u);
+    EXPECT_TRUE(s.weapons(3, 0));
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "feedback 1 " + std::to_string(uint64_t(3) << 32 | 12) + " 12 99 7 4 -5",
+                         "water 3 watervolumebase 1 8 9",
+                         "weapon 3 0",
+                     }));
+}
+
+TEST(WorldHooks, CameraCommandsThroughTheRuntimesCameraSlot) {
+    Bare b;
+    World& w = b.world;
+    const auto camera = b.slots().camera;
+    std::vector<std::string> started;
+    w.startSplineCamera = [&](const std::string& unit, unsigned index, int mode) {
+        started.push_back(unit + " " + std::to_string(index) + " " + std::to_string(mode));
+        return index == 1;
+    };
+    // op 0 starts a spline camera and answers whether it started.
+    EXPECT_TRUE(camera(0, "l2_a", 1, 0x10001));
+    EXPECT_FALSE(camera(0, "l2_a", 2, 5));
+    EXPECT_EQ(started, (std::vector<std::string>{"l2_a 1 65537", "l2_a 2 5"}));
+    // op 3 stores its value.
+    EXPECT_TRUE(camera(3, "", 42, 0));
+    EXPECT_EQ(w.cameraCommandValue, 42);
+
+    // op 2 asks: 8 while a spline camera runs, 1 while none does.
+    const struct {
+        bool active;
+        unsigned a;
+        bool answer;
+    } asks[] = {{true, 8, true}, {true, 1, false}, {false, 1, true}, {false, 8, false}, {true, 5, false}};
+    for (const auto& c : asks) {
+        w.splineCamera = c.active ? std::make_shared<SplineCamera>() : nullptr;
+        EXPECT_EQ(camera(2, "", c.a, 0), c.answer) << c.active << " " << c.a;
+    }
+
+    // Any other op ends the running camera unless its value is 8.
+    w.splineCamera = std::make_shared<SplineCamera>();
+    EXPECT_TRUE(camera(1, "", 8, 0));
+    EXPECT_FALSE(w.splineCamera->endRequest);
+    EXPECT_TRUE(camera(7, "", 0, 0));
+    EXPECT_TRUE(w.splineCamera->endRequest);
+    w.splineCamera.reset();
+    EXPECT_TRUE(camera(1, "", 0, 0)); // nothing to end: still true
+}
+
+TEST(WorldHooks, TimeScaleIsClampedAndSetAtOnceOrRamped) {
+    Bare b;
+    World& w = b.world;
+    // Scale 0 and 9 go to the limits 0.01 and 4; a negative time sets the
+    // value and leaves the ramp as it was.
+    w.rampTimeScale(false, 0.0f, -1.0f);
+    EXPECT_FLOAT_EQ(w.combat.timeScale, 0.01f);
+    EXPECT_LT(w.combat.ramps[0].duration, 0.0f);
+    w.rampTimeScale(true, 9.0f, 0.5f);
+    EXPECT_FLOAT_EQ(w.combat.worldScale, 1.0f); // not yet: the tick moves it
+    EXPECT_EQ(w.combat.ramps[1].target, 4.0f);
+    EXPECT_EQ(w.combat.ramps[1].duration, 0.5f);
+    EXPECT_EQ(w.combat.ramps[1].from, 1.0f);
+    EXPECT_EQ(w.combat.ramps[1].elapsed, 0.0f);
+    w.combat.ramps[1].elapsed = 0.25f;
+    w.rampTimeScale(true, 2.0f, -1.0f); // the running ramp goes on
+    EXPECT_FLOAT_EQ(w.combat.worldScale, 2.0f);
+    EXPECT_EQ(w.combat.ramps[1].target, 4.0f);
+    EXPECT_EQ(w.combat.ramps[1].elapsed, 0.25f);
+    w.rampTimeScale(false, 0.5f, 2.0f); // a ramp from the value now
+    EXPECT_FLOAT_EQ(w.combat.ramps[0].from, 0.01f);
+    EXPECT_EQ(w.combat.ramps[0].target, 0.5f);
+    EXPECT_FLOAT_EQ(w.combat.worldScale, 2.0f); // the other factor is untouched
+}
+
+TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {
+    Bare b;
+    World& w = b.world;
+    EXPECT_THROW(w.currentUnit(), std::out_of_range);
+
+    w.ubers[5].joints[2] = UberJointState{};
+    EXPECT_NE(w.findUberJoint(5, 2), nullptr);
+    EXPECT_EQ(w.findUberJoint(5, 3), nullptr);
+    EXPECT_EQ(w.findUberJoint(6, 2), nullptr);
+    EXPECT_EQ(w.ubers.size(), 1u); // nothing inserted
+    EXPECT_EQ(w.ubers[5].joints.size(), 1u);
+
+    LoadedUnit unit;
+    unit.name = "l2_a";
+    unit.offset = {1000, 0, 0};
+    w.units = {unit};
+    const struct {
+        glm::vec3 at;
+        size_t points;
+    } steps[] = {
+        {{1000, 0, 0}, 1},    // the first point, in unit space (0, 0, 0)
+        {{1999, 0, 0}, 1},    // 999 away
+        {{2000, 0, 0}, 2},    // exactly 1000 away: recorded
+        {{1000, 1000, 0}, 3}, // 1000 from the first, 1414 from the second
+        {{1500, 800, 0}, 3},  // 943 from the first
+        {{1000, 1000, 999}, 3}, // 999 above the third
+    };
+    for (const auto& s : steps) {
+        w.player.state.position = s.at;
+        w.recordReveal();
+        EXPECT_EQ(w.reveal["l2_a"].size(), s.points) << s.at.x << " " << s.at.y << " " << s.at.z;
+    }
+    EXPECT_EQ(w.reveal["l2_a"][1], glm::vec3(1000, 0, 0));
+}
+
+} // namespace
+} // namespace qz::game

@@ -42,6 +42,7 @@ void World::tick(const Actions& actions) {
 
     // 5-7: the motorcycle with the unedited actions, then the control rules.
     f.isRiding = services.tickBikes(actions, f.dt);
+    f.local = actions;
     filterInput(*this, f);
     applyGrappleAndCamera(*this, actions, f);
 

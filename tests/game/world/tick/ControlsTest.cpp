@@ -56,6 +56,7 @@ TEST(PlayerControls, GrapplePressIsEdgeTriggered) {
     EXPECT_EQ(p.grappleKind, 3);
     EXPECT_EQ(p.grappleValue, 9);
     EXPECT_FLOAT_EQ(p.ropeLength, 600.0f); // from 400 above the feet
+    ASSERT_FALSE(w.clips.empty());
     EXPECT_EQ(w.clips.back(), "grapple_pull_up_light_begin");
     w.world.tick({});
     w.world.tick(grapple); // attached: the press releases

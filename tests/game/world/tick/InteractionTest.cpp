@@ -187,8 +187,8 @@ TEST(Interaction, GrapplePullDrivesConnectedJointsButNeverGrappleAnchors) {
     uber.hasJoints = true;
     uber.links = {{0, 7, 1}, {0, 1, 4}};
     uber.sections[1] = {};
-    uber.joints[0] = UberJointState{true, 0.0f, {0, 600, 400}, {0, 0, 1}};
-    uber.joints[1] = UberJointState{false, 0.0f, {}, {0, 1, 0}};
+    uber.joints[0] = UberJointState{.hinge = true, .pivot = {0, 600, 400}, .axis = {0, 0, 1}};
+    uber.joints[1] = UberJointState{.hinge = false, .axis = {0, 1, 0}};
     w.world.services.grappleTargetPart = [](int) { return 7; };
     w.world.services.uberSectionParent = [](int, int section) { return section == 1 ? 7 : -1; };
     EXPECT_FALSE(w.world.grapplePullOnObject(false));

@@ -136,10 +136,10 @@ TEST(MarkupNatives, SwitchingItemsChangesTheirMergedKind) {
     LoadedUnit a, b;
     a.name = "a";
     a.collision.markups.resize(3);
-    a.collision.markups[0] = {4, 7, {}};
-    a.collision.markups[2] = {5, 7, {}};
+    a.collision.markups[0] = {.kind = 4, .id = 7};
+    a.collision.markups[2] = {.kind = 5, .id = 7};
     b.name = "b";
-    b.collision.markups = {{6, 7, {}}};
+    b.collision.markups = {{.kind = 6, .id = 7}};
     t.place({a, b});
     const auto& slot = t.world.script.callables().markup;
     const auto kinds = [&] {

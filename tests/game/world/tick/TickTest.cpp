@@ -186,7 +186,9 @@ TEST(WorldTick, TimeScaleRampEasesToItsTargetAndGoesIdle) {
     for (int k = 1; k <= 59; ++k) {
         t.world.tick({});
         ASSERT_NEAR(t.world.combat.timeScale, eased(1.0, 0.5, k / 60.0), 2e-6) << k;
-        if (k < 30) ASSERT_NEAR(t.world.combat.timeScale, 1.0 - (k / 60.0) * (k / 60.0), 2e-6) << k;
+        if (k < 30) {
+            ASSERT_NEAR(t.world.combat.timeScale, 1.0 - (k / 60.0) * (k / 60.0), 2e-6) << k;
+        }
     }
     t.world.tick({});
     EXPECT_EQ(t.world.combat.timeScale, 0.5f); // the 60th tick

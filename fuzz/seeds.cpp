@@ -63,6 +63,7 @@ void writeReadVec3Seeds(const std::filesystem::path& dir);
 void writeResolveMarkupRefSeeds(const std::filesystem::path& dir);
 void writeGearMeshesSeeds(const std::filesystem::path& dir);
 void writeMeshTagsSeeds(const std::filesystem::path& dir);
+void writeApplyCinematicEndSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
         {"resolve_markup_ref", writeResolveMarkupRefSeeds},
         {"gear_meshes", writeGearMeshesSeeds},
         {"mesh_tags", writeMeshTagsSeeds},
+        {"apply_cinematic_end", writeApplyCinematicEndSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -136,6 +136,12 @@ struct Object {
     int32_t useAnimation = 0;
     float useDistance = 0.0f;
     bool targetable = false;
+    // Jointed-body values the multibody natives keep for the objects code.
+    bool multibody = false;           ///< the object is simulated as a multibody
+    bool driven = false;              ///< a script drives the object's joint
+    double driveTime = 0.0;           ///< seconds since the drive was first marked
+    std::vector<float> driveSamples;  ///< the objects code's samples of the drive
+    uint32_t driveValue = 0;          ///< the script's drive value, as passed (32-bit payload)
 
     /// Sets `motion` from the path at its time: inverse(placement) times the
     /// pose on the path; the identity with no tracks. Needs a path.

@@ -219,6 +219,11 @@ public:
     void setSaveCodec(SaveCodec codec) { saves_ = std::move(codec); }
     void setCallListener(std::function<void(int caller, int target, short handler)> f) { callListener_ = std::move(f); }
     void setTickLength(double seconds) { dt_ = seconds; }
+    /// Makes the next step take the current player position as the start of
+    /// the movement tested against trigger volumes (after a teleport).
+    void forgetPlayerPosition() { hasLastPlayerPosition_ = false; }
+    /// The archive set loadPlayerScript stored; null before.
+    const vrx::BigfileSet* archive() const { return archive_; }
     void setPlayerUnit(std::string unit) { playerUnit_ = std::move(unit); }
     void setFollowers(std::vector<int32_t> uids) { followers_ = std::move(uids); }
     void setUnitEvent(UnitEvent event) { unitEvent_ = event; }

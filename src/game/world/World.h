@@ -20,6 +20,8 @@
 #include "game/world/seams/SeamCall.h"
 #include "game/world/seams/Water.h"
 #include "game/world/stream/UnitStreamer.h"
+#include "game/world/tick/CinematicEnd.h"
+#include "game/world/tick/TickServices.h"
 #include "game/world/unit/Spawn.h"
 #include "game/world/unit/UnitData.h"
 #include "input/Actions.h"
@@ -96,8 +98,11 @@ public:
         bool attached = false;
         bool recentered = false;
     };
-    /// A script's request to drive a touched instance.
-    struct TouchRequest {};
+    /// A grapple pull's request to turn a hinge of an object.
+    struct TouchRequest {
+        float targetAngle = 0.0f; ///< radians: the limit it turns towards
+        float speed = 0.0f;       ///< radians per tick
+    };
     /// The hinge joint of a uid in the physics scene.
     struct JointIndex {
         int uid = 0;
@@ -491,44 +496,49 @@ public:
     /// The skinning matrices of the section's posed model. Objects.
     SeamCall<std::optional<std::vector<glm::mat4>>(int uid, int section)> uberSectionPose;
 
-    // --- The natives the World answers for the script runtime ---
-    // The constructor binds each of the runtime's World slots to one of
-    // these (bindMultibody ... bindWater); the bodies are the World tick's.
+    // --- The world tick, player damage, cinematic objects (tick/) ---
+    /// One fixed step of 1/60 s of everything: the forty steps of the tick
+    /// in their order. Exceptions of the services it calls propagate.
+    void tick(const Actions& actions);
+    /// Damage of `kind` to the player from (fromX, fromY); false when it was
+    /// ignored (dead, not positive, or a weaker hit while a reaction shows).
+    bool damagePlayer(int kind, float amount, float fromX, float fromY);
+    /// The area damage and push of an explosion at `at`; `cause` is the key
+    /// of a physics body to kick, 0 for none.
+    void applyBlast(const BlastParams& blast, int cause, glm::vec3 at);
+    /// The object interaction step: engaging, holding, releasing and driving
+    /// an uber object's joint or movable section. std::out_of_range
+    /// ("map::at") when a pushed section is missing.
+    void updateInteraction(const Actions& actions);
+    /// A grapple pull on the attached object's joints; true when they took it up.
+    bool grapplePullOnObject(bool pulling);
+    /// The cinematic objects that ran an event this tick: their cinematic,
+    /// bike mounts and chapter change.
+    void runCinematicObjects();
+    /// Applies the final placements of cinematic `name` (its stream in the
+    /// script runtime's archive set) to the world; a stream that cannot be
+    /// read adds "cinematic <name>: <text>" to `messages` and changes nothing.
+    void applyCinematicEnd(const std::string& name);
+    /// Applies end placements already read.
+    void applyCinematicEnd(const CinematicEnd& end);
+    /// The services of parts not built yet that the tick calls.
+    TickServices services;
+
+    // --- The natives the World forwards to the parts that own them ---
+    // The constructor binds the runtime's feedback, weapons and water slots
+    // to these (bindFeedback, bindWeapons, bindWater); the World's other
+    // native slots are answered by the tick's natives (tick/Natives.cpp).
     // Unfilled, each answers false ("not handled"), as an empty slot would.
     using NativeArgs = script::Callables::Values;
-    /// `multibody` members of object `uid`'s joint. Multibody slot.
-    SeamCall<bool(int uid, unsigned member, NativeArgs args, unsigned& out)> multibodyMember;
-    /// `uberobjectbase` members: condition sets (0) and commands (1) of
-    /// `index`. Uber slot.
-    SeamCall<bool(int uid, unsigned member, unsigned index, unsigned unused, NativeArgs args, unsigned& out)>
-        uberMember;
-    /// Collision group members of the unit owning terrain `terrain`. Terrain slot.
-    SeamCall<bool(int uid, unsigned short terrain, unsigned group, unsigned member, NativeArgs args, unsigned& out)>
-        terrainMember;
-    /// Light `index` of the unit of object `uid`. Light slot.
-    SeamCall<bool(int uid, unsigned index, unsigned member, NativeArgs args, unsigned& out)> lightMember;
-    /// The player's health members. Health slot.
-    SeamCall<bool(unsigned member, NativeArgs args, unsigned& out)> healthMember;
     /// Script rumble (cameraShake false) and camera shake. Feedback slot.
     SeamCall<bool(bool cameraShake, uint64_t uidSlot, const script::Member& field, unsigned value, unsigned member,
                   NativeArgs args, unsigned& out)>
         feedbackMember;
     /// Object `shooter` fires at object `target`, or at the player for 0. Weapons slot.
     SeamCall<bool(int shooter, int target)> fireWeapon;
-    /// Members of markup item `id` of `unit`. Markup slot.
-    SeamCall<bool(const std::string& unit, unsigned id, unsigned member, NativeArgs args, unsigned& out)> markupMember;
-    /// Whether the runtime's uid list holds `uid`. The enemy set's script-uid test.
-    SeamCall<bool(int uid)> scriptUidListed;
-    /// Loads the enemy placements held back under `uid`. onBirth slot.
-    SeamCall<void(int uid)> loadDeferredEnemies;
-    /// Generator, enemy health and enemy class members. Enemies slot.
-    SeamCall<bool(int uid, std::string_view className, unsigned member, NativeArgs args, unsigned& out)> enemyMember;
     /// Water members, arguments as integers. Water slot.
     SeamCall<bool(int uid, std::string_view className, unsigned member, std::span<const int> args, unsigned& out)>
         waterMember;
-    /// The world position of marker `marker` of object `uid` (its placed
-    /// offset point without that marker); empty without the object. pointOf slot.
-    SeamCall<std::optional<glm::vec3>(int uid, int marker)> objectPoint;
 
 private:
     // Each binds its runtime slots to a callable holding only the World's
@@ -565,6 +575,10 @@ std::vector<ScriptPlayerEvent> scriptPlayerEventsOf(const std::vector<script::Ru
 /// The level of a unit: 8 for "l7_himalaya_end", the digit d of a name
 /// beginning "l<d>_" with d 1..7, else -1.
 int levelNumber(std::string_view unitName);
+
+/// Whether the player may begin an object interaction: in no water volume
+/// and idle, walking, running, stopping, turning, landing or crouching.
+bool canStartInteraction(int state, int waterVolume);
 
 /// A level's prize and its reward uids.
 struct LevelRewards {

@@ -35,32 +35,31 @@ TEST(WorldBindings, EveryWorldSlotIsBoundAndGameSoundsAreLeftEmpty) {
     EXPECT_FALSE(s.sound || s.soundPlaying || s.reverb || s.fade || s.enemyListed);
 }
 
-TEST(WorldBindings, UnfilledAnswersAreNotHandledAndMessagesAreNeverRefused) {
+TEST(WorldBindings, WithoutObjectsOrUnitsOrFilledSeamsNothingIsHandledAndMessagesAreNeverRefused) {
     Bare b;
     script::Callables& s = b.slots();
     unsigned out = 123;
     const std::vector<script::vm::Value> args{script::vm::Value::makeNumber(1)};
     const std::vector<int> ints{1};
     const script::Member field{};
-    EXPECT_FALSE(s.multibody(1, 4, args, out));
+    // The World's own natives: no object, no joint, no unit.
+    EXPECT_FALSE(s.multibody(1, 4, args, out)); // member 4 takes no argument
     EXPECT_FALSE(s.uber(1, 0, 0, 0, args, out));
     EXPECT_FALSE(s.terrain(1, 2, 3, 3, args, out));
     EXPECT_FALSE(s.light(1, 0, 2, args, out));
-    EXPECT_FALSE(s.health(9, {}, out));
-    EXPECT_FALSE(s.feedback(true, 0, field, 0, 0, args, out));
-    EXPECT_FALSE(s.weapons(1, 0));
-    EXPECT_FALSE(s.markup("u", 7, 1, args, out));
-    EXPECT_FALSE(s.enemies(1, "health", 1, args, out));
-    EXPECT_FALSE(s.water(1, "watervolumebase", 0, ints, out));
     EXPECT_FALSE(b.world.enemies.isScriptUid(1));
     s.onBirth(1);
     const script::ObjectPoint none = s.pointOf(1, -1);
     EXPECT_FALSE(none.found);
+    // The slots handed on to parts not built yet.
+    EXPECT_FALSE(s.feedback(true, 0, field, 0, 0, args, out));
+    EXPECT_FALSE(s.weapons(1, 0));
+    EXPECT_FALSE(s.water(1, "watervolumebase", 0, ints, out));
     EXPECT_EQ(out, 123u);
     EXPECT_TRUE(s.message(5, 6, "text"));
 }
 
-TEST(WorldBindings, EachSlotHandsItsArgumentsToTheWorldsAnswerAndReturnsIt) {
+TEST(WorldBindings, ForwardedSlotsHandTheirArgumentsToTheWorldsSeamAndReturnItsAnswer) {
     Bare b;
     World& w = b.world;
     std::vector<std::string> calls;
@@ -71,23 +70,6 @@ TEST(WorldBindings, EachSlotHandsItsArgumentsToTheWorldsAnswerAndReturnsIt) {
     };
     using S = std::string;
     using std::to_string;
-    w.multibodyMember = [&](int uid, unsigned m, Values a, unsigned& out) {
-        return note("multibody " + to_string(uid) + " " + to_string(m) + numbers(a), out);
-    };
-    w.uberMember = [&](int uid, unsigned m, unsigned index, unsigned x, Values a, unsigned& out) {
-        return note("uber " + to_string(uid) + " " + to_string(m) + " " + to_string(index) + " " + to_string(x) +
-                        numbers(a),
-                    out);
-    };
-    w.terrainMember = [&](int uid, unsigned short t, unsigned g, unsigned m, Values a, unsigned& out) {
-        return note("terrain " + to_string(uid) + " " + to_string(t) + " " + to_string(g) + " " + to_string(m) +
-                        numbers(a),
-                    out);
-    };
-    w.lightMember = [&](int uid, unsigned index, unsigned m, Values a, unsigned& out) {
-        return note("light " + to_string(uid) + " " + to_string(index) + " " + to_string(m) + numbers(a), out);
-    };
-    w.healthMember = [&](unsigned m, Values a, unsigned& out) { return note("health " + to_string(m) + numbers(a), out); };
     w.feedbackMember = [&](bool shake, uint64_t uidSlot, const script::Member& field, unsigned value, unsigned m,
                            Values a, unsigned& out) {
         return note("feedback " + to_string(shake) + " " + to_string(uidSlot) + " " + to_string(field.slot) + " " +
@@ -98,25 +80,10 @@ TEST(WorldBindings, EachSlotHandsItsArgumentsToTheWorldsAnswerAndReturnsIt) {
         calls.push_back("weapon " + to_string(shooter) + " " + to_string(target));
         return true;
     };
-    w.markupMember = [&](const S& unit, unsigned id, unsigned m, Values a, unsigned& out) {
-        return note("markup " + unit + " " + to_string(id) + " " + to_string(m) + numbers(a), out);
-    };
-    w.scriptUidListed = [&](int uid) {
-        calls.push_back("listed " + to_string(uid));
-        return true;
-    };
-    w.loadDeferredEnemies = [&](int uid) { calls.push_back("deferred " + to_string(uid)); };
-    w.enemyMember = [&](int uid, std::string_view cls, unsigned m, Values a, unsigned& out) {
-        return note("enemy " + to_string(uid) + " " + S(cls) + " " + to_string(m) + numbers(a), out);
-    };
     w.waterMember = [&](int uid, std::string_view cls, unsigned m, std::span<const int> a, unsigned& out) {
         S list;
         for (int v : a) list += " " + to_string(v);
         return note("water " + to_string(uid) + " " + S(cls) + " " + to_string(m) + list, out);
-    };
-    w.objectPoint = [&](int uid, int marker) -> std::optional<glm::vec3> {
-        calls.push_back("point " + to_string(uid) + " " + to_string(marker));
-        return glm::vec3(1, 2, 3);
     };
 
     script::Callables& s = b.slots();
@@ -124,44 +91,18 @@ TEST(WorldBindings, EachSlotHandsItsArgumentsToTheWorldsAnswerAndReturnsIt) {
     const std::vector<int> ints{8, 9};
     script::Member field;
     field.slot = 12;
-    std::vector<unsigned> outs;
-    const auto answered = [&](bool handled, unsigned out) {
-        EXPECT_TRUE(handled) << calls.back();
-        outs.push_back(out);
-    };
     unsigned out = 0;
-    { const bool handled = s.multibody(3, 78, args, out); answered(handled, out); } // the call first, then its out-value
-    { const bool handled = s.uber(3, 1, 2, 6, args, out); answered(handled, out); } // the call first, then its out-value
-    { const bool handled = s.terrain(3, 0xBEEF, 21, 2, args, out); answered(handled, out); } // the call first, then its out-value
-    { const bool handled = s.light(3, 4, 1, args, out); answered(handled, out); } // the call first, then its out-value
-    { const bool handled = s.health(2, args, out); answered(handled, out); } // the call first, then its out-value
-    { const bool handled = s.feedback(true, uint64_t(3) << 32 | 12, field, 99, 7, args, out); answered(handled, out); } // the call first, then its out-value
-    { const bool handled = s.markup("l2_a", 700, 0, args, out); answered(handled, out); } // the call first, then its out-value
-    { const bool handled = s.enemies(3, "generatorbase", 6, args, out); answered(handled, out); } // the call first, then its out-value
-    { const bool handled = s.water(3, "watervolumebase", 1, ints, out); answered(handled, out); } // the call first, then its out-value
+    EXPECT_TRUE(s.feedback(true, uint64_t(3) << 32 | 12, field, 99, 7, args, out));
+    EXPECT_EQ(out, 77u);
+    out = 0;
+    EXPECT_TRUE(s.water(3, "watervolumebase", 1, ints, out));
+    EXPECT_EQ(out, 77u);
     EXPECT_TRUE(s.weapons(3, 0));
-    EXPECT_TRUE(w.enemies.isScriptUid(3));
-    s.onBirth(3);
-    const script::ObjectPoint point = s.pointOf(3, 2);
-    EXPECT_TRUE(point.found);
-    EXPECT_EQ(point.point, glm::vec3(1, 2, 3));
-
     EXPECT_EQ(calls, (std::vector<std::string>{
-                         "multibody 3 78 4 -5",
-                         "uber 3 1 2 6 4 -5",
-                         "terrain 3 48879 21 2 4 -5",
-                         "light 3 4 1 4 -5",
-                         "health 2 4 -5",
                          "feedback 1 " + std::to_string(uint64_t(3) << 32 | 12) + " 12 99 7 4 -5",
-                         "markup l2_a 700 0 4 -5",
-                         "enemy 3 generatorbase 6 4 -5",
                          "water 3 watervolumebase 1 8 9",
                          "weapon 3 0",
-                         "listed 3",
-                         "deferred 3",
-                         "point 3 2",
                      }));
-    EXPECT_EQ(outs, std::vector<unsigned>(9, 77u));
 }
 
 TEST(WorldHooks, CameraCommandsThroughTheRuntimesCameraSlot) {

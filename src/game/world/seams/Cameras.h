@@ -48,18 +48,25 @@ struct RumblePulses {
     std::array<float, 2> levels{};
 };
 
-/// A camera shake being played.
-struct ShakeSlot {};
 /// A shake definition of the shake library.
 struct ShakeDefinition {};
+/// A camera shake being played.
+struct ShakeSlot {
+    const ShakeDefinition* shake = nullptr; ///< into the shaker's definitions; null: free
+    float elapsed = 0.0f;                   ///< seconds
+    float duration = 0.0f;                  ///< seconds
+    std::array<float, 7> values{};          ///< x, y, z offsets and four angles of the last sample
+};
 
 /// The camera-shake player.
 struct CameraShaker {
     static constexpr uint32_t kNoiseSeed = 625341585;
     std::map<std::string, ShakeDefinition> definitions;
     std::array<ShakeSlot, 8> slots{};
-    glm::vec3 offset{0.0f}, angles{0.0f};                 ///< this tick's summed output
-    glm::vec3 previousOffset{0.0f}, previousAngles{0.0f}; ///< the previous tick's
+    glm::vec3 offset{0.0f};          ///< this tick's summed offset, world units
+    std::array<float, 4> angles{};   ///< this tick's summed angles, radians
+    glm::vec3 previousOffset{0.0f};  ///< the previous tick's
+    std::array<float, 4> previousAngles{};
     uint32_t noise = kNoiseSeed;                          ///< the noise generator's state
 };
 

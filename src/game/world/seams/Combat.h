@@ -111,13 +111,20 @@ struct BlastParams {
     std::array<float, 6> values{};
 };
 /// A blast waiting its countdown (queued by uber objects).
+/// The six floats in order: maximum damage (at the centre), minimum damage
+/// (at the radius), radius (world units), near impulse, far impulse, lift
+/// angle (degrees).
 struct PendingBlast {
     BlastParams blast;
     int countdown = 0; ///< ticks
     int cause = 0;
+    glm::vec3 at{0.0f}; ///< world position of the blast
 };
 struct Grenade {};
-struct RecentBlast {};
+/// A blast applied; read by the effects.
+struct RecentBlast {
+    glm::vec3 at{0.0f};
+};
 
 /// What a damage-taker receives.
 struct DamageEvent {

@@ -9,6 +9,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,37 +59,85 @@ struct ObjectPair {
     int value = 0;
 };
 
+/// A limit of a joint or movable section: with `flag` set and `speed` 0 it
+/// resists a push with `value`.
+struct UberLimit {
+    bool flag = false;
+    float speed = 0.0f;
+    float value = 0.0f;
+};
+
 /// One joint's state of an uber object (hinge or slider).
-struct UberJointState {};
-/// The joint states of one uber object, by joint index.
+struct UberJointState {
+    bool hinge = true;
+    float value = 0.0f;              ///< angle (radians) of a hinge, position of a slider
+    glm::vec3 pivot{0.0f};           ///< world space
+    glm::vec3 axis{0.0f, 0.0f, 1.0f}; ///< world space, normalised
+    float mass = 0.0f;
+    UberLimit limit;
+    struct Drive {
+        bool active = false;
+        float targetSpeed = 0.0f;
+        float force = 0.0f;
+    } drive;
+};
+
+/// A movable section of an uber object (a block pushed over the floor).
+struct UberSectionState {
+    glm::vec3 position{0.0f}; ///< world space
+    float mass = 0.0f;
+    std::array<UberLimit, 2> limits{};
+    struct Drive {
+        bool active = false;
+        float rate = 0.0f;
+        glm::vec3 velocity{0.0f};
+        float force = 0.0f;
+    } drive;
+    std::array<float, 2> motion{}; ///< the speeds kept with its position
+    bool switchedOff = false;
+};
+
+/// A link of an uber object's definition: which part hangs from which.
+struct UberLink {
+    int kind = 0; ///< 8: a plain parent link
+    int parent = -1;
+    int child = -1;
+};
+
+/// The state of one uber object: its joints by joint key (the key indexes
+/// `links`), its sections by section index, and its definition's links.
 struct UberJoints {
     std::map<int, UberJointState> joints;
+    std::map<int, UberSectionState> sections;
+    std::vector<UberLink> links;
+    bool hasJoints = false;      ///< the definition has joints
+    std::vector<int> pullList;   ///< joints a grapple pull drives when no link leads to one
 };
 
 /// The interaction spot the player holds.
 struct Interaction {
     int uid = 0;
-    int part = 0;
+    int part = -1;
     int spotKind = 0;
     glm::vec3 spotDirection{0.0f};
     glm::vec3 anchorOffset{0.0f};
     bool anchored = false;
     bool hammerSpot = false;
-    int spotValue = 0;
-    int8_t aligned = 0;
+    int spotValue = -1;
+    int8_t aligned = -1; ///< -1 undecided
     bool angleRecorded = false;
     float startAngle = 0.0f;
 };
 /// The movable section driven this tick.
 struct PushTarget {
     int uid = 0;
-    int section = 0;
+    int section = -1;
     glm::vec3 position{0.0f};
 };
 /// The joint driven this tick and its value before the object step.
 struct JointDrive {
     int uid = 0;
-    int joint = 0;
+    int joint = -1;
     float startValue = 0.0f;
 };
 

@@ -1,0 +1,107 @@
+// The world tick against the script step it contains.
+// - WorldTick/N: World::tick over N loaded units (1 or 8) holding 320 script
+//   objects between them, with the player walking.
+// - WorldTick_baseline/N: qz::script::Runtime::tick alone on the same units
+//   and objects with the same player input, so the ratio is the cost of
+//   everything else the tick does. One tick must fit 8 times into a frame:
+//   compare the absolute time with 1/60 s / 8 = 2.08 ms.
+#include "game/world/World.h"
+
+#include "support/Archive.h"
+#include "support/ObjectData.h"
+#include "support/ScriptModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace qz;
+namespace sa = testkit::script;
+
+constexpr int kObjects = 320;
+
+/// An install with an object list, read by a script runtime.
+struct BenchInstall {
+    testkit::TempDir dir;
+    std::unique_ptr<vrx::BigfileSet> archive;
+    BenchInstall() {
+        const std::string list = testkit::writeObjectList({{1, "lamp"}, {2, "crate"}});
+        testkit::writeArchive(dir / "bigfile.000",
+                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
+        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+    }
+};
+
+/// `count` script units placed side by side, sharing the objects.
+std::vector<game::LoadedUnit> scriptUnits(int count) {
+    std::vector<game::LoadedUnit> units;
+    for (int u = 0; u < count; ++u) {
+        sa::ScriptUnit unit;
+        sa::ClassDef thing; // objects are made only for intros with a class
+        thing.id = 101;
+        thing.name = "thing";
+        unit.classes = {thing};
+        for (int k = 0; k < kObjects / count; ++k) {
+            sa::UnitIntro intro;
+            intro.record.uid = u * 1000 + k + 1;
+            intro.record.objectId = uint16_t(1 + k % 2);
+            intro.record.value124 = thing.id;
+            intro.record.position = {float(k % 20) * 150.0f, float(k / 20) * 150.0f, 0.0f};
+            unit.intros.push_back(intro);
+        }
+        game::LoadedUnit loaded;
+        loaded.name = "unit" + std::to_string(u);
+        loaded.offset = {float(u) * 4000.0f, 0.0f, 0.0f};
+        loaded.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        units.push_back(std::move(loaded));
+    }
+    return units;
+}
+
+glm::vec3 walk(int64_t k) { return {float(k % 4000), 500.0f, 0.0f}; }
+
+void BM_WorldTick(benchmark::State& state) {
+    const BenchInstall install;
+    game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
+    world.script.loadPlayerScript(install.archive.get());
+    world.units = scriptUnits(int(state.range(0)));
+    world.rebuildCollision();
+    world.generation += 1;
+    int64_t k = 0;
+    world.player.tick = [&](const game::Actions&, glm::vec2, float) { world.player.state.position = walk(++k); };
+    game::Actions actions;
+    actions.forward = 1.0f;
+    world.tick(actions); // synchronises the units
+    for (auto _ : state) {
+        world.tick(actions);
+        benchmark::DoNotOptimize(world.ticks);
+    }
+}
+
+void BM_WorldTick_baseline(benchmark::State& state) {
+    const BenchInstall install;
+    script::Runtime runtime;
+    runtime.loadPlayerScript(install.archive.get());
+    std::vector<script::UnitRef> refs;
+    for (const game::LoadedUnit& unit : scriptUnits(int(state.range(0)))) {
+        script::UnitRef ref;
+        ref.name = unit.name;
+        ref.drm = unit.drm;
+        ref.origin = unit.offset;
+        refs.push_back(ref);
+    }
+    runtime.syncUnits(refs);
+    runtime.setTickLength(1.0 / 60.0);
+    int64_t k = 0;
+    for (auto _ : state) {
+        runtime.tick(script::TickInput{walk(++k), false, 0});
+        benchmark::DoNotOptimize(runtime.tick());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_WorldTick)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldTick_baseline)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);

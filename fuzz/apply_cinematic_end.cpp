@@ -1,0 +1,50 @@
+// Fuzzes the cinematic end state on one stream (the input, served as
+// "pc-w\cinstream\fuzz.mul" in a private bigfile.000) applied to a world
+// with one unit: a stream that cannot be read adds exactly one
+// "cinematic fuzz: ..." message and leaves the player where it was.
+#include "game/world/World.h"
+#include "support/Archive.h"
+#include "support/ObjectData.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qz;
+
+void check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+const testkit::TempDir& directory() {
+    static const testkit::TempDir dir;
+    return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const testkit::TempDir& dir = directory();
+    const std::string list = testkit::writeObjectList({{1, "lamp"}});
+    testkit::writeArchive(dir / "bigfile.000",
+                          {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                           {"pc-w\\cinstream\\fuzz.mul", std::vector<uint8_t>(data, data + size)}});
+    const vrx::BigfileSet archives(dir.path(), 1);
+    game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
+    world.script.loadPlayerScript(&archives);
+    game::LoadedUnit unit;
+    unit.name = "u1";
+    world.units = {unit};
+    world.player.state.position = {1, 2, 3};
+    const game::PlayerState before = world.player.state;
+    world.applyCinematicEnd("fuzz");
+    check(world.messages.size() <= 1);
+    if (!world.messages.empty()) {
+        check(world.messages[0].rfind("cinematic fuzz: ", 0) == 0);
+        check(world.player.state == before);
+    }
+    return 0;
+}

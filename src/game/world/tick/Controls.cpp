@@ -1,0 +1,187 @@
+// The player-control rules at the start of the tick: input filtering while
+// riding or using, the grapple button, recenter and the direct-look zoom,
+// the movement direction, the grapple throw and the grapple pull.
+
+#include "game/world/World.h"
+#include "game/world/tick/TickFrame.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qz::game::tick {
+namespace {
+
+constexpr float kRopeRaise = 400.0f;  ///< the rope is measured from this far above the feet
+constexpr float kPullRate = 240.0f;   ///< units per second a pulled object moves at most
+constexpr float kPullHandlerTime = 1.0f;
+
+bool headShotRunning(const World& w) { return w.combat.headShotTimer >= 0.0f; }
+
+void recenter(World& w) {
+    w.camera.yaw = w.player.state.yaw;
+    w.camera.pitch = kRestPitch;
+}
+
+/// Starts the grapple throw at the offered target.
+void throwGrapple(World& w, const GrappleTarget& target) {
+    PlayerState& p = w.player.state;
+    p.grappleUid = target.uid;
+    p.grapplePoint = target.point;
+    p.grappleKind = target.kind;
+    p.grappleValue = target.value;
+    p.ropeLength = glm::distance(p.position + glm::vec3(0, 0, kRopeRaise), target.point);
+    p.velocity = glm::vec3(0.0f);
+    p.markupAttachment = -1;
+    p.swing = 0.0f;
+    p.rappel = 0.0f;
+    p.state = state::kGrappleThrow;
+    const char* clip = "grapple_rappel_free_jumpon";
+    if (target.kind == 3) {
+        const float above = target.point.z - p.position.z;
+        clip = above > kRopeRaise    ? "grapple_pull_up_light_begin"
+               : above < -kRopeRaise ? "grapple_pull_down_light_begin"
+                                     : "grapple_pull_mid_light_begin";
+    }
+    w.player.playClip(clip, false, false, 1.0f);
+    w.grappleEvent.attached = p.grappleUid == target.uid;
+}
+
+} // namespace
+
+void filterInput(World& w, TickFrame& f) {
+    Actions& a = f.local;
+    if (f.isRiding) {
+        a.right = a.forward = 0.0f;
+        a.jump = a.drop = a.interact = a.grapple = false;
+    }
+    if (w.player.state.state == state::kUse) {
+        a.right = a.forward = 0.0f;
+        a.jump = a.drop = a.interact = a.draw = a.grapple = false;
+        if (!headShotRunning(w)) a.fire = a.aim = false;
+    }
+    if (!f.isRiding) w.services.handleCarried(a);
+    f.interactPressed = a.interact && !w.interactWasDown;
+}
+
+void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
+    Actions& a = f.local;
+    const bool recenterDown = actions.recenter && !w.recenterWasDown;
+    const bool cameraDown = actions.camera && !w.cameraWasDown;
+    w.recenterWasDown = actions.recenter;
+    w.cameraWasDown = actions.camera;
+
+    // The grapple button.
+    w.grappleEvent = World::GrappleEvent{};
+    bool recentered = false;
+    if (!a.grapple) {
+        w.grappleLatch = false;
+        w.headShotRequest = false;
+    } else if (w.grappleLatch) {
+        w.headShotRequest = false;
+    } else {
+        w.grappleLatch = true;
+        w.headShotRequest = false;
+        if (!w.zoom) {
+            w.headShotRequest = w.services.canHeadShot();
+            if (!w.headShotRequest) {
+                if (w.player.state.grappleUid != 0) {
+                    w.grappleEvent = {2, w.player.state.grappleUid, false, false};
+                    f.grappleAction = true;
+                } else if ((f.offered = w.services.offeredGrappleTarget())) {
+                    w.grappleEvent = {1, f.offered->uid, false, false};
+                    f.grappleAction = true;
+                } else {
+                    w.grappleEvent = {3, 0, false, false};
+                    if (recenterDown && !w.splineCamera) {
+                        recenter(w);
+                        recentered = true;
+                        w.grappleEvent.recentered = true;
+                    }
+                }
+            }
+        }
+    }
+
+    // Recenter and the zoom.
+    if (recenterDown && !recentered && !f.grappleAction && !w.zoom && !w.splineCamera) recenter(w);
+    const int s = w.player.state.state;
+    const bool zoomAllowed = w.health.health > 0.0f && !w.splineCamera && !f.isRiding && s >= state::kIdle &&
+                             s <= state::kTurn;
+    if (zoomAllowed) {
+        if (cameraDown) {
+            w.zoom = !w.zoom;
+            if (w.zoom) {
+                w.zoomBlend = 0.0f;
+                w.camera.pitch = 0.0f;
+                w.camera.yaw = w.player.state.yaw;
+            } else {
+                w.camera.pitch = kRestPitch;
+            }
+        }
+    } else {
+        if (w.zoom) {
+            w.zoom = false;
+            w.camera.pitch = kRestPitch;
+        } else if (cameraDown) {
+            w.camera.pitch = kRestPitch;
+        }
+    }
+    if (w.zoom) {
+        w.zoomBlend = std::min(std::max(w.zoomBlend + f.dt * a.forward, 0.0f), 1.0f);
+        Actions kept;
+        kept.lookX = a.lookX;
+        kept.lookY = a.lookY;
+        a = kept;
+    }
+
+    // The movement direction.
+    const float sy = std::sin(w.camera.yaw), cy = std::cos(w.camera.yaw);
+    glm::vec2 move = a.forward * glm::vec2(cy, sy) + a.right * glm::vec2(sy, -cy);
+    if (glm::length(move) > 1.0f) move = glm::normalize(move);
+    if (w.pushDirection != glm::vec3(0.0f) || headShotRunning(w) || !w.script.gameState().control)
+        move = glm::vec2(0.0f);
+    f.moveDirection = move;
+    if (w.combat.aim) {
+        a.walk = true;
+        a.sprint = false;
+    }
+
+    // The grapple action.
+    if (!f.grappleAction) return;
+    if (w.player.state.grappleUid != 0)
+        w.player.releaseGrapple(false);
+    else if (f.offered)
+        throwGrapple(w, *f.offered);
+}
+
+void grapplePull(World& w, TickFrame& f) {
+    const int uid = w.player.state.grappleUid;
+    if (w.services.uberGrappleOff(uid)) {
+        w.player.releaseGrapple(false);
+        return;
+    }
+    if (!f.local.interact || !w.script.findObject(uid)) return;
+    if (const std::optional<glm::vec3> root = w.services.uberRootOffset(uid)) {
+        const script::Object& object = *w.script.findObject(uid);
+        const glm::vec2 d = glm::vec2(w.player.state.position) - (glm::vec2(object.position) + glm::vec2(*root));
+        const auto [mass, resistance] = w.services.uberRootResistance(uid);
+        const auto [speed, force] = w.services.grapplePullRate(std::max(1.0f, mass),
+                                                               glm::vec2(w.script.playerFloat(), 0.0f), resistance);
+        const float length = glm::length(d);
+        if (length > 1.0f && speed > 0.0f) {
+            const float k = std::min(length, kPullRate * f.dt) / length / f.dt / 30.0f;
+            w.services.driveUberRoot(uid, glm::vec4(d.x * k, d.y * k, 0.0f, force));
+        }
+        return;
+    }
+    if (w.grapplePullOnObject(true)) return;
+    w.grapplePullTime += f.dt;
+    if (w.grapplePullTime >= kPullHandlerTime) {
+        if (w.script.startGrappleHandler(uid)) w.grappleHandlerUid = uid;
+        w.player.releaseGrapple(false);
+    }
+}
+
+} // namespace qz::game::tick

@@ -1,0 +1,385 @@
+// The player and uber objects: taking hold of an interaction spot, driving
+// a joint or pushing a movable section with the stick, the tick's
+// follow-up (carrying the player with a joint, following a pushed block,
+// the block clips) and a grapple pull on an object's joints.
+
+#include "game/anim/AnimLibrary.h"
+#include "game/world/World.h"
+#include "game/world/tick/TickFrame.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace qz::game {
+namespace {
+
+constexpr float kDriftHorizontal = 63.21113f;
+constexpr float kDriftVertical = 15.802782f;
+constexpr float kStickDeadZone = 0.5f;
+constexpr float kAcross = 0.7071f;      ///< cos 45 degrees
+constexpr float kHingeAcross = 0.2588f; ///< cos 75 degrees
+constexpr float kMaxForce = 142.22504f;
+constexpr float kForcePerMass = 0.7585335f;
+constexpr float kRadToDeg = 57.29578f;
+constexpr int kMaxAncestors = 7;
+
+glm::vec3 flat(glm::vec3 v) { return {v.x, v.y, 0.0f}; }
+
+bool hasClip(const World& w, const char* clip) { return w.anims && w.anims->findClip(clip); }
+
+/// The joint key of a part: the first joint whose link's child end is the
+/// part, else the same for its parents (at most seven); -1 when none.
+int jointKey(const UberJoints* state, int part) {
+    if (!state || !state->hasJoints || part < 0) return -1;
+    int at = part;
+    for (int depth = 0; depth <= kMaxAncestors && at >= 0; ++depth) {
+        for (const auto& [key, joint] : state->joints)
+            if (key >= 0 && std::size_t(key) < state->links.size() && state->links[std::size_t(key)].child == at)
+                return key;
+        int parent = -1;
+        for (const UberLink& link : state->links)
+            if (link.kind == 8 && link.child == at) {
+                parent = link.parent;
+                break;
+            }
+        at = parent;
+    }
+    return -1;
+}
+
+/// The stick direction: the move code and the requested direction
+/// relative to `push`; empty inside the dead zone.
+std::optional<std::pair<int, glm::vec3>> stickRequest(const Actions& a, glm::vec3 push) {
+    if (std::hypot(a.right, a.forward) <= kStickDeadZone) return std::nullopt;
+    const float angle = std::fabs(std::atan2(a.right, a.forward)) * kRadToDeg;
+    if (angle < 30.0f) return std::pair{1, push};
+    if (angle > 165.0f) return std::pair{-1, -push};
+    if (a.right < 0.0f) return std::pair{2, glm::vec3(-push.y, push.x, 0.0f)};
+    return std::pair{-2, glm::vec3(push.y, -push.x, 0.0f)};
+}
+
+/// The distance of `point` from the line through `pivot` along `axis`, and
+/// the turning sense axis . (v x dir).
+std::pair<float, float> lever(glm::vec3 point, glm::vec3 pivot, glm::vec3 axis, glm::vec3 dir) {
+    const glm::vec3 v = point - pivot;
+    const float rho = glm::length(v - axis * glm::dot(axis, v));
+    return {rho, glm::dot(axis, glm::cross(v, dir))};
+}
+
+void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec3 r) {
+    Interaction& in = w.interaction;
+    const PlayerState& p = w.player.state;
+    if (j.hinge && in.spotDirection != glm::vec3(0.0f)) {
+        if (!in.angleRecorded) {
+            in.startAngle = j.value;
+            in.angleRecorded = true;
+        }
+        r = glm::vec3(glm::rotate(glm::mat4(1.0f), j.value - in.startAngle, j.axis) * glm::vec4(r, 0.0f));
+    }
+    const glm::vec3 tangent = j.hinge ? flat(glm::cross(j.axis, p.position - j.pivot)) : flat(j.axis);
+    const float lw = glm::length(tangent);
+    if (lw < 0.001f) {
+        w.pushDirection = r;
+        return;
+    }
+    const glm::vec3 t = tangent / lw;
+    const float m = glm::dot(r, t);
+    if (in.aligned < 0)
+        in.aligned = j.hinge ? (in.spotDirection == glm::vec3(0.0f) ? 0 : std::fabs(m) < kHingeAcross)
+                             : std::fabs(m) < kAcross;
+    w.pushDirection = in.aligned ? glm::normalize(flat(r - m * t)) : (m >= 0.0f ? t : -t);
+
+    const std::optional<std::pair<int, glm::vec3>> request = stickRequest(a, w.pushDirection);
+    if (!request && j.hinge) return;
+    float q = 0.0f, sign = -1.0f;
+    if (request) {
+        w.moveCode = request->first;
+        const float along = glm::dot(request->second, t);
+        q = std::fabs(along);
+        sign = along > 0.0f ? 1.0f : -1.0f;
+    }
+    const float strength = w.script.playerFloat();
+    if (j.hinge) {
+        if (q <= kAcross) return;
+        if (j.limit.flag && j.limit.speed == 0.0f && j.limit.value > 0.0f && j.limit.value >= kMaxForce * strength * lw)
+            return;
+        j.drive.targetSpeed = sign * 120.0f / lw / 30.0f;
+        w.jointDrive = JointDrive{w.interaction.uid, key, j.value};
+        return;
+    }
+    const auto [speed, force] = w.services.grapplePullRate(std::max(1.0f, j.mass), glm::vec2(strength, 0.0f),
+                                                           j.limit.flag ? std::max(j.limit.value, 0.0f) : 0.0f);
+    if (!(speed > 0.0f)) return;
+    if (q > kAcross) {
+        j.drive = {true, speed * sign, force};
+    } else {
+        if (j.limit.flag) return;
+        j.drive = {true, 0.0f, force};
+        w.moveCode = 0;
+    }
+    w.jointDrive = JointDrive{w.interaction.uid, key, j.value};
+}
+
+void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
+    Interaction& in = w.interaction;
+    UberSectionState& s = w.ubers.at(in.uid).sections.at(section);
+    const glm::vec3 p = glm::normalize(flat(r));
+    w.pushDirection = p;
+    if (!in.anchored) {
+        in.anchored = true;
+        in.anchorOffset = w.player.state.position - s.position;
+    }
+    float u = 0.0f, v = 0.0f;
+    const float length = std::hypot(a.right, a.forward);
+    if (length > kStickDeadZone) {
+        const float angle = std::atan2(a.right, a.forward);
+        const float deg = std::fabs(angle) * kRadToDeg;
+        float sn = 0.0f, cs = 1.0f;
+        if (deg > 165.0f) {
+            sn = -0.0f;
+            cs = -1.0f;
+        } else if (deg >= 30.0f) {
+            const float turned = (deg - 30.0f) * 180.0f / 135.0f / kRadToDeg;
+            sn = std::sin(turned);
+            cs = std::cos(turned);
+        }
+        const float m = std::min(1.0f, length);
+        v = cs * m;
+        u = std::copysign(std::fabs(sn) * m, angle);
+    }
+    float resistance = 0.0f;
+    if (s.limits[0].flag && s.limits[0].speed == 0.0f) resistance = std::max(s.limits[0].value, 0.0f);
+    if (s.limits[1].flag && s.limits[1].speed == 0.0f && s.limits[1].value > resistance) resistance = s.limits[1].value;
+    const float strength = w.script.playerFloat();
+    const float h = std::max(1.0f, s.mass);
+    const float most = std::min(kMaxForce, kForcePerMass * h) * strength;
+    if (resistance >= most) return;
+    const float g = 0.125f * h;
+    const float k = std::min(2054.3616f * strength / g, 23.704172f * strength);
+    if (!(k > 0.0f)) return;
+    s.drive.active = true;
+    s.drive.rate = 0.027777778f;
+    s.drive.velocity = {(p.x * v + p.y * u) * k, (p.y * v - p.x * u) * k, p.z * v * k};
+    s.drive.force = std::min(kMaxForce, kForcePerMass * g) * strength * h / (h + g) * (most - resistance) / most;
+    w.pushTarget = PushTarget{in.uid, section, s.position};
+    if (u == 0.0f || std::fabs(v) >= std::fabs(u))
+        w.moveCode = v == 0.0f ? 0 : v > 0.0f ? 1 : -1;
+    else
+        w.moveCode = u < 0.0f ? 2 : -2;
+}
+
+void release(World& w) {
+    Interaction& in = w.interaction;
+    w.services.triggerUberSection(in.uid, in.part, 21, in.spotKind);
+    const script::vm::Value args[2] = {script::vm::Value::makeNumber(-1), script::vm::Value::makeNumber(in.spotKind)};
+    w.script.sendEvent(in.uid, "instance", 68, args);
+    in = Interaction{};
+}
+
+void engage(World& w) {
+    const PickupCandidate c = w.services.pickupCandidate();
+    if (!c.spot || c.part < 0 || !w.script.findObject(c.uid)) return;
+    const InteractionSpot& spot = *c.spot;
+    if (spot.kind == 8) {
+        if (w.services.triggerUberSection(c.uid, c.part, 20, 8)) w.services.useObject(c.uid);
+        return;
+    }
+    if (spot.kind != 1) return;
+    Interaction in;
+    in.uid = c.uid;
+    in.part = c.part;
+    in.spotKind = 1;
+    in.spotValue = spot.value;
+    in.hammerSpot = !spot.items.empty();
+    if (spot.directionMode == 2)
+        if (const std::optional<glm::mat4> m = w.services.spotMarkerTransform(c.uid, c.part, spot.value)) {
+            const glm::vec3 d = glm::mat3(*m) * glm::vec3(std::cos(spot.angle), std::sin(spot.angle), 0.0f);
+            if (std::hypot(d.x, d.y) > 0.001f) in.spotDirection = -glm::normalize(flat(d));
+        }
+    w.interaction = in;
+    w.services.triggerUberSection(c.uid, c.part, 20, 1);
+    const script::vm::Value args[2] = {script::vm::Value::makeNumber(spot.value), script::vm::Value::makeNumber(1)};
+    w.script.sendEvent(c.uid, "instance", 67, args);
+}
+
+} // namespace
+
+void World::updateInteraction(const Actions& actions) {
+    moveCode = 0;
+    const PlayerState& p = player.state;
+    bool drifted = false;
+    if (interaction.anchored)
+        if (const std::optional<glm::vec3> root = services.uberRootOffset(interaction.uid)) {
+            const glm::vec3 d = p.position - (*root + interaction.anchorOffset);
+            drifted = std::hypot(d.x, d.y) > kDriftHorizontal || std::fabs(d.z) > kDriftVertical;
+        }
+    const bool holdable = p.state == tick::state::kBlock || canStartInteraction(p.state, p.waterVolume);
+    if (interaction.uid != 0 && !(actions.interact && carried == 0 && !drifted && holdable)) release(*this);
+    if (interaction.uid == 0 && actions.interact && !interactWasDown && carried == 0 && script.usedUid() == 0 &&
+        canStartInteraction(p.state, p.waterVolume))
+        engage(*this);
+    if (interaction.uid == 0) return;
+
+    const int held = interaction.uid;
+    const auto found = ubers.find(held);
+    UberJoints* state = found == ubers.end() ? nullptr : &found->second;
+    const int key = jointKey(state, interaction.part);
+    const glm::vec3 r = interaction.spotDirection != glm::vec3(0.0f)
+                            ? interaction.spotDirection
+                            : glm::vec3(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
+    const int section = services.uberSectionForPart ? services.uberSectionForPart(held, interaction.part) : -1;
+    if (section >= 0)
+        pushSection(*this, actions, section, r);
+    else if (key < 0)
+        pushDirection = r;
+    else
+        driveJoint(*this, actions, state->joints.at(key), key, r);
+}
+
+bool World::grapplePullOnObject(bool pulling) {
+    const PlayerState& p = player.state;
+    const int g = p.grappleUid;
+    if (!pulling || p.state != tick::state::kGrapplePull || g == 0) return false;
+    const glm::vec3 towards = p.position + glm::vec3(0, 0, 400) - p.grapplePoint;
+    if (glm::length(towards) < 1.0f) return false;
+    const glm::vec3 dir = glm::normalize(towards);
+    const script::Object* object = script.findObject(g);
+    if (!object || object->name.find("_grapple") != std::string::npos) return false;
+
+    if (services.hasGrappleRing(g)) {
+        const std::optional<TickServices::RingHinge> ring = services.grappleRingHinge(g);
+        if (!ring) return false;
+        const auto [rho, sense] = lever(p.grapplePoint, ring->pivot, ring->axis, dir);
+        if (!(rho >= 1.0f) || std::fabs(sense) < 0.5f * rho) return false;
+        touched[g] = TouchRequest{sense > 0.0f ? ring->high : ring->low, std::min(240.0f / rho, 2.0f)};
+        return true;
+    }
+
+    const auto found = ubers.find(g);
+    if (found == ubers.end() || !found->second.hasJoints) return false;
+    UberJoints& state = found->second;
+    const int part = services.grappleTargetPart(g);
+    int pulled = -1;
+    for (const auto& [index, section] : state.sections)
+        if (!section.switchedOff && services.uberSectionParent(g, index) == part) {
+            pulled = index;
+            break;
+        }
+    if (pulled < 0) return false;
+    const auto linkOf = [&](int key) -> const UberLink* {
+        return key >= 0 && std::size_t(key) < state.links.size() ? &state.links[std::size_t(key)] : nullptr;
+    };
+    std::set<int> connected{pulled};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [key, joint] : state.joints)
+            if (const UberLink* link = linkOf(key)) {
+                const bool hasParent = connected.contains(link->parent), hasChild = connected.contains(link->child);
+                if (hasParent != hasChild) grew = connected.insert(hasParent ? link->child : link->parent).second || grew;
+            }
+    }
+    std::vector<int> driven;
+    for (const auto& [key, joint] : state.joints)
+        if (const UberLink* link = linkOf(key); link && connected.contains(link->child)) driven.push_back(key);
+    if (driven.empty())
+        for (const int key : state.pullList)
+            if (state.joints.contains(key)) driven.push_back(key);
+    for (const int key : driven) {
+        UberJointState& j = state.joints.at(key);
+        if (j.hinge) {
+            const auto [rho, sense] = lever(p.grapplePoint, j.pivot, j.axis, dir);
+            if (rho >= 1.0f && std::fabs(sense) >= 0.5f * rho)
+                j.drive.targetSpeed = std::min(240.0f / rho, 2.0f) * (sense > 0.0f ? 1.0f : -1.0f) / 30.0f;
+        } else if (const float along = glm::dot(j.axis, dir); std::fabs(along) >= 0.5f) {
+            j.drive.targetSpeed = along > 0.0f ? 8.0f : -8.0f;
+        }
+    }
+    return !driven.empty();
+}
+
+namespace tick {
+
+void interactionFollowUp(World& w, const TickFrame& f) {
+    PlayerState& p = w.player.state;
+    glm::vec3 carry(0.0f);
+    if (w.jointDrive.uid != 0)
+        if (const UberJointState* j = w.findUberJoint(w.jointDrive.uid, w.jointDrive.joint)) {
+            const float delta = j->value - w.jointDrive.startValue;
+            if (j->hinge) {
+                const glm::vec3 turned =
+                    j->pivot + glm::vec3(glm::rotate(glm::mat4(1.0f), delta, j->axis) * glm::vec4(p.position - j->pivot, 0.0f));
+                carry = flat(turned - p.position);
+            } else {
+                carry = j->axis * delta;
+            }
+        }
+    bool sectionMoved = false;
+    if (w.pushTarget.uid != 0)
+        if (const auto uber = w.ubers.find(w.pushTarget.uid); uber != w.ubers.end())
+            if (const auto s = uber->second.sections.find(w.pushTarget.section); s != uber->second.sections.end()) {
+                const glm::vec3 d = flat(s->second.position - w.pushTarget.position);
+                if (d != glm::vec3(0.0f) && p.state == state::kBlock) {
+                    const glm::vec3 before = p.position;
+                    w.player.moveGrounded(glm::vec2(d), f.dt);
+                    const float length = glm::length(d);
+                    const float followed = glm::dot(flat(p.position - before), d) / length;
+                    if (followed < 0.75f * length) {
+                        s->second.position -= (1.0f - std::max(followed, 0.0f) / length) * d;
+                        s->second.motion = {0.0f, 0.0f};
+                    }
+                    sectionMoved = true;
+                }
+            }
+    const bool carried = carry != glm::vec3(0.0f);
+    if (carried) p.position += carry;
+    if (f.isRiding) return;
+
+    const int code = carried || sectionMoved ? w.moveCode : 0;
+    const bool hammer = hasClip(w, "thor_engage") && hasClip(w, "thor_idle") &&
+                        (!w.interaction.anchored || w.interaction.hammerSpot);
+    const char* grab = hammer ? "thor_engage" : "obj_block_grab";
+    const glm::vec3 push = w.pushDirection;
+    if (p.state != state::kBlock) {
+        if (push != glm::vec3(0.0f) && p.waterVolume < 0 && canStartInteraction(p.state, p.waterVolume) &&
+            hasClip(w, grab)) {
+            p.state = state::kBlock;
+            p.velocity = glm::vec3(0.0f);
+            p.yaw = std::atan2(push.y, push.x);
+            p.clip.clear();
+            w.player.playClip(grab, false, false, 1.0f);
+        }
+        return;
+    }
+    if (push == glm::vec3(0.0f)) {
+        const bool hammerClip = p.clip.starts_with("thor_");
+        p.state = state::kUse;
+        p.clip.clear();
+        w.player.playClip(hammerClip && hasClip(w, "thor_disengage") ? "thor_disengage" : "obj_block_release", false,
+                          false, 1.0f);
+        return;
+    }
+    p.yaw = std::atan2(push.y, push.x);
+    if (p.clip == grab && !w.player.clipDone()) return;
+    const char* clip = nullptr;
+    if (hammer) {
+        clip = code == 1 ? "thor_forward" : code == -1 ? "thor_backward" : code == 2 ? "thor_left"
+               : code == -2 ? "thor_right" : "thor_idle";
+    } else if (code == 1) {
+        clip = "obj_block_front";
+    } else if (code == -1) {
+        clip = "obj_block_back";
+    } else if (code == 0) {
+        clip = "obj_block_idle";
+    } else {
+        clip = code == 2 ? "obj_block_left" : "obj_block_right";
+        if (!hasClip(w, clip)) clip = "obj_block_front";
+    }
+    w.player.playClip(clip, true, false, 1.0f);
+}
+
+} // namespace tick
+} // namespace qz::game

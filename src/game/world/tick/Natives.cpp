@@ -1,0 +1,409 @@
+// The script natives the World answers: uber objects, terrain groups,
+// lights, the player's health, multibody joints, markup, enemies and
+// generators, water and object points, and the slots it forwards to the
+// parts that own them (feedback, weapons, camera commands). Each callable
+// captures only the World's address and runs on the game thread during the
+// script step.
+
+#include "game/EulerMatrix.h"
+#include "game/world/World.h"
+#include "game/world/tick/TickFrame.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <optional>
+
+namespace qz::game {
+namespace {
+
+using Values = script::Callables::Values;
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kDefaultUpper = 1.4162635f;
+constexpr float kRadiansToDegrees = 57.29578f;
+constexpr std::size_t kMaxPlacementRecords = 5;
+
+int argInt(Values args, std::size_t i) { return args[i].number; }
+float argFloat(Values args, std::size_t i) { return std::bit_cast<float>(args[i].number); }
+std::uint8_t argByte(Values args, std::size_t i) { return std::uint8_t(args[i].number & 0xFF); }
+unsigned floatBits(float v) { return std::bit_cast<unsigned>(v); }
+
+/// The health natives' damage: no reaction, no knock-back.
+void scriptDamage(World& w, float amount, int kind) {
+    PlayerHealth& h = w.health;
+    if (h.health <= 0.0f || amount <= 0.0f) return;
+    if (kind != 8 && kind != 5 && h.reactionTimer > 0.0f && !(tick::damagePriority(kind) > tick::damagePriority(h.lastKind)))
+        return;
+    tick::recordHit(h, kind, amount);
+}
+
+/// The physics joint of a uid: the first entry with a joint index, when
+/// the scene has it.
+physics::HingeJointDesc* jointOf(World& w, int uid) {
+    for (const World::JointIndex& j : w.joints) {
+        if (j.uid != uid || j.joint < 0) continue;
+        const auto joints = w.physics.hingeJoints();
+        return std::size_t(j.joint) < joints.size() ? &joints[std::size_t(j.joint)] : nullptr;
+    }
+    return nullptr;
+}
+
+std::optional<float> jointAngle(World& w, int uid) {
+    for (const World::JointIndex& j : w.joints)
+        if (j.uid == uid && j.joint >= 0)
+            return std::size_t(j.joint) < w.physics.hingeJoints().size()
+                       ? std::optional<float>(w.physics.jointValue(j.joint))
+                       : std::nullopt;
+    return std::nullopt;
+}
+
+bool multibodyMember(World& w, int uid, unsigned member, Values args, unsigned& out) {
+    if (member == 2) return true;
+    physics::HingeJointDesc* joint = jointOf(w, uid);
+    script::Object* object = w.script.findObject(uid);
+    switch (member) {
+    case 4:
+        if (!args.empty()) return false;
+        out = joint ? 0u : object ? 1u - unsigned(object->multibody) : 1u;
+        return true;
+    case 59:
+        if (args.size() != 1) return false;
+        if (object) object->multibody = true;
+        return true;
+    case 89: {
+        if (args.size() != 3 || argInt(args, 0) != 0 || argInt(args, 1) < 1 || argInt(args, 1) > 3 || !object)
+            return false;
+        if (!object->driven) {
+            object->driven = true;
+            object->driveTime = 0.0;
+            object->driveSamples.clear();
+        }
+        object->driveValue = std::uint32_t(argInt(args, 2));
+        return true;
+    }
+    case 75: {
+        if (args.size() != 3) return false;
+        if (argInt(args, 0) != 0 || argInt(args, 1) != 1) return true;
+        const bool on = argByte(args, 2) != 0;
+        if (on)
+            w.limitsOff.erase(uid);
+        else
+            w.limitsOff.insert(uid);
+        if (joint) {
+            const auto lower = w.hingeLower.find(uid);
+            const auto upper = w.hingeUpper.find(uid);
+            joint->limitMin = on ? (lower == w.hingeLower.end() ? 0.0f : lower->second) : -kPi;
+            joint->limitMax = on ? (upper == w.hingeUpper.end() ? kDefaultUpper : upper->second) : kPi;
+        }
+        return true;
+    }
+    case 77: {
+        if (args.size() != 4 || argInt(args, 0) != 0) return false;
+        const int mode = argInt(args, 1);
+        if (mode < 1 || mode > 3) return false;
+        if (mode == 1 || mode == 2) {
+            const float lower = argFloat(args, 2) * kPi / 180.0f;
+            if (joint) joint->limitMin = lower;
+            w.hingeLower[uid] = lower;
+        }
+        if (mode == 1 || mode == 3) {
+            const float upper = argFloat(args, 3) * kPi / 180.0f;
+            if (joint) joint->limitMax = upper;
+            w.hingeUpper[uid] = upper;
+        }
+        return true;
+    }
+    case 78: {
+        if (args.empty() || argInt(args, 0) != 0) return false;
+        if (const std::optional<float> angle = jointAngle(w, uid))
+            out = floatBits(*angle * kRadiansToDegrees);
+        else if (const auto saved = w.savedJointAngles.find(uid); saved != w.savedJointAngles.end())
+            out = floatBits(saved->second);
+        else
+            out = 0;
+        return true;
+    }
+    case 79:
+        // The physics scene's hinges have no break threshold: a script's
+        // 1e11 (never break) is what they do anyway.
+        return args.size() == 5 && argInt(args, 0) == 0;
+    default: return false;
+    }
+}
+
+bool uberMember(World& w, int uid, unsigned member, unsigned index, unsigned& out) {
+    if (!w.script.findObject(uid) || !w.services.uberObject(uid)) return false;
+    switch (member) {
+    case 5: return true;
+    case 0:
+        out = int(index) >= 0 && int(index) < w.services.uberConditionSetCount(uid) &&
+                      w.services.uberConditionsMet(uid, int(index))
+                  ? 1u
+                  : 0u;
+        return true;
+    case 1:
+        if (int(index) >= 0 && int(index) < w.services.uberCommandCount(uid) && w.services.runUberCommand(uid, int(index))) {
+            out = 1;
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+bool terrainMember(World& w, unsigned group, unsigned member, Values args, unsigned& out) {
+    // Units carry no terrain references yet, so the owner search finds
+    // nothing and only a single loaded unit can answer.
+    if (w.units.size() != 1) return false;
+    LoadedUnit& unit = w.units.front();
+    const auto& ids = unit.collision.groupTable;
+    const auto found = std::find(ids.begin(), ids.end(), int32_t(group));
+    if (found == ids.end() || (member != 2 && member != 3)) return false;
+    const std::size_t position = std::size_t(found - ids.begin());
+    std::vector<bool>& enabled = unit.collision.groupEnabled;
+    if (member == 3) {
+        out = position < enabled.size() ? unsigned(enabled[position]) : 1u;
+        return true;
+    }
+    if (args.size() != 1) return false;
+    if (enabled.size() <= position) enabled.resize(ids.size(), true);
+    enabled[position] = argInt(args, 0) != 0;
+    PlayerState copy = w.player.state;
+    const std::array<int*, 3> refs{&copy.markupAttachment, &copy.markupHang, &copy.markupClimb};
+    std::array<std::optional<MarkupRef>, 3> kept;
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        if (*refs[i] >= 0) kept[i] = w.toMarkupRef(*refs[i]);
+    w.rebuildCollision();
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        if (*refs[i] >= 0) *refs[i] = kept[i] ? w.findMarkup(kept[i]->unit, kept[i]->index) : -1;
+    w.player.state = copy;
+    return true;
+}
+
+bool lightEnabled(const World& w, const std::string& unit, unsigned index) {
+    const auto it = w.lightOverrides.find({unit, index});
+    return it == w.lightOverrides.end() || it->second;
+}
+
+bool lightMember(World& w, int uid, unsigned index, unsigned member, Values args, unsigned& out) {
+    const script::Object* object = w.script.findObject(uid);
+    if (!object) return false;
+    const std::string unit = object->unit;
+    if (member == 2) {
+        out = unsigned(lightEnabled(w, unit, index));
+        return true;
+    }
+    if (member != 1 || args.size() != 1) return false;
+    const bool on = argInt(args, 0) != 0;
+    bool& value = w.lightOverrides.try_emplace({unit, index}, true).first->second;
+    if (value != on) {
+        value = on;
+        ++w.lightRevision;
+    }
+    return true;
+}
+
+bool healthMember(World& w, unsigned member, Values args, unsigned& out) {
+    switch (member) {
+    case 9:
+        if (!args.empty()) return false;
+        out = floatBits(w.health.health);
+        return true;
+    case 3:
+        if (args.size() != 1) return false;
+        w.health.health = std::min(w.health.maxHealth, w.health.health + float(argInt(args, 0)));
+        return true;
+    case 1:
+        if (args.size() != 1) return false;
+        scriptDamage(w, float(argInt(args, 0)), 8);
+        return true;
+    case 2:
+        if (args.size() != 1 && args.size() != 2) return false;
+        scriptDamage(w, float(argInt(args, 0)), args.size() == 2 ? argInt(args, 1) : 1);
+        return true;
+    default: return false;
+    }
+}
+
+bool markupMember(World& w, const std::string& unit, unsigned value, unsigned member, Values args, unsigned& out) {
+    const std::pair<std::string, std::uint16_t> key{unit, std::uint16_t(value)};
+    if (member == 1) {
+        out = w.disabledMarkups.contains(key) ? 0u : 1u;
+        return true;
+    }
+    if (args.empty()) return false; // a setting member needs its argument
+    const bool on = argInt(args, 0) != 0;
+    const bool changed = on ? w.disabledMarkups.erase(key) > 0 : w.disabledMarkups.insert(key).second;
+    if (!changed) return true;
+    for (const LoadedUnit& u : w.units) {
+        if (u.name != unit) continue;
+        for (std::size_t i = 0; i < u.collision.markups.size(); ++i) {
+            const std::size_t merged = u.markupBase + i;
+            if (u.collision.markups[i].id != key.second || merged >= w.collision.markups.size()) continue;
+            w.collision.markups[merged].kind = on ? u.collision.markups[i].kind : 255;
+        }
+    }
+    return true;
+}
+
+DamageEvent enemyDamage(float amount, glm::vec3 at) {
+    DamageEvent event;
+    event.amount = amount;
+    event.point = at;
+    return event;
+}
+
+bool generatorMember(World& w, int uid, unsigned member, unsigned& out) {
+    const auto g = std::find_if(w.enemies.generators.begin(), w.enemies.generators.end(),
+                                [&](const ai::Generator& gen) { return gen.uid == uid; });
+    if (g == w.enemies.generators.end()) return false;
+    const auto living = [&](ai::Enemy* e) { return e && e->generatorUid == uid && e->health > 0.0f; };
+    switch (member) {
+    case 1:
+    case 2:
+        if (!g->fired) {
+            w.services.fireGenerator(*g);
+            g->fired = true;
+        }
+        return true;
+    case 3: g->hold = true; return true;
+    case 4: g->hold = false; return true;
+    case 5: {
+        const std::vector<ai::Enemy*> live = w.enemies.live;
+        for (ai::Enemy* e : live)
+            if (living(e)) w.services.damageEnemy(*e, enemyDamage(e->health + 1.0f, e->position));
+        return true;
+    }
+    case 6: out = unsigned(std::count_if(w.enemies.live.begin(), w.enemies.live.end(), living)); return true;
+    default: return false;
+    }
+}
+
+bool enemyMember(World& w, int uid, std::string_view className, unsigned member, Values args, unsigned& out) {
+    if (className == "generatorbase") return generatorMember(w, uid, member, out);
+    if (className == "health") {
+        if (!((member == 1 && args.size() == 1) || (member == 2 && (args.size() == 1 || args.size() == 2))))
+            return false;
+        for (ai::Enemy* e : w.enemies.live)
+            if (e && e->uid == uid) {
+                w.services.damageEnemy(*e, enemyDamage(float(argInt(args, 0)), e->position));
+                break;
+            }
+        return true;
+    }
+    switch (member) {
+    case 27: {
+        if (args.size() != 4) return false;
+        const int packed = argInt(args, 1);
+        const float a = float(argInt(args, 2));
+        const ai::PlacementRecord record{packed >> 16, packed & 0xFFFF, a, std::max(float(argInt(args, 3)), a)};
+        std::vector<ai::PlacementRecord>& list = w.enemies.placementRecords[uid];
+        const bool present = std::any_of(list.begin(), list.end(), [&](const ai::PlacementRecord& r) {
+            return r.a == record.a && r.b == record.b && r.c == record.c && r.d == record.d;
+        });
+        if (!present && list.size() <= kMaxPlacementRecords) list.push_back(record);
+        for (ai::Enemy* e : w.enemies.live)
+            if (e && e->uid == uid) w.enemies.refresh.push_back(uid);
+        return true;
+    }
+    case 16:
+    case 18:
+    case 22:
+    case 26: {
+        if (args.size() != 1) return false;
+        const int value = argInt(args, 0);
+        w.enemySettings[{uid, member}] = value;
+        if (member == 22)
+            for (ai::Enemy* e : w.enemies.live)
+                if (e && e->uid == uid) w.services.setRoute(*e, std::max(0, value));
+        return true;
+    }
+    case 17: {
+        if (!args.empty()) return false;
+        const auto it = w.enemySettings.find({uid, 16u});
+        out = it == w.enemySettings.end() ? 0u : unsigned(it->second);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+script::ObjectPoint objectPoint(World& w, int uid, int marker) {
+    const script::Object* object = w.script.findObject(uid);
+    if (!object) return {};
+    if (marker >= 0)
+        if (const std::optional<glm::mat4> m = w.services.objectMarkerTransform(uid, marker))
+            return {glm::vec3((*m)[3]), true};
+    const glm::mat3 r = eulerMatrix(glm::vec2(object->angles), object->angles.z);
+    return {object->position + r * object->offset, true};
+}
+
+} // namespace
+
+void World::bindMultibody() {
+    script::Callables& slots = script.callables();
+    World* w = this;
+    // Script messages are never refused.
+    slots.message = [](unsigned, unsigned, std::string_view) { return true; };
+    slots.multibody = [w](int uid, unsigned member, Values args, unsigned& out) {
+        return multibodyMember(*w, uid, member, args, out);
+    };
+}
+
+void World::bindUber() {
+    World* w = this;
+    script.callables().uber = [w](int uid, unsigned member, unsigned index, unsigned, Values, unsigned& out) {
+        return uberMember(*w, uid, member, index, out);
+    };
+}
+
+void World::bindTerrain() {
+    World* w = this;
+    script.callables().terrain = [w](int, unsigned short, unsigned group, unsigned member, Values args,
+                                     unsigned& out) { return terrainMember(*w, group, member, args, out); };
+}
+
+void World::bindLightHealth() {
+    script::Callables& slots = script.callables();
+    World* w = this;
+    slots.light = [w](int uid, unsigned index, unsigned member, Values args, unsigned& out) {
+        return lightMember(*w, uid, index, member, args, out);
+    };
+    slots.health = [w](unsigned member, Values args, unsigned& out) { return healthMember(*w, member, args, out); };
+}
+
+void World::bindMarkup() {
+    World* w = this;
+    script.callables().markup = [w](const std::string& unit, unsigned id, unsigned member, Values args,
+                                    unsigned& out) { return markupMember(*w, unit, id, member, args, out); };
+}
+
+void World::bindEnemies() {
+    script::Callables& slots = script.callables();
+    World* w = this;
+    enemies.isScriptUid = [w](int uid) {
+        const auto& objects = w->script.objects();
+        return std::any_of(objects.begin(), objects.end(), [&](const script::Object& o) { return o.uid == uid; });
+    };
+    slots.onBirth = [w](int uid) {
+        if (const auto it = w->enemies.deferred.find(uid); it != w->enemies.deferred.end()) {
+            w->enemies.deferred.erase(it);
+            w->services.loadUnitPlacements(uid);
+        }
+    };
+    slots.enemies = [w](int uid, std::string_view className, unsigned member, Values args, unsigned& out) {
+        return enemyMember(*w, uid, className, member, args, out);
+    };
+}
+
+void World::bindWater() {
+    script::Callables& slots = script.callables();
+    World* w = this;
+    slots.water = [w](int uid, std::string_view className, unsigned member, std::span<const int> args,
+                      unsigned& out) { return w->waterMember(uid, className, member, args, out); };
+    slots.pointOf = [w](int uid, int marker) { return objectPoint(*w, uid, marker); };
+}
+
+} // namespace qz::game

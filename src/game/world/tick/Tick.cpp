@@ -1,0 +1,180 @@
+// World::tick: the forty steps of one fixed step in their order. The rules
+// of the steps that are more than a call live in TickSteps.cpp,
+// Controls.cpp, Interaction.cpp and Feedback.cpp.
+
+#include "game/anim/AnimLibrary.h"
+#include "game/world/World.h"
+#include "game/world/tick/TickFrame.h"
+
+#include <chrono>
+
+namespace qz::game {
+namespace {
+
+/// Adds the wall-clock milliseconds of `f()` to `total`.
+template <typename F>
+void timed(double& total, F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool playsClip(const World& w, const char* clip) { return w.anims && w.anims->findClip(clip); }
+
+} // namespace
+
+void World::tick(const Actions& actions) {
+    using namespace tick;
+    TickFrame f;
+
+    // 1-4: restore, transitions, the previous tick's copies, ramps.
+    if (restorePending) {
+        restorePending = false;
+        restoreSnapshot();
+    }
+    applyUnitTransitions(false);
+    previousPlayer = player.state;
+    camera.keepView();
+    advanceRamp(combat.timeScale, combat.ramps[0]);
+    advanceRamp(combat.worldScale, combat.ramps[1]);
+    f.dt = kStep * combat.timeScale;
+    f.worldDt = combat.worldScale * f.dt;
+
+    // 5-7: the motorcycle with the unedited actions, then the control rules.
+    f.isRiding = services.tickBikes(actions, f.dt);
+    f.local = actions;
+    filterInput(*this, f);
+    applyGrappleAndCamera(*this, actions, f);
+
+    // 8-11: the unit set, bikes to import, object bodies, the player record.
+    syncUnitSet(*this);
+    if (!units.empty() && bikeImportPending) {
+        bikeImportPending = false;
+        importBikes(*this);
+    }
+    if (script.objects().size() != bodyObjectCount || collision.pieces.size() != services.instancePhysicsCount())
+        addObjectBodies();
+    player.worldTime = double(ticks) / 60.0;
+    player.cameraYaw = camera.yaw;
+    player.cameraPitch = camera.pitch;
+
+    // 12-13: the movement machine and the grapple pull.
+    if (!f.isRiding) {
+        findCarrier(*this, f);
+        timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt); });
+    }
+    touched.clear();
+    if (player.state.state == state::kGrapplePull)
+        grapplePull(*this, f);
+    else
+        grapplePullTime = 0.0f;
+
+    // 14-17: portals, script player events, the reveal trail, the unit set again and bending.
+    if (!units.empty()) {
+        crossPortals(*this);
+        applyScriptPlayerEvents();
+        recordReveal();
+    }
+    if (!units.empty()) {
+        syncUnitSet(*this);
+        if (generation != bendGeneration) {
+            std::vector<BendSource> sources;
+            sources.reserve(units.size());
+            for (const LoadedUnit& unit : units) sources.push_back({unit.name, unit.offset, &unit.bendObjects});
+            bend.rebuild(sources.data(), sources.size());
+            bendGeneration = generation;
+        }
+        bend.tick(glm::vec2(player.state.position), player.state.position.z, glm::vec2(previousPlayer.position),
+                  previousPlayer.position.z);
+    }
+
+    // 18-21: the interaction's actions, the script step and its requests.
+    f.interactionActions = f.local;
+    const int s = player.state.state;
+    if (playsClip(*this, "obj_block_grab") &&
+        ((s == state::kBlock && (player.state.clip == "obj_block_grab" || player.state.clip == "thor_engage")) ||
+         canStartInteraction(s, player.state.waterVolume))) {
+        f.interactionActions.right = 0.0f;
+        f.interactionActions.forward = 0.0f;
+    }
+    scriptStep(*this, f);
+    unitEvents(*this);
+    scriptRequests(*this);
+
+    // 22-26: pickups, bike objects, the interaction, the objects and the carrier's momentum.
+    f.carriedBefore = carried;
+    f.portablesBefore = portables.size();
+    if (f.interactPressed) {
+        tickPickups(true);
+        services.tickPortables(pickups.empty());
+    } else {
+        tickPickups(false);
+        services.tickPortables(false);
+    }
+    placeBikeObjects(*this);
+    pushTarget = PushTarget{0, -1, glm::vec3(0.0f)};
+    pushDirection = glm::vec3(0.0f);
+    jointDrive = JointDrive{0, -1, 0.0f};
+    updateInteraction(f.interactionActions);
+    timed(objectMillis, [&] { services.tickObjects(f.worldDt); });
+    carrierMomentum(*this, f);
+
+    // 27-30: melee, the interaction's follow-up, enemies, ragdolls.
+    interactWasDown = f.local.interact;
+    if (!f.isRiding) {
+        const bool interactUnused = f.interactPressed && pickups.empty() && carried == f.carriedBefore &&
+                                    portables.size() == f.portablesBefore && script.usedUid() == 0 &&
+                                    interaction.uid == 0 && pushDirection == glm::vec3(0.0f) &&
+                                    player.state.state != state::kGrapplePull;
+        services.tickMelee(f.local, interactUnused, f.dt);
+    }
+    interactionFollowUp(*this, f);
+    {
+        const EnemyTarget target{player.state.position, health.health > 0.0f, player.tuning.playerHeight,
+                                 player.tuning.playerRadius, player.state.waterVolume >= 0};
+        const PlayerDamage damage = [this](float amount, glm::vec3 source, int kind) {
+            return damagePlayer(kind, amount, source.x, source.y);
+        };
+        services.tickEnemies(collision, target, damage, f.worldDt);
+    }
+    services.syncRagdolls(false);
+
+    // 31-37: cameras, combat, the noise alert, grenades, blasts, water, air and the pose.
+    camera.swing = 0.0f;
+    if (!tickSplineCamera(kStep)) tickOrbitCamera(f.local, kStep);
+    if (cameraCut) {
+        cameraCut = false;
+        camera.keepView();
+    }
+    services.tickCombat(f.local, f.dt);
+    noiseAlert(*this);
+    services.tickGrenades(f.local, f.dt);
+    fireBlasts(*this);
+    services.tickWaterDamage(f.worldDt);
+    airAndDrowning(*this, f);
+    wetness.update(f.dt * 30.0f);
+    services.tickWater(f.worldDt);
+    posePlayer(false, f.dt);
+
+    // 38-40: feedback, the counter, the snapshot and the cinematic objects.
+    tickRumble(*this);
+    tickShakes(*this, services);
+    ++ticks;
+    if (units.empty()) return;
+    if ((snapshotWanted || heldSnapshot.is_null()) && health.health > 0.0f && player.state.state != state::kDead) {
+        heldSnapshot = snapshot();
+        snapshotWanted = false;
+    }
+    runCinematicObjects();
+}
+
+bool canStartInteraction(int state, int waterVolume) {
+    using namespace tick::state;
+    if (waterVolume >= 0) return false;
+    switch (state) {
+    case kIdle: case kWalk: case kRun: case kStop: case kTurn: case kLand: case kCrouch: return true;
+    default: return false;
+    }
+}
+
+} // namespace qz::game

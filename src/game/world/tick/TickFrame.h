@@ -1,0 +1,94 @@
+#pragma once
+
+// The values one call of World::tick keeps for itself and hands from step
+// to step, and the steps that live in their own files. Internal to the tick.
+
+#include "game/world/World.h"
+#include "input/Actions.h"
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace qz::game::tick {
+
+/// Player state numbers the tick's rules name (the movement code's numbering).
+namespace state {
+inline constexpr int kIdle = 0, kWalk = 1, kRun = 2, kStop = 3, kTurn = 4, kJump = 6, kFall = 7, kLand = 8;
+inline constexpr int kSwimSplash = 12, kSwimTread = 13, kSwimSurface = 14, kSwimDive = 15, kSwimUnder = 16;
+inline constexpr int kSurfacing = 17, kDead = 19, kCrouch = 20, kHangJump = 25, kGrappleThrow = 31, kHit = 33;
+inline constexpr int kGrapplePull = 35, kVehicle = 36, kUse = 38, kBlock = 39, kWallJump = 41, kSwimDodge = 42;
+} // namespace state
+
+/// The unscaled step: 1/60 s as the game's float.
+inline constexpr float kStep = 0.016666668f;
+/// The camera pitch of a recentered camera, radians.
+inline constexpr float kRestPitch = -0.0225f;
+
+/// The priority of a player damage kind (0 to 10); any other kind counts as 0.
+inline int damagePriority(int kind) {
+    constexpr int kPriority[11] = {0, 1, 2, 4, 3, 5, 4, 4, 5, 4, 4};
+    return kind >= 0 && kind <= 10 ? kPriority[kind] : 0;
+}
+
+/// What the player stands or hangs on at the start of the movement step.
+struct Carrier {
+    int markup = -1;
+    int instance = -1;
+    std::uint32_t id = 0;
+    glm::mat4 transform{1.0f};
+    bool known = false;
+};
+
+/// The tick's own values.
+struct TickFrame {
+    float dt = kStep;      ///< 1/60 s x timeScale
+    float worldDt = kStep; ///< dt x worldScale
+    Actions local;         ///< the actions the control rules edited
+    bool isRiding = false;
+    Carrier carrier;
+    Actions interactionActions;
+    bool interactPressed = false;
+    glm::vec2 moveDirection{0.0f};
+    bool grappleAction = false;     ///< the grapple press throws or releases
+    std::optional<GrappleTarget> offered; ///< the target a throw starts at
+    int carriedBefore = 0;          ///< `carried` before the pickup step
+    std::size_t portablesBefore = 0; ///< the portable count before the pickup step
+};
+
+// Controls (Controls.cpp).
+void filterInput(World& w, TickFrame& f);
+void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f);
+void grapplePull(World& w, TickFrame& f);
+
+// Interaction follow-up (Interaction.cpp).
+void interactionFollowUp(World& w, const TickFrame& f);
+
+// Damage (Damage.cpp).
+/// Applies a counted hit to the health block: the damage factor (except
+/// for kind 8), the health, the running kind and the health clocks.
+void recordHit(PlayerHealth& health, int kind, float amount);
+
+// Feedback (Feedback.cpp).
+void tickRumble(World& w);
+void tickShakes(World& w, const TickServices& services);
+
+// Steps of the tick (TickSteps.cpp).
+void advanceRamp(float& value, TimeRamp& ramp);
+void syncUnitSet(World& w);
+void importBikes(World& w);
+void placeBikeObjects(World& w);
+void findCarrier(World& w, TickFrame& f);
+void carrierMomentum(World& w, const TickFrame& f);
+void crossPortals(World& w);
+void scriptStep(World& w, const TickFrame& f);
+void unitEvents(World& w);
+void scriptRequests(World& w);
+void noiseAlert(World& w);
+void fireBlasts(World& w);
+void airAndDrowning(World& w, const TickFrame& f);
+
+} // namespace qz::game::tick

@@ -1,0 +1,327 @@
+// The rules the tick applies itself between its service calls: the
+// time-scale ramps, the unit-set synchronisation, motorcycles, the carrier
+// and its momentum, portal crossing, the script step and its requests, the
+// noise alert, the blast queue, air and drowning.
+
+#include "game/world/World.h"
+#include "game/world/tick/TickFrame.h"
+#include "game/world/unit/Chapters.h"
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+namespace qz::game::tick {
+namespace {
+
+constexpr float kPortalRaise = 250.0f;  ///< the crossing is tested this far above the feet
+constexpr float kPortalMargin = 50.0f;  ///< a crossing this far outside the portal box still counts
+constexpr float kMaxCarrierSpeed = 6000.0f;
+constexpr float kQuarterTurn = 1.5707964f;
+constexpr float kParkedDepth = -1000000.0f;
+constexpr double kFullAirSeconds = 133.33333;
+constexpr float kDrownStep = 0.005f;
+constexpr float kInvestigateKeep = 1580.25f;
+
+std::optional<std::size_t> unitIndex(const World& w, const std::string& name) {
+    for (std::size_t i = 0; i < w.units.size(); ++i)
+        if (w.units[i].name == name) return i;
+    return std::nullopt;
+}
+
+script::UnitRef scriptUnit(const UnitRef& unit) {
+    script::UnitRef ref;
+    ref.name = unit.unit;
+    ref.drm = unit.drm;
+    ref.origin = unit.offset;
+    ref.background = unit.preloaded;
+    return ref;
+}
+
+/// The number of the first portal of the loaded units leading to `unit`, 0 when none.
+int portalTo(const World& w, const std::string& unit) {
+    for (const LoadedUnit& u : w.units)
+        for (const formats::StreamPortal& portal : u.portals)
+            if (portal.unitName == unit) return portal.value132;
+    return 0;
+}
+
+bool jumping(int s) {
+    return s == state::kJump || s == state::kFall || s == state::kHangJump || s == state::kWallJump;
+}
+
+} // namespace
+
+void advanceRamp(float& value, TimeRamp& ramp) {
+    if (ramp.duration < 0.0f) return;
+    ramp.elapsed += 1.0f / 60.0f;
+    if (ramp.duration <= 0.0f || !(ramp.elapsed / ramp.duration < 1.0f)) {
+        value = ramp.target;
+        ramp.duration = -1.0f;
+        return;
+    }
+    const float t = ramp.elapsed / ramp.duration;
+    const float e = t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
+    value = ramp.from + (ramp.target - ramp.from) * e;
+}
+
+void syncUnitSet(World& w) {
+    if (w.units.empty() || w.generation == w.syncedGeneration) return;
+    w.syncRuntimeCarried();
+    const std::vector<UnitRef> units = w.loadedUnits();
+    std::vector<script::UnitRef> refs;
+    refs.reserve(units.size());
+    for (const UnitRef& unit : units) refs.push_back(scriptUnit(unit));
+    w.script.syncUnits(refs);
+    w.enemies.syncUnits(units);
+    w.syncedGeneration = w.generation;
+}
+
+void importBikes(World& w) {
+    if (!w.bikes.empty()) return;
+    const LoadedUnit& unit = w.currentUnit();
+    if (!unit.drm) return;
+    const auto& names = unit.drm->dependencies;
+    if (std::find(names.begin(), names.end(), "motorcycle") == names.end()) return;
+    // levelNumber is -1 for names not of the form "lN_": no chapter, no import.
+    const int level = levelNumber(unit.name);
+    if (level < 0 || level >= int(kChapterStarts.size())) return;
+    const std::string start(kChapterStarts[std::size_t(level)].unit);
+    if (unitIndex(w, start)) return;
+    const script::UnitRef current = scriptUnit({unit.name, unit.drm, unit.offset, false});
+    for (const int uid : w.script.importObjectsNamed("motorcycle", start, current))
+        if (!w.bikes.contains(uid)) w.bikes.emplace(uid, Bike{.uid = uid});
+}
+
+void placeBikeObjects(World& w) {
+    for (auto& [uid, bike] : w.bikes) {
+        if (!bike.unit.empty() && unitIndex(w, bike.unit)) {
+            w.script.moveObjectToUnit(uid, bike.unit);
+            if (script::Object* object = w.script.findObject(uid))
+                object->offset = bike.position + w.unitOffset(bike.unit) - object->position;
+        } else if (bike.unit.empty()) {
+            if (script::Object* object = w.script.findObject(uid)) {
+                const glm::vec3 p = object->position;
+                object->offset = {-p.x, -p.y, kParkedDepth - p.z};
+            }
+        }
+    }
+}
+
+void findCarrier(World& w, TickFrame& f) {
+    f.carrier = Carrier{};
+    const int s = w.player.state.state;
+    if (jumping(s)) return;
+    const int m = w.player.attachedMarkup ? w.player.attachedMarkup() : w.player.state.markupAttachment;
+    if (m >= 0) {
+        if (const std::optional<glm::mat4> t = w.services.markupCarrierTransform(m))
+            f.carrier = Carrier{m, -1, 0, *t, true};
+        return;
+    }
+    const glm::vec3 p = w.player.state.position;
+    const collision::CollisionHit hit = w.collision.raycastDefault(p + glm::vec3(0, 0, 20), {0, 0, -1}, 60.0f);
+    if (hit.hit && hit.piece >= 0 && std::size_t(hit.piece) < w.collision.pieces.size() && s != state::kBlock) {
+        const collision::CollisionPiece& piece = w.collision.pieces[std::size_t(hit.piece)];
+        f.carrier = Carrier{-1, hit.piece, piece.id, piece.transform, true};
+    }
+}
+
+void carrierMomentum(World& w, const TickFrame& f) {
+    const Carrier& c = f.carrier;
+    const int s = w.player.state.state;
+    if (!c.known || (s != state::kJump && s != state::kFall) || w.player.state.carryLock) return;
+    std::optional<glm::mat4> now;
+    if (c.markup >= 0) {
+        now = w.services.markupCarrierTransform(c.markup);
+    } else if (c.instance >= 0 && std::size_t(c.instance) < w.collision.pieces.size() &&
+               w.collision.pieces[std::size_t(c.instance)].id == c.id) {
+        now = w.collision.pieces[std::size_t(c.instance)].transform;
+    }
+    if (!now || *now == c.transform || !(f.worldDt > 0.000001f)) return;
+    const glm::vec3 p = w.player.state.position;
+    const glm::vec3 moved = glm::vec3(*now * glm::inverse(c.transform) * glm::vec4(p, 1.0f));
+    const glm::vec3 v = (moved - p) / f.worldDt;
+    if (glm::length(v) < kMaxCarrierSpeed) w.player.state.velocity += v;
+}
+
+void crossPortals(World& w) {
+    const LoadedUnit& focus = w.currentUnit();
+    const glm::vec3 a = w.previousPlayer.position + glm::vec3(0, 0, kPortalRaise);
+    const glm::vec3 b = w.player.state.position + glm::vec3(0, 0, kPortalRaise);
+    std::optional<std::string> crossed;
+    for (const formats::StreamPortal& portal : focus.portals) {
+        const glm::vec3 p = portal.corners[0] + focus.offset;
+        const float da = glm::dot(a - p, portal.normal);
+        const float db = glm::dot(b - p, portal.normal);
+        if ((da > 0.0f) == (db > 0.0f) || da == db) continue;
+        const float t = da / (da - db);
+        const glm::vec3 x = a + (b - a) * t - focus.offset;
+        bool outside = false;
+        for (int k = 0; k < 3; ++k)
+            outside = outside || x[k] < portal.boxLow[k] - kPortalMargin || x[k] > portal.boxHigh[k] + kPortalMargin;
+        if (outside) continue;
+        crossed = portal.unitName;
+        break;
+    }
+    if (!crossed) return;
+    if (!unitIndex(w, *crossed)) {
+        w.applyUnitTransitions(true);
+        if (!unitIndex(w, *crossed)) {
+            w.streamUnits(w.current, false);
+            w.applyUnitTransitions(true);
+        }
+    }
+    if (const std::optional<std::size_t> index = unitIndex(w, *crossed)) w.streamUnits(*index, false);
+}
+
+void scriptStep(World& w, const TickFrame& f) {
+    if (w.player.resetFlag) {
+        w.player.resetFlag = false;
+        w.script.forgetPlayerPosition();
+    }
+    script::TickInput input;
+    input.playerPosition = w.player.state.position;
+    input.interact = f.local.interact;
+    if (f.interactPressed && w.carried == 0) {
+        const PickupCandidate c = w.services.pickupCandidate();
+        const int s = w.player.state.state;
+        const bool idleLike =
+            s == state::kIdle || s == state::kSwimTread || s == state::kSwimSurface || s == state::kSwimUnder;
+        if (c.spot && c.spot->kind == 8 && c.part < 0 && (w.ubers.contains(c.uid) || idleLike))
+            input.interactTarget = c.uid;
+    }
+    w.script.setTickLength(double(w.combat.timeScale) * double(w.combat.worldScale) / 60.0);
+    const auto start = std::chrono::steady_clock::now();
+    w.script.tick(input);
+    w.scriptMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (const int used = w.script.usedUid(); used != 0 && w.script.findObject(used)) w.services.useObject(used);
+}
+
+void unitEvents(World& w) {
+    if (w.units.empty()) return;
+    const std::string focus = w.currentUnit().name;
+    if (focus == w.playerUnit) return;
+    const int previous = portalTo(w, w.playerUnit);
+    const bool known = !w.playerUnit.empty();
+    const int current = portalTo(w, focus);
+    w.script.setUnitEvent({std::uint32_t(current), std::uint32_t(previous), known, true});
+    // The game-base listeners are the unit scripts' instances, in unit name order.
+    std::vector<int> listeners;
+    for (const auto& [unit, unitScript] : w.script.unitScripts()) {
+        const auto it = w.script.globalInstances().find({unitScript.program.get(), unitScript.classId});
+        if (it != w.script.globalInstances().end() && it->second) listeners.push_back(it->second->uid);
+    }
+    const script::vm::Value first = script::vm::Value::makeNumber(current);
+    const script::vm::Value second = script::vm::Value::makeNumber(previous);
+    for (const int uid : listeners) {
+        if (known) {
+            w.script.sendEvent(uid, "gamebase", 17, std::span(&first, 1));
+            w.script.sendEvent(uid, "gamebase", 18, std::span(&second, 1));
+        } else {
+            w.script.sendEvent(uid, "gamebase", 19, std::span(&first, 1));
+        }
+    }
+    w.playerUnit = focus;
+    w.script.setPlayerUnit(focus);
+}
+
+void scriptRequests(World& w) {
+    script::GameState& game = w.script.gameState();
+    if (game.playerPlacement.set) {
+        const script::PlayerPlacement request = game.playerPlacement;
+        game.playerPlacement.set = false;
+        const script::Object* object = w.units.empty() ? nullptr : w.script.findObject(int(request.target));
+        if (object) {
+            glm::vec3 position = object->position;
+            float yaw = object->angles.z - kQuarterTurn;
+            const int marker = int(request.marker);
+            if (marker >= 0)
+                if (const std::optional<glm::mat4> m = w.services.objectMarkerTransform(object->uid, marker)) {
+                    position = glm::vec3((*m)[3]);
+                    yaw = std::atan2(-(*m)[1].y, -(*m)[1].x);
+                }
+            const std::string unit = object->unit;
+            w.player.resetAt(glm::vec2(position), position.z, yaw);
+            w.camera.pitch = kRestPitch;
+            w.camera.yaw = yaw;
+            w.cameraCut = true;
+            w.script.forgetPlayerPosition();
+            if (const std::optional<std::size_t> index = unitIndex(w, unit); index && *index != w.current)
+                w.streamUnits(*index, false);
+        }
+    }
+    for (const script::BikePlacement& p : std::exchange(game.bikePlacements, {}))
+        w.services.placeBike(int(p.bike), p.target, int(p.marker));
+    for (const int bike : std::exchange(game.bikeRequests, {})) w.services.mountBike(bike);
+}
+
+void noiseAlert(World& w) {
+    if (w.combat.shots.empty()) return;
+    const glm::vec3 player = w.player.state.position;
+    for (ai::Enemy* enemy : w.enemies.live) {
+        if (!enemy || !(enemy->health > 0.0f) || !enemy->type || !enemy->type->hearingRange) continue;
+        const int m = enemy->mode;
+        if (m != 0 && m != 14 && m != 17 && m != 18 && m != ai::mode::kInvestigate) continue;
+        const glm::vec2 d = glm::vec2(enemy->position) - glm::vec2(player);
+        if (glm::length(d) > *enemy->type->hearingRange) continue;
+        if (m == ai::mode::kInvestigate && glm::distance(enemy->investigationPoint, player) <= kInvestigateKeep)
+            continue;
+        enemy->investigationPoint = player;
+        if (w.services.setEnemyMode)
+            w.services.setEnemyMode(*enemy, ai::mode::kInvestigate);
+        else
+            enemy->mode = ai::mode::kInvestigate;
+    }
+}
+
+void fireBlasts(World& w) {
+    std::vector<PendingBlast> due;
+    std::vector<PendingBlast> waiting;
+    for (PendingBlast& blast : w.pendingBlasts) {
+        const bool fire = blast.countdown <= 0;
+        --blast.countdown;
+        (fire ? due : waiting).push_back(blast);
+    }
+    w.pendingBlasts = std::move(waiting);
+    for (const PendingBlast& blast : due) w.applyBlast(blast.blast, blast.cause, blast.at);
+}
+
+void airAndDrowning(World& w, const TickFrame& f) {
+    w.submerged = false;
+    const PlayerState& p = w.player.state;
+    const bool alive = w.health.health > 0.0f;
+    const int volume = p.waterVolume;
+    const bool exists = volume >= 0 && std::size_t(volume) < w.collision.markups.size() &&
+                        w.collision.markups[std::size_t(volume)].points.size() >= 2;
+    bool drowning = false;
+    if (exists && alive) {
+        const formats::MarkupItem& item = w.collision.markups[std::size_t(volume)];
+        const float level = item.points[1].z + w.services.waveHeight(item, glm::vec2(p.position), double(w.ticks) / 60.0);
+        const int s = p.state;
+        if (s == state::kSwimSplash || s == state::kSwimDive || s == state::kSwimUnder || s == state::kSurfacing ||
+            s == state::kSwimDodge)
+            w.submerged = level > p.position.z + 150.0f;
+        if (w.submerged && !std::string_view(w.outfit).starts_with("vessra_wetsuit")) {
+            drowning = true;
+            float rate = float(double(f.dt) / kFullAirSeconds);
+            if (p.clip == "swim_submerged_sprint") rate *= 1.5f;
+            w.air -= rate;
+            if (w.air <= -kDrownStep) {
+                w.air += kDrownStep;
+                w.damagePlayer(3, 0.1f * w.health.maxHealth, p.position.x, p.position.y);
+            }
+        }
+    }
+    if (w.health.health <= 0.0f)
+        w.air = 1.0f;
+    else if (!drowning)
+        w.air = std::min(std::max(w.air, 0.0f) + 0.5f * f.dt, 1.0f);
+    w.wetness.wetBits = volume >= 0 && w.script.gameState().fade.current < 1.0f ? 127 : 0;
+}
+
+} // namespace qz::game::tick

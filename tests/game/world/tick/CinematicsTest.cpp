@@ -1,0 +1,196 @@
+#include "ScriptWorld.h"
+
+#include "support/AudioMul.h"
+#include "support/CineStream.h"
+#include "support/CollisionMeshes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qz::game {
+namespace {
+
+using test::ScriptWorld;
+
+/// Makes object `uid` log an object event, as a handler run would.
+void ranEvent(World& w, int uid) {
+    script::Object* object = w.script.findObject(uid);
+    ASSERT_NE(object, nullptr);
+    w.script.fireObjectEvent(6, *object, true);
+}
+
+struct CineWorld : ScriptWorld {
+    std::vector<std::string> played;
+    std::vector<int> chapters;
+    explicit CineWorld(std::vector<testkit::ArchiveRecord> files = {}) : ScriptWorld(std::move(files)) {
+        world.cinematicHook = [this](const std::string& name, bool changes) {
+            played.push_back(name + (changes ? " +chapter" : ""));
+        };
+        world.chapterHook = [this](int chapter) { chapters.push_back(chapter); };
+    }
+};
+
+TEST(CinematicObjects, NextChapterIsTheSmallestLaterOne) {
+    struct Case {
+        int chapter;
+        int next; ///< -1 none
+    };
+    for (const Case c : {Case{1, 2}, Case{3, 4}, Case{4, -1}, Case{8, -1}}) {
+        CineWorld w;
+        w.world.chapter = c.chapter;
+        w.world.cinematicObjects[1] = {"", {"l4_trailstart", "l2_cliffclimb", "l9_nowhere"}};
+        ranEvent(w.world, 1);
+        ranEvent(w.world, 1); // ran twice: handled once
+        w.world.runCinematicObjects();
+        EXPECT_TRUE(w.played.empty()); // no cinematic, no hook
+        if (c.next < 0) {
+            EXPECT_TRUE(w.chapters.empty()) << c.chapter;
+            EXPECT_TRUE(w.world.messages.empty()) << c.chapter;
+            continue;
+        }
+        EXPECT_EQ(w.chapters, std::vector<int>{c.next}) << c.chapter;
+        // No unit loader here: the chapter start fails and says so.
+        ASSERT_EQ(w.world.messages.size(), 1u) << c.chapter;
+        EXPECT_EQ(w.world.messages[0].rfind("level end -> chapter " + std::to_string(c.next) + ": ", 0), 0u)
+            << w.world.messages[0];
+    }
+}
+
+TEST(CinematicObjects, CinematicPlaysAndAChapterChangeEndsTheWalk) {
+    CineWorld w;
+    w.world.chapter = 1;
+    w.world.cinematicObjects[1] = {"cine_a", {}};
+    w.world.cinematicObjects[2] = {"cine_b", {"l2_cliffclimb"}};
+    w.world.cinematicObjects[3] = {"cine_c", {}};
+    std::vector<int> mounted;
+    w.world.services.mountBike = [&](int bike) { mounted.push_back(bike); };
+    w.world.script.gameState().bikeRequests = {40, 41};
+    ranEvent(w.world, 1);
+    ranEvent(w.world, 2);
+    ranEvent(w.world, 3);
+    w.world.runCinematicObjects();
+    // cine_a has no stream in the archives: no end state, no message.
+    EXPECT_EQ(w.played, (std::vector<std::string>{"cine_a", "cine_b +chapter"}));
+    EXPECT_EQ(mounted, (std::vector<int>{40, 41}));
+    EXPECT_TRUE(w.world.script.gameState().bikeRequests.empty());
+    EXPECT_EQ(w.chapters, std::vector<int>{2});
+    EXPECT_EQ(w.world.messages.size(), 1u); // the failed chapter start only
+}
+
+TEST(CinematicEnd, UnreadableStreamGivesOneMessageAndChangesNothing) {
+    CineWorld w({{"pc-w\\cinstream\\broken.mul", std::vector<uint8_t>(100, 0)}});
+    w.world.player.state.position = {1, 2, 3};
+    w.world.applyCinematicEnd("broken");
+    ASSERT_EQ(w.world.messages.size(), 1u);
+    EXPECT_EQ(w.world.messages[0], "cinematic broken: mul: truncated header");
+    EXPECT_EQ(w.world.player.state.position, glm::vec3(1, 2, 3));
+    w.world.messages.clear();
+    w.world.applyCinematicEnd("missing");
+    EXPECT_TRUE(w.world.messages.empty());
+}
+
+/// A world with unit "u1" (the script unit's intros) loaded at (1000, 0, 0).
+struct EndWorld : CineWorld {
+    explicit EndWorld(std::vector<testkit::ArchiveRecord> files = {}) : CineWorld(std::move(files)) {
+        LoadedUnit u;
+        u.name = "u1";
+        u.drm = unitDrm;
+        u.offset = {1000, 0, 0};
+        place({u});
+        world.collision = testkit::meshOf({{glm::vec3(-10000, -10000, 0), glm::vec3(10000, -10000, 0), glm::vec3(0, 10000, 0)}});
+        world.player.state.position = {5, 5, 5};
+    }
+    void apply(glm::vec3 relative, float heading = 1.0f, int uid = -1) {
+        CinematicEnd end;
+        end.bases = {{3, 1}, {5, 2}}; // intro 2 at (100, 0, 0)
+        CinematicEnd::Track track;
+        track.uid = uid;
+        track.position = relative;
+        track.rotation = {0.3f, 0.2f, heading};
+        track.hasPosition = track.hasRotation = true;
+        track.base = 5;
+        end.tracks = {track};
+        world.applyCinematicEnd(end);
+    }
+};
+
+TEST(CinematicEnd, ProtagonistEndsAtTheBasePlusItsTrack) {
+    EndWorld w;
+    w.apply({10, 0, 20});
+    EXPECT_EQ(w.world.player.state.position, glm::vec3(1110, 0, 20));
+    EXPECT_FLOAT_EQ(w.world.player.state.yaw, 1.0f - 1.5707964f);
+    EXPECT_FLOAT_EQ(w.world.camera.yaw, 1.0f - 1.5707964f);
+    EXPECT_EQ(w.world.player.state.velocity, glm::vec3(0.0f));
+
+    EndWorld zero;
+    zero.apply({0, 0, 0}, 2.0f); // no relative position: stays, whatever the rotation
+    EXPECT_EQ(zero.world.player.state.position, glm::vec3(5, 5, 5));
+
+    EndWorld nowhere;
+    nowhere.apply({-20000, 0, 0}); // above no collision and in no water volume
+    EXPECT_EQ(nowhere.world.player.state.position, glm::vec3(5, 5, 5));
+
+    EndWorld bikeless;
+    bikeless.apply({10, 0, 0}, 1.0f, 44); // an actor that is no bike is ignored
+    EXPECT_EQ(bikeless.world.player.state.position, glm::vec3(5, 5, 5));
+}
+
+TEST(CinematicEnd, BikeActorsMoveWhenTheirTransformIsKnown) {
+    EndWorld w;
+    Bike bike;
+    bike.uid = 44;
+    bike.unit = "u1";
+    bike.roll = 0.25f;
+    w.world.bikes[44] = bike;
+    w.apply({10, 0, 0}, 1.0f, 44); // no transform known yet
+    EXPECT_EQ(w.world.bikes[44].position, glm::vec3(0.0f));
+    w.world.services.bikeTransform = [](const Bike&, float alpha) -> std::optional<glm::mat4> {
+        EXPECT_EQ(alpha, 1.0f);
+        return glm::mat4(1.0f);
+    };
+    w.apply({10, 0, 0}, 1.0f, 44);
+    const Bike& b = w.world.bikes[44];
+    EXPECT_EQ(b.position, glm::vec3(110, 0, 0)); // within its unit
+    EXPECT_EQ(b.previousPosition, glm::vec3(1110, 0, 0));
+    EXPECT_FLOAT_EQ(b.yaw, 1.0f - 1.5707964f);
+    EXPECT_EQ(b.pitch, 0.0f);
+    EXPECT_EQ(b.roll, 0.25f);
+    EXPECT_EQ(w.world.player.state.position, glm::vec3(5, 5, 5));
+}
+
+/// A cinematic stream in a .mul file: marker key 5 on intro 2, the player
+/// as one single-bone actor ending at `end` with heading 1.
+std::vector<uint8_t> finaleMul(glm::vec3 end) {
+    testkit::CineStreamSpec spec;
+    spec.header.markers = {{5, 2, 0}};
+    testkit::CineActorSpec player;
+    player.introUid = 0xFFFFFFFFu;
+    player.channel = 9;
+    player.bones = {testkit::cineBoneFloats({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}})};
+    spec.header.actors = {player};
+    const uint32_t channels = testkit::cineChannelCount(spec.header);
+    std::vector<float> first(channels, 0.0f), last(channels, 0.0f);
+    // The actor's bone block starts after its 3 head channels: angles 3-5, translation 6-8.
+    last[12 + 5] = 1.0f;
+    last[12 + 6] = end.x;
+    last[12 + 7] = end.y;
+    last[12 + 8] = end.z;
+    spec.values = {testkit::floatBits(first), testkit::floatBits(last)};
+    const std::vector<uint8_t> stream = testkit::writeCineStream(spec);
+    testkit::MulPacketSpec packet;
+    packet.type = 1;
+    packet.payload = stream;
+    return testkit::writeMul(testkit::MulHeaderSpec{}, {packet});
+}
+
+TEST(CinematicEnd, TheStreamsLastFrameMovesThePlayer) {
+    EndWorld w({{"pc-w\\cinstream\\finale.mul", finaleMul({10, 0, 20})}});
+    w.world.applyCinematicEnd("finale");
+    EXPECT_TRUE(w.world.messages.empty());
+    EXPECT_EQ(w.world.player.state.position, glm::vec3(1110, 0, 20));
+    EXPECT_FLOAT_EQ(w.world.player.state.yaw, 1.0f - 1.5707964f);
+}
+
+} // namespace
+} // namespace qz::game

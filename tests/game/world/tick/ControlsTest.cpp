@@ -1,0 +1,247 @@
+#include "TickFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qz::game {
+namespace {
+
+using test::TickWorld;
+
+/// A world that records what the movement machine gets.
+struct ControlWorld : TickWorld {
+    Actions moved;
+    glm::vec2 direction{0.0f};
+    int releases = 0;
+    std::vector<std::string> clips;
+    ControlWorld() {
+        world.player.tick = [this](const Actions& a, glm::vec2 d, float) {
+            moved = a;
+            direction = d;
+        };
+        world.player.releaseGrapple = [this](bool) {
+            ++releases;
+            world.player.state.grappleUid = 0;
+        };
+        world.player.playClip = [this](std::string_view clip, bool, bool, float) { clips.emplace_back(clip); };
+    }
+};
+
+Actions pressing(bool Actions::*button) {
+    Actions a;
+    a.*button = true;
+    return a;
+}
+
+TEST(PlayerControls, GrapplePressIsEdgeTriggered) {
+    ControlWorld w;
+    std::optional<GrappleTarget> offered;
+    w.world.services.offeredGrappleTarget = [&] { return offered; };
+    const Actions grapple = pressing(&Actions::grapple);
+    w.world.tick(grapple); // nothing offered
+    EXPECT_EQ(w.world.grappleEvent.kind, 3);
+    offered = GrappleTarget{42, {0, 0, 1000}, 3, 9};
+    w.world.tick(grapple); // still held: no throw
+    EXPECT_EQ(w.world.grappleEvent.kind, 0);
+    EXPECT_EQ(w.world.player.state.grappleUid, 0);
+    w.world.tick({});
+    w.world.tick(grapple);
+    EXPECT_EQ(w.world.grappleEvent.kind, 1);
+    EXPECT_EQ(w.world.grappleEvent.uid, 42);
+    EXPECT_TRUE(w.world.grappleEvent.attached);
+    const PlayerState& p = w.world.player.state;
+    EXPECT_EQ(p.state, 31);
+    EXPECT_EQ(p.grapplePoint, glm::vec3(0, 0, 1000));
+    EXPECT_EQ(p.grappleKind, 3);
+    EXPECT_EQ(p.grappleValue, 9);
+    EXPECT_FLOAT_EQ(p.ropeLength, 600.0f); // from 400 above the feet
+    ASSERT_FALSE(w.clips.empty());
+    EXPECT_EQ(w.clips.back(), "grapple_pull_up_light_begin");
+    w.world.tick({});
+    w.world.tick(grapple); // attached: the press releases
+    EXPECT_EQ(w.world.grappleEvent.kind, 2);
+    EXPECT_EQ(w.releases, 1);
+}
+
+TEST(PlayerControls, ThrowClipFollowsTheTargetKindAndHeight) {
+    struct Case {
+        int kind;
+        float z;
+        const char* clip;
+    };
+    const Case cases[] = {{3, 401, "grapple_pull_up_light_begin"},
+                          {3, 400, "grapple_pull_mid_light_begin"},
+                          {3, -401, "grapple_pull_down_light_begin"},
+                          {1, 5000, "grapple_rappel_free_jumpon"}};
+    for (const Case& c : cases) {
+        ControlWorld w;
+        w.world.services.offeredGrappleTarget = [&] { return GrappleTarget{5, {0, 0, c.z}, c.kind, 0}; };
+        w.world.tick(pressing(&Actions::grapple));
+        ASSERT_FALSE(w.clips.empty());
+        EXPECT_EQ(w.clips.back(), c.clip) << c.kind << " " << c.z;
+    }
+}
+
+TEST(PlayerControls, HeadShotTakesTheGrapplePressForOneTick) {
+    ControlWorld w;
+    w.world.services.canHeadShot = [] { return true; };
+    w.world.services.offeredGrappleTarget = [] { return GrappleTarget{5, {0, 0, 0}, 1, 0}; };
+    w.world.tick(pressing(&Actions::grapple));
+    EXPECT_TRUE(w.world.headShotRequest);
+    EXPECT_EQ(w.world.grappleEvent.kind, 0);
+    EXPECT_EQ(w.world.player.state.grappleUid, 0);
+    w.world.tick(pressing(&Actions::grapple));
+    EXPECT_FALSE(w.world.headShotRequest);
+}
+
+TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
+    ControlWorld fresh;
+    fresh.world.player.state.yaw = 1.0f;
+    Actions both;
+    both.grapple = both.recenter = true;
+    fresh.world.tick(both);
+    EXPECT_EQ(fresh.world.grappleEvent.kind, 3);
+    EXPECT_TRUE(fresh.world.grappleEvent.recentered);
+    EXPECT_FLOAT_EQ(fresh.world.camera.yaw, 1.0f);
+    EXPECT_FLOAT_EQ(fresh.world.camera.pitch, -0.0225f);
+
+    ControlWorld held;
+    held.world.tick(pressing(&Actions::recenter));
+    held.world.player.state.yaw = 1.0f;
+    held.world.tick(both);
+    EXPECT_EQ(held.world.grappleEvent.kind, 3);
+    EXPECT_FALSE(held.world.grappleEvent.recentered);
+    EXPECT_FLOAT_EQ(held.world.camera.yaw, 0.0f);
+}
+
+TEST(PlayerControls, RecenterDuringASplineCameraIsSeenButIgnored) {
+    ControlWorld w;
+    w.world.player.state.yaw = 2.0f;
+    w.world.splineCamera = std::make_shared<SplineCamera>();
+    w.world.tick(pressing(&Actions::recenter));
+    EXPECT_FLOAT_EQ(w.world.camera.yaw, 0.0f);
+    w.world.splineCamera.reset();
+    w.world.tick(pressing(&Actions::recenter)); // still held: no new press
+    EXPECT_FLOAT_EQ(w.world.camera.yaw, 0.0f);
+}
+
+TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
+    ControlWorld w;
+    w.world.player.state.state = 2; // run
+    w.world.player.state.yaw = 0.7f;
+    w.world.tick(pressing(&Actions::camera));
+    EXPECT_TRUE(w.world.zoom);
+    EXPECT_EQ(w.world.camera.pitch, 0.0f);
+    EXPECT_FLOAT_EQ(w.world.camera.yaw, 0.7f);
+    Actions forward;
+    forward.forward = 1.0f;
+    forward.lookX = 0.25f;
+    forward.jump = true;
+    for (int k = 0; k < 30; ++k) w.world.tick(forward);
+    EXPECT_NEAR(w.world.zoomBlend, 0.5, 1e-5); // 0.5 s of scaled time
+    EXPECT_EQ(w.moved.lookX, 0.25f);
+    EXPECT_EQ(w.moved.forward, 0.0f);
+    EXPECT_FALSE(w.moved.jump);
+    EXPECT_EQ(w.direction, glm::vec2(0.0f));
+    w.world.tick(pressing(&Actions::camera));
+    EXPECT_FALSE(w.world.zoom);
+    EXPECT_FLOAT_EQ(w.world.camera.pitch, -0.0225f);
+
+    ControlWorld swim;
+    swim.world.player.state.state = 13;
+    swim.world.camera.pitch = 0.3f;
+    swim.world.tick(pressing(&Actions::camera));
+    EXPECT_FALSE(swim.world.zoom);
+    EXPECT_FLOAT_EQ(swim.world.camera.pitch, -0.0225f);
+
+    ControlWorld bike;
+    bike.world.tick(pressing(&Actions::camera));
+    ASSERT_TRUE(bike.world.zoom);
+    bike.world.services.tickBikes = [](const Actions&, float) { return true; };
+    bike.world.tick({});
+    EXPECT_FALSE(bike.world.zoom);
+}
+
+TEST(PlayerControls, MovementDirectionFollowsTheCameraAndIsAtMostOne) {
+    struct Case {
+        float yaw, right, forward;
+        glm::vec2 expected;
+    };
+    const float h = float(std::sqrt(0.5));
+    const Case cases[] = {
+        {0.0f, 0.0f, 1.0f, {1, 0}},
+        {0.0f, 1.0f, 1.0f, {h, -h}}, // a full diagonal has length 1
+        {float(M_PI / 2), 0.0f, 0.5f, {0, 0.5f}},
+        {float(M_PI / 2), 1.0f, 0.0f, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        ControlWorld w;
+        w.world.camera.yaw = c.yaw;
+        Actions a;
+        a.right = c.right;
+        a.forward = c.forward;
+        w.world.tick(a);
+        EXPECT_NEAR(w.direction.x, c.expected.x, 1e-6) << c.yaw << " " << c.right << " " << c.forward;
+        EXPECT_NEAR(w.direction.y, c.expected.y, 1e-6) << c.yaw << " " << c.right << " " << c.forward;
+    }
+    ControlWorld frozen;
+    frozen.world.script.gameState().control = false;
+    frozen.world.tick(Actions{.forward = 1.0f});
+    EXPECT_EQ(frozen.direction, glm::vec2(0.0f));
+}
+
+TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
+    ControlWorld riding;
+    Actions seen;
+    riding.world.services.tickBikes = [&](const Actions& a, float) {
+        seen = a;
+        return true;
+    };
+    std::optional<Actions> camera;
+    riding.world.tickOrbitCamera = [&](const Actions& a, float) { camera = a; };
+    Actions all;
+    all.jump = all.drop = all.interact = all.grapple = all.fire = true;
+    all.forward = 1.0f;
+    riding.world.tick(all);
+    EXPECT_TRUE(seen.jump);
+    ASSERT_TRUE(camera);
+    EXPECT_FALSE(camera->jump || camera->drop || camera->interact || camera->grapple);
+    EXPECT_EQ(camera->forward, 0.0f);
+    EXPECT_TRUE(camera->fire);
+
+    for (const float headShot : {-1.0f, 0.0f}) {
+        ControlWorld use;
+        use.world.player.state.state = 38;
+        use.world.combat.headShotTimer = headShot;
+        Actions a;
+        a.fire = a.aim = a.draw = a.jump = true;
+        use.world.tick(a);
+        EXPECT_EQ(use.moved.fire, headShot >= 0.0f);
+        EXPECT_EQ(use.moved.aim, headShot >= 0.0f);
+        EXPECT_FALSE(use.moved.draw);
+        EXPECT_FALSE(use.moved.jump);
+    }
+}
+
+TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
+    ControlWorld w;
+    w.world.services.uberGrappleOff = [](int) { return false; };
+    // No script object: the pull does nothing and the timer does not run.
+    w.world.player.state.state = 35;
+    w.world.player.state.grappleUid = 7;
+    w.world.player.tick = [&](const Actions&, glm::vec2, float) { w.world.player.state.state = 35; };
+    w.ticks(80, pressing(&Actions::interact));
+    EXPECT_EQ(w.releases, 0);
+    EXPECT_EQ(w.world.grapplePullTime, 0.0f);
+
+    ControlWorld off;
+    off.world.player.state.state = 35;
+    off.world.player.state.grappleUid = 7;
+    off.world.services.uberGrappleOff = [](int) { return true; };
+    off.world.tick({});
+    EXPECT_EQ(off.releases, 1);
+}
+
+} // namespace
+} // namespace qz::game

@@ -1,0 +1,317 @@
+#include "ScriptWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+
+namespace qz::game {
+namespace {
+
+using script::vm::Value;
+using test::ScriptWorld;
+using test::TickWorld;
+
+Value num(int32_t n) { return Value::makeNumber(n); }
+Value real(float f) { return Value::makeNumber(std::bit_cast<int32_t>(f)); }
+
+/// Calls a slot with exactly these arguments; returns (result, out).
+template <typename Slot, typename... Front>
+std::pair<bool, unsigned> call(const Slot& slot, std::vector<Value> args, Front... front) {
+    unsigned out = 0xDEADu;
+    const bool ok = slot(front..., std::span<const Value>(args), out);
+    return {ok, out};
+}
+
+TEST(HealthNatives, MembersAndTheReducedDamage) {
+    struct Case {
+        const char* what;
+        float health;
+        int running; ///< kind of a damage still shown, -1 none
+        unsigned member;
+        std::vector<Value> args;
+        bool ok;
+        float after;
+    };
+    const Case cases[] = {
+        {"9 with an argument", 500, -1, 9, {num(1)}, false, 500},
+        {"3 heals up to the maximum", 990, -1, 3, {num(50)}, true, 1000},
+        {"3 negative lowers", 500, -1, 3, {num(-50)}, true, 450},
+        {"3 above the maximum lowers to it", 1200, -1, 3, {num(0)}, true, 1000},
+        {"3 without argument", 500, -1, 3, {}, false, 500},
+        {"1 applies kind 8", 500, 5, 1, {num(30)}, true, 470},
+        {"1 with n = 0", 500, -1, 1, {num(0)}, true, 500},
+        {"1 while dead", 0, -1, 1, {num(30)}, true, 0},
+        {"2 kind 3 while kind 5 runs", 500, 5, 2, {num(30), num(3)}, true, 500},
+        {"2 kind 5 whatever runs", 500, 8, 2, {num(30), num(5)}, true, 470},
+        {"2 default kind 1 over kind 0", 500, 0, 2, {num(30)}, true, 470},
+        {"2 with three arguments", 500, -1, 2, {num(1), num(1), num(1)}, false, 500},
+        {"unknown member", 500, -1, 4, {}, false, 500},
+    };
+    for (const Case& c : cases) {
+        TickWorld t;
+        t.world.health.health = c.health;
+        if (c.running >= 0) {
+            t.world.health.lastKind = c.running;
+            t.world.health.reactionTimer = 0.5f;
+        }
+        const auto [ok, out] = call(t.world.script.callables().health, c.args, c.member);
+        EXPECT_EQ(ok, c.ok) << c.what;
+        EXPECT_EQ(t.world.health.health, c.after) << c.what;
+    }
+    TickWorld t;
+    t.world.health.health = 321.5f;
+    const auto [ok, out] = call(t.world.script.callables().health, {}, 9u);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(std::bit_cast<float>(out), 321.5f);
+    t.world.health.damageFactor = 2.0f;
+    call(t.world.script.callables().health, {num(10), num(2)}, 2u);
+    EXPECT_EQ(t.world.health.health, 301.5f);
+    EXPECT_EQ(t.world.health.lastKind, 2);
+    EXPECT_EQ(t.world.health.reactionTimer, 1.0f);
+}
+
+TEST(MultibodyNatives, JointsLimitsAndDrives) {
+    ScriptWorld w;
+    const auto& slot = w.world.script.callables().multibody;
+    EXPECT_EQ(call(slot, {}, 1, 4u), std::pair(true, 1u)); // no joint, not a multibody
+    EXPECT_EQ(call(slot, {num(1)}, 1, 59u).first, true);
+    EXPECT_EQ(call(slot, {}, 1, 4u), std::pair(true, 0u));
+    EXPECT_EQ(call(slot, {}, 99, 4u), std::pair(true, 1u)); // no object at all
+    EXPECT_FALSE(call(slot, {num(0)}, 1, 4u).first);
+    EXPECT_EQ(call(slot, {num(0)}, 1, 78u), std::pair(true, 0u)); // neither joint nor saved angle
+    w.world.savedJointAngles[1] = 12.5f;
+    EXPECT_EQ(call(slot, {num(0)}, 1, 78u), std::pair(true, std::bit_cast<unsigned>(12.5f)));
+    EXPECT_FALSE(call(slot, {}, 1, 78u).first);
+    EXPECT_FALSE(call(slot, {num(1)}, 1, 78u).first);
+    EXPECT_EQ(call(slot, {num(5)}, 7, 2u).first, true); // member 2 always answers
+
+    EXPECT_TRUE(call(slot, {num(0), num(2), num(77)}, 1, 89u).first);
+    const script::Object* lamp = w.world.script.findObject(1);
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_TRUE(lamp->driven);
+    EXPECT_EQ(lamp->driveValue, 77u);
+    EXPECT_FALSE(call(slot, {num(0), num(4), num(1)}, 1, 89u).first);
+    EXPECT_FALSE(call(slot, {num(0), num(1), num(1)}, 99, 89u).first);
+
+    // With a hinge of the physics scene.
+    const int part = w.world.physics.addHingeBody(physics::MassProperties{1.0f}, glm::mat4(1.0f));
+    const int joint = w.world.physics.addHingeJoint(part, glm::vec3(0.0f), glm::vec3(0, 0, 1));
+    w.world.joints = {{1, -1}, {1, joint}};
+    const auto limits = [&] {
+        const auto& j = w.world.physics.hingeJoints()[std::size_t(joint)];
+        return std::pair(j.limitMin, j.limitMax);
+    };
+    EXPECT_EQ(call(slot, {}, 1, 4u), std::pair(true, 0u));
+    EXPECT_TRUE(call(slot, {num(0), num(1), num(0)}, 1, 75u).first);
+    EXPECT_TRUE(w.world.limitsOff.contains(1));
+    EXPECT_FLOAT_EQ(limits().first, -float(M_PI));
+    EXPECT_FLOAT_EQ(limits().second, float(M_PI));
+    EXPECT_TRUE(call(slot, {num(0), num(1), num(1)}, 1, 75u).first);
+    EXPECT_FALSE(w.world.limitsOff.contains(1));
+    EXPECT_EQ(limits(), std::pair(0.0f, 1.4162635f)); // no stored limits
+    EXPECT_TRUE(call(slot, {num(1), num(1), num(0)}, 1, 75u).first); // not addressed: nothing
+    EXPECT_FALSE(w.world.limitsOff.contains(1));
+    EXPECT_FALSE(call(slot, {num(0), num(1)}, 1, 75u).first);
+
+    EXPECT_TRUE(call(slot, {num(0), num(2), real(-30), real(60)}, 1, 77u).first); // mode 2: lower only
+    EXPECT_NEAR(limits().first, -30 * M_PI / 180, 1e-6);
+    EXPECT_EQ(limits().second, 1.4162635f);
+    EXPECT_TRUE(call(slot, {num(0), num(3), real(-30), real(60)}, 1, 77u).first); // mode 3: upper only
+    EXPECT_NEAR(limits().second, 60 * M_PI / 180, 1e-6);
+    EXPECT_FALSE(call(slot, {num(0), num(4), real(0), real(0)}, 1, 77u).first);
+    EXPECT_TRUE(call(slot, {num(0), num(1), num(1)}, 1, 75u).first); // on again: the stored limits
+    EXPECT_NEAR(limits().first, -30 * M_PI / 180, 1e-6);
+    EXPECT_NEAR(limits().second, 60 * M_PI / 180, 1e-6);
+    w.world.physics.setJointValue(joint, 0.5f);
+    const auto [ok, out] = call(slot, {num(0)}, 1, 78u);
+    EXPECT_TRUE(ok);
+    EXPECT_NEAR(std::bit_cast<float>(out), 0.5 * 57.29578, 1e-3);
+    EXPECT_TRUE(call(slot, {num(0), num(0), num(0), num(0), num(0)}, 1, 79u).first);
+    EXPECT_FALSE(call(slot, {num(0)}, 1, 79u).first);
+}
+
+TEST(MarkupNatives, SwitchingItemsChangesTheirMergedKind) {
+    TickWorld t;
+    LoadedUnit a, b;
+    a.name = "a";
+    a.collision.markups.resize(3);
+    a.collision.markups[0] = {.kind = 4, .id = 7};
+    a.collision.markups[2] = {.kind = 5, .id = 7};
+    b.name = "b";
+    b.collision.markups = {{.kind = 6, .id = 7}};
+    t.place({a, b});
+    const auto& slot = t.world.script.callables().markup;
+    const auto kinds = [&] {
+        std::vector<int> k;
+        for (const formats::MarkupItem& item : t.world.collision.markups) k.push_back(item.kind);
+        return k;
+    };
+    EXPECT_EQ(call(slot, {}, std::string("a"), 7u, 1u), std::pair(true, 1u)); // never switched
+    EXPECT_EQ(call(slot, {num(0)}, std::string("a"), 7u, 3u).first, true);
+    EXPECT_EQ(kinds(), (std::vector<int>{255, 0, 255, 6}));
+    EXPECT_EQ(call(slot, {}, std::string("a"), 7u, 1u), std::pair(true, 0u));
+    EXPECT_EQ(call(slot, {}, std::string("a"), 7u, 3u).first, false); // no argument: nothing
+    EXPECT_EQ(kinds(), (std::vector<int>{255, 0, 255, 6}));
+    EXPECT_EQ(call(slot, {num(1)}, std::string("a"), 7u, 3u).first, true);
+    EXPECT_EQ(kinds(), (std::vector<int>{4, 0, 5, 6}));
+    EXPECT_TRUE(t.world.disabledMarkups.empty());
+}
+
+TEST(TerrainNatives, GroupBitsOfTheSingleLoadedUnit) {
+    TickWorld t;
+    LoadedUnit a;
+    a.name = "a";
+    a.collision.groupTable = {7, 9};
+    a.collision.groupEnabled = {true, false};
+    a.collision.markups.resize(4);
+    t.place({a});
+    t.world.player.state.markupHang = 3;
+    t.world.player.state.markupClimb = -1;
+    const auto& slot = t.world.script.callables().terrain;
+    EXPECT_EQ(call(slot, {}, 0, uint16_t(1), 9u, 3u), std::pair(true, 0u));
+    EXPECT_EQ(call(slot, {}, 0, uint16_t(1), 7u, 3u), std::pair(true, 1u));
+    EXPECT_EQ(call(slot, {}, 0, uint16_t(1), 8u, 3u), std::pair(false, 0xDEADu)); // out untouched
+    EXPECT_FALSE(call(slot, {}, 0, uint16_t(1), 9u, 2u).first);
+    const std::size_t generation = t.world.generation;
+    EXPECT_TRUE(call(slot, {num(1)}, 0, uint16_t(1), 9u, 2u).first);
+    EXPECT_TRUE(t.world.units[0].collision.groupEnabled[1]);
+    EXPECT_EQ(t.world.player.state.markupHang, 3); // converted and found again
+    EXPECT_EQ(t.world.player.state.markupClimb, -1);
+    EXPECT_EQ(t.world.generation, generation);
+
+    TickWorld two;
+    LoadedUnit b = a;
+    b.name = "b";
+    two.place({a, b});
+    EXPECT_FALSE(call(two.world.script.callables().terrain, {}, 0, uint16_t(1), 9u, 3u).first);
+}
+
+TEST(LightNatives, OverridesCountRevisions) {
+    ScriptWorld w;
+    const auto& slot = w.world.script.callables().light;
+    EXPECT_EQ(call(slot, {}, 1, 4u, 2u), std::pair(true, 1u));
+    EXPECT_TRUE(call(slot, {num(0)}, 1, 4u, 1u).first);
+    EXPECT_EQ(w.world.lightRevision, 1u);
+    EXPECT_EQ(call(slot, {}, 1, 4u, 2u), std::pair(true, 0u));
+    EXPECT_TRUE(call(slot, {num(0)}, 1, 4u, 1u).first);
+    EXPECT_EQ(w.world.lightRevision, 1u);
+    EXPECT_TRUE(call(slot, {num(1)}, 2, 5u, 1u).first); // a new entry starts on: no change
+    EXPECT_EQ(w.world.lightRevision, 1u);
+    EXPECT_FALSE(call(slot, {}, 1, 4u, 1u).first);
+    EXPECT_FALSE(call(slot, {}, 99, 4u, 2u).first);
+    EXPECT_EQ(w.world.lightOverrides.size(), 2u);
+}
+
+TEST(EnemyNatives, SettingsRecordsAndGenerators) {
+    TickWorld t;
+    const auto& slot = t.world.script.callables().enemies;
+    ai::Enemy first{.uid = 5, .generatorUid = 9, .health = 10.0f};
+    ai::Enemy second{.uid = 5, .generatorUid = 9, .health = 0.0f};
+    ai::Enemy other{.uid = 6, .generatorUid = 9, .health = 3.0f};
+    t.world.enemies.live = {&first, &second, &other};
+    std::vector<std::pair<int, int>> routes;
+    t.world.services.setRoute = [&](ai::Enemy& e, int route) { routes.emplace_back(e.uid, route); };
+    std::vector<std::pair<int, float>> damage;
+    t.world.services.damageEnemy = [&](ai::Enemy& e, const DamageEvent& d) { damage.emplace_back(e.uid, d.amount); };
+
+    EXPECT_EQ(call(slot, {}, 5, std::string_view("enemybase"), 17u), std::pair(true, 0u)); // before any 16
+    EXPECT_TRUE(call(slot, {num(44)}, 5, std::string_view("enemybase"), 16u).first);
+    EXPECT_EQ(call(slot, {}, 5, std::string_view("enemybase"), 17u), std::pair(true, 44u));
+    EXPECT_TRUE(call(slot, {num(-3)}, 5, std::string_view("enemybase"), 22u).first);
+    EXPECT_EQ(routes, (std::vector<std::pair<int, int>>{{5, 0}, {5, 0}}));
+    EXPECT_FALSE(call(slot, {}, 5, std::string_view("enemybase"), 16u).first);
+
+    for (int k = 0; k < 8; ++k)
+        EXPECT_TRUE(call(slot, {num(0), num(0x00020003 + k), num(10), num(4)}, 5, std::string_view("enemybase"), 27u).first);
+    call(slot, {num(0), num(0x00020003), num(10), num(4)}, 5, std::string_view("enemybase"), 27u);
+    const auto& records = t.world.enemies.placementRecords[5];
+    ASSERT_EQ(records.size(), 6u); // adding stops once more than five are held
+    EXPECT_EQ(records[0].a, 2);
+    EXPECT_EQ(records[0].b, 3);
+    EXPECT_EQ(records[0].c, 10.0f);
+    EXPECT_EQ(records[0].d, 10.0f); // at least a
+    EXPECT_EQ(t.world.enemies.refresh.size(), 18u); // two enemies of uid 5 per call
+
+    EXPECT_TRUE(call(slot, {num(25)}, 6, std::string_view("health"), 1u).first);
+    EXPECT_TRUE(call(slot, {num(1)}, 77, std::string_view("health"), 2u).first); // no such enemy: still handled
+    EXPECT_FALSE(call(slot, {}, 6, std::string_view("health"), 1u).first);
+    EXPECT_EQ(damage, (std::vector<std::pair<int, float>>{{6, 25.0f}}));
+
+    EXPECT_FALSE(call(slot, {}, 9, std::string_view("generatorbase"), 6u).first); // no generator
+    t.world.enemies.generators = {{.uid = 9}};
+    int fired = 0;
+    t.world.services.fireGenerator = [&](ai::Generator&) { ++fired; };
+    EXPECT_EQ(call(slot, {}, 9, std::string_view("generatorbase"), 6u), std::pair(true, 2u)); // first and other
+    EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 1u).first);
+    EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 2u).first);
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 3u).first);
+    EXPECT_TRUE(t.world.enemies.generators[0].hold);
+    damage.clear();
+    EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 5u).first);
+    EXPECT_EQ(damage, (std::vector<std::pair<int, float>>{{5, 11.0f}, {6, 4.0f}}));
+}
+
+TEST(UberNatives, NeedTheObjectAndItsUberState) {
+    ScriptWorld w;
+    const auto& slot = w.world.script.callables().uber;
+    EXPECT_FALSE(call(slot, {}, 1, 5u, 0u, 0u).first); // no uber state
+    w.world.services.uberObject = [](int) { return true; };
+    w.world.services.uberConditionSetCount = [](int) { return 2; };
+    w.world.services.uberConditionsMet = [](int, int set) { return set == 1; };
+    w.world.services.uberCommandCount = [](int) { return 1; };
+    w.world.services.runUberCommand = [](int, int) { return true; };
+    EXPECT_EQ(call(slot, {}, 1, 5u, 0u, 0u), std::pair(true, 0xDEADu));
+    EXPECT_EQ(call(slot, {}, 1, 0u, 1u, 0u), std::pair(true, 1u));
+    EXPECT_EQ(call(slot, {}, 1, 0u, 0u, 0u), std::pair(true, 0u));
+    EXPECT_EQ(call(slot, {}, 1, 0u, 2u, 0u), std::pair(true, 0u)); // past the condition sets
+    EXPECT_EQ(call(slot, {}, 1, 1u, 0u, 0u), std::pair(true, 1u));
+    EXPECT_FALSE(call(slot, {}, 1, 1u, 1u, 0u).first);
+    EXPECT_FALSE(call(slot, {}, 99, 5u, 0u, 0u).first);
+    EXPECT_FALSE(call(slot, {}, 1, 2u, 0u, 0u).first);
+}
+
+TEST(WaterNatives, ObjectPointsAndForwarding) {
+    ScriptWorld w;
+    const auto& pointOf = w.world.script.callables().pointOf;
+    EXPECT_FALSE(pointOf(99, -1).found);
+    const script::ObjectPoint own = pointOf(1, -1);
+    EXPECT_TRUE(own.found);
+    EXPECT_EQ(own.point, glm::vec3(10, 0, 0));
+    w.world.services.objectMarkerTransform = [](int, int marker) -> std::optional<glm::mat4> {
+        if (marker != 4) return std::nullopt;
+        glm::mat4 m(1.0f);
+        m[3] = {1, 2, 3, 1};
+        return m;
+    };
+    EXPECT_EQ(pointOf(1, 4).point, glm::vec3(1, 2, 3));
+    EXPECT_EQ(pointOf(1, 5).point, glm::vec3(10, 0, 0)); // no such marker
+
+    std::string seen;
+    w.world.waterMember = [&](int uid, std::string_view cls, unsigned member, std::span<const int> args,
+                                       unsigned& out) {
+        seen = std::to_string(uid) + std::string(cls) + std::to_string(member) + std::to_string(args.size());
+        out = 3;
+        return true;
+    };
+    const int args[2] = {1, 2};
+    unsigned out = 0;
+    EXPECT_TRUE(w.world.script.callables().water(4, "watervolumebase", 6, args, out));
+    EXPECT_EQ(seen, "4watervolumebase62");
+    EXPECT_EQ(out, 3u);
+
+    int loaded = 0;
+    w.world.services.loadUnitPlacements = [&](int) { ++loaded; };
+    w.world.enemies.deferred[8] = {};
+    w.world.script.callables().onBirth(8);
+    w.world.script.callables().onBirth(8);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_TRUE(w.world.enemies.deferred.empty());
+    EXPECT_TRUE(w.world.enemies.isScriptUid(2));
+    EXPECT_FALSE(w.world.enemies.isScriptUid(99));
+    EXPECT_TRUE(w.world.script.callables().message(1, 2, "x"));
+}
+
+} // namespace
+} // namespace qz::game

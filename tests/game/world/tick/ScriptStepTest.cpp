@@ -1,0 +1,135 @@
+#include "ScriptWorld.h"
+
+#include "support/Drm.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qz::game {
+namespace {
+
+using test::ScriptWorld;
+namespace sa = testkit::script;
+
+/// The script world with its unit "u1" loaded in the World too.
+struct LoadedScriptWorld : ScriptWorld {
+    explicit LoadedScriptWorld(std::vector<testkit::ArchiveRecord> files = {}) : ScriptWorld(std::move(files)) {
+        LoadedUnit u;
+        u.name = "u1";
+        u.drm = unitDrm;
+        place({u});
+    }
+};
+
+TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
+    LoadedScriptWorld w;
+    w.world.script.gameState().playerPlacement = {2, 0xFFFFFFFFu, true};
+    w.world.tick({});
+    EXPECT_FALSE(w.world.script.gameState().playerPlacement.set);
+    EXPECT_EQ(w.world.player.state.position, glm::vec3(100, 0, 0));
+    EXPECT_FLOAT_EQ(w.world.player.state.yaw, -1.5707964f);
+    EXPECT_FLOAT_EQ(w.world.camera.yaw, -1.5707964f);
+    EXPECT_FLOAT_EQ(w.world.camera.pitch, -0.0225f);
+    EXPECT_FALSE(w.world.cameraCut); // the camera step took the cut
+
+    w.world.services.objectMarkerTransform = [](int uid, int marker) -> std::optional<glm::mat4> {
+        if (uid != 1 || marker != 2) return std::nullopt;
+        glm::mat4 m(1.0f);
+        m[1] = {0, -1, 0, 0};
+        m[3] = {5, 6, 7, 1};
+        return m;
+    };
+    w.world.script.gameState().playerPlacement = {1, 2, true};
+    w.world.tick({});
+    EXPECT_EQ(w.world.player.state.position, glm::vec3(5, 6, 7));
+    EXPECT_FLOAT_EQ(w.world.player.state.yaw, float(M_PI / 2)); // atan2(1, -0)
+
+    w.world.script.gameState().playerPlacement = {99, 0xFFFFFFFFu, true}; // no such object: skipped
+    w.world.tick({});
+    EXPECT_EQ(w.world.player.state.position, glm::vec3(5, 6, 7));
+}
+
+TEST(ScriptStep, BikeRequestsAreTakenInOrder) {
+    LoadedScriptWorld w;
+    std::vector<std::string> calls;
+    w.world.services.placeBike = [&](int bike, uint32_t instance, int marker) {
+        calls.push_back("place " + std::to_string(bike) + " " + std::to_string(instance) + " " + std::to_string(marker));
+    };
+    w.world.services.mountBike = [&](int bike) { calls.push_back("mount " + std::to_string(bike)); };
+    w.world.script.gameState().bikePlacements = {{7, 8, 0xFFFFFFFFu}, {9, 10, 2}};
+    w.world.script.gameState().bikeRequests = {7};
+    w.world.tick({});
+    EXPECT_EQ(calls, (std::vector<std::string>{"place 7 8 -1", "place 9 10 2", "mount 7"}));
+    EXPECT_TRUE(w.world.script.gameState().bikePlacements.empty());
+    EXPECT_TRUE(w.world.script.gameState().bikeRequests.empty());
+}
+
+/// A unit file that depends on "motorcycle", named `name`, in a world
+/// whose archive holds the chapter 2 start unit with a motorcycle intro.
+struct BikeUnitWorld : ScriptWorld {
+    explicit BikeUnitWorld(const std::string& name)
+        : ScriptWorld({{"pc-w\\l2_cliffclimb.drm", [] {
+                            return sa::writeScriptUnit(
+                                test::scriptUnit({test::scriptIntro(50, 4, {300, 0, 20}), test::scriptIntro(51, 1)}));
+                        }()}}) {
+        testkit::DrmFile file = sa::scriptUnitDrm(sa::ScriptUnit{});
+        file.dependencies = {"motorcycle"};
+        LoadedUnit u;
+        u.name = name;
+        u.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::writeDrm(file)));
+        place({u});
+        world.bikeImportPending = true;
+    }
+};
+
+TEST(ScriptStep, BikesOfTheLevelAreImportedOnceAndParked) {
+    BikeUnitWorld w("l2_pier");
+    w.world.tick({});
+    EXPECT_FALSE(w.world.bikeImportPending);
+    ASSERT_EQ(w.world.bikes.size(), 1u);
+    EXPECT_EQ(w.world.bikes.begin()->first, 50);
+    const script::Object* bike = w.world.script.findObject(50);
+    ASSERT_NE(bike, nullptr);
+    // No unit of that name is loaded and the bike has none: parked a million units down.
+    EXPECT_EQ(bike->offset, glm::vec3(-bike->position.x, -bike->position.y, -1000000.0f - bike->position.z));
+}
+
+TEST(ScriptStep, UnitsWithoutALevelNumberImportNoBikes) {
+    for (const char* name : {"cine_pier", "l9_pier", "l0_pier"}) {
+        BikeUnitWorld w(name);
+        w.world.tick({});
+        EXPECT_TRUE(w.world.bikes.empty()) << name;
+        EXPECT_FALSE(w.world.bikeImportPending) << name;
+    }
+}
+
+TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
+    ScriptWorld w;
+    int released = 0, releasedAt = 0;
+    PlayerState& p = w.world.player.state;
+    p.state = 35;
+    p.grappleUid = 1; // "lamp": neither a root section nor joints answer
+    p.grapplePoint = {0, 500, 1000};
+    w.world.player.tick = [&](const Actions&, glm::vec2, float) { w.world.player.state.state = 35; };
+    Actions pull;
+    pull.interact = true;
+    for (int k = 1; k <= 70 && released == 0; ++k) {
+        w.world.player.releaseGrapple = [&, k](bool) {
+            ++released;
+            releasedAt = k;
+        };
+        w.world.tick(pull);
+    }
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(releasedAt, 61); // sixty 32-bit steps of 1/60 stay just below 1
+    EXPECT_GE(w.world.grapplePullTime, 1.0f);
+    EXPECT_EQ(w.world.grappleHandlerUid, 0); // the lamp has no grapple handler
+    p.state = 0;
+    w.world.player.tick = {};
+    w.world.tick({});
+    EXPECT_EQ(w.world.grapplePullTime, 0.0f);
+}
+
+} // namespace
+} // namespace qz::game

@@ -1,0 +1,68 @@
+#pragma once
+
+// A World whose script runtime reads a small install (an object list) and
+// holds the objects of one script unit "u1", for the natives and the
+// cinematic objects.
+
+#include "TickFixture.h"
+
+#include "support/Archive.h"
+#include "support/ObjectData.h"
+#include "support/ScriptModel.h"
+#include "vrx/BigfileSet.h"
+#include "vrx/Drm.h"
+
+#include <memory>
+
+namespace qz::game::test {
+
+namespace sa = testkit::script;
+
+/// The script class every test object has (objects are made only for
+/// intros with a class or a path).
+inline constexpr uint32_t kThingClass = 101;
+
+inline sa::UnitIntro scriptIntro(int32_t uid, uint16_t objectId, glm::vec3 position = glm::vec3(0.0f)) {
+    sa::UnitIntro i;
+    i.record.uid = uid;
+    i.record.objectId = objectId;
+    i.record.value124 = kThingClass;
+    i.record.position = position;
+    return i;
+}
+
+/// A script unit of these intros with the class they use.
+inline sa::ScriptUnit scriptUnit(std::vector<sa::UnitIntro> intros) {
+    sa::ScriptUnit unit;
+    sa::ClassDef thing;
+    thing.id = kThingClass;
+    thing.name = "thing";
+    unit.classes = {thing};
+    unit.intros = std::move(intros);
+    return unit;
+}
+
+/// Objects 1 "lamp" at (10, 0, 0), 2 "crate" at (100, 0, 0), 3 "hook_grapple"
+/// (the object list also names 4 "motorcycle").
+struct ScriptWorld : TickWorld {
+    testkit::TempDir dir;
+    std::unique_ptr<vrx::BigfileSet> archive;
+    std::shared_ptr<const vrx::Drm> unitDrm;
+
+    explicit ScriptWorld(std::vector<testkit::ArchiveRecord> files = {}) {
+        const std::string list = testkit::writeObjectList({{1, "lamp"}, {2, "crate"}, {3, "hook_grapple"}, {4, "motorcycle"}});
+        files.push_back({"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())});
+        testkit::writeArchive(dir / "bigfile.000", std::move(files));
+        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        world.script.loadPlayerScript(archive.get());
+        const sa::ScriptUnit unit =
+            scriptUnit({scriptIntro(1, 1, {10, 0, 0}), scriptIntro(2, 2, {100, 0, 0}), scriptIntro(3, 3)});
+        unitDrm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        script::UnitRef ref;
+        ref.name = "u1";
+        ref.drm = unitDrm;
+        world.script.syncUnits({ref});
+    }
+};
+
+} // namespace qz::game::test

@@ -1,0 +1,42 @@
+#pragma once
+
+// A World over hand-placed units (no loader) for the tick's tests.
+
+#include "game/world/World.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qz::game::test {
+
+/// A world whose units are placed by hand; the unit set counts as changed
+/// once, so the first tick synchronises it.
+struct TickWorld {
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{}};
+
+    void place(std::vector<LoadedUnit> units) {
+        world.units = std::move(units);
+        world.current = 0;
+        world.rebuildCollision();
+        world.generation += 1;
+    }
+    /// One loaded unit "l2_a" at the origin.
+    void placeOne() {
+        LoadedUnit a;
+        a.name = "l2_a";
+        place({a});
+    }
+    void ticks(int n, const Actions& actions = {}) {
+        for (int i = 0; i < n; ++i) world.tick(actions);
+    }
+};
+
+inline std::string fmt(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", double(v));
+    return text;
+}
+
+} // namespace qz::game::test

@@ -1,0 +1,405 @@
+#include "TickFixture.h"
+
+#include "support/CollisionMeshes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace qz::game {
+namespace {
+
+using test::fmt;
+using test::TickWorld;
+
+/// Installs recording fakes on every service the tick calls in order.
+struct Recorder {
+    std::vector<std::string> log;
+    bool riding = false;
+
+    explicit Recorder(World& w) {
+        const auto rec = [this](std::string s) { log.push_back(std::move(s)); };
+        const auto jump = [](const Actions& a) { return std::string(a.jump ? " jump" : ""); };
+        w.restoreSnapshot = [=] { rec("restoreSnapshot"); };
+        w.services.tickBikes = [=, this](const Actions& a, float dt) {
+            rec("tickBikes" + jump(a) + " " + fmt(dt));
+            return riding;
+        };
+        w.services.handleCarried = [=](Actions&) { rec("handleCarried"); };
+        w.syncRuntimeCarried = [=] { rec("syncRuntimeCarried"); };
+        w.enemies.syncUnits = [=](const std::vector<UnitRef>& u) { rec("enemies.syncUnits " + std::to_string(u.size())); };
+        w.addObjectBodies = [=] { rec("addObjectBodies"); };
+        w.player.tick = [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); };
+        w.bend.rebuild = [=](const BendSource*, std::size_t n) { rec("BendSim::rebuild " + std::to_string(n)); };
+        w.bend.tick = [=](glm::vec2, float, glm::vec2, float) { rec("BendSim::tick"); };
+        w.services.tickPortables = [=](bool) { rec("tickPortables"); };
+        w.services.tickObjects = [=](float dt) { rec("tickObjects " + fmt(dt)); };
+        w.services.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
+        w.services.tickEnemies = [=](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
+                                     float dt) { rec("tickEnemies " + fmt(dt)); };
+        w.services.syncRagdolls = [=](bool) { rec("syncRagdolls"); };
+        w.tickSplineCamera = [=](float dt) {
+            rec("tickSplineCamera " + fmt(dt));
+            return false;
+        };
+        w.tickOrbitCamera = [=](const Actions& a, float dt) { rec("tickOrbitCamera" + jump(a) + " " + fmt(dt)); };
+        w.services.tickCombat = [=](const Actions& a, float dt) { rec("tickCombat" + jump(a) + " " + fmt(dt)); };
+        w.services.tickGrenades = [=](const Actions& a, float dt) { rec("tickGrenades" + jump(a) + " " + fmt(dt)); };
+        w.services.tickWaterDamage = [=](float dt) { rec("tickWaterDamage " + fmt(dt)); };
+        w.wetness.update = [=](float frames) { rec("Wetness::update " + fmt(frames)); };
+        w.services.tickWater = [=](float dt) { rec("WaterSim::tick " + fmt(dt)); };
+        w.posePlayer = [=](bool, float dt) { rec("posePlayer " + fmt(dt)); };
+        w.snapshot = [=] {
+            rec("snapshot");
+            return nlohmann::json{{"tick", 1}};
+        };
+    }
+};
+
+// dt = 1/60 x 0.5, worldDt = dt x 0.5; cameras and feedback 1/60 s.
+const std::string kDt = "0.00833333", kWorldDt = "0.00416667", kCamera = "0.0166667";
+
+TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
+    TickWorld t;
+    t.placeOne();
+    Recorder r(t.world);
+    t.world.combat.timeScale = 0.5f;
+    t.world.combat.worldScale = 0.5f;
+    t.world.restorePending = true;
+    t.world.bodyObjectCount = 3; // differs from the runtime's object count
+    Actions jump;
+    jump.jump = true;
+    t.world.tick(jump);
+    const std::vector<std::string> expected{
+        "restoreSnapshot",
+        "tickBikes jump " + kDt,
+        "handleCarried",
+        "syncRuntimeCarried",
+        "enemies.syncUnits 1",
+        "addObjectBodies",
+        "Player::tick jump " + kDt,
+        "BendSim::rebuild 1",
+        "BendSim::tick",
+        "tickPortables",
+        "tickObjects " + kWorldDt,
+        "tickMelee jump " + kDt,
+        "tickEnemies " + kWorldDt,
+        "syncRagdolls",
+        "tickSplineCamera " + kCamera,
+        "tickOrbitCamera jump " + kCamera,
+        "tickCombat jump " + kDt,
+        "tickGrenades jump " + kDt,
+        "tickWaterDamage " + kWorldDt,
+        "Wetness::update 0.25",
+        "WaterSim::tick " + kWorldDt,
+        "posePlayer " + kDt,
+        "snapshot",
+    };
+    EXPECT_EQ(r.log, expected);
+    EXPECT_FALSE(t.world.restorePending);
+    EXPECT_EQ(t.world.ticks, 1u);
+    EXPECT_EQ(t.world.syncedGeneration, t.world.generation);
+    EXPECT_EQ(t.world.bendGeneration, t.world.generation);
+}
+
+TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
+    TickWorld t;
+    t.placeOne();
+    Recorder r(t.world);
+    t.world.tick({}); // synchronises and writes the first snapshot
+    r.log.clear();
+    r.riding = true;
+    Actions jump;
+    jump.jump = true;
+    t.world.tick(jump);
+    const std::string unit = "0.0166667";
+    const std::vector<std::string> expected{
+        "tickBikes jump " + unit, // the motorcycle sees the unedited actions
+        "BendSim::tick",
+        "tickPortables",
+        "tickObjects " + unit,
+        "tickEnemies " + unit,
+        "syncRagdolls",
+        "tickSplineCamera " + unit,
+        "tickOrbitCamera " + unit,
+        "tickCombat " + unit,
+        "tickGrenades " + unit,
+        "tickWaterDamage " + unit,
+        "Wetness::update 0.5",
+        "WaterSim::tick " + unit,
+        "posePlayer " + unit,
+    };
+    EXPECT_EQ(r.log, expected);
+}
+
+TEST(WorldTick, WithoutUnitsTheUnitStepsAndTheSnapshotAreSkipped) {
+    TickWorld t;
+    Recorder r(t.world);
+    t.world.bodyObjectCount = 0;
+    t.ticks(3);
+    for (const std::string& entry : r.log) {
+        EXPECT_EQ(entry.find("syncUnits"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("syncRuntimeCarried"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("BendSim"), std::string::npos) << entry;
+        EXPECT_NE(entry, "snapshot");
+    }
+    EXPECT_EQ(t.world.ticks, 3u);
+    EXPECT_TRUE(t.world.heldSnapshot.is_null());
+    EXPECT_TRUE(t.world.reveal.empty());
+}
+
+TEST(WorldTick, SnapshotWaitsWhileThePlayerIsDead) {
+    TickWorld t;
+    t.placeOne();
+    int written = 0;
+    t.world.snapshot = [&] { return nlohmann::json{{"n", ++written}}; };
+    t.world.tick({});
+    EXPECT_EQ(written, 1); // the first tick with units writes one
+    t.world.tick({});
+    EXPECT_EQ(written, 1);
+    t.world.snapshotWanted = true;
+    t.world.health.health = 0.0f;
+    t.ticks(2);
+    EXPECT_EQ(written, 1);
+    EXPECT_TRUE(t.world.snapshotWanted);
+    t.world.health.health = 10.0f;
+    t.world.player.state.state = 19; // alive again but still in the dead state
+    t.world.tick({});
+    EXPECT_EQ(written, 1);
+    t.world.player.state.state = 0;
+    t.world.tick({});
+    EXPECT_EQ(written, 2);
+    EXPECT_FALSE(t.world.snapshotWanted);
+    EXPECT_EQ(t.world.heldSnapshot["n"], 2);
+}
+
+/// The eased ramp in double precision: from + (target - from) x e(t).
+double eased(double from, double target, double t) {
+    const double e = t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    return from + (target - from) * e;
+}
+
+TEST(WorldTick, TimeScaleRampEasesToItsTargetAndGoesIdle) {
+    TickWorld t;
+    t.world.rampTimeScale(false, 0.5f, 1.0f);
+    for (int k = 1; k <= 59; ++k) {
+        t.world.tick({});
+        ASSERT_NEAR(t.world.combat.timeScale, eased(1.0, 0.5, k / 60.0), 2e-6) << k;
+        if (k < 30) {
+            ASSERT_NEAR(t.world.combat.timeScale, 1.0 - (k / 60.0) * (k / 60.0), 2e-6) << k;
+        }
+    }
+    t.world.tick({});
+    EXPECT_EQ(t.world.combat.timeScale, 0.5f); // the 60th tick
+    EXPECT_GE(t.world.combat.ramps[0].duration, 0.0f);
+    t.world.tick({});
+    EXPECT_EQ(t.world.combat.timeScale, 0.5f);
+    EXPECT_EQ(t.world.combat.ramps[0].duration, -1.0f);
+
+    t.world.rampTimeScale(true, 2.0f, 0.0f); // duration 0: the target on the next tick
+    t.world.tick({});
+    EXPECT_EQ(t.world.combat.worldScale, 2.0f);
+    EXPECT_EQ(t.world.combat.ramps[1].duration, -1.0f);
+}
+
+/// Two units "a" and "b" (and "c"), "a" with portals at x = 1000 facing +x.
+struct PortalWorld : TickWorld {
+    glm::vec3 to{0.0f};
+    PortalWorld() {
+        const auto portal = [](const char* unit) {
+            formats::StreamPortal p;
+            p.unitName = unit;
+            p.corners[0] = {1000, 0, 0};
+            p.normal = {1, 0, 0};
+            p.boxLow = {1000, -100, 0};
+            p.boxHigh = {1000, 100, 300};
+            return p;
+        };
+        LoadedUnit a, b, c;
+        a.name = "a";
+        a.portals = {portal("b"), portal("c")};
+        b.name = "b";
+        b.portals = {portal("a")};
+        c.name = "c";
+        c.portals = {portal("a")};
+        place({a, b, c});
+        world.player.tick = [this](const Actions&, glm::vec2, float) { world.player.state.position = to; };
+    }
+    std::string after(glm::vec3 from, glm::vec3 now) {
+        world.player.state.position = from;
+        to = now;
+        world.tick({});
+        return world.currentUnit().name;
+    }
+};
+
+TEST(WorldTick, PortalCrossingNeedsASideChangeInsideTheBoxMargin) {
+    struct Case {
+        glm::vec3 from, to;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {{900, 0, 0}, {1100, 0, 0}, "b"},     // straight through; the first of two crossed portals wins
+        {{900, 149, 0}, {1100, 149, 0}, "b"}, // 49 outside the box
+        {{900, 151, 0}, {1100, 151, 0}, "a"}, // 51 outside
+        {{1000, 0, 0}, {1100, 0, 0}, "b"},    // from on the plane to the positive side
+        {{1000, 0, 0}, {900, 0, 0}, "a"},     // from on the plane to the negative side
+        {{1000, -50, 0}, {1000, 50, 0}, "a"}, // along the plane
+        {{1100, 0, 0}, {900, 0, 0}, "b"},     // backwards counts as well
+        {{900, 0, 0}, {950, 0, 0}, "a"},      // not reached
+        {{900, 0, 200}, {1100, 0, 200}, "a"}, // 250 above the feet is above the box (300 + 50)
+    };
+    for (const Case& c : cases) {
+        PortalWorld w;
+        EXPECT_EQ(w.after(c.from, c.to), c.unit) << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y
+                                                 << " z " << c.from.z;
+    }
+}
+
+TEST(WorldTick, RevealTrailAddsAPointPer1000Units) {
+    TickWorld line;
+    line.placeOne();
+    line.world.player.tick = [&](const Actions&, glm::vec2, float) { line.world.player.state.position.x += 100.0f; };
+    line.ticks(25); // 100 .. 2500
+    const std::vector<glm::vec3> expected{{100, 0, 0}, {1100, 0, 0}, {2100, 0, 0}};
+    EXPECT_EQ(line.world.reveal["l2_a"], expected);
+
+    TickWorld circle;
+    circle.placeOne();
+    int k = 0;
+    circle.world.player.tick = [&](const Actions&, glm::vec2, float) {
+        const double a = 0.1 * ++k;
+        circle.world.player.state.position = {float(400 * std::cos(a)), float(400 * std::sin(a)), 0.0f};
+    };
+    circle.ticks(70);
+    EXPECT_EQ(circle.world.reveal["l2_a"].size(), 1u);
+}
+
+TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
+    for (const float speed : {5000.0f, 7000.0f}) {
+        TickWorld t;
+        t.placeOne();
+        collision::CollisionPiece platform;
+        platform.id = 77;
+        platform.mesh = std::make_shared<const collision::CollisionMesh>(
+            testkit::meshOf({{glm::vec3(-500, -500, 0), glm::vec3(500, -500, 0), glm::vec3(0, 500, 0)}}));
+        t.world.collision.pieces.push_back(platform);
+        t.world.player.state.position = {0, 0, 0};
+        t.world.player.tick = [&](const Actions&, glm::vec2, float) { t.world.player.state.state = 6; };
+        t.world.services.tickObjects = [&](float worldDt) {
+            t.world.collision.pieces[0].transform[3].x += speed * worldDt;
+        };
+        t.world.tick({});
+        const double expected = speed < 6000.0f ? speed : 0.0;
+        EXPECT_NEAR(t.world.player.state.velocity.x, expected, 0.5) << speed;
+        EXPECT_EQ(t.world.player.state.velocity.y, 0.0f);
+    }
+}
+
+/// A world whose player swims under a water volume reaching z = 1000.
+struct WaterWorld : TickWorld {
+    WaterWorld() {
+        placeOne();
+        formats::MarkupItem volume;
+        volume.kind = 10;
+        volume.points = {{-10000, -10000, -10000}, {10000, 10000, 1000}};
+        world.collision.markups = {volume};
+        world.player.state.waterVolume = 0;
+        world.player.state.state = 16; // swimunder
+    }
+};
+
+TEST(WorldTick, DrowningStartsWhenTheAirRunsOutThenEveryFiveThousandths) {
+    WaterWorld w;
+    // Stands in for the combat service, which ends each hit's display
+    // before the next drowning hit here.
+    w.world.services.tickCombat = [&](const Actions&, float) { w.world.health.reactionTimer = 0.0f; };
+    std::vector<int> hits;
+    for (int k = 1; k <= 8200 && hits.size() < 2; ++k) {
+        const float before = w.world.health.health;
+        w.world.tick({});
+        if (w.world.health.health < before) hits.push_back(k);
+    }
+    // Air falls by (1/60) / 133.33333 a tick; damage when it reaches -0.005.
+    const double rate = (1.0 / 60.0) / 133.33333;
+    const double first = std::ceil(1.005 / rate);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_NEAR(hits[0], first, 1.0);
+    EXPECT_NEAR(hits[1] - hits[0], 0.005 / rate, 1.0); // 40 ticks, 0.67 s
+    EXPECT_FLOAT_EQ(w.world.health.health, 800.0f);    // a tenth of the maximum each
+    EXPECT_EQ(w.world.wetness.wetBits, 127);
+    EXPECT_TRUE(w.world.submerged);
+
+    WaterWorld suit;
+    suit.world.outfit = "vessra_wetsuit_b";
+    suit.ticks(600);
+    EXPECT_EQ(suit.world.air, 1.0f);
+
+    WaterWorld dead;
+    dead.world.air = 0.2f;
+    dead.world.health.health = 0.0f;
+    dead.world.tick({});
+    EXPECT_EQ(dead.world.air, 1.0f);
+}
+
+TEST(WorldTick, AirRefillsAtHalfAUnitPerSecondOutOfWater) {
+    TickWorld t;
+    t.world.air = -0.25f; // a negative rest counts as empty
+    t.ticks(60);
+    EXPECT_NEAR(t.world.air, 0.5, 1e-5);
+    t.ticks(120);
+    EXPECT_EQ(t.world.air, 1.0f);
+    EXPECT_EQ(t.world.wetness.wetBits, 0);
+}
+
+TEST(WorldTick, QueuedBlastsFireAfterTheirDelay) {
+    TickWorld t;
+    t.world.player.state.position = {0, 0, 0};
+    const auto queue = [&](int delay, float x) {
+        t.world.pendingBlasts.push_back({BlastParams{{100, 0, 50, 0, 0, 45}}, delay, 0, glm::vec3(x, 1e5f, 0)});
+    };
+    queue(2, 2);
+    queue(0, 0);
+    queue(1, 1);
+    std::vector<std::vector<float>> fired;
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t before = t.world.blasts.size();
+        t.world.tick({});
+        std::vector<float> now;
+        for (std::size_t i = before; i < t.world.blasts.size(); ++i) now.push_back(t.world.blasts[i].at.x);
+        fired.push_back(now);
+    }
+    const std::vector<std::vector<float>> expected{{0}, {1}, {2}, {}};
+    EXPECT_EQ(fired, expected);
+    EXPECT_TRUE(t.world.pendingBlasts.empty());
+}
+
+TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
+    const auto run = [] {
+        PortalWorld w;
+        w.world.player.tick = [&](const Actions& a, glm::vec2 move, float dt) {
+            w.world.player.state.position += glm::vec3(move * 600.0f * dt, 0.0f);
+            if (a.jump) w.world.player.state.velocity.z += 1.0f;
+        };
+        w.world.player.state.position = {500, 0, 0};
+        std::vector<std::string> states;
+        for (int k = 0; k < 120; ++k) {
+            Actions a;
+            a.forward = std::sin(0.05f * float(k));
+            a.right = 0.3f;
+            a.jump = k % 7 == 0;
+            a.camera = k % 40 == 3;
+            w.world.tick(a);
+            const PlayerState& p = w.world.player.state;
+            states.push_back(fmt(p.position.x) + "," + fmt(p.position.y) + "," + fmt(p.velocity.z) + "," +
+                             w.world.currentUnit().name + "," + fmt(w.world.camera.pitch) + "," +
+                             std::to_string(w.world.zoom) + "," + std::to_string(w.world.reveal.size()));
+        }
+        return states;
+    };
+    EXPECT_EQ(run(), run());
+}
+
+} // namespace
+} // namespace qz::game

@@ -14,6 +14,7 @@ struct CameraPose {
     float pitch = -0.0225f;  ///< radians, positive looks up
     glm::vec3 up{0.0f, 0.0f, 1.0f};
     float fov = 0.0f;        ///< degrees; 0: the World's base field of view
+    float swing = 0.0f;      ///< radians a tick the view swings by; the World tick zeroes it before the camera step
 
     friend bool operator==(const CameraPose&, const CameraPose&) = default;
 };

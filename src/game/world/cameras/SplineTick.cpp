@@ -129,7 +129,9 @@ bool World::tickSplineCamera(float dt) {
         splineCamera = nullptr;
         return false;
     };
-    if (c.ended) return end();
+    // A camera with no record to fly (one not made by startSplineCamera)
+    // has nothing to show: it ends like a finished one.
+    if (c.ended || !c.record || c.record->mainSegments.segments.empty()) return end();
 
     CameraEvents events(*this, c);
     const SplineStep step{dt, player.state.position, &events};

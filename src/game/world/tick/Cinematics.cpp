@@ -4,6 +4,7 @@
 
 #include "cine/CineReader.h"
 #include "cine/CineStream.h"
+#include "game/Transforms.h"
 #include "game/world/World.h"
 #include "game/world/tick/CinematicEnd.h"
 #include "game/world/unit/Chapters.h"
@@ -25,7 +26,6 @@ constexpr int kCinematicHandler = 45;
 constexpr unsigned kLevelEndEvent = 10;
 constexpr std::uint8_t kObjectEventRecord = 6;
 constexpr std::uint8_t kWaterVolume = 10;
-constexpr float kQuarterTurn = 1.5707964f;
 constexpr float kNearStart = 500.0f;
 
 /// The chapter whose start unit is `unit`; -1 for any other name.

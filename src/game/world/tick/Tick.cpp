@@ -34,7 +34,7 @@ void World::tick(const Actions& actions) {
     }
     applyUnitTransitions(false);
     previousPlayer = player.state;
-    camera.keepView();
+    previousCamera = camera;
     advanceRamp(combat.timeScale, combat.ramps[0]);
     advanceRamp(combat.worldScale, combat.ramps[1]);
     f.dt = kStep * combat.timeScale;
@@ -144,7 +144,7 @@ void World::tick(const Actions& actions) {
     if (!tickSplineCamera(kStep)) tickOrbitCamera(f.local, kStep);
     if (cameraCut) {
         cameraCut = false;
-        camera.keepView();
+        previousCamera = camera;
     }
     services.tickCombat(f.local, f.dt);
     noiseAlert(*this);

@@ -3,6 +3,7 @@
 // and its momentum, portal crossing, the script step and its requests, the
 // noise alert, the blast queue, air and drowning.
 
+#include "game/Transforms.h"
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
 #include "game/world/unit/Chapters.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr float kPortalRaise = 250.0f;  ///< the crossing is tested this far above the feet
 constexpr float kPortalMargin = 50.0f;  ///< a crossing this far outside the portal box still counts
 constexpr float kMaxCarrierSpeed = 6000.0f;
-constexpr float kQuarterTurn = 1.5707964f;
 constexpr float kParkedDepth = -1000000.0f;
 constexpr double kFullAirSeconds = 133.33333;
 constexpr float kDrownStep = 0.005f;

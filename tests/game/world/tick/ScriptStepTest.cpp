@@ -30,7 +30,7 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
     EXPECT_EQ(w.world.player.state.position, glm::vec3(100, 0, 0));
     EXPECT_FLOAT_EQ(w.world.player.state.yaw, -1.5707964f);
     EXPECT_FLOAT_EQ(w.world.camera.yaw, -1.5707964f);
-    EXPECT_FLOAT_EQ(w.world.camera.pitch, -0.0225f);
+    EXPECT_NEAR(w.world.camera.pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
     EXPECT_FALSE(w.world.cameraCut); // the camera step took the cut
 
     w.world.services.objectMarkerTransform = [](int uid, int marker) -> std::optional<glm::mat4> {

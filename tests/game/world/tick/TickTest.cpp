@@ -39,11 +39,6 @@ struct Recorder {
         w.services.tickEnemies = [=](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
                                      float dt) { rec("tickEnemies " + fmt(dt)); };
         w.services.syncRagdolls = [=](bool) { rec("syncRagdolls"); };
-        w.tickSplineCamera = [=](float dt) {
-            rec("tickSplineCamera " + fmt(dt));
-            return false;
-        };
-        w.tickOrbitCamera = [=](const Actions& a, float dt) { rec("tickOrbitCamera" + jump(a) + " " + fmt(dt)); };
         w.services.tickCombat = [=](const Actions& a, float dt) { rec("tickCombat" + jump(a) + " " + fmt(dt)); };
         w.services.tickGrenades = [=](const Actions& a, float dt) { rec("tickGrenades" + jump(a) + " " + fmt(dt)); };
         w.services.tickWaterDamage = [=](float dt) { rec("tickWaterDamage " + fmt(dt)); };
@@ -58,7 +53,7 @@ struct Recorder {
 };
 
 // dt = 1/60 x 0.5, worldDt = dt x 0.5; cameras and feedback 1/60 s.
-const std::string kDt = "0.00833333", kWorldDt = "0.00416667", kCamera = "0.0166667";
+const std::string kDt = "0.00833333", kWorldDt = "0.00416667";
 
 TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     TickWorld t;
@@ -86,8 +81,6 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "tickMelee jump " + kDt,
         "tickEnemies " + kWorldDt,
         "syncRagdolls",
-        "tickSplineCamera " + kCamera,
-        "tickOrbitCamera jump " + kCamera,
         "tickCombat jump " + kDt,
         "tickGrenades jump " + kDt,
         "tickWaterDamage " + kWorldDt,
@@ -121,8 +114,6 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
         "tickObjects " + unit,
         "tickEnemies " + unit,
         "syncRagdolls",
-        "tickSplineCamera " + unit,
-        "tickOrbitCamera " + unit,
         "tickCombat " + unit,
         "tickGrenades " + unit,
         "tickWaterDamage " + unit,

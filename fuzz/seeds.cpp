@@ -16,6 +16,8 @@ void writeArchiveIndexSeeds(const std::filesystem::path& dir);
 void writeParseShaderSeeds(const std::filesystem::path& dir);
 void writeDecodeClipSeeds(const std::filesystem::path& dir);
 void writeLoadSettingsSeeds(const std::filesystem::path& dir);
+void writeInputRecordingSeeds(const std::filesystem::path& dir);
+void writeInputScriptSeeds(const std::filesystem::path& dir);
 void writePeReaderSeeds(const std::filesystem::path& dir);
 void writeHashDbSeeds(const std::filesystem::path& dir);
 void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
@@ -119,6 +121,8 @@ int main(int argc, char** argv) {
         {"cine_stream", writeCineStreamSeeds},
         {"movie_subtitles", writeMovieSubtitlesSeeds},
         {"global_anim_info", writeGlobalAnimInfoSeeds},
+        {"parse_input_recording", writeInputRecordingSeeds},
+        {"parse_input_script", writeInputScriptSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

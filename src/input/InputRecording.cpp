@@ -1,5 +1,6 @@
 #include "input/InputRecording.h"
 
+#include "input/TextFile.h"
 #include "input/TextLines.h"
 
 #include <charconv>
@@ -164,6 +165,12 @@ std::vector<RecordedEvent> parseInputRecording(const std::string& text) {
         }
     });
     return events;
+}
+
+std::vector<RecordedEvent> readInputRecording(const std::filesystem::path& path) {
+    const auto text = readWholeFile(path);
+    if (!text) throw std::runtime_error("cannot read input recording " + path.string());
+    return parseInputRecording(*text);
 }
 
 InputRecorder::InputRecorder(const std::filesystem::path& path, std::ostream& log) : path_(path), log_(log) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -37,6 +38,20 @@ std::optional<std::string> recordingLine(uint64_t tick, const InputEvent& event)
 /// comment; blank lines are skipped. Throws std::runtime_error "input
 /// recording line <n>: <what>" for the first bad line (lines counted from 1).
 std::vector<RecordedEvent> parseInputRecording(const std::string& text);
+
+/// Reads and parses the recording at `path` (`--replay-input`). Throws
+/// std::runtime_error "cannot read input recording <path>" when it cannot
+/// be read, else as parseInputRecording.
+std::vector<RecordedEvent> readInputRecording(const std::filesystem::path& path);
+
+/// Replay: gives every event of `events` from `next` on whose tick is not
+/// greater than `inputTick` to `handle`, in order, and advances `next` past
+/// them. Called once per tick before the tick's input is formed.
+template <typename Handle>
+void feedRecordedEvents(const std::vector<RecordedEvent>& events, std::size_t& next, uint64_t inputTick,
+                        Handle&& handle) {
+    while (next < events.size() && events[next].tick <= inputTick) handle(events[next++].event);
+}
 
 /// The file an input recording is written to. Every write is checked: the
 /// first failure (a full disk, say) writes "qz-game: cannot write <path>" to

@@ -1,6 +1,7 @@
 #include "input/InputScript.h"
 
 #include "input/ActionNames.h"
+#include "input/TextFile.h"
 #include "input/TextLines.h"
 
 #include <algorithm>
@@ -93,6 +94,12 @@ std::vector<ScriptStep> parseInputScript(const std::string& text) {
     });
     std::stable_sort(steps.begin(), steps.end(), [](const ScriptStep& a, const ScriptStep& b) { return a.tick < b.tick; });
     return steps;
+}
+
+std::vector<ScriptStep> readInputScript(const std::filesystem::path& path) {
+    const auto text = readWholeFile(path);
+    if (!text) throw std::runtime_error("cannot read input script " + path.string());
+    return parseInputScript(*text);
 }
 
 void applyScriptStep(game::Actions& actions, const ScriptStep& step) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ struct ScriptStep {
 /// time" for the first bad line (lines counted from 1). A time that is not
 /// finite or whose tick does not fit a signed 64-bit number is the second.
 std::vector<ScriptStep> parseInputScript(const std::string& text);
+
+/// Reads and parses the script at `path` (`--input-script`). Throws
+/// std::runtime_error "cannot read input script <path>" when it cannot be
+/// read, else as parseInputScript.
+std::vector<ScriptStep> readInputScript(const std::filesystem::path& path);
 
 /// Sets the member `step` names in `actions`: the axes "forward", "right",
 /// "lookx", "looky" to the value, every other word's bool to value != 0.

@@ -137,6 +137,29 @@ TEST(InputRecording, BadLinesNameTheirLineAndForm) {
     for (const auto& [text, message] : cases) EXPECT_EQ(errorOf(text), "input recording " + message) << text;
 }
 
+TEST(InputRecording, FilesThatCannotBeReadAreNamed) {
+    testkit::TempDir dir;
+    for (const auto& path : {dir / "missing.txt", dir.path()}) {
+        try {
+            readInputRecording(path);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot read input recording " + path.string());
+        }
+    }
+    testkit::writeTextFile(dir / "rec.txt", "1 key 4 1\n");
+    EXPECT_EQ(readInputRecording(dir / "rec.txt").size(), 1u);
+}
+
+TEST(InputRecording, ReplayFeedsTheEventsDueByEachTick) {
+    const auto events = parseInputRecording("0 key 4 1\n0 key 5 1\n3 key 4 0\n7 key 5 0\n");
+    size_t next = 0;
+    std::vector<std::pair<uint64_t, int>> fed;
+    for (uint64_t tick = 0; tick < 10; tick += 2)
+        feedRecordedEvents(events, next, tick, [&](const InputEvent& e) { fed.push_back({tick, e.scancode}); });
+    EXPECT_EQ(fed, (std::vector<std::pair<uint64_t, int>>{{0, 4}, {0, 5}, {4, 4}, {8, 5}}));
+}
+
 TEST(InputRecorder, WritesTheHeaderAndEveryInputEvent) {
     testkit::TempDir dir;
     std::ostringstream log;

@@ -1,6 +1,8 @@
 #include "input/InputScript.h"
 
+#include "support/Archive.h"
 #include "support/InstallProcess.h"
+#include "support/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,18 @@ TEST(InputScript, EmptyAndCommentOnlyScriptsGiveNoSteps) {
         EXPECT_EQ(scriptedActions(steps, 0), Actions{});
         EXPECT_EQ(scriptedActions(steps, 1000), Actions{});
     }
+}
+
+TEST(InputScript, FilesThatCannotBeReadAreNamed) {
+    testkit::TempDir dir;
+    try {
+        readInputScript(dir / "missing.txt");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot read input script " + (dir / "missing.txt").string());
+    }
+    testkit::writeTextFile(dir / "walk.txt", "0 forward 1\n2 forward 0\n");
+    EXPECT_EQ(readInputScript(dir / "walk.txt").size(), 2u);
 }
 
 TEST(InputScript, BadLinesNameTheirLine) {

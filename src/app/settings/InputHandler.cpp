@@ -101,7 +101,8 @@ std::optional<InputRef> menuInput(const InputContext& c, const InputEvent& e, bo
         if (e.mouseButton >= 1 && e.mouseButton <= 3) return InputRef{InputKind::MouseButton, e.mouseButton};
         return std::nullopt;
     case InputEventType::GamepadButtonDown:
-        if (e.gamepad == c.state.activePad) return InputRef{InputKind::GamepadButton, e.button};
+        if (e.gamepad == c.state.activePad && e.button >= 0 && e.button < int32_t(kGamepadButtonCount))
+            return InputRef{InputKind::GamepadButton, e.button};
         return std::nullopt;
     case InputEventType::GamepadAxis:
         if (e.gamepad == c.state.activePad && isTrigger(e.axis) && e.value > kTriggerPress && !triggerWasDown)
@@ -141,7 +142,10 @@ void openPauseMenu(InputContext& c) {
 
 void menuStep(InputContext& c, const InputRef& input, bool repeat) {
     if (c.menu.capture) {
-        if (repeat) return;
+        // A key the platform has no name for could not be stored (its name
+        // would not parse back and the bindings would no longer compile):
+        // the capture waits for another input, as for a repeat.
+        if (repeat || parseInputName(inputName(input)) != input) return;
         c.menu.capture = false;
         if (input == InputRef{InputKind::Key, kEscape}) return;
         bindCaptured(c, input);

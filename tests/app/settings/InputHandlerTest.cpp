@@ -290,6 +290,8 @@ TEST(InputHandler, EscapeCancelsACaptureAndRepeatsAreIgnored) {
     EXPECT_TRUE(r.menu.capture) << "a key repeat does not end the capture";
     r.send(mouse(4));
     EXPECT_TRUE(r.menu.capture) << "mouse button 4 is not captured";
+    r.send(key(1));
+    EXPECT_TRUE(r.menu.capture) << "a key without a name cannot be stored";
     r.send(key(kEscape));
     EXPECT_FALSE(r.menu.capture);
     EXPECT_EQ(r.list("menu_alt"), (std::vector<std::string>{"E", "Pad x"}));
@@ -339,15 +341,16 @@ TEST(InputHandler, ReplayOfARecordingGivesTheSameStateAndActionsAtEveryTick) {
             recorded.form();
         }
     }
-    const auto events = parseInputRecording(testkit::readTextFile(dir / "input.txt"));
+    const auto events = readInputRecording(dir / "input.txt");
     EXPECT_EQ(events.size(), live.size());
     Run replayed;
     size_t next = 0;
     for (uint64_t t = 0; t < kTicks; ++t) {
         replayed.tick(t);
-        while (next < events.size() && events[next].tick <= t) replayed.rig.send(events[next++].event);
+        feedRecordedEvents(events, next, t, [&](const InputEvent& e) { replayed.rig.send(e); });
         replayed.form();
     }
+    EXPECT_EQ(next, events.size());
     for (uint64_t t = 0; t < kTicks; ++t) {
         EXPECT_EQ(replayed.states[t].keys, recorded.states[t].keys) << t;
         EXPECT_EQ(replayed.states[t].mouseButtons, recorded.states[t].mouseButtons) << t;

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <string_view>
-#include <type_traits>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
 
 namespace qz::app {
 namespace {

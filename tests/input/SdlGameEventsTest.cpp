@@ -108,7 +108,8 @@ TEST_F(GameEvents, KeyboardAndMouseEvents) {
 
     std::vector<GameEvent> got;
     GameEvent g;
-    while (pollGameEvent(g, pads)) got.push_back(g);
+    while (pollGameEvent(g, pads))
+        if (g.kind != GameEvent::Kind::Other) got.push_back(g);
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0].input.type, T::KeyDown);
     EXPECT_EQ(got[0].input.scancode, 26);

@@ -13,9 +13,6 @@
 #include <optional>
 #include <ostream>
 
-namespace qz::formats {
-struct LocalText;
-}
 namespace qz::vrx {
 class BigfileSet;
 }

@@ -5,6 +5,7 @@
 #include "support/LocalText.h"
 
 #include <SDL_gamecontroller.h>
+#include <SDL_keyboard.h>
 #include <SDL_scancode.h>
 
 #include <gtest/gtest.h>

@@ -42,8 +42,6 @@ void shutDown() { SDL_Quit(); }
 
 bool gamepadsAvailable() { return SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0; }
 
-std::string lastError() { return SDL_GetError(); }
-
 Version linkedVersion() {
     SDL_version version;
     SDL_GetVersion(&version);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "input/SdlSession.h" // lastError
+
 namespace qz::app::sdl {
 
 /// Starts the platform layer's gamepad subsystem (with the joystick and
@@ -22,9 +24,6 @@ void shutDown();
 
 /// Whether the gamepad subsystem runs.
 bool gamepadsAvailable();
-
-/// The platform layer's last error text.
-std::string lastError();
 
 /// The version of the linked platform layer.
 struct Version {

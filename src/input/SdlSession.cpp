@@ -27,4 +27,6 @@ uint64_t ticksNs() {
     return count / frequency * kNsPerSecond + count % frequency * kNsPerSecond / frequency;
 }
 
+std::string lastError() { return SDL_GetError(); }
+
 } // namespace qz::app::sdl

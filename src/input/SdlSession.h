@@ -28,6 +28,9 @@ private:
     SdlSession() = default;
 };
 
+/// The platform layer's text for its last failure.
+std::string lastError();
+
 /// A monotonic clock in nanoseconds (from the platform's high-resolution
 /// counter); only differences between two readings mean anything.
 uint64_t ticksNs();

@@ -4,8 +4,6 @@
 
 namespace qz::app::sdl {
 
-std::string lastError() { return SDL_GetError(); }
-
 std::optional<std::string> initVideoAndGamepads() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) return lastError();
     return std::nullopt;

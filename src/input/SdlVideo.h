@@ -8,12 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "input/SdlSession.h" // lastError
+
 struct SDL_Window;
 
 namespace qz::app::sdl {
-
-/// The platform's text for the last failure.
-std::string lastError();
 
 /// Initialises the video and gamepad subsystems; the platform's error text
 /// on failure (no display), nothing on success.

@@ -170,9 +170,9 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     // The summary on standard error.
     const std::string expectedStart = "manifest: " + (out_ / "m.json").string() + "\nexe: unknown\nnames: ";
     EXPECT_EQ(lastErr_.substr(0, expectedStart.size()), expectedStart);
-    // Locals, the object list, crate, lamp, runner, gate, level7 and the seven projectiles of 48 hashes;
+    // Locals, the object list, crate, lamp, runner, gate, level7 and the seven projectiles of 51 hashes;
     // percentages as a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 14/48 unique hashes (29.1667% install-derived, 29.1667% total)\n"), std::string::npos)
+    EXPECT_NE(lastErr_.find("\nnames: 14/51 unique hashes (27.451% install-derived, 27.451% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

@@ -19,6 +19,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace qz::physics {
 namespace {
@@ -120,7 +121,15 @@ TEST(SceneState, FailedRestoresKeepNothing) {
     std::string invalid = good;
     invalid.replace(firstId, 4, std::string("\xff\xff\xff\xff", 4));
     const size_t jointsAt = h.end - 4 - (8 + h.joints.back().first.size()) - 2; // inside the last joint entry
+    std::string nanOffset = good;
+    size_t bodiesEnd = 8;
+    for (const auto& body : h.bodies) bodiesEnd += 8 + body.first.size();
+    const uint32_t nanBits = std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN());
+    const char nanBytes[4] = {char(nanBits), char(nanBits >> 8), char(nanBits >> 16), char(nanBits >> 24)};
+    nanOffset.replace(bodiesEnd + 4 + 4 + h.joints[0].first.size(), 4, std::string(nanBytes, 4));
+    ASSERT_TRUE(std::isnan(readHeader(nanOffset).joints[0].second));
     const Case cases[] = {{"version 2", version2},
+                          {"a joint offset that is not a number", nanOffset},
                           {"header ends inside the joints", good.substr(0, jointsAt)},
                           {"index 4096", outOfRange},
                           {"the invalid identifier", invalid},

@@ -229,7 +229,16 @@ bool Scene::restoreState(std::string_view state) {
     for (uint32_t i = 0; i < joints && !in.failed(); ++i) {
         std::string n = name();
         const float offset = in.f32();
-        if (!in.failed()) impl.savedJointOffsets_[std::move(n)] = offset;
+        if (in.failed()) break;
+        if (!std::isfinite(offset)) {
+            // A joint offset that is not a number would spread through the
+            // rebuilt joint's bodies: the state is damaged.
+            impl.savedIds_.clear();
+            impl.reservedIndices_.clear();
+            impl.savedJointOffsets_.clear();
+            return false;
+        }
+        impl.savedJointOffsets_[std::move(n)] = offset;
     }
     impl.pendingConstraintCount_ = in.u32();
     if (in.failed()) {

@@ -50,19 +50,27 @@ TEST_F(GameEvents, GamepadsAreOpenedNamedAndIdentifiedByInstancePlusOne) {
     pad.setButton(0, false);
     const int pulled = pad.setAxis(5, 30000);
     events = drain(pads);
-    // Opening reports the pad's resting axes too; keep what the test did.
-    std::erase_if(events, [](const InputEvent& e) { return e.type == T::GamepadAxis && e.axis != 5; });
-    ASSERT_GE(events.size(), 3u);
-    events.erase(events.begin(), events.end() - 3);
-    EXPECT_EQ(events[0].type, T::GamepadButtonDown);
-    EXPECT_TRUE(events[0].down);
-    EXPECT_EQ(events[1].type, T::GamepadButtonUp);
-    EXPECT_EQ(events[0].gamepad, id);
-    EXPECT_EQ(events[0].button, 0);
-    EXPECT_EQ(events[2].type, T::GamepadAxis);
-    EXPECT_EQ(events[2].gamepad, id);
-    EXPECT_EQ(events[2].axis, 5);
-    EXPECT_EQ(events[2].value, pulled);
+    // Opening reports the pad's resting axes, and the test kit steps the
+    // trigger through a few raw values until it reads `pulled`: the buttons
+    // come first, and the last event is the trigger at `pulled`.
+    std::vector<InputEvent> buttons;
+    for (const InputEvent& e : events)
+        if (e.type == T::GamepadButtonDown || e.type == T::GamepadButtonUp) buttons.push_back(e);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].type, T::GamepadButtonDown);
+    EXPECT_TRUE(buttons[0].down);
+    EXPECT_EQ(buttons[1].type, T::GamepadButtonUp);
+    EXPECT_FALSE(buttons[1].down);
+    for (const InputEvent& b : buttons) {
+        EXPECT_EQ(b.gamepad, id);
+        EXPECT_EQ(b.button, 0);
+    }
+    ASSERT_FALSE(events.empty());
+    const InputEvent& last = events.back();
+    EXPECT_EQ(last.type, T::GamepadAxis);
+    EXPECT_EQ(last.gamepad, id);
+    EXPECT_EQ(last.axis, 5);
+    EXPECT_EQ(last.value, pulled);
 }
 
 TEST_F(GameEvents, RemovedGamepadsAreClosedAndAddedOnesLeftShutOnRequest) {

@@ -72,8 +72,13 @@ TEST(BindingLabel, NamesThatDoNotParseAreSkipped) {
 }
 
 // SDL's own scancode table is the reference: every key it names is named
-// alike and parses back to the same scancode.
+// alike, and its name parses back to a key of that name. Bindings are stored
+// by name, so where SDL's table gives two scancodes one name (SDL 2 names
+// both Return and the rarely seen Return2, 40 and 158, "Return"), the name
+// parses to the first scancode that has it, as SDL's own reverse lookup
+// does: such a key is stored as the key its name means.
 TEST(InputName, KeysRoundTripThroughTheirPlatformNames) {
+    std::map<std::string, int> firstWithName;
     int named = 0;
     for (int code = 1; code < SDL_NUM_SCANCODES; ++code) {
         const std::string platform = SDL_GetScancodeName(SDL_Scancode(code));
@@ -81,7 +86,9 @@ TEST(InputName, KeysRoundTripThroughTheirPlatformNames) {
         EXPECT_EQ(inputName(key), platform) << code;
         if (platform.empty()) continue;
         ++named;
-        EXPECT_EQ(parseInputName(platform), key) << platform;
+        const int first = firstWithName.emplace(platform, code).first->second;
+        EXPECT_EQ(parseInputName(platform), (InputRef{InputKind::Key, first})) << platform << " " << code;
+        EXPECT_EQ(first, int(SDL_GetScancodeFromName(platform.c_str()))) << platform;
     }
     EXPECT_GT(named, 200);
 }

@@ -3,7 +3,6 @@
 #include "audio/Mixer.h"
 #include "formats/text/Language.h"
 #include "formats/text/LocalText.h"
-#include "game/world/World.h"
 #include "input/CompiledBindings.h"
 #include "settings/NameTables.h"
 #include "settings/SettingsFile.h"

@@ -1,6 +1,5 @@
 #include "app/settings/GraphicsChoices.h"
 
-#include "game/world/World.h"
 #include "input/SdlWindow.h"
 #include "render/Renderer.h"
 #include "settings/NameTables.h"

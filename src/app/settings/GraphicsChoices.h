@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/settings/WorldSettings.h"
 #include "app/settings/seams/Menu.h"
 #include "settings/OptionChoices.h"
 #include "settings/Options.h"
@@ -9,9 +10,6 @@
 #include <ostream>
 #include <string>
 
-namespace qz::game {
-class World;
-}
 namespace qz::render {
 class Renderer;
 }
@@ -43,7 +41,7 @@ struct GraphicsContext {
     Menu& menu;                   ///< its `choices` are applied
     OptionChoices& committed;     ///< the choices last applied
     bool& effects;                ///< the effects switch
-    game::World& world;           ///< its field of view; its tick counter for the log
+    WorldSettings world;          ///< its field of view; its tick counter for the log
     render::Renderer& renderer;   ///< vertical sync
     sdl::SdlWindow& window;       ///< full screen and size
     std::optional<std::string>& pendingRenderer; ///< the renderer to switch away from

@@ -56,7 +56,7 @@ protected:
     }
 
     void apply() {
-        SettingsContext c{{options, menu, committed, effects, world, renderer, *window, pending, dirty, log},
+        SettingsContext c{{options, menu, committed, effects, world.view(), renderer, *window, pending, dirty, log},
                           currentLanguage, text, gameDir, *archives, sound, textChanged, mixer, appliedControls,
                           controlsChanged, sensitivityMemo, brightnessMemo, tailoring};
         applySettings(c);
@@ -80,7 +80,7 @@ protected:
     Menu menu;
     OptionChoices committed;
     bool effects = true;
-    game::World world = test::emptyWorld();
+    test::WorldFields world;
     test::FakeRenderer renderer;
     std::optional<std::string> pending;
     bool dirty = false;

@@ -171,7 +171,7 @@ protected:
     }
 
     void apply() {
-        GraphicsContext c{options, menu, committed, effects, world, renderer, *window, pending, dirty, log};
+        GraphicsContext c{options, menu, committed, effects, world.view(), renderer, *window, pending, dirty, log};
         applyGraphicsChoices(c);
     }
 
@@ -180,7 +180,7 @@ protected:
     Menu menu;
     OptionChoices committed;
     bool effects = true;
-    game::World world = test::emptyWorld();
+    test::WorldFields world;
     test::FakeRenderer renderer;
     std::optional<std::string> pending;
     bool dirty = false;

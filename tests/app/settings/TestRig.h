@@ -2,9 +2,10 @@
 
 // What the application-settings tests share: a real platform window (on an
 // X server of its own when the process has none), a renderer that records
-// its vertical-sync calls and reports chosen capabilities, and a World.
+// its vertical-sync calls and reports chosen capabilities, and the World's
+// members the settings code writes.
 
-#include "game/world/World.h"
+#include "app/settings/WorldSettings.h"
 #include "input/SdlWindow.h"
 #include "render/Renderer.h"
 
@@ -52,7 +53,15 @@ public:
     void shutdown() override {}
 };
 
-/// A World with no units.
-inline game::World emptyWorld() { return game::World(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{}); }
+/// The World's members the settings code writes, with the World's own
+/// initial values, bound as the game binds its World.
+struct WorldFields {
+    uint64_t ticks = 0;
+    float baseFov = 60.0f;
+    bool trainingText = true;
+    bool helperButtons = true;
+
+    WorldSettings view() { return {ticks, baseFov, trainingText, helperButtons}; }
+};
 
 } // namespace qz::app::test

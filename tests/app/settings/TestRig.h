@@ -7,7 +7,7 @@
 
 #include "app/settings/WorldSettings.h"
 #include "input/SdlWindow.h"
-#include "render/Renderer.h"
+#include "render/NullRenderer.h" // the test tree's do-nothing back end
 
 #include <string>
 #include <vector>
@@ -18,31 +18,19 @@ namespace qz::app::test {
 /// null with the reason in `why` when no window can be had.
 sdl::SdlWindow* testWindow(std::string& why);
 
-/// A renderer that draws nothing.
-class FakeRenderer : public render::Renderer {
+/// A renderer that draws nothing, records its vertical-sync calls and
+/// reports the capabilities a test chooses.
+class FakeRenderer : public render::fakes::NullRenderer {
 public:
     std::vector<bool> vsyncCalls; ///< every setVsync argument, in order
     bool rt = false;              ///< what rayTracingStatus().supported reports
     bool fsr = false;             ///< what fsrAvailable reports
     bool antiLag = false;         ///< what antiLagAvailable reports
 
-    uint64_t windowFlags() const override { return 0; }
-    bool prepare(std::string&) override { return true; }
-    bool init(SDL_Window*, std::string&) override { return true; }
-    std::vector<std::string> uploadScene(const scene::SceneData&) override { return {}; }
-    void retainSource(uint64_t, std::shared_ptr<const void>) override {}
-    void releaseSource(uint64_t) override {}
-    size_t residentCount() const override { return 0; }
-    bool updateVertices(size_t, const scene::Vertex*, size_t) override { return false; }
-    void invalidateSwapchain() override {}
-    void drawFrame(const render::Camera&, render::Viewport, const render::FrameOptions&) override {}
-    render::Image screenshot(render::Viewport) override { return {}; }
-    void present() override {}
     bool setVsync(bool on) override {
         vsyncCalls.push_back(on);
         return true;
     }
-    std::string describe() const override { return "fake"; }
     render::RtStatus rayTracingStatus() const override {
         render::RtStatus status;
         status.supported = rt;
@@ -50,7 +38,6 @@ public:
     }
     bool fsrAvailable() const override { return fsr; }
     bool antiLagAvailable() const override { return antiLag; }
-    void shutdown() override {}
 };
 
 /// The World's members the settings code writes, with the World's own

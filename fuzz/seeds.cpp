@@ -16,6 +16,8 @@ void writeArchiveIndexSeeds(const std::filesystem::path& dir);
 void writeParseShaderSeeds(const std::filesystem::path& dir);
 void writeDecodeClipSeeds(const std::filesystem::path& dir);
 void writeLoadSettingsSeeds(const std::filesystem::path& dir);
+void writeInputRecordingSeeds(const std::filesystem::path& dir);
+void writeInputScriptSeeds(const std::filesystem::path& dir);
 void writePeReaderSeeds(const std::filesystem::path& dir);
 void writeHashDbSeeds(const std::filesystem::path& dir);
 void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
@@ -133,6 +135,8 @@ int main(int argc, char** argv) {
         {"gear_meshes", writeGearMeshesSeeds},
         {"mesh_tags", writeMeshTagsSeeds},
         {"apply_cinematic_end", writeApplyCinematicEndSeeds},
+        {"parse_input_recording", writeInputRecordingSeeds},
+        {"parse_input_script", writeInputScriptSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

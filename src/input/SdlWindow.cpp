@@ -42,4 +42,23 @@ void SdlWindow::pixelSize(int32_t& width, int32_t& height) const {
 
 void SdlWindow::setRelativeMouse(bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
 
+void SdlWindow::setFullscreen(bool on) { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN : 0); }
+
+bool SdlWindow::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void SdlWindow::setSize(int32_t width, int32_t height) { SDL_SetWindowSize(window_, width, height); }
+
+PixelSize SdlWindow::size() const {
+    PixelSize size;
+    SDL_GetWindowSize(window_, &size.width, &size.height);
+    return size;
+}
+
+PixelSize SdlWindow::desktopSize() const {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDesktopDisplayMode(display, &mode) != 0) return {};
+    return {mode.w, mode.h};
+}
+
 } // namespace qz::app::sdl

@@ -58,6 +58,20 @@ public:
     /// relative amounts only.
     void setRelativeMouse(bool on);
 
+    /// Enters (true) or leaves (false) full screen (the platform's
+    /// full-screen mode at the window's size). The result is not reported.
+    void setFullscreen(bool on);
+    /// Whether the window is in full screen now.
+    bool fullscreen() const;
+    /// Resizes the window to `width` x `height` screen units. The result is
+    /// not reported.
+    void setSize(int32_t width, int32_t height);
+    /// The window's size in screen units.
+    PixelSize size() const;
+    /// The size of the desktop of the display the window is on, in screen
+    /// units; 0 x 0 when the platform reports none.
+    PixelSize desktopSize() const;
+
 private:
     explicit SdlWindow(SDL_Window* window) : window_(window) {}
     SDL_Window* window_ = nullptr;

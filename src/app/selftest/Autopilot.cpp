@@ -1,5 +1,6 @@
 #include "app/selftest/Autopilot.h"
 
+#include "app/selftest/Ticks.h"
 #include "input/InputScript.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 
 namespace qz::app {
 namespace {
-
-constexpr double kTickSeconds = 1.0 / 60.0;
 
 template <typename... Args>
 std::string format(const char* pattern, Args... args) {

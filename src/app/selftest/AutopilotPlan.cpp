@@ -1,5 +1,6 @@
 #include "app/selftest/AutopilotPlan.h"
 
+#include "app/selftest/Ticks.h"
 #include "input/TextLines.h"
 
 #include <algorithm>
@@ -43,9 +44,9 @@ Autopilot parseAutopilotPlan(std::string_view text) {
 }
 
 int64_t secondsToTicks(const std::string& word) {
-    const double ticks = std::stod(word) / (1.0 / 60.0);
-    if (!(std::fabs(ticks) < 0x1p63)) throw std::out_of_range("secondsToTicks: " + word);
-    return std::llround(ticks);
+    const std::optional<int64_t> ticks = ticksOfSeconds(std::stod(word));
+    if (!ticks) throw std::out_of_range("secondsToTicks: " + word);
+    return *ticks;
 }
 
 } // namespace qz::app

@@ -3,6 +3,7 @@
 #include "app/selftest/AutopilotPlan.h"
 #include "app/selftest/Fixtures.h"
 #include "app/selftest/ScenarioError.h"
+#include "app/selftest/Ticks.h"
 #include "input/InputScript.h"
 #include "input/TextFile.h"
 
@@ -18,7 +19,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr int64_t kLastChapter = 8;
-constexpr double kTickSeconds = 1.0 / 60.0;
 const std::string kRoot = "scenario";
 
 constexpr std::array<std::string_view, 14> kRootKeys = {
@@ -88,9 +88,9 @@ int64_t readDuration(const Json& step, const std::string& context) {
     const auto it = step.find("duration");
     if (it == step.end() || !it->is_number() || !(it->get<double>() > 0.0))
         scenarioError(context, "'duration' wants seconds > 0");
-    const double ticks = it->get<double>() / kTickSeconds;
-    if (!(ticks < 0x1p63)) scenarioError(context, "'duration' wants seconds > 0");
-    return std::max<int64_t>(1, std::llround(ticks));
+    const std::optional<int64_t> ticks = ticksOfSeconds(it->get<double>());
+    if (!ticks) scenarioError(context, "'duration' wants seconds > 0");
+    return std::max<int64_t>(1, *ticks);
 }
 
 void checkScriptAndPlan(const ScenarioStep& step, const std::string& context) {

@@ -1,14 +1,10 @@
 #include "app/selftest/StepMeasures.h"
 
+#include "app/selftest/Ticks.h"
+
 #include <cmath>
 
 namespace qz::app {
-namespace {
-
-constexpr double kTickSeconds = 1.0 / 60.0;
-
-} // namespace
-
 const std::vector<std::string_view>& measurementNames() {
     static const std::vector<std::string_view> names = {
         "start.x", "start.y", "start.z", "end.x", "end.y", "end.z", "moved", "distance", "horizontal",

@@ -142,6 +142,8 @@ TEST(Scenario, SyntaxErrorsNameThePathBeforeTheParsersText) {
         const std::string message = errorOf(c.text);
         EXPECT_EQ(message.rfind("self-test t.json: [json.exception.parse_error.", 0), 0u) << c.text << " -> " << message;
     }
+    // A number beyond the double range is the parser's own error too.
+    EXPECT_EQ(errorOf(R"({"version": 1, "spawn": [1e400]})").rfind("self-test t.json: [json.exception.out_of_range.406]", 0), 0u);
 }
 
 TEST(Scenario, DeepNestingIsRefusedBeforeItIsCopied) {

@@ -18,6 +18,8 @@ void writeDecodeClipSeeds(const std::filesystem::path& dir);
 void writeLoadSettingsSeeds(const std::filesystem::path& dir);
 void writeInputRecordingSeeds(const std::filesystem::path& dir);
 void writeInputScriptSeeds(const std::filesystem::path& dir);
+void writeLoadScenarioSeeds(const std::filesystem::path& dir);
+void writeAutopilotPlanSeeds(const std::filesystem::path& dir);
 void writePeReaderSeeds(const std::filesystem::path& dir);
 void writeHashDbSeeds(const std::filesystem::path& dir);
 void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
@@ -137,6 +139,8 @@ int main(int argc, char** argv) {
         {"apply_cinematic_end", writeApplyCinematicEndSeeds},
         {"parse_input_recording", writeInputRecordingSeeds},
         {"parse_input_script", writeInputScriptSeeds},
+        {"load_scenario", writeLoadScenarioSeeds},
+        {"parse_autopilot_plan", writeAutopilotPlanSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

@@ -2,7 +2,9 @@
 
 #include "vrx/FormatError.h"
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace qz::testkit {
 
@@ -28,6 +30,13 @@ std::string errorTextOf(F&& f) {
         return e.what();
     }
     return "no error";
+}
+
+/// The message of the std::runtime_error (or a type derived from it) that
+/// `f` throws, or "no error" when it returns normally.
+template <typename F>
+std::string runtimeErrorOf(F&& f) {
+    return errorTextOf<std::runtime_error>(std::forward<F>(f));
 }
 
 } // namespace qz::testkit

@@ -1,7 +1,7 @@
 #include "app/selftest/ProbeNames.h"
 
 #include "app/selftest/StepMeasures.h"
-#include "game/combat/WeaponList.h"
+#include "settings/WeaponName.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -40,7 +40,7 @@ struct InputContext {
     glm::vec2& mouseDelta;               ///< summed motion, consumed by applyMouseLook
     std::function<void()> applySettings;
     std::function<void(int input)> runMenuAction; ///< menu input 0..7
-    std::function<std::vector<save::SlotInfo>()> listSlots;
+    std::function<std::vector<MenuSlot>()> listSlots;
     const uint64_t& worldTicks;          ///< the World's tick counter
     std::ostream& log;                   ///< the standard error stream in the game
 };

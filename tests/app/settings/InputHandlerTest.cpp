@@ -57,7 +57,7 @@ struct Rig {
     int labelRefreshes = 0;
     int applied = 0;
     std::vector<int> menuActions;
-    std::vector<save::SlotInfo> slots = {{"quick.qzsave", "today", "Quick"}};
+    std::vector<MenuSlot> slots = {{"quick.qzsave", "today", "Quick"}};
     InputRecorder* recorder = nullptr;
 
     InputContext context{recorder,

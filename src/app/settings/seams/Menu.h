@@ -35,7 +35,7 @@ struct Menu {
     std::string deviceName; ///< the active input device, as the menus show it
 
     // --- Pause menu ---
-    std::vector<save::SlotInfo> slots; ///< the save slots listed
+    std::vector<MenuSlot> slots; ///< the save slots listed
 
     // --- Option fields ---
     std::vector<std::string> languageLabels; ///< one per kMenuLanguages entry

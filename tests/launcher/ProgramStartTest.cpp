@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -159,24 +160,28 @@ TEST_F(StartCase, AppImageThatCannotRunFallsBackButSkipsTheInstallRoot) {
 TEST_F(StartCase, SecondStartInTheSameSecondGetsItsOwnLog) {
     const fs::path game = stub(stubs / "qz-game");
     open();
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const QString second = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-        click("play");
-        const fs::path first = logOfStatus();
-        argsOf(game);
-        fs::remove(game.string() + ".done");
-        click("play");
-        const fs::path next = logOfStatus();
-        argsOf(game);
-        fs::remove(game.string() + ".done");
-        if (first.filename() != "game-" + second.toStdString() + ".log" ||
-            QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") != second)
-            continue; // the second ticked in between
-        EXPECT_EQ(next.filename(), "game-" + second.toStdString() + "-2.log");
-        EXPECT_EQ(readText(first).size(), 24u) << "the first log is kept whole";
-        return;
+    // An earlier start in the same second made its log: the logs of this
+    // second and the next few exist already, so however long the start takes
+    // the play below finds its second's name taken (no reliance on two starts
+    // fitting into one second of a loaded machine).
+    fs::create_directories(sandbox.logs());
+    const QDateTime now = QDateTime::currentDateTime();
+    std::vector<std::string> seconds;
+    for (int k = 0; k < 30; ++k) {
+        seconds.push_back(now.addSecs(k).toString("yyyyMMdd-HHmmss").toStdString());
+        writeText(sandbox.logs() / ("game-" + seconds.back() + ".log"), "the earlier start's log\n");
     }
-    FAIL() << "no two starts within one second";
+    click("play");
+    const fs::path next = logOfStatus();
+    argsOf(game);
+    fs::remove(game.string() + ".done");
+    const std::string name = next.filename().string();
+    ASSERT_TRUE(name.starts_with("game-") && name.ends_with("-2.log")) << name;
+    const std::string second = name.substr(5, name.size() - 5 - 6);
+    EXPECT_NE(std::find(seconds.begin(), seconds.end(), second), seconds.end()) << name;
+    for (const std::string& s : seconds)
+        EXPECT_EQ(readText(sandbox.logs() / ("game-" + s + ".log")), "the earlier start's log\n")
+            << "the earlier log is kept whole";
 }
 
 TEST_F(StartCase, LogsDirectoryThatCannotBeMadeStartsNothing) {

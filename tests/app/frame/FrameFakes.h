@@ -20,6 +20,8 @@ public:
     render::Viewport viewport;
     size_t lineCount = 0;
     size_t lightCount = 0;
+    uint8_t weather = 0;
+    float weatherAmount = 0.0f;
 
     std::vector<std::string> uploadScene(const scene::SceneData&) override {
         ++uploads;
@@ -31,6 +33,8 @@ public:
         viewport = v;
         lineCount = options.lineSegments.size();
         lightCount = options.lights.size();
+        weather = options.weather;
+        weatherAmount = options.weatherAmount;
     }
     void present() override { ++presents; }
 };

@@ -166,6 +166,26 @@ TEST_F(PosingTest, GrenadeMeshesFollowTheGrenadesInFlight) {
     }
 }
 
+TEST_F(PosingTest, ScriptObjectsRepostOnlyOnChangeAndReturnToRestOnce) {
+    state.objects.introMeshes[4] = {1};
+    glm::mat4 moved(1.0f);
+    moved[3] = glm::vec4(0.0f, 0.0f, 50.0f, 1.0f);
+    EXPECT_FALSE(poseScriptObject(state, renderer, 4, {}));          // never posed, no matrices
+    EXPECT_TRUE(poseScriptObject(state, renderer, 4, {moved}));
+    EXPECT_EQ((*lastUpdate(1))[0].position, state.scene.meshes[1].vertices[0].position + glm::vec3(0, 0, 50));
+    EXPECT_FALSE(poseScriptObject(state, renderer, 4, {moved}));     // unchanged
+    moved[3].z = 50.0001f;
+    EXPECT_TRUE(poseScriptObject(state, renderer, 4, {moved}));      // any float change
+    EXPECT_TRUE(poseScriptObject(state, renderer, 4, {}));           // back to rest
+    EXPECT_EQ((*lastUpdate(1))[0].position, state.scene.meshes[1].vertices[0].position);
+    EXPECT_FALSE(poseScriptObject(state, renderer, 4, {}));          // and then left alone
+    EXPECT_EQ(updatesOf(1), 3u);
+    EXPECT_FALSE(poseScriptObject(state, renderer, 99, {moved}));    // no meshes
+    // An uber object leaving the uber set gets a zero matrix that no pose equals.
+    state.poseCache[4] = {glm::mat4(0.0f)};
+    EXPECT_TRUE(poseScriptObject(state, renderer, 4, {moved}));
+}
+
 TEST_F(PosingTest, RemovedObjectsCollapseOnceTheirFadeIsOver) {
     state.objects.introMeshes[9] = {5};
     bool fading = true;

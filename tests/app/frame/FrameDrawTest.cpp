@@ -200,5 +200,19 @@ TEST_F(FrameDrawTest, TheListenerStandsBetweenThePlayerAndTheEye) {
     EXPECT_EQ(*listener, (std::array<float, 9>{0, 0, 100, 0, 1, 0, 0, 0, 1}));
 }
 
+TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {
+    state.baseLights.resize(2);
+    world->player.state.yaw = world->previousPlayer.yaw = -float(M_PI / 2); // model heading 0
+    world->player.state.position = world->previousPlayer.position = {100.0f, 0.0f, 0.0f};
+    frame();
+    ASSERT_EQ(renderer.lightCount, 2u + 4u); // the frame lights, then the effects' four slots
+    EXPECT_EQ(renderer.lights[0].position, glm::vec3(0.0f));
+    world->flashlight = true;
+    frame();
+    EXPECT_NEAR(renderer.lights[0].position.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(renderer.lights[0].position.y, -25.0f, 1e-3f);
+    EXPECT_NEAR(renderer.lights[0].axisZ.y, -1.0f, 1e-5f);
+}
+
 } // namespace
 } // namespace qz::app

@@ -20,6 +20,7 @@ public:
     render::Viewport viewport;
     size_t lineCount = 0;
     size_t lightCount = 0;
+    std::vector<scene::Light> lights;
     uint8_t weather = 0;
     float weatherAmount = 0.0f;
 
@@ -33,6 +34,7 @@ public:
         viewport = v;
         lineCount = options.lineSegments.size();
         lightCount = options.lights.size();
+        lights.assign(options.lights.begin(), options.lights.end());
         weather = options.weather;
         weatherAmount = options.weatherAmount;
     }

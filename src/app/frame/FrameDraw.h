@@ -1,0 +1,145 @@
+#pragma once
+
+// One frame after the ticks: the render scene refresh, the gamepad rumble,
+// the "--draw-last" skip, posing, the camera, the debug lines, the frame
+// options and lights, the portal visibility, drawFrame, the frame limit and
+// present. The game loop owns every record passed in; nothing here keeps a
+// pointer past the call.
+
+#include "app/frame/FrameCamera.h"
+#include "app/frame/FrameHelpers.h"
+#include "app/frame/SceneRefresh.h"
+#include "render/RenderCommon.h"
+#include "render/camera/Camera.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qz::vrx {
+class BigfileSet;
+}
+namespace qz::game {
+class World;
+class DummyTarget;
+}
+namespace qz::render {
+class Renderer;
+}
+
+namespace qz::app {
+
+struct Options;
+
+/// What the rumble remembers of its last send.
+struct RumbleState {
+    uint32_t last = 0;   ///< low | high << 16 as last sent
+    uint64_t lastNs = 0; ///< the loop clock at that send
+};
+/// One rumble send for every open gamepad.
+struct RumbleCommand {
+    uint16_t low = 0;
+    uint16_t high = 0;
+    uint32_t durationMs = 0; ///< 250 while rumbling, 0 to stop
+    friend bool operator==(const RumbleCommand&, const RumbleCommand&) = default;
+};
+/// The rumble of this frame: (0, 0) when vibration is off or a menu other
+/// than screen 0 is on top, else the world's motors. Sent when it changed,
+/// or when it is the same, not 0 and more than 0.1 s old; nothing otherwise.
+std::optional<RumbleCommand> rumbleUpdate(RumbleState& state, std::array<float, 2> motors, bool vibration,
+                                          bool menuBlocks, uint64_t nowNs);
+
+/// Whether a frame is drawn: always without "--draw-last"; with it only
+/// when no self-test runs and the frame limit is 0 or reached.
+bool frameDrawn(bool drawLast, bool selfTestRunning, int32_t frames, int32_t frameIndex);
+
+/// What the frame keeps across frames.
+struct FrameState {
+    int32_t frameIndex = 1;   ///< the frame being built, from 1
+    uint64_t ticksRun = 0;    ///< ticks run by the loop
+    RumbleState rumble;
+    WaterColourMemory waterColour;
+    float shelter = 0.0f;     ///< smoothed share of sky blocked above the camera
+    std::array<std::vector<render::LineSegment>, 2> debugLines; ///< by frame parity
+    std::vector<RecentShot> recentShots;
+    std::vector<render::LineSegment> collisionLines; ///< the collision view's, rebuilt after a rebuild
+    std::vector<scene::Light> baseLights;            ///< flashlight (0), grenade flash (1)
+    std::optional<glm::vec3> explosion;              ///< last grenade explosion of the ticks
+    uint64_t explosionTick = 0;
+    // Per-frame lists the frame options point into; kept to reuse memory.
+    std::vector<scene::Light> lights;
+    std::vector<render::WaterVolume> waterVolumes;
+    std::vector<render::MeshFade> meshFades;
+    std::vector<render::CellRect> cellRects;
+};
+
+/// How a frame ended.
+enum class FrameOutcome {
+    Skipped,     ///< "--draw-last": neither drawn nor presented
+    SelfTestEnd, ///< the self-test's steps are done; the report path ends the run
+    Presented,   ///< drawn and presented
+    Ended,       ///< the frame limit was reached: the end of the run ran
+    EndFailed,   ///< the end of the run failed (the screenshot); not presented
+};
+
+/// The per-frame inputs and the hooks into the loop's other parts.
+struct FrameInputs {
+    game::World& world;
+    render::Renderer& renderer;
+    RenderSceneState& scene;
+    const Options& options;
+    FrameState& state;
+    EffectsView& effects;
+    const vrx::BigfileSet& archives;
+    double accumulator = 0.0;   ///< simulated seconds left after the ticks
+    int ticksThisFrame = 0;
+    uint64_t nowNs = 0;         ///< the loop clock at this frame's timing step
+    float frameSeconds = 0.0f;  ///< this frame's time
+    bool inFrontEnd = false;
+    bool menuBlocksRumble = false;   ///< a menu screen other than 0 is on top
+    bool selfTestRunning = false;
+    bool selfTestDone = false;       ///< its next step index reached its step count
+    bool audioRunning = false;
+    bool rendererReplaced = false;   ///< the hot swap replaced it this frame
+    std::span<const game::DummyTarget* const> targets{}; ///< "--target" ones, creation order
+    std::span<const std::string> overlayLines{};         ///< status text
+    std::span<const render::OverlayVertex> overlayVertices{};
+    std::array<render::UiImage, 3> uiImages{};
+    float deathSeconds = -1.0f;  ///< seconds the player has been dead; negative: alive
+    float worldFade = 0.0f;      ///< the world's screen fade, 0..1
+    /// With the weather setting on auto: the current unit's precipitation
+    /// (kind 1 rain, 2 snow; amount) at the camera. Empty: none.
+    std::function<std::optional<std::pair<int, float>>(glm::vec3 camera)> unitWeather{};
+    /// The script runtime's trigger outlines ("--show-triggers").
+    std::span<const render::LineSegment> triggerLines{};
+    /// The enemies as the debug lines draw them ("--show-enemies").
+    std::function<std::vector<EnemyDebugView>()> enemyViews{};
+    /// Mesh fades of the effects view: (object uid, value) pairs.
+    std::function<std::vector<std::pair<int32_t, float>>()> objectFades{};
+    /// Rebuilds state.collisionLines after a rebuild ("--show-collision").
+    std::function<void(std::vector<render::LineSegment>&)> rebuildCollisionLines{};
+    RefreshHooks refresh{};
+    PoseInputs pose{};            ///< alpha, eye, target, fov and aspect are filled here
+    /// The window's pixel size (SDL_GetWindowSizeInPixels).
+    std::function<render::Viewport()> windowPixels{};
+    /// Sends a rumble command to every open gamepad.
+    std::function<void(const RumbleCommand&)> rumble{};
+    /// Writes the audio listener (position, forward, up) under the mixer lock.
+    std::function<void(const std::array<float, 9>&)> setListener{};
+    /// The end of the run at the frame limit; false when it failed.
+    std::function<bool(render::Viewport)> endRun{};
+    /// Receives each diagnostic line; empty: stderr.
+    std::function<void(const std::string&)> log{};
+};
+
+/// Runs one frame after the ticks and advances frameIndex. The camera and
+/// viewport drawn with are returned through `drawn` when given.
+FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera = nullptr,
+                       render::Viewport* drawnViewport = nullptr);
+
+} // namespace qz::app

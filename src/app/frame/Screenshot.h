@@ -1,0 +1,44 @@
+#pragma once
+
+// Screenshots of the game program: the end-of-run frame of a "--frames" run
+// and the numbered shots of a "--cine-shots" cinematic, both binary PPM.
+
+#include "render/RenderCommon.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace qz::render {
+class Renderer;
+}
+
+namespace qz::app {
+
+struct Options;
+
+/// Writes `image` as a binary PPM ("P6\n", width, " ", height, "\n255\n",
+/// the bytes as held), replacing any file; false when the file cannot be
+/// opened or a write fails. The image is not checked.
+bool writePpm(const std::filesystem::path& path, const render::Image& image);
+
+/// The file of cinematic shot `number` beside `base`: the base's file name
+/// up to its last dot (all of it without a dot; empty for ".ppm" or no file
+/// name), then "-" + number + ".ppm", in the base's directory.
+std::filesystem::path cinematicShotPath(const std::filesystem::path& base, int number);
+
+/// Takes a shot number and an image.
+using ShotWriter = std::function<void(int number, const render::Image& image)>;
+
+/// The cinematic shots callback: writes each shot to
+/// cinematicShotPath(options.screenshot, number) and prints
+/// "qz-game: wrote PATH" when it worked (a failed write prints nothing).
+/// Holds a reference to `options`, which must outlive it.
+ShotWriter cinematicShotWriter(const Options& options);
+
+/// The end-of-run screenshot: reads the frame just drawn back at `viewport`
+/// and writes it to `path`; prints "qz-game: wrote PATH (WxH)" with the
+/// viewport's size, or "qz-game: cannot write PATH" and returns false (the
+/// run then exits with 1).
+bool writeEndScreenshot(render::Renderer& renderer, render::Viewport viewport, const std::filesystem::path& path);
+
+} // namespace qz::app

@@ -1,0 +1,106 @@
+#pragma once
+
+// The game event log: the lines the game tick writes on the standard error
+// stream about what happened in the world ("qz-game: tick N ..."), found by
+// comparing what the world holds after a tick with what was last reported.
+
+#include "game/world/unit/UnitData.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qz::game {
+class World;
+}
+
+namespace qz::app {
+
+class Music;
+
+/// Receives one whole line, newline included.
+using LineSink = std::function<void(const std::string& line)>;
+/// Writes each line with one write to the standard error stream.
+LineSink stderrLines();
+
+/// printf into a string.
+std::string formatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// "enter", "firstin", ... "wetness" for kinds 0..13; "?" otherwise.
+const char* scriptEventKindName(int kind);
+/// "idle", "alert", ... "knocked" for modes 0..22; "unknown" otherwise.
+const char* enemyModeName(int mode);
+/// "parked", "mount", "ride", "dismount" for 0..3; "unknown" otherwise.
+const char* bikeStateName(int state);
+
+/// " NAME@X,Y,Z" per loaded unit in the world's order.
+std::string logUnitChange(const game::World& world);
+
+/// A music request of a script.
+struct MusicRequest {
+    int kind = 0;          ///< 1 load, 2 play, 3 and others stop
+    std::string name;
+    int slot = 0;          ///< negative with a stop: every slot
+    float fadeOut = 0.0f;  ///< seconds
+    float fadeIn = 0.0f;   ///< seconds
+    int scriptUid = 0;
+};
+/// "qz-game: tick N music request ..." for one request; `scriptName` is
+/// the requesting object's name ("unit" when unknown).
+std::string musicRequestLine(uint64_t tick, const MusicRequest& request, std::string_view scriptName);
+/// Carries out one request on the music slots (fades in 1/30 s units).
+void applyMusicRequest(Music& music, const MusicRequest& request);
+
+/// The protagonist's part of the log, written after the lines of the tick's
+/// shots: death and respawn, weapon change, grapple events, camera swing.
+struct TickLog {
+    bool dead = false;
+    int weapon = 0;
+    bool swinging = false;
+    std::string previousClip;
+    /// Writes the lines whose values changed and remembers the new ones.
+    void report(const game::World& world, const LineSink& out);
+};
+
+/// Everything the loop's lines compare against, with their start values.
+struct GameEventLog {
+    explicit GameEventLog(int startChapter) : chapter(startChapter) {}
+
+    bool soundHeld = false;
+    bool flashlight = false;
+    int grenades = -1;               ///< -1: no count seen yet
+    std::string bikeState = "parked";
+    int mounts = 0;
+    std::string unitName;            ///< empty, so the first tick reports the unit
+    int chapter = 0;
+    TickLog tickLog;
+
+    /// "world sound held/resumed (N voices)" when the hold changed; `tick`
+    /// is the tick before the tick.
+    void worldSound(uint64_t tick, bool held, size_t voices, const LineSink& out);
+    /// Step 16: the tick log, flashlight and grenade count lines.
+    void afterCombat(const game::World& world, const LineSink& out);
+    /// Step 20: the motorcycle lines; `stateNumber` is the ridden bike's
+    /// state (0 parked, 1 mount, 2 ride, 3 dismount) as the motorcycle code
+    /// keeps it.
+    void motorcycle(const game::World& world, int stateNumber, const LineSink& out);
+    /// Step 21: one pickup line per reward of the tick; `hudText` gives the
+    /// pickup's HUD text (localized name and found count).
+    void pickups(const game::World& world, const LineSink& out,
+                 const std::function<std::string(const game::UnitData::Reward&)>& hudText);
+    /// Step 22: the chapter line (with its localized title) and the unit line.
+    /// Returns whether the unit changed.
+    bool chapterAndUnit(const game::World& world, std::string_view chapterTitle, const LineSink& out);
+    /// Step 23: the music requests (taken by the caller out of the world),
+    /// the unit's own music when the unit changed and every slot is idle,
+    /// and the motorcycle tune on the first mount in an "l4_" unit. `music`
+    /// is null without audio.
+    void music(const game::World& world, std::span<const MusicRequest> requests, bool unitChanged, Music* music,
+               const std::function<std::string(int uid)>& scriptName, const LineSink& out);
+};
+
+} // namespace qz::app

@@ -5,8 +5,9 @@
 //   and objects with the same player input, so the ratio is the cost of
 //   everything else the tick does. One tick must fit 8 times into a frame:
 //   the counter "of_step" is the tick's time as a share of the 1/60 s step
-//   (at most 1/8 = 0.125 for 8 ticks a frame); "objects" counts the script
-//   objects both sides run.
+//   (at most 1/8 = 0.125 for 8 ticks a frame; the report prints it with an
+//   SI prefix, 500u being 0.0005); "objects" counts the script objects both
+//   sides run.
 #include "game/world/World.h"
 
 #include "support/Archive.h"

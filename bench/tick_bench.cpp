@@ -4,7 +4,10 @@
 // - WorldTick_baseline/N: qz::script::Runtime::tick alone on the same units
 //   and objects with the same player input, so the ratio is the cost of
 //   everything else the tick does. One tick must fit 8 times into a frame:
-//   compare the absolute time with 1/60 s / 8 = 2.08 ms.
+//   the counter "of_step" is the tick's time as a share of the 1/60 s step
+//   (at most 1/8 = 0.125 for 8 ticks a frame; the report prints it with an
+//   SI prefix, 500u being 0.0005); "objects" counts the script objects both
+//   sides run.
 #include "game/world/World.h"
 
 #include "support/Archive.h"
@@ -60,6 +63,12 @@ std::vector<game::LoadedUnit> scriptUnits(int count) {
     return units;
 }
 
+/// The time of one iteration divided by 1/60 s: the inverse of the rate
+/// iterations / (60 x seconds).
+benchmark::Counter stepShare() {
+    return benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 glm::vec3 walk(int64_t k) { return {float(k % 4000), 500.0f, 0.0f}; }
 
 void BM_WorldTick(benchmark::State& state) {
@@ -78,6 +87,8 @@ void BM_WorldTick(benchmark::State& state) {
         world.tick(actions);
         benchmark::DoNotOptimize(world.ticks);
     }
+    state.counters["objects"] = double(world.script.objects().size());
+    state.counters["of_step"] = stepShare();
 }
 
 void BM_WorldTick_baseline(benchmark::State& state) {
@@ -99,6 +110,8 @@ void BM_WorldTick_baseline(benchmark::State& state) {
         runtime.tick(script::TickInput{walk(++k), false, 0});
         benchmark::DoNotOptimize(runtime.tick());
     }
+    state.counters["objects"] = double(runtime.objects().size());
+    state.counters["of_step"] = stepShare();
 }
 
 } // namespace

@@ -52,8 +52,17 @@ void BM_WorldRebuild(benchmark::State& state) {
 
 void BM_WorldRebuild_baseline(benchmark::State& state) {
     const std::vector<game::LoadedUnit> units = benchUnits(int(state.range(0)));
+    // Emptied like the world's mesh is before a rebuild, keeping its storage.
+    collision::CollisionMesh merged;
     for (auto _ : state) {
-        collision::CollisionMesh merged;
+        merged.vertices.clear();
+        merged.faces.clear();
+        merged.nodes.clear();
+        merged.faceOrder.clear();
+        merged.roots.clear();
+        merged.groupTable.clear();
+        merged.groupEnabled.clear();
+        merged.root = 0;
         for (const game::LoadedUnit& unit : units) merged.append(unit.collision, unit.offset);
         benchmark::DoNotOptimize(merged.nodes.data());
     }

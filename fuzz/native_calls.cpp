@@ -105,7 +105,7 @@ void bindCallables(Callables& cb, uint8_t answers) {
     cb.water = [yes](int, std::string_view, unsigned, std::span<const int>, unsigned&) { return yes; };
     cb.pointOf = [answers](int, int) { return qz::script::ObjectPoint{glm::vec3(float(answers)), (answers & 4) != 0}; };
     cb.camera = [yes](int, const std::string&, unsigned, unsigned) { return yes; };
-    cb.fade = [](bool, float, float) {};
+    cb.timeScale = [](bool, float, float) {};
     cb.sound = [yes](int, unsigned, qz::vrx::Pointer, unsigned, int) { return yes; };
     // Playing for a few calls, so waits end.
     cb.soundPlaying = [count = 0](int, unsigned) mutable { return ++count % 3 != 0; };

@@ -78,9 +78,10 @@ struct Callables {
     /// Camera commands: op 0 starts spline camera `a` of `unit` (`b` the whole
     /// unit-qualified id), op 2 asks, op 3 stores `a`, any other op ends.
     std::function<bool(int op, const std::string& unit, unsigned a, unsigned b)> camera;
-    /// Screen fades: `in` picks one of two; `duration` seconds; a negative
-    /// `target` sets only the duration.
-    std::function<void(bool in, float duration, float target)> fade;
+    /// Time-scale ramps (`gamebase` 1, 2, 23 and 24): `world` picks the world
+    /// factor (methods 1 and 23) or the game's own (2 and 24); `scale` is the
+    /// factor to reach, `seconds` the ramp time, negative to set it at once.
+    std::function<void(bool world, float scale, float seconds)> timeScale;
 
     // --- Installed by game sound ---
     /// Script sounds: method 5 stops the voice of (uid, slot); the others

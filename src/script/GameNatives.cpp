@@ -1,7 +1,7 @@
-// Game-wide natives: named flags, the byte table, bike requests, fades and
-// global effects, log records for the World, camera commands, the front
-// end's requests and the music slots. The natives only store these values;
-// the World, game sound and the front end read them.
+// Game-wide natives: named flags, the byte table, bike requests, time
+// scales, fades and global effects, log records for the World, camera
+// commands, the front end's requests and the music slots. The natives only
+// store these values; the World, game sound and the front end read them.
 #include "script/Natives.h"
 
 #include <algorithm>
@@ -185,8 +185,8 @@ Answer Natives::gamebase(NativeCall& n) {
     case 23:
     case 24: {
         const bool timed = m >= 23;
-        if (k != (timed ? 2u : 1u) || !cb.fade) return kGoOn;
-        cb.fade(m == 1 || m == 23, n.real(0), timed ? std::max(0.0f, n.real(1)) : -1.0f);
+        if (k != (timed ? 2u : 1u) || !cb.timeScale) return kGoOn;
+        cb.timeScale(m == 1 || m == 23, n.real(0), timed ? std::max(0.0f, n.real(1)) : -1.0f);
         return n.answer(0);
     }
     case 43:

@@ -106,7 +106,7 @@ void bindRecorders(Callables& cb, std::vector<std::string>& log, bool answer) {
         log.push_back(line("camera", op, "'" + unit + "'", a, b));
         return answer;
     };
-    cb.fade = [&log](bool in, float a, float b) { log.push_back(line("fade", in, a, b)); };
+    cb.timeScale = [&log](bool world, float scale, float seconds) { log.push_back(line("timeScale", world, scale, seconds)); };
     cb.sound = [&log, answer](int uid, unsigned slot, vrx::Pointer, unsigned m, int arg) {
         log.push_back(line("sound", uid, slot, m, arg));
         return answer;
@@ -166,8 +166,8 @@ std::vector<ForwardRow> forwardRows(int player) {
         {"gamebase", 43, num(0), {num(8)}, {"camera 2 '' 8 0"}, true, 1, true, false},
         {"gamebase", 50, num(0), {ref(1, kFive)}, {"camera 3 '' 5 0"}, true, 0, true, false},
         {"gamebase", 50, num(0), {num(-1)}, {}, true, 0, true, true},
-        {"gamebase", 1, num(0), {real(2.0f)}, {"fade 1 2 -1"}, true, 0, true, false},
-        {"gamebase", 24, num(0), {real(1.5f), real(-3.0f)}, {"fade 0 1.5 0"}, true, 0, true, false},
+        {"gamebase", 1, num(0), {real(2.0f)}, {"timeScale 1 2 -1"}, true, 0, true, false},
+        {"gamebase", 24, num(0), {real(1.5f), real(-3.0f)}, {"timeScale 0 1.5 0"}, true, 0, true, false},
         {"gamebase", 23, num(0), {real(1.5f)}, {}, false, 0, false, false},
         {"enemybase", 5, plain, {num(1), obj(3)}, {"enemies 1 enemybase 5 [n1 o3]"}, true, 77, false, false},
         {"enemybase", 27, plain, {num(0), named, num(2), num(3)}, {"enemies 1 enemybase 27 [n0 n" + s1 + " n2 n3]"},

@@ -126,7 +126,9 @@ DrmFile WorldInstall::unitFile(const WorldUnitRecord& unit) {
         r.value128 = p.number;
         r.value130 = p.partner;
         r.boxLow = p.boxLow;
-        r.boxHigh = p.boxLow + glm::vec3(1.0f);
+        r.boxHigh = p.boxHigh.value_or(p.boxLow + glm::vec3(1.0f));
+        r.corners[0] = p.corner;
+        r.normal = p.normal;
         level.portals.push_back(r);
     }
     level.settings = unit.settings;

@@ -38,12 +38,15 @@ struct WorldIntro {
 };
 
 /// A stream portal: its neighbour, number (value at 128), partner number
-/// (value at 130) and box corner as stored.
+/// (value at 130), box corners and plane as stored.
 struct WorldPortal {
     std::string unit;
     uint16_t number = 0;
     uint16_t partner = 0;
     glm::vec3 boxLow{0.0f};
+    std::optional<glm::vec3> boxHigh; ///< none: boxLow + (1, 1, 1)
+    glm::vec3 corner{0.0f};           ///< the first corner, a point of the plane
+    glm::vec3 normal{0.0f};
 };
 
 /// Everything a world unit holds.

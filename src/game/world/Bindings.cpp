@@ -32,6 +32,9 @@ void World::bindScriptHooks() {
     script.callables().camera = [this](int op, const std::string& unit, unsigned a, unsigned b) {
         return cameraCommand(op, unit, a, b);
     };
+    script.callables().timeScale = [this](bool world, float scale, float seconds) {
+        rampTimeScale(world, scale, seconds);
+    };
     scriptPlayerEvents = [this] { return scriptPlayerEventsOf(script.eventLog()); };
     takeScriptTailoring = [this]() -> std::optional<std::array<int32_t, 5>> {
         script::Experience& request = script.gameState().experience;

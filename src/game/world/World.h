@@ -377,8 +377,8 @@ public:
     std::optional<glm::mat4> markupCarrierTransform(int32_t markup) const;
 
     // --- Script hooks (the runtime's camera-command and time-scale slots) ---
-    // The constructor binds cameraCommand into the runtime's camera slot.
-    // The runtime has no time-scale slot yet: rampTimeScale waits for it.
+    // The constructor binds cameraCommand into the runtime's camera slot and
+    // rampTimeScale into its time-scale slot, in that order.
     /// op 0 starts a spline camera from a unit's camera record; op 2 asks
     /// whether `a` is 8 with a spline camera or 1 without; op 3 stores `a`
     /// in cameraCommandValue; any other op asks the spline camera to end

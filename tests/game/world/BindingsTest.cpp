@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 namespace qz::game {
 namespace {
@@ -20,11 +23,10 @@ TEST(WorldBindings, EveryWorldSlotIsBoundAndGameSoundsAreLeftEmpty) {
     Bare b;
     const script::Callables& s = b.slots();
     EXPECT_TRUE(s.multibody && s.message && s.uber && s.terrain && s.light && s.health && s.markup && s.feedback &&
-                s.weapons && s.enemies && s.onBirth && s.water && s.pointOf && s.camera);
+                s.weapons && s.enemies && s.onBirth && s.water && s.pointOf && s.camera && s.timeScale);
     EXPECT_TRUE(b.world.enemies.isScriptUid);
-    // Game sound's slots; the fades and the enemy-list query are no World
-    // native's.
-    EXPECT_FALSE(s.sound || s.soundPlaying || s.reverb || s.fade || s.enemyListed);
+    // Game sound's slots; the enemy-list query is no World native's.
+    EXPECT_FALSE(s.sound || s.soundPlaying || s.reverb || s.enemyListed);
 }
 
 TEST(WorldBindings, WithoutObjectsOrUnitsOrFilledSeamsNothingIsHandledAndMessagesAreNeverRefused) {
@@ -127,29 +129,56 @@ TEST(WorldHooks, CameraCommandsThroughTheRuntimesCameraSlot) {
     EXPECT_TRUE(camera(1, "", 0, 0)); // nothing to end: still true
 }
 
-TEST(WorldHooks, TimeScaleIsClampedAndSetAtOnceOrRamped) {
+/// Calls `gamebase` native `method` with float arguments through the
+/// runtime, as a script does; true when the native completed.
+bool gamebase(World& w, unsigned method, std::vector<float> args) {
+    std::vector<script::vm::Value> values;
+    for (const float a : args) values.push_back(script::vm::Value::makeNumber(std::bit_cast<int32_t>(a)));
+    script::vm::NativeContext c;
+    c.className = "gamebase";
+    c.method = method;
+    c.self = script::vm::Value::makeNumber(0);
+    c.args = values.data();
+    c.argCount = uint32_t(values.size());
+    return w.script.callNative(0, c);
+}
+
+TEST(WorldHooks, TimeScaleNativesClampAndSetAtOnceOrRamp) {
     Bare b;
     World& w = b.world;
-    // Scale 0 and 9 go to the limits 0.01 and 4; a negative time sets the
-    // value and leaves the ramp as it was.
-    w.rampTimeScale(false, 0.0f, -1.0f);
+    ASSERT_TRUE(b.slots().timeScale);
+    // Method 2 sets the game's factor at once: scale 0 goes to the limit
+    // 0.01 and the idle ramp stays idle.
+    ASSERT_TRUE(gamebase(w, 2, {0.0f}));
     EXPECT_FLOAT_EQ(w.combat.timeScale, 0.01f);
     EXPECT_LT(w.combat.ramps[0].duration, 0.0f);
-    w.rampTimeScale(true, 9.0f, 0.5f);
-    EXPECT_FLOAT_EQ(w.combat.worldScale, 1.0f); // not yet: the tick moves it
-    EXPECT_EQ(w.combat.ramps[1].target, 4.0f);
-    EXPECT_EQ(w.combat.ramps[1].duration, 0.5f);
-    EXPECT_EQ(w.combat.ramps[1].from, 1.0f);
-    EXPECT_EQ(w.combat.ramps[1].elapsed, 0.0f);
+    EXPECT_FLOAT_EQ(w.combat.worldScale, 1.0f);
+
+    // Method 23 ramps the world factor: scale 9 goes to the limit 4; the
+    // value moves only with the tick.
+    ASSERT_TRUE(gamebase(w, 23, {9.0f, 0.5f}));
+    EXPECT_FLOAT_EQ(w.combat.worldScale, 1.0f);
+    const TimeRamp& world = w.combat.ramps[1];
+    EXPECT_EQ(std::tie(world.target, world.duration, world.from, world.elapsed),
+              std::make_tuple(4.0f, 0.5f, 1.0f, 0.0f));
+
+    // Method 1 sets the world factor at once (seconds -1) and leaves the
+    // running ramp as it was.
     w.combat.ramps[1].elapsed = 0.25f;
-    w.rampTimeScale(true, 2.0f, -1.0f); // the running ramp goes on
+    ASSERT_TRUE(gamebase(w, 1, {2.0f}));
     EXPECT_FLOAT_EQ(w.combat.worldScale, 2.0f);
-    EXPECT_EQ(w.combat.ramps[1].target, 4.0f);
-    EXPECT_EQ(w.combat.ramps[1].elapsed, 0.25f);
-    w.rampTimeScale(false, 0.5f, 2.0f); // a ramp from the value now
-    EXPECT_FLOAT_EQ(w.combat.ramps[0].from, 0.01f);
-    EXPECT_EQ(w.combat.ramps[0].target, 0.5f);
+    EXPECT_EQ(std::tie(world.target, world.duration, world.elapsed), std::make_tuple(4.0f, 0.5f, 0.25f));
+
+    // Method 24 starts a ramp of the game's factor from its value now.
+    ASSERT_TRUE(gamebase(w, 24, {0.5f, 2.0f}));
+    const TimeRamp& game = w.combat.ramps[0];
+    EXPECT_EQ(std::tie(game.target, game.duration, game.from, game.elapsed), std::make_tuple(0.5f, 2.0f, 0.01f, 0.0f));
     EXPECT_FLOAT_EQ(w.combat.worldScale, 2.0f); // the other factor is untouched
+
+    // A wrong argument count is no time-scale call.
+    const TimeRamp before = game;
+    EXPECT_FALSE(gamebase(w, 24, {0.7f}));
+    EXPECT_EQ(std::tie(game.target, game.duration), std::tie(before.target, before.duration));
 }
 
 TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {

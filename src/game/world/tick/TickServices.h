@@ -96,10 +96,8 @@ struct TickServices {
     SeamCall<void(bool snap)> syncRagdolls;
     /// The number of instance physics records (compared with the moving instances).
     SeamCall<std::size_t()> instancePhysicsCount;
-    SeamCall<std::optional<glm::mat4>(int markup)> markupCarrierTransform;
     SeamCall<PickupCandidate()> pickupCandidate;
     SeamCall<void(int uid)> useObject;
-    SeamCall<std::optional<glm::mat4>(int uid, int marker)> objectMarkerTransform;
     SeamCall<void(int uid, int kind, float amount)> damageUberObject;
     /// The breakables' uids and positions, in uid order.
     SeamCall<std::vector<std::pair<int, glm::vec3>>()> breakablePositions;

@@ -119,7 +119,7 @@ void findCarrier(World& w, TickFrame& f) {
     if (jumping(s)) return;
     const int m = w.player.attachedMarkup ? w.player.attachedMarkup() : w.player.state.markupAttachment;
     if (m >= 0) {
-        if (const std::optional<glm::mat4> t = w.services.markupCarrierTransform(m))
+        if (const std::optional<glm::mat4> t = w.markupCarrierTransform(m))
             f.carrier = Carrier{m, -1, 0, *t, true};
         return;
     }
@@ -137,7 +137,7 @@ void carrierMomentum(World& w, const TickFrame& f) {
     if (!c.known || (s != state::kJump && s != state::kFall) || w.player.state.carryLock) return;
     std::optional<glm::mat4> now;
     if (c.markup >= 0) {
-        now = w.services.markupCarrierTransform(c.markup);
+        now = w.markupCarrierTransform(c.markup);
     } else if (c.instance >= 0 && std::size_t(c.instance) < w.collision.pieces.size() &&
                w.collision.pieces[std::size_t(c.instance)].id == c.id) {
         now = w.collision.pieces[std::size_t(c.instance)].transform;
@@ -241,7 +241,7 @@ void scriptRequests(World& w) {
             float yaw = object->angles.z - kQuarterTurn;
             const int marker = int(request.marker);
             if (marker >= 0)
-                if (const std::optional<glm::mat4> m = w.services.objectMarkerTransform(object->uid, marker)) {
+                if (const std::optional<glm::mat4> m = w.objectMarkerTransform(*object, marker)) {
                     position = glm::vec3((*m)[3]);
                     yaw = std::atan2(-(*m)[1].y, -(*m)[1].x);
                 }

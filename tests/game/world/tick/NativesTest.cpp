@@ -1,5 +1,7 @@
 #include "ScriptWorld.h"
 
+#include "physics/model/ObjectPhysics.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -279,14 +281,15 @@ TEST(WaterNatives, ObjectPointsAndForwarding) {
     const script::ObjectPoint own = pointOf(1, -1);
     EXPECT_TRUE(own.found);
     EXPECT_EQ(own.point, glm::vec3(10, 0, 0));
-    w.world.services.objectMarkerTransform = [](int, int marker) -> std::optional<glm::mat4> {
-        if (marker != 4) return std::nullopt;
-        glm::mat4 m(1.0f);
-        m[3] = {1, 2, 3, 1};
-        return m;
+    // Marker 4 of the lamp's model, at (-9, 2, 3) from the object.
+    physics::ObjectPhysics lamp;
+    lamp.markers = {{.segment = -1, .id = 4, .position = {-9, 2, 3}}};
+    w.world.objectPhysics = [&](const std::string& name) {
+        return name == "lamp" ? std::make_shared<const physics::ObjectPhysics>(lamp) : nullptr;
     };
     EXPECT_EQ(pointOf(1, 4).point, glm::vec3(1, 2, 3));
     EXPECT_EQ(pointOf(1, 5).point, glm::vec3(10, 0, 0)); // no such marker
+    EXPECT_EQ(pointOf(2, 4).point, glm::vec3(100, 0, 0)); // the crate has no model
 
     std::string seen;
     w.world.waterMember = [&](int uid, std::string_view cls, unsigned member, std::span<const int> args,

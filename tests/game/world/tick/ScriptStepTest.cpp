@@ -1,5 +1,6 @@
 #include "ScriptWorld.h"
 
+#include "physics/model/ObjectPhysics.h"
 #include "support/Drm.h"
 
 #include <gtest/gtest.h>
@@ -33,21 +34,30 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
     EXPECT_NEAR(w.world.camera.pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
     EXPECT_FALSE(w.world.cameraCut); // the camera step took the cut
 
-    w.world.services.objectMarkerTransform = [](int uid, int marker) -> std::optional<glm::mat4> {
-        if (uid != 1 || marker != 2) return std::nullopt;
-        glm::mat4 m(1.0f);
-        m[1] = {0, -1, 0, 0};
-        m[3] = {5, 6, 7, 1};
-        return m;
+    // Object 1 ("lamp" at (10, 0, 0)) has marker 2 at (-5, 6, 7), turned
+    // 0.5 about z: the player stands there, facing along the marker's -y
+    // turned by the quarter turn of object headings.
+    physics::ObjectPhysics lamp;
+    lamp.markers = {{.segment = -1, .id = 2, .position = {-5, 6, 7}, .angles = {0, 0, 0.5f}}};
+    w.world.objectPhysics = [&](const std::string& name) {
+        return name == "lamp" ? std::make_shared<const physics::ObjectPhysics>(lamp) : nullptr;
     };
     w.world.script.gameState().playerPlacement = {1, 2, true};
     w.world.tick({});
-    EXPECT_EQ(w.world.player.state.position, glm::vec3(5, 6, 7));
-    EXPECT_FLOAT_EQ(w.world.player.state.yaw, float(M_PI / 2)); // atan2(1, -0)
+    const glm::vec3 at = w.world.player.state.position;
+    EXPECT_NEAR(at.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(at.y, 6.0f, 1e-5f);
+    EXPECT_NEAR(at.z, 7.0f, 1e-5f);
+    EXPECT_NEAR(w.world.player.state.yaw, std::atan2(-std::cos(0.5), std::sin(0.5)), 1e-6);
+    w.world.script.gameState().playerPlacement = {1, 3, true}; // no marker 3: the object itself
+    w.world.tick({});
+    EXPECT_EQ(w.world.player.state.position, glm::vec3(10, 0, 0));
+    w.world.script.gameState().playerPlacement = {1, 2, true};
+    w.world.tick({});
 
     w.world.script.gameState().playerPlacement = {99, 0xFFFFFFFFu, true}; // no such object: skipped
     w.world.tick({});
-    EXPECT_EQ(w.world.player.state.position, glm::vec3(5, 6, 7));
+    EXPECT_EQ(w.world.player.state.position, at);
 }
 
 TEST(ScriptStep, BikeRequestsAreTakenInOrder) {

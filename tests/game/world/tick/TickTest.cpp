@@ -288,6 +288,51 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
     }
 }
 
+TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarrier) {
+    // The player hangs on merged markup item 3, carried by section 100 of
+    // object 5; the object step moves that section by `motion`.
+    struct Case {
+        const char* what;
+        glm::mat4 motion;
+        bool jumps;
+        glm::dvec3 velocity; ///< (moved - position) * 60, worked out in double
+    };
+    const double a = 0.1;
+    glm::mat4 turn(1.0f);
+    turn[0] = {float(std::cos(a)), float(std::sin(a)), 0, 0};
+    turn[1] = {float(-std::sin(a)), float(std::cos(a)), 0, 0};
+    glm::mat4 slide(1.0f), fast(1.0f);
+    slide[3] = {10, 0, 0, 1};
+    fast[3] = {150, 0, 0, 1}; // 9000 units a second: not taken
+    const Case cases[] = {
+        {"slide", slide, true, {600, 0, 0}},
+        {"turn", turn, true, {(100 * std::cos(a) - 100) * 60, 100 * std::sin(a) * 60, 0}},
+        {"too fast", fast, true, {0, 0, 0}},
+        {"still", glm::mat4(1.0f), true, {0, 0, 0}},
+        {"no jump", slide, false, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        TickWorld t;
+        t.placeOne();
+        const std::pair<int, int> key{5, 100};
+        t.world.objectMarkup = {{key, 3}, {{6, 1}, 4}};
+        t.world.sectionTransforms = {{key, glm::mat4(1.0f)}, {{6, 1}, slide}};
+        t.world.player.state.position = {100, 0, 0};
+        t.world.player.state.markupAttachment = 3;
+        t.world.player.tick = [&](const Actions&, glm::vec2, float) {
+            if (c.jumps) t.world.player.state.state = 6;
+        };
+        t.world.services.tickObjects = [&](float) {
+            t.world.sectionTransforms[key] = c.motion * t.world.sectionTransforms[key];
+        };
+        t.world.tick({});
+        const glm::vec3 v = t.world.player.state.velocity;
+        EXPECT_NEAR(v.x, c.velocity.x, 0.01) << c.what;
+        EXPECT_NEAR(v.y, c.velocity.y, 0.01) << c.what;
+        EXPECT_EQ(v.z, 0.0f) << c.what;
+    }
+}
+
 /// A world whose player swims under a water volume reaching z = 1000.
 struct WaterWorld : TickWorld {
     WaterWorld() {

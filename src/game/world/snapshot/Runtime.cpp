@@ -39,13 +39,20 @@ json orbitJson(const World& world) {
                         channelJson(o.yawChannel), channelJson(o.pitchChannel), double(o.lastProgress)});
 }
 
+/// The index of the camera's current record in its records; empty when it
+/// has none.
+std::optional<uint64_t> recordIndex(const SplineCamera& c) {
+    for (size_t i = 0; i < c.records.size(); ++i)
+        if (&c.records[i] == c.record) return uint64_t(i);
+    return std::nullopt;
+}
+
 json splineJson(const SplineCamera* c) {
-    if (!c || !c->record || c->records.empty() || c->record < c->records.data() ||
-        c->record >= c->records.data() + c->records.size())
-        return nullptr;
+    const std::optional<uint64_t> index = c ? recordIndex(*c) : std::nullopt;
+    if (!index) return nullptr;
     json s = json::object();
     s["unit"] = c->unit;
-    s["index"] = uint64_t(c->record - c->records.data());
+    s["index"] = *index;
     s["value"] = uint32_t(c->mode);
     s["camera"] = c->path.toJson(c->unitOffset);
     s["target"] = c->hasTarget ? c->target.toJson(c->unitOffset) : json(nullptr);

@@ -8,6 +8,7 @@
 namespace qz::fuzzseeds {
 // One writer per fuzz target, defined beside the target's seeds.
 void writeShaderLibSeeds(const std::filesystem::path& dir);
+void writeLoadRuntimeSeeds(const std::filesystem::path& dir);
 void writeLightRecordSeeds(const std::filesystem::path& dir);
 void writeLocalsBinSeeds(const std::filesystem::path& dir);
 void writePcd9Seeds(const std::filesystem::path& dir);
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
         {"read_profile", writeReadProfileSeeds},
         {"read_vec3", writeReadVec3Seeds},
         {"resolve_markup_ref", writeResolveMarkupRefSeeds},
+        {"load_runtime", writeLoadRuntimeSeeds},
         {"gear_meshes", writeGearMeshesSeeds},
         {"mesh_tags", writeMeshTagsSeeds},
         {"apply_cinematic_end", writeApplyCinematicEndSeeds},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <glm/vec3.hpp>
 
 #include <cstdint>
@@ -15,6 +17,13 @@ struct CameraProfile {
     float yawRange = 0.0f;       ///< half-range of yaw about the player's facing, radians; >= 3.14 free
     float pitchMin = 0.0f;       ///< radians
     float pitchMax = 0.0f;       ///< radians
+
+    /// [[focusOffset x, y, z], [lagLateral, lagForward, lagVertical],
+    /// yawRange, pitchMin, pitchMax].
+    nlohmann::json toJson() const;
+    /// The profile of a toJson array; the JSON library's errors for any
+    /// other value.
+    static CameraProfile fromJson(const nlohmann::json& value);
 
     friend bool operator==(const CameraProfile&, const CameraProfile&) = default;
 };

@@ -3,6 +3,8 @@
 #include "formats/level/CameraSpline.h"
 #include "game/camera/Hermite.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <glm/vec3.hpp>
 
 #include <cstdint>
@@ -75,6 +77,19 @@ struct SplinePathState {
     /// to the list's end or a hold. True when a path chain or end was
     /// handed to the events sink (the caller stops).
     bool handleEvents(const SplineStep& step, bool isPath);
+
+    /// [state, savedState, holdTime, time, u, segment, position -
+    /// unitOffset, eventCursor]: what a saved follower needs besides its
+    /// track (the rest is rebuilt by fromJson).
+    nlohmann::json toJson(glm::vec3 unitOffset) const;
+
+    /// Resets the follower on `track` (at least one key) as reset(track,
+    /// origin, stretch, playerPosition) does, then takes the fields of a
+    /// toJson array: segment clamped to the last key, the events of that
+    /// key, position = element 6 + unitOffset. The JSON library's errors for
+    /// a malformed array; on a throw the follower is unchanged.
+    void fromJson(const formats::SegmentTrack& track, glm::vec3 origin, float stretch, glm::vec3 playerPosition,
+                  glm::vec3 unitOffset, const nlohmann::json& value);
 
 private:
     glm::vec3 keyPosition(uint64_t k, glm::vec3 playerPosition) const;

@@ -200,6 +200,10 @@ public:
     /// bone; rebuilt by posePlayer late in each tick (the orbit camera reads
     /// the previous tick's bones 1 and 108).
     std::vector<glm::mat4> playerBones;
+    /// The previous tick's copy of playerBones (drawing interpolates from it).
+    std::vector<glm::mat4> previousPlayerBones;
+    /// The player's animation layers, in the pose code's order.
+    std::vector<AnimLayer> animLayers;
     // --- Cameras ---
     CameraPose camera;          ///< this tick's camera
     CameraPose previousCamera;  ///< the last tick's (drawing interpolates from it)
@@ -284,7 +288,7 @@ public:
     std::vector<Grenade> grenadesInFlight;
     std::vector<RecentBlast> blasts;
     PlayerCombat combat;
-    float aimTime = 0.0f;
+    double aimTime = 0.0;            ///< the aim overlay's clock, seconds
     bool headShotRequest = false;
     bool grappleLatch = false;
     GrappleEvent grappleEvent;
@@ -441,6 +445,26 @@ public:
     int findMarkup(const std::string& ref, int index) const;
     /// Puts the player into `state` with full health and the camera placed.
     void setPlayerState(const PlayerState& state, float cameraYaw, float cameraPitch);
+
+    // --- The "runtime" part of the world snapshot and the save body ---
+    /// The camera (pose, orbit and spline cameras, the blend from the last
+    /// spline camera), the hair points, the player's unit, air and
+    /// submersion, the joint limits, the animation layers, aim clock and
+    /// bones, the water-level modifiers and the water-damage zones, as one
+    /// JSON object. Reads only.
+    nlohmann::json saveRuntime() const;
+    /// Restores a saveRuntime object (the save loader calls it right after
+    /// setPlayerState). The whole object is read and checked before
+    /// anything changes: on a malformed value nothing of the World changes
+    /// and the result is the reason (for the caller's log); empty when it
+    /// was applied, or when `runtime` is not an object (nothing to do).
+    std::optional<std::string> loadRuntime(const nlohmann::json& runtime);
+    /// Restores only the joint limits, the water-level modifiers (applied to
+    /// the loaded water volumes) and the water-damage zones of a saveRuntime
+    /// object, and marks the object bodies for rebuild; the checkpoint
+    /// restore's part. Throws the JSON library's errors for a malformed
+    /// value, before anything changed.
+    void loadWaterAndHingeState(const nlohmann::json& runtime);
 
     // --- Operations of parts of the game not built yet ---
     // Each does nothing until its part fills it (or replaces it with the

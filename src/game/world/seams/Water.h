@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,10 +36,24 @@ struct WaterSim {
     float timer = 0.0f;
 };
 
-/// What a script set for a water volume: level, flow and waves.
-struct WaterModifier {};
+/// What a script set for a water volume (the water code's record, in its
+/// field order). applyWaterModifier writes all but `spare` into the
+/// volume's live record.
+struct WaterModifier {
+    float level = 0.0f;              ///< surface height above the unit's origin, units
+    std::array<float, 2> spare{};    ///< stored and saved, not applied
+    std::array<int16_t, 2> words{};  ///< applied as floats
+    float value = 0.0f;
+    glm::vec3 pointA{0.0f};          ///< relative to the unit's origin
+    glm::vec3 pointB{0.0f};          ///< relative to the unit's origin
+    friend bool operator==(const WaterModifier&, const WaterModifier&) = default;
+};
 /// A timed water-damage zone.
-struct WaterDamageZone {};
+struct WaterDamageZone {
+    float damage = 0.0f;   ///< amount per hit
+    float timeLeft = 0.0f; ///< thirtieths of a second; the zone goes at 0 or below
+    friend bool operator==(const WaterDamageZone&, const WaterDamageZone&) = default;
+};
 
 /// One loaded unit's bending plants, for BendSim::rebuild.
 struct BendSource {

@@ -441,6 +441,7 @@ int rayTriangles4(const RayIndex::TriangleGroup& group, const SlabRay& ray, floa
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 u = _mm_div_ps(dot3(s, p), det);
     pass = _mm_and_ps(pass, _mm_and_ps(_mm_cmpge_ps(u, zero), _mm_cmple_ps(u, one)));
+    if (_mm_movemask_ps(pass) == 0) return 0;
     const Lanes3 q = cross3(s, e1);
     const __m128 v = _mm_div_ps(dot3(d, q), det);
     pass = _mm_and_ps(pass, _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmple_ps(_mm_add_ps(u, v), one)));

@@ -66,11 +66,13 @@ public:
     };
     /// Up to four leaf triangles, lane by lane; an unused lane has a
     /// cross-product length that is not a number, which no ray meets.
-    struct alignas(16) TriangleGroup {
-        float a[3][4];          ///< first corner, x, y and z
-        float e1[3][4];         ///< b - a
+    /// The values the first test reads (edges and cross-product length)
+    /// come first, in the group's first two cache lines.
+    struct alignas(64) TriangleGroup {
+        float e1[3][4];         ///< b - a, x, y and z
         float e2[3][4];         ///< c - a
         float crossLength[4];   ///< glm::length(glm::cross(e1, e2))
+        float a[3][4];          ///< first corner
         uint32_t face[4];       ///< index in the mesh's faces
     };
 

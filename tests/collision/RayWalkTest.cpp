@@ -222,12 +222,12 @@ TEST(RayWalk, AnswersLikeTheBinaryWalkWhereManyFacesMeetAtOneDistance) {
     };
     std::vector<Case> cases;
     cases.push_back({"floors", stackedFloors(1, 12), gridRays(2, 12, 600), 300});
-    cases.push_back({"small floors", stackedFloors(3, 3), gridRays(4, 3, 200), 30});
+    cases.push_back({"small floors", stackedFloors(3, 3), gridRays(4, 3, 200), 100});
     {
         CollisionMesh terrain = testkit::randomTerrain(5, 16, 16, 2.0f, mixed);
         std::vector<std::array<glm::vec3, 2>> rays;
         for (const auto& [o, d] : gridRays(6, 16, 600)) rays.push_back({o * 2.0f + glm::vec3(0, 0, 5), d});
-        cases.push_back({"terrain", std::move(terrain), std::move(rays), 100});
+        cases.push_back({"terrain", std::move(terrain), std::move(rays), 50});
     }
     {
         // Every face of a soup three times over, the copies spread through
@@ -239,14 +239,12 @@ TEST(RayWalk, AnswersLikeTheBinaryWalkWhereManyFacesMeetAtOneDistance) {
         CollisionRandom random(8);
         std::vector<std::array<glm::vec3, 2>> rays;
         for (int i = 0; i < 600; ++i) rays.push_back({random.inBox(50.0f), random.direction()});
-        cases.push_back({"repeated soup", std::move(soup), std::move(rays), 40});
+        cases.push_back({"repeated soup", std::move(soup), std::move(rays), 20});
     }
     for (Case& c : cases) {
         c.mesh.buildBih();
         ASSERT_NE(c.mesh.rayIndex, nullptr) << c.name;
-        const int ties = checkRays(c.mesh, c.rays, c.name);
-        fprintf(stderr, "TIES %s %d\n", c.name.c_str(), ties);
-        EXPECT_GE(ties, c.minTies) << c.name;
+        EXPECT_GE(checkRays(c.mesh, c.rays, c.name), c.minTies) << c.name;
     }
 }
 

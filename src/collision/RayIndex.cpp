@@ -1,5 +1,5 @@
-// The ray-cast layout: the binary hierarchy collapsed into four-wide nodes
-// walked nearest child first with SSE2 slab tests over all four boxes.
+// The ray-cast layout: a binary tree collapsed into eight-wide nodes walked
+// nearest child first with SSE2 slab tests over four boxes at a time.
 #include "collision/RayIndex.h"
 #include "collision/CollisionMesh.h"
 #include "collision/RaySlab.h"
@@ -22,8 +22,8 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 /// Deepest hierarchy the index takes; the binary walk's 64-entry stack
 /// bounds real hierarchies far below it.
 constexpr uint32_t kMaxDepth = 64;
-/// Each four-wide node pops one entry and pushes at most four.
-constexpr size_t kStackSize = 3 * kMaxDepth + 1;
+/// Each node pops one entry and pushes at most one per child.
+constexpr size_t kStackSize = (RayIndex::kWidth - 1) * kMaxDepth + 1;
 
 // How far past the nearest distance found the walk still looks, and within
 // which another face contests it: a box's entry and a triangle's distance
@@ -98,7 +98,7 @@ private:
     std::vector<bool> reached_;
 };
 
-// A binary tree the four-wide layout is collapsed from: the mesh's own
+// A binary tree the wide layout is collapsed from: the mesh's own
 // hierarchy, or one built for ray casts over the same faces. Leaves name
 // `items[first .. first + count - 1]`, each a faceOrder position.
 struct SourceTree {
@@ -226,7 +226,7 @@ private:
         if (count <= 2 * kLeafTriangles && !(bestCost < area * float(count))) return 0;
         const float lo = centres.min[bestAxis];
         const float scale = float(kBins) / extent[bestAxis];
-        const auto middle = std::stable_partition(range.begin(), range.end(), [&](uint32_t pos) {
+        const auto middle = std::partition(range.begin(), range.end(), [&](uint32_t pos) {
             return binOf(centres_[pos][bestAxis], lo, scale) < bestBoundary;
         });
         return uint32_t(middle - range.begin());
@@ -248,7 +248,7 @@ private:
 
 /// Fills a RayIndex's nodes and triangles from a binary source tree: two
 /// children, then repeatedly the inner child of largest surface replaced by
-/// its own two children, while fewer than four.
+/// its own two children, while fewer than kWidth.
 class RayIndexBuilder {
 public:
     RayIndexBuilder(const CollisionMesh& mesh, const SourceTree& source, RayIndex& index)
@@ -290,9 +290,9 @@ private:
 
     uint32_t addNode(const BihNode& inner) {
         const std::vector<BihNode>& tree = source_.nodes;
-        std::array<uint32_t, 4> slots{inner.first, inner.first + 1, 0, 0};
+        std::array<uint32_t, RayIndex::kWidth> slots{inner.first, inner.first + 1};
         size_t used = 2;
-        while (used < 4) {
+        while (used < RayIndex::kWidth) {
             size_t widest = used;
             float widestArea = -kInfinity;
             for (size_t i = 0; i < used; ++i) {
@@ -310,7 +310,7 @@ private:
 
         const uint32_t made = uint32_t(index_.nodes_.size());
         index_.nodes_.emplace_back();
-        for (size_t i = 0; i < 4; ++i) {
+        for (size_t i = 0; i < RayIndex::kWidth; ++i) {
             uint32_t child = RayIndex::kNone;
             uint32_t count = 0;
             // An unused slot's box holds nothing; it is masked out of every test.
@@ -339,7 +339,10 @@ private:
 std::shared_ptr<const RayIndex> RayIndex::build(const CollisionMesh& mesh, RayLayout layout) {
     auto index = std::make_shared<RayIndex>();
     std::vector<uint32_t> positions;
+    positions.reserve(mesh.faceOrder.size());
     if (!HierarchyWalk(mesh).run(positions)) return nullptr;
+    index->groups_.reserve(positions.size() / 2 + 1);
+    index->nodes_.reserve(positions.size() / 8 + 1);
     if (layout == RayLayout::Rebuilt && !positions.empty()) {
         std::vector<BihNode> tree;
         SurfaceTreeBuilder(mesh, positions, tree).run();
@@ -362,16 +365,16 @@ bool RayIndex::matches(const CollisionMesh& mesh) const {
 
 namespace {
 
-// Slab tests of the ray against the four boxes of a node, the same
-// arithmetic as slab() lane by lane; bit i of the result is set when child
-// i passes against `best`, and near[i] holds its entry.
-int slab4(const RayIndex::Node& node, const SlabRay& ray, float best, float near[4]) {
+// Slab tests of the ray against four boxes of a node from child `first`,
+// the same arithmetic as slab() lane by lane; bit i of the result is set
+// when child first + i passes against `best`, and near[i] holds its entry.
+int slab4(const RayIndex::Node& node, size_t first, const SlabRay& ray, float best, float* near) {
     __m128 tNear = _mm_set1_ps(-kInfinity);
     __m128 tFar = _mm_set1_ps(kInfinity);
     __m128 outside = _mm_setzero_ps();
     for (int axis = 0; axis < 3; ++axis) {
-        const __m128 lo = _mm_load_ps(node.bounds[axis]);
-        const __m128 hi = _mm_load_ps(node.bounds[3 + axis]);
+        const __m128 lo = _mm_load_ps(node.bounds[axis] + first);
+        const __m128 hi = _mm_load_ps(node.bounds[3 + axis] + first);
         const __m128 origin = _mm_set1_ps(ray.origin[axis]);
         if (ray.flat[axis]) {
             const __m128 inside = _mm_and_ps(_mm_cmple_ps(lo, origin), _mm_cmple_ps(origin, hi));
@@ -391,10 +394,18 @@ int slab4(const RayIndex::Node& node, const SlabRay& ray, float best, float near
     pass = _mm_and_ps(pass, _mm_cmplt_ps(tNear, _mm_set1_ps(kInfinity)));
     pass = _mm_andnot_ps(outside, pass);
     const __m128i unused =
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.child)), _mm_set1_epi32(-1));
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.child + first)), _mm_set1_epi32(-1));
     pass = _mm_andnot_ps(_mm_castsi128_ps(unused), pass);
     _mm_storeu_ps(near, tNear);
     return _mm_movemask_ps(pass);
+}
+
+// slab4 over all children of a node.
+int slabAll(const RayIndex::Node& node, const SlabRay& ray, float best, float (&near)[RayIndex::kWidth]) {
+    int pass = 0;
+    for (size_t first = 0; first < RayIndex::kWidth; first += 4)
+        pass |= slab4(node, first, ray, best, near + first) << first;
+    return pass;
 }
 
 // Three coordinates of four lanes.
@@ -485,11 +496,11 @@ std::optional<CollisionHit> RayIndex::raycast(const CollisionMesh& mesh, uint8_t
         if (!(pending.near <= limit)) continue;
         if (pending.count == 0) {
             const Node& node = nodes_[pending.child];
-            float near[4];
-            int pass = slab4(node, ray, limit, near);
+            float near[kWidth];
+            int pass = slabAll(node, ray, limit, near);
             // Push the passing children farthest first, so the nearest is
             // taken next.
-            Pending order[4];
+            Pending order[kWidth];
             int n = 0;
             while (pass != 0) {
                 const int i = __builtin_ctz(unsigned(pass));

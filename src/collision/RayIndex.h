@@ -21,7 +21,7 @@ struct SlabRay;
 enum class RayLayout { Rebuilt, Collapsed };
 
 /// The layout the mesh's own ray casts walk, derived from its hierarchy:
-/// four boxes per node, tested together, each node on cache-line
+/// eight boxes per node, tested four at a time, each node on cache-line
 /// boundaries, and the leaf triangles copied in walk order, four to a group
 /// tested together, with their edges and cross-product length precomputed. Boxes are exact boxes of the faces'
 /// vertices and the triangle test is the binary walk's, so a ray finds the
@@ -59,10 +59,11 @@ public:
     /// leaf (count triangles, four to a group from group `child`) or unused
     /// (child kNone).
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr size_t kWidth = 8; ///< children per node, tested four at a time
     struct alignas(64) Node {
-        float bounds[6][4]; ///< min x, y, z then max x, y, z of the four children
-        uint32_t child[4];
-        uint32_t count[4];
+        float bounds[6][kWidth]; ///< min x, y, z then max x, y, z of the children
+        uint32_t child[kWidth];
+        uint32_t count[kWidth];
     };
     /// Up to four leaf triangles, lane by lane; an unused lane has a
     /// cross-product length that is not a number, which no ray meets.

@@ -2,6 +2,7 @@
 // nearest child first with SSE2 slab tests over four boxes at a time.
 #include "collision/RayIndex.h"
 #include "collision/CollisionMesh.h"
+#include "collision/MedianSelect.h"
 #include "collision/RaySlab.h"
 
 #include <emmintrin.h>
@@ -198,8 +199,10 @@ private:
         float bestCost = kInfinity;
         int bestAxis = -1;
         int bestBoundary = 0;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (!(extent[axis] > 0.0f)) continue;
+        // Bins along the widest axis of the centres only: a third of the
+        // build's work for about the same walk.
+        const int axis = largestAxis(extent);
+        if (extent[axis] > 0.0f) {
             const float scale = float(kBins) / extent[axis];
             std::array<Bin, kBins> bins;
             for (const uint32_t pos : range)
@@ -221,6 +224,8 @@ private:
                 }
             }
         }
+        // No boundary separates the faces (coinciding centres, or all in one
+        // bin): halve the range as it stands so that leaves stay small.
         if (bestAxis < 0) return count > 2 * kLeafTriangles ? count / 2 : 0;
         // A leaf costs a test per face; a split at least one more box test.
         if (count <= 2 * kLeafTriangles && !(bestCost < area * float(count))) return 0;

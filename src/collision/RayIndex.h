@@ -23,9 +23,10 @@ enum class RayLayout { Rebuilt, Collapsed };
 /// The layout the mesh's own ray casts walk, derived from its hierarchy:
 /// eight boxes per node, tested four at a time, each node on cache-line
 /// boundaries, and the leaf triangles copied in walk order, four to a group
-/// tested together, with their edges and cross-product length precomputed. Boxes are exact boxes of the faces'
-/// vertices and the triangle test is the binary walk's, so a ray finds the
-/// nearest face at the same distance as the walk over `nodes`.
+/// tested together, with their edges and cross-product length precomputed.
+/// Boxes are exact boxes of the faces' vertices and the triangle test is the
+/// binary walk's, so a ray finds the nearest face at the same distance as
+/// the walk over `nodes`.
 ///
 /// Which of several faces at (nearly) one distance that walk reports
 /// depends on the order in which it reaches them and on rounding at their

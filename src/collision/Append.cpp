@@ -23,6 +23,7 @@ void appendCurrent(CollisionMesh& mesh, const CollisionMesh& other, glm::vec3 of
     const uint32_t f0 = uint32_t(mesh.faces.size());
     const uint32_t n0 = uint32_t(mesh.nodes.size());
     const size_t g0 = mesh.groupTable.size();
+    mesh.rayIndex.reset(); // made again by finishMerge
 
     mesh.vertices.reserve(mesh.vertices.size() + other.vertices.size());
     mesh.faces.reserve(mesh.faces.size() + other.faces.size());

@@ -1,6 +1,7 @@
 // The box tree over the hierarchies appended into a merged mesh.
 #include "collision/BoxTree.h"
 #include "collision/MedianSelect.h"
+#include "collision/RayIndex.h"
 
 #include <glm/common.hpp>
 
@@ -64,6 +65,7 @@ void finishMerge(CollisionMesh& mesh) {
     } else {
         mesh.root = 0;
     }
+    mesh.rayIndex = RayIndex::build(mesh, RayLayout::Collapsed);
 }
 
 } // namespace qz::collision

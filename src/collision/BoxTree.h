@@ -20,7 +20,7 @@ BihNode buildBoxTree(CollisionMesh& mesh, std::span<uint32_t> items, uint32_t fi
 /// Sets the root of a mesh made by appending unit meshes, once after the
 /// last append: with two or more appended roots a box tree over all of them
 /// whose top node is appended and becomes the root; with one, that root;
-/// with none, 0.
+/// with none, 0. Then makes the ray casts' layout over the result.
 void finishMerge(CollisionMesh& mesh);
 
 } // namespace qz::collision

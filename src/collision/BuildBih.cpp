@@ -1,6 +1,7 @@
 // The mesh's own hierarchy: top-down median splits over face centroids.
 #include "collision/CollisionMesh.h"
 #include "collision/MedianSelect.h"
+#include "collision/RayIndex.h"
 
 #include <glm/common.hpp>
 
@@ -52,6 +53,7 @@ void CollisionMesh::buildBih() {
     nodes.clear();
     roots.clear();
     root = 0;
+    rayIndex.reset();
     const uint32_t faceCount = uint32_t(faces.size());
     faceOrder.resize(faceCount);
     if (faceCount == 0) return;
@@ -102,6 +104,7 @@ void CollisionMesh::buildBih() {
         work.push_back({left, item.first, half});
         work.push_back({left + 1, item.first + half, item.count - half});
     }
+    rayIndex = RayIndex::build(*this, RayLayout::Rebuilt);
 }
 
 } // namespace qz::collision

@@ -10,9 +10,12 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qz::collision {
+
+class RayIndex;
 
 /// Category mask of raycastDefault: bits 0, 1, 2, 4, 5 and 6.
 constexpr uint8_t kDefaultRayMask = 0x77;
@@ -46,6 +49,11 @@ struct CollisionMesh {
     /// Per terrain group: a face of a group whose bit is clear takes part in
     /// no query; a group at or beyond the bit count counts as enabled.
     std::vector<bool> groupEnabled;
+    /// The layout the ray casts walk, derived from the hierarchy by buildBih
+    /// and finishMerge and shared between copies (see RayIndex). Not part of
+    /// the mesh's value: while the mesh's sizes or root differ from the ones
+    /// it was made for, or when it is empty, the ray casts walk `nodes`.
+    std::shared_ptr<const RayIndex> rayIndex;
 
     /// Rebuilds faceOrder and nodes from vertices and faces by median
     /// splits, sets root to 0 and empties roots. Call again after editing

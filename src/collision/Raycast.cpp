@@ -3,6 +3,8 @@
 #include "collision/CollisionMesh.h"
 #include "collision/NodeStack.h"
 #include "collision/PieceFrame.h"
+#include "collision/RayIndex.h"
+#include "collision/RaySlab.h"
 #include "collision/Triangle.h"
 
 #include <glm/geometric.hpp>
@@ -14,66 +16,6 @@
 namespace qz::collision {
 namespace {
 
-constexpr float kTinyComponent = 1e-20f;
-
-// A normalised ray with the reciprocals of its direction components, tiny
-// components replaced by 1e-20 with their sign (so -0 becomes -1e-20).
-struct Ray {
-    glm::vec3 origin;
-    glm::vec3 direction;
-    float length;
-    glm::vec3 reciprocal;
-    /// Per axis: the component was replaced, the ray runs within one plane
-    /// of that axis.
-    bool flat[3] = {false, false, false};
-    bool anyFlat = false;
-
-    Ray(glm::vec3 o, glm::vec3 unitDirection)
-        : origin(o), direction(unitDirection), length(glm::length(unitDirection)) {
-        for (int i = 0; i < 3; ++i) {
-            float c = unitDirection[i];
-            if (std::fabs(c) <= kTinyComponent) {
-                c = std::copysign(kTinyComponent, c);
-                flat[i] = true;
-                anyFlat = true;
-            }
-            reciprocal[i] = 1.0f / c;
-        }
-    }
-};
-
-struct Span {
-    float near;
-    float far;
-};
-
-// Entry and exit parameters of the ray through a box; entry raised to 0.
-//
-// On an axis whose component was replaced by 1e-20 the products stand for
-// plus or minus infinity, except where the origin lies exactly on the box's
-// face on that axis: there the product is 0 and would end (or, for -1e-20,
-// begin) the slab at the origin, losing the faces that lie in that plane.
-// Such an axis therefore counts as an unbounded slab when the origin lies
-// within [min, max] and as a miss otherwise.
-Span slab(const Ray& ray, const BihNode& node) {
-    const glm::vec3 t1 = (node.min - ray.origin) * ray.reciprocal;
-    const glm::vec3 t2 = (node.max - ray.origin) * ray.reciprocal;
-    float tNear = -std::numeric_limits<float>::infinity();
-    float tFar = std::numeric_limits<float>::infinity();
-    for (int i = 0; i < 3; ++i) {
-        if (ray.anyFlat && ray.flat[i]) {
-            if (ray.origin[i] >= node.min[i] && ray.origin[i] <= node.max[i]) continue;
-            return {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
-        }
-        const float lo = t1[i] < t2[i] ? t1[i] : t2[i];
-        const float hi = t1[i] < t2[i] ? t2[i] : t1[i];
-        if (lo > tNear) tNear = lo;
-        if (hi < tFar) tFar = hi;
-    }
-    if (tNear < 0.0f) tNear = 0.0f;
-    return {tNear, tFar};
-}
-
 // A node waiting on the stack with the slab values computed when its parent
 // ordered it; they do not change, only `best` does.
 struct PendingNode {
@@ -81,27 +23,18 @@ struct PendingNode {
     Span span;
 };
 
-// Ordering value of a child: its entry, or +infinity when the ray leaves the
-// box (or passes best) before entering it.
-float childEntry(const Span& s, float best) {
-    return s.near > std::min(s.far, best) ? std::numeric_limits<float>::infinity() : s.near;
-}
-
-} // namespace
-
-CollisionHit CollisionMesh::raycastStatic(uint8_t mask, glm::vec3 origin, glm::vec3 direction,
-                                          float maxDistance) const {
+// The walk over the hierarchy itself: nearer child first, on equal entries
+// the right child; a later face at the same distance replaces an earlier one.
+CollisionHit walkHierarchy(const CollisionMesh& mesh, uint8_t mask, const SlabRay& ray, float maxDistance) {
+    const std::vector<BihNode>& nodes = mesh.nodes;
+    const uint32_t root = mesh.root;
     CollisionHit result;
-    const float length = glm::length(direction);
-    if (!(length > 0.0f) || nodes.empty() || root >= nodes.size()) return result;
-    const Ray ray(origin, direction / length);
-
     float best = maxDistance;
     TraversalStack<PendingNode> stack({root, slab(ray, nodes[root])});
     while (!stack.empty()) {
         const PendingNode pending = stack.pop();
         const Span& s = pending.span;
-        if (!(s.near <= s.far && s.near <= best && std::isfinite(s.near))) continue;
+        if (!spanPasses(s, best)) continue;
         const BihNode& node = nodes[pending.node];
         if (!node.isLeaf()) {
             const PendingNode left{node.first, slab(ray, nodes[node.first])};
@@ -116,19 +49,33 @@ CollisionHit CollisionMesh::raycastStatic(uint8_t mask, glm::vec3 origin, glm::v
             continue;
         }
         for (uint32_t pos = node.first; pos < node.first + node.count; ++pos) {
-            const uint32_t index = faceOrder[pos];
-            const CollisionFace& face = faces[index];
-            if (!isCandidate(face, mask)) continue;
+            const uint32_t index = mesh.faceOrder[pos];
+            const CollisionFace& face = mesh.faces[index];
+            if (!mesh.isCandidate(face, mask)) continue;
             const std::optional<float> t =
-                rayTriangle(ray.origin, ray.direction, ray.length, vertices[face.a], vertices[face.b], vertices[face.c]);
+                rayTriangle(ray.origin, ray.direction, ray.length, mesh.vertices[face.a], mesh.vertices[face.b],
+                            mesh.vertices[face.c]);
             if (!t || !(*t >= 0.0f && *t <= best)) continue;
-            glm::vec3 normal = faceNormal(index);
+            glm::vec3 normal = mesh.faceNormal(index);
             if (glm::dot(normal, ray.direction) > 0.0f) normal = -normal;
             result = {*t, ray.origin + ray.direction * *t, normal, index, -1, true};
             best = *t;
         }
     }
     return result;
+}
+
+} // namespace
+
+CollisionHit CollisionMesh::raycastStatic(uint8_t mask, glm::vec3 origin, glm::vec3 direction,
+                                          float maxDistance) const {
+    const float length = glm::length(direction);
+    if (!(length > 0.0f) || nodes.empty() || root >= nodes.size()) return {};
+    const SlabRay ray(origin, direction / length);
+    if (rayIndex && rayIndex->matches(*this)) {
+        if (const std::optional<CollisionHit> hit = rayIndex->raycast(*this, mask, ray, maxDistance)) return *hit;
+    }
+    return walkHierarchy(*this, mask, ray, maxDistance);
 }
 
 CollisionHit CollisionMesh::raycastPieces(uint8_t mask, glm::vec3 origin, glm::vec3 direction, float maxDistance,

@@ -8,20 +8,19 @@
 
 namespace qz::collision {
 
-/// Ray o + d t against the triangle a, b, c (either winding): the parameter
-/// t in units of d (negative when behind the origin; callers reject that),
-/// or nothing. A ray parallel to the plane within the relative threshold
-/// |det| <= 1e-5 |d| |cross(b - a, c - a)|, or a degenerate triangle, misses.
-/// Non-finite input misses.
-/// `dLength` is glm::length(d), computed once by callers that test one ray
-/// against many triangles.
-inline std::optional<float> rayTriangle(glm::vec3 o, glm::vec3 d, float dLength, glm::vec3 a, glm::vec3 b,
-                                        glm::vec3 c) {
-    const glm::vec3 e1 = b - a;
-    const glm::vec3 e2 = c - a;
+/// Ray o + d t against the triangle with corner a and edges e1 = b - a,
+/// e2 = c - a (either winding): the parameter t in units of d (negative when
+/// behind the origin; callers reject that), or nothing. A ray parallel to
+/// the plane within the relative threshold |det| <= 1e-5 |d| |cross(e1, e2)|,
+/// or a degenerate triangle, misses. Non-finite input misses.
+/// `dLength` is glm::length(d) and `crossLength` glm::length(cross(e1, e2)),
+/// computed once by callers that test one ray against many triangles or
+/// one triangle against many rays.
+inline std::optional<float> rayTriangleEdges(glm::vec3 o, glm::vec3 d, float dLength, glm::vec3 a, glm::vec3 e1,
+                                             glm::vec3 e2, float crossLength) {
     const glm::vec3 p = glm::cross(d, e2);
     const float det = glm::dot(e1, p);
-    if (!(std::fabs(det) > 1e-5f * dLength * glm::length(glm::cross(e1, e2)))) return std::nullopt;
+    if (!(std::fabs(det) > 1e-5f * dLength * crossLength)) return std::nullopt;
     const glm::vec3 s = o - a;
     const float u = glm::dot(s, p) / det;
     if (!(u >= 0.0f && u <= 1.0f)) return std::nullopt;
@@ -29,6 +28,15 @@ inline std::optional<float> rayTriangle(glm::vec3 o, glm::vec3 d, float dLength,
     const float v = glm::dot(d, q) / det;
     if (!(v >= 0.0f && u + v <= 1.0f)) return std::nullopt;
     return glm::dot(e2, q) / det;
+}
+
+/// Ray o + d t against the triangle a, b, c: rayTriangleEdges with the
+/// triangle's edges.
+inline std::optional<float> rayTriangle(glm::vec3 o, glm::vec3 d, float dLength, glm::vec3 a, glm::vec3 b,
+                                        glm::vec3 c) {
+    const glm::vec3 e1 = b - a;
+    const glm::vec3 e2 = c - a;
+    return rayTriangleEdges(o, d, dLength, a, e1, e2, glm::length(glm::cross(e1, e2)));
 }
 
 inline std::optional<float> rayTriangle(glm::vec3 o, glm::vec3 d, glm::vec3 a, glm::vec3 b, glm::vec3 c) {

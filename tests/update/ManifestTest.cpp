@@ -154,7 +154,9 @@ TEST(ManifestPath, RulesTable) {
         {"bigfile.000/readme", ""}, // only the last component counts
         {"patch.d/qz-game", ""},
     };
-    for (const auto& [path, message] : cases) {
+    for (const auto& c : cases) {
+        const std::string& path = c.first;
+        const std::string& message = c.second;
         EXPECT_EQ(errorOf([&] { validatePath(path); }), message.empty() ? "no error" : message) << path;
     }
 }
@@ -167,8 +169,11 @@ TEST(ManifestUrl, HttpsRuleTable) {
         {"https://h.invalid/\t", false},  {"https://h.invalid/\x7f", false},
         {"https://h.invalid/\xc3\xa9", true}, {"ftp://h.invalid/aaaaa", false},
     };
-    for (const auto& [url, accepted] : cases)
+    for (const auto& c : cases) {
+        const std::string& url = c.first;
+        const bool accepted = c.second;
         EXPECT_EQ(errorOf([&] { requireHttps(url); }), accepted ? "no error" : "not an https URL: '" + url + "'") << url;
+    }
 }
 
 TEST(Versions, ComparisonTable) {

@@ -196,7 +196,9 @@ TEST(LoadOutfit, AFailureLeavesEveryMemberAsItWas) {
         {badLink, "hair link index out of range"},
         {noSegments, "missing relocated pointer at 44"},
     };
-    for (const auto& [hair, message] : cases) {
+    for (const auto& c : cases) {
+        const HairSection& hair = c.first;
+        const std::string& message = c.second;
         EXPECT_EQ(testkit::formatErrorOf([&] { lib.loadOutfit(outfitDrm(100, {hair})); }), message);
         EXPECT_EQ(lib.skeleton.bones.size(), 20u) << message;
         EXPECT_EQ(lib.ledgeGrip, before.ledgeGrip) << message;

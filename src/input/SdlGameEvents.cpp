@@ -111,6 +111,10 @@ std::string GamepadSet::name(uint32_t id) const {
     return name ? std::string(name) : std::string();
 }
 
+void GamepadSet::rumble(uint16_t low, uint16_t high, uint32_t durationMs) {
+    for (const auto& [id, handle] : pads_) SDL_GameControllerRumble(controller(handle), low, high, durationMs);
+}
+
 bool pollGameEvent(GameEvent& event, GamepadSet& pads, bool openAdded) {
     SDL_Event e;
     if (SDL_PollEvent(&e) == 0) return false;

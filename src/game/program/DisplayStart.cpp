@@ -57,8 +57,13 @@ void GameProgram::startAudio() {
             }
         }
         std::fprintf(stderr, "qz-game: audio %s\n", word);
-        // The music slot manager joins when the game's music requests are
-        // wired to it (see the report: the slot manager seam).
+        if (audioActive) {
+            music = std::make_unique<Music>();
+            music->attach(*mixer, *archives, [this](const std::string& message) {
+                std::fprintf(stderr, "qz-game: tick %llu %s\n", static_cast<unsigned long long>(musicTick),
+                             message.c_str());
+            });
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-game: audio: %s\n", e.what());
     }
@@ -158,6 +163,36 @@ int GameProgram::runCinematic() {
     return 0;
 }
 
+namespace {
+
+/// The self-test trace: per loaded unit its checkpoints, grapple targets,
+/// motorcycles and pickups, positions in world space.
+void traceUnits(const game::World& world) {
+    for (const game::LoadedUnit& u : world.units) {
+        const char* name = u.name.c_str();
+        for (const game::UnitData::Marker& m : u.checkpoints) {
+            const glm::vec3 p = m.position + u.offset;
+            std::fprintf(stderr, "qz-game: self-test %s checkpoint %d at %.0f %.0f %.0f\n", name, m.uid, p.x, p.y, p.z);
+        }
+        for (const game::UnitData::GrapplePoint& g : u.grapplePoints) {
+            const glm::vec3 p = g.position + u.offset;
+            std::fprintf(stderr, "qz-game: self-test %s grapple target %d kind %d at %.0f %.0f %.0f\n", name, g.uid,
+                         int(g.kind), p.x, p.y, p.z);
+        }
+        for (const game::UnitData::Marker& m : u.motorcycles) {
+            const glm::vec3 p = m.position + u.offset;
+            std::fprintf(stderr, "qz-game: self-test %s bike %d at %.0f %.0f %.0f\n", name, m.uid, p.x, p.y, p.z);
+        }
+        for (const game::UnitData::Reward& r : u.rewards) {
+            static constexpr const char* kKinds[] = {"treasure", "relic", "healthpack"};
+            std::fprintf(stderr, "qz-game: self-test %s pickup %s %d\n", name, r.kind < 3 ? kKinds[r.kind] : "?",
+                         r.uid);
+        }
+    }
+}
+
+} // namespace
+
 std::optional<int> GameProgram::enterLoop() {
     world->cinematicHook = [this](const std::string& name, bool chapterChange) {
         seams.cinematics.launchCinematic(name, chapterChange);
@@ -165,6 +200,7 @@ std::optional<int> GameProgram::enterLoop() {
     if (scenario) {
         try {
             seams.selfTest.applyFixtures(*world);
+            if (options.selfTestTrace) traceUnits(*world);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "qz-game: %s\n", e.what());
             return 2;

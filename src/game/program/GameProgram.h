@@ -15,6 +15,7 @@
 #include "game/program/GameSeams.h"
 #include "game/program/StartPlan.h"
 #include "game/program/TickClock.h"
+#include "app/Music.h"
 #include "app/selftest/Autopilot.h"
 #include "app/selftest/Scenario.h"
 #include "app/settings/InputHandler.h"
@@ -159,15 +160,18 @@ public:
     std::size_t replayNext = 0;
     CallList calls;
 
-    // 11-13. the game data
+    // 11. the archive set
     std::unique_ptr<vrx::BigfileSet> archives;
-    std::optional<formats::LocalText> text;
-    std::optional<UiResources> ui;
 
     // 14-16. the world, its animation library and its unit streamer's inputs
     std::atomic<int> rendererKind{0}; ///< 0 OpenGL or none, 1 Vulkan, 2 Vulkan with ray tracing
     std::unique_ptr<game::AnimLibrary> anims; ///< the world keeps a pointer to it
     std::unique_ptr<game::World> world;
+
+    // 12-13. the localized text and the UI art (filled before the world is
+    // made, destroyed before it)
+    std::optional<formats::LocalText> text;
+    std::optional<UiResources> ui;
 
     // 4-7, 16-19. the scene side: the render scene with the streamed-scene
     // queue and the load warnings, the practice targets, the gear
@@ -181,6 +185,8 @@ public:
     std::unique_ptr<sdl::SdlSession> session;
     std::unique_ptr<audio::Mixer> mixer;
     bool audioActive = false;
+    uint64_t musicTick = 0;             ///< the tick the music log's lines carry
+    std::unique_ptr<Music> music;       ///< the music slots; only with audio
     GameSound gameSound;
     std::vector<float> capture; ///< "--music-wav": interleaved stereo, 800 frames a tick
 

@@ -118,6 +118,9 @@ struct WorldSeams {
     /// tick, taken out of the world.
     game::SeamCall<std::vector<std::string>(game::World& world)> takeMovieRequests;
     game::SeamCall<std::vector<MusicRequest>(game::World& world)> takeMusicRequests;
+    /// The scripts' 256 music variables the music slots read each tick;
+    /// null when the world keeps none.
+    game::SeamCall<uint8_t*(game::World& world)> musicVariables;
     game::SeamCall<std::size_t()> liveParticles;
     /// Rumble patterns and camera shakes from their files' bytes.
     game::SeamCall<void(game::World& world, const std::vector<uint8_t>& bytes)> parsePadshockLibrary;

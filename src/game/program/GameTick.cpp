@@ -194,8 +194,11 @@ void GameProgram::gameTick() {
     const std::string title = seams.menus.chapterTitle(w.chapter);
     chapterBanner(title);
     const bool unitChanged = eventLog.chapterAndUnit(w, title, out);
+    musicTick = w.ticks;
     const std::vector<MusicRequest> requests = seams.world.takeMusicRequests(w);
-    eventLog.music(w, requests, unitChanged, nullptr, [this](int uid) { return scriptName(uid); }, out);
+    eventLog.music(w, requests, unitChanged, music.get(), [this](int uid) { return scriptName(uid); }, out);
+    if (audioActive && music)
+        if (uint8_t* vars = seams.world.musicVariables(w)) music->tick(vars);
     if (gameSound.active) seams.world.gameSoundTick(w);
     seams.menus.hudTick(w);
 }

@@ -146,7 +146,8 @@ public:
     virtual float radius() const = 0;
     virtual float height() const = 0;
     virtual float health() const = 0;
-    virtual int faction() const = 0;
+    /// 1: hostile to the player (target searches take only those).
+    virtual int faction() const { return 1; }
     virtual void applyDamage(const DamageEvent& event) = 0;
     /// The position raised by 0.7 of the height.
     virtual glm::vec3 aimPoint() const { return position() + glm::vec3(0.0f, 0.0f, 0.7f * height()); }

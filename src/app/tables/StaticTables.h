@@ -57,7 +57,8 @@ std::optional<std::string_view> pickEnemyClip(EnemyClipRole role, const std::fun
 /// and both gauntlets in chapter 5, and the thor hammer as well from 6.
 std::set<std::string> chapterGear(int chapter);
 
-/// The default direction toward the sun: normalize(-0.4, -0.5, 0.75).
-const glm::vec3& sunDirection();
+/// The default direction toward the sun: normalize(-0.4, -0.5, 0.75),
+/// computed once during static initialisation.
+extern const glm::vec3 kSunDirection;
 
 } // namespace qz::app

@@ -4,6 +4,8 @@
 // stream about what happened in the world ("qz-game: tick N ..."), found by
 // comparing what the world holds after a tick with what was last reported.
 
+#include "game/world/unit/UnitData.h"
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -82,10 +84,14 @@ struct GameEventLog {
     void worldSound(uint64_t tick, bool held, size_t voices, const LineSink& out);
     /// Step 16: the tick log, flashlight and grenade count lines.
     void afterCombat(const game::World& world, const LineSink& out);
-    /// Step 20: the motorcycle lines.
-    void motorcycle(const game::World& world, const LineSink& out);
-    /// Step 21: one pickup line per reward of the tick.
-    void pickups(const game::World& world, const LineSink& out);
+    /// Step 20: the motorcycle lines; `stateNumber` is the ridden bike's
+    /// state (0 parked, 1 mount, 2 ride, 3 dismount) as the motorcycle code
+    /// keeps it.
+    void motorcycle(const game::World& world, int stateNumber, const LineSink& out);
+    /// Step 21: one pickup line per reward of the tick; `hudText` gives the
+    /// pickup's HUD text (localized name and found count).
+    void pickups(const game::World& world, const LineSink& out,
+                 const std::function<std::string(const game::UnitData::Reward&)>& hudText);
     /// Step 22: the chapter line (with its localized title) and the unit line.
     /// Returns whether the unit changed.
     bool chapterAndUnit(const game::World& world, std::string_view chapterTitle, const LineSink& out);

@@ -30,7 +30,6 @@ public:
     float radius() const override { return radius_; }
     float height() const override { return height_; }
     float health() const override { return health_; }
-    int faction() const override { return 1; }
     /// health -= amount, hits += 1; no lower bound, no reaction.
     void applyDamage(const DamageEvent& event) override {
         health_ -= event.amount;

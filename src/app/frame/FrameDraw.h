@@ -6,8 +6,9 @@
 // present. The game loop owns every record passed in; nothing here keeps a
 // pointer past the call.
 
-#include "game/frame/FrameCamera.h"
-#include "game/frame/SceneRefresh.h"
+#include "app/frame/FrameCamera.h"
+#include "app/frame/FrameHelpers.h"
+#include "app/frame/SceneRefresh.h"
 #include "render/RenderCommon.h"
 #include "render/camera/Camera.h"
 
@@ -105,22 +106,37 @@ struct FrameInputs {
     bool selfTestDone = false;       ///< its next step index reached its step count
     bool audioRunning = false;
     bool rendererReplaced = false;   ///< the hot swap replaced it this frame
-    std::span<const game::DummyTarget* const> targets; ///< "--target" ones, creation order
-    std::span<const std::string> overlayLines;         ///< status text
-    std::span<const render::OverlayVertex> overlayVertices;
+    std::span<const game::DummyTarget* const> targets{}; ///< "--target" ones, creation order
+    std::span<const std::string> overlayLines{};         ///< status text
+    std::span<const render::OverlayVertex> overlayVertices{};
     std::array<render::UiImage, 3> uiImages{};
-    RefreshHooks refresh;
-    PoseInputs pose;            ///< alpha, eye, target, fov and aspect are filled here
+    float deathSeconds = -1.0f;  ///< seconds the player has been dead; negative: alive
+    float worldFade = 0.0f;      ///< the world's screen fade, 0..1
+    /// With the weather setting on auto: the current unit's precipitation
+    /// (kind 1 rain, 2 snow; amount) at the camera. Empty: none.
+    std::function<std::optional<std::pair<int, float>>(glm::vec3 camera)> unitWeather{};
+    /// The script runtime's trigger outlines ("--show-triggers").
+    std::span<const render::LineSegment> triggerLines{};
+    /// The enemies as the debug lines draw them ("--show-enemies").
+    std::function<std::vector<EnemyDebugView>()> enemyViews{};
+    /// The flashlight's position and direction this frame when it is on.
+    std::function<std::optional<std::pair<glm::vec3, glm::vec3>>()> flashlight{};
+    /// Mesh fades of the effects view: (object uid, value) pairs.
+    std::function<std::vector<std::pair<int32_t, float>>()> objectFades{};
+    /// Rebuilds state.collisionLines after a rebuild ("--show-collision").
+    std::function<void(std::vector<render::LineSegment>&)> rebuildCollisionLines{};
+    RefreshHooks refresh{};
+    PoseInputs pose{};            ///< alpha, eye, target, fov and aspect are filled here
     /// The window's pixel size (SDL_GetWindowSizeInPixels).
-    std::function<render::Viewport()> windowPixels;
+    std::function<render::Viewport()> windowPixels{};
     /// Sends a rumble command to every open gamepad.
-    std::function<void(const RumbleCommand&)> rumble;
+    std::function<void(const RumbleCommand&)> rumble{};
     /// Writes the audio listener (position, forward, up) under the mixer lock.
-    std::function<void(const std::array<float, 9>&)> setListener;
+    std::function<void(const std::array<float, 9>&)> setListener{};
     /// The end of the run at the frame limit; false when it failed.
-    std::function<bool(render::Viewport)> endRun;
+    std::function<bool(render::Viewport)> endRun{};
     /// Receives each diagnostic line; empty: stderr.
-    std::function<void(const std::string&)> log;
+    std::function<void(const std::string&)> log{};
 };
 
 /// Runs one frame after the ticks and advances frameIndex. The camera and

@@ -7,6 +7,7 @@
 #include "game/scene/EffectsView.h"
 #include "game/scene/MeshIndices.h"
 #include "game/scene/SceneState.h"
+#include "vrx/Drm.h"
 #include "scene/model/Light.h"
 #include "scene/model/SceneData.h"
 #include "scene/model/Vertex.h"
@@ -25,7 +26,7 @@
 
 namespace qz::vrx {
 class BigfileSet;
-class Drm;
+
 }
 namespace qz::game {
 class World;
@@ -79,16 +80,16 @@ SceneKey recordedKey(const StreamedScene& streamed);
 struct RefreshHooks {
     /// Loads the outfit the world wears when it differs from the held one
     /// (loadOutfitModel); returns the loaded file. Empty: no outfit check.
-    std::function<std::optional<vrx::Drm>(StreamedScene&, std::vector<std::string>& warnings)> loadOutfit;
+    std::function<std::optional<vrx::Drm>(StreamedScene&, std::vector<std::string>& warnings)> loadOutfit{};
     /// Loads a loaded outfit file's sound bank into the mixer (audio on only).
-    std::function<void(const vrx::Drm&)> loadOutfitBank;
+    std::function<void(const vrx::Drm&)> loadOutfitBank{};
     /// The effects of the loaded units (EffectsView::loadUnits); empty until
     /// the effects view has it.
-    std::function<void(std::vector<std::string>& warnings)> loadUnitEffects;
+    std::function<void(std::vector<std::string>& warnings)> loadUnitEffects{};
     /// Time in nanoseconds for the timing line; empty: a steady clock.
-    std::function<uint64_t()> clockNs;
+    std::function<uint64_t()> clockNs{};
     /// Receives each diagnostic line (newline included); empty: stderr.
-    std::function<void(const std::string&)> log;
+    std::function<void(const std::string&)> log{};
 };
 
 /// Steps 1 to 4 of the refresh: the outfit check, the streamer hand-over,
@@ -104,7 +105,14 @@ bool refreshRenderScene(RenderSceneState& state, const vrx::BigfileSet& archives
 /// the list; called after a rebuild attempt only.
 void printWorldWarnings(game::World& world, const std::function<void(const std::string&)>& log);
 
-/// What the posing reads besides the world and the scene.
+/// The grapple while it is out: its anchor and rope points (anchor side first).
+struct GrappleView {
+    glm::vec3 anchor{0.0f};
+    std::vector<glm::vec3> ropePoints;
+};
+
+/// What the posing reads besides the world and the scene. Every callable is
+/// a part of the game not built yet; left empty it stands for "none".
 struct PoseInputs {
     double alpha = 0.0;         ///< fraction of a tick since the last tick
     glm::vec3 eye{0.0f};        ///< the interpolated camera eye and target
@@ -112,15 +120,21 @@ struct PoseInputs {
     float fovDeg = 60.0f;       ///< the world's setting; 360 with "--camera" or a new renderer
     float aspect = 1.0f;        ///< width / height of the first window-size reading
     /// The player's bone matrices at alpha; empty: the world's current bones.
-    std::function<std::vector<glm::mat4>(double alpha)> playerBonesAt;
+    std::function<std::vector<glm::mat4>(double alpha)> playerBonesAt{};
     /// The world-space bone matrices of a script object; empty result: none.
-    std::function<std::vector<glm::mat4>(int32_t uid)> objectBoneMatrices;
+    std::function<std::vector<glm::mat4>(int32_t uid)> objectBoneMatrices{};
     /// The weapon mount of (weapon, hand): bone index and local transform.
-    std::function<std::optional<std::pair<int32_t, glm::mat4>>(int32_t weapon, int32_t hand)> weaponMount;
+    std::function<std::optional<std::pair<int32_t, glm::mat4>>(int32_t weapon, int32_t hand)> weaponMount{};
     /// Whether an object's fade is still running (effects view fade table).
-    std::function<bool(int32_t uid)> fading;
+    std::function<bool(int32_t uid)> fading{};
     /// Stops the effects of an object whose meshes are hidden.
-    std::function<void(int32_t uid)> removeOwner;
+    std::function<void(int32_t uid)> removeOwner{};
+    /// The positions of the grenades in flight, in the world's order.
+    std::function<std::vector<glm::vec3>()> grenadePositions{};
+    /// The grapple while it is out (grapple state not 0); empty otherwise.
+    std::function<std::optional<GrappleView>()> grapple{};
+    /// The world's removed objects, ascending.
+    std::function<std::set<int32_t>()> removedObjects{};
 };
 
 /// Poses every animated mesh of the uploaded scene in this order: player,

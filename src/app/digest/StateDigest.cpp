@@ -1,0 +1,261 @@
+#include "app/digest/StateDigest.h"
+
+#include "game/world/World.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+namespace qz::app {
+
+void StateHasher::u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) byte(uint8_t(v >> (8 * i)));
+}
+
+void StateHasher::f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
+
+void StateHasher::f64(double v) { word(std::bit_cast<uint64_t>(v)); }
+
+void StateHasher::vec3(const glm::vec3& v) {
+    uint64_t xy = 0;
+    std::memcpy(&xy, &v.x, 8);
+    word(xy);
+    f32(v.z);
+}
+
+void StateHasher::block16(const void* bytes) {
+    uint64_t w[2];
+    std::memcpy(w, bytes, 16);
+    word(w[0]);
+    word(w[1]);
+}
+
+void StateHasher::mat4(const glm::mat4& m) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&m[0][0]);
+    for (int i = 0; i < 8; ++i) {
+        uint64_t w = 0;
+        std::memcpy(&w, bytes + 8 * i, 8);
+        word(w);
+    }
+}
+
+void StateHasher::bytes(std::span<const uint8_t> data) {
+    size_t i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, data.data() + i, 8);
+        word(w);
+    }
+    for (; i < data.size(); ++i) byte(data[i]);
+    word(uint64_t(data.size()));
+}
+
+void StateHasher::string(std::string_view text) {
+    bytes({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+namespace {
+
+class Parts {
+public:
+    StateHasher add(std::string name) {
+        parts_.push_back({std::move(name), kStateSeed});
+        return StateHasher(parts_.back().hash);
+    }
+    std::vector<StatePart> take() { return std::move(parts_); }
+
+private:
+    std::vector<StatePart> parts_;
+};
+
+void button(StateHasher& h, const game::ButtonState& b) {
+    h.flag(b.down);
+    h.flag(b.changed);
+    h.f32(b.heldTime);
+    h.f32(b.buffer);
+}
+
+// The movement record's fields in the order of the player part; fields the
+// movement record does not hold yet are left out.
+void player(Parts& parts, const game::World& world) {
+    // The hasher refers into the part list: finish one part before the next.
+    StateHasher h = parts.add("player");
+    const game::PlayerState& s = world.player.state;
+    h.u64(world.ticks);
+    h.i32(s.state);
+    h.vec3(s.position);
+    h.f32(s.yaw);
+    h.vec3(s.velocity);
+    h.f64(s.clipTime);
+    h.f32(s.clipSpeed);
+    h.f32(s.pitch);
+    h.i32(s.markupHang);
+    h.i32(s.markupSegment);
+    h.i32(s.waterVolume);
+    h.i32(s.markupClimb);
+    h.vec3(s.grapplePoint);
+    h.i32(s.grappleUid);
+    h.i32(s.grappleKind);
+    h.string(s.clip);
+    h.flag(s.clipLoop);
+    h.f32(s.roll);
+    h.i32(s.markupAttachment);
+    h.f32(s.markupDistance);
+    h.i32(s.grappleValue);
+    h.f32(s.ropeLength);
+    h.f32(s.swing);
+    h.f32(s.rappel);
+    h.flag(s.carryLock);
+    h.i32(s.attachSegment);
+    h.f32(s.attachParam);
+    h.f32(s.attachDir);
+    h.flag(s.runningJump);
+    h.f32(s.grabCooldown);
+    h.f32(s.bodyPitch);
+    h.f32(s.fallStartZ);
+    button(h, s.jumpButton);
+    button(h, s.interactButton);
+    button(h, s.dropButton);
+    button(h, s.grappleButton);
+    h.f32(world.health.health);
+    h.f32(world.air);
+}
+
+void camera(Parts& parts, const game::World& world) {
+    StateHasher h = parts.add("camera");
+    const game::CameraPose& c = world.camera;
+    h.vec3(c.position);
+    h.vec3(c.target);
+    h.f32(c.yaw);
+    h.f32(c.pitch);
+    h.vec3(c.up);
+    h.f32(c.fov);
+    h.f32(world.blendOut);
+    h.flag(world.splineCamera != nullptr);
+}
+
+void bones(Parts& parts, const game::World& world) {
+    StateHasher h = parts.add("bones");
+    for (const glm::mat4& m : world.playerBones) h.mat4(m);
+}
+
+void objects(Parts& parts, const game::World& world) {
+    for (const script::Object& o : world.script.objects()) {
+        StateHasher h = parts.add("object " + std::to_string(o.uid) + " " + o.name);
+        h.i32(o.uid);
+        h.i32(o.state);
+        h.f64(o.t);
+        h.vec3(o.position);
+        h.vec3(o.offset);
+        h.mat4(o.motion);
+        h.flag(o.inside);
+        h.flag(o.hidden);
+        h.flag(o.dead);
+        if (o.path) {
+            h.f32(o.path->time);
+            h.i32(o.path->direction);
+            h.flag(o.path->playing);
+        }
+        if (o.joint) h.f32(o.joint->value);
+        h.flag(o.loose);
+        if (o.graph) {
+            h.i32(o.graph->state);
+            h.i32(o.graph->startState);
+            h.i32(o.graph->transition);
+            h.i32(o.graph->clip);
+            h.f64(o.graph->clipTime);
+        }
+    }
+}
+
+void enemies(Parts& parts, const game::World& world) {
+    for (const game::ai::Enemy* e : world.enemies.live) {
+        if (!e) continue;
+        StateHasher h = parts.add("enemy " + std::to_string(e->uid));
+        h.i32(e->uid);
+        h.i32(e->mode);
+        h.vec3(e->position);
+        h.f32(e->yaw);
+        h.f32(e->health);
+    }
+}
+
+void limit(StateHasher& h, const game::UberLimit& l) {
+    h.flag(l.flag);
+    h.f32(l.speed);
+    h.f32(l.value);
+}
+
+void ubers(Parts& parts, const game::World& world) {
+    for (const auto& [uid, uber] : world.ubers) {
+        StateHasher h = parts.add("uber " + std::to_string(uid));
+        h.i32(uid);
+        for (const auto& [index, section] : uber.sections) {
+            h.i32(index);
+            h.vec3(section.position);
+            limit(h, section.limits[0]);
+            limit(h, section.limits[1]);
+            h.flag(section.drive.active);
+            h.vec3(section.drive.velocity);
+            h.f32(section.motion[0]);
+            h.f32(section.motion[1]);
+            h.flag(section.switchedOff);
+        }
+        for (const auto& [key, joint] : uber.joints) {
+            h.i32(key);
+            h.f32(joint.value);
+            h.vec3(joint.pivot);
+            h.vec3(joint.axis);
+            limit(h, joint.limit);
+            h.flag(joint.drive.active);
+            h.f32(joint.drive.targetSpeed);
+        }
+        for (const game::UberLink& link : uber.links) {
+            h.i32(link.kind);
+            h.i32(link.parent);
+            h.i32(link.child);
+        }
+    }
+}
+
+void bookkeeping(Parts& parts, const game::World& world) {
+    {
+        StateHasher h = parts.add("held");
+        h.i32(world.carried);
+    }
+    for (const game::Portable& p : world.portables) {
+        if (!p.stowed) continue;
+        StateHasher h = parts.add("stowed " + std::to_string(p.uid));
+        h.i32(p.uid);
+    }
+}
+
+} // namespace
+
+std::vector<StatePart> stateParts(const game::World& world) {
+    Parts parts;
+    player(parts, world);
+    camera(parts, world);
+    bones(parts, world);
+    objects(parts, world);
+    enemies(parts, world);
+    ubers(parts, world);
+    bookkeeping(parts, world);
+    return parts.take();
+}
+
+uint64_t foldStateParts(std::span<const StatePart> parts) {
+    uint64_t d = kStateSeed;
+    for (const StatePart& part : parts) d = (d ^ part.hash) * kStatePrime;
+    return d;
+}
+
+uint64_t stateDigest(const game::World& world) { return foldStateParts(stateParts(world)); }
+
+std::string digestText(uint64_t digest) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(digest));
+    return text;
+}
+
+} // namespace qz::app

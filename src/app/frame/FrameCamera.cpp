@@ -1,0 +1,204 @@
+#include "app/frame/FrameCamera.h"
+
+#include "app/tables/DummyTarget.h"
+#include "game/world/World.h"
+#include "render/water/Water.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace qz::app {
+
+namespace {
+
+glm::vec3 lerp3(glm::vec3 previous, glm::vec3 current, float t) { return current * t + previous * (1.0f - t); }
+
+} // namespace
+
+ViewValues interpolateView(const game::CameraPose& previous, const game::CameraPose& current, double alpha) {
+    const float t = float(alpha);
+    ViewValues v;
+    v.eye = lerp3(previous.position, current.position, t);
+    v.target = lerp3(previous.target, current.target, t);
+    v.up = glm::normalize(lerp3(previous.up, current.up, t));
+    v.fov = current.fov > 0.0f && previous.fov > 0.0f ? current.fov * t + previous.fov * (1.0f - t) : current.fov;
+    return v;
+}
+
+ShakeValues currentShake(const game::World& world) {
+    const game::CameraShaker& s = world.shaker;
+    return {{s.offset.x, s.offset.y, s.offset.z, s.angles[0], s.angles[1], s.angles[2], s.angles[3]}};
+}
+
+ShakeValues previousShake(const game::World& world) {
+    const game::CameraShaker& s = world.shaker;
+    return {{s.previousOffset.x, s.previousOffset.y, s.previousOffset.z, s.previousAngles[0], s.previousAngles[1],
+             s.previousAngles[2], s.previousAngles[3]}};
+}
+
+render::Camera buildCamera(const ViewValues& view, float worldFov, const std::optional<std::array<float, 11>>& override,
+                           const ShakeValues& previous, const ShakeValues& current, double alpha) {
+    render::Camera camera;
+    camera.position = view.eye;
+    camera.fovDeg = view.fov;
+    camera.zNear = 1.0f;
+    camera.zFar = 100000.0f;
+    if (!(view.fov > 0.0f)) camera.fovDeg = worldFov;
+    camera.zNear = 5.0f;
+    camera.zFar = 200000.0f;
+    camera.lookAt(view.target);
+    camera.up = view.up;
+    if (override) {
+        const std::array<float, 11>& c = *override;
+        camera.position = {c[0], c[1], c[2]};
+        camera.lookAt({c[3], c[4], c[5]});
+        camera.up = {c[6], c[7], c[8]};
+        if (c[9] > 0.0f) camera.fovDeg = c[9];
+        if (c[10] > 0.0f) camera.zNear = c[10];
+        return camera;
+    }
+    const float t = float(alpha);
+    std::array<float, 7> s{};
+    bool any = false;
+    for (size_t i = 0; i < 7; ++i) {
+        s[i] = i == 6 ? previous.values[i] + (current.values[i] - previous.values[i]) * t
+                      : current.values[i] * t + previous.values[i] * (1.0f - t);
+        any = any || s[i] != 0.0f;
+    }
+    if (!any) return camera;
+    const glm::vec3 f = glm::normalize(view.target - view.eye);
+    const glm::vec3 r = glm::normalize(glm::cross(f, view.up));
+    const glm::vec3 u = glm::cross(r, f);
+    const glm::mat4 m = glm::rotate(glm::mat4(1.0f), s[5], f) * glm::rotate(glm::mat4(1.0f), s[4], u) *
+                        glm::rotate(glm::mat4(1.0f), s[3], r);
+    camera.position = view.eye + s[0] * r + s[1] * u + s[2] * f;
+    const glm::vec3 forward = glm::vec3(m * glm::vec4(f, 0.0f));
+    camera.lookAt(camera.position + 1000.0f * forward);
+    camera.up = glm::vec3(m * glm::vec4(u, 0.0f));
+    camera.fovDeg = std::clamp(camera.fovDeg * 0.017453292f + s[6], 0.1f, 3.0415928f) * 57.29578f;
+    return camera;
+}
+
+int chooseWaterColor(int setting, int chapter) {
+    if (setting >= 1 && setting <= 7) return setting - 1;
+    static constexpr int kByChapter[9] = {6, 3, 2, 6, 4, 5, 3, 5, 5};
+    if (setting == 0 && chapter >= 0 && chapter <= 8) return kByChapter[chapter];
+    return 0;
+}
+
+const char* waterPresetName(int preset) {
+    static constexpr const char* kNames[7] = {"original",     "emerald",        "coral_lagoon", "pelagic_cobalt",
+                                              "mineral_jade", "subpolar_slate", "clear"};
+    return preset >= 0 && preset < 7 ? kNames[preset] : "original";
+}
+
+const char* waterSettingName(int setting) {
+    return setting == 0 ? "auto" : setting >= 1 && setting <= 7 ? waterPresetName(setting - 1) : "auto";
+}
+
+std::string waterColourLine(WaterColourMemory& memory, bool waterOn, int preset, int setting, int chapter) {
+    if (!waterOn) return {};
+    std::string line;
+    if (!memory.printed || preset != memory.previous) {
+        const glm::vec4 e = render::waterOptics(uint8_t(preset)).extinction * 290.0f;
+        char text[256];
+        std::snprintf(text, sizeof text, "qz-game: water colour %s (setting %s, chapter %d): extinction/m %.3f %.3f %.3f\n",
+                      waterPresetName(preset), waterSettingName(setting), chapter, double(e.x), double(e.y),
+                      double(e.z));
+        line = text;
+    }
+    memory.printed = true;
+    memory.previous = preset;
+    return line;
+}
+
+void targetLines(const game::DummyTarget& target, std::vector<render::LineSegment>& out) {
+    const uint32_t colour = target.health() > 0.0f ? 0xff3030ffu : 0xff808080u;
+    const glm::vec3 p = target.position();
+    const float r = target.radius();
+    const float h = target.height();
+    auto at = [&](float a, float z) { return glm::vec3(p.x + r * std::cos(a), p.y + r * std::sin(a), p.z + z); };
+    for (int i = 0; i < 12; ++i) {
+        const float a0 = (float(i) / 12.0f) * 6.2832f;
+        const float a1 = (float(i + 1) / 12.0f) * 6.2832f;
+        for (float k : {r, h / 2.0f, h - r}) out.push_back({at(a0, k), at(a1, k), colour});
+        if (i % 3 == 0) out.push_back({at(a0, r), at(a0, h - r), colour});
+    }
+    out.push_back({p, p + glm::vec3(0.0f, 0.0f, h), colour});
+}
+
+void buildDebugLines(std::vector<render::LineSegment>& out, std::vector<RecentShot>& shots, uint64_t worldTick,
+                     const DebugLineInputs& in) {
+    out.assign(in.collision.begin(), in.collision.end());
+    out.insert(out.end(), in.triggers.begin(), in.triggers.end());
+    out.insert(out.end(), in.enemies.begin(), in.enemies.end());
+    std::erase_if(shots, [&](const RecentShot& s) { return s.tick + 12 < worldTick; });
+    for (const RecentShot& s : shots) out.push_back({s.from, s.to, s.hitPlayer ? 0xff00ffffu : 0xffffffffu});
+    for (const game::DummyTarget* target : in.targets)
+        if (target) targetLines(*target, out);
+    if (in.grapple) {
+        glm::vec3 from = in.playerPosition + glm::vec3(0.0f, 0.0f, 400.0f);
+        for (size_t i = in.ropePoints.size(); i-- > 0;) {
+            out.push_back({from, in.ropePoints[i], 0xff60a0c0u});
+            from = in.ropePoints[i];
+        }
+        out.push_back({from, in.anchor, 0xff60a0c0u});
+    }
+}
+
+void applyGraphics(render::FrameOptions& o, const ResolvedGraphics& g) {
+    o.msaa = g.msaaSamples;
+    o.sunShadows = g.shadows;
+    o.originalShadows = g.originalShadows;
+    o.fxaa = g.fxaa;
+    o.hdr = g.hdr;
+    o.originalShaders = g.originalShaders;
+    o.rtMode = uint8_t(g.rtMode);
+    o.raysPerPixel = g.rtQuality;
+    o.rtLights = g.rtLights;
+    o.rtReflections = g.rtReflections;
+    o.rtAo = g.rtAo;
+    o.rtGi = g.rtGi;
+    o.brightness = g.brightness;
+    o.tonemap = uint8_t(g.tonemap);
+    o.water = uint8_t(g.water);
+    o.waterDetail = g.waterDetailHigh;
+    o.oceanFft = g.oceanFft;
+    o.atmosphere = uint8_t(g.atmosphere);
+    o.lightShafts = g.lightShafts;
+    o.upscaler = g.fsr ? 1 : 0;
+    o.fsrQuality = g.fsrQuality;
+    o.sharpness = g.sharpness;
+    o.frameGeneration = g.frameGeneration;
+    o.antiLag = g.antiLag;
+}
+
+float screenFade(float deathSeconds, float worldFade) {
+    const float f = deathSeconds >= 0.0f ? std::min(deathSeconds / 3.0f, 1.0f) : 0.0f;
+    return std::max(f, worldFade);
+}
+
+float frameTime(uint64_t ticksRun, double alpha) { return float((double(ticksRun) + alpha) / 60.0); }
+
+std::vector<scene::Light> frameLights(std::span<const scene::Light> base, const FlashInputs& in) {
+    std::vector<scene::Light> lights(base.begin(), base.end());
+    if (lights.empty()) return lights;
+    if (in.flashlight) {
+        lights[0].position = in.flashlight->first;
+        lights[0].axisZ = in.flashlight->second;
+    }
+    if (in.explosion && lights.size() > 1) {
+        const double f = 1.0 - in.explosionAge / 18.0;
+        if (f > 0.0) {
+            lights[1].position = *in.explosion;
+            lights[1].colour = base[1].colour * float(f);
+        }
+    }
+    return lights;
+}
+
+} // namespace qz::app

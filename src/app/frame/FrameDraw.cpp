@@ -1,0 +1,224 @@
+#include "app/frame/FrameDraw.h"
+
+#include "game/scene/VisibleUnits.h"
+#include "game/world/World.h"
+#include "render/Renderer.h"
+#include "settings/Options.h"
+
+#include <glm/geometric.hpp>
+
+#include <cmath>
+#include <cstdio>
+
+namespace qz::app {
+
+namespace {
+
+void emit(const FrameInputs& in, const std::string& line) {
+    if (line.empty()) return;
+    if (in.log)
+        in.log(line);
+    else
+        std::fputs(line.c_str(), stderr);
+}
+
+render::Viewport windowSize(const FrameInputs& in, int32_t preset) {
+    render::Viewport v{preset, preset};
+    if (in.windowPixels) v = in.windowPixels();
+    return v;
+}
+
+float aspectOf(render::Viewport v) { return float(v.width) / float(v.height > 0 ? v.height : 1); }
+
+glm::vec3 drawnPlayerPosition(const game::World& world, double alpha) {
+    const float t = float(alpha);
+    return world.player.state.position * t + world.previousPlayer.position * (1.0f - t);
+}
+
+void rumbleStep(FrameInputs& in) {
+    const std::optional<RumbleCommand> command = rumbleUpdate(in.state.rumble, in.world.motors,
+                                                              in.options.controls.vibration, in.menuBlocksRumble,
+                                                              in.nowNs);
+    if (command && in.rumble) in.rumble(*command);
+}
+
+void weather(FrameInputs& in, render::FrameOptions& options, const render::Camera& camera) {
+    const int setting = in.options.resolvedGraphics.weather;
+    if (setting == 0) return;
+    int kind = 0;
+    float amount = 0.0f;
+    if (setting == 2) {
+        kind = 1;
+        amount = 0.8f;
+    } else if (setting == 3) {
+        kind = 2;
+        amount = 1.0f;
+    } else if (in.unitWeather) {
+        if (const auto w = in.unitWeather(camera.position)) std::tie(kind, amount) = *w;
+    }
+    const collision::CollisionHit hit =
+        in.world.collision.raycastDefault(camera.position, glm::vec3(0.0f, 0.0f, 1.0f), 3000.0f);
+    const float h = hit.hit ? 1.0f : 0.0f;
+    in.state.shelter += (h - in.state.shelter) * (1.0f - std::exp(-3.0f * in.frameSeconds));
+    options.weather = kind == 1 ? 1 : kind == 2 ? 2 : 0;
+    options.weatherAmount = (1.0f - in.state.shelter) * amount;
+}
+
+void meshFades(FrameInputs& in, render::FrameOptions& options) {
+    in.state.meshFades.clear();
+    if (!in.objectFades) return;
+    for (const auto& [uid, value] : in.objectFades()) {
+        if (!(value > 0.0f) || in.scene.hiddenSet.contains(uid)) continue;
+        auto meshes = in.scene.objects.introMeshes.find(uid);
+        if (meshes == in.scene.objects.introMeshes.end()) continue;
+        for (size_t mesh : meshes->second) in.state.meshFades.push_back({uint32_t(mesh), std::min(value, 1.0f)});
+    }
+    options.meshFades = in.state.meshFades;
+}
+
+void visibility(FrameInputs& in, render::FrameOptions& options, const render::Camera& camera, float aspect) {
+    in.state.cellRects.clear();
+    const game::World& world = in.world;
+    if (world.units.empty()) return;
+    const std::vector<UnitMeshRange>& ranges = in.scene.streamed.unitMeshRanges;
+    std::vector<uint64_t> handles(ranges.size());
+    for (size_t i = 0; i < handles.size(); ++i) handles[i] = i;
+    const std::vector<UnitView> views =
+        visibleUnits(world, handles.data(), handles.size(), world.currentUnit().name, camera, aspect);
+    for (const UnitView& view : views) {
+        if (view.handle >= ranges.size()) continue;
+        const UnitMeshRange& range = ranges[view.handle];
+        in.state.cellRects.push_back({uint32_t(range.first), uint32_t(range.count), view.rect.x, view.rect.y,
+                                      view.rect.z, view.rect.w});
+    }
+    options.cellRects = in.state.cellRects;
+}
+
+} // namespace
+
+std::optional<RumbleCommand> rumbleUpdate(RumbleState& state, std::array<float, 2> motors, bool vibration,
+                                          bool menuBlocks, uint64_t nowNs) {
+    const std::array<float, 2> target = !vibration || menuBlocks ? std::array<float, 2>{0.0f, 0.0f} : motors;
+    const uint16_t low = uint16_t(std::lroundf(target[0] * 65535.0f) & 0xffff);
+    const uint16_t high = uint16_t(std::lroundf(target[1] * 65535.0f) & 0xffff);
+    const uint32_t packed = uint32_t(low) | uint32_t(high) << 16;
+    const bool renew = packed == state.last && packed != 0 && nowNs - state.lastNs > 100'000'000ull;
+    if (packed == state.last && !renew) return std::nullopt;
+    state.last = packed;
+    state.lastNs = nowNs;
+    return RumbleCommand{low, high, packed != 0 ? 250u : 0u};
+}
+
+bool frameDrawn(bool drawLast, bool selfTestRunning, int32_t frames, int32_t frameIndex) {
+    if (!drawLast) return true;
+    if (selfTestRunning) return false;
+    return frames == 0 || frameIndex >= frames;
+}
+
+FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Viewport* drawnViewport) {
+    game::World& world = in.world;
+    FrameState& state = in.state;
+    const Options& options = in.options;
+
+    // Scene refresh; the world's warnings print only after a rebuild attempt.
+    if (refreshRenderScene(in.scene, in.archives, world, in.renderer, in.effects, in.refresh)) {
+        if (options.showCollision && in.rebuildCollisionLines) in.rebuildCollisionLines(state.collisionLines);
+        printWorldWarnings(world, in.log);
+    }
+    rumbleStep(in);
+    state.ticksRun += uint64_t(in.ticksThisFrame);
+    if (in.selfTestRunning && in.selfTestDone) return FrameOutcome::SelfTestEnd;
+    if (!frameDrawn(options.drawLast, in.selfTestRunning, options.frames, state.frameIndex)) {
+        ++state.frameIndex;
+        return FrameOutcome::Skipped;
+    }
+
+    const double alpha = in.accumulator / (1.0 / 60.0);
+    const ViewValues view = interpolateView(world.previousCamera, world.camera, alpha);
+    const float aspect = aspectOf(windowSize(in, 1));
+    in.pose.alpha = alpha;
+    in.pose.eye = view.eye;
+    in.pose.target = view.target;
+    in.pose.fovDeg = options.camera || in.rendererReplaced ? 360.0f : world.baseFov;
+    in.pose.aspect = aspect;
+    poseScene(in.scene, world, in.renderer, in.pose);
+
+    render::Camera camera =
+        buildCamera(view, world.baseFov, options.camera, previousShake(world), currentShake(world), alpha);
+    const glm::vec3 player = drawnPlayerPosition(world, alpha);
+    if (in.audioRunning && in.setListener) {
+        const glm::vec3 at = (player + view.eye) * 0.5f;
+        const glm::vec3 forward = glm::normalize(view.target - view.eye);
+        in.setListener({at.x, at.y, at.z, forward.x, forward.y, forward.z, 0.0f, 0.0f, 1.0f});
+    }
+    const render::Viewport viewport = windowSize(in, 0);
+    const float viewAspect = aspectOf(viewport);
+
+    // The debug line list of this frame's parity.
+    std::vector<render::LineSegment>& lines = state.debugLines[size_t((state.frameIndex - 1) & 1)];
+    std::vector<render::LineSegment> enemyLines;
+    if (options.showEnemies && in.enemyViews) {
+        const std::vector<EnemyDebugView> enemies = in.enemyViews();
+        enemyDebugLines(enemies, player + glm::vec3(0.0f, 0.0f, 0.75f * world.player.tuning.playerHeight),
+                        enemyLines);
+    }
+    DebugLineInputs debug;
+    debug.collision = state.collisionLines;
+    if (options.showTriggers) debug.triggers = in.triggerLines;
+    debug.enemies = enemyLines;
+    debug.targets = in.targets;
+    debug.playerPosition = player;
+    std::optional<GrappleView> grapple;
+    if (in.pose.grapple) grapple = in.pose.grapple();
+    if (grapple) {
+        debug.grapple = true;
+        debug.ropePoints = grapple->ropePoints;
+        debug.anchor = grapple->anchor;
+    }
+    buildDebugLines(lines, state.recentShots, world.ticks, debug);
+
+    render::FrameOptions frame;
+    frame.overlayLines = in.overlayLines;
+    if (!in.inFrontEnd) frame.lineSegments = lines;
+    frame.overlayVertices = in.overlayVertices;
+    applyGraphics(frame, options.resolvedGraphics);
+    frame.waterDebug = options.waterDebug;
+    frame.uiImages = in.uiImages;
+    frame.time = frameTime(state.ticksRun, alpha);
+    frame.screenFade = screenFade(in.deathSeconds, in.worldFade);
+    const int preset = chooseWaterColor(options.resolvedGraphics.waterColor, world.chapter);
+    frame.waterColor = uint8_t(preset);
+    emit(in, waterColourLine(state.waterColour, frame.water != 0, preset, options.resolvedGraphics.waterColor,
+                             world.chapter));
+    meshFades(in, frame);
+    if (!in.inFrontEnd) weather(in, frame, camera);
+
+    FlashInputs flash;
+    if (world.flashlight && in.flashlight) flash.flashlight = in.flashlight();
+    if (state.explosion) {
+        flash.explosion = state.explosion;
+        flash.explosionAge = double(world.ticks) + alpha - double(state.explosionTick);
+    }
+    const std::vector<scene::Light> base = frameLights(state.baseLights, flash);
+    in.effects.updateSceneLights(base, state.lights);
+    frame.lights = state.lights;
+    visibility(in, frame, camera, viewAspect);
+
+    in.renderer.drawFrame(camera, viewport, frame);
+    if (drawnCamera) *drawnCamera = camera;
+    if (drawnViewport) *drawnViewport = viewport;
+
+    FrameOutcome outcome = FrameOutcome::Presented;
+    if (options.frames != 0 && state.frameIndex >= options.frames) {
+        outcome = FrameOutcome::Ended;
+        if (in.endRun && !in.endRun(viewport)) {
+            ++state.frameIndex;
+            return FrameOutcome::EndFailed;
+        }
+    }
+    in.renderer.present();
+    ++state.frameIndex;
+    return outcome;
+}
+
+} // namespace qz::app

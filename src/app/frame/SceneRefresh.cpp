@@ -1,0 +1,312 @@
+#include "app/frame/SceneRefresh.h"
+
+#include "formats/anim/BoneMatrices.h"
+#include "game/Transforms.h"
+#include "game/anim/AnimLibrary.h"
+#include "game/scene/WorldScene.h"
+#include "game/world/World.h"
+#include "render/Renderer.h"
+#include "vrx/Drm.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <limits>
+
+namespace qz::app {
+
+namespace {
+
+constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+
+using Log = std::function<void(const std::string&)>;
+
+void emit(const Log& log, const std::string& line) {
+    if (log)
+        log(line);
+    else
+        std::fputs(line.c_str(), stderr);
+}
+
+std::string printed(const char* format, auto... args) {
+    const int n = std::snprintf(nullptr, 0, format, args...);
+    std::string text(size_t(std::max(n, 0)), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, args...);
+    return text;
+}
+
+uint64_t now(const RefreshHooks& hooks) {
+    if (hooks.clockNs) return hooks.clockNs();
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+std::array<uint64_t, 4> worldRevisions(const game::World& world) {
+    return {uint64_t(world.generation), 0, world.lightRevision, world.portableChanges};
+}
+
+/// The current key, computing the hashes only when the revisions match.
+bool keyMatches(const StreamedScene& streamed, const game::World& world, EffectsView& effects) {
+    if (worldRevisions(world) != streamed.worldStamps) return false;
+    if (bornHash(world.born) != streamed.bornHash) return false;
+    if (world.appearanceFlags() != streamed.appearance) return false;
+    return effects.refreshHash() == streamed.effectLightHash;
+}
+
+void sendVertices(render::Renderer& renderer, size_t mesh, const std::vector<scene::Vertex>& vertices) {
+    renderer.updateVertices(mesh, vertices.data(), vertices.size());
+}
+
+void hideMesh(const RenderSceneState& state, render::Renderer& renderer, size_t mesh, glm::vec3 to,
+              std::vector<scene::Vertex>& scratch) {
+    if (mesh >= state.scene.meshes.size()) return;
+    collapseVertices(state.scene.meshes[mesh].vertices, to, scratch);
+    sendVertices(renderer, mesh, scratch);
+}
+
+void poseRigid(const RenderSceneState& state, render::Renderer& renderer, size_t mesh, const glm::mat4& model,
+               std::vector<scene::Vertex>& scratch) {
+    if (mesh >= state.scene.meshes.size()) return;
+    state.scene.meshes[mesh].skin(nullptr, 0, scratch, model);
+    sendVertices(renderer, mesh, scratch);
+}
+
+std::vector<glm::mat4> bonesAt(const game::World& world, const PoseInputs& in) {
+    return in.playerBonesAt ? in.playerBonesAt(in.alpha) : world.playerBones;
+}
+
+glm::mat4 playerModel(const game::World& world) {
+    const game::PlayerState& s = world.player.state;
+    return game::worldMatrix(s.position, s.yaw, s.pitch, s.roll);
+}
+
+void posePlayer(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
+                const PoseInputs& in) {
+    if (state.playerMeshes.empty() || !world.anims) return;
+    const std::vector<glm::mat4> bones = bonesAt(world, in);
+    const std::vector<glm::mat4> skin = anim::skinMatrices(world.anims->skeleton, bones.data(), bones.size());
+    const glm::mat4 model = playerModel(world);
+    const std::vector<float>& wet = world.wetness.bones;
+    for (size_t mesh : state.playerMeshes) {
+        if (mesh >= state.scene.meshes.size()) continue;
+        const scene::Mesh& source = state.scene.meshes[mesh];
+        source.skin(skin.data(), skin.size(), state.scratch, model);
+        const size_t n = std::min(source.skinWeights.size(), state.scratch.size());
+        for (size_t i = 0; i < n; ++i) {
+            const scene::SkinWeight& sw = source.skinWeights[i];
+            float w = 0.0f;
+            for (size_t k = 0; k < 4; ++k) {
+                const size_t bone = sw.bones[k];
+                if (bone > 159) continue;
+                w += float(sw.weights[k]) * (bone < wet.size() ? wet[bone] : 0.0f);
+            }
+            state.scratch[i].vertexColour = uint32_t(std::lroundf(std::min(w, 255.0f)));
+        }
+        sendVertices(renderer, mesh, state.scratch);
+    }
+}
+
+bool sameMatrices(const std::vector<glm::mat4>& a, const std::vector<glm::mat4>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                if (a[i][c][r] != b[i][c][r]) return false;
+    return true;
+}
+
+void poseScriptObjects(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
+                       const PoseInputs& in) {
+    for (const script::Object& object : world.script.objects()) {
+        auto meshes = state.objects.introMeshes.find(object.uid);
+        if (meshes == state.objects.introMeshes.end() || state.uberSet.contains(object.uid)) continue;
+        std::vector<glm::mat4> matrices;
+        if (in.objectBoneMatrices) matrices = in.objectBoneMatrices(object.uid);
+        auto cached = state.poseCache.find(object.uid);
+        if (cached == state.poseCache.end() && matrices.empty()) continue;
+        if (cached != state.poseCache.end() && !matrices.empty() && sameMatrices(matrices, cached->second)) continue;
+        for (size_t mesh : meshes->second) {
+            if (mesh >= state.scene.meshes.size()) continue;
+            const scene::Mesh& source = state.scene.meshes[mesh];
+            if (matrices.empty())
+                source.skin(nullptr, 0, state.scratch, glm::mat4(1.0f));
+            else if (!source.skinWeights.empty() && matrices.size() > 1)
+                source.skin(matrices.data(), matrices.size(), state.scratch, glm::mat4(1.0f));
+            else
+                source.skin(nullptr, 0, state.scratch, matrices.front());
+            sendVertices(renderer, mesh, state.scratch);
+        }
+        if (matrices.empty())
+            state.poseCache.erase(cached);
+        else
+            state.poseCache[object.uid] = std::move(matrices);
+    }
+}
+
+void poseWeapons(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
+                 const PoseInputs& in) {
+    const std::vector<size_t>& meshes = state.streamed.weaponMeshes;
+    if (meshes.empty()) return;
+    const std::vector<glm::mat4> bones = bonesAt(world, in);
+    const glm::mat4 model = playerModel(world);
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        std::optional<std::pair<int32_t, glm::mat4>> mount;
+        if (i < state.streamed.weaponMounts.size() && in.weaponMount)
+            mount = in.weaponMount(state.streamed.weaponMounts[i].weapon, state.streamed.weaponMounts[i].hand);
+        if (mount && mount->first >= 0 && size_t(mount->first) < bones.size())
+            poseRigid(state, renderer, meshes[i], model * bones[size_t(mount->first)] * mount->second, state.scratch);
+        else
+            hideMesh(state, renderer, meshes[i], glm::vec3(0.0f), state.scratch);
+    }
+}
+
+void poseGrenades(RenderSceneState& state, render::Renderer& renderer, const PoseInputs& in) {
+    const std::vector<size_t>& meshes = state.streamed.grenadeMeshes;
+    if (meshes.empty()) return;
+    const std::vector<glm::vec3> flying = in.grenadePositions ? in.grenadePositions() : std::vector<glm::vec3>{};
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        if (i < flying.size()) {
+            glm::mat4 model(1.0f);
+            model[3] = glm::vec4(flying[i], 1.0f);
+            poseRigid(state, renderer, meshes[i], model, state.scratch);
+        } else {
+            hideMesh(state, renderer, meshes[i], glm::vec3(0.0f), state.scratch);
+        }
+    }
+}
+
+void poseRopes(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
+               const PoseInputs& in) {
+    const std::vector<size_t>& meshes = state.streamed.grappleHookMeshes;
+    if (meshes.empty()) return;
+    std::optional<GrappleView> grapple;
+    if (in.grapple) grapple = in.grapple();
+    const bool shown = grapple && world.player.state.state != 35;
+    for (size_t mesh : meshes) {
+        if (!shown) {
+            hideMesh(state, renderer, mesh, glm::vec3(0.0f), state.scratch);
+            continue;
+        }
+        const glm::vec3 end = grapple->ropePoints.empty()
+                                  ? world.previousPlayer.position + glm::vec3(0.0f, 0.0f, 400.0f)
+                                  : grapple->ropePoints.front();
+        poseRigid(state, renderer, mesh, ropeMatrix(grapple->anchor, end), state.scratch);
+    }
+}
+
+void hideRemoved(RenderSceneState& state, render::Renderer& renderer, const PoseInputs& in) {
+    if (!in.removedObjects) return;
+    for (int32_t uid : in.removedObjects()) {
+        auto meshes = state.objects.introMeshes.find(uid);
+        if (meshes == state.objects.introMeshes.end()) continue;
+        if (in.fading && in.fading(uid)) continue;
+        if (!state.hiddenSet.insert(uid).second) continue;
+        if (in.removeOwner) in.removeOwner(uid);
+        for (size_t mesh : meshes->second) {
+            if (mesh >= state.scene.meshes.size() || state.scene.meshes[mesh].vertices.empty()) continue;
+            hideMesh(state, renderer, mesh, state.scene.meshes[mesh].vertices.front().position, state.scratch);
+        }
+    }
+}
+
+} // namespace
+
+RenderSceneState::RenderSceneState() {
+    streamed.worldStamps = {kNever, kNever, kNever, kNever};
+    streamed.bornHash = kNever;
+    streamed.appearance = 0;
+    streamed.effectLightHash = 0;
+}
+
+SceneKey recordedKey(const StreamedScene& streamed) {
+    return {streamed.worldStamps, streamed.bornHash, streamed.appearance, streamed.effectLightHash};
+}
+
+bool refreshRenderScene(RenderSceneState& state, const vrx::BigfileSet& archives, game::World& world,
+                        render::Renderer& renderer, EffectsView& effects, const RefreshHooks& hooks) {
+    if (hooks.loadOutfit) {
+        try {
+            if (std::optional<vrx::Drm> file = hooks.loadOutfit(state.streamed, state.loadWarnings)) {
+                state.streamed.worldStamps[0] = kNever;
+                if (hooks.loadOutfitBank) hooks.loadOutfitBank(*file);
+            }
+        } catch (const std::exception& e) {
+            emit(hooks.log, printed("qz-game: outfit %s: %s\n", world.outfit.c_str(), e.what()));
+            state.streamed.outfitName = world.outfit;
+        }
+    }
+    state.streamed.sync(renderer);
+    if (keyMatches(state.streamed, world, effects)) return false;
+
+    ++state.rebuilds;
+    try {
+        const uint64_t t0 = now(hooks);
+        if (hooks.loadUnitEffects) hooks.loadUnitEffects(state.loadWarnings);
+        state.sceneLights = effects.sceneLights();
+        state.streamed.effectLights = state.sceneLights;
+        state.streamed.effectLightHash = effects.refreshHash();
+        scene::SceneData built = buildWorldScene(state.streamed, archives, world, state.playerMeshes, state.enemies,
+                                                 state.loadWarnings, state.scene, nullptr, 0);
+        state.scene = std::move(built);
+        const uint64_t t1 = now(hooks);
+        for (std::string& warning : renderer.uploadScene(state.scene)) state.loadWarnings.push_back(std::move(warning));
+        state.objects.rebuild(state.scene.meshes);
+        state.bends.rebuild(state.scene.meshes);
+        const uint64_t t2 = now(hooks);
+        emit(hooks.log, printed("qz-game: tick %llu stream scene %.2f ms, upload %.2f ms\n",
+                                static_cast<unsigned long long>(world.ticks), double(t1 - t0) * 1e-6,
+                                double(t2 - t1) * 1e-6));
+    } catch (const std::exception& e) {
+        emit(hooks.log, printed("qz-game: streaming the render scene failed: %s\n", e.what()));
+        // Record the whole key as it stands, so that the same failure is not
+        // tried again every frame; the next change of the world retries.
+        state.streamed.worldStamps = worldRevisions(world);
+        state.streamed.bornHash = bornHash(world.born);
+        state.streamed.appearance = world.appearanceFlags();
+        state.streamed.effectLightHash = effects.refreshHash();
+    }
+    return true;
+}
+
+void printWorldWarnings(game::World& world, const std::function<void(const std::string&)>& log) {
+    for (const std::string& message : world.messages) emit(log, "qz-game: warning: " + message + "\n");
+    world.messages.clear();
+}
+
+glm::mat4 ropeMatrix(glm::vec3 anchor, glm::vec3 end) {
+    const glm::vec3 n = glm::normalize(anchor - end + glm::vec3(0.0f, 0.0f, 0.0001f));
+    const glm::vec3 h = std::fabs(n.z) < 0.9f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 r = glm::normalize(glm::cross(n, h));
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(r, 0.0f);
+    m[1] = glm::vec4(n, 0.0f);
+    m[2] = glm::vec4(glm::cross(r, n), 0.0f);
+    m[3] = glm::vec4(anchor, 1.0f);
+    return m;
+}
+
+void collapseVertices(const std::vector<scene::Vertex>& source, glm::vec3 to, std::vector<scene::Vertex>& out) {
+    out = source;
+    for (scene::Vertex& v : out) v.position = to;
+}
+
+void poseScene(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
+               const PoseInputs& in) {
+    posePlayer(state, world, renderer, in);
+    state.enemies.pose(world, in.alpha, state.scene, renderer, in.eye, in.target, in.fovDeg, in.aspect);
+    poseMotorcycles(world, state.streamed.bikes, state.scene, renderer, state.bikeScratch, in.alpha);
+    poseScriptObjects(state, world, renderer, in);
+    state.bends.pose(world, state.scene, renderer, in.eye);
+    poseWeapons(state, world, renderer, in);
+    poseGrenades(state, renderer, in);
+    poseRopes(state, world, renderer, in);
+    hideRemoved(state, renderer, in);
+    state.objects.pose(world, state.scene, renderer);
+}
+
+} // namespace qz::app

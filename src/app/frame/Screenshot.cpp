@@ -1,0 +1,42 @@
+#include "app/frame/Screenshot.h"
+
+#include "render/PpmFile.h"
+#include "render/Renderer.h"
+#include "settings/Options.h"
+
+#include <cstdio>
+#include <string>
+
+namespace qz::app {
+
+bool writePpm(const std::filesystem::path& path, const render::Image& image) {
+    return render::writePpm(path, image);
+}
+
+std::filesystem::path cinematicShotPath(const std::filesystem::path& base, int number) {
+    const std::string file = base.filename().string();
+    const size_t dot = file.rfind('.');
+    const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+    std::filesystem::path path = base;
+    path.replace_filename(stem + "-" + std::to_string(number) + ".ppm");
+    return path;
+}
+
+ShotWriter cinematicShotWriter(const Options& options) {
+    return [&options](int number, const render::Image& image) {
+        const std::filesystem::path path = cinematicShotPath(options.screenshot, number);
+        if (app::writePpm(path, image)) std::fprintf(stderr, "qz-game: wrote %s\n", path.string().c_str());
+    };
+}
+
+bool writeEndScreenshot(render::Renderer& renderer, render::Viewport viewport, const std::filesystem::path& path) {
+    const render::Image image = renderer.screenshot(viewport);
+    if (!app::writePpm(path, image)) {
+        std::fprintf(stderr, "qz-game: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    std::fprintf(stderr, "qz-game: wrote %s (%dx%d)\n", path.string().c_str(), viewport.width, viewport.height);
+    return true;
+}
+
+} // namespace qz::app

@@ -1,0 +1,229 @@
+#include "app/log/EventLog.h"
+
+#include "app/Music.h"
+#include "app/tables/StaticTables.h"
+#include "game/world/PlayerStateName.h"
+#include "game/world/World.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace qz::app {
+
+namespace {
+
+using ull = unsigned long long;
+
+std::string vformat(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(size_t(n > 0 ? n : 0), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
+}
+
+const char* weaponName(int weapon) {
+    return weapon >= 0 && weapon < int(kWeapons.size()) ? kWeapons[size_t(weapon)].shortName.data() : "?";
+}
+
+int fadeUnits(float seconds) { return seconds > 0.0f ? int(seconds * 30.0f) : 0; }
+
+bool slotsIdle(const Music& music) {
+    for (const Music::Slot& slot : music.slots)
+        if (!slot.name.empty() || !slot.pendingName.empty() || slot.playing) return false;
+    return true;
+}
+
+} // namespace
+
+LineSink stderrLines() {
+    return [](const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); };
+}
+
+std::string formatLine(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = vformat(format, args);
+    va_end(args);
+    return text;
+}
+
+const char* scriptEventKindName(int kind) {
+    static constexpr const char* kNames[14] = {"enter", "firstin",      "in",           "out",          "cross",
+                                               "use",   "activate",     "start",        "main",         "checkpoint",
+                                               "cinematicend", "playermessage", "autosave", "wetness"};
+    return kind >= 0 && kind < 14 ? kNames[kind] : "?";
+}
+
+const char* enemyModeName(int mode) {
+    static constexpr const char* kNames[23] = {"idle",  "alert",  "chase",  "attack", "hit",    "dead",
+                                               "spawning", "fire", "reload", "sleep",  "cling",  "drop",
+                                               "down",  "rise",   "return", "cover",  "crawl",  "patrol",
+                                               "search", "flank", "dodge",  "investigate", "knocked"};
+    return mode >= 0 && mode < 23 ? kNames[mode] : "unknown";
+}
+
+const char* bikeStateName(int state) {
+    static constexpr const char* kNames[4] = {"parked", "mount", "ride", "dismount"};
+    return state >= 0 && state < 4 ? kNames[state] : "unknown";
+}
+
+std::string logUnitChange(const game::World& world) {
+    std::string text;
+    for (const game::LoadedUnit& unit : world.units)
+        text += formatLine(" %s@%.0f,%.0f,%.0f", unit.name.c_str(), double(unit.offset.x), double(unit.offset.y),
+                           double(unit.offset.z));
+    return text;
+}
+
+std::string musicRequestLine(uint64_t tick, const MusicRequest& r, std::string_view scriptName) {
+    const char* kind = r.kind == 1 ? "load" : r.kind == 2 ? "play" : "stop";
+    const bool stop = r.kind != 1 && r.kind != 2;
+    std::string suffix;
+    if (r.kind == 2) suffix = " in " + formatLine("%f", double(r.fadeIn)).substr(0, 4);
+    return formatLine("qz-game: tick %llu music request %s %s slot %d fade out %.2f%s (script %.*s %d)\n", ull(tick),
+                      kind, stop ? "-" : r.name.c_str(), r.slot, double(r.fadeOut), suffix.c_str(),
+                      int(scriptName.size()), scriptName.data(), r.scriptUid);
+}
+
+void applyMusicRequest(Music& music, const MusicRequest& r) {
+    const int slot = r.slot < 0 ? 0 : r.slot;
+    const int fadeOut = fadeUnits(r.fadeOut);
+    if (r.kind == 1) {
+        music.request(slot, r.name, fadeOut, 0, false);
+    } else if (r.kind == 2) {
+        music.request(slot, r.name, fadeOut, fadeUnits(r.fadeIn), true);
+    } else if (r.slot >= 0) {
+        music.request(r.slot, "", fadeOut, 0, true);
+    } else {
+        for (int s = 0; s < Music::kSlots; ++s) music.request(s, "", fadeOut, 0, true);
+    }
+}
+
+void TickLog::report(const game::World& world, const LineSink& out) {
+    const game::PlayerState& s = world.player.state;
+    const ull tick = world.ticks;
+    const float health = world.health.health;
+    const bool nowDead = s.state == game::player_state::kDead;
+    if (nowDead != dead)
+        out(formatLine("qz-game: tick %llu %s (health %.0f, clip %s)\n", tick, nowDead ? "died" : "respawned",
+                       double(health), s.clip.c_str()));
+    if (world.combat.weapon != weapon)
+        out(formatLine("qz-game: tick %llu weapon %s\n", tick, weaponName(world.combat.weapon)));
+    if (s.state == 33 && s.clip != world.previousPlayer.clip)
+        out(formatLine("qz-game: tick %llu hit reaction %s (health %.0f)\n", tick, s.clip.c_str(), double(health)));
+    const game::World::GrappleEvent& g = world.grappleEvent;
+    const glm::vec3 p = s.position;
+    if (g.kind == 1)
+        out(formatLine("qz-game: tick %llu grapple thrown at %d: %s (vessra %.0f %.0f %.0f)\n", tick, g.uid,
+                       g.attached ? "attached" : "refused in her state", double(p.x), double(p.y), double(p.z)));
+    else if (g.kind == 2)
+        out(formatLine("qz-game: tick %llu grapple released from %d\n", tick, g.uid));
+    else if (g.kind == 3)
+        out(formatLine("qz-game: tick %llu grapple pressed: no target offered%s (vessra %.0f %.0f %.0f)\n", tick,
+                       g.recentered ? ", recentered the camera (shared key)" : "", double(p.x), double(p.y),
+                       double(p.z)));
+    const float swing = world.camera.swing;
+    const bool nowSwinging = std::fabs(swing) > 1e-5f;
+    if (nowSwinging != swinging) {
+        const double off = 57.29578 * std::remainder(double(world.camera.yaw) - double(s.yaw), 2.0 * M_PI);
+        out(formatLine("qz-game: tick %llu camera swing %s (%.1f deg off her heading, %.1f deg/s)\n", tick,
+                       nowSwinging ? "starts" : "stops", off, double(swing) * 57.29578 * 60.0));
+    }
+    dead = nowDead;
+    weapon = world.combat.weapon;
+    swinging = nowSwinging;
+    previousClip = s.clip;
+}
+
+void GameEventLog::worldSound(uint64_t tick, bool held, size_t voices, const LineSink& out) {
+    if (held == soundHeld) return;
+    out(formatLine("qz-game: tick %llu world sound %s (%zu voices)\n", ull(tick), held ? "held" : "resumed", voices));
+    soundHeld = held;
+}
+
+void GameEventLog::afterCombat(const game::World& world, const LineSink& out) {
+    tickLog.report(world, out);
+    const ull tick = world.ticks;
+    if (world.flashlight != flashlight) {
+        const bool spot = !world.units.empty() && world.currentUnit().flashlightSpot;
+        out(formatLine("qz-game: tick %llu flashlight %s (%s)\n", tick, world.flashlight ? "on" : "off",
+                       spot ? "spot + omni" : "omni"));
+        flashlight = world.flashlight;
+    }
+    if (grenades >= 0 && grenades > world.grenades)
+        out(formatLine("qz-game: tick %llu grenade thrown, %d left\n", tick, world.grenades));
+    grenades = world.grenades;
+}
+
+void GameEventLog::motorcycle(const game::World& world, int stateNumber, const LineSink& out) {
+    const ull tick = world.ticks;
+    const game::PlayerState& s = world.player.state;
+    auto bike = world.bikes.find(world.riding);
+    if (world.riding != 0 && bike != world.bikes.end()) {
+        const std::string name = bikeStateName(stateNumber);
+        if (name != bikeState || tick % 60 == 0) {
+            const game::Bike& b = bike->second;
+            const glm::vec3 at = b.position + world.unitOffset(b.unit);
+            out(formatLine("qz-game: tick %llu bike %d %s unit %s pos %.0f %.0f %.0f yaw %.3f pitch %.3f speed %.0f%s "
+                           "| vessra %s %s\n",
+                           tick, b.uid, name.c_str(), b.unit.c_str(), double(at.x), double(at.y), double(at.z),
+                           double(b.yaw), double(b.pitch), double(b.speed), "",
+                           std::string(game::playerStateName(s.state)).c_str(), s.clip.c_str()));
+        }
+        bikeState = name;
+    } else if (bikeState != "parked") {
+        out(formatLine("qz-game: tick %llu off the bike: vessra %s at %.0f %.0f %.0f\n", tick,
+                       std::string(game::playerStateName(s.state)).c_str(), double(s.position.x),
+                       double(s.position.y), double(s.position.z)));
+        bikeState = "parked";
+    }
+}
+
+void GameEventLog::pickups(const game::World& world, const LineSink& out,
+                           const std::function<std::string(const game::UnitData::Reward&)>& hudText) {
+    for (const game::UnitData::Reward& reward : world.pickups) {
+        const char* kind = reward.kind == 0 ? "treasure" : reward.kind == 1 ? "relic" : reward.kind == 2 ? "healthpack" : "?";
+        const std::string text = hudText ? hudText(reward) : std::string();
+        out(formatLine("qz-game: tick %llu pickup %s %d (%s)\n", ull(world.ticks), kind, reward.uid, text.c_str()));
+    }
+}
+
+bool GameEventLog::chapterAndUnit(const game::World& world, std::string_view chapterTitle, const LineSink& out) {
+    const ull tick = world.ticks;
+    const std::string unit = world.units.empty() ? std::string() : world.currentUnit().name;
+    if (world.chapter != chapter) {
+        out(formatLine("qz-game: tick %llu chapter %d %.*s (%s)\n", tick, world.chapter, int(chapterTitle.size()),
+                       chapterTitle.data(), unit.c_str()));
+        chapter = world.chapter;
+    }
+    if (unit == unitName) return false;
+    out(formatLine("qz-game: tick %llu in unit %s | loaded:%s\n", tick, unit.c_str(), logUnitChange(world).c_str()));
+    unitName = unit;
+    return true;
+}
+
+void GameEventLog::music(const game::World& world, std::span<const MusicRequest> requests, bool unitChanged,
+                         Music* slots, const std::function<std::string(int uid)>& scriptName, const LineSink& out) {
+    const ull tick = world.ticks;
+    for (const MusicRequest& request : requests) {
+        const std::string name = scriptName ? scriptName(request.scriptUid) : std::string("unit");
+        out(musicRequestLine(tick, request, name));
+        if (slots) applyMusicRequest(*slots, request);
+    }
+    if (unitChanged && slots && slotsIdle(*slots) && !world.units.empty() && !world.currentUnit().music.empty()) {
+        const game::LoadedUnit& unit = world.currentUnit();
+        out(formatLine("qz-game: tick %llu music %s (unit %s, no request)\n", tick, unit.music.c_str(),
+                       unit.name.c_str()));
+        slots->request(0, unit.music, 0, 30, true);
+    }
+    if (mounts == 0 && world.mounts != 0 && slots && !world.units.empty() &&
+        world.currentUnit().name.starts_with("l4_"))
+        slots->request(0, "l4_vessras_new_bike", 60, 60, true);
+    mounts = world.mounts;
+}
+
+} // namespace qz::app

@@ -1,0 +1,154 @@
+#include "app/digest/StateDigest.h"
+
+#include "game/scene/SceneFixtures.h"
+#include "game/world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace qz::app {
+namespace {
+
+constexpr uint64_t S = 0x14650FB0739D0383ull;
+constexpr uint64_t P = 0x100000001B3ull;
+
+// The reference mixes the Part's encodings step by step from raw bytes.
+uint64_t mixByte(uint64_t h, uint8_t b) { return (h ^ b) * P; }
+uint64_t mixWord(uint64_t h, const uint8_t* bytes) {
+    uint64_t w = 0;
+    for (int i = 7; i >= 0; --i) w = (w << 8) | bytes[i];
+    return (h ^ w) * P;
+}
+
+TEST(StateHasher, EncodesValuesByTheirBytes) {
+    {
+        uint64_t h = S;
+        StateHasher(h).f32(1.0f); // 0x3f800000: bytes 00 00 80 3f
+        uint64_t r = S;
+        for (uint8_t b : {0x00, 0x00, 0x80, 0x3f}) r = mixByte(r, b);
+        EXPECT_EQ(h, r);
+    }
+    {
+        uint64_t h = S;
+        StateHasher(h).vec3({1.0f, 2.0f, -0.0f});
+        const uint8_t xy[8] = {0x00, 0x00, 0x80, 0x3f, 0x00, 0x00, 0x00, 0x40};
+        uint64_t r = mixWord(S, xy);
+        for (uint8_t b : {0x00, 0x00, 0x00, 0x80}) r = mixByte(r, b);
+        EXPECT_EQ(h, r);
+    }
+    {
+        uint64_t h = S;
+        StateHasher(h).string("abcdefghij");
+        uint64_t r = mixWord(S, reinterpret_cast<const uint8_t*>("abcdefgh"));
+        r = mixByte(mixByte(r, 'i'), 'j');
+        const uint8_t length[8] = {10, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(h, mixWord(r, length));
+    }
+    {
+        // Two strings whose bytes run together the same way differ by their lengths.
+        uint64_t a = S, b = S;
+        StateHasher ha(a), hb(b);
+        ha.string("ab");
+        ha.string("c");
+        hb.string("a");
+        hb.string("bc");
+        EXPECT_NE(a, b);
+    }
+}
+
+TEST(StateHasher, NegativeZeroAndNaNPayloadsCount) {
+    auto of = [](float v) {
+        uint64_t h = S;
+        StateHasher(h).f32(v);
+        return h;
+    };
+    EXPECT_NE(of(0.0f), of(-0.0f));
+    uint32_t bits = 0x7fc00001u;
+    float nan1;
+    std::memcpy(&nan1, &bits, 4);
+    EXPECT_NE(of(nan1), of(std::nanf("")));
+}
+
+TEST(StateDigest, FoldsPartHashesFromTheSeed) {
+    EXPECT_EQ(foldStateParts({}), S);
+    const StatePart parts[] = {{"a", 5}, {"b", 7}};
+    EXPECT_EQ(foldStateParts(parts), (((S ^ 5) * P) ^ 7) * P);
+    const StatePart renamed[] = {{"x", 5}, {"y", 7}};
+    EXPECT_EQ(foldStateParts(renamed), foldStateParts(parts));
+    EXPECT_EQ(digestText(1), "0000000000000001");
+    EXPECT_EQ(digestText(0xABCDEF0123456789ull), "abcdef0123456789");
+}
+
+const StatePart* find(const std::vector<StatePart>& parts, const std::string& name) {
+    auto it = std::find_if(parts.begin(), parts.end(), [&](const StatePart& p) { return p.name == name; });
+    return it == parts.end() ? nullptr : &*it;
+}
+
+TEST(StateDigest, FixedPartsComeFirstAndEachCounts) {
+    auto world = fixtures::emptyWorld();
+    const std::vector<StatePart> parts = stateParts(*world);
+    ASSERT_GE(parts.size(), 4u);
+    EXPECT_EQ(parts[0].name, "player");
+    EXPECT_EQ(parts[1].name, "camera");
+    EXPECT_EQ(parts[2].name, "bones");
+    EXPECT_NE(find(parts, "held"), nullptr);
+    const uint64_t base = stateDigest(*world);
+    EXPECT_EQ(stateDigest(*world), base);
+
+    world->ticks += 1;
+    EXPECT_NE(stateDigest(*world), base);
+    world->ticks -= 1;
+    world->camera.fov = -0.0f; // from 0.0
+    EXPECT_NE(stateDigest(*world), base);
+    world->camera.fov = 0.0f;
+    world->playerBones.push_back(glm::mat4(1.0f));
+    EXPECT_NE(stateDigest(*world), base);
+    world->playerBones.clear();
+    world->carried = 12;
+    EXPECT_NE(stateDigest(*world), base);
+    world->carried = 0;
+    EXPECT_EQ(stateDigest(*world), base);
+}
+
+TEST(StateDigest, AnEnemysHealthChangesOnlyItsOwnPart) {
+    auto a = fixtures::emptyWorld();
+    auto b = fixtures::emptyWorld();
+    game::ai::Enemy ea, eb, other;
+    ea.uid = eb.uid = 41;
+    ea.health = 100.0f;
+    eb.health = 99.0f;
+    other.uid = 42;
+    a->enemies.live = {&ea, &other};
+    b->enemies.live = {&eb, &other};
+    const std::vector<StatePart> pa = stateParts(*a);
+    const std::vector<StatePart> pb = stateParts(*b);
+    ASSERT_EQ(pa.size(), pb.size());
+    for (size_t i = 0; i < pa.size(); ++i) {
+        EXPECT_EQ(pa[i].name, pb[i].name);
+        if (pa[i].name == "enemy 41")
+            EXPECT_NE(pa[i].hash, pb[i].hash);
+        else
+            EXPECT_EQ(pa[i].hash, pb[i].hash) << pa[i].name;
+    }
+    ASSERT_NE(find(pa, "enemy 42"), nullptr);
+    EXPECT_NE(stateDigest(*a), stateDigest(*b));
+}
+
+TEST(StateDigest, PartNamesCarryIdsInAscendingMapOrder) {
+    auto world = fixtures::emptyWorld();
+    world->ubers[7];
+    world->ubers[-3];
+    world->portables = {{5, 1}, {6, 0}, {2, 1}};
+    const std::vector<StatePart> parts = stateParts(*world);
+    std::vector<std::string> names;
+    for (const StatePart& p : parts)
+        if (p.name.starts_with("uber ") || p.name.starts_with("stowed ")) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"uber -3", "uber 7", "stowed 5", "stowed 2"}));
+}
+
+} // namespace
+} // namespace qz::app

@@ -1,0 +1,164 @@
+#include "app/frame/FrameDraw.h"
+
+#include "FrameFakes.h"
+#include "game/world/World.h"
+#include "settings/Options.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::app {
+namespace {
+
+using fixtures::FrameRenderer;
+using fixtures::Lines;
+
+TEST(Rumble, RenewsASteadyStrengthEveryTenthOfASecond) {
+    RumbleState state;
+    int sends = 0;
+    std::optional<RumbleCommand> last;
+    // Ten seconds of frames a millisecond apart asking for the same strength.
+    for (uint64_t ms = 0; ms < 10000; ++ms)
+        if (auto c = rumbleUpdate(state, {0.5f, 1.0f}, true, false, ms * 1'000'000ull)) {
+            ++sends;
+            last = c;
+        }
+    EXPECT_EQ(sends, 100);
+    EXPECT_EQ(*last, (RumbleCommand{32768, 65535, 250}));
+}
+
+TEST(Rumble, ChangesGoOutAtOnceAndAStopIsSentOnce) {
+    RumbleState state;
+    uint64_t t = 0;
+    auto step = [&](std::array<float, 2> motors, bool vibration = true, bool menu = false) {
+        t += 16'000'000ull;
+        return rumbleUpdate(state, motors, vibration, menu, t);
+    };
+    EXPECT_FALSE(step({0.0f, 0.0f}));
+    EXPECT_EQ(step({0.2f, 0.0f}), (RumbleCommand{13107, 0, 250}));
+    EXPECT_EQ(step({0.3f, 0.0f}), (RumbleCommand{19661, 0, 250}));
+    EXPECT_EQ(step({0.3f, 0.0f}, true, true), (RumbleCommand{0, 0, 0})); // a menu screen opened
+    EXPECT_FALSE(step({0.3f, 0.0f}, true, true));
+    EXPECT_EQ(step({0.3f, 0.0f}), (RumbleCommand{19661, 0, 250}));
+    EXPECT_EQ(step({0.3f, 0.0f}, false), (RumbleCommand{0, 0, 0})); // vibration switched off
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(step({0.0f, 0.0f}));
+}
+
+TEST(FrameDrawn, DrawLastDrawsOnlyTheLimitFrame) {
+    const struct {
+        bool drawLast, selfTest;
+        int frames, index;
+        bool drawn;
+    } cases[] = {{false, false, 100, 1, true}, {false, true, 0, 5, true},  {true, false, 100, 99, false},
+                 {true, false, 100, 100, true}, {true, false, 0, 1, true}, {true, true, 0, 1, false},
+                 {true, true, 100, 100, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(frameDrawn(c.drawLast, c.selfTest, c.frames, c.index), c.drawn)
+            << c.drawLast << c.selfTest << " " << c.frames << " " << c.index;
+}
+
+class FrameDrawTest : public testing::Test {
+protected:
+    fixtures::Install install;
+    std::unique_ptr<game::World> world = fixtures::emptyWorld();
+    FrameRenderer renderer;
+    RenderSceneState scene;
+    Options options;
+    FrameState state;
+    EffectsView effects;
+    Lines log;
+    int windowReads = 0;
+    std::vector<render::Viewport> ended;
+    bool endResult = true;
+
+    FrameOutcome frame() {
+        FrameInputs in{.world = *world, .renderer = renderer, .scene = scene, .options = options, .state = state,
+                       .effects = effects, .archives = install.set()};
+        in.ticksThisFrame = 1;
+        in.windowPixels = [this] {
+            ++windowReads;
+            return render::Viewport{640 + windowReads, 360};
+        };
+        in.endRun = [this](render::Viewport v) {
+            ended.push_back(v);
+            return endResult;
+        };
+        in.refresh.log = log.sink();
+        in.log = log.sink();
+        return drawFrame(in);
+    }
+};
+
+TEST_F(FrameDrawTest, DrawsAndPresentsEveryFrameWithoutLimits) {
+    EXPECT_EQ(frame(), FrameOutcome::Presented);
+    EXPECT_EQ(frame(), FrameOutcome::Presented);
+    EXPECT_EQ(renderer.uploads, 1);
+    EXPECT_EQ(renderer.draws, 2);
+    EXPECT_EQ(renderer.presents, 2);
+    EXPECT_EQ(state.frameIndex, 3);
+    EXPECT_EQ(state.ticksRun, 2u);
+    // The viewport is the second window reading of the frame.
+    EXPECT_EQ(renderer.viewport.width, 640 + 4);
+    EXPECT_EQ(renderer.camera.zFar, 200000.0f);
+}
+
+TEST_F(FrameDrawTest, DrawLastSkipsUntilTheLimitFrameWhichEndsTheRun) {
+    options.drawLast = true;
+    options.frames = 3;
+    EXPECT_EQ(frame(), FrameOutcome::Skipped);
+    EXPECT_EQ(frame(), FrameOutcome::Skipped);
+    EXPECT_EQ(renderer.draws, 0);
+    EXPECT_EQ(windowReads, 0);
+    EXPECT_EQ(renderer.uploads, 1); // skipped frames still refresh the scene
+    EXPECT_EQ(frame(), FrameOutcome::Ended);
+    EXPECT_EQ(renderer.draws, 1);
+    EXPECT_EQ(renderer.presents, 1);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].width, renderer.viewport.width);
+}
+
+TEST_F(FrameDrawTest, AFailedEndOfRunIsNotPresented) {
+    options.frames = 1;
+    endResult = false;
+    EXPECT_EQ(frame(), FrameOutcome::EndFailed);
+    EXPECT_EQ(renderer.draws, 1);
+    EXPECT_EQ(renderer.presents, 0);
+}
+
+TEST_F(FrameDrawTest, WorldWarningsWaitForARebuild) {
+    frame();
+    world->messages.push_back("queued");
+    frame();
+    EXPECT_EQ(log.count("qz-game: warning: queued"), 0u);
+    EXPECT_EQ(world->messages.size(), 1u);
+    ++world->generation;
+    frame();
+    EXPECT_EQ(log.count("qz-game: warning: queued\n"), 1u);
+    EXPECT_TRUE(world->messages.empty());
+}
+
+TEST_F(FrameDrawTest, TheFrontEndGetsNoDebugLines) {
+    state.recentShots.push_back({{0, 0, 0}, {1, 0, 0}, false, 0});
+    frame();
+    EXPECT_EQ(renderer.lineCount, 1u);
+    FrameInputs in{.world = *world, .renderer = renderer, .scene = scene, .options = options, .state = state,
+                   .effects = effects, .archives = install.set()};
+    in.inFrontEnd = true;
+    in.log = log.sink();
+    in.refresh.log = log.sink();
+    drawFrame(in);
+    EXPECT_EQ(renderer.lineCount, 0u);
+}
+
+TEST_F(FrameDrawTest, AFinishedSelfTestStopsTheFrameBeforeDrawing) {
+    FrameInputs in{.world = *world, .renderer = renderer, .scene = scene, .options = options, .state = state,
+                   .effects = effects, .archives = install.set()};
+    in.selfTestRunning = true;
+    in.selfTestDone = true;
+    in.refresh.log = log.sink();
+    EXPECT_EQ(drawFrame(in), FrameOutcome::SelfTestEnd);
+    EXPECT_EQ(renderer.draws, 0);
+    EXPECT_EQ(renderer.presents, 0);
+}
+
+} // namespace
+} // namespace qz::app

@@ -1,0 +1,51 @@
+#pragma once
+
+// A renderer that counts what the frame asks of it, on top of the scene
+// tests' recording renderer.
+
+#include "game/scene/SceneFixtures.h"
+
+#include <string>
+#include <vector>
+
+namespace qz::app::fixtures {
+
+class FrameRenderer : public RecordingRenderer {
+public:
+    int uploads = 0;
+    int draws = 0;
+    int presents = 0;
+    std::vector<std::string> uploadWarnings;
+    render::Camera camera;
+    render::Viewport viewport;
+    size_t lineCount = 0;
+    size_t lightCount = 0;
+
+    std::vector<std::string> uploadScene(const scene::SceneData&) override {
+        ++uploads;
+        return uploadWarnings;
+    }
+    void drawFrame(const render::Camera& c, render::Viewport v, const render::FrameOptions& options) override {
+        ++draws;
+        camera = c;
+        viewport = v;
+        lineCount = options.lineSegments.size();
+        lightCount = options.lights.size();
+    }
+    void present() override { ++presents; }
+};
+
+/// Collects diagnostic lines.
+struct Lines {
+    std::vector<std::string> lines;
+    std::function<void(const std::string&)> sink() {
+        return [this](const std::string& line) { lines.push_back(line); };
+    }
+    size_t count(const std::string& prefix) const {
+        size_t n = 0;
+        for (const std::string& line : lines) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace qz::app::fixtures

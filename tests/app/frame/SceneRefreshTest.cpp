@@ -1,0 +1,210 @@
+#include "app/frame/SceneRefresh.h"
+
+#include "FrameFakes.h"
+#include "game/world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace qz::app {
+namespace {
+
+using fixtures::FrameRenderer;
+using fixtures::Lines;
+
+class SceneRefreshTest : public testing::Test {
+protected:
+    fixtures::Install install;
+    std::unique_ptr<game::World> world = fixtures::emptyWorld();
+    FrameRenderer renderer;
+    EffectsView effects;
+    RenderSceneState state;
+    Lines log;
+    RefreshHooks hooks{.log = log.sink()};
+
+    bool refresh() { return refreshRenderScene(state, install.set(), *world, renderer, effects, hooks); }
+};
+
+TEST_F(SceneRefreshTest, AnUnchangedWorldBuildsOnceOnly) {
+    EXPECT_TRUE(refresh());
+    EXPECT_FALSE(refresh());
+    EXPECT_FALSE(refresh());
+    EXPECT_EQ(renderer.uploads, 1);
+    EXPECT_EQ(log.count("qz-game: tick 0 stream scene "), 1u);
+}
+
+TEST_F(SceneRefreshTest, EachKeyValueRebuildsInTheSameFrame) {
+    fx::FxLight light;
+    light.persistent = 1;
+    light.owner = 3;
+    const struct {
+        const char* what;
+        std::function<void(game::World&, EffectsView&)> change;
+    } cases[] = {
+        {"unit set", [](game::World& w, EffectsView&) { ++w.generation; }},
+        {"light health", [](game::World& w, EffectsView&) { ++w.lightRevision; }},
+        {"portables", [](game::World& w, EffectsView&) { ++w.portableChanges; }},
+        {"born object", [](game::World& w, EffectsView&) { w.born.insert(17); }},
+        {"wetsuit out of the water",
+         [](game::World& w, EffectsView&) {
+             w.outfit = "vessra_wetsuit";
+             w.player.state.waterVolume = -1;
+         }},
+        {"back into water", [](game::World& w, EffectsView&) { w.player.state.waterVolume = 2; }},
+        {"effect light",
+         [light](game::World&, EffectsView& e) {
+             e.collectLights = [light](std::vector<fx::FxLight>& out) { out.assign(1, light); };
+         }},
+    };
+    ASSERT_TRUE(refresh());
+    int uploads = renderer.uploads;
+    for (const auto& c : cases) {
+        c.change(*world, effects);
+        EXPECT_TRUE(refresh()) << c.what;
+        EXPECT_EQ(renderer.uploads, ++uploads) << c.what;
+        EXPECT_FALSE(refresh()) << c.what;
+    }
+}
+
+TEST_F(SceneRefreshTest, AFailedRebuildIsReportedOnceAndNotRetried) {
+    int attempts = 0;
+    hooks.loadUnitEffects = [&](std::vector<std::string>&) {
+        ++attempts;
+        throw std::runtime_error("effects broke");
+    };
+    EXPECT_TRUE(refresh());
+    EXPECT_FALSE(refresh());
+    EXPECT_FALSE(refresh());
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(renderer.uploads, 0);
+    EXPECT_EQ(log.count("qz-game: streaming the render scene failed: effects broke\n"), 1u);
+    // The next change of the world tries again.
+    ++world->generation;
+    EXPECT_TRUE(refresh());
+    EXPECT_EQ(attempts, 2);
+}
+
+TEST_F(SceneRefreshTest, UploadWarningsAccumulateAndWorldWarningsPrintOnRequest) {
+    renderer.uploadWarnings = {"texture 9: too large"};
+    refresh();
+    ++world->generation;
+    refresh();
+    EXPECT_EQ(state.loadWarnings, (std::vector<std::string>{"texture 9: too large", "texture 9: too large"}));
+
+    world->messages = {"stream a: bad portal", "two"};
+    printWorldWarnings(*world, log.sink());
+    EXPECT_TRUE(world->messages.empty());
+    EXPECT_EQ(log.count("qz-game: warning: stream a: bad portal\n"), 1u);
+    EXPECT_EQ(log.count("qz-game: warning: two\n"), 1u);
+}
+
+TEST_F(SceneRefreshTest, AnOutfitThatFailsIsReportedAndNotTriedAgain) {
+    int calls = 0;
+    hooks.loadOutfit = [&](StreamedScene& streamed, std::vector<std::string>&) -> std::optional<vrx::Drm> {
+        if (streamed.outfitName == world->outfit) return std::nullopt;
+        ++calls;
+        throw std::runtime_error("no such model");
+    };
+    world->outfit = "vessra_gala";
+    refresh();
+    refresh();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(log.count("qz-game: outfit vessra_gala: no such model\n"), 1u);
+}
+
+// Posing: meshes set up by hand in the uploaded scene with their index lists.
+class PosingTest : public SceneRefreshTest {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 6; ++i) state.scene.meshes.push_back(fixtures::mesh("m" + std::to_string(i), 0, 3));
+    }
+    const std::vector<scene::Vertex>* lastUpdate(size_t mesh) const {
+        for (auto it = renderer.updates.rbegin(); it != renderer.updates.rend(); ++it)
+            if (it->mesh == mesh) return &it->vertices;
+        return nullptr;
+    }
+    size_t updatesOf(size_t mesh) const {
+        size_t n = 0;
+        for (const auto& u : renderer.updates) n += u.mesh == mesh ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(PosingTest, WeaponsOnAMissingBoneAreHidden) {
+    state.streamed.weaponMeshes = {0, 1};
+    state.streamed.weaponMounts = {{0, 0}, {0, 1}};
+    world->playerBones = {glm::mat4(1.0f), glm::mat4(1.0f)};
+    world->player.state.yaw = -float(M_PI / 2); // the model's heading is yaw + 90 degrees: none here
+    PoseInputs in;
+    in.weaponMount = [](int32_t, int32_t hand) -> std::optional<std::pair<int32_t, glm::mat4>> {
+        glm::mat4 local(1.0f);
+        local[3] = glm::vec4(5.0f, 0.0f, 0.0f, 1.0f);
+        return std::pair{hand == 0 ? 1 : 2, local};
+    };
+    poseScene(state, *world, renderer, in);
+    const auto* shown = lastUpdate(0);
+    const auto* hidden = lastUpdate(1);
+    ASSERT_TRUE(shown && hidden);
+    EXPECT_NEAR((*shown)[1].position.x, state.scene.meshes[0].vertices[1].position.x + 5.0f, 1e-4f);
+    EXPECT_NEAR((*shown)[1].position.y, state.scene.meshes[0].vertices[1].position.y, 1e-4f);
+    for (const scene::Vertex& v : *hidden) EXPECT_EQ(v.position, glm::vec3(0.0f));
+}
+
+TEST_F(PosingTest, GrenadeMeshesFollowTheGrenadesInFlight) {
+    state.streamed.grenadeMeshes = {2, 3, 4};
+    PoseInputs in;
+    in.grenadePositions = [] { return std::vector<glm::vec3>{{100.0f, 200.0f, 300.0f}}; };
+    poseScene(state, *world, renderer, in);
+    const auto* first = lastUpdate(2);
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)[1].position, state.scene.meshes[2].vertices[1].position + glm::vec3(100.0f, 200.0f, 300.0f));
+    for (size_t mesh : {3u, 4u}) {
+        ASSERT_TRUE(lastUpdate(mesh));
+        for (const scene::Vertex& v : *lastUpdate(mesh)) EXPECT_EQ(v.position, glm::vec3(0.0f));
+    }
+}
+
+TEST_F(PosingTest, RemovedObjectsCollapseOnceTheirFadeIsOver) {
+    state.objects.introMeshes[9] = {5};
+    bool fading = true;
+    int stopped = 0;
+    PoseInputs in;
+    in.removedObjects = [] { return std::set<int32_t>{9, 10}; };
+    in.fading = [&](int32_t) { return fading; };
+    in.removeOwner = [&](int32_t uid) {
+        EXPECT_EQ(uid, 9);
+        ++stopped;
+    };
+    poseScene(state, *world, renderer, in);
+    EXPECT_EQ(updatesOf(5), 0u);
+    fading = false;
+    poseScene(state, *world, renderer, in);
+    poseScene(state, *world, renderer, in);
+    EXPECT_EQ(updatesOf(5), 1u);
+    EXPECT_EQ(stopped, 1);
+    EXPECT_TRUE(state.hiddenSet.contains(9));
+    for (const scene::Vertex& v : *lastUpdate(5)) EXPECT_EQ(v.position, state.scene.meshes[5].vertices[0].position);
+}
+
+TEST(RopeMatrix, StandsAtTheAnchorPointingAwayFromTheEndUnscaled) {
+    const struct {
+        glm::vec3 anchor, end;
+    } cases[] = {{{0, 0, 1000}, {0, 0, 0}}, {{100, 0, 0}, {0, 0, 0}}, {{5, 5, 5}, {1000, -300, 20}}};
+    for (const auto& c : cases) {
+        const glm::mat4 m = ropeMatrix(c.anchor, c.end);
+        EXPECT_EQ(glm::vec3(m[3]), c.anchor);
+        const glm::vec3 y = glm::vec3(m[1]);
+        EXPECT_NEAR(glm::dot(y, glm::normalize(c.anchor - c.end)), 1.0f, 1e-4f);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(glm::length(glm::vec3(m[i])), 1.0f, 1e-5f);
+            EXPECT_NEAR(glm::dot(glm::vec3(m[i]), glm::vec3(m[(i + 1) % 3])), 0.0f, 1e-5f);
+        }
+    }
+    // Straight above: the side axis comes from +X.
+    EXPECT_NEAR(std::fabs(ropeMatrix({0, 0, 1000}, {0, 0, 0})[0].y), 1.0f, 1e-5f);
+}
+
+} // namespace
+} // namespace qz::app

@@ -1,4 +1,4 @@
-#include "game/program/StartPlan.h"
+#include "app/game/StartPlan.h"
 
 #include "app/selftest/Scenario.h"
 #include "game/world/World.h"

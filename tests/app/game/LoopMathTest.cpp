@@ -1,9 +1,9 @@
 // The loop's arithmetic: the fixed-tick clock, the exit statistics, the
 // call list of "--report-objects" and the pad feedback commands.
-#include "game/program/CallReport.h"
-#include "game/program/PadFeedback.h"
-#include "game/program/RunStats.h"
-#include "game/program/TickClock.h"
+#include "app/game/CallReport.h"
+#include "app/game/PadFeedback.h"
+#include "app/game/RunStats.h"
+#include "app/game/TickClock.h"
 
 #include <gtest/gtest.h>
 

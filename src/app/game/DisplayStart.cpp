@@ -3,12 +3,12 @@
 // renderer and the window, the first upload, the start lines, the front
 // end, and either the cinematic mode or the hand-over to the loop.
 
-#include "game/program/GameProgram.h"
+#include "app/game/GameProgram.h"
 
 #include "audio/AudioOutput.h"
 #include "formats/ObjectList.h"
-#include "game/frame/Screenshot.h"
-#include "game/log/EventLog.h"
+#include "app/frame/Screenshot.h"
+#include "app/log/EventLog.h"
 #include "save/Profile.h"
 #include "save/SaveStorage.h"
 #include "save/SlotListing.h"

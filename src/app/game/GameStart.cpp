@@ -2,10 +2,10 @@
 // scenario, the input sources, the game data, the world with its unit
 // streamer and the first render scene.
 
-#include "game/program/GameProgram.h"
+#include "app/game/GameProgram.h"
 
 #include "cine/CineStream.h"
-#include "game/tables/StaticTables.h"
+#include "app/tables/StaticTables.h"
 #include "formats/text/Language.h"
 #include "game/combat/WeaponList.h"
 #include "game/scene/ModelScenes.h"

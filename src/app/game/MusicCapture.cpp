@@ -1,4 +1,4 @@
-#include "game/program/MusicCapture.h"
+#include "app/game/MusicCapture.h"
 
 #include <algorithm>
 #include <cmath>

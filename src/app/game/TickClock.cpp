@@ -1,4 +1,4 @@
-#include "game/program/TickClock.h"
+#include "app/game/TickClock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // qz-game's spine: the command line, then the start-up phases in their
 // order, the loop and the end of the run.
 
-#include "game/program/GameProgram.h"
+#include "app/game/GameProgram.h"
 
 #include "formats/text/Language.h"
 #include "settings/CommandLine.h"

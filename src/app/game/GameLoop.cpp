@@ -1,7 +1,7 @@
 // The frame loop: the event pump, the frame time and tick count, the ticks,
 // then the rest of the frame (FrameCalls.cpp).
 
-#include "game/program/GameProgram.h"
+#include "app/game/GameProgram.h"
 
 #include "app/settings/InputHandler.h"
 

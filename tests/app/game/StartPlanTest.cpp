@@ -1,7 +1,7 @@
 // The start values the game derives from its options: mode, start unit,
 // chapter, chapter-start event, spawn source, tailoring, the scenario's
 // rewrite of the options.
-#include "game/program/StartPlan.h"
+#include "app/game/StartPlan.h"
 
 #include "app/selftest/Scenario.h"
 #include "settings/Options.h"

@@ -1,4 +1,4 @@
-#include "game/program/CallReport.h"
+#include "app/game/CallReport.h"
 
 #include <algorithm>
 

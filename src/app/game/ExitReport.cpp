@@ -3,12 +3,12 @@
 // statistics, screenshot), the self-test report, and the common end (the
 // music capture file and the renderer's shutdown).
 
-#include "game/program/GameProgram.h"
+#include "app/game/GameProgram.h"
 
-#include "game/digest/StateDigest.h"
-#include "game/frame/Screenshot.h"
-#include "game/program/MusicCapture.h"
-#include "game/program/RunStats.h"
+#include "app/digest/StateDigest.h"
+#include "app/frame/Screenshot.h"
+#include "app/game/MusicCapture.h"
+#include "app/game/RunStats.h"
 #include "game/world/PlayerStateName.h"
 #include "script/Object.h"
 

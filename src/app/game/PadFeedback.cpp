@@ -1,4 +1,4 @@
-#include "game/program/PadFeedback.h"
+#include "app/game/PadFeedback.h"
 
 #include <glm/geometric.hpp>
 

@@ -1,7 +1,7 @@
 // The rest of each frame after the ticks: the frame drawing with its
 // hooks into the loop (rumble, audio listener, the end of a "--frames" run).
 
-#include "game/program/GameProgram.h"
+#include "app/game/GameProgram.h"
 
 #include "game/scene/Gear.h"
 

@@ -1,6 +1,6 @@
 // The "--music-wav" capture file, read back by Python's wave module as an
 // independent RIFF/WAVE reader.
-#include "game/program/MusicCapture.h"
+#include "app/game/MusicCapture.h"
 
 #include "support/InstallProcess.h"
 #include "support/Archive.h"

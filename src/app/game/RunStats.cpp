@@ -1,4 +1,4 @@
-#include "game/program/RunStats.h"
+#include "app/game/RunStats.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,8 +7,9 @@
 // built. One record, owned by the program, so every such call site reads as
 // the final call.
 
-#include "game/log/EventLog.h"
+#include "app/log/EventLog.h"
 #include "game/world/seams/SeamCall.h"
+#include "game/world/unit/UnitData.h"
 #include "input/Actions.h"
 #include "render/RenderCommon.h"
 #include "render/camera/Camera.h"
@@ -49,6 +50,8 @@ struct MenuSeams {
     game::SeamCall<void()> applySettings;
     /// Rebuilds the binding labels the menus show.
     game::SeamCall<void()> refreshBindingLabels;
+    /// A pickup's HUD text (its localized name and the found count).
+    game::SeamCall<std::string(const game::UnitData::Reward& reward)> pickupText;
     /// One game tick of the HUD's countdowns, snapshot and groups.
     game::SeamCall<void(const game::World& world)> hudTick;
 };
@@ -128,6 +131,8 @@ struct WorldSeams {
     /// The world's chapter-start script event and "--weapon".
     game::SeamCall<void(game::World& world, int chapter)> queueChapterStartEvent;
     game::SeamCall<void(game::World& world, int weapon, int ammo)> giveWeapon;
+    /// The ridden motorcycle's state (0 parked, 1 mount, 2 ride, 3 dismount).
+    game::SeamCall<int(const game::World& world)> bikeState;
     /// Kills the player for "--die" (damage of kind 6 equal to the health).
     game::SeamCall<void(game::World& world)> killPlayer;
 };

@@ -4,9 +4,9 @@
 // "--die", autosave, movie requests) and the per-tick consumers of what the
 // world produced.
 
-#include "game/program/GameProgram.h"
+#include "app/game/GameProgram.h"
 
-#include "game/digest/StateDigest.h"
+#include "app/digest/StateDigest.h"
 #include "app/settings/InputHandler.h"
 #include "input/LiveInput.h"
 #include "input/InputRecording.h"
@@ -189,8 +189,8 @@ void GameProgram::gameTick() {
         options.camera ? glm::vec3((*options.camera)[0], (*options.camera)[1], (*options.camera)[2]) : w.camera.position;
     seams.world.effectsTick(listener);
     seams.world.weatherTick(w, weatherCamera(w, options));
-    eventLog.motorcycle(w, out);
-    eventLog.pickups(w, out);
+    eventLog.motorcycle(w, seams.world.bikeState(w), out);
+    eventLog.pickups(w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); });
     const std::string title = seams.menus.chapterTitle(w.chapter);
     chapterBanner(title);
     const bool unitChanged = eventLog.chapterAndUnit(w, title, out);

@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern "C" const char* __lsan_default_suppressions(); // MesaLeakCheckOptions.cpp
 
@@ -168,15 +173,62 @@ TEST(GameRun, UnwrittenFilesFailTheRun) {
     EXPECT_TRUE(hasLine(music.err, "qz-game: cannot write " + missing + ".wav\n")) << music.err;
 }
 
-TEST(GameRun, SelfTestThatDoesNotFinishFails) {
+/// Starts the game with `args` and `env` added to this process's
+/// environment, reads its standard error until a line holds `ready`, sends
+/// it SIGTERM (which the platform layer turns into a window close) and
+/// returns its exit status and everything it wrote to standard error.
+ProcessResult closeWhenReady(std::vector<std::string> args, const std::vector<EnvChange>& env,
+                             const std::string& ready) {
+    args.insert(args.begin(), QZ_GAME_EXE);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        for (const auto& [name, value] : env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    ProcessResult result;
+    bool signalled = false;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        result.err.append(buffer, size_t(n));
+        if (!signalled && result.err.find(ready) != std::string::npos) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST(GameRun, SelfTestClosedMidRunFails) {
     testkit::TempDir scratch;
     const std::filesystem::path scenario = scratch / "run.json";
     testkit::writeTextFile(scenario,
                            std::string(R"({"version": 1, "name": "n", "level": "pc-w\\sample_unit.drm", "steps": [)") +
                                R"({"step": "a", "duration": 1, "expect": {"probe": "player.dead", "eq": false}}]})");
-    const ProcessResult r = game({"--game-dir", sampleInstall().string(), "--self-test", scenario.string(),
-                                  "--renderer", "opengl", "--width", "320", "--height", "240", "--frames", "3"},
-                                 glEnv(scratch));
+    // Closed once the loop runs (its first tick's unit line): no verdict,
+    // no report, and no success.
+    const ProcessResult r =
+        closeWhenReady({"--game-dir", sampleInstall().string(), "--self-test", scenario.string(), "--renderer",
+                        "opengl", "--width", "320", "--height", "240"},
+                       glEnv(scratch), "qz-game: tick 1 in unit sample_unit");
     if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_TRUE(hasLine(r.err, "qz-game: self-test not finished\n")) << r.err;

@@ -1,5 +1,6 @@
 #include "app/frame/FrameDraw.h"
 
+#include "game/Transforms.h"
 #include "game/scene/VisibleUnits.h"
 #include "game/world/World.h"
 #include "render/Renderer.h"
@@ -33,6 +34,17 @@ float aspectOf(render::Viewport v) { return float(v.width) / float(v.height > 0 
 glm::vec3 drawnPlayerPosition(const game::World& world, double alpha) {
     const float t = float(alpha);
     return world.player.state.position * t + world.previousPlayer.position * (1.0f - t);
+}
+
+// The flashlight hangs from bone 15 of the drawn pose: 25 units out along
+// the bone's -y, shining along -y.
+std::pair<glm::vec3, glm::vec3> flashlightPose(const game::World& world, const PoseInputs& pose, double alpha) {
+    const std::vector<glm::mat4> bones = pose.playerBonesAt ? pose.playerBonesAt(alpha) : world.playerBones;
+    const game::PlayerState& s = world.player.state;
+    glm::mat4 b = game::worldMatrix(s.position, s.yaw, s.pitch, s.roll);
+    if (bones.size() > 15) b = b * bones[15];
+    const glm::vec3 direction = glm::normalize(glm::vec3(b * glm::vec4(0.0f, -1.0f, 0.0f, 0.0f)));
+    return {glm::vec3(b * glm::vec4(0.0f, -25.0f, 0.0f, 1.0f)), direction};
 }
 
 void rumbleStep(FrameInputs& in) {
@@ -194,7 +206,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     if (!in.inFrontEnd) weather(in, frame, camera);
 
     FlashInputs flash;
-    if (world.flashlight && in.flashlight) flash.flashlight = in.flashlight();
+    if (world.flashlight) flash.flashlight = flashlightPose(world, in.pose, alpha);
     if (state.explosion) {
         flash.explosion = state.explosion;
         flash.explosionAge = double(world.ticks) + alpha - double(state.explosionTick);

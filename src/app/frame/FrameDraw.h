@@ -119,8 +119,6 @@ struct FrameInputs {
     std::span<const render::LineSegment> triggerLines{};
     /// The enemies as the debug lines draw them ("--show-enemies").
     std::function<std::vector<EnemyDebugView>()> enemyViews{};
-    /// The flashlight's position and direction this frame when it is on.
-    std::function<std::optional<std::pair<glm::vec3, glm::vec3>>()> flashlight{};
     /// Mesh fades of the effects view: (object uid, value) pairs.
     std::function<std::vector<std::pair<int32_t, float>>()> objectFades{};
     /// Rebuilds state.collisionLines after a rebuild ("--show-collision").

@@ -123,28 +123,11 @@ bool sameMatrices(const std::vector<glm::mat4>& a, const std::vector<glm::mat4>&
 void poseScriptObjects(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
                        const PoseInputs& in) {
     for (const script::Object& object : world.script.objects()) {
-        auto meshes = state.objects.introMeshes.find(object.uid);
-        if (meshes == state.objects.introMeshes.end() || state.uberSet.contains(object.uid)) continue;
-        std::vector<glm::mat4> matrices;
-        if (in.objectBoneMatrices) matrices = in.objectBoneMatrices(object.uid);
-        auto cached = state.poseCache.find(object.uid);
-        if (cached == state.poseCache.end() && matrices.empty()) continue;
-        if (cached != state.poseCache.end() && !matrices.empty() && sameMatrices(matrices, cached->second)) continue;
-        for (size_t mesh : meshes->second) {
-            if (mesh >= state.scene.meshes.size()) continue;
-            const scene::Mesh& source = state.scene.meshes[mesh];
-            if (matrices.empty())
-                source.skin(nullptr, 0, state.scratch, glm::mat4(1.0f));
-            else if (!source.skinWeights.empty() && matrices.size() > 1)
-                source.skin(matrices.data(), matrices.size(), state.scratch, glm::mat4(1.0f));
-            else
-                source.skin(nullptr, 0, state.scratch, matrices.front());
-            sendVertices(renderer, mesh, state.scratch);
-        }
-        if (matrices.empty())
-            state.poseCache.erase(cached);
-        else
-            state.poseCache[object.uid] = std::move(matrices);
+        if (!state.objects.introMeshes.contains(object.uid) || state.uberSet.contains(object.uid)) continue;
+        std::vector<glm::mat4> matrices = in.objectBoneMatrices
+                                              ? in.objectBoneMatrices(object.uid)
+                                              : world.script.objectBoneMatrices(object).value_or(std::vector<glm::mat4>{});
+        poseScriptObject(state, renderer, object.uid, std::move(matrices));
     }
 }
 
@@ -288,6 +271,31 @@ glm::mat4 ropeMatrix(glm::vec3 anchor, glm::vec3 end) {
     m[2] = glm::vec4(glm::cross(r, n), 0.0f);
     m[3] = glm::vec4(anchor, 1.0f);
     return m;
+}
+
+bool poseScriptObject(RenderSceneState& state, render::Renderer& renderer, int32_t uid,
+                      std::vector<glm::mat4> matrices) {
+    auto meshes = state.objects.introMeshes.find(uid);
+    if (meshes == state.objects.introMeshes.end()) return false;
+    auto cached = state.poseCache.find(uid);
+    if (cached == state.poseCache.end() && matrices.empty()) return false;
+    if (cached != state.poseCache.end() && !matrices.empty() && sameMatrices(matrices, cached->second)) return false;
+    for (size_t mesh : meshes->second) {
+        if (mesh >= state.scene.meshes.size()) continue;
+        const scene::Mesh& source = state.scene.meshes[mesh];
+        if (matrices.empty())
+            source.skin(nullptr, 0, state.scratch, glm::mat4(1.0f));
+        else if (!source.skinWeights.empty() && matrices.size() > 1)
+            source.skin(matrices.data(), matrices.size(), state.scratch, glm::mat4(1.0f));
+        else
+            source.skin(nullptr, 0, state.scratch, matrices.front());
+        sendVertices(renderer, mesh, state.scratch);
+    }
+    if (matrices.empty())
+        state.poseCache.erase(cached);
+    else
+        state.poseCache[uid] = std::move(matrices);
+    return true;
 }
 
 void collapseVertices(const std::vector<scene::Vertex>& source, glm::vec3 to, std::vector<scene::Vertex>& out) {

@@ -122,6 +122,7 @@ struct PoseInputs {
     /// The player's bone matrices at alpha; empty: the world's current bones.
     std::function<std::vector<glm::mat4>(double alpha)> playerBonesAt{};
     /// The world-space bone matrices of a script object; empty result: none.
+    /// Empty: the script runtime's objectBoneMatrices.
     std::function<std::vector<glm::mat4>(int32_t uid)> objectBoneMatrices{};
     /// The weapon mount of (weapon, hand): bone index and local transform.
     std::function<std::optional<std::pair<int32_t, glm::mat4>>(int32_t weapon, int32_t hand)> weaponMount{};
@@ -143,6 +144,13 @@ struct PoseInputs {
 /// uber sections; each posed mesh goes to Renderer::updateVertices.
 void poseScene(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
                const PoseInputs& inputs);
+
+/// Poses one script object's meshes with its bone matrices (none: back to
+/// its rest pose) unless they equal the ones it was last posed with, and
+/// keeps them in the pose cache; an object without a cache entry and without
+/// matrices is left alone. True when its meshes were sent.
+bool poseScriptObject(RenderSceneState& state, render::Renderer& renderer, int32_t uid,
+                      std::vector<glm::mat4> matrices);
 
 /// The rope mesh's model matrix: origin at `anchor`, model y from `end`
 /// towards the anchor, never scaled.

@@ -3,8 +3,11 @@
 #include "FrameFakes.h"
 #include "game/world/World.h"
 #include "settings/Options.h"
+#include "support/CollisionMeshes.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace qz::app {
 namespace {
@@ -70,7 +73,7 @@ protected:
     std::vector<render::Viewport> ended;
     bool endResult = true;
 
-    FrameOutcome frame() {
+    FrameOutcome frame(std::function<void(FrameInputs&)> more = {}) {
         FrameInputs in{.world = *world, .renderer = renderer, .scene = scene, .options = options, .state = state,
                        .effects = effects, .archives = install.set()};
         in.ticksThisFrame = 1;
@@ -84,6 +87,7 @@ protected:
         };
         in.refresh.log = log.sink();
         in.log = log.sink();
+        if (more) more(in);
         return drawFrame(in);
     }
 };
@@ -158,6 +162,56 @@ TEST_F(FrameDrawTest, AFinishedSelfTestStopsTheFrameBeforeDrawing) {
     EXPECT_EQ(drawFrame(in), FrameOutcome::SelfTestEnd);
     EXPECT_EQ(renderer.draws, 0);
     EXPECT_EQ(renderer.presents, 0);
+}
+
+TEST_F(FrameDrawTest, RainFadesUnderARoofWithTheShelter) {
+    // A roof 1000 units above the camera, which "--camera" puts at the origin.
+    world = std::make_unique<game::World>(
+        testkit::meshOf({{glm::vec3(-5000, -5000, 1000), glm::vec3(5000, -5000, 1000), glm::vec3(0, 5000, 1000)}}),
+        nullptr, game::Spawn{}, game::Tuning{});
+    options.camera = std::array<float, 11>{0, 0, 0, 100, 0, 0, 0, 0, 1, 0, 0};
+    options.resolvedGraphics.weather = 2;
+    auto third = [](FrameInputs& in) { in.frameSeconds = 1.0f / 3.0f; };
+    frame(third);
+    EXPECT_EQ(renderer.weather, 1);
+    EXPECT_NEAR(renderer.weatherAmount, 0.8f * std::exp(-1.0f), 1e-5f);
+    frame(third);
+    EXPECT_NEAR(renderer.weatherAmount, 0.8f * std::exp(-2.0f), 1e-5f);
+    // Out from under it the amount comes back the same way.
+    options.camera = std::array<float, 11>{0, 9000, 0, 100, 9000, 0, 0, 0, 1, 0, 0};
+    frame(third);
+    const float shelter = 1.0f - std::exp(-2.0f);
+    EXPECT_NEAR(renderer.weatherAmount, 0.8f * (1.0f - shelter * std::exp(-1.0f)), 1e-5f);
+    options.resolvedGraphics.weather = 3;
+    frame(third);
+    EXPECT_EQ(renderer.weather, 2);
+}
+
+TEST_F(FrameDrawTest, TheListenerStandsBetweenThePlayerAndTheEye) {
+    world->camera.position = world->previousCamera.position = {0.0f, 0.0f, 200.0f};
+    world->camera.target = world->previousCamera.target = {0.0f, 100.0f, 200.0f};
+    world->player.state.position = world->previousPlayer.position = {0.0f, 0.0f, 0.0f};
+    std::optional<std::array<float, 9>> listener;
+    frame([&](FrameInputs& in) {
+        in.audioRunning = true;
+        in.setListener = [&](const std::array<float, 9>& l) { listener = l; };
+    });
+    ASSERT_TRUE(listener);
+    EXPECT_EQ(*listener, (std::array<float, 9>{0, 0, 100, 0, 1, 0, 0, 0, 1}));
+}
+
+TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {
+    state.baseLights.resize(2);
+    world->player.state.yaw = world->previousPlayer.yaw = -float(M_PI / 2); // model heading 0
+    world->player.state.position = world->previousPlayer.position = {100.0f, 0.0f, 0.0f};
+    frame();
+    ASSERT_EQ(renderer.lightCount, 2u + 4u); // the frame lights, then the effects' four slots
+    EXPECT_EQ(renderer.lights[0].position, glm::vec3(0.0f));
+    world->flashlight = true;
+    frame();
+    EXPECT_NEAR(renderer.lights[0].position.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(renderer.lights[0].position.y, -25.0f, 1e-3f);
+    EXPECT_NEAR(renderer.lights[0].axisZ.y, -1.0f, 1e-5f);
 }
 
 } // namespace

@@ -20,6 +20,9 @@ public:
     render::Viewport viewport;
     size_t lineCount = 0;
     size_t lightCount = 0;
+    std::vector<scene::Light> lights;
+    uint8_t weather = 0;
+    float weatherAmount = 0.0f;
 
     std::vector<std::string> uploadScene(const scene::SceneData&) override {
         ++uploads;
@@ -31,6 +34,9 @@ public:
         viewport = v;
         lineCount = options.lineSegments.size();
         lightCount = options.lights.size();
+        lights.assign(options.lights.begin(), options.lights.end());
+        weather = options.weather;
+        weatherAmount = options.weatherAmount;
     }
     void present() override { ++presents; }
 };

@@ -1,6 +1,7 @@
 #include "app/frame/SceneRefresh.h"
 
 #include "FrameFakes.h"
+#include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,42 @@ TEST_F(PosingTest, GrenadeMeshesFollowTheGrenadesInFlight) {
         ASSERT_TRUE(lastUpdate(mesh));
         for (const scene::Vertex& v : *lastUpdate(mesh)) EXPECT_EQ(v.position, glm::vec3(0.0f));
     }
+}
+
+TEST_F(PosingTest, ScriptObjectsRepostOnlyOnChangeAndReturnToRestOnce) {
+    state.objects.introMeshes[4] = {1};
+    glm::mat4 moved(1.0f);
+    moved[3] = glm::vec4(0.0f, 0.0f, 50.0f, 1.0f);
+    EXPECT_FALSE(poseScriptObject(state, renderer, 4, {}));          // never posed, no matrices
+    EXPECT_TRUE(poseScriptObject(state, renderer, 4, {moved}));
+    EXPECT_EQ((*lastUpdate(1))[0].position, state.scene.meshes[1].vertices[0].position + glm::vec3(0, 0, 50));
+    EXPECT_FALSE(poseScriptObject(state, renderer, 4, {moved}));     // unchanged
+    moved[3].z = 50.0001f;
+    EXPECT_TRUE(poseScriptObject(state, renderer, 4, {moved}));      // any float change
+    EXPECT_TRUE(poseScriptObject(state, renderer, 4, {}));           // back to rest
+    EXPECT_EQ((*lastUpdate(1))[0].position, state.scene.meshes[1].vertices[0].position);
+    EXPECT_FALSE(poseScriptObject(state, renderer, 4, {}));          // and then left alone
+    EXPECT_EQ(updatesOf(1), 3u);
+    EXPECT_FALSE(poseScriptObject(state, renderer, 99, {moved}));    // no meshes
+    // An uber object leaving the uber set gets a zero matrix that no pose equals.
+    state.poseCache[4] = {glm::mat4(0.0f)};
+    EXPECT_TRUE(poseScriptObject(state, renderer, 4, {moved}));
+}
+
+TEST_F(PosingTest, PlayerVerticesCarryTheWetnessOfTheirBones) {
+    game::AnimLibrary anims;
+    world = std::make_unique<game::World>(collision::CollisionMesh{}, &anims, game::Spawn{}, game::Tuning{});
+    scene::Mesh& body = state.scene.meshes[0];
+    body.skinWeights = {{{0, 160, 1, 2}, {100, 255, 50, 0}}, {{0, 1, 2, 3}, {255, 255, 255, 255}}, {{7, 7, 7, 7}, {255, 0, 0, 0}}};
+    state.playerMeshes = {0};
+    world->wetness.bones = {1.0f, 0.5f, 1.0f, 1.0f};
+    poseScene(state, *world, renderer, PoseInputs{});
+    const auto* posed = lastUpdate(0);
+    ASSERT_TRUE(posed);
+    ASSERT_EQ(posed->size(), 3u);
+    EXPECT_EQ((*posed)[0].vertexColour, 125u); // 100 x 1 + 50 x 0.5; bone 160 does not count
+    EXPECT_EQ((*posed)[1].vertexColour, 255u); // at most 255
+    EXPECT_EQ((*posed)[2].vertexColour, 0u);   // a bone without a wetness value
 }
 
 TEST_F(PosingTest, RemovedObjectsCollapseOnceTheirFadeIsOver) {

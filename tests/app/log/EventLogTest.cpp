@@ -1,5 +1,7 @@
 #include "app/log/EventLog.h"
 
+#include "app/Music.h"
+
 #include "game/scene/SceneFixtures.h"
 #include "game/world/World.h"
 
@@ -151,6 +153,42 @@ TEST_F(EventLogTest, WorldSoundLinesOnlyOnChange) {
     log.worldSound(9, false, 2, out);
     EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 3 world sound held (4 voices)\n",
                                                 "qz-game: tick 9 world sound resumed (2 voices)\n"}));
+}
+
+TEST_F(EventLogTest, MusicRequestsReachTheSlotsAndTheUnitMusicFillsIdleSlots) {
+    Music music;
+    std::vector<std::string> said;
+    music.log = [&](const std::string& line) { said.push_back(line); };
+    auto& unit = fixtures::addUnit(*world, "l4_pool", {}, nullptr);
+    unit.music = "l4_pool_mus_01";
+    world->ticks = 12;
+    for (auto& slot : music.slots) slot.pendingName = "queued";
+    const MusicRequest requests[] = {{1, "a", 2, 0.0f, 0.0f, 5}, {3, "", -1, 0.0f, 0.0f, 5}};
+    log.music(*world, requests, false, &music, [](int) { return std::string("door"); }, out);
+    EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 12 music request load a slot 2 fade out 0.00 (script door 5)\n",
+                                                "qz-game: tick 12 music request stop - slot -1 fade out 0.00 (script door 5)\n"}));
+    EXPECT_EQ(music.slots[2].name, "a");
+    EXPECT_FALSE(music.slots[2].playing);
+    for (const auto& slot : music.slots) EXPECT_EQ(slot.pendingName, ""); // the stop reached all eight
+
+    // A unit change with every slot idle starts the unit's own music.
+    music.slots[2].name.clear();
+    log.music(*world, {}, true, &music, {}, out);
+    EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 12 music l4_pool_mus_01 (unit l4_pool, no request)\n"}));
+    EXPECT_EQ(music.slots[0].name, "l4_pool_mus_01");
+    // Not while a slot holds music; and without audio nothing reaches slots.
+    log.music(*world, {}, true, &music, {}, out);
+    EXPECT_TRUE(take().empty());
+
+    // The first mount in an "l4_" unit plays the bike tune once.
+    world->mounts = 1;
+    log.music(*world, {}, false, &music, {}, out);
+    EXPECT_EQ(music.slots[0].pendingName.empty() ? music.slots[0].name : music.slots[0].pendingName,
+              "l4_vessras_new_bike");
+    music.slots[0].name = music.slots[0].pendingName = "other";
+    world->mounts = 2;
+    log.music(*world, {}, false, &music, {}, out);
+    EXPECT_EQ(music.slots[0].name, "other");
 }
 
 } // namespace

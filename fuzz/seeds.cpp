@@ -68,6 +68,8 @@ void writeResolveMarkupRefSeeds(const std::filesystem::path& dir);
 void writeGearMeshesSeeds(const std::filesystem::path& dir);
 void writeMeshTagsSeeds(const std::filesystem::path& dir);
 void writeApplyCinematicEndSeeds(const std::filesystem::path& dir);
+void writePadshockLibrarySeeds(const std::filesystem::path& dir);
+void writeCameraShakesSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -137,6 +139,8 @@ int main(int argc, char** argv) {
         {"gear_meshes", writeGearMeshesSeeds},
         {"mesh_tags", writeMeshTagsSeeds},
         {"apply_cinematic_end", writeApplyCinematicEndSeeds},
+        {"parse_padshock_library", writePadshockLibrarySeeds},
+        {"parse_camera_shakes", writeCameraShakesSeeds},
         {"parse_input_recording", writeInputRecordingSeeds},
         {"parse_input_script", writeInputScriptSeeds},
         {"load_scenario", writeLoadScenarioSeeds},

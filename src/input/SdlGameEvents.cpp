@@ -3,7 +3,8 @@
 // controller's SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONDOWN and UP,
 // SDL_CONTROLLERDEVICEADDED and REMOVED stand for SDL 3's key, mouse and
 // gamepad events; SDL_GameControllerName of the opened controller for
-// SDL_GetGamepadNameForID. SDL 2 numbers joystick instances from 0, so the
+// SDL_GetGamepadNameForID, SDL_GameControllerRumble for SDL_RumbleGamepad.
+// SDL 2 numbers joystick instances from 0, so the
 // record id is the instance id + 1 (0 stays "no gamepad"); its "added" event
 // names a device index, which is opened here to learn the instance id.
 #include "input/SdlGameEvents.h"
@@ -102,6 +103,10 @@ bool GamepadSet::close(uint32_t id) {
     SDL_GameControllerClose(controller(found->second));
     pads_.erase(found);
     return true;
+}
+
+void GamepadSet::rumble(uint16_t low, uint16_t high, uint32_t durationMs) {
+    for (const auto& [id, handle] : pads_) SDL_GameControllerRumble(controller(handle), low, high, durationMs);
 }
 
 std::string GamepadSet::name(uint32_t id) const {

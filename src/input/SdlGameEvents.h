@@ -35,6 +35,10 @@ public:
     void rumble(uint16_t low, uint16_t high, uint32_t durationMs);
     /// Number of open gamepads.
     std::size_t size() const { return pads_.size(); }
+    /// Sets both rumble motors of every open gamepad (low and high
+    /// frequency, 0..65535) for `durationMs` milliseconds, after which they
+    /// stop; 0 levels stop them at once. Pads without rumble are skipped.
+    void rumble(uint16_t low, uint16_t high, uint32_t durationMs);
 
 private:
     std::map<uint32_t, void*> pads_; ///< record id to the platform's controller handle

@@ -16,10 +16,13 @@ void settleDevices() {
     }
 }
 
+int SDLCALL takeRumble(void* userdata, Uint16 low, Uint16 high);
+
 } // namespace
 
 struct VirtualGamepad::Device {
     int index = -1;
+    Rumble rumble;
     SDL_Joystick* joystick = nullptr;
     SDL_GameController* controller = nullptr; ///< read back what the pad reports
 };
@@ -32,6 +35,8 @@ VirtualGamepad::VirtualGamepad(const std::string& name) : device_(std::make_uniq
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = 15;
     desc.name = name.c_str();
+    desc.userdata = &device_->rumble;
+    desc.Rumble = takeRumble;
     device_->index = SDL_JoystickAttachVirtualEx(&desc);
     if (device_->index < 0) throw std::runtime_error(std::string("testkit: no virtual gamepad: ") + SDL_GetError());
     device_->joystick = SDL_JoystickOpen(device_->index);
@@ -52,6 +57,18 @@ void VirtualGamepad::setButton(int button, bool down) {
     SDL_JoystickSetVirtualButton(device_->joystick, button, down ? SDL_PRESSED : SDL_RELEASED);
     SDL_JoystickUpdate();
 }
+
+namespace {
+
+int SDLCALL takeRumble(void* userdata, Uint16 low, Uint16 high) {
+    auto* rumble = static_cast<VirtualGamepad::Rumble*>(userdata);
+    *rumble = {low, high, rumble->calls + 1};
+    return 0;
+}
+
+} // namespace
+
+VirtualGamepad::Rumble VirtualGamepad::rumble() const { return device_->rumble; }
 
 int VirtualGamepad::setAxis(int axis, int value) {
     const auto reported = [&] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,15 @@ public:
     /// sticks -32768..32767) to `value` as the gamepad reports it, and
     /// returns the value the platform now reports.
     int setAxis(int axis, int value);
+
+    /// The motor levels the platform last handed the pad's rumble (low,
+    /// high frequency), {0, 0} before any; `calls` counts the hand-overs.
+    struct Rumble {
+        uint16_t low = 0;
+        uint16_t high = 0;
+        int calls = 0;
+    };
+    Rumble rumble() const;
 
 private:
     struct Device;

@@ -5,6 +5,8 @@
 
 #include "game/world/World.h"
 
+#include "game/feedback/ScriptFeedback.h"
+
 namespace qz::game {
 namespace {
 
@@ -17,7 +19,8 @@ constexpr uint8_t kWetnessRecord = 13;
 void World::bindFeedback() {
     script.callables().feedback = [this](bool cameraShake, uint64_t uidSlot, const script::Member& field,
                                          unsigned value, unsigned member, NativeArgs args, unsigned& out) {
-        return feedbackMember(cameraShake, uidSlot, field, value, member, args, out);
+        return ScriptFeedback{rumble, shaker, rumbleHandles}.call(cameraShake, uidSlot, field, value, member, args,
+                                                                  out);
     };
 }
 

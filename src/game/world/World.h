@@ -7,11 +7,12 @@
 #include "game/camera/MarkupPath.h"
 #include "game/camera/OrbitCamera.h"
 #include "game/camera/SplinePath.h"
+#include "game/feedback/CameraShaker.h"
+#include "game/feedback/Rumble.h"
 #include "game/world/LoadedUnit.h"
 #include "game/world/UnitRef.h"
 #include "game/world/seams/Animation.h"
 #include "game/world/seams/Bike.h"
-#include "game/world/seams/Cameras.h"
 #include "game/world/seams/Combat.h"
 #include "game/world/seams/Enemies.h"
 #include "game/world/seams/Objects.h"
@@ -133,11 +134,15 @@ public:
     int chapter = 0;               ///< 0..8, set by startChapter
 
     // --- Feedback (rumble and camera shake) ---
-    std::vector<RumbleEffect> rumbleEffects;
-    std::array<RumbleSlot, 16> rumbleSlots{};
-    RumblePulses rumblePulses;
-    std::array<float, 2> motors{}; ///< the tick's motor levels, each at most 1
+    /// Ticked with 1/60 s whatever the time scale; the frame loop sends its
+    /// motors to the gamepads (RumbleDelivery).
+    Rumble rumble;
+    /// Ticked with 1/60 s; the frame loop shakes the drawn camera with it
+    /// (applyCameraShake). Not saved: the noise state starts at its seed.
     CameraShaker shaker;
+    /// Per padshock script instance (uid << 32 | slot) the rumble handle it
+    /// started last; entries stay for the World's life, not saved.
+    std::map<uint64_t, uint32_t> rumbleHandles;
 
     // --- Player appearance, game hooks and targeting ---
     std::string outfit = "vessra";     ///< worn now
@@ -525,15 +530,12 @@ public:
     TickServices services;
 
     // --- The natives the World forwards to the parts that own them ---
-    // The constructor binds the runtime's feedback, weapons and water slots
-    // to these (bindFeedback, bindWeapons, bindWater); the World's other
+    // The constructor binds the runtime's weapons and water slots to these
+    // (bindWeapons, bindWater), and its feedback slot to the rumble and the
+    // shaker above (bindFeedback); the World's other
     // native slots are answered by the tick's natives (tick/Natives.cpp).
     // Unfilled, each answers false ("not handled"), as an empty slot would.
     using NativeArgs = script::Callables::Values;
-    /// Script rumble (cameraShake false) and camera shake. Feedback slot.
-    SeamCall<bool(bool cameraShake, uint64_t uidSlot, const script::Member& field, unsigned value, unsigned member,
-                  NativeArgs args, unsigned& out)>
-        feedbackMember;
     /// Object `shooter` fires at object `target`, or at the player for 0. Weapons slot.
     SeamCall<bool(int shooter, int target)> fireWeapon;
     /// Water members, arguments as integers. Water slot.

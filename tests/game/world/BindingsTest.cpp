@@ -10,19 +10,11 @@
 namespace qz::game {
 namespace {
 
-using Values = script::Callables::Values;
-
 /// A World with no unit loaded (the constructor's steps only).
 struct Bare {
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{}};
     script::Callables& slots() { return world.script.callables(); }
 };
-
-std::string numbers(Values args) {
-    std::string s;
-    for (const script::vm::Value& v : args) s += " " + std::to_string(v.number);
-    return s;
-}
 
 TEST(WorldBindings, EveryWorldSlotIsBoundAndGameSoundsAreLeftEmpty) {
     Bare b;
@@ -52,7 +44,7 @@ TEST(WorldBindings, WithoutObjectsOrUnitsOrFilledSeamsNothingIsHandledAndMessage
     const script::ObjectPoint none = s.pointOf(1, -1);
     EXPECT_FALSE(none.found);
     // The slots handed on to parts not built yet.
-    EXPECT_FALSE(s.feedback(true, 0, field, 0, 0, args, out));
+    EXPECT_FALSE(s.feedback(true, 0, field, 0, 2, args, out)); // no such camerashake member
     EXPECT_FALSE(s.weapons(1, 0));
     EXPECT_FALSE(s.water(1, "watervolumebase", 0, ints, out));
     EXPECT_EQ(out, 123u);
@@ -70,12 +62,6 @@ TEST(WorldBindings, ForwardedSlotsHandTheirArgumentsToTheWorldsSeamAndReturnItsA
     };
     using S = std::string;
     using std::to_string;
-    w.feedbackMember = [&](bool shake, uint64_t uidSlot, const script::Member& field, unsigned value, unsigned m,
-                           Values a, unsigned& out) {
-        return note("feedback " + to_string(shake) + " " + to_string(uidSlot) + " " + to_string(field.slot) + " " +
-                        to_string(value) + " " + to_string(m) + numbers(a),
-                    out);
-    };
     w.fireWeapon = [&](int shooter, int target) {
         calls.push_back("weapon " + to_string(shooter) + " " + to_string(target));
         return true;
@@ -87,19 +73,12 @@ TEST(WorldBindings, ForwardedSlotsHandTheirArgumentsToTheWorldsSeamAndReturnItsA
     };
 
     script::Callables& s = b.slots();
-    const std::vector<script::vm::Value> args{script::vm::Value::makeNumber(4), script::vm::Value::makeNumber(-5)};
     const std::vector<int> ints{8, 9};
-    script::Member field;
-    field.slot = 12;
     unsigned out = 0;
-    EXPECT_TRUE(s.feedback(true, uint64_t(3) << 32 | 12, field, 99, 7, args, out));
-    EXPECT_EQ(out, 77u);
-    out = 0;
     EXPECT_TRUE(s.water(3, "watervolumebase", 1, ints, out));
     EXPECT_EQ(out, 77u);
     EXPECT_TRUE(s.weapons(3, 0));
     EXPECT_EQ(calls, (std::vector<std::string>{
-                         "feedback 1 " + std::to_string(uint64_t(3) << 32 | 12) + " 12 99 7 4 -5",
                          "water 3 watervolumebase 1 8 9",
                          "weapon 3 0",
                      }));

@@ -1,6 +1,6 @@
 // World::tick: the forty steps of one fixed step in their order. The rules
 // of the steps that are more than a call live in TickSteps.cpp,
-// Controls.cpp, Interaction.cpp and Feedback.cpp.
+// Controls.cpp and Interaction.cpp.
 
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
@@ -157,8 +157,8 @@ void World::tick(const Actions& actions) {
     posePlayer(false, f.dt);
 
     // 38-40: feedback, the counter, the snapshot and the cinematic objects.
-    tickRumble(*this);
-    tickShakes(*this, services);
+    rumble.tick(kStep);
+    shaker.tick(kStep);
     ++ticks;
     if (units.empty()) return;
     if ((snapshotWanted || heldSnapshot.is_null()) && health.health > 0.0f && player.state.state != state::kDead) {

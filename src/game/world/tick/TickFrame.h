@@ -72,10 +72,6 @@ void interactionFollowUp(World& w, const TickFrame& f);
 /// for kind 8), the health, the running kind and the health clocks.
 void recordHit(PlayerHealth& health, int kind, float amount);
 
-// Feedback (Feedback.cpp).
-void tickRumble(World& w);
-void tickShakes(World& w, const TickServices& services);
-
 // Steps of the tick (TickSteps.cpp).
 void advanceRamp(float& value, TimeRamp& ramp);
 void syncUnitSet(World& w);

@@ -3,13 +3,12 @@
 // Operations the world tick, the damage rules and the script natives call
 // in parts of the game that are not built yet: the motorcycle, carried
 // objects, the combat and grenade steps, the objects step and uber objects,
-// the enemy step, water, camera shakes. Each is a SeamCall under the
+// the enemy step and water. Each is a SeamCall under the
 // callee's own name: it does nothing (and answers false, 0 or nothing)
 // until its part fills it.
 
 #include "collision/CollisionMesh.h"
 #include "collision/MarkupItem.h"
-#include "game/world/seams/Cameras.h"
 #include "game/world/seams/Combat.h"
 #include "game/world/seams/Enemies.h"
 #include "game/world/seams/SeamCall.h"
@@ -162,10 +161,6 @@ struct TickServices {
     SeamCall<void(float worldDt)> tickWater;
     /// The wave height over a water volume at `xy` and time `t` (seconds).
     SeamCall<float(const formats::MarkupItem& volume, glm::vec2 xy, double t)> waveHeight;
-
-    // --- Cameras and feedback ---
-    /// One value of a shake channel at elapsed time `e` and `progress` = e / duration.
-    SeamCall<float(const ShakeDefinition& shake, int channel, float e, float progress, float scale)> sampleChannel;
 };
 
 } // namespace qz::game

@@ -30,9 +30,6 @@ public:
     /// The platform's name of the open gamepad `id`; empty when it has none
     /// or the gamepad is not open.
     std::string name(uint32_t id) const;
-    /// Runs both motors of every open gamepad at `low` and `high`
-    /// (0..65535) for `durationMs` milliseconds; 0 ms stops them.
-    void rumble(uint16_t low, uint16_t high, uint32_t durationMs);
     /// Number of open gamepads.
     std::size_t size() const { return pads_.size(); }
     /// Sets both rumble motors of every open gamepad (low and high

@@ -125,9 +125,6 @@ struct WorldSeams {
     /// null when the world keeps none.
     game::SeamCall<uint8_t*(game::World& world)> musicVariables;
     game::SeamCall<std::size_t()> liveParticles;
-    /// Rumble patterns and camera shakes from their files' bytes.
-    game::SeamCall<void(game::World& world, const std::vector<uint8_t>& bytes)> parsePadshockLibrary;
-    game::SeamCall<void(game::World& world, const std::vector<uint8_t>& bytes)> parseCameraShakes;
     /// The world's chapter-start script event and "--weapon".
     game::SeamCall<void(game::World& world, int chapter)> queueChapterStartEvent;
     game::SeamCall<void(game::World& world, int weapon, int ammo)> giveWeapon;

@@ -5,6 +5,7 @@
 #include "app/game/GameProgram.h"
 
 #include "cine/CineStream.h"
+#include "game/feedback/FeedbackData.h"
 #include "app/tables/StaticTables.h"
 #include "formats/text/Language.h"
 #include "game/combat/WeaponList.h"
@@ -107,14 +108,8 @@ void GameProgram::setUpWorld() {
     w.script.loadPlayerScript(archives.get());
     // The script runtime has no call observer yet: "--report-objects"
     // records through `calls` once it has one (see the report).
-    try {
-        if (std::optional<std::vector<uint8_t>> bytes = archives->read("pc-w\\padshock\\padshocklib.tfb"))
-            seams.world.parsePadshockLibrary(w, *bytes);
-        if (std::optional<std::vector<uint8_t>> bytes = archives->read("pc-w\\camerashakes.drm"))
-            seams.world.parseCameraShakes(w, *bytes);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "qz-game: rumble / camera shake data: %s\n", e.what());
-    }
+    if (const std::optional<std::string> error = game::loadFeedbackData(*archives, w.rumble, w.shaker))
+        std::fprintf(stderr, "qz-game: rumble / camera shake data: %s\n", error->c_str());
     w.applyTailoring(tailoringLevels(options.tailoring));
     chapter = startChapter(options, unitName);
     w.chapter = chapter;

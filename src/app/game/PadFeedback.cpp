@@ -20,20 +20,18 @@ void applyPadCommand(const PadCommand& c, int32_t owner, PadFeedbackTarget& targ
         if (target.playRumble) target.playRumble(c.word16, c.word8, c.float40, c.float44);
         break;
     case 14:
-        target.motors.timers[0] = padSeconds(c.fields[2]);
-        target.motors.levels[0] = c.fields[1] != 0 ? 1.0f : 0.0f;
+        if (target.pulse) target.pulse(0, padSeconds(c.fields[2]), c.fields[1] != 0 ? 1.0f : 0.0f);
         break;
     case 15:
-        target.motors.timers[1] = padSeconds(c.fields[2]);
-        target.motors.levels[1] = float(c.fields[1]) / 255.0f;
+        if (target.pulse) target.pulse(1, padSeconds(c.fields[2]), float(c.fields[1]) / 255.0f);
         break;
     case 16: {
         const int32_t strength = c.fields[1];
         const float distance = glm::length(c.position - target.player);
         const int32_t v = (8000 - int32_t(std::trunc(distance))) * strength;
         if (v <= 7999) break;
-        target.motors.timers[1] = padSeconds(c.fields[2]);
-        target.motors.levels[1] = float(std::min(v / 8000 + 50, strength)) / 255.0f;
+        if (target.pulse)
+            target.pulse(1, padSeconds(c.fields[2]), float(std::min(v / 8000 + 50, strength)) / 255.0f);
         break;
     }
     default: break;

@@ -3,8 +3,6 @@
 // The effects runtime's pad feedback commands: rumble patterns and the two
 // gamepad motors.
 
-#include "game/world/seams/Cameras.h"
-
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -31,7 +29,9 @@ inline constexpr int32_t kUngatedOwner = -2;
 
 /// What a pad feedback command acts on.
 struct PadFeedbackTarget {
-    game::RumblePulses& motors;        ///< timers (seconds) and levels, left then right
+    /// Sets motor 0 (left, low frequency) or 1 (right, high frequency) to
+    /// `level` for `seconds` (the rumble's pulse).
+    std::function<void(int motor, float seconds, float level)> pulse;
     glm::vec3 player{0.0f};            ///< the player's position, world units
     bool playerWeaponEffects = false;  ///< the effects of the player's weapon run now
     /// Plays a rumble pattern (name words at bytes 16 and 8, floats at 40 and 44).

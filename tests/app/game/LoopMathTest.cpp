@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <tuple>
 #include <vector>
 
 namespace qz::app {
@@ -125,12 +127,16 @@ TEST(PadFeedback, MotorCommands) {
         {"other types do nothing", other, kUngatedOwner, false, {0, 0}, {0, 0}},
     };
     for (const PadCase& c : cases) {
-        game::RumblePulses motors;
-        PadFeedbackTarget target{motors, glm::vec3(0.0f), c.weaponEffects, {}};
+        std::array<float, 2> timers{}, levels{};
+        const auto pulse = [&](int motor, float seconds, float level) {
+            timers[size_t(motor)] = seconds;
+            levels[size_t(motor)] = level;
+        };
+        PadFeedbackTarget target{pulse, glm::vec3(0.0f), c.weaponEffects, {}};
         applyPadCommand(c.command, c.owner, target);
         for (int m = 0; m < 2; ++m) {
-            EXPECT_NEAR(motors.timers[size_t(m)], c.timers[size_t(m)], 1e-5) << c.name << " motor " << m;
-            EXPECT_NEAR(motors.levels[size_t(m)], c.levels[size_t(m)], 1e-6) << c.name << " motor " << m;
+            EXPECT_NEAR(timers[size_t(m)], c.timers[size_t(m)], 1e-5) << c.name << " motor " << m;
+            EXPECT_NEAR(levels[size_t(m)], c.levels[size_t(m)], 1e-6) << c.name << " motor " << m;
         }
     }
 }
@@ -142,9 +148,8 @@ TEST(PadFeedback, RumblePatternsAreForwardedUnchanged) {
     c.word16 = 0x2222;
     c.float40 = 0.5f;
     c.float44 = 2.0f;
-    game::RumblePulses motors;
     std::vector<std::tuple<uint64_t, uint64_t, float, float>> played;
-    PadFeedbackTarget target{motors, glm::vec3(0.0f), false,
+    PadFeedbackTarget target{{}, glm::vec3(0.0f), false,
                              [&](uint64_t a, uint64_t b, float x, float y) { played.emplace_back(a, b, x, y); }};
     applyPadCommand(c, 0, target); // gated: its second field is set
     EXPECT_TRUE(played.empty());

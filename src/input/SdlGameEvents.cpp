@@ -105,15 +105,15 @@ bool GamepadSet::close(uint32_t id) {
     return true;
 }
 
-void GamepadSet::rumble(uint16_t low, uint16_t high, uint32_t durationMs) {
-    for (const auto& [id, handle] : pads_) SDL_GameControllerRumble(controller(handle), low, high, durationMs);
-}
-
 std::string GamepadSet::name(uint32_t id) const {
     const auto found = pads_.find(id);
     if (found == pads_.end()) return {};
     const char* name = SDL_GameControllerName(controller(found->second));
     return name ? std::string(name) : std::string();
+}
+
+void GamepadSet::rumble(uint16_t low, uint16_t high, uint32_t durationMs) {
+    for (const auto& [id, handle] : pads_) SDL_GameControllerRumble(controller(handle), low, high, durationMs);
 }
 
 bool pollGameEvent(GameEvent& event, GamepadSet& pads, bool openAdded) {

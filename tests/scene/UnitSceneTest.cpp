@@ -158,9 +158,11 @@ TEST(UnitScene, BuildsTheSampleUnit) {
     EXPECT_EQ(scene.environment.lights[0].position, glm::vec3(4, 3, 2.5f));
     EXPECT_EQ(scene.environment.lights[0].radius, 9.0f);
 
+    // The "player" intro only marks the spawn: its object has no file.
     EXPECT_EQ(warningsBesidesReport(scene),
-              std::vector<std::string>{unit + ": object 1 (sample_crate), 2 intro(s) not drawn: "
-                                              "model has no drawable batches"});
+              (std::vector<std::string>{
+                  unit + ": object 1 (sample_crate), 2 intro(s) not drawn: model has no drawable batches",
+                  unit + ": object 5 (player), 1 intro(s) not drawn: pc-w\\player.drm not in bigfile"}));
     const auto hasTexture = [&](uint32_t id) {
         return std::any_of(scene.textures.begin(), scene.textures.end(), [id](const Texture& t) { return t.id == id; });
     };

@@ -27,6 +27,9 @@ constexpr uint32_t kGateBaseId = 4100;
 constexpr uint32_t kGateModelDtpIds[2] = {4200, 4201};
 constexpr uint32_t kGateMaterialId = 4400;
 constexpr uint16_t kEmptyObjectId = 65530;
+/// The object the game spawns the player at: an intro of an object named
+/// "player" (no section file of its own).
+constexpr uint16_t kPlayerObjectId = 5;
 
 const StoredLayout kPositionUv{.stride = 20, .elements = {{role::kPosition, 0, 2}, {role::kTexCoord0, 12, 1}}};
 
@@ -204,7 +207,9 @@ LevelUnitRecord sampleUnit() {
     u.introsA = {introOf(sample::kRunnerId, sample::kRunnerUid, {2, 0, 0}),
                  introOf(sample::kCrateId, sample::kCrateUid, {-3, 1, 0}, 0.5f),
                  introOf(sample::kGateId, sample::kGateUid, {0, 8, 0}),
-                 introOf(kEmptyObjectId, 14, {0, 0, 0})};
+                 introOf(kEmptyObjectId, 14, {0, 0, 0}),
+                 introOf(kPlayerObjectId, sample::kPlayerUid, {sample::kPlayerSpawn[0], sample::kPlayerSpawn[1],
+                                                              sample::kPlayerSpawn[2]}, 0.25f)};
     IntroRecord dormant = introOf(sample::kCrateId, sample::kDormantCrateUid, {5, 5, 0});
     dormant.flags[2] = 0x02;
     u.introsB = {dormant};
@@ -219,6 +224,8 @@ LevelUnitRecord sampleUnit() {
 
     PortalRecord portal;
     portal.unitName = sample::kUnitNeighbour;
+    portal.value128 = 1; // pairs with sample_next's portal 2
+    portal.value130 = 2;
     portal.boxLow = {19, -5, 0};
     portal.boxHigh = {21, 5, 4};
     portal.corners = {glm::vec3{20, -5, 0}, glm::vec3{20, 5, 0}, glm::vec3{20, 5, 4}, glm::vec3{20, -5, 4}};
@@ -232,10 +239,35 @@ LevelUnitRecord sampleUnit() {
     return u;
 }
 
+LevelUnitRecord sampleNextUnit() {
+    LevelUnitRecord u = sampleUnit();
+    u.introsA.clear();
+    u.introsB.clear();
+    u.imfs.clear();
+    u.lights.clear();
+    PortalRecord back = u.portals.front();
+    back.unitName = "sample_unit";
+    back.value128 = 2;
+    back.value130 = 1;
+    // On its west edge: paired with the sample unit's east portal, it lies
+    // 40 units east of the sample unit.
+    back.boxLow = {-21, -5, 0};
+    back.boxHigh = {-19, 5, 4};
+    back.corners = {glm::vec3{-20, -5, 0}, glm::vec3{-20, 5, 0}, glm::vec3{-20, 5, 4}, glm::vec3{-20, -5, 4}};
+    back.normal = {-1, 0, 0};
+    u.portals = {back};
+    u.sections = unitRenderSections();
+    return u;
+}
+
 void addSampleUnit(SampleInstall& install) {
     ComposedLevelUnit unit = composeLevelUnit(sampleUnit());
     addUnitCollision(unit, sampleUnitCollision());
     install.bigfile.push_back({sample::kUnit, writeDrm(unit.file)});
+    ComposedLevelUnit next = composeLevelUnit(sampleNextUnit());
+    addUnitCollision(next, sampleUnitCollision());
+    install.bigfile.push_back({sample::kNextUnit, writeDrm(next.file)});
+    appendObjectListEntry(install, kPlayerObjectId, "player");
     install.bigfile.push_back({sample::kGate, writeDrm(gateFile())});
     appendObjectListEntry(install, sample::kGateId, "Sample_Gate");
 }

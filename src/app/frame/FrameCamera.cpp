@@ -29,16 +29,9 @@ ViewValues interpolateView(const game::CameraPose& previous, const game::CameraP
     return v;
 }
 
-ShakeValues currentShake(const game::World& world) {
-    const game::CameraShaker& s = world.shaker;
-    return {{s.offset.x, s.offset.y, s.offset.z, s.angles[0], s.angles[1], s.angles[2], s.angles[3]}};
-}
+ShakeValues currentShake(const game::World& world) { return {world.shaker.current()}; }
 
-ShakeValues previousShake(const game::World& world) {
-    const game::CameraShaker& s = world.shaker;
-    return {{s.previousOffset.x, s.previousOffset.y, s.previousOffset.z, s.previousAngles[0], s.previousAngles[1],
-             s.previousAngles[2], s.previousAngles[3]}};
-}
+ShakeValues previousShake(const game::World& world) { return {world.shaker.previous()}; }
 
 render::Camera buildCamera(const ViewValues& view, float worldFov, const std::optional<std::array<float, 11>>& override,
                            const ShakeValues& previous, const ShakeValues& current, double alpha) {

@@ -48,7 +48,7 @@ std::pair<glm::vec3, glm::vec3> flashlightPose(const game::World& world, const P
 }
 
 void rumbleStep(FrameInputs& in) {
-    const std::optional<RumbleCommand> command = rumbleUpdate(in.state.rumble, in.world.motors,
+    const std::optional<RumbleCommand> command = rumbleUpdate(in.state.rumble, in.world.rumble.motors(),
                                                               in.options.controls.vibration, in.menuBlocksRumble,
                                                               in.nowNs);
     if (command && in.rumble) in.rumble(*command);

@@ -116,8 +116,15 @@ TEST(MakeWorld, StartsOnTheSampleInstall) {
                                                "l6_ship_ombrel_room"}));
     EXPECT_EQ(world->currentUnit().name, "sample_unit");
     EXPECT_FALSE(world->collision.faces.empty());
-    // The neighbour its portal names is not part of the sample install.
-    EXPECT_EQ(world->messages, (std::vector<std::string>{"stream sample_next: pc-w\\sample_next.drm not in bigfile"}));
+    // The neighbour its portal names joins, placed by the portal pair; the
+    // player starts at the unit's "player" intro.
+    EXPECT_TRUE(world->messages.empty());
+    std::vector<std::string> loaded;
+    for (const LoadedUnit& u : world->units) loaded.push_back(u.name);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"sample_unit", "sample_next"}));
+    EXPECT_EQ(world->units.back().offset, glm::vec3(40, 0, 0));
+    ASSERT_TRUE(world->currentUnit().start.has_value());
+    EXPECT_TRUE(world->currentUnit().start->given);
 }
 
 TEST(PortalStreaming, PairsPortalsInEitherDirectionAndRefusesUnpairedUnits) {

@@ -1,0 +1,219 @@
+// The game's start-up from the first display device on: the platform
+// session, the intro movie, the mixer and the audio device, game sound, the
+// renderer and the window, the first upload, the start lines, the front
+// end, and either the cinematic mode or the hand-over to the loop.
+
+#include "app/game/GameProgram.h"
+
+#include "audio/AudioOutput.h"
+#include "formats/ObjectList.h"
+#include "app/frame/Screenshot.h"
+#include "app/log/EventLog.h"
+#include "save/Profile.h"
+#include "save/SaveStorage.h"
+#include "save/SlotListing.h"
+#include "vrx/Drm.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace qz::app {
+
+std::optional<int> GameProgram::startDisplay() {
+    std::string error;
+    session = sdl::SdlSession::start(error);
+    if (!session) {
+        std::fprintf(stderr, "qz-game: SDL_Init failed (%s); no display, skipping\n", error.c_str());
+        return 77;
+    }
+    if (options.intro) seams.cinematics.playMovie("intro.bik");
+    mixer = std::make_unique<audio::Mixer>();
+    if (!options.noAudio) {
+        startAudio();
+        startGameSound();
+    }
+    return std::nullopt;
+}
+
+void GameProgram::startAudio() {
+    try {
+        const std::string bankPath = "pc-w\\" + world->outfit + ".drm";
+        if (std::optional<std::vector<uint8_t>> bytes = archives->read(bankPath))
+            mixer->loadBank(vrx::parseDrm(std::move(*bytes)));
+        const char* word = "to WAV";
+        if (!options.musicWav.empty()) {
+            audioActive = true;
+        } else {
+            try {
+                audio::startAudioOutput(*mixer);
+                audioActive = true;
+                word = "on";
+            } catch (const std::runtime_error& e) {
+                // "SDL audio: <text>": the platform's reason.
+                std::string why = e.what();
+                if (why.starts_with("SDL audio: ")) why.erase(0, 11);
+                std::fprintf(stderr, "qz-game: no audio device (%s)\n", why.c_str());
+                word = "off";
+            }
+        }
+        std::fprintf(stderr, "qz-game: audio %s\n", word);
+        if (audioActive) {
+            music = std::make_unique<Music>();
+            music->attach(*mixer, *archives, [this](const std::string& message) {
+                std::fprintf(stderr, "qz-game: tick %llu %s\n", static_cast<unsigned long long>(musicTick),
+                             message.c_str());
+            });
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qz-game: audio: %s\n", e.what());
+    }
+}
+
+void GameProgram::startGameSound() {
+    try {
+        gameSound.language = language;
+        gameSound.active = seams.world.startGameSound(*world);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qz-game: sound events: %s\n", e.what());
+    }
+}
+
+std::optional<int> GameProgram::startRenderer() {
+    std::string error, note;
+    renderer = render::chooseRenderer(options.renderer, factory, rendererName, note, error);
+    if (!note.empty()) std::fprintf(stderr, "qz-game: %s\n", note.c_str());
+    if (!renderer) {
+        std::fprintf(stderr, "qz-game: %s renderer unavailable: %s; skipping\n", options.renderer.c_str(),
+                     error.c_str());
+        return 77;
+    }
+    const sdl::WindowSpec spec{"Quillmoor", options.width, options.height, renderer->windowFlags(),
+                               options.fullscreen, true, true};
+    window = sdl::SdlWindow::create(spec, error);
+    if (!window) {
+        std::fprintf(stderr, "qz-game: SDL_CreateWindow: %s\n", error.c_str());
+        return 1;
+    }
+    if (!renderer->init(window->handle(), error)) {
+        std::fprintf(stderr, "qz-game: %s\n", error.c_str());
+        return 1;
+    }
+    renderer->setVsync(options.vsync);
+    rendererKind.store(rendererName == "vulkan" ? int(renderer->rayTracingStatus().supported) + 1 : 0);
+    std::fprintf(stderr, "qz-game: %s\n", renderer->describe().c_str());
+    return std::nullopt;
+}
+
+void GameProgram::uploadFirstScene() {
+    std::vector<std::string>& warnings = sceneState.loadWarnings;
+    for (std::string& w : renderer->uploadScene(sceneState.scene)) warnings.push_back(std::move(w));
+    sceneState.objects.rebuild(sceneState.scene.meshes);
+    sceneState.bends.rebuild(sceneState.scene.meshes);
+    for (const std::string& w : warnings) std::fprintf(stderr, "qz-game: warning: %s\n", w.c_str());
+}
+
+void GameProgram::logStart() {
+    if (std::optional<std::vector<uint8_t>> list = archives->read("\\cr8\\pc-w\\objectlist.txt"))
+        objectNames = formats::parseObjectList(std::string(list->begin(), list->end()));
+    const game::World& w = *world;
+    const std::string current = w.units.empty() ? unitName : w.currentUnit().name;
+    const std::string source(spawnSource(options, playerIntro));
+    std::fprintf(stderr, "qz-game: %s | chapter %d | spawn %s at %.1f %.1f %.1f yaw %.1f\n", current.c_str(),
+                 w.chapter, source.c_str(), w.player.state.position.x, w.player.state.position.y,
+                 w.player.state.position.z, w.player.state.yaw * 57.29578f);
+    std::fprintf(stderr, "qz-game: tick %llu in unit %s | loaded:%s\n", static_cast<unsigned long long>(w.ticks),
+                 current.c_str(), logUnitChange(w).c_str());
+    dieAt = dieTick(options.die);
+}
+
+void GameProgram::startFrontEnd() {
+    seams.menus.syncOptionsMenu();
+    world->chapterHook = [this](int chapterNumber) {
+        seams.cinematics.resetAudio("level change to chapter " + std::to_string(chapterNumber));
+    };
+    if (!options.load.empty() && audioActive) seams.cinematics.resumeSavedMusic("--load");
+    seams.menus.refreshBindingLabels();
+    running = true;
+
+    const save::Profile profile = save::readProfile(save::savesDir());
+    world->outfitOverride = profile.outfit;
+    world->outfit = profile.outfit.empty() ? world->unitOutfit : profile.outfit;
+
+    if (!frontEnd) return;
+    menu.slots.clear();
+    menu.slots = menuSlots();
+    menu.screens.push_back(1);
+    seams.menus.startMenuMovie();
+    seams.cinematics.setTitleMusic(true, "main menu");
+}
+
+int GameProgram::runCinematic() {
+    try {
+        std::optional<render::Image> last = seams.cinematics.playCinematic(options.cine);
+        if (last && !options.screenshot.empty()) {
+            if (!writePpm(options.screenshot, *last)) return 1;
+            std::fprintf(stderr, "qz-game: wrote %s (%dx%d)\n", options.screenshot.string().c_str(), last->width,
+                         last->height);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qz-game: --cine: %s\n", e.what());
+        return 1;
+    }
+    renderer->shutdown();
+    return 0;
+}
+
+namespace {
+
+/// The self-test trace: per loaded unit its checkpoints, grapple targets,
+/// motorcycles and pickups, positions in world space.
+void traceUnits(const game::World& world) {
+    for (const game::LoadedUnit& u : world.units) {
+        const char* name = u.name.c_str();
+        for (const game::UnitData::Marker& m : u.checkpoints) {
+            const glm::vec3 p = m.position + u.offset;
+            std::fprintf(stderr, "qz-game: self-test %s checkpoint %d at %.0f %.0f %.0f\n", name, m.uid, p.x, p.y, p.z);
+        }
+        for (const game::UnitData::GrapplePoint& g : u.grapplePoints) {
+            const glm::vec3 p = g.position + u.offset;
+            std::fprintf(stderr, "qz-game: self-test %s grapple target %d kind %d at %.0f %.0f %.0f\n", name, g.uid,
+                         int(g.kind), p.x, p.y, p.z);
+        }
+        for (const game::UnitData::Marker& m : u.motorcycles) {
+            const glm::vec3 p = m.position + u.offset;
+            std::fprintf(stderr, "qz-game: self-test %s bike %d at %.0f %.0f %.0f\n", name, m.uid, p.x, p.y, p.z);
+        }
+        for (const game::UnitData::Reward& r : u.rewards) {
+            static constexpr const char* kKinds[] = {"treasure", "relic", "healthpack"};
+            std::fprintf(stderr, "qz-game: self-test %s pickup %s %d\n", name, r.kind < 3 ? kKinds[r.kind] : "?",
+                         r.uid);
+        }
+    }
+}
+
+} // namespace
+
+std::optional<int> GameProgram::enterLoop() {
+    world->cinematicHook = [this](const std::string& name, bool chapterChange) {
+        seams.cinematics.launchCinematic(name, chapterChange);
+    };
+    if (scenario) {
+        try {
+            seams.selfTest.applyFixtures(*world);
+            if (options.selfTestTrace) traceUnits(*world);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "qz-game: %s\n", e.what());
+            return 2;
+        }
+    }
+    window->setRelativeMouse(!frontEnd && liveInput());
+    overlayVisible = !options.noOverlay;
+    autosaveEnabled = frontEnd && !inputScript && !replaying;
+    lastChapter = frontEnd ? -2 : options.chapter >= 0 ? -1 : world->chapter;
+    eventLog = GameEventLog(lastChapter);
+    return std::nullopt;
+}
+
+bool GameProgram::liveInput() const { return !inputScript && !replaying && !autopilot && !scenario; }
+
+} // namespace qz::app

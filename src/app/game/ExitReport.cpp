@@ -1,0 +1,133 @@
+// The end of a run: the closing lines of a "--frames" run (final line with
+// the world-state digest, portables, object report, ray-tracing status,
+// statistics, screenshot), the self-test report, and the common end (the
+// music capture file and the renderer's shutdown).
+
+#include "app/game/GameProgram.h"
+
+#include "app/digest/StateDigest.h"
+#include "app/frame/Screenshot.h"
+#include "app/game/MusicCapture.h"
+#include "app/game/RunStats.h"
+#include "game/world/PlayerStateName.h"
+#include "script/Object.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace qz::app {
+
+std::string GameProgram::finalLine() const {
+    const game::World& w = *world;
+    const std::string unit = w.units.empty() ? unitName : w.currentUnit().name;
+    const game::PlayerState& p = w.player.state;
+    const std::string state(game::playerStateName(p.state));
+    char line[1024];
+    std::snprintf(line, sizeof line,
+                  "qz-game: final tick %llu unit %s chapter %d checkpoint %d found %d/%d/%d state %s pos %.1f %.1f "
+                  "%.1f yaw %.1f clip %s sim %016llx fx %zu\n",
+                  static_cast<unsigned long long>(w.ticks), unit.c_str(), w.chapter, w.restart ? w.restart->intro : 0,
+                  w.found[0], w.found[1], w.found[2], state.c_str(), p.position.x, p.position.y, p.position.z,
+                  p.yaw * 57.29578f, p.clip.c_str(), static_cast<unsigned long long>(stateDigest(w)),
+                  seams.world.liveParticles());
+    return line;
+}
+
+std::string GameProgram::portablesLine() const {
+    // The world keeps no insertion table yet, so no object is listed as
+    // inserted.
+    return "qz-game: portables held " + std::to_string(world->carried) + " inserted none\n";
+}
+
+void GameProgram::reportObjects() const {
+    if (options.reportObjects.empty()) return;
+    std::fputs(calls.line().c_str(), stderr);
+    std::vector<int32_t> uids = options.reportObjects;
+    if (std::find(uids.begin(), uids.end(), 0) != uids.end()) {
+        uids.clear();
+        for (const script::Object& o : world->script.objects()) uids.push_back(o.uid);
+    }
+    for (int32_t uid : uids) {
+        const script::Object* o = world->script.findObject(uid);
+        if (!o) {
+            std::fprintf(stderr, "qz-game: object %d absent\n", uid);
+            continue;
+        }
+        char part[96];
+        std::string line = "qz-game: object " + std::to_string(uid) + " " + o->name;
+        std::snprintf(part, sizeof part, " pos %.1f %.1f %.1f", o->position.x, o->position.y, o->position.z);
+        line += part;
+        if (o->graph && o->graph->set) line += " graph " + std::to_string(o->graph->state);
+        if (o->joint) {
+            std::snprintf(part, sizeof part, " joint %.1f", o->joint->value);
+            line += part;
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+bool GameProgram::finishFrameLimit(render::Viewport viewport) {
+    running = false;
+    std::fputs(finalLine().c_str(), stderr);
+    if (autopilot) autopilot->writeScript(inputTick);
+    std::fputs(portablesLine().c_str(), stderr);
+    reportObjects();
+    std::fprintf(stderr, "qz-game: %s\n",
+                 render::formatRtStatus(renderer->rayTracingStatus(), options.resolvedGraphics.rtMode,
+                                        options.resolvedGraphics.rtQuality)
+                     .c_str());
+    std::fputs(frameTimeLine(frameTimesMs).c_str(), stderr);
+    std::fputs(tickTimeLine(tickTimesMs, {world->scriptMillis, world->objectMillis, world->playerMillis}).c_str(),
+               stderr);
+    if (!options.screenshot.empty() && !writeEndScreenshot(*renderer, viewport, options.screenshot)) {
+        exitCode = 1;
+        return false;
+    }
+    return true;
+}
+
+void GameProgram::finishSelfTest() {
+    selfTestDone = true;
+    const std::string summary = seams.selfTest.summary();
+    std::fwrite(summary.data(), 1, summary.size(), stdout);
+    std::fflush(stdout);
+    std::ofstream file(options.selfTestReport, std::ios::trunc);
+    file << seams.selfTest.reportJson() << "\n";
+    file.close();
+    const bool written = !file.fail();
+    if (written)
+        std::fprintf(stderr, "qz-game: self-test report %s\n", options.selfTestReport.string().c_str());
+    else
+        std::fprintf(stderr, "qz-game: cannot write %s\n", options.selfTestReport.string().c_str());
+    exitCode = seams.selfTest.passed() && written ? 0 : 1;
+}
+
+int GameProgram::commonEnd(bool afterFailedScreenshot) {
+    // A self-test that did not finish (the window was closed, the game was
+    // quit) has no verdict: that is a failure, not a pass.
+    if (scenario && !selfTestDone && !afterFailedScreenshot) {
+        std::fprintf(stderr, "qz-game: self-test not finished\n");
+        exitCode = 1;
+    }
+    if (!afterFailedScreenshot) {
+        if (!options.musicWav.empty()) {
+            const std::string path = options.musicWav.string();
+            if (writeWaveFile(options.musicWav, capture)) {
+                std::fprintf(stderr, "qz-game: wrote %s (%.2f s)\n", path.c_str(),
+                             double(capture.size()) / 2.0 / double(kCaptureRate));
+            } else {
+                // A capture asked for and not written is a failed run, as a
+                // screenshot is.
+                std::fprintf(stderr, "qz-game: cannot write %s\n", path.c_str());
+                exitCode = 1;
+            }
+        }
+        renderer->shutdown();
+    }
+    frameTimesMs.clear();
+    tickTimesMs.clear();
+    return exitCode;
+}
+
+} // namespace qz::app

@@ -1,0 +1,61 @@
+// The rest of each frame after the ticks: the frame drawing with its
+// hooks into the loop (rumble, audio listener, the end of a "--frames" run).
+
+#include "app/game/GameProgram.h"
+
+#include "game/scene/Gear.h"
+
+namespace qz::app {
+
+FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
+    std::vector<const game::DummyTarget*> targetList;
+    for (const std::unique_ptr<game::DummyTarget>& t : targets) targetList.push_back(t.get());
+    RefreshHooks refresh;
+    refresh.loadOutfit = [this](StreamedScene& streamed, std::vector<std::string>& w) {
+        return loadOutfitModel(streamed, *archives, *world, *anims, w);
+    };
+    refresh.loadOutfitBank = [this](const vrx::Drm& drm) {
+        if (audioActive) mixer->loadBank(drm);
+    };
+    FrameInputs in{.world = *world,
+                   .renderer = *renderer,
+                   .scene = sceneState,
+                   .options = options,
+                   .state = frameState,
+                   .effects = effects,
+                   .archives = *archives,
+                   .accumulator = clock.accumulator,
+                   .ticksThisFrame = ticksThisFrame,
+                   .nowNs = nowNs,
+                   .frameSeconds = float(seconds),
+                   .inFrontEnd = frontEndBase(),
+                   .menuBlocksRumble = menuShown(),
+                   .selfTestRunning = seams.selfTest.loaded(),
+                   .selfTestDone = seams.selfTest.loaded() && seams.selfTest.finished(),
+                   .audioRunning = audioActive,
+                   .rendererReplaced = false,
+                   .targets = targetList,
+                   .overlayLines = {},
+                   .overlayVertices = {},
+                   .uiImages = {},
+                   .refresh = std::move(refresh),
+                   .pose = {},
+                   .windowPixels =
+                       [this] {
+                           const sdl::PixelSize size = sdl::windowSizeInPixels(window->handle());
+                           return render::Viewport{size.width, size.height};
+                       },
+                   .rumble = [this](const RumbleCommand& c) { gamepads.rumble(c.low, c.high, c.durationMs); },
+                   .setListener =
+                       [this](const std::array<float, 9>& l) {
+                           const std::lock_guard lock(mixer->mutex);
+                           mixer->listener.position = {l[0], l[1], l[2]};
+                           mixer->listener.forward = {l[3], l[4], l[5]};
+                           mixer->listener.up = {l[6], l[7], l[8]};
+                       },
+                   .endRun = [this](render::Viewport viewport) { return finishFrameLimit(viewport); },
+                   .log = {}};
+    return drawFrame(in);
+}
+
+} // namespace qz::app

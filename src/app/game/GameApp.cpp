@@ -1,0 +1,61 @@
+// qz-game's spine: the command line, then the start-up phases in their
+// order, the loop and the end of the run.
+
+#include "app/game/GameProgram.h"
+
+#include "formats/text/Language.h"
+#include "settings/CommandLine.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace qz::app {
+
+GameProgram::GameProgram(Options o, render::RendererFactory f, GameSeams s)
+    : options(std::move(o)), factory(std::move(f)), seams(std::move(s)) {}
+
+GameProgram::~GameProgram() = default;
+
+int GameProgram::run() {
+    if (const std::optional<int> code = loadScenarioPhase()) return *code;
+    mode = startMode(options);
+    frontEnd = startsInFrontEnd(options);
+    try {
+        language = formats::parseLanguage(options.language).value_or(0);
+        openInputSources();
+        openGameData();
+        makeWorld();
+        setUpWorld();
+        loadModels();
+        buildFirstScene();
+    } catch (const StartExit& e) {
+        return e.code;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qz-game: %s\n", e.what());
+        return 1;
+    }
+    try {
+        if (const std::optional<int> code = startDisplay()) return *code;
+        if (const std::optional<int> code = startRenderer()) return *code;
+        uploadFirstScene();
+        logStart();
+        startFrontEnd();
+        if (mode == StartMode::Cinematic) return runCinematic();
+        if (const std::optional<int> code = enterLoop()) return *code;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qz-game: %s\n", e.what());
+        return 1;
+    }
+    return loop();
+}
+
+int runGame(int argc, char** argv, const render::RendererFactory& factory) {
+    Options options;
+    if (!parseCommandLine(argc, argv, options)) {
+        std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+        return 2;
+    }
+    return GameProgram(std::move(options), factory, GameSeams{}).run();
+}
+
+} // namespace qz::app

@@ -1,0 +1,160 @@
+// The game's start-up before any display device is touched: the self-test
+// scenario, the input sources, the game data, the world with its unit
+// streamer and the first render scene.
+
+#include "app/game/GameProgram.h"
+
+#include "cine/CineStream.h"
+#include "game/feedback/FeedbackData.h"
+#include "app/tables/StaticTables.h"
+#include "formats/text/Language.h"
+#include "game/combat/WeaponList.h"
+#include "game/scene/ModelScenes.h"
+#include "game/scene/StreamedUnits.h"
+#include "game/scene/WorldScene.h"
+#include "game/world/unit/LoadUnit.h"
+#include "input/InputRecording.h"
+#include "input/TextFile.h"
+#include "app/selftest/AutopilotPlan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+
+namespace qz::app {
+namespace {
+
+std::string readOrThrow(const std::filesystem::path& path, const char* what) {
+    std::optional<std::string> text = readWholeFile(path);
+    if (!text) throw std::runtime_error(std::string("cannot read ") + what + " " + path.string());
+    return std::move(*text);
+}
+
+/// The unit of cinematic `name`: its stream's cinematic packets joined and
+/// parsed, the unit name lower-cased.
+std::string cinematicUnit(const vrx::BigfileSet& archives, const std::string& name) {
+    const std::string path = "pc-w\\cinstream\\" + name + ".mul";
+    const std::optional<std::vector<uint8_t>> bytes = archives.read(path);
+    if (!bytes) throw std::runtime_error(path + " not in bigfile");
+    const std::vector<char> data =
+        formats::mulCinematicData(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    std::string unit = formats::parseCine(data.data(), data.size()).unit;
+    for (char& c : unit)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return unit;
+}
+
+} // namespace
+
+std::optional<int> GameProgram::loadScenarioPhase() {
+    if (options.selfTest.empty()) return std::nullopt;
+    try {
+        scenario = loadScenario(options.selfTest.string());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qz-game: %s\n", e.what());
+        return 2;
+    }
+    applyScenario(*scenario, options);
+    return std::nullopt;
+}
+
+void GameProgram::openInputSources() {
+    if (!options.inputScript.empty()) {
+        inputScript = parseInputScript(readOrThrow(options.inputScript, "input script"));
+        scriptCursor.emplace(*inputScript);
+    }
+    if (!options.autopilot.empty()) {
+        autopilot = parseAutopilotPlan(readOrThrow(options.autopilot, "autopilot plan"));
+        autopilot->scriptPath = options.recordScript.string();
+    }
+    if (!options.replayInput.empty()) {
+        replayEvents = parseInputRecording(readOrThrow(options.replayInput, "input recording"));
+        replaying = true;
+    }
+    // Throws "cannot write <path>" when the file cannot be opened; writes
+    // the header line.
+    if (!options.recordInput.empty()) recorder = std::make_unique<InputRecorder>(options.recordInput, std::cerr);
+}
+
+void GameProgram::openGameData() {
+    archives = std::make_unique<vrx::BigfileSet>(options.gameDir, 1u << uint32_t(language));
+    text = formats::loadLocalText(options.gameDir, unsigned(textLanguage(language)));
+    if (!text) throw std::runtime_error("pc-w\\local\\locals.bin not in bigfile");
+    std::string error;
+    ui = loadUiResources(*archives, &error);
+    if (!ui) throw std::runtime_error("menu art: " + error);
+}
+
+void GameProgram::makeWorld() {
+    unitName = startUnitName(options);
+    if (!options.cine.empty()) unitName = cinematicUnit(*archives, options.cine);
+    spawn = spawnOf(options);
+    anims = std::make_unique<game::AnimLibrary>(game::loadAnimLibrary(*archives, "vessra"));
+    const vrx::BigfileSet* set = archives.get();
+    world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); }, unitName, *anims,
+                            spawn.value_or(game::Spawn{}));
+    if (options.syncLoads) return;
+    world->applyUnitTransitions(true);
+    std::shared_ptr<StreamedScene::Decoded> decoded = sceneState.streamed.decoded;
+    const std::atomic<int>* kind = &rendererKind;
+    world->streamer = std::make_shared<game::UnitStreamer>(
+        [set, kind, decoded](const std::string& unit) { return loadStreamedUnit(*set, *kind, decoded, unit); });
+}
+
+void GameProgram::setUpWorld() {
+    game::World& w = *world;
+    w.baseFov = options.fov;
+    w.script.loadPlayerScript(archives.get());
+    // The script runtime has no call observer yet: "--report-objects"
+    // records through `calls` once it has one (see the report).
+    if (const std::optional<std::string> error = game::loadFeedbackData(*archives, w.rumble, w.shaker))
+        std::fprintf(stderr, "qz-game: rumble / camera shake data: %s\n", error->c_str());
+    w.applyTailoring(tailoringLevels(options.tailoring));
+    chapter = startChapter(options, unitName);
+    w.chapter = chapter;
+    playerIntro = !spawn && !w.units.empty() && w.currentUnit().start && w.currentUnit().start->given;
+    w.setOwnedItems(chapterGear(chapter));
+    w.resetLoadout(chapter, 0, false);
+    if (queuesChapterStart(options)) seams.world.queueChapterStartEvent(w, chapter);
+    if (!options.load.empty() && !seams.saves.loadFromSlot(w, options.load)) throw StartExit{1};
+}
+
+void GameProgram::loadModels() {
+    game::World& w = *world;
+    StreamedScene& streamed = sceneState.streamed;
+    std::vector<std::string>& warnings = sceneState.loadWarnings;
+    (void)loadOutfitModel(streamed, *archives, w, *anims, warnings);
+    for (int row = 0; row < game::kWeaponCount; ++row) {
+        scene::SceneData model =
+            loadObjectScene(*archives, std::string(game::kWeaponList[size_t(row)].objectName), warnings);
+        if (model.meshes.empty()) continue;
+        for (scene::Texture& t : model.textures) streamed.weapons.textures.push_back(std::move(t));
+        for (scene::Material& m : model.materials) streamed.weapons.materials.push_back(std::move(m));
+        const int copies = row < 2 ? 2 : 1; // the two handguns, one in each hand
+        for (int copy = 0; copy < copies; ++copy) {
+            streamed.weapons.meshes.push_back(model.meshes.front());
+            streamed.weaponMounts.push_back({row, copy});
+        }
+    }
+    game::placeTargets(w, options.targets, targets);
+    if (options.weapon && *options.weapon >= 0 && *options.weapon < game::kWeaponCount) {
+        const int weapon = *options.weapon;
+        const int level = std::clamp(tailoringLevels(options.tailoring)[4], 0, 2);
+        seams.world.giveWeapon(w, weapon, w.weaponTuning()[size_t(weapon)].startReserve[size_t(level)]);
+    }
+}
+
+void GameProgram::buildFirstScene() {
+    game::World& w = *world;
+    std::vector<std::string>& warnings = sceneState.loadWarnings;
+    gear.load(*archives, sceneState.streamed, warnings);
+    seams.world.loadEffectUnits(w, warnings);
+    fixtureLights = effects.sceneLights();
+    sceneState.scene = buildWorldScene(sceneState.streamed, *archives, w, sceneState.playerMeshes,
+                                       sceneState.enemies, warnings, sceneState.scene, nullptr, 0);
+    for (std::string& m : w.messages) warnings.push_back(std::move(m));
+    w.messages.clear();
+}
+
+} // namespace qz::app

@@ -1,0 +1,287 @@
+// One tick of the frame loop: the input source's actions, the world sound
+// hold, the audio capture, then the front-end tick (a menu screen shows) or
+// the game tick with its commands (pause, PDA, quick save and load, hints,
+// "--die", autosave, movie requests) and the per-tick consumers of what the
+// world produced.
+
+#include "app/game/GameProgram.h"
+
+#include "app/digest/StateDigest.h"
+#include "app/settings/InputHandler.h"
+#include "input/LiveInput.h"
+#include "input/InputRecording.h"
+#include "script/Object.h"
+#include "save/SlotListing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace qz::app {
+namespace {
+
+constexpr uint8_t kMainMenu = 1;
+constexpr uint8_t kPauseMenu = 2;
+constexpr uint8_t kPdaScreen = 9;
+constexpr uint8_t kMapScreen = 12;
+
+bool pressed(bool now, bool before) { return now && !before; }
+
+/// The number of the mixer's voices still playing.
+size_t liveVoices(audio::Mixer& mixer) {
+    const std::lock_guard lock(mixer.mutex);
+    size_t n = 0;
+    for (const audio::Mixer::Voice& v : mixer.voices) n += v.finished ? 0 : 1;
+    return n;
+}
+
+/// The weather camera of the tick: eye, target, up and field of view of
+/// the world camera or of "--camera".
+render::Camera weatherCamera(const game::World& world, const Options& options) {
+    glm::vec3 eye = world.camera.position, target = world.camera.target, up = world.camera.up;
+    float fov = world.camera.fov;
+    if (options.camera) {
+        const std::array<float, 11>& c = *options.camera;
+        eye = {c[0], c[1], c[2]};
+        target = {c[3], c[4], c[5]};
+        up = {c[6], c[7], c[8]};
+        if (c[9] > 0.0f) fov = c[9];
+    }
+    render::Camera camera;
+    camera.position = eye;
+    const glm::vec3 d = target - eye;
+    const float length2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (length2 >= 1e-6f) {
+        const glm::vec3 n = d / std::sqrt(length2);
+        camera.yaw = std::atan2(n.y, n.x);
+        camera.pitch = std::asin(std::clamp(n.z, -1.0f, 1.0f));
+    }
+    camera.fovDeg = fov > 0.0f ? fov : world.baseFov;
+    camera.zNear = 1.0f;
+    camera.zFar = 100000.0f;
+    camera.up = up;
+    return camera;
+}
+
+} // namespace
+
+std::vector<MenuSlot> menuSlots() {
+    std::vector<MenuSlot> slots;
+    for (const save::SlotInfo& s : save::listSlots()) slots.push_back(MenuSlot{s.name + ".qzsave", s.time, s.label});
+    return slots;
+}
+
+game::Actions GameProgram::tickActions() {
+    if (seams.selfTest.loaded()) {
+        game::Actions a = seams.selfTest.stepActions(*world);
+        a.save = a.load = a.pause = a.pda = false;
+        return a;
+    }
+    if (scriptCursor) return scriptCursor->at(inputTick);
+    if (autopilot) return seams.selfTest.autopilotTick(inputTick, *world);
+    return liveActions(options.compiledBindings, input);
+}
+
+void GameProgram::runTick() {
+    if (replaying) {
+        InputContext context = inputContext();
+        feedRecordedEvents(replayEvents, replayNext, inputTick,
+                           [&context](const InputEvent& e) { handleInputEvent(context, e); });
+    }
+    actions = tickActions();
+    if (seams.selfTest.loaded()) mouseLook = glm::vec2(0.0f);
+    ++inputTick;
+    holdWorldSound();
+    if (!options.musicWav.empty() && audioActive) {
+        const size_t frames = mixer->sampleRate / 60;
+        const size_t at = capture.size();
+        capture.resize(at + 2 * frames);
+        mixer->mix(capture.data() + at, frames);
+    }
+    if (menuShown())
+        frontEndTick();
+    else
+        gameTick();
+}
+
+void GameProgram::holdWorldSound() {
+    if (!audioActive) return;
+    const bool held = menuShown() && !frontEndBase();
+    if (held == worldSoundHeld) return;
+    worldSoundHeld = held;
+    {
+        const std::lock_guard lock(mixer->mutex);
+        mixer->holdWorld = held;
+    }
+    eventLog.worldSound(world->ticks, held, liveVoices(*mixer), stderrLines());
+}
+
+void GameProgram::frontEndTick() {
+    if (inputScript)
+        if (const std::optional<int> in = scriptMenuInput(actions, previousActions)) seams.menus.runMenuAction(*in);
+    if (!menu.screens.empty() && menu.screens.back() == kMapScreen) {
+        // The map view's free camera; the drawing reads it (not kept yet).
+    }
+    previousActions = actions;
+    seams.selfTest.pausedTick();
+    mouseLook = glm::vec2(0.0f);
+}
+
+void GameProgram::openPauseMenu() {
+    menu.slots = menuSlots();
+    menu.screens.push_back(kPauseMenu);
+    std::fprintf(stderr, "qz-game: tick %llu pause menu\n", static_cast<unsigned long long>(world->ticks));
+    previousActions = actions;
+}
+
+void GameProgram::openPda() {
+    seams.menus.refreshPda(*world);
+    menu.screens.push_back(kPdaScreen);
+    std::fprintf(stderr, "qz-game: tick %llu pda\n", static_cast<unsigned long long>(world->ticks));
+    previousActions = actions;
+}
+
+void GameProgram::quickLoad() {
+    seams.cinematics.setTitleMusic(false, "game starts");
+    seams.cinematics.resetAudio("quick load");
+    if (seams.saves.loadFromSlot(*world, "quick") && audioActive) seams.cinematics.resumeSavedMusic("quick load");
+    lastChapter = world->chapter;
+    eventLog.chapter = lastChapter;
+}
+
+void GameProgram::gameTick() {
+    game::World& w = *world;
+    if (pressed(actions.pause, previousActions.pause)) return openPauseMenu();
+    if (pressed(actions.pda, previousActions.pda)) return openPda();
+    applyMouseLook(actions, options.compiledBindings, mouseLook);
+    if (pressed(actions.save, previousActions.save)) seams.saves.saveToSlot(w, "quick");
+    if (gameSound.active) {
+        if (pressed(actions.hint, previousActions.hint)) seams.menus.playHelpHint(w, 0);
+        if (pressed(actions.answer, previousActions.answer)) seams.menus.playHelpHint(w, 1);
+    }
+    if (pressed(actions.load, previousActions.load)) quickLoad();
+    previousActions = actions;
+    if (dieAt >= 0 && w.ticks == uint64_t(dieAt)) seams.world.killPlayer(w);
+
+    const bool sampled = options.frames != 0 && frameState.frameIndex - 1 > 30;
+    if (sampled && tickTimesMs.empty()) w.scriptMillis = w.objectMillis = w.playerMillis = 0.0;
+    const uint64_t t0 = sdl::ticksNs();
+    const size_t generation = w.generation;
+    const int restores = w.restoreCount;
+    w.tick(actions);
+    if (w.restoreCount != restores) {
+        seams.cinematics.resetAudio("respawn");
+        if (audioActive) seams.cinematics.resumeSavedMusic("respawn");
+    }
+    seams.selfTest.tick(w);
+    if (sampled) tickTimesMs.push_back(double(sdl::ticksNs() - t0) * 1e-6);
+    if (w.generation != generation)
+        std::fprintf(stderr, "qz-game: tick %llu stream world %.2f ms\n", static_cast<unsigned long long>(w.ticks),
+                     double(sdl::ticksNs() - t0) * 1e-6);
+    autosaveCheck();
+    worldMovies();
+
+    const LineSink out = stderrLines();
+    eventLog.afterCombat(w, out);
+    seams.world.effectEvents(w);
+    const glm::vec3 listener =
+        options.camera ? glm::vec3((*options.camera)[0], (*options.camera)[1], (*options.camera)[2]) : w.camera.position;
+    seams.world.effectsTick(listener);
+    seams.world.weatherTick(w, weatherCamera(w, options));
+    eventLog.motorcycle(w, seams.world.bikeState(w), out);
+    eventLog.pickups(w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); });
+    const std::string title = seams.menus.chapterTitle(w.chapter);
+    chapterBanner(title);
+    const bool unitChanged = eventLog.chapterAndUnit(w, title, out);
+    musicTick = w.ticks;
+    const std::vector<MusicRequest> requests = seams.world.takeMusicRequests(w);
+    eventLog.music(w, requests, unitChanged, music.get(), [this](int uid) { return scriptName(uid); }, out);
+    if (audioActive && music)
+        if (uint8_t* vars = seams.world.musicVariables(w)) music->tick(vars);
+    if (gameSound.active) seams.world.gameSoundTick(w);
+    seams.menus.hudTick(w);
+}
+
+void GameProgram::chapterBanner(const std::string& title) {
+    const int32_t now = world->chapter;
+    if (now != lastChapter && lastChapter != -2) {
+        banner.subtitle = lastChapter == 0 && now == 1 && text ? std::string(text->get(1307)) : std::string();
+        banner.title = title;
+        banner.seconds = 4.0;
+    }
+    lastChapter = now;
+}
+
+std::string GameProgram::scriptName(int uid) const {
+    const script::Object* object = world->script.findObject(uid);
+    return object ? object->name : std::string("unit");
+}
+
+InputContext GameProgram::inputContext() {
+    return InputContext{recorder.get(),
+                        inputTick,
+                        input,
+                        menu,
+                        [this](uint32_t id) { return gamepads.name(id); },
+                        text,
+                        labelGamepad,
+                        [this] { seams.menus.refreshBindingLabels(); },
+                        overlayVisible,
+                        waterDebug,
+                        options,
+                        mouseLook,
+                        [this] { seams.menus.applySettings(); },
+                        [this](int in) { seams.menus.runMenuAction(in); },
+                        [] { return menuSlots(); },
+                        world->ticks,
+                        std::cerr};
+}
+
+void GameProgram::autosaveCheck() {
+    if (!autosaveEnabled || !autosaveKey || frontEndBase()) return;
+    const game::World& w = *world;
+    AutosaveKey now{w.chapter, false, {}, 0, w.autosaveCount};
+    if (w.restart) {
+        now.checkpoint = true;
+        now.checkpointName = w.restart->unit;
+        now.checkpointNumber = w.restart->intro;
+    }
+    const AutosaveKey& ref = *autosaveKey;
+    const bool same = now.chapter == ref.chapter && now.requests == ref.requests &&
+                      now.checkpoint == ref.checkpoint && now.checkpointNumber == ref.checkpointNumber &&
+                      (!now.checkpoint || now.checkpointName == ref.checkpointName);
+    if (same) return;
+    seams.saves.saveToSlot(*world, "autosave");
+    autosaveKey = now;
+}
+
+void GameProgram::worldMovies() {
+    const std::vector<std::string> movies = seams.world.takeMovieRequests(*world);
+    if (movies.empty()) return;
+    const std::string& name = movies.front();
+    if (name == "credits") seams.saves.updateProfile(0x180, true);
+    if (!options.noMovies) {
+        seams.cinematics.setTitleMusic(false, "movie");
+        if (audioActive) {
+            worldSoundHeld = true;
+            const std::lock_guard lock(mixer->mutex);
+            mixer->holdWorld = true;
+        }
+        seams.cinematics.playMovie(name + ".bik");
+        if (frontEndBase()) seams.cinematics.setTitleMusic(true, "movie");
+    }
+    returnToMainMenu();
+}
+
+void GameProgram::returnToMainMenu() {
+    seams.cinematics.resetAudio("quit to menu");
+    menu.screens.clear();
+    menu.slots = menuSlots();
+    menu.screens.push_back(kMainMenu);
+    seams.menus.startMenuMovie();
+    seams.cinematics.setTitleMusic(true, "main menu");
+    std::fprintf(stderr, "qz-game: tick %llu menu action 7\n", static_cast<unsigned long long>(world->ticks));
+}
+
+} // namespace qz::app

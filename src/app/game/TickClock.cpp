@@ -1,0 +1,24 @@
+#include "app/game/TickClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qz::app {
+
+int32_t TickClock::advance(double frameSeconds) {
+    accumulator += std::max(frameSeconds, 0.0);
+    const auto n = static_cast<int64_t>(std::trunc(accumulator / kTickSeconds + 1e-9));
+    if (n > kMaxTicksPerFrame) {
+        accumulator = 0.0;
+        return kMaxTicksPerFrame;
+    }
+    accumulator = std::max(accumulator - double(n) * kTickSeconds, 0.0);
+    return static_cast<int32_t>(n);
+}
+
+double frameSeconds(double renderHz, uint64_t nowNs, uint64_t previousNs) {
+    if (renderHz > 0.0) return 1.0 / renderHz;
+    return double(nowNs - previousNs) * 1e-9;
+}
+
+} // namespace qz::app

@@ -1,0 +1,245 @@
+// The built qz-game on the synthetic sample install, in child processes:
+// its exit codes and messages, and a short run on Mesa's OpenGL driver
+// through SDL's offscreen video driver whose screenshot Pillow
+// (python3-pil) reads back as an independent PPM reader.
+#include "settings/CommandLine.h"
+#include "support/Archive.h"
+#include "support/InstallProcess.h"
+#include "support/SampleInstall.h"
+#include "support/SampleUnit.h"
+#include "support/SettingsFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern "C" const char* __lsan_default_suppressions(); // MesaLeakCheckOptions.cpp
+
+namespace qz::app {
+namespace {
+
+using testkit::EnvChange;
+using testkit::ProcessResult;
+
+const std::filesystem::path& sampleInstall() {
+    static testkit::TempDir dir;
+    static const bool written = [] {
+        testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
+        return true;
+    }();
+    (void)written;
+    return dir.path();
+}
+
+/// Every child: its own cache and saves directories, the leak checker told
+/// about the drivers' own allocations, no audio device needed.
+std::vector<EnvChange> commonEnv(const testkit::TempDir& scratch) {
+    const std::filesystem::path suppressions = scratch / "lsan.supp";
+    if (!std::filesystem::exists(suppressions)) testkit::writeTextFile(suppressions, __lsan_default_suppressions());
+    return {{"XDG_CACHE_HOME", (scratch / "cache").string()},
+            {"XDG_DATA_HOME", (scratch / "data").string()},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"LSAN_OPTIONS", "intercept_tls_get_addr=0:suppressions=" + suppressions.string()}};
+}
+
+std::vector<EnvChange> glEnv(const testkit::TempDir& scratch) {
+    std::vector<EnvChange> env = commonEnv(scratch);
+    env.insert(env.end(), {{"SDL_VIDEODRIVER", "offscreen"},
+                           {"MESA_GL_VERSION_OVERRIDE", "4.6"},
+                           {"MESA_GLSL_VERSION_OVERRIDE", "460"}});
+    return env;
+}
+
+std::vector<EnvChange> noDisplay(const testkit::TempDir& scratch) {
+    std::vector<EnvChange> env = commonEnv(scratch);
+    env.insert(env.end(), {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", std::nullopt}});
+    return env;
+}
+
+ProcessResult game(std::vector<std::string> args, const std::vector<EnvChange>& env) {
+    args.insert(args.begin(), QZ_GAME_EXE);
+    return testkit::runProcess(args, env);
+}
+
+/// The arguments of a short sample run on the sample unit.
+std::vector<std::string> sampleRun(std::initializer_list<std::string> more) {
+    std::vector<std::string> args = {"--game-dir", sampleInstall().string(), "--level", testkit::sample::kUnit,
+                                     "--renderer", "opengl", "--render-hz", "60", "--width", "320", "--height",
+                                     "240", "--no-movies", "--no-vsync"};
+    args.insert(args.end(), more);
+    return args;
+}
+
+bool hasLine(const std::string& err, const std::string& line) { return err.find(line) != std::string::npos; }
+
+TEST(GameExit, StatusCodesAndMessages) {
+    testkit::TempDir scratch;
+    std::filesystem::create_directories(scratch / "empty");
+    testkit::SampleInstall withoutText = testkit::makeSampleInstall();
+    for (auto* records : {&withoutText.bigfile, &withoutText.patch})
+        std::erase_if(*records, [](const testkit::ArchiveRecord& r) { return r.name == testkit::sample::kLocals; });
+    testkit::writeInstall(scratch / "no-text", withoutText);
+    std::vector<EnvChange> noVulkan = glEnv(scratch);
+    noVulkan.push_back({"VK_ICD_FILENAMES", (scratch / "no-such-icd.json").string()});
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<EnvChange> env;
+        int status;
+        std::string err; ///< standard error starts with it, or holds it as a line
+    };
+    const std::string usage(kUsage);
+    const Case cases[] = {
+        {"help", {"--help"}, noDisplay(scratch), 2, usage},
+        {"no locals", {"--game-dir", (scratch / "no-text").string(), "--level", testkit::sample::kUnit}, noDisplay(scratch), 1,
+         "qz-game: pc-w\\local\\locals.bin not in bigfile\n"},
+        {"recording into a missing directory",
+         {"--game-dir", (scratch / "empty").string(), "--record-input", (scratch / "no" / "rec.txt").string()},
+         noDisplay(scratch), 1, "qz-game: cannot write " + (scratch / "no" / "rec.txt").string() + "\n"},
+        {"no display", sampleRun({"--frames", "1"}), noDisplay(scratch), 77, "qz-game: SDL_Init failed ("},
+        {"no vulkan driver", {"--game-dir", sampleInstall().string(), "--level", testkit::sample::kUnit,
+                              "--renderer", "vulkan", "--frames", "1", "--no-audio"},
+         noVulkan, 77, "qz-game: vulkan renderer unavailable: "},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = game(c.args, c.env);
+        EXPECT_EQ(r.exitCode, c.status) << c.name << "\n" << r.err;
+        EXPECT_TRUE(r.err.starts_with(c.err) || hasLine(r.err, c.err)) << c.name << "\n" << r.err;
+        if (c.status == 77) {
+            EXPECT_TRUE(r.err.ends_with(" skipping\n")) << c.name << "\n" << r.err;
+        }
+    }
+}
+
+constexpr const char* kPillowScript = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+print(im.format, im.size[0], im.size[1], len(im.convert('RGB').getcolors(1 << 24)))
+)";
+
+TEST(GameRun, SampleUnitRunsDrawsAndReports) {
+    testkit::TempDir scratch;
+    const std::filesystem::path shot = scratch / "frame.ppm";
+    const std::filesystem::path wav = scratch / "music.wav";
+    const ProcessResult r =
+        game(sampleRun({"--frames", "40", "--screenshot", shot.string(), "--music-wav", wav.string()}), glEnv(scratch));
+    if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: audio to WAV\n")) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: sample_unit | chapter 0 | spawn 'player' intro at ")) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: final tick 40 unit sample_unit chapter 0 ")) << r.err;
+    EXPECT_TRUE(hasLine(r.err, " sim ")) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: frame time mean ")) << "frames 32 to 40 are measured\n" << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: wrote " + shot.string() + " (320x240)\n")) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: wrote " + wav.string() + " (0.67 s)\n")) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(wav), 44u + 40u * 3200u);
+
+    const ProcessResult p = testkit::runProcess({QZ_PYTHON3, "-c", kPillowScript, shot.string()});
+    ASSERT_EQ(p.exitCode, 0) << p.err;
+    std::istringstream in(p.out);
+    std::string format;
+    int width = 0, height = 0;
+    long colours = 0;
+    in >> format >> width >> height >> colours;
+    EXPECT_EQ(format, "PPM");
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    EXPECT_GT(colours, 1) << "a flat picture";
+}
+
+TEST(GameRun, UnwrittenFilesFailTheRun) {
+    testkit::TempDir scratch;
+    const std::string missing = (scratch / "missing" / "out").string();
+    const std::filesystem::path wav = scratch / "music.wav";
+    // The screenshot fails first: no capture file is written.
+    const ProcessResult shot =
+        game(sampleRun({"--frames", "2", "--screenshot", missing + ".ppm", "--music-wav", wav.string()}),
+             glEnv(scratch));
+    if (shot.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << shot.err;
+    EXPECT_EQ(shot.exitCode, 1) << shot.err;
+    EXPECT_TRUE(hasLine(shot.err, "qz-game: cannot write " + missing + ".ppm\n")) << shot.err;
+    EXPECT_FALSE(std::filesystem::exists(wav));
+
+    const ProcessResult music = game(sampleRun({"--frames", "2", "--music-wav", missing + ".wav"}), glEnv(scratch));
+    EXPECT_EQ(music.exitCode, 1) << music.err;
+    EXPECT_TRUE(hasLine(music.err, "qz-game: cannot write " + missing + ".wav\n")) << music.err;
+}
+
+/// Starts the game with `args` and `env` added to this process's
+/// environment, reads its standard error until a line holds `ready`, sends
+/// it SIGTERM (which the platform layer turns into a window close) and
+/// returns its exit status and everything it wrote to standard error.
+ProcessResult closeWhenReady(std::vector<std::string> args, const std::vector<EnvChange>& env,
+                             const std::string& ready) {
+    args.insert(args.begin(), QZ_GAME_EXE);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        for (const auto& [name, value] : env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    ProcessResult result;
+    bool signalled = false;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        result.err.append(buffer, size_t(n));
+        if (!signalled && result.err.find(ready) != std::string::npos) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST(GameRun, SelfTestClosedMidRunFails) {
+    testkit::TempDir scratch;
+    const std::filesystem::path scenario = scratch / "run.json";
+    testkit::writeTextFile(scenario,
+                           std::string(R"({"version": 1, "name": "n", "level": "pc-w\\sample_unit.drm", "steps": [)") +
+                               R"({"step": "a", "duration": 1, "expect": {"probe": "player.dead", "eq": false}}]})");
+    // Closed once the loop runs (its first tick's unit line): no verdict,
+    // no report, and no success.
+    const ProcessResult r =
+        closeWhenReady({"--game-dir", sampleInstall().string(), "--self-test", scenario.string(), "--renderer",
+                        "opengl", "--width", "320", "--height", "240"},
+                       glEnv(scratch), "qz-game: tick 1 in unit sample_unit");
+    if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: self-test not finished\n")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "run.json.report.json"));
+
+    testkit::writeTextFile(scenario, "{");
+    const ProcessResult bad = game({"--game-dir", sampleInstall().string(), "--self-test", scenario.string()},
+                                   noDisplay(scratch));
+    EXPECT_EQ(bad.exitCode, 2) << bad.err;
+    EXPECT_TRUE(bad.err.starts_with("qz-game: self-test ")) << bad.err;
+}
+
+} // namespace
+} // namespace qz::app

@@ -11,6 +11,9 @@ namespace {
 
 using nlohmann::json;
 
+// One-element lists are spelled json::array(...): a braced list holding a
+// single json is a copy of it for some compilers and an array for others.
+
 json record(const char* hash, const char* spec, json size, const char* name = nullptr) {
     json r = {{"hash", hash}, {"kind", "DRM"}, {"offset", 2048}, {"part", 0}, {"size", std::move(size)}, {"spec_mask", spec}};
     if (name) r["name"] = name;
@@ -30,8 +33,8 @@ json file(const char* path, uint64_t size, const char* sha) {
 const json kEmptyLists = {{"added", json::array()}, {"changed", json::array()}, {"removed", json::array()}};
 
 TEST(ManifestDiff, IdenticalManifests) {
-    const json a = manifest({file("a.txt", 1, "aa")},
-                            {{{"name", "bigfile"}, {"records", {record("0x00000001", "0xffffffff", 5)}}},
+    const json a = manifest(json::array({file("a.txt", 1, "aa")}),
+                            {{{"name", "bigfile"}, {"records", json::array({record("0x00000001", "0xffffffff", 5)})}},
                              {{"name", "patch"}, {"error", "patch.000 missing"}}},
                             "ee");
     const json d = diffManifests(a, a);
@@ -66,7 +69,7 @@ TEST(ManifestDiff, FilesRecordsAndExecutable) {
                               {"records", {record("0x00000001", "0x00000001", 9, "renamed"), record("0x00000003", "0x1", 7),
                                            record("0x00000003", "0x1", 8), record("0x00000003", "0x1", 9),
                                            record("0x00000004", "0x1", 1, "four")}}},
-                             {{"name", "patch"}, {"records", {record("0x00000005", "0x1", 1)}}}},
+                             {{"name", "patch"}, {"records", json::array({record("0x00000005", "0x1", 1)})}}},
                             nullptr);
     const json d = diffManifests(a, b);
     EXPECT_EQ(d["files"]["added"], (json{"new.txt"}));
@@ -90,13 +93,13 @@ TEST(ManifestDiff, FieldsComparedAsValues) {
     rb["error"] = "part 1 missing";
     rb["part"] = 1;
     rb.erase("offset");
-    const json a = manifest({}, {{{"name", "bigfile"}, {"records", {ra}}}}, "e");
-    const json b = manifest({}, {{{"name", "bigfile"}, {"records", {rb}}}}, "e");
+    const json a = manifest({}, json::array({{{"name", "bigfile"}, {"records", json::array({ra})}}}), "e");
+    const json b = manifest({}, json::array({{{"name", "bigfile"}, {"records", json::array({rb})}}}), "e");
     EXPECT_EQ(diffManifests(a, b)["records"]["bigfile"]["changed"][0]["fields"],
               (json{"part", "offset", "kind", "error"}));
 
     // A file without "sha256" (a scan without hashing) differs from one with it.
-    const json hashed = manifest({file("x", 1, "aa")}, json::array(), "e");
+    const json hashed = manifest(json::array({file("x", 1, "aa")}), json::array(), "e");
     json unhashed = hashed;
     unhashed["files"][0].erase("sha256");
     EXPECT_EQ(diffManifests(unhashed, hashed)["files"]["changed"][0]["a"]["sha256"], "");

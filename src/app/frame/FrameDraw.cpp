@@ -48,10 +48,9 @@ std::pair<glm::vec3, glm::vec3> flashlightPose(const game::World& world, const P
 }
 
 void rumbleStep(FrameInputs& in) {
-    const std::optional<RumbleCommand> command = rumbleUpdate(in.state.rumble, in.world.rumble.motors(),
-                                                              in.options.controls.vibration, in.menuBlocksRumble,
-                                                              in.nowNs);
-    if (command && in.rumble) in.rumble(*command);
+    const std::optional<game::RumbleSend> send = in.state.rumble.update(
+        in.world.rumble.motors(), in.options.controls.vibration, in.menuBlocksRumble, in.nowNs / 1'000'000ull);
+    if (send && in.rumble) in.rumble(*send);
 }
 
 void weather(FrameInputs& in, render::FrameOptions& options, const render::Camera& camera) {
@@ -107,19 +106,6 @@ void visibility(FrameInputs& in, render::FrameOptions& options, const render::Ca
 }
 
 } // namespace
-
-std::optional<RumbleCommand> rumbleUpdate(RumbleState& state, std::array<float, 2> motors, bool vibration,
-                                          bool menuBlocks, uint64_t nowNs) {
-    const std::array<float, 2> target = !vibration || menuBlocks ? std::array<float, 2>{0.0f, 0.0f} : motors;
-    const uint16_t low = uint16_t(std::lroundf(target[0] * 65535.0f) & 0xffff);
-    const uint16_t high = uint16_t(std::lroundf(target[1] * 65535.0f) & 0xffff);
-    const uint32_t packed = uint32_t(low) | uint32_t(high) << 16;
-    const bool renew = packed == state.last && packed != 0 && nowNs - state.lastNs > 100'000'000ull;
-    if (packed == state.last && !renew) return std::nullopt;
-    state.last = packed;
-    state.lastNs = nowNs;
-    return RumbleCommand{low, high, packed != 0 ? 250u : 0u};
-}
 
 bool frameDrawn(bool drawLast, bool selfTestRunning, int32_t frames, int32_t frameIndex) {
     if (!drawLast) return true;

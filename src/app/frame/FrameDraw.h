@@ -9,6 +9,7 @@
 #include "app/frame/FrameCamera.h"
 #include "app/frame/FrameHelpers.h"
 #include "app/frame/SceneRefresh.h"
+#include "game/feedback/RumbleDelivery.h"
 #include "render/RenderCommon.h"
 #include "render/camera/Camera.h"
 
@@ -37,23 +38,6 @@ namespace qz::app {
 struct Options;
 
 /// What the rumble remembers of its last send.
-struct RumbleState {
-    uint32_t last = 0;   ///< low | high << 16 as last sent
-    uint64_t lastNs = 0; ///< the loop clock at that send
-};
-/// One rumble send for every open gamepad.
-struct RumbleCommand {
-    uint16_t low = 0;
-    uint16_t high = 0;
-    uint32_t durationMs = 0; ///< 250 while rumbling, 0 to stop
-    friend bool operator==(const RumbleCommand&, const RumbleCommand&) = default;
-};
-/// The rumble of this frame: (0, 0) when vibration is off or a menu other
-/// than screen 0 is on top, else the world's motors. Sent when it changed,
-/// or when it is the same, not 0 and more than 0.1 s old; nothing otherwise.
-std::optional<RumbleCommand> rumbleUpdate(RumbleState& state, std::array<float, 2> motors, bool vibration,
-                                          bool menuBlocks, uint64_t nowNs);
-
 /// Whether a frame is drawn: always without "--draw-last"; with it only
 /// when no self-test runs and the frame limit is 0 or reached.
 bool frameDrawn(bool drawLast, bool selfTestRunning, int32_t frames, int32_t frameIndex);
@@ -62,7 +46,7 @@ bool frameDrawn(bool drawLast, bool selfTestRunning, int32_t frames, int32_t fra
 struct FrameState {
     int32_t frameIndex = 1;   ///< the frame being built, from 1
     uint64_t ticksRun = 0;    ///< ticks run by the loop
-    RumbleState rumble;
+    game::RumbleDelivery rumble; ///< what was last sent to the gamepads' motors
     WaterColourMemory waterColour;
     float shelter = 0.0f;     ///< smoothed share of sky blocked above the camera
     std::array<std::vector<render::LineSegment>, 2> debugLines; ///< by frame parity
@@ -128,7 +112,7 @@ struct FrameInputs {
     /// The window's pixel size (SDL_GetWindowSizeInPixels).
     std::function<render::Viewport()> windowPixels{};
     /// Sends a rumble command to every open gamepad.
-    std::function<void(const RumbleCommand&)> rumble{};
+    std::function<void(const game::RumbleSend&)> rumble{};
     /// Writes the audio listener (position, forward, up) under the mixer lock.
     std::function<void(const std::array<float, 9>&)> setListener{};
     /// The end of the run at the frame limit; false when it failed.

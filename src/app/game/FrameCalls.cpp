@@ -45,7 +45,7 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                            const sdl::PixelSize size = sdl::windowSizeInPixels(window->handle());
                            return render::Viewport{size.width, size.height};
                        },
-                   .rumble = [this](const RumbleCommand& c) { gamepads.rumble(c.low, c.high, c.durationMs); },
+                   .rumble = [this](const game::RumbleSend& c) { gamepads.rumble(c.low, c.high, c.durationMs); },
                    .setListener =
                        [this](const std::array<float, 9>& l) {
                            const std::lock_guard lock(mixer->mutex);

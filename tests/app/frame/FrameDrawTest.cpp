@@ -15,37 +15,6 @@ namespace {
 using fixtures::FrameRenderer;
 using fixtures::Lines;
 
-TEST(Rumble, RenewsASteadyStrengthEveryTenthOfASecond) {
-    RumbleState state;
-    int sends = 0;
-    std::optional<RumbleCommand> last;
-    // Ten seconds of frames a millisecond apart asking for the same strength.
-    for (uint64_t ms = 0; ms < 10000; ++ms)
-        if (auto c = rumbleUpdate(state, {0.5f, 1.0f}, true, false, ms * 1'000'000ull)) {
-            ++sends;
-            last = c;
-        }
-    EXPECT_EQ(sends, 100);
-    EXPECT_EQ(*last, (RumbleCommand{32768, 65535, 250}));
-}
-
-TEST(Rumble, ChangesGoOutAtOnceAndAStopIsSentOnce) {
-    RumbleState state;
-    uint64_t t = 0;
-    auto step = [&](std::array<float, 2> motors, bool vibration = true, bool menu = false) {
-        t += 16'000'000ull;
-        return rumbleUpdate(state, motors, vibration, menu, t);
-    };
-    EXPECT_FALSE(step({0.0f, 0.0f}));
-    EXPECT_EQ(step({0.2f, 0.0f}), (RumbleCommand{13107, 0, 250}));
-    EXPECT_EQ(step({0.3f, 0.0f}), (RumbleCommand{19661, 0, 250}));
-    EXPECT_EQ(step({0.3f, 0.0f}, true, true), (RumbleCommand{0, 0, 0})); // a menu screen opened
-    EXPECT_FALSE(step({0.3f, 0.0f}, true, true));
-    EXPECT_EQ(step({0.3f, 0.0f}), (RumbleCommand{19661, 0, 250}));
-    EXPECT_EQ(step({0.3f, 0.0f}, false), (RumbleCommand{0, 0, 0})); // vibration switched off
-    for (int i = 0; i < 20; ++i) EXPECT_FALSE(step({0.0f, 0.0f}));
-}
-
 TEST(FrameDrawn, DrawLastDrawsOnlyTheLimitFrame) {
     const struct {
         bool drawLast, selfTest;
@@ -198,6 +167,29 @@ TEST_F(FrameDrawTest, TheListenerStandsBetweenThePlayerAndTheEye) {
     });
     ASSERT_TRUE(listener);
     EXPECT_EQ(*listener, (std::array<float, 9>{0, 0, 100, 0, 1, 0, 0, 0, 1}));
+}
+
+TEST_F(FrameDrawTest, ThePadsGetTheWorldsMotorsUntilAMenuScreenIsOnTop) {
+    options.controls.vibration = true;
+    world->rumble.pulse(0, 1.0f, 0.5f);
+    world->rumble.tick(1.0f / 60.0f);
+    std::vector<game::RumbleSend> sends;
+    uint64_t now = 0;
+    auto step = [&](bool menu) {
+        now += 16'000'000ull;
+        frame([&](FrameInputs& in) {
+            in.nowNs = now;
+            in.menuBlocksRumble = menu;
+            in.rumble = [&](const game::RumbleSend& s) { sends.push_back(s); };
+        });
+    };
+    step(false);
+    step(false); // unchanged and only 16 ms later: nothing is sent
+    step(true);
+    step(true);
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[0], (game::RumbleSend{32768, 0, 250}));
+    EXPECT_EQ(sends[1], (game::RumbleSend{0, 0, 0}));
 }
 
 TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {

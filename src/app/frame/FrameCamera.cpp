@@ -1,6 +1,7 @@
 #include "app/frame/FrameCamera.h"
 
 #include "app/tables/DummyTarget.h"
+#include "game/feedback/ShakenView.h"
 #include "game/world/World.h"
 #include "render/water/Water.h"
 
@@ -54,25 +55,14 @@ render::Camera buildCamera(const ViewValues& view, float worldFov, const std::op
         if (c[10] > 0.0f) camera.zNear = c[10];
         return camera;
     }
-    const float t = float(alpha);
-    std::array<float, 7> s{};
-    bool any = false;
-    for (size_t i = 0; i < 7; ++i) {
-        s[i] = i == 6 ? previous.values[i] + (current.values[i] - previous.values[i]) * t
-                      : current.values[i] * t + previous.values[i] * (1.0f - t);
-        any = any || s[i] != 0.0f;
-    }
-    if (!any) return camera;
-    const glm::vec3 f = glm::normalize(view.target - view.eye);
-    const glm::vec3 r = glm::normalize(glm::cross(f, view.up));
-    const glm::vec3 u = glm::cross(r, f);
-    const glm::mat4 m = glm::rotate(glm::mat4(1.0f), s[5], f) * glm::rotate(glm::mat4(1.0f), s[4], u) *
-                        glm::rotate(glm::mat4(1.0f), s[3], r);
-    camera.position = view.eye + s[0] * r + s[1] * u + s[2] * f;
-    const glm::vec3 forward = glm::vec3(m * glm::vec4(f, 0.0f));
-    camera.lookAt(camera.position + 1000.0f * forward);
-    camera.up = glm::vec3(m * glm::vec4(u, 0.0f));
-    camera.fovDeg = std::clamp(camera.fovDeg * 0.017453292f + s[6], 0.1f, 3.0415928f) * 57.29578f;
+    const game::ShakeValues blended = game::blendShakes(previous.values, current.values, float(alpha));
+    if (std::all_of(blended.begin(), blended.end(), [](float v) { return v == 0.0f; })) return camera;
+    const game::ShakenView shaken =
+        game::applyCameraShake(blended, game::ShakenView{view.eye, view.target, view.up, camera.fovDeg});
+    camera.position = shaken.eye;
+    camera.lookAt(shaken.target);
+    camera.up = shaken.up;
+    camera.fovDeg = shaken.fov;
     return camera;
 }
 

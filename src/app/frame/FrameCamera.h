@@ -39,22 +39,23 @@ struct ViewValues {
 /// the field of view blended only when both values are above 0.
 ViewValues interpolateView(const game::CameraPose& previous, const game::CameraPose& current, double alpha);
 
-/// The camera shake of one tick: offsets along right, up and forward (world
-/// units), rotations about right, up and forward (radians), and a field of
-/// view offset (radians).
+/// The camera shake of one tick, as the world's shaker sums it: offsets
+/// along the view's right, down and forward axes (world units), pitch, yaw
+/// and roll about right, down and forward (radians), and a field of view
+/// offset (radians).
 struct ShakeValues {
     std::array<float, 7> values{};
 };
 
-/// The shake the world's shaker holds for the current and previous tick:
-/// offset x, y, z and angles 0 to 3 in that order.
+/// The shake the world's shaker holds for the current and previous tick.
 ShakeValues currentShake(const game::World& world);
 ShakeValues previousShake(const game::World& world);
 
 /// The frame camera: the interpolated view with near 5 and far 200000, the
 /// world's field of view when the view has none, then either `override`
 /// (the "--camera" values: eye, target, up, field of view, near) or the
-/// shake blended at alpha (field of view kept within 0.1 .. pi - 0.1 rad).
+/// shake blended at alpha and applied by the feedback library's
+/// applyCameraShake (field of view kept within 0.1 .. pi - 0.1 rad).
 render::Camera buildCamera(const ViewValues& view, float worldFov, const std::optional<std::array<float, 11>>& override,
                            const ShakeValues& previous, const ShakeValues& current, double alpha);
 

@@ -79,7 +79,7 @@ TEST(BuildCamera, ShakeMovesAlongTheViewAxesAndKeepsTheFieldOfViewBounded) {
     const render::Camera moved = buildCamera(view, 60.0f, std::nullopt, {}, offsets, 0.5);
     EXPECT_NEAR(moved.position.x, 2.0f, 1e-5f);
     EXPECT_NEAR(moved.position.y, -1.0f, 1e-5f);
-    EXPECT_NEAR(moved.position.z, 1.5f, 1e-5f);
+    EXPECT_NEAR(moved.position.z, -1.5f, 1e-5f); // the second offset points down from the view
     EXPECT_NEAR(moved.yaw, 0.0f, 1e-5f);
 
     ShakeValues wide;
@@ -89,11 +89,12 @@ TEST(BuildCamera, ShakeMovesAlongTheViewAxesAndKeepsTheFieldOfViewBounded) {
     narrow.values[6] = -3.0f;
     EXPECT_NEAR(buildCamera(view, 60.0f, std::nullopt, narrow, narrow, 0.0).fovDeg, 0.1f * 57.29578f, 1e-4f);
 
-    // A turn about the up axis turns the view in yaw only.
+    // A yaw about the down axis turns the view in yaw only, clockwise seen
+    // from above.
     ShakeValues turn;
     turn.values[4] = 0.25f;
     const render::Camera turned = buildCamera(view, 60.0f, std::nullopt, turn, turn, 0.0);
-    EXPECT_NEAR(turned.yaw, 0.25f, 1e-4f);
+    EXPECT_NEAR(turned.yaw, -0.25f, 1e-4f);
     EXPECT_NEAR(turned.pitch, 0.0f, 1e-5f);
     EXPECT_EQ(turned.fovDeg, 60.0f * 0.017453292f * 57.29578f);
 }

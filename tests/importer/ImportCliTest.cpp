@@ -170,10 +170,10 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     // The summary on standard error.
     const std::string expectedStart = "manifest: " + (out_ / "m.json").string() + "\nexe: unknown\nnames: ";
     EXPECT_EQ(lastErr_.substr(0, expectedStart.size()), expectedStart);
-    // Locals, the object list, crate, lamp, runner, gate, level7 and the seven projectiles of 54 hashes (the
-    // three cinematic units are not named);
+    // Locals, the object list, crate, lamp, runner, gate, level7 and the seven projectiles of 55 hashes (the
+    // three cinematic units and sample_next are not named);
     // percentages as a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 14/54 unique hashes (25.9259% install-derived, 25.9259% total)\n"), std::string::npos)
+    EXPECT_NE(lastErr_.find("\nnames: 14/55 unique hashes (25.4545% install-derived, 25.4545% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

@@ -19,7 +19,7 @@
 #include <memory>
 
 namespace qz::game {
-class AnimLibrary;
+struct AnimLibrary;
 }
 
 namespace {

@@ -71,4 +71,26 @@ std::vector<BankEntry> readBankList(const vrx::Drm::Section& section, unsigned s
     return entries;
 }
 
+GeneralBankLists readGeneralBankLists(const vrx::Drm& bank) {
+    constexpr uint8_t kDataSection = 7;
+    constexpr uint32_t kListsId = 36;
+    for (unsigned index = 0; index < bank.sections.size(); ++index) {
+        const vrx::Drm::Section& section = bank.sections[index];
+        if (section.type != kDataSection || section.id != kListsId) continue;
+        const std::unordered_map<uint32_t, vrx::Pointer> pointers = bank.relocations(index);
+        GeneralBankLists lists;
+        lists.list6 = readBankList(section, index, pointers, 6, 28);
+        lists.list5 = readBankList(section, index, pointers, 5, 28);
+        lists.list7 = readBankList(section, index, pointers, 7, 28);
+        lists.list4 = readBankList(section, index, pointers, 4, 28);
+        lists.list9 = readBankList(section, index, pointers, 9, kTwoNameStride);
+        if (lists.list6.empty() || lists.list5.empty() || lists.list7.empty() || lists.list4.empty() ||
+            lists.list9.empty())
+            return {};
+        lists.present = true;
+        return lists;
+    }
+    return {};
+}
+
 } // namespace qz::formats

@@ -31,4 +31,21 @@ std::vector<BankEntry> readBankList(const vrx::Drm::Section& section, unsigned s
                                     const std::unordered_map<uint32_t, vrx::Pointer>& pointers, unsigned list,
                                     unsigned stride);
 
+/// The five lists of the general bank that the menus read: lists 6, 5, 7
+/// and 4 (28-byte records) and 9 (24-byte records) of its first data section
+/// (type 7) with id 36. All empty and `present` false unless the file has
+/// such a section and every one of the five lists holds a record.
+struct GeneralBankLists {
+    bool present = false;
+    std::vector<BankEntry> list6;
+    std::vector<BankEntry> list5;
+    std::vector<BankEntry> list7;
+    std::vector<BankEntry> list4;
+    std::vector<BankEntry> list9;
+};
+
+/// Reads the five lists out of a parsed "pc-w\generalbank.drm". Never
+/// throws for bad content (a missing section or list leaves nothing stored).
+GeneralBankLists readGeneralBankLists(const vrx::Drm& bank);
+
 } // namespace qz::formats

@@ -15,7 +15,8 @@ namespace qz::app::sdl {
 namespace {
 
 static_assert(SDL_SCANCODE_A == scancode::kA && SDL_SCANCODE_C == scancode::kC && SDL_SCANCODE_D == scancode::kD &&
-              SDL_SCANCODE_E == scancode::kE && SDL_SCANCODE_L == scancode::kL && SDL_SCANCODE_Q == scancode::kQ &&
+              SDL_SCANCODE_E == scancode::kE && SDL_SCANCODE_G == scancode::kG &&
+              SDL_SCANCODE_H == scancode::kH && SDL_SCANCODE_L == scancode::kL && SDL_SCANCODE_Q == scancode::kQ &&
               SDL_SCANCODE_S == scancode::kS && SDL_SCANCODE_V == scancode::kV && SDL_SCANCODE_W == scancode::kW &&
               SDL_SCANCODE_ESCAPE == scancode::kEscape && SDL_SCANCODE_F1 == scancode::kF1 &&
               SDL_SCANCODE_LSHIFT == scancode::kLeftShift && SDL_SCANCODE_RSHIFT == scancode::kRightShift);

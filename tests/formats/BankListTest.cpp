@@ -154,5 +154,56 @@ TEST(BankList, CountWordAtTheSectionEnd) {
     EXPECT_TRUE(readBankList(section, LoadedBank::kIndex, pointers, 5, 28).empty());
 }
 
+/// A general bank holding `lists` (each with one record named after its
+/// number, in the stride the menus read it with) in a data section of `id`,
+/// after `before`.
+std::vector<uint8_t> generalBank(std::vector<unsigned> lists, uint32_t id = 36,
+                                 std::vector<testkit::DrmSection> before = {}) {
+    BankSection bank;
+    bank.id = id;
+    for (unsigned n : lists)
+        bank.lists.push_back(BankList{.number = n, .stride = n == 9 ? 24u : 28u,
+                                      .records = {{n * 10, int32_t(n), text("list" + std::to_string(n)),
+                                                   n == 9 ? std::optional(text("second")) : std::nullopt}}});
+    testkit::DrmFile file;
+    file.sections = std::move(before);
+    file.sections.push_back(testkit::writeBankSection(bank));
+    return testkit::writeDrm(file);
+}
+
+TEST(GeneralBankLists, TheFiveListsOfTheFirstDataSectionWithId36) {
+    testkit::DrmSection code; // a section of another type with the same id comes first
+    code.type = 2;
+    code.id = 36;
+    code.data.assign(64, 0);
+    const GeneralBankLists lists = readGeneralBankLists(vrx::parseDrm(generalBank({4, 5, 6, 7, 9}, 36, {code})));
+    ASSERT_TRUE(lists.present);
+    const std::vector<std::pair<const std::vector<BankEntry>*, unsigned>> expected = {
+        {&lists.list6, 6}, {&lists.list5, 5}, {&lists.list7, 7}, {&lists.list4, 4}, {&lists.list9, 9}};
+    for (const auto& [entries, n] : expected) {
+        ASSERT_EQ(entries->size(), 1u) << n;
+        EXPECT_EQ((*entries)[0].key, n * 10) << n;
+        EXPECT_EQ((*entries)[0].name, "list" + std::to_string(n)) << n;
+    }
+    EXPECT_EQ(lists.list9[0].secondName, "second"); // list 9 is read with its 24-byte records
+    EXPECT_EQ(lists.list4[0].secondName, "");
+
+    // Only the first data section with id 36 counts, even when it holds no lists.
+    const BankSection empty;
+    const vrx::Drm second = vrx::parseDrm(generalBank({4, 5, 6, 7, 9}, 36, {testkit::writeBankSection(empty)}));
+    EXPECT_FALSE(readGeneralBankLists(second).present);
+}
+
+TEST(GeneralBankLists, NothingIsStoredUnlessAllFiveListsHoldRecords) {
+    const std::vector<std::vector<unsigned>> cases = {{5, 6, 7, 9}, {4, 6, 7, 9}, {4, 5, 7, 9}, {4, 5, 6, 9}, {4, 5, 6, 7}};
+    for (const std::vector<unsigned>& present : cases) {
+        const GeneralBankLists lists = readGeneralBankLists(vrx::parseDrm(generalBank(present)));
+        EXPECT_FALSE(lists.present) << present.size();
+        EXPECT_TRUE(lists.list6.empty() && lists.list5.empty() && lists.list7.empty() && lists.list4.empty() &&
+                    lists.list9.empty());
+    }
+    EXPECT_FALSE(readGeneralBankLists(vrx::parseDrm(generalBank({4, 5, 6, 7, 9}, 35))).present);
+}
+
 } // namespace
 } // namespace qz::formats

@@ -126,6 +126,11 @@ void GameProgram::logStart() {
     dieAt = dieTick(options.die);
 }
 
+void GameProgram::loadGeneralBank() {
+    if (std::optional<std::vector<uint8_t>> bytes = archives->read("pc-w\\generalbank.drm"))
+        generalBank = formats::readGeneralBankLists(vrx::parseDrm(std::move(*bytes)));
+}
+
 void GameProgram::startFrontEnd() {
     seams.menus.syncOptionsMenu();
     world->chapterHook = [this](int chapterNumber) {

@@ -39,6 +39,7 @@ int GameProgram::run() {
         if (const std::optional<int> code = startRenderer()) return *code;
         uploadFirstScene();
         logStart();
+        loadGeneralBank();
         startFrontEnd();
         if (mode == StartMode::Cinematic) return runCinematic();
         if (const std::optional<int> code = enterLoop()) return *code;

@@ -13,6 +13,7 @@
 
 #include "app/game/CallReport.h"
 #include "app/game/GameSeams.h"
+#include "app/game/MapView.h"
 #include "app/game/StartPlan.h"
 #include "app/game/TickClock.h"
 #include "app/Music.h"
@@ -23,6 +24,7 @@
 #include "app/settings/seams/SaveSlots.h"
 #include "app/settings/seams/Menu.h"
 #include "audio/Mixer.h"
+#include "formats/BankList.h"
 #include "formats/text/LocalText.h"
 #include "game/anim/AnimLibrary.h"
 #include "app/frame/FrameDraw.h"
@@ -93,6 +95,7 @@ private:
     std::optional<int> startRenderer();
     void uploadFirstScene();
     void logStart();
+    void loadGeneralBank();
     void startFrontEnd();
     int runCinematic();
     std::optional<int> enterLoop();
@@ -197,7 +200,9 @@ public:
 
     // 25-29. front-end records
     std::map<uint16_t, std::string> objectNames;
+    formats::GeneralBankLists generalBank;
     Menu menu;
+    MapView mapView; ///< the level map screen's camera
     FrameState frameState;
     GameEventLog eventLog{-1};
 

@@ -120,9 +120,7 @@ void GameProgram::holdWorldSound() {
 void GameProgram::frontEndTick() {
     if (inputScript)
         if (const std::optional<int> in = scriptMenuInput(actions, previousActions)) seams.menus.runMenuAction(*in);
-    if (!menu.screens.empty() && menu.screens.back() == kMapScreen) {
-        // The map view's free camera; the drawing reads it (not kept yet).
-    }
+    if (!menu.screens.empty() && menu.screens.back() == kMapScreen) moveMapView(mapView, actions, input);
     previousActions = actions;
     seams.selfTest.pausedTick();
     mouseLook = glm::vec2(0.0f);

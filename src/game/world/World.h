@@ -52,7 +52,7 @@
 
 namespace qz::game {
 
-class AnimLibrary;
+struct AnimLibrary;
 
 /// Loads one unit by name on the calling thread.
 using UnitLoader = std::function<UnitData(const std::string& unit)>;

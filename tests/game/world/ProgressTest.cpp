@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace qz::game {
-class AnimLibrary;
+struct AnimLibrary;
 namespace {
 
 /// A World over two units placed by hand (no loader).

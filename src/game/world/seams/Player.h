@@ -20,7 +20,7 @@ struct CollisionMesh;
 
 namespace qz::game {
 
-class AnimLibrary;
+struct AnimLibrary;
 
 /// Player state numbers the world's rules name.
 namespace player_state {

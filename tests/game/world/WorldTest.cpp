@@ -15,7 +15,7 @@
 namespace qz::game {
 // The player's animation library is another part of the game; the World
 // only keeps its address.
-class AnimLibrary {};
+struct AnimLibrary {};
 
 namespace {
 

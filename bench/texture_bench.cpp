@@ -1,5 +1,9 @@
 // DXT decoding to RGBA8 against libsquish's decoder on the same blocks, made
-// by libsquish's encoder from one synthetic image.
+// by libsquish's encoder from one synthetic image. Both decode on one thread:
+// the baseline is libsquish's block decoder (squish::Decompress) in the loop
+// that its DecompressImage runs, without the OpenMP spread of that loop over
+// every processor, so that the ratio compares decoders rather than the
+// machine's processor count.
 #include "scene/TextureDecode.h"
 #include "scene/model/Texture.h"
 
@@ -7,6 +11,7 @@
 #include <squish.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -72,9 +77,19 @@ void BM_DxtDecode_baseline(benchmark::State& state) {
     const uint8_t format = uint8_t(state.range(0));
     const std::vector<uint8_t>& data = blocks(format);
     const int flags = squishFlags(format);
+    const size_t blockBytes = format == scene::texture_format::kDxt1 ? 8 : 16;
+    constexpr size_t kRowBytes = size_t(kSide) * 4;
     for (auto _ : state) {
         std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4);
-        squish::DecompressImage(rgba.data(), kSide, kSide, data.data(), flags);
+        const uint8_t* block = data.data();
+        for (int y = 0; y < kSide; y += 4) {
+            for (int x = 0; x < kSide; x += 4, block += blockBytes) {
+                uint8_t texels[16 * 4];
+                squish::Decompress(texels, block, flags);
+                uint8_t* corner = rgba.data() + size_t(y) * kRowBytes + size_t(x) * 4;
+                for (int r = 0; r < 4; ++r) std::memcpy(corner + r * kRowBytes, texels + r * 16, 16);
+            }
+        }
         benchmark::DoNotOptimize(rgba.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);

@@ -106,8 +106,10 @@ void GameProgram::setUpWorld() {
     game::World& w = *world;
     w.baseFov = options.fov;
     w.script.loadPlayerScript(archives.get());
-    // The script runtime has no call observer yet: "--report-objects"
-    // records through `calls` once it has one (see the report).
+    if (!options.reportObjects.empty())
+        w.script.setCallListener([this](int caller, int callee, short number) {
+            calls.observe(options.reportObjects, caller, callee, number);
+        });
     if (const std::optional<std::string> error = game::loadFeedbackData(*archives, w.rumble, w.shaker))
         std::fprintf(stderr, "qz-game: rumble / camera shake data: %s\n", error->c_str());
     w.applyTailoring(tailoringLevels(options.tailoring));

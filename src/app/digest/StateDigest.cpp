@@ -230,6 +230,30 @@ void bookkeeping(Parts& parts, const game::World& world) {
     }
 }
 
+void water(Parts& parts, const game::World& world) {
+    for (const auto& [id, m] : world.waterModifiers) {
+        StateHasher h = parts.add("water " + std::to_string(id));
+        h.i32(id);
+        h.f32(m.level);
+        h.f32(m.spare[0]);
+        h.f32(m.spare[1]);
+        // The two 16-bit words as their four bytes, lowest first.
+        for (int16_t w : m.words) {
+            h.byte(uint8_t(uint16_t(w)));
+            h.byte(uint8_t(uint16_t(w) >> 8));
+        }
+        h.f32(m.value);
+        h.vec3(m.pointA);
+        h.vec3(m.pointB);
+    }
+    for (const auto& [id, zone] : world.waterDamage) {
+        StateHasher h = parts.add("water damage " + std::to_string(id));
+        h.i32(id);
+        h.f32(zone.damage);
+        h.f32(zone.timeLeft);
+    }
+}
+
 } // namespace
 
 std::vector<StatePart> stateParts(const game::World& world) {
@@ -241,6 +265,7 @@ std::vector<StatePart> stateParts(const game::World& world) {
     enemies(parts, world);
     ubers(parts, world);
     bookkeeping(parts, world);
+    water(parts, world);
     return parts.take();
 }
 

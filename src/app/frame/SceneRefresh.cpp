@@ -1,6 +1,7 @@
 #include "app/frame/SceneRefresh.h"
 
 #include "formats/anim/BoneMatrices.h"
+#include "formats/level/UberObject.h"
 #include "game/Transforms.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/scene/WorldScene.h"
@@ -182,18 +183,91 @@ void poseRopes(RenderSceneState& state, const game::World& world, render::Render
     }
 }
 
+/// Collapses every mesh of `meshes` onto its own first vertex.
+void collapseMeshes(RenderSceneState& state, render::Renderer& renderer, const std::vector<size_t>& meshes) {
+    for (size_t mesh : meshes) {
+        if (mesh >= state.scene.meshes.size() || state.scene.meshes[mesh].vertices.empty()) continue;
+        hideMesh(state, renderer, mesh, state.scene.meshes[mesh].vertices.front().position, state.scratch);
+    }
+}
+
+/// Hides an object that is gone (removed, or its uber sections spent) once
+/// its fade is over: it joins the hidden set and, the first time only, its
+/// effects stop and its meshes collapse.
+void hideGoneObject(RenderSceneState& state, render::Renderer& renderer, const PoseInputs& in, int32_t uid) {
+    auto meshes = state.objects.introMeshes.find(uid);
+    if (meshes == state.objects.introMeshes.end()) return;
+    if (in.fading && in.fading(uid)) return;
+    if (!state.hiddenSet.insert(uid).second) return;
+    if (in.removeOwner) in.removeOwner(uid);
+    collapseMeshes(state, renderer, meshes->second);
+}
+
 void hideRemoved(RenderSceneState& state, render::Renderer& renderer, const PoseInputs& in) {
     if (!in.removedObjects) return;
-    for (int32_t uid : in.removedObjects()) {
-        auto meshes = state.objects.introMeshes.find(uid);
-        if (meshes == state.objects.introMeshes.end()) continue;
-        if (in.fading && in.fading(uid)) continue;
-        if (!state.hiddenSet.insert(uid).second) continue;
-        if (in.removeOwner) in.removeOwner(uid);
-        for (size_t mesh : meshes->second) {
-            if (mesh >= state.scene.meshes.size() || state.scene.meshes[mesh].vertices.empty()) continue;
-            hideMesh(state, renderer, mesh, state.scene.meshes[mesh].vertices.front().position, state.scratch);
+    for (int32_t uid : in.removedObjects()) hideGoneObject(state, renderer, in, uid);
+}
+
+/// The definition of a running uber object; null when it is not active or
+/// has no uber data.
+const formats::UberObject* activeDefinition(const game::World& world, int uid,
+                                            const game::World::UberState& runtime) {
+    if (!runtime.active) return nullptr;
+    auto definition = world.uberDefinitions.find(uid);
+    if (definition == world.uberDefinitions.end() || !definition->second) return nullptr;
+    return &*definition->second;
+}
+
+/// Whether a section that both the definition and the runtime list rests
+/// in state 0 and satisfies `test` on its definition.
+template <typename Test>
+bool anySectionAtZero(const formats::UberObject& definition, const game::World::UberState& runtime,
+                      const Test& test) {
+    const size_t n = std::min(definition.sections.size(), runtime.sections.size());
+    for (size_t i = 0; i < n; ++i)
+        if (runtime.sections[i].state == 0 && test(definition.sections[i])) return true;
+    return false;
+}
+
+/// Uber objects whose damageable section rests in state 0 are spent: they
+/// go like removed objects.
+void hideSpentUbers(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
+                    const PoseInputs& in) {
+    for (const auto& [uid, runtime] : world.uberStates_) {
+        const formats::UberObject* definition = activeDefinition(world, uid, runtime);
+        if (definition && anySectionAtZero(*definition, runtime, [](const formats::UberSection& s) {
+                return s.damageable;
+            }))
+            hideGoneObject(state, renderer, in, uid);
+    }
+}
+
+/// The uber set: running uber objects with a section that has states and
+/// rests in state 0 draw through their sections; their own meshes collapse
+/// once, and an object that leaves the set is posed again by its script.
+void updateUberSet(RenderSceneState& state, const game::World& world, render::Renderer& renderer) {
+    std::set<int32_t> current;
+    for (const auto& [uid, runtime] : world.uberStates_) {
+        const formats::UberObject* definition = activeDefinition(world, uid, runtime);
+        if (definition && anySectionAtZero(*definition, runtime, [](const formats::UberSection& s) {
+                return !s.stateEntries.empty(); // the section's state count is above 0
+            }))
+            current.insert(uid);
+    }
+    for (auto it = state.uberSet.begin(); it != state.uberSet.end();) {
+        if (current.contains(*it)) {
+            ++it;
+            continue;
         }
+        // Left the set: a cache entry no pose can equal makes the
+        // script-object posing pose it again on its next matrices.
+        state.poseCache[*it] = {glm::mat4(0.0f)};
+        it = state.uberSet.erase(it);
+    }
+    for (int32_t uid : current) {
+        auto meshes = state.objects.introMeshes.find(uid);
+        if (meshes == state.objects.introMeshes.end() || state.hiddenSet.contains(uid)) continue;
+        if (state.uberSet.insert(uid).second) collapseMeshes(state, renderer, meshes->second);
     }
 }
 
@@ -314,6 +388,8 @@ void poseScene(RenderSceneState& state, const game::World& world, render::Render
     poseGrenades(state, renderer, in);
     poseRopes(state, world, renderer, in);
     hideRemoved(state, renderer, in);
+    hideSpentUbers(state, world, renderer, in);
+    updateUberSet(state, world, renderer);
     state.objects.pose(world, state.scene, renderer);
 }
 

@@ -154,7 +154,9 @@ void GameProgram::startFrontEnd() {
 
 int GameProgram::runCinematic() {
     try {
-        std::optional<render::Image> last = seams.cinematics.playCinematic(options.cine);
+        const CinematicView view =
+            makeCinematicView(*archives, *world, sceneState, effects, options, seams.cinematics.cinematicLook());
+        std::optional<render::Image> last = seams.cinematics.playCinematic(options.cine, view);
         if (last && !options.screenshot.empty()) {
             if (!writePpm(options.screenshot, *last)) return 1;
             std::fprintf(stderr, "qz-game: wrote %s (%dx%d)\n", options.screenshot.string().c_str(), last->width,

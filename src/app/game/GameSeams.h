@@ -7,6 +7,7 @@
 // built. One record, owned by the program, so every such call site reads as
 // the final call.
 
+#include "app/frame/CinematicView.h"
 #include "app/log/EventLog.h"
 #include "game/world/seams/SeamCall.h"
 #include "game/world/unit/UnitData.h"
@@ -66,8 +67,13 @@ struct CinematicSeams {
     game::SeamCall<void(const std::string& reason)> resumeSavedMusic;
     /// Plays a movie file ("intro.bik") to its end.
     game::SeamCall<void(const std::string& file)> playMovie;
-    /// Plays one in-game cinematic; the last frame drawn, when any.
-    game::SeamCall<std::optional<render::Image>(const std::string& name)> playCinematic;
+    /// Plays one in-game cinematic in its own loop, drawn with `view`; the
+    /// last frame drawn, when any.
+    game::SeamCall<std::optional<render::Image>(const std::string& name, const CinematicView& view)> playCinematic;
+    /// What the effects view holds for a cinematic's look: the look's draw
+    /// distance, the current unit's under-water look, the effects frame
+    /// lists of one frame and the tie of the effects view to the world.
+    game::SeamCall<CinematicLookInputs()> cinematicLook;
     /// The world's cinematic hook: plays a named cinematic once (or reports
     /// it not shown with "--no-cinematics").
     game::SeamCall<void(const std::string& name, bool chapterChange)> launchCinematic;

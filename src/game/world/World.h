@@ -319,6 +319,23 @@ public:
         bool hidden = false;
     };
     std::map<int, std::vector<UberSectionState>> uberSections; ///< by uid, per section
+    /// The run-time state of one running uber object as the frame's posing
+    /// reads it; the objects code keeps it with the rest of its record.
+    struct UberState {
+        /// The run-time record of one section, same index as the
+        /// definition's sections.
+        struct Section {
+            /// The state the section rests in (index into the definition's
+            /// states); -1 while a transition runs and before the first
+            /// state is entered.
+            std::int32_t state = -1;
+        };
+        bool active = false;           ///< the object runs; an inactive one is not read
+        std::vector<Section> sections; ///< may be shorter or longer than the definition's
+    };
+    /// Uber run-time states by uid (ascending); filled by the objects code,
+    /// which creates an entry with the uid's definition.
+    std::map<int, UberState> uberStates_;
     /// Bending objects: uid to index into bendObjects, each with one bend
     /// parameter vector per bone.
     std::map<int, std::size_t> bendIndex;

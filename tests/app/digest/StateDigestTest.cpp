@@ -150,5 +150,76 @@ TEST(StateDigest, PartNamesCarryIdsInAscendingMapOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"uber -3", "uber 7", "stowed 5", "stowed 2"}));
 }
 
+// The water parts from raw bytes: each value written out by hand as the
+// little-endian bytes of its bit pattern, then mixed by the Part's widths.
+struct ByteStream {
+    uint64_t h = S;
+    void bytes4(uint32_t bits) {
+        for (int i = 0; i < 4; ++i) h = mixByte(h, uint8_t(bits >> (8 * i)));
+    }
+    void vec3(uint32_t x, uint32_t y, uint32_t z) {
+        uint8_t xy[8];
+        for (int i = 0; i < 4; ++i) {
+            xy[i] = uint8_t(x >> (8 * i));
+            xy[4 + i] = uint8_t(y >> (8 * i));
+        }
+        h = mixWord(h, xy);
+        bytes4(z);
+    }
+};
+
+TEST(StateDigest, WaterPartsHashModifiersThenDamageZonesByTheirBytes) {
+    auto world = fixtures::emptyWorld();
+    game::WaterModifier m;
+    m.level = 1.0f;                  // 0x3f800000
+    m.spare = {2.0f, -0.0f};         // 0x40000000, 0x80000000
+    m.words = {0x0102, -2};          // bytes 02 01, fe ff
+    m.value = 0.5f;                  // 0x3f000000
+    m.pointA = {1.0f, 2.0f, 3.0f};   // 0x40400000
+    m.pointB = {4.0f, 0.5f, -1.0f};  // 0x40800000, 0xbf800000
+    world->waterModifiers[12] = m;
+    world->waterModifiers[3] = game::WaterModifier{};
+    world->waterDamage[5] = {3.0f, 0.5f};
+    world->waterDamage[-4] = {0.0f, -0.0f};
+    world->portables = {{9, 1}};
+
+    const std::vector<StatePart> parts = stateParts(*world);
+    std::vector<std::string> tail;
+    for (size_t i = parts.size() - 4; i < parts.size(); ++i) tail.push_back(parts[i].name);
+    EXPECT_EQ(tail, (std::vector<std::string>{"water 3", "water 12", "water damage -4", "water damage 5"}))
+        << "water after the bookkeeping parts, each map ascending";
+    ASSERT_EQ(parts[parts.size() - 5].name, "stowed 9");
+
+    ByteStream water;
+    water.bytes4(12);
+    for (uint32_t bits : {0x3f800000u, 0x40000000u, 0x80000000u}) water.bytes4(bits);
+    for (uint8_t b : {0x02, 0x01, 0xfe, 0xff}) water.h = mixByte(water.h, b);
+    water.bytes4(0x3f000000u);
+    water.vec3(0x3f800000u, 0x40000000u, 0x40400000u);
+    water.vec3(0x40800000u, 0x3f000000u, 0xbf800000u);
+    EXPECT_EQ(find(parts, "water 12")->hash, water.h);
+
+    ByteStream empty;
+    empty.bytes4(3);
+    for (int i = 0; i < 3; ++i) empty.bytes4(0);
+    for (int i = 0; i < 4; ++i) empty.h = mixByte(empty.h, 0);
+    empty.bytes4(0);
+    empty.vec3(0, 0, 0);
+    empty.vec3(0, 0, 0);
+    EXPECT_EQ(find(parts, "water 3")->hash, empty.h);
+
+    ByteStream damage;
+    damage.bytes4(5);
+    damage.bytes4(0x40400000u);
+    damage.bytes4(0x3f000000u);
+    EXPECT_EQ(find(parts, "water damage 5")->hash, damage.h);
+
+    ByteStream negative;
+    negative.bytes4(0xfffffffcu);
+    negative.bytes4(0);
+    negative.bytes4(0x80000000u);
+    EXPECT_EQ(find(parts, "water damage -4")->hash, negative.h);
+}
+
 } // namespace
 } // namespace qz::app

@@ -1,0 +1,86 @@
+#pragma once
+
+// The record an in-game cinematic is drawn with: what the cinematic player
+// reads of the game (archives, world, render scene, the player's and gear
+// meshes, the effects view) and the frame settings it draws every frame
+// with, made from the resolved graphics settings and the command line.
+
+#include "render/RenderCommon.h"
+#include "render/camera/Camera.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qz::vrx {
+class BigfileSet;
+}
+namespace qz::game {
+class World;
+}
+namespace qz::scene {
+struct SceneData;
+}
+
+namespace qz::app {
+
+struct EffectsView;
+struct Options;
+struct RenderSceneState;
+
+/// Fills the effects frame lists (particles, batches, screen filter, shade)
+/// of one frame: the camera, the frame time in seconds, the options to fill.
+using EffectsFrameFill = std::function<void(const render::Camera& camera, float frameSeconds,
+                                            render::FrameOptions& options)>;
+
+/// What the effects view holds for a cinematic's look. The effects code
+/// fills it; left default it stands for "no look, no effects lists".
+struct CinematicLookInputs {
+    float drawDistance = 0.0f; ///< the look's draw distance, world units; 0 or less: none
+    /// The current unit's look, when it is an under-water one.
+    std::optional<render::UnderwaterLook> underwater;
+    /// The effects frame lists of one frame.
+    EffectsFrameFill effectsFrame{};
+    /// Ties the effects view to the world for the cinematic.
+    std::function<void(game::World&)> tieEffects{};
+};
+
+/// The cinematic player's drawing record. Main thread only; the pointers
+/// refer to records `main` owns and outlive the cinematic.
+struct CinematicView {
+    const vrx::BigfileSet* archives = nullptr;
+    game::World* world = nullptr;
+    scene::SceneData* scene = nullptr;                ///< the uploaded render scene
+    const std::vector<std::size_t>* playerMeshes = nullptr; ///< indices into scene->meshes
+    std::vector<std::size_t> weaponMeshes;            ///< copied from the streamed scene
+    std::vector<std::size_t> grenadeMeshes;           ///< copied from the streamed scene
+    EffectsView* effects = nullptr;
+    /// Defaults except the graphics fields a cinematic takes (see
+    /// makeCinematicView): the game's own water, no atmosphere, no upscaling.
+    render::FrameOptions frame{};
+    bool overlay = false;          ///< the debug overlay is drawn ("--no-overlay" clears it)
+    double renderHz = 0.0;         ///< "--render-hz", frames per second; 0: measured
+    float zFar = 0.0f;             ///< the camera's far plane, world units
+    std::optional<render::UnderwaterLook> look; ///< the current unit's under-water look
+    bool depthOfField = false;     ///< cinematic depth of field (cine_dof with effects on)
+    /// Set when effects are on: fills the effects lists of each cinematic frame.
+    EffectsFrameFill frameCallback{};
+};
+
+/// The far plane of a cinematic: 200000, or the look's draw distance with
+/// the "original" preset when that distance is above 0.
+float cinematicFarPlane(bool originalPreset, float drawDistance);
+
+/// Builds the record for a cinematic about to play: the references, copies
+/// of the weapon and grenade mesh lists, the frame options with only msaa,
+/// sun and original shadows, fxaa, hdr, original shaders, the ray-tracing
+/// mode, rays, lights, reflections, AO and GI, brightness and tone map
+/// taken from the resolved graphics, the overlay flag, the render rate, the
+/// far plane, the under-water look and the depth-of-field flag. With
+/// effects on it installs the frame callback and ties the effects view to
+/// the world.
+CinematicView makeCinematicView(const vrx::BigfileSet& archives, game::World& world, RenderSceneState& scene,
+                                EffectsView& effects, const Options& options, CinematicLookInputs look);
+
+} // namespace qz::app

@@ -53,6 +53,9 @@ struct MenuSeams {
     game::SeamCall<void()> refreshBindingLabels;
     /// A pickup's HUD text (its localized name and the found count).
     game::SeamCall<std::string(const game::UnitData::Reward& reward)> pickupText;
+    /// Replaces the HUD's current training popup: its text and the seconds
+    /// it has left.
+    game::SeamCall<void(const std::string& text, double seconds)> showPopup;
     /// One game tick of the HUD's countdowns, snapshot and groups.
     game::SeamCall<void(const game::World& world)> hudTick;
 };

@@ -181,13 +181,25 @@ void GameProgram::gameTick() {
     worldMovies();
 
     const LineSink out = stderrLines();
-    eventLog.afterCombat(w, out);
+    if (const std::optional<ExplosionRecord> blast = eventLog.afterCombat(w, out)) {
+        frameState.explosion = blast->at;
+        frameState.explosionTick = blast->tick;
+    }
     seams.world.effectEvents(w);
     const glm::vec3 listener =
         options.camera ? glm::vec3((*options.camera)[0], (*options.camera)[1], (*options.camera)[2]) : w.camera.position;
     seams.world.effectsTick(listener);
     seams.world.weatherTick(w, weatherCamera(w, options));
     eventLog.motorcycle(w, seams.world.bikeState(w), out);
+    eventLog.scriptEvents(w, out);
+    eventLog.popups(
+        w.ticks, takeHudPopups(w), w.trainingText,
+        [this](int id) { return text ? std::string(text->get(id)) : std::string(); },
+        [this](const std::string& shown, double seconds) { seams.menus.showPopup(shown, seconds); }, out);
+    eventLog.enemies(w, out);
+    eventLog.enemyShots(w, out);
+    for (const game::ai::EnemyShot& shot : w.enemies.shots)
+        frameState.recentShots.push_back({shot.from, shot.to, shot.hitPlayer, w.ticks});
     eventLog.pickups(w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); });
     const std::string title = seams.menus.chapterTitle(w.chapter);
     chapterBanner(title);

@@ -4,9 +4,11 @@
 #include "app/tables/StaticTables.h"
 #include "game/world/PlayerStateName.h"
 #include "game/world/World.h"
+#include "script/Object.h"
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace qz::app {
@@ -103,16 +105,33 @@ void applyMusicRequest(Music& music, const MusicRequest& r) {
     }
 }
 
+std::vector<script::Popup> takeHudPopups(game::World& world) {
+    return std::exchange(world.script.gameState().popups, {});
+}
+
 void TickLog::report(const game::World& world, const LineSink& out) {
     const game::PlayerState& s = world.player.state;
     const ull tick = world.ticks;
     const float health = world.health.health;
+    for (const game::Shot& shot : world.combat.shots) {
+        const char* hit = shot.hit == game::Shot::Hit::Target ? " TARGET" : shot.hit == game::Shot::Hit::Wall ? " wall" : "";
+        out(formatLine("qz-game: tick %llu shot %s %s %.0f %.0f %.0f -> %.0f %.0f %.0f%s damage %.1f\n", tick,
+                       weaponName(world.combat.weapon), shot.leftHand ? "left" : "right", double(shot.from.x),
+                       double(shot.from.y), double(shot.from.z), double(shot.to.x), double(shot.to.y),
+                       double(shot.to.z), hit, double(shot.damage)));
+    }
     const bool nowDead = s.state == game::player_state::kDead;
     if (nowDead != dead)
         out(formatLine("qz-game: tick %llu %s (health %.0f, clip %s)\n", tick, nowDead ? "died" : "respawned",
                        double(health), s.clip.c_str()));
+    if (world.healthPackUses != healthPackUses)
+        out(formatLine("qz-game: tick %llu health pack used: health %.0f, %d left\n", tick, double(health),
+                       world.healthPacks));
     if (world.combat.weapon != weapon)
         out(formatLine("qz-game: tick %llu weapon %s\n", tick, weaponName(world.combat.weapon)));
+    const bool nowOpen = world.adrenalineWindow > 0.0f;
+    if (nowOpen != adrenalineOpen)
+        out(formatLine("qz-game: tick %llu adrenaline window %s\n", tick, nowOpen ? "open" : "closed"));
     if (s.state == 33 && s.clip != world.previousPlayer.clip)
         out(formatLine("qz-game: tick %llu hit reaction %s (health %.0f)\n", tick, s.clip.c_str(), double(health)));
     const game::World::GrappleEvent& g = world.grappleEvent;
@@ -134,7 +153,9 @@ void TickLog::report(const game::World& world, const LineSink& out) {
                        nowSwinging ? "starts" : "stops", off, double(swing) * 57.29578 * 60.0));
     }
     dead = nowDead;
+    healthPackUses = world.healthPackUses;
     weapon = world.combat.weapon;
+    adrenalineOpen = nowOpen;
     swinging = nowSwinging;
     previousClip = s.clip;
 }
@@ -145,7 +166,7 @@ void GameEventLog::worldSound(uint64_t tick, bool held, size_t voices, const Lin
     soundHeld = held;
 }
 
-void GameEventLog::afterCombat(const game::World& world, const LineSink& out) {
+std::optional<ExplosionRecord> GameEventLog::afterCombat(const game::World& world, const LineSink& out) {
     tickLog.report(world, out);
     const ull tick = world.ticks;
     if (world.flashlight != flashlight) {
@@ -157,6 +178,13 @@ void GameEventLog::afterCombat(const game::World& world, const LineSink& out) {
     if (grenades >= 0 && grenades > world.grenades)
         out(formatLine("qz-game: tick %llu grenade thrown, %d left\n", tick, world.grenades));
     grenades = world.grenades;
+    std::optional<ExplosionRecord> last;
+    for (const game::GrenadeExplosion& e : world.grenadeExplosions) {
+        out(formatLine("qz-game: tick %llu grenade exploded at %.0f %.0f %.0f (health %.0f)\n", tick, double(e.at.x),
+                       double(e.at.y), double(e.at.z), double(world.health.health)));
+        last = ExplosionRecord{e.at, world.ticks};
+    }
+    return last;
 }
 
 void GameEventLog::motorcycle(const game::World& world, int stateNumber, const LineSink& out) {
@@ -171,7 +199,7 @@ void GameEventLog::motorcycle(const game::World& world, int stateNumber, const L
             out(formatLine("qz-game: tick %llu bike %d %s unit %s pos %.0f %.0f %.0f yaw %.3f pitch %.3f speed %.0f%s "
                            "| vessra %s %s\n",
                            tick, b.uid, name.c_str(), b.unit.c_str(), double(at.x), double(at.y), double(at.z),
-                           double(b.yaw), double(b.pitch), double(b.speed), "",
+                           double(b.yaw), double(b.pitch), double(b.speed), b.airborne ? " air" : "",
                            std::string(game::playerStateName(s.state)).c_str(), s.clip.c_str()));
         }
         bikeState = name;
@@ -181,6 +209,54 @@ void GameEventLog::motorcycle(const game::World& world, int stateNumber, const L
                        double(s.position.y), double(s.position.z)));
         bikeState = "parked";
     }
+}
+
+std::string scriptEventLine(const script::Runtime::EventRecord& e, const script::Runtime& runtime) {
+    const auto name = [&runtime](uint32_t uid, const char* absent) {
+        const script::Object* object = runtime.findObject(int(uid));
+        return object ? object->name : std::string(absent);
+    };
+    return formatLine("qz-game: tick %llu script %s %d (%s) -> %d (%s)\n", ull(e.tick), scriptEventKindName(e.kind),
+                      int(e.a), name(e.a, "?").c_str(), int(e.b), name(e.b, "untracked").c_str());
+}
+
+void GameEventLog::scriptEvents(const game::World& world, const LineSink& out) {
+    for (const script::Runtime::EventRecord& e : world.script.eventLog()) out(scriptEventLine(e, world.script));
+}
+
+void GameEventLog::popups(uint64_t tick, std::span<const script::Popup> popups, bool trainingText,
+                          const std::function<std::string(int textId)>& localText,
+                          const std::function<void(const std::string& text, double seconds)>& showPopup,
+                          const LineSink& out) {
+    for (const script::Popup& popup : popups) {
+        const int id = popup.kind;
+        const std::string text = id == 0 ? std::string("(hide)") : localText ? localText(id) : std::string();
+        out(formatLine("qz-game: tick %llu popup %d %.1f s \"%s\"\n", ull(tick), id, double(popup.value),
+                       text.c_str()));
+        if (id != 0 && trainingText && showPopup) showPopup(text, text.empty() ? 0.0 : double(popup.value));
+    }
+}
+
+void GameEventLog::enemies(const game::World& world, const LineSink& out) {
+    const glm::vec3 her = world.player.state.position;
+    for (const game::ai::Enemy* e : world.enemies.live) {
+        if (!e) continue;
+        const bool lands = e->blow && !e->secondBlow;
+        if (e->mode == e->previousMode && !lands) continue;
+        const std::string type = e->type ? e->type->name : std::string("?");
+        out(formatLine("qz-game: tick %llu enemy %d (%s) %s%s [%s] pos %.0f %.0f %.0f hp %.0f | vessra %.0f %.0f %.0f\n",
+                       ull(world.ticks), e->uid, type.c_str(), enemyModeName(e->mode), lands ? " blow lands" : "",
+                       e->clip.c_str(), double(e->position.x), double(e->position.y), double(e->position.z),
+                       double(e->health), double(her.x), double(her.y), double(her.z)));
+    }
+}
+
+void GameEventLog::enemyShots(const game::World& world, const LineSink& out) {
+    for (const game::ai::EnemyShot& shot : world.enemies.shots)
+        out(formatLine("qz-game: tick %llu enemy %d shot %s from %.0f %.0f %.0f to %.0f %.0f %.0f | health %.0f\n",
+                       ull(world.ticks), shot.uid, shot.hitPlayer ? "hits Vessra" : "misses", double(shot.from.x),
+                       double(shot.from.y), double(shot.from.z), double(shot.to.x), double(shot.to.y),
+                       double(shot.to.z), double(world.health.health)));
 }
 
 void GameEventLog::pickups(const game::World& world, const LineSink& out,

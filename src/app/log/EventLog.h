@@ -5,14 +5,20 @@
 // comparing what the world holds after a tick with what was last reported.
 
 #include "game/world/unit/UnitData.h"
+#include "script/NativeState.h"
+#include "script/Runtime.h"
+
+#include <glm/vec3.hpp>
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qz::game {
 class World;
@@ -55,11 +61,30 @@ std::string musicRequestLine(uint64_t tick, const MusicRequest& request, std::st
 /// Carries out one request on the music slots (fades in 1/30 s units).
 void applyMusicRequest(Music& music, const MusicRequest& request);
 
-/// The protagonist's part of the log, written after the lines of the tick's
-/// shots: death and respawn, weapon change, grapple events, camera swing.
+/// "qz-game: tick N script KIND SRC (NAME) -> DST (NAME)" for one record of
+/// the runtime's event log, with the record's own tick; a source without a
+/// script object shows "?", a target without one "untracked".
+std::string scriptEventLine(const script::Runtime::EventRecord& record, const script::Runtime& runtime);
+
+/// Takes the HUD popups the world's scripts raised this tick out of the
+/// world (its list is left empty), in the order raised.
+std::vector<script::Popup> takeHudPopups(game::World& world);
+
+/// A grenade explosion kept for the frame's flash.
+struct ExplosionRecord {
+    glm::vec3 at{0.0f};  ///< world position
+    uint64_t tick = 0;   ///< the world's tick count after the tick it went off in
+};
+
+/// The protagonist's part of the log, in this order: one line per shot of
+/// the tick, death and respawn, health pack used, weapon change, adrenaline
+/// window, hit reaction, grapple events, camera swing. The members are the
+/// values last reported.
 struct TickLog {
     bool dead = false;
+    int healthPackUses = 0;
     int weapon = 0;
+    bool adrenalineOpen = false;
     bool swinging = false;
     std::string previousClip;
     /// Writes the lines whose values changed and remembers the new ones.
@@ -82,12 +107,30 @@ struct GameEventLog {
     /// "world sound held/resumed (N voices)" when the hold changed; `tick`
     /// is the tick before the tick.
     void worldSound(uint64_t tick, bool held, size_t voices, const LineSink& out);
-    /// Step 16: the tick log, flashlight and grenade count lines.
-    void afterCombat(const game::World& world, const LineSink& out);
+    /// Step 16: the tick log, flashlight, grenade thrown lines and one
+    /// "grenade exploded" line per explosion of the tick. Returns the last
+    /// explosion of the tick, for the frame's flash; empty with none.
+    std::optional<ExplosionRecord> afterCombat(const game::World& world, const LineSink& out);
     /// Step 20: the motorcycle lines; `stateNumber` is the ridden bike's
     /// state (0 parked, 1 mount, 2 ride, 3 dismount) as the motorcycle code
     /// keeps it.
     void motorcycle(const game::World& world, int stateNumber, const LineSink& out);
+    /// Step 21: one line per script event of the tick (the script runtime's
+    /// event log), stamped with the event's own tick.
+    void scriptEvents(const game::World& world, const LineSink& out);
+    /// Step 21: one line per HUD popup (taken out of the world by the
+    /// caller). `localText` gives a text id's localized text. With
+    /// `trainingText` on, a popup of a text id other than 0 replaces the
+    /// HUD's popup through `showPopup` (text, seconds: 0 for an empty text);
+    /// id 0 only hides in the log ("(hide)") and never reaches the HUD.
+    void popups(uint64_t tick, std::span<const script::Popup> popups, bool trainingText,
+                const std::function<std::string(int textId)>& localText,
+                const std::function<void(const std::string& text, double seconds)>& showPopup, const LineSink& out);
+    /// Step 21: one line per live enemy whose mode changed since the last
+    /// tick or whose melee blow lands this tick.
+    void enemies(const game::World& world, const LineSink& out);
+    /// Step 21: one line per enemy shot of the tick.
+    void enemyShots(const game::World& world, const LineSink& out);
     /// Step 21: one pickup line per reward of the tick; `hudText` gives the
     /// pickup's HUD text (localized name and found count).
     void pickups(const game::World& world, const LineSink& out,

@@ -307,6 +307,15 @@ public:
     bool bikeMode = true;
     std::set<Damageable*> bikeHits;
 
+    // --- Counters and per-tick lists of the combat code that the game's
+    // event log compares tick by tick (kept by the combat code) ---
+    int healthPacks = 0;            ///< health packs carried
+    int healthPackUses = 0;         ///< health packs used since the World was made; +1 per use
+    float adrenalineWindow = 0.0f;  ///< seconds the adrenaline window stays open; open while above 0
+    /// The grenades that went off this tick, in order; the grenade step
+    /// empties it before it runs.
+    std::vector<GrenadeExplosion> grenadeExplosions;
+
     // --- What the render scene reads (filled by the objects, outfit and
     // bend code; empty until those parts are built) ---
     std::int32_t appearance = 0;             ///< the base appearance word of the outfit

@@ -4,9 +4,17 @@
 
 #include "game/scene/SceneFixtures.h"
 #include "game/world/World.h"
+#include "script/Runtime.h"
+#include "support/Archive.h"
+#include "support/ObjectData.h"
+#include "support/ScriptModel.h"
+#include "vrx/BigfileSet.h"
+#include "vrx/Drm.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace qz::app {
@@ -189,6 +197,229 @@ TEST_F(EventLogTest, MusicRequestsReachTheSlotsAndTheUnitMusicFillsIdleSlots) {
     world->mounts = 2;
     log.music(*world, {}, false, &music, {}, out);
     EXPECT_EQ(music.slots[0].name, "other");
+}
+
+TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
+    world->ticks = 44;
+    world->health.health = 650.0f;
+    world->combat.weapon = 2;
+    using Hit = game::Shot::Hit;
+    world->combat.shots = {
+        {true, {100.4f, -20.6f, 3.0f}, {900.0f, 0.0f, 3.0f}, Hit::Target, 37.5f},
+        {false, {100.0f, -20.0f, 3.0f}, {400.0f, 10.0f, 2.5f}, Hit::Wall, 0.0f},
+        {false, {1.0f, 2.0f, 3.0f}, {-1.0f, -2.0f, -3.6f}, Hit::None, 0.0f},
+    };
+    world->healthPackUses = 1;
+    world->healthPacks = 2;
+    world->adrenalineWindow = 1.5f;
+    world->grappleEvent = {2, 31, false, false};
+    log.afterCombat(*world, out);
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "qz-game: tick 44 shot shotgun left 100 -21 3 -> 900 0 3 TARGET damage 37.5\n",
+                          "qz-game: tick 44 shot shotgun right 100 -20 3 -> 400 10 2 wall damage 0.0\n",
+                          "qz-game: tick 44 shot shotgun right 1 2 3 -> -1 -2 -4 damage 0.0\n",
+                          "qz-game: tick 44 health pack used: health 650, 2 left\n",
+                          "qz-game: tick 44 weapon shotgun\n",
+                          "qz-game: tick 44 adrenaline window open\n",
+                          "qz-game: tick 44 grapple released from 31\n",
+                      }));
+
+    // A tick without shots and with the same counter writes nothing, however
+    // the window's time runs down; closing it writes one line.
+    world->combat.shots.clear();
+    world->grappleEvent = {};
+    world->adrenalineWindow = 0.2f;
+    log.afterCombat(*world, out);
+    EXPECT_TRUE(take().empty());
+    world->adrenalineWindow = 0.0f;
+    world->healthPackUses = 2;
+    world->healthPacks = 1;
+    log.afterCombat(*world, out);
+    EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 44 health pack used: health 650, 1 left\n",
+                                                "qz-game: tick 44 adrenaline window closed\n"}));
+}
+
+TEST_F(EventLogTest, EveryExplosionIsLoggedAfterTheThrowAndTheLastIsKeptForTheFlash) {
+    world->grenades = 3;
+    EXPECT_FALSE(log.afterCombat(*world, out).has_value());
+    world->ticks = 300;
+    world->grenades = 2;
+    world->health.health = 412.6f;
+    world->grenadeExplosions = {{{10.0f, 20.0f, 30.0f}}, {{-5.5f, 0.4f, 99.5f}}};
+    const std::optional<ExplosionRecord> last = log.afterCombat(*world, out);
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "qz-game: tick 300 grenade thrown, 2 left\n",
+                          "qz-game: tick 300 grenade exploded at 10 20 30 (health 413)\n",
+                          "qz-game: tick 300 grenade exploded at -6 0 100 (health 413)\n",
+                      }));
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->at, glm::vec3(-5.5f, 0.4f, 99.5f));
+    EXPECT_EQ(last->tick, 300u);
+
+    world->grenadeExplosions.clear();
+    world->ticks = 301;
+    EXPECT_FALSE(log.afterCombat(*world, out).has_value()) << "a quiet tick keeps the earlier flash";
+    EXPECT_TRUE(take().empty());
+}
+
+TEST_F(EventLogTest, AnAirborneRideEndsItsSpeedWithAir) {
+    fixtures::addUnit(*world, "l4_pool", {100.0f, 0.0f, 0.0f}, nullptr);
+    game::Bike bike;
+    bike.uid = 40;
+    bike.unit = "l4_pool";
+    bike.position = {5.4f, 2.0f, 3.0f};
+    bike.yaw = 0.5f;
+    bike.pitch = -0.25f;
+    bike.speed = 812.6f;
+    bike.airborne = true;
+    world->bikes[40] = bike;
+    world->riding = 40;
+    world->player.state.state = 36;
+    world->player.state.clip = "bike_jump";
+    world->ticks = 7;
+    log.motorcycle(*world, 2, out);
+    world->bikes[40].airborne = false;
+    world->ticks = 60;
+    log.motorcycle(*world, 2, out);
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "qz-game: tick 7 bike 40 ride unit l4_pool pos 105 2 3 yaw 0.500 pitch -0.250 speed 813 air "
+                          "| vessra vehicle bike_jump\n",
+                          "qz-game: tick 60 bike 40 ride unit l4_pool pos 105 2 3 yaw 0.500 pitch -0.250 speed 813 "
+                          "| vessra vehicle bike_jump\n",
+                      }));
+}
+
+TEST_F(EventLogTest, PopupsAreAllLoggedButOnlyShownTextsWithTrainingTextReachTheHud) {
+    const auto localText = [](int id) { return id == 7 ? std::string() : "text " + std::to_string(id); };
+    const struct {
+        bool trainingText;
+        script::Popup popup;
+        const char* line;
+        std::optional<std::pair<std::string, double>> hud;
+    } cases[] = {
+        {true, {4.0f, 5}, "qz-game: tick 3 popup 5 4.0 s \"text 5\"\n", std::pair<std::string, double>{"text 5", 4.0}},
+        {true, {2.5f, 0}, "qz-game: tick 3 popup 0 2.5 s \"(hide)\"\n", std::nullopt},
+        {false, {4.0f, 5}, "qz-game: tick 3 popup 5 4.0 s \"text 5\"\n", std::nullopt},
+        {false, {0.0f, 0}, "qz-game: tick 3 popup 0 0.0 s \"(hide)\"\n", std::nullopt},
+        // An empty localized text is shown for no time.
+        {true, {3.0f, 7}, "qz-game: tick 3 popup 7 3.0 s \"\"\n", std::pair<std::string, double>{"", 0.0}},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::pair<std::string, double>> shown;
+        const script::Popup popups[] = {c.popup};
+        log.popups(3, popups, c.trainingText, localText,
+                   [&shown](const std::string& text, double seconds) { shown = {text, seconds}; }, out);
+        EXPECT_EQ(take(), std::vector<std::string>{c.line});
+        EXPECT_EQ(shown, c.hud) << c.line;
+    }
+}
+
+TEST_F(EventLogTest, HudPopupsAreTakenOutOfTheWorldInOrder) {
+    world->script.gameState().popups = {{1.5f, 6}, {0.0f, 0}};
+    const std::vector<script::Popup> taken = takeHudPopups(*world);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(std::make_pair(taken[0].value, taken[0].kind), std::make_pair(1.5f, 6));
+    EXPECT_EQ(taken[1].kind, 0);
+    EXPECT_TRUE(world->script.gameState().popups.empty());
+    EXPECT_TRUE(takeHudPopups(*world).empty());
+}
+
+/// A world whose script runtime holds "wall_lever" (uid 1) and "big_door" (uid 2).
+class ScriptEventLogTest : public EventLogTest {
+protected:
+    ScriptEventLogTest() {
+        const std::string list = testkit::writeObjectList({{1, "wall_lever"}, {2, "big_door"}});
+        testkit::writeArchive(dir.path() / "bigfile.000",
+                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
+        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        world->script.loadPlayerScript(archive.get());
+        testkit::script::ScriptUnit unit;
+        for (int32_t uid : {1, 2}) {
+            testkit::script::UnitIntro intro;
+            intro.record.uid = uid;
+            intro.record.objectId = uint16_t(uid);
+            unit.intros.push_back(intro);
+        }
+        script::UnitRef ref;
+        ref.name = "u1";
+        ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
+        world->script.syncUnits({ref});
+    }
+
+    testkit::TempDir dir;
+    std::unique_ptr<vrx::BigfileSet> archive;
+};
+
+TEST_F(ScriptEventLogTest, LinesNameKindsAndObjectsWithTheirFallbacks) {
+    using Record = script::Runtime::EventRecord;
+    const struct {
+        Record record;
+        const char* line;
+    } cases[] = {
+        {{5, 1, 1, 7}, "qz-game: tick 7 script use 1 (wall_lever) -> 1 (wall_lever)\n"},
+        {{6, 1, 2, 8}, "qz-game: tick 8 script activate 1 (wall_lever) -> 2 (big_door)\n"},
+        {{11, 99, 410, 9}, "qz-game: tick 9 script playermessage 99 (?) -> 410 (untracked)\n"},
+        {{13, 2, 0, 9}, "qz-game: tick 9 script wetness 2 (big_door) -> 0 (untracked)\n"},
+        {{14, 1, 1, 9}, "qz-game: tick 9 script ? 1 (wall_lever) -> 1 (wall_lever)\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scriptEventLine(c.record, world->script), c.line);
+}
+
+TEST_F(ScriptEventLogTest, EveryEventOfTheRuntimesLogIsWrittenOnce) {
+    world->script.fireObjectEvent(1, *world->script.findObject(1), true);
+    world->script.fireObjectEvent(3, *world->script.findObject(2), true);
+    log.scriptEvents(*world, out);
+    EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 0 script firstin 1 (wall_lever) -> 1 (wall_lever)\n",
+                                                "qz-game: tick 0 script out 2 (big_door) -> 2 (big_door)\n"}));
+}
+
+TEST_F(EventLogTest, EnemiesAreLoggedOnAModeChangeOrALandingBlow) {
+    game::ai::EnemyType grunt;
+    grunt.name = "grunt";
+    world->player.state.position = {10.0f, 20.0f, 30.0f};
+    world->ticks = 90;
+    const auto enemy = [&](int uid, int previous, int mode, bool blow, bool second, const game::ai::EnemyType* type) {
+        game::ai::Enemy e;
+        e.uid = uid;
+        e.previousMode = previous;
+        e.mode = mode;
+        e.blow = blow;
+        e.secondBlow = second;
+        e.type = type;
+        e.clip = "clip" + std::to_string(uid);
+        e.position = {float(uid), 0.0f, -1.6f};
+        e.health = 75.5f;
+        return e;
+    };
+    std::vector<game::ai::Enemy> roster = {
+        enemy(1, 0, 2, false, false, &grunt),   // idle -> chase
+        enemy(2, 3, 3, true, false, &grunt),    // the blow lands this tick
+        enemy(3, 3, 3, true, true, &grunt),     // it landed in an earlier tick
+        enemy(4, 2, 2, false, false, &grunt),   // nothing new
+        enemy(5, 0, 30, false, false, nullptr), // a mode beyond the names, no type
+        enemy(6, 1, 5, true, false, &grunt),    // both: one line
+    };
+    for (game::ai::Enemy& e : roster) world->enemies.live.push_back(&e);
+    world->enemies.live.insert(world->enemies.live.begin() + 1, nullptr);
+    log.enemies(*world, out);
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "qz-game: tick 90 enemy 1 (grunt) chase [clip1] pos 1 0 -2 hp 76 | vessra 10 20 30\n",
+                          "qz-game: tick 90 enemy 2 (grunt) attack blow lands [clip2] pos 2 0 -2 hp 76 | vessra 10 20 30\n",
+                          "qz-game: tick 90 enemy 5 (?) unknown [clip5] pos 5 0 -2 hp 76 | vessra 10 20 30\n",
+                          "qz-game: tick 90 enemy 6 (grunt) dead blow lands [clip6] pos 6 0 -2 hp 76 | vessra 10 20 30\n",
+                      }));
+}
+
+TEST_F(EventLogTest, EnemyShotsTellHitsFromMisses) {
+    world->ticks = 12;
+    world->health.health = 880.0f;
+    world->enemies.shots = {{21, {0.0f, 0.0f, 150.0f}, {10.0f, 20.0f, 140.0f}, true},
+                            {22, {5.0f, 5.0f, 5.0f}, {-500.4f, 0.0f, 5.0f}, false}};
+    log.enemyShots(*world, out);
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "qz-game: tick 12 enemy 21 shot hits Vessra from 0 0 150 to 10 20 140 | health 880\n",
+                          "qz-game: tick 12 enemy 22 shot misses from 5 5 5 to -500 0 5 | health 880\n",
+                      }));
 }
 
 } // namespace

@@ -18,6 +18,7 @@ struct Bike {
     float pitch = 0.0f;
     float roll = 0.0f;
     float speed = 0.0f;        ///< units per second
+    bool airborne = false;     ///< no wheel touches the ground (the motorcycle code sets it each tick)
     uint8_t rideMode = 0;      ///< 2: ridden under physics
     /// The previous tick's pose in world space (where drawing interpolates from).
     glm::vec3 previousPosition{0.0f};

@@ -52,8 +52,21 @@ struct TimeRamp {
     float elapsed = 0.0f;
 };
 
-/// A shot fired this tick.
-struct Shot {};
+/// One shot the player fired this tick, as the combat code records it
+/// (the game's event log writes one line per shot).
+struct Shot {
+    /// What the shot's ray ended on.
+    enum class Hit : uint8_t {
+        None,   ///< nothing within the weapon's range
+        Wall,   ///< the level's collision
+        Target, ///< a damageable target
+    };
+    bool leftHand = false;  ///< fired by the left-hand gun (else the right)
+    glm::vec3 from{0.0f};   ///< muzzle, world units
+    glm::vec3 to{0.0f};     ///< where the ray ended, world units
+    Hit hit = Hit::None;
+    float damage = 0.0f;    ///< health points dealt (0 when nothing was hit)
+};
 
 /// The player's weapons and the time-scale factors.
 struct PlayerCombat {
@@ -87,7 +100,9 @@ struct PlayerCombat {
     std::string headShotTarget;
     bool aim = false;
     bool manualAim = false;  ///< manual (free) aim; the orbit camera takes its aim profile
-    std::vector<Shot> shots; ///< shots fired this tick
+    /// Shots fired this tick, in firing order; the combat step empties it
+    /// before it runs.
+    std::vector<Shot> shots;
 
     float timeScale = 1.0f;  ///< player, combat and animation time
     float worldScale = 1.0f; ///< objects, physics, water and enemies, on top of timeScale
@@ -121,6 +136,10 @@ struct PendingBlast {
     glm::vec3 at{0.0f}; ///< world position of the blast
 };
 struct Grenade {};
+/// A grenade that went off this tick.
+struct GrenadeExplosion {
+    glm::vec3 at{0.0f}; ///< world position, world units
+};
 /// A blast applied; read by the effects.
 struct RecentBlast {
     glm::vec3 at{0.0f};

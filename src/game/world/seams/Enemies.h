@@ -25,6 +25,7 @@ namespace qz::game::ai {
 
 /// What the world reads of an enemy type.
 struct EnemyType {
+    std::string name;                  ///< the type's name (the game's event log shows it)
     std::optional<float> hearingRange; ///< absent: the type does not hear
     std::string weaponObject;          ///< the weapon a dead enemy of this type leaves
 
@@ -61,6 +62,15 @@ struct Enemy {
     glm::vec3 position{0.0f};
     float health = 0.0f; ///< dead at 0 or less
     int mode = mode::kIdle;
+    /// The mode at the end of the previous tick (the enemy code copies
+    /// `mode` into it before its step); a difference is a mode change.
+    int previousMode = mode::kIdle;
+    /// Melee: `blow` is set while the current blow has hit, `secondBlow`
+    /// once that hit was dealt in an earlier tick; the blow lands in the
+    /// tick where `blow` is set and `secondBlow` is clear.
+    bool blow = false;
+    bool secondBlow = false;
+    std::string clip; ///< the animation clip playing now
     glm::vec3 investigationPoint{0.0f};
     const EnemyType* type = nullptr;
 
@@ -97,6 +107,14 @@ struct PlacementRecord {
 /// A placement waiting to be made.
 struct DeferredPlacement {};
 
+/// A shot an enemy fired this tick.
+struct EnemyShot {
+    int uid = 0;             ///< the shooting enemy
+    glm::vec3 from{0.0f};    ///< muzzle, world units
+    glm::vec3 to{0.0f};      ///< where the shot ended, world units
+    bool hitPlayer = false;  ///< it hit the player
+};
+
 /// The enemy set of the loaded units.
 struct Enemies {
     std::function<bool(int)> isScriptUid; ///< whether the script runtime knows a uid
@@ -105,6 +123,9 @@ struct Enemies {
     std::map<int, std::vector<PlacementRecord>> placementRecords;
     std::map<int, DeferredPlacement> deferred;
     std::deque<int> refresh;              ///< uids waiting for a refresh
+    /// The shots of this tick in firing order; the enemy step empties it
+    /// before it runs, so after a tick it holds that tick's shots only.
+    std::vector<EnemyShot> shots;
 
     /// Brings the set in line with the units: reads the placements of
     /// units not seen before, drops enemies of units no longer listed.

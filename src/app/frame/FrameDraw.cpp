@@ -1,5 +1,6 @@
 #include "app/frame/FrameDraw.h"
 
+#include "app/frame/FrameWater.h"
 #include "game/Transforms.h"
 #include "game/scene/VisibleUnits.h"
 #include "game/world/World.h"
@@ -73,6 +74,33 @@ void weather(FrameInputs& in, render::FrameOptions& options, const render::Camer
     in.state.shelter += (h - in.state.shelter) * (1.0f - std::exp(-3.0f * in.frameSeconds));
     options.weather = kind == 1 ? 1 : kind == 2 ? 2 : 0;
     options.weatherAmount = (1.0f - in.state.shelter) * amount;
+}
+
+// The ripple field (water on and the simulation active), the water volumes
+// (not in the front end) and the splash droplets (water on, not in the
+// front end), read at the drawn camera and the frame's world time.
+void water(FrameInputs& in, render::FrameOptions& options, const render::Camera& camera, double alpha) {
+    const game::WaterSim& sim = in.world.water;
+    const bool waterOn = options.water != 0;
+    if (waterOn && sim.active) options.ripples = rippleField(sim);
+    in.state.waterVolumes.clear();
+    if (!in.inFrontEnd) {
+        const double time = (double(in.world.ticks) + alpha) / 60.0;
+        frameWaterVolumes(in.world.collision.markups, sim, glm::vec2(camera.position), time, in.state.waterVolumes);
+    }
+    options.waterVolumes = in.state.waterVolumes;
+    in.state.splashDroplets.clear();
+    if (waterOn && !in.inFrontEnd) frameSplashDroplets(sim.splash, in.state.splashDroplets);
+    options.splashDroplets = in.state.splashDroplets;
+}
+
+// The effects view's look fields, then the far plane its look override asks
+// for under the "original" preset.
+void look(FrameInputs& in, render::FrameOptions& options, render::Camera& camera, float aspect) {
+    in.effects.updateLook(in.world, camera, options, aspect, in.frameSeconds, in.options.resolvedGraphics.effects,
+                          in.scene.loadWarnings);
+    camera.zFar = lookFarPlane(camera.zFar, options.lookOverride != nullptr, in.effects.lookOverride.drawDistance,
+                               in.options.graphics.preset == "original");
 }
 
 void meshFades(FrameInputs& in, render::FrameOptions& options) {
@@ -188,8 +216,12 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     frame.waterColor = uint8_t(preset);
     emit(in, waterColourLine(state.waterColour, frame.water != 0, preset, options.resolvedGraphics.waterColor,
                              world.chapter));
+    water(in, frame, camera, alpha);
     meshFades(in, frame);
-    if (!in.inFrontEnd) weather(in, frame, camera);
+    if (!in.inFrontEnd) {
+        weather(in, frame, camera);
+        look(in, frame, camera, viewAspect);
+    }
 
     FlashInputs flash;
     if (world.flashlight) flash.flashlight = flashlightPose(world, in.pose, alpha);

@@ -58,6 +58,7 @@ struct FrameState {
     // Per-frame lists the frame options point into; kept to reuse memory.
     std::vector<scene::Light> lights;
     std::vector<render::WaterVolume> waterVolumes;
+    std::vector<render::SplashDroplet> splashDroplets;
     std::vector<render::MeshFade> meshFades;
     std::vector<render::CellRect> cellRects;
 };

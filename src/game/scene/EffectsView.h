@@ -1,13 +1,24 @@
 #pragma once
 
 #include "fx/FxLight.h"
+#include "game/world/seams/SeamCall.h"
+#include "render/RenderCommon.h"
+#include "scene/model/Environment.h"
 #include "scene/model/Light.h"
 
 #include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
+
+namespace qz::game {
+class World;
+}
+namespace qz::render {
+struct Camera;
+}
 
 namespace qz::app {
 
@@ -32,6 +43,26 @@ struct EffectsView {
     std::function<void(std::vector<fx::FxLight>&)> collectLights;
     std::vector<fx::FxLight> scratch; ///< refilled by every operation
     Flash flash;
+
+    /// An environment whose fog and water look replace the scene's, with
+    /// the draw distance it asks of the camera.
+    struct LookOverride {
+        scene::Environment environment; ///< what FrameOptions::lookOverride points at
+        float drawDistance = 0.0f;      ///< world units; 0 or less asks nothing of the far plane
+    };
+    /// The under-water look and the look override of the frame, filled by
+    /// updateLook; the frame options point into them until the draw returns.
+    render::UnderwaterLook look;
+    LookOverride lookOverride;
+
+    /// The effects code's look update, run once per drawn frame outside the
+    /// front end: (world, camera, frame options, aspect = width / height,
+    /// frame time in seconds, effects on, load warnings to append to). Sets
+    /// the frame options' `look`, `lookOverride` (null: none this frame),
+    /// `followAnchor` and `followSky`, pointing only into this view.
+    game::SeamCall<void(const game::World& world, const render::Camera& camera, render::FrameOptions& options,
+                        float aspect, float dt, bool effectsOn, std::vector<std::string>& warnings)>
+        updateLook;
 
     /// Refills the scratch list and hashes its scene-bound lights (template
     /// and owner, in order); 0 without any.

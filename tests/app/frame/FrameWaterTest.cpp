@@ -1,0 +1,316 @@
+#include "app/frame/FrameDraw.h"
+#include "app/frame/FrameWater.h"
+
+#include "FrameFakes.h"
+#include "game/world/World.h"
+#include "settings/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace qz::app {
+namespace {
+
+// A water volume's data record laid out byte by byte: box minimum at 0,
+// box maximum at 12, wave k's (direction x, direction y, speed) at 60 + 12k
+// and its amplitude at 108 + 12k.
+struct VolumeBytes {
+    std::vector<uint8_t> bytes;
+    explicit VolumeBytes(size_t size) : bytes(size, 0) {}
+    VolumeBytes& f32(size_t at, float v) {
+        std::memcpy(bytes.data() + at, &v, 4);
+        return *this;
+    }
+    formats::MarkupItem item(uint8_t kind = 10) const {
+        static_assert(sizeof(glm::vec3) == 12);
+        formats::MarkupItem out;
+        out.kind = kind;
+        out.points.resize(bytes.size() / 12);
+        std::memcpy(out.points.data(), bytes.data(), out.points.size() * 12);
+        return out;
+    }
+};
+
+constexpr float kDirX[4] = {0.0123f, -0.0071f, 0.00033f, 0.0419f};
+constexpr float kDirY[4] = {-0.0051f, 0.0237f, -0.0009f, 0.0113f};
+constexpr float kSpeed[4] = {1.3f, 0.77f, 2.9f, 0.4142f};
+constexpr float kAmplitude[4] = {6.5f, 3.25f, 1.1f, 12.0f};
+
+VolumeBytes wavyVolume(size_t size) {
+    VolumeBytes v(size);
+    v.f32(0, -100).f32(4, -200).f32(8, -50).f32(12, 300).f32(16, 400).f32(20, 25);
+    if (size >= 156)
+        for (size_t k = 0; k < 4; ++k)
+            v.f32(60 + 12 * k, kDirX[k]).f32(64 + 12 * k, kDirY[k]).f32(68 + 12 * k, kSpeed[k]).f32(108 + 12 * k,
+                                                                                                kAmplitude[k]);
+    return v;
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
+
+TEST(FrameWaterVolume, WaveRowsAreTheRecordsWavesWithTheWrappedTime) {
+    // Past 200 pi seconds, so the wrap shows; the speed x time products
+    // rounded once from double.
+    for (double time : {0.0, 1.0 / 60.0, 5000.0 + 17.5 / 60.0}) {
+        const render::WaterVolume v = frameWaterVolume(wavyVolume(204).item(), -3.5f, time);
+        EXPECT_EQ(v.min, glm::vec3(-100, -200, -50));
+        EXPECT_EQ(v.max, glm::vec3(300, 400, 25 - 3.5f));
+        const double t = std::fmod(time, 628.3185307179587);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_TRUE(sameBits(v.waves[k], kDirX[k])) << k;
+            EXPECT_TRUE(sameBits(v.waves[4 + k], kDirY[k])) << k;
+            EXPECT_TRUE(sameBits(v.waves[8 + k], float(double(kSpeed[k]) * t))) << time << " wave " << k;
+            EXPECT_TRUE(sameBits(v.waves[12 + k], kAmplitude[k])) << k;
+        }
+    }
+}
+
+TEST(FrameWaterVolume, RecordLengthDecidesBoxWavesAndWaveHeight) {
+    // 12 bytes: no box, no record; 144 bytes: a box on flat water whose top
+    // the wave height does not move; 156 bytes: waves and the wave height.
+    const struct {
+        size_t bytes;
+        bool listed;
+        bool waves;
+    } cases[] = {{12, false, false}, {24, true, false}, {144, true, false}, {156, true, true}, {204, true, true}};
+    for (const auto& c : cases) {
+        game::WaterSim sim;
+        int calls = 0;
+        sim.waveHeight = [&](const formats::MarkupItem&, glm::vec2, double) {
+            ++calls;
+            return -2.0f;
+        };
+        VolumeBytes bytes(c.bytes);
+        bytes.f32(0, 1);
+        if (c.bytes >= 24) bytes.f32(20, 10);
+        if (c.bytes >= 156) bytes.f32(108, 4); // amplitude of wave 0
+        const formats::MarkupItem items[] = {bytes.item(), bytes.item(9)};
+        std::vector<render::WaterVolume> out{render::WaterVolume{}};
+        frameWaterVolumes(items, sim, {0, 0}, 1.0, out);
+        ASSERT_EQ(out.size(), c.listed ? 1u : 0u) << c.bytes;
+        if (!c.listed) continue;
+        EXPECT_EQ(calls, c.waves ? 1 : 0) << c.bytes;
+        EXPECT_EQ(out[0].max.z, c.waves ? 8.0f : 10.0f) << c.bytes;
+        EXPECT_EQ(out[0].waves[12], c.waves ? 4.0f : 0.0f) << c.bytes;
+    }
+}
+
+TEST(FrameRipples, HeightsOnlyWhileAwakeAndValid) {
+    game::WaterSim sim;
+    sim.originX = -3;
+    sim.originY = 5;
+    sim.level = 123.5f;
+    sim.version = 77;
+    sim.heights.assign(256 * 256, 0.25f);
+    const struct {
+        float idle;
+        bool valid;
+        bool heights;
+    } cases[] = {{0.0f, true, true}, {8.0f, true, true}, {8.0001f, true, false}, {0.0f, false, false}};
+    for (const auto& c : cases) {
+        sim.idle = c.idle;
+        sim.heightsValid = c.valid;
+        const render::RippleField f = rippleField(sim);
+        EXPECT_EQ(f.origin, glm::vec2(-3 * 25.6f, 5 * 25.6f));
+        EXPECT_EQ(f.cellSize, 25.6f);
+        EXPECT_EQ(f.extra, 123.5f);
+        EXPECT_EQ(f.size, 256);
+        EXPECT_EQ(f.version, 77u);
+        EXPECT_EQ(f.heights, c.heights ? sim.heights.data() : nullptr) << c.idle << " " << c.valid;
+        EXPECT_EQ(f.count, c.heights ? sim.heights.size() : 0u) << c.idle << " " << c.valid;
+    }
+}
+
+TEST(FrameSplash, DropletsCarryTheLifeRatio) {
+    const game::WaterSim::SplashParticle particles[] = {
+        {{1, 2, 3}, 0.5f, 2.0f, 9.0f}, {{4, 5, 6}, 0.5f, 0.0f, 7.0f}, {{7, 8, 9}, 0.5f, -1.0f, 6.0f}};
+    std::vector<render::SplashDroplet> out(5);
+    frameSplashDroplets(particles, out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].position, glm::vec3(1, 2, 3));
+    EXPECT_EQ(out[0].size, 9.0f);
+    EXPECT_EQ(out[0].life, 0.25f);
+    EXPECT_EQ(out[1].life, 0.0f);
+    EXPECT_EQ(out[2].life, 0.0f);
+}
+
+TEST(LookFarPlane, TheOverrideDistanceNeedsAllThreeConditions) {
+    const struct {
+        bool set;
+        float distance;
+        bool original;
+        float zFar;
+    } cases[] = {{true, 9000, true, 9000},     {false, 9000, true, 200000}, {true, 0, true, 200000},
+                 {true, -5, true, 200000},     {true, 9000, false, 200000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lookFarPlane(200000.0f, c.set, c.distance, c.original), c.zFar)
+            << c.set << " " << c.distance << " " << c.original;
+}
+
+// What a drawn frame hands the renderer of the water and look fields.
+class WaterRenderer : public fixtures::FrameRenderer {
+public:
+    render::RippleField ripples;
+    std::vector<render::WaterVolume> volumes;
+    std::vector<render::SplashDroplet> droplets;
+    const render::UnderwaterLook* look = nullptr;
+    const scene::Environment* lookOverride = nullptr;
+    glm::vec3 followAnchor{0.0f};
+    bool followSky = false;
+
+    void drawFrame(const render::Camera& c, render::Viewport v, const render::FrameOptions& options) override {
+        FrameRenderer::drawFrame(c, v, options);
+        ripples = options.ripples;
+        volumes.assign(options.waterVolumes.begin(), options.waterVolumes.end());
+        droplets.assign(options.splashDroplets.begin(), options.splashDroplets.end());
+        look = options.look;
+        lookOverride = options.lookOverride;
+        followAnchor = options.followAnchor;
+        followSky = options.followSky;
+    }
+};
+
+class FrameWaterTest : public testing::Test {
+protected:
+    fixtures::Install install;
+    std::unique_ptr<game::World> world = fixtures::emptyWorld();
+    WaterRenderer renderer;
+    RenderSceneState scene;
+    Options options;
+    FrameState state;
+    EffectsView effects;
+    fixtures::Lines log;
+    bool frontEnd = false;
+
+    void SetUp() override {
+        // The camera at (1000, 2000, 300), looking along +x.
+        options.camera = std::array<float, 11>{1000, 2000, 300, 2000, 2000, 300, 0, 0, 1, 0, 0};
+        options.resolvedGraphics.water = 1;
+        world->ticks = 100;
+        world->collision.markups.push_back(wavyVolume(204).item());
+        world->water.active = true;
+        world->water.heightsValid = true;
+        world->water.idle = 0.0f;
+        world->water.heights.assign(256 * 256, 1.0f);
+        world->water.splash.push_back({{1, 2, 3}, 1.0f, 4.0f, 8.0f});
+    }
+
+    void frame() {
+        FrameInputs in{.world = *world, .renderer = renderer, .scene = scene, .options = options, .state = state,
+                       .effects = effects, .archives = install.set()};
+        in.ticksThisFrame = 1;
+        in.accumulator = 0.5 / 60.0;
+        in.frameSeconds = 0.02f;
+        in.inFrontEnd = frontEnd;
+        in.windowPixels = [] { return render::Viewport{800, 400}; };
+        in.refresh.log = log.sink();
+        in.log = log.sink();
+        drawFrame(in);
+    }
+};
+
+TEST_F(FrameWaterTest, PlayHandsOnRipplesVolumesAndDroplets) {
+    std::vector<std::pair<glm::vec2, double>> asked;
+    world->water.waveHeight = [&](const formats::MarkupItem&, glm::vec2 xy, double time) {
+        asked.push_back({xy, time});
+        return -1.5f;
+    };
+    frame();
+    EXPECT_EQ(renderer.ripples.heights, world->water.heights.data());
+    ASSERT_EQ(renderer.volumes.size(), 1u);
+    EXPECT_EQ(renderer.volumes[0].max.z, 25.0f - 1.5f);
+    // The waves at the frame's world time: (tick + alpha) / 60.
+    EXPECT_TRUE(sameBits(renderer.volumes[0].waves[8], float(double(kSpeed[0]) * (100.5 / 60.0))));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, glm::vec2(1000, 2000)); // the drawn camera's x, y
+    EXPECT_EQ(asked[0].second, 100.5 / 60.0);
+    ASSERT_EQ(renderer.droplets.size(), 1u);
+    EXPECT_EQ(renderer.droplets[0].life, 0.25f);
+}
+
+TEST_F(FrameWaterTest, WaterOffKeepsOnlyTheVolumes) {
+    options.resolvedGraphics.water = 0;
+    frame();
+    EXPECT_EQ(renderer.ripples.cellSize, 0.0f);
+    EXPECT_EQ(renderer.ripples.heights, nullptr);
+    EXPECT_TRUE(renderer.droplets.empty());
+    EXPECT_EQ(renderer.volumes.size(), 1u);
+}
+
+TEST_F(FrameWaterTest, AnInactiveSimulationHandsOnNoField) {
+    world->water.active = false;
+    frame();
+    EXPECT_EQ(renderer.ripples.cellSize, 0.0f);
+    EXPECT_EQ(renderer.ripples.count, 0u);
+    EXPECT_EQ(renderer.droplets.size(), 1u);
+}
+
+TEST_F(FrameWaterTest, TheFrontEndDrawsNoVolumesDropletsOrLook) {
+    int looks = 0;
+    effects.updateLook = [&](const game::World&, const render::Camera&, render::FrameOptions& o, float, float, bool,
+                             std::vector<std::string>&) {
+        ++looks;
+        o.lookOverride = &effects.lookOverride.environment;
+    };
+    effects.lookOverride.drawDistance = 5000.0f;
+    options.graphics.preset = "original";
+    frontEnd = true;
+    frame();
+    EXPECT_TRUE(renderer.volumes.empty());
+    EXPECT_TRUE(renderer.droplets.empty());
+    EXPECT_EQ(renderer.ripples.heights, world->water.heights.data()); // the field is not the front end's business
+    EXPECT_EQ(looks, 0);
+    EXPECT_EQ(renderer.camera.zFar, 200000.0f);
+    // The next frame in play has them all again; the lists are refilled, not appended to.
+    frontEnd = false;
+    frame();
+    frame();
+    EXPECT_EQ(renderer.volumes.size(), 1u);
+    EXPECT_EQ(renderer.droplets.size(), 1u);
+    EXPECT_EQ(looks, 2);
+    EXPECT_EQ(renderer.camera.zFar, 5000.0f);
+}
+
+TEST_F(FrameWaterTest, TheLookUpdateFillsTheLookFieldsFromTheEffectsView) {
+    struct Call {
+        glm::vec3 camera;
+        float aspect, dt;
+        bool effectsOn;
+    };
+    std::vector<Call> calls;
+    options.resolvedGraphics.effects = false;
+    scene.loadWarnings = {"earlier"};
+    effects.updateLook = [&](const game::World& w, const render::Camera& camera, render::FrameOptions& o, float aspect,
+                             float dt, bool effectsOn, std::vector<std::string>& warnings) {
+        EXPECT_EQ(&w, world.get());
+        EXPECT_EQ(o.waterVolumes.size(), 1u); // the volumes are in place for the under-water test
+        calls.push_back({camera.position, aspect, dt, effectsOn});
+        warnings.push_back("look: missing ramp");
+        o.look = &effects.look;
+        o.lookOverride = &effects.lookOverride.environment;
+        o.followAnchor = {1, 2, 3};
+        o.followSky = true;
+    };
+    effects.lookOverride.drawDistance = 7000.0f;
+    frame();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].camera, glm::vec3(1000, 2000, 300));
+    EXPECT_EQ(calls[0].aspect, 2.0f);
+    EXPECT_EQ(calls[0].dt, 0.02f);
+    EXPECT_FALSE(calls[0].effectsOn);
+    EXPECT_EQ(scene.loadWarnings, (std::vector<std::string>{"earlier", "look: missing ramp"}));
+    EXPECT_EQ(renderer.look, &effects.look);
+    EXPECT_EQ(renderer.lookOverride, &effects.lookOverride.environment);
+    EXPECT_EQ(renderer.followAnchor, glm::vec3(1, 2, 3));
+    EXPECT_TRUE(renderer.followSky);
+    // Under the enhanced preset the override leaves the far plane alone.
+    EXPECT_EQ(renderer.camera.zFar, 200000.0f);
+    options.graphics.preset = "original";
+    frame();
+    EXPECT_EQ(renderer.camera.zFar, 7000.0f);
+}
+
+} // namespace
+} // namespace qz::app

@@ -21,18 +21,10 @@ namespace {
 
 using namespace qz;
 
-const std::filesystem::path& sampleInstall() {
-    static const struct Install {
-        testkit::TempDir dir;
-        Install() { testkit::writeInstall(dir.path(), testkit::makeSampleInstall()); }
-    } install;
-    return install.dir.path();
-}
-
 /// The mean frame time of the run's report, ms; negative when the run
 /// failed or printed none.
 double runMeanFrameMs(const char* renderer, bool drawLast, std::string& error) {
-    std::vector<std::string> args = {QZ_GAME_EXE, "--game-dir", sampleInstall().string(), "--level",
+    std::vector<std::string> args = {QZ_GAME_EXE, "--game-dir", testkit::processSampleInstall().string(), "--level",
                                      "pc-w\\sample_unit.drm", "--renderer", renderer, "--render-hz", "60",
                                      "--frames", "600", "--width", "1280", "--height", "720", "--no-vsync",
                                      "--no-movies", "--no-audio", "--no-overlay"};

@@ -34,17 +34,9 @@ using namespace qz;
 /// Frames drawn before timing starts (shader and pipeline warm-up).
 constexpr int kWarmUp = 11;
 
-const std::filesystem::path& sampleInstall() {
-    static const struct Install {
-        testkit::TempDir dir;
-        Install() { testkit::writeInstall(dir.path(), testkit::makeSampleInstall()); }
-    } install;
-    return install.dir.path();
-}
-
 /// The viewer's options for the benchmark's command line on `renderer`.
 bool benchOptions(const char* renderer, viewer::ViewerOptions& options) {
-    const std::string dir = sampleInstall().string();
+    const std::string dir = testkit::processSampleInstall().string();
     testkit::ArgVector argv("qz-viewer", {"--game-dir", dir, "--drm", "pc-w\\sample_unit.drm", "--level", "--width",
                                           "1280", "--height", "720", "--no-vsync", "--rt", "off", "--renderer",
                                           renderer});

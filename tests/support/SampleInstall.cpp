@@ -169,4 +169,12 @@ void writeInstall(const std::filesystem::path& dir, const SampleInstall& install
     if (!install.patch.empty()) writeArchive(dir / "patch.000", install.patch);
 }
 
+const std::filesystem::path& processSampleInstall() {
+    static const struct Install {
+        TempDir dir;
+        Install() { writeInstall(dir.path(), makeSampleInstall()); }
+    } install;
+    return install.dir.path();
+}
+
 } // namespace qz::testkit

@@ -57,4 +57,8 @@ SampleInstall makeSampleInstall();
 /// Writes `install` into `dir` (created when missing; files replaced).
 void writeInstall(const std::filesystem::path& dir, const SampleInstall& install);
 
+/// The directory of makeSampleInstall() written once per process, on first
+/// use, into a temporary directory removed when the program ends.
+const std::filesystem::path& processSampleInstall();
+
 } // namespace qz::testkit

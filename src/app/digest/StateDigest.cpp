@@ -228,6 +228,20 @@ void bookkeeping(Parts& parts, const game::World& world) {
         StateHasher h = parts.add("stowed " + std::to_string(p.uid));
         h.i32(p.uid);
     }
+    for (const auto& [uid, insertion] : world.insertions_) {
+        StateHasher h = parts.add("inserted " + std::to_string(uid));
+        h.i32(uid);
+        h.i32(insertion.receiverUid);
+    }
+    for (const auto& [uid, slide] : world.insertMotion_) {
+        StateHasher h = parts.add("slide " + std::to_string(uid));
+        h.i32(uid);
+        h.f32(slide);
+    }
+    for (int32_t uid : world.placed_) {
+        StateHasher h = parts.add("placed " + std::to_string(uid));
+        h.i32(uid);
+    }
 }
 
 void water(Parts& parts, const game::World& world) {

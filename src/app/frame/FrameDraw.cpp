@@ -82,7 +82,7 @@ void weather(FrameInputs& in, render::FrameOptions& options, const render::Camer
 void water(FrameInputs& in, render::FrameOptions& options, const render::Camera& camera, double alpha) {
     const game::WaterSim& sim = in.world.water;
     const bool waterOn = options.water != 0;
-    if (waterOn && sim.active) options.ripples = rippleField(sim);
+    if (waterOn && sim.hasWater_) options.ripples = rippleField(sim);
     in.state.waterVolumes.clear();
     if (!in.inFrontEnd) {
         const double time = (double(in.world.ticks) + alpha) / 60.0;
@@ -90,7 +90,7 @@ void water(FrameInputs& in, render::FrameOptions& options, const render::Camera&
     }
     options.waterVolumes = in.state.waterVolumes;
     in.state.splashDroplets.clear();
-    if (waterOn && !in.inFrontEnd) frameSplashDroplets(sim.splash, in.state.splashDroplets);
+    if (waterOn && !in.inFrontEnd) frameSplashDroplets(sim.droplets_, in.state.splashDroplets);
     options.splashDroplets = in.state.splashDroplets;
 }
 

@@ -6,9 +6,6 @@ namespace qz::app {
 
 namespace {
 
-constexpr float kCellSize = 25.6f;
-constexpr int32_t kCellsPerSide = 256;
-constexpr float kMaxIdleSeconds = 8.0f;
 constexpr uint8_t kWaterVolumeKind = 10;
 constexpr size_t kBoxlessBytes = 12;       ///< records of at most this many bytes have no box
 constexpr double kWavePeriod = 628.3185307179587; ///< 200 pi: the sea waves' time wraps here
@@ -19,14 +16,15 @@ constexpr size_t kAmplitudeFloat = 108 / 4; ///< amplitude of wave k at 27 + 3k
 
 render::RippleField rippleField(const game::WaterSim& sim) {
     render::RippleField field;
-    field.origin = glm::vec2(float(sim.originX) * kCellSize, float(sim.originY) * kCellSize);
-    field.cellSize = kCellSize;
-    field.extra = sim.level;
-    field.size = kCellsPerSide;
-    field.version = sim.version;
-    if (sim.idle <= kMaxIdleSeconds && sim.heightsValid && !sim.heights.empty()) {
-        field.heights = sim.heights.data();
-        field.count = sim.heights.size();
+    constexpr float kCell = game::WaterSim::kCellSize;
+    field.origin = glm::vec2(float(sim.originX_) * kCell, float(sim.originY_) * kCell);
+    field.cellSize = kCell;
+    field.extra = sim.level_;
+    field.size = int32_t(game::WaterSim::kSide);
+    field.version = sim.steps_;
+    if (sim.idle_ <= game::WaterSim::kSleepSeconds && sim.active_ && !sim.height_.empty()) {
+        field.heights = sim.height_.data();
+        field.count = sim.height_.size();
     }
     return field;
 }
@@ -60,12 +58,11 @@ void frameWaterVolumes(std::span<const formats::MarkupItem> markups, const game:
     }
 }
 
-void frameSplashDroplets(std::span<const game::WaterSim::SplashParticle> particles,
-                         std::vector<render::SplashDroplet>& out) {
+void frameSplashDroplets(std::span<const game::WaterSim::Droplet> droplets, std::vector<render::SplashDroplet>& out) {
     out.clear();
-    out.reserve(particles.size());
-    for (const game::WaterSim::SplashParticle& p : particles)
-        out.push_back({p.position, p.size, p.startLife > 0.0f ? p.life / p.startLife : 0.0f});
+    out.reserve(droplets.size());
+    for (const game::WaterSim::Droplet& d : droplets)
+        out.push_back({glm::vec3(d.position, d.z), d.size, d.startLife > 0.0f ? d.life / d.startLife : 0.0f});
 }
 
 float lookFarPlane(float zFar, bool overrideSet, float drawDistance, bool originalPreset) {

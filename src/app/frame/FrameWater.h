@@ -19,10 +19,11 @@
 namespace qz::app {
 
 /// The ripple field of the water simulation (only asked for while water is
-/// on and the simulation is active): origin = origin cell x 25.6, cells of
-/// 25.6, 256 a side, `extra` = the still level, the height version; the
-/// heights only while the simulation is idle for at most 8 s and its heights
-/// are valid, else null and 0. Points into `sim.heights`.
+/// on and the simulation has water this tick): origin = origin cell x 25.6,
+/// cells of 25.6, 256 a side, `extra` = the still level, the step count as
+/// the version; the heights only while the field is placed over water and
+/// has been idle for at most 8 s, else null and 0. Points into
+/// `sim.height_`.
 render::RippleField rippleField(const game::WaterSim& sim);
 
 /// Float `index` of a water volume's data record (its points' coordinates
@@ -42,10 +43,9 @@ render::WaterVolume frameWaterVolume(const formats::MarkupItem& volume, float wa
 void frameWaterVolumes(std::span<const formats::MarkupItem> markups, const game::WaterSim& sim, glm::vec2 cameraXY,
                        double time, std::vector<render::WaterVolume>& out);
 
-/// Refills `out` with one droplet per splash particle: position, size and
-/// life / startLife (0 when startLife is not above 0).
-void frameSplashDroplets(std::span<const game::WaterSim::SplashParticle> particles,
-                         std::vector<render::SplashDroplet>& out);
+/// Refills `out` with one record per spray droplet: position (x, y, z),
+/// size and life / startLife (0 when startLife is not above 0).
+void frameSplashDroplets(std::span<const game::WaterSim::Droplet> droplets, std::vector<render::SplashDroplet>& out);
 
 /// The camera's far plane after the look update: the look override's draw
 /// distance when an override is set, that distance is above 0 and the

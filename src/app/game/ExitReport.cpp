@@ -8,6 +8,7 @@
 #include "app/digest/StateDigest.h"
 #include "app/frame/Screenshot.h"
 #include "app/game/MusicCapture.h"
+#include "app/game/ObjectReport.h"
 #include "app/game/RunStats.h"
 #include "game/world/PlayerStateName.h"
 #include "script/Object.h"
@@ -35,9 +36,7 @@ std::string GameProgram::finalLine() const {
 }
 
 std::string GameProgram::portablesLine() const {
-    // The world keeps no insertion table yet, so no object is listed as
-    // inserted.
-    return "qz-game: portables held " + std::to_string(world->carried) + " inserted none\n";
+    return portablesReport(*world);
 }
 
 void GameProgram::reportObjects() const {
@@ -48,23 +47,7 @@ void GameProgram::reportObjects() const {
         uids.clear();
         for (const script::Object& o : world->script.objects()) uids.push_back(o.uid);
     }
-    for (int32_t uid : uids) {
-        const script::Object* o = world->script.findObject(uid);
-        if (!o) {
-            std::fprintf(stderr, "qz-game: object %d absent\n", uid);
-            continue;
-        }
-        char part[96];
-        std::string line = "qz-game: object " + std::to_string(uid) + " " + o->name;
-        std::snprintf(part, sizeof part, " pos %.1f %.1f %.1f", o->position.x, o->position.y, o->position.z);
-        line += part;
-        if (o->graph && o->graph->set) line += " graph " + std::to_string(o->graph->state);
-        if (o->joint) {
-            std::snprintf(part, sizeof part, " joint %.1f", o->joint->value);
-            line += part;
-        }
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
+    for (int32_t uid : uids) std::fputs(objectReport(*world, uid).c_str(), stderr);
 }
 
 bool GameProgram::finishFrameLimit(render::Viewport viewport) {

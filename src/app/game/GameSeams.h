@@ -53,6 +53,8 @@ struct MenuSeams {
     game::SeamCall<void()> refreshBindingLabels;
     /// A pickup's HUD text (its localized name and the found count).
     game::SeamCall<std::string(const game::UnitData::Reward& reward)> pickupText;
+    /// Shows a pickup's notice on the HUD for `seconds`.
+    game::SeamCall<void(const std::string& text, double seconds)> showPickupNotice;
     /// Replaces the HUD's current training popup: its text and the seconds
     /// it has left.
     game::SeamCall<void(const std::string& text, double seconds)> showPopup;
@@ -134,6 +136,9 @@ struct WorldSeams {
     /// null when the world keeps none.
     game::SeamCall<uint8_t*(game::World& world)> musicVariables;
     game::SeamCall<std::size_t()> liveParticles;
+    /// Starts the picked object's effect named "pickup" at the object, when
+    /// its effects have one.
+    game::SeamCall<void(game::World& world, const game::UnitData::Reward& reward)> startPickupEffect;
     /// The world's chapter-start script event and "--weapon".
     game::SeamCall<void(game::World& world, int chapter)> queueChapterStartEvent;
     game::SeamCall<void(game::World& world, int weapon, int ammo)> giveWeapon;

@@ -25,6 +25,7 @@ constexpr uint8_t kMainMenu = 1;
 constexpr uint8_t kPauseMenu = 2;
 constexpr uint8_t kPdaScreen = 9;
 constexpr uint8_t kMapScreen = 12;
+constexpr double kPickupNoticeSeconds = 3.0;
 
 bool pressed(bool now, bool before) { return now && !before; }
 
@@ -200,7 +201,12 @@ void GameProgram::gameTick() {
     eventLog.enemyShots(w, out);
     for (const game::ai::EnemyShot& shot : w.enemies.shots)
         frameState.recentShots.push_back({shot.from, shot.to, shot.hitPlayer, w.ticks});
-    eventLog.pickups(w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); });
+    eventLog.pickups(
+        w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); },
+        [this, &w](const game::UnitData::Reward& r, const std::string& shown) {
+            seams.menus.showPickupNotice(shown, kPickupNoticeSeconds);
+            seams.world.startPickupEffect(w, r);
+        });
     const std::string title = seams.menus.chapterTitle(w.chapter);
     chapterBanner(title);
     const bool unitChanged = eventLog.chapterAndUnit(w, title, out);

@@ -131,10 +131,12 @@ struct GameEventLog {
     void enemies(const game::World& world, const LineSink& out);
     /// Step 21: one line per enemy shot of the tick.
     void enemyShots(const game::World& world, const LineSink& out);
-    /// Step 21: one pickup line per reward of the tick; `hudText` gives the
-    /// pickup's HUD text (localized name and found count).
+    /// Step 21: one pickup line per reward of the tick, each followed by
+    /// `noticed`(reward, text) when given; `hudText` gives the pickup's HUD
+    /// text (localized name and found count).
     void pickups(const game::World& world, const LineSink& out,
-                 const std::function<std::string(const game::UnitData::Reward&)>& hudText);
+                 const std::function<std::string(const game::UnitData::Reward&)>& hudText,
+                 const std::function<void(const game::UnitData::Reward&, const std::string&)>& noticed = {});
     /// Step 22: the chapter line (with its localized title) and the unit line.
     /// Returns whether the unit changed.
     bool chapterAndUnit(const game::World& world, std::string_view chapterTitle, const LineSink& out);

@@ -63,12 +63,12 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     previousPlayer = player.state;
     placeCamera(at.yaw, kEntryPitch);
 
-    water.gridSet = false;
-    water.secondFlag = false;
-    water.first.clear();
-    water.second.clear();
-    water.keyed.clear();
-    water.timer = 9.0f;
+    water.active_ = false;
+    water.hasWater_ = false;
+    water.obstacles_.clear();
+    water.droplets_.clear();
+    water.tracks_.clear();
+    water.idle_ = 9.0f;
     air = 1.0f;
     submerged = false;
     posePlayer(true, 0.0f);

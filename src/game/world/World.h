@@ -236,6 +236,13 @@ public:
     std::size_t bodyObjectCount = 0;
     int carried = 0;                         ///< uid of the carried object, 0 none
     std::vector<Portable> portables;
+    // The portables code's insertion records (saved in the objects JSON).
+    /// Inserted object's uid -> where it sits, ascending uid.
+    std::map<int32_t, Insertion> insertions_;
+    /// Receivers' slide values by uid (how far an inserted object has slid in).
+    std::map<int32_t, float> insertMotion_;
+    /// Every uid ever inserted; never shrinks during play (a loaded save replaces it).
+    std::set<int32_t> placed_;
     MeleeState melee;
     std::map<std::string, HostedType> hostedTypes;
     /// Pairs of objects; every merged-collision rebuild sets each index to -1.
@@ -345,6 +352,16 @@ public:
     /// Uber run-time states by uid (ascending); filled by the objects code,
     /// which creates an entry with the uid's definition.
     std::map<int, UberState> uberStates_;
+    /// Per uber uid, one int per section: the state the section was last set
+    /// to directly or restored, -1 while none (at creation and when a
+    /// transition starts). Only reports read it; filled by the objects code.
+    std::map<int, std::vector<int>> uberSetStates_;
+    /// The offset of the body that carries an uber object's root section;
+    /// null when the object has none (no engaged three-axis joint). Objects.
+    SeamCall<const glm::vec3*(int uid)> uberRootOffset;
+    /// The script object's position with its offset and its root section's
+    /// offset; empty when no script object has the uid.
+    std::optional<glm::vec3> uberObjectPosition(int uid) const;
     /// Bending objects: uid to index into bendObjects, each with one bend
     /// parameter vector per bone.
     std::map<int, std::size_t> bendIndex;

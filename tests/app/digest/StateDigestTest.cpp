@@ -221,5 +221,36 @@ TEST(StateDigest, WaterPartsHashModifiersThenDamageZonesByTheirBytes) {
     EXPECT_EQ(find(parts, "water damage -4")->hash, negative.h);
 }
 
+TEST(StateDigest, InsertionPartsFollowTheStowedOnesInKeyOrder) {
+    auto world = fixtures::emptyWorld();
+    world->portables = {{9, 1}};
+    world->insertions_[20] = {7, 3, 1}; // only the receiver is hashed
+    world->insertions_[-2] = {5, -1, -1};
+    world->insertMotion_[7] = 0.25f;    // 0x3e800000
+    world->placed_ = {20, -2, 4};
+    world->waterDamage[1] = {};
+
+    const std::vector<StatePart> parts = stateParts(*world);
+    std::vector<std::string> names;
+    for (const StatePart& p : parts)
+        if (p.name.starts_with("stowed ") || p.name.starts_with("inserted ") || p.name.starts_with("slide ") ||
+            p.name.starts_with("placed ") || p.name.starts_with("water "))
+            names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"stowed 9", "inserted -2", "inserted 20", "slide 7", "placed -2",
+                                               "placed 4", "placed 20", "water damage 1"}));
+
+    ByteStream inserted;
+    inserted.bytes4(20);
+    inserted.bytes4(7);
+    EXPECT_EQ(find(parts, "inserted 20")->hash, inserted.h);
+    ByteStream slide;
+    slide.bytes4(7);
+    slide.bytes4(0x3e800000u);
+    EXPECT_EQ(find(parts, "slide 7")->hash, slide.h);
+    ByteStream placed;
+    placed.bytes4(0xfffffffeu);
+    EXPECT_EQ(find(parts, "placed -2")->hash, placed.h);
+}
+
 } // namespace
 } // namespace qz::app

@@ -97,37 +97,39 @@ TEST(FrameWaterVolume, RecordLengthDecidesBoxWavesAndWaveHeight) {
     }
 }
 
-TEST(FrameRipples, HeightsOnlyWhileAwakeAndValid) {
+TEST(FrameRipples, HeightsOnlyWhileAwakeAndPlaced) {
     game::WaterSim sim;
-    sim.originX = -3;
-    sim.originY = 5;
-    sim.level = 123.5f;
-    sim.version = 77;
-    sim.heights.assign(256 * 256, 0.25f);
+    sim.originX_ = -3;
+    sim.originY_ = 5;
+    sim.level_ = 123.5f;
+    sim.steps_ = 77;
+    sim.height_.assign(256 * 256, 0.25f);
     const struct {
         float idle;
         bool valid;
         bool heights;
     } cases[] = {{0.0f, true, true}, {8.0f, true, true}, {8.0001f, true, false}, {0.0f, false, false}};
     for (const auto& c : cases) {
-        sim.idle = c.idle;
-        sim.heightsValid = c.valid;
+        sim.idle_ = c.idle;
+        sim.active_ = c.valid;
         const render::RippleField f = rippleField(sim);
         EXPECT_EQ(f.origin, glm::vec2(-3 * 25.6f, 5 * 25.6f));
         EXPECT_EQ(f.cellSize, 25.6f);
         EXPECT_EQ(f.extra, 123.5f);
         EXPECT_EQ(f.size, 256);
         EXPECT_EQ(f.version, 77u);
-        EXPECT_EQ(f.heights, c.heights ? sim.heights.data() : nullptr) << c.idle << " " << c.valid;
-        EXPECT_EQ(f.count, c.heights ? sim.heights.size() : 0u) << c.idle << " " << c.valid;
+        EXPECT_EQ(f.heights, c.heights ? sim.height_.data() : nullptr) << c.idle << " " << c.valid;
+        EXPECT_EQ(f.count, c.heights ? sim.height_.size() : 0u) << c.idle << " " << c.valid;
     }
 }
 
 TEST(FrameSplash, DropletsCarryTheLifeRatio) {
-    const game::WaterSim::SplashParticle particles[] = {
-        {{1, 2, 3}, 0.5f, 2.0f, 9.0f}, {{4, 5, 6}, 0.5f, 0.0f, 7.0f}, {{7, 8, 9}, 0.5f, -1.0f, 6.0f}};
+    // position, z, velocity, vz, life, startLife, size
+    const game::WaterSim::Droplet droplets[] = {{{1, 2}, 3, {50, 0}, 10, 0.5f, 2.0f, 9.0f},
+                                                {{4, 5}, 6, {0, 0}, 0, 0.5f, 0.0f, 7.0f},
+                                                {{7, 8}, 9, {0, 0}, 0, 0.5f, -1.0f, 6.0f}};
     std::vector<render::SplashDroplet> out(5);
-    frameSplashDroplets(particles, out);
+    frameSplashDroplets(droplets, out);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].position, glm::vec3(1, 2, 3));
     EXPECT_EQ(out[0].size, 9.0f);
@@ -190,11 +192,11 @@ protected:
         options.resolvedGraphics.water = 1;
         world->ticks = 100;
         world->collision.markups.push_back(wavyVolume(204).item());
-        world->water.active = true;
-        world->water.heightsValid = true;
-        world->water.idle = 0.0f;
-        world->water.heights.assign(256 * 256, 1.0f);
-        world->water.splash.push_back({{1, 2, 3}, 1.0f, 4.0f, 8.0f});
+        world->water.hasWater_ = true;
+        world->water.active_ = true;
+        world->water.idle_ = 0.0f;
+        world->water.height_.assign(256 * 256, 1.0f);
+        world->water.droplets_.push_back({{1, 2}, 3, {0, 0}, 0, 1.0f, 4.0f, 8.0f});
     }
 
     void frame() {
@@ -218,7 +220,7 @@ TEST_F(FrameWaterTest, PlayHandsOnRipplesVolumesAndDroplets) {
         return -1.5f;
     };
     frame();
-    EXPECT_EQ(renderer.ripples.heights, world->water.heights.data());
+    EXPECT_EQ(renderer.ripples.heights, world->water.height_.data());
     ASSERT_EQ(renderer.volumes.size(), 1u);
     EXPECT_EQ(renderer.volumes[0].max.z, 25.0f - 1.5f);
     // The waves at the frame's world time: (tick + alpha) / 60.
@@ -240,7 +242,7 @@ TEST_F(FrameWaterTest, WaterOffKeepsOnlyTheVolumes) {
 }
 
 TEST_F(FrameWaterTest, AnInactiveSimulationHandsOnNoField) {
-    world->water.active = false;
+    world->water.hasWater_ = false;
     frame();
     EXPECT_EQ(renderer.ripples.cellSize, 0.0f);
     EXPECT_EQ(renderer.ripples.count, 0u);
@@ -260,7 +262,7 @@ TEST_F(FrameWaterTest, TheFrontEndDrawsNoVolumesDropletsOrLook) {
     frame();
     EXPECT_TRUE(renderer.volumes.empty());
     EXPECT_TRUE(renderer.droplets.empty());
-    EXPECT_EQ(renderer.ripples.heights, world->water.heights.data()); // the field is not the front end's business
+    EXPECT_EQ(renderer.ripples.heights, world->water.height_.data()); // the field is not the front end's business
     EXPECT_EQ(looks, 0);
     EXPECT_EQ(renderer.camera.zFar, 200000.0f);
     // The next frame in play has them all again; the lists are refilled, not appended to.

@@ -56,6 +56,30 @@ TEST(MusicRequestLine, FadeInKeepsFourCharacters) {
     for (const auto& c : cases) EXPECT_EQ(musicRequestLine(9, c.request, "door"), c.line);
 }
 
+TEST_F(EventLogTest, EachPickupIsLoggedWithItsHudTextAndThenNoticed) {
+    world->ticks = 30;
+    world->pickups = {{11, 0, {}, 0, 0}, {12, 1, {}, 0, 0}, {13, 2, {}, 0, 0}, {14, 7, {}, 0, 0}};
+    std::vector<std::pair<int32_t, std::string>> noticed;
+    log.pickups(
+        *world, out, [](const game::UnitData::Reward& r) { return "name" + std::to_string(r.uid) + " 1/9"; },
+        [&](const game::UnitData::Reward& r, const std::string& text) {
+            noticed.emplace_back(r.uid, text);
+            lines.push_back("noticed " + std::to_string(r.uid) + "\n");
+        });
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "qz-game: tick 30 pickup treasure 11 (name11 1/9)\n", "noticed 11\n",
+                          "qz-game: tick 30 pickup relic 12 (name12 1/9)\n", "noticed 12\n",
+                          "qz-game: tick 30 pickup healthpack 13 (name13 1/9)\n", "noticed 13\n",
+                          "qz-game: tick 30 pickup ? 14 (name14 1/9)\n", "noticed 14\n"}));
+    ASSERT_EQ(noticed.size(), 4u);
+    EXPECT_EQ(noticed[2], std::make_pair(13, std::string("name13 1/9")));
+
+    // Without a HUD text the line carries an empty one.
+    world->pickups = {{15, 1, {}, 0, 0}};
+    log.pickups(*world, out, {});
+    EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 30 pickup relic 15 ()\n"}));
+}
+
 TEST_F(EventLogTest, TheFirstTickReportsTheUnitAndLaterOnlyChanges) {
     fixtures::addUnit(*world, "sample_unit", {0.0f, 0.0f, 0.0f}, nullptr);
     fixtures::addUnit(*world, "sample_next", {1200.4f, -30.0f, 5.0f}, nullptr);

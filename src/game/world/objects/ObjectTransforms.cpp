@@ -144,3 +144,14 @@ std::optional<glm::mat4> World::markupCarrierTransform(int32_t markup) const {
 }
 
 } // namespace qz::game
+
+namespace qz::game {
+
+std::optional<glm::vec3> World::uberObjectPosition(int uid) const {
+    const script::Object* object = script.findObject(uid);
+    if (!object) return std::nullopt;
+    const glm::vec3* root = uberRootOffset(uid);
+    return object->position + object->offset + (root ? *root : glm::vec3(0.0f));
+}
+
+} // namespace qz::game

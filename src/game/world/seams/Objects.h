@@ -53,6 +53,13 @@ struct Portable {
     uint8_t stowed = 0; ///< set while the player has the object stowed
 };
 
+/// Where an inserted portable object sits.
+struct Insertion {
+    int32_t receiverUid = 0;  ///< the object it sits in
+    int32_t markupIndex = -1; ///< the pole markup item the object tick made for it, -1 none
+    int32_t section = -1;     ///< the receiver's uber section holding it, -1 the receiver's own model
+};
+
 /// An entry of objectPairs; the merged-world rebuild resets `index`.
 struct ObjectPair {
     int index = -1;

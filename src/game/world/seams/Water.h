@@ -18,46 +18,60 @@
 
 namespace qz::game {
 
-/// The water height-field simulation around the player: five 256 x 256
-/// grids of cells 25.6 units wide, allocated zero-filled once.
+/// The water height-field simulation around the player: a square field of
+/// 256 x 256 cells 25.6 units wide that follows the player over the nearest
+/// water volume, and the spray that splashes throw up. The World ticks it
+/// and resets it on entering a unit; the frame hands its field and droplets
+/// to the renderers. Its step is the water code's; the members here are the
+/// ones the World and the frame read and reset.
 struct WaterSim {
-    static constexpr size_t kCells = 256 * 256;
-    /// A short-lived record of the water step (splash, ripple).
-    struct Transient {};
-    struct Keyed {};
+    static constexpr size_t kSide = 256;               ///< cells per side
+    static constexpr size_t kCells = kSide * kSide;
+    static constexpr float kCellSize = 25.6f;          ///< world units
+    static constexpr float kSleepSeconds = 8.0f;       ///< idle beyond this: flat water
 
-    std::array<std::vector<float>, 5> grids{std::vector<float>(kCells), std::vector<float>(kCells),
-                                            std::vector<float>(kCells), std::vector<float>(kCells),
-                                            std::vector<float>(kCells)};
-    bool gridSet = false;  ///< the height grid is set up (cleared: re-centred and cleared on the next step)
-    bool secondFlag = false;
-    std::vector<Transient> first;
-    std::vector<Transient> second;
-    std::map<int, Keyed> keyed;
-    float timer = 0.0f;
-
-    // --- What the frame hands to the renderers after the ticks ---
-    // Plain state the water simulation fills on its step; the frame only
-    // reads it, and points the frame options into `heights` and reads
-    // `splash` until its draw returns.
-
+    /// A circle where a body sits in the water this tick.
+    struct Obstacle {
+        float x = 0.0f, y = 0.0f; ///< world units
+        float radius = 0.0f;      ///< world units
+    };
     /// One spray droplet thrown up by a splash.
-    struct SplashParticle {
-        glm::vec3 position{0.0f}; ///< world units
+    struct Droplet {
+        glm::vec2 position{0.0f}; ///< world x, y
+        float z = 0.0f;           ///< world units
+        glm::vec2 velocity{0.0f}; ///< units per second
+        float vz = 0.0f;          ///< units per second, up positive
         float life = 0.0f;        ///< seconds left
-        float startLife = 0.0f;   ///< seconds it started with; drawn as life / startLife (0 when not above 0)
+        float startLife = 0.0f;   ///< the life it started with; drawn as life / startLife
         float size = 0.0f;        ///< world units
     };
+    /// Last tick's state of an enemy or object moving through the water.
+    struct Track {
+        glm::vec2 position{0.0f};
+        float z = 0.0f;
+        bool alive = true;
+        float lastRipple = -1e9f; ///< the clock of its last periodic ripple, seconds
+    };
 
-    bool active = false;       ///< a water volume was chosen on the last step: the field is handed on
-    int32_t originX = 0;       ///< world cell x of grid cell (0, 0); cells are 25.6 units
-    int32_t originY = 0;       ///< world cell y of grid cell (0, 0)
-    float level = 0.0f;        ///< still-water level of the chosen volume, units; the field's fourth value
-    std::vector<float> heights;  ///< current heights, 256 x 256 row by row, units above `level`
-    bool heightsValid = false;   ///< `heights` is placed over the water and may be drawn
-    float idle = 9.0f;           ///< seconds since the last disturbance; above 8 the field sleeps (flat water)
-    uint64_t version = 0;        ///< changes whenever `heights` may have changed
-    std::vector<SplashParticle> splash; ///< live spray, in the simulation's order
+    // Five fields of kCells floats, row by row (index = row x 256 + column;
+    // columns along world x), created zero-filled; the step rotates them.
+    std::vector<float> height_ = std::vector<float>(kCells);   ///< current heights above `level_`, units
+    std::vector<float> previous_ = std::vector<float>(kCells); ///< the heights of the step before
+    std::vector<float> wet_ = std::vector<float>(kCells);      ///< 1 water, 0 dry, -1 not yet tested
+    std::vector<float> stepMask_ = std::vector<float>(kCells);
+    std::vector<float> scratch_ = std::vector<float>(kCells);
+    std::vector<Obstacle> obstacles_;  ///< this tick's bodies in the water; emptied after every tick
+    int32_t originX_ = 0;              ///< world cell x of cell (0, 0)
+    int32_t originY_ = 0;              ///< world cell y of cell (0, 0)
+    bool active_ = false;              ///< the field is placed over water (cleared: re-placed and cleared on the next step)
+    float accumulator_ = 0.0f;         ///< unstepped seconds, at most 0.25
+    float idle_ = 9.0f;                ///< seconds since the last impulse; above kSleepSeconds the field sleeps
+    float level_ = 0.0f;               ///< still-water level (box top) of the chosen volume, units
+    bool hasWater_ = false;            ///< a volume was chosen this tick: the field is handed to the renderers
+    uint64_t steps_ = 0;               ///< ticks on which a volume was chosen; tells the renderers the field changed
+    std::vector<Droplet> droplets_;    ///< live spray, at most 256, in the simulation's order
+    std::map<int, Track> tracks_;      ///< by enemy or object id
+    uint32_t rng_ = 0x9E3779B9u;       ///< the spray's xorshift state, the simulation's only random source
 
     /// `qz::game::WaterVolume::waveHeight` of the water code: the wave
     /// offset of the volume's surface at `xy` at `time` seconds (units, never

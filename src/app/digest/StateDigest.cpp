@@ -139,6 +139,19 @@ void bones(Parts& parts, const game::World& world) {
     for (const glm::mat4& m : world.playerBones) h.mat4(m);
 }
 
+// The physics scene's rigid bodies of swinging objects, in list order.
+void bodies(Parts& parts, const game::World& world) {
+    static_assert(sizeof(physics::HingeBodyState::rotation) == 16, "a rotation is hashed as one 16-byte block");
+    const std::vector<physics::HingeBodyState>& list = world.physics.hingeBodies();
+    for (size_t i = 0; i < list.size(); ++i) {
+        StateHasher h = parts.add("body " + std::to_string(i));
+        h.vec3(list[i].position);
+        h.block16(&list[i].rotation);
+        h.vec3(list[i].linearVelocity);
+        h.vec3(list[i].angularVelocity);
+    }
+}
+
 void objects(Parts& parts, const game::World& world) {
     for (const script::Object& o : world.script.objects()) {
         StateHasher h = parts.add("object " + std::to_string(o.uid) + " " + o.name);
@@ -275,6 +288,7 @@ std::vector<StatePart> stateParts(const game::World& world) {
     player(parts, world);
     camera(parts, world);
     bones(parts, world);
+    bodies(parts, world);
     objects(parts, world);
     enemies(parts, world);
     ubers(parts, world);

@@ -69,8 +69,9 @@ private:
 /// The parts of the world's state in their fixed order: "player", "camera",
 /// "bones", "body N", "dynamic N", "object N NAME", "enemy N", "uber N",
 /// "held", "stowed N", "inserted N", "slide N", "placed N", "water N",
-/// "water damage N". Parts and fields this build does not keep yet are
-/// left out (the list grows as they join).
+/// "water damage N". "body N" are the physics scene's rigid bodies of
+/// swinging objects. Parts and fields this build does not keep yet are left
+/// out (the list grows as they join).
 std::vector<StatePart> stateParts(const game::World& world);
 
 /// D = seed; D = (D ^ part.hash) * P for each part in order (names are not

@@ -252,5 +252,37 @@ TEST(StateDigest, InsertionPartsFollowTheStowedOnesInKeyOrder) {
     EXPECT_EQ(find(parts, "placed -2")->hash, placed.h);
 }
 
+TEST(StateDigest, BodyPartsFollowTheBonesInTheSceneListOrder) {
+    auto world = fixtures::emptyWorld();
+    physics::MassProperties mass;
+    mass.mass = 2.0f;
+    world->physics.addHingeBody(mass, glm::mat4(1.0f));
+    mass.centreOfMass = {0.0f, 0.0f, 1.0f};
+    world->physics.addHingeBody(mass, glm::mat4(1.0f));
+
+    const std::vector<StatePart> parts = stateParts(*world);
+    ASSERT_GE(parts.size(), 5u);
+    EXPECT_EQ(parts[2].name, "bones");
+    EXPECT_EQ(parts[3].name, "body 0");
+    EXPECT_EQ(parts[4].name, "body 1");
+
+    // Position, the rotation's 16 bytes as two words, the two velocities.
+    const physics::HingeBodyState& b = world->physics.hingeBodies()[1];
+    auto vec3 = [](uint64_t h, glm::vec3 v) {
+        uint8_t bytes[12];
+        std::memcpy(bytes, &v, 12);
+        h = mixWord(h, bytes);
+        for (int i = 8; i < 12; ++i) h = mixByte(h, bytes[i]);
+        return h;
+    };
+    uint8_t rotation[16];
+    std::memcpy(rotation, &b.rotation, 16);
+    uint64_t r = vec3(S, b.position);
+    r = mixWord(mixWord(r, rotation), rotation + 8);
+    r = vec3(vec3(r, b.linearVelocity), b.angularVelocity);
+    EXPECT_EQ(parts[4].hash, r);
+    EXPECT_NE(parts[3].hash, parts[4].hash); // the second body's centre of mass sits higher
+}
+
 } // namespace
 } // namespace qz::app

@@ -4,6 +4,8 @@
 
 #include "app/game/GameProgram.h"
 
+#include "app/game/PadFeedback.h"
+
 #include "cine/CineStream.h"
 #include "game/feedback/FeedbackData.h"
 #include "app/tables/StaticTables.h"
@@ -112,6 +114,14 @@ void GameProgram::setUpWorld() {
         });
     if (const std::optional<std::string> error = game::loadFeedbackData(*archives, w.rumble, w.shaker))
         std::fprintf(stderr, "qz-game: rumble / camera shake data: %s\n", error->c_str());
+    effects.commandHook = [this](const fx::Command& command, int32_t owner, glm::vec3 position) {
+        game::World& world = *this->world;
+        PadFeedbackTarget target{
+            [&world](int motor, float seconds, float level) { world.rumble.pulse(motor, seconds, level); },
+            world.player.state.position, effects.playerWeaponEffects,
+            [&world](std::string_view name, float rate, float strength) { world.rumble.play(name, rate, strength); }};
+        applyPadCommand(command, owner, position, target);
+    };
     w.applyTailoring(tailoringLevels(options.tailoring));
     chapter = startChapter(options, unitName);
     w.chapter = chapter;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fx/Event.h"
 #include "fx/FxLight.h"
 #include "game/world/seams/SeamCall.h"
 #include "render/RenderCommon.h"
@@ -43,6 +44,15 @@ struct EffectsView {
     std::function<void(std::vector<fx::FxLight>&)> collectLights;
     std::vector<fx::FxLight> scratch; ///< refilled by every operation
     Flash flash;
+
+    /// The command hook: the effects runtime hands it each command it does
+    /// not carry out itself (the pad feedback commands among them), with
+    /// the command's owner (-2: not gated) and where it happens. The game
+    /// installs it at start-up; empty, such commands do nothing.
+    std::function<void(const fx::Command& command, int32_t owner, glm::vec3 position)> commandHook;
+    /// Set by the effects runtime while the effects of the player's current
+    /// weapon run (the pad feedback gate).
+    bool playerWeaponEffects = false;
 
     /// An environment whose fog and water look replace the scene's, with
     /// the draw distance it asks of the camera.

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -133,9 +134,20 @@ TEST(CallList, RecordsListedCallsOnceInFirstSeenOrder) {
     EXPECT_EQ(list.line(), "qz-game: calls 12:3 7:3 12:4\n");
 }
 
+/// An effects command with its 16-bit fields type, index, segment, count.
+fx::Command command(int16_t type, uint16_t index, uint16_t segment, uint16_t count) {
+    fx::Command c;
+    c.type = type;
+    c.index = index;
+    c.segment = segment;
+    c.count = count;
+    return c;
+}
+
 struct PadCase {
     const char* name;
-    PadCommand command;
+    fx::Command command;
+    glm::vec3 position;
     int32_t owner;
     bool weaponEffects;
     std::array<float, 2> timers;
@@ -143,28 +155,21 @@ struct PadCase {
 };
 
 TEST(PadFeedback, MotorCommands) {
-    PadCommand left;
-    left.fields = {14, 1, 30, 0};
-    PadCommand right;
-    right.fields = {15, 51, 60, 0};
-    PadCommand near;
-    near.fields = {16, 255, 15, 0};
-    near.position = {2000, 0, 0};
-    PadCommand edge = near;
-    edge.position = {7999.5f, 0, 0}; // v = 1 x s: nothing below 8000
-    PadCommand gated = left;
-    gated.fields[3] = 1;
-    PadCommand other;
-    other.fields = {17, 255, 30, 0};
+    const fx::Command left = command(14, 1, 30, 0);
+    const fx::Command right = command(15, 51, 60, 0);
+    const fx::Command near = command(16, 255, 15, 0);
+    const fx::Command gated = command(14, 1, 30, 1);
+    const fx::Command other = command(17, 255, 30, 0);
+    const glm::vec3 here(0.0f);
     const PadCase cases[] = {
-        {"left motor, 1 s", left, 0, false, {1.0f, 0}, {1.0f, 0}},
-        {"right motor at 51/255", right, 0, false, {0, 2.0f}, {0, 0.2f}},
-        {"distance-scaled", near, 0, false, {0, 0.5f}, {0, 241.0f / 255.0f}},
-        {"too far", edge, 0, false, {0, 0}, {0, 0}},
-        {"gated without the weapon effects", gated, 0, false, {0, 0}, {0, 0}},
-        {"gated with the weapon effects", gated, 0, true, {1.0f, 0}, {1.0f, 0}},
-        {"never gated for owner -2", gated, kUngatedOwner, false, {1.0f, 0}, {1.0f, 0}},
-        {"other types do nothing", other, kUngatedOwner, false, {0, 0}, {0, 0}},
+        {"left motor, 1 s", left, here, 0, false, {1.0f, 0}, {1.0f, 0}},
+        {"right motor at 51/255", right, here, 0, false, {0, 2.0f}, {0, 0.2f}},
+        {"distance-scaled", near, {2000, 0, 0}, 0, false, {0, 0.5f}, {0, 241.0f / 255.0f}},
+        {"too far", near, {7999.5f, 0, 0}, 0, false, {0, 0}, {0, 0}}, // v = 1 x s: nothing below 8000
+        {"gated without the weapon effects", gated, here, 0, false, {0, 0}, {0, 0}},
+        {"gated with the weapon effects", gated, here, 0, true, {1.0f, 0}, {1.0f, 0}},
+        {"never gated for owner -2", gated, here, kUngatedOwner, false, {1.0f, 0}, {1.0f, 0}},
+        {"other types do nothing", other, here, kUngatedOwner, false, {0, 0}, {0, 0}},
     };
     for (const PadCase& c : cases) {
         std::array<float, 2> timers{}, levels{};
@@ -173,7 +178,7 @@ TEST(PadFeedback, MotorCommands) {
             levels[size_t(motor)] = level;
         };
         PadFeedbackTarget target{pulse, glm::vec3(0.0f), c.weaponEffects, {}};
-        applyPadCommand(c.command, c.owner, target);
+        applyPadCommand(c.command, c.owner, c.position, target);
         for (int m = 0; m < 2; ++m) {
             EXPECT_NEAR(timers[size_t(m)], c.timers[size_t(m)], 1e-5) << c.name << " motor " << m;
             EXPECT_NEAR(levels[size_t(m)], c.levels[size_t(m)], 1e-6) << c.name << " motor " << m;
@@ -182,21 +187,20 @@ TEST(PadFeedback, MotorCommands) {
 }
 
 TEST(PadFeedback, RumblePatternsAreForwardedUnchanged) {
-    PadCommand c;
-    c.fields = {13, 1, 0, 0};
-    c.word8 = 0x1111;
-    c.word16 = 0x2222;
-    c.float40 = 0.5f;
-    c.float44 = 2.0f;
-    std::vector<std::tuple<uint64_t, uint64_t, float, float>> played;
-    PadFeedbackTarget target{{}, glm::vec3(0.0f), false,
-                             [&](uint64_t a, uint64_t b, float x, float y) { played.emplace_back(a, b, x, y); }};
-    applyPadCommand(c, 0, target); // gated: its second field is set
+    fx::Command c = command(13, 1, 0, 0);
+    c.name = "pistol_fire";
+    c.values[0] = 0.5f;
+    c.values[1] = 2.0f;
+    std::vector<std::tuple<std::string, float, float>> played;
+    PadFeedbackTarget target{{}, glm::vec3(0.0f), false, [&](std::string_view name, float rate, float strength) {
+                                 played.emplace_back(std::string(name), rate, strength);
+                             }};
+    applyPadCommand(c, 0, glm::vec3(0.0f), target); // gated: its second field is set
     EXPECT_TRUE(played.empty());
     target.playerWeaponEffects = true;
-    applyPadCommand(c, 0, target);
+    applyPadCommand(c, 0, glm::vec3(0.0f), target);
     ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0], std::make_tuple(uint64_t(0x2222), uint64_t(0x1111), 0.5f, 2.0f));
+    EXPECT_EQ(played[0], std::make_tuple(std::string("pistol_fire"), 0.5f, 2.0f));
 }
 
 } // namespace

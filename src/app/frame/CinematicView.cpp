@@ -1,34 +1,15 @@
 #include "app/frame/CinematicView.h"
 
+#include "app/frame/FrameCamera.h"
 #include "app/frame/SceneRefresh.h"
 #include "settings/Options.h"
 
 #include <utility>
 
 namespace qz::app {
-
 namespace {
 
-constexpr float kCinematicFar = 200000.0f;
-
-/// The graphics fields a cinematic shares with the game's frames; every
-/// other field keeps its default.
-void copyCinematicGraphics(render::FrameOptions& o, const ResolvedGraphics& g) {
-    o.msaa = g.msaaSamples;
-    o.sunShadows = g.shadows;
-    o.originalShadows = g.originalShadows;
-    o.fxaa = g.fxaa;
-    o.hdr = g.hdr;
-    o.originalShaders = g.originalShaders;
-    o.rtMode = uint8_t(g.rtMode);
-    o.raysPerPixel = g.rtQuality;
-    o.rtLights = g.rtLights;
-    o.rtReflections = g.rtReflections;
-    o.rtAo = g.rtAo;
-    o.rtGi = g.rtGi;
-    o.brightness = g.brightness;
-    o.tonemap = uint8_t(g.tonemap);
-}
+constexpr float kCinematicFar = 200000.0f; ///< world units
 
 } // namespace
 
@@ -47,7 +28,7 @@ CinematicView makeCinematicView(const vrx::BigfileSet& archives, game::World& wo
     view.weaponMeshes = scene.streamed.weaponMeshes;
     view.grenadeMeshes = scene.streamed.grenadeMeshes;
     view.effects = &effects;
-    copyCinematicGraphics(view.frame, graphics);
+    applySharedGraphics(view.frame, graphics);
     view.overlay = !options.noOverlay;
     view.renderHz = options.renderHz;
     view.zFar = cinematicFarPlane(options.graphics.preset == "original", look.drawDistance);

@@ -133,7 +133,7 @@ void buildDebugLines(std::vector<render::LineSegment>& out, std::vector<RecentSh
     }
 }
 
-void applyGraphics(render::FrameOptions& o, const ResolvedGraphics& g) {
+void applySharedGraphics(render::FrameOptions& o, const ResolvedGraphics& g) {
     o.msaa = g.msaaSamples;
     o.sunShadows = g.shadows;
     o.originalShadows = g.originalShadows;
@@ -148,6 +148,10 @@ void applyGraphics(render::FrameOptions& o, const ResolvedGraphics& g) {
     o.rtGi = g.rtGi;
     o.brightness = g.brightness;
     o.tonemap = uint8_t(g.tonemap);
+}
+
+void applyGraphics(render::FrameOptions& o, const ResolvedGraphics& g) {
+    applySharedGraphics(o, g);
     o.water = uint8_t(g.water);
     o.waterDetail = g.waterDetailHigh;
     o.oceanFft = g.oceanFft;

@@ -202,7 +202,9 @@ void traceUnits(const game::World& world) {
 
 std::optional<int> GameProgram::enterLoop() {
     world->cinematicHook = [this](const std::string& name, bool chapterChange) {
-        seams.cinematics.launchCinematic(name, chapterChange);
+        seams.cinematics.launchCinematic(name, chapterChange, [this] {
+            return makeCinematicView(*archives, *world, sceneState, effects, options, seams.cinematics.cinematicLook());
+        });
     };
     if (scenario) {
         try {

@@ -18,6 +18,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,8 +81,11 @@ struct CinematicSeams {
     /// lists of one frame and the tie of the effects view to the world.
     game::SeamCall<CinematicLookInputs()> cinematicLook;
     /// The world's cinematic hook: plays a named cinematic once (or reports
-    /// it not shown with "--no-cinematics").
-    game::SeamCall<void(const std::string& name, bool chapterChange)> launchCinematic;
+    /// it not shown with "--no-cinematics"), drawing with the record that
+    /// `makeView` builds once it has decided to play.
+    game::SeamCall<void(const std::string& name, bool chapterChange,
+                        const std::function<CinematicView()>& makeView)>
+        launchCinematic;
 };
 
 /// Save games and the profile.

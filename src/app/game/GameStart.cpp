@@ -107,6 +107,7 @@ void GameProgram::makeWorld() {
 void GameProgram::setUpWorld() {
     game::World& w = *world;
     w.baseFov = options.fov;
+    w.trainingText = options.trainingText; // the settings code keeps it in step from here on
     w.script.loadPlayerScript(archives.get());
     if (!options.reportObjects.empty())
         w.script.setCallListener([this](int caller, int callee, short number) {

@@ -71,6 +71,7 @@ void writeMeshTagsSeeds(const std::filesystem::path& dir);
 void writeApplyCinematicEndSeeds(const std::filesystem::path& dir);
 void writePadshockLibrarySeeds(const std::filesystem::path& dir);
 void writeCameraShakesSeeds(const std::filesystem::path& dir);
+void writeGeneralBankListsSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
         {"apply_cinematic_end", writeApplyCinematicEndSeeds},
         {"parse_padshock_library", writePadshockLibrarySeeds},
         {"parse_camera_shakes", writeCameraShakesSeeds},
+        {"general_bank_lists", writeGeneralBankListsSeeds},
         {"parse_input_recording", writeInputRecordingSeeds},
         {"parse_input_script", writeInputScriptSeeds},
         {"load_scenario", writeLoadScenarioSeeds},

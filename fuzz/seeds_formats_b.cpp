@@ -1,11 +1,15 @@
-// Seeds of the localized-text fuzz target.
+// Seeds of the localized-text and general bank fuzz targets.
 #include "Seeds.h"
 
 #include "support/Archive.h"
+#include "support/BankList.h"
 #include "support/Bytes.h"
+#include "support/Drm.h"
 #include "support/LocalText.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qz::fuzzseeds {
 
@@ -20,6 +24,29 @@ void writeLocalsBinSeeds(const std::filesystem::path& dir) {
     std::vector<uint8_t> unterminated = writeLocals({.strings = {"a", "b"}});
     unterminated.back() = 'x';
     testkit::writeFile(dir / "unterminated", unterminated);
+}
+
+void writeGeneralBankListsSeeds(const std::filesystem::path& dir) {
+    // Each list n holds records named "nN"; list 9 with a second name.
+    auto bank = [](std::vector<unsigned> lists, uint32_t id) {
+        testkit::BankSection section;
+        section.id = id;
+        for (unsigned n : lists) {
+            testkit::BankList list{.number = n, .stride = n == 9 ? 24u : 28u, .records = {}};
+            for (unsigned i = 0; i < 2; ++i) {
+                const std::string name = std::to_string(n) + "_" + std::to_string(i);
+                list.records.push_back({n * 100 + i, int32_t(i), testkit::BankString{name},
+                                        n == 9 ? std::optional(testkit::BankString{"alt" + name}) : std::nullopt});
+            }
+            section.lists.push_back(list);
+        }
+        testkit::DrmFile file;
+        file.sections.push_back(testkit::writeBankSection(section));
+        return testkit::writeDrm(file);
+    };
+    testkit::writeFile(dir / "five", bank({4, 5, 6, 7, 9}, 36));
+    testkit::writeFile(dir / "four", bank({4, 5, 6, 7}, 36));
+    testkit::writeFile(dir / "other-id", bank({4, 5, 6, 7, 9}, 35));
 }
 
 } // namespace qz::fuzzseeds

@@ -44,8 +44,10 @@ struct GeneralBankLists {
     std::vector<BankEntry> list9;
 };
 
-/// Reads the five lists out of a parsed "pc-w\generalbank.drm". Never
-/// throws for bad content (a missing section or list leaves nothing stored).
+/// Reads the five lists out of a parsed "pc-w\generalbank.drm": a
+/// missing section or list leaves nothing stored; a section whose
+/// relocation block is malformed throws FormatError (what
+/// vrx::Drm::relocations throws).
 GeneralBankLists readGeneralBankLists(const vrx::Drm& bank);
 
 } // namespace qz::formats

@@ -78,7 +78,9 @@ struct Drm {
 
     /// The pointer map of one section: slot offset to target. Local pointers
     /// first, then cross-section pointers; a later record for a slot wins.
-    /// Throws std::out_of_range for a bad section index.
+    /// Throws std::out_of_range for a bad section index and FormatError for
+    /// a relocation block that reads past its end or points into a section
+    /// that does not exist.
     std::unordered_map<uint32_t, Pointer> relocations(unsigned sectionIndex) const;
 
     /// Throws "<what> past section end" unless `count` bytes from `at` lie

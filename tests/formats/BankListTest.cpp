@@ -2,6 +2,7 @@
 
 #include "support/BankList.h"
 #include "support/Drm.h"
+#include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,17 @@ TEST(GeneralBankLists, NothingIsStoredUnlessAllFiveListsHoldRecords) {
                     lists.list9.empty());
     }
     EXPECT_FALSE(readGeneralBankLists(vrx::parseDrm(generalBank({4, 5, 6, 7, 9}, 35))).present);
+}
+
+TEST(GeneralBankLists, ABankWhoseRelocationsNameAMissingSectionIsAFormatError) {
+    testkit::BankSection bank;
+    bank.lists.push_back(BankList{.number = 4, .stride = 28, .records = {{1, 1, std::nullopt, std::nullopt}}});
+    testkit::DrmSection section = testkit::writeBankSection(bank);
+    section.crossPointers.push_back({0, 9, 0}); // section 9 of a one-section file
+    testkit::DrmFile file;
+    file.sections.push_back(section);
+    const vrx::Drm drm = vrx::parseDrm(testkit::writeDrm(file));
+    EXPECT_THROW((void)readGeneralBankLists(drm), vrx::FormatError);
 }
 
 } // namespace

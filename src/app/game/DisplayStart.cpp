@@ -13,6 +13,7 @@
 #include "save/SaveStorage.h"
 #include "save/SlotListing.h"
 #include "vrx/Drm.h"
+#include "vrx/FormatError.h"
 
 #include <cmath>
 #include <cstdio>
@@ -127,8 +128,14 @@ void GameProgram::logStart() {
 }
 
 void GameProgram::loadGeneralBank() {
-    if (std::optional<std::vector<uint8_t>> bytes = archives->read("pc-w\\generalbank.drm"))
+    std::optional<std::vector<uint8_t>> bytes = archives->read("pc-w\\generalbank.drm");
+    if (!bytes) return;
+    // The menus' lists are optional: a damaged bank leaves them absent.
+    try {
         generalBank = formats::readGeneralBankLists(vrx::parseDrm(std::move(*bytes)));
+    } catch (const vrx::FormatError& e) {
+        std::fprintf(stderr, "qz-game: general bank lists: %s\n", e.what());
+    }
 }
 
 void GameProgram::startFrontEnd() {

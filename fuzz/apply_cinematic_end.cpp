@@ -2,6 +2,8 @@
 // "pc-w\cinstream\fuzz.mul" in a private bigfile.000) applied to a world
 // with one unit: a stream that cannot be read adds exactly one
 // "cinematic fuzz: ..." message and leaves the player where it was.
+#include "Check.h"
+#include "ScratchDirectory.h"
 #include "game/world/World.h"
 #include "support/Archive.h"
 #include "support/ObjectData.h"
@@ -14,20 +16,12 @@
 namespace {
 
 using namespace qz;
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
-const testkit::TempDir& directory() {
-    static const testkit::TempDir dir;
-    return dir;
-}
+using fuzz::check;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const testkit::TempDir& dir = directory();
+    const testkit::TempDir& dir = fuzz::scratchDirectory();
     const std::string list = testkit::writeObjectList({{1, "lamp"}});
     testkit::writeArchive(dir / "bigfile.000",
                           {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},

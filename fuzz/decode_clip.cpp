@@ -1,5 +1,6 @@
 // Fuzzes the animation section decoder, then samples and blends whatever it
 // accepts: a decoded clip must keep its invariants and pose any skeleton.
+#include "Check.h"
 #include "formats/anim/BlendQueue.h"
 #include "formats/anim/BoneMatrices.h"
 #include "formats/anim/Clip.h"
@@ -11,10 +12,7 @@
 namespace {
 
 using namespace qz;
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using fuzz::check;
 
 /// A chain of `count` bones whose offsets come from the input's first bytes.
 scene::Skeleton skeletonFor(size_t count, const uint8_t* data, size_t size) {

@@ -3,6 +3,8 @@
 // directory private to the process. The library loads its effects, its base
 // data words and its weather parameters; nothing may leave it, and a second
 // load gives the same result without a new warning.
+#include "Check.h"
+#include "ScratchDirectory.h"
 #include "fx/EffectLibrary.h"
 #include "support/Archive.h"
 #include "support/FxObject.h"
@@ -16,15 +18,7 @@
 namespace {
 
 using namespace qz;
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
-const testkit::TempDir& directory() {
-    static const testkit::TempDir dir;
-    return dir;
-}
+using fuzz::check;
 
 const std::vector<uint8_t>& particleLibrary() {
     static const std::vector<uint8_t> bytes = testkit::writeDrm(testkit::particleLibraryDrm());
@@ -43,7 +37,7 @@ physics::ObjectPhysics model(const vrx::Drm& drm, int) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const testkit::TempDir& dir = directory();
+    const testkit::TempDir& dir = fuzz::scratchDirectory();
     testkit::writeArchive(dir / "bigfile.000", {{"pc-w\\fuzz.drm", std::vector<uint8_t>(data, data + size)},
                                                 {"pc-w\\particle.drm", particleLibrary()}});
     const vrx::BigfileSet archives(dir.path(), 1);

@@ -4,6 +4,7 @@
 // physics model comes from a stand-in that builds segments and markers from
 // the file's size, or throws. Only FormatError may leave the readers, and
 // what they return keeps its bounds.
+#include "Check.h"
 #include "fx/ParseObjectFx.h"
 #include "fx/PointSetFx.h"
 #include "vrx/FormatError.h"
@@ -16,10 +17,7 @@
 namespace {
 
 using namespace qz;
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using fuzz::check;
 
 /// Section index -1 .. count - 1 from two input bytes.
 int pick(const uint8_t* p, size_t count) { return int((p[0] | p[1] << 8) % (count + 1)) - 1; }

@@ -2,6 +2,8 @@
 // "pc-w\g_personal_light.drm" in a private bigfile.000): it may not throw;
 // it yields either no flashlight lights, with the dark-flashlight warning,
 // or exactly the spot, the omni and its copy, parked far away.
+#include "Check.h"
+#include "ScratchDirectory.h"
 #include "game/scene/Gear.h"
 #include "support/Archive.h"
 #include "vrx/BigfileSet.h"
@@ -14,20 +16,12 @@
 namespace {
 
 using namespace qz;
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
-const testkit::TempDir& directory() {
-    static const testkit::TempDir dir;
-    return dir;
-}
+using fuzz::check;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const testkit::TempDir& dir = directory();
+    const testkit::TempDir& dir = fuzz::scratchDirectory();
     testkit::writeArchive(dir / "bigfile.000",
                           {{"pc-w\\g_personal_light.drm", std::vector<uint8_t>(data, data + size)}});
     const vrx::BigfileSet archives(dir.path(), 1);

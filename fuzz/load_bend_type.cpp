@@ -2,6 +2,8 @@
 // "pc-w\bend_fuzz.drm" in a private bigfile.000): it may not throw for bad
 // data, every bend record keeps its invariants, and a second request gives
 // the cached pointer.
+#include "Check.h"
+#include "ScratchDirectory.h"
 #include "game/world/unit/ObjectCaches.h"
 #include "support/Archive.h"
 
@@ -12,20 +14,12 @@
 namespace {
 
 using namespace qz;
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
-const testkit::TempDir& directory() {
-    static const testkit::TempDir dir;
-    return dir;
-}
+using fuzz::check;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const testkit::TempDir& dir = directory();
+    const testkit::TempDir& dir = fuzz::scratchDirectory();
     testkit::writeArchive(dir / "bigfile.000", {{"pc-w\\bend_fuzz.drm", std::vector<uint8_t>(data, data + size)}});
     const vrx::BigfileSet archives(dir.path(), 1);
     game::ObjectCaches caches;

@@ -4,6 +4,7 @@
 // the scene must hold together: indices inside their mesh's vertices,
 // sub-meshes inside the indices, skin weights one per vertex, skeleton and
 // shader references that resolve.
+#include "Check.h"
 #include "scene/DrmScene.h"
 #include "support/Archive.h"
 #include "vrx/BigfileSet.h"
@@ -16,13 +17,10 @@
 
 namespace {
 
+using qz::fuzz::check;
 using namespace qz::scene;
 
 constexpr const char* kName = "pc-w\\fuzz.drm";
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
 
 /// The process's own directory; removed when the process ends.
 const qz::testkit::TempDir& directory() {

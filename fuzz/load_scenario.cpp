@@ -1,6 +1,7 @@
 // Fuzzes the scenario loader from the file's bytes: every input gives a
 // scenario that keeps the loader's promises, or a std::runtime_error whose
 // text begins "self-test " (another exception type escapes and fails).
+#include "Check.h"
 #include "app/selftest/Scenario.h"
 
 #include <cstddef>
@@ -10,10 +11,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
+using qz::fuzz::check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,6 +5,8 @@
 // relocated to the offset in the rest's first byte) in a general bank with
 // page textures of the sample font's ids. Bit 1 adds the sample PDA and binocular
 // files. A loaded result must keep its invariants and draw text.
+#include "Check.h"
+#include "ScratchDirectory.h"
 #include "support/Archive.h"
 #include "support/SampleInstall.h"
 #include "support/UiArt.h"
@@ -20,15 +22,7 @@
 namespace {
 
 using namespace qz;
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
-const testkit::TempDir& directory() {
-    static const testkit::TempDir dir;
-    return dir;
-}
+using fuzz::check;
 
 /// The sample install's PDA and binocular files.
 const std::vector<testkit::ArchiveRecord>& optionalFiles() {
@@ -87,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     records.push_back({"pc-w\\generalbank.drm", mode & 1 ? bankAroundFontData(data + 1, size - 1)
                                                          : std::vector<uint8_t>(data + 1, data + size)});
     if (mode & 2) records.insert(records.end(), optionalFiles().begin(), optionalFiles().end());
-    const testkit::TempDir& dir = directory();
+    const testkit::TempDir& dir = fuzz::scratchDirectory();
     testkit::writeArchive(dir / "bigfile.000", records);
     const vrx::BigfileSet archives(dir.path(), 1);
     try {

@@ -4,6 +4,8 @@
 // either fails with a format error (or the out-of-range error of a water
 // volume record in a missing section) or gives a unit that keeps the
 // loader's invariants; a second load with the same caches gives the same.
+#include "Check.h"
+#include "ScratchDirectory.h"
 #include "game/world/unit/LoadUnit.h"
 #include "support/Archive.h"
 #include "support/WorldUnits.h"
@@ -17,15 +19,7 @@
 namespace {
 
 using namespace qz;
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
-const testkit::TempDir& directory() {
-    static const testkit::TempDir dir;
-    return dir;
-}
+using fuzz::check;
 
 /// The install around the input: every name the seeds place, and the object
 /// files of the bend, grapple and breakable objects.
@@ -54,7 +48,7 @@ std::vector<testkit::ArchiveRecord> installRecords() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<testkit::ArchiveRecord> objects = installRecords();
-    const testkit::TempDir& dir = directory();
+    const testkit::TempDir& dir = fuzz::scratchDirectory();
     std::vector<testkit::ArchiveRecord> records = objects;
     records.push_back({"pc-w\\fuzz.drm", std::vector<uint8_t>(data, data + size)});
     testkit::writeArchive(dir / "bigfile.000", records);

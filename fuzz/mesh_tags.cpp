@@ -2,6 +2,7 @@
 // newlines into mesh names. Intro numbers must equal C's strtol truncated
 // to 32 bits; the object and bend indices must list every tagged mesh once,
 // in order, under the tags found; the merge's intro filter must answer.
+#include "Check.h"
 #include "game/scene/MeshIndices.h"
 #include "game/scene/MeshTags.h"
 #include "game/scene/SceneMerge.h"
@@ -16,10 +17,7 @@
 namespace {
 
 using namespace qz;
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using fuzz::check;
 
 /// One World for every input: the merge only reads its intro lists.
 const game::World& world() {

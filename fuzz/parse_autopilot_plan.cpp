@@ -2,6 +2,7 @@
 // verb, enough arguments and a line inside the text, or the one message of
 // a bad line; then the step times through secondsToTicks, which gives a
 // value or the standard conversion errors only.
+#include "Check.h"
 #include "app/selftest/AutopilotPlan.h"
 
 #include <algorithm>
@@ -12,10 +13,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
+using qz::fuzz::check;
 void checkMessage(const std::string& message, const std::string& text) {
     const std::string prefix = "autopilot plan line ";
     const std::string suffix = ": unknown step or missing arguments";

@@ -1,6 +1,7 @@
 // Fuzzes the input recording reader: a bad line gives the reader's message
 // with a line number inside the text; a good file gives events in tick order
 // whose lines, written again, read back as the same events (motion aside).
+#include "Check.h"
 #include "input/InputRecording.h"
 
 #include <algorithm>
@@ -12,10 +13,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
+using qz::fuzz::check;
 void checkMessage(const std::string& message, const std::string& text) {
     const std::string prefix = "input recording line ";
     check(message.rfind(prefix, 0) == 0);

@@ -1,6 +1,7 @@
 // Fuzzes the input script reader: a bad line gives one of the two messages
 // with a line number inside the text; a good script is sorted by tick, and
 // the incremental cursor gives the same record as scriptedActions.
+#include "Check.h"
 #include "input/ActionNames.h"
 #include "input/InputScript.h"
 
@@ -13,10 +14,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
+using qz::fuzz::check;
 void checkMessage(const std::string& message, const std::string& text) {
     const std::string prefix = "input script line ";
     check(message.rfind(prefix, 0) == 0);

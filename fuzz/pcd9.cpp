@@ -2,6 +2,7 @@
 // parsed as a texture section, every face of every parsed level is decoded,
 // and the input is also decoded directly as one level whose format and size
 // come from its first five bytes.
+#include "Check.h"
 #include "scene/Pcd9.h"
 #include "scene/TextureDecode.h"
 #include "scene/model/Texture.h"
@@ -12,11 +13,8 @@
 
 namespace {
 
+using qz::fuzz::check;
 using namespace qz::scene;
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
 
 /// A decoded image is empty or exactly width x height x 4 bytes.
 void checkDecoded(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, bool mustDecode) {

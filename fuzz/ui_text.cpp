@@ -6,6 +6,7 @@
 // markup; a line of wrapByChars over budget is one word; a line of
 // wrapText holding a space measures within the budget; drawText returns
 // what measureText gives and appends whole quads.
+#include "Check.h"
 #include "ui/OverlayBatch.h"
 #include "ui/TextMarkup.h"
 
@@ -15,11 +16,8 @@
 
 namespace {
 
+using qz::fuzz::check;
 using namespace qz::app;
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
 
 /// Two 64 x 16 pages; ASCII, two buttons and the substitute glyph.
 const UiResources& resources() {

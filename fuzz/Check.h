@@ -1,5 +1,7 @@
-// The invariant check every fuzz target uses.
+// The invariant checks the fuzz targets use.
 #pragma once
+
+#include <cstdio>
 
 namespace qz::fuzz {
 
@@ -7,6 +9,13 @@ namespace qz::fuzz {
 /// the input that caused it.
 inline void check(bool ok) {
     if (!ok) __builtin_trap();
+}
+
+/// As check, first printing `what` (the broken invariant's text) on stderr.
+inline void checkThat(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    __builtin_trap();
 }
 
 } // namespace qz::fuzz

@@ -1,5 +1,6 @@
 // The general bank's five menu lists out of a section file. Malformed input
 // may only raise FormatError; the lists are kept only all five together.
+#include "DrmInput.h"
 #include "formats/BankList.h"
 #include "vrx/Drm.h"
 #include "vrx/FormatError.h"
@@ -9,12 +10,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    qz::vrx::Drm drm;
-    try {
-        drm = qz::vrx::parseDrm(std::vector<uint8_t>(data, data + size));
-    } catch (const qz::vrx::FormatError&) {
-        return 0;
-    }
+    std::optional<qz::vrx::Drm> parsed = qz::fuzz::parseDrmInput(data, size);
+    if (!parsed) return 0;
+    qz::vrx::Drm& drm = *parsed;
     qz::formats::GeneralBankLists lists;
     try {
         lists = qz::formats::readGeneralBankLists(drm);

@@ -1,22 +1,16 @@
 // Motorcycle descriptions: every section file is refused with FormatError or
 // gives a description with wheels, a finite torque curve over its peak and a
 // vehicle description that points at its own model.
+#include "Check.h"
 #include "game/vehicle/BikeDescription.h"
 #include "vrx/FormatError.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
 
-#define require(holds) requireThat(holds, #holds)
-
-void requireThat(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    __builtin_trap();
-}
+#define require(holds) qz::fuzz::checkThat(holds, #holds)
 
 } // namespace
 

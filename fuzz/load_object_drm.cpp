@@ -3,6 +3,7 @@
 // kinematics setup, melee and object tuning) return bounded results. The
 // weapon reader runs over a fixed archive without the object list, so it
 // stops after the weapon's own fields.
+#include "Check.h"
 #include "game/anim/IkSetup.h"
 #include "game/anim/MeleeTuning.h"
 #include "game/anim/ObjectTuning.h"
@@ -10,19 +11,12 @@
 #include "support/Archive.h"
 #include "vrx/FormatError.h"
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
 
-#define require(holds) requireThat(holds, #holds)
-
-void requireThat(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    __builtin_trap();
-}
+#define require(holds) qz::fuzz::checkThat(holds, #holds)
 
 /// An archive of one file that no reader here asks for.
 const qz::vrx::BigfileSet& emptyArchive() {

@@ -2,26 +2,21 @@
 // FormatError or gives a model whose records are consistent, and the
 // operations on the model (collision meshes, mass, attachments, spots) hold
 // their invariants on whatever was read.
+#include "Check.h"
+#include "DrmInput.h"
 #include "collision/CollisionMesh.h"
 #include "physics/model/ObjectPhysics.h"
 #include "vrx/Drm.h"
 #include "vrx/FormatError.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-#define require(holds) requireThat(holds, #holds)
-
-void requireThat(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    __builtin_trap();
-}
+#define require(holds) qz::fuzz::checkThat(holds, #holds)
 
 void check(const qz::collision::CollisionMesh& mesh) {
     require(mesh.hierarchyCurrent());
@@ -54,12 +49,9 @@ void check(const qz::physics::ObjectPhysics& model) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    qz::vrx::Drm drm;
-    try {
-        drm = qz::vrx::parseDrm(std::vector<uint8_t>(data, data + size));
-    } catch (const qz::vrx::FormatError&) {
-        return 0;
-    }
+    std::optional<qz::vrx::Drm> parsed = qz::fuzz::parseDrmInput(data, size);
+    if (!parsed) return 0;
+    qz::vrx::Drm& drm = *parsed;
     for (int model = 0; model < 3; ++model) {
         try {
             check(qz::physics::loadObjectPhysics(drm, model));

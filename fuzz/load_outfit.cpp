@@ -2,22 +2,17 @@
 // skeleton's runtime_error) and leaves the library as it was, or gives
 // members that agree with the skeleton: hair bones, hair parents and links
 // inside their lists, one rest position per bone, ragdoll bones inside.
+#include "Check.h"
+#include "DrmInput.h"
 #include "game/anim/AnimLibrary.h"
 #include "vrx/FormatError.h"
 
-#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-#define require(holds) requireThat(holds, #holds)
-
-void requireThat(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    __builtin_trap();
-}
+#define require(holds) qz::fuzz::checkThat(holds, #holds)
 
 void check(const qz::game::AnimLibrary& lib) {
     const size_t bones = lib.skeleton.bones.size();
@@ -36,12 +31,9 @@ void check(const qz::game::AnimLibrary& lib) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    qz::vrx::Drm drm;
-    try {
-        drm = qz::vrx::parseDrm(std::vector<uint8_t>(data, data + size));
-    } catch (const qz::vrx::FormatError&) {
-        return 0;
-    }
+    std::optional<qz::vrx::Drm> parsed = qz::fuzz::parseDrmInput(data, size);
+    if (!parsed) return 0;
+    qz::vrx::Drm& drm = *parsed;
     qz::game::AnimLibrary lib;
     const size_t builtInHair = lib.hairSegments.size();
     try {

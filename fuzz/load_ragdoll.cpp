@@ -1,6 +1,7 @@
 // Ragdoll descriptions: every section file either is refused with
 // FormatError or gives a description whose bones are in order, and a scene
 // builds, steps and poses that ragdoll whatever its numbers are.
+#include "Check.h"
 #include "physics/Ragdolls.h"
 #include "physics/Scene.h"
 #include "physics/model/Ragdoll.h"
@@ -10,20 +11,13 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-#define require(holds) requireThat(holds, #holds)
-
-void requireThat(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    __builtin_trap();
-}
+#define require(holds) qz::fuzz::checkThat(holds, #holds)
 
 } // namespace
 

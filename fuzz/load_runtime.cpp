@@ -4,6 +4,7 @@
 // runtime part writes; an accepted one leaves a World whose own runtime
 // object is accepted again. loadWaterAndHingeState either throws the JSON
 // library's error without a change or applies.
+#include "Check.h"
 #include "game/world/World.h"
 #include "save/BoundedJson.h"
 #include "save/SaveError.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-void require(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using qz::fuzz::check;
 
 } // namespace
 
@@ -36,16 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Compared as text: a NaN never equals itself, its text does.
     const std::string before = world.saveRuntime().dump();
     if (world.loadRuntime(runtime)) {
-        require(world.saveRuntime().dump() == before);
+        check(world.saveRuntime().dump() == before);
     } else {
-        require(!world.loadRuntime(world.saveRuntime()));
+        check(!world.loadRuntime(world.saveRuntime()));
     }
 
     const std::string held = world.saveRuntime().dump();
     try {
         world.loadWaterAndHingeState(runtime);
     } catch (const nlohmann::json::exception&) {
-        require(world.saveRuntime().dump() == held);
+        check(world.saveRuntime().dump() == held);
     }
     return 0;
 }

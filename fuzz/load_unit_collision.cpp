@@ -2,6 +2,8 @@
 // FormatError or gives a mesh whose invariants hold (every face names
 // existing vertices and a terrain group, one group entry per group, a
 // current hierarchy).
+#include "Check.h"
+#include "DrmInput.h"
 #include "formats/level/UnitCollision.h"
 #include "vrx/Drm.h"
 #include "vrx/FormatError.h"
@@ -13,31 +15,26 @@
 
 namespace {
 
-void require(bool holds) {
-    if (!holds) __builtin_trap();
-}
+using qz::fuzz::check;
 
 void check(const qz::collision::CollisionMesh& mesh) {
-    require(mesh.groupTable.size() == mesh.groupEnabled.size());
-    require(mesh.hierarchyCurrent());
-    require(mesh.faces.empty() == mesh.nodes.empty());
+    check(mesh.groupTable.size() == mesh.groupEnabled.size());
+    check(mesh.hierarchyCurrent());
+    check(mesh.faces.empty() == mesh.nodes.empty());
     const size_t vertices = mesh.vertices.size();
     for (const qz::collision::CollisionFace& f : mesh.faces)
-        require(f.a < vertices && f.b < vertices && f.c < vertices && f.group < mesh.groupTable.size());
-    for (const int32_t model : mesh.groupTable) require(model >= -1);
+        check(f.a < vertices && f.b < vertices && f.c < vertices && f.group < mesh.groupTable.size());
+    for (const int32_t model : mesh.groupTable) check(model >= -1);
     for (const qz::formats::MarkupItem& item : mesh.markups)
-        if (item.camera) require(item.camera->firstPoints.size() == item.camera->secondPoints.size());
+        if (item.camera) check(item.camera->firstPoints.size() == item.camera->secondPoints.size());
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    qz::vrx::Drm drm;
-    try {
-        drm = qz::vrx::parseDrm(std::vector<uint8_t>(data, data + size));
-    } catch (const qz::vrx::FormatError&) {
-        return 0;
-    }
+    std::optional<qz::vrx::Drm> parsed = qz::fuzz::parseDrmInput(data, size);
+    if (!parsed) return 0;
+    qz::vrx::Drm& drm = *parsed;
     try {
         std::vector<std::string> warnings;
         check(qz::formats::loadUnitCollision(drm, warnings));

@@ -1,6 +1,7 @@
 // Compiled script classes: parsing the section file, then decoding every
 // section as a script class and indexing the classes. Malformed input may
 // only ever raise FormatError.
+#include "DrmInput.h"
 #include "script/vm/Program.h"
 #include "script/vm/ReadProgram.h"
 #include "vrx/Drm.h"
@@ -11,12 +12,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    qz::vrx::Drm drm;
-    try {
-        drm = qz::vrx::parseDrm(std::vector<uint8_t>(data, data + size));
-    } catch (const qz::vrx::FormatError&) {
-        return 0;
-    }
+    std::optional<qz::vrx::Drm> parsed = qz::fuzz::parseDrmInput(data, size);
+    if (!parsed) return 0;
+    qz::vrx::Drm& drm = *parsed;
     std::vector<qz::script::vm::ScriptClass> classes;
     for (unsigned s = 0; s <= drm.sections.size(); ++s) {
         try {

@@ -1,11 +1,11 @@
 // Saved physics states: restoring any byte string never throws, the scene
 // rebuilt with the same objects steps on, and what it then saves restores,
 // applies and saves again to the same bytes.
+#include "Check.h"
 #include "physics/Scene.h"
 
 #include "support/PhysicsWorld.h"
 
-#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,13 +13,7 @@
 
 namespace {
 
-#define require(holds) requireThat(holds, #holds)
-
-void requireThat(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    __builtin_trap();
-}
+#define require(holds) qz::fuzz::checkThat(holds, #holds)
 
 /// The same scene as the seeds' saves: every body set after ten ticks.
 void rebuild(qz::physics::PhysicsWorld& world, qz::physics::Scene& scene) {

@@ -10,7 +10,7 @@ namespace {
 testkit::WorldUnitRecord seedUnit() {
     testkit::WorldUnitRecord unit;
     unit.origin = {100, 0, 0};
-    unit.portals = {{"l2_next", 1, 2, {150, 0, 0}}};
+    unit.portals = {{.unit = "l2_next", .number = 1, .partner = 2, .boxLow = {150, 0, 0}}};
     unit.cinematics = {"cine_a", "cine_b"};
     testkit::WaterVolumeRecord water;
     water.halfExtents = {10, 10, 5};

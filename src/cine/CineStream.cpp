@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint64_t kUnitNameBytes = 64;
 constexpr uint64_t kMarkerBytes = 12;
-constexpr uint64_t kActorHeadBytes = 16;
 constexpr uint64_t kActorMinBytes = 32; ///< the head, light count and channel, extra channels and word
 constexpr uint64_t kBoneMatrixBytes = 64;
 constexpr uint64_t kLightBytes = 24;

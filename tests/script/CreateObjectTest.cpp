@@ -173,7 +173,7 @@ TEST(CreateObject, ModelFlagAndGraphStartState) {
     sa::ScriptModel model;
     model.flags = 0x100;
     model.skeletonResource = 7;
-    model.animations = {{1, "a"}, {2, "b"}};
+    model.animations = {{.id = 1, .name = "a"}, {.id = 2, .name = "b"}};
     model.graph = graph;
     Game game({{1, "machine"}}, {}, {test::modelFile("machine", model)});
     sa::ScriptUnit unit;

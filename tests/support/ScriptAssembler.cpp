@@ -7,22 +7,22 @@
 
 namespace qz::testkit::script {
 
-Ref function(int function, int classIndex) { return {Ref::Kind::Function, classIndex, function}; }
-Ref descriptor(int function, int classIndex) { return {Ref::Kind::Descriptor, classIndex, function}; }
-Ref raw(uint32_t section, uint32_t offset) { return {Ref::Kind::Raw, -1, 0, section, offset}; }
+Ref function(int function, int classIndex) { return {.kind = Ref::Kind::Function, .classIndex = classIndex, .function = function}; }
+Ref descriptor(int function, int classIndex) { return {.kind = Ref::Kind::Descriptor, .classIndex = classIndex, .function = function}; }
+Ref raw(uint32_t section, uint32_t offset) { return {.kind = Ref::Kind::Raw, .classIndex = -1, .function = 0, .section = section, .offset = offset}; }
 
 Word op(uint8_t opcode, int32_t operand) {
-    return {Word::Kind::Plain, uint32_t(opcode) << 24 | (uint32_t(operand) & 0xFFFFFF)};
+    return {.kind = Word::Kind::Plain, .value = uint32_t(opcode) << 24 | (uint32_t(operand) & 0xFFFFFF)};
 }
-Word plain(uint32_t value) { return {Word::Kind::Plain, value}; }
-Word pointer(Ref ref) { return {Word::Kind::Pointer, 0, ref}; }
-Word text(std::string value) { return {Word::Kind::Text, 0, {}, std::move(value)}; }
-Word idRef(uint32_t value, int list) { return {Word::Kind::IdRef, value, {}, {}, list}; }
+Word plain(uint32_t value) { return {.kind = Word::Kind::Plain, .value = value}; }
+Word pointer(Ref ref) { return {.kind = Word::Kind::Pointer, .value = 0, .ref = ref}; }
+Word text(std::string value) { return {.kind = Word::Kind::Text, .value = 0, .text = std::move(value)}; }
+Word idRef(uint32_t value, int list) { return {.kind = Word::Kind::IdRef, .value = value, .list = list}; }
 
-Default inPlace(uint32_t word) { return {Default::Kind::InPlace, word}; }
-Default pointed(uint32_t word) { return {Default::Kind::Pointed, word}; }
+Default inPlace(uint32_t word) { return {.kind = Default::Kind::InPlace, .word = word}; }
+Default pointed(uint32_t word) { return {.kind = Default::Kind::Pointed, .word = word}; }
 Default named(uint32_t word, std::optional<std::string> name, std::vector<uint32_t> words) {
-    Default d{Default::Kind::Named, word};
+    Default d{.kind = Default::Kind::Named, .word = word};
     d.name = std::move(name);
     d.words = std::move(words);
     return d;

@@ -167,8 +167,8 @@ inline constexpr TextCase kPlanErrors[] = {
 inline constexpr const char* kPlanValid[] = {
     "go 100 200 # a remark\n",
     "# c\n\n\t\npress\r\npress jump\nhold jump 0.5\nwait 0\n",
-    "go 1 2 walk\nengage 12 walk\nface 90\nstick 1 0 2 jump 1\nrun 90 3\npush 0 1 1 grapple\nnear 300\n"
-    "ride 10 20 300 1 900 0.5\nmap 250 100 300\nswim 1 2 3 50",
+    ("go 1 2 walk\nengage 12 walk\nface 90\nstick 1 0 2 jump 1\nrun 90 3\npush 0 1 1 grapple\nnear 300\n"
+     "ride 10 20 300 1 900 0.5\nmap 250 100 300\nswim 1 2 3 50"),
     "wait x\n",
     "",
 };

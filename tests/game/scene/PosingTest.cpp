@@ -14,8 +14,6 @@ namespace {
 
 using fixtures::mesh;
 
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
-
 glm::dmat4 toDouble(const glm::mat4& m) { return glm::dmat4(m); }
 
 /// Skinning in double precision, written from the rules: the weighted mean

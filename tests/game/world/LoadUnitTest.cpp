@@ -129,7 +129,7 @@ TEST(LoadUnit, CollisionPortalsAndObjectNamesOfTheLevel) {
     WorldInstall install;
     WorldUnitRecord unit;
     unit.origin = {100, 0, 0};
-    unit.portals = {{"l2_next", 3, 4, {150, 0, 0}}};
+    unit.portals = {{.unit = "l2_next", .number = 3, .partner = 4, .boxLow = {150, 0, 0}}};
     unit.settings = testkit::LevelSettingsRecord{};
     unit.settings->word656 = install.objectId("snowfx");
     unit.settings->word660 = install.objectId("vessra_wetsuit");

@@ -8,13 +8,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace qz::render {
 namespace {
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(GlConstantsRampRow, IdentityWithoutShadeAndTheShadeRampInRed) {
     const std::array<uint8_t, 1024> identity = GlRenderer::rampRowFor(nullptr);

@@ -534,7 +534,7 @@ TEST(VkShadersRender, OverlayPlacesBoxesGlyphsAndPagesFromTheTopLeft) {
         // Mesa's lavapipe keeps a small allocation for good when it builds a
         // pipeline whose shaders sample textures; the leak check is held off
         // around that call only.
-        LeakCheckPause pause;
+        [[maybe_unused]] LeakCheckPause pause;
         ASSERT_EQ(vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &gp, nullptr, &pipeline), VK_SUCCESS);
     }
     s.releases.push_back([device, pipeline] { vkDestroyPipeline(device, pipeline, nullptr); });

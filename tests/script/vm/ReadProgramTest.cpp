@@ -31,7 +31,7 @@ sa::ClassDef richClass() {
         sa::member(1, 8, sa::inPlace(42)),
         sa::member(3, 12, sa::pointed(7), 77),
         sa::member(11, 16, sa::named(0x1234, "rumble_a", {5, 6, 7, 8, 9, 10, 11}), 90),
-        sa::member(4, 28, sa::Default{sa::Default::Kind::None, 99}),
+        sa::member(4, 28, sa::Default{.kind = sa::Default::Kind::None, .word = 99}),
     };
     sa::MemberDef typed = sa::member(0x84, 20);
     typed.typeRecord = true;

@@ -1,5 +1,7 @@
 #include "viewer/ViewerFrame.h"
 
+#include "render/options/GraphicsOptions.h"
+
 namespace qz::viewer {
 namespace {
 
@@ -25,33 +27,11 @@ render::FrameOptions viewerFrameOptions(const app::ResolvedGraphics& g, const Vi
     o.lighting = toggles.lighting;
     o.cullBackFaces = toggles.cullBackFaces;
     o.time = float(frameIndex) / 60.0f;
-    o.msaa = g.msaaSamples;
-    o.sunShadows = g.shadows;
-    o.originalShadows = g.originalShadows;
-    o.fxaa = g.fxaa;
-    o.hdr = g.hdr;
-    o.originalShaders = g.originalShaders;
-    o.rtMode = uint8_t(g.rtMode);
-    o.raysPerPixel = g.rtQuality;
-    o.rtLights = g.rtLights;
-    o.rtReflections = g.rtReflections;
-    o.rtAo = g.rtAo;
-    o.rtGi = g.rtGi;
-    o.brightness = g.brightness;
-    o.tonemap = uint8_t(g.tonemap);
-    o.water = uint8_t(g.water);
-    o.waterDetail = g.waterDetailHigh;
-    o.oceanFft = g.oceanFft;
+    render::applySceneGraphics(o, g);
     o.waterColor = g.waterColor >= 1 && g.waterColor <= 7 ? uint8_t(g.waterColor - 1) : 0;
     o.waterDebug = waterDebug;
-    o.atmosphere = uint8_t(g.atmosphere);
-    o.lightShafts = g.lightShafts;
     setWeather(g.weather, o);
     o.wind = {0.1f, 0.25f};
-    o.upscaler = g.fsr ? 1 : 0;
-    o.fsrQuality = g.fsrQuality;
-    o.sharpness = g.sharpness;
-    o.frameGeneration = g.frameGeneration;
     return o;
 }
 

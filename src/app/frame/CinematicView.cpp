@@ -2,6 +2,7 @@
 
 #include "app/frame/FrameCamera.h"
 #include "app/frame/SceneRefresh.h"
+#include "render/options/GraphicsOptions.h"
 #include "settings/Options.h"
 
 #include <utility>
@@ -28,7 +29,7 @@ CinematicView makeCinematicView(const vrx::BigfileSet& archives, game::World& wo
     view.weaponMeshes = scene.streamed.weaponMeshes;
     view.grenadeMeshes = scene.streamed.grenadeMeshes;
     view.effects = &effects;
-    applySharedGraphics(view.frame, graphics);
+    render::applySharedGraphics(view.frame, graphics);
     view.overlay = !options.noOverlay;
     view.renderHz = options.renderHz;
     view.zFar = cinematicFarPlane(options.graphics.preset == "original", look.drawDistance);

@@ -3,6 +3,7 @@
 #include "app/tables/DummyTarget.h"
 #include "game/feedback/ShakenView.h"
 #include "game/world/World.h"
+#include "render/options/GraphicsOptions.h"
 #include "render/water/Water.h"
 
 #include <glm/geometric.hpp>
@@ -133,34 +134,8 @@ void buildDebugLines(std::vector<render::LineSegment>& out, std::vector<RecentSh
     }
 }
 
-void applySharedGraphics(render::FrameOptions& o, const ResolvedGraphics& g) {
-    o.msaa = g.msaaSamples;
-    o.sunShadows = g.shadows;
-    o.originalShadows = g.originalShadows;
-    o.fxaa = g.fxaa;
-    o.hdr = g.hdr;
-    o.originalShaders = g.originalShaders;
-    o.rtMode = uint8_t(g.rtMode);
-    o.raysPerPixel = g.rtQuality;
-    o.rtLights = g.rtLights;
-    o.rtReflections = g.rtReflections;
-    o.rtAo = g.rtAo;
-    o.rtGi = g.rtGi;
-    o.brightness = g.brightness;
-    o.tonemap = uint8_t(g.tonemap);
-}
-
 void applyGraphics(render::FrameOptions& o, const ResolvedGraphics& g) {
-    applySharedGraphics(o, g);
-    o.water = uint8_t(g.water);
-    o.waterDetail = g.waterDetailHigh;
-    o.oceanFft = g.oceanFft;
-    o.atmosphere = uint8_t(g.atmosphere);
-    o.lightShafts = g.lightShafts;
-    o.upscaler = g.fsr ? 1 : 0;
-    o.fsrQuality = g.fsrQuality;
-    o.sharpness = g.sharpness;
-    o.frameGeneration = g.frameGeneration;
+    render::applySceneGraphics(o, g);
     o.antiLag = g.antiLag;
 }
 

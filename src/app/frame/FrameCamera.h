@@ -105,15 +105,10 @@ struct DebugLineInputs {
 void buildDebugLines(std::vector<render::LineSegment>& out, std::vector<RecentShot>& shots, uint64_t worldTick,
                      const DebugLineInputs& inputs);
 
-/// Copies the graphics settings a cinematic shares with the game's frames
-/// (msaa, sun and original shadows, fxaa, hdr, original shaders, the
-/// ray-tracing mode, rays per pixel, lights, reflections, AO and GI,
-/// brightness, tone map) into the frame options.
-void applySharedGraphics(render::FrameOptions& options, const ResolvedGraphics& graphics);
 /// Copies the resolved graphics settings into the frame options' fields:
-/// the shared ones, then water, water detail, ocean FFT, atmosphere, light
-/// shafts, the upscaler with its quality and sharpness, frame generation
-/// and anti-lag.
+/// the scene's (render::applySceneGraphics: the fields a cinematic shares,
+/// water, water detail, ocean FFT, atmosphere, light shafts, the upscaler
+/// with its quality and sharpness, frame generation), then anti-lag.
 void applyGraphics(render::FrameOptions& options, const ResolvedGraphics& graphics);
 
 /// max(min(deathSeconds / 3, 1) when deathSeconds >= 0, else 0, worldFade).

@@ -208,8 +208,10 @@ TEST(FrameValues, GraphicsSettingsReachTheFrameOptions) {
     g.water = 1;
     g.rtQuality = 4;
     g.tonemap = 1;
+    g.antiLag = true;
     render::FrameOptions o;
     applyGraphics(o, g);
+    EXPECT_TRUE(o.antiLag);
     EXPECT_EQ(o.msaa, 4);
     EXPECT_TRUE(o.sunShadows);
     EXPECT_EQ(o.upscaler, 1);

@@ -1,6 +1,7 @@
 #include "support/InstallProcess.h"
 
 #include "support/Archive.h"
+#include "support/SettingsFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -46,6 +47,16 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
     result.out.assign(out.begin(), out.end());
     result.err.assign(err.begin(), err.end());
     return result;
+}
+
+std::vector<EnvChange> offscreenGlEnv() {
+    return {{"SDL_VIDEODRIVER", "offscreen"}, {"MESA_GL_VERSION_OVERRIDE", "4.6"}, {"MESA_GLSL_VERSION_OVERRIDE", "460"}};
+}
+
+EnvChange childLeakCheckEnv(const std::filesystem::path& scratch, const char* suppressions) {
+    const std::filesystem::path file = scratch / "lsan.supp";
+    if (!std::filesystem::exists(file)) writeTextFile(file, suppressions);
+    return {"LSAN_OPTIONS", "intercept_tls_get_addr=0:suppressions=" + file.string()};
 }
 
 } // namespace qz::testkit

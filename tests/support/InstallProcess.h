@@ -25,4 +25,13 @@ using EnvChange = std::pair<std::string, std::optional<std::string>>;
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<EnvChange>& env = {},
                          const std::optional<std::filesystem::path>& workingDir = std::nullopt);
 
+/// The environment of a child that opens OpenGL 4.6 windows on Mesa without
+/// a display: SDL's offscreen video driver and Mesa's version overrides.
+std::vector<EnvChange> offscreenGlEnv();
+
+/// LSAN_OPTIONS for a child built with the leak checker: the suppressions
+/// `suppressions` (the test program's own list, so that the drivers' own
+/// allocations are not reported), written once to "lsan.supp" in `scratch`.
+EnvChange childLeakCheckEnv(const std::filesystem::path& scratch, const char* suppressions);
+
 } // namespace qz::testkit

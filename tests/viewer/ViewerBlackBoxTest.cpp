@@ -51,20 +51,16 @@ std::string mesaShaderCache() {
 /// leak checker told about the drivers' own allocations, as in this
 /// program (MesaLeakCheckOptions.cpp).
 std::vector<EnvChange> commonEnv(const testkit::TempDir& scratch) {
-    const std::filesystem::path suppressions = scratch / "lsan.supp";
-    if (!std::filesystem::exists(suppressions)) testkit::writeTextFile(suppressions, __lsan_default_suppressions());
-    std::vector<EnvChange> env = {
-        {"XDG_CACHE_HOME", (scratch / "cache").string()},
-        {"LSAN_OPTIONS", "intercept_tls_get_addr=0:suppressions=" + suppressions.string()}};
+    std::vector<EnvChange> env = {{"XDG_CACHE_HOME", (scratch / "cache").string()},
+                                  testkit::childLeakCheckEnv(scratch.path(), __lsan_default_suppressions())};
     if (const std::string mesa = mesaShaderCache(); !mesa.empty()) env.push_back({"MESA_SHADER_CACHE_DIR", mesa});
     return env;
 }
 
 std::vector<EnvChange> glEnv(const testkit::TempDir& scratch) {
     std::vector<EnvChange> env = commonEnv(scratch);
-    env.insert(env.end(), {{"SDL_VIDEODRIVER", "offscreen"},
-                           {"MESA_GL_VERSION_OVERRIDE", "4.6"},
-                           {"MESA_GLSL_VERSION_OVERRIDE", "460"}});
+    const std::vector<EnvChange> gl = testkit::offscreenGlEnv();
+    env.insert(env.end(), gl.begin(), gl.end());
     return env;
 }
 

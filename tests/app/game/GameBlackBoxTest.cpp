@@ -41,19 +41,16 @@ const std::filesystem::path& sampleInstall() {
 /// Every child: its own cache and saves directories, the leak checker told
 /// about the drivers' own allocations, no audio device needed.
 std::vector<EnvChange> commonEnv(const testkit::TempDir& scratch) {
-    const std::filesystem::path suppressions = scratch / "lsan.supp";
-    if (!std::filesystem::exists(suppressions)) testkit::writeTextFile(suppressions, __lsan_default_suppressions());
     return {{"XDG_CACHE_HOME", (scratch / "cache").string()},
             {"XDG_DATA_HOME", (scratch / "data").string()},
             {"SDL_AUDIODRIVER", "dummy"},
-            {"LSAN_OPTIONS", "intercept_tls_get_addr=0:suppressions=" + suppressions.string()}};
+            testkit::childLeakCheckEnv(scratch.path(), __lsan_default_suppressions())};
 }
 
 std::vector<EnvChange> glEnv(const testkit::TempDir& scratch) {
     std::vector<EnvChange> env = commonEnv(scratch);
-    env.insert(env.end(), {{"SDL_VIDEODRIVER", "offscreen"},
-                           {"MESA_GL_VERSION_OVERRIDE", "4.6"},
-                           {"MESA_GLSL_VERSION_OVERRIDE", "460"}});
+    const std::vector<EnvChange> gl = testkit::offscreenGlEnv();
+    env.insert(env.end(), gl.begin(), gl.end());
     return env;
 }
 

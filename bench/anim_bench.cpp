@@ -8,10 +8,10 @@
 #include "game/anim/WeaponClipLists.h"
 #include "game/combat/WeaponList.h"
 
-#include "support/Animation.h"
-#include "support/Archive.h"
-#include "support/Chain.h"
-#include "support/GameObject.h"
+#include "support/anim/Animation.h"
+#include "support/archive/Archive.h"
+#include "support/anim/Chain.h"
+#include "support/anim/GameObject.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 #include "formats/ShaderLib.h"
 #include "tools/asset/AssetTool.h"
 
-#include "support/Archive.h"
-#include "support/Drm.h"
-#include "support/ShaderLib.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
+#include "support/scene/ShaderLib.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,9 +9,9 @@
 #include "audio/Mixer.h"
 #include "audio/Mul.h"
 
-#include "support/AudioBank.h"
-#include "support/AudioIma.h"
-#include "support/AudioMul.h"
+#include "support/audio/AudioBank.h"
+#include "support/audio/AudioIma.h"
+#include "support/audio/AudioMul.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "cine/CineStream.h"
 #include "cine/movie/MovieDecoder.h"
 
-#include "support/CineStream.h"
+#include "support/cine/CineStream.h"
 
 #include <benchmark/benchmark.h>
 

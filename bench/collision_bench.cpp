@@ -13,7 +13,7 @@
 // a pair agree.
 #include "collision/CollisionMesh.h"
 
-#include "support/CollisionMeshes.h"
+#include "support/collision/CollisionMeshes.h"
 
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>

@@ -6,9 +6,9 @@
 #include "fx/ParseObjectFx.h"
 #include "vrx/Drm.h"
 
-#include "support/Drm.h"
-#include "support/FxRecords.h"
-#include "support/Material.h"
+#include "support/archive/Drm.h"
+#include "support/fx/FxRecords.h"
+#include "support/scene/Material.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,10 +6,10 @@
 // frame with drawing against a frame of ticks alone. Both renderers, under
 // an X server (Xvfb started on demand), OpenGL with the Mesa version
 // overrides the tests use.
-#include "support/Archive.h"
-#include "support/InstallProcess.h"
-#include "support/SampleInstall.h"
-#include "support/XvfbServer.h"
+#include "support/archive/Archive.h"
+#include "support/process/InstallProcess.h"
+#include "support/sample/SampleInstall.h"
+#include "support/process/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
 

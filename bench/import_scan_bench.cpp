@@ -5,8 +5,8 @@
 // beyond reading and hashing every byte.
 #include "importer/Scan.h"
 
-#include "support/Archive.h"
-#include "support/Drm.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
 
 #include <benchmark/benchmark.h>
 

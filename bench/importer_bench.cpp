@@ -3,7 +3,7 @@
 // and md5sum run over the same files one after the other.
 #include "importer/FileEntry.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // program has grown to 200 MB, against `tail -n 60` of that log. The report
 // reads only the end of the log, so its cost does not grow with the log.
 #include "launcher/Launcher.h"
-#include "support/Archive.h"
-#include "support/InstallProcess.h"
+#include "support/archive/Archive.h"
+#include "support/process/InstallProcess.h"
 
 #include <QApplication>
 

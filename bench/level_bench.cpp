@@ -8,12 +8,12 @@
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
 
-#include "support/Archive.h"
-#include "support/LevelUnitGeneral.h"
-#include "support/LightRecord.h"
-#include "support/ObjectData.h"
-#include "support/RenderResource.h"
-#include "support/VertexFormat.h"
+#include "support/archive/Archive.h"
+#include "support/level/LevelUnitGeneral.h"
+#include "support/scene/LightRecord.h"
+#include "support/archive/ObjectData.h"
+#include "support/scene/RenderResource.h"
+#include "support/scene/VertexFormat.h"
 
 #include <benchmark/benchmark.h>
 

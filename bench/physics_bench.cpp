@@ -10,9 +10,9 @@
 #include "physics/Scene.h"
 #include "physics/model/Ragdoll.h"
 
-#include "support/CollisionMeshes.h"
-#include "support/PhysicsScene.h"
-#include "support/PhysicsWorld.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/physics/PhysicsScene.h"
+#include "support/physics/PhysicsWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/gtc/matrix_transform.hpp>

@@ -8,7 +8,7 @@
 #include "audio/SoundTable.h"
 #include "vrx/Drm.h"
 
-#include "support/AudioPlex.h"
+#include "support/audio/AudioPlex.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // - LoadRuntime: World::loadRuntime of that object (read, checked, then
 //   applied); LoadRuntime_baseline: the JSON library's parse of the object's
 //   text alone.
-#include "support/RuntimeWorld.h"
+#include "support/game/RuntimeWorld.h"
 
 #include <benchmark/benchmark.h>
 

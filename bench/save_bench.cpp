@@ -11,8 +11,8 @@
 #include "save/SaveStorage.h"
 #include "save/SlotListing.h"
 
-#include "support/Archive.h"
-#include "support/SettingsFiles.h"
+#include "support/archive/Archive.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "script/vm/Machine.h"
 #include "script/vm/Program.h"
 #include "script/vm/ReadProgram.h"
-#include "support/ScriptAssembler.h"
+#include "support/script/ScriptAssembler.h"
 #include "vrx/Drm.h"
 
 #include <benchmark/benchmark.h>

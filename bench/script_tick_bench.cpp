@@ -5,9 +5,9 @@
 #include "script/Natives.h"
 #include "script/Runtime.h"
 #include "script/Transforms.h"
-#include "support/Archive.h"
-#include "support/ObjectData.h"
-#include "support/ScriptModel.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ObjectData.h"
+#include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
 
 #include <benchmark/benchmark.h>

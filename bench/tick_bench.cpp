@@ -10,9 +10,9 @@
 //   sides run.
 #include "game/world/World.h"
 
-#include "support/Archive.h"
-#include "support/ObjectData.h"
-#include "support/ScriptModel.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ObjectData.h"
+#include "support/script/ScriptModel.h"
 
 #include <benchmark/benchmark.h>
 

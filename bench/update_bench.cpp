@@ -3,9 +3,9 @@
 // `qz-sign manifest` over thousands of release files against `sha256sum`
 // over the same files. The ratios show what the download's checks and the
 // manifest's records cost beyond fetching and hashing every byte.
-#include "support/Archive.h"
-#include "support/HttpsServer.h"
-#include "support/InstallProcess.h"
+#include "support/archive/Archive.h"
+#include "support/install/HttpsServer.h"
+#include "support/process/InstallProcess.h"
 #include "update/Download.h"
 #include "update/testing/TestHooks.h"
 

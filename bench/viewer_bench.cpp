@@ -15,10 +15,10 @@
 #include "viewer/ViewerFrame.h"
 #include "viewer/ViewerScene.h"
 
-#include "support/ArgVector.h"
-#include "support/Archive.h"
-#include "support/SampleInstall.h"
-#include "support/XvfbServer.h"
+#include "support/process/ArgVector.h"
+#include "support/archive/Archive.h"
+#include "support/sample/SampleInstall.h"
+#include "support/process/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
 
-#include "support/Archive.h"
-#include "support/Drm.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

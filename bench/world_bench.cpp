@@ -10,9 +10,9 @@
 #include "game/world/World.h"
 #include "game/world/unit/LoadUnit.h"
 
-#include "support/Archive.h"
-#include "support/CollisionMeshes.h"
-#include "support/WorldUnits.h"
+#include "support/archive/Archive.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/game/WorldUnits.h"
 
 #include <benchmark/benchmark.h>
 

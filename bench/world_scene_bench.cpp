@@ -12,7 +12,7 @@
 #include "game/scene/WorldScene.h"
 #include "game/world/World.h"
 #include "render/NullRenderer.h"
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "vrx/BigfileSet.h"
 
 #include <glm/gtc/matrix_transform.hpp>

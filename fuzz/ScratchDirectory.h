@@ -2,7 +2,7 @@
 // private install.
 #pragma once
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 namespace qz::fuzz {
 

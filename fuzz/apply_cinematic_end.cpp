@@ -5,8 +5,8 @@
 #include "Check.h"
 #include "ScratchDirectory.h"
 #include "game/world/World.h"
-#include "support/Archive.h"
-#include "support/ObjectData.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ObjectData.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fuzzes the whole-install shader collection and the survey behind it: the
 // input, split at each "QZRS", gives the records of a synthetic bigfile.000
 // (at most eight), which collectAllShaders walks like a game install.
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "tools/asset/ShaderCollection.h"
 #include "tools/asset/ShaderSurvey.h"
 #include "vrx/FormatError.h"

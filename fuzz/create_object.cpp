@@ -4,9 +4,9 @@
 // advance their graphs, and are put away again. Malformed input may only ever
 // raise FormatError.
 #include "script/Runtime.h"
-#include "support/Archive.h"
-#include "support/ObjectData.h"
-#include "support/ScriptModel.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ObjectData.h"
+#include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/FormatError.h"
 

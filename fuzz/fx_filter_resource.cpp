@@ -4,7 +4,7 @@
 // 24-bit tint and shade colours, and the cache answers a second time with
 // the same pointer.
 #include "fx/FilterResource.h"
-#include "support/Drm.h"
+#include "support/archive/Drm.h"
 
 #include <cstddef>
 #include <cstdint>

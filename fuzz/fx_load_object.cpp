@@ -6,8 +6,8 @@
 #include "Check.h"
 #include "ScratchDirectory.h"
 #include "fx/EffectLibrary.h"
-#include "support/Archive.h"
-#include "support/FxObject.h"
+#include "support/archive/Archive.h"
+#include "support/fx/FxObject.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/FormatError.h"
 

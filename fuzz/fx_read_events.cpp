@@ -4,7 +4,7 @@
 // small target for pointers. Only FormatError (a malformed block) may leave
 // the reader.
 #include "fx/Event.h"
-#include "support/Drm.h"
+#include "support/archive/Drm.h"
 #include "vrx/FormatError.h"
 
 #include <algorithm>

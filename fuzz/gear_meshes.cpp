@@ -5,7 +5,7 @@
 #include "Check.h"
 #include "ScratchDirectory.h"
 #include "game/scene/Gear.h"
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "vrx/BigfileSet.h"
 
 #include <cstddef>

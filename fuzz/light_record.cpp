@@ -2,7 +2,7 @@
 // section of a section file whose relocations mark the cookie slot as a
 // texture reference.
 #include "formats/Light.h"
-#include "support/Drm.h"
+#include "support/archive/Drm.h"
 #include "vrx/FormatError.h"
 
 #include <cstddef>

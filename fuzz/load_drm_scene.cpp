@@ -6,7 +6,7 @@
 // shader references that resolve.
 #include "Check.h"
 #include "scene/DrmScene.h"
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/FormatError.h"
 

@@ -5,7 +5,7 @@
 #include "Check.h"
 #include "ScratchDirectory.h"
 #include "game/world/unit/ObjectCaches.h"
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "game/anim/MeleeTuning.h"
 #include "game/anim/ObjectTuning.h"
 #include "game/anim/WeaponObject.h"
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "vrx/FormatError.h"
 
 #include <memory>

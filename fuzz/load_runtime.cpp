@@ -9,7 +9,7 @@
 #include "save/BoundedJson.h"
 #include "save/SaveError.h"
 
-#include "support/RuntimeWorld.h"
+#include "support/game/RuntimeWorld.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,9 +7,9 @@
 // files. A loaded result must keep its invariants and draw text.
 #include "Check.h"
 #include "ScratchDirectory.h"
-#include "support/Archive.h"
-#include "support/SampleInstall.h"
-#include "support/UiArt.h"
+#include "support/archive/Archive.h"
+#include "support/sample/SampleInstall.h"
+#include "support/ui/UiArt.h"
 #include "ui/OverlayBatch.h"
 #include "ui/UiResources.h"
 #include "vrx/BigfileSet.h"

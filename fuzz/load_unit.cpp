@@ -7,8 +7,8 @@
 #include "Check.h"
 #include "ScratchDirectory.h"
 #include "game/world/unit/LoadUnit.h"
-#include "support/Archive.h"
-#include "support/WorldUnits.h"
+#include "support/archive/Archive.h"
+#include "support/game/WorldUnits.h"
 #include "vrx/FormatError.h"
 
 #include <cstddef>

@@ -5,10 +5,10 @@
 // A bad call may only fault its handler ("native <class> fn <n>"); nothing
 // may crash or read past a native's arguments.
 #include "script/Runtime.h"
-#include "support/Archive.h"
-#include "support/ObjectData.h"
-#include "support/ScriptAssembler.h"
-#include "support/ScriptModel.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ObjectData.h"
+#include "support/script/ScriptAssembler.h"
+#include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/FormatError.h"
 

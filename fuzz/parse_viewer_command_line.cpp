@@ -9,9 +9,9 @@
 #include "settings/ResolveGraphics.h"
 #include "viewer/ViewerCommandLine.h"
 
-#include "support/ArgVector.h"
-#include "support/Archive.h"
-#include "support/SettingsFiles.h"
+#include "support/process/ArgVector.h"
+#include "support/archive/Archive.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <cstddef>
 #include <cstdint>

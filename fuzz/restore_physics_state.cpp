@@ -4,7 +4,7 @@
 #include "Check.h"
 #include "physics/Scene.h"
 
-#include "support/PhysicsWorld.h"
+#include "support/physics/PhysicsWorld.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // bones with partial masks, and near-valid sections.
 #include "Seeds.h"
 
-#include "support/Animation.h"
-#include "support/Archive.h"
+#include "support/anim/Animation.h"
+#include "support/archive/Archive.h"
 
 #include <string>
 

@@ -2,14 +2,14 @@
 // sections, .mul streams and .mus scripts from the test kit.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/AudioBank.h"
-#include "support/AudioIma.h"
-#include "support/AudioMul.h"
-#include "support/AudioMus.h"
-#include "support/AudioPlex.h"
-#include "support/Drm.h"
-#include "support/SampleAudio.h"
+#include "support/archive/Archive.h"
+#include "support/audio/AudioBank.h"
+#include "support/audio/AudioIma.h"
+#include "support/audio/AudioMul.h"
+#include "support/audio/AudioMus.h"
+#include "support/audio/AudioPlex.h"
+#include "support/archive/Drm.h"
+#include "support/sample/SampleAudio.h"
 
 namespace qz::fuzzseeds {
 namespace {

@@ -3,13 +3,13 @@
 // test kit.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/AudioMul.h"
-#include "support/CineAnimInfo.h"
-#include "support/CineStream.h"
-#include "support/CineSubtitles.h"
-#include "support/Drm.h"
-#include "support/LightRecord.h"
+#include "support/archive/Archive.h"
+#include "support/audio/AudioMul.h"
+#include "support/cine/CineAnimInfo.h"
+#include "support/cine/CineStream.h"
+#include "support/cine/CineSubtitles.h"
+#include "support/archive/Drm.h"
+#include "support/scene/LightRecord.h"
 
 namespace qz::fuzzseeds {
 namespace {

@@ -2,8 +2,8 @@
 // camera-shake files made by the test kit.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/Feedback.h"
+#include "support/archive/Archive.h"
+#include "support/sample/Feedback.h"
 
 namespace qz::fuzzseeds {
 

@@ -1,10 +1,10 @@
 // Seeds of the shader library and light record fuzz targets.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/Bytes.h"
-#include "support/LightRecord.h"
-#include "support/ShaderLib.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Bytes.h"
+#include "support/scene/LightRecord.h"
+#include "support/scene/ShaderLib.h"
 
 #include <optional>
 #include <vector>

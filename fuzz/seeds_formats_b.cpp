@@ -1,11 +1,11 @@
 // Seeds of the localized-text and general bank fuzz targets.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/BankList.h"
-#include "support/Bytes.h"
-#include "support/Drm.h"
-#include "support/LocalText.h"
+#include "support/archive/Archive.h"
+#include "support/archive/BankList.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/Drm.h"
+#include "support/archive/LocalText.h"
 
 #include <optional>
 #include <string>

@@ -4,11 +4,11 @@
 // byte short.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/Bytes.h"
-#include "support/FxFilter.h"
-#include "support/FxObject.h"
-#include "support/FxSample.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Bytes.h"
+#include "support/fx/FxFilter.h"
+#include "support/fx/FxObject.h"
+#include "support/sample/FxSample.h"
 
 #include <string>
 

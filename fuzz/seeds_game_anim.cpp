@@ -2,10 +2,10 @@
 // test kit.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/BikeVehicle.h"
-#include "support/Chain.h"
-#include "support/Hair.h"
+#include "support/archive/Archive.h"
+#include "support/physics/BikeVehicle.h"
+#include "support/anim/Chain.h"
+#include "support/anim/Hair.h"
 
 namespace qz::fuzzseeds {
 namespace {

@@ -2,9 +2,9 @@
 // resources, and hash database zips (stored, deflated, several members).
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/InstallHashDb.h"
-#include "support/PeImage.h"
+#include "support/archive/Archive.h"
+#include "support/install/InstallHashDb.h"
+#include "support/install/PeImage.h"
 
 #include <string>
 #include <vector>

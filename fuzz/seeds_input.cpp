@@ -3,7 +3,7 @@
 // near-valid lines that stop at each check.
 #include "Seeds.h"
 
-#include "support/SettingsFiles.h"
+#include "support/settings/SettingsFiles.h"
 
 namespace qz::fuzzseeds {
 

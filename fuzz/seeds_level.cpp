@@ -1,11 +1,11 @@
 // Seeds of the uber object fuzz target: object files made by the test kit.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/Births.h"
-#include "support/Drm.h"
-#include "support/ObjectData.h"
-#include "support/UberObject.h"
+#include "support/archive/Archive.h"
+#include "support/level/Births.h"
+#include "support/archive/Drm.h"
+#include "support/archive/ObjectData.h"
+#include "support/level/UberObject.h"
 
 namespace qz::fuzzseeds {
 

@@ -1,11 +1,11 @@
 // Seeds of the level unit fuzz target: whole units made by the test kit.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/LevelUnitGeneral.h"
-#include "support/LightRecord.h"
-#include "support/Material.h"
-#include "support/SampleUnit.h"
+#include "support/archive/Archive.h"
+#include "support/level/LevelUnitGeneral.h"
+#include "support/scene/LightRecord.h"
+#include "support/scene/Material.h"
+#include "support/sample/SampleUnit.h"
 
 #include <bit>
 

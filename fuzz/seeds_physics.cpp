@@ -1,10 +1,10 @@
 // Seeds of the physics fuzz targets, made by the test kit.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/PhysicsModel.h"
-#include "support/PhysicsRagdoll.h"
-#include "support/PhysicsWorld.h"
+#include "support/archive/Archive.h"
+#include "support/physics/PhysicsModel.h"
+#include "support/physics/PhysicsRagdoll.h"
+#include "support/physics/PhysicsWorld.h"
 
 #include "physics/Scene.h"
 

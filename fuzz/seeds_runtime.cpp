@@ -4,7 +4,7 @@
 // zones) and near-valid ones stopping at the checks of each part.
 #include "Seeds.h"
 
-#include "support/SettingsFiles.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <string>
 

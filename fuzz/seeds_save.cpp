@@ -3,7 +3,7 @@
 // references.
 #include "Seeds.h"
 
-#include "support/SettingsFiles.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <zlib.h>
 

@@ -4,10 +4,10 @@
 // without its materials, and a file of sections the scene loader ignores.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/ModelFile.h"
-#include "support/SampleInstall.h"
-#include "support/VertexFormat.h"
+#include "support/archive/Archive.h"
+#include "support/scene/ModelFile.h"
+#include "support/sample/SampleInstall.h"
+#include "support/scene/VertexFormat.h"
 
 #include <string>
 

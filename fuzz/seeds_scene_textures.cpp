@@ -2,8 +2,8 @@
 // format, a mip chain, a cube, and near-valid headers.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/Pcd9.h"
+#include "support/archive/Archive.h"
+#include "support/scene/Pcd9.h"
 
 namespace qz::fuzzseeds {
 namespace {

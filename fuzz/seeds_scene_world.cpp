@@ -1,8 +1,8 @@
 // Seeds of the world scene's gear loader and mesh tag readers.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/GearLightFile.h"
+#include "support/archive/Archive.h"
+#include "support/scene/GearLightFile.h"
 
 #include <string>
 

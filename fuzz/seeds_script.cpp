@@ -2,8 +2,8 @@
 // assembler.
 #include "Seeds.h"
 
-#include "support/ScriptAssembler.h"
-#include "support/ScriptModel.h"
+#include "support/script/ScriptAssembler.h"
+#include "support/script/ScriptModel.h"
 
 #include <fstream>
 #include <string>

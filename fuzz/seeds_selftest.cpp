@@ -2,8 +2,8 @@
 // their test tables, refused and accepted.
 #include "Seeds.h"
 
-#include "support/SelfTestCases.h"
-#include "support/SettingsFiles.h"
+#include "support/app/SelfTestCases.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <string>
 

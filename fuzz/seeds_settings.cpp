@@ -3,7 +3,7 @@
 // check.
 #include "Seeds.h"
 
-#include "support/SettingsFiles.h"
+#include "support/settings/SettingsFiles.h"
 
 namespace qz::fuzzseeds {
 

@@ -3,8 +3,8 @@
 // predication and flow control, and near-valid streams.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/Sm3.h"
+#include "support/archive/Archive.h"
+#include "support/scene/Sm3.h"
 
 namespace qz::fuzzseeds {
 namespace {

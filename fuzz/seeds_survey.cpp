@@ -4,10 +4,10 @@
 // shader-holding files.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/ModelFile.h"
-#include "support/SampleInstall.h"
-#include "support/ShaderLib.h"
+#include "support/archive/Archive.h"
+#include "support/scene/ModelFile.h"
+#include "support/sample/SampleInstall.h"
+#include "support/scene/ShaderLib.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 // made by the test kit.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/AudioMul.h"
-#include "support/CineStream.h"
+#include "support/archive/Archive.h"
+#include "support/audio/AudioMul.h"
+#include "support/cine/CineStream.h"
 
 namespace qz::fuzzseeds {
 namespace {

@@ -4,9 +4,9 @@
 // breaks for the text functions.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/UiArt.h"
-#include "support/UiFont.h"
+#include "support/archive/Archive.h"
+#include "support/ui/UiArt.h"
+#include "support/ui/UiFont.h"
 
 #include <array>
 #include <string>

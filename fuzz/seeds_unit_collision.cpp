@@ -2,10 +2,10 @@
 // unit models, markup items and camera records, made by the test kit.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/LevelUnitGeneral.h"
-#include "support/SampleUnit.h"
-#include "support/UnitCollision.h"
+#include "support/archive/Archive.h"
+#include "support/level/LevelUnitGeneral.h"
+#include "support/sample/SampleUnit.h"
+#include "support/level/UnitCollision.h"
 
 namespace qz::fuzzseeds {
 

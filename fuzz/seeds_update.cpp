@@ -4,7 +4,7 @@
 // install manifests as the scanner writes them for the launcher's summary.
 #include "Seeds.h"
 
-#include "support/SettingsFiles.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <string>
 

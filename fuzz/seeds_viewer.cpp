@@ -3,7 +3,7 @@
 // each kind of check.
 #include "Seeds.h"
 
-#include "support/SettingsFiles.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,8 +1,8 @@
 // Seeds of the section file and archive index fuzz targets.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/Drm.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // Seeds of the unit loader and the object cache readers.
 #include "Seeds.h"
 
-#include "support/Archive.h"
-#include "support/WorldUnits.h"
+#include "support/archive/Archive.h"
+#include "support/game/WorldUnits.h"
 
 namespace qz::fuzzseeds {
 namespace {

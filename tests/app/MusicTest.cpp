@@ -6,10 +6,10 @@
 #include "audio/Mixer.h"
 #include "vrx/BigfileSet.h"
 
-#include "support/Archive.h"
-#include "support/AudioMul.h"
-#include "support/AudioMus.h"
-#include "support/SampleAudio.h"
+#include "support/archive/Archive.h"
+#include "support/audio/AudioMul.h"
+#include "support/audio/AudioMus.h"
+#include "support/sample/SampleAudio.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "audio/WaveSection.h"
 #include "vrx/Drm.h"
 
-#include "support/AudioBank.h"
-#include "support/AudioIma.h"
-#include "support/Bytes.h"
-#include "support/ErrorText.h"
+#include "support/audio/AudioBank.h"
+#include "support/audio/AudioIma.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

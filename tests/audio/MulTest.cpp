@@ -3,9 +3,9 @@
 // packets and subtitles.
 #include "audio/Mul.h"
 
-#include "support/AudioIma.h"
-#include "support/AudioMul.h"
-#include "support/ErrorText.h"
+#include "support/audio/AudioIma.h"
+#include "support/audio/AudioMul.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

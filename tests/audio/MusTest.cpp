@@ -2,10 +2,10 @@
 // csvmidi, header tables, and every rejection.
 #include "audio/MusFile.h"
 
-#include "support/Archive.h"
-#include "support/AudioMus.h"
-#include "support/ErrorText.h"
-#include "support/InstallProcess.h"
+#include "support/archive/Archive.h"
+#include "support/audio/AudioMus.h"
+#include "support/archive/ErrorText.h"
+#include "support/process/InstallProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "audio/AudioOutput.h"
 #include "audio/Mixer.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 

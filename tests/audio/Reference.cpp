@@ -1,6 +1,6 @@
 #include "Reference.h"
 
-#include "support/InstallProcess.h"
+#include "support/process/InstallProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Independent references for the audio tests: sox writes and converts
 // sound files, Python's wave module reads them back.
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <cstdint>
 #include <filesystem>

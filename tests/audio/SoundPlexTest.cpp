@@ -7,8 +7,8 @@
 #include "audio/SoundTable.h"
 #include "vrx/Drm.h"
 
-#include "support/AudioPlex.h"
-#include "support/ErrorText.h"
+#include "support/audio/AudioPlex.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

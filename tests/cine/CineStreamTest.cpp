@@ -1,9 +1,9 @@
 #include "cine/CineReader.h"
 #include "cine/CineStream.h"
 
-#include "support/AudioMul.h"
-#include "support/CineStream.h"
-#include "support/ErrorText.h"
+#include "support/audio/AudioMul.h"
+#include "support/cine/CineStream.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "cine/MovieSubtitles.h"
 
-#include "support/CineSubtitles.h"
+#include "support/cine/CineSubtitles.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include "ui/UiResources.h"
 #include "vrx/BigfileSet.h"
 
-#include "support/Archive.h"
-#include "support/Bink.h"
-#include "support/CineSubtitles.h"
+#include "support/archive/Archive.h"
+#include "support/cine/Bink.h"
+#include "support/cine/CineSubtitles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "collision/CollisionMesh.h"
 
 #include "HitExpect.h"
-#include "support/CollisionMeshes.h"
+#include "support/collision/CollisionMeshes.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "collision/CollisionMesh.h"
 
-#include "support/CollisionMeshes.h"
+#include "support/collision/CollisionMeshes.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "collision/CollisionMesh.h"
 #include "collision/Triangle.h"
 
-#include "support/CollisionMeshes.h"
+#include "support/collision/CollisionMeshes.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "collision/Triangle.h"
 
 #include "HitExpect.h"
-#include "support/CollisionMeshes.h"
+#include "support/collision/CollisionMeshes.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>

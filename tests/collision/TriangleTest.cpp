@@ -4,7 +4,7 @@
 // of the (convex) point-to-triangle distance along the segment.
 #include "collision/Triangle.h"
 
-#include "support/CollisionMeshes.h"
+#include "support/collision/CollisionMeshes.h"
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>

@@ -1,7 +1,7 @@
 #include "formats/BankList.h"
 
-#include "support/BankList.h"
-#include "support/Drm.h"
+#include "support/archive/BankList.h"
+#include "support/archive/Drm.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "formats/Light.h"
-#include "support/Bytes.h"
-#include "support/LightRecord.h"
+#include "support/archive/Bytes.h"
+#include "support/scene/LightRecord.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>

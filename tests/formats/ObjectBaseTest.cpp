@@ -1,7 +1,7 @@
 #include "formats/ObjectBase.h"
-#include "support/Bytes.h"
-#include "support/ObjectData.h"
-#include "support/ErrorText.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/ObjectData.h"
+#include "support/archive/ErrorText.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "formats/ObjectList.h"
-#include "support/ObjectData.h"
+#include "support/archive/ObjectData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "formats/RawImage.h"
 #include "vrx/BigfileSet.h"
 
-#include "support/Archive.h"
-#include "support/RawImage.h"
+#include "support/archive/Archive.h"
+#include "support/archive/RawImage.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "formats/RawImage.h"
 #include "formats/ShaderLib.h"
 #include "formats/text/LocalText.h"
-#include "support/SampleInstall.h"
+#include "support/sample/SampleInstall.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
 

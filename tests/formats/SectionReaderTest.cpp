@@ -1,7 +1,7 @@
 #include "formats/SectionReader.h"
-#include "support/Bytes.h"
-#include "support/Drm.h"
-#include "support/ErrorText.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/Drm.h"
+#include "support/archive/ErrorText.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "formats/ShaderLib.h"
-#include "support/Bytes.h"
-#include "support/ShaderLib.h"
-#include "support/ErrorText.h"
+#include "support/archive/Bytes.h"
+#include "support/scene/ShaderLib.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

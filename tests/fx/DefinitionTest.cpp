@@ -1,10 +1,10 @@
 #include "fx/MaterialInfo.h"
-#include "support/Bytes.h"
-#include "support/ErrorText.h"
-#include "support/FxFilter.h"
-#include "support/FxRecords.h"
-#include "support/LightRecord.h"
-#include "support/Material.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/ErrorText.h"
+#include "support/fx/FxFilter.h"
+#include "support/fx/FxRecords.h"
+#include "support/scene/LightRecord.h"
+#include "support/scene/Material.h"
 
 #include "FxFixtures.h"
 

@@ -1,7 +1,7 @@
 #include "fx/Event.h"
-#include "support/Bytes.h"
-#include "support/ErrorText.h"
-#include "support/FxObject.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/ErrorText.h"
+#include "support/fx/FxObject.h"
 
 #include "FxFixtures.h"
 

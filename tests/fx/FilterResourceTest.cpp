@@ -1,7 +1,7 @@
 #include "fx/FilterResource.h"
-#include "support/Drm.h"
-#include "support/FxFilter.h"
-#include "support/Pcd9.h"
+#include "support/archive/Drm.h"
+#include "support/fx/FxFilter.h"
+#include "support/scene/Pcd9.h"
 
 #include "FxFixtures.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fx/ParseObjectFx.h"
-#include "support/Drm.h"
-#include "support/FxRecords.h"
+#include "support/archive/Drm.h"
+#include "support/fx/FxRecords.h"
 #include "vrx/Drm.h"
 
 #include <string>

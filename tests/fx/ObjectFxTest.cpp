@@ -1,8 +1,8 @@
 #include "fx/ObjectFx.h"
 #include "fx/ParseObjectFx.h"
-#include "support/Bytes.h"
-#include "support/ErrorText.h"
-#include "support/FxObject.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/ErrorText.h"
+#include "support/fx/FxObject.h"
 #include "vrx/FormatError.h"
 
 #include "FxFixtures.h"

@@ -1,9 +1,9 @@
 #include "fx/EffectLibrary.h"
 #include "fx/PointSetFx.h"
-#include "support/Bytes.h"
-#include "support/ErrorText.h"
-#include "support/FxObject.h"
-#include "support/FxSample.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/ErrorText.h"
+#include "support/fx/FxObject.h"
+#include "support/sample/FxSample.h"
 
 #include "FxFixtures.h"
 

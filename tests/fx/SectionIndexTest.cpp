@@ -1,5 +1,5 @@
 #include "fx/SectionIndex.h"
-#include "support/Bytes.h"
+#include "support/archive/Bytes.h"
 
 #include "FxFixtures.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "vrx/BigfileSet.h"
 
 #include <memory>

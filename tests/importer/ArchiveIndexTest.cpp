@@ -1,7 +1,7 @@
 #include "importer/ArchiveIndex.h"
 
-#include "support/Archive.h"
-#include "support/Bytes.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Bytes.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>

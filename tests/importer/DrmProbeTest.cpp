@@ -1,7 +1,7 @@
 #include "importer/DrmProbe.h"
 
-#include "support/Bytes.h"
-#include "support/Drm.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/Drm.h"
 #include "vrx/Drm.h"
 #include "vrx/FormatError.h"
 

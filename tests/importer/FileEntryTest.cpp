@@ -3,7 +3,7 @@
 #include "importer/FileHash.h"
 #include "importer/FileWalk.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 

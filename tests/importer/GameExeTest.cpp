@@ -1,8 +1,8 @@
 #include "importer/GameExe.h"
 
-#include "support/Archive.h"
-#include "support/InstallProcess.h"
-#include "support/PeImage.h"
+#include "support/archive/Archive.h"
+#include "support/process/InstallProcess.h"
+#include "support/install/PeImage.h"
 
 #include <gtest/gtest.h>
 

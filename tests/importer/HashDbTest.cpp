@@ -1,7 +1,7 @@
 #include "importer/HashDb.h"
 
-#include "support/Archive.h"
-#include "support/InstallHashDb.h"
+#include "support/archive/Archive.h"
+#include "support/install/InstallHashDb.h"
 #include "vrx/ByteView.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // End-to-end tests: the built qz-import run on installs written by the test kit.
-#include "support/Archive.h"
-#include "support/Drm.h"
-#include "support/InstallHashDb.h"
-#include "support/InstallProcess.h"
-#include "support/SampleInstall.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
+#include "support/install/InstallHashDb.h"
+#include "support/process/InstallProcess.h"
+#include "support/sample/SampleInstall.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 #include "importer/InstallNames.h"
 
 #include "OpenSet.h"
-#include "support/Archive.h"
-#include "support/Bytes.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Bytes.h"
 
 #include "vrx/NameHash.h"
 

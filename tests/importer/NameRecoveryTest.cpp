@@ -1,6 +1,6 @@
 #include "importer/NameRecovery.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "vrx/NameHash.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "importer/PartFiles.h"
 
 #include "OpenSet.h"
-#include "support/Archive.h"
-#include "support/Bytes.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Bytes.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "importer/PeInfo.h"
 
-#include "support/Archive.h"
-#include "support/Bytes.h"
-#include "support/PeImage.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Bytes.h"
+#include "support/install/PeImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "importer/RecordAnalysis.h"
 
 #include "OpenSet.h"
-#include "support/Archive.h"
-#include "support/Bytes.h"
-#include "support/Drm.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/Drm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "importer/Scan.h"
 
 #include "importer/Manifest.h"
-#include "support/Archive.h"
-#include "support/Drm.h"
-#include "support/SampleInstall.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
+#include "support/sample/SampleInstall.h"
 
 #include <gtest/gtest.h>
 

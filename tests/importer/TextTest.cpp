@@ -1,6 +1,6 @@
 #include "importer/Text.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 

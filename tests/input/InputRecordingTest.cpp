@@ -1,7 +1,7 @@
 #include "input/InputRecording.h"
 
-#include "support/Archive.h"
-#include "support/SettingsFiles.h"
+#include "support/archive/Archive.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "input/InputScript.h"
 
-#include "support/Archive.h"
-#include "support/InstallProcess.h"
-#include "support/SettingsFiles.h"
+#include "support/archive/Archive.h"
+#include "support/process/InstallProcess.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 

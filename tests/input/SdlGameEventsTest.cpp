@@ -1,7 +1,7 @@
 #include "input/SdlGameEvents.h"
 
 #include "input/SdlGamepads.h"
-#include "support/VirtualGamepad.h"
+#include "support/process/VirtualGamepad.h"
 
 #include <SDL.h>
 

@@ -5,9 +5,9 @@
 #include "LauncherKit.h"
 
 #include "Release.h"
-#include "support/HttpsServer.h"
-#include "support/InstallProcess.h"
-#include "support/ReleaseKeyPem.h"
+#include "support/install/HttpsServer.h"
+#include "support/process/InstallProcess.h"
+#include "support/install/ReleaseKeyPem.h"
 #include "update/DurableFile.h"
 #include "update/InstallRoot.h"
 #include "update/ReleaseKey.h"

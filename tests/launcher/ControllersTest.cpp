@@ -6,7 +6,7 @@
 #include "input/Bindings.h"
 #include "input/SdlGamepads.h"
 #include "settings/SettingsFile.h"
-#include "support/VirtualGamepad.h"
+#include "support/process/VirtualGamepad.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,7 +2,7 @@
 // scan of the sample install, each a PNG that decodes and shows a window.
 #include "LauncherKit.h"
 
-#include "support/InstallProcess.h"
+#include "support/process/InstallProcess.h"
 
 #include <QImage>
 

@@ -7,7 +7,7 @@
 
 #include "launcher/Launcher.h"
 #include "launcher/LauncherPaths.h"
-#include "support/SettingsFiles.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <QLabel>
 #include <QString>

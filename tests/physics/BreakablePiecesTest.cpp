@@ -3,8 +3,8 @@
 #include "physics/BreakablePieces.h"
 #include "physics/Scene.h"
 
-#include "support/PhysicsScene.h"
-#include "support/PhysicsWorld.h"
+#include "support/physics/PhysicsScene.h"
+#include "support/physics/PhysicsWorld.h"
 
 #include <BulletDynamics/ConstraintSolver/btHingeConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>

@@ -3,7 +3,7 @@
 #include "physics/DrivenBodies.h"
 #include "physics/Scene.h"
 
-#include "support/PhysicsScene.h"
+#include "support/physics/PhysicsScene.h"
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>

@@ -5,9 +5,9 @@
 #include "physics/BreakablePieces.h"
 #include "physics/Scene.h"
 
-#include "support/CollisionMeshes.h"
-#include "support/PhysicsScene.h"
-#include "support/PhysicsWorld.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/physics/PhysicsScene.h"
+#include "support/physics/PhysicsWorld.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/geometric.hpp>

@@ -4,7 +4,7 @@
 #include "physics/engine/JointHandle.h"
 #include "physics/engine/LinkConstraint.h"
 
-#include "support/PhysicsScene.h"
+#include "support/physics/PhysicsScene.h"
 
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/ConstraintSolver/btHingeConstraint.h>

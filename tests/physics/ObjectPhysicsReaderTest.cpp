@@ -2,8 +2,8 @@
 // format's tables by the test kit.
 #include "physics/model/ObjectPhysics.h"
 
-#include "support/ErrorText.h"
-#include "support/PhysicsModel.h"
+#include "support/archive/ErrorText.h"
+#include "support/physics/PhysicsModel.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>

@@ -2,8 +2,8 @@
 // kit from the format's tables.
 #include "physics/model/Ragdoll.h"
 
-#include "support/ErrorText.h"
-#include "support/PhysicsRagdoll.h"
+#include "support/archive/ErrorText.h"
+#include "support/physics/PhysicsRagdoll.h"
 
 #include <gtest/gtest.h>
 

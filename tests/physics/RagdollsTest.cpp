@@ -5,8 +5,8 @@
 #include "physics/Scene.h"
 #include "physics/model/Ragdoll.h"
 
-#include "support/CollisionMeshes.h"
-#include "support/PhysicsScene.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/physics/PhysicsScene.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>

@@ -4,9 +4,9 @@
 #include "collision/CollisionMesh.h"
 #include "physics/Scene.h"
 
-#include "support/CollisionMeshes.h"
-#include "support/PhysicsScene.h"
-#include "support/PhysicsWorld.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/physics/PhysicsScene.h"
+#include "support/physics/PhysicsWorld.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

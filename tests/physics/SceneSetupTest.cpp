@@ -2,7 +2,7 @@
 // kicked pieces, and the named bodies with their identifiers.
 #include "physics/Scene.h"
 
-#include "support/PhysicsScene.h"
+#include "support/physics/PhysicsScene.h"
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 

@@ -5,8 +5,8 @@
 #include "physics/model/ObjectPhysics.h"
 #include "physics/scene/ModelShape.h"
 
-#include "support/CollisionMeshes.h"
-#include "support/PhysicsScene.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/physics/PhysicsScene.h"
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>

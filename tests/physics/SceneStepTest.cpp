@@ -3,8 +3,8 @@
 #include "collision/CollisionMesh.h"
 #include "physics/Scene.h"
 
-#include "support/CollisionMeshes.h"
-#include "support/PhysicsScene.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/physics/PhysicsScene.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>

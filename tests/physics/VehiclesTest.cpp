@@ -4,9 +4,9 @@
 #include "physics/Scene.h"
 #include "physics/Vehicles.h"
 
-#include "support/CollisionMeshes.h"
-#include "support/PhysicsScene.h"
-#include "support/PhysicsWorld.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/physics/PhysicsScene.h"
+#include "support/physics/PhysicsWorld.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/gtc/matrix_transform.hpp>

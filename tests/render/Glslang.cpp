@@ -1,6 +1,6 @@
 #include "Glslang.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <sys/wait.h>
 

@@ -2,8 +2,8 @@
 // defaults, and an unreadable file kept aside instead of being lost.
 #include "save/Profile.h"
 
-#include "support/Archive.h"
-#include "support/SettingsFiles.h"
+#include "support/archive/Archive.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "save/SaveError.h"
 
 #include "SaveFixtures.h"
-#include "support/Archive.h"
-#include "support/ErrorText.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

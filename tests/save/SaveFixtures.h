@@ -8,7 +8,7 @@
 #include "save/SaveFile.h"
 #include "save/SaveRecord.h"
 
-#include "support/SettingsFiles.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <filesystem>
 #include <string>

@@ -4,7 +4,7 @@
 #include "game/world/World.h"
 #include "save/SaveError.h"
 
-#include "support/ErrorText.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "save/SaveStorage.h"
 
 #include "SaveFixtures.h"
-#include "support/Archive.h"
-#include "support/ScopedEnv.h"
+#include "support/archive/Archive.h"
+#include "support/process/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 

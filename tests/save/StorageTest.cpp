@@ -8,10 +8,10 @@
 #include "save/SaveFile.h"
 
 #include "SaveFixtures.h"
-#include "support/Archive.h"
-#include "support/ErrorText.h"
-#include "support/ScopedEnv.h"
-#include "support/SettingsFiles.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ErrorText.h"
+#include "support/process/ScopedEnv.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "scene/Materials.h"
 
 #include "LoadedFiles.h"
-#include "support/Material.h"
-#include "support/Pcd9.h"
+#include "support/scene/Material.h"
+#include "support/scene/Pcd9.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>

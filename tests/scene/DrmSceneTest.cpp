@@ -2,12 +2,12 @@
 
 #include "LoadedFiles.h"
 #include "scene/DrmList.h"
-#include "support/Archive.h"
-#include "support/Bytes.h"
-#include "support/ModelFile.h"
-#include "support/Sm3.h"
-#include "support/VertexFormat.h"
-#include "support/ErrorText.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Bytes.h"
+#include "support/scene/ModelFile.h"
+#include "support/scene/Sm3.h"
+#include "support/scene/VertexFormat.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

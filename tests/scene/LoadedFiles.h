@@ -1,8 +1,8 @@
 #pragma once
 
 #include "scene/DrmList.h"
-#include "support/Archive.h"
-#include "support/Drm.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
 #include "vrx/BigfileSet.h"
 
 #include <string>

@@ -1,9 +1,9 @@
 #include "scene/Materials.h"
 
 #include "LoadedFiles.h"
-#include "support/Material.h"
-#include "support/ShaderLib.h"
-#include "support/Sm3.h"
+#include "support/scene/Material.h"
+#include "support/scene/ShaderLib.h"
+#include "support/scene/Sm3.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>

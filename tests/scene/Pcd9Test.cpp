@@ -1,6 +1,6 @@
 #include "scene/Pcd9.h"
 
-#include "support/Pcd9.h"
+#include "support/scene/Pcd9.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "scene/RenderResource.h"
 
 #include "scene/SceneReads.h"
-#include "support/Bytes.h"
-#include "support/RenderResource.h"
-#include "support/VertexFormat.h"
-#include "support/ErrorText.h"
+#include "support/archive/Bytes.h"
+#include "support/scene/RenderResource.h"
+#include "support/scene/VertexFormat.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "formats/sm3/Shader.h"
 #include "scene/DrmScene.h"
 #include "scene/TextureDecode.h"
-#include "support/SampleInstall.h"
+#include "support/sample/SampleInstall.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
 

@@ -1,9 +1,9 @@
 #include "scene/TextureDecode.h"
 
 #include "scene/model/Texture.h"
-#include "support/Bytes.h"
-#include "support/Drm.h"
-#include "support/Pcd9.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/Drm.h"
+#include "support/scene/Pcd9.h"
 
 #include <gtest/gtest.h>
 #include <squish.h>

@@ -1,18 +1,18 @@
 #include "scene/UnitScene.h"
 
 #include "scene/UnitLevel.h"
-#include "support/Material.h"
+#include "support/scene/Material.h"
 
-#include "support/Archive.h"
-#include "support/Births.h"
-#include "support/LevelUnitGeneral.h"
-#include "support/ObjectData.h"
-#include "support/RenderResource.h"
-#include "support/SampleInstall.h"
-#include "support/SampleUnit.h"
-#include "support/UberObject.h"
-#include "support/VertexFormat.h"
-#include "support/ErrorText.h"
+#include "support/archive/Archive.h"
+#include "support/level/Births.h"
+#include "support/level/LevelUnitGeneral.h"
+#include "support/archive/ObjectData.h"
+#include "support/scene/RenderResource.h"
+#include "support/sample/SampleInstall.h"
+#include "support/sample/SampleUnit.h"
+#include "support/level/UberObject.h"
+#include "support/scene/VertexFormat.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "scene/VertexFormat.h"
 
-#include "support/Bytes.h"
-#include "support/VertexFormat.h"
-#include "support/ErrorText.h"
+#include "support/archive/Bytes.h"
+#include "support/scene/VertexFormat.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "settings/ResolveGraphics.h"
 
-#include "support/Archive.h"
-#include "support/ParsedCommandLine.h"
-#include "support/SettingsFiles.h"
+#include "support/archive/Archive.h"
+#include "support/settings/ParsedCommandLine.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "formats/text/LocalText.h"
 #include "input/InputName.h"
-#include "support/LocalText.h"
+#include "support/archive/LocalText.h"
 
 #include <SDL_gamecontroller.h>
 #include <SDL_keyboard.h>

@@ -2,8 +2,8 @@
 
 #include "settings/AtomicWrite.h"
 
-#include "support/Archive.h"
-#include "support/SettingsFiles.h"
+#include "support/archive/Archive.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 // directory from HOME or, when HOME cannot be trusted, the password database.
 #include "settings/XdgDirs.h"
 
-#include "support/ScopedEnv.h"
+#include "support/process/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // failures, the texture sources, the shelf packing (the layout's own
 // examples and a brute-force check of every cell on random texture sets)
 // and the textures the atlas cannot take.
-#include "support/Archive.h"
-#include "support/ErrorText.h"
-#include "support/Pcd9.h"
-#include "support/SampleInstall.h"
-#include "support/UiArt.h"
-#include "support/UiFont.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ErrorText.h"
+#include "support/scene/Pcd9.h"
+#include "support/sample/SampleInstall.h"
+#include "support/ui/UiArt.h"
+#include "support/ui/UiFont.h"
 #include "ui/AtlasPacking.h"
 #include "ui/UiResources.h"
 #include "vrx/BigfileSet.h"

@@ -1,7 +1,7 @@
 // The AppImage self-update and the desktop entries it rewrites.
 #include "Release.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "update/AppImage.h"
 #include "update/DesktopEntries.h"
 

@@ -2,7 +2,7 @@
 // the signature over the exact bytes, the channel and the version rules.
 #include "Release.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "update/InstallRoot.h"
 #include "update/Options.h"
 

@@ -4,7 +4,7 @@
 // new release whole.
 #include "Release.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "update/AppImage.h"
 #include "update/DurableFile.h"
 #include "update/InstallRoot.h"

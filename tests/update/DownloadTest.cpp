@@ -2,7 +2,7 @@
 // too long, refused ranges, short and long bodies, links, progress lines.
 #include "Release.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "update/Download.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // atomic exchange, whole-file reads.
 #include "Release.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "update/DurableFile.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 // over a plain file posing as the AppImage, also through a link.
 #include "Release.h"
 
-#include "support/Archive.h"
-#include "support/HttpsServer.h"
-#include "support/InstallProcess.h"
+#include "support/archive/Archive.h"
+#include "support/install/HttpsServer.h"
+#include "support/process/InstallProcess.h"
 #include "update/AppImage.h"
 #include "update/InstallRoot.h"
 #include "update/ReleaseKey.h"

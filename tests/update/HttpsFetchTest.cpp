@@ -3,8 +3,8 @@
 // a download resumed after a cut.
 #include "Release.h"
 
-#include "support/Archive.h"
-#include "support/HttpsServer.h"
+#include "support/archive/Archive.h"
+#include "support/install/HttpsServer.h"
 #include "update/Download.h"
 #include "update/HttpsFetch.h"
 #include "update/testing/TestHooks.h"

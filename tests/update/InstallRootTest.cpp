@@ -2,7 +2,7 @@
 // touched, the recovery of each state an interruption leaves, version reads.
 #include "Release.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "update/DurableFile.h"
 #include "update/InstallRoot.h"
 #include "update/Manifest.h"

@@ -3,9 +3,9 @@
 #include "RecordingRenderer.h"
 #include "ViewerFixture.h"
 
-#include "support/Animation.h"
-#include "support/Drm.h"
-#include "support/ObjectData.h"
+#include "support/anim/Animation.h"
+#include "support/archive/Drm.h"
+#include "support/archive/ObjectData.h"
 
 #include <gtest/gtest.h>
 

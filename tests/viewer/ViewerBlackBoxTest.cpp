@@ -4,10 +4,10 @@
 // read back with Pillow (python3-pil) as an independent PPM reader.
 #include "ViewerFixture.h"
 
-#include "support/Archive.h"
-#include "support/InstallProcess.h"
-#include "support/SettingsFiles.h"
-#include "support/XvfbServer.h"
+#include "support/archive/Archive.h"
+#include "support/process/InstallProcess.h"
+#include "support/settings/SettingsFiles.h"
+#include "support/process/XvfbServer.h"
 #include "viewer/ViewerCommandLine.h"
 
 #include <gtest/gtest.h>

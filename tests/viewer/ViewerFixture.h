@@ -3,10 +3,10 @@
 // The synthetic game install the viewer's tests read: the sample install
 // with the viewer's level unit fixtures, written once per test program.
 
-#include "support/Archive.h"
-#include "support/SampleInstall.h"
-#include "support/SampleUnit.h"
-#include "support/ViewerUnits.h"
+#include "support/archive/Archive.h"
+#include "support/sample/SampleInstall.h"
+#include "support/sample/SampleUnit.h"
+#include "support/level/ViewerUnits.h"
 
 #include <filesystem>
 

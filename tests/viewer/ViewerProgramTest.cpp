@@ -9,8 +9,8 @@
 #include "viewer/FlyCamera.h"
 #include "viewer/ViewerCommandLine.h"
 
-#include "support/ArgVector.h"
-#include "support/Archive.h"
+#include "support/process/ArgVector.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 

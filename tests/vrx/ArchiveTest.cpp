@@ -1,9 +1,9 @@
 #include "vrx/BigfileSet.h"
 #include "vrx/FormatError.h"
 
-#include "support/ErrorText.h"
-#include "support/Archive.h"
-#include "support/Bytes.h"
+#include "support/archive/ErrorText.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Bytes.h"
 
 #include <gtest/gtest.h>
 

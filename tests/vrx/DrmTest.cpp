@@ -1,9 +1,9 @@
 #include "vrx/Drm.h"
 #include "vrx/FormatError.h"
 
-#include "support/ErrorText.h"
-#include "support/Bytes.h"
-#include "support/Drm.h"
+#include "support/archive/ErrorText.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/Drm.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "FrameFakes.h"
 #include "game/world/World.h"
 #include "settings/Options.h"
-#include "support/CollisionMeshes.h"
+#include "support/collision/CollisionMeshes.h"
 
 #include <gtest/gtest.h>
 

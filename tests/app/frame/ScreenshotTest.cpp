@@ -2,7 +2,7 @@
 
 #include "render/NullRenderer.h"
 #include "settings/Options.h"
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // through SDL's offscreen video driver whose screenshot Pillow
 // (python3-pil) reads back as an independent PPM reader.
 #include "settings/CommandLine.h"
-#include "support/Archive.h"
-#include "support/InstallProcess.h"
-#include "support/SampleInstall.h"
-#include "support/SampleUnit.h"
-#include "support/SettingsFiles.h"
+#include "support/archive/Archive.h"
+#include "support/process/InstallProcess.h"
+#include "support/sample/SampleInstall.h"
+#include "support/sample/SampleUnit.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 

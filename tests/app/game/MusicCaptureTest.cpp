@@ -2,8 +2,8 @@
 // independent RIFF/WAVE reader.
 #include "app/game/MusicCapture.h"
 
-#include "support/InstallProcess.h"
-#include "support/Archive.h"
+#include "support/process/InstallProcess.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "app/selftest/AutopilotPlan.h"
 
 #include "input/InputScript.h"
-#include "support/ErrorText.h"
-#include "support/SelfTestCases.h"
+#include "support/archive/ErrorText.h"
+#include "support/app/SelfTestCases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/selftest/Condition.h"
 
-#include "support/ErrorText.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

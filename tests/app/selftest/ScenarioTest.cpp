@@ -1,7 +1,7 @@
 #include "app/selftest/Scenario.h"
 
-#include "support/ErrorText.h"
-#include "support/SelfTestCases.h"
+#include "support/archive/ErrorText.h"
+#include "support/app/SelfTestCases.h"
 
 #include <gtest/gtest.h>
 

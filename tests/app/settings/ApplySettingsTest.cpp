@@ -5,10 +5,10 @@
 #include "formats/text/LocalText.h"
 #include "settings/ResolveGraphics.h"
 #include "settings/SettingsFile.h"
-#include "support/Archive.h"
-#include "support/InstallProcess.h"
-#include "support/LocalText.h"
-#include "support/SettingsFiles.h"
+#include "support/archive/Archive.h"
+#include "support/process/InstallProcess.h"
+#include "support/archive/LocalText.h"
+#include "support/settings/SettingsFiles.h"
 #include "vrx/BigfileSet.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "formats/text/LocalText.h"
 #include "input/InputRecording.h"
 #include "input/LiveInput.h"
-#include "support/Archive.h"
-#include "support/LocalText.h"
-#include "support/SettingsFiles.h"
+#include "support/archive/Archive.h"
+#include "support/archive/LocalText.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 

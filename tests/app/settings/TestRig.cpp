@@ -1,7 +1,7 @@
 #include "TestRig.h"
 
 #include "input/SdlSession.h"
-#include "support/XvfbServer.h"
+#include "support/process/XvfbServer.h"
 
 #include <cstdlib>
 #include <memory>

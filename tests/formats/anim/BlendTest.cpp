@@ -4,7 +4,7 @@
 #include "formats/anim/QuatFromAxes.h"
 #include "formats/anim/Rotation.h"
 
-#include "support/Animation.h"
+#include "support/anim/Animation.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>

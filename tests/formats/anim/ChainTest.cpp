@@ -1,6 +1,6 @@
 #include "formats/anim/Chain.h"
-#include "support/Bytes.h"
-#include "support/Chain.h"
+#include "support/archive/Bytes.h"
+#include "support/anim/Chain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "formats/anim/Clip.h"
 
-#include "support/Animation.h"
-#include "support/ErrorText.h"
+#include "support/anim/Animation.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

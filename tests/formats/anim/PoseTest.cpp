@@ -3,7 +3,7 @@
 #include "formats/anim/Pose.h"
 #include "formats/anim/Rotation.h"
 
-#include "support/Animation.h"
+#include "support/anim/Animation.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

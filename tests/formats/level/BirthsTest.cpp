@@ -1,9 +1,9 @@
 #include "formats/level/Births.h"
-#include "support/Archive.h"
-#include "support/Births.h"
-#include "support/Bytes.h"
-#include "support/ObjectData.h"
-#include "support/ErrorText.h"
+#include "support/archive/Archive.h"
+#include "support/level/Births.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/ObjectData.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

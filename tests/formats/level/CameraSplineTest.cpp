@@ -1,8 +1,8 @@
 #include "formats/level/CameraSpline.h"
 #include "LevelUnitFixture.h"
-#include "support/LevelUnitIntro.h"
-#include "support/LevelUnitSpline.h"
-#include "support/ErrorText.h"
+#include "support/level/LevelUnitIntro.h"
+#include "support/level/LevelUnitSpline.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

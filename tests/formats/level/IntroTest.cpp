@@ -1,8 +1,8 @@
 #include "formats/level/Intro.h"
 #include "LevelUnitFixture.h"
-#include "support/LevelUnitIntro.h"
-#include "support/LevelUnitNav.h"
-#include "support/ErrorText.h"
+#include "support/level/LevelUnitIntro.h"
+#include "support/level/LevelUnitNav.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>

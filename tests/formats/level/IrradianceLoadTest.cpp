@@ -1,7 +1,7 @@
 #include "formats/level/IrradianceLoad.h"
 #include "LevelUnitFixture.h"
-#include "support/LevelUnitIrradiance.h"
-#include "support/ErrorText.h"
+#include "support/level/LevelUnitIrradiance.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

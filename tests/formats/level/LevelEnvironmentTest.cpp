@@ -1,9 +1,9 @@
 #include "formats/level/Level.h"
 
-#include "support/Bytes.h"
-#include "support/LevelUnitGeneral.h"
-#include "support/LightRecord.h"
-#include "support/ErrorText.h"
+#include "support/archive/Bytes.h"
+#include "support/level/LevelUnitGeneral.h"
+#include "support/scene/LightRecord.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

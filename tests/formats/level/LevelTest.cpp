@@ -1,8 +1,8 @@
 #include "formats/level/Level.h"
 
-#include "support/Bytes.h"
-#include "support/LevelUnitGeneral.h"
-#include "support/ErrorText.h"
+#include "support/archive/Bytes.h"
+#include "support/level/LevelUnitGeneral.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>

@@ -3,9 +3,9 @@
 #include "formats/level/Intro.h"
 #include "formats/level/SectionReaderCache.h"
 #include "formats/level/UnitReads.h"
-#include "support/Bytes.h"
-#include "support/Drm.h"
-#include "support/LevelUnit.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/Drm.h"
+#include "support/level/LevelUnit.h"
 
 #include <cstdint>
 

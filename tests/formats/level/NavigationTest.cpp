@@ -1,7 +1,7 @@
 #include "formats/level/Navigation.h"
 #include "LevelUnitFixture.h"
-#include "support/LevelUnitNav.h"
-#include "support/ErrorText.h"
+#include "support/level/LevelUnitNav.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>

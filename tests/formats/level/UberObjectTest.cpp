@@ -1,7 +1,7 @@
 #include "formats/level/UberObject.h"
-#include "support/ObjectData.h"
-#include "support/UberObject.h"
-#include "support/ErrorText.h"
+#include "support/archive/ObjectData.h"
+#include "support/level/UberObject.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "formats/level/HeightGrid.h"
 #include "formats/level/UnitCinematics.h"
 
-#include "support/Drm.h"
-#include "support/ErrorText.h"
+#include "support/archive/Drm.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "formats/level/UnitCollision.h"
-#include "support/LevelUnitGeneral.h"
-#include "support/SampleUnit.h"
-#include "support/UnitCollision.h"
-#include "support/ErrorText.h"
+#include "support/level/LevelUnitGeneral.h"
+#include "support/sample/SampleUnit.h"
+#include "support/level/UnitCollision.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

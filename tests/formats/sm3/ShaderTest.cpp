@@ -1,6 +1,6 @@
 #include "formats/sm3/Shader.h"
 
-#include "support/Sm3.h"
+#include "support/scene/Sm3.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "formats/text/LocalText.h"
 #include "vrx/FormatError.h"
 
-#include "support/Archive.h"
-#include "support/Bytes.h"
-#include "support/LocalText.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/LocalText.h"
 
 #include <gtest/gtest.h>
 

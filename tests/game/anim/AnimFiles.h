@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/Animation.h"
-#include "support/Chain.h"
-#include "support/GameObject.h"
+#include "support/anim/Animation.h"
+#include "support/anim/Chain.h"
+#include "support/anim/GameObject.h"
 
 #include <string>
 #include <string_view>

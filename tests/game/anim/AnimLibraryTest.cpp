@@ -5,9 +5,9 @@
 
 #include "game/GameFiles.h"
 #include "game/anim/AnimFiles.h"
-#include "support/ErrorText.h"
-#include "support/Hair.h"
-#include "support/Ragdoll.h"
+#include "support/archive/ErrorText.h"
+#include "support/anim/Hair.h"
+#include "support/anim/Ragdoll.h"
 
 #include <glm/gtx/euler_angles.hpp>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "game/anim/MeleeTuning.h"
 #include "game/anim/ObjectTuning.h"
 
-#include "support/GameObject.h"
+#include "support/anim/GameObject.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "game/anim/ClipNames.h"
 #include "game/anim/WeaponClipLists.h"
 
-#include "support/Archive.h"
-#include "support/SampleAnimNames.h"
-#include "support/SampleInstall.h"
+#include "support/archive/Archive.h"
+#include "support/sample/SampleAnimNames.h"
+#include "support/sample/SampleInstall.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // path and the exact point-triangle distance in double precision.
 
 #include "collision/CollisionMesh.h"
-#include "support/CollisionMeshes.h"
+#include "support/collision/CollisionMeshes.h"
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>

@@ -3,9 +3,9 @@
 
 #include "formats/ObjectBase.h"
 #include "game/GameFiles.h"
-#include "support/Animation.h"
-#include "support/ErrorText.h"
-#include "support/GameObject.h"
+#include "support/anim/Animation.h"
+#include "support/archive/ErrorText.h"
+#include "support/anim/GameObject.h"
 
 #include <gtest/gtest.h>
 

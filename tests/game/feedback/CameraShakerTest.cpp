@@ -4,7 +4,7 @@
 
 #include "game/feedback/CameraShaker.h"
 
-#include "support/Feedback.h"
+#include "support/sample/Feedback.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>

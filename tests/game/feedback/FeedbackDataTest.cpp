@@ -2,8 +2,8 @@
 
 #include "game/feedback/FeedbackData.h"
 
-#include "support/Archive.h"
-#include "support/Feedback.h"
+#include "support/archive/Archive.h"
+#include "support/sample/Feedback.h"
 #include "vrx/BigfileSet.h"
 
 #include <gtest/gtest.h>

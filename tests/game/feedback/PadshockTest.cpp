@@ -3,8 +3,8 @@
 
 #include "game/feedback/Padshock.h"
 
-#include "support/Bytes.h"
-#include "support/Feedback.h"
+#include "support/archive/Bytes.h"
+#include "support/sample/Feedback.h"
 
 #include <gtest/gtest.h>
 

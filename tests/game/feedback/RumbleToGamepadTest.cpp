@@ -6,7 +6,7 @@
 #include "game/feedback/RumbleDelivery.h"
 #include "input/SdlGameEvents.h"
 #include "input/SdlGamepads.h"
-#include "support/VirtualGamepad.h"
+#include "support/process/VirtualGamepad.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "game/scene/Gear.h"
 
 #include "game/scene/WorldScene.h"
-#include "support/ErrorText.h"
+#include "support/archive/ErrorText.h"
 
-#include "support/GearLightFile.h"
+#include "support/scene/GearLightFile.h"
 #include "ModelFiles.h"
 #include "SceneFixtures.h"
 

@@ -4,12 +4,12 @@
 // rigid, textured triangle per batch, written by the test kit's object and model
 // writers into one section file.
 
-#include "support/Chain.h"
-#include "support/Drm.h"
-#include "support/ModelFile.h"
-#include "support/ObjectData.h"
-#include "support/RenderResource.h"
-#include "support/VertexFormat.h"
+#include "support/anim/Chain.h"
+#include "support/archive/Drm.h"
+#include "support/scene/ModelFile.h"
+#include "support/archive/ObjectData.h"
+#include "support/scene/RenderResource.h"
+#include "support/scene/VertexFormat.h"
 
 #include <cstdint>
 #include <vector>

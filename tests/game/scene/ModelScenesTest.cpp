@@ -1,6 +1,6 @@
 #include "game/scene/ModelScenes.h"
 
-#include "support/ErrorText.h"
+#include "support/archive/ErrorText.h"
 
 #include "ModelFiles.h"
 #include "SceneFixtures.h"

@@ -8,7 +8,7 @@
 #include "game/world/World.h"
 #include "render/NullRenderer.h"
 #include "scene/model/SceneData.h"
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "vrx/BigfileSet.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "game/scene/StreamedUnits.h"
 
-#include "support/ErrorText.h"
-#include "support/WorldUnits.h"
+#include "support/archive/ErrorText.h"
+#include "support/game/WorldUnits.h"
 
 #include "SceneFixtures.h"
 

@@ -1,7 +1,7 @@
 #include "game/scene/WorldScene.h"
 
 #include "game/scene/Uids.h"
-#include "support/ErrorText.h"
+#include "support/archive/ErrorText.h"
 
 #include "SceneFixtures.h"
 

@@ -1,7 +1,7 @@
 #include "game/vehicle/BikeDescription.h"
 
-#include "support/BikeVehicle.h"
-#include "support/ErrorText.h"
+#include "support/physics/BikeVehicle.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 

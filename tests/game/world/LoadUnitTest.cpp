@@ -2,11 +2,11 @@
 
 #include "game/combat/WeaponList.h"
 
-#include "support/Births.h"
-#include "support/ErrorText.h"
-#include "support/ObjectData.h"
-#include "support/ScriptAssembler.h"
-#include "support/UberObject.h"
+#include "support/level/Births.h"
+#include "support/archive/ErrorText.h"
+#include "support/archive/ObjectData.h"
+#include "support/script/ScriptAssembler.h"
+#include "support/level/UberObject.h"
 #include "WorldFixture.h"
 
 #include <gtest/gtest.h>

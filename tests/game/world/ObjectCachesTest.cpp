@@ -2,8 +2,8 @@
 
 #include "physics/model/ObjectPhysics.h"
 
-#include "support/LevelUnit.h"
-#include "support/UberObject.h"
+#include "support/level/LevelUnit.h"
+#include "support/level/UberObject.h"
 #include "WorldFixture.h"
 
 #include <gtest/gtest.h>

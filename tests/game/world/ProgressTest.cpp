@@ -2,10 +2,10 @@
 
 #include "game/combat/WeaponList.h"
 
-#include "support/Archive.h"
-#include "support/ObjectData.h"
-#include "support/ScriptAssembler.h"
-#include "support/ScriptModel.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ObjectData.h"
+#include "support/script/ScriptAssembler.h"
+#include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
 
 #include <gtest/gtest.h>

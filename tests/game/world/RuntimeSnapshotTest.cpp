@@ -1,7 +1,7 @@
 // The "runtime" part of the world snapshot: saveRuntime, loadRuntime and
 // loadWaterAndHingeState on a World in the middle of play.
 
-#include "support/RuntimeWorld.h"
+#include "support/game/RuntimeWorld.h"
 
 #include <gtest/gtest.h>
 

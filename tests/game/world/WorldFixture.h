@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/Archive.h"
-#include "support/PhysicsModel.h"
-#include "support/WorldUnits.h"
+#include "support/archive/Archive.h"
+#include "support/physics/PhysicsModel.h"
+#include "support/game/WorldUnits.h"
 
 #include "vrx/BigfileSet.h"
 

@@ -1,9 +1,9 @@
 #include "game/world/World.h"
 #include "game/world/unit/LoadUnit.h"
 
-#include "support/Archive.h"
-#include "support/ErrorText.h"
-#include "support/SampleInstall.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ErrorText.h"
+#include "support/sample/SampleInstall.h"
 #include "vrx/BigfileSet.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "render/translated/MaterialBlock.h"
 #include "render/translated/ShaderBlocks.h"
 #include "render/translated/ShaderTranslate.h"
-#include "support/Sm3.h"
+#include "support/scene/Sm3.h"
 
 #include <gtest/gtest.h>
 

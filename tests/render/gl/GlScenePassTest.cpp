@@ -5,7 +5,7 @@
 #include "GlTestScenes.h"
 #include "GlTestWindow.h"
 
-#include "support/Sm3.h"
+#include "support/scene/Sm3.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "render/water/WaterBlock.h"
 #include "scene/model/Mesh.h"
 #include "scene/model/Texture.h"
-#include "support/Sm3.h"
+#include "support/scene/Sm3.h"
 
 #include <epoxy/gl.h>
 #include <glm/vec2.hpp>

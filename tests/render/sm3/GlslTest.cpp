@@ -4,7 +4,7 @@
 
 #include "render/sm3/Glsl.h"
 
-#include "support/Sm3.h"
+#include "support/scene/Sm3.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "render/translated/ShaderTranslate.h"
 #include "render/translated/SpirvCache.h"
 #include "scene/model/SceneData.h"
-#include "support/Sm3.h"
+#include "support/scene/Sm3.h"
 
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "render/translated/ShaderTranslate.h"
 #include "render/vk/VkOriginalsPlan.h"
 #include "render/vk/VkRenderer.h"
-#include "support/Sm3.h"
+#include "support/scene/Sm3.h"
 
 #include <gtest/gtest.h>
 

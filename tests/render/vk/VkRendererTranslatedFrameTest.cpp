@@ -8,7 +8,7 @@
 #include "VkRendererTestKit.h"
 
 #include "render/vk/VkRenderer.h"
-#include "support/Sm3.h"
+#include "support/scene/Sm3.h"
 
 #include <gtest/gtest.h>
 

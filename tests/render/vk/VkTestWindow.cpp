@@ -1,6 +1,6 @@
 #include "VkTestWindow.h"
 
-#include "support/XvfbServer.h"
+#include "support/process/XvfbServer.h"
 
 #include <SDL.h>
 

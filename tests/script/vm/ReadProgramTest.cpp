@@ -2,9 +2,9 @@
 #include "script/vm/ReadProgram.h"
 
 #include "script/vm/ScriptSection.h"
-#include "support/Bytes.h"
-#include "support/ErrorText.h"
-#include "support/ScriptAssembler.h"
+#include "support/archive/Bytes.h"
+#include "support/archive/ErrorText.h"
+#include "support/script/ScriptAssembler.h"
 #include "vrx/Drm.h"
 
 #include <gtest/gtest.h>

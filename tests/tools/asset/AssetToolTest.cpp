@@ -1,10 +1,10 @@
 // End-to-end runs of the qz-asset program on synthetic installs.
 #include "ShapesInstall.h"
 
-#include "support/Archive.h"
-#include "support/Drm.h"
-#include "support/InstallProcess.h"
-#include "support/Pcd9.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
+#include "support/process/InstallProcess.h"
+#include "support/scene/Pcd9.h"
 
 #include <gtest/gtest.h>
 #include <squish.h>

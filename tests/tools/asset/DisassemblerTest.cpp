@@ -1,7 +1,7 @@
 #include "tools/asset/Disassembler.h"
 
 #include "formats/sm3/Shader.h"
-#include "support/Sm3.h"
+#include "support/scene/Sm3.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tools/asset/MeshExport.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 

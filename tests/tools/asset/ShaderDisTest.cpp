@@ -1,10 +1,10 @@
 #include "tools/asset/Numbers.h"
 #include "tools/asset/ShaderDis.h"
 
-#include "support/Archive.h"
-#include "support/Drm.h"
-#include "support/ShaderLib.h"
-#include "support/Sm3.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
+#include "support/scene/ShaderLib.h"
+#include "support/scene/Sm3.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/FormatError.h"
 

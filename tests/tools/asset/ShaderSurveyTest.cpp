@@ -4,13 +4,13 @@
 #include "tools/asset/ShaderCollection.h"
 #include "tools/asset/ShaderSurvey.h"
 
-#include "support/Archive.h"
-#include "support/Drm.h"
-#include "support/ErrorText.h"
-#include "support/InstallProcess.h"
-#include "support/SampleInstall.h"
-#include "support/ShaderLib.h"
-#include "support/Sm3.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
+#include "support/archive/ErrorText.h"
+#include "support/process/InstallProcess.h"
+#include "support/sample/SampleInstall.h"
+#include "support/scene/ShaderLib.h"
+#include "support/scene/Sm3.h"
 #include "vrx/BigfileSet.h"
 
 #include <gtest/gtest.h>

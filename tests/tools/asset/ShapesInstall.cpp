@@ -1,8 +1,8 @@
 #include "ShapesInstall.h"
 
-#include "support/Bytes.h"
-#include "support/RenderResource.h"
-#include "support/VertexFormat.h"
+#include "support/archive/Bytes.h"
+#include "support/scene/RenderResource.h"
+#include "support/scene/VertexFormat.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/Archive.h"
-#include "support/Drm.h"
-#include "support/Pcd9.h"
+#include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
+#include "support/scene/Pcd9.h"
 
 #include <array>
 #include <cstdint>

@@ -9,11 +9,11 @@
 
 #include "tools/audio/AudioTool.h"
 
-#include "support/Archive.h"
-#include "support/AudioBank.h"
-#include "support/AudioIma.h"
-#include "support/InstallProcess.h"
-#include "support/SampleAudio.h"
+#include "support/archive/Archive.h"
+#include "support/audio/AudioBank.h"
+#include "support/audio/AudioIma.h"
+#include "support/process/InstallProcess.h"
+#include "support/sample/SampleAudio.h"
 
 #include <gtest/gtest.h>
 

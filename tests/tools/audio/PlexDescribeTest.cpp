@@ -4,7 +4,7 @@
 
 #include "audio/Wav.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // skips, and the exit code.
 #include "tools/audio/AudioTool.h"
 
-#include "support/Archive.h"
-#include "support/AudioBank.h"
-#include "support/AudioPlex.h"
-#include "support/Drm.h"
-#include "support/InstallProcess.h"
+#include "support/archive/Archive.h"
+#include "support/audio/AudioBank.h"
+#include "support/audio/AudioPlex.h"
+#include "support/archive/Drm.h"
+#include "support/process/InstallProcess.h"
 
 #include <gtest/gtest.h>
 

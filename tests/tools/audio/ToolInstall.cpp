@@ -1,12 +1,12 @@
 #include "ToolInstall.h"
 
-#include "support/AudioBank.h"
-#include "support/AudioIma.h"
-#include "support/AudioMul.h"
-#include "support/AudioMus.h"
-#include "support/AudioPlex.h"
-#include "support/SampleAudio.h"
-#include "support/SampleInstall.h"
+#include "support/audio/AudioBank.h"
+#include "support/audio/AudioIma.h"
+#include "support/audio/AudioMul.h"
+#include "support/audio/AudioMus.h"
+#include "support/audio/AudioPlex.h"
+#include "support/sample/SampleAudio.h"
+#include "support/sample/SampleInstall.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "cine/movie/MovieDecoder.h"
 
-#include "support/Bink.h"
+#include "support/cine/Bink.h"
 
 #include <gtest/gtest.h>
 

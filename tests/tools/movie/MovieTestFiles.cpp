@@ -1,6 +1,6 @@
 #include "MovieTestFiles.h"
 
-#include "support/InstallProcess.h"
+#include "support/process/InstallProcess.h"
 
 #include <fstream>
 #include <iterator>

@@ -3,10 +3,10 @@
 // own decode, the inventory, and the subtitle listings.
 #include "MovieTestFiles.h"
 
-#include "support/Bink.h"
-#include "support/InstallProcess.h"
-#include "support/SampleCine.h"
-#include "support/SampleInstall.h"
+#include "support/cine/Bink.h"
+#include "support/process/InstallProcess.h"
+#include "support/sample/SampleCine.h"
+#include "support/sample/SampleInstall.h"
 
 #include <gtest/gtest.h>
 

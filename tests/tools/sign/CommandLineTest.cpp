@@ -2,7 +2,7 @@
 // values, and the release key text it accepts.
 #include "SignTool.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 #include "update/ReleaseKey.h"
 
 #include <gtest/gtest.h>

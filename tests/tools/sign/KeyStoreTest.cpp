@@ -3,7 +3,7 @@
 // directory.
 #include "SignTool.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 

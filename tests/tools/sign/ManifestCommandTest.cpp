@@ -2,7 +2,7 @@
 // form against an independent Python reference, and the refusals.
 #include "SignTool.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

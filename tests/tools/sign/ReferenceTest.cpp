@@ -2,7 +2,7 @@
 // command (pkeyutl -rawin) and python3-cryptography.
 #include "SignTool.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "SignTool.h"
 
-#include "support/ReleaseKeyPem.h"
-#include "support/SettingsFiles.h"
+#include "support/install/ReleaseKeyPem.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Running qz-sign as a program in the tests, and the key conversions of its
 // independent references (the openssl command, python3-cryptography).
 
-#include "support/InstallProcess.h"
+#include "support/process/InstallProcess.h"
 
 #include <filesystem>
 #include <string>

@@ -3,7 +3,7 @@
 // the build with a compiled-in release key.
 #include "SignTool.h"
 
-#include "support/Archive.h"
+#include "support/archive/Archive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ScriptWorld.h"
 
-#include "support/AudioMul.h"
-#include "support/CineStream.h"
-#include "support/CollisionMeshes.h"
+#include "support/audio/AudioMul.h"
+#include "support/cine/CineStream.h"
+#include "support/collision/CollisionMeshes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ScriptWorld.h"
 
 #include "physics/model/ObjectPhysics.h"
-#include "support/Drm.h"
+#include "support/archive/Drm.h"
 
 #include <gtest/gtest.h>
 

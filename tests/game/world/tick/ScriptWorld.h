@@ -6,9 +6,9 @@
 
 #include "TickFixture.h"
 
-#include "support/Archive.h"
-#include "support/ObjectData.h"
-#include "support/ScriptModel.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ObjectData.h"
+#include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
 

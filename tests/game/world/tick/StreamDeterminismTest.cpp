@@ -8,8 +8,8 @@
 #include "game/world/stream/UnitStreamer.h"
 #include "game/world/unit/LoadUnit.h"
 
-#include "support/Archive.h"
-#include "support/WorldUnits.h"
+#include "support/archive/Archive.h"
+#include "support/game/WorldUnits.h"
 #include "vrx/BigfileSet.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,90 @@
+#include "support/archive/Archive.h"
+
+#include "support/archive/Bytes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace qz::testkit {
+
+uint32_t archiveNameHash(std::string_view name) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char ch : name) {
+        uint8_t b = uint8_t(ch);
+        if (b >= 'A' && b <= 'Z') b = uint8_t(b + 32);
+        crc ^= uint32_t(b) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return ~crc;
+}
+
+void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) throw std::runtime_error("testkit: cannot write " + path.string());
+}
+
+std::vector<uint8_t> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("testkit: cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<ArchiveRecord> writeArchive(const std::filesystem::path& base, std::vector<ArchiveRecord> records,
+                                        const ArchiveOptions& options) {
+    for (ArchiveRecord& r : records)
+        if (!r.hash) r.hash = archiveNameHash(r.name);
+    if (options.sortByHash)
+        std::stable_sort(records.begin(), records.end(),
+                         [](const ArchiveRecord& a, const ArchiveRecord& b) { return *a.hash < *b.hash; });
+
+    constexpr uint64_t kSector = 2048;
+    const uint64_t indexBytes = 4 + 20 * uint64_t(records.size());
+    uint64_t nextSector = (indexBytes + kSector - 1) / kSector;
+    for (ArchiveRecord& r : records) {
+        if (r.sector) continue;
+        r.sector = uint32_t(nextSector);
+        nextSector += (r.data.size() + kSector - 1) / kSector;
+    }
+
+    std::map<uint64_t, Bytes> parts;
+    Bytes& head = parts[0];
+    head.u32(options.countOverride.value_or(uint32_t(records.size())));
+    for (const ArchiveRecord& r : records) head.u32(*r.hash);
+    for (const ArchiveRecord& r : records)
+        head.u32(r.size.value_or(uint32_t(r.data.size()))).u32(*r.sector).u32(r.specMask).u32(r.compressedSize);
+    for (const ArchiveRecord& r : records) {
+        const uint64_t offset = uint64_t(*r.sector) * kSector;
+        Bytes& part = parts[offset / options.partSize];
+        const uint64_t at = offset % options.partSize;
+        part.padTo(at);
+        for (size_t i = 0; i < r.data.size(); ++i) part.putU8(at + i, r.data[i]);
+    }
+    for (auto& [number, bytes] : parts) {
+        std::filesystem::path path = base;
+        char extension[8];
+        std::snprintf(extension, sizeof extension, ".%03u", unsigned(number % 1000));
+        path.replace_extension(extension);
+        writeFile(path, bytes.data());
+    }
+    return records;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qz-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("testkit: mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+} // namespace qz::testkit

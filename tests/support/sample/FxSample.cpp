@@ -1,0 +1,160 @@
+#include "support/sample/FxSample.h"
+
+#include "support/fx/FxFilter.h"
+#include "support/fx/FxObject.h"
+#include "support/fx/FxRecords.h"
+#include "support/scene/LightRecord.h"
+#include "support/scene/Material.h"
+#include "support/scene/Pcd9.h"
+
+namespace qz::testkit {
+namespace {
+
+DrmSection smallTexture(uint32_t id) {
+    Pcd9Texture t;
+    t.width = 4;
+    t.height = 4;
+    t.pixels = pcd9PatternPixels(t, uint8_t(id));
+    return textureSection(id, writePcd9(t));
+}
+
+FxEffectSection torchEffects() {
+    FxEffectSection e;
+    e.id = 102;
+    FxParticleRecord flame;
+    flame.flags = 1;
+    flame.firstSize = 4.5f;
+    flame.firstColour = 0xFF2080FFu;
+    flame.lastColour = 0x00000040u;
+    flame.lastSize = 1.0f;
+    flame.key1 = {0, 3.0f, 1, 50};
+    flame.lifeFrames = 20;
+    flame.rate = 2.0f;
+    flame.velocity = {0.0f, 0.0f, 3.0f};
+    flame.frames = FxIdList{{501, 502}, std::nullopt, std::nullopt};
+    FxParticleRecord smoke;
+    smoke.lifeFrames = 40;
+    smoke.firstColour = 0x80808080u;
+    smoke.lastSize = -1.0f;
+    smoke.materialRef = 300;
+    e.particles = {flame, smoke};
+    FxGlowRecord glow;
+    glow.flags = 1;
+    glow.kind = 1;
+    glow.size = 24;
+    e.glows = {glow};
+    FxLightRecord light;
+    light.lifeFrames = 30;
+    light.startColour = {255, 160, 64};
+    light.endColour = {128, 64, 0};
+    light.flags = 1;
+    light.startRadius = 200;
+    light.endRadius = 150;
+    light.lightId = 110;
+    e.lights = {light};
+    FxFilterRecord filter;
+    filter.colour = 0x40FF8000u;
+    filter.intensity128 = 64;
+    filter.holdFrames = -1;
+    filter.resourceId = 111;
+    e.filters = {filter};
+    FxTrailRecord trail;
+    trail.materialId = 300;
+    trail.segmentA = 1;
+    trail.segmentB = 2;
+    trail.segmentFrames = 4;
+    e.trails = {trail};
+    FxBoltRecord bolt;
+    bolt.lifeFrames = 10;
+    bolt.textureA = 501;
+    bolt.textureB = 503;
+    e.bolts = {bolt};
+    e.fades = {FxFadeRecord{0, 4096, 30, 0}};
+    e.aliases = {FxAliasRecord{1, 0, 1}, FxAliasRecord{2, 6, 0}};
+    return e;
+}
+
+} // namespace
+
+DrmFile sampleTorchDrm() {
+    DrmFile file;
+    file.sections.push_back(objectSection({1, 100, 101, 102, 12}));
+    FxObjectBase base;
+    base.id = 100;
+    base.flags = 0x00000005;
+    base.animations = {{103, "burn", std::nullopt}, {104, "idle", std::nullopt}};
+    base.soundSlots = {{FxTarget{6, 0}, 1}, {std::nullopt, 0}};
+    base.baseData = std::vector<uint8_t>{0x2A, 0x00, 0x07, 0x00, 1, 2, 3, 4};
+    file.sections.push_back(objectBaseSection(base));
+    file.sections.push_back(eventSection(101, {fxEvent(0x2001, 0, 0, 3, 0, 0, 0), fxEvent(0x2002, 0, 0, 96, 0, 0x0100, 0),
+                                               targetEvent(0, 5, 1, 2, FxTarget{6, 4})}));
+    file.sections.push_back(effectSection(torchEffects()));
+    file.sections.push_back(eventSection(103, {fxEvent(0x2001, 10, 0, 6, 0, 0, 0)}, 4));
+    file.sections.push_back(eventSection(104, {fxEvent(0x2002, 0, 0, 5, 0, 0, 0)}, 4));
+    DrmSection sound;
+    sound.type = 7;
+    sound.id = 105;
+    sound.data = std::vector<uint8_t>(16, 0x11);
+    file.sections.push_back(sound);
+    MaterialSection material;
+    material.id = 300;
+    material.alphaMode = 5;
+    material.group1First = 2;
+    material.group2First = 2;
+    material.stages = {{503, 0, 1, 0, 0}, {504, 3, 1, 0, 0}};
+    file.sections.push_back(materialSection(material));
+    LightRecord light;
+    light.radius = 180.0f;
+    light.intensity = 1.0f;
+    light.colour = {255, 170, 90};
+    file.sections.push_back(lightSection(light, 110));
+    FilterResourceRecord resource = patternedFilterResource();
+    file.sections.push_back(filterResourceSection(resource, 111));
+    for (uint32_t id : {501u, 502u, 503u, 504u}) file.sections.push_back(smallTexture(id));
+    return file;
+}
+
+DrmFile sampleFxUnitDrm() {
+    DrmFile file;
+    FxPointSetList list;
+    FxPointSetRecord splash;
+    splash.name = "splash";
+    splash.id = 7;
+    splash.pointSetId = sample::kFxUnitPointSetA;
+    splash.value = 3;
+    splash.transform[12] = 10.0f;
+    const auto at = [](float x, float y, float z) {
+        return std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+    };
+    splash.extraPoints = {at(0, 0, 0), at(2, 0, 0), at(4, 6, 0)};
+    FxPointSetRecord drip;
+    drip.name = "drip";
+    drip.id = 8;
+    drip.pointSetId = sample::kFxUnitPointSetB;
+    list.records = {splash, drip};
+    file.sections.push_back(pointSetListSection(list));
+    file.sections.push_back(pointSetSection(sample::kFxUnitPointSetA, 210, {fxEvent(0x2001, 0, 0, 3, 0, 0, 0)}));
+    file.sections.push_back(pointSetSection(sample::kFxUnitPointSetB, 210, {fxEvent(0x2001, 0, 0, 6, 0, 0, 0)}));
+    FxEffectSection effect;
+    effect.id = 210;
+    FxParticleRecord drop;
+    drop.flags = 1;
+    drop.lifeFrames = 12;
+    drop.frames = FxIdList{{601}, std::nullopt, std::nullopt};
+    effect.particles = {drop};
+    FxGlowRecord glow;
+    glow.kind = 1;
+    glow.texture = 601;
+    effect.glows = {glow};
+    file.sections.push_back(effectSection(effect));
+    file.sections.push_back(smallTexture(601));
+    return file;
+}
+
+void addFxSamples(SampleInstall& install) {
+    install.bigfile.push_back({sample::kTorch, packCdrm(writeDrm(sampleTorchDrm()), 4096)});
+    install.bigfile.push_back({sample::kParticleLibrary, writeDrm(particleLibraryDrm())});
+    install.bigfile.push_back({sample::kFxUnit, writeDrm(sampleFxUnitDrm())});
+}
+
+} // namespace qz::testkit

@@ -1,0 +1,194 @@
+#include "support/sample/SampleAnim.h"
+
+#include "support/anim/Animation.h"
+#include "support/physics/BikeVehicle.h"
+#include "support/anim/Chain.h"
+#include "support/anim/GameObject.h"
+#include "support/sample/SampleAnimNames.h"
+
+#include <array>
+
+namespace qz::testkit {
+
+namespace {
+
+constexpr unsigned kFirstProjectileId = 40;
+constexpr uint16_t kSharedClip = 1;
+constexpr uint16_t kFireClip = 2;
+constexpr uint16_t kPumpClip = 3;
+
+/// One weapon of the sample: its file's values, those of the built-in
+/// weapon table.
+struct SampleWeapon {
+    const char* object;
+    const char* projectile;
+    const char* fireClip;
+    uint16_t fireFrames;
+    uint8_t slot;                 ///< 255: no ammunition slot
+    std::array<uint16_t, 3> reserve;
+    int8_t pellets;
+    int8_t clipSize;
+    uint8_t flags;                ///< bit 7 unlimited, bit 5 dual
+    float rangeNear, rangeFar, baseSpread, maxSpread, spreadPerShot, spreadDecay;
+    int32_t kind;
+    std::array<float, 3> damage, submerged;
+    int32_t damageType, damageSource;
+    float speed, gravity, gravitySubmerged; ///< per frame, as the files hold them
+    std::array<uint8_t, 4> markerBytes;
+    int16_t attachSegment;
+};
+
+const std::array<SampleWeapon, 7> kWeapons{{
+    {"wp_handgun", "pr_handgunbullet", "combat_pistol_RfireA", 10, 255, {0, 0, 0}, 1, 12, 0xA0, 4000, 6500, 1, 1, 0, 0,
+     1, {40, 30, 20}, {40, 40, 20}, 0, 1, 0, 0, 0, {7, 6, 5, 4}, -10},
+    {"wp_uzi", "pr_uzibullet", "combat_fire_overlay", 3, 0, {400, 240, 160}, 1, 40, 0x20, 2000, 4500, 1, 5, 1.0f,
+     0.1f, 1, {25, 25, 10}, {25, 25, 10}, 0, 1, 0, 0, 0, {7, 36, 5, 37}, -1},
+    {"wp_shotgun", "pr_shotgunbullet", "combat_shotgun_fire_UL", 8, 1, {90, 72, 42}, 7, 6, 0, 2000, 3000, 15, 15, 0,
+     0, 1, {50, 50, 40}, {50, 50, 40}, 2, 1, 0, 0, 0, {5, 15, 7, 6}, 0},
+    {"wp_speargun", "pr_spear", "combat_shotgun_fire_UL", 13, 4, {40, 25, 15}, 1, 1, 0, 2500, 5000, 1, 1, 0, 0, 2,
+     {250, 250, 250}, {550, 550, 550}, 4, 0, 1000, -2, -6, {5, 15, 7, 6}, -10},
+    {"wp_vuzovozivu", "pr_thorbolt", "ground_fire_idle", 29, 255, {0, 0, 0}, 1, -1, 0x80, 1000, 8000, 1, 1, 0, 0, 1,
+     {1000, 1000, 1000}, {1000, 400, 100}, 13, 3, 0, 0, 0, {5, 31, 7, 6}, 0},
+    {"wp_assault_rifle", "pr_akriflebullet", "combat_rifle_fire_UL", 3, 2, {300, 210, 120}, 1, 30, 0, 5000, 8000, 1,
+     5, 1.2f, 0.125f, 1, {27, 27, 21}, {23, 23, 18}, 0, 1, 0, 0, 0, {5, 15, 7, 6}, -1},
+    {"wp_tranq", "pr_tranquilizerdart", "combat_rifle_fire_UL", 3, 3, {25, 15, 10}, 1, 1, 0, 4000, 6000, 5, 5, 0, 0,
+     2, {500, 500, 500}, {500, 500, 500}, 4, 0, 1500, -1, -3, {5, 15, 7, 6}, -15},
+}};
+
+AnimSection framesClip(uint16_t frames) {
+    AnimSection a;
+    a.frameCount = frames;
+    a.bones.resize(1);
+    a.bones[0].channels[6] = AnimChannel::constant(1.0f);
+    return a;
+}
+
+GameRecord weaponRecord(const SampleWeapon& w, unsigned projectileId) {
+    GameRecord r;
+    Bytes& b = r.bytes;
+    b.zeros(364);
+    b.putU8(184, w.markerBytes[0]).putU8(185, w.markerBytes[1]).putU8(186, w.markerBytes[2]).putU8(187, w.markerBytes[3]);
+    b.putU8(228, w.slot).putU8(229, uint8_t(w.pellets)).putU16(230, uint16_t(projectileId)).putU8(235, uint8_t(w.clipSize));
+    b.putF32(240, w.speed).putU16(244, uint16_t(w.attachSegment)).putF32(248, w.rangeFar).putF32(252, w.baseSpread);
+    b.putF32(256, w.rangeNear).putF32(268, w.maxSpread).putF32(272, w.spreadPerShot).putF32(276, w.spreadDecay);
+    b.putU8(360, w.flags);
+    return r;
+}
+
+GameRecord projectileRecord(const SampleWeapon& w) {
+    GameRecord r;
+    Bytes& b = r.bytes;
+    b.zeros(212).putU32(24, uint32_t(w.kind));
+    if (w.kind == 2) {
+        b.putF32(52, w.damage[0]).putF32(160, w.submerged[0]).putF32(100, w.gravity).putF32(208, w.gravitySubmerged);
+    } else {
+        b.putF32(28, w.damage[0]).putF32(40, w.damage[1]).putF32(44, w.damage[2]);
+        b.putU32(32, uint32_t(w.damageType)).putU32(36, uint32_t(w.damageSource));
+        b.putU32(132, 1).putF32(136, w.submerged[0]).putF32(148, w.submerged[1]).putF32(152, w.submerged[2]);
+    }
+    return r;
+}
+
+/// Each name of the list as the shared tiny clip, but the fire clip (and
+/// the shotgun's pump) as clips of their own length.
+GameObjectFile weaponObject(size_t index, unsigned projectileId) {
+    const SampleWeapon& w = kWeapons[index];
+    GameObjectFile object;
+    bool fireListed = false;
+    for (std::string_view name : sample::kWeaponClips[index]) {
+        uint16_t id = kSharedClip;
+        if (name == w.fireClip) id = kFireClip, fireListed = true;
+        if (name == "combat_shotgun_pump") id = kPumpClip;
+        object.animations.push_back({id, 0, std::string(name)});
+    }
+    if (!fireListed) object.animations.push_back({kFireClip, 0, w.fireClip});
+    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), animationDrmSection(kFireClip, framesClip(w.fireFrames)),
+                       animationDrmSection(kPumpClip, framesClip(30))};
+    object.record = weaponRecord(w, projectileId);
+    return object;
+}
+
+DrmSection skeleton(uint32_t sectionId, uint32_t resourceId, size_t bones, glm::vec3 step) {
+    ModelDtp dtp;
+    dtp.sectionId = sectionId;
+    dtp.resourceId = resourceId;
+    dtp.segments.push_back({{0, 0, 100}, -1});
+    for (size_t i = 1; i < bones; ++i) dtp.segments.push_back({step, int32_t(i - 1)});
+    return modelDtpSection(dtp);
+}
+
+/// The player: every clip, a 90-bone skeleton, the mount markers on the
+/// model's one segment and the reserve tables of the five ammunition slots.
+GameObjectFile playerObject() {
+    GameObjectFile object;
+    for (std::string_view name : sample::kPlayerClips) object.animations.push_back({kSharedClip, 0, std::string(name)});
+    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), skeleton(600, 6001, 90, {0, 0, 2})};
+    PhysicsModelRecord model;
+    PhysicsSegmentRecord root;
+    for (uint16_t id : {4, 5, 6, 7, 9, 15, 31, 36, 37}) root.markers.push_back({id, 0, {float(id), 0, 50}, {0, 0, 0.5f}});
+    model.segments = {root};
+    object.physics.models = {model};
+    GameRecord r;
+    r.bytes.zeros(2184);
+    for (size_t w = 0; w < kWeapons.size(); ++w) {
+        if (kWeapons[w].slot == 255) continue;
+        const size_t slot = 2 * size_t(kWeapons[w].slot);
+        for (size_t j = 0; j < 3; ++j) {
+            r.bytes.putU16(slot + std::array<size_t, 3>{2152, 2172, 2162}[j], kWeapons[w].reserve[j]);
+            r.bytes.putU16(slot + std::array<size_t, 3>{2120, 2140, 2130}[j], kWeapons[w].reserve[j]);
+        }
+    }
+    object.record = std::move(r);
+    return object;
+}
+
+/// The motorcycle: its clips, a two-wheel vehicle record with the built-in
+/// handling in the file's units, its physics model and a 9-bone skeleton.
+GameObjectFile motorcycleObject() {
+    GameObjectFile object;
+    for (std::string_view name : sample::kMotorcycleClips) object.animations.push_back({kSharedClip, 0, std::string(name)});
+    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), skeleton(610, 6101, 9, {0, 30, 0})};
+    PhysicsModelRecord model;
+    PhysicsSegmentRecord frame;
+    PhysicsSphereRecord front, rear, body;
+    front.param = 1, front.radius = 104, front.position = {0, -206, 104}, front.mass = 10;
+    rear.param = 2, rear.radius = 100, rear.position = {0, 256, 99}, rear.mass = 10;
+    body.param = 9, body.radius = 150, body.position = {0, 0, 200}, body.mass = 200;
+    frame.spheres = {front, rear, body};
+    frame.markers = {{.id = 21, .position = {0, -206, 104}}, {.id = 22, .position = {0, 256, 99}}};
+    model.segments = {frame};
+    object.physics.models = {model};
+    BikeVehicleRecord v;
+    v.tuning = {{0x00, 40.0f},   {0x04, 2.0f},     {0x10, 30.0f},   {0x14, 10.0f},  {0x40, 42.5f},
+                {0x54, 6.0f},    {0x6C, 4.0f},     {0x74, 15.0f},   {0x78, 1000.0f}, {0x7C, 10000.0f},
+                {0x80, 18000.0f}, {0x90, 30.0f},   {0x94, 20.0f},   {0x98, 20.0f},  {0xA4, 1.8f},
+                {0xA8, 0.35f},   {0x28, 0.7f},     {0xBC, 20.0f}};
+    v.stuntFlags = 5;
+    v.wheels = {BikeWheelRecord{.a = 30, .b = 1, .c = 2, .d = 3, .driveShare = 0, .e = 2, .flags = 1, .sphereId = 1,
+                                .markerId = 21},
+                BikeWheelRecord{.a = 35, .b = 1, .c = 4, .d = 5, .driveShare = 1, .e = 3, .sphereId = 2, .markerId = 22}};
+    object.record = bikeVehicleRecord(v);
+    return object;
+}
+
+} // namespace
+
+std::vector<std::pair<unsigned, std::string>> sampleProjectiles() {
+    std::vector<std::pair<unsigned, std::string>> list;
+    for (size_t i = 0; i < kWeapons.size(); ++i) list.emplace_back(kFirstProjectileId + unsigned(i), kWeapons[i].projectile);
+    return list;
+}
+
+void addAnimLibraryFiles(SampleInstall& install) {
+    install.bigfile.push_back({"pc-w\\vessra.drm", gameObjectBytes(playerObject())});
+    for (size_t i = 0; i < kWeapons.size(); ++i) {
+        install.bigfile.push_back({"pc-w\\" + std::string(kWeapons[i].object) + ".drm",
+                                   gameObjectBytes(weaponObject(i, kFirstProjectileId + unsigned(i)))});
+        GameObjectFile projectile;
+        projectile.record = projectileRecord(kWeapons[i]);
+        install.bigfile.push_back({"pc-w\\" + std::string(kWeapons[i].projectile) + ".drm", gameObjectBytes(projectile)});
+    }
+    install.bigfile.push_back({"pc-w\\motorcycle.drm", gameObjectBytes(motorcycleObject())});
+}
+
+} // namespace qz::testkit

@@ -1,0 +1,275 @@
+// The sample install's level unit and its gate object.
+#include "support/sample/SampleUnit.h"
+
+#include "support/scene/LightRecord.h"
+#include "support/scene/ModelFile.h"
+#include "support/archive/ObjectData.h"
+#include "support/level/UberObject.h"
+#include "support/level/UnitCollision.h"
+#include "support/scene/VertexFormat.h"
+
+#include <algorithm>
+#include <bit>
+#include <stdexcept>
+#include <string>
+
+namespace qz::testkit {
+namespace {
+
+namespace role = vertex_role;
+
+constexpr uint32_t kTerrainMaterialId = 5100;
+constexpr uint32_t kRockMaterialId = 5101;
+constexpr uint32_t kGroundTextureId = 5200;
+constexpr uint32_t kSunId = 5300;
+constexpr uint32_t kLampLightId = 5301;
+constexpr uint32_t kGateBaseId = 4100;
+constexpr uint32_t kGateModelDtpIds[2] = {4200, 4201};
+constexpr uint32_t kGateMaterialId = 4400;
+constexpr uint16_t kEmptyObjectId = 65530;
+/// The object the game spawns the player at: an intro of an object named
+/// "player" (no section file of its own).
+constexpr uint16_t kPlayerObjectId = 5;
+
+const StoredLayout kPositionUv{.stride = 20, .elements = {{role::kPosition, 0, 2}, {role::kTexCoord0, 12, 1}}};
+
+/// The four corners (x, y) of an axis-aligned quad at height `z`.
+std::vector<uint8_t> quadVertices(float x0, float y0, float x1, float y1, float z) {
+    StoredVertices v(kPositionUv, 4);
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (unsigned i = 0; i < 4; ++i) {
+        v.put(i, role::kPosition, f32s({corners[i][0], corners[i][1], z}));
+        v.put(i, role::kTexCoord0, f32s({float(i == 1 || i == 2), float(i >= 2)}));
+    }
+    return v.bytes;
+}
+
+/// A render model of one quad (two triangles) drawn with `material`.
+RenderModel quadModel(float size, uint32_t material) {
+    RenderModel m;
+    m.indices = {0, 1, 2, 0, 2, 3};
+    m.batches = {ModelBatch{.lodNear = 0, .lodFar = 500, .groupCount = 1, .layout = kPositionUv,
+                            .vertices = quadVertices(-size, -size, size, size, 0.0f), .vertexCount = 4}};
+    m.groups = {ModelGroup{.firstIndex = 0, .triangles = 2, .value = 0, .materialSlot = 0}};
+    m.materials = std::vector<uint32_t>{material};
+    m.textures = std::vector<uint32_t>{};
+    return m;
+}
+
+/// A 40 x 40 ground quad in one cell.
+Terrain groundTerrain() {
+    Terrain t;
+    t.formats = {kPositionUv};
+    t.buffers = {{.format = 0, .vertexCount = 4, .vertices = quadVertices(-20, -20, 20, 20, 0)}};
+    t.groups = {TerrainGroup{.material = 0, .buffer = 0}};
+    t.indices = {0, 1, 2, 0, 2, 3};
+    t.cells = {TerrainCell{.centre = {0, 0, 0}, .half = {20, 20, 1}, .chunkList = 0}};
+    t.chunkLists = {{{.group = 0, .count = 6, .first = 0}}};
+    t.materials = std::vector<uint32_t>{kTerrainMaterialId};
+    t.textures = std::vector<uint32_t>{kGroundTextureId};
+    return t;
+}
+
+ModelMaterial texturedMaterial(uint32_t id, uint32_t texture) {
+    MaterialSection m;
+    m.id = id;
+    m.group1First = m.group2First = 1;
+    m.stages = {MaterialStage{.texture = texture, .param = 1, .kind = 1, .sampler = 0}};
+    for (float v : {0.6f, 0.7f, 0.5f, 1.0f}) m.pixelConstants.push_back(std::bit_cast<uint32_t>(v));
+    return ModelMaterial{.section = m};
+}
+
+ModelMaterial plainMaterial(uint32_t id) {
+    MaterialSection m;
+    m.id = id;
+    return ModelMaterial{.section = m};
+}
+
+/// The unit's own render data: terrain, the rock model, materials, texture.
+std::vector<DrmSection> unitRenderSections() {
+    ModelFile f;
+    Pcd9Texture ground;
+    ground.width = ground.height = 8;
+    ground.levelCount = 1;
+    ground.pixels = pcd9PatternPixels(ground, 7);
+    f.textures = {ModelTexture{kGroundTextureId, ground}};
+    f.materials = {texturedMaterial(kTerrainMaterialId, kGroundTextureId), plainMaterial(kRockMaterialId)};
+    f.models = {ModelResource{sample::kUnitRockId, quadModel(1.0f, kRockMaterialId)}};
+    f.terrains = {TerrainResource{sample::kUnitTerrainId, groundTerrain()}};
+    return composeModelFile(f).sections;
+}
+
+DrmSection rockDtp() {
+    DrmSection s;
+    s.type = 7;
+    s.id = sample::kUnitRockDtpId;
+    s.data = std::vector<uint8_t>(8, 0);
+    const uint32_t resource = sample::kUnitRockId;
+    for (int k = 0; k < 4; ++k) s.data[4 + k] = uint8_t(resource >> (8 * k));
+    return s;
+}
+
+LightRecord lightRecord(uint32_t kind, std::array<uint8_t, 3> colour, float intensity) {
+    LightRecord r;
+    r.kind = kind;
+    r.radius = 15.0f;
+    r.intensity = intensity;
+    r.colour = colour;
+    for (size_t i = 0; i < r.ramp.size(); ++i) r.ramp[i] = 1.0f - float(i) / 254.0f;
+    r.cookieParams = {1.0f, 0.5f, 0.25f, 0.0f};
+    return r;
+}
+
+IntroRecord introOf(uint16_t object, int32_t uid, glm::vec3 position, float turn = 0.0f) {
+    IntroRecord r;
+    r.objectId = object;
+    r.uid = uid;
+    r.position = position;
+    r.rotation = {0.0f, 0.0f, turn};
+    return r;
+}
+
+LevelSettingsRecord unitSettings() {
+    LevelSettingsRecord s;
+    s.fogColour = {120, 130, 140};
+    s.waterFogColour = {20, 60, 80};
+    s.value56 = 800.0f;
+    s.fogFar = 600.0f;
+    s.fogNear = 50.0f;
+    s.scaledColour = {255, 240, 220};
+    s.colourScale = 0.5f;
+    s.splits = {0.02f, 0.08f, 0.3f, 1.0f};
+    return s;
+}
+
+/// The gate's section file: two quad models, a material, and an uber
+/// description of two sections (section 0 draws model 0 and may switch to
+/// model 1, section 1 draws model 1).
+DrmFile gateFile() {
+    ObjectData gate;
+    gate.objectId = sample::kGateId;
+    gate.baseId = kGateBaseId;
+    gate.models = {{kGateModelDtpIds[0], sample::kGateModelIds[0]}, {kGateModelDtpIds[1], sample::kGateModelIds[1]}};
+    DrmFile file = objectDrm(gate);
+
+    UberObjectRecord uber;
+    UberSectionRecord frame;
+    frame.model = 0;
+    UberStateRecord closed;
+    closed.entries = {UberEntryRecord{.kind = 1, .value = 1, .pointers = {}}};
+    frame.states = {closed};
+    UberSectionRecord door;
+    door.model = 1;
+    door.states = {UberStateRecord{}};
+    uber.sections = {frame, door};
+    addUberObject(file, uber);
+
+    file.sections.push_back(modelMaterialSection(plainMaterial(kGateMaterialId)));
+    file.sections.push_back(writeRenderModel(sample::kGateModelIds[0], quadModel(2.0f, kGateMaterialId)).section);
+    file.sections.push_back(writeRenderModel(sample::kGateModelIds[1], quadModel(1.5f, kGateMaterialId)).section);
+    return file;
+}
+
+/// Appends "<id>,<name>" to the object list record of `install` and raises
+/// the entry count of its header line.
+void appendObjectListEntry(SampleInstall& install, unsigned id, const std::string& name) {
+    const auto record = std::find_if(install.bigfile.begin(), install.bigfile.end(),
+                                     [](const ArchiveRecord& r) { return r.name == sample::kObjectList; });
+    if (record == install.bigfile.end()) throw std::logic_error("testkit: the sample install has no object list");
+    std::string text(record->data.begin(), record->data.end());
+    const size_t headerEnd = text.find("\r\n");
+    const unsigned count = unsigned(std::stoul(text.substr(0, headerEnd)));
+    text = std::to_string(count + 1) + text.substr(headerEnd) + std::to_string(id) + "," + name + "\r\n";
+    record->data.assign(text.begin(), text.end());
+}
+
+} // namespace
+
+LevelUnitRecord sampleUnit() {
+    LevelUnitRecord u;
+    u.unitOrigin = {sample::kUnitOrigin[0], sample::kUnitOrigin[1], sample::kUnitOrigin[2]};
+    u.generalWord44 = 44;
+    u.settings = unitSettings();
+
+    LightInstanceRecord sun;
+    sun.lightId = kSunId;
+    sun.axisZ = {0.3f, 0.2f, -0.9f};
+    sun.useSunValues = 1;
+    sun.sunValue96 = 0.001f;
+    sun.sunValue100 = 2.0f;
+    LightInstanceRecord lamp;
+    lamp.lightId = kLampLightId;
+    lamp.position = {4.0f, 3.0f, 2.5f};
+    lamp.useRadius = 1;
+    lamp.radius = 9.0f;
+    u.lights = {sun, lamp};
+
+    u.introsA = {introOf(sample::kRunnerId, sample::kRunnerUid, {2, 0, 0}),
+                 introOf(sample::kCrateId, sample::kCrateUid, {-3, 1, 0}, 0.5f),
+                 introOf(sample::kGateId, sample::kGateUid, {0, 8, 0}),
+                 introOf(kEmptyObjectId, 14, {0, 0, 0}),
+                 introOf(kPlayerObjectId, sample::kPlayerUid, {sample::kPlayerSpawn[0], sample::kPlayerSpawn[1],
+                                                              sample::kPlayerSpawn[2]}, 0.25f)};
+    IntroRecord dormant = introOf(sample::kCrateId, sample::kDormantCrateUid, {5, 5, 0});
+    dormant.flags[2] = 0x02;
+    u.introsB = {dormant};
+
+    ImfRecord rock;
+    rock.transform = glm::mat4(1.0f);
+    rock.transform[3] = {6.0f, -4.0f, 0.0f, 1.0f};
+    rock.name = sample::kUnitRockName;
+    rock.modelDtpId = sample::kUnitRockDtpId;
+    u.imfs = {rock};
+    u.cellResources = std::vector<CellResourceEntry>{{sample::kUnitTerrainId}};
+
+    PortalRecord portal;
+    portal.unitName = sample::kUnitNeighbour;
+    portal.value128 = 1; // pairs with sample_next's portal 2
+    portal.value130 = 2;
+    portal.boxLow = {19, -5, 0};
+    portal.boxHigh = {21, 5, 4};
+    portal.corners = {glm::vec3{20, -5, 0}, glm::vec3{20, 5, 0}, glm::vec3{20, 5, 4}, glm::vec3{20, -5, 4}};
+    portal.normal = {1, 0, 0};
+    u.portals = {portal};
+
+    u.sections = unitRenderSections();
+    u.sections.push_back(rockDtp());
+    u.sections.push_back(lightSection(lightRecord(2, {255, 240, 200}, 1.5f), kSunId));
+    u.sections.push_back(lightSection(lightRecord(0, {255, 128, 64}, 2.0f), kLampLightId));
+    return u;
+}
+
+LevelUnitRecord sampleNextUnit() {
+    LevelUnitRecord u = sampleUnit();
+    u.introsA.clear();
+    u.introsB.clear();
+    u.imfs.clear();
+    u.lights.clear();
+    PortalRecord back = u.portals.front();
+    back.unitName = "sample_unit";
+    back.value128 = 2;
+    back.value130 = 1;
+    // On its west edge: paired with the sample unit's east portal, it lies
+    // 40 units east of the sample unit.
+    back.boxLow = {-21, -5, 0};
+    back.boxHigh = {-19, 5, 4};
+    back.corners = {glm::vec3{-20, -5, 0}, glm::vec3{-20, 5, 0}, glm::vec3{-20, 5, 4}, glm::vec3{-20, -5, 4}};
+    back.normal = {-1, 0, 0};
+    u.portals = {back};
+    u.sections = unitRenderSections();
+    return u;
+}
+
+void addSampleUnit(SampleInstall& install) {
+    ComposedLevelUnit unit = composeLevelUnit(sampleUnit());
+    addUnitCollision(unit, sampleUnitCollision());
+    install.bigfile.push_back({sample::kUnit, writeDrm(unit.file)});
+    ComposedLevelUnit next = composeLevelUnit(sampleNextUnit());
+    addUnitCollision(next, sampleUnitCollision());
+    install.bigfile.push_back({sample::kNextUnit, writeDrm(next.file)});
+    appendObjectListEntry(install, kPlayerObjectId, "player");
+    install.bigfile.push_back({sample::kGate, writeDrm(gateFile())});
+    appendObjectListEntry(install, sample::kGateId, "Sample_Gate");
+}
+
+} // namespace qz::testkit

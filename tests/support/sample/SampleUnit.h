@@ -1,0 +1,55 @@
+#pragma once
+
+#include "support/level/LevelUnitGeneral.h"
+#include "support/sample/SampleInstall.h"
+
+#include <cstdint>
+
+namespace qz::testkit {
+
+/// Archive names and ids of the sample install's level unit.
+namespace sample {
+inline constexpr const char* kUnit = "pc-w\\sample_unit.drm";
+/// A two-part gate: an uber object whose sections draw models 0 and 1, and
+/// whose first section can switch to model 1.
+inline constexpr const char* kGate = "pc-w\\sample_gate.drm";
+inline constexpr unsigned kGateId = 4;
+inline constexpr uint32_t kGateModelIds[2] = {4300, 4301}; ///< its render resources, by model index
+inline constexpr uint32_t kUnitTerrainId = 5000; ///< the unit's terrain render resource
+inline constexpr uint32_t kUnitRockId = 5500;    ///< render model drawn only at its IMF placement
+inline constexpr uint32_t kUnitRockDtpId = 5400; ///< the IMF model DTP naming it
+inline constexpr const char* kUnitRockName = "rock_01";
+inline constexpr const char* kUnitNeighbour = "sample_next"; ///< unit named by the stream portal
+/// The neighbour's file: the sample unit's terrain and collision without
+/// intros or lights, with the portal back to the sample unit.
+inline constexpr const char* kNextUnit = "pc-w\\sample_next.drm";
+/// The "player" intro: where the game spawns the player in the sample unit.
+inline constexpr int32_t kPlayerUid = 15;
+inline constexpr float kPlayerSpawn[3] = {-6.0f, -2.0f, 0.0f};
+inline constexpr float kUnitOrigin[3] = {100.0f, 200.0f, 0.0f};
+/// Intro uids: the runner, the crate (whose models have no render
+/// resources), the gate, a dormant crate in list B.
+inline constexpr int32_t kRunnerUid = 11;
+inline constexpr int32_t kCrateUid = 12;
+inline constexpr int32_t kGateUid = 13;
+inline constexpr int32_t kDormantCrateUid = 21;
+} // namespace sample
+
+/// The sample unit before it is written: a terrain quad with its material
+/// and texture, a render model placed once by an IMF record, level settings
+/// with fog, a sun and a point light, intros of the runner, the crate, the
+/// gate, an empty object (id 65530) and the "player" in list A and a dormant
+/// crate in list B, and a stream portal to kUnitNeighbour (portal 1, paired
+/// with the neighbour's portal 2). Its collision
+/// (sampleUnitCollision) is added by addSampleUnit.
+LevelUnitRecord sampleUnit();
+
+/// The neighbour unit kNextUnit before it is written.
+LevelUnitRecord sampleNextUnit();
+
+/// Adds the sample unit, its neighbour, the "player" object list entry, the gate object file and the gate's object list
+/// entry (appended to the object list record `install` already holds) to
+/// `install`.
+void addSampleUnit(SampleInstall& install);
+
+} // namespace qz::testkit

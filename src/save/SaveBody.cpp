@@ -1,6 +1,6 @@
 #include "save/SaveBody.h"
 
-#include "game/world/PlayerStateName.h"
+#include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
 #include "save/SaveError.h"
 #include "save/SaveJson.h"

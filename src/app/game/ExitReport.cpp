@@ -10,7 +10,7 @@
 #include "app/game/MusicCapture.h"
 #include "app/game/ObjectReport.h"
 #include "app/game/RunStats.h"
-#include "game/world/PlayerStateName.h"
+#include "game/playerstate/PlayerStateKind.h"
 #include "script/Object.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // itself (the 45 states, traversal, swimming, riding) is the player movement
 // code's; until it is built its operations are SeamCalls that do nothing.
 
+#include "game/playerstate/PlayerStateKind.h"
 #include "game/world/seams/SeamCall.h"
 #include "input/Actions.h"
 
@@ -22,18 +23,6 @@ namespace qz::game {
 
 struct AnimLibrary;
 
-/// Player state numbers the world's rules name.
-namespace player_state {
-inline constexpr int kIdle = 0;
-inline constexpr int kFall = 7;
-inline constexpr int kHang = 9;
-inline constexpr int kShimmy = 10;
-inline constexpr int kClimbUp = 11;
-inline constexpr int kDead = 19;
-inline constexpr int kCrouch = 20;
-inline constexpr int kClimb = 27;
-inline constexpr int kUse = 38;
-} // namespace player_state
 
 /// One of the four buttons the movement code tracks (jump, interact, drop,
 /// grapple).

@@ -36,7 +36,7 @@ void throwGrapple(World& w, const GrappleTarget& target) {
     p.markupAttachment = -1;
     p.swing = 0.0f;
     p.rappel = 0.0f;
-    p.state = state::kGrappleThrow;
+    p.state = player_state::kGrappleThrow;
     const char* clip = "grapple_rappel_free_jumpon";
     if (target.kind == 3) {
         const float above = target.point.z - p.position.z;
@@ -56,7 +56,7 @@ void filterInput(World& w, TickFrame& f) {
         a.right = a.forward = 0.0f;
         a.jump = a.drop = a.interact = a.grapple = false;
     }
-    if (w.player.state.state == state::kUse) {
+    if (w.player.state.state == player_state::kUse) {
         a.right = a.forward = 0.0f;
         a.jump = a.drop = a.interact = a.draw = a.grapple = false;
         if (!headShotRunning(w)) a.fire = a.aim = false;
@@ -107,8 +107,8 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     // Recenter and the zoom.
     if (recenterDown && !recentered && !f.grappleAction && !w.zoom && !w.splineCamera) recenter(w);
     const int s = w.player.state.state;
-    const bool zoomAllowed = w.health.health > 0.0f && !w.splineCamera && !f.isRiding && s >= state::kIdle &&
-                             s <= state::kTurn;
+    const bool zoomAllowed = w.health.health > 0.0f && !w.splineCamera && !f.isRiding && s >= player_state::kIdle &&
+                             s <= player_state::kTurn;
     if (zoomAllowed) {
         if (cameraDown) {
             w.zoom = !w.zoom;

@@ -18,7 +18,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDegrees = 0.017453292f;
 
 bool reactionAllowed(const PlayerState& p) {
-    using namespace tick::state;
+    using namespace player_state;
     const int s = p.state;
     if (p.waterVolume < 0)
         return s == kIdle || s == kWalk || s == kRun || s == kStop || s == kTurn || s == kLand || s == kHit;
@@ -85,7 +85,7 @@ bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
         float t = std::fmod(a, 2.0f * kPi);
         if (t < 0.0f) t += 2.0f * kPi;
         const float v = t - kPi;
-        p.state = tick::state::kHit;
+        p.state = player_state::kHit;
         p.velocity = glm::vec3(0.0f);
         p.clip.clear();
         player.playClip(reactionClip(severity, v, p.waterVolume >= 0), false, v > 0.0f, 1.0f);

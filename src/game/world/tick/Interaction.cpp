@@ -217,7 +217,7 @@ void World::updateInteraction(const Actions& actions) {
             const glm::vec3 d = p.position - (*root + interaction.anchorOffset);
             drifted = std::hypot(d.x, d.y) > kDriftHorizontal || std::fabs(d.z) > kDriftVertical;
         }
-    const bool holdable = p.state == tick::state::kBlock || canStartInteraction(p.state, p.waterVolume);
+    const bool holdable = p.state == player_state::kBlock || canStartInteraction(p.state, p.waterVolume);
     if (interaction.uid != 0 && !(actions.interact && carried == 0 && !drifted && holdable)) release(*this);
     if (interaction.uid == 0 && actions.interact && !interactWasDown && carried == 0 && script.usedUid() == 0 &&
         canStartInteraction(p.state, p.waterVolume))
@@ -243,7 +243,7 @@ void World::updateInteraction(const Actions& actions) {
 bool World::grapplePullOnObject(bool pulling) {
     const PlayerState& p = player.state;
     const int g = p.grappleUid;
-    if (!pulling || p.state != tick::state::kGrapplePull || g == 0) return false;
+    if (!pulling || p.state != player_state::kGrapplePull || g == 0) return false;
     const glm::vec3 towards = p.position + glm::vec3(0, 0, 400) - p.grapplePoint;
     if (glm::length(towards) < 1.0f) return false;
     const glm::vec3 dir = glm::normalize(towards);
@@ -322,7 +322,7 @@ void interactionFollowUp(World& w, const TickFrame& f) {
         if (const auto uber = w.ubers.find(w.pushTarget.uid); uber != w.ubers.end())
             if (const auto s = uber->second.sections.find(w.pushTarget.section); s != uber->second.sections.end()) {
                 const glm::vec3 d = flat(s->second.position - w.pushTarget.position);
-                if (d != glm::vec3(0.0f) && p.state == state::kBlock) {
+                if (d != glm::vec3(0.0f) && p.state == player_state::kBlock) {
                     const glm::vec3 before = p.position;
                     w.player.moveGrounded(glm::vec2(d), f.dt);
                     const float length = glm::length(d);
@@ -343,10 +343,10 @@ void interactionFollowUp(World& w, const TickFrame& f) {
                         (!w.interaction.anchored || w.interaction.hammerSpot);
     const char* grab = hammer ? "thor_engage" : "obj_block_grab";
     const glm::vec3 push = w.pushDirection;
-    if (p.state != state::kBlock) {
+    if (p.state != player_state::kBlock) {
         if (push != glm::vec3(0.0f) && p.waterVolume < 0 && canStartInteraction(p.state, p.waterVolume) &&
             hasClip(w, grab)) {
-            p.state = state::kBlock;
+            p.state = player_state::kBlock;
             p.velocity = glm::vec3(0.0f);
             p.yaw = std::atan2(push.y, push.x);
             p.clip.clear();
@@ -356,7 +356,7 @@ void interactionFollowUp(World& w, const TickFrame& f) {
     }
     if (push == glm::vec3(0.0f)) {
         const bool hammerClip = p.clip.starts_with("thor_");
-        p.state = state::kUse;
+        p.state = player_state::kUse;
         p.clip.clear();
         w.player.playClip(hammerClip && hasClip(w, "thor_disengage") ? "thor_disengage" : "obj_block_release", false,
                           false, 1.0f);

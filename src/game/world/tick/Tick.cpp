@@ -64,7 +64,7 @@ void World::tick(const Actions& actions) {
         timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt); });
     }
     touched.clear();
-    if (player.state.state == state::kGrapplePull)
+    if (player.state.state == player_state::kGrapplePull)
         grapplePull(*this, f);
     else
         grapplePullTime = 0.0f;
@@ -92,7 +92,7 @@ void World::tick(const Actions& actions) {
     f.interactionActions = f.local;
     const int s = player.state.state;
     if (playsClip(*this, "obj_block_grab") &&
-        ((s == state::kBlock && (player.state.clip == "obj_block_grab" || player.state.clip == "thor_engage")) ||
+        ((s == player_state::kBlock && (player.state.clip == "obj_block_grab" || player.state.clip == "thor_engage")) ||
          canStartInteraction(s, player.state.waterVolume))) {
         f.interactionActions.right = 0.0f;
         f.interactionActions.forward = 0.0f;
@@ -125,7 +125,7 @@ void World::tick(const Actions& actions) {
         const bool interactUnused = f.interactPressed && pickups.empty() && carried == f.carriedBefore &&
                                     portables.size() == f.portablesBefore && script.usedUid() == 0 &&
                                     interaction.uid == 0 && pushDirection == glm::vec3(0.0f) &&
-                                    player.state.state != state::kGrapplePull;
+                                    player.state.state != player_state::kGrapplePull;
         services.tickMelee(f.local, interactUnused, f.dt);
     }
     interactionFollowUp(*this, f);
@@ -161,7 +161,7 @@ void World::tick(const Actions& actions) {
     shaker.tick(kStep);
     ++ticks;
     if (units.empty()) return;
-    if ((snapshotWanted || heldSnapshot.is_null()) && health.health > 0.0f && player.state.state != state::kDead) {
+    if ((snapshotWanted || heldSnapshot.is_null()) && health.health > 0.0f && player.state.state != player_state::kDead) {
         heldSnapshot = snapshot();
         snapshotWanted = false;
     }
@@ -169,7 +169,7 @@ void World::tick(const Actions& actions) {
 }
 
 bool canStartInteraction(int state, int waterVolume) {
-    using namespace tick::state;
+    using namespace player_state;
     if (waterVolume >= 0) return false;
     switch (state) {
     case kIdle: case kWalk: case kRun: case kStop: case kTurn: case kLand: case kCrouch: return true;

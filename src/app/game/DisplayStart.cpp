@@ -73,7 +73,7 @@ void GameProgram::startAudio() {
 void GameProgram::startGameSound() {
     try {
         gameSound.language = language;
-        gameSound.active = seams.world.startGameSound(*world);
+        gameSound.active = seams.sound.startGameSound(*world);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-game: sound events: %s\n", e.what());
     }

@@ -129,7 +129,7 @@ void GameProgram::setUpWorld() {
     playerIntro = !spawn && !w.units.empty() && w.currentUnit().start && w.currentUnit().start->given;
     w.setOwnedItems(chapterGear(chapter));
     w.resetLoadout(chapter, 0, false);
-    if (queuesChapterStart(options)) seams.world.queueChapterStartEvent(w, chapter);
+    if (queuesChapterStart(options)) seams.script.queueChapterStartEvent(w, chapter);
     if (!options.load.empty() && !seams.saves.loadFromSlot(w, options.load)) throw StartExit{1};
 }
 
@@ -154,7 +154,7 @@ void GameProgram::loadModels() {
     if (options.weapon && *options.weapon >= 0 && *options.weapon < game::kWeaponCount) {
         const int weapon = *options.weapon;
         const int level = std::clamp(tailoringLevels(options.tailoring)[4], 0, 2);
-        seams.world.giveWeapon(w, weapon, w.weaponTuning()[size_t(weapon)].startReserve[size_t(level)]);
+        seams.combat.giveWeapon(w, weapon, w.weaponTuning()[size_t(weapon)].startReserve[size_t(level)]);
     }
 }
 
@@ -162,7 +162,7 @@ void GameProgram::buildFirstScene() {
     game::World& w = *world;
     std::vector<std::string>& warnings = sceneState.loadWarnings;
     gear.load(*archives, sceneState.streamed, warnings);
-    seams.world.loadEffectUnits(w, warnings);
+    seams.effects.loadEffectUnits(w, warnings);
     fixtureLights = effects.sceneLights();
     sceneState.scene = buildWorldScene(sceneState.streamed, *archives, w, sceneState.playerMeshes,
                                        sceneState.enemies, warnings, sceneState.scene, nullptr, 0);

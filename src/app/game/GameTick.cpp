@@ -161,7 +161,7 @@ void GameProgram::gameTick() {
     }
     if (pressed(actions.load, previousActions.load)) quickLoad();
     previousActions = actions;
-    if (dieAt >= 0 && w.ticks == uint64_t(dieAt)) seams.world.killPlayer(w);
+    if (dieAt >= 0 && w.ticks == uint64_t(dieAt)) seams.combat.killPlayer(w);
 
     const bool sampled = options.frames != 0 && frameState.frameIndex - 1 > 30;
     if (sampled && tickTimesMs.empty()) w.scriptMillis = w.objectMillis = w.playerMillis = 0.0;
@@ -186,12 +186,12 @@ void GameProgram::gameTick() {
         frameState.explosion = blast->at;
         frameState.explosionTick = blast->tick;
     }
-    seams.world.effectEvents(w);
+    seams.effects.effectEvents(w);
     const glm::vec3 listener =
         options.camera ? glm::vec3((*options.camera)[0], (*options.camera)[1], (*options.camera)[2]) : w.camera.position;
-    seams.world.effectsTick(listener);
-    seams.world.weatherTick(w, weatherCamera(w, options));
-    eventLog.motorcycle(w, seams.world.bikeState(w), out);
+    seams.effects.effectsTick(listener);
+    seams.effects.weatherTick(w, weatherCamera(w, options));
+    eventLog.motorcycle(w, seams.bike.bikeState(w), out);
     eventLog.scriptEvents(w, out);
     eventLog.popups(
         w.ticks, takeHudPopups(w), w.trainingText,
@@ -205,17 +205,17 @@ void GameProgram::gameTick() {
         w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); },
         [this, &w](const game::UnitData::Reward& r, const std::string& shown) {
             seams.menus.showPickupNotice(shown, kPickupNoticeSeconds);
-            seams.world.startPickupEffect(w, r);
+            seams.effects.startPickupEffect(w, r);
         });
     const std::string title = seams.menus.chapterTitle(w.chapter);
     chapterBanner(title);
     const bool unitChanged = eventLog.chapterAndUnit(w, title, out);
     musicTick = w.ticks;
-    const std::vector<MusicRequest> requests = seams.world.takeMusicRequests(w);
+    const std::vector<MusicRequest> requests = seams.sound.takeMusicRequests(w);
     eventLog.music(w, requests, unitChanged, music.get(), [this](int uid) { return scriptName(uid); }, out);
     if (audioActive && music)
-        if (uint8_t* vars = seams.world.musicVariables(w)) music->tick(vars);
-    if (gameSound.active) seams.world.gameSoundTick(w);
+        if (uint8_t* vars = seams.sound.musicVariables(w)) music->tick(vars);
+    if (gameSound.active) seams.sound.gameSoundTick(w);
     seams.menus.hudTick(w);
 }
 
@@ -273,7 +273,7 @@ void GameProgram::autosaveCheck() {
 }
 
 void GameProgram::worldMovies() {
-    const std::vector<std::string> movies = seams.world.takeMovieRequests(*world);
+    const std::vector<std::string> movies = seams.cinematics.takeMovieRequests(*world);
     if (movies.empty()) return;
     const std::string& name = movies.front();
     if (name == "credits") seams.saves.updateProfile(0x180, true);

@@ -111,8 +111,8 @@ void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec
         w.jointDrive = JointDrive{w.interaction.uid, key, j.value};
         return;
     }
-    const auto [speed, force] = w.services.grapplePullRate(std::max(1.0f, j.mass), glm::vec2(strength, 0.0f),
-                                                           j.limit.flag ? std::max(j.limit.value, 0.0f) : 0.0f);
+    const auto [speed, force] = w.grapplePullRate(std::max(1.0f, j.mass), glm::vec2(strength, 0.0f),
+                                                  j.limit.flag ? std::max(j.limit.value, 0.0f) : 0.0f);
     if (!(speed > 0.0f)) return;
     if (q > kAcross) {
         j.drive = {true, speed * sign, force};
@@ -174,18 +174,18 @@ void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
 
 void release(World& w) {
     Interaction& in = w.interaction;
-    w.services.triggerUberSection(in.uid, in.part, 21, in.spotKind);
+    w.triggerUberSection(in.uid, in.part, 21, in.spotKind);
     const script::vm::Value args[2] = {script::vm::Value::makeNumber(-1), script::vm::Value::makeNumber(in.spotKind)};
     w.script.sendEvent(in.uid, "instance", 68, args);
     in = Interaction{};
 }
 
 void engage(World& w) {
-    const PickupCandidate c = w.services.pickupCandidate();
+    const PickupCandidate c = w.pickupCandidate();
     if (!c.spot || c.part < 0 || !w.script.findObject(c.uid)) return;
     const InteractionSpot& spot = *c.spot;
     if (spot.kind == 8) {
-        if (w.services.triggerUberSection(c.uid, c.part, 20, 8)) w.services.useObject(c.uid);
+        if (w.triggerUberSection(c.uid, c.part, 20, 8)) w.useObject(c.uid);
         return;
     }
     if (spot.kind != 1) return;
@@ -196,12 +196,12 @@ void engage(World& w) {
     in.spotValue = spot.value;
     in.hammerSpot = !spot.items.empty();
     if (spot.directionMode == 2)
-        if (const std::optional<glm::mat4> m = w.services.spotMarkerTransform(c.uid, c.part, spot.value)) {
+        if (const std::optional<glm::mat4> m = w.spotMarkerTransform(c.uid, c.part, spot.value)) {
             const glm::vec3 d = glm::mat3(*m) * glm::vec3(std::cos(spot.angle), std::sin(spot.angle), 0.0f);
             if (std::hypot(d.x, d.y) > 0.001f) in.spotDirection = -glm::normalize(flat(d));
         }
     w.interaction = in;
-    w.services.triggerUberSection(c.uid, c.part, 20, 1);
+    w.triggerUberSection(c.uid, c.part, 20, 1);
     const script::vm::Value args[2] = {script::vm::Value::makeNumber(spot.value), script::vm::Value::makeNumber(1)};
     w.script.sendEvent(c.uid, "instance", 67, args);
 }
@@ -213,7 +213,7 @@ void World::updateInteraction(const Actions& actions) {
     const PlayerState& p = player.state;
     bool drifted = false;
     if (interaction.anchored)
-        if (const std::optional<glm::vec3> root = services.uberRootOffset(interaction.uid)) {
+        if (const glm::vec3* root = uberRootOffset(interaction.uid)) {
             const glm::vec3 d = p.position - (*root + interaction.anchorOffset);
             drifted = std::hypot(d.x, d.y) > kDriftHorizontal || std::fabs(d.z) > kDriftVertical;
         }
@@ -231,7 +231,7 @@ void World::updateInteraction(const Actions& actions) {
     const glm::vec3 r = interaction.spotDirection != glm::vec3(0.0f)
                             ? interaction.spotDirection
                             : glm::vec3(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
-    const int section = services.uberSectionForPart ? services.uberSectionForPart(held, interaction.part) : -1;
+    const int section = uberSectionForPart ? uberSectionForPart(held, interaction.part) : -1;
     if (section >= 0)
         pushSection(*this, actions, section, r);
     else if (key < 0)
@@ -250,8 +250,8 @@ bool World::grapplePullOnObject(bool pulling) {
     const script::Object* object = script.findObject(g);
     if (!object || object->name.find("_grapple") != std::string::npos) return false;
 
-    if (services.hasGrappleRing(g)) {
-        const std::optional<TickServices::RingHinge> ring = services.grappleRingHinge(g);
+    if (hasGrappleRing(g)) {
+        const std::optional<RingHinge> ring = grappleRingHinge(g);
         if (!ring) return false;
         const auto [rho, sense] = lever(p.grapplePoint, ring->pivot, ring->axis, dir);
         if (!(rho >= 1.0f) || std::fabs(sense) < 0.5f * rho) return false;
@@ -262,10 +262,10 @@ bool World::grapplePullOnObject(bool pulling) {
     const auto found = ubers.find(g);
     if (found == ubers.end() || !found->second.hasJoints) return false;
     UberJoints& state = found->second;
-    const int part = services.grappleTargetPart(g);
+    const int part = grappleTargetPart(g);
     int pulled = -1;
     for (const auto& [index, section] : state.sections)
-        if (!section.switchedOff && services.uberSectionParent(g, index) == part) {
+        if (!section.switchedOff && uberSectionParent(g, index) == part) {
             pulled = index;
             break;
         }

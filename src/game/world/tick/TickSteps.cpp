@@ -188,7 +188,7 @@ void scriptStep(World& w, const TickFrame& f) {
     input.playerPosition = w.player.state.position;
     input.interact = f.local.interact;
     if (f.interactPressed && w.carried == 0) {
-        const PickupCandidate c = w.services.pickupCandidate();
+        const PickupCandidate c = w.pickupCandidate();
         const int s = w.player.state.state;
         const bool idleLike =
             s == player_state::kIdle || s == player_state::kSwimTread || s == player_state::kSwimSurface || s == player_state::kSwimUnder;
@@ -199,7 +199,7 @@ void scriptStep(World& w, const TickFrame& f) {
     const auto start = std::chrono::steady_clock::now();
     w.script.tick(input);
     w.scriptMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (const int used = w.script.usedUid(); used != 0 && w.script.findObject(used)) w.services.useObject(used);
+    if (const int used = w.script.usedUid(); used != 0 && w.script.findObject(used)) w.useObject(used);
 }
 
 void unitEvents(World& w) {
@@ -256,8 +256,8 @@ void scriptRequests(World& w) {
         }
     }
     for (const script::BikePlacement& p : std::exchange(game.bikePlacements, {}))
-        w.services.placeBike(int(p.bike), p.target, int(p.marker));
-    for (const int bike : std::exchange(game.bikeRequests, {})) w.services.mountBike(bike);
+        w.placeBike(int(p.bike), p.target, int(p.marker));
+    for (const int bike : std::exchange(game.bikeRequests, {})) w.mountBike(bike);
 }
 
 void noiseAlert(World& w) {
@@ -272,8 +272,8 @@ void noiseAlert(World& w) {
         if (m == ai::mode::kInvestigate && glm::distance(enemy->investigationPoint, player) <= kInvestigateKeep)
             continue;
         enemy->investigationPoint = player;
-        if (w.services.setEnemyMode)
-            w.services.setEnemyMode(*enemy, ai::mode::kInvestigate);
+        if (w.setEnemyMode)
+            w.setEnemyMode(*enemy, ai::mode::kInvestigate);
         else
             enemy->mode = ai::mode::kInvestigate;
     }
@@ -301,7 +301,7 @@ void airAndDrowning(World& w, const TickFrame& f) {
     bool drowning = false;
     if (exists && alive) {
         const formats::MarkupItem& item = w.collision.markups[std::size_t(volume)];
-        const float level = item.points[1].z + w.services.waveHeight(item, glm::vec2(p.position), double(w.ticks) / 60.0);
+        const float level = item.points[1].z + w.water.waveHeight(item, glm::vec2(p.position), double(w.ticks) / 60.0);
         const int s = p.state;
         if (s == player_state::kSwimSplash || s == player_state::kSwimDive || s == player_state::kSwimUnder || s == player_state::kSurfacing ||
             s == player_state::kSwimDodge)

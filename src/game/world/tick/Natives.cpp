@@ -5,9 +5,9 @@
 // captures only the World's address and runs on the game thread during the
 // script step.
 
-#include "game/EulerMatrix.h"
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
+#include "transform/EulerMatrix.h"
 
 #include <algorithm>
 #include <array>
@@ -336,7 +336,7 @@ script::ObjectPoint objectPoint(World& w, int uid, int marker) {
     if (marker >= 0)
         if (const std::optional<glm::mat4> m = w.objectMarkerTransform(*object, marker))
             return {glm::vec3((*m)[3]), true};
-    const glm::mat3 r = eulerMatrix(glm::vec2(object->angles), object->angles.z);
+    const glm::mat3 r = transform::eulerMatrix(glm::vec2(object->angles), object->angles.z);
     return {object->position + r * object->offset, true};
 }
 

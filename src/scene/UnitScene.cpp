@@ -27,7 +27,6 @@ namespace {
 
 using MeshMap = std::map<uint32_t, std::vector<Mesh>>;
 
-constexpr const char* kObjectListPath = "\\cr8\\pc-w\\objectlist.txt";
 constexpr uint16_t kNoObject = 0xFFFA;
 constexpr uint8_t kNotDrawnFlag = 0x10;  ///< intro flags byte 2
 constexpr uint8_t kDormantFlags = 0x82;  ///< intro flags byte 2
@@ -247,12 +246,12 @@ private:
     }
 
     void addIntros() {
-        const std::optional<std::vector<uint8_t>> list = archives_.read(kObjectListPath);
-        if (!list) {
-            warn(std::string(kObjectListPath) + " not in bigfile: intros not placed");
+        std::optional<std::map<uint16_t, std::string>> names = formats::readObjectList(archives_);
+        if (!names) {
+            warn(std::string(formats::kObjectListPath) + " not in bigfile: intros not placed");
             return;
         }
-        names_ = formats::parseObjectList(std::string_view(reinterpret_cast<const char*>(list->data()), list->size()));
+        names_ = std::move(*names);
         std::vector<formats::Intro> intros = level_.intros;
         for (formats::Birth& birth : formats::loadBirths(archives_, level_.intros, names_, scene_.warnings))
             intros.push_back(std::move(birth.intro));

@@ -7,7 +7,7 @@
 #include "game/world/World.h"
 #include "game/world/tick/CinematicEnd.h"
 #include "game/world/unit/Chapters.h"
-#include "game/world/unit/UnitLevel.h"
+#include "scene/UnitLevel.h"
 #include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>
@@ -129,7 +129,7 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
     if (!end.bases.empty())
         for (const LoadedUnit& unit : units) {
             if (!unit.drm) continue;
-            const formats::Level level = unitLevel(*unit.drm);
+            const formats::Level level = scene::loadUnitLevel(*unit.drm);
             for (const formats::Intro& intro : level.intros)
                 for (const CinematicEnd::BaseRecord& base : end.bases)
                     if (std::uint32_t(intro.uid) == base.introUid && !bases.contains(base.key))

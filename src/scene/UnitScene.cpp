@@ -16,6 +16,7 @@
 
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -138,9 +139,8 @@ public:
     UnitSceneBuilder(const vrx::BigfileSet& archives, std::string_view unitPath)
         : archives_(archives), unitPath_(unitPath) {}
 
-    SceneData build() {
-        const vrx::Drm* unit = files_.load(archives_, unitPath_);
-        if (!unit) throw vrx::FormatError("not in bigfile: " + unitPath_);
+    SceneData build(std::shared_ptr<const vrx::Drm> file) {
+        const vrx::Drm* unit = files_.add(unitPath_, std::move(file));
         sceneFiles_.push_back(&lastFile());
         level_ = loadUnitLevel(*unit);
         scene_.environment = std::move(level_.environment);
@@ -178,10 +178,10 @@ private:
         std::set<uint32_t> dtps;
         for (const formats::ImfPlacement& imf : level_.imfPlacements) dtps.insert(imf.modelDtpId);
         for (const DrmList::Entry* file : sceneFiles_) {
-            for (const vrx::Drm::Section& s : file->drm.sections)
+            for (const vrx::Drm::Section& s : file->drm().sections)
                 if (s.type == vrx::section::kDtpData && dtps.count(s.id) != 0 && s.data.size >= kImfModelAt + 4)
                     imfModels_[s.id] = vrx::loadU32(s.data.data + kImfModelAt);
-            MeshMap meshes = readRenderResources(file->drm, scene_.warnings, file->path, scene_.environment.lights);
+            MeshMap meshes = readRenderResources(file->drm(), scene_.warnings, file->path, scene_.environment.lights);
             for (auto& [id, list] : meshes) resources_.try_emplace(id, std::move(list));
             reportIgnoredSections(scene_, *file);
         }
@@ -329,7 +329,17 @@ private:
 } // namespace
 
 SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath) {
-    return UnitSceneBuilder(archives, unitPath).build();
+    return buildUnitScene(archives, unitPath, nullptr);
+}
+
+SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
+                         std::shared_ptr<const vrx::Drm> unit) {
+    if (!unit) {
+        std::optional<std::vector<uint8_t>> bytes = archives.read(std::string(unitPath));
+        if (!bytes) throw vrx::FormatError("not in bigfile: " + std::string(unitPath));
+        unit = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
+    }
+    return UnitSceneBuilder(archives, unitPath).build(std::move(unit));
 }
 
 } // namespace qz::scene

@@ -6,10 +6,10 @@
 // ratio is Vulkan / OpenGL frame time (the rendering goal: within 1.5x).
 // Both run under an X server (Xvfb started on demand), OpenGL through GLX
 // with the Mesa version overrides the tests use.
-#include "input/SdlSession.h"
-#include "input/SdlWindow.h"
 #include "render/RendererChoice.h"
 #include "render/factory/RendererFactory.h"
+#include "sdl/SdlSession.h"
+#include "sdl/SdlWindow.h"
 #include "viewer/FlyCamera.h"
 #include "viewer/ViewerCommandLine.h"
 #include "viewer/ViewerFrame.h"

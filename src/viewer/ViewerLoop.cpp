@@ -1,8 +1,8 @@
 // The viewer's frame loop: events, the fly camera's fixed ticks, the
 // animation preview, the overlay, drawing, the screenshot and the exit
 // statistics.
-#include "input/SdlEvent.h"
 #include "render/PpmFile.h"
+#include "sdl/SdlEvent.h"
 #include "viewer/ViewerOverlay.h"
 #include "viewer/ViewerProgram.h"
 

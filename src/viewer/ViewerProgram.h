@@ -3,10 +3,10 @@
 // The state of one qz-viewer run, shared by its start-up (ViewerApp.cpp)
 // and its frame loop (ViewerLoop.cpp). Used by runViewer only.
 
-#include "input/SdlGamepad.h"
-#include "input/SdlSession.h"
-#include "input/SdlWindow.h"
 #include "render/RendererChoice.h"
+#include "sdl/SdlGamepad.h"
+#include "sdl/SdlSession.h"
+#include "sdl/SdlWindow.h"
 #include "viewer/AnimPreview.h"
 #include "viewer/FlyCamera.h"
 #include "viewer/ViewerFrame.h"

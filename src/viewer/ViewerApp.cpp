@@ -1,5 +1,6 @@
 #include "viewer/ViewerApp.h"
 
+#include "base/Angles.h"
 #include "viewer/CollisionView.h"
 #include "viewer/ViewerCommandLine.h"
 #include "viewer/ViewerProgram.h"
@@ -9,8 +10,6 @@
 
 namespace qz::viewer {
 namespace {
-
-constexpr float kRadiansPerDegree = 0.017453292f;
 
 /// The texture counts of the start-up line, by format (BC3 takes every
 /// format from 4 up).
@@ -80,8 +79,8 @@ void ViewerProgram::placeCamera() {
     if (options_.cam) {
         const std::array<float, 5>& c = *options_.cam;
         fly_.place(glm::vec3(c[0], c[1], c[2]));
-        fly_.camera.yaw = c[3] * kRadiansPerDegree;
-        fly_.camera.pitch = c[4] * kRadiansPerDegree;
+        fly_.camera.yaw = c[3] * kDegToRad;
+        fly_.camera.pitch = c[4] * kDegToRad;
     }
 }
 

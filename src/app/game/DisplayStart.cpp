@@ -6,6 +6,7 @@
 #include "app/game/GameProgram.h"
 
 #include "audio/AudioOutput.h"
+#include "base/Angles.h"
 #include "formats/ObjectList.h"
 #include "app/frame/Screenshot.h"
 #include "app/log/EventLog.h"
@@ -99,7 +100,7 @@ void GameProgram::logStart() {
     const std::string source(spawnSource(options, start.playerIntro));
     std::fprintf(stderr, "qz-game: %s | chapter %d | spawn %s at %.1f %.1f %.1f yaw %.1f\n", current.c_str(),
                  w.chapter, source.c_str(), w.player.state.position.x, w.player.state.position.y,
-                 w.player.state.position.z, w.player.state.yaw * 57.29578f);
+                 w.player.state.position.z, w.player.state.yaw * kRadToDeg);
     std::fprintf(stderr, "qz-game: tick %llu in unit %s | loaded:%s\n", static_cast<unsigned long long>(w.ticks),
                  current.c_str(), logUnitChange(w).c_str());
     tickState.dieAt = dieTick(options.die);

@@ -10,6 +10,7 @@
 #include "app/game/MusicCapture.h"
 #include "app/game/ObjectReport.h"
 #include "app/game/RunStats.h"
+#include "base/Angles.h"
 #include "game/world/PlayerStateName.h"
 #include "script/Object.h"
 
@@ -30,7 +31,7 @@ std::string GameProgram::finalLine() const {
                   "%.1f yaw %.1f clip %s sim %016llx fx %zu\n",
                   static_cast<unsigned long long>(w.ticks), unit.c_str(), w.chapter, w.restart ? w.restart->intro : 0,
                   w.found[0], w.found[1], w.found[2], state.c_str(), p.position.x, p.position.y, p.position.z,
-                  p.yaw * 57.29578f, p.clip.c_str(), static_cast<unsigned long long>(stateDigest(w)),
+                  p.yaw * kRadToDeg, p.clip.c_str(), static_cast<unsigned long long>(stateDigest(w)),
                   seams.world.liveParticles());
     return line;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Angles.h"
+
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
@@ -12,7 +14,7 @@ namespace qz::transform {
 
 /// The quarter turn a character's model matrix adds to its yaw, in single
 /// precision: a model faces its local -Y axis.
-inline constexpr float kQuarterTurn = 1.5707964f;
+inline constexpr float kQuarterTurn = kHalfPi;
 
 /// The model matrix of a character, vehicle, grenade or ragdoll root at `p`
 /// whose facing direction is (cos yaw, sin yaw, 0):

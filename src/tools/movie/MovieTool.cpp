@@ -3,7 +3,7 @@
 #include "cine/movie/MovieDecoder.h"
 #include "cine/movie/MoviePlayer.h"
 #include "formats/text/Language.h"
-#include "input/SdlVideo.h"
+#include "sdl/SdlVideo.h"
 #include "tools/format/PrintfText.h"
 #include "tools/movie/CommandLine.h"
 #include "tools/movie/Inventory.h"

@@ -4,6 +4,7 @@
 // that swing it back, the distance approach, the obstruction probes, the
 // look input and the fade from the last spline camera.
 
+#include "base/Angles.h"
 #include "game/camera/Probes.h"
 #include "game/world/World.h"
 #include "transform/Transforms.h"
@@ -12,12 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kSnapDistance = 2000.0f;    ///< a focus farther from its target snaps
 constexpr float kFollowSpeed = 1896.3f;     ///< units per second beyond the lag
 constexpr float kFallbackHeight = 320.3f;   ///< focus height without a full pose

@@ -2,6 +2,7 @@
 
 #include "game/world/unit/LoadUnit.h"
 
+#include "base/Angles.h"
 #include "formats/ObjectList.h"
 #include "formats/level/Births.h"
 #include "formats/level/UnitCinematics.h"
@@ -17,7 +18,6 @@
 namespace qz::game {
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
 constexpr int32_t kBreakableType = 30;
 constexpr uint8_t kHeldBack = 0x82;
 

@@ -1,6 +1,6 @@
-#include "input/SdlGameEvents.h"
+#include "sdl/SdlGameEvents.h"
 
-#include "input/SdlGamepads.h"
+#include "sdl/SdlGamepads.h"
 #include "support/process/VirtualGamepad.h"
 
 #include <SDL.h>

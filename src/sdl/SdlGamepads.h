@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "input/SdlSession.h" // lastError
+#include "sdl/SdlSession.h" // lastError
 
 namespace qz::app::sdl {
 

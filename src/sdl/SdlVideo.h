@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "input/SdlSession.h" // lastError
+#include "sdl/SdlSession.h" // lastError
 
 struct SDL_Window;
 

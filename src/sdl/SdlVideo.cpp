@@ -1,4 +1,4 @@
-#include "input/SdlVideo.h"
+#include "sdl/SdlVideo.h"
 
 #include <SDL.h>
 

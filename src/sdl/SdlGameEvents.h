@@ -4,7 +4,7 @@
 // every keyboard, mouse and gamepad event as the project's InputEvent, with
 // the gamepads the game has opened. No platform type appears here.
 
-#include "input/InputEvent.h"
+#include "sdl/InputEvent.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 // SDL 2 stands in for SDL 3 here: SDL_INIT_GAMECONTROLLER for
 // SDL_INIT_GAMEPAD, and SDL_GetPerformanceCounter scaled to nanoseconds for
 // SDL_GetTicksNS.
-#include "input/SdlSession.h"
+#include "sdl/SdlSession.h"
 
 #include <SDL.h>
 

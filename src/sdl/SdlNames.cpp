@@ -3,7 +3,7 @@
 // (26 buttons): SDL 2 knows buttons 0 to 20 under the same numbers and
 // names, and the five buttons it lacks ("misc2" to "misc6", 21 to 25) are
 // named here so that bindings written for them still parse.
-#include "input/SdlNames.h"
+#include "sdl/SdlNames.h"
 
 #include <SDL_gamecontroller.h>
 #include <SDL_keyboard.h>

@@ -1,4 +1,4 @@
-#include "input/SdlRenderer2d.h"
+#include "sdl/SdlRenderer2d.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 // SDL_GameControllerGetAxis, the instance id of its joystick) for SDL 3's
 // gamepad API (SDL_OpenGamepad, SDL_CloseGamepad, SDL_GetGamepadAxis,
 // SDL_GetGamepadID). The axis numbers are the same in both.
-#include "input/SdlGamepad.h"
+#include "sdl/SdlGamepad.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 // SDL_WINDOW_ALLOW_HIGHDPI for SDL_WINDOW_HIGH_PIXEL_DENSITY,
 // SDL_GetWindowSizeInPixels as in SDL 3, and the process-wide
 // SDL_SetRelativeMouseMode for SDL_SetWindowRelativeMouseMode.
-#include "input/SdlWindow.h"
+#include "sdl/SdlWindow.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "input/SdlAudio.h"
+#include "sdl/SdlAudio.h"
 
 #include <SDL.h>
 

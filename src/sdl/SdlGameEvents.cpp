@@ -7,7 +7,7 @@
 // SDL 2 numbers joystick instances from 0, so the
 // record id is the instance id + 1 (0 stays "no gamepad"); its "added" event
 // names a device index, which is opened here to learn the instance id.
-#include "input/SdlGameEvents.h"
+#include "sdl/SdlGameEvents.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 // SDL 2's game controllers behind the gamepad interface (SDL 2's "game
 // controller" is the newer "gamepad").
-#include "input/SdlGamepads.h"
+#include "sdl/SdlGamepads.h"
 
 #include <SDL.h>
 

@@ -7,7 +7,7 @@
 // SDL_EVENT_MOUSE_WHEEL and SDL_EVENT_GAMEPAD_ADDED and REMOVED. SDL 2's
 // "added" event names a device index where SDL 3 names a joystick id; both
 // are what the gamepad open call takes.
-#include "input/SdlEvent.h"
+#include "sdl/SdlEvent.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "input/SdlQueuedAudio.h"
+#include "sdl/SdlQueuedAudio.h"
 
 #include <SDL.h>
 

@@ -5,7 +5,6 @@
 #include "render/translated/LightTextures.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace qz::render::vk {
@@ -85,19 +84,6 @@ void applyEnvironmentOverride(scene::Environment& environment, scene::Environmen
     environment.fogFar = look.fogFar;
     environment.scaledColor = look.scaledColor;
     environment.waterPass = look.waterPass;
-}
-
-bool meshInWaterVolume(GpuMesh const& mesh, std::span<const WaterVolume> volumes) {
-    const float h = mesh.waterHeight;
-    if (std::isnan(h)) return false;
-    const glm::vec3 c(mesh.sphere);
-    const float r = mesh.sphere.w;
-    for (WaterVolume const& v : volumes) {
-        if (v.min.x <= c.x + r && c.x - r <= v.max.x && v.min.y <= c.y + r && c.y - r <= v.max.y &&
-            v.min.z <= h && h <= v.max.z + 500.0f)
-            return true;
-    }
-    return false;
 }
 
 bool followOffset(GpuMesh& mesh, glm::vec3 const& offset) {

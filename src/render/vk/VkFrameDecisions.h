@@ -77,11 +77,6 @@ void applyFrameLights(std::vector<scene::Light>& stored, std::span<const scene::
 /// enabled (`present`) and `environment` exists.
 void applyEnvironmentOverride(scene::Environment& environment, scene::Environment const& look);
 
-/// True when the mesh's bounding circle (centre x, y, radius) overlaps the
-/// XY box of a volume and its water height lies in [min z, max z + 500]. A
-/// mesh without a water height (NaN) never is.
-bool meshInWaterVolume(GpuMesh const& mesh, std::span<const WaterVolume> volumes);
-
 /// Moves a camera-following mesh so that its applied offset becomes
 /// `offset`: model translation and sphere centre change by the difference.
 /// Returns whether it moved.

@@ -16,6 +16,7 @@
 #include "render/vk/VkDrawList.h"
 #include "render/vk/VkFrameDecisions.h"
 #include "render/vk/VkRenderer.h"
+#include "render/water/Water.h"
 #include "render/water/WaterBlock.h"
 
 #include <algorithm>
@@ -341,7 +342,7 @@ void VkRenderer::markWaterVolumes(FrameContext& fc) {
     if (!fc.waterEnhanced) return;
     fc.inWaterVolume.resize(meshes_.size(), 0);
     for (size_t i = 0; i < meshes_.size(); ++i)
-        fc.inWaterVolume[i] = meshInWaterVolume(meshes_[i], fc.options->waterVolumes) ? 1 : 0;
+        fc.inWaterVolume[i] = meshInWater(meshes_[i].sphere, meshes_[i].waterHeight, fc.options->waterVolumes) ? 1 : 0;
 }
 
 void VkRenderer::prepareWaterBlock(FrameContext& fc) {

@@ -202,29 +202,6 @@ TEST(FrameDecisions, EnvironmentOverrideKeepsPresenceAndSun) {
     EXPECT_EQ(kept.fogNear, 3.0f);
 }
 
-TEST(FrameDecisions, WaterVolumeMembership) {
-    WaterVolume volume;
-    volume.min = glm::vec3(0.0f, 0.0f, -100.0f);
-    volume.max = glm::vec3(100.0f, 100.0f, 0.0f);
-    const WaterVolume volumes[] = {volume};
-
-    GpuMesh mesh;
-    mesh.sphere = glm::vec4(-5.0f, 50.0f, 0.0f, 10.0f);  // circle reaches x = 5
-    EXPECT_FALSE(meshInWaterVolume(mesh, volumes)) << "no water height";
-    mesh.waterHeight = 0.0f;
-    EXPECT_TRUE(meshInWaterVolume(mesh, volumes));
-    mesh.waterHeight = 500.0f;  // max z + 500 is still in
-    EXPECT_TRUE(meshInWaterVolume(mesh, volumes));
-    mesh.waterHeight = 500.5f;
-    EXPECT_FALSE(meshInWaterVolume(mesh, volumes));
-    mesh.waterHeight = -100.5f;  // below min z
-    EXPECT_FALSE(meshInWaterVolume(mesh, volumes));
-    mesh.waterHeight = 0.0f;
-    mesh.sphere = glm::vec4(-10.5f, 50.0f, 0.0f, 10.0f);  // circle misses the box
-    EXPECT_FALSE(meshInWaterVolume(mesh, volumes));
-    EXPECT_FALSE(meshInWaterVolume(mesh, {}));
-}
-
 TEST(FrameDecisions, FollowOffsetMovesByTheDifference) {
     GpuMesh mesh;
     mesh.model[3] = glm::vec4(1.0f, 2.0f, 3.0f, 1.0f);

@@ -300,12 +300,6 @@ public:
     /// with ray tracing available a slot above 4095 becomes 0 and sets
     /// `beyondLimit` (rays see the texture white).
     static uint32_t rayTracedIndex(size_t entries, bool cube, bool rtAvailable, bool& beyondLimit);
-    /// Checks a scene mesh's vertices, indices and submeshes (the first
-    /// steps of uploadMesh): false with "empty" or "index out of range,
-    /// skipped"; else the drawable submeshes in order (a mesh without any
-    /// gets one over all indices), each dropped range warned about.
-    static bool meshDrawRanges(scene::Mesh const& mesh, std::vector<scene::SubMesh>& out,
-                               std::vector<std::string>& warnings);
     /// True while a device exists to upload to (init succeeded).
     bool sceneUploadReady() const { return dev_.device != VK_NULL_HANDLE; }
     /// Step 7 of uploadScene: the scene's textures into textureById_,

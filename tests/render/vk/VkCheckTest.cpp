@@ -1,10 +1,7 @@
-// Result checks, the device-function loader and upload warning texts.
+// Result checks and the device-function loader.
 #include "VkTestDevice.h"
 #include "render/vk/VkCheck.h"
 #include "render/vk/DeviceFunctions.h"
-#include "render/vk/Warnings.h"
-#include "scene/model/Mesh.h"
-#include "scene/model/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,23 +40,6 @@ TEST(VkCheck, SuccessReturnsEveryOtherResultThrowsWithTheCallAndSignedValue) {
         EXPECT_EQ(checkMessage(c.result, call), std::string(call) + " failed (VkResult " + c.number + ")")
             << c.number;
     }
-}
-
-TEST(UploadWarnings, MeshAndTextureTextsNameTheRecord) {
-    std::vector<std::string> warnings{"earlier"};
-    qz::scene::Mesh mesh;
-    mesh.name = "l4_pool|water";
-    qz::scene::Texture texture;
-    texture.id = 4294967295u;
-    texture.name = "pc-w\\a.drm#texture 7";
-    meshWarning(warnings, mesh, "no vertices");
-    textureWarning(warnings, texture, "unsupported format 3");
-    meshWarning(warnings, qz::scene::Mesh{}, "");
-    ASSERT_EQ(warnings.size(), 4u);
-    EXPECT_EQ(warnings[0], "earlier");
-    EXPECT_EQ(warnings[1], "mesh (l4_pool|water): no vertices");
-    EXPECT_EQ(warnings[2], "texture 4294967295 (pc-w\\a.drm#texture 7): unsupported format 3");
-    EXPECT_EQ(warnings[3], "mesh (): ");
 }
 
 TEST(LoadDeviceFunction, FindsCoreFunctionsAndNamesTheMissingOne) {

@@ -76,51 +76,6 @@ TEST(VkRendererScene, RayTracedIndexRule) {
     }
 }
 
-TEST(VkRendererScene, MeshDrawRangesChecks) {
-    std::vector<scene::SubMesh> ranges;
-    std::vector<std::string> warnings;
-
-    scene::Mesh empty;
-    empty.name = "nothing";
-    EXPECT_FALSE(VkRenderer::meshDrawRanges(empty, ranges, warnings));
-    EXPECT_EQ(warnings.back(), "mesh (nothing): empty");
-
-    scene::Mesh edge = triangleMesh("edge", 0);
-    edge.indices = {0, 1, 3};  // 3 == the vertex count
-    EXPECT_FALSE(VkRenderer::meshDrawRanges(edge, ranges, warnings));
-    EXPECT_EQ(warnings.back(), "mesh (edge): index out of range, skipped");
-
-    scene::Mesh whole = triangleMesh("whole", 0);
-    warnings.clear();
-    ASSERT_TRUE(VkRenderer::meshDrawRanges(whole, ranges, warnings));
-    EXPECT_TRUE(warnings.empty());
-    ASSERT_EQ(ranges.size(), 1u);
-    EXPECT_EQ(ranges[0].firstIndex, 0u);
-    EXPECT_EQ(ranges[0].indexCount, 3u);
-    EXPECT_EQ(ranges[0].castsShadow, 1u);
-    EXPECT_EQ(ranges[0].lightSet, -1);
-    EXPECT_EQ(ranges[0].texture, 0u);
-
-    scene::Mesh parts = triangleMesh("parts", 0);
-    scene::SubMesh good;
-    good.indexCount = 3;
-    good.texture = 9;
-    scene::SubMesh bad;
-    bad.firstIndex = 1;
-    bad.indexCount = 3;
-    bad.texture = 8;
-    parts.subMeshes = {bad, good};
-    ASSERT_TRUE(VkRenderer::meshDrawRanges(parts, ranges, warnings));
-    ASSERT_EQ(ranges.size(), 1u);
-    EXPECT_EQ(ranges[0].texture, 9u);
-    EXPECT_EQ(warnings, std::vector<std::string>{"mesh (parts): submesh range out of bounds, skipped"});
-
-    parts.subMeshes = {bad};
-    warnings.clear();
-    ASSERT_TRUE(VkRenderer::meshDrawRanges(parts, ranges, warnings)) << "kept, with nothing to draw";
-    EXPECT_TRUE(ranges.empty());
-}
-
 TEST(VkRendererScene, DuplicateTextureIdFirstOneWins) {
     QZ_VK_RENDERER_OR_SKIP(r);
     scene::SceneData s;

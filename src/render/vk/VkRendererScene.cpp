@@ -8,8 +8,8 @@
 #include "render/SceneCheck.h"
 #include "render/camera/Bounds.h"
 #include "render/translated/LightTextures.h"
-#include "render/vk/VkCheck.h"
 #include "render/vk/VkRenderer.h"
+#include "render/vk/device/VkCheck.h"
 
 #include <algorithm>
 #include <limits>

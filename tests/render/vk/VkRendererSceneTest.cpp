@@ -1,7 +1,7 @@
 // Scene upload of the Vulkan renderer: texture formats and ray-traced
 // slots, mesh checks, and the reuse of keyed textures and meshes across
 // uploads (with the burial of what is not reused).
-#include "VkRendererTestKit.h"
+#include "render/vk/VkRendererTestKit.h"
 
 #include "render/vk/VkRenderer.h"
 

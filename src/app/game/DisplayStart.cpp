@@ -93,8 +93,8 @@ void GameProgram::uploadFirstScene() {
 }
 
 void GameProgram::logStart() {
-    if (std::optional<std::vector<uint8_t>> list = archives->read("\\cr8\\pc-w\\objectlist.txt"))
-        objectNames = formats::parseObjectList(std::string(list->begin(), list->end()));
+    if (std::optional<std::map<uint16_t, std::string>> names = formats::readObjectList(*archives))
+        objectNames = std::move(*names);
     const game::World& w = *world;
     const std::string current = w.units.empty() ? start.unitName : w.currentUnit().name;
     const std::string source(spawnSource(options, start.playerIntro));

@@ -5,9 +5,9 @@
 // look input and the fade from the last spline camera.
 
 #include "base/Angles.h"
-#include "game/Transforms.h"
 #include "game/camera/Probes.h"
 #include "game/world/World.h"
+#include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>
 
@@ -101,7 +101,7 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
     const CameraProfile& profile = o.profile;
 
     // 3. Focus target: the profile offset in the frame of bone 108.
-    const glm::mat4 body = worldMatrix(p.position, p.yaw, p.pitch, p.roll);
+    const glm::mat4 body = transform::worldMatrix(p.position, p.yaw, p.pitch, p.roll);
     const glm::vec3 target =
         playerBones.size() > kFocusBone
             ? glm::vec3(body * playerBones[kFocusBone] * glm::vec4(profile.focusOffset, 1.0f))

@@ -6,9 +6,9 @@
 // script step.
 
 #include "base/Angles.h"
-#include "game/EulerMatrix.h"
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
+#include "transform/EulerMatrix.h"
 
 #include <algorithm>
 #include <array>
@@ -335,7 +335,7 @@ script::ObjectPoint objectPoint(World& w, int uid, int marker) {
     if (marker >= 0)
         if (const std::optional<glm::mat4> m = w.objectMarkerTransform(*object, marker))
             return {glm::vec3((*m)[3]), true};
-    const glm::mat3 r = eulerMatrix(glm::vec2(object->angles), object->angles.z);
+    const glm::mat3 r = transform::eulerMatrix(glm::vec2(object->angles), object->angles.z);
     return {object->position + r * object->offset, true};
 }
 

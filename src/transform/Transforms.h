@@ -5,7 +5,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-namespace qz::game {
+namespace qz::transform {
 
 // The transform conventions every part of the game shares: world space is
 // right-handed with Z up, angles are radians, matrices are column-major and
@@ -26,4 +26,4 @@ glm::mat4 worldMatrix(glm::vec3 p, float yaw, float pitch, float roll);
 /// A stored placement: T(p) * Rx(a.x) * Ry(a.y) * Rz(a.z), no quarter turn.
 glm::mat4 placementMatrix(glm::vec3 p, glm::vec3 a);
 
-} // namespace qz::game
+} // namespace qz::transform

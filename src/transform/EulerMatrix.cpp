@@ -1,9 +1,9 @@
-#include "game/EulerMatrix.h"
+#include "transform/EulerMatrix.h"
 
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 
-namespace qz::game {
+namespace qz::transform {
 
 glm::mat3 eulerMatrix(glm::vec2 xyAngles, float zAngle) {
     glm::mat4 r = glm::rotate(glm::mat4(1.0f), xyAngles.x, glm::vec3(1.0f, 0.0f, 0.0f));
@@ -12,4 +12,4 @@ glm::mat3 eulerMatrix(glm::vec2 xyAngles, float zAngle) {
     return glm::mat3(r);
 }
 
-} // namespace qz::game
+} // namespace qz::transform

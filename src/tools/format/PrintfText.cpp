@@ -1,9 +1,9 @@
-#include "tools/asset/Format.h"
+#include "tools/format/PrintfText.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-namespace qz::tools::asset {
+namespace qz::tools {
 
 std::string printfText(const char* format, ...) {
     std::va_list args;
@@ -22,4 +22,4 @@ std::string printfText(const char* format, ...) {
     return text;
 }
 
-} // namespace qz::tools::asset
+} // namespace qz::tools

@@ -1,8 +1,8 @@
-#include "game/Transforms.h"
+#include "transform/Transforms.h"
 
 #include <glm/ext/matrix_transform.hpp>
 
-namespace qz::game {
+namespace qz::transform {
 
 glm::mat4 worldMatrix(glm::vec3 p, float yaw, float pitch, float roll) {
     const float heading = yaw + kQuarterTurn;
@@ -19,4 +19,4 @@ glm::mat4 placementMatrix(glm::vec3 p, glm::vec3 a) {
     return glm::rotate(m, a.z, glm::vec3(0.0f, 0.0f, 1.0f));
 }
 
-} // namespace qz::game
+} // namespace qz::transform

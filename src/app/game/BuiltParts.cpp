@@ -10,7 +10,7 @@ void installBuiltParts(GameProgram& program) {
         const MovieContext context{.options = &program.options,
                                    .ui = program.ui ? &*program.ui : nullptr,
                                    .archives = program.archives.get(),
-                                   .language = program.language};
+                                   .language = program.start.language};
         playMovie(context, file.c_str());
     };
 }

@@ -3,7 +3,7 @@
 #include "app/game/BuiltParts.h"
 
 #include "app/game/GameProgram.h"
-#include "input/SdlVideo.h"
+#include "sdl/SdlVideo.h"
 
 #include "support/archive/Archive.h"
 #include "support/cine/Bink.h"

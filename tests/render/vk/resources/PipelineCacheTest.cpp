@@ -1,6 +1,7 @@
 #include "render/vk/resources/PipelineCache.h"
 
 #include "render/vk/VkTestDevice.h"
+#include "support/process/FileModesHold.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,8 @@ TEST(PipelineCacheFile, ReadGivesWholeFileOrNothing) {
     EXPECT_TRUE(readPipelineCacheFile({}).empty());
     EXPECT_TRUE(readPipelineCacheFile(dir.path()).empty()) << "a directory is not a cache";
 
-    if (::geteuid() != 0) {   // root reads files whatever their mode
+    {
+        const testkit::FileModesHold modes; // root too reads only what the modes allow
         fs::permissions(file, fs::perms::none);
         EXPECT_TRUE(readPipelineCacheFile(file).empty());
     }

@@ -1,7 +1,7 @@
 #include "save/SaveBody.h"
 
 #include "base/JsonMember.h"
-#include "game/world/PlayerStateName.h"
+#include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
 #include "save/SaveError.h"
 #include "save/SaveJson.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/world/seams/Player.h"
+#include "game/world/records/PlayerState.h"
 
 #include <nlohmann/json.hpp>
 

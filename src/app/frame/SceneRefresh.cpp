@@ -170,7 +170,7 @@ void poseRopes(RenderSceneState& state, const game::World& world, render::Render
     if (meshes.empty()) return;
     std::optional<GrappleView> grapple;
     if (in.grapple) grapple = in.grapple();
-    const bool shown = grapple && world.player.state.state != 35;
+    const bool shown = grapple && world.player.state.state != game::player_state::kGrapplePull;
     for (size_t mesh : meshes) {
         if (!shown) {
             hideMesh(state, renderer, mesh, glm::vec3(0.0f), state.scratch);

@@ -78,7 +78,7 @@ void GameProgram::startAudio() {
 void GameProgram::startGameSound() {
     try {
         sound.gameSound.language = start.language;
-        sound.gameSound.active = seams.world.startGameSound(*world);
+        sound.gameSound.active = seams.sound.startGameSound(*world);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-game: sound events: %s\n", e.what());
     }

@@ -3,6 +3,7 @@
 
 #include "app/game/GameProgram.h"
 
+#include "app/game/BuiltParts.h"
 #include "formats/text/Language.h"
 #include "settings/CommandLine.h"
 
@@ -55,7 +56,9 @@ int runGame(int argc, char** argv, const render::RendererFactory& factory) {
         std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
         return 2;
     }
-    return GameProgram(std::move(options), factory, GameSeams{}).run();
+    GameProgram program(std::move(options), factory, GameSeams{});
+    installBuiltParts(program);
+    return program.run();
 }
 
 } // namespace qz::app

@@ -130,7 +130,7 @@ void GameProgram::setUpWorld() {
     start.playerIntro = !start.spawn && !w.units.empty() && w.currentUnit().start && w.currentUnit().start->given;
     w.setOwnedItems(chapterGear(start.chapter));
     w.resetLoadout(start.chapter, 0, false);
-    if (queuesChapterStart(options)) seams.world.queueChapterStartEvent(w, start.chapter);
+    if (queuesChapterStart(options)) seams.script.queueChapterStartEvent(w, start.chapter);
     if (!options.load.empty() && !seams.saves.loadFromSlot(w, options.load)) throw StartExit{1};
 }
 
@@ -155,7 +155,7 @@ void GameProgram::loadModels() {
     if (options.weapon && *options.weapon >= 0 && *options.weapon < game::kWeaponCount) {
         const int weapon = *options.weapon;
         const int level = std::clamp(tailoringLevels(options.tailoring)[4], 0, 2);
-        seams.world.giveWeapon(w, weapon, w.weaponTuning()[size_t(weapon)].startReserve[size_t(level)]);
+        seams.combat.giveWeapon(w, weapon, w.weaponTuning()[size_t(weapon)].startReserve[size_t(level)]);
     }
 }
 
@@ -163,7 +163,7 @@ void GameProgram::buildFirstScene() {
     game::World& w = *world;
     std::vector<std::string>& warnings = scene.state.loadWarnings;
     scene.gear.load(*archives, scene.state.streamed, warnings);
-    seams.world.loadEffectUnits(w, warnings);
+    seams.effects.loadEffectUnits(w, warnings);
     scene.fixtureLights = scene.effects.sceneLights();
     scene.state.scene = buildWorldScene(scene.state.streamed, *archives, w, scene.state.playerMeshes,
                                         scene.state.enemies, warnings, scene.state.scene, nullptr, 0);

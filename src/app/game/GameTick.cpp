@@ -163,7 +163,7 @@ void GameProgram::gameTick() {
     }
     if (pressed(input.actions.load, input.previous.load)) quickLoad();
     input.previous = input.actions;
-    if (tickState.dieAt >= 0 && w.ticks == uint64_t(tickState.dieAt)) seams.world.killPlayer(w);
+    if (tickState.dieAt >= 0 && w.ticks == uint64_t(tickState.dieAt)) seams.combat.killPlayer(w);
 
     const bool sampled = options.frames != 0 && loop.frameState.frameIndex - 1 > 30;
     if (sampled && loop.tickTimesMs.empty()) w.scriptMillis = w.objectMillis = w.playerMillis = 0.0;
@@ -188,12 +188,12 @@ void GameProgram::gameTick() {
         loop.frameState.explosion = blast->at;
         loop.frameState.explosionTick = blast->tick;
     }
-    seams.world.effectEvents(w);
+    seams.effects.effectEvents(w);
     const glm::vec3 listener =
         options.camera ? glm::vec3((*options.camera)[0], (*options.camera)[1], (*options.camera)[2]) : w.camera.position;
-    seams.world.effectsTick(listener);
-    seams.world.weatherTick(w, weatherCamera(w, options));
-    tickState.eventLog.motorcycle(w, seams.world.bikeState(w), out);
+    seams.effects.effectsTick(listener);
+    seams.effects.weatherTick(w, weatherCamera(w, options));
+    tickState.eventLog.motorcycle(w, seams.bike.bikeState(w), out);
     tickState.eventLog.scriptEvents(w, out);
     tickState.eventLog.popups(
         w.ticks, takeHudPopups(w), w.trainingText,
@@ -207,18 +207,18 @@ void GameProgram::gameTick() {
         w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); },
         [this, &w](const game::UnitData::Reward& r, const std::string& shown) {
             seams.menus.showPickupNotice(shown, kPickupNoticeSeconds);
-            seams.world.startPickupEffect(w, r);
+            seams.effects.startPickupEffect(w, r);
         });
     const std::string title = seams.menus.chapterTitle(w.chapter);
     chapterBanner(title);
     const bool unitChanged = tickState.eventLog.chapterAndUnit(w, title, out);
     sound.musicTick = w.ticks;
-    const std::vector<MusicRequest> requests = seams.world.takeMusicRequests(w);
+    const std::vector<MusicRequest> requests = seams.sound.takeMusicRequests(w);
     tickState.eventLog.music(
         w, requests, unitChanged, sound.music.get(), [this](int uid) { return scriptName(uid); }, out);
     if (sound.active && sound.music)
-        if (uint8_t* vars = seams.world.musicVariables(w)) sound.music->tick(vars);
-    if (sound.gameSound.active) seams.world.gameSoundTick(w);
+        if (uint8_t* vars = seams.sound.musicVariables(w)) sound.music->tick(vars);
+    if (sound.gameSound.active) seams.sound.gameSoundTick(w);
     seams.menus.hudTick(w);
 }
 
@@ -277,7 +277,7 @@ void GameProgram::autosaveCheck() {
 }
 
 void GameProgram::worldMovies() {
-    const std::vector<std::string> movies = seams.world.takeMovieRequests(*world);
+    const std::vector<std::string> movies = seams.cinematics.takeMovieRequests(*world);
     if (movies.empty()) return;
     const std::string& name = movies.front();
     if (name == "credits") seams.saves.updateProfile(0x180, true);

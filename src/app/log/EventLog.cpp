@@ -3,7 +3,7 @@
 #include "app/Music.h"
 #include "app/tables/StaticTables.h"
 #include "base/Angles.h"
-#include "game/world/PlayerStateName.h"
+#include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
 #include "script/Object.h"
 
@@ -133,7 +133,7 @@ void TickLog::report(const game::World& world, const LineSink& out) {
     const bool nowOpen = world.adrenalineWindow > 0.0f;
     if (nowOpen != adrenalineOpen)
         out(formatLine("qz-game: tick %llu adrenaline window %s\n", tick, nowOpen ? "open" : "closed"));
-    if (s.state == 33 && s.clip != world.previousPlayer.clip)
+    if (s.state == game::player_state::kHit && s.clip != world.previousPlayer.clip)
         out(formatLine("qz-game: tick %llu hit reaction %s (health %.0f)\n", tick, s.clip.c_str(), double(health)));
     const game::World::GrappleEvent& g = world.grappleEvent;
     const glm::vec3 p = s.position;

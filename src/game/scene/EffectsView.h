@@ -2,7 +2,7 @@
 
 #include "fx/Event.h"
 #include "fx/FxLight.h"
-#include "game/world/seams/SeamCall.h"
+#include "game/world/seams/EffectsAndWaterSeams.h"
 #include "render/RenderCommon.h"
 #include "scene/model/Environment.h"
 #include "scene/model/Light.h"
@@ -27,8 +27,9 @@ namespace qz::app {
 /// lights into scene lights (persistent ones with an owner, rebuilt with the
 /// world scene and watched by a hash) and into four per-frame light slots
 /// (every other effect light and the weather flash), so that transient
-/// lights never force a rebuild. Main thread only.
-struct EffectsView {
+/// lights never force a rebuild. Main thread only. Its look update,
+/// `updateLook`, is the effects code's (EffectsViewSeams until it is built).
+struct EffectsView : game::EffectsViewSeams {
     /// The weather flash as the weather update keeps it.
     struct Flash {
         uint8_t enabled = 0;
@@ -64,15 +65,6 @@ struct EffectsView {
     /// updateLook; the frame options point into them until the draw returns.
     render::UnderwaterLook look;
     LookOverride lookOverride;
-
-    /// The effects code's look update, run once per drawn frame outside the
-    /// front end: (world, camera, frame options, aspect = width / height,
-    /// frame time in seconds, effects on, load warnings to append to). Sets
-    /// the frame options' `look`, `lookOverride` (null: none this frame),
-    /// `followAnchor` and `followSky`, pointing only into this view.
-    game::SeamCall<void(const game::World& world, const render::Camera& camera, render::FrameOptions& options,
-                        float aspect, float dt, bool effectsOn, std::vector<std::string>& warnings)>
-        updateLook;
 
     /// Refills the scratch list and hashes its scene-bound lights (template
     /// and owner, in order); 0 without any.

@@ -11,18 +11,25 @@
 #include "game/feedback/Rumble.h"
 #include "game/world/LoadedUnit.h"
 #include "game/world/UnitRef.h"
-#include "game/world/seams/Animation.h"
-#include "game/world/seams/Bike.h"
-#include "game/world/seams/Combat.h"
-#include "game/world/seams/Enemies.h"
-#include "game/world/seams/Objects.h"
-#include "game/world/seams/Player.h"
-#include "game/world/seams/Script.h"
-#include "game/world/seams/SeamCall.h"
-#include "game/world/seams/Water.h"
+#include "game/world/records/Animation.h"
+#include "game/world/records/Bike.h"
+#include "game/world/records/Combat.h"
+#include "game/world/records/Enemies.h"
+#include "game/world/records/Objects.h"
+#include "game/world/records/Player.h"
+#include "game/world/records/Script.h"
+#include "game/world/records/Water.h"
+#include "game/world/seams/AnimationSeams.h"
+#include "game/world/seams/BikeSeams.h"
+#include "game/world/seams/CombatSeams.h"
+#include "game/world/seams/EffectsAndWaterSeams.h"
+#include "game/world/seams/EnemySeams.h"
+#include "game/world/seams/ObjectSeams.h"
+#include "game/world/seams/PlayerSeams.h"
+#include "game/world/seams/SaveSeams.h"
+#include "game/world/seams/ScriptSeams.h"
 #include "game/world/stream/UnitStreamer.h"
 #include "game/world/tick/CinematicEnd.h"
-#include "game/world/tick/TickServices.h"
 #include "game/world/unit/Spawn.h"
 #include "game/world/unit/UnitData.h"
 #include "input/Actions.h"
@@ -71,13 +78,23 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// streamer's worker never touches it. Members are public plain data,
 /// grouped as the parts of the game that own them; members are destroyed in
 /// reverse declaration order. Members whose steps belong to parts of the
-/// game not built yet hold those parts' records, and their operations are
-/// SeamCalls (see the end of the class).
+/// game not built yet hold those parts' records (records/), and the World's
+/// calls into those parts are the SeamCalls of its bases, one per part
+/// (seams/): they read as World members (`tickObjects(dt)`) and do nothing
+/// until the part replaces its base with real members of the same names.
 ///
 /// Units: every index into the merged markup list (`collision.markups`) is
 /// valid only until the next rebuild of the unit set; `generation` counts
 /// the rebuilds.
-class World {
+class World : public WorldPlayerSeams,
+              public WorldAnimationSeams,
+              public WorldBikeSeams,
+              public WorldCombatSeams,
+              public WorldObjectSeams,
+              public WorldEnemySeams,
+              public WorldWaterSeams,
+              public WorldSaveSeams,
+              public WorldScriptSeams {
 public:
     /// A placed "cinematic_object": the cinematic it plays and the chapter
     /// start units its script names.
@@ -356,9 +373,6 @@ public:
     /// to directly or restored, -1 while none (at creation and when a
     /// transition starts). Only reports read it; filled by the objects code.
     std::map<int, std::vector<int>> uberSetStates_;
-    /// The offset of the body that carries an uber object's root section;
-    /// null when the object has none (no engaged three-axis joint). Objects.
-    SeamCall<const glm::vec3*(int uid)> uberRootOffset;
     /// The script object's position with its offset and its root section's
     /// offset; empty when no script object has the uid.
     std::optional<glm::vec3> uberObjectPosition(int uid) const;
@@ -509,68 +523,9 @@ public:
     /// value, before anything changed.
     void loadWaterAndHingeState(const nlohmann::json& runtime);
 
-    // --- Operations of parts of the game not built yet ---
-    // Each does nothing until its part fills it (or replaces it with the
-    // real operation under the same name).
-    /// Builds the player's pose (snap: no blending, hair reset). Animation.
-    SeamCall<void(bool snap, float dt)> posePlayer;
-    /// The physics model of an object name, loaded once. Objects.
-    SeamCall<std::shared_ptr<const physics::ObjectPhysics>(const std::string& model)> objectPhysics;
-    /// The uber data of a script object (made on first use); null for an
-    /// object without uber data. Sections: `model` is the static model
-    /// index, `linkedByte` the HInfo index (-1 none). Objects.
-    SeamCall<const formats::UberObject*(const script::Object& object)> uberObject;
-    /// The posed bone matrices of an uber section's model. Objects.
-    SeamCall<std::vector<glm::mat4>(int uid, int section)> uberSectionBones;
-    /// The default HInfo index of a physics model; empty (or negative) for
-    /// none. Objects.
-    SeamCall<std::optional<int32_t>(const physics::ObjectPhysics& model)> defaultHInfo;
-    /// Stores the five tailoring levels and applies them to health, enemies,
-    /// ammunition, grenades and grip. Combat.
-    SeamCall<void(const std::array<int32_t, 5>& levels)> applyTailoring;
-    /// The maximum health for the tailoring and the upgrades found; 0 or
-    /// less keeps the stored maximum. Combat.
-    SeamCall<float()> maxHealth;
-    /// Reserve ammunition a weapon pickup gives. Combat.
-    SeamCall<int(int weapon)> weaponPickupAmount;
-    /// Re-adds the script objects' collision pieces and markup after a
-    /// merged rebuild, refilling objectMarkup. Objects.
-    SeamCall<void()> rebuildObjectCollision;
-    /// Puts a parked bike on the ground of the merged collision. Motorcycle.
-    SeamCall<void(Bike& bike)> settleBike;
-    /// Applies the water modifier of the volume's id, if any, to a merged
-    /// water volume (origin x, y and z). Water.
-    SeamCall<void(formats::MarkupItem& volume, glm::vec2 originXY, float originZ)> applyWaterModifier;
-    /// Hands the runtime the uids that travel with the player. Objects.
-    SeamCall<void()> syncRuntimeCarried;
-    /// Creates the physics bodies of the objects that need them. Objects.
-    SeamCall<void()> addObjectBodies;
-    /// The world's state JSON, and its application from heldSnapshot. Saves.
-    SeamCall<nlohmann::json()> snapshot;
-    SeamCall<void()> restoreSnapshot;
-    /// Takes the runtime's tailoring request (clearing it); empty when none.
-    /// Bound by the constructor to the runtime's experience values.
-    SeamCall<std::optional<std::array<int32_t, 5>>()> takeScriptTailoring;
-    /// The runtime's player requests of the last step, in order. Bound by
-    /// the constructor to the runtime's event log (scriptPlayerEventsOf).
-    SeamCall<std::vector<ScriptPlayerEvent>()> scriptPlayerEvents;
-    /// Replaces the runtime's owned-item set. Script natives.
-    SeamCall<void(const std::set<std::string>& items)> setOwnedItems;
-    /// Queues a channel message for the runtime's next step. Script natives.
-    SeamCall<void(const ChannelMessage& message)> postChannelMessage;
-    /// The model matrix of motorcycle `uid` between the previous and the
-    /// current tick; empty without such a bike or its unit. Motorcycle.
-    SeamCall<std::optional<glm::mat4>(int uid, double alpha)> bikeTransform;
-    /// Section `section` of uber object `uid` relative to the object's
-    /// placement; empty when it has none. Sets `hidden` (when not null) to
-    /// the section's hidden flag. Objects.
-    SeamCall<std::optional<glm::mat4>(int uid, int section, bool* hidden)> uberSectionTransform;
-    /// The skinning matrices of the section's posed model. Objects.
-    SeamCall<std::optional<std::vector<glm::mat4>>(int uid, int section)> uberSectionPose;
-
     // --- The world tick, player damage, cinematic objects (tick/) ---
     /// One fixed step of 1/60 s of everything: the forty steps of the tick
-    /// in their order. Exceptions of the services it calls propagate.
+    /// in their order. Exceptions of the calls it makes propagate.
     void tick(const Actions& actions);
     /// Damage of `kind` to the player from (fromX, fromY); false when it was
     /// ignored (dead, not positive, or a weaker hit while a reaction shows).
@@ -593,21 +548,15 @@ public:
     void applyCinematicEnd(const std::string& name);
     /// Applies end placements already read.
     void applyCinematicEnd(const CinematicEnd& end);
-    /// The services of parts not built yet that the tick calls.
-    TickServices services;
 
     // --- The natives the World forwards to the parts that own them ---
-    // The constructor binds the runtime's weapons and water slots to these
-    // (bindWeapons, bindWater), and its feedback slot to the rumble and the
-    // shaker above (bindFeedback); the World's other
-    // native slots are answered by the tick's natives (tick/Natives.cpp).
+    // The constructor binds the runtime's weapons and water slots to
+    // fireWeapon and waterMember (bindWeapons, bindWater; seams of the combat
+    // and water code until they are built), and its feedback slot to the
+    // rumble and the shaker above (bindFeedback); the World's other native
+    // slots are answered by the tick's natives (tick/Natives.cpp).
     // Unfilled, each answers false ("not handled"), as an empty slot would.
     using NativeArgs = script::Callables::Values;
-    /// Object `shooter` fires at object `target`, or at the player for 0. Weapons slot.
-    SeamCall<bool(int shooter, int target)> fireWeapon;
-    /// Water members, arguments as integers. Water slot.
-    SeamCall<bool(int uid, std::string_view className, unsigned member, std::span<const int> args, unsigned& out)>
-        waterMember;
 
 private:
     // Each binds its runtime slots to a callable holding only the World's

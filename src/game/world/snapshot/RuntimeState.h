@@ -6,8 +6,8 @@
 #include "game/camera/CameraPose.h"
 #include "game/camera/OrbitCamera.h"
 #include "game/camera/SplinePath.h"
-#include "game/world/seams/Animation.h"
-#include "game/world/seams/Water.h"
+#include "game/world/records/Animation.h"
+#include "game/world/records/Water.h"
 
 #include <nlohmann/json.hpp>
 

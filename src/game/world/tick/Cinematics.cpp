@@ -91,7 +91,7 @@ void World::runCinematicObjects() {
         }
         const script::vm::Value after = script::vm::Value::makeNumber(1);
         script.startHandler(uid, kCinematicHandler, std::span(&after, 1));
-        for (const int bike : std::exchange(script.gameState().bikeRequests, {})) services.mountBike(bike);
+        for (const int bike : std::exchange(script.gameState().bikeRequests, {})) mountBike(bike);
         if (script::Object* object = script.findObject(uid)) script.fireObjectEvent(kLevelEndEvent, *object, true);
         if (changes) {
             if (chapterHook) chapterHook(next);
@@ -143,7 +143,7 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
         const float yaw = track.rotation.z - transform::kQuarterTurn;
         if (track.uid != -1) {
             const auto bike = bikes.find(track.uid);
-            if (bike == bikes.end() || !services.bikeTransform(bike->second, 1.0f)) continue;
+            if (bike == bikes.end() || !bikeTransform(track.uid, 1.0)) continue;
             Bike& b = bike->second;
             b.position = position - unitOffset(b.unit);
             b.yaw = yaw;

@@ -36,7 +36,7 @@ void throwGrapple(World& w, const GrappleTarget& target) {
     p.markupAttachment = -1;
     p.swing = 0.0f;
     p.rappel = 0.0f;
-    p.state = state::kGrappleThrow;
+    p.state = player_state::kGrappleThrow;
     const char* clip = "grapple_rappel_free_jumpon";
     if (target.kind == 3) {
         const float above = target.point.z - p.position.z;
@@ -56,12 +56,12 @@ void filterInput(World& w, TickFrame& f) {
         a.right = a.forward = 0.0f;
         a.jump = a.drop = a.interact = a.grapple = false;
     }
-    if (w.player.state.state == state::kUse) {
+    if (w.player.state.state == player_state::kUse) {
         a.right = a.forward = 0.0f;
         a.jump = a.drop = a.interact = a.draw = a.grapple = false;
         if (!headShotRunning(w)) a.fire = a.aim = false;
     }
-    if (!f.isRiding) w.services.handleCarried(a);
+    if (!f.isRiding) w.handleCarried(a);
     f.interactPressed = a.interact && !w.interactWasDown;
 }
 
@@ -84,12 +84,12 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
         w.grappleLatch = true;
         w.headShotRequest = false;
         if (!w.zoom) {
-            w.headShotRequest = w.services.canHeadShot();
+            w.headShotRequest = w.canHeadShot();
             if (!w.headShotRequest) {
                 if (w.player.state.grappleUid != 0) {
                     w.grappleEvent = {2, w.player.state.grappleUid, false, false};
                     f.grappleAction = true;
-                } else if ((f.offered = w.services.offeredGrappleTarget())) {
+                } else if ((f.offered = w.offeredGrappleTarget())) {
                     w.grappleEvent = {1, f.offered->uid, false, false};
                     f.grappleAction = true;
                 } else {
@@ -107,8 +107,8 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     // Recenter and the zoom.
     if (recenterDown && !recentered && !f.grappleAction && !w.zoom && !w.splineCamera) recenter(w);
     const int s = w.player.state.state;
-    const bool zoomAllowed = w.health.health > 0.0f && !w.splineCamera && !f.isRiding && s >= state::kIdle &&
-                             s <= state::kTurn;
+    const bool zoomAllowed = w.health.health > 0.0f && !w.splineCamera && !f.isRiding && s >= player_state::kIdle &&
+                             s <= player_state::kTurn;
     if (zoomAllowed) {
         if (cameraDown) {
             w.zoom = !w.zoom;
@@ -158,21 +158,21 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
 
 void grapplePull(World& w, TickFrame& f) {
     const int uid = w.player.state.grappleUid;
-    if (w.services.uberGrappleOff(uid)) {
+    if (w.uberGrappleOff(uid)) {
         w.player.releaseGrapple(false);
         return;
     }
     if (!f.local.interact || !w.script.findObject(uid)) return;
-    if (const std::optional<glm::vec3> root = w.services.uberRootOffset(uid)) {
+    if (const glm::vec3* root = w.uberRootOffset(uid)) {
         const script::Object& object = *w.script.findObject(uid);
         const glm::vec2 d = glm::vec2(w.player.state.position) - (glm::vec2(object.position) + glm::vec2(*root));
-        const auto [mass, resistance] = w.services.uberRootResistance(uid);
-        const auto [speed, force] = w.services.grapplePullRate(std::max(1.0f, mass),
-                                                               glm::vec2(w.script.playerFloat(), 0.0f), resistance);
+        const auto [mass, resistance] = w.uberRootResistance(uid);
+        const auto [speed, force] = w.grapplePullRate(std::max(1.0f, mass),
+                                                      glm::vec2(w.script.playerFloat(), 0.0f), resistance);
         const float length = glm::length(d);
         if (length > 1.0f && speed > 0.0f) {
             const float k = std::min(length, kPullRate * f.dt) / length / f.dt / 30.0f;
-            w.services.driveUberRoot(uid, glm::vec4(d.x * k, d.y * k, 0.0f, force));
+            w.driveUberRoot(uid, glm::vec4(d.x * k, d.y * k, 0.0f, force));
         }
         return;
     }

@@ -16,7 +16,7 @@ namespace qz::game {
 namespace {
 
 bool reactionAllowed(const PlayerState& p) {
-    using namespace tick::state;
+    using namespace player_state;
     const int s = p.state;
     if (p.waterVolume < 0)
         return s == kIdle || s == kWalk || s == kRun || s == kStop || s == kTurn || s == kLand || s == kHit;
@@ -83,7 +83,7 @@ bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
         float t = std::fmod(a, 2.0f * kPi);
         if (t < 0.0f) t += 2.0f * kPi;
         const float v = t - kPi;
-        p.state = tick::state::kHit;
+        p.state = player_state::kHit;
         p.velocity = glm::vec3(0.0f);
         p.clip.clear();
         player.playClip(reactionClip(severity, v, p.waterVolume >= 0), false, v > 0.0f, 1.0f);
@@ -127,7 +127,7 @@ void World::applyBlast(const BlastParams& blast, int cause, glm::vec3 at) {
             const float g = std::min(std::max(dist / radius, 0.0f), 1.0f);
             const float strength = (1.0f - g) * nearImpulse + g * farImpulse;
             const glm::vec3 n = glm::normalize(glm::vec3(d.x, d.y, 0.0f));
-            services.knockPlayer(n.x * c * strength, n.y * c * strength);
+            knockPlayer(n.x * c * strength, n.y * c * strength);
         }
     }
 
@@ -135,9 +135,9 @@ void World::applyBlast(const BlastParams& blast, int cause, glm::vec3 at) {
     for (const script::Object& object : script.objects())
         if (glm::distance(object.position + object.offset, at) < radius && ubers.contains(object.uid))
             hitUbers.push_back(object.uid);
-    for (const int uid : hitUbers) services.damageUberObject(uid, 4, maxDamage);
-    for (const auto& [uid, position] : services.breakablePositions())
-        if (glm::distance(position, at) < radius) services.hitBreakable(uid, 4, false);
+    for (const int uid : hitUbers) damageUberObject(uid, 4, maxDamage);
+    for (const auto& [uid, position] : breakablePositions())
+        if (glm::distance(position, at) < radius) hitBreakable(uid, 4, false);
 
     physics.applyBlastImpulses(at, radius, nearImpulse, farImpulse);
     if (cause != 0 && nearImpulse > 0.0f) physics.kickBody(cause, glm::vec3(-c * nearImpulse, 0.0f, s * nearImpulse), at);

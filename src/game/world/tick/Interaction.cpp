@@ -111,8 +111,8 @@ void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec
         w.jointDrive = JointDrive{w.interaction.uid, key, j.value};
         return;
     }
-    const auto [speed, force] = w.services.grapplePullRate(std::max(1.0f, j.mass), glm::vec2(strength, 0.0f),
-                                                           j.limit.flag ? std::max(j.limit.value, 0.0f) : 0.0f);
+    const auto [speed, force] = w.grapplePullRate(std::max(1.0f, j.mass), glm::vec2(strength, 0.0f),
+                                                  j.limit.flag ? std::max(j.limit.value, 0.0f) : 0.0f);
     if (!(speed > 0.0f)) return;
     if (q > kAcross) {
         j.drive = {true, speed * sign, force};
@@ -174,18 +174,18 @@ void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
 
 void release(World& w) {
     Interaction& in = w.interaction;
-    w.services.triggerUberSection(in.uid, in.part, 21, in.spotKind);
+    w.triggerUberSection(in.uid, in.part, 21, in.spotKind);
     const script::vm::Value args[2] = {script::vm::Value::makeNumber(-1), script::vm::Value::makeNumber(in.spotKind)};
     w.script.sendEvent(in.uid, "instance", 68, args);
     in = Interaction{};
 }
 
 void engage(World& w) {
-    const PickupCandidate c = w.services.pickupCandidate();
+    const PickupCandidate c = w.pickupCandidate();
     if (!c.spot || c.part < 0 || !w.script.findObject(c.uid)) return;
     const InteractionSpot& spot = *c.spot;
     if (spot.kind == 8) {
-        if (w.services.triggerUberSection(c.uid, c.part, 20, 8)) w.services.useObject(c.uid);
+        if (w.triggerUberSection(c.uid, c.part, 20, 8)) w.useObject(c.uid);
         return;
     }
     if (spot.kind != 1) return;
@@ -196,12 +196,12 @@ void engage(World& w) {
     in.spotValue = spot.value;
     in.hammerSpot = !spot.items.empty();
     if (spot.directionMode == 2)
-        if (const std::optional<glm::mat4> m = w.services.spotMarkerTransform(c.uid, c.part, spot.value)) {
+        if (const std::optional<glm::mat4> m = w.spotMarkerTransform(c.uid, c.part, spot.value)) {
             const glm::vec3 d = glm::mat3(*m) * glm::vec3(std::cos(spot.angle), std::sin(spot.angle), 0.0f);
             if (std::hypot(d.x, d.y) > 0.001f) in.spotDirection = -glm::normalize(flat(d));
         }
     w.interaction = in;
-    w.services.triggerUberSection(c.uid, c.part, 20, 1);
+    w.triggerUberSection(c.uid, c.part, 20, 1);
     const script::vm::Value args[2] = {script::vm::Value::makeNumber(spot.value), script::vm::Value::makeNumber(1)};
     w.script.sendEvent(c.uid, "instance", 67, args);
 }
@@ -213,11 +213,11 @@ void World::updateInteraction(const Actions& actions) {
     const PlayerState& p = player.state;
     bool drifted = false;
     if (interaction.anchored)
-        if (const std::optional<glm::vec3> root = services.uberRootOffset(interaction.uid)) {
+        if (const glm::vec3* root = uberRootOffset(interaction.uid)) {
             const glm::vec3 d = p.position - (*root + interaction.anchorOffset);
             drifted = std::hypot(d.x, d.y) > kDriftHorizontal || std::fabs(d.z) > kDriftVertical;
         }
-    const bool holdable = p.state == tick::state::kBlock || canStartInteraction(p.state, p.waterVolume);
+    const bool holdable = p.state == player_state::kBlock || canStartInteraction(p.state, p.waterVolume);
     if (interaction.uid != 0 && !(actions.interact && carried == 0 && !drifted && holdable)) release(*this);
     if (interaction.uid == 0 && actions.interact && !interactWasDown && carried == 0 && script.usedUid() == 0 &&
         canStartInteraction(p.state, p.waterVolume))
@@ -231,7 +231,7 @@ void World::updateInteraction(const Actions& actions) {
     const glm::vec3 r = interaction.spotDirection != glm::vec3(0.0f)
                             ? interaction.spotDirection
                             : glm::vec3(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
-    const int section = services.uberSectionForPart ? services.uberSectionForPart(held, interaction.part) : -1;
+    const int section = uberSectionForPart ? uberSectionForPart(held, interaction.part) : -1;
     if (section >= 0)
         pushSection(*this, actions, section, r);
     else if (key < 0)
@@ -243,15 +243,15 @@ void World::updateInteraction(const Actions& actions) {
 bool World::grapplePullOnObject(bool pulling) {
     const PlayerState& p = player.state;
     const int g = p.grappleUid;
-    if (!pulling || p.state != tick::state::kGrapplePull || g == 0) return false;
+    if (!pulling || p.state != player_state::kGrapplePull || g == 0) return false;
     const glm::vec3 towards = p.position + glm::vec3(0, 0, 400) - p.grapplePoint;
     if (glm::length(towards) < 1.0f) return false;
     const glm::vec3 dir = glm::normalize(towards);
     const script::Object* object = script.findObject(g);
     if (!object || object->name.find("_grapple") != std::string::npos) return false;
 
-    if (services.hasGrappleRing(g)) {
-        const std::optional<TickServices::RingHinge> ring = services.grappleRingHinge(g);
+    if (hasGrappleRing(g)) {
+        const std::optional<RingHinge> ring = grappleRingHinge(g);
         if (!ring) return false;
         const auto [rho, sense] = lever(p.grapplePoint, ring->pivot, ring->axis, dir);
         if (!(rho >= 1.0f) || std::fabs(sense) < 0.5f * rho) return false;
@@ -262,10 +262,10 @@ bool World::grapplePullOnObject(bool pulling) {
     const auto found = ubers.find(g);
     if (found == ubers.end() || !found->second.hasJoints) return false;
     UberJoints& state = found->second;
-    const int part = services.grappleTargetPart(g);
+    const int part = grappleTargetPart(g);
     int pulled = -1;
     for (const auto& [index, section] : state.sections)
-        if (!section.switchedOff && services.uberSectionParent(g, index) == part) {
+        if (!section.switchedOff && uberSectionParent(g, index) == part) {
             pulled = index;
             break;
         }
@@ -322,7 +322,7 @@ void interactionFollowUp(World& w, const TickFrame& f) {
         if (const auto uber = w.ubers.find(w.pushTarget.uid); uber != w.ubers.end())
             if (const auto s = uber->second.sections.find(w.pushTarget.section); s != uber->second.sections.end()) {
                 const glm::vec3 d = flat(s->second.position - w.pushTarget.position);
-                if (d != glm::vec3(0.0f) && p.state == state::kBlock) {
+                if (d != glm::vec3(0.0f) && p.state == player_state::kBlock) {
                     const glm::vec3 before = p.position;
                     w.player.moveGrounded(glm::vec2(d), f.dt);
                     const float length = glm::length(d);
@@ -343,10 +343,10 @@ void interactionFollowUp(World& w, const TickFrame& f) {
                         (!w.interaction.anchored || w.interaction.hammerSpot);
     const char* grab = hammer ? "thor_engage" : "obj_block_grab";
     const glm::vec3 push = w.pushDirection;
-    if (p.state != state::kBlock) {
+    if (p.state != player_state::kBlock) {
         if (push != glm::vec3(0.0f) && p.waterVolume < 0 && canStartInteraction(p.state, p.waterVolume) &&
             hasClip(w, grab)) {
-            p.state = state::kBlock;
+            p.state = player_state::kBlock;
             p.velocity = glm::vec3(0.0f);
             p.yaw = std::atan2(push.y, push.x);
             p.clip.clear();
@@ -356,7 +356,7 @@ void interactionFollowUp(World& w, const TickFrame& f) {
     }
     if (push == glm::vec3(0.0f)) {
         const bool hammerClip = p.clip.starts_with("thor_");
-        p.state = state::kUse;
+        p.state = player_state::kUse;
         p.clip.clear();
         w.player.playClip(hammerClip && hasClip(w, "thor_disengage") ? "thor_disengage" : "obj_block_release", false,
                           false, 1.0f);

@@ -133,17 +133,18 @@ bool multibodyMember(World& w, int uid, unsigned member, Values args, unsigned& 
 }
 
 bool uberMember(World& w, int uid, unsigned member, unsigned index, unsigned& out) {
-    if (!w.script.findObject(uid) || !w.services.uberObject(uid)) return false;
+    const script::Object* object = w.script.findObject(uid);
+    if (!object || !w.uberObject(*object)) return false;
     switch (member) {
     case 5: return true;
     case 0:
-        out = int(index) >= 0 && int(index) < w.services.uberConditionSetCount(uid) &&
-                      w.services.uberConditionsMet(uid, int(index))
+        out = int(index) >= 0 && int(index) < w.uberConditionSetCount(uid) &&
+                      w.uberConditionsMet(uid, int(index))
                   ? 1u
                   : 0u;
         return true;
     case 1:
-        if (int(index) >= 0 && int(index) < w.services.uberCommandCount(uid) && w.services.runUberCommand(uid, int(index))) {
+        if (int(index) >= 0 && int(index) < w.uberCommandCount(uid) && w.runUberCommand(uid, int(index))) {
             out = 1;
             return true;
         }
@@ -263,7 +264,7 @@ bool generatorMember(World& w, int uid, unsigned member, unsigned& out) {
     case 1:
     case 2:
         if (!g->fired) {
-            w.services.fireGenerator(*g);
+            w.fireGenerator(*g);
             g->fired = true;
         }
         return true;
@@ -272,7 +273,7 @@ bool generatorMember(World& w, int uid, unsigned member, unsigned& out) {
     case 5: {
         const std::vector<ai::Enemy*> live = w.enemies.live;
         for (ai::Enemy* e : live)
-            if (living(e)) w.services.damageEnemy(*e, enemyDamage(e->health + 1.0f, e->position));
+            if (living(e)) w.damageEnemy(*e, enemyDamage(e->health + 1.0f, e->position));
         return true;
     }
     case 6: out = unsigned(std::count_if(w.enemies.live.begin(), w.enemies.live.end(), living)); return true;
@@ -287,7 +288,7 @@ bool enemyMember(World& w, int uid, std::string_view className, unsigned member,
             return false;
         for (ai::Enemy* e : w.enemies.live)
             if (e && e->uid == uid) {
-                w.services.damageEnemy(*e, enemyDamage(float(argInt(args, 0)), e->position));
+                w.damageEnemy(*e, enemyDamage(float(argInt(args, 0)), e->position));
                 break;
             }
         return true;
@@ -316,7 +317,7 @@ bool enemyMember(World& w, int uid, std::string_view className, unsigned member,
         w.enemySettings[{uid, member}] = value;
         if (member == 22)
             for (ai::Enemy* e : w.enemies.live)
-                if (e && e->uid == uid) w.services.setRoute(*e, std::max(0, value));
+                if (e && e->uid == uid) w.setRoute(*e, std::max(0, value));
         return true;
     }
     case 17: {
@@ -389,7 +390,7 @@ void World::bindEnemies() {
     slots.onBirth = [w](int uid) {
         if (const auto it = w->enemies.deferred.find(uid); it != w->enemies.deferred.end()) {
             w->enemies.deferred.erase(it);
-            w->services.loadUnitPlacements(uid);
+            w->loadUnitPlacements(uid);
         }
     };
     slots.enemies = [w](int uid, std::string_view className, unsigned member, Values args, unsigned& out) {

@@ -41,7 +41,7 @@ void World::tick(const Actions& actions) {
     f.worldDt = combat.worldScale * f.dt;
 
     // 5-7: the motorcycle with the unedited actions, then the control rules.
-    f.isRiding = services.tickBikes(actions, f.dt);
+    f.isRiding = tickBikes(actions, f.dt);
     f.local = actions;
     filterInput(*this, f);
     applyGrappleAndCamera(*this, actions, f);
@@ -52,7 +52,7 @@ void World::tick(const Actions& actions) {
         bikeImportPending = false;
         importBikes(*this);
     }
-    if (script.objects().size() != bodyObjectCount || collision.pieces.size() != services.instancePhysicsCount())
+    if (script.objects().size() != bodyObjectCount || collision.pieces.size() != instancePhysicsCount())
         addObjectBodies();
     player.worldTime = double(ticks) / 60.0;
     player.cameraYaw = camera.yaw;
@@ -64,7 +64,7 @@ void World::tick(const Actions& actions) {
         timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt); });
     }
     touched.clear();
-    if (player.state.state == state::kGrapplePull)
+    if (player.state.state == player_state::kGrapplePull)
         grapplePull(*this, f);
     else
         grapplePullTime = 0.0f;
@@ -92,7 +92,7 @@ void World::tick(const Actions& actions) {
     f.interactionActions = f.local;
     const int s = player.state.state;
     if (playsClip(*this, "obj_block_grab") &&
-        ((s == state::kBlock && (player.state.clip == "obj_block_grab" || player.state.clip == "thor_engage")) ||
+        ((s == player_state::kBlock && (player.state.clip == "obj_block_grab" || player.state.clip == "thor_engage")) ||
          canStartInteraction(s, player.state.waterVolume))) {
         f.interactionActions.right = 0.0f;
         f.interactionActions.forward = 0.0f;
@@ -106,17 +106,17 @@ void World::tick(const Actions& actions) {
     f.portablesBefore = portables.size();
     if (f.interactPressed) {
         tickPickups(true);
-        services.tickPortables(pickups.empty());
+        tickPortables(pickups.empty());
     } else {
         tickPickups(false);
-        services.tickPortables(false);
+        tickPortables(false);
     }
     placeBikeObjects(*this);
     pushTarget = PushTarget{0, -1, glm::vec3(0.0f)};
     pushDirection = glm::vec3(0.0f);
     jointDrive = JointDrive{0, -1, 0.0f};
     updateInteraction(f.interactionActions);
-    timed(objectMillis, [&] { services.tickObjects(f.worldDt); });
+    timed(objectMillis, [&] { tickObjects(f.worldDt); });
     carrierMomentum(*this, f);
 
     // 27-30: melee, the interaction's follow-up, enemies, ragdolls.
@@ -125,8 +125,8 @@ void World::tick(const Actions& actions) {
         const bool interactUnused = f.interactPressed && pickups.empty() && carried == f.carriedBefore &&
                                     portables.size() == f.portablesBefore && script.usedUid() == 0 &&
                                     interaction.uid == 0 && pushDirection == glm::vec3(0.0f) &&
-                                    player.state.state != state::kGrapplePull;
-        services.tickMelee(f.local, interactUnused, f.dt);
+                                    player.state.state != player_state::kGrapplePull;
+        tickMelee(f.local, interactUnused, f.dt);
     }
     interactionFollowUp(*this, f);
     {
@@ -135,9 +135,9 @@ void World::tick(const Actions& actions) {
         const PlayerDamage damage = [this](float amount, glm::vec3 source, int kind) {
             return damagePlayer(kind, amount, source.x, source.y);
         };
-        services.tickEnemies(collision, target, damage, f.worldDt);
+        tickEnemies(collision, target, damage, f.worldDt);
     }
-    services.syncRagdolls(false);
+    syncRagdolls(false);
 
     // 31-37: cameras, combat, the noise alert, grenades, blasts, water, air and the pose.
     camera.swing = 0.0f;
@@ -146,14 +146,14 @@ void World::tick(const Actions& actions) {
         cameraCut = false;
         previousCamera = camera;
     }
-    services.tickCombat(f.local, f.dt);
+    tickCombat(f.local, f.dt);
     noiseAlert(*this);
-    services.tickGrenades(f.local, f.dt);
+    tickGrenades(f.local, f.dt);
     fireBlasts(*this);
-    services.tickWaterDamage(f.worldDt);
+    tickWaterDamage(f.worldDt);
     airAndDrowning(*this, f);
     wetness.update(f.dt * 30.0f);
-    services.tickWater(f.worldDt);
+    tickWater(f.worldDt);
     posePlayer(false, f.dt);
 
     // 38-40: feedback, the counter, the snapshot and the cinematic objects.
@@ -161,7 +161,7 @@ void World::tick(const Actions& actions) {
     shaker.tick(kStep);
     ++ticks;
     if (units.empty()) return;
-    if ((snapshotWanted || heldSnapshot.is_null()) && health.health > 0.0f && player.state.state != state::kDead) {
+    if ((snapshotWanted || heldSnapshot.is_null()) && health.health > 0.0f && player.state.state != player_state::kDead) {
         heldSnapshot = snapshot();
         snapshotWanted = false;
     }
@@ -169,7 +169,7 @@ void World::tick(const Actions& actions) {
 }
 
 bool canStartInteraction(int state, int waterVolume) {
-    using namespace tick::state;
+    using namespace player_state;
     if (waterVolume >= 0) return false;
     switch (state) {
     case kIdle: case kWalk: case kRun: case kStop: case kTurn: case kLand: case kCrouch: return true;

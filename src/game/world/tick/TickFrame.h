@@ -15,14 +15,6 @@
 
 namespace qz::game::tick {
 
-/// Player state numbers the tick's rules name (the movement code's numbering).
-namespace state {
-inline constexpr int kIdle = 0, kWalk = 1, kRun = 2, kStop = 3, kTurn = 4, kJump = 6, kFall = 7, kLand = 8;
-inline constexpr int kSwimSplash = 12, kSwimTread = 13, kSwimSurface = 14, kSwimDive = 15, kSwimUnder = 16;
-inline constexpr int kSurfacing = 17, kDead = 19, kCrouch = 20, kHangJump = 25, kGrappleThrow = 31, kHit = 33;
-inline constexpr int kGrapplePull = 35, kVehicle = 36, kUse = 38, kBlock = 39, kWallJump = 41, kSwimDodge = 42;
-} // namespace state
-
 /// The unscaled step: 1/60 s as the game's float.
 inline constexpr float kStep = 0.016666668f;
 /// The camera pitch of a recentered camera, radians.

@@ -52,7 +52,7 @@ int portalTo(const World& w, const std::string& unit) {
 }
 
 bool jumping(int s) {
-    return s == state::kJump || s == state::kFall || s == state::kHangJump || s == state::kWallJump;
+    return s == player_state::kJump || s == player_state::kFall || s == player_state::kHangJump || s == player_state::kWallJump;
 }
 
 } // namespace
@@ -125,7 +125,7 @@ void findCarrier(World& w, TickFrame& f) {
     }
     const glm::vec3 p = w.player.state.position;
     const collision::CollisionHit hit = w.collision.raycastDefault(p + glm::vec3(0, 0, 20), {0, 0, -1}, 60.0f);
-    if (hit.hit && hit.piece >= 0 && std::size_t(hit.piece) < w.collision.pieces.size() && s != state::kBlock) {
+    if (hit.hit && hit.piece >= 0 && std::size_t(hit.piece) < w.collision.pieces.size() && s != player_state::kBlock) {
         const collision::CollisionPiece& piece = w.collision.pieces[std::size_t(hit.piece)];
         f.carrier = Carrier{-1, hit.piece, piece.id, piece.transform, true};
     }
@@ -134,7 +134,7 @@ void findCarrier(World& w, TickFrame& f) {
 void carrierMomentum(World& w, const TickFrame& f) {
     const Carrier& c = f.carrier;
     const int s = w.player.state.state;
-    if (!c.known || (s != state::kJump && s != state::kFall) || w.player.state.carryLock) return;
+    if (!c.known || (s != player_state::kJump && s != player_state::kFall) || w.player.state.carryLock) return;
     std::optional<glm::mat4> now;
     if (c.markup >= 0) {
         now = w.markupCarrierTransform(c.markup);
@@ -188,10 +188,10 @@ void scriptStep(World& w, const TickFrame& f) {
     input.playerPosition = w.player.state.position;
     input.interact = f.local.interact;
     if (f.interactPressed && w.carried == 0) {
-        const PickupCandidate c = w.services.pickupCandidate();
+        const PickupCandidate c = w.pickupCandidate();
         const int s = w.player.state.state;
         const bool idleLike =
-            s == state::kIdle || s == state::kSwimTread || s == state::kSwimSurface || s == state::kSwimUnder;
+            s == player_state::kIdle || s == player_state::kSwimTread || s == player_state::kSwimSurface || s == player_state::kSwimUnder;
         if (c.spot && c.spot->kind == 8 && c.part < 0 && (w.ubers.contains(c.uid) || idleLike))
             input.interactTarget = c.uid;
     }
@@ -199,7 +199,7 @@ void scriptStep(World& w, const TickFrame& f) {
     const auto start = std::chrono::steady_clock::now();
     w.script.tick(input);
     w.scriptMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (const int used = w.script.usedUid(); used != 0 && w.script.findObject(used)) w.services.useObject(used);
+    if (const int used = w.script.usedUid(); used != 0 && w.script.findObject(used)) w.useObject(used);
 }
 
 void unitEvents(World& w) {
@@ -256,8 +256,8 @@ void scriptRequests(World& w) {
         }
     }
     for (const script::BikePlacement& p : std::exchange(game.bikePlacements, {}))
-        w.services.placeBike(int(p.bike), p.target, int(p.marker));
-    for (const int bike : std::exchange(game.bikeRequests, {})) w.services.mountBike(bike);
+        w.placeBike(int(p.bike), p.target, int(p.marker));
+    for (const int bike : std::exchange(game.bikeRequests, {})) w.mountBike(bike);
 }
 
 void noiseAlert(World& w) {
@@ -272,8 +272,8 @@ void noiseAlert(World& w) {
         if (m == ai::mode::kInvestigate && glm::distance(enemy->investigationPoint, player) <= kInvestigateKeep)
             continue;
         enemy->investigationPoint = player;
-        if (w.services.setEnemyMode)
-            w.services.setEnemyMode(*enemy, ai::mode::kInvestigate);
+        if (w.setEnemyMode)
+            w.setEnemyMode(*enemy, ai::mode::kInvestigate);
         else
             enemy->mode = ai::mode::kInvestigate;
     }
@@ -301,10 +301,10 @@ void airAndDrowning(World& w, const TickFrame& f) {
     bool drowning = false;
     if (exists && alive) {
         const formats::MarkupItem& item = w.collision.markups[std::size_t(volume)];
-        const float level = item.points[1].z + w.services.waveHeight(item, glm::vec2(p.position), double(w.ticks) / 60.0);
+        const float level = item.points[1].z + w.water.waveHeight(item, glm::vec2(p.position), double(w.ticks) / 60.0);
         const int s = p.state;
-        if (s == state::kSwimSplash || s == state::kSwimDive || s == state::kSwimUnder || s == state::kSurfacing ||
-            s == state::kSwimDodge)
+        if (s == player_state::kSwimSplash || s == player_state::kSwimDive || s == player_state::kSwimUnder || s == player_state::kSurfacing ||
+            s == player_state::kSwimDodge)
             w.submerged = level > p.position.z + 150.0f;
         if (w.submerged && !std::string_view(w.outfit).starts_with("vessra_wetsuit")) {
             drowning = true;

@@ -64,7 +64,7 @@ TEST(CinematicObjects, CinematicPlaysAndAChapterChangeEndsTheWalk) {
     w.world.cinematicObjects[2] = {"cine_b", {"l2_cliffclimb"}};
     w.world.cinematicObjects[3] = {"cine_c", {}};
     std::vector<int> mounted;
-    w.world.services.mountBike = [&](int bike) { mounted.push_back(bike); };
+    w.world.mountBike = [&](int bike) { mounted.push_back(bike); };
     w.world.script.gameState().bikeRequests = {40, 41};
     ranEvent(w.world, 1);
     ranEvent(w.world, 2);
@@ -145,8 +145,9 @@ TEST(CinematicEnd, BikeActorsMoveWhenTheirTransformIsKnown) {
     w.world.bikes[44] = bike;
     w.apply({10, 0, 0}, 1.0f, 44); // no transform known yet
     EXPECT_EQ(w.world.bikes[44].position, glm::vec3(0.0f));
-    w.world.services.bikeTransform = [](const Bike&, float alpha) -> std::optional<glm::mat4> {
-        EXPECT_EQ(alpha, 1.0f);
+    w.world.bikeTransform = [](int uid, double alpha) -> std::optional<glm::mat4> {
+        EXPECT_EQ(uid, 44);
+        EXPECT_EQ(alpha, 1.0);
         return glm::mat4(1.0f);
     };
     w.apply({10, 0, 0}, 1.0f, 44);

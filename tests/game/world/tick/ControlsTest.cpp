@@ -37,7 +37,7 @@ Actions pressing(bool Actions::*button) {
 TEST(PlayerControls, GrapplePressIsEdgeTriggered) {
     ControlWorld w;
     std::optional<GrappleTarget> offered;
-    w.world.services.offeredGrappleTarget = [&] { return offered; };
+    w.world.offeredGrappleTarget = [&] { return offered; };
     const Actions grapple = pressing(&Actions::grapple);
     w.world.tick(grapple); // nothing offered
     EXPECT_EQ(w.world.grappleEvent.kind, 3);
@@ -76,7 +76,7 @@ TEST(PlayerControls, ThrowClipFollowsTheTargetKindAndHeight) {
                           {1, 5000, "grapple_rappel_free_jumpon"}};
     for (const Case& c : cases) {
         ControlWorld w;
-        w.world.services.offeredGrappleTarget = [&] { return GrappleTarget{5, {0, 0, c.z}, c.kind, 0}; };
+        w.world.offeredGrappleTarget = [&] { return GrappleTarget{5, {0, 0, c.z}, c.kind, 0}; };
         w.world.tick(pressing(&Actions::grapple));
         ASSERT_FALSE(w.clips.empty());
         EXPECT_EQ(w.clips.back(), c.clip) << c.kind << " " << c.z;
@@ -85,8 +85,8 @@ TEST(PlayerControls, ThrowClipFollowsTheTargetKindAndHeight) {
 
 TEST(PlayerControls, HeadShotTakesTheGrapplePressForOneTick) {
     ControlWorld w;
-    w.world.services.canHeadShot = [] { return true; };
-    w.world.services.offeredGrappleTarget = [] { return GrappleTarget{5, {0, 0, 0}, 1, 0}; };
+    w.world.canHeadShot = [] { return true; };
+    w.world.offeredGrappleTarget = [] { return GrappleTarget{5, {0, 0, 0}, 1, 0}; };
     w.world.tick(pressing(&Actions::grapple));
     EXPECT_TRUE(w.world.headShotRequest);
     EXPECT_EQ(w.world.grappleEvent.kind, 0);
@@ -159,7 +159,7 @@ TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
     ControlWorld bike;
     bike.world.tick(pressing(&Actions::camera));
     ASSERT_TRUE(bike.world.zoom);
-    bike.world.services.tickBikes = [](const Actions&, float) { return true; };
+    bike.world.tickBikes = [](const Actions&, float) { return true; };
     bike.world.tick({});
     EXPECT_FALSE(bike.world.zoom);
 }
@@ -195,14 +195,14 @@ TEST(PlayerControls, MovementDirectionFollowsTheCameraAndIsAtMostOne) {
 TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
     ControlWorld riding;
     Actions seen;
-    riding.world.services.tickBikes = [&](const Actions& a, float) {
+    riding.world.tickBikes = [&](const Actions& a, float) {
         seen = a;
         return true;
     };
     // The later steps (cameras, combat, grenades) get the edited actions;
     // combat's service sees them.
     std::optional<Actions> camera;
-    riding.world.services.tickCombat = [&](const Actions& a, float) { camera = a; };
+    riding.world.tickCombat = [&](const Actions& a, float) { camera = a; };
     Actions all;
     all.jump = all.drop = all.interact = all.grapple = all.fire = true;
     all.forward = 1.0f;
@@ -229,7 +229,7 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
 
 TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     ControlWorld w;
-    w.world.services.uberGrappleOff = [](int) { return false; };
+    w.world.uberGrappleOff = [](int) { return false; };
     // No script object: the pull does nothing and the timer does not run.
     w.world.player.state.state = 35;
     w.world.player.state.grappleUid = 7;
@@ -241,7 +241,7 @@ TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     ControlWorld off;
     off.world.player.state.state = 35;
     off.world.player.state.grappleUid = 7;
-    off.world.services.uberGrappleOff = [](int) { return true; };
+    off.world.uberGrappleOff = [](int) { return true; };
     off.world.tick({});
     EXPECT_EQ(off.releases, 1);
 }

@@ -193,7 +193,7 @@ TEST(Blasts, PlayerTakesBlastDamageAndIsKnockedAway) {
     TickWorld t;
     t.world.player.state.position = {60, 0, -375}; // aim point 375 up: (60, 0, 0)
     std::vector<glm::vec2> knocks;
-    t.world.services.knockPlayer = [&](float x, float y) { knocks.emplace_back(x, y); };
+    t.world.knockPlayer = [&](float x, float y) { knocks.emplace_back(x, y); };
     t.world.applyBlast(BlastParams{{200, 50, 100, 1000, 200, 60}}, 0, glm::vec3(0.0f));
     // k = 0.6: damage 0.4 x 200 + 0.6 x 50 = 110; strength 0.4 x 1000 + 0.6 x 200 = 520.
     EXPECT_NEAR(t.world.health.health, 1000.0 - 110.0, 1e-3);

@@ -23,13 +23,13 @@ struct HoldWorld : ScriptWorld {
     std::vector<std::string> triggers;
     InteractionSpot spot{1, 3, 0, 0.0f, {}};
     HoldWorld() {
-        world.services.pickupCandidate = [this] { return PickupCandidate{2, 1, spot}; };
-        world.services.triggerUberSection = [this](int uid, int part, int kind, int spotKind) {
+        world.pickupCandidate = [this] { return PickupCandidate{2, 1, spot}; };
+        world.triggerUberSection = [this](int uid, int part, int kind, int spotKind) {
             triggers.push_back(std::to_string(uid) + " " + std::to_string(part) + " " + std::to_string(kind) + " " +
                                std::to_string(spotKind));
             return true;
         };
-        world.services.grapplePullRate = [](float, glm::vec2, float) { return std::pair(5.0f, 50.0f); };
+        world.grapplePullRate = [](float, glm::vec2, float) { return std::pair(5.0f, 50.0f); };
     }
     void hold(float right, float forward, bool pressed = false) {
         world.interactWasDown = !pressed;
@@ -120,7 +120,7 @@ TEST(Interaction, SliderDrivesAlongItsAxisOrHoldsStill) {
 
 TEST(Interaction, PushingABlockDrivesItsSectionByMassAndStrength) {
     HoldWorld w;
-    w.world.services.uberSectionForPart = [](int, int part) { return part == 1 ? 0 : -1; };
+    w.world.uberSectionForPart = [](int, int part) { return part == 1 ? 0 : -1; };
     UberSectionState& s = w.world.ubers[2].sections[0];
     s.position = {100, 0, 0};
     s.mass = 0.0f; // counts as 1
@@ -143,17 +143,17 @@ TEST(Interaction, PushingABlockDrivesItsSectionByMassAndStrength) {
     EXPECT_FALSE(w.world.ubers[2].sections[0].drive.active);
 
     HoldWorld missing;
-    missing.world.services.uberSectionForPart = [](int, int) { return 5; };
+    missing.world.uberSectionForPart = [](int, int) { return 5; };
     missing.world.ubers[2];
     EXPECT_THROW(missing.hold(0, 1.0f, true), std::out_of_range);
 }
 
 TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     HoldWorld w;
-    w.world.services.uberSectionForPart = [](int, int part) { return part == 1 ? 0 : -1; };
+    w.world.uberSectionForPart = [](int, int part) { return part == 1 ? 0 : -1; };
     w.world.ubers[2].sections[0].position = {100, 0, 0};
     w.world.ubers[2].sections[0].motion = {3, 4};
-    w.world.services.tickObjects = [&](float) {
+    w.world.tickObjects = [&](float) {
         if (w.world.player.state.state == 39) w.world.ubers[2].sections[0].position.x += 10.0f;
     };
     w.world.player.moveGrounded = [&](glm::vec2, float) {
@@ -189,8 +189,8 @@ TEST(Interaction, GrapplePullDrivesConnectedJointsButNeverGrappleAnchors) {
     uber.sections[1] = {};
     uber.joints[0] = UberJointState{.hinge = true, .pivot = {0, 600, 400}, .axis = {0, 0, 1}};
     uber.joints[1] = UberJointState{.hinge = false, .axis = {0, 1, 0}};
-    w.world.services.grappleTargetPart = [](int) { return 7; };
-    w.world.services.uberSectionParent = [](int, int section) { return section == 1 ? 7 : -1; };
+    w.world.grappleTargetPart = [](int) { return 7; };
+    w.world.uberSectionParent = [](int, int section) { return section == 1 ? 7 : -1; };
     EXPECT_FALSE(w.world.grapplePullOnObject(false));
     EXPECT_TRUE(w.world.grapplePullOnObject(true));
     // The hinge's lever (grapple point - pivot) points along the pull: no

@@ -213,9 +213,9 @@ TEST(EnemyNatives, SettingsRecordsAndGenerators) {
     ai::Enemy other{.uid = 6, .generatorUid = 9, .health = 3.0f};
     t.world.enemies.live = {&first, &second, &other};
     std::vector<std::pair<int, int>> routes;
-    t.world.services.setRoute = [&](ai::Enemy& e, int route) { routes.emplace_back(e.uid, route); };
+    t.world.setRoute = [&](ai::Enemy& e, int route) { routes.emplace_back(e.uid, route); };
     std::vector<std::pair<int, float>> damage;
-    t.world.services.damageEnemy = [&](ai::Enemy& e, const DamageEvent& d) { damage.emplace_back(e.uid, d.amount); };
+    t.world.damageEnemy = [&](ai::Enemy& e, const DamageEvent& d) { damage.emplace_back(e.uid, d.amount); };
 
     EXPECT_EQ(call(slot, {}, 5, std::string_view("enemybase"), 17u), std::pair(true, 0u)); // before any 16
     EXPECT_TRUE(call(slot, {num(44)}, 5, std::string_view("enemybase"), 16u).first);
@@ -243,7 +243,7 @@ TEST(EnemyNatives, SettingsRecordsAndGenerators) {
     EXPECT_FALSE(call(slot, {}, 9, std::string_view("generatorbase"), 6u).first); // no generator
     t.world.enemies.generators = {{.uid = 9}};
     int fired = 0;
-    t.world.services.fireGenerator = [&](ai::Generator&) { ++fired; };
+    t.world.fireGenerator = [&](ai::Generator&) { ++fired; };
     EXPECT_EQ(call(slot, {}, 9, std::string_view("generatorbase"), 6u), std::pair(true, 2u)); // first and other
     EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 1u).first);
     EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 2u).first);
@@ -259,11 +259,12 @@ TEST(UberNatives, NeedTheObjectAndItsUberState) {
     ScriptWorld w;
     const auto& slot = w.world.script.callables().uber;
     EXPECT_FALSE(call(slot, {}, 1, 5u, 0u, 0u).first); // no uber state
-    w.world.services.uberObject = [](int) { return true; };
-    w.world.services.uberConditionSetCount = [](int) { return 2; };
-    w.world.services.uberConditionsMet = [](int, int set) { return set == 1; };
-    w.world.services.uberCommandCount = [](int) { return 1; };
-    w.world.services.runUberCommand = [](int, int) { return true; };
+    static const formats::UberObject uber{};
+    w.world.uberObject = [](const script::Object&) { return &uber; };
+    w.world.uberConditionSetCount = [](int) { return 2; };
+    w.world.uberConditionsMet = [](int, int set) { return set == 1; };
+    w.world.uberCommandCount = [](int) { return 1; };
+    w.world.runUberCommand = [](int, int) { return true; };
     EXPECT_EQ(call(slot, {}, 1, 5u, 0u, 0u), std::pair(true, 0xDEADu));
     EXPECT_EQ(call(slot, {}, 1, 0u, 1u, 0u), std::pair(true, 1u));
     EXPECT_EQ(call(slot, {}, 1, 0u, 0u, 0u), std::pair(true, 0u));
@@ -305,7 +306,7 @@ TEST(WaterNatives, ObjectPointsAndForwarding) {
     EXPECT_EQ(out, 3u);
 
     int loaded = 0;
-    w.world.services.loadUnitPlacements = [&](int) { ++loaded; };
+    w.world.loadUnitPlacements = [&](int) { ++loaded; };
     w.world.enemies.deferred[8] = {};
     w.world.script.callables().onBirth(8);
     w.world.script.callables().onBirth(8);

@@ -63,10 +63,10 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
 TEST(ScriptStep, BikeRequestsAreTakenInOrder) {
     LoadedScriptWorld w;
     std::vector<std::string> calls;
-    w.world.services.placeBike = [&](int bike, uint32_t instance, int marker) {
+    w.world.placeBike = [&](int bike, uint32_t instance, int marker) {
         calls.push_back("place " + std::to_string(bike) + " " + std::to_string(instance) + " " + std::to_string(marker));
     };
-    w.world.services.mountBike = [&](int bike) { calls.push_back("mount " + std::to_string(bike)); };
+    w.world.mountBike = [&](int bike) { calls.push_back("mount " + std::to_string(bike)); };
     w.world.script.gameState().bikePlacements = {{7, 8, 0xFFFFFFFFu}, {9, 10, 2}};
     w.world.script.gameState().bikeRequests = {7};
     w.world.tick({});

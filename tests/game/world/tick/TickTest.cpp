@@ -22,28 +22,28 @@ struct Recorder {
         const auto rec = [this](std::string s) { log.push_back(std::move(s)); };
         const auto jump = [](const Actions& a) { return std::string(a.jump ? " jump" : ""); };
         w.restoreSnapshot = [=] { rec("restoreSnapshot"); };
-        w.services.tickBikes = [=, this](const Actions& a, float dt) {
+        w.tickBikes = [=, this](const Actions& a, float dt) {
             rec("tickBikes" + jump(a) + " " + fmt(dt));
             return riding;
         };
-        w.services.handleCarried = [=](Actions&) { rec("handleCarried"); };
+        w.handleCarried = [=](Actions&) { rec("handleCarried"); };
         w.syncRuntimeCarried = [=] { rec("syncRuntimeCarried"); };
         w.enemies.syncUnits = [=](const std::vector<UnitRef>& u) { rec("enemies.syncUnits " + std::to_string(u.size())); };
         w.addObjectBodies = [=] { rec("addObjectBodies"); };
         w.player.tick = [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); };
         w.bend.rebuild = [=](const BendSource*, std::size_t n) { rec("BendSim::rebuild " + std::to_string(n)); };
         w.bend.tick = [=](glm::vec2, float, glm::vec2, float) { rec("BendSim::tick"); };
-        w.services.tickPortables = [=](bool) { rec("tickPortables"); };
-        w.services.tickObjects = [=](float dt) { rec("tickObjects " + fmt(dt)); };
-        w.services.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
-        w.services.tickEnemies = [=](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
-                                     float dt) { rec("tickEnemies " + fmt(dt)); };
-        w.services.syncRagdolls = [=](bool) { rec("syncRagdolls"); };
-        w.services.tickCombat = [=](const Actions& a, float dt) { rec("tickCombat" + jump(a) + " " + fmt(dt)); };
-        w.services.tickGrenades = [=](const Actions& a, float dt) { rec("tickGrenades" + jump(a) + " " + fmt(dt)); };
-        w.services.tickWaterDamage = [=](float dt) { rec("tickWaterDamage " + fmt(dt)); };
+        w.tickPortables = [=](bool) { rec("tickPortables"); };
+        w.tickObjects = [=](float dt) { rec("tickObjects " + fmt(dt)); };
+        w.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
+        w.tickEnemies = [=](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
+                            float dt) { rec("tickEnemies " + fmt(dt)); };
+        w.syncRagdolls = [=](bool) { rec("syncRagdolls"); };
+        w.tickCombat = [=](const Actions& a, float dt) { rec("tickCombat" + jump(a) + " " + fmt(dt)); };
+        w.tickGrenades = [=](const Actions& a, float dt) { rec("tickGrenades" + jump(a) + " " + fmt(dt)); };
+        w.tickWaterDamage = [=](float dt) { rec("tickWaterDamage " + fmt(dt)); };
         w.wetness.update = [=](float frames) { rec("Wetness::update " + fmt(frames)); };
-        w.services.tickWater = [=](float dt) { rec("WaterSim::tick " + fmt(dt)); };
+        w.tickWater = [=](float dt) { rec("WaterSim::tick " + fmt(dt)); };
         w.posePlayer = [=](bool, float dt) { rec("posePlayer " + fmt(dt)); };
         w.snapshot = [=] {
             rec("snapshot");
@@ -278,7 +278,7 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         t.world.collision.pieces.push_back(platform);
         t.world.player.state.position = {0, 0, 0};
         t.world.player.tick = [&](const Actions&, glm::vec2, float) { t.world.player.state.state = 6; };
-        t.world.services.tickObjects = [&](float worldDt) {
+        t.world.tickObjects = [&](float worldDt) {
             t.world.collision.pieces[0].transform[3].x += speed * worldDt;
         };
         t.world.tick({});
@@ -322,7 +322,7 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         t.world.player.tick = [&](const Actions&, glm::vec2, float) {
             if (c.jumps) t.world.player.state.state = 6;
         };
-        t.world.services.tickObjects = [&](float) {
+        t.world.tickObjects = [&](float) {
             t.world.sectionTransforms[key] = c.motion * t.world.sectionTransforms[key];
         };
         t.world.tick({});
@@ -350,7 +350,7 @@ TEST(WorldTick, DrowningStartsWhenTheAirRunsOutThenEveryFiveThousandths) {
     WaterWorld w;
     // Stands in for the combat service, which ends each hit's display
     // before the next drowning hit here.
-    w.world.services.tickCombat = [&](const Actions&, float) { w.world.health.reactionTimer = 0.0f; };
+    w.world.tickCombat = [&](const Actions&, float) { w.world.health.reactionTimer = 0.0f; };
     std::vector<int> hits;
     for (int k = 1; k <= 8200 && hits.size() < 2; ++k) {
         const float before = w.world.health.health;

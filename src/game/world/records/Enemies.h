@@ -1,11 +1,11 @@
 #pragma once
 
 // The enemy roster as the world holds it. Spawning, perception, paths and
-// attacks are the enemy code's; until it is built its operations are
-// SeamCalls that do nothing.
+// attacks are the enemy code's; until it is built its operations are the
+// seams of seams/EnemySeams.h, bases of the records below.
 
 #include "game/world/UnitRef.h"
-#include "game/world/seams/SeamCall.h"
+#include "game/world/seams/EnemySeams.h"
 #include "scene/model/Skeleton.h"
 
 #include <nlohmann/json.hpp>
@@ -56,7 +56,7 @@ inline constexpr int kInvestigate = 21;
 } // namespace mode
 
 /// One enemy, as far as the world reads it.
-struct Enemy {
+struct Enemy : EnemySeams {
     int uid = 0;
     int generatorUid = 0;
     glm::vec3 position{0.0f};
@@ -84,9 +84,6 @@ struct Enemy {
     float previousYaw = 0.0f;
     float previousPitch = 0.0f;
     int bodyState = 0;               ///< 4: the body is drawn as its section parts
-    /// The bone matrices blended between the previous and the current tick
-    /// at `alpha` (0..1), one per skeleton bone.
-    SeamCall<std::vector<glm::mat4>(float alpha)> blendedBones;
 };
 
 /// A generator of the current units: spawns its enemy when fired.
@@ -116,7 +113,7 @@ struct EnemyShot {
 };
 
 /// The enemy set of the loaded units.
-struct Enemies {
+struct Enemies : EnemiesSeams {
     std::function<bool(int)> isScriptUid; ///< whether the script runtime knows a uid
     std::vector<Generator> generators;
     std::vector<Enemy*> live;             ///< the live enemy list
@@ -127,17 +124,6 @@ struct Enemies {
     /// before it runs, so after a tick it holds that tick's shots only.
     std::vector<EnemyShot> shots;
 
-    /// Brings the set in line with the units: reads the placements of
-    /// units not seen before, drops enemies of units no longer listed.
-    SeamCall<void(const std::vector<UnitRef>& units)> syncUnits;
-    /// Replaces the roster's saved state with a save's "enemies" object.
-    SeamCall<void(const nlohmann::json& enemies)> load;
-    /// Records the enemies dead now as dead at the checkpoint.
-    SeamCall<void()> recordCheckpointDeaths;
-    /// An enemy's model matrix: translate(position) x rotation about Z by
-    /// yaw + 90 degrees x the tilt x (rotation about Y by the pitch when it
-    /// is not 0). The enemy code's operation.
-    SeamCall<glm::mat4(glm::vec3 position, float yaw, float pitch, float tiltA, float tiltB)> enemyTransform;
 };
 
 } // namespace qz::game::ai

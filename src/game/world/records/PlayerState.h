@@ -1,39 +1,16 @@
 #pragma once
 
-// The player's movement record as the world holds it. The movement machine
-// itself (the 45 states, traversal, swimming, riding) is the player movement
-// code's; until it is built its operations are SeamCalls that do nothing.
+// The player's movement record as the world holds it: the per-tick state,
+// the button records and the tuning. The movement machine itself is the
+// player movement code's (seams/PlayerSeams.h until it is built).
 
-#include "game/world/seams/SeamCall.h"
-#include "input/Actions.h"
+#include "game/playerstate/PlayerStateKind.h"
 
-#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include <cstdint>
 #include <string>
-#include <string_view>
-
-namespace qz::collision {
-struct CollisionMesh;
-}
 
 namespace qz::game {
-
-struct AnimLibrary;
-
-/// Player state numbers the world's rules name.
-namespace player_state {
-inline constexpr int kIdle = 0;
-inline constexpr int kFall = 7;
-inline constexpr int kHang = 9;
-inline constexpr int kShimmy = 10;
-inline constexpr int kClimbUp = 11;
-inline constexpr int kDead = 19;
-inline constexpr int kCrouch = 20;
-inline constexpr int kClimb = 27;
-inline constexpr int kUse = 38;
-} // namespace player_state
 
 /// One of the four buttons the movement code tracks (jump, interact, drop,
 /// grapple).
@@ -96,49 +73,12 @@ struct Tuning {
     float playerHeight = 0.0f; ///< world units
 };
 
-/// The player inside the world. It keeps pointers to the world's merged
-/// collision and animation library, so it lives inside the World only.
-class Player {
-public:
-    Player(const collision::CollisionMesh* collision, const AnimLibrary* anims, Tuning tuning)
-        : collision(collision), anims(anims), tuning(tuning) {}
-    Player(const Player&) = delete;
-    Player& operator=(const Player&) = delete;
-
-    /// Resets the movement record to its defaults, places the player at
-    /// (xy, z) facing `yaw` and raises the reset flag. Dropping it onto the
-    /// collision and starting the idle clip are the movement code's
-    /// (`settleAfterReset`).
-    void resetAt(glm::vec2 xy, float z, float yaw) {
-        state = PlayerState{};
-        state.position = {xy, z};
-        state.yaw = yaw;
-        resetFlag = true;
-        settleAfterReset();
-    }
-
-    const collision::CollisionMesh* collision; ///< the World's merged collision
-    const AnimLibrary* anims;                  ///< the World's animation library
-    Tuning tuning;
-    PlayerState state;
-    double worldTime = 0.0; ///< seconds, ticks / 60 before each step
-    float cameraYaw = 0.0f;
-    float cameraPitch = 0.0f;
-    bool resetFlag = false; ///< raised by resetAt, read and cleared by the tick
-
-    // --- The movement code's operations ---
-    /// Drops the player onto the collision and plays the idle clip after resetAt.
-    SeamCall<void()> settleAfterReset;
-    /// One step of the movement machine; `moveDirection` world space, length <= 1.
-    SeamCall<void(const Actions& actions, glm::vec2 moveDirection, float dt)> tick;
-    SeamCall<void(std::string_view clip, bool loop, bool mirror, float speed)> playClip;
-    SeamCall<bool()> clipDone;
-    SeamCall<bool(glm::vec2 displacement, float dt)> moveGrounded;
-    /// Enters the use state playing `clip` once at the spot; false when the
-    /// state does not allow it or the clip is missing.
-    SeamCall<bool(std::string_view clip, glm::vec2 xy, float z, float yaw)> startUseClip;
-    SeamCall<int()> attachedMarkup;
-    SeamCall<void(bool jumpOff)> releaseGrapple;
+/// A grapple target the movement code offers to the grapple button.
+struct GrappleTarget {
+    int uid = 0;
+    glm::vec3 point{0.0f}; ///< world space
+    int kind = 0;          ///< 3: the object is pulled towards the player
+    int value = 0;         ///< the target's fourth value
 };
 
 } // namespace qz::game

@@ -3,7 +3,8 @@
 // State of the level's interactive objects that the world holds for the
 // objects code: uber objects, breakables, portables, physics primitives,
 // interaction spots. Value types named here without fields are the
-// objects code's to fill.
+// objects code's to fill; its operations are seams/ObjectSeams.h until it is
+// built.
 
 #include "physics/model/ObjectPhysics.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -146,6 +148,32 @@ struct JointDrive {
     int uid = 0;
     int joint = -1;
     float startValue = 0.0f;
+};
+
+/// An interaction spot of an object model (the objects code's pickup test).
+struct InteractionSpot {
+    int kind = 0;          ///< 1 handle to hold, 8 use point
+    int value = 0;         ///< marker or handle number
+    int directionMode = 0; ///< 2: facing given by a model marker
+    float angle = 0.0f;    ///< radians
+    std::vector<int> items;
+};
+
+/// What pickupCandidate answers: the object, the model part and its spot.
+struct PickupCandidate {
+    int uid = 0;
+    int part = -1;
+    std::optional<InteractionSpot> spot;
+};
+
+/// The first hinge of an object's instance physics records turning at
+/// least 1 degree (what grappleRingHinge answers): pivot, axis (world
+/// space) and its two limits (radians).
+struct RingHinge {
+    glm::vec3 pivot{0.0f};
+    glm::vec3 axis{0.0f, 0.0f, 1.0f};
+    float low = 0.0f;
+    float high = 0.0f;
 };
 
 /// The objects code's per-uid maps (held, inserted, slides, inserted

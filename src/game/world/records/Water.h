@@ -1,10 +1,11 @@
 #pragma once
 
 // Water, wind and bending state the world holds. The water height field,
-// the water damage and the wind are the effects, water and weather code's.
+// the water damage and the wind are the effects, water and weather code's
+// (seams/EffectsAndWaterSeams.h until it is built).
 
 #include "collision/MarkupItem.h"
-#include "game/world/seams/SeamCall.h"
+#include "game/world/seams/EffectsAndWaterSeams.h"
 #include "game/world/unit/UnitData.h"
 
 #include <glm/vec2.hpp>
@@ -24,7 +25,7 @@ namespace qz::game {
 /// and resets it on entering a unit; the frame hands its field and droplets
 /// to the renderers. Its step is the water code's; the members here are the
 /// ones the World and the frame read and reset.
-struct WaterSim {
+struct WaterSim : WaterSimSeams {
     static constexpr size_t kSide = 256;               ///< cells per side
     static constexpr size_t kCells = kSide * kSide;
     static constexpr float kCellSize = 25.6f;          ///< world units
@@ -73,11 +74,6 @@ struct WaterSim {
     std::map<int, Track> tracks_;      ///< by enemy or object id
     uint32_t rng_ = 0x9E3779B9u;       ///< the spray's xorshift state, the simulation's only random source
 
-    /// `qz::game::WaterVolume::waveHeight` of the water code: the wave
-    /// offset of the volume's surface at `xy` at `time` seconds (units, never
-    /// above 0), added to its box top. Use volumeWaveHeight, which keeps the
-    /// rule for records without waves.
-    SeamCall<float(const formats::MarkupItem& volume, glm::vec2 xy, double time)> waveHeight;
 
     /// Bytes of a water volume's data record: its points' floats, 12 bytes a point.
     static size_t volumeBytes(const formats::MarkupItem& volume) { return volume.points.size() * sizeof(glm::vec3); }
@@ -115,10 +111,8 @@ struct BendSource {
     const std::vector<UnitData::BendObject>* objects = nullptr;
 };
 
-/// Wind and bend state; constructed empty.
-struct BendSim {
-    SeamCall<void(const BendSource* sources, size_t count)> rebuild;
-    SeamCall<void(glm::vec2 playerXY, float playerZ, glm::vec2 previousXY, float previousZ)> tick;
-};
+/// Wind and bend state; constructed empty. Its steps, `rebuild` and
+/// `tick`, are the wind and bend code's.
+struct BendSim : BendSimSeams {};
 
 } // namespace qz::game

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the world exchanges with the script runtime beyond its present
-// interface: the player requests scripts raise and the chapter-start
-// inputs. The runtime's natives add these lists; until then the world
-// reaches them through SeamCalls.
+// interface: the player requests scripts raise and the channel messages.
+// The runtime's natives add these lists; until then the world reaches them
+// through the seams of seams/ScriptSeams.h.
 
 #include <cstdint>
 #include <string>

@@ -2,10 +2,10 @@
 
 // Combat state the world holds: the player's health block, the combat
 // state with the time-scale ramps, melee, projectiles, grenades and
-// blasts. The steps (weapons, melee, grenades, damage) are the combat code's.
+// blasts. The steps (weapons, melee, grenades, damage) are the combat code's
+// (seams/CombatSeams.h until it is built).
 
 #include "game/combat/WeaponData.h"
-#include "game/world/seams/SeamCall.h"
 
 #include <glm/vec3.hpp>
 

@@ -1,0 +1,18 @@
+#include "app/game/BuiltParts.h"
+
+#include "app/game/GameProgram.h"
+#include "cine/movie/PlayMovie.h"
+
+namespace qz::app {
+
+void installBuiltParts(GameProgram& program) {
+    program.seams.cinematics.playMovie = [&program](const std::string& file) {
+        const MovieContext context{.options = &program.options,
+                                   .ui = program.ui ? &*program.ui : nullptr,
+                                   .archives = program.archives.get(),
+                                   .language = program.start.language};
+        playMovie(context, file.c_str());
+    };
+}
+
+} // namespace qz::app

@@ -1,0 +1,19 @@
+#pragma once
+
+// The one place where the game program's seams meet the parts that are
+// built: runGame calls it once, before the run starts. Each issue that
+// builds a part the program calls through GameSeams installs its
+// functions here (or replaces the seam with a direct call).
+
+namespace qz::app {
+
+class GameProgram;
+
+/// Installs into `program.seams` the calls of the parts that are built,
+/// each reading the program's state when it is called (the program must
+/// outlive its seams, which it owns): today `cinematics.playMovie`, the
+/// full-screen movie player with the program's movie context (options, UI
+/// resources once loaded, archive set, language).
+void installBuiltParts(GameProgram& program);
+
+} // namespace qz::app

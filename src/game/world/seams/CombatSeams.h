@@ -1,0 +1,50 @@
+#pragma once
+
+// The calls into the combat code (weapons, melee, grenades, carried
+// objects, tailoring), which is not built yet: what the World asks of it
+// (WorldCombatSeams, a base of World) and what the game program asks
+// (ProgramCombatSeams, held in the program's GameSeams). The combat code
+// replaces each with real members or functions of the same names.
+
+#include "game/world/seams/SeamCall.h"
+#include "input/Actions.h"
+
+#include <array>
+#include <cstdint>
+
+namespace qz::game {
+
+class World;
+
+/// What the World asks of the combat code.
+struct WorldCombatSeams {
+    /// Stores the five tailoring levels and applies them to health, enemies,
+    /// ammunition, grenades and grip.
+    SeamCall<void(const std::array<int32_t, 5>& levels)> applyTailoring;
+    /// The maximum health for the tailoring and the upgrades found; 0 or
+    /// less keeps the stored maximum.
+    SeamCall<float()> maxHealth;
+    /// Reserve ammunition a weapon pickup gives.
+    SeamCall<int(int weapon)> weaponPickupAmount;
+    /// Put-down, throw and vault of a carried object; consumes the buttons it uses.
+    SeamCall<void(Actions& local)> handleCarried;
+    SeamCall<bool()> canHeadShot;
+    SeamCall<void(const Actions& local, bool interactUnused, float dt)> tickMelee;
+    SeamCall<void(const Actions& local, float dt)> tickCombat;
+    SeamCall<void(const Actions& local, float dt)> tickGrenades;
+    /// Knocks the player over with this horizontal push.
+    SeamCall<void(float x, float y)> knockPlayer;
+    /// Object `shooter` fires at object `target`, or at the player for 0
+    /// (the runtime's weapons slot; unfilled it answers false, "not handled").
+    SeamCall<bool(int shooter, int target)> fireWeapon;
+};
+
+/// What the game program asks of the combat code.
+struct ProgramCombatSeams {
+    /// "--weapon": gives the weapon with this reserve ammunition.
+    SeamCall<void(World& world, int weapon, int ammo)> giveWeapon;
+    /// Kills the player for "--die" (damage of kind 6 equal to the health).
+    SeamCall<void(World& world)> killPlayer;
+};
+
+} // namespace qz::game

@@ -1,0 +1,90 @@
+#pragma once
+
+// The calls into the effects, water and weather code, which is not built
+// yet: the water height field's wave height (WaterSimSeams, a base of
+// WaterSim), wind and bending (BendSimSeams, a base of BendSim), the
+// World's water steps and members (WorldWaterSeams, a base of World), the
+// effects view's look update (EffectsViewSeams, a base of the game's
+// EffectsView) and what the game program asks (ProgramEffectsSeams, held in
+// the program's GameSeams). That code replaces each with real members or
+// functions of the same names.
+
+#include "collision/MarkupItem.h"
+#include "game/world/seams/SeamCall.h"
+#include "game/world/unit/UnitData.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::render {
+struct Camera;
+struct FrameOptions;
+} // namespace qz::render
+
+namespace qz::game {
+
+class World;
+struct BendSource;
+
+/// The water code's operation on the water simulation.
+struct WaterSimSeams {
+    /// `qz::game::WaterVolume::waveHeight` of the water code: the wave
+    /// offset of the volume's surface at `xy` at `time` seconds (units, never
+    /// above 0), added to its box top. WaterSim::volumeWaveHeight keeps the
+    /// rule for records without waves.
+    SeamCall<float(const formats::MarkupItem& volume, glm::vec2 xy, double time)> waveHeight;
+};
+
+/// The wind and bend code's operations.
+struct BendSimSeams {
+    SeamCall<void(const BendSource* sources, std::size_t count)> rebuild;
+    SeamCall<void(glm::vec2 playerXY, float playerZ, glm::vec2 previousXY, float previousZ)> tick;
+};
+
+/// What the World asks of the water code.
+struct WorldWaterSeams {
+    /// Applies the water modifier of the volume's id, if any, to a merged
+    /// water volume (origin x, y and z).
+    SeamCall<void(formats::MarkupItem& volume, glm::vec2 originXY, float originZ)> applyWaterModifier;
+    /// Water members, arguments as integers (the runtime's water slot;
+    /// unfilled it answers false, "not handled").
+    SeamCall<bool(int uid, std::string_view className, unsigned member, std::span<const int> args, unsigned& out)>
+        waterMember;
+    SeamCall<void(float worldDt)> tickWaterDamage;
+    SeamCall<void(float worldDt)> tickWater;
+};
+
+/// The effects code's look update on the effects view.
+struct EffectsViewSeams {
+    /// Run once per drawn frame outside the front end: (world, camera, frame
+    /// options, aspect = width / height, frame time in seconds, effects on,
+    /// load warnings to append to). Sets the frame options' `look`,
+    /// `lookOverride` (null: none this frame), `followAnchor` and
+    /// `followSky`, pointing only into the effects view.
+    SeamCall<void(const World& world, const render::Camera& camera, render::FrameOptions& options, float aspect,
+                  float dt, bool effectsOn, std::vector<std::string>& warnings)>
+        updateLook;
+};
+
+/// What the game program asks of the effects and weather code.
+struct ProgramEffectsSeams {
+    /// The effects view: its units, per-tick events, effect runtime tick,
+    /// weather, and the live particle count of the final line.
+    SeamCall<void(World& world, std::vector<std::string>& warnings)> loadEffectUnits;
+    SeamCall<void(World& world)> effectEvents;
+    SeamCall<void(glm::vec3 listener)> effectsTick;
+    /// The weather step; it stores the weather state it decides in the world.
+    SeamCall<void(World& world, const render::Camera& camera)> weatherTick;
+    SeamCall<std::size_t()> liveParticles;
+    /// Starts the picked object's effect named "pickup" at the object, when
+    /// its effects have one.
+    SeamCall<void(World& world, const UnitData::Reward& reward)> startPickupEffect;
+};
+
+} // namespace qz::game

@@ -23,6 +23,10 @@ inline constexpr const char* kUnitNeighbour = "sample_next"; ///< unit named by 
 /// The neighbour's file: the sample unit's terrain and collision without
 /// intros or lights, with the portal back to the sample unit.
 inline constexpr const char* kNextUnit = "pc-w\\sample_next.drm";
+/// The neighbour's checkpoint (an object named "checkpoint"): its uid and
+/// where it stands in the neighbour's space.
+inline constexpr int32_t kNextCheckpointUid = 31;
+inline constexpr float kNextCheckpoint[3] = {5.0f, 3.0f, 0.0f};
 /// The "player" intro: where the game spawns the player in the sample unit.
 inline constexpr int32_t kPlayerUid = 15;
 inline constexpr float kPlayerSpawn[3] = {-6.0f, -2.0f, 0.0f};
@@ -44,7 +48,9 @@ inline constexpr int32_t kDormantCrateUid = 21;
 /// (sampleUnitCollision) is added by addSampleUnit.
 LevelUnitRecord sampleUnit();
 
-/// The neighbour unit kNextUnit before it is written.
+/// The neighbour unit kNextUnit before it is written: the sample unit's
+/// terrain and collision with the portal back and the checkpoint
+/// kNextCheckpointUid, nothing else placed.
 LevelUnitRecord sampleNextUnit();
 
 /// Adds the sample unit, its neighbour, the "player" object list entry, the gate object file and the gate's object list

@@ -1,6 +1,6 @@
 #include "game/ai/NavMesh.h"
 
-#include "game/ai/NavGrids.h"
+#include "support/ai/NavGrids.h"
 
 #include <gtest/gtest.h>
 

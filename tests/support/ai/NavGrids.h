@@ -1,6 +1,7 @@
 #pragma once
 
-// Nav meshes of square cells for the nav tests and benchmarks, and a plain
+// Nav meshes of square cells for the nav tests and benchmarks (header only,
+// over the game/ai library), and a plain
 // Dijkstra over the same polygon graph and costs as the path search.
 
 #include "game/ai/NavMesh.h"

@@ -132,7 +132,7 @@ TEST(Scan, SampleInstall) {
                                              {"spec_mask", "0x00000001"}}));
     EXPECT_EQ(m["kinds_total"], (json{{"!WAR", 10}, {"CDRM", 3}, {"DRM", 35}, {"FSB4", 1}, {"MUL?", 3}, {"Mus!", 1}, {"unknown", 16}}));
     EXPECT_EQ(m["names"]["unique_hashes"], 56);
-    EXPECT_EQ(m["name_lists"]["objectlist_txt"], (json{{"declared", 15}, {"parsed", 15}})); // "player" included
+    EXPECT_EQ(m["name_lists"]["objectlist_txt"], (json{{"declared", 16}, {"parsed", 16}})); // "player" and "checkpoint" included
 
     ScanOptions noHash;
     noHash.hashFiles = false;

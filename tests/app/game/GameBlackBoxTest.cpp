@@ -311,6 +311,34 @@ TEST(GameSelfTest, PassingScenarioWritesItsReportAndAnUnwritableReportFails) {
     EXPECT_TRUE(hasLine(no.err, "qz-game: cannot write " + missing + "\n")) << no.err;
 }
 
+TEST(GameSelfTest, AFixtureThatCannotApplyEndsTheRunAsMalformed) {
+    testkit::TempDir scratch;
+    const std::filesystem::path scenario = scratch / "bad-fixture.json";
+    const std::vector<std::string> args = {"--game-dir", sampleInstall().string(), "--self-test", scenario.string(),
+                                           "--renderer", "opengl", "--width", "320", "--height", "240", "--no-audio"};
+    struct Case {
+        const char* name;
+        const char* fixtures; ///< the scenario's own and its step's
+        const char* message;
+    };
+    const Case cases[] = {
+        {"scenario", R"("fixtures": [{"health": 0}], "steps": [{"step": "a", )",
+         "qz-game: self-test scenario fixture 'health': wants health points > 0\n"},
+        {"step", R"("steps": [{"step": "a", "fixtures": [{"level": ["nowhere", 1]}], )",
+         "qz-game: self-test step 'a' fixture 'level': "},
+    };
+    for (const Case& c : cases) {
+        testkit::writeTextFile(scenario, std::string(R"({"version": 1, "name": "n", "level": "pc-w\\sample_unit.drm", )") +
+                                             c.fixtures +
+                                             R"("duration": 1, "expect": {"probe": "player.dead", "eq": false}}]})");
+        const ProcessResult r = game(args, glEnv(scratch));
+        if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+        EXPECT_EQ(r.exitCode, 2) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_FALSE(std::filesystem::exists(scratch / "bad-fixture.json.report.json")) << c.name;
+    }
+}
+
 /// The final line's world-state digest ("sim").
 std::string finalSim(const std::string& err) {
     const size_t line = err.find("qz-game: final tick ");

@@ -30,6 +30,9 @@ constexpr uint16_t kEmptyObjectId = 65530;
 /// The object the game spawns the player at: an intro of an object named
 /// "player" (no section file of its own).
 constexpr uint16_t kPlayerObjectId = 5;
+/// A checkpoint: where the game restarts the player (no section file of
+/// its own).
+constexpr uint16_t kCheckpointObjectId = 6;
 
 const StoredLayout kPositionUv{.stride = 20, .elements = {{role::kPosition, 0, 2}, {role::kTexCoord0, 12, 1}}};
 
@@ -228,7 +231,8 @@ LevelUnitRecord sampleUnit() {
 
 LevelUnitRecord sampleNextUnit() {
     LevelUnitRecord u = sampleUnit();
-    u.introsA.clear();
+    u.introsA = {introOf(kCheckpointObjectId, sample::kNextCheckpointUid,
+                         {sample::kNextCheckpoint[0], sample::kNextCheckpoint[1], sample::kNextCheckpoint[2]})};
     u.introsB.clear();
     u.imfs.clear();
     u.lights.clear();
@@ -268,6 +272,7 @@ void addSampleUnit(SampleInstall& install) {
     addUnitCollision(next, sampleUnitCollision());
     install.bigfile.push_back({sample::kNextUnit, writeDrm(next.file)});
     appendObjectListEntry(install, kPlayerObjectId, "player");
+    appendObjectListEntry(install, kCheckpointObjectId, "checkpoint");
     install.bigfile.push_back({sample::kGate, writeDrm(gateFile())});
     appendObjectListEntry(install, sample::kGateId, "Sample_Gate");
 }

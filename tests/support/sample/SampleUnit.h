@@ -24,6 +24,10 @@ inline constexpr const char* kUnitNeighbour = "sample_next"; ///< unit named by 
 /// The neighbour's file: the sample unit's terrain and collision without
 /// intros or lights, with the portal back to the sample unit.
 inline constexpr const char* kNextUnit = "pc-w\\sample_next.drm";
+/// The neighbour's checkpoint (an object named "checkpoint"): its uid and
+/// where it stands in the neighbour's space.
+inline constexpr int32_t kNextCheckpointUid = 31;
+inline constexpr float kNextCheckpoint[3] = {5.0f, 3.0f, 0.0f};
 /// The "player" intro: where the game spawns the player in the sample unit.
 inline constexpr int32_t kPlayerUid = 15;
 inline constexpr float kPlayerSpawn[3] = {-6.0f, -2.0f, 0.0f};
@@ -45,7 +49,9 @@ inline constexpr int32_t kDormantCrateUid = 21;
 /// (sampleUnitCollision) is added by addSampleUnit.
 LevelUnitRecord sampleUnit();
 
-/// The neighbour unit kNextUnit before it is written.
+/// The neighbour unit kNextUnit before it is written: the sample unit's
+/// terrain and collision with the portal back and the checkpoint
+/// kNextCheckpointUid, nothing else placed.
 LevelUnitRecord sampleNextUnit();
 
 /// Appends "<id>,<name>" to the object list record of `install` and raises

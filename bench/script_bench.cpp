@@ -56,7 +56,7 @@ std::shared_ptr<vm::Program> loopProgram() {
 
 struct LoopFixture {
     LoopFixture() : program(loopProgram()), instance(program->makeInstance(7, 100)) {
-        machine.setInstanceLookup([this](int uid) { return uid == 7 ? instance : std::shared_ptr<vm::Instance>(); });
+        machine.setInstanceLookup([this](int uid) { return uid == 7 ? instance.get() : nullptr; });
         machine.setNatives([](vm::NativeContext& c) {
             c.result = vm::Value::makeNumber(c.args[0].number * 2);
             return true;
@@ -255,7 +255,7 @@ struct WalkerFixture {
             for (const auto& [slot, word] : walkerFields(k)) instances.back()->fields[uint32_t(slot)] = word;
         }
         machine.setInstanceLookup([this](int uid) {
-            return uid >= 1 && uid <= kObjects ? instances[size_t(uid - 1)] : std::shared_ptr<vm::Instance>();
+            return uid >= 1 && uid <= kObjects ? instances[size_t(uid - 1)].get() : nullptr;
         });
         machine.setNatives(machineNatives);
     }
@@ -352,7 +352,7 @@ struct WaiterFixture {
             instances.push_back(program->makeInstance(k + 1, 100));
             auto m = std::make_unique<vm::Machine>();
             m->setInstanceLookup([this](int uid) {
-                return uid >= 1 && uid <= kObjects ? instances[size_t(uid - 1)] : std::shared_ptr<vm::Instance>();
+                return uid >= 1 && uid <= kObjects ? instances[size_t(uid - 1)].get() : nullptr;
             });
             m->setNatives([](vm::NativeContext& c) {
                 c.result = vm::Value::makeNumber(c.args[0].number * 2);
@@ -478,3 +478,30 @@ BENCHMARK(ReadProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadProgram_baseline)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+// TEMPORARY experiment
+std::shared_ptr<vm::Program> emptyProgram(bool locals) {
+    sa::ClassDef c;
+    c.id = 100;
+    c.name = "walker";
+    if (locals)
+        c.functions = {sa::handler(1, {sa::op(9, 16), sa::op(3, 1), sa::op(0x2F), sa::op(0x7B)})};
+    else
+        c.functions = {sa::handler(1, {sa::op(0x7B)})};
+    const vrx::Drm drm = vrx::parseDrm(sa::assembleBytes({gameNatives(), c}));
+    return vm::makeProgram({vm::readProgram(drm, 0), vm::readProgram(drm, 1)});
+}
+void ZEmpty(benchmark::State& state) {
+    auto program = emptyProgram(state.range(0) != 0);
+    std::vector<std::shared_ptr<vm::Instance>> instances;
+    for (int k = 0; k < kObjects; ++k) instances.push_back(program->makeInstance(k + 1, 100));
+    vm::Machine machine;
+    machine.setInstanceLookup([&](int uid) { return uid >= 1 && uid <= kObjects ? instances[size_t(uid - 1)].get() : nullptr; });
+    machine.setNatives(machineNatives);
+    for (auto _ : state)
+        for (const auto& inst : instances)
+            if (!machine.start(*inst, 1, nullptr, 0)) throw std::runtime_error(machine.error());
+}
+BENCHMARK(ZEmpty)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+}

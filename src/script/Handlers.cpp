@@ -63,7 +63,10 @@ void Runtime::logEvent(uint8_t kind, uint32_t a, uint32_t b) { eventLog_.push_ba
 
 std::shared_ptr<vm::Machine> Runtime::makeMachine(int uid) {
     auto m = std::make_shared<vm::Machine>();
-    m->setInstanceLookup([this](int u) { return instanceOf(u); });
+    m->setInstanceLookup([this](int u) {
+        const std::shared_ptr<vm::Instance>* entry = instanceEntry(u);
+        return entry ? entry->get() : nullptr;
+    });
     m->setNatives([this, uid](vm::NativeContext& c) { return callNative(uid, c); });
     m->setCallHook([this, uid](vm::Instance& target, short handler) {
         if (callListener_) callListener_(uid, target.uid, handler);
@@ -124,7 +127,7 @@ int Runtime::fireKind5Handler(Object& object) {
             }
         }
     }
-    for (const vm::ScriptClass* c : inst.program ? inst.program->chain(inst.classId) : std::vector<const vm::ScriptClass*>{}) {
+    for (const vm::ScriptClass* c : inst.program ? inst.program->chain(inst.classId) : std::span<const vm::ScriptClass* const>{}) {
         if (hasFunction(*c, 55)) return 55;
         if (hasFunction(*c, 20)) return 20;
     }
@@ -290,8 +293,9 @@ std::shared_ptr<vm::Instance> Runtime::globalInstance(const std::shared_ptr<cons
     }
     if (hasSaved) {
         const nlohmann::json& s = saved->second;
-        inst->fields.clear();
-        for (const nlohmann::json& pair : s.at(1)) inst->fields.emplace(number<uint32_t>(pair.at(0)), number<uint32_t>(pair.at(1)));
+        vm::FieldMap::Entries fields;
+        for (const nlohmann::json& pair : s.at(1)) fields.emplace_back(number<uint32_t>(pair.at(0)), number<uint32_t>(pair.at(1)));
+        inst->fields.assign(std::move(fields));
         if (s.size() > 2)
             for (const nlohmann::json& pair : s.at(2))
                 inst->strings.emplace(number<uint32_t>(pair.at(0)), pair.at(1).get<std::string>());

@@ -291,6 +291,8 @@ private:
         Runtime& r_;
     };
 
+    /// Where instanceOf's answer is held, null when it has none.
+    const std::shared_ptr<vm::Instance>* instanceEntry(int uid) const;
     void logEvent(uint8_t kind, uint32_t a, uint32_t b);
     bool runGuarded(int uid, const std::string& name);
     std::string faultName(int uid) const;

@@ -25,12 +25,17 @@ const Object* Runtime::findObject(int uid) const {
 
 Object* Runtime::findObject(int uid) { return const_cast<Object*>(std::as_const(*this).findObject(uid)); }
 
-std::shared_ptr<vm::Instance> Runtime::instanceOf(int uid) const {
-    if (const Object* o = findObject(uid)) return o->instance;
-    if (player_ && player_->uid == uid) return player_;
+const std::shared_ptr<vm::Instance>* Runtime::instanceEntry(int uid) const {
+    if (const Object* o = findObject(uid)) return &o->instance;
+    if (player_ && player_->uid == uid) return &player_;
     for (const auto& [key, instance] : globalInstances_)
-        if (instance->uid == uid) return instance;
-    return {};
+        if (instance->uid == uid) return &instance;
+    return nullptr;
+}
+
+std::shared_ptr<vm::Instance> Runtime::instanceOf(int uid) const {
+    const std::shared_ptr<vm::Instance>* entry = instanceEntry(uid);
+    return entry ? *entry : nullptr;
 }
 
 void Runtime::setObjectUnit(Object& object, const std::string& unit) {

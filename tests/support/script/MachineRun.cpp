@@ -61,7 +61,7 @@ public:
         }
         machine_.setInstanceLookup([this](int uid) {
             const auto it = instances_.find(uid);
-            return it == instances_.end() ? std::shared_ptr<vm::Instance>() : it->second;
+            return it == instances_.end() ? nullptr : it->second.get();
         });
         machine_.setNatives([this](vm::NativeContext& c) { return native(c); });
         machine_.setCallHook([this](vm::Instance& target, short handler) {

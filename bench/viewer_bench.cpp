@@ -6,10 +6,10 @@
 // ratio is Vulkan / OpenGL frame time (the rendering goal: within 1.5x).
 // Both run under an X server (Xvfb started on demand), OpenGL through GLX
 // with the Mesa version overrides the tests use.
-#include "input/SdlSession.h"
-#include "input/SdlWindow.h"
-#include "render/RendererChoice.h"
+#include "render/DisplayStart.h"
 #include "render/factory/RendererFactory.h"
+#include "sdl/SdlSession.h"
+#include "sdl/SdlWindow.h"
 #include "viewer/FlyCamera.h"
 #include "viewer/ViewerCommandLine.h"
 #include "viewer/ViewerFrame.h"
@@ -65,26 +65,17 @@ void BM_ViewerFrame(benchmark::State& state, const char* rendererName) {
         return;
     }
 
-    std::unique_ptr<app::sdl::SdlSession> session = app::sdl::SdlSession::start(why);
-    if (!session) {
-        state.SkipWithError(("SDL: " + why).c_str());
+    // The viewer's own display start-up; it prints why it failed.
+    const render::DisplayRequest request{"qz_bench", options.renderer, "qz_bench viewer", options.width,
+                                         options.height, false, false};
+    std::unique_ptr<app::sdl::SdlSession> session;
+    render::RenderWindow display;
+    if (render::startDisplay(request, render::createRenderer, session, display)) {
+        state.SkipWithError((std::string(rendererName) + ": no display (see the message above)").c_str());
         return;
     }
-    std::string chosen, note;
-    std::unique_ptr<render::Renderer> renderer =
-        render::chooseRenderer(options.renderer, render::createRenderer, chosen, note, why);
-    if (!renderer) {
-        state.SkipWithError((std::string(rendererName) + " unavailable: " + why).c_str());
-        return;
-    }
-    const app::sdl::WindowSpec spec{"qz_bench viewer", options.width, options.height, renderer->windowFlags(),
-                                    false, false, false};
-    std::unique_ptr<app::sdl::SdlWindow> window = app::sdl::SdlWindow::create(spec, why);
-    if (!window || !renderer->init(window->handle(), why)) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
-    renderer->setVsync(false);
+    render::Renderer* renderer = display.renderer.get();
+    app::sdl::SdlWindow* window = display.window.get();
     renderer->uploadScene(scene);
     const viewer::FlyCamera fly = viewer::frameCamera(scene, description, options.fov);
 

@@ -1,7 +1,7 @@
 #include "audio/AudioOutput.h"
 
 #include "audio/Mixer.h"
-#include "input/SdlAudio.h"
+#include "sdl/SdlAudio.h"
 
 namespace qz::audio {
 

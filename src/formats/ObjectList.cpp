@@ -1,6 +1,7 @@
 #include "formats/ObjectList.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace qz::formats {
 
@@ -48,6 +49,12 @@ std::map<uint16_t, std::string> parseObjectList(std::string_view text) {
         objects[parseId(line.substr(0, comma))] = lowerAscii(line.substr(comma + 1));
     }
     return objects;
+}
+
+std::optional<std::map<uint16_t, std::string>> readObjectList(const vrx::BigfileSet& archives) {
+    const std::optional<std::vector<uint8_t>> text = archives.read(kObjectListPath);
+    if (!text) return std::nullopt;
+    return parseObjectList(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
 }
 
 } // namespace qz::formats

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "vrx/BigfileSet.h"
+
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace qz::formats {
+
+/// The archive name of the object list.
+inline constexpr const char* kObjectListPath = "\\cr8\\pc-w\\objectlist.txt";
 
 /// Parses the text of the archive's object list ("\cr8\pc-w\objectlist.txt"):
 /// object id to lower-case object name, ordered by id. The object's section
@@ -18,5 +24,9 @@ namespace qz::formats {
 /// A later line with the same id replaces the earlier name. Never fails:
 /// lines it cannot use are skipped.
 std::map<uint16_t, std::string> parseObjectList(std::string_view text);
+
+/// The archive's object list (kObjectListPath) read from `archives` and
+/// parsed as parseObjectList does; empty when the archives do not hold it.
+std::optional<std::map<uint16_t, std::string>> readObjectList(const vrx::BigfileSet& archives);
 
 } // namespace qz::formats

@@ -1,5 +1,7 @@
 #include "importer/ManifestDiff.h"
 
+#include "base/JsonMember.h"
+
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -19,8 +21,8 @@ const json& member(const json& object, const char* key) {
     static const json kAbsent;
     if (!object.is_object())
         throw json::type_error::create(306, std::string("cannot use value() with ") + object.type_name(), &object);
-    const auto found = object.find(key);
-    return found == object.end() ? kAbsent : *found;
+    const json* found = findMember(object, key);
+    return found ? *found : kAbsent;
 }
 
 /// Path -> file object; a later object of the same path replaces an earlier one.

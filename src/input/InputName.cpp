@@ -1,6 +1,6 @@
 #include "input/InputName.h"
 
-#include "input/SdlNames.h"
+#include "sdl/SdlNames.h"
 
 #include <string>
 

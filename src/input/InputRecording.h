@@ -1,6 +1,6 @@
 #pragma once
 
-#include "input/InputEvent.h"
+#include "sdl/InputEvent.h"
 
 #include <cstdint>
 #include <filesystem>

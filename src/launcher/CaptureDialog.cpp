@@ -2,10 +2,10 @@
 // trigger, appended to the selected action's cell.
 #include "input/InputName.h"
 #include "input/InputRef.h"
-#include "input/SdlGamepads.h"
 #include "launcher/FormWidgets.h"
 #include "launcher/Launcher.h"
 #include "launcher/Text.h"
+#include "sdl/SdlGamepads.h"
 
 #include <QDialog>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 // The Controllers tab: bindings, mouse and stick options, the gamepads seen.
 #include "input/ActionNames.h"
 #include "input/Bindings.h"
-#include "input/SdlGamepads.h"
 #include "launcher/FormWidgets.h"
 #include "launcher/Launcher.h"
 #include "launcher/Text.h"
+#include "sdl/SdlGamepads.h"
 
 #include <QCheckBox>
 #include <QComboBox>

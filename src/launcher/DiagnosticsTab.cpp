@@ -1,9 +1,9 @@
 // The Diagnostics tab: a plain-text report for problem reports.
-#include "input/SdlGamepads.h"
 #include "launcher/FormWidgets.h"
 #include "launcher/Launcher.h"
 #include "launcher/LogTail.h"
 #include "launcher/Text.h"
+#include "sdl/SdlGamepads.h"
 #include "update/InstallRoot.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "launcher/LauncherMain.h"
 
-#include "input/SdlGamepads.h"
 #include "launcher/Launcher.h"
 #include "launcher/Text.h"
 #include "launcher/UpdateOptions.h"
+#include "sdl/SdlGamepads.h"
 
 #include <QApplication>
 #include <QCommandLineOption>

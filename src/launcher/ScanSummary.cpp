@@ -1,5 +1,6 @@
 #include "launcher/ScanSummary.h"
 
+#include "base/JsonMember.h"
 #include "launcher/Text.h"
 
 #include <QStringList>
@@ -18,14 +19,8 @@ using nlohmann::json;
 
 std::string memberPath(const std::string& where, const char* key) { return where.empty() ? key : where + "." + key; }
 
-/// The member `key` of the object `object` (at `where`), or null when absent.
-const json* member(const json& object, const char* key) {
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
 std::string stringAt(const json& object, const char* key, const char* fallback, const std::string& where) {
-    const json* value = member(object, key);
+    const json* value = findMember(object, key);
     if (!value) return fallback;
     if (!value->is_string()) wrongType(memberPath(where, key), "a string");
     return value->get<std::string>();
@@ -35,7 +30,7 @@ std::string stringAt(const json& object, const char* key, const char* fallback, 
 /// when absent.
 const json& objectAt(const json& object, const char* key, const std::string& where) {
     static const json kEmpty = json::object();
-    const json* value = member(object, key);
+    const json* value = findMember(object, key);
     if (!value) return kEmpty;
     if (!value->is_object()) wrongType(memberPath(where, key), "an object");
     return *value;
@@ -43,7 +38,7 @@ const json& objectAt(const json& object, const char* key, const std::string& whe
 
 const json& arrayAt(const json& object, const char* key, const std::string& where) {
     static const json kEmpty = json::array();
-    const json* value = member(object, key);
+    const json* value = findMember(object, key);
     if (!value) return kEmpty;
     if (!value->is_array()) wrongType(memberPath(where, key), "an array");
     return *value;
@@ -51,14 +46,14 @@ const json& arrayAt(const json& object, const char* key, const std::string& wher
 
 /// An integer member, 0 when absent.
 json integerAt(const json& object, const char* key, const std::string& where) {
-    const json* value = member(object, key);
+    const json* value = findMember(object, key);
     if (!value) return 0;
     if (!value->is_number_integer()) wrongType(memberPath(where, key), "an integer");
     return *value;
 }
 
 double numberAt(const json& object, const char* key, const std::string& where) {
-    const json* value = member(object, key);
+    const json* value = findMember(object, key);
     if (!value) return 0.0;
     if (!value->is_number()) wrongType(memberPath(where, key), "a number");
     return value->get<double>();
@@ -98,16 +93,16 @@ bool isMissingOptionalPatch(const std::string& name, const std::string& error) {
 
 void addExecutable(const json& manifest, Findings& out) {
     const json& exe = objectAt(manifest, "exe", "");
-    if (member(exe, "error")) {
+    if (findMember(exe, "error")) {
         out.problems << "crd.exe: " + qs(stringAt(exe, "error", "", "exe"));
         return;
     }
     const std::string build = stringAt(exe, "build", "unknown", "exe");
     out.details << "Detected build: " + qs(build);
     out.details << "crd.exe sha256: " + qs(stringAt(exe, "sha256", "", "exe"));
-    if (const json* version = member(exe, "version_resource"); version && version->is_object())
+    if (const json* version = findMember(exe, "version_resource"); version && version->is_object())
         out.details << "File version: " + qs(stringAt(*version, "fixed_file_version", "?", "exe.version_resource"));
-    if (member(exe, "pe"))
+    if (findMember(exe, "pe"))
         out.details << "PE timestamp: " + qs(stringAt(objectAt(exe, "pe", "exe"), "timestamp_utc", "?", "exe.pe"));
     if (build == "unknown") out.problems << "crd.exe is not a known build (unsupported edition?)";
 }
@@ -115,7 +110,7 @@ void addExecutable(const json& manifest, Findings& out) {
 void addArchive(const json& archive, const std::string& where, Findings& out) {
     if (!archive.is_object()) wrongType(where, "an object");
     const QString name = qs(stringAt(archive, "name", "?", where));
-    if (member(archive, "error")) {
+    if (findMember(archive, "error")) {
         const std::string error = stringAt(archive, "error", "", where);
         if (isMissingOptionalPatch(utf8(name), error))
             out.details << name + ": " + qs(error) + " (optional)";
@@ -127,7 +122,7 @@ void addArchive(const json& archive, const std::string& where, Findings& out) {
     out.details << name + ": " + integerText(integerAt(archive, "record_count", where)) + " records in " +
                        countText(arrayAt(archive, "parts", where)) + " parts, " + integerText(recordErrors) +
                        " record errors, names " + oneDecimal(numberAt(archive, "name_coverage_pct", where)) + "%";
-    if (const json* missing = member(archive, "missing_parts"); missing && hasMissingParts(*missing))
+    if (const json* missing = findMember(archive, "missing_parts"); missing && hasMissingParts(*missing))
         out.problems << name + ": missing parts " + qs(missing->dump(-1, ' ', false, json::error_handler_t::replace));
     if (isPositive(recordErrors)) out.problems << name + ": record errors";
 }
@@ -135,7 +130,7 @@ void addArchive(const json& archive, const std::string& where, Findings& out) {
 void addHashDatabase(const json& database, const std::string& where, Findings& out) {
     if (!database.is_object()) wrongType(where, "an object");
     const QString file = qs(stringAt(database, "file", "", where));
-    if (member(database, "error")) {
+    if (findMember(database, "error")) {
         out.problems << file + ": " + qs(stringAt(database, "error", "", where));
         return;
     }
@@ -178,7 +173,7 @@ QString scanSummary(const json& manifest, bool& validated) {
     const json& databases = arrayAt(manifest, "gog_hashdb", "");
     for (size_t i = 0; i < databases.size(); ++i)
         addHashDatabase(databases[i], "gog_hashdb[" + std::to_string(i) + "]", found);
-    if (member(manifest, "runtime_seconds"))
+    if (findMember(manifest, "runtime_seconds"))
         found.details << "Scan time: " +
                              oneDecimal(numberAt(objectAt(manifest, "runtime_seconds", ""), "total", "runtime_seconds")) +
                              " s";

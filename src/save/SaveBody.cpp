@@ -1,5 +1,6 @@
 #include "save/SaveBody.h"
 
+#include "base/JsonMember.h"
 #include "game/world/PlayerStateName.h"
 #include "game/world/World.h"
 #include "save/SaveError.h"
@@ -16,12 +17,6 @@ using nlohmann::json;
 bool isArray(const json& value) { return value.is_array(); }
 bool isObject(const json& value) { return value.is_object(); }
 bool isString(const json& value) { return value.is_string(); }
-
-/// The member `key` of object `object`, or null when absent.
-const json* findMember(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
 
 /// A present member that is not null.
 const json* findValue(const json& object, const char* key) {
@@ -226,8 +221,8 @@ bool isValidOutfitName(std::string_view outfit) {
 
 bool memberIs(const nlohmann::json& value, const char* key, const JsonPredicate& test) {
     if (!value.is_object()) return false;
-    const auto it = value.find(key);
-    return it != value.end() && test(*it);
+    const nlohmann::json* member = findMember(value, key);
+    return member && test(*member);
 }
 
 bool isInteger(const nlohmann::json& value) { return value.is_number_integer(); }

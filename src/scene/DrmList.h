@@ -6,19 +6,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 namespace qz::scene {
 
 /// The section files loaded for one scene, in load order. Entries are only
 /// appended and never move once appended, so pointers to an entry (and to
-/// its `drm` and sections) stay valid while more files are loaded. The same
+/// its file and sections) stay valid while more files are loaded. The same
 /// path loaded twice gives two entries.
 class DrmList {
 public:
     struct Entry {
-        std::string path; ///< archive name the file was loaded under, e.g. `pc-w\l4_pool.drm`
-        vrx::Drm drm;     ///< the parsed file
+        std::string path;                     ///< archive name the file was loaded under, e.g. `pc-w\l4_pool.drm`
+        std::shared_ptr<const vrx::Drm> file; ///< the parsed file, never null; shared with whoever handed it in
+        /// The parsed file.
+        const vrx::Drm& drm() const { return *file; }
     };
 
     /// A section found by find(): the entry holding it and the section itself.
@@ -32,6 +35,10 @@ public:
     /// has no such entry. A file that does not parse throws vrx::FormatError
     /// and appends nothing.
     const vrx::Drm* load(const vrx::BigfileSet& archives, std::string path);
+
+    /// Appends `file`, already parsed (not null), as loaded under `path`, and
+    /// returns it: a file other code has parsed joins the list unread.
+    const vrx::Drm* add(std::string path, std::shared_ptr<const vrx::Drm> file);
 
     /// The first section of `type` and `id`: entries in list order, sections
     /// of an entry in section-table order. Both pointers are null when none.

@@ -24,11 +24,11 @@ bool consumedBySceneLoader(uint8_t type) {
 /// mesh to the last chain of this file whose id is its render resource's.
 void addFile(SceneData& scene, const DrmList::Entry& entry) {
     const size_t firstSkeleton = scene.skeletons.size();
-    std::vector<Skeleton> chains = formats::loadChains(entry.drm, scene.warnings);
+    std::vector<Skeleton> chains = formats::loadChains(entry.drm(), scene.warnings);
     scene.skeletons.insert(scene.skeletons.end(), std::make_move_iterator(chains.begin()),
                            std::make_move_iterator(chains.end()));
 
-    std::map<uint32_t, std::vector<Mesh>> resources = readRenderResources(entry.drm, scene.warnings, entry.path, {});
+    std::map<uint32_t, std::vector<Mesh>> resources = readRenderResources(entry.drm(), scene.warnings, entry.path, {});
     for (auto& [resourceId, meshes] : resources) {
         for (Mesh& mesh : meshes) {
             if (!mesh.skinWeights.empty())
@@ -58,7 +58,7 @@ SceneData buildDrmScene(const DrmList& files) {
 
 void reportIgnoredSections(SceneData& scene, const DrmList::Entry& entry) {
     std::map<uint8_t, unsigned> counts;
-    for (const vrx::Drm::Section& section : entry.drm.sections)
+    for (const vrx::Drm::Section& section : entry.drm().sections)
         if (!consumedBySceneLoader(section.type)) ++counts[section.type];
     for (const auto& [type, count] : counts)
         scene.warnings.push_back(entry.path + ": " + std::to_string(count) + " " +

@@ -16,6 +16,7 @@
 
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,7 +28,6 @@ namespace {
 
 using MeshMap = std::map<uint32_t, std::vector<Mesh>>;
 
-constexpr const char* kObjectListPath = "\\cr8\\pc-w\\objectlist.txt";
 constexpr uint16_t kNoObject = 0xFFFA;
 constexpr uint8_t kNotDrawnFlag = 0x10;  ///< intro flags byte 2
 constexpr uint8_t kDormantFlags = 0x82;  ///< intro flags byte 2
@@ -139,9 +139,8 @@ public:
     UnitSceneBuilder(const vrx::BigfileSet& archives, std::string_view unitPath)
         : archives_(archives), unitPath_(unitPath) {}
 
-    SceneData build() {
-        const vrx::Drm* unit = files_.load(archives_, unitPath_);
-        if (!unit) throw vrx::FormatError("not in bigfile: " + unitPath_);
+    SceneData build(std::shared_ptr<const vrx::Drm> file) {
+        const vrx::Drm* unit = files_.add(unitPath_, std::move(file));
         sceneFiles_.push_back(&lastFile());
         level_ = loadUnitLevel(*unit);
         scene_.environment = std::move(level_.environment);
@@ -179,10 +178,10 @@ private:
         std::set<uint32_t> dtps;
         for (const formats::ImfPlacement& imf : level_.imfPlacements) dtps.insert(imf.modelDtpId);
         for (const DrmList::Entry* file : sceneFiles_) {
-            for (const vrx::Drm::Section& s : file->drm.sections)
+            for (const vrx::Drm::Section& s : file->drm().sections)
                 if (s.type == vrx::section::kDtpData && dtps.count(s.id) != 0 && s.data.size >= kImfModelAt + 4)
                     imfModels_[s.id] = vrx::loadU32(s.data.data + kImfModelAt);
-            MeshMap meshes = readRenderResources(file->drm, scene_.warnings, file->path, scene_.environment.lights);
+            MeshMap meshes = readRenderResources(file->drm(), scene_.warnings, file->path, scene_.environment.lights);
             for (auto& [id, list] : meshes) resources_.try_emplace(id, std::move(list));
             reportIgnoredSections(scene_, *file);
         }
@@ -247,12 +246,12 @@ private:
     }
 
     void addIntros() {
-        const std::optional<std::vector<uint8_t>> list = archives_.read(kObjectListPath);
-        if (!list) {
-            warn(std::string(kObjectListPath) + " not in bigfile: intros not placed");
+        std::optional<std::map<uint16_t, std::string>> names = formats::readObjectList(archives_);
+        if (!names) {
+            warn(std::string(formats::kObjectListPath) + " not in bigfile: intros not placed");
             return;
         }
-        names_ = formats::parseObjectList(std::string_view(reinterpret_cast<const char*>(list->data()), list->size()));
+        names_ = std::move(*names);
         std::vector<formats::Intro> intros = level_.intros;
         for (formats::Birth& birth : formats::loadBirths(archives_, level_.intros, names_, scene_.warnings))
             intros.push_back(std::move(birth.intro));
@@ -330,7 +329,17 @@ private:
 } // namespace
 
 SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath) {
-    return UnitSceneBuilder(archives, unitPath).build();
+    return buildUnitScene(archives, unitPath, nullptr);
+}
+
+SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
+                         std::shared_ptr<const vrx::Drm> unit) {
+    if (!unit) {
+        std::optional<std::vector<uint8_t>> bytes = archives.read(std::string(unitPath));
+        if (!bytes) throw vrx::FormatError("not in bigfile: " + std::string(unitPath));
+        unit = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
+    }
+    return UnitSceneBuilder(archives, unitPath).build(std::move(unit));
 }
 
 } // namespace qz::scene

@@ -2,7 +2,9 @@
 
 #include "scene/model/SceneData.h"
 #include "vrx/BigfileSet.h"
+#include "vrx/Drm.h"
 
+#include <memory>
 #include <string_view>
 
 namespace qz::scene {
@@ -26,5 +28,12 @@ namespace qz::scene {
 ///
 /// Keeps all its state in the call; safe to run on any thread.
 SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath);
+
+/// The same over the unit file `unit`, already parsed from `unitPath` by
+/// its other reader (the world's unit loader), so that the unit is read and
+/// parsed once for both; when `unit` is null, the first form. The scene
+/// keeps no reference to `unit`.
+SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
+                         std::shared_ptr<const vrx::Drm> unit);
 
 } // namespace qz::scene

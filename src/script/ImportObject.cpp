@@ -2,14 +2,11 @@
 #include "script/Runtime.h"
 
 #include "formats/level/Level.h"
+#include "scene/UnitLevel.h"
 #include "vrx/FormatError.h"
 
 namespace qz::script {
 namespace {
-
-formats::Level unitLevel(const vrx::Drm& drm) {
-    return formats::loadLevel(drm, [](const vrx::Drm::Section&) { return std::vector<float>{}; });
-}
 
 /// Clears the importing flag however the import ends.
 class Importing {
@@ -45,7 +42,7 @@ bool Runtime::importObject(int uid, const AwayEntry& request) {
         if (!program) program = loadProgram(*drm, request.home);
         readObjectNames(false);
         if (objectNames_.empty()) return false;
-        const formats::Level level = unitLevel(*drm);
+        const formats::Level level = scene::loadUnitLevel(*drm);
         const formats::Intro* intro = nullptr;
         for (const formats::Intro& i : level.intros)
             if (i.uid == uid) {
@@ -80,7 +77,7 @@ std::vector<int> Runtime::importObjectsNamed(const std::string& name, const std:
         if (!file) return imported;
         readObjectNames(false);
         if (objectNames_.empty()) return imported;
-        const formats::Level level = unitLevel(*file);
+        const formats::Level level = scene::loadUnitLevel(*file);
         for (const formats::Intro& intro : level.intros) {
             const auto named = objectNames_.find(intro.objectId);
             if (named == objectNames_.end() || named->second != name) continue;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "formats/level/CameraSpline.h"
 #include "formats/anim/Clip.h"
-#include "game/Transforms.h"
+#include "formats/level/CameraSpline.h"
 #include "scene/model/Skeleton.h"
 #include "script/GraphSet.h"
 #include "script/vm/Machine.h"
 #include "script/vm/Program.h"
+#include "transform/Transforms.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -146,9 +146,9 @@ struct Object {
     /// Sets `motion` from the path at its time: inverse(placement) times the
     /// pose on the path; the identity with no tracks. Needs a path.
     void updateMotion();
-    /// The stored placement alone: game::placementMatrix(position, angles),
+    /// The stored placement alone: transform::placementMatrix(position, angles),
     /// without the offset, the motion or any key-frame track.
-    glm::mat4 placementMatrix() const { return game::placementMatrix(position, angles); }
+    glm::mat4 placementMatrix() const { return transform::placementMatrix(position, angles); }
 };
 
 } // namespace qz::script

@@ -3,7 +3,7 @@
 #include "script/Runtime.h"
 
 #include "formats/anim/BoneMatrices.h"
-#include "game/EulerMatrix.h"
+#include "transform/EulerMatrix.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -38,7 +38,7 @@ std::optional<std::vector<glm::mat4>> Runtime::objectBoneMatrices(const Object& 
     glm::mat4 w = object.motion;
     const glm::vec3& offset = object.offset;
     if (!(offset.x == 0.0f) || !(offset.y == 0.0f) || !(offset.z == 0.0f)) {
-        const glm::vec3 moved = game::eulerMatrix({object.angles.x, object.angles.y}, object.angles.z) * offset;
+        const glm::vec3 moved = transform::eulerMatrix({object.angles.x, object.angles.y}, object.angles.z) * offset;
         w = glm::translate(glm::mat4(1.0f), moved) * w;
     }
     const auto times = [&](std::vector<glm::mat4> ms) {

@@ -1,6 +1,6 @@
 #include "script/Transforms.h"
 
-#include "game/EulerMatrix.h"
+#include "transform/EulerMatrix.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
@@ -18,7 +18,7 @@ constexpr size_t kRotationStride = 8;
 constexpr uint8_t kBezier = 0x08;
 
 /// The trigger's frame: world offsets into local coordinates.
-glm::mat3 toLocal(glm::vec3 angles) { return glm::transpose(game::eulerMatrix({angles.x, angles.y}, angles.z)); }
+glm::mat3 toLocal(glm::vec3 angles) { return glm::transpose(transform::eulerMatrix({angles.x, angles.y}, angles.z)); }
 
 glm::vec4 keyValue(const float* key, size_t part) { return {key[4 * part], key[4 * part + 1], key[4 * part + 2], key[4 * part + 3]}; }
 
@@ -102,7 +102,7 @@ glm::vec4 samplePathTrack(const formats::SplineTrack& track, bool rotation, floa
 }
 
 void Object::updateMotion() {
-    const glm::mat3 r0 = game::eulerMatrix({angles.x, angles.y}, angles.z);
+    const glm::mat3 r0 = transform::eulerMatrix({angles.x, angles.y}, angles.z);
     const formats::MultiSpline* spline = path->data.get();
     glm::vec3 p = position;
     glm::mat3 r = r0;

@@ -3,8 +3,8 @@
 // view.
 #include "script/Runtime.h"
 
-#include "game/EulerMatrix.h"
 #include "script/Transforms.h"
+#include "transform/EulerMatrix.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,7 +20,7 @@ constexpr uint32_t kVolumeColour = 0xFF00C0FFu;
 constexpr int kCircleSegments = 24;
 constexpr int16_t kSensorHandler = 14;
 
-glm::mat3 rotationOf(glm::vec3 angles) { return game::eulerMatrix({angles.x, angles.y}, angles.z); }
+glm::mat3 rotationOf(glm::vec3 angles) { return transform::eulerMatrix({angles.x, angles.y}, angles.z); }
 
 /// The point of a tracked object: position + offset + R(angles) × the
 /// translation of its motion.

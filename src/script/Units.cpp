@@ -2,8 +2,9 @@
 // the loaded units.
 #include "script/Runtime.h"
 
-#include "formats/level/Level.h"
 #include "formats/ObjectList.h"
+#include "formats/level/Level.h"
+#include "scene/UnitLevel.h"
 #include "script/vm/ReadProgram.h"
 #include "vrx/FormatError.h"
 
@@ -13,13 +14,6 @@ namespace qz::script {
 namespace {
 
 constexpr uint8_t kDeferredMask = 0x82;
-constexpr const char* kObjectList = "\\cr8\\pc-w\\objectlist.txt";
-
-/// The level of a unit as the runtime needs it: its intros. Water materials
-/// do not concern the scripts, so no material reader is given.
-formats::Level unitLevel(const vrx::Drm& drm) {
-    return formats::loadLevel(drm, [](const vrx::Drm::Section&) { return std::vector<float>{}; });
-}
 
 /// The first function of the class body: the state-0 function, else the first
 /// function of the first class with functions when it is the class body.
@@ -49,12 +43,12 @@ std::shared_ptr<vm::Program> Runtime::loadProgram(const vrx::Drm& drm, const std
 
 void Runtime::readObjectNames(bool required) {
     if (!objectNames_.empty() || !archive_) return;
-    const std::optional<std::vector<uint8_t>> text = archive_->read(kObjectList);
-    if (!text) {
-        if (required) throw vrx::FormatError(std::string(kObjectList) + " not in bigfile");
+    std::optional<std::map<uint16_t, std::string>> names = formats::readObjectList(*archive_);
+    if (!names) {
+        if (required) throw vrx::FormatError(std::string(formats::kObjectListPath) + " not in bigfile");
         return;
     }
-    objectNames_ = formats::parseObjectList(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+    objectNames_ = std::move(*names);
 }
 
 void Runtime::loadPlayerScript(const vrx::BigfileSet* archive) {
@@ -102,7 +96,7 @@ void Runtime::loadUnitObjects(const UnitRef& unit) {
     if (!archive_ || !unit.drm) return;
     loadedUnits_.insert(unit.name);
     readObjectNames(true);
-    const formats::Level level = unitLevel(*unit.drm);
+    const formats::Level level = scene::loadUnitLevel(*unit.drm);
     const std::shared_ptr<vm::Program> program = loadProgram(*unit.drm, unit.name);
     const int32_t scriptClass = unit.scriptClassId;
     const bool savedUnitGlobal = saved_.savedGlobals.contains({unit.name, scriptClass});

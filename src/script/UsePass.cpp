@@ -4,7 +4,7 @@
 #include "script/Runtime.h"
 
 #include "formats/anim/BoneMatrices.h"
-#include "game/EulerMatrix.h"
+#include "transform/EulerMatrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +67,7 @@ void considerByDistance(const Object& o, glm::vec3 player, Choice& choice) {
     }
     const std::shared_ptr<const scene::Skeleton>& skeleton = o.graph->set->skeleton;
     if (!skeleton) return;
-    const glm::mat3 r = game::eulerMatrix({o.angles.x, o.angles.y}, o.angles.z);
+    const glm::mat3 r = transform::eulerMatrix({o.angles.x, o.angles.y}, o.angles.z);
     for (const glm::vec3 rest : anim::restPositions(*skeleton)) {
         const glm::vec3 p = o.position + r * rest;
         choice.offer(o, horizontal(p, player), std::fabs(p.z - player.z));

@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "base/JsonMember.h"
 #include "settings/AtomicWrite.h"
 #include "settings/Numbers.h"
 #include "settings/ResolveGraphics.h"
@@ -62,8 +63,8 @@ double asNumber(const Json& value) {
 
 double numberValue(const Json& object, const char* key, double current) {
     if (!object.is_object()) return object.value(key, current); // throws the library's error for this
-    const auto it = object.find(key);
-    return it == object.end() ? current : asNumber(*it);
+    const Json* member = findMember(object, key);
+    return member ? asNumber(*member) : current;
 }
 
 /// Integers take the number truncated toward zero (saturated to int32).
@@ -78,7 +79,7 @@ void read(const Json& object, const char* key, float& member) {
 }
 
 void readOptional(const Json& object, const char* key, std::optional<bool>& member) {
-    if (object.contains(key)) member = object.at(key).get<bool>();
+    if (const Json* value = findMember(object, key)) member = value->get<bool>();
 }
 
 void readTopLevel(const Json& root, Settings& s) {

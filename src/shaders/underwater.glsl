@@ -26,17 +26,8 @@
 #endif
 #endif
 
-#ifdef VULKAN
-layout(std140, set = 1, binding = 0) uniform Water {
-#else
-layout(std140, binding = 4) uniform Water {
-#endif
-    mat4 viewProj; mat4 invViewProj; vec4 eye; vec4 screen; vec4 sunDir; vec4 sunColor;
-    vec4 fogColor; vec4 fogRange; vec4 ripple; vec4 rippleInfo; vec4 ambient; vec4 detail;
-    vec4 lamps[4]; vec4 lampColor[4]; vec4 haze; vec4 mist; vec4 weather; vec4 volumes[16];
-    vec4 filters[9]; uvec4 filterLut[640]; vec4 waterPass[3]; uvec4 rays[157]; mat4 seaWaves;
-    vec4 optics[3]; vec4 ocean[2];
-} w;
+#define QZ_WATER_SET 1
+#include "shaders/water_block.glsl"
 
 #ifdef VULKAN
 layout(set = 1, binding = 1) uniform sampler2D uDepth;

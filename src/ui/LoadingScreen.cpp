@@ -1,9 +1,9 @@
 #include "ui/LoadingScreen.h"
 
 #include "formats/text/LocalText.h"
-#include "input/SdlWindow.h"
 #include "render/camera/Camera.h"
 #include "render/Renderer.h"
+#include "sdl/SdlWindow.h"
 
 #include <algorithm>
 #include <array>

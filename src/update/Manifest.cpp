@@ -1,5 +1,6 @@
 #include "update/Manifest.h"
 
+#include "base/JsonMember.h"
 #include "update/Error.h"
 #include "update/Version.h"
 
@@ -50,8 +51,8 @@ bool isLowerHex(const std::string& text) {
 
 /// A string member that may be absent (empty) but not of another type.
 std::string optionalString(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? std::string() : it->get<std::string>();
+    const Json* member = findMember(object, key);
+    return member ? member->get<std::string>() : std::string();
 }
 
 FileEntry readEntry(const Json& item) {
@@ -61,8 +62,8 @@ FileEntry readEntry(const Json& item) {
     if (!size.is_number()) size.get<uint64_t>(); // the library's own type error
     entry.sha256 = item.at("sha256").get<std::string>();
     entry.url = item.at("url").get<std::string>();
-    const auto executable = item.find("executable");
-    entry.executable = executable != item.end() && executable->get<bool>();
+    const Json* executable = findMember(item, "executable");
+    entry.executable = executable && executable->get<bool>();
 
     validatePath(entry.path);
     requireHttps(entry.url);

@@ -1,5 +1,6 @@
 #include "viewer/ViewerApp.h"
 
+#include "base/Angles.h"
 #include "viewer/CollisionView.h"
 #include "viewer/ViewerCommandLine.h"
 #include "viewer/ViewerProgram.h"
@@ -9,8 +10,6 @@
 
 namespace qz::viewer {
 namespace {
-
-constexpr float kRadiansPerDegree = 0.017453292f;
 
 /// The texture counts of the start-up line, by format (BC3 takes every
 /// format from 4 up).
@@ -41,44 +40,18 @@ ViewerProgram::ViewerProgram(ViewerOptions options, std::optional<Preview> previ
 }
 
 std::optional<int> ViewerProgram::openDisplay() {
-    std::string error;
-    session_ = app::sdl::SdlSession::start(error);
-    if (!session_) {
-        std::fprintf(stderr, "qz-viewer: SDL_Init failed (%s); no display, skipping\n", error.c_str());
-        return 77;
-    }
-    std::string chosen, note;
-    renderer_ = render::chooseRenderer(options_.renderer, factory_, chosen, note, error);
-    if (!note.empty()) std::fprintf(stderr, "qz-viewer: %s\n", note.c_str());
-    if (!renderer_) {
-        std::fprintf(stderr, "qz-viewer: %s renderer unavailable: %s; skipping\n", options_.renderer.c_str(),
-                     error.c_str());
-        return 77;
-    }
-    options_.renderer = chosen;
-    const app::sdl::WindowSpec spec{"Quillmoor viewer", options_.width, options_.height, renderer_->windowFlags(),
-                                    options_.fullscreen, true, true};
-    window_ = app::sdl::SdlWindow::create(spec, error);
-    if (!window_) {
-        std::fprintf(stderr, "qz-viewer: SDL_CreateWindow: %s\n", error.c_str());
-        renderer_.reset();
-        return 1;
-    }
-    if (!renderer_->init(window_->handle(), error)) {
-        std::fprintf(stderr, "qz-viewer: %s\n", error.c_str());
-        renderer_.reset();
-        window_.reset();
-        return 1;
-    }
-    vsync_ = renderer_->setVsync(options_.vsync) && options_.vsync;
-    std::fprintf(stderr, "qz-viewer: %s\n", renderer_->describe().c_str());
+    const render::DisplayRequest request{"qz-viewer", options_.renderer, "Quillmoor viewer", options_.width,
+                                         options_.height, options_.fullscreen, options_.vsync};
+    if (const std::optional<int> status = render::startDisplay(request, factory_, session_, display_))
+        return status;
+    options_.renderer = display_.name;
     return std::nullopt;
 }
 
 void ViewerProgram::loadScene() {
     scene_ = loadViewerScene(options_, description_);
     warnings_ = scene_.warnings;
-    for (std::string& w : renderer_->uploadScene(scene_)) warnings_.push_back(std::move(w));
+    for (std::string& w : display_.renderer->uploadScene(scene_)) warnings_.push_back(std::move(w));
     const FormatCounts c = countFormats(scene_);
     std::fprintf(stderr, "qz-viewer: %s | %zu meshes, %zu textures (rgba8 %zu, bgra8 %zu, bc1 %zu, bc2 %zu, bc3 %zu)\n",
                  description_.c_str(), scene_.meshes.size(), scene_.textures.size(), c.rgba8, c.bgra8, c.bc1, c.bc2,
@@ -95,7 +68,7 @@ void ViewerProgram::showCollision() {
 
 void ViewerProgram::startPreview() {
     if (!preview_) return;
-    if (poseAnimatedMeshes(preview_->clip, scene_, *renderer_, preview_->buffer, preview_->time) == 0) {
+    if (poseAnimatedMeshes(preview_->clip, scene_, *display_.renderer, preview_->buffer, preview_->time) == 0) {
         warnings_.push_back("--anim: no skinned mesh with a skeleton in this scene");
         preview_.reset();
     }
@@ -106,8 +79,8 @@ void ViewerProgram::placeCamera() {
     if (options_.cam) {
         const std::array<float, 5>& c = *options_.cam;
         fly_.place(glm::vec3(c[0], c[1], c[2]));
-        fly_.camera.yaw = c[3] * kRadiansPerDegree;
-        fly_.camera.pitch = c[4] * kRadiansPerDegree;
+        fly_.camera.yaw = c[3] * kDegToRad;
+        fly_.camera.pitch = c[4] * kDegToRad;
     }
 }
 

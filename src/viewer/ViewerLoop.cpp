@@ -1,8 +1,8 @@
 // The viewer's frame loop: events, the fly camera's fixed ticks, the
 // animation preview, the overlay, drawing, the screenshot and the exit
 // statistics.
-#include "input/SdlEvent.h"
 #include "render/PpmFile.h"
+#include "sdl/SdlEvent.h"
 #include "viewer/ViewerOverlay.h"
 #include "viewer/ViewerProgram.h"
 
@@ -28,7 +28,7 @@ float key(std::span<const uint8_t> keys, int32_t scancode) {
 void ViewerProgram::handleKey(int32_t scancode, bool& running) {
     switch (scancode) {
     case sdl::scancode::kEscape: running = false; break;
-    case sdl::scancode::kV: vsync_ = renderer_->setVsync(!vsync_) && !vsync_; break;
+    case sdl::scancode::kV: display_.vsync = display_.renderer->setVsync(!display_.vsync) && !display_.vsync; break;
     case sdl::scancode::kL: toggles_.lighting = !toggles_.lighting; break;
     case sdl::scancode::kC: toggles_.cullBackFaces = !toggles_.cullBackFaces; break;
     case sdl::scancode::kF1: overlayShown_ = !overlayShown_; break;
@@ -41,14 +41,14 @@ void ViewerProgram::handleEvents(bool& running) {
     while (sdl::pollEvent(e)) {
         switch (e.kind) {
         case sdl::Event::Kind::Quit: running = false; break;
-        case sdl::Event::Kind::PixelSizeChanged: renderer_->invalidateSwapchain(); break;
+        case sdl::Event::Kind::PixelSizeChanged: display_.renderer->invalidateSwapchain(); break;
         case sdl::Event::Kind::KeyDown:
             if (!e.repeat) handleKey(e.scancode, running);
             break;
         case sdl::Event::Kind::MouseButton:
             if (e.button == sdl::kMouseRight) {
                 mouseLook_ = e.down;
-                window_->setRelativeMouse(e.down);
+                display_.window->setRelativeMouse(e.down);
             }
             break;
         case sdl::Event::Kind::MouseMotion:
@@ -90,7 +90,7 @@ void ViewerProgram::moveCamera(double dt) {
     const unsigned ticks = runTicks(fly_, dt, velocity);
     if (preview_ && ticks > 0) {
         for (unsigned t = 0; t < ticks; ++t) preview_->time += kTickSeconds;
-        poseAnimatedMeshes(preview_->clip, scene_, *renderer_, preview_->buffer, preview_->time);
+        poseAnimatedMeshes(preview_->clip, scene_, *display_.renderer, preview_->buffer, preview_->time);
     }
     interpolate(fly_);
 }
@@ -112,16 +112,16 @@ std::vector<std::string> ViewerProgram::overlay(int32_t width, int32_t height) c
     s.placeholder = scene_.flag;
     s.fps = fps_;
     s.frameMs = frameMs_;
-    s.vsync = vsync_;
+    s.vsync = display_.vsync;
     s.lighting = toggles_.lighting;
     s.cullBackFaces = toggles_.cullBackFaces;
     s.renderer = options_.renderer;
     s.preset = options_.graphics.preset;
     s.graphics = options_.resolved;
-    s.describe = renderer_->describe();
-    s.rtStatus = render::formatRtStatus(renderer_->rayTracingStatus(), uint8_t(options_.resolved.rtMode),
+    s.describe = display_.renderer->describe();
+    s.rtStatus = render::formatRtStatus(display_.renderer->rayTracingStatus(), uint8_t(options_.resolved.rtMode),
                                         options_.resolved.rtQuality);
-    s.fsrStatus = renderer_->fsrStatus();
+    s.fsrStatus = display_.renderer->fsrStatus();
     s.width = width;
     s.height = height;
     s.fovDeg = fly_.camera.fovDeg;
@@ -141,7 +141,7 @@ std::vector<std::string> ViewerProgram::overlay(int32_t width, int32_t height) c
 
 bool ViewerProgram::writeScreenshot(render::Viewport viewport) {
     const std::string path = options_.screenshot.string();
-    if (!render::writePpm(options_.screenshot, renderer_->screenshot(viewport))) {
+    if (!render::writePpm(options_.screenshot, display_.renderer->screenshot(viewport))) {
         std::fprintf(stderr, "qz-viewer: cannot write %s\n", path.c_str());
         return false;
     }
@@ -163,20 +163,20 @@ int ViewerProgram::loop() {
         reportRate(now);
 
         render::Viewport viewport;
-        window_->pixelSize(viewport.width, viewport.height);
+        display_.window->pixelSize(viewport.width, viewport.height);
         const std::vector<std::string> lines =
             overlayShown_ ? overlay(viewport.width, viewport.height) : std::vector<std::string>{};
         render::FrameOptions frameOptions = viewerFrameOptions(options_.resolved, toggles_, options_.waterDebug, frame);
         frameOptions.overlayLines = lines;
         frameOptions.lineSegments = debugLines_;
-        renderer_->drawFrame(fly_.camera, viewport, frameOptions);
+        display_.renderer->drawFrame(fly_.camera, viewport, frameOptions);
         if (frame == kWarmUpFrames - 1) timedStart_ = sdl::ticksNs();
 
         if (options_.frames != 0 && frame + 1 >= options_.frames) {
             if (!options_.screenshot.empty() && !writeScreenshot(viewport)) return 1;
             running = false;
         }
-        renderer_->present();
+        display_.renderer->present();
         if (running) ++frame;
     }
     return finish(frame + 1, sdl::ticksNs());
@@ -189,10 +189,10 @@ int ViewerProgram::finish(int32_t frames, uint64_t now) {
         std::fprintf(stderr, "qz-viewer: frame time %.3f ms avg over %d frames (after %d warm-up)\n",
                      double(now - timedStart_) * 1e-6 / (frames - kWarmUpFrames), frames - kWarmUpFrames,
                      kWarmUpFrames);
-    renderer_->shutdown();
+    display_.renderer->shutdown();
     gamepad_.reset();
-    renderer_.reset();
-    window_.reset();
+    display_.renderer.reset();
+    display_.window.reset();
     session_.reset();
     return 0;
 }

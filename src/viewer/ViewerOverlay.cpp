@@ -1,14 +1,13 @@
 #include "viewer/ViewerOverlay.h"
 
+#include "base/Angles.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
 namespace qz::viewer {
 namespace {
-
-constexpr float kDegrees = 57.29578f;
-constexpr float kRadians = 0.017453292f;
 
 /// One printf-formatted line, cut to fit a 512-byte buffer.
 __attribute__((format(printf, 1, 2))) std::string line(const char* format, ...) {
@@ -31,14 +30,14 @@ std::string graphicsLine(const OverlayStatus& s) {
 
 std::string viewportLine(const OverlayStatus& s) {
     const float aspect = s.height > 0 ? float(s.width) / float(s.height) : 1.0f;
-    const float hfov = kDegrees * 2.0f * std::atan(std::tan(kRadians * s.fovDeg * 0.5f) * aspect);
+    const float hfov = kRadToDeg * 2.0f * std::atan(std::tan(kDegToRad * s.fovDeg * 0.5f) * aspect);
     return line("%dx%d aspect %.3f | vFOV %.1f hFOV %.1f (Hor+)", s.width, s.height, double(aspect),
                 double(s.fovDeg), double(hfov));
 }
 
 std::string cameraLine(const OverlayStatus& s) {
     return line("cam %.1f %.1f %.1f | yaw %.1f pitch %.1f | speed %.0f/s | tick %llu%s", double(s.position.x),
-                double(s.position.y), double(s.position.z), double(s.yaw * kDegrees), double(s.pitch * kDegrees),
+                double(s.position.y), double(s.position.z), double(s.yaw * kRadToDeg), double(s.pitch * kRadToDeg),
                 double(s.speed), static_cast<unsigned long long>(s.ticks), s.gamepad ? " | gamepad" : "");
 }
 

@@ -3,10 +3,11 @@
 // The state of one qz-viewer run, shared by its start-up (ViewerApp.cpp)
 // and its frame loop (ViewerLoop.cpp). Used by runViewer only.
 
-#include "input/SdlGamepad.h"
-#include "input/SdlSession.h"
-#include "input/SdlWindow.h"
+#include "render/DisplayStart.h"
 #include "render/RendererChoice.h"
+#include "sdl/SdlGamepad.h"
+#include "sdl/SdlSession.h"
+#include "sdl/SdlWindow.h"
 #include "viewer/AnimPreview.h"
 #include "viewer/FlyCamera.h"
 #include "viewer/ViewerFrame.h"
@@ -64,8 +65,8 @@ private:
     ViewerOptions options_;
     render::RendererFactory factory_;
     std::unique_ptr<app::sdl::SdlSession> session_;
-    std::unique_ptr<app::sdl::SdlWindow> window_;
-    std::unique_ptr<render::Renderer> renderer_;
+    /// The window and the renderer; its vsync is what the V key toggles.
+    render::RenderWindow display_;
     std::unique_ptr<app::sdl::SdlGamepad> gamepad_;
 
     scene::SceneData scene_;
@@ -77,7 +78,6 @@ private:
 
     FlyCamera fly_;
     ViewerToggles toggles_;
-    bool vsync_ = false;
     bool overlayShown_ = true;
     bool mouseLook_ = false;
     uint64_t previousNow_ = 0;   ///< the previous frame's clock, ns

@@ -5,7 +5,7 @@
 // the platform layer uninitialised, as the game does.
 #include "cine/movie/PlayMovie.h"
 
-#include "input/SdlVideo.h"
+#include "sdl/SdlVideo.h"
 #include "settings/Options.h"
 #include "ui/UiResources.h"
 #include "vrx/BigfileSet.h"

@@ -1,10 +1,14 @@
 #include "formats/ObjectList.h"
+#include "support/archive/Archive.h"
 #include "support/archive/ObjectData.h"
+#include "vrx/BigfileSet.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qz::formats {
 namespace {
@@ -44,6 +48,23 @@ TEST(ObjectList, ReadsTheTestKitList) {
     const Objects expected = {{1, "player"}, {17, "torch_big"}, {512, "crate"}};
     EXPECT_EQ(parseObjectList(testkit::writeObjectList(entries)), expected);
     EXPECT_EQ(parseObjectList(testkit::writeObjectList(entries, "\n")), expected);
+}
+
+TEST(ObjectList, ReadsTheArchivesEntryWhenThereIsOne) {
+    const std::string list = testkit::writeObjectList({{3, "Lamp"}, {9, "crate"}});
+    const std::string other = "not the object list";
+    for (const bool listed : {true, false}) {
+        testkit::TempDir dir;
+        std::vector<testkit::ArchiveRecord> records{{"\\cr8\\pc-w\\unitlist.txt", {other.begin(), other.end()}}};
+        if (listed) records.push_back({"\\cr8\\pc-w\\objectlist.txt", {list.begin(), list.end()}});
+        testkit::writeArchive(dir / "bigfile.000", records);
+        const vrx::BigfileSet archives(dir.path(), 1);
+        const std::optional<Objects> read = readObjectList(archives);
+        if (listed)
+            EXPECT_EQ(read, (Objects{{3, "lamp"}, {9, "crate"}}));
+        else
+            EXPECT_EQ(read, std::nullopt);
+    }
 }
 
 } // namespace

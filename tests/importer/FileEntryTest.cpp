@@ -4,6 +4,7 @@
 #include "importer/FileWalk.h"
 
 #include "support/archive/Archive.h"
+#include "support/process/FileModesHold.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,7 @@ TEST_F(FileEntries, FileVanishedAfterTheWalk) {
 }
 
 TEST_F(FileEntries, UnreadableFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const testkit::FileModesHold modes; // root too reads only what the modes allow
     testkit::writeFile(game_ / "locked.bin", {1, 2, 3});
     fs::permissions(game_ / "locked.bin", fs::perms::none);
     const json locked = fileEntry(game_, "locked.bin", ScanOptions{});

@@ -1,6 +1,7 @@
 #include "importer/FileWalk.h"
 
 #include "support/archive/Archive.h"
+#include "support/process/FileModesHold.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,8 @@ TEST(FileWalk, EmptyDirectory) {
 }
 
 TEST(FileWalk, UnlistableDirectoryFailsTheWalk) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root lists every directory";
     testkit::TempDir tmp;
+    const testkit::FileModesHold modes; // root too lists only what the modes allow
     testkit::writeFile(tmp / "locked" / "f", {});
     fs::permissions(tmp / "locked", fs::perms::none);
     EXPECT_THROW(listFiles(tmp.path()), fs::filesystem_error);

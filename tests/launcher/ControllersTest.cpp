@@ -4,7 +4,7 @@
 
 #include "input/ActionNames.h"
 #include "input/Bindings.h"
-#include "input/SdlGamepads.h"
+#include "sdl/SdlGamepads.h"
 #include "settings/SettingsFile.h"
 #include "support/process/VirtualGamepad.h"
 

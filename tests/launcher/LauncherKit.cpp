@@ -1,6 +1,6 @@
 #include "LauncherKit.h"
 
-#include "input/SdlGamepads.h"
+#include "sdl/SdlGamepads.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -51,13 +51,14 @@ TEST(DrivenBodies, BuiltFromTheTargetAndKeptWhileItIsTheSame) {
 
     // Only the position changes: a teleport, the same body and constraint,
     // the rotation kept.
-    const btTypedConstraint* constraint = drivenOf(scene, 1).constraint.get();
+    constexpr int kMark = 4242; // a rebuilt constraint would be a fresh one without it
+    drivenOf(scene, 1).constraint->setUserConstraintId(kMark);
     const BodyId id = drivenOf(scene, 1).body;
     const btQuaternion rotation = Access::impl(scene).bodies_.pose(id).rotation;
     boxed.position = {0, 0, 30};
     scene.syncJoints3Bodies({{7, &bare}, {8, &boxed}});
     EXPECT_EQ(drivenOf(scene, 1).body, id);
-    EXPECT_EQ(drivenOf(scene, 1).constraint.get(), constraint);
+    EXPECT_EQ(drivenOf(scene, 1).constraint->getUserConstraintId(), kMark);
     EXPECT_NEAR(Access::impl(scene).bodies_.centreOfMass(id).z() * 280.0f, 50.0f, 1e-3f);
     EXPECT_EQ(Access::impl(scene).bodies_.pose(id).rotation, rotation);
 

@@ -26,6 +26,8 @@ using Access = SceneTestAccess;
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kPi = 3.1415927f;
+/// A mark the tests put on a constraint to tell it from one built after it.
+constexpr int kMark = 4242;
 
 /// Mass 2 with the inertia of a solid ball of radius 20 units about its centre.
 MassProperties ball() {
@@ -161,14 +163,16 @@ TEST(HingeJoints, LimitsMoveTheOffsetWhenTheRangeDoesNotFit) {
         HingeJointDesc& desc = f.scene.hingeJoints()[0];
         desc.limitMin = c.lo;
         desc.limitMax = c.hi;
-        const btTypedConstraint* before = f.handle().constraint.get();
+        // A mark on the constraint built so far: a rebuilt one is a fresh
+        // object without it, wherever it was allocated.
+        f.handle().constraint->setUserConstraintId(kMark);
         f.scene.step(kDt);
         JointHandle& handle = f.handle();
         EXPECT_FLOAT_EQ(handle.offset, c.offset) << c.lo << " " << c.hi;
         EXPECT_FLOAT_EQ(handle.limitLow, c.low) << c.lo << " " << c.hi;
         EXPECT_FLOAT_EQ(handle.limitHigh, c.high) << c.lo << " " << c.hi;
         EXPECT_EQ(handle.limitsOn, c.on) << c.lo << " " << c.hi;
-        EXPECT_EQ(handle.constraint.get() != before, c.rebuilt);
+        EXPECT_EQ(handle.constraint->getUserConstraintId() != kMark, c.rebuilt);
         const auto* hinge = static_cast<const btHingeConstraint*>(handle.constraint.get());
         if (c.on) {
             EXPECT_FLOAT_EQ(hinge->getLowerLimit(), c.low);
@@ -396,13 +400,13 @@ TEST(Multibodies, SliderLimitsAreSortedAndConverted) {
     EXPECT_FLOAT_EQ(slider->getUpperLinLimit(), 0.357142857f);
 
     // Without limits the slider is free and the constraint stays.
-    const btTypedConstraint* before = joint.constraint.get();
+    joint.constraint->setUserConstraintId(kMark);
     r.hasLimits = false;
     scene.syncMultibodies({{1, &r}}, {});
     scene.step(kDt);
     EXPECT_FALSE(joint.limitsOn);
     EXPECT_EQ(joint.limitLow, -FLT_MAX);
-    EXPECT_EQ(joint.constraint.get(), before);
+    EXPECT_EQ(joint.constraint->getUserConstraintId(), kMark);
 }
 
 TEST(Multibodies, DrivesMotorsAndTheLinkedPart) {

@@ -51,18 +51,20 @@ TEST(SceneStaticBodies, BuiltWhileALooseBodyExists) {
     EXPECT_EQ(bodyNamed(scene, impl.units_[0].body)->motion, MotionType::Static);
     EXPECT_EQ(bodyNamed(scene, impl.collisionPieces_[0].body)->motion, MotionType::Kinematic);
     EXPECT_EQ(bodyNamed(scene, impl.units_[1].body)->layer, kLayerWorld);
-    const Shape* shapeA = impl.units_[0].shape.get();
+    // Held here, the built shape cannot be freed: a rebuilt one would be
+    // another object at another address.
+    const ShapeRef shapeA = impl.units_[0].shape;
 
     impl.destroyBody(loose);
     scene.step(1.0f / 60.0f);
     EXPECT_FALSE(impl.units_[0].body.valid());
     EXPECT_FALSE(impl.collisionPieces_[0].body.valid());
-    EXPECT_EQ(impl.units_[0].shape.get(), shapeA) << "the unit's shape stays cached";
+    EXPECT_EQ(impl.units_[0].shape, shapeA) << "the unit's shape stays cached";
 
     Access::addProbe(scene, {.name = "l2", .position = {0, 0, 100}});
     scene.step(1.0f / 60.0f);
     EXPECT_TRUE(impl.units_[0].body.valid());
-    EXPECT_EQ(impl.units_[0].shape.get(), shapeA) << "and is not rebuilt";
+    EXPECT_EQ(impl.units_[0].shape, shapeA) << "and is not rebuilt";
 }
 
 TEST(SceneStaticBodies, UnitListKeepsWhatIsUnchanged) {
@@ -74,7 +76,7 @@ TEST(SceneStaticBodies, UnitListKeepsWhatIsUnchanged) {
     scene.setUnitMeshes(units);
     scene.step(1.0f / 60.0f);
     const BodyId bodyA = impl.units_[0].body, bodyB = impl.units_[1].body;
-    const Shape* shapeB = impl.units_[1].shape.get();
+    const ShapeRef shapeB = impl.units_[1].shape; // kept alive: a rebuilt shape is another object
 
     scene.setUnitMeshes(units);
     scene.step(1.0f / 60.0f);
@@ -87,7 +89,8 @@ TEST(SceneStaticBodies, UnitListKeepsWhatIsUnchanged) {
     EXPECT_FALSE(impl.units_[1].body.valid());
     scene.step(1.0f / 60.0f);
     EXPECT_TRUE(impl.units_[1].body.valid());
-    EXPECT_NE(impl.units_[1].shape.get(), shapeB);
+    EXPECT_NE(impl.units_[1].shape, shapeB) << "a moved unit's shape is built again";
+    EXPECT_EQ(shapeB.use_count(), 1) << "and the old one is let go";
     EXPECT_EQ(impl.units_[0].body, bodyA);
 
     scene.setUnitMeshes({});

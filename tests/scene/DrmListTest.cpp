@@ -59,11 +59,11 @@ TEST(DrmList, LoadsInOrderAndKeepsEntriesInPlace) {
     // The same path again is a second entry; earlier entries never move.
     for (int i = 0; i < 40; ++i) ASSERT_NE(list.load(archives, "PC-W\\A.DRM"), nullptr);
     EXPECT_EQ(list.size(), 41u);
-    EXPECT_EQ(&list.begin()->drm, first);
-    EXPECT_EQ(&list.begin()->drm.sections.at(0), firstSection);
+    EXPECT_EQ(&list.begin()->drm(), first);
+    EXPECT_EQ(&list.begin()->drm().sections.at(0), firstSection);
     EXPECT_EQ(list.begin()->path, "pc-w\\a.drm");
     EXPECT_EQ((list.begin() + 1)->path, "PC-W\\A.DRM");
-    EXPECT_NE(&(list.begin() + 1)->drm, first);
+    EXPECT_NE(&(list.begin() + 1)->drm(), first);
 }
 
 TEST(DrmList, FindSearchesEntriesThenSections) {
@@ -91,7 +91,7 @@ TEST(DrmList, FindSearchesEntriesThenSections) {
         }
         ASSERT_NE(found.entry, nullptr);
         EXPECT_EQ(found.entry->path, c.path);
-        EXPECT_EQ(found.section, &found.entry->drm.sections.at(c.section));
+        EXPECT_EQ(found.section, &found.entry->drm().sections.at(c.section));
     }
 }
 

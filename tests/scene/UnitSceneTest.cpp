@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,26 @@ TEST(UnitScene, BuildsTheSampleUnit) {
     EXPECT_TRUE(std::any_of(scene.materials.begin(), scene.materials.end(),
                             [](const Material& m) { return m.id == 4400; }))
         << "the gate's material, found in the object file";
+}
+
+TEST(UnitScene, OverAParsedUnitFileReadsNoUnitFromTheArchives) {
+    testkit::TempDir dir;
+    testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
+    const vrx::BigfileSet archives(dir.path(), 1);
+    const SceneData read = buildUnitScene(archives, testkit::sample::kUnit);
+
+    // The archives hold no file of this name: the scene is the handed file's.
+    const std::string path = "pc-w\\handed.drm";
+    const auto file = std::make_shared<const vrx::Drm>(vrx::parseDrm(*archives.read(testkit::sample::kUnit)));
+    const SceneData handed = buildUnitScene(archives, path, file);
+    std::vector<std::string> expected = names(read);
+    const std::string unit = testkit::sample::kUnit;
+    for (std::string& name : expected)
+        if (name.starts_with(unit)) name.replace(0, unit.size(), path);
+    EXPECT_EQ(names(handed), expected);
+    EXPECT_EQ(handed.textures.size(), read.textures.size());
+    EXPECT_EQ(handed.materials.size(), read.materials.size());
+    EXPECT_EQ(handed.environment.lights.size(), read.environment.lights.size());
 }
 
 TEST(UnitScene, MissingOrMalformedUnitFails) {

@@ -3,7 +3,7 @@
 // evaluation of the curves and brute-force sampling of segments.
 #include "script/Transforms.h"
 
-#include "game/EulerMatrix.h"
+#include "transform/EulerMatrix.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ TEST(EulerMatrix, MatchesTheColumnFormulaOfRxRyRz) {
     std::uniform_real_distribution<float> angle(-3.2f, 3.2f);
     for (int i = 0; i < 50; ++i) {
         const double x = angle(rng), y = angle(rng), z = angle(rng);
-        const glm::mat3 m = game::eulerMatrix({float(x), float(y)}, float(z));
+        const glm::mat3 m = transform::eulerMatrix({float(x), float(y)}, float(z));
         const double cx = std::cos(x), sx = std::sin(x), cy = std::cos(y), sy = std::sin(y), cz = std::cos(z), sz = std::sin(z);
         const double expected[3][3] = {{cy * cz, cx * sz + sx * sy * cz, sx * sz - cx * sy * cz},
                                        {-cy * sz, cx * cz - sx * sy * sz, sx * cz + cx * sy * sz},
@@ -27,7 +27,7 @@ TEST(EulerMatrix, MatchesTheColumnFormulaOfRxRyRz) {
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 3; ++r) EXPECT_NEAR(m[c][r], expected[c][r], 1e-5) << c << r;
     }
-    const glm::mat3 quarter = game::eulerMatrix({0.0f, 0.0f}, float(M_PI / 2));
+    const glm::mat3 quarter = transform::eulerMatrix({0.0f, 0.0f}, float(M_PI / 2));
     EXPECT_NEAR(quarter[0].y, 1.0f, 1e-6) << "Rz turns +X towards +Y";
 }
 
@@ -62,7 +62,7 @@ TEST(Triggers, PlaneCrossingAgainstSampling) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-6.0f, 6.0f);
     const glm::vec3 angles(0.3f, -0.7f, 1.1f);
-    const glm::mat3 toLocal = glm::transpose(game::eulerMatrix({angles.x, angles.y}, angles.z));
+    const glm::mat3 toLocal = glm::transpose(transform::eulerMatrix({angles.x, angles.y}, angles.z));
     int crossings = 0;
     for (int i = 0; i < 400; ++i) {
         const glm::vec3 a = c + glm::vec3(u(rng), u(rng), u(rng)), b = c + glm::vec3(u(rng), u(rng), u(rng));
@@ -158,7 +158,7 @@ TEST(PathTracks, MotionIsTheIdentityWithoutTracks) {
     o.path->data = spline;
     o.path->origin = {0, 50, 0};
     o.updateMotion();
-    glm::mat4 placement(game::eulerMatrix({0.1f, 0.2f}, 0.3f));
+    glm::mat4 placement(transform::eulerMatrix({0.1f, 0.2f}, 0.3f));
     placement[3] = glm::vec4(o.position, 1.0f);
     const glm::vec4 at = placement * o.motion * glm::vec4(0, 0, 0, 1);
     EXPECT_NEAR(at.x, 101.0f, 1e-3);

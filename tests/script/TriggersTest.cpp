@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include "game/EulerMatrix.h"
 #include "script/Transforms.h"
+#include "transform/EulerMatrix.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -139,7 +139,7 @@ TEST(Triggers, DebugLinesOutlineEveryShape) {
         EXPECT_EQ(lines[i].colour, 0xFF00FF00u) << "occupied";
         ++edgeLengths[int(std::lround(glm::length(lines[i].to - lines[i].from)))];
         // Brute force: the local end points lie on the corners of the box.
-        const glm::mat3 r = game::eulerMatrix({0.0f, 0.0f}, yaw);
+        const glm::mat3 r = transform::eulerMatrix({0.0f, 0.0f}, yaw);
         const glm::vec3 local = glm::transpose(r) * lines[i].from;
         EXPECT_NEAR(std::fabs(local.x), 1.0f, 1e-5f);
         EXPECT_NEAR(std::fabs(local.y), 2.0f, 1e-5f);
@@ -241,7 +241,7 @@ TEST(Poses, WorldMatrixWithoutAPose) {
     EXPECT_EQ(*rt.objectBoneMatrices(o), std::vector<glm::mat4>{o.motion});
     o.angles = glm::vec3(0, 0, float(M_PI / 2));
     o.offset = glm::vec3(1, 0, 0);
-    const glm::mat4 w = glm::translate(glm::mat4(1.0f), game::eulerMatrix({0, 0}, float(M_PI / 2)) * glm::vec3(1, 0, 0)) * o.motion;
+    const glm::mat4 w = glm::translate(glm::mat4(1.0f), transform::eulerMatrix({0, 0}, float(M_PI / 2)) * glm::vec3(1, 0, 0)) * o.motion;
     const glm::mat4 record = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f));
     o.records = {record, glm::mat4(1.0f)};
     EXPECT_EQ(*rt.objectBoneMatrices(o), (std::vector<glm::mat4>{w * record, w}));
@@ -283,7 +283,7 @@ TEST(Triggers, ContainsMatchesABruteForceTestOfTheRotatedBoxFaces) {
         const glm::vec3 angles(random(-3, 3), random(-3, 3), random(-3, 3));
         // The world corners, then each face as the plane through three of its
         // corners with its normal pointing away from the centre.
-        const glm::dmat3 r(game::eulerMatrix({angles.x, angles.y}, angles.z));
+        const glm::dmat3 r(transform::eulerMatrix({angles.x, angles.y}, angles.z));
         const auto corner = [&](int c) {
             const glm::dvec3 e(box.extents);
             return glm::dvec3(centre) + r * glm::dvec3(c & 1 ? e.x : -e.x, c & 2 ? e.y : -e.y, c & 4 ? e.z : -e.z);

@@ -1,11 +1,11 @@
 #include "app/frame/FrameDraw.h"
 
 #include "app/frame/FrameWater.h"
-#include "game/Transforms.h"
 #include "game/scene/VisibleUnits.h"
 #include "game/world/World.h"
 #include "render/Renderer.h"
 #include "settings/Options.h"
+#include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>
 
@@ -42,7 +42,7 @@ glm::vec3 drawnPlayerPosition(const game::World& world, double alpha) {
 std::pair<glm::vec3, glm::vec3> flashlightPose(const game::World& world, const PoseInputs& pose, double alpha) {
     const std::vector<glm::mat4> bones = pose.playerBonesAt ? pose.playerBonesAt(alpha) : world.playerBones;
     const game::PlayerState& s = world.player.state;
-    glm::mat4 b = game::worldMatrix(s.position, s.yaw, s.pitch, s.roll);
+    glm::mat4 b = transform::worldMatrix(s.position, s.yaw, s.pitch, s.roll);
     if (bones.size() > 15) b = b * bones[15];
     const glm::vec3 direction = glm::normalize(glm::vec3(b * glm::vec4(0.0f, -1.0f, 0.0f, 0.0f)));
     return {glm::vec3(b * glm::vec4(0.0f, -25.0f, 0.0f, 1.0f)), direction};

@@ -1,6 +1,7 @@
 #include "app/frame/FrameHelpers.h"
 
 #include "app/Music.h"
+#include "base/Angles.h"
 
 #include <glm/geometric.hpp>
 
@@ -16,7 +17,7 @@ std::optional<glm::vec2> projectToScreen(const ViewPair& view, int32_t width, in
     const glm::vec3 d = point - view.eye;
     const float depth = glm::dot(d, f);
     if (!(depth > 1.0f)) return std::nullopt;
-    const float w = std::tan(fovDeg * 0.017453292f * 0.5f);
+    const float w = std::tan(fovDeg * kDegToRad * 0.5f);
     const glm::vec3 r = glm::normalize(glm::cross(f, glm::vec3(0.0f, 0.0f, 1.0f)));
     const glm::vec3 u = glm::cross(r, f);
     const float fw = float(width);
@@ -32,7 +33,7 @@ void billboardBasis(BillboardBasis& out, const render::Camera& camera, float asp
                             std::sin(camera.pitch));
     out.right = glm::normalize(glm::cross(out.forward, camera.up));
     out.up = glm::cross(out.right, out.forward);
-    out.tanHalfFov = std::tan(0.017453292f * camera.fovDeg * 0.5f);
+    out.tanHalfFov = std::tan(kDegToRad * camera.fovDeg * 0.5f);
     out.aspect = aspect;
 }
 

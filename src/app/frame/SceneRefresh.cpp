@@ -2,11 +2,11 @@
 
 #include "formats/anim/BoneMatrices.h"
 #include "formats/level/UberObject.h"
-#include "game/Transforms.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/scene/WorldScene.h"
 #include "game/world/World.h"
 #include "render/Renderer.h"
+#include "transform/Transforms.h"
 #include "vrx/Drm.h"
 
 #include <glm/geometric.hpp>
@@ -83,7 +83,7 @@ std::vector<glm::mat4> bonesAt(const game::World& world, const PoseInputs& in) {
 
 glm::mat4 playerModel(const game::World& world) {
     const game::PlayerState& s = world.player.state;
-    return game::worldMatrix(s.position, s.yaw, s.pitch, s.roll);
+    return transform::worldMatrix(s.position, s.yaw, s.pitch, s.roll);
 }
 
 void posePlayer(RenderSceneState& state, const game::World& world, render::Renderer& renderer,

@@ -6,6 +6,7 @@
 #include "app/game/GameProgram.h"
 
 #include "audio/AudioOutput.h"
+#include "base/Angles.h"
 #include "formats/ObjectList.h"
 #include "app/frame/Screenshot.h"
 #include "app/log/EventLog.h"
@@ -21,33 +22,37 @@
 namespace qz::app {
 
 std::optional<int> GameProgram::startDisplay() {
-    std::string error;
-    session = sdl::SdlSession::start(error);
-    if (!session) {
-        std::fprintf(stderr, "qz-game: SDL_Init failed (%s); no display, skipping\n", error.c_str());
-        return 77;
-    }
+    const render::DisplayRequest request{"qz-game",      options.renderer,   "Quillmoor", options.width,
+                                         options.height, options.fullscreen, options.vsync};
+    // The intro movie and the sound start on the session, before the window.
+    if (const std::optional<int> code =
+            render::startDisplay(request, factory, session, display, [this] { startSound(); }))
+        return code;
+    rendererKind.store(display.name == "vulkan" ? int(display.renderer->rayTracingStatus().supported) + 1 : 0);
+    return std::nullopt;
+}
+
+void GameProgram::startSound() {
     if (options.intro) seams.cinematics.playMovie("intro.bik");
-    mixer = std::make_unique<audio::Mixer>();
+    sound.mixer = std::make_unique<audio::Mixer>();
     if (!options.noAudio) {
         startAudio();
         startGameSound();
     }
-    return std::nullopt;
 }
 
 void GameProgram::startAudio() {
     try {
         const std::string bankPath = "pc-w\\" + world->outfit + ".drm";
         if (std::optional<std::vector<uint8_t>> bytes = archives->read(bankPath))
-            mixer->loadBank(vrx::parseDrm(std::move(*bytes)));
+            sound.mixer->loadBank(vrx::parseDrm(std::move(*bytes)));
         const char* word = "to WAV";
         if (!options.musicWav.empty()) {
-            audioActive = true;
+            sound.active = true;
         } else {
             try {
-                audio::startAudioOutput(*mixer);
-                audioActive = true;
+                audio::startAudioOutput(*sound.mixer);
+                sound.active = true;
                 word = "on";
             } catch (const std::runtime_error& e) {
                 // "SDL audio: <text>": the platform's reason.
@@ -58,10 +63,10 @@ void GameProgram::startAudio() {
             }
         }
         std::fprintf(stderr, "qz-game: audio %s\n", word);
-        if (audioActive) {
-            music = std::make_unique<Music>();
-            music->attach(*mixer, *archives, [this](const std::string& message) {
-                std::fprintf(stderr, "qz-game: tick %llu %s\n", static_cast<unsigned long long>(musicTick),
+        if (sound.active) {
+            sound.music = std::make_unique<Music>();
+            sound.music->attach(*sound.mixer, *archives, [this](const std::string& message) {
+                std::fprintf(stderr, "qz-game: tick %llu %s\n", static_cast<unsigned long long>(sound.musicTick),
                              message.c_str());
             });
         }
@@ -72,59 +77,33 @@ void GameProgram::startAudio() {
 
 void GameProgram::startGameSound() {
     try {
-        gameSound.language = language;
-        gameSound.active = seams.world.startGameSound(*world);
+        sound.gameSound.language = start.language;
+        sound.gameSound.active = seams.world.startGameSound(*world);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-game: sound events: %s\n", e.what());
     }
 }
 
-std::optional<int> GameProgram::startRenderer() {
-    std::string error, note;
-    renderer = render::chooseRenderer(options.renderer, factory, rendererName, note, error);
-    if (!note.empty()) std::fprintf(stderr, "qz-game: %s\n", note.c_str());
-    if (!renderer) {
-        std::fprintf(stderr, "qz-game: %s renderer unavailable: %s; skipping\n", options.renderer.c_str(),
-                     error.c_str());
-        return 77;
-    }
-    const sdl::WindowSpec spec{"Quillmoor", options.width, options.height, renderer->windowFlags(),
-                               options.fullscreen, true, true};
-    window = sdl::SdlWindow::create(spec, error);
-    if (!window) {
-        std::fprintf(stderr, "qz-game: SDL_CreateWindow: %s\n", error.c_str());
-        return 1;
-    }
-    if (!renderer->init(window->handle(), error)) {
-        std::fprintf(stderr, "qz-game: %s\n", error.c_str());
-        return 1;
-    }
-    renderer->setVsync(options.vsync);
-    rendererKind.store(rendererName == "vulkan" ? int(renderer->rayTracingStatus().supported) + 1 : 0);
-    std::fprintf(stderr, "qz-game: %s\n", renderer->describe().c_str());
-    return std::nullopt;
-}
-
 void GameProgram::uploadFirstScene() {
-    std::vector<std::string>& warnings = sceneState.loadWarnings;
-    for (std::string& w : renderer->uploadScene(sceneState.scene)) warnings.push_back(std::move(w));
-    sceneState.objects.rebuild(sceneState.scene.meshes);
-    sceneState.bends.rebuild(sceneState.scene.meshes);
+    std::vector<std::string>& warnings = scene.state.loadWarnings;
+    for (std::string& w : display.renderer->uploadScene(scene.state.scene)) warnings.push_back(std::move(w));
+    scene.state.objects.rebuild(scene.state.scene.meshes);
+    scene.state.bends.rebuild(scene.state.scene.meshes);
     for (const std::string& w : warnings) std::fprintf(stderr, "qz-game: warning: %s\n", w.c_str());
 }
 
 void GameProgram::logStart() {
-    if (std::optional<std::vector<uint8_t>> list = archives->read("\\cr8\\pc-w\\objectlist.txt"))
-        objectNames = formats::parseObjectList(std::string(list->begin(), list->end()));
+    if (std::optional<std::map<uint16_t, std::string>> names = formats::readObjectList(*archives))
+        objectNames = std::move(*names);
     const game::World& w = *world;
-    const std::string current = w.units.empty() ? unitName : w.currentUnit().name;
-    const std::string source(spawnSource(options, playerIntro));
+    const std::string current = w.units.empty() ? start.unitName : w.currentUnit().name;
+    const std::string source(spawnSource(options, start.playerIntro));
     std::fprintf(stderr, "qz-game: %s | chapter %d | spawn %s at %.1f %.1f %.1f yaw %.1f\n", current.c_str(),
                  w.chapter, source.c_str(), w.player.state.position.x, w.player.state.position.y,
-                 w.player.state.position.z, w.player.state.yaw * 57.29578f);
+                 w.player.state.position.z, w.player.state.yaw * kRadToDeg);
     std::fprintf(stderr, "qz-game: tick %llu in unit %s | loaded:%s\n", static_cast<unsigned long long>(w.ticks),
                  current.c_str(), logUnitChange(w).c_str());
-    dieAt = dieTick(options.die);
+    tickState.dieAt = dieTick(options.die);
 }
 
 void GameProgram::loadGeneralBank() {
@@ -132,7 +111,7 @@ void GameProgram::loadGeneralBank() {
     if (!bytes) return;
     // The menus' lists are optional: a damaged bank leaves them absent.
     try {
-        generalBank = formats::readGeneralBankLists(vrx::parseDrm(std::move(*bytes)));
+        front.generalBank = formats::readGeneralBankLists(vrx::parseDrm(std::move(*bytes)));
     } catch (const vrx::FormatError& e) {
         std::fprintf(stderr, "qz-game: general bank lists: %s\n", e.what());
     }
@@ -143,18 +122,18 @@ void GameProgram::startFrontEnd() {
     world->chapterHook = [this](int chapterNumber) {
         seams.cinematics.resetAudio("level change to chapter " + std::to_string(chapterNumber));
     };
-    if (!options.load.empty() && audioActive) seams.cinematics.resumeSavedMusic("--load");
+    if (!options.load.empty() && sound.active) seams.cinematics.resumeSavedMusic("--load");
     seams.menus.refreshBindingLabels();
-    running = true;
+    loop.running = true;
 
     const save::Profile profile = save::readProfile(save::savesDir());
     world->outfitOverride = profile.outfit;
     world->outfit = profile.outfit.empty() ? world->unitOutfit : profile.outfit;
 
-    if (!frontEnd) return;
-    menu.slots.clear();
-    menu.slots = menuSlots();
-    menu.screens.push_back(1);
+    if (!start.frontEnd) return;
+    front.menu.slots.clear();
+    front.menu.slots = menuSlots();
+    front.menu.screens.push_back(1);
     seams.menus.startMenuMovie();
     seams.cinematics.setTitleMusic(true, "main menu");
 }
@@ -162,7 +141,7 @@ void GameProgram::startFrontEnd() {
 int GameProgram::runCinematic() {
     try {
         const CinematicView view =
-            makeCinematicView(*archives, *world, sceneState, effects, options, seams.cinematics.cinematicLook());
+            makeCinematicView(*archives, *world, scene.state, scene.effects, options, seams.cinematics.cinematicLook());
         std::optional<render::Image> last = seams.cinematics.playCinematic(options.cine, view);
         if (last && !options.screenshot.empty()) {
             if (!writePpm(options.screenshot, *last)) return 1;
@@ -173,7 +152,7 @@ int GameProgram::runCinematic() {
         std::fprintf(stderr, "qz-game: --cine: %s\n", e.what());
         return 1;
     }
-    renderer->shutdown();
+    display.renderer->shutdown();
     return 0;
 }
 
@@ -210,10 +189,11 @@ void traceUnits(const game::World& world) {
 std::optional<int> GameProgram::enterLoop() {
     world->cinematicHook = [this](const std::string& name, bool chapterChange) {
         seams.cinematics.launchCinematic(name, chapterChange, [this] {
-            return makeCinematicView(*archives, *world, sceneState, effects, options, seams.cinematics.cinematicLook());
+            return makeCinematicView(*archives, *world, scene.state, scene.effects, options,
+                                     seams.cinematics.cinematicLook());
         });
     };
-    if (scenario) {
+    if (sources.scenario) {
         try {
             seams.selfTest.applyFixtures(*world);
             if (options.selfTestTrace) traceUnits(*world);
@@ -222,14 +202,12 @@ std::optional<int> GameProgram::enterLoop() {
             return 2;
         }
     }
-    window->setRelativeMouse(!frontEnd && liveInput());
-    overlayVisible = !options.noOverlay;
-    autosaveEnabled = frontEnd && !inputScript && !replaying;
-    lastChapter = frontEnd ? -2 : options.chapter >= 0 ? -1 : world->chapter;
-    eventLog = GameEventLog(lastChapter);
+    display.window->setRelativeMouse(!start.frontEnd && sources.live());
+    front.overlayVisible = !options.noOverlay;
+    tickState.autosaveEnabled = start.frontEnd && !sources.script && !sources.replaying;
+    tickState.lastChapter = start.frontEnd ? -2 : options.chapter >= 0 ? -1 : world->chapter;
+    tickState.eventLog = GameEventLog(tickState.lastChapter);
     return std::nullopt;
 }
-
-bool GameProgram::liveInput() const { return !inputScript && !replaying && !autopilot && !scenario; }
 
 } // namespace qz::app

@@ -10,6 +10,7 @@
 #include "app/game/MusicCapture.h"
 #include "app/game/ObjectReport.h"
 #include "app/game/RunStats.h"
+#include "base/Angles.h"
 #include "game/world/PlayerStateName.h"
 #include "script/Object.h"
 
@@ -21,7 +22,7 @@ namespace qz::app {
 
 std::string GameProgram::finalLine() const {
     const game::World& w = *world;
-    const std::string unit = w.units.empty() ? unitName : w.currentUnit().name;
+    const std::string unit = w.units.empty() ? start.unitName : w.currentUnit().name;
     const game::PlayerState& p = w.player.state;
     const std::string state(game::playerStateName(p.state));
     char line[1024];
@@ -30,7 +31,7 @@ std::string GameProgram::finalLine() const {
                   "%.1f yaw %.1f clip %s sim %016llx fx %zu\n",
                   static_cast<unsigned long long>(w.ticks), unit.c_str(), w.chapter, w.restart ? w.restart->intro : 0,
                   w.found[0], w.found[1], w.found[2], state.c_str(), p.position.x, p.position.y, p.position.z,
-                  p.yaw * 57.29578f, p.clip.c_str(), static_cast<unsigned long long>(stateDigest(w)),
+                  p.yaw * kRadToDeg, p.clip.c_str(), static_cast<unsigned long long>(stateDigest(w)),
                   seams.world.liveParticles());
     return line;
 }
@@ -51,27 +52,27 @@ void GameProgram::reportObjects() const {
 }
 
 bool GameProgram::finishFrameLimit(render::Viewport viewport) {
-    running = false;
+    loop.running = false;
     std::fputs(finalLine().c_str(), stderr);
-    if (autopilot) autopilot->writeScript(inputTick);
+    if (sources.autopilot) sources.autopilot->writeScript(input.tick);
     std::fputs(portablesLine().c_str(), stderr);
     reportObjects();
     std::fprintf(stderr, "qz-game: %s\n",
-                 render::formatRtStatus(renderer->rayTracingStatus(), options.resolvedGraphics.rtMode,
+                 render::formatRtStatus(display.renderer->rayTracingStatus(), options.resolvedGraphics.rtMode,
                                         options.resolvedGraphics.rtQuality)
                      .c_str());
-    std::fputs(frameTimeLine(frameTimesMs).c_str(), stderr);
-    std::fputs(tickTimeLine(tickTimesMs, {world->scriptMillis, world->objectMillis, world->playerMillis}).c_str(),
+    std::fputs(frameTimeLine(loop.frameTimesMs).c_str(), stderr);
+    std::fputs(tickTimeLine(loop.tickTimesMs, {world->scriptMillis, world->objectMillis, world->playerMillis}).c_str(),
                stderr);
-    if (!options.screenshot.empty() && !writeEndScreenshot(*renderer, viewport, options.screenshot)) {
-        exitCode = 1;
+    if (!options.screenshot.empty() && !writeEndScreenshot(*display.renderer, viewport, options.screenshot)) {
+        loop.exitCode = 1;
         return false;
     }
     return true;
 }
 
 void GameProgram::finishSelfTest() {
-    selfTestDone = true;
+    loop.selfTestDone = true;
     const std::string summary = seams.selfTest.summary();
     std::fwrite(summary.data(), 1, summary.size(), stdout);
     std::fflush(stdout);
@@ -83,34 +84,34 @@ void GameProgram::finishSelfTest() {
         std::fprintf(stderr, "qz-game: self-test report %s\n", options.selfTestReport.string().c_str());
     else
         std::fprintf(stderr, "qz-game: cannot write %s\n", options.selfTestReport.string().c_str());
-    exitCode = seams.selfTest.passed() && written ? 0 : 1;
+    loop.exitCode = seams.selfTest.passed() && written ? 0 : 1;
 }
 
 int GameProgram::commonEnd(bool afterFailedScreenshot) {
     // A self-test that did not finish (the window was closed, the game was
     // quit) has no verdict: that is a failure, not a pass.
-    if (scenario && !selfTestDone && !afterFailedScreenshot) {
+    if (sources.scenario && !loop.selfTestDone && !afterFailedScreenshot) {
         std::fprintf(stderr, "qz-game: self-test not finished\n");
-        exitCode = 1;
+        loop.exitCode = 1;
     }
     if (!afterFailedScreenshot) {
         if (!options.musicWav.empty()) {
             const std::string path = options.musicWav.string();
-            if (writeWaveFile(options.musicWav, capture)) {
+            if (writeWaveFile(options.musicWav, sound.capture)) {
                 std::fprintf(stderr, "qz-game: wrote %s (%.2f s)\n", path.c_str(),
-                             double(capture.size()) / 2.0 / double(kCaptureRate));
+                             double(sound.capture.size()) / 2.0 / double(kCaptureRate));
             } else {
                 // A capture asked for and not written is a failed run, as a
                 // screenshot is.
                 std::fprintf(stderr, "qz-game: cannot write %s\n", path.c_str());
-                exitCode = 1;
+                loop.exitCode = 1;
             }
         }
-        renderer->shutdown();
+        display.renderer->shutdown();
     }
-    frameTimesMs.clear();
-    tickTimesMs.clear();
-    return exitCode;
+    loop.frameTimesMs.clear();
+    loop.tickTimesMs.clear();
+    return loop.exitCode;
 }
 
 } // namespace qz::app

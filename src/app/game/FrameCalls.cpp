@@ -9,30 +9,30 @@ namespace qz::app {
 
 FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
     std::vector<const game::DummyTarget*> targetList;
-    for (const std::unique_ptr<game::DummyTarget>& t : targets) targetList.push_back(t.get());
+    for (const std::unique_ptr<game::DummyTarget>& t : scene.targets) targetList.push_back(t.get());
     RefreshHooks refresh;
     refresh.loadOutfit = [this](StreamedScene& streamed, std::vector<std::string>& w) {
         return loadOutfitModel(streamed, *archives, *world, *anims, w);
     };
     refresh.loadOutfitBank = [this](const vrx::Drm& drm) {
-        if (audioActive) mixer->loadBank(drm);
+        if (sound.active) sound.mixer->loadBank(drm);
     };
     FrameInputs in{.world = *world,
-                   .renderer = *renderer,
-                   .scene = sceneState,
+                   .renderer = *display.renderer,
+                   .scene = scene.state,
                    .options = options,
-                   .state = frameState,
-                   .effects = effects,
+                   .state = loop.frameState,
+                   .effects = scene.effects,
                    .archives = *archives,
-                   .accumulator = clock.accumulator,
-                   .ticksThisFrame = ticksThisFrame,
+                   .accumulator = loop.clock.accumulator,
+                   .ticksThisFrame = loop.ticksThisFrame,
                    .nowNs = nowNs,
                    .frameSeconds = float(seconds),
-                   .inFrontEnd = frontEndBase(),
-                   .menuBlocksRumble = menuShown(),
+                   .inFrontEnd = front.inFrontEnd(),
+                   .menuBlocksRumble = front.menuShown(),
                    .selfTestRunning = seams.selfTest.loaded(),
                    .selfTestDone = seams.selfTest.loaded() && seams.selfTest.finished(),
-                   .audioRunning = audioActive,
+                   .audioRunning = sound.active,
                    .rendererReplaced = false,
                    .targets = targetList,
                    .overlayLines = {},
@@ -42,16 +42,16 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .pose = {},
                    .windowPixels =
                        [this] {
-                           const sdl::PixelSize size = sdl::windowSizeInPixels(window->handle());
+                           const sdl::PixelSize size = sdl::windowSizeInPixels(display.window->handle());
                            return render::Viewport{size.width, size.height};
                        },
-                   .rumble = [this](const game::RumbleSend& c) { gamepads.rumble(c.low, c.high, c.durationMs); },
+                   .rumble = [this](const game::RumbleSend& c) { input.gamepads.rumble(c.low, c.high, c.durationMs); },
                    .setListener =
                        [this](const std::array<float, 9>& l) {
-                           const std::lock_guard lock(mixer->mutex);
-                           mixer->listener.position = {l[0], l[1], l[2]};
-                           mixer->listener.forward = {l[3], l[4], l[5]};
-                           mixer->listener.up = {l[6], l[7], l[8]};
+                           const std::lock_guard lock(sound.mixer->mutex);
+                           sound.mixer->listener.position = {l[0], l[1], l[2]};
+                           sound.mixer->listener.forward = {l[3], l[4], l[5]};
+                           sound.mixer->listener.up = {l[6], l[7], l[8]};
                        },
                    .endRun = [this](render::Viewport viewport) { return finishFrameLimit(viewport); },
                    .log = {}};

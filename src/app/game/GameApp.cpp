@@ -18,10 +18,10 @@ GameProgram::~GameProgram() = default;
 
 int GameProgram::run() {
     if (const std::optional<int> code = loadScenarioPhase()) return *code;
-    mode = startMode(options);
-    frontEnd = startsInFrontEnd(options);
+    start.mode = startMode(options);
+    start.frontEnd = startsInFrontEnd(options);
     try {
-        language = formats::parseLanguage(options.language).value_or(0);
+        start.language = formats::parseLanguage(options.language).value_or(0);
         openInputSources();
         openGameData();
         makeWorld();
@@ -36,18 +36,17 @@ int GameProgram::run() {
     }
     try {
         if (const std::optional<int> code = startDisplay()) return *code;
-        if (const std::optional<int> code = startRenderer()) return *code;
         uploadFirstScene();
         logStart();
         loadGeneralBank();
         startFrontEnd();
-        if (mode == StartMode::Cinematic) return runCinematic();
+        if (start.mode == StartMode::Cinematic) return runCinematic();
         if (const std::optional<int> code = enterLoop()) return *code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-game: %s\n", e.what());
         return 1;
     }
-    return loop();
+    return runLoop();
 }
 
 int runGame(int argc, char** argv, const render::RendererFactory& factory) {

@@ -14,39 +14,39 @@ void GameProgram::pumpEvents() {
     sdl::GameEvent event;
     // While replaying, gamepads that are added are not opened and live
     // input reaches neither the input state nor the recording.
-    while (sdl::pollGameEvent(event, gamepads, !replaying)) {
+    while (sdl::pollGameEvent(event, input.gamepads, !sources.replaying)) {
         switch (event.kind) {
-        case sdl::GameEvent::Kind::Quit: running = false; break;
-        case sdl::GameEvent::Kind::PixelSizeChanged: renderer->invalidateSwapchain(); break;
+        case sdl::GameEvent::Kind::Quit: loop.running = false; break;
+        case sdl::GameEvent::Kind::PixelSizeChanged: display.renderer->invalidateSwapchain(); break;
         case sdl::GameEvent::Kind::Input:
-            if (!replaying) handleInputEvent(context, event.input);
+            if (!sources.replaying) handleInputEvent(context, event.input);
             break;
         case sdl::GameEvent::Kind::Other: break;
         }
     }
 }
 
-int GameProgram::loop() {
-    prevTicksNs = sdl::ticksNs();
+int GameProgram::runLoop() {
+    loop.prevTicksNs = sdl::ticksNs();
     for (;;) {
-        if (!running) break;
-        renderer->updateAntiLag();
+        if (!loop.running) break;
+        display.renderer->updateAntiLag();
         pumpEvents();
-        if (liveInput()) window->setRelativeMouse(!menuShown());
+        if (sources.live()) display.window->setRelativeMouse(!front.menuShown());
         const uint64_t now = sdl::ticksNs();
-        const double seconds = frameSeconds(options.renderHz, now, prevTicksNs);
-        if (options.frames != 0 && frameState.frameIndex - 1 > 30)
-            frameTimesMs.push_back(double(now - prevTicksNs) * 1e-6);
-        ticksThisFrame = clock.advance(seconds);
-        for (int32_t i = 0; i < ticksThisFrame && running; ++i) runTick();
+        const double seconds = frameSeconds(options.renderHz, now, loop.prevTicksNs);
+        if (options.frames != 0 && loop.frameState.frameIndex - 1 > 30)
+            loop.frameTimesMs.push_back(double(now - loop.prevTicksNs) * 1e-6);
+        loop.ticksThisFrame = loop.clock.advance(seconds);
+        for (int32_t i = 0; i < loop.ticksThisFrame && loop.running; ++i) runTick();
         const FrameOutcome outcome = finishFrame(now, seconds);
         if (outcome == FrameOutcome::EndFailed) return commonEnd(true);
         if (outcome == FrameOutcome::SelfTestEnd) {
             finishSelfTest();
             break;
         }
-        if (outcome == FrameOutcome::Ended) running = false;
-        prevTicksNs = now;
+        if (outcome == FrameOutcome::Ended) loop.running = false;
+        loop.prevTicksNs = now;
     }
     return commonEnd(false);
 }

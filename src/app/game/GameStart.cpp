@@ -52,36 +52,37 @@ std::string cinematicUnit(const vrx::BigfileSet& archives, const std::string& na
 std::optional<int> GameProgram::loadScenarioPhase() {
     if (options.selfTest.empty()) return std::nullopt;
     try {
-        scenario = loadScenario(options.selfTest.string());
+        sources.scenario = loadScenario(options.selfTest.string());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-game: %s\n", e.what());
         return 2;
     }
-    applyScenario(*scenario, options);
+    applyScenario(*sources.scenario, options);
     return std::nullopt;
 }
 
 void GameProgram::openInputSources() {
     if (!options.inputScript.empty()) {
-        inputScript = parseInputScript(readOrThrow(options.inputScript, "input script"));
-        scriptCursor.emplace(*inputScript);
+        sources.script = parseInputScript(readOrThrow(options.inputScript, "input script"));
+        sources.scriptCursor.emplace(*sources.script);
     }
     if (!options.autopilot.empty()) {
-        autopilot = parseAutopilotPlan(readOrThrow(options.autopilot, "autopilot plan"));
-        autopilot->scriptPath = options.recordScript.string();
+        sources.autopilot = parseAutopilotPlan(readOrThrow(options.autopilot, "autopilot plan"));
+        sources.autopilot->scriptPath = options.recordScript.string();
     }
     if (!options.replayInput.empty()) {
-        replayEvents = parseInputRecording(readOrThrow(options.replayInput, "input recording"));
-        replaying = true;
+        sources.replayEvents = parseInputRecording(readOrThrow(options.replayInput, "input recording"));
+        sources.replaying = true;
     }
     // Throws "cannot write <path>" when the file cannot be opened; writes
     // the header line.
-    if (!options.recordInput.empty()) recorder = std::make_unique<InputRecorder>(options.recordInput, std::cerr);
+    if (!options.recordInput.empty())
+        sources.recorder = std::make_unique<InputRecorder>(options.recordInput, std::cerr);
 }
 
 void GameProgram::openGameData() {
-    archives = std::make_unique<vrx::BigfileSet>(options.gameDir, 1u << uint32_t(language));
-    text = formats::loadLocalText(options.gameDir, unsigned(textLanguage(language)));
+    archives = std::make_unique<vrx::BigfileSet>(options.gameDir, 1u << uint32_t(start.language));
+    text = formats::loadLocalText(options.gameDir, unsigned(textLanguage(start.language)));
     if (!text) throw std::runtime_error("pc-w\\local\\locals.bin not in bigfile");
     std::string error;
     ui = loadUiResources(*archives, &error);
@@ -89,16 +90,16 @@ void GameProgram::openGameData() {
 }
 
 void GameProgram::makeWorld() {
-    unitName = startUnitName(options);
-    if (!options.cine.empty()) unitName = cinematicUnit(*archives, options.cine);
-    spawn = spawnOf(options);
+    start.unitName = startUnitName(options);
+    if (!options.cine.empty()) start.unitName = cinematicUnit(*archives, options.cine);
+    start.spawn = spawnOf(options);
     anims = std::make_unique<game::AnimLibrary>(game::loadAnimLibrary(*archives, "vessra"));
     const vrx::BigfileSet* set = archives.get();
-    world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); }, unitName, *anims,
-                            spawn.value_or(game::Spawn{}));
+    world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); }, start.unitName,
+                            *anims, start.spawn.value_or(game::Spawn{}));
     if (options.syncLoads) return;
     world->applyUnitTransitions(true);
-    std::shared_ptr<StreamedScene::Decoded> decoded = sceneState.streamed.decoded;
+    std::shared_ptr<StreamedScene::Decoded> decoded = scene.state.streamed.decoded;
     const std::atomic<int>* kind = &rendererKind;
     world->streamer = std::make_shared<game::UnitStreamer>(
         [set, kind, decoded](const std::string& unit) { return loadStreamedUnit(*set, *kind, decoded, unit); });
@@ -115,28 +116,28 @@ void GameProgram::setUpWorld() {
         });
     if (const std::optional<std::string> error = game::loadFeedbackData(*archives, w.rumble, w.shaker))
         std::fprintf(stderr, "qz-game: rumble / camera shake data: %s\n", error->c_str());
-    effects.commandHook = [this](const fx::Command& command, int32_t owner, glm::vec3 position) {
+    scene.effects.commandHook = [this](const fx::Command& command, int32_t owner, glm::vec3 position) {
         game::World& world = *this->world;
         PadFeedbackTarget target{
             [&world](int motor, float seconds, float level) { world.rumble.pulse(motor, seconds, level); },
-            world.player.state.position, effects.playerWeaponEffects,
+            world.player.state.position, scene.effects.playerWeaponEffects,
             [&world](std::string_view name, float rate, float strength) { world.rumble.play(name, rate, strength); }};
         applyPadCommand(command, owner, position, target);
     };
     w.applyTailoring(tailoringLevels(options.tailoring));
-    chapter = startChapter(options, unitName);
-    w.chapter = chapter;
-    playerIntro = !spawn && !w.units.empty() && w.currentUnit().start && w.currentUnit().start->given;
-    w.setOwnedItems(chapterGear(chapter));
-    w.resetLoadout(chapter, 0, false);
-    if (queuesChapterStart(options)) seams.world.queueChapterStartEvent(w, chapter);
+    start.chapter = startChapter(options, start.unitName);
+    w.chapter = start.chapter;
+    start.playerIntro = !start.spawn && !w.units.empty() && w.currentUnit().start && w.currentUnit().start->given;
+    w.setOwnedItems(chapterGear(start.chapter));
+    w.resetLoadout(start.chapter, 0, false);
+    if (queuesChapterStart(options)) seams.world.queueChapterStartEvent(w, start.chapter);
     if (!options.load.empty() && !seams.saves.loadFromSlot(w, options.load)) throw StartExit{1};
 }
 
 void GameProgram::loadModels() {
     game::World& w = *world;
-    StreamedScene& streamed = sceneState.streamed;
-    std::vector<std::string>& warnings = sceneState.loadWarnings;
+    StreamedScene& streamed = scene.state.streamed;
+    std::vector<std::string>& warnings = scene.state.loadWarnings;
     (void)loadOutfitModel(streamed, *archives, w, *anims, warnings);
     for (int row = 0; row < game::kWeaponCount; ++row) {
         scene::SceneData model =
@@ -150,7 +151,7 @@ void GameProgram::loadModels() {
             streamed.weaponMounts.push_back({row, copy});
         }
     }
-    game::placeTargets(w, options.targets, targets);
+    game::placeTargets(w, options.targets, scene.targets);
     if (options.weapon && *options.weapon >= 0 && *options.weapon < game::kWeaponCount) {
         const int weapon = *options.weapon;
         const int level = std::clamp(tailoringLevels(options.tailoring)[4], 0, 2);
@@ -160,12 +161,12 @@ void GameProgram::loadModels() {
 
 void GameProgram::buildFirstScene() {
     game::World& w = *world;
-    std::vector<std::string>& warnings = sceneState.loadWarnings;
-    gear.load(*archives, sceneState.streamed, warnings);
+    std::vector<std::string>& warnings = scene.state.loadWarnings;
+    scene.gear.load(*archives, scene.state.streamed, warnings);
     seams.world.loadEffectUnits(w, warnings);
-    fixtureLights = effects.sceneLights();
-    sceneState.scene = buildWorldScene(sceneState.streamed, *archives, w, sceneState.playerMeshes,
-                                       sceneState.enemies, warnings, sceneState.scene, nullptr, 0);
+    scene.fixtureLights = scene.effects.sceneLights();
+    scene.state.scene = buildWorldScene(scene.state.streamed, *archives, w, scene.state.playerMeshes,
+                                        scene.state.enemies, warnings, scene.state.scene, nullptr, 0);
     for (std::string& m : w.messages) warnings.push_back(std::move(m));
     w.messages.clear();
 }

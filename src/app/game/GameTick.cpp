@@ -79,102 +79,104 @@ game::Actions GameProgram::tickActions() {
         a.save = a.load = a.pause = a.pda = false;
         return a;
     }
-    if (scriptCursor) return scriptCursor->at(inputTick);
-    if (autopilot) return seams.selfTest.autopilotTick(inputTick, *world);
-    return liveActions(options.compiledBindings, input);
+    if (sources.scriptCursor) return sources.scriptCursor->at(input.tick);
+    if (sources.autopilot) return seams.selfTest.autopilotTick(input.tick, *world);
+    return liveActions(options.compiledBindings, input.state);
 }
 
 void GameProgram::runTick() {
-    if (replaying) {
+    if (sources.replaying) {
         InputContext context = inputContext();
-        feedRecordedEvents(replayEvents, replayNext, inputTick,
+        feedRecordedEvents(sources.replayEvents, sources.replayNext, input.tick,
                            [&context](const InputEvent& e) { handleInputEvent(context, e); });
     }
-    actions = tickActions();
-    if (seams.selfTest.loaded()) mouseLook = glm::vec2(0.0f);
-    ++inputTick;
+    input.actions = tickActions();
+    if (seams.selfTest.loaded()) input.mouseLook = glm::vec2(0.0f);
+    ++input.tick;
     holdWorldSound();
-    if (!options.musicWav.empty() && audioActive) {
-        const size_t frames = mixer->sampleRate / 60;
-        const size_t at = capture.size();
-        capture.resize(at + 2 * frames);
-        mixer->mix(capture.data() + at, frames);
+    if (!options.musicWav.empty() && sound.active) {
+        const size_t frames = sound.mixer->sampleRate / 60;
+        const size_t at = sound.capture.size();
+        sound.capture.resize(at + 2 * frames);
+        sound.mixer->mix(sound.capture.data() + at, frames);
     }
-    if (menuShown())
+    if (front.menuShown())
         frontEndTick();
     else
         gameTick();
 }
 
 void GameProgram::holdWorldSound() {
-    if (!audioActive) return;
-    const bool held = menuShown() && !frontEndBase();
-    if (held == worldSoundHeld) return;
-    worldSoundHeld = held;
+    if (!sound.active) return;
+    const bool held = front.menuShown() && !front.inFrontEnd();
+    if (held == tickState.worldSoundHeld) return;
+    tickState.worldSoundHeld = held;
     {
-        const std::lock_guard lock(mixer->mutex);
-        mixer->holdWorld = held;
+        const std::lock_guard lock(sound.mixer->mutex);
+        sound.mixer->holdWorld = held;
     }
-    eventLog.worldSound(world->ticks, held, liveVoices(*mixer), stderrLines());
+    tickState.eventLog.worldSound(world->ticks, held, liveVoices(*sound.mixer), stderrLines());
 }
 
 void GameProgram::frontEndTick() {
-    if (inputScript)
-        if (const std::optional<int> in = scriptMenuInput(actions, previousActions)) seams.menus.runMenuAction(*in);
-    if (!menu.screens.empty() && menu.screens.back() == kMapScreen) moveMapView(mapView, actions, input);
-    previousActions = actions;
+    if (sources.script)
+        if (const std::optional<int> in = scriptMenuInput(input.actions, input.previous))
+            seams.menus.runMenuAction(*in);
+    if (!front.menu.screens.empty() && front.menu.screens.back() == kMapScreen)
+        moveMapView(front.mapView, input.actions, input.state);
+    input.previous = input.actions;
     seams.selfTest.pausedTick();
-    mouseLook = glm::vec2(0.0f);
+    input.mouseLook = glm::vec2(0.0f);
 }
 
 void GameProgram::openPauseMenu() {
-    menu.slots = menuSlots();
-    menu.screens.push_back(kPauseMenu);
+    front.menu.slots = menuSlots();
+    front.menu.screens.push_back(kPauseMenu);
     std::fprintf(stderr, "qz-game: tick %llu pause menu\n", static_cast<unsigned long long>(world->ticks));
-    previousActions = actions;
+    input.previous = input.actions;
 }
 
 void GameProgram::openPda() {
     seams.menus.refreshPda(*world);
-    menu.screens.push_back(kPdaScreen);
+    front.menu.screens.push_back(kPdaScreen);
     std::fprintf(stderr, "qz-game: tick %llu pda\n", static_cast<unsigned long long>(world->ticks));
-    previousActions = actions;
+    input.previous = input.actions;
 }
 
 void GameProgram::quickLoad() {
     seams.cinematics.setTitleMusic(false, "game starts");
     seams.cinematics.resetAudio("quick load");
-    if (seams.saves.loadFromSlot(*world, "quick") && audioActive) seams.cinematics.resumeSavedMusic("quick load");
-    lastChapter = world->chapter;
-    eventLog.chapter = lastChapter;
+    if (seams.saves.loadFromSlot(*world, "quick") && sound.active) seams.cinematics.resumeSavedMusic("quick load");
+    tickState.lastChapter = world->chapter;
+    tickState.eventLog.chapter = tickState.lastChapter;
 }
 
 void GameProgram::gameTick() {
     game::World& w = *world;
-    if (pressed(actions.pause, previousActions.pause)) return openPauseMenu();
-    if (pressed(actions.pda, previousActions.pda)) return openPda();
-    applyMouseLook(actions, options.compiledBindings, mouseLook);
-    if (pressed(actions.save, previousActions.save)) seams.saves.saveToSlot(w, "quick");
-    if (gameSound.active) {
-        if (pressed(actions.hint, previousActions.hint)) seams.menus.playHelpHint(w, 0);
-        if (pressed(actions.answer, previousActions.answer)) seams.menus.playHelpHint(w, 1);
+    if (pressed(input.actions.pause, input.previous.pause)) return openPauseMenu();
+    if (pressed(input.actions.pda, input.previous.pda)) return openPda();
+    applyMouseLook(input.actions, options.compiledBindings, input.mouseLook);
+    if (pressed(input.actions.save, input.previous.save)) seams.saves.saveToSlot(w, "quick");
+    if (sound.gameSound.active) {
+        if (pressed(input.actions.hint, input.previous.hint)) seams.menus.playHelpHint(w, 0);
+        if (pressed(input.actions.answer, input.previous.answer)) seams.menus.playHelpHint(w, 1);
     }
-    if (pressed(actions.load, previousActions.load)) quickLoad();
-    previousActions = actions;
-    if (dieAt >= 0 && w.ticks == uint64_t(dieAt)) seams.world.killPlayer(w);
+    if (pressed(input.actions.load, input.previous.load)) quickLoad();
+    input.previous = input.actions;
+    if (tickState.dieAt >= 0 && w.ticks == uint64_t(tickState.dieAt)) seams.world.killPlayer(w);
 
-    const bool sampled = options.frames != 0 && frameState.frameIndex - 1 > 30;
-    if (sampled && tickTimesMs.empty()) w.scriptMillis = w.objectMillis = w.playerMillis = 0.0;
+    const bool sampled = options.frames != 0 && loop.frameState.frameIndex - 1 > 30;
+    if (sampled && loop.tickTimesMs.empty()) w.scriptMillis = w.objectMillis = w.playerMillis = 0.0;
     const uint64_t t0 = sdl::ticksNs();
     const size_t generation = w.generation;
     const int restores = w.restoreCount;
-    w.tick(actions);
+    w.tick(input.actions);
     if (w.restoreCount != restores) {
         seams.cinematics.resetAudio("respawn");
-        if (audioActive) seams.cinematics.resumeSavedMusic("respawn");
+        if (sound.active) seams.cinematics.resumeSavedMusic("respawn");
     }
     seams.selfTest.tick(w);
-    if (sampled) tickTimesMs.push_back(double(sdl::ticksNs() - t0) * 1e-6);
+    if (sampled) loop.tickTimesMs.push_back(double(sdl::ticksNs() - t0) * 1e-6);
     if (w.generation != generation)
         std::fprintf(stderr, "qz-game: tick %llu stream world %.2f ms\n", static_cast<unsigned long long>(w.ticks),
                      double(sdl::ticksNs() - t0) * 1e-6);
@@ -182,26 +184,26 @@ void GameProgram::gameTick() {
     worldMovies();
 
     const LineSink out = stderrLines();
-    if (const std::optional<ExplosionRecord> blast = eventLog.afterCombat(w, out)) {
-        frameState.explosion = blast->at;
-        frameState.explosionTick = blast->tick;
+    if (const std::optional<ExplosionRecord> blast = tickState.eventLog.afterCombat(w, out)) {
+        loop.frameState.explosion = blast->at;
+        loop.frameState.explosionTick = blast->tick;
     }
     seams.world.effectEvents(w);
     const glm::vec3 listener =
         options.camera ? glm::vec3((*options.camera)[0], (*options.camera)[1], (*options.camera)[2]) : w.camera.position;
     seams.world.effectsTick(listener);
     seams.world.weatherTick(w, weatherCamera(w, options));
-    eventLog.motorcycle(w, seams.world.bikeState(w), out);
-    eventLog.scriptEvents(w, out);
-    eventLog.popups(
+    tickState.eventLog.motorcycle(w, seams.world.bikeState(w), out);
+    tickState.eventLog.scriptEvents(w, out);
+    tickState.eventLog.popups(
         w.ticks, takeHudPopups(w), w.trainingText,
         [this](int id) { return text ? std::string(text->get(id)) : std::string(); },
         [this](const std::string& shown, double seconds) { seams.menus.showPopup(shown, seconds); }, out);
-    eventLog.enemies(w, out);
-    eventLog.enemyShots(w, out);
+    tickState.eventLog.enemies(w, out);
+    tickState.eventLog.enemyShots(w, out);
     for (const game::ai::EnemyShot& shot : w.enemies.shots)
-        frameState.recentShots.push_back({shot.from, shot.to, shot.hitPlayer, w.ticks});
-    eventLog.pickups(
+        loop.frameState.recentShots.push_back({shot.from, shot.to, shot.hitPlayer, w.ticks});
+    tickState.eventLog.pickups(
         w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); },
         [this, &w](const game::UnitData::Reward& r, const std::string& shown) {
             seams.menus.showPickupNotice(shown, kPickupNoticeSeconds);
@@ -209,24 +211,26 @@ void GameProgram::gameTick() {
         });
     const std::string title = seams.menus.chapterTitle(w.chapter);
     chapterBanner(title);
-    const bool unitChanged = eventLog.chapterAndUnit(w, title, out);
-    musicTick = w.ticks;
+    const bool unitChanged = tickState.eventLog.chapterAndUnit(w, title, out);
+    sound.musicTick = w.ticks;
     const std::vector<MusicRequest> requests = seams.world.takeMusicRequests(w);
-    eventLog.music(w, requests, unitChanged, music.get(), [this](int uid) { return scriptName(uid); }, out);
-    if (audioActive && music)
-        if (uint8_t* vars = seams.world.musicVariables(w)) music->tick(vars);
-    if (gameSound.active) seams.world.gameSoundTick(w);
+    tickState.eventLog.music(
+        w, requests, unitChanged, sound.music.get(), [this](int uid) { return scriptName(uid); }, out);
+    if (sound.active && sound.music)
+        if (uint8_t* vars = seams.world.musicVariables(w)) sound.music->tick(vars);
+    if (sound.gameSound.active) seams.world.gameSoundTick(w);
     seams.menus.hudTick(w);
 }
 
 void GameProgram::chapterBanner(const std::string& title) {
     const int32_t now = world->chapter;
-    if (now != lastChapter && lastChapter != -2) {
-        banner.subtitle = lastChapter == 0 && now == 1 && text ? std::string(text->get(1307)) : std::string();
-        banner.title = title;
-        banner.seconds = 4.0;
+    if (now != tickState.lastChapter && tickState.lastChapter != -2) {
+        front.banner.subtitle =
+            tickState.lastChapter == 0 && now == 1 && text ? std::string(text->get(1307)) : std::string();
+        front.banner.title = title;
+        front.banner.seconds = 4.0;
     }
-    lastChapter = now;
+    tickState.lastChapter = now;
 }
 
 std::string GameProgram::scriptName(int uid) const {
@@ -235,18 +239,18 @@ std::string GameProgram::scriptName(int uid) const {
 }
 
 InputContext GameProgram::inputContext() {
-    return InputContext{recorder.get(),
-                        inputTick,
-                        input,
-                        menu,
-                        [this](uint32_t id) { return gamepads.name(id); },
+    return InputContext{sources.recorder.get(),
+                        input.tick,
+                        input.state,
+                        front.menu,
+                        [this](uint32_t id) { return input.gamepads.name(id); },
                         text,
-                        labelGamepad,
+                        front.labelGamepad,
                         [this] { seams.menus.refreshBindingLabels(); },
-                        overlayVisible,
-                        waterDebug,
+                        front.overlayVisible,
+                        front.waterDebug,
                         options,
-                        mouseLook,
+                        input.mouseLook,
                         [this] { seams.menus.applySettings(); },
                         [this](int in) { seams.menus.runMenuAction(in); },
                         [] { return menuSlots(); },
@@ -255,7 +259,7 @@ InputContext GameProgram::inputContext() {
 }
 
 void GameProgram::autosaveCheck() {
-    if (!autosaveEnabled || !autosaveKey || frontEndBase()) return;
+    if (!tickState.autosaveEnabled || !tickState.autosaveKey || front.inFrontEnd()) return;
     const game::World& w = *world;
     AutosaveKey now{w.chapter, false, {}, 0, w.autosaveCount};
     if (w.restart) {
@@ -263,13 +267,13 @@ void GameProgram::autosaveCheck() {
         now.checkpointName = w.restart->unit;
         now.checkpointNumber = w.restart->intro;
     }
-    const AutosaveKey& ref = *autosaveKey;
+    const AutosaveKey& ref = *tickState.autosaveKey;
     const bool same = now.chapter == ref.chapter && now.requests == ref.requests &&
                       now.checkpoint == ref.checkpoint && now.checkpointNumber == ref.checkpointNumber &&
                       (!now.checkpoint || now.checkpointName == ref.checkpointName);
     if (same) return;
     seams.saves.saveToSlot(*world, "autosave");
-    autosaveKey = now;
+    tickState.autosaveKey = now;
 }
 
 void GameProgram::worldMovies() {
@@ -279,22 +283,22 @@ void GameProgram::worldMovies() {
     if (name == "credits") seams.saves.updateProfile(0x180, true);
     if (!options.noMovies) {
         seams.cinematics.setTitleMusic(false, "movie");
-        if (audioActive) {
-            worldSoundHeld = true;
-            const std::lock_guard lock(mixer->mutex);
-            mixer->holdWorld = true;
+        if (sound.active) {
+            tickState.worldSoundHeld = true;
+            const std::lock_guard lock(sound.mixer->mutex);
+            sound.mixer->holdWorld = true;
         }
         seams.cinematics.playMovie(name + ".bik");
-        if (frontEndBase()) seams.cinematics.setTitleMusic(true, "movie");
+        if (front.inFrontEnd()) seams.cinematics.setTitleMusic(true, "movie");
     }
     returnToMainMenu();
 }
 
 void GameProgram::returnToMainMenu() {
     seams.cinematics.resetAudio("quit to menu");
-    menu.screens.clear();
-    menu.slots = menuSlots();
-    menu.screens.push_back(kMainMenu);
+    front.menu.screens.clear();
+    front.menu.slots = menuSlots();
+    front.menu.screens.push_back(kMainMenu);
     seams.menus.startMenuMovie();
     seams.cinematics.setTitleMusic(true, "main menu");
     std::fprintf(stderr, "qz-game: tick %llu menu action 7\n", static_cast<unsigned long long>(world->ticks));

@@ -1,6 +1,6 @@
 #include "app/game/MapView.h"
 
-#include "input/SdlEvent.h"
+#include "sdl/SdlEvent.h"
 
 #include <cmath>
 

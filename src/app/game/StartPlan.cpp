@@ -1,6 +1,7 @@
 #include "app/game/StartPlan.h"
 
 #include "app/selftest/Scenario.h"
+#include "base/Angles.h"
 #include "game/world/World.h"
 #include "settings/Options.h"
 
@@ -48,7 +49,7 @@ std::array<int32_t, 5> tailoringLevels(const std::array<int32_t, 4>& s) {
 std::optional<game::Spawn> spawnOf(const Options& options) {
     if (!options.spawn) return std::nullopt;
     const std::array<float, 4>& s = *options.spawn;
-    return game::Spawn{{s[0], s[1], s[2]}, s[3] * 0.017453292f, true};
+    return game::Spawn{{s[0], s[1], s[2]}, s[3] * kDegToRad, true};
 }
 
 std::string_view spawnSource(const Options& options, bool playerIntro) {

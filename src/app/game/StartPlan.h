@@ -24,6 +24,18 @@ enum class StartMode {
     Cinematic, ///< "--cine": one cinematic, then the end
 };
 
+/// The run's start values, derived from the options by the start-up before
+/// the world is made.
+struct StartValues {
+    StartMode mode = StartMode::Game; ///< how the run starts (startMode)
+    bool frontEnd = false;            ///< the run starts in the front end (startsInFrontEnd)
+    int32_t language = 0;             ///< the language index of "--language" (0 when unknown)
+    std::string unitName;             ///< the start unit (the cinematic's unit with "--cine")
+    int32_t chapter = 0;              ///< the world's start chapter
+    std::optional<game::Spawn> spawn; ///< the "--spawn" placement
+    bool playerIntro = false;         ///< the player starts at the start unit's 'player' intro
+};
+
 /// The start unit of each chapter, by chapter number 0..8.
 inline constexpr std::array<std::string_view, 9> kChapterStartUnits{
     "l3_main_bedroom", "l1_seatop",        "l2_cliffclimb",    "l3_caverns_start", "l4_trailstart",

@@ -2,6 +2,7 @@
 
 #include "app/Music.h"
 #include "app/tables/StaticTables.h"
+#include "base/Angles.h"
 #include "game/world/PlayerStateName.h"
 #include "game/world/World.h"
 #include "script/Object.h"
@@ -148,7 +149,7 @@ void TickLog::report(const game::World& world, const LineSink& out) {
     const float swing = world.camera.swing;
     const bool nowSwinging = std::fabs(swing) > 1e-5f;
     if (nowSwinging != swinging) {
-        const double off = 57.29578 * std::remainder(double(world.camera.yaw) - double(s.yaw), 2.0 * M_PI);
+        const double off = 57.29578 * std::remainder(double(world.camera.yaw) - double(s.yaw), 2.0 * kPiDouble);
         out(formatLine("qz-game: tick %llu camera swing %s (%.1f deg off her heading, %.1f deg/s)\n", tick,
                        nowSwinging ? "starts" : "stops", off, double(swing) * 57.29578 * 60.0));
     }

@@ -1,7 +1,7 @@
 #include "app/settings/GraphicsChoices.h"
 
-#include "input/SdlWindow.h"
 #include "render/Renderer.h"
+#include "sdl/SdlWindow.h"
 #include "settings/NameTables.h"
 #include "settings/ResolveGraphics.h"
 

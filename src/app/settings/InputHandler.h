@@ -2,10 +2,10 @@
 
 #include "app/settings/seams/Menu.h"
 #include "app/settings/seams/SaveSlots.h"
-#include "input/InputEvent.h"
 #include "input/InputRecording.h"
 #include "input/InputState.h"
 #include "formats/text/LocalText.h"
+#include "sdl/InputEvent.h"
 #include "settings/Options.h"
 
 #include <glm/vec2.hpp>

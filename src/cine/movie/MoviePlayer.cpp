@@ -4,10 +4,10 @@
 #include "cine/movie/MovieLoop.h"
 #include "cine/movie/Ppm.h"
 #include "cine/movie/SubtitleGeometry.h"
-#include "input/SdlQueuedAudio.h"
-#include "input/SdlRenderer2d.h"
-#include "input/SdlVideo.h"
 #include "render/DebugText.h"
+#include "sdl/SdlQueuedAudio.h"
+#include "sdl/SdlRenderer2d.h"
+#include "sdl/SdlVideo.h"
 #include "ui/UiResources.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "cine/MovieSubtitles.h"
 #include "cine/movie/MoviePlayer.h"
-#include "input/SdlVideo.h"
+#include "sdl/SdlVideo.h"
 #include "settings/Options.h"
 #include "vrx/BigfileSet.h"
 

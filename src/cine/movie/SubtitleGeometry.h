@@ -4,7 +4,7 @@
 // in the game font through the overlay batch's layout, or in the 8 x 8
 // debug font when there is no font.
 
-#include "input/SdlRenderer2d.h"
+#include "sdl/SdlRenderer2d.h"
 
 #include <string_view>
 #include <vector>

@@ -1,6 +1,8 @@
 // Sampling a decoded clip into a pose.
 #include "formats/anim/Clip.h"
 
+#include "base/Angles.h"
+
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -10,7 +12,6 @@ namespace qz::anim {
 namespace {
 
 constexpr double kTicksPerSecond = 3000.0;
-constexpr float kTwoPi = 6.2831855f;
 
 /// The two stored frames a time falls between, and the weight of the second.
 struct FramePair {

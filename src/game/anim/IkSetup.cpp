@@ -1,5 +1,7 @@
 #include "game/anim/IkSetup.h"
 
+#include "base/Angles.h"
+
 namespace qz::game {
 
 namespace {
@@ -77,8 +79,8 @@ std::optional<IkSetup> ikSetupFrom(const ObjectRef& player) {
     setup.lookBone = *look;
     setup.lookReferenceBone = *lookReference;
     setup.pelvisBone = *pelvis;
-    setup.maxLookYaw = degreesToRadians(*maxYaw);
-    setup.maxLookPitch = degreesToRadians(*maxPitch);
+    setup.maxLookYaw = *maxYaw * kDegToRad;
+    setup.maxLookPitch = *maxPitch * kDegToRad;
     return setup;
 }
 

@@ -57,7 +57,4 @@ std::optional<IkSetup> loadIkSetup(const vrx::BigfileSet& bigfiles);
 /// The same from the player object already found. Never throws.
 std::optional<IkSetup> ikSetupFrom(const ObjectRef& player);
 
-/// Degrees to radians by the single-precision factor pi / 180.
-inline float degreesToRadians(float degrees) { return degrees * 0.017453292f; }
-
 } // namespace qz::game

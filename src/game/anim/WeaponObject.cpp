@@ -13,7 +13,6 @@ namespace qz::game {
 
 namespace {
 
-constexpr std::string_view kObjectListPath = "\\cr8\\pc-w\\objectlist.txt";
 constexpr uint8_t kNoAmmoSlot = 255;
 constexpr std::array<uint32_t, 3> kMaxReserveTables{2152, 2172, 2162};
 constexpr std::array<uint32_t, 3> kStartReserveTables{2120, 2140, 2130};
@@ -155,12 +154,10 @@ std::optional<WeaponData> weaponFromObject(const vrx::BigfileSet& bigfiles, cons
     const std::optional<WeaponFields> f = weaponFields(weapon->recordFields());
     if (!f) return std::nullopt;
 
-    const std::optional<std::vector<uint8_t>> listBytes = bigfiles.read(kObjectListPath);
-    if (!listBytes) return std::nullopt;
-    const std::map<uint16_t, std::string> objects = formats::parseObjectList(
-        std::string_view(reinterpret_cast<const char*>(listBytes->data()), listBytes->size()));
-    const auto projectileName = objects.find(f->projectileId);
-    if (projectileName == objects.end()) return std::nullopt;
+    const std::optional<std::map<uint16_t, std::string>> objects = formats::readObjectList(bigfiles);
+    if (!objects) return std::nullopt;
+    const auto projectileName = objects->find(f->projectileId);
+    if (projectileName == objects->end()) return std::nullopt;
     const std::optional<ObjectRef> projectile = loadObjectDrm(bigfiles, projectileName->second);
     if (!projectile) return std::nullopt;
     const SectionFields p = projectile->recordFields();

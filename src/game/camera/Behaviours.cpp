@@ -1,19 +1,15 @@
 #include "game/camera/Behaviours.h"
 
+#include "base/Angles.h"
 #include "game/camera/Limit.h"
 
 #include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kHalfPi = kPi / 2.0f;
-constexpr float kDegrees = kPi / 180.0f;
 
 using F = CameraBehaviour::Factor;
 
@@ -96,8 +92,8 @@ float behaviourStep(float angle, const MotionSignals& signals, float dt, const B
     float h = 0.0f;
     float m = 0.0f;
     if (cur) {
-        h = (90.0f + cur->angleDeg) * kDegrees;
-        m = cur->rateDeg * kDegrees;
+        h = (90.0f + cur->angleDeg) * kDegToRad;
+        m = cur->rateDeg * kDegToRad;
         if (cur->side != kNoSide) h = (h - kHalfPi) * channel.currentSide + kHalfPi;
     }
     const float u = std::fabs(l - 1.0f) < 0.001f ? 1.0f : behaviourWeight(prev, signals, angle) * (1.0f - l);
@@ -111,8 +107,8 @@ void switchBehaviour(BehaviourChannel& channel, std::span<const CameraBehaviour>
     float t = 0.0f;
     float r = 0.0f;
     if (const CameraBehaviour* leaving = findBehaviour(table, channel.currentId)) {
-        t = (90.0f + leaving->angleDeg) * kDegrees;
-        r = leaving->rateDeg * kDegrees;
+        t = (90.0f + leaving->angleDeg) * kDegToRad;
+        r = leaving->rateDeg * kDegToRad;
     }
     channel.fromAngle += (t - channel.fromAngle) * l;
     channel.fromRate += (r - channel.fromRate) * l;

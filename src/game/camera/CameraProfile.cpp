@@ -1,13 +1,12 @@
 #include "game/camera/CameraProfile.h"
 
+#include "base/Angles.h"
+
 #include <array>
-#include <numbers>
 
 namespace qz::game {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kHalfPi = kPi / 2.0f;
 constexpr float k55 = 0.9599311f;
 
 CameraProfileChoice row(int32_t id, float y, float z, float lat, float fwd, float vert, float yawRange,

@@ -1,5 +1,6 @@
 #include "game/camera/MarkupPath.h"
 
+#include "base/Angles.h"
 #include "game/camera/Hermite.h"
 #include "game/camera/Limit.h"
 
@@ -7,12 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr int kSamples = 64;
 constexpr int kRefinements = 7;
 

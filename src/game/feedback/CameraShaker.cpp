@@ -1,5 +1,7 @@
 #include "game/feedback/CameraShaker.h"
 
+#include "base/Angles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,7 +50,7 @@ float CameraShaker::sampleChannel(const CameraShake::Channel& channel, float tim
     const float n = channel.noise * 0.01f;
     const float factor = r * (2.0f * n) + (1.0f - n);
 
-    const float w = std::sin(time / std::max(channel.period, 0.01f) * 6.2831855f);
+    const float w = std::sin(time / std::max(channel.period, 0.01f) * kTwoPi);
     return factor * (scale * channel.amplitude * e * w);
 }
 

@@ -3,6 +3,7 @@
 // Camera shakes: up to eight playing shake definitions, each sampled into
 // seven values per world tick and summed. They move only the drawn camera.
 
+#include "base/Angles.h"
 #include "game/feedback/CameraShakes.h"
 
 #include <array>
@@ -25,7 +26,7 @@ public:
     static constexpr std::size_t kSlots = 8;
     static constexpr uint32_t kNoiseSeed = 0x2545F491u;
     static constexpr float kOffsetScale = 3.1605f;     ///< game units per shake unit
-    static constexpr float kAngleScale = 0.017453292f; ///< radians per degree
+    static constexpr float kAngleScale = kDegToRad;    ///< radians per degree
 
     /// One playing shake; a free slot has every field 0 and no shake.
     struct Slot {

@@ -1,5 +1,7 @@
 #include "game/feedback/ShakenView.h"
 
+#include "base/Angles.h"
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
@@ -14,7 +16,6 @@ enum Value : std::size_t { kRight, kDown, kForward, kPitch, kYaw, kRoll, kFov };
 constexpr float kMinFov = 0.1f;         ///< radians
 constexpr float kMaxFov = 3.0415928f;   ///< radians
 constexpr float kTargetDistance = 1000.0f;
-constexpr float kDegrees = 57.29578f;   ///< per radian
 
 } // namespace
 
@@ -35,7 +36,7 @@ ShakenView applyCameraShake(const ShakeValues& v, ShakenView view) {
     view.eye = eye;
     view.target = eye + kTargetDistance * glm::vec3(m * glm::vec4(f, 0.0f));
     view.up = glm::vec3(m * glm::vec4(-d, 0.0f));
-    view.fov = std::clamp(view.fov * CameraShaker::kAngleScale + v[kFov], kMinFov, kMaxFov) * kDegrees;
+    view.fov = std::clamp(view.fov * CameraShaker::kAngleScale + v[kFov], kMinFov, kMaxFov) * kRadToDeg;
     return view;
 }
 

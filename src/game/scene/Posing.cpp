@@ -1,3 +1,4 @@
+#include "base/Angles.h"
 #include "game/scene/MeshIndices.h"
 #include "game/scene/SceneState.h"
 #include "formats/anim/BoneMatrices.h"
@@ -18,8 +19,6 @@ namespace qz::app {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
 constexpr unsigned kMaxPoseThreads = 8;
 
 /// Runs job(j) for every j below `count` on the calling thread and
@@ -99,7 +98,7 @@ void EnemyMeshes::pose(const game::World& world, double alpha, const scene::Scen
     skinSets.clear();
     const glm::vec3 direction = glm::normalize(lookAt - camera);
     const float halfAngle =
-        std::atan(std::tan(std::min(fovDeg, 179.0f) * 0.017453292f * 0.5f) * std::sqrt(aspect * aspect + 1.0f));
+        std::atan(std::tan(std::min(fovDeg, 179.0f) * kDegToRad * 0.5f) * std::sqrt(aspect * aspect + 1.0f));
     const float a = float(alpha);
 
     const std::vector<game::ai::Enemy*>& live = world.enemies.live;

@@ -22,10 +22,11 @@ inline constexpr int kWarmVulkanRayQuery = 2;
 
 /// The unit loader the game installs in the unit streamer (runs on the
 /// streamer thread): loads the unit's game data, builds its render scene
-/// from "pc-w\<unit>.drm", gives the scene its uids, shares it read-only in
-/// the unit's `scene`, warms its translated shaders when `spirvWarmMode`
-/// asks, and posts it to `decoded`. Errors of loading or building leave it
-/// and nothing is posted.
+/// from the unit file "pc-w\<unit>.drm" the game data's load parsed (the
+/// unit's `drm`: the file is read and parsed once), gives the scene its
+/// uids, shares it read-only in the unit's `scene`, warms its translated
+/// shaders when `spirvWarmMode` asks, and posts it to `decoded`. Errors of
+/// loading or building leave it and nothing is posted.
 game::UnitData loadStreamedUnit(const vrx::BigfileSet& archives, const std::atomic<int>& spirvWarmMode,
                                 const std::shared_ptr<StreamedScene::Decoded>& decoded, const std::string& unit);
 
@@ -33,7 +34,9 @@ game::UnitData loadStreamedUnit(const vrx::BigfileSet& archives, const std::atom
 /// data and the shader work.
 struct StreamedUnitSteps {
     std::function<game::UnitData(const std::string& unit)> loadUnit;
-    std::function<scene::SceneData(const std::string& unitPath)> buildUnitScene;
+    /// Builds the scene of `unitPath` over the unit's parsed file (the game
+    /// data's `drm`).
+    std::function<scene::SceneData(const std::string& unitPath, std::shared_ptr<const vrx::Drm> unit)> buildUnitScene;
     std::function<void(const scene::SceneData& scene, bool rayQueries)> warmSpirv;
 };
 game::UnitData loadStreamedUnit(const StreamedUnitSteps& steps, const std::atomic<int>& spirvWarmMode,

@@ -27,7 +27,7 @@ void updateUnitScenes(StreamedScene& state, const vrx::BigfileSet& archives, con
         if (state.unitScenes.contains(unit.name)) continue;
         std::shared_ptr<const scene::SceneData> scene = unit.scene;
         if (!scene) {
-            scene::SceneData built = scene::buildUnitScene(archives, "pc-w\\" + unit.name + ".drm");
+            scene::SceneData built = scene::buildUnitScene(archives, "pc-w\\" + unit.name + ".drm", unit.drm);
             assignUids(built);
             scene = std::make_shared<const scene::SceneData>(std::move(built));
         }

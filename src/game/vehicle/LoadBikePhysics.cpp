@@ -1,5 +1,6 @@
 #include "game/vehicle/BikeDescription.h"
 
+#include "base/Angles.h"
 #include "formats/ObjectBase.h"
 #include "formats/anim/BoneMatrices.h"
 #include "formats/anim/Chain.h"
@@ -20,7 +21,6 @@ constexpr int32_t kBikeType = 1;
 constexpr uint32_t kTuningSlot = 16;
 constexpr std::array<uint32_t, 4> kWheelSlots{0x90, 0x94, 0x98, 0x9C};
 constexpr float kSpeedFactor = 125.16763f;
-constexpr float kDegrees = 0.017453292f;
 constexpr float kPushFactor = 0.31111112f;
 constexpr float kFramesPerSecond = 30.0f;
 constexpr float kRpmToAngularSpeed = 0.10471976f;
@@ -53,15 +53,15 @@ void readTuning(const vrx::Drm::Section& s, uint64_t l, BikeDescription& b) {
     b.topSpeed = f(0x00) * kSpeedFactor;
     b.slowSpeed = f(0x04) * kSpeedFactor;
     b.launchBoost = f(0x0C);
-    b.maxSteerSlow = f(0x10) * kDegrees;
-    b.maxSteerFast = f(0x14) * kDegrees;
-    b.steerRateSlow = f(0x18) * kDegrees;
+    b.maxSteerSlow = f(0x10) * kDegToRad;
+    b.maxSteerFast = f(0x14) * kDegToRad;
+    b.steerRateSlow = f(0x18) * kDegToRad;
     b.steerFadeStart = f(0x1C);
     b.wheelSetupC = f(0x28);
     b.brakeRampTime = f(0x30);
     b.burnoutSpinUpTime = f(0x34);
     b.handBrakeRampTime = f(0x38);
-    b.maxLean = f(0x40) * kDegrees;
+    b.maxLean = f(0x40) * kDegToRad;
     b.airControl1 = f(0x44);
     b.airControl2 = f(0x48);
     b.stuntFlags = u8At(s, l + 0x52);
@@ -78,15 +78,15 @@ void readTuning(const vrx::Drm::Section& s, uint64_t l, BikeDescription& b) {
     b.maxTorque = f(0x98);
     b.wheelSetupA = f(0xA4);
     b.wheelSetupB = f(0xA8);
-    b.rideLean = f(0xB0) * kDegrees;
+    b.rideLean = f(0xB0) * kDegToRad;
     b.rideLeanSpeed = f(0xB8);
     b.engineValue = f(0xBC);
     b.powerslidePush.z = f(0xC4) / kPushFactor;
     b.powerslideMinSpeed = f(0xE0) * kSpeedFactor;
-    b.powerslideLean = f(0xE4) * kDegrees;
+    b.powerslideLean = f(0xE4) * kDegToRad;
     b.donutPush = f(0xEC) / kPushFactor;
     b.donutPushRampTime = f(0xF4) / kFramesPerSecond;
-    b.donutLean = f(0x114) * kDegrees;
+    b.donutLean = f(0x114) * kDegToRad;
     b.burnoutSpinRate = f(0x144) / 286.47888f * kFramesPerSecond;
     b.dropDamage1 = f(0x184);
     b.dropDamage2 = f(0x188);
@@ -94,7 +94,7 @@ void readTuning(const vrx::Drm::Section& s, uint64_t l, BikeDescription& b) {
     b.dropHeight1 = f(0x190);
     b.dropHeight2 = f(0x194);
     b.dropHeight3 = f(0x198);
-    b.steerRateFast = f(0x1B4) * kDegrees;
+    b.steerRateFast = f(0x1B4) * kDegToRad;
     b.powerslideBrakeRampTime = f(0x1B8);
     b.launchDuration = f(0x1C0);
     b.launchChargeTime = f(0x1C4);

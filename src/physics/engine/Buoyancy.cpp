@@ -1,5 +1,7 @@
 #include "physics/engine/Buoyancy.h"
 
+#include "base/Angles.h"
+
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
@@ -12,7 +14,6 @@
 namespace qz::physics {
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr int kCapsuleSegments = 32; ///< around the axis
 constexpr int kCapsuleRings = 16;    ///< per hemisphere, pole to equator
 

@@ -1,5 +1,6 @@
 #include "physics/engine/LinkConstraint.h"
 
+#include "base/Angles.h"
 #include "physics/engine/JointHandle.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -10,9 +11,6 @@
 
 namespace qz::physics {
 namespace {
-
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 
 btVector3 weighted(const btRigidBody& body, bool rotational, const btVector3& axis) {
     if (rotational) return body.getInvInertiaTensorWorld() * axis * body.getAngularFactor();

@@ -1,5 +1,6 @@
 #include "physics/engine/RayVehicle.h"
 
+#include "base/Angles.h"
 #include "physics/Layers.h"
 #include "physics/engine/Body.h"
 
@@ -12,8 +13,6 @@
 namespace qz::physics {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
 constexpr float kMaxSlope = 80.0f * kPi / 180.0f;  ///< steeper ground does not carry a wheel
 constexpr float kMinSlipSpeed = 0.1f;              ///< m/s; slower ground speeds divide the slip by this
 constexpr float kStopCorrection = 0.2f;            ///< share of a bottomed-out suspension's depth corrected per step

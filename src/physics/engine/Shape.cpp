@@ -1,5 +1,7 @@
 #include "physics/engine/Shape.h"
 
+#include "base/Angles.h"
+
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
@@ -10,13 +12,11 @@
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
 #include <algorithm>
-#include <numbers>
 #include <set>
 
 namespace qz::physics {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 /// Squared length of twice a triangle's area below which it counts as degenerate.
 constexpr float kDegenerateArea = 1e-12f;
 

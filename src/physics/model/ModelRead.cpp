@@ -1,5 +1,6 @@
 #include "physics/model/ModelRead.h"
 
+#include "base/Angles.h"
 #include "vrx/FormatError.h"
 
 #include <bit>
@@ -12,7 +13,6 @@ constexpr uint32_t kSpotRecord = 140;
 constexpr uint32_t kMaxSpots = 32;
 constexpr uint32_t kMaxSpotIds = 16;
 constexpr float kSpotScale = 3.1605f;
-constexpr float kDegrees = 0.017453292f;
 
 const uint8_t* at(const vrx::Drm::Section& section, uint32_t offset, uint32_t width) {
     if (!sectionHolds(section, uint64_t(offset) + width)) throw vrx::FormatError("physics: read past section end");
@@ -27,8 +27,8 @@ Spot readSpot(const vrx::Drm::Section& section, uint32_t record) {
     spot.position = readModelVec3(section, record + 20) * kSpotScale;
     spot.sizeA = readModelFloat(section, record + 32) * kSpotScale;
     spot.sizeB = readModelFloat(section, record + 36) * kSpotScale;
-    spot.angleA = readModelFloat(section, record + 40) * kDegrees;
-    spot.angleB = readModelFloat(section, record + 44) * kDegrees;
+    spot.angleA = readModelFloat(section, record + 40) * kDegToRad;
+    spot.angleB = readModelFloat(section, record + 44) * kDegToRad;
 
     const std::optional<uint32_t> ids = section.localPointer(record + 108);
     const uint32_t idCount = readModelU32(section, record + 112);

@@ -1,5 +1,6 @@
 // Operations on a loaded physics model: the collision mesh of a segment, the
 // mass properties of the whole model and the attachment matrices.
+#include "base/Angles.h"
 #include "collision/CollisionMesh.h"
 #include "physics/model/ObjectPhysics.h"
 
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <numbers>
 
 namespace qz::physics {
 namespace {
@@ -57,9 +57,8 @@ glm::vec3 principalMoments(const ObjectPhysics::Primitive& p, float m) {
     }
     const float length = p.length;
     const float r = std::max(p.radius, 0.2f * length);
-    const float pi = std::numbers::pi_v<float>;
-    const float hemisphere = (2.0f / 3.0f) * pi * r * r * r;
-    const float cylinder = pi * r * r * length;
+    const float hemisphere = (2.0f / 3.0f) * kPi * r * r * r;
+    const float cylinder = kPi * r * r * length;
     const float total = 2.0f * hemisphere + cylinder;
     const float mh = m * hemisphere / total;
     const float mc = m * cylinder / total;

@@ -1,5 +1,6 @@
 // Between steps: the matrix of a loose piece, a blast pushing loose bodies
 // away from a point (sheltered by the level's walls), and a kick.
+#include "base/Angles.h"
 #include "physics/Layers.h"
 #include "physics/Units.h"
 #include "physics/model/ObjectPhysics.h"
@@ -17,7 +18,6 @@
 namespace qz::physics {
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kMaxPush = 200.0f;          ///< game units per second a primitive can give
 constexpr float kTiny = 1.0f / 16384.0f;    ///< 2^-14
 

@@ -2,6 +2,7 @@
 // read-back of the jointed parts after it. Game speeds are per 1/30 s; game
 // force limits become Bullet's by 30 × 60 and 1/280 once for a force, twice
 // for a torque.
+#include "base/Angles.h"
 #include "physics/Units.h"
 #include "physics/scene/SceneImpl.h"
 
@@ -12,8 +13,6 @@
 namespace qz::physics {
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kForceScale = 30.0f * 60.0f;
 
 float wrapAngle(float x) {

@@ -1,5 +1,6 @@
 // Ragdolls ("r"): one dynamic capsule per bone of a character's ragdoll,
 // linked to its parent bone by a six-degree-of-freedom constraint.
+#include "base/Angles.h"
 #include "physics/Layers.h"
 #include "physics/Units.h"
 #include "physics/model/Ragdoll.h"
@@ -18,8 +19,6 @@ namespace qz::physics {
 namespace {
 
 constexpr int32_t kConsumed = INT32_MIN;
-constexpr float kPi = 3.14159265f;
-constexpr float kDegrees = kPi / 180.0f;
 /// Bullet's Euler limits of the middle axis (Y, with the X-Y-Z order) stay
 /// inside ±π/2 by this much.
 constexpr float kMiddleAxisLimit = 0.5f * kPi - 0.01f;
@@ -31,7 +30,7 @@ glm::vec3 jointAt(const RagdollRequest& r, int32_t index) {
 }
 
 float radians(float degrees) {
-    return std::clamp(degrees * kDegrees, -kPi, kPi);
+    return std::clamp(degrees * kDegToRad, -kPi, kPi);
 }
 
 /// The twist and plane axes of a bone's joint.

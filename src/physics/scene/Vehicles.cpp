@@ -1,6 +1,7 @@
 // Motorcycles ("v"): one dynamic body each with a ray vehicle for its
 // wheels; the scene keeps, builds and destroys them by key and drives them
 // before every update.
+#include "base/Angles.h"
 #include "physics/Layers.h"
 #include "physics/Units.h"
 #include "physics/model/ObjectPhysics.h"
@@ -18,7 +19,6 @@ namespace qz::physics {
 namespace {
 
 constexpr int32_t kConsumed = INT32_MIN;
-constexpr float kPi = 3.14159265f;
 constexpr float kDefaultMass = 666.0f;
 constexpr float kDefaultInertia = 106560.0f;
 const glm::vec3 kDefaultCentre(0.0f, 0.0f, 20.0f);

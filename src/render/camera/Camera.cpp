@@ -1,5 +1,7 @@
 #include "render/camera/Camera.h"
 
+#include "base/Angles.h"
+
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
@@ -8,8 +10,6 @@
 
 namespace qz::render {
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
 
 /// The look-at rotation rows (s, u, -f) for a forward vector and up.
 glm::mat4 rotationRows(const glm::vec3& forward, const glm::vec3& up) {

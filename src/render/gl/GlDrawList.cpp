@@ -1,5 +1,7 @@
 #include "render/gl/GlDrawList.h"
 
+#include "render/water/Water.h"
+
 #include <epoxy/gl.h>
 #include <glm/geometric.hpp>
 
@@ -69,25 +71,12 @@ void fillMeshFades(size_t meshCount, std::span<const MeshFade> records, std::vec
     }
 }
 
-bool meshInWater(const GlMesh& mesh, std::span<const WaterVolume> volumes) {
-    const float h = mesh.reflectionHeight;
-    if (std::isnan(h)) return false;
-    const glm::vec3 c(mesh.sphere);
-    const float r = mesh.sphere.w;
-    for (const WaterVolume& v : volumes) {
-        if (v.min.x <= c.x + r && c.x - r <= v.max.x && v.min.y <= c.y + r && c.y - r <= v.max.y &&
-            v.min.z <= h && h <= v.max.z + 500.0f)
-            return true;
-    }
-    return false;
-}
-
 void fillInWater(std::span<const GlMesh> meshes, std::span<const WaterVolume> volumes,
                  bool enhancedWater, std::vector<uint8_t>& out) {
     out.clear();
     if (!enhancedWater) return;
     out.resize(meshes.size(), 0);
-    for (size_t i = 0; i < meshes.size(); ++i) out[i] = meshInWater(meshes[i], volumes) ? 1 : 0;
+    for (size_t i = 0; i < meshes.size(); ++i) out[i] = meshInWater(meshes[i].sphere, meshes[i].reflectionHeight, volumes) ? 1 : 0;
 }
 
 void followSky(std::span<GlMesh> meshes, const glm::vec3& offset, SubmeshTest isSky) {

@@ -40,12 +40,8 @@ inline float meshFade(std::span<const float> fades, size_t mesh) {
 /// `records` is empty.
 void fillMeshFades(size_t meshCount, std::span<const MeshFade> records, std::vector<float>& out);
 
-/// True when some volume holds the mesh: its bounding sphere overlaps the
-/// volume's box in x and y and its reflection height lies in
-/// [min z, max z + 500]. A mesh without a reflection height never is.
-bool meshInWater(const GlMesh& mesh, std::span<const WaterVolume> volumes);
-
-/// `out` = one in-water flag per mesh with enhanced water, else empty.
+/// `out` = one in-water flag per mesh with enhanced water (meshInWater of
+/// its sphere and reflection height), else empty.
 void fillInWater(std::span<const GlMesh> meshes, std::span<const WaterVolume> volumes,
                  bool enhancedWater, std::vector<uint8_t>& out);
 

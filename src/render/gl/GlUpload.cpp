@@ -2,6 +2,7 @@
 // keep them across uploads, the streamed parts and their progressive upload.
 
 #include "render/MipChain.h"
+#include "render/SceneCheck.h"
 #include "render/camera/Bounds.h"
 #include "render/gl/GlRenderer.h"
 #include "render/translated/LightTextures.h"
@@ -17,15 +18,6 @@ namespace {
 
 constexpr uint32_t kVertexStride = sizeof(scene::Vertex);
 static_assert(kVertexStride == 72);
-
-void textureWarning(std::vector<std::string>& warnings, const scene::Texture& texture,
-                    const std::string& text) {
-    warnings.push_back("texture " + std::to_string(texture.id) + " (" + texture.name + "): " + text);
-}
-
-void meshWarning(std::vector<std::string>& warnings, const scene::Mesh& mesh, const std::string& text) {
-    warnings.push_back("mesh (" + mesh.name + "): " + text);
-}
 
 uint64_t textureBytes(const scene::Texture& texture) {
     uint64_t bytes = 0;
@@ -309,33 +301,9 @@ uint32_t GlRenderer::uploadTexture(const scene::Texture& t, std::vector<std::str
 }
 
 bool GlRenderer::uploadMesh(const scene::Mesh& m, GlMesh& out, std::vector<std::string>& warnings) {
-    if (m.vertices.empty() || m.indices.empty()) {
-        meshWarning(warnings, m, "empty");
-        return false;
-    }
+    if (!meshDrawRanges(m, out.submeshes, warnings)) return false;
     const size_t vertexCount = m.vertices.size();
-    if (std::any_of(m.indices.begin(), m.indices.end(), [&](uint32_t i) { return i >= vertexCount; })) {
-        meshWarning(warnings, m, "index out of range, skipped");
-        return false;
-    }
-
-    out.submeshes.clear();
     const uint64_t indexCount = m.indices.size();
-    for (const scene::SubMesh& s : m.subMeshes) {
-        if (uint64_t(s.firstIndex) + uint64_t(s.indexCount) > indexCount) {
-            meshWarning(warnings, m, "submesh range out of bounds, skipped");
-            continue;
-        }
-        out.submeshes.push_back(s);
-    }
-    if (m.subMeshes.empty()) {
-        scene::SubMesh whole{};
-        whole.firstIndex = 0;
-        whole.indexCount = uint32_t(indexCount);
-        whole.castsShadow = 1;
-        whole.lightSet = -1; // box-group index 0xFFFF: the mesh's own slot
-        out.submeshes.push_back(whole);
-    }
 
     out.boxGroups = m.lightBoxes;
     out.model = m.transform;

@@ -19,10 +19,11 @@ std::string expandGlslIncludes(std::string source, std::span<const GlslInclude> 
 }
 
 std::string expandGlslIncludes(std::string source) {
-    const std::array<GlslInclude, 3> includes{{
+    const std::array<GlslInclude, kGlslIncludeLines.size()> includes{{
         {kGlslIncludeLines[0], sharedShaderSource("sun.glsl")},
         {kGlslIncludeLines[1], sharedShaderSource("shaders/caustics.glsl")},
         {kGlslIncludeLines[2], sharedShaderSource("shaders/waves.glsl")},
+        {kGlslIncludeLines[3], sharedShaderSource("shaders/water_block.glsl")},
     }};
     return expandGlslIncludes(std::move(source), includes);
 }

@@ -16,11 +16,12 @@ struct GlslInclude {
 
 /// The include lines the OpenGL back end expands, in the order they are
 /// expanded: the sun visibility, the caustics (which include the waves),
-/// the waves.
-inline constexpr std::array<std::string_view, 3> kGlslIncludeLines{
+/// the waves, the water block.
+inline constexpr std::array<std::string_view, 4> kGlslIncludeLines{
     "#include \"sun.glsl\"",
     "#include \"shaders/caustics.glsl\"",
     "#include \"shaders/waves.glsl\"",
+    "#include \"shaders/water_block.glsl\"",
 };
 
 /// The lines that switch the ray-traced code of the sun visibility source
@@ -42,7 +43,8 @@ inline constexpr std::string_view kRayQueryPrelude =
 std::string expandGlslIncludes(std::string source, std::span<const GlslInclude> includes);
 
 /// The same with the embedded shared sources: "sun.glsl", then
-/// "shaders/caustics.glsl", then "shaders/waves.glsl".
+/// "shaders/caustics.glsl", then "shaders/waves.glsl", then
+/// "shaders/water_block.glsl".
 std::string expandGlslIncludes(std::string source);
 
 } // namespace qz::render

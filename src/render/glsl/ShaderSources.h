@@ -12,7 +12,8 @@ struct ShaderSource {
     std::string_view text; ///< the whole file
 };
 
-/// Every shared source, in this order: the includes "sun.glsl",
+/// Every shared source, in this order: the includes
+/// "shaders/water_block.glsl" (the water block), "sun.glsl",
 /// "shaders/waves.glsl", "shaders/caustics.glsl", "underwater.glsl",
 /// "atmosphere.glsl", "shaders/tonemap.glsl" and "shaders/filter.glsl" (the
 /// post pass's tone curve and screen filters), then the stand-alone shaders

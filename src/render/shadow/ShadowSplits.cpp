@@ -1,5 +1,6 @@
 #include "render/shadow/ShadowSplits.h"
 
+#include "base/Angles.h"
 #include "scene/model/Environment.h"
 
 #include <glm/geometric.hpp>
@@ -10,7 +11,6 @@
 namespace qz::render::original {
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr std::array<TileOrigin, 4> kTiles{{{2048, 1024}, {2048, 0}, {1024, 1024}, {1024, 0}}};
 constexpr std::array<float, 4> kDepthReach{120000.0f, 90000.0f, 60000.0f, 60000.0f};
 

@@ -1,5 +1,7 @@
 #include "render/shadow/SunShadow.h"
 
+#include "base/Angles.h"
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
@@ -10,7 +12,6 @@
 namespace qz::render {
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 /// Slice bounds along the view direction, world units.
 constexpr std::array<float, kSunShadowCascades + 1> kSliceBounds{0.0f, 1500.0f, 5000.0f, 16000.0f};
 

@@ -1,5 +1,6 @@
 #include "render/translated/FrameBlock.h"
 
+#include "base/Angles.h"
 #include "render/translated/LightTextures.h"
 #include "render/translated/TranslatedLights.h"
 #include "scene/model/Environment.h"
@@ -12,8 +13,6 @@
 
 namespace qz::render::original {
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
 
 struct Fog {
     glm::vec3 colour{0.0f};

@@ -1,5 +1,6 @@
 #include "render/translated/TranslatedLights.h"
 
+#include "base/Angles.h"
 #include "scene/model/Environment.h"
 #include "scene/model/Mesh.h"
 
@@ -11,8 +12,6 @@
 
 namespace qz::render::original {
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
 
 float fract(float v) { return v - std::floor(v); }
 

@@ -18,20 +18,20 @@
 // device, layouts, pipelines, static resources) -> uploads and frames ->
 // shutdown (safe to call again) -> destruction (which calls shutdown).
 #include "render/Renderer.h"
-#include "render/vk/Accel.h"
-#include "render/vk/Burials.h"
-#include "render/vk/Generation.h"
-#include "render/vk/GpuMemory.h"
-#include "render/vk/Layouts.h"
-#include "render/vk/Pipelines.h"
-#include "render/vk/RtGroup.h"
-#include "render/vk/StaticResources.h"
-#include "render/vk/Swapchain.h"
-#include "render/vk/Upload.h"
-#include "render/vk/VkDevice.h"
-#include "render/vk/VkFrameContext.h"
-#include "render/vk/VkInstance.h"
-#include "render/vk/VkSceneRecords.h"
+#include "render/vk/device/Burials.h"
+#include "render/vk/device/Generation.h"
+#include "render/vk/device/GpuMemory.h"
+#include "render/vk/device/VkDevice.h"
+#include "render/vk/device/VkInstance.h"
+#include "render/vk/frame/Swapchain.h"
+#include "render/vk/frame/VkFrameContext.h"
+#include "render/vk/resources/Accel.h"
+#include "render/vk/resources/Layouts.h"
+#include "render/vk/resources/Pipelines.h"
+#include "render/vk/resources/RtGroup.h"
+#include "render/vk/resources/StaticResources.h"
+#include "render/vk/resources/Upload.h"
+#include "render/vk/resources/VkSceneRecords.h"
 #include "scene/model/SceneData.h"
 
 #include <glm/mat4x4.hpp>
@@ -300,12 +300,6 @@ public:
     /// with ray tracing available a slot above 4095 becomes 0 and sets
     /// `beyondLimit` (rays see the texture white).
     static uint32_t rayTracedIndex(size_t entries, bool cube, bool rtAvailable, bool& beyondLimit);
-    /// Checks a scene mesh's vertices, indices and submeshes (the first
-    /// steps of uploadMesh): false with "empty" or "index out of range,
-    /// skipped"; else the drawable submeshes in order (a mesh without any
-    /// gets one over all indices), each dropped range warned about.
-    static bool meshDrawRanges(scene::Mesh const& mesh, std::vector<scene::SubMesh>& out,
-                               std::vector<std::string>& warnings);
     /// True while a device exists to upload to (init succeeded).
     bool sceneUploadReady() const { return dev_.device != VK_NULL_HANDLE; }
     /// Step 7 of uploadScene: the scene's textures into textureById_,

@@ -2,9 +2,9 @@
 // sea before any geometry is drawn, and the ray-traced indirect lighting
 // (ambient occlusion and sun bounce) between the depth prepass and the
 // shading of the scene pass.
-#include "render/vk/Barriers.h"
-#include "render/vk/FxRules.h"
 #include "render/vk/VkRenderer.h"
+#include "render/vk/device/Barriers.h"
+#include "render/vk/frame/FxRules.h"
 #include "render/water/Ocean.h"
 
 #include <glm/gtc/type_ptr.hpp>

@@ -3,9 +3,9 @@
 // resources), the swapchain rebuild glue and shutdown.
 #include "render/vk/VkRenderer.h"
 
-#include "render/vk/Barriers.h"
-#include "render/vk/PipelineCache.h"
-#include "render/vk/VkRunReport.h"
+#include "render/vk/device/Barriers.h"
+#include "render/vk/frame/VkRunReport.h"
+#include "render/vk/resources/PipelineCache.h"
 
 #include <SDL.h>
 

@@ -11,11 +11,12 @@
 #include "render/shadow/SunShadow.h"
 #include "render/translated/FrameBlock.h"
 #include "render/translated/LightTextures.h"
-#include "render/vk/Barriers.h"
-#include "render/vk/VkCheck.h"
-#include "render/vk/VkDrawList.h"
-#include "render/vk/VkFrameDecisions.h"
 #include "render/vk/VkRenderer.h"
+#include "render/vk/device/Barriers.h"
+#include "render/vk/device/VkCheck.h"
+#include "render/vk/frame/VkDrawList.h"
+#include "render/vk/frame/VkFrameDecisions.h"
+#include "render/water/Water.h"
 #include "render/water/WaterBlock.h"
 
 #include <algorithm>
@@ -341,7 +342,7 @@ void VkRenderer::markWaterVolumes(FrameContext& fc) {
     if (!fc.waterEnhanced) return;
     fc.inWaterVolume.resize(meshes_.size(), 0);
     for (size_t i = 0; i < meshes_.size(); ++i)
-        fc.inWaterVolume[i] = meshInWaterVolume(meshes_[i], fc.options->waterVolumes) ? 1 : 0;
+        fc.inWaterVolume[i] = meshInWater(meshes_[i].sphere, meshes_[i].waterHeight, fc.options->waterVolumes) ? 1 : 0;
 }
 
 void VkRenderer::prepareWaterBlock(FrameContext& fc) {

@@ -3,11 +3,11 @@
 // the three-pass screen-space splash, the effect particles and the debug
 // lines, with the growable per-frame vertex buffers they draw from.
 #include "render/camera/Bounds.h"
-#include "render/vk/Barriers.h"
-#include "render/vk/FxRules.h"
-#include "render/vk/RenderingInfo.h"
-#include "render/vk/VkDrawList.h"
 #include "render/vk/VkRenderer.h"
+#include "render/vk/device/Barriers.h"
+#include "render/vk/frame/FxRules.h"
+#include "render/vk/frame/RenderingInfo.h"
+#include "render/vk/frame/VkDrawList.h"
 #include "render/water/Splash.h"
 #include "render/water/Water.h"
 

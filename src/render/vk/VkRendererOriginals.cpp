@@ -6,9 +6,9 @@
 #include "render/translated/MaterialBlock.h"
 #include "render/translated/ShaderBlocks.h"
 #include "render/translated/ShaderTranslate.h"
-#include "render/vk/VkCheck.h"
-#include "render/vk/VkOriginalsPlan.h"
 #include "render/vk/VkRenderer.h"
+#include "render/vk/device/VkCheck.h"
+#include "render/vk/resources/VkOriginalsPlan.h"
 
 #include <algorithm>
 #include <atomic>

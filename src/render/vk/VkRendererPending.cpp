@@ -1,9 +1,9 @@
 // Uploads staged outside a frame and the frame's vertex updates, recorded
 // at the start of the next frame's command buffer; the bottom-level refits
 // of updated meshes and the top-level instance table.
-#include "render/vk/Barriers.h"
-#include "render/vk/FrameCopies.h"
 #include "render/vk/VkRenderer.h"
+#include "render/vk/device/Barriers.h"
+#include "render/vk/frame/FrameCopies.h"
 
 #include <algorithm>
 #include <set>

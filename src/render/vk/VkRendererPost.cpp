@@ -2,9 +2,9 @@
 // chain, the post pass into the swapchain image, the feedback chain for the
 // next frame, and the 2D overlay (menus, HUD, debug text, UI images).
 #include "render/DebugText.h"
-#include "render/vk/Barriers.h"
-#include "render/vk/PostPass.h"
 #include "render/vk/VkRenderer.h"
+#include "render/vk/device/Barriers.h"
+#include "render/vk/frame/PostPass.h"
 
 #include <array>
 

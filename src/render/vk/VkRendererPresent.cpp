@@ -4,8 +4,8 @@
 #include "render/vk/VkRenderer.h"
 
 #include "render/PpmFile.h"
-#include "render/vk/Barriers.h"
-#include "render/vk/VkCheck.h"
+#include "render/vk/device/Barriers.h"
+#include "render/vk/device/VkCheck.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -2,11 +2,11 @@
 // and per merged static group, the top level, the geometry records and the
 // ray-tracing descriptor set), the per-frame level-of-detail masking of the
 // traced instances, and the pending top-level build or update.
-#include "render/vk/AccelGeometry.h"
-#include "render/vk/Barriers.h"
-#include "render/vk/RtMerge.h"
-#include "render/vk/VkCheck.h"
 #include "render/vk/VkRenderer.h"
+#include "render/vk/device/Barriers.h"
+#include "render/vk/device/VkCheck.h"
+#include "render/vk/resources/AccelGeometry.h"
+#include "render/vk/resources/RtMerge.h"
 
 #include <algorithm>
 #include <cstring>

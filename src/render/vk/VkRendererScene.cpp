@@ -5,11 +5,11 @@
 // across uploads, so a scene that changes by one streamed unit re-uploads
 // only what is new. What the new scene no longer uses is buried.
 #include "render/MipChain.h"
+#include "render/SceneCheck.h"
 #include "render/camera/Bounds.h"
 #include "render/translated/LightTextures.h"
-#include "render/vk/VkCheck.h"
 #include "render/vk/VkRenderer.h"
-#include "render/vk/Warnings.h"
+#include "render/vk/device/VkCheck.h"
 
 #include <algorithm>
 #include <limits>
@@ -86,36 +86,6 @@ uint32_t VkRenderer::rayTracedIndex(size_t entries, bool cube, bool rtAvailable,
     }
     // Without ray tracing nothing reads the slot; it keeps counting.
     return static_cast<uint32_t>(std::min<size_t>(index, std::numeric_limits<uint32_t>::max()));
-}
-
-bool VkRenderer::meshDrawRanges(scene::Mesh const& mesh, std::vector<scene::SubMesh>& out,
-                                std::vector<std::string>& warnings) {
-    out.clear();
-    if (mesh.vertices.empty() || mesh.indices.empty()) {
-        meshWarning(warnings, mesh, "empty");
-        return false;
-    }
-    size_t const vertexCount = mesh.vertices.size();
-    if (std::any_of(mesh.indices.begin(), mesh.indices.end(), [&](uint32_t i) { return i >= vertexCount; })) {
-        meshWarning(warnings, mesh, "index out of range, skipped");
-        return false;
-    }
-    uint64_t const indexCount = mesh.indices.size();
-    for (scene::SubMesh const& s : mesh.subMeshes) {
-        if (uint64_t(s.firstIndex) + uint64_t(s.indexCount) > indexCount) {
-            meshWarning(warnings, mesh, "submesh range out of bounds, skipped");
-            continue;
-        }
-        out.push_back(s);
-    }
-    if (mesh.subMeshes.empty()) {
-        scene::SubMesh whole{};
-        whole.indexCount = static_cast<uint32_t>(std::min<uint64_t>(indexCount, UINT32_MAX));
-        whole.castsShadow = 1;
-        whole.lightSet = -1;
-        out.push_back(whole);
-    }
-    return true;
 }
 
 std::shared_ptr<Generation> VkRenderer::makeGeneration(VkDeviceSize blockSize, bool deviceAddress,

@@ -10,10 +10,10 @@
 #include "render/camera/Scissor.h"
 #include "render/translated/ShaderBlocks.h"
 #include "render/translated/TranslatedLights.h"
-#include "render/vk/Barriers.h"
-#include "render/vk/RenderingInfo.h"
-#include "render/vk/VkDrawList.h"
 #include "render/vk/VkRenderer.h"
+#include "render/vk/device/Barriers.h"
+#include "render/vk/frame/RenderingInfo.h"
+#include "render/vk/frame/VkDrawList.h"
 #include "render/water/Water.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 // Streamed scene parts uploaded a little every frame, and vertex updates
 // staged for the next frame's command buffer.
 #include "render/camera/Bounds.h"
-#include "render/vk/FrameCopies.h"
-#include "render/vk/SourceWalk.h"
-#include "render/vk/VkCheck.h"
 #include "render/vk/VkRenderer.h"
+#include "render/vk/device/VkCheck.h"
+#include "render/vk/frame/FrameCopies.h"
+#include "render/vk/resources/SourceWalk.h"
 
 #include <cstring>
 #include <limits>

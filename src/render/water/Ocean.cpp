@@ -1,5 +1,7 @@
 #include "render/water/Ocean.h"
 
+#include "base/Angles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +10,6 @@
 namespace qz::render::ocean {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kGravity = 9.81;   // m/s^2
 constexpr double kCutNone = 0.0;    // no short-wave cut
 
@@ -42,8 +43,8 @@ double unitOpen(uint32_t x) { return (double(x) + 1.0) / 4294967297.0; } // in (
 Draws draw(uint32_t& state) {
     const uint32_t s1 = lcgStep(state), s2 = lcgStep(s1), s3 = lcgStep(s2), s4 = lcgStep(s3);
     state = s4;
-    return {std::sqrt(-2.0 * std::log(unitOpen(s1))), 2.0 * kPi * unitOpen(s2),
-            std::sqrt(-2.0 * std::log(unitOpen(s3))), 2.0 * kPi * unitOpen(s4)};
+    return {std::sqrt(-2.0 * std::log(unitOpen(s1))), 2.0 * kPiDouble * unitOpen(s2),
+            std::sqrt(-2.0 * std::log(unitOpen(s3))), 2.0 * kPiDouble * unitOpen(s4)};
 }
 
 double smooth(double t) { return t * t * (3.0 - 2.0 * t); } // 3t^2 - 2t^3 on [0, 1]
@@ -63,7 +64,7 @@ double waveAmplitude(const Cascade& c, double kx, double ky, double k) {
                      (gravity ? band : 1.0 - band);
     double factor = 1.0;
     if (c.cut > 0.0) {
-        const double q = (2.0 * kPi / k - 4.0 * c.cut) / (4.0 * c.cut);
+        const double q = (2.0 * kPiDouble / k - 4.0 * c.cut) / (4.0 * c.cut);
         factor = q < 0.0 ? 0.0 : q > 1.0 ? 1.0 : smooth(q);
     }
     const double gain = gravity ? 0.0024 : 3.2e-4;
@@ -96,8 +97,8 @@ int signedIndex(int i, int n) { return i <= n / 2 ? i : i - n; }
 Spectrum buildSpectrum(const Cascade& c, int n) {
     const size_t count = size_t(n) * size_t(n);
     Spectrum s{std::vector<double>(count, 0.0), std::vector<double>(count, 0.0)};
-    const double step = 2.0 * kPi / c.tile;
-    const double kN = n * kPi / c.tile;
+    const double step = 2.0 * kPiDouble / c.tile;
+    const double kN = n * kPiDouble / c.tile;
     uint32_t state = c.seed;
     for (int i = 0; i < n; ++i) {
         const double ky = signedIndex(i, n) * step;

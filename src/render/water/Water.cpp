@@ -1,5 +1,7 @@
 #include "render/water/Water.h"
 
+#include <cmath>
+
 namespace qz::render {
 namespace {
 
@@ -28,6 +30,15 @@ void waterWaves(glm::mat4& out, std::span<const WaterVolume> volumes, float x, f
                                volume.waves[size_t(4 * r + 2)], volume.waves[size_t(4 * r + 3)]);
         return;
     }
+}
+
+bool meshInWater(const glm::vec4& sphere, float height, std::span<const WaterVolume> volumes) {
+    if (std::isnan(height)) return false;
+    for (const WaterVolume& volume : volumes) {
+        if (holds(volume, sphere.x, sphere.y, sphere.w) && volume.min.z <= height && height <= volume.max.z + 500.0f)
+            return true;
+    }
+    return false;
 }
 
 WaterOptics waterOptics(uint8_t preset) {

@@ -48,6 +48,14 @@ inline constexpr std::array<WaterPreset, 6> kWaterPresets{{
 /// callers clear it first (all zero = flat water).
 void waterWaves(glm::mat4& out, std::span<const WaterVolume> volumes, float x, float y, float margin);
 
+/// True when some volume of `volumes` holds a mesh with the world bounding
+/// sphere `sphere` (centre xyz, radius w, world units) and the water height
+/// `height` (world z; NaN = none): the sphere's bounding circle (centre x,
+/// y, radius) overlaps the volume's box in x and y, edges inclusive, and
+/// `height` lies in [min z, max z + 500]. A mesh without a water height
+/// never is. Both back ends mark the meshes of the water pass with it.
+bool meshInWater(const glm::vec4& sphere, float height, std::span<const WaterVolume> volumes);
+
 /// The optics of water colour preset `preset` (1..6, see kWaterPresets);
 /// every other value gives all zero. extinction.xyz times 290 is the
 /// extinction per metre.

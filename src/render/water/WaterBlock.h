@@ -30,9 +30,10 @@ inline constexpr size_t kWaterBlockRayWords = 157;
 inline constexpr float kWaterDetailAmplitude = 34.8f;
 
 /// The per-frame uniform block of every water-related pass (std140, GLSL
-/// block `Water`, instance `w`; OpenGL uniform block binding 4; Vulkan set 0
-/// binding 0 in the water and splash passes, set 1 binding 0 in the post
-/// pass). Filled by makeWaterBlock and uploaded unchanged. Positions and
+/// block `Water`, instance `w`, declared in src/shaders/water_block.glsl for
+/// the shaders that read it whole; OpenGL uniform block binding 4; Vulkan
+/// set 0 binding 0 in the water and splash passes, set 1 binding 0 in the
+/// post pass). Filled by makeWaterBlock and uploaded unchanged. Positions and
 /// distances are world units, times seconds, colours 0..1.
 struct WaterBlock {
     glm::mat4 viewProj{0.0f};    ///< the view-projection the back end draws with

@@ -2,7 +2,7 @@
 
 #include "formats/sm3/Opcode.h"
 #include "formats/sm3/Operands.h"
-#include "tools/asset/Format.h"
+#include "tools/format/PrintfText.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,8 @@
 #include "tools/asset/MeshExport.h"
 
-#include "tools/asset/Format.h"
 #include "tools/asset/OutputFile.h"
 #include "tools/asset/Tga.h"
+#include "tools/format/PrintfText.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "tools/asset/Sections.h"
 
-#include "tools/asset/Format.h"
+#include "tools/format/PrintfText.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "tools/asset/ShaderCollection.h"
 
 #include "formats/ShaderLib.h"
-#include "tools/asset/Format.h"
+#include "tools/format/PrintfText.h"
 #include "vrx/ByteView.h"
 #include "vrx/FormatError.h"
 

@@ -3,9 +3,9 @@
 #include "formats/ShaderLib.h"
 #include "formats/sm3/Shader.h"
 #include "tools/asset/Disassembler.h"
-#include "tools/asset/Format.h"
 #include "tools/asset/LoadDrm.h"
 #include "tools/asset/Numbers.h"
+#include "tools/format/PrintfText.h"
 
 namespace qz::tools::asset {
 

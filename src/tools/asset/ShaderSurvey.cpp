@@ -3,8 +3,8 @@
 #include "formats/sm3/Opcode.h"
 #include "render/sm3/Glsl.h"
 #include "tools/asset/Disassembler.h"
-#include "tools/asset/Format.h"
 #include "tools/asset/LoadDrm.h"
+#include "tools/format/PrintfText.h"
 #include "vrx/FormatError.h"
 
 #include <algorithm>

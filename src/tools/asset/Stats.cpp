@@ -1,6 +1,6 @@
 #include "tools/asset/Stats.h"
 
-#include "tools/asset/Format.h"
+#include "tools/format/PrintfText.h"
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>

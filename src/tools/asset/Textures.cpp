@@ -2,8 +2,8 @@
 
 #include "scene/Pcd9.h"
 #include "tools/asset/Dds.h"
-#include "tools/asset/Format.h"
 #include "tools/asset/Tga.h"
+#include "tools/format/PrintfText.h"
 #include "vrx/FormatError.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 #include "audio/Fsb4.h"
 #include "audio/Mul.h"
 #include "audio/WaveSection.h"
-#include "tools/asset/Format.h"
+#include "tools/format/PrintfText.h"
 #include "vrx/Drm.h"
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 namespace qz::tools::audio {
 namespace {
 
-using asset::printfText;
 using qz::audio::Pcm;
 
 bool endsWithDrm(const std::string& path) {

@@ -6,8 +6,8 @@
 #include "audio/MusSequencer.h"
 #include "audio/SampleConvert.h"
 #include "audio/Wav.h"
-#include "tools/asset/Format.h"
 #include "tools/audio/Describe.h"
+#include "tools/format/PrintfText.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,6 @@
 namespace qz::tools::audio {
 namespace {
 
-using asset::printfText;
 
 constexpr size_t kBlockFrames = 480;
 constexpr double kDefaultSeconds = 30.0;

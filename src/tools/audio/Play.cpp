@@ -3,8 +3,8 @@
 #include "audio/AudioOutput.h"
 #include "audio/Mixer.h"
 #include "audio/Wav.h"
-#include "tools/asset/Format.h"
 #include "tools/audio/Describe.h"
+#include "tools/format/PrintfText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,7 +61,7 @@ void playCommand(const vrx::BigfileSet& archives, const AudioOptions& options, s
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     while (elapsed() < duration && liveVoices(mixer) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    out << asset::printfText("played %.2f s through SDL driver '%s' at %u Hz\n", elapsed(),
+    out << printfText("played %.2f s through SDL driver '%s' at %u Hz\n", elapsed(),
                              qz::audio::audioDriverName().c_str(), mixer.sampleRate);
 }
 

@@ -1,6 +1,6 @@
 #include "tools/audio/PlexDescribe.h"
 
-#include "tools/asset/Format.h"
+#include "tools/format/PrintfText.h"
 
 
 namespace qz::tools::audio {
@@ -39,7 +39,7 @@ void listEffectDtps(const vrx::Drm& drm, qz::audio::SoundTable& table, std::ostr
         const SoundNode* tree = table.find(s.id);
         if (!tree) continue;
         if (const qz::audio::DspParams* e = findEffectNode(*tree))
-            out << asset::printfText("DTP %u: Effect DSP type %d params %g %g %g\n", s.id, int(uint8_t(e->type)),
+            out << printfText("DTP %u: Effect DSP type %d params %g %g %g\n", s.id, int(uint8_t(e->type)),
                                      double(e->params[0]), double(e->params[1]), double(e->params[2]));
     }
 }

@@ -6,9 +6,9 @@
 #include "audio/SoundPlayer.h"
 #include "audio/SoundTable.h"
 #include "audio/Wav.h"
-#include "tools/asset/Format.h"
 #include "tools/audio/Describe.h"
 #include "tools/audio/PlexDescribe.h"
+#include "tools/format/PrintfText.h"
 #include "vrx/Drm.h"
 
 #include <cmath>
@@ -81,7 +81,7 @@ int renderCommand(const vrx::BigfileSet& archives, const AudioOptions& options, 
     }
     qz::audio::writeWav(options.output, pcm);
     printPcmInfo(pcm, out);
-    out << asset::printfText("DTP %u %s, reverb %s; wrote %s\n", options.id, handle != 0 ? "started" : "silent",
+    out << printfText("DTP %u %s, reverb %s; wrote %s\n", options.id, handle != 0 ? "started" : "silent",
                              options.reverb ? "on" : "off", options.output.c_str());
     return 0;
 }

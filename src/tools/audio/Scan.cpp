@@ -4,8 +4,8 @@
 #include "audio/Mul.h"
 #include "audio/SoundPlex.h"
 #include "audio/WaveSection.h"
-#include "tools/asset/Format.h"
 #include "tools/audio/PlexDescribe.h"
+#include "tools/format/PrintfText.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/ByteView.h"
 #include "vrx/Drm.h"
@@ -139,7 +139,7 @@ struct Scan {
             stream(b);
         } catch (const std::exception& e) {
             ++kinds[kind].fail;
-            fail(kind + asset::printfText(" %08X: ", nameHash) + e.what());
+            fail(kind + printfText(" %08X: ", nameHash) + e.what());
         }
     }
 };
@@ -156,10 +156,10 @@ int scanInstall(const std::filesystem::path& gameDir, std::ostream& out) {
         for (const vrx::ArchiveEntry& e : archive.entries) scan.entry(e.nameHash, archive.read(e));
     size_t failed = 0;
     for (const auto& [name, k] : scan.kinds) {
-        out << asset::printfText("%-5s ok %zu fail %zu  %.1f s decoded\n", name.c_str(), k.ok, k.fail, k.seconds);
+        out << printfText("%-5s ok %zu fail %zu  %.1f s decoded\n", name.c_str(), k.ok, k.fail, k.seconds);
         failed += k.fail;
     }
-    for (const auto& [text, count] : scan.features) out << asset::printfText("  %6zu  %s\n", count, text.c_str());
+    for (const auto& [text, count] : scan.features) out << printfText("  %6zu  %s\n", count, text.c_str());
     for (const std::string& line : scan.failures) out << "FAIL " << line << "\n";
     return failed > 0 ? 1 : 0;
 }

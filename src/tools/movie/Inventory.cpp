@@ -1,7 +1,7 @@
 #include "tools/movie/Inventory.h"
 
 #include "cine/movie/MovieDecoder.h"
-#include "tools/asset/Format.h"
+#include "tools/format/PrintfText.h"
 
 #include <vector>
 
@@ -10,12 +10,12 @@ namespace {
 
 void describe(const std::filesystem::path& path, std::ostream& out) {
     const app::MovieDecoder decoder(path, -1);
-    out << asset::printfText("%s: %s, %s %dx%d @ %.5f fps, %.3f s, %zu audio track(s)\n",
+    out << printfText("%s: %s, %s %dx%d @ %.5f fps, %.3f s, %zu audio track(s)\n",
                              path.filename().string().c_str(), decoder.container().c_str(), decoder.codec().c_str(),
                              decoder.width(), decoder.height(), decoder.fps(), decoder.duration(),
                              decoder.tracks().size());
     for (const app::MovieDecoder::AudioTrack& t : decoder.tracks())
-        out << asset::printfText("  stream %d: track id %d, %s %d Hz %d ch\n", t.streamIndex, t.streamId,
+        out << printfText("  stream %d: track id %d, %s %d Hz %d ch\n", t.streamIndex, t.streamId,
                                  t.codec.c_str(), t.sampleRate, t.channels);
 }
 

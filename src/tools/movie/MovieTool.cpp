@@ -3,8 +3,8 @@
 #include "cine/movie/MovieDecoder.h"
 #include "cine/movie/MoviePlayer.h"
 #include "formats/text/Language.h"
-#include "input/SdlVideo.h"
-#include "tools/asset/Format.h"
+#include "sdl/SdlVideo.h"
+#include "tools/format/PrintfText.h"
 #include "tools/movie/CommandLine.h"
 #include "tools/movie/Inventory.h"
 #include "ui/UiResources.h"
@@ -44,13 +44,13 @@ GameText readGameText(const MovieArgs& args, std::ostream& err) {
         if (std::optional<std::vector<uint8_t>> sch = archives.read(name))
             text.cues = app::parseMovieSubtitles(*sch, args.language);
     }
-    err << asset::printfText("subtitles: %zu cue(s) for %s\n", text.cues.size(),
+    err << printfText("subtitles: %zu cue(s) for %s\n", text.cues.size(),
                              std::string(formats::languageName(unsigned(args.language))).c_str());
     return text;
 }
 
 std::string statsLine(const app::MoviePlayStats& s) {
-    return asset::printfText("frames %d (dropped %d), t %.3f s, %s, skipped %d, drift ms: mean|.| %.2f max|.| %.2f "
+    return printfText("frames %d (dropped %d), t %.3f s, %s, skipped %d, drift ms: mean|.| %.2f max|.| %.2f "
                              "first-second %.2f last-second %.2f\n",
                              s.framesShown, s.framesDropped, s.lastFrameSeconds, s.withAudio ? "audio clock" : "wall clock",
                              s.skipped ? 1 : 0, s.meanAbsDriftMs, s.maxAbsDriftMs, s.firstSecondDriftMs,

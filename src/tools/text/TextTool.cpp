@@ -6,7 +6,7 @@
 #include "formats/text/Language.h"
 #include "formats/text/LocalText.h"
 #include "formats/text/TextCues.h"
-#include "tools/asset/Format.h"
+#include "tools/format/PrintfText.h"
 #include "vrx/BigfileSet.h"
 
 #include <exception>
@@ -72,7 +72,7 @@ int dump(const Command& c) {
     const formats::LocalText table = loadTable(c);
     for (size_t i = 0; i < table.offsets.size(); ++i) {
         const std::string_view s = table.get(int(i));
-        if (!s.empty()) c.out << asset::printfText("%zu\t%s\n", i, escapeText(s).c_str());
+        if (!s.empty()) c.out << printfText("%zu\t%s\n", i, escapeText(s).c_str());
     }
     return 0;
 }
@@ -92,7 +92,7 @@ int langs(const Command& c) {
         const std::string key(formats::languageName(l));
         const std::optional<formats::LocalText> table = formats::loadLocalText(c.args.gameDir, l);
         if (!table) {
-            c.out << asset::printfText("%-15s -\n", key.c_str());
+            c.out << printfText("%-15s -\n", key.c_str());
             continue;
         }
         size_t empty = 0, invalid = 0;
@@ -102,7 +102,7 @@ int langs(const Command& c) {
             // The table hands out its own constant for a string that fails the check.
             else if (s.data() == formats::LocalText::kInvalidUtf8.data()) ++invalid;
         }
-        c.out << asset::printfText("%-15s header %u, %zu strings (%zu empty, %zu invalid), [1] = %s\n", key.c_str(),
+        c.out << printfText("%-15s header %u, %zu strings (%zu empty, %zu invalid), [1] = %s\n", key.c_str(),
                                    table->header, table->offsets.size(), empty, invalid,
                                    std::string(table->get(1)).c_str());
     }
@@ -115,7 +115,7 @@ int movie(const Command& c) {
     const std::optional<std::vector<uint8_t>> sch = archives.read("\\cr8\\local\\localization\\movies\\" + name + ".sch");
     if (!sch) throw std::runtime_error("no subtitle schema for movie " + name);
     for (const app::SubtitleCue& cue : app::parseMovieSubtitles(*sch, int(c.language)))
-        c.out << asset::printfText("%8.3f\t%s\n", cue.seconds, escapeText(cue.text).c_str());
+        c.out << printfText("%8.3f\t%s\n", cue.seconds, escapeText(cue.text).c_str());
     return 0;
 }
 
@@ -135,11 +135,11 @@ int cine(const Command& c) {
         if (reader.text != nullptr)
             formats::parseTextCues(std::string_view(reader.text, reader.textLength), reader.lastIndex, entries);
     }
-    c.out << asset::printfText("# unit %s, %d frames (%.2f s at 30 fps), %u channels, %zu subtitle entries\n",
+    c.out << printfText("# unit %s, %d frames (%.2f s at 30 fps), %u channels, %zu subtitle entries\n",
                                header.unit.c_str(), frames, frames / 30.0, header.channelCount, entries.size());
     for (const formats::TextCue& e : entries)
         if (c.all || e.number == int(c.language))
-            c.out << asset::printfText("%6d\t%8.3f\t%2d\t%s\n", e.tag, e.tag / 30.0, e.number,
+            c.out << printfText("%6d\t%8.3f\t%2d\t%s\n", e.tag, e.tag / 30.0, e.number,
                                        escapeText(e.text).c_str());
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "TestRig.h"
 
-#include "input/SdlSession.h"
+#include "sdl/SdlSession.h"
 #include "support/process/XvfbServer.h"
 
 #include <cstdlib>

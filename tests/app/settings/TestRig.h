@@ -6,8 +6,8 @@
 // members the settings code writes.
 
 #include "app/settings/WorldSettings.h"
-#include "input/SdlWindow.h"
 #include "render/NullRenderer.h" // the test tree's do-nothing back end
+#include "sdl/SdlWindow.h"
 
 #include <string>
 #include <vector>

@@ -4,8 +4,8 @@
 
 #include "game/feedback/Rumble.h"
 #include "game/feedback/RumbleDelivery.h"
-#include "input/SdlGameEvents.h"
-#include "input/SdlGamepads.h"
+#include "sdl/SdlGameEvents.h"
+#include "sdl/SdlGamepads.h"
 #include "support/process/VirtualGamepad.h"
 
 #include <gtest/gtest.h>

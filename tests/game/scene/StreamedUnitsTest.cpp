@@ -80,6 +80,7 @@ TEST(StreamedSceneSync, SameAddressAfterExpiryGetsANewKey) {
 struct LoaderCalls {
     std::vector<std::string> calls;
     std::vector<bool> rayQueries;
+    const std::shared_ptr<const vrx::Drm> file = std::make_shared<const vrx::Drm>(); ///< what the loads parse
     StreamedUnitSteps steps() {
         return {
             [this](const std::string& unit) {
@@ -87,10 +88,11 @@ struct LoaderCalls {
                 if (unit == "broken") throw std::runtime_error("broken unit");
                 game::UnitData data;
                 data.name = unit;
+                data.drm = file;
                 return data;
             },
-            [this](const std::string& path) {
-                calls.push_back("build " + path);
+            [this](const std::string& path, std::shared_ptr<const vrx::Drm> parsed) {
+                calls.push_back("build " + path + (parsed == file ? " over the loaded file" : " over another file"));
                 scene::SceneData s;
                 s.meshes = {fixtures::mesh("m", 0), fixtures::mesh("n", 77)};
                 s.textures = {fixtures::texture(1)};
@@ -111,7 +113,7 @@ TEST(LoadStreamedUnit, BuildsSharesWarmsAndPosts) {
     std::atomic<int> mode{kWarmNone};
 
     game::UnitData unit = loadStreamedUnit(steps, mode, decoded, "l1_dock");
-    EXPECT_EQ(calls.calls, (std::vector<std::string>{"load l1_dock", "build pc-w\\l1_dock.drm"}));
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"load l1_dock", "build pc-w\\l1_dock.drm over the loaded file"}));
     ASSERT_TRUE(unit.scene);
     ASSERT_EQ(decoded->scenes.size(), 1u);
     EXPECT_EQ(decoded->scenes[0], unit.scene); // the posted scene is the unit's

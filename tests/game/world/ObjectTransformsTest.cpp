@@ -1,9 +1,9 @@
 #include "game/world/objects/ObjectTransforms.h"
 
-#include "game/EulerMatrix.h"
-#include "game/Transforms.h"
 #include "game/world/World.h"
 #include "script/RuntimeFixture.h"
+#include "transform/EulerMatrix.h"
+#include "transform/Transforms.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,9 @@ namespace qz::game {
 namespace {
 
 namespace st = script::test;
+using transform::eulerMatrix;
+using transform::placementMatrix;
+using transform::worldMatrix;
 namespace sa = testkit::script;
 
 constexpr uint32_t kSlot = 8;

@@ -228,34 +228,18 @@ TEST(GlDrawList, SkyFollowAccumulatesAndReturns) {
     EXPECT_EQ(meshes[0].model[3].w, 1.0f);
 }
 
-TEST(GlDrawList, InWaterNeedsOverlapInXYAndAHeightInRange) {
+TEST(GlDrawList, InWaterMaskFollowsTheReflectionHeight) {
     const std::vector<WaterVolume> volumes{{{0, 0, -100}, {100, 100, 0}, {}}};
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const struct {
-        glm::vec3 centre;
-        float radius, height;
-        bool inWater;
-    } cases[] = {
-        {{50, 50, 0}, 1, 0, true},      {{105, 50, 0}, 5, 0, true},   // touches x max
-        {{106, 50, 0}, 5, 0, false},    {{50, -6, 0}, 5, 0, false},
-        {{50, 50, 0}, 1, -100, true},   {{50, 50, 0}, 1, -101, false},
-        {{50, 50, 0}, 1, 500, true},    {{50, 50, 0}, 1, 501, false},
-        {{50, 50, 0}, 1, nan, false},
-    };
-    for (const auto& c : cases) {
-        GlMesh m = mesh(c.centre, {sub(0)}, c.radius);
-        m.reflectionHeight = c.height;
-        EXPECT_EQ(meshInWater(m, volumes), c.inWater)
-            << c.centre.x << "," << c.centre.y << " r " << c.radius << " h " << c.height;
-    }
     std::vector<GlMesh> meshes;
     meshes.push_back(mesh({50, 50, 0}, {sub(0)}));
     meshes.back().reflectionHeight = 0.0f;
     meshes.push_back(mesh({500, 50, 0}, {sub(0)}));
     meshes.back().reflectionHeight = 0.0f;
+    meshes.push_back(mesh({50, 50, 0}, {sub(0)})); // no reflection height
+    meshes.back().reflectionHeight = std::numeric_limits<float>::quiet_NaN();
     std::vector<uint8_t> mask{9};
     fillInWater(meshes, volumes, true, mask);
-    EXPECT_EQ(mask, (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(mask, (std::vector<uint8_t>{1, 0, 0}));
     fillInWater(meshes, volumes, false, mask);
     EXPECT_TRUE(mask.empty());
 }

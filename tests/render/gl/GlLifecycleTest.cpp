@@ -129,13 +129,19 @@ TEST(GlLifecycle, SecondInitReplacesTheContextAndTheObjectSet) {
     std::string why;
     SDL_Window* window = test::glTestWindow(why);
     const SDL_GLContext first = SDL_GL_GetCurrentContext();
+    // A state of the first context that the renderer never sets: a context
+    // made anew has the default back.
+    glHint(GL_FRAGMENT_SHADER_DERIVATIVE_HINT, GL_NICEST);
     std::string error;
     ASSERT_TRUE(r->init(window, error)) << error;
-    EXPECT_NE(SDL_GL_GetCurrentContext(), first);
+    GLint hint = 0;
+    glGetIntegerv(GL_FRAGMENT_SHADER_DERIVATIVE_HINT, &hint);
+    EXPECT_EQ(hint, GL_DONT_CARE) << "the current context is a new one";
     // The first context (an EGL context on SDL's offscreen driver) is gone,
-    // and with it every object of the first set.
+    // and with it every object of the first set. (When the new context has
+    // the first one's address, the first was freed before it was made.)
     const EGLDisplay display = eglGetCurrentDisplay();
-    if (display != EGL_NO_DISPLAY) {
+    if (display != EGL_NO_DISPLAY && SDL_GL_GetCurrentContext() != first) {
         EGLint id = 0;
         EXPECT_EQ(eglQueryContext(display, EGLContext(first), EGL_CONFIG_ID, &id), EGL_FALSE);
         EXPECT_EQ(eglGetError(), EGL_BAD_CONTEXT);

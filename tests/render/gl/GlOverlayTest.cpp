@@ -20,6 +20,11 @@ namespace {
 using test::packRgba;
 using test::textureBytes;
 
+/// Width and height of level 0 of a texture.
+std::array<GLint, 2> textureSize(uint32_t texture) {
+    return {test::textureLevelParameter(texture, GL_TEXTURE_WIDTH), test::textureLevelParameter(texture, GL_TEXTURE_HEIGHT)};
+}
+
 // Two triangles covering the pixel rectangle [x0, x1) x [y0, y1) (origin top
 // left) with texture coordinates u0..u1, v0..v1.
 void quad(std::vector<OverlayVertex>& out, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -169,7 +174,9 @@ TEST(GlOverlay, UiImageSlots) {
     const std::vector<uint8_t> green = solid(4, 2, {0, 255, 0, 255});
     const UiImageSlot& fourth = frame(green, 4, 2, 2);
     const uint32_t bigger = fourth.texture.get();
-    EXPECT_NE(bigger, texture);
+    // The texture's storage has the new size (a texture's size is fixed
+    // once made, so this is a texture made anew).
+    EXPECT_EQ(textureSize(bigger), (std::array<GLint, 2>{4, 2}));
     EXPECT_EQ(fourth.width, 4u);
     EXPECT_EQ(fourth.height, 2u);
     EXPECT_EQ(fourth.version, 2u);
@@ -177,7 +184,7 @@ TEST(GlOverlay, UiImageSlots) {
 
     SCOPED_TRACE("new size with version 0");
     const UiImageSlot& fifth = frame(solid(3, 3, {9, 9, 9, 9}), 3, 3, 0);
-    EXPECT_NE(fifth.texture.get(), bigger);
+    EXPECT_EQ(textureSize(fifth.texture.get()), (std::array<GLint, 2>{3, 3}));
     EXPECT_EQ(fifth.version, 0u);
     EXPECT_EQ(textureBytes(fifth.texture.get(), 0, 3 * 3 * 4), std::vector<uint8_t>(36, 0));
 
@@ -261,7 +268,9 @@ TEST(GlLines, BufferCachedByArrayAndCount) {
 
     const std::vector<LineSegment> other = segments; // a new array
     EXPECT_EQ(draw(other), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_NE(gl.lineVertexBuffer.get(), buffer);
+    glGetNamedBufferSubData(gl.lineVertexBuffer.get(), 0, sizeof stored, stored.data());
+    std::memcpy(&colour, &stored[7], 4);
+    EXPECT_EQ(colour, packRgba(0, 255, 0, 255)) << "the buffer holds the new array's lines";
     EXPECT_EQ(gl.lineCachePointer, other.data());
 
     // An empty set draws nothing and keeps the cache.

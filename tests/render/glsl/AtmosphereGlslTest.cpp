@@ -42,7 +42,7 @@ constexpr float kTime = 3.25f; // seconds
 // (OpenGL bindings). The filtered shadow-map look-up stands in as a constant
 // 0.25, so that tests can tell it from a single tap.
 std::string harnessHead() {
-    return std::string("#version 460\n") + "layout(std140, binding = 4) " + test::kWaterBlockMembers +
+    return std::string("#version 460\n") + test::waterBlockDeclaration() +
            "layout(std140, binding = 3) uniform QzShadow {\n"
            "    mat4 cascade[3]; vec4 rayBase; vec4 rayU; vec4 rayV; vec4 sun; vec4 eye; vec4 screen;\n"
            "    uvec4 lights;\n"

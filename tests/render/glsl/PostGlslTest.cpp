@@ -343,7 +343,7 @@ glm::dvec3 screenFilter(const std::array<glm::vec4, 9>& f, const Lut& lut, const
 // The filter text behind what the post pass declares ahead of it (OpenGL
 // bindings), with a main that filters the colour texture on unit 0.
 std::string filterHarness() {
-    return std::string("#version 460\n") + "layout(std140, binding = 4) " + test::kWaterBlockMembers +
+    return std::string("#version 460\n") + test::waterBlockDeclaration() +
            "layout(binding = 6) uniform sampler2D uDepth;\n"
            "vec3 qzWorld(vec2 uv, float depth, mat4 invViewProj) {\n"
            "    vec4 q = invViewProj * vec4(2.0 * uv - 1.0, 2.0 * depth - 1.0, 1.0);\n"

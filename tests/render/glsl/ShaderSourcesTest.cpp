@@ -34,9 +34,10 @@ constexpr std::string_view kClipMacros = R"(#ifndef QZ_CLIP_MACROS
 #endif
 )";
 
-constexpr std::string_view kIncludes[] = {"sun.glsl", "shaders/waves.glsl", "shaders/caustics.glsl",
-                                          "underwater.glsl", "atmosphere.glsl", "shaders/tonemap.glsl",
-                                          "shaders/filter.glsl"};
+constexpr std::string_view kIncludes[] = {"shaders/water_block.glsl", "sun.glsl",
+                                          "shaders/waves.glsl",       "shaders/caustics.glsl",
+                                          "underwater.glsl",          "atmosphere.glsl",
+                                          "shaders/tonemap.glsl",     "shaders/filter.glsl"};
 constexpr std::string_view kShaders[] = {"water.vert",           "water.frag",       "splash.vert",
                                          "splash_splat.frag",    "splash_triangle.vert",
                                          "splash_blur.frag",     "splash_composite.frag",
@@ -68,8 +69,9 @@ TEST(SharedShaderSources, VersionLinesAndMacros) {
     const std::regex macroUse(R"(\bQZ_(NDC_Y|NDC_Z|UV_Y|VERTEX_ID)\b)");
     // The macros the sources may test: the back end, the ray-traced and
     // translated-shader variants, their descriptor sets and the guards.
-    const std::set<std::string> allowed{"VULKAN",        "QZ_RT",         "QZ_SUN",        "QZ_SHADOW_SET",
-                                        "QZ_RT_SET",     "QZ_WAVES_GLSL", "QZ_CLIP_MACROS"};
+    const std::set<std::string> allowed{"VULKAN",        "QZ_RT",          "QZ_SUN",
+                                        "QZ_SHADOW_SET", "QZ_RT_SET",      "QZ_WATER_SET",
+                                        "QZ_WAVES_GLSL", "QZ_CLIP_MACROS", "QZ_WATER_BLOCK_GLSL"};
     const std::regex condition(R"(^\s*#\s*(ifdef|ifndef|if|elif)\b(.*)$)");
     const std::regex name(R"(\b[A-Za-z_]\w*\b)");
     for (const ShaderSource& s : sharedShaderSources()) {

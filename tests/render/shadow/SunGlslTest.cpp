@@ -1,5 +1,6 @@
 #include "render/GlRun.h"
 #include "render/Glslang.h"
+#include "support/render/Std140Layout.h"
 
 #include "render/glsl/GlslIncludes.h"
 #include "render/shadow/SunShadow.h"
@@ -124,22 +125,17 @@ void main() {
     const test::GlslangResult r = test::compileGlsl("-q -G -o /dev/null", "layout.frag", withSun("", body));
     ASSERT_EQ(r.status, 0) << r.output;
     const test::Reflection refl = test::parseReflection(r.output);
-    struct Expect {
-        const char* name;
-        size_t offset;
-    };
-    const Expect members[] = {
-        {"QzShadow.cascade", offsetof(SunShadowBlock, cascade)}, {"QzShadow.rayBase", offsetof(SunShadowBlock, rayBase)},
-        {"QzShadow.rayU", offsetof(SunShadowBlock, rayU)},       {"QzShadow.rayV", offsetof(SunShadowBlock, rayV)},
-        {"QzShadow.sun", offsetof(SunShadowBlock, sun)},         {"QzShadow.eye", offsetof(SunShadowBlock, eye)},
-        {"QzShadow.screen", offsetof(SunShadowBlock, screen)},   {"QzShadow.lights", offsetof(SunShadowBlock, lights)},
-    };
-    for (const Expect& m : members) {
-        ASSERT_TRUE(refl.offsets.count(m.name)) << m.name << " missing in\n" << r.output;
-        EXPECT_EQ(size_t(refl.offsets.at(m.name)), m.offset) << m.name;
-    }
-    ASSERT_TRUE(refl.blockSizes.count("QzShadow")) << r.output;
-    EXPECT_EQ(size_t(refl.blockSizes.at("QzShadow")), sizeof(SunShadowBlock));
+    const testkit::Std140Block shadow[] = {{"QzShadow",
+                                            sizeof(SunShadowBlock),
+                                            {{"cascade", offsetof(SunShadowBlock, cascade)},
+                                             {"rayBase", offsetof(SunShadowBlock, rayBase)},
+                                             {"rayU", offsetof(SunShadowBlock, rayU)},
+                                             {"rayV", offsetof(SunShadowBlock, rayV)},
+                                             {"sun", offsetof(SunShadowBlock, sun)},
+                                             {"eye", offsetof(SunShadowBlock, eye)},
+                                             {"screen", offsetof(SunShadowBlock, screen)},
+                                             {"lights", offsetof(SunShadowBlock, lights)}}}};
+    EXPECT_TRUE(testkit::std140Matches(refl.offsets, refl.blockSizes, shadow)) << r.output;
 }
 
 // Shadow-map look-ups on llvmpipe against a CPU reference. The atlas has

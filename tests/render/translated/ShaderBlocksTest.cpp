@@ -1,4 +1,5 @@
 #include "render/Glslang.h"
+#include "support/render/Std140Layout.h"
 
 #include "render/translated/ShaderBlocks.h"
 
@@ -15,38 +16,33 @@ TEST(ShaderBlocks, LayoutMatchesGlslStd140) {
         test::runGlslang("-q -G -o /dev/null", std::string(QZ_RENDER_TEST_DIR) + "/translated/blocks.frag");
     ASSERT_EQ(r.status, 0) << r.output;
     const test::Reflection refl = test::parseReflection(r.output);
-    struct Expect {
-        const char* name;
-        size_t offset;
+    const testkit::Std140Block blocks[] = {
+        {"QzFrame",
+         sizeof(QzFrame),
+         {{"vs", offsetof(QzFrame, vs)},
+          {"ps", offsetof(QzFrame, ps)},
+          {"vsI", offsetof(QzFrame, vsI)},
+          {"psI", offsetof(QzFrame, psI)},
+          {"bools", offsetof(QzFrame, bools)},
+          {"screen", offsetof(QzFrame, screen)},
+          {"lights", offsetof(QzFrame, lights)},
+          {"irradiance", offsetof(QzFrame, irradiance)}}},
+        {"QzMaterial",
+         sizeof(QzMaterial),
+         {{"vs", offsetof(QzMaterial, vs)},
+          {"ps", offsetof(QzMaterial, ps)},
+          {"fixedParams", offsetof(QzMaterial, fixedParams)}}},
+        {"QzObject",
+         sizeof(QzObject),
+         {{"v", offsetof(QzObject, v)},
+          {"lightSet", offsetof(QzObject, lightSet)},
+          {"opacity", offsetof(QzObject, opacity)},
+          {"irradiance", offsetof(QzObject, irradiance)},
+          {"inst", offsetof(QzObject, inst)},
+          {"waves", offsetof(QzObject, waves)}}},
     };
-    const Expect members[] = {
-        {"QzFrame.vs", offsetof(QzFrame, vs)},
-        {"QzFrame.ps", offsetof(QzFrame, ps)},
-        {"QzFrame.vsI", offsetof(QzFrame, vsI)},
-        {"QzFrame.psI", offsetof(QzFrame, psI)},
-        {"QzFrame.bools", offsetof(QzFrame, bools)},
-        {"QzFrame.screen", offsetof(QzFrame, screen)},
-        {"QzFrame.lights", offsetof(QzFrame, lights)},
-        {"QzFrame.irradiance", offsetof(QzFrame, irradiance)},
-        {"QzMaterial.vs", offsetof(QzMaterial, vs)},
-        {"QzMaterial.ps", offsetof(QzMaterial, ps)},
-        {"QzMaterial.fixedParams", offsetof(QzMaterial, fixedParams)},
-        {"QzObject.v", offsetof(QzObject, v)},
-        {"QzObject.lightSet", offsetof(QzObject, lightSet)},
-        {"QzObject.opacity", offsetof(QzObject, opacity)},
-        {"QzObject.irradiance", offsetof(QzObject, irradiance)},
-        {"QzObject.inst", offsetof(QzObject, inst)},
-        {"QzObject.waves", offsetof(QzObject, waves)},
-    };
-    for (const Expect& m : members) {
-        ASSERT_TRUE(refl.offsets.count(m.name)) << m.name << " missing in\n" << r.output;
-        EXPECT_EQ(size_t(refl.offsets.at(m.name)), m.offset) << m.name;
-    }
-    EXPECT_EQ(refl.offsets.size(), std::size(members));
-    ASSERT_EQ(refl.blockSizes.size(), 3u) << r.output;
-    EXPECT_EQ(size_t(refl.blockSizes.at("QzFrame")), sizeof(QzFrame));
-    EXPECT_EQ(size_t(refl.blockSizes.at("QzMaterial")), sizeof(QzMaterial));
-    EXPECT_EQ(size_t(refl.blockSizes.at("QzObject")), sizeof(QzObject));
+    EXPECT_TRUE(testkit::std140Matches(refl.offsets, refl.blockSizes, blocks)) << r.output;
+    EXPECT_EQ(refl.blockSizes.size(), 3u) << r.output;
     // The sizes the shaders rely on.
     EXPECT_EQ(sizeof(QzFrame), 31776u);
     EXPECT_EQ(sizeof(QzMaterial), 1296u);

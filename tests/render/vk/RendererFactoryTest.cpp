@@ -1,9 +1,9 @@
 // The renderer factory: which back end each argument makes, what it reads
 // of the environment, and the choice preparing Vulkan on lavapipe.
-#include "VkRendererTestKit.h"
-#include "VkTestWindow.h"
 #include "render/RendererChoice.h"
 #include "render/factory/RendererFactory.h"
+#include "render/vk/VkRendererTestKit.h"
+#include "render/vk/VkTestWindow.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

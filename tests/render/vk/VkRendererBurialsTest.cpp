@@ -1,7 +1,7 @@
 // Deferred destruction of the renderer: burial stamps and the drain rule,
 // generation lifetimes through burials, and the retirement of a scene's
 // own resources.
-#include "VkRendererTestKit.h"
+#include "render/vk/VkRendererTestKit.h"
 
 #include "render/vk/VkRenderer.h"
 

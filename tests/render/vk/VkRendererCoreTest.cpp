@@ -1,8 +1,8 @@
 // The renderer object's life on lavapipe: prepare, init, the window flags,
 // the swapchain rebuild and shutdown.
-#include "VkRendererTestKit.h"
-#include "VkTestWindow.h"
-#include "render/vk/PipelineCache.h"
+#include "render/vk/VkRendererTestKit.h"
+#include "render/vk/VkTestWindow.h"
+#include "render/vk/resources/PipelineCache.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Presentation: present's counters, interval estimate and hand-off, the
 // present thread's queue discipline (through the present seam), captures,
 // screenshots, vsync and swapchain invalidation.
-#include "VkRendererTestKit.h"
-#include "VkTestWindow.h"
-#include "render/vk/Barriers.h"
-#include "render/vk/VkCheck.h"
+#include "render/vk/VkRendererTestKit.h"
+#include "render/vk/VkTestWindow.h"
+#include "render/vk/device/Barriers.h"
+#include "render/vk/device/VkCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Scene upload of the Vulkan renderer: texture formats and ray-traced
 // slots, mesh checks, and the reuse of keyed textures and meshes across
 // uploads (with the burial of what is not reused).
-#include "VkRendererTestKit.h"
+#include "render/vk/VkRendererTestKit.h"
 
 #include "render/vk/VkRenderer.h"
 
@@ -74,51 +74,6 @@ TEST(VkRendererScene, RayTracedIndexRule) {
         EXPECT_EQ(VkRenderer::rayTracedIndex(c.entries, c.cube, c.rt, beyond), c.index) << c.entries;
         EXPECT_EQ(beyond, c.beyond) << c.entries;
     }
-}
-
-TEST(VkRendererScene, MeshDrawRangesChecks) {
-    std::vector<scene::SubMesh> ranges;
-    std::vector<std::string> warnings;
-
-    scene::Mesh empty;
-    empty.name = "nothing";
-    EXPECT_FALSE(VkRenderer::meshDrawRanges(empty, ranges, warnings));
-    EXPECT_EQ(warnings.back(), "mesh (nothing): empty");
-
-    scene::Mesh edge = triangleMesh("edge", 0);
-    edge.indices = {0, 1, 3};  // 3 == the vertex count
-    EXPECT_FALSE(VkRenderer::meshDrawRanges(edge, ranges, warnings));
-    EXPECT_EQ(warnings.back(), "mesh (edge): index out of range, skipped");
-
-    scene::Mesh whole = triangleMesh("whole", 0);
-    warnings.clear();
-    ASSERT_TRUE(VkRenderer::meshDrawRanges(whole, ranges, warnings));
-    EXPECT_TRUE(warnings.empty());
-    ASSERT_EQ(ranges.size(), 1u);
-    EXPECT_EQ(ranges[0].firstIndex, 0u);
-    EXPECT_EQ(ranges[0].indexCount, 3u);
-    EXPECT_EQ(ranges[0].castsShadow, 1u);
-    EXPECT_EQ(ranges[0].lightSet, -1);
-    EXPECT_EQ(ranges[0].texture, 0u);
-
-    scene::Mesh parts = triangleMesh("parts", 0);
-    scene::SubMesh good;
-    good.indexCount = 3;
-    good.texture = 9;
-    scene::SubMesh bad;
-    bad.firstIndex = 1;
-    bad.indexCount = 3;
-    bad.texture = 8;
-    parts.subMeshes = {bad, good};
-    ASSERT_TRUE(VkRenderer::meshDrawRanges(parts, ranges, warnings));
-    ASSERT_EQ(ranges.size(), 1u);
-    EXPECT_EQ(ranges[0].texture, 9u);
-    EXPECT_EQ(warnings, std::vector<std::string>{"mesh (parts): submesh range out of bounds, skipped"});
-
-    parts.subMeshes = {bad};
-    warnings.clear();
-    ASSERT_TRUE(VkRenderer::meshDrawRanges(parts, ranges, warnings)) << "kept, with nothing to draw";
-    EXPECT_TRUE(ranges.empty());
 }
 
 TEST(VkRendererScene, DuplicateTextureIdFirstOneWins) {

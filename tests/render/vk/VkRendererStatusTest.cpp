@@ -1,7 +1,7 @@
 // Status reports: the description line, the ray-tracing record, the FSR
 // state without the FidelityFX SDK and AMD Anti-Lag.
-#include "VkRendererTestKit.h"
-#include "VkTestWindow.h"
+#include "render/vk/VkRendererTestKit.h"
+#include "render/vk/VkTestWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "VkRendererTestKit.h"
+#include "render/vk/VkRendererTestKit.h"
 
-#include "VkTestDevice.h"
-#include "VkTestWindow.h"
-#include "render/vk/GpuMemory.h"
-#include "render/vk/Upload.h"
 #include "render/vk/VkRendererFactory.h"
+#include "render/vk/VkTestDevice.h"
+#include "render/vk/VkTestWindow.h"
+#include "render/vk/device/GpuMemory.h"
+#include "render/vk/resources/Upload.h"
 
 #include <cstdlib>
 #include <cstring>

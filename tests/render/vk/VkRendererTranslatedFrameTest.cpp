@@ -5,7 +5,7 @@
 // reflection and the light ramp) and read back from the swapchain image.
 // Run with QZ_VK_VALIDATION=1 to have the validation layer check every
 // command as well: its errors fail the tests.
-#include "VkRendererTestKit.h"
+#include "render/vk/VkRendererTestKit.h"
 
 #include "render/vk/VkRenderer.h"
 #include "support/scene/Sm3.h"

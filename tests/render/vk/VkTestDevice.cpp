@@ -1,4 +1,4 @@
-#include "VkTestDevice.h"
+#include "render/vk/VkTestDevice.h"
 
 #include <gtest/gtest.h>
 

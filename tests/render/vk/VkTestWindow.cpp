@@ -1,4 +1,4 @@
-#include "VkTestWindow.h"
+#include "render/vk/VkTestWindow.h"
 
 #include "support/process/XvfbServer.h"
 

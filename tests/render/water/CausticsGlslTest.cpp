@@ -57,10 +57,9 @@ TEST(CausticsGlsl, SourcesHaveTheSharedShape) {
         "#define QZ_NDC_Y(uv) (2.0 * (uv).y - 1.0)\n#define QZ_NDC_Z(d) (2.0 * (d) - 1.0)\n"
         "#define QZ_UV_Y(y) (0.5 + 0.5 * (y))\n#define QZ_VERTEX_ID gl_VertexID\n#endif\n#endif\n";
     EXPECT_NE(underwater.find(clipMacros), std::string_view::npos);
-    // The block's members as every source declares them (the layout line
-    // differs per back end).
-    const std::string_view members(test::kWaterBlockMembers);
-    EXPECT_NE(underwater.find(members.substr(members.find('\n') + 1)), std::string_view::npos);
+    // The water block from its one source, in the post pass's set.
+    EXPECT_NE(underwater.find("#define QZ_WATER_SET 1\n#include \"shaders/water_block.glsl\"\n"),
+              std::string_view::npos);
     // Expanded, nothing is left to include and the waves come in once.
     const std::string expanded = underwaterText();
     EXPECT_EQ(expanded.find("#include"), std::string::npos);

@@ -1,5 +1,7 @@
 #include "render/GlRun.h"
 #include "render/Glslang.h"
+#include "render/WaterGlsl.h"
+#include "support/render/Std140Layout.h"
 
 #include "render/ScreenFilter.h"
 #include "render/translated/FrameBlock.h"
@@ -64,49 +66,53 @@ struct Frame {
     }
 };
 
+// The block as the shared source declares it; every member is read so that
+// the reflection lists it.
 TEST(WaterBlock, LayoutMatchesGlslStd140) {
-    const test::GlslangResult r = test::runGlslang(
-        "-q -G -o /dev/null", std::string(QZ_RENDER_TEST_DIR) + "/water/water_block.frag");
+    const std::string shader =
+        "#version 460\n" + test::waterBlockDeclaration() +
+        "layout(location = 0) flat in int index;\n"
+        "layout(location = 0) out vec4 colour;\n"
+        "void main() {\n"
+        "    colour = w.viewProj[index & 3] + w.invViewProj[index & 3] + w.eye + w.screen + w.sunDir +\n"
+        "             w.sunColor + w.fogColor + w.fogRange + w.ripple + w.rippleInfo + w.ambient + w.detail;\n"
+        "    colour += w.lamps[index] + w.lampColor[index] + w.haze + w.mist + w.weather + w.volumes[index];\n"
+        "    colour += w.filters[index] + vec4(w.filterLut[index]) + w.waterPass[index] + vec4(w.rays[index]);\n"
+        "    colour += w.seaWaves[index & 3] + w.optics[index] + w.ocean[index];\n"
+        "}\n";
+    const test::GlslangResult r = test::compileGlsl("-q -G -o /dev/null", "water_block.frag", shader);
     ASSERT_EQ(r.status, 0) << r.output;
     const test::Reflection refl = test::parseReflection(r.output);
-    struct Expect {
-        const char* name;
-        size_t offset;
-    };
-    const Expect members[] = {
-        {"Water.viewProj", offsetof(WaterBlock, viewProj)},
-        {"Water.invViewProj", offsetof(WaterBlock, invViewProj)},
-        {"Water.eye", offsetof(WaterBlock, eye)},
-        {"Water.screen", offsetof(WaterBlock, screen)},
-        {"Water.sunDir", offsetof(WaterBlock, sunDir)},
-        {"Water.sunColor", offsetof(WaterBlock, sunColor)},
-        {"Water.fogColor", offsetof(WaterBlock, fogColor)},
-        {"Water.fogRange", offsetof(WaterBlock, fogRange)},
-        {"Water.ripple", offsetof(WaterBlock, ripple)},
-        {"Water.rippleInfo", offsetof(WaterBlock, rippleInfo)},
-        {"Water.ambient", offsetof(WaterBlock, ambient)},
-        {"Water.detail", offsetof(WaterBlock, detail)},
-        {"Water.lamps", offsetof(WaterBlock, lamps)},
-        {"Water.lampColor", offsetof(WaterBlock, lampColor)},
-        {"Water.haze", offsetof(WaterBlock, haze)},
-        {"Water.mist", offsetof(WaterBlock, mist)},
-        {"Water.weather", offsetof(WaterBlock, weather)},
-        {"Water.volumes", offsetof(WaterBlock, volumes)},
-        {"Water.filters", offsetof(WaterBlock, filters)},
-        {"Water.filterLut", offsetof(WaterBlock, filterLut)},
-        {"Water.waterPass", offsetof(WaterBlock, waterPass)},
-        {"Water.rays", offsetof(WaterBlock, rays)},
-        {"Water.seaWaves", offsetof(WaterBlock, seaWaves)},
-        {"Water.optics", offsetof(WaterBlock, optics)},
-        {"Water.ocean", offsetof(WaterBlock, ocean)},
-    };
-    for (const Expect& m : members) {
-        ASSERT_TRUE(refl.offsets.count(m.name)) << m.name << " missing in\n" << r.output;
-        EXPECT_EQ(size_t(refl.offsets.at(m.name)), m.offset) << m.name;
-    }
-    EXPECT_EQ(refl.offsets.size(), std::size(members));
-    ASSERT_EQ(refl.blockSizes.count("Water"), 1u) << r.output;
-    EXPECT_EQ(size_t(refl.blockSizes.at("Water")), sizeof(WaterBlock));
+    const testkit::Std140Block water[] = {{"Water",
+                                           sizeof(WaterBlock),
+                                           {
+                                               {"viewProj", offsetof(WaterBlock, viewProj)},
+                                               {"invViewProj", offsetof(WaterBlock, invViewProj)},
+                                               {"eye", offsetof(WaterBlock, eye)},
+                                               {"screen", offsetof(WaterBlock, screen)},
+                                               {"sunDir", offsetof(WaterBlock, sunDir)},
+                                               {"sunColor", offsetof(WaterBlock, sunColor)},
+                                               {"fogColor", offsetof(WaterBlock, fogColor)},
+                                               {"fogRange", offsetof(WaterBlock, fogRange)},
+                                               {"ripple", offsetof(WaterBlock, ripple)},
+                                               {"rippleInfo", offsetof(WaterBlock, rippleInfo)},
+                                               {"ambient", offsetof(WaterBlock, ambient)},
+                                               {"detail", offsetof(WaterBlock, detail)},
+                                               {"lamps", offsetof(WaterBlock, lamps)},
+                                               {"lampColor", offsetof(WaterBlock, lampColor)},
+                                               {"haze", offsetof(WaterBlock, haze)},
+                                               {"mist", offsetof(WaterBlock, mist)},
+                                               {"weather", offsetof(WaterBlock, weather)},
+                                               {"volumes", offsetof(WaterBlock, volumes)},
+                                               {"filters", offsetof(WaterBlock, filters)},
+                                               {"filterLut", offsetof(WaterBlock, filterLut)},
+                                               {"waterPass", offsetof(WaterBlock, waterPass)},
+                                               {"rays", offsetof(WaterBlock, rays)},
+                                               {"seaWaves", offsetof(WaterBlock, seaWaves)},
+                                               {"optics", offsetof(WaterBlock, optics)},
+                                               {"ocean", offsetof(WaterBlock, ocean)},
+                                           }}};
+    EXPECT_TRUE(testkit::std140Matches(refl.offsets, refl.blockSizes, water)) << r.output;
     EXPECT_EQ(sizeof(WaterBlock), 13808u);
 }
 
@@ -139,13 +145,7 @@ TEST(WaterBlock, DriverReadsMembersAndPackedBytes) {
     run.blocks.push_back(ubo);
     const std::string cs =
         std::string("#version 460\nlayout(local_size_x = 1) in;\n") + test::kGlRunBuffers +
-        "layout(std140, binding = 4) uniform Water {\n"
-        "    mat4 viewProj; mat4 invViewProj; vec4 eye; vec4 screen; vec4 sunDir; vec4 sunColor;\n"
-        "    vec4 fogColor; vec4 fogRange; vec4 ripple; vec4 rippleInfo; vec4 ambient; vec4 detail;\n"
-        "    vec4 lamps[4]; vec4 lampColor[4]; vec4 haze; vec4 mist; vec4 weather; vec4 volumes[16];\n"
-        "    vec4 filters[9]; uvec4 filterLut[640]; vec4 waterPass[3]; uvec4 rays[157]; mat4 seaWaves;\n"
-        "    vec4 optics[3]; vec4 ocean[2];\n"
-        "} w;\n"
+        test::waterBlockDeclaration() +
         "void put(int at, vec4 v) { for (int i = 0; i < 4; ++i) qzOut[at + i] = v[i]; }\n"
         "void main() {\n"
         "    put(0, w.viewProj[2]); put(4, w.eye); put(8, w.screen); put(12, w.detail);\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -77,6 +78,39 @@ TEST(WaterWaves, AnyNonZeroAmplitudeMakesASea) {
         EXPECT_EQ(out[3][i - 12], -0.5f) << "amplitude " << i - 12;
         EXPECT_EQ(out[1][1], 5.0f) << "amplitude " << i - 12;
     }
+}
+
+TEST(MeshInWater, NeedsOverlapInXYAndAHeightInRange) {
+    // The box of volume(): [0, 100] x [0, 100] x [-50, 10].
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const WaterVolume box = volume(0.0f, false);
+    const WaterVolume far = shifted(box, {500.0f, 0.0f, 0.0f});
+    struct Case {
+        const char* what;
+        std::vector<WaterVolume> volumes;
+        glm::vec4 sphere; ///< centre, radius
+        float height;
+        bool inWater;
+    };
+    const Case cases[] = {
+        {"inside", {box}, {50, 50, 0, 1}, 0, true},
+        {"circle touches x max", {box}, {105, 50, 0, 5}, 0, true},
+        {"circle past x max", {box}, {106, 50, 0, 5}, 0, false},
+        {"circle reaches over x min", {box}, {-5, 50, 0, 10}, 0, true},
+        {"circle short of x min", {box}, {-10.5f, 50, 0, 10}, 0, false},
+        {"circle short of y min", {box}, {50, -6, 0, 5}, 0, false},
+        {"circle touches y max", {box}, {50, 103, 0, 3}, 0, true},
+        {"the sphere's z is not tested", {box}, {50, 50, 1.0e6f, 1}, 0, true},
+        {"height at min z", {box}, {50, 50, 0, 1}, -50, true},
+        {"height below min z", {box}, {50, 50, 0, 1}, -50.5f, false},
+        {"height at max z + 500", {box}, {50, 50, 0, 1}, 510, true},
+        {"height above max z + 500", {box}, {50, 50, 0, 1}, 510.5f, false},
+        {"no water height", {box}, {50, 50, 0, 1}, nan, false},
+        {"no volumes", {}, {50, 50, 0, 1}, 0, false},
+        {"any volume will do", {far, box}, {50, 50, 0, 1}, 0, true},
+        {"none holds it", {far}, {50, 50, 0, 1}, 0, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(meshInWater(c.sphere, c.height, c.volumes), c.inWater) << c.what;
 }
 
 TEST(WaterOptics, OutsideThePresetsIsZero) {

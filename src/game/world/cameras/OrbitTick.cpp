@@ -4,20 +4,19 @@
 // that swing it back, the distance approach, the obstruction probes, the
 // look input and the fade from the last spline camera.
 
-#include "game/Transforms.h"
+#include "base/Angles.h"
 #include "game/camera/Probes.h"
 #include "game/world/World.h"
+#include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kSnapDistance = 2000.0f;    ///< a focus farther from its target snaps
 constexpr float kFollowSpeed = 1896.3f;     ///< units per second beyond the lag
 constexpr float kFallbackHeight = 320.3f;   ///< focus height without a full pose
@@ -102,7 +101,7 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
     const CameraProfile& profile = o.profile;
 
     // 3. Focus target: the profile offset in the frame of bone 108.
-    const glm::mat4 body = worldMatrix(p.position, p.yaw, p.pitch, p.roll);
+    const glm::mat4 body = transform::worldMatrix(p.position, p.yaw, p.pitch, p.roll);
     const glm::vec3 target =
         playerBones.size() > kFocusBone
             ? glm::vec3(body * playerBones[kFocusBone] * glm::vec4(profile.focusOffset, 1.0f))

@@ -5,8 +5,8 @@
 #include "game/world/objects/ObjectTransforms.h"
 
 #include "formats/anim/BoneMatrices.h"
-#include "game/Transforms.h"
 #include "game/world/World.h"
+#include "transform/Transforms.h"
 
 #include <glm/ext/matrix_transform.hpp>
 
@@ -17,7 +17,7 @@ constexpr int32_t kMaxAttachmentDepth = 7;
 
 glm::mat4 translation(glm::vec3 v) { return glm::translate(glm::mat4(1.0f), v); }
 
-glm::mat4 markerPlacement(const physics::ObjectPhysics::Marker& m) { return placementMatrix(m.position, m.angles); }
+glm::mat4 markerPlacement(const physics::ObjectPhysics::Marker& m) { return transform::placementMatrix(m.position, m.angles); }
 
 /// The object at rest: T(offset) * placement.
 glm::mat4 restTransform(const script::Object& o) { return translation(o.offset) * o.placementMatrix(); }
@@ -124,13 +124,13 @@ std::optional<glm::mat4> World::insertionPointTransform(const script::Object& re
         const int32_t h = uber->sections[size_t(section)].linkedByte;
         const std::optional<glm::mat4> t = objectSectionTransform(receiver, section);
         const physics::ObjectPhysics::JointFrame* frame = hinfoAt(h);
-        if (t && frame) return *t * placementMatrix(frame->position, frame->angles);
+        if (t && frame) return *t * transform::placementMatrix(frame->position, frame->angles);
         return t;
     }
     if (!model) return std::nullopt;
     const physics::ObjectPhysics::JointFrame* frame = hinfoAt(defaultHInfo(*model).value_or(-1));
     if (!frame) return std::nullopt;
-    return restTransform(receiver) * receiver.motion * placementMatrix(frame->position, frame->angles);
+    return restTransform(receiver) * receiver.motion * transform::placementMatrix(frame->position, frame->angles);
 }
 
 std::optional<glm::mat4> World::markupCarrierTransform(int32_t markup) const {

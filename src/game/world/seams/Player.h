@@ -52,7 +52,7 @@ struct PlayerState {
     int state = player_state::kIdle; ///< one of the 45 movement states
     glm::vec3 position{0.0f};
     float yaw = 0.0f;          ///< heading of the facing direction
-    float pitch = 0.0f;        ///< the values game::worldMatrix takes
+    float pitch = 0.0f;        ///< the values transform::worldMatrix takes
     float roll = 0.0f;
     glm::vec3 velocity{0.0f};
     std::string clip;          ///< the clip playing now

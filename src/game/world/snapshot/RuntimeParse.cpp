@@ -1,5 +1,6 @@
 // Reading the "runtime" part of a save or snapshot into plain records.
 
+#include "base/JsonMember.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/camera/JsonValues.h"
 #include "game/world/World.h"
@@ -23,8 +24,8 @@ const json::array_t& arrayOf(const json& value) { return value.get_ref<const jso
 /// The elements of an optional array member; empty when the key is missing.
 const json::array_t& optionalArray(const json& object, const char* key) {
     static const json::array_t kNone;
-    const auto it = object.find(key);
-    return it == object.end() ? kNone : arrayOf(*it);
+    const json* member = findMember(object, key);
+    return member ? arrayOf(*member) : kNone;
 }
 
 std::map<int, float> limitMap(const json& pairs) {

@@ -4,11 +4,11 @@
 
 #include "cine/CineReader.h"
 #include "cine/CineStream.h"
-#include "game/Transforms.h"
 #include "game/world/World.h"
 #include "game/world/tick/CinematicEnd.h"
 #include "game/world/unit/Chapters.h"
-#include "game/world/unit/UnitLevel.h"
+#include "scene/UnitLevel.h"
+#include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>
 
@@ -129,7 +129,7 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
     if (!end.bases.empty())
         for (const LoadedUnit& unit : units) {
             if (!unit.drm) continue;
-            const formats::Level level = unitLevel(*unit.drm);
+            const formats::Level level = scene::loadUnitLevel(*unit.drm);
             for (const formats::Intro& intro : level.intros)
                 for (const CinematicEnd::BaseRecord& base : end.bases)
                     if (std::uint32_t(intro.uid) == base.introUid && !bases.contains(base.key))
@@ -140,7 +140,7 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
         const auto base = bases.find(track.base);
         if (!track.hasPosition || !track.hasRotation || base == bases.end()) continue;
         const glm::vec3 position = base->second.position + track.position;
-        const float yaw = track.rotation.z - kQuarterTurn;
+        const float yaw = track.rotation.z - transform::kQuarterTurn;
         if (track.uid != -1) {
             const auto bike = bikes.find(track.uid);
             if (bike == bikes.end() || !services.bikeTransform(bike->second, 1.0f)) continue;

@@ -1,6 +1,7 @@
 // Player damage with its priority rule and hit reactions, and the area
 // damage and push of blasts.
 
+#include "base/Angles.h"
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
 
@@ -13,9 +14,6 @@
 
 namespace qz::game {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDegrees = 0.017453292f;
 
 bool reactionAllowed(const PlayerState& p) {
     using namespace tick::state;
@@ -96,7 +94,7 @@ bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
 void World::applyBlast(const BlastParams& blast, int cause, glm::vec3 at) {
     const auto& [maxDamage, minDamage, radius, nearImpulse, farImpulse, lift] = blast.values;
     blasts.push_back({at});
-    const float s = std::sin(lift * kDegrees), c = std::cos(lift * kDegrees);
+    const float s = std::sin(lift * kDegToRad), c = std::cos(lift * kDegToRad);
 
     const std::vector<Damageable*> targets = damageables;
     for (Damageable* target : targets) {

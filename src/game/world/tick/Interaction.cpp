@@ -3,6 +3,7 @@
 // follow-up (carrying the player with a joint, following a pushed block,
 // the block clips) and a grapple pull on an object's joints.
 
+#include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
@@ -24,7 +25,6 @@ constexpr float kAcross = 0.7071f;      ///< cos 45 degrees
 constexpr float kHingeAcross = 0.2588f; ///< cos 75 degrees
 constexpr float kMaxForce = 142.22504f;
 constexpr float kForcePerMass = 0.7585335f;
-constexpr float kRadToDeg = 57.29578f;
 constexpr int kMaxAncestors = 7;
 
 glm::vec3 flat(glm::vec3 v) { return {v.x, v.y, 0.0f}; }

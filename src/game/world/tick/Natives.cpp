@@ -5,9 +5,10 @@
 // captures only the World's address and runs on the game thread during the
 // script step.
 
-#include "game/EulerMatrix.h"
+#include "base/Angles.h"
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
+#include "transform/EulerMatrix.h"
 
 #include <algorithm>
 #include <array>
@@ -20,9 +21,7 @@ namespace {
 
 using Values = script::Callables::Values;
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kDefaultUpper = 1.4162635f;
-constexpr float kRadiansToDegrees = 57.29578f;
 constexpr std::size_t kMaxPlacementRecords = 5;
 
 int argInt(Values args, std::size_t i) { return args[i].number; }
@@ -118,7 +117,7 @@ bool multibodyMember(World& w, int uid, unsigned member, Values args, unsigned& 
     case 78: {
         if (args.empty() || argInt(args, 0) != 0) return false;
         if (const std::optional<float> angle = jointAngle(w, uid))
-            out = floatBits(*angle * kRadiansToDegrees);
+            out = floatBits(*angle * kRadToDeg);
         else if (const auto saved = w.savedJointAngles.find(uid); saved != w.savedJointAngles.end())
             out = floatBits(saved->second);
         else
@@ -336,7 +335,7 @@ script::ObjectPoint objectPoint(World& w, int uid, int marker) {
     if (marker >= 0)
         if (const std::optional<glm::mat4> m = w.objectMarkerTransform(*object, marker))
             return {glm::vec3((*m)[3]), true};
-    const glm::mat3 r = eulerMatrix(glm::vec2(object->angles), object->angles.z);
+    const glm::mat3 r = transform::eulerMatrix(glm::vec2(object->angles), object->angles.z);
     return {object->position + r * object->offset, true};
 }
 

@@ -3,10 +3,10 @@
 // and its momentum, portal crossing, the script step and its requests, the
 // noise alert, the blast queue, air and drowning.
 
-#include "game/Transforms.h"
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
 #include "game/world/unit/Chapters.h"
+#include "transform/Transforms.h"
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/geometric.hpp>
@@ -238,7 +238,7 @@ void scriptRequests(World& w) {
         const script::Object* object = w.units.empty() ? nullptr : w.script.findObject(int(request.target));
         if (object) {
             glm::vec3 position = object->position;
-            float yaw = object->angles.z - kQuarterTurn;
+            float yaw = object->angles.z - transform::kQuarterTurn;
             const int marker = int(request.marker);
             if (marker >= 0)
                 if (const std::optional<glm::mat4> m = w.objectMarkerTransform(*object, marker)) {

@@ -2,13 +2,15 @@
 
 #include "game/world/unit/LoadUnit.h"
 
+#include "base/Angles.h"
+#include "formats/ObjectList.h"
 #include "formats/level/Births.h"
 #include "formats/level/UnitCinematics.h"
 #include "formats/level/UnitCollision.h"
 #include "game/combat/WeaponList.h"
 #include "game/world/unit/IntroRecords.h"
-#include "game/world/unit/UnitLevel.h"
 #include "game/world/unit/UnitRules.h"
+#include "scene/UnitLevel.h"
 #include "vrx/FormatError.h"
 
 #include <optional>
@@ -16,7 +18,6 @@
 namespace qz::game {
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
 constexpr int32_t kBreakableType = 30;
 constexpr uint8_t kHeldBack = 0x82;
 
@@ -146,8 +147,8 @@ UnitData loadUnit(ObjectCaches& caches, const vrx::BigfileSet& bigfiles, const s
     data.name = unit;
     std::vector<std::string> warnings; // the game does not use them
     data.collision = formats::loadUnitCollision(*file, warnings);
-    formats::Level level = unitLevel(*file);
-    const std::optional<std::map<uint16_t, std::string>> listed = readObjectNames(bigfiles);
+    formats::Level level = scene::loadUnitLevel(*file);
+    const std::optional<std::map<uint16_t, std::string>> listed = formats::readObjectList(bigfiles);
     const std::map<uint16_t, std::string> names = listed.value_or(std::map<uint16_t, std::string>{});
     if (listed)
         for (formats::MarkupItem& item : waterVolumeItems(*file, level.intros, names))

@@ -2,8 +2,10 @@
 // "watervolume" objects, appended after the unit's own markup.
 
 #include "game/world/unit/LoadUnit.h"
+
+#include "formats/ObjectList.h"
 #include "game/world/unit/IntroRecords.h"
-#include "game/world/unit/UnitLevel.h"
+#include "scene/UnitLevel.h"
 
 #include <bit>
 #include <cmath>
@@ -82,8 +84,8 @@ std::vector<formats::MarkupItem> waterVolumeItems(const vrx::Drm& unit, const st
 }
 
 std::vector<formats::MarkupItem> buildWaterVolumes(const vrx::BigfileSet& bigfiles, const vrx::Drm& unit) {
-    const formats::Level level = unitLevel(unit);
-    const std::optional<std::map<uint16_t, std::string>> names = readObjectNames(bigfiles);
+    const formats::Level level = scene::loadUnitLevel(unit);
+    const std::optional<std::map<uint16_t, std::string>> names = formats::readObjectList(bigfiles);
     if (!names) return {};
     return waterVolumeItems(unit, level.intros, *names);
 }

@@ -7,7 +7,7 @@
 #include "clip.glsl"
 
 #define QZ_WATER_SET 1
-#include "water_block.glsl"
+#include "shaders/water_block.glsl"
 
 layout(location = 0) in vec2 vUv;
 

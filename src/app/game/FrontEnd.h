@@ -1,0 +1,41 @@
+#pragma once
+
+// The front end of a run: the menus and what the screens show besides the
+// world, filled by the display start-up (DisplayStart.cpp) and kept by the
+// ticks and the input handler (GameTick.cpp).
+
+#include "app/game/MapView.h"
+#include "app/settings/seams/Menu.h"
+#include "formats/BankList.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qz::app {
+
+/// The chapter banner the HUD shows when the chapter changes.
+struct ChapterBanner {
+    std::string title;    ///< the chapter's title
+    std::string subtitle; ///< the line under it (the first chapter's only)
+    double seconds = 0.0; ///< how long it still shows
+};
+
+/// The menus, the general bank's lists, the map screen's camera, the
+/// chapter banner and the input handler's screen switches.
+struct FrontEnd {
+    formats::GeneralBankLists generalBank; ///< the menus' lists; empty when the bank is damaged
+    Menu menu;                             ///< the screen stack, save slots and option state
+    MapView mapView;                       ///< the level map screen's camera
+    ChapterBanner banner;
+    bool overlayVisible = true; ///< the status overlay shows (F1 switches it)
+    int32_t waterDebug = 0;     ///< the water debug view, 0..5 (F7 steps it)
+    bool labelGamepad = false;  ///< binding labels show gamepad inputs
+
+    /// Whether a menu screen shows (the ticks run the front end then).
+    bool menuShown() const { return menu.showing(); }
+    /// Whether the main menu is at the bottom of the screen stack: the run
+    /// is in the front end, not paused in game.
+    bool inFrontEnd() const { return !menu.screens.empty() && menu.screens.front() == 1; }
+};
+
+} // namespace qz::app

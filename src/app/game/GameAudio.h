@@ -1,0 +1,27 @@
+#pragma once
+
+// The sound of a run: the mixer with its device, the music slots, game
+// sound and the "--music-wav" capture. Started by the display start-up
+// (DisplayStart.cpp) on the platform session, which outlives it.
+
+#include "app/Music.h"
+#include "app/settings/seams/GameSound.h"
+#include "audio/Mixer.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qz::app {
+
+/// The mixer, the music slots, game sound and the music capture.
+struct GameAudio {
+    std::unique_ptr<audio::Mixer> mixer; ///< made at the display start, with or without audio
+    bool active = false;          ///< the mixer runs: on the audio device or for "--music-wav"
+    uint64_t musicTick = 0;       ///< the tick the music log's lines carry
+    std::unique_ptr<Music> music; ///< the music slots; only while `active`
+    GameSound gameSound;          ///< world events turned into sounds
+    std::vector<float> capture;   ///< "--music-wav": interleaved stereo, 800 frames a tick
+};
+
+} // namespace qz::app

@@ -1,0 +1,62 @@
+#include "sdl/SdlVideo.h"
+
+#include <SDL.h>
+
+namespace qz::app::sdl {
+
+std::optional<std::string> initVideoAndGamepads() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) return lastError();
+    return std::nullopt;
+}
+
+std::optional<std::string> initAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return lastError();
+    return std::nullopt;
+}
+
+bool audioInitialised() { return SDL_WasInit(SDL_INIT_AUDIO) != 0; }
+
+void quitAll() { SDL_Quit(); }
+
+SDL_Window* createWindow(const std::string& title, int width, int height, WindowFlags flags) {
+    Uint32 f = 0;
+    if (flags.resizable) f |= SDL_WINDOW_RESIZABLE;
+    if (flags.fullscreen) f |= SDL_WINDOW_FULLSCREEN;
+    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, f);
+}
+
+void destroyWindow(SDL_Window* window) {
+    if (window != nullptr) SDL_DestroyWindow(window);
+}
+
+uint64_t tickNs() {
+    static const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t count = SDL_GetPerformanceCounter();
+    // Whole seconds and the remainder apart, so that the product cannot overflow.
+    return count / frequency * 1000000000ull + count % frequency * 1000000000ull / frequency;
+}
+
+MovieEvents pollMovieEvents() {
+    MovieEvents events;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        switch (e.type) {
+        case SDL_QUIT:
+            events.closeRequested = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) events.closeRequested = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONDOWN:
+            events.inputPressed = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return events;
+}
+
+} // namespace qz::app::sdl

@@ -57,6 +57,21 @@ public:
         const const_iterator it = lowerBound(slot);
         return it != entries_.end() && it->first == slot ? it : entries_.end();
     }
+    /// find() that tries position `hint` first and leaves the position
+    /// found there (any value will do: a wrong guess costs the search).
+    const_iterator find(uint32_t slot, uint32_t& hint) const {
+        if (hint < entries_.size() && entries_[hint].first == slot) return entries_.begin() + std::ptrdiff_t(hint);
+        const const_iterator it = find(slot);
+        if (it != entries_.end()) hint = uint32_t(it - entries_.begin());
+        return it;
+    }
+    /// operator[] with a hint, as find(slot, hint) takes it.
+    uint32_t& word(uint32_t slot, uint32_t& hint) {
+        if (hint < entries_.size() && entries_[hint].first == slot) return entries_[hint].second;
+        const iterator it = try_emplace(slot, 0).first;
+        hint = uint32_t(it - entries_.begin());
+        return it->second;
+    }
     size_t count(uint32_t slot) const { return find(slot) != end() ? 1 : 0; }
     bool contains(uint32_t slot) const { return find(slot) != end(); }
     /// The word of `slot`; throws std::out_of_range when absent.
@@ -117,10 +132,18 @@ private:
     iterator lowerBound(uint32_t slot) { return entries_.begin() + std::ptrdiff_t(lowerIndex(slot)); }
     const_iterator lowerBound(uint32_t slot) const { return entries_.begin() + std::ptrdiff_t(lowerIndex(slot)); }
     /// The index of the first entry with a slot not below `slot` (size() when none).
+    /// Without a branch on the comparisons (they are as good as random to
+    /// the processor): the range halves by a conditional move.
     size_t lowerIndex(uint32_t slot) const {
-        const auto it = std::lower_bound(entries_.begin(), entries_.end(), slot,
-                                         [](const value_type& e, uint32_t s) { return e.first < s; });
-        return size_t(it - entries_.begin());
+        size_t n = entries_.size();
+        if (n == 0) return 0;
+        const value_type* base = entries_.data();
+        while (n > 1) {
+            const size_t half = n / 2;
+            base = base[half].first < slot ? base + half : base;
+            n -= half;
+        }
+        return size_t(base - entries_.data()) + (base->first < slot ? 1 : 0);
     }
 
     Entries entries_; ///< sorted by slot, one entry per slot

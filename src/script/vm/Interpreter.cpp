@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace qz::script::vm {
 namespace {
@@ -91,7 +92,7 @@ int32_t Machine::intValue(const Value& v) {
     case ValueKind::FieldRef: {
         const Instance* inst = lookup(v.object);
         if (!inst) return 0;
-        const auto it = inst->fields.find(v.slot);
+        const auto it = inst->fields.find(v.slot, fieldHint(v.slot));
         return it == inst->fields.end() ? 0 : int32_t(it->second);
     }
     }
@@ -137,7 +138,8 @@ bool Machine::store(const Value& destination, const Value& value) {
                 inst->strings[destination.slot] = text;
                 inst->fields[destination.slot] = text.empty() ? 0 : 1;
             } else {
-                inst->fields[destination.slot] = uint32_t(intValue(w));
+                const uint32_t word = uint32_t(intValue(w));
+                inst->fields.word(destination.slot, fieldHint(destination.slot)) = word;
             }
         }
         return true;
@@ -158,6 +160,21 @@ public:
         std::vector<Value>& s = f.stack;
         const uint32_t newest = uint32_t(m_.frames_.size() - 1);
         const Op* op = nullptr;
+        // The pc and the step count live in registers while the frame runs;
+        // f.pc and the machine's count are brought up to date before anything
+        // else can read them (a call's helper, the caller).
+        size_t pc = f.pc;
+        uint64_t steps = m_.steps_;
+#define QZ_SYNC()                                                                                                      \
+    do {                                                                                                               \
+        f.pc = pc;                                                                                                     \
+        m_.steps_ = steps;                                                                                             \
+    } while (false)
+#define QZ_RETURN(result)                                                                                              \
+    do {                                                                                                               \
+        QZ_SYNC();                                                                                                     \
+        return (result);                                                                                               \
+    } while (false)
 
         // QZ_OP(code) starts the code of an op, QZ_NEXT() goes on at the next
         // instruction, QZ_GOTO() at the pc as it stands. With GCC and Clang
@@ -183,9 +200,9 @@ public:
 #define QZ_OP(code) op_##code:
 #define QZ_GOTO()                                                                                                      \
     do {                                                                                                               \
-        if (f.pc >= count) return 1;                                                                                   \
-        if (++m_.steps_ > Machine::kBudget) return budget();                                                           \
-        op = &ops[f.pc];                                                                                               \
+        if (pc >= count) QZ_RETURN(1);                                                                                 \
+        if (++steps > Machine::kBudget) QZ_RETURN(budget());                                                       \
+        op = &ops[pc];                                                                                                 \
         goto* kCode[size_t(op->code)];                                                                                 \
     } while (false)
         QZ_GOTO();
@@ -193,14 +210,14 @@ public:
 #define QZ_OP(code) case OpCode::code:
 #define QZ_GOTO() goto dispatch
     dispatch:
-        if (f.pc >= count) return 1;
-        if (++m_.steps_ > Machine::kBudget) return budget();
-        op = &ops[f.pc];
+        if (pc >= count) QZ_RETURN(1);
+        if (++steps > Machine::kBudget) QZ_RETURN(budget());
+        op = &ops[pc];
         switch (op->code) {
 #endif
 #define QZ_NEXT()                                                                                                      \
     do {                                                                                                               \
-        ++f.pc;                                                                                                        \
+        ++pc;                                                                                                          \
         QZ_GOTO();                                                                                                     \
     } while (false)
         // Pops two numbers and writes `expr` of them (a, b) into the new top.
@@ -208,7 +225,7 @@ public:
     do {                                                                                                               \
         int32_t b = 0;                                                                                                 \
         int32_t* out = operands(s, b);                                                                                 \
-        if (!out) return fault(*op);                                                                                   \
+        if (!out) QZ_RETURN(fault(*op));                                                                                   \
         const int32_t a = *out;                                                                                        \
         *out = (expr);                                                                                                 \
         QZ_NEXT();                                                                                                     \
@@ -218,15 +235,15 @@ public:
     do {                                                                                                               \
         float a = 0.0f, b = 0.0f;                                                                                      \
         int32_t* out = floatOperands(s, a, b);                                                                         \
-        if (!out) return fault(*op);                                                                                   \
+        if (!out) QZ_RETURN(fault(*op));                                                                                   \
         *out = (expr);                                                                                                 \
         QZ_NEXT();                                                                                                     \
     } while (false)
 
-        QZ_OP(Fault) return fault(*op);
+        QZ_OP(Fault) QZ_RETURN(fault(*op));
         QZ_OP(Nop) QZ_NEXT();
         QZ_OP(Pop) {
-            if (s.empty()) return fault(*op);
+            if (s.empty()) QZ_RETURN(fault(*op));
             s.pop_back();
             QZ_NEXT();
         }
@@ -291,7 +308,7 @@ public:
         }
         QZ_OP(IndexInt)
         QZ_OP(IndexRef) {
-            if (s.size() < 2) return fault(*op);
+            if (s.size() < 2) QZ_RETURN(fault(*op));
             const Value i = s.back();
             s.pop_back();
             Value& top = s.back();
@@ -303,18 +320,18 @@ public:
             QZ_NEXT();
         }
         QZ_OP(ArrayClear) {
-            if (s.empty()) return fault(*op);
+            if (s.empty()) QZ_RETURN(fault(*op));
             s.back() = Value{};
             s.emplace_back();
             QZ_NEXT();
         }
         QZ_OP(ArrayBound) {
-            if (s.size() < 2) return fault(*op);
+            if (s.size() < 2) QZ_RETURN(fault(*op));
             if (uint32_t(s.back().number) >= uint32_t(op->a)) s[s.size() - 2] = Value{};
             QZ_NEXT();
         }
         QZ_OP(ArrayCheck) {
-            if (s.size() < 3) return fault(*op);
+            if (s.size() < 3) QZ_RETURN(fault(*op));
             const Value x = s.back();
             s.pop_back();
             if (uint32_t(x.number) < uint32_t(s.back().number)) {
@@ -327,26 +344,26 @@ public:
         }
         QZ_OP(Store)
         QZ_OP(StoreByte) {
-            if (s.size() < 2) return fault(*op);
+            if (s.size() < 2) QZ_RETURN(fault(*op));
             Value value = s.back();
             s.pop_back();
             const Value destination = s.back();
             s.pop_back();
             if (op->code == OpCode::StoreByte) value = Value::makeNumber(m_.intValue(value) & 0xFF);
-            if (!m_.store(destination, value)) return fault(*op);
+            if (!m_.store(destination, value)) QZ_RETURN(fault(*op));
             QZ_NEXT();
         }
         QZ_OP(RecordCopy) {
-            if (!recordCopy(f, *op)) return fault(*op);
+            if (!recordCopy(f, *op)) QZ_RETURN(fault(*op));
             QZ_NEXT();
         }
         QZ_OP(Negate) {
-            if (s.empty()) return fault(*op);
+            if (s.empty()) QZ_RETURN(fault(*op));
             s.back().number = wrap(-int64_t(s.back().number));
             QZ_NEXT();
         }
         QZ_OP(BitNot) {
-            if (s.empty()) return fault(*op);
+            if (s.empty()) QZ_RETURN(fault(*op));
             s.back().number = ~s.back().number;
             QZ_NEXT();
         }
@@ -365,7 +382,7 @@ public:
         QZ_OP(ShiftLeft) QZ_BINARY(int32_t(uint32_t(a) << (b & 31)));
         QZ_OP(ShiftRight) QZ_BINARY(a >> (b & 31));
         QZ_OP(FloatNegate) {
-            if (s.empty()) return fault(*op);
+            if (s.empty()) QZ_RETURN(fault(*op));
             s.back().number = int32_t(uint32_t(s.back().number) ^ 0x80000000u);
             QZ_NEXT();
         }
@@ -377,14 +394,14 @@ public:
         QZ_OP(FloatLessEqual) QZ_FLOATS(a <= b);
         QZ_OP(FloatEqual) QZ_FLOATS(a == b);
         QZ_OP(TextEqual) {
-            if (s.size() < 2) return fault(*op);
+            if (s.size() < 2) QZ_RETURN(fault(*op));
             const Value b = m_.resolve(f.pop());
             const Value a = m_.resolve(f.pop());
             s.push_back(Value::makeNumber(textOf(a) == textOf(b)));
             QZ_NEXT();
         }
         QZ_OP(LogicNot) {
-            if (s.empty()) return fault(*op);
+            if (s.empty()) QZ_RETURN(fault(*op));
             s.back().number = !lowByteSet(m_.intValue(s.back()));
             QZ_NEXT();
         }
@@ -400,57 +417,69 @@ public:
         QZ_OP(ParseInt)
         QZ_OP(ParseFloat)
         QZ_OP(ValueToBool) {
-            if (s.empty()) return fault(*op);
+            if (s.empty()) QZ_RETURN(fault(*op));
             convert(op->code, s.back());
             QZ_NEXT();
         }
         QZ_OP(Jump) {
-            f.pc = size_t(op->a);
+            pc = size_t(op->a);
             QZ_GOTO();
         }
         QZ_OP(JumpIfFalse) {
-            if (s.empty()) return fault(*op);
+            if (s.empty()) QZ_RETURN(fault(*op));
             const Value c = s.back();
             s.pop_back();
             if (lowByteSet(m_.intValue(c))) QZ_NEXT();
-            if (op->a < 0) return fault(*op);
-            f.pc = size_t(op->a);
+            if (op->a < 0) QZ_RETURN(fault(*op));
+            pc = size_t(op->a);
             QZ_GOTO();
         }
         QZ_OP(CallPopped)
         QZ_OP(Invoke) {
+            QZ_SYNC();
             const Outcome out = op->code == OpCode::Invoke ? invoke(f, *op) : callPopped(f, *op);
+            steps = m_.steps_;
             if (out == Outcome::Next) QZ_NEXT();
-            if (out == Outcome::GoOn) QZ_GOTO();
+            if (out == Outcome::GoOn) {
+                pc = f.pc;
+                QZ_GOTO();
+            }
+            // The frames changed or the machine stops: f.pc is as the call left it.
             if (out == Outcome::Suspend) return 2;
             return out == Outcome::Fault ? fault(*op) : 0;
         }
         QZ_OP(Restart) {
-            if (!restart(f, *op)) return 1;
+            if (!restart(f, *op)) QZ_RETURN(1);
+            pc = f.pc;
             QZ_GOTO();
         }
-        QZ_OP(Return) return 1;
+        QZ_OP(Return) QZ_RETURN(1);
         QZ_OP(Yield) {
             m_.wait_ = 0.0f;
-            ++f.pc;
-            return 2;
+            ++pc;
+            QZ_RETURN(2);
         }
-        QZ_OP(StateChange) return stateChange(f) ? 0 : fault(*op);
+        QZ_OP(StateChange) {
+            QZ_SYNC();
+            return stateChange(f) ? 0 : fault(*op);
+        }
         QZ_OP(TypeTest) {
             typeTest(f, *op);
             QZ_NEXT();
         }
         QZ_OP(Wait) {
-            if (s.empty()) return fault(*op);
+            if (s.empty()) QZ_RETURN(fault(*op));
             const float w = asFloat(m_.intValue(f.pop()));
             m_.wait_ = w > 0.0f ? w : 0.0f;
-            ++f.pc;
-            return 2;
+            ++pc;
+            QZ_RETURN(2);
         }
 #if !defined(__GNUC__)
         }
-        return fault(*op);
+        QZ_RETURN(fault(*op));
 #endif
+#undef QZ_RETURN
+#undef QZ_SYNC
 #undef QZ_FLOATS
 #undef QZ_BINARY
 #undef QZ_NEXT
@@ -509,7 +538,7 @@ private:
     int32_t ownField(const Frame& f, const Op& op) {
         const Instance* inst = m_.lookup(f.instance->uid);
         if (!inst) return 0;
-        const auto it = inst->fields.find(uint32_t(op.a));
+        const auto it = inst->fields.find(uint32_t(op.a), m_.fieldHint(uint32_t(op.a)));
         return it == inst->fields.end() ? 0 : int32_t(it->second);
     }
 
@@ -520,7 +549,7 @@ private:
         if (Instance* inst = m_.targetInstance(t.kind, t.object)) {
             const uint32_t slot = uint32_t(op.a);
             const int32_t uid = inst->uid;
-            const auto field = inst->fields.find(slot);
+            const auto field = std::as_const(inst->fields).find(slot, m_.fieldHint(slot));
             const bool present = field != inst->fields.end();
             switch (op.raw) {
             case 0x11: if (present) out = Value::makeNumber(int32_t(field->second & 0xFF)); break;

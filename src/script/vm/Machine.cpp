@@ -66,12 +66,17 @@ bool Machine::pushFrame(Instance& instance, const Function& function, const Valu
     return true;
 }
 
+const Function* Machine::entry(const Instance& instance, int handler) {
+    if (!instance.program) return nullptr;
+    const Program& program = *instance.program;
+    return handler == kClassBody      ? classBody(program, instance.classId)
+           : handler == kStartHandler ? program.findStartHandler(instance.classId)
+                                      : program.findHandler(instance.classId, handler);
+}
+
 bool Machine::start(Instance& instance, int handler, const Value* args, size_t count) {
     if (!instance.program) return false;
-    const Program& program = *instance.program;
-    const Function* f = handler == kClassBody      ? classBody(program, instance.classId)
-                        : handler == kStartHandler ? program.findStartHandler(instance.classId)
-                                                   : program.findHandler(instance.classId, handler);
+    const Function* f = entry(instance, handler);
     if (!f) return true;
     frames_.clear();
     steps_ = 0;

@@ -4,6 +4,7 @@
 #include "script/vm/Program.h"
 #include "script/vm/Value.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -54,6 +55,9 @@ public:
     /// or could not push the frame; true when it finished or suspended, and
     /// when the chain has no such function (nothing runs).
     bool start(Instance& instance, int handler, const Value* args, size_t count);
+    /// The function start() runs for `handler` on the instance; null when
+    /// none (or the instance has no program).
+    static const Function* entry(const Instance& instance, int handler);
     /// Runs until finished (1), suspended (2) or faulted (3; frames cleared,
     /// error set).
     int run();
@@ -121,11 +125,15 @@ private:
     Value followed(Value v);
     /// Forgets the kept answer (when host code runs).
     void forgetLookup() { hasLookedUp_ = false; }
+    /// Where the field of `slot` was last found in an instance's field map,
+    /// by slot: instances of one class keep their fields at the same
+    /// positions, so the guess is right nearly always (and checked).
+    uint32_t& fieldHint(uint32_t slot) { return fieldHints_[(slot >> 2) % kFieldHints]; }
 
+    FrameStack frames_; ///< first: busy() is read of every idle machine each tick
     InstanceLookup instanceOf_;
     NativeCall natives_;
     CallHook callHook_;
-    FrameStack frames_;
     /// The arguments of the call being made (reused from call to call).
     std::vector<Value> callArgs_;
     bool callArgsBusy_ = false; ///< a call is reading callArgs_
@@ -140,6 +148,8 @@ private:
     bool stopOthers_ = false;
     std::vector<QueuedStart> queuedStarts_;
     std::deque<std::string> texts_;
+    static constexpr size_t kFieldHints = 64;
+    std::array<uint32_t, kFieldHints> fieldHints_{};
 };
 
 } // namespace qz::script::vm

@@ -36,13 +36,24 @@ namespace vm = script::vm;
 /// 13 instructions an iteration: 6900 iterations make a run of about 90000.
 constexpr int kIterations = 6900;
 
-/// Handler 1 of class 100: field 4 counts up, each step calls the native
-/// (argument: the count, result into local 8) until the count reaches kIterations.
-std::shared_ptr<vm::Program> loopProgram() {
+/// Class 200 "corebase" with the counting native: one argument, a result.
+sa::ClassDef countingNatives() {
     sa::ClassDef natives;
     natives.id = 200;
     natives.name = "corebase";
     natives.functions = {sa::nativeFunction(1, {4}, 1)};
+    return natives;
+}
+
+/// The program of the two classes, read back as the loader reads them.
+std::shared_ptr<vm::Program> programOf(const sa::ClassDef& natives, const sa::ClassDef& c) {
+    const vrx::Drm drm = vrx::parseDrm(sa::assembleBytes({natives, c}));
+    return vm::makeProgram({vm::readProgram(drm, 0), vm::readProgram(drm, 1)});
+}
+
+/// Handler 1 of class 100: field 4 counts up, each step calls the native
+/// (argument: the count, result into local 8) until the count reaches kIterations.
+std::shared_ptr<vm::Program> loopProgram() {
     sa::ClassDef c;
     c.id = 100;
     c.name = "counter";
@@ -50,8 +61,7 @@ std::shared_ptr<vm::Program> loopProgram() {
         1, {sa::op(0x0F, 4), sa::op(0x0B, 4), sa::op(3, 1), sa::op(0x3E), sa::op(0x2F),          // count += 1
             sa::op(9, 8), sa::op(0x0B, 4), sa::op(0x66), sa::pointer(sa::function(0, 0)),        // local 8 = native(count)
             sa::op(0x0B, 4), sa::op(3, kIterations), sa::op(0x43), sa::op(0x64, 1), sa::op(0x63, -14), sa::op(0x7B)})};
-    const vrx::Drm drm = vrx::parseDrm(sa::assembleBytes({natives, c}));
-    return vm::makeProgram({vm::readProgram(drm, 0), vm::readProgram(drm, 1)});
+    return programOf(countingNatives(), c);
 }
 
 struct LoopFixture {
@@ -235,8 +245,7 @@ std::shared_ptr<vm::Program> walkerProgram() {
                    {ref(kFlags), f(kFlags), sa::op(8, 8), sa::op(3, 3), sa::op(0x54), sa::op(0x55), sa::op(0x2F)},
                    {sa::op(9, 16), sa::op(8, 8), sa::op(8, 12), f(kHealth), f(kFlags), call, sa::pointer(sa::function(2, 0))},
                    {ref(kState), sa::op(8, 16), sa::op(3, 0xFFFF), sa::op(0x54), sa::op(0x2F), sa::op(0x7B)}}))};
-    const vrx::Drm drm = vrx::parseDrm(sa::assembleBytes({gameNatives(), c}));
-    return vm::makeProgram({vm::readProgram(drm, 0), vm::readProgram(drm, 1)});
+    return programOf(gameNatives(), c);
 }
 
 /// The starting fields of object k.
@@ -328,10 +337,6 @@ void ScriptHandlerVsLua_baseline(benchmark::State& state) {
 /// Handler 1 of class 100: a state loop that counts field 4 up, calls the
 /// counting native with it and waits 0 seconds, then goes round again.
 std::shared_ptr<vm::Program> waiterProgram() {
-    sa::ClassDef natives;
-    natives.id = 200;
-    natives.name = "corebase";
-    natives.functions = {sa::nativeFunction(1, {4}, 1)};
     sa::ClassDef c;
     c.id = 100;
     c.name = "waiter";
@@ -339,8 +344,7 @@ std::shared_ptr<vm::Program> waiterProgram() {
                                           {sa::op(9, 8), sa::op(0x0B, 4), sa::op(0x66), sa::pointer(sa::function(0, 0))},
                                           pushFloat(0.0f),
                                           {sa::op(0x80), sa::op(0x63, -13)}}))};
-    const vrx::Drm drm = vrx::parseDrm(sa::assembleBytes({natives, c}));
-    return vm::makeProgram({vm::readProgram(drm, 0), vm::readProgram(drm, 1)});
+    return programOf(countingNatives(), c);
 }
 
 /// kObjects waiting machines, resumed once a tick as the runtime resumes
@@ -478,30 +482,3 @@ BENCHMARK(ReadProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadProgram_baseline)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-namespace {
-// TEMPORARY experiment
-std::shared_ptr<vm::Program> emptyProgram(bool locals) {
-    sa::ClassDef c;
-    c.id = 100;
-    c.name = "walker";
-    if (locals)
-        c.functions = {sa::handler(1, {sa::op(9, 16), sa::op(3, 1), sa::op(0x2F), sa::op(0x7B)})};
-    else
-        c.functions = {sa::handler(1, {sa::op(0x7B)})};
-    const vrx::Drm drm = vrx::parseDrm(sa::assembleBytes({gameNatives(), c}));
-    return vm::makeProgram({vm::readProgram(drm, 0), vm::readProgram(drm, 1)});
-}
-void ZEmpty(benchmark::State& state) {
-    auto program = emptyProgram(state.range(0) != 0);
-    std::vector<std::shared_ptr<vm::Instance>> instances;
-    for (int k = 0; k < kObjects; ++k) instances.push_back(program->makeInstance(k + 1, 100));
-    vm::Machine machine;
-    machine.setInstanceLookup([&](int uid) { return uid >= 1 && uid <= kObjects ? instances[size_t(uid - 1)].get() : nullptr; });
-    machine.setNatives(machineNatives);
-    for (auto _ : state)
-        for (const auto& inst : instances)
-            if (!machine.start(*inst, 1, nullptr, 0)) throw std::runtime_error(machine.error());
-}
-BENCHMARK(ZEmpty)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-}

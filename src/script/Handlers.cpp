@@ -54,6 +54,8 @@ bool Runtime::runGuarded(int uid, const std::string& name) {
     return false;
 }
 
+bool Runtime::runGuarded(int uid) { return nestedRuns_ < kMaxNestedRuns || runGuarded(uid, faultName(uid)); }
+
 std::string Runtime::faultName(int uid) const {
     const Object* o = findObject(uid);
     return o ? o->name : "unit script";
@@ -82,7 +84,7 @@ std::shared_ptr<vm::Machine> Runtime::makeMachine(int uid) {
 void Runtime::startHandler(int uid, int handler, std::span<const vm::Value> args) {
     const std::shared_ptr<vm::Instance> inst = instanceOf(uid);
     if (!inst || !inst->program || !codeHandler(inst->program->findHandler(inst->classId, handler))) return;
-    if (!runGuarded(uid, faultName(uid))) return;
+    if (!runGuarded(uid)) return;
     NestedRun nested(*this);
     const std::shared_ptr<vm::Machine> m = makeMachine(uid);
     if (Object* o = findObject(uid)) {
@@ -149,6 +151,15 @@ void Runtime::fireObjectEvent(unsigned kind, Object& object, bool log) {
         }
         if (!runGuarded(uid, o->name)) return;
         NestedRun nested(*this);
+        if (o->instance->program && !vm::Machine::entry(*o->instance, handler)) {
+            // No such handler: a new machine would run nothing and stay
+            // idle, which to everything else is no machine at all.
+            o->machine.reset();
+            drainMemberChanges();
+            if (kind == 8)
+                if (Object* again = findObject(uid)) again->startPending = false;
+            return;
+        }
         const std::shared_ptr<vm::Machine> m = makeMachine(uid);
         o->machine = m;
         const std::shared_ptr<vm::Instance> inst = o->instance;
@@ -249,6 +260,10 @@ void Runtime::finishRun(const std::shared_ptr<vm::Machine>& machine) {
         if (m->busy()) objectlessMachines_.push_back({q.uid, m});
         finishRun(m);
     }
+    drainMemberChanges();
+}
+
+void Runtime::drainMemberChanges() {
     if (draining_) return;
     draining_ = true;
     for (size_t i = 0; i < memberChanges_.size(); ++i) {

@@ -44,6 +44,7 @@ void writeMovieSubtitlesSeeds(const std::filesystem::path& dir);
 void writeGlobalAnimInfoSeeds(const std::filesystem::path& dir);
 void writePlexSeeds(const std::filesystem::path& dir);
 void writeReadProgramSeeds(const std::filesystem::path& dir);
+void writeRunProgramSeeds(const std::filesystem::path& dir);
 void writeReadGraphRecordSeeds(const std::filesystem::path& dir);
 void writeCreateObjectSeeds(const std::filesystem::path& dir);
 void writeNativeCallSeeds(const std::filesystem::path& dir);
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
         {"sound_table", writePlexSeeds},
         {"render_plex", writePlexSeeds},
         {"read_program", writeReadProgramSeeds},
+        {"run_program", writeRunProgramSeeds},
         {"read_graph_record", writeReadGraphRecordSeeds},
         {"create_object", writeCreateObjectSeeds},
         {"native_calls", writeNativeCallSeeds},

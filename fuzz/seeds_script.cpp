@@ -3,6 +3,7 @@
 #include "Seeds.h"
 
 #include "support/script/ScriptAssembler.h"
+#include "support/script/RandomProgram.h"
 #include "support/script/ScriptModel.h"
 
 #include <fstream>
@@ -132,6 +133,13 @@ void writeReadProgramSeeds(const std::filesystem::path& dir) {
     sa::ClassDef empty;
     empty.id = 1;
     write(dir / "empty_class.drm", sa::assembleBytes({empty}));
+}
+
+void writeRunProgramSeeds(const std::filesystem::path& dir) {
+    writeReadProgramSeeds(dir);
+    // Seeded random programs: every opcode with operands that mostly make sense.
+    for (uint64_t seed = 1; seed <= 16; ++seed)
+        write(dir / ("random_" + std::to_string(seed) + ".drm"), sa::assembleBytes(sa::randomProgram(seed).classes));
 }
 
 void writeNativeCallSeeds(const std::filesystem::path& dir) {

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qz::audio {
 namespace {
 
@@ -13,17 +17,41 @@ class Biquad final : public Dsp {
 public:
     Biquad(float b0, float b1, float b2, float a1, float a2) : b0(b0), b1(b1), b2(b2), a1(a1), a2(a2) {}
 
+    /// Both channels step at once; within a step the terms that do not wait
+    /// for the output are summed first, so that one sample's output waits
+    /// on the last one's through three operations rather than four.
     void process(float* frames, size_t frameCount) override {
+#if defined(__SSE2__)
+        const __m128 kb0 = _mm_set1_ps(b0), kb1 = _mm_set1_ps(b1), kb2 = _mm_set1_ps(b2);
+        const __m128 ka1 = _mm_set1_ps(a1), ka2 = _mm_set1_ps(a2);
+        __m128 z1 = _mm_setr_ps(z1L, z1R, 0, 0), z2 = _mm_setr_ps(z2L, z2R, 0, 0);
+        for (size_t i = 0; i < frameCount; ++i) {
+            float* at = frames + 2 * i;
+            const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at)));
+            const __m128 y = _mm_add_ps(_mm_mul_ps(kb0, x), z1);
+            z1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(kb1, x), z2), _mm_mul_ps(ka1, y));
+            z2 = _mm_sub_ps(_mm_mul_ps(kb2, x), _mm_mul_ps(ka2, y));
+            _mm_store_sd(reinterpret_cast<double*>(at), _mm_castps_pd(y));
+        }
+        alignas(16) float state[4];
+        _mm_store_ps(state, z1);
+        z1L = state[0];
+        z1R = state[1];
+        _mm_store_ps(state, z2);
+        z2L = state[0];
+        z2R = state[1];
+#else
         for (size_t i = 0; i < frameCount; ++i) {
             frames[2 * i] = step(frames[2 * i], z1L, z2L);
             frames[2 * i + 1] = step(frames[2 * i + 1], z1R, z2R);
         }
+#endif
     }
 
 private:
     float step(float x, float& z1, float& z2) const {
         const float y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
+        z1 = (b1 * x + z2) - a1 * y;
         z2 = b2 * x - a2 * y;
         return y;
     }

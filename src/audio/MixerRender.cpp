@@ -6,7 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qz::audio {
 namespace {
@@ -74,25 +79,205 @@ bool finiteSetup(const Mixer::Voice& v, const VoiceSetup& s) {
     return ok;
 }
 
-/// Renders the voice's frames into `block` (cleared by the caller). Returns
-/// true when the voice ended during the block. kChannels is the source's
-/// channel count for the mono and stereo paths, 0 for any other count; all
-/// paths do the same arithmetic in the same order.
+/// A count of frames as a double: exact below 2^53, converted as a signed
+/// number (one instruction; a count never reaches 2^63).
+inline double count(uint64_t n) { return double(int64_t(n)); }
+
+/// The frame of source position `cursor` between frames `i0` and `i1`,
+/// through the channel matrix: adds its left and right sums to `ls`, `rs`.
 template <unsigned kChannels>
-bool renderFrames(Mixer::Voice& v, const VoiceSetup& s, float* block, size_t frames) {
+inline void interpolate(const VoiceSetup& s, const int16_t* x, unsigned C, unsigned heard, double cursor, uint64_t i0,
+                        uint64_t i1, float& ls, float& rs) {
+    const float f = float(cursor - double(i0));
+    const int16_t* a = x + i0 * C;
+    const int16_t* b = x + i1 * C;
+    for (unsigned c = 0; c < (kChannels ? kChannels : heard); ++c) {
+        const float sample = (float(b[c] - a[c]) * f + float(a[c])) * kSampleScale;
+        ls += s.left[c] * sample;
+        rs += s.right[c] * sample;
+    }
+}
+
+/// Where a voice's frames go: written into its block (which its filters run
+/// on afterwards), or, for a voice without filters, added straight into the
+/// output and the reverb send (null when the voice is not sent). Either way
+/// the sums come out as adding the block would make them.
+template <bool kAdd>
+struct Sink {
+    float* to;   ///< the block, or the output
+    float* send; ///< kAdd only: the send, or null
+
+    /// Frame `i`'s left and right values.
+    void put(size_t i, float l, float r) const {
+        if constexpr (kAdd) {
+            to[2 * i] += l;
+            to[2 * i + 1] += r;
+            if (send) {
+                send[2 * i] += l;
+                send[2 * i + 1] += r;
+            }
+        } else {
+            to[2 * i] = l;
+            to[2 * i + 1] = r;
+        }
+    }
+#if defined(__SSE2__)
+    /// Frames i .. i + 3, interleaved in `lo` (the first two) and `hi`.
+    void put4(size_t i, __m128 lo, __m128 hi) const {
+        if constexpr (kAdd) {
+            add4(to + 2 * i, lo, hi);
+            if (send) add4(send + 2 * i, lo, hi);
+        } else {
+            _mm_storeu_ps(to + 2 * i, lo);
+            _mm_storeu_ps(to + 2 * i + 4, hi);
+        }
+    }
+    static void add4(float* at, __m128 lo, __m128 hi) {
+        _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), lo));
+        _mm_storeu_ps(at + 4, _mm_add_ps(_mm_loadu_ps(at + 4), hi));
+    }
+#endif
+};
+
+#if defined(__SSE2__)
+/// Four frames of the steady run at once: frames k .. k + 3 of the run
+/// that starts at source position `start`, interleaved: the first two in
+/// `lo`, the last two in `hi`. The
+/// same arithmetic as the scalar loop of renderFrames, lane by lane, so
+/// both give the same bits; every position must be below 2^31 and leave
+/// its next frame inside the source.
+template <unsigned kChannels>
+inline void renderFour(const int16_t* x, double start, double step, double k, const float* kl, const float* kr,
+                       __m128& lo, __m128& hi) {
+    const __m128d first = _mm_set1_pd(start), stride = _mm_set1_pd(step);
+    const __m128d k01 = _mm_add_pd(_mm_set1_pd(k), _mm_set_pd(1.0, 0.0));
+    const __m128d k23 = _mm_add_pd(_mm_set1_pd(k), _mm_set_pd(3.0, 2.0));
+    const __m128d p01 = _mm_add_pd(first, _mm_mul_pd(k01, stride));
+    const __m128d p23 = _mm_add_pd(first, _mm_mul_pd(k23, stride));
+    const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
+    const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01))),
+                                   _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23))));
+    alignas(16) int32_t at[4];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), i01);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 2), i23);
+    // The interpolated sample of integer vectors a and b: (b - a) * f + a.
+    const auto lerp = [f](__m128i a, __m128i b) {
+        return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(b, a)), f), _mm_cvtepi32_ps(a));
+    };
+    __m128 ls, rs;
+    if constexpr (kChannels == 1) {
+        // Each frame's sample and the next one's, as one 32-bit word.
+        int32_t w[4];
+        for (int j = 0; j < 4; ++j) std::memcpy(&w[j], x + at[j], 4);
+        const __m128i words = _mm_set_epi32(w[3], w[2], w[1], w[0]);
+        const __m128 sample = lerp(_mm_srai_epi32(_mm_slli_epi32(words, 16), 16), _mm_srai_epi32(words, 16));
+        ls = _mm_mul_ps(_mm_set1_ps(kl[0]), sample);
+        rs = _mm_mul_ps(_mm_set1_ps(kr[0]), sample);
+    } else {
+        // Per frame its two samples and the next frame's two (64 bits),
+        // widened to 32 bits and transposed into one vector per channel.
+        __m128i r[4];
+        for (int j = 0; j < 4; j += 2) {
+            const __m128i pair = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * size_t(at[j]))),
+                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * size_t(at[j + 1]))));
+            r[j] = _mm_srai_epi32(_mm_unpacklo_epi16(pair, pair), 16);
+            r[j + 1] = _mm_srai_epi32(_mm_unpackhi_epi16(pair, pair), 16);
+        }
+        const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
+        const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+        const __m128 s0 = lerp(_mm_unpacklo_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3));
+        const __m128 s1 = lerp(_mm_unpackhi_epi64(t0, t1), _mm_unpackhi_epi64(t2, t3));
+        ls = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kl[0]), s0), _mm_mul_ps(_mm_set1_ps(kl[1]), s1));
+        rs = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kr[0]), s0), _mm_mul_ps(_mm_set1_ps(kr[1]), s1));
+    }
+    lo = _mm_unpacklo_ps(ls, rs);
+    hi = _mm_unpackhi_ps(ls, rs);
+}
+#endif
+
+/// Renders the voice's frames into `block`, putting each frame it renders.
+/// Returns the number of frames rendered: `frames`, or fewer when the voice
+/// ended during the block (the rest of a block is the caller's to clear). kChannels is the
+/// source's channel count for the mono and stereo paths, 0 for any other
+/// count; all paths do the same arithmetic in the same order.
+///
+/// Most frames lie inside the source with a steady gain: those run in a
+/// tight loop on local copies of the cursor and gain; a frame at the end of
+/// the source (a wrap, the last frame, the end of a voice) or under a fade
+/// takes the general step, one frame at a time.
+template <unsigned kChannels, bool kAdd>
+size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& block, size_t frames) {
     const unsigned C = kChannels ? kChannels : s.channels;
     const unsigned heard = kChannels ? kChannels : s.heard;
     const int16_t* x = v.pcm->samples.data();
     const double E = double(s.end);
     const double S = double(s.loopStart);
-    for (size_t i = 0; i < frames; ++i) {
+    // Inside [0, E - 1) both frames of the interpolation are in the source
+    // and no wrap happens.
+    const double inside = E - 1;
+    const double step = v.step;
+    const bool forward = step > 0;
+    // Positions are counted from an anchor: the n-th frame after it lies at
+    // anchor + n * step. No frame waits for the one before, and a frame's
+    // position does not depend on how the output is cut into blocks. A new
+    // step (the pitch or the rate changed) or a wrap sets a new anchor.
+    if (v.anchorStep != step) {
+        v.anchor = v.cursor;
+        v.sinceAnchor = 0;
+        v.anchorStep = step;
+    }
+    size_t i = 0;
+    while (i < frames) {
+        if (forward && v.gainStep == 0 && v.cursor >= 0 && v.cursor < inside) {
+            // The channel matrix, the sample scale, the level and the gain
+            // are folded into one factor per channel and side.
+            std::array<float, Mixer::kHeardChannels> kl{}, kr{};
+            for (unsigned c = 0; c < heard; ++c) {
+                kl[c] = s.left[c] * kSampleScale * s.leftGain * v.gain;
+                kr[c] = s.right[c] * kSampleScale * s.rightGain * v.gain;
+            }
+            const double start = v.anchor;
+            uint64_t k = v.sinceAnchor;
+            const uint64_t first = k;
+#if defined(__SSE2__)
+            if constexpr (kChannels == 1 || kChannels == 2) {
+                // Positions rise with k, so the fourth frame inside means all four are.
+                if (inside < 2147483647.0)
+                    for (; i + 4 <= frames && start + count(k + 3) * step < inside; i += 4, k += 4) {
+                        __m128 lo, hi;
+                        renderFour<kChannels>(x, start, step, count(k), kl.data(), kr.data(), lo, hi);
+                        block.put4(i, lo, hi);
+                    }
+            }
+#endif
+            for (; i < frames; ++i, ++k) {
+                const double cursor = start + count(k) * step;
+                if (!(cursor < inside)) break;
+                const uint64_t i0 = uint64_t(cursor);
+                const float f = float(cursor - double(i0));
+                const int16_t* a = x + i0 * C;
+                float ls = 0, rs = 0;
+                for (unsigned c = 0; c < heard; ++c) {
+                    const float sample = float(a[C + c] - a[c]) * f + float(a[c]);
+                    ls += kl[c] * sample;
+                    rs += kr[c] * sample;
+                }
+                block.put(i, ls, rs);
+            }
+            v.sinceAnchor = k;
+            v.cursor = start + count(k) * step;
+            v.played += count(k - first) * step;
+            continue;
+        }
         uint64_t i0, i1;
-        if (!(v.cursor >= 0)) return true; // a negative rate runs off the start
+        if (!(v.cursor >= 0)) return i; // a negative rate runs off the start
         if (v.cursor >= E) {
-            if (!v.loop) return true;
+            if (!v.loop) return i;
             const double over = std::fmod(v.cursor - E, E - S);
-            if (!std::isfinite(over)) return true;
+            if (!std::isfinite(over)) return i;
             v.cursor = S + over;
+            v.anchor = v.cursor;
+            v.sinceAnchor = 0;
             i0 = std::min(uint64_t(v.cursor), s.end - 1);
             i1 = i0 + 1 < s.end ? i0 + 1 : s.loopStart;
         } else {
@@ -100,17 +285,10 @@ bool renderFrames(Mixer::Voice& v, const VoiceSetup& s, float* block, size_t fra
             i1 = i0 + 1;
             if (i1 >= s.end) i1 = v.loop ? s.loopStart : i0;
         }
-        const float f = float(v.cursor - double(i0));
-        const int16_t* a = x + i0 * C;
-        const int16_t* b = x + i1 * C;
         float ls = 0, rs = 0;
-        for (unsigned c = 0; c < heard; ++c) {
-            const float sample = (float(b[c] - a[c]) * f + float(a[c])) * kSampleScale;
-            ls += s.left[c] * sample;
-            rs += s.right[c] * sample;
-        }
-        block[2 * i] += ls * s.leftGain * v.gain;
-        block[2 * i + 1] += rs * s.rightGain * v.gain;
+        interpolate<kChannels>(s, x, C, heard, v.cursor, i0, i1, ls, rs);
+        block.put(i, ls * s.leftGain * v.gain, rs * s.rightGain * v.gain);
+        ++i;
 
         bool endsHere = false;
         if (v.gainStep != 0) {
@@ -121,11 +299,19 @@ bool renderFrames(Mixer::Voice& v, const VoiceSetup& s, float* block, size_t fra
                 endsHere = v.stopWhenFaded && v.targetGain <= 0;
             }
         }
-        v.cursor += v.step;
-        v.played += v.step;
-        if (endsHere) return true;
+        v.cursor = v.anchor + count(++v.sinceAnchor) * step;
+        v.played += step;
+        if (endsHere) return i;
     }
-    return false;
+    return frames;
+}
+
+/// renderFrames on the path of the source's channel count.
+template <bool kAdd>
+size_t renderAll(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& sink, size_t frames) {
+    if (s.channels == 1) return renderFrames<1>(v, s, sink, frames);
+    if (s.channels == 2) return renderFrames<2>(v, s, sink, frames);
+    return renderFrames<0>(v, s, sink, frames);
 }
 
 } // namespace
@@ -153,20 +339,21 @@ void Mixer::renderVoice(Voice& v, float* out, size_t frames, const glm::vec3& ri
     if (v.loop && pcm->loopEnd > 0 && uint64_t(pcm->loopEnd) < N) s.end = uint64_t(pcm->loopEnd);
     s.loopStart = pcm->loopStart >= 0 && uint64_t(pcm->loopStart) < s.end ? uint64_t(pcm->loopStart) : 0;
 
+    const bool sent = reverbOn && v.world && v.bus != bus::kMusic;
+    if (v.effects.empty()) {
+        // No filter: the frames go straight into the output and the send.
+        if (renderAll(v, s, Sink<true>{out, sent ? sendBuffer.data() : nullptr}, frames) < frames) v.finished = true;
+        return;
+    }
     float* block = voiceBuffer.data();
-    std::fill(block, block + 2 * frames, 0.0f);
-    bool ended;
-    if (s.channels == 1)
-        ended = renderFrames<1>(v, s, block, frames);
-    else if (s.channels == 2)
-        ended = renderFrames<2>(v, s, block, frames);
-    else
-        ended = renderFrames<0>(v, s, block, frames);
-    if (ended) v.finished = true;
-
+    const size_t rendered = renderAll(v, s, Sink<false>{block, nullptr}, frames);
+    if (rendered < frames) {
+        v.finished = true;
+        std::fill(block + 2 * rendered, block + 2 * frames, 0.0f);
+    }
     for (const std::unique_ptr<Dsp>& effect : v.effects) effect->process(block, frames);
     for (size_t i = 0; i < 2 * frames; ++i) out[i] += block[i];
-    if (reverbOn && v.world && v.bus != bus::kMusic)
+    if (sent)
         for (size_t i = 0; i < 2 * frames; ++i) sendBuffer[i] += block[i];
 }
 

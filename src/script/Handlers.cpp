@@ -54,6 +54,8 @@ bool Runtime::runGuarded(int uid, const std::string& name) {
     return false;
 }
 
+bool Runtime::runGuarded(int uid) { return nestedRuns_ < kMaxNestedRuns || runGuarded(uid, faultName(uid)); }
+
 std::string Runtime::faultName(int uid) const {
     const Object* o = findObject(uid);
     return o ? o->name : "unit script";
@@ -63,7 +65,10 @@ void Runtime::logEvent(uint8_t kind, uint32_t a, uint32_t b) { eventLog_.push_ba
 
 std::shared_ptr<vm::Machine> Runtime::makeMachine(int uid) {
     auto m = std::make_shared<vm::Machine>();
-    m->setInstanceLookup([this](int u) { return instanceOf(u); });
+    m->setInstanceLookup([this](int u) {
+        const std::shared_ptr<vm::Instance>* entry = instanceEntry(u);
+        return entry ? entry->get() : nullptr;
+    });
     m->setNatives([this, uid](vm::NativeContext& c) { return callNative(uid, c); });
     m->setCallHook([this, uid](vm::Instance& target, short handler) {
         if (callListener_) callListener_(uid, target.uid, handler);
@@ -79,7 +84,7 @@ std::shared_ptr<vm::Machine> Runtime::makeMachine(int uid) {
 void Runtime::startHandler(int uid, int handler, std::span<const vm::Value> args) {
     const std::shared_ptr<vm::Instance> inst = instanceOf(uid);
     if (!inst || !inst->program || !codeHandler(inst->program->findHandler(inst->classId, handler))) return;
-    if (!runGuarded(uid, faultName(uid))) return;
+    if (!runGuarded(uid)) return;
     NestedRun nested(*this);
     const std::shared_ptr<vm::Machine> m = makeMachine(uid);
     if (Object* o = findObject(uid)) {
@@ -124,7 +129,7 @@ int Runtime::fireKind5Handler(Object& object) {
             }
         }
     }
-    for (const vm::ScriptClass* c : inst.program ? inst.program->chain(inst.classId) : std::vector<const vm::ScriptClass*>{}) {
+    for (const vm::ScriptClass* c : inst.program ? inst.program->chain(inst.classId) : std::span<const vm::ScriptClass* const>{}) {
         if (hasFunction(*c, 55)) return 55;
         if (hasFunction(*c, 20)) return 20;
     }
@@ -146,6 +151,15 @@ void Runtime::fireObjectEvent(unsigned kind, Object& object, bool log) {
         }
         if (!runGuarded(uid, o->name)) return;
         NestedRun nested(*this);
+        if (o->instance->program && !vm::Machine::entry(*o->instance, handler)) {
+            // No such handler: a new machine would run nothing and stay
+            // idle, which to everything else is no machine at all.
+            o->machine.reset();
+            drainMemberChanges();
+            if (kind == 8)
+                if (Object* again = findObject(uid)) again->startPending = false;
+            return;
+        }
         const std::shared_ptr<vm::Machine> m = makeMachine(uid);
         o->machine = m;
         const std::shared_ptr<vm::Instance> inst = o->instance;
@@ -246,6 +260,10 @@ void Runtime::finishRun(const std::shared_ptr<vm::Machine>& machine) {
         if (m->busy()) objectlessMachines_.push_back({q.uid, m});
         finishRun(m);
     }
+    drainMemberChanges();
+}
+
+void Runtime::drainMemberChanges() {
     if (draining_) return;
     draining_ = true;
     for (size_t i = 0; i < memberChanges_.size(); ++i) {
@@ -290,8 +308,9 @@ std::shared_ptr<vm::Instance> Runtime::globalInstance(const std::shared_ptr<cons
     }
     if (hasSaved) {
         const nlohmann::json& s = saved->second;
-        inst->fields.clear();
-        for (const nlohmann::json& pair : s.at(1)) inst->fields.emplace(number<uint32_t>(pair.at(0)), number<uint32_t>(pair.at(1)));
+        vm::FieldMap::Entries fields;
+        for (const nlohmann::json& pair : s.at(1)) fields.emplace_back(number<uint32_t>(pair.at(0)), number<uint32_t>(pair.at(1)));
+        inst->fields.assign(std::move(fields));
         if (s.size() > 2)
             for (const nlohmann::json& pair : s.at(2))
                 inst->strings.emplace(number<uint32_t>(pair.at(0)), pair.at(1).get<std::string>());

@@ -88,9 +88,36 @@ constexpr std::array kClasses = {
 constexpr bool byName(const NativeClass& a, const NativeClass& b) { return a.name < b.name; }
 static_assert(std::is_sorted(kClasses.begin(), kClasses.end(), byName), "the class table must stay sorted");
 
-const NativeClass* findClass(std::string_view name) {
-    const auto it = std::lower_bound(kClasses.begin(), kClasses.end(), NativeClass{name}, byName);
-    return it != kClasses.end() && it->name == name ? &*it : nullptr;
+/// The table's entries by first letter: the classes starting with letter
+/// 'a' + i are kClasses[kFirst[i] .. kFirst[i + 1]). Every name starts with
+/// a lower-case letter.
+constexpr std::array<uint8_t, 27> kFirst = [] {
+    std::array<uint8_t, 27> first{};
+    size_t k = 0;
+    for (size_t letter = 0; letter < 27; ++letter) {
+        while (k < kClasses.size() && size_t(kClasses[k].name[0] - 'a') < letter) ++k;
+        first[letter] = uint8_t(k);
+    }
+    return first;
+}();
+static_assert(kClasses.front().name[0] >= 'a' && kClasses.back().name[0] <= 'z', "names start with a lower-case letter");
+
+/// Whether the NUL-terminated `text` equals `name`, read no further than
+/// its first difference or its terminator.
+constexpr bool sameName(std::string_view name, const char* text) {
+    for (const char c : name)
+        if (*text++ != c) return false;
+    return *text == '\0';
+}
+
+/// The class named by the NUL-terminated `name`, null when none. Called on
+/// every native call: only the entries of the name's first letter are compared.
+const NativeClass* findClass(const char* name) {
+    const unsigned letter = unsigned(static_cast<unsigned char>(name[0])) - 'a';
+    if (letter >= 26) return nullptr;
+    for (size_t k = kFirst[letter]; k < kFirst[letter + 1]; ++k)
+        if (sameName(kClasses[k].name, name)) return &kClasses[k];
+    return nullptr;
 }
 
 } // namespace

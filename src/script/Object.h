@@ -93,10 +93,19 @@ struct GraphState {
 struct Object {
     using GraphSet = script::GraphSet;
 
+    // What every tick reads of every object comes first, so that an object
+    // with nothing to do costs the tick few cache lines.
     int32_t uid = 0;          ///< the intro's uid; negative for objects the runtime made itself
+    ObjectKind kind = ObjectKind::Other;
+    bool dead = false;
+    bool startPending = false;
+    bool modelFlag = false;   ///< tracked: tested against every trigger
+    std::shared_ptr<vm::Machine> machine;               ///< the current (main) machine, may be empty
+    std::vector<std::shared_ptr<vm::Machine>> machines; ///< background machines
+    std::optional<PathState> path;
+    std::optional<GraphState> graph;
     std::string unit;         ///< the unit the object belongs to now
     std::string name;         ///< object (model) name from the object list
-    ObjectKind kind = ObjectKind::Other;
     glm::vec3 position{0.0f}; ///< intro position plus the origin of the unit it was made in
     glm::vec3 angles{0.0f};   ///< intro rotation angles, eulerMatrix((x, y), z)
     TriggerShape trigger;
@@ -104,9 +113,6 @@ struct Object {
     /// code reads; unhandled events are forwarded along them.
     std::map<int16_t, std::vector<int32_t>> links;
     std::shared_ptr<vm::Instance> instance;              ///< empty without a script class
-    std::shared_ptr<vm::Machine> machine;                ///< the current (main) machine, may be empty
-    std::vector<std::shared_ptr<vm::Machine>> machines;  ///< background machines
-    bool startPending = false;
     std::shared_ptr<const scene::Skeleton> skeleton;      ///< switches and doors
     std::shared_ptr<const std::vector<anim::Clip>> clips; ///< switches and doors: [active, idle]
     std::shared_ptr<const std::vector<std::string>> clipNames;
@@ -119,7 +125,6 @@ struct Object {
     bool tracksPlayer = false;
     std::vector<int32_t> added;
     std::set<int32_t> holds;
-    bool modelFlag = false;             ///< tracked: tested against every trigger
     glm::vec3 lastAt{0.0f};
     bool hasLastAt = false;
     glm::vec3 offset{0.0f};             ///< displacement added to position (imports)
@@ -127,12 +132,9 @@ struct Object {
     glm::mat4 motion{1.0f};             ///< transform relative to the placement
     std::vector<glm::mat4> records;     ///< stored pose matrices
     bool hidden = false;
-    bool dead = false;
     int32_t engagement = -1;
     int32_t introTag = 0;
-    std::optional<PathState> path;
     std::optional<JointState> joint;
-    std::optional<GraphState> graph;
     int32_t useAnimation = 0;
     float useDistance = 0.0f;
     bool targetable = false;

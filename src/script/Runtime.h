@@ -7,6 +7,7 @@
 #include "script/Object.h"
 #include "script/SaveCodec.h"
 #include "script/TickInput.h"
+#include "script/UidIndex.h"
 #include "script/UnitRef.h"
 #include "script/vm/Machine.h"
 #include "script/vm/Program.h"
@@ -148,6 +149,9 @@ public:
     bool hasInstanceHandler(int uid);
     void reportHandlerFault(int uid, const std::string& name, const std::string& message);
     void finishRun(const std::shared_ptr<vm::Machine>& machine);
+    /// The part of finishRun that needs no machine: the member-change
+    /// handlers waiting to run.
+    void drainMemberChanges();
     std::shared_ptr<vm::Instance> globalInstance(const std::shared_ptr<const vm::Program>& program, unsigned classId);
     /// The native dispatcher of every machine (`callerUid`: the uid the machine
     /// runs for): answers the call from the runtime's own state or through an
@@ -293,8 +297,12 @@ private:
         Runtime& r_;
     };
 
+    /// Where instanceOf's answer is held, null when it has none.
+    const std::shared_ptr<vm::Instance>* instanceEntry(int uid) const;
     void logEvent(uint8_t kind, uint32_t a, uint32_t b);
     bool runGuarded(int uid, const std::string& name);
+    /// runGuarded under the fault name of `uid`, made only when it is needed.
+    bool runGuarded(int uid);
     std::string faultName(int uid) const;
     void forward(Object& object, int16_t handler);
     int fireKind5Handler(Object& object);
@@ -312,22 +320,29 @@ private:
     void deliverMessages();
     void expireTimers();
     void resumeObjectless();
-    void stepObject(int uid);
+    void stepObject(int uid, size_t position);
+    /// findObject(uid) for an object expected at `position` in objects_ (as
+    /// the tick's passes expect them): without a look-up when it is there
+    /// and the index shows every uid once.
+    Object* objectAt(size_t position, int uid);
     void advancePath(int uid);
     void runRangeHandler(int uid, int handler, std::span<const vm::Value> args);
     void useAndTriggerPass(const TickInput& input);
-    void playerTriggerTest(int uid, glm::vec3 previous, glm::vec3 current);
+    /// The player against trigger `o` (findObject(o->uid), found by the caller).
+    void playerTriggerTest(Object* o, glm::vec3 previous, glm::vec3 current);
     void createRequested();
 
     std::vector<Object> objects_;
     /// The first index of each uid in objects_. Appends are indexed on the next
     /// lookup; every other change to objects_ (filtering, sorting) calls
     /// dropObjectIndex().
-    mutable std::unordered_map<int32_t, size_t> objectIndex_;
+    mutable UidIndex objectIndex_;
     mutable size_t indexedObjects_ = 0;
+    mutable size_t duplicateUids_ = 0; ///< objects indexed whose uid an earlier one has
     void dropObjectIndex() const {
         objectIndex_.clear();
         indexedObjects_ = 0;
+        duplicateUids_ = 0;
     }
     std::map<uint16_t, std::string> objectNames_;
     std::map<std::string, std::shared_ptr<const AnimSet>> animSets_;

@@ -14,10 +14,10 @@ bool pathReversed(const UnitRef& unit, const formats::Intro& intro) { return uni
 const Object* Runtime::findObject(int uid) const {
     if (indexedObjects_ > objects_.size()) dropObjectIndex();
     for (; indexedObjects_ < objects_.size(); ++indexedObjects_)
-        objectIndex_.try_emplace(objects_[indexedObjects_].uid, indexedObjects_);
-    const auto it = objectIndex_.find(uid);
-    if (it == objectIndex_.end()) return nullptr;
-    if (objects_[it->second].uid == uid) return &objects_[it->second];
+        if (!objectIndex_.tryInsert(objects_[indexedObjects_].uid, uint32_t(indexedObjects_))) ++duplicateUids_;
+    const uint32_t at = objectIndex_.find(uid);
+    if (at == UidIndex::kNone) return nullptr;
+    if (at < objects_.size() && objects_[at].uid == uid) return &objects_[at];
     // A change that did not drop the index: rebuild it.
     dropObjectIndex();
     return findObject(uid);
@@ -25,12 +25,26 @@ const Object* Runtime::findObject(int uid) const {
 
 Object* Runtime::findObject(int uid) { return const_cast<Object*>(std::as_const(*this).findObject(uid)); }
 
-std::shared_ptr<vm::Instance> Runtime::instanceOf(int uid) const {
-    if (const Object* o = findObject(uid)) return o->instance;
-    if (player_ && player_->uid == uid) return player_;
+Object* Runtime::objectAt(size_t position, int uid) {
+    // With every object indexed and no uid twice, the object at `position`
+    // with the uid is the one the index holds.
+    if (indexedObjects_ == objects_.size() && duplicateUids_ == 0 && position < objects_.size() &&
+        objects_[position].uid == uid)
+        return &objects_[position];
+    return findObject(uid);
+}
+
+const std::shared_ptr<vm::Instance>* Runtime::instanceEntry(int uid) const {
+    if (const Object* o = findObject(uid)) return &o->instance;
+    if (player_ && player_->uid == uid) return &player_;
     for (const auto& [key, instance] : globalInstances_)
-        if (instance->uid == uid) return instance;
-    return {};
+        if (instance->uid == uid) return &instance;
+    return nullptr;
+}
+
+std::shared_ptr<vm::Instance> Runtime::instanceOf(int uid) const {
+    const std::shared_ptr<vm::Instance>* entry = instanceEntry(uid);
+    return entry ? *entry : nullptr;
 }
 
 void Runtime::setObjectUnit(Object& object, const std::string& unit) {

@@ -53,7 +53,7 @@ void Runtime::tick(const TickInput& input) {
     std::vector<int32_t> uids;
     uids.reserve(objects_.size());
     for (const Object& o : objects_) uids.push_back(o.uid);
-    for (const int32_t uid : uids) stepObject(uid);
+    for (size_t i = 0; i < uids.size(); ++i) stepObject(uids[i], i);
     useAndTriggerPass(input);
     updateObjectTriggers();
     createRequested();
@@ -101,7 +101,7 @@ void Runtime::resume(int uid, const std::shared_ptr<vm::Machine>& machine) {
     if (held->busy()) {
         held->clearError();
         held->setWait(std::max(0.0f, held->wait() - float(std::max(0.0, dt_))));
-        if (held->wait() <= 0.0f && runGuarded(uid, faultName(uid))) {
+        if (held->wait() <= 0.0f && runGuarded(uid)) {
             NestedRun nested(*this);
             held->setSteps(0);
             if (held->run() == vm::Machine::kFaulted) reportHandlerFault(uid, faultName(uid), held->error());
@@ -118,9 +118,13 @@ void Runtime::resumeObjectless() {
     std::erase_if(objectlessMachines_, [&](const UidMachine& e) { return !e.machine->busy() || !instanceOf(e.uid); });
 }
 
-void Runtime::stepObject(int uid) {
-    Object* o = findObject(uid);
+void Runtime::stepObject(int uid, size_t position) {
+    Object* o = objectAt(position, uid);
     if (!o) return;
+    // Most objects have nothing to do; that is decided on the head of the object.
+    if (!(o->path && o->path->playing) && !o->graph && o->machines.empty() && !(o->machine && o->machine->busy()) &&
+        !o->startPending)
+        return;
     if (o->path && o->path->playing) advancePath(uid);
     if ((o = findObject(uid)) && o->graph) advanceGraph(uid);
     for (size_t i = 0; (o = findObject(uid)) && i < o->machines.size(); ++i) {

@@ -30,8 +30,8 @@ bool isTrigger(const Object& o) { return o.kind == ObjectKind::TriggerVolume || 
 
 } // namespace
 
-void Runtime::playerTriggerTest(int uid, glm::vec3 previous, glm::vec3 current) {
-    Object* o = findObject(uid);
+void Runtime::playerTriggerTest(Object* o, glm::vec3 previous, glm::vec3 current) {
+    const int uid = o->uid;
     if (o->kind == ObjectKind::TriggerPlane) {
         if (hasLastPlayerPosition_ && triggerCrossed(o->trigger, o->position, o->angles, previous, current))
             fireObjectEvent(4, *o, true);
@@ -65,6 +65,7 @@ void Runtime::updateObjectTriggers() {
         if (objects_[i].dead || !isTrigger(objects_[i])) continue;
         const int32_t triggerUid = objects_[i].uid;
         const bool plane = objects_[i].kind == ObjectKind::TriggerPlane;
+        if (tracked.empty() && (plane || objects_[i].added.empty())) continue; // no candidates
         std::vector<int32_t> candidates;
         if (plane) {
             candidates = tracked;
@@ -117,18 +118,22 @@ void Runtime::updatePlayerSensors(glm::vec3 playerPosition) {
     std::vector<Change> changes;
     for (auto& [key, sensor] : watches_) {
         const int32_t uid = keyUid(key);
-        const std::shared_ptr<vm::Instance> inst = instanceOf(uid);
-        if (!inst || !inst->program || sensor.state == 0 || sensor.target == 0) continue;
+        if (sensor.state == 0 || sensor.target == 0) continue;
+        const std::shared_ptr<vm::Instance>* entry = instanceEntry(uid);
+        const vm::Instance* inst = entry ? entry->get() : nullptr;
+        if (!inst || !inst->program) continue;
         const Member* def = inst->program->findField(inst->classId, int(keySlot(key)));
         if (!def || (def->hasValue && def->value != 0)) continue;
         const float radius = std::bit_cast<float>(def->words[1]);
-        const ObjectPoint at = callables_.pointOf(sensor.target, sensor.marker);
+        const bool hasExtra = def->hasExtra;
+        const uint32_t extra = def->extra;
+        const ObjectPoint at = callables_.pointOf(sensor.target, sensor.marker); // host code: def is not read after it
         if (!at.found) continue;
         const glm::vec3 d = playerPosition - at.point;
         const bool inside = radius * radius >= glm::dot(d, d);
-        if (def->hasExtra && inside != sensor.inside) {
-            if (((def->extra >> (inside ? 0 : 8)) & 0xFF) != 0) changes.push_back({key, inside});
-            if (((def->extra >> 16) & 0xFF) != 0) sensor.state = 0;
+        if (hasExtra && inside != sensor.inside) {
+            if (((extra >> (inside ? 0 : 8)) & 0xFF) != 0) changes.push_back({key, inside});
+            if (((extra >> 16) & 0xFF) != 0) sensor.state = 0;
         }
         sensor.inside = inside;
     }

@@ -87,13 +87,14 @@ void Runtime::useAndTriggerPass(const TickInput& input) {
     std::vector<int32_t> uids;
     uids.reserve(objects_.size());
     for (const Object& o : objects_) uids.push_back(o.uid);
-    for (const int32_t uid : uids) {
-        Object* o = findObject(uid);
-        if (!o || o->dead || backgroundUnits_.contains(o->unit)) continue;
+    for (size_t i = 0; i < uids.size(); ++i) {
+        const int32_t uid = uids[i];
+        Object* o = objectAt(i, uid);
+        if (!o || o->dead || (!backgroundUnits_.empty() && backgroundUnits_.contains(o->unit))) continue;
         bool candidate = false;
         switch (o->kind) {
         case ObjectKind::TriggerVolume:
-        case ObjectKind::TriggerPlane: playerTriggerTest(uid, previous, current); continue;
+        case ObjectKind::TriggerPlane: playerTriggerTest(o, previous, current); continue;
         case ObjectKind::Switch:
         case ObjectKind::Door:
             if (o->state == 1) {

@@ -132,15 +132,15 @@ TEST(Mixer, RunsGiveIdenticalFloats) {
         fixedScene(second, true);
         EXPECT_EQ(mixFrames(first, 24000, block), mixFrames(second, 24000, block)) << block;
     }
-    // While no filtered voice ends, the block size changes nothing.
+    // While no filtered voice ends, the block size changes nothing, odd
+    // sizes that cut the four-frame steps anywhere included.
     std::vector<std::vector<float>> results;
-    for (size_t block : {480u, 800u, 1024u}) {
+    for (size_t block : {480u, 800u, 1024u, 7u, 333u}) {
         Mixer m;
         fixedScene(m, false);
         results.push_back(mixFrames(m, 24000, block));
     }
-    EXPECT_EQ(results[1], results[0]);
-    EXPECT_EQ(results[2], results[0]);
+    for (size_t k = 1; k < results.size(); ++k) EXPECT_EQ(results[k], results[0]) << k;
 }
 
 TEST(Mixer, PanningLaws) {

@@ -1,4 +1,6 @@
-// The instruction set: what each opcode does with the newest frame.
+// The instruction set: what each decoded op does with the newest frame, and
+// what the value kinds mean to it (intValue, resolve, store).
+#include "script/vm/Decode.h"
 #include "script/vm/Machine.h"
 
 #include <algorithm>
@@ -7,20 +9,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 namespace qz::script::vm {
 namespace {
-
-/// How one instruction ends.
-enum class Outcome {
-    Next,          ///< pc + 1, go on
-    Jumped,        ///< pc was set, go on
-    FramesChanged, ///< execute returns 0
-    Return,        ///< the newest frame returns
-    Suspend,       ///< the machine suspends
-    Fault,         ///< the instruction faults
-};
 
 float asFloat(int32_t n) { return std::bit_cast<float>(n); }
 int32_t fromFloat(float f) { return std::bit_cast<int32_t>(f); }
@@ -48,389 +42,583 @@ int32_t floatToInt(float f) {
     return int32_t(f);
 }
 
-/// Record sizes of the record-copy instruction, by class name; 0 for none.
-uint32_t recordSize(const char* name) {
-    static constexpr std::pair<const char*, uint32_t> kSizes[] = {
-        {"cameraspline", 8}, {"cameraanchor", 8}, {"messagechannel", 20}, {"sound", 4},
-        {"instanceref", 4},  {"playersensor", 4}, {"clock", 4},           {"inputaction", 4},
-    };
-    for (const auto& [n, size] : kSizes)
-        if (std::strcmp(name, n) == 0) return size;
-    return 0;
+std::string_view textOf(const Value& v) {
+    return v.kind == ValueKind::String && v.text ? std::string_view(*v.text) : std::string_view();
+}
+
+/// Pops the top number into `b` and returns the next one's number, which
+/// the operation overwrites in place; null with fewer than two values.
+int32_t* operands(std::vector<Value>& s, int32_t& b) {
+    if (s.size() < 2) return nullptr;
+    b = s.back().number;
+    s.pop_back();
+    return &s.back().number;
+}
+
+/// The float operands of a float operation, as operands() gives them.
+int32_t* floatOperands(std::vector<Value>& s, float& a, float& b) {
+    int32_t bits = 0;
+    int32_t* out = operands(s, bits);
+    if (out) {
+        a = asFloat(*out);
+        b = asFloat(bits);
+    }
+    return out;
+}
+
+void growTo(std::vector<Value>& locals, size_t size) {
+    if (locals.size() < size) locals.resize(size);
 }
 
 } // namespace
 
-/// Executes the instructions of the newest frame for one execute() call.
+// What the value kinds mean: defined beside the instruction set, which
+// uses them on every step.
+
+Instance* Machine::targetInstance(ValueKind kind, int32_t object) {
+    if (kind != ValueKind::Object && kind != ValueKind::FieldRef) return nullptr;
+    return lookup(object);
+}
+
+int32_t Machine::intValue(const Value& v) {
+    switch (v.kind) {
+    case ValueKind::Number: return v.number;
+    case ValueKind::Object: return v.object;
+    case ValueKind::String: return int32_t(v.offset);
+    case ValueKind::LocalRef:
+        if (v.frame < frames_.size() && v.slot < frames_[v.frame].locals.size())
+            return frames_[v.frame].locals[v.slot].number;
+        return 0;
+    case ValueKind::FieldRef: {
+        const Instance* inst = lookup(v.object);
+        if (!inst) return 0;
+        const auto it = inst->fields.find(v.slot, fieldHint(v.slot));
+        return it == inst->fields.end() ? 0 : int32_t(it->second);
+    }
+    }
+    return 0;
+}
+
+Value Machine::resolve(const Value& v) {
+    switch (v.kind) {
+    case ValueKind::Number: return Value::makeNumber(v.number);
+    case ValueKind::LocalRef:
+        if (v.frame < frames_.size() && v.slot < frames_[v.frame].locals.size()) return frames_[v.frame].locals[v.slot];
+        break;
+    case ValueKind::FieldRef: {
+        Instance* inst = lookup(v.object);
+        if (!inst || !inst->program) break;
+        const Member* m = inst->program->findField(inst->classId, int(v.slot));
+        if (!m || m->valueClass() != 4) break;
+        Value s;
+        s.kind = ValueKind::String;
+        s.text = &inst->strings[v.slot];
+        return s;
+    }
+    case ValueKind::Object:
+    case ValueKind::String: return v;
+    default: break;
+    }
+    return Value::makeNumber(intValue(v));
+}
+
+bool Machine::store(const Value& destination, const Value& value) {
+    const Value w = resolve(value);
+    if (destination.kind == ValueKind::LocalRef && destination.frame < frames_.size()) {
+        if (destination.slot >= kMaxLocals) return false;
+        std::vector<Value>& locals = frames_[destination.frame].locals;
+        growTo(locals, size_t(destination.slot) + 1);
+        locals[destination.slot] = w;
+        return true;
+    }
+    if (destination.kind == ValueKind::FieldRef) {
+        if (Instance* inst = lookup(destination.object)) {
+            if (w.kind == ValueKind::String && w.text) {
+                const std::string text = *w.text; // w.text may be this very entry
+                inst->strings[destination.slot] = text;
+                inst->fields[destination.slot] = text.empty() ? 0 : 1;
+            } else {
+                const uint32_t word = uint32_t(intValue(w));
+                inst->fields.word(destination.slot, fieldHint(destination.slot)) = word;
+            }
+        }
+        return true;
+    }
+    return destination.isNull();
+}
+
+/// Runs the ops of the newest frame for one execute() call.
 class Interpreter {
 public:
     explicit Interpreter(Machine& m) : m_(m) {}
 
-    int execute() {
+    [[gnu::flatten]] int execute() {
         if (m_.frames_.empty()) return 1;
         Frame& f = m_.frames_.back();
-        const std::vector<Instruction>& code = f.function->code;
-        while (f.pc < code.size()) {
-            if (++m_.steps_ > Machine::kBudget) {
-                m_.error_ = "budget";
-                return 3;
-            }
-            const Instruction& ins = code[f.pc];
-            switch (step(f, ins)) {
-            case Outcome::Next: ++f.pc; break;
-            case Outcome::Jumped: break;
-            case Outcome::FramesChanged: return 0;
-            case Outcome::Return: return 1;
-            case Outcome::Suspend: return 2;
-            case Outcome::Fault:
-                if (m_.error_.empty()) {
-                    char text[8];
-                    std::snprintf(text, sizeof text, "op 0x%02X", ins.op);
-                    m_.error_ = text;
-                }
-                return 3;
-            }
-        }
-        return 1;
-    }
-
-private:
-
-    Outcome step(Frame& f, const Instruction& ins) {
-        if (ins.op <= 0x15) return push(f, ins);
-        if (ins.op >= 0x1D && ins.op <= 0x22) return arrays(f, ins);
-        if (ins.op >= 0x2E && ins.op <= 0x34) return stores(f, ins);
-        if (ins.op >= 0x3D && ins.op <= 0x46) return integers(f, ins);
-        if (ins.op >= 0x54 && ins.op <= 0x59) return integers(f, ins);
-        if (ins.op >= 0x47 && ins.op <= 0x4E) return floats(f, ins);
-        if (ins.op >= 0x4F && ins.op <= 0x53) return logic(f, ins);
-        if (ins.op >= 0x5A && ins.op <= 0x62) return conversions(f, ins);
-        if (ins.op >= 0x63 && ins.op <= 0x80) return control(f, ins);
-        return Outcome::Fault;
-    }
-
-    static bool needs(const Frame& f, size_t k) { return f.stack.size() >= k; }
-    uint32_t newest() const { return uint32_t(m_.frames_.size() - 1); }
-    Value localRef(const Instruction& ins) const { return Value::makeLocalRef(newest(), uint32_t(ins.operand)); }
-    static Value fieldRef(const Frame& f, const Instruction& ins) {
-        return Value::makeFieldRef(f.instance->uid, uint32_t(ins.operand));
-    }
-
-    // 0x00 - 0x15: pushes.
-    Outcome push(Frame& f, const Instruction& ins) {
+        const Op* const ops = f.function->ops.data();
+        const size_t count = f.function->ops.size();
         std::vector<Value>& s = f.stack;
-        switch (ins.op) {
-        case 0x00: return Outcome::Next;
-        case 0x01:
-            if (!needs(f, 1)) return Outcome::Fault;
+        const uint32_t newest = uint32_t(m_.frames_.size() - 1);
+        const Op* op = nullptr;
+        // The pc and the step count live in registers while the frame runs;
+        // f.pc and the machine's count are brought up to date before anything
+        // else can read them (a call's helper, the caller).
+        size_t pc = f.pc;
+        uint64_t steps = m_.steps_;
+#define QZ_SYNC()                                                                                                      \
+    do {                                                                                                               \
+        f.pc = pc;                                                                                                     \
+        m_.steps_ = steps;                                                                                             \
+    } while (false)
+#define QZ_RETURN(result)                                                                                              \
+    do {                                                                                                               \
+        QZ_SYNC();                                                                                                     \
+        return (result);                                                                                               \
+    } while (false)
+
+        // QZ_OP(code) starts the code of an op, QZ_NEXT() goes on at the next
+        // instruction, QZ_GOTO() at the pc as it stands. With GCC and Clang
+        // every op jumps straight to the code of the next (one indirect jump
+        // per op, which the processor predicts op by op); other compilers go
+        // round a switch.
+#if defined(__GNUC__)
+        static constexpr const void* kCode[] = {
+            &&op_Fault, &&op_Nop, &&op_Pop, &&op_PushNumber, &&op_PushText, &&op_PushLocalInt, &&op_PushLocalValue,
+            &&op_PushLocalRef, &&op_PushLocalCopy, &&op_PushFieldInt, &&op_PushFieldValue, &&op_PushFieldRef,
+            &&op_PushFieldObject, &&op_TargetField, &&op_IndexInt, &&op_IndexRef, &&op_ArrayClear, &&op_ArrayBound,
+            &&op_ArrayCheck, &&op_Store, &&op_StoreByte, &&op_RecordCopy, &&op_Negate, &&op_Add, &&op_Subtract,
+            &&op_Multiply, &&op_Divide, &&op_Remainder, &&op_Less, &&op_LessEqual, &&op_Equal, &&op_EqualByte,
+            &&op_BitAnd, &&op_BitOr, &&op_BitXor, &&op_ShiftLeft, &&op_ShiftRight, &&op_BitNot, &&op_FloatNegate,
+            &&op_FloatAdd, &&op_FloatSubtract, &&op_FloatMultiply, &&op_FloatDivide, &&op_FloatLess,
+            &&op_FloatLessEqual, &&op_FloatEqual, &&op_TextEqual, &&op_LogicNot, &&op_LogicAnd, &&op_LogicOr,
+            &&op_LogicXor, &&op_FloatToInt, &&op_FloatToBool, &&op_IntToFloat, &&op_IntToBool, &&op_LowByte,
+            &&op_ByteToFloat, &&op_ParseInt, &&op_ParseFloat, &&op_ValueToBool, &&op_Jump, &&op_JumpIfFalse,
+            &&op_CallPopped, &&op_Invoke, &&op_Restart, &&op_Return, &&op_Yield, &&op_StateChange, &&op_TypeTest,
+            &&op_Wait,
+        };
+        static_assert(std::size(kCode) == kOpCodes, "one entry per op code, in order");
+#define QZ_OP(code) op_##code:
+#define QZ_GOTO()                                                                                                      \
+    do {                                                                                                               \
+        if (pc >= count) QZ_RETURN(1);                                                                                 \
+        if (++steps > Machine::kBudget) QZ_RETURN(budget());                                                       \
+        op = &ops[pc];                                                                                                 \
+        goto* kCode[size_t(op->code)];                                                                                 \
+    } while (false)
+        QZ_GOTO();
+#else
+#define QZ_OP(code) case OpCode::code:
+#define QZ_GOTO() goto dispatch
+    dispatch:
+        if (pc >= count) QZ_RETURN(1);
+        if (++steps > Machine::kBudget) QZ_RETURN(budget());
+        op = &ops[pc];
+        switch (op->code) {
+#endif
+#define QZ_NEXT()                                                                                                      \
+    do {                                                                                                               \
+        ++pc;                                                                                                          \
+        QZ_GOTO();                                                                                                     \
+    } while (false)
+        // Pops two numbers and writes `expr` of them (a, b) into the new top.
+#define QZ_BINARY(expr)                                                                                                \
+    do {                                                                                                               \
+        int32_t b = 0;                                                                                                 \
+        int32_t* out = operands(s, b);                                                                                 \
+        if (!out) QZ_RETURN(fault(*op));                                                                                   \
+        const int32_t a = *out;                                                                                        \
+        *out = (expr);                                                                                                 \
+        QZ_NEXT();                                                                                                     \
+    } while (false)
+        // The same with the numbers read as floats.
+#define QZ_FLOATS(expr)                                                                                                \
+    do {                                                                                                               \
+        float a = 0.0f, b = 0.0f;                                                                                      \
+        int32_t* out = floatOperands(s, a, b);                                                                         \
+        if (!out) QZ_RETURN(fault(*op));                                                                                   \
+        *out = (expr);                                                                                                 \
+        QZ_NEXT();                                                                                                     \
+    } while (false)
+
+        QZ_OP(Fault) QZ_RETURN(fault(*op));
+        QZ_OP(Nop) QZ_NEXT();
+        QZ_OP(Pop) {
+            if (s.empty()) QZ_RETURN(fault(*op));
             s.pop_back();
-            return Outcome::Next;
-        case 0x02: s.push_back(Value::makeNumber(ins.immediate)); return Outcome::Next;
-        case 0x03: s.push_back(Value::makeNumber(ins.operand)); return Outcome::Next;
-        case 0x04: s.push_back(Value::makeNumber(ins.operand & 0xFF)); return Outcome::Next;
-        case 0x05: {
-            if (ins.pointers.empty()) return Outcome::Fault;
+            QZ_NEXT();
+        }
+        QZ_OP(PushNumber) {
+            s.push_back(Value::makeNumber(op->a));
+            QZ_NEXT();
+        }
+        QZ_OP(PushText) {
             Value v;
             v.kind = ValueKind::String;
-            v.section = ins.pointers.front().section;
-            v.offset = ins.pointers.front().offset;
-            v.text = &ins.text;
+            v.section = uint32_t(op->a);
+            v.offset = op->b;
+            v.text = static_cast<const std::string*>(op->p);
             s.push_back(v);
-            return Outcome::Next;
+            QZ_NEXT();
         }
-        case 0x06: m_.pushLocalInt(f, uint32_t(ins.operand), 0xFF); return Outcome::Next;
-        case 0x07: m_.pushLocalInt(f, uint32_t(ins.operand), 0xFFFF); return Outcome::Next;
-        case 0x08: {
-            const Value r = m_.resolve(localRef(ins));
-            s.push_back(r.isRef() || r.kind == ValueKind::String ? r : Value::makeNumber(m_.intValue(localRef(ins))));
-            return Outcome::Next;
+        QZ_OP(PushLocalInt) {
+            const uint32_t slot = uint32_t(op->a);
+            const int32_t n = slot < f.locals.size() ? f.locals[slot].number : 0;
+            s.push_back(Value::makeNumber(int32_t(uint32_t(n) & op->b)));
+            QZ_NEXT();
         }
-        case 0x09: s.push_back(localRef(ins)); return Outcome::Next;
-        case 0x0A: {
-            const uint32_t slot = uint32_t(ins.operand);
-            s.push_back(slot < f.locals.size() ? f.locals[slot] : Value{});
-            return Outcome::Next;
-        }
-        case 0x0B: m_.pushFieldInt(f, f.instance->uid, uint32_t(ins.operand), 0xFFFFFFFFu); return Outcome::Next;
-        case 0x0C: m_.pushFieldInt(f, f.instance->uid, uint32_t(ins.operand), 0xFF); return Outcome::Next;
-        case 0x0D: m_.pushFieldInt(f, f.instance->uid, uint32_t(ins.operand), 0xFFFF); return Outcome::Next;
-        case 0x0E: s.push_back(m_.resolve(fieldRef(f, ins))); return Outcome::Next;
-        case 0x0F: s.push_back(fieldRef(f, ins)); return Outcome::Next;
-        case 0x10: {
-            const int32_t v = m_.intValue(fieldRef(f, ins));
-            s.push_back(v != 0 ? Value::makeObject(v) : Value{});
-            return Outcome::Next;
-        }
-        default: return fieldOfTarget(f, ins);
-        }
-    }
-
-    // 0x11 - 0x15: a field of the instance a popped value names.
-    Outcome fieldOfTarget(Frame& f, const Instruction& ins) {
-        const Value t = f.pop();
-        const std::shared_ptr<Instance> inst = m_.targetInstance(t.kind, t.object);
-        Value out;
-        if (inst) {
-            const uint32_t slot = uint32_t(ins.operand);
-            const auto field = inst->fields.find(slot);
-            const bool present = field != inst->fields.end();
-            switch (ins.op) {
-            case 0x11: if (present) out = Value::makeNumber(int32_t(field->second & 0xFF)); break;
-            case 0x12: if (present) out = Value::makeNumber(int32_t(field->second & 0xFFFF)); break;
-            case 0x15: if (present) out = Value::makeObject(int32_t(field->second)); break;
-            case 0x13: out = m_.resolve(Value::makeFieldRef(inst->uid, slot)); break;
-            case 0x14: out = Value::makeFieldRef(inst->uid, slot); break;
-            default: break;
+        QZ_OP(PushLocalValue) {
+            const uint32_t slot = uint32_t(op->a);
+            if (slot >= f.locals.size()) {
+                s.push_back(Value::makeNumber(0));
+                QZ_NEXT();
             }
+            const Value v = f.locals[slot];
+            s.push_back(v.isRef() || v.kind == ValueKind::String ? v : Value::makeNumber(v.number));
+            QZ_NEXT();
         }
-        f.stack.push_back(out);
-        return Outcome::Next;
-    }
-
-    // 0x1D - 0x22: references and arrays.
-    Outcome arrays(Frame& f, const Instruction& ins) {
-        std::vector<Value>& s = f.stack;
-        const uint32_t operand24 = uint32_t(ins.operand) & 0xFFFFFF;
-        switch (ins.op) {
-        case 0x1D:
-        case 0x1E: {
-            if (!needs(f, 2)) return Outcome::Fault;
-            const Value i = f.pop();
+        QZ_OP(PushLocalRef) {
+            s.push_back(Value::makeLocalRef(newest, uint32_t(op->a)));
+            QZ_NEXT();
+        }
+        QZ_OP(PushLocalCopy) {
+            const uint32_t slot = uint32_t(op->a);
+            s.push_back(slot < f.locals.size() ? f.locals[slot] : Value{});
+            QZ_NEXT();
+        }
+        QZ_OP(PushFieldInt) {
+            s.push_back(Value::makeNumber(int32_t(uint32_t(ownField(f, *op)) & op->b)));
+            QZ_NEXT();
+        }
+        QZ_OP(PushFieldValue) {
+            s.push_back(m_.resolve(Value::makeFieldRef(f.instance->uid, uint32_t(op->a))));
+            QZ_NEXT();
+        }
+        QZ_OP(PushFieldRef) {
+            s.push_back(Value::makeFieldRef(f.instance->uid, uint32_t(op->a)));
+            QZ_NEXT();
+        }
+        QZ_OP(PushFieldObject) {
+            const int32_t v = ownField(f, *op);
+            s.push_back(v != 0 ? Value::makeObject(v) : Value{});
+            QZ_NEXT();
+        }
+        QZ_OP(TargetField) {
+            targetField(f, *op);
+            QZ_NEXT();
+        }
+        QZ_OP(IndexInt)
+        QZ_OP(IndexRef) {
+            if (s.size() < 2) QZ_RETURN(fault(*op));
+            const Value i = s.back();
+            s.pop_back();
             Value& top = s.back();
-            if (!top.isRef()) return Outcome::Next;
-            const uint32_t scale = ins.op == 0x1D ? 4u : operand24;
-            top.slot += uint32_t(i.number) * scale;
-            if (ins.op == 0x1D) top = Value::makeNumber(m_.intValue(top));
-            return Outcome::Next;
+            if (top.isRef()) {
+                const bool ints = op->code == OpCode::IndexInt;
+                top.slot += uint32_t(i.number) * (ints ? 4u : uint32_t(op->a));
+                if (ints) top = Value::makeNumber(m_.intValue(top));
+            }
+            QZ_NEXT();
         }
-        case 0x20:
-            if (!needs(f, 1)) return Outcome::Fault;
+        QZ_OP(ArrayClear) {
+            if (s.empty()) QZ_RETURN(fault(*op));
             s.back() = Value{};
             s.emplace_back();
-            return Outcome::Next;
-        case 0x21:
-            if (!needs(f, 2)) return Outcome::Fault;
-            if (uint32_t(s.back().number) >= operand24) s[s.size() - 2] = Value{};
-            return Outcome::Next;
-        case 0x22: {
-            if (!needs(f, 3)) return Outcome::Fault;
-            const Value x = f.pop();
+            QZ_NEXT();
+        }
+        QZ_OP(ArrayBound) {
+            if (s.size() < 2) QZ_RETURN(fault(*op));
+            if (uint32_t(s.back().number) >= uint32_t(op->a)) s[s.size() - 2] = Value{};
+            QZ_NEXT();
+        }
+        QZ_OP(ArrayCheck) {
+            if (s.size() < 3) QZ_RETURN(fault(*op));
+            const Value x = s.back();
+            s.pop_back();
             if (uint32_t(x.number) < uint32_t(s.back().number)) {
                 s.back() = Value::makeNumber(x.number);
             } else {
                 s.back() = Value{};
                 s[s.size() - 2] = Value{};
             }
-            return Outcome::Next;
+            QZ_NEXT();
         }
-        default: return Outcome::Fault;
+        QZ_OP(Store)
+        QZ_OP(StoreByte) {
+            if (s.size() < 2) QZ_RETURN(fault(*op));
+            Value value = s.back();
+            s.pop_back();
+            const Value destination = s.back();
+            s.pop_back();
+            if (op->code == OpCode::StoreByte) value = Value::makeNumber(m_.intValue(value) & 0xFF);
+            if (!m_.store(destination, value)) QZ_RETURN(fault(*op));
+            QZ_NEXT();
+        }
+        QZ_OP(RecordCopy) {
+            if (!recordCopy(f, *op)) QZ_RETURN(fault(*op));
+            QZ_NEXT();
+        }
+        QZ_OP(Negate) {
+            if (s.empty()) QZ_RETURN(fault(*op));
+            s.back().number = wrap(-int64_t(s.back().number));
+            QZ_NEXT();
+        }
+        QZ_OP(BitNot) {
+            if (s.empty()) QZ_RETURN(fault(*op));
+            s.back().number = ~s.back().number;
+            QZ_NEXT();
+        }
+        QZ_OP(Add) QZ_BINARY(wrap(int64_t(a) + b));
+        QZ_OP(Subtract) QZ_BINARY(wrap(int64_t(a) - b));
+        QZ_OP(Multiply) QZ_BINARY(wrap(int64_t(a) * b));
+        QZ_OP(Divide) QZ_BINARY(intDivide(a, b));
+        QZ_OP(Remainder) QZ_BINARY(intRemainder(a, b));
+        QZ_OP(Less) QZ_BINARY(a < b);
+        QZ_OP(LessEqual) QZ_BINARY(a <= b);
+        QZ_OP(Equal) QZ_BINARY(a == b);
+        QZ_OP(EqualByte) QZ_BINARY((a & 0xFF) == (b & 0xFF));
+        QZ_OP(BitAnd) QZ_BINARY(a & b);
+        QZ_OP(BitOr) QZ_BINARY(a | b);
+        QZ_OP(BitXor) QZ_BINARY(a ^ b);
+        QZ_OP(ShiftLeft) QZ_BINARY(int32_t(uint32_t(a) << (b & 31)));
+        QZ_OP(ShiftRight) QZ_BINARY(a >> (b & 31));
+        QZ_OP(FloatNegate) {
+            if (s.empty()) QZ_RETURN(fault(*op));
+            s.back().number = int32_t(uint32_t(s.back().number) ^ 0x80000000u);
+            QZ_NEXT();
+        }
+        QZ_OP(FloatAdd) QZ_FLOATS(fromFloat(a + b));
+        QZ_OP(FloatSubtract) QZ_FLOATS(fromFloat(a - b));
+        QZ_OP(FloatMultiply) QZ_FLOATS(fromFloat(a * b));
+        QZ_OP(FloatDivide) QZ_FLOATS(fromFloat(divideFloat(a, b)));
+        QZ_OP(FloatLess) QZ_FLOATS(a < b);
+        QZ_OP(FloatLessEqual) QZ_FLOATS(a <= b);
+        QZ_OP(FloatEqual) QZ_FLOATS(a == b);
+        QZ_OP(TextEqual) {
+            if (s.size() < 2) QZ_RETURN(fault(*op));
+            const Value b = m_.resolve(f.pop());
+            const Value a = m_.resolve(f.pop());
+            s.push_back(Value::makeNumber(textOf(a) == textOf(b)));
+            QZ_NEXT();
+        }
+        QZ_OP(LogicNot) {
+            if (s.empty()) QZ_RETURN(fault(*op));
+            s.back().number = !lowByteSet(m_.intValue(s.back()));
+            QZ_NEXT();
+        }
+        QZ_OP(LogicAnd) QZ_BINARY(lowByteSet(a) && lowByteSet(b));
+        QZ_OP(LogicOr) QZ_BINARY(lowByteSet(a | b));
+        QZ_OP(LogicXor) QZ_BINARY(!lowByteSet(a) != !lowByteSet(b));
+        QZ_OP(FloatToInt)
+        QZ_OP(FloatToBool)
+        QZ_OP(IntToFloat)
+        QZ_OP(IntToBool)
+        QZ_OP(LowByte)
+        QZ_OP(ByteToFloat)
+        QZ_OP(ParseInt)
+        QZ_OP(ParseFloat)
+        QZ_OP(ValueToBool) {
+            if (s.empty()) QZ_RETURN(fault(*op));
+            convert(op->code, s.back());
+            QZ_NEXT();
+        }
+        QZ_OP(Jump) {
+            pc = size_t(op->a);
+            QZ_GOTO();
+        }
+        QZ_OP(JumpIfFalse) {
+            if (s.empty()) QZ_RETURN(fault(*op));
+            const Value c = s.back();
+            s.pop_back();
+            if (lowByteSet(m_.intValue(c))) QZ_NEXT();
+            if (op->a < 0) QZ_RETURN(fault(*op));
+            pc = size_t(op->a);
+            QZ_GOTO();
+        }
+        QZ_OP(CallPopped)
+        QZ_OP(Invoke) {
+            QZ_SYNC();
+            const Outcome out = op->code == OpCode::Invoke ? invoke(f, *op) : callPopped(f, *op);
+            steps = m_.steps_;
+            if (out == Outcome::Next) QZ_NEXT();
+            if (out == Outcome::GoOn) {
+                pc = f.pc;
+                QZ_GOTO();
+            }
+            // The frames changed or the machine stops: f.pc is as the call left it.
+            if (out == Outcome::Suspend) return 2;
+            return out == Outcome::Fault ? fault(*op) : 0;
+        }
+        QZ_OP(Restart) {
+            if (!restart(f, *op)) QZ_RETURN(1);
+            pc = f.pc;
+            QZ_GOTO();
+        }
+        QZ_OP(Return) QZ_RETURN(1);
+        QZ_OP(Yield) {
+            m_.wait_ = 0.0f;
+            ++pc;
+            QZ_RETURN(2);
+        }
+        QZ_OP(StateChange) {
+            QZ_SYNC();
+            return stateChange(f) ? 0 : fault(*op);
+        }
+        QZ_OP(TypeTest) {
+            typeTest(f, *op);
+            QZ_NEXT();
+        }
+        QZ_OP(Wait) {
+            if (s.empty()) QZ_RETURN(fault(*op));
+            const float w = asFloat(m_.intValue(f.pop()));
+            m_.wait_ = w > 0.0f ? w : 0.0f;
+            ++pc;
+            QZ_RETURN(2);
+        }
+#if !defined(__GNUC__)
+        }
+        QZ_RETURN(fault(*op));
+#endif
+#undef QZ_RETURN
+#undef QZ_SYNC
+#undef QZ_FLOATS
+#undef QZ_BINARY
+#undef QZ_NEXT
+#undef QZ_GOTO
+#undef QZ_OP
+    }
+
+private:
+    /// How a call instruction ends.
+    enum class Outcome {
+        Next,          ///< go on at the next instruction
+        GoOn,          ///< go on at the pc as it is
+        FramesChanged, ///< execute returns 0
+        Suspend,       ///< the machine suspends
+        Fault,         ///< the instruction faults
+    };
+
+    /// The budget ran out before the instruction at the pc.
+    int budget() {
+        m_.error_ = "budget";
+        return 3;
+    }
+
+    /// Faults with the opcode's text unless a fault text was set already.
+    int fault(const Op& op) {
+        if (m_.error_.empty()) {
+            char text[8];
+            std::snprintf(text, sizeof text, "op 0x%02X", op.raw);
+            m_.error_ = text;
+        }
+        return 3;
+    }
+
+    void convert(OpCode code, Value& top) {
+        int32_t& n = top.number;
+        switch (code) {
+        case OpCode::FloatToInt: n = floatToInt(asFloat(n)); break;
+        case OpCode::FloatToBool: n = asFloat(n) != 0.0f; break;
+        case OpCode::IntToFloat: n = fromFloat(float(n)); break;
+        case OpCode::IntToBool: n = n != 0; break;
+        case OpCode::LowByte: n &= 0xFF; break;
+        case OpCode::ByteToFloat: n = fromFloat(float(n & 0xFF)); break;
+        case OpCode::ParseInt:
+        case OpCode::ParseFloat: {
+            const std::string text(textOf(m_.resolve(top)));
+            top = Value::makeNumber(code == OpCode::ParseInt ? int32_t(uint32_t(uint64_t(std::strtol(text.c_str(), nullptr, 10))))
+                                                             : fromFloat(float(std::strtod(text.c_str(), nullptr))));
+            break;
+        }
+        default: n = m_.intValue(top) != 0; break;
         }
     }
 
-    // 0x2E - 0x34: stores.
-    Outcome stores(Frame& f, const Instruction& ins) {
-        if (ins.op == 0x34) return recordCopy(f, ins);
-        if (ins.op == 0x32 || ins.op == 0x33) return Outcome::Fault;
-        if (!needs(f, 2)) return Outcome::Fault;
-        Value value = f.pop();
-        const Value destination = f.pop();
-        if (ins.op == 0x2E) value = Value::makeNumber(m_.intValue(value) & 0xFF);
-        return m_.store(destination, value) ? Outcome::Next : Outcome::Fault;
+    /// The word of the frame's own field `op.a`, through the look-up (0 when
+    /// the look-up has no instance or the field is absent).
+    int32_t ownField(const Frame& f, const Op& op) {
+        const Instance* inst = m_.lookup(f.instance->uid);
+        if (!inst) return 0;
+        const auto it = inst->fields.find(uint32_t(op.a), m_.fieldHint(uint32_t(op.a)));
+        return it == inst->fields.end() ? 0 : int32_t(it->second);
     }
 
-    Outcome recordCopy(Frame& f, const Instruction& ins) {
+    // 0x11 - 0x15: a field of the instance a popped value names.
+    void targetField(Frame& f, const Op& op) {
+        const Value t = f.pop();
+        Value out;
+        if (Instance* inst = m_.targetInstance(t.kind, t.object)) {
+            const uint32_t slot = uint32_t(op.a);
+            const int32_t uid = inst->uid;
+            const auto field = std::as_const(inst->fields).find(slot, m_.fieldHint(slot));
+            const bool present = field != inst->fields.end();
+            switch (op.raw) {
+            case 0x11: if (present) out = Value::makeNumber(int32_t(field->second & 0xFF)); break;
+            case 0x12: if (present) out = Value::makeNumber(int32_t(field->second & 0xFFFF)); break;
+            case 0x15: if (present) out = Value::makeObject(int32_t(field->second)); break;
+            case 0x13: out = m_.resolve(Value::makeFieldRef(uid, slot)); break;
+            default: out = Value::makeFieldRef(uid, slot); break;
+            }
+        }
+        f.stack.push_back(out);
+    }
+
+    /// 0x34: copies a record field by field between two references; false
+    /// makes the instruction fault.
+    bool recordCopy(Frame& f, const Op& op) {
         const Program& program = *f.instance->program;
-        if (!program.findClass(ins.resourceId)) return Outcome::Fault;
-        const uint32_t size = recordSize(program.className(ins.resourceId));
-        if (size == 0 || !needs(f, 2)) return Outcome::Fault;
+        const uint32_t size = &program == f.function->program ? op.b : recordSizeIn(program, uint32_t(op.a));
+        if (size == 0 || f.stack.size() < 2) return false;
         Value source = f.pop();
         Value destination = f.pop();
-        if (!source.isRef() || !destination.isRef()) return Outcome::Fault;
+        if (!source.isRef() || !destination.isRef()) return false;
         const uint32_t from = source.slot, to = destination.slot;
         for (uint32_t k = 0; k < size; k += 4) {
             source.slot = from + k;
             destination.slot = to + k;
-            if (!m_.store(destination, source)) return Outcome::Fault;
+            if (!m_.store(destination, source)) return false;
         }
-        return Outcome::Next;
-    }
-
-    // 0x3D - 0x46 and 0x54 - 0x59: integer arithmetic on `number`.
-    Outcome integers(Frame& f, const Instruction& ins) {
-        std::vector<Value>& s = f.stack;
-        if (ins.op == 0x3D || ins.op == 0x59) {
-            if (!needs(f, 1)) return Outcome::Fault;
-            int32_t& n = s.back().number;
-            n = ins.op == 0x3D ? wrap(-int64_t(n)) : ~n;
-            return Outcome::Next;
-        }
-        if (!needs(f, 2)) return Outcome::Fault;
-        const int32_t b = f.pop().number;
-        int32_t& a = s.back().number;
-        switch (ins.op) {
-        case 0x3E: a = wrap(int64_t(a) + b); break;
-        case 0x3F: a = wrap(int64_t(a) - b); break;
-        case 0x40: a = wrap(int64_t(a) * b); break;
-        case 0x41: a = intDivide(a, b); break;
-        case 0x42: a = intRemainder(a, b); break;
-        case 0x43: a = a < b; break;
-        case 0x44: a = a <= b; break;
-        case 0x45: a = a == b; break;
-        case 0x46: a = (a & 0xFF) == (b & 0xFF); break;
-        case 0x54: a &= b; break;
-        case 0x55: a |= b; break;
-        case 0x56: a ^= b; break;
-        case 0x57: a = int32_t(uint32_t(a) << (b & 31)); break;
-        case 0x58: a >>= (b & 31); break;
-        default: return Outcome::Fault;
-        }
-        return Outcome::Next;
-    }
-
-    // 0x47 - 0x4E: float arithmetic on `number` read as a 32-bit float.
-    Outcome floats(Frame& f, const Instruction& ins) {
-        std::vector<Value>& s = f.stack;
-        if (ins.op == 0x47) {
-            if (!needs(f, 1)) return Outcome::Fault;
-            s.back().number = int32_t(uint32_t(s.back().number) ^ 0x80000000u);
-            return Outcome::Next;
-        }
-        if (!needs(f, 2)) return Outcome::Fault;
-        const float b = asFloat(f.pop().number);
-        int32_t& out = s.back().number;
-        const float a = asFloat(out);
-        switch (ins.op) {
-        case 0x48: out = fromFloat(a + b); break;
-        case 0x49: out = fromFloat(a - b); break;
-        case 0x4A: out = fromFloat(a * b); break;
-        case 0x4B: out = fromFloat(divideFloat(a, b)); break;
-        case 0x4C: out = a < b; break;
-        case 0x4D: out = a <= b; break;
-        case 0x4E: out = a == b; break;
-        default: return Outcome::Fault;
-        }
-        return Outcome::Next;
-    }
-
-    // 0x4F - 0x53: texts and logic.
-    Outcome logic(Frame& f, const Instruction& ins) {
-        std::vector<Value>& s = f.stack;
-        if (ins.op == 0x50) {
-            if (!needs(f, 1)) return Outcome::Fault;
-            s.back().number = !lowByteSet(m_.intValue(s.back()));
-            return Outcome::Next;
-        }
-        if (!needs(f, 2)) return Outcome::Fault;
-        if (ins.op == 0x4F) {
-            const Value b = m_.resolve(f.pop());
-            const Value a = m_.resolve(f.pop());
-            s.push_back(Value::makeNumber(textOf(a) == textOf(b)));
-            return Outcome::Next;
-        }
-        const int32_t b = f.pop().number;
-        int32_t& a = s.back().number;
-        switch (ins.op) {
-        case 0x51: a = lowByteSet(a) && lowByteSet(b); break;
-        case 0x52: a = lowByteSet(a | b); break;
-        case 0x53: a = !lowByteSet(a) != !lowByteSet(b); break;
-        default: return Outcome::Fault;
-        }
-        return Outcome::Next;
-    }
-
-    static std::string_view textOf(const Value& v) {
-        return v.kind == ValueKind::String && v.text ? std::string_view(*v.text) : std::string_view();
-    }
-
-    // 0x5A - 0x62: conversions.
-    Outcome conversions(Frame& f, const Instruction& ins) {
-        if (!needs(f, 1)) return Outcome::Fault;
-        Value& top = f.stack.back();
-        int32_t& n = top.number;
-        switch (ins.op) {
-        case 0x5A: n = floatToInt(asFloat(n)); break;
-        case 0x5B: n = asFloat(n) != 0.0f; break;
-        case 0x5C: n = fromFloat(float(n)); break;
-        case 0x5D: n = n != 0; break;
-        case 0x5E: n &= 0xFF; break;
-        case 0x5F: n = fromFloat(float(n & 0xFF)); break;
-        case 0x60:
-        case 0x61: {
-            const std::string text(textOf(m_.resolve(top)));
-            const int32_t parsed = ins.op == 0x60 ? int32_t(uint32_t(uint64_t(std::strtol(text.c_str(), nullptr, 10))))
-                                                  : fromFloat(float(std::strtod(text.c_str(), nullptr)));
-            top = Value::makeNumber(parsed);
-            break;
-        }
-        case 0x62: n = m_.intValue(top) != 0; break;
-        default: return Outcome::Fault;
-        }
-        return Outcome::Next;
-    }
-
-    /// pc = the instruction that starts at code word `target`; false when none.
-    static bool jumpTo(Frame& f, int64_t target) {
-        if (target < 0 || target > UINT32_MAX) return false;
-        const std::vector<Instruction>& code = f.function->code;
-        const auto it = std::lower_bound(code.begin(), code.end(), uint32_t(target),
-                                         [](const Instruction& i, uint32_t p) { return i.position < p; });
-        if (it == code.end() || it->position != uint32_t(target)) return false;
-        f.pc = size_t(it - code.begin());
         return true;
     }
 
-    static int64_t jumpTarget(const Instruction& ins) { return int64_t(ins.position) + ins.operand + 1; }
-
-    // 0x63 - 0x80: control flow, calls and machine control.
-    Outcome control(Frame& f, const Instruction& ins) {
-        switch (ins.op) {
-        case 0x63: return jumpTo(f, jumpTarget(ins)) ? Outcome::Jumped : Outcome::Fault;
-        case 0x64: {
-            if (!needs(f, 1)) return Outcome::Fault;
-            if (lowByteSet(m_.intValue(f.pop()))) return Outcome::Next;
-            return jumpTo(f, jumpTarget(ins)) ? Outcome::Jumped : Outcome::Fault;
-        }
-        case 0x65: return callPopped(f, ins, true, false);
-        case 0x66:
-        case 0x67: return invoked(m_.invoke(false, false));
-        case 0x68: return invoked(m_.invoke(false, true));
-        case 0x69: return invoked(m_.invoke(true, false));
-        case 0x6A: return invoked(m_.invoke(true, true));
-        case 0x6B: return callPopped(f, ins, true, true);
-        case 0x6C: return callPopped(f, ins, false, true);
-        case 0x77: return ins.pointers.empty() ? restart(f, ins) : invoked(m_.invoke(false, false));
-        case 0x78:
-        case 0x79:
-        case 0x7A: return Outcome::Next;
-        case 0x7B: return Outcome::Return;
-        case 0x7C:
-            m_.wait_ = 0.0f;
-            ++f.pc;
-            return Outcome::Suspend;
-        case 0x7D: return stateChange(f);
-        case 0x7E: return typeTest(f, ins);
-        case 0x80: {
-            if (!needs(f, 1)) return Outcome::Fault;
-            const float w = asFloat(m_.intValue(f.pop()));
-            m_.wait_ = w > 0.0f ? w : 0.0f;
-            ++f.pc;
-            return Outcome::Suspend;
-        }
-        default: return Outcome::Fault;
-        }
+    /// The function a call op names, resolved in the running instance's
+    /// program (decoding resolved it in the function's own).
+    const Function* callee(const Frame& f, const Op& op, bool last) const {
+        const Program& program = *f.instance->program;
+        if (&program == f.function->program) return static_cast<const Function*>(op.p);
+        return calleeIn(program, f.function->code[f.pc], last);
     }
 
-    static Outcome invoked(int r) {
-        return r == 0 ? Outcome::Fault : r == 2 ? Outcome::Suspend : Outcome::FramesChanged;
+    /// 0x66 - 0x6A and 0x77 with pointers: the function of the last pointer,
+    /// with the self or a popped target, looked up again on the target's
+    /// class when dispatching.
+    Outcome invoke(Frame& f, const Op& op) {
+        const Function* function = callee(f, op, true);
+        if (!function) return Outcome::Fault;
+        const bool popTarget = op.b & kPopTarget;
+        const Value target = popTarget ? f.pop() : Value::makeObject(f.instance->uid);
+        if ((op.b & kDispatch) && function->number >= 0 && target.namesInstance()) {
+            const Instance* inst = m_.lookup(target.object);
+            if (inst && inst->program)
+                if (const Function* virt = inst->program->findHandler(inst->classId, function->number)) function = virt;
+        }
+        switch (m_.call(*f.instance, *function, f, target)) {
+        case 0: return Outcome::Fault;
+        case 3:
+            if (popTarget) f.stack.push_back(target);
+            m_.wait_ = 0.0f;
+            return Outcome::Suspend;
+        case 1: ++f.pc; return Outcome::GoOn;
+        default: return Outcome::FramesChanged;
+        }
     }
 
     /// 0x65 (a popped target), 0x6B (a popped target, tail call) and 0x6C
     /// (self, tail call): the function named by the first pointer.
-    Outcome callPopped(Frame& f, const Instruction& ins, bool popTarget, bool tail) {
-        if (popTarget && !tail && !needs(f, 1)) return Outcome::Fault;
-        if (ins.pointers.empty()) return Outcome::Fault;
+    Outcome callPopped(Frame& f, const Op& op) {
+        const bool popTarget = op.b & kPopTarget, tail = op.b & kTail;
+        if (popTarget && !tail && f.stack.empty()) return Outcome::Fault;
         const Value target = popTarget ? f.pop() : Value::makeObject(f.instance->uid);
-        const Function* function = f.instance->program->findFunction(ins.pointers.front());
+        const Function* function = callee(f, op, false);
         if (!function) return Outcome::Fault;
         switch (m_.call(*f.instance, *function, f, target)) {
         case 0: return Outcome::Fault;
@@ -440,53 +628,51 @@ private:
             m_.wait_ = 0.0f;
             return Outcome::Suspend;
         default:
-            if (tail) m_.frames_.erase(m_.frames_.end() - 2);
+            if (tail) m_.frames_.erase(m_.frames_.size() - 2);
             return Outcome::FramesChanged;
         }
     }
 
-    Outcome restart(Frame& f, const Instruction& ins) {
-        const uint32_t target = uint32_t(jumpTarget(ins));
+    /// 0x77 without pointers: the frame starts over (stack empty, locals
+    /// cleared) at instruction `op.a`; false when that is past the end.
+    static bool restart(Frame& f, const Op& op) {
         f.stack.clear();
         f.locals.assign(std::max<size_t>(1, f.function->localCount), Value{});
         f.locals[0] = Value::makeObject(f.instance->uid);
-        const std::vector<Instruction>& code = f.function->code;
-        const auto it = std::lower_bound(code.begin(), code.end(), target,
-                                         [](const Instruction& i, uint32_t p) { return i.position < p; });
-        if (it == code.end()) return Outcome::Return;
-        f.pc = size_t(it - code.begin());
-        return Outcome::Jumped;
+        if (size_t(op.a) >= f.function->code.size()) return false;
+        f.pc = size_t(op.a);
+        return true;
     }
 
-    Outcome stateChange(Frame& f) {
-        if (!needs(f, 1)) return Outcome::Fault;
+    /// 0x7D: drops the instance's frames and enters the popped state; false
+    /// makes the instruction fault.
+    bool stateChange(Frame& f) {
+        if (f.stack.empty()) return false;
         const int32_t state = m_.intValue(f.pop());
         Instance& self = *f.instance;
         m_.stopOthersUid_ = self.uid;
         m_.stopOthers_ = true;
-        std::deque<Frame>& frames = m_.frames_;
+        FrameStack& frames = m_.frames_;
         const auto oldest = std::find_if(frames.begin(), frames.end(), [&](const Frame& fr) { return fr.instance == &self; });
-        frames.erase(oldest, frames.end());
+        frames.truncate(size_t(oldest - frames.begin()));
         const Function* function = state != 0 ? self.program->stateFunction(self.classId, unsigned(state)) : nullptr;
-        if (frames.empty()) {
-            if (function && !m_.pushFrame(self, *function, nullptr, 0)) return Outcome::Fault;
-            return Outcome::FramesChanged;
-        }
+        if (frames.empty()) return !function || m_.pushFrame(self, *function, nullptr, 0);
         if (function) m_.queuedStarts_.push_back({self.uid, function});
         ++frames.back().pc;
-        return Outcome::FramesChanged;
+        return true;
     }
 
-    Outcome typeTest(Frame& f, const Instruction& ins) {
+    /// 0x7E: the popped value if it names an instance of class `op.a` (or a
+    /// class derived from it), else null.
+    void typeTest(Frame& f, const Op& op) {
         const Value t = f.pop();
         Value out;
-        const std::shared_ptr<Instance> inst = m_.targetInstance(t.kind, t.object);
-        if (inst && inst->program && ins.resourceId != 0) {
+        const Instance* inst = m_.targetInstance(t.kind, t.object);
+        if (inst && inst->program && op.a != 0) {
             for (const ScriptClass* c : inst->program->chain(inst->classId))
-                if (c->id == ins.resourceId) out = t;
+                if (c->id == uint32_t(op.a)) out = t;
         }
         f.stack.push_back(out);
-        return Outcome::Next;
     }
 
     Machine& m_;

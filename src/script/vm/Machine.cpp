@@ -1,5 +1,7 @@
 #include "script/vm/Machine.h"
 
+#include "script/vm/Decode.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,99 +27,7 @@ void growTo(std::vector<Value>& locals, size_t size) {
     if (locals.size() < size) locals.resize(size);
 }
 
-/// The typed initial value of one local, by the name of its type class.
-void initLocal(const Member& m, const char* type, Value& local) {
-    const auto is = [type](const char* name) { return std::strcmp(type, name) == 0; };
-    if ((is("symbol") || is("damagetype")) && m.hasValue) {
-        local = Value::makeNumber(int32_t(m.value));
-    } else if (is("marker") && m.hasValue) {
-        local = Value::makeObject(int32_t(m.value));
-    } else if ((is("uberobjectevent") || is("uberobjectcommand") || is("uberobjectquery")) && m.hasExtra) {
-        local = Value::makeNumber(int32_t(m.extra));
-    } else if (is("music") && m.target) {
-        local = Value::makeNumber(m.hasExtra ? int32_t(m.extra) : 0);
-        local.text = &m.name;
-    }
-}
-
 } // namespace
-
-Value Frame::pop() {
-    if (stack.empty()) return {};
-    const Value v = stack.back();
-    stack.pop_back();
-    return v;
-}
-
-std::shared_ptr<Instance> Machine::targetInstance(ValueKind kind, int32_t object) const {
-    if (kind != ValueKind::Object && kind != ValueKind::FieldRef) return {};
-    return instanceOf_(object);
-}
-
-int32_t Machine::intValue(const Value& v) const {
-    switch (v.kind) {
-    case ValueKind::Number: return v.number;
-    case ValueKind::Object: return v.object;
-    case ValueKind::String: return int32_t(v.offset);
-    case ValueKind::LocalRef:
-        if (v.frame < frames_.size() && v.slot < frames_[v.frame].locals.size())
-            return frames_[v.frame].locals[v.slot].number;
-        return 0;
-    case ValueKind::FieldRef: {
-        const std::shared_ptr<Instance> inst = instanceOf_(v.object);
-        if (!inst) return 0;
-        const auto it = inst->fields.find(v.slot);
-        return it == inst->fields.end() ? 0 : int32_t(it->second);
-    }
-    }
-    return 0;
-}
-
-Value Machine::resolve(const Value& v) {
-    switch (v.kind) {
-    case ValueKind::LocalRef:
-        if (v.frame < frames_.size() && v.slot < frames_[v.frame].locals.size()) return frames_[v.frame].locals[v.slot];
-        break;
-    case ValueKind::FieldRef: {
-        const std::shared_ptr<Instance> inst = instanceOf_(v.object);
-        if (!inst || !inst->program) break;
-        const Member* m = inst->program->findField(inst->classId, int(v.slot));
-        if (!m || m->valueClass() != 4) break;
-        Value s;
-        s.kind = ValueKind::String;
-        s.text = &inst->strings[v.slot];
-        return s;
-    }
-    case ValueKind::Object:
-    case ValueKind::String: return v;
-    default: break;
-    }
-    return Value::makeNumber(intValue(v));
-}
-
-bool Machine::store(const Value& destination, const Value& value) {
-    const Value w = resolve(value);
-    if (destination.kind == ValueKind::LocalRef && destination.frame < frames_.size()) {
-        if (destination.slot >= kMaxLocals) return false;
-        std::vector<Value>& locals = frames_[destination.frame].locals;
-        growTo(locals, size_t(destination.slot) + 1);
-        locals[destination.slot] = w;
-        return true;
-    }
-    if (destination.kind == ValueKind::FieldRef) {
-        if (const std::shared_ptr<Instance> inst = instanceOf_(destination.object)) {
-            if (w.kind == ValueKind::String && w.text) {
-                const std::string text = *w.text; // w.text may be this very entry
-                inst->strings[destination.slot] = text;
-                inst->fields[destination.slot] = text.empty() ? 0 : 1;
-            } else {
-                inst->fields[destination.slot] = uint32_t(intValue(w));
-            }
-        }
-        return true;
-    }
-    return destination.isNull();
-}
 
 void Machine::pushLocalInt(Frame& frame, uint32_t slot, uint32_t mask) {
     const Value ref = Value::makeLocalRef(uint32_t(frames_.size() - 1), slot);
@@ -132,14 +42,21 @@ bool Machine::pushFrame(Instance& instance, const Function& function, const Valu
     if (frames_.size() >= kMaxFrames || !instance.program) return false;
     for (size_t i = function.paramCount; i < count; ++i)
         if (4 * i >= kMaxLocals) return false;
-    Frame& f = frames_.emplace_back();
+    Frame& f = frames_.push();
     f.instance = &instance;
     f.function = &function;
-    f.locals.resize(std::max<size_t>(1, function.localCount));
+    // The function's own program gave its frame when it was made; another
+    // program's type names give the locals' starting values anew.
+    const bool own = instance.program.get() == function.program;
+    f.locals.resize(own ? function.frameSize : std::max<size_t>(1, function.localCount));
     if (function.paramCount == 0) f.locals[0] = Value::makeObject(instance.uid);
-    for (const Member& m : function.locals) {
-        growTo(f.locals, size_t(m.slot) + 1);
-        initLocal(m, instance.program->className(m.typeId), f.locals[m.slot]);
+    if (own) {
+        for (const Function::LocalInit& init : function.localInits) f.locals[init.slot] = init.value;
+    } else {
+        for (const Member& m : function.locals) {
+            growTo(f.locals, size_t(m.slot) + 1);
+            if (const std::optional<Value> v = localStart(m, instance.program->className(m.typeId))) f.locals[m.slot] = *v;
+        }
     }
     for (size_t i = 0; i < count; ++i) {
         const size_t slot = i < function.paramCount ? function.params[i] : 4 * i;
@@ -149,12 +66,17 @@ bool Machine::pushFrame(Instance& instance, const Function& function, const Valu
     return true;
 }
 
+const Function* Machine::entry(const Instance& instance, int handler) {
+    if (!instance.program) return nullptr;
+    const Program& program = *instance.program;
+    return handler == kClassBody      ? classBody(program, instance.classId)
+           : handler == kStartHandler ? program.findStartHandler(instance.classId)
+                                      : program.findHandler(instance.classId, handler);
+}
+
 bool Machine::start(Instance& instance, int handler, const Value* args, size_t count) {
     if (!instance.program) return false;
-    const Program& program = *instance.program;
-    const Function* f = handler == kClassBody      ? classBody(program, instance.classId)
-                        : handler == kStartHandler ? program.findStartHandler(instance.classId)
-                                                   : program.findHandler(instance.classId, handler);
+    const Function* f = entry(instance, handler);
     if (!f) return true;
     frames_.clear();
     steps_ = 0;
@@ -165,66 +87,101 @@ bool Machine::start(Instance& instance, int handler, const Value* args, size_t c
 }
 
 int Machine::run() {
+    ++runDepth_;
+    int result = kFinished;
     while (!frames_.empty()) {
         const int r = execute();
         if (r == 3) {
             if (error_.empty()) error_ = "budget/stack";
             frames_.clear();
-            return kFaulted;
+            result = kFaulted;
+            break;
         }
-        if (r == 2) return kSuspended;
+        if (r == 2) {
+            result = kSuspended;
+            break;
+        }
         if (r == 1) {
-            frames_.pop_back();
-            if (frames_.empty()) return kFinished;
+            frames_.truncate(frames_.size() - 1);
+            if (frames_.empty()) break;
             ++frames_.back().pc;
         }
     }
-    return kFinished;
+    if (--runDepth_ == 0) forgetLookup();
+    return result;
 }
 
-int Machine::call(Instance& self, const Function& function, Frame& caller, Value target) {
+Value Machine::followed(Value v) {
+    for (int hop = 0; hop < kMaxRefHops && v.kind == ValueKind::LocalRef; ++hop) v = resolve(v);
+    return v;
+}
+
+int Machine::call(Instance& self, const Function& function, Frame& caller, const Value& named) {
     const size_t n = function.paramCount;
     std::vector<Value>& stack = caller.stack;
     if (stack.size() < n) return 0;
-    const bool nullNative = function.native && target.isNull();
-    const auto follow = [this](Value v) {
-        for (int hop = 0; hop < kMaxRefHops && v.kind == ValueKind::LocalRef; ++hop) v = resolve(v);
-        return v;
-    };
-    target = follow(target);
-    std::vector<Value> args(stack.end() - std::ptrdiff_t(n), stack.end());
-    if (function.native)
-        for (Value& a : args) a = follow(a);
+    const bool nullNative = function.native && named.isNull();
+    Value followedTarget;
+    const Value& target = named.kind == ValueKind::LocalRef ? (followedTarget = followed(named)) : named;
+    const Value* top = stack.data() + (stack.size() - n);
 
-    std::optional<Value> destination;
+    Value destination;
+    bool toDestination = false;
     if (function.resultType != 0 && stack.size() > n) {
         const Value& below = stack[stack.size() - n - 1];
-        if (below.isRef() || below.isNull()) destination = below;
+        if (below.isRef() || below.isNull()) {
+            destination = below;
+            toDestination = true;
+        }
     }
-    const size_t consumed = n + (destination ? 1 : 0);
+    const size_t consumed = n + (toDestination ? 1 : 0);
     const auto finish = [&](const Value& result) {
         stack.resize(stack.size() - consumed);
-        if (!destination) return 1;
-        return store(*destination, result) ? 1 : 0;
+        return !toDestination || store(destination, result) ? 1 : 0;
     };
-
     if (nullNative) return finish(Value{});
-    if (function.native) {
-        std::shared_ptr<Instance> holder = targetInstance(target.kind, target.object);
-        std::optional<FunctionLocation> at = self.program ? self.program->locate(function) : std::nullopt;
-        const Program* owner = self.program.get();
-        if (!at && holder && holder->program) {
-            at = holder->program->locate(function);
-            owner = holder->program.get();
+
+    // The arguments: a native reads them where they lie unless a local
+    // reference among them is to be followed; a called function's frame
+    // takes a copy (the caller's stack drops them first).
+    std::vector<Value> ownArgs;
+    std::vector<Value>& copy = callArgsBusy_ ? ownArgs : callArgs_;
+    const bool holdsCopy = !callArgsBusy_;
+    const Value* args = top;
+    if (!function.native || std::any_of(top, top + n, [](const Value& v) { return v.kind == ValueKind::LocalRef; })) {
+        callArgsBusy_ = true;
+        copy.assign(top, top + n);
+        if (function.native)
+            for (Value& a : copy)
+                if (a.kind == ValueKind::LocalRef) a = followed(a);
+        args = copy.data();
+    }
+    struct Release {
+        bool& busy;
+        bool holds;
+        ~Release() {
+            if (holds) busy = false;
         }
+    } release{callArgsBusy_, holdsCopy};
+
+    if (function.native) {
+        // Found by the caller's program or the target's, the native has the
+        // location its own program gave it; elsewhere none.
+        bool located = self.program.get() == function.program;
+        if (!located)
+            if (const Instance* holder = targetInstance(target.kind, target.object))
+                located = holder->program && holder->program.get() == function.program;
         NativeContext context;
-        context.classId = at ? int32_t(at->classId) : 0;
-        context.method = at ? uint32_t(at->position) : 0;
+        context.classId = located ? int32_t(function.classId) : 0;
+        context.method = located ? function.position : 0;
         context.self = target;
-        context.args = args.data();
+        context.args = args;
         context.argCount = n;
-        context.className = at ? owner->className(at->classId) : "";
-        if (!natives_(context)) {
+        context.className = located ? function.className : "";
+        forgetLookup();
+        const bool ok = natives_(context);
+        forgetLookup();
+        if (!ok) {
             error_ = std::string("native ") + context.className + " fn " + std::to_string(context.method);
             return 0;
         }
@@ -233,35 +190,21 @@ int Machine::call(Instance& self, const Function& function, Frame& caller, Value
     }
 
     stack.resize(stack.size() - consumed);
-    const std::shared_ptr<Instance> instance = targetInstance(target.kind, target.object);
-    if (!instance) return !destination || store(*destination, Value{}) ? 1 : 0;
-    if (callHook_ && callHook_(*instance, function.number)) return 1;
-    if (!pushFrame(*instance, function, args.data(), n)) return 0;
-    if (destination && (function.paramCount == 0 || function.params[0] > 3)) frames_.back().locals[0] = *destination;
+    Instance* instance = targetInstance(target.kind, target.object);
+    if (!instance) return !toDestination || store(destination, Value{}) ? 1 : 0;
+    if (callHook_) {
+        // The hook is host code: the callee is held across it.
+        const std::shared_ptr<Instance> held = instance->weak_from_this().lock();
+        forgetLookup();
+        const bool swallowed = callHook_(*instance, function.number);
+        forgetLookup();
+        if (swallowed) return 1;
+        if (!pushFrame(*instance, function, args, n)) return 0;
+    } else if (!pushFrame(*instance, function, args, n)) {
+        return 0;
+    }
+    if (toDestination && (function.paramCount == 0 || function.params[0] > 3)) frames_.back().locals[0] = destination;
     return 2;
-}
-
-int Machine::invoke(bool popTarget, bool dispatch) {
-    Frame& frame = frames_.back();
-    const Instruction& ins = frame.function->code[frame.pc];
-    if (ins.pointers.empty()) return 0;
-    const Function* function = frame.instance->program->findFunction(ins.pointers.back());
-    if (!function) return 0;
-    const Value target = popTarget ? frame.pop() : Value::makeObject(frame.instance->uid);
-    if (dispatch && function->number >= 0 && target.namesInstance()) {
-        const std::shared_ptr<Instance> inst = instanceOf_(target.object);
-        if (inst && inst->program)
-            if (const Function* virt = inst->program->findHandler(inst->classId, function->number)) function = virt;
-    }
-    switch (call(*frame.instance, *function, frame, target)) {
-    case 0: return 0;
-    case 3:
-        if (popTarget) frame.stack.push_back(target);
-        wait_ = 0.0f;
-        return 2;
-    case 1: ++frame.pc; return 1;
-    default: return 1;
-    }
 }
 
 } // namespace qz::script::vm

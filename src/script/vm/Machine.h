@@ -1,8 +1,10 @@
 #pragma once
 
+#include "script/vm/Frame.h"
 #include "script/vm/Program.h"
 #include "script/vm/Value.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -13,18 +15,6 @@
 #include <vector>
 
 namespace qz::script::vm {
-
-/// One call frame: a function running for an instance.
-struct Frame {
-    Instance* instance = nullptr;       ///< not owned; the runtime keeps instances alive while machines run
-    const Function* function = nullptr; ///< not owned; inside the instance's program
-    std::vector<Value> locals;          ///< indexed by slot
-    std::vector<Value> stack;           ///< the operand stack, top at the back
-    size_t pc = 0;                      ///< index into function->code of the next instruction
-
-    /// Removes and returns the top value; the null value on an empty stack.
-    Value pop();
-};
 
 /// A state function that a state change leaves for a machine of its own.
 struct QueuedStart {
@@ -45,8 +35,9 @@ public:
     /// Locals of one frame: slots are 16-bit, so at most 65536.
     static constexpr uint32_t kMaxLocals = 65536;
 
-    /// The uid look-up: the instance of a uid, empty when none.
-    using InstanceLookup = std::function<std::shared_ptr<Instance>(int uid)>;
+    /// The uid look-up: the instance of a uid, null when none. The host owns
+    /// the instance; the machine uses the pointer until host code next runs.
+    using InstanceLookup = std::function<Instance*(int uid)>;
     /// The native dispatcher: fills the context; false makes the call fail.
     using NativeCall = std::function<bool(NativeContext&)>;
     /// Called before a script-to-script call; true swallows the call.
@@ -64,6 +55,9 @@ public:
     /// or could not push the frame; true when it finished or suspended, and
     /// when the chain has no such function (nothing runs).
     bool start(Instance& instance, int handler, const Value* args, size_t count);
+    /// The function start() runs for `handler` on the instance; null when
+    /// none (or the instance has no program).
+    static const Function* entry(const Instance& instance, int handler);
     /// Runs until finished (1), suspended (2) or faulted (3; frames cleared,
     /// error set).
     int run();
@@ -71,32 +65,30 @@ public:
     /// for an instance without a program or an argument slot past kMaxLocals.
     bool pushFrame(Instance& instance, const Function& function, const Value* args, size_t count);
     /// The call protocol: 0 failed, 1 done, 2 frame pushed, 3 blocked.
-    int call(Instance& self, const Function& function, Frame& caller, Value target);
-    /// The call instructions that name their function by the last pointer:
-    /// 0 failed, 1 continue, 2 suspend.
-    int invoke(bool popTarget, bool dispatch);
+    int call(Instance& self, const Function& function, Frame& caller, const Value& target);
     /// Executes instructions of the newest frame: 0 continue (frames changed),
     /// 1 the newest frame returned, 2 suspend, 3 fault.
     int execute();
 
     /// The integer a value stands for.
-    int32_t intValue(const Value& v) const;
+    int32_t intValue(const Value& v);
     /// Follows a reference one level (a text field becomes a String value).
     Value resolve(const Value& v);
     /// Stores `value` (resolved) through `destination`; false makes the
     /// instruction fault.
     bool store(const Value& destination, const Value& value);
     /// The instance a value names: through the uid look-up for `Object` and
-    /// `FieldRef`, empty for the other kinds.
-    std::shared_ptr<Instance> targetInstance(ValueKind kind, int32_t object) const;
+    /// `FieldRef`, null for the other kinds and when the look-up has none.
+    /// The pointer is good until host code runs (a native, the call hook).
+    Instance* targetInstance(ValueKind kind, int32_t object);
     /// Pushes the Number intValue(local ref to the newest frame's `slot`) & mask.
     void pushLocalInt(Frame& frame, uint32_t slot, uint32_t mask);
     /// Pushes the Number intValue(field ref (uid, slot)) & mask.
     void pushFieldInt(Frame& frame, int32_t uid, uint32_t slot, uint32_t mask);
 
     /// Frames, oldest first; the machine is busy while there is one.
-    const std::deque<Frame>& frames() const { return frames_; }
-    std::deque<Frame>& frames() { return frames_; }
+    const FrameStack& frames() const { return frames_; }
+    FrameStack& frames() { return frames_; }
     bool busy() const { return !frames_.empty(); }
     uint64_t steps() const { return steps_; }
     void setSteps(uint64_t steps) { steps_ = steps; }
@@ -118,10 +110,37 @@ public:
 private:
     friend class Interpreter;
 
+    /// The instance of `uid` through the look-up. While a run is under way
+    /// the last answer is kept until host code runs: only the host changes
+    /// what the look-up answers, so keeping it changes nothing.
+    Instance* lookup(int32_t uid) {
+        if (hasLookedUp_ && lookedUpUid_ == uid) return lookedUp_;
+        Instance* inst = instanceOf_(uid);
+        lookedUp_ = inst;
+        lookedUpUid_ = uid;
+        hasLookedUp_ = runDepth_ > 0;
+        return inst;
+    }
+    /// `v` with local references followed (a few levels at most).
+    Value followed(Value v);
+    /// Forgets the kept answer (when host code runs).
+    void forgetLookup() { hasLookedUp_ = false; }
+    /// Where the field of `slot` was last found in an instance's field map,
+    /// by slot: instances of one class keep their fields at the same
+    /// positions, so the guess is right nearly always (and checked).
+    uint32_t& fieldHint(uint32_t slot) { return fieldHints_[(slot >> 2) % kFieldHints]; }
+
+    FrameStack frames_; ///< first: busy() is read of every idle machine each tick
     InstanceLookup instanceOf_;
     NativeCall natives_;
     CallHook callHook_;
-    std::deque<Frame> frames_;
+    /// The arguments of the call being made (reused from call to call).
+    std::vector<Value> callArgs_;
+    bool callArgsBusy_ = false; ///< a call is reading callArgs_
+    int runDepth_ = 0;                   ///< run() calls under way
+    Instance* lookedUp_ = nullptr;       ///< the look-up's last answer, while hasLookedUp_
+    int32_t lookedUpUid_ = 0;
+    bool hasLookedUp_ = false;
     uint64_t steps_ = 0;
     float wait_ = 0.0f;
     std::string error_;
@@ -129,6 +148,8 @@ private:
     bool stopOthers_ = false;
     std::vector<QueuedStart> queuedStarts_;
     std::deque<std::string> texts_;
+    static constexpr size_t kFieldHints = 64;
+    std::array<uint32_t, kFieldHints> fieldHints_{};
 };
 
 } // namespace qz::script::vm

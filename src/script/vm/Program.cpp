@@ -1,5 +1,7 @@
 #include "script/vm/Program.h"
 
+#include "script/vm/Decode.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -26,12 +28,48 @@ uint32_t fnv1a32(std::string_view bytes) {
 }
 
 Program::Program(std::vector<ScriptClass> classes) : classes_(std::move(classes)) {
+    for (size_t c = 0; c < classes_.size(); ++c) classIndex_.emplace_back(classes_[c].id, uint32_t(c));
+    // By id, the later of two classes with one id first: the look-up takes it.
+    std::stable_sort(classIndex_.begin(), classIndex_.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second > b.second);
+    });
+    classIndex_.erase(std::unique(classIndex_.begin(), classIndex_.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      classIndex_.end());
     for (size_t c = 0; c < classes_.size(); ++c) {
-        classIndex_[classes_[c].id] = c;
         const ScriptClass& cls = classes_[c];
         for (size_t j = 0; j < cls.functions.size(); ++j) {
             functionIndex_[cls.functions[j].key] = {cls.id, j};
             functionIndex_[cls.functions[j].descriptor] = {cls.id, j};
+        }
+    }
+    chains_.resize(classes_.size());
+    fieldSlots_.resize(classes_.size());
+    handlers_.resize(classes_.size());
+    for (size_t c = 0; c < classes_.size(); ++c) {
+        std::vector<const ScriptClass*>& chain = chains_[c];
+        for (std::optional<size_t> at = c; at && chain.size() < kMaxChain; at = classIndexOf(classes_[*at].baseId))
+            chain.push_back(&classes_[*at]);
+        std::vector<std::pair<uint16_t, const Member*>>& slots = fieldSlots_[c];
+        for (const Member& m : classes_[c].fields) slots.emplace_back(m.slot, &m);
+        std::stable_sort(slots.begin(), slots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        slots.erase(std::unique(slots.begin(), slots.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    slots.end());
+        std::vector<std::pair<int16_t, const Function*>>& handlers = handlers_[c];
+        for (const Function& f : classes_[c].functions) handlers.emplace_back(f.number, &f);
+        std::stable_sort(handlers.begin(), handlers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        handlers.erase(
+            std::unique(handlers.begin(), handlers.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            handlers.end());
+    }
+    for (ScriptClass& c : classes_) {
+        for (Function& f : c.functions) {
+            const std::optional<FunctionLocation> at = locate(f);
+            f.program = this;
+            f.classId = at ? at->classId : c.id;
+            f.position = at ? uint32_t(at->position) : 0;
+            f.className = className(f.classId);
+            decodeFunction(*this, f);
         }
     }
 }
@@ -40,9 +78,15 @@ std::shared_ptr<Program> makeProgram(std::vector<ScriptClass> classes) {
     return std::make_shared<Program>(std::move(classes));
 }
 
+std::optional<size_t> Program::classIndexOf(unsigned classId) const {
+    const auto it = std::lower_bound(classIndex_.begin(), classIndex_.end(), uint32_t(classId),
+                                     [](const auto& e, uint32_t id) { return e.first < id; });
+    return it != classIndex_.end() && it->first == classId ? std::optional<size_t>(it->second) : std::nullopt;
+}
+
 const ScriptClass* Program::findClass(unsigned classId) const {
-    const auto it = classIndex_.find(classId);
-    return it == classIndex_.end() ? nullptr : &classes_[it->second];
+    const std::optional<size_t> at = classIndexOf(classId);
+    return at ? &classes_[*at] : nullptr;
 }
 
 const char* Program::className(unsigned classId) const {
@@ -74,24 +118,32 @@ std::optional<FunctionLocation> Program::locate(const Function& function) const 
     return std::nullopt;
 }
 
-std::vector<const ScriptClass*> Program::chain(int classId) const {
-    std::vector<const ScriptClass*> out;
-    for (const ScriptClass* c = findClass(unsigned(classId)); c && out.size() < kMaxChain; c = findClass(c->baseId))
-        out.push_back(c);
-    return out;
+std::span<const ScriptClass* const> Program::chain(int classId) const {
+    const std::optional<size_t> at = classIndexOf(unsigned(classId));
+    if (!at) return {};
+    return chains_[*at];
+}
+
+const Member* Program::ownField(size_t classIndex, int slot) const {
+    const std::vector<std::pair<uint16_t, const Member*>>& slots = fieldSlots_[classIndex];
+    const auto it = std::lower_bound(slots.begin(), slots.end(), slot, [](const auto& e, int s) { return e.first < s; });
+    return it != slots.end() && it->first == slot ? it->second : nullptr;
 }
 
 const Member* Program::findField(int classId, int slot) const {
     for (const ScriptClass* c : chain(classId))
-        for (const Member& m : c->fields)
-            if (m.slot == slot) return &m;
+        if (const Member* m = ownField(size_t(c - classes_.data()), slot)) return m;
     return nullptr;
 }
 
 const Function* Program::findHandler(int classId, int number) const {
-    for (const ScriptClass* c : chain(classId))
-        for (const Function& f : c->functions)
-            if (f.number == int16_t(number)) return &f;
+    const int16_t wanted = int16_t(number);
+    for (const ScriptClass* c : chain(classId)) {
+        const std::vector<std::pair<int16_t, const Function*>>& handlers = handlers_[size_t(c - classes_.data())];
+        const auto it = std::lower_bound(handlers.begin(), handlers.end(), wanted,
+                                         [](const auto& e, int16_t n) { return e.first < n; });
+        if (it != handlers.end() && it->first == wanted) return it->second;
+    }
     return nullptr;
 }
 
@@ -126,7 +178,7 @@ std::shared_ptr<Instance> Program::makeInstance(int uid, int classId) const {
     instance->uid = uid;
     instance->classId = classId;
     instance->program = shared_from_this();
-    std::vector<const ScriptClass*> classes = chain(classId);
+    const std::span<const ScriptClass* const> classes = chain(classId);
     for (auto c = classes.rbegin(); c != classes.rend(); ++c) {
         for (const Member& m : (*c)->fields) {
             if (!m.hasValue) continue;

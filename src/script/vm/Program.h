@@ -1,14 +1,15 @@
 #pragma once
 
+#include "script/vm/FieldMap.h"
 #include "script/vm/ScriptClass.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qz::script::vm {
@@ -16,13 +17,14 @@ namespace qz::script::vm {
 class Program;
 
 /// The field storage of one script object (or of the player script or a
-/// global instance), bound to a class of a program.
-struct Instance {
+/// global instance), bound to a class of a program. Made by
+/// Program::makeInstance and held by shared pointer.
+struct Instance : std::enable_shared_from_this<Instance> {
     int32_t uid = 0;     ///< negative for instances without a level object
     int32_t classId = 0;
     std::shared_ptr<const Program> program;
-    std::map<uint32_t, uint32_t> fields;            ///< integer, float-bit, boolean and uid fields by slot
-    std::map<uint32_t, uint32_t> initialFields;     ///< `fields` when the instance was made
+    FieldMap fields;                                ///< integer, float-bit, boolean and uid fields by slot
+    FieldMap initialFields;                         ///< `fields` when the instance was made
     std::map<uint32_t, std::string> strings;        ///< text fields by slot; entries never move
     std::map<uint32_t, std::string> initialStrings; ///< `strings` when made
     std::map<int64_t, int32_t> properties;          ///< written by natives
@@ -43,7 +45,12 @@ public:
     /// Base-class chains longer than this are cut (a malformed file may loop).
     static constexpr size_t kMaxChain = 64;
 
+    /// Indexes the classes and decodes every function (its `program`, its
+    /// location, ops and frame are set here).
     explicit Program(std::vector<ScriptClass> classes);
+    /// Functions point at their program: it stays where it was made.
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
     std::string name; ///< the file the program was read from (a unit name), may be empty
 
@@ -69,17 +76,30 @@ public:
     /// native of class 3566 in function 2 of the first class with functions).
     const Function* findStartHandler(int classId) const;
     /// The class chain from `classId` (own class first), at most kMaxChain
-    /// classes, ending at the first id not in the program.
-    std::vector<const ScriptClass*> chain(int classId) const;
+    /// classes, ending at the first id not in the program; empty when the
+    /// id is not in the program. Made with the program.
+    std::span<const ScriptClass* const> chain(int classId) const;
 
     /// A new instance with its default fields. Throws std::bad_weak_ptr when
     /// the program is not held by a shared pointer.
     std::shared_ptr<Instance> makeInstance(int uid, int classId) const;
 
 private:
+    /// The index in classes_ of the class `findClass(classId)` returns.
+    std::optional<size_t> classIndexOf(unsigned classId) const;
+    /// The first of a class's own fields with `slot`, null when none.
+    const Member* ownField(size_t classIndex, int slot) const;
+
     std::vector<ScriptClass> classes_;
-    std::unordered_map<uint32_t, size_t> classIndex_;
+    std::vector<std::pair<uint32_t, uint32_t>> classIndex_; ///< (class id, index in classes_), sorted by id, one per id
     std::map<vrx::Pointer, FunctionLocation, PointerLess> functionIndex_;
+    std::vector<std::vector<const ScriptClass*>> chains_; ///< per class index
+    /// Per class index: its own fields by slot (the first of a slot in file
+    /// order), sorted by slot.
+    std::vector<std::vector<std::pair<uint16_t, const Member*>>> fieldSlots_;
+    /// Per class index: its own functions by number (the first of a number
+    /// in file order), sorted by number.
+    std::vector<std::vector<std::pair<int16_t, const Function*>>> handlers_;
 };
 
 /// Makes the program of `classes`, in the order given.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "script/vm/Member.h"
+#include "script/vm/Op.h"
+#include "script/vm/Value.h"
 #include "vrx/Drm.h"
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include <vector>
 
 namespace qz::script::vm {
+
+class Program;
 
 /// One decoded instruction: an opcode word with the operand words after it.
 struct Instruction {
@@ -33,6 +37,26 @@ struct Function {
     bool native = false;     ///< implemented by the host
     uint32_t wordCount = 0;  ///< number of code words
     std::vector<Instruction> code;
+
+    /// A local's starting value.
+    struct LocalInit {
+        uint16_t slot = 0;
+        Value value;
+    };
+
+    // Filled by the program that holds the function when it is made, and
+    // constant afterwards: where the function lies, its code decoded for the
+    // interpreter and the frame a call starts with.
+    const Program* program = nullptr; ///< the program that holds the function
+    uint32_t classId = 0;             ///< Program::locate's class id of the function
+    uint32_t position = 0;            ///< and its position in that class
+    const char* className = "";       ///< the name of the class with that id
+    std::vector<Op> ops;              ///< one per instruction of `code`
+    uint32_t frameSize = 1;           ///< locals of a new frame: max(1, localCount, every local's slot + 1)
+    /// The typed starting values of the locals, in member order, with the
+    /// type names of `program` (a frame on an instance of another program
+    /// takes them from that program).
+    std::vector<LocalInit> localInits;
 };
 
 /// One compiled script class: the content of one script section.

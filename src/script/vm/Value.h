@@ -40,10 +40,13 @@ struct Value {
         Value v; v.kind = ValueKind::FieldRef; v.object = uid; v.slot = slot; return v;
     }
 
-    /// True for the null value: kind `Number`, every field 0, no text.
+    /// True for the null value: kind `Number`, every field 0, no text. The
+    /// kind is tested on its own first: values are often built field by
+    /// field just before, and a load spanning several of those stores would
+    /// wait for all of them.
     bool isNull() const {
-        return kind == ValueKind::Number && number == 0 && object == 0 && slot == 0 && frame == 0 && section == 0 &&
-               offset == 0 && text == nullptr;
+        if (kind != ValueKind::Number) return false;
+        return number == 0 && object == 0 && slot == 0 && frame == 0 && section == 0 && offset == 0 && text == nullptr;
     }
     /// True for the two reference kinds.
     bool isRef() const { return kind == ValueKind::LocalRef || kind == ValueKind::FieldRef; }

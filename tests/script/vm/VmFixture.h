@@ -27,7 +27,7 @@ struct Vm {
     explicit Vm(std::shared_ptr<Program> p) : program(std::move(p)) {
         machine.setInstanceLookup([this](int uid) {
             const auto it = instances.find(uid);
-            return it == instances.end() ? std::shared_ptr<Instance>() : it->second;
+            return it == instances.end() ? nullptr : it->second.get();
         });
         machine.setNatives([this](NativeContext& c) {
             calls.push_back(c);

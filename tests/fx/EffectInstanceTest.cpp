@@ -44,10 +44,11 @@ TEST(EffectGlows, GrowAnimateAndPointAlongTheirAxis) {
     std::vector<int> frames;
     for (int t = 1; t <= 24; ++t) {
         rt.tick(glm::vec3(0.0f));
-        if (t == 20) {
-            EXPECT_NEAR(rt.glows()[0].scaleX, 2.0f, 1e-5);
-            EXPECT_EQ(rt.glows()[0].life, 0 + 0); // removed at the end of this tick
+        if (t == 19) {
+            EXPECT_NEAR(rt.glows()[0].scaleX, 1.95f, 1e-5);
+            EXPECT_EQ(rt.glows()[0].life, 1);
         }
+        if (t == 20) EXPECT_EQ(rt.glows().size(), 2u); // life 20 ticks: gone, at scale 2
         frames.push_back(rt.glows()[t < 20 ? 1 : 0].frame);
     }
     EXPECT_EQ(frames[4], 0);
@@ -110,7 +111,8 @@ TEST(EffectLights, BrightnessColourAndRadiusOverLife) {
     rt.tick(glm::vec3(0.0f));
     rt.tick(glm::vec3(0.0f));
     rt.collectLights(lights);
-    EXPECT_NEAR(lights[1].colour.x, 6.0 / 8.0, 1e-6); // countdown 6 of 8
+    ASSERT_EQ(lights.size(), 1u); // without fade-out frames the others went at once
+    EXPECT_NEAR(lights[0].colour.x, 6.0 / 8.0, 1e-6); // countdown 6 of 8
 }
 
 TEST(EffectFilters, LifeFromFadeInHoldAndFadeOut) {

@@ -237,6 +237,8 @@ TEST(EffectEmitters, AFinishedEmitterWaitsForEveryParticleOfItsDefinition) {
     Runtime moving;
     moving.runCommand(fx, command(3, 1), glm::mat4(1.0f), 7, false);
     moving.tick(glm::vec3(0.0f));
+    moving.tick(glm::vec3(0.0f)); // 0.5 a tick: the second tick's carry makes one
+    ASSERT_EQ(moving.particles().size(), 1u);
     moving.moveOwner(7, glm::vec3(10, 0, 0));
     EXPECT_EQ(moving.emitters()[0].pointA, glm::vec3(10, 0, 0));
     EXPECT_EQ(moving.particles()[0].position, glm::vec3(0.0f));

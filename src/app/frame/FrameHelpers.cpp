@@ -27,16 +27,6 @@ std::optional<glm::vec2> projectToScreen(const ViewPair& view, int32_t width, in
     return glm::vec2(x, y);
 }
 
-void billboardBasis(BillboardBasis& out, const render::Camera& camera, float aspect) {
-    out.position = camera.position;
-    out.forward = glm::vec3(std::cos(camera.pitch) * std::cos(camera.yaw), std::cos(camera.pitch) * std::sin(camera.yaw),
-                            std::sin(camera.pitch));
-    out.right = glm::normalize(glm::cross(out.forward, camera.up));
-    out.up = glm::cross(out.right, out.forward);
-    out.tanHalfFov = std::tan(kDegToRad * camera.fovDeg * 0.5f);
-    out.aspect = aspect;
-}
-
 void enemyDebugLines(std::span<const EnemyDebugView> enemies, glm::vec3 playerEye,
                      std::vector<render::LineSegment>& out) {
     for (const EnemyDebugView& e : enemies) {

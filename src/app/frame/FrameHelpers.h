@@ -33,19 +33,6 @@ struct ViewPair {
 std::optional<glm::vec2> projectToScreen(const ViewPair& view, int32_t width, int32_t height, float fovDeg,
                                          glm::vec3 point);
 
-/// What the precipitation quads are faced with: fourteen floats in order.
-struct BillboardBasis {
-    glm::vec3 position{0.0f};
-    glm::vec3 right{0.0f};
-    glm::vec3 up{0.0f};
-    glm::vec3 forward{0.0f};
-    float tanHalfFov = 0.0f;
-    float aspect = 0.0f;
-};
-/// forward from the camera's yaw and pitch, right = normalize(forward x up),
-/// up = right x forward, tan of half the vertical field of view.
-void billboardBasis(BillboardBasis& out, const render::Camera& camera, float aspect);
-
 /// What the enemy debug lines need of one enemy.
 struct EnemyDebugView {
     glm::vec3 position{0.0f}; ///< base point, world units

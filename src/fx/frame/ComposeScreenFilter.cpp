@@ -1,6 +1,6 @@
 // Screen-filter composition of the effect runtime.
 
-#include "fx/FilterAccumulator.h"
+#include "fx/frame/FilterAccumulator.h"
 #include "fx/Runtime.h"
 #include "render/ScreenFilter.h"
 

@@ -1,7 +1,7 @@
 // Screen-filter composition.
 
 #include "RuntimeFixtures.h"
-#include "fx/FilterAccumulator.h"
+#include "fx/frame/FilterAccumulator.h"
 #include "render/ScreenFilter.h"
 #include "render/camera/Camera.h"
 

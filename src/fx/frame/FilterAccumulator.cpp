@@ -1,4 +1,4 @@
-#include "fx/FilterAccumulator.h"
+#include "fx/frame/FilterAccumulator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,11 +23,11 @@ void FilterAccumulator::add(const FilterResource& r, float x) {
     for (size_t i = 0; i < 256; ++i) curve[i] = saturatingAdd(curve[i], nearest(float(r.shadeCurve[i]) * x));
 }
 
-ShadeParams FilterAccumulator::apply(const float base[5]) const {
+render::ShadeParams FilterAccumulator::apply(const float base[5]) const {
     const float a = std::clamp(1.0f - weight, 0.0f, 1.0f);
-    ShadeParams out;
+    render::ShadeParams out;
     for (size_t i = 0; i < 3; ++i)
-        out.colour[i] = float(std::min(255, int(colour[i]) + nearest(255.0f * base[i] * a))) / 255.0f;
+        out.colour[int(i)] = float(std::min(255, int(colour[i]) + nearest(255.0f * base[i] * a))) / 255.0f;
     for (size_t i = 0; i < 256; ++i) out.curve[i] = uint8_t(std::min(255, int(curve[i]) + nearest(float(i) * a)));
     out.fogStart = base[3] * a + fogStartOffset;
     out.fogEnd = std::min(base[4], fogEndOffset + a * base[4]);

@@ -1,6 +1,6 @@
 // Shade accumulation of screen filters.
 
-#include "fx/FilterAccumulator.h"
+#include "fx/frame/FilterAccumulator.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 TEST(FilterAccumulator, WeightZeroKeepsTheBaseAndFullWeightOnlyTheSum) {
     const float base[5] = {0.5f, 0.25f, 1.0f, 100.0f, 900.0f};
     FilterAccumulator none;
-    const ShadeParams kept = none.apply(base);
+    const render::ShadeParams kept = none.apply(base);
     EXPECT_FLOAT_EQ(kept.colour[0], 128.0f / 255.0f);
     EXPECT_FLOAT_EQ(kept.colour[1], 64.0f / 255.0f);
     EXPECT_FLOAT_EQ(kept.colour[2], 1.0f);
@@ -26,7 +26,7 @@ TEST(FilterAccumulator, WeightZeroKeepsTheBaseAndFullWeightOnlyTheSum) {
     r.shadeCurve.fill(10);
     FilterAccumulator full;
     full.add(r, 1.5f);
-    const ShadeParams summed = full.apply(base);
+    const render::ShadeParams summed = full.apply(base);
     EXPECT_FLOAT_EQ(summed.colour[0], 144.0f / 255.0f); // 0x60 x 1.5
     EXPECT_EQ(summed.curve[200], 15);
     EXPECT_FLOAT_EQ(summed.fogStart, 75.0f);
@@ -37,7 +37,7 @@ TEST(FilterAccumulator, WeightZeroKeepsTheBaseAndFullWeightOnlyTheSum) {
     nearFog.fogEndOffset = 400.0f;
     FilterAccumulator tight;
     tight.add(nearFog, 1.0f);
-    const ShadeParams s = tight.apply(base);
+    const render::ShadeParams s = tight.apply(base);
     EXPECT_FLOAT_EQ(s.fogEnd, s.fogStart + 1.0f);
 }
 

@@ -17,6 +17,13 @@ constexpr float kTwoPi = 6.2831855f;
 
 glm::vec3 pointOf(const glm::mat4& m) { return glm::vec3(m[3]); }
 
+// A whole particle count; past the cap (or not a number) it is the cap or 0,
+// which the emission loop bounds anyway.
+int particleCount(float whole) {
+    if (!(whole > 0.0f)) return 0;
+    return whole >= float(Runtime::kMaxParticles) ? int(Runtime::kMaxParticles) : int(whole);
+}
+
 // 2|k| + 1 choices centred on 0; a negative spread counts as its size.
 int spreadChoices(int k) { return 2 * std::abs(k) + 1; }
 
@@ -174,14 +181,15 @@ void Runtime::tickEmitter(Emitter& e, glm::vec3 listener) {
     } else if (!outOfRange) {
         int n = 0;
         if (e.burst) {
-            n = std::max(1, int(def.rate));
+            n = std::max(1, particleCount(std::trunc(def.rate)));
             e.finished = true;
         } else {
             float r = (def.rate >= 0.0f ? def.rate * 0.5f : -0.5f / def.rate) * e.scale;
             if (r >= 0.5f) {
                 r += e.carry;
-                n = int(r);
-                e.carry = r - float(n);
+                const float whole = std::trunc(r);
+                n = particleCount(whole);
+                e.carry = r - whole;
             } else {
                 n = float(draw15()) <= r * 32767.0f ? 1 : 0;
             }

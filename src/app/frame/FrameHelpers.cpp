@@ -27,6 +27,13 @@ std::optional<glm::vec2> projectToScreen(const ViewPair& view, int32_t width, in
     return glm::vec2(x, y);
 }
 
+bool screenFilterVisible(const collision::CollisionMesh& mesh, glm::vec3 eye, glm::vec3 point) {
+    const glm::vec3 d = point - eye;
+    const float length = glm::length(d);
+    if (length < 1.0f) return true;
+    return !mesh.raycastDefault(eye, d / length, length - 1.0f).hit;
+}
+
 void enemyDebugLines(std::span<const EnemyDebugView> enemies, glm::vec3 playerEye,
                      std::vector<render::LineSegment>& out) {
     for (const EnemyDebugView& e : enemies) {

@@ -4,6 +4,7 @@
 // point, the camera's billboard basis, the enemy debug lines and two text
 // helpers of the status lines.
 
+#include "collision/CollisionMesh.h"
 #include "render/RenderCommon.h"
 #include "render/camera/Camera.h"
 
@@ -32,6 +33,10 @@ struct ViewPair {
 /// the eye (or behind it).
 std::optional<glm::vec2> projectToScreen(const ViewPair& view, int32_t width, int32_t height, float fovDeg,
                                          glm::vec3 point);
+
+/// Whether the camera at `eye` sees a screen filter's point: within 1 unit,
+/// or no face of `mesh` within the distance less 1 along the line to it.
+bool screenFilterVisible(const collision::CollisionMesh& mesh, glm::vec3 eye, glm::vec3 point);
 
 /// What the enemy debug lines need of one enemy.
 struct EnemyDebugView {

@@ -1,6 +1,8 @@
 // The sample install's level unit and its gate object.
 #include "support/sample/SampleUnit.h"
 
+#include "support/sample/FxSample.h"
+
 #include "support/scene/LightRecord.h"
 #include "support/scene/ModelFile.h"
 #include "support/archive/ObjectData.h"
@@ -170,8 +172,8 @@ DrmFile gateFile() {
     return file;
 }
 
-/// Appends "<id>,<name>" to the object list record of `install` and raises
-/// the entry count of its header line.
+} // namespace
+
 void appendObjectListEntry(SampleInstall& install, unsigned id, const std::string& name) {
     const auto record = std::find_if(install.bigfile.begin(), install.bigfile.end(),
                                      [](const ArchiveRecord& r) { return r.name == sample::kObjectList; });
@@ -182,8 +184,6 @@ void appendObjectListEntry(SampleInstall& install, unsigned id, const std::strin
     text = std::to_string(count + 1) + text.substr(headerEnd) + std::to_string(id) + "," + name + "\r\n";
     record->data.assign(text.begin(), text.end());
 }
-
-} // namespace
 
 LevelUnitRecord sampleUnit() {
     LevelUnitRecord u;
@@ -209,7 +209,8 @@ LevelUnitRecord sampleUnit() {
                  introOf(sample::kGateId, sample::kGateUid, {0, 8, 0}),
                  introOf(kEmptyObjectId, 14, {0, 0, 0}),
                  introOf(kPlayerObjectId, sample::kPlayerUid, {sample::kPlayerSpawn[0], sample::kPlayerSpawn[1],
-                                                              sample::kPlayerSpawn[2]}, 0.25f)};
+                                                              sample::kPlayerSpawn[2]}, sample::kSpawnTurn)};
+    addFxIntros(u.introsA);
     IntroRecord dormant = introOf(sample::kCrateId, sample::kDormantCrateUid, {5, 5, 0});
     dormant.flags[2] = 0x02;
     u.introsB = {dormant};

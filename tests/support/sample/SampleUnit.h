@@ -26,6 +26,7 @@ inline constexpr const char* kNextUnit = "pc-w\\sample_next.drm";
 /// The "player" intro: where the game spawns the player in the sample unit.
 inline constexpr int32_t kPlayerUid = 15;
 inline constexpr float kPlayerSpawn[3] = {-6.0f, -2.0f, 0.0f};
+inline constexpr float kSpawnTurn = 0.25f; ///< the player intro's third rotation angle, radians
 inline constexpr float kUnitOrigin[3] = {100.0f, 200.0f, 0.0f};
 /// Intro uids: the runner, the crate (whose models have no render
 /// resources), the gate, a dormant crate in list B.
@@ -43,6 +44,10 @@ inline constexpr int32_t kDormantCrateUid = 21;
 /// with the neighbour's portal 2). Its collision
 /// (sampleUnitCollision) is added by addSampleUnit.
 LevelUnitRecord sampleUnit();
+
+/// Appends "<id>,<name>" to the object list record of `install` and raises
+/// the entry count of its header line.
+void appendObjectListEntry(SampleInstall& install, unsigned id, const std::string& name);
 
 /// The neighbour unit kNextUnit before it is written.
 LevelUnitRecord sampleNextUnit();

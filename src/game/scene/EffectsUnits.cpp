@@ -106,9 +106,9 @@ void EffectsView::loadUnits(const vrx::BigfileSet& archives, const game::World& 
     for (const game::ai::Enemy* enemy : world.enemies.live) {
         if (!enemy || !enemy->type) continue;
         loadObjectFx(enemy->type->name, &warnings);
-        if (!enemy->type->weaponObject.empty()) {
-            loadObjectFx(enemy->type->weaponObject, &warnings);
-            preloadImpactChain(enemy->type->weaponObject);
+        if (!enemy->type->weaponObjectName.empty()) {
+            loadObjectFx(enemy->type->weaponObjectName, &warnings);
+            preloadImpactChain(enemy->type->weaponObjectName);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "support/sample/SampleInstall.h"
 
 #include <cstdint>
+#include <string>
 
 namespace qz::testkit {
 

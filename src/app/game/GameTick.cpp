@@ -188,7 +188,7 @@ void GameProgram::gameTick() {
         loop.frameState.explosion = blast->at;
         loop.frameState.explosionTick = blast->tick;
     }
-    seams.effects.effectEvents(w);
+    scene.effects.events(w);
     const glm::vec3 listener =
         options.camera ? glm::vec3((*options.camera)[0], (*options.camera)[1], (*options.camera)[2]) : w.camera.position;
     scene.effects.runtime_.tick(listener);

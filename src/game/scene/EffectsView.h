@@ -112,6 +112,34 @@ struct EffectsView : game::EffectsViewSeams {
                       fx::Runtime::OwnerRemovedHook ownerRemovedHook);
     /// Runs the "pickup" event list (trigger 1) of the placement's effects.
     void startPickupEffect(int uid);
+    /// Returns an owner's bone matrices; called at most once per clip step
+    /// and only when some event is due.
+    using BonesProvider = std::function<std::vector<glm::mat4>()>;
+    /// Once per world tick, after the world's tick and before the runtime's:
+    /// the muzzle and impact effects of the tick's player and enemy shots.
+    /// Nothing before the first loadUnits.
+    void events(const game::World& world);
+    /// The effects of one shot from `start` to `end` (world units): the
+    /// shooter's "fire" sequence ("fire_submerged" first when submerged) at
+    /// `muzzle` when `muzzleOn`, and its projectile's impact object's "idle"
+    /// sequence where the shot ends when `impact`. Shots shorter than 1 unit
+    /// show nothing.
+    void fireEffects(const game::World& world, const std::string& shooter, const glm::mat4& muzzle, bool muzzleOn,
+                     bool hitTarget, glm::vec3 start, glm::vec3 end, bool impact, bool submerged);
+    /// Runs the events of `clip` that fell due between two clip times
+    /// (seconds; `duration` seconds, the clip wraps), after the end events
+    /// of `previous` and the start events of `clip` when the clip changed.
+    void runClipEvents(const std::shared_ptr<const fx::ObjectFx>& fx, const std::string& clip,
+                       const std::string& previous, unsigned sub, const glm::mat4& at, double previousTime,
+                       double time, double duration, const BonesProvider& provider, int owner);
+    /// Runs the start (trigger 1) or end (trigger 2) events of `clip`;
+    /// `bones` is filled from `provider` when empty and an event runs.
+    void runClipTrigger(const std::shared_ptr<const fx::ObjectFx>& fx, const std::string& clip, int trigger,
+                        unsigned sub, const glm::mat4& at, std::vector<glm::mat4>& bones,
+                        const BonesProvider& provider, int owner);
+    /// An impact's matrix: Z along `normal`, X across it and the world's Z
+    /// (the world's X for steep normals), origin `point`.
+    static glm::mat4 impactMatrix(glm::vec3 point, glm::vec3 normal);
     /// The effect textures loaded so far (none before the first loadUnits);
     /// the world scene carries them for the sprites.
     std::span<const scene::Texture> effectTextures() const {

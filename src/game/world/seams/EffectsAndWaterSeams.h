@@ -73,10 +73,8 @@ struct EffectsViewSeams {
         waterLook;
 };
 
-/// What the game program asks of the effect events and weather code.
+/// What the game program asks of the weather code.
 struct ProgramEffectsSeams {
-    /// The effects view's per-tick effect events from the world.
-    SeamCall<void(World& world)> effectEvents;
     /// The weather step; it stores the weather state it decides in the world.
     SeamCall<void(World& world, const render::Camera& camera)> weatherTick;
 };

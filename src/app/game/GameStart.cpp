@@ -52,12 +52,14 @@ std::string cinematicUnit(const vrx::BigfileSet& archives, const std::string& na
 std::optional<int> GameProgram::loadScenarioPhase() {
     if (options.selfTest.empty()) return std::nullopt;
     try {
-        sources.scenario = loadScenario(options.selfTest.string());
+        sources.selfTest = std::make_unique<SelfTest>(loadScenario(options.selfTest.string()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-game: %s\n", e.what());
         return 2;
     }
-    applyScenario(*sources.scenario, options);
+    applyScenario(sources.selfTest->scenario, options);
+    sources.selfTest->trace = options.selfTestTrace;
+    sources.selfTest->programCombat = &seams.combat;
     return std::nullopt;
 }
 

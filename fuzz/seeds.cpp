@@ -35,6 +35,7 @@ void writeFxParseObjectSeeds(const std::filesystem::path& dir);
 void writeFxLoadObjectSeeds(const std::filesystem::path& dir);
 void writeFxReadEventsSeeds(const std::filesystem::path& dir);
 void writeFxFilterResourceSeeds(const std::filesystem::path& dir);
+void writeEffectRuntimeSeeds(const std::filesystem::path& dir);
 void writeFsb4Seeds(const std::filesystem::path& dir);
 void writeLoadBankSeeds(const std::filesystem::path& dir);
 void writeMulSeeds(const std::filesystem::path& dir);
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
         {"fx_load_object", writeFxLoadObjectSeeds},
         {"fx_read_events", writeFxReadEventsSeeds},
         {"fx_filter_resource", writeFxFilterResourceSeeds},
+        {"effect_runtime", writeEffectRuntimeSeeds},
         {"parse_fsb4", writeFsb4Seeds},
         {"load_bank", writeLoadBankSeeds},
         {"parse_mul", writeMulSeeds},

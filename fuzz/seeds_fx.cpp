@@ -33,6 +33,18 @@ void writeFxParseObjectSeeds(const std::filesystem::path& dir) {
     testkit::writeFile(dir / "fx-unit", choose(-1, 3, -1, testkit::writeDrm(testkit::sampleFxUnitDrm())));
 }
 
+void writeEffectRuntimeSeeds(const std::filesystem::path& dir) {
+    const auto seeded = [](std::vector<uint8_t> chosen, uint8_t a, uint8_t b) {
+        chosen.insert(chosen.begin() + 6, {a, b});
+        return chosen;
+    };
+    const std::vector<uint8_t> torch = testkit::writeDrm(testkit::sampleTorchDrm());
+    testkit::writeFile(dir / "torch", seeded(choose(2, 3, 1, torch), 0, 0));
+    testkit::writeFile(dir / "torch-under-water-auto-only", seeded(choose(2, 3, 1, torch), 0x81, 0x35));
+    testkit::writeFile(dir / "treasure", seeded(choose(-1, 2, 1, testkit::writeDrm(testkit::sampleTreasureDrm())), 2, 7));
+    testkit::writeFile(dir / "fx-unit", seeded(choose(-1, 3, -1, testkit::writeDrm(testkit::sampleFxUnitDrm())), 0, 9));
+}
+
 void writeFxLoadObjectSeeds(const std::filesystem::path& dir) {
     testkit::writeFile(dir / "torch", testkit::writeDrm(testkit::sampleTorchDrm()));
     testkit::writeFile(dir / "torch-packed", testkit::packCdrm(testkit::writeDrm(testkit::sampleTorchDrm()), 4096));

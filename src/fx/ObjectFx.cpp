@@ -55,4 +55,17 @@ bool ObjectFx::usesDefaultTexture() const {
            std::any_of(bolts_.begin(), bolts_.end(), [](const BoltDef& b) { return b.textureA == 0 || b.textureB == 0; });
 }
 
+glm::mat4 ObjectFx::segmentMatrix(int segment, std::span<const glm::mat4> bones) const {
+    const auto restOrBone = [&](int s) -> glm::mat4 {
+        if (size_t(s) < bones.size()) return bones[size_t(s)];
+        if (size_t(s) < segmentMatrices_.size()) return segmentMatrices_[size_t(s)];
+        return glm::mat4(1.0f);
+    };
+    if (segment >= 0) return restOrBone(segment);
+    const auto marker = markers_.find(-segment);
+    if (marker == markers_.end()) return glm::mat4(1.0f);
+    const glm::mat4 parent = marker->second.segment >= 0 ? restOrBone(marker->second.segment) : glm::mat4(1.0f);
+    return parent * marker->second.local;
+}
+
 } // namespace qz::fx

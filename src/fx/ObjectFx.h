@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,12 @@ struct ObjectFx {
     /// and their texture) and bolts (both textures). A frame list names all
     /// its ids; every other id counts only when it is not 0.
     std::vector<uint32_t> textureIds() const;
+
+    /// The model-space matrix of a segment: a segment >= 0 is its bone when
+    /// below the bone count, else its rest matrix, else identity; a negative
+    /// one is the marker of id -segment (its parent's matrix by the same rule
+    /// times its local matrix), identity without such a marker.
+    glm::mat4 segmentMatrix(int segment, std::span<const glm::mat4> bones) const;
 
     /// Whether something draws with the default particle texture: a glow
     /// with neither texture nor frames, a trail with neither texture nor

@@ -221,6 +221,12 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     if (!in.inFrontEnd) {
         weather(in, frame, camera);
         look(in, frame, camera, viewAspect);
+        if (options.resolvedGraphics.effects) {
+            const collision::CollisionMesh& mesh = world.collision;
+            const glm::vec3 eye = camera.position;
+            in.effects.frame(camera, viewAspect, player,
+                             [&mesh, eye](glm::vec3 point) { return screenFilterVisible(mesh, eye, point); }, frame);
+        }
     }
 
     FlashInputs flash;

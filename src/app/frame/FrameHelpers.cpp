@@ -27,14 +27,11 @@ std::optional<glm::vec2> projectToScreen(const ViewPair& view, int32_t width, in
     return glm::vec2(x, y);
 }
 
-void billboardBasis(BillboardBasis& out, const render::Camera& camera, float aspect) {
-    out.position = camera.position;
-    out.forward = glm::vec3(std::cos(camera.pitch) * std::cos(camera.yaw), std::cos(camera.pitch) * std::sin(camera.yaw),
-                            std::sin(camera.pitch));
-    out.right = glm::normalize(glm::cross(out.forward, camera.up));
-    out.up = glm::cross(out.right, out.forward);
-    out.tanHalfFov = std::tan(kDegToRad * camera.fovDeg * 0.5f);
-    out.aspect = aspect;
+bool screenFilterVisible(const collision::CollisionMesh& mesh, glm::vec3 eye, glm::vec3 point) {
+    const glm::vec3 d = point - eye;
+    const float length = glm::length(d);
+    if (length < 1.0f) return true;
+    return !mesh.raycastDefault(eye, d / length, length - 1.0f).hit;
 }
 
 void enemyDebugLines(std::span<const EnemyDebugView> enemies, glm::vec3 playerEye,

@@ -4,6 +4,7 @@
 // point, the camera's billboard basis, the enemy debug lines and two text
 // helpers of the status lines.
 
+#include "collision/CollisionMesh.h"
 #include "render/RenderCommon.h"
 #include "render/camera/Camera.h"
 
@@ -33,18 +34,9 @@ struct ViewPair {
 std::optional<glm::vec2> projectToScreen(const ViewPair& view, int32_t width, int32_t height, float fovDeg,
                                          glm::vec3 point);
 
-/// What the precipitation quads are faced with: fourteen floats in order.
-struct BillboardBasis {
-    glm::vec3 position{0.0f};
-    glm::vec3 right{0.0f};
-    glm::vec3 up{0.0f};
-    glm::vec3 forward{0.0f};
-    float tanHalfFov = 0.0f;
-    float aspect = 0.0f;
-};
-/// forward from the camera's yaw and pitch, right = normalize(forward x up),
-/// up = right x forward, tan of half the vertical field of view.
-void billboardBasis(BillboardBasis& out, const render::Camera& camera, float aspect);
+/// Whether the camera at `eye` sees a screen filter's point: within 1 unit,
+/// or no face of `mesh` within the distance less 1 along the line to it.
+bool screenFilterVisible(const collision::CollisionMesh& mesh, glm::vec3 eye, glm::vec3 point);
 
 /// What the enemy debug lines need of one enemy.
 struct EnemyDebugView {

@@ -308,7 +308,8 @@ bool refreshRenderScene(RenderSceneState& state, const vrx::BigfileSet& archives
         state.streamed.effectLights = state.sceneLights;
         state.streamed.effectLightHash = effects.refreshHash();
         scene::SceneData built = buildWorldScene(state.streamed, archives, world, state.playerMeshes, state.enemies,
-                                                 state.loadWarnings, state.scene, nullptr, 0);
+                                                 state.loadWarnings, state.scene, effects.effectTextures().data(),
+                                                 effects.effectTextures().size());
         state.scene = std::move(built);
         const uint64_t t1 = now(hooks);
         for (std::string& warning : renderer.uploadScene(state.scene)) state.loadWarnings.push_back(std::move(warning));

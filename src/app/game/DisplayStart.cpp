@@ -138,10 +138,19 @@ void GameProgram::startFrontEnd() {
     seams.cinematics.setTitleMusic(true, "main menu");
 }
 
+CinematicLookInputs GameProgram::cinematicLook() {
+    CinematicLookInputs look = seams.cinematics.cinematicLook();
+    if (!look.effectsFrame)
+        look.effectsFrame = [this](const render::Camera& camera, float, render::FrameOptions& frame) {
+            scene.effects.cinematicFrame(camera, frame);
+        };
+    return look;
+}
+
 int GameProgram::runCinematic() {
     try {
         const CinematicView view =
-            makeCinematicView(*archives, *world, scene.state, scene.effects, options, seams.cinematics.cinematicLook());
+            makeCinematicView(*archives, *world, scene.state, scene.effects, options, cinematicLook());
         std::optional<render::Image> last = seams.cinematics.playCinematic(options.cine, view);
         if (last && !options.screenshot.empty()) {
             if (!writePpm(options.screenshot, *last)) return 1;
@@ -160,7 +169,7 @@ std::optional<int> GameProgram::enterLoop() {
     world->cinematicHook = [this](const std::string& name, bool chapterChange) {
         seams.cinematics.launchCinematic(name, chapterChange, [this] {
             return makeCinematicView(*archives, *world, scene.state, scene.effects, options,
-                                     seams.cinematics.cinematicLook());
+                                     cinematicLook());
         });
     };
     if (sources.selfTest) {

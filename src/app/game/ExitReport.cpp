@@ -32,7 +32,7 @@ std::string GameProgram::finalLine() const {
                   static_cast<unsigned long long>(w.ticks), unit.c_str(), w.chapter, w.restart ? w.restart->intro : 0,
                   w.found[0], w.found[1], w.found[2], state.c_str(), p.position.x, p.position.y, p.position.z,
                   p.yaw * kRadToDeg, p.clip.c_str(), static_cast<unsigned long long>(stateDigest(w)),
-                  seams.effects.liveParticles());
+                  scene.effects.liveParticles());
     return line;
 }
 

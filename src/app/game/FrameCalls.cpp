@@ -17,6 +17,15 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
     refresh.loadOutfitBank = [this](const vrx::Drm& drm) {
         if (sound.active) sound.mixer->loadBank(drm);
     };
+    refresh.loadUnitEffects = [this](std::vector<std::string>& warnings) {
+        scene.effects.loadUnits(*archives, *world, warnings);
+    };
+    PoseInputs pose;
+    pose.fading = [this](int32_t uid) {
+        const auto fade = scene.effects.runtime_.fades().find(uid);
+        return fade != scene.effects.runtime_.fades().end() && fade->second.current != fade->second.target;
+    };
+    pose.removeOwner = [this](int32_t uid) { scene.effects.runtime_.removeOwner(uid); };
     FrameInputs in{.world = *world,
                    .renderer = *display.renderer,
                    .scene = scene.state,
@@ -38,8 +47,10 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .overlayLines = {},
                    .overlayVertices = {},
                    .uiImages = {},
+                   .objectFades = [this] { return scene.effects.objectFades(); },
+                   .rebuildCollisionLines = {},
                    .refresh = std::move(refresh),
-                   .pose = {},
+                   .pose = std::move(pose),
                    .windowPixels =
                        [this] {
                            const sdl::PixelSize size = sdl::windowSizeInPixels(display.window->handle());

@@ -83,6 +83,8 @@ private:
     void startFrontEnd();
     int runCinematic();
     std::optional<int> enterLoop();
+    /// The cinematic code's look inputs, with the effects view's frame lists.
+    CinematicLookInputs cinematicLook();
 
     // --- Frame loop and ticks (GameLoop.cpp, GameTick.cpp) ---
     int runLoop();

@@ -166,10 +166,19 @@ void GameProgram::buildFirstScene() {
     game::World& w = *world;
     std::vector<std::string>& warnings = scene.state.loadWarnings;
     scene.gear.load(*archives, scene.state.streamed, warnings);
-    seams.effects.loadEffectUnits(w, warnings);
+    scene.effects.runtime_.setEnabled(options.resolvedGraphics.effects);
+    scene.effects.loadUnits(*archives, w, warnings);
+    scene.effects.installHooks(
+        [this](const fx::ObjectFx& fx, const fx::Event& event, glm::vec3 position, unsigned char sub) {
+            seams.sound.effectEventSound(fx, event, position, sub);
+        },
+        [this](const fx::ObjectFx& fx, unsigned char slot, unsigned char high, int owner, glm::vec3 position,
+               unsigned char sub) { seams.sound.effectSlotSound(fx, slot, high, owner, position, sub); },
+        [this](int owner) { seams.sound.effectOwnerRemoved(owner); });
     scene.fixtureLights = scene.effects.sceneLights();
     scene.state.scene = buildWorldScene(scene.state.streamed, *archives, w, scene.state.playerMeshes,
-                                        scene.state.enemies, warnings, scene.state.scene, nullptr, 0);
+                                        scene.state.enemies, warnings, scene.state.scene,
+                                        scene.effects.effectTextures().data(), scene.effects.effectTextures().size());
     for (std::string& m : w.messages) warnings.push_back(std::move(m));
     w.messages.clear();
 }

@@ -198,10 +198,10 @@ void GameProgram::gameTick() {
         loop.frameState.explosion = blast->at;
         loop.frameState.explosionTick = blast->tick;
     }
-    seams.effects.effectEvents(w);
+    scene.effects.events(w);
     const glm::vec3 listener =
         options.camera ? glm::vec3((*options.camera)[0], (*options.camera)[1], (*options.camera)[2]) : w.camera.position;
-    seams.effects.effectsTick(listener);
+    scene.effects.runtime_.tick(listener);
     seams.effects.weatherTick(w, weatherCamera(w, options));
     tickState.eventLog.motorcycle(w, seams.bike.bikeState(w), out);
     tickState.eventLog.scriptEvents(w, out);
@@ -217,7 +217,7 @@ void GameProgram::gameTick() {
         w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); },
         [this, &w](const game::UnitData::Reward& r, const std::string& shown) {
             seams.menus.showPickupNotice(shown, kPickupNoticeSeconds);
-            seams.effects.startPickupEffect(w, r);
+            scene.effects.startPickupEffect(r.uid);
         });
     const std::string title = seams.menus.chapterTitle(w.chapter);
     chapterBanner(title);

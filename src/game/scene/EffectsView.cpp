@@ -25,8 +25,7 @@ scene::Light EffectsView::defaultLight() {
 }
 
 void EffectsView::refill() {
-    scratch.clear();
-    if (collectLights) collectLights(scratch);
+    runtime_.collectLights(scratch);
 }
 
 uint64_t EffectsView::refreshHash() {

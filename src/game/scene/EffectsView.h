@@ -1,35 +1,174 @@
 #pragma once
 
+#include "formats/level/Intro.h"
+#include "fx/EffectLibrary.h"
 #include "fx/Event.h"
+#include "fx/FilterResource.h"
 #include "fx/FxLight.h"
+#include "fx/ObjectFx.h"
+#include "fx/Runtime.h"
 #include "game/world/seams/EffectsAndWaterSeams.h"
 #include "render/RenderCommon.h"
+#include "render/ScreenFilter.h"
 #include "scene/model/Environment.h"
 #include "scene/model/Light.h"
+#include "vrx/BigfileSet.h"
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::game {
 class World;
-}
+struct LoadedUnit;
+} // namespace qz::game
 namespace qz::render {
 struct Camera;
 }
 
 namespace qz::app {
 
-/// The effect-light side of the effects view: turns the running effect
-/// lights into scene lights (persistent ones with an owner, rebuilt with the
-/// world scene and watched by a hash) and into four per-frame light slots
-/// (every other effect light and the weather flash), so that transient
-/// lights never force a rebuild. Main thread only. Its look update,
-/// `updateLook`, is the effects code's (EffectsViewSeams until it is built).
+/// The game program's bridge between the world and the effect runtime: it
+/// owns the effect library and the runtime, starts the effects of the
+/// loaded units' placed objects and point sets (loadUnits), turns world
+/// events into effects, resolves the unit looks and hands the frame's
+/// effect sprites and screen filter to the renderer. Its light side turns
+/// the running effect lights into scene lights (persistent ones with an
+/// owner, rebuilt with the world scene and watched by a hash) and into four
+/// per-frame light slots (every other effect light and the weather flash),
+/// so that transient lights never force a rebuild. Main thread only. Its
+/// water look, `waterLook`, is the water code's (EffectsViewSeams until it
+/// is built).
 struct EffectsView : game::EffectsViewSeams {
+    /// A placed object's effects where they stand.
+    struct PlacedFx {
+        int uid = 0;
+        glm::mat4 world{1.0f};
+        std::shared_ptr<const fx::ObjectFx> fx;
+    };
+    /// The effects and world matrix of a placement with fade definitions.
+    struct FxPlacement {
+        std::shared_ptr<const fx::ObjectFx> fx;
+        glm::mat4 world{1.0f};
+    };
+    /// A placement that was not live when its unit loaded.
+    struct PendingPlacement {
+        std::string unit;     ///< the unit that holds it
+        formats::Intro intro; ///< a copy of the placement
+    };
+    /// One unit's look: its environment and the filters it names.
+    struct UnitLook {
+        scene::Environment env; ///< the unit's environment, or the defaults without level data
+        std::shared_ptr<const fx::FilterResource> underWaterFilter;
+        std::shared_ptr<const fx::FilterResource> surfaceFilter;
+        /// A copy of the base filter with its colour stage off.
+        std::shared_ptr<const fx::FilterResource> baseFilter;
+    };
+    /// The look of a unit by name, null when no loaded unit has that name.
+    using LookLookup = std::function<const UnitLook*(const std::string& unit)>;
+
+    /// The owner ids the view gives its effects besides placement uids.
+    static constexpr int kPointSetOwnerBit = 0x40000000;
+    static constexpr int kHandlingOwner = -1;
+    static constexpr int kPlayerOwner = -2;
+
+    std::optional<fx::EffectLibrary> library_; ///< engaged by the first loadUnits
+    std::map<uint16_t, std::string> objectNames_; ///< object id to lower-case name
+    fx::Runtime runtime_;
+    std::map<std::string, std::vector<int>> unitOwners_; ///< per loaded unit, the owners started for it
+    std::map<int, PendingPlacement> pendingPlacements_;  ///< by uid
+    std::vector<render::ParticleVertex> spriteVertices_; ///< the frame's effect sprites
+    std::vector<render::ParticleBatch> spriteBatches_;
+    std::map<std::string, std::vector<PlacedFx>> dotPlacements_; ///< per unit, placements with '.' events
+    std::vector<PlacedFx> deferredSounds_; ///< started before the slot sound hook existed
+    std::string handlingClip_;   ///< the weapon-handling clip of the previous tick
+    double handlingTime_ = 0.0;  ///< its clip time, seconds
+    bool firingWeapon_ = false;  ///< true while the player's shots start effects
+    std::map<int, FxPlacement> pickupFx_; ///< by placement uid
+    render::ScreenFilter screenFilter_;   ///< the frame's composed screen filter
+    std::map<std::string, UnitLook> unitLooks_; ///< by unit name
+
+    /// Brings the unit effects in line with the world's loaded units;
+    /// appends the library's and the point sets' warnings, and "effects of
+    /// UNIT: TEXT" for a unit whose level record or point sets are bad (the
+    /// unit stays recorded and is not read again).
+    void loadUnits(const vrx::BigfileSet& archives, const game::World& world, std::vector<std::string>& warnings);
+    /// The library's cached object effects; empty before the first loadUnits
+    /// or when the object has none.
+    std::shared_ptr<const fx::ObjectFx> loadObjectFx(const std::string& name, std::vector<std::string>* warnings);
+    /// Installs the runtime's hooks (the command hook through `commandHook`,
+    /// the others as given) and replays the slot sounds of placements
+    /// started before them.
+    void installHooks(fx::Runtime::EventHook eventHook, fx::Runtime::SlotSoundHook slotSoundHook,
+                      fx::Runtime::OwnerRemovedHook ownerRemovedHook);
+    /// Runs the "pickup" event list (trigger 1) of the placement's effects.
+    void startPickupEffect(int uid);
+    /// Returns an owner's bone matrices; called at most once per clip step
+    /// and only when some event is due.
+    using BonesProvider = std::function<std::vector<glm::mat4>()>;
+    /// Once per world tick, after the world's tick and before the runtime's:
+    /// the muzzle and impact effects of the tick's player and enemy shots.
+    /// Nothing before the first loadUnits.
+    void events(const game::World& world);
+    /// The effects of one shot from `start` to `end` (world units): the
+    /// shooter's "fire" sequence ("fire_submerged" first when submerged) at
+    /// `muzzle` when `muzzleOn`, and its projectile's impact object's "idle"
+    /// sequence where the shot ends when `impact`. Shots shorter than 1 unit
+    /// show nothing.
+    void fireEffects(const game::World& world, const std::string& shooter, const glm::mat4& muzzle, bool muzzleOn,
+                     bool hitTarget, glm::vec3 start, glm::vec3 end, bool impact, bool submerged);
+    /// Runs the events of `clip` that fell due between two clip times
+    /// (seconds; `duration` seconds, the clip wraps), after the end events
+    /// of `previous` and the start events of `clip` when the clip changed.
+    void runClipEvents(const std::shared_ptr<const fx::ObjectFx>& fx, const std::string& clip,
+                       const std::string& previous, unsigned sub, const glm::mat4& at, double previousTime,
+                       double time, double duration, const BonesProvider& provider, int owner);
+    /// Runs the start (trigger 1) or end (trigger 2) events of `clip`;
+    /// `bones` is filled from `provider` when empty and an event runs.
+    void runClipTrigger(const std::shared_ptr<const fx::ObjectFx>& fx, const std::string& clip, int trigger,
+                        unsigned sub, const glm::mat4& at, std::vector<glm::mat4>& bones,
+                        const BonesProvider& provider, int owner);
+    /// An impact's matrix: Z along `normal`, X across it and the world's Z
+    /// (the world's X for steep normals), origin `point`.
+    static glm::mat4 impactMatrix(glm::vec3 point, glm::vec3 normal);
+    /// The effect textures loaded so far (none before the first loadUnits);
+    /// the world scene carries them for the sprites.
+    std::span<const scene::Texture> effectTextures() const {
+        return library_ ? std::span<const scene::Texture>(library_->textures()) : std::span<const scene::Texture>();
+    }
+    /// The live particle count.
+    std::size_t liveParticles() const { return runtime_.particles().size(); }
+    /// Every owner's fade value, in owner order.
+    std::vector<std::pair<int32_t, float>> objectFades() const;
+
+    /// The look of a loaded unit, built on first use and cached by name.
+    const UnitLook* unitLook(const game::LoadedUnit& unit);
+    /// Resolves the frame's look for the world's current unit into `out`,
+    /// blending the neighbours' looks near the unit's look volumes.
+    static void resolveLook(const game::World& world, const LookLookup& lookup, scene::Environment& out);
+    /// Once per drawn frame outside the front end: resolves the look into
+    /// `lookOverride.environment` and points the frame options at it, then
+    /// runs the water look. Arguments as the water look's.
+    void updateLook(const game::World& world, const render::Camera& camera, render::FrameOptions& options,
+                    float aspect, float dt, bool effectsOn, std::vector<std::string>& warnings);
+    /// The effect hand-over of one frame while effects are on: the sprite
+    /// lists and the composed screen filter into `options`. `visible` tells
+    /// whether a world point can be seen (may be empty); `focus` is the
+    /// player's position.
+    void frame(const render::Camera& camera, float aspect, glm::vec3 focus, const std::function<bool(glm::vec3)>& visible,
+               render::FrameOptions& options);
+    /// The same for a cinematic frame: seen from the camera position, no
+    /// projection (screen-radius filters stay off) and no visibility test.
+    void cinematicFrame(const render::Camera& camera, render::FrameOptions& options);
     /// The weather flash as the weather update keeps it.
     struct Flash {
         uint8_t enabled = 0;
@@ -39,11 +178,7 @@ struct EffectsView : game::EffectsViewSeams {
         float radius = 0.0f;
     };
 
-    /// The effect runtime's light collection (fx::Runtime::collectLights):
-    /// clears the list and appends one record per running light instance.
-    /// Empty until the runtime is built: no effect lights.
-    std::function<void(std::vector<fx::FxLight>&)> collectLights;
-    std::vector<fx::FxLight> scratch; ///< refilled by every operation
+    std::vector<fx::FxLight> scratch; ///< refilled from the runtime by every light operation
     Flash flash;
 
     /// The command hook: the effects runtime hands it each command it does
@@ -51,8 +186,8 @@ struct EffectsView : game::EffectsViewSeams {
     /// the command's owner (-2: not gated) and where it happens. The game
     /// installs it at start-up; empty, such commands do nothing.
     std::function<void(const fx::Command& command, int32_t owner, glm::vec3 position)> commandHook;
-    /// Set by the effects runtime while the effects of the player's current
-    /// weapon run (the pad feedback gate).
+    /// Set from `firingWeapon_` as the runtime hands a command to the hook:
+    /// the effects of the player's current weapon run (the pad feedback gate).
     bool playerWeaponEffects = false;
 
     /// An environment whose fog and water look replace the scene's, with
@@ -83,6 +218,12 @@ struct EffectsView : game::EffectsViewSeams {
 
 private:
     void refill();
+    void startPlacement(const game::LoadedUnit& unit, const formats::Intro& intro, std::vector<std::string>& warnings);
+    void loadUnit(const vrx::BigfileSet& archives, const game::LoadedUnit& unit, const game::World& world,
+                  std::vector<std::string>& warnings);
+    void startPointSets(const vrx::BigfileSet& archives, const game::LoadedUnit& unit,
+                        std::vector<std::string>& warnings);
+    void preloadImpactChain(const std::string& shooter);
 };
 
 } // namespace qz::app

@@ -251,7 +251,7 @@ TEST_F(FrameWaterTest, AnInactiveSimulationHandsOnNoField) {
 
 TEST_F(FrameWaterTest, TheFrontEndDrawsNoVolumesDropletsOrLook) {
     int looks = 0;
-    effects.updateLook = [&](const game::World&, const render::Camera&, render::FrameOptions& o, float, float, bool,
+    effects.waterLook = [&](const game::World&, const render::Camera&, render::FrameOptions& o, float, float, bool,
                              std::vector<std::string>&) {
         ++looks;
         o.lookOverride = &effects.lookOverride.environment;
@@ -284,7 +284,7 @@ TEST_F(FrameWaterTest, TheLookUpdateFillsTheLookFieldsFromTheEffectsView) {
     std::vector<Call> calls;
     options.resolvedGraphics.effects = false;
     scene.loadWarnings = {"earlier"};
-    effects.updateLook = [&](const game::World& w, const render::Camera& camera, render::FrameOptions& o, float aspect,
+    effects.waterLook = [&](const game::World& w, const render::Camera& camera, render::FrameOptions& o, float aspect,
                              float dt, bool effectsOn, std::vector<std::string>& warnings) {
         EXPECT_EQ(&w, world.get());
         EXPECT_EQ(o.waterVolumes.size(), 1u); // the volumes are in place for the under-water test

@@ -37,9 +37,6 @@ TEST_F(SceneRefreshTest, AnUnchangedWorldBuildsOnceOnly) {
 }
 
 TEST_F(SceneRefreshTest, EachKeyValueRebuildsInTheSameFrame) {
-    fx::FxLight light;
-    light.persistent = 1;
-    light.owner = 3;
     const struct {
         const char* what;
         std::function<void(game::World&, EffectsView&)> change;
@@ -55,8 +52,15 @@ TEST_F(SceneRefreshTest, EachKeyValueRebuildsInTheSameFrame) {
          }},
         {"back into water", [](game::World& w, EffectsView&) { w.player.state.waterVolume = 2; }},
         {"effect light",
-         [light](game::World&, EffectsView& e) {
-             e.collectLights = [light](std::vector<fx::FxLight>& out) { out.assign(1, light); };
+         [](game::World&, EffectsView& e) {
+             fx::ObjectFx o;
+             fx::LightDef endless;
+             endless.lifeFrames2 = -1;
+             endless.startRadius = 50.0f;
+             o.lights_ = {endless};
+             fx::Command c;
+             c.type = 17;
+             e.runtime_.runCommand(std::make_shared<const fx::ObjectFx>(std::move(o)), c, glm::mat4(1.0f), 9, false);
          }},
     };
     ASSERT_TRUE(refresh());

@@ -2,30 +2,54 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 namespace qz::app {
 namespace {
 
-fx::FxLight record(float x, int32_t owner, bool persistent, const scene::Light* templ = nullptr, float radius = 5.0f) {
-    fx::FxLight light;
-    light.position = glm::vec3(x, 0.0f, 0.0f);
-    light.direction = glm::vec3(0.0f, 1.0f, 0.0f);
-    light.colour = glm::vec3(x, x, x);
-    light.radius = radius;
-    light.templateLight = templ;
-    light.owner = owner;
-    light.persistent = persistent ? 1 : 0;
-    return light;
+/// One running effect light of the fixture: its definition's template and
+/// radius, whether it is endless, and where and whose it is.
+struct Running {
+    float x = 0.0f;       ///< position (x, 0, 0) and colour (x, x, x)
+    int32_t owner = -1;
+    bool persistent = false;
+    const scene::Light* templ = nullptr; ///< copied into the definition
+    float radius = 5.0f;
+};
+
+Running record(float x, int32_t owner, bool persistent, const scene::Light* templ = nullptr, float radius = 5.0f) {
+    return {x, owner, persistent, templ, radius};
 }
 
 struct EffectsViewTest : ::testing::Test {
-    std::vector<fx::FxLight> running;
+    std::vector<Running> running;
     EffectsView view;
-    void SetUp() override {
-        view.collectLights = [this](std::vector<fx::FxLight>& out) {
-            out.clear();
-            out = running;
-        };
+    /// The definitions of the last restart, one per running light.
+    std::shared_ptr<const fx::ObjectFx> fx;
+
+    /// Restarts the view's runtime with `running`, one light definition each.
+    void restart() {
+        fx::ObjectFx o;
+        for (const Running& r : running) {
+            fx::LightDef d;
+            d.lifeFrames = r.persistent ? 0 : 100;
+            d.lifeFrames2 = r.persistent ? -1 : 0;
+            d.startColour = glm::vec3(r.x);
+            d.startRadius = r.radius;
+            if (r.templ) d.sceneLight = *r.templ;
+            o.lights_.push_back(d);
+        }
+        fx = std::make_shared<const fx::ObjectFx>(std::move(o));
+        view.runtime_ = fx::Runtime{};
+        for (size_t i = 0; i < running.size(); ++i) {
+            fx::Command c;
+            c.type = 17;
+            c.index = uint16_t(i);
+            const glm::mat4 at = glm::translate(glm::mat4(1.0f), glm::vec3(running[i].x, 0.0f, 0.0f));
+            view.runtime_.runCommand(fx, c, at, running[i].owner, false);
+        }
     }
+    const scene::Light* templateOf(size_t i) const { return &*fx->lights_[i].sceneLight; }
 };
 
 TEST_F(EffectsViewTest, NoEffectLights) {
@@ -49,15 +73,25 @@ TEST_F(EffectsViewTest, NoEffectLights) {
 TEST_F(EffectsViewTest, HashFollowsTemplateOwnerAndOrderOnly) {
     scene::Light t1, t2;
     running = {record(1, 3, true, &t1), record(2, -1, true, &t2), record(3, 4, false, &t2), record(4, 5, true, &t2)};
+    restart();
     const uint64_t p = 1099511628211ull;
-    const uint64_t h1 = uint64_t(reinterpret_cast<uintptr_t>(&t1)) ^ (uint64_t(3) << 20);
-    const uint64_t expected = (h1 * p) ^ uint64_t(reinterpret_cast<uintptr_t>(&t2)) ^ (uint64_t(5) << 20);
+    const uint64_t h1 = uint64_t(reinterpret_cast<uintptr_t>(templateOf(0))) ^ (uint64_t(3) << 20);
+    const uint64_t expected = (h1 * p) ^ uint64_t(reinterpret_cast<uintptr_t>(templateOf(3))) ^ (uint64_t(5) << 20);
     EXPECT_EQ(view.refreshHash(), expected);
-    running[0].position = glm::vec3(100.0f);
-    running[0].radius = 1.0f;
-    running[1].owner = -7; // transient either way
+
+    // Same definitions, other places and owners of transient lights.
+    view.runtime_ = fx::Runtime{};
+    const std::vector<std::pair<float, int32_t>> moved = {{100, 3}, {2, -7}, {3, 4}, {4, 5}};
+    for (size_t i = 0; i < moved.size(); ++i) {
+        fx::Command c;
+        c.type = 17;
+        c.index = uint16_t(i);
+        view.runtime_.runCommand(fx, c, glm::translate(glm::mat4(1.0f), glm::vec3(moved[i].first, 0, 0)),
+                                 moved[i].second, false);
+    }
     EXPECT_EQ(view.refreshHash(), expected);
     std::swap(running[0], running[3]);
+    restart();
     EXPECT_NE(view.refreshHash(), expected);
 }
 
@@ -71,6 +105,7 @@ TEST_F(EffectsViewTest, SceneLightsFromSceneBoundRecords) {
     templ.shadow = 1;
     templ.groups = 4;
     running = {record(1, 2, true, &templ, 0.5f), record(2, -1, true), record(3, 0, true, nullptr, 8.0f)};
+    restart();
     const std::vector<scene::Light> lights = view.sceneLights();
     ASSERT_EQ(lights.size(), 2u);
     EXPECT_EQ(lights[0].kind, 1);
@@ -88,6 +123,7 @@ TEST_F(EffectsViewTest, SceneLightsFromSceneBoundRecords) {
     EXPECT_EQ(lights[1].enabled, 1);
 
     templ.ramp = std::vector<uint8_t>(256, 9);
+    restart();
     EXPECT_EQ(view.sceneLights()[0].ramp[0], 9);
 }
 
@@ -97,6 +133,7 @@ TEST_F(EffectsViewTest, FourSpareSlotsForFlashAndTransientLights) {
     templ.curve = {1.0f};
     running = {record(1, 2, true), record(2, -1, false, &templ), record(3, -1, true), record(4, 1, false),
                record(5, -1, false), record(6, -1, false), record(7, -1, false)};
+    restart();
     view.flash = {1, 2.0f, glm::vec3(9.0f), glm::vec3(0.5f), 300.0f};
     std::vector<scene::Light> base(1), frame;
     view.updateSceneLights(base, frame);
@@ -130,6 +167,7 @@ TEST_F(EffectsViewTest, SlotsShrinkWithTheBaseAndKeepUnwrittenMembers) {
     ASSERT_EQ(frame.size(), 7u);
     base.pop_back();
     running = {record(5, -1, false, nullptr, 2.0f)};
+    restart();
     view.updateSceneLights(base, frame);
     ASSERT_EQ(frame.size(), 6u);
     // The slot that held the last base light is the first spare slot now.

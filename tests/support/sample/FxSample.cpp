@@ -6,6 +6,9 @@
 #include "support/scene/LightRecord.h"
 #include "support/scene/Material.h"
 #include "support/scene/Pcd9.h"
+#include "support/sample/SampleUnit.h"
+
+#include <cmath>
 
 namespace qz::testkit {
 namespace {
@@ -23,12 +26,13 @@ FxEffectSection torchEffects() {
     e.id = 102;
     FxParticleRecord flame;
     flame.flags = 1;
-    flame.firstSize = 4.5f;
+    flame.firstSize = 24.0f;
     flame.firstColour = 0xFF2080FFu;
     flame.lastColour = 0x00000040u;
     flame.lastSize = 1.0f;
-    flame.key1 = {0, 3.0f, 1, 50};
+    flame.key1 = {0, 16.0f, 1, 50};
     flame.lifeFrames = 20;
+    flame.emitterFrames = -1; // burns for as long as the torch stands
     flame.rate = 2.0f;
     flame.velocity = {0.0f, 0.0f, 3.0f};
     flame.frames = FxIdList{{501, 502}, std::nullopt, std::nullopt};
@@ -151,8 +155,56 @@ DrmFile sampleFxUnitDrm() {
     return file;
 }
 
+void addFxIntros(std::vector<IntroRecord>& intros) {
+    // The spawn faces along its third rotation angle less a quarter turn.
+    const float heading = sample::kSpawnTurn - 1.5707964f;
+    IntroRecord torch;
+    torch.objectId = uint16_t(sample::kTorchId);
+    torch.uid = sample::kTorchUid;
+    torch.position = glm::vec3(sample::kPlayerSpawn[0], sample::kPlayerSpawn[1], sample::kPlayerSpawn[2]) +
+                     sample::kTorchAhead * glm::vec3(std::cos(heading), std::sin(heading), 0.0f);
+    intros.push_back(torch);
+    IntroRecord treasure;
+    treasure.objectId = uint16_t(sample::kTreasureId);
+    treasure.uid = sample::kTreasureUid;
+    treasure.position = glm::vec3(sample::kTreasurePosition[0], sample::kTreasurePosition[1], sample::kTreasurePosition[2]);
+    intros.push_back(treasure);
+}
+
+DrmFile sampleTreasureDrm() {
+    DrmFile file;
+    file.sections.push_back(objectSection({1, 100, std::nullopt, 102, 12}));
+    FxObjectBase base;
+    base.id = 100;
+    base.animations = {{103, "pickup", std::nullopt}};
+    file.sections.push_back(objectBaseSection(base));
+    FxEffectSection effects;
+    effects.id = 102;
+    FxParticleRecord sparkle;
+    sparkle.flags = 1;
+    sparkle.firstSize = 6.0f;
+    sparkle.firstColour = 0xFF40E0FFu;
+    sparkle.lastColour = 0x0040E0FFu;
+    sparkle.lastSize = 2.0f;
+    sparkle.lifeFrames = 15;
+    sparkle.rate = 12.0f; // one burst of twelve
+    sparkle.velocity = {0.0f, 0.0f, 4.0f};
+    sparkle.velocitySpread = {3.0f, 3.0f, 1.0f};
+    sparkle.frames = FxIdList{{505}, std::nullopt, std::nullopt};
+    effects.particles = {sparkle};
+    effects.fades = {FxFadeRecord{4096, 0, 15, 0}};
+    file.sections.push_back(effectSection(effects));
+    // Picked up (trigger 1): the sparkle burst.
+    file.sections.push_back(eventSection(103, {fxEvent(0x2401, 0, 0, 3, 0, 0, 0)}, 4));
+    file.sections.push_back(smallTexture(505));
+    return file;
+}
+
 void addFxSamples(SampleInstall& install) {
     install.bigfile.push_back({sample::kTorch, packCdrm(writeDrm(sampleTorchDrm()), 4096)});
+    install.bigfile.push_back({sample::kTreasure, writeDrm(sampleTreasureDrm())});
+    appendObjectListEntry(install, sample::kTorchId, sample::kTorchName);
+    appendObjectListEntry(install, sample::kTreasureId, sample::kTreasureName);
     install.bigfile.push_back({sample::kParticleLibrary, writeDrm(particleLibraryDrm())});
     install.bigfile.push_back({sample::kFxUnit, writeDrm(sampleFxUnitDrm())});
 }

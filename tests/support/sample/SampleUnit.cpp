@@ -1,6 +1,8 @@
 // The sample install's level unit and its gate object.
 #include "support/sample/SampleUnit.h"
 
+#include "support/sample/FxSample.h"
+
 #include "support/scene/LightRecord.h"
 #include "support/scene/ModelFile.h"
 #include "support/archive/ObjectData.h"
@@ -199,7 +201,8 @@ LevelUnitRecord sampleUnit() {
                  introOf(sample::kGateId, sample::kGateUid, {0, 8, 0}),
                  introOf(kEmptyObjectId, 14, {0, 0, 0}),
                  introOf(kPlayerObjectId, sample::kPlayerUid, {sample::kPlayerSpawn[0], sample::kPlayerSpawn[1],
-                                                              sample::kPlayerSpawn[2]}, 0.25f)};
+                                                              sample::kPlayerSpawn[2]}, sample::kSpawnTurn)};
+    addFxIntros(u.introsA);
     IntroRecord dormant = introOf(sample::kCrateId, sample::kDormantCrateUid, {5, 5, 0});
     dormant.flags[2] = 0x02;
     u.introsB = {dormant};

@@ -31,6 +31,7 @@ inline constexpr float kNextCheckpoint[3] = {5.0f, 3.0f, 0.0f};
 /// The "player" intro: where the game spawns the player in the sample unit.
 inline constexpr int32_t kPlayerUid = 15;
 inline constexpr float kPlayerSpawn[3] = {-6.0f, -2.0f, 0.0f};
+inline constexpr float kSpawnTurn = 0.25f; ///< the player intro's third rotation angle, radians
 inline constexpr float kUnitOrigin[3] = {100.0f, 200.0f, 0.0f};
 /// Intro uids: the runner, the crate (whose models have no render
 /// resources), the gate, a dormant crate in list B.
@@ -57,6 +58,9 @@ LevelUnitRecord sampleNextUnit();
 /// Appends "<id>,<name>" to the object list record of `install` and raises
 /// the entry count of its header line.
 void appendObjectListEntry(SampleInstall& install, unsigned id, const std::string& name);
+
+/// The neighbour unit kNextUnit before it is written.
+LevelUnitRecord sampleNextUnit();
 
 /// Adds the sample unit, its neighbour, the "player" object list entry, the gate object file and the gate's object list
 /// entry (appended to the object list record `install` already holds) to

@@ -7,7 +7,11 @@
 // fills the ones that are built.
 
 #include "app/log/EventLog.h"
+#include "fx/Event.h"
+#include "fx/ObjectFx.h"
 #include "game/world/seams/SeamCall.h"
+
+#include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -30,6 +34,16 @@ struct GameSoundSeams {
     /// The scripts' 256 music variables the music slots read each tick;
     /// null when the world keeps none.
     game::SeamCall<uint8_t*(game::World& world)> musicVariables;
+    /// The effect runtime's hooks into game sound: a placed event of an
+    /// effect (effects, event, world position, sub-channel), a sound slot
+    /// (effects, slot, high byte, owner, world position, sub-channel), and
+    /// an owner whose effects were removed.
+    game::SeamCall<void(const fx::ObjectFx& fx, const fx::Event& event, glm::vec3 position, unsigned char sub)>
+        effectEventSound;
+    game::SeamCall<void(const fx::ObjectFx& fx, unsigned char slot, unsigned char slotHigh, int owner,
+                        glm::vec3 position, unsigned char sub)>
+        effectSlotSound;
+    game::SeamCall<void(int owner)> effectOwnerRemoved;
 };
 
 } // namespace qz::app

@@ -4,9 +4,9 @@
 // yet: the water height field's wave height (WaterSimSeams, a base of
 // WaterSim), wind and bending (BendSimSeams, a base of BendSim), the
 // World's water steps and members (WorldWaterSeams, a base of World), the
-// effects view's look update (EffectsViewSeams, a base of the game's
-// EffectsView) and what the game program asks (ProgramEffectsSeams, held in
-// the program's GameSeams). That code replaces each with real members or
+// effects view's water look (EffectsViewSeams, a base of the game's
+// EffectsView) and the weather step the game program asks for
+// (ProgramEffectsSeams, held in the program's GameSeams). That code replaces each with real members or
 // functions of the same names.
 
 #include "collision/MarkupItem.h"
@@ -60,31 +60,23 @@ struct WorldWaterSeams {
     SeamCall<void(float worldDt)> tickWater;
 };
 
-/// The effects code's look update on the effects view.
+/// The water code's look step on the effects view.
 struct EffectsViewSeams {
-    /// Run once per drawn frame outside the front end: (world, camera, frame
-    /// options, aspect = width / height, frame time in seconds, effects on,
-    /// load warnings to append to). Sets the frame options' `look`,
-    /// `lookOverride` (null: none this frame), `followAnchor` and
-    /// `followSky`, pointing only into the effects view.
+    /// Run once per drawn frame outside the front end, after the unit look
+    /// is resolved: (world, camera, frame options, aspect = width / height,
+    /// frame time in seconds, effects on, load warnings to append to). Sets
+    /// the frame options' under-water `look`, `followAnchor` and
+    /// `followSky`, pointing only into the effects view, and the look
+    /// override's draw distance.
     SeamCall<void(const World& world, const render::Camera& camera, render::FrameOptions& options, float aspect,
                   float dt, bool effectsOn, std::vector<std::string>& warnings)>
-        updateLook;
+        waterLook;
 };
 
-/// What the game program asks of the effects and weather code.
+/// What the game program asks of the weather code.
 struct ProgramEffectsSeams {
-    /// The effects view: its units, per-tick events, effect runtime tick,
-    /// weather, and the live particle count of the final line.
-    SeamCall<void(World& world, std::vector<std::string>& warnings)> loadEffectUnits;
-    SeamCall<void(World& world)> effectEvents;
-    SeamCall<void(glm::vec3 listener)> effectsTick;
     /// The weather step; it stores the weather state it decides in the world.
     SeamCall<void(World& world, const render::Camera& camera)> weatherTick;
-    SeamCall<std::size_t()> liveParticles;
-    /// Starts the picked object's effect named "pickup" at the object, when
-    /// its effects have one.
-    SeamCall<void(World& world, const UnitData::Reward& reward)> startPickupEffect;
 };
 
 } // namespace qz::game

@@ -1,0 +1,27 @@
+// The effects view's frame hand-over: effect sprites and the screen filter.
+
+#include "game/scene/EffectsView.h"
+
+#include "render/camera/Camera.h"
+
+namespace qz::app {
+
+void EffectsView::frame(const render::Camera& camera, float aspect, glm::vec3 focus,
+                        const std::function<bool(glm::vec3)>& visible, render::FrameOptions& options) {
+    runtime_.buildSprites(camera, spriteVertices_, spriteBatches_);
+    options.particleVertices = spriteVertices_;
+    options.particleBatches = spriteBatches_;
+    const glm::mat4 viewProjection = camera.projection(aspect) * camera.view();
+    runtime_.composeScreenFilter(camera.position, focus, screenFilter_, &viewProjection, visible, {}, nullptr);
+    options.screenFilter = screenFilter_.active() ? &screenFilter_ : nullptr;
+}
+
+void EffectsView::cinematicFrame(const render::Camera& camera, render::FrameOptions& options) {
+    runtime_.buildSprites(camera, spriteVertices_, spriteBatches_);
+    options.particleVertices = spriteVertices_;
+    options.particleBatches = spriteBatches_;
+    runtime_.composeScreenFilter(camera.position, camera.position, screenFilter_, nullptr, {}, {}, nullptr);
+    options.screenFilter = screenFilter_.active() ? &screenFilter_ : nullptr;
+}
+
+} // namespace qz::app

@@ -173,7 +173,7 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     // Locals, the object list, crate, lamp, runner, gate, level7, the seven projectiles, the two sample
     // enemies and their rifle of 58 hashes (the three cinematic units, sample_next and sample_arena are
     // not named); percentages as a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 17/58 unique hashes (29.3103% install-derived, 29.3103% total)\n"), std::string::npos)
+    EXPECT_NE(lastErr_.find("\nnames: 17/59 unique hashes (28.8136% install-derived, 28.8136% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

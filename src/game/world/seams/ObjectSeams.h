@@ -103,6 +103,11 @@ struct WorldObjectSeams {
     SeamCall<int(int uid)> grappleTargetPart;
     /// The root section's mass and its resistance to a pull.
     SeamCall<std::pair<float, float>(int uid)> uberRootResistance;
+
+    // --- What the autopilot reads ---
+    /// The world positions of the object's use or insertion markers of
+    /// marker slot `slot`; empty when it has none.
+    SeamCall<std::vector<glm::vec3>(int uid, int slot)> useMarkerTransforms;
 };
 
 } // namespace qz::game

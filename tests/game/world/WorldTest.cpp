@@ -186,6 +186,23 @@ TEST(PortalStreaming, StreamerAndSynchronousLoadsGiveTheSameWorld) {
     streamed->streamer.reset();
 }
 
+TEST(MakeWorld, TheSampleCoursePutsThePlayerOnItsUpperTier) {
+    testkit::TempDir dir;
+    testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
+    const vrx::BigfileSet bigfiles(dir.path(), 1);
+    ObjectCaches caches;
+    const auto world = makeWorld([&](const std::string& n) { return loadUnit(caches, bigfiles, n); }, "sample_course",
+                                 emptyLibrary(), Spawn{});
+    EXPECT_EQ(world->player.current.position, glm::vec3(0, 0, 500));
+    EXPECT_NEAR(world->player.current.yaw, 0.0f, 1e-6f); // facing along the course (+x)
+    const collision::CollisionHit ground = world->collision.raycastDefault({0, 0, 610}, {0, 0, -1}, 220);
+    ASSERT_TRUE(ground.hit);
+    EXPECT_FLOAT_EQ(ground.point.z, 500.0f);
+    for (int k = 0; k < 10; ++k) world->tick({});
+    EXPECT_EQ(world->player.current.state, player_state::kIdle);
+    EXPECT_EQ(world->player.current.position, glm::vec3(0, 0, 500));
+}
+
 TEST(EnterUnit, SpawnChoiceAndFailuresThatChangeNothing) {
     FakeUnits units;
     const auto world = worldAt(units, "a");

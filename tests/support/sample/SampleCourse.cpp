@@ -47,6 +47,7 @@ IntroRecord playerIntro() {
     r.objectId = kPlayerObjectId;
     r.uid = sample::kCoursePlayerUid;
     r.position = {0.0f, 0.0f, sample::kCourseUpperZ};
+    r.rotation = {0.0f, 0.0f, std::numbers::pi_v<float> / 2.0f}; // the model faces -y: a quarter turn faces +x
     return r;
 }
 

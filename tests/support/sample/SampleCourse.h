@@ -17,7 +17,9 @@ namespace sample {
 /// A floor at z 0; an upper tier at z 500 reaching 900 past the spawn; a
 /// 100 step down to a lower tier at z 400, 4000 long, ending in a 400 drop.
 inline constexpr const char* kCourse = "pc-w\\sample_course.drm";
-inline constexpr float kCourseOrigin[3] = {-8192.0f, 4096.0f, 0.0f};
+/// The unit origin, which moves the unit's collision (not its intros): 0,
+/// so that the "player" intro stands on the upper tier.
+inline constexpr float kCourseOrigin[3] = {0.0f, 0.0f, 0.0f};
 inline constexpr int32_t kCoursePlayerUid = 16;
 inline constexpr float kCourseUpperZ = 500.0f;
 inline constexpr float kCourseLowerZ = 400.0f;

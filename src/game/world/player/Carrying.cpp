@@ -20,8 +20,7 @@ bool Player::moveEncumbered(bool jumpPressed, glm::vec2 moveDirection, float dt)
     if (!s.clip.starts_with("portable_encumbered")) {
         if (!carrying || !clipsThere) return false;
     } else if (!carrying || !clipsThere) {
-        s.state = ps::kIdle;
-        playClip("ng_idle", true, false, 1.0f);
+        switchTo(ps::kIdle, "ng_idle", true);
         return false;
     }
     const bool hasWalkToIdle = findClip("portable_encumbered_walk_to_idle") != nullptr;

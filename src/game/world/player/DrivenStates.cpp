@@ -61,8 +61,7 @@ bool Player::startUseClip(std::string_view name, glm::vec2 xy, float z, float ya
 void Player::tickUse(float dt) {
     advanceClip(dt);
     if (clipDone()) {
-        current.state = ps::kIdle;
-        playClip("ng_idle", true, false, 1.0f);
+        switchTo(ps::kIdle, "ng_idle", true);
     }
 }
 
@@ -73,8 +72,7 @@ void Player::tickHit(float dt) {
     if (!water) {
         moveGrounded(glm::vec2(d), dt);
         if (s.state == ps::kHit && clipDone()) {
-            s.state = ps::kIdle;
-            playClip("ng_idle", true, false, 1.0f);
+            switchTo(ps::kIdle, "ng_idle", true);
         }
         return;
     }
@@ -83,11 +81,9 @@ void Player::tickHit(float dt) {
     if (!clipDone()) return;
     const std::optional<float> surface = waterSurfaceZ();
     if (surface && *surface - 1.0f > s.position.z) {
-        s.state = ps::kSwimUnder;
-        playClip("swim_submerged_idle", true, false, 1.0f);
+        switchTo(ps::kSwimUnder, "swim_submerged_idle", true);
     } else {
-        s.state = ps::kSwimTread;
-        playClip("swim_surfaceidle", true, false, 1.0f);
+        switchTo(ps::kSwimTread, "swim_surfaceidle", true);
     }
 }
 
@@ -98,8 +94,7 @@ void Player::tickMelee(float dt) {
     if (s.state != ps::kMelee) return;
     s.velocity = glm::vec3(0.0f);
     if (clipDone()) {
-        s.state = ps::kIdle;
-        playClip("ng_idle", true, false, 1.0f);
+        switchTo(ps::kIdle, "ng_idle", true);
     }
 }
 
@@ -127,8 +122,7 @@ void Player::tickRailSlide(const TickInputs& in) {
         s.velocity.z += tuning.jumpUpSpeed;
         s.attachMarkup = -1;
         s.grabCooldown = 0.3f;
-        s.state = ps::kJump;
-        playClip("NG_InAir_Feet_Forward_stage1", false, false, 1.0f);
+        switchTo(ps::kJump, "NG_InAir_Feet_Forward_stage1", false);
         return;
     }
     if (in.dropPressed) {

@@ -11,6 +11,8 @@
 #include <glm/geometric.hpp>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace qz::game {
 namespace ps = player_state;
@@ -29,8 +31,7 @@ bool isRunLanding(std::string_view clip) { return clip == "ng_running_land" || c
 } // namespace
 
 void Player::crouch() {
-    current.state = ps::kCrouch;
-    playClip("crouch_idleToCrouch", false, false, 1.0f);
+    switchTo(ps::kCrouch, "crouch_idleToCrouch", false);
 }
 
 void Player::tickGround(const TickInputs& in) {
@@ -72,8 +73,7 @@ bool Player::landRules(const TickInputs& in, float turnAngle, bool& endTick) {
     const glm::vec2 facing(headingVector(s.yaw));
     const float forward = in.moving ? glm::dot(in.moveDirection, facing) / in.magnitude : 0.0f;
     if (in.moving && earlyDrop && forward > kCosHalfQuarter && !s.encumbered && findClip("ng_land_rolling")) {
-        s.state = ps::kRoll;
-        playClip("ng_land_rolling", false, false, 1.0f);
+        switchTo(ps::kRoll, "ng_land_rolling", false);
         endTick = true;
         return true;
     }
@@ -84,8 +84,7 @@ bool Player::landRules(const TickInputs& in, float turnAngle, bool& endTick) {
     }
     if (landed && !hard && in.moving) {
         if (!in.walking && in.sprintHeld && s.sprintTime <= tuning.sprintMaxTime - tuning.sprintRecoverMargin) {
-            s.state = ps::kRun;
-            playClip("sprint_loop", true, false, 1.0f);
+            switchTo(ps::kRun, "sprint_loop", true);
             return false;
         }
         if (forward <= kCosHalfQuarter) {
@@ -103,8 +102,7 @@ bool Player::landRules(const TickInputs& in, float turnAngle, bool& endTick) {
         return true;
     }
     if (clipDone()) {
-        s.state = ps::kIdle;
-        playClip("ng_idle", true, false, 1.0f);
+        switchTo(ps::kIdle, "ng_idle", true);
     }
     return true;
 }
@@ -117,8 +115,7 @@ bool Player::runLandingRules(const TickInputs& in, bool& endTick) {
         if (in.jumpPressed) {
             startJump(in, turnAngle);
         } else {
-            s.state = ps::kRoll;
-            playClip(s.clip == "sprint_loop" ? "ng_roll_front_sprinting" : "ng_roll_front", false, false, 1.0f);
+            switchTo(ps::kRoll, s.clip == "sprint_loop" ? "ng_roll_front_sprinting" : "ng_roll_front", false);
         }
         endTick = true;
         return true;
@@ -144,8 +141,7 @@ bool Player::buttonRules(const TickInputs& in, float turnAngle) {
     }
     if (in.dropPressed) {
         if (s.state == ps::kRun) {
-            s.state = ps::kRoll;
-            playClip(s.clip == "sprint_loop" ? "ng_roll_front_sprinting" : "ng_roll_front", false, false, 1.0f);
+            switchTo(ps::kRoll, s.clip == "sprint_loop" ? "ng_roll_front_sprinting" : "ng_roll_front", false);
             return true;
         }
         if (!dropToLedgeBelow()) crouch();
@@ -163,11 +159,9 @@ void Player::stateRules(const TickInputs& in, float turnAngle) {
     if (isWading()) {
         if (in.moving) {
             s.yaw = turnToward(s.yaw, in.heading, tuning.walkTurnRate * in.dt);
-            s.state = ps::kWalk;
-            playClip("wading_walk", true, false, 1.0f);
+            switchTo(ps::kWalk, "wading_walk", true);
         } else {
-            s.state = ps::kIdle;
-            playClip("wading_idle", true, false, 1.0f);
+            switchTo(ps::kIdle, "wading_idle", true);
         }
         return;
     }
@@ -176,24 +170,19 @@ void Player::stateRules(const TickInputs& in, float turnAngle) {
     case ps::kIdle:
         if (!in.moving) return;
         if (turnAngle > kTurnStart) {
-            s.state = ps::kTurn;
-            playClip("ng_turn_center", true, false, 1.0f);
+            switchTo(ps::kTurn, "ng_turn_center", true);
         } else if (in.walking) {
-            s.state = ps::kWalk;
-            playClip("ng_walk", true, false, 1.0f);
+            switchTo(ps::kWalk, "ng_walk", true);
         } else {
-            s.state = ps::kRun;
-            playClip("ng_run_start", false, false, 1.0f);
+            switchTo(ps::kRun, "ng_run_start", false);
         }
         return;
     case ps::kWalk:
         s.yaw = turnToward(s.yaw, in.heading, tuning.walkTurnRate * in.dt);
         if (!in.moving) {
-            s.state = ps::kIdle;
-            playClip("ng_idle", true, false, 1.0f);
+            switchTo(ps::kIdle, "ng_idle", true);
         } else if (!in.walking) {
-            s.state = ps::kRun;
-            playClip("ng_run", true, false, 1.0f);
+            switchTo(ps::kRun, "ng_run", true);
         }
         return;
     case ps::kRun: {
@@ -203,32 +192,26 @@ void Player::stateRules(const TickInputs& in, float turnAngle) {
         s.yaw = turnToward(s.yaw, in.heading, rate * in.dt);
         s.runTime = s.clip == "ng_run" ? s.runTime + in.dt : 0.0f;
         if (in.moving && in.walking) {
-            s.state = ps::kWalk;
-            playClip("ng_walk", true, false, 1.0f);
+            switchTo(ps::kWalk, "ng_walk", true);
         } else if (in.moving) {
             runClipRules(in);
         } else if (s.clip == "ng_run" && 30.0f * s.runTime >= tuning.runStopMinFrames) {
-            s.state = ps::kStop;
-            playClip("ng_running_stop", false, false, 1.0f);
+            switchTo(ps::kStop, "ng_running_stop", false);
         } else {
-            s.state = ps::kIdle;
-            playClip("ng_idle", true, false, 1.0f);
+            switchTo(ps::kIdle, "ng_idle", true);
         }
         return;
     }
     case ps::kStop:
         if (in.moving && !in.walking) {
-            s.state = ps::kRun;
-            playClip("ng_run", true, false, 1.0f);
+            switchTo(ps::kRun, "ng_run", true);
         } else if (clipDone()) {
-            s.state = ps::kIdle;
-            playClip("ng_idle", true, false, 1.0f);
+            switchTo(ps::kIdle, "ng_idle", true);
         }
         return;
     case ps::kTurn:
         if (!in.moving || turnAngle < 0.2f) {
-            s.state = ps::kIdle;
-            playClip("ng_idle", true, false, 1.0f);
+            switchTo(ps::kIdle, "ng_idle", true);
         }
         return;
     default: return;
@@ -311,61 +294,48 @@ void Player::startJump(const TickInputs& in, float turnAngle) {
     playClip(clip, false, false, 1.0f);
 }
 
-bool Player::dropToLedgeBelow() {
-    PlayerState& s = current;
-    if (!collision) return false;
-    const glm::vec2 feet(s.position);
-    float best = 1e30f;
-    int winner = -1;
-    MarkupNearest at;
-    float winnerSide = 1.0f;
-    for (size_t i = 0; i < collision->markups.size(); ++i) {
-        const formats::MarkupItem& item = collision->markups[i];
-        if (item.kind != kLedgeKind) continue;
-        const MarkupNearest n = item.nearestPoint(feet);
-        if (n.segment < 0 || n.distance > 250.0f || !(n.distance < best) || std::fabs(n.point.z - s.position.z) > 40.0f)
-            continue;
-        const glm::vec2 d = item.segmentDirection(n.segment);
-        const float c = (feet.y - n.point.y) * d.x - (feet.x - n.point.x) * d.y;
-        const float side = c > 0.0f ? -1.0f : 1.0f;
-        if (!dropBeside(int(i), n.segment, n.param, side)) continue;
-        best = n.distance;
-        winner = int(i);
-        at = n;
-        winnerSide = side;
-    }
-    if (winner < 0) return false;
-    startDropToHang("drop_to_ledgeb", winner, at.segment, at.param, winnerSide);
-    return true;
-}
-
-bool Player::dropToLedge(std::string_view clip, glm::vec2 velocity) {
-    PlayerState& s = current;
-    const float speed = glm::length(velocity);
-    if (!collision || s.grappleTarget != 0 || s.grabCooldown > 0.0f || !(speed >= 1.0f)) return false;
-    const glm::vec2 v = velocity / speed;
-    float best = 1e30f;
-    int winner = -1;
-    MarkupNearest at;
-    float winnerSide = 1.0f;
+std::optional<LedgeDrop> Player::findLedgeDrop(float reach, const std::function<std::optional<float>(glm::vec2, const MarkupNearest&)>& sideOf) const {
+    if (!collision) return std::nullopt;
+    const PlayerState& s = current;
+    std::optional<LedgeDrop> best;
     for (size_t i = 0; i < collision->markups.size(); ++i) {
         const formats::MarkupItem& item = collision->markups[i];
         if (item.kind != kLedgeKind) continue;
         const MarkupNearest n = item.nearestPoint(glm::vec2(s.position));
-        if (n.segment < 0 || n.distance > 150.0f || !(n.distance < best) || std::fabs(n.point.z - s.position.z) > 40.0f)
+        if (n.segment < 0 || n.distance > reach || !(n.distance < (best ? best->distance : 1e30f)) ||
+            std::fabs(n.point.z - s.position.z) > 40.0f)
             continue;
-        const glm::vec2 d = item.segmentDirection(n.segment);
-        const float m = d.x * v.y - d.y * v.x;
-        if (std::fabs(m) < 0.5f) continue;
-        const float side = m > 0.0f ? 1.0f : -1.0f;
-        if (!dropBeside(int(i), n.segment, n.param, side)) continue;
-        best = n.distance;
-        winner = int(i);
-        at = n;
-        winnerSide = side;
+        const std::optional<float> side = sideOf(item.segmentDirection(n.segment), n);
+        if (!side || !dropBeside(int(i), n.segment, n.param, *side)) continue;
+        best = LedgeDrop{int(i), n.segment, n.param, *side, n.distance};
     }
-    if (winner < 0) return false;
-    startDropToHang(clip, winner, at.segment, at.param, winnerSide);
+    return best;
+}
+
+bool Player::dropToLedgeBelow() {
+    const glm::vec2 feet(current.position);
+    // The player stands on the top side when the feet lie left of the ledge.
+    const std::optional<LedgeDrop> drop = findLedgeDrop(250.0f, [feet](glm::vec2 d, const MarkupNearest& n) {
+        const float c = (feet.y - n.point.y) * d.x - (feet.x - n.point.x) * d.y;
+        return std::optional<float>(c > 0.0f ? -1.0f : 1.0f);
+    });
+    if (!drop) return false;
+    startDropToHang("drop_to_ledgeb", drop->markup, drop->segment, drop->param, drop->side);
+    return true;
+}
+
+bool Player::dropToLedge(std::string_view clip, glm::vec2 velocity) {
+    const PlayerState& s = current;
+    const float speed = glm::length(velocity);
+    if (s.grappleTarget != 0 || s.grabCooldown > 0.0f || !(speed >= 1.0f)) return false;
+    const glm::vec2 v = velocity / speed;
+    // Only a move across the ledge drops onto it, on the side it moves to.
+    const std::optional<LedgeDrop> drop = findLedgeDrop(150.0f, [v](glm::vec2 d, const MarkupNearest&) {
+        const float m = d.x * v.y - d.y * v.x;
+        return std::fabs(m) < 0.5f ? std::nullopt : std::optional<float>(m > 0.0f ? 1.0f : -1.0f);
+    });
+    if (!drop) return false;
+    startDropToHang(clip, drop->markup, drop->segment, drop->param, drop->side);
     return true;
 }
 
@@ -391,8 +361,7 @@ bool Player::mountBeam(std::string_view clip, bool fromAir) {
         s.position = n.point;
         s.velocity = glm::vec3(0.0f);
         s.beamBalance = BeamBalance{};
-        s.state = ps::kBeam;
-        playClip(clip, false, false, 1.0f);
+        switchTo(ps::kBeam, clip, false);
         return true;
     }
     return false;

@@ -67,6 +67,11 @@ void Player::playClip(std::string_view name, bool loop, bool mirror, float speed
     s.blendWeight = 0.0f;
 }
 
+void Player::switchTo(int state, std::string_view clip, bool loop) {
+    current.state = state;
+    playClip(clip, loop, false, 1.0f);
+}
+
 void Player::playBlendedClip(std::string_view name, std::string_view blendName, float weight) {
     playClip(name, false, false, 1.0f);
     if (weight > 0.0f && findClip(blendName)) {

@@ -13,6 +13,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -27,7 +28,8 @@ struct CollisionMesh;
 
 namespace qz::formats {
 struct MarkupItem;
-}
+struct MarkupNearest;
+} // namespace qz::formats
 
 namespace qz::game {
 
@@ -43,6 +45,15 @@ struct GroundKind {
 struct SlideEnd {
     glm::vec2 xy{0.0f};
     float z = 0.0f;
+};
+
+/// A ledge found below the feet with a drop beside it.
+struct LedgeDrop {
+    int markup = -1;      ///< markup index of the ledge
+    int segment = 0;      ///< its segment
+    float param = 0.0f;   ///< distance along the segment
+    float side = 1.0f;    ///< the side of the drop, +1 or -1
+    float distance = 0.0f; ///< horizontal distance from the feet
 };
 
 /// The values the tick frame prepares for the handlers it runs itself.
@@ -163,6 +174,8 @@ public:
     bool resetFlag = false;   ///< raised by resetAt, read and cleared by the world's tick
 
 private:
+    /// `state` with `clip` played unmirrored at speed 1.
+    void switchTo(int state, std::string_view clip, bool loop);
     void updateButtons(const Actions& actions, float dt);
     void dispatch(const Actions& actions, const TickInputs& in);
     void grappleWaterCheck();
@@ -188,6 +201,11 @@ private:
     void handOffs(const TickInputs& in);
     void startJump(const TickInputs& in, float turnAngle);
     bool dropToLedgeBelow();
+    /// The nearest ledge within `reach` of the feet and 40 of their height
+    /// whose side `sideOf` (segment direction, nearest point) gives and that
+    /// has a drop beside it on that side.
+    std::optional<LedgeDrop> findLedgeDrop(
+        float reach, const std::function<std::optional<float>(glm::vec2, const formats::MarkupNearest&)>& sideOf) const;
     void crouch();
     bool isNarrowGround(glm::vec2 xy, float hitZ) const;
 };

@@ -52,7 +52,7 @@ collision::CollisionMesh room(bool corridor) {
 
 struct OrbitRig {
     std::unique_ptr<game::World> world =
-        std::make_unique<game::World>(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
+        std::make_unique<game::World>(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     int tick = 0;
 
     explicit OrbitRig(bool corridor) {
@@ -68,7 +68,7 @@ struct OrbitRig {
     }
     void step() {
         ++tick;
-        world->player.state.position = {std::sin(tick * 0.01f) * 1500.0f, std::cos(tick * 0.013f) * 120.0f, 0.0f};
+        world->player.current.position = {std::sin(tick * 0.01f) * 1500.0f, std::cos(tick * 0.013f) * 120.0f, 0.0f};
         game::Actions a;
         a.lookX = (tick / 90) % 2 ? 1.0f : 0.0f;
         a.forward = 1.0f;

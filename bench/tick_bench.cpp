@@ -13,6 +13,7 @@
 #include "support/archive/Archive.h"
 #include "support/archive/ObjectData.h"
 #include "support/script/ScriptModel.h"
+#include "support/game/PlayerStep.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,13 +74,13 @@ glm::vec3 walk(int64_t k) { return {float(k % 4000), 500.0f, 0.0f}; }
 
 void BM_WorldTick(benchmark::State& state) {
     const BenchInstall install;
-    game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
+    game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     world.script.loadPlayerScript(install.archive.get());
     world.units = scriptUnits(int(state.range(0)));
     world.rebuildCollision();
     world.generation += 1;
     int64_t k = 0;
-    world.player.tick = [&](const game::Actions&, glm::vec2, float) { world.player.state.position = walk(++k); };
+    testkit::fakePlayerStep(world.player, [&](const game::Actions&, glm::vec2, float) { world.player.current.position = walk(++k); });
     game::Actions actions;
     actions.forward = 1.0f;
     world.tick(actions); // synchronises the units

@@ -42,7 +42,7 @@ std::vector<game::LoadedUnit> benchUnits(int count) {
 }
 
 void BM_WorldRebuild(benchmark::State& state) {
-    game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
+    game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     world.units = benchUnits(int(state.range(0)));
     for (auto _ : state) {
         world.rebuildCollision();

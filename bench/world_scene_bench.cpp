@@ -55,7 +55,7 @@ std::shared_ptr<const scene::SceneData> benchUnitScene(int unit) {
 struct SceneBench {
     testkit::TempDir dir;
     std::unique_ptr<vrx::BigfileSet> archives;
-    game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{}};
+    game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{}};
     std::vector<std::shared_ptr<const scene::SceneData>> scenes;
     SceneBench() {
         // One unrelated file: an archive of no records does not open.
@@ -108,7 +108,7 @@ void BM_WorldSceneAddUnit(benchmark::State& state) { addUnit(state, true); }
 void BM_WorldSceneAddUnit_baseline(benchmark::State& state) { addUnit(state, false); }
 
 struct PoseBench {
-    game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{}};
+    game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{}};
     game::ai::EnemyType type;
     std::vector<game::ai::Enemy> enemies = std::vector<game::ai::Enemy>(32);
     scene::SceneData scene;

@@ -27,18 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
                            {"pc-w\\cinstream\\fuzz.mul", std::vector<uint8_t>(data, data + size)}});
     const vrx::BigfileSet archives(dir.path(), 1);
-    game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
+    game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     world.script.loadPlayerScript(&archives);
     game::LoadedUnit unit;
     unit.name = "u1";
     world.units = {unit};
-    world.player.state.position = {1, 2, 3};
-    const game::PlayerState before = world.player.state;
+    world.player.current.position = {1, 2, 3};
+    const game::PlayerState before = world.player.current;
     world.applyCinematicEnd("fuzz");
     check(world.messages.size() <= 1);
     if (!world.messages.empty()) {
         check(world.messages[0].rfind("cinematic fuzz: ", 0) == 0);
-        check(world.player.state == before);
+        check(world.player.current == before);
     }
     return 0;
 }

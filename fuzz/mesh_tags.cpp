@@ -21,7 +21,7 @@ using fuzz::check;
 
 /// One World for every input: the merge only reads its intro lists.
 const game::World& world() {
-    static game::World w(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
+    static game::World w(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     static const bool filled = [] {
         w.awakenedIntros = {0, 1};
         w.born = {0x20000005};

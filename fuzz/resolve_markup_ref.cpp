@@ -16,7 +16,7 @@ namespace {
 
 std::unique_ptr<qz::game::World> makeWorld() {
     auto world = std::make_unique<qz::game::World>(qz::collision::CollisionMesh{}, nullptr, qz::game::Spawn{},
-                                                   qz::game::Tuning{});
+                                                   qz::game::PlayerTuning{});
     qz::game::LoadedUnit a;
     a.name = "l2_a";
     a.collision.markups.resize(2);

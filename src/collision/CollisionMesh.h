@@ -121,6 +121,10 @@ struct CollisionMesh {
     /// touched strictly earlier.
     CollisionHit sweepCapsulePieces(uint8_t mask, glm::vec3 a, glm::vec3 b, float radius, glm::vec3 motion,
                                     CollisionHit best) const;
+
+    /// sweepCapsule with kDefaultRayMask, then sweepCapsulePieces with its
+    /// result: the earliest contact with the mesh's own faces or a piece.
+    CollisionHit sweepCapsuleDefault(glm::vec3 a, glm::vec3 b, float radius, glm::vec3 motion) const;
 };
 
 } // namespace qz::collision

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -23,6 +24,15 @@ struct MarkupCamera {
     std::vector<std::pair<uint32_t, float>> pairs; ///< pair entries, carried unchanged
 };
 
+/// The point of an item's polyline nearest to a horizontal position.
+struct MarkupNearest {
+    int32_t segment = -1;     ///< -1 when no segment is 0.01 or more long horizontally
+    float param = 0.0f;       ///< distance along the segment from its first point, clamped to [0, length]
+    float projection = 0.0f;  ///< the same distance unclamped
+    glm::vec3 point{0.0f};    ///< the nearest point, its z interpolated along the segment
+    float distance = 1e30f;   ///< horizontal distance from the query position; 1e30 when none
+};
+
 /// One markup item of a level unit (a ledge, pole, ladder, water volume and
 /// the like): a polyline in unit space with an optional camera record. The
 /// collision mesh carries the unit's items; no collision query reads them.
@@ -32,6 +42,30 @@ struct MarkupItem {
     std::vector<glm::vec3> points;   ///< polyline, already moved by the item transform
     std::optional<MarkupCamera> camera;
     uint16_t extra = 0;              ///< carried unchanged
+
+    // Segment i joins points i and i + 1. Horizontal lengths and distances
+    // use x and y only; the "3" forms measure in three dimensions. Callers
+    // pass a segment below points.size() - 1.
+
+    /// Horizontal distance between points i and i + 1, units.
+    float segmentLength(int i) const;
+    /// Unit horizontal direction from point i to i + 1; (1, 0) when the
+    /// horizontal length is 1e-4 or less.
+    glm::vec2 segmentDirection(int i) const;
+    /// The point `distance` units (horizontally) along segment i, not
+    /// clamped; point i when the horizontal length is 1e-4 or less.
+    glm::vec3 pointAlong(int i, float distance) const;
+    /// Distance in three dimensions from point i to i + 1, units.
+    float segmentLength3(int i) const;
+    /// Unit direction from point i to i + 1; (1, 0, 0) when the length is
+    /// 1e-4 or less.
+    glm::vec3 segmentDirection3(int i) const;
+    /// The point `distance` units (in three dimensions) along segment i, not
+    /// clamped; point i when the length is 1e-4 or less.
+    glm::vec3 pointAlong3(int i, float distance) const;
+    /// The point of the polyline nearest to `xy` horizontally; the first
+    /// nearest segment wins.
+    MarkupNearest nearestPoint(glm::vec2 xy) const;
 };
 
 } // namespace qz::formats

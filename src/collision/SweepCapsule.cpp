@@ -94,3 +94,12 @@ CollisionHit CollisionMesh::sweepCapsulePieces(uint8_t mask, glm::vec3 a, glm::v
 }
 
 } // namespace qz::collision
+
+namespace qz::collision {
+
+CollisionHit CollisionMesh::sweepCapsuleDefault(glm::vec3 a, glm::vec3 b, float radius, glm::vec3 motion) const {
+    return sweepCapsulePieces(kDefaultRayMask, a, b, radius, motion,
+                              sweepCapsule(kDefaultRayMask, a, b, radius, motion));
+}
+
+} // namespace qz::collision

@@ -171,9 +171,9 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     const std::string expectedStart = "manifest: " + (out_ / "m.json").string() + "\nexe: unknown\nnames: ";
     EXPECT_EQ(lastErr_.substr(0, expectedStart.size()), expectedStart);
     // Locals, the object list, crate, lamp, runner, gate, level7, the seven projectiles, the two sample
-    // enemies and their rifle, the torch and the treasure of 59 hashes (the three cinematic units,
-    // sample_next and sample_arena are not named); percentages as a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 19/59 unique hashes (32.2034% install-derived, 32.2034% total)\n"), std::string::npos)
+    // enemies and their rifle, the torch and the treasure of 60 hashes (the three cinematic units,
+    // sample_next, sample_arena and sample_course are not named); percentages as a stream prints them.
+    EXPECT_NE(lastErr_.find("\nnames: 19/60 unique hashes (31.6667% install-derived, 31.6667% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

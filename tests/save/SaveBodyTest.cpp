@@ -74,8 +74,8 @@ TEST(SaveBody, RecordsRoundTrip) {
 
     // Members carried only by the controller record keep their defaults.
     SaveRecord record = test::fullRecord();
-    record.player.grappleUid = 12;
-    record.player.markupClimb = 4;
+    record.player.grappleTarget = 12;
+    record.player.climbMarkup = 4;
     EXPECT_EQ(parseSaveBody(bodyJson(record)), test::fullRecord());
 
     // A state number outside 0..44 is written as "unknown", which no reader takes.

@@ -43,7 +43,7 @@ TEST(SaveJson, VectorsAreWrittenAsDoublesThatReadBackExactly) {
 /// A World holding units "l2_a" (2 markup items) and "l2_b" (3, placed
 /// after them) and item 4 of object 77 at merged index 9.
 struct MarkupWorld {
-    game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{}};
+    game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{}};
     MarkupWorld() {
         game::LoadedUnit a;
         a.name = "l2_a";

@@ -75,48 +75,106 @@ void button(StateHasher& h, const game::ButtonState& b) {
     h.f32(b.buffer);
 }
 
-// The movement record's fields in the order of the player part; fields the
-// movement record does not hold yet are left out.
+void vec2(StateHasher& h, const glm::vec2& v) {
+    h.f32(v.x);
+    h.f32(v.y);
+}
+
+void beam(StateHasher& h, const game::BeamBalance& b) {
+    h.f32(b.unbalanceFrames);
+    h.flag(b.balancing);
+    for (float v : {b.graceFrames, b.leanFrames, b.centredFrames, b.driftFrames, b.fullLeanFrames, b.totalFrames,
+                    b.lastReversal, b.reversalPeriod, b.lastStickAngle, b.stickAngle, b.lean, b.leanDrive})
+        h.f32(v);
+    h.u8(b.leanSide);
+    h.u8(b.rotationSide);
+    h.flag(b.willFall);
+}
+
+// The whole movement record, member by member in its order, then health and air.
 void player(Parts& parts, const game::World& world) {
     // The hasher refers into the part list: finish one part before the next.
     StateHasher h = parts.add("player");
-    const game::PlayerState& s = world.player.state;
+    const game::PlayerState& s = world.player.current;
     h.u64(world.ticks);
     h.i32(s.state);
     h.vec3(s.position);
     h.f32(s.yaw);
     h.vec3(s.velocity);
+    h.string(s.clip);
     h.f64(s.clipTime);
     h.f32(s.clipSpeed);
-    h.f32(s.pitch);
-    h.i32(s.markupHang);
-    h.i32(s.markupSegment);
-    h.i32(s.waterVolume);
-    h.i32(s.markupClimb);
-    h.vec3(s.grapplePoint);
-    h.i32(s.grappleUid);
-    h.i32(s.grappleKind);
-    h.string(s.clip);
     h.flag(s.clipLoop);
-    h.f32(s.roll);
-    h.i32(s.markupAttachment);
-    h.f32(s.markupDistance);
-    h.i32(s.grappleValue);
-    h.f32(s.ropeLength);
-    h.f32(s.swing);
-    h.f32(s.rappel);
-    h.flag(s.carryLock);
+    h.string(s.blendClip);
+    h.f32(s.blendWeight);
+    h.flag(s.clipMirror);
+    h.u8(s.hurdleKind);
+    h.f32(s.hurdleWeight);
+    h.flag(s.hurdleAlt);
+    h.flag(s.hurdleDrift);
+    vec2(h, s.hurdleDriftXY);
+    vec2(h, s.hurdleContact);
+    h.f32(s.hurdleTopZ);
+    vec2(h, s.hurdleNormal);
+    h.f32(s.hurdleTargetZ);
+    h.i32(s.hurdleLedge.markup);
+    h.i32(s.hurdleLedge.segment);
+    h.f32(s.hurdleLedge.param);
+    h.f32(s.hurdleLedge.side);
+    h.i32(s.attachMarkup);
     h.i32(s.attachSegment);
     h.f32(s.attachParam);
     h.f32(s.attachDir);
+    h.flag(s.attachFlag);
     h.flag(s.runningJump);
     h.f32(s.grabCooldown);
+    h.f32(s.badAttachTime);
+    h.i32(s.waterIndex);
     h.f32(s.bodyPitch);
+    h.f32(s.bodyRoll);
+    h.f32(s.flightTime);
     h.f32(s.fallStartZ);
+    h.f32(s.fallDrop);
+    h.i32(s.climbMarkup);
+    h.u8(s.climbPose);
+    h.flag(s.moveSteered);
+    h.vec3(s.attachNormal);
+    h.vec3(s.moveFrom);
+    h.vec3(s.moveTo);
+    h.f32(s.moveFromYaw);
+    h.f32(s.moveToYaw);
+    h.i32(s.grappleTarget);
+    h.vec3(s.grappleAnchor);
+    h.f32(s.ropeLength);
+    h.u8(s.grappleKind);
+    h.f32(s.ropeLimit);
+    h.u8(s.ropeBendCount);
+    for (const glm::vec3& b : s.ropeBends) h.vec3(b);
+    for (uint8_t t : s.ropeBendClearTicks) h.u8(t);
+    h.f32(s.sprintTime);
+    h.f32(s.runTime);
+    h.flag(s.encumbered);
     button(h, s.jumpButton);
     button(h, s.interactButton);
     button(h, s.dropButton);
     button(h, s.grappleButton);
+    h.i32(s.releasedPoleMarkup);
+    h.f32(s.stuckTime);
+    h.f32(s.landTime);
+    h.f32(s.jumpPrepTime);
+    h.flag(s.jumpFromBeam);
+    h.f32(s.hangTime);
+    h.vec3(s.takeoffPosition);
+    h.f32(s.airTime);
+    h.flag(s.launchAimed);
+    h.u8(s.wallJumpCount);
+    h.f32(s.ropeTurnTime);
+    h.vec3(s.lastHangPoint);
+    h.flag(s.lastHangPointValid);
+    vec2(h, s.launchVelocity);
+    h.f32(s.launchInput);
+    beam(h, s.beamBalance);
+    h.flag(s.carryLock);
     h.f32(world.health.health);
     h.f32(world.air);
 }

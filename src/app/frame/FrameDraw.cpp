@@ -34,15 +34,15 @@ float aspectOf(render::Viewport v) { return float(v.width) / float(v.height > 0 
 
 glm::vec3 drawnPlayerPosition(const game::World& world, double alpha) {
     const float t = float(alpha);
-    return world.player.state.position * t + world.previousPlayer.position * (1.0f - t);
+    return world.player.current.position * t + world.previousPlayer.position * (1.0f - t);
 }
 
 // The flashlight hangs from bone 15 of the drawn pose: 25 units out along
 // the bone's -y, shining along -y.
 std::pair<glm::vec3, glm::vec3> flashlightPose(const game::World& world, const PoseInputs& pose, double alpha) {
     const std::vector<glm::mat4> bones = pose.playerBonesAt ? pose.playerBonesAt(alpha) : world.playerBones;
-    const game::PlayerState& s = world.player.state;
-    glm::mat4 b = transform::worldMatrix(s.position, s.yaw, s.pitch, s.roll);
+    const game::PlayerState& s = world.player.current;
+    glm::mat4 b = transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll);
     if (bones.size() > 15) b = b * bones[15];
     const glm::vec3 direction = glm::normalize(glm::vec3(b * glm::vec4(0.0f, -1.0f, 0.0f, 0.0f)));
     return {glm::vec3(b * glm::vec4(0.0f, -25.0f, 0.0f, 1.0f)), direction};
@@ -185,7 +185,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     std::vector<render::LineSegment> enemyLines;
     if (options.showEnemies && in.enemyViews) {
         const std::vector<EnemyDebugView> enemies = in.enemyViews();
-        enemyDebugLines(enemies, player + glm::vec3(0.0f, 0.0f, 0.75f * world.player.tuning.playerHeight),
+        enemyDebugLines(enemies, player + glm::vec3(0.0f, 0.0f, 0.75f * world.player.tuning.bodyHeight),
                         enemyLines);
     }
     DebugLineInputs debug;

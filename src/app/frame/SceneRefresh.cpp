@@ -82,8 +82,8 @@ std::vector<glm::mat4> bonesAt(const game::World& world, const PoseInputs& in) {
 }
 
 glm::mat4 playerModel(const game::World& world) {
-    const game::PlayerState& s = world.player.state;
-    return transform::worldMatrix(s.position, s.yaw, s.pitch, s.roll);
+    const game::PlayerState& s = world.player.current;
+    return transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll);
 }
 
 void posePlayer(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
@@ -170,7 +170,7 @@ void poseRopes(RenderSceneState& state, const game::World& world, render::Render
     if (meshes.empty()) return;
     std::optional<GrappleView> grapple;
     if (in.grapple) grapple = in.grapple();
-    const bool shown = grapple && world.player.state.state != game::player_state::kGrapplePull;
+    const bool shown = grapple && world.player.current.state != game::player_state::kGrapplePull;
     for (size_t mesh : meshes) {
         if (!shown) {
             hideMesh(state, renderer, mesh, glm::vec3(0.0f), state.scratch);

@@ -99,8 +99,8 @@ void GameProgram::logStart() {
     const std::string current = w.units.empty() ? start.unitName : w.currentUnit().name;
     const std::string source(spawnSource(options, start.playerIntro));
     std::fprintf(stderr, "qz-game: %s | chapter %d | spawn %s at %.1f %.1f %.1f yaw %.1f\n", current.c_str(),
-                 w.chapter, source.c_str(), w.player.state.position.x, w.player.state.position.y,
-                 w.player.state.position.z, w.player.state.yaw * kRadToDeg);
+                 w.chapter, source.c_str(), w.player.current.position.x, w.player.current.position.y,
+                 w.player.current.position.z, w.player.current.yaw * kRadToDeg);
     std::fprintf(stderr, "qz-game: tick %llu in unit %s | loaded:%s\n", static_cast<unsigned long long>(w.ticks),
                  current.c_str(), logUnitChange(w).c_str());
     tickState.dieAt = dieTick(options.die);

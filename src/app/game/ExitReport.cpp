@@ -23,7 +23,7 @@ namespace qz::app {
 std::string GameProgram::finalLine() const {
     const game::World& w = *world;
     const std::string unit = w.units.empty() ? start.unitName : w.currentUnit().name;
-    const game::PlayerState& p = w.player.state;
+    const game::PlayerState& p = w.player.current;
     const std::string state(game::playerStateName(p.state));
     char line[1024];
     std::snprintf(line, sizeof line,

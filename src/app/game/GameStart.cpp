@@ -123,7 +123,7 @@ void GameProgram::setUpWorld() {
         game::World& world = *this->world;
         PadFeedbackTarget target{
             [&world](int motor, float seconds, float level) { world.rumble.pulse(motor, seconds, level); },
-            world.player.state.position, scene.effects.playerWeaponEffects,
+            world.player.current.position, scene.effects.playerWeaponEffects,
             [&world](std::string_view name, float rate, float strength) { world.rumble.play(name, rate, strength); }};
         applyPadCommand(command, owner, position, target);
     };

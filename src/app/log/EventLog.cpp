@@ -111,7 +111,7 @@ std::vector<script::Popup> takeHudPopups(game::World& world) {
 }
 
 void TickLog::report(const game::World& world, const LineSink& out) {
-    const game::PlayerState& s = world.player.state;
+    const game::PlayerState& s = world.player.current;
     const ull tick = world.ticks;
     const float health = world.health.health;
     for (const game::Shot& shot : world.combat.shots) {
@@ -190,7 +190,7 @@ std::optional<ExplosionRecord> GameEventLog::afterCombat(const game::World& worl
 
 void GameEventLog::motorcycle(const game::World& world, int stateNumber, const LineSink& out) {
     const ull tick = world.ticks;
-    const game::PlayerState& s = world.player.state;
+    const game::PlayerState& s = world.player.current;
     auto bike = world.bikes.find(world.riding);
     if (world.riding != 0 && bike != world.bikes.end()) {
         const std::string name = bikeStateName(stateNumber);
@@ -239,7 +239,7 @@ void GameEventLog::popups(uint64_t tick, std::span<const script::Popup> popups, 
 }
 
 void GameEventLog::enemies(const game::World& world, const LineSink& out) {
-    const glm::vec3 her = world.player.state.position;
+    const glm::vec3 her = world.player.current.position;
     for (const game::ai::Enemy* e : world.enemies.live) {
         if (!e) continue;
         const bool lands = e->blow && !e->secondBlow;

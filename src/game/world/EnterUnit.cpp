@@ -54,13 +54,13 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     playerUnit.clear();
 
     bikeImportPending = true;
-    player.state = PlayerState{};
+    player.current = PlayerState{};
     streamUnits(0, true);
     applyUnitTransitions(true);
 
     player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
     entryPosition = at.position;
-    previousPlayer = player.state;
+    previousPlayer = player.current;
     placeCamera(at.yaw, kEntryPitch);
 
     water.active_ = false;
@@ -121,8 +121,8 @@ void World::resetLoadout(int chapterNumber, int weapon, bool useWeapon) {
 
 void World::applyUnitTransitions(bool all) {
     if (transitions.empty()) return;
-    const std::optional<MarkupRef> hang = playerRef(player.state.markupHang);
-    const std::optional<MarkupRef> climb = playerRef(player.state.markupClimb);
+    const std::optional<MarkupRef> hang = playerRef(player.current.attachMarkup);
+    const std::optional<MarkupRef> climb = playerRef(player.current.climbMarkup);
     bool changed = false;
     size_t i = 0;
     while (i < transitions.size()) {

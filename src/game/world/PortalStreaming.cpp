@@ -42,8 +42,8 @@ std::optional<glm::vec3> pairedOffset(const UnitData& unit, const LoadedUnit& pa
 } // namespace
 
 void World::streamUnits(std::size_t focus, bool rebuild) {
-    const std::optional<MarkupRef> hang = playerRef(player.state.markupHang);
-    const std::optional<MarkupRef> climb = playerRef(player.state.markupClimb);
+    const std::optional<MarkupRef> hang = playerRef(player.current.attachMarkup);
+    const std::optional<MarkupRef> climb = playerRef(player.current.climbMarkup);
 
     const std::string focusName = units.at(focus).name;
     std::vector<std::string> wanted{focusName};

@@ -66,7 +66,7 @@ void World::applyScriptPlayerEvents() {
         }
     }
 
-    const glm::vec3 at = player.state.position;
+    const glm::vec3 at = player.current.position;
     for (const LoadedUnit& unit : units)
         for (const UnitData::Marker& marker : unit.checkpoints) {
             const glm::vec3 p = marker.position + unit.offset;
@@ -80,7 +80,7 @@ void World::tickPickups(bool interactPressed) {
     pickups.clear();
     if (!interactPressed) return;
 
-    const glm::vec3 at = player.state.position;
+    const glm::vec3 at = player.current.position;
     const size_t level = size_t(std::clamp(health.tailoring[1], 0, 2));
     const std::array<WeaponData, 7>& tuning = weaponTuning();
     const auto weaponRoom = [&](const std::string& object) -> int {
@@ -113,7 +113,7 @@ void World::tickPickups(bool interactPressed) {
                 consider({enemy->uid, enemy->position, nullptr, weapon});
     if (!best) return;
 
-    const char* clip = player.state.state == player_state::kCrouch ? "gear_weapon_pickup_crouch" : "gear_weapon_pickup";
+    const char* clip = player.current.state == player_state::kCrouch ? "gear_weapon_pickup_crouch" : "gear_weapon_pickup";
     player.startUseClip(clip, glm::vec2(at), at.z, std::atan2(best->position.y - at.y, best->position.x - at.x));
     collected.insert(best->uid);
     if (best->weapon >= 0) {
@@ -159,7 +159,7 @@ int World::findMarkup(const std::string& ref, int index) const {
 }
 
 void World::setPlayerState(const PlayerState& state, float cameraYaw, float cameraPitch) {
-    player.state = state;
+    player.current = state;
     health.health = health.maxHealth;
     health.regenFrom = health.maxHealth;
     health.reactionTimer = 0.0f;

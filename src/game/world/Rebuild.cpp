@@ -71,10 +71,10 @@ void World::rebuildUnitSet(const std::optional<MarkupRef>& hang, const std::opti
         for (const auto& [uid, name] : unit.cinematicNames) cinematicObjects[uid].cinematic = name;
     }
 
-    PlayerState& state = player.state;
-    state.markupHang = hang ? findMarkup(hang->unit, hang->index) : -1;
-    state.markupClimb = climb ? findMarkup(climb->unit, climb->index) : -1;
-    if (state.markupHang < 0 &&
+    PlayerState& state = player.current;
+    state.attachMarkup = hang ? findMarkup(hang->unit, hang->index) : -1;
+    state.climbMarkup = climb ? findMarkup(climb->unit, climb->index) : -1;
+    if (state.attachMarkup < 0 &&
         (state.state == player_state::kHang || state.state == player_state::kShimmy ||
          state.state == player_state::kClimbUp))
         state.state = player_state::kFall;

@@ -18,7 +18,7 @@ constexpr std::array<const char*, 3> kCinematicUnits{"l1_cine_ship_sinking", "l3
 
 } // namespace
 
-World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn spawn, Tuning tuning)
+World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn spawn, PlayerTuning tuning)
     : collision(std::move(mesh)), anims(animations), player(&collision, anims, tuning), startSpawn(spawn),
       combat(weaponTuning()) {
     bindMultibody();
@@ -32,15 +32,19 @@ World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn
     bindWater();
     applyTailoring(health.tailoring);
     bindScriptHooks();
+    // The world cannot move (its player cannot), so the player may hold it.
+    player.waveHeight = [this](const formats::MarkupItem& volume, glm::vec2 xy, double time) {
+        return water.volumeWaveHeight(volume, xy, time);
+    };
     player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);
-    previousPlayer = player.state;
-    placeCamera(player.state.yaw, camera.pitch);
+    previousPlayer = player.current;
+    placeCamera(player.current.yaw, camera.pitch);
     posePlayer(true, 0.0f);
 }
 
 std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& startUnit, const AnimLibrary& anims,
                                  Spawn spawn) {
-    auto world = std::make_unique<World>(collision::CollisionMesh{}, &anims, Spawn{}, Tuning{});
+    auto world = std::make_unique<World>(collision::CollisionMesh{}, &anims, Spawn{}, PlayerTuning{});
     world->unitLoader = std::move(unitLoader);
     for (const char* name : kCinematicUnits) {
         UnitData unit = world->unitLoader(name);
@@ -118,7 +122,7 @@ void World::rampTimeScale(bool world, float scale, float seconds) {
 void World::recordReveal() {
     if (current >= units.size()) return;
     const LoadedUnit& unit = units[current];
-    const glm::vec3 position = player.state.position - unit.offset;
+    const glm::vec3 position = player.current.position - unit.offset;
     std::vector<glm::vec3>& points = reveal[unit.name];
     const bool near = std::any_of(points.begin(), points.end(), [&](const glm::vec3& p) {
         const glm::vec3 d = p - position;

@@ -130,7 +130,7 @@ public:
     /// Builds the World of makeWorld's steps 2 to 8: members with their
     /// defaults, the player reset at `spawn` (yaw 0), the camera placed and
     /// the player posed. No unit is loaded.
-    World(collision::CollisionMesh collision, const AnimLibrary* anims, Spawn spawn, Tuning tuning);
+    World(collision::CollisionMesh collision, const AnimLibrary* anims, Spawn spawn, PlayerTuning tuning);
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
@@ -386,7 +386,7 @@ public:
     int appearanceFlags() const {
         int word = appearance;
         if (outfit.size() >= 12 && outfit.starts_with("vessra_wetsuit"))
-            word = (word & ~3) | 2 | (player.state.waterVolume < 0 ? 1 : 0);
+            word = (word & ~3) | 2 | (player.current.waterIndex < 0 ? 1 : 0);
         return word;
     }
 

@@ -137,7 +137,7 @@ TEST_F(FrameDrawTest, RainFadesUnderARoofWithTheShelter) {
     // A roof 1000 units above the camera, which "--camera" puts at the origin.
     world = std::make_unique<game::World>(
         testkit::meshOf({{glm::vec3(-5000, -5000, 1000), glm::vec3(5000, -5000, 1000), glm::vec3(0, 5000, 1000)}}),
-        nullptr, game::Spawn{}, game::Tuning{});
+        nullptr, game::Spawn{}, game::PlayerTuning{});
     options.camera = std::array<float, 11>{0, 0, 0, 100, 0, 0, 0, 0, 1, 0, 0};
     options.resolvedGraphics.weather = 2;
     auto third = [](FrameInputs& in) { in.frameSeconds = 1.0f / 3.0f; };
@@ -159,7 +159,7 @@ TEST_F(FrameDrawTest, RainFadesUnderARoofWithTheShelter) {
 TEST_F(FrameDrawTest, TheListenerStandsBetweenThePlayerAndTheEye) {
     world->camera.position = world->previousCamera.position = {0.0f, 0.0f, 200.0f};
     world->camera.target = world->previousCamera.target = {0.0f, 100.0f, 200.0f};
-    world->player.state.position = world->previousPlayer.position = {0.0f, 0.0f, 0.0f};
+    world->player.current.position = world->previousPlayer.position = {0.0f, 0.0f, 0.0f};
     std::optional<std::array<float, 9>> listener;
     frame([&](FrameInputs& in) {
         in.audioRunning = true;
@@ -194,8 +194,8 @@ TEST_F(FrameDrawTest, ThePadsGetTheWorldsMotorsUntilAMenuScreenIsOnTop) {
 
 TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {
     state.baseLights.resize(2);
-    world->player.state.yaw = world->previousPlayer.yaw = -float(M_PI / 2); // model heading 0
-    world->player.state.position = world->previousPlayer.position = {100.0f, 0.0f, 0.0f};
+    world->player.current.yaw = world->previousPlayer.yaw = -float(M_PI / 2); // model heading 0
+    world->player.current.position = world->previousPlayer.position = {100.0f, 0.0f, 0.0f};
     frame();
     ASSERT_EQ(renderer.lightCount, 2u + 4u); // the frame lights, then the effects' four slots
     EXPECT_EQ(renderer.lights[0].position, glm::vec3(0.0f));

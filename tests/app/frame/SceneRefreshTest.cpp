@@ -48,9 +48,9 @@ TEST_F(SceneRefreshTest, EachKeyValueRebuildsInTheSameFrame) {
         {"wetsuit out of the water",
          [](game::World& w, EffectsView&) {
              w.outfit = "vessra_wetsuit";
-             w.player.state.waterVolume = -1;
+             w.player.current.waterIndex = -1;
          }},
-        {"back into water", [](game::World& w, EffectsView&) { w.player.state.waterVolume = 2; }},
+        {"back into water", [](game::World& w, EffectsView&) { w.player.current.waterIndex = 2; }},
         {"effect light",
          [](game::World&, EffectsView& e) {
              fx::ObjectFx o;
@@ -141,7 +141,7 @@ TEST_F(PosingTest, WeaponsOnAMissingBoneAreHidden) {
     state.streamed.weaponMeshes = {0, 1};
     state.streamed.weaponMounts = {{0, 0}, {0, 1}};
     world->playerBones = {glm::mat4(1.0f), glm::mat4(1.0f)};
-    world->player.state.yaw = -float(M_PI / 2); // the model's heading is yaw + 90 degrees: none here
+    world->player.current.yaw = -float(M_PI / 2); // the model's heading is yaw + 90 degrees: none here
     PoseInputs in;
     in.weaponMount = [](int32_t, int32_t hand) -> std::optional<std::pair<int32_t, glm::mat4>> {
         glm::mat4 local(1.0f);
@@ -193,7 +193,7 @@ TEST_F(PosingTest, ScriptObjectsRepostOnlyOnChangeAndReturnToRestOnce) {
 
 TEST_F(PosingTest, PlayerVerticesCarryTheWetnessOfTheirBones) {
     game::AnimLibrary anims;
-    world = std::make_unique<game::World>(collision::CollisionMesh{}, &anims, game::Spawn{}, game::Tuning{});
+    world = std::make_unique<game::World>(collision::CollisionMesh{}, &anims, game::Spawn{}, game::PlayerTuning{});
     scene::Mesh& body = state.scene.meshes[0];
     body.skinWeights = {{{0, 160, 1, 2}, {100, 255, 50, 0}}, {{0, 1, 2, 3}, {255, 255, 255, 255}}, {{7, 7, 7, 7}, {255, 0, 0, 0}}};
     state.playerMeshes = {0};

@@ -124,14 +124,14 @@ TEST_F(EventLogTest, FlashlightNamesItsLights) {
 
 TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
     world->ticks = 5;
-    world->player.state.state = game::player_state::kDead;
-    world->player.state.clip = "death_fall_normal";
+    world->player.current.state = game::player_state::kDead;
+    world->player.current.clip = "death_fall_normal";
     world->health.health = 0.0f;
     world->combat.weapon = 2;
     world->grappleEvent = {3, 0, false, true};
     world->camera.swing = 0.01f;
     world->camera.yaw = 3.5f;
-    world->player.state.yaw = 0.0f;
+    world->player.current.yaw = 0.0f;
     log.afterCombat(*world, out);
     std::vector<std::string> got = take();
     ASSERT_EQ(got.size(), 4u);
@@ -145,7 +145,7 @@ TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
     world->grappleEvent = {};
     log.afterCombat(*world, out);
     EXPECT_TRUE(take().empty());
-    world->player.state.state = 0;
+    world->player.current.state = 0;
     world->camera.swing = 0.0f;
     log.afterCombat(*world, out);
     got = take();
@@ -298,8 +298,8 @@ TEST_F(EventLogTest, AnAirborneRideEndsItsSpeedWithAir) {
     bike.airborne = true;
     world->bikes[40] = bike;
     world->riding = 40;
-    world->player.state.state = 36;
-    world->player.state.clip = "bike_jump";
+    world->player.current.state = 36;
+    world->player.current.clip = "bike_jump";
     world->ticks = 7;
     log.motorcycle(*world, 2, out);
     world->bikes[40].airborne = false;
@@ -400,7 +400,7 @@ TEST_F(ScriptEventLogTest, EveryEventOfTheRuntimesLogIsWrittenOnce) {
 TEST_F(EventLogTest, EnemiesAreLoggedOnAModeChangeOrALandingBlow) {
     game::ai::EnemyType grunt;
     grunt.name = "grunt";
-    world->player.state.position = {10.0f, 20.0f, 30.0f};
+    world->player.current.position = {10.0f, 20.0f, 30.0f};
     world->ticks = 90;
     const auto enemy = [&](int uid, int previous, int mode, bool blow, bool second, const game::ai::EnemyType* type) {
         game::ai::Enemy e;

@@ -635,12 +635,18 @@ TEST(UnitCollisionTest, SampleInstallUnitHasItsCollision) {
 
     const glm::vec3 origin{testkit::sample::kUnitOrigin[0], testkit::sample::kUnitOrigin[1],
                            testkit::sample::kUnitOrigin[2]};
-    ASSERT_EQ(mesh.faces.size(), 2u);
-    EXPECT_EQ(mesh.groupTable, std::vector<int32_t>{0});
-    EXPECT_EQ(mesh.groupEnabled, std::vector<bool>{true});
+    // The ground and the floor under the player's spawn.
+    ASSERT_EQ(mesh.faces.size(), 4u);
+    EXPECT_EQ(mesh.groupTable, (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(mesh.groupEnabled, (std::vector<bool>{true, true}));
     const collision::CollisionHit hit = mesh.raycastDefault(origin + glm::vec3(3, 4, 10), {0, 0, -1}, 20.0f);
     ASSERT_TRUE(hit.hit);
     EXPECT_FLOAT_EQ(hit.distance, 10.0f);
+    const glm::vec3 spawn{testkit::sample::kPlayerSpawn[0], testkit::sample::kPlayerSpawn[1],
+                          testkit::sample::kPlayerSpawn[2]};
+    const collision::CollisionHit under = mesh.raycastDefault(spawn + glm::vec3(0, 0, 10), {0, 0, -1}, 20.0f);
+    ASSERT_TRUE(under.hit);
+    EXPECT_FLOAT_EQ(under.distance, 10.0f);
 
     ASSERT_EQ(mesh.markups.size(), 2u);
     const MarkupItem& ledge = mesh.markups[0];

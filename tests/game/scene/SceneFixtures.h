@@ -46,7 +46,7 @@ inline scene::Texture texture(uint32_t id, uint64_t uid = 0, std::string name = 
 }
 
 inline std::unique_ptr<game::World> emptyWorld() {
-    return std::make_unique<game::World>(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::Tuning{});
+    return std::make_unique<game::World>(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
 }
 
 /// Appends a loaded unit named `name` at `offset` carrying `scene`.

@@ -285,7 +285,7 @@ TEST_F(WorldSceneTest, OutfitGroupsHiddenByTheAppearanceWord) {
     };
     for (const Case& c : cases) {
         world->outfit = c.outfit;
-        world->player.state.waterVolume = c.water;
+        world->player.current.waterIndex = c.water;
         world->appearance = c.base;
         scene::SceneData previous;
         const scene::SceneData s = build(previous);

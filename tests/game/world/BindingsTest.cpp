@@ -15,7 +15,7 @@ namespace {
 
 /// A World with no unit loaded (the constructor's steps only).
 struct Bare {
-    World world{collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{}};
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
     script::Callables& slots() { return world.script.callables(); }
 };
 
@@ -209,7 +209,7 @@ TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {
         {{1000, 1000, 999}, 3}, // 999 above the third
     };
     for (const auto& s : steps) {
-        w.player.state.position = s.at;
+        w.player.current.position = s.at;
         w.recordReveal();
         EXPECT_EQ(w.reveal["l2_a"].size(), s.points) << s.at.x << " " << s.at.y << " " << s.at.z;
     }

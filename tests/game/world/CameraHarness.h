@@ -35,7 +35,7 @@ struct Room {
 };
 
 struct CameraWorld {
-    std::unique_ptr<World> owned = std::make_unique<World>(collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{});
+    std::unique_ptr<World> owned = std::make_unique<World>(collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{});
     World& world = *owned;
     std::vector<Triangle> triangles; ///< world space
 

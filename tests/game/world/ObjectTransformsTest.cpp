@@ -113,7 +113,7 @@ TEST(ModelMarkerTransform, MarkersBySegmentRestAndSkin) {
 struct ScriptedWorld {
     testkit::TempDir dir;
     std::unique_ptr<vrx::BigfileSet> archive;
-    World world{collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{}};
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
     std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>> models;
     std::map<int, formats::UberObject> ubers;
 
@@ -332,7 +332,7 @@ TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
 }
 
 TEST(MarkupCarrierTransform, TheSmallestKeyOfTheIndexDecides) {
-    World world{collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{}};
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
     world.objectMarkup = {{{5, 100}, 3}, {{9, 1}, 3}, {{2, 1000}, 4}, {{7, 0}, 4}};
     world.sectionTransforms = {{{5, 100}, t({1, 0, 0})}, {{9, 1}, t({2, 0, 0})}, {{7, 0}, t({3, 0, 0})}};
     EXPECT_EQ(world.markupCarrierTransform(3), t({1, 0, 0}));

@@ -51,13 +51,13 @@ TEST(OrbitFollow, TheFocusLagsSnapsAfterTeleportsAndFollowsExactlyUnderWater) {
     CameraWorld w;
     World& world = w.world;
     w.place({0, 0, 0}, 0.0f, 0.0f);
-    world.player.state.position = {0, 40, 0}; // sideways, beyond the lateral lag of 3.16
+    world.player.current.position = {0, 40, 0}; // sideways, beyond the lateral lag of 3.16
     w.tick();
     const glm::vec3 target = glm::vec3(0, 40, 0) + kRaise;
     EXPECT_GT(glm::length(world.orbitCamera.focus - target), 1.0f);
     EXPECT_LT(glm::length(world.orbitCamera.focus - target), 40.0f);
 
-    world.player.state.position = {3000, 0, 0};
+    world.player.current.position = {3000, 0, 0};
     w.tick();
     expectVec(world.orbitCamera.focus, glm::vec3(3000, 0, 0) + kRaise, 1e-3f);
     expectVec(world.camera.position, glm::vec3(3000, 0, 0) + kRaise - kDefaultDistance * direction(world.camera.yaw, world.camera.pitch), 0.05f);
@@ -66,7 +66,7 @@ TEST(OrbitFollow, TheFocusLagsSnapsAfterTeleportsAndFollowsExactlyUnderWater) {
     CameraWorld water;
     water.place({0, 0, 0}, 0.0f, 0.0f, -0.0225f, 16);
     for (int i = 1; i <= 10; ++i) {
-        water.world.player.state.position = {50.0f * i, 0, 0};
+        water.world.player.current.position = {50.0f * i, 0, 0};
         water.tick();
         expectVec(water.world.orbitCamera.focus, glm::vec3(50.0f * i, 0, 320.3f), 1e-3f);
     }
@@ -137,9 +137,9 @@ TEST(OrbitRiding, SnapsEveryTickAtTheRidingDistance) {
     world.riding = 5;
     w.place({0, 0, 0}, 0.0f, 0.0f);
     for (int i = 1; i <= 5; ++i) {
-        world.player.state.position = {100.0f * i, 0, 0};
+        world.player.current.position = {100.0f * i, 0, 0};
         w.tick();
-        expectVec(world.orbitCamera.focus, world.player.state.position + kRaise, 1e-3f);
+        expectVec(world.orbitCamera.focus, world.player.current.position + kRaise, 1e-3f);
         EXPECT_NEAR(glm::length(world.camera.position - world.camera.target), 1711.0f, 0.05f);
     }
     // Riding under physics with speed: the yaw swings towards the bike's.
@@ -266,9 +266,9 @@ TEST(OrbitMarkup, LedgeCameraPathInWorldSpaceTurnsTheCamera) {
     PlayerState s;
     s.state = 9;
     s.position = {1250, 0, 0};
-    s.markupHang = 0;
-    s.markupSegment = 0;
-    s.markupDistance = 250.0f;
+    s.attachMarkup = 0;
+    s.attachSegment = 0;
+    s.attachParam = 250.0f;
     world.setPlayerState(s, 0.0f, -0.0225f);
     EXPECT_EQ(world.orbitCamera.anchorMarkup, 0);
     // t = 0.25: the Hermite with zero tangents, points moved by the offset
@@ -280,7 +280,7 @@ TEST(OrbitMarkup, LedgeCameraPathInWorldSpaceTurnsTheCamera) {
     EXPECT_GT(world.camera.yaw, yaw + 0.5f);
     EXPECT_LT(world.camera.position.y, 0.0f);
     // Leaving the ledge drops the anchor.
-    world.player.state.markupHang = -1;
+    world.player.current.attachMarkup = -1;
     w.tick();
     EXPECT_EQ(world.orbitCamera.anchorMarkup, -1);
 }
@@ -296,8 +296,8 @@ TEST(OrbitDeterminism, SameWorldAndActionsGiveTheSameCamera) {
         w->place({0, 0, 0}, 0.2f, 0.7f);
         std::vector<CameraPose> poses;
         for (int i = 0; i < 400; ++i) {
-            w->world.player.state.position = {std::sin(i * 0.05f) * 300.0f, std::cos(i * 0.03f) * 100.0f, 0.0f};
-            w->world.player.state.yaw = i * 0.01f;
+            w->world.player.current.position = {std::sin(i * 0.05f) * 300.0f, std::cos(i * 0.03f) * 100.0f, 0.0f};
+            w->world.player.current.yaw = i * 0.01f;
             Actions a;
             a.lookX = (i / 50) % 2 ? 1.2f : 0.0f;
             a.lookY = (i / 70) % 2 ? -0.4f : 0.0f;

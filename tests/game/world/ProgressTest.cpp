@@ -1,5 +1,6 @@
 #include "game/world/World.h"
 
+#include "game/anim/AnimLibrary.h"
 #include "game/combat/WeaponList.h"
 
 #include "support/archive/Archive.h"
@@ -17,8 +18,21 @@ struct AnimLibrary;
 namespace {
 
 /// A World over two units placed by hand (no loader).
+/// A library holding the pickup clip (one frame of 1/30 s).
+const AnimLibrary& pickupClips() {
+    static const AnimLibrary library = [] {
+        AnimLibrary l;
+        anim::Clip clip;
+        clip.frameCount = 1;
+        clip.frameTicks = 100;
+        l.clips.emplace("gear_weapon_pickup", clip);
+        return l;
+    }();
+    return library;
+}
+
 struct ProgressWorld {
-    World world{collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{}};
+    World world{collision::CollisionMesh{}, &pickupClips(), Spawn{}, PlayerTuning{}};
 
     ProgressWorld() {
         LoadedUnit a;
@@ -37,7 +51,7 @@ struct ProgressWorld {
         world.units = {a, b};
         world.rebuildCollision();
     }
-    void at(glm::vec3 p) { world.player.state.position = p; }
+    void at(glm::vec3 p) { world.player.current.position = p; }
 };
 
 TEST(Checkpoints, ReachedCheckpointBecomesTheRestartOnce) {
@@ -64,11 +78,6 @@ TEST(Checkpoints, ReachedCheckpointBecomesTheRestartOnce) {
 
 TEST(Pickups, NearestAvailableItemInReachOnInteract) {
     ProgressWorld w;
-    std::vector<std::string> clips;
-    w.world.player.startUseClip = [&](std::string_view clip, glm::vec2, float, float) {
-        clips.emplace_back(clip);
-        return true;
-    };
     w.at({0, 0, 0});
     w.world.tickPickups(false);
     EXPECT_TRUE(w.world.collected.empty());
@@ -79,7 +88,8 @@ TEST(Pickups, NearestAvailableItemInReachOnInteract) {
     EXPECT_EQ(w.world.found, (std::array<int, 3>{1, 0, 0}));
     ASSERT_EQ(w.world.pickups.size(), 1u);
     EXPECT_EQ(w.world.pickups[0].uid, 22);
-    EXPECT_EQ(clips, (std::vector<std::string>{"gear_weapon_pickup"}));
+    EXPECT_EQ(w.world.player.current.state, player_state::kUse);
+    EXPECT_EQ(w.world.player.current.clip, "gear_weapon_pickup");
     w.world.born.insert(0x20000017);
     w.world.tickPickups(true);
     EXPECT_TRUE(w.world.collected.contains(0x20000017));
@@ -211,7 +221,7 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
 }
 
 TEST(ScriptPlayerEvents, TheRuntimesTailoringRequestIsTakenOnceAndAppliedWhenItDiffers) {
-    World world{collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{}};
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
     std::vector<std::array<int32_t, 5>> applied;
     world.applyTailoring = [&](const std::array<int32_t, 5>& levels) { applied.push_back(levels); };
     script::Experience& request = world.script.gameState().experience;

@@ -1,4 +1,5 @@
 #include "game/world/World.h"
+#include "game/anim/AnimLibrary.h"
 #include "game/world/unit/LoadUnit.h"
 
 #include "support/archive/Archive.h"
@@ -13,10 +14,6 @@
 #include <stdexcept>
 
 namespace qz::game {
-// The player's animation library is another part of the game; the World
-// only keeps its address.
-struct AnimLibrary {};
-
 namespace {
 
 formats::StreamPortal portal(std::string to, uint16_t number, uint16_t partner, glm::vec3 boxLow) {
@@ -67,10 +64,14 @@ struct FakeUnits {
     }
 };
 
-const AnimLibrary kAnims;
+/// An empty library, built at run time: its clip map must be a live one.
+const AnimLibrary& emptyLibrary() {
+    static const AnimLibrary library;
+    return library;
+}
 
 std::unique_ptr<World> worldAt(FakeUnits& units, const std::string& start) {
-    return makeWorld([&](const std::string& n) { return units(n); }, start, kAnims, Spawn{});
+    return makeWorld([&](const std::string& n) { return units(n); }, start, emptyLibrary(), Spawn{});
 }
 
 std::vector<std::pair<std::string, glm::vec3>> placed(const World& world) {
@@ -89,7 +90,7 @@ TEST(MakeWorld, LoadsTheCinematicUnitsThenEntersTheStartUnit) {
     EXPECT_EQ(world->startUnit, "a");
     EXPECT_EQ(world->currentUnit().name, "a");
     // Without a given spawn the player starts at the unit's start.
-    EXPECT_EQ(world->player.state.position, glm::vec3(5, 5, 0));
+    EXPECT_EQ(world->player.current.position, glm::vec3(5, 5, 0));
     EXPECT_TRUE(world->player.resetFlag);
     const std::vector<UnitRef> loaded = world->loadedUnits();
     ASSERT_EQ(loaded.size(), 5u);
@@ -98,7 +99,7 @@ TEST(MakeWorld, LoadsTheCinematicUnitsThenEntersTheStartUnit) {
 
     FakeUnits failing;
     EXPECT_THROW(makeWorld([&](const std::string& n) { return failing(n == "l3_mansion_exterior_afterburn" ? "bad" : n); },
-                           "a", kAnims, Spawn{}),
+                           "a", emptyLibrary(), Spawn{}),
                  std::runtime_error);
     EXPECT_EQ(failing.loads.size(), 2u); // nothing after the failed cinematic unit
 }
@@ -109,7 +110,7 @@ TEST(MakeWorld, StartsOnTheSampleInstall) {
     const vrx::BigfileSet bigfiles(dir.path(), 1);
     ObjectCaches caches;
     const auto world = makeWorld([&](const std::string& n) { return loadUnit(caches, bigfiles, n); }, "sample_unit",
-                                 kAnims, Spawn{});
+                                 emptyLibrary(), Spawn{});
     std::vector<std::string> extra;
     for (const UnitRef& u : world->extraUnits) extra.push_back(u.unit);
     EXPECT_EQ(extra, (std::vector<std::string>{"l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
@@ -185,15 +186,32 @@ TEST(PortalStreaming, StreamerAndSynchronousLoadsGiveTheSameWorld) {
     streamed->streamer.reset();
 }
 
+TEST(MakeWorld, TheSampleCoursePutsThePlayerOnItsUpperTier) {
+    testkit::TempDir dir;
+    testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
+    const vrx::BigfileSet bigfiles(dir.path(), 1);
+    ObjectCaches caches;
+    const auto world = makeWorld([&](const std::string& n) { return loadUnit(caches, bigfiles, n); }, "sample_course",
+                                 emptyLibrary(), Spawn{});
+    EXPECT_EQ(world->player.current.position, glm::vec3(0, 0, 500));
+    EXPECT_NEAR(world->player.current.yaw, 0.0f, 1e-6f); // facing along the course (+x)
+    const collision::CollisionHit ground = world->collision.raycastDefault({0, 0, 610}, {0, 0, -1}, 220);
+    ASSERT_TRUE(ground.hit);
+    EXPECT_FLOAT_EQ(ground.point.z, 500.0f);
+    for (int k = 0; k < 10; ++k) world->tick({});
+    EXPECT_EQ(world->player.current.state, player_state::kIdle);
+    EXPECT_EQ(world->player.current.position, glm::vec3(0, 0, 500));
+}
+
 TEST(EnterUnit, SpawnChoiceAndFailuresThatChangeNothing) {
     FakeUnits units;
     const auto world = worldAt(units, "a");
-    world->enterUnit("b", 40, std::nullopt); // checkpoint 40
-    EXPECT_EQ(world->player.state.position, glm::vec3(3, 3, 3));
+    world->enterUnit("b", 40, std::nullopt); // checkpoint 40, dropped onto the unit's triangle
+    EXPECT_EQ(world->player.current.position, glm::vec3(3, 3, 0));
     EXPECT_EQ(world->currentUnit().name, "b");
     EXPECT_EQ(world->units[0].offset, glm::vec3(0.0f));
     world->enterUnit("a", 0, Spawn{{9, 8, 7}, 0.0f, true});
-    EXPECT_EQ(world->player.state.position, glm::vec3(9, 8, 7));
+    EXPECT_EQ(world->player.current.position, glm::vec3(9, 8, 7));
 
     const auto before = placed(*world);
     EXPECT_EQ(testkit::formatErrorOf([&] { world->enterUnit("nowhere", 0, std::nullopt); }),
@@ -201,7 +219,7 @@ TEST(EnterUnit, SpawnChoiceAndFailuresThatChangeNothing) {
     EXPECT_THROW(world->enterUnit("bad", 0, std::nullopt), std::runtime_error);
     EXPECT_THROW(world->startChapter(9, 0, false), std::out_of_range);
     EXPECT_EQ(placed(*world), before);
-    EXPECT_EQ(world->player.state.position, glm::vec3(9, 8, 7));
+    EXPECT_EQ(world->player.current.position, glm::vec3(9, 8, 7));
 }
 
 TEST(UnitTransitions, LoaderFailuresBecomeMessages) {
@@ -286,7 +304,7 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     EXPECT_EQ(calls, (std::vector<std::string>{"water 9", "objects", "bike 5", "pose 1 0.000000"}));
     // The camera was placed at a's spawn already: the focus trails the
     // player's raised position by at most the lag allowances of a tick of 0 s.
-    const glm::vec3 raised = world->player.state.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);
+    const glm::vec3 raised = world->player.current.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);
     EXPECT_EQ(world->camera.target, world->orbitCamera.focus);
     EXPECT_LE(glm::length(world->camera.target - raised), glm::length(glm::vec3(3.16f, 126.42f, 252.84f)) + 1e-3f);
     EXPECT_EQ(world->previousCamera, world->camera);
@@ -305,7 +323,7 @@ TEST(WorldSeams, RestoringEnemiesSyncsThemOnlyWithUnitsLoaded) {
             calls.push_back(names);
         };
     };
-    World bare{collision::CollisionMesh{}, &kAnims, Spawn{}, Tuning{}};
+    World bare{collision::CollisionMesh{}, &emptyLibrary(), Spawn{}, PlayerTuning{}};
     watch(bare);
     bare.restoreEnemies({{"dead", {1}}});
     EXPECT_EQ(calls, (std::vector<std::string>{"load {\"dead\":[1]}"}));

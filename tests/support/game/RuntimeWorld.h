@@ -44,7 +44,7 @@ public:
     /// game in progress.
     explicit RuntimeWorld(bool played = true) {
         for (const char* name : {"ng_idle", "ng_run", "ng_swim"}) library.clips[name] = anim::Clip{};
-        world = std::make_unique<game::World>(collision::CollisionMesh{}, &library, game::Spawn{}, game::Tuning{});
+        world = std::make_unique<game::World>(collision::CollisionMesh{}, &library, game::Spawn{}, game::PlayerTuning{});
         game::World& w = *world;
         w.applyWaterModifier = [this](formats::MarkupItem& volume, glm::vec2 xy, float z) {
             waterCalls.push_back({int(volume.id), xy, z});

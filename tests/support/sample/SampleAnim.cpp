@@ -5,6 +5,7 @@
 #include "support/anim/Chain.h"
 #include "support/anim/GameObject.h"
 #include "support/sample/SampleAnimNames.h"
+#include "support/sample/SampleCourse.h"
 
 #include <array>
 
@@ -16,6 +17,7 @@ constexpr unsigned kFirstProjectileId = 40;
 constexpr uint16_t kSharedClip = 1;
 constexpr uint16_t kFireClip = 2;
 constexpr uint16_t kPumpClip = 3;
+constexpr uint16_t kFirstRootMotionClip = 20; ///< ids of the clips with root motion, in their list order
 
 /// One weapon of the sample: its file's values, those of the built-in
 /// weapon table.
@@ -121,8 +123,18 @@ DrmSection skeleton(uint32_t sectionId, uint32_t resourceId, size_t bones, glm::
 /// model's one segment and the reserve tables of the five ammunition slots.
 GameObjectFile playerObject() {
     GameObjectFile object;
-    for (std::string_view name : sample::kPlayerClips) object.animations.push_back({kSharedClip, 0, std::string(name)});
+    // The clips with root motion (the course's) have sections of their own;
+    // every other clip shares one.
+    const std::vector<std::pair<std::string, AnimSection>> moving = playerRootMotionClips();
+    for (std::string_view name : sample::kPlayerClips) {
+        uint16_t id = kSharedClip;
+        for (size_t k = 0; k < moving.size(); ++k)
+            if (moving[k].first == name) id = uint16_t(kFirstRootMotionClip + k);
+        object.animations.push_back({id, 0, std::string(name)});
+    }
     object.sections = {animationDrmSection(kSharedClip, framesClip(1)), skeleton(600, 6001, 90, {0, 0, 2})};
+    for (size_t k = 0; k < moving.size(); ++k)
+        object.sections.push_back(animationDrmSection(kFirstRootMotionClip + uint32_t(k), moving[k].second));
     PhysicsModelRecord model;
     PhysicsSegmentRecord root;
     for (uint16_t id : {4, 5, 6, 7, 9, 15, 31, 36, 37}) root.markers.push_back({id, 0, {float(id), 0, 50}, {0, 0, 0.5f}});

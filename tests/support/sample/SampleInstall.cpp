@@ -10,6 +10,7 @@
 #include "support/sample/SampleAnim.h"
 #include "support/sample/SampleAudio.h"
 #include "support/sample/SampleCine.h"
+#include "support/sample/SampleCourse.h"
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleUnit.h"
 #include "support/ui/UiArt.h"
@@ -155,6 +156,7 @@ SampleInstall makeSampleInstall() {
     addFxSamples(install);
     addAnimLibraryFiles(install); // the player, weapons and motorcycle of the animation library
     addSampleEnemies(install);    // the grunt, the gunner and their arena
+    addSampleCourse(install);     // the unit the player's movement is played on
     // Audio: a stream, a sound bank, wave sections and a music piece.
     addSampleAudio(install);
     // Cinematics and movies: a cinematic stream, the global animation data

@@ -267,9 +267,28 @@ void appendObjectListEntry(SampleInstall& install, unsigned id, const std::strin
     record->data.assign(text.begin(), text.end());
 }
 
+namespace {
+
+/// The sample unit's collision: the shared ground and a floor under the
+/// "player" intro, so that the player stands where it spawns (the unit
+/// origin moves the collision, not the intros).
+UnitCollisionRecord sampleUnitCollisionWithSpawnFloor() {
+    UnitCollisionRecord c = sampleUnitCollision();
+    const float x = sample::kPlayerSpawn[0] - sample::kUnitOrigin[0];
+    const float y = sample::kPlayerSpawn[1] - sample::kUnitOrigin[1];
+    const float z = sample::kPlayerSpawn[2] - sample::kUnitOrigin[2];
+    CollisionMeshRecord floor;
+    floor.vertices = {{x - 200, y - 200, z}, {x + 200, y - 200, z}, {x + 200, y + 200, z}, {x - 200, y + 200, z}};
+    floor.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
+    c.groups.push_back(TerrainGroupRecord{.model = 0, .mesh = floor});
+    return c;
+}
+
+} // namespace
+
 void addSampleUnit(SampleInstall& install) {
     ComposedLevelUnit unit = composeLevelUnit(sampleUnit());
-    addUnitCollision(unit, sampleUnitCollision());
+    addUnitCollision(unit, sampleUnitCollisionWithSpawnFloor());
     install.bigfile.push_back({sample::kUnit, writeDrm(unit.file)});
     ComposedLevelUnit next = composeLevelUnit(sampleNextUnit());
     addUnitCollision(next, sampleUnitCollision());

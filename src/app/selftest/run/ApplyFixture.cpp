@@ -71,7 +71,7 @@ void teleport(game::World& world, const nlohmann::json& value, const std::string
 
 void turnCamera(game::World& world, const nlohmann::json& value, const std::string& context) {
     const std::vector<float> v = readNumbers(value, context, 2);
-    const game::PlayerState state = world.player.state;
+    const game::PlayerState state = world.player.current;
     keepingHealth(world, [&] { world.setPlayerState(state, v[0] * kDegrees, v[1] * kDegrees); });
 }
 

@@ -40,7 +40,7 @@ bool stowed(const game::World& w, int32_t uid) {
 } // namespace
 
 ProbeValue enemies(const game::World& w, const Parts& parts) {
-    const glm::vec3 at = w.player.state.position;
+    const glm::vec3 at = w.player.current.position;
     if (parts[0] == "enemies") {
         if (parts.size() != 2) return {};
         const std::string_view leaf = parts[1];
@@ -122,8 +122,8 @@ ProbeValue pose(const game::World& w, const Parts& parts) {
     if (parts.size() != 4) return {};
     const long bone = std::strtol(std::string(parts[2]).c_str(), nullptr, 10);
     if (bone < 0 || std::size_t(bone) >= w.playerBones.size()) return {};
-    const game::PlayerState& p = w.player.state;
-    const glm::mat4 world = transform::worldMatrix(p.position, p.yaw, p.pitch, p.roll);
+    const game::PlayerState& p = w.player.current;
+    const glm::mat4 world = transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll);
     const glm::vec4 at = world * w.playerBones[std::size_t(bone)][3];
     return axisValue(parts[3], glm::vec3(at));
 }

@@ -41,7 +41,7 @@ ProbeValue weaponValue(int weapon) {
 }
 
 ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view leaf, const Parts& parts) {
-    const game::PlayerState& p = w.player.state;
+    const game::PlayerState& p = w.player.current;
     if (leaf == "state") return std::string(game::playerStateName(p.state));
     if (leaf == "clip") return p.clip;
     if (leaf == "clip_time") return p.clipTime;
@@ -50,7 +50,7 @@ ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view 
     if (parts.size() == 3 && parts[1] == "unit_pos")
         return axisValue(parts[2], w.units.empty() ? p.position : p.position - w.currentUnit().offset);
     if (leaf == "yaw") return degrees(p.yaw);
-    if (leaf == "pitch") return degrees(p.pitch);
+    if (leaf == "pitch") return degrees(p.bodyPitch);
     if (leaf == "speed") return number(m.speed);
     if (leaf == "vspeed") return number(m.vspeed);
     if (leaf == "grounded")
@@ -64,13 +64,15 @@ ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view 
     if (leaf == "health_max") return number(w.health.maxHealth);
     if (leaf == "air") return number(std::max(w.air, 0.0f));
     if (leaf == "ledge") {
-        const int held = p.markupHang;
+        const int held = p.attachMarkup;
         if (held < 0 || std::size_t(held) >= w.collision.markups.size()) return number(-1);
         return number(w.collision.markups[std::size_t(held)].id);
     }
     // The start z of the current fall is the movement record's fall height.
     if (leaf == "fall_height") return number(p.fallStartZ);
-    return {}; // adrenaline, sprint_used, sprint_left, saving_grab: no record yet
+    if (leaf == "sprint_used") return number(p.sprintTime);
+    if (leaf == "sprint_left") return number(w.player.tuning.sprintMaxTime - p.sprintTime);
+    return {}; // adrenaline, saving_grab: no record yet
 }
 
 ProbeValue weapon(const game::World& w, const Parts& parts) {
@@ -107,11 +109,11 @@ ProbeValue combat(const game::World& w, std::string_view leaf) {
 }
 
 ProbeValue grapple(const game::World& w, std::string_view leaf) {
-    const game::PlayerState& p = w.player.state;
+    const game::PlayerState& p = w.player.current;
     const bool attached = grappleAttached(p.state);
     if (leaf == "attached") return attached;
     if (leaf == "state") return attached ? std::string(game::playerStateName(p.state)) : std::string("none");
-    if (leaf == "target") return number(attached ? p.grappleUid : 0);
+    if (leaf == "target") return number(attached ? p.grappleTarget : 0);
     if (leaf == "rope") return attached ? number(p.ropeLength) : ProbeValue();
     if (leaf == "kind") {
         static constexpr const char* kKinds[] = {"ceiling", "wall", "post", "mounted"};
@@ -131,8 +133,8 @@ ProbeValue grapple(const game::World& w, std::string_view leaf) {
 }
 
 ProbeValue water(const game::World& w, std::string_view leaf) {
-    const game::PlayerState& p = w.player.state;
-    if (leaf == "in") return swimming(p.state) || p.waterVolume >= 0;
+    const game::PlayerState& p = w.player.current;
+    if (leaf == "in") return swimming(p.state) || p.waterIndex >= 0;
     if (leaf == "under") return w.submerged;
     if (leaf == "air") return number(std::max(w.air, 0.0f));
     return {};
@@ -181,7 +183,7 @@ ProbeValue bike(const game::World& w, const Parts& parts) {
     if (leaf == "pitch") return degrees(b.pitch);
     if (leaf == "roll") return degrees(b.roll);
     if (leaf == "airborne") return b.airborne;
-    if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.player.state.position);
+    if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.player.current.position);
     const std::optional<physics::VehicleState> vehicle = w.physics.vehicleMatrix(b.uid);
     if (leaf == "wheels") return vehicle ? number(std::popcount(vehicle->wheelContacts)) : ProbeValue();
     if (leaf == "rpm") return vehicle ? number(vehicle->engineRpm) : ProbeValue();

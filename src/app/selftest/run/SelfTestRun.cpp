@@ -93,7 +93,7 @@ void SelfTest::attach(game::World& world) {
 void SelfTest::startStep(game::World& world) {
     const ScenarioStep& step = scenario.steps.at(stepIndex);
     for (const nlohmann::json& fixture : step.fixtures) applyFixture(world, fixture, step.id);
-    const game::PlayerState& p = world.player.state;
+    const game::PlayerState& p = world.player.current;
     const float health = world.health.health;
     measures = StepMeasures{};
     measures.start = measures.end = p.position;
@@ -146,7 +146,7 @@ void SelfTest::tick(const game::World& world) {
     sampleEvents(world);
     foldExpectations(world);
     if (trace) {
-        const game::PlayerState& p = world.player.state;
+        const game::PlayerState& p = world.player.current;
         std::fprintf(stderr, "qz-game: self-test %s t %llu %s %s pos %.1f %.1f %.1f yaw %.1f speed %.0f vz %.0f hp %.0f\n",
                      scenario.steps[stepIndex].id.c_str(), static_cast<unsigned long long>(stepTick),
                      std::string(game::playerStateName(p.state)).c_str(), p.clip.c_str(), p.position.x, p.position.y,
@@ -156,7 +156,7 @@ void SelfTest::tick(const game::World& world) {
 }
 
 void SelfTest::sampleMovement(const game::World& world) {
-    const game::PlayerState& p = world.player.state;
+    const game::PlayerState& p = world.player.current;
     const std::string_view state = game::playerStateName(p.state);
     const glm::vec3 step = p.position - measures.end;
     const float d = glm::length(step);

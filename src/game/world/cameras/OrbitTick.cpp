@@ -62,7 +62,7 @@ float limitYaw(float yaw, float playerYaw, float range) {
 
 void World::tickOrbitCamera(const Actions& actions, float dt) {
     OrbitCamera& o = orbitCamera;
-    const PlayerState& p = player.state;
+    const PlayerState& p = player.current;
     const bool look = actions.lookX != 0.0f || actions.lookY != 0.0f;
 
     if (zoom) {
@@ -101,7 +101,7 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
     const CameraProfile& profile = o.profile;
 
     // 3. Focus target: the profile offset in the frame of bone 108.
-    const glm::mat4 body = transform::worldMatrix(p.position, p.yaw, p.pitch, p.roll);
+    const glm::mat4 body = transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll);
     const glm::vec3 target =
         playerBones.size() > kFocusBone
             ? glm::vec3(body * playerBones[kFocusBone] * glm::vec4(profile.focusOffset, 1.0f))
@@ -162,11 +162,11 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
     o.lastPlayerPosition = p.position;
 
     // 10. Behaviour bookkeeping.
-    const int32_t markupIndex = p.state == player_state::kClimb ? p.markupClimb : p.markupHang;
+    const int32_t markupIndex = p.state == player_state::kClimb ? p.climbMarkup : p.attachMarkup;
     const std::vector<formats::MarkupItem>& markups = collision.markups;
     float progress = -1.0f;
     if ((choice.id == 4 || choice.id == 11) && markupIndex >= 0 && size_t(markupIndex) < markups.size())
-        progress = progressAlong(markups[size_t(markupIndex)].points, p.markupSegment, p.markupDistance).value_or(-1.0f);
+        progress = progressAlong(markups[size_t(markupIndex)].points, p.attachSegment, p.attachParam).value_or(-1.0f);
     MotionSignals signals{velocity, 0.0f, glm::length(glm::vec2(actions.right, actions.forward)),
                           glm::vec3(std::sin(startYaw), -std::cos(startYaw), 0.0f), dt};
     updateBehaviour(o.yawChannel, yawBehaviours(), signals, progress - o.lastProgress, o.speedHistory);
@@ -180,7 +180,7 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
     // 11. The markup camera path.
     const MarkupCameraResult markup = markupCameraStep(
         o, camera.yaw, camera.pitch, markups,
-        {markupIndex, bike != nullptr, choice.id, p.markupSegment, p.markupDistance, focus, recentre, look, dt,
+        {markupIndex, bike != nullptr, choice.id, p.attachSegment, p.attachParam, focus, recentre, look, dt,
          signals.averageSpeed});
 
     // 12. Behind the ridden bike.

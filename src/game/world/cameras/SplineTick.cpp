@@ -96,7 +96,7 @@ bool World::startSplineCamera(const std::string& unit, unsigned index, int mode)
     c.notified = false;
     const formats::CameraSpline& record = *c.record;
     const glm::vec3 origin = c.unitOffset + record.position;
-    const glm::vec3 at = player.state.position;
+    const glm::vec3 at = player.current.position;
     c.path.reset(record.mainSegments, origin, 0.0f, at);
     // A record that says it has a target but carries no target keys flies
     // as one without a target.
@@ -134,7 +134,7 @@ bool World::tickSplineCamera(float dt) {
     if (c.ended || !c.record || c.record->mainSegments.segments.empty()) return end();
 
     CameraEvents events(*this, c);
-    const SplineStep step{dt, player.state.position, &events};
+    const SplineStep step{dt, player.current.position, &events};
     for (int round = 0; round < kPendingEventRounds; ++round) {
         if (c.path.state == SplinePathState::kHolding || !c.path.handleEvents(step, true)) break;
         if (c.ended) return end();

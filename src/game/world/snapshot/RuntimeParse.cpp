@@ -132,7 +132,7 @@ std::shared_ptr<SplineCamera> splineOf(const World& world, const json& s) {
     const formats::CameraSpline& record = *c->record;
     c->mode = jsonInt32(s.at("value"));
     const glm::vec3 origin = c->unitOffset + record.position;
-    const glm::vec3 at = world.player.state.position;
+    const glm::vec3 at = world.player.current.position;
     c->path.fromJson(record.mainSegments, origin, 0.0f, at, c->unitOffset, s.at("camera"));
     const auto target = s.find("target");
     c->hasTarget = record.secondSegments && !record.secondSegments->segments.empty() && target != s.end() &&

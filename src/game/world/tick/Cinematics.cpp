@@ -174,7 +174,7 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
                 if (i != current) streamUnits(i, false);
                 break;
             }
-        PlayerState state = player.state;
+        PlayerState state = player.current;
         state.position = position;
         state.yaw = yaw;
         state.velocity = glm::vec3(0.0f);

@@ -20,22 +20,20 @@ constexpr float kPullHandlerTime = 1.0f;
 bool headShotRunning(const World& w) { return w.combat.headShotTimer >= 0.0f; }
 
 void recenter(World& w) {
-    w.camera.yaw = w.player.state.yaw;
+    w.camera.yaw = w.player.current.yaw;
     w.camera.pitch = kRestPitch;
 }
 
 /// Starts the grapple throw at the offered target.
 void throwGrapple(World& w, const GrappleTarget& target) {
-    PlayerState& p = w.player.state;
-    p.grappleUid = target.uid;
-    p.grapplePoint = target.point;
+    PlayerState& p = w.player.current;
+    p.grappleTarget = target.uid;
+    p.grappleAnchor = target.point;
     p.grappleKind = target.kind;
-    p.grappleValue = target.value;
+    p.ropeLimit = float(target.value);
     p.ropeLength = glm::distance(p.position + glm::vec3(0, 0, kRopeRaise), target.point);
     p.velocity = glm::vec3(0.0f);
-    p.markupAttachment = -1;
-    p.swing = 0.0f;
-    p.rappel = 0.0f;
+    p.attachMarkup = -1;
     p.state = player_state::kGrappleThrow;
     const char* clip = "grapple_rappel_free_jumpon";
     if (target.kind == 3) {
@@ -45,7 +43,7 @@ void throwGrapple(World& w, const GrappleTarget& target) {
                                      : "grapple_pull_mid_light_begin";
     }
     w.player.playClip(clip, false, false, 1.0f);
-    w.grappleEvent.attached = p.grappleUid == target.uid;
+    w.grappleEvent.attached = p.grappleTarget == target.uid;
 }
 
 } // namespace
@@ -56,7 +54,7 @@ void filterInput(World& w, TickFrame& f) {
         a.right = a.forward = 0.0f;
         a.jump = a.drop = a.interact = a.grapple = false;
     }
-    if (w.player.state.state == player_state::kUse) {
+    if (w.player.current.state == player_state::kUse) {
         a.right = a.forward = 0.0f;
         a.jump = a.drop = a.interact = a.draw = a.grapple = false;
         if (!headShotRunning(w)) a.fire = a.aim = false;
@@ -86,8 +84,8 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
         if (!w.zoom) {
             w.headShotRequest = w.canHeadShot();
             if (!w.headShotRequest) {
-                if (w.player.state.grappleUid != 0) {
-                    w.grappleEvent = {2, w.player.state.grappleUid, false, false};
+                if (w.player.current.grappleTarget != 0) {
+                    w.grappleEvent = {2, w.player.current.grappleTarget, false, false};
                     f.grappleAction = true;
                 } else if ((f.offered = w.offeredGrappleTarget())) {
                     w.grappleEvent = {1, f.offered->uid, false, false};
@@ -106,7 +104,7 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
 
     // Recenter and the zoom.
     if (recenterDown && !recentered && !f.grappleAction && !w.zoom && !w.splineCamera) recenter(w);
-    const int s = w.player.state.state;
+    const int s = w.player.current.state;
     const bool zoomAllowed = w.health.health > 0.0f && !w.splineCamera && !f.isRiding && s >= player_state::kIdle &&
                              s <= player_state::kTurn;
     if (zoomAllowed) {
@@ -115,7 +113,7 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
             if (w.zoom) {
                 w.zoomBlend = 0.0f;
                 w.camera.pitch = 0.0f;
-                w.camera.yaw = w.player.state.yaw;
+                w.camera.yaw = w.player.current.yaw;
             } else {
                 w.camera.pitch = kRestPitch;
             }
@@ -150,14 +148,14 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
 
     // The grapple action.
     if (!f.grappleAction) return;
-    if (w.player.state.grappleUid != 0)
+    if (w.player.current.grappleTarget != 0)
         w.player.releaseGrapple(false);
     else if (f.offered)
         throwGrapple(w, *f.offered);
 }
 
 void grapplePull(World& w, TickFrame& f) {
-    const int uid = w.player.state.grappleUid;
+    const int uid = w.player.current.grappleTarget;
     if (w.uberGrappleOff(uid)) {
         w.player.releaseGrapple(false);
         return;
@@ -165,7 +163,7 @@ void grapplePull(World& w, TickFrame& f) {
     if (!f.local.interact || !w.script.findObject(uid)) return;
     if (const glm::vec3* root = w.uberRootOffset(uid)) {
         const script::Object& object = *w.script.findObject(uid);
-        const glm::vec2 d = glm::vec2(w.player.state.position) - (glm::vec2(object.position) + glm::vec2(*root));
+        const glm::vec2 d = glm::vec2(w.player.current.position) - (glm::vec2(object.position) + glm::vec2(*root));
         const auto [mass, resistance] = w.uberRootResistance(uid);
         const auto [speed, force] = w.grapplePullRate(std::max(1.0f, mass),
                                                       glm::vec2(w.script.playerFloat(), 0.0f), resistance);

@@ -18,7 +18,7 @@ namespace {
 bool reactionAllowed(const PlayerState& p) {
     using namespace player_state;
     const int s = p.state;
-    if (p.waterVolume < 0)
+    if (p.waterIndex < 0)
         return s == kIdle || s == kWalk || s == kRun || s == kStop || s == kTurn || s == kLand || s == kHit;
     return s == kSwimTread || s == kSwimSurface || s == kSwimDive || s == kSwimUnder || s == kSurfacing ||
            s == kHit || s == kSwimDodge;
@@ -77,7 +77,7 @@ bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
     tick::recordHit(h, kind, amount);
     cancelHeadShot(*this);
 
-    PlayerState& p = player.state;
+    PlayerState& p = player.current;
     if (h.health > 0.0f && severity > 0 && reactionAllowed(p)) {
         const float a = std::atan2(fromY - p.position.y, fromX - p.position.x) - p.yaw + kPi;
         float t = std::fmod(a, 2.0f * kPi);
@@ -86,7 +86,7 @@ bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
         p.state = player_state::kHit;
         p.velocity = glm::vec3(0.0f);
         p.clip.clear();
-        player.playClip(reactionClip(severity, v, p.waterVolume >= 0), false, v > 0.0f, 1.0f);
+        player.playClip(reactionClip(severity, v, p.waterIndex >= 0), false, v > 0.0f, 1.0f);
     }
     return true;
 }
@@ -117,7 +117,7 @@ void World::applyBlast(const BlastParams& blast, int cause, glm::vec3 at) {
         target->applyDamage(event);
     }
 
-    const glm::vec3 p = player.state.position + glm::vec3(0, 0, aimTuning[0]);
+    const glm::vec3 p = player.current.position + glm::vec3(0, 0, aimTuning[0]);
     const glm::vec3 d = p - at;
     const float dist = glm::length(d);
     if (dist < radius) {

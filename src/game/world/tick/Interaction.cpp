@@ -72,7 +72,7 @@ std::pair<float, float> lever(glm::vec3 point, glm::vec3 pivot, glm::vec3 axis, 
 
 void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec3 r) {
     Interaction& in = w.interaction;
-    const PlayerState& p = w.player.state;
+    const PlayerState& p = w.player.current;
     if (j.hinge && in.spotDirection != glm::vec3(0.0f)) {
         if (!in.angleRecorded) {
             in.startAngle = j.value;
@@ -131,7 +131,7 @@ void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
     w.pushDirection = p;
     if (!in.anchored) {
         in.anchored = true;
-        in.anchorOffset = w.player.state.position - s.position;
+        in.anchorOffset = w.player.current.position - s.position;
     }
     float u = 0.0f, v = 0.0f;
     const float length = std::hypot(a.right, a.forward);
@@ -210,17 +210,17 @@ void engage(World& w) {
 
 void World::updateInteraction(const Actions& actions) {
     moveCode = 0;
-    const PlayerState& p = player.state;
+    const PlayerState& p = player.current;
     bool drifted = false;
     if (interaction.anchored)
         if (const glm::vec3* root = uberRootOffset(interaction.uid)) {
             const glm::vec3 d = p.position - (*root + interaction.anchorOffset);
             drifted = std::hypot(d.x, d.y) > kDriftHorizontal || std::fabs(d.z) > kDriftVertical;
         }
-    const bool holdable = p.state == player_state::kBlock || canStartInteraction(p.state, p.waterVolume);
+    const bool holdable = p.state == player_state::kBlock || canStartInteraction(p.state, p.waterIndex);
     if (interaction.uid != 0 && !(actions.interact && carried == 0 && !drifted && holdable)) release(*this);
     if (interaction.uid == 0 && actions.interact && !interactWasDown && carried == 0 && script.usedUid() == 0 &&
-        canStartInteraction(p.state, p.waterVolume))
+        canStartInteraction(p.state, p.waterIndex))
         engage(*this);
     if (interaction.uid == 0) return;
 
@@ -241,10 +241,10 @@ void World::updateInteraction(const Actions& actions) {
 }
 
 bool World::grapplePullOnObject(bool pulling) {
-    const PlayerState& p = player.state;
-    const int g = p.grappleUid;
+    const PlayerState& p = player.current;
+    const int g = p.grappleTarget;
     if (!pulling || p.state != player_state::kGrapplePull || g == 0) return false;
-    const glm::vec3 towards = p.position + glm::vec3(0, 0, 400) - p.grapplePoint;
+    const glm::vec3 towards = p.position + glm::vec3(0, 0, 400) - p.grappleAnchor;
     if (glm::length(towards) < 1.0f) return false;
     const glm::vec3 dir = glm::normalize(towards);
     const script::Object* object = script.findObject(g);
@@ -253,7 +253,7 @@ bool World::grapplePullOnObject(bool pulling) {
     if (hasGrappleRing(g)) {
         const std::optional<RingHinge> ring = grappleRingHinge(g);
         if (!ring) return false;
-        const auto [rho, sense] = lever(p.grapplePoint, ring->pivot, ring->axis, dir);
+        const auto [rho, sense] = lever(p.grappleAnchor, ring->pivot, ring->axis, dir);
         if (!(rho >= 1.0f) || std::fabs(sense) < 0.5f * rho) return false;
         touched[g] = TouchRequest{sense > 0.0f ? ring->high : ring->low, std::min(240.0f / rho, 2.0f)};
         return true;
@@ -291,7 +291,7 @@ bool World::grapplePullOnObject(bool pulling) {
     for (const int key : driven) {
         UberJointState& j = state.joints.at(key);
         if (j.hinge) {
-            const auto [rho, sense] = lever(p.grapplePoint, j.pivot, j.axis, dir);
+            const auto [rho, sense] = lever(p.grappleAnchor, j.pivot, j.axis, dir);
             if (rho >= 1.0f && std::fabs(sense) >= 0.5f * rho)
                 j.drive.targetSpeed = std::min(240.0f / rho, 2.0f) * (sense > 0.0f ? 1.0f : -1.0f) / 30.0f;
         } else if (const float along = glm::dot(j.axis, dir); std::fabs(along) >= 0.5f) {
@@ -304,7 +304,7 @@ bool World::grapplePullOnObject(bool pulling) {
 namespace tick {
 
 void interactionFollowUp(World& w, const TickFrame& f) {
-    PlayerState& p = w.player.state;
+    PlayerState& p = w.player.current;
     glm::vec3 carry(0.0f);
     if (w.jointDrive.uid != 0)
         if (const UberJointState* j = w.findUberJoint(w.jointDrive.uid, w.jointDrive.joint)) {
@@ -344,7 +344,7 @@ void interactionFollowUp(World& w, const TickFrame& f) {
     const char* grab = hammer ? "thor_engage" : "obj_block_grab";
     const glm::vec3 push = w.pushDirection;
     if (p.state != player_state::kBlock) {
-        if (push != glm::vec3(0.0f) && p.waterVolume < 0 && canStartInteraction(p.state, p.waterVolume) &&
+        if (push != glm::vec3(0.0f) && p.waterIndex < 0 && canStartInteraction(p.state, p.waterIndex) &&
             hasClip(w, grab)) {
             p.state = player_state::kBlock;
             p.velocity = glm::vec3(0.0f);

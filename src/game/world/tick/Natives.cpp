@@ -170,15 +170,15 @@ bool terrainMember(World& w, unsigned group, unsigned member, Values args, unsig
     if (args.size() != 1) return false;
     if (enabled.size() <= position) enabled.resize(ids.size(), true);
     enabled[position] = argInt(args, 0) != 0;
-    PlayerState copy = w.player.state;
-    const std::array<int*, 3> refs{&copy.markupAttachment, &copy.markupHang, &copy.markupClimb};
+    PlayerState copy = w.player.current;
+    const std::array<int*, 3> refs{&copy.attachMarkup, &copy.attachMarkup, &copy.climbMarkup};
     std::array<std::optional<MarkupRef>, 3> kept;
     for (std::size_t i = 0; i < refs.size(); ++i)
         if (*refs[i] >= 0) kept[i] = w.toMarkupRef(*refs[i]);
     w.rebuildCollision();
     for (std::size_t i = 0; i < refs.size(); ++i)
         if (*refs[i] >= 0) *refs[i] = kept[i] ? w.findMarkup(kept[i]->unit, kept[i]->index) : -1;
-    w.player.state = copy;
+    w.player.current = copy;
     return true;
 }
 

@@ -33,7 +33,7 @@ void World::tick(const Actions& actions) {
         restoreSnapshot();
     }
     applyUnitTransitions(false);
-    previousPlayer = player.state;
+    previousPlayer = player.current;
     previousCamera = camera;
     advanceRamp(combat.timeScale, combat.ramps[0]);
     advanceRamp(combat.worldScale, combat.ramps[1]);
@@ -64,7 +64,7 @@ void World::tick(const Actions& actions) {
         timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt); });
     }
     touched.clear();
-    if (player.state.state == player_state::kGrapplePull)
+    if (player.current.state == player_state::kGrapplePull)
         grapplePull(*this, f);
     else
         grapplePullTime = 0.0f;
@@ -84,16 +84,16 @@ void World::tick(const Actions& actions) {
             bend.rebuild(sources.data(), sources.size());
             bendGeneration = generation;
         }
-        bend.tick(glm::vec2(player.state.position), player.state.position.z, glm::vec2(previousPlayer.position),
+        bend.tick(glm::vec2(player.current.position), player.current.position.z, glm::vec2(previousPlayer.position),
                   previousPlayer.position.z);
     }
 
     // 18-21: the interaction's actions, the script step and its requests.
     f.interactionActions = f.local;
-    const int s = player.state.state;
+    const int s = player.current.state;
     if (playsClip(*this, "obj_block_grab") &&
-        ((s == player_state::kBlock && (player.state.clip == "obj_block_grab" || player.state.clip == "thor_engage")) ||
-         canStartInteraction(s, player.state.waterVolume))) {
+        ((s == player_state::kBlock && (player.current.clip == "obj_block_grab" || player.current.clip == "thor_engage")) ||
+         canStartInteraction(s, player.current.waterIndex))) {
         f.interactionActions.right = 0.0f;
         f.interactionActions.forward = 0.0f;
     }
@@ -125,13 +125,13 @@ void World::tick(const Actions& actions) {
         const bool interactUnused = f.interactPressed && pickups.empty() && carried == f.carriedBefore &&
                                     portables.size() == f.portablesBefore && script.usedUid() == 0 &&
                                     interaction.uid == 0 && pushDirection == glm::vec3(0.0f) &&
-                                    player.state.state != player_state::kGrapplePull;
+                                    player.current.state != player_state::kGrapplePull;
         tickMelee(f.local, interactUnused, f.dt);
     }
     interactionFollowUp(*this, f);
     {
-        const EnemyTarget target{player.state.position, health.health > 0.0f, player.tuning.playerHeight,
-                                 player.tuning.playerRadius, player.state.waterVolume >= 0};
+        const EnemyTarget target{player.current.position, health.health > 0.0f, player.tuning.bodyHeight,
+                                 player.tuning.capsuleRadius, player.current.waterIndex >= 0};
         const PlayerDamage damage = [this](float amount, glm::vec3 source, int kind) {
             return damagePlayer(kind, amount, source.x, source.y);
         };
@@ -161,7 +161,7 @@ void World::tick(const Actions& actions) {
     shaker.tick(kStep);
     ++ticks;
     if (units.empty()) return;
-    if ((snapshotWanted || heldSnapshot.is_null()) && health.health > 0.0f && player.state.state != player_state::kDead) {
+    if ((snapshotWanted || heldSnapshot.is_null()) && health.health > 0.0f && player.current.state != player_state::kDead) {
         heldSnapshot = snapshot();
         snapshotWanted = false;
     }

@@ -115,15 +115,15 @@ void placeBikeObjects(World& w) {
 
 void findCarrier(World& w, TickFrame& f) {
     f.carrier = Carrier{};
-    const int s = w.player.state.state;
+    const int s = w.player.current.state;
     if (jumping(s)) return;
-    const int m = w.player.attachedMarkup ? w.player.attachedMarkup() : w.player.state.markupAttachment;
+    const int m = w.player.attachedMarkup();
     if (m >= 0) {
         if (const std::optional<glm::mat4> t = w.markupCarrierTransform(m))
             f.carrier = Carrier{m, -1, 0, *t, true};
         return;
     }
-    const glm::vec3 p = w.player.state.position;
+    const glm::vec3 p = w.player.current.position;
     const collision::CollisionHit hit = w.collision.raycastDefault(p + glm::vec3(0, 0, 20), {0, 0, -1}, 60.0f);
     if (hit.hit && hit.piece >= 0 && std::size_t(hit.piece) < w.collision.pieces.size() && s != player_state::kBlock) {
         const collision::CollisionPiece& piece = w.collision.pieces[std::size_t(hit.piece)];
@@ -133,8 +133,8 @@ void findCarrier(World& w, TickFrame& f) {
 
 void carrierMomentum(World& w, const TickFrame& f) {
     const Carrier& c = f.carrier;
-    const int s = w.player.state.state;
-    if (!c.known || (s != player_state::kJump && s != player_state::kFall) || w.player.state.carryLock) return;
+    const int s = w.player.current.state;
+    if (!c.known || (s != player_state::kJump && s != player_state::kFall) || w.player.current.carryLock) return;
     std::optional<glm::mat4> now;
     if (c.markup >= 0) {
         now = w.markupCarrierTransform(c.markup);
@@ -143,16 +143,16 @@ void carrierMomentum(World& w, const TickFrame& f) {
         now = w.collision.pieces[std::size_t(c.instance)].transform;
     }
     if (!now || *now == c.transform || !(f.worldDt > 0.000001f)) return;
-    const glm::vec3 p = w.player.state.position;
+    const glm::vec3 p = w.player.current.position;
     const glm::vec3 moved = glm::vec3(*now * glm::inverse(c.transform) * glm::vec4(p, 1.0f));
     const glm::vec3 v = (moved - p) / f.worldDt;
-    if (glm::length(v) < kMaxCarrierSpeed) w.player.state.velocity += v;
+    if (glm::length(v) < kMaxCarrierSpeed) w.player.current.velocity += v;
 }
 
 void crossPortals(World& w) {
     const LoadedUnit& focus = w.currentUnit();
     const glm::vec3 a = w.previousPlayer.position + glm::vec3(0, 0, kPortalRaise);
-    const glm::vec3 b = w.player.state.position + glm::vec3(0, 0, kPortalRaise);
+    const glm::vec3 b = w.player.current.position + glm::vec3(0, 0, kPortalRaise);
     std::optional<std::string> crossed;
     for (const formats::StreamPortal& portal : focus.portals) {
         const glm::vec3 p = portal.corners[0] + focus.offset;
@@ -185,11 +185,11 @@ void scriptStep(World& w, const TickFrame& f) {
         w.script.forgetPlayerPosition();
     }
     script::TickInput input;
-    input.playerPosition = w.player.state.position;
+    input.playerPosition = w.player.current.position;
     input.interact = f.local.interact;
     if (f.interactPressed && w.carried == 0) {
         const PickupCandidate c = w.pickupCandidate();
-        const int s = w.player.state.state;
+        const int s = w.player.current.state;
         const bool idleLike =
             s == player_state::kIdle || s == player_state::kSwimTread || s == player_state::kSwimSurface || s == player_state::kSwimUnder;
         if (c.spot && c.spot->kind == 8 && c.part < 0 && (w.ubers.contains(c.uid) || idleLike))
@@ -262,7 +262,7 @@ void scriptRequests(World& w) {
 
 void noiseAlert(World& w) {
     if (w.combat.shots.empty()) return;
-    const glm::vec3 player = w.player.state.position;
+    const glm::vec3 player = w.player.current.position;
     for (ai::Enemy* enemy : w.enemies.live) {
         if (!enemy || !(enemy->health > 0.0f) || !enemy->type || enemy->type->investigateClip.empty()) continue;
         const int m = enemy->mode;
@@ -293,9 +293,9 @@ void fireBlasts(World& w) {
 
 void airAndDrowning(World& w, const TickFrame& f) {
     w.submerged = false;
-    const PlayerState& p = w.player.state;
+    const PlayerState& p = w.player.current;
     const bool alive = w.health.health > 0.0f;
-    const int volume = p.waterVolume;
+    const int volume = p.waterIndex;
     const bool exists = volume >= 0 && std::size_t(volume) < w.collision.markups.size() &&
                         w.collision.markups[std::size_t(volume)].points.size() >= 2;
     bool drowning = false;

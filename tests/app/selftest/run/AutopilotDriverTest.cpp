@@ -72,12 +72,12 @@ TEST_F(Driver, SteeringChangesEveryFourthTick) {
 }
 
 TEST_F(Driver, FaceEndsWithinEightDegrees) {
-    world().player.state.yaw = 85.0f * 0.017453292f;
+    world().player.current.yaw = 85.0f * 0.017453292f;
     Autopilot near = parseAutopilotPlan("face 90\n");
     near.tick(0, world());
     EXPECT_EQ(near.current, 1u);
 
-    world().player.state.yaw = 80.0f * 0.017453292f;
+    world().player.current.yaw = 80.0f * 0.017453292f;
     Autopilot far = parseAutopilotPlan("face 90\n");
     const game::Actions a = far.tick(0, world());
     EXPECT_EQ(far.current, 0u);

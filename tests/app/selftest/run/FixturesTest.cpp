@@ -94,10 +94,10 @@ TEST_F(Fixtures, GiveAndTargets) {
 
 TEST_F(Fixtures, TeleportCameraAndLevelKeepTheHealth) {
     game::World& w = run_.world;
-    w.player.state.state = game::player_state::kRun;
-    w.player.state.velocity = {5.0f, 0.0f, 0.0f};
+    w.player.current.state = game::player_state::kRun;
+    w.player.current.velocity = {5.0f, 0.0f, 0.0f};
     apply(R"({"teleport": [0, 0, 0, 90]})");
-    const game::PlayerState& p = w.player.state;
+    const game::PlayerState& p = w.player.current;
     EXPECT_EQ(p.position, glm::vec3(1024.0f, -512.0f, 256.0f));
     EXPECT_FLOAT_EQ(p.yaw, 90.0f * 0.017453292f);
     EXPECT_EQ(p.state, game::player_state::kIdle);
@@ -107,7 +107,7 @@ TEST_F(Fixtures, TeleportCameraAndLevelKeepTheHealth) {
     EXPECT_FLOAT_EQ(w.health.health, 640.0f);
 
     apply(R"({"camera": [45, -10]})");
-    EXPECT_EQ(w.player.state.position, glm::vec3(1024.0f, -512.0f, 256.0f));
+    EXPECT_EQ(w.player.current.position, glm::vec3(1024.0f, -512.0f, 256.0f));
     EXPECT_FLOAT_EQ(w.health.health, 640.0f);
 
     w.unitLoader = [](const std::string& unit) {
@@ -118,7 +118,7 @@ TEST_F(Fixtures, TeleportCameraAndLevelKeepTheHealth) {
     };
     apply(R"({"level": ["next", 9]})");
     EXPECT_EQ(w.currentUnit().name, "next");
-    EXPECT_EQ(w.player.state.position, glm::vec3(5.0f, 6.0f, 7.0f));
+    EXPECT_EQ(w.player.current.position, glm::vec3(5.0f, 6.0f, 7.0f));
     EXPECT_FLOAT_EQ(w.health.health, 640.0f);
 
     w.unitLoader = [](const std::string& unit) -> game::UnitData { throw std::runtime_error("no unit " + unit); };

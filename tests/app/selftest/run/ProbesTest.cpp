@@ -27,20 +27,21 @@ class Probes : public ::testing::Test {
 protected:
     void SetUp() override {
         game::World& w = run_.world;
-        game::PlayerState& p = w.player.state;
+        game::PlayerState& p = w.player.current;
         p.state = game::player_state::kGrappleRappel;
         p.clip = "grapple_rappel_left";
         p.clipTime = 1.25;
         p.position = {1100.0f, -600.0f, 300.0f}; // "room" lies at (1024, -512, 256)
         p.velocity = {1.0f, 2.0f, 3.0f};
         p.yaw = 3.0f * kPi / 2.0f;
-        p.pitch = 0.5f;
-        p.markupHang = run_.kit_.markup(0, 0); // the room's first item, id 3
+        p.bodyPitch = 0.5f;
+        p.attachMarkup = run_.kit_.markup(0, 0); // the room's first item, id 3
         p.fallStartZ = 250.0f;
-        p.grappleUid = 41;
+        p.sprintTime = 2.5f;
+        p.grappleTarget = 41;
         p.ropeLength = 800.0f;
         p.grappleKind = 5;
-        p.waterVolume = 0;
+        p.waterIndex = 0;
         w.offeredGrappleTarget = [] { return std::optional<game::GrappleTarget>(game::GrappleTarget{.uid = 42}); };
         w.health.health = 640.0f;
         w.air = 0.3f;
@@ -124,7 +125,7 @@ TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
         {"player.vel.z", 3.0}, {"player.speed", 120.0}, {"player.vspeed", -30.0}, {"player.grounded", false},
         {"player.airborne", false}, {"player.swimming", false}, {"player.hanging", false}, {"player.dead", false},
         {"player.health", 640.0}, {"player.health_max", 1000.0}, {"player.air", 0.3}, {"player.adrenaline", none},
-        {"player.sprint_used", none}, {"player.sprint_left", none}, {"player.saving_grab", none},
+        {"player.sprint_used", 2.5}, {"player.sprint_left", 7.2}, {"player.saving_grab", none},
         {"player.ledge", 3.0}, {"player.fall_height", 250.0},
         {"weapon.current", "uzi"}, {"weapon.secondary", "shotgun"}, {"weapon.drawn", true}, {"weapon.clip", 40.0},
         {"weapon.reserve", 150.0}, {"weapon.grenades", 3.0}, {"weapon.shots_fired", none},
@@ -192,7 +193,7 @@ TEST_F(Probes, TheNearestEnemyIsAlive) {
 
 TEST_F(Probes, WithoutGrappleOrBike) {
     game::World& w = run_.world;
-    w.player.state.state = game::player_state::kIdle;
+    w.player.current.state = game::player_state::kIdle;
     w.riding = 0;
     w.restart.reset();
     EXPECT_EQ(answer("grapple.state"), "none");
@@ -208,7 +209,7 @@ TEST_F(Probes, WithoutGrappleOrBike) {
 // Angles are reduced with the IEEE remainder (to [-180, 180]); a remainder
 // that keeps the dividend's sign (fmod) would answer 270 for 3π/2.
 TEST_F(Probes, AnglesAreReducedIntoHalfTurns) {
-    game::PlayerState& p = run_.world.player.state;
+    game::PlayerState& p = run_.world.player.current;
     const std::pair<float, double> cases[] = {
         {3.0f * kPi / 2.0f, -90.0}, {-3.0f * kPi / 2.0f, 90.0}, {kPi / 4.0f, 45.0},
         {7.0f * kPi / 4.0f, -45.0}, {-kPi / 3.0f, -60.0},       {4.0f * kPi + 0.1f, 5.73},

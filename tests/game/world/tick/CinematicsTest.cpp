@@ -80,11 +80,11 @@ TEST(CinematicObjects, CinematicPlaysAndAChapterChangeEndsTheWalk) {
 
 TEST(CinematicEnd, UnreadableStreamGivesOneMessageAndChangesNothing) {
     CineWorld w({{"pc-w\\cinstream\\broken.mul", std::vector<uint8_t>(100, 0)}});
-    w.world.player.state.position = {1, 2, 3};
+    w.world.player.current.position = {1, 2, 3};
     w.world.applyCinematicEnd("broken");
     ASSERT_EQ(w.world.messages.size(), 1u);
     EXPECT_EQ(w.world.messages[0], "cinematic broken: mul: truncated header");
-    EXPECT_EQ(w.world.player.state.position, glm::vec3(1, 2, 3));
+    EXPECT_EQ(w.world.player.current.position, glm::vec3(1, 2, 3));
     w.world.messages.clear();
     w.world.applyCinematicEnd("missing");
     EXPECT_TRUE(w.world.messages.empty());
@@ -99,7 +99,7 @@ struct EndWorld : CineWorld {
         u.offset = {1000, 0, 0};
         place({u});
         world.collision = testkit::meshOf({{glm::vec3(-10000, -10000, 0), glm::vec3(10000, -10000, 0), glm::vec3(0, 10000, 0)}});
-        world.player.state.position = {5, 5, 5};
+        world.player.current.position = {5, 5, 5};
     }
     void apply(glm::vec3 relative, float heading = 1.0f, int uid = -1) {
         CinematicEnd end;
@@ -118,22 +118,22 @@ struct EndWorld : CineWorld {
 TEST(CinematicEnd, ProtagonistEndsAtTheBasePlusItsTrack) {
     EndWorld w;
     w.apply({10, 0, 20});
-    EXPECT_EQ(w.world.player.state.position, glm::vec3(1110, 0, 20));
-    EXPECT_FLOAT_EQ(w.world.player.state.yaw, 1.0f - 1.5707964f);
+    EXPECT_EQ(w.world.player.current.position, glm::vec3(1110, 0, 20));
+    EXPECT_FLOAT_EQ(w.world.player.current.yaw, 1.0f - 1.5707964f);
     EXPECT_FLOAT_EQ(w.world.camera.yaw, 1.0f - 1.5707964f);
-    EXPECT_EQ(w.world.player.state.velocity, glm::vec3(0.0f));
+    EXPECT_EQ(w.world.player.current.velocity, glm::vec3(0.0f));
 
     EndWorld zero;
     zero.apply({0, 0, 0}, 2.0f); // no relative position: stays, whatever the rotation
-    EXPECT_EQ(zero.world.player.state.position, glm::vec3(5, 5, 5));
+    EXPECT_EQ(zero.world.player.current.position, glm::vec3(5, 5, 5));
 
     EndWorld nowhere;
     nowhere.apply({-20000, 0, 0}); // above no collision and in no water volume
-    EXPECT_EQ(nowhere.world.player.state.position, glm::vec3(5, 5, 5));
+    EXPECT_EQ(nowhere.world.player.current.position, glm::vec3(5, 5, 5));
 
     EndWorld bikeless;
     bikeless.apply({10, 0, 0}, 1.0f, 44); // an actor that is no bike is ignored
-    EXPECT_EQ(bikeless.world.player.state.position, glm::vec3(5, 5, 5));
+    EXPECT_EQ(bikeless.world.player.current.position, glm::vec3(5, 5, 5));
 }
 
 TEST(CinematicEnd, BikeActorsMoveWhenTheirTransformIsKnown) {
@@ -157,7 +157,7 @@ TEST(CinematicEnd, BikeActorsMoveWhenTheirTransformIsKnown) {
     EXPECT_FLOAT_EQ(b.yaw, 1.0f - 1.5707964f);
     EXPECT_EQ(b.pitch, 0.0f);
     EXPECT_EQ(b.roll, 0.25f);
-    EXPECT_EQ(w.world.player.state.position, glm::vec3(5, 5, 5));
+    EXPECT_EQ(w.world.player.current.position, glm::vec3(5, 5, 5));
 }
 
 /// A cinematic stream in a .mul file: marker key 5 on intro 2, the player
@@ -189,8 +189,8 @@ TEST(CinematicEnd, TheStreamsLastFrameMovesThePlayer) {
     EndWorld w({{"pc-w\\cinstream\\finale.mul", finaleMul({10, 0, 20})}});
     w.world.applyCinematicEnd("finale");
     EXPECT_TRUE(w.world.messages.empty());
-    EXPECT_EQ(w.world.player.state.position, glm::vec3(1110, 0, 20));
-    EXPECT_FLOAT_EQ(w.world.player.state.yaw, 1.0f - 1.5707964f);
+    EXPECT_EQ(w.world.player.current.position, glm::vec3(1110, 0, 20));
+    EXPECT_FLOAT_EQ(w.world.player.current.yaw, 1.0f - 1.5707964f);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "TickFixture.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/game/PlayerStep.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +13,27 @@ using test::TickWorld;
 
 /// A world that records what the movement machine gets.
 struct ControlWorld : TickWorld {
+    /// The real movement machine, idle on a floor; what it gets is what the
+    /// combat step gets after it.
+    void standOnFloor() {
+        world.collision = testkit::meshOf(
+            {{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(5000, 5000, 0)},
+             {glm::vec3(-5000, -5000, 0), glm::vec3(5000, 5000, 0), glm::vec3(-5000, 5000, 0)}});
+        world.player.current.state = 0;
+        world.tickCombat = [this](const Actions& a, float) { moved = a; };
+    }
     Actions moved;
     glm::vec2 direction{0.0f};
     int releases = 0;
-    std::vector<std::string> clips;
     ControlWorld() {
-        world.player.tick = [this](const Actions& a, glm::vec2 d, float) {
+        testkit::fakePlayerStep(world.player, [this](const Actions& a, glm::vec2 d, float) {
             moved = a;
             direction = d;
-        };
+        });
         world.player.releaseGrapple = [this](bool) {
             ++releases;
-            world.player.state.grappleUid = 0;
+            world.player.current.grappleTarget = 0;
         };
-        world.player.playClip = [this](std::string_view clip, bool, bool, float) { clips.emplace_back(clip); };
     }
 };
 
@@ -44,20 +53,19 @@ TEST(PlayerControls, GrapplePressIsEdgeTriggered) {
     offered = GrappleTarget{42, {0, 0, 1000}, 3, 9};
     w.world.tick(grapple); // still held: no throw
     EXPECT_EQ(w.world.grappleEvent.kind, 0);
-    EXPECT_EQ(w.world.player.state.grappleUid, 0);
+    EXPECT_EQ(w.world.player.current.grappleTarget, 0);
     w.world.tick({});
     w.world.tick(grapple);
     EXPECT_EQ(w.world.grappleEvent.kind, 1);
     EXPECT_EQ(w.world.grappleEvent.uid, 42);
     EXPECT_TRUE(w.world.grappleEvent.attached);
-    const PlayerState& p = w.world.player.state;
+    const PlayerState& p = w.world.player.current;
     EXPECT_EQ(p.state, 31);
-    EXPECT_EQ(p.grapplePoint, glm::vec3(0, 0, 1000));
+    EXPECT_EQ(p.grappleAnchor, glm::vec3(0, 0, 1000));
     EXPECT_EQ(p.grappleKind, 3);
-    EXPECT_EQ(p.grappleValue, 9);
+    EXPECT_EQ(p.ropeLimit, 9.0f);
     EXPECT_FLOAT_EQ(p.ropeLength, 600.0f); // from 400 above the feet
-    ASSERT_FALSE(w.clips.empty());
-    EXPECT_EQ(w.clips.back(), "grapple_pull_up_light_begin");
+    EXPECT_EQ(w.world.player.current.clip, "grapple_pull_up_light_begin");
     w.world.tick({});
     w.world.tick(grapple); // attached: the press releases
     EXPECT_EQ(w.world.grappleEvent.kind, 2);
@@ -78,8 +86,7 @@ TEST(PlayerControls, ThrowClipFollowsTheTargetKindAndHeight) {
         ControlWorld w;
         w.world.offeredGrappleTarget = [&] { return GrappleTarget{5, {0, 0, c.z}, c.kind, 0}; };
         w.world.tick(pressing(&Actions::grapple));
-        ASSERT_FALSE(w.clips.empty());
-        EXPECT_EQ(w.clips.back(), c.clip) << c.kind << " " << c.z;
+        EXPECT_EQ(w.world.player.current.clip, c.clip) << c.kind << " " << c.z;
     }
 }
 
@@ -90,14 +97,14 @@ TEST(PlayerControls, HeadShotTakesTheGrapplePressForOneTick) {
     w.world.tick(pressing(&Actions::grapple));
     EXPECT_TRUE(w.world.headShotRequest);
     EXPECT_EQ(w.world.grappleEvent.kind, 0);
-    EXPECT_EQ(w.world.player.state.grappleUid, 0);
+    EXPECT_EQ(w.world.player.current.grappleTarget, 0);
     w.world.tick(pressing(&Actions::grapple));
     EXPECT_FALSE(w.world.headShotRequest);
 }
 
 TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
     ControlWorld fresh;
-    fresh.world.player.state.yaw = 1.0f;
+    fresh.world.player.current.yaw = 1.0f;
     Actions both;
     both.grapple = both.recenter = true;
     fresh.world.tick(both);
@@ -109,7 +116,7 @@ TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
 
     ControlWorld held;
     held.world.tick(pressing(&Actions::recenter));
-    held.world.player.state.yaw = 1.0f;
+    held.world.player.current.yaw = 1.0f;
     held.world.tick(both);
     EXPECT_EQ(held.world.grappleEvent.kind, 3);
     EXPECT_FALSE(held.world.grappleEvent.recentered);
@@ -118,7 +125,7 @@ TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
 
 TEST(PlayerControls, RecenterDuringASplineCameraIsSeenButIgnored) {
     ControlWorld w;
-    w.world.player.state.yaw = 2.0f;
+    w.world.player.current.yaw = 2.0f;
     w.world.splineCamera = std::make_shared<SplineCamera>();
     w.world.tick(pressing(&Actions::recenter));
     EXPECT_FLOAT_EQ(w.world.camera.yaw, 0.0f);
@@ -128,9 +135,12 @@ TEST(PlayerControls, RecenterDuringASplineCameraIsSeenButIgnored) {
 }
 
 TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
+    // The player runs on a floor; what the movement machine gets is what
+    // the combat step gets after it.
     ControlWorld w;
-    w.world.player.state.state = 2; // run
-    w.world.player.state.yaw = 0.7f;
+    w.standOnFloor();
+    w.world.player.current.state = 2; // run
+    w.world.player.current.yaw = 0.7f;
     w.world.tick(pressing(&Actions::camera));
     EXPECT_TRUE(w.world.zoom);
     EXPECT_EQ(w.world.camera.pitch, 0.0f);
@@ -144,19 +154,22 @@ TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
     EXPECT_EQ(w.moved.lookX, 0.25f);
     EXPECT_EQ(w.moved.forward, 0.0f);
     EXPECT_FALSE(w.moved.jump);
-    EXPECT_EQ(w.direction, glm::vec2(0.0f));
+    // Without a stick the run ends: the player stands where it was.
+    EXPECT_EQ(w.world.player.current.state, 0);
+    EXPECT_LT(glm::length(w.world.player.current.position), 1e-4f);
     w.world.tick(pressing(&Actions::camera));
     EXPECT_FALSE(w.world.zoom);
     EXPECT_NEAR(w.world.camera.pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
 
     ControlWorld swim;
-    swim.world.player.state.state = 13;
+    swim.world.player.current.state = 13;
     swim.world.camera.pitch = 0.3f;
     swim.world.tick(pressing(&Actions::camera));
     EXPECT_FALSE(swim.world.zoom);
     EXPECT_NEAR(swim.world.camera.pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
 
     ControlWorld bike;
+    bike.standOnFloor();
     bike.world.tick(pressing(&Actions::camera));
     ASSERT_TRUE(bike.world.zoom);
     bike.world.tickBikes = [](const Actions&, float) { return true; };
@@ -215,7 +228,8 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
 
     for (const float headShot : {-1.0f, 0.0f}) {
         ControlWorld use;
-        use.world.player.state.state = 38;
+        use.world.tickCombat = [&use](const Actions& act, float) { use.moved = act; };
+        use.world.player.current.state = 38;
         use.world.combat.headShotTimer = headShot;
         Actions a;
         a.fire = a.aim = a.draw = a.jump = true;
@@ -231,16 +245,16 @@ TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     ControlWorld w;
     w.world.uberGrappleOff = [](int) { return false; };
     // No script object: the pull does nothing and the timer does not run.
-    w.world.player.state.state = 35;
-    w.world.player.state.grappleUid = 7;
-    w.world.player.tick = [&](const Actions&, glm::vec2, float) { w.world.player.state.state = 35; };
+    w.world.player.current.state = 35;
+    w.world.player.current.grappleTarget = 7;
+    testkit::fakePlayerStep(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
     w.ticks(80, pressing(&Actions::interact));
     EXPECT_EQ(w.releases, 0);
     EXPECT_EQ(w.world.grapplePullTime, 0.0f);
 
     ControlWorld off;
-    off.world.player.state.state = 35;
-    off.world.player.state.grappleUid = 7;
+    off.world.player.current.state = 35;
+    off.world.player.current.grappleTarget = 7;
     off.world.uberGrappleOff = [](int) { return true; };
     off.world.tick({});
     EXPECT_EQ(off.releases, 1);

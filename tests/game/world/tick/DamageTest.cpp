@@ -9,13 +9,10 @@ namespace {
 
 using test::TickWorld;
 
+/// A world whose player plays no clip: a reaction's clip is the one set.
 struct DamageWorld : TickWorld {
-    std::vector<std::pair<std::string, bool>> clips; ///< (clip, mirrored)
-    DamageWorld() {
-        world.player.playClip = [this](std::string_view clip, bool, bool mirror, float) {
-            clips.emplace_back(std::string(clip), mirror);
-        };
-    }
+    DamageWorld() { world.player.current.clip.clear(); }
+    const std::string& clip() const { return world.player.current.clip; }
 };
 
 TEST(PlayerDamage, RefusalsSeverityAndPriorities) {
@@ -56,7 +53,7 @@ TEST(PlayerDamage, RefusalsSeverityAndPriorities) {
         }
         const bool applied = w.world.damagePlayer(c.kind, c.amount, 100.0f, 0.0f); // from straight ahead
         EXPECT_EQ(applied, c.applied) << c.what;
-        EXPECT_EQ(w.clips.empty() ? "" : w.clips.back().first, std::string(c.clip)) << c.what;
+        EXPECT_EQ(w.clip(), std::string(c.clip)) << c.what;
         if (applied) {
             EXPECT_EQ(w.world.health.lastKind, c.kind) << c.what;
             EXPECT_FLOAT_EQ(w.world.health.health, c.health - c.amount) << c.what;
@@ -106,29 +103,27 @@ TEST(PlayerDamage, ReactionSideAndMirrorFollowTheBearing) {
     };
     for (const Case& c : cases) {
         DamageWorld w;
-        w.world.player.state.yaw = float(M_PI / 2);
-        w.world.player.state.velocity = {5, 5, 5};
-        w.world.player.state.clip = "run";
+        w.world.player.current.yaw = float(M_PI / 2);
+        w.world.player.current.velocity = {5, 5, 5};
+        w.world.player.current.clip = "run";
         ASSERT_TRUE(w.world.damagePlayer(2, 10.0f, c.from.x, c.from.y));
-        ASSERT_EQ(w.clips.size(), 1u);
-        EXPECT_EQ(w.clips[0].first, c.clip) << c.from.x << "," << c.from.y;
-        EXPECT_EQ(w.clips[0].second, c.mirrored) << c.from.x << "," << c.from.y;
-        EXPECT_EQ(w.world.player.state.state, 33);
-        EXPECT_EQ(w.world.player.state.velocity, glm::vec3(0.0f));
-        EXPECT_TRUE(w.world.player.state.clip.empty());
+        EXPECT_EQ(w.clip(), c.clip) << c.from.x << "," << c.from.y;
+        EXPECT_EQ(w.world.player.current.clipMirror, c.mirrored) << c.from.x << "," << c.from.y;
+        EXPECT_FALSE(w.world.player.current.clipLoop);
+        EXPECT_EQ(w.world.player.current.state, 33);
+        EXPECT_EQ(w.world.player.current.velocity, glm::vec3(0.0f));
     }
     DamageWorld swim;
-    swim.world.player.state.state = 16;
-    swim.world.player.state.waterVolume = 0;
+    swim.world.player.current.state = 16;
+    swim.world.player.current.waterIndex = 0;
     swim.world.damagePlayer(2, 10.0f, 100.0f, 0.0f);
-    ASSERT_EQ(swim.clips.size(), 1u);
-    EXPECT_EQ(swim.clips[0].first, "hit_mediumfront_swim");
+    EXPECT_EQ(swim.clip(), "hit_mediumfront_swim");
 
     DamageWorld crouch;
-    crouch.world.player.state.state = 20;
+    crouch.world.player.current.state = 20;
     EXPECT_TRUE(crouch.world.damagePlayer(2, 10.0f, 100.0f, 0.0f));
-    EXPECT_TRUE(crouch.clips.empty());
-    EXPECT_EQ(crouch.world.player.state.state, 20);
+    EXPECT_TRUE(crouch.clip().empty());
+    EXPECT_EQ(crouch.world.player.current.state, 20);
 }
 
 /// A damage-taker that records its hits.
@@ -168,7 +163,7 @@ TEST(Blasts, DamageTakersFallOffWithDistanceAndArePushedByTheLiftAngle) {
     };
     for (const Case& c : cases) {
         TickWorld t;
-        t.world.player.state.position = {1e5f, 0, 0};
+        t.world.player.current.position = {1e5f, 0, 0};
         Target target(c.at);
         Target dead(c.at, 0.0f);
         t.world.damageables = {&target, nullptr, &dead};
@@ -191,7 +186,7 @@ TEST(Blasts, DamageTakersFallOffWithDistanceAndArePushedByTheLiftAngle) {
 
 TEST(Blasts, PlayerTakesBlastDamageAndIsKnockedAway) {
     TickWorld t;
-    t.world.player.state.position = {60, 0, -375}; // aim point 375 up: (60, 0, 0)
+    t.world.player.current.position = {60, 0, -375}; // aim point 375 up: (60, 0, 0)
     std::vector<glm::vec2> knocks;
     t.world.knockPlayer = [&](float x, float y) { knocks.emplace_back(x, y); };
     t.world.applyBlast(BlastParams{{200, 50, 100, 1000, 200, 60}}, 0, glm::vec3(0.0f));

@@ -36,7 +36,7 @@ TEST(Hearing, CalmEnemiesInRangeInvestigateTheShots) {
     };
     for (const Case& c : cases) {
         TickWorld w;
-        w.world.player.state.position = {0, 0, 0};
+        w.world.player.current.position = {0, 0, 0};
         w.world.combat.shots.resize(1);
         ai::Enemy enemy;
         enemy.health = 100;

@@ -1,4 +1,5 @@
 #include "ScriptWorld.h"
+#include "support/collision/CollisionMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -55,10 +56,10 @@ TEST(Interaction, EngagingNeedsANewPressAndReleasingFollowsTheButton) {
     HoldWorld w;
     w.hold(0, 0); // held from an earlier tick
     EXPECT_EQ(w.world.interaction.uid, 0);
-    w.world.player.state.waterVolume = 0;
+    w.world.player.current.waterIndex = 0;
     w.hold(0, 0, true); // in water
     EXPECT_EQ(w.world.interaction.uid, 0);
-    w.world.player.state.waterVolume = -1;
+    w.world.player.current.waterIndex = -1;
     w.hold(0, 0, true);
     EXPECT_EQ(w.world.interaction.uid, 2);
     EXPECT_EQ(w.world.interaction.part, 1);
@@ -90,8 +91,8 @@ TEST(Interaction, HingeTurnsOutsideTheDeadZoneUnlessItsLimitHolds) {
         HoldWorld w;
         UberJointState& j = w.hinge();
         j.limit = {c.limited, 0.0f, c.limit};
-        w.world.player.state.position = {100, 0, 0};
-        w.world.player.state.yaw = float(M_PI / 2); // facing along the tangent
+        w.world.player.current.position = {100, 0, 0};
+        w.world.player.current.yaw = float(M_PI / 2); // facing along the tangent
         w.hold(0, c.forward, true);
         EXPECT_NEAR(w.world.pushDirection.y, 1.0, 1e-6);
         const UberJointState& after = w.world.ubers[2].joints[0];
@@ -154,35 +155,38 @@ TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     w.world.ubers[2].sections[0].position = {100, 0, 0};
     w.world.ubers[2].sections[0].motion = {3, 4};
     w.world.tickObjects = [&](float) {
-        if (w.world.player.state.state == 39) w.world.ubers[2].sections[0].position.x += 10.0f;
+        if (w.world.player.current.state == 39) w.world.ubers[2].sections[0].position.x += 10.0f;
     };
-    w.world.player.moveGrounded = [&](glm::vec2, float) {
-        w.world.player.state.position.x += 2.0f; // stuck after 2 units
-        return true;
-    };
+    // A floor and a wall that stops the body 2 units further along x (the
+    // capsule's radius and the 1 unit kept off walls beyond).
+    const float wall = 2.0f + w.world.player.tuning.capsuleRadius + 1.0f;
+    w.world.collision = testkit::meshOf({{glm::vec3(-1000, -1000, 0), glm::vec3(1000, -1000, 0), glm::vec3(1000, 1000, 0)},
+                                         {glm::vec3(-1000, -1000, 0), glm::vec3(1000, 1000, 0), glm::vec3(-1000, 1000, 0)},
+                                         {glm::vec3(wall, -1000, -100), glm::vec3(wall, 1000, -100), glm::vec3(wall, 1000, 1000)},
+                                         {glm::vec3(wall, -1000, -100), glm::vec3(wall, 1000, 1000), glm::vec3(wall, -1000, 1000)}});
     Actions push;
     push.interact = true;
     push.forward = 1.0f;
     w.world.tick(push);
     ASSERT_EQ(w.world.interaction.uid, 2);
-    w.world.player.state.state = 39; // the grab clip's state (the movement code's)
+    w.world.player.current.state = 39; // the grab clip's state (the movement code's)
     w.world.tick(push);
     EXPECT_FLOAT_EQ(w.world.ubers[2].sections[0].position.x, 102.0f); // 110 put back by (1 - 2/10) x 10
     EXPECT_EQ(w.world.ubers[2].sections[0].motion, (std::array<float, 2>{0, 0}));
-    EXPECT_EQ(w.world.player.state.state, 39);
+    EXPECT_EQ(w.world.player.current.state, 39);
     EXPECT_EQ(w.world.interaction.uid, 2);
 }
 
 TEST(Interaction, GrapplePullDrivesConnectedJointsButNeverGrappleAnchors) {
     HoldWorld w;
-    PlayerState& p = w.world.player.state;
+    PlayerState& p = w.world.player.current;
     p.state = 35;
     p.position = {0, 0, 0};
-    p.grapplePoint = {0, 500, 400};
-    p.grappleUid = 3; // "hook_grapple": a plain anchor
+    p.grappleAnchor = {0, 500, 400};
+    p.grappleTarget = 3; // "hook_grapple": a plain anchor
     EXPECT_FALSE(w.world.grapplePullOnObject(true));
 
-    p.grappleUid = 2;
+    p.grappleTarget = 2;
     UberJoints& uber = w.world.ubers[2];
     uber.hasJoints = true;
     uber.links = {{0, 7, 1}, {0, 1, 4}};

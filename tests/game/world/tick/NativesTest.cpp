@@ -168,8 +168,8 @@ TEST(TerrainNatives, GroupBitsOfTheSingleLoadedUnit) {
     a.collision.groupEnabled = {true, false};
     a.collision.markups.resize(4);
     t.place({a});
-    t.world.player.state.markupHang = 3;
-    t.world.player.state.markupClimb = -1;
+    t.world.player.current.attachMarkup = 3;
+    t.world.player.current.climbMarkup = -1;
     const auto& slot = t.world.script.callables().terrain;
     EXPECT_EQ(call(slot, {}, 0, uint16_t(1), 9u, 3u), std::pair(true, 0u));
     EXPECT_EQ(call(slot, {}, 0, uint16_t(1), 7u, 3u), std::pair(true, 1u));
@@ -178,8 +178,8 @@ TEST(TerrainNatives, GroupBitsOfTheSingleLoadedUnit) {
     const std::size_t generation = t.world.generation;
     EXPECT_TRUE(call(slot, {num(1)}, 0, uint16_t(1), 9u, 2u).first);
     EXPECT_TRUE(t.world.units[0].collision.groupEnabled[1]);
-    EXPECT_EQ(t.world.player.state.markupHang, 3); // converted and found again
-    EXPECT_EQ(t.world.player.state.markupClimb, -1);
+    EXPECT_EQ(t.world.player.current.attachMarkup, 3); // converted and found again
+    EXPECT_EQ(t.world.player.current.climbMarkup, -1);
     EXPECT_EQ(t.world.generation, generation);
 
     TickWorld two;

@@ -2,6 +2,7 @@
 
 #include "physics/model/ObjectPhysics.h"
 #include "support/archive/Drm.h"
+#include "support/game/PlayerStep.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
     w.world.script.gameState().playerPlacement = {2, 0xFFFFFFFFu, true};
     w.world.tick({});
     EXPECT_FALSE(w.world.script.gameState().playerPlacement.set);
-    EXPECT_EQ(w.world.player.state.position, glm::vec3(100, 0, 0));
-    EXPECT_FLOAT_EQ(w.world.player.state.yaw, -1.5707964f);
+    EXPECT_EQ(w.world.player.current.position, glm::vec3(100, 0, 0));
+    EXPECT_FLOAT_EQ(w.world.player.current.yaw, -1.5707964f);
     EXPECT_FLOAT_EQ(w.world.camera.yaw, -1.5707964f);
     EXPECT_NEAR(w.world.camera.pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
     EXPECT_FALSE(w.world.cameraCut); // the camera step took the cut
@@ -44,20 +45,20 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
     };
     w.world.script.gameState().playerPlacement = {1, 2, true};
     w.world.tick({});
-    const glm::vec3 at = w.world.player.state.position;
+    const glm::vec3 at = w.world.player.current.position;
     EXPECT_NEAR(at.x, 5.0f, 1e-5f);
     EXPECT_NEAR(at.y, 6.0f, 1e-5f);
     EXPECT_NEAR(at.z, 7.0f, 1e-5f);
-    EXPECT_NEAR(w.world.player.state.yaw, std::atan2(-std::cos(0.5), std::sin(0.5)), 1e-6);
+    EXPECT_NEAR(w.world.player.current.yaw, std::atan2(-std::cos(0.5), std::sin(0.5)), 1e-6);
     w.world.script.gameState().playerPlacement = {1, 3, true}; // no marker 3: the object itself
     w.world.tick({});
-    EXPECT_EQ(w.world.player.state.position, glm::vec3(10, 0, 0));
+    EXPECT_EQ(w.world.player.current.position, glm::vec3(10, 0, 0));
     w.world.script.gameState().playerPlacement = {1, 2, true};
     w.world.tick({});
 
     w.world.script.gameState().playerPlacement = {99, 0xFFFFFFFFu, true}; // no such object: skipped
     w.world.tick({});
-    EXPECT_EQ(w.world.player.state.position, at);
+    EXPECT_EQ(w.world.player.current.position, at);
 }
 
 TEST(ScriptStep, BikeRequestsAreTakenInOrder) {
@@ -117,11 +118,11 @@ TEST(ScriptStep, UnitsWithoutALevelNumberImportNoBikes) {
 TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
     ScriptWorld w;
     int released = 0, releasedAt = 0;
-    PlayerState& p = w.world.player.state;
+    PlayerState& p = w.world.player.current;
     p.state = 35;
-    p.grappleUid = 1; // "lamp": neither a root section nor joints answer
-    p.grapplePoint = {0, 500, 1000};
-    w.world.player.tick = [&](const Actions&, glm::vec2, float) { w.world.player.state.state = 35; };
+    p.grappleTarget = 1; // "lamp": neither a root section nor joints answer
+    p.grappleAnchor = {0, 500, 1000};
+    testkit::fakePlayerStep(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
     Actions pull;
     pull.interact = true;
     for (int k = 1; k <= 70 && released == 0; ++k) {
@@ -136,7 +137,7 @@ TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
     EXPECT_GE(w.world.grapplePullTime, 1.0f);
     EXPECT_EQ(w.world.grappleHandlerUid, 0); // the lamp has no grapple handler
     p.state = 0;
-    w.world.player.tick = {};
+    w.world.player.tickSwimming = {};
     w.world.tick({});
     EXPECT_EQ(w.world.grapplePullTime, 0.0f);
 }

@@ -11,6 +11,7 @@
 #include "support/archive/Archive.h"
 #include "support/game/WorldUnits.h"
 #include "vrx/BigfileSet.h"
+#include "support/game/PlayerStep.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ struct TickState {
 };
 
 TickState stateOf(const World& w) {
-    const PlayerState& p = w.player.state;
+    const PlayerState& p = w.player.current;
     std::string common = "tick " + std::to_string(w.ticks) + " player " + hex(p.position) + " v " + hex(p.velocity) +
                          " state " + std::to_string(p.state) + " yaw " + hex(p.yaw) + " previous " +
                          hex(w.previousPlayer.position) + " in " + w.currentUnit().name + " playerUnit " +
@@ -143,7 +144,7 @@ Recording record(const RowInstall& install, Loads loads) {
         });
     }
     World& w = *world;
-    w.player.tick = [&w](const Actions& a, glm::vec2, float) { w.player.state.position.x += 40.0f * a.forward; };
+    testkit::fakePlayerStep(w.player, [&w](const Actions& a, glm::vec2, float) { w.player.current.position.x += 40.0f * a.forward; });
 
     Recording r;
     for (int k = 0; k < kTicks; ++k) {

@@ -14,7 +14,7 @@ namespace qz::game::test {
 /// A world whose units are placed by hand; the unit set counts as changed
 /// once, so the first tick synchronises it.
 struct TickWorld {
-    World world{collision::CollisionMesh{}, nullptr, Spawn{}, Tuning{}};
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
 
     void place(std::vector<LoadedUnit> units) {
         world.units = std::move(units);

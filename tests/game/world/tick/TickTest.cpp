@@ -1,6 +1,7 @@
 #include "TickFixture.h"
 
 #include "support/collision/CollisionMeshes.h"
+#include "support/game/PlayerStep.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ struct Recorder {
         w.syncRuntimeCarried = [=] { rec("syncRuntimeCarried"); };
         w.enemies.syncUnits = [=](const std::vector<UnitRef>& u) { rec("enemies.syncUnits " + std::to_string(u.size())); };
         w.addObjectBodies = [=] { rec("addObjectBodies"); };
-        w.player.tick = [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); };
+        testkit::fakePlayerStep(w.player, [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); });
         w.bend.rebuild = [=](const BendSource*, std::size_t n) { rec("BendSim::rebuild " + std::to_string(n)); };
         w.bend.tick = [=](glm::vec2, float, glm::vec2, float) { rec("BendSim::tick"); };
         w.tickPortables = [=](bool) { rec("tickPortables"); };
@@ -155,10 +156,10 @@ TEST(WorldTick, SnapshotWaitsWhileThePlayerIsDead) {
     EXPECT_EQ(written, 1);
     EXPECT_TRUE(t.world.snapshotWanted);
     t.world.health.health = 10.0f;
-    t.world.player.state.state = 19; // alive again but still in the dead state
+    t.world.player.current.state = 19; // alive again but still in the dead state
     t.world.tick({});
     EXPECT_EQ(written, 1);
-    t.world.player.state.state = 0;
+    t.world.player.current.state = 0;
     t.world.tick({});
     EXPECT_EQ(written, 2);
     EXPECT_FALSE(t.world.snapshotWanted);
@@ -215,10 +216,10 @@ struct PortalWorld : TickWorld {
         c.name = "c";
         c.portals = {portal("a")};
         place({a, b, c});
-        world.player.tick = [this](const Actions&, glm::vec2, float) { world.player.state.position = to; };
+        testkit::fakePlayerStep(world.player, [this](const Actions&, glm::vec2, float) { world.player.current.position = to; });
     }
     std::string after(glm::vec3 from, glm::vec3 now) {
-        world.player.state.position = from;
+        world.player.current.position = from;
         to = now;
         world.tick({});
         return world.currentUnit().name;
@@ -251,7 +252,7 @@ TEST(WorldTick, PortalCrossingNeedsASideChangeInsideTheBoxMargin) {
 TEST(WorldTick, RevealTrailAddsAPointPer1000Units) {
     TickWorld line;
     line.placeOne();
-    line.world.player.tick = [&](const Actions&, glm::vec2, float) { line.world.player.state.position.x += 100.0f; };
+    testkit::fakePlayerStep(line.world.player, [&](const Actions&, glm::vec2, float) { line.world.player.current.position.x += 100.0f; });
     line.ticks(25); // 100 .. 2500
     const std::vector<glm::vec3> expected{{100, 0, 0}, {1100, 0, 0}, {2100, 0, 0}};
     EXPECT_EQ(line.world.reveal["l2_a"], expected);
@@ -259,10 +260,10 @@ TEST(WorldTick, RevealTrailAddsAPointPer1000Units) {
     TickWorld circle;
     circle.placeOne();
     int k = 0;
-    circle.world.player.tick = [&](const Actions&, glm::vec2, float) {
+    testkit::fakePlayerStep(circle.world.player, [&](const Actions&, glm::vec2, float) {
         const double a = 0.1 * ++k;
-        circle.world.player.state.position = {float(400 * std::cos(a)), float(400 * std::sin(a)), 0.0f};
-    };
+        circle.world.player.current.position = {float(400 * std::cos(a)), float(400 * std::sin(a)), 0.0f};
+    });
     circle.ticks(70);
     EXPECT_EQ(circle.world.reveal["l2_a"].size(), 1u);
 }
@@ -276,15 +277,15 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         platform.mesh = std::make_shared<const collision::CollisionMesh>(
             testkit::meshOf({{glm::vec3(-500, -500, 0), glm::vec3(500, -500, 0), glm::vec3(0, 500, 0)}}));
         t.world.collision.pieces.push_back(platform);
-        t.world.player.state.position = {0, 0, 0};
-        t.world.player.tick = [&](const Actions&, glm::vec2, float) { t.world.player.state.state = 6; };
+        t.world.player.current.position = {0, 0, 0};
+        testkit::fakePlayerStep(t.world.player, [&](const Actions&, glm::vec2, float) { t.world.player.current.state = 6; });
         t.world.tickObjects = [&](float worldDt) {
             t.world.collision.pieces[0].transform[3].x += speed * worldDt;
         };
         t.world.tick({});
         const double expected = speed < 6000.0f ? speed : 0.0;
-        EXPECT_NEAR(t.world.player.state.velocity.x, expected, 0.5) << speed;
-        EXPECT_EQ(t.world.player.state.velocity.y, 0.0f);
+        EXPECT_NEAR(t.world.player.current.velocity.x, expected, 0.5) << speed;
+        EXPECT_EQ(t.world.player.current.velocity.y, 0.0f);
     }
 }
 
@@ -312,21 +313,26 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         {"no jump", slide, false, {0, 0, 0}},
     };
     for (const Case& c : cases) {
+        // The player hangs from markup item 3 of the unit and lets go.
         TickWorld t;
-        t.placeOne();
+        LoadedUnit unit;
+        unit.name = "l2_a";
+        unit.collision.markups.resize(5);
+        t.place({unit});
         const std::pair<int, int> key{5, 100};
         t.world.objectMarkup = {{key, 3}, {{6, 1}, 4}};
         t.world.sectionTransforms = {{key, glm::mat4(1.0f)}, {{6, 1}, slide}};
-        t.world.player.state.position = {100, 0, 0};
-        t.world.player.state.markupAttachment = 3;
-        t.world.player.tick = [&](const Actions&, glm::vec2, float) {
-            if (c.jumps) t.world.player.state.state = 6;
+        t.world.player.current.position = {100, 0, 0};
+        t.world.player.current.attachMarkup = 3;
+        t.world.player.current.state = player_state::kHang;
+        t.world.player.tickHanging = [&](bool, bool, glm::vec2, float) {
+            if (c.jumps) t.world.player.current.state = 6;
         };
         t.world.tickObjects = [&](float) {
             t.world.sectionTransforms[key] = c.motion * t.world.sectionTransforms[key];
         };
         t.world.tick({});
-        const glm::vec3 v = t.world.player.state.velocity;
+        const glm::vec3 v = t.world.player.current.velocity;
         EXPECT_NEAR(v.x, c.velocity.x, 0.01) << c.what;
         EXPECT_NEAR(v.y, c.velocity.y, 0.01) << c.what;
         EXPECT_EQ(v.z, 0.0f) << c.what;
@@ -341,8 +347,8 @@ struct WaterWorld : TickWorld {
         volume.kind = 10;
         volume.points = {{-10000, -10000, -10000}, {10000, 10000, 1000}};
         world.collision.markups = {volume};
-        world.player.state.waterVolume = 0;
-        world.player.state.state = 16; // swimunder
+        world.player.current.waterIndex = 0;
+        world.player.current.state = 16; // swimunder
     }
 };
 
@@ -391,7 +397,7 @@ TEST(WorldTick, AirRefillsAtHalfAUnitPerSecondOutOfWater) {
 
 TEST(WorldTick, QueuedBlastsFireAfterTheirDelay) {
     TickWorld t;
-    t.world.player.state.position = {0, 0, 0};
+    t.world.player.current.position = {0, 0, 0};
     const auto queue = [&](int delay, float x) {
         t.world.pendingBlasts.push_back({BlastParams{{100, 0, 50, 0, 0, 45}}, delay, 0, glm::vec3(x, 1e5f, 0)});
     };
@@ -414,11 +420,11 @@ TEST(WorldTick, QueuedBlastsFireAfterTheirDelay) {
 TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
     const auto run = [] {
         PortalWorld w;
-        w.world.player.tick = [&](const Actions& a, glm::vec2 move, float dt) {
-            w.world.player.state.position += glm::vec3(move * 600.0f * dt, 0.0f);
-            if (a.jump) w.world.player.state.velocity.z += 1.0f;
-        };
-        w.world.player.state.position = {500, 0, 0};
+        testkit::fakePlayerStep(w.world.player, [&](const Actions& a, glm::vec2 move, float dt) {
+            w.world.player.current.position += glm::vec3(move * 600.0f * dt, 0.0f);
+            if (a.jump) w.world.player.current.velocity.z += 1.0f;
+        });
+        w.world.player.current.position = {500, 0, 0};
         std::vector<std::string> states;
         for (int k = 0; k < 120; ++k) {
             Actions a;
@@ -427,7 +433,7 @@ TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
             a.jump = k % 7 == 0;
             a.camera = k % 40 == 3;
             w.world.tick(a);
-            const PlayerState& p = w.world.player.state;
+            const PlayerState& p = w.world.player.current;
             states.push_back(fmt(p.position.x) + "," + fmt(p.position.y) + "," + fmt(p.velocity.z) + "," +
                              w.world.currentUnit().name + "," + fmt(w.world.camera.pitch) + "," +
                              std::to_string(w.world.zoom) + "," + std::to_string(w.world.reveal.size()));

@@ -1,0 +1,144 @@
+// Fuzzes the player's movement machine: a movement record read from the
+// input (any state, any attachment index, any float including NaN), markup
+// items of every kind with 0 to 4 points, then 60 ticks of actions from the
+// input, on a fixed mesh (a floor, a wall, a step and a drop) with the gait
+// clips. Nothing may crash or trip a sanitizer; the state stays a number the
+// machine leaves alone outside 0..44.
+#include "Check.h"
+#include "collision/CollisionMesh.h"
+#include "formats/anim/Clip.h"
+#include "game/anim/AnimLibrary.h"
+#include "game/world/records/Player.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace qz;
+
+/// Reads values from the input in order; zeros once it runs out.
+class Bytes {
+public:
+    Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    template <typename T>
+    T next() {
+        T v{};
+        const size_t n = std::min(sizeof(T), size_ - at_);
+        if (n) std::memcpy(&v, data_ + at_, n);
+        at_ += n;
+        return v;
+    }
+    glm::vec3 vec3() { return {next<float>(), next<float>(), next<float>()}; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+constexpr std::array<const char*, 12> kClips = {
+    "ng_idle", "ng_walk", "ng_run", "sprint_loop", "ng_run_start", "ng_running_stop", "ng_turn_center",
+    "portable_encumbered_idle", "portable_encumbered_walk", "ng_land_hard", "missing", ""};
+
+anim::Clip clipOf(uint16_t frames, float speed, int channel) {
+    anim::Clip c;
+    c.frameCount = frames;
+    c.frameTicks = 100;
+    c.tracks.resize(1);
+    for (uint16_t i = 0; i < frames; ++i) c.tracks[0].channels[size_t(channel)].push_back(-speed * float(i + 1) / 30.0f);
+    return c;
+}
+
+const game::AnimLibrary& library() {
+    static const game::AnimLibrary lib = [] {
+        game::AnimLibrary l;
+        for (size_t k = 0; k + 3 < kClips.size(); ++k)
+            l.clips.emplace(kClips[k], clipOf(uint16_t(1 + 7 * k), 100.0f * float(k), k == 6 ? 2 : 7));
+        l.clips.emplace("ng_land_hard", anim::Clip{}); // no frames
+        return l;
+    }();
+    return lib;
+}
+
+void addQuad(collision::CollisionMesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+    const uint32_t base = uint32_t(m.vertices.size());
+    for (const glm::vec3& p : {a, b, c, d}) m.vertices.push_back(p);
+    m.faces.push_back({base, base + 1, base + 2, 0, 0xFF, 0, 0, 0});
+    m.faces.push_back({base, base + 2, base + 3, 0, 0xFF, 0, 0, 0});
+}
+
+collision::CollisionMesh baseMesh() {
+    collision::CollisionMesh m;
+    addQuad(m, {-2000, -2000, 0}, {1000, -2000, 0}, {1000, 2000, 0}, {-2000, 2000, 0});
+    addQuad(m, {1000, -2000, 100}, {3000, -2000, 100}, {3000, 2000, 100}, {1000, 2000, 100});
+    addQuad(m, {-500, 300, -100}, {500, 300, -100}, {500, 300, 800}, {-500, 300, 800});
+    addQuad(m, {0, -300, 0}, {400, -300, 0}, {400, -600, 300}, {0, -600, 300}); // a slope
+    m.buildBih();
+    return m;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const collision::CollisionMesh base = baseMesh();
+    Bytes in(data, size);
+    collision::CollisionMesh mesh = base;
+    for (int kind = 0; kind < 16; ++kind) {
+        formats::MarkupItem item;
+        item.kind = uint8_t(kind);
+        const int points = in.next<uint8_t>() % 5;
+        for (int p = 0; p < points; ++p) item.points.push_back(in.vec3());
+        mesh.markups.push_back(std::move(item));
+    }
+    for (size_t k = 0; k < mesh.faces.size(); ++k) mesh.faces[k].attributes = in.next<uint16_t>();
+
+    game::Player player(&mesh, &library(), game::PlayerTuning{});
+    game::PlayerState& s = player.current;
+    s.state = in.next<int32_t>();
+    if (in.next<uint8_t>() & 1) s.state = int32_t(uint32_t(s.state) % 45);
+    s.position = in.vec3();
+    s.yaw = in.next<float>();
+    s.velocity = in.vec3();
+    s.clip = kClips[in.next<uint8_t>() % kClips.size()];
+    s.clipTime = in.next<double>();
+    s.clipSpeed = in.next<float>();
+    const uint8_t flags = in.next<uint8_t>();
+    s.clipLoop = flags & 1;
+    s.clipMirror = flags & 2;
+    s.encumbered = flags & 4;
+    s.attachMarkup = in.next<int32_t>();
+    if (flags & 8) s.attachMarkup = int32_t(uint32_t(s.attachMarkup) % 17);
+    s.attachSegment = in.next<int32_t>() % 6;
+    s.attachParam = in.next<float>();
+    s.attachDir = in.next<float>();
+    s.climbMarkup = in.next<int32_t>();
+    s.waterIndex = in.next<int32_t>();
+    if (flags & 16) s.waterIndex = int32_t(uint32_t(s.waterIndex) % 17);
+    s.grabCooldown = in.next<float>();
+    s.sprintTime = in.next<float>();
+    s.landTime = in.next<float>();
+    s.runTime = in.next<float>();
+    player.findWaterVolume = [&] { return std::optional<int>(s.waterIndex); };
+    for (int t = 0; t < 60; ++t) {
+        game::Actions a;
+        const uint8_t buttons = in.next<uint8_t>();
+        a.walk = buttons & 1;
+        a.jump = buttons & 2;
+        a.drop = buttons & 4;
+        a.interact = buttons & 8;
+        a.grapple = buttons & 16;
+        a.sprint = buttons & 32;
+        const glm::vec2 move(float(in.next<int8_t>()) / 64.0f, float(in.next<int8_t>()) / 64.0f);
+        const int32_t before = s.state;
+        player.tick(a, move, 1.0f / 60.0f);
+        if (before < 0 || before > 44) fuzz::checkThat(s.state == before, "a state outside 0..44 dispatches nothing");
+        const int attached = player.attachedMarkup();
+        fuzz::checkThat(attached >= -1 && attached < int(mesh.markups.size()), "attachedMarkup names an item or none");
+        (void)player.waterSurfaceZ();
+    }
+    return 0;
+}

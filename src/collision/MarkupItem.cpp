@@ -1,0 +1,67 @@
+// The point-list operations of a markup item.
+#include "collision/MarkupItem.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qz::formats {
+namespace {
+
+constexpr float kShortSegment = 1e-4f;
+
+} // namespace
+
+float MarkupItem::segmentLength(int i) const {
+    const glm::vec3 d = points[size_t(i) + 1] - points[size_t(i)];
+    return std::sqrt(d.x * d.x + d.y * d.y);
+}
+
+glm::vec2 MarkupItem::segmentDirection(int i) const {
+    const float length = segmentLength(i);
+    if (!(length > kShortSegment)) return {1.0f, 0.0f};
+    const glm::vec3 d = points[size_t(i) + 1] - points[size_t(i)];
+    return glm::vec2(d.x, d.y) / length;
+}
+
+glm::vec3 MarkupItem::pointAlong(int i, float distance) const {
+    const float length = segmentLength(i);
+    const glm::vec3& a = points[size_t(i)];
+    if (!(length > kShortSegment)) return a;
+    const float t = distance / length;
+    return (1.0f - t) * a + t * points[size_t(i) + 1];
+}
+
+float MarkupItem::segmentLength3(int i) const { return glm::length(points[size_t(i) + 1] - points[size_t(i)]); }
+
+glm::vec3 MarkupItem::segmentDirection3(int i) const {
+    const float length = segmentLength3(i);
+    if (!(length > kShortSegment)) return {1.0f, 0.0f, 0.0f};
+    return (points[size_t(i) + 1] - points[size_t(i)]) / length;
+}
+
+glm::vec3 MarkupItem::pointAlong3(int i, float distance) const {
+    const float length = segmentLength3(i);
+    const glm::vec3& a = points[size_t(i)];
+    if (!(length > kShortSegment)) return a;
+    return a + (points[size_t(i) + 1] - a) * (distance / length);
+}
+
+MarkupNearest MarkupItem::nearestPoint(glm::vec2 xy) const {
+    MarkupNearest best;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const int s = int(i);
+        const float length = segmentLength(s);
+        if (!(length >= 0.01f)) continue;
+        const glm::vec2 u = glm::vec2(points[i + 1] - points[i]) / length;
+        const float projection = glm::dot(xy - glm::vec2(points[i]), u);
+        const float param = std::clamp(projection, 0.0f, length);
+        const glm::vec3 point = pointAlong(s, param);
+        const float distance = glm::length(glm::vec2(point) - xy);
+        if (distance < best.distance) best = MarkupNearest{s, param, projection, point, distance};
+    }
+    return best;
+}
+
+} // namespace qz::formats

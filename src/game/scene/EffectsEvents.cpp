@@ -57,7 +57,7 @@ glm::mat4 EffectsView::impactMatrix(glm::vec3 point, glm::vec3 normal) {
 
 void EffectsView::events(const game::World& world) {
     if (!library_) return;
-    const game::PlayerState& player = world.player.state;
+    const game::PlayerState& player = world.player.current;
     const int weapon = world.combat.weapon;
     const std::string shooter =
         weapon >= 0 && size_t(weapon) < game::kWeaponList.size() ? std::string(game::kWeaponList[size_t(weapon)].objectName)
@@ -67,7 +67,7 @@ void EffectsView::events(const game::World& world) {
     for (const game::Shot& shot : world.combat.shots) {
         const unsigned slot = shot.leftHand ? 1u : 0u;
         const bool muzzle = (slotsSeen & (1u << (slot & 31))) == 0;
-        const glm::mat4 at = transform::worldMatrix(shot.from, player.yaw, player.pitch, player.roll);
+        const glm::mat4 at = transform::worldMatrix(shot.from, player.yaw, player.bodyPitch, player.bodyRoll);
         if (!shooter.empty())
             fireEffects(world, shooter, at, muzzle, shot.hit == game::Shot::Hit::Target, shot.from, shot.to,
                         shot.hit != game::Shot::Hit::None, world.submerged);

@@ -229,7 +229,6 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
 
 TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     ControlWorld w;
-    w.world.uberGrappleOff = [](int) { return false; };
     // No script object: the pull does nothing and the timer does not run.
     w.world.player.state.state = 35;
     w.world.player.state.grappleUid = 7;
@@ -241,7 +240,7 @@ TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     ControlWorld off;
     off.world.player.state.state = 35;
     off.world.player.state.grappleUid = 7;
-    off.world.uberGrappleOff = [](int) { return true; };
+    off.world.uberStates_[7].grappleOff = true; // state actions 26 switched it off
     off.world.tick({});
     EXPECT_EQ(off.releases, 1);
 }

@@ -24,7 +24,10 @@ void writeAutopilotPlanSeeds(const std::filesystem::path& dir);
 void writePeReaderSeeds(const std::filesystem::path& dir);
 void writeHashDbSeeds(const std::filesystem::path& dir);
 void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
+void writeUberObjectStateSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
+void writeEnemyTypeSeeds(const std::filesystem::path& dir);
+void writeNavMeshSeeds(const std::filesystem::path& dir);
 void writeLoadDrmSceneSeeds(const std::filesystem::path& dir);
 void writeLoadUnitCollisionSeeds(const std::filesystem::path& dir);
 void writeLoadUiResourcesSeeds(const std::filesystem::path& dir);
@@ -95,7 +98,10 @@ int main(int argc, char** argv) {
         {"pe_reader", writePeReaderSeeds},
         {"hashdb", writeHashDbSeeds},
         {"load_uber_object", writeLoadUberObjectSeeds},
+        {"uber_object_state", writeUberObjectStateSeeds},
         {"load_level", writeLoadLevelSeeds},
+        {"enemy_type", writeEnemyTypeSeeds},
+        {"nav_mesh", writeNavMeshSeeds},
         {"load_drm_scene", writeLoadDrmSceneSeeds},
         {"load_unit_collision", writeLoadUnitCollisionSeeds},
         {"load_ui_resources", writeLoadUiResourcesSeeds},

@@ -218,6 +218,8 @@ public:
     const Callables& callables() const { return callables_; }
     void setSaveCodec(SaveCodec codec) { saves_ = std::move(codec); }
     void setCallListener(std::function<void(int caller, int target, short handler)> f) { callListener_ = std::move(f); }
+    /// The installed call listener (empty when none), for a listener that chains it.
+    const std::function<void(int caller, int target, short handler)>& callListener() const { return callListener_; }
     void setTickLength(double seconds) { dt_ = seconds; }
     /// Makes the next step take the current player position as the start of
     /// the movement tested against trigger volumes (after a teleport).

@@ -170,10 +170,11 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     // The summary on standard error.
     const std::string expectedStart = "manifest: " + (out_ / "m.json").string() + "\nexe: unknown\nnames: ";
     EXPECT_EQ(lastErr_.substr(0, expectedStart.size()), expectedStart);
-    // Locals, the object list, crate, lamp, runner, gate, level7 and the seven projectiles of 55 hashes (the
-    // three cinematic units and sample_next are not named);
-    // percentages as a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 14/55 unique hashes (25.4545% install-derived, 25.4545% total)\n"), std::string::npos)
+    // Locals, the object list, crate, lamp, runner, gate, level7, the seven projectiles, the two sample
+    // enemies and their rifle, the sample door and its blast object of 61 hashes (the three cinematic
+    // units, sample_next, sample_arena and sample_objects are not named); percentages as a stream
+    // prints them.
+    EXPECT_NE(lastErr_.find("\nnames: 19/61 unique hashes (31.1475% install-derived, 31.1475% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

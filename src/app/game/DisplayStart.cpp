@@ -156,36 +156,6 @@ int GameProgram::runCinematic() {
     return 0;
 }
 
-namespace {
-
-/// The self-test trace: per loaded unit its checkpoints, grapple targets,
-/// motorcycles and pickups, positions in world space.
-void traceUnits(const game::World& world) {
-    for (const game::LoadedUnit& u : world.units) {
-        const char* name = u.name.c_str();
-        for (const game::UnitData::Marker& m : u.checkpoints) {
-            const glm::vec3 p = m.position + u.offset;
-            std::fprintf(stderr, "qz-game: self-test %s checkpoint %d at %.0f %.0f %.0f\n", name, m.uid, p.x, p.y, p.z);
-        }
-        for (const game::UnitData::GrapplePoint& g : u.grapplePoints) {
-            const glm::vec3 p = g.position + u.offset;
-            std::fprintf(stderr, "qz-game: self-test %s grapple target %d kind %d at %.0f %.0f %.0f\n", name, g.uid,
-                         int(g.kind), p.x, p.y, p.z);
-        }
-        for (const game::UnitData::Marker& m : u.motorcycles) {
-            const glm::vec3 p = m.position + u.offset;
-            std::fprintf(stderr, "qz-game: self-test %s bike %d at %.0f %.0f %.0f\n", name, m.uid, p.x, p.y, p.z);
-        }
-        for (const game::UnitData::Reward& r : u.rewards) {
-            static constexpr const char* kKinds[] = {"treasure", "relic", "healthpack"};
-            std::fprintf(stderr, "qz-game: self-test %s pickup %s %d\n", name, r.kind < 3 ? kKinds[r.kind] : "?",
-                         r.uid);
-        }
-    }
-}
-
-} // namespace
-
 std::optional<int> GameProgram::enterLoop() {
     world->cinematicHook = [this](const std::string& name, bool chapterChange) {
         seams.cinematics.launchCinematic(name, chapterChange, [this] {
@@ -193,10 +163,11 @@ std::optional<int> GameProgram::enterLoop() {
                                      seams.cinematics.cinematicLook());
         });
     };
-    if (sources.scenario) {
+    if (sources.selfTest) {
         try {
-            seams.selfTest.applyFixtures(*world);
-            if (options.selfTestTrace) traceUnits(*world);
+            sources.selfTest->attach(*world);
+            sources.selfTest->applyScenarioFixtures(*world);
+            if (options.selfTestTrace) sources.selfTest->traceUnits(*world);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "qz-game: %s\n", e.what());
             return 2;

@@ -73,24 +73,25 @@ bool GameProgram::finishFrameLimit(render::Viewport viewport) {
 
 void GameProgram::finishSelfTest() {
     loop.selfTestDone = true;
-    const std::string summary = seams.selfTest.summary();
+    const SelfTest& selfTest = *sources.selfTest;
+    const std::string summary = selfTest.summary();
     std::fwrite(summary.data(), 1, summary.size(), stdout);
     std::fflush(stdout);
     std::ofstream file(options.selfTestReport, std::ios::trunc);
-    file << seams.selfTest.reportJson() << "\n";
+    file << selfTest.report().dump(2) << "\n";
     file.close();
     const bool written = !file.fail();
     if (written)
         std::fprintf(stderr, "qz-game: self-test report %s\n", options.selfTestReport.string().c_str());
     else
         std::fprintf(stderr, "qz-game: cannot write %s\n", options.selfTestReport.string().c_str());
-    loop.exitCode = seams.selfTest.passed() && written ? 0 : 1;
+    loop.exitCode = selfTest.finished() && selfTest.passed() && written ? 0 : 1;
 }
 
 int GameProgram::commonEnd(bool afterFailedScreenshot) {
     // A self-test that did not finish (the window was closed, the game was
     // quit) has no verdict: that is a failure, not a pass.
-    if (sources.scenario && !loop.selfTestDone && !afterFailedScreenshot) {
+    if (sources.selfTest && !loop.selfTestDone && !afterFailedScreenshot) {
         std::fprintf(stderr, "qz-game: self-test not finished\n");
         loop.exitCode = 1;
     }

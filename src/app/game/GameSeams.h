@@ -12,7 +12,6 @@
 #include "app/game/seams/CinematicSeams.h"
 #include "app/game/seams/GameSoundSeams.h"
 #include "app/game/seams/MenuSeams.h"
-#include "app/game/seams/SelfTestSeams.h"
 #include "game/world/seams/BikeSeams.h"
 #include "game/world/seams/CombatSeams.h"
 #include "game/world/seams/EffectsAndWaterSeams.h"
@@ -26,7 +25,6 @@ struct GameSeams {
     MenuSeams menus;
     CinematicSeams cinematics;
     game::ProgramSaveSeams saves;
-    SelfTestSeams selfTest;
     GameSoundSeams sound;
     game::ProgramEffectsSeams effects;
     game::ProgramCombatSeams combat;

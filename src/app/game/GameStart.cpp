@@ -52,12 +52,14 @@ std::string cinematicUnit(const vrx::BigfileSet& archives, const std::string& na
 std::optional<int> GameProgram::loadScenarioPhase() {
     if (options.selfTest.empty()) return std::nullopt;
     try {
-        sources.scenario = loadScenario(options.selfTest.string());
+        sources.selfTest = std::make_unique<SelfTest>(loadScenario(options.selfTest.string()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-game: %s\n", e.what());
         return 2;
     }
-    applyScenario(*sources.scenario, options);
+    applyScenario(sources.selfTest->scenario, options);
+    sources.selfTest->trace = options.selfTestTrace;
+    sources.selfTest->programCombat = &seams.combat;
     return std::nullopt;
 }
 
@@ -97,6 +99,7 @@ void GameProgram::makeWorld() {
     const vrx::BigfileSet* set = archives.get();
     world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); }, start.unitName,
                             *anims, start.spawn.value_or(game::Spawn{}));
+    world->enemies.bigfiles = set; // the enemy types are read from the archives
     if (options.syncLoads) return;
     world->applyUnitTransitions(true);
     std::shared_ptr<StreamedScene::Decoded> decoded = scene.state.streamed.decoded;

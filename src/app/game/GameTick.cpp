@@ -74,13 +74,13 @@ std::vector<MenuSlot> menuSlots() {
 }
 
 game::Actions GameProgram::tickActions() {
-    if (seams.selfTest.loaded()) {
-        game::Actions a = seams.selfTest.stepActions(*world);
+    if (sources.selfTest) {
+        game::Actions a = sources.selfTest->stepActions(*world);
         a.save = a.load = a.pause = a.pda = false;
         return a;
     }
     if (sources.scriptCursor) return sources.scriptCursor->at(input.tick);
-    if (sources.autopilot) return seams.selfTest.autopilotTick(input.tick, *world);
+    if (sources.autopilot) return sources.autopilot->tick(input.tick, *world);
     return liveActions(options.compiledBindings, input.state);
 }
 
@@ -90,8 +90,18 @@ void GameProgram::runTick() {
         feedRecordedEvents(sources.replayEvents, sources.replayNext, input.tick,
                            [&context](const InputEvent& e) { handleInputEvent(context, e); });
     }
-    input.actions = tickActions();
-    if (seams.selfTest.loaded()) input.mouseLook = glm::vec2(0.0f);
+    try {
+        input.actions = tickActions();
+    } catch (const std::exception& e) {
+        // A step's fixture or script that cannot be applied: the scenario is
+        // malformed, and the run ends without a verdict.
+        std::fprintf(stderr, "qz-game: %s\n", e.what());
+        loop.exitCode = 2;
+        loop.running = false;
+        loop.selfTestDone = true;
+        return;
+    }
+    if (sources.selfTest) input.mouseLook = glm::vec2(0.0f);
     ++input.tick;
     holdWorldSound();
     if (!options.musicWav.empty() && sound.active) {
@@ -125,7 +135,7 @@ void GameProgram::frontEndTick() {
     if (!front.menu.screens.empty() && front.menu.screens.back() == kMapScreen)
         moveMapView(front.mapView, input.actions, input.state);
     input.previous = input.actions;
-    seams.selfTest.pausedTick();
+    if (sources.selfTest) sources.selfTest->pausedTick();
     input.mouseLook = glm::vec2(0.0f);
 }
 
@@ -175,7 +185,7 @@ void GameProgram::gameTick() {
         seams.cinematics.resetAudio("respawn");
         if (sound.active) seams.cinematics.resumeSavedMusic("respawn");
     }
-    seams.selfTest.tick(w);
+    if (sources.selfTest) sources.selfTest->tick(w);
     if (sampled) loop.tickTimesMs.push_back(double(sdl::ticksNs() - t0) * 1e-6);
     if (w.generation != generation)
         std::fprintf(stderr, "qz-game: tick %llu stream world %.2f ms\n", static_cast<unsigned long long>(w.ticks),

@@ -5,7 +5,7 @@
 // the ticks (GameTick.cpp).
 
 #include "app/selftest/Autopilot.h"
-#include "app/selftest/Scenario.h"
+#include "app/selftest/run/SelfTest.h"
 #include "input/InputRecording.h"
 #include "input/InputScript.h"
 
@@ -18,7 +18,9 @@ namespace qz::app {
 
 /// The input sources of one run, each present only when its option is given.
 struct InputSources {
-    std::optional<Scenario> scenario;              ///< "--self-test": the scenario the self-test runs
+    /// "--self-test": the self-test playing the scenario (at a fixed
+    /// address: the world's call hook and damage targets point into it).
+    std::unique_ptr<SelfTest> selfTest;
     std::unique_ptr<InputRecorder> recorder;       ///< "--record-input": the recording being written
     std::optional<std::vector<ScriptStep>> script; ///< "--input-script": its steps
     std::optional<ScriptCursor> scriptCursor;      ///< the position in `script`
@@ -29,7 +31,7 @@ struct InputSources {
 
     /// Whether live input drives the ticks: no script, replay, autopilot or
     /// self-test.
-    bool live() const { return !script && !replaying && !autopilot && !scenario; }
+    bool live() const { return !script && !replaying && !autopilot && !selfTest; }
 };
 
 } // namespace qz::app

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace qz::game {
+class World;
+}
+
 namespace qz::app {
 
 /// One plan line that holds a step.
@@ -57,6 +61,16 @@ struct Autopilot {
     /// prints "qz-game: autopilot plan line ..." on standard error, sets
     /// `failed` and `failure` and drops the rest of the plan.
     void finishStep(uint64_t tick, const std::optional<std::string>& failure);
+
+    /// One world tick of the plan at `tick`: the controls the recorded
+    /// script gives at `tick`, after the current step's verb has recorded
+    /// its changes (steering toward points, objects and headings relative to
+    /// the camera, presses and holds, stick pushes, swimming, riding, and the
+    /// "near" and "map" listings); the plan's end writes the script (with
+    /// `tick` + 1). Reads the world only. A numeric argument that is not a
+    /// number throws std::invalid_argument or std::out_of_range. Defined
+    /// with the self-test runner (app/selftest/run), which links the world.
+    game::Actions tick(uint64_t tick, const game::World& world);
 };
 
 } // namespace qz::app

@@ -6,6 +6,7 @@
 // with and the default direction toward the sun. All are constants made
 // before main runs; none changes afterwards.
 
+#include "game/ai/RoleClips.h"
 #include "game/anim/ClipNames.h"
 #include "game/combat/WeaponList.h"
 
@@ -31,27 +32,12 @@ inline constexpr const auto& kCombatClipNames = game::kPlayerActionClipNames;
 /// The motorcycle's clips, keyed "motorcycle:" + name.
 inline constexpr const auto& kMotorcycleClipNames = game::kMotorcycleClipNames;
 
-/// The clip roles of an enemy type, in table order.
-enum class EnemyClipRole : int {
-    PassiveIdle = 0,
-    AggressiveIdle = 1,
-    Walk = 2,
-    Run = 3,
-    Attack = 4,
-    HitReaction = 5,
-    Death = 6,
-    PoolSpawn = 7,
-};
-inline constexpr int kEnemyClipRoles = 8;
-
-/// Per role, the clip names an enemy type takes its clip from: the first
-/// name its animation set holds. Both "idle_aggresive" and "idle_aggressive"
-/// are candidates (the game data spells it both ways).
-extern const std::array<std::span<const std::string_view>, kEnemyClipRoles> kEnemyClipAlternatives;
-
-/// The clip of `role` for an animation set: the first candidate for which
-/// `has` is true; empty when none is (the role keeps no clip).
-std::optional<std::string_view> pickEnemyClip(EnemyClipRole role, const std::function<bool(std::string_view)>& has);
+/// The enemy types' clip roles and their candidate clips, kept with the
+/// enemy type loader that uses them.
+using game::ai::EnemyClipRole;
+using game::ai::kEnemyClipRoles;
+using game::ai::kEnemyClipAlternatives;
+using game::ai::pickEnemyClip;
 
 /// The gear owned at the start of `chapter`: none up to chapter 4, the belt
 /// and both gauntlets in chapter 5, and the thor hammer as well from 6.

@@ -39,6 +39,18 @@ struct Clip {
     /// channel shorter than frameCount gives the rest value for the frames it
     /// lacks.
     Pose sample(const scene::Skeleton& skeleton, bool loop, double seconds) const;
+
+    /// One vector of three channels at `seconds` of clip time: channels
+    /// `track` % 9 to `track` % 9 + 2 of bone `track` / 9 (track 6 is the
+    /// root's translation), with the frame timing of sample(). A channel the
+    /// clip does not store reads 0. Looping, the time wraps at the clip's
+    /// length and each whole cycle before it adds the track's drift (last
+    /// frame minus first frame, times n / (n - 1) for n frames), so that the
+    /// value runs on without a jump: at exactly the length it is the value at
+    /// 0 plus one drift. Not looping, the time is clamped as in sample(). A
+    /// track past the clip's bones, a track % 9 above 6, or a clip without
+    /// frames or frame length gives (0, 0, 0).
+    glm::vec3 sampleTrack(bool loop, int track, double seconds) const;
 };
 
 /// Decodes the data of one animation section (`size` bytes at `data`): every

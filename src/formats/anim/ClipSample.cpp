@@ -75,7 +75,42 @@ void sampleBone(const BoneTrack& track, const FramePair& pair, BonePose& pose) {
         for (int c = 0; c < 3; ++c) (*out[v])[c] = b[v][c] * w + a[v][c] * (1.0f - w);
 }
 
+/// The three channels from `first` of `track` at `frame`; 0 where a channel
+/// lacks the frame.
+glm::vec3 trackFrame(const BoneTrack& track, int first, size_t frame) {
+    glm::vec3 v(0.0f);
+    for (int c = 0; c < 3; ++c) v[c] = valueAt(track.channels[size_t(first + c)], frame, 0.0f);
+    return v;
+}
+
 } // namespace
+
+glm::vec3 Clip::sampleTrack(bool loop, int track, double seconds) const {
+    if (frameCount == 0 || frameTicks == 0 || track < 0 || size_t(track / 9) >= tracks.size() || track % 9 > 6)
+        return glm::vec3(0.0f);
+    const BoneTrack& bone = tracks[size_t(track / 9)];
+    const int first = track % 9;
+    const size_t last = frameCount - 1u;
+    // The drift of one cycle: the per-frame step times the frame count.
+    glm::vec3 drift(0.0f);
+    if (frameCount > 1)
+        drift = (trackFrame(bone, first, last) - trackFrame(bone, first, 0)) *
+                (float(frameCount) / float(frameCount - 1));
+    // Whole cycles before the wrapped time, counted as framePair wraps it.
+    double cycles = 0.0;
+    if (loop && std::isfinite(seconds)) {
+        const long double length = double(frameCount) * double(frameTicks);
+        const long double t = seconds * kTicksPerSecond;
+        const long double wrapped = std::fmod(std::fmod(t, length) + length, length);
+        cycles = double(std::round((t - wrapped) / length));
+    }
+    const FramePair pair = framePair(frameCount, frameTicks, loop, seconds);
+    glm::vec3 a = trackFrame(bone, first, pair.first);
+    // Looping, the first frame time runs from the previous cycle's last frame.
+    if (loop && pair.first == last && pair.second == 0) a -= drift;
+    const glm::vec3 b = trackFrame(bone, first, pair.second);
+    return b * pair.weight + a * (1.0f - pair.weight) + drift * float(cycles);
+}
 
 Pose Clip::sample(const scene::Skeleton& skeleton, bool loop, double seconds) const {
     Pose pose = restPose(skeleton);

@@ -136,9 +136,9 @@ void EnemyMeshes::pose(const game::World& world, double alpha, const scene::Scen
                 if (part.section < bones.size())
                     jobs.push_back({part.mesh, PoseJob::kNoSkin, model * bones[part.section], part.source});
         if (i < gunMeshes.size() && gunMeshes[i] != -1) {
-            const int32_t bone = type.gunBone;
+            const int32_t bone = type.muzzleBone;
             if (bone >= 0 && size_t(bone) < bones.size())
-                jobs.push_back({size_t(gunMeshes[i]), PoseJob::kNoSkin, model * bones[size_t(bone)] * type.gunOffset,
+                jobs.push_back({size_t(gunMeshes[i]), PoseJob::kNoSkin, model * bones[size_t(bone)] * type.muzzleMatrix,
                                 nullptr});
         }
     }

@@ -69,23 +69,23 @@ struct EnemyModels {
         enemies.sectionMeshes.emplace_back();
         const game::ai::EnemyType* type = enemy.type;
         if (!type) return;
-        const scene::SceneData& model = loadSkinnedModel(enemies.models, archives, type->object, warnings);
+        const scene::SceneData& model = loadSkinnedModel(enemies.models, archives, type->name, warnings);
         merge.appendScene(model, &body, nullptr, glm::vec2(0.0f), 0.0f);
 
-        if (type->gunBone >= 0 && !type->gunObject.empty()) {
-            const std::string key = "gun:" + type->gunObject;
+        if (type->muzzleBone >= 0 && !type->weaponObjectName.empty()) {
+            const std::string key = "gun:" + type->weaponObjectName;
             auto it = enemies.models.find(key);
             if (it == enemies.models.end())
-                it = enemies.models.emplace(key, loadObjectScene(archives, type->gunObject, warnings)).first;
+                it = enemies.models.emplace(key, loadObjectScene(archives, type->weaponObjectName, warnings)).first;
             std::vector<size_t> gun;
             merge.appendScene(it->second, &gun, nullptr, glm::vec2(0.0f), 0.0f);
             if (!gun.empty()) enemies.gunMeshes.back() = int64_t(gun.front());
         }
 
-        if (!type->partModel.present) return;
-        for (size_t k = 0; k < type->partModel.parts.size(); ++k) {
-            const scene::SceneData& part =
-                loadSectionModel(enemies.models, archives, type->partModel.name, type->partModel.parts[k].model, warnings);
+        if (!type->hasPieces) return;
+        for (size_t k = 0; k < type->chunkSet.pieces.size(); ++k) {
+            const scene::SceneData& part = loadSectionModel(enemies.models, archives, type->chunkSet.objectName,
+                                                            int32_t(type->chunkSet.pieces[k].model), warnings);
             std::vector<size_t> added;
             merge.appendScene(part, &added, nullptr, glm::vec2(0.0f), 0.0f);
             for (size_t j = 0; j < added.size() && j < part.meshes.size(); ++j) {

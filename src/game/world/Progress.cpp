@@ -109,7 +109,7 @@ void World::tickPickups(bool interactPressed) {
     }
     for (const ai::Enemy* enemy : enemies.live)
         if (enemy && enemy->mode == ai::mode::kDead && enemy->type)
-            if (const int weapon = weaponRoom(enemy->type->weaponObject); weapon >= 0)
+            if (const int weapon = weaponRoom(enemy->type->weaponObjectName); weapon >= 0)
                 consider({enemy->uid, enemy->position, nullptr, weapon});
     if (!best) return;
 

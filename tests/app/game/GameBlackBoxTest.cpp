@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -249,6 +251,92 @@ TEST(GameRun, SelfTestClosedMidRunFails) {
                                    noDisplay(scratch));
     EXPECT_EQ(bad.exitCode, 2) << bad.err;
     EXPECT_TRUE(bad.err.starts_with("qz-game: self-test ")) << bad.err;
+}
+
+TEST(GameSelfTest, RefusedScenariosAndOptions) {
+    testkit::TempDir scratch;
+    const std::filesystem::path bad = scratch / "bad.json";
+    testkit::writeTextFile(bad, R"({"version": 1, "name": "n", "level": "l", "bogus": 1, "steps": []})");
+    const std::string conflict = "--self-test excludes --input-script / --replay-input / --autopilot / --frames / --cine\n";
+    const std::string plan = (scratch / "no-plan.txt").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err; ///< standard error starts with it
+    };
+    const std::string dir = sampleInstall().string();
+    const Case cases[] = {
+        {"malformed scenario", {"--game-dir", dir, "--self-test", bad.string()}, 2,
+         "qz-game: self-test scenario: unknown key 'bogus'\n"},
+        {"with an input script", {"--game-dir", dir, "--self-test", bad.string(), "--input-script", "s.txt"}, 2, conflict},
+        {"with a replay", {"--game-dir", dir, "--self-test", bad.string(), "--replay-input", "r.txt"}, 2, conflict},
+        {"with the autopilot",
+         {"--game-dir", dir, "--self-test", bad.string(), "--autopilot", "p.txt", "--record-script", "o.txt"}, 2,
+         conflict},
+        {"with frames", {"--game-dir", dir, "--self-test", bad.string(), "--frames", "3"}, 2, conflict},
+        {"with a cinematic", {"--game-dir", dir, "--self-test", bad.string(), "--cine", "c"}, 2, conflict},
+        {"missing plan", {"--game-dir", dir, "--level", testkit::sample::kUnit, "--autopilot", plan, "--record-script",
+                          (scratch / "out.txt").string()}, 1, "qz-game: cannot read autopilot plan " + plan + "\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = game(c.args, noDisplay(scratch));
+        EXPECT_EQ(r.exitCode, c.status) << c.name << "\n" << r.err;
+        EXPECT_TRUE(r.err.starts_with(c.err)) << c.name << "\n" << r.err;
+    }
+}
+
+TEST(GameSelfTest, PassingScenarioWritesItsReportAndAnUnwritableReportFails) {
+    testkit::TempDir scratch;
+    const std::filesystem::path scenario = scratch / "stand.json";
+    testkit::writeTextFile(scenario, R"({"version": 1, "name": "stand", "level": "pc-w\\sample_unit.drm", "steps": [)"
+                                     R"({"step": "a", "duration": 0.25, "expect": {"probe": "player.dead", "eq": false}}]})");
+    const std::vector<std::string> common = {"--game-dir", sampleInstall().string(), "--self-test", scenario.string(),
+                                             "--renderer", "opengl", "--width", "320", "--height", "240", "--no-audio"};
+    const ProcessResult ok = game(common, glEnv(scratch));
+    if (ok.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << ok.err;
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_TRUE(ok.out.ends_with("self-test stand: PASSED (1 of 1 steps)\n")) << ok.out;
+    const std::filesystem::path report = scratch / "stand.json.report.json";
+    EXPECT_TRUE(hasLine(ok.err, "qz-game: self-test report " + report.string() + "\n")) << ok.err;
+    const std::string text = testkit::readTextFile(report);
+    EXPECT_EQ(nlohmann::json::parse(text).dump(2) + "\n", text);
+    EXPECT_EQ(nlohmann::json::parse(text)["passed"], true);
+
+    std::vector<std::string> unwritable = common;
+    const std::string missing = (scratch / "missing" / "r.json").string();
+    unwritable.insert(unwritable.end(), {"--self-test-report", missing});
+    const ProcessResult no = game(unwritable, glEnv(scratch));
+    EXPECT_EQ(no.exitCode, 1) << no.err;
+    EXPECT_TRUE(hasLine(no.err, "qz-game: cannot write " + missing + "\n")) << no.err;
+}
+
+/// The final line's world-state digest ("sim").
+std::string finalSim(const std::string& err) {
+    const size_t line = err.find("qz-game: final tick ");
+    const size_t sim = line == std::string::npos ? line : err.find(" sim ", line);
+    return sim == std::string::npos ? std::string() : err.substr(sim + 5, 16);
+}
+
+TEST(GameAutopilot, RecordedScriptReplaysTheRun) {
+    testkit::TempDir scratch;
+    const std::filesystem::path plan = scratch / "plan.txt";
+    const std::filesystem::path script = scratch / "recorded.txt";
+    testkit::writeTextFile(plan, "stick 1 0.5 0.5 jump 0.25\nface 90\npress\nhold fire 0.2\n");
+    const ProcessResult piloted = game(sampleRun({"--frames", "90", "--no-audio", "--autopilot", plan.string(),
+                                                  "--record-script", script.string()}),
+                                       glEnv(scratch));
+    if (piloted.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << piloted.err;
+    ASSERT_EQ(piloted.exitCode, 0) << piloted.err;
+    EXPECT_TRUE(hasLine(piloted.err, "qz-game: autopilot wrote " + script.string())) << piloted.err;
+    const std::string recorded = testkit::readTextFile(script);
+    EXPECT_TRUE(recorded.starts_with("0.0000 forward 1.00\n0.0000 right 0.50\n")) << recorded;
+
+    const ProcessResult replayed =
+        game(sampleRun({"--frames", "90", "--no-audio", "--input-script", script.string()}), glEnv(scratch));
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_FALSE(finalSim(piloted.err).empty()) << piloted.err;
+    EXPECT_EQ(finalSim(replayed.err), finalSim(piloted.err));
 }
 
 } // namespace

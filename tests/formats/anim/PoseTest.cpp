@@ -100,6 +100,30 @@ TEST_F(SampleTiming, Looping) {
     EXPECT_NEAR(at(true, std::numeric_limits<double>::infinity()), 90.0f, 1e-4f); // wraps to NaN: time 0
 }
 
+// The same clip as a root-motion track: frame i moves x by 10 i, so one
+// cycle of 10 frames (1000 ticks, a third of a second) drifts by
+// 90 x 10 / 9 = 100 (ten steps of 10).
+TEST_F(SampleTiming, TrackDriftsOnEachCycle) {
+    const auto x = [&](bool loop, double seconds) { return clip.sampleTrack(loop, kPosX, seconds).x; };
+    const struct { bool loop; double seconds; float x; } cases[] = {
+        {true, 0.0, -10.0f},     // one step before frame 0: the previous cycle's last frame
+        {true, 0.05, 5.0f},      // as sample() inside the first cycle
+        {true, 1.0 / 3.0, 90.0f}, // one cycle: the value at 0 plus one drift
+        {true, 0.35, 95.0f},     // 1050 ticks: one cycle on, halfway from frame 9 (less a drift) to 0
+        {true, 0.95, 275.0f},    // 2850 ticks: two cycles on, halfway from frame 7 to 8
+        {true, -0.95, -295.0f},  // -2850 ticks: 150 ticks into the cycle three cycles back
+        {false, 1.0, 90.0f},     // clamped, no drift
+        {false, 0.0, 0.0f},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(x(c.loop, c.seconds), c.x, 1e-3f) << c.loop << " " << c.seconds;
+    // Channels the clip does not store read 0, not the rest values; a track
+    // past the bones, or one that would run past the bone's nine channels, is 0.
+    EXPECT_EQ(clip.sampleTrack(true, kPosX, 0.05).y, 0.0f);
+    EXPECT_EQ(clip.sampleTrack(true, 9 + kPosX, 0.05), glm::vec3(0.0f));
+    EXPECT_EQ(clip.sampleTrack(true, kPosY, 0.05), glm::vec3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(clip.sampleTrack(true, -1, 0.05), glm::vec3(0.0f));
+}
+
 TEST(Sample, RotationsTakeTheShortWay) {
     AnimSection s;
     s.frameCount = 2;

@@ -55,8 +55,8 @@ struct EnemyPosing : ::testing::Test {
 
     void SetUp() override {
         type.skeleton.bones = {{-1, {0, 0, 0}}, {0, {0, 0, 10}}, {1, {0, 0, 10}}};
-        type.gunBone = 2;
-        type.gunOffset = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 3.0f, 0.0f));
+        type.muzzleBone = 2;
+        type.muzzleMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 3.0f, 0.0f));
         bones = {glm::rotate(glm::mat4(1.0f), 0.3f, glm::vec3(0, 0, 1)),
                  glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 10)) * glm::rotate(glm::mat4(1.0f), -0.7f, glm::vec3(1, 0, 0)),
                  glm::translate(glm::mat4(1.0f), glm::vec3(0, 5, 20))};
@@ -112,7 +112,7 @@ TEST_F(EnemyPosing, SkinsAgainstADoublePrecisionReferenceOnAnyThreadCount) {
             expectNear(one.updates[u].vertices[v].position, skinReference(m, v, bones, rest, model), m.name);
     }
     EXPECT_EQ(one.updates[2].mesh, 2u);
-    const glm::mat4 gunModel = model * bones[2] * type.gunOffset;
+    const glm::mat4 gunModel = model * bones[2] * type.muzzleMatrix;
     expectNear(one.updates[2].vertices[1].position,
                glm::dvec3(toDouble(gunModel) * glm::dvec4(glm::dvec3(scene.meshes[2].vertices[1].position), 1.0)),
                "gun");

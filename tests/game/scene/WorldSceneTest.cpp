@@ -43,10 +43,12 @@ struct WorldSceneTest : ::testing::Test {
         fixtures::addUnit(*world, "unit_a", glm::vec3(0.0f), unitScene("a", 1, true));
         fixtures::addUnit(*world, "unit_b", glm::vec3(1000.0f, 0.0f, 5.0f), unitScene("b", 2, false));
 
-        guardType.object = "guard_body";
-        guardType.gunObject = "pistol";
-        guardType.gunBone = 2;
-        guardType.partModel = {true, "guard_parts", {{3}, {4}}};
+        guardType.name = "guard_body";
+        guardType.weaponObjectName = "pistol";
+        guardType.muzzleBone = 2;
+        guardType.hasPieces = true;
+        guardType.chunkSet.objectName = "guard_parts";
+        guardType.chunkSet.pieces = {{.model = 3}, {.model = 4}};
         guard.uid = 60;
         guard.type = &guardType;
         spawned.uid = 61;
@@ -297,20 +299,20 @@ TEST_F(WorldSceneTest, OutfitGroupsHiddenByTheAppearanceWord) {
 }
 
 TEST_F(WorldSceneTest, GunEntriesAndMissingModels) {
-    guardType.gunBone = -1;
+    guardType.muzzleBone = -1;
     scene::SceneData previous;
     build(previous);
     EXPECT_EQ(enemies.gunMeshes, (std::vector<int64_t>{-1, -1}));
 
-    guardType.gunBone = 2;
+    guardType.muzzleBone = 2;
     enemies.models["gun:pistol"].meshes.clear();
     build(previous);
     EXPECT_EQ(enemies.gunMeshes, (std::vector<int64_t>{-1, -1}));
 
     // A model missing from the archives: one warning, cached, nothing drawn.
-    guardType.object = "nobody";
-    guardType.gunObject.clear();
-    guardType.partModel.present = false;
+    guardType.name = "nobody";
+    guardType.weaponObjectName.clear();
+    guardType.hasPieces = false;
     warnings.clear();
     build(previous);
     build(previous);

@@ -7,6 +7,7 @@ namespace {
 
 constexpr uint8_t kDtpData = 7;
 constexpr uint8_t kObjectType = 11;
+constexpr uint8_t kRenderResource = 12;
 constexpr uint32_t kBaseHeader = 204;
 constexpr uint32_t kDataBlockSize = 176;
 constexpr uint32_t kListId = 99;
@@ -98,6 +99,10 @@ DrmSection modelDtp(const PhysicsModelRecord& model) {
     const uint32_t size = model.headerSize;
     b.bytes.padTo(size);
     headerWord(b, size, 4, model.segmentCount.value_or(uint32_t(model.segments.size())));
+    if (model.renderResource && size >= 104) {
+        b.bytes.putU32(100, *model.renderResource);
+        b.section.fifthList.push_back({100, kRenderResource});
+    }
     if (!model.segments.empty() || model.segmentCount) {
         const uint32_t array = b.here();
         b.bytes.padTo(array + 64 * model.segments.size());

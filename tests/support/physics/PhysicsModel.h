@@ -111,6 +111,11 @@ struct PhysicsModelRecord {
     bool withDtp = true;        ///< false: no section carries dtpId
     bool listReference = true;  ///< false: the model list entry has no id reference
     uint32_t headerSize = 100;  ///< bytes of the header (the pieces need over 91, the points over 99)
+    /// When set (and the header holds 104 bytes), the render resource the
+    /// model's segments drive: the word at 100 with a render resource id
+    /// reference (type 12) in the fifth list, so that the DTP is also the
+    /// model's skeleton.
+    std::optional<uint32_t> renderResource = std::nullopt;
     std::vector<PhysicsSegmentRecord> segments{};
     std::optional<uint32_t> segmentCount = std::nullopt;
     bool segmentPointer = true;

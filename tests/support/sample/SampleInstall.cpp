@@ -10,6 +10,8 @@
 #include "support/sample/SampleAnim.h"
 #include "support/sample/SampleAudio.h"
 #include "support/sample/SampleCine.h"
+#include "support/sample/SampleEnemies.h"
+#include "support/sample/SampleObjects.h"
 #include "support/sample/SampleUnit.h"
 #include "support/ui/UiArt.h"
 #include "support/game/WorldUnits.h"
@@ -153,6 +155,8 @@ SampleInstall makeSampleInstall() {
     addUiFiles(install); // PDA and binocular art, loading pictures
     addFxSamples(install);
     addAnimLibraryFiles(install); // the player, weapons and motorcycle of the animation library
+    addSampleEnemies(install);    // the grunt, the gunner and their arena
+    addSampleObjects(install);    // the sample door and its trigger volume
     // Audio: a stream, a sound bank, wave sections and a music piece.
     addSampleAudio(install);
     // Cinematics and movies: a cinematic stream, the global animation data

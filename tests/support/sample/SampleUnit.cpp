@@ -170,19 +170,6 @@ DrmFile gateFile() {
     return file;
 }
 
-/// Appends "<id>,<name>" to the object list record of `install` and raises
-/// the entry count of its header line.
-void appendObjectListEntry(SampleInstall& install, unsigned id, const std::string& name) {
-    const auto record = std::find_if(install.bigfile.begin(), install.bigfile.end(),
-                                     [](const ArchiveRecord& r) { return r.name == sample::kObjectList; });
-    if (record == install.bigfile.end()) throw std::logic_error("testkit: the sample install has no object list");
-    std::string text(record->data.begin(), record->data.end());
-    const size_t headerEnd = text.find("\r\n");
-    const unsigned count = unsigned(std::stoul(text.substr(0, headerEnd)));
-    text = std::to_string(count + 1) + text.substr(headerEnd) + std::to_string(id) + "," + name + "\r\n";
-    record->data.assign(text.begin(), text.end());
-}
-
 } // namespace
 
 LevelUnitRecord sampleUnit() {
@@ -258,6 +245,19 @@ LevelUnitRecord sampleNextUnit() {
     u.portals = {back};
     u.sections = unitRenderSections();
     return u;
+}
+
+/// Appends "<id>,<name>" to the object list record of `install` and raises
+/// the entry count of its header line.
+void appendObjectListEntry(SampleInstall& install, unsigned id, const std::string& name) {
+    const auto record = std::find_if(install.bigfile.begin(), install.bigfile.end(),
+                                     [](const ArchiveRecord& r) { return r.name == sample::kObjectList; });
+    if (record == install.bigfile.end()) throw std::logic_error("testkit: the sample install has no object list");
+    std::string text(record->data.begin(), record->data.end());
+    const size_t headerEnd = text.find("\r\n");
+    const unsigned count = unsigned(std::stoul(text.substr(0, headerEnd)));
+    text = std::to_string(count + 1) + text.substr(headerEnd) + std::to_string(id) + "," + name + "\r\n";
+    record->data.assign(text.begin(), text.end());
 }
 
 void addSampleUnit(SampleInstall& install) {

@@ -4,6 +4,7 @@
 #include "support/sample/SampleInstall.h"
 
 #include <cstdint>
+#include <string>
 
 namespace qz::testkit {
 
@@ -46,6 +47,10 @@ LevelUnitRecord sampleUnit();
 
 /// The neighbour unit kNextUnit before it is written.
 LevelUnitRecord sampleNextUnit();
+
+/// Appends "<id>,<name>" to the object list record of `install` and raises
+/// the entry count of its header line.
+void appendObjectListEntry(SampleInstall& install, unsigned id, const std::string& name);
 
 /// Adds the sample unit, its neighbour, the "player" object list entry, the gate object file and the gate's object list
 /// entry (appended to the object list record `install` already holds) to

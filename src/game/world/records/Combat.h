@@ -6,6 +6,7 @@
 // (seams/CombatSeams.h until it is built).
 
 #include "game/combat/WeaponData.h"
+#include "game/world/seams/CombatSeams.h"
 
 #include <glm/vec3.hpp>
 
@@ -19,7 +20,7 @@
 namespace qz::game {
 
 /// The player's health, in the World. Defaults are the constructor's.
-struct PlayerHealth {
+struct PlayerHealth : PlayerHealthSeams {
     float maxHealth = 1000.0f;
     float damageFactor = 1.0f;
     float fallDamageStart = 1280.03f;

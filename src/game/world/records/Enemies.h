@@ -2,11 +2,18 @@
 
 // The enemy roster as the world holds it. Spawning, perception, paths and
 // attacks are the enemy code's; until it is built its operations are the
-// seams of seams/EnemySeams.h, bases of the records below.
+// seams of seams/EnemySeams.h, bases of the records below. The types, cover
+// points and nav meshes come from the enemy library (game/ai).
 
+#include "game/ai/CoverPoint.h"
+#include "game/ai/EnemyType.h"
+#include "game/ai/EnemyTypeCache.h"
+#include "game/ai/NavAssembly.h"
+#include "game/ai/NavMesh.h"
 #include "game/world/UnitRef.h"
 #include "game/world/seams/EnemySeams.h"
 #include "scene/model/Skeleton.h"
+#include "vrx/BigfileSet.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,36 +24,12 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qz::game::ai {
-
-/// What the world reads of an enemy type.
-struct EnemyType {
-    std::string name;                  ///< the type's name (the game's event log shows it)
-    std::optional<float> hearingRange; ///< absent: the type does not hear
-    std::string weaponObject;          ///< the weapon a dead enemy of this type leaves
-
-    // What the render scene reads (the enemy code fills it from the type data).
-    /// One breakable part of the part model.
-    struct Part {
-        int32_t model = 0; ///< model number in the part model's object list
-    };
-    /// The model broken bodies switch to.
-    struct PartModel {
-        bool present = false;
-        std::string name;        ///< object name of the part model
-        std::vector<Part> parts; ///< part k follows bone k
-    };
-    std::string object;          ///< the body model's object name
-    std::string gunObject;       ///< the gun's object name, empty for none
-    int32_t gunBone = -1;        ///< skeleton bone carrying the gun, negative for none
-    glm::mat4 gunOffset{1.0f};   ///< gun model relative to that bone
-    scene::Skeleton skeleton;    ///< the body's bones
-    PartModel partModel;
-};
 
 /// Enemy modes the world's rules name.
 namespace mode {
@@ -114,6 +97,24 @@ struct EnemyShot {
 
 /// The enemy set of the loaded units.
 struct Enemies : EnemiesSeams {
+    /// The archive set the types are read from; not owned. Null until the
+    /// game program sets it after creating the World.
+    const vrx::BigfileSet* bigfiles = nullptr;
+    EnemyTypeCache typeCache;           ///< loaded and refused types by object name
+    std::vector<std::string> warnings;  ///< the type cache's refusals, one line each
+    UnitOrigins unitOrigins;            ///< world offset of each known unit
+    CoverSets coverSets;                ///< each known unit's cover lists, unit space
+    std::vector<CoverPoint> coverPoints; ///< every known unit's cover points, world space
+    NavSets navSets;                    ///< each known unit's nav layers, unit space
+    NavExtras navExtras;                ///< each known unit's nav links, unit space
+    std::map<uint32_t, NavMesh> navByLayer; ///< one world-space mesh per nav layer id
+
+    /// The type of object `name`, loaded on first ask; empty for a refused
+    /// type (cachedEnemyType). Never throws for bad game data.
+    std::shared_ptr<const EnemyType> enemyType(const std::string& name);
+    /// Rebuilds coverPoints and navByLayer from the known units' tables.
+    void rebuildNavData();
+
     std::function<bool(int)> isScriptUid; ///< whether the script runtime knows a uid
     std::vector<Generator> generators;
     std::vector<Enemy*> live;             ///< the live enemy list
@@ -123,7 +124,6 @@ struct Enemies : EnemiesSeams {
     /// The shots of this tick in firing order; the enemy step empties it
     /// before it runs, so after a tick it holds that tick's shots only.
     std::vector<EnemyShot> shots;
-
 };
 
 } // namespace qz::game::ai

@@ -10,6 +10,7 @@
 #include "input/Actions.h"
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,9 @@ struct WorldBikeSeams {
     SeamCall<std::optional<glm::mat4>(int uid, double alpha)> bikeTransform;
     /// Puts a parked bike on the ground of the merged collision.
     SeamCall<void(Bike& bike)> settleBike;
+    /// Where the player must stand to start mounting bike `uid`; empty when
+    /// the uid is not a bike, it has no transform or mount clip, or it is busy.
+    SeamCall<std::optional<glm::vec3>(int uid)> bikeMountSpot;
 };
 
 /// What the game program asks of the motorcycle code.

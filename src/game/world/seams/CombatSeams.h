@@ -9,6 +9,8 @@
 #include "game/world/seams/SeamCall.h"
 #include "input/Actions.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstdint>
 
@@ -37,6 +39,19 @@ struct WorldCombatSeams {
     /// Object `shooter` fires at object `target`, or at the player for 0
     /// (the runtime's weapons slot; unfilled it answers false, "not handled").
     SeamCall<bool(int shooter, int target)> fireWeapon;
+    /// The player's combat state as JSON ("guns" by weapon name with "clip"
+    /// [two rounds] and "reserve", "adrenaline" 0..1, ...), and back.
+    SeamCall<nlohmann::json()> combatToJson;
+    SeamCall<void(const nlohmann::json& state)> combatFromJson;
+};
+
+/// The combat code's operation on the player's health record (a base of
+/// PlayerHealth).
+struct PlayerHealthSeams {
+    /// Damage of `kind` and `amount` health points; false, changing
+    /// nothing, when the health or the amount is not above 0 or a running
+    /// hit reaction keeps out a weaker kind.
+    SeamCall<bool(int kind, float amount)> applyDamage;
 };
 
 /// What the game program asks of the combat code.

@@ -56,6 +56,11 @@ struct WorldObjectSeams {
     // --- Grapple rings ---
     SeamCall<bool(int uid)> hasGrappleRing;
     SeamCall<std::optional<RingHinge>(int uid)> grappleRingHinge;
+
+    // --- What the autopilot reads ---
+    /// The world positions of the object's use or insertion markers of
+    /// marker slot `slot`; empty when it has none.
+    SeamCall<std::vector<glm::vec3>(int uid, int slot)> useMarkerTransforms;
 };
 
 } // namespace qz::game

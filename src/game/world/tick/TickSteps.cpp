@@ -271,11 +271,11 @@ void noiseAlert(World& w) {
     if (w.combat.shots.empty()) return;
     const glm::vec3 player = w.player.state.position;
     for (ai::Enemy* enemy : w.enemies.live) {
-        if (!enemy || !(enemy->health > 0.0f) || !enemy->type || !enemy->type->hearingRange) continue;
+        if (!enemy || !(enemy->health > 0.0f) || !enemy->type || enemy->type->investigateClip.empty()) continue;
         const int m = enemy->mode;
         if (m != 0 && m != 14 && m != 17 && m != 18 && m != ai::mode::kInvestigate) continue;
         const glm::vec2 d = glm::vec2(enemy->position) - glm::vec2(player);
-        if (glm::length(d) > *enemy->type->hearingRange) continue;
+        if (glm::length(d) > enemy->type->hearingRadius) continue;
         if (m == ai::mode::kInvestigate && glm::distance(enemy->investigationPoint, player) <= kInvestigateKeep)
             continue;
         enemy->investigationPoint = player;

@@ -1,0 +1,145 @@
+// Probe evaluation of the enemies, script objects, portables and the
+// player's bone pose.
+
+#include "app/selftest/run/ProbeParts.h"
+
+#include "app/selftest/ProbeNames.h"
+#include "app/selftest/StepMeasures.h"
+#include "game/world/World.h"
+#include "script/Object.h"
+#include "transform/Transforms.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace qz::app::probe {
+namespace {
+
+using Parts = std::vector<std::string_view>;
+
+const game::ai::Enemy* findEnemy(const game::World& w, int32_t uid) {
+    for (const game::ai::Enemy* e : w.enemies.live)
+        if (e && e->uid == uid) return e;
+    return nullptr;
+}
+
+/// The insertion record of `uid`: the uid of the object it sits in, 0 when none.
+int32_t insertedIn(const game::World& w, int32_t uid) {
+    const auto found = w.insertions_.find(uid);
+    return found == w.insertions_.end() ? 0 : found->second.receiverUid;
+}
+
+bool stowed(const game::World& w, int32_t uid) {
+    return std::any_of(w.portables.begin(), w.portables.end(),
+                       [uid](const game::Portable& p) { return p.uid == uid && p.stowed != 0; });
+}
+
+} // namespace
+
+ProbeValue enemies(const game::World& w, const Parts& parts) {
+    const glm::vec3 at = w.player.state.position;
+    if (parts[0] == "enemies") {
+        if (parts.size() != 2) return {};
+        const std::string_view leaf = parts[1];
+        if (leaf == "count") return number(w.enemies.live.size());
+        int alive = 0;
+        const game::ai::Enemy* nearest = nullptr;
+        float best = 0.0f;
+        for (const game::ai::Enemy* e : w.enemies.live) {
+            if (!e || e->health <= 0.0f) continue;
+            ++alive;
+            const float d = glm::distance(at, e->position);
+            if (!nearest || d < best) {
+                nearest = e;
+                best = d;
+            }
+        }
+        if (leaf == "alive") return number(alive);
+        if (leaf == "nearest") return nearest ? number(best) : ProbeValue();
+        if (leaf == "nearest_uid") return number(nearest ? nearest->uid : 0);
+        return {};
+    }
+    const game::ai::Enemy* e = findEnemy(w, *parseIndex(parts[1]));
+    const std::string_view leaf = parts[2];
+    if (leaf == "exists" && parts.size() == 3) return e != nullptr;
+    if (!e) return {};
+    if (parts.size() == 4 && leaf == "pos") return axisValue(parts[3], e->position);
+    if (parts.size() != 3) return {};
+    if (leaf == "alive") return e->health > 0.0f;
+    if (leaf == "health") return number(e->health);
+    if (leaf == "clip") return e->clip;
+    if (leaf == "type") return e->type ? ProbeValue(e->type->name) : ProbeValue();
+    if (leaf == "distance") return number(glm::distance(at, e->position));
+    return {}; // mode: the mode names belong to the enemy code, not built yet
+}
+
+ProbeValue objects(const game::World& w, const Parts& parts) {
+    const int32_t uid = *parseIndex(parts[1]);
+    const script::Object* o = w.script.findObject(uid);
+    const std::string_view leaf = parts[2];
+    if (parts.size() == 3 && leaf == "exists") return o != nullptr;
+    if (!o) return {};
+    if (parts.size() == 3) {
+        if (leaf == "name") return o->name;
+        if (leaf == "unit") return o->unit;
+        if (leaf == "hidden") return o->hidden;
+        if (leaf == "dead") return o->dead;
+        if (leaf == "stowed") return stowed(w, uid);
+        if (leaf == "in") return number(insertedIn(w, uid));
+        if (leaf == "graph") {
+            if (!o->graph || !o->graph->set || !o->graph->set->graph) return {};
+            const auto& states = o->graph->set->graph->states;
+            const int32_t s = o->graph->state;
+            return s >= 0 && std::size_t(s) < states.size() ? number(states[std::size_t(s)].id) : ProbeValue();
+        }
+        if (leaf == "joint") return o->joint ? number(o->joint->value) : ProbeValue();
+        return {};
+    }
+    if (parts.size() == 4 && leaf == "pos") {
+        const std::optional<glm::vec3> p = w.uberObjectPosition(uid);
+        return p ? axisValue(parts[3], *p) : ProbeValue();
+    }
+    if (parts.size() == 4 && leaf == "uberjoint") {
+        const std::optional<int32_t> n = parseIndex(parts[3]);
+        const game::UberJointState* joint = n ? w.findUberJoint(uid, *n) : nullptr;
+        return joint ? number(joint->amount) : ProbeValue();
+    }
+    if (parts.size() == 4 && leaf == "uber") {
+        // Section n's state: -1 while a transition runs.
+        const std::optional<int32_t> n = parseIndex(parts[3]);
+        const auto state = w.uberStates_.find(uid);
+        if (!n || *n < 0 || state == w.uberStates_.end() || std::size_t(*n) >= state->second.sections.size()) return {};
+        return number(state->second.sections[std::size_t(*n)].state);
+    }
+    if (parts.size() == 5 && leaf == "uberslide") {
+        const std::optional<int32_t> n = parseIndex(parts[3]);
+        const auto state = w.uberStates_.find(uid);
+        if (!n || state == w.uberStates_.end()) return {};
+        const auto slide = state->second.joints3.find(*n);
+        return slide == state->second.joints3.end() ? ProbeValue() : axisValue(parts[4], slide->second.offset);
+    }
+    return {}; // body: the physics body positions are not kept per object yet
+}
+
+ProbeValue portables(const game::World& w, const Parts& parts) {
+    if (parts.size() == 2 && parts[1] == "held") return number(w.carried);
+    if (parts.size() == 2 && parts[1] == "stowed")
+        return number(std::count_if(w.portables.begin(), w.portables.end(),
+                                    [](const game::Portable& p) { return p.stowed != 0; }));
+    return number(insertedIn(w, *parseIndex(parts[1])));
+}
+
+ProbeValue pose(const game::World& w, const Parts& parts) {
+    if (parts.size() != 4) return {};
+    const long bone = std::strtol(std::string(parts[2]).c_str(), nullptr, 10);
+    if (bone < 0 || std::size_t(bone) >= w.playerBones.size()) return {};
+    const game::PlayerState& p = w.player.state;
+    const glm::mat4 world = transform::worldMatrix(p.position, p.yaw, p.pitch, p.roll);
+    const glm::vec4 at = world * w.playerBones[std::size_t(bone)][3];
+    return axisValue(parts[3], glm::vec3(at));
+}
+
+} // namespace qz::app::probe

@@ -1,0 +1,253 @@
+// Probe evaluation: the player, weapons, combat, grapple, inverse
+// kinematics, water, world, motorcycle and camera families, and the
+// dispatch to the families with an id. Each answer reads the world's record
+// of the fact now; a fact the world keeps no record of answers none.
+
+#include "app/selftest/run/ProbeParts.h"
+#include "app/selftest/run/SelfTest.h"
+
+#include "app/selftest/ProbeNames.h"
+#include "app/tables/DummyTarget.h"
+#include "game/combat/WeaponList.h"
+#include "game/playerstate/PlayerStateKind.h"
+#include "game/world/World.h"
+#include "settings/WeaponName.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+namespace qz::app {
+namespace {
+
+namespace ps = game::player_state;
+using probe::degrees;
+using probe::number;
+using Parts = std::vector<std::string_view>;
+
+bool oneOf(int state, std::initializer_list<int> states) {
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+bool swimming(int s) { return (s >= ps::kSwimSplash && s <= ps::kSwimClimbOut) || s == ps::kSwimDodge; }
+
+bool grappleAttached(int s) {
+    return oneOf(s, {ps::kGrappleThrow, ps::kGrappleSwing, ps::kGrapplePull, ps::kGrappleRappel});
+}
+
+ProbeValue weaponValue(int weapon) {
+    if (weapon < 0 || weapon >= game::kWeaponCount) return {};
+    return std::string(game::kWeaponList[std::size_t(weapon)].shortName);
+}
+
+ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view leaf, const Parts& parts) {
+    const game::PlayerState& p = w.player.state;
+    if (leaf == "state") return std::string(game::playerStateName(p.state));
+    if (leaf == "clip") return p.clip;
+    if (leaf == "clip_time") return p.clipTime;
+    if (parts.size() == 3 && parts[1] == "pos") return axisValue(parts[2], p.position);
+    if (parts.size() == 3 && parts[1] == "vel") return axisValue(parts[2], p.velocity);
+    if (parts.size() == 3 && parts[1] == "unit_pos")
+        return axisValue(parts[2], w.units.empty() ? p.position : p.position - w.currentUnit().offset);
+    if (leaf == "yaw") return degrees(p.yaw);
+    if (leaf == "pitch") return degrees(p.pitch);
+    if (leaf == "speed") return number(m.speed);
+    if (leaf == "vspeed") return number(m.vspeed);
+    if (leaf == "grounded")
+        return oneOf(p.state, {ps::kIdle, ps::kWalk, ps::kRun, ps::kStop, ps::kTurn, ps::kJumpPrep, ps::kLand,
+                               ps::kCrouch, ps::kRoll, ps::kSlide, ps::kBeam, ps::kUse, ps::kBlock, ps::kWallHug});
+    if (leaf == "airborne") return oneOf(p.state, {ps::kJump, ps::kFall, ps::kHangJump});
+    if (leaf == "swimming") return swimming(p.state);
+    if (leaf == "hanging") return oneOf(p.state, {ps::kHang, ps::kShimmy});
+    if (leaf == "dead") return p.state == ps::kDead || w.health.health <= 0.0f;
+    if (leaf == "health") return number(w.health.health);
+    if (leaf == "health_max") return number(w.health.maxHealth);
+    if (leaf == "air") return number(std::max(w.air, 0.0f));
+    if (leaf == "ledge") {
+        const int held = p.markupHang;
+        if (held < 0 || std::size_t(held) >= w.collision.markups.size()) return number(-1);
+        return number(w.collision.markups[std::size_t(held)].id);
+    }
+    // The start z of the current fall is the movement record's fall height.
+    if (leaf == "fall_height") return number(p.fallStartZ);
+    return {}; // adrenaline, sprint_used, sprint_left, saving_grab: no record yet
+}
+
+ProbeValue weapon(const game::World& w, const Parts& parts) {
+    const game::PlayerCombat& c = w.combat;
+    const auto clip = [&](int i) { return number(c.clip[std::size_t(i)].first + c.clip[std::size_t(i)].second); };
+    if (parts.size() == 3) {
+        const std::optional<int> named = game::weaponFromName(parts[1]);
+        if (!named) return {};
+        if (parts[2] == "clip") return clip(*named);
+        return number(c.reserve[std::size_t(*named)]);
+    }
+    if (parts.size() != 2) return {};
+    const std::string_view leaf = parts[1];
+    const bool valid = c.weapon >= 0 && c.weapon < 7;
+    if (leaf == "current") return weaponValue(c.weapon);
+    if (leaf == "secondary") return weaponValue(c.secondary);
+    if (leaf == "drawn") return c.drawn;
+    if (leaf == "clip") return valid ? clip(c.weapon) : ProbeValue();
+    if (leaf == "reserve") return valid ? number(c.reserve[std::size_t(c.weapon)]) : ProbeValue();
+    if (leaf == "grenades") return number(w.grenades);
+    if (leaf == "health_packs_used") return number(w.healthPackUses);
+    return {}; // shots_fired: no count kept yet
+}
+
+ProbeValue combat(const game::World& w, std::string_view leaf) {
+    const game::PlayerCombat& c = w.combat;
+    if (leaf == "time_scale") return number(c.timeScale);
+    if (leaf == "world_scale") return number(c.worldScale);
+    if (leaf == "manual_aim") return c.manualAim;
+    if (leaf == "headshot") return c.headShotTimer >= 0.0f;
+    // has_target, locked, target, target_health, adrenaline_mode,
+    // headshot_window, headshot_ready, second_target: no record yet.
+    return {};
+}
+
+ProbeValue grapple(const game::World& w, std::string_view leaf) {
+    const game::PlayerState& p = w.player.state;
+    const bool attached = grappleAttached(p.state);
+    if (leaf == "attached") return attached;
+    if (leaf == "state") return attached ? std::string(game::playerStateName(p.state)) : std::string("none");
+    if (leaf == "target") return number(attached ? p.grappleUid : 0);
+    if (leaf == "rope") return attached ? number(p.ropeLength) : ProbeValue();
+    if (leaf == "kind") {
+        static constexpr const char* kKinds[] = {"ceiling", "wall", "post", "mounted"};
+        return attached ? ProbeValue(kKinds[p.grappleKind & 3]) : ProbeValue();
+    }
+    if (leaf == "rappel" || leaf == "on_wall") return p.state == ps::kGrappleRappel;
+    if (leaf == "pulling") return p.state == ps::kGrapplePull;
+    if (leaf == "swinging") return p.state == ps::kGrappleSwing;
+    if (leaf == "wall_run")
+        return p.state == ps::kGrappleRappel && (p.clip == "ng_ground_to_wallrun" || p.clip == "grapple_rappel_left" ||
+                                                 p.clip == "grapple_rappel_right");
+    if (leaf == "offered") {
+        const std::optional<game::GrappleTarget> offered = w.offeredGrappleTarget();
+        return number(offered ? offered->uid : 0);
+    }
+    return {}; // rope_max, bends: no record yet
+}
+
+ProbeValue water(const game::World& w, std::string_view leaf) {
+    const game::PlayerState& p = w.player.state;
+    if (leaf == "in") return swimming(p.state) || p.waterVolume >= 0;
+    if (leaf == "under") return w.submerged;
+    if (leaf == "air") return number(std::max(w.air, 0.0f));
+    return {};
+}
+
+ProbeValue world(const game::World& w, std::string_view leaf) {
+    if (leaf == "unit") return w.units.empty() ? ProbeValue() : ProbeValue(w.currentUnit().name);
+    if (leaf == "units") {
+        std::vector<std::string> names;
+        for (const game::LoadedUnit& u : w.units) names.push_back(u.name);
+        return names;
+    }
+    if (leaf == "chapter") return number(w.chapter);
+    if (leaf == "checkpoint") return number(w.restart ? w.restart->intro : 0);
+    if (leaf == "checkpoint_unit") return w.restart ? w.restart->unit : std::string();
+    if (leaf == "ticks") return number(w.ticks);
+    if (leaf == "treasures") return number(w.found[1]);
+    if (leaf == "relics") return number(w.found[0]);
+    if (leaf == "health_packs") return number(w.healthPacks);
+    if (leaf == "streaming") return !w.transitions.empty();
+    if (leaf == "autosaves") return number(w.autosaveCount);
+    if (leaf == "flashlight") return w.flashlight;
+    // The world keeps no fade-to-black timer yet: the script fade alone.
+    if (leaf == "screen_fade") return number(w.script.gameState().fade.current);
+    return {};
+}
+
+ProbeValue bike(const game::World& w, const Parts& parts) {
+    const std::string_view leaf = parts[1];
+    if (leaf == "count") return number(w.bikes.size());
+    if (leaf == "mounts") return number(w.mounts);
+    const auto found = w.riding == 0 ? w.bikes.end() : w.bikes.find(w.riding);
+    const bool mounted = found != w.bikes.end();
+    if (leaf == "mounted") return mounted;
+    if (!mounted) return {};
+    const game::Bike& b = found->second;
+    if (leaf == "uid") return number(b.uid);
+    if (leaf == "phase") {
+        // The ride state is the bike's phase (0 parked .. 3 dismount).
+        static constexpr const char* kPhases[] = {"parked", "mount", "ride", "dismount"};
+        return b.rideMode < 4 ? kPhases[b.rideMode] : "unknown";
+    }
+    if (leaf == "speed") return number(b.speed);
+    if (leaf == "steer") return degrees(b.steer);
+    if (leaf == "yaw") return degrees(b.yaw);
+    if (leaf == "pitch") return degrees(b.pitch);
+    if (leaf == "roll") return degrees(b.roll);
+    if (leaf == "airborne") return b.airborne;
+    if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.player.state.position);
+    const std::optional<physics::VehicleState> vehicle = w.physics.vehicleMatrix(b.uid);
+    if (leaf == "wheels") return vehicle ? number(std::popcount(vehicle->wheelContacts)) : ProbeValue();
+    if (leaf == "rpm") return vehicle ? number(vehicle->engineRpm) : ProbeValue();
+    return {}; // throttle, brake_time, stunt: no record yet
+}
+
+ProbeValue camera(const game::World& w, const Parts& parts) {
+    const std::string_view leaf = parts[1];
+    if (leaf == "yaw") return degrees(w.camera.yaw);
+    if (leaf == "pitch") return degrees(w.camera.pitch);
+    if (leaf == "distance") return number(w.orbitCamera.orbitDistance);
+    if (leaf == "spline") return w.splineCamera != nullptr;
+    if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.camera.position);
+    return {}; // mode, field: no record yet
+}
+
+ProbeValue target(const std::vector<std::unique_ptr<game::DummyTarget>>& targets, const Parts& parts) {
+    const std::optional<int32_t> n = parseIndex(parts[1]);
+    if (!n || *n < 0 || std::size_t(*n) >= targets.size()) return {};
+    const game::DummyTarget& t = *targets[std::size_t(*n)];
+    if (parts[2] == "health") return number(t.health());
+    if (parts[2] == "hits") return number(t.hits);
+    return t.health() > 0.0f;
+}
+
+} // namespace
+
+namespace probe {
+
+std::vector<std::string_view> split(std::string_view name) {
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t dot = name.find('.', from);
+        parts.push_back(name.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
+        if (dot == std::string_view::npos) return parts;
+        from = dot + 1;
+    }
+}
+
+} // namespace probe
+
+ProbeValue SelfTest::evaluateProbe(const game::World& w, std::string_view name) const {
+    const Parts parts = probe::split(name);
+    const std::string_view family = parts[0];
+    if (family == "step") return name.size() > 5 ? measure(measures, name.substr(5)) : ProbeValue();
+    if (family == "pose") return probe::pose(w, parts);
+    if (name == "portable.held" || name == "portable.stowed") return probe::portables(w, parts);
+    if (family == "portable" || family == "target" || family == "object" || family == "enemy") {
+        if (parts.size() < 3 || !parseIndex(parts[1])) return {};
+        if (family == "target") return target(targets, parts);
+        if (family == "portable") return probe::portables(w, parts);
+        if (family == "object") return probe::objects(w, parts);
+        return probe::enemies(w, parts);
+    }
+    if (parts.size() < 2) return {};
+    const std::string_view leaf = parts.size() == 2 ? parts[1] : std::string_view();
+    if (family == "player") return player(w, measures, leaf, parts);
+    if (family == "weapon") return weapon(w, parts);
+    if (family == "combat") return combat(w, leaf);
+    if (family == "grapple") return grapple(w, leaf);
+    if (family == "water") return water(w, leaf);
+    if (family == "world") return world(w, leaf);
+    if (family == "bike") return bike(w, parts);
+    if (family == "camera") return camera(w, parts);
+    if (family == "enemies") return probe::enemies(w, parts);
+    return {}; // "ik": the world keeps no inverse-kinematics record yet
+}
+
+} // namespace qz::app

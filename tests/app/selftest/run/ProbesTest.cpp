@@ -1,0 +1,223 @@
+// Probe evaluation against a test-kit world given a distinctive value in
+// every record a probe reads: all 128 fixed names with the kind and value
+// each answers (none for facts the world keeps no record of), the forms with
+// arguments, and angles reduced into [-180, 180] by the IEEE remainder.
+#include "RunFixture.h"
+
+#include "app/selftest/ProbeNames.h"
+#include "app/tables/DummyTarget.h"
+#include "game/playerstate/PlayerStateKind.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <numbers>
+#include <string>
+
+namespace qz::app {
+namespace {
+
+using runtest::oneStep;
+using runtest::RunWorld;
+using runtest::selfTestOf;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+/// The world every probe case reads (see the table for what each record holds).
+class Probes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game::World& w = run_.world;
+        game::PlayerState& p = w.player.state;
+        p.state = game::player_state::kGrappleRappel;
+        p.clip = "grapple_rappel_left";
+        p.clipTime = 1.25;
+        p.position = {1100.0f, -600.0f, 300.0f}; // "room" lies at (1024, -512, 256)
+        p.velocity = {1.0f, 2.0f, 3.0f};
+        p.yaw = 3.0f * kPi / 2.0f;
+        p.pitch = 0.5f;
+        p.markupHang = run_.kit_.markup(0, 0); // the room's first item, id 3
+        p.fallStartZ = 250.0f;
+        p.grappleUid = 41;
+        p.ropeLength = 800.0f;
+        p.grappleKind = 5;
+        p.waterVolume = 0;
+        w.offeredGrappleTarget = [] { return std::optional<game::GrappleTarget>(game::GrappleTarget{.uid = 42}); };
+        w.health.health = 640.0f;
+        w.air = 0.3f;
+        w.submerged = true;
+
+        game::PlayerCombat& c = w.combat;
+        c.weapon = 1;
+        c.secondary = 2;
+        c.drawn = true;
+        c.clip[1] = {20, 20};
+        c.clip[2] = {6, 0};
+        c.reserve[1] = 150;
+        c.reserve[2] = 24;
+        c.timeScale = 0.5f;
+        c.worldScale = 0.25f;
+        c.manualAim = true;
+        c.headShotTimer = 0.1f;
+        w.grenades = 3;
+        w.healthPackUses = 2;
+
+        w.chapter = 4;
+        w.restart = game::World::Checkpoint{"hall", 9};
+        w.ticks = 77;
+        w.found = {1, 2, 0};
+        w.healthPacks = 5;
+        w.transitions = {game::UnitTransition{"next", "room", 80}};
+        w.autosaveCount = 6;
+        w.flashlight = true;
+        w.script.gameState().fade.current = 0.75f;
+
+        w.bikes[31] = game::Bike{.uid = 31, .yaw = kPi / 2.0f, .roll = -0.2f, .speed = 450.0f, .airborne = true,
+                                 .rideMode = 2, .steer = 0.1f};
+        w.riding = 31;
+        w.mounts = 3;
+
+        w.camera.yaw = 0.25f;
+        w.camera.pitch = -0.1f;
+        w.camera.position = {1.5f, -2.0f, 300.125f};
+        w.orbitCamera.orbitDistance = 1264.22f;
+
+        w.carried = 12;
+        w.portables = {{12, 0}, {13, 1}, {14, 1}};
+        w.insertions_[13] = game::Insertion{.receiverUid = 55};
+
+        near_.uid = 7;
+        near_.health = 50.0f;
+        near_.position = {1100.0f, -570.0f, 300.0f}; // 30 away
+        near_.clip = "walk";
+        near_.type = &type_;
+        type_.name = "guard";
+        dead_.uid = 8;
+        dead_.position = {1100.0f, -590.0f, 300.0f};
+        w.enemies.live = {&near_, &dead_};
+
+        w.playerBones = {glm::mat4(1.0f), glm::mat4(1.0f)};
+        w.playerBones[1][3] = {10.0f, 0.0f, 5.0f, 1.0f};
+
+        test_->measures.speed = 120.0f;
+        test_->measures.vspeed = -30.0f;
+        test_->measures.start = {1.0f, 2.0f, 3.0f};
+        test_->measures.states = {"idle", "run"};
+        game::placeTarget(w, {0.0f, 0.0f, 0.0f}, 250.0f, test_->targets);
+        test_->targets[0]->hits = 4;
+    }
+
+    nlohmann::json answer(std::string_view name) const { return reportValue(test_->evaluateProbe(run_.world, name)); }
+
+    RunWorld run_;
+    std::unique_ptr<SelfTest> test_ = selfTestOf(oneStep(R"("duration": 1, "expect": {"probe": "player.dead", "eq": false})"));
+    game::ai::EnemyType type_;
+    game::ai::Enemy near_, dead_;
+};
+
+TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
+    const nlohmann::json none;
+    const std::map<std::string, nlohmann::json> expected = {
+        {"player.state", "grapplerappel"}, {"player.clip", "grapple_rappel_left"}, {"player.clip_time", 1.25},
+        {"player.pos.x", 1100.0}, {"player.pos.y", -600.0}, {"player.pos.z", 300.0},
+        {"player.unit_pos.x", 76.0}, {"player.unit_pos.y", -88.0}, {"player.unit_pos.z", 44.0},
+        {"player.yaw", -90.0}, {"player.pitch", 28.648}, {"player.vel.x", 1.0}, {"player.vel.y", 2.0},
+        {"player.vel.z", 3.0}, {"player.speed", 120.0}, {"player.vspeed", -30.0}, {"player.grounded", false},
+        {"player.airborne", false}, {"player.swimming", false}, {"player.hanging", false}, {"player.dead", false},
+        {"player.health", 640.0}, {"player.health_max", 1000.0}, {"player.air", 0.3}, {"player.adrenaline", none},
+        {"player.sprint_used", none}, {"player.sprint_left", none}, {"player.saving_grab", none},
+        {"player.ledge", 3.0}, {"player.fall_height", 250.0},
+        {"weapon.current", "uzi"}, {"weapon.secondary", "shotgun"}, {"weapon.drawn", true}, {"weapon.clip", 40.0},
+        {"weapon.reserve", 150.0}, {"weapon.grenades", 3.0}, {"weapon.shots_fired", none},
+        {"weapon.health_packs_used", 2.0},
+        {"ik.feet", none}, {"ik.hands", none}, {"ik.look", none}, {"ik.pelvis", none}, {"ik.foot_planted.l", none},
+        {"ik.foot_planted.r", none}, {"ik.foot_error.l", none}, {"ik.foot_error.r", none},
+        {"ik.hand_before.l", none}, {"ik.hand_before.r", none}, {"ik.hand_error.l", none},
+        {"ik.hand_error.r", none}, {"ik.look_yaw", none}, {"ik.look_pitch", none}, {"ik.second_arm", none},
+        {"combat.has_target", none}, {"combat.locked", none}, {"combat.target", none},
+        {"combat.target_health", none}, {"combat.adrenaline_mode", none}, {"combat.headshot_window", none},
+        {"combat.time_scale", 0.5}, {"combat.world_scale", 0.25}, {"combat.manual_aim", true},
+        {"combat.headshot", true}, {"combat.headshot_ready", none}, {"combat.second_target", none},
+        {"grapple.attached", true}, {"grapple.state", "grapplerappel"}, {"grapple.target", 41.0},
+        {"grapple.offered", 42.0}, {"grapple.rope", 800.0}, {"grapple.rope_max", none}, {"grapple.kind", "wall"},
+        {"grapple.bends", none}, {"grapple.on_wall", true}, {"grapple.rappel", true}, {"grapple.wall_run", true},
+        {"grapple.swinging", false}, {"grapple.pulling", false},
+        {"water.in", true}, {"water.under", true}, {"water.air", 0.3},
+        {"bike.count", 1.0}, {"bike.mounted", true}, {"bike.uid", 31.0}, {"bike.phase", "ride"},
+        {"bike.speed", 450.0}, {"bike.airborne", true}, {"bike.wheels", none}, {"bike.steer", 5.73},
+        {"bike.stunt", none}, {"bike.throttle", none}, {"bike.rpm", none}, {"bike.yaw", 90.0}, {"bike.pitch", 0.0},
+        {"bike.roll", -11.459}, {"bike.brake_time", none}, {"bike.mounts", 3.0}, {"bike.pos.x", 1100.0},
+        {"bike.pos.y", -600.0}, {"bike.pos.z", 300.0},
+        {"camera.yaw", 14.324}, {"camera.pitch", -5.73}, {"camera.distance", 1264.22}, {"camera.mode", none},
+        {"camera.spline", false}, {"camera.field", none}, {"camera.pos.x", 1.5}, {"camera.pos.y", -2.0},
+        {"camera.pos.z", 300.125},
+        {"world.unit", "room"}, {"world.units", {"room", "hall"}}, {"world.chapter", 4.0},
+        {"world.checkpoint", 9.0}, {"world.checkpoint_unit", "hall"}, {"world.ticks", 77.0},
+        {"world.treasures", 2.0}, {"world.relics", 1.0}, {"world.health_packs", 5.0}, {"world.streaming", true},
+        {"world.autosaves", 6.0}, {"world.flashlight", true}, {"world.screen_fade", 0.75},
+        {"portable.held", 12.0}, {"portable.stowed", 2.0},
+        {"enemies.count", 2.0}, {"enemies.alive", 1.0}, {"enemies.nearest", 30.0}, {"enemies.nearest_uid", 7.0},
+    };
+    EXPECT_EQ(expected.size(), 128u);
+    for (const std::string& name : fixedProbeNames()) {
+        const auto want = expected.find(name);
+        ASSERT_NE(want, expected.end()) << name;
+        EXPECT_EQ(answer(name), want->second) << name;
+    }
+}
+
+TEST_F(Probes, FormsWithArguments) {
+    const nlohmann::json none;
+    const std::pair<const char*, nlohmann::json> cases[] = {
+        {"step.start.z", 3.0}, {"step.states", {"idle", "run"}}, {"step.moved", 0.0},
+        // yaw 3π/2 and its quarter turn make a whole turn; pitch 0.5 tips the bone about x
+        {"pose.bone.1.x", 1110.0}, {"pose.bone.1.y", -597.603}, {"pose.bone.1.z", 304.388},
+        {"pose.bone.2.x", none}, {"pose.bone.-1.x", none},
+        {"weapon.shotgun.clip", 6.0}, {"weapon.uzi.reserve", 150.0}, {"weapon.uzi.anything", 150.0},
+        {"enemy.7.exists", true}, {"enemy.7.alive", true}, {"enemy.7.health", 50.0}, {"enemy.7.clip", "walk"},
+        {"enemy.7.type", "guard"}, {"enemy.7.distance", 30.0}, {"enemy.7.pos.y", -570.0}, {"enemy.8.alive", false},
+        {"enemy.9.exists", false}, {"enemy.9.health", none},
+        {"target.0.health", 250.0}, {"target.0.hits", 4.0}, {"target.0.alive", true}, {"target.1.health", none},
+        {"portable.13.in", 55.0}, {"portable.12.in", 0.0},
+        {"object.77.exists", false}, {"object.77.name", none}, {"object.77.pos.x", none},
+    };
+    for (const auto& [name, want] : cases) EXPECT_EQ(answer(name), want) << name;
+}
+
+TEST_F(Probes, TheNearestEnemyIsAlive) {
+    near_.health = 0.0f;
+    EXPECT_EQ(answer("enemies.nearest"), nullptr);
+    EXPECT_EQ(answer("enemies.nearest_uid"), 0.0);
+    EXPECT_EQ(answer("enemies.alive"), 0.0);
+}
+
+TEST_F(Probes, WithoutGrappleOrBike) {
+    game::World& w = run_.world;
+    w.player.state.state = game::player_state::kIdle;
+    w.riding = 0;
+    w.restart.reset();
+    EXPECT_EQ(answer("grapple.state"), "none");
+    EXPECT_EQ(answer("grapple.rope"), nullptr);
+    EXPECT_EQ(answer("grapple.target"), 0.0);
+    EXPECT_EQ(answer("bike.mounted"), false);
+    EXPECT_EQ(answer("bike.speed"), nullptr);
+    EXPECT_EQ(answer("bike.count"), 1.0);
+    EXPECT_EQ(answer("world.checkpoint_unit"), "");
+    EXPECT_EQ(answer("player.grounded"), true);
+}
+
+// Angles are reduced with the IEEE remainder (to [-180, 180]); a remainder
+// that keeps the dividend's sign (fmod) would answer 270 for 3π/2.
+TEST_F(Probes, AnglesAreReducedIntoHalfTurns) {
+    game::PlayerState& p = run_.world.player.state;
+    const std::pair<float, double> cases[] = {
+        {3.0f * kPi / 2.0f, -90.0}, {-3.0f * kPi / 2.0f, 90.0}, {kPi / 4.0f, 45.0},
+        {7.0f * kPi / 4.0f, -45.0}, {-kPi / 3.0f, -60.0},       {4.0f * kPi + 0.1f, 5.73},
+    };
+    for (const auto& [radians, degrees] : cases) {
+        p.yaw = radians;
+        EXPECT_NEAR(answer("player.yaw").get<double>(), degrees, 0.01) << radians;
+    }
+}
+
+} // namespace
+} // namespace qz::app

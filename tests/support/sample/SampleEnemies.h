@@ -1,0 +1,38 @@
+#pragma once
+
+#include "support/ai/EnemyObject.h"
+#include "support/level/LevelUnitGeneral.h"
+#include "support/level/UnitCollision.h"
+#include "support/sample/SampleInstall.h"
+
+#include <cstdint>
+
+namespace qz::testkit {
+
+/// Archive names and ids of the sample install's enemies and their arena.
+namespace sample {
+/// A melee enemy on the runner's render model.
+inline constexpr const char* kGrunt = "pc-w\\sample_grunt.drm";
+/// An armed enemy: the rifle at a marker of its physics model.
+inline constexpr const char* kGunner = "pc-w\\sample_gunner.drm";
+inline constexpr unsigned kGruntId = 51;
+inline constexpr unsigned kGunnerId = 52;
+inline constexpr unsigned kEnemyRifleId = 53;    ///< "wp_assault_rifle" in the object list
+inline constexpr uint16_t kGunnerMuzzleMarker = 9; ///< on the arm segment
+/// A unit for the enemies to move in: a floor, a wall, a step, one nav
+/// layer with a link up the step and one planner list.
+inline constexpr const char* kArena = "pc-w\\sample_arena.drm";
+inline constexpr float kArenaOrigin[3] = {4096.0f, -2048.0f, 0.0f};
+} // namespace sample
+
+/// The enemy object file of the grunt (melee) or the gunner (armed).
+EnemyObjectFile sampleEnemyObject(bool armed);
+
+/// The arena before it is written, and its collision (unit space).
+LevelUnitRecord sampleArena();
+UnitCollisionRecord sampleArenaCollision();
+
+/// Adds both enemy objects, the rifle's object list entry and the arena.
+void addSampleEnemies(SampleInstall& install);
+
+} // namespace qz::testkit

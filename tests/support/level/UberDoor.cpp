@@ -45,8 +45,14 @@ UberObjectRecord doorBlock() {
     hinge.values = {0.0f, door::kHingeUpper, door::kMotorSpeed, door::kMotorForce};
     hinge.byte60 = 3; // limited, motor on
     u.joints = {hinge};
-    u.parameters = {UberParameterRecord{.kind = 0, .a = 0.0f, .b = door::kHingeUpper, .set = 1},
-                    UberParameterRecord{.kind = 0, .a = door::kMotorSpeed, .b = door::kMotorForce, .set = 1}};
+    UberParameterRecord limits;
+    limits.b = door::kHingeUpper;
+    limits.set = 1;
+    UberParameterRecord motor;
+    motor.a = door::kMotorSpeed;
+    motor.b = door::kMotorForce;
+    motor.set = 1;
+    u.parameters = {limits, motor};
     u.idValues = {UberIdValueRecord{.id = uint16_t(door::kBlastObjectId), .byte2 = 0, .value = -1}};
 
     UberSectionRecord frame;
@@ -81,8 +87,15 @@ UberObjectRecord doorBlock() {
     leaf.states = {closed, opened, blown};
     u.sections = {frame, leaf};
 
-    u.commands = {UberCommandRecord{.id = 0, .actions = {{door::kLeaf, 3, door::kOpenValue}}}};
-    u.watches = {UberWatchRecord{.signedValue = door::kLeaf, .valueA = 1, .valueB = door::kOpen, .flag = 1}};
+    UberCommandRecord command;
+    command.actions = {{door::kLeaf, 3, door::kOpenValue}};
+    u.commands = {command};
+    UberWatchRecord watch;
+    watch.signedValue = door::kLeaf;
+    watch.valueA = 1;
+    watch.valueB = door::kOpen;
+    watch.flag = 1;
+    u.watches = {watch};
     return u;
 }
 

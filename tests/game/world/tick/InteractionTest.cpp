@@ -33,8 +33,13 @@ struct HoldWorld : ScriptWorld {
         block.sections[1].model = 1;
         block.sections[1].stateTransitions = {{0}, {1}};
         block.sections[1].stateEntries.resize(2);
-        block.sections[1].transitions = {{.targetState = 1, .triggerKind = 20, .triggerValue = 1},
-                                         {.targetState = 0, .triggerKind = 21, .triggerValue = 1}};
+        block.sections[1].transitions.resize(2);
+        for (int k = 0; k < 2; ++k) {
+            formats::UberTransition& t = block.sections[1].transitions[size_t(k)];
+            t.targetState = uint32_t(1 - k); // 20 engages (state 1), 21 releases (state 0)
+            t.triggerKind = uint32_t(20 + k);
+            t.triggerValue = 1;
+        }
         block.joints.resize(2);
         block.joints[0].kind = 0;
         block.joints[0].bodyB = 1;

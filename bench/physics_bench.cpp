@@ -54,15 +54,15 @@ public:
         requests_.resize(size_t(30 * scale));
         for (size_t p = 0; p < requests_.size(); ++p) {
             MultibodyPartRequest& r = requests_[p];
-            r.isHinge = p % 2 == 0;
+            r.hinge = p % 2 == 0;
             r.mass = 5.0f;
-            r.axisInertia = 5.0f * 2000.0f;
-            r.axis = r.isHinge ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
-            r.centreOffset = r.isHinge ? glm::vec3(0, 0, 40) : glm::vec3(0);
+            r.inertia = 5.0f * 2000.0f;
+            r.axis = r.hinge ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
+            r.lever = r.hinge ? glm::vec3(0, 0, 40) : glm::vec3(0);
             r.pivot = {float(p) * 60.0f, -1500, 200};
-            r.hasLimits = !r.isHinge;
-            r.limitMin = -50.0f;
-            r.limitMax = 50.0f;
+            r.limited = !r.hinge;
+            r.lower = -50.0f;
+            r.upper = 50.0f;
             parts_.push_back({uint64_t(p + 1), &r});
             if (p % 6 == 1) links_.push_back({uint64_t(p), uint64_t(p + 1), 20.0f});
         }
@@ -70,8 +70,8 @@ public:
 
     void tick() {
         for (size_t p = 0; p < requests_.size(); p += 2) {
-            requests_[p].driveSpeed = (tick_ / 60) % 2 ? 0.05f : -0.05f;
-            requests_[p].driveMaxForce = 1000.0f;
+            requests_[p].push = (tick_ / 60) % 2 ? 0.05f : -0.05f;
+            requests_[p].pushForce = 1000.0f;
         }
         ++tick_;
         scene_.syncMultibodies(parts_, links_);

@@ -24,6 +24,7 @@ void writeAutopilotPlanSeeds(const std::filesystem::path& dir);
 void writePeReaderSeeds(const std::filesystem::path& dir);
 void writeHashDbSeeds(const std::filesystem::path& dir);
 void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
+void writeUberObjectStateSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeEnemyTypeSeeds(const std::filesystem::path& dir);
 void writeNavMeshSeeds(const std::filesystem::path& dir);
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
         {"pe_reader", writePeReaderSeeds},
         {"hashdb", writeHashDbSeeds},
         {"load_uber_object", writeLoadUberObjectSeeds},
+        {"uber_object_state", writeUberObjectStateSeeds},
         {"load_level", writeLoadLevelSeeds},
         {"enemy_type", writeEnemyTypeSeeds},
         {"nav_mesh", writeNavMeshSeeds},

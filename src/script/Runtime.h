@@ -230,6 +230,8 @@ public:
     void forgetPlayerPosition() { hasLastPlayerPosition_ = false; }
     /// The archive set loadPlayerScript stored; null before.
     const vrx::BigfileSet* archive() const { return archive_; }
+    /// The game's object list: object id -> lower-case object name.
+    const std::map<uint16_t, std::string>& objectNames() const { return objectNames_; }
     void setPlayerUnit(std::string unit) { playerUnit_ = std::move(unit); }
     void setFollowers(std::vector<int32_t> uids) { followers_ = std::move(uids); }
     void setUnitEvent(UnitEvent event) { unitEvent_ = event; }

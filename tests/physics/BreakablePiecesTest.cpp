@@ -103,7 +103,7 @@ TEST(BreakablePieces, APartCarriesOnePieceAsItsShape) {
     Scene scene;
     Scene::Impl& impl = Access::impl(scene);
     MultibodyPartRequest part;
-    part.isHinge = false;
+    part.hinge = false;
     part.mass = 3.0f;
     part.axis = {0, 0, 1};
     part.pivot = {0, 0, 50};

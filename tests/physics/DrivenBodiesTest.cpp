@@ -30,11 +30,11 @@ const Body& bodyOf(const Scene& scene, size_t i = 0) {
 TEST(DrivenBodies, BuiltFromTheTargetAndKeptWhileItIsTheSame) {
     Scene scene;
     DrivenBodyTarget bare;
-    bare.transform = glm::translate(glm::mat4(1.0f), glm::vec3(100, 0, 50));
+    bare.placement = glm::translate(glm::mat4(1.0f), glm::vec3(100, 0, 50));
     const ObjectPhysics model = testkit::boxModel({40, 40, 40}, 12, {0, 0, 20});
     DrivenBodyTarget boxed;
     boxed.model = &model;
-    boxed.transform = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0, 300, 0)), 0.5f, glm::vec3(0, 0, 1));
+    boxed.placement = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0, 300, 0)), 0.5f, glm::vec3(0, 0, 1));
     scene.syncJoints3Bodies({{7, &bare}, {8, &boxed}});
 
     const Body& plain = bodyOf(scene, 0);
@@ -55,7 +55,7 @@ TEST(DrivenBodies, BuiltFromTheTargetAndKeptWhileItIsTheSame) {
     drivenOf(scene, 1).constraint->setUserConstraintId(kMark);
     const BodyId id = drivenOf(scene, 1).body;
     const btQuaternion rotation = Access::impl(scene).bodies_.pose(id).rotation;
-    boxed.position = {0, 0, 30};
+    boxed.offset = {0, 0, 30};
     scene.syncJoints3Bodies({{7, &bare}, {8, &boxed}});
     EXPECT_EQ(drivenOf(scene, 1).body, id);
     EXPECT_EQ(drivenOf(scene, 1).constraint->getUserConstraintId(), kMark);
@@ -74,30 +74,30 @@ TEST(DrivenBodies, MotorsLimitsAndReadBack) {
     Scene scene;
     DrivenBodyTarget t;
     t.motorOn = {true, false, false};
-    t.speed = {2.0f, 0, 0};         // 2 game units per 1/30 s
-    t.hasLimit = {false, false, true};
-    t.limitA = {0, 0, 50};
-    t.limitB = {0, 0, -20};          // z between -20 and 50
+    t.motorSpeed = {2.0f, 0, 0};         // 2 game units per 1/30 s
+    t.limited = {false, false, true};
+    t.lower = {0, 0, 50};
+    t.upper = {0, 0, -20};          // z between -20 and 50
     for (int i = 0; i < 60; ++i) {
         scene.syncJoints3Bodies({{1, &t}});
         scene.step(kDt);
     }
     EXPECT_NEAR(t.velocity.x, 2.0f, 1e-3f) << "the motor holds its speed";
-    EXPECT_NEAR(t.position.x, 2.0f * 30.0f * (60 - 1) * kDt, 2.0f);
+    EXPECT_NEAR(t.offset.x, 2.0f * 30.0f * (60 - 1) * kDt, 2.0f);
     // Gravity pulls it onto the lower limit. Bullet's limit stops a body
     // that would pass it within the step, and gravity's gain of one step is
     // in the velocity the limit sees: the body rests at most g dt² above it.
     const float g = -Access::impl(scene).bullet_.world->getGravity().z();
-    EXPECT_GE(t.position.z, -20.0f - 0.01f);
-    EXPECT_LE(t.position.z, -20.0f + g * kDt * kDt * 280.0f);
+    EXPECT_GE(t.offset.z, -20.0f - 0.01f);
+    EXPECT_LE(t.offset.z, -20.0f + g * kDt * kDt * 280.0f);
     EXPECT_NEAR(t.velocity.z, 0.0f, 0.05f);
     EXPECT_EQ(drivenOf(scene).target, nullptr) << "the read-back drops the target";
-    EXPECT_EQ(drivenOf(scene).lastPosition, t.position);
+    EXPECT_EQ(drivenOf(scene).lastPosition, t.offset);
 
     // A force limit too small for the body's weight cannot hold it.
     DrivenBodyTarget weak;
     weak.motorOn = {false, false, true};
-    weak.maxForce = {0, 0, 1.0f};
+    weak.motorForce = {0, 0, 1.0f};
     Scene other;
     for (int i = 0; i < 30; ++i) {
         other.syncJoints3Bodies({{1, &weak}});
@@ -110,8 +110,8 @@ TEST(DrivenBodies, SteeringReleasesTheHorizontalAxes) {
     Scene scene;
     DrivenBodyTarget t;
     t.motorOn = {true, true, true};
-    t.speed = {5, 5, 0};
-    t.friction = 3.0f;
+    t.motorSpeed = {5, 5, 0};
+    t.extra = 3.0f;
     t.steerVelocity = {1.0f, 0.0f};
     t.steerGain = 0.5f;
     scene.syncJoints3Bodies({{1, &t}});

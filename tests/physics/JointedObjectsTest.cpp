@@ -252,18 +252,18 @@ TEST(HingeJoints, ClearObjectsRemovesEveryHingeBodyAndJoint) {
 
 MultibodyPartRequest hingePart(glm::vec3 pivot = {0, 0, 500}) {
     MultibodyPartRequest r;
-    r.isHinge = true;
+    r.hinge = true;
     r.mass = 10.0f;
-    r.axisInertia = 10.0f * 140.0f * 140.0f;
+    r.inertia = 10.0f * 140.0f * 140.0f;
     r.axis = {0, 0, 1};
-    r.centreOffset = {140, 0, 0};
+    r.lever = {140, 0, 0};
     r.pivot = pivot;
     return r;
 }
 
 MultibodyPartRequest sliderPart(glm::vec3 pivot = {0, 0, 500}) {
     MultibodyPartRequest r;
-    r.isHinge = false;
+    r.hinge = false;
     r.mass = 10.0f;
     r.axis = {1, 0, 0};
     r.pivot = pivot;
@@ -304,7 +304,7 @@ TEST(Multibodies, SyncKeepsRebuildsAndDestroysByDescription) {
     scene.step(kDt);
     impl.links_[0].link->setTotalLambda(5.0f);
     impl.links_[1].link->setTotalLambda(6.0f);
-    a.value = 1.0f;
+    a.amount = 1.0f;
     b.mass = 20.0f;
     scene.syncMultibodies({{1, &a}, {2, &b}, {3, &c}}, links);
     const MultibodyPart& p1 = *partOf(scene, 1);
@@ -347,9 +347,9 @@ TEST(Multibodies, LinksThatCannotBeAreSkipped) {
 
 TEST(Multibodies, MasslessPartsFloatWithUnitMass) {
     struct Case {
-        bool isHinge;
-        float axisInertia;
-        glm::vec3 centreOffset;
+        bool hinge;
+        float inertia;
+        glm::vec3 lever;
         float expectedInertia; // kg·m² on every axis
     };
     const Case cases[] = {
@@ -360,10 +360,10 @@ TEST(Multibodies, MasslessPartsFloatWithUnitMass) {
     };
     for (const Case& c : cases) {
         Scene scene;
-        MultibodyPartRequest r = c.isHinge ? hingePart() : sliderPart();
+        MultibodyPartRequest r = c.hinge ? hingePart() : sliderPart();
         r.mass = 0.0f;
-        r.axisInertia = c.axisInertia;
-        r.centreOffset = c.centreOffset;
+        r.inertia = c.inertia;
+        r.lever = c.lever;
         scene.syncMultibodies({{4, &r}}, {});
         const Body* body = Access::impl(scene).bodies_.find(partOf(scene, 4)->body);
         ASSERT_NE(body, nullptr);
@@ -371,12 +371,12 @@ TEST(Multibodies, MasslessPartsFloatWithUnitMass) {
         EXPECT_EQ(body->rigid->getGravity(), btVector3(0, 0, 0));
         EXPECT_EQ(body->layer, kLayerNone);
         const btVector3 inv = body->rigid->getInvInertiaDiagLocal();
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(inv[k], 1.0f / c.expectedInertia, 1e-6f) << c.isHinge << " " << c.axisInertia;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(inv[k], 1.0f / c.expectedInertia, 1e-6f) << c.hinge << " " << c.inertia;
     }
     // With mass, the parallel-axis rule takes the arm off the axis inertia.
     Scene scene;
     MultibodyPartRequest r = hingePart();
-    r.axisInertia = 10.0f * 140.0f * 140.0f + 3.0f * 78400.0f;
+    r.inertia = 10.0f * 140.0f * 140.0f + 3.0f * 78400.0f;
     scene.syncMultibodies({{4, &r}}, {});
     const Body* body = Access::impl(scene).bodies_.find(partOf(scene, 4)->body);
     EXPECT_NEAR(body->rigid->getInvInertiaDiagLocal().z(), 1.0f / 3.0f, 1e-5f);
@@ -386,9 +386,9 @@ TEST(Multibodies, MasslessPartsFloatWithUnitMass) {
 TEST(Multibodies, SliderLimitsAreSortedAndConverted) {
     Scene scene;
     MultibodyPartRequest r = sliderPart();
-    r.hasLimits = true;
-    r.limitMin = 100.0f;
-    r.limitMax = 0.0f;
+    r.limited = true;
+    r.lower = 100.0f;
+    r.upper = 0.0f;
     scene.syncMultibodies({{1, &r}}, {});
     scene.step(kDt);
     const JointHandle& joint = *partOf(scene, 1)->joint;
@@ -401,7 +401,7 @@ TEST(Multibodies, SliderLimitsAreSortedAndConverted) {
 
     // Without limits the slider is free and the constraint stays.
     joint.constraint->setUserConstraintId(kMark);
-    r.hasLimits = false;
+    r.limited = false;
     scene.syncMultibodies({{1, &r}}, {});
     scene.step(kDt);
     EXPECT_FALSE(joint.limitsOn);
@@ -412,10 +412,10 @@ TEST(Multibodies, SliderLimitsAreSortedAndConverted) {
 TEST(Multibodies, DrivesMotorsAndTheLinkedPart) {
     Scene scene;
     MultibodyPartRequest driver = hingePart(), driven = hingePart({0, 400, 500});
-    driver.driveSpeed = 2.0f;
+    driver.push = 2.0f;
     driven.motorOn = true;
     driven.motorSpeed = 1.0f;
-    driven.motorMaxForce = 3.0f;
+    driven.motorForce = 3.0f;
     scene.syncMultibodies({{1, &driver}, {2, &driven}}, {{1, 2, 1.0f}});
     scene.step(kDt);
     const JointHandle& first = *partOf(scene, 1)->joint;
@@ -425,7 +425,7 @@ TEST(Multibodies, DrivesMotorsAndTheLinkedPart) {
     EXPECT_EQ(first.motorLimit, FLT_MAX) << "a drive without force limit is unlimited";
     EXPECT_FALSE(second.motorOn) << "a part driven through a link has its own motor off";
     // The read-back clears the drive and drops the request.
-    EXPECT_EQ(driver.driveSpeed, 0.0f);
+    EXPECT_EQ(driver.push, 0.0f);
     EXPECT_EQ(partOf(scene, 1)->request, nullptr);
 
     // Next step the driver is not driven: the linked part's motor runs, its
@@ -437,10 +437,10 @@ TEST(Multibodies, DrivesMotorsAndTheLinkedPart) {
     EXPECT_FLOAT_EQ(second.motorTarget, 30.0f);
     EXPECT_FLOAT_EQ(second.motorLimit, 3.0f * 1800.0f / 78400.0f);
 
-    // driveOn drives at speed 0; a NaN drive speed counts as a drive.
-    driven.driveOn = true;
-    driven.driveMaxForce = 1.0f;
-    driver.driveSpeed = std::numeric_limits<float>::quiet_NaN();
+    // pushOn drives at speed 0; a NaN drive speed counts as a drive.
+    driven.pushOn = true;
+    driven.pushForce = 1.0f;
+    driver.push = std::numeric_limits<float>::quiet_NaN();
     scene.syncMultibodies({{1, &driver}, {2, &driven}}, {{1, 2, 1.0f}});
     scene.step(kDt);
     EXPECT_TRUE(second.motorOn);
@@ -450,7 +450,7 @@ TEST(Multibodies, DrivesMotorsAndTheLinkedPart) {
     // through the simulation.
     const Scene::Impl& impl = Access::impl(scene);
     EXPECT_TRUE(std::isfinite(impl.bodies_.angularVelocity(partOf(scene, 1)->body).z()));
-    EXPECT_TRUE(std::isfinite(driver.value));
+    EXPECT_TRUE(std::isfinite(driver.amount));
 }
 
 TEST(Multibodies, AStepWithoutNewRequestsLeavesThePartsAlone) {
@@ -462,12 +462,12 @@ TEST(Multibodies, AStepWithoutNewRequestsLeavesThePartsAlone) {
     r.motorSpeed = 1.0f;
     scene.syncMultibodies({{1, &r}}, {});
     scene.step(kDt);
-    const float value = r.value;
+    const float value = r.amount;
     EXPECT_GT(value, 0.0f);
-    r.value = -77.0f;
+    r.amount = -77.0f;
     scene.step(kDt);
     scene.step(kDt);
-    EXPECT_EQ(r.value, -77.0f);
+    EXPECT_EQ(r.amount, -77.0f);
     EXPECT_NE(partOf(scene, 1)->body, BodyId{});
 }
 
@@ -475,19 +475,19 @@ TEST(Multibodies, ReadBackKeepsTheHingeValueContinuous) {
     Scene scene;
     MultibodyPartRequest r = hingePart();
     r.mass = 0.0f; // weightless: nothing but the drive moves it
-    r.value = 3.0f;
+    r.amount = 3.0f;
     scene.syncMultibodies({{1, &r}}, {});
-    float previous = r.value;
+    float previous = r.amount;
     for (int i = 0; i < 40; ++i) {
-        r.driveSpeed = 1.0f / 30.0f * 3.0f; // 3 rad/s
-        r.driveMaxForce = 0.0f;
+        r.push = 1.0f / 30.0f * 3.0f; // 3 rad/s
+        r.pushForce = 0.0f;
         scene.syncMultibodies({{1, &r}}, {});
         scene.step(kDt);
-        EXPECT_NEAR(r.value - previous, 0.05f, 1e-3f) << "step " << i << " value " << r.value;
-        EXPECT_NEAR(r.speed, 0.1f, 1e-3f);
-        previous = r.value;
+        EXPECT_NEAR(r.amount - previous, 0.05f, 1e-3f) << "step " << i << " value " << r.amount;
+        EXPECT_NEAR(r.velocity, 0.1f, 1e-3f);
+        previous = r.amount;
     }
-    EXPECT_GT(r.value, kPi + 1.0f) << "the value passes pi without wrapping";
+    EXPECT_GT(r.amount, kPi + 1.0f) << "the value passes pi without wrapping";
 }
 
 TEST(Multibodies, LinkedJointsTrackTheirRatio) {
@@ -500,12 +500,12 @@ TEST(Multibodies, LinkedJointsTrackTheirRatio) {
         MultibodyPartRequest driver = hingePart(), follower = c.secondIsHinge ? hingePart({0, 400, 500}) : sliderPart({0, 400, 500});
         driver.mass = follower.mass = 0.0f;
         for (int i = 0; i < 30; ++i) {
-            driver.driveSpeed = 0.5f / 30.0f * 2.0f; // 1 rad/s for half a second
+            driver.push = 0.5f / 30.0f * 2.0f; // 1 rad/s for half a second
             scene.syncMultibodies({{1, &driver}, {2, &follower}}, {{1, 2, c.ratio}});
             scene.step(kDt);
         }
-        EXPECT_NEAR(driver.value, 0.5f, 0.02f);
-        EXPECT_NEAR(follower.value, driver.value * c.ratio, 0.01f * std::fabs(c.ratio)) << c.ratio;
+        EXPECT_NEAR(driver.amount, 0.5f, 0.02f);
+        EXPECT_NEAR(follower.amount, driver.amount * c.ratio, 0.01f * std::fabs(c.ratio)) << c.ratio;
     }
 }
 

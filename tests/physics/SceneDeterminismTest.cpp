@@ -66,8 +66,8 @@ public:
 
     void step(int i) {
         if (i % 20 < 10) {
-            wheel_.driveSpeed = 0.05f;
-            wheel_.driveMaxForce = 500.0f;
+            wheel_.push = 0.05f;
+            wheel_.pushForce = 500.0f;
         }
         scene_.syncMultibodies({{1, &wheel_}, {2, &gate_}}, {{1, 2, 15.0f}});
         const collision::CollisionPiece pieces[] = {
@@ -89,8 +89,8 @@ public:
             put(&body.angularVelocity, sizeof body.angularVelocity);
         }
         for (const MultibodyPartRequest* r : {&wheel_, &gate_}) {
-            put(&r->value, sizeof r->value);
-            put(&r->speed, sizeof r->speed);
+            put(&r->amount, sizeof r->amount);
+            put(&r->velocity, sizeof r->velocity);
         }
         return out;
     }

@@ -115,8 +115,8 @@ TEST(SceneStep, WithoutTimeOnlyTheStaticBodiesAndTheReadBacksRun) {
         scene.setActor(&actor);
         MultibodyPartRequest part;
         part.mass = 5.0f;
-        part.driveSpeed = 2.0f;
-        part.centreOffset = {50, 0, 0};
+        part.push = 2.0f;
+        part.lever = {50, 0, 0};
         scene.syncMultibodies({{1, &part}}, {});
         const std::string before = Access::digest(scene);
 
@@ -126,8 +126,8 @@ TEST(SceneStep, WithoutTimeOnlyTheStaticBodiesAndTheReadBacksRun) {
         // The new bodies aside, nothing moved.
         std::string after = Access::digest(scene);
         EXPECT_EQ(after.substr(0, before.size()), before) << dt;
-        EXPECT_EQ(part.driveSpeed, 0.0f) << dt;
-        EXPECT_NEAR(part.value, 0.0f, 1e-6f) << dt;
+        EXPECT_EQ(part.push, 0.0f) << dt;
+        EXPECT_NEAR(part.amount, 0.0f, 1e-6f) << dt;
         EXPECT_EQ(impl.multibodyParts_[0].request, nullptr) << dt;
     }
 }
@@ -150,7 +150,7 @@ struct LoadFixture {
     LoadFixture(std::initializer_list<float> tops, bool up) {
         for (const float top : tops) {
             MultibodyPartRequest r;
-            r.isHinge = false;
+            r.hinge = false;
             r.mass = 0.0f;
             r.axis = {0, 0, 1};
             r.pivot = {0, 0, top};

@@ -251,40 +251,46 @@ void enemies(Parts& parts, const game::World& world) {
     }
 }
 
-void limit(StateHasher& h, const game::UberLimit& l) {
-    h.flag(l.flag);
-    h.f32(l.speed);
-    h.f32(l.value);
-}
-
+/// Per uber object: its fired watches and commanded flag, per section the
+/// state machine and clip fields with the root motion base, per engaged
+/// joint its key, motion, limits and motor, the engaged links, and the
+/// joint watches.
 void ubers(Parts& parts, const game::World& world) {
-    for (const auto& [uid, uber] : world.ubers) {
+    for (const auto& [uid, uber] : world.uberStates_) {
         StateHasher h = parts.add("uber " + std::to_string(uid));
         h.i32(uid);
-        for (const auto& [index, section] : uber.sections) {
-            h.i32(index);
-            h.vec3(section.position);
-            limit(h, section.limits[0]);
-            limit(h, section.limits[1]);
-            h.flag(section.drive.active);
-            h.vec3(section.drive.velocity);
-            h.f32(section.motion[0]);
-            h.f32(section.motion[1]);
-            h.flag(section.switchedOff);
+        h.u64(uber.fired);
+        h.flag(uber.commanded);
+        for (const game::UberSectionState& s : uber.sections) {
+            h.i32(s.state);
+            h.i32(s.transition);
+            h.f32(s.timer);
+            h.f32(s.duration);
+            h.i32(s.clip);
+            h.f32(s.clipTime);
+            h.f32(s.clipRate);
+            h.flag(s.clipLoop);
+            h.i32(s.modelOverride);
+            h.mat4(s.baseMatrix);
         }
         for (const auto& [key, joint] : uber.joints) {
             h.i32(key);
-            h.f32(joint.value);
-            h.vec3(joint.pivot);
-            h.vec3(joint.axis);
-            limit(h, joint.limit);
-            h.flag(joint.drive.active);
-            h.f32(joint.drive.targetSpeed);
+            h.f32(joint.amount);
+            h.f32(joint.velocity);
+            h.f32(joint.lower);
+            h.f32(joint.upper);
+            h.f32(joint.motorSpeed);
+            h.f32(joint.motorForce);
+            h.flag(joint.motorOn);
+            h.f32(joint.push);
         }
-        for (const game::UberLink& link : uber.links) {
-            h.i32(link.kind);
-            h.i32(link.parent);
-            h.i32(link.child);
+        for (const int link : uber.links) h.i32(link);
+        for (const game::UberJointWatch& w : uber.jointWatches) {
+            h.i32(w.section);
+            h.i32(w.joint);
+            h.i32(w.range);
+            h.i32(w.kind);
+            h.flag(w.inside);
         }
     }
 }

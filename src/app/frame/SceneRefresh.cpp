@@ -208,20 +208,17 @@ void hideRemoved(RenderSceneState& state, render::Renderer& renderer, const Pose
     for (int32_t uid : in.removedObjects()) hideGoneObject(state, renderer, in, uid);
 }
 
-/// The definition of a running uber object; null when it is not active or
-/// has no uber data.
-const formats::UberObject* activeDefinition(const game::World& world, int uid,
-                                            const game::World::UberState& runtime) {
-    if (!runtime.active) return nullptr;
-    auto definition = world.uberDefinitions.find(uid);
-    if (definition == world.uberDefinitions.end() || !definition->second) return nullptr;
+/// The definition of a running uber object; null when it has no uber data.
+const formats::UberObject* activeDefinition(const game::World& world, int uid) {
+    auto definition = world.uberData_.find(uid);
+    if (definition == world.uberData_.end() || !definition->second) return nullptr;
     return &*definition->second;
 }
 
 /// Whether a section that both the definition and the runtime list rests
 /// in state 0 and satisfies `test` on its definition.
 template <typename Test>
-bool anySectionAtZero(const formats::UberObject& definition, const game::World::UberState& runtime,
+bool anySectionAtZero(const formats::UberObject& definition, const game::UberState& runtime,
                       const Test& test) {
     const size_t n = std::min(definition.sections.size(), runtime.sections.size());
     for (size_t i = 0; i < n; ++i)
@@ -234,7 +231,7 @@ bool anySectionAtZero(const formats::UberObject& definition, const game::World::
 void hideSpentUbers(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
                     const PoseInputs& in) {
     for (const auto& [uid, runtime] : world.uberStates_) {
-        const formats::UberObject* definition = activeDefinition(world, uid, runtime);
+        const formats::UberObject* definition = activeDefinition(world, uid);
         if (definition && anySectionAtZero(*definition, runtime, [](const formats::UberSection& s) {
                 return s.damageable;
             }))
@@ -248,7 +245,7 @@ void hideSpentUbers(RenderSceneState& state, const game::World& world, render::R
 void updateUberSet(RenderSceneState& state, const game::World& world, render::Renderer& renderer) {
     std::set<int32_t> current;
     for (const auto& [uid, runtime] : world.uberStates_) {
-        const formats::UberObject* definition = activeDefinition(world, uid, runtime);
+        const formats::UberObject* definition = activeDefinition(world, uid);
         if (definition && anySectionAtZero(*definition, runtime, [](const formats::UberSection& s) {
                 return !s.stateEntries.empty(); // the section's state count is above 0
             }))

@@ -34,11 +34,11 @@ std::string uberPart(const game::World& world, int32_t uid) {
             text += states->second[i] < 0 ? "-" : std::to_string(states->second[i]);
         }
     }
-    if (auto uber = world.ubers.find(uid); uber != world.ubers.end()) {
+    if (auto uber = world.uberStates_.find(uid); uber != world.uberStates_.end()) {
         for (const auto& [joint, state] : uber->second.joints) {
             if (joint < 0 || joint >= kReportedJoints) continue;
             char part[64];
-            std::snprintf(part, sizeof part, " j%d %.3f", joint, double(state.value));
+            std::snprintf(part, sizeof part, " j%d %.3f", joint, double(state.amount));
             text += part;
         }
     }
@@ -68,8 +68,7 @@ std::string objectReport(const game::World& world, int32_t uid) {
         std::snprintf(part, sizeof part, " joint %.1f", double(o->joint->value));
         line += part;
     }
-    if (auto definition = world.uberDefinitions.find(uid);
-        definition != world.uberDefinitions.end() && definition->second)
+    if (auto definition = world.uberData_.find(uid); definition != world.uberData_.end() && definition->second)
         line += uberPart(world, uid);
     if (const int32_t receiver = receiverOf(world, uid); receiver != 0) line += " in " + std::to_string(receiver);
     const glm::vec3 body(o->motion[3]);

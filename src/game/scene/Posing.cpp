@@ -54,13 +54,13 @@ bool sameParameters(const std::vector<glm::vec4>& a, const std::vector<glm::vec4
 
 /// Whether the mesh of a section entry tagged `model` is the one drawn now.
 bool sectionShown(const game::World& world, const SectionKey& key) {
-    auto definition = world.uberDefinitions.find(key.uid);
-    auto states = world.uberSections.find(key.uid);
-    if (definition != world.uberDefinitions.end() && definition->second && states != world.uberSections.end() &&
+    auto definition = world.uberData_.find(key.uid);
+    auto states = world.uberStates_.find(key.uid);
+    if (definition != world.uberData_.end() && definition->second && states != world.uberStates_.end() &&
         key.section >= 0 && size_t(key.section) < definition->second->sections.size() &&
-        size_t(key.section) < states->second.size()) {
+        size_t(key.section) < states->second.sections.size()) {
         const int def = int(definition->second->sections[size_t(key.section)].model);
-        const int live = states->second[size_t(key.section)].model;
+        const int live = states->second.sections[size_t(key.section)].modelOverride;
         if (live >= 0) return (key.model >= 0 && key.model == live) || (key.model < 0 && def == live);
         return key.model < 0 || key.model == def;
     }

@@ -83,8 +83,8 @@ LoadedUnit& World::currentUnit() { return units.at(current); }
 const LoadedUnit& World::currentUnit() const { return units.at(current); }
 
 const UberJointState* World::findUberJoint(int uid, int joint) const {
-    const auto uber = ubers.find(uid);
-    if (uber == ubers.end()) return nullptr;
+    const auto uber = uberStates_.find(uid);
+    if (uber == uberStates_.end()) return nullptr;
     const auto state = uber->second.joints.find(joint);
     return state == uber->second.joints.end() ? nullptr : &state->second;
 }

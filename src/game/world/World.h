@@ -18,6 +18,7 @@
 #include "game/world/records/Objects.h"
 #include "game/world/records/Player.h"
 #include "game/world/records/Script.h"
+#include "game/world/records/Uber.h"
 #include "game/world/records/Water.h"
 #include "game/world/seams/AnimationSeams.h"
 #include "game/world/seams/BikeSeams.h"
@@ -191,7 +192,6 @@ public:
     std::map<std::pair<int, int>, PendingPrimitive> pendingPrimitives; ///< by (uid, occurrence)
     std::vector<WorldPrimitive> primitives;
     std::vector<HazardHit> hazardHits;
-    std::map<std::string, ModelData> modelDataCache;
     std::map<std::string, ObjectWeaponData> weaponData;
     std::vector<HostileProjectile> hostile;
     std::vector<glm::vec3> hostileImpacts;
@@ -284,7 +284,6 @@ public:
     std::map<int, float> hingeUpper;
     std::map<int, TouchRequest> touched;
     std::set<int> limitsOff;
-    std::map<int, UberJoints> ubers;         ///< by uber uid
     Interaction interaction;
     PushTarget pushTarget;
     glm::vec3 pushDirection{0.0f};
@@ -344,38 +343,140 @@ public:
     // bend code; empty until those parts are built) ---
     std::int32_t appearance = 0;             ///< the base appearance word of the outfit
     std::vector<std::int32_t> awakenedIntros; ///< intros woken from dormancy, in waking order
-    /// Uber object definitions by uid (empty optional: the object has none).
-    std::map<int, std::optional<formats::UberObject>> uberDefinitions;
-    /// The live state of one uber section.
-    struct UberSectionState {
-        int model = -1;      ///< live model number, -1 none
-        bool hidden = false;
-    };
-    std::map<int, std::vector<UberSectionState>> uberSections; ///< by uid, per section
-    /// The run-time state of one running uber object as the frame's posing
-    /// reads it; the objects code keeps it with the rest of its record.
-    struct UberState {
-        /// The run-time record of one section, same index as the
-        /// definition's sections.
-        struct Section {
-            /// The state the section rests in (index into the definition's
-            /// states); -1 while a transition runs and before the first
-            /// state is entered.
-            std::int32_t state = -1;
-        };
-        bool active = false;           ///< the object runs; an inactive one is not read
-        std::vector<Section> sections; ///< may be shorter or longer than the definition's
-    };
-    /// Uber run-time states by uid (ascending); filled by the objects code,
-    /// which creates an entry with the uid's definition.
+    // --- Uber objects (objects/Uber*.cpp) ---
+    /// The animation set of an uber model name (shared by its uids).
+    using UberAnims = game::UberAnims;
+    /// Object model name -> its loaded file; null when the archives have none.
+    std::map<std::string, std::shared_ptr<const vrx::Drm>> uberDrms_;
+    /// Uid -> parsed uber block; an empty optional: the object has none.
+    /// uberObject returns pointers into it.
+    std::map<int, std::optional<formats::UberObject>> uberData_;
+    /// Object model name -> its animation set, built once.
+    std::map<std::string, std::shared_ptr<UberAnims>> uberAnims_;
+    /// Uid -> run-time state (find-or-insert).
     std::map<int, UberState> uberStates_;
     /// Per uber uid, one int per section: the state the section was last set
     /// to directly or restored, -1 while none (at creation and when a
-    /// transition starts). Only reports read it; filled by the objects code.
+    /// transition starts). Only reports read it.
     std::map<int, std::vector<int>> uberSetStates_;
-    /// The script object's position with its offset and its root section's
+    /// Uid -> saved uber state waiting for the object's creation.
+    std::map<int, nlohmann::json> pendingUberStates_;
+    /// Watches that fired and wait for delivery to the scripts (the object tick).
+    std::vector<UberWatchEvent> uberWatchEvents_;
+    /// {object name, model index} -> that physics model of an uber object's
+    /// file; null when absent or malformed.
+    std::map<std::pair<std::string, uint32_t>, std::shared_ptr<const physics::ObjectPhysics>> uberModels_;
+    /// Object name -> the blast definition of its file, read once; empty: none.
+    std::map<std::string, std::optional<BlastParams>> blastInfos_;
+
+    /// The parsed uber block of a script object, made with its run-time
+    /// state, animation set and default or saved states on first use; null
+    /// without game data, without an uber block or for a malformed one.
+    /// Throws what reading or parsing its file throws, a malformed clip-set
+    /// table's vrx::FormatError and a malformed saved state's JSON errors.
+    const formats::UberObject* uberObject(const script::Object& object);
+    /// Runs one entry action of a state of section `section`;
+    /// std::out_of_range without an uberData_ entry.
+    void runUberAction(int uid, int section, const formats::UberStateEntry& action);
+    /// Action 19: spends the blast point's key and queues the blast of its
+    /// object at the section's marker.
+    void queueUberBlast(int uid, int section, int point);
+    /// A fresh hinge or slider state of joint definition `joint`; empty when
+    /// it cannot be built (no model, HInfo record or section).
+    std::optional<UberJointState> uberJointState(int uid, int joint);
+    /// A fresh three-axis joint state of joint definition `joint`.
+    std::optional<UberJoint3State> uberJoint3State(int uid, int joint);
+    /// Puts section `section` into `state` without a transition, running the
+    /// state's entry actions and raising the watch events; nothing when the
+    /// section is already in it. std::out_of_range ("map::at") without an
+    /// uberData_ entry, before anything changed.
+    void setUberSectionStateDirect(int uid, int section, int state);
+    /// Runs command `command` of the object; false without the object, its
+    /// uber data or the command.
+    bool runUberCommand(int uid, int command);
+    /// The number of commands of the object's uber block; 0 without one.
+    int uberCommandCount(int uid);
+    /// The number of condition sets of the object's uber block; 0 without one.
+    int uberConditionSetCount(int uid);
+    /// Model-space bone matrices of the object's own animation (section < 0)
+    /// or of one of its sections; empty when nothing is posed.
+    std::vector<glm::mat4> objectBones(int uid, int section);
+    /// Starts transition `transition` of section `section`;
+    /// std::out_of_range ("map::at") without uber data.
+    void startUberTransition(int uid, int section, int transition);
+    /// Starts the first transition of the section's state triggered by
+    /// {kind, value}; true when one started.
+    bool triggerUberSection(int uid, int section, int kind, int value);
+    /// A hit of `type` and `amount` on the object's damageable sections.
+    void damageUberObject(int uid, int type, float amount);
+    /// Starts a clip (source 0) or the first clip of a clip set (source 1)
+    /// on the section; its length in seconds at its rate, 0 when none started.
+    float startUberSectionClip(int uid, int section, int source, uint32_t index, bool loop);
+    /// The model-space matrix of the root bone of the section's skeleton
+    /// posed by clip `clip` at `seconds`; identity when there is none.
+    glm::mat4 uberClipRootMatrix(int uid, int section, int clip, float seconds);
+    /// Whether every condition of `conditions` holds; false for an empty list.
+    bool uberConditionsMet(int uid, const std::vector<formats::UberCondition>& conditions);
+    /// The same for condition set `set` of the object's uber block.
+    bool uberConditionsMet(int uid, int set);
+    /// Queues every watch of {section, kind, value} whose conditions hold.
+    void fireUberWatches(int uid, int section, int kind, int value);
+    /// Sends the player to the object's use animation.
+    void useObject(int uid);
+    /// The physics model `model` of the uber object's file; null when none.
+    const physics::ObjectPhysics* uberModelPhysics(const script::Object& object, uint32_t model);
+    /// The physics model of the section's static model; null when none.
+    const physics::ObjectPhysics* uberSectionPhysics(const script::Object& object, int section);
+    /// The model a section shows: its override, else its static model; -1 none.
+    int uberSectionModel(int uid, int section) const;
+    /// The key of the joints3 entry carrying the section (or an ancestor);
+    /// -1 when none.
+    int uberSectionBody(int uid, int section) const;
+    /// The movable section a model part lies on: the joints3 entry
+    /// uberSectionBody names; -1 when none.
+    int uberSectionForPart(int uid, int part) const { return uberSectionBody(uid, part); }
+    /// The model part a section is: its static model index; -1 when none.
+    int uberSectionParent(int uid, int section) const;
+    /// The offset of the body carrying the root section; null when none.
+    glm::vec3* uberRootOffset(int uid);
+    const glm::vec3* uberRootOffset(int uid) const;
+    /// The script object's position with its offset and its root body's
     /// offset; empty when no script object has the uid.
     std::optional<glm::vec3> uberObjectPosition(int uid) const;
+    /// The first engaged joint moving a section of model 0; -1 when none.
+    int uberRootJoint(int uid) const;
+    /// Section `section` relative to the object's placement; empty when it
+    /// has none. `hidden`, when given, receives the section's hidden flag.
+    std::optional<glm::mat4> uberSectionTransform(int uid, int section, bool* hidden) const;
+    /// Breaks a section off as a free body, with its children down the
+    /// joint links; std::out_of_range without uber state or data.
+    void detachUberSection(int uid, int section, const glm::mat4& local, glm::vec3 velocity);
+    /// The section's skeleton and posed model-space bone matrices (the
+    /// skeleton null and the list empty when none).
+    std::pair<std::shared_ptr<const scene::Skeleton>, std::vector<glm::mat4>> uberSectionBoneSet(int uid, int section) const;
+    /// The posed bone matrices of the section alone.
+    std::vector<glm::mat4> uberSectionBones(int uid, int section) const { return uberSectionBoneSet(uid, section).second; }
+    /// The skin matrices of the section's pose; empty without a skeleton.
+    std::optional<std::vector<glm::mat4>> uberSectionPose(int uid, int section) const;
+    /// Whether the uber object's grapple is switched off.
+    bool uberGrappleOff(int uid) const;
+    /// The root body's mass and its resistance to a pull.
+    std::pair<float, float> uberRootResistance(int uid) const;
+    /// Drives the root body of a pulled object: (velocity x, y, z per 1/30 s, force).
+    void driveUberRoot(int uid, glm::vec4 drive);
+    /// The spot marker's transform on the part's physics model at the
+    /// section's transform; empty without model or transform.
+    std::optional<glm::mat4> spotMarkerTransform(int uid, int part, int marker);
+    /// The model part the last grapple point of the object names among the
+    /// loaded units; -1 when none.
+    int grappleTargetPart(int uid) const;
+    /// The object tick: the uber sections' clips and state machines, the
+    /// timed physics step, the delivery of the fired watches to the scripts
+    /// and the uber poses for the script objects.
+    void tickObjects(float dt);
+    /// The script objects of uber objects take their root section's pose.
+    void syncUberPosesToObjects();
+
     /// Bending objects: uid to index into bendObjects, each with one bend
     /// parameter vector per bone.
     std::map<int, std::size_t> bendIndex;
@@ -395,8 +496,8 @@ public:
     /// first unit was entered.
     LoadedUnit& currentUnit();
     const LoadedUnit& currentUnit() const;
-    /// The state of joint `joint` of uber object `uid`; null when either is
-    /// absent. Never inserts.
+    /// The state of engaged joint `joint` of uber object `uid`; null when
+    /// either is absent. Never inserts.
     const UberJointState* findUberJoint(int uid, int joint) const;
     /// The offset of the loaded unit `unit`; (0, 0, 0) when not loaded.
     glm::vec3 unitOffset(const std::string& unit) const;

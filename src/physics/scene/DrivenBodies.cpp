@@ -26,7 +26,7 @@ constexpr float kPartSphere = 0.05f;
 constexpr float kFriction = 0.2f;
 
 bool sameDescription(const DrivenBody& body, const DrivenBodyTarget& target) {
-    return body.model == target.model && body.transform == target.transform && body.requestedMass == target.mass;
+    return body.model == target.model && body.transform == target.placement && body.requestedMass == target.mass;
 }
 
 } // namespace
@@ -40,12 +40,12 @@ void Scene::Impl::buildDrivenBody(DrivenBody& d, DrivenBodyTarget& r) {
         modelMass = m.mass;
     }
     d.mass = r.mass > 0.0f ? r.mass : modelMass > 0.0f ? modelMass : kDefaultMass;
-    d.origin = glm::vec3(r.transform * glm::vec4(c, 1.0f));
+    d.origin = glm::vec3(r.placement * glm::vec4(c, 1.0f));
 
     BodySettings s;
     s.shape = r.model ? makeModelShape(*r.model, c) : makeSphere(kPartSphere);
     s.position = toBullet(d.origin) * kMetresPerUnit;
-    s.rotation = toBullet(rotationOf(r.transform));
+    s.rotation = toBullet(rotationOf(r.placement));
     s.layer = kLayerDriven;
     s.translationOnly = true;
     s.quality = MotionQuality::LinearCast;
@@ -70,9 +70,9 @@ void Scene::Impl::buildDrivenBody(DrivenBody& d, DrivenBodyTarget& r) {
 }
 
 void Scene::Impl::placeDrivenBody(DrivenBody& d, const DrivenBodyTarget& r) {
-    bodies_.setCentreOfMassPosition(d.body, toBullet(d.origin + r.position) * kMetresPerUnit, true);
+    bodies_.setCentreOfMassPosition(d.body, toBullet(d.origin + r.offset) * kMetresPerUnit, true);
     bodies_.setLinearVelocity(d.body, toBullet(r.velocity) * (30.0f * kMetresPerUnit));
-    d.lastPosition = r.position;
+    d.lastPosition = r.offset;
     d.lastVelocity = r.velocity;
 }
 
@@ -95,7 +95,7 @@ void Scene::syncJoints3Bodies(const std::vector<std::pair<uint64_t, DrivenBodyTa
         if (old != impl.joints3Bodies_.end() && sameDescription(*old, *r)) {
             record = std::move(*old);
             old->key = kConsumed;
-            if (r->position != record.lastPosition || r->velocity != record.lastVelocity) impl.placeDrivenBody(record, *r);
+            if (r->offset != record.lastPosition || r->velocity != record.lastVelocity) impl.placeDrivenBody(record, *r);
         } else {
             if (old != impl.joints3Bodies_.end()) {
                 impl.destroyDrivenBody(*old);
@@ -103,7 +103,7 @@ void Scene::syncJoints3Bodies(const std::vector<std::pair<uint64_t, DrivenBodyTa
             }
             record.key = key;
             record.model = r->model;
-            record.transform = r->transform;
+            record.transform = r->placement;
             record.requestedMass = r->mass;
             impl.buildDrivenBody(record, *r);
         }
@@ -118,18 +118,18 @@ void Scene::syncJoints3Bodies(const std::vector<std::pair<uint64_t, DrivenBodyTa
 void Scene::Impl::driveDrivenBody(DrivenBody& d, DrivenBodyTarget& t) {
     btGeneric6DofSpring2Constraint* c = d.constraint.get();
     const bool steering = t.steering || t.steerVelocity.x != 0.0f || t.steerVelocity.y != 0.0f;
-    const float friction = t.friction > 0.0f ? t.friction * kForceScale * kMetresPerUnit : 0.0f;
+    const float friction = t.extra > 0.0f ? t.extra * kForceScale * kMetresPerUnit : 0.0f;
     bool moving = false;
     for (int i = 0; i < 3; ++i) {
         const bool released = steering && i < 2;
-        const float forceLimit = t.maxForce[size_t(i)] > 0.0f ? t.maxForce[size_t(i)] * kForceScale * kMetresPerUnit : FLT_MAX;
+        const float forceLimit = t.motorForce[i] > 0.0f ? t.motorForce[i] * kForceScale * kMetresPerUnit : FLT_MAX;
         float target = 0.0f;
         if (c) {
             if (t.motorOn[size_t(i)] && !released) {
                 // A velocity motor; friction plays no part while it runs.
                 // Bullet's linear motors drive the world (the first body)
                 // relative to the body, hence the sign.
-                target = t.speed[size_t(i)] * 30.0f * kMetresPerUnit;
+                target = t.motorSpeed[i] * 30.0f * kMetresPerUnit;
                 if (!std::isfinite(target)) target = 0.0f;
                 c->enableMotor(i, true);
                 c->setTargetVelocity(i, -target);
@@ -143,8 +143,8 @@ void Scene::Impl::driveDrivenBody(DrivenBody& d, DrivenBodyTarget& t) {
                 c->enableMotor(i, false);
                 c->setTargetVelocity(i, 0.0f);
             }
-            if (t.hasLimit[size_t(i)]) {
-                const float a = t.limitA[size_t(i)] * kMetresPerUnit, b = t.limitB[size_t(i)] * kMetresPerUnit;
+            if (t.limited[size_t(i)]) {
+                const float a = t.lower[i] * kMetresPerUnit, b = t.upper[i] * kMetresPerUnit;
                 c->setLimit(i, std::min(a, b), std::max(a, b));
             } else {
                 c->setLimit(i, 1.0f, -1.0f);
@@ -176,14 +176,14 @@ void Scene::Impl::readBackDrivenBodies() {
     for (DrivenBody& d : joints3Bodies_) {
         DrivenBodyTarget* t = d.target;
         if (!t) continue;
-        t->position = toGlm(bodies_.centreOfMass(d.body)) * kUnitsPerMetre - d.origin;
+        t->offset = toGlm(bodies_.centreOfMass(d.body)) * kUnitsPerMetre - d.origin;
         t->velocity = toGlm(bodies_.linearVelocity(d.body)) * (kUnitsPerMetre / 30.0f);
         t->steering = false;
         t->steerGain = 1.0f;
         t->steerVelocity = glm::vec2(0.0f);
         t->steerExtra = 0.0f;
         t->maxSteer = 0.0f;
-        d.lastPosition = t->position;
+        d.lastPosition = t->offset;
         d.lastVelocity = t->velocity;
         d.target = nullptr;
     }

@@ -22,7 +22,7 @@ float wrapAngle(float x) {
 /// True when the part with this key exists and is being driven this step.
 bool drivenPart(const std::vector<MultibodyPart>& parts, uint64_t key) {
     for (const MultibodyPart& part : parts)
-        if (part.key == key) return part.request && part.request->driveSpeed != 0.0f;
+        if (part.key == key) return part.request && part.request->push != 0.0f;
     return false;
 }
 
@@ -86,29 +86,29 @@ void Scene::Impl::driveMultibodies(float dt) {
         const MultibodyPartRequest* r = part.request;
         if (!r || !part.joint) continue;
         JointHandle& joint = *part.joint;
-        const float u = r->isHinge ? 1.0f : kMetresPerUnit;
+        const float u = r->hinge ? 1.0f : kMetresPerUnit;
         bool linked = false;
         for (const MultibodyLink& link : links_)
             if (link.key2 == part.key && drivenPart(multibodyParts_, link.key1)) linked = true;
         float limit = 0.0f;
-        if (r->driveSpeed != 0.0f || r->driveOn) {
+        if (r->push != 0.0f || r->pushOn) {
             joint.motorOn = true;
-            limit = r->driveMaxForce;
-            joint.motorTarget = r->driveSpeed * 30.0f * u;
+            limit = r->pushForce;
+            joint.motorTarget = r->push * 30.0f * u;
         } else {
             joint.motorOn = r->motorOn && !linked;
-            limit = r->motorMaxForce;
+            limit = r->motorForce;
             joint.motorTarget = r->motorSpeed * 30.0f * u;
         }
         if (!(limit > 0.0f) || r->mass <= 0.0f) {
             joint.motorLimit = FLT_MAX;
         } else {
             joint.motorLimit = limit * kForceScale * kMetresPerUnit;
-            if (r->isHinge) joint.motorLimit *= kMetresPerUnit;
+            if (r->hinge) joint.motorLimit *= kMetresPerUnit;
         }
-        if (r->hasLimits) {
-            const float a = r->limitMin * u;
-            const float b = r->limitMax * u;
+        if (r->limited) {
+            const float a = r->lower * u;
+            const float b = r->upper * u;
             applyJointLimits(joint, std::min(a, b), std::max(a, b));
         } else {
             clearJointLimits(joint);
@@ -122,18 +122,18 @@ void Scene::Impl::readBackMultibodies() {
         MultibodyPartRequest* r = part.request;
         if (!r || !part.joint) continue;
         const float c = part.joint->value();
-        if (r->isHinge) {
-            r->value = part.appliedValue + wrapAngle(c - wrapAngle(part.appliedValue));
-            r->speed = bodies_.angularVelocity(part.body).dot(toBullet(r->axis)) / 30.0f;
+        if (r->hinge) {
+            r->amount = part.appliedValue + wrapAngle(c - wrapAngle(part.appliedValue));
+            r->velocity = bodies_.angularVelocity(part.body).dot(toBullet(r->axis)) / 30.0f;
         } else {
-            r->value = c * kUnitsPerMetre;
-            r->speed = bodies_.linearVelocity(part.body).dot(toBullet(r->axis)) * kUnitsPerMetre / 30.0f;
+            r->amount = c * kUnitsPerMetre;
+            r->velocity = bodies_.linearVelocity(part.body).dot(toBullet(r->axis)) * kUnitsPerMetre / 30.0f;
         }
-        r->driveSpeed = 0.0f;
-        r->driveMaxForce = 0.0f;
-        r->driveOn = false;
-        part.appliedValue = r->value;
-        part.appliedSpeed = r->speed;
+        r->push = 0.0f;
+        r->pushForce = 0.0f;
+        r->pushOn = false;
+        part.appliedValue = r->amount;
+        part.appliedSpeed = r->velocity;
         part.request = nullptr;
     }
 }

@@ -19,8 +19,8 @@ constexpr float kPartSphere = 0.05f;
 
 /// The fields that describe a part's body; equal floats keep the body.
 bool sameBody(const MultibodyPartRequest& a, const MultibodyPartRequest& b) {
-    return a.isHinge == b.isHinge && a.mass == b.mass && a.axisInertia == b.axisInertia && a.axis == b.axis &&
-           a.centreOffset == b.centreOffset && a.pivot == b.pivot;
+    return a.hinge == b.hinge && a.mass == b.mass && a.inertia == b.inertia && a.axis == b.axis &&
+           a.lever == b.lever && a.pivot == b.pivot;
 }
 
 /// The rotation by `angle` about `axis`: (axis sin(angle/2), cos(angle/2)), normalised.
@@ -34,10 +34,10 @@ glm::quat turnAbout(const glm::vec3& axis, float angle) {
 } // namespace
 
 ShapeRef Scene::Impl::multibodyShape(uint64_t key, const MultibodyPartRequest& r) const {
-    if (r.isHinge) return nullptr;
+    if (r.hinge) return nullptr;
     const auto meshes = partMeshes_.find(key);
     if (meshes == partMeshes_.end()) return nullptr;
-    const glm::vec3 origin = r.centreOffset + r.pivot;
+    const glm::vec3 origin = r.lever + r.pivot;
     std::vector<btVector3> vertices;
     std::vector<std::array<uint32_t, 3>> triangles;
     for (const collision::CollisionPiece& piece : meshes->second) {
@@ -62,10 +62,10 @@ void Scene::Impl::buildMultibodyPart(MultibodyPart& part, const MultibodyPartReq
     } else {
         inertia = m * kUnitsPerMetreSquared;
     }
-    if (r.isHinge) {
-        const glm::vec3 c = r.centreOffset;
+    if (r.hinge) {
+        const glm::vec3 c = r.lever;
         const float along = glm::dot(c, r.axis);
-        const float axial = r.axisInertia - r.mass * (glm::dot(c, c) - along * along);
+        const float axial = r.inertia - r.mass * (glm::dot(c, c) - along * along);
         if (axial > 0.0f) inertia = axial;
     }
     ShapeRef mesh = multibodyShape(part.key, r);
@@ -73,7 +73,7 @@ void Scene::Impl::buildMultibodyPart(MultibodyPart& part, const MultibodyPartReq
 
     BodySettings s;
     s.shape = mesh ? mesh : makeSphere(kPartSphere);
-    s.position = toBullet(r.centreOffset + r.pivot) * kMetresPerUnit;
+    s.position = toBullet(r.lever + r.pivot) * kMetresPerUnit;
     s.layer = mesh ? kLayerJointed : kLayerNone;
     s.allowSleeping = false;
     s.linearDamping = 0.0f;
@@ -87,7 +87,7 @@ void Scene::Impl::buildMultibodyPart(MultibodyPart& part, const MultibodyPartReq
 
     part.joint = std::make_unique<JointHandle>();
     JointHandle& joint = *part.joint;
-    joint.isHinge = r.isHinge;
+    joint.isHinge = r.hinge;
     joint.pivot = r.pivot;
     joint.axis = glm::normalize(r.axis);
     joint.body = part.body;
@@ -104,14 +104,14 @@ void Scene::Impl::buildMultibodyPart(MultibodyPart& part, const MultibodyPartReq
 void Scene::Impl::placeMultibodyPart(MultibodyPart& part, float v, float s) {
     const MultibodyPartRequest& r = part.description;
     const float w = s * 30.0f;
-    if (r.isHinge) {
+    if (r.hinge) {
         const glm::quat q = turnAbout(r.axis, v);
-        const glm::vec3 arm = q * r.centreOffset;
+        const glm::vec3 arm = q * r.lever;
         const glm::vec3 angular = r.axis * w;
         bodies_.setPoseAndVelocity(part.body, {toBullet(r.pivot + arm) * kMetresPerUnit, toBullet(q)},
                                    toBullet(glm::cross(angular, arm)) * kMetresPerUnit, toBullet(angular));
     } else {
-        bodies_.setPoseAndVelocity(part.body, {toBullet(r.centreOffset + r.pivot + v * r.axis) * kMetresPerUnit,
+        bodies_.setPoseAndVelocity(part.body, {toBullet(r.lever + r.pivot + v * r.axis) * kMetresPerUnit,
                                                btQuaternion::getIdentity()},
                                    toBullet(r.axis * w) * kMetresPerUnit, btVector3(0, 0, 0));
     }
@@ -140,10 +140,10 @@ void Scene::syncMultibodies(const std::vector<std::pair<uint64_t, MultibodyPartR
             MultibodyPart kept = std::move(*old);
             old->key = kConsumed;
             kept.request = request;
-            if (request->value != kept.appliedValue || request->speed != kept.appliedSpeed) {
-                impl.placeMultibodyPart(kept, request->value, request->speed);
-                kept.appliedValue = request->value;
-                kept.appliedSpeed = request->speed;
+            if (request->amount != kept.appliedValue || request->velocity != kept.appliedSpeed) {
+                impl.placeMultibodyPart(kept, request->amount, request->velocity);
+                kept.appliedValue = request->amount;
+                kept.appliedSpeed = request->velocity;
             }
             next.push_back(std::move(kept));
             continue;
@@ -156,9 +156,9 @@ void Scene::syncMultibodies(const std::vector<std::pair<uint64_t, MultibodyPartR
         part.key = key;
         part.description = *request;
         impl.buildMultibodyPart(part, *request);
-        impl.placeMultibodyPart(part, request->value, request->speed);
-        part.appliedValue = request->value;
-        part.appliedSpeed = request->speed;
+        impl.placeMultibodyPart(part, request->amount, request->velocity);
+        part.appliedValue = request->amount;
+        part.appliedSpeed = request->velocity;
         part.request = request;
         built.insert(key);
         next.push_back(std::move(part));
@@ -189,11 +189,11 @@ void Scene::syncMultibodies(const std::vector<std::pair<uint64_t, MultibodyPartR
             Body* b2 = impl.bodies_.find(p2->body);
             if (!b1 || !b2) continue;
             float ratio = request.ratio;
-            if (!p1->description.isHinge) ratio *= kUnitsPerMetre;
-            if (!p2->description.isHinge) ratio *= kMetresPerUnit;
-            link.link = std::make_unique<LinkConstraint>(*b1->rigid, *b2->rigid, p1->joint.get(), p1->description.isHinge,
+            if (!p1->description.hinge) ratio *= kUnitsPerMetre;
+            if (!p2->description.hinge) ratio *= kMetresPerUnit;
+            link.link = std::make_unique<LinkConstraint>(*b1->rigid, *b2->rigid, p1->joint.get(), p1->description.hinge,
                                                          toBullet(p1->description.axis), p2->joint.get(),
-                                                         p2->description.isHinge, toBullet(p2->description.axis), ratio);
+                                                         p2->description.hinge, toBullet(p2->description.axis), ratio);
         }
         impl.bullet_.world->addConstraint(link.link.get());
         nextLinks.push_back(std::move(link));

@@ -140,8 +140,8 @@ TEST(StateDigest, AnEnemysHealthChangesOnlyItsOwnPart) {
 
 TEST(StateDigest, PartNamesCarryIdsInAscendingMapOrder) {
     auto world = fixtures::emptyWorld();
-    world->ubers[7];
-    world->ubers[-3];
+    world->uberStates_[7];
+    world->uberStates_[-3];
     world->portables = {{5, 1}, {6, 0}, {2, 1}};
     const std::vector<StatePart> parts = stateParts(*world);
     std::vector<std::string> names;

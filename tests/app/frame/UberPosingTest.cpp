@@ -69,10 +69,11 @@ protected:
             section.stateEntries.resize(s.states);
             definition.sections.push_back(section);
         }
-        world->uberDefinitions[uid] = definition;
-        game::World::UberState runtime;
-        runtime.active = active;
-        for (int32_t v : states) runtime.sections.push_back({v});
+        // An object not made yet has a run-time record but no uber data entry.
+        if (active) world->uberData_[uid] = definition;
+        else world->uberData_.erase(uid);
+        game::UberState runtime;
+        for (int32_t v : states) runtime.sections.push_back({.state = v});
         world->uberStates_[uid] = runtime;
     }
 
@@ -104,7 +105,7 @@ TEST_F(UberPosingTest, OnlyAnActiveObjectWithADamageableSectionAtStateZeroIsSpen
         bool spent;
     } cases[] = {
         {"spent", {{false, 1}, {true, 1}}, true, {3, 0}, true},
-        {"inactive", {{true, 1}}, false, {0}, false},
+        {"not made yet", {{true, 1}}, false, {0}, false},
         {"damageable section not at 0", {{true, 1}, {false, 1}}, true, {2, 0}, false},
         {"in transition", {{true, 1}}, true, {-1}, false},
         {"section beyond the runtime's list", {{false, 1}, {true, 1}}, true, {1}, false},
@@ -202,7 +203,7 @@ TEST_F(UberPosingTest, TheUberSetNeedsStatesMeshesAndAVisibleObject) {
         {"joins", {{false, 3}}, true, {0}, false, true},
         {"no states", {{false, 0}}, true, {0}, false, false},
         {"not at state 0", {{false, 3}}, true, {2}, false, false},
-        {"inactive", {{false, 3}}, false, {0}, false, false},
+        {"not made yet", {{false, 3}}, false, {0}, false, false},
         {"already hidden", {{false, 3}}, true, {0}, true, false},
         {"beyond the runtime's sections", {{false, 0}, {false, 3}}, true, {0}, false, false},
     };

@@ -65,23 +65,30 @@ TEST_F(ObjectReportTest, PortablesListInsertedObjectsInTheRuntimesOrder) {
 TEST_F(ObjectReportTest, ObjectLinesCarryWhatAppliesToEachObject) {
     // Object 1: the root section's body offset joins the position.
     object(1).offset = {1.0f, 2.0f, 3.0f};
-    const glm::vec3 rootOffset(100.0f, 0.0f, -0.5f);
-    world->uberRootOffset = [&](int uid) { return uid == 1 ? &rootOffset : nullptr; };
+    // (a three-axis body, joint 0, carries its root section, the first of model 0)
+    formats::UberObject one;
+    one.sections.resize(1);
+    one.joints.resize(1);
+    one.joints[0].kind = 7;
+    one.joints[0].bodyB = 0;
+    world->uberData_[1] = one;
+    world->uberStates_[1].sections.resize(1);
+    world->uberStates_[1].joints3[0].offset = {100.0f, 0.0f, -0.5f};
     // Object 2: uber data with last set states and joints, a body moved.
-    world->uberDefinitions[2] = formats::UberObject{};
+    world->uberData_[2] = formats::UberObject{};
     world->uberSetStates_[2] = {3, -1, 0};
-    world->ubers[2].joints[5].value = -1.25f;
-    world->ubers[2].joints[0].value = 0.5f;
-    world->ubers[2].joints[32].value = 9.0f; // beyond the reported joints
+    world->uberStates_[2].joints[5].amount = -1.25f;
+    world->uberStates_[2].joints[0].amount = 0.5f;
+    world->uberStates_[2].joints[32].amount = 9.0f; // beyond the reported joints
     object(2).motion = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.06f, 0.0f));
     // Object 3: no uber data (the empty optional), inserted into 2, a body
     // moved by less than 0.05.
-    world->uberDefinitions[3] = std::nullopt;
-    world->ubers[3].joints[1].value = 2.0f;
+    world->uberData_[3] = std::nullopt;
+    world->uberStates_[3].joints[1].amount = 2.0f;
     world->insertions_[3] = {2, -1, -1};
     object(3).motion = glm::translate(glm::mat4(1.0f), glm::vec3(0.03f, 0.03f, 0.0f));
 
-    EXPECT_EQ(objectReport(*world, 1), "qz-game: object 1 wall_lever pos 111.0 22.0 32.5\n");
+    EXPECT_EQ(objectReport(*world, 1), "qz-game: object 1 wall_lever pos 111.0 22.0 32.5 uber\n");
     EXPECT_EQ(objectReport(*world, 2), "qz-game: object 2 big_door pos 0.0 0.0 0.0 uber 3,-,0 j0 0.500 j5 -1.250 "
                                        "body 0.0 0.1 0.0\n");
     EXPECT_EQ(objectReport(*world, 3), "qz-game: object 3 side_gate pos 0.0 0.0 0.0 in 2\n");
@@ -89,7 +96,7 @@ TEST_F(ObjectReportTest, ObjectLinesCarryWhatAppliesToEachObject) {
 
     // Uber data without any set states yet still says " uber".
     world->uberSetStates_.erase(2);
-    world->ubers.erase(2);
+    world->uberStates_.erase(2);
     EXPECT_EQ(objectReport(*world, 2), "qz-game: object 2 big_door pos 0.0 0.0 0.0 uber body 0.0 0.1 0.0\n");
 }
 

@@ -5,6 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "script/RuntimeFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -335,23 +337,40 @@ TEST_F(BendPosing, ManyMeshesGiveTheSameVerticesOnAnyThreadCount) {
 }
 
 struct SectionPosing : ::testing::Test {
+    testkit::TempDir dir;
+    std::unique_ptr<vrx::BigfileSet> archive;
     std::unique_ptr<game::World> world = fixtures::emptyWorld();
     scene::SceneData scene;
     ObjectMeshes objects;
-    bool hidden = false;
-
     void SetUp() override {
+        // The object list names object 1, so that intro 9 becomes a script object.
+        const std::string list = testkit::writeObjectList({{1u, "door"}});
+        testkit::writeArchive(dir / "bigfile.000",
+                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
+        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        world->script.loadPlayerScript(archive.get());
         scene.meshes = {mesh("door @intro 9 @section 0", 0, 3), mesh("door @intro 9 @section 0 @model 2", 0, 3),
                         mesh("door @intro 9 @section 0 @model 3", 0, 3), mesh("empty @intro 4 @section 1", 0, 0)};
-        world->uberSectionTransform = [this](int, int, bool* flag) -> std::optional<glm::mat4> {
-            if (flag) *flag = hidden;
-            return glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 100.0f));
-        };
+        // Script object 9 at the origin; a slider engaged on its section 0
+        // has moved it 100 up.
+        namespace sa = testkit::script;
+        sa::ScriptUnit unit;
+        unit.classes = {script::test::scriptClass(101, "door")};
+        unit.intros = {script::test::intro(9, 1, 101)};
+        world->script.syncUnits({script::test::unitRef("u1", unit)});
+        ASSERT_NE(world->script.findObject(9), nullptr);
         formats::UberObject definition;
         definition.sections.resize(1);
         definition.sections[0].model = 2;
-        world->uberDefinitions[9] = definition;
-        world->uberSections[9] = {{-1, false}};
+        definition.joints.resize(1);
+        definition.joints[0].kind = 2;
+        definition.joints[0].bodyB = 0;
+        world->uberData_[9] = definition;
+        game::UberState& state = world->uberStates_[9];
+        state.sections.resize(1);
+        state.joints[0].hinge = false;
+        state.joints[0].axis = {0, 0, 1};
+        state.joints[0].amount = 100.0f;
         objects.rebuild(scene.meshes);
     }
     std::vector<size_t> posed(fixtures::RecordingRenderer& r) {
@@ -368,7 +387,7 @@ TEST_F(SectionPosing, LiveModelDecidesWhichMeshesAreShown) {
     };
     const Case cases[] = {{-1, {true, true, false}}, {2, {true, true, false}}, {3, {false, false, true}}};
     for (const Case& c : cases) {
-        world->uberSections[9][0].model = c.live;
+        world->uberStates_[9].sections[0].modelOverride = c.live;
         objects.rebuild(scene.meshes);
         fixtures::RecordingRenderer r;
         objects.pose(*world, scene, r);
@@ -387,21 +406,23 @@ TEST_F(SectionPosing, LiveModelDecidesWhichMeshesAreShown) {
 }
 
 TEST_F(SectionPosing, HiddenSectionsCollapseOnceUntilTheirMatricesChange) {
-    hidden = true;
+    world->uberStates_[9].sections[0].hidden = true;
+    world->uberStates_[4].sections.resize(2);
+    world->uberStates_[4].sections[1].hidden = true;
     fixtures::RecordingRenderer r;
     objects.pose(*world, scene, r);
-    // The empty mesh is skipped: it has no vertex 0 to collapse onto.
+    // The hidden empty mesh is skipped: it has no vertex 0 to collapse onto.
     ASSERT_EQ(posed(r), (std::vector<size_t>{0, 1, 2}));
     for (size_t i = 0; i < 3; ++i)
         for (const scene::Vertex& v : r.updates[i].vertices) EXPECT_EQ(v.position, scene.meshes[i].vertices[0].position);
     objects.pose(*world, scene, r);
     EXPECT_EQ(r.updates.size(), 3u);
-    hidden = false;
+    world->uberStates_[9].sections[0].hidden = false;
     objects.pose(*world, scene, r);
     EXPECT_GT(r.updates.size(), 3u);
 
     // Without uber data only untagged meshes are shown.
-    world->uberDefinitions.clear();
+    world->uberData_.clear();
     objects.rebuild(scene.meshes);
     fixtures::RecordingRenderer plain;
     objects.pose(*world, scene, plain);

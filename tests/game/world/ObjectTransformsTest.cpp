@@ -115,7 +115,8 @@ struct ScriptedWorld {
     std::unique_ptr<vrx::BigfileSet> archive;
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
     std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>> models;
-    std::map<int, formats::UberObject> ubers;
+    /// The uber blocks of the objects, as uberObject made them.
+    std::map<int, std::optional<formats::UberObject>>& ubers = world.uberData_;
 
     explicit ScriptedWorld(int count) {
         std::vector<std::pair<unsigned, std::string>> names;
@@ -132,10 +133,6 @@ struct ScriptedWorld {
         world.objectPhysics = [this](const std::string& name) {
             const auto m = models.find(name);
             return m == models.end() ? nullptr : m->second;
-        };
-        world.uberObject = [this](const script::Object& o) -> const formats::UberObject* {
-            const auto u = ubers.find(o.uid);
-            return u == ubers.end() ? nullptr : &u->second;
         };
     }
 
@@ -156,6 +153,40 @@ struct ScriptedWorld {
         c.argCount = 1;
         ASSERT_TRUE(world.script.callNative(child, c));
         ASSERT_EQ(world.script.markers().at(child).uid, uint32_t(parent));
+    }
+    /// Section `section` of uber object `uid` posed on a two-bone skeleton
+    /// whose second bone stands `bone` above the root (a one-frame clip
+    /// holding the rest pose).
+    void poseSection(int uid, int section, glm::vec3 bone) {
+        auto anims = std::make_shared<UberAnims>();
+        auto skeleton = std::make_shared<scene::Skeleton>();
+        skeleton->bones = {{-1, {0, 0, 0}}, {0, bone}};
+        anims->skeletons[0] = skeleton;
+        anim::Clip rest;
+        rest.frameCount = 1;
+        rest.frameTicks = 100;
+        anims->clips = {rest};
+        anims->rootMotion = {std::nullopt};
+        UberState& s = world.uberStates_[uid];
+        s.anims = anims;
+        s.sections.resize(ubers.at(uid)->sections.size());
+        s.sections.at(size_t(section)).clip = 0;
+    }
+    /// A slider engaged on section `section` of uber object `uid` that has
+    /// moved it by `by` (world space).
+    void slide(int uid, int section, glm::vec3 by) {
+        formats::UberObject& block = *ubers.at(uid);
+        formats::UberJoint def;
+        def.kind = 2;
+        def.bodyB = section;
+        block.joints.push_back(def);
+        UberState& s = world.uberStates_[uid];
+        s.sections.resize(block.sections.size());
+        UberJointState j;
+        j.hinge = false;
+        j.axis = glm::normalize(by);
+        j.amount = glm::length(by);
+        s.joints[int(block.joints.size() - 1)] = j;
     }
     void place(int uid, glm::vec3 p, glm::vec3 a, glm::vec3 offset = {}, glm::mat4 motion = glm::mat4(1.0f)) {
         script::Object& o = object(uid);
@@ -230,15 +261,10 @@ TEST(AttachedTransform, TheParentsFirstStaticSectionPosesTheBone) {
     uber.sections[1].model = 0; // the first section of model 0
     uber.sections[2].model = 0;
     w.ubers[2] = uber;
-    std::vector<std::pair<int, int>> asked;
-    w.world.uberSectionBones = [&](int uid, int section) {
-        asked.emplace_back(uid, section);
-        return std::vector<glm::mat4>{glm::mat4(1.0f), t({0, 0, 70})};
-    };
+    w.poseSection(2, 1, {0, 0, 70}); // section 2 (also of model 0) plays nothing
     w.attach(1, 2, 7);
     expectMat(w.world.attachedTransform(w.object(1), 0),
               w.own(2) * t({0, 0, 70}) * placementMatrix({1, 0, 0}, {0, 0, 0.25f}));
-    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 1}}));
 }
 
 TEST(AttachedTransform, TheParentsOwnClipPosesTheBoneOverItsSection) {
@@ -247,7 +273,7 @@ TEST(AttachedTransform, TheParentsOwnClipPosesTheBoneOverItsSection) {
     formats::UberObject uber;
     uber.sections.resize(1); // a model-0 section whose bones the clip overrides
     w.ubers[2] = uber;
-    w.world.uberSectionBones = [](int, int) { return std::vector<glm::mat4>{glm::mat4(1.0f), t({0, 0, 70})}; };
+    w.poseSection(2, 0, {0, 0, 70});
     // Two bones; the clip holds bone 1 at 90 above the root on both frames.
     auto skeleton = std::make_shared<scene::Skeleton>();
     skeleton->bones = {{-1, {0, 0, 0}}, {0, {0, 0, 40}}};
@@ -293,16 +319,18 @@ TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
     uber.sections.resize(2);
     uber.sections[1].model = 1;
     w.ubers[1] = uber;
-    w.world.uberSectionTransform = [](int, int section, bool*) -> std::optional<glm::mat4> {
-        if (section == 1) return t({0, 40, 0});
-        return t({0, 0, 30});
-    };
-    expectMat(*w.world.objectSectionTransform(w.object(1), 0), base * t({0, 0, 30}));
-    expectMat(*w.world.objectSectionTransform(w.object(1), 1), base * t({0, 40, 0}));
+    w.slide(1, 0, {0, 0, 30});
+    w.slide(1, 1, {0, 40, 0});
+    // A slider moves its section in world space: relative to the placement
+    // P the section sits at inverse(P) T P.
+    const glm::mat4 p = placementMatrix({5, 0, 0}, {0, 0, 0.3f});
+    const auto moved = [&](glm::vec3 by) { return base * glm::inverse(p) * t(by) * p; };
+    expectMat(*w.world.objectSectionTransform(w.object(1), 0), moved({0, 0, 30}));
+    expectMat(*w.world.objectSectionTransform(w.object(1), 1), moved({0, 40, 0}));
     w.world.objectJoints[1] = {};
     expectMat(*w.world.objectSectionTransform(w.object(1), 0), base * t({0, 0, 9})); // the section pose is ignored
-    expectMat(*w.world.objectSectionTransform(w.object(1), 1), base * t({0, 40, 0}));
-    w.world.uberSectionTransform = [](int, int, bool*) -> std::optional<glm::mat4> { return std::nullopt; };
+    expectMat(*w.world.objectSectionTransform(w.object(1), 1), moved({0, 40, 0}));
+    w.world.uberStates_[1].joints.clear(); // no joint moves the section: the body matrix
     expectMat(*w.world.objectSectionTransform(w.object(1), 1), base * t({0, 0, 9}));
 }
 
@@ -318,7 +346,8 @@ TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
     uber.sections[1].model = 1;
     uber.sections[1].linkedByte = 0;
     w.ubers[1] = uber;
-    w.world.uberSectionTransform = [](int, int, bool*) -> std::optional<glm::mat4> { return t({0, 3, 0}); };
+    w.slide(1, 0, {0, 3, 0});
+    w.slide(1, 1, {0, 3, 0});
     const glm::mat4 section = t({5, 0, 0}) * t({0, 3, 0});
     expectMat(*w.world.insertionPointTransform(w.object(1), 0), section); // HInfo -1: the section itself
     expectMat(*w.world.insertionPointTransform(w.object(1), 1), section * hinfo);

@@ -74,22 +74,22 @@ PhysicsWorld::PhysicsWorld()
     joints = {{300, 300, 60}, {300, 300, 100}, {300, 300, 140}};
     bones = {glm::translate(glm::mat4(1.0f), joints[0]), glm::translate(glm::mat4(1.0f), joints[1])};
     wheel.mass = 8;
-    wheel.axisInertia = 8 * 3000;
+    wheel.inertia = 8 * 3000;
     wheel.axis = {0, 1, 0};
-    wheel.centreOffset = {0, 0, 30};
+    wheel.lever = {0, 0, 30};
     wheel.pivot = {-300, 0, 200};
-    gate.isHinge = false;
+    gate.hinge = false;
     gate.mass = 4;
     gate.axis = {0, 0, 1};
     gate.pivot = {-300, 200, 60};
-    gate.hasLimits = true;
-    gate.limitMin = -20;
-    gate.limitMax = 120;
-    lift.transform = glm::translate(glm::mat4(1.0f), glm::vec3(0, -400, 100));
+    gate.limited = true;
+    gate.lower = -20;
+    gate.upper = 120;
+    lift.placement = glm::translate(glm::mat4(1.0f), glm::vec3(0, -400, 100));
     lift.model = &crate;
-    lift.hasLimit = {true, true, true};
-    lift.limitA = {0, 0, -50};
-    lift.limitB = {0, 0, 50};
+    lift.limited = {true, true, true};
+    lift.lower = {0, 0, -50};
+    lift.upper = {0, 0, 50};
 }
 
 std::vector<PieceRequest> PhysicsWorld::pieces() const {
@@ -134,12 +134,12 @@ void PhysicsWorld::sync(Scene& scene, int tick) {
     r.boneMatrixCount = bones.size();
     scene.syncRagdolls({&r, 1});
     if (tick % 20 < 10) {
-        wheel.driveSpeed = 0.05f;
-        wheel.driveMaxForce = 500;
+        wheel.push = 0.05f;
+        wheel.pushForce = 500;
     }
     scene.syncMultibodies({{1, &wheel}, {2, &gate}}, {{1, 2, 15.0f}});
     lift.motorOn = {false, false, true};
-    lift.speed = {0, 0, tick % 40 < 20 ? 1.0f : -1.0f};
+    lift.motorSpeed = {0, 0, tick % 40 < 20 ? 1.0f : -1.0f};
     scene.syncJoints3Bodies({{9, &lift}});
 }
 

@@ -12,6 +12,7 @@
 #include "support/sample/SampleCine.h"
 #include "support/sample/SampleCourse.h"
 #include "support/sample/SampleEnemies.h"
+#include "support/sample/SampleObjects.h"
 #include "support/sample/SampleUnit.h"
 #include "support/ui/UiArt.h"
 #include "support/game/WorldUnits.h"
@@ -157,6 +158,7 @@ SampleInstall makeSampleInstall() {
     addAnimLibraryFiles(install); // the player, weapons and motorcycle of the animation library
     addSampleEnemies(install);    // the grunt, the gunner and their arena
     addSampleCourse(install);     // the unit the player's movement is played on
+    addSampleObjects(install);    // the sample door and its trigger volume
     // Audio: a stream, a sound bank, wave sections and a music piece.
     addSampleAudio(install);
     // Cinematics and movies: a cinematic stream, the global animation data

@@ -105,9 +105,23 @@ ProbeValue objects(const game::World& w, const Parts& parts) {
     if (parts.size() == 4 && leaf == "uberjoint") {
         const std::optional<int32_t> n = parseIndex(parts[3]);
         const game::UberJointState* joint = n ? w.findUberJoint(uid, *n) : nullptr;
-        return joint ? number(joint->value) : ProbeValue();
+        return joint ? number(joint->amount) : ProbeValue();
     }
-    return {}; // body, uber, uberslide: the objects code keeps no such record yet
+    if (parts.size() == 4 && leaf == "uber") {
+        // Section n's state: -1 while a transition runs.
+        const std::optional<int32_t> n = parseIndex(parts[3]);
+        const auto state = w.uberStates_.find(uid);
+        if (!n || *n < 0 || state == w.uberStates_.end() || std::size_t(*n) >= state->second.sections.size()) return {};
+        return number(state->second.sections[std::size_t(*n)].state);
+    }
+    if (parts.size() == 5 && leaf == "uberslide") {
+        const std::optional<int32_t> n = parseIndex(parts[3]);
+        const auto state = w.uberStates_.find(uid);
+        if (!n || state == w.uberStates_.end()) return {};
+        const auto slide = state->second.joints3.find(*n);
+        return slide == state->second.joints3.end() ? ProbeValue() : axisValue(parts[4], slide->second.offset);
+    }
+    return {}; // body: the physics body positions are not kept per object yet
 }
 
 ProbeValue portables(const game::World& w, const Parts& parts) {

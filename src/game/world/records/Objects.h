@@ -1,7 +1,7 @@
 #pragma once
 
 // State of the level's interactive objects that the world holds for the
-// objects code: uber objects, breakables, portables, physics primitives,
+// objects code: breakables, portables, physics primitives,
 // interaction spots. Value types named here without fields are the
 // objects code's to fill; its operations are seams/ObjectSeams.h until it is
 // built.
@@ -46,8 +46,6 @@ struct HazardHit {
     float amount = 0.0f;
     std::uint64_t tick = 0;
 };
-/// Object data of a model, loaded once from "pc-w\<name>.drm".
-struct ModelData {};
 /// Weapon data of an object name, for the weapon native.
 struct ObjectWeaponData {};
 struct Portable {
@@ -66,61 +64,6 @@ struct Insertion {
 struct ObjectPair {
     int index = -1;
     int value = 0;
-};
-
-/// A limit of a joint or movable section: with `flag` set and `speed` 0 it
-/// resists a push with `value`.
-struct UberLimit {
-    bool flag = false;
-    float speed = 0.0f;
-    float value = 0.0f;
-};
-
-/// One joint's state of an uber object (hinge or slider).
-struct UberJointState {
-    bool hinge = true;
-    float value = 0.0f;              ///< angle (radians) of a hinge, position of a slider
-    glm::vec3 pivot{0.0f};           ///< world space
-    glm::vec3 axis{0.0f, 0.0f, 1.0f}; ///< world space, normalised
-    float mass = 0.0f;
-    UberLimit limit;
-    struct Drive {
-        bool active = false;
-        float targetSpeed = 0.0f;
-        float force = 0.0f;
-    } drive;
-};
-
-/// A movable section of an uber object (a block pushed over the floor).
-struct UberSectionState {
-    glm::vec3 position{0.0f}; ///< world space
-    float mass = 0.0f;
-    std::array<UberLimit, 2> limits{};
-    struct Drive {
-        bool active = false;
-        float rate = 0.0f;
-        glm::vec3 velocity{0.0f};
-        float force = 0.0f;
-    } drive;
-    std::array<float, 2> motion{}; ///< the speeds kept with its position
-    bool switchedOff = false;
-};
-
-/// A link of an uber object's definition: which part hangs from which.
-struct UberLink {
-    int kind = 0; ///< 8: a plain parent link
-    int parent = -1;
-    int child = -1;
-};
-
-/// The state of one uber object: its joints by joint key (the key indexes
-/// `links`), its sections by section index, and its definition's links.
-struct UberJoints {
-    std::map<int, UberJointState> joints;
-    std::map<int, UberSectionState> sections;
-    std::vector<UberLink> links;
-    bool hasJoints = false;      ///< the definition has joints
-    std::vector<int> pullList;   ///< joints a grapple pull drives when no link leads to one
 };
 
 /// The interaction spot the player holds.

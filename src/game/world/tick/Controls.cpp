@@ -3,6 +3,7 @@
 // the movement direction, the grapple throw and the grapple pull.
 
 #include "game/world/World.h"
+#include "game/world/objects/UberMath.h"
 #include "game/world/tick/TickFrame.h"
 
 #include <glm/geometric.hpp>
@@ -165,8 +166,7 @@ void grapplePull(World& w, TickFrame& f) {
         const script::Object& object = *w.script.findObject(uid);
         const glm::vec2 d = glm::vec2(w.player.current.position) - (glm::vec2(object.position) + glm::vec2(*root));
         const auto [mass, resistance] = w.uberRootResistance(uid);
-        const auto [speed, force] = w.grapplePullRate(std::max(1.0f, mass),
-                                                      glm::vec2(w.script.playerFloat(), 0.0f), resistance);
+        const auto [speed, force] = grapplePullRate(std::max(1.0f, mass), w.script.playerFloat(), resistance);
         const float length = glm::length(d);
         if (length > 1.0f && speed > 0.0f) {
             const float k = std::min(length, kPullRate * f.dt) / length / f.dt / 30.0f;

@@ -133,7 +133,7 @@ void World::applyBlast(const BlastParams& blast, int cause, glm::vec3 at) {
 
     std::vector<int> hitUbers;
     for (const script::Object& object : script.objects())
-        if (glm::distance(object.position + object.offset, at) < radius && ubers.contains(object.uid))
+        if (glm::distance(object.position + object.offset, at) < radius && uberStates_.contains(object.uid))
             hitUbers.push_back(object.uid);
     for (const int uid : hitUbers) damageUberObject(uid, 4, maxDamage);
     for (const auto& [uid, position] : breakablePositions())

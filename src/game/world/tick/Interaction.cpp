@@ -6,6 +6,7 @@
 #include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
+#include "game/world/objects/UberMath.h"
 #include "game/world/tick/TickFrame.h"
 
 #include <glm/geometric.hpp>
@@ -31,19 +32,24 @@ glm::vec3 flat(glm::vec3 v) { return {v.x, v.y, 0.0f}; }
 
 bool hasClip(const World& w, const char* clip) { return w.anims && w.anims->findClip(clip); }
 
-/// The joint key of a part: the first joint whose link's child end is the
-/// part, else the same for its parents (at most seven); -1 when none.
-int jointKey(const UberJoints* state, int part) {
-    if (!state || !state->hasJoints || part < 0) return -1;
+/// The joint definition of engaged joint `key`; null past the list.
+const formats::UberJoint* linkOf(const formats::UberObject& block, int key) {
+    return key >= 0 && std::size_t(key) < block.joints.size() ? &block.joints[std::size_t(key)] : nullptr;
+}
+
+/// The joint key of a part: the first engaged joint whose definition's
+/// child end is the part, else the same for its parents (fixed links, at
+/// most seven); -1 when none.
+int jointKey(const formats::UberObject* block, const UberState* state, int part) {
+    if (!block || !state || block->joints.empty() || part < 0) return -1;
     int at = part;
     for (int depth = 0; depth <= kMaxAncestors && at >= 0; ++depth) {
         for (const auto& [key, joint] : state->joints)
-            if (key >= 0 && std::size_t(key) < state->links.size() && state->links[std::size_t(key)].child == at)
-                return key;
+            if (const formats::UberJoint* link = linkOf(*block, key); link && link->bodyB == at) return key;
         int parent = -1;
-        for (const UberLink& link : state->links)
-            if (link.kind == 8 && link.child == at) {
-                parent = link.parent;
+        for (const formats::UberJoint& link : block->joints)
+            if (link.kind == 8 && link.bodyB == at) {
+                parent = link.bodyA;
                 break;
             }
         at = parent;
@@ -75,10 +81,10 @@ void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec
     const PlayerState& p = w.player.current;
     if (j.hinge && in.spotDirection != glm::vec3(0.0f)) {
         if (!in.angleRecorded) {
-            in.startAngle = j.value;
+            in.startAngle = j.amount;
             in.angleRecorded = true;
         }
-        r = glm::vec3(glm::rotate(glm::mat4(1.0f), j.value - in.startAngle, j.axis) * glm::vec4(r, 0.0f));
+        r = glm::vec3(glm::rotate(glm::mat4(1.0f), j.amount - in.startAngle, j.axis) * glm::vec4(r, 0.0f));
     }
     const glm::vec3 tangent = j.hinge ? flat(glm::cross(j.axis, p.position - j.pivot)) : flat(j.axis);
     const float lw = glm::length(tangent);
@@ -105,33 +111,38 @@ void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec
     const float strength = w.script.playerFloat();
     if (j.hinge) {
         if (q <= kAcross) return;
-        if (j.limit.flag && j.limit.speed == 0.0f && j.limit.value > 0.0f && j.limit.value >= kMaxForce * strength * lw)
-            return;
-        j.drive.targetSpeed = sign * 120.0f / lw / 30.0f;
-        w.jointDrive = JointDrive{w.interaction.uid, key, j.value};
+        // A joint's limit is its motor: a motor at speed 0 holds it with its force.
+        if (j.motorOn && j.motorSpeed == 0.0f && j.motorForce > 0.0f && j.motorForce >= kMaxForce * strength * lw) return;
+        j.push = sign * 120.0f / lw / 30.0f;
+        w.jointDrive = JointDrive{w.interaction.uid, key, j.amount};
         return;
     }
-    const auto [speed, force] = w.grapplePullRate(std::max(1.0f, j.mass), glm::vec2(strength, 0.0f),
-                                                  j.limit.flag ? std::max(j.limit.value, 0.0f) : 0.0f);
+    const auto [speed, force] =
+        grapplePullRate(std::max(1.0f, j.mass), strength, j.motorOn ? std::max(j.motorForce, 0.0f) : 0.0f);
     if (!(speed > 0.0f)) return;
     if (q > kAcross) {
-        j.drive = {true, speed * sign, force};
+        j.pushOn = true;
+        j.push = speed * sign;
+        j.pushForce = force;
     } else {
-        if (j.limit.flag) return;
-        j.drive = {true, 0.0f, force};
+        if (j.motorOn) return;
+        j.pushOn = true;
+        j.push = 0.0f;
+        j.pushForce = force;
         w.moveCode = 0;
     }
-    w.jointDrive = JointDrive{w.interaction.uid, key, j.value};
+    w.jointDrive = JointDrive{w.interaction.uid, key, j.amount};
 }
 
 void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
     Interaction& in = w.interaction;
-    UberSectionState& s = w.ubers.at(in.uid).sections.at(section);
+    // A movable section is the three-axis body that carries it.
+    UberJoint3State& s = w.uberStates_.at(in.uid).joints3.at(section);
     const glm::vec3 p = glm::normalize(flat(r));
     w.pushDirection = p;
     if (!in.anchored) {
         in.anchored = true;
-        in.anchorOffset = w.player.current.position - s.position;
+        in.anchorOffset = w.player.current.position - s.offset;
     }
     float u = 0.0f, v = 0.0f;
     const float length = std::hypot(a.right, a.forward);
@@ -152,8 +163,8 @@ void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
         u = std::copysign(std::fabs(sn) * m, angle);
     }
     float resistance = 0.0f;
-    if (s.limits[0].flag && s.limits[0].speed == 0.0f) resistance = std::max(s.limits[0].value, 0.0f);
-    if (s.limits[1].flag && s.limits[1].speed == 0.0f && s.limits[1].value > resistance) resistance = s.limits[1].value;
+    if (s.motorOn[0] && s.motorSpeed.x == 0.0f) resistance = std::max(s.motorForce.x, 0.0f);
+    if (s.motorOn[1] && s.motorSpeed.y == 0.0f && s.motorForce.y > resistance) resistance = s.motorForce.y;
     const float strength = w.script.playerFloat();
     const float h = std::max(1.0f, s.mass);
     const float most = std::min(kMaxForce, kForcePerMass * h) * strength;
@@ -161,11 +172,12 @@ void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
     const float g = 0.125f * h;
     const float k = std::min(2054.3616f * strength / g, 23.704172f * strength);
     if (!(k > 0.0f)) return;
-    s.drive.active = true;
-    s.drive.rate = 0.027777778f;
-    s.drive.velocity = {(p.x * v + p.y * u) * k, (p.y * v - p.x * u) * k, p.z * v * k};
-    s.drive.force = std::min(kMaxForce, kForcePerMass * g) * strength * h / (h + g) * (most - resistance) / most;
-    w.pushTarget = PushTarget{in.uid, section, s.position};
+    s.steering = true;
+    s.steerGain = 0.027777778f;
+    s.steerVelocity = {(p.x * v + p.y * u) * k, (p.y * v - p.x * u) * k};
+    s.steerExtra = p.z * v * k;
+    s.maxSteer = std::min(kMaxForce, kForcePerMass * g) * strength * h / (h + g) * (most - resistance) / most;
+    w.pushTarget = PushTarget{in.uid, section, s.offset};
     if (u == 0.0f || std::fabs(v) >= std::fabs(u))
         w.moveCode = v == 0.0f ? 0 : v > 0.0f ? 1 : -1;
     else
@@ -225,13 +237,15 @@ void World::updateInteraction(const Actions& actions) {
     if (interaction.uid == 0) return;
 
     const int held = interaction.uid;
-    const auto found = ubers.find(held);
-    UberJoints* state = found == ubers.end() ? nullptr : &found->second;
-    const int key = jointKey(state, interaction.part);
+    const auto found = uberStates_.find(held);
+    UberState* state = found == uberStates_.end() ? nullptr : &found->second;
+    const auto data = uberData_.find(held);
+    const formats::UberObject* block = data == uberData_.end() || !data->second ? nullptr : &*data->second;
+    const int key = jointKey(block, state, interaction.part);
     const glm::vec3 r = interaction.spotDirection != glm::vec3(0.0f)
                             ? interaction.spotDirection
                             : glm::vec3(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
-    const int section = uberSectionForPart ? uberSectionForPart(held, interaction.part) : -1;
+    const int section = uberSectionForPart(held, interaction.part);
     if (section >= 0)
         pushSection(*this, actions, section, r);
     else if (key < 0)
@@ -259,43 +273,41 @@ bool World::grapplePullOnObject(bool pulling) {
         return true;
     }
 
-    const auto found = ubers.find(g);
-    if (found == ubers.end() || !found->second.hasJoints) return false;
-    UberJoints& state = found->second;
+    const auto data = uberData_.find(g);
+    const auto found = uberStates_.find(g);
+    if (data == uberData_.end() || !data->second || data->second->joints.empty() || found == uberStates_.end())
+        return false;
+    const formats::UberObject& block = *data->second;
+    UberState& state = found->second;
     const int part = grappleTargetPart(g);
     int pulled = -1;
-    for (const auto& [index, section] : state.sections)
-        if (!section.switchedOff && uberSectionParent(g, index) == part) {
-            pulled = index;
+    for (std::size_t index = 0; index < state.sections.size(); ++index)
+        if (!state.sections[index].hidden && uberSectionParent(g, int(index)) == part) {
+            pulled = int(index);
             break;
         }
     if (pulled < 0) return false;
-    const auto linkOf = [&](int key) -> const UberLink* {
-        return key >= 0 && std::size_t(key) < state.links.size() ? &state.links[std::size_t(key)] : nullptr;
-    };
     std::set<int> connected{pulled};
     for (bool grew = true; grew;) {
         grew = false;
         for (const auto& [key, joint] : state.joints)
-            if (const UberLink* link = linkOf(key)) {
-                const bool hasParent = connected.contains(link->parent), hasChild = connected.contains(link->child);
-                if (hasParent != hasChild) grew = connected.insert(hasParent ? link->child : link->parent).second || grew;
+            if (const formats::UberJoint* link = linkOf(block, key)) {
+                const bool hasParent = connected.contains(link->bodyA), hasChild = connected.contains(link->bodyB);
+                if (hasParent != hasChild) grew = connected.insert(hasParent ? link->bodyB : link->bodyA).second || grew;
             }
     }
     std::vector<int> driven;
     for (const auto& [key, joint] : state.joints)
-        if (const UberLink* link = linkOf(key); link && connected.contains(link->child)) driven.push_back(key);
-    if (driven.empty())
-        for (const int key : state.pullList)
-            if (state.joints.contains(key)) driven.push_back(key);
+        if (const formats::UberJoint* link = linkOf(block, key); link && connected.contains(link->bodyB))
+            driven.push_back(key);
     for (const int key : driven) {
         UberJointState& j = state.joints.at(key);
         if (j.hinge) {
             const auto [rho, sense] = lever(p.grappleAnchor, j.pivot, j.axis, dir);
             if (rho >= 1.0f && std::fabs(sense) >= 0.5f * rho)
-                j.drive.targetSpeed = std::min(240.0f / rho, 2.0f) * (sense > 0.0f ? 1.0f : -1.0f) / 30.0f;
+                j.push = std::min(240.0f / rho, 2.0f) * (sense > 0.0f ? 1.0f : -1.0f) / 30.0f;
         } else if (const float along = glm::dot(j.axis, dir); std::fabs(along) >= 0.5f) {
-            j.drive.targetSpeed = along > 0.0f ? 8.0f : -8.0f;
+            j.push = along > 0.0f ? 8.0f : -8.0f;
         }
     }
     return !driven.empty();
@@ -308,7 +320,7 @@ void interactionFollowUp(World& w, const TickFrame& f) {
     glm::vec3 carry(0.0f);
     if (w.jointDrive.uid != 0)
         if (const UberJointState* j = w.findUberJoint(w.jointDrive.uid, w.jointDrive.joint)) {
-            const float delta = j->value - w.jointDrive.startValue;
+            const float delta = j->amount - w.jointDrive.startValue;
             if (j->hinge) {
                 const glm::vec3 turned =
                     j->pivot + glm::vec3(glm::rotate(glm::mat4(1.0f), delta, j->axis) * glm::vec4(p.position - j->pivot, 0.0f));
@@ -319,17 +331,18 @@ void interactionFollowUp(World& w, const TickFrame& f) {
         }
     bool sectionMoved = false;
     if (w.pushTarget.uid != 0)
-        if (const auto uber = w.ubers.find(w.pushTarget.uid); uber != w.ubers.end())
-            if (const auto s = uber->second.sections.find(w.pushTarget.section); s != uber->second.sections.end()) {
-                const glm::vec3 d = flat(s->second.position - w.pushTarget.position);
+        if (const auto uber = w.uberStates_.find(w.pushTarget.uid); uber != w.uberStates_.end())
+            if (const auto s = uber->second.joints3.find(w.pushTarget.section); s != uber->second.joints3.end()) {
+                const glm::vec3 d = flat(s->second.offset - w.pushTarget.position);
                 if (d != glm::vec3(0.0f) && p.state == player_state::kBlock) {
                     const glm::vec3 before = p.position;
                     w.player.moveGrounded(glm::vec2(d), f.dt);
                     const float length = glm::length(d);
                     const float followed = glm::dot(flat(p.position - before), d) / length;
                     if (followed < 0.75f * length) {
-                        s->second.position -= (1.0f - std::max(followed, 0.0f) / length) * d;
-                        s->second.motion = {0.0f, 0.0f};
+                        s->second.offset -= (1.0f - std::max(followed, 0.0f) / length) * d;
+                        s->second.velocity.x = 0.0f;
+                        s->second.velocity.y = 0.0f;
                     }
                     sectionMoved = true;
                 }

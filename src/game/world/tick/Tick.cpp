@@ -116,7 +116,7 @@ void World::tick(const Actions& actions) {
     pushDirection = glm::vec3(0.0f);
     jointDrive = JointDrive{0, -1, 0.0f};
     updateInteraction(f.interactionActions);
-    timed(objectMillis, [&] { tickObjects(f.worldDt); });
+    tickObjects(f.worldDt);
     carrierMomentum(*this, f);
 
     // 27-30: melee, the interaction's follow-up, enemies, ragdolls.

@@ -184,6 +184,13 @@ void scriptStep(World& w, const TickFrame& f) {
         w.player.resetFlag = false;
         w.script.forgetPlayerPosition();
     }
+    // Uber objects of the switch kind come alive before the scripts run.
+    for (std::size_t i = 0; i < w.script.objects().size(); ++i) {
+        const script::Object& o = w.script.objects()[i];
+        if (o.kind != script::ObjectKind::Switch) continue;
+        const std::string name = o.name;
+        if (!w.uberObject(o)) w.objectPhysics(name);
+    }
     script::TickInput input;
     input.playerPosition = w.player.current.position;
     input.interact = f.local.interact;
@@ -192,7 +199,7 @@ void scriptStep(World& w, const TickFrame& f) {
         const int s = w.player.current.state;
         const bool idleLike =
             s == player_state::kIdle || s == player_state::kSwimTread || s == player_state::kSwimSurface || s == player_state::kSwimUnder;
-        if (c.spot && c.spot->kind == 8 && c.part < 0 && (w.ubers.contains(c.uid) || idleLike))
+        if (c.spot && c.spot->kind == 8 && c.part < 0 && (w.uberStates_.contains(c.uid) || idleLike))
             input.interactTarget = c.uid;
     }
     w.script.setTickLength(double(w.combat.timeScale) * double(w.combat.worldScale) / 60.0);

@@ -7,6 +7,7 @@
 #include "app/selftest/ProbeNames.h"
 #include "app/tables/DummyTarget.h"
 #include "game/playerstate/PlayerStateKind.h"
+#include "script/RuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,35 @@ TEST_F(Probes, FormsWithArguments) {
         {"target.0.health", 250.0}, {"target.0.hits", 4.0}, {"target.0.alive", true}, {"target.1.health", none},
         {"portable.13.in", 55.0}, {"portable.12.in", 0.0},
         {"object.77.exists", false}, {"object.77.name", none}, {"object.77.pos.x", none},
+    };
+    for (const auto& [name, want] : cases) EXPECT_EQ(answer(name), want) << name;
+}
+
+TEST_F(Probes, UberProbesReadTheSectionStatesJointsAndSlides) {
+    // Script object 5 of a named object; its uber record: section 0 in a
+    // transition, section 1 in state 2, hinge 0 at 0.25, slide 1 at (1, 2, 3).
+    testkit::TempDir dir;
+    const std::string list = testkit::writeObjectList({{1u, "door"}});
+    testkit::writeArchive(dir / "bigfile.000",
+                          {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
+    const vrx::BigfileSet archive(dir.path(), 1u);
+    game::World& w = run_.world;
+    w.script.loadPlayerScript(&archive);
+    testkit::script::ScriptUnit unit;
+    unit.classes = {script::test::scriptClass(101, "door")};
+    unit.intros = {script::test::intro(5, 1, 101)};
+    w.script.syncUnits({script::test::unitRef("u1", unit)});
+    ASSERT_NE(w.script.findObject(5), nullptr);
+    game::UberState& s = w.uberStates_[5];
+    s.sections = {{.state = -1}, {.state = 2}};
+    s.joints[0].amount = 0.25f;
+    s.joints3[1].offset = {1.0f, 2.0f, 3.0f};
+    const nlohmann::json none;
+    const std::pair<const char*, nlohmann::json> cases[] = {
+        {"object.5.uber.0", -1.0},       {"object.5.uber.1", 2.0},         {"object.5.uber.2", none},
+        {"object.5.uber.-1", none},      {"object.5.uberjoint.0", 0.25},   {"object.5.uberjoint.1", none},
+        {"object.5.uberslide.1.z", 3.0}, {"object.5.uberslide.1.x", 1.0},  {"object.5.uberslide.0.x", none},
+        {"object.6.uber.0", none},
     };
     for (const auto& [name, want] : cases) EXPECT_EQ(answer(name), want) << name;
 }

@@ -243,7 +243,6 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
 
 TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     ControlWorld w;
-    w.world.uberGrappleOff = [](int) { return false; };
     // No script object: the pull does nothing and the timer does not run.
     w.world.player.current.state = 35;
     w.world.player.current.grappleTarget = 7;
@@ -255,7 +254,7 @@ TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     ControlWorld off;
     off.world.player.current.state = 35;
     off.world.player.current.grappleTarget = 7;
-    off.world.uberGrappleOff = [](int) { return true; };
+    off.world.uberStates_[7].grappleOff = true; // state actions 26 switched it off
     off.world.tick({});
     EXPECT_EQ(off.releases, 1);
 }

@@ -1,6 +1,8 @@
 #include "ScriptWorld.h"
 #include "support/collision/CollisionMeshes.h"
 
+#include "game/world/objects/UberMath.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,19 +20,40 @@ TEST(Interaction, CanStartOnlyInIdleLikeStatesOnDryGround) {
     }
 }
 
-/// Object 2 ("crate") offers a handle spot on part 1; its uber state is
-/// set up by each test.
+/// Object 2 ("crate") offers a handle spot on part 1. Its uber block:
+/// section 0 (model 0) and section 1 (model 1, the part), which rests in
+/// state 0 and goes to state 1 on trigger {20, 1} (transition 0) and back
+/// on {21, 1} (transition 1); joint 0 a hinge and joint 1 a three-axis
+/// body, both on section 1. Each test engages what it needs.
 struct HoldWorld : ScriptWorld {
-    std::vector<std::string> triggers;
     InteractionSpot spot{1, 3, 0, 0.0f, {}};
     HoldWorld() {
         world.pickupCandidate = [this] { return PickupCandidate{2, 1, spot}; };
-        world.triggerUberSection = [this](int uid, int part, int kind, int spotKind) {
-            triggers.push_back(std::to_string(uid) + " " + std::to_string(part) + " " + std::to_string(kind) + " " +
-                               std::to_string(spotKind));
-            return true;
-        };
-        world.grapplePullRate = [](float, glm::vec2, float) { return std::pair(5.0f, 50.0f); };
+        formats::UberObject block;
+        block.sections.resize(2);
+        block.sections[1].model = 1;
+        block.sections[1].stateTransitions = {{0}, {1}};
+        block.sections[1].stateEntries.resize(2);
+        block.sections[1].transitions.resize(2);
+        for (int k = 0; k < 2; ++k) {
+            formats::UberTransition& t = block.sections[1].transitions[size_t(k)];
+            t.targetState = uint32_t(1 - k); // 20 engages (state 1), 21 releases (state 0)
+            t.triggerKind = uint32_t(20 + k);
+            t.triggerValue = 1;
+        }
+        block.joints.resize(2);
+        block.joints[0].kind = 0;
+        block.joints[0].bodyB = 1;
+        block.joints[1].kind = 7;
+        block.joints[1].bodyB = 1;
+        world.uberData_[2] = block;
+        world.uberStates_[2].sections.resize(2);
+        world.uberStates_[2].sections[1].state = 0;
+    }
+    /// Section 1's state and running transition.
+    std::pair<int, int> part() const {
+        const UberSectionState& r = world.uberStates_.at(2).sections[1];
+        return {r.state, r.transition};
     }
     void hold(float right, float forward, bool pressed = false) {
         world.interactWasDown = !pressed;
@@ -44,12 +67,9 @@ struct HoldWorld : ScriptWorld {
         world.updateInteraction(a);
     }
     /// A hinge about z through the origin, on part 1.
-    UberJointState& hinge() {
-        UberJoints& uber = world.ubers[2];
-        uber.hasJoints = true;
-        uber.links = {{0, -1, 1}};
-        return uber.joints[0];
-    }
+    UberJointState& hinge() { return world.uberStates_[2].joints[0]; }
+    /// The body carrying part 1 (a movable section).
+    UberJoint3State& block() { return world.uberStates_[2].joints3[1]; }
 };
 
 TEST(Interaction, EngagingNeedsANewPressAndReleasingFollowsTheButton) {
@@ -64,14 +84,15 @@ TEST(Interaction, EngagingNeedsANewPressAndReleasingFollowsTheButton) {
     EXPECT_EQ(w.world.interaction.uid, 2);
     EXPECT_EQ(w.world.interaction.part, 1);
     EXPECT_EQ(w.world.interaction.spotValue, 3);
-    EXPECT_EQ(w.triggers, std::vector<std::string>{"2 1 20 1"});
+    EXPECT_EQ(w.part(), std::pair(-1, 0)); // trigger {20, 1}: transition 0 runs
     w.hold(0, 0);
     EXPECT_EQ(w.world.interaction.uid, 2);
-    w.world.updateInteraction(Actions{}); // button up: released on the same tick
+    w.world.setUberSectionStateDirect(2, 1, 1); // the transition ends
+    w.world.updateInteraction(Actions{});       // button up: released on the same tick
     EXPECT_EQ(w.world.interaction.uid, 0);
     EXPECT_EQ(w.world.interaction.part, -1);
     EXPECT_EQ(w.world.interaction.aligned, -1);
-    EXPECT_EQ(w.triggers, (std::vector<std::string>{"2 1 20 1", "2 1 21 1"}));
+    EXPECT_EQ(w.part(), std::pair(-1, 1)); // trigger {21, 1}: transition 1 runs
 }
 
 TEST(Interaction, HingeTurnsOutsideTheDeadZoneUnlessItsLimitHolds) {
@@ -90,13 +111,15 @@ TEST(Interaction, HingeTurnsOutsideTheDeadZoneUnlessItsLimitHolds) {
     for (const Case& c : cases) {
         HoldWorld w;
         UberJointState& j = w.hinge();
-        j.limit = {c.limited, 0.0f, c.limit};
+        // A joint's limit is its motor: on at speed 0 it holds with its force.
+        j.motorOn = c.limited;
+        j.motorForce = c.limit;
         w.world.player.current.position = {100, 0, 0};
         w.world.player.current.yaw = float(M_PI / 2); // facing along the tangent
         w.hold(0, c.forward, true);
         EXPECT_NEAR(w.world.pushDirection.y, 1.0, 1e-6);
-        const UberJointState& after = w.world.ubers[2].joints[0];
-        EXPECT_FLOAT_EQ(after.drive.targetSpeed, c.turns ? 120.0f / 100.0f / 30.0f : 0.0f) << c.forward;
+        const UberJointState& after = w.world.uberStates_[2].joints[0];
+        EXPECT_FLOAT_EQ(after.push, c.turns ? 120.0f / 100.0f / 30.0f : 0.0f) << c.forward;
         EXPECT_EQ(w.world.jointDrive.uid, c.turns ? 2 : 0) << c.forward;
         EXPECT_EQ(w.world.moveCode, c.forward > 0.5f ? 1 : 0);
     }
@@ -110,52 +133,51 @@ TEST(Interaction, SliderDrivesAlongItsAxisOrHoldsStill) {
     j.mass = 0.0f;
     w.hold(0, -1.0f, true); // pull: backwards along the axis
     EXPECT_EQ(w.world.moveCode, -1);
-    EXPECT_TRUE(w.world.ubers[2].joints[0].drive.active);
-    EXPECT_EQ(w.world.ubers[2].joints[0].drive.targetSpeed, -5.0f);
-    EXPECT_EQ(w.world.ubers[2].joints[0].drive.force, 50.0f);
+    const auto [speed, force] = grapplePullRate(1.0f, w.world.script.playerFloat(), 0.0f); // mass 0 counts as 1
+    const UberJointState& after = w.world.uberStates_[2].joints[0];
+    EXPECT_TRUE(after.pushOn);
+    EXPECT_EQ(after.push, -speed);
+    EXPECT_EQ(after.pushForce, force);
     w.hold(0, 0);
-    EXPECT_EQ(w.world.ubers[2].joints[0].drive.targetSpeed, 0.0f); // held in place
+    EXPECT_EQ(after.push, 0.0f); // held in place
     EXPECT_EQ(w.world.jointDrive.joint, 0);
     EXPECT_EQ(w.world.moveCode, 0);
 }
 
 TEST(Interaction, PushingABlockDrivesItsSectionByMassAndStrength) {
     HoldWorld w;
-    w.world.uberSectionForPart = [](int, int part) { return part == 1 ? 0 : -1; };
-    UberSectionState& s = w.world.ubers[2].sections[0];
-    s.position = {100, 0, 0};
+    UberJoint3State& s = w.block();
+    s.offset = {100, 0, 0};
     s.mass = 0.0f; // counts as 1
+    EXPECT_EQ(w.world.uberSectionForPart(2, 1), 1);
     w.hold(0, 1.0f, true);
     const double h = 1, g = 0.125 * h;
     const double k = std::min(2054.3616 / g, 23.704172);
-    const UberSectionState& after = w.world.ubers[2].sections[0];
-    EXPECT_TRUE(after.drive.active);
-    EXPECT_FLOAT_EQ(after.drive.rate, 0.027777778f);
-    EXPECT_NEAR(after.drive.velocity.x, k, 1e-4);
-    EXPECT_NEAR(after.drive.velocity.y, 0.0, 1e-6);
-    EXPECT_NEAR(after.drive.force, std::min(142.22504, 0.7585335 * g) * h / (h + g), 1e-6);
+    EXPECT_TRUE(s.steering);
+    EXPECT_FLOAT_EQ(s.steerGain, 0.027777778f);
+    EXPECT_NEAR(s.steerVelocity.x, k, 1e-4);
+    EXPECT_NEAR(s.steerVelocity.y, 0.0, 1e-6);
+    EXPECT_NEAR(s.maxSteer, std::min(142.22504, 0.7585335 * g) * h / (h + g), 1e-6);
     EXPECT_EQ(w.world.moveCode, 1);
-    EXPECT_EQ(w.world.pushTarget.section, 0);
+    EXPECT_EQ(w.world.pushTarget.section, 1);
     EXPECT_EQ(w.world.interaction.anchorOffset, glm::vec3(-100, 0, 0));
 
-    w.world.ubers[2].sections[0].limits[0] = {true, 0.0f, 1.0f}; // resists more than the player can push
-    w.world.ubers[2].sections[0].drive = {};
+    s.motorOn[0] = true; // a motor at speed 0 resists more than the player can push
+    s.motorForce.x = 1.0f;
+    s.steering = false;
     w.hold(0, 1.0f);
-    EXPECT_FALSE(w.world.ubers[2].sections[0].drive.active);
-
-    HoldWorld missing;
-    missing.world.uberSectionForPart = [](int, int) { return 5; };
-    missing.world.ubers[2];
-    EXPECT_THROW(missing.hold(0, 1.0f, true), std::out_of_range);
+    EXPECT_FALSE(s.steering);
 }
 
 TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     HoldWorld w;
-    w.world.uberSectionForPart = [](int, int part) { return part == 1 ? 0 : -1; };
-    w.world.ubers[2].sections[0].position = {100, 0, 0};
-    w.world.ubers[2].sections[0].motion = {3, 4};
-    w.world.tickObjects = [&](float) {
-        if (w.world.player.current.state == 39) w.world.ubers[2].sections[0].position.x += 10.0f;
+    UberJoint3State& s = w.block();
+    s.offset = {100, 0, 0};
+    s.velocity = {3, 4, 0};
+    // The melee step runs between the object step and the follow-up: it
+    // stands in for the physics step that moves the block.
+    w.world.tickMelee = [&](const Actions&, bool, float) {
+        if (w.world.player.current.state == 39) s.offset.x += 10.0f;
     };
     // A floor and a wall that stops the body 2 units further along x (the
     // capsule's radius and the 1 unit kept off walls beyond).
@@ -171,8 +193,8 @@ TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     ASSERT_EQ(w.world.interaction.uid, 2);
     w.world.player.current.state = 39; // the grab clip's state (the movement code's)
     w.world.tick(push);
-    EXPECT_FLOAT_EQ(w.world.ubers[2].sections[0].position.x, 102.0f); // 110 put back by (1 - 2/10) x 10
-    EXPECT_EQ(w.world.ubers[2].sections[0].motion, (std::array<float, 2>{0, 0}));
+    EXPECT_FLOAT_EQ(s.offset.x, 102.0f); // 110 put back by (1 - 2/10) x 10
+    EXPECT_EQ(s.velocity, glm::vec3(0, 0, 0));
     EXPECT_EQ(w.world.player.current.state, 39);
     EXPECT_EQ(w.world.interaction.uid, 2);
 }
@@ -187,20 +209,25 @@ TEST(Interaction, GrapplePullDrivesConnectedJointsButNeverGrappleAnchors) {
     EXPECT_FALSE(w.world.grapplePullOnObject(true));
 
     p.grappleTarget = 2;
-    UberJoints& uber = w.world.ubers[2];
-    uber.hasJoints = true;
-    uber.links = {{0, 7, 1}, {0, 1, 4}};
-    uber.sections[1] = {};
-    uber.joints[0] = UberJointState{.hinge = true, .pivot = {0, 600, 400}, .axis = {0, 0, 1}};
+    // Sections 0 (model 0), 1 (model 1, grappled: the loaded unit's grapple
+    // point names model 1) and 2; the hinge (joint 0) links section 1 to 0,
+    // the slider (joint 1) section 2 to 1.
+    formats::UberObject& block = *w.world.uberData_[2];
+    block.sections.resize(3);
+    block.joints = {formats::UberJoint{.kind = 0, .bodyA = 0, .bodyB = 1}, formats::UberJoint{.kind = 2, .bodyA = 1, .bodyB = 2}};
+    UberState& uber = w.world.uberStates_[2];
+    uber.sections.resize(3);
+    uber.joints[0] = UberJointState{.hinge = true, .axis = {0, 0, 1}, .pivot = {0, 600, 400}};
     uber.joints[1] = UberJointState{.hinge = false, .axis = {0, 1, 0}};
-    w.world.grappleTargetPart = [](int) { return 7; };
-    w.world.uberSectionParent = [](int, int section) { return section == 1 ? 7 : -1; };
+    LoadedUnit unit;
+    unit.grapplePoints = {UnitData::GrapplePoint{.uid = 2, .model = 1}};
+    w.world.units = {unit};
     EXPECT_FALSE(w.world.grapplePullOnObject(false));
     EXPECT_TRUE(w.world.grapplePullOnObject(true));
     // The hinge's lever (grapple point - pivot) points along the pull: no
     // turning sense, so it is left alone.
-    EXPECT_EQ(uber.joints[0].drive.targetSpeed, 0.0f);
-    EXPECT_FLOAT_EQ(uber.joints[1].drive.targetSpeed, -8.0f); // the slider along -y
+    EXPECT_EQ(uber.joints[0].push, 0.0f);
+    EXPECT_FLOAT_EQ(uber.joints[1].push, -8.0f); // the slider along -y
 }
 
 } // namespace

@@ -259,12 +259,15 @@ TEST(UberNatives, NeedTheObjectAndItsUberState) {
     ScriptWorld w;
     const auto& slot = w.world.script.callables().uber;
     EXPECT_FALSE(call(slot, {}, 1, 5u, 0u, 0u).first); // no uber state
-    static const formats::UberObject uber{};
-    w.world.uberObject = [](const script::Object&) { return &uber; };
-    w.world.uberConditionSetCount = [](int) { return 2; };
-    w.world.uberConditionsMet = [](int, int set) { return set == 1; };
-    w.world.uberCommandCount = [](int) { return 1; };
-    w.world.runUberCommand = [](int, int) { return true; };
+    // Object 1's uber block: set 0 needs section 0 in state 1 (it rests in
+    // 0), set 1 holds (no section -1); one command of no instructions.
+    formats::UberObject uber;
+    uber.sections.resize(1);
+    uber.conditionSets = {{{0, 1, 1}}, {{-1, 2, 0}}};
+    uber.commands.resize(1);
+    w.world.uberData_[1] = uber;
+    w.world.uberStates_[1].sections.resize(1);
+    w.world.uberStates_[1].sections[0].state = 0;
     EXPECT_EQ(call(slot, {}, 1, 5u, 0u, 0u), std::pair(true, 0xDEADu));
     EXPECT_EQ(call(slot, {}, 1, 0u, 1u, 0u), std::pair(true, 1u));
     EXPECT_EQ(call(slot, {}, 1, 0u, 0u, 0u), std::pair(true, 0u));

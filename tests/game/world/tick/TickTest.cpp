@@ -35,7 +35,7 @@ struct Recorder {
         w.bend.rebuild = [=](const BendSource*, std::size_t n) { rec("BendSim::rebuild " + std::to_string(n)); };
         w.bend.tick = [=](glm::vec2, float, glm::vec2, float) { rec("BendSim::tick"); };
         w.tickPortables = [=](bool) { rec("tickPortables"); };
-        w.tickObjects = [=](float dt) { rec("tickObjects " + fmt(dt)); };
+        w.stepPhysics = [=](float dt) { rec("stepPhysics " + fmt(dt)); };
         w.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
         w.tickEnemies = [=](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
                             float dt) { rec("tickEnemies " + fmt(dt)); };
@@ -78,7 +78,7 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "BendSim::rebuild 1",
         "BendSim::tick",
         "tickPortables",
-        "tickObjects " + kWorldDt,
+        "stepPhysics " + kWorldDt,
         "tickMelee jump " + kDt,
         "tickEnemies " + kWorldDt,
         "syncRagdolls",
@@ -112,7 +112,7 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
         "tickBikes jump " + unit, // the motorcycle sees the unedited actions
         "BendSim::tick",
         "tickPortables",
-        "tickObjects " + unit,
+        "stepPhysics " + unit,
         "tickEnemies " + unit,
         "syncRagdolls",
         "tickCombat " + unit,
@@ -279,7 +279,7 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         t.world.collision.pieces.push_back(platform);
         t.world.player.current.position = {0, 0, 0};
         testkit::fakePlayerStep(t.world.player, [&](const Actions&, glm::vec2, float) { t.world.player.current.state = 6; });
-        t.world.tickObjects = [&](float worldDt) {
+        t.world.stepPhysics = [&](float worldDt) {
             t.world.collision.pieces[0].transform[3].x += speed * worldDt;
         };
         t.world.tick({});
@@ -328,7 +328,7 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         t.world.player.tickHanging = [&](bool, bool, glm::vec2, float) {
             if (c.jumps) t.world.player.current.state = 6;
         };
-        t.world.tickObjects = [&](float) {
+        t.world.stepPhysics = [&](float) {
             t.world.sectionTransforms[key] = c.motion * t.world.sectionTransforms[key];
         };
         t.world.tick({});

@@ -1,0 +1,120 @@
+// Uber object posing against the clip sampling it contains.
+// - UberPoseSync: one object tick (section clocks and clips, watches, the
+//   root pose handed to the script objects) and the section transforms and
+//   skinning matrices the scene reads, for 50 sample doors of 4 sections
+//   each with a 40-bone clip running on every section. The counter "of_step"
+//   is that time as a share of the 1/60 s step (goal: at most 0.02).
+// - UberPoseSync_baseline: the 200 clip samples and bone and skinning
+//   matrices alone, so the ratio is the cost of the uber records around them.
+#include "formats/anim/BoneMatrices.h"
+#include "game/world/World.h"
+
+#include "support/archive/Archive.h"
+#include "support/archive/ObjectData.h"
+#include "support/level/UberDoor.h"
+#include "support/script/ScriptModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace qz;
+namespace sa = testkit::script;
+
+constexpr int kObjects = 50;
+constexpr int kSections = 4;
+constexpr int kBones = 40;
+
+benchmark::Counter stepShare() {
+    return benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+std::shared_ptr<const scene::Skeleton> chain() {
+    auto s = std::make_shared<scene::Skeleton>();
+    for (int b = 0; b < kBones; ++b) s->bones.push_back({b - 1, glm::vec3(0.0f, 0.0f, b ? 5.0f : 0.0f)});
+    return s;
+}
+
+/// 50 sample doors, each widened to 4 sections (the leaf repeated) whose
+/// models carry a 40-bone skeleton and play the "open" clip in a loop.
+struct DoorScene {
+    testkit::TempDir dir;
+    std::unique_ptr<vrx::BigfileSet> archive;
+    game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{}};
+
+    DoorScene() {
+        const std::string list = testkit::writeObjectList({{testkit::door::kObjectId, testkit::door::kName}});
+        testkit::writeArchive(dir / "bigfile.000",
+                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                               {testkit::door::kFile, testkit::writeDrm(testkit::sampleDoorFile())}});
+        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        world.script.loadPlayerScript(archive.get());
+        sa::ScriptUnit unit;
+        sa::ClassDef door;
+        door.id = 101;
+        door.name = "door";
+        unit.classes = {door};
+        for (int k = 0; k < kObjects; ++k) {
+            sa::UnitIntro intro;
+            intro.record.uid = 1000 + k;
+            intro.record.objectId = uint16_t(testkit::door::kObjectId);
+            intro.record.value124 = door.id;
+            intro.record.position = {float(k % 10) * 300.0f, float(k / 10) * 300.0f, 0.0f};
+            unit.intros.push_back(intro);
+        }
+        script::UnitRef ref;
+        ref.name = "u1";
+        ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        world.script.syncUnits({ref});
+        const auto skeleton = chain();
+        for (int k = 0; k < kObjects; ++k) {
+            const int uid = 1000 + k;
+            world.uberObject(*world.script.findObject(uid));
+            auto& block = *world.uberData_.at(uid);
+            block.sections.resize(kSections, block.sections.back());
+            game::UberState& state = world.uberStates_.at(uid);
+            state.sections.resize(kSections, state.sections.back());
+            for (int m = 0; m < 2; ++m) state.anims->skeletons[m] = skeleton;
+            for (int s = 0; s < kSections; ++s) world.startUberSectionClip(uid, s, 0, 0, true);
+        }
+    }
+};
+
+void BM_UberPoseSync(benchmark::State& state) {
+    DoorScene scene;
+    size_t matrices = 0;
+    for (auto _ : state) {
+        scene.world.tickObjects(1.0f / 60.0f);
+        for (int k = 0; k < kObjects; ++k)
+            for (int s = 0; s < kSections; ++s) {
+                benchmark::DoNotOptimize(scene.world.uberSectionTransform(1000 + k, s, nullptr));
+                const auto pose = scene.world.uberSectionPose(1000 + k, s);
+                matrices += pose ? pose->size() : 0;
+            }
+    }
+    if (matrices != size_t(state.iterations()) * kObjects * kSections * kBones) state.SkipWithError("no pose");
+    state.counters["of_step"] = stepShare();
+}
+
+void BM_UberPoseSync_baseline(benchmark::State& state) {
+    DoorScene scene;
+    const auto skeleton = chain();
+    const anim::Clip& clip = scene.world.uberStates_.at(1000).anims->clips.at(0);
+    double t = 0.0;
+    for (auto _ : state) {
+        t += 1.0 / 60.0;
+        for (int n = 0; n < kObjects * kSections; ++n) {
+            const anim::Pose pose = clip.sample(*skeleton, true, t);
+            const std::vector<glm::mat4> bones = anim::boneMatrices(*skeleton, pose.data(), pose.size());
+            benchmark::DoNotOptimize(anim::skinMatrices(*skeleton, bones.data(), bones.size()));
+        }
+    }
+    state.counters["of_step"] = stepShare();
+}
+
+BENCHMARK(BM_UberPoseSync);
+BENCHMARK(BM_UberPoseSync_baseline);
+
+} // namespace

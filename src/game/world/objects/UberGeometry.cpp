@@ -1,0 +1,215 @@
+// Where an uber section is and how it is posed: the model it shows, the
+// joint or body that moves it, its transform relative to the object's
+// placement, its bones, and breaking it off as a free body.
+
+#include "formats/anim/BoneMatrices.h"
+#include "game/world/World.h"
+#include "game/world/objects/UberMath.h"
+#include "vrx/FormatError.h"
+
+#include <glm/ext/matrix_transform.hpp>
+
+namespace qz::game {
+namespace {
+
+constexpr int kMaxBodyPasses = 8;
+
+bool linksChild(const formats::UberJoint& j) { return j.kind == 0 || j.kind == 8; }
+
+/// The root section: the first of static model 0; the section count when none.
+size_t rootSection(const formats::UberObject& block) {
+    for (size_t i = 0; i < block.sections.size(); ++i)
+        if (block.sections[i].model == 0) return i;
+    return block.sections.size();
+}
+
+const formats::UberObject* engaged(const std::map<int, std::optional<formats::UberObject>>& data, int uid) {
+    const auto it = data.find(uid);
+    return it != data.end() && it->second ? &*it->second : nullptr;
+}
+
+} // namespace
+
+const physics::ObjectPhysics* World::uberModelPhysics(const script::Object& object, uint32_t model) {
+    if (!uberObject(object)) return nullptr;
+    const auto drm = uberDrms_.find(object.name);
+    if (drm == uberDrms_.end() || !drm->second) return nullptr;
+    auto cached = uberModels_.find({object.name, model});
+    if (cached == uberModels_.end()) {
+        std::shared_ptr<const physics::ObjectPhysics> loaded;
+        try {
+            loaded = std::make_shared<const physics::ObjectPhysics>(physics::loadObjectPhysics(*drm->second, int(model)));
+        } catch (const vrx::FormatError&) {
+        }
+        cached = uberModels_.emplace(std::pair{object.name, model}, std::move(loaded)).first;
+    }
+    return cached->second.get();
+}
+
+const physics::ObjectPhysics* World::uberSectionPhysics(const script::Object& object, int section) {
+    const formats::UberObject* block = uberObject(object);
+    if (!block || section < 0 || size_t(section) >= block->sections.size()) return nullptr;
+    return uberModelPhysics(object, block->sections[size_t(section)].model);
+}
+
+int World::uberSectionModel(int uid, int section) const {
+    const auto s = uberStates_.find(uid);
+    const formats::UberObject* block = engaged(uberData_, uid);
+    if (s == uberStates_.end() || !block || section < 0 || size_t(section) >= block->sections.size() ||
+        size_t(section) >= s->second.sections.size())
+        return -1;
+    const int override = s->second.sections[size_t(section)].modelOverride;
+    return override >= 0 ? override : int(block->sections[size_t(section)].model);
+}
+
+int World::uberSectionBody(int uid, int section) const {
+    const formats::UberObject* block = engaged(uberData_, uid);
+    const auto s = uberStates_.find(uid);
+    if (!block || s == uberStates_.end() || s->second.joints3.empty() || section < 0) return -1;
+    for (int pass = 0; pass < kMaxBodyPasses; ++pass) {
+        for (const auto& [key, body] : s->second.joints3)
+            if (key >= 0 && size_t(key) < block->joints.size() && block->joints[size_t(key)].bodyB == section) return key;
+        int parent = -1;
+        bool found = false;
+        for (const formats::UberJoint& j : block->joints)
+            if (linksChild(j) && j.bodyB == section) {
+                parent = j.bodyA;
+                found = true;
+            }
+        if (!found || parent < 0) return -1;
+        section = parent;
+    }
+    return -1;
+}
+
+int World::uberSectionParent(int uid, int section) const {
+    const formats::UberObject* block = engaged(uberData_, uid);
+    if (!block || section < 0 || size_t(section) >= block->sections.size()) return -1;
+    return int(block->sections[size_t(section)].model);
+}
+
+const glm::vec3* World::uberRootOffset(int uid) const { return const_cast<World*>(this)->uberRootOffset(uid); }
+
+glm::vec3* World::uberRootOffset(int uid) {
+    const auto s = uberStates_.find(uid);
+    const formats::UberObject* block = engaged(uberData_, uid);
+    if (s == uberStates_.end() || s->second.joints3.empty() || !block) return nullptr;
+    const size_t root = rootSection(*block);
+    if (root == block->sections.size()) return nullptr;
+    const auto body = s->second.joints3.find(uberSectionBody(uid, int(root)));
+    return body == s->second.joints3.end() ? nullptr : &body->second.offset;
+}
+
+int World::uberRootJoint(int uid) const {
+    const script::Object* object = script.findObject(uid);
+    const auto s = uberStates_.find(uid);
+    const formats::UberObject* block = engaged(uberData_, uid);
+    if (!object || object->offset != glm::vec3(0.0f) || s == uberStates_.end() || !block || objectJoints.contains(uid) ||
+        s->second.joints.empty())
+        return -1;
+    for (const auto& [key, joint] : s->second.joints) {
+        if (key < 0 || size_t(key) >= block->joints.size()) continue;
+        const int d = block->joints[size_t(key)].bodyB;
+        if (d >= 0 && size_t(d) < block->sections.size() && block->sections[size_t(d)].model == 0) return key;
+    }
+    return -1;
+}
+
+std::optional<glm::mat4> World::uberSectionTransform(int uid, int section, bool* hidden) const {
+    const auto s = uberStates_.find(uid);
+    if (hidden)
+        *hidden = s != uberStates_.end() && section >= 0 && size_t(section) < s->second.sections.size() &&
+                  s->second.sections[size_t(section)].hidden;
+    const script::Object* object = script.findObject(uid);
+    const formats::UberObject* block = engaged(uberData_, uid);
+    if (!object || s == uberStates_.end() || !block) return std::nullopt;
+    const glm::mat4 p = object->placementMatrix();
+    const UberState& state = s->second;
+    if (section >= 0 && size_t(section) < state.sections.size() && state.sections[size_t(section)].detached) {
+        const std::optional<glm::mat4> body = physics.bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(section))));
+        return glm::inverse(p) * body.value_or(state.sections[size_t(section)].detachMatrix);
+    }
+    const int k = uberSectionBody(uid, section);
+    const glm::mat4 j = k < 0 ? glm::mat4(1.0f) : glm::translate(glm::mat4(1.0f), state.joints3.at(k).offset);
+    for (const auto& [key, joint] : state.joints)
+        if (key >= 0 && size_t(key) < block->joints.size() && block->joints[size_t(key)].bodyB == section)
+            return glm::inverse(p) * j * uberJointMatrix(joint) * p;
+    if (k < 0) return std::nullopt;
+    return glm::inverse(p) * j * p;
+}
+
+void World::detachUberSection(int uid, int section, const glm::mat4& local, glm::vec3 velocity) {
+    UberState& s = uberStates_.at(uid);
+    const formats::UberObject& block = *uberData_.at(uid);
+    script::Object* object = script.findObject(uid);
+    if (!object || section < 0 || size_t(section) >= block.sections.size() || size_t(section) >= s.sections.size() ||
+        !s.sections[size_t(section)].jointed)
+        return;
+    for (const auto& [key, joint] : s.joints)
+        if (key >= 0 && size_t(key) < block.joints.size() && block.joints[size_t(key)].bodyB == section) return;
+    const size_t root = rootSection(block);
+    if (size_t(section) == root || !uberSectionPhysics(*object, section)) return;
+
+    UberSectionState& r = uberStates_.at(uid).sections[size_t(section)];
+    r.detached = true;
+    r.detachMatrix = script.findObject(uid)->placementMatrix() * local;
+    r.detachVelocity = velocity;
+
+    std::vector<std::pair<int, int>> children;
+    for (const auto& [key, joint] : uberStates_.at(uid).joints)
+        if (key >= 0 && size_t(key) < block.joints.size() && block.joints[size_t(key)].bodyA == section)
+            children.emplace_back(key, block.joints[size_t(key)].bodyB);
+    for (const auto& [key, child] : children) {
+        const std::optional<glm::mat4> x = uberSectionTransform(uid, child, nullptr);
+        UberState& now = uberStates_.at(uid);
+        const auto found = now.joints.find(key);
+        if (found == now.joints.end()) continue;
+        const UberJointState joint = found->second;
+        now.joints.erase(found);
+        if (child >= 0 && size_t(child) == root) {
+            script::Object* o = script.findObject(uid);
+            if (!o || o->loose) continue;
+            o->motion = x.value_or(glm::mat4(1.0f));
+            o->loose = true;
+            bodyObjectCount = std::size_t(-1);
+        } else {
+            if (!x || child < 0 || size_t(child) >= now.sections.size()) continue;
+            detachUberSection(uid, child, *x, velocity);
+            if (!uberStates_.at(uid).sections[size_t(child)].detached) continue;
+        }
+        if (!joint.hinge || child < 0 || size_t(child) >= uberStates_.at(uid).sections.size()) continue;
+        UberSectionState& c = uberStates_.at(uid).sections[size_t(child)];
+        c.hingeParent = section;
+        c.hingePivot = joint.pivot;
+        c.hingeAxis = joint.axis;
+        c.hingeLower = joint.lower - joint.amount;
+        c.hingeUpper = joint.upper - joint.amount;
+        c.hingeLimited = joint.limited;
+        c.hingeReserved = 0;
+    }
+}
+
+std::pair<std::shared_ptr<const scene::Skeleton>, std::vector<glm::mat4>> World::uberSectionBoneSet(int uid, int section) const {
+    const auto s = uberStates_.find(uid);
+    if (s == uberStates_.end() || !s->second.anims || section < 0 || size_t(section) >= s->second.sections.size())
+        return {};
+    const UberAnims& anims = *s->second.anims;
+    const UberSectionState& r = s->second.sections[size_t(section)];
+    const auto skeleton = anims.skeletons.find(uberSectionModel(uid, section));
+    if (skeleton == anims.skeletons.end() || !skeleton->second || r.clip < 0 || size_t(r.clip) >= anims.clips.size())
+        return {};
+    const bool rooted = size_t(r.clip) < anims.rootMotion.size() && anims.rootMotion[size_t(r.clip)];
+    const anim::Pose pose = anims.clips[size_t(r.clip)].sample(*skeleton->second, r.clipLoop && !rooted, double(r.clipTime));
+    std::vector<glm::mat4> bones = anim::boneMatrices(*skeleton->second, pose.data(), pose.size());
+    if (r.baseMatrix != glm::mat4(1.0f))
+        for (glm::mat4& b : bones) b = r.baseMatrix * b;
+    return {skeleton->second, std::move(bones)};
+}
+
+std::optional<std::vector<glm::mat4>> World::uberSectionPose(int uid, int section) const {
+    const auto [skeleton, bones] = uberSectionBoneSet(uid, section);
+    if (!skeleton) return std::nullopt;
+    return anim::skinMatrices(*skeleton, bones.data(), bones.size());
+}
+
+} // namespace qz::game

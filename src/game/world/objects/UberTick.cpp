@@ -1,0 +1,124 @@
+// The object tick's uber steps: every section's clip and state machine move
+// on, the watches that fired reach the scripts, and the script objects of
+// uber objects take the pose of their root section.
+
+#include "game/world/World.h"
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+
+namespace qz::game {
+namespace {
+
+constexpr float kTriggerEpsilon = 0.001f;
+
+bool sameMatrices(const std::vector<glm::mat4>& a, const std::vector<glm::mat4>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                if (!(a[i][c][r] == b[i][c][r])) return false;
+    return true;
+}
+
+/// Advances the section's clip by dt at its rate: wrapped when it loops
+/// (each completed loop of a clip with root motion carries that motion into
+/// the section's base), else clamped at the clip's end.
+void advanceClip(UberSectionState& r, const UberAnims& anims, float dt) {
+    if (r.clip < 0 || size_t(r.clip) >= anims.clips.size()) return;
+    const anim::Clip& clip = anims.clips[size_t(r.clip)];
+    float t = r.clipTime + dt * r.clipRate;
+    const float d = float(double(clip.frameCount) * double(clip.frameTicks) / 3000.0);
+    const std::optional<glm::mat4>* root =
+        size_t(r.clip) < anims.rootMotion.size() ? &anims.rootMotion[size_t(r.clip)] : nullptr;
+    if (!r.clipLoop) {
+        r.clipTime = std::min(d, t);
+    } else if (root && *root && d > 0.0f) {
+        const float loop = float(clip.frameCount - 1) * d / float(clip.frameCount);
+        // A one-frame clip has no loop length: it stays where it is.
+        if (loop > 0.0f)
+            while (t >= loop) {
+                t -= loop;
+                r.baseMatrix = r.baseMatrix * **root;
+            }
+        r.clipTime = t;
+    } else {
+        r.clipTime = d > 0.0f ? std::fmod(t, d) : std::min(d, t);
+    }
+}
+
+} // namespace
+
+void World::tickObjects(float dt) {
+    // Step 4: the sections of uber objects.
+    if (!uberData_.empty()) {
+        std::vector<int> uids;
+        for (const auto& [uid, state] : uberStates_) uids.push_back(uid);
+        for (const int uid : uids) {
+            const auto data = uberData_.find(uid);
+            if (data == uberData_.end() || !data->second) continue;
+            const formats::UberObject& block = *data->second;
+            for (size_t i = 0; i < block.sections.size(); ++i) {
+                UberState& s = uberStates_[uid];
+                if (i >= s.sections.size()) break;
+                if (s.anims) advanceClip(s.sections[i], *s.anims, dt);
+                UberSectionState& r = s.sections[i];
+                const formats::UberSection& def = block.sections[i];
+                if (r.transition >= 0) {
+                    r.timer += dt;
+                    if (r.timer >= r.duration && size_t(r.transition) < def.transitions.size())
+                        setUberSectionStateDirect(uid, int(i), int(def.transitions[size_t(r.transition)].targetState));
+                    continue;
+                }
+                if (r.state < 0 || size_t(r.state) >= def.stateTransitions.size()) continue;
+                r.timer += dt;
+                const float timer = r.timer, hitPoints = r.hitPoints;
+                for (const uint32_t t : def.stateTransitions[size_t(r.state)]) {
+                    const formats::UberTransition& tr = def.transitions[t];
+                    const float value = std::bit_cast<float>(tr.triggerValue);
+                    const bool fires = tr.triggerKind == 3 || (tr.triggerKind == 1 && timer > value - kTriggerEpsilon) ||
+                                       (tr.triggerKind == 9 && uberConditionsMet(uid, tr.conditions)) ||
+                                       (tr.triggerKind == 18 && def.damageable && value + kTriggerEpsilon >= hitPoints);
+                    if (!fires) continue;
+                    startUberTransition(uid, int(i), int(t));
+                    break;
+                }
+            }
+        }
+    }
+    // Step 5: the physics step, the only timed one.
+    const auto start = std::chrono::steady_clock::now();
+    stepPhysics(dt);
+    objectMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // Step 6: the fired watches reach the scripts; handlers may queue more,
+    // which are delivered in the same pass.
+    for (size_t k = 0; k < uberWatchEvents_.size(); ++k) {
+        const UberWatchEvent event = uberWatchEvents_[k];
+        const script::vm::Value args[1] = {script::vm::Value::makeNumber(event.watch)};
+        script.sendEvent(event.uid, "uberobjectbase", 6, args);
+    }
+    uberWatchEvents_.clear();
+    // Step 8: the script objects take their root section's pose.
+    syncUberPosesToObjects();
+}
+
+void World::syncUberPosesToObjects() {
+    std::vector<int> uids;
+    for (const auto& [uid, state] : uberStates_) uids.push_back(uid);
+    for (const int uid : uids) {
+        const auto data = uberData_.find(uid);
+        if (data == uberData_.end() || !data->second) continue;
+        std::vector<glm::mat4> pose;
+        for (size_t i = 0; i < data->second->sections.size(); ++i) {
+            if (data->second->sections[i].model != 0) continue;
+            if (uberSectionModel(uid, int(i)) == 0)
+                if (std::optional<std::vector<glm::mat4>> p = uberSectionPose(uid, int(i))) pose = std::move(*p);
+            break;
+        }
+        script::Object* object = script.findObject(uid);
+        if (object && !sameMatrices(object->records, pose)) object->records = std::move(pose);
+    }
+}
+
+} // namespace qz::game

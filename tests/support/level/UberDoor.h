@@ -1,0 +1,63 @@
+#pragma once
+
+#include "support/archive/Drm.h"
+
+#include <cstdint>
+
+namespace qz::testkit {
+
+/// Names and numbers of the sample door, an uber object of two sections.
+namespace door {
+inline constexpr const char* kFile = "pc-w\\sample_door.drm";
+inline constexpr const char* kName = "sample_door";
+inline constexpr unsigned kObjectId = 70;
+/// The object its blast point names, whose file holds the blast record.
+inline constexpr const char* kBlastFile = "pc-w\\sample_door_blast.drm";
+inline constexpr const char* kBlastName = "sample_door_blast";
+inline constexpr unsigned kBlastObjectId = 71;
+/// Sections: 0 the frame (model 0), 1 the leaf (model 1).
+inline constexpr int kFrame = 0;
+inline constexpr int kLeaf = 1;
+/// The leaf's states: closed (default), open, blown.
+inline constexpr int kClosed = 0;
+inline constexpr int kOpen = 1;
+inline constexpr int kBlown = 2;
+/// Command 0 asks the leaf for trigger {13, kOpenValue}: the 1 s "open"
+/// transition (transition 0) that plays clip set 0 (the "open" clip) and
+/// lasts as long as it.
+inline constexpr uint32_t kOpenValue = 1;
+/// A hit above this amount (trigger 17) blows the open leaf (transition 1).
+inline constexpr float kBlowAmount = 50.0f;
+/// The hinge (joint 0): the leaf on the frame about the leaf model's HInfo
+/// record 0 (the vertical through (-50, 0, 0)), 0..90 degrees, its motor
+/// 60 degrees a second; range record 0 the limits, 1 the motor.
+inline constexpr float kHingeUpper = 90.0f;
+inline constexpr float kMotorSpeed = 60.0f;
+inline constexpr float kMotorForce = 500.0f;
+inline constexpr float kHingeX = -50.0f;
+/// The animation "open": 30 frames of 100 ticks (1 s), animation id 20.
+inline constexpr int16_t kOpenAnimationId = 20;
+/// Masses of the frame and leaf boxes (kg).
+inline constexpr uint16_t kFrameMass = 40;
+inline constexpr uint16_t kLeafMass = 20;
+/// The blast record's values: damage 80 at the centre, 10 at the radius 300.
+inline constexpr int16_t kBlastDamage = 80;
+inline constexpr int16_t kBlastRadius = 300;
+} // namespace door
+
+/// The door's object file: physics models 0 (the frame, a box) and 1 (the
+/// leaf, a box with the hinge's HInfo record), the "open" animation, a
+/// clip-set table (ObjectBase +92/+96) of one set {clip 0, rate 1}, and
+/// the uber block: the frame has one bare state; the leaf's closed state
+/// goes to open on {13, kOpenValue}; the open state's entry actions engage
+/// joint 0 (9) and set its limits (12, range 0) and motor (13, range 1),
+/// its transition {17, kBlowAmount} leads to blown, whose entry action
+/// sets off blast point 0 (19; object kBlastObjectId, no marker); command 0;
+/// one once-watch (watch 0) on the leaf entering open.
+DrmFile sampleDoorFile();
+
+/// The blast object's file: an ObjectBase whose record at its pointer 200
+/// is a blast definition (10101 at +112).
+DrmFile sampleDoorBlastFile();
+
+} // namespace qz::testkit

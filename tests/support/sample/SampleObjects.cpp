@@ -1,0 +1,130 @@
+// The sample install's objects unit: the sample door and the trigger
+// volume whose handler opens it.
+#include "support/sample/SampleObjects.h"
+
+#include "support/archive/Bytes.h"
+#include "support/level/UberDoor.h"
+#include "support/sample/SampleUnit.h"
+#include "support/script/ScriptAssembler.h"
+#include "support/script/ScriptModel.h"
+
+#include <stdexcept>
+
+namespace qz::testkit {
+namespace {
+
+namespace sa = script;
+
+constexpr uint32_t kUberBaseClass = 600; ///< "uberobjectbase"
+constexpr uint32_t kDoorClass = 601;     ///< "sample_door"
+constexpr uint32_t kTriggerClass = 602;  ///< "sample_door_trigger"
+constexpr int kUberBaseIndex = 0;        ///< its position among the unit's classes
+constexpr int16_t kWatchHandler = 30;    ///< event 6 of "uberobjectbase"
+constexpr int16_t kOpenedHandler = 6;    ///< the door's "opened" handler
+constexpr int16_t kInsideHandler = 70;   ///< the player inside a trigger volume
+constexpr uint16_t kDoorField = 12;      ///< the door's reference to itself, the trigger's to the door
+constexpr uint8_t kDtpData = 7;
+constexpr uint32_t kDataSectionId = 900;
+/// The "player" object of the sample unit's object list.
+constexpr uint16_t kPlayerObjectId = 5;
+
+IntroRecord introAt(uint16_t object, int32_t uid, const float (&at)[3], uint32_t classId = 0) {
+    IntroRecord r;
+    r.objectId = object;
+    r.uid = uid;
+    r.position = {at[0], at[1], at[2]};
+    r.value124 = classId;
+    return r;
+}
+
+/// "uberobjectbase": natives 0 and 1 (1: run command n of the object it is
+/// called on), event 6 answered by handler kWatchHandler.
+sa::ClassDef uberBase() {
+    sa::ClassDef c;
+    c.id = kUberBaseClass;
+    c.name = "uberobjectbase";
+    c.functions = {sa::nativeFunction(0), sa::nativeFunction(1, {1})};
+    c.events = {-1, -1, -1, -1, -1, -1, kWatchHandler};
+    return c;
+}
+
+/// The door's class: its watch handler (which takes the watch number)
+/// calls the door's own handler kOpenedHandler, a call the runtime's call
+/// hook reports as "101:6".
+sa::ClassDef doorClass() {
+    sa::ClassDef c;
+    c.id = kDoorClass;
+    c.name = "sample_door";
+    c.baseId = kUberBaseClass;
+    c.fields = {sa::member(3, kDoorField, sa::inPlace(uint32_t(sample::kDoorUid)), 51)};
+    c.functions = {sa::handler(kWatchHandler, {sa::op(0x10, kDoorField), sa::op(0x69), sa::pointer(sa::function(1)), sa::op(0x7B)}, {1}),
+                   sa::handler(kOpenedHandler, {sa::op(0x7B)})};
+    return c;
+}
+
+/// The trigger's class: with the player inside, door.command(0).
+sa::ClassDef triggerClass() {
+    sa::ClassDef c;
+    c.id = kTriggerClass;
+    c.name = "sample_door_trigger";
+    c.fields = {sa::member(3, kDoorField, sa::inPlace(uint32_t(sample::kDoorUid)), 51)};
+    c.functions = {sa::handler(kInsideHandler, {sa::op(3, 0), sa::op(0x10, kDoorField), sa::op(0x69),
+                                                sa::pointer(sa::function(1, kUberBaseIndex)), sa::op(0x7B)})};
+    return c;
+}
+
+} // namespace
+
+LevelUnitRecord sampleObjectsUnit() {
+    LevelUnitRecord u;
+    u.unitOrigin = {sample::kObjectsOrigin[0], sample::kObjectsOrigin[1], sample::kObjectsOrigin[2]};
+
+    sa::IntroData box;
+    box.shape = 1;
+    box.extents = glm::vec3(sample::kDoorTriggerHalf);
+    DrmSection data;
+    data.type = kDtpData;
+    data.id = kDataSectionId;
+    Bytes bytes;
+    bytes.u32(0); // no record starts at offset 0
+    const uint32_t boxAt = uint32_t(bytes.size());
+    bytes.raw(sa::introDataBytes(box));
+    data.data = std::move(bytes).data();
+
+    IntroRecord trigger = introAt(uint16_t(sample::kDoorTriggerObjectId), sample::kDoorTriggerUid,
+                                  sample::kDoorTriggerAt, kTriggerClass);
+    trigger.dtp = Place{sa::kIntroDataSection, boxAt};
+    u.introsA = {introAt(kPlayerObjectId, sample::kObjectsPlayerUid, sample::kObjectsSpawn),
+                 introAt(uint16_t(door::kObjectId), sample::kDoorUid, sample::kDoorAt, kDoorClass), trigger};
+
+    sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass()}, {DrmSection{}, DrmSection{}});
+    u.sections.push_back(std::move(data));
+    for (size_t i = 2; i < scripts.file.sections.size(); ++i) u.sections.push_back(std::move(scripts.file.sections[i]));
+    return u;
+}
+
+UnitCollisionRecord sampleObjectsCollision() {
+    UnitCollisionRecord c;
+    c.modelFlags = {0};
+    CollisionMeshRecord mesh;
+    mesh.vertices = {{-3000, -3000, 0}, {3000, -3000, 0}, {3000, 3000, 0}, {-3000, 3000, 0}};
+    mesh.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
+    c.groups = {TerrainGroupRecord{.model = 0, .mesh = mesh}};
+    return c;
+}
+
+void addSampleObjects(SampleInstall& install) {
+    ComposedLevelUnit unit = composeLevelUnit(sampleObjectsUnit());
+    if (unit.file.sections.size() <= sa::kIntroDataSection ||
+        unit.file.sections[sa::kIntroDataSection].id != kDataSectionId)
+        throw std::logic_error("testkit: the objects unit's intro data is not its section 1");
+    addUnitCollision(unit, sampleObjectsCollision());
+    install.bigfile.push_back({sample::kObjectsUnit, writeDrm(unit.file)});
+    install.bigfile.push_back({door::kFile, writeDrm(sampleDoorFile())});
+    install.bigfile.push_back({door::kBlastFile, writeDrm(sampleDoorBlastFile())});
+    appendObjectListEntry(install, door::kObjectId, door::kName);
+    appendObjectListEntry(install, door::kBlastObjectId, door::kBlastName);
+    appendObjectListEntry(install, sample::kDoorTriggerObjectId, sample::kDoorTriggerName);
+}
+
+} // namespace qz::testkit

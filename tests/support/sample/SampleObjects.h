@@ -1,0 +1,43 @@
+#pragma once
+
+#include "support/level/LevelUnitGeneral.h"
+#include "support/level/UnitCollision.h"
+#include "support/sample/SampleInstall.h"
+
+#include <cstdint>
+
+namespace qz::testkit {
+
+/// Archive names and ids of the sample install's objects unit.
+namespace sample {
+/// A unit of its own for the uber objects: a floor, the "player", the
+/// sample door and the trigger volume in front of it.
+inline constexpr const char* kObjectsUnit = "pc-w\\sample_objects.drm";
+inline constexpr float kObjectsOrigin[3] = {-8192.0f, 8192.0f, 0.0f};
+inline constexpr int32_t kObjectsPlayerUid = 100;
+inline constexpr float kObjectsSpawn[3] = {-1000.0f, 0.0f, 0.0f};
+/// The door (object "sample_door") and its trigger volume, in unit space.
+inline constexpr int32_t kDoorUid = 101;
+inline constexpr float kDoorAt[3] = {0.0f, 600.0f, 0.0f};
+inline constexpr int32_t kDoorTriggerUid = 102;
+inline constexpr float kDoorTriggerAt[3] = {0.0f, 0.0f, 100.0f};
+inline constexpr float kDoorTriggerHalf = 150.0f; ///< the box's half extent on each axis
+inline constexpr const char* kDoorTriggerName = "sample_door_triggervolume";
+inline constexpr unsigned kDoorTriggerObjectId = 72;
+} // namespace sample
+
+/// The objects unit before it is written: the "player" intro, the door
+/// (script class "sample_door", deriving "uberobjectbase", whose handler of
+/// event 6 takes the watch number and calls the door's handler 6) and the trigger volume (script class
+/// "sample_door_trigger"), whose handler on the player's entering runs
+/// door command 0 through the uber native; section 1 holds the trigger's
+/// intro data (a box), then one script section per class.
+LevelUnitRecord sampleObjectsUnit();
+/// Its collision: a 6000 x 6000 floor at height 0 (unit space).
+UnitCollisionRecord sampleObjectsCollision();
+
+/// Adds the objects unit, the door and its blast object files and their
+/// object list entries.
+void addSampleObjects(SampleInstall& install);
+
+} // namespace qz::testkit

@@ -77,6 +77,7 @@ void writeApplyCinematicEndSeeds(const std::filesystem::path& dir);
 void writePadshockLibrarySeeds(const std::filesystem::path& dir);
 void writeCameraShakesSeeds(const std::filesystem::path& dir);
 void writeGeneralBankListsSeeds(const std::filesystem::path& dir);
+void writePlayerTickSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
         {"parse_input_script", writeInputScriptSeeds},
         {"load_scenario", writeLoadScenarioSeeds},
         {"parse_autopilot_plan", writeAutopilotPlanSeeds},
+        {"player_tick", writePlayerTickSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

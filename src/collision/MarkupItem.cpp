@@ -1,10 +1,12 @@
 // The point-list operations of a markup item.
 #include "collision/MarkupItem.h"
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qz::formats {
 namespace {
@@ -62,6 +64,22 @@ MarkupNearest MarkupItem::nearestPoint(glm::vec2 xy) const {
         if (distance < best.distance) best = MarkupNearest{s, param, projection, point, distance};
     }
     return best;
+}
+
+bool MarkupItem::mayReach(glm::vec3 point, float horizontal, float vertical) const {
+    if (points.size() < 2) return false;
+    glm::vec3 lo(std::numeric_limits<float>::infinity());
+    glm::vec3 hi(-std::numeric_limits<float>::infinity());
+    for (const glm::vec3& p : points) {
+        if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) return true;
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    const glm::vec3 reach(horizontal + 1.0f, horizontal + 1.0f, vertical + 1.0f);
+    // Comparisons with a coordinate that is not a number are false: no exclusion.
+    for (int c = 0; c < 3; ++c)
+        if (point[c] < lo[c] - reach[c] || point[c] > hi[c] + reach[c]) return false;
+    return true;
 }
 
 } // namespace qz::formats

@@ -66,6 +66,13 @@ struct MarkupItem {
     /// The point of the polyline nearest to `xy` horizontally; the first
     /// nearest segment wins.
     MarkupNearest nearestPoint(glm::vec2 xy) const;
+    /// A quick test before nearestPoint: false when the item has fewer than
+    /// two points, or when `point` lies more than `horizontal` units (in x
+    /// or y) or `vertical` units (in z) outside the box of the points, with
+    /// one unit to spare for rounding, so that no point of the polyline lies
+    /// within those reaches. True whenever a coordinate of `point` or of an
+    /// item point is not a number.
+    bool mayReach(glm::vec3 point, float horizontal, float vertical) const;
 };
 
 } // namespace qz::formats

@@ -300,7 +300,7 @@ std::optional<LedgeDrop> Player::findLedgeDrop(float reach, const std::function<
     std::optional<LedgeDrop> best;
     for (size_t i = 0; i < collision->markups.size(); ++i) {
         const formats::MarkupItem& item = collision->markups[i];
-        if (item.kind != kLedgeKind) continue;
+        if (item.kind != kLedgeKind || !item.mayReach(s.position, reach, 40.0f)) continue;
         const MarkupNearest n = item.nearestPoint(glm::vec2(s.position));
         if (n.segment < 0 || n.distance > reach || !(n.distance < (best ? best->distance : 1e30f)) ||
             std::fabs(n.point.z - s.position.z) > 40.0f)
@@ -345,7 +345,7 @@ bool Player::mountBeam(std::string_view clip, bool fromAir) {
     const glm::vec2 facing(headingVector(s.yaw));
     for (size_t i = 0; i < collision->markups.size(); ++i) {
         const formats::MarkupItem& item = collision->markups[i];
-        if (item.kind != kBeamKind) continue;
+        if (item.kind != kBeamKind || !item.mayReach(s.position, tuning.beamCatchRadius, 30.0f)) continue;
         const MarkupNearest n = item.nearestPoint(glm::vec2(s.position));
         if (n.segment < 0 || n.distance > tuning.beamCatchRadius || std::fabs(s.position.z - n.point.z) > 30.0f ||
             n.projection < -30.0f || n.projection > item.segmentLength(n.segment) + 30.0f)

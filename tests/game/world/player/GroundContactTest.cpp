@@ -38,6 +38,8 @@ TEST(GroundContact, StepsUpToTheStepHeightAndSnapsDownToTheSnapDepth) {
         {100.0f, true, player_state::kIdle},   // climbed without a jump
         {120.0f, false, player_state::kIdle},  // the capsule's bottom meets it
         {-100.0f, true, player_state::kIdle},  // snapped down onto it
+        {-109.0f, true, player_state::kIdle},  // the probe reaches 110 below the feet
+        {-111.0f, true, player_state::kFall},
         {-130.0f, true, player_state::kFall},  // beyond the probe: a fall
     };
     for (const Case& c : cases) {
@@ -71,14 +73,14 @@ TEST(GroundContact, StepsUpToTheStepHeightAndSnapsDownToTheSnapDepth) {
 
 /// A slope rising along +x with normal z `nz`, under the origin, and
 /// optionally a level floor beside it at x from 40 to 100 (reached by the
-/// narrow-ground probe 60 to the side).
-collision::CollisionMesh slope(float nz, uint16_t flags, bool floorBeside) {
+/// narrow-ground probe 60 to the side), `besideZ` above the slope's hit.
+collision::CollisionMesh slope(float nz, uint16_t flags, bool floorBeside, float besideZ = 0.0f) {
     const float nx = std::sqrt(1.0f - nz * nz);
     const float rise = nx / nz; // dz / dx
     std::vector<Triangle> t;
     t.push_back({glm::vec3(-30, -200, -30 * rise), glm::vec3(30, -200, 30 * rise), glm::vec3(30, 200, 30 * rise)});
     t.push_back({glm::vec3(-30, -200, -30 * rise), glm::vec3(30, 200, 30 * rise), glm::vec3(-30, 200, -30 * rise)});
-    if (floorBeside) addFloor(t, 40, -200, 100, 200, 0);
+    if (floorBeside) addFloor(t, 40, -200, 100, 200, besideZ);
     collision::CollisionMesh mesh = testkit::meshOf(t);
     mesh.faces[0].attributes = flags;
     mesh.faces[1].attributes = flags;
@@ -93,6 +95,7 @@ TEST(GroundContact, FaceFlagsDecideWalkableSlopesAndSteepFaces) {
         bool floorBeside;
         bool walkable;
         int kind;
+        float besideZ = 0.0f;
     };
     const Case cases[] = {
         {"plain, steep", 0.5f, 0, false, false, 2},
@@ -105,10 +108,17 @@ TEST(GroundContact, FaceFlagsDecideWalkableSlopesAndSteepFaces) {
         {"never too steep", 0.2f, 0x100, false, true, 0},
         {"slide face never too steep, below the walkable limit", 0.5f, 0x144, false, true, 0},
         {"slide face never too steep, between the limits", 0.75f, 0x144, false, false, 1},
+        {"slide face, steep, walkable floor 60 aside", 0.5f, 0x44, true, true, 2},
+        {"slide face, steep", 0.5f, 0x44, false, false, 2},
+        {"always walkable but a slide face", 0.75f, 0x64, false, false, 1},
+        {"always walkable but a steep slide face", 0.2f, 0x24, false, false, 2},
+        {"always walkable, between the limits", 0.75f, 0x20, false, true, 0},
+        {"plain, steep, floor aside 15 higher", 0.5f, 0, true, true, 2, 15.0f},
+        {"plain, steep, floor aside 25 higher", 0.5f, 0, true, false, 2, 25.0f},
     };
     for (const Case& c : cases) {
         PlayerRig r;
-        r.mesh = slope(c.nz, c.flags, c.floorBeside);
+        r.mesh = slope(c.nz, c.flags, c.floorBeside, c.besideZ);
         const collision::CollisionHit hit = r.mesh.raycastDefault({0, 0, 110}, {0, 0, -1}, 220);
         ASSERT_TRUE(hit.hit) << c.what;
         EXPECT_NEAR(hit.normal.z, c.nz, 1e-4) << c.what;

@@ -17,22 +17,9 @@ namespace qz::app {
 namespace {
 
 using test::SoundRig;
+using test::streamSaying;
 using testkit::ArchiveRecord;
 using testkit::PlexBuilder;
-
-std::vector<uint8_t> shortStream(const std::string& text = "line") {
-    testkit::MulHeaderSpec h;
-    h.sampleRate = 22050;
-    h.numSamples = 2205;
-    h.channels = 1;
-    h.volL[0] = h.volR[0] = 1.0f;
-    h.mediaLength = 2205;
-    std::vector<testkit::MulPacketSpec> packets =
-        testkit::mulSoundPackets({testkit::imaEncode(testkit::ImaCoding::Mul, testkit::sineSamples(2205, 300, 22050, 8000))}, 64);
-    packets.insert(packets.begin() + 1,
-                   testkit::mulCinematicHeaderPacket(testkit::mulSubtitleFrame(0, testkit::mulSubtitleText({{0, text}}))));
-    return testkit::writeMul(h, packets);
-}
 
 /// A bank file: a wave section and Assignments over the streams `names`
 /// under ids 200, 201, ...
@@ -80,7 +67,7 @@ TEST(GameSound, SoundCategoriesAndBrokenBanks) {
 }
 
 TEST(GameSound, StreamsMissingFoundAndMalformed) {
-    SoundRig rig({{"pc-w\\audio\\streams\\good.mul", shortStream()},
+    SoundRig rig({{"pc-w\\audio\\streams\\good.mul", streamSaying("line")},
                   {"pc-w\\audio\\streams\\broken.mul", std::vector<uint8_t>(3000, 0xEE)}});
     EXPECT_EQ(rig.sound->loadStream("absent"), nullptr);
     EXPECT_EQ(rig.sound->loadStream("absent"), nullptr) << "looked for again, still absent";

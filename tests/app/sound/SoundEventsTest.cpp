@@ -23,6 +23,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using test::SoundRig;
+using test::streamSaying;
 using testkit::PlexBuilder;
 using testkit::SfxMarkerSpec;
 using testkit::SfxRefSpec;
@@ -40,20 +41,6 @@ std::vector<uint8_t> waves() {
                                                                           .data = testkit::pcm16Bytes(testkit::sineSamples(480, 200, 48000, 8000)),
                                                                           .defaultRate = 48000}}}))));
     return testkit::writeDrm(file);
-}
-
-std::vector<uint8_t> streamSaying(const std::string& text) {
-    testkit::MulHeaderSpec h;
-    h.sampleRate = 22050;
-    h.numSamples = 2205;
-    h.channels = 1;
-    h.volL[0] = h.volR[0] = 1.0f;
-    h.mediaLength = 2205;
-    std::vector<testkit::MulPacketSpec> packets =
-        testkit::mulSoundPackets({testkit::imaEncode(testkit::ImaCoding::Mul, testkit::sineSamples(2205, 300, 22050, 8000))}, 64);
-    packets.insert(packets.begin() + 1,
-                   testkit::mulCinematicHeaderPacket(testkit::mulSubtitleFrame(0, testkit::mulSubtitleText({{0, text}}))));
-    return testkit::writeMul(h, packets);
 }
 
 std::function<uint32_t(PlexBuilder&)> wave(uint32_t id) {

@@ -7,6 +7,9 @@
 #include "game/world/World.h"
 #include "support/archive/Archive.h"
 #include "support/archive/Drm.h"
+#include "support/audio/AudioBank.h"
+#include "support/audio/AudioIma.h"
+#include "support/audio/AudioMul.h"
 #include "vrx/BigfileSet.h"
 
 #include <memory>
@@ -14,6 +17,21 @@
 #include <vector>
 
 namespace qz::app::test {
+
+/// A 0.1 s voice line stream whose English subtitle is `text`.
+inline std::vector<uint8_t> streamSaying(const std::string& text) {
+    testkit::MulHeaderSpec h;
+    h.sampleRate = 22050;
+    h.numSamples = 2205;
+    h.channels = 1;
+    h.volL[0] = h.volR[0] = 1.0f;
+    h.mediaLength = 2205;
+    std::vector<testkit::MulPacketSpec> packets = testkit::mulSoundPackets(
+        {testkit::imaEncode(testkit::ImaCoding::Mul, testkit::sineSamples(2205, 300, 22050, 8000))}, 64);
+    packets.insert(packets.begin() + 1, testkit::mulCinematicHeaderPacket(
+                                            testkit::mulSubtitleFrame(0, testkit::mulSubtitleText({{0, text}}))));
+    return testkit::writeMul(h, packets);
+}
 
 struct SoundRig {
     explicit SoundRig(std::vector<testkit::ArchiveRecord> records) {

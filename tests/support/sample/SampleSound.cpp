@@ -8,6 +8,7 @@
 #include "support/level/UnitCollision.h"
 #include "support/sample/SampleAudio.h"
 #include "support/sample/SampleObjects.h"
+#include "support/sample/SampleObjects.h"
 #include "support/sample/SampleUnit.h"
 #include "support/script/ScriptAssembler.h"
 
@@ -31,11 +32,8 @@ constexpr uint32_t kMarkerSectionId = 960;
 constexpr uint16_t kPlayerObjectId = 5; ///< "player" of the sample unit's object list
 constexpr unsigned kMarkerSection = 1;  ///< the marker section's index in the unit file
 
-IntroRecord introAt(uint16_t object, int32_t uid, const float (&at)[3], uint32_t classId = 0) {
-    IntroRecord r;
-    r.objectId = object;
-    r.uid = uid;
-    r.position = {at[0], at[1], at[2]};
+IntroRecord placed(uint16_t object, int32_t uid, const float (&at)[3], uint32_t classId) {
+    IntroRecord r{.position = {at[0], at[1], at[2]}, .objectId = object, .uid = uid};
     r.value124 = classId;
     return r;
 }
@@ -137,16 +135,6 @@ DrmSection markerSection(uint32_t& list) {
     return b.section(kMarkerSectionId, b.silence(0));
 }
 
-UnitCollisionRecord floorCollision() {
-    UnitCollisionRecord c;
-    c.modelFlags = {0};
-    CollisionMeshRecord mesh;
-    mesh.vertices = {{-3000, -3000, 0}, {3000, -3000, 0}, {3000, 3000, 0}, {-3000, 3000, 0}};
-    mesh.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
-    c.groups = {TerrainGroupRecord{.model = 0, .mesh = mesh}};
-    return c;
-}
-
 } // namespace
 
 std::vector<DrmSection> generalBankSounds() {
@@ -172,8 +160,8 @@ DrmSection loopSoundSection(uint32_t id) {
 LevelUnitRecord sampleSoundUnit() {
     LevelUnitRecord u;
     u.unitOrigin = {sample::kSoundOrigin[0], sample::kSoundOrigin[1], sample::kSoundOrigin[2]};
-    u.introsA = {introAt(kPlayerObjectId, sample::kSoundPlayerUid, sample::kSoundSpawn),
-                 introAt(uint16_t(sample::kSpeakerObjectId), sample::kSpeakerUid, sample::kSpeakerAt, kSpeakerClass)};
+    u.introsA = {placed(kPlayerObjectId, sample::kSoundPlayerUid, sample::kSoundSpawn, 0),
+                 placed(uint16_t(sample::kSpeakerObjectId), sample::kSpeakerUid, sample::kSpeakerAt, kSpeakerClass)};
     uint32_t list = 0;
     u.sections.push_back(markerSection(list));
     sa::Assembly scripts = sa::assemble({reverbClass(), soundClass(), speakerClass()}, {DrmSection{}, DrmSection{}});
@@ -193,7 +181,7 @@ void addSampleSound(SampleInstall& install) {
     const uint32_t block = unit.layout.unitData.offset;
     for (int k = 0; k < 4; ++k) general.data[block + 172 + k] = uint8_t(2u >> (8 * k));
     general.crossPointers.push_back({block + 176, kMarkerSection, list});
-    addUnitCollision(unit, floorCollision());
+    addUnitCollision(unit, sampleObjectsCollision()); // the objects unit's floor serves here too
     install.bigfile.push_back({sample::kSoundUnit, writeDrm(unit.file)});
     appendObjectListEntry(install, sample::kSpeakerObjectId, sample::kSpeakerName);
 }

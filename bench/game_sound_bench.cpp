@@ -66,7 +66,8 @@ struct Rig {
 };
 
 void reportStep(benchmark::State& state) {
-    state.counters["step"] = benchmark::Counter(60.0 * double(state.iterations()),
+    // seconds / (iterations / 60): the time of one tick over 1/60 s.
+    state.counters["step"] = benchmark::Counter(double(state.iterations()) / 60.0,
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["refs"] = benchmark::Counter(double(kUnits * kMarkers * kRefs) * double(state.iterations()),
                                                 benchmark::Counter::kIsRate);

@@ -11,6 +11,7 @@
 #include "support/archive/Archive.h"
 #include "vrx/BigfileSet.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

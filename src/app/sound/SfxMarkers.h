@@ -25,7 +25,7 @@ struct SfxMarkerRef {
     uint8_t action = 0;  ///< 0 start, 1 stop, 2 set, 3 add to, 4 subtract from a music variable; 5-15 nothing
     float radius = 0;    ///< game units
     bool repeat = false; ///< fires again after its first firing
-    std::vector<int32_t> soundIndices; ///< actions 0 and 1: indices into the marker's sounds
+    std::vector<int32_t> soundIndices{}; ///< actions 0 and 1: indices into the marker's sounds
     uint8_t musicVar = 0;   ///< actions 2 and above
     uint8_t musicValue = 0; ///< actions 2 and above
 };
@@ -34,8 +34,8 @@ struct SfxMarkerRef {
 struct SfxMarker {
     glm::vec3 position{0.0f}; ///< unit space
     uint32_t id = 0;
-    std::vector<audio::SoundNode> sounds;
-    std::vector<SfxMarkerRef> refs;
+    std::vector<audio::SoundNode> sounds{};
+    std::vector<SfxMarkerRef> refs{};
 };
 
 /// The trigger state of one marker reference.
@@ -47,13 +47,13 @@ struct SfxRefState {
 
 /// Game sound's record of one loaded unit.
 struct UnitSound {
-    std::shared_ptr<const vrx::Drm> drm;
-    std::vector<SfxMarker> markers;
-    std::vector<std::vector<SfxRefState>> states; ///< one per marker, one per ref
+    std::shared_ptr<const vrx::Drm> drm{};
+    std::vector<SfxMarker> markers{};
+    std::vector<std::vector<SfxRefState>> states{}; ///< one per marker, one per ref
     /// (marker index, sound index) -> sound player handle: started and not stopped.
-    std::map<std::pair<uint64_t, uint64_t>, uint32_t> playing;
+    std::map<std::pair<uint64_t, uint64_t>, uint32_t> playing{};
     /// Enemy bark name (upper case) -> sound definition ids, in section order.
-    std::map<std::string, std::vector<uint32_t>> barks;
+    std::map<std::string, std::vector<uint32_t>> barks{};
 };
 
 /// The markers of a unit file: the block at the pointer at section 0 +116

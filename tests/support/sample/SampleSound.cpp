@@ -33,7 +33,10 @@ constexpr uint16_t kPlayerObjectId = 5; ///< "player" of the sample unit's objec
 constexpr unsigned kMarkerSection = 1;  ///< the marker section's index in the unit file
 
 IntroRecord placed(uint16_t object, int32_t uid, const float (&at)[3], uint32_t classId) {
-    IntroRecord r{.position = {at[0], at[1], at[2]}, .objectId = object, .uid = uid};
+    IntroRecord r;
+    r.position = {at[0], at[1], at[2]};
+    r.objectId = object;
+    r.uid = uid;
     r.value124 = classId;
     return r;
 }

@@ -39,6 +39,7 @@ void writeFxFilterResourceSeeds(const std::filesystem::path& dir);
 void writeEffectRuntimeSeeds(const std::filesystem::path& dir);
 void writeFsb4Seeds(const std::filesystem::path& dir);
 void writeLoadBankSeeds(const std::filesystem::path& dir);
+void writeGameSoundUnitsSeeds(const std::filesystem::path& dir);
 void writeMulSeeds(const std::filesystem::path& dir);
 void writeMusSeeds(const std::filesystem::path& dir);
 void writeCineStreamSeeds(const std::filesystem::path& dir);
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
         {"effect_runtime", writeEffectRuntimeSeeds},
         {"parse_fsb4", writeFsb4Seeds},
         {"load_bank", writeLoadBankSeeds},
+        {"game_sound_units", writeGameSoundUnitsSeeds},
         {"parse_mul", writeMulSeeds},
         {"parse_mus", writeMusSeeds},
         {"sound_table", writePlexSeeds},

@@ -77,8 +77,20 @@ void GameProgram::startAudio() {
 
 void GameProgram::startGameSound() {
     try {
-        sound.gameSound.language = start.language;
-        sound.gameSound.active = seams.sound.startGameSound(*world);
+        game::World& w = *world;
+        sound.gameSound = std::make_unique<GameSound>(*archives, *sound.mixer);
+        GameSound& g = *sound.gameSound;
+        g.bike = &seams.bike;
+        g.player().language = start.language;
+        g.syncUnits(w);
+        g.setUnitGeneration(w.generation);
+        g.attach(w);
+        // A reverb zone entered before game sound existed takes effect now.
+        const script::GameState& state = w.script.gameState();
+        if (!state.reverbUnit.empty()) {
+            g.syncUnits(w);
+            g.applyReverb(w, state.reverbUnit, state.reverbLocation);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-game: sound events: %s\n", e.what());
     }

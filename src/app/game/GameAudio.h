@@ -5,7 +5,7 @@
 // (DisplayStart.cpp) on the platform session, which outlives it.
 
 #include "app/Music.h"
-#include "app/settings/seams/GameSound.h"
+#include "app/sound/GameSound.h"
 #include "audio/Mixer.h"
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct GameAudio {
     bool active = false;          ///< the mixer runs: on the audio device or for "--music-wav"
     uint64_t musicTick = 0;       ///< the tick the music log's lines carry
     std::unique_ptr<Music> music; ///< the music slots; only while `active`
-    GameSound gameSound;          ///< world events turned into sounds
+    std::unique_ptr<GameSound> gameSound; ///< world events turned into sounds; only while it runs
     std::vector<float> capture;   ///< "--music-wav": interleaved stereo, 800 frames a tick
 };
 

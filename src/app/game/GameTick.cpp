@@ -167,7 +167,7 @@ void GameProgram::gameTick() {
     if (pressed(input.actions.pda, input.previous.pda)) return openPda();
     applyMouseLook(input.actions, options.compiledBindings, input.mouseLook);
     if (pressed(input.actions.save, input.previous.save)) seams.saves.saveToSlot(w, "quick");
-    if (sound.gameSound.active) {
+    if (sound.gameSound) {
         if (pressed(input.actions.hint, input.previous.hint)) seams.menus.playHelpHint(w, 0);
         if (pressed(input.actions.answer, input.previous.answer)) seams.menus.playHelpHint(w, 1);
     }
@@ -227,8 +227,8 @@ void GameProgram::gameTick() {
     tickState.eventLog.music(
         w, requests, unitChanged, sound.music.get(), [this](int uid) { return scriptName(uid); }, out);
     if (sound.active && sound.music)
-        if (uint8_t* vars = seams.sound.musicVariables(w)) sound.music->tick(vars);
-    if (sound.gameSound.active) seams.sound.gameSoundTick(w);
+        sound.music->tick(w.script.gameState().gameValues.data());
+    if (sound.gameSound) sound.gameSound->tick(w);
     seams.menus.hudTick(w);
 }
 

@@ -1,6 +1,7 @@
 #include "app/settings/ApplySettings.h"
 
 #include "audio/Mixer.h"
+#include "audio/SoundPlayer.h"
 #include "formats/text/Language.h"
 #include "formats/text/LocalText.h"
 #include "input/CompiledBindings.h"
@@ -78,7 +79,7 @@ void applyLanguage(SettingsContext& c) {
             c.text = std::move(loaded);
             c.textChanged = true;
             c.archives.specMask = formats::languageSpecMask(unsigned(chosen));
-            if (c.gameSound.active) c.gameSound.language = chosen;
+            if (c.soundPlayer) c.soundPlayer->language = chosen;
             c.graphics.log << "qz-game: tick " << c.graphics.world.ticks << " language " << code(chosen) << " (text "
                            << code(text) << ")\n";
         }

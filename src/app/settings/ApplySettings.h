@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/settings/GraphicsChoices.h"
-#include "app/settings/seams/GameSound.h"
 #include "app/settings/seams/Menu.h"
 #include "input/ControlSettings.h"
 #include "formats/text/LocalText.h"
@@ -18,6 +17,7 @@ class BigfileSet;
 }
 namespace qz::audio {
 struct Mixer;
+class SoundPlayer;
 }
 
 namespace qz::app {
@@ -35,7 +35,7 @@ struct SettingsContext {
     std::optional<formats::LocalText>& text; ///< the localized text in force
     std::filesystem::path gameDir; ///< where the archives are
     vrx::BigfileSet& archives;     ///< its language mask
-    GameSound& gameSound;          ///< its language, while active
+    audio::SoundPlayer* soundPlayer; ///< game sound's player, whose voices take the language; null while game sound does not run
     bool& textChanged;             ///< read and cleared by the menu action
     audio::Mixer& mixer;           ///< the music and effects bus gains
     ControlSettings& appliedControls; ///< the controls last compiled

@@ -10,6 +10,7 @@
 #include "game/feedback/CameraShaker.h"
 #include "game/feedback/Rumble.h"
 #include "game/world/LoadedUnit.h"
+#include "game/world/records/JointSound.h"
 #include "game/world/UnitRef.h"
 #include "game/world/records/Animation.h"
 #include "game/world/records/Bike.h"
@@ -186,7 +187,7 @@ public:
     bool helperButtons = true; ///< the game setting, copied in by the input code
 
     // --- Object, breakable and combat caches ---
-    std::vector<SoundRequest> jointSoundEvents;
+    std::vector<JointSound> jointSoundEvents; ///< the sounding joints of this tick
     Breakables breakables;
     ObjectBodies objectBodies;
     std::map<std::pair<int, int>, PendingPrimitive> pendingPrimitives; ///< by (uid, occurrence)

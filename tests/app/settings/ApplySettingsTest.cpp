@@ -2,6 +2,7 @@
 
 #include "TestRig.h"
 #include "audio/Mixer.h"
+#include "audio/SoundPlayer.h"
 #include "formats/text/LocalText.h"
 #include "settings/ResolveGraphics.h"
 #include "settings/SettingsFile.h"
@@ -57,7 +58,7 @@ protected:
 
     void apply() {
         SettingsContext c{{options, menu, committed, effects, world.view(), renderer, *window, pending, dirty, log},
-                          currentLanguage, text, gameDir, *archives, sound, textChanged, mixer, appliedControls,
+                          currentLanguage, text, gameDir, *archives, soundOn ? &sound : nullptr, textChanged, mixer, appliedControls,
                           controlsChanged, sensitivityMemo, brightnessMemo, tailoring};
         applySettings(c);
     }
@@ -87,7 +88,8 @@ protected:
     std::ostringstream log;
     int32_t currentLanguage = 0;
     std::optional<formats::LocalText> text;
-    GameSound sound;
+    audio::SoundPlayer sound;
+    bool soundOn = false;
     bool textChanged = false;
     audio::Mixer mixer;
     ControlSettings appliedControls;
@@ -99,7 +101,7 @@ protected:
 
 TEST_F(Apply, LanguagesWithoutTheirOwnTextReadEnglish) {
     world.ticks = 9;
-    sound.active = true;
+    soundOn = true;
     menu.languageChoice = kPositionRu;
     apply();
     EXPECT_EQ(log.str(), "qz-game: tick 9 language ru (text en)\n");
@@ -111,7 +113,7 @@ TEST_F(Apply, LanguagesWithoutTheirOwnTextReadEnglish) {
     EXPECT_EQ(menu.languageLabels.front(), "en0");
 
     log.str("");
-    sound.active = false;
+    soundOn = false;
     menu.languageChoice = kPositionFr;
     apply();
     EXPECT_EQ(log.str(), "qz-game: tick 9 language fr (text fr)\n");

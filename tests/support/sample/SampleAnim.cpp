@@ -6,6 +6,7 @@
 #include "support/anim/GameObject.h"
 #include "support/sample/SampleAnimNames.h"
 #include "support/sample/SampleCourse.h"
+#include "support/sample/SampleSound.h"
 
 #include <array>
 
@@ -192,7 +193,9 @@ std::vector<std::pair<unsigned, std::string>> sampleProjectiles() {
 }
 
 void addAnimLibraryFiles(SampleInstall& install) {
-    install.bigfile.push_back({"pc-w\\vessra.drm", gameObjectBytes(playerObject())});
+    GameObjectFile vessra = playerObject();
+    vessra.sections.push_back(loopSoundSection(sample::kDrowningDtp)); // the drowning sound
+    install.bigfile.push_back({"pc-w\\vessra.drm", gameObjectBytes(vessra)});
     for (size_t i = 0; i < kWeapons.size(); ++i) {
         install.bigfile.push_back({"pc-w\\" + std::string(kWeapons[i].object) + ".drm",
                                    gameObjectBytes(weaponObject(i, kFirstProjectileId + unsigned(i)))});
@@ -200,7 +203,9 @@ void addAnimLibraryFiles(SampleInstall& install) {
         projectile.record = projectileRecord(kWeapons[i]);
         install.bigfile.push_back({"pc-w\\" + std::string(kWeapons[i].projectile) + ".drm", gameObjectBytes(projectile)});
     }
-    install.bigfile.push_back({"pc-w\\motorcycle.drm", gameObjectBytes(motorcycleObject())});
+    GameObjectFile motorcycle = motorcycleObject();
+    motorcycle.sections.push_back(loopSoundSection(sample::kEngineDtp)); // the engine sound
+    install.bigfile.push_back({"pc-w\\motorcycle.drm", gameObjectBytes(motorcycle)});
 }
 
 } // namespace qz::testkit

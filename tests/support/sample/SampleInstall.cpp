@@ -13,6 +13,7 @@
 #include "support/sample/SampleCourse.h"
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleObjects.h"
+#include "support/sample/SampleSound.h"
 #include "support/sample/SampleUnit.h"
 #include "support/ui/UiArt.h"
 #include "support/game/WorldUnits.h"
@@ -102,6 +103,7 @@ void addGeneralBank(SampleInstall& install) {
     file.sections.push_back(general);
     file.sections.push_back(writeBankSection(bank));
     addUiArt(file); // the game font and the UI sprites
+    for (DrmSection& s : generalBankSounds()) file.sections.push_back(std::move(s)); // game sound's waves and voice line
     install.bigfile.push_back({sample::kGeneralBank, writeDrm(file)});
 }
 
@@ -164,6 +166,8 @@ SampleInstall makeSampleInstall() {
     // Cinematics and movies: a cinematic stream, the global animation data
     // and movie subtitles.
     addSampleCinematics(install);
+    // Game sound: the unit of sfx markers, a reverb zone and a speaker.
+    addSampleSound(install);
     // The three cinematic units every game world loads when it is made.
     addCinematicUnits(install);
     return install;

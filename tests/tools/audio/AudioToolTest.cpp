@@ -507,8 +507,8 @@ TEST_F(AudioTool, ScansTheSampleInstall) {
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
     for (const char* line : {"FSB4  ok 1 fail 0  0.2 s decoded\n", "MUL   ok 4 fail 0  3.1 s decoded\n",
-                             "Mus!  ok 2 fail 0  0.0 s decoded\n", "Wave  ok 9 fail 0  3.6 s decoded\n",
-                             "       1  Plex Effect DSP type 8\n", "       3  Wave loop points valid\n",
+                             "Mus!  ok 2 fail 0  0.0 s decoded\n", "Wave  ok 11 fail 0  4.0 s decoded\n",
+                             "       1  Plex Effect DSP type 8\n", "       4  Wave loop points valid\n",
                              "       1  Plex Oscillator wave 1 220.0 Hz 0.30 s\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-// The game program's calls into game sound (the bridge that turns world
-// events into sounds, and the scripts' music), which is not built yet. Each
-// does nothing (and returns a value-initialised result) until game sound
-// replaces it with the real function of the same name; installBuiltParts
-// fills the ones that are built.
+// The game program's calls into the scripts' music requests and into the
+// effect sounds, which are not built yet. Each does nothing (and returns a
+// value-initialised result) until its part replaces it with the real
+// function of the same name; installBuiltParts fills the ones that are
+// built.
 
 #include "app/log/EventLog.h"
 #include "fx/Event.h"
@@ -22,18 +22,11 @@ class World;
 
 namespace qz::app {
 
-/// Game sound and the scripts' music.
+/// The scripts' music and the effect runtime's sounds.
 struct GameSoundSeams {
-    /// Attaches game sound to the world; false when it does not run.
-    game::SeamCall<bool(game::World& world)> startGameSound;
-    /// Runs once per game tick.
-    game::SeamCall<void(const game::World& world)> gameSoundTick;
     /// The music requests the world's scripts made this tick, taken out of
     /// the world.
     game::SeamCall<std::vector<MusicRequest>(game::World& world)> takeMusicRequests;
-    /// The scripts' 256 music variables the music slots read each tick;
-    /// null when the world keeps none.
-    game::SeamCall<uint8_t*(game::World& world)> musicVariables;
     /// The effect runtime's hooks into game sound: a placed event of an
     /// effect (effects, event, world position, sub-channel), a sound slot
     /// (effects, slot, high byte, owner, world position, sub-channel), and

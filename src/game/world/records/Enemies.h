@@ -10,6 +10,7 @@
 #include "game/ai/EnemyTypeCache.h"
 #include "game/ai/NavAssembly.h"
 #include "game/ai/NavMesh.h"
+#include "game/ai/VoiceEvent.h"
 #include "game/world/UnitRef.h"
 #include "game/world/seams/EnemySeams.h"
 #include "scene/model/Skeleton.h"
@@ -124,6 +125,8 @@ struct Enemies : EnemiesSeams {
     /// The shots of this tick in firing order; the enemy step empties it
     /// before it runs, so after a tick it holds that tick's shots only.
     std::vector<EnemyShot> shots;
+    /// The voice cues of this tick, in the order they were made.
+    std::vector<VoiceEvent> voiceEvents;
 };
 
 } // namespace qz::game::ai

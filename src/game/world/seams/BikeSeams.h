@@ -41,6 +41,8 @@ struct WorldBikeSeams {
 struct ProgramBikeSeams {
     /// The ridden motorcycle's state (0 parked, 1 mount, 2 ride, 3 dismount).
     SeamCall<int(const World& world)> bikeState;
+    /// The ridden motorcycle's current throttle (0 to 1).
+    SeamCall<float(const World& world)> bikeThrottle;
 };
 
 } // namespace qz::game

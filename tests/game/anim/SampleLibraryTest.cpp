@@ -33,7 +33,9 @@ TEST(LoadAnimLibrary, LoadsTheSampleInstall) {
 
     EXPECT_TRUE(lib.findClip("motorcycle:motorcycle_donut_right"));
     EXPECT_TRUE(lib.weaponClip(2, "combat_shotgun_pump"));
-    EXPECT_EQ(lib.skeleton.bones.size(), 90u);
+    EXPECT_EQ(lib.skeleton.bones.size(), 110u);
+    EXPECT_EQ(lib.hairSegments.size(), 6u);
+    EXPECT_EQ(lib.ledgeGrip, glm::vec3(0, 0, 235)); // the hands' midpoint
     EXPECT_EQ(lib.markers.size(), 9u);
 
     // The sample's weapon files hold the built-in tuning: every record read

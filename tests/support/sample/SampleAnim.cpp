@@ -5,6 +5,7 @@
 #include "support/anim/Chain.h"
 #include "support/anim/GameObject.h"
 #include "support/sample/SampleAnimNames.h"
+#include "support/sample/SampleBody.h"
 #include "support/sample/SampleCourse.h"
 
 #include <array>
@@ -119,20 +120,23 @@ DrmSection skeleton(uint32_t sectionId, uint32_t resourceId, size_t bones, glm::
     return modelDtpSection(dtp);
 }
 
-/// The player: every clip, a 90-bone skeleton, the mount markers on the
+/// The player: every clip, the 110-bone body with its hair, the mount markers on the
 /// model's one segment and the reserve tables of the five ammunition slots.
 GameObjectFile playerObject() {
     GameObjectFile object;
     // The clips with root motion (the course's) have sections of their own;
     // every other clip shares one.
-    const std::vector<std::pair<std::string, AnimSection>> moving = playerRootMotionClips();
+    std::vector<std::pair<std::string, AnimSection>> moving = playerRootMotionClips();
+    for (auto& [name, clip] : moving)
+        if (name == "ng_walk" || name == "ng_run") clip = withSteppingLegs(std::move(clip), name == "ng_walk" ? 30.0f : 40.0f);
+    moving.emplace_back("ng_idle", sampleIdleClip());
     for (std::string_view name : sample::kPlayerClips) {
         uint16_t id = kSharedClip;
         for (size_t k = 0; k < moving.size(); ++k)
             if (moving[k].first == name) id = uint16_t(kFirstRootMotionClip + k);
         object.animations.push_back({id, 0, std::string(name)});
     }
-    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), skeleton(600, 6001, 90, {0, 0, 2})};
+    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), sampleBodySkeleton(600, 6001), sampleBodyHair(6001)};
     for (size_t k = 0; k < moving.size(); ++k)
         object.sections.push_back(animationDrmSection(kFirstRootMotionClip + uint32_t(k), moving[k].second));
     PhysicsModelRecord model;

@@ -136,7 +136,7 @@ GameObjectFile playerObject() {
             if (moving[k].first == name) id = uint16_t(kFirstRootMotionClip + k);
         object.animations.push_back({id, 0, std::string(name)});
     }
-    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), sampleBodySkeleton(600, 6001), sampleBodyHair(6001)};
+    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), sampleBodySkeleton(600, 6001), sampleBodyMesh(6001), sampleBodyHair(6001)};
     for (size_t k = 0; k < moving.size(); ++k)
         object.sections.push_back(animationDrmSection(kFirstRootMotionClip + uint32_t(k), moving[k].second));
     PhysicsModelRecord model;

@@ -4,7 +4,12 @@
 
 #include "support/anim/Chain.h"
 #include "support/anim/Hair.h"
+#include "support/scene/RenderResource.h"
+#include "support/scene/VertexFormat.h"
 
+#include <glm/common.hpp>
+
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -14,6 +19,14 @@ namespace qz::testkit {
 namespace {
 
 constexpr size_t kBones = 110;
+
+/// Position, packed normal, texture coordinate, blend indices and weights.
+const StoredLayout kSkinnedBody{.stride = 32,
+                                .elements = {{vertex_role::kPosition, 0, 2},
+                                             {vertex_role::kNormal, 12, 4},
+                                             {vertex_role::kTexCoord0, 16, 1},
+                                             {vertex_role::kBlendIndices, 24, 8},
+                                             {vertex_role::kBlendWeights, 28, 8}}};
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 /// The fifteen finger bones from `first`: five fingers of three joints on `hand`.
@@ -24,9 +37,8 @@ void fingers(std::vector<ChainSegment>& b, size_t first, int32_t hand, float sid
     }
 }
 
-} // namespace
-
-DrmSection sampleBodySkeleton(uint32_t sectionId, uint32_t resourceId) {
+/// The body's bones: rest offset and parent of each.
+std::vector<ChainSegment> bodySegments() {
     std::vector<ChainSegment> b(kBones);
     b[0] = {{0, 0, 100}, -1};
     b[1] = {{0, 0, 100}, 0};   // pelvis (0, 0, 200)
@@ -69,11 +81,60 @@ DrmSection sampleBodySkeleton(uint32_t sectionId, uint32_t resourceId) {
     b[107] = {{0, 0, -25}, 106};
     b[108] = {{0, 0, 30}, 17};    // camera bone (0, 0, 400)
     b[109] = {{0, 0, 0}, 0};
+    return b;
+}
+
+/// The skinned vertices of a box around the bone from `from` to `to`
+/// (model-space rest positions), every vertex on palette entry 0.
+std::vector<uint8_t> limbBox(glm::vec3 from, glm::vec3 to, float half) {
+    StoredVertices out(kSkinnedBody, 8);
+    const glm::vec3 low = glm::min(from, to) - glm::vec3(half), high = glm::max(from, to) + glm::vec3(half);
+    for (unsigned k = 0; k < 8; ++k) {
+        out.put(k, vertex_role::kPosition, f32s({k & 1 ? high.x : low.x, k & 2 ? high.y : low.y, k & 4 ? high.z : low.z}));
+        out.put(k, vertex_role::kNormal, u8s({255, 128, 128, 0}));
+        out.put(k, vertex_role::kTexCoord0, f32s({float(k & 1), float((k >> 1) & 1)}));
+        out.put(k, vertex_role::kBlendIndices, u8s({0, 0, 0, 0}));
+        out.put(k, vertex_role::kBlendWeights, u8s({255, 0, 0, 0}));
+    }
+    return out.bytes;
+}
+
+std::vector<glm::vec3> restOf(const std::vector<ChainSegment>& b) {
+    std::vector<glm::vec3> at(b.size());
+    for (size_t i = 0; i < b.size(); ++i) at[i] = (b[i].parent >= 0 ? at[size_t(b[i].parent)] : glm::vec3(0.0f)) + b[i].offset;
+    return at;
+}
+
+} // namespace
+
+DrmSection sampleBodySkeleton(uint32_t sectionId, uint32_t resourceId) {
     ModelDtp dtp;
     dtp.sectionId = sectionId;
     dtp.resourceId = resourceId;
-    dtp.segments = std::move(b);
+    dtp.segments = bodySegments();
     return modelDtpSection(dtp);
+}
+
+DrmSection sampleBodyMesh(uint32_t resourceId) {
+    const std::vector<glm::vec3> rest = restOf(bodySegments());
+    // (bone, the bone its box reaches to): legs, trunk, head and arms.
+    constexpr std::array<std::array<uint32_t, 2>, 15> kLimbs{{{4, 5}, {5, 6}, {6, 7}, {9, 10}, {10, 11}, {11, 12},
+                                                            {1, 14}, {14, 15}, {15, 16}, {17, 108}, {53, 54},
+                                                            {54, 55}, {78, 79}, {79, 80}, {16, 17}}};
+    constexpr std::array<uint16_t, 36> kBox{0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                            2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    RenderModel m;
+    m.flags = render_resource::kPaletteFlag;
+    m.centre = {0.0f, 0.0f, 200.0f};
+    for (size_t k = 0; k < kLimbs.size(); ++k) {
+        const auto [bone, to] = kLimbs[k];
+        m.indices.insert(m.indices.end(), kBox.begin(), kBox.end());
+        m.batches.push_back(ModelBatch{.lodNear = 0, .lodFar = 100000, .groupCount = 1, .palette = {bone},
+                                       .layout = kSkinnedBody, .vertices = limbBox(rest[bone], rest[to], 8.0f),
+                                       .vertexCount = 8});
+        m.groups.push_back(ModelGroup{.firstIndex = uint32_t(36 * k), .triangles = 12});
+    }
+    return writeRenderModel(resourceId, m).section;
 }
 
 DrmSection sampleBodyHair(uint32_t resourceId) {

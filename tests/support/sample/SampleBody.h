@@ -17,6 +17,10 @@ namespace qz::testkit {
 /// chain it replaces had it. Feet 30 units above the model origin.
 DrmSection sampleBodySkeleton(uint32_t sectionId, uint32_t resourceId);
 
+/// The body's skinned mesh (resource `resourceId`): a box around each limb,
+/// each box bound wholly to its bone.
+DrmSection sampleBodyMesh(uint32_t resourceId);
+
 /// The hair of the body: two chains of three segments (anchored at the
 /// head, then two free), resource `resourceId`.
 DrmSection sampleBodyHair(uint32_t resourceId);

@@ -37,8 +37,9 @@ void fingers(std::vector<ChainSegment>& b, size_t first, int32_t hand, float sid
     }
 }
 
-/// The body's bones: rest offset and parent of each.
-std::vector<ChainSegment> bodySegments() {
+} // namespace
+
+std::vector<ChainSegment> sampleBodyBones() {
     std::vector<ChainSegment> b(kBones);
     b[0] = {{0, 0, 100}, -1};
     b[1] = {{0, 0, 100}, 0};   // pelvis (0, 0, 200)
@@ -84,6 +85,8 @@ std::vector<ChainSegment> bodySegments() {
     return b;
 }
 
+namespace {
+
 /// The skinned vertices of a box around the bone from `from` to `to`
 /// (model-space rest positions), every vertex on palette entry 0.
 std::vector<uint8_t> limbBox(glm::vec3 from, glm::vec3 to, float half) {
@@ -111,12 +114,12 @@ DrmSection sampleBodySkeleton(uint32_t sectionId, uint32_t resourceId) {
     ModelDtp dtp;
     dtp.sectionId = sectionId;
     dtp.resourceId = resourceId;
-    dtp.segments = bodySegments();
+    dtp.segments = sampleBodyBones();
     return modelDtpSection(dtp);
 }
 
 DrmSection sampleBodyMesh(uint32_t resourceId) {
-    const std::vector<glm::vec3> rest = restOf(bodySegments());
+    const std::vector<glm::vec3> rest = restOf(sampleBodyBones());
     // (bone, the bone its box reaches to): legs, trunk, head and arms.
     constexpr std::array<std::array<uint32_t, 2>, 15> kLimbs{{{4, 5}, {5, 6}, {6, 7}, {9, 10}, {10, 11}, {11, 12},
                                                             {1, 14}, {14, 15}, {15, 16}, {17, 108}, {53, 54},

@@ -3,7 +3,10 @@
 #include "support/anim/Animation.h"
 #include "support/archive/Drm.h"
 
+#include "support/anim/Chain.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace qz::testkit {
 
@@ -16,6 +19,10 @@ namespace qz::testkit {
 /// The hands rest at (±60, 0, 235), their midpoint where the straight
 /// chain it replaces had it. Feet 30 units above the model origin.
 DrmSection sampleBodySkeleton(uint32_t sectionId, uint32_t resourceId);
+
+/// The bones of the body (rest offset and parent each), for tests that build
+/// the skeleton directly.
+std::vector<ChainSegment> sampleBodyBones();
 
 /// The body's skinned mesh (resource `resourceId`): a box around each limb,
 /// each box bound wholly to its bone.

@@ -91,8 +91,8 @@ void World::posePlayer(bool snap, float dt) {
         pushClip(playerAnim, lib, s, held, 0.0f);
         hair = HairSim(lib.hairSegments, lib.hairLinks, lib.skeleton, HairSettings{});
     }
-    // An oldest entry without a clip leaves the pose empty: identity bones.
-    anim::Pose pose = !playerAnim.entries.empty() && !playerAnim.entries.front().clip ? anim::Pose{} : playerAnim.pose();
+    // An entry whose clip the library lacks samples the rest pose.
+    anim::Pose pose = playerAnim.pose();
 
     applyCombatOverlay(*this, pose);
     applyGrenadeOverlay(*this, pose);

@@ -71,13 +71,16 @@ TEST(PosePlayer, LightHitsLieOverTheClipAndRestartsPush) {
     EXPECT_EQ(w.playerAnim.entries.back().time, 0.0);
 }
 
-TEST(PosePlayer, AClipTheLibraryLacksGivesIdentityBones) {
+TEST(PosePlayer, AClipTheLibraryLacksGivesTheRestPose) {
     PoseRig rig;
     World& w = rig.build();
     rig.play("ng_gone");
     w.posePlayer(true, 0.0f);
     ASSERT_EQ(w.playerBones.size(), 110u);
-    for (const glm::mat4& m : w.playerBones) EXPECT_EQ(m, glm::mat4(1.0f));
+    EXPECT_EQ(w.playerAnim.entries.size(), 1u);
+    EXPECT_EQ(w.playerAnim.entries[0].clip, nullptr);
+    const std::vector<glm::vec3> rest = anim::restPositions(rig.library.skeleton);
+    for (size_t b = 0; b < rest.size(); ++b) EXPECT_LT(glm::length(rig.at(b) - rest[b]), 1e-3f) << b;
 }
 
 TEST(PosePlayer, TheUpperBodyMaskStartsAtBone14) {

@@ -115,7 +115,14 @@ TEST(GearMeshes, GrenadeAndGrappleHookTakeTheFirstMesh) {
 }
 
 struct OutfitTest : ::testing::Test {
-    std::unique_ptr<game::World> world = fixtures::emptyWorld();
+    /// The player's library: a two-bone skeleton, so that a pose has bones.
+    game::AnimLibrary anims = [] {
+        game::AnimLibrary lib;
+        lib.skeleton.bones = {{-1, {0, 0, 0}}, {0, {0, 0, 10}}};
+        return lib;
+    }();
+    std::unique_ptr<game::World> world =
+        std::make_unique<game::World>(collision::CollisionMesh{}, &anims, game::Spawn{}, game::PlayerTuning{});
     StreamedScene state;
     Strings warnings;
     Strings calls;

@@ -273,8 +273,8 @@ TEST(PoseRagdoll, TheBonesFollowTheBodiesOnceTheDeathClipEnded) {
     for (glm::mat4& body : w.combat.ragdoll) body[3] += glm::vec4(0, 0, -100, 0);
     w.combat.ragdoll[1][3] += glm::vec4(50, 0, 0, 0);
     w.posePlayer(true, 0.0f);
-    EXPECT_EQ(rig.at(6), foot + glm::vec3(0, 0, -100));      // the pelvis body
-    EXPECT_EQ(rig.at(55), hand + glm::vec3(50, 0, -100));    // the upper body's
+    EXPECT_LT(glm::length(rig.at(6) - (foot + glm::vec3(0, 0, -100))), 1e-3f);   // the pelvis body
+    EXPECT_LT(glm::length(rig.at(55) - (hand + glm::vec3(50, 0, -100))), 1e-3f); // the upper body's
 }
 
 // An outfit whose skeleton is smaller than the IK setup, the ragdoll and

@@ -23,7 +23,8 @@ glm::quat rotationBetween(glm::vec3 a, glm::vec3 b);
 /// it had. The goal is target · w + end position · (1 − w), w = min(1,
 /// weight). Nothing without a parent and grandparent, for weight ≤ 0, for
 /// a bone shorter than 0.001 or a goal within 1e-4 of the root. A straight
-/// limb bends about the mid bone's own x axis (made perpendicular to it).
+/// limb bends about the axis across it and the mid bone's own y axis (for a
+/// leg whose knee bends along −y, the knee's hinge).
 /// Pose and matrices are updated in place (rotateBone).
 void solveTwoBoneIk(const scene::Skeleton& skeleton, BonePose* pose, size_t poseCount, glm::mat4* matrices,
                     size_t matrixCount, size_t end, glm::vec3 target, float weight);

@@ -165,8 +165,8 @@ void World::solvePlayerIk(anim::Pose& pose, std::vector<glm::mat4>& m) {
     const PlayerCombat& c = combat;
     if (!c.target || !(c.drawT > 0.0f) || s.state == kMelee || s.state == kKnocked) return;
     const float share = std::min(1.0f, c.drawT);
+    ikReport.look = true;
     if (valid(setup.lookBone, n) && valid(setup.lookReferenceBone, n)) {
-        ikReport.look = true;
         const size_t look = size_t(setup.lookBone);
         const glm::vec3 offset = frame.local(c.target->aimPoint()) - glm::vec3(m[look][3]);
         if (glm::length(offset) >= 0.001f) {

@@ -3,15 +3,25 @@
 // 30-frame clip of 90 bones) against decodeClip of the same clip sections
 // alone; findClip of a weapon's clips through weaponClip (no string built)
 // against a look-up that builds the key string per call.
+// - PosePlayer: World::posePlayer of a tick on a 160-bone skeleton with a
+//   full blend queue, the combat overlay, inverse kinematics on a floor and
+//   the hair; its baseline is Clip::sample plus boneMatrices of one clip
+//   alone (the goal: posePlayer within 2 % of a 1/60 s tick).
+// - PlayerBonesAt: the interpolated bones of a frame against copying them.
 #include "game/anim/AnimLibrary.h"
 #include "game/anim/ClipNames.h"
 #include "game/anim/WeaponClipLists.h"
+#include "formats/anim/BoneMatrices.h"
+#include "game/combat/WeaponClipNames.h"
 #include "game/combat/WeaponList.h"
+#include "game/world/World.h"
 
 #include "support/anim/Animation.h"
 #include "support/archive/Archive.h"
 #include "support/anim/Chain.h"
 #include "support/anim/GameObject.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/sample/SampleBody.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,5 +137,97 @@ void BM_FindClip_baseline(benchmark::State& state) {
         }
 }
 BENCHMARK(BM_FindClip_baseline);
+
+/// A clip of 30 frames turning and moving every one of `bones` bones.
+anim::Clip fullClip(size_t bones, float phase) {
+    anim::Clip clip;
+    clip.frameCount = 30;
+    clip.frameTicks = 100;
+    clip.tracks.resize(bones);
+    for (size_t b = 0; b < bones; ++b)
+        for (int f = 0; f < 30; ++f) {
+            clip.tracks[b].channels[0].push_back(0.01f * std::sin(float(f) * 0.2f + phase + float(b)));
+            clip.tracks[b].channels[1].push_back(0.01f * std::cos(float(f) * 0.2f + phase));
+        }
+    return clip;
+}
+
+/// The sample body grown to 160 bones (the extra ones on the chest) with
+/// its hair, two full-body clips, the pistols' aim clip, on a floor.
+struct PoseBench {
+    game::AnimLibrary lib;
+    std::unique_ptr<game::World> world;
+    PoseBench() {
+        for (const testkit::ChainSegment& b : testkit::sampleBodyBones()) lib.skeleton.bones.push_back({b.parent, b.offset});
+        while (lib.skeleton.bones.size() < 160) lib.skeleton.bones.push_back({15, {0, 5, 5}});
+        lib.restPositions = anim::restPositions(lib.skeleton);
+        lib.hairSegments = {{102, -1, true, 0}, {103, 0, false, 0}, {104, 1, false, 0},
+                            {105, -1, true, 1}, {106, 3, false, 1}, {107, 4, false, 1}};
+        lib.hairLinks = {{1, 0, 25}, {2, 1, 25}, {4, 3, 25}, {5, 4, 25}};
+        lib.clips.insert_or_assign("ng_walk", fullClip(160, 0.0f));
+        lib.clips.insert_or_assign("ng_run", fullClip(160, 1.0f));
+        lib.clips.insert_or_assign("wp_handgun:" + game::aimPoseClipName(game::kWeaponList[0], 1, 1), fullClip(160, 2.0f));
+        world = std::make_unique<game::World>(
+            testkit::meshOf({{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(5000, 5000, 0)},
+                             {glm::vec3(-5000, -5000, 0), glm::vec3(5000, 5000, 0), glm::vec3(-5000, 5000, 0)}}),
+            &lib, game::Spawn{}, game::PlayerTuning{});
+        const anim::Clip* aim = &lib.clips.at("ng_run");
+        world->samplePistolAimPose = [this, aim](anim::Pose& out, const game::AimPoseContext& c, int, int) {
+            out = aim->sample(lib.skeleton, true, c.aimTime);
+        };
+        world->combat.drawn = true;
+        world->combat.drawT = 1.0f;
+        world->player.current.clip = "ng_walk";
+        world->posePlayer(true, 0.0f);
+    }
+    /// One tick: the clip switches every tick, so that the queue stays full.
+    void tick(int n) {
+        game::PlayerState& s = world->player.current;
+        world->previousPlayer = s;
+        s.clip = n % 2 ? "ng_run" : "ng_walk";
+        s.clipTime += 1.0 / 60.0;
+        world->posePlayer(false, 1.0f / 60.0f);
+    }
+};
+
+void BM_PosePlayer(benchmark::State& state) {
+    static PoseBench bench;
+    int n = 0;
+    for (auto _ : state) {
+        bench.tick(++n);
+        benchmark::DoNotOptimize(bench.world->playerBones.data());
+    }
+    state.counters["queue"] = double(bench.world->playerAnim.entries.size());
+    state.counters["feet"] = bench.world->ikReport.feet ? 1 : 0;
+}
+BENCHMARK(BM_PosePlayer);
+
+void BM_PosePlayer_baseline(benchmark::State& state) {
+    static PoseBench bench;
+    const anim::Clip& clip = bench.lib.clips.at("ng_walk");
+    double t = 0.0;
+    for (auto _ : state) {
+        t += 1.0 / 60.0;
+        const anim::Pose pose = clip.sample(bench.lib.skeleton, true, t);
+        benchmark::DoNotOptimize(anim::boneMatrices(bench.lib.skeleton, pose.data(), pose.size()));
+    }
+}
+BENCHMARK(BM_PosePlayer_baseline);
+
+void BM_PlayerBonesAt(benchmark::State& state) {
+    static PoseBench bench;
+    bench.tick(1);
+    for (auto _ : state) benchmark::DoNotOptimize(bench.world->playerBonesAt(0.4));
+}
+BENCHMARK(BM_PlayerBonesAt);
+
+void BM_PlayerBonesAt_baseline(benchmark::State& state) {
+    static PoseBench bench;
+    for (auto _ : state) {
+        std::vector<glm::mat4> copy = bench.world->playerBones;
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_PlayerBonesAt_baseline);
 
 } // namespace

@@ -25,9 +25,9 @@ struct BenchWorld {
         w.playerBones.resize(128, w.playerBones[1]);
         w.previousPlayerBones = w.playerBones;
         w.hair.positions.resize(40, glm::vec3(1.5f, -2.25f, 3.0f));
-        w.hair.previous.resize(40, glm::vec3(0.1f));
-        w.hair.driven.resize(40, glm::vec3(0.2f));
-        for (int i = 0; i < 6; ++i) w.animLayers.push_back(w.animLayers[size_t(i % 2)]);
+        w.hair.previousPositions.resize(40, glm::vec3(0.1f));
+        w.hair.previousTargets.resize(40, glm::vec3(0.2f));
+        for (int i = 0; i < 6; ++i) w.playerAnim.entries.push_back(w.playerAnim.entries[size_t(i % 2)]);
         saved = w.saveRuntime();
         text = saved.dump();
     }

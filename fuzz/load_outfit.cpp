@@ -1,10 +1,12 @@
 // Outfits: every section file either fails (FormatError, or the missing
 // skeleton's runtime_error) and leaves the library as it was, or gives
 // members that agree with the skeleton: hair bones, hair parents and links
-// inside their lists, one rest position per bone, ragdoll bones inside.
+// inside their lists, one rest position per bone, ragdoll bones inside;
+// a World wearing it poses ten times without a fault.
 #include "Check.h"
 #include "DrmInput.h"
 #include "game/anim/AnimLibrary.h"
+#include "game/world/World.h"
 #include "vrx/FormatError.h"
 
 #include <stdexcept>
@@ -26,6 +28,18 @@ void check(const qz::game::AnimLibrary& lib) {
     if (lib.ragdoll)
         for (const auto& b : lib.ragdoll->bones)
             require(b.startBone >= 0 && size_t(b.startBone) < bones && b.endBone >= 0 && size_t(b.endBone) < bones);
+}
+
+/// Ten poses of a World wearing the outfit: standing, drawn, then dead.
+void pose(const qz::game::AnimLibrary& lib) {
+    qz::game::World world(qz::collision::CollisionMesh{}, &lib, qz::game::Spawn{}, qz::game::PlayerTuning{});
+    world.combat.drawT = 1.0f;
+    for (int i = 0; i < 10; ++i) {
+        if (i == 5) world.player.current.state = qz::game::player_state::kDead;
+        world.player.current.clipTime += 0.1;
+        world.posePlayer(i == 0, i == 0 ? 0.0f : 1.0f / 60.0f);
+        require(world.playerBones.size() == lib.skeleton.bones.size());
+    }
 }
 
 } // namespace
@@ -53,5 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap(); // the same file loaded once already
     }
     check(lib);
+    pose(lib);
     return 0;
 }

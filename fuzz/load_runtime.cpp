@@ -3,7 +3,7 @@
 // animation library, hair and bones). A refused object changes nothing the
 // runtime part writes; an accepted one leaves a World whose own runtime
 // object is accepted again. loadWaterAndHingeState either throws the JSON
-// library's error without a change or applies.
+// library's error without a change or applies. Ten poses follow either way.
 #include "Check.h"
 #include "game/world/World.h"
 #include "save/BoundedJson.h"
@@ -46,5 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const nlohmann::json::exception&) {
         check(world.saveRuntime().dump() == held);
     }
+    // The restored blend queue and hair go on being posed.
+    for (int i = 0; i < 10; ++i) world.posePlayer(false, 1.0f / 60.0f);
     return 0;
 }

@@ -400,6 +400,9 @@ std::map<uint32_t, std::vector<Mesh>> readRenderResources(const vrx::Drm& drm, s
     for (const vrx::Drm::Section& s : drm.sections) {
         if (s.type != vrx::section::kRenderResource) continue;
         std::vector<Mesh>& entry = result[s.id];
+        // A section that fails drops only its own meshes: another section of
+        // the same id (the player's hair beside its model) keeps what it gave.
+        const size_t before = entry.size();
         const uint32_t type = (s.packed >> 1) & 0x7F;
         try {
             if (type == render_resource::kTerrain) {
@@ -411,7 +414,7 @@ std::map<uint32_t, std::vector<Mesh>> readRenderResources(const vrx::Drm& drm, s
                                    std::to_string(type));
             }
         } catch (const vrx::FormatError& e) {
-            entry.clear();
+            entry.resize(before);
             warnings.push_back(sectionLabel(name, s.id) + ": " + e.what());
         }
     }

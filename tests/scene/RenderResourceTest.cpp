@@ -608,6 +608,16 @@ TEST(RenderModelTest, MalformedModelsBecomeWarnings) {
     }
 }
 
+// The player's file holds its hair under the id of its model: the hair
+// section, read as a model, fails without taking the model's mesh with it.
+TEST(RenderModelTest, AFailingSectionKeepsTheMeshesOfAnEarlierOneOfItsId) {
+    RenderModel broken = quad();
+    broken.magic = 0x6873654E;
+    const Read r = readAll({texturedMaterial(), model(3, quad()), testkit::writeRenderModel(3, broken).section});
+    EXPECT_EQ(r.meshes.at(3).size(), 1u);
+    EXPECT_EQ(r.warnings, std::vector<std::string>{"pc-w\\box.drm#section 3: no Mesh header"});
+}
+
 TEST(RenderModelTest, ABrokenMaterialFailsTheModelsThatUseIt) {
     DrmSection material = texturedMaterial();
     material.relocationOverride = testkit::Bytes().u32(0).u32(0).u32(3).u32(0).u32(0).u32(5u << 25 | 32).data();

@@ -33,15 +33,14 @@ render::Viewport windowSize(const FrameInputs& in, int32_t preset) {
 float aspectOf(render::Viewport v) { return float(v.width) / float(v.height > 0 ? v.height : 1); }
 
 glm::vec3 drawnPlayerPosition(const game::World& world, double alpha) {
-    const float t = float(alpha);
-    return world.player.current.position * t + world.previousPlayer.position * (1.0f - t);
+    return world.interpolatedPlayerState(alpha).position;
 }
 
 // The flashlight hangs from bone 15 of the drawn pose: 25 units out along
 // the bone's -y, shining along -y.
-std::pair<glm::vec3, glm::vec3> flashlightPose(const game::World& world, const PoseInputs& pose, double alpha) {
-    const std::vector<glm::mat4> bones = pose.playerBonesAt ? pose.playerBonesAt(alpha) : world.playerBones;
-    const game::PlayerState& s = world.player.current;
+std::pair<glm::vec3, glm::vec3> flashlightPose(const game::World& world, double alpha) {
+    const std::vector<glm::mat4> bones = world.playerBonesAt(alpha);
+    const game::PlayerState s = world.interpolatedPlayerState(alpha);
     glm::mat4 b = transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll);
     if (bones.size() > 15) b = b * bones[15];
     const glm::vec3 direction = glm::normalize(glm::vec3(b * glm::vec4(0.0f, -1.0f, 0.0f, 0.0f)));
@@ -230,7 +229,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     }
 
     FlashInputs flash;
-    if (world.flashlight) flash.flashlight = flashlightPose(world, in.pose, alpha);
+    if (world.flashlight) flash.flashlight = flashlightPose(world, alpha);
     if (state.explosion) {
         flash.explosion = state.explosion;
         flash.explosionAge = double(world.ticks) + alpha - double(state.explosionTick);

@@ -77,12 +77,10 @@ void poseRigid(const RenderSceneState& state, render::Renderer& renderer, size_t
     sendVertices(renderer, mesh, scratch);
 }
 
-std::vector<glm::mat4> bonesAt(const game::World& world, const PoseInputs& in) {
-    return in.playerBonesAt ? in.playerBonesAt(in.alpha) : world.playerBones;
-}
+std::vector<glm::mat4> bonesAt(const game::World& world, const PoseInputs& in) { return world.playerBonesAt(in.alpha); }
 
-glm::mat4 playerModel(const game::World& world) {
-    const game::PlayerState& s = world.player.current;
+glm::mat4 playerModel(const game::World& world, double alpha) {
+    const game::PlayerState s = world.interpolatedPlayerState(alpha);
     return transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll);
 }
 
@@ -91,8 +89,8 @@ void posePlayer(RenderSceneState& state, const game::World& world, render::Rende
     if (state.playerMeshes.empty() || !world.anims) return;
     const std::vector<glm::mat4> bones = bonesAt(world, in);
     const std::vector<glm::mat4> skin = anim::skinMatrices(world.anims->skeleton, bones.data(), bones.size());
-    const glm::mat4 model = playerModel(world);
-    const std::vector<float>& wet = world.wetness.bones;
+    const glm::mat4 model = playerModel(world, in.alpha);
+    const auto& wet = world.wetness.bones;
     for (size_t mesh : state.playerMeshes) {
         if (mesh >= state.scene.meshes.size()) continue;
         const scene::Mesh& source = state.scene.meshes[mesh];
@@ -137,7 +135,7 @@ void poseWeapons(RenderSceneState& state, const game::World& world, render::Rend
     const std::vector<size_t>& meshes = state.streamed.weaponMeshes;
     if (meshes.empty()) return;
     const std::vector<glm::mat4> bones = bonesAt(world, in);
-    const glm::mat4 model = playerModel(world);
+    const glm::mat4 model = playerModel(world, in.alpha);
     for (size_t i = 0; i < meshes.size(); ++i) {
         std::optional<std::pair<int32_t, glm::mat4>> mount;
         if (i < state.streamed.weaponMounts.size() && in.weaponMount)

@@ -119,8 +119,6 @@ struct PoseInputs {
     glm::vec3 target{0.0f};
     float fovDeg = 60.0f;       ///< the world's setting; 360 with "--camera" or a new renderer
     float aspect = 1.0f;        ///< width / height of the first window-size reading
-    /// The player's bone matrices at alpha; empty: the world's current bones.
-    std::function<std::vector<glm::mat4>(double alpha)> playerBonesAt{};
     /// The world-space bone matrices of a script object; empty result: none.
     /// Empty: the script runtime's objectBoneMatrices.
     std::function<std::vector<glm::mat4>(int32_t uid)> objectBoneMatrices{};

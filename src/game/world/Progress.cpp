@@ -56,7 +56,7 @@ void World::applyScriptPlayerEvents() {
             } else {
                 wetness.regions.fill(0.0f);
                 std::fill(wetness.bones.begin(), wetness.bones.end(), 0.0f);
-                wetness.wetBits = 0;
+                wetness.inWater = 0;
             }
         } else if (event.kind == kCheckpointEvent) {
             if (const script::Object* object = script.findObject(event.value)) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "collision/CollisionMesh.h"
+#include "formats/anim/BlendQueue.h"
+#include "formats/anim/Pose.h"
 #include "formats/level/Level.h"
 #include "formats/level/UberObject.h"
 #include "game/camera/CameraPose.h"
@@ -21,7 +23,6 @@
 #include "game/world/records/Script.h"
 #include "game/world/records/Uber.h"
 #include "game/world/records/Water.h"
-#include "game/world/seams/AnimationSeams.h"
 #include "game/world/seams/BikeSeams.h"
 #include "game/world/seams/CombatSeams.h"
 #include "game/world/seams/EffectsAndWaterSeams.h"
@@ -89,7 +90,6 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// valid only until the next rebuild of the unit set; `generation` counts
 /// the rebuilds.
 class World : public WorldPlayerSeams,
-              public WorldAnimationSeams,
               public WorldBikeSeams,
               public WorldCombatSeams,
               public WorldObjectSeams,
@@ -212,7 +212,7 @@ public:
     const AnimLibrary* anims; ///< the player's animation library
     Player player;            ///< holds pointers to `collision` and `anims`
     PlayerState previousPlayer; ///< copy taken at the start of each tick
-    PoseCache poseCache;
+    /// The player's hair simulation; rebuilt on every snap of the pose.
     HairSim hair;
     /// The player's model-space bone matrices of the current pose, one per
     /// bone; rebuilt by posePlayer late in each tick (the orbit camera reads
@@ -220,8 +220,30 @@ public:
     std::vector<glm::mat4> playerBones;
     /// The previous tick's copy of playerBones (drawing interpolates from it).
     std::vector<glm::mat4> previousPlayerBones;
-    /// The player's animation layers, in the pose code's order.
-    std::vector<AnimLayer> animLayers;
+    /// The player's clip layers (skeleton: the AnimLibrary's).
+    anim::BlendQueue playerAnim;
+    /// What the inverse kinematics of the last pose did.
+    IkReport ikReport;
+
+    /// Turns the player's movement state into this tick's pose: the base
+    /// clip through playerAnim, the combat and grenade upper-body overlays,
+    /// the root held at rest, bone matrices, inverse kinematics, the ragdoll
+    /// while dead, then hair. `snap` (dt 0): no history, the queue and the
+    /// hair restart and the previous bones equal the new ones.
+    void posePlayer(bool snap, float dt);
+    /// Adjusts the pose and its matrices in place: feet on the ground with
+    /// the pelvis lowered, or hands on the ledge while hanging; the head
+    /// toward the locked target; the off arm toward the second target.
+    /// Fills ikReport. Nothing unless pose, matrices and skeleton agree in
+    /// size and the player is not dead.
+    void solvePlayerIk(anim::Pose& pose, std::vector<glm::mat4>& matrices);
+    /// The player's state drawn at `alpha` (0..1) of the tick since the
+    /// previous one: position, yaw (the short way), body pitch and roll and,
+    /// for an unchanged clip, its time blended; the rest the current tick's.
+    PlayerState interpolatedPlayerState(double alpha) const;
+    /// The bone matrices drawn at `alpha`: per bone, rotation slerped,
+    /// scale and translation mixed, from previousPlayerBones to playerBones.
+    std::vector<glm::mat4> playerBonesAt(double alpha) const;
     // --- Cameras ---
     CameraPose camera;          ///< this tick's camera
     CameraPose previousCamera;  ///< the last tick's (drawing interpolates from it)
@@ -313,6 +335,8 @@ public:
     std::vector<RecentBlast> blasts;
     PlayerCombat combat;
     double aimTime = 0.0;            ///< the aim overlay's clock, seconds
+    /// Seconds into the grenade throw clip; negative while no throw runs.
+    float grenadeThrowTime = -1.0f;
     bool headShotRequest = false;
     bool grappleLatch = false;
     GrappleEvent grappleEvent;

@@ -3,6 +3,9 @@
 #include "FrameFakes.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
+#include "transform/Transforms.h"
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <gtest/gtest.h>
 
@@ -140,8 +143,9 @@ protected:
 TEST_F(PosingTest, WeaponsOnAMissingBoneAreHidden) {
     state.streamed.weaponMeshes = {0, 1};
     state.streamed.weaponMounts = {{0, 0}, {0, 1}};
-    world->playerBones = {glm::mat4(1.0f), glm::mat4(1.0f)};
-    world->player.current.yaw = -float(M_PI / 2); // the model's heading is yaw + 90 degrees: none here
+    world->playerBones = world->previousPlayerBones = {glm::mat4(1.0f), glm::mat4(1.0f)};
+    // The model's heading is yaw + 90 degrees: none here, on both ticks.
+    world->player.current.yaw = world->previousPlayer.yaw = -float(M_PI / 2);
     PoseInputs in;
     in.weaponMount = [](int32_t, int32_t hand) -> std::optional<std::pair<int32_t, glm::mat4>> {
         glm::mat4 local(1.0f);
@@ -205,6 +209,50 @@ TEST_F(PosingTest, PlayerVerticesCarryTheWetnessOfTheirBones) {
     EXPECT_EQ((*posed)[0].vertexColour, 125u); // 100 x 1 + 50 x 0.5; bone 160 does not count
     EXPECT_EQ((*posed)[1].vertexColour, 255u); // at most 255
     EXPECT_EQ((*posed)[2].vertexColour, 0u);   // a bone without a wetness value
+}
+
+// The drawn player lies between its last two ticks: bones and model
+// matrix at the frame's alpha, the heading turning the short way.
+TEST_F(PosingTest, ThePlayerIsDrawnBetweenItsLastTwoTicks) {
+    game::AnimLibrary anims;
+    anims.skeleton.bones = {{-1, {0, 0, 0}}, {0, {0, 0, 100}}};
+    world = std::make_unique<game::World>(collision::CollisionMesh{}, &anims, game::Spawn{}, game::PlayerTuning{});
+    scene::Mesh& body = state.scene.meshes[0];
+    body.skinWeights.assign(body.vertices.size(), {{1, 0, 0, 0}, {255, 0, 0, 0}});
+    state.playerMeshes = {0};
+    // A step of the walk: bone 1 swings a quarter turn about x and moves.
+    glm::mat4 swung = glm::rotate(glm::mat4(1.0f), float(M_PI / 2), glm::vec3(1, 0, 0));
+    swung[3] = glm::vec4(10.0f, 0.0f, 100.0f, 1.0f);
+    glm::mat4 rest(1.0f);
+    rest[3] = glm::vec4(0.0f, 0.0f, 100.0f, 1.0f);
+    world->previousPlayerBones = {glm::mat4(1.0f), rest};
+    world->playerBones = {glm::mat4(1.0f), swung};
+    world->previousPlayer.yaw = float(179.0 * M_PI / 180.0);
+    world->player.current.yaw = float(-179.0 * M_PI / 180.0);
+    world->previousPlayer.position = world->player.current.position = glm::vec3(0.0f);
+    const auto drawnAt = [&](double alpha) {
+        PoseInputs in;
+        in.alpha = alpha;
+        poseScene(state, *world, renderer, in);
+        return *lastUpdate(0);
+    };
+    const auto expected = [&](const glm::mat4& bone, float yaw, size_t vertex) {
+        const glm::mat4 skin = bone * glm::translate(glm::mat4(1.0f), -glm::vec3(0, 0, 100));
+        const glm::mat4 model = transform::worldMatrix(glm::vec3(0.0f), yaw, 0.0f, 0.0f);
+        return glm::vec3(model * skin * glm::vec4(body.vertices[vertex].position, 1.0f));
+    };
+    const std::vector<scene::Vertex> atStart = drawnAt(0.0), quarter = drawnAt(0.25), threeQuarters = drawnAt(0.75);
+    const std::vector<scene::Vertex> atEnd = drawnAt(1.0), halfway = drawnAt(0.5);
+    for (size_t v = 0; v < body.vertices.size(); ++v) {
+        EXPECT_LT(glm::length(atStart[v].position - expected(rest, world->previousPlayer.yaw, v)), 1e-3f) << v;
+        EXPECT_LT(glm::length(atEnd[v].position - expected(swung, world->player.current.yaw, v)), 1e-3f) << v;
+        EXPECT_GT(glm::length(quarter[v].position - threeQuarters[v].position), 1.0f) << v;
+    }
+    // Halfway the model faces 180 degrees (through 180, not back through 0):
+    // the drawn bones at alpha 0.5 under that heading.
+    const std::vector<glm::mat4> bones = world->playerBonesAt(0.5);
+    for (size_t v = 0; v < body.vertices.size(); ++v)
+        EXPECT_LT(glm::length(halfway[v].position - expected(bones[1], float(M_PI), v)), 1e-2f) << v;
 }
 
 TEST_F(PosingTest, RemovedObjectsCollapseOnceTheirFadeIsOver) {

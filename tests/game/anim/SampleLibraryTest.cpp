@@ -33,8 +33,18 @@ TEST(LoadAnimLibrary, LoadsTheSampleInstall) {
 
     EXPECT_TRUE(lib.findClip("motorcycle:motorcycle_donut_right"));
     EXPECT_TRUE(lib.weaponClip(2, "combat_shotgun_pump"));
-    EXPECT_EQ(lib.skeleton.bones.size(), 90u);
+    EXPECT_EQ(lib.skeleton.bones.size(), 110u);
+    EXPECT_EQ(lib.hairSegments.size(), 6u);
+    EXPECT_EQ(lib.ledgeGrip, glm::vec3(0, 0, 235)); // the hands' midpoint
     EXPECT_EQ(lib.markers.size(), 9u);
+    // The body's inverse kinematics as the player record holds it: the
+    // built-in setup's chains and bones, the limits in degrees.
+    const IkSetup builtIn;
+    EXPECT_EQ(lib.ikSetup.chains, builtIn.chains);
+    EXPECT_EQ(std::tie(lib.ikSetup.lookBone, lib.ikSetup.lookReferenceBone, lib.ikSetup.pelvisBone),
+              std::tie(builtIn.lookBone, builtIn.lookReferenceBone, builtIn.pelvisBone));
+    EXPECT_NEAR(lib.ikSetup.maxLookYaw, builtIn.maxLookYaw, 1e-6f);
+    EXPECT_NEAR(lib.ikSetup.maxLookPitch, builtIn.maxLookPitch, 1e-6f);
 
     // The sample's weapon files hold the built-in tuning: every record read
     // from them matches it but for what only the files carry.

@@ -115,17 +115,25 @@ TEST(GearMeshes, GrenadeAndGrappleHookTakeTheFirstMesh) {
 }
 
 struct OutfitTest : ::testing::Test {
-    std::unique_ptr<game::World> world = fixtures::emptyWorld();
+    /// The player's library: a two-bone skeleton, so that a pose has bones.
+    game::AnimLibrary anims = [] {
+        game::AnimLibrary lib;
+        lib.skeleton.bones = {{-1, {0, 0, 0}}, {0, {0, 0, 10}}};
+        return lib;
+    }();
+    std::unique_ptr<game::World> world =
+        std::make_unique<game::World>(collision::CollisionMesh{}, &anims, game::Spawn{}, game::PlayerTuning{});
     StreamedScene state;
     Strings warnings;
     Strings calls;
     std::function<void(const vrx::Drm&)> loadOutfit = [this](const vrx::Drm& drm) {
         calls.push_back("outfit " + std::to_string(drm.sections.size()));
     };
-    void SetUp() override {
-        world->posePlayer = [this](bool snap, float dt) {
-            calls.push_back(std::string("pose ") + (snap ? "snap " : "") + std::to_string(dt));
-        };
+    /// Bones no pose makes: a snapped pose replaces them in both lists.
+    const std::vector<glm::mat4> unposed{glm::mat4(2.0f)};
+    void SetUp() override { world->playerBones = world->previousPlayerBones = unposed; }
+    bool posedBySnap() const {
+        return world->playerBones != unposed && world->previousPlayerBones == world->playerBones;
     }
 };
 
@@ -140,8 +148,8 @@ TEST_F(OutfitTest, MissingOutfitFallsBackToVessraOnce) {
     // The rigid meshes of the file are no outfit.
     EXPECT_TRUE(state.outfit.meshes.empty());
     EXPECT_EQ(warnings[1], "pc-w\\vessra.drm: no skinned mesh decoded");
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1], "pose snap 0.000000");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(posedBySnap());
 
     // Asking for the missing outfit again while vessra is worn loads nothing.
     warnings.clear();

@@ -187,16 +187,18 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     world.scriptPlayerEvents = [&] { return events; };
     int deaths = 0;
     world.enemies.recordCheckpointDeaths = [&] { ++deaths; };
-    world.wetness.bones = {0.5f, 0.25f};
-    world.wetness.wetBits = 127;
+    world.wetness.bones[0] = 0.5f;
+    world.wetness.bones[1] = 0.25f;
+    world.wetness.inWater = 127;
 
     // Wetting sets the regions only; a checkpoint at no object does nothing.
     events = {{12, 0}, {13, 1}, {12, 0}, {9, 99}};
     world.applyScriptPlayerEvents();
     EXPECT_EQ(world.autosaveCount, 2);
     EXPECT_EQ(world.wetness.regions, (std::array<float, Wetness::kRegions>{1, 1, 1, 1, 1, 1, 1}));
-    EXPECT_EQ(world.wetness.bones, (std::vector<float>{0.5f, 0.25f}));
-    EXPECT_EQ(world.wetness.wetBits, 127);
+    EXPECT_EQ(world.wetness.bones[0], 0.5f);
+    EXPECT_EQ(world.wetness.bones[1], 0.25f);
+    EXPECT_EQ(world.wetness.inWater, 127);
     EXPECT_FALSE(world.restart);
     EXPECT_FALSE(world.snapshotWanted);
     EXPECT_EQ(deaths, 0);
@@ -205,8 +207,8 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     events = {{13, 0}, {9, 7}};
     world.applyScriptPlayerEvents();
     EXPECT_EQ(world.wetness.regions, (std::array<float, Wetness::kRegions>{}));
-    EXPECT_EQ(world.wetness.bones, (std::vector<float>{0.0f, 0.0f}));
-    EXPECT_EQ(world.wetness.wetBits, 0);
+    EXPECT_EQ(world.wetness.bones, (std::array<float, Wetness::kBones>{}));
+    EXPECT_EQ(world.wetness.inWater, 0);
     EXPECT_EQ(world.restart, (World::Checkpoint{"l2_a", 7}));
     EXPECT_TRUE(world.snapshotWanted);
     EXPECT_EQ(deaths, 1);

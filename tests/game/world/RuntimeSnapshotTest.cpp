@@ -57,14 +57,16 @@ void expectLayers(const RuntimeWorld& got, const RuntimeWorld& want) {
             if (&held == clip) return key;
         return clip ? "?" : "";
     };
-    const auto& a = got.world->animLayers;
-    const auto& b = want.world->animLayers;
+    const auto& a = got.world->playerAnim.entries;
+    const auto& b = want.world->playerAnim.entries;
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(name(got, a[i].clip), name(want, b[i].clip));
-        EXPECT_EQ(name(got, a[i].secondClip), name(want, b[i].secondClip));
-        EXPECT_EQ(std::tie(a[i].time, a[i].values, a[i].flags, a[i].secondValue, a[i].secondFlag),
-                  std::tie(b[i].time, b[i].values, b[i].flags, b[i].secondValue, b[i].secondFlag));
+        EXPECT_EQ(name(got, a[i].next), name(want, b[i].next));
+        EXPECT_EQ(std::tie(a[i].time, a[i].speed, a[i].fadeIn, a[i].elapsed, a[i].loop, a[i].additive, a[i].nextWeight,
+                           a[i].mirror),
+                  std::tie(b[i].time, b[i].speed, b[i].fadeIn, b[i].elapsed, b[i].loop, b[i].additive, b[i].nextWeight,
+                           b[i].mirror));
     }
 }
 
@@ -191,7 +193,7 @@ TEST(RuntimeSnapshot, WritesThePartsInTheirFixedForms) {
     w.waterDamage.clear();
     w.orbitCamera.focusValid = false;
     anim::Clip stray;
-    w.animLayers[0].clip = &stray;
+    w.playerAnim.entries[0].clip = &stray;
     w.orbitCamera.anchorMarkup = 4000;
     const json bare = w.saveRuntime();
     EXPECT_TRUE(bare.at("camera").at("spline").is_null());
@@ -389,8 +391,8 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         RuntimeWorld t(false);
         ASSERT_EQ(t.world->loadRuntime(r), std::nullopt);
         EXPECT_EQ(t.world->orbitCamera.anchorMarkup, -1);
-        EXPECT_EQ(t.world->animLayers[0].clip, nullptr);
-        EXPECT_EQ(t.world->animLayers[1].secondClip, t.library.findClip("ng_swim"));
+        EXPECT_EQ(t.world->playerAnim.entries[0].clip, nullptr);
+        EXPECT_EQ(t.world->playerAnim.entries[1].next, t.library.findClip("ng_swim"));
     }
     {
         SCOPED_TRACE("an anchor on an object's item");
@@ -408,7 +410,7 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         r["anim"][0].erase(9);
         RuntimeWorld t(false);
         ASSERT_EQ(t.world->loadRuntime(r), std::nullopt);
-        EXPECT_FALSE(t.world->animLayers[0].secondFlag);
+        EXPECT_FALSE(t.world->playerAnim.entries[0].mirror);
     }
 }
 

@@ -280,7 +280,6 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     FakeUnits units;
     const auto world = worldAt(units, "a");
     std::vector<std::string> calls;
-    world->posePlayer = [&](bool snap, float dt) { calls.push_back("pose " + std::to_string(snap) + " " + std::to_string(dt)); };
     world->rebuildObjectCollision = [&] { calls.emplace_back("objects"); };
     world->settleBike = [&](Bike& bike) {
         calls.push_back("bike " + std::to_string(bike.uid));
@@ -299,9 +298,11 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     };
     world->enterUnit("b", 0, std::nullopt);
     // One rebuild for the entered set (b, a, c): the objects' collision, the
-    // new bike settled once, the water volume of b; then the pose, after the
-    // camera was placed behind the player (no spline camera: the orbit camera).
-    EXPECT_EQ(calls, (std::vector<std::string>{"water 9", "objects", "bike 5", "pose 1 0.000000"}));
+    // new bike settled once, the water volume of b; then the pose, snapped
+    // (no history to interpolate from).
+    EXPECT_EQ(calls, (std::vector<std::string>{"water 9", "objects", "bike 5"}));
+    EXPECT_EQ(world->playerBones.size(), world->anims->skeleton.bones.size());
+    EXPECT_EQ(world->previousPlayerBones, world->playerBones);
     // The camera was placed at a's spawn already: the focus trails the
     // player's raised position by at most the lag allowances of a tick of 0 s.
     const glm::vec3 raised = world->player.current.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);

@@ -5,6 +5,7 @@
 #include "support/anim/Chain.h"
 #include "support/anim/GameObject.h"
 #include "support/sample/SampleAnimNames.h"
+#include "support/sample/SampleBody.h"
 #include "support/sample/SampleCourse.h"
 #include "support/sample/SampleSound.h"
 
@@ -111,6 +112,38 @@ GameObjectFile weaponObject(size_t index, unsigned projectileId) {
     return object;
 }
 
+constexpr uint32_t kIkChainTable = 3296; ///< where the player record's chain table starts
+constexpr uint32_t kIkChainSize = 76;
+
+/// The body's inverse kinematics in the player record: the feet (bones 6
+/// and 11) and hands chains, the look bone 17 measured from 16, the pelvis
+/// 1, and the look limits of 60 and 15 degrees.
+void addIkSetup(GameRecord& r) {
+    struct Chain {
+        int32_t id, kind;
+        uint16_t code, code2;
+        float probe, footHeight;
+        int16_t bone;
+        int32_t flags;
+    };
+    const std::array<Chain, 4> chains{{{12, 1, 0x30, 0, 158.025f, 26.864f, 6, 31},
+                                       {13, 1, 0x31, 0, 158.025f, 26.864f, 11, 31},
+                                       {14, 7, 0x40, 0x42, 0, 0, 0, 1},
+                                       {15, 7, 0x41, 0x43, 0, 0, 0, 1}}};
+    Bytes& b = r.bytes;
+    b.putU16(1480, uint16_t(chains.size()));
+    r.pointers.push_back({1484, kIkChainTable});
+    for (size_t k = 0; k < chains.size(); ++k) {
+        const Chain& c = chains[k];
+        const size_t at = kIkChainTable + k * kIkChainSize;
+        b.putU32(at, uint32_t(c.id)).putU32(at + 4, uint32_t(c.kind)).putU16(at + 12, c.code).putU16(at + 14, c.code2);
+        b.putF32(at + 20, c.probe).putF32(at + 24, c.probe).putF32(at + 36, c.footHeight);
+        b.putU8(at + 40, 2).putU8(at + 44, 3);
+        b.putU16(at + 52, uint16_t(c.bone)).putU16(at + 54, uint16_t(c.bone)).putU32(at + 64, uint32_t(c.flags));
+    }
+    b.putU32(432, 17).putU32(424, 16).putU32(360, 1).putF32(3284, 60.0f).putF32(3288, 15.0f);
+}
+
 DrmSection skeleton(uint32_t sectionId, uint32_t resourceId, size_t bones, glm::vec3 step) {
     ModelDtp dtp;
     dtp.sectionId = sectionId;
@@ -120,20 +153,23 @@ DrmSection skeleton(uint32_t sectionId, uint32_t resourceId, size_t bones, glm::
     return modelDtpSection(dtp);
 }
 
-/// The player: every clip, a 90-bone skeleton, the mount markers on the
+/// The player: every clip, the 110-bone body with its hair, the mount markers on the
 /// model's one segment and the reserve tables of the five ammunition slots.
 GameObjectFile playerObject() {
     GameObjectFile object;
     // The clips with root motion (the course's) have sections of their own;
     // every other clip shares one.
-    const std::vector<std::pair<std::string, AnimSection>> moving = playerRootMotionClips();
+    std::vector<std::pair<std::string, AnimSection>> moving = playerRootMotionClips();
+    for (auto& [name, clip] : moving)
+        if (name == "ng_walk" || name == "ng_run") clip = withSteppingLegs(std::move(clip), name == "ng_walk" ? 30.0f : 40.0f);
+    moving.emplace_back("ng_idle", sampleIdleClip());
     for (std::string_view name : sample::kPlayerClips) {
         uint16_t id = kSharedClip;
         for (size_t k = 0; k < moving.size(); ++k)
             if (moving[k].first == name) id = uint16_t(kFirstRootMotionClip + k);
         object.animations.push_back({id, 0, std::string(name)});
     }
-    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), skeleton(600, 6001, 90, {0, 0, 2})};
+    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), sampleBodySkeleton(600, 6001), sampleBodyMesh(6001), sampleBodyHair(6001)};
     for (size_t k = 0; k < moving.size(); ++k)
         object.sections.push_back(animationDrmSection(kFirstRootMotionClip + uint32_t(k), moving[k].second));
     PhysicsModelRecord model;
@@ -142,7 +178,8 @@ GameObjectFile playerObject() {
     model.segments = {root};
     object.physics.models = {model};
     GameRecord r;
-    r.bytes.zeros(2184);
+    r.bytes.zeros(kIkChainTable + 4 * kIkChainSize);
+    addIkSetup(r);
     for (size_t w = 0; w < kWeapons.size(); ++w) {
         if (kWeapons[w].slot == 255) continue;
         const size_t slot = 2 * size_t(kWeapons[w].slot);

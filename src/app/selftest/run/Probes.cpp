@@ -200,6 +200,30 @@ ProbeValue camera(const game::World& w, const Parts& parts) {
     return {}; // mode, field: no record yet
 }
 
+/// The inverse kinematics of the last pose; per-side values end in ".l"
+/// (side 0: the left foot, the first hand bone) or ".r" (side 1).
+ProbeValue ik(const game::World& w, const Parts& parts) {
+    const game::IkReport& r = w.ikReport;
+    const std::string_view leaf = parts[1];
+    if (parts.size() == 2) {
+        if (leaf == "feet") return r.feet;
+        if (leaf == "hands") return r.hands;
+        if (leaf == "look") return r.look;
+        if (leaf == "pelvis") return number(r.pelvis);
+        if (leaf == "look_yaw") return degrees(r.lookYaw);
+        if (leaf == "look_pitch") return degrees(r.lookPitch);
+        if (leaf == "second_arm") return degrees(r.secondArm);
+        return {};
+    }
+    if (parts.size() != 3 || (parts[2] != "l" && parts[2] != "r")) return {};
+    const std::size_t side = parts[2] == "l" ? 0 : 1;
+    if (leaf == "foot_planted") return r.footPlanted[side];
+    if (leaf == "foot_error") return number(r.footError[side]);
+    if (leaf == "hand_before") return number(r.handBefore[side]);
+    if (leaf == "hand_error") return number(r.handError[side]);
+    return {};
+}
+
 ProbeValue target(const std::vector<std::unique_ptr<game::DummyTarget>>& targets, const Parts& parts) {
     const std::optional<int32_t> n = parseIndex(parts[1]);
     if (!n || *n < 0 || std::size_t(*n) >= targets.size()) return {};
@@ -249,7 +273,8 @@ ProbeValue SelfTest::evaluateProbe(const game::World& w, std::string_view name) 
     if (family == "bike") return bike(w, parts);
     if (family == "camera") return camera(w, parts);
     if (family == "enemies") return probe::enemies(w, parts);
-    return {}; // "ik": the world keeps no inverse-kinematics record yet
+    if (family == "ik") return ik(w, parts);
+    return {};
 }
 
 } // namespace qz::app

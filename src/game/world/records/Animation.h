@@ -1,60 +1,48 @@
 #pragma once
 
-// Player animation state the world holds for the pose code: the hair
-// simulation, body wetness and the pose blending cache. Their steps are the
-// player animation code's (seams/AnimationSeams.h until it is built).
+// Player animation state the world holds besides the pose itself: the body
+// wetness and the inverse-kinematics report of the last pose.
 
-#include "game/world/seams/AnimationSeams.h"
+#include "game/anim/HairSim.h"
 
 #include <glm/vec3.hpp>
 
 #include <array>
 #include <cstdint>
-#include <vector>
-
-namespace qz::anim {
-struct Clip;
-}
 
 namespace qz::game {
 
-/// The player's hair simulation: K points, each with three positions (model
-/// space, units). The three lists always hold K entries each; constructed
-/// with no points (the pose code sizes them from the outfit's hair).
-struct HairSim {
-    std::vector<glm::vec3> positions; ///< current
-    std::vector<glm::vec3> previous;  ///< at the previous step
-    std::vector<glm::vec3> driven;    ///< where the bones put them at the last step
-
-    /// K, the number of points.
-    std::size_t points() const { return positions.size(); }
-    friend bool operator==(const HairSim&, const HairSim&) = default;
-};
-
-/// One layer of the player's animation (the pose code's record, in its
-/// field order; the pose code gives the unnamed values their meaning).
-/// Clips point into the World's AnimLibrary.
-struct AnimLayer {
-    const anim::Clip* clip = nullptr; ///< null: none
-    double time = 0.0;                ///< seconds of clip time
-    std::array<float, 3> values{};
-    std::array<bool, 2> flags{};
-    const anim::Clip* secondClip = nullptr; ///< null: none
-    float secondValue = 0.0f;
-    bool secondFlag = false;
-    friend bool operator==(const AnimLayer&, const AnimLayer&) = default;
-};
-
-/// Pose blending state of posePlayer; constructed empty.
-struct PoseCache {};
-
-/// Wetness of the player's body: seven regions, spread along the bones.
-/// Its step, `update`, is the animation code's.
-struct Wetness : WetnessSeams {
+/// Wetness of the player's body: seven regions, and one value per bone that
+/// dries bone by bone along fixed chains, so that the drying runs across
+/// the body as a front. Zero with the World.
+struct Wetness {
     static constexpr int kRegions = 7;
+    static constexpr int kBones = 160;
     std::array<float, kRegions> regions{}; ///< 0..1 each; a wetting event sets all to 1
-    std::vector<float> bones;              ///< per-bone values
-    uint8_t wetBits = 0;                   ///< in-water bit per region (127: all)
+    std::array<float, kBones> bones{};     ///< 0..1, bones 0..159
+    uint8_t inWater = 0;                   ///< bit i (0x01 .. 0x40): region i is in water this tick
+
+    /// Advances by `frames` frames of 1/30 s (the tick passes dt x 30):
+    /// regions in water rise by `frames`, the others dry by 0.0002 a
+    /// frame; then every chained bone follows its region, drying only once
+    /// the bone before it on its chain has dried below the chain's threshold.
+    void update(float frames);
+};
+
+/// What the last pose's inverse kinematics did (the self-test's "ik" probes).
+struct IkReport {
+    bool feet = false;                       ///< the ground under the player was found
+    bool hands = false;                      ///< the hang hand step ran
+    bool look = false;                       ///< the look step ran
+    std::array<bool, 2> footPlanted{};       ///< per foot (0 left, 1 right)
+    std::array<glm::vec3, 2> footGround{};   ///< world ground point under each planted foot
+    std::array<float, 2> footError{};        ///< height of the foot above its goal after the step, units
+    float pelvis = 0.0f;                     ///< how far the pelvis was lowered, units
+    std::array<float, 2> handBefore{};       ///< hand to ledge point before the step, units
+    std::array<float, 2> handError{};        ///< the same after the step
+    float lookYaw = 0.0f;                    ///< radians, the clamped look offsets
+    float lookPitch = 0.0f;
+    float secondArm = 0.0f;                  ///< radians, the off-arm turn
 };
 
 } // namespace qz::game

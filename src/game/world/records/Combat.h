@@ -8,6 +8,7 @@
 #include "game/combat/WeaponData.h"
 #include "game/world/seams/CombatSeams.h"
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -70,6 +71,8 @@ struct Shot {
 };
 
 /// The player's weapons and the time-scale factors.
+class Damageable;
+
 struct PlayerCombat {
     /// Clips {current, second hand} and reserves from the weapon tuning: per
     /// weapon {clipSize, dual ? clipSize : 0}.
@@ -83,10 +86,11 @@ struct PlayerCombat {
     int previous = 0;
     int secondary = 0; ///< the weapon beside the pistols
     int want = 0;
+    /// The running hammer clip.
     struct Hammer {
-        std::string name;
-        float a = 0.0f;
-        float b = 0.0f;
+        std::string clip;      ///< clip name, empty: none
+        float time = 0.0f;     ///< seconds into the clip
+        float prevTime = 0.0f; ///< `time` of the previous tick
     } hammer;
     bool drawn = false;
     bool redraw = false;
@@ -99,7 +103,18 @@ struct PlayerCombat {
     bool headShotSlowMotion = false;
     float headShotRecovery = 0.0f;
     std::string headShotTarget;
-    bool aim = false;
+    bool aimHeld = false;
+    /// The current target, not owned; null: none.
+    Damageable* target = nullptr;
+    /// The second target of a two-handed pair, not owned; null: none.
+    Damageable* second = nullptr;
+    /// Radians: aim yaw offset from the player's facing, aim pitch.
+    std::array<float, 2> aim{};
+    glm::vec3 aimPoint{0.0f}; ///< world point the weapons aim at
+    /// Seconds since the last shot of each hand (right, left).
+    std::array<float, 2> sinceShot{1e9f, 1e9f};
+    int32_t ragdollPhase = 0;       ///< phase of the player ragdoll
+    std::vector<glm::mat4> ragdoll; ///< model-space frame per ragdoll body
     bool manualAim = false;  ///< manual (free) aim; the orbit camera takes its aim profile
     /// Shots fired this tick, in firing order; the combat step empties it
     /// before it runs.

@@ -6,6 +6,7 @@
 // (ProgramCombatSeams, held in the program's GameSeams). The combat code
 // replaces each with real members or functions of the same names.
 
+#include "formats/anim/Pose.h"
 #include "game/world/seams/SeamCall.h"
 #include "input/Actions.h"
 
@@ -13,10 +14,34 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+
+namespace qz::anim {
+struct Clip;
+}
 
 namespace qz::game {
 
 class World;
+struct AnimLibrary;
+struct PlayerState;
+
+/// What an aim cell's pose depends on besides its row and column.
+struct AimPoseContext {
+    bool firing = false;                 ///< a two-handed weapon shows its fire pose
+    bool onBike = false;
+    bool traversal = false;              ///< a one-handed traversal state
+    const anim::Clip* neutral = nullptr; ///< the neutral aim clip, the fallback
+    double aimTime = 0.0;                ///< seconds, the looping aim clips' clock
+};
+
+/// A weapon's draw, holster and reload clips in a movement state.
+struct WeaponHandlingClips {
+    std::string draw, holster, reload;
+    float drawDuration = 0.0f;    ///< seconds
+    float holsterDuration = 0.0f;
+    float reloadDuration = 0.0f;
+};
 
 /// What the World asks of the combat code.
 struct WorldCombatSeams {
@@ -43,6 +68,12 @@ struct WorldCombatSeams {
     /// [two rounds] and "reserve", "adrenaline" 0..1, ...), and back.
     SeamCall<nlohmann::json()> combatToJson;
     SeamCall<void(const nlohmann::json& state)> combatFromJson;
+    /// The aim pose of one aim cell (row 0 up, 1 level, 2 down; column by
+    /// horizontal sector) into `out`.
+    SeamCall<void(anim::Pose& out, const AimPoseContext& context, int row, int column)> samplePistolAimPose;
+    /// The draw, holster and reload clips of `weapon` in `state`.
+    SeamCall<WeaponHandlingClips(const AnimLibrary& library, const PlayerState& state, int weapon)>
+        weaponHandlingClips;
 };
 
 /// The combat code's operation on the player's health record (a base of

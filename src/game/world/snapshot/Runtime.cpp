@@ -90,10 +90,9 @@ json clipName(const AnimLibrary* library, const anim::Clip* clip) {
     return nullptr;
 }
 
-json layerJson(const AnimLibrary* library, const AnimLayer& l) {
-    return json::array({clipName(library, l.clip), l.time, double(l.values[0]), double(l.values[1]),
-                        double(l.values[2]), l.flags[0], l.flags[1], clipName(library, l.secondClip),
-                        double(l.secondValue), l.secondFlag});
+json layerJson(const AnimLibrary* library, const anim::BlendQueue::Entry& l) {
+    return json::array({clipName(library, l.clip), l.time, double(l.speed), double(l.fadeIn), double(l.elapsed),
+                        l.loop, l.additive, clipName(library, l.next), double(l.nextWeight), l.mirror});
 }
 
 json limitsJson(const std::map<int, float>& limits) {
@@ -116,7 +115,7 @@ json World::saveRuntime() const {
     json r = json::object();
     r["camera"] = cameraJson(*this);
     json points = json::array();
-    for (const std::vector<glm::vec3>* list : {&hair.positions, &hair.previous, &hair.driven})
+    for (const std::vector<glm::vec3>* list : {&hair.positions, &hair.previousPositions, &hair.previousTargets})
         for (glm::vec3 p : *list) points.push_back(vec3ToJson(p));
     r["hair"] = std::move(points);
     r["playerUnit"] = playerUnit;
@@ -125,7 +124,7 @@ json World::saveRuntime() const {
     r["hingeLimits"] = json::array({limitsJson(hingeLower), limitsJson(hingeUpper)});
     r["limitsOff"] = limitsOff;
     json layers = json::array();
-    for (const AnimLayer& l : animLayers) layers.push_back(layerJson(anims, l));
+    for (const anim::BlendQueue::Entry& l : playerAnim.entries) layers.push_back(layerJson(anims, l));
     r["anim"] = std::move(layers);
     r["aimTime"] = aimTime;
     json bones = json::array();
@@ -196,15 +195,15 @@ std::optional<std::string> World::loadRuntime(const json& runtime) {
     if (s.hair.size() == 3 * hair.points()) {
         const auto third = std::ptrdiff_t(hair.points());
         hair.positions.assign(s.hair.begin(), s.hair.begin() + third);
-        hair.previous.assign(s.hair.begin() + third, s.hair.begin() + 2 * third);
-        hair.driven.assign(s.hair.begin() + 2 * third, s.hair.end());
+        hair.previousPositions.assign(s.hair.begin() + third, s.hair.begin() + 2 * third);
+        hair.previousTargets.assign(s.hair.begin() + 2 * third, s.hair.end());
     }
     if (!playerBones.empty() && s.bones.size() == kMatrixFloats * playerBones.size())
         for (size_t m = 0; m < playerBones.size(); ++m)
             for (int c = 0; c < 4; ++c)
                 for (int row = 0; row < 4; ++row) playerBones[m][c][row] = s.bones[kMatrixFloats * m + 4 * c + row];
     previousPlayerBones = playerBones;
-    animLayers = std::move(s.layers);
+    playerAnim.entries = std::move(s.layers);
     aimTime = s.aimTime;
     if (s.upAndFov) {
         camera.up = previousCamera.up = s.upAndFov->up;

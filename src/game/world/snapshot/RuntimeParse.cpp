@@ -92,15 +92,18 @@ const anim::Clip* clipOf(const AnimLibrary* library, const json& name) {
     return library ? library->findClip(text) : nullptr;
 }
 
-AnimLayer layerOf(const AnimLibrary* library, const json& v) {
-    AnimLayer l;
+anim::BlendQueue::Entry layerOf(const AnimLibrary* library, const json& v) {
+    anim::BlendQueue::Entry l;
     l.clip = clipOf(library, v.at(0));
     l.time = jsonDouble(v.at(1));
-    for (size_t i = 0; i < l.values.size(); ++i) l.values[i] = jsonFloat(v.at(2 + i));
-    for (size_t i = 0; i < l.flags.size(); ++i) l.flags[i] = jsonBool(v.at(5 + i));
-    l.secondClip = clipOf(library, v.at(7));
-    l.secondValue = jsonFloat(v.at(8));
-    l.secondFlag = v.size() >= 10 && jsonBool(v.at(9));
+    l.speed = jsonFloat(v.at(2));
+    l.fadeIn = jsonFloat(v.at(3));
+    l.elapsed = jsonFloat(v.at(4));
+    l.loop = jsonBool(v.at(5));
+    l.additive = jsonBool(v.at(6));
+    l.next = clipOf(library, v.at(7));
+    l.nextWeight = jsonFloat(v.at(8));
+    l.mirror = v.size() >= 10 && jsonBool(v.at(9));
     return l;
 }
 

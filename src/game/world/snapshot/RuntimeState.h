@@ -6,6 +6,7 @@
 #include "game/camera/CameraPose.h"
 #include "game/camera/OrbitCamera.h"
 #include "game/camera/SplinePath.h"
+#include "formats/anim/BlendQueue.h"
 #include "game/world/records/Animation.h"
 #include "game/world/records/Water.h"
 
@@ -49,9 +50,9 @@ struct RuntimeState {
     float yaw = 0.0f;
     float pitch = 0.0f;
     std::string playerUnit;
-    std::vector<glm::vec3> hair;  ///< 3K positions: current, previous, driven
+    std::vector<glm::vec3> hair;  ///< 3K positions: current, previous, previous targets
     std::vector<float> bones;     ///< 16 a matrix, column by column
-    std::vector<AnimLayer> layers;
+    std::vector<anim::BlendQueue::Entry> layers;
     double aimTime = 0.0;
     struct UpAndFov {
         glm::vec3 up{0.0f};

@@ -142,7 +142,7 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     if (w.pushDirection != glm::vec3(0.0f) || headShotRunning(w) || !w.script.gameState().control)
         move = glm::vec2(0.0f);
     f.moveDirection = move;
-    if (w.combat.aim) {
+    if (w.combat.aimHeld) {
         a.walk = true;
         a.sprint = false;
     }

@@ -328,7 +328,7 @@ void airAndDrowning(World& w, const TickFrame& f) {
         w.air = 1.0f;
     else if (!drowning)
         w.air = std::min(std::max(w.air, 0.0f) + 0.5f * f.dt, 1.0f);
-    w.wetness.wetBits = volume >= 0 && w.script.gameState().fade.current < 1.0f ? 127 : 0;
+    w.wetness.inWater = volume >= 0 && w.script.gameState().fade.current < 1.0f ? 127 : 0;
 }
 
 } // namespace qz::game::tick

@@ -99,6 +99,9 @@ protected:
 
         w.playerBones = {glm::mat4(1.0f), glm::mat4(1.0f)};
         w.playerBones[1][3] = {10.0f, 0.0f, 5.0f, 1.0f};
+        w.ikReport = {.feet = true, .hands = false, .look = true, .footPlanted = {true, false},
+                      .footError = {0.5f, -0.25f}, .pelvis = 12.5f, .handBefore = {3.0f, 4.0f},
+                      .handError = {0.125f, 0.25f}, .lookYaw = 0.5f, .lookPitch = -0.25f, .secondArm = 1.5707964f};
 
         test_->measures.speed = 120.0f;
         test_->measures.vspeed = -30.0f;
@@ -131,10 +134,10 @@ TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
         {"weapon.current", "uzi"}, {"weapon.secondary", "shotgun"}, {"weapon.drawn", true}, {"weapon.clip", 40.0},
         {"weapon.reserve", 150.0}, {"weapon.grenades", 3.0}, {"weapon.shots_fired", none},
         {"weapon.health_packs_used", 2.0},
-        {"ik.feet", none}, {"ik.hands", none}, {"ik.look", none}, {"ik.pelvis", none}, {"ik.foot_planted.l", none},
-        {"ik.foot_planted.r", none}, {"ik.foot_error.l", none}, {"ik.foot_error.r", none},
-        {"ik.hand_before.l", none}, {"ik.hand_before.r", none}, {"ik.hand_error.l", none},
-        {"ik.hand_error.r", none}, {"ik.look_yaw", none}, {"ik.look_pitch", none}, {"ik.second_arm", none},
+        {"ik.feet", true}, {"ik.hands", false}, {"ik.look", true}, {"ik.pelvis", 12.5}, {"ik.foot_planted.l", true},
+        {"ik.foot_planted.r", false}, {"ik.foot_error.l", 0.5}, {"ik.foot_error.r", -0.25},
+        {"ik.hand_before.l", 3.0}, {"ik.hand_before.r", 4.0}, {"ik.hand_error.l", 0.125},
+        {"ik.hand_error.r", 0.25}, {"ik.look_yaw", 28.648}, {"ik.look_pitch", -14.324}, {"ik.second_arm", 90.0},
         {"combat.has_target", none}, {"combat.locked", none}, {"combat.target", none},
         {"combat.target_health", none}, {"combat.adrenaline_mode", none}, {"combat.headshot_window", none},
         {"combat.time_scale", 0.5}, {"combat.world_scale", 0.25}, {"combat.manual_aim", true},

@@ -43,9 +43,7 @@ struct Recorder {
         w.tickCombat = [=](const Actions& a, float dt) { rec("tickCombat" + jump(a) + " " + fmt(dt)); };
         w.tickGrenades = [=](const Actions& a, float dt) { rec("tickGrenades" + jump(a) + " " + fmt(dt)); };
         w.tickWaterDamage = [=](float dt) { rec("tickWaterDamage " + fmt(dt)); };
-        w.wetness.update = [=](float frames) { rec("Wetness::update " + fmt(frames)); };
         w.tickWater = [=](float dt) { rec("WaterSim::tick " + fmt(dt)); };
-        w.posePlayer = [=](bool, float dt) { rec("posePlayer " + fmt(dt)); };
         w.snapshot = [=] {
             rec("snapshot");
             return nlohmann::json{{"tick", 1}};
@@ -85,9 +83,7 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "tickCombat jump " + kDt,
         "tickGrenades jump " + kDt,
         "tickWaterDamage " + kWorldDt,
-        "Wetness::update 0.25",
         "WaterSim::tick " + kWorldDt,
-        "posePlayer " + kDt,
         "snapshot",
     };
     EXPECT_EQ(r.log, expected);
@@ -118,9 +114,7 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
         "tickCombat " + unit,
         "tickGrenades " + unit,
         "tickWaterDamage " + unit,
-        "Wetness::update 0.5",
         "WaterSim::tick " + unit,
-        "posePlayer " + unit,
     };
     EXPECT_EQ(r.log, expected);
 }
@@ -370,7 +364,7 @@ TEST(WorldTick, DrowningStartsWhenTheAirRunsOutThenEveryFiveThousandths) {
     EXPECT_NEAR(hits[0], first, 1.0);
     EXPECT_NEAR(hits[1] - hits[0], 0.005 / rate, 1.0); // 40 ticks, 0.67 s
     EXPECT_FLOAT_EQ(w.world.health.health, 800.0f);    // a tenth of the maximum each
-    EXPECT_EQ(w.world.wetness.wetBits, 127);
+    EXPECT_EQ(w.world.wetness.inWater, 127);
     EXPECT_TRUE(w.world.submerged);
 
     WaterWorld suit;
@@ -392,7 +386,7 @@ TEST(WorldTick, AirRefillsAtHalfAUnitPerSecondOutOfWater) {
     EXPECT_NEAR(t.world.air, 0.5, 1e-5);
     t.ticks(120);
     EXPECT_EQ(t.world.air, 1.0f);
-    EXPECT_EQ(t.world.wetness.wetBits, 0);
+    EXPECT_EQ(t.world.wetness.inWater, 0);
 }
 
 TEST(WorldTick, QueuedBlastsFireAfterTheirDelay) {

@@ -30,12 +30,12 @@ struct Recorder {
         w.handleCarried = [=](Actions&) { rec("handleCarried"); };
         w.syncRuntimeCarried = [=] { rec("syncRuntimeCarried"); };
         w.enemies.syncUnits = [=](const std::vector<UnitRef>& u) { rec("enemies.syncUnits " + std::to_string(u.size())); };
-        w.addObjectBodies = [=] { rec("addObjectBodies"); };
+        w.addBreakableCollision = [=] { rec("addBreakableCollision"); }; // the body rebuild
         testkit::fakePlayerStep(w.player, [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); });
         w.bend.rebuild = [=](const BendSource*, std::size_t n) { rec("BendSim::rebuild " + std::to_string(n)); };
         w.bend.tick = [=](glm::vec2, float, glm::vec2, float) { rec("BendSim::tick"); };
         w.tickPortables = [=](bool) { rec("tickPortables"); };
-        w.stepPhysics = [=](float dt) { rec("stepPhysics " + fmt(dt)); };
+        w.tickObjectJoints = [=](float dt) { rec("tickObjectJoints " + fmt(dt)); }; // the object step
         w.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
         w.tickEnemies = [=](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
                             float dt) { rec("tickEnemies " + fmt(dt)); };
@@ -73,12 +73,14 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "handleCarried",
         "syncRuntimeCarried",
         "enemies.syncUnits 1",
-        "addObjectBodies",
+        "addBreakableCollision",
         "Player::tick jump " + kDt,
         "BendSim::rebuild 1",
         "BendSim::tick",
         "tickPortables",
-        "stepPhysics " + kWorldDt,
+        "syncRagdolls", // around the physics step
+        "syncRagdolls",
+        "tickObjectJoints " + kWorldDt,
         "tickMelee jump " + kDt,
         "tickEnemies " + kWorldDt,
         "syncRagdolls",
@@ -112,7 +114,9 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
         "tickBikes jump " + unit, // the motorcycle sees the unedited actions
         "BendSim::tick",
         "tickPortables",
-        "stepPhysics " + unit,
+        "syncRagdolls",
+        "syncRagdolls",
+        "tickObjectJoints " + unit,
         "tickEnemies " + unit,
         "syncRagdolls",
         "tickCombat " + unit,
@@ -277,9 +281,11 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         platform.mesh = std::make_shared<const collision::CollisionMesh>(
             testkit::meshOf({{glm::vec3(-500, -500, 0), glm::vec3(500, -500, 0), glm::vec3(0, 500, 0)}}));
         t.world.collision.pieces.push_back(platform);
+        t.world.objectBodies.pieceSources_.push_back({.uid = 77}); // a piece of no script object
+        t.world.bodyObjectCount = int64_t(t.world.script.objects().size());
         t.world.player.current.position = {0, 0, 0};
         testkit::fakePlayerStep(t.world.player, [&](const Actions&, glm::vec2, float) { t.world.player.current.state = 6; });
-        t.world.stepPhysics = [&](float worldDt) {
+        t.world.tickObjectJoints = [&](float worldDt) {
             t.world.collision.pieces[0].transform[3].x += speed * worldDt;
         };
         t.world.tick({});
@@ -328,7 +334,7 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         t.world.player.tickHanging = [&](bool, bool, glm::vec2, float) {
             if (c.jumps) t.world.player.current.state = 6;
         };
-        t.world.stepPhysics = [&](float) {
+        t.world.tickObjectJoints = [&](float) {
             t.world.sectionTransforms[key] = c.motion * t.world.sectionTransforms[key];
         };
         t.world.tick({});

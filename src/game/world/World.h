@@ -537,6 +537,10 @@ public:
     /// Inserted objects sit in their receivers (a receiver with a slide moves
     /// while the player hangs on the pole) and long ones become poles.
     void tickInsertions(float dt);
+    /// The script objects the physics step moves (loose, hinged, or uber
+    /// objects on an engaged joint or with a detached section), by uid:
+    /// their drawn world transforms, one per section for uber objects.
+    std::map<int, std::vector<glm::mat4>> dynamicObjects() const;
     /// One physics step: every body list handed to the scene, the step, and
     /// the results carried back to objects, joints and watches.
     void stepPhysics(float dt);

@@ -1,0 +1,315 @@
+// Objects in the physics scene: the sample block dropping on its
+// three-axis joint, the door's hinge motor, a loose object drawn where its
+// body is, the hinge drive rules, the hazard primitives and their distances.
+#include "game/world/World.h"
+#include "game/world/objects/ObjectHazards.h"
+#include "script/RuntimeFixture.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ObjectData.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/level/SampleBlock.h"
+#include "support/level/UberDoor.h"
+#include "vrx/BigfileSet.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+#include <random>
+
+namespace qz::game {
+namespace {
+
+namespace st = script::test;
+namespace door = testkit::door;
+namespace block = testkit::block;
+namespace spikes = testkit::spikes;
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr uint16_t kSwitchId = 80;
+constexpr uint16_t kCrateId = 81;
+
+/// A World on a 6000 x 6000 floor at z 0 with the sample door (101), the
+/// block (201, 280 above the floor), the spikes (202), a switch (301) and a
+/// crate (302), all of script class "thing".
+struct ObjectWorld {
+    testkit::TempDir dir;
+    std::unique_ptr<vrx::BigfileSet> archive;
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
+
+    ObjectWorld() {
+        const std::string list = testkit::writeObjectList({{door::kObjectId, door::kName},
+                                                           {door::kBlastObjectId, door::kBlastName},
+                                                           {block::kObjectId, block::kName},
+                                                           {spikes::kObjectId, spikes::kName},
+                                                           {kSwitchId, "sample_switch"},
+                                                           {kCrateId, "crate"}});
+        testkit::writeArchive(dir / "bigfile.000",
+                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                               {door::kFile, testkit::writeDrm(testkit::sampleDoorFile())},
+                               {door::kBlastFile, testkit::writeDrm(testkit::sampleDoorBlastFile())},
+                               {block::kFile, testkit::writeDrm(testkit::sampleBlockFile())},
+                               {spikes::kFile, testkit::writeDrm(testkit::sampleSpikesFile())}});
+        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        world.script.loadPlayerScript(archive.get());
+        st::sa::ScriptUnit unit;
+        unit.classes = {st::scriptClass(101, "thing")};
+        unit.intros = {st::intro(101, uint16_t(door::kObjectId), 101, {0, 600, 0}),
+                       st::intro(201, uint16_t(block::kObjectId), 101, {600, 0, 280}),
+                       st::intro(202, uint16_t(spikes::kObjectId), 101, {-600, -600, 0}),
+                       st::intro(301, kSwitchId, 101, {0, -900, 0}), st::intro(302, kCrateId, 101, {900, 900, 0})};
+        world.script.syncUnits({st::unitRef("u1", unit)});
+        LoadedUnit floor;
+        floor.name = "u1";
+        floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
+                                           {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
+        world.units.push_back(std::move(floor));
+        world.player.current.position = {-2000, 2000, 0};
+        world.health.health = 1000.0f;
+    }
+
+    script::Object& object(int uid) {
+        script::Object* o = world.script.findObject(uid);
+        if (!o) throw std::runtime_error("no object " + std::to_string(uid));
+        return *o;
+    }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) world.tickObjects(kDt);
+    }
+};
+
+TEST(ObjectPhysicsStep, TheBlockDropsOntoTheFloorAndTheDoorSwingsToItsLimit) {
+    ObjectWorld w;
+    ASSERT_TRUE(w.world.runUberCommand(101, 0));
+    w.ticks(180);
+    const UberState& crate = w.world.uberStates_.at(201);
+    ASSERT_EQ(crate.joints3.count(0), 1u);
+    EXPECT_NEAR(crate.joints3.at(0).offset.z, -280.0f, 2.0f);
+    EXPECT_NEAR(crate.joints3.at(0).offset.x, 0.0f, 1.0f);
+    const UberJointState& hinge = w.world.uberStates_.at(101).joints.at(0);
+    EXPECT_GE(hinge.amount, 1.5f);
+    EXPECT_LE(hinge.amount, 1.58f);
+
+    // Both are drawn where the scene put them: the crate's section on the
+    // floor, the leaf turned by the hinge's angle.
+    const std::map<int, std::vector<glm::mat4>> moving = w.world.dynamicObjects();
+    ASSERT_EQ(moving.count(201), 1u);
+    EXPECT_NEAR(moving.at(201).at(0)[3].z, 0.0f, 2.0f);
+    ASSERT_EQ(moving.count(101), 1u);
+    const glm::mat4& leaf = moving.at(101).at(door::kLeaf);
+    EXPECT_NEAR(std::atan2(leaf[0].y, leaf[0].x), hinge.amount, 1e-3);
+    EXPECT_EQ(moving.count(202), 0u); // the spikes never move
+}
+
+TEST(ObjectPhysicsStep, ALooseObjectFallsWithItsBodyAndIsDrawnAtIt) {
+    ObjectWorld w;
+    w.object(302).position.z = 500.0f;
+    w.object(302).loose = true;
+    // The crate has no file: its model goes straight into the cache.
+    physics::ObjectPhysics model;
+    model.segments = {glm::mat4(1.0f)};
+    physics::ObjectPhysics::Primitive box;
+    box.kind = 1;
+    box.size = {60, 60, 60};
+    box.mass = 20;
+    box.attributes[1] = 1;
+    model.primitives = {box};
+    w.world.objectPhysicsCache["crate"] = std::make_shared<const physics::ObjectPhysics>(model);
+    w.ticks(60);
+    const std::optional<glm::mat4> body = w.world.physics.bodyMatrix(302);
+    ASSERT_TRUE(body.has_value());
+    EXPECT_LT((*body)[3].z, 500.0f);
+    const std::vector<glm::mat4> drawn = w.world.dynamicObjects().at(302);
+    ASSERT_EQ(drawn.size(), 1u);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) EXPECT_NEAR(drawn[0][c][r], (*body)[c][r], 1e-3f) << c << " " << r;
+    // A thrown object starts with its launch velocity, which one step consumes.
+    w.world.launchVelocities_[302] = {0, 0, 100};
+    w.ticks(1);
+    EXPECT_TRUE(w.world.launchVelocities_.empty());
+}
+
+TEST(ObjectPhysicsStep, HingeDriveRules) {
+    struct Case {
+        const char* what;
+        int uid;
+        int state;
+        bool commanded;
+        bool grapple;
+        float upper;
+        bool motorOn;
+        float target;
+    };
+    const Case cases[] = {
+        {"a commanded uber object opens to 80 degrees", 101, 0, true, true, 1.0f, true, 1.3962635f},
+        {"a grapple drive wins over the kind rules", 101, 2, false, true, 1.0f, true, 0.25f},
+        {"no object: back to 0", 999, 2, false, false, 1.0f, true, 0.0f},
+        {"a door in state 2 opens to 80 degrees", 101, 2, false, false, 1.0f, true, 1.3962635f},
+        {"a door elsewhere goes to its upper limit", 101, 0, false, false, 1.0f, true, 1.0f},
+        {"an upper limit of 2 degrees counts as closed", 101, 0, false, false, 0.0349f, true, 0.0f},
+        {"a switch in state 2 opens to 40 degrees", 301, 2, false, false, 1.0f, true, 0.69813174f},
+        {"another object in state 2 opens to 80 degrees", 302, 2, false, false, 1.0f, true, 1.3962635f},
+        {"otherwise it is driven shut", 302, 0, false, false, 1.0f, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        ObjectWorld w;
+        physics::MassProperties mass;
+        mass.mass = 10.0f;
+        const int body = w.world.physics.addHingeBody(mass, glm::mat4(1.0f));
+        const int joint = w.world.physics.addHingeJoint(body, glm::vec3(0.0f), glm::vec3(0, 0, 1));
+        w.world.physics.hingeJoints()[size_t(joint)].limitMax = c.upper;
+        PieceSource source;
+        source.uid = c.uid;
+        source.joint = joint;
+        w.world.objectBodies.pieceSources_ = {source};
+        if (script::Object* o = w.world.script.findObject(c.uid)) o->state = c.state;
+        if (c.uid == 101) {
+            ASSERT_NE(w.world.uberObject(w.object(101)), nullptr);
+            w.world.uberStates_.at(101).commanded = c.commanded;
+        }
+        if (c.grapple) w.world.grappleHingeDrives_[c.uid] = {0.25f, 1.5f};
+        w.world.stepPhysics(kDt);
+        const physics::HingeJointDesc& h = w.world.physics.hingeJoints()[size_t(joint)];
+        EXPECT_EQ(h.motorEnabled, c.motorOn) << c.what;
+        EXPECT_FLOAT_EQ(h.motorTarget, c.target) << c.what;
+        if (c.grapple && !c.commanded) EXPECT_FLOAT_EQ(h.motorMaxSpeed, 1.5f) << c.what;
+    }
+}
+
+TEST(ObjectHazards, TheSpikesHurtAStillPlayerBesideThemOnceAReactionAllows) {
+    ObjectWorld w;
+    w.ticks(1); // builds the hazards
+    ASSERT_EQ(w.world.hazards_.size(), 1u);
+    const HazardPrimitive& h = w.world.hazards_[0];
+    EXPECT_EQ(h.uid, 202);
+    EXPECT_EQ(h.damage, 25.0f);
+    EXPECT_TRUE(h.hurtsWhenStill);
+    EXPECT_TRUE(h.worldValid);
+    EXPECT_TRUE(w.world.hazardHits_.empty()); // the player is far away
+
+    w.world.player.current.position = {-540, -600, 0};
+    w.ticks(1);
+    ASSERT_EQ(w.world.hazardHits_.size(), 1u);
+    EXPECT_EQ(w.world.hazardHits_[0].uid, 202);
+    EXPECT_EQ(w.world.hazardHits_[0].amount, 25.0f);
+    EXPECT_EQ(w.world.health.health, 975.0f);
+
+    // A primitive that only hurts while moving does not, standing still.
+    ObjectWorld still;
+    still.ticks(1);
+    still.world.hazards_[0].hurtsWhenStill = false;
+    still.world.player.current.position = {-540, -600, 0};
+    still.ticks(3);
+    EXPECT_TRUE(still.world.hazardHits_.empty());
+    EXPECT_EQ(still.world.health.health, 1000.0f);
+    // ... but does once it moves faster than 1/12 unit a tick.
+    still.object(202).offset = {0, 0.5f, 0};
+    still.ticks(1);
+    EXPECT_EQ(still.world.hazardHits_.size(), 1u);
+
+    // A dead player is not hurt, yet the primitives are still placed.
+    ObjectWorld dead;
+    dead.ticks(1);
+    dead.world.health.health = 0.0f;
+    dead.world.player.current.position = {-540, -600, 0};
+    dead.world.hazards_[0].worldValid = false;
+    dead.ticks(1);
+    EXPECT_TRUE(dead.world.hazardHits_.empty());
+    EXPECT_TRUE(dead.world.hazards_[0].worldValid);
+}
+
+TEST(ObjectHazards, RebuildKeepsLastPositionsByOccurrenceAndTakesOnlyDamagingPrimitives) {
+    ObjectWorld w;
+    physics::ObjectPhysics model;
+    model.segments = {glm::mat4(1.0f)};
+    for (const int16_t damage : {int16_t(0), int16_t(-5), int16_t(12)}) {
+        physics::ObjectPhysics::Primitive p;
+        p.kind = 0;
+        p.radius = 10.0f;
+        p.signedParam = damage;
+        model.primitives.push_back(p);
+    }
+    w.world.objectPhysicsCache["crate"] = std::make_shared<const physics::ObjectPhysics>(model);
+    w.world.rebuildObjectPrimitives();
+    std::vector<float> damages;
+    for (const HazardPrimitive& h : w.world.hazards_)
+        if (h.uid == 302) damages.push_back(h.damage);
+    EXPECT_EQ(damages, (std::vector<float>{-5.0f, 12.0f}));
+
+    // The crate's second primitive keeps its last position; a saved entry
+    // for its first wins over the live one.
+    size_t first = 0;
+    while (w.world.hazards_[first].uid != 302) ++first;
+    w.world.hazards_[first].lastPosition = {1, 2, 3};
+    w.world.hazards_[first].lastValid = true;
+    w.world.hazards_[first + 1].lastPosition = {4, 5, 6};
+    w.world.hazards_[first + 1].lastValid = true;
+    w.world.pendingHazards_[{302, 0}] = {7, 8, 9};
+    w.world.rebuildObjectPrimitives();
+    EXPECT_EQ(w.world.hazards_[first].lastPosition, glm::vec3(7, 8, 9));
+    EXPECT_EQ(w.world.hazards_[first + 1].lastPosition, glm::vec3(4, 5, 6));
+    EXPECT_TRUE(w.world.hazards_[first + 1].lastValid);
+    EXPECT_TRUE(w.world.pendingHazards_.empty());
+    EXPECT_EQ(w.world.hazardObjectCount_, int64_t(w.world.script.objects().size()));
+}
+
+/// The exact distance from point p to the shape in its own frame, in double.
+double shapeDistance(const HazardPrimitive& h, glm::dvec3 p, glm::dvec3 scale) {
+    switch (h.shape) {
+    case 0:
+        return glm::length(p) - double(h.radius) * scale.x;
+    case 1: {
+        const glm::dvec3 half = 0.5 * glm::dvec3(h.size) * scale;
+        return glm::length(glm::max(glm::abs(p) - half, glm::dvec3(0.0)));
+    }
+    default: {
+        const double e = 0.5 * double(h.length) * scale.z;
+        const glm::dvec3 axis(0.0, 0.0, std::clamp(p.z, -e, e));
+        return glm::length(p - axis) - double(h.radius) * scale.x;
+    }
+    }
+}
+
+TEST(ObjectHazards, DistancesAgreeWithADoublePrecisionSearchAlongTheSegment) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), positive(0.5f, 2.0f);
+    for (int n = 0; n < 300; ++n) {
+        HazardPrimitive h;
+        h.shape = uint8_t(n % 3);
+        h.radius = 20.0f + 30.0f * positive(random);
+        h.length = n % 9 == 2 ? 0.0f : 100.0f * positive(random); // some capsules are spheres
+        h.size = glm::vec3(100.0f * positive(random), 80.0f * positive(random), 60.0f * positive(random));
+        const glm::vec3 scale(positive(random), positive(random), positive(random));
+        const glm::quat turn = glm::normalize(glm::quat(unit(random), unit(random), unit(random), unit(random)));
+        const glm::vec3 at(200.0f * unit(random), 200.0f * unit(random), 200.0f * unit(random));
+        const glm::mat4 world = glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(turn) * glm::scale(glm::mat4(1.0f), scale);
+        const glm::vec3 p0(300.0f * unit(random), 300.0f * unit(random), 300.0f * unit(random));
+        const glm::vec3 p1 = p0 + glm::vec3(0, 0, 150.0f * positive(random));
+        const float got = hazardDistance(h, world, p0, p1);
+
+        // Brute force: many points of the segment in the primitive's frame.
+        const glm::dmat4 inverse = glm::inverse(glm::dmat4(glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(turn)));
+        double best = 1e300;
+        constexpr int kSamples = 4000;
+        for (int i = 0; i <= kSamples; ++i) {
+            const double t = double(i) / kSamples;
+            const glm::dvec3 p = glm::dvec3(p0) * (1.0 - t) + glm::dvec3(p1) * t;
+            best = std::min(best, shapeDistance(h, glm::dvec3(inverse * glm::dvec4(p, 1.0)), glm::dvec3(scale)));
+        }
+        // The box search finds the segment's nearest point (the distance is
+        // convex along it); inside a box the distance is 0.
+        EXPECT_NEAR(got, h.shape == 1 ? std::max(best, 0.0) : best, 0.05 + 1e-4 * std::abs(best))
+            << "case " << n << " shape " << int(h.shape);
+    }
+    // A squashed frame never hurts.
+    HazardPrimitive sphere;
+    sphere.radius = 10.0f;
+    EXPECT_EQ(hazardDistance(sphere, glm::scale(glm::mat4(1.0f), glm::vec3(1, 0.0005f, 1)), {}, {0, 0, 1}), 1e9f);
+    sphere.shape = 7;
+    EXPECT_EQ(hazardDistance(sphere, glm::mat4(1.0f), {}, {0, 0, 1}), 1e9f);
+}
+
+} // namespace
+} // namespace qz::game

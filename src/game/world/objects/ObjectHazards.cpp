@@ -226,6 +226,13 @@ void World::tickHazards() {
         now.lastPosition = glm::vec3(w[3]);
         now.lastValid = true;
         if (health.health <= 0.0f || uid == last) continue;
+        // The shape lies inside a ball about its centre: a player farther
+        // from that ball than the margin is out of reach, whatever the
+        // search would find.
+        const float scale = std::max({glm::length(glm::vec3(w[0])), glm::length(glm::vec3(w[1])), glm::length(glm::vec3(w[2]))});
+        const float ball = scale * (0.5f * glm::length(now.size) + now.radius + 0.5f * std::fabs(now.length));
+        if (glm::length(closestOnSegmentToOrigin(p0 - glm::vec3(w[3]), p1 - glm::vec3(w[3]))) - ball > r + kHazardMargin + 1.0f)
+            continue;
         const float d = hazardDistance(now, w, p0, p1);
         if (d > r + kHazardMargin) continue;
         if (!now.hurtsWhenStill && (!hadPrev || glm::length(now.lastPosition - prev) < kStillMove)) continue;

@@ -537,6 +537,9 @@ public:
     /// Inserted objects sit in their receivers (a receiver with a slide moves
     /// while the player hangs on the pole) and long ones become poles.
     void tickInsertions(float dt);
+    /// Every clip a script object or uber section is playing, in the
+    /// runtime's object order; built afresh, changes nothing.
+    std::vector<ObjectClip> objectClipList() const;
     /// The script objects the physics step moves (loose, hinged, or uber
     /// objects on an engaged joint or with a detached section), by uid:
     /// their drawn world transforms, one per section for uber objects.

@@ -67,6 +67,19 @@ struct ObjectBodies {
     int64_t attachmentCount = 0;
 };
 
+/// An animation clip a script object or one of its uber sections plays
+/// (what the effects view follows).
+struct ObjectClip {
+    int32_t uid = 0;
+    std::string model;        ///< the object's model name
+    std::string clip;         ///< the clip's name
+    double time = 0.0;        ///< seconds played
+    double duration = 0.0;    ///< seconds, frameCount x frameTicks / 3000
+    bool loop = false;
+    glm::mat4 transform{1.0f}; ///< world transform of the object or section
+    int32_t section = -1;     ///< the uber section, -1 the object itself
+};
+
 /// A damaging primitive of a placed object or uber section.
 struct HazardPrimitive {
     int32_t uid = 0;

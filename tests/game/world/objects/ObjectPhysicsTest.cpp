@@ -16,6 +16,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -253,6 +254,63 @@ TEST(ObjectHazards, RebuildKeepsLastPositionsByOccurrenceAndTakesOnlyDamagingPri
     EXPECT_TRUE(w.world.hazards_[first + 1].lastValid);
     EXPECT_TRUE(w.world.pendingHazards_.empty());
     EXPECT_EQ(w.world.hazardObjectCount_, int64_t(w.world.script.objects().size()));
+}
+
+TEST(ObjectClips, StateAnimationsUberSectionsAndTheirEnds) {
+    ObjectWorld w;
+    anim::Clip active, idle;
+    active.frameCount = 30;
+    active.frameTicks = 100; // 1 s
+    idle.frameCount = 60;
+    idle.frameTicks = 50; // 1 s
+    script::Object& lever = w.object(301);
+    lever.clips = std::make_shared<const std::vector<anim::Clip>>(std::vector<anim::Clip>{active, idle});
+    lever.clipNames = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"pull", "rest"});
+    lever.t = 0.25;
+    ASSERT_TRUE(w.world.runUberCommand(101, 0));
+    w.ticks(30);
+
+    struct Case {
+        int state;
+        bool twoClips;
+        const char* clip; ///< null: not listed
+        bool loop;
+    };
+    const Case cases[] = {{1, true, "pull", false}, {2, true, "rest", true}, {3, true, "rest", false},
+                          {0, true, nullptr, false}, {3, false, nullptr, false}};
+    for (const Case& c : cases) {
+        script::Object& o = w.object(301);
+        o.state = c.state;
+        if (!c.twoClips) o.clips = std::make_shared<const std::vector<anim::Clip>>(std::vector<anim::Clip>{active});
+        const std::vector<ObjectClip> list = w.world.objectClipList();
+        const auto it = std::find_if(list.begin(), list.end(), [](const ObjectClip& e) { return e.uid == 301; });
+        if (!c.clip) {
+            EXPECT_EQ(it, list.end()) << c.state;
+            continue;
+        }
+        ASSERT_NE(it, list.end()) << c.state;
+        EXPECT_EQ(it->clip, c.clip);
+        EXPECT_EQ(it->loop, c.loop);
+        EXPECT_EQ(it->time, 0.25);
+        EXPECT_EQ(it->duration, 1.0);
+        EXPECT_EQ(it->section, -1);
+        EXPECT_EQ(it->model, "sample_switch");
+    }
+
+    // The door's leaf plays "open" half way; at its end it is no longer listed.
+    const auto leafClip = [&] {
+        const std::vector<ObjectClip> list = w.world.objectClipList();
+        const auto it = std::find_if(list.begin(), list.end(), [](const ObjectClip& e) { return e.uid == 101; });
+        return it == list.end() ? std::optional<ObjectClip>() : std::optional<ObjectClip>(*it);
+    };
+    const std::optional<ObjectClip> open = leafClip();
+    ASSERT_TRUE(open.has_value());
+    EXPECT_EQ(open->clip, "open");
+    EXPECT_EQ(open->section, door::kLeaf);
+    EXPECT_NEAR(open->time, 0.5, 1e-5);
+    EXPECT_EQ(open->transform[3], glm::vec4(0, 600, 0, 1)); // the leaf has not turned yet
+    w.ticks(31);
+    EXPECT_FALSE(leafClip().has_value());
 }
 
 /// The exact distance from point p to the shape in its own frame, in double.

@@ -540,6 +540,10 @@ public:
     /// Every clip a script object or uber section is playing, in the
     /// runtime's object order; built afresh, changes nothing.
     std::vector<ObjectClip> objectClipList() const;
+    /// The ragdolls around the physics step: before it (false) the requests
+    /// of this tick handed to the scene, after it (true) the simulated bones
+    /// carried back and a settled ragdoll ended.
+    void syncRagdolls(bool afterStep);
     /// The script objects the physics step moves (loose, hinged, or uber
     /// objects on an engaged joint or with a detached section), by uid:
     /// their drawn world transforms, one per section for uber objects.

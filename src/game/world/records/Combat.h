@@ -8,6 +8,7 @@
 #include "game/combat/WeaponData.h"
 #include "game/world/seams/CombatSeams.h"
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -108,6 +109,10 @@ struct PlayerCombat {
     float timeScale = 1.0f;  ///< player, combat and animation time
     float worldScale = 1.0f; ///< objects, physics, water and enemies, on top of timeScale
     std::array<TimeRamp, 2> ramps{}; ///< [0] timeScale, [1] worldScale
+    /// The dead player's ragdoll: 0 none, 1 requested, 2 running, 3 over.
+    int ragdollPhase = 0;
+    /// One matrix per ragdoll bone, relative to the player's world matrix.
+    std::vector<glm::mat4> ragdoll;
 };
 
 /// The melee state (the melee JSON: landed, timer, swallow, launch, lastPos

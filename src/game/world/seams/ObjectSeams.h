@@ -46,7 +46,6 @@ struct WorldObjectSeams {
     /// The script objects' own joints, then their joint sounds.
     SeamCall<void(float dt)> tickObjectJoints;
     SeamCall<void(float dt)> updateJointSounds;
-    SeamCall<void(bool snap)> syncRagdolls;
     SeamCall<PickupCandidate()> pickupCandidate;
     /// The breakables' uids and positions, in uid order.
     SeamCall<std::vector<std::pair<int, glm::vec3>>()> breakablePositions;

@@ -1,6 +1,7 @@
 // Objects in the physics scene: the sample block dropping on its
 // three-axis joint, the door's hinge motor, a loose object drawn where its
 // body is, the hinge drive rules, the hazard primitives and their distances.
+#include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
 #include "game/world/objects/ObjectHazards.h"
 #include "script/RuntimeFixture.h"
@@ -311,6 +312,50 @@ TEST(ObjectClips, StateAnimationsUberSectionsAndTheirEnds) {
     EXPECT_EQ(open->transform[3], glm::vec4(0, 600, 0, 1)); // the leaf has not turned yet
     w.ticks(31);
     EXPECT_FALSE(leafClip().has_value());
+}
+
+TEST(ObjectRagdolls, ThePlayersRagdollStartsRunsAndEndsWhenSettled) {
+    // A two-bone ragdoll lying on the floor: requested (1), running once
+    // handed to the scene (2), over once every body sleeps (3).
+    // A three-bone chain standing upright from 20 above the floor.
+    AnimLibrary anims;
+    physics::RagdollDesc doll;
+    doll.totalMass = 50.0f;
+    doll.bones.resize(3);
+    for (int i = 0; i < 3; ++i)
+        doll.bones[size_t(i)] = {.startBone = i, .endBone = i + 1, .parent = i - 1, .massPercent = 30.0f, .radius = 8.0f,
+                                 .jointKind = i == 2 ? 3 : 1, .limits = {-20, 40, 0, 0, -30}};
+    anims.ragdoll = doll;
+    for (int i = 0; i < 4; ++i) anims.restPositions.push_back(glm::vec3(0, 0, 20.0f + 40.0f * float(i)));
+    World world{collision::CollisionMesh{}, &anims, Spawn{}, PlayerTuning{}};
+    LoadedUnit floor;
+    floor.name = "u1";
+    floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
+                                       {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
+    world.units.push_back(std::move(floor));
+    world.player.current.state = player_state::kDead; // no capsule in the scene
+
+    world.stepPhysics(kDt);
+    EXPECT_FALSE(world.physics.ragdollPose(-1).has_value()); // phase 0: none
+
+    world.combat.ragdollPhase = 1;
+    for (int i = 0; i < 2; ++i) world.combat.ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[size_t(i)]));
+    // A bone count that does not match: no ragdoll, the phase kept.
+    world.stepPhysics(kDt);
+    EXPECT_EQ(world.combat.ragdollPhase, 1);
+    EXPECT_FALSE(world.physics.ragdollPose(-1).has_value());
+
+    world.combat.ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[2]));
+    world.stepPhysics(kDt);
+    EXPECT_EQ(world.combat.ragdollPhase, 2);
+    ASSERT_TRUE(world.physics.ragdollPose(-1).has_value());
+    for (int i = 0; i < 1800 && world.combat.ragdollPhase == 2; ++i) world.stepPhysics(kDt);
+    EXPECT_EQ(world.combat.ragdollPhase, 3);
+    const glm::mat4 last = world.combat.ragdoll[0];
+    world.stepPhysics(kDt); // over: no longer requested, the bones keep the last pose
+    EXPECT_FALSE(world.physics.ragdollPose(-1).has_value());
+    EXPECT_EQ(world.combat.ragdoll[0], last);
+    EXPECT_GT(last[3].z, -1.0f); // on the floor, not through it
 }
 
 /// The exact distance from point p to the shape in its own frame, in double.

@@ -39,7 +39,7 @@ struct Recorder {
         w.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
         w.tickEnemies = [=](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
                             float dt) { rec("tickEnemies " + fmt(dt)); };
-        w.syncRagdolls = [=](bool) { rec("syncRagdolls"); };
+        w.updateJointSounds = [=](float) { rec("updateJointSounds"); };
         w.tickCombat = [=](const Actions& a, float dt) { rec("tickCombat" + jump(a) + " " + fmt(dt)); };
         w.tickGrenades = [=](const Actions& a, float dt) { rec("tickGrenades" + jump(a) + " " + fmt(dt)); };
         w.tickWaterDamage = [=](float dt) { rec("tickWaterDamage " + fmt(dt)); };
@@ -78,12 +78,10 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "BendSim::rebuild 1",
         "BendSim::tick",
         "tickPortables",
-        "syncRagdolls", // around the physics step
-        "syncRagdolls",
         "tickObjectJoints " + kWorldDt,
+        "updateJointSounds",
         "tickMelee jump " + kDt,
         "tickEnemies " + kWorldDt,
-        "syncRagdolls",
         "tickCombat jump " + kDt,
         "tickGrenades jump " + kDt,
         "tickWaterDamage " + kWorldDt,
@@ -114,11 +112,9 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
         "tickBikes jump " + unit, // the motorcycle sees the unedited actions
         "BendSim::tick",
         "tickPortables",
-        "syncRagdolls",
-        "syncRagdolls",
         "tickObjectJoints " + unit,
+        "updateJointSounds",
         "tickEnemies " + unit,
-        "syncRagdolls",
         "tickCombat " + unit,
         "tickGrenades " + unit,
         "tickWaterDamage " + unit,

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 namespace qz::game {
 namespace {
@@ -32,6 +33,7 @@ namespace spikes = testkit::spikes;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr uint16_t kSwitchId = 80;
 constexpr uint16_t kCrateId = 81;
+constexpr uint16_t kGateId = 82;
 
 /// A World on a 6000 x 6000 floor at z 0 with the sample door (101), the
 /// block (201, 280 above the floor), the spikes (202), a switch (301) and a
@@ -47,7 +49,8 @@ struct ObjectWorld {
                                                            {block::kObjectId, block::kName},
                                                            {spikes::kObjectId, spikes::kName},
                                                            {kSwitchId, "sample_switch"},
-                                                           {kCrateId, "crate"}});
+                                                           {kCrateId, "crate"},
+                                                           {kGateId, "gate"}});
         testkit::writeArchive(dir / "bigfile.000",
                               {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
                                {door::kFile, testkit::writeDrm(testkit::sampleDoorFile())},
@@ -61,7 +64,8 @@ struct ObjectWorld {
         unit.intros = {st::intro(101, uint16_t(door::kObjectId), 101, {0, 600, 0}),
                        st::intro(201, uint16_t(block::kObjectId), 101, {600, 0, 280}),
                        st::intro(202, uint16_t(spikes::kObjectId), 101, {-600, -600, 0}),
-                       st::intro(301, kSwitchId, 101, {0, -900, 0}), st::intro(302, kCrateId, 101, {900, 900, 0})};
+                       st::intro(301, kSwitchId, 101, {0, -900, 0}), st::intro(302, kCrateId, 101, {900, 900, 0}),
+                       st::intro(303, kGateId, 101, {-900, 900, 0})};
         world.script.syncUnits({st::unitRef("u1", unit)});
         LoadedUnit floor;
         floor.name = "u1";
@@ -177,6 +181,88 @@ TEST(ObjectPhysicsStep, HingeDriveRules) {
         EXPECT_EQ(h.motorEnabled, c.motorOn) << c.what;
         EXPECT_FLOAT_EQ(h.motorTarget, c.target) << c.what;
         if (c.grapple && !c.commanded) EXPECT_FLOAT_EQ(h.motorMaxSpeed, 1.5f) << c.what;
+    }
+}
+
+/// A grapple model (data kind 34): a 100-unit box of 40 kg whose first
+/// HInfo record (kind 0) is the hinge, and optionally a grapple ring.
+std::shared_ptr<const physics::ObjectPhysics> grappleModel(bool ring, bool noGrapple = false) {
+    physics::ObjectPhysics m;
+    m.dataKind = 34;
+    m.dataFlag3 = noGrapple;
+    m.segments = {glm::mat4(1.0f)};
+    physics::ObjectPhysics::Primitive box;
+    box.kind = 1;
+    box.size = {100, 10, 200};
+    box.position = {50, 0, 100};
+    box.mass = 40;
+    box.attributes[1] = 1;
+    m.primitives = {box};
+    m.jointFrames = {{.position = {0, 0, 0}, .angles = {0, 0, 0}, .kind = 0}};
+    if (ring) m.points = {{.id = 1, .flags = 0x4}};
+    return std::make_shared<const physics::ObjectPhysics>(m);
+}
+
+TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
+    ObjectWorld w;
+    w.world.objectPhysicsCache["gate"] = grappleModel(false);
+    w.world.hingeUpper[303] = 1.2f;
+    w.ticks(1);
+    const auto& sources = w.world.objectBodies.pieceSources_;
+    ASSERT_EQ(sources.size(), w.world.collision.pieces.size());
+    // The door: its leaf section's model and its own model (the frame's
+    // root section); the block its own model; the gate its hinged box.
+    std::vector<std::tuple<int, int, int>> seen; // uid, section, joint >= 0
+    for (const PieceSource& s : sources) seen.emplace_back(s.uid, s.section, s.joint >= 0 ? 1 : 0);
+    EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{101, door::kLeaf, 0}, {101, -1, 0}, {201, -1, 0}, {303, -1, 1}}));
+    EXPECT_EQ(w.world.bodyObjectCount, int64_t(w.world.script.objects().size()));
+    ASSERT_EQ(w.world.joints.size(), 1u);
+    const physics::HingeJointDesc& hinge = w.world.physics.hingeJoints()[size_t(w.world.joints[0].joint)];
+    EXPECT_EQ(hinge.limitMin, 0.0f);      // the scene's default
+    EXPECT_EQ(hinge.limitMax, 1.2f);      // the override
+    EXPECT_EQ(hinge.motorMaxTorque, 1e11f);
+    EXPECT_FALSE(w.world.hasGrappleRing(303));
+
+    // A rebuild keeps the hinge's angle; limits switched off are +-pi.
+    w.world.physics.setJointValue(w.world.joints[0].joint, 0.7f);
+    w.world.limitsOff.insert(303);
+    w.world.bodyObjectCount = -1;
+    w.world.addObjectBodies();
+    ASSERT_EQ(w.world.joints.size(), 1u);
+    const int joint = w.world.joints[0].joint;
+    EXPECT_NEAR(w.world.physics.jointValue(joint), 0.7f, 1e-4f);
+    EXPECT_FLOAT_EQ(w.world.physics.hingeJoints()[size_t(joint)].limitMin, -3.1415927f);
+    EXPECT_FLOAT_EQ(w.world.physics.hingeJoints()[size_t(joint)].limitMax, 3.1415927f);
+
+    // A hidden root section leaves the door its section's pieces only; an
+    // intangible object has none.
+    w.world.uberStates_.at(101).sections[door::kFrame].hidden = true;
+    w.world.uberStates_.at(201).intangible = true;
+    w.world.addObjectBodies();
+    seen.clear();
+    for (const PieceSource& s : w.world.objectBodies.pieceSources_) seen.emplace_back(s.uid, s.section, s.joint >= 0 ? 1 : 0);
+    EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{101, door::kLeaf, 0}, {303, -1, 1}}));
+}
+
+TEST(ObjectBodies, GrappleRingsAndTheHingesThatOfferThem) {
+    struct Case {
+        const char* what;
+        bool ring;
+        bool noGrapple;
+        bool expected;
+    };
+    const Case cases[] = {{"a ring", true, false, true}, {"no ring point", false, false, false}, {"grapple off", true, true, false}};
+    for (const Case& c : cases) {
+        ObjectWorld w;
+        w.world.objectPhysicsCache["gate"] = grappleModel(c.ring, c.noGrapple);
+        EXPECT_EQ(w.world.hasGrappleRing(303), c.expected) << c.what;
+        EXPECT_FALSE(w.world.hasGrappleRing(999)) << c.what;
+        w.ticks(1);
+        const std::optional<RingHinge> hinge = w.world.grappleRingHinge(303);
+        ASSERT_TRUE(hinge.has_value()) << c.what;
+        // A ring turns the hinge about the frame's Z axis, else about its X axis.
+        EXPECT_EQ(hinge->axis, c.expected ? glm::vec3(0, 0, 1) : glm::vec3(1, 0, 0)) << c.what;
+        EXPECT_FLOAT_EQ(hinge->high, 1.4162635f) << c.what;
     }
 }
 

@@ -266,6 +266,72 @@ TEST(ObjectBodies, GrappleRingsAndTheHingesThatOfferThem) {
     }
 }
 
+TEST(ObjectPhysicsStep, JointWatchesFollowTheirRangeBounds) {
+    ObjectWorld w;
+    ASSERT_TRUE(w.world.runUberCommand(101, 0));
+    w.ticks(61); // open: the hinge is engaged, limits 0..90 degrees (range 0)
+    UberState& s = w.world.uberStates_.at(101);
+    ASSERT_EQ(s.joints.count(0), 1u);
+    s.jointWatches = {{.section = door::kLeaf, .joint = 0, .range = 0, .kind = 0, .inside = false},
+                      {.section = door::kLeaf, .joint = 0, .range = 0, .kind = 2, .inside = false},
+                      {.section = door::kLeaf, .joint = 5, .range = 0, .kind = 0, .inside = false}};
+    struct Case {
+        float degrees;
+        bool inside;
+    };
+    const Case cases[] = {{0.0f, true}, {45.0f, true}, {91.0f, false}, {-1.0f, false}, {std::nanf(""), false}, {10.0f, true}};
+    for (const Case& c : cases) {
+        w.world.uberStates_.at(101).joints.at(0).amount = c.degrees * 0.017453292f;
+        w.world.updateJointWatches();
+        const std::vector<UberJointWatch>& watches = w.world.uberStates_.at(101).jointWatches;
+        EXPECT_EQ(watches[0].inside, c.inside) << c.degrees;
+        EXPECT_FALSE(watches[1].inside) << "a kind other than 0 or 1 is skipped";
+        EXPECT_FALSE(watches[2].inside) << "a joint that is not engaged is skipped";
+    }
+}
+
+TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
+    struct Case {
+        glm::vec3 size;
+        bool pole;
+    };
+    const Case cases[] = {{{30, 10, 9}, true}, {{30, 10, 11}, false}};
+    for (const Case& c : cases) {
+        ObjectWorld w;
+        physics::ObjectPhysics rod;
+        rod.boundsMin = -c.size * 0.5f;
+        rod.boundsMax = c.size * 0.5f;
+        w.world.objectPhysicsCache["crate"] = std::make_shared<const physics::ObjectPhysics>(rod);
+        w.world.objectPhysicsCache["gate"] = grappleModel(false);
+        w.world.defaultHInfo = [](const physics::ObjectPhysics&) { return std::optional<int32_t>(0); };
+        w.world.insertions_[302] = Insertion{.receiverUid = 303, .markupIndex = -1, .section = -1};
+        w.object(302).loose = true;
+        const size_t before = w.world.collision.markups.size();
+        w.world.tickInsertions(kDt);
+        EXPECT_FALSE(w.object(302).loose);
+        // The rod sits at the receiver's insertion point: the gate's origin.
+        const glm::mat4 at = w.object(302).placementMatrix() * w.object(302).motion;
+        EXPECT_NEAR(at[3].x, -900.0f, 1e-3f);
+        EXPECT_NEAR(at[3].y, 900.0f, 1e-3f);
+        if (!c.pole) {
+            EXPECT_EQ(w.world.collision.markups.size(), before);
+            EXPECT_EQ(w.world.insertions_.at(302).markupIndex, -1);
+            continue;
+        }
+        ASSERT_EQ(w.world.collision.markups.size(), before + 1);
+        const int index = w.world.insertions_.at(302).markupIndex;
+        EXPECT_EQ(index, int(before));
+        const formats::MarkupItem& item = w.world.collision.markups[size_t(index)];
+        EXPECT_EQ(item.kind, 6);
+        ASSERT_EQ(item.points.size(), 2u);
+        EXPECT_NEAR(item.points[0].x, -915.0f, 1e-3f);
+        EXPECT_NEAR(item.points[1].x, -885.0f, 1e-3f);
+        // The next tick rewrites the same item.
+        w.world.tickInsertions(kDt);
+        EXPECT_EQ(w.world.collision.markups.size(), before + 1);
+    }
+}
+
 TEST(ObjectHazards, TheSpikesHurtAStillPlayerBesideThemOnceAReactionAllows) {
     ObjectWorld w;
     w.ticks(1); // builds the hazards

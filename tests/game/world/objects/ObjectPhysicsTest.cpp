@@ -510,6 +510,43 @@ TEST(ObjectRagdolls, ThePlayersRagdollStartsRunsAndEndsWhenSettled) {
     EXPECT_GT(last[3].z, -1.0f); // on the floor, not through it
 }
 
+TEST(ObjectTick, SectionClipsWithRootMotionLoopOncePerCompletedLoop) {
+    struct Case {
+        const char* what;
+        uint16_t frames;
+        float rate;
+        bool loop;
+        int ticks;
+        double time;  ///< expected clipTime, worked out in double
+        int loops;    ///< root motions carried into the base
+    };
+    // 30 frames of 100 ticks: 1 s long, a loop of 29/30 s.
+    const double loopLength = 29.0 / 30.0;
+    const Case cases[] = {
+        {"two loops in one tick", 30, 150.0f, true, 1, 2.5 - 2 * loopLength, 2},
+        {"one frame: no loop length, it runs on", 1, 1.0f, true, 10, 10.0 / 60.0, 0},
+        {"not looping: held at the end", 30, 90.0f, false, 1, 1.0, 0},
+        {"not looping, backwards: below 0", 30, -6.0f, false, 1, -0.1, 0},
+    };
+    for (const Case& c : cases) {
+        ObjectWorld w;
+        ASSERT_NE(w.world.uberObject(w.object(101)), nullptr);
+        UberState& s = w.world.uberStates_.at(101);
+        s.anims->clips[0].frameCount = c.frames;
+        s.anims->clips[0].frameTicks = 100;
+        s.anims->rootMotion[0] = glm::translate(glm::mat4(1.0f), glm::vec3(5, 0, 0));
+        UberSectionState& leaf = s.sections[door::kLeaf];
+        leaf.clip = 0;
+        leaf.clipTime = 0.0f;
+        leaf.clipRate = c.rate;
+        leaf.clipLoop = c.loop;
+        w.ticks(c.ticks);
+        const UberSectionState& now = w.world.uberStates_.at(101).sections[door::kLeaf];
+        EXPECT_NEAR(now.clipTime, c.time, 1e-5) << c.what;
+        EXPECT_NEAR(now.baseMatrix[3].x, 5.0 * c.loops, 1e-5) << c.what;
+    }
+}
+
 /// The exact distance from point p to the shape in its own frame, in double.
 double shapeDistance(const HazardPrimitive& h, glm::dvec3 p, glm::dvec3 scale) {
     switch (h.shape) {

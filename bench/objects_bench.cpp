@@ -6,11 +6,18 @@
 //   is that time as a share of the 1/60 s step (goal: at most 0.02).
 // - UberPoseSync_baseline: the 200 clip samples and bone and skinning
 //   matrices alone, so the ratio is the cost of the uber records around them.
+// - ObjectTick: one whole object tick over the physics scene (bodies,
+//   joints, the scene's step, hazards) for 500 script objects on a floor:
+//   50 sample doors swinging open, 200 sample spikes (one hazard primitive
+//   each) and 250 crates without a file; "of_step" as above (goal: at most
+//   0.10). ObjectTick_empty: the same world without objects.
 #include "formats/anim/BoneMatrices.h"
 #include "game/world/World.h"
 
 #include "support/archive/Archive.h"
 #include "support/archive/ObjectData.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/level/SampleBlock.h"
 #include "support/level/UberDoor.h"
 #include "support/script/ScriptModel.h"
 
@@ -114,7 +121,75 @@ void BM_UberPoseSync_baseline(benchmark::State& state) {
     state.counters["of_step"] = stepShare();
 }
 
+/// A floor with 50 doors (opening), 200 spikes and 250 crates, or nothing.
+struct ObjectTickScene {
+    static constexpr int kDoors = 50, kSpikes = 200, kCrates = 250;
+    testkit::TempDir dir;
+    std::unique_ptr<vrx::BigfileSet> archive;
+    game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{}};
+
+    explicit ObjectTickScene(bool withObjects) {
+        const std::string list = testkit::writeObjectList({{testkit::door::kObjectId, testkit::door::kName},
+                                                           {testkit::spikes::kObjectId, testkit::spikes::kName},
+                                                           {90, "crate"}});
+        testkit::writeArchive(dir / "bigfile.000",
+                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                               {testkit::door::kFile, testkit::writeDrm(testkit::sampleDoorFile())},
+                               {testkit::spikes::kFile, testkit::writeDrm(testkit::sampleSpikesFile())}});
+        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        world.script.loadPlayerScript(archive.get());
+        sa::ScriptUnit unit;
+        sa::ClassDef thing;
+        thing.id = 101;
+        thing.name = "thing";
+        unit.classes = {thing};
+        int uid = 1000;
+        const auto place = [&](unsigned object, int count) {
+            for (int k = 0; k < count; ++k, ++uid) {
+                sa::UnitIntro intro;
+                intro.record.uid = uid;
+                intro.record.objectId = uint16_t(object);
+                intro.record.value124 = thing.id;
+                intro.record.position = {float(uid % 25) * 200.0f - 2500.0f, float(uid / 25 % 25) * 200.0f - 2500.0f, 0.0f};
+                unit.intros.push_back(intro);
+            }
+        };
+        if (withObjects) {
+            place(testkit::door::kObjectId, kDoors);
+            place(testkit::spikes::kObjectId, kSpikes);
+            place(90, kCrates);
+        }
+        script::UnitRef ref;
+        ref.name = "u1";
+        ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        world.script.syncUnits({ref});
+        game::LoadedUnit floor;
+        floor.name = "u1";
+        floor.collision = testkit::meshOf({{glm::vec3(-4000, -4000, 0), glm::vec3(4000, -4000, 0), glm::vec3(4000, 4000, 0)},
+                                           {glm::vec3(-4000, -4000, 0), glm::vec3(4000, 4000, 0), glm::vec3(-4000, 4000, 0)}});
+        world.units.push_back(std::move(floor));
+        world.health.health = 1000.0f;
+        for (int k = 0; k < (withObjects ? kDoors : 0); ++k) world.runUberCommand(1000 + k, 0);
+        world.tickObjects(1.0f / 60.0f); // bodies and hazards built
+    }
+};
+
+void BM_ObjectTick(benchmark::State& state) {
+    ObjectTickScene scene(true);
+    if (scene.world.hazards_.size() != size_t(ObjectTickScene::kSpikes)) state.SkipWithError("no hazards");
+    for (auto _ : state) scene.world.tickObjects(1.0f / 60.0f);
+    state.counters["of_step"] = stepShare();
+}
+
+void BM_ObjectTick_empty(benchmark::State& state) {
+    ObjectTickScene scene(false);
+    for (auto _ : state) scene.world.tickObjects(1.0f / 60.0f);
+    state.counters["of_step"] = stepShare();
+}
+
 BENCHMARK(BM_UberPoseSync);
 BENCHMARK(BM_UberPoseSync_baseline);
+BENCHMARK(BM_ObjectTick);
+BENCHMARK(BM_ObjectTick_empty);
 
 } // namespace

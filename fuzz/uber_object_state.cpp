@@ -1,13 +1,16 @@
 // Uber objects: the input is a length byte, that many bytes of JSON (the
 // object's saved entry, when it parses), four control bytes and then an
 // object file, placed as script object 1 of a scratch install. Creation,
-// commands, section triggers, damage, detaching and a few object ticks
+// commands, section triggers, damage, detaching and a second of object
+// ticks over the physics scene
 // either work or stop at vrx::FormatError; the records they leave stay in
-// range, and a saved entry either applies or leaves at most one warning.
+// range, and a saved entry either applies or leaves at most one warning
+// (besides one for a malformed physics model).
 #include "Check.h"
 #include "ScratchDirectory.h"
 #include "game/world/World.h"
 #include "support/archive/ObjectData.h"
+#include "support/collision/CollisionMeshes.h"
 #include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/FormatError.h"
@@ -55,6 +58,10 @@ void play(game::World& w, const uint8_t control[4]) {
     if (sections > 0) w.detachUberSection(kUid, control[3] % sections, glm::mat4(1.0f), glm::vec3(0.0f));
     w.tickObjects(1.0f / 60.0f);
     checkRecords(w, *block);
+    // A second of the object tick over the physics scene, on the floor.
+    for (int t = 0; t < 60; ++t) w.tickObjects(1.0f / 60.0f);
+    checkRecords(w, *block);
+    (void)w.dynamicObjects();
     for (int i = 0; i < sections; ++i) {
         (void)w.uberSectionTransform(kUid, i, nullptr);
         (void)w.uberSectionPose(kUid, i);
@@ -83,11 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     intro.record.uid = kUid;
     intro.record.objectId = kObjectId;
     intro.record.position = {10.0f, 20.0f, 0.0f};
+    intro.record.value124 = 1; // a script class, so that the intro is a script object
     unit.intros = {intro};
     script::UnitRef ref;
     ref.name = "u1";
     ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
-    w.script.syncUnits({ref});
+    try {
+        w.script.syncUnits({ref}); // reads the object file as a script object's model
+    } catch (const vrx::FormatError&) {
+        return 0;
+    }
+    game::LoadedUnit floor;
+    floor.name = "u1";
+    floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
+                                       {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
+    w.units.push_back(std::move(floor));
 
     nlohmann::json saved = nlohmann::json::parse(text, nullptr, false);
     if (!saved.is_discarded()) w.pendingUberStates_[kUid] = std::move(saved);
@@ -96,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         play(w, control);
     } catch (const vrx::FormatError&) {
     }
-    check(w.messages.size() <= warnings + 1);
+    // At most one line for the uber block and one for the physics model.
+    check(w.messages.size() <= warnings + 2);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "physics/DrivenBodies.h"
 #include "physics/Scene.h"
 
+#include "support/collision/CollisionMeshes.h"
 #include "support/physics/PhysicsScene.h"
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
@@ -145,6 +146,32 @@ TEST(DrivenBodies, SteeringReleasesTheHorizontalAxes) {
     Scene other;
     other.syncJoints3Bodies({{1, &capped}});
     EXPECT_NEAR(bodyOf(other).rigid->getLinearVelocity().x() * 280.0f / 30.0f, 3.0f, 1e-4f);
+}
+
+} // namespace
+} // namespace qz::physics
+
+namespace qz::physics {
+namespace {
+
+TEST(DrivenBodies, FallsOntoTheUnitFloorAndRestsThere) {
+    // A free 100-unit cube standing 280 units above a two-triangle floor
+    // drops one metre and stays on it.
+    collision::CollisionMesh floor = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
+                                                      {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
+    Scene scene;
+    const ObjectPhysics model = testkit::boxModel({100, 100, 100}, 30, {0, 0, 50});
+    DrivenBodyTarget block;
+    block.model = &model;
+    block.placement = glm::translate(glm::mat4(1.0f), glm::vec3(600, 0, 280));
+    const UnitMeshRequest units[] = {{"floor", &floor, {0, 0, 0}}};
+    for (int i = 0; i < 120; ++i) {
+        scene.syncJoints3Bodies({{1, &block}});
+        scene.setUnitMeshes(units);
+        scene.step(kDt);
+    }
+    EXPECT_NEAR(block.offset.z, -280.0f, 2.0f);
+    EXPECT_NEAR(block.offset.x, 0.0f, 1.0f);
 }
 
 } // namespace

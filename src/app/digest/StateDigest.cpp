@@ -295,6 +295,15 @@ void ubers(Parts& parts, const game::World& world) {
     }
 }
 
+/// Per object the physics step moves, its drawn transforms.
+void dynamics(Parts& parts, const game::World& world) {
+    for (const auto& [uid, transforms] : world.dynamicObjects()) {
+        StateHasher h = parts.add("dynamic " + std::to_string(uid));
+        h.i32(uid);
+        for (const glm::mat4& m : transforms) h.mat4(m);
+    }
+}
+
 void bookkeeping(Parts& parts, const game::World& world) {
     {
         StateHasher h = parts.add("held");
@@ -356,6 +365,7 @@ std::vector<StatePart> stateParts(const game::World& world) {
     objects(parts, world);
     enemies(parts, world);
     ubers(parts, world);
+    dynamics(parts, world);
     bookkeeping(parts, world);
     water(parts, world);
     return parts.take();

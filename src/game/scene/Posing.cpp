@@ -274,6 +274,22 @@ void ObjectMeshes::pose(const game::World& world, const scene::SceneData& scene,
         }
         sectionPoses[key] = std::move(matrices);
     }
+    // Plain objects the physics step moves (loose or hinged), relative to
+    // their placement as the sections are.
+    for (const auto& [uid, transforms] : world.dynamicObjects()) {
+        const auto meshes = introMeshes.find(uid);
+        const script::Object* o = world.script.findObject(uid);
+        if (meshes == introMeshes.end() || !o || world.uberStates_.contains(uid) || transforms.size() != 1) continue;
+        const glm::mat4 model = glm::inverse(o->placementMatrix()) * transforms.front();
+        const auto last = introTransforms.find(uid);
+        if (last != introTransforms.end() && sameMatrices({last->second}, {model})) continue;
+        for (size_t m : meshes->second) {
+            if (m >= scene.meshes.size()) continue;
+            scene.meshes[m].skin(nullptr, 0, scratch, model);
+            renderer.updateVertices(m, scratch.data(), scratch.size());
+        }
+        introTransforms[uid] = model;
+    }
 }
 
 } // namespace qz::app

@@ -189,10 +189,18 @@ public:
     // --- Object, breakable and combat caches ---
     std::vector<JointSound> jointSoundEvents; ///< the sounding joints of this tick
     Breakables breakables;
+    /// The object bodies' lists: piece sources, segment pieces, slide axes
+    /// and the counters of the last rebuild (addObjectBodies).
     ObjectBodies objectBodies;
-    std::map<std::pair<int, int>, PendingPrimitive> pendingPrimitives; ///< by (uid, occurrence)
-    std::vector<WorldPrimitive> primitives;
-    std::vector<HazardHit> hazardHits;
+    /// Saved last positions of hazard primitives waiting for the next
+    /// rebuild, by {uid, occurrence among that uid's primitives}.
+    std::map<std::pair<int, int>, glm::vec3> pendingHazards_;
+    /// The damaging primitives of the placed objects and uber sections.
+    std::vector<HazardPrimitive> hazards_;
+    /// The number of script objects when hazards_ was last rebuilt; -1 forces one.
+    std::int64_t hazardObjectCount_ = -1;
+    /// The hazard hits of this tick (the object tick clears and fills it).
+    std::vector<HazardHit> hazardHits_;
     std::map<std::string, ObjectWeaponData> weaponData;
     std::vector<HostileProjectile> hostile;
     std::vector<glm::vec3> hostileImpacts;
@@ -273,7 +281,9 @@ public:
     script::Runtime script;
     ai::Enemies enemies;
     std::size_t syncedGeneration = 0;        ///< generation scripts and enemies follow
-    std::size_t bodyObjectCount = 0;
+    /// The object-body signature: the script-object count at the last body
+    /// rebuild; -1 forces a rebuild.
+    std::int64_t bodyObjectCount = 0;
     int carried = 0;                         ///< uid of the carried object, 0 none
     std::vector<Portable> portables;
     // The portables code's insertion records (saved in the objects JSON).
@@ -293,9 +303,15 @@ public:
     /// (object uid, markup id) to the carrier's transform at the last markup
     /// refresh of the objects code; breakable markup has none.
     std::map<std::pair<int, int>, glm::mat4> sectionTransforms;
-    /// Uids of script objects whose own joint is physical (the objects code
-    /// keeps the joint states).
-    std::map<int, UberJointState> objectJoints;
+    /// The joint states of script objects whose own joint is physical,
+    /// rebuilt by every physics step (which hands each to the next).
+    std::map<int, UberJointState> objectJoints_;
+    /// Start velocities of objects put down or thrown, consumed by the next
+    /// physics step; game units per second.
+    std::map<int, glm::vec3> launchVelocities_;
+    /// The water volumes the physics step hands the scene (kept here so that
+    /// the current callbacks' contexts stay valid during the step).
+    std::vector<physics::WaterVolume> waterVolumes_;
     ObjectMaps objectMaps;
     std::map<int, float> savedJointAngles;   ///< degrees, for objects without a joint
     std::map<int, WaterModifier> waterModifiers; ///< by water volume id
@@ -305,7 +321,16 @@ public:
     std::set<std::pair<std::string, std::uint16_t>> disabledMarkups;
     std::map<int, float> hingeLower;         ///< radians, by uid
     std::map<int, float> hingeUpper;
-    std::map<int, TouchRequest> touched;
+    /// The loaded-unit generation the breakables were built for.
+    std::size_t breakablesGeneration_ = std::size_t(-1);
+    /// Set by the objects snapshot reader after it cleared the bodies; the
+    /// body rebuild then poses the pieces; cleared by every object tick.
+    bool objectsRestored_ = false;
+    /// How far each pole of a grapple door is extended, by uid; never saved.
+    std::map<int, float> poleExtensions_;
+    /// Hinge drives the grapple pull asks for this tick, by uid (cleared
+    /// right after the player's move).
+    std::map<int, TouchRequest> grappleHingeDrives_;
     std::set<int> limitsOff;
     Interaction interaction;
     PushTarget pushTarget;
@@ -321,7 +346,10 @@ public:
         auto it = lightOverrides.find({std::string(unit), index});
         return it == lightOverrides.end() || it->second;
     }
+    /// The scene hinge of every hinged object, from the piece sources.
     std::vector<JointIndex> joints;
+    /// The object model cache: object name -> its physics model 0; null
+    /// records that it has none (the file is never read again).
     std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>> objectPhysicsCache;
     physics::Scene physics;
     PlayerHealth health;
@@ -501,6 +529,58 @@ public:
     void tickObjects(float dt);
     /// The script objects of uber objects take their root section's pose.
     void syncUberPosesToObjects();
+
+    // --- Object models, bodies and the physics step (objects/) ---
+    /// The physics model 0 of an object name, read once (a malformed file
+    /// adds one line to `messages`); null when it has none. The pointer
+    /// stays valid for the World's life.
+    const physics::ObjectPhysics* objectPhysics(const std::string& name);
+    /// Physics model `model` of an object's file, cached with the uber
+    /// models; null when absent or malformed.
+    const physics::ObjectPhysics* objectModelPhysics(const std::string& name, uint32_t model);
+    /// Whether the object's model is a grapple model with a grapple ring.
+    bool hasGrappleRing(int uid);
+    /// The first scene hinge of the object turning at least 1 degree.
+    std::optional<RingHinge> grappleRingHinge(int uid) const;
+    /// The number of piece sources (one per attached collision piece).
+    std::size_t instancePhysicsCount() const;
+    /// Rebuilds every object's collision pieces, piece sources, segment
+    /// pieces, slide axes and hinge bodies from scratch.
+    void addObjectBodies();
+    /// The segment pieces follow their objects.
+    void syncSegmentPieces();
+    /// The attached pieces follow their objects, sections, joints and bones.
+    void syncAttachedPieces();
+    /// Appends the damaging primitives of `model` for the object (section
+    /// -1) or one of its uber sections.
+    void addObjectHazards(const script::Object& object, const physics::ObjectPhysics& model, int32_t section);
+    /// Rebuilds hazards_, carrying the last positions over by {uid, occurrence}.
+    void rebuildObjectPrimitives();
+    /// The hazard step of the object tick: every hazard primitive's world
+    /// matrix, and the damage of those that reach the player.
+    void tickHazards();
+    /// Inserted objects sit in their receivers (a receiver with a slide moves
+    /// while the player hangs on the pole) and long ones become poles.
+    void tickInsertions(float dt);
+    /// Every clip a script object or uber section is playing, in the
+    /// runtime's object order; built afresh, changes nothing.
+    std::vector<ObjectClip> objectClipList() const;
+    /// The ragdolls around the physics step: before it (false) the requests
+    /// of this tick handed to the scene, after it (true) the simulated bones
+    /// carried back and a settled ragdoll ended.
+    void syncRagdolls(bool afterStep);
+    /// The script objects the physics step moves (loose, hinged, or uber
+    /// objects on an engaged joint or with a detached section), by uid:
+    /// their drawn world transforms, one per section for uber objects.
+    std::map<int, std::vector<glm::mat4>> dynamicObjects() const;
+    /// One physics step: every body list handed to the scene, the step, and
+    /// the results carried back to objects, joints and watches.
+    void stepPhysics(float dt);
+    /// The uber joint watches after a step: inside flags and their transitions.
+    void updateJointWatches();
+    /// The object's joint states for this step (objectJoints_), their piece
+    /// sets and loads handed to the scene.
+    void syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>& pieceSets);
 
     /// Bending objects: uid to index into bendObjects, each with one bend
     /// parameter vector per bone.

@@ -114,7 +114,8 @@ struct ScriptedWorld {
     testkit::TempDir dir;
     std::unique_ptr<vrx::BigfileSet> archive;
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
-    std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>> models;
+    /// The objects' physics models, put straight into the World's cache.
+    std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>>& models = world.objectPhysicsCache;
     /// The uber blocks of the objects, as uberObject made them.
     std::map<int, std::optional<formats::UberObject>>& ubers = world.uberData_;
 
@@ -130,10 +131,6 @@ struct ScriptedWorld {
         unit.classes = {st::scriptClass(101, "lamp", {}, {sa::member(1, kSlot)})};
         for (int i = 1; i <= count; ++i) unit.intros.push_back(st::intro(i, uint16_t(i), 101));
         world.script.syncUnits({st::unitRef("u1", unit)});
-        world.objectPhysics = [this](const std::string& name) {
-            const auto m = models.find(name);
-            return m == models.end() ? nullptr : m->second;
-        };
     }
 
     script::Object& object(int uid) {
@@ -327,7 +324,7 @@ TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
     const auto moved = [&](glm::vec3 by) { return base * glm::inverse(p) * t(by) * p; };
     expectMat(*w.world.objectSectionTransform(w.object(1), 0), moved({0, 0, 30}));
     expectMat(*w.world.objectSectionTransform(w.object(1), 1), moved({0, 40, 0}));
-    w.world.objectJoints[1] = {};
+    w.world.objectJoints_[1] = {};
     expectMat(*w.world.objectSectionTransform(w.object(1), 0), base * t({0, 0, 9})); // the section pose is ignored
     expectMat(*w.world.objectSectionTransform(w.object(1), 1), moved({0, 40, 0}));
     w.world.uberStates_[1].joints.clear(); // no joint moves the section: the body matrix

@@ -26,7 +26,7 @@ struct Observed {
     CameraPose camera, previousCamera, blendFrom;
     OrbitCamera orbit;
     std::vector<glm::mat4> bones, previousBones;
-    std::size_t bodyObjectCount = 0;
+    std::int64_t bodyObjectCount = 0;
     const SplineCamera* spline = nullptr;
     size_t waterCalls = 0;
 
@@ -143,7 +143,7 @@ TEST(RuntimeSnapshot, RoundTripRestoresEveryPartFieldByField) {
     EXPECT_EQ(to.limitsOff, from.limitsOff);
     EXPECT_EQ(to.waterModifiers, from.waterModifiers);
     EXPECT_EQ(to.waterDamage, from.waterDamage);
-    EXPECT_EQ(to.bodyObjectCount, std::size_t(-1));
+    EXPECT_EQ(to.bodyObjectCount, -1);
     // Only the loaded volume with a modifier (id 5 of the room; 9 is not
     // loaded, 6 has none), with the room's origin.
     EXPECT_EQ(fresh.waterCalls, (std::vector<WaterModifierCall>{{5, {1024.0f, -512.0f}, 256.0f}}));
@@ -473,7 +473,7 @@ TEST(WaterAndHingeState, RestoresOnlyLimitsAndWaterAndMarksTheBodies) {
     EXPECT_EQ(w.limitsOff, from.limitsOff);
     EXPECT_EQ(w.waterModifiers, from.waterModifiers); // replaced, 6 gone
     EXPECT_EQ(w.waterDamage, from.waterDamage);
-    EXPECT_EQ(w.bodyObjectCount, std::size_t(-1));
+    EXPECT_EQ(w.bodyObjectCount, -1);
     EXPECT_EQ(t.waterCalls, (std::vector<WaterModifierCall>{{5, {1024.0f, -512.0f}, 256.0f}}));
     EXPECT_EQ(w.camera, camera);
     EXPECT_EQ(w.playerUnit, unit);

@@ -3,6 +3,7 @@
 #include "support/sample/SampleObjects.h"
 
 #include "support/archive/Bytes.h"
+#include "support/level/SampleBlock.h"
 #include "support/level/UberDoor.h"
 #include "support/sample/SampleUnit.h"
 #include "support/script/ScriptAssembler.h"
@@ -18,6 +19,7 @@ namespace sa = script;
 constexpr uint32_t kUberBaseClass = 600; ///< "uberobjectbase"
 constexpr uint32_t kDoorClass = 601;     ///< "sample_door"
 constexpr uint32_t kTriggerClass = 602;  ///< "sample_door_trigger"
+constexpr uint32_t kSpikesClass = 603;   ///< "sample_spikes"
 constexpr int kUberBaseIndex = 0;        ///< its position among the unit's classes
 constexpr int16_t kWatchHandler = 30;    ///< event 6 of "uberobjectbase"
 constexpr int16_t kOpenedHandler = 6;    ///< the door's "opened" handler
@@ -73,6 +75,15 @@ sa::ClassDef triggerClass() {
     return c;
 }
 
+/// The spikes' class: no members, no handlers (a placed object needs a
+/// class to be a script object).
+sa::ClassDef spikesClass() {
+    sa::ClassDef c;
+    c.id = kSpikesClass;
+    c.name = "sample_spikes";
+    return c;
+}
+
 } // namespace
 
 LevelUnitRecord sampleObjectsUnit() {
@@ -96,8 +107,10 @@ LevelUnitRecord sampleObjectsUnit() {
     trigger.dtp = Place{sa::kIntroDataSection, boxAt};
     u.introsA = {introAt(kPlayerObjectId, sample::kObjectsPlayerUid, sample::kObjectsSpawn),
                  introAt(uint16_t(door::kObjectId), sample::kDoorUid, sample::kDoorAt, kDoorClass), trigger};
+    u.introsA.push_back(introAt(uint16_t(block::kObjectId), sample::kBlockUid, sample::kBlockAt, kUberBaseClass));
+    u.introsA.push_back(introAt(uint16_t(spikes::kObjectId), sample::kSpikesUid, sample::kSpikesAt, kSpikesClass));
 
-    sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass()}, {DrmSection{}, DrmSection{}});
+    sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass(), spikesClass()}, {DrmSection{}, DrmSection{}});
     u.sections.push_back(std::move(data));
     for (size_t i = 2; i < scripts.file.sections.size(); ++i) u.sections.push_back(std::move(scripts.file.sections[i]));
     return u;
@@ -107,7 +120,11 @@ UnitCollisionRecord sampleObjectsCollision() {
     UnitCollisionRecord c;
     c.modelFlags = {0};
     CollisionMeshRecord mesh;
-    mesh.vertices = {{-3000, -3000, 0}, {3000, -3000, 0}, {3000, 3000, 0}, {-3000, 3000, 0}};
+    // The collision reader moves the mesh by the unit's origin; the objects
+    // and the spawn are not moved, so the floor is written back by it to lie
+    // under them.
+    const float ox = -sample::kObjectsOrigin[0], oy = -sample::kObjectsOrigin[1];
+    mesh.vertices = {{ox - 3000, oy - 3000, 0}, {ox + 3000, oy - 3000, 0}, {ox + 3000, oy + 3000, 0}, {ox - 3000, oy + 3000, 0}};
     mesh.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
     c.groups = {TerrainGroupRecord{.model = 0, .mesh = mesh}};
     return c;
@@ -125,6 +142,10 @@ void addSampleObjects(SampleInstall& install) {
     appendObjectListEntry(install, door::kObjectId, door::kName);
     appendObjectListEntry(install, door::kBlastObjectId, door::kBlastName);
     appendObjectListEntry(install, sample::kDoorTriggerObjectId, sample::kDoorTriggerName);
+    install.bigfile.push_back({block::kFile, writeDrm(sampleBlockFile())});
+    install.bigfile.push_back({spikes::kFile, writeDrm(sampleSpikesFile())});
+    appendObjectListEntry(install, block::kObjectId, block::kName);
+    appendObjectListEntry(install, spikes::kObjectId, spikes::kName);
 }
 
 } // namespace qz::testkit

@@ -24,6 +24,12 @@ inline constexpr float kDoorTriggerAt[3] = {0.0f, 0.0f, 100.0f};
 inline constexpr float kDoorTriggerHalf = 150.0f; ///< the box's half extent on each axis
 inline constexpr const char* kDoorTriggerName = "sample_door_triggervolume";
 inline constexpr unsigned kDoorTriggerObjectId = 72;
+/// The block (object "sample_block"), 280 units above the floor, and the
+/// spikes (object "sample_spikes") on it, in unit space.
+inline constexpr int32_t kBlockUid = 201;
+inline constexpr float kBlockAt[3] = {600.0f, 0.0f, 280.0f};
+inline constexpr int32_t kSpikesUid = 202;
+inline constexpr float kSpikesAt[3] = {-600.0f, -600.0f, 0.0f};
 } // namespace sample
 
 /// The objects unit before it is written: the "player" intro, the door
@@ -33,11 +39,11 @@ inline constexpr unsigned kDoorTriggerObjectId = 72;
 /// door command 0 through the uber native; section 1 holds the trigger's
 /// intro data (a box), then one script section per class.
 LevelUnitRecord sampleObjectsUnit();
-/// Its collision: a 6000 x 6000 floor at height 0 (unit space).
+/// Its collision: a 6000 x 6000 floor at height 0 under the unit's objects.
 UnitCollisionRecord sampleObjectsCollision();
 
-/// Adds the objects unit, the door and its blast object files and their
-/// object list entries.
+/// Adds the objects unit, the door and its blast object files, the block
+/// and spikes files and their object list entries.
 void addSampleObjects(SampleInstall& install);
 
 } // namespace qz::testkit

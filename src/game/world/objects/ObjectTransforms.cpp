@@ -59,7 +59,7 @@ glm::mat4 modelMarkerTransform(const physics::ObjectPhysics& model, const glm::m
 }
 
 std::optional<glm::mat4> World::objectMarkerTransform(const script::Object& object, int32_t markerId) {
-    const std::shared_ptr<const physics::ObjectPhysics> model = objectPhysics(object.name);
+    const physics::ObjectPhysics* model = objectPhysics(object.name);
     if (!model) return std::nullopt;
     const physics::ObjectPhysics::Marker* m = findMarker(*model, markerId);
     if (!m) return std::nullopt;
@@ -81,7 +81,7 @@ glm::mat4 World::attachedTransform(const script::Object& object, int32_t depth) 
     // all the same: nothing here keeps an object pointer across a call.
     parent = script.findObject(parentUid);
     if (!parent) return base;
-    const std::shared_ptr<const physics::ObjectPhysics> model = objectPhysics(parent->name);
+    const physics::ObjectPhysics* model = objectPhysics(parent->name);
     if (!model) return base;
     const physics::ObjectPhysics::Marker* m = findMarker(*model, markerId);
     if (!m) return base;
@@ -106,7 +106,7 @@ std::optional<glm::mat4> World::objectSectionTransform(const script::Object& obj
     const formats::UberObject* uber = uberObject(object);
     if (!uber) return std::nullopt;
     const glm::mat4 base = restTransform(object);
-    if (objectJoints.contains(object.uid) && section >= 0 && size_t(section) < uber->sections.size() &&
+    if (objectJoints_.contains(object.uid) && section >= 0 && size_t(section) < uber->sections.size() &&
         uber->sections[size_t(section)].model == 0)
         return base * object.motion;
     if (const std::optional<glm::mat4> r = uberSectionTransform(object.uid, section, nullptr)) return base * *r;
@@ -114,7 +114,7 @@ std::optional<glm::mat4> World::objectSectionTransform(const script::Object& obj
 }
 
 std::optional<glm::mat4> World::insertionPointTransform(const script::Object& receiver, int32_t section) {
-    const std::shared_ptr<const physics::ObjectPhysics> model = objectPhysics(receiver.name);
+    const physics::ObjectPhysics* model = objectPhysics(receiver.name);
     const auto hinfoAt = [&](int32_t h) -> const physics::ObjectPhysics::JointFrame* {
         return model && h >= 0 && size_t(h) < model->jointFrames.size() ? &model->jointFrames[size_t(h)] : nullptr;
     };

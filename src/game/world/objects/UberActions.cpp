@@ -224,7 +224,7 @@ void World::runUberAction(int uid, int section, const formats::UberStateEntry& a
     case 3: startUberSectionClip(uid, section, int(action.value & 0xFFFF), action.value >> 16, true); break;
     case 5:
         uberStates_[uid].intangible = true;
-        bodyObjectCount = std::size_t(-1);
+        bodyObjectCount = -1;
         break;
     case 9: engage(*this, uid, uberStates_[uid], block, a); break;
     case 10: release(*this, uid, block, a); break;
@@ -254,7 +254,7 @@ void World::runUberAction(int uid, int section, const formats::UberStateEntry& a
     case 26: uberStates_[uid].grappleOff = true; break;
     case 28:
         sectionState().hidden = true;
-        bodyObjectCount = std::size_t(-1);
+        bodyObjectCount = -1;
         break;
     case 29: sectionState().slotList = action.offset; break;
     default: break;

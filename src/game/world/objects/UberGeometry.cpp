@@ -104,7 +104,7 @@ int World::uberRootJoint(int uid) const {
     const script::Object* object = script.findObject(uid);
     const auto s = uberStates_.find(uid);
     const formats::UberObject* block = engaged(uberData_, uid);
-    if (!object || object->offset != glm::vec3(0.0f) || s == uberStates_.end() || !block || objectJoints.contains(uid) ||
+    if (!object || object->offset != glm::vec3(0.0f) || s == uberStates_.end() || !block || objectJoints_.contains(uid) ||
         s->second.joints.empty())
         return -1;
     for (const auto& [key, joint] : s->second.joints) {
@@ -171,7 +171,7 @@ void World::detachUberSection(int uid, int section, const glm::mat4& local, glm:
             if (!o || o->loose) continue;
             o->motion = x.value_or(glm::mat4(1.0f));
             o->loose = true;
-            bodyObjectCount = std::size_t(-1);
+            bodyObjectCount = -1;
         } else {
             if (!x || child < 0 || size_t(child) >= now.sections.size()) continue;
             detachUberSection(uid, child, *x, velocity);

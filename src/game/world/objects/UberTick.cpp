@@ -3,7 +3,9 @@
 // uber objects take the pose of their root section.
 
 #include "game/world/World.h"
+#include "game/world/objects/ObjectTick.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -51,7 +53,18 @@ void advanceClip(UberSectionState& r, const UberAnims& anims, float dt) {
 } // namespace
 
 void World::tickObjects(float dt) {
-    // Step 4: the sections of uber objects.
+    // The breakables for the loaded units, then the body rebuild when the
+    // objects that need bodies may have changed.
+    if (generation != breakablesGeneration_) refreshBreakables();
+    const auto activeObjects = [this] {
+        return int64_t(std::count_if(script.objects().begin(), script.objects().end(), [](const script::Object& o) {
+            return o.loose || (o.joint && o.joint->active != 0);
+        }));
+    };
+    if (int64_t(script.objects().size()) != bodyObjectCount || collision.pieces.size() != objectBodies.pieceSources_.size() ||
+        activeObjects() != objectBodies.activeObjectCount || int64_t(script.markers().size()) != objectBodies.attachmentCount)
+        addObjectBodies();
+    // The sections of uber objects.
     if (!uberData_.empty()) {
         std::vector<int> uids;
         for (const auto& [uid, state] : uberStates_) uids.push_back(uid);
@@ -87,11 +100,11 @@ void World::tickObjects(float dt) {
             }
         }
     }
-    // Step 5: the physics step, the only timed one.
+    // The physics step, the only timed one.
     const auto start = std::chrono::steady_clock::now();
     stepPhysics(dt);
     objectMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    // Step 6: the fired watches reach the scripts; handlers may queue more,
+    // The fired watches reach the scripts; handlers may queue more,
     // which are delivered in the same pass.
     for (size_t k = 0; k < uberWatchEvents_.size(); ++k) {
         const UberWatchEvent event = uberWatchEvents_[k];
@@ -99,8 +112,21 @@ void World::tickObjects(float dt) {
         script.sendEvent(event.uid, "uberobjectbase", 6, args);
     }
     uberWatchEvents_.clear();
-    // Step 8: the script objects take their root section's pose.
+    if (!objectBodies.segmentPieces_.empty()) syncSegmentPieces();
+    // The script objects take their root section's pose.
     syncUberPosesToObjects();
+    // What the player stands on or hangs from, before the objects move on.
+    const CarrierCapture carrier = captureCarrier(*this);
+    tickInsertions(dt);
+    tickObjectJoints(dt);
+    updateJointSounds(dt);
+    syncAttachedPieces();
+    rebuildObjectCollision();
+    hazardHits_.clear();
+    if (hazardObjectCount_ != int64_t(script.objects().size())) rebuildObjectPrimitives();
+    tickHazards();
+    carryPlayer(*this, carrier);
+    objectsRestored_ = false;
 }
 
 void World::syncUberPosesToObjects() {

@@ -113,8 +113,6 @@ struct PlayerCombat {
     glm::vec3 aimPoint{0.0f}; ///< world point the weapons aim at
     /// Seconds since the last shot of each hand (right, left).
     std::array<float, 2> sinceShot{1e9f, 1e9f};
-    int32_t ragdollPhase = 0;       ///< phase of the player ragdoll
-    std::vector<glm::mat4> ragdoll; ///< model-space frame per ragdoll body
     bool manualAim = false;  ///< manual (free) aim; the orbit camera takes its aim profile
     /// Shots fired this tick, in firing order; the combat step empties it
     /// before it runs.
@@ -123,6 +121,11 @@ struct PlayerCombat {
     float timeScale = 1.0f;  ///< player, combat and animation time
     float worldScale = 1.0f; ///< objects, physics, water and enemies, on top of timeScale
     std::array<TimeRamp, 2> ramps{}; ///< [0] timeScale, [1] worldScale
+    /// The dead player's ragdoll: 0 none, 1 requested, 2 running, 3 over.
+    int32_t ragdollPhase = 0;
+    /// One matrix per ragdoll body, model space (relative to the player's
+    /// world matrix).
+    std::vector<glm::mat4> ragdoll;
 };
 
 /// The melee state (the melee JSON: landed, timer, swallow, launch, lastPos

@@ -6,7 +6,10 @@
 // objects code's to fill; its operations are seams/ObjectSeams.h until it is
 // built.
 
+#include "collision/CollisionPiece.h"
 #include "physics/model/ObjectPhysics.h"
+
+#include <glm/mat4x4.hpp>
 
 #include <glm/vec3.hpp>
 
@@ -34,12 +37,68 @@ struct SoundRequest {
 /// The breakable objects: their three maps and fields (saved as
 /// "breakables" in the objects JSON).
 struct Breakables {};
-/// The per-tick list of the object step.
-struct ObjectBodies {};
-/// A saved primitive state waiting for its object.
-struct PendingPrimitive {};
-/// A world-space physics primitive of a script object.
-struct WorldPrimitive {};
+/// Where one collision piece attached to the World's collision mesh comes
+/// from (parallel to the attached pieces, same index). The piece's world
+/// transform is base x motion x local.
+struct PieceSource {
+    int32_t uid = 0;        ///< the owning script object (or breakable)
+    int32_t segment = 0;    ///< the model segment the piece's mesh was made from
+    int32_t joint = -1;     ///< the scene hinge moving the piece, -1 none
+    glm::mat4 base{1.0f};   ///< the object's placement when the piece was made
+    glm::mat4 local{1.0f};  ///< the segment's rest matrix
+    int32_t section = -1;   ///< the uber section whose model it is, -1 the object's own
+    int32_t axis = 0;       ///< the pieceAxes_ entry moving it: 0 own model, 1 second model
+};
+
+/// What gives the script objects a physical presence, rebuilt as a whole
+/// by addObjectBodies.
+struct ObjectBodies {
+    /// One per attached piece of the collision mesh, in the same order.
+    std::vector<PieceSource> pieceSources_;
+    /// Pieces only weapon rays test, of objects without physical treatment.
+    std::vector<collision::CollisionPiece> segmentPieces_;
+    /// The rest matrix of each segment piece's segment, parallel.
+    std::vector<glm::mat4> segmentPieceLocals_;
+    /// Slide directions of two-part sliding objects by uid: [own model, second model].
+    std::map<int32_t, std::vector<glm::vec3>> pieceAxes_;
+    /// Script objects that were loose or had a physical joint at the rebuild.
+    int64_t activeObjectCount = 0;
+    /// Entries of the runtime's attachment map at the rebuild.
+    int64_t attachmentCount = 0;
+};
+
+/// An animation clip a script object or one of its uber sections plays
+/// (what the effects view follows).
+struct ObjectClip {
+    int32_t uid = 0;
+    std::string model;        ///< the object's model name
+    std::string clip;         ///< the clip's name
+    double time = 0.0;        ///< seconds played
+    double duration = 0.0;    ///< seconds, frameCount x frameTicks / 3000
+    bool loop = false;
+    glm::mat4 transform{1.0f}; ///< world transform of the object or section
+    int32_t section = -1;     ///< the uber section, -1 the object itself
+};
+
+/// A damaging primitive of a placed object or uber section.
+struct HazardPrimitive {
+    int32_t uid = 0;
+    int32_t section = -1;       ///< the uber section, -1 the object's own model
+    int32_t bone = 0;           ///< the primitive's segment
+    uint8_t shape = 0;          ///< 0 sphere, 1 box, 2 capsule along its local Z
+    glm::vec3 size{0.0f};       ///< full box extents
+    float radius = 0.0f;
+    float length = 0.0f;        ///< capsule length between its cap centres
+    float damage = 0.0f;
+    bool hurtsWhenStill = false;
+    glm::vec3 lastPosition{0.0f};
+    bool lastValid = false;
+    glm::mat4 local{1.0f};      ///< T(position) x R(rotation) in the segment
+    glm::mat4 boneOffset{1.0f}; ///< the segment's rest matrix
+    int32_t piece = -1;         ///< index into the piece sources, -1 none
+    glm::mat4 world{1.0f};
+    bool worldValid = false;
+};
 /// A hit the player took from an object's hazard primitive.
 struct HazardHit {
     int uid = 0;

@@ -27,8 +27,6 @@ namespace qz::game {
 /// What the World asks of the objects code.
 struct WorldObjectSeams {
     // --- Object models and the merged world ---
-    /// The physics model of an object name, loaded once.
-    SeamCall<std::shared_ptr<const physics::ObjectPhysics>(const std::string& model)> objectPhysics;
     /// The default HInfo index of a physics model; empty (or negative) for none.
     SeamCall<std::optional<int32_t>(const physics::ObjectPhysics& model)> defaultHInfo;
     /// Re-adds the script objects' collision pieces and markup after a
@@ -36,26 +34,23 @@ struct WorldObjectSeams {
     SeamCall<void()> rebuildObjectCollision;
     /// Hands the runtime the uids that travel with the player.
     SeamCall<void()> syncRuntimeCarried;
-    /// Creates the physics bodies of the objects that need them.
-    SeamCall<void()> addObjectBodies;
-    /// The number of instance physics records (compared with the moving instances).
-    SeamCall<std::size_t()> instancePhysicsCount;
+    /// The breakables' collision pieces and sources, appended by the body rebuild.
+    SeamCall<void()> addBreakableCollision;
+    /// Rebuilds the breakables for the loaded units.
+    SeamCall<void()> refreshBreakables;
 
     // --- The object steps of the tick ---
     SeamCall<void(bool interactPressed)> tickPortables;
-    /// The timed physics step of the object bodies, joints and loose pieces
-    /// (the object tick's step 5).
-    SeamCall<void(float dt)> stepPhysics;
-    SeamCall<void(bool snap)> syncRagdolls;
+    /// The breakables' conditions and stages.
+    SeamCall<void(float dt)> tickBreakables;
+    /// The script objects' own joints, then their joint sounds.
+    SeamCall<void(float dt)> tickObjectJoints;
+    SeamCall<void(float dt)> updateJointSounds;
     SeamCall<PickupCandidate()> pickupCandidate;
     /// The breakables' uids and positions, in uid order.
     SeamCall<std::vector<std::pair<int, glm::vec3>>()> breakablePositions;
     /// A hit of `kind` on a breakable; true when the uid is a breakable.
     SeamCall<bool(int uid, int kind, bool flag)> hitBreakable;
-
-    // --- Grapple rings ---
-    SeamCall<bool(int uid)> hasGrappleRing;
-    SeamCall<std::optional<RingHinge>(int uid)> grappleRingHinge;
 
     // --- What the autopilot reads ---
     /// The world positions of the object's use or insertion markers of

@@ -160,7 +160,7 @@ void applyWaterAndHinges(World& w, WaterAndHingeState s) {
     w.hingeLower = std::move(s.lower);
     w.hingeUpper = std::move(s.upper);
     w.limitsOff = std::move(s.limitsOff);
-    w.bodyObjectCount = std::size_t(-1); // the object bodies and joints are rebuilt next tick
+    w.bodyObjectCount = -1; // the object bodies and joints are rebuilt next tick
 }
 
 void setPose(CameraPose& pose, const RuntimeState& s) {

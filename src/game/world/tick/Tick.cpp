@@ -52,7 +52,7 @@ void World::tick(const Actions& actions) {
         bikeImportPending = false;
         importBikes(*this);
     }
-    if (script.objects().size() != bodyObjectCount || collision.pieces.size() != instancePhysicsCount())
+    if (std::int64_t(script.objects().size()) != bodyObjectCount || collision.pieces.size() != instancePhysicsCount())
         addObjectBodies();
     player.worldTime = double(ticks) / 60.0;
     player.cameraYaw = camera.yaw;
@@ -63,7 +63,7 @@ void World::tick(const Actions& actions) {
         findCarrier(*this, f);
         timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt); });
     }
-    touched.clear();
+    grappleHingeDrives_.clear();
     if (player.current.state == player_state::kGrapplePull)
         grapplePull(*this, f);
     else

@@ -89,7 +89,9 @@ TEST(UberCommands, CommandZeroOpensTheDoorAndItsStateEngagesTheHinge) {
     ASSERT_EQ(w.state(101).joints.count(0), 1u);
     const UberJointState& j = w.state(101).joints.at(0);
     EXPECT_TRUE(j.hinge);
-    EXPECT_EQ(j.amount, 0.0f);
+    // Engaged at rest; the motor has turned it by at most one step since.
+    EXPECT_GE(j.amount, 0.0f);
+    EXPECT_LT(j.amount, 0.02f);
     EXPECT_NEAR(j.axis.z, 1.0, 1e-6);
     const double c = std::cos(double(test::kDoorTurn)), s = std::sin(double(test::kDoorTurn));
     EXPECT_NEAR(j.pivot.x, 300.0 + door::kHingeX * c, 1e-4);

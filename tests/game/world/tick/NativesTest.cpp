@@ -288,9 +288,7 @@ TEST(WaterNatives, ObjectPointsAndForwarding) {
     // Marker 4 of the lamp's model, at (-9, 2, 3) from the object.
     physics::ObjectPhysics lamp;
     lamp.markers = {{.segment = -1, .id = 4, .position = {-9, 2, 3}}};
-    w.world.objectPhysics = [&](const std::string& name) {
-        return name == "lamp" ? std::make_shared<const physics::ObjectPhysics>(lamp) : nullptr;
-    };
+    w.world.objectPhysicsCache["lamp"] = std::make_shared<const physics::ObjectPhysics>(lamp);
     EXPECT_EQ(pointOf(1, 4).point, glm::vec3(1, 2, 3));
     EXPECT_EQ(pointOf(1, 5).point, glm::vec3(10, 0, 0)); // no such marker
     EXPECT_EQ(pointOf(2, 4).point, glm::vec3(100, 0, 0)); // the crate has no model

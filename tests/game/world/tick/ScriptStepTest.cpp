@@ -40,9 +40,7 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
     // turned by the quarter turn of object headings.
     physics::ObjectPhysics lamp;
     lamp.markers = {{.segment = -1, .id = 2, .position = {-5, 6, 7}, .angles = {0, 0, 0.5f}}};
-    w.world.objectPhysics = [&](const std::string& name) {
-        return name == "lamp" ? std::make_shared<const physics::ObjectPhysics>(lamp) : nullptr;
-    };
+    w.world.objectPhysicsCache["lamp"] = std::make_shared<const physics::ObjectPhysics>(lamp);
     w.world.script.gameState().playerPlacement = {1, 2, true};
     w.world.tick({});
     const glm::vec3 at = w.world.player.current.position;

@@ -30,16 +30,16 @@ struct Recorder {
         w.handleCarried = [=](Actions&) { rec("handleCarried"); };
         w.syncRuntimeCarried = [=] { rec("syncRuntimeCarried"); };
         w.enemies.syncUnits = [=](const std::vector<UnitRef>& u) { rec("enemies.syncUnits " + std::to_string(u.size())); };
-        w.addObjectBodies = [=] { rec("addObjectBodies"); };
+        w.addBreakableCollision = [=] { rec("addBreakableCollision"); }; // the body rebuild
         testkit::fakePlayerStep(w.player, [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); });
         w.bend.rebuild = [=](const BendSource*, std::size_t n) { rec("BendSim::rebuild " + std::to_string(n)); };
         w.bend.tick = [=](glm::vec2, float, glm::vec2, float) { rec("BendSim::tick"); };
         w.tickPortables = [=](bool) { rec("tickPortables"); };
-        w.stepPhysics = [=](float dt) { rec("stepPhysics " + fmt(dt)); };
+        w.tickObjectJoints = [=](float dt) { rec("tickObjectJoints " + fmt(dt)); }; // the object step
         w.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
         w.tickEnemies = [=](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
                             float dt) { rec("tickEnemies " + fmt(dt)); };
-        w.syncRagdolls = [=](bool) { rec("syncRagdolls"); };
+        w.updateJointSounds = [=](float) { rec("updateJointSounds"); };
         w.tickCombat = [=](const Actions& a, float dt) { rec("tickCombat" + jump(a) + " " + fmt(dt)); };
         w.tickGrenades = [=](const Actions& a, float dt) { rec("tickGrenades" + jump(a) + " " + fmt(dt)); };
         w.tickWaterDamage = [=](float dt) { rec("tickWaterDamage " + fmt(dt)); };
@@ -71,15 +71,15 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "handleCarried",
         "syncRuntimeCarried",
         "enemies.syncUnits 1",
-        "addObjectBodies",
+        "addBreakableCollision",
         "Player::tick jump " + kDt,
         "BendSim::rebuild 1",
         "BendSim::tick",
         "tickPortables",
-        "stepPhysics " + kWorldDt,
+        "tickObjectJoints " + kWorldDt,
+        "updateJointSounds",
         "tickMelee jump " + kDt,
         "tickEnemies " + kWorldDt,
-        "syncRagdolls",
         "tickCombat jump " + kDt,
         "tickGrenades jump " + kDt,
         "tickWaterDamage " + kWorldDt,
@@ -108,9 +108,9 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
         "tickBikes jump " + unit, // the motorcycle sees the unedited actions
         "BendSim::tick",
         "tickPortables",
-        "stepPhysics " + unit,
+        "tickObjectJoints " + unit,
+        "updateJointSounds",
         "tickEnemies " + unit,
-        "syncRagdolls",
         "tickCombat " + unit,
         "tickGrenades " + unit,
         "tickWaterDamage " + unit,
@@ -271,9 +271,11 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         platform.mesh = std::make_shared<const collision::CollisionMesh>(
             testkit::meshOf({{glm::vec3(-500, -500, 0), glm::vec3(500, -500, 0), glm::vec3(0, 500, 0)}}));
         t.world.collision.pieces.push_back(platform);
+        t.world.objectBodies.pieceSources_.push_back({.uid = 77}); // a piece of no script object
+        t.world.bodyObjectCount = int64_t(t.world.script.objects().size());
         t.world.player.current.position = {0, 0, 0};
         testkit::fakePlayerStep(t.world.player, [&](const Actions&, glm::vec2, float) { t.world.player.current.state = 6; });
-        t.world.stepPhysics = [&](float worldDt) {
+        t.world.tickObjectJoints = [&](float worldDt) {
             t.world.collision.pieces[0].transform[3].x += speed * worldDt;
         };
         t.world.tick({});
@@ -322,7 +324,7 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         t.world.player.tickHanging = [&](bool, bool, glm::vec2, float) {
             if (c.jumps) t.world.player.current.state = 6;
         };
-        t.world.stepPhysics = [&](float) {
+        t.world.tickObjectJoints = [&](float) {
             t.world.sectionTransforms[key] = c.motion * t.world.sectionTransforms[key];
         };
         t.world.tick({});

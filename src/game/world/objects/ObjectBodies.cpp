@@ -1,0 +1,357 @@
+// The object bodies: every script object's collision pieces, their sources,
+// the segment pieces weapon rays test, the slide axes of sliding objects and
+// the hinge bodies of swinging ones, rebuilt from scratch; and the refreshes
+// that keep the pieces on their objects.
+
+#include "game/world/World.h"
+#include "game/world/objects/ObjectTransforms.h"
+#include "game/world/objects/UberMath.h"
+#include "transform/Transforms.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+#include <algorithm>
+
+namespace qz::game {
+namespace {
+
+constexpr int32_t kGrappleModelKind = 34;
+constexpr uint32_t kSlideFrame = 2;
+constexpr uint32_t kSliderGuideFrame = 11;
+constexpr uint16_t kSegmentHitState = 0x800;
+constexpr uint8_t kWeaponHitModel = 0x40;
+constexpr float kHingeTorque = 1e11f;
+constexpr float kPi = 3.1415927f;
+constexpr float kRadToDegree = 57.29578f;
+
+/// The third column of Rx(a.x) Ry(a.y) Rz(a.z): the frame's local Z axis.
+glm::vec3 frameZ(glm::vec3 angles) { return glm::vec3(transform::placementMatrix(glm::vec3(0.0f), angles)[2]); }
+glm::vec3 frameX(glm::vec3 angles) { return glm::vec3(transform::placementMatrix(glm::vec3(0.0f), angles)[0]); }
+
+bool isSwitchOrDoor(const script::Object& o) {
+    return o.kind == script::ObjectKind::Switch || o.kind == script::ObjectKind::Door;
+}
+
+/// An animated object whose graph has a state with transitions.
+bool graphActive(const script::Object& o) {
+    if (!o.graph || !o.graph->set || !o.graph->set->graph) return false;
+    const auto& states = o.graph->set->graph->states;
+    return std::any_of(states.begin(), states.end(), [](const script::GraphSet::State& s) { return !s.transitions.empty(); });
+}
+
+bool graphFlagged(const script::Object& o, uint16_t flag) {
+    if (!o.graph || !o.graph->set || !o.graph->set->graph) return false;
+    const auto& states = o.graph->set->graph->states;
+    return std::any_of(states.begin(), states.end(), [&](const script::GraphSet::State& s) { return (s.flags & flag) != 0; });
+}
+
+bool physicalJoint(const script::Object& o) { return o.joint && o.joint->active != 0; }
+
+size_t countFrames(const physics::ObjectPhysics& m, uint32_t kind) {
+    return size_t(std::count_if(m.jointFrames.begin(), m.jointFrames.end(),
+                                [&](const physics::ObjectPhysics::JointFrame& f) { return f.kind == kind; }));
+}
+
+/// The root section: the first of static model 0, the section count when none.
+size_t rootSection(const formats::UberObject& block) {
+    for (size_t i = 0; i < block.sections.size(); ++i)
+        if (block.sections[i].model == 0) return i;
+    return block.sections.size();
+}
+
+} // namespace
+
+void World::addObjectBodies() {
+    ObjectBodies& b = objectBodies;
+    // Hinge angles survive the rebuild by uid.
+    std::map<int, float> angles;
+    for (const PieceSource& s : b.pieceSources_)
+        if (s.joint >= 0 && size_t(s.joint) < physics.hingeJoints().size()) angles[s.uid] = physics.jointValue(s.joint);
+
+    b.pieceSources_.clear();
+    collision.pieces.clear();
+    b.pieceAxes_.clear();
+    b.segmentPieces_.clear();
+    b.segmentPieceLocals_.clear();
+    joints.clear();
+    physics.clearObjects();
+
+    const auto addPieces = [&](int uid, const physics::ObjectPhysics& model, const glm::mat4& placement,
+                               const glm::mat4& motion, int joint, int section, int axis) {
+        for (size_t k = 0; k < model.segments.size(); ++k) {
+            std::shared_ptr<const collision::CollisionMesh> mesh = model.collisionMesh(int(k));
+            if (!mesh) continue;
+            const glm::mat4 rest = model.segments[k];
+            collision.pieces.push_back({uint32_t(uid), std::move(mesh), placement * motion * rest});
+            b.pieceSources_.push_back({uid, int32_t(k), joint, placement, rest, section, axis});
+        }
+    };
+
+    std::set<int> receivers;
+    for (const auto& [inserted, at] : insertions_) receivers.insert(at.receiverUid);
+
+    // Objects are addressed by uid: uberObject and the model loads may not
+    // move the runtime's objects, but nothing here keeps a pointer across them.
+    std::vector<int> uids;
+    for (const script::Object& o : script.objects()) uids.push_back(o.uid);
+    for (const int uid : uids) {
+        const script::Object* o = script.findObject(uid);
+        if (!o) continue;
+        const formats::UberObject* us = uberObject(*o);
+        o = script.findObject(uid);
+        if (!o) continue;
+        const bool active = graphActive(*o);
+
+        bool parentMoving = false;
+        if (const auto link = script.markers().find(uid); link != script.markers().end()) {
+            const physics::ObjectPhysics* own = objectPhysics(o->name);
+            const script::Object* parent = script.findObject(int(link->second.uid));
+            if (own && parent) {
+                const int parentUid = parent->uid;
+                const bool moving = parent->path.has_value() || graphActive(*parent) || parent->graph.has_value() ||
+                                    uberObject(*parent) != nullptr;
+                if (moving && script.findObject(parentUid)) parentMoving = !own->spotSets.empty();
+            }
+            o = script.findObject(uid);
+            if (!o) continue;
+        }
+
+        const auto state = uberStates_.find(uid);
+        const bool intangible = state != uberStates_.end() && state->second.intangible;
+        bool slider = false;
+        glm::vec3 a0(0.0f), a1(0.0f);
+        glm::mat4 placement = o->placementMatrix();
+        if (us) {
+            if (intangible) continue;
+            const size_t root = rootSection(*us);
+            for (size_t j = 0; j < us->sections.size(); ++j) {
+                if (j == root) continue;
+                if (const physics::ObjectPhysics* m = uberModelPhysics(*o, us->sections[j].model))
+                    addPieces(uid, *m, placement, glm::mat4(1.0f), -1, int(j), 0);
+                o = script.findObject(uid);
+                if (!o) break;
+            }
+            if (!o) continue;
+            const auto now = uberStates_.find(uid);
+            if (now != uberStates_.end() && root < now->second.sections.size() && now->second.sections[root].hidden) continue;
+        } else {
+            const physics::ObjectPhysics* pa = objectPhysics(o->name);
+            if (pa && pa->dataKind == kGrappleModelKind && countFrames(*pa, kSlideFrame) == 2 &&
+                countFrames(*pa, kSliderGuideFrame) == 1) {
+                slider = true;
+                int seen = 0;
+                for (const auto& f : pa->jointFrames) {
+                    if (f.kind != kSlideFrame) continue;
+                    (seen++ == 0 ? a0 : a1) = frameZ(f.angles);
+                }
+            }
+            const bool eligible = isSwitchOrDoor(*o) || o->path.has_value() || physicalJoint(*o) || o->loose || active ||
+                                  parentMoving || slider;
+            if (eligible) {
+                if (o->kind == script::ObjectKind::Switch &&
+                    !(o->instance && o->instance->program && o->instance->program->findStartHandler(o->instance->classId)))
+                    continue;
+                if (intangible) continue;
+            } else {
+                // Segment pieces only: objects weapon rays must hit.
+                const bool flagged = graphFlagged(*o, kSegmentHitState);
+                const bool handler = script.hasInstanceHandler(uid);
+                o = script.findObject(uid);
+                if (!o || (!flagged && !handler)) continue;
+                const physics::ObjectPhysics* pb = objectPhysics(o->name);
+                if (!pb || (!handler && !(pb->dataByte & kWeaponHitModel)) || pb->segments.empty()) continue;
+                for (size_t k = 0; k < pb->segments.size(); ++k) {
+                    std::shared_ptr<const collision::CollisionMesh> mesh = pb->collisionMesh(int(k));
+                    if (!mesh) continue;
+                    b.segmentPieces_.push_back({uint32_t(uid), std::move(mesh), o->placementMatrix() * pb->segments[k]});
+                    b.segmentPieceLocals_.push_back(pb->segments[k]);
+                }
+                continue;
+            }
+        }
+
+        // The object's own model, with its hinge.
+        const physics::ObjectPhysics* pa = objectPhysics(o->name);
+        if (!pa) continue;
+        int joint = -1;
+        const bool candidate = !insertMotion_.contains(uid) && !script.flaggedGraphSet(o->name) &&
+                               !receivers.contains(uid) && isSwitchOrDoor(*o) && !o->graph.has_value();
+        o = script.findObject(uid);
+        if (!o) continue;
+        const bool hingeModel = pa->dataKind == kGrappleModelKind
+                                    ? !pa->jointFrames.empty() && pa->jointFrames[0].kind != kSlideFrame
+                                    : o->kind == script::ObjectKind::Switch && !pa->jointFrames.empty();
+        if (candidate && hingeModel) {
+            const physics::MassProperties mp = pa->massProperties();
+            if (mp.mass > 0.0f) {
+                const physics::ObjectPhysics::JointFrame& h = pa->jointFrames[0];
+                const glm::vec3 axis = hasGrappleRing(uid) ? frameZ(h.angles) : frameX(h.angles);
+                const int body = physics.addHingeBody(mp, placement);
+                joint = physics.addHingeJoint(body, h.position, axis);
+                physics::HingeJointDesc& desc = physics.hingeJoints()[size_t(joint)];
+                if (const auto lo = hingeLower.find(uid); lo != hingeLower.end()) desc.limitMin = lo->second;
+                if (const auto hi = hingeUpper.find(uid); hi != hingeUpper.end()) desc.limitMax = hi->second;
+                if (limitsOff.contains(uid)) {
+                    desc.limitMin = -kPi;
+                    desc.limitMax = kPi;
+                }
+                desc.motorMaxTorque = kHingeTorque;
+                if (const auto saved = angles.find(uid); saved != angles.end()) physics.setJointValue(joint, saved->second);
+                joints.push_back({uid, joint});
+            }
+        }
+        o = script.findObject(uid);
+        if (!o) continue;
+        const float v = o->joint ? o->joint->value : 0.0f;
+        const glm::mat4 x = slider ? glm::translate(glm::mat4(1.0f), v * a0) : glm::mat4(1.0f);
+        addPieces(uid, *pa, placement, x, joint, -1, 0);
+        if (slider) {
+            b.pieceAxes_[uid] = {a0, a1};
+            if (const physics::ObjectPhysics* m1 = objectModelPhysics(o->name, 1))
+                addPieces(uid, *m1, placement, glm::translate(glm::mat4(1.0f), v * a1), -1, -1, 1);
+        }
+    }
+
+    addBreakableCollision();
+
+    bodyObjectCount = int64_t(script.objects().size());
+    b.activeObjectCount = int64_t(std::count_if(script.objects().begin(), script.objects().end(), [](const script::Object& o) {
+        return o.loose || physicalJoint(o);
+    }));
+    b.attachmentCount = int64_t(script.markers().size());
+    syncSegmentPieces();
+    rebuildObjectPrimitives();
+    if (objectsRestored_) {
+        syncUberPosesToObjects();
+        syncAttachedPieces();
+    }
+}
+
+void World::syncSegmentPieces() {
+    ObjectBodies& b = objectBodies;
+    for (size_t i = 0; i < b.segmentPieces_.size() && i < b.segmentPieceLocals_.size(); ++i) {
+        const int uid = int(b.segmentPieces_[i].id);
+        const script::Object* o = script.findObject(uid);
+        if (!o) continue;
+        glm::mat4 m = o->placementMatrix();
+        if (script.hasInstanceHandler(uid)) {
+            if ((o = script.findObject(uid))) m = attachedTransform(*o, 0);
+        } else if (const auto link = script.markers().find(uid); link != script.markers().end()) {
+            const script::Object* p = script.findObject(int(link->second.uid));
+            const physics::ObjectPhysics* model = p ? objectPhysics(p->name) : nullptr;
+            const physics::ObjectPhysics::Marker* marker = model ? findMarker(*model, int32_t(link->second.handle)) : nullptr;
+            if (p && marker) {
+                const int parentUid = p->uid;
+                glm::mat4 bone = segmentRest(*model, marker->segment);
+                if (const formats::UberObject* uber = uberObject(*p)) {
+                    for (size_t s = 0; s < uber->sections.size(); ++s) {
+                        if (uber->sections[s].model != 0) continue;
+                        const std::vector<glm::mat4> bones = uberSectionBones(parentUid, int(s));
+                        if (marker->segment >= 0 && size_t(marker->segment) < bones.size()) bone = bones[size_t(marker->segment)];
+                        break;
+                    }
+                }
+                if ((p = script.findObject(parentUid)))
+                    m = glm::translate(glm::mat4(1.0f), p->offset) * p->placementMatrix() * bone *
+                        transform::placementMatrix(marker->position, marker->angles);
+            }
+        }
+        if (i < b.segmentPieces_.size()) b.segmentPieces_[i].transform = m * b.segmentPieceLocals_[i];
+    }
+}
+
+void World::syncAttachedPieces() {
+    ObjectBodies& b = objectBodies;
+    const auto pick = [](const std::vector<glm::mat4>& list, int32_t segment) {
+        return list[segment < 0 ? list.size() - 1 : std::min(size_t(segment), list.size() - 1)];
+    };
+    for (size_t i = 0; i < b.pieceSources_.size() && i < collision.pieces.size(); ++i) {
+        const PieceSource r = b.pieceSources_[i];
+        script::Object* o = script.findObject(r.uid);
+        if (!o) continue;
+        glm::mat4 x(1.0f);
+        if (r.section >= 0) {
+            bool hidden = false;
+            x = uberSectionTransform(r.uid, r.section, &hidden).value_or(glm::mat4(1.0f));
+            if (const std::optional<std::vector<glm::mat4>> pose = uberSectionPose(r.uid, r.section); pose && !pose->empty())
+                x = x * pick(*pose, r.segment);
+            if (hidden) {
+                collision.pieces[i].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -1.0e7f));
+                continue;
+            }
+        } else if (const auto axes = b.pieceAxes_.find(r.uid); axes != b.pieceAxes_.end()) {
+            const float a = o->joint ? o->joint->value : 0.0f;
+            const glm::vec3 axis = size_t(r.axis) < axes->second.size() ? axes->second[size_t(r.axis)] : glm::vec3(0.0f);
+            x = glm::translate(glm::mat4(1.0f), a * axis);
+            if (r.axis == 0) o->motion = x;
+        } else if (r.joint >= 0 && size_t(r.joint) < physics.hingeJoints().size()) {
+            const physics::HingeJointDesc& h = physics.hingeJoints()[size_t(r.joint)];
+            if (h.part >= 0 && size_t(h.part) < physics.hingeBodies().size()) {
+                x = glm::inverse(r.base) * physics::partMatrix(physics.hingeBodies()[size_t(h.part)]);
+                o->motion = x;
+            }
+        } else if (const physics::ObjectPhysics* model = objectPhysics(o->name);
+                   (o = script.findObject(r.uid)) && o->kind == script::ObjectKind::Door && model &&
+                   model->dataKind == kGrappleModelKind && !o->path && !objectJoints_.contains(r.uid) &&
+                   !model->jointFrames.empty() && model->jointFrames[0].kind == kSlideFrame) {
+            float& v = poleExtensions_[r.uid];
+            if (!limitsOff.contains(r.uid)) {
+                const auto lo = hingeLower.find(r.uid), hi = hingeUpper.find(r.uid);
+                const float low = kRadToDegree * (lo == hingeLower.end() ? 0.0f : lo->second);
+                const float high = kRadToDegree * (hi == hingeUpper.end() ? 0.0f : hi->second);
+                v = std::min(high, std::max(low, v));
+            }
+            x = glm::translate(glm::mat4(1.0f), v * frameZ(model->jointFrames[0].angles));
+            o->motion = x;
+        } else if (!o) {
+            continue;
+        } else {
+            const int j = uberRootJoint(r.uid);
+            int k = -1;
+            if (const formats::UberObject* block = uberData_.contains(r.uid) && uberData_.at(r.uid) ? &*uberData_.at(r.uid) : nullptr) {
+                const size_t root = rootSection(*block);
+                if (root < block->sections.size()) k = uberSectionBody(r.uid, int(root));
+            }
+            if (j >= 0 || k >= 0) {
+                const UberState& s = uberStates_.at(r.uid);
+                glm::mat4 jm(1.0f);
+                if (k >= 0) jm = glm::translate(glm::mat4(1.0f), s.joints3.at(k).offset);
+                if (j >= 0) jm = jm * uberJointMatrix(s.joints.at(j));
+                x = glm::inverse(r.base) * jm * r.base;
+                o->motion = x;
+            } else if (const std::optional<std::vector<glm::mat4>> bones = script.objectBoneMatrices(*o); bones && !bones->empty()) {
+                x = pick(*bones, r.segment);
+            }
+        }
+        collision.pieces[i].transform = r.base * x * r.local;
+    }
+
+    // Attached objects without segment pieces take their attached transform.
+    if (!script.markers().empty()) {
+        std::vector<int> children;
+        for (const auto& [uid, link] : script.markers()) children.push_back(uid);
+        for (const int uid : children) {
+            const auto link = script.markers().find(uid);
+            if (link == script.markers().end() || !script.findObject(int(link->second.uid))) continue;
+            if (std::any_of(b.segmentPieces_.begin(), b.segmentPieces_.end(),
+                            [&](const collision::CollisionPiece& p) { return int(p.id) == uid; }))
+                continue;
+            script::Object* child = script.findObject(uid);
+            if (!child) continue;
+            const glm::mat4 rest = glm::translate(glm::mat4(1.0f), child->offset) * child->placementMatrix();
+            const glm::mat4 attached = attachedTransform(*child, 0);
+            if ((child = script.findObject(uid))) child->motion = glm::inverse(rest) * attached;
+        }
+        for (size_t i = 0; i < b.pieceSources_.size() && i < collision.pieces.size(); ++i) {
+            const PieceSource& r = b.pieceSources_[i];
+            if (r.section >= 0 || r.joint >= 0 || !script.markers().contains(r.uid)) continue;
+            const script::Object* o = script.findObject(r.uid);
+            if (!o) continue;
+            if (const std::optional<std::vector<glm::mat4>> bones = script.objectBoneMatrices(*o); bones && !bones->empty())
+                collision.pieces[i].transform = r.base * pick(*bones, r.segment) * r.local;
+        }
+    }
+}
+
+} // namespace qz::game

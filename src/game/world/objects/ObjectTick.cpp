@@ -1,0 +1,162 @@
+// The object tick's own steps around the physics step: what the player
+// stands on or hangs from before the objects move, inserted objects and the
+// poles they make, and the player carried along by his carrier.
+
+#include "game/world/World.h"
+#include "game/world/objects/ObjectTick.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+#include <cmath>
+
+namespace qz::game {
+namespace {
+
+constexpr float kProbeLift = 20.0f;
+constexpr float kProbeReach = 60.0f;
+constexpr float kPoleSlide = 300.0f;
+constexpr float kPoleFloor = -600.0f;
+constexpr float kElongation = 3.0f;
+constexpr float kTurnThreshold = 1e-4f;
+constexpr float kCarriedMove = 1e-6f;
+constexpr uint32_t kSlideFrame = 2;
+constexpr uint8_t kHorizontalPole = 6;
+constexpr float kPiF = 3.14159265f;
+
+float wrapAngle(float a) {
+    float r = std::fmod(a + kPiF, 2.0f * kPiF);
+    if (r < 0.0f) r += 2.0f * kPiF;
+    return r - kPiF;
+}
+
+bool differs(const glm::mat4& a, const glm::mat4& b) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            if (!(a[c][r] == b[c][r])) return true;
+    return false;
+}
+
+/// The markup the player hangs from or climbs in his state; -1 none.
+int carrierMarkup(const PlayerState& p) {
+    const int s = p.state;
+    if (s == player_state::kClimb) return p.climbMarkup;
+    if ((s >= player_state::kHang && s <= player_state::kClimbUp) || (s >= player_state::kBeam && s <= player_state::kPoleHang) ||
+        (s >= player_state::kLadder && s <= player_state::kPillar))
+        return p.attachMarkup;
+    return -1;
+}
+
+} // namespace
+
+CarrierCapture captureCarrier(World& w) {
+    CarrierCapture c;
+    const PlayerState& p = w.player.current;
+    const collision::CollisionHit hit =
+        w.collision.raycastDefault(p.position + glm::vec3(0.0f, 0.0f, kProbeLift), {0.0f, 0.0f, -1.0f}, kProbeReach);
+    if (hit.hit && p.state != player_state::kBlock && hit.piece >= 0 && size_t(hit.piece) < w.collision.pieces.size()) {
+        c.ground = hit.piece;
+        c.groundTransform = w.collision.pieces[size_t(hit.piece)].transform;
+        c.groundPosition = p.position;
+    }
+    const int m = carrierMarkup(p);
+    if (m >= 0 && size_t(m) < w.collision.markups.size()) {
+        c.markup = m;
+        c.markupTransform = w.markupCarrierTransform(m);
+    }
+    return c;
+}
+
+void carryPlayer(World& w, const CarrierCapture& c) {
+    PlayerState& p = w.player.current;
+    if (c.markup >= 0 && c.markupTransform) {
+        const std::optional<glm::mat4> now = w.markupCarrierTransform(c.markup);
+        if (now && differs(*now, *c.markupTransform)) {
+            const glm::mat4 d = *now * glm::inverse(*c.markupTransform);
+            const glm::mat3 m(d);
+            p.position = glm::vec3(d * glm::vec4(p.position, 1.0f));
+            const glm::vec3 f = m * glm::vec3(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
+            const float turn = std::hypot(f.x, f.y) > kTurnThreshold ? wrapAngle(std::atan2(f.y, f.x) - p.yaw) : 0.0f;
+            p.yaw = wrapAngle(p.yaw + turn);
+            if (p.state == player_state::kHangJump) p.velocity = m * p.velocity;
+            return;
+        }
+    }
+    if (c.markup >= 0 && c.markupTransform) return;
+    if (c.ground < 0 || size_t(c.ground) >= w.collision.pieces.size()) return;
+    const glm::mat4 g = w.collision.pieces[size_t(c.ground)].transform * glm::inverse(c.groundTransform);
+    const glm::vec3 delta = glm::vec3(g * glm::vec4(c.groundPosition, 1.0f)) - c.groundPosition;
+    if (glm::dot(delta, delta) > kCarriedMove) p.position += delta;
+}
+
+void World::tickInsertions(float dt) {
+    std::vector<int> inserted;
+    for (const auto& [uid, at] : insertions_) inserted.push_back(uid);
+    for (const int uid : inserted) {
+        const auto entry = insertions_.find(uid);
+        if (entry == insertions_.end()) continue;
+        const int receiverUid = entry->second.receiverUid;
+        const int section = entry->second.section;
+        const script::Object* a = script.findObject(uid);
+        const script::Object* b = script.findObject(receiverUid);
+        if (!a || !b) continue;
+        const std::string aName = a->name, bName = b->name;
+        const physics::ObjectPhysics* pa = objectPhysics(aName);
+        const physics::ObjectPhysics* pb = objectPhysics(bName);
+        if (!pa || !pb) continue;
+        const bool pole = player.current.state == player_state::kPoleHang && entry->second.markupIndex >= 0 &&
+                          entry->second.markupIndex == player.current.attachMarkup;
+        script::Object* receiver = script.findObject(receiverUid);
+        if (!receiver) continue;
+        const physics::ObjectPhysics::JointFrame* slide = nullptr;
+        for (const auto& f : pb->jointFrames)
+            if (f.kind == kSlideFrame) {
+                slide = &f;
+                break;
+            }
+        if (section < 0 && receiver->joint && slide) {
+            float& v = insertMotion_[receiverUid];
+            if (pole) v = std::max(v - dt * kPoleSlide, kPoleFloor);
+            const float value = v;
+            const glm::vec3 axis(transform::placementMatrix(glm::vec3(0.0f), slide->angles)[2]);
+            receiver->motion = glm::translate(glm::mat4(1.0f), value * axis);
+            if (!(value == receiver->joint->value)) script.updateRangeWatches(receiverUid, value);
+            if (!script.findObject(uid) || !script.findObject(receiverUid)) continue;
+        }
+        const script::Object* r = script.findObject(receiverUid);
+        if (!r) continue;
+        const std::optional<glm::mat4> t = insertionPointTransform(*r, section);
+        script::Object* ins = script.findObject(uid);
+        if (!t || !ins) continue;
+        ins->offset = glm::vec3(0.0f);
+        ins->loose = false;
+        ins->motion = glm::inverse(ins->placementMatrix()) * *t;
+
+        const glm::vec3 e = pa->boundsMax - pa->boundsMin;
+        const int axis = e.x >= e.y && e.x >= e.z ? 0 : e.y >= e.z ? 1 : 2;
+        const float longest = e[axis];
+        bool elongated = true;
+        for (int k = 0; k < 3; ++k)
+            if (k != axis && kElongation * e[k] > longest) elongated = false;
+        if (!elongated) continue;
+        glm::vec3 end0 = (pa->boundsMin + pa->boundsMax) * 0.5f, end1 = end0;
+        end0[axis] = pa->boundsMin[axis];
+        end1[axis] = pa->boundsMax[axis];
+        const std::vector<glm::vec3> points{glm::vec3(*t * glm::vec4(end0, 1.0f)), glm::vec3(*t * glm::vec4(end1, 1.0f))};
+        auto at = insertions_.find(uid);
+        if (at == insertions_.end()) continue;
+        int& index = at->second.markupIndex;
+        if (index < 0 || size_t(index) >= collision.markups.size()) {
+            formats::MarkupItem item;
+            item.kind = kHorizontalPole;
+            item.points = points;
+            collision.markups.push_back(std::move(item));
+            index = int(collision.markups.size() - 1);
+        } else {
+            collision.markups[size_t(index)].kind = kHorizontalPole;
+            collision.markups[size_t(index)].points = points;
+        }
+    }
+}
+
+} // namespace qz::game

@@ -1,0 +1,377 @@
+// The World's half of the physics step: every list of bodies, joints,
+// pieces and loads handed to the scene in a fixed order, the step, and the
+// results carried back into loose objects and uber joint watches.
+
+#include "game/world/World.h"
+#include "game/world/objects/UberMath.h"
+#include "physics/model/ObjectPhysics.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/rotate_vector.hpp>
+
+#include <cmath>
+
+namespace qz::game {
+namespace {
+
+constexpr float kOpen80 = 1.3962635f;
+constexpr float kOpen40 = 0.69813174f;
+constexpr float kUpperThreshold = 0.03508112f;
+constexpr float kDegToRadian = 0.017453292f;
+constexpr float kRadToDegree = 57.29578f;
+constexpr float kObjectJointMass = 50.0f;
+constexpr float kPlayerMass = 55.0f;
+constexpr float kObjectJointSpeed = 4.0f;
+constexpr float kObjectJointForce = 5.72443f;
+constexpr float kGrapplePull = 314.84366f;
+constexpr float kGrappleLift = 400.0f;
+constexpr float kWatchPush = 8.0f;
+constexpr int32_t kObjectJointPart = -2;
+constexpr uint8_t kLinkJoint = 11;
+constexpr uint8_t kSliderJoint = 2;
+constexpr uint8_t kThreeAxisRange = 7;
+
+/// A jointed-body joint as one 64-bit value: uid high, part low.
+uint64_t jointKey(int uid, int part) { return (uint64_t(uint32_t(uid)) << 32) | uint32_t(part); }
+/// The key of section, breakable piece or chunk `index` of `uid`.
+uint32_t pieceKey(int uid, int index) { return ~(uint32_t(uid) * 64u + uint32_t(index)); }
+
+glm::mat3 rotationOf(const glm::mat4& m) { return glm::mat3(m); }
+
+/// The hinge a detached section hangs from: its hinge parent's body when
+/// that section is detached and shown.
+void hingeFrom(physics::PieceRequest& r, int uid, const UberState& s, const UberSectionState& section) {
+    const int p = section.hingeParent;
+    if (p >= 0 && size_t(p) < s.sections.size() && s.sections[size_t(p)].detached && !s.sections[size_t(p)].hidden) {
+        r.parentKey = pieceKey(uid, p);
+        r.hingePivot = section.hingePivot;
+        r.hingeAxis = section.hingeAxis;
+        r.hingeMin = section.hingeLower;
+        r.hingeMax = section.hingeUpper;
+        r.hingeLimited = section.hingeLimited;
+    } else {
+        r.parentKey = 0;
+        r.hingePivot = glm::vec3(0.0f);
+        r.hingeAxis = glm::vec3(0.0f, 0.0f, 1.0f);
+        r.hingeMin = r.hingeMax = 0.0f;
+        r.hingeLimited = false;
+    }
+}
+
+} // namespace
+
+void World::syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>& pieceSets) {
+    std::map<int, UberJointState> next;
+    for (const script::Object& o : script.objects()) {
+        if (!o.joint || o.joint->active == 0 || o.joint->limits.empty()) continue;
+        std::vector<collision::CollisionPiece> pieces;
+        for (size_t i = 0; i < objectBodies.pieceSources_.size() && i < collision.pieces.size(); ++i) {
+            const PieceSource& s = objectBodies.pieceSources_[i];
+            if (s.uid == o.uid) pieces.push_back({uint32_t(o.uid), collision.pieces[i].mesh, s.base * s.local});
+        }
+        if (pieces.empty()) continue;
+        const physics::ObjectPhysics* model = objectPhysics(o.name);
+        physics::MassProperties mp{};
+        mp.mass = 0.0f;
+        if (model) mp = model->massProperties();
+        const float mass = mp.mass > 0.0f ? mp.mass : kObjectJointMass;
+        const glm::mat4 p = o.placementMatrix();
+        UberJointState j;
+        j.hinge = false;
+        j.axis = glm::normalize(glm::vec3(p[2]));
+        j.pivot = glm::vec3(p[3]);
+        j.lever = rotationOf(p) * (model ? mp.centreOfMass : glm::vec3(0.0f));
+        float lower = 0.0f;
+        for (const script::JointState::Limit& l : o.joint->limits) lower = std::min(lower, l.min);
+        j.lower = lower;
+        j.upper = 0.0f;
+        j.motorSpeed = kObjectJointSpeed;
+        j.motorForce = (mass + 20.0f) * kObjectJointForce * 0.5f;
+        if (model && model->dataFlag0 && model->range && model->range->y > model->range->x) {
+            j.lower = model->range->x;
+            j.upper = model->range->y;
+            j.motorSpeed = model->rangeParams[0] / 30.0f;
+            j.motorForce = model->rangeParams[1];
+        }
+        if (const auto old = objectJoints_.find(o.uid); old != objectJoints_.end()) {
+            j.amount = old->second.amount;
+            j.velocity = old->second.velocity;
+        } else {
+            j.amount = o.joint->value;
+        }
+        j.mass = mass;
+        j.limited = true;
+        j.motorOn = true;
+        next[o.uid] = j;
+        pieceSets.push_back(std::move(pieces));
+    }
+    objectJoints_ = std::move(next);
+}
+
+void World::stepPhysics(float dt) {
+    // 1. The hinge motors of hinged objects.
+    auto hinges = physics.hingeJoints();
+    for (const PieceSource& source : objectBodies.pieceSources_) {
+        if (source.joint < 0 || size_t(source.joint) >= hinges.size()) continue;
+        physics::HingeJointDesc& h = hinges[size_t(source.joint)];
+        const int uid = source.uid;
+        const auto state = uberStates_.find(uid);
+        const script::Object* o = script.findObject(uid);
+        if (state != uberStates_.end() && state->second.commanded) {
+            h.motorEnabled = true;
+            h.motorTarget = kOpen80;
+        } else if (const auto drive = grappleHingeDrives_.find(uid); drive != grappleHingeDrives_.end()) {
+            h.motorEnabled = true;
+            h.motorTarget = drive->second.targetAngle;
+            h.motorMaxSpeed = drive->second.speed;
+        } else if (!o) {
+            h.motorEnabled = true;
+            h.motorTarget = 0.0f;
+        } else if (hasGrappleRing(uid)) {
+            if (h.motorEnabled) h.motorEnabled = false;
+        } else if (o->kind == script::ObjectKind::Door) {
+            h.motorTarget = o->state == 2 ? kOpen80 : h.limitMax > kUpperThreshold ? h.limitMax : 0.0f;
+            h.motorEnabled = true;
+        } else if (o->state == 2) {
+            h.motorTarget = o->kind == script::ObjectKind::Switch ? kOpen40 : kOpen80;
+            h.motorEnabled = true;
+        } else {
+            h.motorEnabled = true;
+            h.motorTarget = 0.0f;
+        }
+        hinges = physics.hingeJoints();
+    }
+
+    // 2. Uber joints and the links between them.
+    std::vector<std::pair<uint64_t, physics::MultibodyPartRequest*>> parts;
+    std::vector<physics::MultibodyLinkRequest> links;
+    for (auto& [uid, s] : uberStates_) {
+        for (auto& [k, joint] : s.joints) parts.push_back({jointKey(uid, k), &joint});
+        const auto data = uberData_.find(uid);
+        if (data == uberData_.end() || !data->second) continue;
+        for (const int k : s.links) {
+            if (k < 0 || size_t(k) >= data->second->joints.size()) continue;
+            const formats::UberJoint& def = data->second->joints[size_t(k)];
+            if (def.kind != kLinkJoint) continue;
+            const auto a = s.joints.find(def.first), b = s.joints.find(def.second);
+            if (a == s.joints.end() || b == s.joints.end()) continue;
+            const float ratio = !a->second.hinge && b->second.hinge ? def.weight * kDegToRadian : def.weight;
+            links.push_back({jointKey(uid, def.first), jointKey(uid, def.second), ratio});
+        }
+    }
+
+    // 3-4. Object joints, their piece sets, and the loads.
+    std::vector<std::vector<collision::CollisionPiece>> pieceSets;
+    syncObjectJoints(pieceSets);
+    std::vector<physics::PartMeshes> meshes;
+    {
+        size_t i = 0;
+        for (const auto& [uid, joint] : objectJoints_) meshes.push_back({jointKey(uid, kObjectJointPart), pieceSets[i++]});
+    }
+    std::vector<physics::Load> loads;
+    {
+        const physics::ObjectPhysics* vessra = objectPhysics("vessra");
+        const float m = vessra ? vessra->massProperties().mass : 0.0f;
+        loads.push_back({player.current.position, m > 0.0f ? m : kPlayerMass});
+    }
+    std::vector<std::pair<int32_t, Insertion>> inserted(insertions_.begin(), insertions_.end());
+    for (const auto& [uid, at] : inserted) {
+        const script::Object* a = script.findObject(uid);
+        const script::Object* receiver = script.findObject(at.receiverUid);
+        if (!a || !receiver) continue;
+        const physics::ObjectPhysics* model = objectPhysics(a->name);
+        const float mass = model ? model->massProperties().mass : 0.0f;
+        if (!(mass > 0.0f)) continue;
+        if (!(receiver = script.findObject(at.receiverUid))) continue;
+        const std::optional<glm::mat4> t = insertionPointTransform(*receiver, at.section);
+        if (!t || !script.findObject(at.receiverUid)) continue;
+        glm::vec3 position(*t * glm::vec4(0, 0, 0, 1));
+        if (const auto j = objectJoints_.find(at.receiverUid); j != objectJoints_.end()) {
+            const script::Object* r = script.findObject(at.receiverUid);
+            const float s = std::min(std::max(j->second.lower, j->second.amount), 0.0f);
+            position += j->second.axis * s - rotationOf(r->placementMatrix()) * glm::vec3(r->motion[3]);
+        }
+        loads.push_back({position, mass});
+    }
+    physics.setLoads(meshes, loads);
+
+    // 5-6. The object joints join the list; the grapple pulls on uber joints.
+    for (auto& [uid, joint] : objectJoints_) parts.push_back({jointKey(uid, kObjectJointPart), &joint});
+    if (const int g = player.current.grappleTarget; g != 0) {
+        if (const auto s = uberStates_.find(g); s != uberStates_.end()) {
+            const glm::vec3 origin = player.current.position + glm::vec3(0.0f, 0.0f, kGrappleLift);
+            const glm::vec3 d = origin - player.current.grappleAnchor;
+            if (glm::length(d) > 1.0f) {
+                const glm::vec3 f = kGrapplePull * glm::normalize(d);
+                for (auto& [k, j] : s->second.joints) {
+                    if (j.hinge && j.inertia > 0.0f) {
+                        const glm::vec3 r = glm::rotate(j.lever, j.amount, j.axis);
+                        j.velocity += glm::dot(glm::cross(r, f), j.axis) / j.inertia * (dt * 30.0f);
+                    } else if (!j.hinge && j.mass > 0.0f) {
+                        j.velocity += glm::dot(f, j.axis) / j.mass * (dt * 30.0f);
+                    }
+                    j.velocity *= std::exp(-6.0f * dt);
+                }
+            }
+        }
+    }
+    physics.syncMultibodies(parts, links);
+
+    // 7. The bodies carrying uber sections.
+    std::vector<std::pair<uint64_t, physics::DrivenBodyTarget*>> targets;
+    std::set<int> jointed;
+    for (auto& [uid, s] : uberStates_)
+        for (auto& [k, j] : s.joints3) {
+            targets.push_back({jointKey(uid, k), &j});
+            jointed.insert(uid);
+        }
+    physics.syncJoints3Bodies(targets);
+
+    // 8. Free bodies: loose objects, then detached uber sections.
+    std::vector<physics::PieceRequest> free;
+    std::set<int> freeUids;
+    for (const script::Object& o : script.objects()) {
+        if (!o.loose || o.uid == 0) continue;
+        physics::PieceRequest r;
+        r.key = uint32_t(o.uid);
+        r.model = objectPhysics(o.name);
+        if (const int j = uberRootJoint(o.uid); j >= 0) {
+            UberState& s = uberStates_.at(o.uid);
+            r.transform = o.placementMatrix();
+            r.partKey = jointKey(o.uid, j);
+            for (const UberJointWatch& w : s.jointWatches) {
+                const auto joint = s.joints.find(w.joint);
+                if (w.inside && joint != s.joints.end() && !joint->second.hinge)
+                    joint->second.push = joint->second.axis.z < 0.0f ? kWatchPush : -kWatchPush;
+            }
+        } else {
+            r.transform = glm::translate(glm::mat4(1.0f), o.offset) * o.placementMatrix() * o.motion;
+            const auto data = uberData_.find(o.uid);
+            const auto s = uberStates_.find(o.uid);
+            hingeFrom(r, o.uid, UberState{}, UberSectionState{});
+            if (data != uberData_.end() && data->second && s != uberStates_.end())
+                for (size_t i = 0; i < data->second->sections.size() && i < s->second.sections.size(); ++i)
+                    if (data->second->sections[i].model == 0) hingeFrom(r, o.uid, s->second, s->second.sections[i]);
+            if (const auto v = launchVelocities_.find(o.uid); v != launchVelocities_.end()) r.linearVelocity = v->second;
+        }
+        free.push_back(r);
+        freeUids.insert(o.uid);
+    }
+    launchVelocities_.clear();
+    for (auto& [uid, s] : uberStates_) {
+        for (size_t i = 0; i < s.sections.size(); ++i) {
+            const UberSectionState& section = s.sections[i];
+            if (!section.detached || section.hidden) continue;
+            const script::Object* o = script.findObject(uid);
+            if (!o) continue;
+            const physics::ObjectPhysics* model = uberSectionPhysics(*o, int(i));
+            if (!model) continue;
+            physics::PieceRequest r;
+            r.key = pieceKey(uid, int(i));
+            r.model = model;
+            r.transform = section.detachMatrix;
+            r.linearVelocity = section.detachVelocity;
+            hingeFrom(r, uid, s, section);
+            free.push_back(r);
+            freeUids.insert(uid);
+        }
+    }
+    physics.syncBreakablePieces(free);
+
+    // 9-11. No vehicle yet; the player's capsule; the loaded units.
+    physics.syncVehicles({});
+    physics::Actor actor{player.current.position, player.tuning.capsuleRadius, player.tuning.bodyHeight, kPlayerMass};
+    const bool noActor = riding != 0 || player.current.state == player_state::kDead;
+    physics.setActor(noActor ? nullptr : &actor);
+    std::vector<physics::UnitMeshRequest> unitMeshes;
+    for (const LoadedUnit& unit : units) unitMeshes.push_back({unit.name, &unit.collision, unit.offset});
+    physics.setUnitMeshes(unitMeshes);
+
+    // 12-13. The moving pieces without a body of their own; the water.
+    std::vector<collision::CollisionPiece> pieces;
+    for (const collision::CollisionPiece& p : collision.pieces) {
+        const int uid = int(p.id);
+        if (freeUids.contains(uid) || objectJoints_.contains(uid) || jointed.contains(uid)) continue;
+        pieces.push_back(p);
+    }
+    physics.syncCollisionPieces(pieces);
+    waterVolumes_.clear();
+    physics.setWaterVolumes(waterVolumes_);
+
+    // 14. The ragdolls around the step.
+    syncRagdolls(false);
+    physics.step(dt);
+    syncRagdolls(true);
+
+    // 15. Loose objects take their bodies' transforms.
+    std::vector<int> loose;
+    for (const script::Object& o : script.objects())
+        if (o.loose) loose.push_back(o.uid);
+    for (const int uid : loose) {
+        script::Object* o = script.findObject(uid);
+        const std::optional<glm::mat4> m = physics.bodyMatrix(uid);
+        if (!o || !m) continue;
+        o->offset = glm::vec3((*m)[3]) - o->position;
+        const glm::mat3 body = glm::transpose(rotationOf(o->placementMatrix())) * rotationOf(*m);
+        o->motion = glm::mat4(body);
+    }
+
+    // 16. The uber joint watches.
+    updateJointWatches();
+}
+
+void World::updateJointWatches() {
+    std::vector<int> uids;
+    for (const auto& [uid, s] : uberStates_) uids.push_back(uid);
+    for (const int uid : uids) {
+        if (uberData_.empty()) return;
+        const auto data = uberData_.find(uid);
+        if (data == uberData_.end() || !data->second) continue;
+        const formats::UberObject& block = *data->second;
+        for (size_t w = 0; w < uberStates_[uid].jointWatches.size(); ++w) {
+            UberState& s = uberStates_[uid];
+            UberJointWatch& watch = s.jointWatches[w];
+            if (watch.kind != 0 && watch.kind != 1) continue;
+            if (watch.range < 0 || size_t(watch.range) >= block.parameters.size()) continue;
+            const formats::UberParameter& range = block.parameters[size_t(watch.range)];
+            float value = 0.0f, low = 0.0f, high = 0.0f;
+            if (const auto j3 = s.joints3.find(watch.joint); j3 != s.joints3.end()) {
+                if (range.kind != kThreeAxisRange || range.index < 0 || range.index > 2) continue;
+                const int c = range.index;
+                value = watch.kind == 0 ? j3->second.offset[c] : 30.0f * j3->second.velocity[c];
+                low = range.values[size_t(2 * c)];
+                high = range.values[size_t(2 * c + 1)];
+            } else if (const auto j = s.joints.find(watch.joint); j != s.joints.end()) {
+                value = watch.kind == 0 ? j->second.amount : 30.0f * j->second.velocity;
+                if (j->second.hinge) value *= kRadToDegree;
+                low = range.a;
+                high = range.b;
+            } else {
+                continue;
+            }
+            const bool inside = low <= value && value < high;
+            if (inside == watch.inside) continue;
+            watch.inside = inside;
+            const int sectionIndex = watch.section;
+            const UberJointWatch fired = watch;
+            if (sectionIndex < 0 || size_t(sectionIndex) >= s.sections.size() || size_t(sectionIndex) >= block.sections.size())
+                continue;
+            const UberSectionState& section = s.sections[size_t(sectionIndex)];
+            const formats::UberSection& def = block.sections[size_t(sectionIndex)];
+            if (section.transition >= 0 || section.state < 0 || size_t(section.state) >= def.stateTransitions.size()) continue;
+            const uint32_t kind = inside ? 14u : 15u;
+            for (const uint32_t t : def.stateTransitions[size_t(section.state)]) {
+                if (t >= def.transitions.size()) continue;
+                const formats::UberTransition& tr = def.transitions[t];
+                if (tr.triggerKind != kind || int32_t(tr.triggerValue) != fired.kind || tr.joint != fired.joint ||
+                    tr.parameter != fired.range)
+                    continue;
+                startUberTransition(uid, sectionIndex, int(t));
+                break;
+            }
+        }
+    }
+}
+
+} // namespace qz::game

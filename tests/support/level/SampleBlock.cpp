@@ -1,0 +1,62 @@
+// The sample block (an uber crate on a three-axis joint) and the sample
+// spikes (a plain object with a damaging box).
+#include "support/level/SampleBlock.h"
+
+#include "support/level/UberObject.h"
+#include "support/physics/PhysicsModel.h"
+
+namespace qz::testkit {
+namespace {
+
+PhysicsModelRecord standingBox(uint32_t dtpId, glm::vec3 size, uint16_t mass, int16_t damage) {
+    PhysicsModelRecord m;
+    m.dtpId = dtpId;
+    PhysicsSegmentRecord segment;
+    segment.boundsMin = glm::vec3(-size.x * 0.5f, -size.y * 0.5f, 0.0f);
+    segment.boundsMax = glm::vec3(size.x * 0.5f, size.y * 0.5f, size.z);
+    PhysicsBoxRecord box;
+    box.size = size;
+    box.position = {0, 0, size.z * 0.5f};
+    box.mass = mass;
+    box.signedParam = damage;
+    segment.boxes = {box};
+    m.segments = {segment};
+    return m;
+}
+
+UberObjectRecord blockUber() {
+    UberObjectRecord u;
+    UberJointRecord axes;
+    axes.kind = 7;
+    axes.bodyA = -1;
+    axes.bodyB = 0;
+    axes.byte92 = 0; // no limits, no motors
+    u.joints = {axes};
+    UberSectionRecord section;
+    section.model = 0;
+    UberStateRecord rest;
+    rest.entries = {UberEntryRecord{.kind = 9, .value = 0, .pointers = {uberJoint(0)}}};
+    section.states = {rest};
+    u.sections = {section};
+    return u;
+}
+
+} // namespace
+
+DrmFile sampleBlockFile() {
+    PhysicsObjectRecord object;
+    object.models = {standingBox(7200, glm::vec3(block::kSize), block::kMass, 0)};
+    DrmFile file = objectPhysicsDrm(object);
+    // The physics writer leaves slot 200 empty; the uber writer fills it.
+    file.sections[kPhysicsBaseSection].data.resize(200);
+    addUberObject(file, blockUber());
+    return file;
+}
+
+DrmFile sampleSpikesFile() {
+    PhysicsObjectRecord object;
+    object.models = {standingBox(7300, {spikes::kSize[0], spikes::kSize[1], spikes::kSize[2]}, 0, spikes::kDamage)};
+    return objectPhysicsDrm(object);
+}
+
+} // namespace qz::testkit

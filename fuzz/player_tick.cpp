@@ -122,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.sprintTime = in.next<float>();
     s.landTime = in.next<float>();
     s.runTime = in.next<float>();
-    player.findWaterVolume = [&] { return std::optional<int>(s.waterIndex); };
     for (int t = 0; t < 60; ++t) {
         game::Actions a;
         const uint8_t buttons = in.next<uint8_t>();

@@ -66,6 +66,13 @@ struct MarkupItem {
     /// The point of the polyline nearest to `xy` horizontally; the first
     /// nearest segment wins.
     MarkupNearest nearestPoint(glm::vec2 xy) const;
+    /// Whether the item's volume holds (xy, z), each bound widened by
+    /// (margin, marginZ). Its points read as a float list f: more than four
+    /// points are an oriented box (centre f[6..8], half extents f[9..11],
+    /// heading cosine and sine f[12], f[13]); two to four points the
+    /// axis-aligned box from the first point to the second (bounds
+    /// inclusive; an inverted box holds nothing); fewer hold nothing.
+    bool contains(glm::vec2 xy, float z, glm::vec2 margin, float marginZ) const;
 };
 
 } // namespace qz::formats

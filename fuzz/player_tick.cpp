@@ -1,9 +1,12 @@
 // Fuzzes the player's movement machine: a movement record read from the
 // input (any state, any attachment index, any float including NaN), markup
-// items of every kind with 0 to 4 points, then 60 ticks of actions from the
-// input, on a fixed mesh (a floor, a wall, a step and a drop) with the gait
-// clips. Nothing may crash or trip a sanitizer; the state stays a number the
-// machine leaves alone outside 0..44.
+// items of every kind with 0 to 4 points and up to three more water items
+// of 0 to 6 points (boxes inverted or oriented as the values fall), then 60
+// ticks of actions from the input, on a fixed mesh (a floor, a wall, a step,
+// a drop and a slope whose faces may be slide faces) with the gait, air,
+// slide and swimming clips. Nothing may crash or trip a sanitizer; the state
+// stays a number the machine leaves alone outside 0..44; and when every
+// value read is a finite number of moderate size, the position stays finite.
 #include "Check.h"
 #include "collision/CollisionMesh.h"
 #include "formats/anim/Clip.h"
@@ -11,6 +14,7 @@
 #include "game/world/records/Player.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,9 +44,12 @@ private:
     size_t at_ = 0;
 };
 
-constexpr std::array<const char*, 12> kClips = {
+constexpr std::array<const char*, 24> kClips = {
     "ng_idle", "ng_walk", "ng_run", "sprint_loop", "ng_run_start", "ng_running_stop", "ng_turn_center",
-    "portable_encumbered_idle", "portable_encumbered_walk", "ng_land_hard", "missing", ""};
+    "portable_encumbered_idle", "portable_encumbered_walk", "ng_standing_jump", "NG_InAir_Feet_Forward_stage1",
+    "ng_inair_swan_stage1", "slope_slidefront", "slope_transitionto", "swim_surfaceidle", "swim_submerged_idle",
+    "swim_climbout", "swim_surface_sprint_forward", "swim_submerged_dodge_side", "swim_surface_idle_turn_90",
+    "Crouch_Front", "ng_land_hard", "missing", ""};
 
 anim::Clip clipOf(uint16_t frames, float speed, int channel) {
     anim::Clip c;
@@ -57,7 +64,7 @@ const game::AnimLibrary& library() {
     static const game::AnimLibrary lib = [] {
         game::AnimLibrary l;
         for (size_t k = 0; k + 3 < kClips.size(); ++k)
-            l.clips.emplace(kClips[k], clipOf(uint16_t(1 + 7 * k), 100.0f * float(k), k == 6 ? 2 : 7));
+            l.clips.emplace(kClips[k], clipOf(uint16_t(1 + 7 * (k % 9)), 100.0f * float(k % 9), k == 6 ? 2 : int(6 + k % 3)));
         l.clips.emplace("ng_land_hard", anim::Clip{}); // no frames
         return l;
     }();
@@ -81,6 +88,21 @@ collision::CollisionMesh baseMesh() {
     return m;
 }
 
+bool moderate(float v) { return std::isfinite(v) && std::fabs(v) < 1e5f; }
+bool moderate(glm::vec3 v) { return moderate(v.x) && moderate(v.y) && moderate(v.z); }
+
+/// Every markup point and every float of the record that moves the player
+/// is finite and below 1e5 (the clip speed below 100).
+bool moderateValues(const collision::CollisionMesh& mesh, const game::PlayerState& s) {
+    for (const formats::MarkupItem& item : mesh.markups)
+        for (const glm::vec3& p : item.points)
+            if (!moderate(p)) return false;
+    return moderate(s.position) && moderate(s.velocity) && moderate(s.yaw) && std::isfinite(s.clipTime) &&
+           std::fabs(s.clipTime) < 1e5 && moderate(s.clipSpeed) && std::fabs(s.clipSpeed) < 100.0f &&
+           moderate(s.attachParam) && moderate(s.attachDir) && moderate(s.grabCooldown) && moderate(s.sprintTime) &&
+           moderate(s.landTime) && moderate(s.runTime) && moderate(s.bodyPitch) && moderate(s.fallStartZ);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -91,6 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         formats::MarkupItem item;
         item.kind = uint8_t(kind);
         const int points = in.next<uint8_t>() % 5;
+        for (int p = 0; p < points; ++p) item.points.push_back(in.vec3());
+        mesh.markups.push_back(std::move(item));
+    }
+    const int waters = in.next<uint8_t>() % 4;
+    for (int w = 0; w < waters; ++w) {
+        formats::MarkupItem item;
+        item.kind = 10;
+        const int points = in.next<uint8_t>() % 7;
         for (int p = 0; p < points; ++p) item.points.push_back(in.vec3());
         mesh.markups.push_back(std::move(item));
     }
@@ -122,6 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.sprintTime = in.next<float>();
     s.landTime = in.next<float>();
     s.runTime = in.next<float>();
+    s.bodyPitch = in.next<float>();
+    s.fallStartZ = in.next<float>();
+    const bool bounded = moderateValues(mesh, s);
     for (int t = 0; t < 60; ++t) {
         game::Actions a;
         const uint8_t buttons = in.next<uint8_t>();
@@ -138,6 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int attached = player.attachedMarkup();
         fuzz::checkThat(attached >= -1 && attached < int(mesh.markups.size()), "attachedMarkup names an item or none");
         (void)player.waterSurfaceZ();
+        if (bounded)
+            fuzz::checkThat(std::isfinite(s.position.x) && std::isfinite(s.position.y) && std::isfinite(s.position.z),
+                            "a moderate start keeps the position finite");
     }
     return 0;
 }

@@ -2,9 +2,10 @@
 // input (any state, any attachment index, any float including NaN), markup
 // items of every kind with 0 to 4 points and up to three more water items
 // of 0 to 6 points (boxes inverted or oriented as the values fall), then 60
-// ticks of actions from the input, on a fixed mesh (a floor, a wall, a step,
-// a drop and a slope whose faces may be slide faces) with the gait, air,
-// slide and swimming clips. Nothing may crash or trip a sanitizer; the state
+// ticks of actions from the input (every float of the record and the items
+// either any bit pattern or, chosen by the first byte, a bounded value), on
+// a fixed mesh (a floor, a wall, a step, a drop and a slope whose faces may
+// be slide faces) with the gait, air, slide and swimming clips. Nothing may crash or trip a sanitizer; the state
 // stays a number the machine leaves alone outside 0..44; and when every
 // value read is a finite number of moderate size, the position stays finite.
 #include "Check.h"
@@ -36,7 +37,10 @@ public:
         at_ += n;
         return v;
     }
-    glm::vec3 vec3() { return {next<float>(), next<float>(), next<float>()}; }
+    /// A float: any bit pattern, or in bounded mode a 16-bit step of 1/4.
+    float real() { return bounded ? float(next<int16_t>()) * 0.25f : next<float>(); }
+    glm::vec3 vec3() { return {real(), real(), real()}; }
+    bool bounded = false;
 
 private:
     const uint8_t* data_;
@@ -92,13 +96,13 @@ bool moderate(float v) { return std::isfinite(v) && std::fabs(v) < 1e5f; }
 bool moderate(glm::vec3 v) { return moderate(v.x) && moderate(v.y) && moderate(v.z); }
 
 /// Every markup point and every float of the record that moves the player
-/// is finite and below 1e5 (the clip speed below 100).
+/// is finite and below 1e5.
 bool moderateValues(const collision::CollisionMesh& mesh, const game::PlayerState& s) {
     for (const formats::MarkupItem& item : mesh.markups)
         for (const glm::vec3& p : item.points)
             if (!moderate(p)) return false;
     return moderate(s.position) && moderate(s.velocity) && moderate(s.yaw) && std::isfinite(s.clipTime) &&
-           std::fabs(s.clipTime) < 1e5 && moderate(s.clipSpeed) && std::fabs(s.clipSpeed) < 100.0f &&
+           std::fabs(s.clipTime) < 1e5 && moderate(s.clipSpeed) &&
            moderate(s.attachParam) && moderate(s.attachDir) && moderate(s.grabCooldown) && moderate(s.sprintTime) &&
            moderate(s.landTime) && moderate(s.runTime) && moderate(s.bodyPitch) && moderate(s.fallStartZ);
 }
@@ -108,6 +112,7 @@ bool moderateValues(const collision::CollisionMesh& mesh, const game::PlayerStat
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const collision::CollisionMesh base = baseMesh();
     Bytes in(data, size);
+    in.bounded = in.next<uint8_t>() & 1;
     collision::CollisionMesh mesh = base;
     for (int kind = 0; kind < 16; ++kind) {
         formats::MarkupItem item;
@@ -131,11 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.state = in.next<int32_t>();
     if (in.next<uint8_t>() & 1) s.state = int32_t(uint32_t(s.state) % 45);
     s.position = in.vec3();
-    s.yaw = in.next<float>();
+    s.yaw = in.real();
     s.velocity = in.vec3();
     s.clip = kClips[in.next<uint8_t>() % kClips.size()];
-    s.clipTime = in.next<double>();
-    s.clipSpeed = in.next<float>();
+    s.clipTime = in.bounded ? double(in.real()) : in.next<double>();
+    s.clipSpeed = in.real();
     const uint8_t flags = in.next<uint8_t>();
     s.clipLoop = flags & 1;
     s.clipMirror = flags & 2;
@@ -143,17 +148,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.attachMarkup = in.next<int32_t>();
     if (flags & 8) s.attachMarkup = int32_t(uint32_t(s.attachMarkup) % 17);
     s.attachSegment = in.next<int32_t>() % 6;
-    s.attachParam = in.next<float>();
-    s.attachDir = in.next<float>();
+    s.attachParam = in.real();
+    s.attachDir = in.real();
     s.climbMarkup = in.next<int32_t>();
     s.waterIndex = in.next<int32_t>();
     if (flags & 16) s.waterIndex = int32_t(uint32_t(s.waterIndex) % 17);
-    s.grabCooldown = in.next<float>();
-    s.sprintTime = in.next<float>();
-    s.landTime = in.next<float>();
-    s.runTime = in.next<float>();
-    s.bodyPitch = in.next<float>();
-    s.fallStartZ = in.next<float>();
+    s.grabCooldown = in.real();
+    s.sprintTime = in.real();
+    s.landTime = in.real();
+    s.runTime = in.real();
+    s.bodyPitch = in.real();
+    s.fallStartZ = in.real();
     const bool bounded = moderateValues(mesh, s);
     for (int t = 0; t < 60; ++t) {
         game::Actions a;

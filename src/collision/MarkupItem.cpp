@@ -64,6 +64,15 @@ MarkupNearest MarkupItem::nearestPoint(glm::vec2 xy) const {
     return best;
 }
 
+bool MarkupItem::outsideHeights(float lo, float hi) const {
+    bool below = true, above = true;
+    for (const glm::vec3& p : points) {
+        below = below && p.z < lo;
+        above = above && p.z > hi;
+    }
+    return below || above;
+}
+
 bool MarkupItem::contains(glm::vec2 xy, float z, glm::vec2 margin, float marginZ) const {
     if (points.size() > 4) {
         const auto f = [this](size_t i) { return points[i / 3][int(i % 3)]; };

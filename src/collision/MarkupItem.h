@@ -66,6 +66,9 @@ struct MarkupItem {
     /// The point of the polyline nearest to `xy` horizontally; the first
     /// nearest segment wins.
     MarkupNearest nearestPoint(glm::vec2 xy) const;
+    /// Whether every point lies below `lo` or every point above `hi`, so
+    /// that no point along the polyline (z interpolated) lies in [lo, hi].
+    bool outsideHeights(float lo, float hi) const;
     /// Whether the item's volume holds (xy, z), each bound widened by
     /// (margin, marginZ). Its points read as a float list f: more than four
     /// points are an oriented box (centre f[6..8], half extents f[9..11],

@@ -134,7 +134,7 @@ bool Player::catchWhileFalling(glm::vec3 p0, glm::vec2 moveDirection) {
 bool Player::catchBeam(glm::vec3 p0) {
     PlayerState& s = current;
     for (const formats::MarkupItem& item : collision->markups) {
-        if (item.kind != kBeamKind) continue;
+        if (item.kind != kBeamKind || item.outsideHeights(s.position.z - 1.0f, p0.z + 1.0f)) continue;
         const formats::MarkupNearest n = item.nearestPoint(glm::vec2(s.position));
         if (n.segment < 0 || n.distance > tuning.beamCatchRadius || !crossed(p0.z, s.position.z, n.point.z)) continue;
         const glm::vec3 kept = s.position;
@@ -152,7 +152,9 @@ bool Player::catchPerch(glm::vec3 p0) {
     PlayerState& s = current;
     for (size_t index = 0; index < collision->markups.size(); ++index) {
         const formats::MarkupItem& item = collision->markups[index];
-        if (!isPole(item)) continue;
+        if (!isPole(item) ||
+            item.outsideHeights(s.position.z - 1.0f - kPerchAbovePole, p0.z + 1.0f - kPerchAbovePole))
+            continue;
         const formats::MarkupNearest n = item.nearestPoint(glm::vec2(s.position));
         const float top = n.point.z + kPerchAbovePole;
         if (n.segment < 0 || n.distance > kPerchReach || !crossed(p0.z, s.position.z, top)) continue;
@@ -187,7 +189,8 @@ bool Player::catchLedge(glm::vec3 p0) {
     const float reach = tuning.ledgeCatchReach;
     for (size_t index = 0; index < collision->markups.size(); ++index) {
         const formats::MarkupItem& item = collision->markups[index];
-        if (item.kind != kLedgeKind) continue;
+        if (item.kind != kLedgeKind || item.outsideHeights(hand.z - 10.0f, std::min(handStartZ, hand.z) + window))
+            continue;
         for (size_t i = 0; i + 1 < item.points.size(); ++i) {
             const glm::vec3 a = item.points[i], b = item.points[i + 1];
             const glm::vec2 ab(b - a);
@@ -226,9 +229,13 @@ bool Player::catchPoleHang(glm::vec3 p0) {
     if (s.velocity.z < tuning.catchMinFallSpeed || s.velocity.z > tuning.catchMaxRiseSpeed) return false;
     const AnimLibrary& lib = gripsOf(anims);
     const glm::vec2 facing(headingVector(s.yaw));
+    // The hands' reach in height, for either grip.
+    const float window = std::max(p0.z - s.position.z, tuning.ledgeCatchWindow);
+    const float lo = s.position.z + std::min(lib.poleParaGrip.z, lib.polePerpGrip.z) - tuning.poleCatchAbove;
+    const float hi = s.position.z + std::max(lib.poleParaGrip.z, lib.polePerpGrip.z) + window;
     for (size_t index = 0; index < collision->markups.size(); ++index) {
         const formats::MarkupItem& item = collision->markups[index];
-        if (!isPole(item) || int(index) == s.releasedPoleMarkup) continue;
+        if (!isPole(item) || int(index) == s.releasedPoleMarkup || item.outsideHeights(lo, hi)) continue;
         for (size_t j = 0; j + 1 < item.points.size(); ++j) {
             const int seg = int(j);
             const glm::vec2 d = item.segmentDirection(seg);

@@ -197,7 +197,9 @@ bool Player::attachToRail(bool fromAir) {
     } best;
     for (size_t index = 0; index < collision->markups.size(); ++index) {
         const formats::MarkupItem& item = collision->markups[index];
-        if (item.kind != kRailKind || item.points.size() < 2) continue;
+        if (item.kind != kRailKind || item.points.size() < 2 ||
+            item.outsideHeights(s.position.z - limit, s.position.z + limit))
+            continue;
         for (size_t j = 0; j + 1 < item.points.size(); ++j) {
             const glm::vec3 a = item.points[j], b = item.points[j + 1];
             const float length = glm::length(b - a);

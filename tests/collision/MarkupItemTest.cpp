@@ -59,5 +59,14 @@ TEST(MarkupItem, ShortOrInvertedVolumesHoldNothing) {
     EXPECT_FALSE(itemOf({0, 0, 0, 10, 10, 10, 500, 500, 500, 600, 600, 600}).contains({400, 400}, 400, {0, 0}, 0));
 }
 
+TEST(MarkupItem, OutsideHeightsOnlyWhenEveryPointLiesOnOneSide) {
+    const MarkupItem item = itemOf({0, 0, 0, 100, 0, 100});
+    EXPECT_FALSE(item.outsideHeights(40, 60));   // the segment passes through
+    EXPECT_FALSE(item.outsideHeights(100, 200)); // bounds inclusive
+    EXPECT_TRUE(item.outsideHeights(100.5f, 200));
+    EXPECT_TRUE(item.outsideHeights(-50, -0.5f));
+    EXPECT_TRUE(itemOf({}).outsideHeights(0, 1));
+}
+
 } // namespace
 } // namespace qz::formats

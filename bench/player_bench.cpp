@@ -5,6 +5,12 @@
 //   states run every tick).
 // - PlayerTick/0: the same without markup; the ratio of the two is the cost
 //   of the markup searches.
+// - PlayerFall/500 and /0: one tick of a player falling high above the
+//   same ground, through the catch searches of a falling player (beams, pole
+//   tops, ledges, poles, rails) over the 500 items, and without them.
+// - PlayerSwim/500 and /0: one tick of a player swimming at the surface of a
+//   water volume over the ground, with the 500 items and with the volume
+//   alone.
 // The counter "of_step" is one tick's time as a share of the 1/60 s step
 // (goal: at most 1 %, 10m as the report prints it).
 #include "collision/CollisionMesh.h"
@@ -90,3 +96,49 @@ void BM_PlayerTick(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_PlayerTick)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+/// Runs ticks of a player that starts every tick from `start`.
+void tickFrom(benchmark::State& state, const collision::CollisionMesh& mesh, const game::PlayerState& start,
+              glm::vec2 stick) {
+    const game::AnimLibrary lib = runLibrary();
+    game::Player player(&mesh, &lib, game::PlayerTuning{});
+    for (auto _ : state) {
+        player.current = start;
+        player.tick(game::Actions{}, stick, 1.0f / 60.0f);
+        benchmark::DoNotOptimize(player.current.position);
+    }
+    state.counters["of_step"] = stepShare();
+}
+
+void BM_PlayerFall(benchmark::State& state) {
+    const collision::CollisionMesh mesh = rollingGround(int(state.range(0)));
+    game::PlayerState start;
+    start.state = qz::game::player_state::kFall;
+    start.position = {10000.0f, 6250.0f, 2500.0f};
+    start.velocity = {300.0f, 100.0f, -800.0f};
+    start.fallStartZ = 3000.0f;
+    start.clip = "NG_InAir_Feet_Forward_stage3";
+    tickFrom(state, mesh, start, {0.5f, 0.2f});
+}
+
+void BM_PlayerSwim(benchmark::State& state) {
+    collision::CollisionMesh mesh = rollingGround(int(state.range(0)));
+    formats::MarkupItem water;
+    water.kind = 10;
+    water.points = {{0.0f, 0.0f, -1000.0f}, {20000.0f, 12500.0f, 1000.0f}};
+    mesh.markups.push_back(std::move(water));
+    game::PlayerState start;
+    start.state = qz::game::player_state::kSwimSurface;
+    start.waterIndex = int32_t(mesh.markups.size() - 1);
+    start.position = {10000.0f, 6250.0f, 1000.0f - 44.1f};
+    start.velocity = {900.0f, 0.0f, 0.0f};
+    start.clip = "swim_surface_fast_forward";
+    tickFrom(state, mesh, start, {1.0f, 0.0f});
+}
+
+} // namespace
+
+BENCHMARK(BM_PlayerFall)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayerSwim)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,13 @@
 // Fuzzes the player's movement machine: a movement record read from the
 // input (any state, any attachment index, any float including NaN), markup
-// items of every kind with 0 to 4 points, then 60 ticks of actions from the
-// input, on a fixed mesh (a floor, a wall, a step and a drop) with the gait
-// clips. Nothing may crash or trip a sanitizer; the state stays a number the
-// machine leaves alone outside 0..44.
+// items of every kind with 0 to 4 points and up to three more water items
+// of 0 to 6 points (boxes inverted or oriented as the values fall), then 60
+// ticks of actions from the input (every float of the record and the items
+// either any bit pattern or, chosen by the first byte, a bounded value), on
+// a fixed mesh (a floor, a wall, a step, a drop and a slope whose faces may
+// be slide faces) with the gait, air, slide and swimming clips. Nothing may crash or trip a sanitizer; the state
+// stays a number the machine leaves alone outside 0..44; and when every
+// value read is a finite number of moderate size, the position stays finite.
 #include "Check.h"
 #include "collision/CollisionMesh.h"
 #include "formats/anim/Clip.h"
@@ -11,6 +15,7 @@
 #include "game/world/records/Player.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,7 +37,10 @@ public:
         at_ += n;
         return v;
     }
-    glm::vec3 vec3() { return {next<float>(), next<float>(), next<float>()}; }
+    /// A float: any bit pattern, or in bounded mode a 16-bit step of 1/4.
+    float real() { return bounded ? float(next<int16_t>()) * 0.25f : next<float>(); }
+    glm::vec3 vec3() { return {real(), real(), real()}; }
+    bool bounded = false;
 
 private:
     const uint8_t* data_;
@@ -40,9 +48,12 @@ private:
     size_t at_ = 0;
 };
 
-constexpr std::array<const char*, 12> kClips = {
+constexpr std::array<const char*, 24> kClips = {
     "ng_idle", "ng_walk", "ng_run", "sprint_loop", "ng_run_start", "ng_running_stop", "ng_turn_center",
-    "portable_encumbered_idle", "portable_encumbered_walk", "ng_land_hard", "missing", ""};
+    "portable_encumbered_idle", "portable_encumbered_walk", "ng_standing_jump", "NG_InAir_Feet_Forward_stage1",
+    "ng_inair_swan_stage1", "slope_slidefront", "slope_transitionto", "swim_surfaceidle", "swim_submerged_idle",
+    "swim_climbout", "swim_surface_sprint_forward", "swim_submerged_dodge_side", "swim_surface_idle_turn_90",
+    "Crouch_Front", "ng_land_hard", "missing", ""};
 
 anim::Clip clipOf(uint16_t frames, float speed, int channel) {
     anim::Clip c;
@@ -57,7 +68,7 @@ const game::AnimLibrary& library() {
     static const game::AnimLibrary lib = [] {
         game::AnimLibrary l;
         for (size_t k = 0; k + 3 < kClips.size(); ++k)
-            l.clips.emplace(kClips[k], clipOf(uint16_t(1 + 7 * k), 100.0f * float(k), k == 6 ? 2 : 7));
+            l.clips.emplace(kClips[k], clipOf(uint16_t(1 + 7 * (k % 9)), 100.0f * float(k % 9), k == 6 ? 2 : int(6 + k % 3)));
         l.clips.emplace("ng_land_hard", anim::Clip{}); // no frames
         return l;
     }();
@@ -81,16 +92,40 @@ collision::CollisionMesh baseMesh() {
     return m;
 }
 
+bool moderate(float v) { return std::isfinite(v) && std::fabs(v) < 1e5f; }
+bool moderate(glm::vec3 v) { return moderate(v.x) && moderate(v.y) && moderate(v.z); }
+
+/// Every markup point and every float of the record that moves the player
+/// is finite and below 1e5.
+bool moderateValues(const collision::CollisionMesh& mesh, const game::PlayerState& s) {
+    for (const formats::MarkupItem& item : mesh.markups)
+        for (const glm::vec3& p : item.points)
+            if (!moderate(p)) return false;
+    return moderate(s.position) && moderate(s.velocity) && moderate(s.yaw) && std::isfinite(s.clipTime) &&
+           std::fabs(s.clipTime) < 1e5 && moderate(s.clipSpeed) &&
+           moderate(s.attachParam) && moderate(s.attachDir) && moderate(s.grabCooldown) && moderate(s.sprintTime) &&
+           moderate(s.landTime) && moderate(s.runTime) && moderate(s.bodyPitch) && moderate(s.fallStartZ);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const collision::CollisionMesh base = baseMesh();
     Bytes in(data, size);
+    in.bounded = in.next<uint8_t>() & 1;
     collision::CollisionMesh mesh = base;
     for (int kind = 0; kind < 16; ++kind) {
         formats::MarkupItem item;
         item.kind = uint8_t(kind);
         const int points = in.next<uint8_t>() % 5;
+        for (int p = 0; p < points; ++p) item.points.push_back(in.vec3());
+        mesh.markups.push_back(std::move(item));
+    }
+    const int waters = in.next<uint8_t>() % 4;
+    for (int w = 0; w < waters; ++w) {
+        formats::MarkupItem item;
+        item.kind = 10;
+        const int points = in.next<uint8_t>() % 7;
         for (int p = 0; p < points; ++p) item.points.push_back(in.vec3());
         mesh.markups.push_back(std::move(item));
     }
@@ -101,11 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.state = in.next<int32_t>();
     if (in.next<uint8_t>() & 1) s.state = int32_t(uint32_t(s.state) % 45);
     s.position = in.vec3();
-    s.yaw = in.next<float>();
+    s.yaw = in.real();
     s.velocity = in.vec3();
     s.clip = kClips[in.next<uint8_t>() % kClips.size()];
-    s.clipTime = in.next<double>();
-    s.clipSpeed = in.next<float>();
+    s.clipTime = in.bounded ? double(in.real()) : in.next<double>();
+    s.clipSpeed = in.real();
     const uint8_t flags = in.next<uint8_t>();
     s.clipLoop = flags & 1;
     s.clipMirror = flags & 2;
@@ -113,16 +148,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.attachMarkup = in.next<int32_t>();
     if (flags & 8) s.attachMarkup = int32_t(uint32_t(s.attachMarkup) % 17);
     s.attachSegment = in.next<int32_t>() % 6;
-    s.attachParam = in.next<float>();
-    s.attachDir = in.next<float>();
+    s.attachParam = in.real();
+    s.attachDir = in.real();
     s.climbMarkup = in.next<int32_t>();
     s.waterIndex = in.next<int32_t>();
     if (flags & 16) s.waterIndex = int32_t(uint32_t(s.waterIndex) % 17);
-    s.grabCooldown = in.next<float>();
-    s.sprintTime = in.next<float>();
-    s.landTime = in.next<float>();
-    s.runTime = in.next<float>();
-    player.findWaterVolume = [&] { return std::optional<int>(s.waterIndex); };
+    s.grabCooldown = in.real();
+    s.sprintTime = in.real();
+    s.landTime = in.real();
+    s.runTime = in.real();
+    s.bodyPitch = in.real();
+    s.fallStartZ = in.real();
+    const bool bounded = moderateValues(mesh, s);
     for (int t = 0; t < 60; ++t) {
         game::Actions a;
         const uint8_t buttons = in.next<uint8_t>();
@@ -139,6 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int attached = player.attachedMarkup();
         fuzz::checkThat(attached >= -1 && attached < int(mesh.markups.size()), "attachedMarkup names an item or none");
         (void)player.waterSurfaceZ();
+        if (bounded)
+            fuzz::checkThat(std::isfinite(s.position.x) && std::isfinite(s.position.y) && std::isfinite(s.position.z),
+                            "a moderate start keeps the position finite");
     }
     return 0;
 }

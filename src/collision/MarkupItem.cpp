@@ -82,4 +82,28 @@ bool MarkupItem::mayReach(glm::vec3 point, float horizontal, float vertical) con
     return true;
 }
 
+bool MarkupItem::outsideHeights(float lo, float hi) const {
+    bool below = true, above = true;
+    for (const glm::vec3& p : points) {
+        below = below && p.z < lo;
+        above = above && p.z > hi;
+    }
+    return below || above;
+}
+
+bool MarkupItem::contains(glm::vec2 xy, float z, glm::vec2 margin, float marginZ) const {
+    if (points.size() > 4) {
+        const auto f = [this](size_t i) { return points[i / 3][int(i % 3)]; };
+        const float c = f(12), s = f(13);
+        const float dx = xy.x - f(6), dy = xy.y - f(7);
+        const float lx = c * dx + s * dy, ly = c * dy - s * dx;
+        return std::fabs(lx) <= margin.x + f(9) && std::fabs(ly) <= margin.y + f(10) &&
+               std::fabs(z - f(8)) <= marginZ + f(11);
+    }
+    if (points.size() < 2) return false;
+    const glm::vec3 low = points[0] - glm::vec3(margin, marginZ);
+    const glm::vec3 high = points[1] + glm::vec3(margin, marginZ);
+    return xy.x >= low.x && xy.x <= high.x && xy.y >= low.y && xy.y <= high.y && z >= low.z && z <= high.z;
+}
+
 } // namespace qz::formats

@@ -73,6 +73,16 @@ struct MarkupItem {
     /// within those reaches. True whenever a coordinate of `point` or of an
     /// item point is not a number.
     bool mayReach(glm::vec3 point, float horizontal, float vertical) const;
+    /// Whether every point lies below `lo` or every point above `hi`, so
+    /// that no point along the polyline (z interpolated) lies in [lo, hi].
+    bool outsideHeights(float lo, float hi) const;
+    /// Whether the item's volume holds (xy, z), each bound widened by
+    /// (margin, marginZ). Its points read as a float list f: more than four
+    /// points are an oriented box (centre f[6..8], half extents f[9..11],
+    /// heading cosine and sine f[12], f[13]); two to four points the
+    /// axis-aligned box from the first point to the second (bounds
+    /// inclusive; an inverted box holds nothing); fewer hold nothing.
+    bool contains(glm::vec2 xy, float z, glm::vec2 margin, float marginZ) const;
 };
 
 } // namespace qz::formats

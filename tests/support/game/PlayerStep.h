@@ -1,7 +1,7 @@
 #pragma once
 
 // A stand-in for the player's movement step in tests of the world around
-// it: the player is put into a swimming state, whose handler is still a
+// it: the player is put into the grapple throw, whose handler is still a
 // seam, and the seam runs the given step in the world's tick at the
 // player's place.
 
@@ -15,8 +15,8 @@ namespace qz::testkit {
 /// Makes `step(actions, moveDirection, dt)` the player's movement step.
 template <typename Step>
 void fakePlayerStep(game::Player& player, Step step) {
-    player.current.state = game::player_state::kSwimTread;
-    player.tickSwimming = [step = std::move(step)](const game::Actions& actions, bool, bool, glm::vec2 moveDirection,
+    player.current.state = game::player_state::kGrappleThrow;
+    player.tickGrapple = [step = std::move(step)](const game::Actions& actions, bool, bool, glm::vec2 moveDirection,
                                                    float dt) mutable { step(actions, moveDirection, dt); };
 }
 

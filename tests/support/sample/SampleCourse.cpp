@@ -2,6 +2,7 @@
 // and the root motion of the player clips that walk, run and turn.
 #include "support/sample/SampleCourse.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -30,6 +31,15 @@ AnimSection gait(float speed) {
     return rootClip(30, 7, [speed](float t) { return -speed * t; });
 }
 
+/// The climb out of the water: 30 frames rising 200 and moving 300 forward.
+AnimSection climbOut() {
+    AnimSection a = rootClip(30, 7, [](float t) { return -300.0f * t; });
+    std::vector<float> rise;
+    for (uint16_t i = 0; i < 30; ++i) rise.push_back(200.0f * float(i + 1) * kFrame);
+    a.bones[0].channels[8] = AnimChannel::raw(std::move(rise));
+    return a;
+}
+
 /// The faces of a box from `low` to `high` without its bottom.
 void addBox(CollisionMeshRecord& mesh, glm::vec3 low, glm::vec3 high) {
     const uint32_t base = uint32_t(mesh.vertices.size());
@@ -40,6 +50,58 @@ void addBox(CollisionMeshRecord& mesh, glm::vec3 low, glm::vec3 high) {
         mesh.faces.push_back({{base + q[0], base + q[1], base + q[2]}, 0, 0x01});
         mesh.faces.push_back({{base + q[0], base + q[2], base + q[3]}, 0, 0x01});
     }
+}
+
+/// The two faces of the quad a, b, c, d with the face attribute word `attributes`.
+void addQuad(CollisionMeshRecord& mesh, std::array<glm::vec3, 4> corners, uint16_t attributes = 0) {
+    const uint32_t base = uint32_t(mesh.vertices.size());
+    for (const glm::vec3& v : corners) mesh.vertices.push_back({v.x, v.y, v.z});
+    mesh.faces.push_back({{base, base + 1, base + 2}, 0, 0x01, attributes});
+    mesh.faces.push_back({{base, base + 2, base + 3}, 0, 0x01, attributes});
+}
+
+/// The slide-face ramp from the lower tier's y 500 side down to the floor,
+/// with its two side walls.
+void addRamp(CollisionMeshRecord& mesh) {
+    constexpr uint16_t kSlideFace = 0x04;
+    const float h = sample::kCourseLowerZ;
+    const float y0 = 500.0f;
+    const float y1 = y0 + h / std::tan(sample::kCourseRampDegrees * std::numbers::pi_v<float> / 180.0f);
+    const float x0 = sample::kCourseRampX0, x1 = sample::kCourseRampX1;
+    addQuad(mesh, {glm::vec3(x0, y0, h), glm::vec3(x1, y0, h), glm::vec3(x1, y1, 0), glm::vec3(x0, y1, 0)}, kSlideFace);
+    for (const float x : {x0, x1}) {
+        const uint32_t base = uint32_t(mesh.vertices.size());
+        for (const glm::vec3 v : {glm::vec3(x, y0, h), glm::vec3(x, y0, 0), glm::vec3(x, y1, 0)})
+            mesh.vertices.push_back({v.x, v.y, v.z});
+        mesh.faces.push_back({{base, base + 1, base + 2}, 0, 0x01, kSlideFace});
+    }
+}
+
+/// The floor around the pool (the main floor ends at the pool's near
+/// side), the basin's bottom and its four walls.
+void addPool(CollisionMeshRecord& mesh) {
+    const float x0 = sample::kCoursePoolX0, x1 = x0 + sample::kCoursePoolSide;
+    const float y0 = -sample::kCoursePoolSide / 2.0f, y1 = sample::kCoursePoolSide / 2.0f;
+    const float low = -sample::kCoursePoolDepth;
+    addQuad(mesh, {glm::vec3(x0, -3000, 0), glm::vec3(9000, -3000, 0), glm::vec3(9000, y0, 0), glm::vec3(x0, y0, 0)});
+    addQuad(mesh, {glm::vec3(x0, y1, 0), glm::vec3(9000, y1, 0), glm::vec3(9000, 3000, 0), glm::vec3(x0, 3000, 0)});
+    addQuad(mesh, {glm::vec3(x1, y0, 0), glm::vec3(9000, y0, 0), glm::vec3(9000, y1, 0), glm::vec3(x1, y1, 0)});
+    addQuad(mesh, {glm::vec3(x0, y0, low), glm::vec3(x1, y0, low), glm::vec3(x1, y1, low), glm::vec3(x0, y1, low)});
+    addQuad(mesh, {glm::vec3(x0, y0, low), glm::vec3(x1, y0, low), glm::vec3(x1, y0, 0), glm::vec3(x0, y0, 0)});
+    addQuad(mesh, {glm::vec3(x1, y0, low), glm::vec3(x1, y1, low), glm::vec3(x1, y1, 0), glm::vec3(x1, y0, 0)});
+    addQuad(mesh, {glm::vec3(x1, y1, low), glm::vec3(x0, y1, low), glm::vec3(x0, y1, 0), glm::vec3(x1, y1, 0)});
+    addQuad(mesh, {glm::vec3(x0, y1, low), glm::vec3(x0, y0, low), glm::vec3(x0, y0, 0), glm::vec3(x0, y1, 0)});
+}
+
+/// The pool's water volume: an axis-aligned box of two corners.
+MarkupItemRecord poolWater() {
+    MarkupItemRecord r;
+    r.kind = 10;
+    r.id = sample::kCoursePoolWaterId;
+    const float x0 = sample::kCoursePoolX0, half = sample::kCoursePoolSide / 2.0f;
+    r.points = {glm::vec3(x0, -half, -sample::kCoursePoolDepth),
+                glm::vec3(x0 + sample::kCoursePoolSide, half, sample::kCoursePoolWaterZ)};
+    return r;
 }
 
 IntroRecord playerIntro() {
@@ -63,6 +125,9 @@ std::vector<std::pair<std::string, AnimSection>> playerRootMotionClips() {
         {"ng_run_start", rootClip(15, 7, [ramp](float t) { return -0.5f * ramp * t * t; })},
         {"ng_running_stop", rootClip(15, 7, [run, ramp](float t) { return -(run * t - 0.5f * ramp * t * t); })},
         {"ng_turn_center", rootClip(15, 2, [](float t) { return std::numbers::pi_v<float> * t / 0.5f; })},
+        {"Crouch_Front", gait(sample::kCrouchSpeed)},
+        {"ng_roll_front", rootClip(15, 7, [](float t) { return -sample::kRollSpeed * t; })},
+        {"swim_climbout", climbOut()},
     };
 }
 
@@ -77,11 +142,14 @@ UnitCollisionRecord sampleCourseCollision() {
     UnitCollisionRecord c;
     c.modelFlags = {0};
     CollisionMeshRecord mesh;
-    mesh.vertices = {{-3000, -3000, 0}, {9000, -3000, 0}, {9000, 3000, 0}, {-3000, 3000, 0}};
+    mesh.vertices = {{-3000, -3000, 0}, {sample::kCoursePoolX0, -3000, 0}, {sample::kCoursePoolX0, 3000, 0}, {-3000, 3000, 0}};
     mesh.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
     addBox(mesh, {-600, -500, 0}, {sample::kCourseStepX, 500, sample::kCourseUpperZ});
     addBox(mesh, {sample::kCourseStepX, -500, 0}, {sample::kCourseEdgeX, 500, sample::kCourseLowerZ});
+    addRamp(mesh);
+    addPool(mesh);
     c.groups = {TerrainGroupRecord{.model = 0, .mesh = mesh}};
+    c.items = {poolWater()};
     return c;
 }
 

@@ -29,12 +29,31 @@ inline constexpr float kCourseEdgeX = 4900.0f; ///< the lower tier's far edge
 inline constexpr float kWalkSpeed = 300.0f;
 inline constexpr float kRunSpeed = 900.0f;
 inline constexpr float kSprintSpeed = 1300.0f;
+/// Beside the lower tier (its y 500 side), a 40 degree ramp from the tier's
+/// top down to the floor, x from kCourseRampX0 to kCourseRampX1; its faces
+/// are slide faces.
+inline constexpr float kCourseRampX0 = 2000.0f;
+inline constexpr float kCourseRampX1 = 2600.0f;
+inline constexpr float kCourseRampDegrees = 40.0f;
+/// 1000 past the drop, a square pool 1500 wide whose basin lies 1300 below
+/// the floor, with a water volume (24 bytes: no waves, no current) whose
+/// top lies 100 below the floor.
+inline constexpr float kCoursePoolX0 = 5900.0f;
+inline constexpr float kCoursePoolSide = 1500.0f;
+inline constexpr float kCoursePoolDepth = 1300.0f;
+inline constexpr float kCoursePoolWaterZ = -100.0f;
+inline constexpr uint16_t kCoursePoolWaterId = 810;
+/// Root speeds of the crouch walk and the roll, units per second.
+inline constexpr float kCrouchSpeed = 150.0f;
+inline constexpr float kRollSpeed = 450.0f;
 } // namespace sample
 
 /// The player clips that carry root motion: "ng_walk", "ng_run" and
 /// "sprint_loop" moving forward at their speeds, "ng_run_start" speeding up
 /// to the run and "ng_running_stop" slowing from it over 15 frames each,
-/// "ng_turn_center" turning half a turn.
+/// "ng_turn_center" turning half a turn; "Crouch_Front" at the crouch speed,
+/// "ng_roll_front" at the roll speed over 15 frames, "swim_climbout" rising
+/// 200 and moving 300 forward over 30 frames.
 std::vector<std::pair<std::string, AnimSection>> playerRootMotionClips();
 
 /// The course before it is written, and its collision (unit space).

@@ -28,15 +28,14 @@ std::optional<float> Player::waterSurfaceZ() const {
     const formats::MarkupItem* w = waterItem(current.waterIndex);
     if (!w) return std::nullopt;
     // The volume's top is the sixth value of its data: its upper corner's z.
-    return waveHeight(*w, glm::vec2(current.position), worldTime) + w->points[1].z - tuning.surfaceSwimDepth;
+    return waterSurfaceAt(*w, glm::vec2(current.position)) - tuning.surfaceSwimDepth;
 }
 
 void Player::grappleWaterCheck() {
     if (current.state != ps::kGrappleSwing && current.state != ps::kGrappleRappel) return;
-    const std::optional<int> found = findWaterVolume();
-    const formats::MarkupItem* w = found ? waterItem(*found) : nullptr;
+    const formats::MarkupItem* w = waterItem(findWaterVolume(glm::vec2(current.position), current.position.z));
     if (!w) return;
-    const float surface = waveHeight(*w, glm::vec2(current.position), worldTime) + w->points[1].z;
+    const float surface = waterSurfaceAt(*w, glm::vec2(current.position));
     if (current.position.z <= surface - tuning.swimDepth) {
         releaseGrapple(false);
         enterWater();
@@ -76,8 +75,7 @@ void Player::tickHit(float dt) {
         }
         return;
     }
-    if (const std::optional<glm::vec3> p = sweepInWater(glm::vec2(s.position), s.position.z, glm::vec2(d), d.z))
-        s.position = *p;
+    s.position = sweepInWater(glm::vec2(s.position), s.position.z, glm::vec2(d), d.z);
     if (!clipDone()) return;
     const std::optional<float> surface = waterSurfaceZ();
     if (surface && *surface - 1.0f > s.position.z) {

@@ -97,7 +97,8 @@ void Player::dispatch(const Actions& actions, const TickInputs& in) {
     case ps::kIdle: case ps::kWalk: case ps::kRun: case ps::kStop: case ps::kTurn: case ps::kLand:
         tickGround(in);
         return;
-    case ps::kJumpPrep: case ps::kJump: case ps::kFall: tickJumping(jp, dp, d, dt); return;
+    case ps::kJumpPrep: tickJumpPrep(in); return;
+    case ps::kJump: case ps::kFall: tickAir(in); return;
     case ps::kHang: case ps::kShimmy: case ps::kClimbUp: case ps::kDropToHang: case ps::kHangJump:
         tickHanging(jp, dp, d, dt);
         return;
@@ -106,7 +107,9 @@ void Player::dispatch(const Actions& actions, const TickInputs& in) {
         tickSwimming(actions, jp, dp, d, dt);
         return;
     case ps::kDead: case ps::kBlock: advanceClip(dt); return;
-    case ps::kCrouch: case ps::kRoll: case ps::kSlide: tickCrouching(jp, dp, d, dt); return;
+    case ps::kCrouch: tickCrouch(in); return;
+    case ps::kRoll: tickRoll(in); return;
+    case ps::kSlide: tickSlide(in); return;
     case ps::kBeam: tickBeam(jp, dp, d, dt); return;
     case ps::kPoleHang: tickPoleHang(jp, dp, d, dt); return;
     case ps::kClimb: {

@@ -2,8 +2,8 @@
 
 // The player inside the world: the movement record with the pointers the
 // movement machine works on, the machine's tick, clip playback and ground
-// contact. The states not built yet are reached through PlayerSeams, the
-// record's base.
+// contact, the air, crouch, slide and water states. The states not built
+// yet are reached through PlayerSeams, the record's base.
 
 #include "game/world/records/PlayerState.h"
 #include "game/world/records/PlayerTuning.h"
@@ -151,6 +151,53 @@ public:
     /// The water item `index` (kind 10, at least two points), or null.
     const formats::MarkupItem* waterItem(int index) const;
 
+    // --- Jumps, falls and landings (Airborne.cpp, AirCatches.cpp) ---
+
+    /// Chooses the landing state and clip from the fall height and the
+    /// stick `moveDirection`; the feet are on the ground. Sets fallDrop.
+    void landFromAir(glm::vec2 moveDirection);
+    /// One tick of flight: gravity, the capsule sweep with its slides, the
+    /// stuck rule and, while falling, the catches (beam, perch, ground,
+    /// ledge, pole, the attaches from the air). dt in seconds.
+    void moveAirborne(float dt, glm::vec2 moveDirection);
+
+    // --- Crouch, roll and slides (CrouchSlide.cpp) ---
+
+    /// Enters the slide state on the slope face under the feet; `velocity`
+    /// (units/s) is kept horizontally when coming from the ground.
+    void startSlopeSlide(bool fromGround, glm::vec2 velocity);
+    /// Puts the player on the nearest rail-slide item in reach (120 from
+    /// the ground facing downhill, 160 from the air while falling); true
+    /// when it did.
+    bool attachToRail(bool fromAir);
+
+    // --- Swimming and wading (WaterQueries.cpp, Swimming.cpp) ---
+
+    /// The markup index of the water volume at the feet point (xy, z), the
+    /// highest-topped of those holding the widened test point; -1 for none.
+    int findWaterVolume(glm::vec2 xy, float z) const;
+    /// Whether the player stands in water between wading and swimming depth
+    /// (and the library has the wading clips).
+    bool isWading() const;
+    /// Switches the player to swimming when deep water holds the feet; true
+    /// then.
+    bool enterWater();
+    /// The handler of the swimming states (12 to 18 and 42).
+    void tickSwimming(const Actions& actions, bool jumpPressed, bool dropPressed, glm::vec2 moveDirection, float dt);
+    /// The swimming body's sphere swept from (xy, z) by (motion,
+    /// verticalMotion) with slides, kept at or below the swimming level;
+    /// the end position.
+    glm::vec3 sweepInWater(glm::vec2 xy, float z, glm::vec2 motion, float verticalMotion) const;
+    /// The underwater speed ramp toward `input` x swimSpeed along
+    /// `direction`, with the current, and the move; dt in seconds.
+    void swimStep(glm::vec3 direction, float input, float dt);
+    /// Plays the swimming, sprint or exhausted clip; the speed factor.
+    float chooseSwimClip(bool atSurface, bool sprintHeld);
+    /// Leaves the water onto ground at `groundZ`.
+    void stepOutOfWater(float groundZ);
+    /// The water surface (still level plus waves) of `volume` at `xy`.
+    float waterSurfaceAt(const formats::MarkupItem& volume, glm::vec2 xy) const;
+
     // --- Ground locomotion (GroundLocomotion.cpp) and carrying ---
 
     /// Puts the player on a balance beam under the feet; true when it did.
@@ -181,6 +228,39 @@ private:
     void grappleWaterCheck();
     /// The markup item `index` when it names one, else null.
     const formats::MarkupItem* markupItem(int index) const;
+
+    // Jumps and falls (Airborne.cpp, AirCatches.cpp).
+    void tickJumpPrep(const TickInputs& in);
+    void tickAir(const TickInputs& in);
+    /// Take-off of a jump of `kind` (0 standing, 1 run-up, 2 running).
+    void takeOff(int kind, float horizontal, float vertical);
+    bool standingLedgeGrab();
+    void steerInAir(const TickInputs& in);
+    void advanceAirClips(const TickInputs& in);
+    /// The catches of a falling player after the sweep from `p0`; true when
+    /// one ended the tick.
+    bool catchWhileFalling(glm::vec3 p0, glm::vec2 moveDirection);
+    bool catchBeam(glm::vec3 p0);
+    bool catchPerch(glm::vec3 p0);
+    bool catchLedge(glm::vec3 p0);
+    bool catchPoleHang(glm::vec3 p0);
+
+    // Crouch, roll and slide (CrouchSlide.cpp).
+    void tickCrouch(const TickInputs& in);
+    void tickRoll(const TickInputs& in);
+    void tickSlide(const TickInputs& in);
+    void slideJump(const TickInputs& in, bool onSlope);
+
+    // Swimming (Swimming.cpp).
+    void tickSplash(float swimLevel, float dt);
+    void tickSurface(const TickInputs& in, float swimLevel, float surface, float s, float heading);
+    bool climbOutOfWater(float surface);
+    void tickUnder(const Actions& actions, const TickInputs& in, float swimLevel, float s, float heading);
+    bool startSwimDodge(const Actions& actions);
+    /// Applies the clip's root motion in the water; true when it is done.
+    bool swimRootMotion(float dt);
+    /// The current at the feet of the volume `waterIndex`.
+    glm::vec3 currentHere() const;
 
     // Driven states (DrivenStates.cpp).
     void tickUse(float dt);

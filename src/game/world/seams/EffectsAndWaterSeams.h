@@ -39,6 +39,10 @@ struct WaterSimSeams {
     /// above 0), added to its box top. WaterSim::volumeWaveHeight keeps the
     /// rule for records without waves.
     SeamCall<float(const formats::MarkupItem& volume, glm::vec2 xy, double time)> waveHeight;
+    /// `qz::game::WaterVolume::currentAt` of the water code: the current's
+    /// velocity (units per second) in the volume at (xy, z); zero where it
+    /// has none.
+    SeamCall<glm::vec3(const formats::MarkupItem& volume, glm::vec2 xy, float z)> currentAt;
 };
 
 /// The wind and bend code's operations.

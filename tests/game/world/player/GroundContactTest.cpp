@@ -132,12 +132,10 @@ TEST(GroundContact, UnwalkableGroundSlidesOrFalls) {
     // face with normal z 0.2 and nothing beside drops the player.
     PlayerRig sliding;
     sliding.mesh = slope(0.75f, 0x44, false);
-    std::vector<std::pair<bool, glm::vec2>> slides;
-    sliding.player.startSlopeSlide = [&](bool fromSlope, glm::vec2 v) { slides.emplace_back(fromSlope, v); };
     sliding.player.moveGrounded({0, 1}, kDt);
-    ASSERT_EQ(slides.size(), 1u);
-    EXPECT_NEAR(slides[0].second.y, 60.0f, 1e-3f);
-    EXPECT_EQ(sliding.s().state, player_state::kIdle);
+    EXPECT_EQ(sliding.s().state, player_state::kSlide);
+    EXPECT_NEAR(sliding.s().velocity.y, 60.0f, 1e-3f); // the walk's speed carries into the slide
+    EXPECT_EQ(sliding.s().velocity.z, 0.0f);
 
     PlayerRig falling;
     falling.mesh = slope(0.2f, 0, false);

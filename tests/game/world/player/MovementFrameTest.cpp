@@ -69,17 +69,18 @@ TEST(MovementFrame, SprintTimeGrowsKeepsAndRecovers) {
 }
 
 TEST(MovementFrame, TakeoffPositionStopsFollowingInTheJump) {
-    PlayerRig r;
-    r.player.tickJumping = [&](bool, bool, glm::vec2, float) { r.s().position.x += 10.0f; };
+    PlayerRig r; // no ground: the flight goes on
     r.s().state = player_state::kJump;
     r.s().position = {5, 0, 0};
+    r.s().velocity = {600, 0, 0};
     r.s().takeoffPosition = {5, 0, 0};
     r.ticks(3);
     EXPECT_EQ(r.s().takeoffPosition, glm::vec3(5, 0, 0));
-    EXPECT_EQ(r.s().position, glm::vec3(35, 0, 0));
+    EXPECT_NEAR(r.s().position.x, 35.0f, 1e-3f);
     r.s().state = player_state::kFall;
+    const glm::vec3 before = r.s().position;
     r.ticks(1);
-    EXPECT_EQ(r.s().takeoffPosition, glm::vec3(35, 0, 0));
+    EXPECT_EQ(r.s().takeoffPosition, before);
 }
 
 TEST(MovementFrame, ResetDropsOntoTheGroundWithinReach) {
@@ -166,16 +167,16 @@ TEST(MovementFrame, SwingingDeepInWaterLetsGoOfTheRope) {
         PlayerRig r;
         // The volume's corners: its top at z 0.
         r.mesh.markups = {formats::MarkupItem{.kind = c.kind, .points = {{-1000, -1000, -2000}, {1000, 1000, 0}}}};
-        r.player.findWaterVolume = [] { return std::optional<int>(0); };
         r.player.waveHeight = [](const formats::MarkupItem&, glm::vec2, double) { return -0.5f; };
-        int released = 0, entered = 0;
+        int released = 0;
         r.player.releaseGrapple = [&](bool) { ++released; };
-        r.player.enterWater = [&] { return ++entered > 0; };
         r.s().state = c.state;
         r.s().position = {0, 0, c.z - 0.5f};
         r.ticks(1);
         EXPECT_EQ(released, c.letsGo ? 1 : 0) << c.state << " " << c.z;
-        EXPECT_EQ(entered, c.letsGo ? 1 : 0) << c.state << " " << c.z;
+        // Deep under the surface the swim starts under water.
+        EXPECT_EQ(r.s().state, c.letsGo ? player_state::kSwimUnder : c.state) << c.state << " " << c.z;
+        EXPECT_EQ(r.s().waterIndex, c.letsGo ? 0 : -1) << c.state << " " << c.z;
     }
 }
 

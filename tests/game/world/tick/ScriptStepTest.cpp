@@ -135,7 +135,7 @@ TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
     EXPECT_GE(w.world.grapplePullTime, 1.0f);
     EXPECT_EQ(w.world.grappleHandlerUid, 0); // the lamp has no grapple handler
     p.state = 0;
-    w.world.player.tickSwimming = {};
+    w.world.player.tickGrapple = {};
     w.world.tick({});
     EXPECT_EQ(w.world.grapplePullTime, 0.0f);
 }

@@ -31,7 +31,7 @@ inline constexpr uint8_t kMarkerMusicVar = 0x7B;
 /// at itself.
 inline constexpr int32_t kSpeakerUid = 121;
 inline constexpr float kSpeakerAt[3] = {0.0f, 200.0f, 0.0f};
-inline constexpr unsigned kSpeakerObjectId = 73;
+inline constexpr unsigned kSpeakerObjectId = 76;
 inline constexpr const char* kSpeakerName = "sample_speaker";
 /// The reverb settings (room -1000 mB, decay 0.5 s, reverb -500 mB).
 inline constexpr std::array<float, 13> kSoundReverb = {-1000, -1000, -100, 10,   0.5f, 0.5f, -2000,

@@ -263,6 +263,11 @@ void appendObjectListEntry(SampleInstall& install, unsigned id, const std::strin
     std::string text(record->data.begin(), record->data.end());
     const size_t headerEnd = text.find("\r\n");
     const unsigned count = unsigned(std::stoul(text.substr(0, headerEnd)));
+    // Two sample files naming one object id would make the later one's
+    // placements load the earlier one's object.
+    const std::string entry = "\r\n" + std::to_string(id) + ",";
+    if (text.find(entry) != std::string::npos)
+        throw std::logic_error("testkit: object id " + std::to_string(id) + " is already in the sample object list");
     text = std::to_string(count + 1) + text.substr(headerEnd) + std::to_string(id) + "," + name + "\r\n";
     record->data.assign(text.begin(), text.end());
 }

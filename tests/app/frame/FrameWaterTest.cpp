@@ -77,22 +77,19 @@ TEST(FrameWaterVolume, RecordLengthDecidesBoxWavesAndWaveHeight) {
     } cases[] = {{12, false, false}, {24, true, false}, {144, true, false}, {156, true, true}, {204, true, true}};
     for (const auto& c : cases) {
         game::WaterSim sim;
-        int calls = 0;
-        sim.waveHeight = [&](const formats::MarkupItem&, glm::vec2, double) {
-            ++calls;
-            return -2.0f;
-        };
         VolumeBytes bytes(c.bytes);
         bytes.f32(0, 1);
         if (c.bytes >= 24) bytes.f32(20, 10);
-        if (c.bytes >= 156) bytes.f32(108, 4); // amplitude of wave 0
+        if (c.bytes >= 156) {
+            bytes.f32(68, 3.14159265f); // wave 0's omega: at time 1, cos(pi) - 1 = -2
+            bytes.f32(108, 4);          // amplitude of wave 0
+        }
         const formats::MarkupItem items[] = {bytes.item(), bytes.item(9)};
         std::vector<render::WaterVolume> out{render::WaterVolume{}};
         frameWaterVolumes(items, sim, {0, 0}, 1.0, out);
         ASSERT_EQ(out.size(), c.listed ? 1u : 0u) << c.bytes;
         if (!c.listed) continue;
-        EXPECT_EQ(calls, c.waves ? 1 : 0) << c.bytes;
-        EXPECT_EQ(out[0].max.z, c.waves ? 8.0f : 10.0f) << c.bytes;
+        EXPECT_NEAR(out[0].max.z, c.waves ? 2.0f : 10.0f, 1e-5f) << c.bytes;
         EXPECT_EQ(out[0].waves[12], c.waves ? 4.0f : 0.0f) << c.bytes;
     }
 }
@@ -214,20 +211,14 @@ protected:
 };
 
 TEST_F(FrameWaterTest, PlayHandsOnRipplesVolumesAndDroplets) {
-    std::vector<std::pair<glm::vec2, double>> asked;
-    world->water.waveHeight = [&](const formats::MarkupItem&, glm::vec2 xy, double time) {
-        asked.push_back({xy, time});
-        return -1.5f;
-    };
     frame();
     EXPECT_EQ(renderer.ripples.heights, world->water.height_.data());
     ASSERT_EQ(renderer.volumes.size(), 1u);
-    EXPECT_EQ(renderer.volumes[0].max.z, 25.0f - 1.5f);
+    // Raised by the waves at the drawn camera's x, y and the frame's world time.
+    EXPECT_EQ(renderer.volumes[0].max.z,
+              25.0f + game::WaterVolume::waveHeight(world->collision.markups.back(), {1000, 2000}, 100.5 / 60.0));
     // The waves at the frame's world time: (tick + alpha) / 60.
     EXPECT_TRUE(sameBits(renderer.volumes[0].waves[8], float(double(kSpeed[0]) * (100.5 / 60.0))));
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].first, glm::vec2(1000, 2000)); // the drawn camera's x, y
-    EXPECT_EQ(asked[0].second, 100.5 / 60.0);
     ASSERT_EQ(renderer.droplets.size(), 1u);
     EXPECT_EQ(renderer.droplets[0].life, 0.25f);
 }

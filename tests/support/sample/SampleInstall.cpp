@@ -14,6 +14,7 @@
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleObjects.h"
 #include "support/sample/SampleUnit.h"
+#include "support/sample/SampleWeather.h"
 #include "support/ui/UiArt.h"
 #include "support/game/WorldUnits.h"
 #include "support/scene/ShaderLib.h"
@@ -166,6 +167,7 @@ SampleInstall makeSampleInstall() {
     addSampleCinematics(install);
     // The three cinematic units every game world loads when it is made.
     addCinematicUnits(install);
+    addSampleWeather(install); // the pool with its waves, current, poison and drain triggers
     return install;
 }
 

@@ -32,32 +32,10 @@ namespace qz::game {
 class World;
 struct BendSource;
 
-/// The water code's operation on the water simulation.
-struct WaterSimSeams {
-    /// `qz::game::WaterVolume::waveHeight` of the water code: the wave
-    /// offset of the volume's surface at `xy` at `time` seconds (units, never
-    /// above 0), added to its box top. WaterSim::volumeWaveHeight keeps the
-    /// rule for records without waves.
-    SeamCall<float(const formats::MarkupItem& volume, glm::vec2 xy, double time)> waveHeight;
-};
-
 /// The wind and bend code's operations.
 struct BendSimSeams {
     SeamCall<void(const BendSource* sources, std::size_t count)> rebuild;
     SeamCall<void(glm::vec2 playerXY, float playerZ, glm::vec2 previousXY, float previousZ)> tick;
-};
-
-/// What the World asks of the water code.
-struct WorldWaterSeams {
-    /// Applies the water modifier of the volume's id, if any, to a merged
-    /// water volume (origin x, y and z).
-    SeamCall<void(formats::MarkupItem& volume, glm::vec2 originXY, float originZ)> applyWaterModifier;
-    /// Water members, arguments as integers (the runtime's water slot;
-    /// unfilled it answers false, "not handled").
-    SeamCall<bool(int uid, std::string_view className, unsigned member, std::span<const int> args, unsigned& out)>
-        waterMember;
-    SeamCall<void(float worldDt)> tickWaterDamage;
-    SeamCall<void(float worldDt)> tickWater;
 };
 
 /// The water code's look step on the effects view.

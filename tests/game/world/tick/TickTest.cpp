@@ -42,9 +42,7 @@ struct Recorder {
         w.syncRagdolls = [=](bool) { rec("syncRagdolls"); };
         w.tickCombat = [=](const Actions& a, float dt) { rec("tickCombat" + jump(a) + " " + fmt(dt)); };
         w.tickGrenades = [=](const Actions& a, float dt) { rec("tickGrenades" + jump(a) + " " + fmt(dt)); };
-        w.tickWaterDamage = [=](float dt) { rec("tickWaterDamage " + fmt(dt)); };
         w.wetness.update = [=](float frames) { rec("Wetness::update " + fmt(frames)); };
-        w.tickWater = [=](float dt) { rec("WaterSim::tick " + fmt(dt)); };
         w.posePlayer = [=](bool, float dt) { rec("posePlayer " + fmt(dt)); };
         w.snapshot = [=] {
             rec("snapshot");
@@ -84,9 +82,7 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "syncRagdolls",
         "tickCombat jump " + kDt,
         "tickGrenades jump " + kDt,
-        "tickWaterDamage " + kWorldDt,
         "Wetness::update 0.25",
-        "WaterSim::tick " + kWorldDt,
         "posePlayer " + kDt,
         "snapshot",
     };
@@ -117,9 +113,7 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
         "syncRagdolls",
         "tickCombat " + unit,
         "tickGrenades " + unit,
-        "tickWaterDamage " + unit,
         "Wetness::update 0.5",
-        "WaterSim::tick " + unit,
         "posePlayer " + unit,
     };
     EXPECT_EQ(r.log, expected);

@@ -476,10 +476,6 @@ public:
     /// The script objects of uber objects take their root section's pose.
     void syncUberPosesToObjects();
 
-    /// Bending objects: uid to index into bendObjects, each with one bend
-    /// parameter vector per bone.
-    std::map<int, std::size_t> bendIndex;
-    std::vector<std::vector<glm::vec4>> bendObjects;
 
     /// The base appearance word with, for a "vessra_wetsuit" outfit, its low
     /// two bits replaced: bit 1 set, bit 0 set when the player is in no water.

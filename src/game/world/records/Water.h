@@ -7,6 +7,7 @@
 #include "collision/MarkupItem.h"
 #include "game/world/seams/EffectsAndWaterSeams.h"
 #include "game/world/water/WaterVolume.h"
+#include "game/world/wind/BendSim.h"
 #include "game/world/unit/UnitData.h"
 
 #include <glm/vec2.hpp>
@@ -147,16 +148,5 @@ struct WaterDamageZone {
     float remaining = 0.0f; ///< lifetime left, 1/30 s; the zone goes at 0 or below
     friend bool operator==(const WaterDamageZone&, const WaterDamageZone&) = default;
 };
-
-/// One loaded unit's bending plants, for BendSim::rebuild.
-struct BendSource {
-    std::string unit;
-    glm::vec3 offset{0.0f};
-    const std::vector<UnitData::BendObject>* objects = nullptr;
-};
-
-/// Wind and bend state; constructed empty. Its steps, `rebuild` and
-/// `tick`, are the wind and bend code's.
-struct BendSim : BendSimSeams {};
 
 } // namespace qz::game

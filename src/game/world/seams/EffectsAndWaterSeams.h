@@ -1,13 +1,9 @@
 #pragma once
 
-// The calls into the effects, water and weather code, which is not built
-// yet: the water height field's wave height (WaterSimSeams, a base of
-// WaterSim), wind and bending (BendSimSeams, a base of BendSim), the
-// World's water steps and members (WorldWaterSeams, a base of World), the
-// effects view's water look (EffectsViewSeams, a base of the game's
-// EffectsView) and the weather step the game program asks for
-// (ProgramEffectsSeams, held in the program's GameSeams). That code replaces each with real members or
-// functions of the same names.
+// The calls into the effects view's water look (EffectsViewSeams, a base of
+// the game's EffectsView) and the weather step the game program asks for
+// (ProgramEffectsSeams, held in the program's GameSeams), until the camera
+// water state and the weather replace them with real members.
 
 #include "collision/MarkupItem.h"
 #include "game/world/seams/SeamCall.h"
@@ -31,12 +27,6 @@ namespace qz::game {
 
 class World;
 struct BendSource;
-
-/// The wind and bend code's operations.
-struct BendSimSeams {
-    SeamCall<void(const BendSource* sources, std::size_t count)> rebuild;
-    SeamCall<void(glm::vec2 playerXY, float playerZ, glm::vec2 previousXY, float previousZ)> tick;
-};
 
 /// The water code's look step on the effects view.
 struct EffectsViewSeams {

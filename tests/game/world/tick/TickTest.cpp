@@ -32,8 +32,6 @@ struct Recorder {
         w.enemies.syncUnits = [=](const std::vector<UnitRef>& u) { rec("enemies.syncUnits " + std::to_string(u.size())); };
         w.addObjectBodies = [=] { rec("addObjectBodies"); };
         testkit::fakePlayerStep(w.player, [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); });
-        w.bend.rebuild = [=](const BendSource*, std::size_t n) { rec("BendSim::rebuild " + std::to_string(n)); };
-        w.bend.tick = [=](glm::vec2, float, glm::vec2, float) { rec("BendSim::tick"); };
         w.tickPortables = [=](bool) { rec("tickPortables"); };
         w.stepPhysics = [=](float dt) { rec("stepPhysics " + fmt(dt)); };
         w.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
@@ -73,8 +71,6 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "enemies.syncUnits 1",
         "addObjectBodies",
         "Player::tick jump " + kDt,
-        "BendSim::rebuild 1",
-        "BendSim::tick",
         "tickPortables",
         "stepPhysics " + kWorldDt,
         "tickMelee jump " + kDt,
@@ -91,6 +87,8 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     EXPECT_EQ(t.world.ticks, 1u);
     EXPECT_EQ(t.world.syncedGeneration, t.world.generation);
     EXPECT_EQ(t.world.bendGeneration, t.world.generation);
+    EXPECT_EQ(t.world.bend.winds_.size(), 1u); // the loaded unit's wind, ticked once
+    EXPECT_EQ(t.world.bend.winds_.begin()->second.ticks, 1u);
 }
 
 TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
@@ -106,7 +104,6 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     const std::string unit = "0.0166667";
     const std::vector<std::string> expected{
         "tickBikes jump " + unit, // the motorcycle sees the unedited actions
-        "BendSim::tick",
         "tickPortables",
         "stepPhysics " + unit,
         "tickEnemies " + unit,

@@ -26,7 +26,6 @@ struct GameSeams {
     CinematicSeams cinematics;
     game::ProgramSaveSeams saves;
     GameSoundSeams sound;
-    game::ProgramEffectsSeams effects;
     game::ProgramCombatSeams combat;
     game::ProgramBikeSeams bike;
     game::ProgramScriptSeams script;

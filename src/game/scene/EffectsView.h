@@ -7,6 +7,7 @@
 #include "fx/FxLight.h"
 #include "fx/ObjectFx.h"
 #include "fx/Runtime.h"
+#include "game/scene/Precipitation.h"
 #include "game/world/seams/EffectsAndWaterSeams.h"
 #include "render/RenderCommon.h"
 #include "render/ScreenFilter.h"
@@ -96,6 +97,15 @@ struct EffectsView : game::EffectsViewSeams {
     std::map<int, FxPlacement> pickupFx_; ///< by placement uid
     render::ScreenFilter screenFilter_;   ///< the frame's composed screen filter
     std::map<std::string, UnitLook> unitLooks_; ///< by unit name
+    PrecipitationState precipitation_;          ///< the weather's drops and flash
+    float aspect_ = 1.3333334f;                 ///< the last drawn frame's width / height
+
+    /// The weather step, once per game tick after the world's: rain and
+    /// lightning from the script runtime, drops spawned in front of
+    /// `camera`, splash events. Returns the flag value (low byte) and
+    /// whether to report it to the scripts (high byte); 0 before the first
+    /// loadUnits or without loaded units.
+    uint16_t weatherTick(const game::World& world, const render::Camera& camera);
 
     /// Brings the unit effects in line with the world's loaded units;
     /// appends the library's and the point sets' warnings, and "effects of

@@ -1,9 +1,8 @@
 #pragma once
 
-// The calls into the effects view's water look (EffectsViewSeams, a base of
-// the game's EffectsView) and the weather step the game program asks for
-// (ProgramEffectsSeams, held in the program's GameSeams), until the camera
-// water state and the weather replace them with real members.
+// The call into the effects view's water look (EffectsViewSeams, a base of
+// the game's EffectsView), until the camera water state replaces it with a
+// real member.
 
 #include "collision/MarkupItem.h"
 #include "game/world/seams/SeamCall.h"
@@ -39,12 +38,6 @@ struct EffectsViewSeams {
     SeamCall<void(const World& world, const render::Camera& camera, render::FrameOptions& options, float aspect,
                   float dt, bool effectsOn, std::vector<std::string>& warnings)>
         waterLook;
-};
-
-/// What the game program asks of the weather code.
-struct ProgramEffectsSeams {
-    /// The weather step; it stores the weather state it decides in the world.
-    SeamCall<void(World& world, const render::Camera& camera)> weatherTick;
 };
 
 } // namespace qz::game

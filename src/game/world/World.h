@@ -23,7 +23,6 @@
 #include "game/world/seams/AnimationSeams.h"
 #include "game/world/seams/BikeSeams.h"
 #include "game/world/seams/CombatSeams.h"
-#include "game/world/seams/EffectsAndWaterSeams.h"
 #include "game/world/seams/EnemySeams.h"
 #include "game/world/seams/ObjectSeams.h"
 #include "game/world/seams/PlayerSeams.h"

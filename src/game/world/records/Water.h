@@ -5,7 +5,6 @@
 // modifiers and damage zones, and the wind and bend state.
 
 #include "collision/MarkupItem.h"
-#include "game/world/seams/EffectsAndWaterSeams.h"
 #include "game/world/water/WaterVolume.h"
 #include "game/world/wind/BendSim.h"
 #include "game/world/unit/UnitData.h"

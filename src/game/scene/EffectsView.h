@@ -9,6 +9,7 @@
 #include "fx/Runtime.h"
 #include "fx/frame/FilterAccumulator.h"
 #include "game/scene/Precipitation.h"
+#include "game/scene/WeatherSources.h"
 #include "render/RenderCommon.h"
 #include "render/ScreenFilter.h"
 #include "scene/model/Environment.h"
@@ -124,6 +125,11 @@ struct EffectsView {
     /// whether to report it to the scripts (high byte); 0 before the first
     /// loadUnits or without loaded units.
     uint16_t weatherTick(const game::World& world, const render::Camera& camera);
+    /// The weather emitters of a loaded unit, scanned once per unit name
+    /// (none before the first loadUnits, without the unit's file or with a
+    /// bad level record).
+    const WeatherSources& unitWeather(const game::LoadedUnit& unit);
+    std::map<std::string, WeatherSources> unitWeather_; ///< by unit name
 
     /// Brings the unit effects in line with the world's loaded units;
     /// appends the library's and the point sets' warnings, and "effects of

@@ -233,6 +233,19 @@ void splashes(PrecipitationState& s, const Frame& v, const Queries& q, float asp
 
 } // namespace
 
+const WeatherSources& EffectsView::unitWeather(const game::LoadedUnit& unit) {
+    const auto found = unitWeather_.find(unit.name);
+    if (found != unitWeather_.end()) return found->second;
+    WeatherSources& out = unitWeather_[unit.name];
+    if (!library_ || !unit.drm) return out;
+    try {
+        out = weatherSources(objectNames_, *unit.drm);
+    } catch (const std::exception&) {
+        out = WeatherSources{}; // the look and effects loads report the unit's bad data
+    }
+    return out;
+}
+
 uint16_t EffectsView::weatherTick(const game::World& world, const render::Camera& camera) {
     PrecipitationState& s = precipitation_;
     if (!library_ || world.units.empty()) return 0;

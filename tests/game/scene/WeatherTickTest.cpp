@@ -6,7 +6,10 @@
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
 #include "support/archive/Archive.h"
+#include "support/archive/Drm.h"
+#include "support/level/LevelUnitGeneral.h"
 #include "vrx/BigfileSet.h"
+#include "vrx/Drm.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,40 @@ TEST(WeatherTick, LightningCountsDownWithinTheIntervalAndFlashesPlayTheirPattern
     // every other tick).
     EXPECT_GE(flashes, 20 / 4);
     EXPECT_LE(flashes, 20 / 2 + 1);
+}
+
+} // namespace
+} // namespace qz::app
+
+namespace qz::app {
+namespace {
+
+TEST(WeatherSourcesScan, TheStrongestKindWinsAndListsOnlyItsEmitters) {
+    testkit::LevelUnitRecord u;
+    const auto intro = [](uint16_t object, float x) {
+        testkit::IntroRecord r;
+        r.objectId = object;
+        r.position = {x, 2.0f, 3.0f};
+        return r;
+    };
+    u.introsA = {intro(1, 10), intro(2, 20), intro(3, 30), intro(1, 40), intro(9, 50)};
+    const vrx::Drm drm = vrx::parseDrm(testkit::writeDrm(testkit::composeLevelUnit(u).file));
+    const std::map<uint16_t, std::string> names = {{1, "rainfx"}, {2, "fx_snow_falling_light"}, {3, "lamp"}};
+    WeatherSources w = weatherSources(names, drm);
+    EXPECT_EQ(w.kind, 1);
+    EXPECT_EQ(w.intensity, 0.8f);
+    ASSERT_EQ(w.sources.size(), 2u);
+    EXPECT_EQ(w.sources[0].name, "rainfx");
+    EXPECT_EQ(w.sources[1].position, glm::vec2(40, 2));
+    EXPECT_EQ(w.sources[1].z, 3.0f);
+    // A blizzard outweighs the rain.
+    const std::map<uint16_t, std::string> snowy = {{1, "rainfx"}, {3, "fx_snow_blizzard_02"}};
+    w = weatherSources(snowy, drm);
+    EXPECT_EQ(w.kind, 2);
+    EXPECT_EQ(w.intensity, 1.0f);
+    ASSERT_EQ(w.sources.size(), 1u);
+    EXPECT_EQ(w.sources[0].position, glm::vec2(30, 2));
+    EXPECT_EQ(weatherSources({}, drm).kind, 0);
 }
 
 } // namespace

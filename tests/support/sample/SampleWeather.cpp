@@ -3,7 +3,10 @@
 #include "support/sample/SampleWeather.h"
 
 #include "support/archive/Bytes.h"
+#include "support/fx/FxObject.h"
+#include "support/fx/FxRecords.h"
 #include "support/game/WorldUnits.h"
+#include "support/scene/Pcd9.h"
 #include "support/sample/SampleUnit.h"
 #include "support/script/ScriptAssembler.h"
 #include "support/script/ScriptModel.h"
@@ -32,7 +35,15 @@ constexpr unsigned kWaterVolumeObjectId = 660;
 constexpr unsigned kFlowMarkObjectId = 661;
 constexpr unsigned kPoisonTriggerObjectId = 662;
 constexpr unsigned kDrainTriggerObjectId = 663;
-constexpr int32_t kFlowFromUid = 654, kFlowToUid = 655;
+constexpr unsigned kRainObjectId = 664;
+constexpr uint32_t kGlobalEffectClass = 665; ///< "globaleffect"
+constexpr int kGlobalEffectIndex = 5;
+constexpr int16_t kCreatedHandler = 71;     ///< event 7: the object was made
+constexpr int16_t kStartedHandler = 72;     ///< event 8: the object starts
+constexpr int32_t kFlowFromUid = 654, kFlowToUid = 655, kRainUid = 656;
+constexpr float kRainAt[3] = {0.0f, 0.0f, 400.0f};
+/// The rain's streak textures, strongest band first.
+constexpr uint32_t kStreakTextures[3] = {701, 702, 703};
 /// Script arguments of the drain: level 0 above the floor, rate 2 script units.
 constexpr int kDrainLevel = 0, kDrainRate = 2;
 
@@ -62,15 +73,38 @@ sa::ClassDef waterBase() {
     return c;
 }
 
+sa::Word floatWord(float v) { return sa::plain(std::bit_cast<uint32_t>(v)); }
+
+/// "globaleffect": 8 the rain percentage (a float), 12 the lightning
+/// interval in seconds (two ints).
+sa::ClassDef globalEffect() {
+    sa::ClassDef c;
+    c.id = kGlobalEffectClass;
+    c.name = "globaleffect";
+    c.functions = {sa::nativeFunction(8, {1}), sa::nativeFunction(12, {1, 1})};
+    return c;
+}
+
+/// The pool's class: when it is made, rain at 100 %; when it starts,
+/// lightning every 2 to 4 seconds.
 sa::ClassDef poolClass() {
     sa::ClassDef c;
     c.id = kPoolClass;
     c.name = "sample_pool";
     c.baseId = kWaterBaseClass;
+    c.fields = {sa::member(3, kPoolField, sa::inPlace(uint32_t(sample::kPoolUid)), 51)};
+    c.events = {-1, -1, -1, -1, -1, -1, -1, kCreatedHandler, kStartedHandler};
+    // Functions 0 and 1 of "globaleffect" are its natives 8 and 12.
+    const auto call = [](std::vector<sa::Word> args, int function) {
+        for (sa::Word w : {sa::op(0x10, kPoolField), sa::op(0x69), sa::pointer(sa::function(function, kGlobalEffectIndex)),
+                           sa::op(0x7B)})
+            args.push_back(w);
+        return args;
+    };
+    c.functions = {sa::handler(kCreatedHandler, call({sa::op(2), floatWord(100.0f)}, 0)),
+                   sa::handler(kStartedHandler, call({sa::op(3, 2), sa::op(3, 4)}, 1))};
     return c;
 }
-
-sa::Word floatWord(float v) { return sa::plain(std::bit_cast<uint32_t>(v)); }
 
 /// A trigger class whose entering handler runs `call` on the pool.
 sa::ClassDef triggerClass(uint32_t id, const char* name, std::vector<sa::Word> arguments, int classIndex) {
@@ -133,18 +167,72 @@ LevelUnitRecord sampleWeatherUnit() {
                                 sample::kDrainTriggerAt, kDrainClass);
     drain.dtp = Place{sa::kIntroDataSection, boxAt};
     u.introsA = {introAt(kPlayerObjectId, sample::kWeatherPlayerUid, sample::kWeatherSpawn), pool, from, to,
-                 poison, drain};
+                 poison, drain, introAt(uint16_t(kRainObjectId), kRainUid, kRainAt)};
 
     const std::vector<sa::Word> poisonArgs = {sa::op(2), floatWord(sample::kPoisonAmount), sa::op(2),
                                               floatWord(sample::kPoisonDuration)};
     const std::vector<sa::Word> drainArgs = {sa::op(3, kDrainLevel), sa::op(3, kDrainRate)};
     sa::Assembly scripts = sa::assemble({modifiable(), waterBase(), poolClass(),
                                          triggerClass(kPoisonClass, "sample_pool_poison", poisonArgs, kModifiableIndex),
-                                         triggerClass(kDrainClass, "sample_pool_drain", drainArgs, kWaterBaseIndex)},
+                                         triggerClass(kDrainClass, "sample_pool_drain", drainArgs, kWaterBaseIndex),
+                                         globalEffect()},
                                         {DrmSection{}, DrmSection{}});
     u.sections.push_back(std::move(data));
     for (size_t i = 2; i < scripts.file.sections.size(); ++i) u.sections.push_back(std::move(scripts.file.sections[i]));
+    // The precipitation heights: 0 over the 8192-unit square around the
+    // pool (root slot 136 from the unit origin; blocks of 2048 units).
+    HeightIndexRecord heights;
+    heights.blocks = {HeightBlockRecord{}};
+    for (unsigned row = 2; row <= 5; ++row)
+        for (unsigned column = 2; column <= 5; ++column) heights.pages[136][row << 4 | column] = 0;
+    u.heights = std::move(heights);
     return u;
+}
+
+DrmFile sampleRainDrm() {
+    DrmFile file;
+    file.sections.push_back(objectSection({1, 100, 101, 102, 12}));
+    FxObjectBase base;
+    base.id = 100;
+    // The precipitation settings, 108 bytes.
+    Bytes p;
+    for (uint32_t t : kStreakTextures) p.u32(t);
+    for (float v : {0.1f, 0.3f, 0.6f, 0.8f}) p.f32(v); // band thresholds
+    p.u32(0);
+    for (float v : {1.0f, 2.0f, 2.0f, 10.0f, 3000.0f, 0.5f}) p.f32(v); // min width .. wind scale
+    for (uint32_t v : {0x00000000u, 0x00000000u, 0x00404040u, 0x80C0C0C0u}) p.u32(v); // lower .. base colour
+    p.u32(2);                      // flags: lightning flashes
+    p.u32(0x00FFE0C0u);            // flash colour
+    p.u32(1);                      // flash light
+    p.f32(4000.0f);                // flash radius
+    for (int i = 0; i < 3; ++i) p.u32(0);
+    p.u32(3000);                   // flash distance
+    p.u32(2000);                   // flash height
+    base.baseData = std::move(p).data();
+    file.sections.push_back(objectBaseSection(base));
+    // '.' (a drop lands in front) and '/' (behind): a splash.
+    file.sections.push_back(eventSection(101, {fxEvent(0x2001, 0, '.', 3, 0, 0, 0), fxEvent(0x2001, 0, '/', 3, 0, 0, 0)}));
+    FxEffectSection effects;
+    effects.id = 102;
+    FxParticleRecord splash;
+    splash.flags = 1;
+    splash.firstSize = 6.0f;
+    splash.firstColour = 0x80FFFFFFu;
+    splash.lastColour = 0x00FFFFFFu;
+    splash.lastSize = 10.0f;
+    splash.lifeFrames = 6;
+    splash.rate = 1.0f;
+    splash.frames = FxIdList{{kStreakTextures[2]}, std::nullopt, std::nullopt};
+    effects.particles = {splash};
+    file.sections.push_back(effectSection(effects));
+    for (uint32_t id : kStreakTextures) {
+        Pcd9Texture t;
+        t.width = 4;
+        t.height = 16;
+        t.pixels = pcd9PatternPixels(t, uint8_t(id));
+        file.sections.push_back(textureSection(id, writePcd9(t)));
+    }
+    return file;
 }
 
 UnitCollisionRecord sampleWeatherCollision() {
@@ -179,6 +267,8 @@ void addSampleWeather(SampleInstall& install) {
     appendObjectListEntry(install, kFlowMarkObjectId, "sample_flowmark");
     appendObjectListEntry(install, kPoisonTriggerObjectId, "sample_poison_triggervolume");
     appendObjectListEntry(install, kDrainTriggerObjectId, "sample_drain_triggervolume");
+    install.bigfile.push_back({sample::kRainFile, writeDrm(sampleRainDrm())});
+    appendObjectListEntry(install, kRainObjectId, "rainfx");
 }
 
 } // namespace qz::testkit

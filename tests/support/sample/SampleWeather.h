@@ -40,14 +40,24 @@ inline constexpr float kDrainTriggerAt[3] = {-100.0f, 300.0f, -60.0f};
 inline constexpr float kWeatherTriggerHalf = 80.0f;
 inline constexpr float kPoisonAmount = 5.0f;
 inline constexpr float kPoisonDuration = 60.0f;
+/// The weather object the unit places ("rainfx"): its precipitation
+/// settings, streak textures and splash effects.
+inline constexpr const char* kRainFile = "pc-w\\rainfx.drm";
 } // namespace sample
 
 /// The water unit before it is written: the "player", the pool with two
 /// waves and a horizontal channel current between its two flow marks, and
-/// the two trigger volumes; section 1 holds the pool's and the triggers'
+/// the two trigger volumes, and the "rainfx" weather object; the pool's
+/// script asks for rain at 100 % when it is made and lightning every 2 to 4
+/// seconds when it starts. Section 1 holds the pool's and the triggers'
 /// intro data, then one script section per class ("modifiable",
-/// "watervolumebase", the pool's class and the two triggers').
+/// "watervolumebase", the pool's class, the two triggers' and
+/// "globaleffect").
 LevelUnitRecord sampleWeatherUnit();
+/// The "rainfx" weather object: 108 bytes of precipitation settings (three
+/// streak textures, lightning with a flash light), a splash for the '.' and
+/// '/' events.
+DrmFile sampleRainDrm();
 /// Its collision: the floor at 0 around the pool and the pool's two floors.
 UnitCollisionRecord sampleWeatherCollision();
 

@@ -174,7 +174,7 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     // enemies and their rifle, the torch, the treasure, the sample door and its blast object of 63
     // hashes (the three cinematic units, sample_next, sample_arena, sample_course and sample_objects
     // are not named); percentages as a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 21/64 unique hashes (32.8125% install-derived, 32.8125% total)\n"), std::string::npos)
+    EXPECT_NE(lastErr_.find("\nnames: 22/65 unique hashes (33.8462% install-derived, 33.8462% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

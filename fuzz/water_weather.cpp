@@ -6,6 +6,7 @@
 // current of a finite record at a finite point is finite.
 #include "Check.h"
 #include "game/anim/AnimLibrary.h"
+#include "game/scene/Precipitation.h"
 #include "game/world/World.h"
 
 #include <bit>
@@ -88,5 +89,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.previousPlayer = w.player.current;
     }
     check(w.water.droplets_.size() <= 256);
+
+    app::PrecipitationState rain;
+    fx::WeatherParams params;
+    for (float& t : params.bandThresholds) t = in.f();
+    params.minWidth = in.f(), params.width = in.f(), params.streak = in.f(), params.nearLimit = in.f();
+    params.fadeDistance = in.f();
+    params.baseColour = std::bit_cast<uint32_t>(in.f()), params.depthColour = std::bit_cast<uint32_t>(in.f());
+    params.bandTextures[0] = 1, params.bandTextures[1] = 2, params.bandTextures[2] = 3;
+    rain.intensity = in.i() * 4;
+    rain.cameraDelta = {in.f(), in.f(), in.f()};
+    for (app::PrecipitationState::Drop& d : rain.drops) {
+        if (in.n == 0) break;
+        d.x = in.i(), d.y = in.i(), d.z = in.i();
+        d.vx = int16_t(in.i()), d.vy = int16_t(in.i()), d.vz = int16_t(in.i());
+        d.life = int16_t(in.i() & 31);
+        d.variant = uint8_t(in.i());
+        rain.liveCount += d.life != 0 ? 1 : 0;
+    }
+    render::BillboardBasis basis;
+    basis.right = {0, -1, 0}, basis.up = {0, 0, 1}, basis.forward = {1, 0, 0}, basis.aspect = 1.5f;
+    std::vector<render::ParticleVertex> vertices;
+    std::vector<render::ParticleBatch> batches;
+    app::buildPrecipitationQuads(rain, params, basis, vertices, batches);
+    bool settingsFinite = std::isfinite(params.minWidth) && std::isfinite(params.width) &&
+                          std::isfinite(params.streak) && finite(rain.cameraDelta) &&
+                          std::fabs(params.minWidth) < 1e6f && std::fabs(params.width) < 1e6f &&
+                          std::fabs(params.streak) < 1e6f && std::fabs(params.fadeDistance) < 1e30f;
+    for (const render::ParticleVertex& v : vertices)
+        if (settingsFinite) check(!std::isnan(v.position.x) && !std::isnan(v.position.y) && !std::isnan(v.position.z));
     return 0;
 }

@@ -76,6 +76,16 @@ TEST(WaterMembers, LookupTakesTheLow16BitsAndOnlyVolumesWithACurrent) {
     EXPECT_FALSE(t.call(1, {10}, out)); // too few arguments
     EXPECT_FALSE(t.call(2, {40}, out));
     EXPECT_EQ(out, 5u);
+
+    // A uid past 16 bits keys its modifier by the volume's id, so the live
+    // volume (and every later rebuild) finds it.
+    ASSERT_TRUE(t.call(1, {0, 0}, out, 0x70000 | kId));
+    EXPECT_EQ(t.w.waterModifiers.count(kId), 1u);
+    EXPECT_EQ(t.w.waterModifiers.size(), 1u);
+    t.ticks(1);
+    EXPECT_EQ(t.live().points[1].z, kFloor + kOrigin.z);
+    t.w.rebuildCollision();
+    EXPECT_EQ(t.live().points[1].z, kFloor + kOrigin.z);
 }
 
 TEST(WaterMembers, SetLevelClampsAndTheRateRuleDecidesTheSpeed) {

@@ -186,6 +186,17 @@ LevelUnitRecord sampleWeatherUnit() {
     for (unsigned row = 2; row <= 5; ++row)
         for (unsigned column = 2; column <= 5; ++column) heights.pages[136][row << 4 | column] = 0;
     u.heights = std::move(heights);
+    // Fog above and under water; bit 1 of word 448 is reported to the
+    // scripts while it rains.
+    LevelSettingsRecord settings;
+    settings.fogColour = {90, 100, 110};
+    settings.waterFogColour = {20, 80, 96};
+    settings.fogNear = 2000.0f;
+    settings.fogFar = 20000.0f;
+    settings.waterFogNear = sample::kWaterFogNear;
+    settings.waterFogFar = sample::kWaterFogFar;
+    settings.word448 = 2;
+    u.settings = settings;
     return u;
 }
 

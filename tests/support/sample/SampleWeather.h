@@ -42,12 +42,16 @@ inline constexpr float kPoisonAmount = 5.0f;
 inline constexpr float kPoisonDuration = 60.0f;
 /// The weather object the unit places ("rainfx"): its precipitation
 /// settings, streak textures and splash effects.
+/// The unit's under-water fog range, units.
+inline constexpr float kWaterFogNear = 100.0f;
+inline constexpr float kWaterFogFar = 1500.0f;
 inline constexpr const char* kRainFile = "pc-w\\rainfx.drm";
 } // namespace sample
 
 /// The water unit before it is written: the "player", the pool with two
 /// waves and a horizontal channel current between its two flow marks, and
-/// the two trigger volumes, and the "rainfx" weather object; the pool's
+/// the two trigger volumes, the "rainfx" weather object, level settings
+/// with fog above and under water; the pool's
 /// script asks for rain at 100 % when it is made and lightning every 2 to 4
 /// seconds when it starts. Section 1 holds the pool's and the triggers'
 /// intro data, then one script section per class ("modifiable",

@@ -158,6 +158,18 @@ void Runtime::runObjectEvents(const FxPtr& fx, const std::vector<Event>& events,
     }
 }
 
+void Runtime::runMarkedEvents(const FxPtr& fx, char mark, const glm::mat4& at, int owner, uint8_t sub) {
+    if (!fx) return;
+    for (const Event& event : fx->events_) {
+        if (event.mark != uint8_t(mark) || (subChannel(event) != 0 && subChannel(event) != sub)) continue;
+        if (eventKind(event) == 1) {
+            runCommand(fx, event.command, at, owner, false, {});
+        } else if (eventHook_ && event.command.placement != 255 && !(event.code & 4)) {
+            eventHook_(*fx, event, translation(at), static_cast<unsigned char>(sub));
+        }
+    }
+}
+
 void Runtime::runTimedEvents(const FxPtr& fx, const std::vector<Event>& events, const glm::mat4& at, int owner,
                              unsigned sub, float from, float to, Bones bones) {
     if (!fx) return;

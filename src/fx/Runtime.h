@@ -87,6 +87,10 @@ public:
     /// Runs the events of a list matching a trigger and a sub-channel.
     void runObjectEvents(const FxPtr& fx, const std::vector<Event>& events, const glm::mat4& at, int owner,
                          int trigger, unsigned sub, Bones bones = {});
+    /// Runs the object's own events with `mark` whose sub-channel is 0 or
+    /// `sub`: commands at once, placements through the event hook; no mark
+    /// rules and no slot-sound fallback (the weather's events).
+    void runMarkedEvents(const FxPtr& fx, char mark, const glm::mat4& at, int owner, uint8_t sub);
     /// Runs the events whose time (30 Hz frames) lies in [from, to).
     void runTimedEvents(const FxPtr& fx, const std::vector<Event>& events, const glm::mat4& at, int owner,
                         unsigned sub, float from, float to, Bones bones = {});

@@ -128,6 +128,9 @@ struct GameState {
     std::set<int32_t> unitSet;
     std::vector<Popup> popups;
     Weather weather;                        ///< "weather"
+    /// The precipitation flag the weather step reports to the scripts (bit 1
+    /// of the unit's precipitation flags while it rains); not saved.
+    uint8_t weatherFlag = 0;
     Fade fade;
     Experience experience;
     std::array<MusicSlot, 8> musicSlots;

@@ -172,10 +172,10 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     EXPECT_EQ(lastErr_.substr(0, expectedStart.size()), expectedStart);
     // Locals, the object list, crate, lamp, runner, gate, level7, the seven projectiles, the two sample
     // enemies and their rifle, the torch, the treasure, the sample door and its blast object, the
-    // sample block and the sample spikes of 66 hashes (the three cinematic units, sample_next,
-    // sample_arena, sample_course, sample_objects and sample_sound are not named); percentages as a
+    // sample block, the sample spikes and the sample weather's rain of 68 hashes (the three cinematic units, sample_next,
+    // sample_arena, sample_course, sample_objects, sample_sound and sample_weather are not named); percentages as a
     // stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 23/66 unique hashes (34.8485% install-derived, 34.8485% total)\n"), std::string::npos)
+    EXPECT_NE(lastErr_.find("\nnames: 24/68 unique hashes (35.2941% install-derived, 35.2941% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

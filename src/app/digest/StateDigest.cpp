@@ -335,22 +335,22 @@ void water(Parts& parts, const game::World& world) {
         StateHasher h = parts.add("water " + std::to_string(id));
         h.i32(id);
         h.f32(m.level);
-        h.f32(m.spare[0]);
-        h.f32(m.spare[1]);
-        // The two 16-bit words as their four bytes, lowest first.
-        for (int16_t w : m.words) {
+        h.f32(m.targetLevel);
+        h.f32(m.rate);
+        // The two 16-bit groups as their four bytes, lowest first.
+        for (int16_t w : {m.fromGroup, m.toGroup}) {
             h.byte(uint8_t(uint16_t(w)));
             h.byte(uint8_t(uint16_t(w) >> 8));
         }
-        h.f32(m.value);
-        h.vec3(m.pointA);
-        h.vec3(m.pointB);
+        h.f32(m.speed);
+        h.vec3(m.from);
+        h.vec3(m.to);
     }
     for (const auto& [id, zone] : world.waterDamage) {
         StateHasher h = parts.add("water damage " + std::to_string(id));
         h.i32(id);
-        h.f32(zone.damage);
-        h.f32(zone.timeLeft);
+        h.f32(zone.amount);
+        h.f32(zone.remaining);
     }
 }
 

@@ -47,6 +47,13 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .overlayLines = {},
                    .overlayVertices = {},
                    .uiImages = {},
+                   .unitWeather =
+                       [this](glm::vec3) -> std::optional<std::pair<int, float>> {
+                           if (world->units.empty()) return std::nullopt;
+                           const WeatherSources& w = scene.effects.unitWeather(world->currentUnit());
+                           if (w.kind == 0) return std::nullopt;
+                           return std::pair<int, float>{w.kind, w.intensity};
+                       },
                    .objectFades = [this] { return scene.effects.objectFades(); },
                    .rebuildCollisionLines = {},
                    .refresh = std::move(refresh),

@@ -14,7 +14,6 @@
 #include "app/game/seams/MenuSeams.h"
 #include "game/world/seams/BikeSeams.h"
 #include "game/world/seams/CombatSeams.h"
-#include "game/world/seams/EffectsAndWaterSeams.h"
 #include "game/world/seams/SaveSeams.h"
 #include "game/world/seams/ScriptSeams.h"
 
@@ -26,7 +25,6 @@ struct GameSeams {
     CinematicSeams cinematics;
     game::ProgramSaveSeams saves;
     GameSoundSeams sound;
-    game::ProgramEffectsSeams effects;
     game::ProgramCombatSeams combat;
     game::ProgramBikeSeams bike;
     game::ProgramScriptSeams script;

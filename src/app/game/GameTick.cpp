@@ -202,7 +202,9 @@ void GameProgram::gameTick() {
     const glm::vec3 listener =
         options.camera ? glm::vec3((*options.camera)[0], (*options.camera)[1], (*options.camera)[2]) : w.camera.position;
     scene.effects.runtime_.tick(listener);
-    seams.effects.weatherTick(w, weatherCamera(w, options));
+    // The weather's flag reaches the scripts when the step reports it.
+    if (const uint16_t weather = scene.effects.weatherTick(w, weatherCamera(w, options)); weather >> 8)
+        w.script.gameState().weatherFlag = uint8_t(weather & 0xFF);
     tickState.eventLog.motorcycle(w, seams.bike.bikeState(w), out);
     tickState.eventLog.scriptEvents(w, out);
     tickState.eventLog.popups(

@@ -2,6 +2,7 @@
 
 #include "game/scene/EffectsView.h"
 
+#include "render/camera/BillboardBasis.h"
 #include "render/camera/Camera.h"
 
 namespace qz::app {
@@ -9,6 +10,11 @@ namespace qz::app {
 void EffectsView::frame(const render::Camera& camera, float aspect, glm::vec3 focus,
                         const std::function<bool(glm::vec3)>& visible, render::FrameOptions& options) {
     runtime_.buildSprites(camera, spriteVertices_, spriteBatches_);
+    if (precipitation_.params) {
+        render::BillboardBasis basis;
+        render::billboardBasis(basis, camera, aspect);
+        buildPrecipitationQuads(precipitation_, *precipitation_.params, basis, spriteVertices_, spriteBatches_);
+    }
     options.particleVertices = spriteVertices_;
     options.particleBatches = spriteBatches_;
     const glm::mat4 viewProjection = camera.projection(aspect) * camera.view();

@@ -160,6 +160,7 @@ void EffectsView::resolveLook(const game::World& world, const LookLookup& lookup
 
 void EffectsView::updateLook(const game::World& world, const render::Camera& camera, render::FrameOptions& options,
                              float aspect, float dt, bool effectsOn, std::vector<std::string>& warnings) {
+    if (aspect > 0.0f && std::isfinite(aspect)) aspect_ = aspect;
     options.lookOverride = nullptr;
     if (!world.units.empty()) {
         const LookLookup lookup = [&](const std::string& name) -> const UnitLook* {

@@ -7,7 +7,9 @@
 #include "fx/FxLight.h"
 #include "fx/ObjectFx.h"
 #include "fx/Runtime.h"
-#include "game/world/seams/EffectsAndWaterSeams.h"
+#include "fx/frame/FilterAccumulator.h"
+#include "game/scene/Precipitation.h"
+#include "game/scene/WeatherSources.h"
 #include "render/RenderCommon.h"
 #include "render/ScreenFilter.h"
 #include "scene/model/Environment.h"
@@ -17,6 +19,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,10 +48,10 @@ namespace qz::app {
 /// the running effect lights into scene lights (persistent ones with an
 /// owner, rebuilt with the world scene and watched by a hash) and into four
 /// per-frame light slots (every other effect light and the weather flash),
-/// so that transient lights never force a rebuild. Main thread only. Its
-/// water look, `waterLook`, is the water code's (EffectsViewSeams until it
-/// is built).
-struct EffectsView : game::EffectsViewSeams {
+/// so that transient lights never force a rebuild. Its water look decides
+/// each frame whether the camera is under water and with which fog and
+/// filters the frame is drawn. Main thread only.
+struct EffectsView {
     /// A placed object's effects where they stand.
     struct PlacedFx {
         int uid = 0;
@@ -96,6 +99,37 @@ struct EffectsView : game::EffectsViewSeams {
     std::map<int, FxPlacement> pickupFx_; ///< by placement uid
     render::ScreenFilter screenFilter_;   ///< the frame's composed screen filter
     std::map<std::string, UnitLook> unitLooks_; ///< by unit name
+    PrecipitationState precipitation_;          ///< the weather's drops and flash
+    // The camera's water state of the frame (waterLook).
+    std::vector<fx::WeightedFilter> extraFilters_; ///< the water state's screen filters
+    fx::FilterAccumulator lookFilters_;            ///< the fog-carrying extra filters, summed
+    fx::FilterAccumulator runningFilters_;         ///< what composition collects from running filters
+    render::ShadeParams shade_;                    ///< the frame's fog shade
+    std::array<float, 5> fogBase_{};               ///< the unfiltered fog: colour, start, end
+    bool lookValid_ = false;                       ///< the resolved look is present
+    bool wasUnderWater_ = false;                   ///< the camera's water state of the previous frame
+    glm::vec3 lastPlayerPosition_{0.0f};
+    /// Called by updateLook, once per drawn frame outside the front end:
+    /// decides whether the camera is under water (the player's volume, else
+    /// the first holding him), fills `look` (surface blend, water pass, the
+    /// fog under water), the water filters and the shade, tells the runtime
+    /// the medium, logs a change of state and points the frame options at
+    /// the results.
+    void waterLook(const game::World& world, const render::Camera& camera, render::FrameOptions& options, float aspect,
+                   float dt, bool effectsOn, std::vector<std::string>& warnings);
+    float aspect_ = 1.3333334f;                 ///< the last drawn frame's width / height
+
+    /// The weather step, once per game tick after the world's: rain and
+    /// lightning from the script runtime, drops spawned in front of
+    /// `camera`, splash events. Returns the flag value (low byte) and
+    /// whether to report it to the scripts (high byte); 0 before the first
+    /// loadUnits or without loaded units.
+    uint16_t weatherTick(const game::World& world, const render::Camera& camera);
+    /// The weather emitters of a loaded unit, scanned once per unit name
+    /// (none before the first loadUnits, without the unit's file or with a
+    /// bad level record).
+    const WeatherSources& unitWeather(const game::LoadedUnit& unit);
+    std::map<std::string, WeatherSources> unitWeather_; ///< by unit name
 
     /// Brings the unit effects in line with the world's loaded units;
     /// appends the library's and the point sets' warnings, and "effects of

@@ -32,13 +32,6 @@ World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn
     bindWater();
     applyTailoring(health.tailoring);
     bindScriptHooks();
-    // The world cannot move (its player cannot), so the player may hold it.
-    player.waveHeight = [this](const formats::MarkupItem& volume, glm::vec2 xy, double time) {
-        return water.volumeWaveHeight(volume, xy, time);
-    };
-    player.currentAt = [this](const formats::MarkupItem& volume, glm::vec2 xy, float z) {
-        return water.currentAt(volume, xy, z);
-    };
     player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);
     previousPlayer = player.current;
     placeCamera(player.current.yaw, camera.pitch);

@@ -25,7 +25,6 @@
 #include "game/world/records/Water.h"
 #include "game/world/seams/BikeSeams.h"
 #include "game/world/seams/CombatSeams.h"
-#include "game/world/seams/EffectsAndWaterSeams.h"
 #include "game/world/seams/EnemySeams.h"
 #include "game/world/seams/ObjectSeams.h"
 #include "game/world/seams/PlayerSeams.h"
@@ -94,7 +93,6 @@ class World : public WorldPlayerSeams,
               public WorldCombatSeams,
               public WorldObjectSeams,
               public WorldEnemySeams,
-              public WorldWaterSeams,
               public WorldSaveSeams,
               public WorldScriptSeams {
 public:
@@ -582,11 +580,6 @@ public:
     /// sets and loads handed to the scene.
     void syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>& pieceSets);
 
-    /// Bending objects: uid to index into bendObjects, each with one bend
-    /// parameter vector per bone.
-    std::map<int, std::size_t> bendIndex;
-    std::vector<std::vector<glm::vec4>> bendObjects;
-
     /// The base appearance word with, for a "vessra_wetsuit" outfit, its low
     /// two bits replaced: bit 1 set, bit 0 set when the player is in no water.
     int appearanceFlags() const {
@@ -736,6 +729,28 @@ public:
     /// Damage of `kind` to the player from (fromX, fromY); false when it was
     /// ignored (dead, not positive, or a weaker hit while a reaction shows).
     bool damagePlayer(int kind, float amount, float fromX, float fromY);
+
+    // --- Water (water/WaterMembers.cpp) ---
+    /// The live water volume a script uid addresses and its loaded unit:
+    /// the first kind-10 item, in loaded-unit and markup order, whose id is
+    /// the uid's low 16 bits and whose record holds a current (over 192
+    /// bytes); both null when none.
+    std::pair<formats::MarkupItem*, const LoadedUnit*> waterVolumeById(int id);
+    std::pair<const formats::MarkupItem*, const LoadedUnit*> waterVolumeById(int id) const;
+    /// Rewrites a live water volume from the modifier keyed by its id, if
+    /// any: its top, current points (plus the unit origin), speed and
+    /// groups; the word at float 50 is cleared.
+    void applyWaterModifier(formats::MarkupItem& volume, glm::vec2 originXY, float originZ);
+    /// The runtime's water slot: the player's members ("vessrabase"), the
+    /// damage zones ("modifiable") and the volume modifiers (other classes).
+    /// False: not handled (`out` untouched).
+    bool waterMember(int uid, std::string_view className, unsigned member, std::span<const int> args,
+                     unsigned& out);
+    /// The damage zones' hits and countdown, then the modifiers' level
+    /// animation, for a tick of `worldDt` seconds.
+    void tickWaterDamage(float worldDt);
+    /// Steps the water height field by `worldDt` seconds.
+    void tickWater(float worldDt) { water.tick(*this, worldDt); }
     /// The area damage and push of an explosion at `at`; `cause` is the key
     /// of a physics body to kick, 0 for none.
     void applyBlast(const BlastParams& blast, int cause, glm::vec3 at);
@@ -757,8 +772,8 @@ public:
 
     // --- The natives the World forwards to the parts that own them ---
     // The constructor binds the runtime's weapons and water slots to
-    // fireWeapon and waterMember (bindWeapons, bindWater; seams of the combat
-    // and water code until they are built), and its feedback slot to the
+    // fireWeapon and waterMember (bindWeapons, bindWater; fireWeapon a seam of
+    // the combat code until it is built), and its feedback slot to the
     // rumble and the shaker above (bindFeedback); the World's other native
     // slots are answered by the tick's natives (tick/Natives.cpp).
     // Unfilled, each answers false ("not handled"), as an empty slot would.

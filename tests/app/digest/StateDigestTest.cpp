@@ -172,11 +172,13 @@ TEST(StateDigest, WaterPartsHashModifiersThenDamageZonesByTheirBytes) {
     auto world = fixtures::emptyWorld();
     game::WaterModifier m;
     m.level = 1.0f;                  // 0x3f800000
-    m.spare = {2.0f, -0.0f};         // 0x40000000, 0x80000000
-    m.words = {0x0102, -2};          // bytes 02 01, fe ff
-    m.value = 0.5f;                  // 0x3f000000
-    m.pointA = {1.0f, 2.0f, 3.0f};   // 0x40400000
-    m.pointB = {4.0f, 0.5f, -1.0f};  // 0x40800000, 0xbf800000
+    m.targetLevel = 2.0f;            // 0x40000000
+    m.rate = -0.0f;                  // 0x80000000
+    m.fromGroup = 0x0102;            // bytes 02 01
+    m.toGroup = -2;                  // bytes fe ff
+    m.speed = 0.5f;                  // 0x3f000000
+    m.from = {1.0f, 2.0f, 3.0f};     // 0x40400000
+    m.to = {4.0f, 0.5f, -1.0f};      // 0x40800000, 0xbf800000
     world->waterModifiers[12] = m;
     world->waterModifiers[3] = game::WaterModifier{};
     world->waterDamage[5] = {3.0f, 0.5f};

@@ -77,22 +77,19 @@ TEST(FrameWaterVolume, RecordLengthDecidesBoxWavesAndWaveHeight) {
     } cases[] = {{12, false, false}, {24, true, false}, {144, true, false}, {156, true, true}, {204, true, true}};
     for (const auto& c : cases) {
         game::WaterSim sim;
-        int calls = 0;
-        sim.waveHeight = [&](const formats::MarkupItem&, glm::vec2, double) {
-            ++calls;
-            return -2.0f;
-        };
         VolumeBytes bytes(c.bytes);
         bytes.f32(0, 1);
         if (c.bytes >= 24) bytes.f32(20, 10);
-        if (c.bytes >= 156) bytes.f32(108, 4); // amplitude of wave 0
+        if (c.bytes >= 156) {
+            bytes.f32(68, 3.14159265f); // wave 0's omega: at time 1, cos(pi) - 1 = -2
+            bytes.f32(108, 4);          // amplitude of wave 0
+        }
         const formats::MarkupItem items[] = {bytes.item(), bytes.item(9)};
         std::vector<render::WaterVolume> out{render::WaterVolume{}};
         frameWaterVolumes(items, sim, {0, 0}, 1.0, out);
         ASSERT_EQ(out.size(), c.listed ? 1u : 0u) << c.bytes;
         if (!c.listed) continue;
-        EXPECT_EQ(calls, c.waves ? 1 : 0) << c.bytes;
-        EXPECT_EQ(out[0].max.z, c.waves ? 8.0f : 10.0f) << c.bytes;
+        EXPECT_NEAR(out[0].max.z, c.waves ? 2.0f : 10.0f, 1e-5f) << c.bytes;
         EXPECT_EQ(out[0].waves[12], c.waves ? 4.0f : 0.0f) << c.bytes;
     }
 }
@@ -214,20 +211,14 @@ protected:
 };
 
 TEST_F(FrameWaterTest, PlayHandsOnRipplesVolumesAndDroplets) {
-    std::vector<std::pair<glm::vec2, double>> asked;
-    world->water.waveHeight = [&](const formats::MarkupItem&, glm::vec2 xy, double time) {
-        asked.push_back({xy, time});
-        return -1.5f;
-    };
     frame();
     EXPECT_EQ(renderer.ripples.heights, world->water.height_.data());
     ASSERT_EQ(renderer.volumes.size(), 1u);
-    EXPECT_EQ(renderer.volumes[0].max.z, 25.0f - 1.5f);
+    // Raised by the waves at the drawn camera's x, y and the frame's world time.
+    EXPECT_EQ(renderer.volumes[0].max.z,
+              25.0f + game::WaterVolume::waveHeight(world->collision.markups.back(), {1000, 2000}, 100.5 / 60.0));
     // The waves at the frame's world time: (tick + alpha) / 60.
     EXPECT_TRUE(sameBits(renderer.volumes[0].waves[8], float(double(kSpeed[0]) * (100.5 / 60.0))));
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].first, glm::vec2(1000, 2000)); // the drawn camera's x, y
-    EXPECT_EQ(asked[0].second, 100.5 / 60.0);
     ASSERT_EQ(renderer.droplets.size(), 1u);
     EXPECT_EQ(renderer.droplets[0].life, 0.25f);
 }
@@ -250,20 +241,12 @@ TEST_F(FrameWaterTest, AnInactiveSimulationHandsOnNoField) {
 }
 
 TEST_F(FrameWaterTest, TheFrontEndDrawsNoVolumesDropletsOrLook) {
-    int looks = 0;
-    effects.waterLook = [&](const game::World&, const render::Camera&, render::FrameOptions& o, float, float, bool,
-                             std::vector<std::string>&) {
-        ++looks;
-        o.lookOverride = &effects.lookOverride.environment;
-    };
-    effects.lookOverride.drawDistance = 5000.0f;
-    options.graphics.preset = "original";
     frontEnd = true;
     frame();
     EXPECT_TRUE(renderer.volumes.empty());
     EXPECT_TRUE(renderer.droplets.empty());
     EXPECT_EQ(renderer.ripples.heights, world->water.height_.data()); // the field is not the front end's business
-    EXPECT_EQ(looks, 0);
+    EXPECT_EQ(renderer.look, nullptr);
     EXPECT_EQ(renderer.camera.zFar, 200000.0f);
     // The next frame in play has them all again; the lists are refilled, not appended to.
     frontEnd = false;
@@ -271,47 +254,42 @@ TEST_F(FrameWaterTest, TheFrontEndDrawsNoVolumesDropletsOrLook) {
     frame();
     EXPECT_EQ(renderer.volumes.size(), 1u);
     EXPECT_EQ(renderer.droplets.size(), 1u);
-    EXPECT_EQ(looks, 2);
-    EXPECT_EQ(renderer.camera.zFar, 5000.0f);
+    EXPECT_EQ(renderer.look, &effects.look);
 }
 
-TEST_F(FrameWaterTest, TheLookUpdateFillsTheLookFieldsFromTheEffectsView) {
-    struct Call {
-        glm::vec3 camera;
-        float aspect, dt;
-        bool effectsOn;
-    };
-    std::vector<Call> calls;
-    options.resolvedGraphics.effects = false;
-    scene.loadWarnings = {"earlier"};
-    effects.waterLook = [&](const game::World& w, const render::Camera& camera, render::FrameOptions& o, float aspect,
-                             float dt, bool effectsOn, std::vector<std::string>& warnings) {
-        EXPECT_EQ(&w, world.get());
-        EXPECT_EQ(o.waterVolumes.size(), 1u); // the volumes are in place for the under-water test
-        calls.push_back({camera.position, aspect, dt, effectsOn});
-        warnings.push_back("look: missing ramp");
-        o.look = &effects.look;
-        o.lookOverride = &effects.lookOverride.environment;
-        o.followAnchor = {1, 2, 3};
-        o.followSky = true;
-    };
-    effects.lookOverride.drawDistance = 7000.0f;
+TEST_F(FrameWaterTest, TheWaterLookTellsWhetherTheCameraIsUnderWaterAndLogsTheChange) {
+    game::LoadedUnit unit;
+    unit.name = "pool";
+    world->units = {unit};
+    world->player.current.waterIndex = int(world->collision.markups.size()) - 1;
+    const formats::MarkupItem& volume = world->collision.markups.back();
+    const float surface = 25.0f + game::WaterVolume::waveHeight(volume, {100, 100}, 100.0 / 60.0);
+    // 300 above the still level inside the box: out of water, the surface look fading in.
+    options.camera = std::array<float, 11>{100, 100, 300, 200, 100, 300, 0, 0, 1, 0, 0};
+    testing::internal::CaptureStderr();
     frame();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].camera, glm::vec3(1000, 2000, 300));
-    EXPECT_EQ(calls[0].aspect, 2.0f);
-    EXPECT_EQ(calls[0].dt, 0.02f);
-    EXPECT_FALSE(calls[0].effectsOn);
-    EXPECT_EQ(scene.loadWarnings, (std::vector<std::string>{"earlier", "look: missing ramp"}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("camera"), std::string::npos);
     EXPECT_EQ(renderer.look, &effects.look);
-    EXPECT_EQ(renderer.lookOverride, &effects.lookOverride.environment);
-    EXPECT_EQ(renderer.followAnchor, glm::vec3(1, 2, 3));
-    EXPECT_TRUE(renderer.followSky);
-    // Under the enhanced preset the override leaves the far plane alone.
-    EXPECT_EQ(renderer.camera.zFar, 200000.0f);
-    options.graphics.preset = "original";
+    EXPECT_NEAR(effects.look.passWeight, 1.0f - (300.0f - surface) / 600.0f, 1e-4f);
+    EXPECT_EQ(effects.look.fogOverride, 0);
+    // Below the surface, above the box's floor: under water, logged once.
+    options.camera = std::array<float, 11>{100, 100, 0, 200, 100, 0, 0, 0, 1, 0, 0};
+    testing::internal::CaptureStderr();
     frame();
-    EXPECT_EQ(renderer.camera.zFar, 7000.0f);
+    frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(effects.look.passWeight, 1.0f);
+    EXPECT_EQ(effects.look.fogOverride, 1);
+    const std::string line = "qz-game: camera under water (pool: pass no, fog 0..0)\n";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos);
+    // Under the box's floor counts as out of water.
+    options.camera = std::array<float, 11>{100, 100, -60, 200, 100, -60, 0, 0, 1, 0, 0};
+    testing::internal::CaptureStderr();
+    frame();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("qz-game: camera out of water (pool: pass no, fog 0..0)"),
+              std::string::npos);
+    EXPECT_EQ(effects.look.passWeight, 0.0f);
 }
 
 } // namespace

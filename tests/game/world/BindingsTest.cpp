@@ -57,31 +57,18 @@ TEST(WorldBindings, ForwardedSlotsHandTheirArgumentsToTheWorldsSeamAndReturnItsA
     Bare b;
     World& w = b.world;
     std::vector<std::string> calls;
-    const auto note = [&](std::string call, unsigned& out) {
-        calls.push_back(std::move(call));
-        out = 77;
-        return true;
-    };
-    using S = std::string;
     using std::to_string;
     w.fireWeapon = [&](int shooter, int target) {
         calls.push_back("weapon " + to_string(shooter) + " " + to_string(target));
         return true;
     };
-    w.waterMember = [&](int uid, std::string_view cls, unsigned m, std::span<const int> a, unsigned& out) {
-        S list;
-        for (int v : a) list += " " + to_string(v);
-        return note("water " + to_string(uid) + " " + S(cls) + " " + to_string(m) + list, out);
-    };
 
     script::Callables& s = b.slots();
     const std::vector<int> ints{8, 9};
     unsigned out = 0;
-    EXPECT_TRUE(s.water(3, "watervolumebase", 1, ints, out));
-    EXPECT_EQ(out, 77u);
+    EXPECT_FALSE(s.water(3, "watervolumebase", 1, ints, out)); // no volume 3 loaded
     EXPECT_TRUE(s.weapons(3, 0));
     EXPECT_EQ(calls, (std::vector<std::string>{
-                         "water 3 watervolumebase 1 8 9",
                          "weapon 3 0",
                      }));
 }

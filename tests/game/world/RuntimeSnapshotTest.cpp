@@ -17,7 +17,6 @@ namespace {
 
 using nlohmann::json;
 using testkit::RuntimeWorld;
-using testkit::WaterModifierCall;
 
 /// What a refused load must leave unchanged, written and unwritten members
 /// alike.
@@ -28,13 +27,13 @@ struct Observed {
     std::vector<glm::mat4> bones, previousBones;
     std::int64_t bodyObjectCount = 0;
     const SplineCamera* spline = nullptr;
-    size_t waterCalls = 0;
+    std::map<int, float> waterTops;
 
     explicit Observed(const RuntimeWorld& r)
         : saved(r.world->saveRuntime()), camera(r.world->camera), previousCamera(r.world->previousCamera),
           blendFrom(r.world->blendFrom), orbit(r.world->orbitCamera), bones(r.world->playerBones),
           previousBones(r.world->previousPlayerBones), bodyObjectCount(r.world->bodyObjectCount),
-          spline(r.world->splineCamera.get()), waterCalls(r.waterCalls.size()) {}
+          spline(r.world->splineCamera.get()), waterTops(r.waterTops()) {}
     void expectSame(const RuntimeWorld& r) const {
         const World& w = *r.world;
         EXPECT_EQ(w.saveRuntime(), saved);
@@ -46,7 +45,7 @@ struct Observed {
         EXPECT_EQ(w.previousPlayerBones, previousBones);
         EXPECT_EQ(w.bodyObjectCount, bodyObjectCount);
         EXPECT_EQ(w.splineCamera.get(), spline);
-        EXPECT_EQ(r.waterCalls.size(), waterCalls);
+        EXPECT_EQ(r.waterTops(), waterTops);
     }
 };
 
@@ -145,8 +144,8 @@ TEST(RuntimeSnapshot, RoundTripRestoresEveryPartFieldByField) {
     EXPECT_EQ(to.waterDamage, from.waterDamage);
     EXPECT_EQ(to.bodyObjectCount, -1);
     // Only the loaded volume with a modifier (id 5 of the room; 9 is not
-    // loaded, 6 has none), with the room's origin.
-    EXPECT_EQ(fresh.waterCalls, (std::vector<WaterModifierCall>{{5, {1024.0f, -512.0f}, 256.0f}}));
+    // loaded, 6 has none) is rewritten: its level -120.5 over the room's origin.
+    EXPECT_EQ(fresh.waterTops(), (std::map<int, float>{{5, -120.5f + 256.0f}, {6, RuntimeWorld::kUnmodifiedTop}}));
 
     EXPECT_EQ(to.saveRuntime(), saved); // nothing written is lost or changed
 }
@@ -381,7 +380,7 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         EXPECT_TRUE(w.waterDamage.empty());
         EXPECT_TRUE(w.waterModifiers.empty());
         EXPECT_TRUE(w.limitsOff.empty());
-        EXPECT_TRUE(t.waterCalls.empty());
+        EXPECT_EQ(t.waterTops(), (std::map<int, float>{{5, RuntimeWorld::kUnmodifiedTop}, {6, RuntimeWorld::kUnmodifiedTop}}));
     }
     {
         SCOPED_TRACE("anchor in a unit no longer loaded; clip names the library lost");
@@ -474,7 +473,7 @@ TEST(WaterAndHingeState, RestoresOnlyLimitsAndWaterAndMarksTheBodies) {
     EXPECT_EQ(w.waterModifiers, from.waterModifiers); // replaced, 6 gone
     EXPECT_EQ(w.waterDamage, from.waterDamage);
     EXPECT_EQ(w.bodyObjectCount, -1);
-    EXPECT_EQ(t.waterCalls, (std::vector<WaterModifierCall>{{5, {1024.0f, -512.0f}, 256.0f}}));
+    EXPECT_EQ(t.waterTops(), (std::map<int, float>{{5, -120.5f + 256.0f}, {6, RuntimeWorld::kUnmodifiedTop}}));
     EXPECT_EQ(w.camera, camera);
     EXPECT_EQ(w.playerUnit, unit);
     EXPECT_FALSE(w.submerged);

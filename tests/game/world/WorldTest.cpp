@@ -285,9 +285,7 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
         calls.push_back("bike " + std::to_string(bike.uid));
         bike.position.z = 42.0f;
     };
-    world->applyWaterModifier = [&](formats::MarkupItem& volume, glm::vec2, float) {
-        calls.push_back("water " + std::to_string(volume.id));
-    };
+    world->waterModifiers[9] = WaterModifier{.level = 50.0f};
     world->unitLoader = [&](const std::string& name) {
         UnitData u = units(name);
         if (name == "b") {
@@ -298,11 +296,16 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     };
     world->enterUnit("b", 0, std::nullopt);
     // One rebuild for the entered set (b, a, c): the objects' collision, the
-    // new bike settled once, the water volume of b; then the pose, snapped
-    // (no history to interpolate from).
-    EXPECT_EQ(calls, (std::vector<std::string>{"water 9", "objects", "bike 5"}));
+    // new bike settled once; then the pose, snapped (no history to
+    // interpolate from). The water volume of b takes its modifier's level
+    // over b's origin.
+    EXPECT_EQ(calls, (std::vector<std::string>{"objects", "bike 5"}));
     EXPECT_EQ(world->playerBones.size(), world->anims->skeleton.bones.size());
     EXPECT_EQ(world->previousPlayerBones, world->playerBones);
+    const auto water = std::find_if(world->collision.markups.begin(), world->collision.markups.end(),
+                                    [](const formats::MarkupItem& m) { return m.kind == 10 && m.id == 9; });
+    ASSERT_NE(water, world->collision.markups.end());
+    EXPECT_EQ(water->points[1].z, 50.0f + world->unitOffset("b").z);
     // The camera was placed at a's spawn already: the focus trails the
     // player's raised position by at most the lag allowances of a tick of 0 s.
     const glm::vec3 raised = world->player.current.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);

@@ -19,19 +19,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace qz::testkit {
-
-/// One applyWaterModifier call.
-struct WaterModifierCall {
-    int volumeId = 0;
-    glm::vec2 originXY{0.0f};
-    float originZ = 0.0f;
-    friend bool operator==(const WaterModifierCall&, const WaterModifierCall&) = default;
-};
 
 class RuntimeWorld {
 public:
@@ -46,9 +39,6 @@ public:
         for (const char* name : {"ng_idle", "ng_run", "ng_swim"}) library.clips[name] = anim::Clip{};
         world = std::make_unique<game::World>(collision::CollisionMesh{}, &library, game::Spawn{}, game::PlayerTuning{});
         game::World& w = *world;
-        w.applyWaterModifier = [this](formats::MarkupItem& volume, glm::vec2 xy, float z) {
-            waterCalls.push_back({int(volume.id), xy, z});
-        };
         w.units = {room(), hall()};
         w.rebuildCollision();
         w.objectMarkup[{kObjectUid, 1}] = int(w.collision.markups.size());
@@ -59,7 +49,6 @@ public:
         w.hair.previousPositions = w.hair.previousTargets = w.hair.positions;
         w.playerBones.assign(kBones, glm::mat4(1.0f));
         w.previousPlayerBones = w.playerBones;
-        waterCalls.clear();
         if (played) play();
     }
     RuntimeWorld(const RuntimeWorld&) = delete;
@@ -70,7 +59,16 @@ public:
 
     game::AnimLibrary library;
     std::unique_ptr<game::World> world;
-    std::vector<WaterModifierCall> waterCalls; ///< applyWaterModifier, in call order
+    /// The still level of a loaded volume no modifier touched: its box
+    /// top 300 plus the room's origin z 256.
+    static constexpr float kUnmodifiedTop = 556.0f;
+    /// The live water volumes' tops (a modifier rewrites them), by id.
+    std::map<int, float> waterTops() const {
+        std::map<int, float> tops;
+        for (const formats::MarkupItem& m : world->collision.markups)
+            if (m.kind == 10 && m.points.size() > 1) tops[int(m.id)] = m.points[1].z;
+        return tops;
+    }
 
 private:
     static formats::CameraSplineSegment key(glm::vec3 at, glm::vec3 tangent, float time) {
@@ -174,8 +172,8 @@ private:
         w.hingeLower = {{4, -0.5f}, {9, -1.0f / 3.0f}};
         w.hingeUpper = {{4, 0.5f}, {12, 2.0f}};
         w.limitsOff = {9, 31};
-        w.waterModifiers[5] = {-120.5f, {0.25f, 0.5f}, {-2, 300}, 0.1f, {1.0f, 2.0f, 3.0f}, {-4.0f, -5.0f, -6.0f}};
-        w.waterModifiers[9] = {10.0f, {0.0f, 0.0f}, {0, 0}, 0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+        w.waterModifiers[5] = {-120.5f, 0.25f, 0.5f, -2, 300, 0.1f, {1.0f, 2.0f, 3.0f}, {-4.0f, -5.0f, -6.0f}};
+        w.waterModifiers[9] = {10.0f, 0.0f, 0.0f, 0, 0, 0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
         w.waterDamage[2] = {25.0f, 30.0f};
         w.waterDamage[7] = {0.1f, 1.5f};
         w.bodyObjectCount = 0;

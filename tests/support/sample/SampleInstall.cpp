@@ -15,6 +15,7 @@
 #include "support/sample/SampleObjects.h"
 #include "support/sample/SampleSound.h"
 #include "support/sample/SampleUnit.h"
+#include "support/sample/SampleWeather.h"
 #include "support/ui/UiArt.h"
 #include "support/game/WorldUnits.h"
 #include "support/scene/ShaderLib.h"
@@ -170,6 +171,7 @@ SampleInstall makeSampleInstall() {
     addSampleSound(install);
     // The three cinematic units every game world loads when it is made.
     addCinematicUnits(install);
+    addSampleWeather(install); // the pool with its waves, current, poison and drain triggers
     return install;
 }
 

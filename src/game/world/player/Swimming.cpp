@@ -8,6 +8,7 @@
 #include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
+#include "game/world/water/WaterVolume.h"
 
 #include <glm/geometric.hpp>
 
@@ -37,7 +38,7 @@ float approach(float value, float target, float step) {
 
 glm::vec3 Player::currentHere() const {
     const formats::MarkupItem* w = waterItem(current.waterIndex);
-    return w ? currentAt(*w, glm::vec2(current.position), current.position.z) : glm::vec3(0.0f);
+    return w ? WaterVolume::currentAt(*w, glm::vec2(current.position), current.position.z) : glm::vec3(0.0f);
 }
 
 void Player::tickSwimming(const Actions& actions, bool jumpPressed, bool dropPressed, glm::vec2 moveDirection,

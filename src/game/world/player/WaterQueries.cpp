@@ -4,6 +4,7 @@
 
 #include "collision/CollisionMesh.h"
 #include "game/world/player/Heading.h"
+#include "game/world/water/WaterVolume.h"
 
 #include <glm/geometric.hpp>
 
@@ -18,7 +19,7 @@ constexpr glm::vec3 kDown{0.0f, 0.0f, -1.0f};
 
 float Player::waterSurfaceAt(const formats::MarkupItem& volume, glm::vec2 xy) const {
     // The volume's top is the sixth value of its data: its second point's z.
-    return volume.points[1].z + waveHeight(volume, xy, worldTime);
+    return volume.points[1].z + WaterVolume::waveHeight(volume, xy, worldTime);
 }
 
 int Player::findWaterVolume(glm::vec2 xy, float z) const {

@@ -1,11 +1,12 @@
 #pragma once
 
-// Water, wind and bending state the world holds. The water height field,
-// the water damage and the wind are the effects, water and weather code's
-// (seams/EffectsAndWaterSeams.h until it is built).
+// Water, wind and bending state the world holds: the water height field
+// around the player (its steps in water/WaterSim.cpp), the script-set water
+// modifiers and damage zones, and the wind and bend state.
 
 #include "collision/MarkupItem.h"
-#include "game/world/seams/EffectsAndWaterSeams.h"
+#include "game/world/water/WaterVolume.h"
+#include "game/world/wind/BendSim.h"
 #include "game/world/unit/UnitData.h"
 
 #include <glm/vec2.hpp>
@@ -19,13 +20,14 @@
 
 namespace qz::game {
 
+class World;
+
 /// The water height-field simulation around the player: a square field of
 /// 256 x 256 cells 25.6 units wide that follows the player over the nearest
 /// water volume, and the spray that splashes throw up. The World ticks it
 /// and resets it on entering a unit; the frame hands its field and droplets
-/// to the renderers. Its step is the water code's; the members here are the
-/// ones the World and the frame read and reset.
-struct WaterSim : WaterSimSeams {
+/// to the renderers.
+struct WaterSim {
     static constexpr size_t kSide = 256;               ///< cells per side
     static constexpr size_t kCells = kSide * kSide;
     static constexpr float kCellSize = 25.6f;          ///< world units
@@ -61,58 +63,89 @@ struct WaterSim : WaterSimSeams {
     std::vector<float> wet_ = std::vector<float>(kCells);      ///< 1 water, 0 dry, -1 not yet tested
     std::vector<float> stepMask_ = std::vector<float>(kCells);
     std::vector<float> scratch_ = std::vector<float>(kCells);
-    std::vector<Obstacle> obstacles_;  ///< this tick's bodies in the water; emptied after every tick
+    std::vector<Obstacle> obstacles_ = reserved(64); ///< this tick's bodies in the water; emptied after every tick
     int32_t originX_ = 0;              ///< world cell x of cell (0, 0)
     int32_t originY_ = 0;              ///< world cell y of cell (0, 0)
     bool active_ = false;              ///< the field is placed over water (cleared: re-placed and cleared on the next step)
     float accumulator_ = 0.0f;         ///< unstepped seconds, at most 0.25
     float idle_ = 9.0f;                ///< seconds since the last impulse; above kSleepSeconds the field sleeps
+    const World* world_ = nullptr;     ///< the World of the last tick
+    std::vector<const formats::MarkupItem*> volumes_; ///< the World's water volumes of this tick
+    double time_ = 0.0;                ///< the World's ticks / 60: the wave time, seconds
     float level_ = 0.0f;               ///< still-water level (box top) of the chosen volume, units
+    float elapsed_ = 0.0f;             ///< the sum of every tick's dt: the ripple intervals' clock, seconds
+    float lastRipple_ = 0.0f;          ///< `elapsed_` at the player's last periodic ripple
     bool hasWater_ = false;            ///< a volume was chosen this tick: the field is handed to the renderers
     uint64_t steps_ = 0;               ///< ticks on which a volume was chosen; tells the renderers the field changed
     std::vector<Droplet> droplets_;    ///< live spray, at most 256, in the simulation's order
     std::map<int, Track> tracks_;      ///< by enemy or object id
     uint32_t rng_ = 0x9E3779B9u;       ///< the spray's xorshift state, the simulation's only random source
 
+    /// The whole per-tick update with the tick's scaled step `dt` (seconds):
+    /// volume choice, placement, the bodies' ripples, shots, spray and the
+    /// field's steps.
+    void tick(const World& world, float dt);
+    /// A volume-neutral ring impulse (a trough ringed by a crest for a
+    /// positive amplitude); units. Nothing while inactive.
+    void addImpulse(glm::vec2 position, float amplitude, float radius);
+    /// The highest surface (box top + waves at `time_`) over the volumes whose
+    /// box holds `xy`; -infinity over none.
+    float surfaceAt(glm::vec2 xy) const;
+    /// The displacement and bow wave of a body moving at `velocity` (units/s).
+    void addWake(glm::vec2 position, glm::vec2 velocity, float dt);
+    /// A splash of `strength` at (position, z): a ripple and spray.
+    void splash(glm::vec2 position, float z, float strength);
+    /// Adds `count` droplets thrown from (position, z); speeds units/s, size units.
+    void spawnSpray(int count, glm::vec2 position, float z, float horizontalSpeed, float verticalSpeed, float size);
+    /// Moves `grid` so that new (c, r) = old (c + dx, r + dy), else `fill`.
+    void shiftGrid(std::vector<float>& grid, int dx, int dy, float fill);
+    /// One 1/60 s step of the field over `stepMask_`.
+    void step();
 
     /// Bytes of a water volume's data record: its points' floats, 12 bytes a point.
-    static size_t volumeBytes(const formats::MarkupItem& volume) { return volume.points.size() * sizeof(glm::vec3); }
+    static size_t volumeBytes(const formats::MarkupItem& volume) { return WaterVolume::recordBytes(volume); }
     /// The volume's wave height; 0 when its record (144 bytes or shorter) has no waves.
-    float volumeWaveHeight(const formats::MarkupItem& volume, glm::vec2 xy, double time) const {
-        return volumeBytes(volume) > kWavelessBytes ? waveHeight(volume, xy, time) : 0.0f;
+    static float volumeWaveHeight(const formats::MarkupItem& volume, glm::vec2 xy, double time) {
+        return WaterVolume::waveHeight(volume, xy, time);
     }
     /// Records of at most this many bytes carry no waves.
-    static constexpr size_t kWavelessBytes = 144;
+    static constexpr size_t kWavelessBytes = WaterVolume::kWavelessBytes;
+
+private:
+    static std::vector<Obstacle> reserved(size_t n) {
+        std::vector<Obstacle> v;
+        v.reserve(n);
+        return v;
+    }
+    void choose(const World& world, glm::vec3 player, int playerVolume, const formats::MarkupItem*& chosen);
+    void place(const World& world, glm::vec3 player);
+    bool wetAt(const World& world, glm::vec2 xy) const;
+    void bodyRipples(glm::vec2 xy, glm::vec2 previous, float dt, float slowInterval, float& lastRipple);
+    void playerRipples(const World& world, float dt);
+    void enemiesAndObjects(const World& world, float dt);
+    void droplets(float dt);
+    void stepField(float dt);
+    float nextRandom();
 };
 
-/// What a script set for a water volume (the water code's record, in its
-/// field order). applyWaterModifier writes all but `spare` into the
-/// volume's live record.
+/// What a script set for a water volume, positions unit-local (the unit's
+/// origin is added when applied); keyed by the volume's 16-bit id.
 struct WaterModifier {
-    float level = 0.0f;              ///< surface height above the unit's origin, units
-    std::array<float, 2> spare{};    ///< stored and saved, not applied
-    std::array<int16_t, 2> words{};  ///< applied as floats
-    float value = 0.0f;
-    glm::vec3 pointA{0.0f};          ///< relative to the unit's origin
-    glm::vec3 pointB{0.0f};          ///< relative to the unit's origin
+    float level = 0.0f;        ///< the current still-water level (box top), units above the unit origin
+    float targetLevel = 0.0f;  ///< the level `level` moves toward
+    float rate = 0.0f;         ///< signed speed of that movement, units per 1/30 s
+    int16_t fromGroup = 0;     ///< the current's F group
+    int16_t toGroup = 0;       ///< the current's T group
+    float speed = 0.0f;        ///< the current's speed, units per 1/30 s
+    glm::vec3 from{0.0f};      ///< the current's point F
+    glm::vec3 to{0.0f};        ///< the current's point T
     friend bool operator==(const WaterModifier&, const WaterModifier&) = default;
 };
 /// A timed water-damage zone.
 struct WaterDamageZone {
-    float damage = 0.0f;   ///< amount per hit
-    float timeLeft = 0.0f; ///< thirtieths of a second; the zone goes at 0 or below
+    float amount = 0.0f;    ///< damage dealt every tick to whoever is in the volume's water
+    float remaining = 0.0f; ///< lifetime left, 1/30 s; the zone goes at 0 or below
     friend bool operator==(const WaterDamageZone&, const WaterDamageZone&) = default;
 };
-
-/// One loaded unit's bending plants, for BendSim::rebuild.
-struct BendSource {
-    std::string unit;
-    glm::vec3 offset{0.0f};
-    const std::vector<UnitData::BendObject>* objects = nullptr;
-};
-
-/// Wind and bend state; constructed empty. Its steps, `rebuild` and
-/// `tick`, are the wind and bend code's.
-struct BendSim : BendSimSeams {};
 
 } // namespace qz::game

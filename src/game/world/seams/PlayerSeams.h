@@ -108,13 +108,6 @@ struct PlayerSeams {
     /// Clings to a wall met in an unaimed jump; true when it did.
     SeamCall<bool()> attachToWallJump;
 
-    /// The wave offset (never above 0) of a water volume's surface at `xy`
-    /// and `time`, the water code's; the World installs its water's.
-    SeamCall<float(const formats::MarkupItem& volume, glm::vec2 xy, double time)> waveHeight;
-    /// The water current (units per second) of a water volume at (xy, z),
-    /// the water code's; the World installs its water's.
-    SeamCall<glm::vec3(const formats::MarkupItem& volume, glm::vec2 xy, float z)> currentAt;
-
     // --- Traversal probes not built yet ---
     /// Whether there is a drop of more than 200 beside a ledge at a point.
     SeamCall<bool(int markup, int segment, float distance, float side)> dropBeside;

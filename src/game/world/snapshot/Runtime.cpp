@@ -104,8 +104,8 @@ json limitsJson(const std::map<int, float>& limits) {
 json waterJson(const std::map<int, WaterModifier>& modifiers) {
     json list = json::array();
     for (const auto& [id, m] : modifiers)
-        list.push_back(json::array({id, double(m.level), double(m.spare[0]), double(m.spare[1]), m.words[0],
-                                    m.words[1], double(m.value), vec3ToJson(m.pointA), vec3ToJson(m.pointB)}));
+        list.push_back(json::array({id, double(m.level), double(m.targetLevel), double(m.rate), m.fromGroup,
+                                    m.toGroup, double(m.speed), vec3ToJson(m.from), vec3ToJson(m.to)}));
     return list;
 }
 
@@ -135,7 +135,7 @@ json World::saveRuntime() const {
     r["water"] = waterJson(waterModifiers);
     if (!waterDamage.empty()) {
         json zones = json::array();
-        for (const auto& [id, z] : waterDamage) zones.push_back(json::array({id, double(z.damage), double(z.timeLeft)}));
+        for (const auto& [id, z] : waterDamage) zones.push_back(json::array({id, double(z.amount), double(z.remaining)}));
         r["waterDamage"] = std::move(zones);
     }
     return r;

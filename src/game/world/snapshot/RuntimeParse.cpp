@@ -166,11 +166,13 @@ WaterAndHingeState parseWaterAndHingeState(const json& runtime) {
     for (const json& e : optionalArray(runtime, "water")) {
         WaterModifier m;
         m.level = jsonFloat(e.at(1));
-        m.spare = {jsonFloat(e.at(2)), jsonFloat(e.at(3))};
-        m.words = {int16_t(jsonInt32(e.at(4))), int16_t(jsonInt32(e.at(5)))};
-        m.value = jsonFloat(e.at(6));
-        m.pointA = jsonVec3(e.at(7));
-        m.pointB = jsonVec3(e.at(8));
+        m.targetLevel = jsonFloat(e.at(2));
+        m.rate = jsonFloat(e.at(3));
+        m.fromGroup = int16_t(jsonInt32(e.at(4)));
+        m.toGroup = int16_t(jsonInt32(e.at(5)));
+        m.speed = jsonFloat(e.at(6));
+        m.from = jsonVec3(e.at(7));
+        m.to = jsonVec3(e.at(8));
         s.modifiers[jsonInt32(e.at(0))] = m;
     }
     for (const json& e : optionalArray(runtime, "waterDamage"))

@@ -80,7 +80,7 @@ void World::tick(const Actions& actions) {
         if (generation != bendGeneration) {
             std::vector<BendSource> sources;
             sources.reserve(units.size());
-            for (const LoadedUnit& unit : units) sources.push_back({unit.name, unit.offset, &unit.bendObjects});
+            for (const LoadedUnit& unit : units) sources.push_back({unit.name, unit.offset, &unit.bendObjects, &unit.zones});
             bend.rebuild(sources.data(), sources.size());
             bendGeneration = generation;
         }

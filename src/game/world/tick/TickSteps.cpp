@@ -308,7 +308,7 @@ void airAndDrowning(World& w, const TickFrame& f) {
     bool drowning = false;
     if (exists && alive) {
         const formats::MarkupItem& item = w.collision.markups[std::size_t(volume)];
-        const float level = item.points[1].z + w.water.waveHeight(item, glm::vec2(p.position), double(w.ticks) / 60.0);
+        const float level = item.points[1].z + WaterVolume::waveHeight(item, glm::vec2(p.position), double(w.ticks) / 60.0);
         const int s = p.state;
         if (s == player_state::kSwimSplash || s == player_state::kSwimDive || s == player_state::kSwimUnder || s == player_state::kSurfacing ||
             s == player_state::kSwimDodge)

@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <cstring>
 
@@ -70,7 +71,13 @@ std::optional<BendType::BendRecord> bendRecord(const BendReader& r, uint64_t at,
     const bool validSegment = record.segment >= 0 && size_t(record.segment) < model.segments.size();
     const glm::mat4 segment = validSegment ? model.segments[size_t(record.segment)] : glm::mat4(1.0f);
     record.centre = glm::vec3(segment * glm::vec4(box->position, 1.0f));
-    record.inverseSize = glm::vec2(1.0f / (box->size.x + box->size.x), 1.0f / (box->size.y + box->size.y));
+    // A box without extent on an axis takes no push along it (rather than
+    // an infinite factor).
+    const auto inverse = [](float size) {
+        const float v = 1.0f / (size + size);
+        return std::isfinite(v) ? v : 0.0f;
+    };
+    record.inverseSize = glm::vec2(inverse(box->size.x), inverse(box->size.y));
     return record;
 }
 

@@ -136,7 +136,6 @@ TEST(HitState, InWaterEndsInTheSwimmingIdleByDepthAndNamesOnlyWaterItems) {
         PlayerRig r;
         r.setMesh(bigFloor());
         r.mesh.markups = {formats::MarkupItem{.kind = c.kind, .points = {{-1000, -1000, -2000}, {1000, 1000, 500}}}};
-        r.player.waveHeight = [](const formats::MarkupItem&, glm::vec2, double) { return 0.0f; };
         r.s().state = player_state::kHit;
         r.s().waterIndex = 0;
         r.s().position = {0, 0, c.kind == 10 ? 500.0f - 44.1f - c.below : 0.0f};

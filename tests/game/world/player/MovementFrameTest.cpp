@@ -167,7 +167,6 @@ TEST(MovementFrame, SwingingDeepInWaterLetsGoOfTheRope) {
         PlayerRig r;
         // The volume's corners: its top at z 0.
         r.mesh.markups = {formats::MarkupItem{.kind = c.kind, .points = {{-1000, -1000, -2000}, {1000, 1000, 0}}}};
-        r.player.waveHeight = [](const formats::MarkupItem&, glm::vec2, double) { return -0.5f; };
         int released = 0;
         r.player.releaseGrapple = [&](bool) { ++released; };
         r.s().state = c.state;

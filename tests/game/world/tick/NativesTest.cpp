@@ -293,18 +293,13 @@ TEST(WaterNatives, ObjectPointsAndForwarding) {
     EXPECT_EQ(pointOf(1, 5).point, glm::vec3(10, 0, 0)); // no such marker
     EXPECT_EQ(pointOf(2, 4).point, glm::vec3(100, 0, 0)); // the crate has no model
 
-    std::string seen;
-    w.world.waterMember = [&](int uid, std::string_view cls, unsigned member, std::span<const int> args,
-                                       unsigned& out) {
-        seen = std::to_string(uid) + std::string(cls) + std::to_string(member) + std::to_string(args.size());
-        out = 3;
-        return true;
-    };
+    // The water slot reaches the World's water members: a damage zone set
+    // on uid 4, and no volume for the modifier members.
     const int args[2] = {1, 2};
     unsigned out = 0;
-    EXPECT_TRUE(w.world.script.callables().water(4, "watervolumebase", 6, args, out));
-    EXPECT_EQ(seen, "4watervolumebase62");
-    EXPECT_EQ(out, 3u);
+    EXPECT_TRUE(w.world.script.callables().water(4, "modifiable", 1, args, out));
+    EXPECT_EQ(w.world.waterDamage.at(4), (WaterDamageZone{1.0f, 2.0f}));
+    EXPECT_FALSE(w.world.script.callables().water(4, "watervolumebase", 1, args, out));
 
     int loaded = 0;
     w.world.loadUnitPlacements = [&](int) { ++loaded; };

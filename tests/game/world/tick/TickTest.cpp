@@ -32,8 +32,6 @@ struct Recorder {
         w.enemies.syncUnits = [=](const std::vector<UnitRef>& u) { rec("enemies.syncUnits " + std::to_string(u.size())); };
         w.addBreakableCollision = [=] { rec("addBreakableCollision"); }; // the body rebuild
         testkit::fakePlayerStep(w.player, [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); });
-        w.bend.rebuild = [=](const BendSource*, std::size_t n) { rec("BendSim::rebuild " + std::to_string(n)); };
-        w.bend.tick = [=](glm::vec2, float, glm::vec2, float) { rec("BendSim::tick"); };
         w.tickPortables = [=](bool) { rec("tickPortables"); };
         w.tickObjectJoints = [=](float dt) { rec("tickObjectJoints " + fmt(dt)); }; // the object step
         w.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
@@ -42,8 +40,6 @@ struct Recorder {
         w.updateJointSounds = [=](float) { rec("updateJointSounds"); };
         w.tickCombat = [=](const Actions& a, float dt) { rec("tickCombat" + jump(a) + " " + fmt(dt)); };
         w.tickGrenades = [=](const Actions& a, float dt) { rec("tickGrenades" + jump(a) + " " + fmt(dt)); };
-        w.tickWaterDamage = [=](float dt) { rec("tickWaterDamage " + fmt(dt)); };
-        w.tickWater = [=](float dt) { rec("WaterSim::tick " + fmt(dt)); };
         w.snapshot = [=] {
             rec("snapshot");
             return nlohmann::json{{"tick", 1}};
@@ -73,8 +69,6 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "enemies.syncUnits 1",
         "addBreakableCollision",
         "Player::tick jump " + kDt,
-        "BendSim::rebuild 1",
-        "BendSim::tick",
         "tickPortables",
         "tickObjectJoints " + kWorldDt,
         "updateJointSounds",
@@ -82,8 +76,6 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "tickEnemies " + kWorldDt,
         "tickCombat jump " + kDt,
         "tickGrenades jump " + kDt,
-        "tickWaterDamage " + kWorldDt,
-        "WaterSim::tick " + kWorldDt,
         "snapshot",
     };
     EXPECT_EQ(r.log, expected);
@@ -91,6 +83,8 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     EXPECT_EQ(t.world.ticks, 1u);
     EXPECT_EQ(t.world.syncedGeneration, t.world.generation);
     EXPECT_EQ(t.world.bendGeneration, t.world.generation);
+    EXPECT_EQ(t.world.bend.winds_.size(), 1u); // the loaded unit's wind, ticked once
+    EXPECT_EQ(t.world.bend.winds_.begin()->second.ticks, 1u);
 }
 
 TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
@@ -106,15 +100,12 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     const std::string unit = "0.0166667";
     const std::vector<std::string> expected{
         "tickBikes jump " + unit, // the motorcycle sees the unedited actions
-        "BendSim::tick",
         "tickPortables",
         "tickObjectJoints " + unit,
         "updateJointSounds",
         "tickEnemies " + unit,
         "tickCombat " + unit,
         "tickGrenades " + unit,
-        "tickWaterDamage " + unit,
-        "WaterSim::tick " + unit,
     };
     EXPECT_EQ(r.log, expected);
 }

@@ -1,0 +1,120 @@
+// The camera's water state of each drawn frame: under or out of water,
+// the surface blend, the water filters and fog shade, and the log line of
+// a change.
+#include "game/scene/EffectsView.h"
+
+#include "game/world/World.h"
+#include "game/world/water/WaterVolume.h"
+#include "render/camera/Camera.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace qz::app {
+namespace {
+
+constexpr float kBlendHeight = 600.0f; ///< units above the surface over which the surface look fades
+
+/// The oriented box of a water volume (centre, half extents, direction)
+/// holds the point, no margins.
+bool volumeHolds(const formats::MarkupItem& v, glm::vec3 p) {
+    if (v.points.size() < 5) return false;
+    const glm::vec3 d = p - v.points[2], h = v.points[3];
+    const float c = v.points[4].x, s = v.points[4].y;
+    return std::fabs(d.x * c + d.y * s) <= h.x && std::fabs(-d.x * s + d.y * c) <= h.y && std::fabs(d.z) <= h.z;
+}
+
+/// The player's water volume, else the first holding him below its surface.
+const formats::MarkupItem* cameraVolume(const game::World& world, double time) {
+    const std::vector<formats::MarkupItem>& items = world.collision.markups;
+    const int index = world.player.current.waterIndex;
+    const glm::vec3 p = world.player.current.position;
+    if (index >= 0 && size_t(index) < items.size()) {
+        const formats::MarkupItem& v = items[size_t(index)];
+        return game::WaterVolume::hasBox(v) ? &v : nullptr;
+    }
+    for (const formats::MarkupItem& v : items) {
+        if (v.kind != game::WaterVolume::kKind || !game::WaterVolume::hasBox(v) || !volumeHolds(v, p)) continue;
+        if (game::WaterVolume::top(v) + game::WaterVolume::waveHeight(v, glm::vec2(p), time) > p.z) return &v;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void EffectsView::waterLook(const game::World& world, const render::Camera& camera, render::FrameOptions& options,
+                            float, float, bool, std::vector<std::string>&) {
+    extraFilters_.clear();
+    look = render::UnderwaterLook{};
+    options.look = &look;
+    if (world.units.empty()) return;
+    const game::LoadedUnit& current = world.currentUnit();
+    const UnitLook* unit = nullptr;
+    try {
+        unit = unitLook(current);
+    } catch (const std::exception&) {
+        unit = &unitLooks_[current.name]; // updateLook reported it
+    }
+    const scene::Environment& resolved = lookOverride.environment;
+    const double time = double(world.ticks) / 60.0;
+
+    // Under water, or how close above the surface.
+    bool under = false;
+    float blend = 0.0f, h = 0.0f;
+    const formats::MarkupItem* volume = cameraVolume(world, time);
+    if (volume) {
+        const glm::vec3 lo = volume->points[0], hi = volume->points[1], c = camera.position;
+        h = c.z - (hi.z + game::WaterVolume::waveHeight(*volume, glm::vec2(c), time));
+        const bool inside = c.x >= lo.x && c.x <= hi.x && c.y >= lo.y && c.y <= hi.y;
+        if (inside && h < 0.0f) {
+            under = c.z >= lo.z;
+            blend = under ? 1.0f : 0.0f;
+        } else if (inside && h < kBlendHeight) {
+            blend = 1.0f - h / kBlendHeight;
+        }
+    }
+    look.passWeight = blend;
+
+    // The water state's filters: the unit's look carries no fade distances,
+    // so the base filter applies whole, in and out of water.
+    if (unit->baseFilter) extraFilters_.push_back({unit->baseFilter.get(), 1.0f});
+    runtime_.setUnderwater(under);
+
+    const std::array<float, 8>& pass = unit->env.waterPass;
+    look.surfaceColour = glm::vec4(pass[0], pass[1], pass[2], pass[3]);
+    look.deepColour = glm::vec3(pass[4], pass[5], pass[6]);
+    look.fullFogDistance = pass[7];
+    lookValid_ = resolved.present;
+    if (under) {
+        fogBase_ = {resolved.waterFogColor.r, resolved.waterFogColor.g, resolved.waterFogColor.b,
+                    resolved.waterFogNear, resolved.waterFogFar};
+        look.fogOverride = 1;
+        look.fogColour = resolved.waterFogColor;
+        look.fogStart = resolved.waterFogNear;
+        look.fogEnd = resolved.waterFogFar;
+    } else {
+        fogBase_ = {resolved.fogColor.r, resolved.fogColor.g, resolved.fogColor.b, resolved.fogNear, resolved.fogFar};
+    }
+    lookFilters_ = fx::FilterAccumulator{};
+    runningFilters_ = fx::FilterAccumulator{};
+    for (const fx::WeightedFilter& f : extraFilters_)
+        if (f.resource && f.weight > 0.0f && f.resource->shadeOn) lookFilters_.add(*f.resource, f.weight);
+    if (lookValid_) {
+        shade_ = lookFilters_.apply(fogBase_.data());
+        options.shade = &shade_;
+        if (under) {
+            look.fogColour = shade_.colour;
+            look.fogStart = shade_.fogStart;
+            look.fogEnd = shade_.fogEnd;
+        }
+    }
+
+    if (under != wasUnderWater_)
+        std::fprintf(stderr, "qz-game: camera %s water (%s: pass %s, fog %.0f..%.0f)\n", under ? "under" : "out of",
+                     current.name.c_str(), pass[7] > 0.0f ? "yes" : "no", double(look.fogStart),
+                     double(look.fogEnd));
+    wasUnderWater_ = under;
+    lastPlayerPosition_ = world.player.current.position;
+}
+
+} // namespace qz::app

@@ -1,0 +1,39 @@
+#pragma once
+
+// The precipitation a level unit's placed weather emitters stand for.
+
+#include "vrx/Drm.h"
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qz::app {
+
+/// One weather emitter of a unit.
+struct WeatherSource {
+    std::string name;         ///< the emitter's object name
+    glm::vec2 position{0.0f}; ///< unit-local x, y of the placement
+    float z = 0.0f;
+    float reach = 0.0f;       ///< filled from the emitter's effects by the caller; 0 here
+    float drop = 0.0f;        ///< likewise
+};
+
+/// What a unit's weather emitters ask for: the strongest kind.
+struct WeatherSources {
+    uint8_t kind = 0;         ///< 0 none, 1 rain, 2 snow
+    float intensity = 0.0f;   ///< the chosen kind's strength; 0 for none
+    std::vector<WeatherSource> sources; ///< every emitter of that kind, in placement order
+};
+
+/// Scans the unit's placed objects: names starting "fx_snow_blizzard" or
+/// "fx_snow_white_out" snow at 1, "fx_snow_falling" snow at 0.55, exactly
+/// "rainfx" or "rainfx_mex" rain at 0.8; the first of the highest intensity
+/// decides the kind. Game-data errors of the unit's level throw as its
+/// reader does.
+WeatherSources weatherSources(const std::map<uint16_t, std::string>& names, const vrx::Drm& unit);
+
+} // namespace qz::app

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "support/level/LevelUnitGeneral.h"
+#include "support/level/UnitCollision.h"
+#include "support/sample/SampleInstall.h"
+
+#include <cstdint>
+
+namespace qz::testkit {
+
+/// Archive names, ids and places of the sample install's water unit.
+namespace sample {
+/// A unit of its own for water: a 1,000 x 1,000 pool, 150 deep, with a
+/// shallow end (floor at -60, x < 0) and a deep end (floor at -150).
+inline constexpr const char* kWeatherUnit = "pc-w\\sample_weather.drm";
+inline constexpr float kWeatherOrigin[3] = {-8192.0f, -8192.0f, 0.0f};
+inline constexpr int32_t kWeatherPlayerUid = 650;
+inline constexpr float kWeatherSpawn[3] = {-400.0f, -300.0f, -60.0f}; ///< wading in the shallow end
+/// The pool ("watervolume" object): its uid (the volume's id is its low 16
+/// bits), centre and half extents, unit space; the still level is z 0.
+inline constexpr int32_t kPoolUid = 651;
+inline constexpr float kPoolCentre[3] = {0.0f, 0.0f, -75.0f};
+inline constexpr float kPoolHalf[3] = {500.0f, 500.0f, 75.0f};
+inline constexpr float kShallowFloor = -60.0f;
+inline constexpr float kDeepFloor = -150.0f;
+/// The channel current's two ends (its F and T points), by intro id.
+inline constexpr uint16_t kFlowFromId = 302;
+inline constexpr uint16_t kFlowToId = 301;
+inline constexpr float kFlowFrom[3] = {-500.0f, 0.0f, -75.0f};
+inline constexpr float kFlowTo[3] = {500.0f, 0.0f, -75.0f};
+inline constexpr float kFlowSpeed = 2.0f;   ///< units per 1/30 s (60 units/s)
+inline constexpr float kFlowRadius = 200.0f;
+/// Trigger A, whose entering makes the pool a damage zone (5 a tick for
+/// 60 thirtieths of a second), and trigger B, whose entering lowers the
+/// pool to its floor at 6 units per 1/30 s; both in the shallow end.
+inline constexpr int32_t kPoisonTriggerUid = 652;
+inline constexpr float kPoisonTriggerAt[3] = {-300.0f, 300.0f, -60.0f};
+inline constexpr int32_t kDrainTriggerUid = 653;
+inline constexpr float kDrainTriggerAt[3] = {-100.0f, 300.0f, -60.0f};
+inline constexpr float kWeatherTriggerHalf = 80.0f;
+inline constexpr float kPoisonAmount = 5.0f;
+inline constexpr float kPoisonDuration = 60.0f;
+/// The weather object the unit places ("rainfx"): its precipitation
+/// settings, streak textures and splash effects.
+/// The unit's under-water fog range, units.
+inline constexpr float kWaterFogNear = 100.0f;
+inline constexpr float kWaterFogFar = 1500.0f;
+inline constexpr const char* kRainFile = "pc-w\\rainfx.drm";
+} // namespace sample
+
+/// The water unit before it is written: the "player", the pool with two
+/// waves and a horizontal channel current between its two flow marks, and
+/// the two trigger volumes, the "rainfx" weather object, level settings
+/// with fog above and under water; the pool's
+/// script asks for rain at 100 % when it is made and lightning every 2 to 4
+/// seconds when it starts. Section 1 holds the pool's and the triggers'
+/// intro data, then one script section per class ("modifiable",
+/// "watervolumebase", the pool's class, the two triggers' and
+/// "globaleffect").
+LevelUnitRecord sampleWeatherUnit();
+/// The "rainfx" weather object: 108 bytes of precipitation settings (three
+/// streak textures, lightning with a flash light), a splash for the '.' and
+/// '/' events.
+DrmFile sampleRainDrm();
+/// Its collision: the floor at 0 around the pool and the pool's two floors.
+UnitCollisionRecord sampleWeatherCollision();
+
+/// Adds the water unit and its object list entries.
+void addSampleWeather(SampleInstall& install);
+
+} // namespace qz::testkit

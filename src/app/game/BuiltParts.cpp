@@ -2,6 +2,7 @@
 
 #include "app/cine/CinematicHook.h"
 #include "app/cine/CinematicPlayer.h"
+#include "app/game/AudioHandOver.h"
 #include "app/game/GameProgram.h"
 #include "cine/movie/PlayMovie.h"
 
@@ -32,6 +33,35 @@ void installCinematics(GameProgram& program) {
     };
 }
 
+AudioOwners audioOwners(GameProgram& program) {
+    AudioOwners owners;
+    owners.mixer = program.sound.mixer.get();
+    owners.music = program.sound.music.get();
+    owners.gameSound = program.sound.gameSound.get();
+    owners.world = program.world.get();
+    owners.archives = program.archives.get();
+    owners.musicTick = &program.sound.musicTick;
+    owners.audio = program.sound.active;
+    return owners;
+}
+
+void installAudioHandOver(GameProgram& program) {
+    auto handOver = std::make_shared<AudioHandOver>();
+    CinematicSeams& seams = program.seams.cinematics;
+    seams.setTitleMusic = [&program, handOver](bool on, const std::string& reason) {
+        handOver->setOwners(audioOwners(program));
+        handOver->setTitleMusic(on, reason);
+    };
+    seams.resetAudio = [&program, handOver](const std::string& reason) {
+        handOver->setOwners(audioOwners(program));
+        handOver->resetAudio(reason);
+    };
+    seams.resumeSavedMusic = [&program, handOver](const std::string& reason) {
+        handOver->setOwners(audioOwners(program));
+        handOver->resumeSavedMusic(reason);
+    };
+}
+
 } // namespace
 
 void installBuiltParts(GameProgram& program) {
@@ -43,6 +73,7 @@ void installBuiltParts(GameProgram& program) {
         playMovie(context, file.c_str());
     };
     installCinematics(program);
+    installAudioHandOver(program);
 }
 
 } // namespace qz::app

@@ -8,9 +8,9 @@
 #include "sdl/SdlEvent.h"
 #include "sdl/SdlSession.h"
 #include "sdl/SdlWindow.h"
+#include "ui/OverlayBatch.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -70,11 +70,6 @@ double advanceClock(CinematicSession& s, LoopState& loop, uint64_t now) {
     return std::max(loop.time, *v + std::min(loop.stall, 0.1));
 }
 
-void readValues(const formats::CineReader& reader, std::vector<float>& out) {
-    out.resize(reader.values.size());
-    for (size_t i = 0; i < out.size(); ++i) out[i] = std::bit_cast<float>(reader.values[i]);
-}
-
 void stepFrames(CinematicSession& s, LoopState& loop) {
     const int target = framePosition(s);
     formats::CineReader& reader = *s.reader;
@@ -92,7 +87,7 @@ void stepFrames(CinematicSession& s, LoopState& loop) {
             return;
         }
         std::swap(s.current, s.next);
-        readValues(reader, s.next);
+        readChannelValues(reader, s.next);
         s.blend.current = s.current.data();
         s.blend.next = s.next.data();
         if (reader.text)
@@ -122,6 +117,12 @@ void drawFrame(CinematicSession& s, LoopState& loop, double newTime) {
         lines.emplace_back(line);
     }
     options.overlayLines = lines;
+    OverlayBatch batch;
+    batch.width = vp.width;
+    batch.height = vp.height;
+    batch.resources = view.ui;
+    batch.drawSubtitles(s.line1, s.line2);
+    options.overlayVertices = batch.vertices;
     options.lights = s.lights;
     options.screenFilter = s.dofActive ? &s.screenFilter : nullptr;
     if (view.look) options.look = &*view.look;
@@ -163,7 +164,8 @@ void runLoop(CinematicSession& s, LoopState& loop) {
         s.keepCues = false;
         stepFrames(s, loop);
         if (s.hasMarker) s.blend.origin = s.markerMatrix * formats::cineTransform(s.blend, s.markerChannel);
-        poseCinematicActors(s);
+        updateCinematicSubtitles(s, newTime - loop.time);
+        poseCinematicActors(s, newTime - loop.time);
         drawFrame(s, loop, newTime);
         if (!loop.running) return;
         loop.time = newTime;
@@ -198,6 +200,23 @@ void restoreEffects(CinematicSession& s) {
 }
 
 } // namespace
+
+void updateCinematicSubtitles(CinematicSession& s, double frameDt) {
+    s.subtitleTimer -= 30.0 * frameDt;
+    if (s.subtitleTimer <= 0.0) {
+        s.line1 = s.line2;
+        s.line2.clear();
+        s.subtitleTimer = 90.0;
+    }
+    for (const formats::TextCue& cue : s.cues) {
+        if (cue.number != s.view->language) continue;
+        for (std::string& line : formats::subtitleLines(cue.text)) {
+            if (!s.line2.empty()) s.line1 = s.line2;
+            s.line2 = std::move(line);
+            s.subtitleTimer = 90.0;
+        }
+    }
+}
 
 CinematicResult playCinematic(const std::string& name, CinematicView& view) {
     CinematicSession s;

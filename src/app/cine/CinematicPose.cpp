@@ -104,10 +104,35 @@ int activeCinematicCamera(const formats::Cine& cine, const std::vector<float>& n
     return 0;
 }
 
-void poseCinematicActors(CinematicSession& s) {
+namespace {
+
+/// The player actor's hair: reset on its first frame and after a jump of
+/// more than 200 units, stepped at 60 Hz, written into its bones.
+void poseHair(CinematicSession& s, std::vector<glm::mat4>& bones, double frameDt) {
+    if (s.hair.segments.empty() || bones.empty()) return;
+    const glm::mat4 identity(1.0f);
+    const glm::vec3 root(bones[0][3]);
+    if (!s.hairStarted || glm::length(root - s.hairRoot) > 200.0f) {
+        s.hair.reset(bones, identity);
+        s.hairClock = 0.0;
+    }
+    s.hairClock += frameDt;
+    while (s.hairClock >= kStep) {
+        s.hair.step(bones, identity, float(kStep));
+        s.hairClock -= kStep;
+    }
+    s.hair.applyToBones(bones, identity);
+    s.hairStarted = true;
+    s.hairRoot = root;
+}
+
+} // namespace
+
+void poseCinematicActors(CinematicSession& s, double frameDt) {
     for (CinematicActor& actor : s.actors) {
         const scene::Skeleton& skeleton = actor.skeleton ? *actor.skeleton : singleBone();
-        const std::vector<glm::mat4> bones = formats::cineBoneMatrices(s.blend, *actor.track, skeleton);
+        std::vector<glm::mat4> bones = formats::cineBoneMatrices(s.blend, *actor.track, skeleton);
+        if (actor.track->introUid == formats::Cine::Actor::kPlayer) poseHair(s, bones, frameDt);
         poseLights(s, actor, bones);
         if (actor.hasEffects && s.view->fx && !bones.empty()) {
             const glm::vec3 root(bones[0][3]);

@@ -9,6 +9,7 @@
 #include "cine/CineSampling.h"
 #include "cine/GlobalAnimInfo.h"
 #include "formats/text/TextCues.h"
+#include "game/anim/HairSim.h"
 #include "render/ScreenFilter.h"
 #include "scene/model/SceneData.h"
 
@@ -67,6 +68,12 @@ struct CinematicSession {
     bool dofActive = false;
     render::ScreenFilter screenFilter;
     double effectsClock = 0.0;
+    game::HairSim hair;        ///< the player actor's hair; empty without the world's hair
+    bool hairStarted = false;  ///< the hair was reset on a posed frame
+    glm::vec3 hairRoot{0.0f};  ///< the player's root of the previous frame
+    double hairClock = 0.0;
+    std::string line1, line2;  ///< the subtitle lines shown, older first
+    double subtitleTimer = 0.0; ///< stream frames until the lines scroll up
     std::vector<scene::Vertex> scratch;
 };
 
@@ -74,12 +81,20 @@ struct CinematicSession {
 /// the intros' world meshes and starts the sound.
 void setUpCinematic(CinematicSession& session);
 
+/// The reader's channel values of its last frame as floats, into `out`.
+void readChannelValues(const formats::CineReader& reader, std::vector<float>& out);
+
+/// Scrolls the subtitle lines by `frameDt` seconds and takes the lines of
+/// the cues in the view's language.
+void updateCinematicSubtitles(CinematicSession& session, double frameDt);
+
 /// The index of a value slot as a channel value of the current frame,
 /// rounded to the nearest integer.
 int64_t roundedSlot(const std::vector<float>& values, uint32_t slot);
 
-/// Poses every actor for the blend, moves its lights and writes its meshes.
-void poseCinematicActors(CinematicSession& session);
+/// Poses every actor for the blend, moves its lights and writes its meshes;
+/// `frameDt` (seconds) steps the player's hair.
+void poseCinematicActors(CinematicSession& session, double frameDt);
 
 /// Places the camera (and the listener), steps the effects and builds the
 /// depth-of-field filter; `aspect` is width / height, `frameDt` seconds.

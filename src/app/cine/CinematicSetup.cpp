@@ -58,11 +58,6 @@ std::optional<FoundIntro> findIntro(const std::vector<UnitIntros>& units, int32_
     return std::nullopt;
 }
 
-void copyValues(const formats::CineReader& reader, std::vector<float>& out) {
-    out.resize(reader.values.size());
-    for (size_t i = 0; i < out.size(); ++i) out[i] = std::bit_cast<float>(reader.values[i]);
-}
-
 std::vector<UnitIntros> unitIntros(const game::World& world, const std::string& streamUnit) {
     std::vector<UnitIntros> units;
     for (const game::UnitRef& ref : world.loadedUnits()) {
@@ -240,6 +235,11 @@ int countFrames(const CinematicSession& s) {
 
 } // namespace
 
+void readChannelValues(const formats::CineReader& reader, std::vector<float>& out) {
+    out.resize(reader.values.size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = std::bit_cast<float>(reader.values[i]);
+}
+
 void setUpCinematic(CinematicSession& s) {
     CinematicView& view = *s.view;
     const std::string path = "pc-w\\cinstream\\" + s.name + ".mul";
@@ -250,7 +250,7 @@ void setUpCinematic(CinematicSession& s) {
     s.cine = formats::parseCine(s.stream.data(), s.stream.size());
     s.reader.emplace(s.stream.data(), s.stream.size(), s.cine);
     if (!s.reader->next()) throw vrx::FormatError("cine: no frames");
-    copyValues(*s.reader, s.next);
+    readChannelValues(*s.reader, s.next);
     s.current = s.next;
     s.blend.current = s.current.data();
     s.blend.next = s.next.data();
@@ -274,6 +274,9 @@ void setUpCinematic(CinematicSession& s) {
     placeActors(s, units);
     resolveActors(s);
     s.animInfo = GlobalAnimInfo(*view.archives);
+    const game::HairSim& worldHair = view.world->hair;
+    if (!worldHair.segments.empty() && view.world->anims)
+        s.hair = game::HairSim(worldHair.segments, worldHair.links, view.world->anims->skeleton, game::HairSettings{});
     addActorLights(s);
 
     for (const std::string& w : view.renderer->uploadScene(s.scene))

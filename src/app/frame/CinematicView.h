@@ -34,6 +34,9 @@ class Renderer;
 namespace qz::app::sdl {
 class SdlWindow;
 }
+namespace qz::app {
+struct UiResources;
+}
 
 namespace qz::app {
 
@@ -93,6 +96,7 @@ struct CinematicView {
     float musicVolume = 1.0f;             ///< the music bus volume given back at the end, 0..1
     float sfxVolume = 1.0f;               ///< the sound-effect bus volume given back at the end, 0..1
     int32_t language = 0;                 ///< the subtitle cues' language number
+    const UiResources* ui = nullptr;      ///< the game font the subtitles are drawn in; null: none drawn
 };
 
 /// The far plane of a cinematic: 200000, or the look's draw distance with

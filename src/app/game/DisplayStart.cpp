@@ -169,6 +169,8 @@ CinematicView GameProgram::cinematicView() {
     view.musicVolume = float(options.musicVolume) / 10.0f;
     view.sfxVolume = float(options.sfxVolume) / 10.0f;
     view.language = start.language;
+    view.ui = ui ? &*ui : nullptr;
+    if (options.resolvedGraphics.effects) view.fx = &scene.effects.runtime();
     return view;
 }
 

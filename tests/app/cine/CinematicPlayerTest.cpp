@@ -1,6 +1,7 @@
 #include "app/cine/CinematicPlayer.h"
 
 #include "app/cine/CinematicMath.h"
+#include "app/cine/CinematicSession.h"
 #include "app/frame/FrameFakes.h"
 #include "audio/Mixer.h"
 #include "game/world/World.h"
@@ -167,6 +168,26 @@ TEST_F(CinematicPlayerTest, SetUpErrors) {
     }
     EXPECT_EQ(renderer.uploads, 0); // nothing drawn before the set-up succeeded
     EXPECT_EQ(renderer.draws, 0);
+}
+
+TEST(CinematicSubtitlesTest, LinesScrollUpAndExpireAfterNinetyFrames) {
+    CinematicView view;
+    view.language = 0;
+    CinematicSession s;
+    s.view = &view;
+    // Two cues of the shown language in one frame, one of another.
+    s.cues = {{0, 0, "First"}, {0, 1, "Autre"}, {0, 0, "Second"}};
+    updateCinematicSubtitles(s, 0.0);
+    EXPECT_EQ(s.line1, "First");
+    EXPECT_EQ(s.line2, "Second");
+    s.cues.clear();
+    updateCinematicSubtitles(s, 89.0 / 30.0); // 89 frames on: still shown
+    EXPECT_EQ(s.line2, "Second");
+    updateCinematicSubtitles(s, 1.0 / 30.0); // the 90th: one place up
+    EXPECT_EQ(s.line1, "Second");
+    EXPECT_EQ(s.line2, "");
+    updateCinematicSubtitles(s, 3.0);
+    EXPECT_EQ(s.line1, "");
 }
 
 } // namespace

@@ -43,6 +43,7 @@ void writeGameSoundUnitsSeeds(const std::filesystem::path& dir);
 void writeMulSeeds(const std::filesystem::path& dir);
 void writeMusSeeds(const std::filesystem::path& dir);
 void writeCineStreamSeeds(const std::filesystem::path& dir);
+void writeCinematicSetupSeeds(const std::filesystem::path& dir);
 void writeMovieSubtitlesSeeds(const std::filesystem::path& dir);
 void writeGlobalAnimInfoSeeds(const std::filesystem::path& dir);
 void writePlexSeeds(const std::filesystem::path& dir);
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
         {"load_scenario", writeLoadScenarioSeeds},
         {"parse_autopilot_plan", writeAutopilotPlanSeeds},
         {"player_tick", writePlayerTickSeeds},
+        {"cinematic_setup", writeCinematicSetupSeeds},
         {nullptr, nullptr},
     };
     const std::filesystem::path out = argv[1];

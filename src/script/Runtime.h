@@ -261,6 +261,10 @@ public:
     /// end read them and take the request lists.
     GameState& gameState() { return game_; }
     const GameState& gameState() const { return game_; }
+    /// Forgets the saved audio requests: the pending music requests (their
+    /// storage kept), the 8 music slots (empty, not playing), the reverb
+    /// unit and its record.
+    void clearMusicRequests();
     const std::vector<Message>& messages() const { return messages_; }
     const std::set<std::string>& messageTexts() const { return messageTexts_; }
     const std::map<uint64_t, Timer>& timers() const { return timers_; }

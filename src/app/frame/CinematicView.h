@@ -22,6 +22,21 @@ class World;
 namespace qz::scene {
 struct SceneData;
 }
+namespace qz::audio {
+struct Mixer;
+}
+namespace qz::fx {
+class Runtime;
+}
+namespace qz::render {
+class Renderer;
+}
+namespace qz::app::sdl {
+class SdlWindow;
+}
+namespace qz::app {
+struct UiResources;
+}
 
 namespace qz::app {
 
@@ -66,6 +81,22 @@ struct CinematicView {
     bool depthOfField = false;     ///< cinematic depth of field (cine_dof with effects on)
     /// Set when effects are on: fills the effects lists of each cinematic frame.
     EffectsFrameFill frameCallback{};
+
+    render::Renderer* renderer = nullptr; ///< draws the cinematic
+    sdl::SdlWindow* window = nullptr;     ///< its pixel size is read every frame; null: the viewport below
+    render::Viewport viewport{};          ///< the frame size without a window
+    audio::Mixer* mixer = nullptr;        ///< null when the game runs without audio
+    fx::Runtime* fx = nullptr;            ///< the effects runtime; null when screen effects are off
+    /// Meshes of `scene` beside the player's that stay hidden while it plays.
+    std::vector<std::size_t> hiddenMeshes;
+    int32_t frameLimit = 0;               ///< 0, or the frames after which it stops and reads back
+    int32_t shotCount = 0;                ///< screenshots spread evenly over the cinematic
+    /// Takes each shot: the stream frame number and the image.
+    std::function<void(int frame, const render::Image& image)> shotSink{};
+    float musicVolume = 1.0f;             ///< the music bus volume given back at the end, 0..1
+    float sfxVolume = 1.0f;               ///< the sound-effect bus volume given back at the end, 0..1
+    int32_t language = 0;                 ///< the subtitle cues' language number
+    const UiResources* ui = nullptr;      ///< the game font the subtitles are drawn in; null: none drawn
 };
 
 /// The far plane of a cinematic: 200000, or the look's draw distance with

@@ -159,15 +159,34 @@ CinematicLookInputs GameProgram::cinematicLook() {
     return look;
 }
 
+CinematicView GameProgram::cinematicView() {
+    CinematicView view = makeCinematicView(*archives, *world, scene.state, scene.effects, options, cinematicLook());
+    view.renderer = display.renderer.get();
+    view.window = display.window.get();
+    view.mixer = sound.active ? sound.mixer.get() : nullptr;
+    view.hiddenMeshes = view.weaponMeshes;
+    view.hiddenMeshes.insert(view.hiddenMeshes.end(), view.grenadeMeshes.begin(), view.grenadeMeshes.end());
+    view.musicVolume = float(options.musicVolume) / 10.0f;
+    view.sfxVolume = float(options.sfxVolume) / 10.0f;
+    view.language = start.language;
+    view.ui = ui ? &*ui : nullptr;
+    if (options.resolvedGraphics.effects) view.fx = &scene.effects.runtime();
+    return view;
+}
+
 int GameProgram::runCinematic() {
     try {
-        const CinematicView view =
-            makeCinematicView(*archives, *world, scene.state, scene.effects, options, cinematicLook());
-        std::optional<render::Image> last = seams.cinematics.playCinematic(options.cine, view);
-        if (last && !options.screenshot.empty()) {
-            if (!writePpm(options.screenshot, *last)) return 1;
-            std::fprintf(stderr, "qz-game: wrote %s (%dx%d)\n", options.screenshot.string().c_str(), last->width,
-                         last->height);
+        CinematicView view = cinematicView();
+        view.frameLimit = options.frames;
+        if (options.cineShots > 0 && !options.screenshot.empty()) {
+            view.shotCount = options.cineShots;
+            view.shotSink = cinematicShotWriter(options);
+        }
+        const CinematicResult result = seams.cinematics.playCinematic(options.cine, view);
+        if (result.image && !options.screenshot.empty()) {
+            if (!writePpm(options.screenshot, *result.image)) return 1;
+            std::fprintf(stderr, "qz-game: wrote %s (%dx%d)\n", options.screenshot.string().c_str(),
+                         result.image->width, result.image->height);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-game: --cine: %s\n", e.what());
@@ -179,10 +198,7 @@ int GameProgram::runCinematic() {
 
 std::optional<int> GameProgram::enterLoop() {
     world->cinematicHook = [this](const std::string& name, bool chapterChange) {
-        seams.cinematics.launchCinematic(name, chapterChange, [this] {
-            return makeCinematicView(*archives, *world, scene.state, scene.effects, options,
-                                     cinematicLook());
-        });
+        seams.cinematics.launchCinematic(name, chapterChange, [this] { return cinematicView(); });
     };
     if (sources.selfTest) {
         try {

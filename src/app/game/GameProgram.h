@@ -85,6 +85,9 @@ private:
     std::optional<int> enterLoop();
     /// The cinematic code's look inputs, with the effects view's frame lists.
     CinematicLookInputs cinematicLook();
+    /// The cinematic view of the game's current state: the renderer, window,
+    /// mixer and volumes beside makeCinematicView's fields.
+    CinematicView cinematicView();
 
     // --- Frame loop and ticks (GameLoop.cpp, GameTick.cpp) ---
     int runLoop();

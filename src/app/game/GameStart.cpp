@@ -33,12 +33,13 @@ std::string readOrThrow(const std::filesystem::path& path, const char* what) {
     return std::move(*text);
 }
 
-/// The unit of cinematic `name`: its stream's cinematic packets joined and
-/// parsed, the unit name lower-cased.
+/// The unit of cinematic `name` ("--cine"): its stream's cinematic packets
+/// joined and parsed, the unit name lower-cased; a missing stream throws
+/// "--cine: <path> not in bigfile".
 std::string cinematicUnit(const vrx::BigfileSet& archives, const std::string& name) {
     const std::string path = "pc-w\\cinstream\\" + name + ".mul";
     const std::optional<std::vector<uint8_t>> bytes = archives.read(path);
-    if (!bytes) throw std::runtime_error(path + " not in bigfile");
+    if (!bytes) throw std::runtime_error("--cine: " + path + " not in bigfile");
     const std::vector<char> data =
         formats::mulCinematicData(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     std::string unit = formats::parseCine(data.data(), data.size()).unit;

@@ -181,6 +181,8 @@ struct EffectsView {
     }
     /// The live particle count.
     std::size_t liveParticles() const { return runtime_.particles().size(); }
+    /// The effects runtime, which a cinematic steps and poses itself.
+    fx::Runtime& runtime() { return runtime_; }
     /// Every owner's fade value, in owner order.
     std::vector<std::pair<int32_t, float>> objectFades() const;
 

@@ -6,6 +6,7 @@
 // the real function of the same name; installBuiltParts fills the ones that
 // are built.
 
+#include "app/cine/CinematicPlayer.h"
 #include "app/frame/CinematicView.h"
 #include "game/world/seams/SeamCall.h"
 #include "render/RenderCommon.h"
@@ -31,9 +32,9 @@ struct CinematicSeams {
     game::SeamCall<void(const std::string& reason)> resumeSavedMusic;
     /// Plays a movie file ("intro.bik") to its end.
     game::SeamCall<void(const std::string& file)> playMovie;
-    /// Plays one in-game cinematic in its own loop, drawn with `view`; the
-    /// last frame drawn, when any.
-    game::SeamCall<std::optional<render::Image>(const std::string& name, const CinematicView& view)> playCinematic;
+    /// Plays one in-game cinematic in its own loop, drawn with `view`: how it
+    /// ended, with the last frame when the view's frame limit ended it.
+    game::SeamCall<CinematicResult(const std::string& name, CinematicView& view)> playCinematic;
     /// What the effects view holds for a cinematic's look: the look's draw
     /// distance, the current unit's under-water look, the effects frame
     /// lists of one frame and the tie of the effects view to the world.

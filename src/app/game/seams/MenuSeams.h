@@ -46,6 +46,8 @@ struct MenuSeams {
     game::SeamCall<void(const std::string& text, double seconds)> showPopup;
     /// One game tick of the HUD's countdowns, snapshot and groups.
     game::SeamCall<void(const game::World& world)> hudTick;
+    /// Shows the loading screen of chapter `chapter` for one frame.
+    game::SeamCall<void(int chapter)> showLoadingScreen;
 };
 
 } // namespace qz::app

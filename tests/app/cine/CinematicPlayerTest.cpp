@@ -1,0 +1,194 @@
+#include "app/cine/CinematicPlayer.h"
+
+#include "app/cine/CinematicMath.h"
+#include "app/cine/CinematicSession.h"
+#include "app/frame/FrameFakes.h"
+#include "audio/Mixer.h"
+#include "game/world/World.h"
+#include "support/audio/AudioBank.h"
+#include "support/audio/AudioIma.h"
+#include "support/audio/AudioMul.h"
+#include "support/cine/CineStream.h"
+#include "vrx/FormatError.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace qz::app {
+namespace {
+
+constexpr const char* kPath = "pc-w\\cinstream\\shot.mul";
+
+/// A camera-only stream of `frames` frames: the camera 5 units up at the
+/// origin, 1.2 rad wide, active, with depth of field focused at 1000.
+std::vector<uint8_t> cameraMul(int frames, bool sound) {
+    testkit::CineStreamSpec s;
+    s.header.unit = "test_unit";
+    s.header.cameras = {0};
+    for (int f = 0; f < frames; ++f) {
+        std::vector<float> v(testkit::cineChannelCount(s.header), 0.0f);
+        v[0] = v[1] = v[2] = 1.0f;
+        v[8] = 5.0f;
+        v[9] = 1.2f;
+        v[10] = 4.0f + 64.0f;
+        v[11] = 1000.0f;
+        v[12] = 2.0f;
+        v[13] = 50.0f;
+        s.values.push_back(testkit::floatBits(v));
+    }
+    std::vector<testkit::MulPacketSpec> packets = testkit::mulSplitPackets(1, testkit::writeCineStream(s), {});
+    testkit::MulHeaderSpec h;
+    h.sampleRate = 22050;
+    h.cinematic = 1;
+    if (sound) {
+        const auto blocks = {testkit::imaEncode(testkit::ImaCoding::Mul, testkit::sineSamples(2200, 440, 22050, 8000))};
+        for (testkit::MulPacketSpec& p : testkit::mulSoundPackets(blocks, 16)) packets.push_back(p);
+        h.numSamples = 2200;
+        h.mediaLength = 2200;
+    }
+    return testkit::writeMul(h, packets);
+}
+
+class CinematicPlayerTest : public testing::Test {
+protected:
+    void SetUp() override {}
+    void install(std::vector<uint8_t> mul) {
+        files = std::make_unique<fixtures::Install>(fixtures::Install::files({{kPath, std::move(mul)}}));
+        view.archives = &files->set();
+        view.world = world.get();
+        view.renderer = &renderer;
+        view.viewport = {320, 240};
+        view.renderHz = 30.0;
+        view.zFar = 200000.0f;
+        view.musicVolume = 0.7f;
+        view.sfxVolume = 0.5f;
+    }
+    CinematicResult play() {
+        testing::internal::CaptureStderr();
+        CinematicResult result;
+        try {
+            result = playCinematic("shot", view);
+        } catch (...) {
+            log = testing::internal::GetCapturedStderr();
+            throw;
+        }
+        log = testing::internal::GetCapturedStderr();
+        return result;
+    }
+
+    std::unique_ptr<fixtures::Install> files;
+    std::unique_ptr<game::World> world = fixtures::emptyWorld();
+    fixtures::FrameRenderer renderer;
+    CinematicView view;
+    std::string log;
+};
+
+TEST_F(CinematicPlayerTest, PlaysTheStreamToItsEndThroughTheActiveCamera) {
+    install(cameraMul(5, false));
+    const CinematicResult result = play();
+    EXPECT_EQ(result.frames, 5);
+    EXPECT_FALSE(result.skipped || result.closed || result.image);
+    EXPECT_EQ(renderer.uploads, 1);
+    EXPECT_EQ(renderer.draws, 5);
+    EXPECT_EQ(renderer.presents, 5);
+    EXPECT_NE(log.find("qz-game: cinematic shot: no area marker loaded (unit test_unit); origin at 0\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("qz-game: cinematic shot (unit test_unit): 0 actors, 1 cameras, 16 channels\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("qz-game: cinematic shot: 5 frames to frame 4\n"), std::string::npos);
+    EXPECT_EQ(log.find("buses back"), std::string::npos); // no mixer, no hand-back
+    // The camera: 5 up, looking down its -Z (world -Z), 1.2 rad at 4:3.
+    EXPECT_NEAR(renderer.camera.position.z, 5.0f, 1e-5f);
+    EXPECT_NEAR(renderer.camera.fovDeg, 2.0 * std::atan(std::tan(0.6) / (4.0 / 3.0)) * 57.29578, 1e-3);
+    EXPECT_FLOAT_EQ(renderer.camera.zNear, 2.0f);
+    EXPECT_FLOAT_EQ(renderer.camera.zFar, 200000.0f);
+}
+
+TEST_F(CinematicPlayerTest, FrameLimitReadsBackAndShotsSpreadOverTheStream) {
+    install(cameraMul(9, false));
+    view.frameLimit = 4;
+    CinematicResult result = play();
+    EXPECT_EQ(result.frames, 4);
+    ASSERT_TRUE(result.image);
+    EXPECT_EQ(renderer.presents, 4);
+
+    fixtures::FrameRenderer second;
+    view.renderer = &second;
+    view.frameLimit = 0;
+    view.shotCount = 3;
+    std::vector<int> shots;
+    view.shotSink = [&](int frame, const render::Image&) { shots.push_back(frame); };
+    result = play();
+    EXPECT_EQ(result.frames, 9);
+    EXPECT_EQ(shots, (std::vector<int>{0, 4, 8}));
+}
+
+TEST_F(CinematicPlayerTest, BusesAreSilencedWhilePlayingAndGivenBackOnEveryExit) {
+    install(cameraMul(6, true));
+    audio::Mixer mixer;
+    view.mixer = &mixer;
+    std::vector<float> during;
+    view.frameCallback = [&](const render::Camera&, float, render::FrameOptions&) {
+        std::lock_guard<std::mutex> lock(mixer.mutex);
+        during.push_back(mixer.busGain[audio::bus::kMusic] + mixer.busGain[audio::bus::kEffects]);
+    };
+    play();
+    EXPECT_EQ(during, std::vector<float>(6, 0.0f));
+    EXPECT_FLOAT_EQ(mixer.busGain[audio::bus::kMusic], 0.7f);
+    EXPECT_FLOAT_EQ(mixer.busGain[audio::bus::kEffects], 0.5f);
+    EXPECT_NE(log.find("qz-game: cinematic shot ends: music / sfx buses back to 0.7 / 0.5\n"), std::string::npos);
+
+    // A callback throwing inside the loop still gives the buses back.
+    mixer.busGain = {1.0f, 1.0f, 1.0f};
+    view.frameCallback = [](const render::Camera&, float, render::FrameOptions&) {
+        throw std::runtime_error("frame failed");
+    };
+    EXPECT_THROW(play(), std::runtime_error);
+    EXPECT_FLOAT_EQ(mixer.busGain[audio::bus::kMusic], 0.7f);
+    EXPECT_FLOAT_EQ(mixer.busGain[audio::bus::kEffects], 0.5f);
+    EXPECT_FLOAT_EQ(mixer.busGain[audio::bus::kDialogue], 1.0f); // the cinematic bus is never touched
+}
+
+TEST_F(CinematicPlayerTest, SetUpErrors) {
+    install(cameraMul(3, false));
+    try {
+        playCinematic("missing", view);
+        FAIL() << "no throw";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "pc-w\\cinstream\\missing.mul not in bigfile");
+    }
+    install(cameraMul(0, false));
+    try {
+        play();
+        FAIL() << "no throw";
+    } catch (const vrx::FormatError& e) {
+        EXPECT_STREQ(e.what(), "cine: no frames");
+    }
+    EXPECT_EQ(renderer.uploads, 0); // nothing drawn before the set-up succeeded
+    EXPECT_EQ(renderer.draws, 0);
+}
+
+TEST(CinematicSubtitlesTest, LinesScrollUpAndExpireAfterNinetyFrames) {
+    CinematicView view;
+    view.language = 0;
+    CinematicSession s;
+    s.view = &view;
+    // Two cues of the shown language in one frame, one of another.
+    s.cues = {{0, 0, "First"}, {0, 1, "Autre"}, {0, 0, "Second"}};
+    updateCinematicSubtitles(s, 0.0);
+    EXPECT_EQ(s.line1, "First");
+    EXPECT_EQ(s.line2, "Second");
+    s.cues.clear();
+    updateCinematicSubtitles(s, 89.0 / 30.0); // 89 frames on: still shown
+    EXPECT_EQ(s.line2, "Second");
+    updateCinematicSubtitles(s, 1.0 / 30.0); // the 90th: one place up
+    EXPECT_EQ(s.line1, "Second");
+    EXPECT_EQ(s.line2, "");
+    updateCinematicSubtitles(s, 3.0);
+    EXPECT_EQ(s.line1, "");
+}
+
+} // namespace
+} // namespace qz::app

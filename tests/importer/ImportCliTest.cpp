@@ -171,10 +171,11 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     const std::string expectedStart = "manifest: " + (out_ / "m.json").string() + "\nexe: unknown\nnames: ";
     EXPECT_EQ(lastErr_.substr(0, expectedStart.size()), expectedStart);
     // Locals, the object list, crate, lamp, runner, gate, level7, the seven projectiles, the two sample
-    // enemies and their rifle, the torch, the treasure, the sample door and its blast object of 64
-    // hashes (the three cinematic units, sample_next, sample_arena, sample_course, sample_objects
-    // and sample_sound are not named); percentages as a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 21/64 unique hashes (32.8125% install-derived, 32.8125% total)\n"), std::string::npos)
+    // enemies and their rifle, the torch, the treasure, the sample door and its blast object, and
+    // the range's uzi and shotgun of 65 hashes (the three cinematic units, sample_next, sample_arena,
+    // sample_course, sample_objects, sample_sound and sample_range are not named); percentages as
+    // a stream prints them.
+    EXPECT_NE(lastErr_.find("\nnames: 23/65 unique hashes (35.3846% install-derived, 35.3846% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

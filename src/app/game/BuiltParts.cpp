@@ -2,6 +2,7 @@
 
 #include "app/game/GameProgram.h"
 #include "cine/movie/PlayMovie.h"
+#include "game/world/combat/PlayerCombatStep.h"
 
 namespace qz::app {
 
@@ -13,6 +14,10 @@ void installBuiltParts(GameProgram& program) {
                                    .language = program.start.language};
         playMovie(context, file.c_str());
     };
+    program.seams.combat.giveWeapon = [](game::World& world, int weapon, int ammo) {
+        game::giveWeapon(world, weapon, ammo);
+    };
+    program.seams.combat.killPlayer = [](game::World& world) { game::killPlayer(world); };
 }
 
 } // namespace qz::app

@@ -300,11 +300,14 @@ void combatFromJson(World& w, const json& j) {
         for (int i = 0; i < kWeaponCount; ++i) {
             const auto gun = guns->find(name(i));
             if (gun == guns->end() || !gun->is_object()) continue;
-            const int32_t size = std::max(0, tuning[std::size_t(i)].clipSize);
+            const int32_t size = tuning[std::size_t(i)].clipSize;
             try {
                 std::pair<int32_t, int32_t> clip{0, 0};
                 if (const auto c = gun->find("clip"); c != gun->end())
-                    clip = {std::clamp(integer(element(*c, 0)), 0, size), std::clamp(integer(element(*c, 1)), 0, size)};
+                    clip = {std::clamp(integer(element(*c, 0)), 0, std::max(0, size)),
+                            std::clamp(integer(element(*c, 1)), 0, std::max(0, size))};
+                // A weapon without a magazine (clip size -1) keeps its counts.
+                if (size < 0) clip = fresh.clip[std::size_t(i)];
                 const int32_t reserve = gun->contains("reserve") ? std::max(0, integer((*gun)["reserve"])) : 0;
                 fresh.clip[std::size_t(i)] = clip;
                 fresh.reserve[std::size_t(i)] = reserve;

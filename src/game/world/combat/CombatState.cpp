@@ -6,6 +6,9 @@
 #include "game/world/combat/PlayerCombatStep.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -40,15 +43,31 @@ double number(const json& v) {
     if (!v.is_number()) throw ReadError(std::string("type must be number, but is ") + v.type_name());
     return v.get<double>();
 }
-float real(const json& v) { return float(number(v)); }
+float real(const json& v) {
+    const float f = float(number(v));
+    if (!std::isfinite(f)) throw ReadError("number out of range");
+    return f;
+}
 int32_t integer(const json& v) {
-    if (v.is_number_integer()) return v.get<int32_t>();
-    return int32_t(number(v));
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(INT32_MAX)
+                                   : v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
+            throw ReadError("number out of range");
+        return int32_t(v.get<int64_t>());
+    }
+    const double d = number(v);
+    if (!(d >= INT32_MIN && d <= INT32_MAX)) throw ReadError("number out of range");
+    return int32_t(d);
 }
 uint64_t unsignedInt(const json& v) {
     if (v.is_number_unsigned()) return v.get<uint64_t>();
-    if (v.is_number_integer()) return uint64_t(v.get<int64_t>());
-    return uint64_t(number(v));
+    if (v.is_number_integer()) {
+        if (v.get<int64_t>() < 0) throw ReadError("number out of range");
+        return uint64_t(v.get<int64_t>());
+    }
+    const double d = number(v);
+    if (!(d >= 0.0 && d < 18446744073709551616.0)) throw ReadError("number out of range");
+    return uint64_t(d);
 }
 bool flag(const json& v) {
     if (!v.is_boolean()) throw ReadError(std::string("type must be boolean, but is ") + v.type_name());

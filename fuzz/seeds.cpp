@@ -25,6 +25,7 @@ void writePeReaderSeeds(const std::filesystem::path& dir);
 void writeHashDbSeeds(const std::filesystem::path& dir);
 void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
 void writeUberObjectStateSeeds(const std::filesystem::path& dir);
+void writeCombatStateSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeEnemyTypeSeeds(const std::filesystem::path& dir);
 void writeNavMeshSeeds(const std::filesystem::path& dir);
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
         {"hashdb", writeHashDbSeeds},
         {"load_uber_object", writeLoadUberObjectSeeds},
         {"uber_object_state", writeUberObjectStateSeeds},
+        {"combat_state", writeCombatStateSeeds},
         {"load_level", writeLoadLevelSeeds},
         {"enemy_type", writeEnemyTypeSeeds},
         {"nav_mesh", writeNavMeshSeeds},

@@ -5,6 +5,7 @@
 #include "app/game/AudioHandOver.h"
 #include "app/game/GameProgram.h"
 #include "cine/movie/PlayMovie.h"
+#include "game/world/combat/PlayerCombatStep.h"
 
 #include <limits>
 #include <memory>
@@ -74,6 +75,10 @@ void installBuiltParts(GameProgram& program) {
     };
     installCinematics(program);
     installAudioHandOver(program);
+    program.seams.combat.giveWeapon = [](game::World& world, int weapon, int ammo) {
+        game::giveWeapon(world, weapon, ammo);
+    };
+    program.seams.combat.killPlayer = [](game::World& world) { game::killPlayer(world); };
 }
 
 } // namespace qz::app

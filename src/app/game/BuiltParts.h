@@ -13,7 +13,8 @@ class GameProgram;
 /// each reading the program's state when it is called (the program must
 /// outlive its seams, which it owns): today `cinematics.playMovie`, the
 /// full-screen movie player with the program's movie context (options, UI
-/// resources once loaded, archive set, language).
+/// resources once loaded, archive set, language), and the combat code's
+/// `combat.giveWeapon` and `combat.killPlayer`.
 void installBuiltParts(GameProgram& program);
 
 } // namespace qz::app

@@ -130,7 +130,7 @@ void TickLog::report(const game::World& world, const LineSink& out) {
                        world.healthPacks));
     if (world.combat.weapon != weapon)
         out(formatLine("qz-game: tick %llu weapon %s\n", tick, weaponName(world.combat.weapon)));
-    const bool nowOpen = world.adrenalineWindow > 0.0f;
+    const bool nowOpen = world.combat.slowMo > 0.0f;
     if (nowOpen != adrenalineOpen)
         out(formatLine("qz-game: tick %llu adrenaline window %s\n", tick, nowOpen ? "open" : "closed"));
     if (s.state == game::player_state::kHit && s.clip != world.previousPlayer.clip)

@@ -2,6 +2,7 @@
 // hooks it answers itself.
 
 #include "game/world/World.h"
+#include "game/world/combat/PlayerCombatStep.h"
 
 #include <algorithm>
 
@@ -30,6 +31,7 @@ World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn
     bindMarkup();
     bindEnemies();
     bindWater();
+    bindCombat(*this);
     applyTailoring(health.tailoring);
     bindScriptHooks();
     player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);

@@ -363,7 +363,6 @@ public:
     double aimTime = 0.0;            ///< the aim overlay's clock, seconds
     /// Seconds into the grenade throw clip; negative while no throw runs.
     float grenadeThrowTime = -1.0f;
-    bool headShotRequest = false;
     bool grappleLatch = false;
     GrappleEvent grappleEvent;
     bool recenterWasDown = false;
@@ -385,7 +384,6 @@ public:
     // event log compares tick by tick (kept by the combat code) ---
     int healthPacks = 0;            ///< health packs carried
     int healthPackUses = 0;         ///< health packs used since the World was made; +1 per use
-    float adrenalineWindow = 0.0f;  ///< seconds the adrenaline window stays open; open while above 0
     /// The grenades that went off this tick, in order; the grenade step
     /// empties it before it runs.
     std::vector<GrenadeExplosion> grenadeExplosions;

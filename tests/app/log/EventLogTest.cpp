@@ -235,7 +235,7 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
     };
     world->healthPackUses = 1;
     world->healthPacks = 2;
-    world->adrenalineWindow = 1.5f;
+    world->combat.slowMo = 1.5f;
     world->grappleEvent = {2, 31, false, false};
     log.afterCombat(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{
@@ -252,10 +252,10 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
     // the window's time runs down; closing it writes one line.
     world->combat.shots.clear();
     world->grappleEvent = {};
-    world->adrenalineWindow = 0.2f;
+    world->combat.slowMo = 0.2f;
     log.afterCombat(*world, out);
     EXPECT_TRUE(take().empty());
-    world->adrenalineWindow = 0.0f;
+    world->combat.slowMo = 0.0f;
     world->healthPackUses = 2;
     world->healthPacks = 1;
     log.afterCombat(*world, out);

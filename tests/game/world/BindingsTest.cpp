@@ -146,7 +146,7 @@ TEST(WorldHooks, TimeScaleNativesClampAndSetAtOnceOrRamp) {
     ASSERT_TRUE(gamebase(w, 23, {9.0f, 0.5f}));
     EXPECT_FLOAT_EQ(w.combat.worldScale, 1.0f);
     const TimeRamp& world = w.combat.ramps[1];
-    EXPECT_EQ(std::tie(world.target, world.duration, world.from, world.elapsed),
+    EXPECT_EQ(std::tie(world.to, world.duration, world.from, world.elapsed),
               std::make_tuple(4.0f, 0.5f, 1.0f, 0.0f));
 
     // Method 1 sets the world factor at once (seconds -1) and leaves the
@@ -154,18 +154,18 @@ TEST(WorldHooks, TimeScaleNativesClampAndSetAtOnceOrRamp) {
     w.combat.ramps[1].elapsed = 0.25f;
     ASSERT_TRUE(gamebase(w, 1, {2.0f}));
     EXPECT_FLOAT_EQ(w.combat.worldScale, 2.0f);
-    EXPECT_EQ(std::tie(world.target, world.duration, world.elapsed), std::make_tuple(4.0f, 0.5f, 0.25f));
+    EXPECT_EQ(std::tie(world.to, world.duration, world.elapsed), std::make_tuple(4.0f, 0.5f, 0.25f));
 
     // Method 24 starts a ramp of the game's factor from its value now.
     ASSERT_TRUE(gamebase(w, 24, {0.5f, 2.0f}));
     const TimeRamp& game = w.combat.ramps[0];
-    EXPECT_EQ(std::tie(game.target, game.duration, game.from, game.elapsed), std::make_tuple(0.5f, 2.0f, 0.01f, 0.0f));
+    EXPECT_EQ(std::tie(game.to, game.duration, game.from, game.elapsed), std::make_tuple(0.5f, 2.0f, 0.01f, 0.0f));
     EXPECT_FLOAT_EQ(w.combat.worldScale, 2.0f); // the other factor is untouched
 
     // A wrong argument count is no time-scale call.
     const TimeRamp before = game;
     EXPECT_FALSE(gamebase(w, 24, {0.7f}));
-    EXPECT_EQ(std::tie(game.target, game.duration), std::tie(before.target, before.duration));
+    EXPECT_EQ(std::tie(game.to, game.duration), std::tie(before.to, before.duration));
 }
 
 TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {

@@ -11,6 +11,7 @@
 #include "support/sample/SampleAudio.h"
 #include "support/sample/SampleCine.h"
 #include "support/sample/SampleCourse.h"
+#include "support/sample/SampleRange.h"
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleObjects.h"
 #include "support/sample/SampleSound.h"
@@ -48,6 +49,7 @@ void addObjects(SampleInstall& install) {
     std::vector<std::pair<unsigned, std::string>> objects = {
         {sample::kCrateId, "Sample_Crate"}, {sample::kLampId, "Sample_Lamp"}, {sample::kRunnerId, "Sample_Runner"}};
     for (auto& projectile : sampleProjectiles()) objects.push_back(std::move(projectile));
+    for (auto& weapon : sampleRangeObjects()) objects.push_back(std::move(weapon));
     install.bigfile.push_back({sample::kObjectList, bytesOf(writeObjectList(objects))});
 
     ObjectData crate;
@@ -172,6 +174,7 @@ SampleInstall makeSampleInstall() {
     // The three cinematic units every game world loads when it is made.
     addCinematicUnits(install);
     addSampleWeather(install); // the pool with its waves, current, poison and drain triggers
+    addSampleRange(install); // the unit the player's weapons are played on
     return install;
 }
 

@@ -102,7 +102,7 @@ ProbeValue combat(const game::World& w, std::string_view leaf) {
     if (leaf == "time_scale") return number(c.timeScale);
     if (leaf == "world_scale") return number(c.worldScale);
     if (leaf == "manual_aim") return c.manualAim;
-    if (leaf == "headshot") return c.headShotTimer >= 0.0f;
+    if (leaf == "headshot") return c.headShot.time >= 0.0f;
     // has_target, locked, target, target_health, adrenaline_mode,
     // headshot_window, headshot_ready, second_target: no record yet.
     return {};

@@ -43,8 +43,27 @@ struct WeaponHandlingClips {
     float reloadDuration = 0.0f;
 };
 
+/// The weapon step's calls into shot resolution, targets, the hammer,
+/// projectiles and the head-shot sequence.
+struct ShotSeams {
+    /// Advances the player's projectiles, then the hostile ones.
+    SeamCall<void(float dt)> tickProjectiles;
+    /// The target keep test, then (unless a head shot runs) acquisition and
+    /// cycling; `switchPressed` is the target-switch button's edge.
+    SeamCall<void(const Actions& local, bool switchPressed, float dt)> updateTargetLock;
+    /// The second target of a two-handed pair.
+    SeamCall<void(float dt)> updateSecondTarget;
+    /// Fires one trigger pull of the current weapon from `hand` (0 or 1).
+    SeamCall<void(int hand)> fireWeapon;
+    /// The hammer's step while weapon 4 is out.
+    SeamCall<void(const Actions& local, bool firePressed, float dt)> tickHammer;
+    /// The head-shot sequence's step.
+    SeamCall<void(bool firePressed, int hand, float dt)> tickHeadShot;
+};
+
 /// What the World asks of the combat code.
 struct WorldCombatSeams {
+    ShotSeams shotSeams;
     /// Stores the five tailoring levels and applies them to health, enemies,
     /// ammunition, grenades and grip.
     SeamCall<void(const std::array<int32_t, 5>& levels)> applyTailoring;
@@ -74,15 +93,6 @@ struct WorldCombatSeams {
     /// The draw, holster and reload clips of `weapon` in `state`.
     SeamCall<WeaponHandlingClips(const AnimLibrary& library, const PlayerState& state, int weapon)>
         weaponHandlingClips;
-};
-
-/// The combat code's operation on the player's health record (a base of
-/// PlayerHealth).
-struct PlayerHealthSeams {
-    /// Damage of `kind` and `amount` health points; false, changing
-    /// nothing, when the health or the amount is not above 0 or a running
-    /// hit reaction keeps out a weaker kind.
-    SeamCall<bool(int kind, float amount)> applyDamage;
 };
 
 /// What the game program asks of the combat code.

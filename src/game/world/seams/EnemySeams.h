@@ -24,6 +24,7 @@ struct CollisionMesh;
 
 namespace qz::game {
 struct DamageEvent;
+class Damageable;
 }
 
 namespace qz::game::ai {
@@ -68,6 +69,12 @@ struct WorldEnemySeams {
     SeamCall<void(ai::Enemy& enemy, int route)> setRoute;
     /// Loads the placements, generators and guards kept back under `uid`.
     SeamCall<void(int uid)> loadUnitPlacements;
+    /// The uid of the enemy that `target` is; 0 when it is none of the
+    /// World's enemies (a practice target, null).
+    SeamCall<int(const Damageable* target)> enemyUid;
+    /// The World's enemy with this uid as a target (the last one when
+    /// several match); null when none.
+    SeamCall<Damageable*(int uid)> enemyTarget;
 };
 
 } // namespace qz::game

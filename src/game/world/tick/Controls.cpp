@@ -18,7 +18,7 @@ constexpr float kRopeRaise = 400.0f;  ///< the rope is measured from this far ab
 constexpr float kPullRate = 240.0f;   ///< units per second a pulled object moves at most
 constexpr float kPullHandlerTime = 1.0f;
 
-bool headShotRunning(const World& w) { return w.combat.headShotTimer >= 0.0f; }
+bool headShotRunning(const World& w) { return w.combat.headShot.time >= 0.0f; }
 
 void recenter(World& w) {
     w.camera.yaw = w.player.current.yaw;
@@ -76,15 +76,15 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     bool recentered = false;
     if (!a.grapple) {
         w.grappleLatch = false;
-        w.headShotRequest = false;
+        w.combat.headShotRequest = false;
     } else if (w.grappleLatch) {
-        w.headShotRequest = false;
+        w.combat.headShotRequest = false;
     } else {
         w.grappleLatch = true;
-        w.headShotRequest = false;
+        w.combat.headShotRequest = false;
         if (!w.zoom) {
-            w.headShotRequest = w.canHeadShot();
-            if (!w.headShotRequest) {
+            w.combat.headShotRequest = w.canHeadShot();
+            if (!w.combat.headShotRequest) {
                 if (w.player.current.grappleTarget != 0) {
                     w.grappleEvent = {2, w.player.current.grappleTarget, false, false};
                     f.grappleAction = true;
@@ -142,7 +142,7 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     if (w.pushDirection != glm::vec3(0.0f) || headShotRunning(w) || !w.script.gameState().control)
         move = glm::vec2(0.0f);
     f.moveDirection = move;
-    if (w.combat.aimHeld) {
+    if (w.combat.aimHeld()) {
         a.walk = true;
         a.sprint = false;
     }

@@ -3,6 +3,7 @@
 
 #include "base/Angles.h"
 #include "game/world/World.h"
+#include "game/world/combat/PlayerCombatStep.h"
 #include "game/world/tick/TickFrame.h"
 
 #include <glm/geometric.hpp>
@@ -37,25 +38,16 @@ std::string reactionClip(int severity, float bearing, bool inWater) {
 /// Ends a running adrenaline head shot (a hit cancels it).
 void cancelHeadShot(World& w) {
     PlayerCombat& c = w.combat;
-    if (c.headShotTimer < 0.0f) return;
-    if (c.headShotSlowMotion) {
-        c.headShotSlowMotion = false;
-        c.ramps[0] = TimeRamp{1.0f, c.headShotRecovery, c.timeScale, 0.0f};
+    if (c.headShot.time < 0.0f) return;
+    if (c.slowMo > 0.0f) {
+        c.slowMo = 0.0f;
+        startTimeRamp(w, 1.0f);
     }
-    c.headShotTimer = -1.0f;
-    c.headShotTarget.clear();
+    c.headShot.time = -1.0f;
+    c.headShot.clip.clear();
 }
 
 } // namespace
-
-void tick::recordHit(PlayerHealth& h, int kind, float amount) {
-    if (kind != 8) amount *= h.damageFactor;
-    h.lastKind = kind;
-    h.regenStart = h.clock + double(h.regenDelay);
-    h.health -= amount;
-    h.regenFrom = h.health;
-    h.reactionTimer = h.reactionTime;
-}
 
 bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
     PlayerHealth& h = health;
@@ -69,12 +61,7 @@ bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
         severity = 2;
     else if (kind == 1)
         severity = 1;
-    if (dead || !(amount > 0.0f)) return false;
-    const bool skipsPriority = kind == 5 || kind == 8;
-    if (!skipsPriority && h.reactionTimer > 0.0f) {
-        if (kind < 0 || kind > 10 || tick::damagePriority(h.lastKind) >= tick::damagePriority(kind)) return false;
-    }
-    tick::recordHit(h, kind, amount);
+    if (dead || !h.applyDamage(kind, amount)) return false;
     cancelHeadShot(*this);
 
     PlayerState& p = player.current;

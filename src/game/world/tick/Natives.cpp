@@ -31,11 +31,7 @@ unsigned floatBits(float v) { return std::bit_cast<unsigned>(v); }
 
 /// The health natives' damage: no reaction, no knock-back.
 void scriptDamage(World& w, float amount, int kind) {
-    PlayerHealth& h = w.health;
-    if (h.health <= 0.0f || amount <= 0.0f) return;
-    if (kind != 8 && kind != 5 && h.reactionTimer > 0.0f && !(tick::damagePriority(kind) > tick::damagePriority(h.lastKind)))
-        return;
-    tick::recordHit(h, kind, amount);
+    w.health.applyDamage(kind, amount);
 }
 
 /// The physics joint of a uid: the first entry with a joint index, when

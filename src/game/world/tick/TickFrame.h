@@ -20,12 +20,6 @@ inline constexpr float kStep = 0.016666668f;
 /// The camera pitch of a recentered camera, radians.
 inline constexpr float kRestPitch = -0.0225f;
 
-/// The priority of a player damage kind (0 to 10); any other kind counts as 0.
-inline int damagePriority(int kind) {
-    constexpr int kPriority[11] = {0, 1, 2, 4, 3, 5, 4, 4, 5, 4, 4};
-    return kind >= 0 && kind <= 10 ? kPriority[kind] : 0;
-}
-
 /// What the player stands or hangs on at the start of the movement step.
 struct Carrier {
     int markup = -1;
@@ -58,11 +52,6 @@ void grapplePull(World& w, TickFrame& f);
 
 // Interaction follow-up (Interaction.cpp).
 void interactionFollowUp(World& w, const TickFrame& f);
-
-// Damage (Damage.cpp).
-/// Applies a counted hit to the health block: the damage factor (except
-/// for kind 8), the health, the running kind and the health clocks.
-void recordHit(PlayerHealth& health, int kind, float amount);
 
 // Steps of the tick (TickSteps.cpp).
 void advanceRamp(float& value, TimeRamp& ramp);

@@ -61,13 +61,13 @@ void advanceRamp(float& value, TimeRamp& ramp) {
     if (ramp.duration < 0.0f) return;
     ramp.elapsed += 1.0f / 60.0f;
     if (ramp.duration <= 0.0f || !(ramp.elapsed / ramp.duration < 1.0f)) {
-        value = ramp.target;
+        value = ramp.to;
         ramp.duration = -1.0f;
         return;
     }
     const float t = ramp.elapsed / ramp.duration;
     const float e = t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
-    value = ramp.from + (ramp.target - ramp.from) * e;
+    value = ramp.from + (ramp.to - ramp.from) * e;
 }
 
 void syncUnitSet(World& w) {

@@ -21,17 +21,13 @@ using runtest::RunWorld;
 using runtest::selfTestOf;
 
 /// The world with the combat code's calls faked: the combat state as a
-/// JSON value, and the damage, tailoring and weapon calls recorded.
+/// JSON value, and the tailoring and weapon calls recorded.
 class Fixtures : public ::testing::Test {
 protected:
     void SetUp() override {
         game::World& w = run_.world;
         w.combatToJson = [this] { return combat_; };
         w.combatFromJson = [this](const nlohmann::json& state) { combat_ = state; };
-        w.health.applyDamage = [this](int kind, float amount) {
-            damage_.push_back({float(kind), amount});
-            return true;
-        };
         w.applyTailoring = [this](const std::array<int32_t, 5>& levels) { tailoring_ = levels; };
         program_.giveWeapon = [this](game::World&, int weapon, int ammo) { given_.push_back({weapon, ammo}); };
         test_->programCombat = &program_;
@@ -46,7 +42,6 @@ protected:
     std::unique_ptr<SelfTest> test_ = selfTestOf(oneStep(R"("duration": 1, "expect": {"probe": "player.dead", "eq": false})"));
     game::ProgramCombatSeams program_;
     nlohmann::json combat_ = {{"guns", {{"uzi", {{"clip", {1, 2}}, {"reserve", 30}}}}}, {"adrenaline", 0.5}};
-    std::vector<std::pair<float, float>> damage_;
     std::array<int32_t, 5> tailoring_{};
     std::vector<std::pair<int, int>> given_;
 };
@@ -66,7 +61,8 @@ TEST_F(Fixtures, CombatFixturesCallTheCombatCode) {
     apply(R"({"weapon": "rifle"})");
     EXPECT_EQ(given_, (std::vector<std::pair<int, int>>{{5, run_.world.weaponTuning()[5].maxReserve[2]}}));
     apply(R"({"kill": null})");
-    EXPECT_EQ(damage_, (std::vector<std::pair<float, float>>{{6.0f, 640.0f}}));
+    EXPECT_EQ(run_.world.health.health, 0.0f);
+    EXPECT_EQ(run_.world.health.lastKind, 6);
 }
 
 TEST_F(Fixtures, HealthIsCappedByTheOverhealFactor) {

@@ -59,7 +59,7 @@ protected:
         c.timeScale = 0.5f;
         c.worldScale = 0.25f;
         c.manualAim = true;
-        c.headShotTimer = 0.1f;
+        c.headShot.time = 0.1f;
         w.grenades = 3;
         w.healthPackUses = 2;
 

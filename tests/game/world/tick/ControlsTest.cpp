@@ -95,11 +95,11 @@ TEST(PlayerControls, HeadShotTakesTheGrapplePressForOneTick) {
     w.world.canHeadShot = [] { return true; };
     w.world.offeredGrappleTarget = [] { return GrappleTarget{5, {0, 0, 0}, 1, 0}; };
     w.world.tick(pressing(&Actions::grapple));
-    EXPECT_TRUE(w.world.headShotRequest);
+    EXPECT_TRUE(w.world.combat.headShotRequest);
     EXPECT_EQ(w.world.grappleEvent.kind, 0);
     EXPECT_EQ(w.world.player.current.grappleTarget, 0);
     w.world.tick(pressing(&Actions::grapple));
-    EXPECT_FALSE(w.world.headShotRequest);
+    EXPECT_FALSE(w.world.combat.headShotRequest);
 }
 
 TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
@@ -230,7 +230,7 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
         ControlWorld use;
         use.world.tickCombat = [&use](const Actions& act, float) { use.moved = act; };
         use.world.player.current.state = 38;
-        use.world.combat.headShotTimer = headShot;
+        use.world.combat.headShot.time = headShot;
         Actions a;
         a.fire = a.aim = a.draw = a.jump = true;
         use.world.tick(a);

@@ -68,21 +68,20 @@ TEST(PlayerDamage, FactorClocksAndHeadShotCancel) {
     DamageWorld w;
     w.world.health.damageFactor = 2.0f;
     w.world.health.clock = 10.0;
-    w.world.combat.headShotTimer = 0.2f;
-    w.world.combat.headShotSlowMotion = true;
-    w.world.combat.headShotRecovery = 0.75f;
-    w.world.combat.headShotTarget = "guard";
+    w.world.combat.headShot.time = 0.2f;
+    w.world.combat.slowMo = 0.5f;
+    w.world.combat.headShot.clip = "guard";
     w.world.combat.timeScale = 0.3f;
     ASSERT_TRUE(w.world.damagePlayer(5, 10.0f, 0, 0));
     EXPECT_FLOAT_EQ(w.world.health.health, 980.0f); // kind 5 uses the factor
     EXPECT_DOUBLE_EQ(w.world.health.regenStart, 11.5);
     EXPECT_FLOAT_EQ(w.world.health.regenFrom, 980.0f);
-    EXPECT_EQ(w.world.combat.headShotTimer, -1.0f);
-    EXPECT_FALSE(w.world.combat.headShotSlowMotion);
-    EXPECT_TRUE(w.world.combat.headShotTarget.empty());
+    EXPECT_EQ(w.world.combat.headShot.time, -1.0f);
+    EXPECT_EQ(w.world.combat.slowMo, 0.0f);
+    EXPECT_TRUE(w.world.combat.headShot.clip.empty());
     const TimeRamp& ramp = w.world.combat.ramps[0];
-    EXPECT_EQ(ramp.target, 1.0f);
-    EXPECT_EQ(ramp.duration, 0.75f);
+    EXPECT_EQ(ramp.to, 1.0f);
+    EXPECT_FLOAT_EQ(ramp.duration, 1.0f / 3.0f); // the tuning's ramp time
     EXPECT_EQ(ramp.from, 0.3f);
     ASSERT_TRUE(w.world.damagePlayer(8, 10.0f, 0, 0));
     EXPECT_FLOAT_EQ(w.world.health.health, 970.0f); // kind 8 ignores it

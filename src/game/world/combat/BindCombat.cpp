@@ -1,0 +1,27 @@
+// The World's combat calls, bound to the combat operations.
+
+#include "game/world/World.h"
+#include "game/world/combat/PlayerCombatStep.h"
+
+namespace qz::game {
+
+void bindCombat(World& w) {
+    World* const world = &w;
+    w.tickCombat = [world](const Actions& actions, float dt) { tickCombat(*world, actions, dt); };
+    w.applyTailoring = [world](const std::array<int32_t, 5>& levels) { applyTailoring(*world, levels); };
+    w.maxHealth = [world] { return maxHealth(*world); };
+    // The weapon table has no pickup amount of its own: a pickup gives the
+    // weapon's chapter-start reserve at the ammunition level.
+    w.weaponPickupAmount = [world](int weapon) {
+        if (weapon < 0 || weapon >= int(world->weaponTuning().size())) return 0;
+        const int level = std::clamp(world->health.tailoring[1], 0, 2);
+        return int(world->weaponTuning()[std::size_t(weapon)].startReserve[std::size_t(level)]);
+    };
+    w.combatToJson = [world] { return combatToJson(*world); };
+    w.combatFromJson = [world](const nlohmann::json& state) { combatFromJson(*world, state); };
+    w.weaponHandlingClips = [](const AnimLibrary& library, const PlayerState& state, int weapon) {
+        return weaponHandlingClips(&library, state, weapon);
+    };
+}
+
+} // namespace qz::game

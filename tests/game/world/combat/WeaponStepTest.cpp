@@ -1,0 +1,114 @@
+// The weapon step: the weapon cycle, a switch that holsters first, held
+// fire emptying a pair of magazines hand by hand, the reload from the
+// reserve and the fall-back to the pistols, and health packs.
+
+#include "game/world/World.h"
+#include "game/world/combat/PlayerCombatStep.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace qz::game {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+struct StepWorld {
+    World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
+    std::vector<int> hands; ///< hands of the trigger pulls
+    StepWorld() {
+        world.shotSeams.fireWeapon = [this](int hand) { hands.push_back(hand); };
+    }
+    void step(const Actions& a = {}, int n = 1) {
+        for (int i = 0; i < n; ++i) tickCombat(world, a, kDt);
+    }
+    void press(bool Actions::*button) {
+        Actions a;
+        a.*button = true;
+        step(a);
+        step();
+    }
+};
+
+TEST(WeaponStep, CycleOffersTheSecondaryAndTheHammer) {
+    StepWorld w;
+    PlayerCombat& c = w.world.combat;
+    w.press(&Actions::weapon);
+    EXPECT_EQ(c.want, 0); // only the pistols
+    c.secondary = 2;
+    w.world.script.gameState().playerFlags.insert("wp_vuzovozivu");
+    std::vector<int> wanted;
+    for (int i = 0; i < 3; ++i) {
+        w.press(&Actions::weapon);
+        wanted.push_back(c.want);
+    }
+    EXPECT_EQ(wanted, (std::vector<int>{2, 4, 0}));
+}
+
+TEST(WeaponStep, SwitchHolstersFirstThenDrawsTheNewWeapon) {
+    StepWorld w;
+    PlayerCombat& c = w.world.combat;
+    giveWeapon(w.world, 1, 100);
+    w.press(&Actions::draw);
+    w.step({}, 60);
+    ASSERT_TRUE(c.drawn);
+    ASSERT_EQ(c.drawT, 1.0f);
+    w.press(&Actions::weapon);
+    EXPECT_EQ(c.weapon, 0); // still holstering
+    EXPECT_GT(c.drawT, 0.0f);
+    w.step({}, 120);
+    EXPECT_EQ(c.weapon, 1);
+    EXPECT_EQ(c.previous, 0);
+    EXPECT_TRUE(c.drawn);
+    EXPECT_EQ(c.drawT, 1.0f);
+}
+
+TEST(WeaponStep, HeldFireAlternatesHandsThenReloadsThenFallsBack) {
+    StepWorld w;
+    PlayerCombat& c = w.world.combat;
+    const WeaponData& uzi = w.world.weaponTuning()[1];
+    ASSERT_TRUE(uzi.dual);
+    giveWeapon(w.world, 1, 0);
+    c.weapon = c.want = 1;
+    c.reserve[1] = uzi.clipSize; // one magazine's worth
+    Actions fire;
+    fire.fire = true;
+    w.step(fire, 1);
+    ASSERT_TRUE(c.drawn);
+    while (c.clip[1].first + c.clip[1].second > 0 && w.hands.size() < 1000) w.step(fire);
+    ASSERT_EQ(w.hands.size(), size_t(2 * uzi.clipSize));
+    for (size_t i = 0; i < w.hands.size(); ++i) ASSERT_EQ(w.hands[i], int(i % 2));
+    EXPECT_GT(c.reload, 0.0f); // both empty: reloading
+    w.step({}, 600);
+    EXPECT_EQ(c.clip[1].first, uzi.clipSize); // hand 0 first
+    EXPECT_EQ(c.clip[1].second, 0);
+    EXPECT_EQ(c.reserve[1], 0);
+
+    // Nothing left anywhere: the pistols come back.
+    c.clip[1] = {0, 0};
+    c.hand = 0;
+    w.step(fire, 2);
+    EXPECT_EQ(c.want, 0);
+    EXPECT_TRUE(c.redraw);
+}
+
+TEST(WeaponStep, HealthPackCapsAtTheMaximumAndWaits) {
+    StepWorld w;
+    w.world.healthPacks = 2;
+    w.world.health.health = 900.0f;
+    w.press(&Actions::heal);
+    EXPECT_FLOAT_EQ(w.world.health.health, 1000.0f);
+    EXPECT_EQ(w.world.healthPacks, 1);
+    EXPECT_EQ(w.world.healthPackUses, 1);
+    w.world.health.health = 100.0f;
+    w.press(&Actions::heal); // within 2 s
+    EXPECT_EQ(w.world.healthPacks, 1);
+    w.step({}, 120);
+    w.press(&Actions::heal);
+    EXPECT_EQ(w.world.healthPacks, 0);
+    EXPECT_EQ(w.world.combat.healthPacksUsed, 2);
+}
+
+} // namespace
+} // namespace qz::game

@@ -1,0 +1,56 @@
+// The sample range: flat ground, a wall ahead and two weapon pickups, the
+// unit the player's weapons are played on.
+#include "support/sample/SampleRange.h"
+
+#include <numbers>
+
+namespace qz::testkit {
+namespace {
+
+/// The "player" object of the object list (no section file of its own).
+constexpr uint16_t kPlayerObjectId = 5;
+
+IntroRecord introAt(uint16_t object, int32_t uid, glm::vec3 at) {
+    IntroRecord r;
+    r.objectId = object;
+    r.uid = uid;
+    r.position = at;
+    r.rotation = {0.0f, 0.0f, std::numbers::pi_v<float> / 2.0f}; // the model faces -y: a quarter turn faces +x
+    return r;
+}
+
+} // namespace
+
+std::vector<std::pair<unsigned, std::string>> sampleRangeObjects() {
+    return {{sample::kRangeUziId, "wp_uzi"}, {sample::kRangeShotgunId, "wp_shotgun"}};
+}
+
+LevelUnitRecord sampleRange() {
+    LevelUnitRecord u;
+    u.introsA = {introAt(kPlayerObjectId, sample::kRangePlayerUid, {0.0f, 0.0f, 0.0f}),
+                 introAt(uint16_t(sample::kRangeUziId), sample::kRangeUziUid, {0.0f, 300.0f, 0.0f}),
+                 introAt(uint16_t(sample::kRangeShotgunId), sample::kRangeShotgunUid, {0.0f, -300.0f, 0.0f})};
+    return u;
+}
+
+UnitCollisionRecord sampleRangeCollision() {
+    UnitCollisionRecord c;
+    c.modelFlags = {0};
+    CollisionMeshRecord mesh;
+    const float h = sample::kRangeHalfSize, x = sample::kRangeWallX;
+    // The ground, then the wall: a vertical quad across the range facing -x.
+    mesh.vertices = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0},
+                     {x, -h, 0}, {x, h, 0}, {x, h, 1000}, {x, -h, 1000}};
+    mesh.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01},
+                  CollisionFaceRecord{{4, 7, 6}, 0, 0x01}, CollisionFaceRecord{{4, 6, 5}, 0, 0x01}};
+    c.groups = {TerrainGroupRecord{.model = 0, .mesh = mesh}};
+    return c;
+}
+
+void addSampleRange(SampleInstall& install) {
+    ComposedLevelUnit range = composeLevelUnit(sampleRange());
+    addUnitCollision(range, sampleRangeCollision());
+    install.bigfile.push_back({sample::kRange, writeDrm(range.file)});
+}
+
+} // namespace qz::testkit

@@ -217,7 +217,7 @@ void GameProgram::gameTick() {
         loop.frameState.recentShots.push_back({shot.from, shot.to, shot.hitPlayer, w.ticks});
     tickState.eventLog.pickups(
         w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); },
-        [this, &w](const game::UnitData::Reward& r, const std::string& shown) {
+        [this](const game::UnitData::Reward& r, const std::string& shown) {
             seams.menus.showPickupNotice(shown, kPickupNoticeSeconds);
             scene.effects.startPickupEffect(r.uid);
         });

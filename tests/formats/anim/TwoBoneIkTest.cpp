@@ -27,7 +27,7 @@ struct Leg {
     }
 };
 
-double distance(glm::dvec3 a, glm::dvec3 b) { return glm::length(a - b); }
+double lengthBetween(glm::dvec3 a, glm::dvec3 b) { return glm::length(a - b); }
 
 // The knee angle follows the law of cosines for the goal's distance
 // (computed in double), the foot reaches a reachable goal, an unreachable
@@ -46,11 +46,11 @@ TEST(TwoBoneIk, LawOfCosinesReachAndFootOrientation) {
     };
     for (const auto& c : cases) {
         Leg leg;
-        const double upper = distance(leg.at(1), leg.at(2)), lower = distance(leg.at(2), leg.at(3));
+        const double upper = lengthBetween(leg.at(1), leg.at(2)), lower = lengthBetween(leg.at(2), leg.at(3));
         const glm::quat footBefore = quatFromAxes(leg.m[3]);
         leg.solve(c.target);
-        const double reach = distance(leg.at(1), leg.at(3));
-        const double d = distance(leg.at(1), c.target);
+        const double reach = lengthBetween(leg.at(1), leg.at(3));
+        const double d = lengthBetween(leg.at(1), c.target);
         const double wanted = c.reachable ? d : 0.999 * (upper + lower);
         EXPECT_NEAR(reach, wanted, 0.05) << c.what;
         // The knee's interior angle against the law of cosines in double.

@@ -29,7 +29,6 @@ constexpr float kGrappleLift = 400.0f;
 constexpr float kWatchPush = 8.0f;
 constexpr int32_t kObjectJointPart = -2;
 constexpr uint8_t kLinkJoint = 11;
-constexpr uint8_t kSliderJoint = 2;
 constexpr uint8_t kThreeAxisRange = 7;
 
 /// A jointed-body joint as one 64-bit value: uid high, part low.

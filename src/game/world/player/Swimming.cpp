@@ -95,12 +95,7 @@ void Player::tickSwimming(const Actions& actions, bool jumpPressed, bool dropPre
         return;
     case ps::kSwimDodge:
         if (!swimRootMotion(dt)) return;
-        s.velocity = glm::vec3(0.0f);
-        s.bodyPitch = 0.0f;
-        if (s.position.z < swimLevel - 1.0f)
-            switchTo(ps::kSwimUnder, "swim_submerged_idle", true);
-        else
-            switchTo(ps::kSwimTread, "swim_surfaceidle", true);
+        settleAfterSwimClip(swimLevel);
         return;
     default: return;
     }
@@ -113,16 +108,21 @@ bool Player::swimRootMotion(float dt) {
     return clipDone();
 }
 
+void Player::settleAfterSwimClip(float swimLevel) {
+    PlayerState& s = current;
+    s.velocity = glm::vec3(0.0f);
+    s.bodyPitch = 0.0f;
+    if (s.position.z < swimLevel - 1.0f)
+        switchTo(ps::kSwimUnder, "swim_submerged_idle", true);
+    else
+        switchTo(ps::kSwimTread, "swim_surfaceidle", true);
+}
+
 void Player::tickSplash(float swimLevel, float dt) {
     PlayerState& s = current;
     if (s.clip == "swim_swan_land") {
         if (!swimRootMotion(dt)) return;
-        s.velocity = glm::vec3(0.0f);
-        s.bodyPitch = 0.0f;
-        if (s.position.z < swimLevel - 1.0f)
-            switchTo(ps::kSwimUnder, "swim_submerged_idle", true);
-        else
-            switchTo(ps::kSwimTread, "swim_surfaceidle", true);
+        settleAfterSwimClip(swimLevel);
         return;
     }
     advanceClip(dt);

@@ -259,6 +259,9 @@ private:
     bool startSwimDodge(const Actions& actions);
     /// Applies the clip's root motion in the water; true when it is done.
     bool swimRootMotion(float dt);
+    /// After a root-motion swim clip: stops and takes the pitch off, then
+    /// swims under water below one unit under `swimLevel`, else treads.
+    void settleAfterSwimClip(float swimLevel);
     /// The current at the feet of the volume `waterIndex`.
     glm::vec3 currentHere() const;
 

@@ -66,9 +66,13 @@ TEST(GrenadeThrow, ReleasedAtTheClipsShareSticksToTheTargetAndBlowsFourSecondsLa
     const Grenade& g = w.world.grenadeList[0];
     const double s = 632.1, grav = 4741, dz = 350.0 - 400.0;
     const double T = (std::sqrt(s * s - 2 * grav * dz) + s) / grav;
+    // Released 400 above the player (no pose), it flies its first step in
+    // the same tick.
     EXPECT_NEAR(g.velocity.x, 600.0 / T, 1e-3);
-    EXPECT_EQ(g.velocity.z, 632.1f);
-    EXPECT_EQ(g.position, glm::vec3(0, 0, 400)); // no pose: 400 above the player
+    EXPECT_NEAR(g.velocity.z, 632.1 - 4741.0 / 60.0, 1e-3);
+    EXPECT_NEAR(g.position.x, 600.0 / T / 60.0, 1e-3);
+    EXPECT_NEAR(g.position.z, 400.0 + (632.1 - 4741.0 / 60.0) / 60.0, 1e-3);
+    EXPECT_EQ(g.age, kDt);
 
     int flight = 0;
     while (!w.world.grenadeList[0].landed && flight < 200) {

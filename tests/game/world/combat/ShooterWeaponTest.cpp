@@ -8,6 +8,7 @@
 #include "support/anim/GameObject.h"
 #include "support/archive/ObjectData.h"
 #include "support/sample/SampleRange.h"
+#include "vrx/FormatError.h"
 #include "CombatFixture.h"
 
 #include <gtest/gtest.h>

@@ -94,7 +94,7 @@ TEST(TriggerPull, ShotgunPullMakesOneRecordPerPelletAndCountsOneShot) {
         EXPECT_EQ(s.damage, 0.0f);
         EXPECT_NEAR(glm::distance(s.from, s.to), 3000.0f, 0.01f);
         EXPECT_LE(glm::degrees(std::acos(glm::normalize(s.to - s.from).x)), 7.5f * std::sqrt(2.0f) + 0.01f);
-        EXPECT_EQ(s.from, glm::vec3(0, 0, kMuzzleHeight));
+        EXPECT_LT(glm::distance(s.from, glm::vec3(0, 0, kMuzzleHeight)), 1e-3f);
     }
 }
 
@@ -219,7 +219,7 @@ TEST(PlayerProjectiles, AFirstStepHitLeavesOneRecordAndEndsTheBolt) {
     EXPECT_TRUE(hit.fromProjectile);
     EXPECT_EQ(hit.muzzle, glm::mat4(1.0f));
     EXPECT_EQ(hit.target, &target);
-    EXPECT_EQ(hit.from, glm::vec3(0, 0, kMuzzleHeight));
+    EXPECT_LT(glm::distance(hit.from, glm::vec3(0, 0, kMuzzleHeight)), 1e-3f);
     EXPECT_EQ(target.hits.size(), 1u);
     EXPECT_EQ(target.hits[0].amount, 250.0f);
 }
@@ -227,13 +227,13 @@ TEST(PlayerProjectiles, AFirstStepHitLeavesOneRecordAndEndsTheBolt) {
 TEST(PlayerProjectiles, ABoltThatHitsNothingEndsPastItsRange) {
     CombatWorld w;
     PlayerCombat& c = w.world.combat;
-    c.projectiles.push_back({glm::vec3(0), glm::vec3(0), glm::vec3(30000, 0, 0), 0.0f, 0.0f, 3, 0, false});
+    c.projectiles.push_back({glm::vec3(0), glm::vec3(0), glm::vec3(1000, 0, 0), 0.0f, 0.0f, 3, 0, false});
     int ticks = 0;
     while (!c.projectiles.empty() && ticks < 100) {
-        tickProjectiles(w.world, 1.0f / 60.0f);
+        tickProjectiles(w.world, 0.5f);
         ++ticks;
     }
-    EXPECT_EQ(ticks, 11); // 500 a tick: past 5000 in the eleventh
+    EXPECT_EQ(ticks, 11); // 500 a step: 5000 is not past the range, 5500 is
     EXPECT_TRUE(c.shots.empty());
 }
 

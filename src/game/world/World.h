@@ -783,9 +783,9 @@ public:
     void applyCinematicEnd(const CinematicEnd& end);
 
     // --- The natives the World forwards to the parts that own them ---
-    // The constructor binds the runtime's weapons and water slots to
-    // fireWeapon and waterMember (bindWeapons, bindWater; fireWeapon a seam of
-    // the combat code until it is built), and its feedback slot to the
+    // The constructor binds the runtime's weapons and water slots to the
+    // scripted weapon fire (fireScriptedWeapon) and waterMember (bindWeapons,
+    // bindWater), and its feedback slot to the
     // rumble and the shaker above (bindFeedback); the World's other native
     // slots are answered by the tick's natives (tick/Natives.cpp).
     // Unfilled, each answers false ("not handled"), as an empty slot would.

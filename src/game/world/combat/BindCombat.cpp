@@ -29,6 +29,7 @@ void bindCombat(World& w) {
     ShotSeams& s = w.shotSeams;
     s.tickProjectiles = [world](float dt) { tickProjectiles(*world, dt); };
     s.updateTargetLock = [world](const Actions& a, bool switchPressed) { updateTargetLock(*world, a, switchPressed); };
+    s.updateAim = [world](float dt) { updateAim(*world, dt); };
     s.updateSecondTarget = [world](float dt) { updateSecondTarget(*world, dt); };
     s.fireWeapon = [world](int hand) { fireWeapon(*world, hand); };
     s.tickHammer = [world](const Actions& a, bool interactPressed, float dt) {

@@ -1,6 +1,7 @@
 // The hammer (weapon 4): its clips on the fire and interact buttons, the
 // shot at the clip's event, and the ground blast around the player.
 
+#include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
 #include "game/world/combat/ShotStep.h"
@@ -80,8 +81,8 @@ void tickHammer(World& w, const Actions& actions, bool interactPressed, float dt
 
 void hammerBlast(World& w) {
     const glm::vec3 P = w.player.current.position;
-    const float knockCos = std::cos(kKnockDegrees * 0.017453292f);
-    const float knockSin = std::sin(kKnockDegrees * 0.017453292f);
+    const float knockCos = std::cos(kKnockDegrees * kDegToRad);
+    const float knockSin = std::sin(kKnockDegrees * kDegToRad);
     const std::vector<Damageable*> targets = w.damageables;
     for (Damageable* target : targets) {
         if (!target || !(target->health() > 0.0f) || target->faction() != 1) continue;

@@ -42,6 +42,12 @@ void updateSecondTarget(World& w, float dt);
 /// index in the targetable list (a negative number), 0 for none.
 int32_t targetKey(const World& w, const Damageable* target);
 
+// --- Aim ---
+
+/// The aim point (the target's, else along the camera's line), the turn
+/// towards it while standing and the aim angles, over `dt` seconds.
+void updateAim(World& w, float dt);
+
 // --- Shots ---
 
 /// The muzzle frame of the current weapon in `hand`, world space.

@@ -2,6 +2,7 @@
 // launched projectiles; the shot probe and the resolution of a hit on a
 // target or an object.
 
+#include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/combat/RayCapsule.h"
 #include "game/world/World.h"
@@ -19,7 +20,6 @@
 namespace qz::game {
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kMuzzleFallbackHeight = 418.0f;
 constexpr int kTranquilizer = 6;
 constexpr unsigned kObjectHitEvent = 35;

@@ -1,6 +1,7 @@
 // Target lists and the target lock: gathering the candidates, the lock and
 // soft lists, keeping, acquiring and cycling the target, the off-hand target.
 
+#include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/combat/WeaponClipNames.h"
 #include "game/playerstate/PlayerStateKind.h"
@@ -16,7 +17,6 @@
 namespace qz::game {
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 
 /// One accepted damageable while a list is built.
 struct TargetCandidate {

@@ -252,6 +252,7 @@ void tickCombat(World& w, const Actions& a, float dt) {
         if (headShotRuns(c)) w.shotSeams.tickHeadShot(a, false, 0, dt);
         return;
     }
+    w.shotSeams.updateAim(dt);
     w.shotSeams.updateSecondTarget(dt);
     toggleAdrenaline(w, pressed.manual);
     w.shotSeams.startHeadShot();

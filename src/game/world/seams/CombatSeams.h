@@ -53,6 +53,8 @@ struct ShotSeams {
     /// The target keep test, then (unless a head shot runs) acquisition and
     /// cycling; `switchPressed` is the target-switch button's edge.
     SeamCall<void(const Actions& local, bool switchPressed)> updateTargetLock;
+    /// The aim point, the turn towards it and the aim angles.
+    SeamCall<void(float dt)> updateAim;
     /// The second target of a two-handed pair.
     SeamCall<void(float dt)> updateSecondTarget;
     /// Fires one trigger pull of the current weapon from `hand` (0 or 1).

@@ -1,6 +1,6 @@
 // Target lists and the lock: the lock list's three stages with their
 // orders and ties, sight past a wall, the keep, acquire and switch rules,
-// the soft target and the off-hand target.
+// the soft target and the off-hand target; the aim point and angles.
 
 #include "game/world/combat/ShotStep.h"
 #include "support/collision/CollisionMeshes.h"
@@ -205,6 +205,55 @@ TEST(SecondTarget, TakesTheNextSoftTargetAndKeepsItForTheInterval) {
     c.weapon = 2;
     updateSecondTarget(w.world, 0.1f);
     EXPECT_EQ(c.second, nullptr);
+}
+
+} // namespace
+} // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+using testing::CombatWorld;
+using testing::RecordingTarget;
+
+constexpr float kStep = 1.0f / 60.0f;
+
+TEST(Aim, CameraLineTurnAndLimits) {
+    // A wall 300 ahead of the camera: the aim point lies on it; without it,
+    // at the weapon's range.
+    CombatWorld walled(testkit::meshOf({{glm::vec3(0, -5000, -100), glm::vec3(0, 5000, -100), glm::vec3(0, 0, 5000)}}));
+    updateAim(walled.world, kStep);
+    EXPECT_NEAR(walled.world.combat.aimPoint.x, 0.0f, 1e-3);
+    CombatWorld open;
+    updateAim(open.world, kStep);
+    EXPECT_NEAR(open.world.combat.aimPoint.x, -300.0f + 6500.0f, 1e-2);
+
+    // Straight behind (a hair to either side): the pistols stop at that
+    // side's limit; the hammer never pitches.
+    for (const float side : {0.001f, -0.001f}) {
+        CombatWorld w;
+        w.world.combat.aimPoint = glm::vec3(-1000, side, 900);
+        w.world.combat.target = nullptr;
+        w.lookFrom(glm::vec3(0, 0, 400), glm::vec3(-1000, side, 900));
+        updateAim(w.world, kStep);
+        EXPECT_EQ(w.world.combat.aim[0], side > 0 ? 1.9024088f : -1.8151424f);
+        w.world.combat.weapon = 4;
+        updateAim(w.world, kStep);
+        EXPECT_EQ(w.world.combat.aim[1], 0.0f);
+    }
+
+    // A locked target behind: no turn while running, at most dt x turn rate idle.
+    for (const int state : {2, 0}) {
+        CombatWorld w;
+        RecordingTarget behind(glm::vec3(-1000, 10, 0));
+        w.add(behind);
+        w.world.combat.target = &behind;
+        w.world.combat.locked = true;
+        w.world.combat.aimPoint = behind.aimPoint();
+        w.world.player.current.state = state;
+        updateAim(w.world, kStep);
+        EXPECT_EQ(w.world.player.current.yaw, state == 2 ? 0.0f : kStep * w.world.player.tuning.walkTurnRate);
+    }
 }
 
 } // namespace

@@ -75,6 +75,9 @@ struct WorldEnemySeams {
     /// The World's enemy with this uid as a target (the last one when
     /// several match); null when none.
     SeamCall<Damageable*(int uid)> enemyTarget;
+    /// The World's enemy that `target` is; null for anything else (a
+    /// practice target, null) and while enemies are no Damageables.
+    SeamCall<ai::Enemy*(const Damageable* target)> asEnemy;
 };
 
 } // namespace qz::game

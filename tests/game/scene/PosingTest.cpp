@@ -211,9 +211,9 @@ struct BikePosing : ::testing::Test {
 
 TEST_F(BikePosing, RestPoseBelowNineBonesAndSteeringAndWheelsFromNine) {
     game::Bike bike;
-    bike.previousFrontWheel = 6.2f;
-    bike.frontWheel = 0.1f;
-    bike.previousSteer = 0.2f;
+    bike.prevWheelAngle = 6.2f;
+    bike.wheelAngle = 0.1f;
+    bike.prevSteer = 0.2f;
     bike.steer = 0.4f;
     bike.rearWheel = bike.previousRearWheel = 1.0f;
     world->bikes[7] = bike;

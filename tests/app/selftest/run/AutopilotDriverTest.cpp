@@ -130,7 +130,7 @@ TEST_F(Driver, RidePastTheTargetEndsAtOnce) {
     Autopilot pilot = parseAutopilotPlan("ride 100 0 10\n");
     pilot.tick(0, world()); // not riding yet: waits
     EXPECT_EQ(pilot.current, 0u);
-    world().bikes[31].rideMode = 2;
+    world().bikes[31].phase = game::BikePhase::Ride;
     run_.place({150.0f, 0.0f, 0.0f}); // past the point as seen from the start
     pilot.tick(1, world());
     EXPECT_EQ(pilot.current, 1u);

@@ -153,7 +153,7 @@ TEST(CinematicEnd, BikeActorsMoveWhenTheirTransformIsKnown) {
     w.apply({10, 0, 0}, 1.0f, 44);
     const Bike& b = w.world.bikes[44];
     EXPECT_EQ(b.position, glm::vec3(110, 0, 0)); // within its unit
-    EXPECT_EQ(b.previousPosition, glm::vec3(1110, 0, 0));
+    EXPECT_EQ(b.prevPosition, glm::vec3(1110, 0, 0));
     EXPECT_FLOAT_EQ(b.yaw, 1.0f - 1.5707964f);
     EXPECT_EQ(b.pitch, 0.0f);
     EXPECT_EQ(b.roll, 0.25f);

@@ -30,7 +30,7 @@ TEST(SettleBike, PitchAndGroundLineOnASlope) {
     // and its rear (local y 256.8) at x - 256.8.
     const double k = 0.1, z0 = 40.0, x = 300.0;
     BikeWorld w(slope(float(z0), float(k)));
-    Bike& b = w.park(1, {float(x), 0.0f, 500.0f});
+    Bike& b = w.park(1, {float(x), 0.0f, 150.0f});
     w.world.settleBike(b);
 
     const double yf = -206.6, yr = 256.8;

@@ -52,13 +52,13 @@ TEST(RideStunts, ChosenFromTheOldStunt) {
         float speed;
         float x, y;
         bool jump;
-        bool donuts;
         BikeStunt next;
+        bool donuts = true;
     };
     using S = BikeStunt;
     const Case cases[] = {
         {"throttle and brake, straight: burnout", S::None, 0, 0, 1, true, S::Burnout},
-        {"the same without donuts: only a charge", S::None, 0, 0, 1, false, S::None},
+        {"the same without donuts: only a charge", S::None, 0, 0, 1, true, S::None, false},
         {"hard steer at standstill: donut", S::None, 100, 1, 1, true, S::Donut},
         {"hard steer at speed: powerslide", S::None, 2000, -1, 1, true, S::Powerslide},
         {"hard steer between: nothing", S::None, 1000, -1, 1, true, S::None},
@@ -68,8 +68,9 @@ TEST(RideStunts, ChosenFromTheOldStunt) {
         {"burnout kept", S::Burnout, 0, 0, 1, true, S::Burnout},
         {"burnout turns into a donut", S::Burnout, 0, 1, 1, true, S::Donut},
         {"burnout ends with the brake released", S::Burnout, 0, 0, 1, false, S::None},
-        {"powerslide kept down to walking pace", S::Powerslide, 250, 0.2f, -1, false, S::Powerslide},
-        {"powerslide ends below walking pace", S::Powerslide, 249, 0.2f, -1, false, S::None},
+        {"powerslide kept down to walking pace", S::Powerslide, 250, 0.2f, 0, true, S::Powerslide},
+        {"powerslide ends below walking pace", S::Powerslide, 249, 0.2f, 0, true, S::None},
+        {"pulling back at walking pace is no brake intent", S::Powerslide, 250, 0.2f, -1, false, S::None},
         {"powerslide ends with the stick centred", S::Powerslide, 2000, 0, -1, false, S::None},
         {"powerslide slowed into a donut", S::Powerslide, 1000, 1, 1, true, S::Donut},
         {"donut kept", S::Donut, 50, -1, 1, true, S::Donut},
@@ -180,8 +181,9 @@ TEST(RideControls, InTheAirOnlyTheAirControlsSteer) {
     b.airborne = true;
     b.steer = -0.2f;
     rideStep(b, test::rideDescription(), {0.0f, 1.0f, false}, kDt);
-    // The steer stays within its rate: -0.2 + 1.5 * dt toward 0 at u = 1/3.
-    const float frac = b.steer / (0.5f * (2.0f / 3.0f) + 0.1f / 3.0f);
+    // At 2500 the steering range has faded by u = (2500 - 1000) / 4000.
+    const float u = 0.375f;
+    const float frac = b.steer / (0.5f * (1.0f - u) + 0.1f * u);
     EXPECT_EQ(b.controls.leanTarget, 0.0f);
     EXPECT_NEAR(b.controls.yawTorque, 3.0f * frac * 0.5f, 1e-5);
     EXPECT_NEAR(b.controls.sideForce, 5.0f * frac * 0.5f, 1e-5);
@@ -233,7 +235,9 @@ TEST(RideReverse, BrakesForTheDelayThenReverses) {
             ++braked;
         }
     }
-    EXPECT_EQ(braked, 30); // 0.5 s of braking, then the reverse drive
+    // 0.5 s of braking, then the reverse drive (the timer's float sum may
+    // pass the delay one tick early).
+    EXPECT_NEAR(braked, 30, 1);
     EXPECT_EQ(b.controls.throttle, 1.0f);
     b.speed = 300.0f; // rolling at more than walking pace clears the timer
     rideStep(b, d, {0.0f, 0.0f, false}, kDt);

@@ -153,7 +153,7 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     EXPECT_EQ((*recordNamed(m, 1, testkit::sample::kLocals))["name_source"], "exe-template");
     const json* packed = recordNamed(m, 0, "pc-w\\packed.drm");
     EXPECT_EQ(packed, nullptr); // no source names it
-    EXPECT_EQ(m["name_lists"]["drm_dependency_names"], 2);
+    EXPECT_EQ(m["name_lists"]["drm_dependency_names"], 3); // the track unit names "motorcycle"
 
     // The 13 language variants of the localized text: one hash, 13 masks.
     std::vector<std::string> masks;

@@ -26,6 +26,9 @@ inline constexpr unsigned kRangeUziId = 60;
 inline constexpr unsigned kRangeShotgunId = 61;
 } // namespace sample
 
+/// An intro of object list id `object` with uid `uid` at `at`, heading +x.
+IntroRecord introAt(uint16_t object, int32_t uid, glm::vec3 at);
+
 /// The range's entries of the object list: the two weapon objects.
 std::vector<std::pair<unsigned, std::string>> sampleRangeObjects();
 

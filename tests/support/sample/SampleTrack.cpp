@@ -2,9 +2,8 @@
 // the motorcycle is ridden on.
 #include "support/sample/SampleTrack.h"
 
+#include "support/sample/SampleRange.h"
 #include "support/sample/SampleUnit.h"
-
-#include <numbers>
 
 namespace qz::testkit {
 namespace {
@@ -12,15 +11,6 @@ namespace {
 /// The "player" object of the object list (no section file of its own).
 constexpr uint16_t kPlayerObjectId = 5;
 constexpr uint16_t kClipFrames = 30; ///< one second at the default frame length
-
-IntroRecord introAt(uint16_t object, int32_t uid, glm::vec3 at) {
-    IntroRecord r;
-    r.objectId = object;
-    r.uid = uid;
-    r.position = at;
-    r.rotation = {0.0f, 0.0f, std::numbers::pi_v<float> / 2.0f}; // the model faces -y: a quarter turn faces +x
-    return r;
-}
 
 /// A clip whose root moves along its local x from `from` to `to`, frame 0
 /// at `from` and the last frame at `to`.

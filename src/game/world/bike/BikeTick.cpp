@@ -57,15 +57,7 @@ bool World::tickBikes(const Actions& actions, float dt) {
     // 1-2. The interact press; every bike's pose at the start of the tick.
     const bool pressed = actions.interact && !interactHeld;
     interactHeld = actions.interact;
-    for (auto& [uid, b] : bikes) {
-        b.prevPosition = unitOffset(b) + b.position;
-        b.prevYaw = b.yaw;
-        b.prevPitch = b.pitch;
-        b.prevRoll = b.roll;
-        b.prevSteer = b.steer;
-        b.prevWheelAngle = b.wheelAngle;
-        b.prevRearWheelAngle = b.rearWheelAngle;
-    }
+    for (auto& [uid, b] : bikes) keepPreviousPose(b, unitOffset(b) + b.position);
 
     // 3. A ride that other code ended: the bike parks, a recorded placement is carried out.
     if (riding != 0 && (!bikes.contains(riding) || player.current.state != player_state::kVehicle)) {

@@ -125,13 +125,7 @@ Bike readBike(const json& o, OffsetOf offsetOf) {
 
     const glm::vec3 offset = offsetOf(b.unit);
     b.airStartZ = airStartZ + offset.z;
-    b.prevPosition = b.position + offset;
-    b.prevYaw = b.yaw;
-    b.prevPitch = b.pitch;
-    b.prevRoll = b.roll;
-    b.prevSteer = b.steer;
-    b.prevWheelAngle = b.wheelAngle;
-    b.prevRearWheelAngle = b.rearWheelAngle;
+    keepPreviousPose(b, b.position + offset);
     return b;
 }
 

@@ -80,6 +80,18 @@ struct Bike {
     float prevRearWheelAngle = 0.0f;
 };
 
+/// Makes the bike's current pose its previous-tick pose, with `world` its
+/// world position (drawing then shows it without interpolation).
+inline void keepPreviousPose(Bike& b, glm::vec3 world) {
+    b.prevPosition = world;
+    b.prevYaw = b.yaw;
+    b.prevPitch = b.pitch;
+    b.prevRoll = b.roll;
+    b.prevSteer = b.steer;
+    b.prevWheelAngle = b.wheelAngle;
+    b.prevRearWheelAngle = b.rearWheelAngle;
+}
+
 /// A placement of the ridden bike asked for while it was ridden, carried
 /// out when the ride ends other than by a dismount.
 struct PendingBikePlacement {

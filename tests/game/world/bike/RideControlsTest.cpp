@@ -170,7 +170,9 @@ TEST(RideControls, OneCasePerInput) {
         EXPECT_NEAR(got.wheelForce.z, c.want.wheelForce.z, 1e-3) << c.what;
         EXPECT_NEAR(got.rpmOverride, c.want.rpmOverride, 1e-3) << c.what;
         EXPECT_NEAR(got.torqueScale, c.want.torqueScale, 1e-6) << c.what;
-        if (b.stunt != BikeStunt::None) EXPECT_NEAR(got.leanTarget, c.want.leanTarget, 1e-6) << c.what;
+        if (b.stunt != BikeStunt::None) {
+            EXPECT_NEAR(got.leanTarget, c.want.leanTarget, 1e-6) << c.what;
+        }
         EXPECT_NEAR(b.brakeTime, c.brakeTime, 1e-6) << c.what;
         EXPECT_EQ(b.throttle, got.throttle) << c.what;
     }

@@ -17,6 +17,7 @@ void writeArchiveIndexSeeds(const std::filesystem::path& dir);
 void writeParseShaderSeeds(const std::filesystem::path& dir);
 void writeDecodeClipSeeds(const std::filesystem::path& dir);
 void writeLoadSettingsSeeds(const std::filesystem::path& dir);
+void writeLoadVehiclesSeeds(const std::filesystem::path& dir);
 void writeInputRecordingSeeds(const std::filesystem::path& dir);
 void writeInputScriptSeeds(const std::filesystem::path& dir);
 void writeLoadScenarioSeeds(const std::filesystem::path& dir);
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
         {"uber_object_state", writeUberObjectStateSeeds},
         {"combat_state", writeCombatStateSeeds},
         {"shooter_weapon", writeShooterWeaponSeeds},
+        {"load_vehicles", writeLoadVehiclesSeeds},
         {"load_level", writeLoadLevelSeeds},
         {"enemy_type", writeEnemyTypeSeeds},
         {"nav_mesh", writeNavMeshSeeds},

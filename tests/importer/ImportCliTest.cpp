@@ -153,7 +153,7 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     EXPECT_EQ((*recordNamed(m, 1, testkit::sample::kLocals))["name_source"], "exe-template");
     const json* packed = recordNamed(m, 0, "pc-w\\packed.drm");
     EXPECT_EQ(packed, nullptr); // no source names it
-    EXPECT_EQ(m["name_lists"]["drm_dependency_names"], 2);
+    EXPECT_EQ(m["name_lists"]["drm_dependency_names"], 3); // the track unit names "motorcycle"
 
     // The 13 language variants of the localized text: one hash, 13 masks.
     std::vector<std::string> masks;
@@ -172,11 +172,11 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     EXPECT_EQ(lastErr_.substr(0, expectedStart.size()), expectedStart);
     // Locals, the object list, crate, lamp, runner, gate, level7, the seven projectiles, the two sample
     // enemies and their rifle, the torch, the treasure, the sample door and its blast object, the
-    // sample block, the sample spikes, the sample weather's rain and the range's uzi and shotgun of
-    // 69 hashes (the three cinematic units, sample_next, sample_arena, sample_course,
-    // sample_objects, sample_sound, sample_weather and sample_range are not named); percentages as
-    // a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 26/69 unique hashes (37.6812% install-derived, 37.6812% total)\n"), std::string::npos)
+    // sample block, the sample spikes, the sample weather's rain, the range's uzi and shotgun and the
+    // motorcycle of 70 hashes (the three cinematic units, sample_next, sample_arena, sample_course,
+    // sample_objects, sample_sound, sample_weather, sample_range and sample_track are not named);
+    // percentages as a stream prints them.
+    EXPECT_NE(lastErr_.find("\nnames: 27/70 unique hashes (38.5714% install-derived, 38.5714% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

@@ -99,10 +99,10 @@ TEST(Scan, SampleInstall) {
     EXPECT_EQ(bigfile["parts"][1]["size"], std::filesystem::file_size(dir / "bigfile.001"));
     EXPECT_EQ(bigfile["missing_parts"], json::array());
     EXPECT_EQ(bigfile["unreferenced_parts"], json::array());
-    EXPECT_EQ(bigfile["record_count"], 79);
+    EXPECT_EQ(bigfile["record_count"], 80);
     EXPECT_EQ(bigfile["record_errors"], 0);
-    EXPECT_EQ(bigfile["unique_hashes"], 67);
-    EXPECT_EQ(bigfile["kinds"], (json{{"!WAR", 10}, {"CDRM", 3}, {"DRM", 46}, {"FSB4", 1}, {"MUL?", 3}, {"Mus!", 1}, {"unknown", 15}}));
+    EXPECT_EQ(bigfile["unique_hashes"], 68);
+    EXPECT_EQ(bigfile["kinds"], (json{{"!WAR", 10}, {"CDRM", 3}, {"DRM", 47}, {"FSB4", 1}, {"MUL?", 3}, {"Mus!", 1}, {"unknown", 15}}));
 
     const json* locals = recordNamed(bigfile, testkit::sample::kLocals);
     ASSERT_TRUE(locals);
@@ -130,9 +130,9 @@ TEST(Scan, SampleInstall) {
                                              {"name", testkit::sample::kLocals},
                                              {"same_spec_in_bigfile", true},
                                              {"spec_mask", "0x00000001"}}));
-    EXPECT_EQ(m["kinds_total"], (json{{"!WAR", 10}, {"CDRM", 3}, {"DRM", 46}, {"FSB4", 1}, {"MUL?", 3}, {"Mus!", 1}, {"unknown", 16}}));
-    EXPECT_EQ(m["names"]["unique_hashes"], 67);
-    EXPECT_EQ(m["name_lists"]["objectlist_txt"], (json{{"declared", 31}, {"parsed", 31}})); // "player" and "checkpoint" included
+    EXPECT_EQ(m["kinds_total"], (json{{"!WAR", 10}, {"CDRM", 3}, {"DRM", 47}, {"FSB4", 1}, {"MUL?", 3}, {"Mus!", 1}, {"unknown", 16}}));
+    EXPECT_EQ(m["names"]["unique_hashes"], 68);
+    EXPECT_EQ(m["name_lists"]["objectlist_txt"], (json{{"declared", 32}, {"parsed", 32}})); // "player" and "checkpoint" included
 
     ScanOptions noHash;
     noHash.hashFiles = false;

@@ -80,7 +80,6 @@ void GameProgram::startGameSound() {
         game::World& w = *world;
         sound.gameSound = std::make_unique<GameSound>(*archives, *sound.mixer);
         GameSound& g = *sound.gameSound;
-        g.bike = &seams.bike;
         g.player().language = start.language;
         g.syncUnits(w);
         g.setUnitGeneration(w.generation);

@@ -12,7 +12,6 @@
 #include "app/game/seams/CinematicSeams.h"
 #include "app/game/seams/GameSoundSeams.h"
 #include "app/game/seams/MenuSeams.h"
-#include "game/world/seams/BikeSeams.h"
 #include "game/world/seams/CombatSeams.h"
 #include "game/world/seams/SaveSeams.h"
 #include "game/world/seams/ScriptSeams.h"
@@ -26,7 +25,6 @@ struct GameSeams {
     game::ProgramSaveSeams saves;
     GameSoundSeams sound;
     game::ProgramCombatSeams combat;
-    game::ProgramBikeSeams bike;
     game::ProgramScriptSeams script;
 };
 

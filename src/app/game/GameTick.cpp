@@ -8,6 +8,7 @@
 
 #include "app/digest/StateDigest.h"
 #include "app/settings/InputHandler.h"
+#include "game/world/bike/RiddenBike.h"
 #include "input/LiveInput.h"
 #include "input/InputRecording.h"
 #include "script/Object.h"
@@ -205,7 +206,7 @@ void GameProgram::gameTick() {
     // The weather's flag reaches the scripts when the step reports it.
     if (const uint16_t weather = scene.effects.weatherTick(w, weatherCamera(w, options)); weather >> 8)
         w.script.gameState().weatherFlag = uint8_t(weather & 0xFF);
-    tickState.eventLog.motorcycle(w, seams.bike.bikeState(w), out);
+    tickState.eventLog.motorcycle(w, game::bikeState(w), out);
     tickState.eventLog.scriptEvents(w, out);
     tickState.eventLog.popups(
         w.ticks, takeHudPopups(w), w.trainingText,

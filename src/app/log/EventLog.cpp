@@ -69,11 +69,6 @@ const char* enemyModeName(int mode) {
     return mode >= 0 && mode < 23 ? kNames[mode] : "unknown";
 }
 
-const char* bikeStateName(int state) {
-    static constexpr const char* kNames[4] = {"parked", "mount", "ride", "dismount"};
-    return state >= 0 && state < 4 ? kNames[state] : "unknown";
-}
-
 std::string logUnitChange(const game::World& world) {
     std::string text;
     for (const game::LoadedUnit& unit : world.units)
@@ -193,7 +188,7 @@ void GameEventLog::motorcycle(const game::World& world, int stateNumber, const L
     const game::PlayerState& s = world.player.current;
     auto bike = world.bikes.find(world.riding);
     if (world.riding != 0 && bike != world.bikes.end()) {
-        const std::string name = bikeStateName(stateNumber);
+        const std::string name = game::bikePhaseName(stateNumber);
         if (name != bikeState || tick % 60 == 0) {
             const game::Bike& b = bike->second;
             const glm::vec3 at = b.position + world.unitOffset(b.unit);

@@ -40,8 +40,6 @@ std::string formatLine(const char* format, ...) __attribute__((format(printf, 1,
 const char* scriptEventKindName(int kind);
 /// "idle", "alert", ... "knocked" for modes 0..22; "unknown" otherwise.
 const char* enemyModeName(int mode);
-/// "parked", "mount", "ride", "dismount" for 0..3; "unknown" otherwise.
-const char* bikeStateName(int state);
 
 /// " NAME@X,Y,Z" per loaded unit in the world's order.
 std::string logUnitChange(const game::World& world);

@@ -30,7 +30,6 @@
 
 namespace qz::game {
 class World;
-struct ProgramBikeSeams;
 } // namespace qz::game
 
 namespace qz::app {
@@ -112,10 +111,6 @@ public:
     const std::map<std::pair<int, int>, JointSoundState>& jointStates() const { return jointStates_; }
     std::size_t unitGeneration() const { return unitGeneration_; }
     void setUnitGeneration(std::size_t generation) { unitGeneration_ = generation; }
-
-    /// The motorcycle code's answers: the ridden bike's phase (2 riding)
-    /// and throttle. Not owned; null: no bike is ever ridden.
-    const game::ProgramBikeSeams* bike = nullptr;
 
 private:
     void say(const char* format, ...) __attribute__((format(printf, 2, 3)));

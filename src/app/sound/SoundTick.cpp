@@ -5,7 +5,7 @@
 
 #include "formats/text/TextCues.h"
 #include "game/world/World.h"
-#include "game/world/seams/BikeSeams.h"
+#include "game/world/bike/RiddenBike.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,9 +100,8 @@ void GameSound::loadBikeBank() {
 }
 
 void GameSound::bikeEngineStep(const game::World& world, uint64_t t) {
-    const auto found = world.riding != 0 ? world.bikes.find(world.riding) : world.bikes.end();
-    const game::Bike* ridden = found == world.bikes.end() ? nullptr : &found->second;
-    const bool riding = ridden && bike && bike->bikeState(world) == 2;
+    const game::Bike* ridden = world.riddenBike();
+    const bool riding = ridden && game::bikeState(world) == int(game::BikePhase::Ride);
     if (!riding) {
         if (bikeEngineHandle_ == 0) return;
         player_.fadeOut(bikeEngineHandle_, 0.5f);
@@ -118,7 +117,7 @@ void GameSound::bikeEngineStep(const game::World& world, uint64_t t) {
         say("qz-game: tick %llu bike engine %s (DTP %u)", static_cast<unsigned long long>(t),
             bikeEngineHandle_ != 0 ? "start" : "missing", kBikeEngineSound);
     }
-    const float throttle = 700.0f * bike->bikeThrottle(world);
+    const float throttle = 700.0f * game::bikeThrottle(world);
     const float rpm = 1500.0f + 8500.0f * std::min(std::fabs(ridden->speed) / 5008.0f, 1.0f);
     player_.moveTo(bikeEngineHandle_, at);
     if (audio::SoundPlayer::Instance* engine = instance(bikeEngineHandle_)) {

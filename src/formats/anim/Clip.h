@@ -51,6 +51,16 @@ struct Clip {
     /// track past the clip's bones, a track % 9 above 6, or a clip without
     /// frames or frame length gives (0, 0, 0).
     glm::vec3 sampleTrack(bool loop, int track, double seconds) const;
+
+    /// The root's turn about the vertical (the z channel of bone 0's
+    /// rotation, radians) at `seconds`, clamped to [0, length], with the
+    /// frame timing of sample(); the curve is unwrapped first, so a turn
+    /// through pi runs on instead of jumping by a whole turn. 0 for a clip
+    /// without frame length or without that channel.
+    float rootYawAt(double seconds) const;
+
+    /// The clip's length in seconds: frameCount x frameTicks / 3000.
+    double duration() const { return double(frameCount) * double(frameTicks) / 3000.0; }
 };
 
 /// Decodes the data of one animation section (`size` bytes at `data`): every

@@ -176,9 +176,9 @@ void poseMotorcycles(const game::World& world, const std::vector<BikeMeshes>& bi
             const scene::Skeleton& skeleton = scene.skeletons[size_t(mesh.skeleton)];
             anim::Pose pose = anim::restPose(skeleton);
             if (pose.size() >= 9) {
-                const float steer = state.previousSteer * (1.0f - a) + state.steer * a;
-                const float front = blendAngle(state.previousFrontWheel, state.frontWheel, a);
-                const float rear = blendAngle(state.previousRearWheel, state.rearWheel, a);
+                const float steer = state.prevSteer * (1.0f - a) + state.steer * a;
+                const float front = blendAngle(state.prevWheelAngle, state.wheelAngle, a);
+                const float rear = blendAngle(state.prevRearWheelAngle, state.rearWheelAngle, a);
                 pose[5].rotation = glm::vec3(wrapAngle(front + kPi) - kPi, 0.0f, 0.0f);
                 pose[8].rotation = glm::vec3(wrapAngle(rear + kPi) - kPi, 0.0f, 0.0f);
                 pose[3].rotation = steer * glm::vec3(0.0f, 0.5878755f, 0.80895144f);

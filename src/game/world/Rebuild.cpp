@@ -87,16 +87,16 @@ void World::rebuildUnitSet(const std::optional<MarkupRef>& hang, const std::opti
             bike.unit = unit.name;
             bike.position = placement.position;
             bike.yaw = placement.heading;
-            bike.previousPosition = unit.offset + placement.position;
-            bike.previousYaw = placement.heading;
+            bike.prevPosition = unit.offset + placement.position;
+            bike.prevYaw = placement.heading;
             settleBike(bike);
             bikes.emplace(bike.uid, std::move(bike));
         }
     for (auto& [uid, bike] : bikes) {
-        bike.previousPosition = unitOffset(bike.unit) + bike.position;
-        bike.previousYaw = bike.yaw;
-        bike.previousPitch = bike.pitch;
-        bike.previousRoll = bike.roll;
+        bike.prevPosition = unitOffset(bike.unit) + bike.position;
+        bike.prevYaw = bike.yaw;
+        bike.prevPitch = bike.pitch;
+        bike.prevRoll = bike.roll;
     }
     ++generation;
 }

@@ -23,7 +23,6 @@
 #include "game/world/records/Script.h"
 #include "game/world/records/Uber.h"
 #include "game/world/records/Water.h"
-#include "game/world/seams/BikeSeams.h"
 #include "game/world/seams/CombatSeams.h"
 #include "game/world/seams/EnemySeams.h"
 #include "game/world/seams/ObjectSeams.h"
@@ -89,7 +88,6 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// valid only until the next rebuild of the unit set; `generation` counts
 /// the rebuilds.
 class World : public WorldPlayerSeams,
-              public WorldBikeSeams,
               public WorldCombatSeams,
               public WorldObjectSeams,
               public WorldEnemySeams,
@@ -392,7 +390,12 @@ public:
     std::map<int, Bike> bikes;               ///< the motorcycle table, by uid
     int riding = 0;                        ///< uid of the ridden bike, 0 none
     bool bikeMode = true;
+    /// The targets the ridden bike is running over; one stays until it
+    /// leaves the bike's reach, so it is hit once per reach.
     std::set<Damageable*> bikeHits;
+    bool interactHeld = false;             ///< the interact button at the previous bike step
+    /// A placement of the ridden bike asked for while it was ridden.
+    PendingBikePlacement pendingBikePlacement;
 
     // --- Counters and per-tick lists of the combat code that the game's
     // event log compares tick by tick (kept by the combat code) ---
@@ -616,6 +619,48 @@ public:
 
     /// The bike the player rides; null when none.
     Bike* riddenBike();
+    const Bike* riddenBike() const;
+
+    // --- Motorcycles (bike/): parking, mounting, riding, the saved state ---
+    /// The offset of the first loaded unit named as the bike's unit; (0, 0, 0) when none is.
+    glm::vec3 unitOffset(const Bike& bike) const;
+    /// Puts a bike's wheels on the ground of the merged collision: its
+    /// pitch and height follow the two wheels' ground points; nothing
+    /// changes unless both wheels find ground facing up.
+    void settleBike(Bike& bike) const;
+    /// The model matrix of bike `uid` at `alpha` (used as a float; 0 the
+    /// previous tick, 1 the current one); empty for an unknown uid, a bike
+    /// whose unit is not loaded, or a parked bike whose object is hidden.
+    std::optional<glm::mat4> bikeTransform(int uid, double alpha) const;
+    /// Where the player must stand for the mount clip to end on the seat of
+    /// parked bike `uid`; empty without the mount clip, the bike or its transform.
+    std::optional<glm::vec3> bikeMountSpot(int uid) const;
+    /// Moves bike `bikeUid` to script object `instanceUid`, or to the
+    /// object's marker `marker` (negative: the object itself), parked on the
+    /// ground; recorded for later while the player rides it.
+    void placeBike(int bikeUid, std::uint32_t instanceUid, int marker);
+    /// Puts the player on bike `uid` at once, riding; "mount: bike <uid> not
+    /// loaded" in `messages` when it cannot.
+    void mountBike(int uid);
+    /// The bikes' step early in the tick: the previous-tick poses, the
+    /// start of a mount, the mount and dismount clips and the ride's
+    /// controls and rider clip; true when it wrote the player state.
+    bool tickBikes(const Actions& actions, float dt);
+    /// The ridden bike as the physics step hands it to the physics vehicle;
+    /// empty when no bike is ridden under physics (then every bike leaves
+    /// the physics). Settles a bike entering physics and consumes its kick.
+    std::optional<physics::VehicleRequest> bikeVehicleRequest();
+    /// Takes the physics vehicle's result into the ridden bike and the player.
+    void pullBikeFromPhysics(float dt);
+    /// pullBikeFromPhysics with the vehicle's state given: pose, speed,
+    /// rpm and wheels, air time and landing damage, ramming.
+    void takeVehicleState(const physics::VehicleState& vehicle, float dt);
+    /// The "vehicles" object of the world state.
+    nlohmann::json saveVehicles() const;
+    /// Applies a "vehicles" object; std::runtime_error "vehicle state is not
+    /// an object", "vehicle state: ..." or the JSON library's error, and then
+    /// nothing has changed.
+    void loadVehicles(const nlohmann::json& state);
 
     // --- Cameras ---
     /// Advances the active spline camera and writes `camera` from it; false

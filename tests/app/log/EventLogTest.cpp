@@ -37,8 +37,9 @@ TEST(EventLogNames, KindsModesAndBikeStates) {
     EXPECT_STREQ(enemyModeName(22), "knocked");
     EXPECT_STREQ(enemyModeName(23), "unknown");
     EXPECT_STREQ(enemyModeName(-1), "unknown");
-    EXPECT_STREQ(bikeStateName(3), "dismount");
-    EXPECT_STREQ(bikeStateName(4), "unknown");
+    EXPECT_STREQ(game::bikePhaseName(3), "dismount");
+    EXPECT_STREQ(game::bikePhaseName(4), "unknown");
+    EXPECT_STREQ(game::bikePhaseName(-1), "unknown");
 }
 
 TEST(MusicRequestLine, FadeInKeepsFourCharacters) {

@@ -4,7 +4,6 @@
 #include "SoundRig.h"
 
 #include "game/anim/AnimLibrary.h"
-#include "game/world/seams/BikeSeams.h"
 #include "game/world/unit/LoadUnit.h"
 #include "support/audio/AudioBank.h"
 #include "support/audio/AudioIma.h"
@@ -252,12 +251,9 @@ TEST(SoundEvents, DrowningAndTheMotorcycleEngine) {
     for (int k = 0; k < 10; ++k) rig.tick();
     EXPECT_TRUE(rig.sound->player().instances.empty()) << "surfacing does not start it again";
 
-    game::ProgramBikeSeams seams;
-    int phase = 2;
-    seams.bikeState = [&](const game::World&) { return phase; };
-    seams.bikeThrottle = [](const game::World&) { return 0.5f; };
-    rig.sound->bike = &seams;
     w.bikes[5].uid = 5;
+    w.bikes[5].phase = game::BikePhase::Ride;
+    w.bikes[5].throttle = 0.5f;
     w.riding = 5;
     w.bikes[5].speed = -6000;
     w.ticks = 119;
@@ -272,22 +268,19 @@ TEST(SoundEvents, DrowningAndTheMotorcycleEngine) {
     w.bikes[5].speed = 0;
     rig.tick();
     EXPECT_EQ(engineInstance().parameters[2], 1500.0f);
-    phase = 3; // dismounting
+    w.bikes[5].phase = game::BikePhase::Dismount;
     rig.tick();
     rig.tick();
     EXPECT_EQ(rig.take(), Lines{"bike engine stop"});
-    phase = 2;
+    w.bikes[5].phase = game::BikePhase::Ride;
     rig.tick();
     EXPECT_EQ(rig.take(), Lines{"bike engine start (DTP 13589)"});
 }
 
 TEST(SoundEvents, ABrokenMotorcycleFileIsReportedOnce) {
     SoundRig rig({{"pc-w\\motorcycle.drm", {'b', 'a', 'd'}}});
-    game::ProgramBikeSeams seams;
-    seams.bikeState = [](const game::World&) { return 2; };
-    seams.bikeThrottle = [](const game::World&) { return 0.0f; };
-    rig.sound->bike = &seams;
     rig.world->bikes[5].uid = 5;
+    rig.world->bikes[5].phase = game::BikePhase::Ride;
     rig.world->riding = 5;
     ASSERT_NO_THROW(rig.tick());
     ASSERT_NO_THROW(rig.tick());

@@ -58,7 +58,7 @@ TEST(LoadAnimLibrary, LoadsTheSampleInstall) {
     }
 
     EXPECT_EQ(lib.bike.wheels.size(), 2u);
-    EXPECT_FLOAT_EQ(lib.bike.topSpeed, 5006.705078125f);
+    EXPECT_FLOAT_EQ(lib.bike.topSpeed, 20.0f * 125.16763f);
     EXPECT_EQ(lib.bike.rearWheel, glm::vec3(0, 240, 100)); // bone 8 of the 9-bone chain
     EXPECT_EQ(lib.bike.vehicle.physics, lib.bike.physicsModel.get());
 }

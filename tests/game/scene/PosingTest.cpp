@@ -3,6 +3,8 @@
 
 #include "SceneFixtures.h"
 
+#include "base/Angles.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "script/RuntimeFixture.h"
@@ -211,17 +213,23 @@ struct BikePosing : ::testing::Test {
 
 TEST_F(BikePosing, RestPoseBelowNineBonesAndSteeringAndWheelsFromNine) {
     game::Bike bike;
-    bike.previousFrontWheel = 6.2f;
-    bike.frontWheel = 0.1f;
-    bike.previousSteer = 0.2f;
+    bike.prevWheelAngle = 6.2f;
+    bike.wheelAngle = 0.1f;
+    bike.prevSteer = 0.2f;
     bike.steer = 0.4f;
-    bike.rearWheel = bike.previousRearWheel = 1.0f;
+    bike.rearWheelAngle = bike.prevRearWheelAngle = 1.0f;
+    // At 50 along x in a loaded unit, heading -y: the model matrix is a
+    // plain translation.
+    bike.uid = 7;
+    bike.unit = "u";
+    bike.position = bike.prevPosition = glm::vec3(50.0f, 0.0f, 0.0f);
+    bike.yaw = bike.prevYaw = -kHalfPi;
     world->bikes[7] = bike;
+    game::LoadedUnit unit;
+    unit.name = "u";
+    world->units = {unit};
     const glm::mat4 placed = glm::translate(glm::mat4(1.0f), glm::vec3(50.0f, 0.0f, 0.0f));
-    world->bikeTransform = [&](int uid, double) -> std::optional<glm::mat4> {
-        if (uid == 7) return placed;
-        return std::nullopt;
-    };
+    ASSERT_EQ(world->bikeTransform(7, 0.5), placed);
 
     setBones(8);
     fixtures::RecordingRenderer rest;

@@ -77,12 +77,9 @@ struct WorldSceneTest : ::testing::Test {
         assignUids(bike);
         enemies.models["motorcycle"] = bike;
 
-        world->bikes[900] = game::Bike{};
-        world->bikes[901] = game::Bike{};
-        world->bikeTransform = [](int uid, double) -> std::optional<glm::mat4> {
-            if (uid == 900) return glm::mat4(1.0f);
-            return std::nullopt;
-        };
+        // Bike 900 stands in a loaded unit; 901 belongs to none, so it has no transform.
+        world->bikes[900] = game::Bike{.uid = 900, .unit = "unit_a"};
+        world->bikes[901] = game::Bike{.uid = 901};
         world->portables = {{50, 1}, {51, 0}};
 
         state.outfit.meshes = {mesh("outfit0"), mesh("outfit1")};

@@ -143,7 +143,7 @@ TEST(OrbitRiding, SnapsEveryTickAtTheRidingDistance) {
         EXPECT_NEAR(glm::length(world.camera.position - world.camera.target), 1711.0f, 0.05f);
     }
     // Riding under physics with speed: the yaw swings towards the bike's.
-    world.bikes[5].rideMode = 2;
+    world.bikes[5].phase = BikePhase::Ride;
     world.bikes[5].speed = 3000.0f;
     world.bikes[5].yaw = 1.0f;
     const float before = world.camera.yaw;

@@ -281,10 +281,6 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     const auto world = worldAt(units, "a");
     std::vector<std::string> calls;
     world->rebuildObjectCollision = [&] { calls.emplace_back("objects"); };
-    world->settleBike = [&](Bike& bike) {
-        calls.push_back("bike " + std::to_string(bike.uid));
-        bike.position.z = 42.0f;
-    };
     world->waterModifiers[9] = WaterModifier{.level = 50.0f};
     world->unitLoader = [&](const std::string& name) {
         UnitData u = units(name);
@@ -299,7 +295,7 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     // new bike settled once; then the pose, snapped (no history to
     // interpolate from). The water volume of b takes its modifier's level
     // over b's origin.
-    EXPECT_EQ(calls, (std::vector<std::string>{"objects", "bike 5"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"objects"}));
     EXPECT_EQ(world->playerBones.size(), world->anims->skeleton.bones.size());
     EXPECT_EQ(world->previousPlayerBones, world->playerBones);
     const auto water = std::find_if(world->collision.markups.begin(), world->collision.markups.end(),
@@ -313,8 +309,10 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     EXPECT_LE(glm::length(world->camera.target - raised), glm::length(glm::vec3(3.16f, 126.42f, 252.84f)) + 1e-3f);
     EXPECT_EQ(world->previousCamera, world->camera);
     ASSERT_TRUE(world->bikes.contains(5));
-    EXPECT_EQ(world->bikes[5].position.z, 42.0f);
+    EXPECT_EQ(world->bikes[5].position.x, 1.0f);
+    EXPECT_EQ(world->bikes[5].position.y, 2.0f);
     EXPECT_EQ(world->bikes[5].unit, "b");
+    EXPECT_EQ(world->bikes[5].prevPosition, world->unitOffset("b") + world->bikes[5].position);
 }
 
 TEST(WorldSeams, RestoringEnemiesSyncsThemOnlyWithUnitsLoaded) {

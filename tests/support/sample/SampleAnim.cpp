@@ -8,6 +8,7 @@
 #include "support/sample/SampleBody.h"
 #include "support/sample/SampleCourse.h"
 #include "support/sample/SampleSound.h"
+#include "support/sample/SampleTrack.h"
 
 #include <array>
 
@@ -204,11 +205,21 @@ GameObjectFile playerObject() {
 }
 
 /// The motorcycle: its clips, a two-wheel vehicle record with the built-in
-/// handling in the file's units, its physics model and a 9-bone skeleton.
+/// handling in the file's units but half the top speed (so that the bike
+/// stops on the sample track), its physics model and a 9-bone skeleton.
 GameObjectFile motorcycleObject() {
     GameObjectFile object;
-    for (std::string_view name : sample::kMotorcycleClips) object.animations.push_back({kSharedClip, 0, std::string(name)});
+    // The mount and dismount clips move the rider; the others share one.
+    const std::vector<std::pair<std::string, AnimSection>> moving = motorcycleRootMotionClips();
+    for (std::string_view name : sample::kMotorcycleClips) {
+        uint16_t id = kSharedClip;
+        for (size_t k = 0; k < moving.size(); ++k)
+            if (moving[k].first == name) id = uint16_t(kFirstRootMotionClip + k);
+        object.animations.push_back({id, 0, std::string(name)});
+    }
     object.sections = {animationDrmSection(kSharedClip, framesClip(1)), skeleton(610, 6101, 9, {0, 30, 0})};
+    for (size_t k = 0; k < moving.size(); ++k)
+        object.sections.push_back(animationDrmSection(kFirstRootMotionClip + uint32_t(k), moving[k].second));
     PhysicsModelRecord model;
     PhysicsSegmentRecord frame;
     PhysicsSphereRecord front, rear, body;
@@ -220,7 +231,7 @@ GameObjectFile motorcycleObject() {
     model.segments = {frame};
     object.physics.models = {model};
     BikeVehicleRecord v;
-    v.tuning = {{0x00, 40.0f},   {0x04, 2.0f},     {0x10, 30.0f},   {0x14, 10.0f},  {0x40, 42.5f},
+    v.tuning = {{0x00, 20.0f},   {0x04, 2.0f},     {0x10, 30.0f},   {0x14, 10.0f},  {0x40, 42.5f},
                 {0x54, 6.0f},    {0x6C, 4.0f},     {0x74, 15.0f},   {0x78, 1000.0f}, {0x7C, 10000.0f},
                 {0x80, 18000.0f}, {0x90, 30.0f},   {0x94, 20.0f},   {0x98, 20.0f},  {0xA4, 1.8f},
                 {0xA8, 0.35f},   {0x28, 0.7f},     {0xBC, 20.0f}};

@@ -12,6 +12,7 @@
 #include "support/sample/SampleCine.h"
 #include "support/sample/SampleCourse.h"
 #include "support/sample/SampleRange.h"
+#include "support/sample/SampleTrack.h"
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleObjects.h"
 #include "support/sample/SampleSound.h"
@@ -175,6 +176,7 @@ SampleInstall makeSampleInstall() {
     addCinematicUnits(install);
     addSampleWeather(install); // the pool with its waves, current, poison and drain triggers
     addSampleRange(install); // the unit the player's weapons are played on
+    addSampleTrack(install); // the unit the motorcycle is ridden on
     return install;
 }
 

@@ -10,6 +10,8 @@ namespace {
 /// The "player" object of the object list (no section file of its own).
 constexpr uint16_t kPlayerObjectId = 5;
 
+} // namespace
+
 IntroRecord introAt(uint16_t object, int32_t uid, glm::vec3 at) {
     IntroRecord r;
     r.objectId = object;
@@ -18,8 +20,6 @@ IntroRecord introAt(uint16_t object, int32_t uid, glm::vec3 at) {
     r.rotation = {0.0f, 0.0f, std::numbers::pi_v<float> / 2.0f}; // the model faces -y: a quarter turn faces +x
     return r;
 }
-
-} // namespace
 
 std::vector<std::pair<unsigned, std::string>> sampleRangeObjects() {
     return {{sample::kRangeUziId, "wp_uzi"},

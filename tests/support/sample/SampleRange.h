@@ -50,6 +50,9 @@ inline constexpr int32_t kTurretLifeFrames = 90;    ///< 3 s
 GameRecord turretShooterRecord(uint16_t projectileId, float speed);
 GameRecord turretProjectileRecord();
 
+/// An intro of object list id `object` with uid `uid` at `at`, heading +x.
+IntroRecord introAt(uint16_t object, int32_t uid, glm::vec3 at);
+
 /// The range's entries of the object list: the two weapon objects and the
 /// turret with its projectile.
 std::vector<std::pair<unsigned, std::string>> sampleRangeObjects();

@@ -274,7 +274,7 @@ private:
         const float brakeSteering = count() > 5 ? number(5) : 1.0f;
         const auto found = w_.riding == 0 ? w_.bikes.end() : w_.bikes.find(w_.riding);
         const game::Bike* bike = found == w_.bikes.end() ? nullptr : &found->second;
-        const bool riding = bike && bike->rideMode == 2;
+        const bool riding = bike && bike->phase == game::BikePhase::Ride;
         const glm::vec2 o = glm::vec2(number(0), number(1)) - glm::vec2(p_);
         const float dist = glm::length(o);
         float progress = 0.0f;

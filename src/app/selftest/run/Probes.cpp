@@ -12,6 +12,7 @@
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
 #include "game/world/combat/ShotStep.h"
+#include "game/world/bike/RiddenBike.h"
 #include "settings/WeaponName.h"
 
 #include <algorithm>
@@ -180,14 +181,11 @@ ProbeValue bike(const game::World& w, const Parts& parts) {
     const auto found = w.riding == 0 ? w.bikes.end() : w.bikes.find(w.riding);
     const bool mounted = found != w.bikes.end();
     if (leaf == "mounted") return mounted;
+    // The ridden bike's phase; riding nothing reads as parked.
+    if (leaf == "phase") return std::string(game::bikePhaseName(game::bikeState(w)));
     if (!mounted) return {};
     const game::Bike& b = found->second;
     if (leaf == "uid") return number(b.uid);
-    if (leaf == "phase") {
-        // The ride state is the bike's phase (0 parked .. 3 dismount).
-        static constexpr const char* kPhases[] = {"parked", "mount", "ride", "dismount"};
-        return b.rideMode < 4 ? kPhases[b.rideMode] : "unknown";
-    }
     if (leaf == "speed") return number(b.speed);
     if (leaf == "steer") return degrees(b.steer);
     if (leaf == "yaw") return degrees(b.yaw);
@@ -197,8 +195,14 @@ ProbeValue bike(const game::World& w, const Parts& parts) {
     if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.player.current.position);
     const std::optional<physics::VehicleState> vehicle = w.physics.vehicleMatrix(b.uid);
     if (leaf == "wheels") return vehicle ? number(std::popcount(vehicle->wheelContacts)) : ProbeValue();
-    if (leaf == "rpm") return vehicle ? number(vehicle->engineRpm) : ProbeValue();
-    return {}; // throttle, brake_time, stunt: no record yet
+    if (leaf == "rpm") return number(b.rpm);
+    if (leaf == "throttle") return number(b.throttle);
+    if (leaf == "brake_time") return number(b.brakeTime);
+    if (leaf == "stunt") {
+        static constexpr const char* kStunts[4] = {"none", "burnout", "powerslide", "donut"};
+        return std::string(kStunts[uint8_t(b.stunt) & 3]);
+    }
+    return {};
 }
 
 ProbeValue camera(const game::World& w, const Parts& parts) {

@@ -184,7 +184,7 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
          signals.averageSpeed});
 
     // 12. Behind the ridden bike.
-    if (bike && bike->rideMode == 2 && actions.lookX == 0.0f && bike->speed > 0.0f) {
+    if (bike && bike->phase == BikePhase::Ride && actions.lookX == 0.0f && bike->speed > 0.0f) {
         const float k = std::min(3.0f * dt * std::min(bike->speed / 1500.0f, 1.0f), 1.0f);
         float w = std::fmod(bike->yaw - camera.yaw + kPi, 2.0f * kPi);
         if (w < 0.0f) w += 2.0f * kPi;

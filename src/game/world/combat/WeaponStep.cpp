@@ -54,7 +54,7 @@ bool restricted(const PlayerState& p) { return traversalWeaponClipStyle(p.state)
 
 int bikeMode(World& w) {
     const Bike* bike = w.riddenBike();
-    return bike ? int(bike->rideMode) : -1;
+    return bike ? int(bike->phase) : -1;
 }
 
 void useHealthPack(World& w, bool pressed) {

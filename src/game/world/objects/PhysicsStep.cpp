@@ -278,10 +278,12 @@ void World::stepPhysics(float dt) {
     }
     physics.syncBreakablePieces(free);
 
-    // 9-11. No vehicle yet; the player's capsule; the loaded units.
-    physics.syncVehicles({});
+    // 9-11. The ridden motorcycle; the player's capsule; the loaded units.
+    const std::optional<physics::VehicleRequest> vehicle = bikeVehicleRequest();
+    physics.syncVehicles(vehicle ? std::span<const physics::VehicleRequest>(&*vehicle, 1)
+                                 : std::span<const physics::VehicleRequest>());
     physics::Actor actor{player.current.position, player.tuning.capsuleRadius, player.tuning.bodyHeight, kPlayerMass};
-    const bool noActor = riding != 0 || player.current.state == player_state::kDead;
+    const bool noActor = vehicle.has_value() || player.current.state == player_state::kDead;
     physics.setActor(noActor ? nullptr : &actor);
     std::vector<physics::UnitMeshRequest> unitMeshes;
     for (const LoadedUnit& unit : units) unitMeshes.push_back({unit.name, &unit.collision, unit.offset});
@@ -316,8 +318,9 @@ void World::stepPhysics(float dt) {
         o->motion = glm::mat4(body);
     }
 
-    // 16. The uber joint watches.
+    // 16-17. The uber joint watches; the ridden bike takes its vehicle's result.
     updateJointWatches();
+    pullBikeFromPhysics(dt);
 }
 
 void World::updateJointWatches() {

@@ -148,9 +148,9 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
             b.position = position - unitOffset(b.unit);
             b.yaw = yaw;
             b.pitch = 0.0f;
-            b.previousPosition = position;
-            b.previousYaw = yaw;
-            b.previousPitch = 0.0f;
+            b.prevPosition = position;
+            b.prevYaw = yaw;
+            b.prevPitch = 0.0f;
             continue;
         }
         if (track.position == glm::vec3(0.0f)) continue;

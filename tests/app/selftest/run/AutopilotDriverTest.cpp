@@ -5,6 +5,8 @@
 #include "RunFixture.h"
 
 #include "app/selftest/AutopilotPlan.h"
+#include "base/Angles.h"
+#include "game/anim/AnimLibrary.h"
 #include "input/InputScript.h"
 
 #include <gtest/gtest.h>
@@ -106,13 +108,27 @@ TEST_F(Driver, PressAndHoldTiming) {
 }
 
 TEST_F(Driver, EngageABikeAtItsMountSpot) {
-    world().bikeMountSpot = [](int uid) {
-        return uid == 31 ? std::optional<glm::vec3>(glm::vec3(35.0f, 0.0f, 0.0f)) : std::nullopt;
-    };
+    // A mount clip whose root ends 120 to the right of where it starts: a
+    // bike at (-85, 0, 0) heading -y has its mount spot at (35, 0, 0).
+    game::AnimLibrary library;
+    anim::Clip& mount = library.clips["motorcycle:motorcycle_mount_cycle"];
+    mount.frameCount = 2;
+    mount.frameTicks = 1500;
+    mount.tracks.resize(1);
+    mount.tracks[0].channels[6] = {0.0f, -120.0f};
+    const game::AnimLibrary* own = world().anims;
+    world().anims = &library;
+    game::LoadedUnit unit;
+    unit.name = "bikes";
+    world().units.push_back(unit);
+    world().bikes[31] = game::Bike{.uid = 31, .unit = "bikes", .position = {-85.0f, 0.0f, 0.0f}, .yaw = -kHalfPi};
+    ASSERT_TRUE(world().bikeMountSpot(31));
+    EXPECT_NEAR(world().bikeMountSpot(31)->x, 35.0f, 1e-3f);
     Autopilot pilot = parseAutopilotPlan("engage 31\n");
     pilot.tick(0, world());
     EXPECT_EQ(pilot.current, 1u);
     EXPECT_FALSE(pilot.failed);
+    world().anims = own;
 }
 
 TEST_F(Driver, EngageWaitsForAMissingObjectThenFails) {
@@ -130,7 +146,7 @@ TEST_F(Driver, RidePastTheTargetEndsAtOnce) {
     Autopilot pilot = parseAutopilotPlan("ride 100 0 10\n");
     pilot.tick(0, world()); // not riding yet: waits
     EXPECT_EQ(pilot.current, 0u);
-    world().bikes[31].rideMode = 2;
+    world().bikes[31].phase = game::BikePhase::Ride;
     run_.place({150.0f, 0.0f, 0.0f}); // past the point as seen from the start
     pilot.tick(1, world());
     EXPECT_EQ(pilot.current, 1u);

@@ -73,8 +73,9 @@ protected:
         w.flashlight = true;
         w.script.gameState().fade.current = 0.75f;
 
-        w.bikes[31] = game::Bike{.uid = 31, .yaw = kPi / 2.0f, .roll = -0.2f, .speed = 450.0f, .airborne = true,
-                                 .rideMode = 2, .steer = 0.1f};
+        w.bikes[31] = game::Bike{.uid = 31, .yaw = kPi / 2.0f, .roll = -0.2f, .speed = 450.0f, .steer = 0.1f,
+                                 .airborne = true, .brakeTime = 0.25f, .rpm = 3000.0f, .throttle = 0.5f,
+                                 .stunt = game::BikeStunt::Powerslide, .phase = game::BikePhase::Ride};
         w.riding = 31;
         w.mounts = 3;
 
@@ -149,8 +150,8 @@ TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
         {"water.in", true}, {"water.under", true}, {"water.air", 0.3},
         {"bike.count", 1.0}, {"bike.mounted", true}, {"bike.uid", 31.0}, {"bike.phase", "ride"},
         {"bike.speed", 450.0}, {"bike.airborne", true}, {"bike.wheels", none}, {"bike.steer", 5.73},
-        {"bike.stunt", none}, {"bike.throttle", none}, {"bike.rpm", none}, {"bike.yaw", 90.0}, {"bike.pitch", 0.0},
-        {"bike.roll", -11.459}, {"bike.brake_time", none}, {"bike.mounts", 3.0}, {"bike.pos.x", 1100.0},
+        {"bike.stunt", "powerslide"}, {"bike.throttle", 0.5}, {"bike.rpm", 3000.0}, {"bike.yaw", 90.0},
+        {"bike.pitch", 0.0}, {"bike.roll", -11.459}, {"bike.brake_time", 0.25}, {"bike.mounts", 3.0}, {"bike.pos.x", 1100.0},
         {"bike.pos.y", -600.0}, {"bike.pos.z", 300.0},
         {"camera.yaw", 14.324}, {"camera.pitch", -5.73}, {"camera.distance", 1264.22}, {"camera.mode", none},
         {"camera.spline", false}, {"camera.field", none}, {"camera.pos.x", 1.5}, {"camera.pos.y", -2.0},
@@ -234,6 +235,7 @@ TEST_F(Probes, WithoutGrappleOrBike) {
     EXPECT_EQ(answer("grapple.target"), 0.0);
     EXPECT_EQ(answer("bike.mounted"), false);
     EXPECT_EQ(answer("bike.speed"), nullptr);
+    EXPECT_EQ(answer("bike.phase"), "parked");
     EXPECT_EQ(answer("bike.count"), 1.0);
     EXPECT_EQ(answer("world.checkpoint_unit"), "");
     EXPECT_EQ(answer("player.grounded"), true);

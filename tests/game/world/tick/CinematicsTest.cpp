@@ -63,8 +63,6 @@ TEST(CinematicObjects, CinematicPlaysAndAChapterChangeEndsTheWalk) {
     w.world.cinematicObjects[1] = {"cine_a", {}};
     w.world.cinematicObjects[2] = {"cine_b", {"l2_cliffclimb"}};
     w.world.cinematicObjects[3] = {"cine_c", {}};
-    std::vector<int> mounted;
-    w.world.mountBike = [&](int bike) { mounted.push_back(bike); };
     w.world.script.gameState().bikeRequests = {40, 41};
     ranEvent(w.world, 1);
     ranEvent(w.world, 2);
@@ -72,10 +70,15 @@ TEST(CinematicObjects, CinematicPlaysAndAChapterChangeEndsTheWalk) {
     w.world.runCinematicObjects();
     // cine_a has no stream in the archives: no end state, no message.
     EXPECT_EQ(w.played, (std::vector<std::string>{"cine_a", "cine_b +chapter"}));
-    EXPECT_EQ(mounted, (std::vector<int>{40, 41}));
+    // Both mount requests reached the World (which has no such bikes).
+    const auto said = [&](const char* line) {
+        return std::find(w.world.messages.begin(), w.world.messages.end(), line) != w.world.messages.end();
+    };
+    EXPECT_TRUE(said("mount: bike 40 not loaded"));
+    EXPECT_TRUE(said("mount: bike 41 not loaded"));
     EXPECT_TRUE(w.world.script.gameState().bikeRequests.empty());
     EXPECT_EQ(w.chapters, std::vector<int>{2});
-    EXPECT_EQ(w.world.messages.size(), 1u); // the failed chapter start only
+    EXPECT_EQ(w.world.messages.size(), 3u); // the two mounts and the failed chapter start
 }
 
 TEST(CinematicEnd, UnreadableStreamGivesOneMessageAndChangesNothing) {
@@ -140,20 +143,16 @@ TEST(CinematicEnd, BikeActorsMoveWhenTheirTransformIsKnown) {
     EndWorld w;
     Bike bike;
     bike.uid = 44;
-    bike.unit = "u1";
+    bike.unit = "elsewhere";
     bike.roll = 0.25f;
     w.world.bikes[44] = bike;
-    w.apply({10, 0, 0}, 1.0f, 44); // no transform known yet
+    w.apply({10, 0, 0}, 1.0f, 44); // its unit is not loaded: no transform
     EXPECT_EQ(w.world.bikes[44].position, glm::vec3(0.0f));
-    w.world.bikeTransform = [](int uid, double alpha) -> std::optional<glm::mat4> {
-        EXPECT_EQ(uid, 44);
-        EXPECT_EQ(alpha, 1.0);
-        return glm::mat4(1.0f);
-    };
+    w.world.bikes[44].unit = "u1";
     w.apply({10, 0, 0}, 1.0f, 44);
     const Bike& b = w.world.bikes[44];
     EXPECT_EQ(b.position, glm::vec3(110, 0, 0)); // within its unit
-    EXPECT_EQ(b.previousPosition, glm::vec3(1110, 0, 0));
+    EXPECT_EQ(b.prevPosition, glm::vec3(1110, 0, 0));
     EXPECT_FLOAT_EQ(b.yaw, 1.0f - 1.5707964f);
     EXPECT_EQ(b.pitch, 0.0f);
     EXPECT_EQ(b.roll, 0.25f);

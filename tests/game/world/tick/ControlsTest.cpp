@@ -1,4 +1,6 @@
 #include "TickFixture.h"
+#include "game/anim/AnimLibrary.h"
+#include "game/playerstate/PlayerStateKind.h"
 #include "support/collision/CollisionMeshes.h"
 #include "support/game/PlayerStep.h"
 
@@ -172,9 +174,15 @@ TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
     bike.standOnFloor();
     bike.world.tick(pressing(&Actions::camera));
     ASSERT_TRUE(bike.world.zoom);
-    bike.world.tickBikes = [](const Actions&, float) { return true; };
+    // Riding: a bike in ride phase under a player in the vehicle state.
+    const AnimLibrary library;
+    bike.world.anims = &library;
+    bike.world.bikes[3] = Bike{.uid = 3, .phase = BikePhase::Ride};
+    bike.world.riding = 3;
+    bike.world.player.current.state = player_state::kVehicle;
     bike.world.tick({});
     EXPECT_FALSE(bike.world.zoom);
+    bike.world.anims = nullptr;
 }
 
 TEST(PlayerControls, MovementDirectionFollowsTheCameraAndIsAtMostOne) {
@@ -207,11 +215,11 @@ TEST(PlayerControls, MovementDirectionFollowsTheCameraAndIsAtMostOne) {
 
 TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
     ControlWorld riding;
-    Actions seen;
-    riding.world.tickBikes = [&](const Actions& a, float) {
-        seen = a;
-        return true;
-    };
+    const AnimLibrary library;
+    riding.world.anims = &library;
+    riding.world.bikes[3] = Bike{.uid = 3, .phase = BikePhase::Ride};
+    riding.world.riding = 3;
+    riding.world.player.current.state = player_state::kVehicle;
     // The later steps (cameras, combat, grenades) get the edited actions;
     // combat's service sees them.
     std::optional<Actions> camera;
@@ -220,7 +228,8 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
     all.jump = all.drop = all.interact = all.grapple = all.fire = true;
     all.forward = 1.0f;
     riding.world.tick(all);
-    EXPECT_TRUE(seen.jump);
+    // The motorcycle saw the unedited actions: throttle with the brake button charges a launch.
+    EXPECT_GT(riding.world.bikes[3].launchCharge, 0.0f);
     ASSERT_TRUE(camera);
     EXPECT_FALSE(camera->jump || camera->drop || camera->interact || camera->grapple);
     EXPECT_EQ(camera->forward, 0.0f);

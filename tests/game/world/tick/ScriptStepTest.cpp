@@ -61,15 +61,16 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
 
 TEST(ScriptStep, BikeRequestsAreTakenInOrder) {
     LoadedScriptWorld w;
-    std::vector<std::string> calls;
-    w.world.placeBike = [&](int bike, uint32_t instance, int marker) {
-        calls.push_back("place " + std::to_string(bike) + " " + std::to_string(instance) + " " + std::to_string(marker));
-    };
-    w.world.mountBike = [&](int bike) { calls.push_back("mount " + std::to_string(bike)); };
-    w.world.script.gameState().bikePlacements = {{7, 8, 0xFFFFFFFFu}, {9, 10, 2}};
+    // Bike 7 is placed at object 2, then mounted; bike 9 and object 10 do not exist.
+    w.world.bikes[7] = Bike{.uid = 7};
+    w.world.script.gameState().bikePlacements = {{7, 2, 0xFFFFFFFFu}, {9, 10, 2}};
     w.world.script.gameState().bikeRequests = {7};
     w.world.tick({});
-    EXPECT_EQ(calls, (std::vector<std::string>{"place 7 8 -1", "place 9 10 2", "mount 7"}));
+    EXPECT_EQ(w.world.bikes.size(), 1u);
+    EXPECT_EQ(w.world.bikes[7].unit, w.world.currentUnit().name);
+    EXPECT_EQ(w.world.bikes[7].position + w.world.unitOffset(w.world.bikes[7]), glm::vec3(100, 0, 0));
+    EXPECT_EQ(w.world.riding, 7); // the mount came after the placement
+    EXPECT_EQ(w.world.mounts, 1);
     EXPECT_TRUE(w.world.script.gameState().bikePlacements.empty());
     EXPECT_TRUE(w.world.script.gameState().bikeRequests.empty());
 }

@@ -1,4 +1,6 @@
 #include "TickFixture.h"
+#include "game/anim/AnimLibrary.h"
+#include "game/playerstate/PlayerStateKind.h"
 
 #include "support/collision/CollisionMeshes.h"
 #include "support/game/PlayerStep.h"
@@ -17,16 +19,11 @@ using test::TickWorld;
 /// Installs recording fakes on every service the tick calls in order.
 struct Recorder {
     std::vector<std::string> log;
-    bool riding = false;
 
     explicit Recorder(World& w) {
         const auto rec = [this](std::string s) { log.push_back(std::move(s)); };
         const auto jump = [](const Actions& a) { return std::string(a.jump ? " jump" : ""); };
         w.restoreSnapshot = [=] { rec("restoreSnapshot"); };
-        w.tickBikes = [=, this](const Actions& a, float dt) {
-            rec("tickBikes" + jump(a) + " " + fmt(dt));
-            return riding;
-        };
         w.handleCarried = [=](Actions&) { rec("handleCarried"); };
         w.syncRuntimeCarried = [=] { rec("syncRuntimeCarried"); };
         w.enemies.syncUnits = [=](const std::vector<UnitRef>& u) { rec("enemies.syncUnits " + std::to_string(u.size())); };
@@ -63,7 +60,6 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     t.world.tick(jump);
     const std::vector<std::string> expected{
         "restoreSnapshot",
-        "tickBikes jump " + kDt,
         "handleCarried",
         "syncRuntimeCarried",
         "enemies.syncUnits 1",
@@ -93,13 +89,21 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     Recorder r(t.world);
     t.world.tick({}); // synchronises and writes the first snapshot
     r.log.clear();
-    r.riding = true;
+    // A bike in ride phase under a player in the vehicle state.
+    const AnimLibrary library;
+    t.world.anims = &library;
+    t.world.bikes[3] = Bike{.uid = 3, .phase = BikePhase::Ride};
+    t.world.riding = 3;
+    t.world.player.current.state = player_state::kVehicle;
     Actions jump;
     jump.jump = true;
     t.world.tick(jump);
+    // The motorcycle saw the unedited actions: the brake button holds the hand brake.
+    EXPECT_GT(t.world.bikes[3].controls.handBrake, 0.0f);
+    EXPECT_EQ(t.world.player.current.state, player_state::kVehicle);
+    t.world.anims = nullptr;
     const std::string unit = "0.0166667";
     const std::vector<std::string> expected{
-        "tickBikes jump " + unit, // the motorcycle sees the unedited actions
         "tickPortables",
         "tickObjectJoints " + unit,
         "updateJointSounds",

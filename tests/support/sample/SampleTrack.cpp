@@ -1,0 +1,62 @@
+// The sample track: a long flat floor with a parked motorcycle, the unit
+// the motorcycle is ridden on.
+#include "support/sample/SampleTrack.h"
+
+#include "support/sample/SampleRange.h"
+#include "support/sample/SampleUnit.h"
+
+namespace qz::testkit {
+namespace {
+
+/// The "player" object of the object list (no section file of its own).
+constexpr uint16_t kPlayerObjectId = 5;
+constexpr uint16_t kClipFrames = 30; ///< one second at the default frame length
+
+/// A clip whose root moves along its local x from `from` to `to`, frame 0
+/// at `from` and the last frame at `to`.
+AnimSection sideways(float from, float to) {
+    AnimSection a;
+    a.frameCount = kClipFrames;
+    a.bones.resize(1);
+    std::vector<float> x;
+    for (uint16_t i = 0; i < kClipFrames; ++i) x.push_back(from + (to - from) * float(i) / float(kClipFrames - 1));
+    a.bones[0].channels[6] = AnimChannel::raw(std::move(x));
+    return a;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, AnimSection>> motorcycleRootMotionClips() {
+    // The bike's left is its local +x: the mount ends where its root has
+    // moved by -kMountSide, so it starts that far at the left.
+    return {{"motorcycle_mount_cycle", sideways(0.0f, -sample::kMountSide)},
+            {"motorcycle_dismount_cycle", sideways(0.0f, sample::kMountSide)}};
+}
+
+LevelUnitRecord sampleTrack() {
+    LevelUnitRecord u;
+    u.introsA = {introAt(kPlayerObjectId, sample::kTrackPlayerUid, {0.0f, 0.0f, 0.0f}),
+                 introAt(uint16_t(sample::kMotorcycleObjectId), sample::kTrackBikeUid, {sample::kTrackBikeX, 0.0f, 0.0f})};
+    return u;
+}
+
+UnitCollisionRecord sampleTrackCollision() {
+    UnitCollisionRecord c;
+    c.modelFlags = {0};
+    CollisionMeshRecord mesh;
+    const float x0 = sample::kTrackStartX, x1 = x0 + sample::kTrackLength, h = sample::kTrackHalfWidth;
+    mesh.vertices = {{x0, -h, 0}, {x1, -h, 0}, {x1, h, 0}, {x0, h, 0}};
+    mesh.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
+    c.groups = {TerrainGroupRecord{.model = 0, .mesh = mesh}};
+    return c;
+}
+
+void addSampleTrack(SampleInstall& install) {
+    ComposedLevelUnit track = composeLevelUnit(sampleTrack());
+    track.file.dependencies = {"motorcycle"};
+    addUnitCollision(track, sampleTrackCollision());
+    install.bigfile.push_back({sample::kTrack, writeDrm(track.file)});
+    appendObjectListEntry(install, sample::kMotorcycleObjectId, "motorcycle");
+}
+
+} // namespace qz::testkit

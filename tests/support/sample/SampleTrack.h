@@ -1,0 +1,45 @@
+#pragma once
+
+#include "support/anim/Animation.h"
+#include "support/level/LevelUnitGeneral.h"
+#include "support/level/UnitCollision.h"
+#include "support/sample/SampleInstall.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qz::testkit {
+
+/// Archive names and values of the sample track, the unit the motorcycle
+/// is ridden on.
+namespace sample {
+/// A flat floor at z 0, 30000 long (x from kTrackStartX) and 4000 wide (y
+/// from -2000 to 2000); the player stands at the origin, a parked
+/// "motorcycle" heading +x at kTrackBikeX on the x axis.
+inline constexpr const char* kTrack = "pc-w\\sample_track.drm";
+inline constexpr float kTrackStartX = -2000.0f;
+inline constexpr float kTrackLength = 30000.0f;
+inline constexpr float kTrackHalfWidth = 2000.0f;
+inline constexpr int32_t kTrackPlayerUid = 16;
+inline constexpr int32_t kTrackBikeUid = 401;
+inline constexpr float kTrackBikeX = 1000.0f;
+/// The object list id of "motorcycle".
+inline constexpr unsigned kMotorcycleObjectId = 880;
+/// The mount clip's root brings the rider from this far at the bike's left
+/// onto the seat in one second; the dismount clip takes the rider back.
+inline constexpr float kMountSide = 120.0f;
+} // namespace sample
+
+/// The motorcycle's two clips with root motion, by name: the mount and the
+/// dismount, 30 frames (1 s) each.
+std::vector<std::pair<std::string, AnimSection>> motorcycleRootMotionClips();
+
+/// The track before it is written, and its collision (unit space).
+LevelUnitRecord sampleTrack();
+UnitCollisionRecord sampleTrackCollision();
+
+/// Adds the track unit and the "motorcycle" object list entry to `install`.
+void addSampleTrack(SampleInstall& install);
+
+} // namespace qz::testkit

@@ -250,8 +250,13 @@ UnitCollisionRecord sampleWeatherCollision() {
     UnitCollisionRecord c;
     c.modelFlags = {0};
     CollisionMeshRecord mesh;
+    // The loader moves the collision by the unit origin, not the intros:
+    // the floors are written less the origin so that they lie under the
+    // pool and the "player" intro.
+    const float ox = sample::kWeatherOrigin[0], oy = sample::kWeatherOrigin[1], oz = sample::kWeatherOrigin[2];
     const auto quad = [&](float x0, float y0, float x1, float y1, float z) {
         const uint32_t b = uint32_t(mesh.vertices.size());
+        x0 -= ox, x1 -= ox, y0 -= oy, y1 -= oy, z -= oz;
         mesh.vertices.insert(mesh.vertices.end(), {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}});
         mesh.faces.push_back(CollisionFaceRecord{{b, b + 1, b + 2}, 0, 0x01});
         mesh.faces.push_back(CollisionFaceRecord{{b, b + 2, b + 3}, 0, 0x01});

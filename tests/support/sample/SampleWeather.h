@@ -32,11 +32,13 @@ inline constexpr float kFlowSpeed = 2.0f;   ///< units per 1/30 s (60 units/s)
 inline constexpr float kFlowRadius = 200.0f;
 /// Trigger A, whose entering makes the pool a damage zone (5 a tick for
 /// 60 thirtieths of a second), and trigger B, whose entering lowers the
-/// pool to its floor at 6 units per 1/30 s; both in the shallow end.
+/// pool to its floor at 6 units per 1/30 s; both in the shallow end. The
+/// scripts test the player's point 200 above his feet, so the boxes stand
+/// around that point of a player on the shallow floor.
 inline constexpr int32_t kPoisonTriggerUid = 652;
-inline constexpr float kPoisonTriggerAt[3] = {-300.0f, 300.0f, -60.0f};
+inline constexpr float kPoisonTriggerAt[3] = {-300.0f, 300.0f, kShallowFloor + 200.0f};
 inline constexpr int32_t kDrainTriggerUid = 653;
-inline constexpr float kDrainTriggerAt[3] = {-100.0f, 300.0f, -60.0f};
+inline constexpr float kDrainTriggerAt[3] = {-100.0f, 300.0f, kShallowFloor + 200.0f};
 inline constexpr float kWeatherTriggerHalf = 80.0f;
 inline constexpr float kPoisonAmount = 5.0f;
 inline constexpr float kPoisonDuration = 60.0f;

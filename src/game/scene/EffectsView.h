@@ -150,9 +150,19 @@ struct EffectsView {
     /// and only when some event is due.
     using BonesProvider = std::function<std::vector<glm::mat4>()>;
     /// Once per world tick, after the world's tick and before the runtime's:
-    /// the muzzle and impact effects of the tick's player and enemy shots.
-    /// Nothing before the first loadUnits.
+    /// the muzzle and impact effects of the tick's player and enemy shots,
+    /// then the events of the player's clip, his weapon-handling clip and
+    /// the hammer's clip. Nothing before the first loadUnits.
     void events(const game::World& world);
+    /// The events of the player's current clip ("OBJECT:CLIP" names run on
+    /// that object's effects, plain names on the player's), owner -2.
+    void playerClipEvents(const game::World& world);
+    /// The events of the draw, holster or reload clip playing, on the
+    /// player's and `weaponObject`'s effects, owner -1; keeps the clip and
+    /// its time for the next tick.
+    void handlingEvents(const game::World& world, const std::string& weaponObject);
+    /// The events of the hammer's clip between its last and current time.
+    void hammerEvents(const game::World& world);
     /// The effects of one shot from `start` to `end` (world units): the
     /// shooter's "fire" sequence ("fire_submerged" first when submerged) at
     /// `muzzle` when `muzzleOn`, and its projectile's impact object's "idle"

@@ -118,6 +118,12 @@ struct EffectsView {
     void waterLook(const game::World& world, const render::Camera& camera, render::FrameOptions& options, float aspect,
                    float dt, bool effectsOn, std::vector<std::string>& warnings);
     float aspect_ = 1.3333334f;                 ///< the last drawn frame's width / height
+    /// On a change of the camera's water state (effects on, the unit's file
+    /// loaded): the unit's under-water effects as owner -3 going under, or
+    /// its out-of-water effects as owner -4 coming out (owner -3 removed
+    /// first). Otherwise, under water, owner -3's emitters move with the
+    /// player.
+    void waterChangeEffects(const game::World& world, const game::LoadedUnit& unit, bool under, bool effectsOn);
 
     /// The weather step, once per game tick after the world's: rain and
     /// lightning from the script runtime, drops spawned in front of

@@ -48,6 +48,12 @@ inline constexpr float kPoisonDuration = 60.0f;
 inline constexpr float kWaterFogNear = 100.0f;
 inline constexpr float kWaterFogFar = 1500.0f;
 inline constexpr const char* kRainFile = "pc-w\\rainfx.drm";
+/// A reed in the shallow end beside the spawn, bending in the unit's gust
+/// and giving way to the player.
+inline constexpr unsigned kReedObjectId = 900;
+inline constexpr const char* kReedName = "bend_sample_reed";
+inline constexpr int32_t kReedUid = 657;
+inline constexpr float kReedAt[3] = {-450.0f, -300.0f, kShallowFloor};
 } // namespace sample
 
 /// The water unit before it is written: the "player", the pool with two
@@ -55,7 +61,7 @@ inline constexpr const char* kRainFile = "pc-w\\rainfx.drm";
 /// the two trigger volumes, the "rainfx" weather object, level settings
 /// with fog above and under water; the pool's
 /// script asks for rain at 100 % when it is made and lightning every 2 to 4
-/// seconds when it starts. Section 1 holds the pool's and the triggers'
+/// seconds when it starts; one gust and a "bend_" reed. Section 1 holds the pool's and the triggers'
 /// intro data, then one script section per class ("modifiable",
 /// "watervolumebase", the pool's class, the two triggers' and
 /// "globaleffect").
@@ -64,6 +70,8 @@ LevelUnitRecord sampleWeatherUnit();
 /// streak textures, lightning with a flash light), a splash for the '.' and
 /// '/' events.
 DrmFile sampleRainDrm();
+/// The reed: one bending box 20 x 20 x 160 standing on its origin.
+DrmFile sampleReedDrm();
 /// Its collision: the floor at 0 around the pool and the pool's two floors.
 UnitCollisionRecord sampleWeatherCollision();
 

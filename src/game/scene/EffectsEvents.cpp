@@ -144,7 +144,8 @@ void EffectsView::playerClipEvents(const game::World& world) {
     const anim::Clip* clip = world.anims ? world.anims->findClip(player.clip) : nullptr;
     if (!clip) return;
     const std::string_view prefix = clipPrefix(player.clip);
-    const std::string object = player.clip.find(':') == std::string::npos ? std::string(kPlayerObject) : std::string(prefix);
+    const bool prefixed = player.clip.find(':') != std::string::npos;
+    const std::string object = prefixed ? std::string(prefix) : std::string(kPlayerObject);
     const std::shared_ptr<const fx::ObjectFx> fx = loadObjectFx(object, nullptr);
     const glm::mat4 at = playerMatrix(player);
     std::vector<glm::mat4> posed;
@@ -153,7 +154,8 @@ void EffectsView::playerClipEvents(const game::World& world) {
         runtime_.setOwnerPose(kPlayerOwner, at, posed);
     }
     const std::string& previousName = world.previousPlayer.clip;
-    const std::string previous = clipPrefix(previousName) == prefix ? std::string(clipBody(previousName)) : std::string();
+    const std::string previous =
+        clipPrefix(previousName) == prefix ? std::string(clipBody(previousName)) : std::string();
     const unsigned sub = world.submerged              ? kSubmergedSub
                          : player.waterIndex >= 0     ? kInWaterSub
                                                       : groundMaterial(world.collision, player.position);
@@ -175,8 +177,8 @@ void EffectsView::handlingEvents(const game::World& world, const std::string& we
     const BonesProvider bones = [&world] { return world.playerBonesAt(1.0); };
     for (const std::string& object : {std::string(kPlayerObject), weaponObject}) {
         if (object.empty()) continue;
-        runClipEvents(loadObjectFx(object, nullptr), now.first, handlingClip_, 0, at, handlingTime_, now.second, kNoWrap,
-                      bones, kHandlingOwner);
+        runClipEvents(loadObjectFx(object, nullptr), now.first, handlingClip_, 0, at, handlingTime_, now.second,
+                      kNoWrap, bones, kHandlingOwner);
     }
     handlingClip_ = std::move(now.first);
     handlingTime_ = now.second;

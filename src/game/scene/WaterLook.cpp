@@ -68,8 +68,8 @@ void EffectsView::waterChangeEffects(const game::World& world, const game::Loade
         const scene::Environment& env = unitLook(unit)->env;
         if (!under) runtime_.removeOwner(kUnderWaterOwner);
         const int owner = under ? kUnderWaterOwner : kOutOfWaterOwner;
-        const fx::PointSetFx* set =
-            library_->unitSectionFx(*unit.drm, unit.name, under ? underWaterEffectId(env) : outOfWaterEffectId(env), nullptr);
+        const uint32_t id = under ? underWaterEffectId(env) : outOfWaterEffectId(env);
+        const fx::PointSetFx* set = library_->unitSectionFx(*unit.drm, unit.name, id, nullptr);
         if (set && set->fx && runtime_.enabled())
             for (const fx::Event& e : set->events) {
                 if ((e.code & 7) != 1 || e.mark != 0 || ((e.code >> 4) & 0x3F) != 0) continue;

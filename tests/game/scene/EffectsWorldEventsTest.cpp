@@ -92,7 +92,8 @@ struct EffectsWorldEventsTest : ::testing::Test {
             c.frameTicks = 100; // one second
             library.clips[clip] = c;
         }
-        world = std::make_unique<game::World>(collision::CollisionMesh{}, &library, game::Spawn{}, game::PlayerTuning{});
+        world =
+            std::make_unique<game::World>(collision::CollisionMesh{}, &library, game::Spawn{}, game::PlayerTuning{});
         world->combat.drawT = 1.0f; // weapons out: no handling clip
         view.library_.emplace(&install.set());
         view.objectNames_ = {{kProjectileId, "proj"}, {kImpactId, "impact"}};

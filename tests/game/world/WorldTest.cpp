@@ -218,7 +218,8 @@ TEST(MakeWorld, TheSampleWeatherUnitStandsThePlayerInItsShallowEnd) {
     const auto world = makeWorld([&](const std::string& n) { return loadUnit(caches, bigfiles, n); }, "sample_weather",
                                  emptyLibrary(), Spawn{});
     const glm::vec3 spawn(s::kWeatherSpawn[0], s::kWeatherSpawn[1], s::kWeatherSpawn[2]);
-    const collision::CollisionHit floor = world->collision.raycastDefault(spawn + glm::vec3(0, 0, 100), {0, 0, -1}, 200);
+    const collision::CollisionHit floor =
+        world->collision.raycastDefault(spawn + glm::vec3(0, 0, 100), {0, 0, -1}, 200);
     ASSERT_TRUE(floor.hit);
     EXPECT_FLOAT_EQ(floor.point.z, s::kShallowFloor);
     ASSERT_EQ(world->currentUnit().bendObjects.size(), 1u);

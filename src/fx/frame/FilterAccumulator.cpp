@@ -23,6 +23,14 @@ void FilterAccumulator::add(const FilterResource& r, float x) {
     for (size_t i = 0; i < 256; ++i) curve[i] = saturatingAdd(curve[i], nearest(float(r.shadeCurve[i]) * x));
 }
 
+void FilterAccumulator::add(const FilterAccumulator& other) {
+    weight += other.weight;
+    fogStartOffset += other.fogStartOffset;
+    fogEndOffset += other.fogEndOffset;
+    for (size_t i = 0; i < colour.size(); ++i) colour[i] = saturatingAdd(colour[i], other.colour[i]);
+    for (size_t i = 0; i < curve.size(); ++i) curve[i] = saturatingAdd(curve[i], other.curve[i]);
+}
+
 render::ShadeParams FilterAccumulator::apply(const float base[5]) const {
     const float a = std::clamp(1.0f - weight, 0.0f, 1.0f);
     render::ShadeParams out;

@@ -19,6 +19,9 @@ struct FilterAccumulator {
 
     /// Adds the resource's shade colour, curve and fog offsets with `weight`.
     void add(const FilterResource& resource, float weight);
+    /// Adds another sum: weights and fog offsets summed, colour and curve
+    /// bytes summed and clamped to 255.
+    void add(const FilterAccumulator& other);
     /// Folds the sum into the base shade (colour 0..1, fog, curve): `base` is colour R, G, B (0..1),
     /// fog start and fog end.
     render::ShadeParams apply(const float base[5]) const;

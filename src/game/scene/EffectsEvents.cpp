@@ -5,6 +5,7 @@
 
 #include "game/combat/WeaponList.h"
 #include "game/world/World.h"
+#include "game/world/combat/PlayerCombatStep.h"
 #include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>
@@ -16,6 +17,13 @@ namespace qz::app {
 namespace {
 
 constexpr unsigned kNoSurfaceSub = 23;
+constexpr unsigned kSubmergedSub = 3;
+constexpr unsigned kInWaterSub = 2;
+constexpr float kGroundRayLift = 50.0f;   ///< the ground ray starts this far above the position
+constexpr float kGroundRayLength = 250.0f;
+constexpr double kNoWrap = 1e9;           ///< the duration of clips that never wrap, seconds
+constexpr const char* kPlayerObject = "vessra";
+constexpr const char* kHammerObject = "wp_vuzovozivu";
 
 // The frame windows [from, to) of a clip step, split where the clip wrapped;
 // a window that starts before frame 0 and ends at it widens to reach 0.5 so
@@ -39,6 +47,48 @@ const std::vector<fx::Event>* clipList(const std::shared_ptr<const fx::ObjectFx>
     if (!fx) return nullptr;
     const auto list = fx->animEvents_.find(clip);
     return list == fx->animEvents_.end() ? nullptr : &list->second;
+}
+
+bool followsBones(const std::shared_ptr<const fx::ObjectFx>& fx) {
+    return fx && (!fx->trails_.empty() || !fx->bolts_.empty());
+}
+
+/// The surface material of a ray hit: the hit face's material byte for the
+/// level's own faces, 0 for a moving piece or a face outside the table.
+unsigned surfaceMaterial(const collision::CollisionMesh& mesh, const collision::CollisionHit& hit) {
+    return hit.piece < 0 && hit.face < mesh.faces.size() ? mesh.faces[hit.face].surface : 0u;
+}
+
+/// The material of the ground under `at`: a ray from 50 above it, 250 down.
+unsigned groundMaterial(const collision::CollisionMesh& mesh, glm::vec3 at) {
+    const collision::CollisionHit hit =
+        mesh.raycastDefault(at + glm::vec3(0.0f, 0.0f, kGroundRayLift), glm::vec3(0.0f, 0.0f, -1.0f), kGroundRayLength);
+    return hit.hit ? surfaceMaterial(mesh, hit) : 0u;
+}
+
+/// The part of a clip name before its first colon (the object prefix), or
+/// the whole name.
+std::string_view clipPrefix(std::string_view name) { return name.substr(0, name.find(':')); }
+
+/// The part after the first colon, or the whole name.
+std::string_view clipBody(std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+glm::mat4 playerMatrix(const game::PlayerState& p) {
+    return transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll);
+}
+
+/// The weapon-handling clip playing and its time: reload while reloading,
+/// else draw or holster while the draw progress is strictly between 0 and 1.
+std::pair<std::string, double> handlingClip(const game::WeaponHandlingClips& clips, float progress, float reloadLeft,
+                                            bool drawing) {
+    if (progress <= 0.0f) return {};
+    if (reloadLeft > 0.0f) return {clips.reload, double(clips.reloadDuration) - double(reloadLeft)};
+    if (progress >= 1.0f) return {};
+    if (drawing) return {clips.draw, double(clips.drawDuration) * double(progress)};
+    return {clips.holster, double(clips.holsterDuration) * (1.0 - double(progress))};
 }
 
 } // namespace
@@ -85,6 +135,67 @@ void EffectsView::events(const game::World& world) {
         const glm::mat4 at = transform::worldMatrix(shot.from, enemy->yaw, 0.0f, 0.0f);
         fireEffects(world, name->second, at, true, shot.hitPlayer, shot.from, shot.to, true, false);
     }
+    playerClipEvents(world);
+    handlingEvents(world, shooter);
+    hammerEvents(world);
+}
+
+void EffectsView::playerClipEvents(const game::World& world) {
+    const game::PlayerState& player = world.player.current;
+    const anim::Clip* clip = world.anims ? world.anims->findClip(player.clip) : nullptr;
+    if (!clip) return;
+    const std::string_view prefix = clipPrefix(player.clip);
+    const bool prefixed = player.clip.find(':') != std::string::npos;
+    const std::string object = prefixed ? std::string(prefix) : std::string(kPlayerObject);
+    const std::shared_ptr<const fx::ObjectFx> fx = loadObjectFx(object, nullptr);
+    const glm::mat4 at = playerMatrix(player);
+    std::vector<glm::mat4> posed;
+    if (followsBones(fx)) {
+        posed = world.playerBonesAt(1.0);
+        runtime_.setOwnerPose(kPlayerOwner, at, posed);
+    }
+    const std::string& previousName = world.previousPlayer.clip;
+    const std::string previous =
+        clipPrefix(previousName) == prefix ? std::string(clipBody(previousName)) : std::string();
+    const unsigned sub = world.submerged              ? kSubmergedSub
+                         : player.waterIndex >= 0     ? kInWaterSub
+                                                      : groundMaterial(world.collision, player.position);
+    const double duration = double(clip->frameCount) * double(clip->frameTicks) / 3000.0;
+    const BonesProvider bones = [&world, &posed] { return posed.empty() ? world.playerBonesAt(1.0) : posed; };
+    runClipEvents(fx, std::string(clipBody(player.clip)), previous, sub, at, world.previousPlayer.clipTime,
+                  player.clipTime, duration, bones, kPlayerOwner);
+}
+
+void EffectsView::handlingEvents(const game::World& world, const std::string& weaponObject) {
+    const int weapon = world.combat.weapon;
+    std::pair<std::string, double> now;
+    if (weapon >= 0 && size_t(weapon) < game::kWeaponList.size()) {
+        const game::WeaponHandlingClips clips = game::weaponHandlingClips(world.anims, world.player.current, weapon);
+        now = handlingClip(clips, world.combat.drawT, world.combat.reload, world.combat.drawn);
+    }
+    if (now.first.empty() && handlingClip_.empty()) return;
+    const glm::mat4 at = playerMatrix(world.player.current);
+    const BonesProvider bones = [&world] { return world.playerBonesAt(1.0); };
+    for (const std::string& object : {std::string(kPlayerObject), weaponObject}) {
+        if (object.empty()) continue;
+        runClipEvents(loadObjectFx(object, nullptr), now.first, handlingClip_, 0, at, handlingTime_, now.second,
+                      kNoWrap, bones, kHandlingOwner);
+    }
+    handlingClip_ = std::move(now.first);
+    handlingTime_ = now.second;
+}
+
+void EffectsView::hammerEvents(const game::World& world) {
+    const game::PlayerCombat::Hammer& hammer = world.combat.hammer;
+    if (hammer.clip.empty()) return;
+    const std::shared_ptr<const fx::ObjectFx> fx = loadObjectFx(kHammerObject, nullptr);
+    const std::vector<fx::Event>* list = clipList(fx, hammer.clip);
+    if (!list) return;
+    const glm::mat4 at = playerMatrix(world.player.current);
+    const std::vector<glm::mat4> bones = world.playerBonesAt(1.0);
+    if (followsBones(fx)) runtime_.setOwnerPose(kPlayerOwner, at, bones);
+    runtime_.runTimedEvents(fx, *list, at, kPlayerOwner, world.submerged ? kSubmergedSub : 0u,
+                            30.0f * hammer.prevTime + 0.001f, 30.0f * hammer.time + 0.001f, bones);
 }
 
 void EffectsView::fireEffects(const game::World& world, const std::string& shooter, const glm::mat4& muzzle,
@@ -116,8 +227,7 @@ void EffectsView::fireEffects(const game::World& world, const std::string& shoot
         if (hit.hit) {
             point = hit.point;
             normal = hit.normal;
-            sub = hit.piece < 0 && hit.face < world.collision.faces.size() ? world.collision.faces[hit.face].surface
-                                                                            : 0u;
+            sub = surfaceMaterial(world.collision, hit);
         }
     }
     runtime_.startSequence(fx, *idle, impactMatrix(point, normal), sub, glm::vec3(0.0f), false);

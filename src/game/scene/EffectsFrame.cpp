@@ -18,8 +18,21 @@ void EffectsView::frame(const render::Camera& camera, float aspect, glm::vec3 fo
     options.particleVertices = spriteVertices_;
     options.particleBatches = spriteBatches_;
     const glm::mat4 viewProjection = camera.projection(aspect) * camera.view();
-    runtime_.composeScreenFilter(camera.position, focus, screenFilter_, &viewProjection, visible, {}, nullptr);
+    runningFilters_ = fx::FilterAccumulator{};
+    runtime_.composeScreenFilter(camera.position, focus, screenFilter_, &viewProjection, visible, extraFilters_,
+                                 &runningFilters_);
     options.screenFilter = screenFilter_.active() ? &screenFilter_ : nullptr;
+    // The shade again, with the running filters' share.
+    if (!lookValid_) return;
+    fx::FilterAccumulator all = lookFilters_;
+    all.add(runningFilters_);
+    shade_ = all.apply(fogBase_.data());
+    options.shade = &shade_;
+    if (wasUnderWater_) {
+        look.fogColour = shade_.colour;
+        look.fogStart = shade_.fogStart;
+        look.fogEnd = shade_.fogEnd;
+    }
 }
 
 void EffectsView::cinematicFrame(const render::Camera& camera, render::FrameOptions& options) {

@@ -118,6 +118,12 @@ struct EffectsView {
     void waterLook(const game::World& world, const render::Camera& camera, render::FrameOptions& options, float aspect,
                    float dt, bool effectsOn, std::vector<std::string>& warnings);
     float aspect_ = 1.3333334f;                 ///< the last drawn frame's width / height
+    /// On a change of the camera's water state (effects on, the unit's file
+    /// loaded): the unit's under-water effects as owner -3 going under, or
+    /// its out-of-water effects as owner -4 coming out (owner -3 removed
+    /// first). Otherwise, under water, owner -3's emitters move with the
+    /// player.
+    void waterChangeEffects(const game::World& world, const game::LoadedUnit& unit, bool under, bool effectsOn);
 
     /// The weather step, once per game tick after the world's: rain and
     /// lightning from the script runtime, drops spawned in front of
@@ -150,9 +156,19 @@ struct EffectsView {
     /// and only when some event is due.
     using BonesProvider = std::function<std::vector<glm::mat4>()>;
     /// Once per world tick, after the world's tick and before the runtime's:
-    /// the muzzle and impact effects of the tick's player and enemy shots.
-    /// Nothing before the first loadUnits.
+    /// the muzzle and impact effects of the tick's player and enemy shots,
+    /// then the events of the player's clip, his weapon-handling clip and
+    /// the hammer's clip. Nothing before the first loadUnits.
     void events(const game::World& world);
+    /// The events of the player's current clip ("OBJECT:CLIP" names run on
+    /// that object's effects, plain names on the player's), owner -2.
+    void playerClipEvents(const game::World& world);
+    /// The events of the draw, holster or reload clip playing, on the
+    /// player's and `weaponObject`'s effects, owner -1; keeps the clip and
+    /// its time for the next tick.
+    void handlingEvents(const game::World& world, const std::string& weaponObject);
+    /// The events of the hammer's clip between its last and current time.
+    void hammerEvents(const game::World& world);
     /// The effects of one shot from `start` to `end` (world units): the
     /// shooter's "fire" sequence ("fire_submerged" first when submerged) at
     /// `muzzle` when `muzzleOn`, and its projectile's impact object's "idle"

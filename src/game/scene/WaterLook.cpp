@@ -6,6 +6,7 @@
 #include "game/world/World.h"
 #include "game/world/water/WaterVolume.h"
 #include "render/camera/Camera.h"
+#include "transform/Transforms.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,22 @@ namespace qz::app {
 namespace {
 
 constexpr float kBlendHeight = 600.0f; ///< units above the surface over which the surface look fades
+constexpr int kUnderWaterOwner = -3;   ///< the effects of going under water
+constexpr int kOutOfWaterOwner = -4;   ///< the effects of coming out of it
+constexpr int16_t kFilterCommand = 11;
+
+// The environment's water-change effects (point-set ids in the unit's file)
+// and the fade distances of the weighted water filters, under and out of
+// water (0 or less: no weighting).
+uint32_t underWaterEffectId(const scene::Environment& env) { return env.settingsWords[2]; }
+uint32_t outOfWaterEffectId(const scene::Environment& env) { return env.settingsWords[3]; }
+float underWaterFade(const scene::Environment& env) { return env.value144; }
+float outOfWaterFade(const scene::Environment& env) { return env.value140; }
+
+void addFilter(std::vector<fx::WeightedFilter>& out, const std::shared_ptr<const fx::FilterResource>& filter,
+               float weight) {
+    if (filter) out.push_back({filter.get(), weight});
+}
 
 /// The oriented box of a water volume (centre, half extents, direction)
 /// holds the point, no margins.
@@ -42,8 +59,33 @@ const formats::MarkupItem* cameraVolume(const game::World& world, double time) {
 
 } // namespace
 
+void EffectsView::waterChangeEffects(const game::World& world, const game::LoadedUnit& unit, bool under,
+                                     bool effectsOn) {
+    const game::PlayerState& player = world.player.current;
+    const bool changed = under != wasUnderWater_;
+    if (changed && effectsOn && library_ && unit.drm) {
+        const glm::mat4 at = transform::worldMatrix(player.position, player.yaw, player.bodyPitch, player.bodyRoll);
+        const scene::Environment& env = unitLook(unit)->env;
+        if (!under) runtime_.removeOwner(kUnderWaterOwner);
+        const int owner = under ? kUnderWaterOwner : kOutOfWaterOwner;
+        const uint32_t id = under ? underWaterEffectId(env) : outOfWaterEffectId(env);
+        const fx::PointSetFx* set = library_->unitSectionFx(*unit.drm, unit.name, id, nullptr);
+        if (set && set->fx && runtime_.enabled())
+            for (const fx::Event& e : set->events) {
+                if ((e.code & 7) != 1 || e.mark != 0 || ((e.code >> 4) & 0x3F) != 0) continue;
+                if (e.command.type == kFilterCommand)
+                    runtime_.startFilter(set->fx, size_t(e.command.index), at, owner, false);
+                else
+                    runtime_.runCommand(set->fx, e.command, at, owner, false, set->points);
+            }
+        return;
+    }
+    // Under water the under-water effects travel with the player.
+    if (under) runtime_.moveOwner(kUnderWaterOwner, player.position - lastPlayerPosition_);
+}
+
 void EffectsView::waterLook(const game::World& world, const render::Camera& camera, render::FrameOptions& options,
-                            float, float, bool, std::vector<std::string>&) {
+                            float, float, bool effectsOn, std::vector<std::string>&) {
     extraFilters_.clear();
     look = render::UnderwaterLook{};
     options.look = &look;
@@ -75,9 +117,19 @@ void EffectsView::waterLook(const game::World& world, const render::Camera& came
     }
     look.passWeight = blend;
 
-    // The water state's filters: the unit's look carries no fade distances,
-    // so the base filter applies whole, in and out of water.
-    if (unit->baseFilter) extraFilters_.push_back({unit->baseFilter.get(), 1.0f});
+    // The water state's filters: near the surface the surface filter fades
+    // in over the unit's fade distance, the under-water or base filter out.
+    const float fade = under ? underWaterFade(unit->env) : outOfWaterFade(unit->env);
+    if (volume && fade > 0.0f) {
+        const float u = 1.0f - std::min(fade, std::fabs(h)) / fade, e = 1.0f - u;
+        addFilter(extraFilters_, unit->surfaceFilter, u);
+        if (under)
+            addFilter(extraFilters_, unit->underWaterFilter, e);
+        else if (e > 0.0f)
+            addFilter(extraFilters_, unit->baseFilter, e);
+    } else {
+        addFilter(extraFilters_, unit->baseFilter, 1.0f);
+    }
     runtime_.setUnderwater(under);
 
     const std::array<float, 8>& pass = unit->env.waterPass;
@@ -109,6 +161,7 @@ void EffectsView::waterLook(const game::World& world, const render::Camera& came
         }
     }
 
+    waterChangeEffects(world, current, under, effectsOn);
     if (under != wasUnderWater_)
         std::fprintf(stderr, "qz-game: camera %s water (%s: pass %s, fog %.0f..%.0f)\n", under ? "under" : "out of",
                      current.name.c_str(), pass[7] > 0.0f ? "yes" : "no", double(look.fogStart),

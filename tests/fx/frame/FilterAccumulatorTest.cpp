@@ -57,5 +57,24 @@ TEST(FilterAccumulator, CurveBytesSaturate) {
     EXPECT_EQ(halves.curve[0], 3);
 }
 
+// The frame's shade sums the water filters and the running filters: two
+// sums added field by field, the bytes clamped.
+TEST(FilterAccumulator, TwoSumsAddFieldByField) {
+    FilterResource r;
+    r.shadeColour = 0x00C08040u;
+    r.fogStartOffset = 100.0f;
+    r.fogEndOffset = 50.0f;
+    r.shadeCurve.fill(220);
+    FilterAccumulator sum, running;
+    sum.add(r, 0.5f);
+    running.add(r, 0.75f);
+    sum.add(running);
+    EXPECT_FLOAT_EQ(sum.weight, 1.25f);
+    EXPECT_FLOAT_EQ(sum.fogStartOffset, 125.0f);
+    EXPECT_FLOAT_EQ(sum.fogEndOffset, 62.5f);
+    EXPECT_EQ(sum.colour, (std::array<uint8_t, 3>{80, 160, 240})); // 32 + 48, 64 + 96, 96 + 144
+    EXPECT_EQ(sum.curve[0], 255);                                   // 110 + 165, clamped
+}
+
 } // namespace
 } // namespace qz::fx

@@ -5,12 +5,14 @@
 #include "support/archive/Archive.h"
 #include "support/archive/ErrorText.h"
 #include "support/sample/SampleInstall.h"
+#include "support/sample/SampleWeather.h"
 #include "vrx/BigfileSet.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qz::game {
@@ -201,6 +203,34 @@ TEST(MakeWorld, TheSampleCoursePutsThePlayerOnItsUpperTier) {
     for (int k = 0; k < 10; ++k) world->tick({});
     EXPECT_EQ(world->player.current.state, player_state::kIdle);
     EXPECT_EQ(world->player.current.position, glm::vec3(0, 0, 500));
+}
+
+// The water unit's collision is written less its origin, which the loader
+// adds back: the player spawns on the shallow floor, 60 under the still
+// surface, and stands there rather than swimming; the reed beside him
+// bends in the unit's gust.
+TEST(MakeWorld, TheSampleWeatherUnitStandsThePlayerInItsShallowEnd) {
+    namespace s = testkit::sample;
+    testkit::TempDir dir;
+    testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
+    const vrx::BigfileSet bigfiles(dir.path(), 1);
+    ObjectCaches caches;
+    const auto world = makeWorld([&](const std::string& n) { return loadUnit(caches, bigfiles, n); }, "sample_weather",
+                                 emptyLibrary(), Spawn{});
+    const glm::vec3 spawn(s::kWeatherSpawn[0], s::kWeatherSpawn[1], s::kWeatherSpawn[2]);
+    const collision::CollisionHit floor =
+        world->collision.raycastDefault(spawn + glm::vec3(0, 0, 100), {0, 0, -1}, 200);
+    ASSERT_TRUE(floor.hit);
+    EXPECT_FLOAT_EQ(floor.point.z, s::kShallowFloor);
+    ASSERT_EQ(world->currentUnit().bendObjects.size(), 1u);
+    EXPECT_EQ(world->currentUnit().bendObjects[0].uid, s::kReedUid);
+    ASSERT_EQ(world->currentUnit().zones.size(), 1u);
+    for (int k = 0; k < 120; ++k) world->tick({});
+    EXPECT_EQ(world->player.current.state, player_state::kIdle);
+    EXPECT_EQ(world->player.current.position, spawn);
+    ASSERT_EQ(world->bend.instances_.size(), 1u);
+    const std::vector<glm::vec4>& bones = world->bend.instances_[0].bones;
+    EXPECT_TRUE(std::any_of(bones.begin(), bones.end(), [](const glm::vec4& e) { return e != glm::vec4(0.0f); }));
 }
 
 TEST(EnterUnit, SpawnChoiceAndFailuresThatChangeNothing) {

@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <stdexcept>
+#include <string>
 
 namespace qz::testkit {
 namespace {
@@ -167,7 +168,8 @@ LevelUnitRecord sampleWeatherUnit() {
                                 sample::kDrainTriggerAt, kDrainClass);
     drain.dtp = Place{sa::kIntroDataSection, boxAt};
     u.introsA = {introAt(kPlayerObjectId, sample::kWeatherPlayerUid, sample::kWeatherSpawn), pool, from, to,
-                 poison, drain, introAt(uint16_t(kRainObjectId), kRainUid, kRainAt)};
+                 poison, drain, introAt(uint16_t(kRainObjectId), kRainUid, kRainAt),
+                 introAt(uint16_t(sample::kReedObjectId), sample::kReedUid, sample::kReedAt)};
 
     const std::vector<sa::Word> poisonArgs = {sa::op(2), floatWord(sample::kPoisonAmount), sa::op(2),
                                               floatWord(sample::kPoisonDuration)};
@@ -196,6 +198,13 @@ LevelUnitRecord sampleWeatherUnit() {
     settings.waterFogNear = sample::kWaterFogNear;
     settings.waterFogFar = sample::kWaterFogFar;
     settings.word448 = 2;
+    // One gust: it holds its targets 2 to 4 s, strength 0.5 to 1.5 from 0 to
+    // 90 degrees, its wave travelling at 1 to 2, two pulses a second.
+    SettingsEntryRecord gust;
+    gust.flag = 1;
+    gust.values = {2.0f, 4.0f, 0.5f, 1.5f, 0.0f, 90.0f, 1.0f, 2.0f};
+    gust.last = 1.0f;
+    settings.entries = {gust};
     u.settings = settings;
     return u;
 }
@@ -246,12 +255,30 @@ DrmFile sampleRainDrm() {
     return file;
 }
 
+DrmFile sampleReedDrm() {
+    BendObjectRecord reed;
+    PhysicsSegmentRecord stem;
+    stem.boxes.push_back({.size = {10.0f, 10.0f, 80.0f}, .position = {0.0f, 0.0f, 80.0f}});
+    PhysicsModelRecord model;
+    model.segments = {stem};
+    reed.object.models = {model};
+    // Mass, bend gain and curve, spring frequency and damping, push
+    // strength, radius and reach, wind response.
+    reed.records = {{.params = {1.0f, 1.0f, 0.5f, 3.0f, 0.3f, 5.0f, 100.0f, 10.0f, 1.0f}, .segment = 0}};
+    return bendObjectDrm(reed);
+}
+
 UnitCollisionRecord sampleWeatherCollision() {
     UnitCollisionRecord c;
     c.modelFlags = {0};
     CollisionMeshRecord mesh;
+    // The loader moves the collision by the unit origin, not the intros:
+    // the floors are written less the origin so that they lie under the
+    // pool and the "player" intro.
+    const float ox = sample::kWeatherOrigin[0], oy = sample::kWeatherOrigin[1], oz = sample::kWeatherOrigin[2];
     const auto quad = [&](float x0, float y0, float x1, float y1, float z) {
         const uint32_t b = uint32_t(mesh.vertices.size());
+        x0 -= ox, x1 -= ox, y0 -= oy, y1 -= oy, z -= oz;
         mesh.vertices.insert(mesh.vertices.end(), {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}});
         mesh.faces.push_back(CollisionFaceRecord{{b, b + 1, b + 2}, 0, 0x01});
         mesh.faces.push_back(CollisionFaceRecord{{b, b + 2, b + 3}, 0, 0x01});
@@ -280,6 +307,8 @@ void addSampleWeather(SampleInstall& install) {
     appendObjectListEntry(install, kDrainTriggerObjectId, "sample_drain_triggervolume");
     install.bigfile.push_back({sample::kRainFile, writeDrm(sampleRainDrm())});
     appendObjectListEntry(install, kRainObjectId, "rainfx");
+    install.bigfile.push_back({std::string("pc-w\\") + sample::kReedName + ".drm", writeDrm(sampleReedDrm())});
+    appendObjectListEntry(install, sample::kReedObjectId, sample::kReedName);
 }
 
 } // namespace qz::testkit

@@ -32,11 +32,13 @@ inline constexpr float kFlowSpeed = 2.0f;   ///< units per 1/30 s (60 units/s)
 inline constexpr float kFlowRadius = 200.0f;
 /// Trigger A, whose entering makes the pool a damage zone (5 a tick for
 /// 60 thirtieths of a second), and trigger B, whose entering lowers the
-/// pool to its floor at 6 units per 1/30 s; both in the shallow end.
+/// pool to its floor at 6 units per 1/30 s; both in the shallow end. The
+/// scripts test the player's point 200 above his feet, so the boxes stand
+/// around that point of a player on the shallow floor.
 inline constexpr int32_t kPoisonTriggerUid = 652;
-inline constexpr float kPoisonTriggerAt[3] = {-300.0f, 300.0f, -60.0f};
+inline constexpr float kPoisonTriggerAt[3] = {-300.0f, 300.0f, kShallowFloor + 200.0f};
 inline constexpr int32_t kDrainTriggerUid = 653;
-inline constexpr float kDrainTriggerAt[3] = {-100.0f, 300.0f, -60.0f};
+inline constexpr float kDrainTriggerAt[3] = {-100.0f, 300.0f, kShallowFloor + 200.0f};
 inline constexpr float kWeatherTriggerHalf = 80.0f;
 inline constexpr float kPoisonAmount = 5.0f;
 inline constexpr float kPoisonDuration = 60.0f;
@@ -46,6 +48,12 @@ inline constexpr float kPoisonDuration = 60.0f;
 inline constexpr float kWaterFogNear = 100.0f;
 inline constexpr float kWaterFogFar = 1500.0f;
 inline constexpr const char* kRainFile = "pc-w\\rainfx.drm";
+/// A reed in the shallow end beside the spawn, bending in the unit's gust
+/// and giving way to the player.
+inline constexpr unsigned kReedObjectId = 900;
+inline constexpr const char* kReedName = "bend_sample_reed";
+inline constexpr int32_t kReedUid = 657;
+inline constexpr float kReedAt[3] = {-450.0f, -300.0f, kShallowFloor};
 } // namespace sample
 
 /// The water unit before it is written: the "player", the pool with two
@@ -53,7 +61,7 @@ inline constexpr const char* kRainFile = "pc-w\\rainfx.drm";
 /// the two trigger volumes, the "rainfx" weather object, level settings
 /// with fog above and under water; the pool's
 /// script asks for rain at 100 % when it is made and lightning every 2 to 4
-/// seconds when it starts. Section 1 holds the pool's and the triggers'
+/// seconds when it starts; one gust and a "bend_" reed. Section 1 holds the pool's and the triggers'
 /// intro data, then one script section per class ("modifiable",
 /// "watervolumebase", the pool's class, the two triggers' and
 /// "globaleffect").
@@ -62,6 +70,8 @@ LevelUnitRecord sampleWeatherUnit();
 /// streak textures, lightning with a flash light), a splash for the '.' and
 /// '/' events.
 DrmFile sampleRainDrm();
+/// The reed: one bending box 20 x 20 x 160 standing on its origin.
+DrmFile sampleReedDrm();
 /// Its collision: the floor at 0 around the pool and the pool's two floors.
 UnitCollisionRecord sampleWeatherCollision();
 

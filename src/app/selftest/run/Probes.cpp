@@ -144,9 +144,17 @@ ProbeValue grapple(const game::World& w, std::string_view leaf) {
     return {}; // rope_max, bends: no record yet
 }
 
+/// The player's feet are inside a water volume, below its surface: he
+/// stands or wades in water without swimming.
+bool feetInWater(const game::Player& player) {
+    const glm::vec3 at = player.current.position;
+    const formats::MarkupItem* volume = player.waterItem(player.findWaterVolume(glm::vec2(at), at.z));
+    return volume && at.z < player.waterSurfaceAt(*volume, glm::vec2(at));
+}
+
 ProbeValue water(const game::World& w, std::string_view leaf) {
     const game::PlayerState& p = w.player.current;
-    if (leaf == "in") return swimming(p.state) || p.waterIndex >= 0;
+    if (leaf == "in") return swimming(p.state) || p.waterIndex >= 0 || feetInWater(w.player);
     if (leaf == "under") return w.submerged;
     if (leaf == "air") return number(std::max(w.air, 0.0f));
     return {};

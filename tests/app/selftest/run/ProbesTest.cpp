@@ -255,5 +255,35 @@ TEST_F(Probes, AnglesAreReducedIntoHalfTurns) {
     }
 }
 
+// "water.in" also holds for a player who stands or wades in a volume without
+// swimming (no swimming state, no water index), and only below its surface.
+TEST_F(Probes, WaterInHoldsForFeetInAVolumeOutsideTheSwimmingStates) {
+    game::World& w = run_.world;
+    formats::MarkupItem volume;
+    volume.kind = 10;
+    volume.points = {{1000.0f, -700.0f, 200.0f}, {1200.0f, -500.0f, 400.0f}};
+    w.collision.markups = {volume};
+    game::PlayerState& p = w.player.current;
+    p.state = game::player_state::kIdle;
+    p.waterIndex = -1;
+    const struct {
+        glm::vec3 at;
+        bool in;
+    } cases[] = {
+        {{1100.0f, -600.0f, 300.0f}, true},  // feet 100 below the top
+        {{1100.0f, -600.0f, 399.0f}, true},
+        {{1100.0f, -600.0f, 400.0f}, false}, // on the surface
+        {{1100.0f, -600.0f, 450.0f}, false}, // above it, though within the search's widening
+        {{3000.0f, -600.0f, 300.0f}, false}, // beside the volume
+    };
+    for (const auto& c : cases) {
+        p.position = c.at;
+        EXPECT_EQ(answer("water.in"), c.in) << c.at.x << " " << c.at.z;
+    }
+    w.collision.markups.clear();
+    p.position = {1100.0f, -600.0f, 300.0f};
+    EXPECT_EQ(answer("water.in"), false);
+}
+
 } // namespace
 } // namespace qz::app

@@ -1,5 +1,6 @@
 // The mix: every voice rendered into its own block, filtered, summed into
-// the output and the reverb send.
+// the output or, when the reverb hears it, the reverb send, which joins the
+// output before the reverb runs.
 #include "audio/Mixer.h"
 
 #include <glm/geometric.hpp>
@@ -100,22 +101,17 @@ inline void interpolate(const VoiceSetup& s, const int16_t* x, unsigned C, unsig
 
 /// Where a voice's frames go: written into its block (which its filters run
 /// on afterwards), or, for a voice without filters, added straight into the
-/// output and the reverb send (null when the voice is not sent). Either way
-/// the sums come out as adding the block would make them.
+/// output or the reverb send. Either way the sums come out as adding the
+/// block would make them.
 template <bool kAdd>
 struct Sink {
-    float* to;   ///< the block, or the output
-    float* send; ///< kAdd only: the send, or null
+    float* to; ///< the block, the output or the send
 
     /// Frame `i`'s left and right values.
     void put(size_t i, float l, float r) const {
         if constexpr (kAdd) {
             to[2 * i] += l;
             to[2 * i + 1] += r;
-            if (send) {
-                send[2 * i] += l;
-                send[2 * i + 1] += r;
-            }
         } else {
             to[2 * i] = l;
             to[2 * i + 1] = r;
@@ -124,17 +120,14 @@ struct Sink {
 #if defined(__SSE2__)
     /// Frames i .. i + 3, interleaved in `lo` (the first two) and `hi`.
     void put4(size_t i, __m128 lo, __m128 hi) const {
+        float* at = to + 2 * i;
         if constexpr (kAdd) {
-            add4(to + 2 * i, lo, hi);
-            if (send) add4(send + 2 * i, lo, hi);
+            _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), lo));
+            _mm_storeu_ps(at + 4, _mm_add_ps(_mm_loadu_ps(at + 4), hi));
         } else {
-            _mm_storeu_ps(to + 2 * i, lo);
-            _mm_storeu_ps(to + 2 * i + 4, hi);
+            _mm_storeu_ps(at, lo);
+            _mm_storeu_ps(at + 4, hi);
         }
-    }
-    static void add4(float* at, __m128 lo, __m128 hi) {
-        _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), lo));
-        _mm_storeu_ps(at + 4, _mm_add_ps(_mm_loadu_ps(at + 4), hi));
     }
 #endif
 };
@@ -339,22 +332,23 @@ void Mixer::renderVoice(Voice& v, float* out, size_t frames, const glm::vec3& ri
     if (v.loop && pcm->loopEnd > 0 && uint64_t(pcm->loopEnd) < N) s.end = uint64_t(pcm->loopEnd);
     s.loopStart = pcm->loopStart >= 0 && uint64_t(pcm->loopStart) < s.end ? uint64_t(pcm->loopStart) : 0;
 
+    // A voice heard through the reverb goes into the send alone: the mix
+    // adds the send into the output once, after every voice.
     const bool sent = reverbOn && v.world && v.bus != bus::kMusic;
+    float* to = sent ? sendBuffer.data() : out;
     if (v.effects.empty()) {
-        // No filter: the frames go straight into the output and the send.
-        if (renderAll(v, s, Sink<true>{out, sent ? sendBuffer.data() : nullptr}, frames) < frames) v.finished = true;
+        // No filter: the frames go straight into the output or the send.
+        if (renderAll(v, s, Sink<true>{to}, frames) < frames) v.finished = true;
         return;
     }
     float* block = voiceBuffer.data();
-    const size_t rendered = renderAll(v, s, Sink<false>{block, nullptr}, frames);
+    const size_t rendered = renderAll(v, s, Sink<false>{block}, frames);
     if (rendered < frames) {
         v.finished = true;
         std::fill(block + 2 * rendered, block + 2 * frames, 0.0f);
     }
     for (const std::unique_ptr<Dsp>& effect : v.effects) effect->process(block, frames);
-    for (size_t i = 0; i < 2 * frames; ++i) out[i] += block[i];
-    if (sent)
-        for (size_t i = 0; i < 2 * frames; ++i) sendBuffer[i] += block[i];
+    for (size_t i = 0; i < 2 * frames; ++i) to[i] += block[i];
 }
 
 void Mixer::mix(float* out, size_t frames) {
@@ -370,7 +364,10 @@ void Mixer::mix(float* out, size_t frames) {
     if (reverbOn) std::fill(sendBuffer.begin(), sendBuffer.begin() + std::ptrdiff_t(2 * frames), 0.0f);
 
     for (Voice& v : voices) renderVoice(v, out, frames, right, reverbOn);
-    if (reverbOn) reverb.process(sendBuffer.data(), out, frames);
+    if (reverbOn) {
+        for (size_t i = 0; i < 2 * frames; ++i) out[i] += sendBuffer[i];
+        reverb.process(sendBuffer.data(), out, frames);
+    }
     std::erase_if(voices, [](const Voice& v) { return v.finished; });
 }
 

@@ -81,36 +81,56 @@ void Reverb::setProperties(const ReverbProperties& given) {
 }
 
 void Reverb::process(const float* send, float* out, size_t frames) {
+    // In chunks: the input of every frame of a chunk first, then each comb
+    // over the whole chunk on local copies of its state, then each side's
+    // all-pass chain. A frame's sums are added in the same order as frame
+    // by frame would add them.
+    constexpr size_t kChunk = 256;
     const size_t P = kPreDelay;
-    for (size_t i = 0; i < frames; ++i) {
-        const float x = (send[2 * i] + send[2 * i + 1]) * 0.5f;
-        lowpassState = (x - lowpassState) * lowpassCoefficient + lowpassState;
-        preDelay[writeIndex] = lowpassState;
-        const float early = preDelay[(writeIndex + P - earlyTap) % P];
-        const float late = preDelay[(writeIndex + P - lateTap) % P];
-        writeIndex = (writeIndex + 1) % P;
-
-        const float input = late * 0.015f * 2.0f;
-        float sum[2] = {0, 0};
+    for (size_t first = 0; first < frames; first += kChunk) {
+        const size_t n = std::min(kChunk, frames - first);
+        const float* in = send + 2 * first;
+        float* to = out + 2 * first;
+        float input[kChunk], early[kChunk], sum[2][kChunk] = {};
+        for (size_t i = 0; i < n; ++i) {
+            const float x = (in[2 * i] + in[2 * i + 1]) * 0.5f;
+            lowpassState = (x - lowpassState) * lowpassCoefficient + lowpassState;
+            preDelay[writeIndex] = lowpassState;
+            early[i] = preDelay[(writeIndex + P - earlyTap) % P];
+            const float late = preDelay[(writeIndex + P - lateTap) % P];
+            writeIndex = (writeIndex + 1) % P;
+            input[i] = late * 0.015f * 2.0f;
+        }
         for (size_t c = 0; c < combs.size(); ++c) {
             Comb& comb = combs[c];
-            const float y = comb.buffer[comb.index];
-            comb.store = (1 - comb.damp) * y + comb.damp * comb.store;
-            comb.buffer[comb.index] = comb.store * comb.feedback + input;
-            if (++comb.index == comb.buffer.size()) comb.index = 0;
-            sum[c < 8 ? 0 : 1] += y;
-        }
-        for (int side = 0; side < 2; ++side) {
-            float a = sum[side];
-            for (size_t k = 0; k < 4; ++k) {
-                Allpass& ap = allpasses[size_t(side) * 4 + k];
-                const float b = ap.buffer[ap.index];
-                ap.buffer[ap.index] = allpassFeedback * b + a;
-                a = b - a;
-                if (++ap.index == ap.buffer.size()) ap.index = 0;
+            float* line = comb.buffer.data();
+            const size_t length = comb.buffer.size();
+            size_t index = size_t(comb.index);
+            float store = comb.store;
+            const float feedback = comb.feedback, damp = comb.damp;
+            float* total = sum[c < 8 ? 0 : 1];
+            for (size_t i = 0; i < n; ++i) {
+                const float y = line[index];
+                store = (1 - damp) * y + damp * store;
+                line[index] = store * feedback + input[i];
+                if (++index == length) index = 0;
+                total[i] += y;
             }
-            out[2 * i + size_t(side)] += a * 3.0f * lateGain + early * earlyGain;
+            comb.index = index;
+            comb.store = store;
         }
+        for (size_t side = 0; side < 2; ++side)
+            for (size_t i = 0; i < n; ++i) {
+                float a = sum[side][i];
+                for (size_t k = 0; k < 4; ++k) {
+                    Allpass& ap = allpasses[side * 4 + k];
+                    const float b = ap.buffer[ap.index];
+                    ap.buffer[ap.index] = allpassFeedback * b + a;
+                    a = b - a;
+                    if (++ap.index == ap.buffer.size()) ap.index = 0;
+                }
+                to[2 * i + side] += a * 3.0f * lateGain + early[i] * earlyGain;
+            }
     }
 }
 

@@ -64,6 +64,22 @@ TEST(Biquad, MatchesSoxWithinSinglePrecision) {
     }
 }
 
+TEST(Biquad, BlockCutsChangeNoBit) {
+    // The filter steps in pairs of samples; cuts inside a pair must give the
+    // bits of an uncut run.
+    const std::vector<float> input = noise(1000, 11);
+    for (const DspParams& params : {DspParams{dsptype::kLowPass, {4000, 0.7f}}, DspParams{dsptype::kPeaking, {300, 2.5f, 0.25f}}}) {
+        std::vector<float> whole = input;
+        makeFilter(params, 48000)->process(whole.data(), 1000);
+        for (const size_t block : {1u, 3u, 7u, 333u}) {
+            std::unique_ptr<Dsp> filter = makeFilter(params, 48000);
+            std::vector<float> cut = input;
+            for (size_t at = 0; at < 1000; at += block) filter->process(cut.data() + 2 * at, std::min<size_t>(block, 1000 - at));
+            EXPECT_EQ(cut, whole) << params.type << " in blocks of " << block;
+        }
+    }
+}
+
 TEST(Biquad, UnityEqualiserOtherTypesAndBadParameters) {
     std::unique_ptr<Dsp> unity = makeFilter({dsptype::kPeaking, {1000, 1, 1}}, 48000);
     std::vector<float> x = noise(256, 9);

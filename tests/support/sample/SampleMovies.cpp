@@ -4,6 +4,7 @@
 #include "support/audio/AudioIma.h"
 #include "support/audio/AudioMul.h"
 #include "support/cine/Bink.h"
+#include "support/game/WorldUnits.h"
 
 namespace qz::testkit {
 namespace {
@@ -31,6 +32,11 @@ std::vector<uint8_t> movie(uint32_t frames) {
 } // namespace
 
 void addSampleMovies(SampleInstall& install) {
+    // The front end's world: the first chapter's start unit, a bare floor.
+    WorldInstall bedroom;
+    bedroom.withObjectList = false;
+    bedroom.addUnit(sample::kFrontEndUnit, WorldUnitRecord{});
+    for (ArchiveRecord& r : bedroom.records()) install.bigfile.push_back(std::move(r));
     install.bigfile.push_back({sample::kTitleTheme, titleTheme()});
     install.files.emplace_back(sample::kMenuMovie, movie(sample::kMenuMovieFrames));
     install.files.emplace_back(sample::kExplodeMovie, movie(sample::kShortMovieFrames));

@@ -1,7 +1,7 @@
 #pragma once
 
-// The sample install's movies (in the game directory's "Movies") and the
-// title theme the main menu plays.
+// The sample install's movies (in the game directory's "Movies"), the title
+// theme the main menu plays and the unit the front end's world stands in.
 
 #include "support/sample/SampleInstall.h"
 
@@ -21,9 +21,13 @@ inline constexpr uint32_t kMenuMovieFrames = 60;
 inline constexpr const char* kExplodeMovie = "Movies/explode.bik";
 inline constexpr const char* kIntroMovieFile = "Movies/intro.bik";
 inline constexpr uint32_t kShortMovieFrames = 15;
+/// The unit the front end runs its world in (the first chapter's start
+/// unit): a bare 40 x 40 floor.
+inline constexpr const char* kFrontEndUnit = "l3_main_bedroom";
 } // namespace sample
 
-/// Adds the title theme to the archives and the three movies beside them.
+/// Adds the title theme and the front end's unit to the archives and the
+/// three movies beside them.
 void addSampleMovies(SampleInstall& install);
 
 } // namespace qz::testkit

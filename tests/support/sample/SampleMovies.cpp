@@ -5,9 +5,15 @@
 #include "support/audio/AudioMul.h"
 #include "support/cine/Bink.h"
 #include "support/game/WorldUnits.h"
+#include "support/level/LevelUnitGeneral.h"
+#include "support/level/UnitCollision.h"
+
+#include <string>
 
 namespace qz::testkit {
 namespace {
+
+constexpr uint16_t kPlayerObjectId = 5; ///< "player" in the sample object list
 
 std::vector<uint8_t> titleTheme() {
     const std::vector<std::vector<uint8_t>> blocks = {
@@ -32,11 +38,16 @@ std::vector<uint8_t> movie(uint32_t frames) {
 } // namespace
 
 void addSampleMovies(SampleInstall& install) {
-    // The front end's world: the first chapter's start unit, a bare floor.
-    WorldInstall bedroom;
-    bedroom.withObjectList = false;
-    bedroom.addUnit(sample::kFrontEndUnit, WorldUnitRecord{});
-    for (ArchiveRecord& r : bedroom.records()) install.bigfile.push_back(std::move(r));
+    // The front end's world: the first chapter's start unit, a bare floor
+    // with the player's place.
+    LevelUnitRecord bedroom;
+    IntroRecord player;
+    player.objectId = kPlayerObjectId;
+    player.uid = 1;
+    bedroom.introsA = {player};
+    ComposedLevelUnit unit = composeLevelUnit(bedroom);
+    addUnitCollision(unit, WorldUnitRecord::floorCollision());
+    install.bigfile.push_back({std::string("pc-w\\") + sample::kFrontEndUnit + ".drm", writeDrm(unit.file)});
     install.bigfile.push_back({sample::kTitleTheme, titleTheme()});
     install.files.emplace_back(sample::kMenuMovie, movie(sample::kMenuMovieFrames));
     install.files.emplace_back(sample::kExplodeMovie, movie(sample::kShortMovieFrames));

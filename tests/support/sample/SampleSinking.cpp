@@ -197,7 +197,7 @@ void addSinkingIntros(LevelUnitRecord& unit) {
     const size_t scriptsAt = dataIndex + 1;
     sa::Assembly scripts = sa::assemble({triggerClass()}, std::vector<DrmSection>(scriptsAt));
     for (size_t i = scriptsAt; i < scripts.file.sections.size(); ++i) unit.sections.push_back(std::move(scripts.file.sections[i]));
-    const glm::vec3 at(sample::kSinkingTrigger[0], sample::kSinkingTrigger[1], sample::kSinkingTrigger[2] + 100.0f);
+    const glm::vec3 at(sample::kSinkingTrigger[0], sample::kSinkingTrigger[1], sample::kSinkingTrigger[2]);
     IntroRecord volume = introAt(sample::kSinkingTriggerId, sample::kSinkingTriggerUid, at, kTriggerClass);
     volume.dtp = Place{dataIndex, boxAt};
     unit.introsA.push_back(volume);

@@ -184,7 +184,7 @@ void addSinkingIntros(LevelUnitRecord& unit) {
         1 + uint32_t(unit.navGraph.has_value()) + uint32_t(unit.irradiance.has_value()) + uint32_t(unit.sections.size());
     sa::IntroData box;
     box.shape = 1;
-    box.extents = glm::vec3(sample::kSinkingTriggerHalf);
+    box.extents = glm::vec3(sample::kSinkingTriggerHalf, sample::kSinkingTriggerHalf, sample::kSinkingTriggerHalfHeight);
     DrmSection data;
     data.type = 7;
     data.id = kTriggerDataId;
@@ -197,7 +197,8 @@ void addSinkingIntros(LevelUnitRecord& unit) {
     const size_t scriptsAt = dataIndex + 1;
     sa::Assembly scripts = sa::assemble({triggerClass()}, std::vector<DrmSection>(scriptsAt));
     for (size_t i = scriptsAt; i < scripts.file.sections.size(); ++i) unit.sections.push_back(std::move(scripts.file.sections[i]));
-    const glm::vec3 at(sample::kSinkingTrigger[0], sample::kSinkingTrigger[1], sample::kSinkingTrigger[2]);
+    const glm::vec3 at(sample::kSinkingTrigger[0], sample::kSinkingTrigger[1],
+                       sample::kSinkingTrigger[2] + sample::kTriggerPointRaise);
     IntroRecord volume = introAt(sample::kSinkingTriggerId, sample::kSinkingTriggerUid, at, kTriggerClass);
     volume.dtp = Place{dataIndex, boxAt};
     unit.introsA.push_back(volume);

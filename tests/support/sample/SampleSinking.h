@@ -32,9 +32,13 @@ inline constexpr int32_t kSinkingMarkerUid = 932;
 /// turn), and its box half extent. The cinematic unit lies at the world's
 /// origin, as the sample unit does.
 inline constexpr float kSinkingTrigger[3] = {93.0f, -389.5f, 0.0f};
-/// A small box around the floor's level: a player teleported in stands in
-/// it; one walking off the spawn's floor towards it has fallen below it.
+/// The box: 50 units each way across, 20 up and down around the trigger
+/// point (200 above the player's feet) of a player standing at the floor's
+/// level, so that one teleported in is inside at once and one walking off
+/// the spawn's floor towards it has fallen below it.
 inline constexpr float kSinkingTriggerHalf = 50.0f;
+inline constexpr float kSinkingTriggerHalfHeight = 20.0f;
+inline constexpr float kTriggerPointRaise = 200.0f;
 /// The area marker (in the sample unit), 500 units ahead of the spawn: the
 /// cinematic's origin.
 inline constexpr float kSinkingMarker[3] = {117.7f, -486.5f, 0.0f};

@@ -38,14 +38,23 @@ uint32_t SoundPlayer::randomIndex(uint32_t k) {
 }
 
 SoundPlayer::Started SoundPlayer::play(const SoundNode* root, Placement placement, uint16_t flags) {
+    return play(root, placement, flags, Variation{});
+}
+
+SoundPlayer::Started SoundPlayer::play(const SoundNode* root, Placement placement, uint16_t flags,
+                                       Variation variation) {
     budget_ = kNodeBudget;
     const uint32_t handle = nextHandle++;
     Instance& instance = instances[handle];
     instance.position = placement.position;
     instance.positional = placement.positional;
     instance.flags = flags;
-    const double d = playNode(instance, root, {}, 0, 1.0f, clock);
-    const double end = clock + d;
+    instance.basePitch = variation.semitones;
+    double end = clock + variation.delay;
+    if (variation.delay > 0)
+        instance.scheduled.push_back({end, root, variation.volume, -1, {}});
+    else
+        end = clock + playNode(instance, root, {}, 0, variation.volume, clock);
     if (instance.voices.empty() && instance.scheduled.empty()) {
         instances.erase(handle);
         if (clock >= end) return {0, clock};

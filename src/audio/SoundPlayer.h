@@ -76,9 +76,18 @@ public:
 
     explicit SoundPlayer(Mixer* mixer = nullptr);
 
+    /// How one start departs from its definition.
+    struct Variation {
+        float volume = 1;    ///< the root's volume
+        float semitones = 0; ///< added to the pitch of every voice of the instance
+        double delay = 0;    ///< seconds; above 0 the root is scheduled that much later
+    };
+
     /// Plays `root` as a new instance. The handle is 0 when nothing started
     /// and the definition lasts no time.
     Started play(const SoundNode* root, Placement placement, uint16_t flags);
+    /// The same with a volume, a pitch offset and a start delay.
+    Started play(const SoundNode* root, Placement placement, uint16_t flags, Variation variation);
     /// fadeOut with 0.2 s.
     void stop(uint32_t handle);
     /// First call: drops the scheduled starts and fades the voices without a

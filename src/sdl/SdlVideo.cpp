@@ -29,6 +29,12 @@ void destroyWindow(SDL_Window* window) {
     if (window != nullptr) SDL_DestroyWindow(window);
 }
 
+GlCurrent currentGl() { return {SDL_GL_GetCurrentWindow(), SDL_GL_GetCurrentContext()}; }
+
+void makeGlCurrent(const GlCurrent& current) {
+    if (current.context) SDL_GL_MakeCurrent(current.window, current.context);
+}
+
 uint64_t tickNs() {
     static const uint64_t frequency = SDL_GetPerformanceFrequency();
     const uint64_t count = SDL_GetPerformanceCounter();

@@ -44,6 +44,16 @@ void destroyWindow(SDL_Window* window);
 /// counter); only differences are meaningful.
 uint64_t tickNs();
 
+/// The OpenGL context current on this thread and its window; both null
+/// when none is.
+struct GlCurrent {
+    SDL_Window* window = nullptr;
+    void* context = nullptr;
+};
+GlCurrent currentGl();
+/// Makes `current` current again; nothing when it holds no context.
+void makeGlCurrent(const GlCurrent& current);
+
 /// What the pending events asked of a movie.
 struct MovieEvents {
     bool closeRequested = false; ///< a quit request or a window close request

@@ -142,9 +142,10 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     EXPECT_EQ(exe["version_resource"]["CompanyName"], "Quillmoor Test Works");
     const ProcessResult sum = testkit::runProcess({"sha256sum", (game_ / "crd.exe").string()});
     EXPECT_EQ(exe["sha256"], sum.out.substr(0, 64));
-    EXPECT_EQ(m["files"][2]["path"], "crd.exe");
-    EXPECT_EQ(m["files"][2]["type"], "pe-exe");
-    EXPECT_EQ(m["files"][2]["sha256"], exe["sha256"]);
+    // After the three movies (upper case sorts first) and the two archive parts.
+    EXPECT_EQ(m["files"][5]["path"], "crd.exe");
+    EXPECT_EQ(m["files"][5]["type"], "pe-exe");
+    EXPECT_EQ(m["files"][5]["sha256"], exe["sha256"]);
 
     // Names from the executable's strings, the templates and the object list.
     EXPECT_EQ((*recordNamed(m, 0, "\\cr8\\pc-w\\level7.drm"))["name_source"], "exe-literal");
@@ -153,7 +154,7 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     EXPECT_EQ((*recordNamed(m, 1, testkit::sample::kLocals))["name_source"], "exe-template");
     const json* packed = recordNamed(m, 0, "pc-w\\packed.drm");
     EXPECT_EQ(packed, nullptr); // no source names it
-    EXPECT_EQ(m["name_lists"]["drm_dependency_names"], 3); // the track unit names "motorcycle"
+    EXPECT_EQ(m["name_lists"]["drm_dependency_names"], 2);
 
     // The 13 language variants of the localized text: one hash, 13 masks.
     std::vector<std::string> masks;
@@ -172,11 +173,11 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     EXPECT_EQ(lastErr_.substr(0, expectedStart.size()), expectedStart);
     // Locals, the object list, crate, lamp, runner, gate, level7, the seven projectiles, the two sample
     // enemies and their rifle, the torch, the treasure, the sample door and its blast object, the
-    // sample block, the sample spikes, the sample weather's rain, the range's uzi and shotgun and the
-    // motorcycle of 70 hashes (the three cinematic units, sample_next, sample_arena, sample_course,
-    // sample_objects, sample_sound, sample_weather, sample_range and sample_track are not named);
-    // percentages as a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 27/70 unique hashes (38.5714% install-derived, 38.5714% total)\n"), std::string::npos)
+    // sample block, the sample spikes, the sample weather's rain and the range's uzi and shotgun of
+    // 72 hashes (the three cinematic units, sample_next, sample_arena, sample_course,
+    // sample_objects, sample_sound, sample_weather, sample_range, the sinking stream and the title
+    // theme are not named; the front end's start unit is); percentages as a stream prints them.
+    EXPECT_NE(lastErr_.find("\nnames: 27/72 unique hashes (37.5% install-derived, 37.5% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);
@@ -253,7 +254,7 @@ TEST_F(ImportCli, HashDatabaseWithAMismatch) {
                                  {{"goggame-1207658930.hashdb.table",
                                    testkit::hashDbTable({{"BIGFILE.000", md5},
                                                          {"patch.000", std::string(32, '0')},
-                                                         {"Movies\\Intro.bik", std::string(32, '1')}}),
+                                                         {"Movies\\Credits.bik", std::string(32, '1')}}),
                                    true}});
     json m = scanned();
     ASSERT_EQ(m["gog_hashdb"].size(), 1u);

@@ -84,12 +84,15 @@ TEST(Scan, SampleInstall) {
     testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
     const json m = scan(dir.path(), {});
 
-    ASSERT_EQ(m["files"].size(), 3u);
-    EXPECT_EQ(m["files"][0]["path"], "bigfile.000");
-    EXPECT_EQ(m["files"][0]["type"], "bigfile-index+data");
-    EXPECT_EQ(m["files"][1]["type"], "bigfile-data");
-    EXPECT_EQ(m["files"][2]["type"], "bigfile-patch");
-    EXPECT_EQ(m["files"][0]["md5"].get<std::string>().size(), 32u);
+    // The three movies (upper case sorts first), then the archives.
+    ASSERT_EQ(m["files"].size(), 6u);
+    EXPECT_EQ(m["files"][0]["path"], "Movies/explode.bik");
+    for (int i : {0, 1, 2}) EXPECT_EQ(m["files"][i]["type"], "bink-video") << i;
+    EXPECT_EQ(m["files"][3]["path"], "bigfile.000");
+    EXPECT_EQ(m["files"][3]["type"], "bigfile-index+data");
+    EXPECT_EQ(m["files"][4]["type"], "bigfile-data");
+    EXPECT_EQ(m["files"][5]["type"], "bigfile-patch");
+    EXPECT_EQ(m["files"][3]["md5"].get<std::string>().size(), 32u);
 
     const json& bigfile = m["archives"][0];
     EXPECT_FALSE(bigfile.contains("error"));
@@ -99,10 +102,10 @@ TEST(Scan, SampleInstall) {
     EXPECT_EQ(bigfile["parts"][1]["size"], std::filesystem::file_size(dir / "bigfile.001"));
     EXPECT_EQ(bigfile["missing_parts"], json::array());
     EXPECT_EQ(bigfile["unreferenced_parts"], json::array());
-    EXPECT_EQ(bigfile["record_count"], 80);
+    EXPECT_EQ(bigfile["record_count"], 82);
     EXPECT_EQ(bigfile["record_errors"], 0);
-    EXPECT_EQ(bigfile["unique_hashes"], 68);
-    EXPECT_EQ(bigfile["kinds"], (json{{"!WAR", 10}, {"CDRM", 3}, {"DRM", 47}, {"FSB4", 1}, {"MUL?", 3}, {"Mus!", 1}, {"unknown", 15}}));
+    EXPECT_EQ(bigfile["unique_hashes"], 70);
+    EXPECT_EQ(bigfile["kinds"], (json{{"!WAR", 10}, {"CDRM", 3}, {"DRM", 47}, {"FSB4", 1}, {"MUL?", 5}, {"Mus!", 1}, {"unknown", 15}}));
 
     const json* locals = recordNamed(bigfile, testkit::sample::kLocals);
     ASSERT_TRUE(locals);
@@ -130,9 +133,9 @@ TEST(Scan, SampleInstall) {
                                              {"name", testkit::sample::kLocals},
                                              {"same_spec_in_bigfile", true},
                                              {"spec_mask", "0x00000001"}}));
-    EXPECT_EQ(m["kinds_total"], (json{{"!WAR", 10}, {"CDRM", 3}, {"DRM", 47}, {"FSB4", 1}, {"MUL?", 3}, {"Mus!", 1}, {"unknown", 16}}));
-    EXPECT_EQ(m["names"]["unique_hashes"], 68);
-    EXPECT_EQ(m["name_lists"]["objectlist_txt"], (json{{"declared", 32}, {"parsed", 32}})); // "player" and "checkpoint" included
+    EXPECT_EQ(m["kinds_total"], (json{{"!WAR", 10}, {"CDRM", 3}, {"DRM", 47}, {"FSB4", 1}, {"MUL?", 5}, {"Mus!", 1}, {"unknown", 16}}));
+    EXPECT_EQ(m["names"]["unique_hashes"], 70);
+    EXPECT_EQ(m["name_lists"]["objectlist_txt"], (json{{"declared", 34}, {"parsed", 34}})); // "player", "checkpoint" and the cinematic's three included
 
     ScanOptions noHash;
     noHash.hashFiles = false;

@@ -159,8 +159,9 @@ TEST(UnitScene, BuildsTheSampleUnit) {
     EXPECT_EQ(scene.environment.lights[0].position, glm::vec3(4, 3, 2.5f));
     EXPECT_EQ(scene.environment.lights[0].radius, 9.0f);
 
-    // The "player" intro only marks the spawn: its object has no file; the
-    // torch and the treasure show only their effects.
+    // The "player" intro only marks the spawn: its object has no file, nor
+    // have the cinematic's trigger and area marker; the torch and the
+    // treasure show only their effects.
     EXPECT_EQ(warningsBesidesReport(scene),
               (std::vector<std::string>{
                   unit + ": object 1 (sample_crate), 2 intro(s) not drawn: model has no drawable batches",
@@ -168,7 +169,11 @@ TEST(UnitScene, BuildsTheSampleUnit) {
                   unit + ": object 30 (sample_torch), 1 intro(s) not drawn: pc-w\\sample_torch.drm: no relocated "
                          "pointer for Object model list",
                   unit + ": object 31 (sample_rw_treasure), 1 intro(s) not drawn: pc-w\\sample_rw_treasure.drm: no "
-                         "relocated pointer for Object model list"}));
+                         "relocated pointer for Object model list",
+                  unit + ": object 921 (sample_sinking_triggervolume), 1 intro(s) not drawn: "
+                         "pc-w\\sample_sinking_triggervolume.drm not in bigfile",
+                  unit + ": object 922 (sample_sinking_marker), 1 intro(s) not drawn: "
+                         "pc-w\\sample_sinking_marker.drm not in bigfile"}));
     const auto hasTexture = [&](uint32_t id) {
         return std::any_of(scene.textures.begin(), scene.textures.end(), [id](const Texture& t) { return t.id == id; });
     };

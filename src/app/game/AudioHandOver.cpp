@@ -4,7 +4,9 @@
 #include "app/sound/GameSound.h"
 #include "audio/Mixer.h"
 #include "audio/Mul.h"
+#include "audio/VoiceParams.h"
 #include "game/world/World.h"
+#include "sdl/SdlVideo.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/FormatError.h"
 
@@ -35,18 +37,56 @@ void AudioHandOver::setTitleMusic(bool on, const std::string& reason) {
                          1.05);
         }
         titleVoice_ = 0;
+        if (menuSoundVoice_ != 0) owners_.mixer->stopImmediately(menuSoundVoice_);
+        menuSoundVoice_ = 0;
         return;
     }
-    if (playing(titleVoice_)) return;
-    try {
-        std::optional<std::vector<uint8_t>> bytes = owners_.archives->read(kTitleTheme);
-        if (!bytes) throw vrx::FormatError(std::string(kTitleTheme) + " not in bigfile");
-        audio::Mul mul = audio::Mul::parse(bytes->data(), bytes->size());
-        titleVoice_ = owners_.mixer->playMusic(std::make_shared<const audio::Pcm>(std::move(mul.pcm)), {}, 1.0f);
-        std::fprintf(stderr, "qz-game: tick %llu music title (%s)\n", tick(), reason.c_str());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "qz-game: title music: %s\n", e.what());
+    if (!playing(titleVoice_)) {
+        try {
+            std::optional<std::vector<uint8_t>> bytes = owners_.archives->read(kTitleTheme);
+            if (!bytes) throw vrx::FormatError(std::string(kTitleTheme) + " not in bigfile");
+            audio::Mul mul = audio::Mul::parse(bytes->data(), bytes->size());
+            titleVoice_ = owners_.mixer->playMusic(std::make_shared<const audio::Pcm>(std::move(mul.pcm)), {}, 1.0f);
+            std::fprintf(stderr, "qz-game: tick %llu music title (%s)\n", tick(), reason.c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "qz-game: title music: %s\n", e.what());
+        }
     }
+    startMenuSound();
+}
+
+void AudioHandOver::startMenuSound() {
+    std::optional<MenuMovie>* movie = owners_.menuMovie;
+    if (!movie || !*movie || !(*movie)->sound || playing(menuSoundVoice_)) return;
+    MenuMovie& m = **movie;
+    try {
+        // Picture and sound start together.
+        m.startTicks = owners_.now ? owners_.now() : 0;
+        m.rewind();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qz-game: main menu movie: %s\n", e.what());
+    }
+    audio::VoiceParams params;
+    params.loop = true;
+    params.bus = audio::bus::kEffects;
+    menuSoundVoice_ = owners_.mixer->playPcm(m.sound, params);
+    const audio::Pcm& pcm = *m.sound;
+    const double seconds =
+        pcm.channels == 0 || pcm.sampleRate == 0 ? 0.0 : double(pcm.samples.size()) / pcm.channels / pcm.sampleRate;
+    std::fprintf(stderr, "qz-game: tick %llu main menu movie sound (%.1f s loop)\n", tick(), seconds);
+}
+
+void AudioHandOver::playMovieFromMenu(const std::string& file) {
+    setTitleMusic(false, "movie");
+    if (owners_.audio && owners_.mixer) {
+        if (owners_.worldSoundHeld) *owners_.worldSoundHeld = true;
+        const std::lock_guard<std::mutex> lock(owners_.mixer->mutex);
+        owners_.mixer->holdWorld = true;
+    }
+    const sdl::GlCurrent context = sdl::currentGl();
+    if (owners_.playMovie) owners_.playMovie(file);
+    sdl::makeGlCurrent(context);
+    if (owners_.atMainMenu && owners_.atMainMenu()) setTitleMusic(true, "movie");
 }
 
 void AudioHandOver::resetAudio(const std::string& reason) {

@@ -4,7 +4,11 @@
 // music, the reset of all music and game sound when a game starts, loads
 // or respawns, and the world's saved music requests played again.
 
+#include "cine/movie/MenuMovie.h"
+
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace qz::audio {
@@ -35,6 +39,14 @@ struct AudioOwners {
     const vrx::BigfileSet* archives = nullptr;
     uint64_t* musicTick = nullptr; ///< the music log's tick, stamped by reset and resume
     bool audio = false;            ///< false under "--no-audio"
+    std::optional<MenuMovie>* menuMovie = nullptr; ///< main's menu movie; null: none ever
+    bool* worldSoundHeld = nullptr; ///< main's flag of the mixer's world-sound hold
+    /// Plays a full-screen movie by file name ("explode.bik").
+    std::function<void(const std::string& file)> playMovie;
+    /// Whether the main menu is at the bottom of the menu screen stack.
+    std::function<bool()> atMainMenu;
+    /// The platform clock (ns) the menu movie's time counts on.
+    std::function<uint64_t()> now;
 };
 
 /// The title voice and the hand-over steps. Main thread only.
@@ -46,9 +58,16 @@ public:
 
     /// On: starts the title theme unless it plays ("music title (reason)");
     /// a missing or malformed stream logs "title music: ..." and the menu
-    /// goes on. Off: fades the title theme out over 1.05 s when it plays.
-    /// Nothing without audio.
+    /// goes on; then starts the menu movie's sound loop unless it plays,
+    /// with the movie's picture rewound to start with it. Off: fades the
+    /// title theme out over 1.05 s when it plays and stops the menu movie's
+    /// sound at once. Nothing without audio.
     void setTitleMusic(bool on, const std::string& reason);
+    /// Plays a full-screen movie from the menus: the title music off, the
+    /// world's sounds held (with audio), the movie, the OpenGL context made
+    /// current again, and the title music on again when the main menu is
+    /// still at the bottom of the menus.
+    void playMovieFromMenu(const std::string& file);
     /// Clears the world's saved audio requests; with audio also stops every
     /// music slot, resets game sound, silences the world's voices and logs
     /// the voices left.
@@ -58,13 +77,16 @@ public:
     void resumeSavedMusic(const std::string& reason);
 
     int titleVoice() const { return titleVoice_; }
+    int menuSoundVoice() const { return menuSoundVoice_; }
 
 private:
     bool playing(int voice) const;
     unsigned long long tick() const;
+    void startMenuSound();
 
     AudioOwners owners_;
     int titleVoice_ = 0;
+    int menuSoundVoice_ = 0;
 };
 
 } // namespace qz::app

@@ -4,8 +4,10 @@
 #include "app/cine/CinematicPlayer.h"
 #include "app/game/AudioHandOver.h"
 #include "app/game/GameProgram.h"
+#include "cine/movie/MenuMovie.h"
 #include "cine/movie/PlayMovie.h"
 #include "game/world/combat/PlayerCombatStep.h"
+#include "sdl/SdlSession.h"
 
 #include <limits>
 #include <memory>
@@ -43,6 +45,11 @@ AudioOwners audioOwners(GameProgram& program) {
     owners.archives = program.archives.get();
     owners.musicTick = &program.sound.musicTick;
     owners.audio = program.sound.active;
+    owners.menuMovie = &program.front.menuMovie;
+    owners.worldSoundHeld = &program.tickState.worldSoundHeld;
+    owners.playMovie = [&program](const std::string& file) { program.seams.cinematics.playMovie(file); };
+    owners.atMainMenu = [&program] { return program.front.inFrontEnd(); };
+    owners.now = [] { return sdl::ticksNs(); };
     return owners;
 }
 
@@ -60,6 +67,13 @@ void installAudioHandOver(GameProgram& program) {
     seams.resumeSavedMusic = [&program, handOver](const std::string& reason) {
         handOver->setOwners(audioOwners(program));
         handOver->resumeSavedMusic(reason);
+    };
+    seams.playMovieFromMenu = [&program, handOver](const std::string& file) {
+        handOver->setOwners(audioOwners(program));
+        handOver->playMovieFromMenu(file);
+    };
+    program.seams.menus.startMenuMovie = [&program] {
+        startMenuMovie(program.front.menuMovie, program.options.gameDir, program.options.noMovies, sdl::ticksNs());
     };
 }
 

@@ -84,6 +84,8 @@ void GameProgram::startGameSound() {
         g.syncUnits(w);
         g.setUnitGeneration(w.generation);
         g.attach(w);
+        sound.effectSounds = std::make_unique<EffectSounds>(
+            g, [this] { return world ? static_cast<unsigned long long>(world->ticks) : 0ull; });
         // A reverb zone entered before game sound existed takes effect now.
         const script::GameState& state = w.script.gameState();
         if (!state.reverbUnit.empty()) {

@@ -6,9 +6,11 @@
 
 #include "app/game/MapView.h"
 #include "app/settings/seams/Menu.h"
+#include "cine/movie/MenuMovie.h"
 #include "formats/BankList.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qz::app {
@@ -30,6 +32,9 @@ struct FrontEnd {
     bool overlayVisible = true; ///< the status overlay shows (F1 switches it)
     int32_t waterDebug = 0;     ///< the water debug view, 0..5 (F7 steps it)
     bool labelGamepad = false;  ///< binding labels show gamepad inputs
+    /// The main menu's background movie, from the first time the main
+    /// menu shows until the program ends (kept, not drawn, while a game runs).
+    std::optional<MenuMovie> menuMovie;
 
     /// Whether a menu screen shows (the ticks run the front end then).
     bool menuShown() const { return menu.showing(); }

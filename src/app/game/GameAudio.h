@@ -5,6 +5,7 @@
 // (DisplayStart.cpp) on the platform session, which outlives it.
 
 #include "app/Music.h"
+#include "app/sound/EffectSounds.h"
 #include "app/sound/GameSound.h"
 #include "audio/Mixer.h"
 
@@ -21,6 +22,7 @@ struct GameAudio {
     uint64_t musicTick = 0;       ///< the tick the music log's lines carry
     std::unique_ptr<Music> music; ///< the music slots; only while `active`
     std::unique_ptr<GameSound> gameSound; ///< world events turned into sounds; only while it runs
+    std::unique_ptr<EffectSounds> effectSounds; ///< the effect runtime's sounds; with game sound
     std::vector<float> capture;   ///< "--music-wav": interleaved stereo, 800 frames a tick
 };
 

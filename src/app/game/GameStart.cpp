@@ -169,13 +169,20 @@ void GameProgram::buildFirstScene() {
     scene.gear.load(*archives, scene.state.streamed, warnings);
     scene.effects.runtime_.setEnabled(options.resolvedGraphics.effects);
     scene.effects.loadUnits(*archives, w, warnings);
+    // Effect sounds reach game sound once it runs (never without audio).
     scene.effects.installHooks(
         [this](const fx::ObjectFx& fx, const fx::Event& event, glm::vec3 position, unsigned char sub) {
-            seams.sound.effectEventSound(fx, event, position, sub);
+            if (!sound.effectSounds) return;
+            const std::optional<EffectSoundEvent> wanted = seams.sound.effectSoundFields(event);
+            if (wanted && wanted->kind != kNoEffectSound) sound.effectSounds->eventSound(fx, *wanted, position, sub);
         },
-        [this](const fx::ObjectFx& fx, unsigned char slot, unsigned char high, int owner, glm::vec3 position,
-               unsigned char sub) { seams.sound.effectSlotSound(fx, slot, high, owner, position, sub); },
-        [this](int owner) { seams.sound.effectOwnerRemoved(owner); });
+        [this](const fx::ObjectFx& fx, unsigned char slot, unsigned char operation, int owner, glm::vec3 position,
+               unsigned char sub) {
+            if (sound.effectSounds) sound.effectSounds->slotSound(fx, slot, operation, owner, position, sub);
+        },
+        [this](int owner) {
+            if (sound.effectSounds) sound.effectSounds->ownerRemoved(owner);
+        });
     scene.fixtureLights = scene.effects.sceneLights();
     scene.state.scene = buildWorldScene(scene.state.streamed, *archives, w, scene.state.playerMeshes,
                                         scene.state.enemies, warnings, scene.state.scene,

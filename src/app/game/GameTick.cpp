@@ -294,16 +294,7 @@ void GameProgram::worldMovies() {
     if (movies.empty()) return;
     const std::string& name = movies.front();
     if (name == "credits") seams.saves.updateProfile(0x180, true);
-    if (!options.noMovies) {
-        seams.cinematics.setTitleMusic(false, "movie");
-        if (sound.active) {
-            tickState.worldSoundHeld = true;
-            const std::lock_guard lock(sound.mixer->mutex);
-            sound.mixer->holdWorld = true;
-        }
-        seams.cinematics.playMovie(name + ".bik");
-        if (front.inFrontEnd()) seams.cinematics.setTitleMusic(true, "movie");
-    }
+    if (!options.noMovies) seams.cinematics.playMovieFromMenu(name + ".bik");
     returnToMainMenu();
 }
 

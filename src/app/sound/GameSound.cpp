@@ -4,10 +4,12 @@
 #include "app/sound/GameSound.h"
 
 #include "audio/SoundCategories.h"
+#include "audio/SoundPlex.h"
 #include "game/world/World.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <stdexcept>
 
 namespace qz::app {
 namespace {
@@ -102,6 +104,27 @@ std::shared_ptr<const audio::Mul> GameSound::loadStream(const std::string& name)
         entry = std::make_shared<const audio::Mul>();
     }
     return entry;
+}
+
+void GameSound::addBank(const fx::ObjectFx& fx) {
+    const vrx::Drm* drm = fx.drm_.get();
+    if (!drm || objectBanks_.contains(drm)) return;
+    objectBanks_.insert(drm);
+    sounds_.addDrm(fx.drm_);
+    mixer_.loadBank(*drm);
+}
+
+const audio::SoundNode* GameSound::soundAt(const fx::ObjectFx& fx, vrx::Pointer at) {
+    std::unique_ptr<audio::SoundNode>& node = objectSounds_[{fx.drm_.get(), at.section, at.offset}];
+    if (node) return node.get();
+    try {
+        if (!fx.drm_) throw std::runtime_error("no section file");
+        node = std::make_unique<audio::SoundNode>(audio::parseSoundNode(*fx.drm_, at));
+    } catch (const std::exception& e) {
+        say("qz-game: %s sound record: %s", fx.name_.c_str(), e.what());
+        node = std::make_unique<audio::SoundNode>();
+    }
+    return node.get();
 }
 
 audio::SoundPlayer::Instance* GameSound::instance(uint32_t handle) {

@@ -13,6 +13,7 @@
 #include "audio/SoundNode.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundTable.h"
+#include "fx/ObjectFx.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
 
@@ -95,6 +96,14 @@ public:
                      int anchorUid);
     /// Whether the script sound of (uid, id) still plays.
     bool isScriptSoundPlaying(int uid, uint32_t id) const;
+    /// Registers the sound definitions and waves of the file an effect set
+    /// was read from, once per file; nothing for a set without a file.
+    /// Errors go to the caller.
+    void addBank(const fx::ObjectFx& fx);
+    /// The sound definition at `at` in the effect set's file, parsed once
+    /// and kept; never null: one that does not parse is reported once
+    /// ("NAME sound record: TEXT") and plays as silence.
+    const audio::SoundNode* soundAt(const fx::ObjectFx& fx, vrx::Pointer at);
     /// Once per world tick, after the music manager's tick.
     void tick(game::World& world);
     /// Stops every sound, sets the reverb off and forgets the per-run state.
@@ -144,6 +153,7 @@ private:
     std::map<std::string, int> voiceIds_;
     std::string helpCondition_;
     std::map<ObjectSoundKey, std::unique_ptr<audio::SoundNode>> objectSounds_;
+    std::set<const vrx::Drm*> objectBanks_;
     std::map<SlotSoundKey, uint32_t> slotSounds_;
     std::mt19937 barkRandom_{23336};
     bool bikeBankFailed_ = false; ///< motorcycle.drm did not parse: reported once, not read again

@@ -208,6 +208,21 @@ void MovieDecoder::drainAudio(std::vector<float>& audio) {
     }
 }
 
+void MovieDecoder::decodeAudioTrack(std::vector<float>& audio) {
+    State& s = *state_;
+    if (s.audio == nullptr) return;
+    s.format->streams[s.videoStream]->discard = AVDISCARD_ALL;
+    const int track = s.tracks[size_t(s.audioTrack)].streamIndex;
+    while (av_read_frame(s.format, s.packet) >= 0) {
+        if (s.packet->stream_index == track) avcodec_send_packet(s.audio, s.packet);
+        av_packet_unref(s.packet);
+        drainAudio(audio);
+    }
+    avcodec_send_packet(s.audio, nullptr);
+    drainAudio(audio);
+    s.flushed = true;
+}
+
 int32_t MovieDecoder::width() const { return state_->width; }
 int32_t MovieDecoder::height() const { return state_->height; }
 double MovieDecoder::fps() const { return state_->fps; }

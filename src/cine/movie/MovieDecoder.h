@@ -62,6 +62,11 @@ public:
     /// interleaved floats at the decoded rate and channel count. Nothing
     /// without a selected track. Throws as nextFrame does.
     void drainAudio(std::vector<float>& audio);
+    /// Decodes the whole selected track: discards the video stream, reads
+    /// every packet left in the file, decodes the track's packets and
+    /// flushes its decoder, appending the samples as drainAudio does. No
+    /// video frame is delivered afterwards. Nothing without a selected track.
+    void decodeAudioTrack(std::vector<float>& audio);
 
     int32_t width() const;         ///< coded width of the video stream, pixels
     int32_t height() const;        ///< coded height, pixels

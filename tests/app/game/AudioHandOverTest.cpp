@@ -7,6 +7,8 @@
 #include "support/audio/AudioBank.h"
 #include "support/audio/AudioIma.h"
 #include "support/audio/AudioMul.h"
+#include "support/archive/Archive.h"
+#include "support/cine/Bink.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,97 @@ TEST_F(AudioHandOverTest, SavedMusicIsRequestedAgain) {
     EXPECT_NE(log.find("qz-game: music l1_mus_02: "), std::string::npos);
     EXPECT_EQ(log.find("slot 0"), std::string::npos);
     EXPECT_EQ(musicTick, 7u);
+}
+
+
+/// The hand-over with a running menu movie: 2 s (60 frames at 30 fps) with
+/// a stereo track.
+class MenuSoundTest : public AudioHandOverTest {
+protected:
+    void SetUp() override {
+        testkit::BinkSpec spec;
+        spec.frames = 60;
+        spec.tracks = {{.sampleRate = 22050, .stereo = true, .id = 0}};
+        testkit::writeFile(movieDir.path() / "Movies" / "medsea_loop.bik", testkit::writeBink(spec));
+        startMenuMovie(movie, movieDir.path(), false, 0);
+        ASSERT_TRUE(movie && movie->sound);
+        make(true);
+        owners.menuMovie = &movie;
+        owners.now = [] { return uint64_t(7); };
+        owners.worldSoundHeld = &held;
+        owners.playMovie = [this](const std::string& file) {
+            const std::lock_guard<std::mutex> lock(mixer.mutex);
+            played.push_back(file + (mixer.holdWorld ? " held" : " not held"));
+        };
+        owners.atMainMenu = [this] { return mainMenu; };
+        handOver->setOwners(owners);
+    }
+    const audio::Mixer::Voice* voice(int id) {
+        for (const audio::Mixer::Voice& v : mixer.voices)
+            if (int(v.id) == id) return &v;
+        return nullptr;
+    }
+
+    testkit::TempDir movieDir;
+    std::optional<MenuMovie> movie;
+    bool held = false;
+    bool mainMenu = true;
+    std::vector<std::string> played;
+};
+
+TEST_F(MenuSoundTest, StartsOnceWithTheTitleMusicAndOutlivesTheReset) {
+    movie->advance(uint64_t(1500000000)); // the picture has moved on
+    EXPECT_EQ(run([&] { handOver->setTitleMusic(true, "main menu"); }),
+              "qz-game: tick 42 music title (main menu)\nqz-game: tick 42 main menu movie sound (2.0 s loop)\n");
+    const int sound = handOver->menuSoundVoice();
+    ASSERT_NE(voice(sound), nullptr);
+    EXPECT_TRUE(voice(sound)->loop);
+    EXPECT_EQ(voice(sound)->bus, 0u);
+    EXPECT_FALSE(voice(sound)->world) << "not held by a movie, not reset with the world";
+    EXPECT_FALSE(voice(sound)->positional);
+    // Picture and sound start together.
+    EXPECT_EQ(movie->startTicks, 7u);
+    EXPECT_FALSE(movie->haveFrame);
+    EXPECT_EQ(run([&] { handOver->setTitleMusic(true, "main menu"); }), "") << "both already play";
+    EXPECT_EQ(handOver->menuSoundVoice(), sound);
+
+    run([&] { handOver->resetAudio("quit to menu"); });
+    EXPECT_FALSE(voice(sound)->finished) << "the menu movie's sound plays on";
+
+    // The reset silenced the title music (a world voice): off logs nothing
+    // and stops the menu movie's sound.
+    EXPECT_EQ(run([&] { handOver->setTitleMusic(false, "game starts"); }), "");
+    EXPECT_EQ(handOver->menuSoundVoice(), 0);
+    EXPECT_TRUE(voice(sound)->finished) << "stopped at once";
+}
+
+TEST_F(MenuSoundTest, MoviesFromTheMenusHoldTheWorldAndGiveTheTitleMusicBack) {
+    run([&] { handOver->setTitleMusic(true, "main menu"); });
+    const std::string log = run([&] { handOver->playMovieFromMenu("credits.bik"); });
+    EXPECT_EQ(played, (std::vector<std::string>{"credits.bik held"}));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(log, "qz-game: tick 42 music title stops (movie, 1.05 s fade)\nqz-game: tick 42 music title (movie)\n"
+                   "qz-game: tick 42 main menu movie sound (2.0 s loop)\n");
+
+    // From the pause menu (or after the new game's movie) the title stays off.
+    mainMenu = false;
+    EXPECT_EQ(run([&] { handOver->playMovieFromMenu("explode.bik"); }),
+              "qz-game: tick 42 music title stops (movie, 1.05 s fade)\n");
+    EXPECT_EQ(handOver->titleVoice(), 0);
+    EXPECT_EQ(handOver->menuSoundVoice(), 0);
+
+    // Without audio nothing is held and nothing plays but the movie.
+    owners.audio = false;
+    handOver->setOwners(owners);
+    held = false;
+    {
+        const std::lock_guard<std::mutex> lock(mixer.mutex);
+        mixer.holdWorld = false;
+    }
+    mainMenu = true;
+    EXPECT_EQ(run([&] { handOver->playMovieFromMenu("explode.bik"); }), "");
+    EXPECT_EQ(played.back(), "explode.bik not held");
+    EXPECT_FALSE(held);
 }
 
 } // namespace

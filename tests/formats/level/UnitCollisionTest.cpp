@@ -635,10 +635,11 @@ TEST(UnitCollisionTest, SampleInstallUnitHasItsCollision) {
 
     const glm::vec3 origin{testkit::sample::kUnitOrigin[0], testkit::sample::kUnitOrigin[1],
                            testkit::sample::kUnitOrigin[2]};
-    // The ground and the floor under the player's spawn.
-    ASSERT_EQ(mesh.faces.size(), 4u);
-    EXPECT_EQ(mesh.groupTable, (std::vector<int32_t>{0, 0}));
-    EXPECT_EQ(mesh.groupEnabled, (std::vector<bool>{true, true}));
+    // The ground, the floor under the player's spawn and the one the
+    // sinking cinematic ends on.
+    ASSERT_EQ(mesh.faces.size(), 6u);
+    EXPECT_EQ(mesh.groupTable, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(mesh.groupEnabled, (std::vector<bool>{true, true, true}));
     const collision::CollisionHit hit = mesh.raycastDefault(origin + glm::vec3(3, 4, 10), {0, 0, -1}, 20.0f);
     ASSERT_TRUE(hit.hit);
     EXPECT_FLOAT_EQ(hit.distance, 10.0f);

@@ -19,6 +19,8 @@ std::string unitPath(const std::string& name) { return "pc-w\\" + name + ".drm";
 
 void putU32(std::vector<uint8_t>& data, size_t at, uint32_t v) { std::memcpy(data.data() + at, &v, 4); }
 
+} // namespace
+
 void addCinematicTable(ComposedLevelUnit& unit, const std::vector<std::string>& names) {
     const Place settings = *unit.layout.settings;
     putU32(unit.file.sections[settings.section].data, settings.offset + kCinematicCountAt, uint32_t(names.size()));
@@ -32,6 +34,8 @@ void addCinematicTable(ComposedLevelUnit& unit, const std::vector<std::string>& 
     for (size_t i = 0; i < texts.size(); ++i) pointTo(unit.file, 0, table.offset + uint32_t(4 * i), texts[i]);
     pointTo(unit.file, settings.section, settings.offset + kCinematicTableAt, table);
 }
+
+namespace {
 
 /// Where slot 200 of the ObjectBase section points.
 Place dataBlockOf(const DrmFile& file) {

@@ -134,6 +134,10 @@ private:
     std::vector<ArchiveRecord> records_;
 };
 
+/// Writes the unit's cinematic table (the names in table order) behind the
+/// settings record of `unit`, which must have one.
+void addCinematicTable(ComposedLevelUnit& unit, const std::vector<std::string>& names);
+
 /// Adds the three cinematic units every World loads when it is made
 /// ("l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
 /// "l6_ship_ombrel_room"), each a unit without objects.

@@ -15,6 +15,8 @@
 #include "support/sample/SampleTrack.h"
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleObjects.h"
+#include "support/sample/SampleSinking.h"
+#include "support/sample/SampleMovies.h"
 #include "support/sample/SampleSound.h"
 #include "support/sample/SampleUnit.h"
 #include "support/sample/SampleWeather.h"
@@ -174,6 +176,10 @@ SampleInstall makeSampleInstall() {
     addSampleSound(install);
     // The three cinematic units every game world loads when it is made.
     addCinematicUnits(install);
+    // The ship's sinking replaces the first of them: its cinematic table,
+    // cinematic object and trigger; then the movies and the title theme.
+    addSampleSinking(install);
+    addSampleMovies(install);
     addSampleWeather(install); // the pool with its waves, current, poison and drain triggers
     addSampleRange(install); // the unit the player's weapons are played on
     addSampleTrack(install); // the unit the motorcycle is ridden on
@@ -184,6 +190,10 @@ void writeInstall(const std::filesystem::path& dir, const SampleInstall& install
     std::filesystem::create_directories(dir);
     writeArchive(dir / "bigfile.000", install.bigfile);
     if (!install.patch.empty()) writeArchive(dir / "patch.000", install.patch);
+    for (const auto& [name, bytes] : install.files) {
+        std::filesystem::create_directories((dir / name).parent_path());
+        writeFile(dir / name, bytes);
+    }
 }
 
 const std::filesystem::path& processSampleInstall() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::testkit {
@@ -15,6 +16,9 @@ namespace qz::testkit {
 struct SampleInstall {
     std::vector<ArchiveRecord> bigfile; ///< bigfile.000 and its parts
     std::vector<ArchiveRecord> patch;   ///< patch.000; not written when empty
+    /// Files beside the archives, by their path in the game directory
+    /// ("Movies/intro.bik").
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
 };
 
 /// Archive names of the sample install's files, for the programs and tests

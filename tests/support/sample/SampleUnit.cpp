@@ -2,6 +2,7 @@
 #include "support/sample/SampleUnit.h"
 
 #include "support/sample/FxSample.h"
+#include "support/sample/SampleSinking.h"
 
 #include "support/scene/LightRecord.h"
 #include "support/scene/ModelFile.h"
@@ -229,6 +230,7 @@ LevelUnitRecord sampleUnit() {
     u.sections.push_back(rockDtp());
     u.sections.push_back(lightSection(lightRecord(2, {255, 240, 200}, 1.5f), kSunId));
     u.sections.push_back(lightSection(lightRecord(0, {255, 128, 64}, 2.0f), kLampLightId));
+    addSinkingIntros(u);
     return u;
 }
 
@@ -286,6 +288,8 @@ UnitCollisionRecord sampleUnitCollisionWithSpawnFloor() {
     floor.vertices = {{x - 200, y - 200, z}, {x + 200, y - 200, z}, {x + 200, y + 200, z}, {x - 200, y + 200, z}};
     floor.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
     c.groups.push_back(TerrainGroupRecord{.model = 0, .mesh = floor});
+    // Where the sinking cinematic leaves the player.
+    c.groups.push_back(TerrainGroupRecord{.model = 0, .mesh = sinkingFloor(sample::kUnitOrigin)});
     return c;
 }
 

@@ -32,6 +32,9 @@ struct CinematicSeams {
     game::SeamCall<void(const std::string& reason)> resumeSavedMusic;
     /// Plays a movie file ("intro.bik") to its end.
     game::SeamCall<void(const std::string& file)> playMovie;
+    /// Plays a movie from the menus or for the world ("explode.bik"), with
+    /// the menu sound handed over around it.
+    game::SeamCall<void(const std::string& file)> playMovieFromMenu;
     /// Plays one in-game cinematic in its own loop, drawn with `view`: how it
     /// ended, with the last frame when the view's frame limit ended it.
     game::SeamCall<CinematicResult(const std::string& name, CinematicView& view)> playCinematic;

@@ -51,6 +51,10 @@ struct Clip {
     /// track past the clip's bones, a track % 9 above 6, or a clip without
     /// frames or frame length gives (0, 0, 0).
     glm::vec3 sampleTrack(bool loop, int track, double seconds) const;
+
+    /// The root's translation (track 6, not looping) at `seconds` minus the
+    /// same at time 0, model units: how far the clip has moved the body.
+    glm::vec3 rootOffset(double seconds) const;
 };
 
 /// Decodes the data of one animation section (`size` bytes at `data`): every

@@ -91,6 +91,27 @@ struct MarkupItem {
     /// inclusive; an inverted box holds nothing); fewer hold nothing.
     bool contains(glm::vec2 xy, float z, glm::vec2 margin, float marginZ) const;
 
+    // Walking along the polyline and the faces of flat items
+    // (MarkupPolyline.cpp).
+
+    /// Moves (`segment`, `distance`) by `delta` units along the polyline,
+    /// over segment ends; true when the move stopped at either end of the
+    /// point list (the distance then lies on the end). An item with fewer
+    /// than two points stays put and answers true; a segment outside the
+    /// list is taken as the nearest one.
+    bool moveAlong(int32_t& segment, float& distance, float delta) const;
+    /// The horizontal unit normal of the plane of the first three points,
+    /// turned to face `toward`; `toward` itself (z `towardZ`) when the item
+    /// has fewer than three points or they span no plane.
+    glm::vec3 planeNormalToward(glm::vec2 toward, float towardZ) const;
+    /// When an arc launched at `launch` along `direction` with `speeds`
+    /// (horizontal, vertical, per frame) under `gravity` (per frame squared)
+    /// first meets the item's plane within `margin`: the time in frames,
+    /// sampled every quarter frame up to `maxTime`; -1 when it never does or
+    /// first does before `minTime`.
+    float arcReachTime(glm::vec3 launch, glm::vec3 direction, glm::vec2 speeds, float gravity, float minTime,
+                       float maxTime, float margin) const;
+
     // A ladder (kind 9): point 0 its top, point 1 its bottom and, for a
     // ladder with a width, points 1 and 2 its lower edge. Rungs lie 110.619
     // apart; with the hands on rung i the feet are 575.221 + 110.619 i below

@@ -80,16 +80,11 @@ void Player::playBlendedClip(std::string_view name, std::string_view blendName, 
     }
 }
 
-glm::vec3 Player::advanceClip(float dt) {
-    PlayerState& s = current;
-    const anim::Clip* clip = findClip(s.clip);
+glm::vec3 clipRootDelta(const AnimLibrary& library, const PlayerState& s, std::string_view name, double t0, double t1) {
+    const anim::Clip* clip = library.findClip(name);
     if (!clip) return glm::vec3(0.0f);
-    const double t0 = s.clipTime;
-    double t1 = t0 + double(s.clipSpeed) * double(dt);
-    if (!s.clipLoop) t1 = std::clamp(t1, std::min(0.0, t0), duration(*clip));
-    s.clipTime = t1;
     glm::vec3 d = clip->sampleTrack(s.clipLoop, kRootTranslation, t1) - clip->sampleTrack(s.clipLoop, kRootTranslation, t0);
-    const anim::Clip* blend = s.blendWeight > 0.0f ? findClip(s.blendClip) : nullptr;
+    const anim::Clip* blend = s.blendWeight > 0.0f ? library.findClip(s.blendClip) : nullptr;
     if (blend && duration(*clip) > 0.0) {
         const double r = duration(*blend) / duration(*clip);
         const glm::vec3 b =
@@ -99,6 +94,31 @@ glm::vec3 Player::advanceClip(float dt) {
     }
     if (s.clipMirror) d.x = -d.x;
     return d;
+}
+
+glm::vec3 Player::advanceClip(float dt) {
+    PlayerState& s = current;
+    const anim::Clip* clip = findClip(s.clip);
+    if (!clip) return glm::vec3(0.0f);
+    const double t0 = s.clipTime;
+    double t1 = t0 + double(s.clipSpeed) * double(dt);
+    if (!s.clipLoop) t1 = std::clamp(t1, std::min(0.0, t0), duration(*clip));
+    s.clipTime = t1;
+    return clipRootDelta(*anims, s, s.clip, t0, t1);
+}
+
+std::optional<glm::vec3> Player::blendedHandsMidpoint() const {
+    const PlayerState& s = current;
+    const anim::Clip* clip = findClip(s.clip);
+    if (!clip) return std::nullopt;
+    const std::optional<glm::vec3> own = anims->skeleton.handsMidpoint(*clip, s.clipTime);
+    if (!own) return std::nullopt;
+    const anim::Clip* blend = s.blendWeight > 0.0f ? findClip(s.blendClip) : nullptr;
+    if (!blend || !(duration(*clip) > 0.0)) return own;
+    const std::optional<glm::vec3> other =
+        anims->skeleton.handsMidpoint(*blend, s.clipTime * duration(*blend) / duration(*clip));
+    if (!other) return own;
+    return *own * (1.0f - s.blendWeight) + *other * s.blendWeight;
 }
 
 glm::vec3 Player::advanceClipTurning(float dt) {

@@ -1,5 +1,6 @@
 // The ledge catch search along a jump arc.
 #include "game/world/player/LedgeGrab.h"
+#include "game/world/player/LedgeGrabSearch.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/world/player/TraversalProbes.h"
@@ -28,8 +29,8 @@ float horizontalDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec
 /// The search over one query: the candidate test and the best so far.
 class GrabSearch {
 public:
-    GrabSearch(const Player& player, const LedgeGrabQuery& q)
-        : player_(player), mesh_(*player.collision), q_(q), rules_(grabRuleSet(q.mode)) {}
+    GrabSearch(const Player& player, const LedgeGrabQuery& q, bool cull)
+        : player_(player), mesh_(*player.collision), q_(q), rules_(grabRuleSet(q.mode)), cull_(cull) {}
 
     LedgeGrabResult run() {
         const glm::vec2 a(q_.start), b = glm::vec2(q_.start) + glm::vec2(q_.vel) * q_.horizon;
@@ -52,7 +53,7 @@ private:
         if (!(w >= 0.01f) || !(item.segmentLength(seg) >= 0.01f)) return;
         const glm::vec2 lo = glm::min(glm::vec2(s), glm::vec2(e)) - kCullWidening;
         const glm::vec2 hi = glm::max(glm::vec2(s), glm::vec2(e)) + kCullWidening;
-        if (hi.x < boxLo_.x || lo.x > boxHi_.x || hi.y < boxLo_.y || lo.y > boxHi_.y) return;
+        if (cull_ && (hi.x < boxLo_.x || lo.x > boxHi_.x || hi.y < boxLo_.y || lo.y > boxHi_.y)) return;
         const glm::vec3 u = (e - s) / w;
         const float from = seg == 0 ? kEndMargin : 0.0f;
         const float to = size_t(seg) + 2 == item.points.size() ? w - kEndMargin : w;
@@ -197,6 +198,7 @@ private:
     const collision::CollisionMesh& mesh_;
     const LedgeGrabQuery& q_;
     std::span<const GrabRule> rules_;
+    bool cull_ = true;
     glm::vec2 boxLo_{0.0f}, boxHi_{0.0f};
     LedgeGrabResult result_{-1, 0, 0.0f, 1.0f, 1e9f, -1};
 };
@@ -240,9 +242,13 @@ ApproachTimes closestApproachTimes(glm::vec3 a, glm::vec3 v, glm::vec3 g, float 
     return out;
 }
 
-LedgeGrabResult findLedgeGrab(const Player& player, const LedgeGrabQuery& query) {
+LedgeGrabResult searchLedgeGrab(const Player& player, const LedgeGrabQuery& query, bool cull) {
     if (!player.collision) return {};
-    return GrabSearch(player, query).run();
+    return GrabSearch(player, query, cull).run();
+}
+
+LedgeGrabResult findLedgeGrab(const Player& player, const LedgeGrabQuery& query) {
+    return searchLedgeGrab(player, query, true);
 }
 
 LedgeGrabResult Player::findLedgeGrab(const LedgeGrabQuery& query) const {

@@ -7,6 +7,7 @@
 #include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
+#include "game/world/player/MarkupSegment.h"
 
 #include <glm/geometric.hpp>
 
@@ -54,7 +55,7 @@ void Player::tickBeam(bool jumpPressed, bool dropPressed, glm::vec2 moveDirectio
     PlayerState& s = current;
     const std::string_view clip = s.clip;
     if (clip == "bbeam_fall_left" || clip == "bbeam_fall_right") {
-        if (!markupItem(s.attachMarkup)) {
+        if (!hasSegment(markupItem(s.attachMarkup), s.attachSegment)) {
             startFalling(glm::vec2(0.0f), 0.0f);
             return;
         }
@@ -92,7 +93,7 @@ void Player::tickBeam(bool jumpPressed, bool dropPressed, glm::vec2 moveDirectio
         return;
     }
     const formats::MarkupItem* beam = markupItem(s.attachMarkup);
-    if (!beam || s.attachSegment < 0 || size_t(s.attachSegment) + 1 >= beam->points.size()) {
+    if (!hasSegment(beam, s.attachSegment)) {
         s.beamBalance = BeamBalance{};
         startFalling(glm::vec2(0.0f), 0.0f);
         return;
@@ -277,7 +278,7 @@ void Player::fallOffBeam() {
 void Player::stepIntoWallHug(std::string_view clip) {
     PlayerState& s = current;
     const formats::MarkupItem* ledge = markupItem(s.attachMarkup);
-    if (!ledge || s.attachSegment < 0 || size_t(s.attachSegment) + 1 >= ledge->points.size()) return;
+    if (!hasSegment(ledge, s.attachSegment)) return;
     const glm::vec3 p = ledge->pointAlong(s.attachSegment, s.attachParam);
     const glm::vec2 e = ledge->segmentDirection(s.attachSegment);
     const float facing = std::atan2(-e.x, e.y);

@@ -4,6 +4,7 @@
 
 #include "collision/CollisionMesh.h"
 #include "game/world/player/Heading.h"
+#include "game/world/player/MarkupSegment.h"
 
 #include <glm/geometric.hpp>
 
@@ -89,7 +90,7 @@ void Player::jumpFromPole(float direction) {
         bool hang = false;
         glm::vec3 stand{0.0f};
     } best;
-    if (held && s.attachSegment >= 0 && size_t(s.attachSegment) + 1 < held->points.size() && collision) {
+    if (hasSegment(held, s.attachSegment) && collision) {
         const glm::vec3 h = held->pointAlong(s.attachSegment, s.attachParam);
         float bestAhead = 1e30f;
         for (size_t index = 0; index < collision->markups.size(); ++index) {

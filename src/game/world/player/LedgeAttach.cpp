@@ -8,6 +8,7 @@
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/ClipTransition.h"
 #include "game/world/player/Heading.h"
+#include "game/world/player/MarkupSegment.h"
 
 #include <glm/geometric.hpp>
 
@@ -61,7 +62,7 @@ void Player::startDropToHang(int markup, int segment, std::string_view clip, flo
 
 void Player::tickDropToHang(float dt) {
     PlayerState& s = current;
-    if (!markupItem(s.attachMarkup)) {
+    if (!hasSegment(markupItem(s.attachMarkup), s.attachSegment)) {
         startFalling(glm::vec2(0.0f), 0.0f);
         return;
     }
@@ -112,7 +113,7 @@ float Player::launchHangJump(float v) {
 bool Player::ledgeJump(int direction) {
     PlayerState& s = current;
     const formats::MarkupItem* item = markupItem(s.attachMarkup);
-    if (!item || s.attachSegment < 0 || size_t(s.attachSegment) + 1 >= item->points.size()) return false;
+    if (!hasSegment(item, s.attachSegment)) return false;
     const glm::vec3 p = item->pointAlong(s.attachSegment, s.attachParam);
     const glm::vec2 f(headingVector(s.yaw));
     const glm::vec2 r(std::sin(s.yaw), -std::cos(s.yaw));
@@ -171,7 +172,7 @@ bool Player::ledgeJump(int direction) {
 bool Player::jumpUpToHold() {
     PlayerState& s = current;
     const formats::MarkupItem* ledge = markupItem(s.attachMarkup);
-    if (!collision || !ledge || s.attachSegment < 0 || size_t(s.attachSegment) + 1 >= ledge->points.size())
+    if (!collision || !hasSegment(ledge, s.attachSegment))
         return false;
     const glm::vec3 a = ledge->points[size_t(s.attachSegment)];
     const float l = ledge->segmentLength(s.attachSegment);
@@ -223,7 +224,7 @@ bool Player::climbOntoBeam() {
     PlayerState& s = current;
     const formats::MarkupItem* ledge = markupItem(s.attachMarkup);
     const anim::Clip* clip = findClip("bbeam_ledgeu_climbup");
-    if (!collision || !ledge || !clip || s.attachSegment < 0 || size_t(s.attachSegment) + 1 >= ledge->points.size())
+    if (!collision || !clip || !hasSegment(ledge, s.attachSegment))
         return false;
     const std::optional<glm::vec3> hands =
         anims->skeleton.handsMidpoint(*clip, clipTransition("", "bbeam_ledgeu_climbup").start);
@@ -264,7 +265,9 @@ bool Player::climbOntoBeam() {
 void Player::tickHangJump(float dt) {
     PlayerState& s = current;
     const formats::MarkupItem* item = markupItem(s.attachMarkup);
-    if (!item || s.attachSegment < 0 || size_t(s.attachSegment) + 1 >= item->points.size()) {
+    // A ladder's attachSegment is a rung; every other hold names a segment.
+    const bool segmentHeld = hasSegment(item, s.attachSegment);
+    if (!item || (item->kind == kLadderKind ? item->points.size() < 2 : !segmentHeld)) {
         startFalling(glm::vec2(s.velocity), s.velocity.z);
         return;
     }

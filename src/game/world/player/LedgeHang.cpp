@@ -6,6 +6,7 @@
 #include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
+#include "game/world/player/MarkupSegment.h"
 
 #include <glm/geometric.hpp>
 
@@ -67,7 +68,7 @@ void Player::jumpOffLedge(glm::vec3 velocity, std::string_view clip, bool mirror
 void Player::tickHang(const TickInputs& in) {
     PlayerState& s = current;
     const formats::MarkupItem* item = markupItem(s.attachMarkup);
-    if (!item || s.attachSegment < 0 || size_t(s.attachSegment) + 1 >= item->points.size()) {
+    if (!hasSegment(item, s.attachSegment)) {
         startFalling(glm::vec2(0.0f), 0.0f);
         return;
     }
@@ -221,7 +222,7 @@ void Player::hangJumpRules(float lateral, float forward, bool antic) {
 int Player::climbUpKind() const {
     const PlayerState& s = current;
     const formats::MarkupItem* item = markupItem(s.attachMarkup);
-    if (!item || s.attachSegment < 0 || size_t(s.attachSegment) + 1 >= item->points.size()) return 1;
+    if (!hasSegment(item, s.attachSegment)) return 1;
     const glm::vec3 p = item->pointAlong(s.attachSegment, s.attachParam);
     const glm::vec2 f(headingVector(s.yaw));
     const glm::vec2 xy(p);

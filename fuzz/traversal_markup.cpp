@@ -6,6 +6,7 @@
 // the climb-up test and 40 ticks of the hang and beam states from an
 // attachment read from the input. Nothing may crash or trip a sanitizer,
 // and every index the code reports names an item and a segment or none.
+#include "ByteReader.h"
 #include "Check.h"
 #include "collision/CollisionMesh.h"
 #include "formats/anim/Clip.h"
@@ -17,33 +18,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
 using namespace qz;
 
-class Bytes {
-public:
-    Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    template <typename T>
-    T next() {
-        T v{};
-        const size_t n = std::min(sizeof(T), size_ - at_);
-        if (n) std::memcpy(&v, data_ + at_, n);
-        at_ += n;
-        return v;
-    }
-    /// Any bit pattern, or in bounded mode a 16-bit step of 1/2.
-    float real() { return bounded ? float(next<int16_t>()) * 0.5f : next<float>(); }
-    glm::vec3 vec3() { return {real(), real(), real()}; }
-    bool bounded = false;
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+using Bytes = fuzz::ByteReader;
 
 constexpr std::array<uint8_t, 5> kKinds{1, 4, 6, 9, 14};
 constexpr std::array<int, 6> kStates{9, 10, 11, 23, 24, 25};

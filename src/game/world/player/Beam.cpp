@@ -4,8 +4,8 @@
 #include "game/world/records/Player.h"
 
 #include "collision/CollisionMesh.h"
-#include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
+#include "game/world/player/ClipTracks.h"
 #include "game/world/player/Heading.h"
 #include "game/world/player/MarkupSegment.h"
 
@@ -21,8 +21,6 @@ namespace {
 constexpr uint8_t kLedgeKind = 1;
 constexpr uint8_t kBeamKind = 14;
 constexpr float kWallLedgeInset = 88.496f;
-
-double durationOf(const anim::Clip& clip) { return double(clip.frameCount) * double(clip.frameTicks) / 3000.0; }
 
 /// The earliest time (quarter frames from 1.001) the hands' arc of a fall
 /// off the beam along `d` from `feet` comes within reach of `item`'s
@@ -84,7 +82,7 @@ void Player::tickBeam(bool jumpPressed, bool dropPressed, glm::vec2 moveDirectio
         if (clipDone()) {
             glm::vec3 v(0.0f);
             if (c) {
-                const double end = durationOf(*c);
+                const double end = clipDuration(*c);
                 v = rotateByYaw(s.moveFromYaw, 30.0f * (c->rootOffset(end) - c->rootOffset(end - 1.0 / 30.0)));
             }
             s.grabCooldown = 0.2f;
@@ -259,11 +257,7 @@ void Player::fallOffBeam() {
     s.beamBalance = BeamBalance{};
     if (found.item >= 0) {
         if (const std::optional<HangPoseResult> pose = hangPose(found.item, found.segment, false, found.param, found.side)) {
-            s.attachMarkup = found.item;
-            s.attachSegment = found.segment;
-            s.attachParam = found.param;
-            s.attachDir = found.side;
-            s.attachFlag = false;
+            setAttachment(s, found.item, found.segment, found.param, found.side);
             s.moveTo = pose->position;
             s.moveToYaw = s.yaw + wrapAngle(pose->yaw - s.yaw);
             playClip(left ? "bbeam_fall_left" : "bbeam_fall_right", false, false, 1.0f);

@@ -63,11 +63,7 @@ bool Player::attachFromJump(bool descending, bool checkDrop, glm::vec2 speeds, f
             return true;
         }
         s.state = ps::kHangJump;
-        s.attachFlag = false;
-        s.attachMarkup = r.markupIndex;
-        s.attachSegment = r.segment;
-        s.attachParam = r.distance;
-        s.attachDir = r.side;
+        setAttachment(s, r.markupIndex, r.segment, r.distance, r.side);
         s.flightTime = kQuickCatchFlight;
         s.velocity = (pose->position - s.position) / kQuickCatchFlight;
         return true;
@@ -137,11 +133,7 @@ void Player::jumpFromPole(float direction) {
     };
     if (best.item >= 0 && best.hang) {
         if (const std::optional<HangPoseResult> pose = hangPose(best.item, best.segment, false, best.param, best.side)) {
-            s.attachMarkup = best.item;
-            s.attachSegment = best.segment;
-            s.attachParam = best.param;
-            s.attachDir = best.side;
-            s.attachFlag = false;
+            setAttachment(s, best.item, best.segment, best.param, best.side);
             s.flightTime = T;
             toward(pose->position);
             s.state = ps::kHangJump;

@@ -3,9 +3,10 @@
 // the vaults onto, over and down).
 #include "game/world/records/Player.h"
 
-#include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
+#include "game/world/player/ClipTracks.h"
 #include "game/world/player/Heading.h"
+#include "game/world/player/MarkupSegment.h"
 
 #include <glm/geometric.hpp>
 
@@ -16,12 +17,7 @@ namespace qz::game {
 namespace ps = player_state;
 namespace {
 
-constexpr int kRootRotation = 0;
 constexpr float kStandOff = 86.94f;
-
-double durationOf(const anim::Clip* clip) {
-    return clip ? double(clip->frameCount) * double(clip->frameTicks) / 3000.0 : 0.0;
-}
 
 } // namespace
 
@@ -50,8 +46,8 @@ void Player::playHurdleClip(bool low) {
         const std::optional<HangPoseResult> pose = hangPose(l.markup, l.segment, false, l.param, l.side);
         const anim::Clip* clip = findClip(s.clip);
         if (pose && clip) {
-            const float rotEnd = clip->sampleTrack(false, kRootRotation, durationOf(clip)).z;
-            const float rotNow = clip->sampleTrack(false, kRootRotation, s.clipTime).z;
+            const float rotEnd = clip->sampleTrack(false, kRootRotationTrack, clipDuration(*clip)).z;
+            const float rotNow = clip->sampleTrack(false, kRootRotationTrack, s.clipTime).z;
             s.yaw = wrapAngle(pose->yaw - (rotEnd - rotNow));
         }
         return;
@@ -64,7 +60,7 @@ bool Player::stepHurdle(glm::vec2 stick, float dt) {
     PlayerState& s = current;
     const std::string_view clip = s.clip;
     const anim::Clip* c = findClip(s.clip);
-    const double length = durationOf(c);
+    const double length = c ? clipDuration(*c) : 0.0;
     if (clip.starts_with("hurdle_ground_attach") && !clip.ends_with("_cancel")) {
         const glm::vec2 f(headingVector(s.yaw));
         const float weight = s.blendWeight;
@@ -108,7 +104,7 @@ bool Player::stepHurdle(glm::vec2 stick, float dt) {
             return false;
         }
         s.position += advanceClipTurning(dt);
-        const float rotNow = c ? c->sampleTrack(false, kRootRotation, s.clipTime).z : 0.0f;
+        const float rotNow = c ? c->sampleTrack(false, kRootRotationTrack, s.clipTime).z : 0.0f;
         const glm::vec3 q = rotateByYaw(s.yaw - rotNow, clipRootDelta(*anims, s, s.clip, s.clipTime, length));
         const double remaining = length - s.clipTime;
         const float g = remaining > 0.0 ? std::min(1.0f, float(dt / remaining)) : 1.0f;
@@ -117,11 +113,7 @@ bool Player::stepHurdle(glm::vec2 stick, float dt) {
         s.position.y += (pose->position.y - (q.y + s.position.y)) * g;
         if (clipDone()) {
             s.state = ps::kHang;
-            s.attachMarkup = l.markup;
-            s.attachSegment = l.segment;
-            s.attachParam = l.param;
-            s.attachDir = l.side;
-            s.attachFlag = false;
+            setAttachment(s, l.markup, l.segment, l.param, l.side);
             playClip("ledgeb_idle", true, false, 1.0f);
             snapToHang();
         }

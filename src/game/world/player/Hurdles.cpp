@@ -3,8 +3,8 @@
 #include "game/world/records/Player.h"
 
 #include "collision/CollisionMesh.h"
-#include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
+#include "game/world/player/ClipTracks.h"
 #include "game/world/player/ClipTransition.h"
 #include "game/world/player/Heading.h"
 
@@ -20,8 +20,6 @@ namespace {
 constexpr uint8_t kLedgeKind = 1;
 const glm::vec3 kDown(0.0f, 0.0f, -1.0f);
 constexpr float kStandOff = 86.94f; ///< the body's distance from the contact a vault is laid out for
-
-double durationOf(const anim::Clip& clip) { return double(clip.frameCount) * double(clip.frameTicks) / 3000.0; }
 
 /// The height class of an obstacle or drop h: 0 low, 1 middle, 2 high, -1 none.
 int heightClass(float h) {
@@ -47,7 +45,7 @@ bool Player::findOntoSpot(const formats::MarkupItem& item, const formats::Markup
     const anim::Clip* second = findClip("hurdle_low_onto_100");
     if (!first || !second) return false;
     const auto whole = [](const anim::Clip& c, std::string_view name) {
-        return c.rootOffset(durationOf(c)) - c.rootOffset(clipTransition("", name).start);
+        return c.rootOffset(clipDuration(c)) - c.rootOffset(clipTransition("", name).start);
     };
     const glm::vec3 travel = (1.0f - w) * whole(*first, "hurdle_low_onto") + w * whole(*second, "hurdle_low_onto_100");
     const glm::vec2 e = glm::vec2(current.position) + (kStandOff - d) * -normal + glm::vec2(rotateByYaw(current.yaw, travel));

@@ -4,8 +4,8 @@
 #include "game/world/records/Player.h"
 
 #include "collision/CollisionMesh.h"
-#include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
+#include "game/world/player/ClipTracks.h"
 #include "game/world/player/ClipTransition.h"
 #include "game/world/player/Heading.h"
 #include "game/world/player/MarkupSegment.h"
@@ -19,11 +19,7 @@ namespace qz::game {
 namespace ps = player_state;
 namespace {
 
-constexpr int kRootRotation = 0;
-constexpr int kRootTranslation = 6;
 constexpr uint8_t kLadderKind = 9;
-
-double durationOf(const anim::Clip& clip) { return double(clip.frameCount) * double(clip.frameTicks) / 3000.0; }
 
 /// The arrival clip of a hang jump onto a ledge after the flight clip `clip`.
 const char* ledgeArrivalClip(std::string_view clip) {
@@ -38,22 +34,18 @@ void Player::startDropToHang(int markup, int segment, std::string_view clip, flo
     PlayerState& s = current;
     const std::optional<HangPoseResult> pose = hangPose(markup, segment, false, param, side);
     if (!pose) return;
-    s.attachMarkup = markup;
-    s.attachSegment = segment;
-    s.attachParam = param;
-    s.attachDir = side;
-    s.attachFlag = false;
+    setAttachment(s, markup, segment, param, side);
     s.velocity = glm::vec3(0.0f);
     s.state = ps::kDropToHang;
     playClip(findClip(clip) ? clip : std::string_view("drop_to_ledgeb"), false, false, 1.0f);
     s.position = pose->position;
     s.yaw = pose->yaw;
     if (const anim::Clip* c = findClip(s.clip)) {
-        const double end = durationOf(*c);
-        const float rotEnd = c->sampleTrack(false, kRootRotation, end).z;
-        const float rotNow = c->sampleTrack(false, kRootRotation, s.clipTime).z;
-        const glm::vec3 rest = c->sampleTrack(false, kRootTranslation, end) -
-                               c->sampleTrack(false, kRootTranslation, s.clipTime);
+        const double end = clipDuration(*c);
+        const float rotEnd = c->sampleTrack(false, kRootRotationTrack, end).z;
+        const float rotNow = c->sampleTrack(false, kRootRotationTrack, s.clipTime).z;
+        const glm::vec3 rest = c->sampleTrack(false, kRootTranslationTrack, end) -
+                               c->sampleTrack(false, kRootTranslationTrack, s.clipTime);
         const float delta = pose->yaw - rotEnd;
         s.yaw = wrapAngle(rotNow + delta);
         s.position = pose->position - rotateByYaw(delta, rest);
@@ -152,12 +144,8 @@ bool Player::ledgeJump(int direction) {
     }
     const LedgeGrabResult found = findLedgeGrab(q);
     if (found.markupIndex < 0) return false;
-    s.attachFlag = false;
     s.state = ps::kHangJump;
-    s.attachMarkup = found.markupIndex;
-    s.attachSegment = found.segment;
-    s.attachParam = found.distance;
-    s.attachDir = found.side;
+    setAttachment(s, found.markupIndex, found.segment, found.distance, found.side);
     s.fallStartZ = s.position.z;
     s.velocity = glm::vec3(0.0f);
     if (direction == 0) {
@@ -246,10 +234,7 @@ bool Player::climbOntoBeam() {
             int32_t seg = q.segment;
             float param = q.param;
             beam.moveAlong(seg, param, -glm::dot(glm::vec2(o), u));
-            s.attachMarkup = int(i);
-            s.attachSegment = seg;
-            s.attachParam = param;
-            s.attachDir = sign;
+            setAttachment(s, int(i), seg, param, sign);
             s.position = beam.pointAlong(seg, param);
             s.velocity.x = s.velocity.y = 0.0f;
             s.beamBalance = BeamBalance{};

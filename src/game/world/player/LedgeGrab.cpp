@@ -49,11 +49,13 @@ private:
     void searchSegment(const formats::MarkupItem& item, int index, int seg) {
         const glm::vec3 s = item.points[size_t(seg)];
         const glm::vec3 e = item.points[size_t(seg) + 1];
+        if (cull_) {
+            const glm::vec2 lo = glm::min(glm::vec2(s), glm::vec2(e)) - kCullWidening;
+            const glm::vec2 hi = glm::max(glm::vec2(s), glm::vec2(e)) + kCullWidening;
+            if (hi.x < boxLo_.x || lo.x > boxHi_.x || hi.y < boxLo_.y || lo.y > boxHi_.y) return;
+        }
         const float w = glm::length(e - s);
         if (!(w >= 0.01f) || !(item.segmentLength(seg) >= 0.01f)) return;
-        const glm::vec2 lo = glm::min(glm::vec2(s), glm::vec2(e)) - kCullWidening;
-        const glm::vec2 hi = glm::max(glm::vec2(s), glm::vec2(e)) + kCullWidening;
-        if (cull_ && (hi.x < boxLo_.x || lo.x > boxHi_.x || hi.y < boxLo_.y || lo.y > boxHi_.y)) return;
         const glm::vec3 u = (e - s) / w;
         const float from = seg == 0 ? kEndMargin : 0.0f;
         const float to = size_t(seg) + 2 == item.points.size() ? w - kEndMargin : w;

@@ -3,8 +3,8 @@
 #include "game/world/records/Player.h"
 
 #include "collision/CollisionMesh.h"
-#include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
+#include "game/world/player/ClipTracks.h"
 #include "game/world/player/Heading.h"
 #include "game/world/player/MarkupSegment.h"
 
@@ -17,10 +17,7 @@ namespace qz::game {
 namespace ps = player_state;
 namespace {
 
-constexpr int kRootTranslation = 6;
 const glm::vec3 kDown(0.0f, 0.0f, -1.0f);
-
-double durationOf(const anim::Clip& clip) { return double(clip.frameCount) * double(clip.frameTicks) / 3000.0; }
 
 glm::vec2 rightOf(float yaw) { return {std::sin(yaw), -std::cos(yaw)}; }
 
@@ -250,8 +247,8 @@ void Player::startClimbUp(std::string_view clip, bool fromStart) {
     const std::optional<glm::vec3> hands = anims->skeleton.handsMidpoint(*c, s.clipTime);
     if (!hands) return;
     const glm::vec3 g = anims->ledgeGrip;
-    const float zEnd = c->sampleTrack(false, kRootTranslation, durationOf(*c)).z;
-    const float zNow = c->sampleTrack(false, kRootTranslation, s.clipTime).z;
+    const float zEnd = c->sampleTrack(false, kRootTranslationTrack, clipDuration(*c)).z;
+    const float zNow = c->sampleTrack(false, kRootTranslationTrack, s.clipTime).z;
     s.position += rotateByYaw(s.yaw, glm::vec3(g.x - hands->x, g.y - hands->y, g.z - (zEnd - zNow)));
     poseJumped = true;
 }

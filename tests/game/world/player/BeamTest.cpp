@@ -148,3 +148,34 @@ TEST(Beam, WalkingOffTheEndJoinsABeamStepsOntoGroundOrStops) {
 
 } // namespace
 } // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// A jump from the beam with the stick pushed takes off as a run-up jump
+// along the stick (1200 across, 1499.1 up); without the stick it is the
+// standing jump straight up.
+TEST(Beam, AJumpWithTheStickPushedIsARunUpJumpAlongIt) {
+    for (const bool pushed : {true, false}) {
+        BeamRig r;
+        r.addClip("ng_standing_jump", forwardClip(0, 6));
+        const glm::vec2 stick = pushed ? glm::vec2(0, 1) : glm::vec2(0);
+        r.ticks(1, Actions{.jump = true}, stick);
+        ASSERT_EQ(r.s().state, player_state::kJumpPrep);
+        EXPECT_TRUE(r.s().jumpFromBeam);
+        for (int k = 0; k < 30 && r.s().state == player_state::kJumpPrep; ++k) r.ticks(1, {}, stick);
+        ASSERT_EQ(r.s().state, player_state::kJump) << pushed;
+        if (pushed) {
+            EXPECT_NEAR(r.s().yaw, 1.5707964f, 1e-5f); // turned to the stick
+            EXPECT_NEAR(r.s().velocity.x, 0.0f, 1e-2f);
+            EXPECT_NEAR(r.s().velocity.y, 1200.0f, 1e-2f);
+            EXPECT_NEAR(r.s().velocity.z, 1499.1f, 1e-2f);
+        } else {
+            EXPECT_NEAR(glm::length(glm::vec2(r.s().velocity)), 0.0f, 1e-3f);
+            EXPECT_NEAR(r.s().velocity.z, 1441.2f, 1e-2f);
+        }
+    }
+}
+
+} // namespace
+} // namespace qz::game::test

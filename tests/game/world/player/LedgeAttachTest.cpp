@@ -210,6 +210,15 @@ TEST(LedgeStates, AnAttachmentNamingNothingFalls) {
             EXPECT_EQ(r.s().attachMarkup, -1) << state << " " << markup;
         }
     }
+    // A vault across to a far ledge that names nothing falls too.
+    BlockRig r;
+    r.s().state = player_state::kClimbUp;
+    r.s().clip = "hurdle_to_ledgeb_low_25";
+    r.s().hurdleKind = 2;
+    r.s().hurdleLedge = HurdleLedge{7, 0, 10, -1};
+    r.s().position = {-100, 0, 300};
+    r.ticks(1);
+    EXPECT_EQ(r.s().state, player_state::kFall);
 }
 
 } // namespace

@@ -177,3 +177,51 @@ TEST(ClimbUp, EndsStandingOnTheTopOrCrouchingOrFalling) {
 
 } // namespace
 } // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+/// BlockRig's ledge with a wall 120 past its line, beyond a top level with it.
+void wallBehind(BlockRig& r) {
+    std::vector<Triangle> t = bigFloor();
+    addBlock(t, {0, -1000, 0}, {1000, 1000, 600});
+    addBlock(t, {120, -1000, 0}, {1000, 1000, 1500});
+    r.setMesh(t);
+    r.mesh.markups = {ledgeItem({{0, 1000, 600}, {0, -1000, 600}})};
+}
+
+// Both steps end 88.496 left of the ledge line (on the top, towards the
+// wall) at the ledge's height, facing right of the line (away from the
+// wall), in the wall hug.
+TEST(WallLedge, StepsFromTheHangAndFromWalkingAlongTheLedge) {
+    BlockRig hang;
+    wallBehind(hang);
+    hang.hangAt(1000);
+    hang.ticks(1, Actions{.jump = true}); // climbUpKind 8: the flip
+    EXPECT_EQ(hang.s().state, player_state::kWallHug);
+    EXPECT_EQ(hang.s().clip, "bbeam_flip_foward");
+    EXPECT_NEAR(glm::length(hang.s().moveTo - glm::vec3(88.496f, 0, 600)), 0.0f, 1e-3f);
+    EXPECT_NEAR(std::cos(hang.s().moveToYaw), -1.0f, 1e-5f); // facing -x
+
+    BlockRig walk;
+    wallBehind(walk);
+    walk.s().position = {60, 0, 600};
+    walk.s().yaw = -1.5707964f;
+    EXPECT_FALSE(walk.player.stepOntoWallLedge({1, 0})); // across the ledge: not along it
+    walk.s().grabCooldown = 0.1f;
+    EXPECT_FALSE(walk.player.stepOntoWallLedge({0, -1}));
+    walk.s().grabCooldown = 0.0f;
+    ASSERT_TRUE(walk.player.stepOntoWallLedge({0, -1}));
+    EXPECT_EQ(walk.s().state, player_state::kWallHug);
+    EXPECT_EQ(walk.s().clip, "bbeam_walk_turn180");
+    EXPECT_EQ(walk.s().attachMarkup, 0);
+    EXPECT_NEAR(walk.s().attachParam, 1000.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(walk.s().moveTo - glm::vec3(88.496f, 0, 600)), 0.0f, 1e-3f);
+    // Without the wall there is nothing to step onto.
+    BlockRig open;
+    open.s().position = {60, 0, 600};
+    EXPECT_FALSE(open.player.stepOntoWallLedge({0, -1}));
+}
+
+} // namespace
+} // namespace qz::game::test

@@ -8,6 +8,7 @@
 // be slide faces) with the gait, air, slide and swimming clips. Nothing may crash or trip a sanitizer; the state
 // stays a number the machine leaves alone outside 0..44; and when every
 // value read is a finite number of moderate size, the position stays finite.
+#include "ByteReader.h"
 #include "Check.h"
 #include "collision/CollisionMesh.h"
 #include "formats/anim/Clip.h"
@@ -18,35 +19,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace {
 
 using namespace qz;
 
-/// Reads values from the input in order; zeros once it runs out.
-class Bytes {
-public:
-    Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    template <typename T>
-    T next() {
-        T v{};
-        const size_t n = std::min(sizeof(T), size_ - at_);
-        if (n) std::memcpy(&v, data_ + at_, n);
-        at_ += n;
-        return v;
-    }
-    /// A float: any bit pattern, or in bounded mode a 16-bit step of 1/4.
-    float real() { return bounded ? float(next<int16_t>()) * 0.25f : next<float>(); }
-    glm::vec3 vec3() { return {real(), real(), real()}; }
-    bool bounded = false;
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+using Bytes = fuzz::ByteReader;
 
 constexpr std::array<const char*, 24> kClips = {
     "ng_idle", "ng_walk", "ng_run", "sprint_loop", "ng_run_start", "ng_running_stop", "ng_turn_center",

@@ -33,6 +33,13 @@ struct MarkupNearest {
     float distance = 1e30f;   ///< horizontal distance from the query position; 1e30 when none
 };
 
+/// The rung a ladder's climber holds at a feet height (rungs numbered from
+/// the top, 0 the highest).
+struct LadderRung {
+    int32_t rung = 0;   ///< the rung, at most the ladder's lowest rung
+    int32_t unclamped = 0; ///< the same before that limit, at least 0
+};
+
 /// One markup item of a level unit (a ledge, pole, ladder, water volume and
 /// the like): a polyline in unit space with an optional camera record. The
 /// collision mesh carries the unit's items; no collision query reads them.
@@ -83,6 +90,48 @@ struct MarkupItem {
     /// axis-aligned box from the first point to the second (bounds
     /// inclusive; an inverted box holds nothing); fewer hold nothing.
     bool contains(glm::vec2 xy, float z, glm::vec2 margin, float marginZ) const;
+
+    // Walking along the polyline and the faces of flat items
+    // (MarkupPolyline.cpp).
+
+    /// Moves (`segment`, `distance`) by `delta` units along the polyline,
+    /// over segment ends; true when the move stopped at either end of the
+    /// point list (the distance then lies on the end). An item with fewer
+    /// than two points stays put and answers true; a segment outside the
+    /// list is taken as the nearest one.
+    bool moveAlong(int32_t& segment, float& distance, float delta) const;
+    /// The horizontal unit normal of the plane of the first three points,
+    /// turned to face `toward`; `toward` itself (z `towardZ`) when the item
+    /// has fewer than three points or they span no plane.
+    glm::vec3 planeNormalToward(glm::vec2 toward, float towardZ) const;
+    /// When an arc launched at `launch` along `direction` with `speeds`
+    /// (horizontal, vertical, per frame) under `gravity` (per frame squared)
+    /// first meets the item's plane within `margin`: the time in frames,
+    /// sampled every quarter frame up to `maxTime`; -1 when it never does or
+    /// first does before `minTime`.
+    float arcReachTime(glm::vec3 launch, glm::vec3 direction, glm::vec2 speeds, float gravity, float minTime,
+                       float maxTime, float margin) const;
+
+    // A ladder (kind 9): point 0 its top, point 1 its bottom and, for a
+    // ladder with a width, points 1 and 2 its lower edge. Rungs lie 110.619
+    // apart; with the hands on rung i the feet are 575.221 + 110.619 i below
+    // point 0 (MarkupLadder.cpp).
+
+    /// The horizontal unit normal away from the wall (towards the climber):
+    /// (p2 - p1) turned right; (0, 0, 0) for fewer than three points or a
+    /// lower edge 1e-4 or less long horizontally.
+    glm::vec3 ladderNormal() const;
+    /// The lowest rung a climber's hands reach, trunc(trunc(|p1 - p0|) /
+    /// 110.619) - 5 and at least 0 (the climber's body hangs over the last
+    /// five); 0 for fewer than two points.
+    int32_t ladderLowestRung() const;
+    /// The rung held with the feet at height `z`, rounded to the nearest;
+    /// rung 0 for fewer than two points or a height that is not a number.
+    LadderRung ladderRungAt(float z) const;
+    /// Where the feet are while holding rung `rung`: on the ladder's centre
+    /// line (point 0 moved by half the lower edge) 110.619 out along `normal`,
+    /// at the rung's feet height; the origin for an item without points.
+    glm::vec3 ladderRungPosition(int32_t rung, glm::vec3 normal) const;
 };
 
 } // namespace qz::formats

@@ -61,6 +61,10 @@ struct Clip {
 
     /// The clip's length in seconds: frameCount x frameTicks / 3000.
     double duration() const { return double(frameCount) * double(frameTicks) / 3000.0; }
+
+    /// The root's translation (track 6, not looping) at `seconds` minus the
+    /// same at time 0, model units: how far the clip has moved the body.
+    glm::vec3 rootOffset(double seconds) const;
 };
 
 /// Decodes the data of one animation section (`size` bytes at `data`): every

@@ -121,4 +121,8 @@ Pose Clip::sample(const scene::Skeleton& skeleton, bool loop, double seconds) co
     return pose;
 }
 
+glm::vec3 Clip::rootOffset(double seconds) const {
+    return sampleTrack(false, 6, seconds) - sampleTrack(false, 6, 0.0);
+}
+
 } // namespace qz::anim

@@ -58,10 +58,10 @@ const anim::Clip* AnimLibrary::findClip(std::string_view name) const {
     return found == clips.end() ? nullptr : &found->second;
 }
 
-glm::vec3 AnimLibrary::clipEndOffset(std::string_view name, const ClipRootOffset& rootOffset) const {
+glm::vec3 AnimLibrary::clipEndOffset(std::string_view name) const {
     const anim::Clip* clip = findClip(name);
     if (clip == nullptr) return glm::vec3(0.0f);
-    return rootOffset(*clip, double(clip->frameCount) * double(clip->frameTicks) / 3000.0);
+    return clip->rootOffset(double(clip->frameCount) * double(clip->frameTicks) / 3000.0);
 }
 
 const anim::Clip* AnimLibrary::weaponClip(int weapon, std::string_view clip) const {

@@ -16,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -54,13 +53,6 @@ struct Marker {
 /// up without building a string.
 using ClipMap = std::map<std::string, anim::Clip, std::less<>>;
 
-/// The root offset of `clip` at `seconds` of clip time: the root
-/// translation track (track 6, not looping) at that time minus the same
-/// track at time 0, in model units. This is anim::Clip::rootOffset, which
-/// the climbing code builds with its root sampling; until then the caller
-/// passes it to clipEndOffset.
-using ClipRootOffset = std::function<glm::vec3(const anim::Clip& clip, double seconds)>;
-
 /// Everything the player's movement, pose, combat and motorcycle code take
 /// from the game data about the player character. Built once by
 /// loadAnimLibrary and then only read, except that loadOutfit replaces the
@@ -97,11 +89,10 @@ struct AnimLibrary {
     /// `clip`, or null.
     const anim::Clip* weaponClip(int weapon, std::string_view clip) const;
 
-    /// The full root offset of the clip stored under exactly `name`:
-    /// rootOffset(clip, its duration), the duration being frameCount x
-    /// frameTicks / 3000 seconds; (0, 0, 0) without calling rootOffset when
-    /// the library lacks the clip.
-    glm::vec3 clipEndOffset(std::string_view name, const ClipRootOffset& rootOffset) const;
+    /// The full root offset of the clip stored under exactly `name`: its
+    /// rootOffset at its duration (frameCount x frameTicks / 3000 seconds);
+    /// (0, 0, 0) when the library lacks the clip.
+    glm::vec3 clipEndOffset(std::string_view name) const;
 
     /// Decodes the clips `names` of a section file into `clips` under
     /// prefix + name: the first entry of the object's animation list with that

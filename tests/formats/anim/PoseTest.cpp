@@ -124,6 +124,32 @@ TEST_F(SampleTiming, TrackDriftsOnEachCycle) {
     EXPECT_EQ(clip.sampleTrack(true, -1, 0.05), glm::vec3(0.0f));
 }
 
+// The root offset is the root translation since time 0, never looped: a
+// clip that starts away from the origin moves by the difference only.
+TEST(RootOffset, IsTheTranslationSinceTimeZero) {
+    Clip clip;
+    clip.frameCount = 3;
+    clip.frameTicks = 100; // a tenth of a second
+    clip.tracks.resize(2);
+    clip.tracks[0].channels[6] = {7.0f, 17.0f, 27.0f};
+    clip.tracks[0].channels[8] = {-1.0f, -1.0f, 5.0f};
+    clip.tracks[1].channels[6] = {100.0f, 200.0f, 300.0f}; // another bone: not the root
+    const struct { double seconds; glm::vec3 offset; } cases[] = {
+        {0.0, {0, 0, 0}},
+        {0.05, {5, 0, 0}},    // halfway from frame 0 to frame 1
+        {0.1, {20, 0, 6}},    // the duration: the last frame
+        {0.4, {20, 0, 6}},    // clamped, no drift of a loop
+        {-1.0, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const glm::vec3 o = clip.rootOffset(c.seconds);
+        EXPECT_NEAR(o.x, c.offset.x, 1e-4f) << c.seconds;
+        EXPECT_EQ(o.y, c.offset.y) << c.seconds;
+        EXPECT_NEAR(o.z, c.offset.z, 1e-4f) << c.seconds;
+    }
+    EXPECT_EQ(Clip{}.rootOffset(1.0), glm::vec3(0.0f)); // no frames: no motion
+}
+
 TEST(Sample, RotationsTakeTheShortWay) {
     AnimSection s;
     s.frameCount = 2;

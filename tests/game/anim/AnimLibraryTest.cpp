@@ -75,31 +75,25 @@ TEST(WeaponClip, AgreesWithALookUpOfTheBuiltKey) {
         EXPECT_EQ(lib.weaponClip(1, clip), lib.findClip(std::string("wp_uzi:") + clip)) << clip;
 }
 
-TEST(ClipEndOffset, AsksTheRootOffsetAtTheClipsDuration) {
-    // The root offset is the climbing code's; a fake records what it is
-    // asked and answers with the time it was given.
+TEST(ClipEndOffset, IsTheRootOffsetAtTheClipsDuration) {
     AnimLibrary lib;
     anim::Clip ladder;
     ladder.frameCount = 45;
     ladder.frameTicks = 100; // 45 x 100 / 3000 = 1.5 s
+    ladder.tracks.resize(1);
+    for (int i = 0; i < 45; ++i) {
+        ladder.tracks[0].channels[6].push_back(1.0f + float(i));
+        ladder.tracks[0].channels[8].push_back(-2.0f * float(i));
+    }
     lib.clips.emplace("ladder_attach_M", ladder);
     anim::Clip lower;
     lower.frameCount = lower.frameTicks = 1;
     lib.clips.emplace("ladder_attach_m", lower);
-    std::vector<std::pair<const anim::Clip*, double>> asked;
-    const ClipRootOffset fake = [&](const anim::Clip& clip, double seconds) {
-        asked.emplace_back(&clip, seconds);
-        return glm::vec3(float(seconds), 2.0f, -3.0f);
-    };
-    EXPECT_EQ(lib.clipEndOffset("ladder_attach_M", fake), glm::vec3(1.5f, 2.0f, -3.0f));
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].first, lib.findClip("ladder_attach_M"));
-    EXPECT_EQ(asked[0].second, 1.5);
-    // A clip the library lacks (names compare exactly) is no offset, and the
-    // root offset is not asked.
+    // From frame 0 to the last frame 44: x 1 -> 45, z 0 -> -88.
+    EXPECT_EQ(lib.clipEndOffset("ladder_attach_M"), glm::vec3(44.0f, 0.0f, -88.0f));
+    // A clip the library lacks (names compare exactly) is no offset.
     for (const char* missing : {"LADDER_ATTACH_M", "ladder_attach", ""})
-        EXPECT_EQ(lib.clipEndOffset(missing, fake), glm::vec3(0.0f)) << missing;
-    EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(lib.clipEndOffset(missing), glm::vec3(0.0f)) << missing;
 }
 
 /// A player model file: a chain skeleton of `bones` bones (id 77) and the

@@ -2,9 +2,12 @@
 // and the root motion of the player clips that walk, run and turn.
 #include "support/sample/SampleCourse.h"
 
+#include "support/sample/SampleTraversal.h"
+
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <numbers>
 
 namespace qz::testkit {
@@ -38,18 +41,6 @@ AnimSection climbOut() {
     for (uint16_t i = 0; i < 30; ++i) rise.push_back(200.0f * float(i + 1) * kFrame);
     a.bones[0].channels[8] = AnimChannel::raw(std::move(rise));
     return a;
-}
-
-/// The faces of a box from `low` to `high` without its bottom.
-void addBox(CollisionMeshRecord& mesh, glm::vec3 low, glm::vec3 high) {
-    const uint32_t base = uint32_t(mesh.vertices.size());
-    for (int k = 0; k < 8; ++k)
-        mesh.vertices.push_back({k & 1 ? high.x : low.x, k & 2 ? high.y : low.y, k & 4 ? high.z : low.z});
-    const uint32_t quads[5][4] = {{4, 5, 7, 6}, {0, 1, 5, 4}, {1, 3, 7, 5}, {3, 2, 6, 7}, {2, 0, 4, 6}};
-    for (const auto& q : quads) {
-        mesh.faces.push_back({{base + q[0], base + q[1], base + q[2]}, 0, 0x01});
-        mesh.faces.push_back({{base + q[0], base + q[2], base + q[3]}, 0, 0x01});
-    }
 }
 
 /// The two faces of the quad a, b, c, d with the face attribute word `attributes`.
@@ -115,10 +106,21 @@ IntroRecord playerIntro() {
 
 } // namespace
 
+void addBox(CollisionMeshRecord& mesh, glm::vec3 low, glm::vec3 high) {
+    const uint32_t base = uint32_t(mesh.vertices.size());
+    for (int k = 0; k < 8; ++k)
+        mesh.vertices.push_back({k & 1 ? high.x : low.x, k & 2 ? high.y : low.y, k & 4 ? high.z : low.z});
+    const uint32_t quads[5][4] = {{4, 5, 7, 6}, {0, 1, 5, 4}, {1, 3, 7, 5}, {3, 2, 6, 7}, {2, 0, 4, 6}};
+    for (const auto& q : quads) {
+        mesh.faces.push_back({{base + q[0], base + q[1], base + q[2]}, 0, 0x01});
+        mesh.faces.push_back({{base + q[0], base + q[2], base + q[3]}, 0, 0x01});
+    }
+}
+
 std::vector<std::pair<std::string, AnimSection>> playerRootMotionClips() {
     const float run = sample::kRunSpeed;
     const float ramp = run / 0.5f; // reaches or leaves the run in 15 frames
-    return {
+    std::vector<std::pair<std::string, AnimSection>> clips{
         {"ng_walk", gait(sample::kWalkSpeed)},
         {"ng_run", gait(run)},
         {"sprint_loop", gait(sample::kSprintSpeed)},
@@ -129,6 +131,9 @@ std::vector<std::pair<std::string, AnimSection>> playerRootMotionClips() {
         {"ng_roll_front", rootClip(15, 7, [](float t) { return -sample::kRollSpeed * t; })},
         {"swim_climbout", climbOut()},
     };
+    std::vector<std::pair<std::string, AnimSection>> traversal = traversalClips();
+    clips.insert(clips.end(), std::make_move_iterator(traversal.begin()), std::make_move_iterator(traversal.end()));
+    return clips;
 }
 
 LevelUnitRecord sampleCourse() {
@@ -148,8 +153,10 @@ UnitCollisionRecord sampleCourseCollision() {
     addBox(mesh, {sample::kCourseStepX, -500, 0}, {sample::kCourseEdgeX, 500, sample::kCourseLowerZ});
     addRamp(mesh);
     addPool(mesh);
+    addTraversalCourse(mesh);
     c.groups = {TerrainGroupRecord{.model = 0, .mesh = mesh}};
     c.items = {poolWater()};
+    for (MarkupItemRecord& item : traversalItems()) c.items.push_back(std::move(item));
     return c;
 }
 

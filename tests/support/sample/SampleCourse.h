@@ -53,8 +53,13 @@ inline constexpr float kRollSpeed = 450.0f;
 /// to the run and "ng_running_stop" slowing from it over 15 frames each,
 /// "ng_turn_center" turning half a turn; "Crouch_Front" at the crouch speed,
 /// "ng_roll_front" at the roll speed over 15 frames, "swim_climbout" rising
-/// 200 and moving 300 forward over 30 frames.
+/// 200 and moving 300 forward over 30 frames; and the traversal clips
+/// (traversalClips).
 std::vector<std::pair<std::string, AnimSection>> playerRootMotionClips();
+
+/// The faces of a box from `low` to `high` without its bottom (a block of
+/// the course standing on its floor).
+void addBox(CollisionMeshRecord& mesh, glm::vec3 low, glm::vec3 high);
 
 /// The course before it is written, and its collision (unit space).
 LevelUnitRecord sampleCourse();

@@ -7,6 +7,7 @@
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
+#include "game/world/player/TraversalProbes.h"
 
 #include <glm/geometric.hpp>
 
@@ -31,12 +32,6 @@ bool isPole(const formats::MarkupItem& item) { return item.kind == kPoleKind || 
 
 /// The feet crossed height `h` (within 1) between `z0` and `z1` this tick.
 bool crossed(float z0, float z1, float h) { return z0 >= h - 1.0f && z1 <= h + 1.0f; }
-
-/// The hang grips of `library`, or the built-in ones without a library.
-const AnimLibrary& gripsOf(const AnimLibrary* library) {
-    static const AnimLibrary builtIn;
-    return library ? *library : builtIn;
-}
 
 } // namespace
 

@@ -320,7 +320,7 @@ bool Player::dropToLedgeBelow() {
         return std::optional<float>(c > 0.0f ? -1.0f : 1.0f);
     });
     if (!drop) return false;
-    startDropToHang("drop_to_ledgeb", drop->markup, drop->segment, drop->param, drop->side);
+    startDropToHang(drop->markup, drop->segment, "drop_to_ledgeb", drop->param, drop->side);
     return true;
 }
 
@@ -335,7 +335,7 @@ bool Player::dropToLedge(std::string_view clip, glm::vec2 velocity) {
         return std::fabs(m) < 0.5f ? std::nullopt : std::optional<float>(m > 0.0f ? 1.0f : -1.0f);
     });
     if (!drop) return false;
-    startDropToHang(clip, drop->markup, drop->segment, drop->param, drop->side);
+    startDropToHang(drop->markup, drop->segment, clip, drop->param, drop->side);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
+#include "game/world/player/ClipTracks.h"
 #include "game/world/player/ClipTransition.h"
 #include "game/world/player/Heading.h"
 
@@ -15,14 +16,9 @@
 namespace qz::game {
 namespace {
 
-constexpr int kRootRotation = 0;
-constexpr int kRootTranslation = 6;
-
-double duration(const anim::Clip& c) { return double(c.frameCount) * double(c.frameTicks) / 3000.0; }
-
 /// The row-6 root translation at `t`, measured from time 0, not looping.
 glm::vec3 steeredTrack(const anim::Clip& c, double t) {
-    return c.sampleTrack(false, kRootTranslation, t) - c.sampleTrack(false, kRootTranslation, 0.0);
+    return c.sampleTrack(false, kRootTranslationTrack, t) - c.sampleTrack(false, kRootTranslationTrack, 0.0);
 }
 
 /// One axis of a steered move: the clip's own path, corrected towards the
@@ -48,8 +44,8 @@ void Player::playClip(std::string_view name, bool loop, bool mirror, float speed
         const anim::Clip* to = findClip(name);
         const int group = clipCycleGroup(name);
         if (from && to && s.clipLoop && loop && group != 0 && group == clipCycleGroup(s.clip)) {
-            const double d0 = duration(*from);
-            const double d1 = duration(*to);
+            const double d0 = clipDuration(*from);
+            const double d1 = clipDuration(*to);
             if (d0 > 0.0 && d1 > 0.0) {
                 const double phase = s.clipTime / d0;
                 start = d1 * (phase - std::floor(phase));
@@ -80,25 +76,45 @@ void Player::playBlendedClip(std::string_view name, std::string_view blendName, 
     }
 }
 
+glm::vec3 clipRootDelta(const AnimLibrary& library, const PlayerState& s, std::string_view name, double t0, double t1) {
+    const anim::Clip* clip = library.findClip(name);
+    if (!clip) return glm::vec3(0.0f);
+    glm::vec3 d = clip->sampleTrack(s.clipLoop, kRootTranslationTrack, t1) - clip->sampleTrack(s.clipLoop, kRootTranslationTrack, t0);
+    const anim::Clip* blend = s.blendWeight > 0.0f ? library.findClip(s.blendClip) : nullptr;
+    if (blend && clipDuration(*clip) > 0.0) {
+        const double r = clipDuration(*blend) / clipDuration(*clip);
+        const glm::vec3 b =
+            blend->sampleTrack(s.clipLoop, kRootTranslationTrack, t1 * r) - blend->sampleTrack(s.clipLoop, kRootTranslationTrack, t0 * r);
+        const float w = s.blendWeight;
+        d = d * (1.0f - w) + b * w;
+    }
+    if (s.clipMirror) d.x = -d.x;
+    return d;
+}
+
 glm::vec3 Player::advanceClip(float dt) {
     PlayerState& s = current;
     const anim::Clip* clip = findClip(s.clip);
     if (!clip) return glm::vec3(0.0f);
     const double t0 = s.clipTime;
     double t1 = t0 + double(s.clipSpeed) * double(dt);
-    if (!s.clipLoop) t1 = std::clamp(t1, std::min(0.0, t0), duration(*clip));
+    if (!s.clipLoop) t1 = std::clamp(t1, std::min(0.0, t0), clipDuration(*clip));
     s.clipTime = t1;
-    glm::vec3 d = clip->sampleTrack(s.clipLoop, kRootTranslation, t1) - clip->sampleTrack(s.clipLoop, kRootTranslation, t0);
+    return clipRootDelta(*anims, s, s.clip, t0, t1);
+}
+
+std::optional<glm::vec3> Player::blendedHandsMidpoint() const {
+    const PlayerState& s = current;
+    const anim::Clip* clip = findClip(s.clip);
+    if (!clip) return std::nullopt;
+    const std::optional<glm::vec3> own = anims->skeleton.handsMidpoint(*clip, s.clipTime);
+    if (!own) return std::nullopt;
     const anim::Clip* blend = s.blendWeight > 0.0f ? findClip(s.blendClip) : nullptr;
-    if (blend && duration(*clip) > 0.0) {
-        const double r = duration(*blend) / duration(*clip);
-        const glm::vec3 b =
-            blend->sampleTrack(s.clipLoop, kRootTranslation, t1 * r) - blend->sampleTrack(s.clipLoop, kRootTranslation, t0 * r);
-        const float w = s.blendWeight;
-        d = d * (1.0f - w) + b * w;
-    }
-    if (s.clipMirror) d.x = -d.x;
-    return d;
+    if (!blend || !(clipDuration(*clip) > 0.0)) return own;
+    const std::optional<glm::vec3> other =
+        anims->skeleton.handsMidpoint(*blend, s.clipTime * clipDuration(*blend) / clipDuration(*clip));
+    if (!other) return own;
+    return *own * (1.0f - s.blendWeight) + *other * s.blendWeight;
 }
 
 glm::vec3 Player::advanceClipTurning(float dt) {
@@ -112,8 +128,8 @@ glm::vec3 Player::advanceClipTurning(float dt) {
     const glm::vec3 d = advanceClip(dt);
     const double t1 = s.clipTime;
     const float m = s.clipMirror ? -1.0f : 1.0f;
-    const float base = s.yaw - m * clip->sampleTrack(s.clipLoop, kRootRotation, t0).z;
-    s.yaw = wrapAngle(base + m * clip->sampleTrack(s.clipLoop, kRootRotation, t1).z);
+    const float base = s.yaw - m * clip->sampleTrack(s.clipLoop, kRootRotationTrack, t0).z;
+    s.yaw = wrapAngle(base + m * clip->sampleTrack(s.clipLoop, kRootRotationTrack, t1).z);
     const glm::vec3 w = rotateByYaw(base, d);
     return {w.x, w.y, d.z};
 }
@@ -122,14 +138,14 @@ bool Player::clipDone() const {
     const anim::Clip* clip = findClip(current.clip);
     if (!clip) return true;
     if (current.clipLoop) return false;
-    return current.clipTime >= duration(*clip);
+    return current.clipTime >= clipDuration(*clip);
 }
 
 bool Player::advanceSteeredClip(float dt) {
     PlayerState& s = current;
     advanceClip(dt);
     const anim::Clip* clip = findClip(s.clip);
-    const double length = clip ? duration(*clip) : 0.0;
+    const double length = clip ? clipDuration(*clip) : 0.0;
     float a = 1.0f;
     if (clip && length > 0.0) {
         const double p = s.clipTime / length;

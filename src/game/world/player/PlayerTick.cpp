@@ -99,9 +99,10 @@ void Player::dispatch(const Actions& actions, const TickInputs& in) {
         return;
     case ps::kJumpPrep: tickJumpPrep(in); return;
     case ps::kJump: case ps::kFall: tickAir(in); return;
-    case ps::kHang: case ps::kShimmy: case ps::kClimbUp: case ps::kDropToHang: case ps::kHangJump:
-        tickHanging(jp, dp, d, dt);
-        return;
+    case ps::kHang: case ps::kShimmy: tickHang(in); return;
+    case ps::kClimbUp: tickClimbUp(in); return;
+    case ps::kDropToHang: tickDropToHang(dt); return;
+    case ps::kHangJump: tickHangJump(dt); return;
     case ps::kSwimSplash: case ps::kSwimTread: case ps::kSwimSurface: case ps::kSwimDive: case ps::kSwimUnder:
     case ps::kSurfacing: case ps::kSwimClimbOut: case ps::kSwimDodge:
         tickSwimming(actions, jp, dp, d, dt);

@@ -5,6 +5,8 @@
 // contact, the air, crouch, slide and water states. The states not built
 // yet are reached through PlayerSeams, the record's base.
 
+#include "game/world/player/LedgeGrab.h"
+#include "game/world/player/TraversalProbes.h"
 #include "game/world/records/PlayerState.h"
 #include "game/world/records/PlayerTuning.h"
 #include "game/world/seams/PlayerSeams.h"
@@ -69,6 +71,11 @@ struct TickInputs {
     bool sprintHeld = false;       ///< sprint is held this tick
     float dt = 0.0f;               ///< seconds
 };
+
+/// The root translation of clip `name` from `t0` to `t1` (seconds) as the
+/// player's clip state `s` plays it: mixed with its blend clip and
+/// mirrored as Player::advanceClip does; zero when the library lacks it.
+glm::vec3 clipRootDelta(const AnimLibrary& library, const PlayerState& s, std::string_view name, double t0, double t1);
 
 /// The player inside the world. It keeps pointers to the world's merged
 /// collision and animation library, so it lives inside the World only; the
@@ -162,6 +169,84 @@ public:
     void moveAirborne(float dt, glm::vec2 moveDirection);
 
     // --- Crouch, roll and slides (CrouchSlide.cpp) ---
+
+    // --- Traversal probes (TraversalProbes.cpp) and the catch search (LedgeGrab.cpp) ---
+
+    /// The body pose of a hang on item `markup`; empty when the index or
+    /// segment names nothing.
+    std::optional<HangPoseResult> hangPose(int markup, int segment, bool alongPole, float distance, float side) const;
+    /// Whether there is a drop of more than 200 beside a ledge at a point.
+    bool dropBeside(int markup, int segment, float distance, float side) const;
+    /// Whether a floor and then a wall (88.496 to 139 past the line) lie
+    /// beyond the top of ledge `markup` at a point.
+    bool ledgeHasWallBehind(int markup, int segment, float distance) const;
+    /// The ledge catch search for one arc (qz::game::findLedgeGrab).
+    LedgeGrabResult findLedgeGrab(const LedgeGrabQuery& query) const;
+    /// Prepares a jump that ends in a ledge catch; true when one lies
+    /// ahead. Speeds (horizontal, vertical) per frame of 1/30 s, the start
+    /// height above the feet in units, the cone angle in radians.
+    bool attachFromJump(bool descending, bool checkDrop, glm::vec2 speeds, float startHeight, float angle);
+    /// Jumps from a pole hang or perch to the nearest pole or ledge ahead
+    /// along `direction` (+1 forward, -1 back) x facing, else plainly.
+    void jumpFromPole(float direction);
+
+    // --- Ledge attach and hang jumps (LedgeAttach.cpp) ---
+
+    /// Lowers the player over an edge into a hang on (markup, segment,
+    /// param, side) with clip `clip` (or "drop_to_ledgeb"), so that the
+    /// clip ends exactly at the hang pose.
+    void startDropToHang(int markup, int segment, std::string_view clip, float param, float side);
+    /// Sets the velocity and flight time of a hang jump to the attachment
+    /// (a ledge or pole hang, a ladder's attach position); `speed` <= 0
+    /// takes the take-off speed from the playing clip. The flight time, s.
+    float launchHangJump(float speed);
+    /// A jump from the hang to a ledge: 0 up, 2 back, +1 right, -1 left;
+    /// true when a ledge was found and the jump started.
+    bool ledgeJump(int direction);
+    /// A jump up from the hang to a free-climbing hold above; true when one
+    /// was found and the climb state entered.
+    bool jumpUpToHold();
+    /// A climb from the hang onto a balance beam beside it; true when one
+    /// was found and the beam state entered.
+    bool climbOntoBeam();
+
+    // --- Ledge hang, shimmy and climb-up (LedgeHang.cpp, LedgeCorner.cpp) ---
+
+    /// What the top of the held ledge allows: 1 blocked, 2 room to stand,
+    /// 5 room only to crouch, 8 a wall just behind the top.
+    int climbUpKind() const;
+    /// Starts the climb-up clip `clip`; `fromStart` plays it from time 0.
+    void startClimbUp(std::string_view clip, bool fromStart);
+    /// The corner move of a shimmy past the end of `segment` by `along`
+    /// (units) with the stick's `lateral` part; true when it started.
+    bool turnLedgeCorner(int segment, float along, float lateral);
+    /// The corner clips' tick; true when it handled the tick.
+    bool tickLedgeCorner(bool jumpPressed, float lateral, float forward, float dt);
+
+    // --- Hurdles (Hurdles.cpp, HurdleStep.cpp) ---
+
+    /// Starts a vault up onto, over or across a ledge-topped obstacle in
+    /// front; `jump` when the jump button asked. True when one started.
+    bool tryHurdleUp(bool jump);
+    /// Starts a vault down from a ledge-topped edge the player walks to.
+    bool tryHurdleDown();
+    /// Plays the vault clip of `hurdleKind` (low or middle/high obstacle).
+    void playHurdleClip(bool low);
+    /// One tick of a hurdle clip (stick world space); true when it ended.
+    bool stepHurdle(glm::vec2 stick, float dt);
+    /// The hands midpoint (model space) of the current pose with its blend
+    /// clip; empty when the playing clip has none.
+    std::optional<glm::vec3> blendedHandsMidpoint() const;
+
+    // --- Balance beam and the wall-ledge steps (Beam.cpp, BeamBalance.cpp) ---
+
+    /// The handler of the beam state.
+    void tickBeam(bool jumpPressed, bool dropPressed, glm::vec2 moveDirection, float dt);
+    /// Steps from walking along a ledge with a wall behind it into the wall
+    /// hug; true when it did.
+    bool stepOntoWallLedge(glm::vec2 moveDirection);
+    /// Flips from the hang up into the wall hug behind the held ledge.
+    void flipOntoWallLedge();
 
     /// Enters the slide state on the slope face under the feet; `velocity`
     /// (units/s) is kept horizontally when coming from the ground.
@@ -271,6 +356,30 @@ private:
     void tickMelee(float dt);
     void tickKnocked(float dt);
     void tickRailSlide(const TickInputs& in);
+
+    // Ledges and hurdles (LedgeAttach.cpp, LedgeHang.cpp).
+    void tickDropToHang(float dt);
+    void tickHangJump(float dt);
+    void tickHang(const TickInputs& in);
+    void tickClimbUp(const TickInputs& in);
+    /// Lets go of the hang: a fall with a little push back from the wall.
+    void letGoOfLedge();
+    /// Leaves the hang with a jump of `velocity` playing `clip` once.
+    void jumpOffLedge(glm::vec3 velocity, std::string_view clip, bool mirror);
+    /// The hang's jump decisions (jump pressed this tick).
+    void hangJumpRules(float lateral, float forward, bool antic);
+    /// The stand-up spot a low onto vault ends on; false when none.
+    bool findOntoSpot(const formats::MarkupItem& item, const formats::MarkupNearest& n, float d, float w,
+                      glm::vec2 normal, float& k, float& top) const;
+
+    // Balance beam (Beam.cpp, BeamBalance.cpp).
+    void beamWalk(glm::vec2 moveDirection, float dt);
+    void beamEnd();
+    void tickBalance(glm::vec2 moveDirection, float dt);
+    void fallOffBeam();
+    /// Puts the player into the wall hug 88.496 left of the attached ledge
+    /// playing `clip`.
+    void stepIntoWallHug(std::string_view clip);
 
     // Ground locomotion (GroundLocomotion.cpp).
     void tickGround(const TickInputs& in);

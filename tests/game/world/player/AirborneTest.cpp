@@ -135,40 +135,31 @@ TEST(Jumps, PushingTheStickDuringTheStandingClipTurnsItIntoARunUp) {
     EXPECT_NEAR(r.s().velocity.x, 0.0f, 0.01f);
 }
 
-TEST(Jumps, AStandingJumpAsksForALedgeStraightUpAndFliesToItsHang) {
+TEST(Jumps, AStandingJumpFindsALedgeStraightUpAndFliesToItsHang) {
+    // A ledge 700 up, 100 ahead, its top beyond it (+x, left of the points'
+    // direction), its drop on the player's side.
+    const formats::MarkupItem ledge{.kind = 1, .points = {{100, 500, 700}, {100, -500, 700}}};
     JumpRig r;
-    r.mesh.markups = {formats::MarkupItem{.kind = 1, .points = {{100, -500, 700}, {100, 500, 700}}}};
-    LedgeGrabQuery asked;
-    r.player.findLedgeGrab = [&](const LedgeGrabQuery& q) {
-        asked = q;
-        return LedgeGrabResult{.markupIndex = 0, .segment = 0, .distance = 500, .side = -1, .time = 12, .rule = 0};
-    };
-    r.player.hangPose = [](int, int, bool, float, float) {
-        return std::optional<HangPoseResult>(HangPoseResult{{30, 0, 220}, 0.0f});
-    };
+    r.mesh.markups = {ledge};
     r.ticks(1, pressing(&Actions::jump));
     r.ticks(2);
     ASSERT_EQ(r.s().state, player_state::kHangJump);
-    EXPECT_EQ(asked.start, glm::vec3(0, 0, 300));
-    EXPECT_EQ(asked.grab1, glm::vec3(0, 0, 505.69f));
-    EXPECT_EQ(asked.vel, glm::vec3(0, 0, 48.04f));
-    EXPECT_FLOAT_EQ(asked.minZ, 635.27185f);
-    EXPECT_TRUE(asked.descending && asked.classOn);
-    EXPECT_EQ(asked.mode, 1);
     EXPECT_EQ(r.s().attachMarkup, 0);
-    EXPECT_FLOAT_EQ(r.s().attachParam, 500.0f);
+    EXPECT_NEAR(r.s().attachParam, 500.0f, 1e-3f); // under the hands, 500 from the first point
+    EXPECT_EQ(r.s().attachDir, -1.0f);
     EXPECT_FLOAT_EQ(r.s().flightTime, 0.18333334f);
-    const glm::vec3 v = glm::vec3(30, 0, 220) / 0.18333334f;
+    // The hang faces +x with the grip (6.3, -141.7, 495.6) turned by a
+    // quarter: the body 141.7 before and 495.6 below the ledge.
+    const glm::vec3 v = glm::vec3(100 - 141.7f, -6.3f, 700 - 495.6f) / 0.18333334f;
     EXPECT_NEAR(r.s().velocity.x, v.x, 1e-2f);
+    EXPECT_NEAR(r.s().velocity.y, v.y, 1e-2f);
     EXPECT_NEAR(r.s().velocity.z, v.z, 1e-2f);
-    // With a grab cooldown no search is made.
+    // With a grab cooldown there is no straight-up grab: the jump goes on.
     JumpRig cooling;
-    int searches = 0;
-    cooling.player.findLedgeGrab = [&](const LedgeGrabQuery&) { return ++searches, LedgeGrabResult{}; };
+    cooling.mesh.markups = {ledge};
     cooling.ticks(1, pressing(&Actions::jump));
     cooling.s().grabCooldown = 1.0f;
     cooling.ticks(2);
-    EXPECT_EQ(searches, 0);
     EXPECT_EQ(cooling.s().state, player_state::kJump);
 }
 

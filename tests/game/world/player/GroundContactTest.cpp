@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include <cmath>
 
 namespace qz::game::test {
@@ -158,9 +160,14 @@ TEST(GroundContact, PoleCatchNeedsNoCooldownAndAHangPoseAboveAndAhead) {
         {0.0f, {-300, 0, 100}, false}, // behind
     };
     for (const Case& c : cases) {
+        // A pole through the pose point, across the line from the player, so
+        // that the player's projection on it is that point; with no grip
+        // offset the hang pose is the point itself.
         PlayerRig r;
-        r.mesh.markups = {formats::MarkupItem{.kind = 4, .points = {{0, -500, 600}, {0, 500, 600}}}};
-        r.player.hangPose = [&](int, int, bool, float, float) { return std::optional(HangPoseResult{c.pose, 0.0f}); };
+        r.library.polePerpGrip = glm::vec3(0.0f);
+        const glm::vec2 across = glm::normalize(glm::vec2(-c.pose.y, c.pose.x));
+        r.mesh.markups = {formats::MarkupItem{
+            .kind = 4, .points = {c.pose - 500.0f * glm::vec3(across, 0), c.pose + 500.0f * glm::vec3(across, 0)}}};
         r.s().grabCooldown = c.cooldown;
         EXPECT_EQ(r.player.catchPoleInFlight(), c.caught) << c.pose.x;
         if (c.caught) {

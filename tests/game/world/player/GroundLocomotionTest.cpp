@@ -149,36 +149,39 @@ TEST(GroundLocomotion, DropHeldCrouchesAndJumpPressedPreparesAJump) {
     }
 }
 
+/// A floor at z 0 ending at x = `edge`, nothing beyond it.
+std::vector<Triangle> floorTo(float edge) {
+    std::vector<Triangle> t;
+    addFloor(t, -2000, -2000, edge, 2000, 0);
+    return t;
+}
+
 TEST(GroundLocomotion, DropPressedAtAnEdgeDropsToALedgeWithinFortyBelow) {
     // A ledge along +y at x 50 (its top on the left, towards the player; the
-    // drop at +x), 40 or 41 below the feet; the drop probe finds a drop.
+    // drop at +x, where the floor ends), 40 or 41 below the feet.
     for (const float below : {40.0f, 41.0f}) {
         GaitRig r;
+        r.setMesh(floorTo(50));
         r.mesh.markups = {formats::MarkupItem{.kind = 1, .points = {{50, -500, -below}, {50, 500, -below}}}};
-        std::vector<float> sides;
-        r.player.dropBeside = [](int, int, float, float) { return true; };
-        r.player.startDropToHang = [&](std::string_view clip, int markup, int, float param, float side) {
-            EXPECT_EQ(clip, "drop_to_ledgeb");
-            EXPECT_EQ(markup, 0);
-            EXPECT_NEAR(param, 500.0f, 1e-3f);
-            sides.push_back(side);
-        };
         r.ticks(1, Actions{.drop = true});
-        EXPECT_EQ(sides, below == 40.0f ? std::vector<float>{-1.0f} : std::vector<float>{}) << below;
-        EXPECT_EQ(r.s().state, below == 40.0f ? player_state::kIdle : player_state::kCrouch) << below;
+        if (below == 40.0f) {
+            EXPECT_EQ(r.s().state, player_state::kDropToHang);
+            EXPECT_EQ(r.s().clip, "drop_to_ledgeb");
+            EXPECT_EQ(r.s().attachMarkup, 0);
+            EXPECT_NEAR(r.s().attachParam, 500.0f, 1e-3f);
+            EXPECT_EQ(r.s().attachDir, -1.0f);
+        } else {
+            EXPECT_EQ(r.s().state, player_state::kCrouch);
+        }
     }
     // Walking off an edge across a ledge drops onto it; moving along it does not.
     for (const bool across : {true, false}) {
         GaitRig r;
+        r.setMesh(floorTo(10));
         r.mesh.markups = {formats::MarkupItem{.kind = 1, .points = {{0, 500, -20}, {0, -500, -20}}}};
-        r.player.dropBeside = [](int, int, float, float) { return true; };
-        int drops = 0;
-        r.player.startDropToHang = [&](std::string_view, int, int, float, float side) {
-            ++drops;
-            EXPECT_EQ(side, 1.0f);
-        };
         EXPECT_EQ(r.player.dropToLedge("drop_to_ledgeb", across ? glm::vec2(600, 0) : glm::vec2(0, 600)), across);
-        EXPECT_EQ(drops, across ? 1 : 0);
+        EXPECT_EQ(r.s().state, across ? player_state::kDropToHang : player_state::kIdle);
+        if (across) EXPECT_EQ(r.s().attachDir, 1.0f);
     }
 }
 

@@ -13,12 +13,9 @@ TEST(MovementFrame, ButtonEdgesBuffersAndHeldTime) {
     r.player.resetAt({0, 0}, 0, 0);
     Actions jump;
     jump.jump = true;
-    int prepared = 0;
-    r.player.tryHurdleUp = [&](bool withJump) {
-        prepared += withJump; // the jump start asks first; a press starts one only in its tick
-        return true;
-    };
     r.ticks(1, jump);
+    EXPECT_EQ(r.s().state, player_state::kJumpPrep); // a press starts a jump only in its tick
+    r.s().state = player_state::kIdle;
     EXPECT_FLOAT_EQ(r.s().jumpButton.buffer, 0.033333335f);
     EXPECT_TRUE(r.s().jumpButton.changed);
     EXPECT_EQ(r.s().jumpButton.heldTime, 0.0f);
@@ -28,7 +25,7 @@ TEST(MovementFrame, ButtonEdgesBuffersAndHeldTime) {
     r.ticks(1, jump);
     EXPECT_EQ(r.s().jumpButton.buffer, 0.0f);
     EXPECT_FLOAT_EQ(r.s().jumpButton.heldTime, 2 * kDt);
-    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(r.s().state, player_state::kIdle);
 }
 
 TEST(MovementFrame, StickMagnitudeHeadingAndWalking) {

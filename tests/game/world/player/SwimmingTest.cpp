@@ -238,3 +238,79 @@ TEST(Water, ASprintSwimExhaustsAtItsLimitAndRecoversBelowItsMargin) {
 
 } // namespace
 } // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// A swan dive that enters deep water splashes in with the swan's own clip
+// (the plain jump landing without it); a swan dive landing on the floor of
+// wading water rolls out with the wading swan landing.
+TEST(Water, TheSwanDiveEntersDeepWaterAndLandsInWadingWater) {
+    for (const bool swanClip : {true, false}) {
+        PoolRig r;
+        r.addClip("ng_inair_swan_stage3", forwardClip(0, 10));
+        if (swanClip) r.addClip("swim_swan_land", forwardClip(0, 10));
+        r.s().state = player_state::kFall;
+        r.s().position = {0, 0, -10};
+        r.s().clip = "ng_inair_swan_stage3";
+        ASSERT_TRUE(r.player.enterWater());
+        EXPECT_EQ(r.s().state, player_state::kSwimSplash);
+        EXPECT_EQ(r.s().clip, swanClip ? "swim_swan_land" : "swim_jump_land");
+    }
+    struct Case {
+        float depth;
+        const char* clip;
+    };
+    for (const Case c : {Case{250, "swim_land_swan_wading"}, Case{100, "ng_swan_land"}}) {
+        PoolRig r(c.depth);
+        for (const char* name : {"ng_inair_swan_stage3", "ng_swan_land", "swim_land_swan_wading"})
+            r.addClip(name, forwardClip(0, 10));
+        r.s().state = player_state::kFall;
+        r.s().position = {0, 0, -c.depth};
+        r.s().clip = "ng_inair_swan_stage3";
+        r.player.landFromAir(glm::vec2(0.0f));
+        EXPECT_EQ(r.s().state, player_state::kRoll) << c.depth;
+        EXPECT_EQ(r.s().clip, c.clip) << c.depth;
+    }
+}
+
+} // namespace
+} // namespace qz::game::test
+
+namespace qz::game::test {
+namespace {
+
+// Treading water, a push 45 degrees or more aside turns with the quarter
+// turn clip, 135 or more with the half turn (mirrored by the side); less
+// swims off at once.
+TEST(Water, TreadingTurnsWithTheTurnClipsByTheStickAngle) {
+    struct Case {
+        glm::vec2 stick;
+        const char* clip;
+        bool mirror;
+    };
+    const Case cases[] = {
+        {{-1, 0.02f}, "swim_surface_idle_turn_180", false},
+        {{-1, -0.02f}, "swim_surface_idle_turn_180", true},
+        {{0, 1}, "swim_surface_idle_turn_90", true},
+        {{0, -1}, "swim_surface_idle_turn_90", false},
+        {{0.7f, 0.75f}, "swim_surface_idle_turn_90", true},   // 47 degrees
+        {{0.75f, 0.7f}, nullptr, false},                      // 43 degrees: no turn clip
+    };
+    for (const Case& c : cases) {
+        PoolRig r;
+        r.addClip("swim_surface_idle_turn_90", forwardClip(0, 15));
+        r.addClip("swim_surface_idle_turn_180", forwardClip(0, 15));
+        r.tread();
+        r.ticks(1, {}, c.stick);
+        if (!c.clip) {
+            EXPECT_FALSE(r.s().clip.starts_with("swim_surface_idle_turn")) << r.s().clip;
+            continue;
+        }
+        EXPECT_EQ(r.s().clip, c.clip) << c.stick.x << " " << c.stick.y;
+        EXPECT_EQ(r.s().clipMirror, c.mirror) << c.clip;
+    }
+}
+
+} // namespace
+} // namespace qz::game::test

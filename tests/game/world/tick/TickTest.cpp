@@ -309,6 +309,12 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         LoadedUnit unit;
         unit.name = "l2_a";
         unit.collision.markups.resize(5);
+        // A ledge to hang on stays held; an item without points is no hold,
+        // so the hang lets go into a fall in this tick.
+        if (!c.jumps) {
+            unit.collision.markups[3].kind = 1;
+            unit.collision.markups[3].points = {{0, 0, 0}, {0, 200, 0}};
+        }
         t.place({unit});
         const std::pair<int, int> key{5, 100};
         t.world.objectMarkup = {{key, 3}, {{6, 1}, 4}};
@@ -316,9 +322,6 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         t.world.player.current.position = {100, 0, 0};
         t.world.player.current.attachMarkup = 3;
         t.world.player.current.state = player_state::kHang;
-        t.world.player.tickHanging = [&](bool, bool, glm::vec2, float) {
-            if (c.jumps) t.world.player.current.state = 6;
-        };
         t.world.tickObjectJoints = [&](float) {
             t.world.sectionTransforms[key] = c.motion * t.world.sectionTransforms[key];
         };

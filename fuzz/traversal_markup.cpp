@@ -1,0 +1,158 @@
+// Fuzzes the traversal code over markup read from the input: up to six
+// items of the kinds traversal walks (ledges, poles, horizontal poles,
+// ladders, balance beams) with 0 to 4 points each, a point either any bit
+// pattern, a bounded value or a copy of the one before (coincident
+// points); then the grab search, the hang pose, moveAlong, the drop class,
+// the climb-up test and 40 ticks of the hang and beam states from an
+// attachment read from the input. Nothing may crash or trip a sanitizer,
+// and every index the code reports names an item and a segment or none.
+#include "ByteReader.h"
+#include "Check.h"
+#include "collision/CollisionMesh.h"
+#include "formats/anim/Clip.h"
+#include "game/anim/AnimLibrary.h"
+#include "game/world/player/LedgeGrab.h"
+#include "game/world/player/TraversalProbes.h"
+#include "game/world/records/Player.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+using namespace qz;
+
+using Bytes = fuzz::ByteReader;
+
+constexpr std::array<uint8_t, 5> kKinds{1, 4, 6, 9, 14};
+constexpr std::array<int, 6> kStates{9, 10, 11, 23, 24, 25};
+constexpr std::array<const char*, 10> kClips{
+    "ledgeb_idle",         "ledgeb_right",     "ledgeb_climbup_fast", "bbeam_walk",  "ledgeb_jump_back",
+    "ledgeb_convex_idle", "hurdle_low_over", "bbeam_fall_left_no_ledge", "drop_to_ledgeb", "ledgeb_concave_right_phase1"};
+
+anim::Clip moving(int channel, float speed) {
+    anim::Clip c;
+    c.frameCount = 12;
+    c.frameTicks = 100;
+    c.tracks.resize(1);
+    for (int i = 0; i < 12; ++i) c.tracks[0].channels[size_t(channel)].push_back(speed * float(i + 1) / 30.0f);
+    return c;
+}
+
+const game::AnimLibrary& library() {
+    static const game::AnimLibrary lib = [] {
+        game::AnimLibrary l;
+        for (size_t k = 0; k < kClips.size(); ++k) l.clips.emplace(kClips[k], moving(int(6 + k % 3), 40.0f * float(k)));
+        return l;
+    }();
+    return lib;
+}
+
+void addQuad(collision::CollisionMesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+    const uint32_t base = uint32_t(m.vertices.size());
+    for (const glm::vec3& p : {a, b, c, d}) m.vertices.push_back(p);
+    m.faces.push_back({base, base + 1, base + 2, 0, 0xFF, 0, 0, 0});
+    m.faces.push_back({base, base + 2, base + 3, 0, 0xFF, 0, 0, 0});
+}
+
+/// A floor with a block 600 high beside it.
+collision::CollisionMesh baseMesh() {
+    collision::CollisionMesh m;
+    addQuad(m, {-3000, -3000, 0}, {3000, -3000, 0}, {3000, 3000, 0}, {-3000, 3000, 0});
+    addQuad(m, {0, -1000, 600}, {1000, -1000, 600}, {1000, 1000, 600}, {0, 1000, 600});
+    addQuad(m, {0, -1000, 0}, {0, 1000, 0}, {0, 1000, 600}, {0, -1000, 600});
+    m.buildBih();
+    return m;
+}
+
+void checkResult(const game::LedgeGrabResult& r, const collision::CollisionMesh& mesh) {
+    if (r.markupIndex < 0) return;
+    fuzz::checkThat(size_t(r.markupIndex) < mesh.markups.size(), "the catch names an item");
+    const formats::MarkupItem& item = mesh.markups[size_t(r.markupIndex)];
+    fuzz::checkThat(item.kind == 1, "only ledges are caught");
+    fuzz::checkThat(r.segment >= 0 && size_t(r.segment) + 1 < item.points.size(), "the catch names a segment");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const collision::CollisionMesh base = baseMesh();
+    Bytes in(data, size);
+    in.bounded = in.next<uint8_t>() & 1;
+    collision::CollisionMesh mesh = base;
+    const int items = 1 + in.next<uint8_t>() % 6;
+    for (int i = 0; i < items; ++i) {
+        formats::MarkupItem item;
+        item.kind = kKinds[in.next<uint8_t>() % kKinds.size()];
+        const int points = in.next<uint8_t>() % 5;
+        for (int p = 0; p < points; ++p)
+            item.points.push_back(p > 0 && (in.next<uint8_t>() & 3) == 0 ? item.points.back() : in.vec3());
+        mesh.markups.push_back(std::move(item));
+    }
+    game::Player player(&mesh, &library(), game::PlayerTuning{});
+    game::PlayerState& s = player.current;
+    s.position = in.vec3();
+    s.yaw = in.real();
+
+    game::LedgeGrabQuery q;
+    q.start = in.vec3();
+    q.grab1 = in.vec3();
+    q.grab2 = in.vec3();
+    q.vel = in.vec3();
+    q.ref = in.vec3();
+    q.dir = {in.real(), in.real()};
+    q.horizon = float(in.next<uint8_t>() % 64);
+    q.minT = in.real();
+    q.angle = in.real();
+    q.dist = in.real();
+    const uint8_t flags = in.next<uint8_t>();
+    q.descending = flags & 1;
+    q.classOn = flags & 2;
+    q.lineOfSight = flags & 4;
+    q.mode = uint8_t(flags >> 3);
+    q.context = in.next<uint8_t>() % 22;
+    checkResult(game::findLedgeGrab(player, q), mesh);
+
+    for (size_t i = 0; i < mesh.markups.size(); ++i) {
+        const formats::MarkupItem& item = mesh.markups[i];
+        int32_t seg = in.next<int8_t>();
+        float distance = in.real();
+        (void)game::hangPose(mesh, &library(), int(i), seg, flags & 8, distance, in.real());
+        (void)game::dropBeside(mesh, int(i), seg, distance, 1.0f);
+        const bool end = item.moveAlong(seg, distance, in.real());
+        if (item.points.size() >= 2) fuzz::checkThat(seg >= 0 && size_t(seg) + 1 < item.points.size(), "moveAlong stays on a segment");
+        (void)end;
+        (void)item.ladderRungPosition(item.ladderRungAt(in.real()).rung, item.ladderNormal());
+        (void)item.arcReachTime(in.vec3(), in.vec3(), {in.real(), in.real()}, 5.72443f, 1.0f, 40.0f, 25.0f);
+    }
+    const int k = game::dropClass(mesh, {in.real(), in.real()}, in.real(), {in.real(), in.real()}, in.real(),
+                                  {in.real(), in.real()});
+    fuzz::checkThat(k >= 4 && k <= 11, "a drop class is 4 to 11");
+
+    s.state = kStates[in.next<uint8_t>() % kStates.size()];
+    s.attachMarkup = in.next<int8_t>();
+    s.attachSegment = in.next<int8_t>();
+    s.attachParam = in.real();
+    s.attachDir = in.next<uint8_t>() & 1 ? 1.0f : -1.0f;
+    s.clip = kClips[in.next<uint8_t>() % kClips.size()];
+    s.velocity = in.vec3();
+    s.flightTime = in.real();
+    s.badAttachTime = in.real();
+    s.hangTime = in.real();
+    const int kind = player.climbUpKind();
+    fuzz::checkThat(kind == 1 || kind == 2 || kind == 5 || kind == 8, "climbUpKind is 1, 2, 5 or 8");
+    for (int t = 0; t < 40; ++t) {
+        game::Actions a;
+        const uint8_t buttons = in.next<uint8_t>();
+        a.walk = buttons & 1;
+        a.jump = buttons & 2;
+        a.drop = buttons & 4;
+        a.interact = buttons & 8;
+        const glm::vec2 move(float(in.next<int8_t>()) / 64.0f, float(in.next<int8_t>()) / 64.0f);
+        player.tick(a, move, 1.0f / 60.0f);
+        const int attached = player.attachedMarkup();
+        fuzz::checkThat(attached >= -1 && attached < int(mesh.markups.size()), "attachedMarkup names an item or none");
+    }
+    return 0;
+}

@@ -116,4 +116,18 @@ void World::restoreEnemies(const nlohmann::json& state) {
     if (!units.empty()) enemies.syncUnits(loadedUnits());
 }
 
+int World::enemyUid(const Damageable* target) const {
+    if (!target) return 0;
+    for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies)
+        if (e.get() == target) return e->uid;
+    return 0;
+}
+
+Damageable* World::enemyTarget(int uid) {
+    Damageable* found = nullptr;
+    for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies)
+        if (e->uid == uid) found = e.get();
+    return found;
+}
+
 } // namespace qz::game

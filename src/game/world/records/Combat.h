@@ -5,6 +5,7 @@
 // blasts. The steps (weapons, melee, grenades, damage) are the combat code's
 // (seams/CombatSeams.h until it is built).
 
+#include "game/combat/Damageable.h"
 #include "game/combat/WeaponData.h"
 
 #include <glm/mat4x4.hpp>
@@ -209,33 +210,6 @@ struct GrenadeExplosion {
 /// A blast applied; read by the effects.
 struct RecentBlast {
     glm::vec3 at{0.0f};
-};
-
-/// What a damage-taker receives.
-struct DamageEvent {
-    float amount = 0.0f;
-    glm::vec3 point{0.0f};
-    glm::vec3 direction{0.0f};
-    int severity = 0;
-    std::array<bool, 4> flags{};
-    glm::vec3 impulse{0.0f};
-    int damageType = 0; ///< 4 blast
-    int source = 0;
-};
-
-/// Everything that takes damage (enemies, practice targets).
-class Damageable {
-public:
-    virtual ~Damageable() = default;
-    virtual glm::vec3 position() const = 0;
-    virtual float radius() const = 0;
-    virtual float height() const = 0;
-    virtual float health() const = 0;
-    /// 1: hostile to the player (target searches take only those).
-    virtual int faction() const { return 1; }
-    virtual void applyDamage(const DamageEvent& event) = 0;
-    /// The position raised by 0.7 of the height.
-    virtual glm::vec3 aimPoint() const { return position() + glm::vec3(0.0f, 0.0f, 0.7f * height()); }
 };
 
 } // namespace qz::game

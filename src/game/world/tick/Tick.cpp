@@ -6,6 +6,7 @@
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
 
+#include <utility>
 #include <chrono>
 
 namespace qz::game {
@@ -136,6 +137,8 @@ void World::tick(const Actions& actions) {
             return damagePlayer(kind, amount, source.x, source.y);
         };
         tickEnemies(collision, target, damage, f.worldDt);
+        // The type cache's refusals of this tick (syncs, spawns, natives).
+        for (std::string& warning : std::exchange(enemies.warnings, {})) messages.push_back(std::move(warning));
     }
     syncRagdolls(false);
 

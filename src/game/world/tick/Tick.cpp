@@ -32,6 +32,8 @@ void World::tick(const Actions& actions) {
     if (restorePending) {
         restorePending = false;
         restoreSnapshot();
+        // Last of the restore: what was dead at the checkpoint stays dead.
+        enemies.restoreCheckpoint();
     }
     applyUnitTransitions(false);
     previousPlayer = player.current;

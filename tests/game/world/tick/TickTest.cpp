@@ -29,7 +29,6 @@ struct Recorder {
         };
         w.handleCarried = [=](Actions&) { rec("handleCarried"); };
         w.syncRuntimeCarried = [=] { rec("syncRuntimeCarried"); };
-        w.enemies.syncUnits = [=](const std::vector<UnitRef>& u) { rec("enemies.syncUnits " + std::to_string(u.size())); };
         w.addBreakableCollision = [=] { rec("addBreakableCollision"); }; // the body rebuild
         testkit::fakePlayerStep(w.player, [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); });
         w.tickPortables = [=](bool) { rec("tickPortables"); };
@@ -66,7 +65,6 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "tickBikes jump " + kDt,
         "handleCarried",
         "syncRuntimeCarried",
-        "enemies.syncUnits 1",
         "addBreakableCollision",
         "Player::tick jump " + kDt,
         "tickPortables",

@@ -26,6 +26,7 @@ void writeHashDbSeeds(const std::filesystem::path& dir);
 void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
 void writeUberObjectStateSeeds(const std::filesystem::path& dir);
 void writeCombatStateSeeds(const std::filesystem::path& dir);
+void writeEnemyStateSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeEnemyTypeSeeds(const std::filesystem::path& dir);
 void writeNavMeshSeeds(const std::filesystem::path& dir);
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
         {"load_uber_object", writeLoadUberObjectSeeds},
         {"uber_object_state", writeUberObjectStateSeeds},
         {"combat_state", writeCombatStateSeeds},
+        {"enemy_state", writeEnemyStateSeeds},
         {"load_level", writeLoadLevelSeeds},
         {"enemy_type", writeEnemyTypeSeeds},
         {"nav_mesh", writeNavMeshSeeds},

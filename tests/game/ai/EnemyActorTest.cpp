@@ -3,6 +3,8 @@
 #include "game/ai/Enemies.h"
 #include "game/ai/Enemy.h"
 
+#include "support/ai/EnemyRoster.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,14 +24,9 @@ uint32_t lcg(uint32_t r) { return uint32_t(std::fmod(double(r) * 1664525.0 + 101
 /// A type whose role clips all have names of their own; `clips` holds the
 /// ones a test needs decoded.
 std::shared_ptr<EnemyType> namedType() {
-    auto t = std::make_shared<EnemyType>();
-    t->idleClip = "idle";
+    auto t = testkit::plainEnemyType();
     t->alertIdleClip = "alert_idle";
-    t->walkClip = "walk";
-    t->runClip = "run";
     t->attackClip = "attack";
-    t->hitClip = "hit";
-    t->deathClip = "death";
     t->spawnClip = "spawn";
     t->sleepStartClip = "sleep_start";
     t->downClip = "down";

@@ -244,7 +244,7 @@ TEST_F(ArenaSet, SaveLoadSaveIsByteIdentical) {
 
 TEST_F(ArenaSet, LoadReplacesUnitEnemiesAndKeepsTheOthers) {
     Enemy& loose = set.createEnemy(set.enemyType("sample_grunt"), 5, false, {}, 0.0f, {});
-    const nlohmann::json empty = {{"states", nlohmann::json::object()}, {"firedGenerators", {}}, {"deadAtCheckpoint", {}}};
+    const nlohmann::json empty = {{"states", nlohmann::json::object()}, {"firedGenerators", nlohmann::json::array()}, {"deadAtCheckpoint", nlohmann::json::array()}};
     set.load(empty);
     ASSERT_EQ(set.enemies.size(), 1u);
     EXPECT_EQ(set.enemies[0].get(), &loose);
@@ -257,7 +257,7 @@ TEST_F(ArenaSet, LoadReplacesUnitEnemiesAndKeepsTheOthers) {
 TEST(EnemyState, MalformedInputIsRefusedWithItsMessageAndChangesNothing) {
     Enemies set;
     set.load({{"states", nlohmann::json::object()},
-              {"firedGenerators", {}},
+              {"firedGenerators", nlohmann::json::array()},
               {"deadAtCheckpoint", {9}},
               {"guards", {{"2", nullptr}}}});
     EXPECT_FALSE(set.guards.contains(2)); // a null list is no entry
@@ -274,7 +274,7 @@ TEST(EnemyState, MalformedInputIsRefusedWithItsMessageAndChangesNothing) {
             s.erase(key);
         else
             s[key] = std::move(value);
-        return nlohmann::json{{"states", {{"7", s}}}, {"firedGenerators", {}}, {"deadAtCheckpoint", {}}};
+        return nlohmann::json{{"states", {{"7", s}}}, {"firedGenerators", nlohmann::json::array()}, {"deadAtCheckpoint", nlohmann::json::array()}};
     };
     const nlohmann::json gone(nlohmann::json::value_t::discarded);
     nlohmann::json badGuards = with("mode", 0);
@@ -305,7 +305,7 @@ TEST(EnemyState, MalformedInputIsRefusedWithItsMessageAndChangesNothing) {
         {"uid key", badKey, "enemy state: stoi"},
         {"a bad guard spot", badGuards,
          "enemy state: [json.exception.type_error.302] type must be number, but is string"},
-        {"no states", {{"firedGenerators", {}}, {"deadAtCheckpoint", {}}},
+        {"no states", {{"firedGenerators", nlohmann::json::array()}, {"deadAtCheckpoint", nlohmann::json::array()}},
          "enemy state: [json.exception.out_of_range.403] key 'states' not found"},
         {"not an object", nlohmann::json::array(),
          "enemy state: [json.exception.type_error.302] type must be object, but is array"},
@@ -345,7 +345,7 @@ TEST(EnemyState, DefaultsKeysAndRecentPoints) {
     // "7" and "07" name one uid; "7" is read last.
     nlohmann::json other = s;
     other["health"] = 33;
-    const nlohmann::json both = {{"states", {{"07", other}, {"7", s}}}, {"firedGenerators", {}}, {"deadAtCheckpoint", {}}};
+    const nlohmann::json both = {{"states", {{"07", other}, {"7", s}}}, {"firedGenerators", nlohmann::json::array()}, {"deadAtCheckpoint", nlohmann::json::array()}};
     Enemies set;
     set.load(both);
     ASSERT_EQ(set.parked.size(), 1u);

@@ -338,7 +338,7 @@ TEST(WorldEnemies, RestoringEnemiesLoadsThemAndSyncsOnlyWithUnitsLoaded) {
 
     // A malformed state is refused and leaves the set as it was.
     try {
-        world->restoreEnemies({{"states", {{"7", {{"mode", 23}}}}}, {"firedGenerators", {}}, {"deadAtCheckpoint", {}}});
+        world->restoreEnemies({{"states", {{"7", {{"mode", 23}}}}}, {"firedGenerators", nlohmann::json::array()}, {"deadAtCheckpoint", nlohmann::json::array()}});
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "enemy state: enemy mode 23");

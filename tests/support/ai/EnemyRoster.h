@@ -14,7 +14,7 @@
 namespace qz::testkit {
 
 /// A type named `name` with role clips named but no clips decoded.
-inline std::shared_ptr<const game::ai::EnemyType> plainEnemyType(std::string name = "grunt") {
+inline std::shared_ptr<game::ai::EnemyType> plainEnemyType(std::string name = "grunt") {
     auto type = std::make_shared<game::ai::EnemyType>();
     type->name = std::move(name);
     type->idleClip = "idle";

@@ -38,8 +38,6 @@ std::string formatLine(const char* format, ...) __attribute__((format(printf, 1,
 
 /// "enter", "firstin", ... "wetness" for kinds 0..13; "?" otherwise.
 const char* scriptEventKindName(int kind);
-/// "idle", "alert", ... "knocked" for modes 0..22; "unknown" otherwise.
-const char* enemyModeName(int mode);
 /// "parked", "mount", "ride", "dismount" for 0..3; "unknown" otherwise.
 const char* bikeStateName(int state);
 

@@ -31,13 +31,10 @@ protected:
     std::vector<std::string> take() { return std::exchange(lines, {}); }
 };
 
-TEST(EventLogNames, KindsModesAndBikeStates) {
+TEST(EventLogNames, KindsAndBikeStates) {
     EXPECT_STREQ(scriptEventKindName(0), "enter");
     EXPECT_STREQ(scriptEventKindName(13), "wetness");
     EXPECT_STREQ(scriptEventKindName(14), "?");
-    EXPECT_STREQ(enemyModeName(22), "knocked");
-    EXPECT_STREQ(enemyModeName(23), "unknown");
-    EXPECT_STREQ(enemyModeName(-1), "unknown");
     EXPECT_STREQ(bikeStateName(3), "dismount");
     EXPECT_STREQ(bikeStateName(4), "unknown");
 }

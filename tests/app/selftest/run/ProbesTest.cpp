@@ -214,7 +214,7 @@ TEST_F(Probes, UberProbesReadTheSectionStatesJointsAndSlides) {
 }
 
 TEST_F(Probes, TheNearestEnemyIsAlive) {
-    near_.health = 0.0f;
+    run_.world.enemies.findEnemy(7)->state.health = 0.0f;
     EXPECT_EQ(answer("enemies.nearest"), nullptr);
     EXPECT_EQ(answer("enemies.nearest_uid"), 0.0);
     EXPECT_EQ(answer("enemies.alive"), 0.0);

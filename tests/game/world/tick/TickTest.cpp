@@ -1,10 +1,12 @@
 #include "TickFixture.h"
 
 #include "support/collision/CollisionMeshes.h"
+#include "support/ai/EnemyRoster.h"
 #include "support/game/PlayerStep.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -426,6 +428,27 @@ TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
         return states;
     };
     EXPECT_EQ(run(), run());
+}
+
+TEST(TickEnemies, ARestoreEndsWithTheCheckpointRuleAndRefusalsBecomeMessages) {
+    TickWorld t;
+    t.placeOne();
+    const auto type = testkit::plainEnemyType();
+    testkit::addEnemy(t.world.enemies, type, 3, {0, 0, 0}, 10.0f);            // from an intro: stays
+    testkit::addEnemy(t.world.enemies, type, 4, {0, 0, 0}, 10.0f, 40);        // spawned, alive: goes
+    ai::Enemy& body = testkit::addEnemy(t.world.enemies, type, 5, {0, 0, 0}, 10.0f, 41);
+    body.state.health = 0.0f;
+    t.world.enemies.recordCheckpointDeaths();
+    t.world.enemies.placements.push_back({.uid = 40, .unit = "l2_a", .type = "x", .spawned = true});
+    t.world.enemies.warnings = {"enemy x: refused"};
+    t.world.restorePending = true;
+    t.ticks(1);
+    ASSERT_EQ(t.world.enemies.enemies.size(), 2u);
+    EXPECT_EQ(t.world.enemies.enemies[0]->uid, 3);
+    EXPECT_EQ(t.world.enemies.enemies[1]->uid, 5); // dead at the checkpoint: kept
+    EXPECT_FALSE(t.world.enemies.placements[0].spawned);
+    EXPECT_TRUE(t.world.enemies.warnings.empty());
+    EXPECT_NE(std::find(t.world.messages.begin(), t.world.messages.end(), "enemy x: refused"), t.world.messages.end());
 }
 
 } // namespace

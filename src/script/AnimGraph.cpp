@@ -223,6 +223,10 @@ void Runtime::enterGraphState(int uid, int s) {
     sendEvent(uid, "instance", 33, std::span(&arg, 1));
 }
 
+void Runtime::damageObject(int uid, int /*damageType*/, float amount) {
+    if (GraphState* g = graphOf(uid); g && amount > 0.0f) g->pendingAmount += amount;
+}
+
 void Runtime::startGraphTransition(int uid, int t) {
     GraphState* g = graphOf(uid);
     if (!g || t < 0 || size_t(t) >= g->set->graph->transitions.size()) return;

@@ -180,6 +180,12 @@ public:
     std::shared_ptr<const GraphSet> loadGraphSet(const std::string& model, bool graphOnly);
     std::shared_ptr<const GraphSet> flaggedGraphSet(const std::string& model);
     void enterGraphState(int uid, int state);
+    /// Damage `amount` of `damageType` to the object's anim graph: added to
+    /// its pending amount, which the next script step folds into the
+    /// accumulated damage and the amount-chosen transitions (the graph
+    /// records carry no damage-type lists, so every type counts). Nothing
+    /// for an object without an active graph.
+    void damageObject(int uid, int damageType, float amount);
     void startGraphTransition(int uid, int transition);
     void takeGraphTransition(int uid, unsigned mask, float time);
     void advanceGraph(int uid);

@@ -1,6 +1,7 @@
 #include "app/digest/StateDigest.h"
 
 #include "game/world/World.h"
+#include "game/world/combat/ShotStep.h"
 
 #include <bit>
 #include <cstdio>
@@ -177,6 +178,28 @@ void player(Parts& parts, const game::World& world) {
     h.flag(s.carryLock);
     h.f32(world.health.health);
     h.f32(world.air);
+    // The shots' lasting effects: the combat generator and counters, the
+    // gauge and the head shot, the grenades, and every target's health.
+    const game::PlayerCombat& c = world.combat;
+    h.u64(c.rng);
+    h.u64(c.shotsFired);
+    h.f32(c.adrenaline);
+    h.flag(c.headShotReady);
+    h.f32(c.headShot.time);
+    h.f32(c.slowMo);
+    h.f32(c.timeScale);
+    h.f32(c.spread);
+    h.i32(game::targetKey(world, c.target));
+    h.flag(c.locked);
+    h.f32(c.hammer.time);
+    h.u64(c.projectiles.size());
+    h.u64(world.hostile.size());
+    h.i32(world.grenades);
+    for (const game::Grenade& g : world.grenadeList) {
+        h.vec3(g.position);
+        h.f32(g.fuse);
+    }
+    for (const game::Damageable* d : world.damageables) h.f32(d ? d->health() : 0.0f);
 }
 
 void camera(Parts& parts, const game::World& world) {
@@ -230,6 +253,7 @@ void objects(Parts& parts, const game::World& world) {
         if (o.joint) h.f32(o.joint->value);
         h.flag(o.loose);
         if (o.graph) {
+            h.f32(o.graph->pendingAmount); // damage taken since the last script step
             h.i32(o.graph->state);
             h.i32(o.graph->startState);
             h.i32(o.graph->transition);

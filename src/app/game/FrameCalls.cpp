@@ -26,6 +26,11 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
         return fade != scene.effects.runtime_.fades().end() && fade->second.current != fade->second.target;
     };
     pose.removeOwner = [this](int32_t uid) { scene.effects.runtime_.removeOwner(uid); };
+    pose.grenadePositions = [this] {
+        std::vector<glm::vec3> at;
+        for (const game::Grenade& g : world->grenadeList) at.push_back(g.position);
+        return at;
+    };
     FrameInputs in{.world = *world,
                    .renderer = *display.renderer,
                    .scene = scene.state,

@@ -106,10 +106,10 @@ void TickLog::report(const game::World& world, const LineSink& out) {
     const game::PlayerState& s = world.player.current;
     const ull tick = world.ticks;
     const float health = world.health.health;
-    for (const game::Shot& shot : world.combat.shots) {
-        const char* hit = shot.hit == game::Shot::Hit::Target ? " TARGET" : shot.hit == game::Shot::Hit::Wall ? " wall" : "";
+    for (const game::ShotRecord& shot : world.combat.shots) {
+        const char* hit = shot.target ? " TARGET" : shot.hit ? " wall" : "";
         out(formatLine("qz-game: tick %llu shot %s %s %.0f %.0f %.0f -> %.0f %.0f %.0f%s damage %.1f\n", tick,
-                       weaponName(world.combat.weapon), shot.leftHand ? "left" : "right", double(shot.from.x),
+                       weaponName(world.combat.weapon), shot.hand == 1 ? "left" : "right", double(shot.from.x),
                        double(shot.from.y), double(shot.from.z), double(shot.to.x), double(shot.to.y),
                        double(shot.to.z), hit, double(shot.damage)));
     }

@@ -18,7 +18,7 @@ constexpr float kFrameSeconds = 0.033333335f;
 bool downRuleMatches(const EnemyType& t, const DamageEvent& e) {
     for (const DownRule& r : t.downRules)
         if ((r.damageKind == -1 || r.damageKind == e.damageType) && (r.source == 0 || r.source == e.source) &&
-            r.flag == e.hitKind())
+            r.flag == e.hitKind)
             return true;
     return false;
 }
@@ -54,7 +54,7 @@ void Enemy::applyDamage(const DamageEvent& e) {
         if (t.hasClip(t.permanentDeathClip)) playClip(t.permanentDeathClip, false);
         return;
     }
-    if (e.tranquiliser() && t.canSleep) {
+    if (e.tranquiliser && t.canSleep) {
         if (s.mode == kSleep) return;
         s.drowsy += e.amount;
         if (s.drowsy >= s.health)
@@ -77,7 +77,7 @@ void Enemy::applyDamage(const DamageEvent& e) {
         setMode(kDrop);
         return;
     }
-    if (e.knock() && s.mode != kSpawning && s.mode != kSleep && s.mode != kKnocked) {
+    if (e.knock && s.mode != kSpawning && s.mode != kSleep && s.mode != kKnocked) {
         const float turn = wrapTwoPi(sourceHeading(e) - s.yaw + kPi);
         const bool front = std::fabs(turn - kPi) <= kHalfPi; // NaN: behind
         s.damageSinceReaction = 0.0f;
@@ -92,7 +92,7 @@ void Enemy::applyDamage(const DamageEvent& e) {
         }
         return;
     }
-    if (e.forced()) {
+    if (e.forcedReaction) {
         s.damageSinceReaction = 0.0f;
         setMode(kHit);
         return;
@@ -131,7 +131,7 @@ void Enemy::die(const DamageEvent& e) {
         code = 5;
     else if (turn > 0.0f)
         code = 3;
-    const int k0 = e.hitKind() ? 3 : running ? 5 : 0;
+    const int k0 = e.hitKind ? 3 : running ? 5 : 0;
     const int conditions[2] = {k0, 0};
     const int codes[3] = {code, std::fabs(turn) > kHalfPi ? 5 : 1, 1};
     for (int condition : conditions)

@@ -5,33 +5,23 @@
 
 #include <glm/vec3.hpp>
 
-#include <array>
-#include <cstddef>
 
 namespace qz::game {
 
 /// One hit, passed by const reference. Fields a sender does not name stay
 /// zero or false.
 struct DamageEvent {
-    /// Indices of `flags`.
-    static constexpr std::size_t kHitKind = 0;     ///< picks the special death reactions; down rules match it
-    static constexpr std::size_t kForced = 1;      ///< any surviving hit makes the target react
-    static constexpr std::size_t kTranquiliser = 2; ///< `amount` is a dart's dose
-    static constexpr std::size_t kKnock = 3;       ///< the hit may knock the target over
-
     float amount = 0.0f;        ///< damage, or a tranquiliser dart's dose
     glm::vec3 point{0.0f};      ///< world point hit
     glm::vec3 direction{0.0f};  ///< unit direction of travel, from the source toward the target
-    int severity = 0;           ///< neither set nor read by the combat and enemy code
-    std::array<bool, 4> flags{};
+    int severity = 0;           ///< the reaction weight some callers pass; combat and enemies leave it 0
+    bool hitKind = false;       ///< a head shot's kill hit: the special death reactions; down rules match it
+    bool forcedReaction = false; ///< any surviving hit makes the target react
     glm::vec3 impulse{0.0f};    ///< knock-back impulse; (0, 0, 0) none
+    bool tranquiliser = false;  ///< `amount` is a dart's dose
     int damageType = 0;         ///< 4 blast, 10 grenade, 13 hammer blast, 16 finishing blow
     int source = 0;             ///< the weapon or move that dealt it
-
-    bool hitKind() const { return flags[kHitKind]; }
-    bool forced() const { return flags[kForced]; }
-    bool tranquiliser() const { return flags[kTranquiliser]; }
-    bool knock() const { return flags[kKnock]; }
+    bool knock = false;         ///< the hit may knock the target over
 };
 
 /// Everything that takes damage (enemies, practice targets); held by

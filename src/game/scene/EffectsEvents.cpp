@@ -64,14 +64,15 @@ void EffectsView::events(const game::World& world) {
                                                                  : std::string();
     firingWeapon_ = true;
     uint32_t slotsSeen = 0;
-    for (const game::Shot& shot : world.combat.shots) {
-        const unsigned slot = shot.leftHand ? 1u : 0u;
-        const bool muzzle = (slotsSeen & (1u << (slot & 31))) == 0;
+    for (const game::ShotRecord& shot : world.combat.shots) {
+        const unsigned slot = shot.hand == 1 ? 1u : 0u;
+        // A projectile's hit shows its impact but no muzzle flash.
+        const bool muzzle = !shot.fromProjectile && (slotsSeen & (1u << (slot & 31))) == 0;
         const glm::mat4 at = transform::worldMatrix(shot.from, player.yaw, player.bodyPitch, player.bodyRoll);
         if (!shooter.empty())
-            fireEffects(world, shooter, at, muzzle, shot.hit == game::Shot::Hit::Target, shot.from, shot.to,
-                        shot.hit != game::Shot::Hit::None, world.submerged);
-        slotsSeen |= 1u << (slot & 31);
+            fireEffects(world, shooter, at, muzzle, shot.target != nullptr, shot.from, shot.to, shot.hit,
+                        world.submerged);
+        if (!shot.fromProjectile) slotsSeen |= 1u << (slot & 31);
     }
     firingWeapon_ = false;
     for (const game::ai::Shot& shot : world.enemies.shots) {

@@ -6,6 +6,7 @@
 #include "game/world/World.h"
 
 #include "game/feedback/ScriptFeedback.h"
+#include "game/world/combat/ShotStep.h"
 
 namespace qz::game {
 namespace {
@@ -25,7 +26,7 @@ void World::bindFeedback() {
 }
 
 void World::bindWeapons() {
-    script.callables().weapons = [this](int shooter, int target) { return fireWeapon(shooter, target); };
+    script.callables().weapons = [this](int shooter, int target) { return fireScriptedWeapon(*this, shooter, target); };
 }
 
 void World::bindScriptHooks() {

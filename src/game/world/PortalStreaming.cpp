@@ -117,10 +117,15 @@ void World::restoreEnemies(const nlohmann::json& state) {
 }
 
 int World::enemyUid(const Damageable* target) const {
-    if (!target) return 0;
+    const ai::Enemy* e = asEnemy(target);
+    return e ? e->uid : 0;
+}
+
+ai::Enemy* World::asEnemy(const Damageable* target) const {
+    if (!target) return nullptr;
     for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies)
-        if (e.get() == target) return e->uid;
-    return 0;
+        if (e.get() == target) return e.get();
+    return nullptr;
 }
 
 Damageable* World::enemyTarget(int uid) {

@@ -170,8 +170,11 @@ public:
     std::function<void(const std::string&, bool)> cinematicHook;
     /// Told the chapter about to start. Installed by the game program.
     std::function<void(int)> chapterHook;
-    std::vector<Damageable*> damageables;  ///< not owned
-    std::array<float, 6> aimTuning{375.0f, 1264.0f, 8000.0f, 90.0f, 5000.0f, 27.5f};
+    /// The targetable list: enemies and practice targets, not owned; entries
+    /// may be null. Its order breaks every tie of the target lists.
+    std::vector<Damageable*> damageables;
+    TargetTuning targetTuning; ///< how the weapons choose targets
+
     /// Per unit name the player's visited positions in unit space, at least
     /// 1000 units apart, in the order first reached (recordReveal).
     std::map<std::string, std::vector<glm::vec3>> reveal;
@@ -199,8 +202,11 @@ public:
     std::int64_t hazardObjectCount_ = -1;
     /// The hazard hits of this tick (the object tick clears and fills it).
     std::vector<HazardHit> hazardHits_;
-    std::map<std::string, ObjectWeaponData> weaponData;
+    /// Scripted shooters' weapon data by object name, each computed once;
+    /// an empty entry: the name has none (shooterWeapon).
+    std::map<std::string, std::optional<ShooterWeapon>> shooterWeapons;
     std::vector<HostileProjectile> hostile;
+    /// The hostile projectiles' impact points of this tick.
     std::vector<glm::vec3> hostileImpacts;
     std::vector<PendingBlast> pendingBlasts;
 
@@ -357,12 +363,20 @@ public:
     Wetness wetness;
     BendSim bend;
     std::size_t bendGeneration = 0;
-    std::vector<Grenade> grenadesInFlight;
-    std::vector<RecentBlast> blasts;
+    /// The grenades in the world, in throw order.
+    std::vector<Grenade> grenadeList;
+    /// The explosion points of this tick (grenades and applyBlast); the
+    /// grenade step empties it.
+    std::vector<glm::vec3> blastPoints;
     PlayerCombat combat;
     double aimTime = 0.0;            ///< the aim overlay's clock, seconds
     /// Seconds into the grenade throw clip; negative while no throw runs.
-    float grenadeThrowTime = -1.0f;
+    float throwTime = -1.0f;
+    glm::vec3 throwTarget{0.0f}; ///< the point the running throw aims at
+    float throwCooldown = 0.0f;  ///< seconds before the next throw may start
+    float lightLockout = 0.0f;   ///< seconds before the flashlight may toggle again
+    bool lightHeld = false;      ///< last tick's light action
+    bool grenadeHeld = false;    ///< last tick's grenade action
     bool grappleLatch = false;
     GrappleEvent grappleEvent;
     bool recenterWasDown = false;
@@ -416,7 +430,7 @@ public:
     /// file; null when absent or malformed.
     std::map<std::pair<std::string, uint32_t>, std::shared_ptr<const physics::ObjectPhysics>> uberModels_;
     /// Object name -> the blast definition of its file, read once; empty: none.
-    std::map<std::string, std::optional<BlastParams>> blastInfos_;
+    std::map<std::string, std::optional<BlastDefinition>> blastInfos_;
 
     /// The parsed uber block of a script object, made with its run-time
     /// state, animation set and default or saved states on first use; null
@@ -685,6 +699,9 @@ public:
     /// The enemy with this uid as a target (the last one when several
     /// match); null when none.
     Damageable* enemyTarget(int uid);
+    /// The enemy that `target` is; null for anything else (a practice
+    /// target, null).
+    ai::Enemy* asEnemy(const Damageable* target) const;
 
     // --- Merged world rebuild ---
     /// Rebuilds the merged collision, cinematic objects, player markup
@@ -757,7 +774,7 @@ public:
     void tickWater(float worldDt) { water.tick(*this, worldDt); }
     /// The area damage and push of an explosion at `at`; `cause` is the key
     /// of a physics body to kick, 0 for none.
-    void applyBlast(const BlastParams& blast, int cause, glm::vec3 at);
+    void applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at);
     /// The object interaction step: engaging, holding, releasing and driving
     /// an uber object's joint or movable section. std::out_of_range
     /// ("map::at") when a pushed section is missing.
@@ -775,9 +792,9 @@ public:
     void applyCinematicEnd(const CinematicEnd& end);
 
     // --- The natives the World forwards to the parts that own them ---
-    // The constructor binds the runtime's weapons and water slots to
-    // fireWeapon and waterMember (bindWeapons, bindWater; fireWeapon a seam of
-    // the combat code until it is built), and its feedback slot to the
+    // The constructor binds the runtime's weapons and water slots to the
+    // scripted weapon fire (fireScriptedWeapon) and waterMember (bindWeapons,
+    // bindWater), and its feedback slot to the
     // rumble and the shaker above (bindFeedback); the World's other native
     // slots are answered by the tick's natives (tick/Natives.cpp).
     // Unfilled, each answers false ("not handled"), as an empty slot would.

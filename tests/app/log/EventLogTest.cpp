@@ -225,11 +225,17 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
     world->ticks = 44;
     world->health.health = 650.0f;
     world->combat.weapon = 2;
-    using Hit = game::Shot::Hit;
+    struct Target final : game::Damageable {
+        glm::vec3 position() const override { return glm::vec3(0.0f); }
+        float radius() const override { return 1.0f; }
+        float height() const override { return 1.0f; }
+        float health() const override { return 1.0f; }
+        void applyDamage(const game::DamageEvent&) override {}
+    } target;
     world->combat.shots = {
-        {true, {100.4f, -20.6f, 3.0f}, {900.0f, 0.0f, 3.0f}, Hit::Target, 37.5f},
-        {false, {100.0f, -20.0f, 3.0f}, {400.0f, 10.0f, 2.5f}, Hit::Wall, 0.0f},
-        {false, {1.0f, 2.0f, 3.0f}, {-1.0f, -2.0f, -3.6f}, Hit::None, 0.0f},
+        {{100.4f, -20.6f, 3.0f}, {900.0f, 0.0f, 3.0f}, 1, true, &target, 37.5f},
+        {{100.0f, -20.0f, 3.0f}, {400.0f, 10.0f, 2.5f}, 0, true, nullptr, 0.0f},
+        {{1.0f, 2.0f, 3.0f}, {-1.0f, -2.0f, -3.6f}, 0, false, nullptr, 0.0f},
     };
     world->healthPackUses = 1;
     world->healthPacks = 2;

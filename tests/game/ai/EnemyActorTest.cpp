@@ -280,11 +280,11 @@ TEST(EnemyDamage, OutcomesByRuleAndMode) {
         float expectHealth;
     };
     DamageEvent knock = hit(1.0f, {-1, 0, 0}); // from straight ahead of a yaw-0 enemy
-    knock.flags[DamageEvent::kKnock] = true;
+    knock.knock = true;
     DamageEvent forced = hit(1.0f);
-    forced.flags[DamageEvent::kForced] = true;
+    forced.forcedReaction = true;
     DamageEvent dart = hit(30.0f);
-    dart.flags[DamageEvent::kTranquiliser] = true;
+    dart.tranquiliser = true;
     DamageEvent finisher = hit(0.001f);
     finisher.damageType = 16;
     DamageEvent scratch = hit(0.001f);
@@ -342,7 +342,7 @@ TEST(EnemyDamage, HitBookkeepingKnockClipsAndSleep) {
         Enemy k = makeEnemy(type);
         k.state.phase = 3;
         DamageEvent event = hit(1.0f, direction);
-        event.flags[DamageEvent::kKnock] = true;
+        event.knock = true;
         k.applyDamage(event);
         EXPECT_EQ(k.state.mode, kKnocked);
         EXPECT_EQ(k.state.clip, clip);
@@ -352,7 +352,7 @@ TEST(EnemyDamage, HitBookkeepingKnockClipsAndSleep) {
     // Darts: 30 alerts, a further 70 puts to sleep with the dose reset.
     Enemy d = makeEnemy(type);
     DamageEvent dart = hit(30.0f);
-    dart.flags[DamageEvent::kTranquiliser] = true;
+    dart.tranquiliser = true;
     d.applyDamage(dart);
     EXPECT_EQ(d.state.drowsy, 30.0f);
     EXPECT_EQ(d.state.mode, kAlert);
@@ -416,7 +416,7 @@ TEST(EnemyDeath, DirectionPicksTheReactionAndTheGeneratorDrawsLikeTheReference) 
             e.state.clip = "run";
         }
         DamageEvent event = hit(10.0f, c.direction);
-        event.flags[DamageEvent::kHitKind] = c.hitKind;
+        event.hitKind = c.hitKind;
         e.applyDamage(event);
         EXPECT_EQ(e.state.mode, kDead) << c.what;
         uint32_t expected = 1234567;

@@ -54,24 +54,16 @@ TEST(WorldBindings, WithoutObjectsOrUnitsOrFilledSeamsNothingIsHandledAndMessage
     EXPECT_TRUE(s.message(5, 6, "text"));
 }
 
-TEST(WorldBindings, ForwardedSlotsHandTheirArgumentsToTheWorldsSeamAndReturnItsAnswer) {
+TEST(WorldBindings, ForwardedSlotsReachTheirParts) {
     Bare b;
     World& w = b.world;
-    std::vector<std::string> calls;
-    using std::to_string;
-    w.fireWeapon = [&](int shooter, int target) {
-        calls.push_back("weapon " + to_string(shooter) + " " + to_string(target));
-        return true;
-    };
-
     script::Callables& s = b.slots();
     const std::vector<int> ints{8, 9};
     unsigned out = 0;
     EXPECT_FALSE(s.water(3, "watervolumebase", 1, ints, out)); // no volume 3 loaded
-    EXPECT_TRUE(s.weapons(3, 0));
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "weapon 3 0",
-                     }));
+    // The weapons slot is the scripted weapon fire: no object 3, no shot.
+    EXPECT_FALSE(s.weapons(3, 0));
+    EXPECT_TRUE(w.hostile.empty());
 }
 
 TEST(WorldHooks, CameraCommandsThroughTheRuntimesCameraSlot) {

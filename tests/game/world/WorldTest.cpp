@@ -346,6 +346,34 @@ TEST(WorldEnemies, RestoringEnemiesLoadsThemAndSyncsOnlyWithUnitsLoaded) {
     EXPECT_EQ(world->enemies.deadAtCheckpoint, (std::set<int>{1}));
 }
 
+TEST(WorldEnemies, HitsThroughTheTargetListHurtAndKillTheEnemies) {
+    World world{collision::CollisionMesh{}, &emptyLibrary(), Spawn{}, PlayerTuning{}};
+    const auto type = testkit::plainEnemyType();
+    type->deathReactions = {ai::DeathReaction{"death_shot", 5, 0, 0, 0, true}};
+    type->clips["death_shot"] = {};
+    testkit::addEnemy(world.enemies, type, 31, {0, 0, 0}, 100.0f);
+    testkit::addEnemy(world.enemies, type, 32, {500, 0, 0}, 100.0f);
+    ASSERT_EQ(world.damageables.size(), 2u);
+    // Shots from behind the first enemy (travelling along +x, its facing).
+    DamageEvent shot;
+    shot.amount = 60.0f;
+    shot.point = {0, 0, 150};
+    shot.direction = {1, 0, 0};
+    Damageable* first = world.damageables[0];
+    first->applyDamage(shot);
+    EXPECT_EQ(first->health(), 40.0f);
+    EXPECT_EQ(world.asEnemy(first)->state.mode, ai::kAlert);
+    first->applyDamage(shot);
+    EXPECT_EQ(first->health(), -20.0f);
+    const ai::Enemy& dead = *world.asEnemy(first);
+    EXPECT_EQ(dead.state.mode, ai::kDead);
+    EXPECT_EQ(dead.state.clip, "death_shot");
+    EXPECT_EQ(dead.state.killAt, glm::vec3(0, 0, 150));
+    first->applyDamage(shot); // the dead take no more
+    EXPECT_EQ(first->health(), -20.0f);
+    EXPECT_EQ(world.damageables[1]->health(), 100.0f);
+}
+
 TEST(WorldEnemies, EnemyUidAndEnemyTargetFindTheEnemiesByIdentityAndUid) {
     World world{collision::CollisionMesh{}, &emptyLibrary(), Spawn{}, PlayerTuning{}};
     const auto type = testkit::plainEnemyType();

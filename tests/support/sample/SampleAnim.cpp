@@ -20,6 +20,10 @@ constexpr uint16_t kSharedClip = 1;
 constexpr uint16_t kFireClip = 2;
 constexpr uint16_t kPumpClip = 3;
 constexpr uint16_t kFirstRootMotionClip = 20; ///< ids of the clips with root motion, in their list order
+/// The event section of the hammer's fire clip: event 117 (the shot) at frame 10.
+constexpr uint32_t kHammerFireEvents = 7117;
+constexpr int16_t kHammerShotEvent = 117;
+constexpr uint16_t kHammerShotFrame = 10;
 
 /// One weapon of the sample: its file's values, those of the built-in
 /// weapon table.
@@ -51,7 +55,7 @@ const std::array<SampleWeapon, 7> kWeapons{{
      0, 1, {50, 50, 40}, {50, 50, 40}, 2, 1, 0, 0, 0, {5, 15, 7, 6}, 0},
     {"wp_speargun", "pr_spear", "combat_shotgun_fire_UL", 13, 4, {40, 25, 15}, 1, 1, 0, 2500, 5000, 1, 1, 0, 0, 2,
      {250, 250, 250}, {550, 550, 550}, 4, 0, 1000, -2, -6, {5, 15, 7, 6}, -10},
-    {"wp_vuzovozivu", "pr_thorbolt", "ground_fire_idle", 29, 255, {0, 0, 0}, 1, -1, 0x80, 1000, 8000, 1, 1, 0, 0, 1,
+    {"wp_vuzovozivu", "pr_thorbolt", "ground_fire_idle", 20, 255, {0, 0, 0}, 1, -1, 0x80, 1000, 8000, 1, 1, 0, 0, 1,
      {1000, 1000, 1000}, {1000, 400, 100}, 13, 3, 0, 0, 0, {5, 31, 7, 6}, 0},
     {"wp_assault_rifle", "pr_akriflebullet", "combat_rifle_fire_UL", 3, 2, {300, 210, 120}, 1, 30, 0, 5000, 8000, 1,
      5, 1.2f, 0.125f, 1, {27, 27, 21}, {23, 23, 18}, 0, 1, 0, 0, 0, {5, 15, 7, 6}, -1},
@@ -103,11 +107,18 @@ GameObjectFile weaponObject(size_t index, unsigned projectileId) {
         uint16_t id = kSharedClip;
         if (name == w.fireClip) id = kFireClip, fireListed = true;
         if (name == "combat_shotgun_pump") id = kPumpClip;
-        object.animations.push_back({id, 0, std::string(name)});
+        const bool hammerShot = index == 4 && name == w.fireClip;
+        object.animations.push_back({id, hammerShot ? kHammerFireEvents : 0, std::string(name)});
     }
     if (!fireListed) object.animations.push_back({kFireClip, 0, w.fireClip});
     object.sections = {animationDrmSection(kSharedClip, framesClip(1)), animationDrmSection(kFireClip, framesClip(w.fireFrames)),
                        animationDrmSection(kPumpClip, framesClip(30))};
+    if (index == 4) {
+        GameEvent shot;
+        shot.frame = kHammerShotFrame;
+        shot.id = kHammerShotEvent;
+        object.sections.push_back(gameEventSection(kHammerFireEvents, {shot}));
+    }
     object.record = weaponRecord(w, projectileId);
     return object;
 }

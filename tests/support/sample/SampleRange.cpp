@@ -22,7 +22,26 @@ IntroRecord introAt(uint16_t object, int32_t uid, glm::vec3 at) {
 } // namespace
 
 std::vector<std::pair<unsigned, std::string>> sampleRangeObjects() {
-    return {{sample::kRangeUziId, "wp_uzi"}, {sample::kRangeShotgunId, "wp_shotgun"}};
+    return {{sample::kRangeUziId, "wp_uzi"},
+            {sample::kRangeShotgunId, "wp_shotgun"},
+            {sample::kTurretId, sample::kTurretName},
+            {sample::kTurretProjectileId, sample::kTurretProjectileName}};
+}
+
+GameRecord turretShooterRecord(uint16_t projectileId, float speed) {
+    GameRecord r;
+    r.bytes.zeros(244).putU16(230, projectileId).putF32(240, speed);
+    return r;
+}
+
+GameRecord turretProjectileRecord() {
+    using namespace sample;
+    GameRecord r;
+    r.bytes.zeros(132).putU32(24, 2).putF32(52, kTurretDirectDamage).putU32(68, 2);
+    r.bytes.putF32(72, kTurretBlastMax).putF32(76, kTurretBlastRadius).putF32(80, kTurretBlastMin);
+    r.bytes.putF32(84, kTurretBlastLift).putF32(88, kTurretNearPush).putF32(92, kTurretFarPush);
+    r.bytes.putU32(128, uint32_t(kTurretLifeFrames));
+    return r;
 }
 
 LevelUnitRecord sampleRange() {
@@ -51,6 +70,11 @@ void addSampleRange(SampleInstall& install) {
     ComposedLevelUnit range = composeLevelUnit(sampleRange());
     addUnitCollision(range, sampleRangeCollision());
     install.bigfile.push_back({sample::kRange, writeDrm(range.file)});
+    GameObjectFile turret, bolt;
+    turret.record = turretShooterRecord(uint16_t(sample::kTurretProjectileId), sample::kTurretSpeed);
+    bolt.record = turretProjectileRecord();
+    install.bigfile.push_back({"pc-w\\" + std::string(sample::kTurretName) + ".drm", gameObjectBytes(turret)});
+    install.bigfile.push_back({"pc-w\\" + std::string(sample::kTurretProjectileName) + ".drm", gameObjectBytes(bolt)});
 }
 
 } // namespace qz::testkit

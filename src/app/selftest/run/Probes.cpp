@@ -11,6 +11,7 @@
 #include "game/combat/WeaponList.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
+#include "game/world/combat/ShotStep.h"
 #include "settings/WeaponName.h"
 
 #include <algorithm>
@@ -72,7 +73,8 @@ ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view 
     if (leaf == "fall_height") return number(p.fallStartZ);
     if (leaf == "sprint_used") return number(p.sprintTime);
     if (leaf == "sprint_left") return number(w.player.tuning.sprintMaxTime - p.sprintTime);
-    return {}; // adrenaline, saving_grab: no record yet
+    if (leaf == "adrenaline") return number(w.combat.adrenaline);
+    return {}; // saving_grab: no record yet
 }
 
 ProbeValue weapon(const game::World& w, const Parts& parts) {
@@ -94,7 +96,8 @@ ProbeValue weapon(const game::World& w, const Parts& parts) {
     if (leaf == "reserve") return valid ? number(c.reserve[std::size_t(c.weapon)]) : ProbeValue();
     if (leaf == "grenades") return number(w.grenades);
     if (leaf == "health_packs_used") return number(w.healthPackUses);
-    return {}; // shots_fired: no count kept yet
+    if (leaf == "shots_fired") return number(double(w.combat.shotsFired));
+    return {};
 }
 
 ProbeValue combat(const game::World& w, std::string_view leaf) {
@@ -103,8 +106,16 @@ ProbeValue combat(const game::World& w, std::string_view leaf) {
     if (leaf == "world_scale") return number(c.worldScale);
     if (leaf == "manual_aim") return c.manualAim;
     if (leaf == "headshot") return c.headShot.time >= 0.0f;
-    // has_target, locked, target, target_health, adrenaline_mode,
-    // headshot_window, headshot_ready, second_target: no record yet.
+    const bool held = game::isListed(w, c.target);
+    if (leaf == "has_target") return held;
+    if (leaf == "locked") return c.locked;
+    // An enemy's uid, or the complement of a practice target's index.
+    if (leaf == "target") return number(held ? game::targetKey(w, c.target) : 0);
+    if (leaf == "target_health") return held ? number(c.target->health()) : ProbeValue();
+    if (leaf == "adrenaline_mode") return c.adrenalineMode;
+    if (leaf == "headshot_window") return c.slowMo > 0.0f;
+    if (leaf == "headshot_ready") return c.headShotReady;
+    if (leaf == "second_target") return number(game::isListed(w, c.second) ? game::targetKey(w, c.second) : 0);
     return {};
 }
 

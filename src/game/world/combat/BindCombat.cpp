@@ -2,6 +2,7 @@
 
 #include "game/world/World.h"
 #include "game/world/combat/PlayerCombatStep.h"
+#include "game/world/combat/ShotStep.h"
 
 namespace qz::game {
 
@@ -22,6 +23,22 @@ void bindCombat(World& w) {
     w.weaponHandlingClips = [](const AnimLibrary& library, const PlayerState& state, int weapon) {
         return weaponHandlingClips(&library, state, weapon);
     };
+    w.canHeadShot = [world] { return canHeadShot(*world); };
+    w.tickGrenades = [world](const Actions& actions, float dt) { tickGrenades(*world, actions, dt); };
+    w.knockPlayer = [world](float x, float y) { knockPlayer(*world, x, y); };
+    ShotSeams& s = w.shotSeams;
+    s.tickProjectiles = [world](float dt) { tickProjectiles(*world, dt); };
+    s.updateTargetLock = [world](const Actions& a, bool switchPressed) { updateTargetLock(*world, a, switchPressed); };
+    s.updateAim = [world](float dt) { updateAim(*world, dt); };
+    s.updateSecondTarget = [world](float dt) { updateSecondTarget(*world, dt); };
+    s.fireWeapon = [world](int hand) { fireWeapon(*world, hand); };
+    s.tickHammer = [world](const Actions& a, bool interactPressed, float dt) {
+        tickHammer(*world, a, interactPressed, dt);
+    };
+    s.tickHeadShot = [world](const Actions& a, bool firePressed, int hand, float dt) {
+        tickHeadShot(*world, a, firePressed, hand, dt);
+    };
+    s.startHeadShot = [world] { startHeadShot(*world); };
 }
 
 } // namespace qz::game

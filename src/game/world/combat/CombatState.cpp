@@ -192,8 +192,8 @@ void readHostile(World& w, const json& j) {
         if (!it->is_array()) throw ReadError(std::string("type must be array, but is ") + it->type_name());
         for (const json& p : *it) {
             HostileProjectile h;
-            h.projectile = text(element(p, 0));
-            h.shooter = integer(element(p, 1));
+            h.name = text(element(p, 0));
+            h.shooterUid = integer(element(p, 1));
             h.position = readVec(element(p, 2));
             h.velocity = readVec(element(p, 3));
             h.age = real(element(p, 4));
@@ -276,7 +276,7 @@ json combatToJson(const World& w) {
     if (!w.hostile.empty()) {
         json hostile = json::array();
         for (const HostileProjectile& p : w.hostile)
-            hostile.push_back(json::array({p.projectile, p.shooter, vec(p.position), vec(p.velocity), p.age}));
+            hostile.push_back(json::array({p.name, p.shooterUid, vec(p.position), vec(p.velocity), p.age}));
         out["hostile"] = std::move(hostile);
     }
     return out;

@@ -242,24 +242,28 @@ void tickCombat(World& w, const Actions& a, float dt) {
     manualAim(w, pressed, a);
     advanceDraw(w, dt);
     advanceTimers(w, dt);
+    // The keep test runs holstered too (it drops the target); acquiring and
+    // cycling only with the weapons out.
+    w.shotSeams.updateTargetLock(a, pressed.switchTarget);
     if (!c.drawn) {
         clearHammer(c);
         c.second = nullptr;
         switchAdrenalineOff(w);
-        if (headShotRuns(c)) w.shotSeams.tickHeadShot(false, 0, dt);
+        if (headShotRuns(c)) w.shotSeams.tickHeadShot(a, false, 0, dt);
         return;
     }
-    w.shotSeams.updateTargetLock(a, pressed.switchTarget, dt);
+    w.shotSeams.updateAim(dt);
     w.shotSeams.updateSecondTarget(dt);
     toggleAdrenaline(w, pressed.manual);
+    w.shotSeams.startHeadShot();
     int hand = 0;
     if (!headShotRuns(c)) {
         if (c.weapon == kHammer)
-            w.shotSeams.tickHammer(a, pressed.fire, dt);
+            w.shotSeams.tickHammer(a, pressed.interact, dt);
         else
             hand = fire(w, a);
     }
-    if (headShotRuns(c)) w.shotSeams.tickHeadShot(pressed.fire, hand, dt);
+    if (headShotRuns(c)) w.shotSeams.tickHeadShot(a, pressed.fire, hand, dt);
 }
 
 } // namespace qz::game

@@ -2,6 +2,7 @@
 // stands on or hangs from before the objects move, inserted objects and the
 // poles they make, and the player carried along by his carrier.
 
+#include "base/WrapAngle.h"
 #include "game/world/World.h"
 #include "game/world/objects/ObjectTick.h"
 
@@ -22,13 +23,7 @@ constexpr float kTurnThreshold = 1e-4f;
 constexpr float kCarriedMove = 1e-6f;
 constexpr uint32_t kSlideFrame = 2;
 constexpr uint8_t kHorizontalPole = 6;
-constexpr float kPiF = 3.14159265f;
-
-float wrapAngle(float a) {
-    float r = std::fmod(a + kPiF, 2.0f * kPiF);
-    if (r < 0.0f) r += 2.0f * kPiF;
-    return r - kPiF;
-}
+float wrapAngle(float a) { return wrapToPi(a); }
 
 bool differs(const glm::mat4& a, const glm::mat4& b) {
     for (int c = 0; c < 4; ++c)

@@ -37,7 +37,7 @@ const formats::UberJoint* jointDefinition(const formats::UberObject& block, int 
 
 /// The blast definition of an exploding object's file: six values of the
 /// record the ObjectBase's pointer at 200 leads to; empty without one.
-std::optional<BlastParams> readBlast(const vrx::Drm& drm) {
+std::optional<BlastDefinition> readBlast(const vrx::Drm& drm) {
     const std::optional<unsigned> base = formats::objectBaseSection(drm);
     if (!base) return std::nullopt;
     const vrx::Drm::Section& dtp = drm.sections[*base];
@@ -46,9 +46,8 @@ std::optional<BlastParams> readBlast(const vrx::Drm& drm) {
     const auto i16 = [&](uint32_t o) { return int16_t(dtp.data.readU16(*at + o)); };
     const auto u16 = [&](uint32_t o) { return dtp.data.readU16(*at + o); };
     if (i16(112) != kBlastMarker || i16(116) < 1 || i16(124) < 1) return std::nullopt;
-    BlastParams b;
-    b.values = {float(i16(116)), float(u16(118)), float(i16(124)), float(i16(126)), float(i16(128)), float(u16(130))};
-    return b;
+    return BlastDefinition{float(i16(116)), float(u16(118)), float(i16(124)),
+                           float(i16(126)), float(i16(128)), float(u16(130))};
 }
 
 } // namespace
@@ -281,7 +280,7 @@ void World::queueUberBlast(int uid, int section, int point) {
     if (name == script.objectNames().end()) return;
     auto cached = blastInfos_.find(name->second);
     if (cached == blastInfos_.end()) {
-        std::optional<BlastParams> info;
+        std::optional<BlastDefinition> info;
         try {
             if (const vrx::BigfileSet* archive = script.archive())
                 if (const std::shared_ptr<const vrx::Drm> drm = readObjectFile(*archive, name->second)) info = readBlast(*drm);

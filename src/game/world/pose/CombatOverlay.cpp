@@ -175,7 +175,7 @@ void applyCombatOverlay(const World& w, anim::Pose& base) {
 }
 
 void applyGrenadeOverlay(const World& w, anim::Pose& base) {
-    const float t = w.grenadeThrowTime;
+    const float t = w.throwTime;
     if (!w.anims || !(t >= 0.0f)) return;
     const AnimLibrary& lib = *w.anims;
     const anim::Clip* clip = lib.findClip("g_grenade_thrower:combat_grenade_Throw1");

@@ -76,25 +76,42 @@ struct PlayerProjectile {
     bool flag = false;        ///< fired with the player submerged
 };
 
-/// One shot the player fired this tick, as the combat code records it
-/// (the game's event log writes one line per shot).
-struct Shot {
-    /// What the shot's ray ended on.
-    enum class Hit : uint8_t {
-        None,   ///< nothing within the weapon's range
-        Wall,   ///< the level's collision
-        Target, ///< a damageable target
-    };
-    bool leftHand = false;  ///< fired by the left-hand gun (else the right)
-    glm::vec3 from{0.0f};   ///< muzzle, world units
-    glm::vec3 to{0.0f};     ///< where the ray ended, world units
-    Hit hit = Hit::None;
-    float damage = 0.0f;    ///< health points dealt (0 when nothing was hit)
+class Damageable;
+
+/// One pellet of a trigger pull, or one projectile's hit, as the shot
+/// resolution records it (the effects, the water and the game's event log
+/// read them after the tick). Every field not written is zero.
+struct ShotRecord {
+    glm::vec3 from{0.0f};   ///< muzzle point, world units
+    glm::vec3 to{0.0f};     ///< hit point or the ray's end at full range; `from` for a launched projectile
+    int32_t hand = 0;       ///< firing hand, 0 or 1
+    bool hit = false;       ///< the ray hit something
+    Damageable* target = nullptr; ///< the damageable hit, not owned; valid during the tick
+    float damage = 0.0f;    ///< health points dealt to `target`, 0 otherwise
+    glm::mat4 muzzle{0.0f}; ///< muzzle frame of the firing hand
+    bool fromProjectile = false; ///< a projectile's hit (identity `muzzle`, no muzzle effect)
+};
+
+/// The nearest hit along a shot's ray.
+struct ShotProbe {
+    float distance = 0.0f;        ///< along the ray, world units; the maximum when nothing was hit
+    Damageable* target = nullptr; ///< the damageable hit, null otherwise
+    int32_t uid = 0;              ///< the object hit (level piece or object collision entry), 0 otherwise
+    bool hit = false;
+};
+
+/// How the player's weapons choose targets; built once, never changed.
+/// Distances world units, angles degrees.
+struct TargetTuning {
+    float eyeHeight = 375.0f;        ///< the sight point above the player's position
+    float nearRange = 1264.0f;       ///< lock list stage 1 (3D); also the head-shot range
+    float farRange = 8000.0f;        ///< lock list stages 2 and 3 (3D); keep range of the targets
+    float coneDegrees = 90.0f;       ///< camera and facing cone half-angle
+    float softRange = 5000.0f;       ///< soft list range, horizontal
+    float softConeDegrees = 27.5f;   ///< soft list facing cone half-angle
 };
 
 /// The player's weapons and the time-scale factors.
-class Damageable;
-
 struct PlayerCombat {
     /// Clips {current, second hand} and reserves from the weapon tuning: per
     /// weapon {clipSize, dual ? clipSize : 0}.
@@ -133,7 +150,7 @@ struct PlayerCombat {
     float spread = 1.0f; ///< current shot spread
     /// Shots fired this tick, in firing order; the weapon step empties it
     /// before it runs. Not saved.
-    std::vector<Shot> shots;
+    std::vector<ShotRecord> shots;
     uint64_t shotsFired = 0;   ///< shots fired since the start
     uint64_t rng = 625341585;  ///< the combat random generator's state
     float deathTime = -1.0f;   ///< seconds since the player died; -1 before any death
@@ -175,41 +192,89 @@ struct PlayerCombat {
     bool aimHeld() const { return drawn && heldAim[1]; }
 };
 
-/// The melee state (the melee JSON: landed, timer, swallow, launch, lastPos
-/// and three uid-keyed maps).
-struct MeleeState {};
+/// The melee moves: 0 none, then the kinds of move the melee step runs.
+enum class MeleeMove : uint8_t {
+    none = 0,
+    kick = 1,
+    fatality = 2,
+    hostedStrike = 3,
+    vault = 4,
+    dodge = 5,
+    pickUp = 6,
+    putDown = 7,
+    throwHeld = 8,
+    knockDown = 9,
+};
+
+/// The melee state, one per World (saved with the objects under "melee").
+struct MeleeState {
+    MeleeMove move = MeleeMove::none; ///< the running move
+    /// What the move acts on: an enemy uid, the complement of a practice
+    /// target's index in the targetable list, an object uid, or for a
+    /// knock-down 1 thrown backwards, 0 forwards.
+    int32_t target = 0;
+    int32_t object = 0;      ///< uid of the object a kick was aimed at, 0 none
+    bool landed = false;     ///< the move's single effect has happened
+    bool sprint = false;     ///< the kick started from a sprint
+    int32_t phase = 0;       ///< knock-down: 0 thrown, 1 lying, 2 getting up; dodge: 0 roll, 1..3 jump
+    glm::vec3 vel{0.0f};     ///< a dodge jump's launch velocity or a knock-down's push, units per second
+    float timer = 0.0f;      ///< seconds lying after a knock-down landing
+    bool swallow = false;    ///< the interact press that started the move is still held
+    std::array<bool, 4> held{}; ///< last tick's drop, grenade, jump and (fire or aim)
+    std::map<int, float> thrown;      ///< released objects that still hurt: seconds left
+    std::map<int, glm::vec3> launch;  ///< launch velocities of released objects
+    std::map<int, glm::vec3> lastPos; ///< tracked positions of released objects
+};
 /// A hosted (carriable) object type.
 struct HostedType {};
 /// A hostile projectile fired by a script.
 struct HostileProjectile {
-    std::string projectile;
-    int shooter = 0;
+    std::string name;        ///< object name of the weapon that fired it (its ShooterWeapon)
+    int32_t shooterUid = 0;  ///< the script object that fired it
     glm::vec3 position{0.0f};
     glm::vec3 velocity{0.0f};
     float age = 0.0f; ///< seconds in flight
 };
-/// A blast: six floats (position, radius and two damages or impulses).
-struct BlastParams {
-    std::array<float, 6> values{};
+/// The area damage and push of an explosion (what applyBlast takes).
+struct BlastDefinition {
+    float maxDamage = 0.0f; ///< damage at the centre
+    float minDamage = 0.0f; ///< damage at the edge
+    float radius = 0.0f;    ///< world units
+    float nearPush = 0.0f;  ///< push at the centre
+    float farPush = 0.0f;   ///< push at the edge
+    float liftAngle = 0.0f; ///< degrees the push is lifted above the horizontal
+};
+
+/// The weapon data of a scripted shooter object, read from its object and
+/// its projectile's object.
+struct ShooterWeapon {
+    std::string objectName;     ///< the shooter's object name
+    std::string projectileName; ///< its projectile's object name (object list)
+    float speed = 0.0f;         ///< projectile speed, units per second
+    float directDamage = 0.0f;  ///< damage to the player on a direct hit; 0 none
+    BlastDefinition blast;      ///< area damage at the impact
+    float lifetime = 0.0f;      ///< seconds a projectile flies before it vanishes
 };
 /// A blast waiting its countdown (queued by uber objects).
-/// The six floats in order: maximum damage (at the centre), minimum damage
-/// (at the radius), radius (world units), near impulse, far impulse, lift
-/// angle (degrees).
 struct PendingBlast {
-    BlastParams blast;
+    BlastDefinition blast;
     int countdown = 0; ///< ticks
     int cause = 0;
     glm::vec3 at{0.0f}; ///< world position of the blast
 };
-struct Grenade {};
+/// A thrown grenade, flying or resting.
+struct Grenade {
+    glm::vec3 position{0.0f};       ///< world units
+    glm::vec3 velocity{0.0f};       ///< units per second
+    bool landed = false;            ///< hit something; no longer flies
+    Damageable* attached = nullptr; ///< the target it sticks to, not owned; null none
+    glm::vec3 offset{0.0f};         ///< position relative to `attached`'s position
+    float fuse = 0.0f;              ///< seconds to the explosion; counts down once landed
+    float age = 0.0f;               ///< seconds since the throw
+};
 /// A grenade that went off this tick.
 struct GrenadeExplosion {
     glm::vec3 at{0.0f}; ///< world position, world units
-};
-/// A blast applied; read by the effects.
-struct RecentBlast {
-    glm::vec3 at{0.0f};
 };
 
 } // namespace qz::game

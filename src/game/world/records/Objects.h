@@ -105,8 +105,6 @@ struct HazardHit {
     float amount = 0.0f;
     std::uint64_t tick = 0;
 };
-/// Weapon data of an object name, for the weapon native.
-struct ObjectWeaponData {};
 struct Portable {
     int32_t uid = 0;    ///< the object's uid
     uint8_t stowed = 0; ///< set while the player has the object stowed

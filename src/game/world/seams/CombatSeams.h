@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <glm/vec3.hpp>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -50,15 +52,19 @@ struct ShotSeams {
     SeamCall<void(float dt)> tickProjectiles;
     /// The target keep test, then (unless a head shot runs) acquisition and
     /// cycling; `switchPressed` is the target-switch button's edge.
-    SeamCall<void(const Actions& local, bool switchPressed, float dt)> updateTargetLock;
+    SeamCall<void(const Actions& local, bool switchPressed)> updateTargetLock;
+    /// The aim point, the turn towards it and the aim angles.
+    SeamCall<void(float dt)> updateAim;
     /// The second target of a two-handed pair.
     SeamCall<void(float dt)> updateSecondTarget;
     /// Fires one trigger pull of the current weapon from `hand` (0 or 1).
     SeamCall<void(int hand)> fireWeapon;
     /// The hammer's step while weapon 4 is out.
-    SeamCall<void(const Actions& local, bool firePressed, float dt)> tickHammer;
+    SeamCall<void(const Actions& local, bool interactPressed, float dt)> tickHammer;
     /// The head-shot sequence's step.
-    SeamCall<void(bool firePressed, int hand, float dt)> tickHeadShot;
+    SeamCall<void(const Actions& local, bool firePressed, int hand, float dt)> tickHeadShot;
+    /// Starts the head shot asked for this tick, when one may start.
+    SeamCall<void()> startHeadShot;
 };
 
 /// What the World asks of the combat code.
@@ -74,15 +80,15 @@ struct WorldCombatSeams {
     SeamCall<int(int weapon)> weaponPickupAmount;
     /// Put-down, throw and vault of a carried object; consumes the buttons it uses.
     SeamCall<void(Actions& local)> handleCarried;
+    /// Lets go of the carried object: thrown, or dropped with no throw, with
+    /// these linear and angular velocities.
+    SeamCall<void(bool thrown, glm::vec3 velocity, glm::vec3 spin)> releaseHeld;
     SeamCall<bool()> canHeadShot;
     SeamCall<void(const Actions& local, bool interactUnused, float dt)> tickMelee;
     SeamCall<void(const Actions& local, float dt)> tickCombat;
     SeamCall<void(const Actions& local, float dt)> tickGrenades;
     /// Knocks the player over with this horizontal push.
     SeamCall<void(float x, float y)> knockPlayer;
-    /// Object `shooter` fires at object `target`, or at the player for 0
-    /// (the runtime's weapons slot; unfilled it answers false, "not handled").
-    SeamCall<bool(int shooter, int target)> fireWeapon;
     /// The player's combat state as JSON ("guns" by weapon name with "clip"
     /// [two rounds] and "reserve", "adrenaline" 0..1, ...), and back.
     SeamCall<nlohmann::json()> combatToJson;

@@ -78,9 +78,9 @@ bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
     return true;
 }
 
-void World::applyBlast(const BlastParams& blast, int cause, glm::vec3 at) {
-    const auto& [maxDamage, minDamage, radius, nearImpulse, farImpulse, lift] = blast.values;
-    blasts.push_back({at});
+void World::applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) {
+    const auto [maxDamage, minDamage, radius, nearImpulse, farImpulse, lift] = blast;
+    blastPoints.push_back(at);
     const float s = std::sin(lift * kDegToRad), c = std::cos(lift * kDegToRad);
 
     const std::vector<Damageable*> targets = damageables;
@@ -104,7 +104,7 @@ void World::applyBlast(const BlastParams& blast, int cause, glm::vec3 at) {
         target->applyDamage(event);
     }
 
-    const glm::vec3 p = player.current.position + glm::vec3(0, 0, aimTuning[0]);
+    const glm::vec3 p = player.current.position + glm::vec3(0, 0, targetTuning.eyeHeight);
     const glm::vec3 d = p - at;
     const float dist = glm::length(d);
     if (dist < radius) {

@@ -408,7 +408,7 @@ void WaterSim::tick(const World& world, float dt) {
     level_ = chosen->points[1].z;
     place(world, player);
     playerRipples(world, dt);
-    for (const Shot& shot : world.combat.shots) {
+    for (const ShotRecord& shot : world.combat.shots) {
         const float s = surfaceAt(glm::vec2(shot.to));
         if (std::isfinite(s) && shot.from.z > s && s >= shot.to.z) {
             const float t = (shot.from.z - s) / (shot.from.z - shot.to.z);

@@ -193,7 +193,9 @@ TEST(UberDamage, AHitLowersHitPointsAndBlowsTheOpenLeafIntoABlast) {
     EXPECT_EQ(w.leaf().state, door::kBlown);
     ASSERT_EQ(w.world.pendingBlasts.size(), 1u);
     const PendingBlast& b = w.world.pendingBlasts[0];
-    EXPECT_EQ(b.blast.values, (std::array<float, 6>{80, 10, 300, 5, 2, 30}));
+    const BlastDefinition& d = b.blast;
+    EXPECT_EQ((std::array<float, 6>{d.maxDamage, d.minDamage, d.radius, d.nearPush, d.farPush, d.liftAngle}),
+              (std::array<float, 6>{80, 10, 300, 5, 2, 30}));
     EXPECT_EQ(b.countdown, 1);
     EXPECT_EQ(b.cause, int(~(101u * 64u + 1u)));
     EXPECT_NEAR(glm::distance(b.at, test::kDoorAt), 0.0, 1e-4); // no marker: the section's origin

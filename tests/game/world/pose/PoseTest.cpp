@@ -217,7 +217,7 @@ TEST(CombatOverlay, SmallSkeletonsGetNoOverlays) {
     ArmedRig rig;
     rig.addClip("g_grenade_thrower:combat_grenade_Throw1", boneClip(15, 0, [](float) { return 1.0f; }));
     rig.library.skeleton.bones.resize(80);
-    rig.world->grenadeThrowTime = 0.2f;
+    rig.world->throwTime = 0.2f;
     rig.pose();
     EXPECT_EQ(rig.cells, 0);
     EXPECT_EQ(rig.world->playerBones.size(), 80u);
@@ -226,7 +226,7 @@ TEST(CombatOverlay, SmallSkeletonsGetNoOverlays) {
     rig.pose();
     EXPECT_EQ(rig.world->playerBones.size(), 14u);
     rig.library.skeleton = test::bodySkeleton();
-    rig.world->grenadeThrowTime = -1.0f;
+    rig.world->throwTime = -1.0f;
     rig.combat().drawT = 0.0f;
     rig.pose();
     EXPECT_NE(rig.world->playerBones[16], thrown); // the throw turned the chest at 80 bones
@@ -238,7 +238,7 @@ TEST(GrenadeOverlay, FadesInAndOutOverATenthOfASecond) {
     World& w = rig.build();
     const glm::vec3 rest(w.playerBones[16][3]);
     const auto chestTurn = [&](float t) {
-        w.grenadeThrowTime = t;
+        w.throwTime = t;
         w.posePlayer(true, 0.0f);
         return glm::length(glm::vec3(w.playerBones[16][3]) - rest);
     };

@@ -166,7 +166,7 @@ TEST(Blasts, DamageTakersFallOffWithDistanceAndArePushedByTheLiftAngle) {
         Target target(c.at);
         Target dead(c.at, 0.0f);
         t.world.damageables = {&target, nullptr, &dead};
-        t.world.applyBlast(BlastParams{{200, 50, 100, 1000, 200, c.lift}}, 0, glm::vec3(0.0f));
+        t.world.applyBlast(BlastDefinition{200, 50, 100, 1000, 200, c.lift}, 0, glm::vec3(0.0f));
         EXPECT_TRUE(dead.hits.empty());
         ASSERT_EQ(target.hits.size(), c.hit ? 1u : 0u) << c.at.x << "," << c.at.y;
         if (!c.hit) continue;
@@ -179,7 +179,7 @@ TEST(Blasts, DamageTakersFallOffWithDistanceAndArePushedByTheLiftAngle) {
         }
         EXPECT_EQ(e.severity, 2);
         EXPECT_EQ(e.damageType, 4);
-        EXPECT_EQ(t.world.blasts.size(), 1u);
+        EXPECT_EQ(t.world.blastPoints.size(), 1u);
     }
 }
 
@@ -188,7 +188,7 @@ TEST(Blasts, PlayerTakesBlastDamageAndIsKnockedAway) {
     t.world.player.current.position = {60, 0, -375}; // aim point 375 up: (60, 0, 0)
     std::vector<glm::vec2> knocks;
     t.world.knockPlayer = [&](float x, float y) { knocks.emplace_back(x, y); };
-    t.world.applyBlast(BlastParams{{200, 50, 100, 1000, 200, 60}}, 0, glm::vec3(0.0f));
+    t.world.applyBlast(BlastDefinition{200, 50, 100, 1000, 200, 60}, 0, glm::vec3(0.0f));
     // k = 0.6: damage 0.4 x 200 + 0.6 x 50 = 110; strength 0.4 x 1000 + 0.6 x 200 = 520.
     EXPECT_NEAR(t.world.health.health, 1000.0 - 110.0, 1e-3);
     ASSERT_EQ(knocks.size(), 1u);

@@ -386,17 +386,17 @@ TEST(WorldTick, QueuedBlastsFireAfterTheirDelay) {
     TickWorld t;
     t.world.player.current.position = {0, 0, 0};
     const auto queue = [&](int delay, float x) {
-        t.world.pendingBlasts.push_back({BlastParams{{100, 0, 50, 0, 0, 45}}, delay, 0, glm::vec3(x, 1e5f, 0)});
+        t.world.pendingBlasts.push_back({BlastDefinition{100, 0, 50, 0, 0, 45}, delay, 0, glm::vec3(x, 1e5f, 0)});
     };
     queue(2, 2);
     queue(0, 0);
     queue(1, 1);
     std::vector<std::vector<float>> fired;
     for (int k = 0; k < 4; ++k) {
-        const std::size_t before = t.world.blasts.size();
         t.world.tick({});
+        // The grenade step empties the list: it holds this tick's blasts only.
         std::vector<float> now;
-        for (std::size_t i = before; i < t.world.blasts.size(); ++i) now.push_back(t.world.blasts[i].at.x);
+        for (const glm::vec3& at : t.world.blastPoints) now.push_back(at.x);
         fired.push_back(now);
     }
     const std::vector<std::vector<float>> expected{{0}, {1}, {2}, {}};

@@ -1,0 +1,168 @@
+// The head shot: whether one may start, its start (stand-off spot, window
+// and clip) and the running sequence with its slow-motion window, the pip
+// and the kill shot.
+
+#include "game/ai/EnemyType.h"
+#include "game/anim/AnimLibrary.h"
+#include "game/playerstate/PlayerStateKind.h"
+#include "game/world/World.h"
+#include "game/world/combat/PlayerCombatStep.h"
+#include "game/world/combat/ShotStep.h"
+
+#include <glm/geometric.hpp>
+
+#include <cmath>
+
+namespace qz::game {
+namespace {
+
+constexpr float kPipStart = 2.5f;
+constexpr float kKillReach = 1.0f;
+constexpr float kInputStep = 0.016666668f;
+constexpr float kStandOff = 316.056f;
+constexpr uint8_t kStandOffMask = 7;
+
+PlayerObjectTuning tuningOf(const World& w) { return w.anims ? w.anims->playerObject : PlayerObjectTuning{}; }
+
+/// Whether the player may stand at `spot`: the way there at eye height is
+/// free and there is ground below it.
+bool spotFree(const World& w, glm::vec2 spot) {
+    const PlayerState& p = w.player.current;
+    const float eye = p.position.z + w.targetTuning.eyeHeight;
+    const glm::vec3 from(p.position.x, p.position.y, eye);
+    const glm::vec3 to(spot.x + 0.0001f, spot.y, eye);
+    const float reach = w.player.tuning.capsuleRadius + glm::distance(spot, glm::vec2(p.position));
+    const glm::vec3 d = to - from;
+    if (glm::length(d) > 0.0f) {
+        const glm::vec3 dir = glm::normalize(d);
+        collision::CollisionHit way = w.collision.raycastStatic(kStandOffMask, from, dir, reach);
+        way = w.collision.raycastPieces(kStandOffMask, from, dir, reach, way);
+        if (way.hit) return false;
+    }
+    const glm::vec3 above(spot.x, spot.y, p.position.z + 50.0f);
+    collision::CollisionHit ground = w.collision.raycastStatic(kStandOffMask, above, glm::vec3(0, 0, -1), 150.0f);
+    ground = w.collision.raycastPieces(kStandOffMask, above, glm::vec3(0, 0, -1), 150.0f, ground);
+    return ground.hit;
+}
+
+void killShot(World& w, int hand) {
+    PlayerCombat& c = w.combat;
+    const WeaponData& data = w.weaponTuning()[std::size_t(std::clamp(c.weapon, 0, 6))];
+    const glm::mat4 frame = muzzleFrame(w, hand);
+    const glm::vec3 m = glm::vec3(frame * data.muzzleTransform[3]);
+    const glm::vec3 a = c.target->aimPoint();
+    const float h = c.target->health();
+    ShotRecord record;
+    record.from = m;
+    record.to = a;
+    record.hand = hand;
+    record.hit = true;
+    record.target = c.target;
+    record.damage = h;
+    record.muzzle = frame;
+    DamageEvent event;
+    event.amount = h;
+    event.point = a;
+    event.direction = glm::normalize(a - m + glm::vec3(0.000001f, 0.0f, 0.0f));
+    event.hitKind = true;
+    event.damageType = data.damageType;
+    event.source = data.damageSource;
+    c.target->applyDamage(event);
+    c.shots.push_back(record);
+    c.sinceShot[std::size_t(hand == 1 ? 1 : 0)] = 0.0f;
+    c.shotsFired += 1;
+}
+
+} // namespace
+
+bool canHeadShot(const World& w) {
+    const PlayerCombat& c = w.combat;
+    const PlayerState& p = w.player.current;
+    if (!c.headShotReady || c.headShot.time >= 0.0f) return false;
+    if (!c.drawn || c.drawT < 1.0f) return false;
+    if (!c.locked || !isListed(w, c.target) || !(c.target->health() > 0.0f)) return false;
+    if (p.state < 0 || p.state > player_state::kTurn || p.waterIndex >= 0 || !(w.health.health > 0.0f)) return false;
+    const glm::vec3 sight = p.position + glm::vec3(0.0f, 0.0f, w.targetTuning.eyeHeight);
+    if (glm::distance(sight, c.target->aimPoint()) > w.targetTuning.nearRange) return false;
+    if (const ai::Enemy* enemy = w.asEnemy(c.target)) return enemy->type && enemy->type->headShotRange > 0.0f;
+    return true;
+}
+
+void startHeadShot(World& w) {
+    PlayerCombat& c = w.combat;
+    if (!c.headShotRequest || c.headShot.time >= 0.0f) return;
+    c.headShotRequest = false;
+    if (!canHeadShot(w)) return;
+    c.headShot.clip.clear();
+    c.headShot.length = 1.4f;
+    c.headShot.windowStart = 0.4f;
+    c.headShot.windowEnd = 1.0f;
+    float range = kStandOff;
+    ai::Enemy* enemy = w.asEnemy(c.target);
+    if (enemy && enemy->type) range = enemy->type->headShotRange;
+    PlayerState& p = w.player.current;
+    const glm::vec2 v = glm::vec2(c.target->position()) - glm::vec2(p.position);
+    const float d = glm::length(v);
+    const glm::vec2 u = d > range ? v / d : glm::vec2(std::cos(p.yaw), std::sin(p.yaw));
+    glm::vec2 spot = glm::vec2(p.position) + u * (d - range);
+    if (!spotFree(w, spot)) spot = glm::vec2(p.position);
+    const float yaw = std::atan2(u.y, u.x);
+    if (c.headShot.clip.empty() || !w.player.startUseClip(c.headShot.clip, spot, p.position.z, yaw)) p.yaw = yaw;
+    if (enemy && enemy->state.health > 0.0f && enemy->state.mode != ai::kDown && enemy->state.mode != ai::kRise) {
+        enemy->state.yaw = std::atan2(p.position.y - enemy->state.pos.y, p.position.x - enemy->state.pos.x);
+        enemy->setMode(ai::kHit);
+    }
+    c.adrenaline = 0.0f;
+    c.adrenalineMode = false;
+    c.headShotReady = false;
+    c.headShot.time = 0.0f;
+    c.slowMo = 0.0f;
+    c.manualAim = false;
+    c.second = nullptr;
+}
+
+void tickHeadShot(World& w, const Actions& actions, bool firePressed, int hand, float dt) {
+    PlayerCombat& c = w.combat;
+    PlayerCombat::HeadShot& s = c.headShot;
+    const float t0 = s.time;
+    const float t = t0 + dt;
+    s.time = t;
+    const bool opens = s.windowStart > t0 && t >= s.windowStart;
+    const bool alive = isListed(w, c.target) && c.target->health() > 0.0f;
+    bool input = false;
+    if (alive) {
+        if (opens && s.windowEnd > t) {
+            c.rng = combatStep(c.rng);
+            const float phi = (combatDraw(c.rng) - 0.5f + 0.5f) * 2.0f * 3.1415927f;
+            c.pip = {kPipStart * std::cos(phi), kPipStart * std::sin(phi)};
+            c.slowMo = s.windowEnd - t;
+            startTimeRamp(w, tuningOf(w).combatValues[1]);
+        } else if (c.slowMo > 0.0f) {
+            c.slowMo = std::max(s.windowEnd - t, 0.0f);
+            input = true;
+        }
+    } else if (c.slowMo > 0.0f) {
+        c.slowMo = 0.0f;
+        input = true;
+    }
+    if (input) {
+        c.pip[0] += (2.0f * actions.right - 10.0f * actions.lookX) * kInputStep;
+        c.pip[1] += (2.0f * actions.forward + 10.0f * actions.lookY) * kInputStep;
+        if (firePressed && c.slowMo > 0.0f) {
+            if (std::hypot(c.pip[0], c.pip[1]) <= kKillReach) killShot(w, hand);
+            c.slowMo = 0.0f;
+            s.windowEnd = t;
+            startTimeRamp(w, 1.0f);
+        } else if (c.slowMo > 0.0f) {
+            return;
+        } else {
+            startTimeRamp(w, 1.0f);
+        }
+    }
+    if (t >= s.length && c.slowMo <= 0.0f) {
+        s.time = -1.0f;
+        s.clip.clear();
+    }
+}
+
+} // namespace qz::game

@@ -1,0 +1,92 @@
+// Weapons that level scripts fire: the shooter's weapon data read from its
+// object and its projectile's object, cached by name, and the fire request
+// that launches a hostile projectile.
+
+#include "formats/ObjectList.h"
+#include "game/combat/ObjectRef.h"
+#include "game/world/World.h"
+#include "game/world/combat/ShotStep.h"
+#include "vrx/FormatError.h"
+
+#include <glm/geometric.hpp>
+
+namespace qz::game {
+namespace {
+
+constexpr int32_t kProjectileKind = 2;
+
+} // namespace
+
+std::optional<ShooterWeapon> readShooterWeapon(const vrx::BigfileSet& bigfiles, std::string_view name) {
+    const std::optional<ObjectRef> shooter = loadObjectDrm(bigfiles, name);
+    if (!shooter) return std::nullopt;
+    const SectionFields s = shooter->recordFields();
+    const std::optional<uint16_t> projectileId = s.u16(230);
+    const std::optional<float> speed = s.f32(240);
+    if (!projectileId || !speed || !(*speed > 0.0f)) return std::nullopt;
+
+    const std::optional<std::map<uint16_t, std::string>> list = formats::readObjectList(bigfiles);
+    if (!list) return std::nullopt;
+    const auto entry = list->find(*projectileId);
+    if (entry == list->end()) return std::nullopt;
+
+    const std::optional<ObjectRef> projectile = loadObjectDrm(bigfiles, entry->second);
+    if (!projectile) return std::nullopt;
+    const SectionFields p = projectile->recordFields();
+    const std::optional<int32_t> kind = p.i32(24), blastKind = p.i32(68), frames = p.i32(128);
+    const std::optional<float> direct = p.f32(52), maxDamage = p.f32(72), radius = p.f32(76), minDamage = p.f32(80),
+                               lift = p.f32(84), nearPush = p.f32(88), farPush = p.f32(92);
+    if (!kind || *kind != kProjectileKind || !blastKind || *blastKind != kProjectileKind) return std::nullopt;
+    if (!frames || !direct || !maxDamage || !radius || !minDamage || !lift || !nearPush || !farPush) return std::nullopt;
+    if (!(*radius > 0.0f) || *frames <= 0) return std::nullopt;
+
+    ShooterWeapon w;
+    w.objectName = std::string(name);
+    w.projectileName = entry->second;
+    w.speed = *speed * 30.0f;
+    w.directDamage = *direct;
+    w.blast = BlastDefinition{*maxDamage, *minDamage, *radius, *nearPush, *farPush, *lift};
+    w.lifetime = float(*frames) / 30.0f;
+    return w;
+}
+
+const ShooterWeapon* shooterWeapon(World& w, const std::string& objectName) {
+    auto cached = w.shooterWeapons.find(objectName);
+    if (cached == w.shooterWeapons.end()) {
+        std::optional<ShooterWeapon> computed;
+        if (const vrx::BigfileSet* archive = w.script.archive()) {
+            try {
+                computed = readShooterWeapon(*archive, objectName);
+            } catch (const vrx::FormatError& e) {
+                w.messages.push_back(objectName + ": " + e.what());
+            }
+        }
+        cached = w.shooterWeapons.emplace(objectName, std::move(computed)).first;
+    }
+    return cached->second ? &*cached->second : nullptr;
+}
+
+bool fireScriptedWeapon(World& w, int shooterUid, int targetUid) {
+    const script::Object* shooter = w.script.findObject(shooterUid);
+    if (!shooter) return false;
+    const std::string name = shooter->name;
+    const ShooterWeapon* weapon = shooterWeapon(w, name);
+    if (!weapon) return false;
+    glm::vec3 target = w.player.current.position;
+    if (targetUid != 0) {
+        const script::Object* aimed = w.script.findObject(targetUid);
+        if (!aimed) return false;
+        target = glm::vec3(w.attachedTransform(*aimed, 0)[3]);
+    }
+    // attachedTransform may look objects up again: find the shooter anew.
+    shooter = w.script.findObject(shooterUid);
+    if (!shooter) return false;
+    const glm::vec3 start = glm::vec3(w.attachedTransform(*shooter, 0)[3]);
+    const glm::vec3 d = target - start;
+    const float m = glm::length(d);
+    if (m < 0.001f) return false;
+    w.hostile.push_back({weapon->objectName, shooterUid, start, d / m * weapon->speed, 0.0f});
+    return true;
+}
+
+} // namespace qz::game

@@ -1,0 +1,175 @@
+// One trigger pull: the muzzle, the pellets' spread, hit-scan rays and
+// launched projectiles; the shot probe and the resolution of a hit on a
+// target or an object.
+
+#include "base/Angles.h"
+#include "game/anim/AnimLibrary.h"
+#include "game/combat/RayCapsule.h"
+#include "game/world/World.h"
+#include "game/world/combat/ShotStep.h"
+#include "transform/Transforms.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/matrix.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace qz::game {
+namespace {
+
+constexpr float kMuzzleFallbackHeight = 418.0f;
+constexpr int kTranquilizer = 6;
+constexpr unsigned kObjectHitEvent = 35;
+
+const WeaponData& weaponOf(const World& w, int weapon) {
+    return w.weaponTuning()[std::size_t(std::clamp(weapon, 0, 6))];
+}
+
+/// The adrenaline the health taken off a target gives.
+void gainAdrenaline(World& w, float gain) {
+    PlayerCombat& c = w.combat;
+    if (!(gain > 0.0f) || c.headShotReady) return;
+    const float scale = w.anims ? w.anims->playerObject.adrenalineScale : PlayerObjectTuning{}.adrenalineScale;
+    c.adrenaline = std::min(c.adrenaline + std::round(gain) / scale, 1.0f);
+    if (c.adrenaline >= 1.0f && !c.adrenalineMode) c.headShotReady = true;
+}
+
+/// A hit on a script object: its anim graph, its uber sections and the
+/// object's script.
+void hitObject(World& w, int uid, const WeaponData& weapon, float damage) {
+    w.script.damageObject(uid, weapon.damageType, damage);
+    w.damageUberObject(uid, weapon.damageType, damage);
+    if (const auto& player = w.script.player()) {
+        const script::vm::Value args[4] = {script::vm::Value::makeObject(player->uid), script::vm::Value::makeObject(uid),
+                                           script::vm::Value::makeNumber(std::bit_cast<int32_t>(damage)),
+                                           script::vm::Value::makeNumber(weapon.damageType)};
+        w.script.sendEvent(uid, "instance", kObjectHitEvent, args);
+    }
+}
+
+} // namespace
+
+glm::mat4 muzzleFrame(const World& w, int /*hand*/) {
+    // The weapon mounts are not read yet: every weapon fires from the
+    // fallback point above the player's origin.
+    glm::mat4 bone(1.0f);
+    bone[3] = glm::vec4(0.0f, 0.0f, kMuzzleFallbackHeight, 1.0f);
+    const PlayerState& p = w.player.current;
+    return transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll) * bone;
+}
+
+glm::vec3 pelletDirection(glm::vec3 d, glm::vec3 axis, float spread, uint64_t r1, uint64_t r2) {
+    const float up = (combatDraw(r2) - 0.5f) * spread * kDegToRad;
+    const float side = (combatDraw(r1) - 0.5f) * spread * kDegToRad;
+    const glm::quat q = glm::angleAxis(side, glm::vec3(0.0f, 0.0f, 1.0f)) * glm::angleAxis(up, axis);
+    return glm::normalize(q * d);
+}
+
+void fireWeapon(World& w, int hand) {
+    PlayerCombat& c = w.combat;
+    const WeaponData& data = weaponOf(w, c.weapon);
+    const glm::mat4 frame = muzzleFrame(w, hand);
+    const glm::vec3 muzzle = glm::vec3(frame * data.muzzleTransform[3]);
+    const glm::vec3 aim = hand == 1 && c.second && isListed(w, c.second) ? c.second->aimPoint() : c.aimPoint;
+    const glm::vec3 toAim = aim - muzzle;
+    const float yaw = w.player.current.yaw;
+    const glm::vec3 d = glm::length(toAim) < 1.0f ? glm::vec3(std::cos(yaw), std::sin(yaw), 0.0f) : glm::normalize(toAim);
+    const glm::vec3 axis = glm::normalize(glm::vec3(d.y + 0.000001f, -d.x, 0.0f));
+    const bool submerged = w.submerged;
+    const int pellets = std::max(1, data.pellets);
+    for (int i = 0; i < pellets; ++i) {
+        const uint64_t r1 = combatStep(c.rng);
+        const uint64_t r2 = combatStep(r1);
+        c.rng = r2;
+        const glm::vec3 p = pelletDirection(d, axis, c.spread, r1, r2);
+        ShotRecord record;
+        record.from = record.to = muzzle;
+        record.hand = hand;
+        record.muzzle = frame;
+        if (data.kind == 2 && data.projectileSpeed > 0.0f) {
+            PlayerProjectile bolt;
+            bolt.origin = bolt.position = muzzle;
+            bolt.velocity = p * data.projectileSpeed;
+            bolt.gravity = data.projectileGravity[submerged ? 1 : 0];
+            bolt.weapon = c.weapon;
+            bolt.hand = hand;
+            bolt.flag = submerged;
+            c.projectiles.push_back(bolt);
+        } else {
+            resolveShot(w, c.weapon, submerged, record, muzzle, p, data.range, 0.0f);
+        }
+        c.shots.push_back(record);
+    }
+    c.spread = std::min(c.spread + data.spreadPerShot, data.spreadMax);
+    c.sinceShot[std::size_t(hand == 1 ? 1 : 0)] = 0.0f;
+    c.shotsFired += 1;
+}
+
+ShotProbe probeShot(const World& w, glm::vec3 origin, glm::vec3 direction, float maxDistance, int skipUidA,
+                    int skipUidB) {
+    ShotProbe best{maxDistance, nullptr, 0, false};
+    const collision::CollisionHit level = w.collision.raycastDefault(origin, direction, maxDistance);
+    if (level.hit) {
+        int uid = 0;
+        if (level.piece >= 0 && std::size_t(level.piece) < w.collision.pieces.size())
+            uid = int(w.collision.pieces[std::size_t(level.piece)].id);
+        // A piece of a skipped object (the shooter, what it sits on) does
+        // not stop the ray: the level's own triangles are asked again.
+        if (uid != 0 && (uid == skipUidA || uid == skipUidB)) {
+            const collision::CollisionHit own =
+                w.collision.raycastStatic(collision::kDefaultRayMask, origin, direction, maxDistance);
+            if (own.hit) best = {own.distance, nullptr, 0, true};
+        } else {
+            best = {level.distance, nullptr, uid, true};
+        }
+    }
+    for (Damageable* target : w.damageables) {
+        if (!target || !(target->health() > 0.0f) || target->faction() == 0) continue;
+        const std::optional<float> t =
+            rayCapsuleHit(origin, direction, best.distance, target->position(), target->radius(), target->height());
+        if (t) best = {*t, target, 0, true};
+    }
+    return best;
+}
+
+float shotDamage(const WeaponData& weapon, bool submerged, float d) {
+    const std::array<float, 3>& D = submerged ? weapon.damageSubmerged : weapon.damage;
+    if (d <= weapon.falloffStart) {
+        const float f = weapon.falloffStart > 0.0f ? std::max(d, 0.0f) / weapon.falloffStart : 1.0f;
+        return (1.0f - f) * D[0] + f * D[1];
+    }
+    const float span = weapon.range - weapon.falloffStart;
+    const float f = span > 0.0f ? std::min((d - weapon.falloffStart) / span, 1.0f) : 1.0f;
+    return (1.0f - f) * D[1] + f * D[2];
+}
+
+bool resolveShot(World& w, int weapon, bool submerged, ShotRecord& record, glm::vec3 origin, glm::vec3 direction,
+                 float maxDistance, float travelled) {
+    const ShotProbe probe = probeShot(w, origin, direction, maxDistance, 0, 0);
+    record.hit = probe.hit;
+    record.target = probe.target;
+    record.to = origin + direction * probe.distance;
+    const WeaponData& data = weaponOf(w, weapon);
+    const float damage = shotDamage(data, submerged, probe.distance + travelled);
+    if (probe.target) {
+        DamageEvent event;
+        event.amount = damage;
+        event.point = record.to;
+        event.direction = direction;
+        event.tranquiliser = weapon == kTranquilizer;
+        event.damageType = data.damageType;
+        event.source = data.damageSource;
+        record.damage = damage;
+        const float before = probe.target->health();
+        probe.target->applyDamage(event);
+        gainAdrenaline(w, before - std::max(probe.target->health(), 0.0f));
+    } else if (probe.uid != 0) {
+        hitObject(w, probe.uid, data, damage);
+    }
+    return probe.hit;
+}
+
+} // namespace qz::game

@@ -1,0 +1,180 @@
+// Target lists and the target lock: gathering the candidates, the lock and
+// soft lists, keeping, acquiring and cycling the target, the off-hand target.
+
+#include "base/Angles.h"
+#include "game/anim/AnimLibrary.h"
+#include "game/combat/WeaponClipNames.h"
+#include "game/playerstate/PlayerStateKind.h"
+#include "game/world/World.h"
+#include "game/world/combat/PlayerCombatStep.h"
+#include "game/world/combat/ShotStep.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qz::game {
+namespace {
+
+
+/// One accepted damageable while a list is built.
+struct TargetCandidate {
+    Damageable* target = nullptr;
+    float distance = 0.0f;           ///< sight point to aim point, 3D
+    float horizontalDistance = 0.0f; ///< the same in the ground plane
+    float cameraAngle = 0.0f;        ///< radians off the camera's view direction
+    float facingAngle = 0.0f;        ///< radians off the player's facing
+};
+
+float angleBetween(float dot, float n) { return n > 0.0f ? std::acos(std::clamp(dot / n, -1.0f, 1.0f)) : 0.0f; }
+
+std::vector<TargetCandidate> gatherCandidates(const World& w) {
+    const TargetTuning& t = w.targetTuning;
+    const PlayerState& p = w.player.current;
+    const glm::vec3 sight = p.position + glm::vec3(0.0f, 0.0f, t.eyeHeight);
+    const glm::vec3 eye = w.camera.position;
+    const glm::vec3 view = w.camera.target - eye;
+    const glm::vec2 facing(std::cos(p.yaw), std::sin(p.yaw));
+    std::vector<TargetCandidate> out;
+    for (Damageable* target : w.damageables) {
+        if (!target || !(target->health() > 0.0f) || target->faction() != 1) continue;
+        const glm::vec3 aim = target->aimPoint();
+        const glm::vec3 d = aim - sight;
+        const float distance = glm::length(d);
+        if (distance < 1.0f) continue;
+        const collision::CollisionHit wall = w.collision.raycastDefault(sight, d / distance, distance);
+        if (wall.hit && distance - target->radius() > wall.distance) continue;
+        TargetCandidate c;
+        c.target = target;
+        c.distance = distance;
+        c.horizontalDistance = std::sqrt(d.x * d.x + d.y * d.y);
+        const glm::vec3 toAim = aim - eye;
+        c.cameraAngle = angleBetween(glm::dot(view, toAim), glm::length(view) * glm::length(toAim));
+        c.facingAngle = angleBetween(d.x * facing.x + d.y * facing.y, c.horizontalDistance * glm::length(facing));
+        out.push_back(c);
+    }
+    return out;
+}
+
+/// Appends the candidates passing `test` that are not yet listed, ordered
+/// by `key` (stable: equal keys keep the targetable-list order).
+template <typename Test, typename Key>
+void addStage(std::vector<Damageable*>& list, const std::vector<TargetCandidate>& all, Test test, Key key) {
+    std::vector<TargetCandidate> stage;
+    for (const TargetCandidate& c : all)
+        if (test(c) && std::find(list.begin(), list.end(), c.target) == list.end()) stage.push_back(c);
+    std::stable_sort(stage.begin(), stage.end(),
+                     [&](const TargetCandidate& a, const TargetCandidate& b) { return key(a) < key(b); });
+    for (const TargetCandidate& c : stage) list.push_back(c.target);
+}
+
+bool inKeepRange(const World& w, const Damageable* target) {
+    return isListed(w, target) && target->health() > 0.0f &&
+           glm::distance(w.player.current.position, target->aimPoint()) <= w.targetTuning.farRange;
+}
+
+/// Ends the head shot's open window (the target went away).
+void closeWindow(World& w) {
+    if (!(w.combat.slowMo > 0.0f)) return;
+    w.combat.slowMo = 0.0f;
+    startTimeRamp(w, 1.0f);
+}
+
+} // namespace
+
+bool isListed(const World& w, const Damageable* target) {
+    return target && std::find(w.damageables.begin(), w.damageables.end(), target) != w.damageables.end();
+}
+
+std::vector<Damageable*> buildTargetList(const World& w, bool lockMode) {
+    const TargetTuning& t = w.targetTuning;
+    const std::vector<TargetCandidate> all = gatherCandidates(w);
+    const float cone = t.coneDegrees * kDegToRad;
+    const auto distance = [](const TargetCandidate& c) { return c.distance; };
+    const auto camera = [](const TargetCandidate& c) { return c.cameraAngle; };
+    std::vector<Damageable*> list;
+    if (lockMode) {
+        addStage(list, all, [&](const TargetCandidate& c) { return c.distance <= t.nearRange; }, distance);
+        addStage(list, all, [&](const TargetCandidate& c) { return c.distance <= t.farRange && c.cameraAngle <= cone; },
+                 camera);
+        addStage(list, all, [&](const TargetCandidate& c) { return c.distance <= t.farRange && c.facingAngle <= cone; },
+                 camera);
+    } else {
+        const float softCone = t.softConeDegrees * kDegToRad;
+        addStage(list, all,
+                 [&](const TargetCandidate& c) {
+                     return c.horizontalDistance <= t.softRange && c.facingAngle <= softCone && c.cameraAngle <= cone;
+                 },
+                 distance);
+    }
+    return list;
+}
+
+void updateTargetLock(World& w, const Actions& actions, bool switchPressed) {
+    PlayerCombat& c = w.combat;
+    if (c.target && !(c.drawn && inKeepRange(w, c.target))) {
+        c.target = nullptr;
+        c.locked = false;
+        closeWindow(w);
+    }
+    if (!c.drawn) return;
+    if (c.headShot.time < 0.0f) {
+        if (c.manualAim) {
+            c.target = nullptr;
+            c.locked = false;
+        } else if (!actions.aim) {
+            c.locked = false;
+            const std::vector<Damageable*> soft = buildTargetList(w, false);
+            c.target = soft.empty() ? nullptr : soft.front();
+        } else if (c.locked && c.target) {
+            if (switchPressed) {
+                const std::vector<Damageable*> lock = buildTargetList(w, true);
+                if (!lock.empty()) {
+                    const auto at = std::find(lock.begin(), lock.end(), c.target);
+                    c.target = at != lock.end() && at + 1 != lock.end() ? *(at + 1) : lock.front();
+                }
+            }
+        } else {
+            const std::vector<Damageable*> lock = buildTargetList(w, true);
+            c.target = lock.empty() ? nullptr : lock.front();
+            c.locked = c.target != nullptr;
+        }
+    }
+    if (c.target) c.aimPoint = c.target->aimPoint();
+}
+
+void updateSecondTarget(World& w, float dt) {
+    PlayerCombat& c = w.combat;
+    const PlayerState& p = w.player.current;
+    if (c.second && (c.second == c.target || !inKeepRange(w, c.second))) c.second = nullptr;
+    const bool dual = w.weaponTuning()[std::size_t(std::clamp(c.weapon, 0, 6))].dual;
+    if (!dual || p.state == player_state::kVehicle || traversalWeaponClipStyle(p.state).has_value() || !c.target ||
+        c.adrenalineMode || c.headShot.time >= 0.0f || c.manualAim) {
+        c.second = nullptr;
+        return;
+    }
+    c.secondTime += dt;
+    const float interval = w.anims ? w.anims->playerObject.combatValues[3] : PlayerObjectTuning{}.combatValues[3];
+    if (c.second && c.secondTime < interval) return;
+    Damageable* next = nullptr;
+    for (Damageable* t : buildTargetList(w, false))
+        if (t != c.target) {
+            next = t;
+            break;
+        }
+    if (next != c.second) {
+        c.second = next;
+        c.secondTime = 0.0f;
+    }
+}
+
+int32_t targetKey(const World& w, const Damageable* target) {
+    if (!target) return 0;
+    if (const int uid = w.enemyUid(target); uid != 0) return uid;
+    const auto at = std::find(w.damageables.begin(), w.damageables.end(), target);
+    if (at == w.damageables.end()) return 0;
+    return ~int32_t(at - w.damageables.begin());
+}
+
+} // namespace qz::game

@@ -1,0 +1,112 @@
+// Scripted weapon fire: the shooter's weapon data from the two object
+// records and the object list, every way it comes out empty, the cache, a
+// malformed file's warning.
+
+#include "game/world/combat/ShotStep.h"
+#include "formats/ObjectList.h"
+#include "game/GameFiles.h"
+#include "support/anim/GameObject.h"
+#include "support/archive/ObjectData.h"
+#include "support/sample/SampleRange.h"
+#include "vrx/FormatError.h"
+#include "CombatFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qz::game {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+std::vector<uint8_t> objectFile(testkit::GameRecord record) {
+    testkit::GameObjectFile object;
+    object.record = std::move(record);
+    return testkit::gameObjectBytes(object);
+}
+
+/// The sample range's turret, its projectile and the object list.
+Files turretFiles() {
+    const std::string list = testkit::writeObjectList({{841, "pr_turret"}, {842, "pr_short"}});
+    testkit::GameRecord shortRecord;
+    shortRecord.bytes.zeros(100).putU32(24, 2); // ends before the blast
+    return {{"pc-w\\tx_turret.drm", objectFile(testkit::turretShooterRecord(841, 50.0f))},
+            {"pc-w\\pr_turret.drm", objectFile(testkit::turretProjectileRecord())},
+            {"pc-w\\tx_short.drm", objectFile(testkit::turretShooterRecord(842, 50.0f))},
+            {"pc-w\\pr_short.drm", objectFile(shortRecord)},
+            {"pc-w\\tx_slow.drm", objectFile(testkit::turretShooterRecord(841, 0.0f))},
+            {"pc-w\\tx_lost.drm", objectFile(testkit::turretShooterRecord(900, 50.0f))},
+            {"pc-w\\tx_broken.drm", std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}},
+            {formats::kObjectListPath, std::vector<uint8_t>(list.begin(), list.end())}};
+}
+
+TEST(ShooterWeapon, ReadFromTheShooterItsProjectileAndTheObjectList) {
+    const testkit::GameFiles files(turretFiles());
+    const std::optional<ShooterWeapon> w = readShooterWeapon(files.set(), "tx_turret");
+    ASSERT_TRUE(w);
+    using namespace testkit::sample;
+    EXPECT_EQ(w->objectName, "tx_turret");
+    EXPECT_EQ(w->projectileName, "pr_turret");
+    EXPECT_EQ(w->speed, 1500.0f);
+    EXPECT_EQ(w->directDamage, kTurretDirectDamage);
+    EXPECT_EQ(w->blast.maxDamage, kTurretBlastMax);
+    EXPECT_EQ(w->blast.minDamage, kTurretBlastMin);
+    EXPECT_EQ(w->blast.radius, kTurretBlastRadius);
+    EXPECT_EQ(w->blast.nearPush, kTurretNearPush);
+    EXPECT_EQ(w->blast.farPush, kTurretFarPush);
+    EXPECT_EQ(w->blast.liftAngle, kTurretBlastLift);
+    EXPECT_FLOAT_EQ(w->lifetime, 3.0f);
+
+    for (const char* empty : {"tx_short", "tx_slow", "tx_lost", "tx_missing"})
+        EXPECT_FALSE(readShooterWeapon(files.set(), empty)) << empty;
+    EXPECT_THROW(readShooterWeapon(files.set(), "tx_broken"), vrx::FormatError);
+}
+
+TEST(ShooterWeapon, EachBadProjectileFieldEmptiesTheResult) {
+    const std::vector<std::function<void(testkit::Bytes&)>> spoil{
+        [](testkit::Bytes& b) { b.putU32(24, 1); },       // not a projectile
+        [](testkit::Bytes& b) { b.putU32(68, 3); },       // no blast of kind 2
+        [](testkit::Bytes& b) { b.putF32(76, 0.0f); },    // blast radius 0
+        [](testkit::Bytes& b) { b.putU32(128, 0); },      // no lifetime
+        [](testkit::Bytes& b) { b.putU32(128, uint32_t(-30)); },
+    };
+    for (std::size_t i = 0; i < spoil.size(); ++i) {
+        testkit::GameRecord r = testkit::turretProjectileRecord();
+        spoil[i](r.bytes);
+        Files files = turretFiles();
+        files[1].second = objectFile(r);
+        const testkit::GameFiles set(files);
+        EXPECT_FALSE(readShooterWeapon(set.set(), "tx_turret")) << i;
+    }
+}
+
+struct ScriptedWorld : testing::CombatWorld {
+    testkit::GameFiles files{turretFiles()};
+    ScriptedWorld() { world.script.loadPlayerScript(&files.set()); }
+};
+
+TEST(ShooterWeapon, TheCacheKeepsResultsAndEmptiesAndWarnsOnceForABrokenFile) {
+    ScriptedWorld w;
+    const ShooterWeapon* first = shooterWeapon(w.world, "tx_turret");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(shooterWeapon(w.world, "tx_turret"), first);
+    EXPECT_EQ(shooterWeapon(w.world, "tx_slow"), nullptr);
+    EXPECT_TRUE(w.world.shooterWeapons.contains("tx_slow")); // the empty result is kept
+    w.world.messages.clear();
+    EXPECT_EQ(shooterWeapon(w.world, "tx_broken"), nullptr);
+    EXPECT_EQ(shooterWeapon(w.world, "tx_broken"), nullptr);
+    ASSERT_EQ(w.world.messages.size(), 1u);
+    EXPECT_EQ(w.world.messages[0].rfind("tx_broken: ", 0), 0u) << w.world.messages[0];
+}
+
+TEST(ShooterWeapon, AFireRequestFromNoObjectMakesNothing) {
+    ScriptedWorld w;
+    EXPECT_FALSE(fireScriptedWeapon(w.world, 12345, 0));
+    EXPECT_TRUE(w.world.hostile.empty());
+}
+
+} // namespace
+} // namespace qz::game

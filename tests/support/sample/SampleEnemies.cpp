@@ -266,6 +266,10 @@ UnitCollisionRecord sampleArenaCollision() {
     UnitCollisionRecord c;
     c.modelFlags = {0};
     CollisionMeshRecord mesh;
+    // The group origin cancels the unit origin that the collision reader
+    // adds, so that the floor, the wall and the step lie where the intros
+    // and the nav layer put the enemies and the player.
+    mesh.origin = -glm::vec3(sample::kArenaOrigin[0], sample::kArenaOrigin[1], sample::kArenaOrigin[2]);
     mesh.vertices = {{-3000, -3000, 0}, {3000, -3000, 0}, {3000, 3000, 0}, {-3000, 3000, 0}};
     mesh.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
     addBox(mesh, {-600, 450, 0}, {600, 550, 400}); // the wall, 1200 x 100 x 400

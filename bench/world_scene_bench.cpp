@@ -109,24 +109,20 @@ void BM_WorldSceneAddUnit_baseline(benchmark::State& state) { addUnit(state, fal
 
 struct PoseBench {
     game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{}};
-    game::ai::EnemyType type;
-    std::vector<game::ai::Enemy> enemies = std::vector<game::ai::Enemy>(32);
+    static constexpr int kEnemies = 32;
     scene::SceneData scene;
     app::EnemyMeshes meshes;
     SinkRenderer renderer;
     PoseBench() {
-        for (int b = 0; b < 20; ++b) type.skeleton.bones.push_back({b - 1, glm::vec3(0.0f, 0.0f, b == 0 ? 0.0f : 5.0f)});
+        auto type = std::make_shared<game::ai::EnemyType>();
+        for (int b = 0; b < 20; ++b) type->skeleton.bones.push_back({b - 1, glm::vec3(0.0f, 0.0f, b == 0 ? 0.0f : 5.0f)});
         std::vector<glm::mat4> bones;
         for (int b = 0; b < 20; ++b)
             bones.push_back(glm::rotate(glm::mat4(1.0f), 0.1f * float(b), glm::vec3(1.0f, 0.0f, 0.0f)));
-        world.enemies.enemyTransform = [](glm::vec3 p, float yaw, float, float, float) {
-            return glm::rotate(glm::translate(glm::mat4(1.0f), p), yaw, glm::vec3(0.0f, 0.0f, 1.0f));
-        };
-        for (size_t e = 0; e < enemies.size(); ++e) {
-            enemies[e].type = &type;
-            enemies[e].position = enemies[e].previousPosition = glm::vec3(100.0f + float(e), 0.0f, 0.0f);
-            enemies[e].blendedBones = [bones](float) { return bones; };
-            world.enemies.live.push_back(&enemies[e]);
+        for (int e = 0; e < kEnemies; ++e) {
+            game::ai::Enemy& enemy =
+                world.enemies.createEnemy(type, e, false, glm::vec3(100.0f + float(e), 0.0f, 0.0f), 0.0f, glm::vec2(0.0f));
+            enemy.bones = enemy.prevBones = bones;
             meshes.bodyMeshes.push_back({});
             meshes.gunMeshes.push_back(-1);
             for (int m = 0; m < 2; ++m) {
@@ -137,7 +133,7 @@ struct PoseBench {
                 scene.meshes.push_back(std::move(mesh));
             }
         }
-        meshes.sectionMeshes.resize(enemies.size());
+        meshes.sectionMeshes.resize(kEnemies);
     }
     void pose(unsigned threads) {
         meshes.pose(world, 0.5, scene, renderer, glm::vec3(0.0f), glm::vec3(1.0f, 0.0f, 0.0f), 60.0f, 1.6f, threads);

@@ -27,6 +27,7 @@ void writeHashDbSeeds(const std::filesystem::path& dir);
 void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
 void writeUberObjectStateSeeds(const std::filesystem::path& dir);
 void writeCombatStateSeeds(const std::filesystem::path& dir);
+void writeEnemyStateSeeds(const std::filesystem::path& dir);
 void writeShooterWeaponSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeEnemyTypeSeeds(const std::filesystem::path& dir);
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
         {"load_uber_object", writeLoadUberObjectSeeds},
         {"uber_object_state", writeUberObjectStateSeeds},
         {"combat_state", writeCombatStateSeeds},
+        {"enemy_state", writeEnemyStateSeeds},
         {"shooter_weapon", writeShooterWeaponSeeds},
         {"load_vehicles", writeLoadVehiclesSeeds},
         {"load_level", writeLoadLevelSeeds},

@@ -264,14 +264,21 @@ void objects(Parts& parts, const game::World& world) {
 }
 
 void enemies(Parts& parts, const game::World& world) {
-    for (const game::ai::Enemy* e : world.enemies.live) {
-        if (!e) continue;
+    for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies.enemies) {
+        const game::ai::EnemyState& s = e->state;
         StateHasher h = parts.add("enemy " + std::to_string(e->uid));
         h.i32(e->uid);
-        h.i32(e->mode);
-        h.vec3(e->position);
-        h.f32(e->yaw);
-        h.f32(e->health);
+        h.i32(s.mode);
+        h.vec3(s.pos);
+        h.f32(s.yaw);
+        h.f64(s.clipTime);
+        h.f32(s.health);
+        h.string(s.clip);
+        h.i32(s.ragdollPhase);
+        h.u64(s.pieces.size());
+        for (const glm::mat4& m : s.pieces) h.mat4(m);
+        h.u64(s.ragdoll.size());
+        for (const glm::mat4& m : s.ragdoll) h.mat4(m);
     }
 }
 

@@ -38,7 +38,7 @@ class Renderer;
 namespace qz::app {
 
 /// The seven values whose change rebuilds the render scene: the world's four
-/// revisions (unit layout, a second revision, light switches, portables),
+/// revisions (unit layout, the enemy set, light switches, portables),
 /// the hash of its born objects, its appearance word and the effect-light
 /// signature of the effects view.
 struct SceneKey {

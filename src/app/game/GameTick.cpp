@@ -214,8 +214,8 @@ void GameProgram::gameTick() {
         [this](const std::string& shown, double seconds) { seams.menus.showPopup(shown, seconds); }, out);
     tickState.eventLog.enemies(w, out);
     tickState.eventLog.enemyShots(w, out);
-    for (const game::ai::EnemyShot& shot : w.enemies.shots)
-        loop.frameState.recentShots.push_back({shot.from, shot.to, shot.hitPlayer, w.ticks});
+    for (const game::ai::Shot& shot : w.enemies.shots)
+        loop.frameState.recentShots.push_back({shot.from, shot.to, shot.hitTarget, w.ticks});
     tickState.eventLog.pickups(
         w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); },
         [this](const game::UnitData::Reward& r, const std::string& shown) {

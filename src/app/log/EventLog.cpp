@@ -61,14 +61,6 @@ const char* scriptEventKindName(int kind) {
     return kind >= 0 && kind < 14 ? kNames[kind] : "?";
 }
 
-const char* enemyModeName(int mode) {
-    static constexpr const char* kNames[23] = {"idle",  "alert",  "chase",  "attack", "hit",    "dead",
-                                               "spawning", "fire", "reload", "sleep",  "cling",  "drop",
-                                               "down",  "rise",   "return", "cover",  "crawl",  "patrol",
-                                               "search", "flank", "dodge",  "investigate", "knocked"};
-    return mode >= 0 && mode < 23 ? kNames[mode] : "unknown";
-}
-
 std::string logUnitChange(const game::World& world) {
     std::string text;
     for (const game::LoadedUnit& unit : world.units)
@@ -235,22 +227,22 @@ void GameEventLog::popups(uint64_t tick, std::span<const script::Popup> popups, 
 
 void GameEventLog::enemies(const game::World& world, const LineSink& out) {
     const glm::vec3 her = world.player.current.position;
-    for (const game::ai::Enemy* e : world.enemies.live) {
-        if (!e) continue;
-        const bool lands = e->blow && !e->secondBlow;
-        if (e->mode == e->previousMode && !lands) continue;
-        const std::string type = e->type ? e->type->name : std::string("?");
+    for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies.enemies) {
+        const game::ai::EnemyState& s = e->state;
+        const bool lands = s.blowLanded && !e->prev.blowLanded;
+        if (s.mode == e->prev.mode && !lands) continue;
+        const std::string mode(game::ai::modeName(s.mode));
         out(formatLine("qz-game: tick %llu enemy %d (%s) %s%s [%s] pos %.0f %.0f %.0f hp %.0f | vessra %.0f %.0f %.0f\n",
-                       ull(world.ticks), e->uid, type.c_str(), enemyModeName(e->mode), lands ? " blow lands" : "",
-                       e->clip.c_str(), double(e->position.x), double(e->position.y), double(e->position.z),
-                       double(e->health), double(her.x), double(her.y), double(her.z)));
+                       ull(world.ticks), e->uid, e->type->name.c_str(), mode.c_str(), lands ? " blow lands" : "",
+                       s.clip.c_str(), double(s.pos.x), double(s.pos.y), double(s.pos.z), double(s.health),
+                       double(her.x), double(her.y), double(her.z)));
     }
 }
 
 void GameEventLog::enemyShots(const game::World& world, const LineSink& out) {
-    for (const game::ai::EnemyShot& shot : world.enemies.shots)
+    for (const game::ai::Shot& shot : world.enemies.shots)
         out(formatLine("qz-game: tick %llu enemy %d shot %s from %.0f %.0f %.0f to %.0f %.0f %.0f | health %.0f\n",
-                       ull(world.ticks), shot.uid, shot.hitPlayer ? "hits Vessra" : "misses", double(shot.from.x),
+                       ull(world.ticks), shot.uid, shot.hitTarget ? "hits Vessra" : "misses", double(shot.from.x),
                        double(shot.from.y), double(shot.from.z), double(shot.to.x), double(shot.to.y),
                        double(shot.to.z), double(world.health.health)));
 }

@@ -38,8 +38,6 @@ std::string formatLine(const char* format, ...) __attribute__((format(printf, 1,
 
 /// "enter", "firstin", ... "wetness" for kinds 0..13; "?" otherwise.
 const char* scriptEventKindName(int kind);
-/// "idle", "alert", ... "knocked" for modes 0..22; "unknown" otherwise.
-const char* enemyModeName(int mode);
 
 /// " NAME@X,Y,Z" per loaded unit in the world's order.
 std::string logUnitChange(const game::World& world);

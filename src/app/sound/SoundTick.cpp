@@ -48,8 +48,8 @@ void GameSound::slotSoundStep(const game::World& world) {
         bool gone = false;
         if (owner < 0 && ((-int64_t(owner)) & kEnemyBit)) {
             const int id = int((-int64_t(owner)) & kEnemyMask);
-            gone = std::none_of(world.enemies.live.begin(), world.enemies.live.end(),
-                                [id](const game::ai::Enemy* e) { return e && (e->uid & kEnemyMask) == id; });
+            gone = std::none_of(world.enemies.enemies.begin(), world.enemies.enemies.end(),
+                                [id](const std::unique_ptr<game::ai::Enemy>& e) { return (e->uid & kEnemyMask) == id; });
         } else {
             gone = !player_.isActive(it->second);
         }

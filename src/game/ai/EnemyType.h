@@ -6,6 +6,7 @@
 #include "scene/model/Skeleton.h"
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -28,6 +29,11 @@ struct ViewCone {
     float range = 0.0f;     ///< world units
     float halfYaw = 0.0f;   ///< radians either side of the facing
     float halfPitch = 0.0f; ///< radians above and below
+    /// Whether a target at (targetXY, targetZ) lies inside the cone seen
+    /// from (eyeXY, eyeZ) facing `yaw`: strictly nearer than `range`, its
+    /// heading within `halfYaw` and its elevation within `halfPitch` (both
+    /// bounds included). False for a NaN heading.
+    bool contains(glm::vec2 eyeXY, float eyeZ, float yaw, glm::vec2 targetXY, float targetZ) const;
     friend bool operator==(const ViewCone&, const ViewCone&) = default;
 };
 

@@ -3,10 +3,18 @@
 #include "settings/Numbers.h"
 
 #include <limits>
+#include <string>
 
 namespace qz::game {
 
 nlohmann::json vec3ToJson(glm::vec3 v) { return nlohmann::json::array({double(v.x), double(v.y), double(v.z)}); }
+
+glm::vec3 vec3FromJson(const nlohmann::json& value) {
+    if (!value.is_array())
+        throw nlohmann::json::type_error::create(302, std::string("type must be array, but is ") + value.type_name(),
+                                                 &value);
+    return {jsonFloat(value.at(0)), jsonFloat(value.at(1)), jsonFloat(value.at(2))};
+}
 
 float jsonFloat(const nlohmann::json& value) {
     if (value.is_number_float()) return app::narrowToFloat(value.get<double>());

@@ -21,6 +21,11 @@ namespace qz::game {
 /// [x, y, z] as JSON floating numbers.
 nlohmann::json vec3ToJson(glm::vec3 v);
 
+/// Elements 0, 1 and 2 of an array as floats (jsonFloat); further elements
+/// are not read. Fewer than three raise the library's out-of-range error,
+/// an element that is not a number or boolean its type error.
+glm::vec3 vec3FromJson(const nlohmann::json& value);
+
 /// A number or boolean as a float; beyond the float range: +-infinity.
 float jsonFloat(const nlohmann::json& value);
 

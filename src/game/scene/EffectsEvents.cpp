@@ -125,15 +125,15 @@ void EffectsView::events(const game::World& world) {
         if (!shot.fromProjectile) slotsSeen |= 1u << (slot & 31);
     }
     firingWeapon_ = false;
-    for (const game::ai::EnemyShot& shot : world.enemies.shots) {
+    for (const game::ai::Shot& shot : world.enemies.shots) {
         const game::ai::Enemy* enemy = nullptr;
-        for (const game::ai::Enemy* e : world.enemies.live)
-            if (e && e->uid == shot.uid) enemy = e;
-        if (!enemy || !enemy->type) continue;
+        for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies.enemies)
+            if (e->uid == shot.uid) enemy = e.get();
+        if (!enemy) continue;
         const auto name = objectNames_.find(enemy->type->weaponObjectId);
         if (name == objectNames_.end()) continue;
-        const glm::mat4 at = transform::worldMatrix(shot.from, enemy->yaw, 0.0f, 0.0f);
-        fireEffects(world, name->second, at, true, shot.hitPlayer, shot.from, shot.to, true, false);
+        const glm::mat4 at = transform::worldMatrix(shot.from, enemy->state.yaw, 0.0f, 0.0f);
+        fireEffects(world, name->second, at, true, shot.hitTarget, shot.from, shot.to, true, false);
     }
     playerClipEvents(world);
     handlingEvents(world, shooter);

@@ -103,8 +103,7 @@ void EffectsView::loadUnits(const vrx::BigfileSet& archives, const game::World& 
         loadObjectFx(name, &warnings);
         preloadImpactChain(name);
     }
-    for (const game::ai::Enemy* enemy : world.enemies.live) {
-        if (!enemy || !enemy->type) continue;
+    for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies.enemies) {
         loadObjectFx(enemy->type->name, &warnings);
         if (!enemy->type->weaponObjectName.empty()) {
             loadObjectFx(enemy->type->weaponObjectName, &warnings);

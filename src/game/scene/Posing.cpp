@@ -101,14 +101,15 @@ void EnemyMeshes::pose(const game::World& world, double alpha, const scene::Scen
         std::atan(std::tan(std::min(fovDeg, 179.0f) * kDegToRad * 0.5f) * std::sqrt(aspect * aspect + 1.0f));
     const float a = float(alpha);
 
-    const std::vector<game::ai::Enemy*>& live = world.enemies.live;
+    const std::vector<std::unique_ptr<game::ai::Enemy>>& live = world.enemies.enemies;
     for (size_t i = 0; i < live.size() && i < bodyMeshes.size(); ++i) {
-        const game::ai::Enemy* enemy = live[i];
-        if (!enemy || !enemy->type) continue;
+        const game::ai::Enemy* enemy = live[i].get();
         const game::ai::EnemyType& type = *enemy->type;
-        const glm::vec3 position = enemy->previousPosition * (1.0f - a) + enemy->position * a;
-        const float yaw = blendAngle(enemy->previousYaw, enemy->yaw, a);
-        const float pitch = enemy->previousPitch * (1.0f - a) + enemy->pitch * a;
+        const game::ai::EnemyState& now = enemy->state;
+        const game::ai::EnemyState& before = enemy->prev;
+        const glm::vec3 position = before.pos * (1.0f - a) + now.pos * a;
+        const float yaw = blendAngle(before.yaw, now.yaw, a);
+        const float pitch = before.tip * (1.0f - a) + now.tip * a;
 
         if (fovDeg < 180.0f) {
             const float d = glm::distance(camera, position);
@@ -121,9 +122,9 @@ void EnemyMeshes::pose(const game::World& world, double alpha, const scene::Scen
         const std::vector<glm::mat4> bones = enemy->blendedBones(a);
         const size_t skinSet = skinSets.size();
         skinSets.push_back(anim::skinMatrices(type.skeleton, bones.data(), bones.size()));
-        const glm::mat4 model = world.enemies.enemyTransform(position, yaw, pitch, enemy->tiltA, enemy->tiltB);
+        const glm::mat4 model = game::ai::enemyTransform(position, yaw, pitch, now.tilt);
         const bool partsMode =
-            enemy->bodyState == 4 && i < sectionMeshes.size() && !sectionMeshes[i].empty() && !bones.empty();
+            now.ragdollPhase == 4 && i < sectionMeshes.size() && !sectionMeshes[i].empty() && !bones.empty();
 
         for (size_t m : bodyMeshes[i]) {
             if (partsMode)
@@ -132,9 +133,14 @@ void EnemyMeshes::pose(const game::World& world, double alpha, const scene::Scen
                 jobs.push_back({m, skinSet, model, nullptr});
         }
         if (partsMode)
-            for (const SectionMesh& part : sectionMeshes[i])
-                if (part.section < bones.size())
+            for (const SectionMesh& part : sectionMeshes[i]) {
+                // A broken body's part sits at its chunk piece once the
+                // physics has handed the pieces over, else at its bone.
+                if (part.section < now.pieces.size())
+                    jobs.push_back({part.mesh, PoseJob::kNoSkin, model * now.pieces[part.section], part.source});
+                else if (part.section < bones.size())
                     jobs.push_back({part.mesh, PoseJob::kNoSkin, model * bones[part.section], part.source});
+            }
         if (i < gunMeshes.size() && gunMeshes[i] != -1) {
             const int32_t bone = type.muzzleBone;
             if (bone >= 0 && size_t(bone) < bones.size())

@@ -67,7 +67,7 @@ struct EnemyModels {
         std::vector<size_t>& body = enemies.bodyMeshes.emplace_back();
         enemies.gunMeshes.push_back(-1);
         enemies.sectionMeshes.emplace_back();
-        const game::ai::EnemyType* type = enemy.type;
+        const game::ai::EnemyType* type = enemy.type.get();
         if (!type) return;
         const scene::SceneData& model = loadSkinnedModel(enemies.models, archives, type->name, warnings);
         merge.appendScene(model, &body, nullptr, glm::vec2(0.0f), 0.0f);
@@ -121,8 +121,8 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
         assignUids(state.grappleHook);
 
         std::set<int32_t> enemyUids;
-        for (const game::ai::Enemy* enemy : world.enemies.live)
-            if (enemy && enemy->origin == 0) enemyUids.insert(enemy->uid);
+        for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies.enemies)
+            if (enemy->placementUid == 0) enemyUids.insert(enemy->uid);
         std::set<int32_t> objectUids;
         for (const game::Portable& portable : world.portables)
             if (portable.stowed) objectUids.insert(portable.uid);
@@ -147,8 +147,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
         enemies.gunMeshes.clear();
         enemies.sectionMeshes.clear();
         EnemyModels models{archives, enemies, warnings, merge};
-        for (const game::ai::Enemy* enemy : world.enemies.live)
-            if (enemy) models.addEnemy(*enemy);
+        for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies.enemies) models.addEnemy(*enemy);
 
         state.bikes.clear();
         for (const auto& [uid, bike] : world.bikes) {
@@ -174,7 +173,8 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
             environment.lights.insert(environment.lights.end(), state.effectLights.begin(), state.effectLights.end());
         }
 
-        state.worldStamps = {uint64_t(world.generation), 0, world.lightRevision, world.portableChanges};
+        state.worldStamps = {uint64_t(world.generation), world.enemies.generation, world.lightRevision,
+                             world.portableChanges};
         state.bornHash = bornHash(world.born);
         return std::move(merge.result);
     } catch (...) {

@@ -116,4 +116,23 @@ void World::restoreEnemies(const nlohmann::json& state) {
     if (!units.empty()) enemies.syncUnits(loadedUnits());
 }
 
+int World::enemyUid(const Damageable* target) const {
+    const ai::Enemy* e = asEnemy(target);
+    return e ? e->uid : 0;
+}
+
+ai::Enemy* World::asEnemy(const Damageable* target) const {
+    if (!target) return nullptr;
+    for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies)
+        if (e.get() == target) return e.get();
+    return nullptr;
+}
+
+Damageable* World::enemyTarget(int uid) {
+    Damageable* found = nullptr;
+    for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies)
+        if (e->uid == uid) found = e.get();
+    return found;
+}
+
 } // namespace qz::game

@@ -107,10 +107,10 @@ void World::tickPickups(bool interactPressed) {
         for (const UnitData::WeaponPickup& w : unit.weaponPickups)
             if (const int weapon = weaponRoom(w.object); weapon >= 0) consider({w.uid, w.position + unit.offset, nullptr, weapon});
     }
-    for (const ai::Enemy* enemy : enemies.live)
-        if (enemy && enemy->mode == ai::mode::kDead && enemy->type)
+    for (const std::unique_ptr<ai::Enemy>& enemy : enemies.enemies)
+        if (enemy->state.mode == ai::kDead)
             if (const int weapon = weaponRoom(enemy->type->weaponObjectName); weapon >= 0)
-                consider({enemy->uid, enemy->position, nullptr, weapon});
+                consider({enemy->uid, enemy->state.pos, nullptr, weapon});
     if (!best) return;
 
     const char* clip = player.current.state == player_state::kCrouch ? "gear_weapon_pickup_crouch" : "gear_weapon_pickup";

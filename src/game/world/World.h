@@ -13,11 +13,11 @@
 #include "game/feedback/Rumble.h"
 #include "game/world/LoadedUnit.h"
 #include "game/world/records/JointSound.h"
-#include "game/world/UnitRef.h"
+#include "game/ai/UnitRef.h"
 #include "game/world/records/Animation.h"
 #include "game/world/records/Bike.h"
 #include "game/world/records/Combat.h"
-#include "game/world/records/Enemies.h"
+#include "game/ai/Enemies.h"
 #include "game/world/records/Objects.h"
 #include "game/world/records/Player.h"
 #include "game/world/records/Script.h"
@@ -738,6 +738,15 @@ public:
     /// Loads the enemy roster from a save's "enemies" and, with units
     /// loaded, brings it in line with them.
     void restoreEnemies(const nlohmann::json& enemies);
+    /// The uid of the enemy that `target` is; 0 when it is none of the
+    /// enemies (a practice target, null).
+    int enemyUid(const Damageable* target) const;
+    /// The enemy with this uid as a target (the last one when several
+    /// match); null when none.
+    Damageable* enemyTarget(int uid);
+    /// The enemy that `target` is; null for anything else (a practice
+    /// target, null).
+    ai::Enemy* asEnemy(const Damageable* target) const;
 
     // --- Merged world rebuild ---
     /// Rebuilds the merged collision, cinematic objects, player markup

@@ -2,6 +2,7 @@
 
 #include "game/scene/SceneFixtures.h"
 #include "game/world/World.h"
+#include "support/ai/EnemyRoster.h"
 
 #include <gtest/gtest.h>
 
@@ -117,13 +118,11 @@ TEST(StateDigest, FixedPartsComeFirstAndEachCounts) {
 TEST(StateDigest, AnEnemysHealthChangesOnlyItsOwnPart) {
     auto a = fixtures::emptyWorld();
     auto b = fixtures::emptyWorld();
-    game::ai::Enemy ea, eb, other;
-    ea.uid = eb.uid = 41;
-    ea.health = 100.0f;
-    eb.health = 99.0f;
-    other.uid = 42;
-    a->enemies.live = {&ea, &other};
-    b->enemies.live = {&eb, &other};
+    const auto type = testkit::plainEnemyType();
+    testkit::addEnemy(a->enemies, type, 41, {0, 0, 0}, 100.0f);
+    testkit::addEnemy(b->enemies, type, 41, {0, 0, 0}, 99.0f);
+    testkit::addEnemy(a->enemies, type, 42, {5, 0, 0}, 10.0f);
+    testkit::addEnemy(b->enemies, type, 42, {5, 0, 0}, 10.0f);
     const std::vector<StatePart> pa = stateParts(*a);
     const std::vector<StatePart> pb = stateParts(*b);
     ASSERT_EQ(pa.size(), pb.size());

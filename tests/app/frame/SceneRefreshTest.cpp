@@ -45,6 +45,8 @@ TEST_F(SceneRefreshTest, EachKeyValueRebuildsInTheSameFrame) {
         std::function<void(game::World&, EffectsView&)> change;
     } cases[] = {
         {"unit set", [](game::World& w, EffectsView&) { ++w.generation; }},
+        // An enemy spawned or removed must not leave another's meshes drawn.
+        {"enemy set", [](game::World& w, EffectsView&) { ++w.enemies.generation; }},
         {"light health", [](game::World& w, EffectsView&) { ++w.lightRevision; }},
         {"portables", [](game::World& w, EffectsView&) { ++w.portableChanges; }},
         {"born object", [](game::World& w, EffectsView&) { w.born.insert(17); }},

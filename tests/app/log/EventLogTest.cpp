@@ -10,6 +10,7 @@
 #include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
+#include "support/ai/EnemyRoster.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,10 @@ protected:
     std::vector<std::string> take() { return std::exchange(lines, {}); }
 };
 
-TEST(EventLogNames, KindsModesAndBikeStates) {
+TEST(EventLogNames, KindsAndBikeStates) {
     EXPECT_STREQ(scriptEventKindName(0), "enter");
     EXPECT_STREQ(scriptEventKindName(13), "wetness");
     EXPECT_STREQ(scriptEventKindName(14), "?");
-    EXPECT_STREQ(enemyModeName(22), "knocked");
-    EXPECT_STREQ(enemyModeName(23), "unknown");
-    EXPECT_STREQ(enemyModeName(-1), "unknown");
     EXPECT_STREQ(game::bikePhaseName(3), "dismount");
     EXPECT_STREQ(game::bikePhaseName(4), "unknown");
     EXPECT_STREQ(game::bikePhaseName(-1), "unknown");
@@ -405,38 +403,28 @@ TEST_F(ScriptEventLogTest, EveryEventOfTheRuntimesLogIsWrittenOnce) {
 }
 
 TEST_F(EventLogTest, EnemiesAreLoggedOnAModeChangeOrALandingBlow) {
-    game::ai::EnemyType grunt;
-    grunt.name = "grunt";
+    const auto grunt = testkit::plainEnemyType("grunt");
     world->player.current.position = {10.0f, 20.0f, 30.0f};
     world->ticks = 90;
-    const auto enemy = [&](int uid, int previous, int mode, bool blow, bool second, const game::ai::EnemyType* type) {
-        game::ai::Enemy e;
-        e.uid = uid;
-        e.previousMode = previous;
-        e.mode = mode;
-        e.blow = blow;
-        e.secondBlow = second;
-        e.type = type;
-        e.clip = "clip" + std::to_string(uid);
-        e.position = {float(uid), 0.0f, -1.6f};
-        e.health = 75.5f;
-        return e;
+    const auto enemy = [&](int uid, int previous, int mode, bool blow, bool second) {
+        game::ai::Enemy& e = testkit::addEnemy(world->enemies, grunt, uid, {float(uid), 0.0f, -1.6f}, 75.5f);
+        e.prev.mode = previous;
+        e.state.mode = mode;
+        e.state.blowLanded = blow;
+        e.prev.blowLanded = second;
+        e.state.clip = "clip" + std::to_string(uid);
     };
-    std::vector<game::ai::Enemy> roster = {
-        enemy(1, 0, 2, false, false, &grunt),   // idle -> chase
-        enemy(2, 3, 3, true, false, &grunt),    // the blow lands this tick
-        enemy(3, 3, 3, true, true, &grunt),     // it landed in an earlier tick
-        enemy(4, 2, 2, false, false, &grunt),   // nothing new
-        enemy(5, 0, 30, false, false, nullptr), // a mode beyond the names, no type
-        enemy(6, 1, 5, true, false, &grunt),    // both: one line
-    };
-    for (game::ai::Enemy& e : roster) world->enemies.live.push_back(&e);
-    world->enemies.live.insert(world->enemies.live.begin() + 1, nullptr);
+    enemy(1, 0, 2, false, false);  // idle -> chase
+    enemy(2, 3, 3, true, false);   // the blow lands this tick
+    enemy(3, 3, 3, true, true);    // it landed in an earlier tick
+    enemy(4, 2, 2, false, false);  // nothing new
+    enemy(5, 0, 30, false, false); // a mode beyond the names
+    enemy(6, 1, 5, true, false);   // both: one line
     log.enemies(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{
                           "qz-game: tick 90 enemy 1 (grunt) chase [clip1] pos 1 0 -2 hp 76 | vessra 10 20 30\n",
                           "qz-game: tick 90 enemy 2 (grunt) attack blow lands [clip2] pos 2 0 -2 hp 76 | vessra 10 20 30\n",
-                          "qz-game: tick 90 enemy 5 (?) unknown [clip5] pos 5 0 -2 hp 76 | vessra 10 20 30\n",
+                          "qz-game: tick 90 enemy 5 (grunt) unknown [clip5] pos 5 0 -2 hp 76 | vessra 10 20 30\n",
                           "qz-game: tick 90 enemy 6 (grunt) dead blow lands [clip6] pos 6 0 -2 hp 76 | vessra 10 20 30\n",
                       }));
 }
@@ -444,8 +432,8 @@ TEST_F(EventLogTest, EnemiesAreLoggedOnAModeChangeOrALandingBlow) {
 TEST_F(EventLogTest, EnemyShotsTellHitsFromMisses) {
     world->ticks = 12;
     world->health.health = 880.0f;
-    world->enemies.shots = {{21, {0.0f, 0.0f, 150.0f}, {10.0f, 20.0f, 140.0f}, true},
-                            {22, {5.0f, 5.0f, 5.0f}, {-500.4f, 0.0f, 5.0f}, false}};
+    world->enemies.shots = {{21, glm::mat4(1.0f), {0.0f, 0.0f, 150.0f}, {10.0f, 20.0f, 140.0f}, true},
+                            {22, glm::mat4(1.0f), {5.0f, 5.0f, 5.0f}, {-500.4f, 0.0f, 5.0f}, false}};
     log.enemyShots(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{
                           "qz-game: tick 12 enemy 21 shot hits Vessra from 0 0 150 to 10 20 140 | health 880\n",

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "script/RuntimeFixture.h"
+#include "support/ai/EnemyRoster.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ void expectNear(glm::vec3 actual, glm::dvec3 expected, const std::string& what) 
 struct EnemyPosing : ::testing::Test {
     std::unique_ptr<game::World> world = fixtures::emptyWorld();
     game::ai::EnemyType type;
-    game::ai::Enemy front, behind;
+    game::ai::Enemy* front = nullptr;
+    game::ai::Enemy* behind = nullptr;
     scene::SceneData scene;
     scene::Mesh partSource = mesh("part source", 0, 3);
     EnemyMeshes meshes;
@@ -62,22 +64,13 @@ struct EnemyPosing : ::testing::Test {
         bones = {glm::rotate(glm::mat4(1.0f), 0.3f, glm::vec3(0, 0, 1)),
                  glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 10)) * glm::rotate(glm::mat4(1.0f), -0.7f, glm::vec3(1, 0, 0)),
                  glm::translate(glm::mat4(1.0f), glm::vec3(0, 5, 20))};
-        for (game::ai::Enemy* e : {&front, &behind}) {
-            e->type = &type;
-            e->blendedBones = [this](float) { return bones; };
-        }
-        front.uid = 1;
-        front.previousPosition = glm::vec3(100.0f, 0.0f, 0.0f);
-        front.position = glm::vec3(300.0f, 0.0f, 0.0f);
-        front.previousYaw = 6.2f;
-        front.yaw = 0.1f;
-        behind.uid = 2;
-        behind.position = behind.previousPosition = glm::vec3(-2000.0f, 0.0f, 0.0f);
-        world->enemies.live = {&front, &behind};
-        world->enemies.enemyTransform = [](glm::vec3 p, float yaw, float pitch, float, float) {
-            return glm::translate(glm::mat4(1.0f), p) * glm::rotate(glm::mat4(1.0f), yaw, glm::vec3(0, 0, 1)) *
-                   glm::rotate(glm::mat4(1.0f), pitch, glm::vec3(0, 1, 0));
-        };
+        const auto shared = std::make_shared<const game::ai::EnemyType>(type);
+        front = &testkit::addEnemy(world->enemies, shared, 1, {300.0f, 0.0f, 0.0f}, 10.0f);
+        behind = &testkit::addEnemy(world->enemies, shared, 2, {-2000.0f, 0.0f, 0.0f}, 10.0f);
+        for (game::ai::Enemy* e : {front, behind}) e->bones = e->prevBones = bones;
+        front->prev.pos = glm::vec3(100.0f, 0.0f, 0.0f);
+        front->prev.yaw = 6.2f;
+        front->state.yaw = 0.1f;
 
         scene.meshes = {mesh("body0", 0, 6), mesh("body1", 0, 3), mesh("gun", 0, 3), mesh("part", 0, 3)};
         for (size_t m = 0; m < 2; ++m)
@@ -105,7 +98,7 @@ TEST_F(EnemyPosing, SkinsAgainstADoublePrecisionReferenceOnAnyThreadCount) {
     const fixtures::RecordingRenderer one = pose(1);
     // Interpolated: halfway position, yaw the short way through 2 pi.
     const float yaw = 6.2f + (std::fmod(0.1f - 6.2f + 3.1415927f, 6.2831855f) + 6.2831855f - 3.1415927f) * 0.5f;
-    const glm::mat4 model = world->enemies.enemyTransform(glm::vec3(200.0f, 0.0f, 0.0f), yaw, 0.0f, 0.0f, 0.0f);
+    const glm::mat4 model = game::ai::enemyTransform(glm::vec3(200.0f, 0.0f, 0.0f), yaw, 0.0f, glm::vec2(0.0f));
     ASSERT_EQ(one.updates.size(), 3u); // two body meshes and the gun; the enemy behind is culled
     for (size_t u = 0; u < 2; ++u) {
         const scene::Mesh& m = scene.meshes[one.updates[u].mesh];
@@ -134,19 +127,20 @@ TEST_F(EnemyPosing, CullsFarEnemiesOutsideTheViewCone) {
     meshes.bodyMeshes = {{}, {1}};
     meshes.gunMeshes = {-1, -1};
     EXPECT_TRUE(pose(1).updates.empty()); // 2000 behind
-    behind.position = behind.previousPosition = glm::vec3(-1400.0f, 0.0f, 0.0f);
+    behind->state.pos = behind->prev.pos = glm::vec3(-1400.0f, 0.0f, 0.0f);
     EXPECT_EQ(pose(1).updates.size(), 1u);
-    behind.position = behind.previousPosition = glm::vec3(-2000.0f, 0.0f, 0.0f);
+    behind->state.pos = behind->prev.pos = glm::vec3(-2000.0f, 0.0f, 0.0f);
     EXPECT_EQ(pose(1, 180.0f).updates.size(), 1u);
     // Far ahead, inside the cone.
-    behind.position = behind.previousPosition = glm::vec3(5000.0f, 0.0f, 0.0f);
+    behind->state.pos = behind->prev.pos = glm::vec3(5000.0f, 0.0f, 0.0f);
     EXPECT_EQ(pose(1).updates.size(), 1u);
 }
 
-TEST_F(EnemyPosing, BrokenBodyShrinksAndPartsFollowTheirBones) {
-    front.bodyState = 4;
+TEST_F(EnemyPosing, BrokenBodyShrinksAndPartsFollowTheirBonesUntilThePiecesArrive) {
+    front->state.ragdollPhase = 4;
     const fixtures::RecordingRenderer r = pose(1, 60.0f, 1.0);
-    const glm::mat4 model = world->enemies.enemyTransform(front.position, blendAngle(6.2f, 0.1f, 1.0f), 0.0f, 0.0f, 0.0f);
+    const glm::mat4 model =
+        game::ai::enemyTransform(front->state.pos, blendAngle(6.2f, 0.1f, 1.0f), 0.0f, glm::vec2(0.0f));
     ASSERT_EQ(r.updates.size(), 4u); // body0, body1, part, gun
     // Unskinned and scaled by a ten-thousandth about the enemy's origin.
     const glm::dmat4 shrink = toDouble(model) * glm::scale(glm::dmat4(1.0), glm::dvec3(0.0001));
@@ -165,6 +159,15 @@ TEST_F(EnemyPosing, BrokenBodyShrinksAndPartsFollowTheirBones) {
                glm::dvec3(toDouble(model * bones[1]) * glm::dvec4(glm::dvec3(partSource.vertices[2].position), 1.0)),
                "part");
     EXPECT_EQ(r.updates[3].mesh, 2u);
+
+    // Once the physics has handed its pieces over, part 1 sits at piece 1.
+    const glm::mat4 piece = glm::translate(glm::mat4(1.0f), glm::vec3(40.0f, -7.0f, 3.0f));
+    front->state.pieces = {glm::mat4(1.0f), piece};
+    const fixtures::RecordingRenderer moved = pose(1, 60.0f, 1.0);
+    ASSERT_EQ(moved.updates.size(), 4u);
+    expectNear(moved.updates[2].vertices[2].position,
+               glm::dvec3(toDouble(model * piece) * glm::dvec4(glm::dvec3(partSource.vertices[2].position), 1.0)),
+               "piece");
 }
 
 TEST(PoseThreads, WorkerCountsFollowTheWorkAndTheMachine) {

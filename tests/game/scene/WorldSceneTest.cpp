@@ -4,6 +4,7 @@
 #include "support/archive/ErrorText.h"
 
 #include "SceneFixtures.h"
+#include "support/ai/EnemyRoster.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,7 @@ struct WorldSceneTest : ::testing::Test {
     fixtures::Install install;
     StreamedScene state;
     EnemyMeshes enemies;
-    game::ai::EnemyType guardType;
-    game::ai::Enemy guard;
-    game::ai::Enemy spawned;
+    std::shared_ptr<game::ai::EnemyType> guardType = std::make_shared<game::ai::EnemyType>();
     std::vector<scene::Texture> effectTextures = {texture(1000, 0, "fx dup"), texture(2000, 0, "fx")};
     std::vector<size_t> playerMeshes;
     std::vector<std::string> warnings;
@@ -43,18 +42,14 @@ struct WorldSceneTest : ::testing::Test {
         fixtures::addUnit(*world, "unit_a", glm::vec3(0.0f), unitScene("a", 1, true));
         fixtures::addUnit(*world, "unit_b", glm::vec3(1000.0f, 0.0f, 5.0f), unitScene("b", 2, false));
 
-        guardType.name = "guard_body";
-        guardType.weaponObjectName = "pistol";
-        guardType.muzzleBone = 2;
-        guardType.hasPieces = true;
-        guardType.chunkSet.objectName = "guard_parts";
-        guardType.chunkSet.pieces = {{.model = 3}, {.model = 4}};
-        guard.uid = 60;
-        guard.type = &guardType;
-        spawned.uid = 61;
-        spawned.origin = 7;
-        spawned.type = &guardType;
-        world->enemies.live = {&guard, &spawned};
+        guardType->name = "guard_body";
+        guardType->weaponObjectName = "pistol";
+        guardType->muzzleBone = 2;
+        guardType->hasPieces = true;
+        guardType->chunkSet.objectName = "guard_parts";
+        guardType->chunkSet.pieces = {{.model = 3}, {.model = 4}};
+        testkit::addEnemy(world->enemies, guardType, 60, glm::vec3(0.0f), 10.0f);
+        testkit::addEnemy(world->enemies, guardType, 61, glm::vec3(0.0f), 10.0f, 7);
 
         scene::SceneData body;
         body.meshes = {mesh("body0"), mesh("body1")};
@@ -152,7 +147,7 @@ TEST_F(WorldSceneTest, OrderIndexListsAndStamps) {
     EXPECT_EQ(s.environment.lights[5].position, glm::vec3(1000.0f, 0.0f, 5.0f));
     EXPECT_EQ(s.environment.lights[7].radius, 22.0f);
 
-    EXPECT_EQ(state.worldStamps, (std::array<uint64_t, 4>{4, 0, 6, 9}));
+    EXPECT_EQ(state.worldStamps, (std::array<uint64_t, 4>{4, world->enemies.generation, 6, 9}));
     EXPECT_EQ(state.bornHash, 1099511628211ull + 5);
     EXPECT_EQ(warnings, (std::vector<std::string>{"a warning", "b warning"}));
 }
@@ -296,20 +291,20 @@ TEST_F(WorldSceneTest, OutfitGroupsHiddenByTheAppearanceWord) {
 }
 
 TEST_F(WorldSceneTest, GunEntriesAndMissingModels) {
-    guardType.muzzleBone = -1;
+    guardType->muzzleBone = -1;
     scene::SceneData previous;
     build(previous);
     EXPECT_EQ(enemies.gunMeshes, (std::vector<int64_t>{-1, -1}));
 
-    guardType.muzzleBone = 2;
+    guardType->muzzleBone = 2;
     enemies.models["gun:pistol"].meshes.clear();
     build(previous);
     EXPECT_EQ(enemies.gunMeshes, (std::vector<int64_t>{-1, -1}));
 
     // A model missing from the archives: one warning, cached, nothing drawn.
-    guardType.name = "nobody";
-    guardType.weaponObjectName.clear();
-    guardType.hasPieces = false;
+    guardType->name = "nobody";
+    guardType->weaponObjectName.clear();
+    guardType->hasPieces = false;
     warnings.clear();
     build(previous);
     build(previous);

@@ -24,7 +24,8 @@ TEST(WorldBindings, EveryWorldSlotIsBoundAndGameSoundsAreLeftEmpty) {
     const script::Callables& s = b.slots();
     EXPECT_TRUE(s.multibody && s.message && s.uber && s.terrain && s.light && s.health && s.markup && s.feedback &&
                 s.weapons && s.enemies && s.onBirth && s.water && s.pointOf && s.camera && s.timeScale);
-    EXPECT_TRUE(b.world.enemies.isScriptUid);
+    EXPECT_TRUE(b.world.enemies.introFilter);
+    EXPECT_EQ(b.world.enemies.targetList, &b.world.damageables);
     // Game sound's slots; the enemy-list query is no World native's.
     EXPECT_FALSE(s.sound || s.soundPlaying || s.reverb || s.enemyListed);
 }
@@ -41,7 +42,7 @@ TEST(WorldBindings, WithoutObjectsOrUnitsOrFilledSeamsNothingIsHandledAndMessage
     EXPECT_FALSE(s.uber(1, 0, 0, 0, args, out));
     EXPECT_FALSE(s.terrain(1, 2, 3, 3, args, out));
     EXPECT_FALSE(s.light(1, 0, 2, args, out));
-    EXPECT_FALSE(b.world.enemies.isScriptUid(1));
+    EXPECT_FALSE(b.world.enemies.introFilter(1));
     s.onBirth(1);
     const script::ObjectPoint none = s.pointOf(1, -1);
     EXPECT_FALSE(none.found);

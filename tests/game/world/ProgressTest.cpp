@@ -8,6 +8,7 @@
 #include "support/script/ScriptAssembler.h"
 #include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
+#include "support/ai/EnemyRoster.h"
 
 #include <gtest/gtest.h>
 
@@ -185,8 +186,9 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     ASSERT_NE(world.script.findObject(7), nullptr);
     std::vector<ScriptPlayerEvent> events;
     world.scriptPlayerEvents = [&] { return events; };
-    int deaths = 0;
-    world.enemies.recordCheckpointDeaths = [&] { ++deaths; };
+    const auto type = testkit::plainEnemyType();
+    testkit::addEnemy(world.enemies, type, 3, {0, 0, 0}, 0.0f);
+    ai::Enemy& later = testkit::addEnemy(world.enemies, type, 4, {0, 0, 0}, 50.0f);
     world.wetness.bones[0] = 0.5f;
     world.wetness.bones[1] = 0.25f;
     world.wetness.inWater = 127;
@@ -201,7 +203,7 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     EXPECT_EQ(world.wetness.inWater, 127);
     EXPECT_FALSE(world.restart);
     EXPECT_FALSE(world.snapshotWanted);
-    EXPECT_EQ(deaths, 0);
+    EXPECT_TRUE(world.enemies.deadAtCheckpoint.empty());
 
     // Drying clears everything; a checkpoint at object 7 restarts in its unit.
     events = {{13, 0}, {9, 7}};
@@ -211,14 +213,15 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     EXPECT_EQ(world.wetness.inWater, 0);
     EXPECT_EQ(world.restart, (World::Checkpoint{"l2_a", 7}));
     EXPECT_TRUE(world.snapshotWanted);
-    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(world.enemies.deadAtCheckpoint, (std::set<int>{3}));
 
     // The same checkpoint again asks for a snapshot only.
+    later.state.health = 0.0f;
     world.snapshotWanted = false;
     events = {{9, 7}};
     world.applyScriptPlayerEvents();
     EXPECT_TRUE(world.snapshotWanted);
-    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(world.enemies.deadAtCheckpoint, (std::set<int>{3}));
     EXPECT_EQ(world.autosaveCount, 2);
 }
 

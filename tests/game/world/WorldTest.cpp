@@ -7,6 +7,7 @@
 #include "support/sample/SampleInstall.h"
 #include "support/sample/SampleWeather.h"
 #include "vrx/BigfileSet.h"
+#include "support/ai/EnemyRoster.h"
 
 #include <gtest/gtest.h>
 
@@ -345,28 +346,74 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     EXPECT_EQ(world->bikes[5].prevPosition, world->unitOffset("b") + world->bikes[5].position);
 }
 
-TEST(WorldSeams, RestoringEnemiesSyncsThemOnlyWithUnitsLoaded) {
-    std::vector<std::string> calls;
-    const auto watch = [&](World& world) {
-        world.enemies.load = [&](const nlohmann::json& state) { calls.push_back("load " + state.dump()); };
-        world.enemies.syncUnits = [&](const std::vector<UnitRef>& list) {
-            std::string names = "sync";
-            for (const UnitRef& u : list) names += " " + u.unit + (u.preloaded ? "*" : "");
-            calls.push_back(names);
-        };
-    };
+TEST(WorldEnemies, RestoringEnemiesLoadsThemAndSyncsOnlyWithUnitsLoaded) {
+    const nlohmann::json saved = {{"states", nlohmann::json::object()},
+                                  {"firedGenerators", {4}},
+                                  {"deadAtCheckpoint", {1}}};
+    // A unit table that no loaded unit names goes at a sync, and only then.
     World bare{collision::CollisionMesh{}, &emptyLibrary(), Spawn{}, PlayerTuning{}};
-    watch(bare);
-    bare.restoreEnemies({{"dead", {1}}});
-    EXPECT_EQ(calls, (std::vector<std::string>{"load {\"dead\":[1]}"}));
+    bare.enemies.coverSets["gone"] = {};
+    bare.restoreEnemies(saved);
+    EXPECT_EQ(bare.enemies.deadAtCheckpoint, (std::set<int>{1}));
+    EXPECT_EQ(bare.enemies.firedGenerators, (std::set<int>{4}));
+    EXPECT_TRUE(bare.enemies.coverSets.contains("gone"));
 
-    calls.clear();
     FakeUnits units;
     const auto world = worldAt(units, "a");
-    watch(*world);
-    world->restoreEnemies(nlohmann::json::object());
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "load {}", "sync a b l1_cine_ship_sinking* l3_mansion_exterior_afterburn* l6_ship_ombrel_room*"}));
+    world->enemies.coverSets["gone"] = {};
+    world->restoreEnemies(saved);
+    EXPECT_FALSE(world->enemies.coverSets.contains("gone"));
+
+    // A malformed state is refused and leaves the set as it was.
+    try {
+        world->restoreEnemies({{"states", {{"7", {{"mode", 23}}}}}, {"firedGenerators", nlohmann::json::array()}, {"deadAtCheckpoint", nlohmann::json::array()}});
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "enemy state: enemy mode 23");
+    }
+    EXPECT_EQ(world->enemies.deadAtCheckpoint, (std::set<int>{1}));
+}
+
+TEST(WorldEnemies, HitsThroughTheTargetListHurtAndKillTheEnemies) {
+    World world{collision::CollisionMesh{}, &emptyLibrary(), Spawn{}, PlayerTuning{}};
+    const auto type = testkit::plainEnemyType();
+    type->deathReactions = {ai::DeathReaction{"death_shot", 5, 0, 0, 0, true}};
+    type->clips["death_shot"] = {};
+    testkit::addEnemy(world.enemies, type, 31, {0, 0, 0}, 100.0f);
+    testkit::addEnemy(world.enemies, type, 32, {500, 0, 0}, 100.0f);
+    ASSERT_EQ(world.damageables.size(), 2u);
+    // Shots from behind the first enemy (travelling along +x, its facing).
+    DamageEvent shot;
+    shot.amount = 60.0f;
+    shot.point = {0, 0, 150};
+    shot.direction = {1, 0, 0};
+    Damageable* first = world.damageables[0];
+    first->applyDamage(shot);
+    EXPECT_EQ(first->health(), 40.0f);
+    EXPECT_EQ(world.asEnemy(first)->state.mode, ai::kAlert);
+    first->applyDamage(shot);
+    EXPECT_EQ(first->health(), -20.0f);
+    const ai::Enemy& dead = *world.asEnemy(first);
+    EXPECT_EQ(dead.state.mode, ai::kDead);
+    EXPECT_EQ(dead.state.clip, "death_shot");
+    EXPECT_EQ(dead.state.killAt, glm::vec3(0, 0, 150));
+    first->applyDamage(shot); // the dead take no more
+    EXPECT_EQ(first->health(), -20.0f);
+    EXPECT_EQ(world.damageables[1]->health(), 100.0f);
+}
+
+TEST(WorldEnemies, EnemyUidAndEnemyTargetFindTheEnemiesByIdentityAndUid) {
+    World world{collision::CollisionMesh{}, &emptyLibrary(), Spawn{}, PlayerTuning{}};
+    const auto type = testkit::plainEnemyType();
+    ai::Enemy& a = testkit::addEnemy(world.enemies, type, 5, {0, 0, 0}, 10.0f);
+    ai::Enemy& b = testkit::addEnemy(world.enemies, type, 5, {1, 0, 0}, 10.0f);
+    EXPECT_EQ(world.enemyUid(&a), 5);
+    EXPECT_EQ(world.enemyUid(nullptr), 0);
+    const ai::Enemy stranger(type, 9);
+    EXPECT_EQ(world.enemyUid(&stranger), 0);
+    EXPECT_EQ(world.enemyTarget(5), &b); // the last of equal uids
+    EXPECT_EQ(world.enemyTarget(6), nullptr);
+    EXPECT_EQ(world.damageables, (std::vector<Damageable*>{&a, &b}));
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "support/sample/SampleEnemies.h"
 
 #include "support/ai/EnemyRecords.h"
+#include "support/fx/FxObject.h"
+#include "support/level/LevelUnitIntro.h"
 #include "support/level/LevelUnitNav.h"
 #include "support/sample/SampleUnit.h"
 #include "support/scene/ModelFile.h"
 
 #include <array>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -201,6 +204,21 @@ void addBox(CollisionMeshRecord& mesh, glm::vec3 low, glm::vec3 high) {
     }
 }
 
+/// The "player" object of the object list (no section file of its own).
+constexpr uint16_t kPlayerObjectId = 5;
+constexpr uint32_t kArenaDataId = 5180;
+constexpr uint32_t kGeneratorBaseId = 8600;
+
+/// An intro at `at` (unit space) whose body faces +x (`yaw` 0).
+IntroRecord arenaIntro(uint16_t object, int32_t uid, const float (&at)[3]) {
+    IntroRecord r;
+    r.objectId = object;
+    r.uid = uid;
+    r.position = {at[0], at[1], at[2]};
+    r.rotation = {0.0f, 0.0f, std::numbers::pi_v<float> / 2.0f};
+    return r;
+}
+
 } // namespace
 
 LevelUnitRecord sampleArena() {
@@ -209,13 +227,49 @@ LevelUnitRecord sampleArena() {
     u.planners = {arenaPlanner()};
     u.navGraph = arenaNavigation();
     u.navLinks = {stepLink()};
+    IntroRecord grunt = arenaIntro(uint16_t(sample::kGruntId), sample::kArenaGruntUid, sample::kArenaGruntAt);
+    grunt.dtp = Place{kArenaDataSection, 0};
+    u.introsA = {arenaIntro(kPlayerObjectId, sample::kArenaPlayerUid, sample::kArenaPlayerAt), grunt,
+                 arenaIntro(uint16_t(sample::kGunnerId), sample::kArenaGunnerUid, sample::kArenaGunnerAt),
+                 arenaIntro(uint16_t(sample::kGruntGeneratorId), sample::kArenaGeneratorUid,
+                            sample::kArenaGeneratorAt)};
+    DrmSection data;
+    data.type = 7;
+    data.id = kArenaDataId;
+    u.sections = {data};
     return u;
+}
+
+void addArenaData(ComposedLevelUnit& arena) {
+    // The grunt's route: planner list 0's four patrol points, looped (policy 0).
+    IntroDataRecord route;
+    route.planner = arena.layout.planners;
+    route.firstList = IntroIndexListRecord{.flag = 0, .indices = {0, 1, 2, 3}};
+    route.value136 = 0;
+    appendIntroData(arena.file, kArenaDataSection, route);
+}
+
+DrmFile sampleGruntGenerator() {
+    DrmFile file;
+    file.sections.push_back(objectSection({1, kGeneratorBaseId, std::nullopt, std::nullopt, 12}));
+    DrmSection base;
+    base.type = 7;
+    base.id = kGeneratorBaseId;
+    base.data.assign(224, 0);
+    base.data[222] = uint8_t(sample::kGruntId & 0xFF);
+    base.data[223] = uint8_t(sample::kGruntId >> 8);
+    file.sections.push_back(base);
+    return file;
 }
 
 UnitCollisionRecord sampleArenaCollision() {
     UnitCollisionRecord c;
     c.modelFlags = {0};
     CollisionMeshRecord mesh;
+    // The group origin cancels the unit origin that the collision reader
+    // adds, so that the floor, the wall and the step lie where the intros
+    // and the nav layer put the enemies and the player.
+    mesh.origin = -glm::vec3(sample::kArenaOrigin[0], sample::kArenaOrigin[1], sample::kArenaOrigin[2]);
     mesh.vertices = {{-3000, -3000, 0}, {3000, -3000, 0}, {3000, 3000, 0}, {-3000, 3000, 0}};
     mesh.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
     addBox(mesh, {-600, 450, 0}, {600, 550, 400}); // the wall, 1200 x 100 x 400
@@ -230,7 +284,10 @@ void addSampleEnemies(SampleInstall& install) {
     appendObjectListEntry(install, sample::kGruntId, "Sample_Grunt");
     appendObjectListEntry(install, sample::kGunnerId, "Sample_Gunner");
     appendObjectListEntry(install, sample::kEnemyRifleId, "wp_assault_rifle");
+    appendObjectListEntry(install, sample::kGruntGeneratorId, "Sample_Grunt_Generator");
+    install.bigfile.push_back({sample::kGruntGenerator, writeDrm(sampleGruntGenerator())});
     ComposedLevelUnit arena = composeLevelUnit(sampleArena());
+    addArenaData(arena);
     addUnitCollision(arena, sampleArenaCollision());
     install.bigfile.push_back({sample::kArena, writeDrm(arena.file)});
 }

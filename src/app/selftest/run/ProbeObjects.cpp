@@ -21,8 +21,8 @@ namespace {
 using Parts = std::vector<std::string_view>;
 
 const game::ai::Enemy* findEnemy(const game::World& w, int32_t uid) {
-    for (const game::ai::Enemy* e : w.enemies.live)
-        if (e && e->uid == uid) return e;
+    for (const std::unique_ptr<game::ai::Enemy>& e : w.enemies.enemies)
+        if (e->uid == uid) return e.get();
     return nullptr;
 }
 
@@ -44,16 +44,16 @@ ProbeValue enemies(const game::World& w, const Parts& parts) {
     if (parts[0] == "enemies") {
         if (parts.size() != 2) return {};
         const std::string_view leaf = parts[1];
-        if (leaf == "count") return number(w.enemies.live.size());
+        if (leaf == "count") return number(w.enemies.enemies.size());
         int alive = 0;
         const game::ai::Enemy* nearest = nullptr;
         float best = 0.0f;
-        for (const game::ai::Enemy* e : w.enemies.live) {
-            if (!e || e->health <= 0.0f) continue;
+        for (const std::unique_ptr<game::ai::Enemy>& e : w.enemies.enemies) {
+            if (e->state.health <= 0.0f) continue;
             ++alive;
-            const float d = glm::distance(at, e->position);
+            const float d = glm::distance(at, e->state.pos);
             if (!nearest || d < best) {
-                nearest = e;
+                nearest = e.get();
                 best = d;
             }
         }
@@ -66,14 +66,16 @@ ProbeValue enemies(const game::World& w, const Parts& parts) {
     const std::string_view leaf = parts[2];
     if (leaf == "exists" && parts.size() == 3) return e != nullptr;
     if (!e) return {};
-    if (parts.size() == 4 && leaf == "pos") return axisValue(parts[3], e->position);
+    const game::ai::EnemyState& s = e->state;
+    if (parts.size() == 4 && leaf == "pos") return axisValue(parts[3], s.pos);
     if (parts.size() != 3) return {};
-    if (leaf == "alive") return e->health > 0.0f;
-    if (leaf == "health") return number(e->health);
-    if (leaf == "clip") return e->clip;
-    if (leaf == "type") return e->type ? ProbeValue(e->type->name) : ProbeValue();
-    if (leaf == "distance") return number(glm::distance(at, e->position));
-    return {}; // mode: the mode names belong to the enemy code, not built yet
+    if (leaf == "alive") return s.health > 0.0f;
+    if (leaf == "health") return number(s.health);
+    if (leaf == "clip") return s.clip;
+    if (leaf == "type") return ProbeValue(e->type->name);
+    if (leaf == "distance") return number(glm::distance(at, s.pos));
+    if (leaf == "mode") return std::string(game::ai::modeName(s.mode));
+    return {};
 }
 
 ProbeValue objects(const game::World& w, const Parts& parts) {

@@ -108,9 +108,9 @@ void startHeadShot(World& w) {
     if (!spotFree(w, spot)) spot = glm::vec2(p.position);
     const float yaw = std::atan2(u.y, u.x);
     if (c.headShot.clip.empty() || !w.player.startUseClip(c.headShot.clip, spot, p.position.z, yaw)) p.yaw = yaw;
-    if (enemy && enemy->health > 0.0f && enemy->mode != 12 && enemy->mode != 13) {
-        enemy->yaw = std::atan2(p.position.y - enemy->position.y, p.position.x - enemy->position.x);
-        w.setEnemyMode(*enemy, 4);
+    if (enemy && enemy->state.health > 0.0f && enemy->state.mode != ai::kDown && enemy->state.mode != ai::kRise) {
+        enemy->state.yaw = std::atan2(p.position.y - enemy->state.pos.y, p.position.x - enemy->state.pos.x);
+        enemy->setMode(ai::kHit);
     }
     c.adrenaline = 0.0f;
     c.adrenalineMode = false;

@@ -5,6 +5,7 @@
 // blasts. The steps (weapons, melee, grenades, damage) are the combat code's
 // (seams/CombatSeams.h until it is built).
 
+#include "game/combat/Damageable.h"
 #include "game/combat/WeaponData.h"
 
 #include <glm/mat4x4.hpp>
@@ -274,36 +275,6 @@ struct Grenade {
 /// A grenade that went off this tick.
 struct GrenadeExplosion {
     glm::vec3 at{0.0f}; ///< world position, world units
-};
-
-/// What a damage-taker receives: one hit.
-struct DamageEvent {
-    float amount = 0.0f;        ///< damage, or the dose of a tranquiliser dart
-    glm::vec3 point{0.0f};      ///< hit point, world
-    glm::vec3 direction{0.0f};  ///< unit direction of travel of the hit
-    int severity = 0;           ///< the reaction weight some callers pass; combat leaves it 0
-    bool hitKind = false;       ///< a head shot's kill hit
-    bool forcedReaction = false;
-    glm::vec3 impulse{0.0f};    ///< (0, 0, 0): none
-    bool tranquiliser = false;
-    int damageType = 0;         ///< 4 blast, 10 grenade, 13 hammer blast, 16 finishing blow
-    int source = 0;             ///< the weapon or move that dealt it
-    bool knock = false;         ///< the hit knocks the target down
-};
-
-/// Everything that takes damage (enemies, practice targets).
-class Damageable {
-public:
-    virtual ~Damageable() = default;
-    virtual glm::vec3 position() const = 0;
-    virtual float radius() const = 0;
-    virtual float height() const = 0;
-    virtual float health() const = 0;
-    /// 1: hostile to the player (target searches take only those).
-    virtual int faction() const { return 1; }
-    virtual void applyDamage(const DamageEvent& event) = 0;
-    /// The position raised by 0.7 of the height.
-    virtual glm::vec3 aimPoint() const { return position() + glm::vec3(0.0f, 0.0f, 0.7f * height()); }
 };
 
 } // namespace qz::game

@@ -22,7 +22,6 @@ namespace {
 using Values = script::Callables::Values;
 
 constexpr float kDefaultUpper = 1.4162635f;
-constexpr std::size_t kMaxPlacementRecords = 5;
 
 int argInt(Values args, std::size_t i) { return args[i].number; }
 float argFloat(Values args, std::size_t i) { return std::bit_cast<float>(args[i].number); }
@@ -252,27 +251,23 @@ DamageEvent enemyDamage(float amount, glm::vec3 at) {
 }
 
 bool generatorMember(World& w, int uid, unsigned member, unsigned& out) {
-    const auto g = std::find_if(w.enemies.generators.begin(), w.enemies.generators.end(),
-                                [&](const ai::Generator& gen) { return gen.uid == uid; });
-    if (g == w.enemies.generators.end()) return false;
-    const auto living = [&](ai::Enemy* e) { return e && e->generatorUid == uid && e->health > 0.0f; };
+    ai::Placement* placement = w.enemies.findPlacement(uid);
+    if (!placement) return false;
+    const auto living = [&](const std::unique_ptr<ai::Enemy>& e) {
+        return e->placementUid == uid && e->health() > 0.0f;
+    };
     switch (member) {
     case 1:
     case 2:
-        if (!g->fired) {
-            w.fireGenerator(*g);
-            g->fired = true;
-        }
+        if (!placement->spawned) w.enemies.spawnPlacement(*placement);
         return true;
-    case 3: g->hold = true; return true;
-    case 4: g->hold = false; return true;
-    case 5: {
-        const std::vector<ai::Enemy*> live = w.enemies.live;
-        for (ai::Enemy* e : live)
-            if (living(e)) w.damageEnemy(*e, enemyDamage(e->health + 1.0f, e->position));
+    case 3: placement->armed = true; return true;
+    case 4: placement->armed = false; return true;
+    case 5:
+        for (const std::unique_ptr<ai::Enemy>& e : w.enemies.enemies)
+            if (living(e)) e->applyDamage(enemyDamage(e->health() + 1.0f, e->position()));
         return true;
-    }
-    case 6: out = unsigned(std::count_if(w.enemies.live.begin(), w.enemies.live.end(), living)); return true;
+    case 6: out = unsigned(std::count_if(w.enemies.enemies.begin(), w.enemies.enemies.end(), living)); return true;
     default: return false;
     }
 }
@@ -282,28 +277,14 @@ bool enemyMember(World& w, int uid, std::string_view className, unsigned member,
     if (className == "health") {
         if (!((member == 1 && args.size() == 1) || (member == 2 && (args.size() == 1 || args.size() == 2))))
             return false;
-        for (ai::Enemy* e : w.enemies.live)
-            if (e && e->uid == uid) {
-                w.damageEnemy(*e, enemyDamage(float(argInt(args, 0)), e->position));
-                break;
-            }
+        if (ai::Enemy* e = w.enemies.findEnemy(uid)) e->applyDamage(enemyDamage(float(argInt(args, 0)), e->position()));
         return true;
     }
     switch (member) {
-    case 27: {
+    case 27:
         if (args.size() != 4) return false;
-        const int packed = argInt(args, 1);
-        const float a = float(argInt(args, 2));
-        const ai::PlacementRecord record{packed >> 16, packed & 0xFFFF, a, std::max(float(argInt(args, 3)), a)};
-        std::vector<ai::PlacementRecord>& list = w.enemies.placementRecords[uid];
-        const bool present = std::any_of(list.begin(), list.end(), [&](const ai::PlacementRecord& r) {
-            return r.a == record.a && r.b == record.b && r.c == record.c && r.d == record.d;
-        });
-        if (!present && list.size() <= kMaxPlacementRecords) list.push_back(record);
-        for (ai::Enemy* e : w.enemies.live)
-            if (e && e->uid == uid) w.enemies.refresh.push_back(uid);
+        w.enemies.addGuardSpot(uid, uint32_t(argInt(args, 1)), argInt(args, 2), argInt(args, 3));
         return true;
-    }
     case 16:
     case 18:
     case 22:
@@ -312,8 +293,8 @@ bool enemyMember(World& w, int uid, std::string_view className, unsigned member,
         const int value = argInt(args, 0);
         w.enemySettings[{uid, member}] = value;
         if (member == 22)
-            for (ai::Enemy* e : w.enemies.live)
-                if (e && e->uid == uid) w.setRoute(*e, std::max(0, value));
+            for (const std::unique_ptr<ai::Enemy>& e : w.enemies.enemies)
+                if (e->uid == uid) e->setRoute(std::max(0, value));
         return true;
     }
     case 17: {
@@ -379,16 +360,12 @@ void World::bindMarkup() {
 void World::bindEnemies() {
     script::Callables& slots = script.callables();
     World* w = this;
-    enemies.isScriptUid = [w](int uid) {
+    enemies.targetList = &damageables;
+    enemies.introFilter = [w](int uid) {
         const auto& objects = w->script.objects();
         return std::any_of(objects.begin(), objects.end(), [&](const script::Object& o) { return o.uid == uid; });
     };
-    slots.onBirth = [w](int uid) {
-        if (const auto it = w->enemies.deferred.find(uid); it != w->enemies.deferred.end()) {
-            w->enemies.deferred.erase(it);
-            w->loadUnitPlacements(uid);
-        }
-    };
+    slots.onBirth = [w](int uid) { w->enemies.releaseIntro(uid); };
     slots.enemies = [w](int uid, std::string_view className, unsigned member, Values args, unsigned& out) {
         return enemyMember(*w, uid, className, member, args, out);
     };

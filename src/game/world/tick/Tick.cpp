@@ -6,6 +6,7 @@
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
 
+#include <utility>
 #include <chrono>
 
 namespace qz::game {
@@ -31,6 +32,8 @@ void World::tick(const Actions& actions) {
     if (restorePending) {
         restorePending = false;
         restoreSnapshot();
+        // Last of the restore: what was dead at the checkpoint stays dead.
+        enemies.restoreCheckpoint();
     }
     applyUnitTransitions(false);
     previousPlayer = player.current;
@@ -136,6 +139,8 @@ void World::tick(const Actions& actions) {
             return damagePlayer(kind, amount, source.x, source.y);
         };
         tickEnemies(collision, target, damage, f.worldDt);
+        // The type cache's refusals of this tick (syncs, spawns, natives).
+        for (std::string& warning : std::exchange(enemies.warnings, {})) messages.push_back(std::move(warning));
     }
     syncRagdolls(false);
 

@@ -78,7 +78,11 @@ void syncUnitSet(World& w) {
     refs.reserve(units.size());
     for (const UnitRef& unit : units) refs.push_back(scriptUnit(unit));
     w.script.syncUnits(refs);
-    w.enemies.syncUnits(units);
+    try {
+        w.enemies.syncUnits(units);
+    } catch (const std::exception& error) {
+        w.messages.push_back(std::string("enemies: ") + error.what());
+    }
     w.syncedGeneration = w.generation;
 }
 
@@ -270,19 +274,17 @@ void scriptRequests(World& w) {
 void noiseAlert(World& w) {
     if (w.combat.shots.empty()) return;
     const glm::vec3 player = w.player.current.position;
-    for (ai::Enemy* enemy : w.enemies.live) {
-        if (!enemy || !(enemy->health > 0.0f) || !enemy->type || enemy->type->investigateClip.empty()) continue;
-        const int m = enemy->mode;
-        if (m != 0 && m != 14 && m != 17 && m != 18 && m != ai::mode::kInvestigate) continue;
-        const glm::vec2 d = glm::vec2(enemy->position) - glm::vec2(player);
-        if (glm::length(d) > enemy->type->hearingRadius) continue;
-        if (m == ai::mode::kInvestigate && glm::distance(enemy->investigationPoint, player) <= kInvestigateKeep)
+    for (const std::unique_ptr<ai::Enemy>& enemy : w.enemies.enemies) {
+        ai::EnemyState& state = enemy->state;
+        if (!(state.health > 0.0f) || enemy->type->investigateClip.empty()) continue;
+        const int m = state.mode;
+        if (m != ai::kIdle && m != ai::kReturn && m != ai::kPatrol && m != ai::kSearch && m != ai::kInvestigate)
             continue;
-        enemy->investigationPoint = player;
-        if (w.setEnemyMode)
-            w.setEnemyMode(*enemy, ai::mode::kInvestigate);
-        else
-            enemy->mode = ai::mode::kInvestigate;
+        const glm::vec2 d = glm::vec2(state.pos) - glm::vec2(player);
+        if (glm::length(d) > enemy->type->hearingRadius) continue;
+        if (m == ai::kInvestigate && glm::distance(state.goal, player) <= kInvestigateKeep) continue;
+        state.goal = player;
+        enemy->setMode(ai::kInvestigate);
     }
 }
 

@@ -221,22 +221,20 @@ void World::tickWaterDamage(float worldDt) {
             damagePlayer(kWaterDamageKind, zone.amount, player.current.position.x, player.current.position.y);
         const glm::vec3 lo = volume->points[0], hi = volume->points[1];
         std::vector<int> hit;
-        for (const ai::Enemy* e : enemies.live) {
-            const glm::vec3 p = e->position;
+        for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies) {
+            const glm::vec3 p = e->state.pos;
             if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z &&
                 p.z < hi.z + WaterVolume::waveHeight(*volume, glm::vec2(p), time))
                 hit.push_back(e->uid);
         }
         for (const int id : hit)
-            for (ai::Enemy* e : enemies.live)
-                if (e->uid == id) {
-                    DamageEvent event;
-                    event.amount = zone.amount;
-                    event.point = e->position;
-                    event.severity = 2;
-                    damageEnemy(*e, event);
-                    break;
-                }
+            if (ai::Enemy* e = enemies.findEnemy(id)) {
+                DamageEvent event;
+                event.amount = zone.amount;
+                event.point = e->state.pos;
+                event.severity = 2;
+                e->applyDamage(event);
+            }
     }
     for (auto& [uid, m] : waterModifiers) {
         if (m.level == m.targetLevel) continue;

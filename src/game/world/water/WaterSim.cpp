@@ -275,23 +275,23 @@ void WaterSim::playerRipples(const World& world, float dt) {
 
 void WaterSim::enemiesAndObjects(const World& world, float dt) {
     std::map<int, Track> next;
-    for (const ai::Enemy* enemy : world.enemies.live) {
-        const glm::vec2 xy(enemy->position);
-        const float z = enemy->position.z;
-        Track track{xy, z, enemy->health > 0.0f, -1e9f};
+    for (const std::unique_ptr<ai::Enemy>& enemy : world.enemies.enemies) {
+        const glm::vec2 xy(enemy->state.pos);
+        const float z = enemy->state.pos.z;
+        Track track{xy, z, enemy->state.health > 0.0f, -1e9f};
         const auto old = tracks_.find(enemy->uid);
         if (old != tracks_.end() && !track.alive) {
             if (old->second.alive) splash(xy, z, 1.0f);
         } else if (old != tracks_.end()) {
             track.lastRipple = old->second.lastRipple;
             const float s = surfaceAt(xy);
-            const float height = enemy->type ? enemy->type->height : 0.0f;
+            const float height = enemy->type->height;
             if (std::isfinite(s) && s - height < z && z <= s + kAbove)
                 bodyRipples(xy, old->second.position, dt, 1.2f + 0.3f * fraction(float(enemy->uid) * 0.618f),
                             track.lastRipple);
         } else if (track.alive) {
             const float s = surfaceAt(xy);
-            const float height = enemy->type ? enemy->type->height : 0.0f;
+            const float height = enemy->type->height;
             if (std::isfinite(s) && s - height < z && z <= s + kAbove)
                 bodyRipples(xy, xy, dt, 1.2f + 0.3f * fraction(float(enemy->uid) * 0.618f), track.lastRipple);
         }

@@ -8,6 +8,7 @@
 #include "app/tables/DummyTarget.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "script/RuntimeFixture.h"
+#include "support/ai/EnemyRoster.h"
 
 #include <gtest/gtest.h>
 
@@ -88,15 +89,11 @@ protected:
         w.portables = {{12, 0}, {13, 1}, {14, 1}};
         w.insertions_[13] = game::Insertion{.receiverUid = 55};
 
-        near_.uid = 7;
-        near_.health = 50.0f;
-        near_.position = {1100.0f, -570.0f, 300.0f}; // 30 away
-        near_.clip = "walk";
-        near_.type = &type_;
-        type_.name = "guard";
-        dead_.uid = 8;
-        dead_.position = {1100.0f, -590.0f, 300.0f};
-        w.enemies.live = {&near_, &dead_};
+        const auto guard = testkit::plainEnemyType("guard");
+        game::ai::Enemy& near = testkit::addEnemy(w.enemies, guard, 7, {1100.0f, -570.0f, 300.0f}, 50.0f); // 30 away
+        near.state.clip = "walk";
+        near.state.mode = game::ai::kChase;
+        testkit::addEnemy(w.enemies, guard, 8, {1100.0f, -590.0f, 300.0f}, 0.0f);
 
         w.playerBones = {glm::mat4(1.0f), glm::mat4(1.0f)};
         w.playerBones[1][3] = {10.0f, 0.0f, 5.0f, 1.0f};
@@ -116,8 +113,6 @@ protected:
 
     RunWorld run_;
     std::unique_ptr<SelfTest> test_ = selfTestOf(oneStep(R"("duration": 1, "expect": {"probe": "player.dead", "eq": false})"));
-    game::ai::EnemyType type_;
-    game::ai::Enemy near_, dead_;
 };
 
 TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
@@ -181,6 +176,7 @@ TEST_F(Probes, FormsWithArguments) {
         {"weapon.shotgun.clip", 6.0}, {"weapon.uzi.reserve", 150.0}, {"weapon.uzi.anything", 150.0},
         {"enemy.7.exists", true}, {"enemy.7.alive", true}, {"enemy.7.health", 50.0}, {"enemy.7.clip", "walk"},
         {"enemy.7.type", "guard"}, {"enemy.7.distance", 30.0}, {"enemy.7.pos.y", -570.0}, {"enemy.8.alive", false},
+        {"enemy.7.mode", "chase"}, {"enemy.8.mode", "idle"},
         {"enemy.9.exists", false}, {"enemy.9.health", none},
         {"target.0.health", 250.0}, {"target.0.hits", 4.0}, {"target.0.alive", true}, {"target.1.health", none},
         {"portable.13.in", 55.0}, {"portable.12.in", 0.0},
@@ -219,7 +215,7 @@ TEST_F(Probes, UberProbesReadTheSectionStatesJointsAndSlides) {
 }
 
 TEST_F(Probes, TheNearestEnemyIsAlive) {
-    near_.health = 0.0f;
+    run_.world.enemies.findEnemy(7)->state.health = 0.0f;
     EXPECT_EQ(answer("enemies.nearest"), nullptr);
     EXPECT_EQ(answer("enemies.nearest_uid"), 0.0);
     EXPECT_EQ(answer("enemies.alive"), 0.0);

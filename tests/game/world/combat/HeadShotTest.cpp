@@ -5,11 +5,13 @@
 #include "game/ai/EnemyType.h"
 #include "game/world/combat/ShotStep.h"
 #include "CombatFixture.h"
+#include "support/ai/EnemyRoster.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <string>
 
 namespace qz::game {
@@ -34,28 +36,28 @@ struct ReadyWorld : CombatWorld {
 };
 
 TEST(CanHeadShot, EveryConditionInTurn) {
-    ai::EnemyType noHeadShot; // headShotRange 0
-    ai::Enemy enemy;
-    enemy.type = &noHeadShot;
+    const auto noHeadShot = std::make_shared<const ai::EnemyType>(); // headShotRange 0
     struct Case {
         std::string name;
-        void (*spoil)(ReadyWorld&, ai::Enemy&);
+        void (*spoil)(ReadyWorld&, const std::shared_ptr<const ai::EnemyType>&);
     };
     const std::vector<Case> cases{
-        {"not ready", [](ReadyWorld& w, ai::Enemy&) { w.world.combat.headShotReady = false; }},
-        {"already running", [](ReadyWorld& w, ai::Enemy&) { w.world.combat.headShot.time = 0.0f; }},
-        {"holstered", [](ReadyWorld& w, ai::Enemy&) { w.world.combat.drawn = false; }},
-        {"drawing", [](ReadyWorld& w, ai::Enemy&) { w.world.combat.drawT = 0.99f; }},
-        {"no lock", [](ReadyWorld& w, ai::Enemy&) { w.world.combat.locked = false; }},
-        {"target dead", [](ReadyWorld& w, ai::Enemy&) { w.target.health_ = 0.0f; }},
-        {"climbing", [](ReadyWorld& w, ai::Enemy&) { w.world.player.current.state = 27; }},
-        {"riding", [](ReadyWorld& w, ai::Enemy&) { w.world.player.current.state = 36; }},
-        {"in water", [](ReadyWorld& w, ai::Enemy&) { w.world.player.current.waterIndex = 0; }},
-        {"player dead", [](ReadyWorld& w, ai::Enemy&) { w.world.health.health = 0.0f; }},
+        {"not ready", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat.headShotReady = false; }},
+        {"already running", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat.headShot.time = 0.0f; }},
+        {"holstered", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat.drawn = false; }},
+        {"drawing", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat.drawT = 0.99f; }},
+        {"no lock", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat.locked = false; }},
+        {"target dead", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.target.health_ = 0.0f; }},
+        {"climbing", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player.current.state = 27; }},
+        {"riding", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player.current.state = 36; }},
+        {"in water", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player.current.waterIndex = 0; }},
+        {"player dead", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.health.health = 0.0f; }},
         // The aim point 350 high: 1264 from the sight point at 375 is x ~1263.75.
-        {"too far", [](ReadyWorld& w, ai::Enemy&) { w.target.at_ = glm::vec3(1264, 0, 0); }},
-        {"enemy without a head shot", [](ReadyWorld& w, ai::Enemy& e) {
-             w.world.asEnemy = [&e](const Damageable*) { return &e; };
+        {"too far", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.target.at_ = glm::vec3(1264, 0, 0); }},
+        {"enemy without a head shot",
+         [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>& type) {
+             // The locked target is an enemy whose type has no head shot.
+             w.world.combat.target = &testkit::addEnemy(w.world.enemies, type, 9, w.target.at_, 600.0f);
          }},
     };
     {
@@ -67,7 +69,7 @@ TEST(CanHeadShot, EveryConditionInTurn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReadyWorld w;
-        c.spoil(w, enemy);
+        c.spoil(w, noHeadShot);
         EXPECT_FALSE(canHeadShot(w.world));
     }
 }

@@ -3,6 +3,7 @@
 #include "TickFixture.h"
 
 #include "game/world/tick/TickFrame.h"
+#include "support/ai/EnemyRoster.h"
 
 #include <gtest/gtest.h>
 
@@ -12,42 +13,43 @@ namespace {
 using test::TickWorld;
 
 TEST(Hearing, CalmEnemiesInRangeInvestigateTheShots) {
-    ai::EnemyType hearing;
-    hearing.investigateClip = "walk";
-    hearing.hearingRadius = 3000.0f;
-    ai::EnemyType deaf = hearing;
-    deaf.investigateClip.clear();
+    ai::EnemyType hearingType;
+    hearingType.investigateClip = "walk";
+    hearingType.investigateStartClip = "look";
+    hearingType.hearingRadius = 3000.0f;
+    ai::EnemyType deafType = hearingType;
+    deafType.investigateClip.clear();
+    const auto hearing = std::make_shared<const ai::EnemyType>(hearingType);
+    const auto deaf = std::make_shared<const ai::EnemyType>(deafType);
     struct Case {
         const char* what;
-        const ai::EnemyType* type;
+        std::shared_ptr<const ai::EnemyType> type;
         glm::vec3 position;
         int mode;
         glm::vec3 goal;
         bool investigates;
     };
     const Case cases[] = {
-        {"idle, in range in XY (far below)", &hearing, {2999, 0, -5000}, ai::mode::kIdle, {}, true},
-        {"just out of range", &hearing, {3001, 0, 0}, ai::mode::kIdle, {}, false},
-        {"no investigate clip", &deaf, {10, 0, 0}, ai::mode::kIdle, {}, false},
-        {"patrolling", &hearing, {10, 0, 0}, 17, {}, true},
-        {"chasing", &hearing, {10, 0, 0}, 2, {}, false},
-        {"investigating near the player", &hearing, {10, 0, 0}, ai::mode::kInvestigate, {1500, 0, 0}, false},
-        {"investigating far away", &hearing, {10, 0, 0}, ai::mode::kInvestigate, {1600, 0, 0}, true},
+        {"idle, in range in XY (far below)", hearing, {2999, 0, -5000}, ai::kIdle, {}, true},
+        {"just out of range", hearing, {3001, 0, 0}, ai::kIdle, {}, false},
+        {"no investigate clip", deaf, {10, 0, 0}, ai::kIdle, {}, false},
+        {"patrolling", hearing, {10, 0, 0}, ai::kPatrol, {}, true},
+        {"chasing", hearing, {10, 0, 0}, ai::kChase, {}, false},
+        {"investigating near the player", hearing, {10, 0, 0}, ai::kInvestigate, {1500, 0, 0}, false},
+        {"investigating far away", hearing, {10, 0, 0}, ai::kInvestigate, {1600, 0, 0}, true},
     };
     for (const Case& c : cases) {
         TickWorld w;
         w.world.player.current.position = {0, 0, 0};
         w.world.combat.shots.resize(1);
-        ai::Enemy enemy;
-        enemy.health = 100;
-        enemy.type = c.type;
-        enemy.position = c.position;
-        enemy.mode = c.mode;
-        enemy.investigationPoint = c.goal;
-        w.world.enemies.live = {&enemy};
+        ai::Enemy& enemy = testkit::addEnemy(w.world.enemies, c.type, 7, c.position, 100.0f);
+        enemy.state.mode = c.mode;
+        enemy.state.goal = c.goal;
         tick::noiseAlert(w.world);
-        EXPECT_EQ(enemy.mode == ai::mode::kInvestigate && enemy.investigationPoint == glm::vec3(0.0f), c.investigates)
-            << c.what;
+        // Entering investigate through setMode plays the start clip in phase 0.
+        const bool investigates = enemy.state.mode == ai::kInvestigate && enemy.state.goal == glm::vec3(0.0f) &&
+                                  enemy.state.clip == "look" && enemy.state.phase == 0;
+        EXPECT_EQ(investigates, c.investigates) << c.what;
     }
 }
 

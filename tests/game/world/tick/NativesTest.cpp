@@ -1,5 +1,7 @@
 #include "ScriptWorld.h"
 
+#include "support/ai/EnemyRoster.h"
+
 #include "physics/model/ObjectPhysics.h"
 
 #include <gtest/gtest.h>
@@ -205,54 +207,56 @@ TEST(LightNatives, OverridesCountRevisions) {
     EXPECT_EQ(w.world.lightOverrides.size(), 2u);
 }
 
-TEST(EnemyNatives, SettingsRecordsAndGenerators) {
+TEST(EnemyNatives, SettingsGuardSpotsHealthAndGenerators) {
     TickWorld t;
     const auto& slot = t.world.script.callables().enemies;
-    ai::Enemy first{.uid = 5, .generatorUid = 9, .health = 10.0f};
-    ai::Enemy second{.uid = 5, .generatorUid = 9, .health = 0.0f};
-    ai::Enemy other{.uid = 6, .generatorUid = 9, .health = 3.0f};
-    t.world.enemies.live = {&first, &second, &other};
-    std::vector<std::pair<int, int>> routes;
-    t.world.setRoute = [&](ai::Enemy& e, int route) { routes.emplace_back(e.uid, route); };
-    std::vector<std::pair<int, float>> damage;
-    t.world.damageEnemy = [&](ai::Enemy& e, const DamageEvent& d) { damage.emplace_back(e.uid, d.amount); };
+    ai::Enemies& set = t.world.enemies;
+    const auto type = testkit::plainEnemyType();
+    ai::Enemy& first = testkit::addEnemy(set, type, 5, {1, 0, 0}, 10.0f, 9);
+    ai::Enemy& second = testkit::addEnemy(set, type, 5, {2, 0, 0}, 0.0f, 9);
+    ai::Enemy& other = testkit::addEnemy(set, type, 6, {3, 0, 0}, 3.0f, 9);
+    first.routes = second.routes = {{ai::RoutePoint{}}, {ai::RoutePoint{}}};
+    first.state.path = second.state.path = 1;
 
     EXPECT_EQ(call(slot, {}, 5, std::string_view("enemybase"), 17u), std::pair(true, 0u)); // before any 16
     EXPECT_TRUE(call(slot, {num(44)}, 5, std::string_view("enemybase"), 16u).first);
     EXPECT_EQ(call(slot, {}, 5, std::string_view("enemybase"), 17u), std::pair(true, 44u));
     EXPECT_TRUE(call(slot, {num(-3)}, 5, std::string_view("enemybase"), 22u).first);
-    EXPECT_EQ(routes, (std::vector<std::pair<int, int>>{{5, 0}, {5, 0}}));
+    EXPECT_EQ(first.state.path, 0); // route max(-3, 0) on both enemies of uid 5
+    EXPECT_EQ(second.state.path, 0);
+    EXPECT_EQ(first.state.patrolIndex, 0);
     EXPECT_FALSE(call(slot, {}, 5, std::string_view("enemybase"), 16u).first);
 
     for (int k = 0; k < 8; ++k)
         EXPECT_TRUE(call(slot, {num(0), num(0x00020003 + k), num(10), num(4)}, 5, std::string_view("enemybase"), 27u).first);
     call(slot, {num(0), num(0x00020003), num(10), num(4)}, 5, std::string_view("enemybase"), 27u);
-    const auto& records = t.world.enemies.placementRecords[5];
-    ASSERT_EQ(records.size(), 6u); // adding stops once more than five are held
-    EXPECT_EQ(records[0].a, 2);
-    EXPECT_EQ(records[0].b, 3);
-    EXPECT_EQ(records[0].c, 10.0f);
-    EXPECT_EQ(records[0].d, 10.0f); // at least a
-    EXPECT_EQ(t.world.enemies.refresh.size(), 18u); // two enemies of uid 5 per call
+    EXPECT_FALSE(call(slot, {num(0), num(1), num(2)}, 5, std::string_view("enemybase"), 27u).first);
+    const std::vector<ai::GuardSpot>& spots = set.guards[5];
+    ASSERT_EQ(spots.size(), 6u); // at most six, a duplicate not added
+    EXPECT_EQ(spots[0], (ai::GuardSpot{2, 3, 10.0f, 10.0f})); // outer at least inner
 
     EXPECT_TRUE(call(slot, {num(25)}, 6, std::string_view("health"), 1u).first);
     EXPECT_TRUE(call(slot, {num(1)}, 77, std::string_view("health"), 2u).first); // no such enemy: still handled
     EXPECT_FALSE(call(slot, {}, 6, std::string_view("health"), 1u).first);
-    EXPECT_EQ(damage, (std::vector<std::pair<int, float>>{{6, 25.0f}}));
+    EXPECT_EQ(other.health(), -22.0f);
+    EXPECT_EQ(other.state.mode, ai::kDead);
 
-    EXPECT_FALSE(call(slot, {}, 9, std::string_view("generatorbase"), 6u).first); // no generator
-    t.world.enemies.generators = {{.uid = 9}};
-    int fired = 0;
-    t.world.fireGenerator = [&](ai::Generator&) { ++fired; };
+    EXPECT_FALSE(call(slot, {}, 9, std::string_view("generatorbase"), 6u).first); // no placement
+    set.placements.push_back({.uid = 9, .unit = "u", .type = "refused"});
+    other.state.health = 3.0f;
     EXPECT_EQ(call(slot, {}, 9, std::string_view("generatorbase"), 6u), std::pair(true, 2u)); // first and other
-    EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 1u).first);
-    EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 2u).first);
-    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 4u).first);
+    EXPECT_FALSE(set.placements[0].armed);
     EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 3u).first);
-    EXPECT_TRUE(t.world.enemies.generators[0].hold);
-    damage.clear();
+    EXPECT_TRUE(set.placements[0].armed);
+    EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 1u).first);
+    EXPECT_TRUE(set.placements[0].spawned); // spent, though no archive gives its type
+    EXPECT_EQ(set.enemies.size(), 3u);
     EXPECT_TRUE(call(slot, {}, 9, std::string_view("generatorbase"), 5u).first);
-    EXPECT_EQ(damage, (std::vector<std::pair<int, float>>{{5, 11.0f}, {6, 4.0f}}));
+    EXPECT_EQ(first.health(), -1.0f); // health + 1 on every living enemy of the placement
+    EXPECT_EQ(other.health(), -1.0f);
+    EXPECT_EQ(second.health(), 0.0f); // already dead: untouched
+    EXPECT_FALSE(call(slot, {}, 9, std::string_view("generatorbase"), 7u).first);
 }
 
 TEST(UberNatives, NeedTheObjectAndItsUberState) {
@@ -301,15 +305,11 @@ TEST(WaterNatives, ObjectPointsAndForwarding) {
     EXPECT_EQ(w.world.waterDamage.at(4), (WaterDamageZone{1.0f, 2.0f}));
     EXPECT_FALSE(w.world.script.callables().water(4, "watervolumebase", 1, args, out));
 
-    int loaded = 0;
-    w.world.loadUnitPlacements = [&](int) { ++loaded; };
-    w.world.enemies.deferred[8] = {};
+    w.world.enemies.deferredIntros[8] = {"u", {}};
     w.world.script.callables().onBirth(8);
-    w.world.script.callables().onBirth(8);
-    EXPECT_EQ(loaded, 1);
-    EXPECT_TRUE(w.world.enemies.deferred.empty());
-    EXPECT_TRUE(w.world.enemies.isScriptUid(2));
-    EXPECT_FALSE(w.world.enemies.isScriptUid(99));
+    EXPECT_TRUE(w.world.enemies.deferredIntros.empty());
+    EXPECT_TRUE(w.world.enemies.introFilter(2));
+    EXPECT_FALSE(w.world.enemies.introFilter(99));
     EXPECT_TRUE(w.world.script.callables().message(1, 2, "x"));
 }
 

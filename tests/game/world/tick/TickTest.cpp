@@ -3,10 +3,12 @@
 #include "game/playerstate/PlayerStateKind.h"
 
 #include "support/collision/CollisionMeshes.h"
+#include "support/ai/EnemyRoster.h"
 #include "support/game/PlayerStep.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -26,7 +28,6 @@ struct Recorder {
         w.restoreSnapshot = [=] { rec("restoreSnapshot"); };
         w.handleCarried = [=](Actions&) { rec("handleCarried"); };
         w.syncRuntimeCarried = [=] { rec("syncRuntimeCarried"); };
-        w.enemies.syncUnits = [=](const std::vector<UnitRef>& u) { rec("enemies.syncUnits " + std::to_string(u.size())); };
         w.addBreakableCollision = [=] { rec("addBreakableCollision"); }; // the body rebuild
         testkit::fakePlayerStep(w.player, [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); });
         w.tickPortables = [=](bool) { rec("tickPortables"); };
@@ -62,7 +63,6 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "restoreSnapshot",
         "handleCarried",
         "syncRuntimeCarried",
-        "enemies.syncUnits 1",
         "addBreakableCollision",
         "Player::tick jump " + kDt,
         "tickPortables",
@@ -435,6 +435,27 @@ TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
         return states;
     };
     EXPECT_EQ(run(), run());
+}
+
+TEST(TickEnemies, ARestoreEndsWithTheCheckpointRuleAndRefusalsBecomeMessages) {
+    TickWorld t;
+    t.placeOne();
+    const auto type = testkit::plainEnemyType();
+    testkit::addEnemy(t.world.enemies, type, 3, {0, 0, 0}, 10.0f);            // from an intro: stays
+    testkit::addEnemy(t.world.enemies, type, 4, {0, 0, 0}, 10.0f, 40);        // spawned, alive: goes
+    ai::Enemy& body = testkit::addEnemy(t.world.enemies, type, 5, {0, 0, 0}, 10.0f, 41);
+    body.state.health = 0.0f;
+    t.world.enemies.recordCheckpointDeaths();
+    t.world.enemies.placements.push_back({.uid = 40, .unit = "l2_a", .type = "x", .spawned = true});
+    t.world.enemies.warnings = {"enemy x: refused"};
+    t.world.restorePending = true;
+    t.ticks(1);
+    ASSERT_EQ(t.world.enemies.enemies.size(), 2u);
+    EXPECT_EQ(t.world.enemies.enemies[0]->uid, 3);
+    EXPECT_EQ(t.world.enemies.enemies[1]->uid, 5); // dead at the checkpoint: kept
+    EXPECT_FALSE(t.world.enemies.placements[0].spawned);
+    EXPECT_TRUE(t.world.enemies.warnings.empty());
+    EXPECT_NE(std::find(t.world.messages.begin(), t.world.messages.end(), "enemy x: refused"), t.world.messages.end());
 }
 
 } // namespace

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "formats/anim/BlendQueue.h"
+#include "game/ai/CoverPoint.h"
+#include "game/ai/EnemyState.h"
+#include "game/ai/EnemyType.h"
+#include "game/ai/NavMesh.h"
+#include "game/ai/Routes.h"
+#include "game/combat/Damageable.h"
+
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qz::game::ai {
+
+/// rotateX(tilt.x) x rotateY(tilt.y).
+glm::mat3 tiltMatrix(glm::vec2 tilt);
+
+/// An enemy's body transform: translate(pos) x tilt x rotateZ(yaw + pi/2)
+/// x rotateY(pitch), the last factor left out for a pitch of exactly 0.
+/// Drawing passes `tip` as the pitch, the ragdoll code 0.
+glm::mat4 enemyTransform(glm::vec3 pos, float yaw, float pitch, glm::vec2 tilt);
+
+/// One step of an enemy's generator: r x 1664525 + 1013904223 (mod 2^32).
+inline uint32_t stepRng(uint32_t r) { return r * 1664525u + 1013904223u; }
+
+/// One live enemy of the World: a damage target with its type, placement
+/// data, state (with the copies of the previous tick and of the checkpoint)
+/// and its pose. Owned by the enemy set; main thread only, except that the
+/// render posing reads the pose between ticks.
+struct Enemy final : Damageable {
+    Enemy(std::shared_ptr<const EnemyType> type, int uid);
+
+    std::string unit;       ///< the level unit it belongs to; empty: none (never saved)
+    int placementUid = 0;   ///< the generator placement that spawned it; 0 made from an intro
+    std::vector<Territory> territories;
+    std::span<const CoverPoint> coverPoints; ///< the enemy set's, refreshed every tick
+    const NavMesh* nav = nullptr;            ///< the mesh for its radius, refreshed every tick
+    std::vector<std::vector<RoutePoint>> routes;
+    int patrolPolicy = 0;   ///< 0 loop, 1 once, 2 back and forth, 3 random point, 4 random unvisited
+    std::span<const glm::vec3> otherGoals;   ///< the enemy set's goal points of the tick
+    int ragdollsActive = 0; ///< other enemies in ragdoll phase 1 or 2
+    int piecesActive = 0;   ///< other enemies in ragdoll phase 4
+    std::shared_ptr<const EnemyType> type; ///< never null
+    int uid = 0;
+    EnemyState state;
+    EnemyState prev;        ///< `state` at the start of the enemy's step this tick
+    EnemyState checkpoint;  ///< the state a checkpoint restore returns to
+    anim::BlendQueue anim;  ///< the body's clip layers
+    std::vector<glm::mat4> bones;     ///< model space, this tick
+    std::vector<glm::mat4> prevBones; ///< model space, the previous tick
+    bool linkArmed = false; ///< a nav-link jump was armed this tick
+    int linkMode = 0;       ///< the mode in which it was armed
+    int clipChanges = 0;    ///< +1 at every clip change of playClip
+    int seenClipChanges = 0; ///< clipChanges when the pose update last took a clip
+    std::vector<int> partOfBone;          ///< per bone, the ragdoll part carrying it
+    std::vector<glm::mat4> boneOffsets;   ///< per bone, relative to its part's bone
+
+    // Damageable.
+    glm::vec3 position() const override { return state.pos; }
+    float radius() const override { return type->radius; }
+    float height() const override { return type->height; }
+    float health() const override { return state.health; }
+    void applyDamage(const DamageEvent& event) override;
+
+    /// Enters `mode` with its entry actions (any value is stored).
+    void setMode(int mode);
+    /// Starts a clip; a looping clip asked for again keeps running.
+    void playClip(const std::string& clip, bool loop);
+    /// The non-looping clip has reached its end (true for a clip the type lacks).
+    bool clipDone() const;
+    /// One choice among `n` (> 0) candidates: a generator step, then rng mod n.
+    uint32_t choose(uint32_t n);
+    /// Enters the dead mode with a death clip chosen by the hit's direction.
+    void die(const DamageEvent& event);
+
+    /// Selects route `route` and restarts it (keeps the checkpoint in step).
+    void setRoute(int route);
+    /// Chooses the next point of the current route by `policy`; true when
+    /// one was chosen (`patrolIndex`).
+    bool nextPatrolPoint(int policy);
+
+    /// The per-tick pose update; `snap` (dt 0) restarts the blend queue
+    /// and leaves no history.
+    void updatePose(bool snap, float dt);
+    /// Bone matrices between the previous tick (0) and this one (1),
+    /// element by element.
+    std::vector<glm::mat4> blendedBones(double t) const;
+    /// Hands over the ragdoll parts' world transforms, in part order.
+    void setRagdollPose(const glm::mat4* world, std::size_t count, bool settled);
+    /// Hands over the chunk pieces' world transforms and velocities.
+    void setPieces(const glm::mat4* world, std::size_t count, const glm::vec3* velocities, std::size_t n);
+    /// Binds every bone to the ragdoll part that carries it, keeping its
+    /// offset in the `animated` model-space pose (one matrix per bone).
+    void captureRagdollOffsets(const glm::mat4* animated);
+    /// The bones moved rigidly with their ragdoll parts.
+    std::vector<glm::mat4> bonesFromRagdoll() const;
+};
+
+} // namespace qz::game::ai

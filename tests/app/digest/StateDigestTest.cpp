@@ -108,9 +108,9 @@ TEST(StateDigest, FixedPartsComeFirstAndEachCounts) {
     world->playerBones.push_back(glm::mat4(1.0f));
     EXPECT_NE(stateDigest(*world), base);
     world->playerBones.clear();
-    world->carried = 12;
+    world->heldUid_ = 12;
     EXPECT_NE(stateDigest(*world), base);
-    world->carried = 0;
+    world->heldUid_ = 0;
     EXPECT_EQ(stateDigest(*world), base);
 }
 

@@ -280,7 +280,6 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     FakeUnits units;
     const auto world = worldAt(units, "a");
     std::vector<std::string> calls;
-    world->rebuildObjectCollision = [&] { calls.emplace_back("objects"); };
     world->settleBike = [&](Bike& bike) {
         calls.push_back("bike " + std::to_string(bike.uid));
         bike.position.z = 42.0f;
@@ -295,11 +294,10 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
         return u;
     };
     world->enterUnit("b", 0, std::nullopt);
-    // One rebuild for the entered set (b, a, c): the objects' collision, the
-    // new bike settled once; then the pose, snapped (no history to
+    // One rebuild for the entered set (b, a, c): the new bike settled once; then the pose, snapped (no history to
     // interpolate from). The water volume of b takes its modifier's level
     // over b's origin.
-    EXPECT_EQ(calls, (std::vector<std::string>{"objects", "bike 5"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"bike 5"}));
     EXPECT_EQ(world->playerBones.size(), world->anims->skeleton.bones.size());
     EXPECT_EQ(world->previousPlayerBones, world->playerBones);
     const auto water = std::find_if(world->collision.markups.begin(), world->collision.markups.end(),

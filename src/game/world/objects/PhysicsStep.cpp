@@ -276,6 +276,16 @@ void World::stepPhysics(float dt) {
             freeUids.insert(uid);
         }
     }
+    for (const auto& [uid, instance] : breakables.breakables_) {
+        if (breakables.breakableStates_.at(uid).phase != BreakablePhase::Broken) continue;
+        for (size_t i = 0; i < instance.data->pieces.size(); ++i) {
+            physics::PieceRequest r;
+            r.key = pieceKey(uid, int(i));
+            r.model = &instance.data->pieces[i].physics;
+            r.transform = instance.transform;
+            free.push_back(r);
+        }
+    }
     physics.syncBreakablePieces(free);
 
     // 9-11. No vehicle yet; the player's capsule; the loaded units.

@@ -176,7 +176,9 @@ struct PlayerCombat {
 
 /// The melee state (the melee JSON: landed, timer, swallow, launch, lastPos
 /// and three uid-keyed maps).
-struct MeleeState {};
+struct MeleeState {
+    uint8_t move = 0; ///< the current move, 0 none; 6 the hosted pick-up
+};
 /// A hosted (carriable) object type.
 struct HostedType {};
 /// A hostile projectile fired by a script.

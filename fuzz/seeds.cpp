@@ -26,6 +26,8 @@ void writeHashDbSeeds(const std::filesystem::path& dir);
 void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
 void writeUberObjectStateSeeds(const std::filesystem::path& dir);
 void writeCombatStateSeeds(const std::filesystem::path& dir);
+void writeBreakableDataSeeds(const std::filesystem::path& dir);
+void writeObjectsSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeEnemyTypeSeeds(const std::filesystem::path& dir);
 void writeNavMeshSeeds(const std::filesystem::path& dir);
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
         {"load_uber_object", writeLoadUberObjectSeeds},
         {"uber_object_state", writeUberObjectStateSeeds},
         {"combat_state", writeCombatStateSeeds},
+        {"load_breakable_data", writeBreakableDataSeeds},
+        {"load_objects", writeObjectsSeeds},
         {"load_level", writeLoadLevelSeeds},
         {"enemy_type", writeEnemyTypeSeeds},
         {"nav_mesh", writeNavMeshSeeds},

@@ -19,7 +19,8 @@ using testkit::BreakableStageRecord;
 
 /// An object file of kind `kind` (magic `magic`) with two piece models and
 /// the breakable fields of `record`.
-testkit::DrmFile breakableFile(const BreakableRecord& record, uint16_t kind = 30, uint16_t magic = 0xB00B) {
+testkit::DrmFile breakableFile(const BreakableRecord& record, uint16_t kind = 30, uint16_t magic = 0xB00B,
+                               bool secondMissing = false) {
     testkit::PhysicsObjectRecord object;
     object.data = testkit::PhysicsDataBlock{.kind = kind, .magic = magic};
     testkit::PhysicsModelRecord model;
@@ -27,6 +28,7 @@ testkit::DrmFile breakableFile(const BreakableRecord& record, uint16_t kind = 30
     segment.boxes = {testkit::PhysicsBoxRecord{.size = {10, 10, 10}}};
     model.segments = {segment};
     object.models = {model, model};
+    object.models[1].withDtp = !secondMissing; // listed, but no section holds it
     testkit::DrmFile file = testkit::objectPhysicsDrm(object);
     testkit::addBreakableRecord(file, record);
     return file;
@@ -118,7 +120,7 @@ TEST(BreakableData, OtherRecordsAreNotBreakableAndBadListsFail) {
     conditions64.conditions = std::vector<BreakableConditionRecord>(64, BreakableConditionRecord{.triggers = 8});
     conditions65.conditions = std::vector<BreakableConditionRecord>(65, BreakableConditionRecord{.triggers = 8});
     noConditions.conditionPointer = false;
-    missingModel.pieceModels = {5};
+    missingModel.pieceModels = {1};
     const Case cases[] = {
         {"28 pieces", pieces28, ""},
         {"29 pieces", pieces29, "breakable: bad piece list"},
@@ -128,13 +130,14 @@ TEST(BreakableData, OtherRecordsAreNotBreakableAndBadListsFail) {
         {"no condition array", noConditions, "breakable: bad condition list"},
     };
     for (const Case& c : cases) EXPECT_EQ(loadError(breakableFile(c.record)), c.error) << c.what;
-    EXPECT_TRUE(loadError(breakableFile(missingModel)).starts_with("physics: ")) << loadError(breakableFile(missingModel));
+    const std::string missing = loadError(breakableFile(missingModel, 30, 0xB00B, true));
+    EXPECT_TRUE(missing.starts_with("physics: ")) << missing;
 }
 
 TEST(BreakableData, ReadsStayInsideTheSection) {
     const vrx::Drm drm = vrx::parseDrm(testkit::writeDrm(breakableFile(plain())));
     const vrx::Drm::Section& s = drm.sections[testkit::kPhysicsBaseSection];
-    const auto size = uint32_t(s.data.size());
+    const auto size = uint32_t(s.data.size);
     EXPECT_NO_THROW(readBreakable<uint32_t>(s, size - 4));
     EXPECT_NO_THROW(readBreakable<uint8_t>(s, size - 1));
     for (const uint32_t at : {size - 3, size, 0xFFFFFFFEu}) {
@@ -156,11 +159,11 @@ struct BreakableWorld {
     explicit BreakableWorld(const BreakableRecord& record, std::vector<UnitData::BreakablePlacement> placed = {{7, "crate_b", glm::mat4(1.0f)}}) {
         const std::string list = testkit::writeObjectList({{1, "crate_b"}, {2, "bad_b"}});
         testkit::BreakableRecord bad = record;
-        bad.pieceModels = {9}; // no such physics model
+        bad.pieceModels = {1}; // a model whose DTP is missing
         testkit::writeArchive(dir / "bigfile.000",
                               {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
                                {"pc-w\\crate_b.drm", testkit::writeDrm(breakableFile(record))},
-                               {"pc-w\\bad_b.drm", testkit::writeDrm(breakableFile(bad))}});
+                               {"pc-w\\bad_b.drm", testkit::writeDrm(breakableFile(bad, 30, 0xB00B, true))}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
         world.script.loadPlayerScript(archive.get());
         LoadedUnit unit;

@@ -1,4 +1,5 @@
 #include "ScriptWorld.h"
+#include "support/physics/PhysicsModel.h"
 #include "support/collision/CollisionMeshes.h"
 
 #include "game/world/objects/UberMath.h"
@@ -50,6 +51,8 @@ struct HoldWorld : ScriptWorld {
         world.uberStates_[2].sections[1].state = 0;
         // The handle: a spot of section 1's list, in reach anywhere.
         world.uberStates_[2].sections[1].slotList = 0;
+        world.uberDrms_["crate"] = std::make_shared<const vrx::Drm>(
+            vrx::parseDrm(testkit::writeDrm(testkit::objectPhysicsDrm(testkit::PhysicsObjectRecord{}))));
         world.uberModels_[{"crate", 1}] = std::make_shared<const physics::ObjectPhysics>();
         physics::Spot handle;
         handle.kind = uint32_t(spot.kind);

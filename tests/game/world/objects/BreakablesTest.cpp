@@ -28,6 +28,7 @@ testkit::DrmFile breakableFile(const BreakableRecord& record, uint16_t kind = 30
     segment.boxes = {testkit::PhysicsBoxRecord{.size = {10, 10, 10}}};
     model.segments = {segment};
     object.models = {model, model};
+    object.models[1].dtpId = 501;
     object.models[1].withDtp = !secondMissing; // listed, but no section holds it
     testkit::DrmFile file = testkit::objectPhysicsDrm(object);
     testkit::addBreakableRecord(file, record);

@@ -6,6 +6,7 @@
 #include "ScratchDirectory.h"
 #include "game/world/World.h"
 #include "support/archive/Archive.h"
+#include "support/archive/ObjectData.h"
 #include "support/collision/CollisionMeshes.h"
 #include "support/level/SampleBlock.h"
 #include "support/level/SamplePortables.h"

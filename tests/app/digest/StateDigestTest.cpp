@@ -142,7 +142,7 @@ TEST(StateDigest, PartNamesCarryIdsInAscendingMapOrder) {
     auto world = fixtures::emptyWorld();
     world->uberStates_[7];
     world->uberStates_[-3];
-    world->portables = {{5, 1}, {6, 0}, {2, 1}};
+    world->stowed_ = {5, 2};
     const std::vector<StatePart> parts = stateParts(*world);
     std::vector<std::string> names;
     for (const StatePart& p : parts)
@@ -183,7 +183,7 @@ TEST(StateDigest, WaterPartsHashModifiersThenDamageZonesByTheirBytes) {
     world->waterModifiers[3] = game::WaterModifier{};
     world->waterDamage[5] = {3.0f, 0.5f};
     world->waterDamage[-4] = {0.0f, -0.0f};
-    world->portables = {{9, 1}};
+    world->stowed_ = {9};
 
     const std::vector<StatePart> parts = stateParts(*world);
     std::vector<std::string> tail;
@@ -225,7 +225,7 @@ TEST(StateDigest, WaterPartsHashModifiersThenDamageZonesByTheirBytes) {
 
 TEST(StateDigest, InsertionPartsFollowTheStowedOnesInKeyOrder) {
     auto world = fixtures::emptyWorld();
-    world->portables = {{9, 1}};
+    world->stowed_ = {9};
     world->insertions_[20] = {7, 3, 1}; // only the receiver is hashed
     world->insertions_[-2] = {5, -1, -1};
     world->insertMotion_[7] = 0.25f;    // 0x3e800000

@@ -83,7 +83,7 @@ struct WorldSceneTest : ::testing::Test {
             if (uid == 900) return glm::mat4(1.0f);
             return std::nullopt;
         };
-        world->portables = {{50, 1}, {51, 0}};
+        world->stowed_ = {50};
 
         state.outfit.meshes = {mesh("outfit0"), mesh("outfit1")};
         state.weapons.meshes = {mesh("weapon")};
@@ -204,7 +204,7 @@ TEST_F(WorldSceneTest, ReuseGivesTheSameSceneAsAFreshBuild) {
 
     // One unit more and the crate taken out.
     fixtures::addUnit(*world, "unit_c", glm::vec3(0.0f, 2000.0f, 0.0f), unitScene("c", 3, false));
-    world->portables[0].stowed = 0;
+    world->stowed_.clear();
     for (int round = 0; round < 3; ++round) {
         StreamedScene freshState = state;
         EnemyMeshes freshEnemies = enemies;

@@ -49,6 +49,26 @@ InteractionSpot interactionSpot(const physics::Spot& s) {
     return out;
 }
 
+/// What section `i` of an uber object offers: its spot set with the
+/// section's physics model and world transform; empty when any is missing.
+struct SectionSpots {
+    const physics::SpotSet* set = nullptr;
+    const physics::ObjectPhysics* model = nullptr;
+    glm::mat4 transform{1.0f};
+};
+
+std::optional<SectionSpots> sectionSpotsOf(World& w, int uid, size_t i) {
+    const physics::SpotSet* set = w.sectionSpots(uid, i);
+    const script::Object* o = w.script.findObject(uid);
+    if (!set || !o) return std::nullopt;
+    const physics::ObjectPhysics* m = w.uberSectionPhysics(*o, int(i));
+    o = w.script.findObject(uid);
+    if (!m || !o) return std::nullopt;
+    const std::optional<glm::mat4> t = w.objectSectionTransform(*o, int32_t(i));
+    if (!t) return std::nullopt;
+    return SectionSpots{set, m, *t};
+}
+
 } // namespace
 
 std::optional<std::vector<glm::mat4>> poseBonesAtPlacement(const script::Runtime& runtime, const script::Object& o) {
@@ -171,17 +191,11 @@ PickupCandidate World::pickupCandidate() {
         }
         const size_t sections = u->sections.size();
         for (size_t i = 0; i < sections; ++i) {
-            const physics::SpotSet* set = sectionSpots(uid, i);
-            const script::Object* now = script.findObject(uid);
-            if (!set || !now) continue;
-            const physics::ObjectPhysics* m = uberSectionPhysics(*now, int(i));
-            now = script.findObject(uid);
-            if (!m || !now) continue;
-            const std::optional<glm::mat4> t = objectSectionTransform(*now, int32_t(i));
-            if (!t) continue;
-            for (const physics::Spot& spot : set->spots)
-                if (test(*m, *t, spot, nullptr)) {
-                    compare(uid, int(i), *m, *t, spot, nullptr);
+            const std::optional<SectionSpots> at = sectionSpotsOf(*this, uid, i);
+            if (!at) continue;
+            for (const physics::Spot& spot : at->set->spots)
+                if (test(*at->model, at->transform, spot, nullptr)) {
+                    compare(uid, int(i), *at->model, at->transform, spot, nullptr);
                     break;
                 }
         }
@@ -199,17 +213,12 @@ std::vector<glm::vec3> World::useMarkerTransforms(int uid, int kind) {
     if (!o) return out;
     if (u) {
         for (size_t i = 0; i < u->sections.size(); ++i) {
-            const physics::SpotSet* set = sectionSpots(uid, i);
-            const script::Object* now = script.findObject(uid);
-            if (!set || !now) continue;
-            const physics::ObjectPhysics* m = uberSectionPhysics(*now, int(i));
-            now = script.findObject(uid);
-            if (!m || !now) continue;
-            const std::optional<glm::mat4> t = objectSectionTransform(*now, int32_t(i));
-            if (!t) continue;
-            for (const physics::Spot& spot : set->spots)
+            const std::optional<SectionSpots> at = sectionSpotsOf(*this, uid, i);
+            if (!at) continue;
+            for (const physics::Spot& spot : at->set->spots)
                 if (wanted(spot))
-                    out.emplace_back(modelMarkerTransform(*m, *t, int32_t(spot.id), nullptr) * glm::vec4(spot.position, 1.0f));
+                    out.emplace_back(modelMarkerTransform(*at->model, at->transform, int32_t(spot.id), nullptr) *
+                                     glm::vec4(spot.position, 1.0f));
         }
         return out;
     }

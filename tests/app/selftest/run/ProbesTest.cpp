@@ -84,7 +84,7 @@ protected:
         w.orbitCamera.orbitDistance = 1264.22f;
 
         w.heldUid_ = 12;
-        w.portables = {{12, 0}, {13, 1}, {14, 1}};
+        w.stowed_ = {13, 14};
         w.insertions_[13] = game::Insertion{.receiverUid = 55};
 
         near_.uid = 7;

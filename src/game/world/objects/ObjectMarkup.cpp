@@ -6,7 +6,7 @@
 #include "game/world/World.h"
 
 #include <algorithm>
-#include <set>
+#include <vector>
 
 namespace qz::game {
 namespace {
@@ -46,31 +46,28 @@ size_t itemSegment(const physics::ObjectPhysics& model, size_t i) {
     return size_t(std::clamp(d, 0, int(model.segments.size()) - 1));
 }
 
-void addModelMarkup(std::set<MarkupKey>& seen, World& w, const script::Object& object,
-                    const physics::ObjectPhysics& model, int32_t modelNumber, const glm::mat4& carrier,
-                    const std::vector<glm::mat4>* bones) {
-    const uint8_t off = object.hidden || object.dead;
+/// Marks the merged markup slots a refresh saw (one flag per slot).
+using SeenSlots = std::vector<char>;
+
+void addModelMarkup(SeenSlots& seen, World& w, const script::Object& object, const physics::ObjectPhysics& model,
+                    int32_t modelNumber, const glm::mat4& carrier, const std::vector<glm::mat4>* bones) {
+    const bool off = object.hidden || object.dead;
     for (size_t i = 0; i < model.pieces.size() && i < kModelItems; ++i) {
         const size_t d = itemSegment(model, i);
         glm::mat4 m = carrier;
         if (bones && !bones->empty()) m = m * (*bones)[std::min(d, bones->size() - 1)];
         if (d < model.segments.size()) m = m * model.segments[d];
         const MarkupKey key{object.uid, modelNumber * int(kModelItems) + int(i)};
-        seen.insert(key);
-        w.sectionTransforms[key] = m;
-        std::vector<glm::vec3> points = transformed(model.pieces[i].outline, m);
-        const uint8_t kind = off ? 0 : model.pieces[i].kind;
-        if (const auto known = w.objectMarkup.find(key); known != w.objectMarkup.end()) {
-            formats::MarkupItem& item = w.collision.markups[size_t(known->second)];
-            item.points = std::move(points);
-            item.kind = kind;
-        } else {
-            formats::MarkupItem item = modelItem(model, i);
-            item.points = std::move(points);
-            item.kind = kind;
-            w.objectMarkup.emplace(key, int(w.collision.markups.size()));
-            w.collision.markups.push_back(std::move(item));
-        }
+        w.sectionTransforms.insert_or_assign(key, m);
+        const physics::ObjectPhysics::Piece& piece = model.pieces[i];
+        const auto [slot, fresh] = w.objectMarkup.try_emplace(key, int(w.collision.markups.size()));
+        if (fresh) w.collision.markups.push_back(modelItem(model, i));
+        formats::MarkupItem& item = w.collision.markups[size_t(slot->second)];
+        item.points.resize(piece.outline.size());
+        for (size_t k = 0; k < piece.outline.size(); ++k) item.points[k] = glm::vec3(m * glm::vec4(piece.outline[k], 1.0f));
+        item.kind = off ? 0 : piece.kind;
+        if (seen.size() <= size_t(slot->second)) seen.resize(size_t(slot->second) + 1, 0);
+        seen[size_t(slot->second)] = 1;
     }
 }
 
@@ -88,7 +85,7 @@ int World::attachedMarkupIndex() const {
 }
 
 void World::rebuildObjectCollision() {
-    std::set<MarkupKey> seen;
+    SeenSlots seen(collision.markups.size(), 0);
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object* o = &script.objects()[k];
         if (o->kind == script::ObjectKind::TriggerVolume || o->kind == script::ObjectKind::TriggerPlane) continue;
@@ -134,7 +131,7 @@ void World::rebuildObjectCollision() {
     for (const auto& [key, index] : objectMarkup) {
         if (key.second >= kBreakableMarkupBase || index < 0 || size_t(index) >= collision.markups.size()) continue;
         formats::MarkupItem& item = collision.markups[size_t(index)];
-        if (!seen.contains(key)) item.kind = 0;
+        if (size_t(index) >= seen.size() || !seen[size_t(index)]) item.kind = 0;
         if (index == a && item.kind == 0) fall = true;
     }
     if (fall) player.startFalling(glm::vec2(0.0f), 0.0f);

@@ -11,6 +11,12 @@
 //   50 sample doors swinging open, 200 sample spikes (one hazard primitive
 //   each) and 250 crates without a file; "of_step" as above (goal: at most
 //   0.10). ObjectTick_empty: the same world without objects.
+// - PickupCandidate: one candidate search over 500 plain objects each with
+//   a spot set (the sample idol's pick-up spot), the player among them;
+//   "of_step" as above (goal: at most 0.005 a call).
+// - ObjectMarkup: one markup refresh (rebuildObjectCollision) over 500
+//   script objects whose model carries 10 markup items each (goal: at most
+//   0.02).
 #include "formats/anim/BoneMatrices.h"
 #include "game/world/World.h"
 
@@ -18,6 +24,8 @@
 #include "support/archive/ObjectData.h"
 #include "support/collision/CollisionMeshes.h"
 #include "support/level/SampleBlock.h"
+#include "support/level/SamplePortables.h"
+#include "support/physics/PhysicsModel.h"
 #include "support/level/UberDoor.h"
 #include "support/script/ScriptModel.h"
 
@@ -187,9 +195,67 @@ void BM_ObjectTick_empty(benchmark::State& state) {
     state.counters["of_step"] = stepShare();
 }
 
+/// 500 script objects of one object file on a 25 x 20 grid 200 apart.
+struct ManyObjects {
+    static constexpr int kCount = 500;
+    testkit::TempDir dir;
+    std::unique_ptr<vrx::BigfileSet> archive;
+    game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{}};
+
+    ManyObjects(const char* name, std::vector<uint8_t> file) {
+        const std::string list = testkit::writeObjectList({{91, name}});
+        testkit::writeArchive(dir / "bigfile.000",
+                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                               {std::string("pc-w\\") + name + ".drm", std::move(file)}});
+        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        world.script.loadPlayerScript(archive.get());
+        sa::ScriptUnit unit;
+        sa::ClassDef thing;
+        thing.id = 101;
+        thing.name = "thing";
+        unit.classes = {thing};
+        for (int k = 0; k < kCount; ++k) {
+            sa::UnitIntro intro;
+            intro.record.uid = 1000 + k;
+            intro.record.objectId = 91;
+            intro.record.value124 = thing.id;
+            intro.record.position = {float(k % 25) * 200.0f - 2500.0f, float(k / 25) * 200.0f - 2000.0f, 0.0f};
+            unit.intros.push_back(intro);
+        }
+        script::UnitRef ref;
+        ref.name = "u1";
+        ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        world.script.syncUnits({ref});
+    }
+};
+
+void BM_PickupCandidate(benchmark::State& state) {
+    ManyObjects scene(testkit::idol::kName, testkit::writeDrm(testkit::sampleIdolFile()));
+    scene.world.player.current.position = {-2500.0f, -2000.0f, 0.0f};
+    if (scene.world.pickupCandidate().uid != 1000) state.SkipWithError("no candidate");
+    for (auto _ : state) benchmark::DoNotOptimize(scene.world.pickupCandidate());
+    state.counters["of_step"] = stepShare();
+}
+
+void BM_ObjectMarkup(benchmark::State& state) {
+    testkit::PhysicsObjectRecord object;
+    testkit::PhysicsModelRecord model;
+    model.segments = {testkit::PhysicsSegmentRecord{.boxes = {testkit::PhysicsBoxRecord{.size = {50, 50, 50}}}}};
+    for (int i = 0; i < 10; ++i)
+        model.pieces.push_back(testkit::PhysicsPieceRecord{.kind = 1, .outline = {{0, float(i), 50}, {50, float(i), 50}}});
+    object.models = {model};
+    ManyObjects scene("marked", testkit::writeDrm(testkit::objectPhysicsDrm(object)));
+    scene.world.rebuildObjectCollision();
+    if (scene.world.collision.markups.size() != size_t(ManyObjects::kCount * 10)) state.SkipWithError("no markup");
+    for (auto _ : state) scene.world.rebuildObjectCollision();
+    state.counters["of_step"] = stepShare();
+}
+
 BENCHMARK(BM_UberPoseSync);
 BENCHMARK(BM_UberPoseSync_baseline);
 BENCHMARK(BM_ObjectTick);
 BENCHMARK(BM_ObjectTick_empty);
+BENCHMARK(BM_PickupCandidate);
+BENCHMARK(BM_ObjectMarkup);
 
 } // namespace

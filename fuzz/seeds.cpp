@@ -29,6 +29,8 @@ void writeUberObjectStateSeeds(const std::filesystem::path& dir);
 void writeCombatStateSeeds(const std::filesystem::path& dir);
 void writeEnemyStateSeeds(const std::filesystem::path& dir);
 void writeShooterWeaponSeeds(const std::filesystem::path& dir);
+void writeBreakableDataSeeds(const std::filesystem::path& dir);
+void writeObjectsSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
 void writeEnemyTypeSeeds(const std::filesystem::path& dir);
 void writeNavMeshSeeds(const std::filesystem::path& dir);
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
         {"enemy_state", writeEnemyStateSeeds},
         {"shooter_weapon", writeShooterWeaponSeeds},
         {"load_vehicles", writeLoadVehiclesSeeds},
+        {"load_breakable_data", writeBreakableDataSeeds},
+        {"load_objects", writeObjectsSeeds},
         {"load_level", writeLoadLevelSeeds},
         {"enemy_type", writeEnemyTypeSeeds},
         {"nav_mesh", writeNavMeshSeeds},

@@ -286,6 +286,8 @@ public:
     int32_t usedUid() const { return usedUid_; }
     uint32_t graphSeed() const { return graphSeed_; }
     uint64_t changeCount() const { return changeCount_; }
+    /// Counts a change of an object's hidden flag made outside the runtime.
+    void noteVisibilityChange() { ++changeCount_; }
     uint64_t tick() const { return tick_; }
     /// How often {uid, message} was reported.
     uint64_t faultCount(int uid, const std::string& message) const;

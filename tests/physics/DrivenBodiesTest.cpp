@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qz::physics {
 namespace {
 
@@ -172,6 +174,29 @@ TEST(DrivenBodies, FallsOntoTheUnitFloorAndRestsThere) {
     }
     EXPECT_NEAR(block.offset.z, -280.0f, 2.0f);
     EXPECT_NEAR(block.offset.x, 0.0f, 1.0f);
+
+    // Steered while it rests there, it slides: the contacts it already has
+    // with the floor lose their friction with the body's, and get it back
+    // once the steering stops.
+    // A gentle push (as the player's): a change per step smaller than the
+    // floor's friction would take away.
+    for (int i = 0; i < 120; ++i) {
+        block.steerVelocity = {23.7f, 0.0f};
+        block.steerGain = 1.0f / 36.0f;
+        block.maxSteer = 2.5f;
+        scene.syncJoints3Bodies({{1, &block}});
+        scene.setUnitMeshes(units);
+        scene.step(kDt);
+    }
+    EXPECT_GT(block.offset.x, 100.0f);
+    const float slid = block.offset.x;
+    for (int i = 0; i < 120; ++i) {
+        scene.syncJoints3Bodies({{1, &block}});
+        scene.setUnitMeshes(units);
+        scene.step(kDt);
+    }
+    EXPECT_LT(std::fabs(block.velocity.x), 0.01f);
+    EXPECT_LT(block.offset.x - slid, 150.0f);
 }
 
 } // namespace

@@ -338,12 +338,11 @@ void dynamics(Parts& parts, const game::World& world) {
 void bookkeeping(Parts& parts, const game::World& world) {
     {
         StateHasher h = parts.add("held");
-        h.i32(world.carried);
+        h.i32(world.heldUid_);
     }
-    for (const game::Portable& p : world.portables) {
-        if (!p.stowed) continue;
-        StateHasher h = parts.add("stowed " + std::to_string(p.uid));
-        h.i32(p.uid);
+    for (const int32_t uid : world.stowed_) {
+        StateHasher h = parts.add("stowed " + std::to_string(uid));
+        h.i32(uid);
     }
     for (const auto& [uid, insertion] : world.insertions_) {
         StateHasher h = parts.add("inserted " + std::to_string(uid));

@@ -53,7 +53,7 @@ std::string portablesReport(const game::World& world) {
         if (const int32_t receiver = receiverOf(world, o.uid); receiver != 0)
             inserted += " " + std::to_string(o.uid) + ">" + std::to_string(receiver);
     if (inserted.empty()) inserted = " none";
-    return "qz-game: portables held " + std::to_string(world.carried) + " inserted" + inserted + "\n";
+    return "qz-game: portables held " + std::to_string(world.heldUid_) + " inserted" + inserted + "\n";
 }
 
 std::string objectReport(const game::World& world, int32_t uid) {

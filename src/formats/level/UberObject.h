@@ -99,6 +99,13 @@ struct UberJoint {
     uint8_t byte92 = 0;                ///< kind 7
     std::array<float, 2> pair24{};     ///< kind 7: offsets 24, 28
     uint8_t byte40 = 0;                ///< kind 7
+    /// The joint's sound: set when it sounds, its two sound ids and where it
+    /// plays along a slider (0 the pivot, 1 the moved end, 2 half way).
+    /// The block reader leaves them unset (their place in the record is not
+    /// known); the joint sound step reads them.
+    bool soundFlag = false;
+    std::array<int32_t, 2> sounds{};
+    uint8_t soundMode = 0;
 };
 
 struct UberParameter {

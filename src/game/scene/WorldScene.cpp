@@ -124,8 +124,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
         for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies.enemies)
             if (enemy->placementUid == 0) enemyUids.insert(enemy->uid);
         std::set<int32_t> objectUids;
-        for (const game::Portable& portable : world.portables)
-            if (portable.stowed) objectUids.insert(portable.uid);
+        objectUids.insert(world.stowed_.begin(), world.stowed_.end());
         for (const auto& [uid, bike] : world.bikes) objectUids.insert(uid);
 
         SceneMerge merge(world, previous, std::move(enemyUids), std::move(objectUids));

@@ -187,6 +187,11 @@ public:
 
     // --- Object, breakable and combat caches ---
     std::vector<JointSound> jointSoundEvents; ///< the sounding joints of this tick
+    /// The sound state of every joint that sounded last tick, by (uid, joint).
+    std::map<std::pair<int32_t, int32_t>, JointSoundState> jointSoundStates_;
+    /// The spot sets uber sections name, read once per {object name, spot
+    /// list offset}; an empty optional records that none was found.
+    std::map<std::pair<std::string, int32_t>, std::optional<physics::SpotSet>> spotSetCache_;
     Breakables breakables;
     /// The object bodies' lists: piece sources, segment pieces, slide axes
     /// and the counters of the last rebuild (addObjectBodies).
@@ -286,8 +291,11 @@ public:
     /// The object-body signature: the script-object count at the last body
     /// rebuild; -1 forces a rebuild.
     std::int64_t bodyObjectCount = 0;
-    int carried = 0;                         ///< uid of the carried object, 0 none
-    std::vector<Portable> portables;
+    /// Uid of the object the player holds in his hands, 0 none.
+    int heldUid_ = 0;
+    /// Uids of the objects put away, in stowing order: at most 8, no uid
+    /// twice; each hidden and standing at the player's position.
+    std::vector<int32_t> stowed_;
     // The portables code's insertion records (saved in the objects JSON).
     /// Inserted object's uid -> where it sits, ascending uid.
     std::map<int32_t, Insertion> insertions_;
@@ -314,7 +322,6 @@ public:
     /// The water volumes the physics step hands the scene (kept here so that
     /// the current callbacks' contexts stay valid during the step).
     std::vector<physics::WaterVolume> waterVolumes_;
-    ObjectMaps objectMaps;
     std::map<int, float> savedJointAngles;   ///< degrees, for objects without a joint
     std::map<int, WaterModifier> waterModifiers; ///< by water volume id
     std::map<int, WaterDamageZone> waterDamage;
@@ -323,8 +330,6 @@ public:
     std::set<std::pair<std::string, std::uint16_t>> disabledMarkups;
     std::map<int, float> hingeLower;         ///< radians, by uid
     std::map<int, float> hingeUpper;
-    /// The loaded-unit generation the breakables were built for.
-    std::size_t breakablesGeneration_ = std::size_t(-1);
     /// Set by the objects snapshot reader after it cleared the bodies; the
     /// body rebuild then poses the pieces; cleared by every object tick.
     bool objectsRestored_ = false;
@@ -542,6 +547,97 @@ public:
     void tickObjects(float dt);
     /// The script objects of uber objects take their root section's pose.
     void syncUberPosesToObjects();
+
+    // --- Breakables (objects/Breakables.cpp) ---
+    /// Rebuilds breakables_ for the loaded units (loading each object's
+    /// breakable data once) and adds a state for every new uid.
+    void refreshBreakables();
+    /// A hit of damage `type` on a breakable; true when the uid is a
+    /// breakable instance (whether the hit counted or not).
+    bool hitBreakable(int uid, int type, bool direct);
+    /// Starts stage `stage` of an intact breakable: a countdown or the shatter.
+    void breakBreakable(int uid, int stage);
+    /// Breaks the breakable into its pieces: its markup goes off and a
+    /// player hanging on it falls.
+    void shatterBreakable(int uid);
+    /// The breakables' contact conditions and running stages for dt seconds.
+    void tickBreakables(float dt);
+    /// The breakable instances' uids and positions, in uid order.
+    std::vector<std::pair<int, glm::vec3>> breakablePositions() const;
+
+    // --- Object markup and breakable pieces (objects/ObjectMarkup.cpp) ---
+    /// The markup items carried by script objects and uber sections follow
+    /// their carriers; items no longer seen are switched off, and a player
+    /// hanging on one falls. Ends with refreshBreakableMarkup.
+    void rebuildObjectCollision();
+    /// The breakables' markup: made on first sight, off once broken or gone.
+    void refreshBreakableMarkup();
+    /// Appends the collision pieces and piece sources of every breakable
+    /// that is not broken (the body rebuild's last step).
+    void addBreakableCollision();
+    /// The merged markup index the player is attached to, -1 none.
+    int attachedMarkupIndex() const;
+
+    // --- Object joints and joint sounds (objects/ObjectJoints.cpp) ---
+    /// The script object's joint limits {lower, upper} in the joint's unit,
+    /// with the script overrides and the limits-off set applied.
+    std::pair<float, float> jointLimits(const script::Object& object);
+    /// The script objects' own joints move by their speeds within their
+    /// limits (or follow the physics scene) and tell the range watches.
+    void tickObjectJoints(float dt);
+    /// Fills jointSoundEvents with this tick's sounding joints.
+    void updateJointSounds(float dt);
+
+    // --- Portable objects (objects/Portables.cpp, objects/PickupCandidate.cpp) ---
+    /// Interact presses become pick-ups, insertions and removals; carried
+    /// and stowed objects are kept where they belong.
+    void tickPortables(bool interactPressed);
+    /// The object and spot the player would interact with now.
+    PickupCandidate pickupCandidate();
+    /// Puts the object away; false for a missing object, a full list (8)
+    /// or a uid already stowed.
+    bool stowObject(int uid);
+    /// Hands the runtime the carried uids and the player's unit; nothing
+    /// without loaded units or when the player's unit index is out of range.
+    void syncRuntimeCarried();
+    /// Inserts `object` into the candidate's kind-5 spot; false when the
+    /// state, the spot or the receiver's graph does not allow it.
+    bool tryInsert(script::Object& object, const PickupCandidate& target);
+    /// Records the insertion and tells the receiver (its section or its graph).
+    void insertObject(script::Object& object, int32_t receiverUid, int32_t markerId, int32_t section);
+    /// Starts the section's first transition triggered by an insertion
+    /// (or a removal when `inserted` is false).
+    void signalUberSlot(int32_t uid, std::size_t section, bool inserted);
+    /// The spot set that section `section` of an uber object offers; null
+    /// when none.
+    const physics::SpotSet* sectionSpots(int32_t uid, std::size_t section);
+    /// Whether the player's vertical line reaches the spot.
+    bool spotReachable(const physics::ObjectPhysics& model, const glm::mat4& objectTransform, const physics::Spot& spot,
+                       const std::vector<glm::mat4>* bones);
+    /// The world positions of the object's spots of `kind` (every kind but
+    /// 0 when `kind` is 0); empty when the object does not exist.
+    std::vector<glm::vec3> useMarkerTransforms(int uid, int kind);
+
+    // --- The "objects" part of the world snapshot (snapshot/Objects*.cpp) ---
+    /// Uber, portable, breakable, hazard, melee and physics state as JSON.
+    nlohmann::json saveObjects() const;
+    /// Reads a saveObjects object back: parsed first ("objects: ..." on a
+    /// malformed value, the World unchanged), then committed; the derived
+    /// records are cleared for the next object tick to rebuild.
+    void loadObjects(const nlohmann::json& objects);
+    /// Starts picking the object up (combat's pick-up move, or held at once).
+    void pickUp(int uid);
+    /// The held object at the hold position, the player pushed off walls by it.
+    void carryHeld(int uid, glm::vec3 holdAt);
+    /// The first stowed object the kind-5 spot names goes in; false (and
+    /// back in the stowed list) when it cannot.
+    bool insertFromStowed(const PickupCandidate& target, glm::vec3 holdAt);
+    /// Takes an inserted object out of its receiver into the player's hands.
+    void takeOut(int uid, const InteractionSpot& spot);
+
+    /// Replaces the breakable states with a saved "breakables" array;
+    /// "objects: bad breakable phase" for a phase above 2.
+    void loadBreakableStates(const nlohmann::json& breakables);
 
     // --- Object models, bodies and the physics step (objects/) ---
     /// The physics model 0 of an object name, read once (a malformed file

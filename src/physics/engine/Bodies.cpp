@@ -2,7 +2,9 @@
 
 #include "physics/Layers.h"
 
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
@@ -400,7 +402,22 @@ void Bodies::setQuality(BodyId id, MotionQuality quality) {
 }
 
 void Bodies::setFriction(BodyId id, float friction) {
-    if (Body* body = find(id)) body->rigid->setFriction(friction);
+    Body* body = find(id);
+    if (!body || body->rigid->getFriction() == friction) return;
+    body->rigid->setFriction(friction);
+    // Contact points that persist from step to step keep the friction they
+    // were made with; the body's current ones take the new value.
+    btDispatcher* dispatcher = world_.getDispatcher();
+    if (!dispatcher) return;
+    const btCollisionObject* self = body->rigid.get();
+    for (int m = 0; m < dispatcher->getNumManifolds(); ++m) {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+        if (manifold->getBody0() != self && manifold->getBody1() != self) continue;
+        const btScalar combined = gCalculateCombinedFrictionCallback
+                                      ? gCalculateCombinedFrictionCallback(manifold->getBody0(), manifold->getBody1())
+                                      : manifold->getBody0()->getFriction() * manifold->getBody1()->getFriction();
+        for (int c = 0; c < manifold->getNumContacts(); ++c) manifold->getContactPoint(c).m_combinedFriction = combined;
+    }
 }
 
 void Bodies::setGravityFactor(BodyId id, float factor) {

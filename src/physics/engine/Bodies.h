@@ -77,6 +77,7 @@ public:
     void setShape(BodyId id, ShapeRef shape, bool activate);
     void setLayer(BodyId id, uint8_t layer);
     void setQuality(BodyId id, MotionQuality quality);
+    /// Sets the friction; the body's current contact points take it too.
     void setFriction(BodyId id, float friction);
     void setGravityFactor(BodyId id, float factor);
     void setUserData(BodyId id, uint64_t data);

@@ -93,6 +93,13 @@ struct ObjectPhysics {
     std::vector<Piece> pieces;
     std::vector<int16_t> pieceSegments;     ///< parallel to pieces
     std::vector<Point> points;
+    /// The joint's sound ids (empty: it makes none), where it plays (0 the
+    /// placement, 1 the moved point, 2 half way) and whether its end stops
+    /// sound. The model reader leaves them unset (their place in the data
+    /// block is not known); the joint sound step reads them.
+    std::optional<std::array<int32_t, 2>> jointSound;
+    uint8_t soundMode = 0;
+    bool endStops = false;
 
     /// The collision mesh of the solid primitives of `segment`, in segment
     /// space: one 12-face box per primitive (spheres and capsules by their

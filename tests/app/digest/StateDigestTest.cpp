@@ -109,9 +109,9 @@ TEST(StateDigest, FixedPartsComeFirstAndEachCounts) {
     world->playerBones.push_back(glm::mat4(1.0f));
     EXPECT_NE(stateDigest(*world), base);
     world->playerBones.clear();
-    world->carried = 12;
+    world->heldUid_ = 12;
     EXPECT_NE(stateDigest(*world), base);
-    world->carried = 0;
+    world->heldUid_ = 0;
     EXPECT_EQ(stateDigest(*world), base);
 }
 
@@ -141,7 +141,7 @@ TEST(StateDigest, PartNamesCarryIdsInAscendingMapOrder) {
     auto world = fixtures::emptyWorld();
     world->uberStates_[7];
     world->uberStates_[-3];
-    world->portables = {{5, 1}, {6, 0}, {2, 1}};
+    world->stowed_ = {5, 2};
     const std::vector<StatePart> parts = stateParts(*world);
     std::vector<std::string> names;
     for (const StatePart& p : parts)
@@ -182,7 +182,7 @@ TEST(StateDigest, WaterPartsHashModifiersThenDamageZonesByTheirBytes) {
     world->waterModifiers[3] = game::WaterModifier{};
     world->waterDamage[5] = {3.0f, 0.5f};
     world->waterDamage[-4] = {0.0f, -0.0f};
-    world->portables = {{9, 1}};
+    world->stowed_ = {9};
 
     const std::vector<StatePart> parts = stateParts(*world);
     std::vector<std::string> tail;
@@ -224,7 +224,7 @@ TEST(StateDigest, WaterPartsHashModifiersThenDamageZonesByTheirBytes) {
 
 TEST(StateDigest, InsertionPartsFollowTheStowedOnesInKeyOrder) {
     auto world = fixtures::emptyWorld();
-    world->portables = {{9, 1}};
+    world->stowed_ = {9};
     world->insertions_[20] = {7, 3, 1}; // only the receiver is hashed
     world->insertions_[-2] = {5, -1, -1};
     world->insertMotion_[7] = 0.25f;    // 0x3e800000

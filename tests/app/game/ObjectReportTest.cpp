@@ -54,7 +54,7 @@ protected:
 TEST_F(ObjectReportTest, PortablesListInsertedObjectsInTheRuntimesOrder) {
     EXPECT_EQ(portablesReport(*world), "qz-game: portables held 0 inserted none\n");
 
-    world->carried = 5;
+    world->heldUid_ = 5;
     world->insertions_[3] = {2, -1, -1};
     world->insertions_[1] = {2, 4, 0};
     world->insertions_[99] = {2, -1, -1}; // no such script object

@@ -310,8 +310,6 @@ TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
 TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     FakeUnits units;
     const auto world = worldAt(units, "a");
-    std::vector<std::string> calls;
-    world->rebuildObjectCollision = [&] { calls.emplace_back("objects"); };
     world->waterModifiers[9] = WaterModifier{.level = 50.0f};
     world->unitLoader = [&](const std::string& name) {
         UnitData u = units(name);
@@ -326,7 +324,6 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     // new bike settled once; then the pose, snapped (no history to
     // interpolate from). The water volume of b takes its modifier's level
     // over b's origin.
-    EXPECT_EQ(calls, (std::vector<std::string>{"objects"}));
     EXPECT_EQ(world->playerBones.size(), world->anims->skeleton.bones.size());
     EXPECT_EQ(world->previousPlayerBones, world->playerBones);
     const auto water = std::find_if(world->collision.markups.begin(), world->collision.markups.end(),

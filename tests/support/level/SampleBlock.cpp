@@ -2,6 +2,7 @@
 // spikes (a plain object with a damaging box).
 #include "support/level/SampleBlock.h"
 
+#include "support/level/SamplePortables.h"
 #include "support/level/UberObject.h"
 #include "support/physics/PhysicsModel.h"
 
@@ -49,7 +50,10 @@ DrmFile sampleBlockFile() {
     DrmFile file = objectPhysicsDrm(object);
     // The physics writer leaves slot 200 empty; the uber writer fills it.
     file.sections[kPhysicsBaseSection].data.resize(200);
-    addUberObject(file, blockUber());
+    UberLayout layout;
+    addUberObject(file, blockUber(), &layout);
+    // The handle the player holds to push it, beside its -x face.
+    addSectionSpot(file, layout.sections.at(0), 1, glm::vec3(-block::kSize, 0.0f, 0.0f));
     return file;
 }
 

@@ -5,6 +5,7 @@
 #include "support/anim/Animation.h"
 #include "support/archive/Bytes.h"
 #include "support/archive/ObjectData.h"
+#include "support/level/SamplePortables.h"
 #include "support/level/UberObject.h"
 #include "support/physics/PhysicsModel.h"
 
@@ -74,9 +75,13 @@ UberObjectRecord doorBlock() {
     blow.targetState = door::kBlown;
     blow.triggerKind = 17;
     blow.triggerValue = std::bit_cast<uint32_t>(door::kBlowAmount);
-    leaf.transitions = {open, blow};
+    // Using the leaf's use spot (trigger {20, 8}) opens it too.
+    UberTransitionRecord use = open;
+    use.triggerKind = 20;
+    use.triggerValue = 8;
+    leaf.transitions = {open, blow, use};
     UberStateRecord closed;
-    closed.transitionSlots = {0};
+    closed.transitionSlots = {0, 112};
     UberStateRecord opened;
     opened.transitionSlots = {56};
     opened.entries = {UberEntryRecord{.kind = 9, .value = 0, .pointers = {uberJoint(0)}},
@@ -133,8 +138,11 @@ DrmFile sampleDoorFile() {
     DrmFile file = objectPhysicsDrm(object);
     // The physics writer leaves slot 200 empty; the uber writer fills it.
     file.sections[kPhysicsBaseSection].data.resize(200);
-    addUberObject(file, doorBlock());
+    UberLayout layout;
+    addUberObject(file, doorBlock(), &layout);
     addAnimations(file.sections[kPhysicsBaseSection]);
+    // The leaf's use spot, on the far side from the trigger volume.
+    addSectionSpot(file, layout.sections.at(door::kLeaf), 8, glm::vec3(0.0f, 150.0f, 0.0f));
     AnimSection open;
     open.frameCount = 30;
     open.frameTicks = 100;

@@ -211,6 +211,17 @@ void dataBlock(Builder& b, const PhysicsDataBlock& d) {
 
 } // namespace
 
+uint32_t appendSpotSet(DrmSection& section, const PhysicsSpotSetRecord& set) {
+    Builder b;
+    b.bytes = Bytes(std::move(section.data));
+    b.section = std::move(section);
+    const uint32_t header = b.here();
+    spotSet(b, header, set);
+    b.section.data = std::move(b.bytes).data();
+    section = std::move(b.section);
+    return header;
+}
+
 DrmFile objectPhysicsDrm(const PhysicsObjectRecord& object, std::vector<uint32_t>* looseSpotOffsets) {
     DrmFile file;
     DrmSection objectSection;

@@ -196,6 +196,10 @@ inline constexpr unsigned kPhysicsListSection = 2;
 /// receives the offsets of the extra spot set headers.
 DrmFile objectPhysicsDrm(const PhysicsObjectRecord& object, std::vector<uint32_t>* looseSpotOffsets = nullptr);
 
+/// Appends a spot set (its 12-byte header, then its spots) to the end of a
+/// section's data, 4-aligned; returns the header's offset.
+uint32_t appendSpotSet(DrmSection& section, const PhysicsSpotSetRecord& set);
+
 /// A two-segment model with every kind of record: a sphere, a box and a
 /// capsule with odd attributes and parameters, markers on both segments, a
 /// hinge joint frame, a three-point piece and a point.

@@ -4,6 +4,7 @@
 
 #include "support/archive/Bytes.h"
 #include "support/level/SampleBlock.h"
+#include "support/level/SamplePortables.h"
 #include "support/level/UberDoor.h"
 #include "support/sample/SampleUnit.h"
 #include "support/script/ScriptAssembler.h"
@@ -20,6 +21,7 @@ constexpr uint32_t kUberBaseClass = 600; ///< "uberobjectbase"
 constexpr uint32_t kDoorClass = 601;     ///< "sample_door"
 constexpr uint32_t kTriggerClass = 602;  ///< "sample_door_trigger"
 constexpr uint32_t kSpikesClass = 603;   ///< "sample_spikes"
+constexpr uint32_t kPortableClass = 604; ///< "portablebase"
 constexpr int kUberBaseIndex = 0;        ///< its position among the unit's classes
 constexpr int16_t kWatchHandler = 30;    ///< event 6 of "uberobjectbase"
 constexpr int16_t kOpenedHandler = 6;    ///< the door's "opened" handler
@@ -84,6 +86,22 @@ sa::ClassDef spikesClass() {
     return c;
 }
 
+/// "portablebase": the class the portables code takes for carriable objects.
+sa::ClassDef portableClass() {
+    sa::ClassDef c;
+    c.id = kPortableClass;
+    c.name = "portablebase";
+    return c;
+}
+
+/// The floor's quad from (x0, y0) to (x1, y1) at height z, facing up.
+void floorQuad(CollisionMeshRecord& mesh, float x0, float y0, float x1, float y1, float z) {
+    const uint16_t first = uint16_t(mesh.vertices.size());
+    mesh.vertices.insert(mesh.vertices.end(), {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}});
+    mesh.faces.push_back(CollisionFaceRecord{{first, uint16_t(first + 1), uint16_t(first + 2)}, 0, 0x01});
+    mesh.faces.push_back(CollisionFaceRecord{{first, uint16_t(first + 2), uint16_t(first + 3)}, 0, 0x01});
+}
+
 } // namespace
 
 LevelUnitRecord sampleObjectsUnit() {
@@ -109,8 +127,12 @@ LevelUnitRecord sampleObjectsUnit() {
                  introAt(uint16_t(door::kObjectId), sample::kDoorUid, sample::kDoorAt, kDoorClass), trigger};
     u.introsA.push_back(introAt(uint16_t(block::kObjectId), sample::kBlockUid, sample::kBlockAt, kUberBaseClass));
     u.introsA.push_back(introAt(uint16_t(spikes::kObjectId), sample::kSpikesUid, sample::kSpikesAt, kSpikesClass));
+    u.introsA.push_back(introAt(uint16_t(plank::kObjectId), sample::kPlankUid, sample::kPlankAt));
+    u.introsA.push_back(introAt(uint16_t(idol::kObjectId), sample::kIdolUid, sample::kIdolAt, kPortableClass));
+    u.introsA.push_back(introAt(uint16_t(pedestal::kObjectId), sample::kPedestalUid, sample::kPedestalAt, kUberBaseClass));
 
-    sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass(), spikesClass()}, {DrmSection{}, DrmSection{}});
+    sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass(), spikesClass(), portableClass()},
+                                        {DrmSection{}, DrmSection{}});
     u.sections.push_back(std::move(data));
     for (size_t i = 2; i < scripts.file.sections.size(); ++i) u.sections.push_back(std::move(scripts.file.sections[i]));
     return u;
@@ -124,8 +146,15 @@ UnitCollisionRecord sampleObjectsCollision() {
     // and the spawn are not moved, so the floor is written back by it to lie
     // under them.
     const float ox = -sample::kObjectsOrigin[0], oy = -sample::kObjectsOrigin[1];
-    mesh.vertices = {{ox - 3000, oy - 3000, 0}, {ox + 3000, oy - 3000, 0}, {ox + 3000, oy + 3000, 0}, {ox - 3000, oy + 3000, 0}};
-    mesh.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
+    // Around the plank's pit the floor leaves an opening; the pit's bottom
+    // lies kPitDepth below.
+    const float px0 = ox + sample::kPlankAt[0] - sample::kPitHalf[0], px1 = ox + sample::kPlankAt[0] + sample::kPitHalf[0];
+    const float py0 = oy + sample::kPlankAt[1] - sample::kPitHalf[1], py1 = oy + sample::kPlankAt[1] + sample::kPitHalf[1];
+    floorQuad(mesh, ox - 3000, oy - 3000, ox + 3000, py0, 0);
+    floorQuad(mesh, ox - 3000, py1, ox + 3000, oy + 3000, 0);
+    floorQuad(mesh, ox - 3000, py0, px0, py1, 0);
+    floorQuad(mesh, px1, py0, ox + 3000, py1, 0);
+    floorQuad(mesh, px0, py0, px1, py1, -sample::kPitDepth);
     c.groups = {TerrainGroupRecord{.model = 0, .mesh = mesh}};
     return c;
 }
@@ -146,6 +175,12 @@ void addSampleObjects(SampleInstall& install) {
     install.bigfile.push_back({spikes::kFile, writeDrm(sampleSpikesFile())});
     appendObjectListEntry(install, block::kObjectId, block::kName);
     appendObjectListEntry(install, spikes::kObjectId, spikes::kName);
+    install.bigfile.push_back({plank::kFile, writeDrm(samplePlankFile())});
+    install.bigfile.push_back({idol::kFile, writeDrm(sampleIdolFile())});
+    install.bigfile.push_back({pedestal::kFile, writeDrm(samplePedestalFile())});
+    appendObjectListEntry(install, plank::kObjectId, plank::kName);
+    appendObjectListEntry(install, idol::kObjectId, idol::kName);
+    appendObjectListEntry(install, pedestal::kObjectId, pedestal::kName);
 }
 
 } // namespace qz::testkit

@@ -102,7 +102,7 @@ private:
         std::optional<glm::vec2> best;
         float bestDistance = std::numeric_limits<float>::infinity();
         for (int slot : slots)
-            for (const glm::vec3& m : w_.useMarkerTransforms(uid, slot)) {
+            for (const glm::vec3& m : world().useMarkerTransforms(uid, slot)) {
                 const float d = flatDistance(glm::vec2(m), glm::vec2(p_));
                 if (d < bestDistance) {
                     bestDistance = d;
@@ -137,7 +137,7 @@ private:
                     return;
                 }
                 std::optional<glm::vec2> marker;
-                if (w_.carried != 0) marker = nearestMarker(uid, {3, 5, 7});
+                if (w_.heldUid_ != 0) marker = nearestMarker(uid, {3, 5, 7});
                 if (!marker) marker = nearestMarker(uid, {0});
                 target = marker ? *marker : glm::vec2(object->position);
             }
@@ -158,7 +158,7 @@ private:
             stop();
             return advance();
         }
-        if (engage && w_.pickupCandidate().uid == uid) {
+        if (engage && world().pickupCandidate().uid == uid) {
             stop();
             std::fprintf(stderr, "qz-game: autopilot tick %llu engages %d at %.1f %.1f %.1f yaw %.1f\n",
                          static_cast<unsigned long long>(t_), uid, p_.x, p_.y, p_.z,
@@ -193,7 +193,7 @@ private:
         } else if (e_ >= n + q) {
             std::fprintf(stderr, "qz-game: autopilot tick %llu %s %s: state %s, holding %d\n",
                          static_cast<unsigned long long>(t_), step_.verb.c_str(), action.c_str(), state(),
-                         w_.carried);
+                         w_.heldUid_);
             advance();
         }
     }
@@ -361,6 +361,9 @@ private:
 
     Autopilot& ap_;
     const game::World& w_;
+    /// The spot searches make an object's uber state on first use, as the
+    /// tick's own search would; nothing else of the World changes.
+    game::World& world() const { return const_cast<game::World&>(w_); }
     uint64_t t_;
     game::Actions& a_;
     uint64_t e_;

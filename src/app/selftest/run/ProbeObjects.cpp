@@ -33,8 +33,7 @@ int32_t insertedIn(const game::World& w, int32_t uid) {
 }
 
 bool stowed(const game::World& w, int32_t uid) {
-    return std::any_of(w.portables.begin(), w.portables.end(),
-                       [uid](const game::Portable& p) { return p.uid == uid && p.stowed != 0; });
+    return std::find(w.stowed_.begin(), w.stowed_.end(), uid) != w.stowed_.end();
 }
 
 } // namespace
@@ -127,10 +126,9 @@ ProbeValue objects(const game::World& w, const Parts& parts) {
 }
 
 ProbeValue portables(const game::World& w, const Parts& parts) {
-    if (parts.size() == 2 && parts[1] == "held") return number(w.carried);
+    if (parts.size() == 2 && parts[1] == "held") return number(w.heldUid_);
     if (parts.size() == 2 && parts[1] == "stowed")
-        return number(std::count_if(w.portables.begin(), w.portables.end(),
-                                    [](const game::Portable& p) { return p.stowed != 0; }));
+        return number(double(w.stowed_.size()));
     return number(insertedIn(w, *parseIndex(parts[1])));
 }
 

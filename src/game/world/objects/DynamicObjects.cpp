@@ -30,6 +30,15 @@ std::map<int, std::vector<glm::mat4>> World::dynamicObjects() const {
         if (!o.loose && !hinged) continue;
         out[uid] = {glm::translate(glm::mat4(1.0f), o.offset) * p * o.motion};
     }
+    // The pieces of broken breakables, where the scene holds them.
+    for (const auto& [uid, instance] : breakables.breakables_) {
+        const auto state = breakables.breakableStates_.find(uid);
+        if (state == breakables.breakableStates_.end() || state->second.phase != BreakablePhase::Broken) continue;
+        std::vector<glm::mat4> pieces;
+        for (size_t i = 0; i < instance.data->pieces.size(); ++i)
+            pieces.push_back(physics.bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(i)))).value_or(instance.transform));
+        out[uid] = std::move(pieces);
+    }
     return out;
 }
 

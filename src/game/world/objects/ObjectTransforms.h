@@ -1,10 +1,12 @@
 #pragma once
 
 #include "physics/model/ObjectPhysics.h"
+#include "script/Runtime.h"
 
 #include <glm/mat4x4.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace qz::game {
@@ -24,5 +26,10 @@ glm::mat4 segmentRest(const physics::ObjectPhysics& model, int32_t segment);
 /// the posed segment). `objectTransform` itself for an id no marker has.
 glm::mat4 modelMarkerTransform(const physics::ObjectPhysics& model, const glm::mat4& objectTransform, int32_t markerId,
                                const std::vector<glm::mat4>* skin);
+
+/// The posed bones an object offers spots on: objectBoneMatrices(o) when it
+/// has an animation graph, no stored pose, an identity body matrix and a
+/// zero offset (it animates in place); empty otherwise.
+std::optional<std::vector<glm::mat4>> poseBonesAtPlacement(const script::Runtime& runtime, const script::Object& o);
 
 } // namespace qz::game

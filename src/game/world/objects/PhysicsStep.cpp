@@ -239,7 +239,11 @@ void World::stepPhysics(float dt) {
             UberState& s = uberStates_.at(o.uid);
             r.transform = o.placementMatrix();
             r.partKey = jointKey(o.uid, j);
+            const auto data = uberData_.find(o.uid);
+            const size_t ranges = data != uberData_.end() && data->second ? data->second->parameters.size() : 0;
             for (const UberJointWatch& w : s.jointWatches) {
+                // A watch naming no range record (a save of other data) is never evaluated: it pushes nothing.
+                if (w.range < 0 || size_t(w.range) >= ranges) continue;
                 const auto joint = s.joints.find(w.joint);
                 if (w.inside && joint != s.joints.end() && !joint->second.hinge)
                     joint->second.push = joint->second.axis.z < 0.0f ? kWatchPush : -kWatchPush;
@@ -274,6 +278,16 @@ void World::stepPhysics(float dt) {
             hingeFrom(r, uid, s, section);
             free.push_back(r);
             freeUids.insert(uid);
+        }
+    }
+    for (const auto& [uid, instance] : breakables.breakables_) {
+        if (breakables.breakableStates_.at(uid).phase != BreakablePhase::Broken) continue;
+        for (size_t i = 0; i < instance.data->pieces.size(); ++i) {
+            physics::PieceRequest r;
+            r.key = pieceKey(uid, int(i));
+            r.model = &instance.data->pieces[i].physics;
+            r.transform = instance.transform;
+            free.push_back(r);
         }
     }
     physics.syncBreakablePieces(free);

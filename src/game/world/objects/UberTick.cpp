@@ -55,7 +55,8 @@ void advanceClip(UberSectionState& r, const UberAnims& anims, float dt) {
 void World::tickObjects(float dt) {
     // The breakables for the loaded units, then the body rebuild when the
     // objects that need bodies may have changed.
-    if (generation != breakablesGeneration_) refreshBreakables();
+    if (generation != breakables.breakablesGeneration_) refreshBreakables();
+    if (!breakables.breakables_.empty()) tickBreakables(dt);
     const auto activeObjects = [this] {
         return int64_t(std::count_if(script.objects().begin(), script.objects().end(), [](const script::Object& o) {
             return o.loose || (o.joint && o.joint->active != 0);

@@ -7,6 +7,7 @@
 // built.
 
 #include "collision/CollisionPiece.h"
+#include "game/world/objects/BreakableData.h"
 #include "physics/model/ObjectPhysics.h"
 
 #include <glm/mat4x4.hpp>
@@ -14,6 +15,7 @@
 #include <glm/vec3.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,18 +27,39 @@
 
 namespace qz::game {
 
-/// A sound an uber joint asks for this tick.
-struct SoundRequest {
-    std::string sound;
-    int idA = 0;
-    int idB = 0;
-    glm::vec3 position{0.0f};
-    bool flag = false;
+/// Where a breakable is in its life: whole, counting a timed stage down,
+/// or in pieces (final).
+enum class BreakablePhase : uint8_t { Intact = 0, Breaking = 1, Broken = 2 };
+
+/// A placed breakable object of a loaded unit.
+struct BreakableInstance {
+    std::string unit;         ///< the unit it was placed in
+    std::string object;       ///< the object name
+    glm::mat4 transform{1.0f}; ///< T(unit origin) x placement; its translation is the position
+    std::shared_ptr<const BreakableData> data; ///< never null
 };
 
-/// The breakable objects: their three maps and fields (saved as
+/// The run-time state of a breakable uid (kept while its unit is unloaded).
+struct BreakableState {
+    BreakablePhase phase = BreakablePhase::Intact;
+    int32_t hitsLeft = 0;  ///< matching hits still needed
+    int32_t stage = -1;    ///< the stage that runs or last ran, -1 none
+    float timer = 0.0f;    ///< 1/30 s units left of a running stage
+    float idleTime = 0.0f; ///< hold stages: 1/30 s units since the player last touched it
+};
+
+/// The breakable objects of the loaded units and their states (saved as
 /// "breakables" in the objects JSON).
-struct Breakables {};
+struct Breakables {
+    /// Uid -> instance, rebuilt from scratch by refreshBreakables.
+    std::map<int32_t, BreakableInstance> breakables_;
+    /// Uid -> state; never cleared by a refresh (a snapshot load replaces it).
+    std::map<int32_t, BreakableState> breakableStates_;
+    /// Object name -> its breakable data, null when it has none; loaded once.
+    std::map<std::string, std::shared_ptr<const BreakableData>> breakableCache_;
+    /// The loaded-unit generation breakables_ was built for; -1 forces a refresh.
+    std::size_t breakablesGeneration_ = std::size_t(-1);
+};
 /// Where one collision piece attached to the World's collision mesh comes
 /// from (parallel to the attached pieces, same index). The piece's world
 /// transform is base x motion x local.
@@ -105,10 +128,6 @@ struct HazardHit {
     float amount = 0.0f;
     std::uint64_t tick = 0;
 };
-struct Portable {
-    int32_t uid = 0;    ///< the object's uid
-    uint8_t stowed = 0; ///< set while the player has the object stowed
-};
 
 /// Where an inserted portable object sits.
 struct Insertion {
@@ -176,9 +195,18 @@ struct RingHinge {
     float high = 0.0f;
 };
 
-/// The objects code's per-uid maps (held, inserted, slides, inserted
-/// sections, placed, section offsets, markup carriers, model physics, uber
-/// section parents, pending uber JSON), saved in the objects JSON.
-struct ObjectMaps {};
+/// The last tick's sound state of one sounding joint, keyed by (uid, joint).
+struct JointSoundState {
+    float value = 0.0f;
+    float speed = 0.0f;
+    bool valid = false;    ///< value and speed hold the last tick's
+    uint8_t endStop = 0;   ///< 0 between the stops, 1 at the lower, 2 at the upper
+    float idleTime = 1e9f; ///< seconds since the joint last moved
+};
+
+/// What the object-markup refresh keeps: the carried items' slots in the
+/// merged markup list and their carriers' transforms, both keyed by
+/// (uid, markup id). Markup ids of 1000 and above are breakable pieces'.
+inline constexpr int32_t kBreakableMarkupBase = 1000;
 
 } // namespace qz::game

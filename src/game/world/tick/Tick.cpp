@@ -105,8 +105,8 @@ void World::tick(const Actions& actions) {
     scriptRequests(*this);
 
     // 22-26: pickups, bike objects, the interaction, the objects and the carrier's momentum.
-    f.carriedBefore = carried;
-    f.portablesBefore = portables.size();
+    f.carriedBefore = heldUid_;
+    f.portablesBefore = stowed_.size();
     if (f.interactPressed) {
         tickPickups(true);
         tickPortables(pickups.empty());
@@ -125,8 +125,8 @@ void World::tick(const Actions& actions) {
     // 27-30: melee, the interaction's follow-up, enemies, ragdolls.
     interactWasDown = f.local.interact;
     if (!f.isRiding) {
-        const bool interactUnused = f.interactPressed && pickups.empty() && carried == f.carriedBefore &&
-                                    portables.size() == f.portablesBefore && script.usedUid() == 0 &&
+        const bool interactUnused = f.interactPressed && pickups.empty() && heldUid_ == f.carriedBefore &&
+                                    stowed_.size() == f.portablesBefore && script.usedUid() == 0 &&
                                     interaction.uid == 0 && pushDirection == glm::vec3(0.0f) &&
                                     player.current.state != player_state::kGrapplePull;
         tickMelee(f.local, interactUnused, f.dt);

@@ -85,8 +85,8 @@ protected:
         w.camera.position = {1.5f, -2.0f, 300.125f};
         w.orbitCamera.orbitDistance = 1264.22f;
 
-        w.carried = 12;
-        w.portables = {{12, 0}, {13, 1}, {14, 1}};
+        w.heldUid_ = 12;
+        w.stowed_ = {13, 14};
         w.insertions_[13] = game::Insertion{.receiverUid = 55};
 
         const auto guard = testkit::plainEnemyType("guard");

@@ -290,6 +290,39 @@ TEST(ObjectPhysicsStep, JointWatchesFollowTheirRangeBounds) {
     }
 }
 
+TEST(ObjectPhysicsStep, OnlyWatchesOfAKnownRangePushALooseObjectsSlider) {
+    // The crate, loose, rides an uber slider along x (joint 0 carrying its
+    // root section); a watch that is inside pushes the slider, unless its
+    // range is not one of the object's range records (a restored save of
+    // other data).
+    struct Case {
+        int32_t range;
+        bool pushed;
+    };
+    const Case cases[] = {{0, true}, {1, false}, {-1, false}};
+    for (const Case& c : cases) {
+        ObjectWorld w;
+        formats::UberObject block;
+        block.sections.resize(1);
+        block.sections[0].model = 0;
+        block.joints = {formats::UberJoint{.kind = 2, .bodyA = -1, .bodyB = 0}};
+        block.parameters.resize(1);
+        w.world.uberData_[302] = block;
+        UberState& s = w.world.uberStates_[302];
+        s.sections.resize(1);
+        s.joints[0] = UberJointState{.hinge = false, .axis = {1, 0, 0}};
+        s.jointWatches = {{.section = 0, .joint = 0, .range = c.range, .kind = 0, .inside = true}};
+        w.object(302).loose = true;
+        ASSERT_EQ(w.world.uberRootJoint(302), 0) << c.range;
+        for (int i = 0; i < 10; ++i) w.world.stepPhysics(kDt);
+        const float v = w.world.uberStates_.at(302).joints.at(0).velocity;
+        if (c.pushed)
+            EXPECT_LT(v, -1.0f) << c.range;
+        else
+            EXPECT_NEAR(v, 0.0f, 0.01f) << c.range;
+    }
+}
+
 TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
     struct Case {
         glm::vec3 size;

@@ -1,4 +1,5 @@
 #include "ScriptWorld.h"
+#include "support/physics/PhysicsModel.h"
 #include "support/collision/CollisionMeshes.h"
 
 #include "game/world/objects/UberMath.h"
@@ -28,7 +29,6 @@ TEST(Interaction, CanStartOnlyInIdleLikeStatesOnDryGround) {
 struct HoldWorld : ScriptWorld {
     InteractionSpot spot{1, 3, 0, 0.0f, {}};
     HoldWorld() {
-        world.pickupCandidate = [this] { return PickupCandidate{2, 1, spot}; };
         formats::UberObject block;
         block.sections.resize(2);
         block.sections[1].model = 1;
@@ -49,6 +49,16 @@ struct HoldWorld : ScriptWorld {
         world.uberData_[2] = block;
         world.uberStates_[2].sections.resize(2);
         world.uberStates_[2].sections[1].state = 0;
+        // The handle: a spot of section 1's list, in reach anywhere.
+        world.uberStates_[2].sections[1].slotList = 0;
+        world.uberDrms_["crate"] = std::make_shared<const vrx::Drm>(
+            vrx::parseDrm(testkit::writeDrm(testkit::objectPhysicsDrm(testkit::PhysicsObjectRecord{}))));
+        world.uberModels_[{"crate", 1}] = std::make_shared<const physics::ObjectPhysics>();
+        physics::Spot handle;
+        handle.kind = uint32_t(spot.kind);
+        handle.id = uint32_t(spot.value);
+        handle.sizeA = 1.0e6f;
+        world.spotSetCache_[{"crate", 0}] = physics::SpotSet{0, {handle}};
     }
     /// Section 1's state and running transition.
     std::pair<int, int> part() const {

@@ -1,0 +1,222 @@
+// The script objects' own joints (value, limits, body matrix and range
+// watches) and the joint sound list game sound reads every tick.
+
+#include "game/world/World.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+#include <set>
+
+namespace qz::game {
+namespace {
+
+constexpr float kDegrees = 57.29578f;   ///< radians to degrees
+constexpr float kNoLimit = 1.0e30f;
+constexpr float kTicksPerUnit = 30.0f;  ///< joint speeds count per 1/30 s
+constexpr uint16_t kSlideMarker = 2;
+constexpr float kIdleQuiet = 0.5f;      ///< seconds a still joint keeps sounding
+
+/// The slide marker of a model: its only marker of kind 2; null when it has
+/// none or several.
+const physics::ObjectPhysics::Marker* slideMarker(const physics::ObjectPhysics* model) {
+    if (!model) return nullptr;
+    const physics::ObjectPhysics::Marker* found = nullptr;
+    for (const physics::ObjectPhysics::Marker& m : model->markers) {
+        if (m.extra != kSlideMarker) continue;
+        if (found) return nullptr;
+        found = &m;
+    }
+    return found;
+}
+
+/// Which script objects move by a scene hinge: uid -> joint index, the
+/// first piece source of a uid wins.
+std::map<int, int> physicalJoints(const std::vector<PieceSource>& sources) {
+    std::map<int, int> out;
+    for (const PieceSource& s : sources)
+        if (s.joint >= 0) out.try_emplace(s.uid, s.joint);
+    return out;
+}
+
+/// The end-stop test: arms the stop once the value left both stop zones,
+/// and reports the first tick of a valid state that finds it at one.
+void stopLogic(JointSoundState& s, float lo, float hi, float x, float t, JointSound& record) {
+    record.impact = false;
+    record.impactSpeed = 0.0f;
+    if (lo + t < x && x < hi - t) {
+        s.endStop = 0;
+        return;
+    }
+    if (s.endStop != 0) return;
+    s.endStop = x >= hi - t ? 2 : 1;
+    if (s.valid) {
+        record.impact = true;
+        record.impactSpeed = s.speed;
+    }
+}
+
+/// The idle bookkeeping after the stop test; false when the joint has been
+/// still for half a second (no record).
+bool stillSounding(JointSoundState& s, bool moving, float dt) {
+    if (moving) {
+        s.idleTime = 0.0f;
+        return true;
+    }
+    s.idleTime += dt;
+    return s.idleTime < kIdleQuiet;
+}
+
+} // namespace
+
+std::pair<float, float> World::jointLimits(const script::Object& object) {
+    std::pair<float, float> limits{-kNoLimit, kNoLimit};
+    if (const physics::ObjectPhysics* p = objectPhysics(object.name); p && p->range) limits = {p->range->x, p->range->y};
+    if (const auto lo = hingeLower.find(object.uid); lo != hingeLower.end()) limits.first = kDegrees * lo->second;
+    if (const auto hi = hingeUpper.find(object.uid); hi != hingeUpper.end()) limits.second = kDegrees * hi->second;
+    if (limitsOff.contains(object.uid)) limits = {-kNoLimit, kNoLimit};
+    return limits;
+}
+
+void World::tickObjectJoints(float dt) {
+    struct Record {
+        int uid;
+        float value;
+        std::optional<glm::mat4> matrix;
+    };
+    const std::map<int, int> jointOf = physicalJoints(objectBodies.pieceSources_);
+    std::vector<Record> records;
+    for (size_t k = 0; k < script.objects().size(); ++k) {
+        const script::Object& o = script.objects()[k];
+        if (!o.joint || o.joint->active == 0) continue;
+        const int uid = o.uid;
+        const float current = o.joint->value;
+        float v = current;
+        if (const auto physical = objectJoints_.find(uid); physical != objectJoints_.end()) {
+            v = std::max(physical->second.amount, physical->second.lower);
+            if (v > 0.0f) v = 0.0f;
+            records.push_back({uid, v, glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, v))});
+            continue;
+        }
+        if (const auto j = jointOf.find(uid); j != jointOf.end()) {
+            v = kDegrees * physics.jointValue(j->second);
+        } else if (o.joint->second != 0.0f) {
+            const float speed = o.joint->second;
+            const std::string name = o.name;
+            const auto [lo, hi] = jointLimits(o);
+            const physics::ObjectPhysics::Marker* slide = slideMarker(objectPhysics(name));
+            const script::Object& again = script.objects()[k];
+            v = again.joint->value + kTicksPerUnit * speed * dt;
+            const float top = std::max(lo, hi);
+            if (!(v >= lo)) v = lo;
+            else if (v > top) v = top;
+            if (slide) {
+                const glm::vec3 a = slide->angles;
+                const glm::mat4 r = glm::rotate(glm::mat4(1.0f), a.x, glm::vec3(1, 0, 0)) *
+                                    glm::rotate(glm::mat4(1.0f), a.y, glm::vec3(0, 1, 0)) *
+                                    glm::rotate(glm::mat4(1.0f), a.z, glm::vec3(0, 0, 1));
+                records.push_back({uid, v, glm::translate(glm::mat4(1.0f), glm::vec3(r[2]) * v)});
+                continue;
+            }
+        }
+        const script::Object& now = script.objects()[k];
+        bool unchanged = v == now.joint->value;
+        for (const script::JointState::Limit& l : now.joint->limits)
+            unchanged = unchanged && l.inside == (l.min <= v && v <= l.max);
+        if (!unchanged) records.push_back({uid, v, std::nullopt});
+    }
+    for (const Record& r : records) {
+        if (r.matrix)
+            if (script::Object* o = script.findObject(r.uid)) o->motion = *r.matrix;
+        script.updateRangeWatches(r.uid, r.value);
+    }
+}
+
+void World::updateJointSounds(float dt) {
+    jointSoundEvents.clear();
+    std::set<std::pair<int32_t, int32_t>> seen;
+    for (const auto& [uid, state] : uberStates_) {
+        const auto data = uberData_.find(uid);
+        const script::Object* o = script.findObject(uid);
+        if (data == uberData_.end() || !data->second || !o) continue;
+        for (const auto& [j, joint] : state.joints) {
+            if (j < 0 || size_t(j) >= data->second->joints.size()) continue;
+            const formats::UberJoint& def = data->second->joints[size_t(j)];
+            if (!def.soundFlag) continue;
+            const float a = joint.amount;
+            float f = kTicksPerUnit * joint.velocity;
+            float threshold = 0.5f;
+            glm::vec3 position = joint.pivot;
+            if (joint.hinge) {
+                f *= kDegrees;
+                threshold = 0.0044f;
+            } else {
+                const float g = def.soundMode == 1 ? a : def.soundMode == 2 ? a / 2.0f : 0.0f;
+                position = joint.pivot + joint.axis * g;
+            }
+            JointSoundState& s = jointSoundStates_[{uid, j}];
+            seen.insert({uid, j});
+            JointSound record{uid, j, o->name, def.sounds, position};
+            if (joint.limited) stopLogic(s, joint.lower, joint.upper, a, threshold, record);
+            const bool sounding = stillSounding(s, std::fabs(f) > 1.0f, dt);
+            s.valid = true;
+            s.value = a;
+            s.speed = f;
+            if (!sounding) continue;
+            (joint.hinge ? record.angularSpeed : record.linearSpeed) = f;
+            jointSoundEvents.push_back(std::move(record));
+        }
+    }
+
+    const std::map<int, int> jointOf = physicalJoints(objectBodies.pieceSources_);
+    for (size_t k = 0; k < script.objects().size(); ++k) {
+        const script::Object& o0 = script.objects()[k];
+        if (!o0.joint || o0.joint->active == 0) continue;
+        const physics::ObjectPhysics* model = objectPhysics(o0.name);
+        const script::Object& o = script.objects()[k];
+        if (!model || !model->jointSound) continue;
+        const int uid = o.uid;
+        JointSoundState& s = jointSoundStates_[{uid, -1}];
+        const float value = o.joint->value;
+        float speed = 0.0f;
+        bool moving = false;
+        if (s.valid) {
+            // A still world (dt 0) has no speed to measure.
+            speed = dt > 0.0f ? (value - s.value) / dt : 0.0f;
+            moving = !(value == s.value);
+        }
+        const auto physical = objectJoints_.find(uid);
+        const bool hasPhysical = physical != objectJoints_.end();
+        bool turning;
+        std::pair<float, float> limits;
+        if (jointOf.contains(uid)) {
+            turning = true;
+            limits = hasPhysical ? std::pair{physical->second.lower, 0.0f} : jointLimits(o);
+        } else if (hasPhysical) {
+            turning = false;
+            limits = {physical->second.lower, 0.0f};
+        } else {
+            turning = slideMarker(model) == nullptr;
+            limits = jointLimits(o);
+        }
+        const script::Object& now = script.objects()[k];
+        const glm::mat4 w = glm::translate(glm::mat4(1.0f), now.offset) * now.placementMatrix();
+        const glm::vec3 p1 = glm::vec3(w * glm::vec4(glm::vec3(now.motion[3]), 1.0f));
+        const glm::vec3 p0 = glm::vec3(w[3]);
+        const glm::vec3 position = model->soundMode == 1 ? p1 : model->soundMode == 2 ? (p1 + p0) / 2.0f : p0;
+        const float threshold = turning ? 0.25f : 0.5f;
+        JointSound record{uid, -1, now.name, *model->jointSound, position};
+        seen.insert({uid, -1});
+        if (model->endStops || hasPhysical) stopLogic(s, limits.first, limits.second, value, threshold, record);
+        const bool sounding = stillSounding(s, moving, dt);
+        s.valid = true;
+        s.value = value;
+        s.speed = speed;
+        if (!sounding) continue;
+        (turning ? record.angularSpeed : record.linearSpeed) = speed;
+        jointSoundEvents.push_back(std::move(record));
+    }
+    std::erase_if(jointSoundStates_, [&](const auto& entry) { return !seen.contains(entry.first); });
+}
+
+} // namespace qz::game

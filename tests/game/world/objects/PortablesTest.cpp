@@ -1,0 +1,140 @@
+// Portable objects (stowing, the runtime's carried list, insertion into an
+// uber section) and the script objects' joints and joint sounds.
+
+#include "UberFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::game {
+namespace {
+
+using test::UberWorld;
+
+TEST(Portables, StowingTakesEightDistinctObjectsAndHidesThem) {
+    UberWorld w({101, 102, 103, 104, 105, 106, 107, 108, 109});
+    w.world.player.current.position = {10, 20, 30};
+    w.world.heldUid_ = 101;
+    const uint64_t changes = w.world.script.changeCount();
+    EXPECT_TRUE(w.world.stowObject(101));
+    EXPECT_EQ(w.world.heldUid_, 0);
+    EXPECT_TRUE(w.object(101).hidden);
+    EXPECT_EQ(w.object(101).position + w.object(101).offset, glm::vec3(10, 20, 30));
+    EXPECT_EQ(w.world.script.changeCount(), changes + 1);
+    EXPECT_FALSE(w.world.stowObject(101)); // already stowed
+    EXPECT_FALSE(w.world.stowObject(555)); // no such object
+    for (int uid = 102; uid <= 108; ++uid) EXPECT_TRUE(w.world.stowObject(uid)) << uid;
+    w.world.heldUid_ = 109;
+    EXPECT_FALSE(w.world.stowObject(109)); // the ninth
+    EXPECT_EQ(w.world.heldUid_, 109);
+    EXPECT_EQ(w.world.stowed_.size(), 8u);
+}
+
+TEST(Portables, TheRuntimeFollowsTheCarriedUidsAndABadUnitIndexChangesNothing) {
+    UberWorld w({101, 102});
+    w.world.syncRuntimeCarried(); // no loaded units: nothing
+    LoadedUnit unit;
+    unit.name = "u1";
+    w.world.units = {unit};
+    w.world.current = 3; // outside the loaded set
+    EXPECT_NO_THROW(w.world.syncRuntimeCarried());
+    w.world.current = 0;
+    w.world.stowed_ = {102};
+    w.world.heldUid_ = 101;
+    w.world.syncRuntimeCarried();
+    EXPECT_EQ(w.object(101).unit, "u1");
+}
+
+TEST(Portables, InsertingIntoASectionStartsItsTransitionAndTakingOutReverses) {
+    UberWorld w({101, 102});
+    ASSERT_TRUE(w.make(101));
+    formats::UberObject& block = *w.world.uberData_.at(101);
+    formats::UberSection& leaf = block.sections.at(testkit::door::kLeaf);
+    // Closed (state 0) goes on {20, 5} by a new transition, which the
+    // insertion takes before the plain kind 22 after it.
+    formats::UberTransition valued = leaf.transitions.at(0);
+    valued.triggerKind = 20;
+    valued.triggerValue = 5;
+    formats::UberTransition plain = valued;
+    plain.triggerKind = 22;
+    leaf.transitions.push_back(plain);
+    leaf.transitions.push_back(valued);
+    leaf.stateTransitions.at(0) = {uint32_t(leaf.transitions.size() - 2), uint32_t(leaf.transitions.size() - 1)};
+    w.world.heldUid_ = 102;
+    w.world.player.current.state = 0;
+    PickupCandidate target{101, testkit::door::kLeaf, InteractionSpot{5, 0, 0, 0.0f, {}}};
+    EXPECT_FALSE(w.world.tryInsert(w.object(102), PickupCandidate{101, testkit::door::kLeaf, InteractionSpot{4, 0, 0, 0.0f, {}}}));
+    w.world.player.current.state = 1; // walking: not an interaction state
+    EXPECT_FALSE(w.world.tryInsert(w.object(102), target));
+    w.world.player.current.state = 0;
+    ASSERT_TRUE(w.world.tryInsert(w.object(102), target));
+    EXPECT_EQ(w.world.heldUid_, 0);
+    const Insertion& in = w.world.insertions_.at(102);
+    EXPECT_EQ(in.receiverUid, 101);
+    EXPECT_EQ(in.section, testkit::door::kLeaf);
+    EXPECT_TRUE(w.world.placed_.contains(102));
+    EXPECT_EQ(w.world.bodyObjectCount, -1);
+    EXPECT_EQ(w.leaf().transition, int(leaf.transitions.size() - 2)); // the first of the state's list
+}
+
+TEST(ObjectJoints, AJointMovesByItsSpeedWithinItsLimits) {
+    UberWorld w({101});
+    script::Object& o = w.object(50); // the object without a file: no model limits
+    o.joint = script::JointState{.active = 1, .value = 0.0f, .second = 2.0f, .limits = {{0.5f, 100.0f, 3, false}}};
+    w.world.hingeLower[50] = 0.0f;
+    w.world.hingeUpper[50] = 90.0f / 57.29578f;
+    const auto [lo, hi] = w.world.jointLimits(o);
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_NEAR(hi, 90.0f, 1e-4);
+    for (int i = 0; i < 95; ++i) w.world.tickObjectJoints(1.0f / 60.0f);
+    EXPECT_NEAR(w.object(50).joint->value, 90.0f, 1e-3);
+    EXPECT_TRUE(w.object(50).joint->limits[0].inside);
+    // Limits {90, 0} hold it at 90 from both sides; the limits-off set frees it.
+    w.world.hingeLower[50] = 90.0f / 57.29578f;
+    w.world.hingeUpper[50] = 0.0f;
+    w.object(50).joint->second = -2.0f;
+    w.world.tickObjectJoints(1.0f / 60.0f);
+    EXPECT_NEAR(w.object(50).joint->value, 90.0f, 1e-3);
+    w.world.limitsOff.insert(50);
+    w.world.tickObjectJoints(1.0f / 60.0f);
+    EXPECT_NEAR(w.object(50).joint->value, 89.0f, 1e-3);
+}
+
+TEST(ObjectJoints, SoundsFollowSpeedStopsAndAStillWorld) {
+    UberWorld w({101});
+    auto model = std::make_shared<physics::ObjectPhysics>();
+    model->jointSound = std::array<int32_t, 2>{4, 5};
+    model->endStops = true;
+    model->range = glm::vec2(0.0f, 10.0f);
+    w.world.objectPhysicsCache["no_file"] = model;
+    script::Object& o = w.object(50);
+    o.joint = script::JointState{.active = 1, .value = 5.0f};
+    const auto sounds = [&] { return w.world.jointSoundEvents; };
+    w.world.updateJointSounds(1.0f / 60.0f); // first tick: valid, not moving, idle for ever
+    EXPECT_TRUE(sounds().empty());
+    w.object(50).joint->value = 6.0f;
+    w.world.updateJointSounds(0.0f); // a still world: no speed, but it moved
+    ASSERT_EQ(sounds().size(), 1u);
+    EXPECT_EQ(sounds()[0].angularSpeed, 0.0f);
+    EXPECT_EQ(sounds()[0].sounds, (std::array<int32_t, 2>{4, 5}));
+    w.object(50).joint->value = 9.6f; // the upper stop zone (threshold 0.25, turning)
+    w.world.updateJointSounds(1.0f / 60.0f);
+    ASSERT_EQ(sounds().size(), 1u);
+    EXPECT_NEAR(sounds()[0].angularSpeed, 216.0f, 1e-2);
+    EXPECT_TRUE(!sounds()[0].impact); // 9.6 < 9.75: between the stops
+    w.object(50).joint->value = 10.0f;
+    w.world.updateJointSounds(1.0f / 60.0f);
+    ASSERT_EQ(sounds().size(), 1u);
+    EXPECT_TRUE(sounds()[0].impact);
+    EXPECT_NEAR(sounds()[0].impactSpeed, 216.0f, 1e-2); // the speed of the tick before
+    w.world.updateJointSounds(1.0f / 60.0f);
+    ASSERT_EQ(sounds().size(), 1u); // still, but under half a second
+    EXPECT_FALSE(sounds()[0].impact);
+    for (int i = 0; i < 30; ++i) w.world.updateJointSounds(1.0f / 60.0f);
+    EXPECT_TRUE(sounds().empty());
+    w.object(50).joint->active = 0;
+    w.world.updateJointSounds(1.0f / 60.0f);
+    EXPECT_TRUE(w.world.jointSoundStates_.empty());
+}
+
+} // namespace
+} // namespace qz::game

@@ -154,7 +154,7 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     EXPECT_EQ((*recordNamed(m, 1, testkit::sample::kLocals))["name_source"], "exe-template");
     const json* packed = recordNamed(m, 0, "pc-w\\packed.drm");
     EXPECT_EQ(packed, nullptr); // no source names it
-    EXPECT_EQ(m["name_lists"]["drm_dependency_names"], 2);
+    EXPECT_EQ(m["name_lists"]["drm_dependency_names"], 3);
 
     // The 13 language variants of the localized text: one hash, 13 masks.
     std::vector<std::string> masks;
@@ -172,12 +172,14 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     const std::string expectedStart = "manifest: " + (out_ / "m.json").string() + "\nexe: unknown\nnames: ";
     EXPECT_EQ(lastErr_.substr(0, expectedStart.size()), expectedStart);
     // Locals, the object list, crate, lamp, runner, gate, level7, the seven projectiles, the two sample
-    // enemies and their rifle, the torch, the treasure, the sample door and its blast object, the
-    // sample block, the sample spikes, the sample weather's rain and the range's uzi and shotgun of
-    // 72 hashes (the three cinematic units, sample_next, sample_arena, sample_course,
-    // sample_objects, sample_sound, sample_weather, sample_range, the sinking stream and the title
-    // theme are not named; the front end's start unit is); percentages as a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 27/72 unique hashes (37.5% install-derived, 37.5% total)\n"), std::string::npos)
+    // enemies and their rifle, the grunt generator, the torch, the treasure, the sample door and its blast
+    // object, the sample block, the sample spikes, the plank, the idol, the pedestal, the sample weather's
+    // rain and reed, the range's uzi, shotgun, turret and its projectile and the motorcycle of 80
+    // hashes (the three cinematic units, sample_next, sample_arena,
+    // sample_course, sample_objects, sample_sound, sample_weather, sample_range, sample_track, the
+    // sinking stream and the title theme are not named; the front end's start unit is); percentages as
+    // a stream prints them.
+    EXPECT_NE(lastErr_.find("\nnames: 35/80 unique hashes (43.75% install-derived, 43.75% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

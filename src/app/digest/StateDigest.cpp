@@ -179,7 +179,8 @@ void player(Parts& parts, const game::World& world) {
     h.f32(world.health.health);
     h.f32(world.air);
     // The shots' lasting effects: the combat generator and counters, the
-    // gauge and the head shot, the grenades, and every target's health.
+    // gauge and the head shot, the grenades, and the health of every target
+    // but the enemies (each enemy's is in its own part).
     const game::PlayerCombat& c = world.combat;
     h.u64(c.rng);
     h.u64(c.shotsFired);
@@ -199,7 +200,8 @@ void player(Parts& parts, const game::World& world) {
         h.vec3(g.position);
         h.f32(g.fuse);
     }
-    for (const game::Damageable* d : world.damageables) h.f32(d ? d->health() : 0.0f);
+    for (const game::Damageable* d : world.damageables)
+        if (!d || !world.asEnemy(d)) h.f32(d ? d->health() : 0.0f);
 }
 
 void camera(Parts& parts, const game::World& world) {

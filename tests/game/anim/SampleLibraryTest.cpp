@@ -1,6 +1,7 @@
 #include "game/anim/AnimLibrary.h"
 #include "game/anim/ClipNames.h"
 #include "game/anim/WeaponClipLists.h"
+#include "game/combat/WeaponList.h"
 
 #include "support/archive/Archive.h"
 #include "support/sample/SampleAnimNames.h"
@@ -47,12 +48,15 @@ TEST(LoadAnimLibrary, LoadsTheSampleInstall) {
     EXPECT_NEAR(lib.ikSetup.maxLookPitch, builtIn.maxLookPitch, 1e-6f);
 
     // The sample's weapon files hold the built-in tuning: every record read
-    // from them matches it but for what only the files carry.
+    // from them matches it but for what only the files carry. The fire
+    // interval is the fire clip's length: the vuzovozivu's "ground_fire_idle"
+    // is 20 frames in the sample (its ground strike at frame 10).
     for (size_t i = 0; i < 7; ++i) {
         WeaponData loaded = lib.weapons[i];
         loaded.clipEvents.clear();
         WeaponData builtIn = builtInWeaponData()[i];
-        EXPECT_NEAR(loaded.fireInterval, builtIn.fireInterval, 1e-6f) << i;
+        const float interval = kWeaponList[i].objectName == "wp_vuzovozivu" ? 20.0f / 30.0f : builtIn.fireInterval;
+        EXPECT_NEAR(loaded.fireInterval, interval, 1e-6f) << i;
         loaded.fireInterval = builtIn.fireInterval;
         EXPECT_EQ(loaded, builtIn) << i;
     }

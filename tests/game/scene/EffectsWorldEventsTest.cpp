@@ -116,10 +116,10 @@ struct EffectsWorldEventsTest : ::testing::Test {
 };
 
 TEST_F(EffectsWorldEventsTest, ThreeShotsFromOneSlotShowOneMuzzleAndThreeImpacts) {
-    game::Shot shot;
+    game::ShotRecord shot;
     shot.from = {0.0f, 0.0f, 100.0f};
     shot.to = {500.0f, 0.0f, 100.0f};
-    shot.hit = game::Shot::Hit::Target;
+    shot.hit = true;
     world->combat.shots = {shot, shot, shot};
     view.events(*world);
     EXPECT_EQ(ids(), (std::vector<int>{100, 200, 200, 200}));
@@ -127,13 +127,13 @@ TEST_F(EffectsWorldEventsTest, ThreeShotsFromOneSlotShowOneMuzzleAndThreeImpacts
 
     // Each hand's gun has its own muzzle; a shot that hit nothing has no
     // impact; a shot under 1 unit long shows nothing at all.
-    game::Shot left = shot, miss = shot, stub = shot;
-    left.leftHand = true;
-    miss.hit = game::Shot::Hit::None;
+    game::ShotRecord left = shot, miss = shot, stub = shot;
+    left.hand = 1;
+    miss.hit = false;
     stub.to = stub.from + glm::vec3(0.5f, 0.0f, 0.0f);
     const struct {
         const char* what;
-        std::vector<game::Shot> shots;
+        std::vector<game::ShotRecord> shots;
         std::vector<int> fired;
     } ticks[] = {
         {"two hands", {left, shot}, {100, 200, 100, 200}},

@@ -16,7 +16,7 @@ namespace ps = player_state;
 
 constexpr size_t kMaxStowed = 8;
 constexpr uint32_t kAcceptsInsertion = 0x20; ///< graph transition flag of a state that takes an object
-constexpr uint8_t kHostedPickupMove = 6;
+constexpr MeleeMove kHostedPickupMove = MeleeMove::pickUp;
 constexpr int kInstanceEvent = 67;
 constexpr unsigned kInsertMask = 32;
 constexpr unsigned kRemoveMask = 64;

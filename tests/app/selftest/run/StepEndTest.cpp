@@ -108,7 +108,7 @@ constexpr const char* kSpawnGolden = R"json({
   "scenario": "spawn",
   "steps": [{
     "detail": "8 of 8 expectations held after 120 ticks (ended by duration)",
-    "end": {"bike.mounted": false, "bike.speed": null, "bike.wheels": null, "combat.target": null,
+    "end": {"bike.mounted": false, "bike.speed": null, "bike.wheels": null, "combat.target": 0,
             "enemies.alive": 0.0, "grapple.rope": null, "grapple.state": "none", "grapple.target": 0.0,
             "player.air": 1.0, "player.clip": "ng_idle", "player.health": 1000.0, "player.state": "idle",
             "player.yaw": 0.0, "portable.held": 0.0, "weapon.current": "pistols", "world.checkpoint": 0.0,

@@ -312,5 +312,64 @@ TEST(Water, TreadingTurnsWithTheTurnClipsByTheStickAngle) {
     }
 }
 
+TEST(Water, AnUnderWaterDodgeTakesItsClipFromTheStickAndTheCamera) {
+    // The player faces yaw 0; `a` is his yaw less the camera's. A stick
+    // within 0.3 or mostly along forward dodges up or down; a sideways stick
+    // dodges forward or backward when the player faces across the camera
+    // (|sin a| over cos 45 degrees), else to the side, mirrored to the
+    // stick's side (and once more for a side clip that moves to -x).
+    struct Case {
+        float right, forward, a;
+        bool leftwardSide; ///< the side clip's root moves to -x
+        const char* clip;
+        bool mirror;
+    };
+    const float deg = 3.14159265f / 180.0f;
+    const Case cases[] = {
+        {0.2f, 0.2f, 0.0f, false, "swim_submerged_dodge_up", false},
+        {0.3f, 0.9f, 0.0f, false, "swim_submerged_dodge_up", false},
+        {0.3f, -0.9f, 0.0f, false, "swim_submerged_dodge_down", false},
+        {0.9f, 0.1f, 90 * deg, false, "swim_submerged_dodge_backward", false},
+        {-0.9f, 0.1f, 90 * deg, false, "swim_submerged_dodge_forward", false},
+        {0.9f, 0.1f, -90 * deg, false, "swim_submerged_dodge_forward", false},
+        {0.9f, 0.1f, 50 * deg, false, "swim_submerged_dodge_backward", false},
+        {0.9f, 0.1f, 40 * deg, false, "swim_submerged_dodge_side", true},
+        {-0.9f, 0.1f, 0.0f, false, "swim_submerged_dodge_side", false},
+        {0.9f, 0.1f, 0.0f, true, "swim_submerged_dodge_side", false},
+        {0.9f, 0.1f, 180 * deg, false, "swim_submerged_dodge_side", false},
+    };
+    for (const Case& c : cases) {
+        PoolRig r;
+        for (const char* name : {"swim_submerged_dodge_up", "swim_submerged_dodge_down", "swim_submerged_dodge_forward",
+                                 "swim_submerged_dodge_backward"})
+            r.addClip(name, forwardClip(0, 15));
+        r.addClip("swim_submerged_dodge_side",
+                  c.leftwardSide ? rootClip(15, 6, [](float t) { return -300.0f * t; }) : forwardClip(0, 15));
+        r.s().state = player_state::kSwimUnder;
+        r.s().waterIndex = 0;
+        r.s().position = {0, 0, -1000};
+        r.s().yaw = 0.0f;
+        r.player.cameraYaw = -c.a;
+        r.player.playClip("swim_submerged_idle", true, false, 1.0f);
+        Actions a = holding({&Actions::aim, &Actions::jump});
+        a.right = c.right;
+        a.forward = c.forward;
+        r.ticks(1, a);
+        EXPECT_EQ(r.s().state, player_state::kSwimDodge) << c.clip;
+        EXPECT_EQ(r.s().clip, c.clip) << c.right << " " << c.forward << " " << c.a;
+        EXPECT_EQ(r.s().clipMirror, c.mirror) << c.clip << " " << c.a;
+    }
+
+    // Without the clip the stick asks for, there is no dodge.
+    PoolRig r;
+    r.s().state = player_state::kSwimUnder;
+    r.s().waterIndex = 0;
+    r.s().position = {0, 0, -1000};
+    r.player.playClip("swim_submerged_idle", true, false, 1.0f);
+    r.ticks(1, holding({&Actions::aim, &Actions::jump}));
+    EXPECT_EQ(r.s().state, player_state::kSwimUnder);
+}
+
+
 } // namespace
 } // namespace qz::game::test

@@ -120,7 +120,7 @@ TEST(EffectEmitters, RatesBecomeParticlesPerTickWithCarry) {
 }
 
 TEST(EffectEmitters, BurstsEmitTheirWholeRateOnce) {
-    for (const auto [rate, count] : {std::pair{0.7f, 1u}, std::pair{12.9f, 12u}}) {
+    for (const auto& [rate, count] : {std::pair{0.7f, 1u}, std::pair{12.9f, 12u}}) {
         Runtime rt = started(particleDef(rate, 0));
         EXPECT_EQ(newPerTick(rt, 3), (std::vector<size_t>{count, 0, 0})) << rate;
         EXPECT_TRUE(rt.emitters()[0].finished);

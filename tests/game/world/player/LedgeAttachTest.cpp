@@ -9,8 +9,6 @@
 namespace qz::game::test {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-
 // The flight time of a hang jump from the take-off speed the clip gives,
 // against the quadratic v T - g T^2 / 2 = d solved in double: the rising
 // root for a target above, the falling one below, and the 60-unit apex

@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -52,37 +53,48 @@ std::shared_ptr<const scene::Skeleton> chain() {
     return s;
 }
 
-/// 50 sample doors, each widened to 4 sections (the leaf repeated) whose
-/// models carry a 40-bone skeleton and play the "open" clip in a loop.
-struct DoorScene {
+/// A World holding `count` script objects of one object file (object list
+/// id `objectId`, archive name `file`), uids from 1000, object `k` at `at(k)`.
+struct ObjectsScene {
     testkit::TempDir dir;
     std::unique_ptr<vrx::BigfileSet> archive;
     game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{}};
 
-    DoorScene() {
-        const std::string list = testkit::writeObjectList({{testkit::door::kObjectId, testkit::door::kName}});
+    ObjectsScene(unsigned objectId, const std::string& name, const std::string& file, std::vector<uint8_t> bytes,
+                 const char* className, int count, const std::function<glm::vec3(int)>& at) {
+        const std::string list = testkit::writeObjectList({{objectId, name}});
         testkit::writeArchive(dir / "bigfile.000",
                               {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
-                               {testkit::door::kFile, testkit::writeDrm(testkit::sampleDoorFile())}});
+                               {file, std::move(bytes)}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
         world.script.loadPlayerScript(archive.get());
         sa::ScriptUnit unit;
-        sa::ClassDef door;
-        door.id = 101;
-        door.name = "door";
-        unit.classes = {door};
-        for (int k = 0; k < kObjects; ++k) {
+        sa::ClassDef cls;
+        cls.id = 101;
+        cls.name = className;
+        unit.classes = {cls};
+        for (int k = 0; k < count; ++k) {
             sa::UnitIntro intro;
             intro.record.uid = 1000 + k;
-            intro.record.objectId = uint16_t(testkit::door::kObjectId);
-            intro.record.value124 = door.id;
-            intro.record.position = {float(k % 10) * 300.0f, float(k / 10) * 300.0f, 0.0f};
+            intro.record.objectId = uint16_t(objectId);
+            intro.record.value124 = cls.id;
+            intro.record.position = at(k);
             unit.intros.push_back(intro);
         }
         script::UnitRef ref;
         ref.name = "u1";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         world.script.syncUnits({ref});
+    }
+};
+
+/// 50 sample doors, each widened to 4 sections (the leaf repeated) whose
+/// models carry a 40-bone skeleton and play the "open" clip in a loop.
+struct DoorScene : ObjectsScene {
+    DoorScene()
+        : ObjectsScene(testkit::door::kObjectId, testkit::door::kName, testkit::door::kFile,
+                       testkit::writeDrm(testkit::sampleDoorFile()), "door", kObjects,
+                       [](int k) { return glm::vec3(float(k % 10) * 300.0f, float(k / 10) * 300.0f, 0.0f); }) {
         const auto skeleton = chain();
         for (int k = 0; k < kObjects; ++k) {
             const int uid = 1000 + k;
@@ -196,37 +208,13 @@ void BM_ObjectTick_empty(benchmark::State& state) {
 }
 
 /// 500 script objects of one object file on a 25 x 20 grid 200 apart.
-struct ManyObjects {
+struct ManyObjects : ObjectsScene {
     static constexpr int kCount = 500;
-    testkit::TempDir dir;
-    std::unique_ptr<vrx::BigfileSet> archive;
-    game::World world{collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{}};
 
-    ManyObjects(const char* name, std::vector<uint8_t> file) {
-        const std::string list = testkit::writeObjectList({{91, name}});
-        testkit::writeArchive(dir / "bigfile.000",
-                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
-                               {std::string("pc-w\\") + name + ".drm", std::move(file)}});
-        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
-        sa::ScriptUnit unit;
-        sa::ClassDef thing;
-        thing.id = 101;
-        thing.name = "thing";
-        unit.classes = {thing};
-        for (int k = 0; k < kCount; ++k) {
-            sa::UnitIntro intro;
-            intro.record.uid = 1000 + k;
-            intro.record.objectId = 91;
-            intro.record.value124 = thing.id;
-            intro.record.position = {float(k % 25) * 200.0f - 2500.0f, float(k / 25) * 200.0f - 2000.0f, 0.0f};
-            unit.intros.push_back(intro);
-        }
-        script::UnitRef ref;
-        ref.name = "u1";
-        ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
-        world.script.syncUnits({ref});
-    }
+    ManyObjects(const char* name, std::vector<uint8_t> file)
+        : ObjectsScene(91, name, std::string("pc-w\\") + name + ".drm", std::move(file), "thing", kCount, [](int k) {
+              return glm::vec3(float(k % 25) * 200.0f - 2500.0f, float(k / 25) * 200.0f - 2000.0f, 0.0f);
+          }) {}
 };
 
 void BM_PickupCandidate(benchmark::State& state) {

@@ -9,6 +9,7 @@
 // stays a number the machine leaves alone outside 0..44; and when every
 // value read is a finite number of moderate size, the position stays finite.
 #include "ByteReader.h"
+#include "QuadMesh.h"
 #include "Check.h"
 #include "collision/CollisionMesh.h"
 #include "formats/anim/Clip.h"
@@ -26,6 +27,7 @@ namespace {
 using namespace qz;
 
 using Bytes = fuzz::ByteReader;
+using fuzz::addQuad;
 
 constexpr std::array<const char*, 24> kClips = {
     "ng_idle", "ng_walk", "ng_run", "sprint_loop", "ng_run_start", "ng_running_stop", "ng_turn_center",
@@ -52,13 +54,6 @@ const game::AnimLibrary& library() {
         return l;
     }();
     return lib;
-}
-
-void addQuad(collision::CollisionMesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
-    const uint32_t base = uint32_t(m.vertices.size());
-    for (const glm::vec3& p : {a, b, c, d}) m.vertices.push_back(p);
-    m.faces.push_back({base, base + 1, base + 2, 0, 0xFF, 0, 0, 0});
-    m.faces.push_back({base, base + 2, base + 3, 0, 0xFF, 0, 0, 0});
 }
 
 collision::CollisionMesh baseMesh() {

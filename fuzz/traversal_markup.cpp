@@ -7,6 +7,7 @@
 // attachment read from the input. Nothing may crash or trip a sanitizer,
 // and every index the code reports names an item and a segment or none.
 #include "ByteReader.h"
+#include "QuadMesh.h"
 #include "Check.h"
 #include "collision/CollisionMesh.h"
 #include "formats/anim/Clip.h"
@@ -24,6 +25,7 @@ namespace {
 using namespace qz;
 
 using Bytes = fuzz::ByteReader;
+using fuzz::addQuad;
 
 constexpr std::array<uint8_t, 5> kKinds{1, 4, 6, 9, 14};
 constexpr std::array<int, 6> kStates{9, 10, 11, 23, 24, 25};
@@ -47,13 +49,6 @@ const game::AnimLibrary& library() {
         return l;
     }();
     return lib;
-}
-
-void addQuad(collision::CollisionMesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
-    const uint32_t base = uint32_t(m.vertices.size());
-    for (const glm::vec3& p : {a, b, c, d}) m.vertices.push_back(p);
-    m.faces.push_back({base, base + 1, base + 2, 0, 0xFF, 0, 0, 0});
-    m.faces.push_back({base, base + 2, base + 3, 0, 0xFF, 0, 0, 0});
 }
 
 /// A floor with a block 600 high beside it.

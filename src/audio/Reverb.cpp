@@ -14,7 +14,10 @@ constexpr unsigned kStereoSpread = 23;
 size_t delayLength(unsigned tuning) { return size_t(std::floor(tuning * (48000.0 / 44100.0))) + 1; }
 
 /// A level in millibels as a linear gain; -10000 mB or less is silence.
-float levelGain(float mB) { return mB <= -10000 ? 0.0f : std::pow(10.0f, mB / 2000.0f); }
+/// The gain of a level in millibels; levels above +2000 mB (the loudest a
+/// reverb level goes, gain 10) count as +2000, so that a stray value from a
+/// file cannot make the mix infinite.
+float levelGain(float mB) { return mB <= -10000 ? 0.0f : std::pow(10.0f, std::min(mB, 2000.0f) / 2000.0f); }
 
 /// Whole samples of a delay in seconds (single precision, as the product of
 /// the stored float and the rate), kept inside the pre-delay line.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -210,6 +211,20 @@ TEST(Reverb, TailFallsSixtyDecibelsOverTheDecayTime) {
         const double drop = 20 * std::log10(rms(out, 9600 + T, 4800) / rms(out, 9600, 4800));
         EXPECT_NEAR(drop, -60.0, 2.0) << decay << " s";
     }
+}
+
+TEST(Reverb, LevelsAboveTwoThousandMillibelsCountAsTwoThousand) {
+    // A stray level from a file (1e30 mB overflows a float gain) stays
+    // finite: the gain of +2000 mB, 10 for each level.
+    Reverb r;
+    r.setProperties(room(1e30f, 1e30f, 5000));
+    EXPECT_EQ(r.lateGain, 100.0f);
+    EXPECT_EQ(r.earlyGain, 100.0f);
+    ReverbProperties p = room(1e30f, 1e30f, 1e30f);
+    p[2] = 0;
+    const std::vector<float> out = impulseResponse(p, 9600);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }));
+    EXPECT_GT(rms(out, 0, 9600), 0.0);
 }
 
 TEST(Reverb, ChangingPropertiesKeepsTheTail) {

@@ -171,7 +171,13 @@ void Runtime::fireObjectEvent(unsigned kind, Object& object, bool log) {
             if (Object* again = findObject(uid)) again->startPending = false;
         if (eventLog_.size() != logSize || ran) return;
     }
-    if (Object* again = findObject(uid)) forward(*again, int16_t(handler));
+    Object* again = findObject(uid);
+    if (!again) return;
+    forward(*again, int16_t(handler));
+    // Without an instance the start has been heard once it is forwarded:
+    // it is not forwarded again on every tick.
+    if (kind == 8 && !again->instance)
+        if ((again = findObject(uid))) again->startPending = false;
 }
 
 void Runtime::forward(Object& object, int16_t handler) {

@@ -4,6 +4,7 @@
 #include "formats/level/CameraSpline.h"
 #include "scene/model/Skeleton.h"
 #include "script/GraphSet.h"
+#include "script/OutOfLine.h"
 #include "script/vm/Machine.h"
 #include "script/vm/Program.h"
 #include "transform/Transforms.h"
@@ -90,11 +91,18 @@ struct GraphState {
 /// its address changes whenever that vector changes: address objects by uid
 /// (Runtime::findObject) and keep no pointer across a call that can create,
 /// remove or reorder objects. Moved, never copied, when the vector changes.
-struct Object {
+///
+/// Every tick walks every object several times, so the members are laid out
+/// by who reads them: an object starts a cache line, the first holds what
+/// each pass reads of every object (the uid, the kind and the flags, the
+/// machines, whether there is a path or a graph: those two live out of line,
+/// a pointer each), the second what the trigger tests read (the placement,
+/// the shape and the trigger's state), the third the instance and what a
+/// volume holds; the rest follows.
+struct alignas(64) Object {
     using GraphSet = script::GraphSet;
 
-    // What every tick reads of every object comes first, so that an object
-    // with nothing to do costs the tick few cache lines.
+    // The first cache line: what every pass of the tick reads of every object.
     int32_t uid = 0;          ///< the intro's uid; negative for objects the runtime made itself
     ObjectKind kind = ObjectKind::Other;
     bool dead = false;
@@ -102,17 +110,27 @@ struct Object {
     bool modelFlag = false;   ///< tracked: tested against every trigger
     std::shared_ptr<vm::Machine> machine;               ///< the current (main) machine, may be empty
     std::vector<std::shared_ptr<vm::Machine>> machines; ///< background machines
-    std::optional<PathState> path;
-    std::optional<GraphState> graph;
-    std::string unit;         ///< the unit the object belongs to now
-    std::string name;         ///< object (model) name from the object list
+    OutOfLine<PathState> path;
+    OutOfLine<GraphState> graph;
+    // The second: what the trigger tests read.
     glm::vec3 position{0.0f}; ///< intro position plus the origin of the unit it was made in
     glm::vec3 angles{0.0f};   ///< intro rotation angles, eulerMatrix((x, y), z)
     TriggerShape trigger;
+    bool inside = false;
+    bool firstIn = false;
+    bool tracksPlayer = false;
+    bool hasLastAt = false;
+    glm::vec3 lastAt{0.0f};
+    // The third: the instance and what a trigger volume holds.
+    std::shared_ptr<vm::Instance> instance;              ///< empty without a script class
+    std::vector<int32_t> added;
+    std::set<int32_t> holds;
     /// Per handler of the class: the uids of the object-reference fields its
     /// code reads; unhandled events are forwarded along them.
     std::map<int16_t, std::vector<int32_t>> links;
-    std::shared_ptr<vm::Instance> instance;              ///< empty without a script class
+    // The rest.
+    std::string unit;         ///< the unit the object belongs to now
+    std::string name;         ///< object (model) name from the object list
     std::shared_ptr<const scene::Skeleton> skeleton;      ///< switches and doors
     std::shared_ptr<const std::vector<anim::Clip>> clips; ///< switches and doors: [active, idle]
     std::shared_ptr<const std::vector<std::string>> clipNames;
@@ -120,13 +138,6 @@ struct Object {
     std::array<float, 3> values{100.0f, 100.0f, 100.0f};
     int32_t state = 0;                  ///< switch and door: 0 idle, 1 playing the active clip, 2 done (open)
     double t = 0.0;                     ///< seconds in the current switch or door state
-    bool inside = false;
-    bool firstIn = false;
-    bool tracksPlayer = false;
-    std::vector<int32_t> added;
-    std::set<int32_t> holds;
-    glm::vec3 lastAt{0.0f};
-    bool hasLastAt = false;
     glm::vec3 offset{0.0f};             ///< displacement added to position (imports)
     bool loose = false;
     glm::mat4 motion{1.0f};             ///< transform relative to the placement

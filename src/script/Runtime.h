@@ -334,11 +334,35 @@ private:
     void deliverMessages();
     void expireTimers();
     void resumeObjectless();
+    /// The uids of the objects in order: what a pass of the tick walks, so
+    /// that objects its handlers make wait for the next tick.
+    std::vector<int32_t> objectUids() const;
     void stepObject(int uid, size_t position);
+    /// stepObject's work for an object that has some (`o` is findObject(uid)).
+    void runObjectWork(int uid, Object* o);
     /// findObject(uid) for an object expected at `position` in objects_ (as
     /// the tick's passes expect them): without a look-up when it is there
     /// and the index shows every uid once.
-    Object* objectAt(size_t position, int uid);
+    /// How many objects ahead a pass over objects_ asks for the next head.
+    static constexpr size_t kPrefetchAhead = 6;
+    /// Asks the processor for the head of the object at `position`, if any:
+    /// the passes of a tick read one cache line of every object, a stride
+    /// apart that the processor does not guess.
+    void prefetchObject(size_t position) const {
+#if defined(__GNUC__)
+        if (position < objects_.size()) __builtin_prefetch(&objects_[position]);
+#else
+        (void)position;
+#endif
+    }
+    Object* objectAt(size_t position, int uid) {
+        // With every object indexed and no uid twice, the object at `position`
+        // with the uid is the one the index holds.
+        if (indexedObjects_ == objects_.size() && duplicateUids_ == 0 && position < objects_.size() &&
+            objects_[position].uid == uid)
+            return &objects_[position];
+        return findObject(uid);
+    }
     void advancePath(int uid);
     void runRangeHandler(int uid, int handler, std::span<const vm::Value> args);
     void useAndTriggerPass(const TickInput& input);

@@ -25,15 +25,6 @@ const Object* Runtime::findObject(int uid) const {
 
 Object* Runtime::findObject(int uid) { return const_cast<Object*>(std::as_const(*this).findObject(uid)); }
 
-Object* Runtime::objectAt(size_t position, int uid) {
-    // With every object indexed and no uid twice, the object at `position`
-    // with the uid is the one the index holds.
-    if (indexedObjects_ == objects_.size() && duplicateUids_ == 0 && position < objects_.size() &&
-        objects_[position].uid == uid)
-        return &objects_[position];
-    return findObject(uid);
-}
-
 const std::shared_ptr<vm::Instance>* Runtime::instanceEntry(int uid) const {
     if (const Object* o = findObject(uid)) return &o->instance;
     if (player_ && player_->uid == uid) return &player_;

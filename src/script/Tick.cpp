@@ -36,6 +36,13 @@ bool receives(const vm::Instance& inst, int32_t channel, int32_t sender) {
 
 bool within(float t, const PathState::Range& r) { return t >= float(r.start) && t <= float(r.end); }
 
+/// Whether the tick has anything to do for the object: a path playing, a
+/// graph, a busy machine or a start to deliver.
+bool hasWork(const Object& o) {
+    return (o.path && o.path->playing) || o.graph || !o.machines.empty() || (o.machine && o.machine->busy()) ||
+           o.startPending;
+}
+
 } // namespace
 
 void Runtime::tick(const TickInput& input) {
@@ -50,16 +57,26 @@ void Runtime::tick(const TickInput& input) {
     fade.current = fade.target > fade.current ? std::min(fade.current + fade.step, fade.target)
                                               : std::max(fade.current - fade.step, fade.target);
     resumeObjectless();
-    std::vector<int32_t> uids;
-    uids.reserve(objects_.size());
-    for (const Object& o : objects_) uids.push_back(o.uid);
-    for (size_t i = 0; i < uids.size(); ++i) stepObject(uids[i], i);
+    const std::vector<int32_t> uids = objectUids();
+    for (size_t i = 0; i < uids.size(); ++i) {
+        prefetchObject(i + kPrefetchAhead);
+        stepObject(uids[i], i);
+    }
     useAndTriggerPass(input);
     updateObjectTriggers();
     createRequested();
     lastPlayerPosition_ = input.playerPosition;
     hasLastPlayerPosition_ = true;
     interactHeld_ = input.interact;
+}
+
+std::vector<int32_t> Runtime::objectUids() const {
+    std::vector<int32_t> uids(objects_.size());
+    for (size_t i = 0; i < uids.size(); ++i) {
+        prefetchObject(i + kPrefetchAhead);
+        uids[i] = objects_[i].uid;
+    }
+    return uids;
 }
 
 void Runtime::deliverMessages() {
@@ -119,20 +136,30 @@ void Runtime::resumeObjectless() {
 }
 
 void Runtime::stepObject(int uid, size_t position) {
+    // Most objects have nothing to do; that is decided on the head of the
+    // object, in the tick's loop.
     Object* o = objectAt(position, uid);
-    if (!o) return;
-    // Most objects have nothing to do; that is decided on the head of the object.
-    if (!(o->path && o->path->playing) && !o->graph && o->machines.empty() && !(o->machine && o->machine->busy()) &&
-        !o->startPending)
-        return;
-    if (o->path && o->path->playing) advancePath(uid);
-    if ((o = findObject(uid)) && o->graph) advanceGraph(uid);
-    for (size_t i = 0; (o = findObject(uid)) && i < o->machines.size(); ++i) {
-        const std::shared_ptr<vm::Machine> m = o->machines[i];
-        resume(uid, m);
+    if (o && hasWork(*o)) runObjectWork(uid, o);
+}
+
+void Runtime::runObjectWork(int uid, Object* o) {
+    // The object is looked up again only after code has run.
+    if (o->path && o->path->playing) {
+        advancePath(uid);
+        if (!(o = findObject(uid))) return;
     }
-    if (!(o = findObject(uid))) return;
-    std::erase_if(o->machines, [](const std::shared_ptr<vm::Machine>& m) { return !m->busy(); });
+    if (o->graph) {
+        advanceGraph(uid);
+        if (!(o = findObject(uid))) return;
+    }
+    if (!o->machines.empty()) {
+        for (size_t i = 0; (o = findObject(uid)) && i < o->machines.size(); ++i) {
+            const std::shared_ptr<vm::Machine> m = o->machines[i];
+            resume(uid, m);
+        }
+        if (!o) return;
+        std::erase_if(o->machines, [](const std::shared_ptr<vm::Machine>& m) { return !m->busy(); });
+    }
     if (o->machine && o->machine->busy()) {
         const std::shared_ptr<vm::Machine> m = o->machine;
         resume(uid, m);

@@ -58,10 +58,13 @@ void Runtime::playerTriggerTest(Object* o, glm::vec3 previous, glm::vec3 current
 
 void Runtime::updateObjectTriggers() {
     std::vector<int32_t> tracked;
-    for (const Object& o : objects_)
-        if (o.modelFlag && !o.dead) tracked.push_back(o.uid);
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        prefetchObject(i + kPrefetchAhead);
+        if (objects_[i].modelFlag && !objects_[i].dead) tracked.push_back(objects_[i].uid);
+    }
 
     for (size_t i = 0; i < objects_.size(); ++i) {
+        prefetchObject(i + kPrefetchAhead);
         if (objects_[i].dead || !isTrigger(objects_[i])) continue;
         const int32_t triggerUid = objects_[i].uid;
         const bool plane = objects_[i].kind == ObjectKind::TriggerPlane;

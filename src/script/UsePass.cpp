@@ -84,10 +84,9 @@ void Runtime::useAndTriggerPass(const TickInput& input) {
     const bool pressed = input.interact && !interactHeld_;
     Choice choice;
 
-    std::vector<int32_t> uids;
-    uids.reserve(objects_.size());
-    for (const Object& o : objects_) uids.push_back(o.uid);
+    const std::vector<int32_t> uids = objectUids();
     for (size_t i = 0; i < uids.size(); ++i) {
+        prefetchObject(i + kPrefetchAhead);
         const int32_t uid = uids[i];
         Object* o = objectAt(i, uid);
         if (!o || o->dead || (!backgroundUnits_.empty() && backgroundUnits_.contains(o->unit))) continue;

@@ -37,6 +37,26 @@ TEST(Events, CreatedObjectsRunTheClassBodyThenTheStartHandler) {
     EXPECT_TRUE(game.rt.eventLog().empty()) << "kinds 7 and 8 are not logged";
 }
 
+TEST(Events, AnObjectWithoutAClassHearsItsStartOnce) {
+    // Without an instance the start goes only along the links (it has none):
+    // once forwarded, it is not forwarded again on every tick.
+    Game game({{1, "x_triggervolume"}, {2, "crate"}});
+    sa::ScriptUnit unit;
+    unit.classes = {scriptClass(101, "crate", {sa::body(storeField(8, 42))})};
+    sa::IntroData box;
+    box.shape = TriggerShape::Box;
+    box.extents = glm::vec3(1.0f);
+    unit.intros = {intro(1, 1), intro(2, 2, 101)};
+    unit.intros[0].data = box;
+    game.rt.syncUnits({unitRef("u1", unit)});
+    ASSERT_EQ(game.object(1).instance, nullptr);
+    EXPECT_FALSE(game.object(1).startPending);
+    EXPECT_FALSE(game.object(2).startPending);
+    for (int tick = 0; tick < 3; ++tick) game.rt.tick({});
+    EXPECT_FALSE(game.object(1).startPending);
+    EXPECT_TRUE(game.rt.eventLog().empty());
+}
+
 TEST(Events, NativesFailAndTheFaultIsPrintedOncePerMessage) {
     Game game({{1, "lamp"}});
     sa::ScriptUnit unit;

@@ -33,6 +33,7 @@
 namespace qz::game {
 class World;
 struct LoadedUnit;
+struct ObjectClip;
 } // namespace qz::game
 namespace qz::render {
 struct Camera;
@@ -157,8 +158,9 @@ struct EffectsView {
     using BonesProvider = std::function<std::vector<glm::mat4>()>;
     /// Once per world tick, after the world's tick and before the runtime's:
     /// the muzzle and impact effects of the tick's player and enemy shots,
-    /// then the events of the player's clip, his weapon-handling clip and
-    /// the hammer's clip. Nothing before the first loadUnits.
+    /// then the events of the player's clip, his weapon-handling clip, the
+    /// hammer's clip, the enemies' clips and the drawn objects' clips.
+    /// Nothing before the first loadUnits.
     void events(const game::World& world);
     /// The events of the player's current clip ("OBJECT:CLIP" names run on
     /// that object's effects, plain names on the player's), owner -2.
@@ -169,6 +171,26 @@ struct EffectsView {
     void handlingEvents(const game::World& world, const std::string& weaponObject);
     /// The events of the hammer's clip between its last and current time.
     void hammerEvents(const game::World& world);
+    /// The events of every enemy's current clip, on its type's effects,
+    /// with the ground under it as sub-channel; owner `enemyOwner`.
+    void enemyClipEvents(const game::World& world);
+    /// The owner of an enemy's clip effects: its uid's low 28 bits with
+    /// bit 28 set, negated.
+    static int enemyOwner(int uid);
+    /// An object's model-space bones by uid and section (World::objectBones).
+    using ObjectBones = std::function<std::vector<glm::mat4>(int uid, int section)>;
+    /// The events of the drawn objects' clips (the world's object clip
+    /// list, owner the uid), then the end events of the clips of objects no
+    /// longer listed; the list becomes `objectClips_`.
+    void objectClipEvents(const std::vector<game::ObjectClip>& list, const ObjectBones& objectBones);
+    /// What an object played at the last tick (objectClips_).
+    struct ObjectClipState {
+        std::string model;     ///< the object's model name (its effects are found by it)
+        std::string clip;
+        double time = 0.0;     ///< seconds
+        glm::mat4 world{1.0f}; ///< the object's world matrix at that tick
+    };
+    std::map<std::pair<int, int>, ObjectClipState> objectClips_; ///< by uid and section
     /// The effects of one shot from `start` to `end` (world units): the
     /// shooter's "fire" sequence ("fire_submerged" first when submerged) at
     /// `muzzle` when `muzzleOn`, and its projectile's impact object's "idle"

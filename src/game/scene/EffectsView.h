@@ -12,6 +12,7 @@
 #include "game/scene/WeatherSources.h"
 #include "render/RenderCommon.h"
 #include "render/ScreenFilter.h"
+#include "render/water/UnderwaterRays.h"
 #include "scene/model/Environment.h"
 #include "scene/model/Light.h"
 #include "vrx/BigfileSet.h"
@@ -109,15 +110,23 @@ struct EffectsView {
     std::array<float, 5> fogBase_{};               ///< the unfiltered fog: colour, start, end
     bool lookValid_ = false;                       ///< the resolved look is present
     bool wasUnderWater_ = false;                   ///< the camera's water state of the previous frame
+    render::UnderwaterRays rays_;                  ///< the current unit's under-water light rays
+    std::string raysUnit_;                         ///< the unit rays_ was set up for
     glm::vec3 lastPlayerPosition_{0.0f};
     /// Called by updateLook, once per drawn frame outside the front end:
     /// decides whether the camera is under water (the player's volume, else
     /// the first holding him), fills `look` (surface blend, water pass, the
     /// fog under water), the water filters and the shade, tells the runtime
-    /// the medium, logs a change of state and points the frame options at
-    /// the results.
+    /// the medium, animates the unit's light rays and draws them under
+    /// water, logs a change of state and points the frame options at the
+    /// results (the sky follows the camera from the unit's entry point).
     void waterLook(const game::World& world, const render::Camera& camera, render::FrameOptions& options, float aspect,
                    float dt, bool effectsOn, std::vector<std::string>& warnings);
+    /// Under water: the light rays seen by `camera` into `look`, in the
+    /// first of `volumes` whose box holds the camera (they first move to
+    /// the player when they follow him); rayWeight 1 when drawn.
+    void drawRays(const game::World& world, const render::Camera& camera, std::span<const render::WaterVolume> volumes,
+                  float aspect);
     float aspect_ = 1.3333334f;                 ///< the last drawn frame's width / height
     /// On a change of the camera's water state (effects on, the unit's file
     /// loaded): the unit's under-water effects as owner -3 going under, or

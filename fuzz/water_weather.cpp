@@ -2,13 +2,17 @@
 // from the input (NaN and infinities included): wave heights and currents
 // at points taken from the input, the World's water members and damage
 // step on a world holding the volume, and ripple-field ticks with the
-// player at input points. Nothing may crash, and every wave height and
+// player at input points, the light rays of an environment from the input
+// set up, animated and drawn. Nothing may crash, and every wave height and
 // current of a finite record at a finite point is finite.
 #include "Check.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/scene/Precipitation.h"
+#include "game/scene/WaterRays.h"
 #include "game/world/World.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -116,5 +120,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           std::fabs(params.streak) < 1e6f && std::fabs(params.fadeDistance) < 1e30f;
     for (const render::ParticleVertex& v : vertices)
         if (settingsFinite) check(!std::isnan(v.position.x) && !std::isnan(v.position.y) && !std::isnan(v.position.z));
+
+    scene::Environment env;
+    env.waterGridSize = int32_t(in.i() & 15) - 2;
+    env.waterGrid.resize(size_t(in.i() & 255), 1);
+    env.waterVector64 = {in.f(), in.f(), in.f()};
+    env.waterFlag240 = (in.i() & 1) != 0;
+    env.waterValue140 = in.f(), env.waterValue80 = in.f();
+    env.waterOrigin = {in.f(), in.f(), in.f()};
+    env.waterHeightA = in.f(), env.waterHeightB = in.f();
+    for (float& v : env.waterValues) v = in.f();
+    env.waterSecondConstant = in.f();
+    render::UnderwaterRays rays;
+    app::setUpRays(rays, env, {in.f(), in.f(), in.f()});
+    const size_t columns = env.waterGridSize > 0 ? size_t(env.waterGridSize) * size_t(env.waterGridSize) : 0;
+    check(rays.phases.size() == columns && rays.timers.size() == columns);
+    render::Camera camera;
+    camera.position = {in.f(), in.f(), in.f()};
+    std::array<float, 16> waves{};
+    for (float& v : waves) v = in.f();
+    std::array<uint8_t, 2500> image{};
+    for (int k = 0; k < 3; ++k) {
+        app::animateRays(rays, in.f());
+        rays.rasterize(camera, waves, image, 1.5f);
+    }
+    check(rays.cursor < std::max<size_t>(1, columns));
     return 0;
 }

@@ -4,12 +4,14 @@
 #include "game/scene/EffectsView.h"
 
 #include "game/combat/WeaponList.h"
+#include "game/ai/Enemy.h"
 #include "game/world/World.h"
 #include "game/world/combat/PlayerCombatStep.h"
 #include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qz::app {
@@ -138,6 +140,63 @@ void EffectsView::events(const game::World& world) {
     playerClipEvents(world);
     handlingEvents(world, shooter);
     hammerEvents(world);
+    enemyClipEvents(world);
+    objectClipEvents(world.objectClipList(),
+                     [&world](int uid, int section) { return world.objectBones(uid, section); });
+}
+
+int EffectsView::enemyOwner(int uid) { return -((uid & 0x0FFFFFFF) | 0x10000000); }
+
+void EffectsView::enemyClipEvents(const game::World& world) {
+    for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies.enemies) {
+        const game::ai::Enemy& enemy = *e;
+        const auto clip = enemy.type->clips.find(enemy.state.clip);
+        if (clip == enemy.type->clips.end()) continue;
+        const std::shared_ptr<const fx::ObjectFx> fx = loadObjectFx(enemy.type->name, nullptr);
+        const glm::mat4 at =
+            game::ai::enemyTransform(enemy.state.pos, enemy.state.yaw, enemy.state.tip, enemy.state.tilt);
+        const int owner = enemyOwner(enemy.uid);
+        std::vector<glm::mat4> posed;
+        if (followsBones(fx)) {
+            posed = enemy.blendedBones(1.0);
+            runtime_.setOwnerPose(owner, at, posed);
+        }
+        const BonesProvider bones = [&enemy, &posed] { return posed.empty() ? enemy.blendedBones(1.0) : posed; };
+        runClipEvents(fx, enemy.state.clip, enemy.prev.clip, groundMaterial(world.collision, enemy.state.pos), at,
+                      enemy.prev.clipTime, enemy.state.clipTime, clip->second.duration(), bones, owner);
+    }
+}
+
+void EffectsView::objectClipEvents(const std::vector<game::ObjectClip>& list, const ObjectBones& objectBones) {
+    std::map<std::pair<int, int>, ObjectClipState> now;
+    for (const game::ObjectClip& entry : list) {
+        const std::shared_ptr<const fx::ObjectFx> fx = loadObjectFx(entry.model, nullptr);
+        const std::pair<int, int> key{entry.uid, entry.section};
+        now[key] = {entry.model, entry.clip, entry.time, entry.transform};
+        if (!fx) continue;
+        std::vector<glm::mat4> posed;
+        if (followsBones(fx)) {
+            posed = objectBones(entry.uid, entry.section);
+            runtime_.setOwnerPose(entry.uid, entry.transform, posed);
+        }
+        const auto before = objectClips_.find(key);
+        const bool known = before != objectClips_.end();
+        const double duration = entry.loop ? std::max(entry.duration, 0.001) : kNoWrap;
+        const BonesProvider bones = [&objectBones, &posed, &entry] {
+            return posed.empty() ? objectBones(entry.uid, entry.section) : posed;
+        };
+        runClipEvents(fx, entry.clip, known ? before->second.clip : std::string(), 0, entry.transform,
+                      known ? before->second.time : 0.0, entry.time, duration, bones, entry.uid);
+    }
+    // Objects no longer drawn get their clip's end events once.
+    for (const auto& [key, gone] : objectClips_) {
+        if (now.contains(key)) continue;
+        std::vector<glm::mat4> bones;
+        const int uid = key.first, section = key.second;
+        const BonesProvider provider = [&objectBones, uid, section] { return objectBones(uid, section); };
+        runClipTrigger(loadObjectFx(gone.model, nullptr), gone.clip, 2, 0, gone.world, bones, provider, uid);
+    }
+    objectClips_ = std::move(now);
 }
 
 void EffectsView::playerClipEvents(const game::World& world) {

@@ -12,6 +12,7 @@
 #include "game/scene/WeatherSources.h"
 #include "render/RenderCommon.h"
 #include "render/ScreenFilter.h"
+#include "render/water/UnderwaterRays.h"
 #include "scene/model/Environment.h"
 #include "scene/model/Light.h"
 #include "vrx/BigfileSet.h"
@@ -33,6 +34,7 @@
 namespace qz::game {
 class World;
 struct LoadedUnit;
+struct ObjectClip;
 } // namespace qz::game
 namespace qz::render {
 struct Camera;
@@ -108,15 +110,23 @@ struct EffectsView {
     std::array<float, 5> fogBase_{};               ///< the unfiltered fog: colour, start, end
     bool lookValid_ = false;                       ///< the resolved look is present
     bool wasUnderWater_ = false;                   ///< the camera's water state of the previous frame
+    render::UnderwaterRays rays_;                  ///< the current unit's under-water light rays
+    std::string raysUnit_;                         ///< the unit rays_ was set up for
     glm::vec3 lastPlayerPosition_{0.0f};
     /// Called by updateLook, once per drawn frame outside the front end:
     /// decides whether the camera is under water (the player's volume, else
     /// the first holding him), fills `look` (surface blend, water pass, the
     /// fog under water), the water filters and the shade, tells the runtime
-    /// the medium, logs a change of state and points the frame options at
-    /// the results.
+    /// the medium, animates the unit's light rays and draws them under
+    /// water, logs a change of state and points the frame options at the
+    /// results (the sky follows the camera from the unit's entry point).
     void waterLook(const game::World& world, const render::Camera& camera, render::FrameOptions& options, float aspect,
                    float dt, bool effectsOn, std::vector<std::string>& warnings);
+    /// Under water: the light rays seen by `camera` into `look`, in the
+    /// first of `volumes` whose box holds the camera (they first move to
+    /// the player when they follow him); rayWeight 1 when drawn.
+    void drawRays(const game::World& world, const render::Camera& camera, std::span<const render::WaterVolume> volumes,
+                  float aspect);
     float aspect_ = 1.3333334f;                 ///< the last drawn frame's width / height
     /// On a change of the camera's water state (effects on, the unit's file
     /// loaded): the unit's under-water effects as owner -3 going under, or
@@ -157,8 +167,9 @@ struct EffectsView {
     using BonesProvider = std::function<std::vector<glm::mat4>()>;
     /// Once per world tick, after the world's tick and before the runtime's:
     /// the muzzle and impact effects of the tick's player and enemy shots,
-    /// then the events of the player's clip, his weapon-handling clip and
-    /// the hammer's clip. Nothing before the first loadUnits.
+    /// then the events of the player's clip, his weapon-handling clip, the
+    /// hammer's clip, the enemies' clips and the drawn objects' clips.
+    /// Nothing before the first loadUnits.
     void events(const game::World& world);
     /// The events of the player's current clip ("OBJECT:CLIP" names run on
     /// that object's effects, plain names on the player's), owner -2.
@@ -169,6 +180,26 @@ struct EffectsView {
     void handlingEvents(const game::World& world, const std::string& weaponObject);
     /// The events of the hammer's clip between its last and current time.
     void hammerEvents(const game::World& world);
+    /// The events of every enemy's current clip, on its type's effects,
+    /// with the ground under it as sub-channel; owner `enemyOwner`.
+    void enemyClipEvents(const game::World& world);
+    /// The owner of an enemy's clip effects: its uid's low 28 bits with
+    /// bit 28 set, negated.
+    static int enemyOwner(int uid);
+    /// An object's model-space bones by uid and section (World::objectBones).
+    using ObjectBones = std::function<std::vector<glm::mat4>(int uid, int section)>;
+    /// The events of the drawn objects' clips (the world's object clip
+    /// list, owner the uid), then the end events of the clips of objects no
+    /// longer listed; the list becomes `objectClips_`.
+    void objectClipEvents(const std::vector<game::ObjectClip>& list, const ObjectBones& objectBones);
+    /// What an object played at the last tick (objectClips_).
+    struct ObjectClipState {
+        std::string model;     ///< the object's model name (its effects are found by it)
+        std::string clip;
+        double time = 0.0;     ///< seconds
+        glm::mat4 world{1.0f}; ///< the object's world matrix at that tick
+    };
+    std::map<std::pair<int, int>, ObjectClipState> objectClips_; ///< by uid and section
     /// The effects of one shot from `start` to `end` (world units): the
     /// shooter's "fire" sequence ("fire_submerged" first when submerged) at
     /// `muzzle` when `muzzleOn`, and its projectile's impact object's "idle"

@@ -3,10 +3,14 @@
 // a change.
 #include "game/scene/EffectsView.h"
 
+#include "game/scene/WaterRays.h"
+
 #include "game/world/World.h"
 #include "game/world/water/WaterVolume.h"
 #include "render/camera/Camera.h"
 #include "transform/Transforms.h"
+
+#include <glm/vector_relational.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -84,12 +88,25 @@ void EffectsView::waterChangeEffects(const game::World& world, const game::Loade
     if (under) runtime_.moveOwner(kUnderWaterOwner, player.position - lastPlayerPosition_);
 }
 
+void EffectsView::drawRays(const game::World& world, const render::Camera& camera,
+                           std::span<const render::WaterVolume> volumes, float aspect) {
+    const glm::vec3 c = camera.position;
+    for (const render::WaterVolume& v : volumes) {
+        if (!glm::all(glm::greaterThanEqual(c, v.min)) || !glm::all(glm::lessThanEqual(c, v.max))) continue;
+        if (rays_.follow) rays_.centre = glm::vec2(world.player.current.position);
+        look.rayWeight = rays_.rasterize(camera, v.waves, look.rays, aspect) ? 1.0f : 0.0f;
+        return;
+    }
+}
+
 void EffectsView::waterLook(const game::World& world, const render::Camera& camera, render::FrameOptions& options,
-                            float, float, bool effectsOn, std::vector<std::string>&) {
+                            float aspect, float dt, bool effectsOn, std::vector<std::string>&) {
     extraFilters_.clear();
     look = render::UnderwaterLook{};
     options.look = &look;
     if (world.units.empty()) return;
+    options.followAnchor = world.entryPosition;
+    options.followSky = true;
     const game::LoadedUnit& current = world.currentUnit();
     const UnitLook* unit = nullptr;
     try {
@@ -160,6 +177,15 @@ void EffectsView::waterLook(const game::World& world, const render::Camera& came
             look.fogEnd = shade_.fogEnd;
         }
     }
+
+    // The unit's light rays: set up on a change of unit, animated every
+    // frame, drawn under water in the first frame volume holding the camera.
+    if (current.name != raysUnit_) {
+        setUpRays(rays_, unit->env, current.offset);
+        raysUnit_ = current.name;
+    }
+    animateRays(rays_, dt);
+    if (under) drawRays(world, camera, options.waterVolumes, aspect);
 
     waterChangeEffects(world, current, under, effectsOn);
     if (under != wasUnderWater_)

@@ -471,7 +471,7 @@ public:
     int uberConditionSetCount(int uid);
     /// Model-space bone matrices of the object's own animation (section < 0)
     /// or of one of its sections; empty when nothing is posed.
-    std::vector<glm::mat4> objectBones(int uid, int section);
+    std::vector<glm::mat4> objectBones(int uid, int section) const;
     /// Starts transition `transition` of section `section`;
     /// std::out_of_range ("map::at") without uber data.
     void startUberTransition(int uid, int section, int transition);

@@ -1,5 +1,6 @@
 // The camera's water state: the water filters weighted over the unit's fade
-// distances and the under-water emitters following the player.
+// distances, the under-water emitters following the player, the light rays
+// drawn under water and the sky following the camera.
 
 #include "SceneFixtures.h"
 #include "fx/RuntimeFixtures.h"
@@ -96,6 +97,43 @@ TEST_F(EffectsWaterLookTest, UnderWaterEmittersTravelWithThePlayer) {
     world->player.current.position = {60.0f, -10.0f, -100.0f};
     look({0.0f, 0.0f, 50.0f});
     EXPECT_EQ(view.runtime_.emitters()[0].pointA, glm::vec3(35.0f, -5.0f, -200.0f));
+}
+
+TEST_F(EffectsWaterLookTest, RaysAreDrawnUnderWaterInTheVolumeHoldingTheCamera) {
+    scene::Environment& env = view.unitLooks_["pool"].env;
+    env.waterGridSize = 2;
+    env.waterGrid.assign(4, 1);
+    env.waterFlag240 = true;
+    env.waterValue140 = 500.0f;
+    env.waterValue80 = 300.0f;
+    env.waterOrigin = {0.0f, 0.0f, 2000.0f};
+    env.waterHeightA = -1000.0f;
+    env.waterHeightB = 0.0f;
+    render::WaterVolume elsewhere, pool;
+    elsewhere.min = {5000.0f, 5000.0f, -500.0f};
+    elsewhere.max = {6000.0f, 6000.0f, 0.0f};
+    pool.min = {-1000.0f, -1000.0f, -500.0f};
+    pool.max = {1000.0f, 1000.0f, 0.0f};
+    const std::vector<render::WaterVolume> volumes{elsewhere, pool};
+    options.waterVolumes = volumes;
+    world->entryPosition = {1.0f, 2.0f, 3.0f};
+    world->player.current.position = {40.0f, 30.0f, -100.0f};
+
+    look({0.0f, 0.0f, 50.0f}); // above the water: set up and animated, not drawn
+    EXPECT_EQ(view.raysUnit_, "pool");
+    EXPECT_EQ(view.rays_.phases.size(), 4u);
+    EXPECT_EQ(view.look.rayWeight, 0.0f);
+    EXPECT_TRUE(options.followSky);
+    EXPECT_EQ(options.followAnchor, glm::vec3(1.0f, 2.0f, 3.0f));
+
+    look({0.0f, 0.0f, -50.0f}); // under: drawn in the pool, centred on the player
+    EXPECT_EQ(view.look.rayWeight, 1.0f);
+    EXPECT_EQ(view.rays_.centre, glm::vec2(40.0f, 30.0f));
+    EXPECT_NEAR(view.rays_.time, 2.0f / 60.0f, 1e-6);
+
+    options.waterVolumes = std::span<const render::WaterVolume>(volumes).first(1); // no volume holds it
+    look({0.0f, 0.0f, -50.0f});
+    EXPECT_EQ(view.look.rayWeight, 0.0f);
 }
 
 } // namespace

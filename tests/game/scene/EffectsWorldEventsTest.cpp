@@ -1,10 +1,12 @@
 // The effects view's events from a World's tick: the player's shots (one
 // muzzle per slot, an impact per shot), the player's clips with and without
-// an object prefix, the weapon-handling clips and the hammer's clip. Every
+// an object prefix, the weapon-handling clips, the hammer's clip, the
+// enemies' clips and the drawn objects' clips with their end events. Every
 // event is a pad command (type 13) whose index names it; the command hook
 // records which ran, for which owner.
 
 #include "SceneFixtures.h"
+#include "game/ai/Enemy.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/combat/WeaponList.h"
 #include "game/scene/EffectsView.h"
@@ -68,6 +70,8 @@ std::vector<testkit::ArchiveRecord> objects() {
                           {std::string(pistols().drawClip), {pad(40, 3), pad(41, 0, kEnd)}}}),
         object("crate", {{"open", {pad(50, 0, kStart), pad(51, 0, kEnd)}}, {"shut", {pad(60, 0, kStart)}}}),
         object("wp_vuzovozivu", {{"smash", {pad(70, 2), pad(71, 4)}}}),
+        object("brute", {{"swing", {pad(80, 0, kStart), pad(81, 3)}}, {"stand", {pad(82, 0, kEnd)}}}),
+        object("mill", {{"turn", {pad(90, 0, kStart), pad(91, 0, kEnd), pad(92, 0), pad(93, 28)}}}),
     };
 }
 
@@ -201,6 +205,85 @@ TEST_F(EffectsWorldEventsTest, TheHammerRunsItsClipBetweenTwoTimes) {
     world->combat.hammer = {"smash", 0.2f, 0.1f}; // [3.001, 6.001)
     view.events(*world);
     EXPECT_EQ(ids(), std::vector<int>{71});
+}
+
+TEST_F(EffectsWorldEventsTest, EnemyClipsRunOnTheirTypesEffects) {
+    auto type = std::make_shared<game::ai::EnemyType>();
+    type->name = "brute";
+    anim::Clip second;
+    second.frameCount = 30;
+    second.frameTicks = 100;
+    type->clips["swing"] = second;
+    type->clips["stand"] = second;
+    auto enemy = std::make_unique<game::ai::Enemy>(type, 0x30000005);
+    game::ai::Enemy& e = *enemy;
+    world->enemies.enemies.push_back(std::move(enemy));
+    const int owner = -(0x10000005);
+    EXPECT_EQ(EffectsView::enemyOwner(0x30000005), owner);
+
+    const struct {
+        const char* what;
+        const char* previous;
+        double previousTime;
+        const char* current;
+        double time;
+        std::vector<int> fired;
+    } cases[] = {
+        {"a clip change: the old clip's end, the new one's start, then frame 0", "stand", 0.5, "swing", 0.0, {82, 80}},
+        {"the same clip: frames [0, 6) hold frame 3", "swing", 0.0, "swing", 0.2, {81}},
+        {"a clip the type lacks: nothing", "swing", 0.0, "leap", 0.2, {}},
+    };
+    for (const auto& c : cases) {
+        fired.clear();
+        e.prev.clip = c.previous;
+        e.prev.clipTime = c.previousTime;
+        e.state.clip = c.current;
+        e.state.clipTime = c.time;
+        view.events(*world);
+        EXPECT_EQ(ids(), c.fired) << c.what;
+        for (const Fired& f : fired) EXPECT_EQ(f.owner, owner) << c.what;
+    }
+}
+
+TEST_F(EffectsWorldEventsTest, ObjectClipsWrapAndEndWhenTheObjectLeavesTheList) {
+    int posed = 0;
+    const EffectsView::ObjectBones bones = [&posed](int, int) {
+        ++posed;
+        return std::vector<glm::mat4>(2, glm::mat4(1.0f));
+    };
+    game::ObjectClip mill{7, "mill", "turn", 0.05, 1.0, true, glm::mat4(1.0f), 2};
+    game::ObjectClip plain = mill;
+    plain.model = "crate"; // no list for "turn": nothing runs, but it is kept
+    plain.uid = 8;
+
+    // First listed: the start events, then frame 0 (window -1..1.5).
+    view.objectClipEvents({mill, plain}, bones);
+    EXPECT_EQ(ids(), (std::vector<int>{90, 92}));
+    EXPECT_EQ(posed, 1); // one provider call for the whole clip step
+    EXPECT_EQ(view.objectClips_.size(), 2u);
+
+    // A looping 1 s clip: 0.05 s to 0.95 s holds frame 28; 0.95 s to 0.05 s
+    // wraps into frames 28.5..1e9 and -1..1.5, which hold only frame 0.
+    const struct {
+        double time;
+        std::vector<int> fired;
+    } steps[] = {{0.95, {93}}, {0.05, {92}}, {1.95, {93}}};
+    for (const auto& step : steps) {
+        fired.clear();
+        mill.time = step.time;
+        view.objectClipEvents({mill}, bones);
+        EXPECT_EQ(ids(), step.fired) << "to " << step.time;
+    }
+
+    // Gone from the list: its end events once, owner the uid.
+    fired.clear();
+    view.objectClipEvents({}, bones);
+    ASSERT_EQ(ids(), std::vector<int>{91});
+    EXPECT_EQ(fired[0].owner, 7);
+    EXPECT_TRUE(view.objectClips_.empty());
+    fired.clear();
+    view.objectClipEvents({}, bones);
+    EXPECT_TRUE(fired.empty());
 }
 
 } // namespace

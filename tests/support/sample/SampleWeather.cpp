@@ -39,8 +39,8 @@ constexpr unsigned kDrainTriggerObjectId = 663;
 constexpr unsigned kRainObjectId = 664;
 constexpr uint32_t kGlobalEffectClass = 665; ///< "globaleffect"
 constexpr int kGlobalEffectIndex = 5;
-constexpr int16_t kCreatedHandler = 71;     ///< event 7: the object was made
-constexpr int16_t kStartedHandler = 72;     ///< event 8: the object starts
+constexpr int16_t kRainNative = 8;       ///< "globaleffect" functions: the rain percentage
+constexpr int16_t kLightningNative = 12; ///< the lightning interval
 constexpr int32_t kFlowFromUid = 654, kFlowToUid = 655, kRainUid = 656;
 constexpr float kRainAt[3] = {0.0f, 0.0f, 400.0f};
 /// The rain's streak textures, strongest band first.
@@ -76,34 +76,38 @@ sa::ClassDef waterBase() {
 
 sa::Word floatWord(float v) { return sa::plain(std::bit_cast<uint32_t>(v)); }
 
-/// "globaleffect": 8 the rain percentage (a float), 12 the lightning
-/// interval in seconds (two ints).
+/// "globaleffect": the natives are numbered by their place in the class,
+/// so it lists 13 of them: 8 the rain percentage (a float), 12 the
+/// lightning interval in seconds (two ints).
 sa::ClassDef globalEffect() {
     sa::ClassDef c;
     c.id = kGlobalEffectClass;
     c.name = "globaleffect";
-    c.functions = {sa::nativeFunction(8, {1}), sa::nativeFunction(12, {1, 1})};
+    for (int16_t k = 0; k <= kLightningNative; ++k)
+        c.functions.push_back(sa::nativeFunction(k, k == kRainNative         ? std::vector<uint16_t>{1}
+                                                    : k == kLightningNative ? std::vector<uint16_t>{1, 1}
+                                                                            : std::vector<uint16_t>{}));
     return c;
 }
 
-/// The pool's class: when it is made, rain at 100 %; when it starts,
-/// lightning every 2 to 4 seconds.
+/// The pool's class: its body, which runs when the pool is made, asks for
+/// rain at 100 % and lightning every 2 to 4 seconds.
 sa::ClassDef poolClass() {
     sa::ClassDef c;
     c.id = kPoolClass;
     c.name = "sample_pool";
     c.baseId = kWaterBaseClass;
     c.fields = {sa::member(3, kPoolField, sa::inPlace(uint32_t(sample::kPoolUid)), 51)};
-    c.events = {-1, -1, -1, -1, -1, -1, -1, kCreatedHandler, kStartedHandler};
-    // Functions 0 and 1 of "globaleffect" are its natives 8 and 12.
-    const auto call = [](std::vector<sa::Word> args, int function) {
-        for (sa::Word w : {sa::op(0x10, kPoolField), sa::op(0x69), sa::pointer(sa::function(function, kGlobalEffectIndex)),
-                           sa::op(0x7B)})
-            args.push_back(w);
-        return args;
+    std::vector<sa::Word> code;
+    const auto call = [&code](std::vector<sa::Word> args, int function) {
+        for (sa::Word w : args) code.push_back(w);
+        for (sa::Word w : {sa::op(0x10, kPoolField), sa::op(0x69), sa::pointer(sa::function(function, kGlobalEffectIndex))})
+            code.push_back(w);
     };
-    c.functions = {sa::handler(kCreatedHandler, call({sa::op(2), floatWord(100.0f)}, 0)),
-                   sa::handler(kStartedHandler, call({sa::op(3, 2), sa::op(3, 4)}, 1))};
+    call({sa::op(2), floatWord(100.0f)}, kRainNative);
+    call({sa::op(3, 2), sa::op(3, 4)}, kLightningNative);
+    code.push_back(sa::op(0x7B));
+    c.functions = {sa::body(std::move(code))};
     return c;
 }
 

@@ -60,8 +60,8 @@ inline constexpr float kReedAt[3] = {-450.0f, -300.0f, kShallowFloor};
 /// waves and a horizontal channel current between its two flow marks, and
 /// the two trigger volumes, the "rainfx" weather object, level settings
 /// with fog above and under water; the pool's
-/// script asks for rain at 100 % when it is made and lightning every 2 to 4
-/// seconds when it starts; one gust and a "bend_" reed. Section 1 holds the pool's and the triggers'
+/// class body asks for rain at 100 % and lightning every 2 to 4 seconds
+/// when the pool is made; one gust and a "bend_" reed. Section 1 holds the pool's and the triggers'
 /// intro data, then one script section per class ("modifiable",
 /// "watervolumebase", the pool's class, the two triggers' and
 /// "globaleffect").

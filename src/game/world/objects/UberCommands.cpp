@@ -76,7 +76,7 @@ int World::uberConditionSetCount(int uid) {
     return block ? int(block->conditionSets.size()) : 0;
 }
 
-std::vector<glm::mat4> World::objectBones(int uid, int section) {
+std::vector<glm::mat4> World::objectBones(int uid, int section) const {
     if (section >= 0) return uberSectionBones(uid, section);
     const script::Object* o = script.findObject(uid);
     // An object with fewer than two clips has nothing to pose: the second

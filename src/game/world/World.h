@@ -23,6 +23,7 @@
 #include "game/world/records/Script.h"
 #include "game/world/records/Uber.h"
 #include "game/world/records/Water.h"
+#include "game/combat/WeaponMount.h"
 #include "game/world/seams/CombatSeams.h"
 #include "game/world/seams/EnemySeams.h"
 #include "game/world/seams/ObjectSeams.h"
@@ -712,6 +713,10 @@ public:
     glm::vec3 unitOffset(const std::string& unit) const;
     /// The weapon tuning the combat state and the loadout read.
     const std::array<WeaponData, 7>& weaponTuning() const;
+    /// Where `weapon` sits on the player for `hand` (0 or 1): in the hand once
+    /// its draw clip has passed the switch moment, else in its holster;
+    /// empty when it shows nowhere (or without an animation library).
+    std::optional<WeaponMount> weaponMount(int weapon, int hand) const;
 
     /// The bike the player rides; null when none.
     Bike* riddenBike();

@@ -20,9 +20,6 @@ void bindCombat(World& w) {
     };
     w.combatToJson = [world] { return combatToJson(*world); };
     w.combatFromJson = [world](const nlohmann::json& state) { combatFromJson(*world, state); };
-    w.weaponHandlingClips = [](const AnimLibrary& library, const PlayerState& state, int weapon) {
-        return weaponHandlingClips(&library, state, weapon);
-    };
     w.canHeadShot = [world] { return canHeadShot(*world); };
     w.tickGrenades = [world](const Actions& actions, float dt) { tickGrenades(*world, actions, dt); };
     w.knockPlayer = [world](float x, float y) { knockPlayer(*world, x, y); };

@@ -102,6 +102,9 @@ void applyTailoring(World& w, const std::array<int32_t, 5>& levels) {
         h.health *= ratio;
         h.regenFrom *= ratio;
     }
+    w.enemies.difficulty = int(level(levels[0]));
+    const GeneralBankTuning& bank = w.anims ? w.anims->generalBank : GeneralBankTuning{};
+    w.player.tuning.badAttachTime = bank.badAttachTimes[level(levels[3])];
     const std::size_t ammo = level(levels[1]);
     const auto& weapons = w.weaponTuning();
     for (std::size_t i = 0; i < weapons.size(); ++i) {
@@ -112,6 +115,11 @@ void applyTailoring(World& w, const std::array<int32_t, 5>& levels) {
     // negative.
     const int32_t grenadeCap = w.anims ? w.anims->grenade.maxCarried[ammo] : GrenadeTuning{}.maxCarried[ammo];
     w.grenades = std::max(0, std::min(w.grenades, grenadeCap));
+    // The scripts see the five levels, and one overall level when they agree.
+    script::Experience& experience = w.script.gameState().experience;
+    experience.levels = levels;
+    if (levels[0] >= 0 && std::all_of(levels.begin(), levels.end(), [&](int32_t l) { return l == levels[0]; }))
+        experience.value = levels[0];
 }
 
 void giveWeapon(World& w, int weapon, int ammo) {

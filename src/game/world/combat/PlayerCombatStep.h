@@ -5,6 +5,7 @@
 // draw, holster and reload clips. The World's constructor binds its combat
 // calls to these (bindCombat).
 
+#include "game/combat/HandlingClips.h"
 #include "game/world/seams/CombatSeams.h"
 #include "input/Actions.h"
 
@@ -68,6 +69,6 @@ void combatFromJson(World& w, const nlohmann::json& j);
 
 /// The draw, holster and reload clips of `weapon` in `state`, with their
 /// lengths in seconds.
-WeaponHandlingClips weaponHandlingClips(const AnimLibrary* library, const PlayerState& state, int weapon);
+HandlingClips weaponHandlingClips(const AnimLibrary* library, const PlayerState& state, int weapon);
 
 } // namespace qz::game

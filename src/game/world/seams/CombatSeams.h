@@ -29,23 +29,6 @@ class World;
 struct AnimLibrary;
 struct PlayerState;
 
-/// What an aim cell's pose depends on besides its row and column.
-struct AimPoseContext {
-    bool firing = false;                 ///< a two-handed weapon shows its fire pose
-    bool onBike = false;
-    bool traversal = false;              ///< a one-handed traversal state
-    const anim::Clip* neutral = nullptr; ///< the neutral aim clip, the fallback
-    double aimTime = 0.0;                ///< seconds, the looping aim clips' clock
-};
-
-/// A weapon's draw, holster and reload clips in a movement state.
-struct WeaponHandlingClips {
-    std::string draw, holster, reload;
-    float drawDuration = 0.0f;    ///< seconds
-    float holsterDuration = 0.0f;
-    float reloadDuration = 0.0f;
-};
-
 /// The weapon step's calls into shot resolution, targets, the hammer,
 /// projectiles and the head-shot sequence.
 struct ShotSeams {
@@ -113,12 +96,6 @@ struct WorldCombatSeams {
     /// [two rounds] and "reserve", "adrenaline" 0..1, ...), and back.
     SeamCall<nlohmann::json()> combatToJson;
     SeamCall<void(const nlohmann::json& state)> combatFromJson;
-    /// The aim pose of one aim cell (row 0 up, 1 level, 2 down; column by
-    /// horizontal sector) into `out`.
-    SeamCall<void(anim::Pose& out, const AimPoseContext& context, int row, int column)> samplePistolAimPose;
-    /// The draw, holster and reload clips of `weapon` in `state`.
-    SeamCall<WeaponHandlingClips(const AnimLibrary& library, const PlayerState& state, int weapon)>
-        weaponHandlingClips;
 };
 
 /// What the game program asks of the combat code.

@@ -122,14 +122,26 @@ TEST(Tailoring, MaximumHealthAmmunitionAndGrenades) {
     EXPECT_EQ(w.world.combat.reserve[1], w.world.weaponTuning()[1].maxReserve[2]);
     EXPECT_EQ(w.world.combat.reserve[0], 999); // no cap for the pistols
     EXPECT_EQ(w.world.grenades, 4);
+    EXPECT_EQ(w.world.enemies.difficulty, 2);
+    EXPECT_FLOAT_EQ(w.world.player.tuning.badAttachTime, 0.5f);
+    const script::Experience& scripts = w.world.script.gameState().experience;
+    EXPECT_EQ(scripts.levels, (std::array<int32_t, 5>{2, 2, 2, 2, 2}));
+    EXPECT_EQ(scripts.value, 2);
 
     w.world.health.health = 400.0f; // half of 800
     applyTailoring(w.world, {1, 1, 1, 1, 1});
     EXPECT_FLOAT_EQ(w.world.health.health, 500.0f);
     // Levels are stored as given, used clamped.
-    applyTailoring(w.world, {7, -3, 9, 1, 1});
+    applyTailoring(w.world, {7, -3, 9, 0, 1});
     EXPECT_EQ(w.world.health.tailoring[0], 7);
     EXPECT_FLOAT_EQ(w.world.health.maxHealth, 800.0f);
+    EXPECT_EQ(w.world.enemies.difficulty, 2);
+    EXPECT_FLOAT_EQ(w.world.player.tuning.badAttachTime, 3.0f);
+    EXPECT_EQ(scripts.levels, (std::array<int32_t, 5>{7, -3, 9, 0, 1}));
+    EXPECT_EQ(scripts.value, 1); // the levels differ: the overall level stays
+    applyTailoring(w.world, {-1, -1, -1, -1, -1});
+    EXPECT_EQ(scripts.value, 1); // equal but negative: it stays too
+    EXPECT_EQ(w.world.enemies.difficulty, 0);
 }
 
 TEST(GiveWeapon, ReplacesTheSecondaryAndCapsTheReserve) {

@@ -72,7 +72,8 @@ glm::vec3 pelletDirection(glm::vec3 d, glm::vec3 axis, float spread, uint64_t r1
     return glm::normalize(q * d);
 }
 
-void fireWeapon(World& w, int hand) {
+void World::fireWeapon(int hand) {
+    World& w = *this;
     PlayerCombat& c = w.combat;
     const WeaponData& data = weaponOf(w, c.weapon);
     const glm::mat4 frame = muzzleFrame(w, hand);

@@ -139,7 +139,7 @@ struct TurretUnit : testing::CombatWorld {
         return world.script.callNative(7, c);
     }
     void fly(float seconds) {
-        for (int i = 0; i < int(seconds * 60.0f); ++i) tickProjectiles(world, 1.0f / 60.0f);
+        for (int i = 0; i < int(seconds * 60.0f); ++i) world.tickProjectiles(1.0f / 60.0f);
     }
 };
 
@@ -158,7 +158,7 @@ TEST(ScriptedFire, AScriptsFireRequestLaunchesABoltThatFliesToThePlayerAndHurts)
     EXPECT_FLOAT_EQ(w.health.health, 1000.0f);
     bool impact = false;
     for (int i = 0; i < 60 && !w.hostile.empty(); ++i) {
-        tickProjectiles(w, 1.0f / 60.0f);
+        w.tickProjectiles(1.0f / 60.0f);
         impact = impact || !w.hostileImpacts.empty();
     }
     EXPECT_TRUE(w.hostile.empty());

@@ -171,10 +171,6 @@ struct PoseBench {
             testkit::meshOf({{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(5000, 5000, 0)},
                              {glm::vec3(-5000, -5000, 0), glm::vec3(5000, 5000, 0), glm::vec3(-5000, 5000, 0)}}),
             &lib, game::Spawn{}, game::PlayerTuning{});
-        const anim::Clip* aim = &lib.clips.at("ng_run");
-        world->samplePistolAimPose = [this, aim](anim::Pose& out, const game::AimPoseContext& c, int, int) {
-            out = aim->sample(lib.skeleton, true, c.aimTime);
-        };
         world->combat.drawn = true;
         world->combat.drawT = 1.0f;
         world->player.current.clip = "ng_walk";

@@ -89,7 +89,7 @@ void TargetsAndShotgun(benchmark::State& state) {
     for (auto _ : state) {
         w.combat.shots.clear();
         benchmark::DoNotOptimize(game::buildTargetList(w, true));
-        game::fireWeapon(w, 0);
+        w.fireWeapon(0);
         benchmark::DoNotOptimize(w.combat.shots.data());
     }
     state.counters["frame_share"] =

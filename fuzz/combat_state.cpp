@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::make_unique<game::World>(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     game::World& w = *world;
     w.messages.clear();
-    game::combatFromJson(w, j);
+    w.combatFromJson(j);
     checkRecord(w);
-    const std::string first = game::combatToJson(w).dump();
-    game::combatFromJson(w, nlohmann::json::parse(first));
-    check(game::combatToJson(w).dump() == first);
+    const std::string first = w.combatToJson().dump();
+    w.combatFromJson(nlohmann::json::parse(first));
+    check(w.combatToJson().dump() == first);
     return 0;
 }

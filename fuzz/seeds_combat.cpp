@@ -18,7 +18,7 @@ void writeCombatStateSeeds(const std::filesystem::path& dir) {
         const std::string text = j.dump();
         testkit::writeFile(dir / name, std::vector<uint8_t>(text.begin(), text.end()));
     };
-    save("new", game::combatToJson(w));
+    save("new", w.combatToJson());
     game::PlayerCombat& c = w.combat;
     c.weapon = c.secondary = 2;
     c.drawn = true;
@@ -29,7 +29,7 @@ void writeCombatStateSeeds(const std::filesystem::path& dir) {
     c.projectiles.push_back({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, 0.5f, 12.0f, 3, 1, true});
     c.headShot = {0.25f, "grunt:hs_a", 1.4f, 0.4f, 1.0f};
     w.hostile.push_back({"pr_bolt", 7, {1, 1, 1}, {0, 0, -3}, 0.75f});
-    nlohmann::json filled = game::combatToJson(w);
+    nlohmann::json filled = w.combatToJson();
     save("filled", filled);
     filled["state"]["hand"] = 2;
     save("bad-hand", filled);

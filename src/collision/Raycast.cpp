@@ -65,6 +65,35 @@ CollisionHit walkHierarchy(const CollisionMesh& mesh, uint8_t mask, const SlabRa
     return result;
 }
 
+// Whether the ray may meet the piece at all: its segment (in the piece's
+// space a unit direction at most `limit` long) passes within the sphere
+// around the piece's root box in the owning mesh's space. The sphere and the
+// length are grown by the Frobenius norm of the transform's 3 x 3, a bound on
+// how far it stretches, and a margin covers rounding, so a piece ruled out
+// could not have been hit. A transform that is not finite is never ruled out.
+bool pieceMayMeetRay(const CollisionPiece& piece, glm::vec3 origin, glm::vec3 direction, float limit) {
+    const CollisionMesh& mesh = *piece.mesh;
+    if (mesh.nodes.empty() || mesh.root >= mesh.nodes.size()) return false; // its raycastStatic finds nothing
+    const glm::mat4& m = piece.transform;
+    const float stretch = std::sqrt(glm::dot(glm::vec3(m[0]), glm::vec3(m[0])) +
+                                    glm::dot(glm::vec3(m[1]), glm::vec3(m[1])) +
+                                    glm::dot(glm::vec3(m[2]), glm::vec3(m[2])));
+    const float length = glm::length(direction);
+    const BihNode& box = mesh.nodes[mesh.root];
+    const glm::vec3 centre = glm::vec3(m * glm::vec4((box.min + box.max) * 0.5f, 1.0f));
+    const float radius = 0.5f * glm::distance(box.min, box.max) * stretch;
+    const float reach = limit * stretch; // the piece-space limit is along a unit piece direction
+    if (!std::isfinite(stretch) || !std::isfinite(radius) || !std::isfinite(reach) || !(length > 0.0f) ||
+        !std::isfinite(centre.x + centre.y + centre.z))
+        return true;
+    const glm::vec3 unit = direction / length;
+    const glm::vec3 toCentre = centre - origin;
+    const float along = std::clamp(glm::dot(toCentre, unit), 0.0f, reach);
+    const float miss = glm::distance(origin + unit * along, centre);
+    const float margin = 1e-4f * (radius + glm::length(toCentre) + reach) + 1e-2f;
+    return miss <= radius + margin;
+}
+
 } // namespace
 
 CollisionHit CollisionMesh::raycastStatic(uint8_t mask, glm::vec3 origin, glm::vec3 direction,
@@ -83,7 +112,7 @@ CollisionHit CollisionMesh::raycastPieces(uint8_t mask, glm::vec3 origin, glm::v
     const float limit = best.hit ? best.distance : maxDistance;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const CollisionPiece& piece = pieces[i];
-        if (!piece.mesh) continue;
+        if (!piece.mesh || !pieceMayMeetRay(piece, origin, direction, limit)) continue;
         const PieceFrame frame(piece.transform);
         const CollisionHit found = piece.mesh->raycastStatic(mask, frame.pointToPiece(origin),
                                                              frame.vectorToPiece(direction), limit);

@@ -259,6 +259,54 @@ TEST(RaycastPieces, RigidPiecesAnswerLikeTheirPlacedTriangles) {
     EXPECT_GT(pieceHits, 200);
 }
 
+// Every piece asked in its own space, the plain loop with no piece left out.
+CollisionHit everyPiece(const CollisionMesh& mesh, glm::vec3 origin, glm::vec3 direction, float maxDistance) {
+    CollisionHit best;
+    for (size_t i = 0; i < mesh.pieces.size(); ++i) {
+        const glm::mat4 inverse = glm::inverse(mesh.pieces[i].transform);
+        CollisionHit found = mesh.pieces[i].mesh->raycastStatic(0xFF, glm::vec3(inverse * glm::vec4(origin, 1.0f)),
+                                                                glm::mat3(inverse) * direction, maxDistance);
+        if (found.hit && (!best.hit || found.distance < best.distance)) {
+            found.piece = int32_t(i);
+            best = found;
+        }
+    }
+    return best;
+}
+
+TEST(RaycastPieces, PiecesFarFromTheRayAreSkippedWithoutChangingTheAnswer) {
+    // Small stretched, sheared and turned boxes scattered over a wide field,
+    // rays of every length between and along them, some grazing their edges.
+    CollisionRandom random(311);
+    auto box = std::make_shared<CollisionMesh>(testkit::randomSoup(77, 40, {4.0f, 4.0f}));
+    box->buildBih();
+    CollisionMesh mesh;
+    for (uint32_t k = 0; k < 60; ++k) {
+        glm::mat4 m = randomRigid(random);
+        m = glm::scale(m, {random.range(0.2f, 3.0f), random.range(0.2f, 3.0f), random.range(0.2f, 3.0f)});
+        m[1] += m[0] * random.range(-0.5f, 0.5f);
+        m[3] = glm::vec4(random.inBox(400.0f), 1.0f);
+        mesh.pieces.push_back({k, box, m});
+    }
+    int hits = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const CollisionPiece& aimed = mesh.pieces[size_t(i) % mesh.pieces.size()];
+        const glm::vec3 origin = random.inBox(450.0f);
+        const glm::vec3 toward = glm::vec3(aimed.transform[3]) + random.inBox(12.0f) - origin;
+        const glm::vec3 direction = i % 5 == 0 ? random.direction() : toward * random.range(0.01f, 4.0f);
+        const float reach = i % 7 == 0 ? INFINITY : glm::length(toward) * random.range(0.3f, 1.5f);
+        const CollisionHit got = mesh.raycast(0xFF, origin, direction, reach);
+        const CollisionHit want = everyPiece(mesh, origin, direction, reach);
+        ASSERT_EQ(got.hit, want.hit) << i;
+        if (!got.hit) continue;
+        ++hits;
+        EXPECT_EQ(got.piece, want.piece) << i;
+        EXPECT_EQ(got.distance, want.distance) << i;
+        EXPECT_EQ(got.face, want.face) << i;
+    }
+    EXPECT_GT(hits, 300);
+}
+
 TEST(RaycastPieces, TiesKeepTheEarlierResultAndNearerPiecesWin) {
     const auto floor = std::make_shared<CollisionMesh>(
         meshOf({{glm::vec3(0, 0, 0), glm::vec3(1, 0, 0), glm::vec3(0, 1, 0)}}));

@@ -89,10 +89,6 @@ void installBuiltParts(GameProgram& program) {
     };
     installCinematics(program);
     installAudioHandOver(program);
-    program.seams.combat.giveWeapon = [](game::World& world, int weapon, int ammo) {
-        game::giveWeapon(world, weapon, ammo);
-    };
-    program.seams.combat.killPlayer = [](game::World& world) { game::killPlayer(world); };
 }
 
 } // namespace qz::app

@@ -13,8 +13,7 @@ class GameProgram;
 /// each reading the program's state when it is called (the program must
 /// outlive its seams, which it owns): today `cinematics.playMovie`, the
 /// full-screen movie player with the program's movie context (options, UI
-/// resources once loaded, archive set, language), and the combat code's
-/// `combat.giveWeapon` and `combat.killPlayer`.
+/// resources once loaded, archive set, language).
 void installBuiltParts(GameProgram& program);
 
 } // namespace qz::app

@@ -26,6 +26,11 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
         return fade != scene.effects.runtime_.fades().end() && fade->second.current != fade->second.target;
     };
     pose.removeOwner = [this](int32_t uid) { scene.effects.runtime_.removeOwner(uid); };
+    pose.weaponMount = [this](int32_t weapon, int32_t hand) -> std::optional<std::pair<int32_t, glm::mat4>> {
+        const std::optional<game::WeaponMount> mount = world->weaponMount(weapon, hand);
+        if (!mount) return std::nullopt;
+        return std::pair<int32_t, glm::mat4>{mount->bone, mount->transform};
+    };
     pose.grenadePositions = [this] {
         std::vector<glm::vec3> at;
         for (const game::Grenade& g : world->grenadeList) at.push_back(g.position);

@@ -24,7 +24,6 @@ struct GameSeams {
     CinematicSeams cinematics;
     game::ProgramSaveSeams saves;
     GameSoundSeams sound;
-    game::ProgramCombatSeams combat;
     game::ProgramScriptSeams script;
 };
 

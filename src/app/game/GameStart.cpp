@@ -60,7 +60,6 @@ std::optional<int> GameProgram::loadScenarioPhase() {
     }
     applyScenario(sources.selfTest->scenario, options);
     sources.selfTest->trace = options.selfTestTrace;
-    sources.selfTest->programCombat = &seams.combat;
     return std::nullopt;
 }
 
@@ -159,7 +158,7 @@ void GameProgram::loadModels() {
     if (options.weapon && *options.weapon >= 0 && *options.weapon < game::kWeaponCount) {
         const int weapon = *options.weapon;
         const int level = std::clamp(tailoringLevels(options.tailoring)[4], 0, 2);
-        seams.combat.giveWeapon(w, weapon, w.weaponTuning()[size_t(weapon)].startReserve[size_t(level)]);
+        w.giveWeapon(weapon, w.weaponTuning()[size_t(weapon)].startReserve[size_t(level)]);
     }
 }
 

@@ -84,13 +84,13 @@ glm::mat4 playerMatrix(const game::PlayerState& p) {
 
 /// The weapon-handling clip playing and its time: reload while reloading,
 /// else draw or holster while the draw progress is strictly between 0 and 1.
-std::pair<std::string, double> handlingClip(const game::WeaponHandlingClips& clips, float progress, float reloadLeft,
+std::pair<std::string, double> handlingClip(const game::HandlingClips& clips, float progress, float reloadLeft,
                                             bool drawing) {
     if (progress <= 0.0f) return {};
-    if (reloadLeft > 0.0f) return {clips.reload, double(clips.reloadDuration) - double(reloadLeft)};
+    if (reloadLeft > 0.0f) return {clips.reloadClip, double(clips.reloadTime) - double(reloadLeft)};
     if (progress >= 1.0f) return {};
-    if (drawing) return {clips.draw, double(clips.drawDuration) * double(progress)};
-    return {clips.holster, double(clips.holsterDuration) * (1.0 - double(progress))};
+    if (drawing) return {clips.drawClip, double(clips.drawTime) * double(progress)};
+    return {clips.holsterClip, double(clips.holsterTime) * (1.0 - double(progress))};
 }
 
 } // namespace
@@ -229,7 +229,7 @@ void EffectsView::handlingEvents(const game::World& world, const std::string& we
     const int weapon = world.combat.weapon;
     std::pair<std::string, double> now;
     if (weapon >= 0 && size_t(weapon) < game::kWeaponList.size()) {
-        const game::WeaponHandlingClips clips = game::weaponHandlingClips(world.anims, world.player.current, weapon);
+        const game::HandlingClips clips = game::weaponHandlingClips(world.anims, world.player.current, weapon);
         now = handlingClip(clips, world.combat.drawT, world.combat.reload, world.combat.drawn);
     }
     if (now.first.empty() && handlingClip_.empty()) return;

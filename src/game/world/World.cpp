@@ -31,7 +31,6 @@ World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn
     bindMarkup();
     bindEnemies();
     bindWater();
-    bindCombat(*this);
     applyTailoring(health.tailoring);
     bindScriptHooks();
     player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);

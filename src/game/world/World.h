@@ -23,6 +23,7 @@
 #include "game/world/records/Script.h"
 #include "game/world/records/Uber.h"
 #include "game/world/records/Water.h"
+#include "game/combat/WeaponMount.h"
 #include "game/world/seams/CombatSeams.h"
 #include "game/world/seams/EnemySeams.h"
 #include "game/world/seams/ObjectSeams.h"
@@ -712,6 +713,56 @@ public:
     glm::vec3 unitOffset(const std::string& unit) const;
     /// The weapon tuning the combat state and the loadout read.
     const std::array<WeaponData, 7>& weaponTuning() const;
+    /// Where `weapon` sits on the player for `hand` (0 or 1): in the hand once
+    /// its draw clip has passed the switch moment, else in its holster;
+    /// empty when it shows nowhere (or without an animation library).
+    std::optional<WeaponMount> weaponMount(int weapon, int hand) const;
+
+    // --- The player's combat (combat/) ---
+    /// One weapon step: projectiles, health, buttons, drawing, switching,
+    /// manual aim, reloading, targets, aim and firing; `dt` seconds (scaled).
+    void tickCombat(const Actions& actions, float dt);
+    /// The maximum health for the health tailoring level and the upgrades found.
+    float maxHealth() const;
+    /// Stores the five tailoring levels (enemies, ammunition, health, grip,
+    /// scripts) and applies them to health, enemies, ammunition, grenades,
+    /// grip and the scripts' levels.
+    void applyTailoring(const std::array<int32_t, 5>& levels);
+    /// The reserve a pickup of `weapon` gives: the weapon's chapter-start
+    /// reserve at the ammunition level (0 for an unknown weapon).
+    int weaponPickupAmount(int weapon) const;
+    /// Grants `weapon` with `ammo` reserve (capped by the ammunition level).
+    void giveWeapon(int weapon, int ammo);
+    /// Kills the player: damage of kind 6 equal to the health.
+    void killPlayer();
+    /// The combat state as JSON, and back; reading never throws and notes
+    /// each fallback as a "combat state: ..." line of `messages`.
+    nlohmann::json combatToJson() const;
+    void combatFromJson(const nlohmann::json& state);
+    /// The keep test, then (weapons drawn, no head shot running) acquiring
+    /// and cycling the target; `switchPressed` is the switch button's edge.
+    void updateTargetLock(const Actions& actions, bool switchPressed);
+    /// The off-hand target of a two-handed pair over `dt` seconds.
+    void updateSecondTarget(float dt);
+    /// The aim point (the target's, else along the camera's line), the turn
+    /// towards it while standing and the aim angles, over `dt` seconds.
+    void updateAim(float dt);
+    /// One trigger pull of the current weapon from `hand` (0 or 1).
+    void fireWeapon(int hand);
+    /// The player's projectiles, then the hostile ones, over `dt` seconds.
+    void tickProjectiles(float dt);
+    /// The hammer's clips and their events while weapon 4 is out.
+    void tickHammer(const Actions& actions, bool interactPressed, float dt);
+    /// Whether a head-shot sequence may start now.
+    bool canHeadShot() const;
+    /// Starts the head shot asked for this tick (when one may start).
+    void startHeadShot();
+    /// One step of a running head-shot sequence.
+    void tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt);
+    /// The flashlight, the grenade throw, the grenades' flight and explosions.
+    void tickGrenades(const Actions& actions, float dt);
+    /// Throws the player to the ground along the push (units per second).
+    void knockPlayer(float pushX, float pushY);
 
     /// The bike the player rides; null when none.
     Bike* riddenBike();

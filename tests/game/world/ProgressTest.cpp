@@ -102,12 +102,16 @@ TEST(Pickups, NearestAvailableItemInReachOnInteract) {
     w.world.tickPickups(true); // nothing left in reach
     EXPECT_TRUE(w.world.pickups.empty());
 
-    // Weapons: taken while the reserve has room, by the pickup's amount.
-    w.world.weaponPickupAmount = [](int weapon) { return weapon == 1 ? 40 : 0; };
+    // Weapons: taken while the reserve has room, by the pickup's amount
+    // (the weapon's chapter-start reserve at the ammunition level).
+    const WeaponData& uzi = w.world.weaponTuning()[1];
+    ASSERT_GT(uzi.startReserve[1], 0);
+    EXPECT_EQ(w.world.weaponPickupAmount(1), uzi.startReserve[1]);
+    EXPECT_EQ(w.world.weaponPickupAmount(7), 0);
     w.at({1000, 0, 0});
     w.world.tickPickups(true);
     EXPECT_TRUE(w.world.collected.contains(31));
-    EXPECT_EQ(w.world.combat.reserve[1], 40);
+    EXPECT_EQ(w.world.combat.reserve[1], std::min(uzi.startReserve[1], uzi.maxReserve[1]));
     EXPECT_TRUE(w.world.pickups.empty());
 }
 
@@ -227,20 +231,22 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
 
 TEST(ScriptPlayerEvents, TheRuntimesTailoringRequestIsTakenOnceAndAppliedWhenItDiffers) {
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
-    std::vector<std::array<int32_t, 5>> applied;
-    world.applyTailoring = [&](const std::array<int32_t, 5>& levels) { applied.push_back(levels); };
+    // A reserve past every cap shows whether the levels were applied.
+    world.combat.reserve[1] = 100000;
     script::Experience& request = world.script.gameState().experience;
     request.levels = {1, 1, 1, 1, 1}; // what the World has
     request.dirty = true;
     world.applyScriptPlayerEvents();
     EXPECT_FALSE(request.dirty);
-    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(world.combat.reserve[1], 100000);
     request.levels = {2, 1, 0, 1, 1};
     request.dirty = true;
     world.applyScriptPlayerEvents();
     world.applyScriptPlayerEvents(); // taken already
     EXPECT_FALSE(request.dirty);
-    EXPECT_EQ(applied, (std::vector<std::array<int32_t, 5>>{{2, 1, 0, 1, 1}}));
+    EXPECT_EQ(world.health.tailoring, (std::array<int32_t, 5>{2, 1, 0, 1, 1}));
+    EXPECT_EQ(world.combat.reserve[1], world.weaponTuning()[1].maxReserve[1]);
+    EXPECT_FLOAT_EQ(world.health.maxHealth, 1300.0f);
 }
 
 } // namespace

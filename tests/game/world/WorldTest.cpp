@@ -270,7 +270,7 @@ TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
     std::vector<ChannelMessage> posted;
     world->setOwnedItems = [&](const std::set<std::string>& items) { owned = items; };
     world->postChannelMessage = [&](const ChannelMessage& m) { posted.push_back(m); };
-    world->maxHealth = [] { return 1500.0f; };
+    for (int slot = 1; slot <= 3; ++slot) world->collected.insert(levelRewards(slot).rewardId); // three upgrades
     world->restart = World::Checkpoint{"a", 40};
     world->snapshotWanted = true;
     world->heldSnapshot = nlohmann::json::object();
@@ -296,7 +296,6 @@ TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
     EXPECT_EQ(posted[0].id, 348708807u);
     EXPECT_EQ(posted[0].value, 5);
 
-    world->maxHealth = [] { return 0.0f; }; // keeps the stored maximum
     world->startChapter(6, 3, true);
     EXPECT_EQ(world->combat.secondary, 3);
     EXPECT_EQ(world->health.maxHealth, 1500.0f);

@@ -97,8 +97,7 @@ void SelfTest::applyFixture(game::World& world, const nlohmann::json& fixture, c
     if (key == "weapon") {
         const int weapon = weaponOf(value, context);
         const std::size_t level = std::size_t(std::clamp(world.health.tailoring[1], 0, 2));
-        if (programCombat)
-            programCombat->giveWeapon(world, weapon, world.weaponTuning()[std::size_t(weapon)].maxReserve[level]);
+        world.giveWeapon(weapon, world.weaponTuning()[std::size_t(weapon)].maxReserve[level]);
     } else if (key == "ammo") {
         giveAmmo(world, value, context);
     } else if (key == "health") {

@@ -25,7 +25,6 @@
 namespace qz::game {
 class World;
 class DummyTarget;
-struct ProgramCombatSeams;
 } // namespace qz::game
 
 namespace qz::app {
@@ -130,9 +129,6 @@ public:
     /// damage-target list holds plain pointers to them.
     std::vector<std::unique_ptr<game::DummyTarget>> targets;
     nlohmann::json fixtureLog = nlohmann::json::array(); ///< {"step", "fixture"} per fixture applied
-    /// The game program's calls into the combat code the fixtures use
-    /// ("weapon"); null: those fixtures do nothing beyond their checks.
-    const game::ProgramCombatSeams* programCombat = nullptr;
 
 private:
     void sampleMovement(const game::World& world);

@@ -37,7 +37,8 @@ glm::vec3 cameraAimPoint(const World& w) {
 
 } // namespace
 
-void updateAim(World& w, float dt) {
+void World::updateAim(float dt) {
+    World& w = *this;
     PlayerCombat& c = w.combat;
     PlayerState& p = w.player.current;
     if (!isListed(w, c.target)) c.aimPoint = cameraAimPoint(w);

@@ -207,7 +207,8 @@ void readHostile(World& w, const json& j) {
 
 } // namespace
 
-json combatToJson(const World& w) {
+json World::combatToJson() const {
+    const World& w = *this;
     const PlayerCombat& c = w.combat;
     const PlayerHealth& h = w.health;
     json guns = json::object();
@@ -282,7 +283,8 @@ json combatToJson(const World& w) {
     return out;
 }
 
-void combatFromJson(World& w, const json& j) {
+void World::combatFromJson(const json& j) {
+    World& w = *this;
     const auto note = [&w](const std::string& line) { w.messages.push_back("combat state: " + line); };
     if (!j.is_object()) {
         note("not an object; nothing restored");

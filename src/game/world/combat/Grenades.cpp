@@ -198,7 +198,8 @@ float grenadeFlightTime(float launchSpeed, float gravity, float fromZ, float toZ
     return q > 0.0f ? (std::sqrt(q) + launchSpeed) / gravity : launchSpeed / gravity;
 }
 
-void tickGrenades(World& w, const Actions& actions, float dt) {
+void World::tickGrenades(const Actions& actions, float dt) {
+    World& w = *this;
     toggleLight(w, actions, dt);
     w.blastPoints.clear();
     w.grenadeExplosions.clear();
@@ -216,7 +217,8 @@ void tickGrenades(World& w, const Actions& actions, float dt) {
     }
 }
 
-void knockPlayer(World& w, float pushX, float pushY) {
+void World::knockPlayer(float pushX, float pushY) {
+    World& w = *this;
     PlayerState& p = w.player.current;
     const int s = p.state;
     const bool standing = throwingState(s) || s == ps::kHit || s == ps::kMelee;

@@ -51,7 +51,8 @@ void startClip(PlayerCombat& c, const char* clip) {
 
 } // namespace
 
-void tickHammer(World& w, const Actions& actions, bool interactPressed, float dt) {
+void World::tickHammer(const Actions& actions, bool interactPressed, float dt) {
+    World& w = *this;
     PlayerCombat& c = w.combat;
     const bool inWater = w.player.current.waterIndex >= 0;
     if (c.hammer.clip.empty()) {
@@ -74,7 +75,7 @@ void tickHammer(World& w, const Actions& actions, bool interactPressed, float dt
         if (blastClip(clip))
             hammerBlast(w);
         else
-            fireWeapon(w, 0);
+            w.fireWeapon(0);
     }
     if (c.hammer.time >= clipLength(w, clip)) c.hammer = PlayerCombat::Hammer{};
 }

@@ -23,28 +23,28 @@ std::optional<float> clipTime(const AnimLibrary* library, int weapon, const std:
 
 } // namespace
 
-WeaponHandlingClips weaponHandlingClips(const AnimLibrary* library, const PlayerState& state, int weapon) {
+HandlingClips weaponHandlingClips(const AnimLibrary* library, const PlayerState& state, int weapon) {
     const WeaponInfo& row = kWeaponList[std::size_t(weapon)];
-    WeaponHandlingClips out{std::string(row.drawClip), std::string(row.holsterClip), std::string(row.reloadClip),
+    HandlingClips out{std::string(row.drawClip), std::string(row.holsterClip), std::string(row.reloadClip),
                             row.drawTime, row.holsterTime, row.reloadTime};
     // Names that stay whether or not the library has them, each with its
     // clip time or the row's.
     const auto named = [&](std::string draw, std::string holster, std::string reload) {
-        out.drawDuration = clipTime(library, weapon, draw).value_or(row.drawTime);
-        out.holsterDuration = clipTime(library, weapon, holster).value_or(row.holsterTime);
-        out.reloadDuration = clipTime(library, weapon, reload).value_or(row.reloadTime);
-        out.draw = std::move(draw);
-        out.holster = std::move(holster);
-        out.reload = std::move(reload);
+        out.drawTime = clipTime(library, weapon, draw).value_or(row.drawTime);
+        out.holsterTime = clipTime(library, weapon, holster).value_or(row.holsterTime);
+        out.reloadTime = clipTime(library, weapon, reload).value_or(row.reloadTime);
+        out.drawClip = std::move(draw);
+        out.holsterClip = std::move(holster);
+        out.reloadClip = std::move(reload);
     };
     namespace ps = player_state;
     if (state.waterIndex >= 0) {
         if (weapon == 3) {
-            out.draw += "_submerged";
-            out.holster += "_submerged";
-            out.reload = "combat_speargun_reload_submerged";
-            out.drawDuration = 0.56666666f;
-            out.holsterDuration = 0.6333333f;
+            out.drawClip += "_submerged";
+            out.holsterClip += "_submerged";
+            out.reloadClip = "combat_speargun_reload_submerged";
+            out.drawTime = 0.56666666f;
+            out.holsterTime = 0.6333333f;
             return out;
         }
         const std::string base = state.state == ps::kSwimTread || state.state == ps::kSwimSurface
@@ -57,9 +57,9 @@ WeaponHandlingClips weaponHandlingClips(const AnimLibrary* library, const Player
                 time = *t;
             }
         };
-        take(out.draw, out.drawDuration, "equip");
-        take(out.holster, out.holsterDuration, "unequip");
-        take(out.reload, out.reloadDuration, "reload");
+        take(out.drawClip, out.drawTime, "equip");
+        take(out.holsterClip, out.holsterTime, "unequip");
+        take(out.reloadClip, out.reloadTime, "reload");
         return out;
     }
     if (state.state == ps::kVehicle && weapon <= 1) {

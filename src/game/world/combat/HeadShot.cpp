@@ -75,7 +75,8 @@ void killShot(World& w, int hand) {
 
 } // namespace
 
-bool canHeadShot(const World& w) {
+bool World::canHeadShot() const {
+    const World& w = *this;
     const PlayerCombat& c = w.combat;
     const PlayerState& p = w.player.current;
     if (!c.headShotReady || c.headShot.time >= 0.0f) return false;
@@ -88,11 +89,12 @@ bool canHeadShot(const World& w) {
     return true;
 }
 
-void startHeadShot(World& w) {
+void World::startHeadShot() {
+    World& w = *this;
     PlayerCombat& c = w.combat;
     if (!c.headShotRequest || c.headShot.time >= 0.0f) return;
     c.headShotRequest = false;
-    if (!canHeadShot(w)) return;
+    if (!w.canHeadShot()) return;
     c.headShot.clip.clear();
     c.headShot.length = 1.4f;
     c.headShot.windowStart = 0.4f;
@@ -121,7 +123,8 @@ void startHeadShot(World& w) {
     c.second = nullptr;
 }
 
-void tickHeadShot(World& w, const Actions& actions, bool firePressed, int hand, float dt) {
+void World::tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt) {
+    World& w = *this;
     PlayerCombat& c = w.combat;
     PlayerCombat::HeadShot& s = c.headShot;
     const float t0 = s.time;

@@ -21,24 +21,6 @@ std::size_t level(int32_t value) { return std::size_t(std::clamp(value, 0, 2)); 
 
 } // namespace
 
-int damagePriority(int kind) {
-    constexpr int kPriority[11] = {0, 1, 2, 4, 3, 5, 4, 4, 5, 4, 4};
-    return kind >= 0 && kind <= 10 ? kPriority[kind] : 0;
-}
-
-bool PlayerHealth::applyDamage(int kind, float amount) {
-    if (!(health > 0.0f) || !(amount > 0.0f)) return false;
-    if (kind != 8 && kind != 5 && reactionTimer > 0.0f && !(damagePriority(kind) > damagePriority(lastKind)))
-        return false;
-    if (kind != 8) amount *= damageFactor;
-    health -= amount;
-    lastKind = kind;
-    regenStart = clock + double(regenDelay);
-    regenFrom = health;
-    reactionTimer = reactionTime;
-    return true;
-}
-
 float fallDamage(const PlayerHealth& h, float v) {
     const float m = h.maxHealth;
     if (v > h.fallDamageFull) return m;
@@ -81,7 +63,8 @@ void tickHealth(PlayerHealth& h, float fall, float dt) {
     h.reactionTimer = std::max(0.0f, h.reactionTimer - dt);
 }
 
-float maxHealth(const World& w) {
+float World::maxHealth() const {
+    const World& w = *this;
     int n = 0;
     for (int slot = 1; slot <= 7; ++slot) {
         const int id = levelRewards(slot).rewardId;
@@ -92,16 +75,20 @@ float maxHealth(const World& w) {
     return (1000.0f * factor) * (float(n) / 6.0f + 1.0f);
 }
 
-void applyTailoring(World& w, const std::array<int32_t, 5>& levels) {
+void World::applyTailoring(const std::array<int32_t, 5>& levels) {
+    World& w = *this;
     PlayerHealth& h = w.health;
     h.tailoring = levels;
-    const float m = maxHealth(w);
+    const float m = w.maxHealth();
     if (m != h.maxHealth && m > 0.0f) {
         const float ratio = m / h.maxHealth;
         h.maxHealth = m;
         h.health *= ratio;
         h.regenFrom *= ratio;
     }
+    w.enemies.difficulty = int(level(levels[0]));
+    const GeneralBankTuning& bank = w.anims ? w.anims->generalBank : GeneralBankTuning{};
+    w.player.tuning.badAttachTime = bank.badAttachTimes[level(levels[3])];
     const std::size_t ammo = level(levels[1]);
     const auto& weapons = w.weaponTuning();
     for (std::size_t i = 0; i < weapons.size(); ++i) {
@@ -112,9 +99,22 @@ void applyTailoring(World& w, const std::array<int32_t, 5>& levels) {
     // negative.
     const int32_t grenadeCap = w.anims ? w.anims->grenade.maxCarried[ammo] : GrenadeTuning{}.maxCarried[ammo];
     w.grenades = std::max(0, std::min(w.grenades, grenadeCap));
+    // The scripts see the five levels, and one overall level when they agree.
+    script::Experience& experience = w.script.gameState().experience;
+    experience.levels = levels;
+    if (levels[0] >= 0 && std::all_of(levels.begin(), levels.end(), [&](int32_t l) { return l == levels[0]; }))
+        experience.value = levels[0];
 }
 
-void giveWeapon(World& w, int weapon, int ammo) {
+// The weapon table has no pickup amount of its own: a pickup gives the
+// weapon's chapter-start reserve at the ammunition level.
+int World::weaponPickupAmount(int weapon) const {
+    if (weapon < 0 || weapon >= int(weaponTuning().size())) return 0;
+    return int(weaponTuning()[std::size_t(weapon)].startReserve[level(health.tailoring[1])]);
+}
+
+void World::giveWeapon(int weapon, int ammo) {
+    World& w = *this;
     if (weapon < 0 || weapon >= kWeaponCount) return;
     PlayerCombat& c = w.combat;
     if (weapon == 4) {
@@ -133,7 +133,7 @@ void giveWeapon(World& w, int weapon, int ammo) {
     c.reserve[std::size_t(weapon)] = cap <= 0 ? ammo : std::clamp(ammo, 0, cap);
 }
 
-void killPlayer(World& w) { w.health.applyDamage(kKillKind, w.health.health); }
+void World::killPlayer() { health.applyDamage(kKillKind, health.health); }
 
 void startTimeRamp(World& w, float to) {
     const float time = w.anims ? w.anims->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];

@@ -99,7 +99,8 @@ void tickHostileProjectiles(World& w, float dt) {
 
 } // namespace
 
-void tickProjectiles(World& w, float dt) {
+void World::tickProjectiles(float dt) {
+    World& w = *this;
     tickPlayerProjectiles(w, dt);
     tickHostileProjectiles(w, dt);
 }

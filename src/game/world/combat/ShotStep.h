@@ -2,9 +2,9 @@
 
 // The player's shots on the World: target lists and the target lock, one
 // trigger pull and its hits, projectiles, the hammer, the head shot,
-// grenades and the knock-down, and the weapons that scripts fire. The
-// World's constructor binds the weapon step's and the tick's calls to
-// these (bindCombat, bindWeapons).
+// grenades and the knock-down, and the weapons that scripts fire: the
+// helpers of the World's combat members (World.h); the constructor binds
+// the scripts' fire requests to fireScriptedWeapon (bindWeapons).
 
 #include "game/world/records/Combat.h"
 #include "input/Actions.h"
@@ -33,27 +33,14 @@ class World;
 std::vector<Damageable*> buildTargetList(const World& w, bool lockMode);
 /// Whether `target` is an entry of the World's targetable list.
 bool isListed(const World& w, const Damageable* target);
-/// The keep test, then (weapons drawn, no head shot running) acquiring and
-/// cycling the target; `switchPressed` is the switch button's edge.
-void updateTargetLock(World& w, const Actions& actions, bool switchPressed);
-/// The off-hand target of a two-handed pair over `dt` seconds.
-void updateSecondTarget(World& w, float dt);
 /// The saved form of a target: an enemy's uid, else the complement of its
 /// index in the targetable list (a negative number), 0 for none.
 int32_t targetKey(const World& w, const Damageable* target);
-
-// --- Aim ---
-
-/// The aim point (the target's, else along the camera's line), the turn
-/// towards it while standing and the aim angles, over `dt` seconds.
-void updateAim(World& w, float dt);
 
 // --- Shots ---
 
 /// The muzzle frame of the current weapon in `hand`, world space.
 glm::mat4 muzzleFrame(const World& w, int hand);
-/// One trigger pull of the current weapon from `hand`.
-void fireWeapon(World& w, int hand);
 /// The pellet direction of one pellet: `d` turned by the two draws of a
 /// generator step pair (r1, r2) within `spread` degrees, about `axis` and
 /// then about +z.
@@ -74,33 +61,13 @@ bool resolveShot(World& w, int weapon, bool submerged, ShotRecord& record, glm::
 /// The damage of `weapon` at distance `d`.
 float shotDamage(const WeaponData& weapon, bool submerged, float d);
 
-// --- Projectiles ---
-
-/// The player's projectiles, then the hostile ones, over `dt` seconds.
-void tickProjectiles(World& w, float dt);
-
 // --- The hammer ---
 
-/// The hammer's clips and their events while weapon 4 is out.
-void tickHammer(World& w, const Actions& actions, bool interactPressed, float dt);
 /// The hammer's ground blast around the player.
 void hammerBlast(World& w);
 
-// --- The head shot ---
+// --- Grenades ---
 
-/// Whether a head-shot sequence may start now.
-bool canHeadShot(const World& w);
-/// Starts the head shot asked for this tick (when one may start).
-void startHeadShot(World& w);
-/// One step of a running head-shot sequence.
-void tickHeadShot(World& w, const Actions& actions, bool firePressed, int hand, float dt);
-
-// --- Grenades and the knock-down ---
-
-/// The flashlight, the grenade throw, the grenades' flight and explosions.
-void tickGrenades(World& w, const Actions& actions, float dt);
-/// Throws the player to the ground along the push (units per second).
-void knockPlayer(World& w, float pushX, float pushY);
 /// The flight time of a grenade thrown from height `fromZ` to `toZ`.
 float grenadeFlightTime(float launchSpeed, float gravity, float fromZ, float toZ);
 

@@ -52,13 +52,17 @@ void hitObject(World& w, int uid, const WeaponData& weapon, float damage) {
 
 } // namespace
 
-glm::mat4 muzzleFrame(const World& w, int /*hand*/) {
-    // The weapon mounts are not read yet: every weapon fires from the
-    // fallback point above the player's origin.
+glm::mat4 muzzleFrame(const World& w, int hand) {
+    // Without a mount, or on a bone the pose lacks, the weapon fires from a
+    // point above the player's origin.
+    const std::optional<WeaponMount> mount = w.weaponMount(w.combat.weapon, hand);
     glm::mat4 bone(1.0f);
     bone[3] = glm::vec4(0.0f, 0.0f, kMuzzleFallbackHeight, 1.0f);
+    if (mount && mount->bone >= 0 && std::size_t(mount->bone) < w.playerBones.size())
+        bone = w.playerBones[std::size_t(mount->bone)];
+    const glm::mat4 local = mount ? mount->transform : glm::mat4(1.0f);
     const PlayerState& p = w.player.current;
-    return transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll) * bone;
+    return transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll) * bone * local;
 }
 
 glm::vec3 pelletDirection(glm::vec3 d, glm::vec3 axis, float spread, uint64_t r1, uint64_t r2) {
@@ -68,7 +72,8 @@ glm::vec3 pelletDirection(glm::vec3 d, glm::vec3 axis, float spread, uint64_t r1
     return glm::normalize(q * d);
 }
 
-void fireWeapon(World& w, int hand) {
+void World::fireWeapon(int hand) {
+    World& w = *this;
     PlayerCombat& c = w.combat;
     const WeaponData& data = weaponOf(w, c.weapon);
     const glm::mat4 frame = muzzleFrame(w, hand);

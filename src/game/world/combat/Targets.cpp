@@ -29,7 +29,16 @@ struct TargetCandidate {
 
 float angleBetween(float dot, float n) { return n > 0.0f ? std::acos(std::clamp(dot / n, -1.0f, 1.0f)) : 0.0f; }
 
-std::vector<TargetCandidate> gatherCandidates(const World& w) {
+/// Whether a candidate can enter any stage of the lock list (`lockMode`) or
+/// the soft list; one that cannot needs no wall test.
+bool mayBeListed(const TargetTuning& t, const TargetCandidate& c, bool lockMode) {
+    const float cone = t.coneDegrees * kDegToRad;
+    if (lockMode)
+        return c.distance <= t.nearRange || (c.distance <= t.farRange && (c.cameraAngle <= cone || c.facingAngle <= cone));
+    return c.horizontalDistance <= t.softRange && c.facingAngle <= t.softConeDegrees * kDegToRad && c.cameraAngle <= cone;
+}
+
+std::vector<TargetCandidate> gatherCandidates(const World& w, bool lockMode) {
     const TargetTuning& t = w.targetTuning;
     const PlayerState& p = w.player.current;
     const glm::vec3 sight = p.position + glm::vec3(0.0f, 0.0f, t.eyeHeight);
@@ -43,8 +52,6 @@ std::vector<TargetCandidate> gatherCandidates(const World& w) {
         const glm::vec3 d = aim - sight;
         const float distance = glm::length(d);
         if (distance < 1.0f) continue;
-        const collision::CollisionHit wall = w.collision.raycastDefault(sight, d / distance, distance);
-        if (wall.hit && distance - target->radius() > wall.distance) continue;
         TargetCandidate c;
         c.target = target;
         c.distance = distance;
@@ -52,6 +59,14 @@ std::vector<TargetCandidate> gatherCandidates(const World& w) {
         const glm::vec3 toAim = aim - eye;
         c.cameraAngle = angleBetween(glm::dot(view, toAim), glm::length(view) * glm::length(toAim));
         c.facingAngle = angleBetween(d.x * facing.x + d.y * facing.y, c.horizontalDistance * glm::length(facing));
+        if (!mayBeListed(t, c, lockMode)) continue;
+        // A wall counts only nearer than the target's near side: the ray
+        // need not go further.
+        const float reach = distance - target->radius();
+        if (reach > 0.0f) {
+            const collision::CollisionHit wall = w.collision.raycastDefault(sight, d / distance, reach);
+            if (wall.hit && reach > wall.distance) continue;
+        }
         out.push_back(c);
     }
     return out;
@@ -89,7 +104,7 @@ bool isListed(const World& w, const Damageable* target) {
 
 std::vector<Damageable*> buildTargetList(const World& w, bool lockMode) {
     const TargetTuning& t = w.targetTuning;
-    const std::vector<TargetCandidate> all = gatherCandidates(w);
+    const std::vector<TargetCandidate> all = gatherCandidates(w, lockMode);
     const float cone = t.coneDegrees * kDegToRad;
     const auto distance = [](const TargetCandidate& c) { return c.distance; };
     const auto camera = [](const TargetCandidate& c) { return c.cameraAngle; };
@@ -111,7 +126,8 @@ std::vector<Damageable*> buildTargetList(const World& w, bool lockMode) {
     return list;
 }
 
-void updateTargetLock(World& w, const Actions& actions, bool switchPressed) {
+void World::updateTargetLock(const Actions& actions, bool switchPressed) {
+    World& w = *this;
     PlayerCombat& c = w.combat;
     if (c.target && !(c.drawn && inKeepRange(w, c.target))) {
         c.target = nullptr;
@@ -144,7 +160,8 @@ void updateTargetLock(World& w, const Actions& actions, bool switchPressed) {
     if (c.target) c.aimPoint = c.target->aimPoint();
 }
 
-void updateSecondTarget(World& w, float dt) {
+void World::updateSecondTarget(float dt) {
+    World& w = *this;
     PlayerCombat& c = w.combat;
     const PlayerState& p = w.player.current;
     if (c.second && (c.second == c.target || !inKeepRange(w, c.second))) c.second = nullptr;

@@ -150,11 +150,11 @@ void manualAim(World& w, const Pressed& pressed, const Actions& a) {
 
 void advanceDraw(World& w, float dt) {
     PlayerCombat& c = w.combat;
-    const WeaponHandlingClips clips = weaponHandlingClips(w.anims, w.player.current, c.weapon);
+    const HandlingClips clips = weaponHandlingClips(w.anims, w.player.current, c.weapon);
     if (c.drawn)
-        c.drawT = clips.drawDuration > 0.0f ? std::min(1.0f, c.drawT + dt / clips.drawDuration) : 1.0f;
+        c.drawT = clips.drawTime > 0.0f ? std::min(1.0f, c.drawT + dt / clips.drawTime) : 1.0f;
     else
-        c.drawT = clips.holsterDuration > 0.0f ? std::max(0.0f, c.drawT - dt / clips.holsterDuration) : 0.0f;
+        c.drawT = clips.holsterTime > 0.0f ? std::max(0.0f, c.drawT - dt / clips.holsterTime) : 0.0f;
 }
 
 void advanceTimers(World& w, float dt) {
@@ -195,16 +195,16 @@ int fire(World& w, const Actions& a) {
     auto& counts = c.clip[std::size_t(c.weapon)];
     int32_t& count = h == 0 ? counts.first : counts.second;
     const bool canReload = data.unlimitedAmmo || c.reserve[std::size_t(c.weapon)] > 0;
-    const WeaponHandlingClips clips = weaponHandlingClips(w.anims, p, c.weapon);
+    const HandlingClips clips = weaponHandlingClips(w.anims, p, c.weapon);
     if (count > 0) {
-        w.shotSeams.fireWeapon(h);
+        w.fireWeapon(h);
         count -= 1;
         c.cooldown = data.fireInterval;
         if (pair) c.hand = 1 - c.hand;
         const bool empty = pair ? counts.first <= 0 && counts.second <= 0 : counts.first <= 0;
-        if (empty && canReload) c.reload = clips.reloadDuration;
+        if (empty && canReload) c.reload = clips.reloadTime;
     } else if (canReload) {
-        c.reload = clips.reloadDuration;
+        c.reload = clips.reloadTime;
     } else if (c.weapon != 0) {
         c.want = 0;
         c.redraw = true;
@@ -214,10 +214,11 @@ int fire(World& w, const Actions& a) {
 
 } // namespace
 
-void tickCombat(World& w, const Actions& a, float dt) {
+void World::tickCombat(const Actions& a, float dt) {
+    World& w = *this;
     PlayerCombat& c = w.combat;
     c.shots.clear();
-    w.shotSeams.tickProjectiles(dt);
+    w.tickProjectiles(dt);
     tickHealth(w.health, w.player.current.fallDrop, dt);
     const Pressed pressed = buttonEdges(c, a);
     c.healCooldown = std::max(0.0f, c.healCooldown - dt);
@@ -244,26 +245,26 @@ void tickCombat(World& w, const Actions& a, float dt) {
     advanceTimers(w, dt);
     // The keep test runs holstered too (it drops the target); acquiring and
     // cycling only with the weapons out.
-    w.shotSeams.updateTargetLock(a, pressed.switchTarget);
+    w.updateTargetLock(a, pressed.switchTarget);
     if (!c.drawn) {
         clearHammer(c);
         c.second = nullptr;
         switchAdrenalineOff(w);
-        if (headShotRuns(c)) w.shotSeams.tickHeadShot(a, false, 0, dt);
+        if (headShotRuns(c)) w.tickHeadShot(a, false, 0, dt);
         return;
     }
-    w.shotSeams.updateAim(dt);
-    w.shotSeams.updateSecondTarget(dt);
+    w.updateAim(dt);
+    w.updateSecondTarget(dt);
     toggleAdrenaline(w, pressed.manual);
-    w.shotSeams.startHeadShot();
+    w.startHeadShot();
     int hand = 0;
     if (!headShotRuns(c)) {
         if (c.weapon == kHammer)
-            w.shotSeams.tickHammer(a, pressed.interact, dt);
+            w.tickHammer(a, pressed.interact, dt);
         else
             hand = fire(w, a);
     }
-    if (headShotRuns(c)) w.shotSeams.tickHeadShot(a, pressed.fire, hand, dt);
+    if (headShotRuns(c)) w.tickHeadShot(a, pressed.fire, hand, dt);
 }
 
 } // namespace qz::game

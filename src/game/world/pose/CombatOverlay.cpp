@@ -4,6 +4,8 @@
 #include "game/combat/WeaponClipNames.h"
 #include "game/combat/WeaponList.h"
 #include "game/world/World.h"
+#include "game/world/combat/PlayerCombatStep.h"
+#include "game/world/pose/AimPose.h"
 
 #include <algorithm>
 #include <array>
@@ -69,16 +71,12 @@ anim::Pose hammerAim(const World& w, const anim::Clip& neutral) {
 }
 
 /// The aim pose A of the other weapons, with fire motion and reload.
-anim::Pose gunAim(const World& w, AimContext context, const AimPoseContext& cell, const WeaponHandlingClips& handling) {
+anim::Pose gunAim(const World& w, AimContext context, const AimPoseContext& cell, const HandlingClips& handling) {
     const AnimLibrary& lib = *w.anims;
     const PlayerCombat& c = w.combat;
     const AimSector h = horizontalAimSector(context, c.aim[0]);
     const AimSector v = verticalAimRow(context, c.aim[1]);
-    auto sampleCell = [&](int row, int column) {
-        anim::Pose pose = anim::restPose(lib.skeleton);
-        w.samplePistolAimPose(pose, cell, row, column);
-        return pose;
-    };
+    auto sampleCell = [&](int row, int column) { return samplePistolAimPose(w, cell, row, column); };
     const anim::Pose level = blend(sampleCell(1, h.low), sampleCell(1, h.high), h.weight);
     const anim::Pose tilted = blend(sampleCell(v.low, h.low), sampleCell(v.low, h.high), h.weight);
     anim::Pose pose = blend(level, tilted, v.weight);
@@ -97,8 +95,8 @@ anim::Pose gunAim(const World& w, AimContext context, const AimPoseContext& cell
                 addClipDelta(lib.skeleton, pose, *pump, since - info.firePoseTime);
     }
     if (c.reload > 0.0f)
-        if (const anim::Clip* reload = lib.findClip(handling.reload))
-            pose = reload->sample(lib.skeleton, false, double(handling.reloadDuration - c.reload));
+        if (const anim::Clip* reload = lib.findClip(handling.reloadClip))
+            pose = reload->sample(lib.skeleton, false, double(handling.reloadTime - c.reload));
     return pose;
 }
 
@@ -145,7 +143,7 @@ void applyCombatOverlay(const World& w, anim::Pose& base) {
     else neutralName = aimPoseClipName(info, 1, info.longGun ? 2 : 1);
     const anim::Clip* neutral = lib.weaponClip(c.weapon, neutralName);
     if (!neutral) return;
-    const WeaponHandlingClips handling = w.weaponHandlingClips(lib, s, c.weapon);
+    const HandlingClips handling = weaponHandlingClips(&lib, s, c.weapon);
 
     anim::Pose aim;
     if (c.weapon == kWeaponHammer) {
@@ -157,8 +155,8 @@ void applyCombatOverlay(const World& w, anim::Pose& base) {
 
     float weight = 1.0f;
     if (c.drawT < 1.0f) {
-        const std::string& name = c.drawn ? handling.draw : handling.holster;
-        const float length = c.drawn ? handling.drawDuration : handling.holsterDuration;
+        const std::string& name = c.drawn ? handling.drawClip : handling.holsterClip;
+        const float length = c.drawn ? handling.drawTime : handling.holsterTime;
         const anim::Clip* clip = name.empty() ? nullptr : lib.findClip(name);
         if (!clip) {
             weight = (3.0f - 2.0f * c.drawT) * c.drawT * c.drawT;

@@ -1,6 +1,6 @@
-// The fixtures on a test-kit world: each of the eleven acts on the world or
-// calls the combat code (faked here) as it should, leaves its log entry and
-// line, and refuses a bad argument with its context and message.
+// The fixtures on a test-kit world: each of the eleven acts on the world and
+// its combat state as it should, leaves its log entry and line, and refuses
+// a bad argument with its context and message.
 #include "RunFixture.h"
 
 #include "app/tables/DummyTarget.h"
@@ -20,19 +20,10 @@ using runtest::oneStep;
 using runtest::RunWorld;
 using runtest::selfTestOf;
 
-/// The world with the combat code's calls faked: the combat state as a
-/// JSON value, and the tailoring and weapon calls recorded.
+/// The run's world with the player hurt a little.
 class Fixtures : public ::testing::Test {
 protected:
-    void SetUp() override {
-        game::World& w = run_.world;
-        w.combatToJson = [this] { return combat_; };
-        w.combatFromJson = [this](const nlohmann::json& state) { combat_ = state; };
-        w.applyTailoring = [this](const std::array<int32_t, 5>& levels) { tailoring_ = levels; };
-        program_.giveWeapon = [this](game::World&, int weapon, int ammo) { given_.push_back({weapon, ammo}); };
-        test_->programCombat = &program_;
-        w.health.health = 640.0f;
-    }
+    void SetUp() override { run_.world.health.health = 640.0f; }
 
     void apply(const char* fixture, const std::string& step = "climb") {
         test_->applyFixture(run_.world, nlohmann::json::parse(fixture), step);
@@ -40,29 +31,30 @@ protected:
 
     RunWorld run_;
     std::unique_ptr<SelfTest> test_ = selfTestOf(oneStep(R"("duration": 1, "expect": {"probe": "player.dead", "eq": false})"));
-    game::ProgramCombatSeams program_;
-    nlohmann::json combat_ = {{"guns", {{"uzi", {{"clip", {1, 2}}, {"reserve", 30}}}}}, {"adrenaline", 0.5}};
-    std::array<int32_t, 5> tailoring_{};
-    std::vector<std::pair<int, int>> given_;
 };
 
-TEST_F(Fixtures, CombatFixturesCallTheCombatCode) {
+TEST_F(Fixtures, CombatFixturesChangeTheCombatState) {
+    game::World& w = run_.world;
     apply(R"({"ammo": {"weapon": "uzi", "clip": 10}})");
-    EXPECT_EQ(combat_["guns"]["uzi"], (nlohmann::json{{"clip", {10, 10}}, {"reserve", 30}}));
+    EXPECT_EQ(w.combat.clip[1].first, 10);
+    EXPECT_EQ(w.combatToJson()["guns"]["uzi"]["clip"][0], 10);
     apply(R"({"ammo": {"weapon": "shotgun", "reserve": 7}})");
-    EXPECT_EQ(combat_["guns"]["shotgun"]["reserve"], 7);
+    EXPECT_EQ(w.combat.reserve[2], 7);
+    EXPECT_EQ(w.combat.clip[1].first, 10); // the uzi as it was
     apply(R"({"adrenaline": 2})");
-    EXPECT_EQ(combat_["adrenaline"], 1.0);
+    EXPECT_FLOAT_EQ(w.combat.adrenaline, 1.0f);
     apply(R"({"adrenaline": -1})");
-    EXPECT_EQ(combat_["adrenaline"], 0.0);
+    EXPECT_FLOAT_EQ(w.combat.adrenaline, 0.0f);
     apply(R"({"tailoring": 2})");
-    EXPECT_EQ(tailoring_, (std::array<int32_t, 5>{2, 2, 2, 2, 2}));
-    run_.world.health.tailoring[1] = 5; // used clamped to 2
+    EXPECT_EQ(w.health.tailoring, (std::array<int32_t, 5>{2, 2, 2, 2, 2}));
+    EXPECT_FLOAT_EQ(w.health.maxHealth, 800.0f);
+    w.health.tailoring[1] = 5; // used clamped to 2
     apply(R"({"weapon": "rifle"})");
-    EXPECT_EQ(given_, (std::vector<std::pair<int, int>>{{5, run_.world.weaponTuning()[5].maxReserve[2]}}));
+    EXPECT_EQ(w.combat.secondary, 5);
+    EXPECT_EQ(w.combat.reserve[5], w.weaponTuning()[5].maxReserve[2]);
     apply(R"({"kill": null})");
-    EXPECT_EQ(run_.world.health.health, 0.0f);
-    EXPECT_EQ(run_.world.health.lastKind, 6);
+    EXPECT_EQ(w.health.health, 0.0f);
+    EXPECT_EQ(w.health.lastKind, 6);
 }
 
 TEST_F(Fixtures, HealthIsCappedByTheOverhealFactor) {

@@ -44,23 +44,23 @@ TEST(CombatState, RoundTripIsByteIdentical) {
     for (const bool filled : {false, true}) {
         StateWorld a, b;
         if (filled) fill(a.world);
-        const std::string first = combatToJson(a.world).dump();
-        combatFromJson(b.world, json::parse(first));
-        EXPECT_EQ(combatToJson(b.world).dump(), first) << filled;
+        const std::string first = a.world.combatToJson().dump();
+        b.world.combatFromJson(json::parse(first));
+        EXPECT_EQ(b.world.combatToJson().dump(), first) << filled;
         EXPECT_TRUE(b.world.messages.empty()) << filled;
     }
 }
 
 TEST(CombatState, ClampsAndFallbacks) {
     StateWorld w;
-    json j = combatToJson(w.world);
+    json j = w.world.combatToJson();
     j.erase("state");
     j["weapon"] = "shotgun";
     j["secondary"] = "shotgun";
     j["guns"] = {{"shotgun", {{"clip", {99, -5}}, {"reserve", -3}}}};
     j["adrenaline"] = 3.5;
     w.world.combat.rng = 5;
-    combatFromJson(w.world, j);
+    w.world.combatFromJson(j);
     const PlayerCombat& c = w.world.combat;
     EXPECT_EQ(c.weapon, 2);
     EXPECT_FALSE(c.drawn);
@@ -72,7 +72,7 @@ TEST(CombatState, ClampsAndFallbacks) {
 
     // A bad weapon name restores nothing, and says so.
     w.world.combat.weapon = 1;
-    combatFromJson(w.world, json{{"weapon", "bazooka"}, {"secondary", "uzi"}});
+    w.world.combatFromJson(json{{"weapon", "bazooka"}, {"secondary", "uzi"}});
     EXPECT_EQ(w.world.combat.weapon, 1);
     EXPECT_FALSE(w.world.messages.empty());
     EXPECT_EQ(w.world.messages.back().rfind("combat state: ", 0), 0u);
@@ -96,9 +96,9 @@ TEST(CombatState, BadStateMembersDiscardTheWholeState) {
     for (const Case& c : cases) {
         StateWorld a, b;
         fill(a.world);
-        json j = combatToJson(a.world);
+        json j = a.world.combatToJson();
         j[json::json_pointer(c.pointer)] = c.value;
-        combatFromJson(b.world, j);
+        b.world.combatFromJson(j);
         const PlayerCombat& r = b.world.combat;
         EXPECT_EQ(r.weapon, 2) << c.what; // the top level still restored
         EXPECT_FALSE(r.drawn) << c.what;  // the state is not
@@ -111,10 +111,10 @@ TEST(CombatState, BadStateMembersDiscardTheWholeState) {
 
 TEST(CombatState, TimeScaleWithoutRampsRampsBack) {
     StateWorld a, b;
-    json j = combatToJson(a.world);
+    json j = a.world.combatToJson();
     j["state"]["timeScale"] = 0.25;
     j["state"].erase("ramps");
-    combatFromJson(b.world, j);
+    b.world.combatFromJson(j);
     const TimeRamp& ramp = b.world.combat.ramps[0];
     EXPECT_EQ(ramp.to, 1.0f);
     EXPECT_EQ(ramp.from, 0.25f);
@@ -124,9 +124,9 @@ TEST(CombatState, TimeScaleWithoutRampsRampsBack) {
 TEST(CombatState, BadHostileListRestoresNone) {
     StateWorld a, b;
     fill(a.world);
-    json j = combatToJson(a.world);
+    json j = a.world.combatToJson();
     j["hostile"].push_back(json::array({"pr_x", 1}));
-    combatFromJson(b.world, j);
+    b.world.combatFromJson(j);
     EXPECT_TRUE(b.world.hostile.empty());
     EXPECT_FALSE(b.world.messages.empty());
 }

@@ -24,17 +24,26 @@ using testing::RecordingTarget;
 
 constexpr float kDt = 1.0f / 60.0f;
 
+/// A library with only the two knock-down clips.
+AnimLibrary knockClips() {
+    AnimLibrary library;
+    anim::Clip clip;
+    clip.frameCount = 30;
+    clip.frameTicks = 100;
+    library.clips.emplace("Hit_ThrownFront", clip);
+    library.clips.emplace("hitReact_thrownBack", clip);
+    return library;
+}
+
 struct GrenadeWorld : CombatWorld {
-    std::vector<std::pair<float, float>> knocks;
     GrenadeWorld() {
         world.grenades = 2;
         world.health.health = 1000.0f;
-        world.knockPlayer = [this](float x, float y) { knocks.emplace_back(x, y); };
     }
     void step(bool grenade = false) {
         Actions a;
         a.grenade = grenade;
-        tickGrenades(world, a, kDt);
+        world.tickGrenades(a, kDt);
     }
     /// Ticks (holding nothing) until an explosion; the tick count, or -1.
     int untilBlast(int limit) {
@@ -110,7 +119,7 @@ TEST(GrenadeThrow, IntoOpenAirItBlowsThreeSecondsAfterTheRelease) {
     EXPECT_NEAR(w.untilBlast(400), 180, 1);
     // Far below the player now: no harm done.
     EXPECT_EQ(w.world.health.health, 1000.0f);
-    EXPECT_TRUE(w.knocks.empty());
+    EXPECT_EQ(w.world.melee.move, MeleeMove::none);
 }
 
 TEST(GrenadeThrow, OnePerPressAfterTheCooldownAndAPressInAHangIsUsedUp) {
@@ -143,9 +152,11 @@ TEST(GrenadeBlast, PlayerDamageAndKnockByDistance) {
         {0.0005f, 1000 - 0.4 / 1100, 0},                  // too close to have a direction: no knock
         {1100.0f, 0, 0},
     };
+    const AnimLibrary library = knockClips();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         GrenadeWorld w;
+        w.world.anims = &library; // the knock-down needs its clips
         w.world.health.health = 2000.0f;
         Grenade g;
         g.landed = true;
@@ -156,11 +167,13 @@ TEST(GrenadeBlast, PlayerDamageAndKnockByDistance) {
         ASSERT_EQ(w.world.blastPoints.size(), 2u);
         EXPECT_NEAR(2000.0 - w.world.health.health, c.damage, 1e-3); // the second, equal hit is kept out
         if (c.knock == 0) {
-            EXPECT_TRUE(w.knocks.empty());
+            EXPECT_EQ(w.world.melee.move, MeleeMove::none);
         } else {
-            ASSERT_EQ(w.knocks.size(), 2u);
-            EXPECT_NEAR(w.knocks[0].first, c.knock, 1e-3);
-            EXPECT_NEAR(w.knocks[0].second, 0.0, 1e-6);
+            // The first blast knocks the player down; the second finds him
+            // knocked already.
+            ASSERT_EQ(w.world.melee.move, MeleeMove::knockDown);
+            EXPECT_NEAR(w.world.melee.vel.x, c.knock, 1e-3);
+            EXPECT_NEAR(w.world.melee.vel.y, 0.0, 1e-6);
         }
     }
 }
@@ -188,12 +201,7 @@ TEST(GrenadeFlight, TimeFollowsTheBallisticFormula) {
 }
 
 TEST(KnockPlayer, ClipByThePushAgainstTheFacing) {
-    AnimLibrary library;
-    anim::Clip clip;
-    clip.frameCount = 30;
-    clip.frameTicks = 100;
-    library.clips.emplace("Hit_ThrownFront", clip);
-    library.clips.emplace("hitReact_thrownBack", clip);
+    const AnimLibrary library = knockClips();
     struct Case {
         float x, y;
         const char* clip;
@@ -204,7 +212,7 @@ TEST(KnockPlayer, ClipByThePushAgainstTheFacing) {
         SCOPED_TRACE(c.clip);
         World world(collision::CollisionMesh{}, &library, Spawn{}, PlayerTuning{});
         world.health.health = 1000.0f;
-        knockPlayer(world, c.x, c.y);
+        world.knockPlayer(c.x, c.y);
         EXPECT_EQ(world.player.current.state, 44);
         EXPECT_EQ(world.player.current.clip, c.clip);
         EXPECT_EQ(world.player.current.velocity, glm::vec3(c.x, c.y, 0));
@@ -220,7 +228,7 @@ TEST(KnockPlayer, ClipByThePushAgainstTheFacing) {
         if (variant == 0) world.player.current.waterIndex = 0;
         if (variant == 2) world.player.current.state = 9;
         const int before = world.player.current.state;
-        knockPlayer(world, 200, 0);
+        world.knockPlayer(200, 0);
         EXPECT_EQ(world.player.current.state, before);
         EXPECT_EQ(world.melee.move, MeleeMove::none);
     }

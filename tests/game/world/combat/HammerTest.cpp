@@ -62,7 +62,7 @@ TEST(HammerBlast, DamageAndKnockByDistance) {
 
 struct HammerWorld : CombatWorld {
     HammerWorld() { world.combat.weapon = 4; }
-    void step(const Actions& a, bool interactPressed, float dt = kDt) { tickHammer(world, a, interactPressed, dt); }
+    void step(const Actions& a, bool interactPressed, float dt = kDt) { world.tickHammer(a, interactPressed, dt); }
 };
 
 TEST(HammerClips, HeldFireShootsOncePerClipAndRestartsAfterTheEnd) {

@@ -62,15 +62,15 @@ TEST(CanHeadShot, EveryConditionInTurn) {
     };
     {
         ReadyWorld w;
-        EXPECT_TRUE(canHeadShot(w.world)); // a practice target passes the enemy-type test
+        EXPECT_TRUE(w.world.canHeadShot()); // a practice target passes the enemy-type test
         w.target.at_ = glm::vec3(1263.5f, 0, 0);
-        EXPECT_TRUE(canHeadShot(w.world));
+        EXPECT_TRUE(w.world.canHeadShot());
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReadyWorld w;
         c.spoil(w, noHeadShot);
-        EXPECT_FALSE(canHeadShot(w.world));
+        EXPECT_FALSE(w.world.canHeadShot());
     }
 }
 
@@ -82,7 +82,7 @@ TEST(StartHeadShot, APracticeTargetGetsTheDefaultWindowAndOnlyTurnsThePlayer) {
     c.adrenalineMode = true;
     c.second = &w.target;
     c.headShotRequest = true;
-    startHeadShot(w.world);
+    w.world.startHeadShot();
     EXPECT_FALSE(c.headShotRequest);
     EXPECT_EQ(c.headShot.time, 0.0f);
     EXPECT_TRUE(c.headShot.clip.empty());
@@ -97,11 +97,11 @@ TEST(StartHeadShot, APracticeTargetGetsTheDefaultWindowAndOnlyTurnsThePlayer) {
 
     // Without a request, or when one may not start, nothing starts.
     ReadyWorld v;
-    startHeadShot(v.world);
+    v.world.startHeadShot();
     EXPECT_LT(v.world.combat.headShot.time, 0.0f);
     v.world.combat.headShotRequest = true;
     v.world.combat.locked = false;
-    startHeadShot(v.world);
+    v.world.startHeadShot();
     EXPECT_LT(v.world.combat.headShot.time, 0.0f);
     EXPECT_FALSE(v.world.combat.headShotRequest);
 }
@@ -112,7 +112,7 @@ struct SequenceWorld : ReadyWorld {
         c.headShotReady = false;
         c.headShot = {0.0f, "", 1.4f, 0.4f, 1.0f};
     }
-    void step(const Actions& a = {}, bool fire = false, float dt = kDt) { tickHeadShot(world, a, fire, 0, dt); }
+    void step(const Actions& a = {}, bool fire = false, float dt = kDt) { world.tickHeadShot(a, fire, 0, dt); }
     /// The tick in which the window opens, with this input and fire.
     void open(const Actions& a = {}, bool fire = false) {
         world.combat.headShot.time = 0.39f;

@@ -112,24 +112,36 @@ TEST(PlayerHealthDamage, OverMaximumSinksBack) {
 
 TEST(Tailoring, MaximumHealthAmmunitionAndGrenades) {
     CombatWorld w;
-    EXPECT_FLOAT_EQ(maxHealth(w.world), 1000.0f);
+    EXPECT_FLOAT_EQ(w.world.maxHealth(), 1000.0f);
     w.world.combat.reserve[1] = 400;
     w.world.combat.reserve[0] = 999;
     w.world.grenades = 9;
-    applyTailoring(w.world, {2, 2, 2, 2, 2});
+    w.world.applyTailoring({2, 2, 2, 2, 2});
     EXPECT_FLOAT_EQ(w.world.health.maxHealth, 800.0f);
     EXPECT_FLOAT_EQ(w.world.health.health, 800.0f);
     EXPECT_EQ(w.world.combat.reserve[1], w.world.weaponTuning()[1].maxReserve[2]);
     EXPECT_EQ(w.world.combat.reserve[0], 999); // no cap for the pistols
     EXPECT_EQ(w.world.grenades, 4);
+    EXPECT_EQ(w.world.enemies.difficulty, 2);
+    EXPECT_FLOAT_EQ(w.world.player.tuning.badAttachTime, 0.5f);
+    const script::Experience& scripts = w.world.script.gameState().experience;
+    EXPECT_EQ(scripts.levels, (std::array<int32_t, 5>{2, 2, 2, 2, 2}));
+    EXPECT_EQ(scripts.value, 2);
 
     w.world.health.health = 400.0f; // half of 800
-    applyTailoring(w.world, {1, 1, 1, 1, 1});
+    w.world.applyTailoring({1, 1, 1, 1, 1});
     EXPECT_FLOAT_EQ(w.world.health.health, 500.0f);
     // Levels are stored as given, used clamped.
-    applyTailoring(w.world, {7, -3, 9, 1, 1});
+    w.world.applyTailoring({7, -3, 9, 0, 1});
     EXPECT_EQ(w.world.health.tailoring[0], 7);
     EXPECT_FLOAT_EQ(w.world.health.maxHealth, 800.0f);
+    EXPECT_EQ(w.world.enemies.difficulty, 2);
+    EXPECT_FLOAT_EQ(w.world.player.tuning.badAttachTime, 3.0f);
+    EXPECT_EQ(scripts.levels, (std::array<int32_t, 5>{7, -3, 9, 0, 1}));
+    EXPECT_EQ(scripts.value, 1); // the levels differ: the overall level stays
+    w.world.applyTailoring({-1, -1, -1, -1, -1});
+    EXPECT_EQ(scripts.value, 1); // equal but negative: it stays too
+    EXPECT_EQ(w.world.enemies.difficulty, 0);
 }
 
 TEST(GiveWeapon, ReplacesTheSecondaryAndCapsTheReserve) {
@@ -137,13 +149,13 @@ TEST(GiveWeapon, ReplacesTheSecondaryAndCapsTheReserve) {
     PlayerCombat& c = w.world.combat;
     c.secondary = c.weapon = c.want = 1;
     c.clip[2] = {0, 0};
-    giveWeapon(w.world, 2, 90);
+    w.world.giveWeapon(2, 90);
     EXPECT_EQ(c.secondary, 2);
     EXPECT_EQ(c.weapon, 2);
     EXPECT_EQ(c.want, 2);
     EXPECT_EQ(c.clip[2].first, w.world.weaponTuning()[2].clipSize);
     EXPECT_EQ(c.reserve[2], std::min(90, w.world.weaponTuning()[2].maxReserve[1]));
-    giveWeapon(w.world, 4, 10);
+    w.world.giveWeapon(4, 10);
     EXPECT_TRUE(w.world.script.gameState().playerFlags.contains("wp_vuzovozivu"));
     EXPECT_EQ(c.secondary, 2);
 }
@@ -160,7 +172,7 @@ TEST(PlayerDeath, RebuildsTheRecordKeepingWeaponsAndAmmunition) {
     c.rng = 99;
     c.healthPacksUsed = 2;
     c.adrenaline = 0.5f;
-    killPlayer(w.world);
+    w.world.killPlayer();
     EXPECT_EQ(w.world.health.health, 0.0f);
     startDeath(w.world);
     EXPECT_EQ(w.world.player.current.state, player_state::kDead);
@@ -177,7 +189,7 @@ TEST(PlayerDeath, RebuildsTheRecordKeepingWeaponsAndAmmunition) {
     // The dead state only runs the death timer; the restart follows 3 s later.
     int ticks = 0;
     while (!w.world.restorePending && ticks < 400) {
-        tickCombat(w.world, Actions{}, 1.0f / 60.0f);
+        w.world.tickCombat(Actions{}, 1.0f / 60.0f);
         ++ticks;
     }
     EXPECT_GE(ticks, 180);

@@ -10,6 +10,7 @@
 #include "support/sample/SampleRange.h"
 #include "vrx/FormatError.h"
 #include "CombatFixture.h"
+#include "script/RuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,79 @@ TEST(ShooterWeapon, AFireRequestFromNoObjectMakesNothing) {
     ScriptedWorld w;
     EXPECT_FALSE(fireScriptedWeapon(w.world, 12345, 0));
     EXPECT_TRUE(w.world.hostile.empty());
+}
+
+/// A unit with the turret (a "weaponbase" object, uid 7) at `turretAt` and
+/// a plain object (uid 8) at `markAt`, on the sample range's files.
+struct TurretUnit : testing::CombatWorld {
+    testkit::GameFiles files{[] {
+        Files f = turretFiles();
+        const std::string list = testkit::writeObjectList(
+            {{testkit::sample::kTurretId, "tx_turret"}, {841, "pr_turret"}, {850, "mark"}});
+        f.back().second.assign(list.begin(), list.end());
+        return f;
+    }()};
+    TurretUnit(glm::vec3 turretAt, glm::vec3 markAt) {
+        namespace st = script::test;
+        world.script.loadPlayerScript(&files.set());
+        testkit::script::ScriptUnit unit;
+        unit.classes = {st::scriptClass(101, "weaponbase"), st::scriptClass(102, "lamp")};
+        unit.intros = {st::intro(7, uint16_t(testkit::sample::kTurretId), 101, turretAt), st::intro(8, 850, 102, markAt)};
+        world.script.syncUnits({st::unitRef("u1", unit)});
+    }
+    /// The turret's script asks it to fire at object `target`, as message 0 does.
+    bool fireAt(int target) {
+        script::vm::NativeContext c;
+        c.className = "weaponbase";
+        c.method = 0;
+        c.self = script::vm::Value::makeObject(7);
+        const script::vm::Value arg = script::vm::Value::makeObject(target);
+        c.args = &arg;
+        c.argCount = 1;
+        return world.script.callNative(7, c);
+    }
+    void fly(float seconds) {
+        for (int i = 0; i < int(seconds * 60.0f); ++i) world.tickProjectiles(1.0f / 60.0f);
+    }
+};
+
+TEST(ScriptedFire, AScriptsFireRequestLaunchesABoltThatFliesToThePlayerAndHurts) {
+    // The turret 1500 ahead fires at a mark standing where the player does:
+    // 1500 units a second, so the bolt arrives within a second.
+    TurretUnit t(glm::vec3(1500, 0, 200), glm::vec3(0, 0, 200));
+    World& w = t.world;
+    ASSERT_TRUE(t.fireAt(8));
+    ASSERT_EQ(w.hostile.size(), 1u);
+    EXPECT_EQ(w.hostile[0].name, "tx_turret");
+    EXPECT_EQ(w.hostile[0].shooterUid, 7);
+    EXPECT_LT(glm::distance(w.hostile[0].velocity, glm::vec3(-1500, 0, 0)), 0.01f);
+    t.fly(0.5f);
+    ASSERT_EQ(w.hostile.size(), 1u); // half way
+    EXPECT_FLOAT_EQ(w.health.health, 1000.0f);
+    bool impact = false;
+    for (int i = 0; i < 60 && !w.hostile.empty(); ++i) {
+        w.tickProjectiles(1.0f / 60.0f);
+        impact = impact || !w.hostileImpacts.empty();
+    }
+    EXPECT_TRUE(w.hostile.empty());
+    ASSERT_TRUE(impact);
+    // The direct hit, and the blast at the capsule's edge on top of it while
+    // the hit's reaction runs with the same kind: only the direct damage.
+    EXPECT_FLOAT_EQ(w.health.health, 1000.0f - testkit::sample::kTurretDirectDamage);
+    EXPECT_EQ(w.health.lastKind, 2);
+}
+
+TEST(ScriptedFire, ADeadPlayerIsFlownThroughAndTheBoltEndsAtItsLifetime) {
+    TurretUnit t(glm::vec3(1500, 0, 200), glm::vec3(0, 0, 200));
+    World& w = t.world;
+    w.health.health = 0.0f;
+    ASSERT_TRUE(t.fireAt(8));
+    t.fly(2.9f);
+    ASSERT_EQ(w.hostile.size(), 1u); // past the player, still flying
+    EXPECT_LT(w.hostile[0].position.x, -1000.0f);
+    t.fly(0.2f); // three seconds of lifetime
+    EXPECT_TRUE(w.hostile.empty());
+    EXPECT_TRUE(w.hostileImpacts.empty());
 }
 
 } // namespace

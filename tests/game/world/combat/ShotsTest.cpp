@@ -80,7 +80,7 @@ TEST(TriggerPull, ShotgunPullMakesOneRecordPerPelletAndCountsOneShot) {
     c.spread = 15.0f;
     c.aimPoint = glm::vec3(2000, 0, kMuzzleHeight);
     const uint64_t before = c.rng;
-    fireWeapon(w.world, 0);
+    w.world.fireWeapon(0);
     uint64_t expected = before;
     for (int i = 0; i < 14; ++i) expected = combatStep(expected);
     EXPECT_EQ(c.shots.size(), 7u);
@@ -104,7 +104,7 @@ TEST(TriggerPull, AnAimPointAtTheMuzzleShootsAlongTheYawLevel) {
     w.world.player.current.yaw = 0.5f;
     c.spread = 0.0f;
     c.aimPoint = glm::vec3(0.3f, 0.2f, kMuzzleHeight + 0.1f);
-    fireWeapon(w.world, 1);
+    w.world.fireWeapon(1);
     ASSERT_EQ(c.shots.size(), 1u);
     const glm::vec3 dir = glm::normalize(c.shots[0].to - c.shots[0].from);
     EXPECT_NEAR(dir.x, std::cos(0.5f), 1e-5);
@@ -123,8 +123,8 @@ TEST(TriggerPull, TheLeftHandAimsAtTheSecondTarget) {
     c.spread = 0.0f;
     c.aimPoint = t[0].aimPoint();
     c.second = &t[1];
-    fireWeapon(w.world, 0);
-    fireWeapon(w.world, 1);
+    w.world.fireWeapon(0);
+    w.world.fireWeapon(1);
     ASSERT_EQ(c.shots.size(), 2u);
     EXPECT_EQ(c.shots[0].target, &t[0]);
     EXPECT_EQ(c.shots[1].target, &t[1]);
@@ -204,15 +204,15 @@ TEST(PlayerProjectiles, AFirstStepHitLeavesOneRecordAndEndsTheBolt) {
     c.weapon = 3; // the speargun: 30000 a second, a bolt falls at 1800
     c.spread = 0.0f;
     c.aimPoint = glm::vec3(1000, 0, kMuzzleHeight);
-    fireWeapon(w.world, 0);
+    w.world.fireWeapon(0);
     ASSERT_EQ(c.projectiles.size(), 1u);
     ASSERT_EQ(c.shots.size(), 1u);
     EXPECT_EQ(c.shots[0].to, c.shots[0].from); // launched: no hit yet
     EXPECT_FALSE(c.shots[0].hit);
     c.shots.clear();
-    tickProjectiles(w.world, 1.0f / 60.0f); // 500 units: short of the target (600 away at its surface)
+    w.world.tickProjectiles(1.0f / 60.0f); // 500 units: short of the target (600 away at its surface)
     EXPECT_TRUE(c.shots.empty());
-    tickProjectiles(w.world, 1.0f / 60.0f);
+    w.world.tickProjectiles(1.0f / 60.0f);
     ASSERT_EQ(c.shots.size(), 1u);
     EXPECT_TRUE(c.projectiles.empty());
     const ShotRecord& hit = c.shots[0];
@@ -230,7 +230,7 @@ TEST(PlayerProjectiles, ABoltThatHitsNothingEndsPastItsRange) {
     c.projectiles.push_back({glm::vec3(0), glm::vec3(0), glm::vec3(1000, 0, 0), 0.0f, 0.0f, 3, 0, false});
     int ticks = 0;
     while (!c.projectiles.empty() && ticks < 100) {
-        tickProjectiles(w.world, 0.5f);
+        w.world.tickProjectiles(0.5f);
         ++ticks;
     }
     EXPECT_EQ(ticks, 11); // 500 a step: 5000 is not past the range, 5500 is
@@ -258,7 +258,7 @@ TEST(HostileProjectiles, HitThePlayerOrWhatLiesBehindADeadOne) {
     std::deque<RecordingTarget> t;
     w.add(t.emplace_back(glm::vec3(-600, 0, 0), 5000.0f));
     w.fire(glm::vec3(300, 0, 200), glm::vec3(-1500, 0, 0));
-    for (int i = 0; i < 30 && !w.world.hostile.empty(); ++i) tickProjectiles(w.world, 1.0f / 60.0f);
+    for (int i = 0; i < 30 && !w.world.hostile.empty(); ++i) w.world.tickProjectiles(1.0f / 60.0f);
     ASSERT_TRUE(w.world.hostile.empty());
     ASSERT_EQ(w.world.hostileImpacts.size(), 1u);
     EXPECT_NEAR(w.world.hostileImpacts[0].x, w.world.player.tuning.capsuleRadius, 0.5f);
@@ -268,7 +268,7 @@ TEST(HostileProjectiles, HitThePlayerOrWhatLiesBehindADeadOne) {
 
     w.world.health.health = 0.0f;
     w.fire(glm::vec3(300, 0, 200), glm::vec3(-1500, 0, 0));
-    for (int i = 0; i < 60 && !w.world.hostile.empty(); ++i) tickProjectiles(w.world, 1.0f / 60.0f);
+    for (int i = 0; i < 60 && !w.world.hostile.empty(); ++i) w.world.tickProjectiles(1.0f / 60.0f);
     ASSERT_EQ(w.world.hostileImpacts.size(), 1u);
     EXPECT_NEAR(w.world.hostileImpacts[0].x, -500.0f, 0.5f); // the target's surface
     EXPECT_FALSE(t[0].hits.empty());
@@ -278,11 +278,11 @@ TEST(HostileProjectiles, EndAtTheirLifetimeOrAtOnceWithoutWeaponData) {
     HostileWorld w;
     w.fire(glm::vec3(0, 5000, 200), glm::vec3(0, 1500, 0));
     w.fire(glm::vec3(0, 5000, 200), glm::vec3(0, 1500, 0), "tx_unknown");
-    tickProjectiles(w.world, 1.0f / 60.0f);
+    w.world.tickProjectiles(1.0f / 60.0f);
     ASSERT_EQ(w.world.hostile.size(), 1u); // the unknown one is gone at once
     int ticks = 1;
     while (!w.world.hostile.empty() && ticks < 200) {
-        tickProjectiles(w.world, 1.0f / 60.0f);
+        w.world.tickProjectiles(1.0f / 60.0f);
         ++ticks;
     }
     EXPECT_NEAR(ticks, 60, 1); // age reaches the 1 s lifetime

@@ -79,7 +79,7 @@ TEST(TargetLists, SkipsTheDeadOtherFactionsNullAndWhatAWallHides) {
     targets[0].health_ = 0.0f;
     Actions aim;
     aim.aim = true;
-    updateTargetLock(w.world, aim, false);
+    w.world.updateTargetLock(aim, false);
     EXPECT_EQ(w.world.combat.target, nullptr);
     EXPECT_FALSE(w.world.combat.locked);
 }
@@ -93,7 +93,7 @@ struct LockWorld : CombatWorld {
     void tick(bool aimHeld, bool switchPressed) {
         Actions a;
         a.aim = aimHeld;
-        updateTargetLock(world, a, switchPressed);
+        world.updateTargetLock(a, switchPressed);
     }
     Damageable* target() const { return world.combat.target; }
 };
@@ -189,21 +189,21 @@ TEST(SecondTarget, TakesTheNextSoftTargetAndKeepsItForTheInterval) {
     w.tick(true, false);
     PlayerCombat& c = w.world.combat;
     ASSERT_TRUE(w.world.weaponTuning()[0].dual);
-    updateSecondTarget(w.world, 0.5f);
+    w.world.updateSecondTarget(0.5f);
     EXPECT_EQ(c.second, &w.targets[1]);
     EXPECT_EQ(c.secondTime, 0.0f);
     // Nearer now, but the choice stands until the interval (100/3 s) is up.
     w.targets[2].at_ = glm::vec3(510, 20, 0);
-    updateSecondTarget(w.world, 30.0f);
+    w.world.updateSecondTarget(30.0f);
     EXPECT_EQ(c.second, &w.targets[1]);
-    updateSecondTarget(w.world, 4.0f);
+    w.world.updateSecondTarget(4.0f);
     EXPECT_EQ(c.second, &w.targets[2]);
     // The locked target itself never is the second one; a long gun has none.
     c.target = &w.targets[2];
-    updateSecondTarget(w.world, 0.1f);
+    w.world.updateSecondTarget(0.1f);
     EXPECT_NE(c.second, &w.targets[2]);
     c.weapon = 2;
-    updateSecondTarget(w.world, 0.1f);
+    w.world.updateSecondTarget(0.1f);
     EXPECT_EQ(c.second, nullptr);
 }
 
@@ -222,10 +222,10 @@ TEST(Aim, CameraLineTurnAndLimits) {
     // A wall 300 ahead of the camera: the aim point lies on it; without it,
     // at the weapon's range.
     CombatWorld walled(testkit::meshOf({{glm::vec3(0, -5000, -100), glm::vec3(0, 5000, -100), glm::vec3(0, 0, 5000)}}));
-    updateAim(walled.world, kStep);
+    walled.world.updateAim(kStep);
     EXPECT_NEAR(walled.world.combat.aimPoint.x, 0.0f, 1e-3);
     CombatWorld open;
-    updateAim(open.world, kStep);
+    open.world.updateAim(kStep);
     EXPECT_NEAR(open.world.combat.aimPoint.x, -300.0f + 6500.0f, 1e-2);
 
     // Straight behind (a hair to either side): the pistols stop at that
@@ -235,10 +235,10 @@ TEST(Aim, CameraLineTurnAndLimits) {
         w.world.combat.aimPoint = glm::vec3(-1000, side, 900);
         w.world.combat.target = nullptr;
         w.lookFrom(glm::vec3(0, 0, 400), glm::vec3(-1000, side, 900));
-        updateAim(w.world, kStep);
+        w.world.updateAim(kStep);
         EXPECT_EQ(w.world.combat.aim[0], side > 0 ? 1.9024088f : -1.8151424f);
         w.world.combat.weapon = 4;
-        updateAim(w.world, kStep);
+        w.world.updateAim(kStep);
         EXPECT_EQ(w.world.combat.aim[1], 0.0f);
     }
 
@@ -251,7 +251,7 @@ TEST(Aim, CameraLineTurnAndLimits) {
         w.world.combat.locked = true;
         w.world.combat.aimPoint = behind.aimPoint();
         w.world.player.current.state = state;
-        updateAim(w.world, kStep);
+        w.world.updateAim(kStep);
         EXPECT_EQ(w.world.player.current.yaw, state == 2 ? 0.0f : kStep * w.world.player.tuning.walkTurnRate);
     }
 }

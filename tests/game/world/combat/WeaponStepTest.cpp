@@ -16,12 +16,12 @@ constexpr float kDt = 1.0f / 60.0f;
 
 struct StepWorld {
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
-    std::vector<int> hands; ///< hands of the trigger pulls
-    StepWorld() {
-        world.shotSeams.fireWeapon = [this](int hand) { hands.push_back(hand); };
-    }
+    std::vector<int> hands; ///< hands of the shots fired (one pellet a pull but for the shotgun)
     void step(const Actions& a = {}, int n = 1) {
-        for (int i = 0; i < n; ++i) tickCombat(world, a, kDt);
+        for (int i = 0; i < n; ++i) {
+            world.tickCombat(a, kDt);
+            for (const ShotRecord& shot : world.combat.shots) hands.push_back(shot.hand);
+        }
     }
     void press(bool Actions::*button) {
         Actions a;
@@ -49,7 +49,7 @@ TEST(WeaponStep, CycleOffersTheSecondaryAndTheHammer) {
 TEST(WeaponStep, SwitchHolstersFirstThenDrawsTheNewWeapon) {
     StepWorld w;
     PlayerCombat& c = w.world.combat;
-    giveWeapon(w.world, 1, 100);
+    w.world.giveWeapon(1, 100);
     w.press(&Actions::draw);
     w.step({}, 60);
     ASSERT_TRUE(c.drawn);
@@ -69,7 +69,7 @@ TEST(WeaponStep, HeldFireAlternatesHandsThenReloadsThenFallsBack) {
     PlayerCombat& c = w.world.combat;
     const WeaponData& uzi = w.world.weaponTuning()[1];
     ASSERT_TRUE(uzi.dual);
-    giveWeapon(w.world, 1, 0);
+    w.world.giveWeapon(1, 0);
     c.weapon = c.want = 1;
     c.reserve[1] = uzi.clipSize; // one magazine's worth
     Actions fire;

@@ -2,6 +2,7 @@
 
 #include "game/combat/WeaponClipNames.h"
 #include "game/combat/WeaponList.h"
+#include "game/world/pose/AimPose.h"
 #include "game/world/pose/PoseLayers.h"
 
 #include <gtest/gtest.h>
@@ -133,21 +134,21 @@ TEST(CombatOverlay, BreakpointTables) {
     }
 }
 
-/// A rig with the pistols' neutral aim clip and an aim pose that turns
-/// bone 15, counting the aim cells asked for.
+/// A rig whose pistol and shotgun aim clips (every cell) turn bone 15.
 struct ArmedRig : PoseRig {
-    int cells = 0;
     ArmedRig() {
-        addClip("wp_handgun:" + aimPoseClipName(kWeaponList[0], 1, 1), boneClip(15, 0, [](float) { return 0.0f; }));
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column)
+                addClip("wp_handgun:" + aimPoseClipName(kWeaponList[0], row, column),
+                        boneClip(15, 0, [](float) { return 0.5f; }));
+            for (int column = 0; column < 5; ++column)
+                addClip("wp_shotgun:" + aimPoseClipName(kWeaponList[2], row, column),
+                        boneClip(15, 0, [](float) { return 0.5f; }));
+        }
         addClip("wp_handgun:combat_pistol_RfireE", boneClip(18, 6, [](float t) { return 30.0f * t; }, 10));
         addClip("wp_handgun:combat_pistol_LfireE", boneClip(19, 6, [](float t) { return 30.0f * t; }, 10));
-        addClip("wp_shotgun:" + aimPoseClipName(kWeaponList[2], 1, 2), boneClip(15, 0, [](float) { return 0.0f; }));
         addClip("wp_shotgun:combat_shotgun_pump", boneClip(18, 6, [](float t) { return 30.0f * t; }, 30));
         build();
-        world->samplePistolAimPose = [this](anim::Pose& out, const AimPoseContext&, int, int) {
-            ++cells;
-            out[15].rotation = {0.5f, 0.0f, 0.0f};
-        };
         combat().drawn = true;
         combat().drawT = 1.0f;
     }
@@ -167,10 +168,8 @@ TEST(CombatOverlay, TheAimPoseTakesTheUpperBodyOnlyWhileDrawn) {
         rig.pose();
         return rig.world->playerBones;
     }();
-    EXPECT_EQ(rig.cells, 0);
     rig.combat().drawT = 1.0f;
     rig.pose();
-    EXPECT_EQ(rig.cells, 4);
     EXPECT_NE(rig.world->playerBones[17], holstered[17]); // above the turned chest
     EXPECT_EQ(rig.world->playerBones[6], holstered[6]);   // the legs as animated
     // Half drawn without a draw clip: the smoothstep weight (0.5 here).
@@ -178,6 +177,50 @@ TEST(CombatOverlay, TheAimPoseTakesTheUpperBodyOnlyWhileDrawn) {
     rig.pose();
     const glm::vec3 half = glm::vec3(rig.world->playerBones[16][3]);
     EXPECT_GT(glm::length(half - glm::vec3(holstered[16][3])), 1.0f);
+}
+
+TEST(AimPose, TheCellsClipByContextWithItsFallbacksAndClock) {
+    // Clip k turns bone 15 by k + t over one second (frame n at (n + 1) / 30 s),
+    // so the sampled value names the clip and the time it was sampled at.
+    PoseRig rig;
+    const auto clipOf = [](float k) { return boneClip(15, 0, [k](float t) { return k + t; }); };
+    rig.addClip("wp_handgun:" + aimPoseClipName(kWeaponList[0], 0, 2), clipOf(10));
+    rig.addClip("wp_handgun:combat_pistol_motorcycle_aim_left_side", clipOf(20));
+    rig.addClip("wp_handgun:" + pistolAimClipName(player_state::kHang, 2, 4), clipOf(30));
+    rig.addClip("wp_shotgun:" + pistolPoseClipName(kWeaponList[2], 0, 2), clipOf(40));
+    rig.addClip("wp_shotgun:" + aimPoseClipName(kWeaponList[2], 0, 2), clipOf(50));
+    rig.addClip("neutral", clipOf(60));
+    World& w = rig.build();
+    const anim::Clip* neutral = rig.library.findClip("neutral");
+    struct Case {
+        const char* what;
+        int weapon, state;
+        AimPoseContext request;
+        int row, column;
+        float value; ///< bone 15's turn; 0 for the rest pose
+    };
+    const Case cases[] = {
+        {"standing, looping at the aim clock", 0, player_state::kIdle, {.aimTime = 1.25}, 0, 2, 10.25f},
+        {"standing, held at the last frame", 0, player_state::kIdle, {.aimTime = 0.3, .holdLastFrame = true}, 0, 2, 11},
+        {"on the bike", 0, player_state::kVehicle, {.onBike = true, .aimTime = 0.5}, 1, 2, 20.5f},
+        {"hanging, one-handed", 0, player_state::kHang, {.traversal = true, .aimTime = 0.5}, 2, 4, 30.5f},
+        {"shotgun fire pose at the time since the shot", 2, player_state::kIdle, {.firing = true, .aimTime = 0.9}, 0, 2,
+         40.5f},
+        {"shotgun not firing: its aim clip", 2, player_state::kIdle, {.aimTime = 0.5}, 0, 2, 50.5f},
+        {"fire pose missing: the aim clip", 2, player_state::kIdle, {.firing = true, .aimTime = 0.5}, 1, 2, 60.5f},
+        {"a cell without a clip: the neutral one", 0, player_state::kIdle, {.neutral = neutral, .aimTime = 0.5}, 2, 0,
+         60.5f},
+        {"neither: the rest pose", 0, player_state::kIdle, {.aimTime = 0.5}, 2, 0, 0},
+    };
+    for (Case c : cases) {
+        if (c.value >= 60.0f) c.request.neutral = neutral;
+        w.combat.weapon = c.weapon;
+        w.combat.sinceShot = {0.5f, 0.1f};
+        w.player.current.state = c.state;
+        const anim::Pose pose = samplePistolAimPose(w, c.request, c.row, c.column);
+        ASSERT_EQ(pose.size(), rig.library.skeleton.bones.size()) << c.what;
+        EXPECT_NEAR(pose[15].rotation.x, c.value, 0.04f) << c.what;
+    }
 }
 
 TEST(CombatOverlay, FireMotionsPerHandAndThePumpWindow) {
@@ -219,7 +262,6 @@ TEST(CombatOverlay, SmallSkeletonsGetNoOverlays) {
     rig.library.skeleton.bones.resize(80);
     rig.world->throwTime = 0.2f;
     rig.pose();
-    EXPECT_EQ(rig.cells, 0);
     EXPECT_EQ(rig.world->playerBones.size(), 80u);
     const glm::mat4 thrown = rig.world->playerBones[16];
     rig.library.skeleton.bones.resize(14);

@@ -13,16 +13,15 @@ namespace {
 
 using test::TickWorld;
 
-/// A world that records what the movement machine gets.
+/// A world that records what the movement machine gets; the combat step
+/// after it keeps the buttons it saw (`held`, `heldAim`).
 struct ControlWorld : TickWorld {
-    /// The real movement machine, idle on a floor; what it gets is what the
-    /// combat step gets after it.
+    /// The real movement machine, idle on a floor.
     void standOnFloor() {
         world.collision = testkit::meshOf(
             {{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(5000, 5000, 0)},
              {glm::vec3(-5000, -5000, 0), glm::vec3(5000, 5000, 0), glm::vec3(-5000, 5000, 0)}});
         world.player.current.state = 0;
-        world.tickCombat = [this](const Actions& a, float) { moved = a; };
     }
     Actions moved;
     glm::vec2 direction{0.0f};
@@ -92,16 +91,44 @@ TEST(PlayerControls, ThrowClipFollowsTheTargetKindAndHeight) {
     }
 }
 
+/// A practice target standing still.
+class StillTarget final : public Damageable {
+public:
+    explicit StillTarget(glm::vec3 at) : at_(at) {}
+    glm::vec3 position() const override { return at_; }
+    float radius() const override { return 60.0f; }
+    float height() const override { return 400.0f; }
+    float health() const override { return 500.0f; }
+    void applyDamage(const DamageEvent&) override {}
+
+private:
+    glm::vec3 at_;
+};
+
 TEST(PlayerControls, HeadShotTakesTheGrapplePressForOneTick) {
-    ControlWorld w;
-    w.world.canHeadShot = [] { return true; };
-    w.world.offeredGrappleTarget = [] { return GrappleTarget{5, {0, 0, 0}, 1, 0}; };
-    w.world.tick(pressing(&Actions::grapple));
-    EXPECT_TRUE(w.world.combat.headShotRequest);
-    EXPECT_EQ(w.world.grappleEvent.kind, 0);
-    EXPECT_EQ(w.world.player.current.grappleTarget, 0);
-    w.world.tick(pressing(&Actions::grapple));
-    EXPECT_FALSE(w.world.combat.headShotRequest);
+    // Adrenaline full, aim held on a locked target in reach: the grapple
+    // press asks for the head shot (the combat step takes the request) and
+    // throws nothing; with the gauge not full the same press throws.
+    for (const bool ready : {true, false}) {
+        SCOPED_TRACE(ready);
+        ControlWorld w;
+        w.world.player.current.state = player_state::kIdle;
+        StillTarget target({600, 0, 0});
+        w.world.damageables.push_back(&target);
+        PlayerCombat& c = w.world.combat;
+        c.drawn = true;
+        c.drawT = 1.0f;
+        c.target = &target;
+        c.locked = true;
+        c.headShotReady = ready;
+        w.world.offeredGrappleTarget = [] { return GrappleTarget{5, {0, 0, 0}, 1, 0}; };
+        Actions a = pressing(&Actions::grapple);
+        a.aim = true;
+        w.world.tick(a);
+        EXPECT_FALSE(c.headShotRequest); // never left over after the tick
+        EXPECT_EQ(w.world.grappleEvent.kind, ready ? 0 : 1);
+        EXPECT_EQ(w.world.player.current.grappleTarget, ready ? 0 : 5);
+    }
 }
 
 TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
@@ -153,10 +180,7 @@ TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
     forward.jump = true;
     for (int k = 0; k < 30; ++k) w.world.tick(forward);
     EXPECT_NEAR(w.world.zoomBlend, 0.5, 1e-5); // 0.5 s of scaled time
-    EXPECT_EQ(w.moved.lookX, 0.25f);
-    EXPECT_EQ(w.moved.forward, 0.0f);
-    EXPECT_FALSE(w.moved.jump);
-    // Without a stick the run ends: the player stands where it was.
+    // Without the stick or the jump the run ends: the player stands where it was.
     EXPECT_EQ(w.world.player.current.state, 0);
     EXPECT_LT(glm::length(w.world.player.current.position), 1e-4f);
     w.world.tick(pressing(&Actions::camera));
@@ -221,32 +245,27 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
     riding.world.riding = 3;
     riding.world.player.current.state = player_state::kVehicle;
     // The later steps (cameras, combat, grenades) get the edited actions;
-    // combat's service sees them.
-    std::optional<Actions> camera;
-    riding.world.tickCombat = [&](const Actions& a, float) { camera = a; };
+    // the combat step keeps the buttons it saw.
     Actions all;
     all.jump = all.drop = all.interact = all.grapple = all.fire = true;
     all.forward = 1.0f;
     riding.world.tick(all);
     // The motorcycle saw the unedited actions: throttle with the brake button charges a launch.
     EXPECT_GT(riding.world.bikes[3].launchCharge, 0.0f);
-    ASSERT_TRUE(camera);
-    EXPECT_FALSE(camera->jump || camera->drop || camera->interact || camera->grapple);
-    EXPECT_EQ(camera->forward, 0.0f);
-    EXPECT_TRUE(camera->fire);
+    EXPECT_FALSE(riding.world.combat.held[4]); // interact dropped
+    EXPECT_TRUE(riding.world.combat.held[5]);  // fire kept
 
     for (const float headShot : {-1.0f, 0.0f}) {
         ControlWorld use;
-        use.world.tickCombat = [&use](const Actions& act, float) { use.moved = act; };
         use.world.player.current.state = 38;
         use.world.combat.headShot.time = headShot;
         Actions a;
         a.fire = a.aim = a.draw = a.jump = true;
         use.world.tick(a);
-        EXPECT_EQ(use.moved.fire, headShot >= 0.0f);
-        EXPECT_EQ(use.moved.aim, headShot >= 0.0f);
-        EXPECT_FALSE(use.moved.draw);
-        EXPECT_FALSE(use.moved.jump);
+        const PlayerCombat& c = use.world.combat;
+        EXPECT_EQ(c.held[5], headShot >= 0.0f) << "fire";
+        EXPECT_EQ(c.heldAim[1], headShot >= 0.0f) << "aim";
+        EXPECT_FALSE(c.held[0]) << "draw";
     }
 }
 

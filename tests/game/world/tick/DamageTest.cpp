@@ -1,4 +1,5 @@
 #include "TickFixture.h"
+#include "game/anim/AnimLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -186,14 +187,17 @@ TEST(Blasts, DamageTakersFallOffWithDistanceAndArePushedByTheLiftAngle) {
 TEST(Blasts, PlayerTakesBlastDamageAndIsKnockedAway) {
     TickWorld t;
     t.world.player.current.position = {60, 0, -375}; // aim point 375 up: (60, 0, 0)
-    std::vector<glm::vec2> knocks;
-    t.world.knockPlayer = [&](float x, float y) { knocks.emplace_back(x, y); };
+    AnimLibrary library; // the knock-down's clips
+    library.clips.emplace("Hit_ThrownFront", anim::Clip{});
+    library.clips.emplace("hitReact_thrownBack", anim::Clip{});
+    t.world.anims = &library;
     t.world.applyBlast(BlastDefinition{200, 50, 100, 1000, 200, 60}, 0, glm::vec3(0.0f));
     // k = 0.6: damage 0.4 x 200 + 0.6 x 50 = 110; strength 0.4 x 1000 + 0.6 x 200 = 520.
     EXPECT_NEAR(t.world.health.health, 1000.0 - 110.0, 1e-3);
-    ASSERT_EQ(knocks.size(), 1u);
-    EXPECT_NEAR(knocks[0].x, 520.0 * std::cos(60.0 * M_PI / 180.0), 1e-3);
-    EXPECT_NEAR(knocks[0].y, 0.0, 1e-6);
+    ASSERT_EQ(t.world.melee.move, MeleeMove::knockDown);
+    EXPECT_NEAR(t.world.melee.vel.x, 520.0 * std::cos(60.0 * M_PI / 180.0), 1e-3);
+    EXPECT_NEAR(t.world.melee.vel.y, 0.0, 1e-6);
+    t.world.anims = nullptr;
 }
 
 } // namespace

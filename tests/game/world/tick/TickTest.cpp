@@ -18,9 +18,12 @@ namespace {
 using test::fmt;
 using test::TickWorld;
 
-/// Installs recording fakes on every service the tick calls in order.
+/// Installs recording fakes on every service the tick calls in order; the
+/// combat step, which is real, shows by the time its health clock moved
+/// between the enemies and the snapshot.
 struct Recorder {
     std::vector<std::string> log;
+    double clock = 0.0; ///< the health clock when the enemies ran
 
     explicit Recorder(World& w) {
         const auto rec = [this](std::string s) { log.push_back(std::move(s)); };
@@ -29,11 +32,13 @@ struct Recorder {
         w.handleCarried = [=](Actions&) { rec("handleCarried"); };
         testkit::fakePlayerStep(w.player, [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); });
         w.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
-        w.tickEnemies = [=](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
-                            float dt) { rec("tickEnemies " + fmt(dt)); };
-        w.tickCombat = [=](const Actions& a, float dt) { rec("tickCombat" + jump(a) + " " + fmt(dt)); };
-        w.tickGrenades = [=](const Actions& a, float dt) { rec("tickGrenades" + jump(a) + " " + fmt(dt)); };
-        w.snapshot = [=] {
+        w.tickEnemies = [=, this, &w](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
+                                      float dt) {
+            rec("tickEnemies " + fmt(dt));
+            clock = w.health.clock;
+        };
+        w.snapshot = [=, this, &w] {
+            rec("combat " + fmt(float(w.health.clock - clock)));
             rec("snapshot");
             return nlohmann::json{{"tick", 1}};
         };
@@ -60,8 +65,7 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "Player::tick jump " + kDt,
         "tickMelee jump " + kDt,
         "tickEnemies " + kWorldDt,
-        "tickCombat jump " + kDt,
-        "tickGrenades jump " + kDt,
+        "combat " + kDt,
         "snapshot",
     };
     EXPECT_EQ(r.log, expected);
@@ -93,12 +97,9 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     EXPECT_EQ(t.world.player.current.state, player_state::kVehicle);
     t.world.anims = nullptr;
     const std::string unit = "0.0166667";
-    const std::vector<std::string> expected{
-        "tickEnemies " + unit,
-        "tickCombat " + unit,
-        "tickGrenades " + unit,
-    };
+    const std::vector<std::string> expected{"tickEnemies " + unit};
     EXPECT_EQ(r.log, expected);
+    EXPECT_EQ(fmt(float(t.world.health.clock - r.clock)), unit); // the combat step after the enemies
 }
 
 TEST(WorldTick, WithoutUnitsTheUnitStepsAndTheSnapshotAreSkipped) {
@@ -333,9 +334,9 @@ struct WaterWorld : TickWorld {
 
 TEST(WorldTick, DrowningStartsWhenTheAirRunsOutThenEveryFiveThousandths) {
     WaterWorld w;
-    // Stands in for the combat service, which ends each hit's display
-    // before the next drowning hit here.
-    w.world.tickCombat = [&](const Actions&, float) { w.world.health.reactionTimer = 0.0f; };
+    // Hit reactions end at once, so that no drowning hit falls in the
+    // reaction window of the one before.
+    w.world.health.reactionTime = 0.0f;
     std::vector<int> hits;
     for (int k = 1; k <= 8200 && hits.size() < 2; ++k) {
         const float before = w.world.health.health;

@@ -68,28 +68,9 @@ struct ShotSeams {
     SeamCall<void()> startHeadShot;
 };
 
-/// What the portables code reads of a hosted (carriable) object type.
-struct HostedCarry {
-    float radius = 0.0f;    ///< the carried object's reach, units
-    uint8_t flags = 0;      ///< non-zero: the carried object pushes the player off walls
-    bool stowEvent = false; ///< its "hosted_pickup" clip has an event 82 (stows the object)
-};
-
 /// What the World asks of the combat code.
 struct WorldCombatSeams {
     ShotSeams shotSeams;
-    /// Starts the "hosted_pickup" melee move on the object. Unfilled, the
-    /// portables code makes the object held at once.
-    SeamCall<void(int uid)> startHostedPickup;
-    /// The hosted type of an object name; empty when it has none.
-    SeamCall<std::optional<HostedCarry>(const std::string& name)> hostedType;
-    /// Where the carried object's wall test starts, and where it is held
-    /// (world space); unfilled, the portables code uses the player's position.
-    SeamCall<glm::vec3()> hostedHoldPoint;
-    SeamCall<glm::vec3()> hostedHoldPosition;
-    /// The melee state as the "melee" member of the objects JSON, and back.
-    SeamCall<nlohmann::json()> saveMelee;
-    SeamCall<void(const nlohmann::json& melee)> loadMelee;
     /// Stores the five tailoring levels and applies them to health, enemies,
     /// ammunition, grenades and grip.
     SeamCall<void(const std::array<int32_t, 5>& levels)> applyTailoring;
@@ -98,13 +79,7 @@ struct WorldCombatSeams {
     SeamCall<float()> maxHealth;
     /// Reserve ammunition a weapon pickup gives.
     SeamCall<int(int weapon)> weaponPickupAmount;
-    /// Put-down, throw and vault of a carried object; consumes the buttons it uses.
-    SeamCall<void(Actions& local)> handleCarried;
-    /// Lets go of the carried object: thrown, or dropped with no throw, with
-    /// these linear and angular velocities.
-    SeamCall<void(bool thrown, glm::vec3 velocity, glm::vec3 spin)> releaseHeld;
     SeamCall<bool()> canHeadShot;
-    SeamCall<void(const Actions& local, bool interactUnused, float dt)> tickMelee;
     SeamCall<void(const Actions& local, float dt)> tickCombat;
     SeamCall<void(const Actions& local, float dt)> tickGrenades;
     /// Knocks the player over with this horizontal push.

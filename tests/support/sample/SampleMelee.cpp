@@ -20,8 +20,8 @@ constexpr uint32_t kHostedMark = 0xB00B;
 constexpr uint32_t kRecordSize = 84;
 constexpr uint32_t kThrowValues = 52;
 constexpr uint32_t kFirstEventSection = 1045;
-constexpr uint32_t kCrateDtp = 10400;
-constexpr uint32_t kUrnDtp = 10410;
+constexpr uint32_t kHxCrateDtp = 10400;
+constexpr uint32_t kHxUrnDtp = 10410;
 
 GameEvent event(uint16_t frame, int16_t id) {
     GameEvent e;
@@ -42,31 +42,31 @@ sa::ClassDef namedClass(uint32_t id, const char* name) {
 GameObjectFile crateObject() {
     using namespace sample;
     GameObjectFile object;
-    object.physics.models = {boxAt(kCrateDtp, glm::vec3(kCrateSize), {0.0f, 0.0f, kCrateSize / 2.0f}, 10)};
-    const std::array<std::pair<uint16_t, const char*>, 4> roles{{{kCratePickupClip, "hosted_pickup"},
-                                                                 {kCratePutDownClip, "hosted_putdown"},
-                                                                 {kCrateThrowClip, "hosted_throw"},
-                                                                 {kCrateMeleeClip, "hosted_melee"}}};
-    const std::array<std::vector<GameEvent>, 4> events{{{event(kCrateAttachFrame, 78)},
-                                                        {event(kCrateReleaseFrame, 79)},
-                                                        {event(kCrateThrowFrame, 83)},
-                                                        {event(kCrateHitStart, 14), event(kCrateHitEnd, 13)}}};
+    object.physics.models = {boxAt(kHxCrateDtp, glm::vec3(kHxCrateSize), {0.0f, 0.0f, kHxCrateSize / 2.0f}, 10)};
+    const std::array<std::pair<uint16_t, const char*>, 4> roles{{{kHxCratePickupClip, "hosted_pickup"},
+                                                                 {kHxCratePutDownClip, "hosted_putdown"},
+                                                                 {kHxCrateThrowClip, "hosted_throw"},
+                                                                 {kHxCrateMeleeClip, "hosted_melee"}}};
+    const std::array<std::vector<GameEvent>, 4> events{{{event(kHxCrateAttachFrame, 78)},
+                                                        {event(kHxCrateReleaseFrame, 79)},
+                                                        {event(kHxCrateThrowFrame, 83)},
+                                                        {event(kHxCrateHitStart, 14), event(kHxCrateHitEnd, 13)}}};
     for (std::size_t i = 0; i < roles.size(); ++i) {
         const uint32_t eventSection = kFirstEventSection + uint32_t(i);
         object.animations.push_back({roles[i].first, eventSection, std::string(roles[i].second)});
-        object.sections.push_back(animationDrmSection(roles[i].first, framesClip(kCrateClipFrames)));
+        object.sections.push_back(animationDrmSection(roles[i].first, framesClip(kHxCrateClipFrames)));
         object.sections.push_back(gameEventSection(eventSection, events[i]));
     }
     GameRecord r;
     r.bytes.zeros(kRecordSize).putU32(4, kHostedMark);
-    for (std::size_t i = 0; i < kCrateThrow.size(); ++i) r.bytes.putF32(kThrowValues + 4 * uint32_t(i), kCrateThrow[i]);
+    for (std::size_t i = 0; i < kHxCrateThrow.size(); ++i) r.bytes.putF32(kThrowValues + 4 * uint32_t(i), kHxCrateThrow[i]);
     object.record = std::move(r);
     return object;
 }
 
 DrmFile urnFile() {
     PhysicsObjectRecord object;
-    object.models = {boxAt(kUrnDtp, {60.0f, 60.0f, 100.0f}, {0.0f, 0.0f, 50.0f}, 0)};
+    object.models = {boxAt(kHxUrnDtp, {60.0f, 60.0f, 100.0f}, {0.0f, 0.0f, 50.0f}, 0)};
     DrmFile file = objectPhysicsDrm(object);
     // The physics writer leaves slot 200 empty; the uber writer fills it.
     file.sections[kPhysicsBaseSection].data.resize(200);
@@ -76,7 +76,7 @@ DrmFile urnFile() {
     UberTransitionRecord broken;
     broken.targetState = 1;
     broken.triggerKind = 7;
-    broken.triggerValue = sample::kUrnImpactSpeed;
+    broken.triggerValue = sample::kHxUrnImpactSpeed;
     section.transitions = {broken};
     UberStateRecord standing;
     standing.transitionSlots = {0};
@@ -88,9 +88,9 @@ DrmFile urnFile() {
 }
 
 void addMeleeIntros(LevelUnitRecord& unit) {
-    unit.introsA.push_back(introAt(uint16_t(sample::kCrateId), sample::kCrateUid, sample::kCrateAt));
+    unit.introsA.push_back(introAt(uint16_t(sample::kHxCrateId), sample::kHxCrateUid, sample::kHxCrateAt));
     unit.introsA.back().value124 = kPortableClass;
-    unit.introsA.push_back(introAt(uint16_t(sample::kUrnId), sample::kUrnUid, sample::kUrnAt));
+    unit.introsA.push_back(introAt(uint16_t(sample::kHxUrnId), sample::kHxUrnUid, sample::kHxUrnAt));
     unit.introsA.back().value124 = kUberBaseClass;
     // The unit's own section comes first in its file: the classes follow it.
     sa::Assembly scripts = sa::assemble({namedClass(kUberBaseClass, "uberobjectbase"),
@@ -100,8 +100,8 @@ void addMeleeIntros(LevelUnitRecord& unit) {
 }
 
 void addMeleeFiles(SampleInstall& install) {
-    install.bigfile.push_back({"pc-w\\" + std::string(sample::kCrateName) + ".drm", gameObjectBytes(crateObject())});
-    install.bigfile.push_back({"pc-w\\" + std::string(sample::kUrnName) + ".drm", writeDrm(urnFile())});
+    install.bigfile.push_back({"pc-w\\" + std::string(sample::kHxCrateName) + ".drm", gameObjectBytes(crateObject())});
+    install.bigfile.push_back({"pc-w\\" + std::string(sample::kHxUrnName) + ".drm", writeDrm(urnFile())});
 }
 
 } // namespace qz::testkit

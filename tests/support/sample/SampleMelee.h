@@ -19,32 +19,32 @@ namespace sample {
 /// events: "hosted_pickup" attaches at frame 6 (event 78), "hosted_putdown"
 /// releases at 6 (79), "hosted_throw" at 8 (83), "hosted_melee" hits from
 /// 4 (14) to 10 (13). The player clips are "hosted:" + the animation index.
-inline constexpr unsigned kCrateId = 1040;
-inline constexpr const char* kCrateName = "hx_crate";
-inline constexpr int32_t kCrateUid = 1040;
-inline constexpr glm::vec3 kCrateAt{-1500.0f, 1500.0f, 0.0f};
-inline constexpr float kCrateSize = 40.0f;
-inline constexpr uint16_t kCratePickupClip = 1041;
-inline constexpr uint16_t kCratePutDownClip = 1042;
-inline constexpr uint16_t kCrateThrowClip = 1043;
-inline constexpr uint16_t kCrateMeleeClip = 1044;
-inline constexpr uint16_t kCrateClipFrames = 20;
-inline constexpr uint16_t kCrateAttachFrame = 6;
-inline constexpr uint16_t kCrateReleaseFrame = 6;
-inline constexpr uint16_t kCrateThrowFrame = 8;
-inline constexpr uint16_t kCrateHitStart = 4;
-inline constexpr uint16_t kCrateHitEnd = 10;
+inline constexpr unsigned kHxCrateId = 1040;
+inline constexpr const char* kHxCrateName = "hx_crate";
+inline constexpr int32_t kHxCrateUid = 1040;
+inline constexpr glm::vec3 kHxCrateAt{-1500.0f, 1500.0f, 0.0f};
+inline constexpr float kHxCrateSize = 40.0f;
+inline constexpr uint16_t kHxCratePickupClip = 1041;
+inline constexpr uint16_t kHxCratePutDownClip = 1042;
+inline constexpr uint16_t kHxCrateThrowClip = 1043;
+inline constexpr uint16_t kHxCrateMeleeClip = 1044;
+inline constexpr uint16_t kHxCrateClipFrames = 20;
+inline constexpr uint16_t kHxCrateAttachFrame = 6;
+inline constexpr uint16_t kHxCrateReleaseFrame = 6;
+inline constexpr uint16_t kHxCrateThrowFrame = 8;
+inline constexpr uint16_t kHxCrateHitStart = 4;
+inline constexpr uint16_t kHxCrateHitEnd = 10;
 /// throwRange, throwAimDistance, throwNearSpeed, throwFarSpeed and the
 /// same four at a target (units, units per frame).
-inline constexpr std::array<float, 8> kCrateThrow{632.111f, 2528.45f, 40.0f, 53.7295f,
+inline constexpr std::array<float, 8> kHxCrateThrow{632.111f, 2528.45f, 40.0f, 53.7295f,
                                                   800.0f,   2528.45f, 30.0f, 50.0f};
 /// The urn: an uber object of one damageable section on a 60 x 60 x 100
 /// box; state 0 goes to state 1 on an impact faster than 80 (trigger kind 7).
-inline constexpr unsigned kUrnId = 1041;
-inline constexpr const char* kUrnName = "hx_urn";
-inline constexpr int32_t kUrnUid = 1041;
-inline constexpr glm::vec3 kUrnAt{-1500.0f, -1500.0f, 0.0f};
-inline constexpr uint32_t kUrnImpactSpeed = 80;
+inline constexpr unsigned kHxUrnId = 1041;
+inline constexpr const char* kHxUrnName = "hx_urn";
+inline constexpr int32_t kHxUrnUid = 1041;
+inline constexpr glm::vec3 kHxUrnAt{-1500.0f, -1500.0f, 0.0f};
+inline constexpr uint32_t kHxUrnImpactSpeed = 80;
 } // namespace sample
 
 /// The crate's object file.

@@ -28,8 +28,8 @@ std::vector<std::pair<unsigned, std::string>> sampleRangeObjects() {
             {sample::kRangeShotgunId, "wp_shotgun"},
             {sample::kTurretId, sample::kTurretName},
             {sample::kTurretProjectileId, sample::kTurretProjectileName},
-            {sample::kCrateId, sample::kCrateName},
-            {sample::kUrnId, sample::kUrnName}};
+            {sample::kHxCrateId, sample::kHxCrateName},
+            {sample::kHxUrnId, sample::kHxUrnName}};
 }
 
 GameRecord turretShooterRecord(uint16_t projectileId, float speed) {

@@ -296,7 +296,7 @@ bool startMove(World& w, Actions& actions, std::string_view clip, MeleeMove move
 }
 
 void World::tickMelee(Actions& actions, bool allowStart, float dt) {
-    trackReleased(*this, dt);
+    trackReleased(*this, dt, [this](int uid) { return physics.bodyMatrix(uid); });
     const int state = player.current.state;
     if (melee.move != MeleeMove::none && state != ps::kMelee && state != ps::kKnocked) endMove(*this);
     else if (melee.move != MeleeMove::none) advanceMove(*this, dt);

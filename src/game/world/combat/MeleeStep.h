@@ -7,7 +7,11 @@
 #include "game/world/records/Combat.h"
 #include "input/Actions.h"
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+
+#include <functional>
+#include <optional>
 
 #include <string_view>
 
@@ -42,9 +46,12 @@ void throwHeldObject(World& w, bool fromType);
 /// for the horizontal distance h, vz = d.z / t + 1.5 t (speed when above
 /// cap), times 30; straight up at 30 x cap for h below 1 or no speed.
 glm::vec3 throwVelocity(glm::vec3 d, float speed, float cap);
-/// The released objects' speeds, impacts and breaking (the melee step's
-/// first task).
-void trackReleased(World& w, float dt);
+/// Where the physics scene has the body of an object uid; empty while it
+/// has none.
+using BodyMatrix = std::function<std::optional<glm::mat4>(int uid)>;
+/// The released objects' speeds from `bodyMatrix`, impacts and breaking
+/// (the melee step's first task).
+void trackReleased(World& w, float dt, const BodyMatrix& bodyMatrix);
 /// The rolls, combat jumps and the vault with empty hands.
 void dodgeControls(World& w, Actions& actions, const CarryPresses& fresh);
 

@@ -89,7 +89,7 @@ void breakNear(World& w, int self, glm::vec3 at, float speed, float reach) {
 
 } // namespace
 
-void trackReleased(World& w, float dt) {
+void trackReleased(World& w, float dt, const BodyMatrix& bodyMatrix) {
     MeleeState& m = w.melee;
     for (auto entry = m.lastPos.begin(); entry != m.lastPos.end();) {
         const int uid = entry->first;
@@ -100,7 +100,7 @@ void trackReleased(World& w, float dt) {
             continue;
         }
         const std::string name = o->name;
-        const std::optional<glm::mat4> body = w.physics.bodyMatrix(uid);
+        const std::optional<glm::mat4> body = bodyMatrix(uid);
         if (!body) {
             ++entry;
             continue;

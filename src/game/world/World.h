@@ -317,6 +317,9 @@ public:
     /// to: the player's library (`anims`) when its owner lets the World add
     /// clips; null: none are added and those moves do not start.
     AnimLibrary* clipLibrary = nullptr;
+    /// How far each object's collision reaches from its body origin (at
+    /// least 40), by object name: the released-object tracking's reach.
+    std::map<std::string, float> releasedReach_;
     /// Pairs of objects; every merged-collision rebuild sets each index to -1.
     std::map<std::pair<int, int>, ObjectPair> objectPairs;
     /// (object uid, item number) to merged markup index of markup carried by

@@ -56,8 +56,9 @@ bool vault(World& w, Actions& a) {
     const std::string clip = "vault:" + enemy->type->name;
     if (!w.player.findClip(clip) && w.clipLibrary) w.clipLibrary->clips.try_emplace(clip, *enemy->type->hostedVaultClip);
     if (!vaultable(*enemy) || !w.player.findClip(clip)) return false;
-    // The knocked mode without its entry actions: the vault's hit clip plays.
-    enemy->state.mode = ai::kKnocked;
+    // The knocked mode (its getting up is the enemy behaviour's), then the
+    // vault's hit clip.
+    enemy->setMode(ai::kKnocked);
     enemy->state.modeTime = 0.0f;
     enemy->playClip(enemy->type->vaultHitClip, false);
     PlayerState& p = w.player.current;

@@ -24,13 +24,31 @@ constexpr uint32_t kAnyImpact = 6;
 constexpr uint32_t kImpactA = 7;
 constexpr uint32_t kImpactB = 8;
 
-/// How far the object's collision reaches from its body origin, at least 40.
+/// How far the object's collision reaches from its body origin, at least
+/// 40; computed once per object name.
 float reachOf(World& w, const std::string& name) {
+    if (const auto known = w.releasedReach_.find(name); known != w.releasedReach_.end()) return known->second;
     float reach = kDefaultReach;
     if (const physics::ObjectPhysics* model = w.objectPhysics(name))
         for (const glm::vec3& v : modelCollisionVertices(*model)) reach = std::max(reach, glm::length(v));
-    return reach;
+    return w.releasedReach_.emplace(name, reach).first->second;
 }
+
+/// The placed bounds of the attached pieces of uber objects, gathered once
+/// per melee step on first use.
+struct UberPieces {
+    bool gathered = false;
+    std::vector<std::pair<int, MeleeBox>> boxes;
+
+    const std::vector<std::pair<int, MeleeBox>>& of(const World& w) {
+        if (gathered) return boxes;
+        gathered = true;
+        for (const collision::CollisionPiece& piece : w.collision.pieces)
+            if (w.uberStates_.contains(int(piece.id)))
+                if (const std::optional<MeleeBox> box = pieceBounds(piece)) boxes.emplace_back(int(piece.id), *box);
+        return boxes;
+    }
+};
 
 /// The first living hostile target within reach takes the heavy hit.
 bool impact(World& w, glm::vec3 at, glm::vec3 velocity, float speed, float reach) {
@@ -60,13 +78,10 @@ bool impactTrigger(const formats::UberTransition& t, float speed) {
 }
 
 /// The uber sections near a fast object take their impact transitions.
-void breakNear(World& w, int self, glm::vec3 at, float speed, float reach) {
+void breakNear(World& w, UberPieces& pieces, int self, glm::vec3 at, float speed, float reach) {
     std::set<int> near;
-    for (const collision::CollisionPiece& piece : w.collision.pieces) {
-        const int uid = int(piece.id);
-        if (uid == self || !w.uberStates_.contains(uid)) continue;
-        if (const std::optional<MeleeBox> box = pieceBounds(piece); box && boxDistance(*box, at) <= reach) near.insert(uid);
-    }
+    for (const auto& [uid, box] : pieces.of(w))
+        if (uid != self && boxDistance(box, at) <= reach) near.insert(uid);
     for (const int uid : near) {
         const auto data = w.uberData_.find(uid);
         if (data == w.uberData_.end() || !data->second) continue;
@@ -91,6 +106,7 @@ void breakNear(World& w, int self, glm::vec3 at, float speed, float reach) {
 
 void trackReleased(World& w, float dt, const BodyMatrix& bodyMatrix) {
     MeleeState& m = w.melee;
+    UberPieces pieces;
     for (auto entry = m.lastPos.begin(); entry != m.lastPos.end();) {
         const int uid = entry->first;
         const script::Object* o = w.script.findObject(uid);
@@ -114,12 +130,12 @@ void trackReleased(World& w, float dt, const BodyMatrix& bodyMatrix) {
             if (speed > kHurtSpeed && impact(w, at, v, speed, reach)) thrown->second = 0.0f;
             thrown->second -= dt;
             if (thrown->second <= 0.0f) m.thrown.erase(thrown);
-            if (speed > kBreakSpeed) breakNear(w, uid, at, speed, reach);
+            if (speed > kBreakSpeed) breakNear(w, pieces, uid, at, speed, reach);
             ++entry;
             continue;
         }
         if (speed > kBreakSpeed) {
-            breakNear(w, uid, at, speed, reach);
+            breakNear(w, pieces, uid, at, speed, reach);
             ++entry;
         } else if (speed < kRestSpeed) {
             entry = m.lastPos.erase(entry);

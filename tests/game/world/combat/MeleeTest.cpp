@@ -257,6 +257,45 @@ TEST(MeleeKnockDown, LiesASecondOrUntilJumpThenGetsUp) {
     }
 }
 
+TEST(Vault, OverTheLockedEnemyWithItsTypesClipAddedOnce) {
+    struct Case {
+        int mode;
+        bool drop;
+        const char* clip; ///< null: nothing
+    };
+    for (const Case& c : {Case{ai::kChase, false, "vault:thrall"}, Case{ai::kSleep, true, "combat_rollfront"},
+                          Case{ai::kSleep, false, nullptr}}) {
+        SCOPED_TRACE(c.mode);
+        MeleeWorld w;
+        ai::Enemy& e = addEnemy(w.world, 7, {300, 0, 0}, c.mode);
+        auto type = std::make_shared<ai::EnemyType>(*e.type);
+        type->hostedVaultClip = testing::framesOf(12);
+        type->vaultHitClip = "hit_by_vault";
+        e.type = type;
+        w.world.combat.locked = true;
+        w.world.combat.target = &e;
+        w.player().state = ps::kRun;
+        Actions a;
+        a.forward = 1;
+        a.jump = true;
+        a.drop = c.drop;
+        w.world.handleCarried(a);
+        EXPECT_EQ(w.library->findClip("vault:thrall") != nullptr, true); // added on the first try
+        if (!c.clip) {
+            EXPECT_EQ(w.world.melee.move, MeleeMove::none);
+            continue;
+        }
+        EXPECT_EQ(w.player().clip, c.clip);
+        if (c.mode != ai::kChase) continue;
+        EXPECT_EQ(w.library->findClip("vault:thrall")->frameCount, 12);
+        EXPECT_EQ(w.world.melee.move, MeleeMove::vault);
+        EXPECT_EQ(w.world.melee.target, 7);
+        EXPECT_TRUE(w.world.melee.landed);
+        EXPECT_FALSE(a.jump);
+        EXPECT_EQ(e.state.mode, ai::kKnocked);
+    }
+}
+
 TEST(MeleeEnd, ACombatJumpCutShortFallsOnWithItsAirClip) {
     for (const int phase : {2, 7}) {
         SCOPED_TRACE(phase);

@@ -4,6 +4,7 @@
 #include "game/world/World.h"
 #include "game/world/combat/MeleeJson.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -14,10 +15,23 @@ using Json = nlohmann::json;
 
 constexpr int64_t kLastMove = int64_t(MeleeMove::knockDown);
 
-template <typename T>
-T read(const Json& object, const char* key, T fallback) {
+/// The value of `key` read by `as`; `fallback` when the key is missing.
+template <typename T, typename As>
+T read(const Json& object, const char* key, T fallback, As as) {
     const auto found = object.find(key);
-    return found == object.end() ? fallback : found->get<T>();
+    return found == object.end() ? fallback : as(*found);
+}
+
+bool asBool(const Json& value) { return value.get<bool>(); }
+
+/// The move 0..9; anything else (a fraction or a number out of range
+/// included) is refused with its text.
+MeleeMove moveOf(const Json& value) {
+    const bool inRange = value.is_number_float() ? value.get<double>() >= 0.0 && value.get<double>() <= double(kLastMove)
+                                                  : value.get<int64_t>() >= 0 && value.get<int64_t>() <= kLastMove;
+    if (!inRange || (value.is_number_float() && value.get<double>() != std::floor(value.get<double>())))
+        throw std::runtime_error("melee move " + value.dump());
+    return MeleeMove(value.is_number_float() ? int(value.get<double>()) : int(value.get<int64_t>()));
 }
 
 template <typename T, typename Write>
@@ -31,7 +45,7 @@ template <typename T, typename Read>
 void readPairs(const Json& object, const char* key, std::map<int, T>& map, Read readValue) {
     const auto found = object.find(key);
     if (found == object.end()) return;
-    for (const Json& e : *found) map[e.at(0).get<int>()] = readValue(e.at(1));
+    for (const Json& e : *found) map[jsonInt32(e.at(0))] = readValue(e.at(1));
 }
 
 } // namespace
@@ -56,20 +70,18 @@ Json meleeStateToJson(const MeleeState& m) {
 MeleeState meleeStateFromJson(const Json& value) {
     MeleeState m;
     if (!value.is_object()) return m;
-    const int64_t move = read<int64_t>(value, "move", 0);
-    if (move < 0 || move > kLastMove) throw std::runtime_error("melee move " + std::to_string(move));
-    m.move = MeleeMove(move);
-    m.target = read<int32_t>(value, "target", 0);
-    m.object = read<int32_t>(value, "object", 0);
-    m.phase = read<int32_t>(value, "phase", 0);
-    m.landed = read<bool>(value, "landed", false);
-    m.sprint = read<bool>(value, "sprint", false);
-    m.swallow = read<bool>(value, "swallow", false);
-    m.timer = read<float>(value, "timer", 0.0f);
+    m.move = read(value, "move", MeleeMove::none, moveOf);
+    m.target = read(value, "target", 0, jsonInt32);
+    m.object = read(value, "object", 0, jsonInt32);
+    m.phase = read(value, "phase", 0, jsonInt32);
+    m.landed = read(value, "landed", false, asBool);
+    m.sprint = read(value, "sprint", false, asBool);
+    m.swallow = read(value, "swallow", false, asBool);
+    m.timer = read(value, "timer", 0.0f, jsonFloat);
     if (const auto vel = value.find("vel"); vel != value.end()) m.vel = vec3FromJson(*vel);
     if (const auto held = value.find("held"); held != value.end() && held->is_array() && held->size() == 4)
         for (std::size_t i = 0; i < 4; ++i) m.held[i] = (*held)[i].get<bool>();
-    readPairs(value, "thrown", m.thrown, [](const Json& s) { return s.get<float>(); });
+    readPairs(value, "thrown", m.thrown, jsonFloat);
     readPairs(value, "launch", m.launch, vec3FromJson);
     readPairs(value, "lastPos", m.lastPos, vec3FromJson);
     return m;

@@ -9,18 +9,19 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace qz::game {
 namespace {
 
-MeleeState running(MeleeMove move) {
+MeleeState running(MeleeMove move, int phase = 3) {
     MeleeState m;
     m.move = move;
     m.target = move == MeleeMove::kick ? ~3 : 1;
     m.object = 77;
     m.landed = true;
     m.sprint = move == MeleeMove::kick;
-    m.phase = move == MeleeMove::knockDown ? 2 : 3;
+    m.phase = phase;
     m.vel = {0.1f, -1200.0f, 900.0f};
     m.timer = 0.35f;
     m.swallow = true;
@@ -38,10 +39,12 @@ bool same(const MeleeState& a, const MeleeState& b) {
 }
 
 TEST(MeleeState, SaveLoadSaveIsExactForEveryKindOfMove) {
-    for (const MeleeMove move : {MeleeMove::kick, MeleeMove::dodge, MeleeMove::knockDown, MeleeMove::throwHeld}) {
-        SCOPED_TRACE(int(move));
+    for (const auto& [move, phase] : {std::pair{MeleeMove::kick, 0}, std::pair{MeleeMove::dodge, 2},
+                                      std::pair{MeleeMove::knockDown, 0}, std::pair{MeleeMove::knockDown, 1},
+                                      std::pair{MeleeMove::knockDown, 2}, std::pair{MeleeMove::throwHeld, 0}}) {
+        SCOPED_TRACE(int(move) * 10 + phase);
         testing::CombatWorld a, b;
-        a.world.melee = running(move);
+        a.world.melee = running(move, phase);
         const nlohmann::json saved = a.world.saveMelee();
         b.world.loadMelee(nlohmann::json::parse(saved.dump()));
         EXPECT_TRUE(same(b.world.melee, a.world.melee));

@@ -1,10 +1,12 @@
 // The saved melee record from fuzzed JSON (skipped when it does not parse).
 // Loading either takes the value, or fails with "melee move <n>" (the record
 // then reset) or one of the JSON library's errors; a taken value writes,
-// reads back and writes again to the same text. Never a crash.
+// reads back and writes again to the same text (when every number in it
+// is finite). Never a crash.
 #include "Check.h"
 #include "game/world/World.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,16 @@ namespace {
 
 using namespace qz;
 using fuzz::check;
+
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool finite(const game::MeleeState& m) {
+    bool all = finite(m.vel) && std::isfinite(m.timer);
+    for (const auto& [uid, s] : m.thrown) all = all && std::isfinite(s);
+    for (const auto& [uid, v] : m.launch) all = all && finite(v);
+    for (const auto& [uid, v] : m.lastPos) all = all && finite(v);
+    return all;
+}
 
 } // namespace
 
@@ -34,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     check(uint8_t(w.melee.move) <= uint8_t(game::MeleeMove::knockDown));
+    // Numbers beyond the float range read as infinities, which JSON cannot
+    // hold: only a finite record has a text to come back to.
+    if (!finite(w.melee)) return 0;
     const std::string first = w.saveMelee().dump();
     w.loadMelee(nlohmann::json::parse(first));
     check(w.saveMelee().dump() == first);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -75,6 +76,12 @@ TEST(MeleeState, MissingKeysResetAndTheMoveIsChecked) {
         EXPECT_TRUE(same(w.world.melee, MeleeState{})); // reset before the check
     }
     EXPECT_THROW(w.world.loadMelee({{"landed", "yes"}}), nlohmann::json::type_error);
+    // Numbers beyond an int's range: the move is refused, the others saturate.
+    for (const double bad : {1e105, 2.5}) EXPECT_THROW(w.world.loadMelee({{"move", bad}}), std::runtime_error) << bad;
+    w.world.loadMelee(nlohmann::json::parse(R"({"move": 3.0, "target": 1e105, "lastPos": [[-1e300, [1, 2, 3]]]})"));
+    EXPECT_EQ(w.world.melee.move, MeleeMove::hostedStrike);
+    EXPECT_EQ(w.world.melee.target, std::numeric_limits<int32_t>::max());
+    EXPECT_TRUE(w.world.melee.lastPos.contains(std::numeric_limits<int32_t>::min()));
 }
 
 TEST(MeleeState, TheObjectsStateCarriesItAndABadValueChangesNothing) {

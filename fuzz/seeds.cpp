@@ -29,6 +29,8 @@ void writeUberObjectStateSeeds(const std::filesystem::path& dir);
 void writeCombatStateSeeds(const std::filesystem::path& dir);
 void writeEnemyStateSeeds(const std::filesystem::path& dir);
 void writeShooterWeaponSeeds(const std::filesystem::path& dir);
+void writeHostedTypeSeeds(const std::filesystem::path& dir);
+void writeMeleeStateSeeds(const std::filesystem::path& dir);
 void writeBreakableDataSeeds(const std::filesystem::path& dir);
 void writeObjectsSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
@@ -113,6 +115,8 @@ int main(int argc, char** argv) {
         {"combat_state", writeCombatStateSeeds},
         {"enemy_state", writeEnemyStateSeeds},
         {"shooter_weapon", writeShooterWeaponSeeds},
+        {"hosted_type", writeHostedTypeSeeds},
+        {"melee_state", writeMeleeStateSeeds},
         {"load_vehicles", writeLoadVehiclesSeeds},
         {"load_breakable_data", writeBreakableDataSeeds},
         {"load_objects", writeObjectsSeeds},

@@ -341,6 +341,33 @@ void bookkeeping(Parts& parts, const game::World& world) {
     {
         StateHasher h = parts.add("held");
         h.i32(world.heldUid_);
+        // The melee record: the running move and the released objects.
+        const game::MeleeState& m = world.melee;
+        h.u8(uint8_t(m.move));
+        h.i32(m.target);
+        h.i32(m.object);
+        h.flag(m.landed);
+        h.flag(m.sprint);
+        h.i32(m.phase);
+        h.vec3(m.vel);
+        h.f32(m.timer);
+        h.flag(m.swallow);
+        for (const bool b : m.held) h.flag(b);
+        h.u32(uint32_t(m.thrown.size()));
+        for (const auto& [uid, seconds] : m.thrown) {
+            h.i32(uid);
+            h.f32(seconds);
+        }
+        h.u32(uint32_t(m.launch.size()));
+        for (const auto& [uid, v] : m.launch) {
+            h.i32(uid);
+            h.vec3(v);
+        }
+        h.u32(uint32_t(m.lastPos.size()));
+        for (const auto& [uid, p] : m.lastPos) {
+            h.i32(uid);
+            h.vec3(p);
+        }
     }
     for (const int32_t uid : world.stowed_) {
         StateHasher h = parts.add("stowed " + std::to_string(uid));

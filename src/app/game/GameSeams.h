@@ -12,7 +12,6 @@
 #include "app/game/seams/CinematicSeams.h"
 #include "app/game/seams/GameSoundSeams.h"
 #include "app/game/seams/MenuSeams.h"
-#include "game/world/seams/CombatSeams.h"
 #include "game/world/seams/SaveSeams.h"
 #include "game/world/seams/ScriptSeams.h"
 

@@ -100,6 +100,7 @@ void GameProgram::makeWorld() {
     world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); }, start.unitName,
                             *anims, start.spawn.value_or(game::Spawn{}));
     world->enemies.bigfiles = set; // the enemy types are read from the archives
+    world->clipLibrary = anims.get(); // hosted objects and vaults add their player clips
     if (options.syncLoads) return;
     world->applyUnitTransitions(true);
     std::shared_ptr<StreamedScene::Decoded> decoded = scene.state.streamed.decoded;

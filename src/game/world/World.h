@@ -9,6 +9,7 @@
 #include "game/camera/MarkupPath.h"
 #include "game/camera/OrbitCamera.h"
 #include "game/camera/SplinePath.h"
+#include "game/combat/HostedType.h"
 #include "game/feedback/CameraShaker.h"
 #include "game/feedback/Rumble.h"
 #include "game/world/LoadedUnit.h"
@@ -24,7 +25,6 @@
 #include "game/world/records/Uber.h"
 #include "game/world/records/Water.h"
 #include "game/combat/WeaponMount.h"
-#include "game/world/seams/CombatSeams.h"
 #include "game/world/seams/EnemySeams.h"
 #include "game/world/seams/ObjectSeams.h"
 #include "game/world/seams/PlayerSeams.h"
@@ -89,7 +89,6 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// valid only until the next rebuild of the unit set; `generation` counts
 /// the rebuilds.
 class World : public WorldPlayerSeams,
-              public WorldCombatSeams,
               public WorldObjectSeams,
               public WorldEnemySeams,
               public WorldSaveSeams,
@@ -114,6 +113,11 @@ public:
         int uid = 0;
         bool attached = false;
         bool recentered = false;
+    };
+    /// The kickable object nearest to the player's feet.
+    struct KickTarget {
+        int uid = 0;            ///< 0 none
+        float topHeight = 0.0f; ///< its top above the player's feet, units
     };
     /// A grapple pull's request to turn a hinge of an object.
     struct TouchRequest {
@@ -305,7 +309,16 @@ public:
     /// Every uid ever inserted; never shrinks during play (a loaded save replaces it).
     std::set<int32_t> placed_;
     MeleeState melee;
-    std::map<std::string, HostedType> hostedTypes;
+    /// The hosted types by object name, each read once; null: the object
+    /// has no hosted data (hostedType).
+    std::map<std::string, std::unique_ptr<const HostedType>> hostedTypes;
+    /// The library the hosted objects' and enemies' vault clips are added
+    /// to: the player's library (`anims`) when its owner lets the World add
+    /// clips; null: none are added and those moves do not start.
+    AnimLibrary* clipLibrary = nullptr;
+    /// How far each object's collision reaches from its body origin (at
+    /// least 40), by object name: the released-object tracking's reach.
+    std::map<std::string, float> releasedReach_;
     /// Pairs of objects; every merged-collision rebuild sets each index to -1.
     std::map<std::pair<int, int>, ObjectPair> objectPairs;
     /// (object uid, item number) to merged markup index of markup carried by
@@ -317,9 +330,6 @@ public:
     /// The joint states of script objects whose own joint is physical,
     /// rebuilt by every physics step (which hands each to the next).
     std::map<int, UberJointState> objectJoints_;
-    /// Start velocities of objects put down or thrown, consumed by the next
-    /// physics step; game units per second.
-    std::map<int, glm::vec3> launchVelocities_;
     /// The water volumes the physics step hands the scene (kept here so that
     /// the current callbacks' contexts stay valid during the step).
     std::vector<physics::WaterVolume> waterVolumes_;
@@ -618,6 +628,49 @@ public:
     /// The world positions of the object's spots of `kind` (every kind but
     /// 0 when `kind` is 0); empty when the object does not exist.
     std::vector<glm::vec3> useMarkerTransforms(int uid, int kind);
+
+    // --- Melee, carried objects and dodges (combat/Melee*.cpp, HostedObjects.cpp,
+    // Carrying.cpp, Released.cpp, Dodges.cpp, MeleeState.cpp) ---
+    /// The hosted type of an object name, read once from its object file
+    /// (its role clips added to clipLibrary); null when it has none. A
+    /// malformed file adds "<name>: <text>" to `messages` once.
+    const HostedType* hostedType(const std::string& objectName);
+    /// The cached hosted type of the object name; null when it has none or
+    /// was never asked for.
+    const HostedType* cachedHostedType(const std::string& objectName) const;
+    /// Starts picking the object up: the pick-up move with its clip, or
+    /// held at once.
+    void startHostedPickup(script::Object& object);
+    /// The carrying controls early in the tick: the swallowed interact
+    /// press, the fresh presses, put-down, throw and letting go, and the
+    /// dodges with empty hands; clears the actions it uses.
+    void handleCarried(Actions& actions);
+    /// Lets go of the held object with this launch velocity (units per
+    /// second), tracked afterwards; `thrown` makes it hurt for 1.5 s.
+    void releaseHeld(bool thrown, glm::vec2 velocityXY, float velocityZ);
+    /// Where the carried object is held before the wall sweep (world space).
+    glm::vec3 hostedHoldPoint() const;
+    /// Where the carried object is held, swept from the player's body.
+    glm::vec3 hostedHoldPosition() const;
+    /// The melee step: released objects, the running move, a new move on a
+    /// fresh unused interact press (`allowStart`). A started move clears
+    /// interact in `actions`.
+    void tickMelee(Actions& actions, bool allowStart, float dt);
+    /// The player may start a melee move.
+    bool playerCanAct() const;
+    /// The Damageable the player would kick (`downedOnly`: finish off);
+    /// null when none.
+    Damageable* meleeTarget(bool downedOnly) const;
+    /// The nearest kickable uber object at the player's feet.
+    KickTarget kickableObject() const;
+    /// A melee hit at `point` within `radius` on the targetable list (the
+    /// target always) and the uber objects; true when anything was hit.
+    bool meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius);
+    /// The melee record as the "melee" value of the objects state, and back;
+    /// loadMelee resets first and throws std::runtime_error "melee move <n>"
+    /// for a move outside 0..9, the JSON library's errors for wrong types.
+    nlohmann::json saveMelee() const;
+    void loadMelee(const nlohmann::json& melee);
 
     // --- The "objects" part of the world snapshot (snapshot/Objects*.cpp) ---
     /// Uber, portable, breakable, hazard, melee and physics state as JSON.

@@ -11,6 +11,20 @@ namespace {
 
 constexpr float kSpotScale = 3.1605f; ///< the reader's factor for spot lengths
 
+PhysicsSpotRecord cylinderSpot(uint32_t kind, glm::vec3 centre, std::vector<uint16_t> ids) {
+    PhysicsSpotRecord s;
+    s.kind = kind;
+    s.id = 0;
+    s.value = 1; // an upright cylinder
+    s.position = centre / kSpotScale;
+    s.sizeA = kSpotRadius / kSpotScale;
+    s.sizeB = kSpotHeight / kSpotScale;
+    s.objectIds = std::move(ids);
+    return s;
+}
+
+} // namespace
+
 PhysicsModelRecord boxAt(uint32_t dtpId, glm::vec3 size, glm::vec3 centre, uint16_t mass) {
     PhysicsModelRecord m;
     m.dtpId = dtpId;
@@ -25,20 +39,6 @@ PhysicsModelRecord boxAt(uint32_t dtpId, glm::vec3 size, glm::vec3 centre, uint1
     m.segments = {segment};
     return m;
 }
-
-PhysicsSpotRecord cylinderSpot(uint32_t kind, glm::vec3 centre, std::vector<uint16_t> ids) {
-    PhysicsSpotRecord s;
-    s.kind = kind;
-    s.id = 0;
-    s.value = 1; // an upright cylinder
-    s.position = centre / kSpotScale;
-    s.sizeA = kSpotRadius / kSpotScale;
-    s.sizeB = kSpotHeight / kSpotScale;
-    s.objectIds = std::move(ids);
-    return s;
-}
-
-} // namespace
 
 DrmFile samplePlankFile() {
     using namespace plank;

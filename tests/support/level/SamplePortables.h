@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/archive/Drm.h"
+#include "support/physics/PhysicsModel.h"
 
 #include <glm/vec3.hpp>
 
@@ -45,6 +46,9 @@ inline constexpr int kFilled = 1;
 /// height (game units) around the spot's centre.
 inline constexpr float kSpotRadius = 150.0f;
 inline constexpr float kSpotHeight = 800.0f;
+
+/// A one-segment model with one solid box of `size` centred at `centre`.
+PhysicsModelRecord boxAt(uint32_t dtpId, glm::vec3 size, glm::vec3 centre, uint16_t mass);
 
 DrmFile samplePlankFile();
 DrmFile sampleIdolFile();

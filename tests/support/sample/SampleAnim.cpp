@@ -21,6 +21,23 @@ constexpr uint16_t kSharedClip = 1;
 constexpr uint16_t kFireClip = 2;
 constexpr uint16_t kPumpClip = 3;
 constexpr uint16_t kFirstRootMotionClip = 20; ///< ids of the clips with root motion, in their list order
+/// The player's melee clips: the kicks, rolls, combat jumps and knock-down
+/// clips share one 20-frame clip; the kicks' hit window is frames 4 to 10
+/// (events 14 and 13 in one event section); the kick heights low, mid and
+/// high sit at +692 of the player's record.
+constexpr uint16_t kMeleeClip = 4;
+constexpr uint16_t kMeleeFrames = 20;
+constexpr uint32_t kKickEvents = 7140;
+constexpr uint16_t kKickHitStart = 4;
+constexpr uint16_t kKickHitEnd = 10;
+constexpr uint32_t kKickHeightsOffset = 692;
+constexpr std::array<float, 3> kKickHeights{63.211128f, 316.05563f, 537.29456f};
+
+bool isKick(std::string_view name) { return name.starts_with("melee_kick_"); }
+bool isMeleeClip(std::string_view name) {
+    return isKick(name) || name.starts_with("combat_roll") || name.starts_with("combat_jump") ||
+           name.starts_with("Hit_") || name.starts_with("hitReact_");
+}
 /// The event section of the hammer's fire clip: event 117 (the shot) at frame 10.
 constexpr uint32_t kHammerFireEvents = 7117;
 constexpr int16_t kHammerShotEvent = 117;
@@ -64,13 +81,6 @@ const std::array<SampleWeapon, 7> kWeapons{{
      2, {500, 500, 500}, {500, 500, 500}, 4, 0, 1500, -1, -3, {5, 15, 7, 6}, -15},
 }};
 
-AnimSection framesClip(uint16_t frames) {
-    AnimSection a;
-    a.frameCount = frames;
-    a.bones.resize(1);
-    a.bones[0].channels[6] = AnimChannel::constant(1.0f);
-    return a;
-}
 
 GameRecord weaponRecord(const SampleWeapon& w, unsigned projectileId) {
     GameRecord r;
@@ -179,9 +189,17 @@ GameObjectFile playerObject() {
         uint16_t id = kSharedClip;
         for (size_t k = 0; k < moving.size(); ++k)
             if (moving[k].first == name) id = uint16_t(kFirstRootMotionClip + k);
-        object.animations.push_back({id, 0, std::string(name)});
+        if (isMeleeClip(name)) id = kMeleeClip;
+        object.animations.push_back({id, isKick(name) ? kKickEvents : 0, std::string(name)});
     }
     object.sections = {animationDrmSection(kSharedClip, framesClip(1)), sampleBodySkeleton(600, 6001), sampleBodyMesh(6001), sampleBodyHair(6001)};
+    object.sections.push_back(animationDrmSection(kMeleeClip, framesClip(kMeleeFrames)));
+    GameEvent start, end;
+    start.frame = kKickHitStart;
+    start.id = 14;
+    end.frame = kKickHitEnd;
+    end.id = 13;
+    object.sections.push_back(gameEventSection(kKickEvents, {start, end}));
     for (size_t k = 0; k < moving.size(); ++k)
         object.sections.push_back(animationDrmSection(kFirstRootMotionClip + uint32_t(k), moving[k].second));
     PhysicsModelRecord model;
@@ -192,6 +210,7 @@ GameObjectFile playerObject() {
     GameRecord r;
     r.bytes.zeros(kIkChainTable + 4 * kIkChainSize);
     addIkSetup(r);
+    for (size_t k = 0; k < kKickHeights.size(); ++k) r.bytes.putF32(kKickHeightsOffset + 4 * k, kKickHeights[k]);
     for (size_t w = 0; w < kWeapons.size(); ++w) {
         if (kWeapons[w].slot == 255) continue;
         const size_t slot = 2 * size_t(kWeapons[w].slot);
@@ -265,6 +284,14 @@ void addAnimLibraryFiles(SampleInstall& install) {
     GameObjectFile motorcycle = motorcycleObject();
     motorcycle.sections.push_back(loopSoundSection(sample::kEngineDtp)); // the engine sound
     install.bigfile.push_back({"pc-w\\motorcycle.drm", gameObjectBytes(motorcycle)});
+}
+
+AnimSection framesClip(uint16_t frames) {
+    AnimSection a;
+    a.frameCount = frames;
+    a.bones.resize(1);
+    a.bones[0].channels[6] = AnimChannel::constant(1.0f);
+    return a;
 }
 
 } // namespace qz::testkit

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "support/anim/Animation.h"
 #include "support/sample/SampleInstall.h"
+
+#include <cstdint>
 
 #include <string>
 #include <utility>
@@ -19,5 +22,8 @@ std::vector<std::pair<unsigned, std::string>> sampleProjectiles();
 /// with their clips, fire clips and records, their projectiles and
 /// "pc-w\motorcycle.drm" with its clips, vehicle record, wheels and bones.
 void addAnimLibraryFiles(SampleInstall& install);
+
+/// A clip of `frames` frames whose one bone stands still.
+AnimSection framesClip(uint16_t frames);
 
 } // namespace qz::testkit

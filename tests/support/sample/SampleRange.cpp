@@ -2,6 +2,8 @@
 // unit the player's weapons are played on.
 #include "support/sample/SampleRange.h"
 
+#include "support/sample/SampleMelee.h"
+
 #include <numbers>
 
 namespace qz::testkit {
@@ -25,7 +27,9 @@ std::vector<std::pair<unsigned, std::string>> sampleRangeObjects() {
     return {{sample::kRangeUziId, "wp_uzi"},
             {sample::kRangeShotgunId, "wp_shotgun"},
             {sample::kTurretId, sample::kTurretName},
-            {sample::kTurretProjectileId, sample::kTurretProjectileName}};
+            {sample::kTurretProjectileId, sample::kTurretProjectileName},
+            {sample::kHxCrateId, sample::kHxCrateName},
+            {sample::kHxUrnId, sample::kHxUrnName}};
 }
 
 GameRecord turretShooterRecord(uint16_t projectileId, float speed) {
@@ -49,6 +53,7 @@ LevelUnitRecord sampleRange() {
     u.introsA = {introAt(kPlayerObjectId, sample::kRangePlayerUid, {0.0f, 0.0f, 0.0f}),
                  introAt(uint16_t(sample::kRangeUziId), sample::kRangeUziUid, {0.0f, 300.0f, 0.0f}),
                  introAt(uint16_t(sample::kRangeShotgunId), sample::kRangeShotgunUid, {0.0f, -300.0f, 0.0f})};
+    addMeleeIntros(u);
     return u;
 }
 
@@ -75,6 +80,7 @@ void addSampleRange(SampleInstall& install) {
     bolt.record = turretProjectileRecord();
     install.bigfile.push_back({"pc-w\\" + std::string(sample::kTurretName) + ".drm", gameObjectBytes(turret)});
     install.bigfile.push_back({"pc-w\\" + std::string(sample::kTurretProjectileName) + ".drm", gameObjectBytes(bolt)});
+    addMeleeFiles(install);
 }
 
 } // namespace qz::testkit

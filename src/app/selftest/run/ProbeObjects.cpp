@@ -122,7 +122,12 @@ ProbeValue objects(const game::World& w, const Parts& parts) {
         const auto slide = state->second.joints3.find(*n);
         return slide == state->second.joints3.end() ? ProbeValue() : axisValue(parts[4], slide->second.offset);
     }
-    return {}; // body: the physics body positions are not kept per object yet
+    if (parts.size() == 4 && leaf == "body") {
+        // The object's physics body; none while it is not loose.
+        const std::optional<glm::mat4> body = w.physics.bodyMatrix(uid);
+        return body ? axisValue(parts[3], glm::vec3((*body)[3])) : ProbeValue();
+    }
+    return {};
 }
 
 ProbeValue portables(const game::World& w, const Parts& parts) {

@@ -6,7 +6,6 @@
 // are defined beside them.
 
 #include "game/combat/HandlingClips.h"
-#include "game/world/seams/CombatSeams.h"
 #include "input/Actions.h"
 
 #include <nlohmann/json.hpp>

@@ -58,6 +58,9 @@ ShotProbe probeShot(const World& w, glm::vec3 origin, glm::vec3 direction, float
 /// `target` and `damage` of `record`; returns whether something was hit.
 bool resolveShot(World& w, int weapon, bool submerged, ShotRecord& record, glm::vec3 origin, glm::vec3 direction,
                  float maxDistance, float travelled);
+/// The adrenaline gauge's gain for `gain` health points taken off a target
+/// (rounded to a whole number); nothing while a head shot is ready.
+void gainAdrenaline(World& w, float gain);
 /// The damage of `weapon` at distance `d`.
 float shotDamage(const WeaponData& weapon, bool submerged, float d);
 

@@ -28,15 +28,6 @@ const WeaponData& weaponOf(const World& w, int weapon) {
     return w.weaponTuning()[std::size_t(std::clamp(weapon, 0, 6))];
 }
 
-/// The adrenaline the health taken off a target gives.
-void gainAdrenaline(World& w, float gain) {
-    PlayerCombat& c = w.combat;
-    if (!(gain > 0.0f) || c.headShotReady) return;
-    const float scale = w.anims ? w.anims->playerObject.adrenalineScale : PlayerObjectTuning{}.adrenalineScale;
-    c.adrenaline = std::min(c.adrenaline + std::round(gain) / scale, 1.0f);
-    if (c.adrenaline >= 1.0f && !c.adrenalineMode) c.headShotReady = true;
-}
-
 /// A hit on a script object: its anim graph, its uber sections and the
 /// object's script.
 void hitObject(World& w, int uid, const WeaponData& weapon, float damage) {
@@ -51,6 +42,15 @@ void hitObject(World& w, int uid, const WeaponData& weapon, float damage) {
 }
 
 } // namespace
+
+/// The adrenaline the health taken off a target gives.
+void gainAdrenaline(World& w, float gain) {
+    PlayerCombat& c = w.combat;
+    if (!(gain > 0.0f) || c.headShotReady) return;
+    const float scale = w.anims ? w.anims->playerObject.adrenalineScale : PlayerObjectTuning{}.adrenalineScale;
+    c.adrenaline = std::min(c.adrenaline + std::round(gain) / scale, 1.0f);
+    if (c.adrenaline >= 1.0f && !c.adrenalineMode) c.headShotReady = true;
+}
 
 glm::mat4 muzzleFrame(const World& w, int hand) {
     // Without a mount, or on a bone the pose lacks, the weapon fires from a

@@ -256,12 +256,12 @@ void World::stepPhysics(float dt) {
             if (data != uberData_.end() && data->second && s != uberStates_.end())
                 for (size_t i = 0; i < data->second->sections.size() && i < s->second.sections.size(); ++i)
                     if (data->second->sections[i].model == 0) hingeFrom(r, o.uid, s->second, s->second.sections[i]);
-            if (const auto v = launchVelocities_.find(o.uid); v != launchVelocities_.end()) r.linearVelocity = v->second;
+            if (const auto v = melee.launch.find(o.uid); v != melee.launch.end()) r.linearVelocity = v->second;
         }
         free.push_back(r);
         freeUids.insert(o.uid);
     }
-    launchVelocities_.clear();
+    melee.launch.clear();
     for (auto& [uid, s] : uberStates_) {
         for (size_t i = 0; i < s.sections.size(); ++i) {
             const UberSectionState& section = s.sections[i];

@@ -18,6 +18,7 @@ constexpr size_t kMaxStowed = 8;
 constexpr uint32_t kAcceptsInsertion = 0x20; ///< graph transition flag of a state that takes an object
 constexpr MeleeMove kHostedPickupMove = MeleeMove::pickUp;
 constexpr int kInstanceEvent = 67;
+constexpr int kStowEvent = 82; ///< the pick-up clip's event that stows the object
 constexpr unsigned kInsertMask = 32;
 constexpr unsigned kRemoveMask = 64;
 constexpr int32_t kSkippedFamily = 50;
@@ -144,7 +145,7 @@ void World::tickPortables(bool interactPressed) {
             o->motion = glm::mat4(1.0f);
             o->offset = player.current.position - o->position;
         }
-    const glm::vec3 holdAt = hostedHoldPosition ? hostedHoldPosition() : player.current.position;
+    const glm::vec3 holdAt = hostedHoldPosition();
 
     // 4-5. The held object: stowed at the end of the pick-up, inserted, or carried.
     if (heldUid_ != 0) {
@@ -154,8 +155,8 @@ void World::tickPortables(bool interactPressed) {
             bool attempt = interactPressed;
             bool stowed = false;
             if (melee.move != kHostedPickupMove) {
-                const std::optional<HostedCarry> type = hostedType(name);
-                stowed = type && type->stowEvent && stowObject(uid);
+                const HostedType* type = hostedType(name);
+                stowed = type && type->eventFrame("hosted_pickup", kStowEvent) && stowObject(uid);
             }
             if (stowed) {
                 if (!interactPressed) return;
@@ -214,25 +215,17 @@ void World::tickPortables(bool interactPressed) {
 }
 
 void World::pickUp(int uid) {
-    if (startHostedPickup) {
-        startHostedPickup(uid);
-        return;
-    }
-    // Without the pick-up move the object is held at once.
-    if (script::Object* o = script.findObject(uid)) {
-        heldUid_ = uid;
-        o->loose = false;
-    }
+    if (script::Object* o = script.findObject(uid)) startHostedPickup(*o);
 }
 
 void World::carryHeld(int uid, glm::vec3 holdAt) {
     script::Object* h = script.findObject(uid);
     if (!h) return;
-    const std::optional<HostedCarry> type = hostedType(h->name);
+    const HostedType* type = hostedType(h->name);
     const int s = player.current.state;
-    if (player.current.waterIndex < 0 && (s == ps::kIdle || s == ps::kWalk || s == ps::kRun) && type && type->flags != 0) {
-        const glm::vec3 p = hostedHoldPoint ? hostedHoldPoint() : player.current.position;
-        const float r = type->radius;
+    if (player.current.waterIndex < 0 && (s == ps::kIdle || s == ps::kWalk || s == ps::kRun) && type && type->encumbering) {
+        const glm::vec3 p = hostedHoldPoint();
+        const float r = type->holdRadius;
         const collision::CollisionHit hit = collision.closestPoint(kWallMask, p, r);
         const PickupCandidate c = pickupCandidate();
         const glm::vec2 n(hit.normal);

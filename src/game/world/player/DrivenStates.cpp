@@ -57,6 +57,17 @@ bool Player::startUseClip(std::string_view name, glm::vec2 xy, float z, float ya
     return true;
 }
 
+void Player::enterClipState(std::string_view clip, int state) {
+    PlayerState& s = current;
+    s.state = state;
+    s.velocity = glm::vec3(0.0f);
+    s.attachMarkup = -1;
+    s.clip.clear();
+    s.blendClip.clear();
+    s.blendWeight = 0.0f;
+    playClip(clip, state == ps::kIdle, false, 1.0f);
+}
+
 void Player::tickUse(float dt) {
     advanceClip(dt);
     if (clipDone()) {

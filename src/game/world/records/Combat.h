@@ -73,8 +73,6 @@ struct MeleeState {
     std::map<int, glm::vec3> launch;  ///< launch velocities of released objects
     std::map<int, glm::vec3> lastPos; ///< tracked positions of released objects
 };
-/// A hosted (carriable) object type.
-struct HostedType {};
 /// A hostile projectile fired by a script.
 struct HostileProjectile {
     std::string name;        ///< object name of the weapon that fired it (its ShooterWeapon)

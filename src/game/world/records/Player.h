@@ -151,6 +151,10 @@ public:
     /// change) in water, outside the ground and crouch states or without
     /// the clip.
     bool startUseClip(std::string_view name, glm::vec2 xy, float z, float yaw);
+    /// Enters movement state `state` playing `clip` from its start (looping
+    /// in the idle state only): no velocity, no attachment, the current and
+    /// queued clips forgotten first.
+    void enterClipState(std::string_view clip, int state);
     /// The height the feet float at while swimming at the surface of the
     /// water volume `waterIndex`; nothing unless that index names a water
     /// item (kind 10) with its two corner points.

@@ -2,6 +2,7 @@
 // parsed into locals first; only a complete parse changes the World.
 
 #include "game/world/World.h"
+#include "game/world/combat/MeleeJson.h"
 
 #include <stdexcept>
 
@@ -126,6 +127,7 @@ struct ParsedObjects {
     std::map<int32_t, BreakableState> breakableStates;
     std::optional<std::map<std::pair<int, int>, glm::vec3>> hazards;
     std::string physicsState;
+    MeleeState melee;
 };
 
 ParsedObjects parse(const Json& objects) {
@@ -140,6 +142,7 @@ ParsedObjects parse(const Json& objects) {
         p.pending[uid] = value;
     }
     p.held = objects.contains("held") ? objects["held"].get<int>() : 0;
+    p.melee = meleeStateFromJson(member(objects, "melee", Json()));
     for (const Json& e : member(objects, "inserted", empty)) {
         const int32_t uid = toInt(e.at(0)), receiver = toInt(e.at(1));
         p.insertions[uid] = Insertion{receiver, -1, -1};
@@ -221,8 +224,7 @@ void World::loadObjects(const nlohmann::json& objects) {
                 // A uid is stowed once.
                 if (std::find(stowed_.begin(), stowed_.end(), uid) == stowed_.end()) stowed_.push_back(uid);
             }
-    const Json null;
-    loadMelee(objects.is_object() ? member(objects, "melee", null) : null);
+    melee = std::move(p.melee);
     insertions_ = std::move(p.insertions);
     insertMotion_ = std::move(p.slides);
     if (p.placed) {

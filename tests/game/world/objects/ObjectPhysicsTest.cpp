@@ -132,9 +132,9 @@ TEST(ObjectPhysicsStep, ALooseObjectFallsWithItsBodyAndIsDrawnAtIt) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) EXPECT_NEAR(drawn[0][c][r], (*body)[c][r], 1e-3f) << c << " " << r;
     // A thrown object starts with its launch velocity, which one step consumes.
-    w.world.launchVelocities_[302] = {0, 0, 100};
+    w.world.melee.launch[302] = {0, 0, 100};
     w.ticks(1);
-    EXPECT_TRUE(w.world.launchVelocities_.empty());
+    EXPECT_TRUE(w.world.melee.launch.empty());
 }
 
 TEST(ObjectPhysicsStep, HingeDriveRules) {

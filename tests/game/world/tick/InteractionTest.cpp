@@ -184,13 +184,6 @@ TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     UberJoint3State& s = w.block();
     s.offset = {100, 0, 0};
     s.velocity = {3, 4, 0};
-    // The melee step runs between the object step and the follow-up: it
-    // moves the block 10 further on from where the physics step left it.
-    float pushed = 0.0f;
-    w.world.tickMelee = [&](const Actions&, bool, float) {
-        if (w.world.player.current.state == 39) s.offset.x += 10.0f;
-        pushed = s.offset.x;
-    };
     // A floor and a wall that stops the body 2 units further along x (the
     // capsule's radius and the 1 unit kept off walls beyond).
     const float wall = 2.0f + w.world.player.tuning.capsuleRadius + 1.0f;
@@ -204,10 +197,13 @@ TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     w.world.tick(push);
     ASSERT_EQ(w.world.interaction.uid, 2);
     w.world.player.current.state = 39; // the grab clip's state (the movement code's)
+    // The physics step moves the block 10 further on (600 units a second),
+    // more than the player can follow against the wall.
+    s.velocity = {600, 0, 0};
     w.world.tick(push);
     // Put back by most of the 10 (how far the scene itself moved it this
     // tick decides the rest).
-    EXPECT_LT(s.offset.x, pushed - 5.0f);
+    EXPECT_LT(s.offset.x, 105.0f);
     EXPECT_GT(s.offset.x, 100.0f);
     EXPECT_EQ(s.velocity.x, 0.0f);
     EXPECT_EQ(s.velocity.y, 0.0f);

@@ -29,9 +29,7 @@ struct Recorder {
         const auto rec = [this](std::string s) { log.push_back(std::move(s)); };
         const auto jump = [](const Actions& a) { return std::string(a.jump ? " jump" : ""); };
         w.restoreSnapshot = [=] { rec("restoreSnapshot"); };
-        w.handleCarried = [=](Actions&) { rec("handleCarried"); };
         testkit::fakePlayerStep(w.player, [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); });
-        w.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
         w.tickEnemies = [=, this, &w](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
                                       float dt) {
             rec("tickEnemies " + fmt(dt));
@@ -61,9 +59,7 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     t.world.tick(jump);
     const std::vector<std::string> expected{
         "restoreSnapshot",
-        "handleCarried",
         "Player::tick jump " + kDt,
-        "tickMelee jump " + kDt,
         "tickEnemies " + kWorldDt,
         "combat " + kDt,
         "snapshot",

@@ -1,0 +1,139 @@
+// What a melee move acts on: the Damageable to kick or finish off, the
+// kickable object at the player's feet, and the strike that hurts them.
+
+#include "game/anim/AnimLibrary.h"
+#include "game/playerstate/PlayerStateKind.h"
+#include "game/world/World.h"
+#include "game/world/combat/MeleeGeometry.h"
+#include "game/world/combat/ShotStep.h"
+
+#include <glm/geometric.hpp>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace qz::game {
+namespace {
+
+namespace ps = player_state;
+
+constexpr uint8_t kMeleeMask = 76;
+constexpr float kKickReach = 190.0f;
+constexpr float kConeCos = 0.5f; ///< 60 degrees off the facing
+constexpr int kFinishingType = 16;
+
+bool downed(const ai::Enemy& e) { return e.state.mode == ai::kDown || e.state.mode == ai::kRise; }
+
+glm::vec2 facingOf(const PlayerState& p) { return {std::cos(p.yaw), std::sin(p.yaw)}; }
+
+/// Whether uber object `uid` has a damageable section that is not busy.
+bool hasDamageableSection(const World& w, int uid) {
+    const auto state = w.uberStates_.find(uid);
+    const auto data = w.uberData_.find(uid);
+    if (state == w.uberStates_.end() || data == w.uberData_.end() || !data->second) return false;
+    const std::vector<formats::UberSection>& sections = data->second->sections;
+    for (size_t i = 0; i < sections.size() && i < state->second.sections.size(); ++i)
+        if (sections[i].damageable && !state->second.sections[i].hidden) return true;
+    return false;
+}
+
+} // namespace
+
+bool World::playerCanAct() const {
+    const PlayerState& p = player.current;
+    const bool standing = (p.state >= ps::kIdle && p.state <= ps::kTurn) || p.state == ps::kLand;
+    return standing && p.waterIndex < 0 && health.health > 0.0f && combat.slowMo <= 0.0f && !zoom &&
+           p.grappleTarget == 0;
+}
+
+Damageable* World::meleeTarget(bool downedOnly) const {
+    const PlayerState& p = player.current;
+    const glm::vec3 eye = p.position + glm::vec3(0.0f, 0.0f, targetTuning.eyeHeight);
+    const float reach = anims ? anims->melee.reach : MeleeTuning{}.reach;
+    const float cone = anims ? anims->melee.coneAngle : MeleeTuning{}.coneAngle;
+    const glm::vec2 facing = facingOf(p);
+    float best = reach;
+    Damageable* result = nullptr;
+    for (Damageable* d : damageables) {
+        if (!d || !(d->health() > 0.0f) || d->faction() != 1) continue;
+        const ai::Enemy* enemy = asEnemy(d);
+        if (downedOnly ? !(enemy && downed(*enemy)) : (enemy && downed(*enemy))) continue;
+        const float dist = extentDistance(*d, eye);
+        if (dist > best) continue;
+        if (!downedOnly) {
+            const glm::vec2 o = glm::vec2(d->position()) - glm::vec2(p.position);
+            const float len = glm::length(o);
+            if (len > 1.0f && std::cos(cone * std::numbers::pi_v<float> / 180.0f) - 0.0001f > glm::dot(o / len, facing))
+                continue;
+        }
+        const glm::vec3 l = d->aimPoint() - eye;
+        const float len = glm::length(l);
+        if (len > 1.0f) {
+            const collision::CollisionHit hit = collision.raycast(kMeleeMask, eye, l / len, len);
+            if (hit.hit && hit.distance < len - d->radius()) continue;
+        }
+        best = dist;
+        result = d;
+    }
+    return result;
+}
+
+World::KickTarget World::kickableObject() const {
+    const PlayerState& p = player.current;
+    const glm::vec2 facing = facingOf(p);
+    float reach = kKickReach + player.tuning.capsuleRadius;
+    KickTarget result;
+    for (const collision::CollisionPiece& piece : collision.pieces) {
+        const int uid = int(piece.id);
+        const std::optional<MeleeBox> box = pieceBounds(piece);
+        if (!box || !hasDamageableSection(*this, uid)) continue;
+        if (p.position.z > box->hi.z || box->lo.z > p.position.z + player.tuning.bodyHeight) continue;
+        const glm::vec2 at(p.position);
+        const glm::vec2 nearest = glm::clamp(at, glm::vec2(box->lo), glm::vec2(box->hi));
+        const float u = glm::distance(at, nearest);
+        if (u >= reach) continue;
+        const glm::vec2 k = (glm::vec2(box->lo) + glm::vec2(box->hi)) * 0.5f - at;
+        const float len = glm::length(k);
+        if (len > 1.0f && glm::dot(k / len, facing) < kConeCos) continue;
+        result = {uid, box->hi.z - p.position.z};
+        reach = u;
+    }
+    return result;
+}
+
+bool World::meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius) {
+    const PlayerState& p = player.current;
+    const glm::vec3 direction(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
+    bool hit = false;
+    const std::vector<Damageable*> list = damageables;
+    for (Damageable* d : list) {
+        if (!d || !(d->health() > 0.0f) || d->faction() != 1) continue;
+        if (d != target && extentDistance(*d, point) > d->radius() + radius) continue;
+        DamageEvent e;
+        e.amount = damage.amount;
+        e.point = clampedToExtent(*d, point);
+        e.direction = direction;
+        e.damageType = damage.damageType;
+        e.knock = damage.damageType != kFinishingType;
+        const float before = d->health();
+        d->applyDamage(e);
+        gainAdrenaline(*this, before - std::max(d->health(), 0.0f));
+        hit = true;
+    }
+    std::set<int> struck;
+    if (objectUid != 0) struck.insert(objectUid);
+    for (const collision::CollisionPiece& piece : collision.pieces) {
+        const int uid = int(piece.id);
+        if (struck.contains(uid) || !uberStates_.contains(uid)) continue;
+        if (const std::optional<MeleeBox> box = pieceBounds(piece); box && boxDistance(*box, point) <= radius)
+            struck.insert(uid);
+    }
+    for (const int uid : struck) {
+        script.damageObject(uid, damage.damageType, damage.amount);
+        damageUberObject(uid, damage.damageType, damage.amount);
+    }
+    return hit || !struck.empty();
+}
+
+} // namespace qz::game

@@ -1,0 +1,444 @@
+// Carried objects: the hosted types read from object files, the throw's
+// ballistics, the carrying controls, letting go, the tracking of released
+// objects with their impacts, and the dodges with empty hands.
+
+#include "formats/level/UberObject.h"
+#include "game/GameFiles.h"
+#include "game/world/combat/MeleeStep.h"
+#include "MeleeFixture.h"
+#include "script/RuntimeFixture.h"
+#include "support/anim/Animation.h"
+#include "support/anim/GameObject.h"
+#include "support/archive/ObjectData.h"
+#include "support/collision/CollisionMeshes.h"
+#include "support/level/SamplePortables.h"
+#include "support/sample/SampleAnim.h"
+#include "support/sample/SampleMelee.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+#include <map>
+
+namespace qz::game {
+namespace {
+
+using testing::MeleeWorld;
+using testing::RecordingTarget;
+namespace ps = player_state;
+namespace st = script::test;
+using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+constexpr int kCrate = 201;
+
+testkit::GameRecord hostedRecord(bool marked = true, uint8_t encumbering = 0) {
+    testkit::GameRecord r;
+    r.bytes.zeros(84).putU32(4, marked ? 0xB00B : 0xB00C).putU8(24, encumbering);
+    return r;
+}
+
+/// An object with one "hosted_throw" clip of `frames` frames (animation
+/// 1043, the crate's) and no event.
+testkit::GameObjectFile throwOnly(uint16_t frames) {
+    testkit::GameObjectFile o;
+    o.animations = {{testkit::sample::kHxCrateThrowClip, 0, std::string("hosted_throw")}};
+    o.sections = {testkit::animationDrmSection(testkit::sample::kHxCrateThrowClip, testkit::framesClip(frames))};
+    o.record = hostedRecord();
+    return o;
+}
+
+Files hostedFiles() {
+    testkit::GameObjectFile flat = throwOnly(5);
+    flat.physics.models = {testkit::boxAt(7001, {8, 40, 40}, {0, 0, 20}, 0)};
+    flat.record = hostedRecord(true, 1);
+    testkit::GameObjectFile bare = throwOnly(5);
+    testkit::GameObjectFile unmarked = throwOnly(5);
+    unmarked.record = hostedRecord(false);
+    testkit::GameObjectFile many = throwOnly(5), most = throwOnly(5);
+    many.animationCount = 8193;
+    most.animationCount = 8192;
+    const std::string list = testkit::writeObjectList({{1040, "hx_crate"}});
+    return {{"pc-w\\hx_crate.drm", testkit::gameObjectBytes(testkit::crateObject())},
+            {"pc-w\\hx_flat.drm", testkit::gameObjectBytes(flat)},
+            {"pc-w\\hx_bare.drm", testkit::gameObjectBytes(bare)},
+            {"pc-w\\hx_unmarked.drm", testkit::gameObjectBytes(unmarked)},
+            {"pc-w\\hx_many.drm", testkit::gameObjectBytes(many)},
+            {"pc-w\\hx_most.drm", testkit::gameObjectBytes(most)},
+            {"pc-w\\hx_broken.drm", std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}},
+            {"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}};
+}
+
+/// A melee World over the files above with crates placed as script objects.
+struct CarryWorld : MeleeWorld {
+    testkit::GameFiles files{hostedFiles()};
+    explicit CarryWorld(std::vector<int> crates = {kCrate}) {
+        world.script.loadPlayerScript(&files.set());
+        st::sa::ScriptUnit unit;
+        unit.classes = {st::scriptClass(101, "portablebase")};
+        for (const int uid : crates) unit.intros.push_back(st::intro(uid, 1040, 101, {0, 0, 0}));
+        world.script.syncUnits({st::unitRef("u1", unit)});
+    }
+    script::Object& object(int uid) { return *world.script.findObject(uid); }
+    void hold(int uid = kCrate) {
+        world.heldUid_ = uid;
+        object(uid).loose = false;
+        ASSERT_NE(world.hostedType("hx_crate"), nullptr);
+    }
+};
+
+TEST(HostedType, ReadOnceWithItsRolesEventsThrowValuesAndClips) {
+    CarryWorld w;
+    const HostedType* t = w.world.hostedType("hx_crate");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(w.world.hostedType("hx_crate"), t);
+    using namespace testkit::sample;
+    const std::array<float, 8> values{t->throwRange,         t->throwAimDistance,       t->throwNearSpeed,
+                                      t->throwFarSpeed,      t->targetThrowRange,       t->targetThrowAimDistance,
+                                      t->targetThrowNearSpeed, t->targetThrowFarSpeed};
+    EXPECT_EQ(values, kHxCrateThrow);
+    EXPECT_FALSE(t->encumbering);
+    EXPECT_EQ(t->holdRadius, 20.0f); // the 40-unit box's half extent
+    const std::map<std::string, std::string, std::less<>> roles{{"hosted_melee", "hosted:1044"},
+                                                                {"hosted_pickup", "hosted:1041"},
+                                                                {"hosted_putdown", "hosted:1042"},
+                                                                {"hosted_throw", "hosted:1043"}};
+    EXPECT_EQ(t->roles, roles);
+    EXPECT_EQ(t->eventFrame("hosted_pickup", 78), 6);
+    EXPECT_EQ(t->eventFrame("hosted_putdown", 79), 6);
+    EXPECT_EQ(t->eventFrame("hosted_throw", 83), 8);
+    EXPECT_EQ(t->eventFrame("hosted_melee", 14), 4);
+    EXPECT_EQ(t->eventFrame("hosted_melee", 13), 10);
+    EXPECT_EQ(t->eventFrame("hosted_pickup", 82), std::nullopt);
+    EXPECT_EQ(t->eventFrame("hosted_front", 14), std::nullopt);
+    for (const char* clip : {"hosted:1041", "hosted:1042", "hosted:1043", "hosted:1044"}) {
+        const anim::Clip* c = w.library->findClip(clip);
+        ASSERT_NE(c, nullptr) << clip;
+        EXPECT_EQ(c->frameCount, kHxCrateClipFrames);
+    }
+}
+
+TEST(HostedType, MarksCountsModelsSharedClipsAndBrokenFiles) {
+    CarryWorld w;
+    ASSERT_NE(w.world.hostedType("hx_crate"), nullptr);
+    const HostedType* flat = w.world.hostedType("hx_flat");
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->holdRadius, 10.0f); // 8 x 40 x 40: the half extent 4 raised to 10
+    EXPECT_TRUE(flat->encumbering);
+    EXPECT_EQ(flat->eventFrame("hosted_throw", 83), std::nullopt); // thrown at frame 0
+    EXPECT_EQ(w.library->findClip("hosted:1043")->frameCount, 20); // the crate's clip stays
+    const HostedType* bare = w.world.hostedType("hx_bare");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->holdRadius, 20.0f);
+    EXPECT_EQ(w.world.hostedType("hx_unmarked"), nullptr);
+    ASSERT_NE(w.world.hostedType("hx_many"), nullptr);
+    EXPECT_TRUE(w.world.hostedType("hx_many")->roles.empty()); // 8193 entries: none read
+    ASSERT_NE(w.world.hostedType("hx_most"), nullptr);
+    EXPECT_EQ(w.world.hostedType("hx_most")->roles.size(), 1u); // 8192 entries: read
+    w.world.messages.clear();
+    EXPECT_EQ(w.world.hostedType("hx_missing"), nullptr);
+    EXPECT_TRUE(w.world.messages.empty());
+    EXPECT_EQ(w.world.hostedType("hx_broken"), nullptr);
+    EXPECT_EQ(w.world.hostedType("hx_broken"), nullptr);
+    ASSERT_EQ(w.world.messages.size(), 1u);
+    EXPECT_EQ(w.world.messages[0].rfind("hx_broken: ", 0), 0u) << w.world.messages[0];
+    EXPECT_TRUE(w.world.hostedTypes.contains("hx_broken")); // the null is kept
+}
+
+TEST(Throw, BallisticsAgainstADoublePrecisionReference) {
+    struct Case {
+        glm::vec3 d;
+        float speed, cap;
+    };
+    for (const Case& c : {Case{{2528.45f, 0, -356}, 53.7295f, 53.7295f}, Case{{300, 400, 120}, 40, 53.7295f},
+                          Case{{-90, 10, 0}, 30, 50}, Case{{0.5f, 0.5f, 200}, 40, 50}, Case{{500, 0, 0}, 0, 50},
+                          Case{{100, 0, 9000}, 40, 50}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<float>{c.d.x, c.d.y, c.d.z, c.speed}));
+        const glm::vec3 v = throwVelocity(c.d, c.speed, c.cap);
+        const double h = std::hypot(double(c.d.x), double(c.d.y));
+        double x = 0, y = 0, z = 30.0 * c.cap;
+        if (h >= 1 && c.speed > 0) {
+            const double t = h / c.speed;
+            double vz = c.d.z / t + 1.5 * t;
+            if (std::fabs(vz) > c.cap) vz = c.speed;
+            x = c.d.x / t * 30, y = c.d.y / t * 30, z = vz * 30;
+        }
+        EXPECT_NEAR(v.x, x, 1e-3 * std::max(1.0, std::fabs(x)));
+        EXPECT_NEAR(v.y, y, 1e-3 * std::max(1.0, std::fabs(y)));
+        EXPECT_NEAR(v.z, z, 1e-3 * std::max(1.0, std::fabs(z)));
+    }
+}
+
+TEST(CarryingControls, GrenadeThrowsDropPutsDownAndBothTogetherPutDown) {
+    struct Case {
+        bool drop, grenade;
+        MeleeMove move;
+        const char* clip;
+    };
+    for (const Case& c : {Case{true, true, MeleeMove::putDown, "hosted:1042"},
+                          Case{false, true, MeleeMove::throwHeld, "hosted:1043"},
+                          Case{true, false, MeleeMove::putDown, "hosted:1042"}}) {
+        SCOPED_TRACE(c.clip);
+        CarryWorld w;
+        w.hold();
+        Actions a;
+        a.drop = c.drop;
+        a.grenade = c.grenade;
+        a.sprint = true;
+        w.world.handleCarried(a);
+        EXPECT_EQ(w.world.melee.move, c.move);
+        EXPECT_EQ(w.world.melee.target, kCrate);
+        EXPECT_EQ(w.player().clip, c.clip);
+        EXPECT_EQ(w.player().state, ps::kMelee);
+        EXPECT_FALSE(a.grenade); // never a grenade while carrying
+        EXPECT_FALSE(a.drop);
+        EXPECT_TRUE(a.sprint); // the crate does not encumber
+        EXPECT_EQ(w.world.heldUid_, kCrate); // released at the clip's event
+    }
+}
+
+TEST(CarryingControls, TheInteractPressThatStartedAMoveIsSwallowedWhileHeld) {
+    MeleeWorld w;
+    w.world.melee.swallow = true;
+    Actions held;
+    held.interact = true;
+    w.world.handleCarried(held);
+    EXPECT_FALSE(held.interact);
+    EXPECT_TRUE(w.world.melee.swallow);
+    Actions up;
+    w.world.handleCarried(up);
+    EXPECT_FALSE(w.world.melee.swallow);
+}
+
+TEST(CarryMoves, PickUpAttachesAtItsEventAndThrowReleasesAtItsFrame) {
+    CarryWorld w;
+    w.world.startHostedPickup(w.object(kCrate));
+    EXPECT_EQ(w.world.melee.move, MeleeMove::pickUp);
+    EXPECT_EQ(w.player().clip, "hosted:1041");
+    w.stepAt(5.5f);
+    EXPECT_EQ(w.world.heldUid_, 0);
+    w.stepAt(6.0f);
+    EXPECT_EQ(w.world.heldUid_, kCrate);
+    EXPECT_FALSE(w.object(kCrate).loose);
+
+    // Thrown at frame 8, straight ahead (no target): the untargeted values.
+    w.world.melee = MeleeState{};
+    Actions throwIt;
+    throwIt.grenade = true;
+    w.player().state = ps::kIdle;
+    w.world.handleCarried(throwIt);
+    w.stepAt(7.5f);
+    EXPECT_EQ(w.world.heldUid_, kCrate);
+    w.stepAt(8.0f);
+    EXPECT_EQ(w.world.heldUid_, 0);
+    const auto& crate = testkit::sample::kHxCrateThrow;
+    const glm::vec3 expected = throwVelocity(glm::vec3(crate[1], 0, 0), crate[3], crate[3]);
+    EXPECT_EQ(w.world.melee.launch.at(kCrate), expected);
+    EXPECT_EQ(w.world.melee.thrown.at(kCrate), 1.5f);
+}
+
+TEST(CarryMoves, AnObjectAmongTheInsertedIsNeverAttachedAndNoActingMeansAtOnce) {
+    CarryWorld w;
+    w.world.startHostedPickup(w.object(kCrate));
+    w.world.insertions_[kCrate] = Insertion{5, -1, -1};
+    w.stepAt(6.0f);
+    EXPECT_EQ(w.world.heldUid_, 0);
+
+    CarryWorld looking; // the binoculars are up: held at once, no clip
+    looking.world.zoom = true;
+    looking.world.startHostedPickup(looking.object(kCrate));
+    EXPECT_EQ(looking.world.heldUid_, kCrate);
+    EXPECT_EQ(looking.world.melee.move, MeleeMove::none);
+}
+
+TEST(ReleaseHeld, PushedOutInFrontOfThePlayerExceptInWater) {
+    for (const bool inWater : {false, true}) {
+        SCOPED_TRACE(inWater);
+        CarryWorld w;
+        w.hold();
+        if (inWater) w.player().waterIndex = 0;
+        w.world.releaseHeld(true, {100, 0}, 50);
+        const script::Object& o = w.object(kCrate);
+        const glm::vec3 at = o.position + o.offset;
+        // The hold point 60 ahead; out of water moved to the crate's reach
+        // (a 40-unit box: 20 sqrt 2) plus the player's radius plus 10.
+        const float pushed = 20.0f * std::sqrt(2.0f) + w.world.player.tuning.capsuleRadius + 10.0f;
+        EXPECT_NEAR(at.x, inWater ? 60.0f : pushed, 1e-3);
+        EXPECT_NEAR(at.z, 80.0f, 1e-3);
+        EXPECT_TRUE(o.loose);
+        EXPECT_EQ(w.world.heldUid_, 0);
+        EXPECT_EQ(w.world.melee.launch.at(kCrate), glm::vec3(100, 0, 50));
+        EXPECT_EQ(w.world.melee.lastPos.at(kCrate), at);
+        EXPECT_EQ(w.world.melee.thrown.at(kCrate), 1.5f);
+    }
+    MeleeWorld gone; // a held uid without its object only clears the hand
+    gone.world.heldUid_ = 999;
+    gone.world.releaseHeld(false, {}, 0);
+    EXPECT_EQ(gone.world.heldUid_, 0);
+    EXPECT_TRUE(gone.world.melee.lastPos.empty());
+}
+
+/// Body matrices of the fake physics scene, by uid.
+struct FakeBodies {
+    std::map<int, glm::vec3> at;
+    BodyMatrix lookup() const {
+        return [this](int uid) -> std::optional<glm::mat4> {
+            const auto found = at.find(uid);
+            if (found == at.end()) return std::nullopt;
+            return glm::translate(glm::mat4(1.0f), found->second);
+        };
+    }
+};
+
+TEST(ReleasedObjects, AThrownObjectHurtsTheFirstTargetItReachesOnce) {
+    CarryWorld w;
+    w.object(kCrate).loose = true;
+    RecordingTarget first({300, 0, 0}), second({400, 0, 0});
+    w.add(first);
+    w.add(second);
+    MeleeState& m = w.world.melee;
+    m.lastPos[kCrate] = {0, 0, 100};
+    m.thrown[kCrate] = 1.5f;
+    FakeBodies bodies;
+    const float dt = 1.0f / 60.0f;
+    trackReleased(w.world, dt, bodies.lookup()); // no body yet: waits
+    EXPECT_EQ(m.lastPos.at(kCrate), glm::vec3(0, 0, 100));
+    bodies.at[kCrate] = {100, 0, 100}; // 6000 units a second, out of reach
+    trackReleased(w.world, dt, bodies.lookup());
+    EXPECT_TRUE(first.hits.empty());
+    bodies.at[kCrate] = {200, 0, 100}; // within 100 + its reach (about 49) of the first
+    trackReleased(w.world, dt, bodies.lookup());
+    ASSERT_EQ(first.hits.size(), 1u);
+    EXPECT_EQ(first.hits[0].amount, 100.0f);
+    EXPECT_TRUE(first.hits[0].knock);
+    EXPECT_EQ(first.hits[0].direction, glm::vec3(1, 0, 0));
+    EXPECT_EQ(first.hits[0].point, glm::vec3(300, 0, 100));
+    EXPECT_TRUE(second.hits.empty());
+    EXPECT_FALSE(m.thrown.contains(kCrate)); // hurts no more
+    bodies.at[kCrate] = {360, 0, 100};
+    trackReleased(w.world, dt, bodies.lookup());
+    EXPECT_TRUE(second.hits.empty());
+    EXPECT_TRUE(m.lastPos.contains(kCrate)); // still fast: tracked
+}
+
+TEST(ReleasedObjects, ARestingOrTakenBackObjectLeavesTracking) {
+    CarryWorld w({kCrate, 202});
+    w.object(kCrate).loose = true;
+    MeleeState& m = w.world.melee;
+    m.lastPos[kCrate] = {50, 0, 0};
+    m.lastPos[202] = {0, 0, 0};
+    m.thrown[202] = 1.0f;
+    w.object(202).loose = false; // picked up again
+    FakeBodies bodies;
+    bodies.at[kCrate] = {50, 0, 0};
+    trackReleased(w.world, 1.0f / 60.0f, bodies.lookup());
+    EXPECT_TRUE(m.lastPos.empty());
+    EXPECT_TRUE(m.thrown.empty());
+}
+
+/// An uber object `uid` with one section in state 0 whose one transition
+/// to state 1 has the trigger {kind, value}, on a box piece at (200, 0, 0).
+void addImpactSection(World& w, int uid, uint32_t kind, int32_t value) {
+    formats::UberObject block;
+    formats::UberSection section;
+    formats::UberTransition t;
+    t.targetState = 1;
+    t.triggerKind = kind;
+    t.triggerValue = uint32_t(value);
+    section.transitions = {t};
+    section.stateTransitions = {{0}, {}};
+    section.stateEntries = {{}, {}};
+    block.sections = {section};
+    w.uberData_[uid] = block;
+    UberSectionState s;
+    s.state = 0;
+    w.uberStates_[uid].sections = {s};
+    const glm::vec3 a(-20, -20, 0), b(20, -20, 0), c(20, 20, 0), d(-20, 20, 60);
+    auto mesh = std::make_shared<collision::CollisionMesh>(testkit::meshOf({{a, b, c}, {a, c, d}}));
+    w.collision.pieces.push_back({uint32_t(uid), mesh, glm::translate(glm::mat4(1.0f), {200, 0, 0})});
+}
+
+TEST(ReleasedObjects, FastObjectsTriggerTheImpactSectionsTheyPass) {
+    struct Case {
+        uint32_t kind;
+        int32_t value;
+        float speed; ///< units per second past the section
+        bool broken;
+    };
+    for (const Case& c : {Case{7, 80, 100, true}, Case{7, 80, 60, false}, Case{8, 80, 100, true},
+                          Case{6, -1, 31, true}, Case{6, 5, 100, false}, Case{7, 80, 0.5f, false}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<float>{float(c.kind), float(c.value), c.speed}));
+        CarryWorld w;
+        addImpactSection(w.world, 500, c.kind, c.value);
+        w.object(kCrate).loose = true;
+        const glm::vec3 at(200, 60, 30); // 40 off the piece: within the reach
+        w.world.melee.lastPos[kCrate] = at - glm::vec3(c.speed / 60.0f, 0, 0);
+        FakeBodies bodies;
+        bodies.at[kCrate] = at;
+        trackReleased(w.world, 1.0f / 60.0f, bodies.lookup());
+        EXPECT_EQ(w.world.uberStates_.at(500).sections[0].state, c.broken ? 1 : 0);
+    }
+}
+
+TEST(Dodges, TheStickAgainstTheFacingChoosesTheRollOrJump) {
+    struct Case {
+        const char* what;
+        float right, forward;
+        bool drop, jump;
+        int state;
+        const char* clip; ///< null: nothing
+    };
+    for (const Case& c : {Case{"left roll", -1, 0, true, false, ps::kIdle, "combat_rollleft"},
+                          Case{"right roll", 1, 0, true, false, ps::kWalk, "combat_rollright"},
+                          Case{"back roll", 0, -1, true, false, ps::kIdle, "combat_rollback"},
+                          Case{"front roll", 0, 1, true, false, ps::kRun, "combat_rollfront"},
+                          Case{"45 degrees counts as forward", -0.5f, 0.5f, true, false, ps::kIdle, "combat_rollfront"},
+                          Case{"45 degrees back", -0.5f, -0.5f, true, false, ps::kIdle, "combat_rollback"},
+                          Case{"the dead zone", 0, 0.3f, true, false, ps::kIdle, nullptr},
+                          Case{"left jump", -1, 0, false, true, ps::kIdle, "combat_jumpl_takeoff"},
+                          Case{"forward jump while walking", 0, 1, false, true, ps::kWalk, nullptr},
+                          Case{"forward jump and drop while walking", 0, 1, true, true, ps::kWalk, "combat_rollfront"},
+                          Case{"not while jumping", -1, 0, true, false, ps::kJump, nullptr}}) {
+        SCOPED_TRACE(c.what);
+        MeleeWorld w;
+        RecordingTarget t({500, 0, 0});
+        w.add(t);
+        w.world.combat.locked = true;
+        w.world.combat.target = &t;
+        w.player().state = c.state;
+        Actions a;
+        a.right = c.right;
+        a.forward = c.forward;
+        a.drop = c.drop;
+        a.jump = c.jump;
+        w.world.handleCarried(a);
+        if (!c.clip) {
+            EXPECT_EQ(w.world.melee.move, MeleeMove::none);
+            EXPECT_EQ(a.drop, c.drop);
+            continue;
+        }
+        EXPECT_EQ(w.player().clip, c.clip);
+        EXPECT_EQ(w.player().state, ps::kMelee);
+        EXPECT_EQ(w.world.melee.move, MeleeMove::dodge);
+        if (c.jump && !c.drop) {
+            EXPECT_EQ(w.world.melee.phase, 2);
+            EXPECT_EQ(w.world.melee.vel, glm::vec3(0, 1200, 900));
+            EXPECT_FALSE(w.world.melee.landed);
+            EXPECT_FALSE(a.jump);
+        } else {
+            EXPECT_TRUE(w.world.melee.landed);
+            EXPECT_FALSE(a.drop);
+        }
+    }
+    MeleeWorld unlocked; // no target locked: drop keeps its meaning
+    Actions a;
+    a.right = -1;
+    a.drop = true;
+    unlocked.world.handleCarried(a);
+    EXPECT_TRUE(a.drop);
+    EXPECT_EQ(unlocked.world.melee.move, MeleeMove::none);
+}
+
+} // namespace
+} // namespace qz::game

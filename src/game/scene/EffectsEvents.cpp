@@ -30,10 +30,25 @@ constexpr const char* kHammerObject = "wp_vuzovozivu";
 // The frame windows [from, to) of a clip step, split where the clip wrapped;
 // a window that starts before frame 0 and ends at it widens to reach 0.5 so
 // that frame-0 events fire in the clip's first tick.
+// A window that ends at frame 0 (a clip just started, or a loop wrapped to
+// exactly its start) is widened to 0.5 so that the frame-0 events run in
+// that tick; the next window then starts past them (sameClipWindows).
+std::pair<float, float> widenAtStart(float from, float to) {
+    if (from < 0.0f && to <= 0.0f) return {-1.0f, 0.5f};
+    return {from, to};
+}
+
 std::vector<std::pair<float, float>> adjustWindow(float from, float to) {
-    if (to < from) return {{from, 1e9f}, {-1.0f, to}};
-    if (from < 0.0f && to <= 0.0f) return {{-1.0f, 0.5f}};
-    return {{from, to}};
+    if (to < from) return {{from, 1e9f}, widenAtStart(-1.0f, to)};
+    return {widenAtStart(from, to)};
+}
+
+// The windows of a clip still playing, from frame `from` to frame `to`. A
+// tick that ended at frame 0 has run the frame-0 events already, so they do
+// not run a second time from here.
+std::vector<std::pair<float, float>> sameClipWindows(float from, float to) {
+    if (from == 0.0f) from = std::min(0.5f, to);
+    return adjustWindow(from, to);
 }
 
 // Whether `event` is due in [from, to) for sub-channel `sub`.
@@ -300,7 +315,8 @@ void EffectsView::runClipEvents(const std::shared_ptr<const fx::ObjectFx>& fx, c
     std::vector<std::pair<float, float>> windows;
     if (clip == previous) {
         if (!list || duration <= 0.0) return;
-        windows = adjustWindow(float(std::fmod(previousTime, duration) * 30.0), float(std::fmod(time, duration) * 30.0));
+        windows = sameClipWindows(float(std::fmod(previousTime, duration) * 30.0),
+                                  float(std::fmod(time, duration) * 30.0));
     } else {
         runClipTrigger(fx, previous, 2, sub, at, bones, provider, owner);
         runClipTrigger(fx, clip, 1, sub, at, bones, provider, owner);

@@ -286,5 +286,22 @@ TEST_F(EffectsWorldEventsTest, ObjectClipsWrapAndEndWhenTheObjectLeavesTheList) 
     EXPECT_TRUE(fired.empty());
 }
 
+TEST_F(EffectsWorldEventsTest, FrameZeroEventsRunOnceWhenATickEndsAtTheClipsStart) {
+    const EffectsView::ObjectBones bones = [](int, int) { return std::vector<glm::mat4>(2, glm::mat4(1.0f)); };
+    game::ObjectClip mill{7, "mill", "turn", 0.0, 1.0, true, glm::mat4(1.0f), 2};
+    // Listed at time 0: the start events and frame 0; then on to 0.1 s, and
+    // a loop that wraps to exactly 1 s (frame 0 again, once), then on.
+    const struct {
+        double time;
+        std::vector<int> fired;
+    } steps[] = {{0.0, {90, 92}}, {0.1, {}}, {0.95, {93}}, {1.0, {92}}, {1.1, {}}, {1.1, {}}};
+    for (const auto& step : steps) {
+        fired.clear();
+        mill.time = step.time;
+        view.objectClipEvents({mill}, bones);
+        EXPECT_EQ(ids(), step.fired) << "to " << step.time;
+    }
+}
+
 } // namespace
 } // namespace qz::app

@@ -690,6 +690,13 @@ public:
     /// The object's joint states for this step (objectJoints_), their piece
     /// sets and loads handed to the scene.
     void syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>& pieceSets);
+    /// The free bodies of torn-apart enemies' chunk pieces, appended to
+    /// `free`: each piece at the enemy's body transform times its piece
+    /// matrix, with its start velocities on the tick it was torn apart.
+    void addEnemyChunks(std::vector<physics::PieceRequest>& free) const;
+    /// The water volumes of the live markup with current data, for buoyancy
+    /// (waterVolumes_), their currents read from the markup items themselves.
+    void collectWaterVolumes();
 
     /// The base appearance word with, for a "vessra_wetsuit" outfit, its low
     /// two bits replaced: bit 1 set, bit 0 set when the player is in no water.

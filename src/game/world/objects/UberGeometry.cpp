@@ -123,18 +123,20 @@ std::optional<glm::mat4> World::uberSectionTransform(int uid, int section, bool*
     const script::Object* object = script.findObject(uid);
     const formats::UberObject* block = engaged(uberData_, uid);
     if (!object || s == uberStates_.end() || !block) return std::nullopt;
-    const glm::mat4 p = object->placementMatrix();
     const UberState& state = s->second;
     if (section >= 0 && size_t(section) < state.sections.size() && state.sections[size_t(section)].detached) {
         const std::optional<glm::mat4> body = physics.bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(section))));
-        return glm::inverse(p) * body.value_or(state.sections[size_t(section)].detachMatrix);
+        return glm::inverse(object->placementMatrix()) * body.value_or(state.sections[size_t(section)].detachMatrix);
     }
     const int k = uberSectionBody(uid, section);
     const glm::mat4 j = k < 0 ? glm::mat4(1.0f) : glm::translate(glm::mat4(1.0f), state.joints3.at(k).offset);
     for (const auto& [key, joint] : state.joints)
-        if (key >= 0 && size_t(key) < block->joints.size() && block->joints[size_t(key)].bodyB == section)
+        if (key >= 0 && size_t(key) < block->joints.size() && block->joints[size_t(key)].bodyB == section) {
+            const glm::mat4 p = object->placementMatrix();
             return glm::inverse(p) * j * uberJointMatrix(joint) * p;
+        }
     if (k < 0) return std::nullopt;
+    const glm::mat4 p = object->placementMatrix();
     return glm::inverse(p) * j * p;
 }
 

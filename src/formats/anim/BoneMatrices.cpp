@@ -52,16 +52,22 @@ std::vector<glm::vec3> restPositions(const scene::Skeleton& skeleton) {
 
 std::vector<glm::mat4> skinMatrices(const scene::Skeleton& skeleton, const glm::mat4* bones,
                                     size_t count) {
-    std::vector<glm::mat4> skin(count, glm::mat4(0.0f));
     const std::vector<glm::vec3> rest = restPositions(skeleton);
-    const size_t n = std::min(count, rest.size());
+    std::vector<glm::mat4> skin;
+    skinMatrices(rest.data(), rest.size(), bones, count, skin);
+    return skin;
+}
+
+void skinMatrices(const glm::vec3* rest, size_t restCount, const glm::mat4* bones, size_t count,
+                  std::vector<glm::mat4>& skin) {
+    skin.assign(count, glm::mat4(0.0f));
+    const size_t n = std::min(count, restCount);
     for (size_t i = 0; i < n; ++i) {
         const glm::mat4& b = bones[i];
         const glm::vec3 p = rest[i];
         skin[i] = b;
         skin[i][3] = ((-p.x * b[0] + -p.y * b[1]) + -p.z * b[2]) + b[3];
     }
-    return skin;
 }
 
 void rotateBone(const scene::Skeleton& skeleton, BonePose* pose, size_t poseCount,

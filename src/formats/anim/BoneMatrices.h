@@ -42,6 +42,11 @@ std::vector<glm::vec3> restPositions(const scene::Skeleton& skeleton);
 std::vector<glm::mat4> skinMatrices(const scene::Skeleton& skeleton, const glm::mat4* bones,
                                     size_t count);
 
+/// The same from the skeleton's rest positions (restPositions) computed once
+/// by the caller: entry i for i below the number of positions, zero beyond.
+void skinMatrices(const glm::vec3* rest, size_t restCount, const glm::mat4* bones, size_t count,
+                  std::vector<glm::mat4>& skin);
+
 /// Applies the model-space rotation `q` to bone `bone` (used by inverse
 /// kinematics): the rotation is brought into the parent's frame (the parent's
 /// rotation taken from its model matrix by quatFromAxes) and applied before

@@ -23,6 +23,7 @@
 #include "game/world/records/Player.h"
 #include "game/world/records/Script.h"
 #include "game/world/records/Uber.h"
+#include "game/world/records/UberPose.h"
 #include "game/world/records/Water.h"
 #include "game/combat/WeaponMount.h"
 #include "game/world/seams/EnemySeams.h"
@@ -437,6 +438,9 @@ public:
     std::map<std::string, std::shared_ptr<UberAnims>> uberAnims_;
     /// Uid -> run-time state (find-or-insert).
     std::map<int, UberState> uberStates_;
+    /// The sections' last poses (uberSectionPose); entries of objects gone
+    /// are dropped by the object tick.
+    UberPoseCache uberPoses_;
     /// Per uber uid, one int per section: the state the section was last set
     /// to directly or restored, -1 while none (at creation and when a
     /// transition starts). Only reports read it.
@@ -538,8 +542,17 @@ public:
     std::pair<std::shared_ptr<const scene::Skeleton>, std::vector<glm::mat4>> uberSectionBoneSet(int uid, int section) const;
     /// The posed bone matrices of the section alone.
     std::vector<glm::mat4> uberSectionBones(int uid, int section) const { return uberSectionBoneSet(uid, section).second; }
+    std::vector<glm::mat4> uberSectionBones(int uid, int section);
     /// The skin matrices of the section's pose; empty without a skeleton.
+    /// The const form reuses a pose kept in uberPoses_ when its inputs are
+    /// unchanged, the other also keeps the pose it computes.
     std::optional<std::vector<glm::mat4>> uberSectionPose(int uid, int section) const;
+    std::optional<std::vector<glm::mat4>> uberSectionPose(int uid, int section);
+    /// What the section's pose is computed from; empty without a skeleton or clip.
+    std::optional<UberPoseInputs> uberPoseInputs(int uid, int section) const;
+    /// The section's pose, computed and kept when what it rests on changed;
+    /// null without a skeleton or clip.
+    const UberPose* keptUberPose(int uid, int section);
     /// Whether the uber object's grapple is switched off.
     bool uberGrappleOff(int uid) const;
     /// The root body's mass and its resistance to a pull.
@@ -744,6 +757,13 @@ public:
     /// The object's joint states for this step (objectJoints_), their piece
     /// sets and loads handed to the scene.
     void syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>& pieceSets);
+    /// The free bodies of torn-apart enemies' chunk pieces, appended to
+    /// `free`: each piece at the enemy's body transform times its piece
+    /// matrix, with its start velocities on the tick it was torn apart.
+    void addEnemyChunks(std::vector<physics::PieceRequest>& free) const;
+    /// The water volumes of the live markup with current data, for buoyancy
+    /// (waterVolumes_), their currents read from the markup items themselves.
+    void collectWaterVolumes();
 
     /// The base appearance word with, for a "vessra_wetsuit" outfit, its low
     /// two bits replaced: bit 1 set, bit 0 set when the player is in no water.

@@ -274,8 +274,8 @@ void World::syncAttachedPieces() {
         if (r.section >= 0) {
             bool hidden = false;
             x = uberSectionTransform(r.uid, r.section, &hidden).value_or(glm::mat4(1.0f));
-            if (const std::optional<std::vector<glm::mat4>> pose = uberSectionPose(r.uid, r.section); pose && !pose->empty())
-                x = x * pick(*pose, r.segment);
+            if (const UberPose* pose = keptUberPose(r.uid, r.section); pose && !pose->skin.empty())
+                x = x * pick(pose->skin, r.segment);
             if (hidden) {
                 collision.pieces[i].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -1.0e7f));
                 continue;

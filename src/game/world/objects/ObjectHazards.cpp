@@ -207,8 +207,8 @@ void World::tickHazards() {
             bool hidden = false;
             glm::mat4 s = uberSectionTransform(uid, h.section, &hidden).value_or(glm::mat4(1.0f));
             if (hidden) continue;
-            if (const std::optional<std::vector<glm::mat4>> pose = uberSectionPose(uid, h.section); pose && !pose->empty())
-                s = s * pick(*pose, h.bone);
+            if (const UberPose* pose = keptUberPose(uid, h.section); pose && !pose->skin.empty())
+                s = s * pick(pose->skin, h.bone);
             w = o->placementMatrix() * s * h.boneOffset * h.local;
         } else {
             glm::mat4 k = o->motion;

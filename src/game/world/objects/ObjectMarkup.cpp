@@ -114,8 +114,8 @@ void World::rebuildObjectCollision() {
                 bool hidden = false;
                 const glm::mat4 s = uberSectionTransform(uid, int(i), &hidden).value_or(glm::mat4(1.0f));
                 if (hidden) continue;
-                const std::optional<std::vector<glm::mat4>> pose = uberSectionPose(uid, int(i));
-                addModelMarkup(seen, *this, *o, *sm, m, w * s, pose ? &*pose : nullptr);
+                const UberPose* pose = keptUberPose(uid, int(i));
+                addModelMarkup(seen, *this, *o, *sm, m, w * s, pose ? &pose->skin : nullptr);
             }
             if (!p->pieces.empty() && !rootHidden) {
                 const std::optional<std::vector<glm::mat4>> bones = script.objectBoneMatrices(*o);

@@ -123,18 +123,20 @@ std::optional<glm::mat4> World::uberSectionTransform(int uid, int section, bool*
     const script::Object* object = script.findObject(uid);
     const formats::UberObject* block = engaged(uberData_, uid);
     if (!object || s == uberStates_.end() || !block) return std::nullopt;
-    const glm::mat4 p = object->placementMatrix();
     const UberState& state = s->second;
     if (section >= 0 && size_t(section) < state.sections.size() && state.sections[size_t(section)].detached) {
         const std::optional<glm::mat4> body = physics.bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(section))));
-        return glm::inverse(p) * body.value_or(state.sections[size_t(section)].detachMatrix);
+        return glm::inverse(object->placementMatrix()) * body.value_or(state.sections[size_t(section)].detachMatrix);
     }
     const int k = uberSectionBody(uid, section);
     const glm::mat4 j = k < 0 ? glm::mat4(1.0f) : glm::translate(glm::mat4(1.0f), state.joints3.at(k).offset);
     for (const auto& [key, joint] : state.joints)
-        if (key >= 0 && size_t(key) < block->joints.size() && block->joints[size_t(key)].bodyB == section)
+        if (key >= 0 && size_t(key) < block->joints.size() && block->joints[size_t(key)].bodyB == section) {
+            const glm::mat4 p = object->placementMatrix();
             return glm::inverse(p) * j * uberJointMatrix(joint) * p;
+        }
     if (k < 0) return std::nullopt;
+    const glm::mat4 p = object->placementMatrix();
     return glm::inverse(p) * j * p;
 }
 
@@ -189,27 +191,83 @@ void World::detachUberSection(int uid, int section, const glm::mat4& local, glm:
     }
 }
 
-std::pair<std::shared_ptr<const scene::Skeleton>, std::vector<glm::mat4>> World::uberSectionBoneSet(int uid, int section) const {
+namespace {
+
+/// Computes `pose` from `in` (of the section's state `owner`): the clip
+/// sampled on the skeleton, its bone matrices with the base applied, and
+/// their skin matrices.
+void computePose(UberPose& pose, const UberPoseInputs& in, const std::shared_ptr<UberAnims>& owner) {
+    const std::shared_ptr<const scene::Skeleton>& skeleton = *in.skeleton;
+    if (pose.skeleton != skeleton || pose.rest.size() != skeleton->bones.size()) pose.rest = anim::restPositions(*skeleton);
+    pose.anims = owner;
+    pose.skeleton = skeleton;
+    pose.clip = in.clip;
+    pose.time = in.time;
+    pose.loop = in.loop;
+    pose.base = in.base;
+    const anim::Pose sampled = in.anims->clips[size_t(in.clip)].sample(*skeleton, in.loop, double(in.time));
+    pose.bones.assign(skeleton->bones.size(), glm::mat4(1.0f));
+    anim::updateBoneMatrices(*skeleton, sampled.data(), sampled.size(), pose.bones.data(), pose.bones.size(), 0);
+    if (in.base != glm::mat4(1.0f))
+        for (glm::mat4& b : pose.bones) b = in.base * b;
+    anim::skinMatrices(pose.rest.data(), pose.rest.size(), pose.bones.data(), pose.bones.size(), pose.skin);
+}
+
+} // namespace
+
+std::optional<UberPoseInputs> World::uberPoseInputs(int uid, int section) const {
     const auto s = uberStates_.find(uid);
     if (s == uberStates_.end() || !s->second.anims || section < 0 || size_t(section) >= s->second.sections.size())
-        return {};
+        return std::nullopt;
+    const formats::UberObject* block = engaged(uberData_, uid);
+    if (!block || size_t(section) >= block->sections.size()) return std::nullopt;
     const UberAnims& anims = *s->second.anims;
     const UberSectionState& r = s->second.sections[size_t(section)];
-    const auto skeleton = anims.skeletons.find(uberSectionModel(uid, section));
+    const int model = r.modelOverride >= 0 ? r.modelOverride : int(block->sections[size_t(section)].model);
+    const auto skeleton = anims.skeletons.find(model);
     if (skeleton == anims.skeletons.end() || !skeleton->second || r.clip < 0 || size_t(r.clip) >= anims.clips.size())
-        return {};
+        return std::nullopt;
     const bool rooted = size_t(r.clip) < anims.rootMotion.size() && anims.rootMotion[size_t(r.clip)];
-    const anim::Pose pose = anims.clips[size_t(r.clip)].sample(*skeleton->second, r.clipLoop && !rooted, double(r.clipTime));
-    std::vector<glm::mat4> bones = anim::boneMatrices(*skeleton->second, pose.data(), pose.size());
-    if (r.baseMatrix != glm::mat4(1.0f))
-        for (glm::mat4& b : bones) b = r.baseMatrix * b;
-    return {skeleton->second, std::move(bones)};
+    return UberPoseInputs{&anims, &skeleton->second, r.clip, r.clipTime, r.clipLoop && !rooted, r.baseMatrix};
+}
+
+const UberPose* World::keptUberPose(int uid, int section) {
+    const std::optional<UberPoseInputs> in = uberPoseInputs(uid, section);
+    if (!in) return nullptr;
+    UberPose& pose = uberPoses_[{uid, section}];
+    if (!pose.from(*in)) computePose(pose, *in, uberStates_.at(uid).anims);
+    return &pose;
+}
+
+std::pair<std::shared_ptr<const scene::Skeleton>, std::vector<glm::mat4>> World::uberSectionBoneSet(int uid, int section) const {
+    const std::optional<UberPoseInputs> in = uberPoseInputs(uid, section);
+    if (!in) return {};
+    if (const auto kept = uberPoses_.find({uid, section}); kept != uberPoses_.end() && kept->second.from(*in))
+        return {*in->skeleton, kept->second.bones};
+    UberPose pose;
+    computePose(pose, *in, uberStates_.at(uid).anims);
+    return {*in->skeleton, std::move(pose.bones)};
+}
+
+std::vector<glm::mat4> World::uberSectionBones(int uid, int section) {
+    const UberPose* pose = keptUberPose(uid, section);
+    return pose ? pose->bones : std::vector<glm::mat4>();
 }
 
 std::optional<std::vector<glm::mat4>> World::uberSectionPose(int uid, int section) const {
-    const auto [skeleton, bones] = uberSectionBoneSet(uid, section);
-    if (!skeleton) return std::nullopt;
-    return anim::skinMatrices(*skeleton, bones.data(), bones.size());
+    const std::optional<UberPoseInputs> in = uberPoseInputs(uid, section);
+    if (!in) return std::nullopt;
+    if (const auto kept = uberPoses_.find({uid, section}); kept != uberPoses_.end() && kept->second.from(*in))
+        return kept->second.skin;
+    UberPose pose;
+    computePose(pose, *in, uberStates_.at(uid).anims);
+    return std::move(pose.skin);
+}
+
+std::optional<std::vector<glm::mat4>> World::uberSectionPose(int uid, int section) {
+    const UberPose* pose = keptUberPose(uid, section);
+    if (!pose) return std::nullopt;
+    return pose->skin;
 }
 
 } // namespace qz::game

@@ -65,7 +65,11 @@ void World::tickObjects(float dt) {
     if (int64_t(script.objects().size()) != bodyObjectCount || collision.pieces.size() != objectBodies.pieceSources_.size() ||
         activeObjects() != objectBodies.activeObjectCount || int64_t(script.markers().size()) != objectBodies.attachmentCount)
         addObjectBodies();
-    // The sections of uber objects.
+    // The sections of uber objects; the kept poses of objects gone are dropped.
+    std::erase_if(uberPoses_, [this](const auto& kept) {
+        const auto s = uberStates_.find(kept.first.first);
+        return s == uberStates_.end() || size_t(kept.first.second) >= s->second.sections.size();
+    });
     if (!uberData_.empty()) {
         std::vector<int> uids;
         for (const auto& [uid, state] : uberStates_) uids.push_back(uid);
@@ -136,15 +140,16 @@ void World::syncUberPosesToObjects() {
     for (const int uid : uids) {
         const auto data = uberData_.find(uid);
         if (data == uberData_.end() || !data->second) continue;
-        std::vector<glm::mat4> pose;
+        const UberPose* kept = nullptr;
         for (size_t i = 0; i < data->second->sections.size(); ++i) {
             if (data->second->sections[i].model != 0) continue;
-            if (uberSectionModel(uid, int(i)) == 0)
-                if (std::optional<std::vector<glm::mat4>> p = uberSectionPose(uid, int(i))) pose = std::move(*p);
+            if (uberSectionModel(uid, int(i)) == 0) kept = keptUberPose(uid, int(i));
             break;
         }
+        static const std::vector<glm::mat4> kNone;
+        const std::vector<glm::mat4>& pose = kept ? kept->skin : kNone;
         script::Object* object = script.findObject(uid);
-        if (object && !sameMatrices(object->records, pose)) object->records = std::move(pose);
+        if (object && !sameMatrices(object->records, pose)) object->records = pose;
     }
 }
 

@@ -1,0 +1,89 @@
+// The poses of uber sections: what the World hands out equals the clip
+// sampled afresh on the section's skeleton, from its const and non-const
+// side alike, after every change of what the pose rests on.
+#include "formats/anim/BoneMatrices.h"
+#include "game/world/objects/UberFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <functional>
+
+namespace qz::game {
+namespace {
+
+using test::UberWorld;
+namespace door = testkit::door;
+
+std::shared_ptr<const scene::Skeleton> chain(int bones, float step) {
+    auto s = std::make_shared<scene::Skeleton>();
+    for (int b = 0; b < bones; ++b) s->bones.push_back({b - 1, glm::vec3(0.0f, step, b ? 10.0f : 0.0f)});
+    return s;
+}
+
+/// The section's bones and skin matrices computed from its state directly.
+std::pair<std::vector<glm::mat4>, std::vector<glm::mat4>> fresh(World& w, int uid, int section) {
+    const UberState& s = w.uberStates_.at(uid);
+    const UberSectionState& r = s.sections.at(size_t(section));
+    const auto skeleton = s.anims->skeletons.at(w.uberSectionModel(uid, section));
+    const bool rooted = size_t(r.clip) < s.anims->rootMotion.size() && s.anims->rootMotion[size_t(r.clip)];
+    const anim::Pose pose = s.anims->clips.at(size_t(r.clip)).sample(*skeleton, r.clipLoop && !rooted, double(r.clipTime));
+    std::vector<glm::mat4> bones = anim::boneMatrices(*skeleton, pose.data(), pose.size());
+    if (r.baseMatrix != glm::mat4(1.0f))
+        for (glm::mat4& b : bones) b = r.baseMatrix * b;
+    return {bones, anim::skinMatrices(*skeleton, bones.data(), bones.size())};
+}
+
+TEST(UberPoses, AlwaysThoseOfTheSectionsStateFromEitherSide) {
+    UberWorld u;
+    ASSERT_TRUE(u.make(101));
+    UberState& s = u.state(101);
+    s.anims->skeletons[0] = chain(5, 1.0f);
+    s.anims->skeletons[1] = chain(7, -2.0f);
+    u.world.startUberSectionClip(101, door::kLeaf, 0, 0, true);
+    u.ticks(10);
+    const World& seen = u.world;
+
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const auto [bones, skin] = fresh(u.world, 101, door::kLeaf);
+        EXPECT_EQ(seen.uberSectionPose(101, door::kLeaf), skin);    // before the World keeps it
+        EXPECT_EQ(seen.uberSectionBones(101, door::kLeaf), bones);
+        EXPECT_EQ(u.world.uberSectionPose(101, door::kLeaf), skin); // kept
+        EXPECT_EQ(seen.uberSectionPose(101, door::kLeaf), skin);    // the kept one
+        EXPECT_EQ(u.world.uberSectionBones(101, door::kLeaf), bones);
+        EXPECT_EQ(seen.uberSectionBoneSet(101, door::kLeaf).second, bones);
+    };
+    check("running");
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a tick later", [&] { u.ticks(1); }},
+        {"time moved by hand", [&] { u.leaf().clipTime += 0.125f; }},
+        {"a root-motion base", [&] { u.leaf().baseMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(5, 0, 0)); }},
+        {"no longer looping", [&] { u.leaf().clipLoop = false; }},
+        {"the frame's model shown", [&] { u.leaf().modelOverride = 0; }},
+        {"a new skeleton for it", [&] { s.anims->skeletons[0] = chain(3, 4.0f); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        check(what);
+    }
+
+    // A model without a skeleton, or no clip: no pose, none kept.
+    u.leaf().modelOverride = 5;
+    EXPECT_FALSE(seen.uberSectionPose(101, door::kLeaf));
+    EXPECT_FALSE(u.world.uberSectionPose(101, door::kLeaf));
+    EXPECT_TRUE(u.world.uberSectionBones(101, door::kLeaf).empty());
+    u.leaf().modelOverride = -1;
+    u.leaf().clip = -1;
+    EXPECT_FALSE(u.world.uberSectionPose(101, door::kLeaf));
+
+    // The poses of an object gone are dropped by the next tick.
+    EXPECT_FALSE(u.world.uberPoses_.empty());
+    u.world.uberStates_.erase(101);
+    u.ticks(1);
+    EXPECT_TRUE(u.world.uberPoses_.empty());
+}
+
+} // namespace
+} // namespace qz::game

@@ -30,7 +30,8 @@ struct Actor {
 };
 
 /// Water current at a point: user pointer, x, y, height (game units) →
-/// velocity in game units per 1/30 s.
+/// the game's current there, game units per second; buoyancy takes it
+/// divided by 30 and by 280 as the fluid's velocity.
 using FlowFunction = glm::vec3 (*)(void* user, float x, float y, float z);
 
 /// A box of water for buoyancy.

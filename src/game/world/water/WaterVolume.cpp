@@ -115,7 +115,7 @@ glm::vec3 WaterVolume::currentAt(const formats::MarkupItem& volume, glm::vec2 xy
 }
 
 glm::vec3 WaterVolume::flow(void* user, float x, float y, float z) {
-    return currentAt(*static_cast<const formats::MarkupItem*>(user), glm::vec2(x, y), z) / 30.0f;
+    return currentAt(*static_cast<const formats::MarkupItem*>(user), glm::vec2(x, y), z);
 }
 
 glm::vec3 normalizeOrZero(glm::vec2 xy, float z) {

@@ -47,7 +47,7 @@ struct WaterVolume {
     /// volume has no current.
     static glm::vec3 currentAt(const formats::MarkupItem& volume, glm::vec2 xy, float z);
     /// `physics::FlowFunction` over currentAt: `user` is the volume's
-    /// `formats::MarkupItem`; the velocity in units per 1/30 s.
+    /// `formats::MarkupItem`; currentAt's velocity, units per second.
     static glm::vec3 flow(void* user, float x, float y, float z);
 };
 

@@ -135,9 +135,11 @@ TEST(WaterVolumeCurrent, ChannelOutsideItsRadiusAddsTheTwoEndTerms) {
     expectNear(got, wantF + wantT, "near the surface");
 }
 
-TEST(WaterVolumeCurrent, FlowIsTheCurrentPerThirtiethOfASecond) {
+TEST(WaterVolumeCurrent, FlowIsTheCurrentItself) {
+    // The physics scene divides the flow by 30 and by 280 itself: the flow
+    // hands the current on unchanged (60 units a second here).
     Record r = current(0, 3, 7, {0, 0, 0}, {100, 0, 0});
-    EXPECT_EQ(WaterVolume::flow(&r.item, 5, 5, -300), glm::vec3(2, 0, 0));
+    EXPECT_EQ(WaterVolume::flow(&r.item, 5, 5, -300), glm::vec3(60, 0, 0));
     EXPECT_EQ(normalizeOrZero({0, 0}, 0), glm::vec3(0.0f));
     EXPECT_EQ(normalizeOrZero({3, 0}, 4), glm::vec3(0.6f, 0.0f, 0.8f));
 }

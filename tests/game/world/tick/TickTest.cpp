@@ -29,8 +29,6 @@ struct Recorder {
         w.handleCarried = [=](Actions&) { rec("handleCarried"); };
         testkit::fakePlayerStep(w.player, [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); });
         w.tickMelee = [=](const Actions& a, bool, float dt) { rec("tickMelee" + jump(a) + " " + fmt(dt)); };
-        w.tickEnemies = [=](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
-                            float dt) { rec("tickEnemies " + fmt(dt)); };
         w.tickCombat = [=](const Actions& a, float dt) { rec("tickCombat" + jump(a) + " " + fmt(dt)); };
         w.tickGrenades = [=](const Actions& a, float dt) { rec("tickGrenades" + jump(a) + " " + fmt(dt)); };
         w.snapshot = [=] {
@@ -59,7 +57,6 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "handleCarried",
         "Player::tick jump " + kDt,
         "tickMelee jump " + kDt,
-        "tickEnemies " + kWorldDt,
         "tickCombat jump " + kDt,
         "tickGrenades jump " + kDt,
         "snapshot",
@@ -94,7 +91,6 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     t.world.anims = nullptr;
     const std::string unit = "0.0166667";
     const std::vector<std::string> expected{
-        "tickEnemies " + unit,
         "tickCombat " + unit,
         "tickGrenades " + unit,
     };

@@ -155,7 +155,7 @@ void Enemies::tick(const collision::CollisionMesh& mesh, std::span<const WaterBo
             }
         } else if ((mode == kIdle || mode == kSearch) && previous == kChase) {
             postVoiceEvent(e, "SWP");
-        } else if (mode == kDead && previous != kDead) {
+        } else if (mode == kDead && (e.updatedMode >= 0 ? e.updatedMode : previous) != kDead) {
             for (size_t k = 0; k < enemies.size(); ++k) {
                 const Enemy& other = *enemies[k];
                 if (k == i || !(other.state.health > 0.0f) || !other.type->canShoot() ||
@@ -180,6 +180,7 @@ void Enemies::tick(const collision::CollisionMesh& mesh, std::span<const WaterBo
             b.playClip(t.alertIdleClip.empty() ? t.idleClip : t.alertIdleClip, true);
         }
     }
+    for (const std::unique_ptr<Enemy>& e : enemies) e->updatedMode = e->state.mode;
 }
 
 } // namespace qz::game::ai

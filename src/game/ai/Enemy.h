@@ -40,6 +40,17 @@ struct RootMotion {
 /// One step of an enemy's generator: r x 1664525 + 1013904223 (mod 2^32).
 inline uint32_t stepRng(uint32_t r) { return r * 1664525u + 1013904223u; }
 
+/// Steps `rng` and returns (state >> 8) x 2^-24, in [0, 1).
+inline float drawUnit(uint32_t& rng) {
+    rng = stepRng(rng);
+    return float(rng >> 8) * 0x1p-24f;
+}
+
+/// `first`, or `fallback` when `first` is empty (a clip and the one that stands in for it).
+inline const std::string& either(const std::string& first, const std::string& fallback) {
+    return first.empty() ? fallback : first;
+}
+
 /// One live enemy of the World: a damage target with its type, placement
 /// data, state (with the copies of the previous tick and of the checkpoint)
 /// and its pose. Owned by the enemy set; main thread only, except that the

@@ -21,17 +21,10 @@ constexpr float kInvestigateGiveUp = 40.0f;
 constexpr float kReturnShare = 0.8f;
 constexpr int kSearchTries = 4;
 
-const std::string& either(const std::string& first, const std::string& fallback) {
-    return first.empty() ? fallback : first;
-}
 
 /// An arrive radius of the data; twice the body radius when not above 0.
 float arriveRadius(float value, const EnemyType& t) { return value > 0.0f ? value : 2.0f * t.radius; }
 
-float draw(uint32_t& rng) {
-    rng = stepRng(rng);
-    return float(rng >> 8) * 0x1p-24f;
-}
 
 } // namespace
 
@@ -60,7 +53,7 @@ void Enemy::playIdleVariant(const std::vector<ClipVariant>& variants) {
     for (const ClipVariant& v : variants) {
         if (r < v.weight) {
             playClip(v.clip, true);
-            s.phaseLength = v.minTime + draw(s.rng) * (v.maxTime - v.minTime);
+            s.phaseLength = v.minTime + drawUnit(s.rng) * (v.maxTime - v.minTime);
             return;
         }
         r -= v.weight;
@@ -216,7 +209,7 @@ void Enemy::nextSearchStep(const collision::CollisionMesh& mesh) {
     s.goal = s.pos;
     if (!(t.searchStep > 0.0f)) return;
     for (int i = 0; i < kSearchTries; ++i) {
-        const float angle = s.yaw + (2.0f * draw(s.rng) - 1.0f) * t.searchSpread;
+        const float angle = s.yaw + (2.0f * drawUnit(s.rng) - 1.0f) * t.searchSpread;
         const glm::vec2 way(std::cos(angle), std::sin(angle));
         const glm::vec2 c = glm::vec2(s.pos) + way * t.searchStep;
         const glm::vec3 eye = s.pos + glm::vec3(0.0f, 0.0f, t.stepHeight + t.radius);

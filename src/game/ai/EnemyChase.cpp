@@ -16,9 +16,6 @@ constexpr float kLungeReach = 2528.45f;
 constexpr float kFacingToStrike = 0.5f;
 constexpr float kFacingToLand = 1.05f;
 
-const std::string& either(const std::string& first, const std::string& fallback) {
-    return first.empty() ? fallback : first;
-}
 
 /// The first fire record among 0..3 that may fire now, -1 none.
 int readyRecord(const Enemy& e) {
@@ -29,7 +26,6 @@ int readyRecord(const Enemy& e) {
     return -1;
 }
 
-float xyDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a) - glm::vec2(b)); }
 
 } // namespace
 

@@ -32,7 +32,6 @@ const std::string kStandToCrouch = "combat_stand_to_crouch";
 const std::string kIdleCrouch = "combat_idle_crouch";
 const std::string kCrouchToStand = "combat_crouch_to_stand";
 
-float xyDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a) - glm::vec2(b)); }
 
 /// A ray from `from` to `to` hits something short of it (by more than `slack`).
 bool blocked(const collision::CollisionMesh& mesh, glm::vec3 from, glm::vec3 to, float slack) {

@@ -14,11 +14,6 @@ constexpr float kShotRange = 12000.0f;
 constexpr float kMissChance = 0.35f;
 constexpr float kFrameRate = 30.0f;
 
-/// A draw in [0, 1) from the generator's next state.
-float draw(uint32_t& rng) {
-    rng = stepRng(rng);
-    return float(rng >> 8) * 0x1p-24f;
-}
 
 } // namespace
 
@@ -66,12 +61,12 @@ void Enemy::fireShot(const collision::CollisionMesh& mesh, const Target& target,
     const glm::vec3 from(tip);
 
     glm::vec3 aim = (target.alive ? target.position : s.lastSeen) + glm::vec3(0.0f, 0.0f, 0.6f * target.height);
-    if (draw(s.rng) < kMissChance) {
+    if (drawUnit(s.rng) < kMissChance) {
         const glm::vec3 d = aim - from;
         glm::vec3 side(d.y, -d.x, 0.0f);
         const float length = glm::length(side);
         side = length < 0.001f ? glm::vec3(1.0f, 0.0f, 0.0f) : side / length;
-        const float u1 = draw(s.rng), u2 = draw(s.rng), u3 = draw(s.rng);
+        const float u1 = drawUnit(s.rng), u2 = drawUnit(s.rng), u3 = drawUnit(s.rng);
         float a = (u1 * 1.5f + 1.5f) * target.radius;
         if (u3 >= 0.5f) a = -a;
         aim += side * a;

@@ -25,7 +25,6 @@ const JumpClips& jumpSet(const EnemyType& t, float h) {
     return h > 0.0f ? t.jumpUp : t.jumpDown;
 }
 
-float xyDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a) - glm::vec2(b)); }
 
 } // namespace
 

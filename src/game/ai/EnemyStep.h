@@ -7,6 +7,7 @@
 #include "game/ai/Shot.h"
 #include "game/ai/Target.h"
 
+#include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -43,5 +44,8 @@ struct EnemyStep {
 
 /// |atan2(to - from) - yaw| wrapped into [-pi, pi): 0..pi.
 float angleTo(glm::vec2 from, float yaw, glm::vec2 to);
+
+/// The horizontal distance between two points.
+inline float xyDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a) - glm::vec2(b)); }
 
 } // namespace qz::game::ai

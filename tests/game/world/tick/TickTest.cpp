@@ -70,6 +70,21 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     EXPECT_EQ(t.world.bend.winds_.begin()->second.ticks, 1u);
 }
 
+TEST(WorldTick, TheEnemiesStepByTheWorldTimeStepWithThePlayerAsTarget) {
+    TickWorld t;
+    t.placeOne();
+    t.world.combat.timeScale = 0.5f;
+    t.world.combat.worldScale = 0.5f;
+    auto type = testkit::plainEnemyType();
+    type->alertVision.senseRadius = 1.0e6f; // keeps track of the player in every alert mode
+    ai::Enemy& e = testkit::addEnemy(t.world.enemies, type, 7, {0, 0, 0}, 50.0f);
+    e.state.mode = ai::kHit;
+    t.world.tick({});
+    EXPECT_NEAR(e.state.modeTime, 1.0 / 240.0, 1e-7);
+    EXPECT_EQ(e.state.lastSeen, t.world.player.current.position);
+    EXPECT_EQ(e.prev.mode, ai::kHit);
+}
+
 TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     TickWorld t;
     t.placeOne();

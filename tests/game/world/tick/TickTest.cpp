@@ -78,11 +78,11 @@ TEST(WorldTick, TheEnemiesStepByTheWorldTimeStepWithThePlayerAsTarget) {
     auto type = testkit::plainEnemyType();
     type->alertVision.senseRadius = 1.0e6f; // keeps track of the player in every alert mode
     ai::Enemy& e = testkit::addEnemy(t.world.enemies, type, 7, {0, 0, 0}, 50.0f);
-    e.state.mode = ai::kHit;
+    e.state.mode = ai::kAlert; // waits 0.4 s before it chases
     t.world.tick({});
     EXPECT_NEAR(e.state.modeTime, 1.0 / 240.0, 1e-7);
     EXPECT_EQ(e.state.lastSeen, t.world.player.current.position);
-    EXPECT_EQ(e.prev.mode, ai::kHit);
+    EXPECT_EQ(e.prev.mode, ai::kAlert);
 }
 
 TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
@@ -442,7 +442,8 @@ TEST(TickEnemies, ARestoreEndsWithTheCheckpointRuleAndRefusalsBecomeMessages) {
     ai::Enemy& body = testkit::addEnemy(t.world.enemies, type, 5, {0, 0, 0}, 10.0f, 41);
     body.state.health = 0.0f;
     t.world.enemies.recordCheckpointDeaths();
-    t.world.enemies.placements.push_back({.uid = 40, .unit = "l2_a", .type = "x", .spawned = true});
+    // Far from the player, so that the enemies' step does not spawn it again.
+    t.world.enemies.placements.push_back({.uid = 40, .unit = "l2_a", .type = "x", .pos = {1.0e5f, 0, 0}, .spawned = true});
     t.world.enemies.warnings = {"enemy x: refused"};
     t.world.restorePending = true;
     t.ticks(1);

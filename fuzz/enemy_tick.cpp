@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
+#include <exception>
 #include <string>
 
 namespace {
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EnemyState state;
     try {
         state = Enemies::readEnemyState(j);
-    } catch (const std::runtime_error&) {
+    } catch (const std::exception&) { // a refused state (the reader's own or the JSON library's error)
         return 0;
     }
     static const std::shared_ptr<const EnemyType> type = fighterType();
@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.height = 200.0f;
         set.coverPoints.push_back(c);
     }
-    Enemy& e = set.createEnemy(type, 9, false, glm::vec3(0.0f), 0.0f, glm::vec2(0.0f));
-    Enemy& other = set.createEnemy(type, 10, false, glm::vec3(-500.0f, 0.0f, 0.0f), 0.0f, glm::vec2(0.0f));
+    Enemy& e = set.createEnemy(std::shared_ptr<const EnemyType>(type), 9, false, glm::vec3(0.0f), 0.0f, glm::vec2(0.0f));
+    Enemy& other = set.createEnemy(std::shared_ptr<const EnemyType>(type), 10, false, glm::vec3(-500.0f, 0.0f, 0.0f), 0.0f, glm::vec2(0.0f));
     other.state.health = 50.0f;
     e.state = state;
     e.routes = {{RoutePoint{glm::vec3(-1000, 0, 0), glm::vec3(0, 1, 0), 1, 2}, RoutePoint{glm::vec3(1000, 0, 0)}}};

@@ -64,6 +64,15 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                            if (w.kind == 0) return std::nullopt;
                            return std::pair<int, float>{w.kind, w.intensity};
                        },
+                   .enemyViews =
+                       [this] {
+                           std::vector<EnemyDebugView> views;
+                           const game::ai::Target player = world->enemyTargetOfPlayer();
+                           for (const std::unique_ptr<game::ai::Enemy>& e : world->enemies.enemies)
+                               views.push_back({e->state.pos, e->state.yaw, e->type->radius, e->type->height,
+                                                e->state.mode, e->canSee(world->collision, player)});
+                           return views;
+                       },
                    .objectFades = [this] { return scene.effects.objectFades(); },
                    .rebuildCollisionLines = {},
                    .refresh = std::move(refresh),

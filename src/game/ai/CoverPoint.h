@@ -14,7 +14,7 @@ namespace qz::game::ai {
 /// take cover or to flank. World space once the enemy set has placed it.
 struct CoverPoint {
     glm::mat4 transform{1.0f};  ///< column 3 is the position; column 1 points away from the route's facing
-    float arcHalfAngle = 0.0f;  ///< radians either side of the facing that the point covers
+    float arcHalfAngle = 0.0f;  ///< degrees either side of the facing that the point covers
     float depthOffset = 0.0f;
     float height = 0.0f;
     int8_t action = 0;

@@ -9,6 +9,7 @@
 #include "game/ai/Placement.h"
 #include "game/ai/Routes.h"
 #include "game/ai/Shot.h"
+#include "game/ai/Target.h"
 #include "game/ai/UnitRef.h"
 #include "game/ai/VoiceEvent.h"
 #include "game/combat/Damageable.h"
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,12 @@ struct Enemies {
     void rebuildGuards(Enemy& e);
     /// Queues a voice cue unless the shared cooldown runs.
     void postVoiceEvent(const Enemy& e, const char* code);
+
+    /// One tick of every enemy: arms near placements, perceives, runs the
+    /// modes, moves and poses the bodies, then makes the voice cues and
+    /// spreads alerts. `water` are the level's water volumes; `dt` seconds.
+    void tick(const collision::CollisionMesh& mesh, std::span<const WaterBox> water, const Target& target,
+              const DamageCallback& damage, float dt);
 
     /// The placement of `uid`; null when none.
     Placement* findPlacement(int uid);

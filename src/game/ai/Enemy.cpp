@@ -15,10 +15,6 @@ constexpr std::array<std::string_view, 23> kModeNames{
 constexpr float kFrameSeconds = 0.033333335f;
 constexpr float kSleepSeconds = 20.0f;
 
-/// `first`, or `fallback` when `first` is empty.
-const std::string& either(const std::string& first, const std::string& fallback) {
-    return first.empty() ? fallback : first;
-}
 
 } // namespace
 

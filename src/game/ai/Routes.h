@@ -14,11 +14,22 @@ struct RoutePoint {
     int32_t action = 0;
 };
 
+/// Whether a territory holds a point, and how far it lies from the centre.
+struct TerritoryTest {
+    bool inside = false;
+    float distance = 0.0f; ///< XY, world units; meaningless when the heights differ by 320 or more
+};
+
 /// An area an enemy keeps to.
 struct Territory {
     glm::vec3 center{0.0f}; ///< world
     float innerRadius = 0.0f;
     float outerRadius = 0.0f;
+
+    /// (xy, z) lies less than 320 above or below the centre and nearer (XY)
+    /// than the outer or the inner radius.
+    TerritoryTest contains(bool outer, glm::vec2 xy, float z) const;
+    TerritoryTest containsOuter(glm::vec2 xy, float z) const { return contains(true, xy, z); }
 };
 
 /// A guard spot a script assigned: a cover point of the enemy's unit and

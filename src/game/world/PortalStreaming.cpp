@@ -2,6 +2,7 @@
 // and placing by stream portal pairs, and the loaded-unit list.
 
 #include "game/world/World.h"
+#include "game/world/water/WaterVolume.h"
 
 #include <algorithm>
 
@@ -133,6 +134,19 @@ Damageable* World::enemyTarget(int uid) {
     for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies)
         if (e->uid == uid) found = e.get();
     return found;
+}
+
+ai::Target World::enemyTargetOfPlayer() const {
+    return {player.current.position, health.health > 0.0f, player.tuning.bodyHeight, player.tuning.capsuleRadius,
+            player.current.waterIndex >= 0};
+}
+
+std::vector<ai::WaterBox> World::enemyWaterBoxes() const {
+    std::vector<ai::WaterBox> boxes;
+    for (const formats::MarkupItem& item : collision.markups)
+        if (item.kind == WaterVolume::kKind && WaterVolume::hasBox(item))
+            boxes.push_back({glm::min(item.points[0], item.points[1]), glm::max(item.points[0], item.points[1])});
+    return boxes;
 }
 
 } // namespace qz::game

@@ -26,7 +26,6 @@
 #include "game/world/records/UberPose.h"
 #include "game/world/records/Water.h"
 #include "game/combat/WeaponMount.h"
-#include "game/world/seams/EnemySeams.h"
 #include "game/world/seams/ObjectSeams.h"
 #include "game/world/seams/PlayerSeams.h"
 #include "game/world/seams/SaveSeams.h"
@@ -91,7 +90,6 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// the rebuilds.
 class World : public WorldPlayerSeams,
               public WorldObjectSeams,
-              public WorldEnemySeams,
               public WorldSaveSeams,
               public WorldScriptSeams {
 public:
@@ -967,6 +965,10 @@ public:
     /// The enemy that `target` is; null for anything else (a practice
     /// target, null).
     ai::Enemy* asEnemy(const Damageable* target) const;
+    /// The player as the enemies perceive him this tick.
+    ai::Target enemyTargetOfPlayer() const;
+    /// The loaded water volumes' boxes (markup kind 10), for the enemies.
+    std::vector<ai::WaterBox> enemyWaterBoxes() const;
 
     // --- Merged world rebuild ---
     /// Rebuilds the merged collision, cinematic objects, player markup

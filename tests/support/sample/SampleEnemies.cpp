@@ -54,10 +54,11 @@ AnimSection clipOf(const std::string& name) {
     a.bones.resize(4);
     std::vector<float> step;
     if (name == "walk" || name == "run") {
-        // Root motion: 15 (walk) or 40 (run) units a frame along +x.
+        // Root motion: 15 (walk) or 40 (run) units a frame forward, along
+        // the model's -y (its +x is its left).
         const float speed = name == "walk" ? 15.0f : 40.0f;
-        for (int i = 0; i < 10; ++i) step.push_back(speed * float(i));
-        a.bones[0].channels[6] = AnimChannel::raw(step);
+        for (int i = 0; i < 10; ++i) step.push_back(-speed * float(i));
+        a.bones[0].channels[7] = AnimChannel::raw(step);
     } else if (name == "death_static") {
         // Falls on its back: the root turned a quarter turn about x.
         a.bones[0].channels[0] = AnimChannel::pieceWise(0.0f, {9}, {1.5707964f});

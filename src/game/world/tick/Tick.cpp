@@ -133,12 +133,10 @@ void World::tick(const Actions& actions) {
     }
     interactionFollowUp(*this, f);
     {
-        const EnemyTarget target{player.current.position, health.health > 0.0f, player.tuning.bodyHeight,
-                                 player.tuning.capsuleRadius, player.current.waterIndex >= 0};
-        const PlayerDamage damage = [this](float amount, glm::vec3 source, int kind) {
+        const ai::DamageCallback damage = [this](float amount, glm::vec3 source, int kind) {
             return damagePlayer(kind, amount, source.x, source.y);
         };
-        tickEnemies(collision, target, damage, f.worldDt);
+        enemies.tick(collision, enemyWaterBoxes(), enemyTargetOfPlayer(), damage, f.worldDt);
         // The type cache's refusals of this tick (syncs, spawns, natives).
         for (std::string& warning : std::exchange(enemies.warnings, {})) messages.push_back(std::move(warning));
     }

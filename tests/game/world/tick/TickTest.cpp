@@ -20,21 +20,19 @@ using test::TickWorld;
 
 /// Installs recording fakes on every service the tick calls in order; the
 /// combat step, which is real, shows by the time its health clock moved
-/// between the enemies and the snapshot.
+/// between the player step and the snapshot.
 struct Recorder {
     std::vector<std::string> log;
-    double clock = 0.0; ///< the health clock when the enemies ran
+    double clock = 0.0; ///< the health clock when the player step ran
 
     explicit Recorder(World& w) {
         const auto rec = [this](std::string s) { log.push_back(std::move(s)); };
         const auto jump = [](const Actions& a) { return std::string(a.jump ? " jump" : ""); };
         w.restoreSnapshot = [=] { rec("restoreSnapshot"); };
-        testkit::fakePlayerStep(w.player, [=](const Actions& a, glm::vec2, float dt) { rec("Player::tick" + jump(a) + " " + fmt(dt)); });
-        w.tickEnemies = [=, this, &w](const collision::CollisionMesh&, const EnemyTarget&, const PlayerDamage&,
-                                      float dt) {
-            rec("tickEnemies " + fmt(dt));
+        testkit::fakePlayerStep(w.player, [=, this, &w](const Actions& a, glm::vec2, float dt) {
+            rec("Player::tick" + jump(a) + " " + fmt(dt));
             clock = w.health.clock;
-        };
+        });
         w.snapshot = [=, this, &w] {
             rec("combat " + fmt(float(w.health.clock - clock)));
             rec("snapshot");
@@ -60,7 +58,6 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     const std::vector<std::string> expected{
         "restoreSnapshot",
         "Player::tick jump " + kDt,
-        "tickEnemies " + kWorldDt,
         "combat " + kDt,
         "snapshot",
     };
@@ -71,6 +68,21 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     EXPECT_EQ(t.world.bendGeneration, t.world.generation);
     EXPECT_EQ(t.world.bend.winds_.size(), 1u); // the loaded unit's wind, ticked once
     EXPECT_EQ(t.world.bend.winds_.begin()->second.ticks, 1u);
+}
+
+TEST(WorldTick, TheEnemiesStepByTheWorldTimeStepWithThePlayerAsTarget) {
+    TickWorld t;
+    t.placeOne();
+    t.world.combat.timeScale = 0.5f;
+    t.world.combat.worldScale = 0.5f;
+    auto type = testkit::plainEnemyType();
+    type->alertVision.senseRadius = 1.0e6f; // keeps track of the player in every alert mode
+    ai::Enemy& e = testkit::addEnemy(t.world.enemies, type, 7, {0, 0, 0}, 50.0f);
+    e.state.mode = ai::kAlert; // waits 0.4 s before it chases
+    t.world.tick({});
+    EXPECT_NEAR(e.state.modeTime, 1.0 / 240.0, 1e-7);
+    EXPECT_EQ(e.state.lastSeen, t.world.player.current.position);
+    EXPECT_EQ(e.prev.mode, ai::kAlert);
 }
 
 TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
@@ -87,15 +99,15 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     t.world.player.current.state = player_state::kVehicle;
     Actions jump;
     jump.jump = true;
+    r.clock = t.world.health.clock;
     t.world.tick(jump);
     // The motorcycle saw the unedited actions: the brake button holds the hand brake.
     EXPECT_GT(t.world.bikes[3].controls.handBrake, 0.0f);
     EXPECT_EQ(t.world.player.current.state, player_state::kVehicle);
     t.world.anims = nullptr;
     const std::string unit = "0.0166667";
-    const std::vector<std::string> expected{"tickEnemies " + unit};
-    EXPECT_EQ(r.log, expected);
-    EXPECT_EQ(fmt(float(t.world.health.clock - r.clock)), unit); // the combat step after the enemies
+    EXPECT_TRUE(r.log.empty()); // no player step while riding
+    EXPECT_EQ(fmt(float(t.world.health.clock - r.clock)), unit); // the combat step ran
 }
 
 TEST(WorldTick, WithoutUnitsTheUnitStepsAndTheSnapshotAreSkipped) {
@@ -428,7 +440,8 @@ TEST(TickEnemies, ARestoreEndsWithTheCheckpointRuleAndRefusalsBecomeMessages) {
     ai::Enemy& body = testkit::addEnemy(t.world.enemies, type, 5, {0, 0, 0}, 10.0f, 41);
     body.state.health = 0.0f;
     t.world.enemies.recordCheckpointDeaths();
-    t.world.enemies.placements.push_back({.uid = 40, .unit = "l2_a", .type = "x", .spawned = true});
+    // Far from the player, so that the enemies' step does not spawn it again.
+    t.world.enemies.placements.push_back({.uid = 40, .unit = "l2_a", .type = "x", .pos = {1.0e5f, 0, 0}, .spawned = true});
     t.world.enemies.warnings = {"enemy x: refused"};
     t.world.restorePending = true;
     t.ticks(1);

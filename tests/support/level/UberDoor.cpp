@@ -138,10 +138,11 @@ void addAnimations(DrmSection& base) {
 
 } // namespace
 
-DrmFile sampleDoorFile() {
+DrmFile sampleDoorFile(std::vector<PhysicsPieceRecord> leafMarkup) {
     PhysicsObjectRecord object;
     PhysicsModelRecord frame = boxModel(7000, {120, 20, 220}, door::kFrameMass);
     PhysicsModelRecord leaf = boxModel(7001, {100, 10, 200}, door::kLeafMass);
+    leaf.pieces = std::move(leafMarkup);
     leaf.jointFrames = {PhysicsJointFrameRecord{.position = {door::kHingeX, 0, 0}}};
     object.models = {frame, leaf};
     DrmFile file = objectPhysicsDrm(object);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/archive/Drm.h"
+#include "support/physics/PhysicsModel.h"
 
 #include <cstdint>
 
@@ -59,8 +60,9 @@ inline constexpr int16_t kBlastRadius = 300;
 /// its transition {17, kBlowAmount} leads to blown, whose entry action
 /// sets off blast point 0 (19; object kBlastObjectId, no marker); command 0;
 /// one once-watch (watch 0) on the leaf entering open. The hinge's target
-/// pointer names its sound, a section of its own.
-DrmFile sampleDoorFile();
+/// pointer names its sound, a section of its own. `leafMarkup`: markup
+/// items of the leaf's model (the sample door has none).
+DrmFile sampleDoorFile(std::vector<PhysicsPieceRecord> leafMarkup = {});
 
 /// The blast object's file: an ObjectBase whose record at its pointer 200
 /// is a blast definition (10101 at +112).

@@ -90,7 +90,8 @@ bool reachedInDouble(const glm::dmat4& w, const physics::Spot& spot, glm::dvec3 
     const glm::dmat4 inverse = glm::inverse(w);
     const double r = spot.sizeA * (1.0 + slack), h = spot.sizeB, band = h * slack;
     for (const double k : {-79.012505, 276.54373, 632.1}) {
-        const glm::dvec3 e = glm::dvec3(inverse * glm::dvec4(player.x, player.y, player.z + k, 1.0)) - glm::dvec3(spot.position);
+        const glm::dvec4 q = inverse * glm::dvec4(player.x, player.y, player.z + k, 1.0);
+        const glm::dvec3 e = glm::dvec3(q) - glm::dvec3(spot.position);
         const double flat = e.x * e.x + e.y * e.y, up = e.z + h / 2.0;
         const bool upright = flat < r * r && up >= -band && up < h + band;
         bool passes = upright;
@@ -124,13 +125,15 @@ TEST(Portables, TheReachTestAgreesWithADoublePrecisionReference) {
         spot.sizeB = float(uniform(10, 400));
         spot.angleA = float(uniform(-3, 3));
         spot.angleB = float(uniform(0.1, 3));
-        glm::mat4 t = glm::translate(glm::mat4(1.0f), glm::vec3(uniform(-20000, 20000), uniform(-20000, 20000), uniform(-2000, 2000)));
-        t = glm::rotate(t, float(uniform(-3, 3)), glm::normalize(glm::vec3(uniform(-1, 1), uniform(-1, 1), uniform(0.1, 1))));
+        const glm::vec3 far(uniform(-20000, 20000), uniform(-20000, 20000), uniform(-2000, 2000));
+        const glm::vec3 axis = glm::normalize(glm::vec3(uniform(-1, 1), uniform(-1, 1), uniform(0.1, 1)));
+        glm::mat4 t = glm::rotate(glm::translate(glm::mat4(1.0f), far), float(uniform(-3, 3)), axis);
         t = glm::scale(t, n % 4 == 0 ? glm::vec3(float(uniform(0.5, 2)), float(uniform(0.5, 2)), float(uniform(0.5, 2)))
                                      : glm::vec3(float(uniform(0.5, 2))));
         // The player's point: around the spot in its frame, then down by one of the reach heights.
         const double reach = spot.sizeA + spot.sizeB;
-        const glm::dvec3 local = glm::dvec3(spot.position) + glm::dvec3(uniform(-0.6, 0.6), uniform(-0.6, 0.6), uniform(-0.6, 0.6)) * reach;
+        const glm::dvec3 around(uniform(-0.6, 0.6), uniform(-0.6, 0.6), uniform(-0.6, 0.6));
+        const glm::dvec3 local = glm::dvec3(spot.position) + around * reach;
         glm::dvec3 player = glm::dvec3(glm::dmat4(t) * glm::dvec4(local, 1.0));
         player.z -= heights[size_t(n) % 3];
         w.world.player.current.position = glm::vec3(player);

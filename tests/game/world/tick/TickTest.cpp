@@ -299,8 +299,8 @@ struct DoorLedgeWorld : TickWorld {
         world.script.loadPlayerScript(archive.get());
         LoadedUnit u1;
         u1.name = "u1";
-        u1.drm = std::make_shared<const vrx::Drm>(
-            vrx::parseDrm(test::sa::writeScriptUnit(test::scriptUnit({test::scriptIntro(101, uint16_t(door::kObjectId))}))));
+        const test::sa::ScriptUnit unit = test::scriptUnit({test::scriptIntro(101, uint16_t(door::kObjectId))});
+        u1.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(test::sa::writeScriptUnit(unit)));
         script::UnitRef ref;
         ref.name = u1.name;
         ref.drm = u1.drm;
@@ -344,7 +344,8 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         const glm::mat4 after = t.carrier();
         EXPECT_EQ(after != before, c.moves) << c.what;
         // (moved - position) x 60, worked out in double.
-        const glm::dvec3 moved = glm::dvec3(glm::dmat4(after) * glm::inverse(glm::dmat4(before)) * glm::dvec4(glm::dvec3(p), 1.0));
+        const glm::dmat4 motion = glm::dmat4(after) * glm::inverse(glm::dmat4(before));
+        const glm::dvec3 moved(motion * glm::dvec4(glm::dvec3(p), 1.0));
         const glm::dvec3 expected = c.jumps ? (moved - glm::dvec3(p)) * 60.0 : glm::dvec3(0.0);
         const glm::vec3 v = t.world.player.current.velocity;
         EXPECT_NEAR(v.x, expected.x, 0.5) << c.what;
@@ -352,6 +353,29 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         EXPECT_NEAR(v.z, expected.z, 0.5) << c.what;
         if (c.jumps && c.moves) EXPECT_GT(glm::length(v), 10.0f) << c.what; // a leaf turning 60 degrees a second
     }
+}
+
+TEST(WorldTick, TheLeafsLedgeFollowsTheLeafAndIsRemadeAfterACollisionRebuild) {
+    DoorLedgeWorld t;
+    ASSERT_TRUE(t.world.runUberCommand(101, 0));
+    const auto ledgePoints = [&] {
+        return t.world.collision.markups.at(size_t(t.world.objectMarkup.at(DoorLedgeWorld::kLedge))).points;
+    };
+    const auto expected = [&] {
+        const glm::mat4 m = t.carrier();
+        return std::vector<glm::vec3>{glm::vec3(m * glm::vec4(testkit::door::kHingeX, 0, 200, 1)),
+                                      glm::vec3(m * glm::vec4(50, 0, 200, 1))};
+    };
+    for (const int wait : {75, 300}) { // swinging, then halted at the limit
+        t.ticks(wait - int(t.world.ticks));
+        EXPECT_EQ(ledgePoints(), expected()) << wait;
+    }
+    // The merged collision is rebuilt from the units: the ledge is made
+    // again from the model, in place although its carrier did not move.
+    t.world.rebuildCollision();
+    t.world.rebuildObjectCollision();
+    EXPECT_EQ(ledgePoints(), expected());
+    EXPECT_EQ(t.world.collision.markups.at(size_t(t.world.objectMarkup.at(DoorLedgeWorld::kLedge))).kind, 1);
 }
 
 /// A world whose player swims under a water volume reaching z = 1000.

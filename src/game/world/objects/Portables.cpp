@@ -147,6 +147,7 @@ void World::insertPending() {
 }
 
 void World::tickPortables(bool interactPressed) {
+    // 1-2. Automatic insertion; the runtime learns the carried uids.
     insertPending();
     syncRuntimeCarried();
     // 3. Stowed objects stand at the player.

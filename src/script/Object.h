@@ -144,6 +144,9 @@ struct alignas(64) Object {
     std::vector<glm::mat4> records;     ///< stored pose matrices
     bool hidden = false;
     int32_t engagement = -1;
+    /// The uid of the object this one goes into as soon as that object's
+    /// animation graph takes an inserted object; 0 none.
+    int32_t pendingReceiver = 0;
     int32_t introTag = 0;
     std::optional<JointState> joint;
     int32_t useAnimation = 0;

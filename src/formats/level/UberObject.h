@@ -99,13 +99,13 @@ struct UberJoint {
     uint8_t byte92 = 0;                ///< kind 7
     std::array<float, 2> pair24{};     ///< kind 7: offsets 24, 28
     uint8_t byte40 = 0;                ///< kind 7
-    /// The joint's sound: set when it sounds, its two sound ids and where it
-    /// plays along a slider (0 the pivot, 1 the moved end, 2 half way).
-    /// The block reader leaves them unset (their place in the record is not
-    /// known); the joint sound step reads them.
-    bool soundFlag = false;
-    std::array<int32_t, 2> sounds{};
-    uint8_t soundMode = 0;
+    /// The joint's sound: the sound definition that slot 16 points at (a
+    /// joint sounds only with one), as its section index and byte offset in
+    /// the object's file, and where it plays along a slider (the low byte
+    /// of the word at 36: 1 the moved end, 2 half way, else the pivot).
+    bool soundFlag() const { return hasTarget; }
+    std::array<int32_t, 2> sounds() const { return {int32_t(target.section), int32_t(target.offset)}; }
+    uint8_t soundMode() const { return byte36; }
 };
 
 struct UberParameter {

@@ -614,6 +614,9 @@ public:
     /// Interact presses become pick-ups, insertions and removals; carried
     /// and stowed objects are kept where they belong.
     void tickPortables(bool interactPressed);
+    /// Objects waiting for a receiver (`pendingReceiver`) go into it once
+    /// its graph takes an inserted object; never one inserted before.
+    void insertPending();
     /// The object and spot the player would interact with now.
     PickupCandidate pickupCandidate();
     /// Puts the object away; false for a missing object, a full list (8)

@@ -5,6 +5,7 @@
 #include "support/anim/Animation.h"
 #include "support/archive/Bytes.h"
 #include "support/archive/ObjectData.h"
+#include "support/audio/AudioPlex.h"
 #include "support/level/SamplePortables.h"
 #include "support/level/UberObject.h"
 #include "support/physics/PhysicsModel.h"
@@ -35,7 +36,14 @@ PhysicsModelRecord boxModel(uint32_t dtpId, glm::vec3 size, uint16_t mass) {
     return m;
 }
 
-UberObjectRecord doorBlock() {
+/// The hinge's sound: a sound-plex section whose root is a tone.
+DrmSection hingeSound() {
+    PlexBuilder b;
+    return b.section(door::kHingeSoundId, b.oscillator(door::kHingeToneHz, door::kHingeToneSeconds, 0));
+}
+
+/// `soundSection`: the index of the hinge sound's section in the file.
+UberObjectRecord doorBlock(uint32_t soundSection) {
     UberObjectRecord u;
     UberJointRecord hinge;
     hinge.kind = 0;
@@ -45,6 +53,7 @@ UberObjectRecord doorBlock() {
     hinge.byte13 = 0;
     hinge.values = {0.0f, door::kHingeUpper, door::kMotorSpeed, door::kMotorForce};
     hinge.byte60 = 3; // limited, motor on
+    hinge.target = Place{soundSection, 0};
     u.joints = {hinge};
     UberParameterRecord limits;
     limits.b = door::kHingeUpper;
@@ -129,17 +138,20 @@ void addAnimations(DrmSection& base) {
 
 } // namespace
 
-DrmFile sampleDoorFile() {
+DrmFile sampleDoorFile(std::vector<PhysicsPieceRecord> leafMarkup) {
     PhysicsObjectRecord object;
     PhysicsModelRecord frame = boxModel(7000, {120, 20, 220}, door::kFrameMass);
     PhysicsModelRecord leaf = boxModel(7001, {100, 10, 200}, door::kLeafMass);
+    leaf.pieces = std::move(leafMarkup);
     leaf.jointFrames = {PhysicsJointFrameRecord{.position = {door::kHingeX, 0, 0}}};
     object.models = {frame, leaf};
     DrmFile file = objectPhysicsDrm(object);
     // The physics writer leaves slot 200 empty; the uber writer fills it.
     file.sections[kPhysicsBaseSection].data.resize(200);
+    const uint32_t soundSection = uint32_t(file.sections.size());
+    file.sections.push_back(hingeSound());
     UberLayout layout;
-    addUberObject(file, doorBlock(), &layout);
+    addUberObject(file, doorBlock(soundSection), &layout);
     addAnimations(file.sections[kPhysicsBaseSection]);
     // The leaf's use spot, on the far side from the trigger volume.
     addSectionSpot(file, layout.sections.at(door::kLeaf), 8, glm::vec3(0.0f, 150.0f, 0.0f));

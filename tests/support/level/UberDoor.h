@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/archive/Drm.h"
+#include "support/physics/PhysicsModel.h"
 
 #include <cstdint>
 
@@ -35,6 +36,11 @@ inline constexpr float kHingeUpper = 90.0f;
 inline constexpr float kMotorSpeed = 60.0f;
 inline constexpr float kMotorForce = 500.0f;
 inline constexpr float kHingeX = -50.0f;
+/// The hinge's sound (its target pointer): a 110 Hz tone of 4 s in the
+/// sound-plex section of this id.
+inline constexpr uint32_t kHingeSoundId = 7010;
+inline constexpr float kHingeToneHz = 110.0f;
+inline constexpr float kHingeToneSeconds = 4.0f;
 /// The animation "open": 30 frames of 100 ticks (1 s), animation id 20.
 inline constexpr int16_t kOpenAnimationId = 20;
 /// Masses of the frame and leaf boxes (kg).
@@ -53,8 +59,10 @@ inline constexpr int16_t kBlastRadius = 300;
 /// joint 0 (9) and set its limits (12, range 0) and motor (13, range 1),
 /// its transition {17, kBlowAmount} leads to blown, whose entry action
 /// sets off blast point 0 (19; object kBlastObjectId, no marker); command 0;
-/// one once-watch (watch 0) on the leaf entering open.
-DrmFile sampleDoorFile();
+/// one once-watch (watch 0) on the leaf entering open. The hinge's target
+/// pointer names its sound, a section of its own. `leafMarkup`: markup
+/// items of the leaf's model (the sample door has none).
+DrmFile sampleDoorFile(std::vector<PhysicsPieceRecord> leafMarkup = {});
 
 /// The blast object's file: an ObjectBase whose record at its pointer 200
 /// is a blast definition (10101 at +112).

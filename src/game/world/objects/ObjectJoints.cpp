@@ -142,7 +142,7 @@ void World::updateJointSounds(float dt) {
         for (const auto& [j, joint] : state.joints) {
             if (j < 0 || size_t(j) >= data->second->joints.size()) continue;
             const formats::UberJoint& def = data->second->joints[size_t(j)];
-            if (!def.soundFlag) continue;
+            if (!def.soundFlag()) continue;
             const float a = joint.amount;
             float f = kTicksPerUnit * joint.velocity;
             float threshold = 0.5f;
@@ -151,12 +151,12 @@ void World::updateJointSounds(float dt) {
                 f *= kDegrees;
                 threshold = 0.0044f;
             } else {
-                const float g = def.soundMode == 1 ? a : def.soundMode == 2 ? a / 2.0f : 0.0f;
+                const float g = def.soundMode() == 1 ? a : def.soundMode() == 2 ? a / 2.0f : 0.0f;
                 position = joint.pivot + joint.axis * g;
             }
             JointSoundState& s = jointSoundStates_[{uid, j}];
             seen.insert({uid, j});
-            JointSound record{uid, j, o->name, def.sounds, position};
+            JointSound record{uid, j, o->name, def.sounds(), position};
             if (joint.limited) stopLogic(s, joint.lower, joint.upper, a, threshold, record);
             const bool sounding = stillSounding(s, std::fabs(f) > 1.0f, dt);
             s.valid = true;

@@ -6,6 +6,7 @@
 #include "game/world/World.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace qz::game {
@@ -52,22 +53,49 @@ using SeenSlots = std::vector<char>;
 void addModelMarkup(SeenSlots& seen, World& w, const script::Object& object, const physics::ObjectPhysics& model,
                     int32_t modelNumber, const glm::mat4& carrier, const std::vector<glm::mat4>* bones) {
     const bool off = object.hidden || object.dead;
+    // The model's keys follow one another in both maps: one search each,
+    // then every item's entry is the next one (or goes in just before it).
+    const MarkupKey first{object.uid, modelNumber * int(kModelItems)};
+    auto transform = w.sectionTransforms.lower_bound(first);
+    auto carried = w.objectMarkup.lower_bound(first);
+    // Items mostly share a segment: its matrix is made once for a run of them.
+    size_t segment = SIZE_MAX;
+    glm::mat4 m(1.0f);
     for (size_t i = 0; i < model.pieces.size() && i < kModelItems; ++i) {
         const size_t d = itemSegment(model, i);
-        glm::mat4 m = carrier;
-        if (bones && !bones->empty()) m = m * (*bones)[std::min(d, bones->size() - 1)];
-        if (d < model.segments.size()) m = m * model.segments[d];
+        if (d != segment) {
+            segment = d;
+            m = carrier;
+            if (bones && !bones->empty()) m = m * (*bones)[std::min(d, bones->size() - 1)];
+            if (d < model.segments.size()) m = m * model.segments[d];
+        }
         const MarkupKey key{object.uid, modelNumber * int(kModelItems) + int(i)};
-        w.sectionTransforms.insert_or_assign(key, m);
+        bool still = false; // the carrier has not moved since the last refresh
+        if (transform != w.sectionTransforms.end() && transform->first == key) {
+            still = transform->second == m;
+            if (!still) transform->second = m;
+        } else {
+            transform = w.sectionTransforms.emplace_hint(transform, key, m);
+        }
+        ++transform;
         const physics::ObjectPhysics::Piece& piece = model.pieces[i];
-        const auto [slot, fresh] = w.objectMarkup.try_emplace(key, int(w.collision.markups.size()));
-        if (fresh) w.collision.markups.push_back(modelItem(model, i));
-        formats::MarkupItem& item = w.collision.markups[size_t(slot->second)];
-        item.points.resize(piece.outline.size());
-        for (size_t k = 0; k < piece.outline.size(); ++k) item.points[k] = glm::vec3(m * glm::vec4(piece.outline[k], 1.0f));
+        if (carried == w.objectMarkup.end() || carried->first != key) {
+            carried = w.objectMarkup.emplace_hint(carried, key, int(w.collision.markups.size()));
+            w.collision.markups.push_back(modelItem(model, i));
+            still = false;
+        }
+        const size_t slot = size_t(carried->second);
+        ++carried;
+        formats::MarkupItem& item = w.collision.markups[slot];
+        // A carrier that stayed put leaves the item's points as they are.
+        if (!still || item.points.size() != piece.outline.size()) {
+            item.points.resize(piece.outline.size());
+            for (size_t k = 0; k < piece.outline.size(); ++k)
+                item.points[k] = glm::vec3(m * glm::vec4(piece.outline[k], 1.0f));
+        }
         item.kind = off ? 0 : piece.kind;
-        if (seen.size() <= size_t(slot->second)) seen.resize(size_t(slot->second) + 1, 0);
-        seen[size_t(slot->second)] = 1;
+        if (seen.size() <= slot) seen.resize(slot + 1, 0);
+        seen[slot] = 1;
     }
 }
 

@@ -39,6 +39,27 @@ float score(glm::vec2 d, float m, float yaw) {
     return bearing + distance;
 }
 
+/// Whether one of the reach test's points may lie inside the spot: a
+/// point that passes lies within R of the spot's centre in the marker's
+/// frame (R² = radius², plus (height / 2)² for the upright shapes),
+/// hence within R x |M| of the centre's world position, |M| the Frobenius
+/// norm of the marker transform's linear part (it bounds its stretch).
+/// False only for spots out of reach, so the exact test can skip them.
+bool nearSpot(const glm::mat4& marker, const physics::Spot& spot, glm::vec3 at) {
+    const float half = spot.value == 0 ? 0.0f : spot.sizeB / 2.0f;
+    float stretch = 0.0f;
+    for (int c = 0; c < 3; ++c) stretch += glm::dot(glm::vec3(marker[c]), glm::vec3(marker[c]));
+    // Wide margins for the rounding of both paths (1 % of the distance
+    // from the origin, at least 10 units): only far spots are cut.
+    const float reach = (spot.sizeA * spot.sizeA + half * half) * stretch * 1.1f + 100.0f + 1.0e-4f * glm::dot(at, at);
+    const glm::vec3 centre(marker * glm::vec4(spot.position, 1.0f));
+    for (const float k : kReachHeights) {
+        const glm::vec3 d = glm::vec3(at.x, at.y, at.z + k) - centre;
+        if (glm::dot(d, d) <= reach) return true;
+    }
+    return false;
+}
+
 InteractionSpot interactionSpot(const physics::Spot& s) {
     InteractionSpot out;
     out.kind = int(s.kind);
@@ -78,9 +99,11 @@ std::optional<std::vector<glm::mat4>> poseBonesAtPlacement(const script::Runtime
 
 bool World::spotReachable(const physics::ObjectPhysics& model, const glm::mat4& objectTransform,
                           const physics::Spot& spot, const std::vector<glm::mat4>* bones) {
-    const glm::mat4 inverse = glm::inverse(modelMarkerTransform(model, objectTransform, int32_t(spot.id), bones));
+    const glm::mat4 marker = modelMarkerTransform(model, objectTransform, int32_t(spot.id), bones);
     const glm::vec3 at = player.current.position;
     const float r2 = spot.sizeA * spot.sizeA;
+    if (!nearSpot(marker, spot, at)) return false;
+    const glm::mat4 inverse = glm::inverse(marker);
     for (const float k : kReachHeights) {
         const glm::vec3 e = glm::vec3(inverse * glm::vec4(at.x, at.y, at.z + k, 1.0f)) - spot.position;
         const float flat = e.x * e.x + e.y * e.y;

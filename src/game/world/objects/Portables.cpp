@@ -134,9 +134,22 @@ void World::signalUberSlot(int32_t uid, std::size_t section, bool inserted) {
     }
 }
 
+void World::insertPending() {
+    // By index: the insertion's events may add objects.
+    for (size_t k = 0; k < script.objects().size(); ++k) {
+        const script::Object& q = script.objects()[k];
+        const int uid = q.uid, receiverUid = q.pendingReceiver;
+        if (receiverUid == 0 || uid == heldUid_ || placed_.contains(uid) || insertions_.contains(uid)) continue;
+        const script::Object* receiver = script.findObject(receiverUid);
+        if (!receiver || !acceptsInsertion(script, *receiver)) continue;
+        const int into = receiver->uid;
+        if (script::Object* o = script.findObject(uid)) insertObject(*o, into, -1, -1);
+    }
+}
+
 void World::tickPortables(bool interactPressed) {
-    // 1. Automatic insertion needs the runtime's pending receiver, which
-    // the script objects do not carry yet.
+    // 1-2. Automatic insertion; the runtime learns the carried uids.
+    insertPending();
     syncRuntimeCarried();
     // 3. Stowed objects stand at the player.
     std::erase_if(stowed_, [this](int32_t uid) { return script.findObject(uid) == nullptr; });

@@ -18,6 +18,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <tuple>
@@ -107,6 +108,41 @@ TEST(ObjectPhysicsStep, TheBlockDropsOntoTheFloorAndTheDoorSwingsToItsLimit) {
     const glm::mat4& leaf = moving.at(101).at(door::kLeaf);
     EXPECT_NEAR(std::atan2(leaf[0].y, leaf[0].x), hinge.amount, 1e-3);
     EXPECT_EQ(moving.count(202), 0u); // the spikes never move
+}
+
+TEST(ObjectPhysicsStep, TheDoorsHingeSoundsWhileItSwingsThenFallsSilent) {
+    // The hinge's sound is the definition its target pointer names: the
+    // sound section of the door's file, at its start.
+    const testkit::DrmFile file = testkit::sampleDoorFile();
+    const auto section = std::find_if(file.sections.begin(), file.sections.end(),
+                                      [](const testkit::DrmSection& s) { return s.id == door::kHingeSoundId; });
+    ASSERT_NE(section, file.sections.end());
+    const std::array<int32_t, 2> sound{int32_t(section - file.sections.begin()), 0};
+
+    ObjectWorld w;
+    ASSERT_TRUE(w.world.runUberCommand(101, 0));
+    int sounding = 0, impacts = 0, lastSounding = -1;
+    float fastest = 0.0f;
+    for (int k = 0; k < 240; ++k) {
+        w.world.tickObjects(kDt);
+        for (const JointSound& j : w.world.jointSoundEvents) {
+            ASSERT_EQ(j.uid, 101);
+            ASSERT_EQ(j.joint, 0);
+            EXPECT_EQ(j.object, door::kName);
+            EXPECT_EQ(j.sounds, sound);
+            EXPECT_EQ(j.linearSpeed, 0.0f); // a hinge turns
+            fastest = std::max(fastest, j.angularSpeed);
+            impacts += j.impact ? 1 : 0;
+            ++sounding;
+            lastSounding = k;
+        }
+    }
+    EXPECT_GT(sounding, 30);
+    EXPECT_GT(fastest, 30.0f); // degrees a second
+    EXPECT_LE(impacts, 1);     // at most once, at the upper stop
+    // Half a second after the leaf halts at its limit the hinge is quiet.
+    EXPECT_LT(lastSounding, 200);
+    EXPECT_TRUE(w.world.jointSoundEvents.empty());
 }
 
 TEST(ObjectPhysicsStep, ALooseObjectFallsWithItsBodyAndIsDrawnAtIt) {

@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <random>
+
 namespace qz::game {
 namespace {
 
@@ -74,6 +82,73 @@ TEST(Portables, InsertingIntoASectionStartsItsTransitionAndTakingOutReverses) {
     EXPECT_TRUE(w.world.placed_.contains(102));
     EXPECT_EQ(w.world.bodyObjectCount, -1);
     EXPECT_EQ(w.leaf().transition, int(leaf.transitions.size() - 2)); // the first of the state's list
+}
+
+/// The reach test worked out in double precision, with the spot's bounds
+/// grown (`slack` > 0) or shrunk (< 0) by that share.
+bool reachedInDouble(const glm::dmat4& w, const physics::Spot& spot, glm::dvec3 player, double slack) {
+    const glm::dmat4 inverse = glm::inverse(w);
+    const double r = spot.sizeA * (1.0 + slack), h = spot.sizeB, band = h * slack;
+    for (const double k : {-79.012505, 276.54373, 632.1}) {
+        const glm::dvec4 q = inverse * glm::dvec4(player.x, player.y, player.z + k, 1.0);
+        const glm::dvec3 e = glm::dvec3(q) - glm::dvec3(spot.position);
+        const double flat = e.x * e.x + e.y * e.y, up = e.z + h / 2.0;
+        const bool upright = flat < r * r && up >= -band && up < h + band;
+        bool passes = upright;
+        if (spot.value == 0) {
+            passes = flat + e.z * e.z < r * r;
+        } else if (spot.value == 2) {
+            const double turn = std::remainder(std::atan2(e.y, e.x) - double(spot.angleA), 2.0 * std::numbers::pi);
+            passes = upright && std::fabs(turn) < spot.angleB * (1.0 + slack);
+        }
+        if (passes) return true;
+    }
+    return false;
+}
+
+TEST(Portables, TheReachTestAgreesWithADoublePrecisionReference) {
+    // Spots of the three shapes on turned, stretched and far-off markers,
+    // the player placed in and around each; the answer must match the
+    // reference wherever it is not within a ten-thousandth of an edge.
+    UberWorld w;
+    const physics::ObjectPhysics model; // no markers: the spot hangs on the object transform
+    std::mt19937 random(5711);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const std::array<double, 3> heights{-79.012505, 276.54373, 632.1};
+    int reached = 0, missed = 0;
+    for (int n = 0; n < 3000; ++n) {
+        physics::Spot spot;
+        spot.kind = 4;
+        spot.value = uint32_t(n % 3);
+        spot.position = glm::vec3(uniform(-100, 100), uniform(-100, 100), uniform(-100, 100));
+        spot.sizeA = float(uniform(10, 300));
+        spot.sizeB = float(uniform(10, 400));
+        spot.angleA = float(uniform(-3, 3));
+        spot.angleB = float(uniform(0.1, 3));
+        const glm::vec3 far(uniform(-20000, 20000), uniform(-20000, 20000), uniform(-2000, 2000));
+        const glm::vec3 axis = glm::normalize(glm::vec3(uniform(-1, 1), uniform(-1, 1), uniform(0.1, 1)));
+        glm::mat4 t = glm::rotate(glm::translate(glm::mat4(1.0f), far), float(uniform(-3, 3)), axis);
+        t = glm::scale(t, n % 4 == 0 ? glm::vec3(float(uniform(0.5, 2)), float(uniform(0.5, 2)), float(uniform(0.5, 2)))
+                                     : glm::vec3(float(uniform(0.5, 2))));
+        // The player's point: around the spot in its frame, then down by one of the reach heights.
+        const double reach = spot.sizeA + spot.sizeB;
+        const glm::dvec3 around(uniform(-0.6, 0.6), uniform(-0.6, 0.6), uniform(-0.6, 0.6));
+        const glm::dvec3 local = glm::dvec3(spot.position) + around * reach;
+        glm::dvec3 player = glm::dvec3(glm::dmat4(t) * glm::dvec4(local, 1.0));
+        player.z -= heights[size_t(n) % 3];
+        w.world.player.current.position = glm::vec3(player);
+        player = glm::dvec3(w.world.player.current.position); // what the float test sees
+        const bool got = w.world.spotReachable(model, t, spot, nullptr);
+        if (reachedInDouble(glm::dmat4(t), spot, player, -1e-4)) {
+            EXPECT_TRUE(got) << n;
+            ++reached;
+        } else if (!reachedInDouble(glm::dmat4(t), spot, player, 1e-4)) {
+            EXPECT_FALSE(got) << n;
+            ++missed;
+        }
+    }
+    EXPECT_GT(reached, 300);
+    EXPECT_GT(missed, 300);
 }
 
 TEST(ObjectJoints, AJointMovesByItsSpeedWithinItsLimits) {

@@ -12,6 +12,7 @@ namespace qz::game {
 namespace {
 
 using test::ScriptWorld;
+namespace sa = testkit::script;
 
 TEST(Interaction, CanStartOnlyInIdleLikeStatesOnDryGround) {
     for (int state = 0; state < 45; ++state) {
@@ -240,6 +241,57 @@ TEST(Interaction, GrapplePullDrivesConnectedJointsButNeverGrappleAnchors) {
     // turning sense, so it is left alone.
     EXPECT_EQ(uber.joints[0].push, 0.0f);
     EXPECT_FLOAT_EQ(uber.joints[1].push, -8.0f); // the slider along -y
+}
+
+/// The crate (2) has a graph whose only state takes an inserted object
+/// (transition flag 0x20); the lamp (1) waits for it as its receiver.
+struct SocketWorld : ScriptWorld {
+    static testkit::ArchiveRecord socketFile() {
+        sa::GraphRecord graph;
+        graph.states = {{.id = 1, .transitions = {0}}};
+        graph.transitions = {{.id = 1, .flags = 0x20, .target = 0}};
+        sa::ScriptModel model;
+        model.graph = graph;
+        return {"pc-w\\crate.drm", sa::writeScriptModel(model)};
+    }
+    SocketWorld() : ScriptWorld({socketFile()}) { lamp().pendingReceiver = 2; }
+    script::Object& lamp() { return *world.script.findObject(1); }
+};
+
+TEST(Portables, AnObjectGoesIntoItsPendingReceiverOnceTheReceiversGraphTakesIt) {
+    struct Case {
+        const char* what;
+        void (*setUp)(SocketWorld&);
+        bool inserted;
+    };
+    const Case cases[] = {
+        {"waiting", [](SocketWorld&) {}, true},
+        {"held", [](SocketWorld& w) { w.world.heldUid_ = 1; }, false},
+        {"inserted once before", [](SocketWorld& w) { w.world.placed_.insert(1); }, false},
+        {"no such receiver", [](SocketWorld& w) { w.lamp().pendingReceiver = 9; }, false},
+        {"receiver in a transition", [](SocketWorld& w) { w.world.script.findObject(2)->graph->transition = 0; }, false},
+        {"receiver without a graph", [](SocketWorld& w) { w.lamp().pendingReceiver = 3; }, false},
+    };
+    for (const Case& c : cases) {
+        SocketWorld w;
+        ASSERT_TRUE(w.world.script.findObject(2)->graph) << c.what;
+        c.setUp(w);
+        w.lamp().offset = {5, 5, 5};
+        w.world.tickPortables(false);
+        ASSERT_EQ(w.world.insertions_.contains(1), c.inserted) << c.what;
+        if (!c.inserted) continue;
+        const Insertion& in = w.world.insertions_.at(1);
+        EXPECT_EQ(in.receiverUid, 2);
+        EXPECT_EQ(in.markupIndex, -1);
+        EXPECT_EQ(in.section, -1);
+        EXPECT_TRUE(w.world.placed_.contains(1));
+        EXPECT_EQ(w.lamp().offset, glm::vec3(0.0f));
+        // Taken out again, it stays out: the receiver is still pending.
+        w.world.insertions_.clear();
+        w.world.script.findObject(2)->graph->transition = -1;
+        w.world.tickPortables(false);
+        EXPECT_FALSE(w.world.insertions_.contains(1)) << c.what;
+    }
 }
 
 } // namespace

@@ -1,10 +1,11 @@
-#include "TickFixture.h"
+#include "ScriptWorld.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/playerstate/PlayerStateKind.h"
 
 #include "support/collision/CollisionMeshes.h"
 #include "support/ai/EnemyRoster.h"
 #include "support/game/PlayerStep.h"
+#include "support/level/UberDoor.h"
 
 #include <gtest/gtest.h>
 
@@ -255,76 +256,135 @@ TEST(WorldTick, RevealTrailAddsAPointPer1000Units) {
 
 TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
     for (const float speed : {5000.0f, 7000.0f}) {
-        TickWorld t;
-        t.placeOne();
+        // The lamp (1) is a platform sliding along x on its own joint: its
+        // collision piece follows the joint's value along the slide axis.
+        test::ScriptWorld t;
+        LoadedUnit u1;
+        u1.name = "u1";
+        u1.drm = t.unitDrm;
+        t.place({u1});
+        t.world.tick({}); // the unit set's first tick rebuilds the bodies
+        script::Object& lamp = *t.world.script.findObject(1);
+        lamp.joint = script::JointState{.active = 1, .second = speed / 30.0f}; // per 1/30 s
         collision::CollisionPiece platform;
-        platform.id = 77;
+        platform.id = 1;
         platform.mesh = std::make_shared<const collision::CollisionMesh>(
             testkit::meshOf({{glm::vec3(-500, -500, 0), glm::vec3(500, -500, 0), glm::vec3(0, 500, 0)}}));
         t.world.collision.pieces.push_back(platform);
-        t.world.objectBodies.pieceSources_.push_back({.uid = 77}); // a piece of no script object
+        t.world.objectBodies.pieceSources_.push_back({.uid = 1});
+        t.world.objectBodies.pieceAxes_[1] = {glm::vec3(1, 0, 0), glm::vec3(0.0f)};
+        t.world.objectBodies.activeObjectCount = 1;
         t.world.bodyObjectCount = int64_t(t.world.script.objects().size());
         t.world.player.current.position = {0, 0, 0};
         testkit::fakePlayerStep(t.world.player, [&](const Actions&, glm::vec2, float) { t.world.player.current.state = 6; });
-        // The object step no longer has a seam to move the piece from.
-        GTEST_SKIP() << "needs a moving object of the object step";
         t.world.tick({});
+        ASSERT_EQ(t.world.collision.pieces.size(), 1u);
+        ASSERT_NEAR(t.world.collision.pieces[0].transform[3].x, speed / 60.0f, 1e-2) << "the joint moved the piece";
         const double expected = speed < 6000.0f ? speed : 0.0;
         EXPECT_NEAR(t.world.player.current.velocity.x, expected, 0.5) << speed;
         EXPECT_EQ(t.world.player.current.velocity.y, 0.0f);
     }
 }
 
+/// The sample door (101) at the origin of the loaded unit "u1", its leaf
+/// carrying a ledge along its top edge: markup id 100 (model 1, item 0).
+struct DoorLedgeWorld : TickWorld {
+    testkit::TempDir dir;
+    std::unique_ptr<vrx::BigfileSet> archive;
+    static constexpr std::pair<int, int> kLedge{101, 100};
+
+    DoorLedgeWorld() {
+        namespace door = testkit::door;
+        const std::string list =
+            testkit::writeObjectList({{door::kObjectId, door::kName}, {door::kBlastObjectId, door::kBlastName}});
+        testkit::PhysicsPieceRecord ledge;
+        ledge.kind = 1;
+        ledge.outline = {{door::kHingeX, 0, 200}, {50, 0, 200}};
+        testkit::writeArchive(dir / "bigfile.000",
+                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                               {door::kFile, testkit::writeDrm(testkit::sampleDoorFile({ledge}))},
+                               {door::kBlastFile, testkit::writeDrm(testkit::sampleDoorBlastFile())}});
+        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        world.script.loadPlayerScript(archive.get());
+        LoadedUnit u1;
+        u1.name = "u1";
+        const test::sa::ScriptUnit unit = test::scriptUnit({test::scriptIntro(101, uint16_t(door::kObjectId))});
+        u1.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(test::sa::writeScriptUnit(unit)));
+        script::UnitRef ref;
+        ref.name = u1.name;
+        ref.drm = u1.drm;
+        world.script.syncUnits({ref});
+        place({u1});
+        world.player.current.position = {0, 2000, 0}; // away from the door
+    }
+    glm::mat4 carrier() const { return world.sectionTransforms.at(kLedge); }
+};
+
 TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarrier) {
-    // The player hangs on merged markup item 3, carried by section 100 of
-    // object 5; the object step moves that section by `motion`.
+    // The player hangs from the ledge of the door's leaf and lets go (or
+    // not) while the hinge swings the leaf open (or after it halted).
     struct Case {
         const char* what;
-        glm::mat4 motion;
+        int wait; ///< ticks after the door was told to open
         bool jumps;
-        glm::dvec3 velocity; ///< (moved - position) * 60, worked out in double
+        bool moves; ///< the leaf turns in the tick
     };
-    const double a = 0.1;
-    glm::mat4 turn(1.0f);
-    turn[0] = {float(std::cos(a)), float(std::sin(a)), 0, 0};
-    turn[1] = {float(-std::sin(a)), float(std::cos(a)), 0, 0};
-    glm::mat4 slide(1.0f), fast(1.0f);
-    slide[3] = {10, 0, 0, 1};
-    fast[3] = {150, 0, 0, 1}; // 9000 units a second: not taken
     const Case cases[] = {
-        {"slide", slide, true, {600, 0, 0}},
-        {"turn", turn, true, {(100 * std::cos(a) - 100) * 60, 100 * std::sin(a) * 60, 0}},
-        {"too fast", fast, true, {0, 0, 0}},
-        {"still", glm::mat4(1.0f), true, {0, 0, 0}},
-        {"no jump", slide, false, {0, 0, 0}},
+        {"swinging", 75, true, true},
+        {"halted", 300, true, false},
+        {"holding on", 75, false, true},
     };
     for (const Case& c : cases) {
-        // The player hangs from markup item 3 of the unit and lets go.
-        TickWorld t;
-        LoadedUnit unit;
-        unit.name = "l2_a";
-        unit.collision.markups.resize(5);
-        // A ledge to hang on stays held; an item without points is no hold,
-        // so the hang lets go into a fall in this tick.
-        if (!c.jumps) {
-            unit.collision.markups[3].kind = 1;
-            unit.collision.markups[3].points = {{0, 0, 0}, {0, 200, 0}};
-        }
-        t.place({unit});
-        const std::pair<int, int> key{5, 100};
-        t.world.objectMarkup = {{key, 3}, {{6, 1}, 4}};
-        t.world.sectionTransforms = {{key, glm::mat4(1.0f)}, {{6, 1}, slide}};
-        t.world.player.current.position = {100, 0, 0};
-        t.world.player.current.attachMarkup = 3;
+        DoorLedgeWorld t;
+        ASSERT_TRUE(t.world.runUberCommand(101, 0));
+        t.ticks(c.wait);
+        ASSERT_TRUE(t.world.objectMarkup.contains(DoorLedgeWorld::kLedge)) << c.what;
+        const glm::mat4 before = t.carrier();
+        // Hanging off the leaf's face, clear of the leaf below.
+        const glm::vec3 p = glm::vec3(before * glm::vec4(0, 30, 200, 1));
+        t.world.player.current.position = p;
+        t.world.player.current.velocity = glm::vec3(0.0f);
+        t.world.player.current.attachMarkup = t.world.objectMarkup.at(DoorLedgeWorld::kLedge);
         t.world.player.current.state = player_state::kHang;
-        // The object step no longer has a seam to move the carrier from.
-        GTEST_SKIP() << "needs a moving object section of the object step";
+        // A segment the ledge does not have is no hold: the hang lets go
+        // into a fall in this tick.
+        t.world.player.current.attachSegment = c.jumps ? 5 : 0;
         t.world.tick({});
+        const glm::mat4 after = t.carrier();
+        EXPECT_EQ(after != before, c.moves) << c.what;
+        // (moved - position) x 60, worked out in double.
+        const glm::dmat4 motion = glm::dmat4(after) * glm::inverse(glm::dmat4(before));
+        const glm::dvec3 moved(motion * glm::dvec4(glm::dvec3(p), 1.0));
+        const glm::dvec3 expected = c.jumps ? (moved - glm::dvec3(p)) * 60.0 : glm::dvec3(0.0);
         const glm::vec3 v = t.world.player.current.velocity;
-        EXPECT_NEAR(v.x, c.velocity.x, 0.01) << c.what;
-        EXPECT_NEAR(v.y, c.velocity.y, 0.01) << c.what;
-        EXPECT_EQ(v.z, 0.0f) << c.what;
+        EXPECT_NEAR(v.x, expected.x, 0.5) << c.what;
+        EXPECT_NEAR(v.y, expected.y, 0.5) << c.what;
+        EXPECT_NEAR(v.z, expected.z, 0.5) << c.what;
+        if (c.jumps && c.moves) EXPECT_GT(glm::length(v), 10.0f) << c.what; // a leaf turning 60 degrees a second
     }
+}
+
+TEST(WorldTick, TheLeafsLedgeFollowsTheLeafAndIsRemadeAfterACollisionRebuild) {
+    DoorLedgeWorld t;
+    ASSERT_TRUE(t.world.runUberCommand(101, 0));
+    const auto ledgePoints = [&] {
+        return t.world.collision.markups.at(size_t(t.world.objectMarkup.at(DoorLedgeWorld::kLedge))).points;
+    };
+    const auto expected = [&] {
+        const glm::mat4 m = t.carrier();
+        return std::vector<glm::vec3>{glm::vec3(m * glm::vec4(testkit::door::kHingeX, 0, 200, 1)),
+                                      glm::vec3(m * glm::vec4(50, 0, 200, 1))};
+    };
+    for (const int wait : {75, 300}) { // swinging, then halted at the limit
+        t.ticks(wait - int(t.world.ticks));
+        EXPECT_EQ(ledgePoints(), expected()) << wait;
+    }
+    // The merged collision is rebuilt from the units: the ledge is made
+    // again from the model, in place although its carrier did not move.
+    t.world.rebuildCollision();
+    t.world.rebuildObjectCollision();
+    EXPECT_EQ(ledgePoints(), expected());
+    EXPECT_EQ(t.world.collision.markups.at(size_t(t.world.objectMarkup.at(DoorLedgeWorld::kLedge))).kind, 1);
 }
 
 /// A world whose player swims under a water volume reaching z = 1000.

@@ -19,6 +19,7 @@
 #include "game/world/records/Combat.h"
 #include "game/ai/Enemies.h"
 #include "game/world/records/Objects.h"
+#include "game/world/player/GrapplePoint.h"
 #include "game/world/records/Player.h"
 #include "game/world/records/Script.h"
 #include "game/world/records/Uber.h"
@@ -26,7 +27,6 @@
 #include "game/world/seams/CombatSeams.h"
 #include "game/world/seams/EnemySeams.h"
 #include "game/world/seams/ObjectSeams.h"
-#include "game/world/seams/PlayerSeams.h"
 #include "game/world/seams/SaveSeams.h"
 #include "game/world/seams/ScriptSeams.h"
 #include "game/world/stream/UnitStreamer.h"
@@ -87,8 +87,7 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// Units: every index into the merged markup list (`collision.markups`) is
 /// valid only until the next rebuild of the unit set; `generation` counts
 /// the rebuilds.
-class World : public WorldPlayerSeams,
-              public WorldCombatSeams,
+class World : public WorldCombatSeams,
               public WorldObjectSeams,
               public WorldEnemySeams,
               public WorldSaveSeams,
@@ -138,6 +137,7 @@ public:
     double playerMillis = 0.0; ///< the same for the player movement step
     float baseFov = 60.0f;     ///< degrees
     float eyeHeight = 375.0f;  ///< the binocular eye above the player's position, units
+    float grappleSightHeight = 375.0f; ///< the grapple's sight line starts this far above the feet, units
     /// Warnings raised during a tick ("stream <unit>: ..."); the game prints
     /// each as "qz-game: warning: %s" after the tick and empties the list.
     std::vector<std::string> messages;
@@ -531,6 +531,14 @@ public:
     std::optional<std::vector<glm::mat4>> uberSectionPose(int uid, int section) const;
     /// Whether the uber object's grapple is switched off.
     bool uberGrappleOff(int uid) const;
+    /// The grapple point the player would hit if the grapple were thrown
+    /// now, with its world position; empty while the rope is attached or
+    /// when no point qualifies. Changes nothing.
+    std::optional<GrapplePoint> offeredGrappleTarget() const;
+    /// Whether a grapple point on part `part` of object `uid` may be
+    /// offered: a shown section of the object lies on that part (always
+    /// for part 0 or less and for objects without ready uber data or state).
+    bool grapplePartQualifies(int uid, int part) const;
     /// The root body's mass and its resistance to a pull.
     std::pair<float, float> uberRootResistance(int uid) const;
     /// Drives the root body of a pulled object: (velocity x, y, z per 1/30 s, force).

@@ -141,9 +141,7 @@ ProbeValue grapple(const game::World& w, std::string_view leaf) {
         const std::optional<game::GrapplePoint> offered = w.offeredGrappleTarget();
         return number(offered ? offered->uid : 0);
     }
-    if (leaf == "bends") return attached ? number(p.ropeBendCount) : ProbeValue();
-    if (leaf == "rope_max") return attached ? number(w.player.ropeLimitOrDefault()) : ProbeValue();
-    return {};
+    return {}; // rope_max, bends: no record yet
 }
 
 /// The player's feet are inside a water volume, below its surface: he

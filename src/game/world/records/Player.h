@@ -374,6 +374,9 @@ public:
     float cameraYaw = 0.0f;   ///< the orbit camera's yaw, set before each tick
     float cameraPitch = -0.0225f; ///< the orbit camera's pitch, set before each tick
     bool resetFlag = false;   ///< raised by resetAt, read and cleared by the world's tick
+    /// When set, runs in place of the grapple states' handler (the world's
+    /// tests put the player in a grapple state to stand in their own step).
+    std::function<void(const Actions&, glm::vec2 moveDirection, float dt)> grappleStandIn;
 
 private:
     /// `state` with `clip` played unmirrored at speed 1.

@@ -2,9 +2,10 @@
 // - GrappleOffer: World::offeredGrappleTarget over 4 loaded units of 100
 //   grapple points each, scattered over 20,000 x 20,000 units round the
 //   player, above a floor with 200 boxes in the sight lines.
-// - GrappleOfferRays: the sight rays alone for the same points (the static
-//   mesh, then the attached pieces); the ratio of the two is what the
-//   filters and the passes add.
+// - GrappleOfferRays: a sight ray alone for every one of the same points
+//   (the static mesh, then the attached pieces): the choice's cost were it
+//   to cast one for each; the choice casts only for points some pass could
+//   take (in range, or within 2,880).
 // The counter "of_frame" is one call's time as a share of the 1/60 s frame
 // (goal: at most 1 %, 10m as the report prints it).
 #include "collision/CollisionMesh.h"

@@ -24,14 +24,17 @@ constexpr float kNoFloor = -std::numeric_limits<float>::infinity();
 constexpr uint8_t kSightMask = 0x4C;
 constexpr float kSightShort = 60.0f; ///< the sight ray stops this short of the point
 
+/// The distance limit of the passes that take points out of range.
+constexpr float kNearPassDistance = 2880.0f;
+
 struct Pass {
     bool inRange;
     float distance, facing, view, elevation;
 };
 
 constexpr Pass kPasses[] = {
-    {false, 2880.0f, 0.43633232f, 1.5707964f, kNoFloor}, {true, 5120.0f, 0.2617994f, 1.5707964f, kNoFloor},
-    {false, 2880.0f, kNoLimit, 1.5707964f, kNoFloor},    {false, 2880.0f, 1.5707964f, kNoLimit, -1.0471976f},
+    {false, kNearPassDistance, 0.43633232f, 1.5707964f, kNoFloor}, {true, 5120.0f, 0.2617994f, 1.5707964f, kNoFloor},
+    {false, kNearPassDistance, kNoLimit, 1.5707964f, kNoFloor},    {false, kNearPassDistance, 1.5707964f, kNoLimit, -1.0471976f},
     {true, kNoLimit, kNoLimit, 1.5707964f, 0.08726646f}, {true, kNoLimit, 1.5707964f, kNoLimit, 0.08726646f},
 };
 
@@ -99,20 +102,23 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
             const glm::vec3 toPoint = at - eye;
             const float distance = glm::length(toPoint);
             if (!(distance >= 1.0f)) continue;
+            GrappleCandidate c;
+            c.point = GrapplePoint{g.uid, at, g.kind, storedFloat(g.valueA), storedFloat(g.valueB), g.model};
+            c.distance = distance;
+            const float range = c.point.range > 0.0f ? c.point.range : tuning.grappleRange;
+            c.inRange = range > glm::distance(at, origin);
+            // No pass takes a point out of range beyond the passes' nearest
+            // distance limit: spare its sight ray.
+            if (!c.inRange && !(distance <= kNearPassDistance)) continue;
             const glm::vec3 dir = toPoint / distance;
             collision::CollisionHit h = collision.raycastStatic(kSightMask, eye, dir, distance - kSightShort);
             h = collision.raycastPieces(kSightMask, eye, dir, distance - kSightShort, h);
             if (h.hit && !(h.piece >= 0 && size_t(h.piece) < collision.pieces.size() &&
                            collision.pieces[size_t(h.piece)].id == uint32_t(g.uid)))
                 continue;
-            GrappleCandidate c;
-            c.point = GrapplePoint{g.uid, at, g.kind, storedFloat(g.valueA), storedFloat(g.valueB), g.model};
-            c.distance = distance;
             c.facingAngle = angleBetween(facing, glm::vec3(toPoint.x, toPoint.y, 0.0f));
             c.viewAngle = angleBetween(view, at - camera.position);
             c.elevation = std::asin(std::clamp(toPoint.z / distance, -1.0f, 1.0f));
-            const float range = c.point.range > 0.0f ? c.point.range : tuning.grappleRange;
-            c.inRange = range > glm::distance(at, origin);
             candidates.push_back(c);
         }
     }

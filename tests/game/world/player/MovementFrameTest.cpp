@@ -169,8 +169,8 @@ TEST(MovementFrame, SwingingDeepInWaterLetsGoOfTheRope) {
         r.s().position = {0, 0, c.z - 0.5f};
         r.ticks(1);
         EXPECT_EQ(r.s().grappleTarget, c.letsGo ? 0 : 9) << c.state << " " << c.z;
-        // Deep under the surface the swim starts under water.
-        EXPECT_EQ(r.s().state, c.letsGo ? player_state::kSwimUnder : c.state) << c.state << " " << c.z;
+        // Let go, the player falls into the water with the rope's velocity: the splash.
+        EXPECT_EQ(r.s().state, c.letsGo ? player_state::kSwimSplash : c.state) << c.state << " " << c.z;
         EXPECT_EQ(r.s().waterIndex, c.letsGo ? 0 : -1) << c.state << " " << c.z;
     }
 }

@@ -318,5 +318,63 @@ TEST(PoleHang, DropIsIgnoredDuringATurnAndLetsGoOtherwise) {
     EXPECT_EQ(r.s().clip, "Hpole_detach_dropPerp");
 }
 
+/// A jump at 1000 towards a wall crossing x 80 at z 750, leaning `tilt`
+/// degrees away from the player; no floor within reach of the feet.
+struct WallJumpRig : PlayerRig {
+    explicit WallJumpRig(float tilt) {
+        const float k = std::tan(glm::radians(tilt));
+        const auto at = [k](float y, float z) { return glm::vec3(80.0f + (z - 750.0f) * k, y, z); };
+        setMesh({{at(-1000, 0), at(1000, 0), at(1000, 2000)}, {at(-1000, 0), at(1000, 2000), at(-1000, 2000)}});
+        s().state = player_state::kJump;
+        s().position = {0, 0, 500};
+        s().takeoffPosition = s().position;
+        s().velocity = {1000, 0, 0};
+        s().launchVelocity = {1000, 0};
+    }
+};
+
+TEST(WallJump, ClingsToAnUprightWallWithinTheVerticalSpeedBand) {
+    struct Case {
+        float tilt, vz;
+        bool clings;
+    };
+    const Case cases[] = {{0.0f, 0.0f, true},        {6.0f, 0.0f, true},       {8.0f, 0.0f, false},
+                          {0.0f, -2232.5f, true},     {0.0f, -2233.0f, false},  {0.0f, 1545.5f, true},
+                          {0.0f, 1546.0f, false}};
+    for (const Case& c : cases) {
+        WallJumpRig r(c.tilt);
+        r.s().velocity.z = c.vz;
+        r.s().airTime = -c.vz / r.player.tuning.gravity; // the take-off speed stays 1000
+        EXPECT_EQ(r.player.attachToWallJump(), c.clings) << c.tilt << " " << c.vz;
+        if (!c.clings) continue;
+        EXPECT_EQ(r.s().state, player_state::kWallJump);
+        if (c.tilt == 0.0f) EXPECT_NEAR(r.s().moveTo.x, 80.0f - 110.0f, 1e-3f); // 110 off the wall
+        EXPECT_NEAR(r.s().moveToYaw, 0.0f, 1e-5f); // facing the wall
+    }
+}
+
+TEST(WallJump, ASixthJumpBackInARowIsRefusedAndThePlayerSlidesOff) {
+    WallJumpRig r(0.0f);
+    ASSERT_TRUE(r.player.attachToWallJump());
+    r.s().wallJumpCount = 5;
+    int ticks = 0;
+    // A press in the first 0.2 s is ignored; after 0.6 s on the wall the player lets go.
+    while (r.s().clip != "wall_jump_detach_fall" && ticks < 100) {
+        r.player.wallJump(true, kDt);
+        ++ticks;
+    }
+    EXPECT_EQ(r.s().wallJumpCount, 5);
+    EXPECT_NEAR(ticks, 36, 1);
+
+    WallJumpRig early(0.0f);
+    ASSERT_TRUE(early.player.attachToWallJump());
+    early.player.wallJump(true, kDt);
+    EXPECT_EQ(early.s().wallJumpCount, 0); // still approaching the wall
+    for (int k = 0; k < 12; ++k) early.player.wallJump(false, kDt);
+    early.player.wallJump(true, kDt);
+    EXPECT_EQ(early.s().wallJumpCount, 1);
+    EXPECT_EQ(early.s().clip, "wall_jump_jump_back");
+}
+
 } // namespace
 } // namespace qz::game::test

@@ -19,7 +19,7 @@
 #include "game/world/records/Combat.h"
 #include "game/ai/Enemies.h"
 #include "game/world/records/Objects.h"
-#include "game/world/player/GrapplePoint.h"
+#include "game/world/player/grapple/GrapplePoint.h"
 #include "game/world/records/Player.h"
 #include "game/world/records/Script.h"
 #include "game/world/records/Uber.h"

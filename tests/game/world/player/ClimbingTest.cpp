@@ -3,9 +3,9 @@
 // sampling, and the handlers' index checks.
 #include "TraversalRig.h"
 
-#include "game/world/player/ClimbHolds.h"
-#include "game/world/player/Pillar.h"
-#include "game/world/player/WallHug.h"
+#include "game/world/player/climb/ClimbHolds.h"
+#include "game/world/player/climb/Pillar.h"
+#include "game/world/player/climb/WallHug.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // brute-force sweep, the release and the rope states without a rope.
 #include "TraversalRig.h"
 
-#include "game/world/player/ClimbHolds.h"
-#include "game/world/player/GrappleRope.h"
+#include "game/world/player/climb/ClimbHolds.h"
+#include "game/world/player/grapple/GrappleRope.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // ladder jump's target against dense sampling of its arc.
 #include "TraversalRig.h"
 
-#include "game/world/player/Ladder.h"
+#include "game/world/player/climb/Ladder.h"
 
 #include <gtest/gtest.h>
 

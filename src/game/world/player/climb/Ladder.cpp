@@ -6,7 +6,7 @@
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
-#include "game/world/player/Ladder.h"
+#include "game/world/player/climb/Ladder.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>

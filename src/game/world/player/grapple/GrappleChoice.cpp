@@ -5,7 +5,7 @@
 #include "game/world/World.h"
 
 #include "game/anim/AnimLibrary.h"
-#include "game/world/player/GrappleChoice.h"
+#include "game/world/player/grapple/GrappleChoice.h"
 #include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>

@@ -8,7 +8,7 @@
 #include "game/world/player/ClipTracks.h"
 #include "game/world/player/ClipTransition.h"
 #include "game/world/player/Heading.h"
-#include "game/world/player/Pillar.h"
+#include "game/world/player/climb/Pillar.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>

@@ -5,7 +5,7 @@
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
-#include "game/world/player/ClimbHolds.h"
+#include "game/world/player/climb/ClimbHolds.h"
 
 #include <glm/geometric.hpp>
 

@@ -6,7 +6,7 @@
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/anim/ClipNames.h"
-#include "game/world/player/ClimbHolds.h"
+#include "game/world/player/climb/ClimbHolds.h"
 #include "game/world/player/Heading.h"
 
 #include <glm/geometric.hpp>

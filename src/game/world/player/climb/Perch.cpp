@@ -6,7 +6,7 @@
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
-#include "game/world/player/Pillar.h"
+#include "game/world/player/climb/Pillar.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>

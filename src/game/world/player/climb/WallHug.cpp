@@ -7,7 +7,7 @@
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
 #include "game/world/player/MarkupSegment.h"
-#include "game/world/player/WallHug.h"
+#include "game/world/player/climb/WallHug.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>

@@ -6,7 +6,7 @@
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
-#include "game/world/player/GrappleRope.h"
+#include "game/world/player/grapple/GrappleRope.h"
 #include "game/world/player/Heading.h"
 
 #include <glm/geometric.hpp>

@@ -3,7 +3,7 @@
 // The choice of the grapple point offered to the player: the candidates'
 // measures and the passes that pick one of them.
 
-#include "game/world/player/GrapplePoint.h"
+#include "game/world/player/grapple/GrapplePoint.h"
 
 #include <span>
 

@@ -1,11 +1,15 @@
 // Fuzzes the traversal code over markup read from the input: up to six
 // items of the kinds traversal walks (ledges, poles, horizontal poles,
-// ladders, balance beams) with 0 to 4 points each, a point either any bit
-// pattern, a bounded value or a copy of the one before (coincident
-// points); then the grab search, the hang pose, moveAlong, the drop class,
-// the climb-up test and 40 ticks of the hang and beam states from an
-// attachment read from the input. Nothing may crash or trip a sanitizer,
-// and every index the code reports names an item and a segment or none.
+// ladders, balance beams, perches, pillars, climb holds) with 0 to 4
+// points each, a point either any bit pattern, a bounded value or a copy
+// of the one before (coincident points); then the grab search, the hang
+// pose, moveAlong, the drop class, the climb-up test, the ladder, pillar,
+// perch, hold and wall-jump grabs, and 40 ticks of the hang, beam,
+// climbing, ladder, pillar, perch, pole, wall and grapple states from an
+// attachment and a rope read from the input; last the grapple point the
+// world offers among grapple points read from the input. Nothing may crash
+// or trip a sanitizer, every index the code reports names an item and a
+// segment or none, and the rope never has more than eight bends.
 #include "ByteReader.h"
 #include "QuadMesh.h"
 #include "Check.h"
@@ -14,10 +18,12 @@
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/LedgeGrab.h"
 #include "game/world/player/TraversalProbes.h"
+#include "game/world/World.h"
 #include "game/world/records/Player.h"
 
 #include <array>
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -27,11 +33,14 @@ using namespace qz;
 using Bytes = fuzz::ByteReader;
 using fuzz::addQuad;
 
-constexpr std::array<uint8_t, 5> kKinds{1, 4, 6, 9, 14};
-constexpr std::array<int, 6> kStates{9, 10, 11, 23, 24, 25};
-constexpr std::array<const char*, 10> kClips{
+constexpr std::array<uint8_t, 12> kKinds{1, 4, 6, 9, 14, 13, 15, 16, 17, 18, 19, 20};
+constexpr std::array<int, 18> kStates{9, 10, 11, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 37, 40, 41, 6};
+constexpr std::array<const char*, 22> kClips{
     "ledgeb_idle",         "ledgeb_right",     "ledgeb_climbup_fast", "bbeam_walk",  "ledgeb_jump_back",
-    "ledgeb_convex_idle", "hurdle_low_over", "bbeam_fall_left_no_ledge", "drop_to_ledgeb", "ledgeb_concave_right_phase1"};
+    "ledgeb_convex_idle", "hurdle_low_over", "bbeam_fall_left_no_ledge", "drop_to_ledgeb", "ledgeb_concave_right_phase1",
+    "ladder_climb_up",    "pillar_climb_up", "pillar_climb_right", "HPole_swing", "Hpole_PerptoPara",
+    "HPole_ParaForward",  "Wall_Hug_Shimmy_Left", "wall_jump_jump_back", "DICE_B_Idle", "DICE_B_to_L_Up",
+    "grapple_rappel_free_jumpon", "grapple_rappel_overhang_descend_begin"};
 
 anim::Clip moving(int channel, float speed) {
     anim::Clip c;
@@ -135,6 +144,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.flightTime = in.real();
     s.badAttachTime = in.real();
     s.hangTime = in.real();
+    s.climbMarkup = in.next<int8_t>();
+    s.climbPose = in.next<uint8_t>() % 5;
+    s.attachNormal = in.vec3();
+    s.moveSteered = in.next<uint8_t>() & 1;
+    s.moveTo = in.vec3();
+    s.grappleTarget = in.next<int8_t>();
+    s.grappleAnchor = in.vec3();
+    s.grappleKind = in.next<uint8_t>() % 4;
+    s.ropeLength = in.real();
+    s.ropeLimit = in.real();
+    s.ropeBendCount = in.next<uint8_t>() % 9;
+    for (glm::vec3& b : s.ropeBends) b = in.vec3();
+    s.wallJumpCount = in.next<uint8_t>() % 7;
+    s.launchVelocity = {in.real(), in.real()};
+    s.airTime = in.real();
+    {
+        // The grabs change the player: try them on a copy.
+        const game::PlayerState before = s;
+        const uint8_t which = in.next<uint8_t>();
+        const bool air = which & 1;
+        if (which & 2) (void)player.attachToLadderOrPillar(air);
+        if (which & 4) (void)player.attachToPerch(air);
+        if (which & 8) (void)player.attachToHold(air);
+        if (which & 16) (void)player.attachToWallJump();
+        const int attached = player.attachedMarkup();
+        fuzz::checkThat(attached >= -1 && attached < int(mesh.markups.size()), "a grab names an item or none");
+        fuzz::checkThat(s.climbMarkup < int(mesh.markups.size()), "a hold grab names an item");
+        if (!(which & 32)) s = before;
+    }
     const int kind = player.climbUpKind();
     fuzz::checkThat(kind == 1 || kind == 2 || kind == 5 || kind == 8, "climbUpKind is 1, 2, 5 or 8");
     for (int t = 0; t < 40; ++t) {
@@ -145,9 +183,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         a.drop = buttons & 4;
         a.interact = buttons & 8;
         const glm::vec2 move(float(in.next<int8_t>()) / 64.0f, float(in.next<int8_t>()) / 64.0f);
+        a.right = move.x;
+        a.forward = move.y;
         player.tick(a, move, 1.0f / 60.0f);
         const int attached = player.attachedMarkup();
         fuzz::checkThat(attached >= -1 && attached < int(mesh.markups.size()), "attachedMarkup names an item or none");
+        fuzz::checkThat(s.ropeBendCount <= 8, "the rope has at most eight bends");
+        if (s.state == game::player_state::kClimb)
+            fuzz::checkThat(s.climbMarkup < 0 || size_t(s.climbMarkup) < mesh.markups.size(), "the held hold names an item");
+    }
+
+    // The grapple point the world offers among the input's points.
+    static game::World world{collision::CollisionMesh{}, &library(), game::Spawn{}, game::PlayerTuning{}};
+    world.collision = mesh;
+    world.player.current = game::PlayerState{};
+    world.player.current.position = in.vec3();
+    world.player.current.yaw = in.real();
+    world.camera.position = in.vec3();
+    world.camera.target = in.vec3();
+    game::LoadedUnit unit;
+    unit.offset = in.vec3();
+    const int points = in.next<uint8_t>() % 8;
+    for (int i = 0; i < points; ++i)
+        unit.grapplePoints.push_back({.uid = in.next<int8_t>(), .position = in.vec3(), .kind = uint8_t(in.next<uint8_t>() % 4),
+                                      .valueA = in.next<int32_t>(), .valueB = in.next<int32_t>(), .model = in.next<int8_t>()});
+    world.units = {unit};
+    if (const std::optional<game::GrapplePoint> offered = world.offeredGrappleTarget()) {
+        bool listed = false;
+        for (const auto& g : unit.grapplePoints) listed = listed || g.uid == offered->uid;
+        fuzz::checkThat(listed, "the offered point is one of the unit's");
+        fuzz::checkThat(std::isfinite(offered->range) && std::isfinite(offered->ropeLimit), "stored floats are finite");
     }
     return 0;
 }

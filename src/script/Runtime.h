@@ -254,6 +254,9 @@ public:
     const std::set<std::string>& loadedUnits() const { return loadedUnits_; }
     const std::set<std::string>& backgroundUnits() const { return backgroundUnits_; }
     const std::set<std::string>& deferredUnits() const { return deferredUnits_; }
+    /// Uids of the objects whose grapple point the scripts switched off.
+    const std::set<int32_t>& grappleOff() const { return grappleOff_; }
+    std::set<int32_t>& grappleOff() { return grappleOff_; }
     const std::map<std::string, UnitScript>& unitScripts() const { return unitScripts_; }
     const std::vector<UidMachine>& objectlessMachines() const { return objectlessMachines_; }
     const std::map<std::pair<const vm::Program*, int32_t>, std::shared_ptr<vm::Instance>>& globalInstances() const {
@@ -391,6 +394,7 @@ private:
     std::set<std::string> loadedUnits_;
     std::set<std::string> backgroundUnits_;
     std::set<std::string> deferredUnits_;
+    std::set<int32_t> grappleOff_;
     std::string playerUnit_;
     std::vector<int32_t> followers_;
     UnitEvent unitEvent_;

@@ -20,6 +20,7 @@
 #include "game/world/records/Combat.h"
 #include "game/ai/Enemies.h"
 #include "game/world/records/Objects.h"
+#include "game/world/player/grapple/GrapplePoint.h"
 #include "game/world/records/Player.h"
 #include "game/world/records/Script.h"
 #include "game/world/records/Uber.h"
@@ -27,7 +28,6 @@
 #include "game/world/records/Water.h"
 #include "game/combat/WeaponMount.h"
 #include "game/world/seams/ObjectSeams.h"
-#include "game/world/seams/PlayerSeams.h"
 #include "game/world/seams/SaveSeams.h"
 #include "game/world/seams/ScriptSeams.h"
 #include "game/world/stream/UnitStreamer.h"
@@ -88,8 +88,7 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// Units: every index into the merged markup list (`collision.markups`) is
 /// valid only until the next rebuild of the unit set; `generation` counts
 /// the rebuilds.
-class World : public WorldPlayerSeams,
-              public WorldObjectSeams,
+class World : public WorldObjectSeams,
               public WorldSaveSeams,
               public WorldScriptSeams {
 public:
@@ -142,6 +141,7 @@ public:
     double playerMillis = 0.0; ///< the same for the player movement step
     float baseFov = 60.0f;     ///< degrees
     float eyeHeight = 375.0f;  ///< the binocular eye above the player's position, units
+    float grappleSightHeight = 375.0f; ///< the grapple's sight line starts this far above the feet, units
     /// Warnings raised during a tick ("stream <unit>: ..."); the game prints
     /// each as "qz-game: warning: %s" after the tick and empties the list.
     std::vector<std::string> messages;
@@ -553,6 +553,14 @@ public:
     const UberPose* keptUberPose(int uid, int section);
     /// Whether the uber object's grapple is switched off.
     bool uberGrappleOff(int uid) const;
+    /// The grapple point the player would hit if the grapple were thrown
+    /// now, with its world position; empty while the rope is attached or
+    /// when no point qualifies. Changes nothing.
+    std::optional<GrapplePoint> offeredGrappleTarget() const;
+    /// Whether a grapple point on part `part` of object `uid` may be
+    /// offered: a shown section of the object lies on that part (always
+    /// for part 0 or less and for objects without ready uber data or state).
+    bool grapplePartQualifies(int uid, int part) const;
     /// The root body's mass and its resistance to a pull.
     std::pair<float, float> uberRootResistance(int uid) const;
     /// Drives the root body of a pulled object: (velocity x, y, z per 1/30 s, force).

@@ -1,9 +1,8 @@
 #pragma once
 
 // A stand-in for the player's movement step in tests of the world around
-// it: the player is put into the grapple throw, whose handler is still a
-// seam, and the seam runs the given step in the world's tick at the
-// player's place.
+// it: the player is put into the grapple throw and the given step stands in
+// for the grapple handler in the world's tick at the player's place.
 
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/records/Player.h"
@@ -16,8 +15,8 @@ namespace qz::testkit {
 template <typename Step>
 void fakePlayerStep(game::Player& player, Step step) {
     player.current.state = game::player_state::kGrappleThrow;
-    player.tickGrapple = [step = std::move(step)](const game::Actions& actions, bool, bool, glm::vec2 moveDirection,
-                                                   float dt) mutable { step(actions, moveDirection, dt); };
+    player.grappleStandIn = [step = std::move(step)](const game::Actions& actions, glm::vec2 moveDirection,
+                                                      float dt) mutable { step(actions, moveDirection, dt); };
 }
 
 } // namespace qz::testkit

@@ -2,6 +2,7 @@
 // and the root motion of the player clips that walk, run and turn.
 #include "support/sample/SampleCourse.h"
 
+#include "support/sample/SampleClimbing.h"
 #include "support/sample/SampleTraversal.h"
 
 #include <array>
@@ -133,6 +134,7 @@ std::vector<std::pair<std::string, AnimSection>> playerRootMotionClips() {
     };
     std::vector<std::pair<std::string, AnimSection>> traversal = traversalClips();
     clips.insert(clips.end(), std::make_move_iterator(traversal.begin()), std::make_move_iterator(traversal.end()));
+    for (auto& clip : climbingClips()) clips.push_back(std::move(clip));
     return clips;
 }
 
@@ -161,8 +163,11 @@ UnitCollisionRecord sampleCourseCollision() {
 }
 
 void addSampleCourse(SampleInstall& install) {
-    ComposedLevelUnit course = composeLevelUnit(sampleCourse());
-    addUnitCollision(course, sampleCourseCollision());
+    LevelUnitRecord unit = sampleCourse();
+    UnitCollisionRecord collision = sampleCourseCollision();
+    addClimbingCourse(unit, collision, install);
+    ComposedLevelUnit course = composeLevelUnit(unit);
+    addUnitCollision(course, collision);
     install.bigfile.push_back({sample::kCourse, writeDrm(course.file)});
 }
 

@@ -138,7 +138,7 @@ ProbeValue grapple(const game::World& w, std::string_view leaf) {
         return p.state == ps::kGrappleRappel && (p.clip == "ng_ground_to_wallrun" || p.clip == "grapple_rappel_left" ||
                                                  p.clip == "grapple_rappel_right");
     if (leaf == "offered") {
-        const std::optional<game::GrappleTarget> offered = w.offeredGrappleTarget();
+        const std::optional<game::GrapplePoint> offered = w.offeredGrappleTarget();
         return number(offered ? offered->uid : 0);
     }
     return {}; // rope_max, bends: no record yet

@@ -122,7 +122,7 @@ bool Player::catchWhileFalling(glm::vec3 p0, glm::vec2 moveDirection) {
         catchPoleHang(p0);
     }
     // The attaches of the traversal states win over a pole caught above.
-    return attachToLadderOrPillar() || attachToPerch() || attachToHold() || attachToRail(true) ||
+    return attachToLadderOrPillar(true) || attachToPerch(true) || attachToHold(true) || attachToRail(true) ||
            s.state == ps::kPoleHang;
 }
 

@@ -264,13 +264,13 @@ void Player::handOffs(const TickInputs& in) {
             if ((s.state == ps::kWalk || s.state == ps::kRun) && tryHurdleDown()) return;
         }
     }
-    if (in.moving && ahead > 0.5f && (attachToLadderOrPillar() || attachToHold())) return;
+    if (in.moving && ahead > 0.5f && (attachToLadderOrPillar(false) || attachToHold(false))) return;
     if (isWalkingGait(s.state)) attachToRail(false);
 }
 
 void Player::startJump(const TickInputs& in, float turnAngle) {
     PlayerState& s = current;
-    if (tryHurdleUp(true) || attachToPerch()) return;
+    if (tryHurdleUp(true) || attachToPerch(false)) return;
     const double runStart = clipTransition("", "ng_run_start").start;
     const char* clip = nullptr;
     if (s.state == ps::kRun &&

@@ -129,7 +129,10 @@ void Player::dispatch(const Actions& actions, const TickInputs& in) {
     }
     case ps::kPillar: climbPillar(jp, dp, d, glm::vec2(actions.right, actions.forward), dt); return;
     case ps::kGrappleThrow: case ps::kGrappleSwing: case ps::kGrapplePull: case ps::kGrappleRappel:
-        tickGrapple(actions, jp, dp, d, dt);
+        if (grappleStandIn)
+            grappleStandIn(actions, d, dt);
+        else
+            tickGrapple(actions, jp, dp, d, dt);
         grappleWaterCheck();
         return;
     case ps::kHit: tickHit(dt); return;

@@ -2,14 +2,12 @@
 
 // The player inside the world: the movement record with the pointers the
 // movement machine works on, the machine's tick, clip playback and ground
-// contact, the air, crouch, slide and water states. The states not built
-// yet are reached through PlayerSeams, the record's base.
+// contact, the air, crouch, slide, water and traversal states.
 
 #include "game/world/player/LedgeGrab.h"
 #include "game/world/player/TraversalProbes.h"
 #include "game/world/records/PlayerState.h"
 #include "game/world/records/PlayerTuning.h"
-#include "game/world/seams/PlayerSeams.h"
 #include "input/Actions.h"
 
 #include <glm/vec2.hpp>
@@ -17,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qz::anim {
@@ -80,7 +79,7 @@ glm::vec3 clipRootDelta(const AnimLibrary& library, const PlayerState& s, std::s
 /// The player inside the world. It keeps pointers to the world's merged
 /// collision and animation library, so it lives inside the World only; the
 /// library may be null (no clip exists then).
-class Player : public PlayerSeams {
+class Player {
 public:
     Player(const collision::CollisionMesh* collision, const AnimLibrary* anims, PlayerTuning tuning)
         : collision(collision), anims(anims), tuning(tuning) {}
@@ -252,6 +251,77 @@ public:
     /// Flips from the hang up into the wall hug behind the held ledge.
     void flipOntoWallLedge();
 
+    // --- Free climbing on climb holds (ClimbHolds.cpp, ClimbJumps.cpp) ---
+
+    /// Grabs a climb hold in front of the player (from the air with
+    /// `inAir`); true when the player is now in the climb state.
+    bool attachToHold(bool inAir);
+    /// The handler of the climb state; `stick` is the raw stick (right,
+    /// forward), (0, 0) when the tick's move direction is zero.
+    void climb(bool jumpPressed, bool dropPressed, glm::vec2 stick, float dt);
+
+    // --- Ladders, pillars and perches (Ladder.cpp, LadderJumps.cpp, Pillar.cpp, Perch.cpp) ---
+
+    /// Grabs the first suitable ladder or pillar of the markup list; true
+    /// when it did.
+    bool attachToLadderOrPillar(bool inAir);
+    /// The handler of the ladder state; `moveDirection` world space.
+    void climbLadder(bool jumpPressed, bool dropPressed, glm::vec2 moveDirection, float dt);
+    /// Starts `clip` once, steering the player from here to (`target`,
+    /// `targetYaw`).
+    void startSteeredClip(std::string_view clip, glm::vec3 target, float targetYaw);
+    /// The handler of the pillar state; `stick` the raw stick.
+    void climbPillar(bool jumpPressed, bool dropPressed, glm::vec2 moveDirection, glm::vec2 stick, float dt);
+    /// Grabs a perch segment in reach; true when it did.
+    bool attachToPerch(bool inAir);
+    /// The handler of the perch state on a perch item (kind 13).
+    void perch(bool jumpPressed, bool dropPressed, glm::vec2 moveDirection, float dt);
+
+    // --- Wall hug and wall jump (WallHug.cpp, WallJump.cpp) ---
+
+    /// The handler of the wall hug state.
+    void wallHug(bool jumpPressed, bool dropPressed, glm::vec2 moveDirection, float dt);
+    /// The handler of the wall jump state.
+    void wallJump(bool jumpPressed, float dt);
+    /// Clings to a wall met in an unaimed jump; true when it did.
+    bool attachToWallJump();
+
+    // --- Horizontal poles (PoleHang.cpp, PolePerch.cpp) ---
+
+    /// The handler of the pole hang state.
+    void tickPoleHang(bool jumpPressed, bool dropPressed, glm::vec2 moveDirection, float dt);
+    /// The handler of the perch state on a pole (kinds 4 and 6).
+    void tickPolePerch(bool jumpPressed, bool dropPressed, glm::vec2 moveDirection, float dt);
+    /// Starts the pole turn `clip` into the hang along (`alongPole`) or
+    /// across the pole on side `side`.
+    void startPoleTurn(std::string_view clip, bool alongPole, float side);
+    /// Ends the hand-over-hand move with the hand that fits its phase.
+    void stopPoleTraverse();
+
+    // --- The grapple rope (GrappleRope.cpp, GrappleSwing.cpp, GrappleRappel.cpp, RopeBends.cpp) ---
+
+    /// The handler of the four grapple states.
+    void tickGrapple(const Actions& actions, bool jumpPressed, bool dropPressed, glm::vec2 moveDirection, float dt);
+    /// Lets go of the rope; `jumpOff` jumps off it (a pulled object always
+    /// ends standing).
+    void releaseGrapple(bool jumpOff);
+    /// The jump off the rope or off the wall along world `direction`.
+    void jumpOffRope(glm::vec2 direction);
+    /// Ends the grapple standing.
+    void standFromRope();
+    /// Enters the rappel on the wall `wall` playing `clip`, with the
+    /// velocity (`velocity`, `verticalVelocity`) less its part into the wall.
+    void attachRopeToWall(const collision::CollisionHit& wall, std::string_view clip, glm::vec2 velocity,
+                          float verticalVelocity);
+    /// Runs from the rope's foot onto a "wall" point's wall; true when it did.
+    bool tryRopeWallRun(glm::vec2 moveDirection);
+    /// Wraps the rope around level geometry between the hand points of the
+    /// start of the move and now.
+    void updateRopeBends(glm::vec3 previousHand, glm::vec3 hand);
+    /// The rope's longest length: `ropeLimit`, else the library's
+    /// grappleMaxRope.
+    float ropeLimitOrDefault() const;
+
     /// Enters the slide state on the slope face under the feet; `velocity`
     /// (units/s) is kept horizontally when coming from the ground.
     void startSlopeSlide(bool fromGround, glm::vec2 velocity);
@@ -308,6 +378,9 @@ public:
     float cameraYaw = 0.0f;   ///< the orbit camera's yaw, set before each tick
     float cameraPitch = -0.0225f; ///< the orbit camera's pitch, set before each tick
     bool resetFlag = false;   ///< raised by resetAt, read and cleared by the world's tick
+    /// When set, runs in place of the grapple states' handler (the world's
+    /// tests put the player in a grapple state to stand in their own step).
+    std::function<void(const Actions&, glm::vec2 moveDirection, float dt)> grappleStandIn;
 
 private:
     /// `state` with `clip` played unmirrored at speed 1.
@@ -384,6 +457,53 @@ private:
     /// Puts the player into the wall hug 88.496 left of the attached ledge
     /// playing `clip`.
     void stepIntoWallHug(std::string_view clip);
+
+    // Free climbing (ClimbHolds.cpp, ClimbJumps.cpp).
+    void letGoOfHold();
+    /// A jump from hold to hold in flight; always handles the tick.
+    bool climbFlight(float dt);
+    void climbInput(bool jumpPressed, bool dropPressed, glm::vec2 stick, bool transitionEnded);
+    void climbJump(int direction);
+    void climbJumpBack();
+    /// Starts a jump to hold `hold` playing `clip`, flying `frames` / 30 s;
+    /// `back` for a hold on the wall behind.
+    void beginHoldMove(int hold, std::string_view clip, float frames, bool back);
+
+    // Ladders (Ladder.cpp, LadderJumps.cpp).
+    void letGoOfLadder();
+    void startFastClimb(int rung);
+    /// The sideways (+1 right, -1 left) or back (0) jump off the ladder.
+    void ladderJump(int side);
+    void ladderJumpUp();
+    /// The ladder's moves and prepare poses of climbLadder (its steps 8).
+    void ladderMoves(int rung, bool up, bool down, bool sideways, float sideSign, float dt);
+
+    // Pillars and perches (Pillar.cpp, Perch.cpp).
+    void startPillarClip(std::string_view clip, glm::vec3 target, float targetYaw);
+    void jumpOffPillar(glm::vec2 moveDirection);
+
+    // Horizontal poles (PoleHang.cpp).
+    void poleAlong(float forward, float cross, float dt);
+    void poleAcross(float forward, float along, float dt);
+
+    // Wall hug (WallHug.cpp).
+    void wallHugJump(glm::vec2 moveDirection);
+    bool wallHugDropToWater();
+    /// The shuffle along the ledge; true when it ended the tick.
+    bool wallHugShuffle(float side, float dt);
+
+    // The grapple rope (GrappleRope.cpp, GrappleSwing.cpp, GrappleRappel.cpp).
+    void clearRope();
+    void grapplePull(const Actions& actions, bool jumpPressed, bool dropPressed, glm::vec2 moveDirection, float dt);
+    void grappleSwing(const Actions& actions, bool jumpPressed, bool dropPressed, glm::vec2 moveDirection, float dt);
+    /// The swing at the rope's foot; true when it handled the tick.
+    bool ropeFootStep(bool jumpPressed, glm::vec2 moveDirection, float dt);
+    void grappleRappel(const Actions& actions, bool jumpPressed, bool dropPressed, float dt);
+    /// The swing's sphere swept from `oldFeet` to `feet`; true when a wall
+    /// landing or a landing on the ground ended the tick, else `feet` and
+    /// `v` slide along what it met.
+    bool swingCollision(glm::vec3 oldFeet, glm::vec3& feet, glm::vec3& v, bool jumpingOn);
+    void swingClip(const std::string& chosen, float dt);
 
     // Ground locomotion (GroundLocomotion.cpp).
     void tickGround(const TickInputs& in);

@@ -144,6 +144,21 @@ struct PlayerState {
     /// kept with the record (nothing in the movement code sets it).
     bool carryLock = false;
 
+    // The rope model (RopeModel.cpp). Distances are measured from the hand
+    // point, 400 above the feet; the pivot is the last bend, else the anchor.
+    /// The rope's length from the anchor over the bends in use, units.
+    float ropeBendLength() const;
+    /// The last bend, or the anchor when there is none.
+    glm::vec3 ropePivot() const;
+    /// `ropeLength` less the bend length, at least 1.
+    float ropeFreeLength() const;
+    /// Keeps the hand of feet `position` within the free length of the
+    /// pivot and takes the outward radial part off `velocity`.
+    void constrainRope(glm::vec3& position, glm::vec3& velocity) const;
+    /// The same for a player on a wall of horizontal normal `n`: the feet
+    /// move within the wall plane only.
+    void constrainRopeOnWall(glm::vec3& position, glm::vec3 n) const;
+
     friend bool operator==(const PlayerState&, const PlayerState&) = default;
 };
 

@@ -26,19 +26,25 @@ void recenter(World& w) {
 }
 
 /// Starts the grapple throw at the offered target.
-void throwGrapple(World& w, const GrappleTarget& target) {
+void throwGrapple(World& w, const GrapplePoint& target) {
     PlayerState& p = w.player.current;
     p.grappleTarget = target.uid;
-    p.grappleAnchor = target.point;
+    p.grappleAnchor = target.position;
     p.grappleKind = target.kind;
-    p.ropeLimit = float(target.value);
-    p.ropeLength = glm::distance(p.position + glm::vec3(0, 0, kRopeRaise), target.point);
+    p.ropeLimit = target.ropeLimit;
+    p.ropeLength = glm::distance(p.position + glm::vec3(0, 0, kRopeRaise), target.position);
     p.velocity = glm::vec3(0.0f);
+    p.ropeBendCount = 0;
+    p.ropeBends = {};
+    p.ropeBendClearTicks = {};
+    p.flightTime = 0.0f;
+    p.badAttachTime = 0.0f;
+    p.ropeTurnTime = 0.0f;
     p.attachMarkup = -1;
     p.state = player_state::kGrappleThrow;
     const char* clip = "grapple_rappel_free_jumpon";
     if (target.kind == 3) {
-        const float above = target.point.z - p.position.z;
+        const float above = target.position.z - p.position.z;
         clip = above > kRopeRaise    ? "grapple_pull_up_light_begin"
                : above < -kRopeRaise ? "grapple_pull_down_light_begin"
                                      : "grapple_pull_mid_light_begin";

@@ -40,7 +40,7 @@ struct TickFrame {
     bool interactPressed = false;
     glm::vec2 moveDirection{0.0f};
     bool grappleAction = false;     ///< the grapple press throws or releases
-    std::optional<GrappleTarget> offered; ///< the target a throw starts at
+    std::optional<GrapplePoint> offered; ///< the target a throw starts at
     int carriedBefore = 0;          ///< `carried` before the pickup step
     std::size_t portablesBefore = 0; ///< the portable count before the pickup step
 };

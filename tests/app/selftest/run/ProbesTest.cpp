@@ -44,7 +44,6 @@ protected:
         p.ropeLength = 800.0f;
         p.grappleKind = 5;
         p.waterIndex = 0;
-        w.offeredGrappleTarget = [] { return std::optional<game::GrappleTarget>(game::GrappleTarget{.uid = 42}); };
         w.health.health = 640.0f;
         w.air = 0.3f;
         w.submerged = true;
@@ -139,7 +138,7 @@ TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
         {"combat.time_scale", 0.5}, {"combat.world_scale", 0.25}, {"combat.manual_aim", true},
         {"combat.headshot", true}, {"combat.headshot_ready", false}, {"combat.second_target", 0.0},
         {"grapple.attached", true}, {"grapple.state", "grapplerappel"}, {"grapple.target", 41.0},
-        {"grapple.offered", 42.0}, {"grapple.rope", 800.0}, {"grapple.rope_max", none}, {"grapple.kind", "wall"},
+        {"grapple.offered", 0.0} /* nothing is offered while the rope holds */, {"grapple.rope", 800.0}, {"grapple.rope_max", none}, {"grapple.kind", "wall"},
         {"grapple.bends", none}, {"grapple.on_wall", true}, {"grapple.rappel", true}, {"grapple.wall_run", true},
         {"grapple.swinging", false}, {"grapple.pulling", false},
         {"water.in", true}, {"water.under", true}, {"water.air", 0.3},

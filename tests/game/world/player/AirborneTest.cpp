@@ -402,12 +402,12 @@ TEST(AirCatches, APoleHangGivesWayToAnAttachInReachAndTheReleasedPoleIsNotCaught
 
     JumpRig ladder;
     rig(ladder);
-    ladder.player.attachToLadderOrPillar = [&] {
-        ladder.s().state = player_state::kLadder;
-        return true;
-    };
+    // A ladder 150 ahead facing the player, its top rung's hold within reach.
+    ladder.mesh.markups.push_back(
+        formats::MarkupItem{.kind = 9, .points = {{150, 50, 1200}, {150, 50, 0}, {150, -50, 0}}});
     ladder.player.moveAirborne(kDt, {0, 0});
     EXPECT_EQ(ladder.s().state, player_state::kLadder);
+    EXPECT_EQ(ladder.s().attachMarkup, 1);
 }
 
 } // namespace

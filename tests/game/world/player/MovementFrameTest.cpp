@@ -132,16 +132,14 @@ TEST(MovementFrame, PerchDispatchFollowsTheItemKind) {
     for (const uint8_t kind : {4, 6, 13}) {
         PlayerRig r;
         r.mesh.markups = {formats::MarkupItem{.kind = kind, .points = {{0, 0, 0}, {100, 0, 0}}}};
-        int pole = 0, perch = 0;
-        r.player.tickPolePerch = [&](bool, bool, glm::vec2, float) { ++pole; };
-        r.player.perch = [&](bool, bool, glm::vec2, float) { ++perch; };
+        // The pole perch idles with "hpole_perch_ready", the perch with "perch_idle".
         r.s().state = player_state::kPerch;
         r.s().attachMarkup = 0;
         r.ticks(1);
+        EXPECT_EQ(r.s().clip, kind == 13 ? "perch_idle" : "hpole_perch_ready") << int(kind);
         r.s().attachMarkup = 7; // no such item
         r.ticks(1);
-        EXPECT_EQ(pole, kind == 13 ? 0 : 1) << int(kind);
-        EXPECT_EQ(perch, kind == 13 ? 2 : 1) << int(kind);
+        EXPECT_EQ(r.s().clip, "perch_idle") << int(kind);
     }
 }
 
@@ -164,14 +162,15 @@ TEST(MovementFrame, SwingingDeepInWaterLetsGoOfTheRope) {
         PlayerRig r;
         // The volume's corners: its top at z 0.
         r.mesh.markups = {formats::MarkupItem{.kind = c.kind, .points = {{-1000, -1000, -2000}, {1000, 1000, 0}}}};
-        int released = 0;
-        r.player.releaseGrapple = [&](bool) { ++released; };
+        r.player.grappleStandIn = [](const Actions&, glm::vec2, float) {}; // the rope's own step aside
         r.s().state = c.state;
+        r.s().grappleTarget = 9;
+        r.s().ropeLength = 1000.0f;
         r.s().position = {0, 0, c.z - 0.5f};
         r.ticks(1);
-        EXPECT_EQ(released, c.letsGo ? 1 : 0) << c.state << " " << c.z;
-        // Deep under the surface the swim starts under water.
-        EXPECT_EQ(r.s().state, c.letsGo ? player_state::kSwimUnder : c.state) << c.state << " " << c.z;
+        EXPECT_EQ(r.s().grappleTarget, c.letsGo ? 0 : 9) << c.state << " " << c.z;
+        // Let go, the player falls into the water with the rope's velocity: the splash.
+        EXPECT_EQ(r.s().state, c.letsGo ? player_state::kSwimSplash : c.state) << c.state << " " << c.z;
         EXPECT_EQ(r.s().waterIndex, c.letsGo ? 0 : -1) << c.state << " " << c.z;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 namespace qz::game {
@@ -23,20 +24,27 @@ struct ControlWorld : TickWorld {
              {glm::vec3(-5000, -5000, 0), glm::vec3(5000, 5000, 0), glm::vec3(-5000, 5000, 0)}});
         world.player.current.state = 0;
     }
+    /// Offers grapple point `point` (unit space of a unit at the origin):
+    /// the only point of the loaded set, in plain sight.
+    void offer(UnitData::GrapplePoint point) {
+        LoadedUnit unit;
+        unit.grapplePoints = {point};
+        world.units = {unit};
+    }
+    /// Whether the last tick let go of the rope.
+    bool released() const { return world.player.current.grappleTarget == 0 && world.player.current.state == 6; }
     Actions moved;
     glm::vec2 direction{0.0f};
-    int releases = 0;
     ControlWorld() {
         testkit::fakePlayerStep(world.player, [this](const Actions& a, glm::vec2 d, float) {
             moved = a;
             direction = d;
         });
-        world.player.releaseGrapple = [this](bool) {
-            ++releases;
-            world.player.current.grappleTarget = 0;
-        };
     }
 };
+
+/// `value` stored as the unit list keeps a float.
+int32_t floatBits(float value) { return std::bit_cast<int32_t>(value); }
 
 Actions pressing(bool Actions::*button) {
     Actions a;
@@ -46,12 +54,10 @@ Actions pressing(bool Actions::*button) {
 
 TEST(PlayerControls, GrapplePressIsEdgeTriggered) {
     ControlWorld w;
-    std::optional<GrappleTarget> offered;
-    w.world.offeredGrappleTarget = [&] { return offered; };
     const Actions grapple = pressing(&Actions::grapple);
     w.world.tick(grapple); // nothing offered
     EXPECT_EQ(w.world.grappleEvent.kind, 3);
-    offered = GrappleTarget{42, {0, 0, 1000}, 3, 9};
+    w.offer({.uid = 42, .position = {0, 0, 1000}, .kind = 3, .valueB = floatBits(9.0f)});
     w.world.tick(grapple); // still held: no throw
     EXPECT_EQ(w.world.grappleEvent.kind, 0);
     EXPECT_EQ(w.world.player.current.grappleTarget, 0);
@@ -70,7 +76,8 @@ TEST(PlayerControls, GrapplePressIsEdgeTriggered) {
     w.world.tick({});
     w.world.tick(grapple); // attached: the press releases
     EXPECT_EQ(w.world.grappleEvent.kind, 2);
-    EXPECT_EQ(w.releases, 1);
+    EXPECT_EQ(w.world.player.current.grappleTarget, 0);
+    EXPECT_FALSE(w.world.player.current.state >= 31 && w.world.player.current.state <= 37);
 }
 
 TEST(PlayerControls, ThrowClipFollowsTheTargetKindAndHeight) {
@@ -82,10 +89,10 @@ TEST(PlayerControls, ThrowClipFollowsTheTargetKindAndHeight) {
     const Case cases[] = {{3, 401, "grapple_pull_up_light_begin"},
                           {3, 400, "grapple_pull_mid_light_begin"},
                           {3, -401, "grapple_pull_down_light_begin"},
-                          {1, 5000, "grapple_rappel_free_jumpon"}};
+                          {1, 2000, "grapple_rappel_free_jumpon"}};
     for (const Case& c : cases) {
         ControlWorld w;
-        w.world.offeredGrappleTarget = [&] { return GrappleTarget{5, {0, 0, c.z}, c.kind, 0}; };
+        w.offer({.uid = 5, .position = {0, 0, c.z}, .kind = uint8_t(c.kind)});
         w.world.tick(pressing(&Actions::grapple));
         EXPECT_EQ(w.world.player.current.clip, c.clip) << c.kind << " " << c.z;
     }
@@ -121,7 +128,7 @@ TEST(PlayerControls, HeadShotTakesTheGrapplePressForOneTick) {
         c.target = &target;
         c.locked = true;
         c.headShotReady = ready;
-        w.world.offeredGrappleTarget = [] { return GrappleTarget{5, {0, 0, 0}, 1, 0}; };
+        w.offer({.uid = 5, .position = {0, 0, 2000}, .kind = 1});
         Actions a = pressing(&Actions::grapple);
         a.aim = true;
         w.world.tick(a);
@@ -276,15 +283,16 @@ TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     w.world.player.current.grappleTarget = 7;
     testkit::fakePlayerStep(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
     w.ticks(80, pressing(&Actions::interact));
-    EXPECT_EQ(w.releases, 0);
+    EXPECT_EQ(w.world.player.current.grappleTarget, 7);
     EXPECT_EQ(w.world.grapplePullTime, 0.0f);
 
     ControlWorld off;
     off.world.player.current.state = 35;
     off.world.player.current.grappleTarget = 7;
+    off.world.player.current.ropeLength = 500.0f;
     off.world.uberStates_[7].grappleOff = true; // state actions 26 switched it off
     off.world.tick({});
-    EXPECT_EQ(off.releases, 1);
+    EXPECT_TRUE(off.released());
 }
 
 } // namespace

@@ -124,19 +124,20 @@ TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
     testkit::fakePlayerStep(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
     Actions pull;
     pull.interact = true;
+    p.ropeLength = 500.0f;
     for (int k = 1; k <= 70 && released == 0; ++k) {
-        w.world.player.releaseGrapple = [&, k](bool) {
+        w.world.tick(pull);
+        if (p.grappleTarget == 0) {
             ++released;
             releasedAt = k;
-        };
-        w.world.tick(pull);
+        }
     }
     EXPECT_EQ(released, 1);
     EXPECT_EQ(releasedAt, 61); // sixty 32-bit steps of 1/60 stay just below 1
     EXPECT_GE(w.world.grapplePullTime, 1.0f);
     EXPECT_EQ(w.world.grappleHandlerUid, 0); // the lamp has no grapple handler
     p.state = 0;
-    w.world.player.tickGrapple = {};
+    w.world.player.grappleStandIn = {};
     w.world.tick({});
     EXPECT_EQ(w.world.grapplePullTime, 0.0f);
 }

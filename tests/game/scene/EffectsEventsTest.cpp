@@ -81,10 +81,10 @@ TEST_F(EffectsEventsTest, AClipChangeRunsEndThenStartThenFrameZero) {
 }
 
 TEST_F(EffectsEventsTest, SubChannelsAndTheBonesProviderGateEvents) {
-    run("wet", "wet", 0.0, 0.01, 1.0, 5); // [0, 0.3)
+    run("wet", "wet", 0.99, 0.01, 1.0, 5); // wraps: [29.7, 1e9) and [-1, 0.3)
     EXPECT_EQ(fired, (std::vector<int>{30, 31}));
     fired.clear();
-    run("wet", "wet", 0.0, 0.01, 1.0, 2);
+    run("wet", "wet", 0.99, 0.01, 1.0, 2);
     EXPECT_EQ(fired, std::vector<int>{31});
     EXPECT_EQ(bonesAsked, 2);
 

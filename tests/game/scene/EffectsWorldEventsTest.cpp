@@ -159,7 +159,7 @@ TEST_F(EffectsWorldEventsTest, PlayerClipsKeepThePreviousClipOnlyUnderTheSamePre
         const char* current;
         std::vector<int> fired;
     } cases[] = {
-        {"the same clip: its frame window", "walk", "walk", {3}},
+        {"the same clip: its frame window, wrapping past frame 0", "walk", "walk", {3}},
         {"plain names: no end events of the old clip", "run", "walk", {1, 3}},
         {"same prefix: end then start on the object", "crate:open", "crate:shut", {51, 60}},
         {"another prefix: start only", "walk", "crate:shut", {60}},
@@ -167,7 +167,7 @@ TEST_F(EffectsWorldEventsTest, PlayerClipsKeepThePreviousClipOnlyUnderTheSamePre
     };
     for (const auto& c : cases) {
         fired.clear();
-        clips(c.previous, 0.0, c.current, 0.1);
+        clips(c.previous, 0.95, c.current, 0.1);
         view.events(*world);
         EXPECT_EQ(ids(), c.fired) << c.what;
         for (const Fired& f : fired) EXPECT_EQ(f.owner, EffectsView::kPlayerOwner) << c.what;

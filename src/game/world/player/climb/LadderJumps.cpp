@@ -6,6 +6,7 @@
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
+#include "game/world/player/MarkupSegment.h"
 #include "game/world/player/climb/Ladder.h"
 
 #include <glm/geometric.hpp>
@@ -20,6 +21,26 @@ namespace {
 
 constexpr float kHalfArcGravity = 2.862215f;
 
+/// The ledge search of a jump off a ladder from `start` with velocity `vel`
+/// (per 1/30 s) facing `dir`; the caller sets how early a catch may come
+/// (`minT`) and whether only descending catches count.
+LedgeGrabQuery ladderLedgeQuery(glm::vec3 start, glm::vec3 grab1, glm::vec3 vel, glm::vec2 dir) {
+    LedgeGrabQuery q;
+    q.start = start;
+    q.grab1 = grab1;
+    q.grab2 = start;
+    q.vel = vel;
+    q.ref = grab1;
+    q.dir = dir;
+    q.horizon = 40.0f;
+    q.angle = glm::half_pi<float>();
+    q.dist = 20.0f;
+    q.classOn = true;
+    q.mode = 3;
+    q.context = 9;
+    return q;
+}
+
 } // namespace
 
 LedgeGrabResult findLadderJumpTarget(const Player& player, glm::vec2 launch, float z0, glm::vec2 v, float vz,
@@ -32,21 +53,9 @@ LedgeGrabResult findLadderJumpTarget(const Player& player, glm::vec2 launch, flo
     none.time = 1e9f;
     none.rule = -1;
     if (!player.collision) return none;
-    LedgeGrabQuery q;
-    q.start = glm::vec3(launch, z0);
-    q.grab1 = glm::vec3(launch, z0 + 568.9f);
-    q.grab2 = q.start;
-    q.vel = glm::vec3(v, vz);
-    q.ref = q.grab1;
-    q.dir = facing;
-    q.horizon = 40.0f;
+    LedgeGrabQuery q = ladderLedgeQuery(glm::vec3(launch, z0), glm::vec3(launch, z0 + 568.9f), glm::vec3(v, vz), facing);
     q.minT = 1.0f;
-    q.angle = glm::half_pi<float>();
-    q.dist = 20.0f;
     q.descending = false;
-    q.classOn = true;
-    q.mode = 3;
-    q.context = 9;
     const LedgeGrabResult ledge = player.findLedgeGrab(q);
     const bool ledgeFound = ledge.markupIndex >= 0 && ledge.time < 1e9f;
 
@@ -118,12 +127,8 @@ void Player::ladderJump(int side) {
     const formats::MarkupItem* item = markupItem(t.markupIndex);
     const int kind = item ? item->kind : -1;
     if (kind == 1 || kind == 9) {
-        s.attachFlag = false;
         s.state = ps::kHangJump;
-        s.attachMarkup = t.markupIndex;
-        s.attachSegment = t.segment;
-        s.attachParam = t.distance;
-        s.attachDir = t.side;
+        setAttachment(s, t.markupIndex, t.segment, t.distance, t.side);
         s.velocity = glm::vec3(0.0f);
         if (side == 0) launchHangJump(tuning.ladderJumpUpSpeed);
         return;
@@ -155,31 +160,16 @@ void Player::ladderJumpUp() {
         return;
     }
     const glm::vec3 p = s.position;
-    LedgeGrabQuery q;
-    q.start = p + glm::vec3(0, 0, 632.11f);
-    q.grab1 = p + glm::vec3(0, 0, 568.9f);
-    q.grab2 = q.start;
-    q.vel = glm::vec3(0, 0, 80.15f);
-    q.ref = q.grab1;
-    q.dir = -glm::vec2(n);
-    q.horizon = 40.0f;
+    LedgeGrabQuery q = ladderLedgeQuery(p + glm::vec3(0, 0, 632.11f), p + glm::vec3(0, 0, 568.9f),
+                                        glm::vec3(0, 0, 80.15f), -glm::vec2(n));
     q.minT = 0.0f;
-    q.angle = glm::half_pi<float>();
-    q.dist = 20.0f;
     q.descending = true;
-    q.classOn = true;
-    q.mode = 3;
-    q.context = 9;
     const LedgeGrabResult t = findLedgeGrab(q);
     s.fallStartZ = s.position.z;
     playClip("ladder_jump_up", false, false, 1.0f);
     if (t.markupIndex >= 0) {
-        s.attachFlag = false;
         s.state = ps::kHangJump;
-        s.attachMarkup = t.markupIndex;
-        s.attachSegment = t.segment;
-        s.attachParam = t.distance;
-        s.attachDir = t.side;
+        setAttachment(s, t.markupIndex, t.segment, t.distance, t.side);
         launchHangJump(2404.5f);
         return;
     }

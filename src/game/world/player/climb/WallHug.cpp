@@ -216,12 +216,8 @@ void Player::wallHugJump(glm::vec2 m) {
     s.fallStartZ = s.position.z;
     playClip(clip, false, mirror, 1.0f);
     if (t.markupIndex >= 0) {
-        s.attachFlag = false;
         s.state = ps::kHangJump;
-        s.attachMarkup = t.markupIndex;
-        s.attachSegment = t.segment;
-        s.attachParam = t.distance;
-        s.attachDir = t.side;
+        setAttachment(s, t.markupIndex, t.segment, t.distance, t.side);
         s.velocity = glm::vec3(0.0f);
         return;
     }

@@ -6,6 +6,7 @@
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
+#include "game/world/player/MarkupSegment.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -115,12 +116,8 @@ void Player::wallJump(bool jumpPressed, float dt) {
         q.lineOfSight = true;
         const LedgeGrabResult t = findLedgeGrab(q);
         if (t.markupIndex >= 0) {
-            s.attachFlag = false;
             s.state = ps::kHangJump;
-            s.attachMarkup = t.markupIndex;
-            s.attachSegment = t.segment;
-            s.attachParam = t.distance;
-            s.attachDir = t.side;
+            setAttachment(s, t.markupIndex, t.segment, t.distance, t.side);
             launchHangJump(tuning.wallJumpBackUpSpeed);
             return;
         }

@@ -80,8 +80,9 @@ struct Enemy final : Damageable {
     int linkMode = 0;       ///< the mode in which it was armed
     NavPathPoint pendingLink; ///< the armed link's start point with its end (while linkArmed)
     /// The mode at the end of the last tick's update, -1 before the first;
-    /// a death between two updates (the player's weapons run after them)
-    /// is told from it (never saved).
+    /// the voice pass compares with it, so an alert or a death dealt between
+    /// two updates (the player's weapons run after them) is still news
+    /// (never saved).
     int updatedMode = -1;
     int clipChanges = 0;    ///< +1 at every clip change of playClip
     int seenClipChanges = 0; ///< clipChanges when the pose update last took a clip

@@ -141,7 +141,10 @@ void Enemies::tick(const collision::CollisionMesh& mesh, std::span<const WaterBo
     for (size_t i = 0; i < enemies.size(); ++i) {
         Enemy& e = *enemies[i];
         if (!e.type->canShoot()) continue;
-        const int mode = e.state.mode, previous = e.prev.mode;
+        // The mode at the end of the last update: a hit between two updates
+        // (the player's weapons run after them) alerts or kills an enemy
+        // after `prev` was taken, and is still news to this pass.
+        const int mode = e.state.mode, previous = e.updatedMode >= 0 ? e.updatedMode : e.prev.mode;
         if (mode == kAlert && calm(previous)) {
             if (!e.state.loop && !(voiceCooldown > 0.0f)) {
                 voiceEvents.push_back({e.uid, "EAR", e.state.pos});
@@ -155,7 +158,7 @@ void Enemies::tick(const collision::CollisionMesh& mesh, std::span<const WaterBo
             }
         } else if ((mode == kIdle || mode == kSearch) && previous == kChase) {
             postVoiceEvent(e, "SWP");
-        } else if (mode == kDead && (e.updatedMode >= 0 ? e.updatedMode : previous) != kDead) {
+        } else if (mode == kDead && previous != kDead) {
             for (size_t k = 0; k < enemies.size(); ++k) {
                 const Enemy& other = *enemies[k];
                 if (k == i || !(other.state.health > 0.0f) || !other.type->canShoot() ||

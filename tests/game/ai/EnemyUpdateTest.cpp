@@ -114,6 +114,38 @@ TEST(EnemyTick, ADeathMakesOneFindingCueForTheFirstArmedNeighbourUnlessTheCooldo
     }
 }
 
+// A shot at a calm enemy, dealt between two updates as the player's weapons
+// deal it: the next pass sees it newly alerted and spreads the alert. It
+// makes no "EAR": the alert entry's clip loops (only a bark's clip does not).
+TEST(EnemyTick, AnEnemyShotWhileCalmBetweenUpdatesSpreadsItsAlert) {
+    Arena a;
+    a.target.position = glm::vec3(-4000.0f, 0.0f, 0.0f); // behind all three: nobody sees it
+    Enemy& shot = a.add(armed(), 1, glm::vec3(0.0f), 0.0f);
+    Enemy& near = a.add(armed(), 2, glm::vec3(0.0f, 2999.0f, 0.0f), 0.0f);
+    Enemy& far = a.add(armed(), 3, glm::vec3(0.0f, 6000.0f, 0.0f), 0.0f);
+    for (Enemy* e : {&shot, &near, &far}) {
+        e->state.path = -1;
+        e->setMode(kIdle);
+    }
+    a.tick();
+    ASSERT_EQ(near.state.mode, kIdle);
+    DamageEvent hit;
+    hit.amount = 1.0f;
+    hit.direction = glm::vec3(1.0f, 0.0f, 0.0f);
+    shot.applyDamage(hit);
+    ASSERT_EQ(shot.state.mode, kAlert);
+    a.tick();
+    EXPECT_EQ(shot.state.mode, kAlert);
+    EXPECT_EQ(near.state.mode, kAlert);
+    EXPECT_EQ(near.state.lastSeen, shot.state.lastSeen);
+    EXPECT_EQ(near.state.clip, "alert");
+    EXPECT_EQ(far.state.mode, kIdle);
+    EXPECT_TRUE(a.set.voiceEvents.empty());
+    // Seen once: the tick after spreads nothing more.
+    a.tick();
+    EXPECT_EQ(far.state.mode, kIdle);
+}
+
 TEST(EnemyTick, AnEnemyInRagdollKeepsItsModeWhileItsTimersRun) {
     Arena a;
     Enemy& e = a.add(kit::walker(), 1, glm::vec3(0.0f));

@@ -49,6 +49,34 @@ testkit::GameObjectFile throwOnly(uint16_t frames) {
     return o;
 }
 
+/// A hosted object whose strike roles are given as (role, animation index,
+/// hit start, hit end, with its animation section); the animation indices
+/// come from 1320 on, away from the crate's.
+struct StrikeRole {
+    const char* role;
+    uint16_t clip;
+    uint16_t start, end;
+    bool decodable = true; ///< the file holds the clip's animation section
+};
+
+testkit::GameObjectFile striker(std::initializer_list<StrikeRole> roles) {
+    testkit::GameObjectFile o;
+    uint32_t eventSection = 1330;
+    for (const StrikeRole& r : roles) {
+        o.animations.push_back({r.clip, eventSection, std::string(r.role)});
+        if (r.decodable) o.sections.push_back(testkit::animationDrmSection(r.clip, testkit::framesClip(20)));
+        testkit::GameEvent start, end;
+        start.frame = r.start, start.id = 14;
+        end.frame = r.end, end.id = 13;
+        o.sections.push_back(testkit::gameEventSection(eventSection++, {start, end}));
+    }
+    o.record = hostedRecord();
+    return o;
+}
+
+/// Object ids of the striking objects in the object list below.
+constexpr unsigned kFrontOnly = 1320, kBothRoles = 1321, kUndecodedMelee = 1322, kNoStrike = 1323;
+
 Files hostedFiles() {
     testkit::GameObjectFile flat = throwOnly(5);
     flat.physics.models = {testkit::boxAt(7001, {8, 40, 40}, {0, 0, 20}, 0)};
@@ -59,7 +87,11 @@ Files hostedFiles() {
     testkit::GameObjectFile many = throwOnly(5), most = throwOnly(5);
     many.animationCount = 8193;
     most.animationCount = 8192;
-    const std::string list = testkit::writeObjectList({{1040, "hx_crate"}});
+    const std::string list = testkit::writeObjectList({{1040, "hx_crate"},
+                                                       {kFrontOnly, "hx_front"},
+                                                       {kBothRoles, "hx_both"},
+                                                       {kUndecodedMelee, "hx_undecoded"},
+                                                       {kNoStrike, "hx_bare"}});
     return {{"pc-w\\hx_crate.drm", testkit::gameObjectBytes(testkit::crateObject())},
             {"pc-w\\hx_flat.drm", testkit::gameObjectBytes(flat)},
             {"pc-w\\hx_bare.drm", testkit::gameObjectBytes(bare)},
@@ -67,24 +99,29 @@ Files hostedFiles() {
             {"pc-w\\hx_many.drm", testkit::gameObjectBytes(many)},
             {"pc-w\\hx_most.drm", testkit::gameObjectBytes(most)},
             {"pc-w\\hx_broken.drm", std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}},
+            {"pc-w\\hx_front.drm", testkit::gameObjectBytes(striker({{"hosted_melee_front", 1320, 2, 5}}))},
+            {"pc-w\\hx_both.drm", testkit::gameObjectBytes(striker({{"hosted_melee", 1321, 8, 9},
+                                                                     {"hosted_melee_front", 1322, 2, 5}}))},
+            {"pc-w\\hx_undecoded.drm", testkit::gameObjectBytes(striker({{"hosted_melee", 1323, 8, 9, false},
+                                                                          {"hosted_melee_front", 1324, 2, 5}}))},
             {"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}};
 }
 
 /// A melee World over the files above with crates placed as script objects.
 struct CarryWorld : MeleeWorld {
     testkit::GameFiles files{hostedFiles()};
-    explicit CarryWorld(std::vector<int> crates = {kCrate}) {
+    explicit CarryWorld(std::vector<int> crates = {kCrate}, unsigned objectId = 1040) {
         world.script.loadPlayerScript(&files.set());
         st::sa::ScriptUnit unit;
         unit.classes = {st::scriptClass(101, "portablebase")};
-        for (const int uid : crates) unit.intros.push_back(st::intro(uid, 1040, 101, {0, 0, 0}));
+        for (const int uid : crates) unit.intros.push_back(st::intro(uid, objectId, 101, {0, 0, 0}));
         world.script.syncUnits({st::unitRef("u1", unit)});
     }
     script::Object& object(int uid) { return *world.script.findObject(uid); }
     void hold(int uid = kCrate) {
         world.heldUid_ = uid;
         object(uid).loose = false;
-        ASSERT_NE(world.hostedType("hx_crate"), nullptr);
+        ASSERT_NE(world.hostedType(object(uid).name), nullptr);
     }
 };
 
@@ -379,6 +416,81 @@ TEST(ReleasedObjects, FastObjectsTriggerTheImpactSectionsTheyPass) {
         trackReleased(w.world, 1.0f / 60.0f, bodies.lookup());
         EXPECT_EQ(w.world.uberStates_.at(500).sections[0].state, c.broken ? 1 : 0);
     }
+}
+
+TEST(HostedStrike, TheCarriedObjectHitsOnceInItsWindowWithTheHeavyDamageAroundItsHoldPoint) {
+    CarryWorld w;
+    w.hold();
+    RecordingTarget target({200, 0, 0}); // 21 units from the body: no approach
+    w.add(target);
+    const Actions a = w.press();
+    RecordingTarget beside({60, 155, 0}, 700, 10);  // 155 from the hold point: inside 150 + 10
+    RecordingTarget outside({60, 165, 0}, 700, 10); // 165: outside
+    w.add(beside);
+    w.add(outside);
+    EXPECT_FALSE(a.interact);
+    EXPECT_EQ(w.world.melee.move, MeleeMove::hostedStrike);
+    EXPECT_EQ(w.world.melee.target, ~0);
+    EXPECT_EQ(w.player().clip, "hosted:1044");
+    EXPECT_EQ(w.player().state, ps::kMelee);
+    w.stepAt(3.5f); // the window opens at frame 4
+    EXPECT_TRUE(target.hits.empty());
+    EXPECT_EQ(w.world.hostedHoldPosition(), glm::vec3(60, 0, 80));
+    w.stepAt(4.0f);
+    ASSERT_EQ(target.hits.size(), 1u);
+    EXPECT_EQ(target.hits[0].amount, 100.0f); // the heavy damage, not the kick's 60
+    EXPECT_EQ(target.hits[0].damageType, 2);
+    EXPECT_TRUE(target.hits[0].knock);
+    EXPECT_EQ(target.hits[0].point, glm::vec3(200, 0, 80)); // at the hold point's height
+    EXPECT_EQ(beside.hits.size(), 1u);
+    EXPECT_TRUE(outside.hits.empty());
+    EXPECT_TRUE(w.world.melee.landed);
+    EXPECT_EQ(w.world.heldUid_, kCrate); // the object stays in hand
+    w.stepAt(8.0f);
+    EXPECT_EQ(target.hits.size(), 1u);
+}
+
+TEST(HostedStrike, TheFrontRoleStrikesWhenTheMeleeRoleHasNoClip) {
+    struct Case {
+        const char* what;
+        unsigned object;
+        const char* clip; ///< null: no strike
+        float before, at; ///< a frame before the window and its first frame
+    };
+    for (const Case& c : {Case{"front only", kFrontOnly, "hosted:1320", 1.5f, 2.0f},
+                          Case{"the melee role first", kBothRoles, "hosted:1321", 7.5f, 8.0f},
+                          Case{"an undecoded melee clip", kUndecodedMelee, "hosted:1324", 1.5f, 2.0f},
+                          Case{"no strike role", kNoStrike, nullptr, 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        CarryWorld w({kCrate}, c.object);
+        w.hold();
+        RecordingTarget target({200, 0, 0});
+        w.add(target);
+        const Actions a = w.press();
+        if (!c.clip) {
+            EXPECT_EQ(w.world.melee.move, MeleeMove::none);
+            EXPECT_TRUE(a.interact); // left to the steps that follow
+            continue;
+        }
+        EXPECT_EQ(w.world.melee.move, MeleeMove::hostedStrike);
+        EXPECT_EQ(w.player().clip, c.clip);
+        w.stepAt(c.before);
+        EXPECT_TRUE(target.hits.empty());
+        w.stepAt(c.at);
+        EXPECT_EQ(target.hits.size(), 1u);
+    }
+}
+
+TEST(HostedStrike, WithNothingInReachTheCarriedObjectSwingsAtTheAir) {
+    CarryWorld w;
+    w.hold();
+    w.press();
+    EXPECT_EQ(w.world.melee.move, MeleeMove::hostedStrike); // no target: a swing at the air
+    EXPECT_EQ(w.world.melee.target, 0);
+    RecordingTarget late({60, 100, 0}, 700, 10); // steps into the swing inside the window
+    w.add(late);
+    w.stepAt(10.0f);
+    EXPECT_EQ(late.hits.size(), 1u);
 }
 
 TEST(Dodges, TheStickAgainstTheFacingChoosesTheRollOrJump) {

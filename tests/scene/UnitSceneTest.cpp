@@ -10,6 +10,7 @@
 #include "support/scene/RenderResource.h"
 #include "support/sample/SampleInstall.h"
 #include "support/sample/SampleUnit.h"
+#include "support/sample/SampleWeather.h"
 #include "support/level/UberObject.h"
 #include "support/scene/VertexFormat.h"
 #include "support/archive/ErrorText.h"
@@ -181,6 +182,33 @@ TEST(UnitScene, BuildsTheSampleUnit) {
     EXPECT_TRUE(std::any_of(scene.materials.begin(), scene.materials.end(),
                             [](const Material& m) { return m.id == 4400; }))
         << "the gate's material, found in the object file";
+}
+
+// The enhanced water pass draws the ripple field on meshes named
+// "watersurface" only: the sample pool's surface must be one, lying on the
+// volume's top over its whole box.
+TEST(UnitScene, TheSamplePoolHasAWaterSurfaceOverItsVolume) {
+    testkit::TempDir dir;
+    testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
+    const vrx::BigfileSet archives(dir.path(), 1);
+    const SceneData scene = buildUnitScene(archives, testkit::sample::kWeatherUnit);
+    std::vector<const Mesh*> surfaces;
+    for (const Mesh& m : scene.meshes)
+        if (m.name.find("watersurface") != std::string::npos) surfaces.push_back(&m);
+    ASSERT_EQ(surfaces.size(), 1u);
+    const Mesh& surface = *surfaces[0];
+    ASSERT_FALSE(surface.vertices.empty());
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const Vertex& v : surface.vertices) {
+        const glm::vec3 p(surface.transform * glm::vec4(v.position, 1.0f));
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    namespace s = testkit::sample;
+    const glm::vec3 top(s::kPoolCentre[0], s::kPoolCentre[1], s::kPoolCentre[2] + s::kPoolHalf[2]);
+    EXPECT_EQ(lo, top - glm::vec3(s::kPoolHalf[0], s::kPoolHalf[1], 0.0f));
+    EXPECT_EQ(hi, top + glm::vec3(s::kPoolHalf[0], s::kPoolHalf[1], 0.0f));
+    EXPECT_TRUE(surface.inLodRange(5000.0f)); // seen from anywhere in the unit
 }
 
 TEST(UnitScene, OverAParsedUnitFileReadsNoUnitFromTheArchives) {

@@ -50,17 +50,29 @@ std::vector<uint8_t> quadVertices(float x0, float y0, float x1, float y1, float 
     return v.bytes;
 }
 
-/// A render model of one quad (two triangles) drawn with `material`.
-RenderModel quadModel(float size, uint32_t material) {
+} // namespace
+
+RenderModel quadModel(float size, uint32_t material, float lodFar) {
     RenderModel m;
     m.indices = {0, 1, 2, 0, 2, 3};
-    m.batches = {ModelBatch{.lodNear = 0, .lodFar = 500, .groupCount = 1, .layout = kPositionUv,
+    m.batches = {ModelBatch{.lodNear = 0, .lodFar = lodFar, .groupCount = 1, .layout = kPositionUv,
                             .vertices = quadVertices(-size, -size, size, size, 0.0f), .vertexCount = 4}};
     m.groups = {ModelGroup{.firstIndex = 0, .triangles = 2, .value = 0, .materialSlot = 0}};
     m.materials = std::vector<uint32_t>{material};
     m.textures = std::vector<uint32_t>{};
     return m;
 }
+
+DrmSection imfModelDtp(uint32_t dtpId, uint32_t resource) {
+    DrmSection s;
+    s.type = 7;
+    s.id = dtpId;
+    s.data = std::vector<uint8_t>(8, 0);
+    for (int k = 0; k < 4; ++k) s.data[4 + k] = uint8_t(resource >> (8 * k));
+    return s;
+}
+
+namespace {
 
 /// A 40 x 40 ground quad in one cell.
 Terrain groundTerrain() {
@@ -105,15 +117,7 @@ std::vector<DrmSection> unitRenderSections() {
     return composeModelFile(f).sections;
 }
 
-DrmSection rockDtp() {
-    DrmSection s;
-    s.type = 7;
-    s.id = sample::kUnitRockDtpId;
-    s.data = std::vector<uint8_t>(8, 0);
-    const uint32_t resource = sample::kUnitRockId;
-    for (int k = 0; k < 4; ++k) s.data[4 + k] = uint8_t(resource >> (8 * k));
-    return s;
-}
+DrmSection rockDtp() { return imfModelDtp(sample::kUnitRockDtpId, sample::kUnitRockId); }
 
 LightRecord lightRecord(uint32_t kind, std::array<uint8_t, 3> colour, float intensity) {
     LightRecord r;

@@ -2,6 +2,7 @@
 
 #include "support/level/LevelUnitGeneral.h"
 #include "support/sample/SampleInstall.h"
+#include "support/scene/RenderResource.h"
 
 #include <cstdint>
 #include <string>
@@ -54,6 +55,13 @@ LevelUnitRecord sampleUnit();
 /// terrain and collision with the portal back and the checkpoint
 /// kNextCheckpointUid, nothing else placed.
 LevelUnitRecord sampleNextUnit();
+
+/// A render model of one quad from (-size, -size) to (size, size) at height
+/// 0, drawn with `material` up to `lodFar` units away.
+RenderModel quadModel(float size, uint32_t material, float lodFar = 500.0f);
+
+/// The model DTP an IMF record names: 8 bytes, the render resource id at 4.
+DrmSection imfModelDtp(uint32_t dtpId, uint32_t resource);
 
 /// Appends "<id>,<name>" to the object list record of `install` and raises
 /// the entry count of its header line.

@@ -6,6 +6,7 @@
 #include "support/fx/FxObject.h"
 #include "support/fx/FxRecords.h"
 #include "support/game/WorldUnits.h"
+#include "support/scene/ModelFile.h"
 #include "support/scene/Pcd9.h"
 #include "support/sample/SampleUnit.h"
 #include "support/script/ScriptAssembler.h"
@@ -45,6 +46,12 @@ constexpr int32_t kFlowFromUid = 654, kFlowToUid = 655, kRainUid = 656;
 constexpr float kRainAt[3] = {0.0f, 0.0f, 400.0f};
 /// The rain's streak textures, strongest band first.
 constexpr uint32_t kStreakTextures[3] = {701, 702, 703};
+/// The pool's water surface: a render model named by its IMF placement so
+/// that the enhanced water pass draws it, with the ripple field on it.
+constexpr uint32_t kSurfaceModelId = 13201;
+constexpr uint32_t kSurfaceDtpId = 13202;
+constexpr uint32_t kSurfaceMaterialId = 13203;
+constexpr const char* kSurfaceName = "sample_pool_watersurface";
 /// Script arguments of the drain: level 0 above the floor, rate 2 script units.
 constexpr int kDrainLevel = 0, kDrainRate = 2;
 
@@ -141,6 +148,24 @@ WaterVolumeRecord poolRecord() {
 
 } // namespace
 
+/// A quad over the whole pool at its still level, drawn from any distance
+/// in the unit, placed at the pool's centre.
+void addPoolSurface(LevelUnitRecord& u) {
+    ModelFile f;
+    MaterialSection material;
+    material.id = kSurfaceMaterialId;
+    f.materials = {ModelMaterial{.section = material}};
+    f.models = {ModelResource{kSurfaceModelId, quadModel(sample::kPoolHalf[0], kSurfaceMaterialId, 100000.0f)}};
+    for (DrmSection& s : composeModelFile(f).sections) u.sections.push_back(std::move(s));
+    u.sections.push_back(imfModelDtp(kSurfaceDtpId, kSurfaceModelId));
+    ImfRecord surface;
+    surface.transform[3] = {sample::kPoolCentre[0], sample::kPoolCentre[1],
+                            sample::kPoolCentre[2] + sample::kPoolHalf[2], 1.0f};
+    surface.name = kSurfaceName;
+    surface.modelDtpId = kSurfaceDtpId;
+    u.imfs.push_back(surface);
+}
+
 LevelUnitRecord sampleWeatherUnit() {
     LevelUnitRecord u;
     u.unitOrigin = {sample::kWeatherOrigin[0], sample::kWeatherOrigin[1], sample::kWeatherOrigin[2]};
@@ -185,6 +210,7 @@ LevelUnitRecord sampleWeatherUnit() {
                                         {DrmSection{}, DrmSection{}});
     u.sections.push_back(std::move(data));
     for (size_t i = 2; i < scripts.file.sections.size(); ++i) u.sections.push_back(std::move(scripts.file.sections[i]));
+    addPoolSurface(u);
     // The precipitation heights: 0 over the 8192-unit square around the
     // pool (root slot 136 from the unit origin; blocks of 2048 units).
     HeightIndexRecord heights;

@@ -221,7 +221,11 @@ void GameEventLog::popups(uint64_t tick, std::span<const script::Popup> popups, 
         const std::string text = id == 0 ? std::string("(hide)") : localText ? localText(id) : std::string();
         out(formatLine("qz-game: tick %llu popup %d %.1f s \"%s\"\n", ull(tick), id, double(popup.value),
                        text.c_str()));
-        if (id != 0 && trainingText && showPopup) showPopup(text, text.empty() ? 0.0 : double(popup.value));
+        if (!showPopup) continue;
+        if (id == 0)
+            showPopup(std::string(), 0.0); // id 0 clears the popup
+        else if (trainingText)
+            showPopup(text, text.empty() ? 0.0 : double(popup.value));
     }
 }
 

@@ -318,7 +318,7 @@ TEST_F(EventLogTest, AnAirborneRideEndsItsSpeedWithAir) {
                       }));
 }
 
-TEST_F(EventLogTest, PopupsAreAllLoggedButOnlyShownTextsWithTrainingTextReachTheHud) {
+TEST_F(EventLogTest, PopupsAreAllLoggedButOnlyShownTextsWithTrainingTextOrAClearReachTheHud) {
     const auto localText = [](int id) { return id == 7 ? std::string() : "text " + std::to_string(id); };
     const struct {
         bool trainingText;
@@ -327,9 +327,10 @@ TEST_F(EventLogTest, PopupsAreAllLoggedButOnlyShownTextsWithTrainingTextReachThe
         std::optional<std::pair<std::string, double>> hud;
     } cases[] = {
         {true, {4.0f, 5}, "qz-game: tick 3 popup 5 4.0 s \"text 5\"\n", std::pair<std::string, double>{"text 5", 4.0}},
-        {true, {2.5f, 0}, "qz-game: tick 3 popup 0 2.5 s \"(hide)\"\n", std::nullopt},
+        // Id 0 clears the popup, with or without training texts.
+        {true, {2.5f, 0}, "qz-game: tick 3 popup 0 2.5 s \"(hide)\"\n", std::pair<std::string, double>{"", 0.0}},
         {false, {4.0f, 5}, "qz-game: tick 3 popup 5 4.0 s \"text 5\"\n", std::nullopt},
-        {false, {0.0f, 0}, "qz-game: tick 3 popup 0 0.0 s \"(hide)\"\n", std::nullopt},
+        {false, {0.0f, 0}, "qz-game: tick 3 popup 0 0.0 s \"(hide)\"\n", std::pair<std::string, double>{"", 0.0}},
         // An empty localized text is shown for no time.
         {true, {3.0f, 7}, "qz-game: tick 3 popup 7 3.0 s \"\"\n", std::pair<std::string, double>{"", 0.0}},
     };

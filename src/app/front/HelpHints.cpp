@@ -19,7 +19,7 @@ std::string helpHintLine(const std::string& unit, const std::string& condition, 
     return line;
 }
 
-void playHelpHint(GameSound& sound, const game::World& world, int which,
+void playHelpLine(GameSound& sound, uint64_t tick, const std::string& unit, const std::string& condition, int which,
                   const std::function<void(const std::string& line)>& log) {
     const auto say = [&log](const std::string& line) {
         if (log)
@@ -27,20 +27,24 @@ void playHelpHint(GameSound& sound, const game::World& world, int which,
         else
             std::fprintf(stderr, "%s\n", line.c_str());
     };
-    const std::string tick = "qz-game: tick " + std::to_string(world.ticks) + " help";
-    const std::string unit = world.units.empty() ? std::string() : world.currentUnit().name;
-    const std::string condition = world.script.currentHintName();
+    const std::string head = "qz-game: tick " + std::to_string(tick) + " help";
     const std::string name = helpHintLine(unit, condition, which);
-    if (name.empty()) return say(tick + ": no hint condition");
+    if (name.empty()) return say(head + ": no hint condition");
 
     const audio::SoundNode* node = nullptr;
     if (const auto id = sound.voiceIds().find(name); id != sound.voiceIds().end())
         node = sound.sounds().find(uint32_t(id->second));
-    say(tick + (which == 0 ? " hint " : " answer ") + condition + " -> " + (node ? name : std::string("no line")));
+    say(head + (which == 0 ? " hint " : " answer ") + condition + " -> " + (node ? name : std::string("no line")));
     if (!node) return;
     uint32_t& handle = sound.hintHandle();
     if (handle != 0) sound.player().stop(handle);
     handle = sound.player().play(node, audio::SoundPlayer::Placement{}, 0).handle;
+}
+
+void playHelpHint(GameSound& sound, const game::World& world, int which,
+                  const std::function<void(const std::string& line)>& log) {
+    const std::string unit = world.units.empty() ? std::string() : world.currentUnit().name;
+    playHelpLine(sound, world.ticks, unit, world.script.currentHintName(), which, log);
 }
 
 void playHelpHint(GameSound& sound, const game::World& world, int which) { playHelpHint(sound, world, which, {}); }

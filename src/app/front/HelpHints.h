@@ -4,6 +4,7 @@
 // characters); the hint key speaks its hint, the answer key its answer, as
 // ordinary voice lines named "vo\vessra\sc_0<level>_<xx>_hint|answer".
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,11 @@ class GameSound;
 /// a digit and is shorter than 3 characters. The condition's 6th and 7th
 /// characters name the puzzle.
 std::string helpHintLine(const std::string& unit, const std::string& condition, int which);
+
+/// Plays help request `which` for `unit` and `condition` (see
+/// playHelpHint), logging with tick `tick`.
+void playHelpLine(GameSound& sound, uint64_t tick, const std::string& unit, const std::string& condition, int which,
+                  const std::function<void(const std::string& line)>& log);
 
 /// Plays the current help condition's hint (which 0) or answer (1) through
 /// game sound, cutting off the hint line still playing (0.2 s fade), and

@@ -139,7 +139,8 @@ void showChapterTitle(Hud& hud, const std::string& title, const std::string& sub
 }
 
 std::string pickupText(const game::UnitData::Reward& reward, const game::World& world, const formats::LocalText* text) {
-    static constexpr int kNames[] = {1251, 1252, 1274};
+    // By the world's kinds: 0 the relic, 1 a treasure, 2 a shard.
+    static constexpr int kNames[] = {1252, 1251, 1274};
     const size_t kind = reward.kind;
     const int count = kind < world.found.size() ? world.found[kind] : 0;
     const std::string name = kind < std::size(kNames) && text ? std::string(text->get(kNames[kind])) : std::string();

@@ -38,9 +38,9 @@ void showPopup(Hud& hud, const std::string& text, double seconds);
 /// Arms the chapter title card: `title` over `subtitle` for 4 s.
 void showChapterTitle(Hud& hud, const std::string& title, const std::string& subtitle);
 
-/// A pickup's notice: the localized name of its kind (text 1251 treasure,
-/// 1252 relic, 1274 health pack) and the world's found count of that kind;
-/// the bare count for a kind without a name.
+/// A pickup's notice: the localized name of its kind (text 1252 for kind 0,
+/// the relic; 1251 for kind 1, a treasure; 1274 for kind 2) and the world's
+/// found count of that kind; the bare count for a kind without a name.
 std::string pickupText(const game::UnitData::Reward& reward, const game::World& world, const formats::LocalText* text);
 
 } // namespace qz::app

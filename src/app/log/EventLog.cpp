@@ -255,7 +255,9 @@ void GameEventLog::pickups(const game::World& world, const LineSink& out,
                            const std::function<std::string(const game::UnitData::Reward&)>& hudText,
                            const std::function<void(const game::UnitData::Reward&, const std::string&)>& noticed) {
     for (const game::UnitData::Reward& reward : world.pickups) {
-        const char* kind = reward.kind == 0 ? "treasure" : reward.kind == 1 ? "relic" : reward.kind == 2 ? "healthpack" : "?";
+        // The world's reward kinds: 0 an artifact (the level's relic), 1 a
+        // treasure, 2 a shard.
+        const char* kind = reward.kind == 0 ? "relic" : reward.kind == 1 ? "treasure" : reward.kind == 2 ? "healthpack" : "?";
         const std::string text = hudText ? hudText(reward) : std::string();
         out(formatLine("qz-game: tick %llu pickup %s %d (%s)\n", ull(world.ticks), kind, reward.uid, text.c_str()));
         if (noticed) noticed(reward, text);

@@ -66,8 +66,8 @@ TEST_F(EventLogTest, EachPickupIsLoggedWithItsHudTextAndThenNoticed) {
             lines.push_back("noticed " + std::to_string(r.uid) + "\n");
         });
     EXPECT_EQ(take(), (std::vector<std::string>{
-                          "qz-game: tick 30 pickup treasure 11 (name11 1/9)\n", "noticed 11\n",
-                          "qz-game: tick 30 pickup relic 12 (name12 1/9)\n", "noticed 12\n",
+                          "qz-game: tick 30 pickup relic 11 (name11 1/9)\n", "noticed 11\n",
+                          "qz-game: tick 30 pickup treasure 12 (name12 1/9)\n", "noticed 12\n",
                           "qz-game: tick 30 pickup healthpack 13 (name13 1/9)\n", "noticed 13\n",
                           "qz-game: tick 30 pickup ? 14 (name14 1/9)\n", "noticed 14\n"}));
     ASSERT_EQ(noticed.size(), 4u);

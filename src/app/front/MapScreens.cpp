@@ -5,7 +5,7 @@
 #include "vrx/FormatError.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <optional>
 
 namespace qz::app {
@@ -15,16 +15,9 @@ constexpr uint32_t kRecordBytes = 76;
 constexpr uint32_t kVertexBytes = 16;
 constexpr uint32_t kTriangleBytes = 20;
 
-uint32_t u32(const uint8_t* at) {
-    uint32_t v;
-    std::memcpy(&v, at, 4);
-    return v;
-}
-
-glm::vec3 vec3(const uint8_t* at) {
-    float f[3];
-    std::memcpy(f, at, 12);
-    return {f[0], f[1], f[2]};
+glm::vec3 vec3(const vrx::ByteView& data, uint64_t at) {
+    return {std::bit_cast<float>(data.readU32(at)), std::bit_cast<float>(data.readU32(at + 4)),
+            std::bit_cast<float>(data.readU32(at + 8))};
 }
 
 std::optional<MapData> readMap(const vrx::Drm& drm) {
@@ -40,22 +33,22 @@ std::optional<MapData> readMap(const vrx::Drm& drm) {
     const uint64_t size = section.data.size;
     if (vertexSlot == slots.end() || triangleSlot == slots.end() || uint64_t(at.offset) + kRecordBytes > size)
         return std::nullopt;
-    const uint8_t* r = section.data.data + at.offset;
-    const uint64_t vertexAt = vertexSlot->second.offset, vertexCount = u32(r + 72);
-    const uint64_t triangleAt = triangleSlot->second.offset, triangleCount = u32(r + 68);
+    const vrx::ByteView& data = section.data;
+    const uint64_t r = at.offset;
+    const uint64_t vertexAt = vertexSlot->second.offset, vertexCount = data.readU32(r + 72);
+    const uint64_t triangleAt = triangleSlot->second.offset, triangleCount = data.readU32(r + 68);
     if (vertexAt + kVertexBytes * vertexCount > size || triangleAt + kTriangleBytes * triangleCount > size)
         return std::nullopt;
 
     MapData map;
-    map.corner0 = vec3(r);
-    map.corner1 = vec3(r + 16);
-    const uint8_t* data = section.data.data;
+    map.corner0 = vec3(data, r);
+    map.corner1 = vec3(data, r + 16);
     map.positions.reserve(vertexCount);
-    for (uint64_t i = 0; i < vertexCount; ++i) map.positions.push_back(vec3(data + vertexAt + kVertexBytes * i));
+    for (uint64_t i = 0; i < vertexCount; ++i) map.positions.push_back(vec3(data, vertexAt + kVertexBytes * i));
     map.triangles.reserve(triangleCount);
     for (uint64_t i = 0; i < triangleCount; ++i) {
-        const uint8_t* t = data + triangleAt + kTriangleBytes * i;
-        const std::array<uint32_t, 3> tri{u32(t), u32(t + 4), u32(t + 8)};
+        const uint64_t t = triangleAt + kTriangleBytes * i;
+        const std::array<uint32_t, 3> tri{data.readU32(t), data.readU32(t + 4), data.readU32(t + 8)};
         if (std::max({tri[0], tri[1], tri[2]}) < vertexCount) map.triangles.push_back(tri);
     }
     return map;

@@ -76,7 +76,7 @@ TEST_F(EventLogTest, EachPickupIsLoggedWithItsHudTextAndThenNoticed) {
     // Without a HUD text the line carries an empty one.
     world->pickups = {{15, 1, {}, 0, 0}};
     log.pickups(*world, out, {});
-    EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 30 pickup relic 15 ()\n"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 30 pickup treasure 15 ()\n"}));
 }
 
 TEST_F(EventLogTest, TheFirstTickReportsTheUnitAndLaterOnlyChanges) {

@@ -116,17 +116,23 @@ Camera frame(const MapModel& model, int32_t w, int32_t h) {
     return {eye, p * view};
 }
 
+/// A triangle clipped against one plane: at most four corners.
+struct Polygon {
+    std::array<ClipCorner, 4> corners;
+    size_t size = 0;
+};
+
 /// The triangle's polygon after clipping against the near plane (z + w >= 0).
-std::vector<ClipCorner> clipNear(const std::array<ClipCorner, 3>& tri) {
-    std::vector<ClipCorner> out;
+Polygon clipNear(const std::array<ClipCorner, 3>& tri) {
+    Polygon out;
     for (size_t i = 0; i < 3; ++i) {
         const ClipCorner& from = tri[i];
         const ClipCorner& to = tri[(i + 1) % 3];
         const float df = from.k.z + from.k.w, dt = to.k.z + to.k.w;
-        if (df >= 0.0f) out.push_back(from);
+        if (df >= 0.0f) out.corners[out.size++] = from;
         if ((df >= 0.0f) != (dt >= 0.0f)) {
             const float t = df / (df - dt);
-            out.push_back({from.k + (to.k - from.k) * t, from.weights + (to.weights - from.weights) * t});
+            out.corners[out.size++] = {from.k + (to.k - from.k) * t, from.weights + (to.weights - from.weights) * t};
         }
     }
     return out;
@@ -209,13 +215,14 @@ void drawTriangle(Raster& raster, const Camera& camera, const MapModel& model, u
     const std::array<ClipCorner, 3> tri{ClipCorner{camera.m * glm::vec4(A, 1.0f), {1, 0, 0}},
                                         ClipCorner{camera.m * glm::vec4(B, 1.0f), {0, 1, 0}},
                                         ClipCorner{camera.m * glm::vec4(C, 1.0f), {0, 0, 1}}};
-    const std::vector<ClipCorner> poly = clipNear(tri);
-    if (poly.size() < 3) return;
+    const Polygon clipped = clipNear(tri);
+    if (clipped.size < 3) return;
+    const std::array<ClipCorner, 4>& poly = clipped.corners;
     const auto screen = [&raster](const ClipCorner& c) {
         return ScreenCorner{(c.k.x / c.k.w * 0.5f + 0.5f) * raster.rw_ + raster.rx_,
                             (0.5f - c.k.y / c.k.w * 0.5f) * raster.rh_ + raster.ry_, c.k.z / c.k.w, c.k.w, c.weights};
     };
-    for (size_t k = 1; k + 1 < poly.size(); ++k) {
+    for (size_t k = 1; k + 1 < clipped.size; ++k) {
         if (!(poly[0].k.w > 1e-6f && poly[k].k.w > 1e-6f && poly[k + 1].k.w > 1e-6f)) continue;
         raster.triangle({screen(poly[0]), screen(poly[k]), screen(poly[k + 1])}, face);
     }

@@ -31,6 +31,8 @@ void writeEnemyStateSeeds(const std::filesystem::path& dir);
 void writeShooterWeaponSeeds(const std::filesystem::path& dir);
 void writeHostedTypeSeeds(const std::filesystem::path& dir);
 void writeMeleeStateSeeds(const std::filesystem::path& dir);
+void writePdaMapSeeds(const std::filesystem::path& dir);
+void writeMapPreviewSeeds(const std::filesystem::path& dir);
 void writeBreakableDataSeeds(const std::filesystem::path& dir);
 void writeObjectsSeeds(const std::filesystem::path& dir);
 void writeLoadLevelSeeds(const std::filesystem::path& dir);
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
         {"shooter_weapon", writeShooterWeaponSeeds},
         {"hosted_type", writeHostedTypeSeeds},
         {"melee_state", writeMeleeStateSeeds},
+        {"pda_map", writePdaMapSeeds},
+        {"map_preview", writeMapPreviewSeeds},
         {"load_vehicles", writeLoadVehiclesSeeds},
         {"load_breakable_data", writeBreakableDataSeeds},
         {"load_objects", writeObjectsSeeds},

@@ -179,7 +179,7 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     // sample_course, sample_objects, sample_sound, sample_weather, sample_range, sample_track, the
     // sinking stream and the title theme are not named; the front end's start unit is); percentages as
     // a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 38/83 unique hashes (45.7831% install-derived, 45.7831% total)\n"), std::string::npos)
+    EXPECT_NE(lastErr_.find("\nnames: 38/87 unique hashes (43.6782% install-derived, 43.6782% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

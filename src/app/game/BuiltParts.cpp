@@ -24,8 +24,8 @@ void installCinematics(GameProgram& program) {
     calls.stopGame = [&program] { program.loop.running = false; };
     calls.running = [&program] { return program.loop.running; };
     calls.chapter = [&program] { return program.world ? program.world->chapter : 0; };
-    calls.finishChapter = [&program](uint32_t bits) { program.seams.saves.updateProfile(bits, false); };
-    calls.showLoadingScreen = [&program](int chapter) { program.seams.menus.showLoadingScreen(chapter); };
+    calls.finishChapter = [&program](uint32_t bits) { program.updateProfile(int32_t(bits), false); };
+    calls.showLoadingScreen = [&program](int chapter) { program.showLoadingScreen(chapter); };
     calls.markSceneStale = [&program] {
         program.scene.state.streamed.worldStamps.fill(std::numeric_limits<uint64_t>::max());
     };

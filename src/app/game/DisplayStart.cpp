@@ -142,6 +142,15 @@ void GameProgram::startFrontEnd() {
     const save::Profile profile = save::readProfile(save::savesDir());
     world->outfitOverride = profile.outfit;
     world->outfit = profile.outfit.empty() ? world->unitOutfit : profile.outfit;
+    ProfileContext context;
+    context.world = world.get();
+    context.hud = &front.hud;
+    context.text = text ? &*text : nullptr;
+    context.dir = [] { return save::savesDir(); };
+    context.isUnlocked = [this](int32_t condition, const save::Profile& p) {
+        return seams.menus.isUnlocked(condition, p);
+    };
+    front.profile.emplace(std::move(context), profile);
 
     if (!start.frontEnd) return;
     front.menu.slots.clear();

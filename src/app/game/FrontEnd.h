@@ -4,10 +4,15 @@
 // world, filled by the display start-up (DisplayStart.cpp) and kept by the
 // ticks and the input handler (GameTick.cpp).
 
+#include "app/front/MapModels.h"
+#include "app/front/MapScreens.h"
+#include "app/front/ProfileStore.h"
 #include "app/game/MapView.h"
 #include "app/settings/seams/Menu.h"
 #include "cine/movie/MenuMovie.h"
 #include "formats/BankList.h"
+#include "ui/Backdrop.h"
+#include "ui/Hud.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,20 +20,18 @@
 
 namespace qz::app {
 
-/// The chapter banner the HUD shows when the chapter changes.
-struct ChapterBanner {
-    std::string title;    ///< the chapter's title
-    std::string subtitle; ///< the line under it (the first chapter's only)
-    double seconds = 0.0; ///< how long it still shows
-};
-
-/// The menus, the general bank's lists, the map screen's camera, the
-/// chapter banner and the input handler's screen switches.
+/// The menus, the general bank's lists, the map screen's camera, the HUD,
+/// the backdrop, the profile, the PDA's map and model caches and the input
+/// handler's screen switches.
 struct FrontEnd {
     formats::GeneralBankLists generalBank; ///< the menus' lists; empty when the bank is damaged
     Menu menu;                             ///< the screen stack, save slots and option state
     MapView mapView;                       ///< the level map screen's camera
-    ChapterBanner banner;
+    Hud hud;                               ///< refreshed every game tick; holds the chapter title card
+    Backdrop backdrop;                     ///< UI image 1: the PDA's or the loading screen's picture
+    std::optional<ProfileStore> profile;   ///< the player profile (from the front-end start on)
+    std::optional<MapScreens> maps;        ///< the units' PDA maps (from the archives' opening on)
+    std::optional<MapModels> models;       ///< the PDA's preview models
     bool overlayVisible = true; ///< the status overlay shows (F1 switches it)
     int32_t waterDebug = 0;     ///< the water debug view, 0..5 (F7 steps it)
     bool labelGamepad = false;  ///< binding labels show gamepad inputs

@@ -103,10 +103,29 @@ private:
     void autosaveCheck();
     void worldMovies();
     void returnToMainMenu();
-    void chapterBanner(const std::string& title);
+    /// Arms the HUD's chapter title card when the world's chapter changed.
+    void chapterTitleCard(const std::string& title);
+    /// The localized title of chapter `chapter` (0..8; empty outside).
+    std::string chapterTitle(int chapter) const;
     std::string scriptName(int uid) const;
     InputContext inputContext();
 
+public:
+    // --- Front-end operations (FrontCalls.cpp) ---
+    /// Starts chapter `chapter` from the front end: loading screen, title
+    /// music off, audio reset, progress reset unless `keepProgress`, an
+    /// empty script state, the chapter entered, title card and autosave
+    /// armed.
+    void startGame(int chapter, bool keepProgress, int weapon, bool useWeapon);
+    /// Draws and presents the loading screen of chapter `chapter` at once;
+    /// nothing without a window, renderer, UI art or text.
+    void showLoadingScreen(int chapter);
+    /// The profile's calls (the menus' and the cinematic hook's).
+    int32_t chapterOfSlot(const std::string& slot) const;
+    void setProfile(const save::Profile& wanted);
+    void updateProfile(int32_t chapterBits, bool finished);
+
+private:
     // --- Drawing and the end of a run (FrameCalls.cpp, ExitReport.cpp) ---
     /// The rest of the frame after the ticks; false when the run must end
     /// now with `exitCode` (a failed screenshot).

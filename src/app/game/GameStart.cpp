@@ -89,6 +89,8 @@ void GameProgram::openGameData() {
     std::string error;
     ui = loadUiResources(*archives, &error);
     if (!ui) throw std::runtime_error("menu art: " + error);
+    front.maps.emplace(*archives);
+    front.models.emplace(*archives);
 }
 
 void GameProgram::makeWorld() {

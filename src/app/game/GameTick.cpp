@@ -7,8 +7,11 @@
 #include "app/game/GameProgram.h"
 
 #include "app/digest/StateDigest.h"
+#include "app/front/HelpHints.h"
+#include "app/front/HudUpdate.h"
 #include "app/settings/InputHandler.h"
 #include "game/world/bike/RiddenBike.h"
+#include "game/world/unit/Chapters.h"
 #include "input/LiveInput.h"
 #include "input/InputRecording.h"
 #include "script/Object.h"
@@ -169,8 +172,8 @@ void GameProgram::gameTick() {
     applyMouseLook(input.actions, options.compiledBindings, input.mouseLook);
     if (pressed(input.actions.save, input.previous.save)) seams.saves.saveToSlot(w, "quick");
     if (sound.gameSound) {
-        if (pressed(input.actions.hint, input.previous.hint)) seams.menus.playHelpHint(w, 0);
-        if (pressed(input.actions.answer, input.previous.answer)) seams.menus.playHelpHint(w, 1);
+        if (pressed(input.actions.hint, input.previous.hint)) playHelpHint(*sound.gameSound, w, 0);
+        if (pressed(input.actions.answer, input.previous.answer)) playHelpHint(*sound.gameSound, w, 1);
     }
     if (pressed(input.actions.load, input.previous.load)) quickLoad();
     input.previous = input.actions;
@@ -211,19 +214,19 @@ void GameProgram::gameTick() {
     tickState.eventLog.popups(
         w.ticks, takeHudPopups(w), w.trainingText,
         [this](int id) { return text ? std::string(text->get(id)) : std::string(); },
-        [this](const std::string& shown, double seconds) { seams.menus.showPopup(shown, seconds); }, out);
+        [this](const std::string& shown, double seconds) { showPopup(front.hud, shown, seconds); }, out);
     tickState.eventLog.enemies(w, out);
     tickState.eventLog.enemyShots(w, out);
     for (const game::ai::Shot& shot : w.enemies.shots)
         loop.frameState.recentShots.push_back({shot.from, shot.to, shot.hitTarget, w.ticks});
     tickState.eventLog.pickups(
-        w, out, [this](const game::UnitData::Reward& r) { return seams.menus.pickupText(r); },
+        w, out, [this](const game::UnitData::Reward& r) { return pickupText(r, *world, text ? &*text : nullptr); },
         [this](const game::UnitData::Reward& r, const std::string& shown) {
-            seams.menus.showPickupNotice(shown, kPickupNoticeSeconds);
+            showPickupNotice(front.hud, shown, kPickupNoticeSeconds);
             scene.effects.startPickupEffect(r.uid);
         });
-    const std::string title = seams.menus.chapterTitle(w.chapter);
-    chapterBanner(title);
+    const std::string title = chapterTitle(w.chapter);
+    chapterTitleCard(title);
     const bool unitChanged = tickState.eventLog.chapterAndUnit(w, title, out);
     sound.musicTick = w.ticks;
     const std::vector<MusicRequest> requests = seams.sound.takeMusicRequests(w);
@@ -232,18 +235,20 @@ void GameProgram::gameTick() {
     if (sound.active && sound.music)
         sound.music->tick(w.script.gameState().gameValues.data());
     if (sound.gameSound) sound.gameSound->tick(w);
-    seams.menus.hudTick(w);
+    hudTick(front.hud, w);
 }
 
-void GameProgram::chapterBanner(const std::string& title) {
+void GameProgram::chapterTitleCard(const std::string& title) {
     const int32_t now = world->chapter;
-    if (now != tickState.lastChapter && tickState.lastChapter != -2) {
-        front.banner.subtitle =
-            tickState.lastChapter == 0 && now == 1 && text ? std::string(text->get(1307)) : std::string();
-        front.banner.title = title;
-        front.banner.seconds = 4.0;
-    }
+    if (now != tickState.lastChapter && tickState.lastChapter != -2)
+        showChapterTitle(front.hud, title,
+                         tickState.lastChapter == 0 && now == 1 && text ? std::string(text->get(1307)) : std::string());
     tickState.lastChapter = now;
+}
+
+std::string GameProgram::chapterTitle(int chapter) const {
+    if (!text || chapter < 0 || size_t(chapter) >= game::kChapterStarts.size()) return {};
+    return std::string(text->get(game::kChapterStarts[size_t(chapter)].titleIndex));
 }
 
 std::string GameProgram::scriptName(int uid) const {
@@ -293,7 +298,7 @@ void GameProgram::worldMovies() {
     const std::vector<std::string> movies = seams.cinematics.takeMovieRequests(*world);
     if (movies.empty()) return;
     const std::string& name = movies.front();
-    if (name == "credits") seams.saves.updateProfile(0x180, true);
+    if (name == "credits") updateProfile(0x180, true);
     if (!options.noMovies) seams.cinematics.playMovieFromMenu(name + ".bik");
     returnToMainMenu();
 }

@@ -221,7 +221,11 @@ void GameEventLog::popups(uint64_t tick, std::span<const script::Popup> popups, 
         const std::string text = id == 0 ? std::string("(hide)") : localText ? localText(id) : std::string();
         out(formatLine("qz-game: tick %llu popup %d %.1f s \"%s\"\n", ull(tick), id, double(popup.value),
                        text.c_str()));
-        if (id != 0 && trainingText && showPopup) showPopup(text, text.empty() ? 0.0 : double(popup.value));
+        if (!showPopup) continue;
+        if (id == 0)
+            showPopup(std::string(), 0.0); // id 0 clears the popup
+        else if (trainingText)
+            showPopup(text, text.empty() ? 0.0 : double(popup.value));
     }
 }
 
@@ -251,7 +255,9 @@ void GameEventLog::pickups(const game::World& world, const LineSink& out,
                            const std::function<std::string(const game::UnitData::Reward&)>& hudText,
                            const std::function<void(const game::UnitData::Reward&, const std::string&)>& noticed) {
     for (const game::UnitData::Reward& reward : world.pickups) {
-        const char* kind = reward.kind == 0 ? "treasure" : reward.kind == 1 ? "relic" : reward.kind == 2 ? "healthpack" : "?";
+        // The world's reward kinds: 0 an artifact (the level's relic), 1 a
+        // treasure, 2 a shard.
+        const char* kind = reward.kind == 0 ? "relic" : reward.kind == 1 ? "treasure" : reward.kind == 2 ? "healthpack" : "?";
         const std::string text = hudText ? hudText(reward) : std::string();
         out(formatLine("qz-game: tick %llu pickup %s %d (%s)\n", ull(world.ticks), kind, reward.uid, text.c_str()));
         if (noticed) noticed(reward, text);

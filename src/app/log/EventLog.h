@@ -118,7 +118,8 @@ struct GameEventLog {
     /// caller). `localText` gives a text id's localized text. With
     /// `trainingText` on, a popup of a text id other than 0 replaces the
     /// HUD's popup through `showPopup` (text, seconds: 0 for an empty text);
-    /// id 0 only hides in the log ("(hide)") and never reaches the HUD.
+    /// id 0 ("(hide)" in the log) clears it (an empty text for 0 s) whatever
+    /// the setting.
     void popups(uint64_t tick, std::span<const script::Popup> popups, bool trainingText,
                 const std::function<std::string(int textId)>& localText,
                 const std::function<void(const std::string& text, double seconds)>& showPopup, const LineSink& out);

@@ -159,6 +159,7 @@ void GameSound::reset() {
     currentSubtitle_.clear();
     subtitleTimer_ = 0;
     helpCondition_.clear();
+    hintHandle_ = 0;
 }
 
 } // namespace qz::app

@@ -114,6 +114,9 @@ public:
     audio::SoundTable& sounds() { return sounds_; }
     std::map<SlotSoundKey, uint32_t>& slotSounds() { return slotSounds_; }
     const std::map<std::string, int>& voiceIds() const { return voiceIds_; }
+    /// The handle of the last help hint line started (0 none): the next
+    /// hint or answer stops it.
+    uint32_t& hintHandle() { return hintHandle_; }
     const std::string& previousSubtitle() const { return previousSubtitle_; }
     const std::string& currentSubtitle() const { return currentSubtitle_; }
     const std::map<std::string, UnitSound>& units() const { return units_; }
@@ -152,6 +155,7 @@ private:
     double subtitleTimer_ = 0;
     std::map<std::string, int> voiceIds_;
     std::string helpCondition_;
+    uint32_t hintHandle_ = 0;
     std::map<ObjectSoundKey, std::unique_ptr<audio::SoundNode>> objectSounds_;
     std::set<const vrx::Drm*> objectBanks_;
     std::map<SlotSoundKey, uint32_t> slotSounds_;

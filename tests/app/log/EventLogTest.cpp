@@ -66,8 +66,8 @@ TEST_F(EventLogTest, EachPickupIsLoggedWithItsHudTextAndThenNoticed) {
             lines.push_back("noticed " + std::to_string(r.uid) + "\n");
         });
     EXPECT_EQ(take(), (std::vector<std::string>{
-                          "qz-game: tick 30 pickup treasure 11 (name11 1/9)\n", "noticed 11\n",
-                          "qz-game: tick 30 pickup relic 12 (name12 1/9)\n", "noticed 12\n",
+                          "qz-game: tick 30 pickup relic 11 (name11 1/9)\n", "noticed 11\n",
+                          "qz-game: tick 30 pickup treasure 12 (name12 1/9)\n", "noticed 12\n",
                           "qz-game: tick 30 pickup healthpack 13 (name13 1/9)\n", "noticed 13\n",
                           "qz-game: tick 30 pickup ? 14 (name14 1/9)\n", "noticed 14\n"}));
     ASSERT_EQ(noticed.size(), 4u);
@@ -76,7 +76,7 @@ TEST_F(EventLogTest, EachPickupIsLoggedWithItsHudTextAndThenNoticed) {
     // Without a HUD text the line carries an empty one.
     world->pickups = {{15, 1, {}, 0, 0}};
     log.pickups(*world, out, {});
-    EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 30 pickup relic 15 ()\n"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 30 pickup treasure 15 ()\n"}));
 }
 
 TEST_F(EventLogTest, TheFirstTickReportsTheUnitAndLaterOnlyChanges) {
@@ -318,7 +318,7 @@ TEST_F(EventLogTest, AnAirborneRideEndsItsSpeedWithAir) {
                       }));
 }
 
-TEST_F(EventLogTest, PopupsAreAllLoggedButOnlyShownTextsWithTrainingTextReachTheHud) {
+TEST_F(EventLogTest, PopupsAreAllLoggedButOnlyShownTextsWithTrainingTextOrAClearReachTheHud) {
     const auto localText = [](int id) { return id == 7 ? std::string() : "text " + std::to_string(id); };
     const struct {
         bool trainingText;
@@ -327,9 +327,10 @@ TEST_F(EventLogTest, PopupsAreAllLoggedButOnlyShownTextsWithTrainingTextReachThe
         std::optional<std::pair<std::string, double>> hud;
     } cases[] = {
         {true, {4.0f, 5}, "qz-game: tick 3 popup 5 4.0 s \"text 5\"\n", std::pair<std::string, double>{"text 5", 4.0}},
-        {true, {2.5f, 0}, "qz-game: tick 3 popup 0 2.5 s \"(hide)\"\n", std::nullopt},
+        // Id 0 clears the popup, with or without training texts.
+        {true, {2.5f, 0}, "qz-game: tick 3 popup 0 2.5 s \"(hide)\"\n", std::pair<std::string, double>{"", 0.0}},
         {false, {4.0f, 5}, "qz-game: tick 3 popup 5 4.0 s \"text 5\"\n", std::nullopt},
-        {false, {0.0f, 0}, "qz-game: tick 3 popup 0 0.0 s \"(hide)\"\n", std::nullopt},
+        {false, {0.0f, 0}, "qz-game: tick 3 popup 0 0.0 s \"(hide)\"\n", std::pair<std::string, double>{"", 0.0}},
         // An empty localized text is shown for no time.
         {true, {3.0f, 7}, "qz-game: tick 3 popup 7 3.0 s \"\"\n", std::pair<std::string, double>{"", 0.0}},
     };

@@ -1,5 +1,7 @@
 #include "support/sample/SampleInstall.h"
 
+#include "support/sample/SampleBedroom.h"
+
 #include "support/archive/BankList.h"
 #include "support/archive/Drm.h"
 #include "support/sample/FxSample.h"
@@ -110,6 +112,7 @@ void addGeneralBank(SampleInstall& install) {
     file.sections.push_back(writeBankSection(bank));
     addUiArt(file); // the game font and the UI sprites
     for (DrmSection& s : generalBankSounds()) file.sections.push_back(std::move(s)); // game sound's waves and voice line
+    for (DrmSection& s : bedroomVoiceSections()) file.sections.push_back(std::move(s)); // the bedroom's hint and answer
     install.bigfile.push_back({sample::kGeneralBank, writeDrm(file)});
 }
 
@@ -119,6 +122,7 @@ std::vector<uint8_t> localsFor(unsigned language, std::string_view title) {
     file.strings = {std::string(title), std::string("New Game"), std::nullopt,
                     std::string(kLanguageNames[language]), std::string("\xC3\xA9p\xC3\xA9\x65")};
     addUiText(file.strings); // the loading screens' titles and descriptions
+    addFrontEndText(file.strings); // the pickup names, the PDA pages' titles, the outfit notice
     return writeLocals(file);
 }
 

@@ -7,13 +7,12 @@
 #include "support/game/WorldUnits.h"
 #include "support/level/LevelUnitGeneral.h"
 #include "support/level/UnitCollision.h"
+#include "support/sample/SampleBedroom.h"
 
 #include <string>
 
 namespace qz::testkit {
 namespace {
-
-constexpr uint16_t kPlayerObjectId = 5; ///< "player" in the sample object list
 
 std::vector<uint8_t> titleTheme() {
     const std::vector<std::vector<uint8_t>> blocks = {
@@ -38,16 +37,8 @@ std::vector<uint8_t> movie(uint32_t frames) {
 } // namespace
 
 void addSampleMovies(SampleInstall& install) {
-    // The front end's world: the first chapter's start unit, a bare floor
-    // with the player's place.
-    LevelUnitRecord bedroom;
-    IntroRecord player;
-    player.objectId = kPlayerObjectId;
-    player.uid = 1;
-    bedroom.introsA = {player};
-    ComposedLevelUnit unit = composeLevelUnit(bedroom);
-    addUnitCollision(unit, WorldUnitRecord::floorCollision());
-    install.bigfile.push_back({std::string("pc-w\\") + sample::kFrontEndUnit + ".drm", writeDrm(unit.file)});
+    // The front end's world: the first chapter's start unit.
+    addSampleBedroom(install);
     install.bigfile.push_back({sample::kTitleTheme, titleTheme()});
     install.files.emplace_back(sample::kMenuMovie, movie(sample::kMenuMovieFrames));
     install.files.emplace_back(sample::kExplodeMovie, movie(sample::kShortMovieFrames));

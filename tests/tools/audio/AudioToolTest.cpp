@@ -506,8 +506,9 @@ TEST_F(AudioTool, ScansTheSampleInstall) {
     const ProcessResult r = program({"scan", game()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
-    // Six streams: the sinking cinematic and the title theme (2 s each) with the four before them.
-    for (const char* line : {"FSB4  ok 1 fail 0  0.2 s decoded\n", "MUL   ok 6 fail 0  7.1 s decoded\n",
+    // Eight streams: the bedroom's hint and answer (0.5 s each), the sinking cinematic and the title
+    // theme (2 s each) with the four before them.
+    for (const char* line : {"FSB4  ok 1 fail 0  0.2 s decoded\n", "MUL   ok 8 fail 0  8.1 s decoded\n",
                              "Mus!  ok 2 fail 0  0.0 s decoded\n", "Wave  ok 11 fail 0  4.0 s decoded\n",
                              "       1  Plex Effect DSP type 8\n", "       4  Wave loop points valid\n",
                              "       1  Plex Oscillator wave 1 220.0 Hz 0.30 s\n"})

@@ -6,9 +6,9 @@
 // name; installBuiltParts fills the ones that are built.
 
 #include "game/world/seams/SeamCall.h"
-#include "game/world/unit/UnitData.h"
+#include "save/Profile.h"
 
-#include <string>
+#include <cstdint>
 
 namespace qz::game {
 class World;
@@ -24,30 +24,18 @@ struct MenuSeams {
     game::SeamCall<void(const game::World& world)> refreshPda;
     /// Starts the main menu's background movie.
     game::SeamCall<void()> startMenuMovie;
-    /// Plays the current help condition's hint (0) or answer (1) line.
-    game::SeamCall<void(const game::World& world, int which)> playHelpHint;
     /// Fills the option-menu state from the settings, the option choices
     /// and the renderer's capabilities, rebuilds the action labels and
     /// applies the settings once (start-up).
     game::SeamCall<void()> syncOptionsMenu;
-    /// The localized title of a chapter (the chapter table's text).
-    game::SeamCall<std::string(int chapter)> chapterTitle;
     /// Applies the menu's option fields (the input handler's F-keys and
     /// the options screens); needs the option-menu state the menus keep.
     game::SeamCall<void()> applySettings;
     /// Rebuilds the binding labels the menus show.
     game::SeamCall<void()> refreshBindingLabels;
-    /// A pickup's HUD text (its localized name and the found count).
-    game::SeamCall<std::string(const game::UnitData::Reward& reward)> pickupText;
-    /// Shows a pickup's notice on the HUD for `seconds`.
-    game::SeamCall<void(const std::string& text, double seconds)> showPickupNotice;
-    /// Replaces the HUD's current training popup: its text and the seconds
-    /// it has left.
-    game::SeamCall<void(const std::string& text, double seconds)> showPopup;
-    /// One game tick of the HUD's countdowns, snapshot and groups.
-    game::SeamCall<void(const game::World& world)> hudTick;
-    /// Shows the loading screen of chapter `chapter` for one frame.
-    game::SeamCall<void(int chapter)> showLoadingScreen;
+    /// Whether unlock condition `condition` holds for `profile` (the extras
+    /// and outfit lists' test).
+    game::SeamCall<bool(int32_t condition, const save::Profile& profile)> isUnlocked;
 };
 
 } // namespace qz::app

@@ -42,7 +42,9 @@ bool airState(int state) {
 }
 
 std::string pickupWord(int kind) {
-    static constexpr const char* kWords[] = {"treasure", "relic", "healthpack"};
+    // The world's reward kinds: 0 the level's relic (an artifact), 1 a
+    // treasure, 2 a shard; the words are the pickup log's.
+    static constexpr const char* kWords[] = {"relic", "treasure", "healthpack"};
     return kind >= 0 && kind < 3 ? kWords[kind] : "?";
 }
 

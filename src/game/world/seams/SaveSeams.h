@@ -1,7 +1,7 @@
 #pragma once
 
-// The calls into the save code (the world snapshot, save slots, the
-// profile), which is not built yet: what the World asks of it
+// The calls into the save code (the world snapshot and save slots),
+// which is not built yet: what the World asks of it
 // (WorldSaveSeams, a base of World) and what the game program asks
 // (ProgramSaveSeams, held in the program's GameSeams). The save code
 // replaces each with real members or functions of the same names.
@@ -31,8 +31,6 @@ struct ProgramSaveSeams {
     SeamCall<bool(World& world, const std::string& slot)> saveToSlot;
     /// Loads save slot `slot` into the world; false when it failed.
     SeamCall<bool(World& world, const std::string& slot)> loadFromSlot;
-    /// Sets chapter bits and the finished flag in the profile.
-    SeamCall<void(uint32_t chapterBits, bool finished)> updateProfile;
 };
 
 } // namespace qz::game

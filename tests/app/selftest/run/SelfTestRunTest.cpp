@@ -193,7 +193,7 @@ TEST(SelfTestRun, PickupsOnceHazardsEveryTime) {
         w.world.hazardHits_ = {{.uid = 99, .amount = 12.7f, .tick = 0}};
         t->tick(w.world);
     }
-    EXPECT_EQ(t->measures.pickups, (std::vector<std::string>{"relic:5", "?:6"}));
+    EXPECT_EQ(t->measures.pickups, (std::vector<std::string>{"treasure:5", "?:6"})) << "kind 1 is a treasure";
     EXPECT_EQ(t->measures.hazards, (std::vector<std::string>{"99:12", "99:12"}));
 }
 

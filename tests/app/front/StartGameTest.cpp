@@ -1,0 +1,104 @@
+// The game and chapter start: its steps in order, the progress reset, and
+// a chapter the world cannot enter.
+#include "app/front/StartGame.h"
+
+#include "game/scene/SceneFixtures.h"
+#include "game/world/World.h"
+#include "script/SaveCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qz::app {
+namespace {
+
+/// A start whose calls are recorded in order.
+struct Recorder {
+    std::vector<std::string> calls;
+    StartGameCalls start(game::World& world) {
+        StartGameCalls c;
+        c.world = &world;
+        c.showLoadingScreen = [this](int chapter) { calls.push_back("loading " + std::to_string(chapter)); };
+        c.setTitleMusic = [this](bool on, const std::string& why) {
+            calls.push_back(std::string("title music ") + (on ? "on " : "off ") + why);
+        };
+        c.resetAudio = [this, &world](const std::string& why) {
+            calls.push_back("reset audio " + why + " (chapter " + std::to_string(world.chapter) + ")");
+        };
+        c.announceChapter = [this, &world] { calls.push_back("title card (chapter " + std::to_string(world.chapter) + ")"); };
+        c.armAutosave = [this] { calls.push_back("autosave armed"); };
+        c.log = [this](const std::string& line) { calls.push_back(line); };
+        return c;
+    }
+};
+
+/// A world whose unit loader knows every chapter's start unit as an empty
+/// unit, with a script restore that only counts its calls (the save code's
+/// own is not part of this test).
+std::unique_ptr<game::World> chapterWorld(int* restores = nullptr) {
+    std::unique_ptr<game::World> w = fixtures::emptyWorld();
+    script::SaveCodec codec;
+    codec.restore = [restores](script::Runtime&, const nlohmann::json& state) {
+        EXPECT_EQ(state, nlohmann::json::object()) << "no saved script state carries over";
+        if (restores) ++*restores;
+    };
+    w->script.setSaveCodec(codec);
+    w->unitLoader = [](const std::string& name) {
+        game::UnitData unit;
+        unit.name = name;
+        unit.start = game::Spawn{};
+        return unit;
+    };
+    return w;
+}
+
+TEST(StartGame, StepsRunInOrderAndANewGameForgetsTheProgress) {
+    int restores = 0;
+    std::unique_ptr<game::World> world = chapterWorld(&restores);
+    world->chapter = 4;
+    world->collected = {11, 12};
+    world->found = {2, 3, 1};
+    world->healthPacks = 2;
+    Recorder r;
+    startGame(r.start(*world), 0, false, -1, false);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"loading 0", "title music off game starts",
+                                                 "reset audio chapter start (chapter 4)", "title card (chapter 0)",
+                                                 "autosave armed"}));
+    EXPECT_EQ(restores, 1);
+    EXPECT_EQ(world->chapter, 0);
+    EXPECT_EQ(world->currentUnit().name, "l3_main_bedroom");
+    EXPECT_TRUE(world->collected.empty());
+    EXPECT_EQ(world->found[0], 0);
+    EXPECT_EQ(world->found[1], 0);
+    EXPECT_EQ(world->healthPacks, 0);
+}
+
+TEST(StartGame, AChosenChapterKeepsTheProgress) {
+    std::unique_ptr<game::World> world = chapterWorld();
+    world->collected = {11, 12};
+    world->found = {2, 3, 0};
+    world->healthPacks = 2;
+    Recorder r;
+    startGame(r.start(*world), 3, true, -1, false);
+    EXPECT_EQ(world->chapter, 3);
+    EXPECT_EQ(world->collected, (std::set<int>{11, 12}));
+    EXPECT_EQ(world->found[1], 3);
+    EXPECT_EQ(world->healthPacks, 2);
+}
+
+TEST(StartGame, AChapterPastEightIsLoggedWithoutTitleCardOrAutosave) {
+    std::unique_ptr<game::World> world = chapterWorld();
+    world->collected = {11};
+    Recorder r;
+    startGame(r.start(*world), 9, false, -1, false);
+    ASSERT_EQ(r.calls.size(), 4u);
+    EXPECT_EQ(r.calls[0], "loading 9");
+    EXPECT_EQ(r.calls[3].rfind("qz-game: chapter 9: ", 0), 0u) << r.calls[3];
+    EXPECT_TRUE(world->collected.empty()) << "the progress reset came before the failure";
+    EXPECT_EQ(world->chapter, 0);
+}
+
+} // namespace
+} // namespace qz::app

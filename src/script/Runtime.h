@@ -275,6 +275,10 @@ public:
     /// unit and its record.
     void clearMusicRequests();
     const std::vector<Message>& messages() const { return messages_; }
+    /// Queues a channel message; the next tick delivers it to the
+    /// instances listening on its channel (as the `messagechannel` natives'
+    /// posts are).
+    void postMessage(Message message) { messages_.push_back(std::move(message)); }
     const std::set<std::string>& messageTexts() const { return messageTexts_; }
     const std::map<uint64_t, Timer>& timers() const { return timers_; }
     const std::map<uint64_t, Sensor>& sensors() const { return watches_; }

@@ -192,7 +192,7 @@ Answer Natives::playerSensor(NativeCall& n) {
     const uint64_t key = fieldKey(n.uid(), n.self().slot);
     const Member* def = n.selfMember();
     const uint8_t initial = def && def->hasExtra ? (def->extra > 0xFFFFFF ? 1 : 0) : 1;
-    std::map<uint64_t, Sensor>& sensors = n.rt.watches_;
+    FlatMap<uint64_t, Sensor>& sensors = n.rt.watches_;
     const auto found = sensors.find(key);
     switch (m) {
     case 0: {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "script/vm/Program.h"
 #include "vrx/Drm.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +35,17 @@ struct Sensor {
     int32_t marker = -1; ///< marker handle of that object, -1 none
     uint8_t state = 0;   ///< non-zero: active
     bool inside = false; ///< the player was inside at the last evaluation
+    /// The sensor field's definition as the tick last found it, for the
+    /// program and class it was found in (a cache, not state: never saved;
+    /// the weak pointer tells a program that is gone from one at the same
+    /// address).
+    struct Definition {
+        std::weak_ptr<const vm::Program> program;
+        const vm::Program* programAddress = nullptr;
+        int32_t classId = 0;
+        const Member* member = nullptr;
+    };
+    Definition definition;
 };
 
 /// A message posted on a channel, delivered by the next tick.

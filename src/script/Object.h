@@ -9,6 +9,7 @@
 #include "script/vm/Program.h"
 #include "transform/Transforms.h"
 
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
@@ -34,6 +35,15 @@ struct TriggerShape {
     glm::vec3 extents{0.0f};
     float radius = 0.0f;   ///< sphere radius
     bool oneSided = false; ///< plane: only back-to-front crossings (local y <= 0 to y > 0) count
+};
+
+/// A trigger's world-to-local rotation, kept with the angles it was made
+/// from: Transforms' `localFrame` makes it again only when the angles differ
+/// in some bit, so a kept frame is always the one the angles give.
+struct TriggerFrame {
+    glm::vec3 angles{0.0f};
+    glm::mat3 toLocal{1.0f};
+    bool made = false;
 };
 
 /// An object following the key-frame path of its intro.
@@ -158,6 +168,9 @@ struct alignas(64) Object {
     double driveTime = 0.0;           ///< seconds since the drive was first marked
     std::vector<float> driveSamples;  ///< the objects code's samples of the drive
     uint32_t driveValue = 0;          ///< the script's drive value, as passed (32-bit payload)
+    /// Trigger volumes and planes: the frame of `angles` the trigger tests
+    /// last used (a cache, not state: never saved).
+    TriggerFrame frame;
 
     /// Sets `motion` from the path at its time: inverse(placement) times the
     /// pose on the path; the identity with no tracks. Needs a path.

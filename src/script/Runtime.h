@@ -2,6 +2,7 @@
 
 #include "formats/level/Intro.h"
 #include "script/Callables.h"
+#include "script/FlatMap.h"
 #include "script/GraphSet.h"
 #include "script/NativeState.h"
 #include "script/Object.h"
@@ -275,9 +276,13 @@ public:
     /// unit and its record.
     void clearMusicRequests();
     const std::vector<Message>& messages() const { return messages_; }
+    /// Queues a channel message; the next tick delivers it to the
+    /// instances listening on its channel (as the `messagechannel` natives'
+    /// posts are).
+    void postMessage(Message message) { messages_.push_back(std::move(message)); }
     const std::set<std::string>& messageTexts() const { return messageTexts_; }
     const std::map<uint64_t, Timer>& timers() const { return timers_; }
-    const std::map<uint64_t, Sensor>& sensors() const { return watches_; }
+    const FlatMap<uint64_t, Sensor>& sensors() const { return watches_; }
     /// The marker map: instance uid to the object and marker it is drawn at.
     const std::map<int32_t, Marker>& markers() const { return animatedUids_; }
     const std::vector<int32_t>& birthRequests() const { return birthRequests_; }
@@ -371,6 +376,10 @@ private:
     void useAndTriggerPass(const TickInput& input);
     /// The player against trigger `o` (findObject(o->uid), found by the caller).
     void playerTriggerTest(Object* o, glm::vec3 previous, glm::vec3 current);
+    /// The definition of the sensor's field `slot` in `inst`'s class chain,
+    /// from the sensor's cache while it was found in the same program and
+    /// class (null when the chain has none).
+    static const Member* sensorDefinition(Sensor& sensor, const vm::Instance& inst, uint32_t slot);
     void createRequested();
 
     std::vector<Object> objects_;
@@ -384,7 +393,18 @@ private:
         objectIndex_.clear();
         indexedObjects_ = 0;
         duplicateUids_ = 0;
+        ++objectOrderChanges_;
     }
+    /// Counts dropObjectIndex(): while the count and the storage of objects_
+    /// stay the same, objects_ holds the uids it held in the same order,
+    /// followed by those appended since.
+    mutable uint64_t objectOrderChanges_ = 0;
+    /// The uids of objects_ in order, as objectUids() gives them, and the
+    /// count and storage they were taken at (made again when either changed,
+    /// extended by the appended objects otherwise).
+    mutable std::vector<int32_t> uidList_;
+    mutable uint64_t uidListChanges_ = 0;
+    mutable const Object* uidListStorage_ = nullptr;
     std::map<uint16_t, std::string> objectNames_;
     std::map<std::string, std::shared_ptr<const AnimSet>> animSets_;
     std::map<std::string, std::shared_ptr<const GraphSet>> graphSets_;
@@ -435,7 +455,7 @@ private:
     std::vector<Message> messages_;
     std::set<std::string> messageTexts_;      ///< keeps delivered texts alive for String values
     std::map<uint64_t, Timer> timers_;
-    std::map<uint64_t, Sensor> watches_;
+    FlatMap<uint64_t, Sensor> watches_;
     std::map<int32_t, Marker> animatedUids_;
     std::vector<std::string> unitNames_;
     std::vector<int32_t> birthRequests_;

@@ -71,12 +71,18 @@ void Runtime::tick(const TickInput& input) {
 }
 
 std::vector<int32_t> Runtime::objectUids() const {
-    std::vector<int32_t> uids(objects_.size());
-    for (size_t i = 0; i < uids.size(); ++i) {
-        prefetchObject(i + kPrefetchAhead);
-        uids[i] = objects_[i].uid;
+    if (uidListChanges_ != objectOrderChanges_ || uidListStorage_ != objects_.data() ||
+        uidList_.size() > objects_.size()) {
+        uidList_.clear();
+        uidListChanges_ = objectOrderChanges_;
+        uidListStorage_ = objects_.data();
     }
-    return uids;
+    // An object's uid is set before it joins objects_ and never changes.
+    for (size_t i = uidList_.size(); i < objects_.size(); ++i) {
+        prefetchObject(i + kPrefetchAhead);
+        uidList_.push_back(objects_[i].uid);
+    }
+    return uidList_;
 }
 
 void Runtime::deliverMessages() {
@@ -114,7 +120,9 @@ void Runtime::expireTimers() {
 }
 
 void Runtime::resume(int uid, const std::shared_ptr<vm::Machine>& machine) {
-    const std::shared_ptr<vm::Machine> held = machine;
+    // Every caller passes a pointer of its own (a copy taken off the object
+    // or the objectless list), which keeps the machine alive while it runs.
+    const std::shared_ptr<vm::Machine>& held = machine;
     if (held->busy()) {
         held->clearError();
         held->setWait(std::max(0.0f, held->wait() - float(std::max(0.0, dt_))));

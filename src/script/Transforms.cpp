@@ -54,22 +54,24 @@ glm::vec4 interpolate(const float* k0, const float* k1, bool rotation, bool bezi
            (u3 - u2) * keyValue(k1, 2);
 }
 
-} // namespace
-
-bool triggerContains(const TriggerShape& shape, glm::vec3 centre, glm::vec3 angles, glm::vec3 point) {
+/// The trigger tests over a frame source: `frame()` gives the rotation,
+/// asked for only by the shapes that need one.
+template <class Frame>
+bool containsIn(const TriggerShape& shape, glm::vec3 centre, Frame&& frame, glm::vec3 point) {
     if (shape.shape == TriggerShape::Sphere) {
         const glm::vec3 d = point - centre;
         return shape.radius * shape.radius > glm::dot(d, d);
     }
     if (shape.shape != TriggerShape::Box) return false;
-    const glm::vec3 local = toLocal(angles) * (point - centre);
+    const glm::vec3 local = frame() * (point - centre);
     return std::fabs(local.x) <= shape.extents.x && std::fabs(local.y) <= shape.extents.y &&
            std::fabs(local.z) <= shape.extents.z;
 }
 
-bool triggerCrossed(const TriggerShape& shape, glm::vec3 centre, glm::vec3 angles, glm::vec3 from, glm::vec3 to) {
+template <class Frame>
+bool crossedIn(const TriggerShape& shape, glm::vec3 centre, Frame&& frame, glm::vec3 from, glm::vec3 to) {
     if (shape.shape != TriggerShape::Plane) return false;
-    const glm::mat3 t = toLocal(angles);
+    const glm::mat3& t = frame();
     const glm::vec3 a = t * (from - centre), b = t * (to - centre);
     if (shape.oneSided) {
         if (!(a.y <= 0.0f && b.y > 0.0f)) return false;
@@ -80,6 +82,39 @@ bool triggerCrossed(const TriggerShape& shape, glm::vec3 centre, glm::vec3 angle
     const float x = a.x + (b.x - a.x) * s;
     const float z = a.z + (b.z - a.z) * s;
     return std::fabs(x) <= shape.extents.x && std::fabs(z) <= shape.extents.z;
+}
+
+bool sameBits(glm::vec3 a, glm::vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+bool triggerContains(const TriggerShape& shape, glm::vec3 centre, glm::vec3 angles, glm::vec3 point) {
+    glm::mat3 t;
+    return containsIn(shape, centre, [&]() -> const glm::mat3& { return t = toLocal(angles); }, point);
+}
+
+bool triggerCrossed(const TriggerShape& shape, glm::vec3 centre, glm::vec3 angles, glm::vec3 from, glm::vec3 to) {
+    glm::mat3 t;
+    return crossedIn(shape, centre, [&]() -> const glm::mat3& { return t = toLocal(angles); }, from, to);
+}
+
+const glm::mat3& localFrame(TriggerFrame& frame, glm::vec3 angles) {
+    if (!frame.made || !sameBits(frame.angles, angles)) {
+        frame.toLocal = toLocal(angles);
+        frame.angles = angles;
+        frame.made = true;
+    }
+    return frame.toLocal;
+}
+
+bool triggerContains(Object& trigger, glm::vec3 point) {
+    return containsIn(trigger.trigger, trigger.position,
+                      [&]() -> const glm::mat3& { return localFrame(trigger.frame, trigger.angles); }, point);
+}
+
+bool triggerCrossed(Object& trigger, glm::vec3 from, glm::vec3 to) {
+    return crossedIn(trigger.trigger, trigger.position,
+                     [&]() -> const glm::mat3& { return localFrame(trigger.frame, trigger.angles); }, from, to);
 }
 
 glm::vec4 samplePathTrack(const formats::SplineTrack& track, bool rotation, float time) {

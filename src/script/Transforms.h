@@ -21,6 +21,15 @@ bool triggerContains(const TriggerShape& shape, glm::vec3 centre, glm::vec3 angl
 /// x-z plane, front at local y > 0) within its half width and half height.
 bool triggerCrossed(const TriggerShape& shape, glm::vec3 centre, glm::vec3 angles, glm::vec3 from, glm::vec3 to);
 
+/// triggerContains for trigger object `trigger` (its shape, position and
+/// angles), through its kept frame.
+bool triggerContains(Object& trigger, glm::vec3 point);
+/// triggerCrossed for trigger object `trigger`, through its kept frame.
+bool triggerCrossed(Object& trigger, glm::vec3 from, glm::vec3 to);
+/// The world-to-local rotation of `angles`, from `frame` when it was made
+/// from the same angles (bit for bit), else made and kept there.
+const glm::mat3& localFrame(TriggerFrame& frame, glm::vec3 angles);
+
 /// A key-frame track at `time` (frames, clamped to [0, duration]): a position
 /// (Bezier when bit 3 of the track's kind is set, else Hermite; the fourth
 /// component carries no meaning) or, with `rotation`, a quaternion x, y, z, w.

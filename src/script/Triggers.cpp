@@ -33,11 +33,11 @@ bool isTrigger(const Object& o) { return o.kind == ObjectKind::TriggerVolume || 
 void Runtime::playerTriggerTest(Object* o, glm::vec3 previous, glm::vec3 current) {
     const int uid = o->uid;
     if (o->kind == ObjectKind::TriggerPlane) {
-        if (hasLastPlayerPosition_ && triggerCrossed(o->trigger, o->position, o->angles, previous, current))
+        if (hasLastPlayerPosition_ && triggerCrossed(*o, previous, current))
             fireObjectEvent(4, *o, true);
         return;
     }
-    const bool inside = triggerContains(o->trigger, o->position, o->angles, current);
+    const bool inside = triggerContains(*o, current);
     const vm::Value one = vm::Value::makeNumber(1);
     if (inside && !o->inside) {
         fireObjectEvent(0, *o, true);
@@ -58,10 +58,18 @@ void Runtime::playerTriggerTest(Object* o, glm::vec3 previous, glm::vec3 current
 
 void Runtime::updateObjectTriggers() {
     std::vector<int32_t> tracked;
+    // Whether some live volume has objects added by the scripts: without
+    // those and without tracked objects no trigger has a candidate, no code
+    // runs and the second walk would only skip every object.
+    bool anyAdded = false;
     for (size_t i = 0; i < objects_.size(); ++i) {
         prefetchObject(i + kPrefetchAhead);
-        if (objects_[i].modelFlag && !objects_[i].dead) tracked.push_back(objects_[i].uid);
+        const Object& o = objects_[i];
+        if (o.dead) continue;
+        if (o.modelFlag) tracked.push_back(o.uid);
+        if (o.kind == ObjectKind::TriggerVolume && !o.added.empty()) anyAdded = true;
     }
+    if (tracked.empty() && !anyAdded) return;
 
     for (size_t i = 0; i < objects_.size(); ++i) {
         prefetchObject(i + kPrefetchAhead);
@@ -88,11 +96,11 @@ void Runtime::updateObjectTriggers() {
             if (!trigger) continue;
             const vm::Value arg = vm::Value::makeObject(d);
             if (plane) {
-                if (hasLast && triggerCrossed(trigger->trigger, trigger->position, trigger->angles, last, p))
+                if (hasLast && triggerCrossed(*trigger, last, p))
                     sendEvent(triggerUid, "triggerplanebase", 7, std::span(&arg, 1));
                 continue;
             }
-            const bool inside = triggerContains(trigger->trigger, trigger->position, trigger->angles, p);
+            const bool inside = triggerContains(*trigger, p);
             const bool held = trigger->holds.contains(d);
             if (inside == held) continue;
             if (inside) trigger->holds.insert(d);
@@ -119,31 +127,58 @@ void Runtime::updatePlayerSensors(glm::vec3 playerPosition) {
         bool inside;
     };
     std::vector<Change> changes;
-    for (auto& [key, sensor] : watches_) {
+    for (size_t i = 0; i < watches_.size(); ++i) {
+        auto it = watches_.begin() + ptrdiff_t(i);
+        const uint64_t key = it->first;
+        const Sensor& sensor = it->second;
         const int32_t uid = keyUid(key);
         if (sensor.state == 0 || sensor.target == 0) continue;
         const std::shared_ptr<vm::Instance>* entry = instanceEntry(uid);
         const vm::Instance* inst = entry ? entry->get() : nullptr;
         if (!inst || !inst->program) continue;
-        const Member* def = inst->program->findField(inst->classId, int(keySlot(key)));
+        const Member* def = sensorDefinition(it->second, *inst, keySlot(key));
         if (!def || (def->hasValue && def->value != 0)) continue;
         const float radius = std::bit_cast<float>(def->words[1]);
         const bool hasExtra = def->hasExtra;
         const uint32_t extra = def->extra;
+        const uint64_t tableChanges = watches_.changes();
         const ObjectPoint at = callables_.pointOf(sensor.target, sensor.marker); // host code: def is not read after it
+        // Host code that made or dropped sensors moved the table: go on
+        // from this sensor's key, as an ordered walk would.
+        if (watches_.changes() != tableChanges) {
+            it = watches_.lowerBound(key);
+            i = size_t(it - watches_.begin());
+            if (it == watches_.end() || it->first != key) {
+                --i; // gone: the loop steps on to the first key past it (size_t wraps to 0 at the front)
+                continue;
+            }
+        }
         if (!at.found) continue;
+        Sensor& s = it->second;
         const glm::vec3 d = playerPosition - at.point;
         const bool inside = radius * radius >= glm::dot(d, d);
-        if (hasExtra && inside != sensor.inside) {
+        if (hasExtra && inside != s.inside) {
             if (((extra >> (inside ? 0 : 8)) & 0xFF) != 0) changes.push_back({key, inside});
-            if (((extra >> 16) & 0xFF) != 0) sensor.state = 0;
+            if (((extra >> 16) & 0xFF) != 0) s.state = 0;
         }
-        sensor.inside = inside;
+        s.inside = inside;
     }
     for (const Change& c : changes) {
         const vm::Value args[2] = {vm::Value::makeFieldRef(keyUid(c.key), keySlot(c.key)), vm::Value::makeNumber(c.inside ? 1 : 0)};
         startHandler(keyUid(c.key), kSensorHandler, args);
     }
+}
+
+const Member* Runtime::sensorDefinition(Sensor& sensor, const vm::Instance& inst, uint32_t slot) {
+    Sensor::Definition& d = sensor.definition;
+    const vm::Program* program = inst.program.get();
+    if (d.programAddress != program || d.classId != inst.classId || d.program.expired()) {
+        d.program = inst.program;
+        d.programAddress = program;
+        d.classId = inst.classId;
+        d.member = program->findField(inst.classId, int(slot));
+    }
+    return d.member;
 }
 
 void Runtime::updateRangeWatches(int uid, float value) {

@@ -133,6 +133,35 @@ TEST(Tick, SensorsAreAskedForTheirPointAfterMessagesAndBeforeObjects) {
     EXPECT_EQ(trace.size(), 1u) << "no sensors without the point callable";
 }
 
+TEST(Tick, ASensorMadeByHostCodeDuringTheWalkWaitsAndLeavesTheOthersTheirOwnResults) {
+    // Sensors of lamps 1 and 5 (targets 2 and 4); asked for target 4's
+    // point, the host arms a sensor of object 3, whose key lies between the
+    // two: it is not walked this tick, and lamp 5's result stays lamp 5's.
+    test::NativeRig rig;
+    Runtime& rt = rig.rt();
+    std::vector<int> asked;
+    rt.callables().pointOf = [&](int uid, int) {
+        asked.push_back(uid);
+        if (uid == 4 && !rt.sensors().contains(fieldKey(3, test::kSensor))) {
+            EXPECT_TRUE(rig.call("playersensor", 2, ref(3, test::kSensor), {obj(2)}).ok);
+            EXPECT_TRUE(rig.call("playersensor", 0, ref(3, test::kSensor), {num(1)}).ok);
+        }
+        return ObjectPoint{uid == 4 ? glm::vec3(0.0f) : glm::vec3(100.0f, 0.0f, 0.0f), true};
+    };
+    for (const int uid : {1, 5}) {
+        ASSERT_TRUE(rig.call("playersensor", 2, ref(uid, test::kSensor), {obj(uid == 1 ? 2 : 4)}).ok);
+        ASSERT_TRUE(rig.call("playersensor", 0, ref(uid, test::kSensor), {num(1)}).ok);
+    }
+    rt.tick({});
+    EXPECT_EQ(asked, (std::vector<int>{2, 4}));
+    EXPECT_FALSE(rt.sensors().at(fieldKey(1, test::kSensor)).inside);
+    EXPECT_TRUE(rt.sensors().at(fieldKey(5, test::kSensor)).inside);
+    EXPECT_FALSE(rt.sensors().at(fieldKey(3, test::kSensor)).inside) << "made during the walk: not yet evaluated";
+    asked.clear();
+    rt.tick({});
+    EXPECT_EQ(asked, (std::vector<int>{2, 2, 4})) << "walked in key order from the next tick on";
+}
+
 TEST(Tick, SensorRadiusAgainstSquaredDistanceInDouble) {
     for (const float d : {9.999f, 10.0f, 10.001f, 7.0710678f, 0.0f}) {
         test::NativeRig rig;

@@ -54,6 +54,46 @@ TEST(Triggers, PlayerEntersVolumesAndCrossesPlanes) {
     }
 }
 
+TEST(Triggers, AVolumeOrPlaneTurnedBetweenTicksIsTestedInItsNewFrame) {
+    // A long thin box along local x around the raised player, and a plane
+    // facing local y 1,000 away: each tick may turn either; the tests must
+    // use the angles of that tick, never a frame kept from earlier ones.
+    NativeRig rig;
+    Runtime& rt = rig.rt();
+    Object& volume = rig.object(4);
+    volume.kind = ObjectKind::TriggerVolume;
+    volume.trigger = {TriggerShape::Box, glm::vec3(50.0f, 5.0f, 5.0f), 0.0f, false};
+    volume.position = glm::vec3(0, 0, 200);
+    Object& plane = rig.object(3);
+    plane.kind = ObjectKind::TriggerPlane;
+    plane.trigger = {TriggerShape::Plane, glm::vec3(50.0f, 0.0f, 50.0f), 0.0f, false};
+    plane.position = glm::vec3(1000, 0, 200);
+    const float quarter = float(M_PI / 2);
+    struct Step {
+        glm::vec3 player;
+        float volumeTurn, planeTurn; ///< about z
+        std::vector<int> events;     ///< the plane's, then the volume's
+    };
+    const Step steps[] = {
+        {{40, 0, 0}, 0.0f, 0.0f, {0, 1, 2}},       // inside along x
+        {{40, 0, 0}, quarter, 0.0f, {3}},          // turned: the box lies along y now
+        {{0, 40, 0}, quarter, 0.0f, {0, 2}},       // and holds the player along y
+        {{0, 40, 0}, -0.0f, 0.0f, {3}},            // turned back (by another zero)
+        {{1010, 10, 0}, 0.0f, 0.0f, {}},           // in front of the plane
+        {{1010, -10, 0}, 0.0f, quarter, {}},       // across y, but the turned plane faces x
+        {{990, -10, 0}, 0.0f, quarter, {4}},       // across x: crossed in its new frame
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        rig.object(4).angles = {0.0f, 0.0f, steps[i].volumeTurn};
+        rig.object(3).angles = {0.0f, 0.0f, steps[i].planeTurn};
+        rt.tick({steps[i].player, false, 0});
+        std::vector<int> got = kinds(rt, 3);
+        const std::vector<int> v = kinds(rt, 4);
+        got.insert(got.end(), v.begin(), v.end());
+        EXPECT_EQ(got, steps[i].events) << "step " << i;
+    }
+}
+
 TEST(Triggers, TrackedObjectsEnterAndLeaveVolumes) {
     NativeRig rig;
     Runtime& rt = rig.rt();

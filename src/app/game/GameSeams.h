@@ -13,7 +13,6 @@
 #include "app/game/seams/GameSoundSeams.h"
 #include "app/game/seams/MenuSeams.h"
 #include "game/world/seams/SaveSeams.h"
-#include "game/world/seams/ScriptSeams.h"
 
 namespace qz::app {
 
@@ -23,7 +22,6 @@ struct GameSeams {
     CinematicSeams cinematics;
     game::ProgramSaveSeams saves;
     GameSoundSeams sound;
-    game::ProgramScriptSeams script;
 };
 
 } // namespace qz::app

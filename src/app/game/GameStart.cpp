@@ -136,7 +136,7 @@ void GameProgram::setUpWorld() {
     start.playerIntro = !start.spawn && !w.units.empty() && w.currentUnit().start && w.currentUnit().start->given;
     w.setOwnedItems(chapterGear(start.chapter));
     w.resetLoadout(start.chapter, 0, false);
-    if (queuesChapterStart(options)) seams.script.queueChapterStartEvent(w, start.chapter);
+    if (queuesChapterStart(options)) w.queueChapterStartEvent(start.chapter);
     if (!options.load.empty() && !seams.saves.loadFromSlot(w, options.load)) throw StartExit{1};
 }
 

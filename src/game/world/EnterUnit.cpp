@@ -10,7 +10,6 @@ namespace qz::game {
 namespace {
 
 constexpr float kEntryPitch = -0.0225f;
-constexpr uint32_t kChapterMessage = 348708807;
 constexpr int kPistols = 0;
 constexpr int kHammer = 4;
 
@@ -98,7 +97,7 @@ void World::startChapter(int number, int weapon, bool useWeapon) {
 
     setOwnedItems(chapterItems(number));
     resetLoadout(number, weapon, useWeapon);
-    postChannelMessage(ChannelMessage{kChapterMessage, number, "", 0});
+    queueChapterStartEvent(number);
 }
 
 void World::resetLoadout(int chapterNumber, int weapon, bool useWeapon) {

@@ -29,7 +29,6 @@
 #include "game/combat/WeaponMount.h"
 #include "game/world/seams/ObjectSeams.h"
 #include "game/world/seams/SaveSeams.h"
-#include "game/world/seams/ScriptSeams.h"
 #include "game/world/stream/UnitStreamer.h"
 #include "game/world/tick/CinematicEnd.h"
 #include "game/world/unit/Spawn.h"
@@ -89,8 +88,7 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// valid only until the next rebuild of the unit set; `generation` counts
 /// the rebuilds.
 class World : public WorldObjectSeams,
-              public WorldSaveSeams,
-              public WorldScriptSeams {
+              public WorldSaveSeams {
 public:
     /// A placed "cinematic_object": the cinematic it plays and the chapter
     /// start units its script names.
@@ -992,6 +990,24 @@ public:
     // --- Checkpoints, pickups, markup references ---
     /// Applies the scripts' player requests and the proximity checkpoints.
     void applyScriptPlayerEvents();
+
+    // --- What the World exchanges with the script runtime ---
+    /// Takes the runtime's tailoring request (clearing it); empty when the
+    /// scripts raised none since the last take.
+    std::optional<std::array<int32_t, 5>> takeScriptTailoring();
+    /// The runtime's player requests of its last step, in order
+    /// (scriptPlayerEventsOf its event log).
+    std::vector<ScriptPlayerEvent> scriptPlayerEvents() const;
+    /// Replaces the player script's owned-item names (the gear and the
+    /// hammer, "g_belt", "wp_vuzovozivu" ...) with `items`.
+    void setOwnedItems(const std::set<std::string>& items);
+    /// Queues a channel message for the runtime's next step, which delivers
+    /// it to the instances listening on channel `message.id`; `extra` is
+    /// the message's sender word (0: the world, no script instance).
+    void postChannelMessage(const ChannelMessage& message);
+    /// Queues the chapter-start script event of `chapter` (channel
+    /// 0x14C8DFC7, the chapter, an empty text, 0), as startChapter does.
+    void queueChapterStartEvent(int chapter);
     /// On an interact press, takes the nearest reward or weapon in reach.
     void tickPickups(bool interactPressed);
     /// The stable reference of a merged markup index.
@@ -1090,8 +1106,7 @@ private:
     void bindMarkup();
     void bindEnemies();
     void bindWater();
-    /// The camera-command hook; the runtime's player requests and tailoring
-    /// request behind scriptPlayerEvents and takeScriptTailoring.
+    /// The runtime's camera-command and time-scale slots.
     void bindScriptHooks();
     void placeCamera(float yaw, float pitch);
     std::optional<MarkupRef> playerRef(int index) const { return index < 0 ? std::nullopt : toMarkupRef(index); }

@@ -156,21 +156,34 @@ TEST(ScriptPlayerEvents, ThePlayerKindsOfTheRuntimesEventLog) {
     }
 }
 
-/// A runtime holding script object 7 (class 101) of unit "l2_a".
+/// A runtime holding script object 7 (class 101) of unit "l2_a", with a
+/// channel field (no default: others' messages) at kChannelSlot.
 struct ScriptedWorld : ProgressWorld {
+    static constexpr uint16_t kNamedSlot = 16, kChannelSlot = 40;
     testkit::TempDir dir;
     std::unique_ptr<vrx::BigfileSet> archive;
 
     ScriptedWorld() {
+        namespace sa = testkit::script;
         const std::string list = testkit::writeObjectList({{1, "crate"}});
-        testkit::writeArchive(dir / "bigfile.000", {{"\\cr8\\pc-w\\objectlist.txt", {list.begin(), list.end()}}});
+        const sa::ClassDef playerClass{.id = uint32_t(script::Runtime::kPlayerClass), .name = "vessra"};
+        testkit::writeArchive(dir / "bigfile.000", {{"\\cr8\\pc-w\\objectlist.txt", {list.begin(), list.end()}},
+                                                    {"pc-w\\vessra.drm", sa::assembleBytes({playerClass})}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
         world.script.loadPlayerScript(archive.get());
-        testkit::script::ClassDef crate;
-        crate.id = 101;
-        crate.name = "crate";
-        testkit::script::ScriptUnit unit;
-        unit.classes = {crate};
+        // Handler 0 (a channel message) calls light 2 on the named field,
+        // which the test's light callable records.
+        sa::ClassDef light{.id = 200, .name = "light"};
+        light.functions = {sa::nativeFunction(0), sa::nativeFunction(1), sa::nativeFunction(2)};
+        sa::ClassDef channel{.id = 201, .name = "messagechannel"};
+        channel.functions = {sa::nativeFunction(0), sa::nativeFunction(1), sa::nativeFunction(2, {1, 1})};
+        sa::ClassDef crate{.id = 101, .name = "crate"};
+        crate.fields = {sa::member(10, kNamedSlot, sa::named(7, std::nullopt, {9})),
+                        sa::member(10, kChannelSlot, {}, 201)};
+        crate.functions = {sa::handler(0, {sa::op(0x0F, kNamedSlot), sa::op(0x69), sa::pointer(sa::function(2, 0)),
+                                           sa::op(0x7B)})};
+        sa::ScriptUnit unit;
+        unit.classes = {light, channel, crate};
         testkit::script::UnitIntro intro;
         intro.record.uid = 7;
         intro.record.objectId = 1;
@@ -184,12 +197,41 @@ struct ScriptedWorld : ProgressWorld {
     }
 };
 
+/// Raises the runtime's player requests through its own natives, as a
+/// script of `caller` does: an autosave, wet or dry, a checkpoint at the
+/// object (or instance) `at`.
+struct ScriptRequests {
+    using Value = script::vm::Value;
+    script::Runtime& rt;
+    int caller;
+
+    void native(const char* cls, unsigned method, Value self, std::initializer_list<Value> args) {
+        script::vm::NativeContext c;
+        c.className = cls;
+        c.method = method;
+        c.self = self;
+        std::vector<Value> owned(args);
+        c.args = owned.data();
+        c.argCount = owned.size();
+        ASSERT_TRUE(rt.callNative(caller, c)) << cls << " " << method;
+    }
+    void autosave() { native("uisavemenu", 5, Value::makeNumber(0), {Value::makeNumber(0)}); }
+    void wet(bool on) { native("vessrabase", on ? 67 : 68, Value::makeNumber(0), {}); }
+    void checkpoint(int at) {
+        Value self;
+        self.kind = script::vm::ValueKind::FieldRef;
+        self.object = at;
+        self.slot = 8;
+        native("checkpointbase", 2, self, {});
+    }
+};
+
 TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     ScriptedWorld w;
     World& world = w.world;
     ASSERT_NE(world.script.findObject(7), nullptr);
-    std::vector<ScriptPlayerEvent> events;
-    world.scriptPlayerEvents = [&] { return events; };
+    ASSERT_NE(world.script.player(), nullptr);
+    ScriptRequests scripts{world.script, 7};
     const auto type = testkit::plainEnemyType();
     testkit::addEnemy(world.enemies, type, 3, {0, 0, 0}, 0.0f);
     ai::Enemy& later = testkit::addEnemy(world.enemies, type, 4, {0, 0, 0}, 50.0f);
@@ -197,8 +239,12 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     world.wetness.bones[1] = 0.25f;
     world.wetness.inWater = 127;
 
-    // Wetting sets the regions only; a checkpoint at no object does nothing.
-    events = {{12, 0}, {13, 1}, {12, 0}, {9, 99}};
+    // Wetting sets the regions only; a checkpoint at no object (the player
+    // script's own instance) does nothing.
+    scripts.autosave();
+    scripts.wet(true);
+    scripts.autosave();
+    scripts.checkpoint(world.script.player()->uid);
     world.applyScriptPlayerEvents();
     EXPECT_EQ(world.autosaveCount, 2);
     EXPECT_EQ(world.wetness.regions, (std::array<float, Wetness::kRegions>{1, 1, 1, 1, 1, 1, 1}));
@@ -209,8 +255,15 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     EXPECT_FALSE(world.snapshotWanted);
     EXPECT_TRUE(world.enemies.deadAtCheckpoint.empty());
 
+    // The runtime's next step starts a fresh log: nothing is applied twice.
+    world.script.setTickLength(1.0 / 60.0);
+    world.script.tick({});
+    world.applyScriptPlayerEvents();
+    EXPECT_EQ(world.autosaveCount, 2);
+
     // Drying clears everything; a checkpoint at object 7 restarts in its unit.
-    events = {{13, 0}, {9, 7}};
+    scripts.wet(false);
+    scripts.checkpoint(7);
     world.applyScriptPlayerEvents();
     EXPECT_EQ(world.wetness.regions, (std::array<float, Wetness::kRegions>{}));
     EXPECT_EQ(world.wetness.bones, (std::array<float, Wetness::kBones>{}));
@@ -220,9 +273,10 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     EXPECT_EQ(world.enemies.deadAtCheckpoint, (std::set<int>{3}));
 
     // The same checkpoint again asks for a snapshot only.
+    world.script.tick({});
     later.state.health = 0.0f;
     world.snapshotWanted = false;
-    events = {{9, 7}};
+    scripts.checkpoint(7);
     world.applyScriptPlayerEvents();
     EXPECT_TRUE(world.snapshotWanted);
     EXPECT_EQ(world.enemies.deadAtCheckpoint, (std::set<int>{3}));
@@ -247,6 +301,40 @@ TEST(ScriptPlayerEvents, TheRuntimesTailoringRequestIsTakenOnceAndAppliedWhenItD
     EXPECT_EQ(world.health.tailoring, (std::array<int32_t, 5>{2, 1, 0, 1, 1}));
     EXPECT_EQ(world.combat.reserve[1], world.weaponTuning()[1].maxReserve[1]);
     EXPECT_FLOAT_EQ(world.health.maxHealth, 1300.0f);
+}
+
+TEST(ScriptExchange, OwnedItemsReplaceThePlayerScriptsNamesAndTheChapterStartReachesItsListeners) {
+    ScriptedWorld w;
+    World& world = w.world;
+    script::Runtime& rt = world.script;
+    rt.gameState().playerFlags = {"g_belt", "picked_up_note"};
+    world.setOwnedItems({"g_gauntletleft", "wp_vuzovozivu"});
+    EXPECT_EQ(rt.gameState().playerFlags, (std::set<std::string>{"g_gauntletleft", "wp_vuzovozivu"}));
+    world.setOwnedItems({});
+    EXPECT_TRUE(rt.gameState().playerFlags.empty());
+
+    std::vector<int> heard;
+    rt.callables().light = [&](int uid, unsigned, unsigned, script::Callables::Values, unsigned&) {
+        heard.push_back(uid);
+        return true;
+    };
+    rt.setTickLength(1.0 / 60.0);
+    world.queueChapterStartEvent(3);
+    ASSERT_EQ(rt.messages().size(), 1u);
+    EXPECT_EQ(uint32_t(rt.messages()[0].channel), 0x14C8DFC7u);
+    EXPECT_EQ(rt.messages()[0].value, 3);
+    EXPECT_EQ(rt.messages()[0].text, "");
+    EXPECT_EQ(rt.messages()[0].sender, 0);
+    rt.tick({});
+    EXPECT_TRUE(heard.empty()) << "object 7 does not listen on the chapter channel";
+    EXPECT_TRUE(rt.messages().empty()) << "a tick takes the queue whether or not anyone listens";
+
+    rt.findObject(7)->instance->fields[ScriptedWorld::kChannelSlot] = 0x14C8DFC7u;
+    world.postChannelMessage(ChannelMessage{0x1234, 1, "other", 0});
+    world.queueChapterStartEvent(5);
+    rt.tick({});
+    EXPECT_EQ(heard, std::vector<int>{7}) << "only the chapter channel's message is heard, once";
+    EXPECT_TRUE(rt.messageTexts().contains("other")) << "the posted text is kept for the scripts";
 }
 
 } // namespace

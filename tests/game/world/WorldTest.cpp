@@ -266,10 +266,9 @@ TEST(UnitTransitions, LoaderFailuresBecomeMessages) {
 TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
     FakeUnits units;
     const auto world = worldAt(units, "a");
-    std::set<std::string> owned{"old"};
-    std::vector<ChannelMessage> posted;
-    world->setOwnedItems = [&](const std::set<std::string>& items) { owned = items; };
-    world->postChannelMessage = [&](const ChannelMessage& m) { posted.push_back(m); };
+    const std::set<std::string>& owned = world->script.gameState().playerFlags;
+    world->script.gameState().playerFlags = {"old"};
+    const std::vector<script::Message>& posted = world->script.messages();
     for (int slot = 1; slot <= 3; ++slot) world->collected.insert(levelRewards(slot).rewardId); // three upgrades
     world->restart = World::Checkpoint{"a", 40};
     world->snapshotWanted = true;
@@ -293,7 +292,7 @@ TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
     EXPECT_EQ(world->combat.secondary, kChapterWeapons[5]);
     EXPECT_EQ(world->combat.weapon, 0);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].id, 348708807u);
+    EXPECT_EQ(posted[0].channel, 348708807);
     EXPECT_EQ(posted[0].value, 5);
 
     world->startChapter(6, 3, true);

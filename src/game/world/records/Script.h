@@ -1,9 +1,8 @@
 #pragma once
 
-// What the world exchanges with the script runtime beyond its present
-// interface: the player requests scripts raise and the channel messages.
-// The runtime's natives add these lists; until then the world reaches them
-// through the seams of seams/ScriptSeams.h.
+// What the world exchanges with the script runtime beyond the natives: the
+// player requests scripts raise and the channel messages the world posts
+// (World::scriptPlayerEvents, World::postChannelMessage).
 
 #include <cstdint>
 #include <string>

@@ -5,6 +5,8 @@
 
 #include "app/game/GameProgram.h"
 
+#include "app/settings/BindingLabels.h"
+
 #include "audio/AudioOutput.h"
 #include "base/Angles.h"
 #include "formats/ObjectList.h"
@@ -136,7 +138,7 @@ void GameProgram::startFrontEnd() {
         seams.cinematics.resetAudio("level change to chapter " + std::to_string(chapterNumber));
     };
     if (!options.load.empty() && sound.active) seams.cinematics.resumeSavedMusic("--load");
-    seams.menus.refreshBindingLabels();
+    refreshBindingLabels(front.buttonLabels, front.menu.bindingRows, options, front.labelGamepad, text);
     loop.running = true;
 
     const save::Profile profile = save::readProfile(save::savesDir());

@@ -8,6 +8,7 @@
 #include "app/settings/seams/Menu.h"
 #include "cine/movie/MenuMovie.h"
 #include "formats/BankList.h"
+#include "ui/ButtonLabels.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,7 @@ struct FrontEnd {
     bool overlayVisible = true; ///< the status overlay shows (F1 switches it)
     int32_t waterDebug = 0;     ///< the water debug view, 0..5 (F7 steps it)
     bool labelGamepad = false;  ///< binding labels show gamepad inputs
+    ButtonLabels buttonLabels;  ///< the texts' button labels (refreshBindingLabels)
     /// The main menu's background movie, from the first time the main
     /// menu shows until the program ends (kept, not drawn, while a game runs).
     std::optional<MenuMovie> menuMovie;

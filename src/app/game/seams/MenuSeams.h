@@ -35,8 +35,6 @@ struct MenuSeams {
     /// Applies the menu's option fields (the input handler's F-keys and
     /// the options screens); needs the option-menu state the menus keep.
     game::SeamCall<void()> applySettings;
-    /// Rebuilds the binding labels the menus show.
-    game::SeamCall<void()> refreshBindingLabels;
     /// A pickup's HUD text (its localized name and the found count).
     game::SeamCall<std::string(const game::UnitData::Reward& reward)> pickupText;
     /// Shows a pickup's notice on the HUD for `seconds`.

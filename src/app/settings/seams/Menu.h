@@ -6,6 +6,7 @@
 // device name and the save slot list of the pause menu. Plain members; the
 // menus edit them in response to input and keep indices within their lists.
 
+#include "app/settings/BindingRow.h"
 #include "app/settings/seams/SaveSlots.h"
 #include "settings/OptionChoices.h"
 
@@ -33,6 +34,8 @@ struct Menu {
     /// The controls menu's rows: the binding action each row rebinds.
     std::vector<std::string> controlRows;
     std::string deviceName; ///< the active input device, as the menus show it
+    /// The bindings screen's 35 rows (refreshBindingLabels).
+    std::vector<BindingRow> bindingRows;
 
     // --- Pause menu ---
     std::vector<MenuSlot> slots; ///< the save slots listed

@@ -75,6 +75,12 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                        },
                    .objectFades = [this] { return scene.effects.objectFades(); },
                    .rebuildCollisionLines = {},
+                   .overlay =
+                       [this, nowNs](const OverlayMoment& moment) {
+                           FrameOverlay overlay;
+                           overlay.lines = statusOverlay(moment.alpha, nowNs);
+                           return overlay;
+                       },
                    .refresh = std::move(refresh),
                    .pose = std::move(pose),
                    .windowPixels =

@@ -111,6 +111,9 @@ private:
     /// The rest of the frame after the ticks; false when the run must end
     /// now with `exitCode` (a failed screenshot).
     FrameOutcome finishFrame(uint64_t nowNs, double frameSeconds);
+    /// The frame-rate meter's step and this frame's status lines (none
+    /// while the overlay is off or in the front end) (StatusOverlay.cpp).
+    const std::vector<std::string>& statusOverlay(double alpha, uint64_t nowNs);
     /// The closing steps of a "--frames" run after the last frame is drawn;
     /// false when a failed screenshot ends the run at once.
     bool finishFrameLimit(render::Viewport viewport);

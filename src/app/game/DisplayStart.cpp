@@ -5,6 +5,7 @@
 
 #include "app/game/GameProgram.h"
 
+#include "app/frame/CollisionView.h"
 #include "app/settings/BindingLabels.h"
 
 #include "audio/AudioOutput.h"
@@ -105,6 +106,7 @@ void GameProgram::uploadFirstScene() {
     scene.state.objects.rebuild(scene.state.scene.meshes);
     scene.state.bends.rebuild(scene.state.scene.meshes);
     for (const std::string& w : warnings) std::fprintf(stderr, "qz-game: warning: %s\n", w.c_str());
+    if (options.showCollision) collisionLines(world->collision, loop.frameState.collisionLines);
 }
 
 void GameProgram::logStart() {

@@ -3,6 +3,7 @@
 
 #include "app/game/GameProgram.h"
 
+#include "app/frame/CollisionView.h"
 #include "game/scene/Gear.h"
 
 namespace qz::app {
@@ -74,7 +75,8 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                            return views;
                        },
                    .objectFades = [this] { return scene.effects.objectFades(); },
-                   .rebuildCollisionLines = {},
+                   .rebuildCollisionLines =
+                       [this](std::vector<render::LineSegment>& lines) { collisionLines(world->collision, lines); },
                    .overlay =
                        [this, nowNs](const OverlayMoment& moment) {
                            FrameOverlay overlay;

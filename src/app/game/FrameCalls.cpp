@@ -78,10 +78,8 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .rebuildCollisionLines =
                        [this](std::vector<render::LineSegment>& lines) { collisionLines(world->collision, lines); },
                    .overlay =
-                       [this, nowNs](const OverlayMoment& moment) {
-                           FrameOverlay overlay;
-                           overlay.lines = statusOverlay(moment.alpha, nowNs);
-                           return overlay;
+                       [this, nowNs, seconds](const OverlayMoment& moment) {
+                           return frameOverlay(moment, nowNs, seconds);
                        },
                    .refresh = std::move(refresh),
                    .pose = std::move(pose),

@@ -114,6 +114,11 @@ private:
     /// The frame-rate meter's step and this frame's status lines (none
     /// while the overlay is off or in the front end) (StatusOverlay.cpp).
     const std::vector<std::string>& statusOverlay(double alpha, uint64_t nowNs);
+    /// The status lines and the 2D overlay of a drawn frame (FrameOverlay.cpp).
+    FrameOverlay frameOverlay(const OverlayMoment& moment, uint64_t nowNs, double seconds);
+    void hudMarkers(const OverlayMoment& moment);
+    void menuScreens(OverlayBatch& batch, std::array<render::UiImage, 3>& images);
+    render::UiImage levelMapImage(render::Viewport viewport);
     /// The closing steps of a "--frames" run after the last frame is drawn;
     /// false when a failed screenshot ends the run at once.
     bool finishFrameLimit(render::Viewport viewport);

@@ -5,13 +5,20 @@
 // result) until the menus replace it with the real function of the same
 // name; installBuiltParts fills the ones that are built.
 
+#include "app/frame/LevelMap.h"
+#include "app/game/OverlayAssembly.h"
 #include "game/world/seams/SeamCall.h"
 #include "game/world/unit/UnitData.h"
 
+#include <optional>
 #include <string>
 
 namespace qz::game {
 class World;
+}
+
+namespace qz::formats {
+struct LocalText;
 }
 
 namespace qz::app {
@@ -46,6 +53,18 @@ struct MenuSeams {
     game::SeamCall<void(const game::World& world)> hudTick;
     /// Shows the loading screen of chapter `chapter` for one frame.
     game::SeamCall<void(int chapter)> showLoadingScreen;
+    /// Menu::draw: the menu screens of the stack into the frame's overlay
+    /// (the PDA pages through drawPdaPage and drawPdaList).
+    game::SeamCall<void(OverlayBatch& batch, const formats::LocalText& text)> draw;
+    /// Entry `index` of extras (gallery) list `category` 0..4; empty when
+    /// there is none or the extras data are missing.
+    game::SeamCall<std::optional<GalleryEntry>(int32_t category, int32_t index)> extrasEntry;
+    /// isUnlocked: whether the profile meets the unlock condition.
+    game::SeamCall<bool(int32_t condition)> isUnlocked;
+    /// MapScreens::get: the PDA map of a level unit; null without one.
+    game::SeamCall<const MapMesh*(const std::string& unit)> mapScreen;
+    /// MapModels::get: a map icon model by object name; null without one.
+    game::SeamCall<const MapMesh*(const std::string& name)> mapModel;
 };
 
 } // namespace qz::app

@@ -27,6 +27,8 @@ struct Menu {
     std::vector<uint8_t> screens;
     /// Whether a menu screen is showing.
     bool showing() const { return !screens.empty() && screens.back() != kInGameScreen; }
+    int32_t cursor = 0;         ///< the row under the cursor on the top screen
+    int32_t extrasCategory = 0; ///< the gallery category the extras list shows, 0..5
 
     // --- Controls menu ---
     bool capture = false;   ///< the controls menu waits for an input to bind

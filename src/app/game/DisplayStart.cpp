@@ -6,6 +6,7 @@
 #include "app/game/GameProgram.h"
 
 #include "app/frame/CollisionView.h"
+#include "app/game/RendererSwap.h"
 #include "app/settings/BindingLabels.h"
 
 #include "audio/AudioOutput.h"
@@ -31,7 +32,8 @@ std::optional<int> GameProgram::startDisplay() {
     if (const std::optional<int> code =
             render::startDisplay(request, factory, session, display, [this] { startSound(); }))
         return code;
-    rendererKind.store(display.name == "vulkan" ? int(display.renderer->rayTracingStatus().supported) + 1 : 0);
+    rendererKind.store(
+        rendererKindOf(display.name, display.renderer->rayTracingStatus(), options.resolvedGraphics.rtMode));
     return std::nullopt;
 }
 

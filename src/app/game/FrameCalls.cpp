@@ -53,7 +53,7 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .selfTestRunning = sources.selfTest != nullptr,
                    .selfTestDone = sources.selfTest && sources.selfTest->finished(),
                    .audioRunning = sound.active,
-                   .rendererReplaced = false,
+                   .rendererReplaced = loop.rendererReplaced,
                    .targets = targetList,
                    .overlayLines = {},
                    .overlayVertices = {},

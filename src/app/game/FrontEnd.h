@@ -8,6 +8,7 @@
 #include "app/settings/seams/Menu.h"
 #include "cine/movie/MenuMovie.h"
 #include "formats/BankList.h"
+#include "settings/OptionChoices.h"
 #include "ui/Backdrop.h"
 #include "ui/ButtonLabels.h"
 #include "ui/Hud.h"
@@ -38,6 +39,7 @@ struct FrontEnd {
     ButtonLabels buttonLabels;  ///< the texts' button labels (refreshBindingLabels)
     Hud hud;                    ///< the HUD record; its markers are set every drawn frame
     Backdrop backdrop;          ///< the PDA backdrop (UI image 1 in game)
+    OptionChoices appliedChoices; ///< the options menu's choices as last applied
     /// The main menu's background movie, from the first time the main
     /// menu shows until the program ends (kept, not drawn, while a game runs).
     std::optional<MenuMovie> menuMovie;

@@ -3,6 +3,7 @@
 
 #include "app/game/GameProgram.h"
 
+#include "app/game/RendererSwap.h"
 #include "app/settings/InputHandler.h"
 
 #include <iostream>
@@ -26,6 +27,14 @@ void GameProgram::pumpEvents() {
     }
 }
 
+bool GameProgram::swapPendingRenderer() {
+    RendererSwapContext context{loop.pendingRenderer, options,        factory,
+                                display,              rendererKind,   scene.state,
+                                front.menu.choices,   front.appliedChoices, world->ticks,
+                                {},                   {}};
+    return swapRenderer(context);
+}
+
 int GameProgram::runLoop() {
     loop.prevTicksNs = sdl::ticksNs();
     for (;;) {
@@ -39,6 +48,7 @@ int GameProgram::runLoop() {
             loop.frameTimesMs.push_back(double(now - loop.prevTicksNs) * 1e-6);
         loop.ticksThisFrame = loop.clock.advance(seconds);
         for (int32_t i = 0; i < loop.ticksThisFrame && loop.running; ++i) runTick();
+        loop.rendererReplaced = loop.pendingRenderer && swapPendingRenderer();
         const FrameOutcome outcome = finishFrame(now, seconds);
         if (outcome == FrameOutcome::EndFailed) return commonEnd(true);
         if (outcome == FrameOutcome::SelfTestEnd) {

@@ -91,6 +91,8 @@ private:
 
     // --- Frame loop and ticks (GameLoop.cpp, GameTick.cpp) ---
     int runLoop();
+    /// The renderer hot swap of this frame; true when it replaced the renderer.
+    bool swapPendingRenderer();
     void pumpEvents();
     void runTick();
     game::Actions tickActions();

@@ -210,6 +210,7 @@ std::optional<int> GameProgram::enterLoop() {
     if (sources.selfTest) {
         try {
             sources.selfTest->attach(*world);
+            sources.selfTest->rendererRequest = [this](const std::string& name) { requestRenderer(name); };
             sources.selfTest->applyScenarioFixtures(*world);
             if (options.selfTestTrace) sources.selfTest->traceUnits(*world);
         } catch (const std::exception& e) {

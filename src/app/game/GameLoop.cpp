@@ -35,6 +35,12 @@ bool GameProgram::swapPendingRenderer() {
     return swapRenderer(context);
 }
 
+void GameProgram::requestRenderer(const std::string& name) {
+    if (name == options.renderer) return;
+    if (!loop.pendingRenderer) loop.pendingRenderer = options.renderer;
+    options.renderer = name;
+}
+
 int GameProgram::runLoop() {
     loop.prevTicksNs = sdl::ticksNs();
     for (;;) {

@@ -93,6 +93,9 @@ private:
     int runLoop();
     /// The renderer hot swap of this frame; true when it replaced the renderer.
     bool swapPendingRenderer();
+    /// Asks for renderer `name` as the graphics options do: the setting
+    /// changes and the swap of the next frame keeps the old one to restore.
+    void requestRenderer(const std::string& name);
     void pumpEvents();
     void runTick();
     game::Actions tickActions();

@@ -7,7 +7,7 @@
 
 #include "app/frame/CollisionView.h"
 #include "app/game/RendererSwap.h"
-#include "app/settings/BindingLabels.h"
+#include "settings/BindingLabels.h"
 
 #include "audio/AudioOutput.h"
 #include "base/Angles.h"

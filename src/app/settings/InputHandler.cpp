@@ -1,6 +1,6 @@
 #include "app/settings/InputHandler.h"
 
-#include "app/settings/BindingLabels.h"
+#include "settings/BindingLabels.h"
 #include "formats/text/LocalText.h"
 #include "input/ActionNames.h"
 #include "input/InputName.h"

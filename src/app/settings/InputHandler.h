@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/settings/seams/Menu.h"
-#include "ui/ButtonLabels.h"
+#include "settings/ButtonLabels.h"
 #include "app/settings/seams/SaveSlots.h"
 #include "input/InputRecording.h"
 #include "input/InputState.h"

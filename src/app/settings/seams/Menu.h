@@ -6,7 +6,7 @@
 // device name and the save slot list of the pause menu. Plain members; the
 // menus edit them in response to input and keep indices within their lists.
 
-#include "app/settings/BindingRow.h"
+#include "settings/BindingRow.h"
 #include "app/settings/seams/SaveSlots.h"
 #include "settings/OptionChoices.h"
 

@@ -1,4 +1,4 @@
-#include "app/settings/BindingLabels.h"
+#include "settings/BindingLabels.h"
 
 #include "formats/text/LocalText.h"
 #include "input/Bindings.h"

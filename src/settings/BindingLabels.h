@@ -5,9 +5,9 @@
 // the rows of the bindings screen. Both follow the bindings, the language
 // and whether the labels show the gamepad or the keyboard and mouse.
 
-#include "app/settings/BindingRow.h"
+#include "settings/BindingRow.h"
 #include "input/CompiledBindings.h"
-#include "ui/ButtonLabels.h"
+#include "settings/ButtonLabels.h"
 
 #include <array>
 #include <cstdint>

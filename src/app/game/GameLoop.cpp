@@ -43,6 +43,7 @@ void GameProgram::requestRenderer(const std::string& name) {
 
 int GameProgram::runLoop() {
     loop.prevTicksNs = sdl::ticksNs();
+    loop.overlay.fps.windowStart = loop.prevTicksNs;
     for (;;) {
         if (!loop.running) break;
         display.renderer->updateAntiLag();

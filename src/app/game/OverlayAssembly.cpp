@@ -15,6 +15,16 @@ bool highlightScreen(std::optional<uint8_t> top) {
     return top && (*top == 1 || *top == 2 || *top == 3 || *top == 4 || *top == 17);
 }
 
+/// Clears the aim and second-target markers.
+void clearAimMarkers(Hud& hud) {
+    hud.reticle = 0;
+    hud.reticleX = hud.reticleY = 0.0f;
+    hud.headShot = false;
+    hud.headShotDx = hud.headShotDy = 0.0f;
+    hud.marker = 0;
+    hud.markerX = hud.markerY = 0.0f;
+}
+
 } // namespace
 
 void stepMenuHighlights(MenuHighlights& h, std::optional<uint8_t> topScreen, int32_t cursor, float dt) {
@@ -29,12 +39,7 @@ void stepMenuHighlights(MenuHighlights& h, std::optional<uint8_t> topScreen, int
 }
 
 void placeHudMarkers(Hud& hud, const MarkerInputs& in, const ScreenProjection& project) {
-    hud.reticle = 0;
-    hud.reticleX = hud.reticleY = 0.0f;
-    hud.headShot = false;
-    hud.headShotDx = hud.headShotDy = 0.0f;
-    hud.marker = 0;
-    hud.markerX = hud.markerY = 0.0f;
+    clearAimMarkers(hud);
     hud.prompt = false;
     hud.promptX = hud.promptY = 0.0f;
     if (in.aiming && in.target) {
@@ -60,14 +65,7 @@ void placeHudMarkers(Hud& hud, const MarkerInputs& in, const ScreenProjection& p
             hud.markerY = at->y;
         }
     }
-    if (!in.reticles) {
-        hud.reticle = 0;
-        hud.reticleX = hud.reticleY = 0.0f;
-        hud.headShot = false;
-        hud.headShotDx = hud.headShotDy = 0.0f;
-        hud.marker = 0;
-        hud.markerX = hud.markerY = 0.0f;
-    }
+    if (!in.reticles) clearAimMarkers(hud);
     if (in.grapple && !in.grappleAttached) {
         if (const std::optional<glm::vec2> at = project(*in.grapple)) {
             hud.prompt = true;

@@ -178,6 +178,12 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     }
     const render::Viewport viewport = windowSize(in, 0);
     const float viewAspect = aspectOf(viewport);
+    if (in.overlay) {
+        const FrameOverlay overlay = in.overlay({alpha, view, viewport});
+        in.overlayLines = overlay.lines;
+        in.overlayVertices = overlay.vertices;
+        in.uiImages = overlay.images;
+    }
 
     // The debug line list of this frame's parity.
     std::vector<render::LineSegment>& lines = state.debugLines[size_t((state.frameIndex - 1) & 1)];

@@ -72,6 +72,22 @@ enum class FrameOutcome {
     EndFailed,   ///< the end of the run failed (the screenshot); not presented
 };
 
+/// The moment of the frame the status text and the 2D overlay are built
+/// at: after the posing and the camera, before the frame options.
+struct OverlayMoment {
+    double alpha = 0.0;         ///< between the previous and the current tick
+    ViewValues view{};          ///< the interpolated eye and target
+    render::Viewport viewport{}; ///< the window's pixel size
+};
+
+/// What the overlay hook hands the frame options; every span points into
+/// memory the caller keeps until drawFrame returns.
+struct FrameOverlay {
+    std::span<const std::string> lines{};
+    std::span<const render::OverlayVertex> vertices{};
+    std::array<render::UiImage, 3> images{};
+};
+
 /// The per-frame inputs and the hooks into the loop's other parts.
 struct FrameInputs {
     game::World& world;
@@ -108,6 +124,9 @@ struct FrameInputs {
     std::function<std::vector<std::pair<int32_t, float>>()> objectFades{};
     /// Rebuilds state.collisionLines after a rebuild ("--show-collision").
     std::function<void(std::vector<render::LineSegment>&)> rebuildCollisionLines{};
+    /// Builds the status lines and the 2D overlay of a drawn frame; when
+    /// set, its result replaces overlayLines, overlayVertices and uiImages.
+    std::function<FrameOverlay(const OverlayMoment&)> overlay{};
     RefreshHooks refresh{};
     PoseInputs pose{};            ///< alpha, eye, target, fov and aspect are filled here
     /// The window's pixel size (SDL_GetWindowSizeInPixels).

@@ -5,6 +5,10 @@
 
 #include "app/game/GameProgram.h"
 
+#include "app/frame/CollisionView.h"
+#include "app/game/RendererSwap.h"
+#include "settings/BindingLabels.h"
+
 #include "audio/AudioOutput.h"
 #include "base/Angles.h"
 #include "formats/ObjectList.h"
@@ -28,7 +32,8 @@ std::optional<int> GameProgram::startDisplay() {
     if (const std::optional<int> code =
             render::startDisplay(request, factory, session, display, [this] { startSound(); }))
         return code;
-    rendererKind.store(display.name == "vulkan" ? int(display.renderer->rayTracingStatus().supported) + 1 : 0);
+    rendererKind.store(
+        rendererKindOf(display.name, display.renderer->rayTracingStatus(), options.resolvedGraphics.rtMode));
     return std::nullopt;
 }
 
@@ -103,6 +108,7 @@ void GameProgram::uploadFirstScene() {
     scene.state.objects.rebuild(scene.state.scene.meshes);
     scene.state.bends.rebuild(scene.state.scene.meshes);
     for (const std::string& w : warnings) std::fprintf(stderr, "qz-game: warning: %s\n", w.c_str());
+    if (options.showCollision) collisionLines(world->collision, loop.frameState.collisionLines);
 }
 
 void GameProgram::logStart() {
@@ -136,7 +142,7 @@ void GameProgram::startFrontEnd() {
         seams.cinematics.resetAudio("level change to chapter " + std::to_string(chapterNumber));
     };
     if (!options.load.empty() && sound.active) seams.cinematics.resumeSavedMusic("--load");
-    seams.menus.refreshBindingLabels();
+    refreshBindingLabels(front.buttonLabels, front.menu.bindingRows, options, front.labelGamepad, text);
     loop.running = true;
 
     const save::Profile profile = save::readProfile(save::savesDir());
@@ -213,6 +219,7 @@ std::optional<int> GameProgram::enterLoop() {
     if (sources.selfTest) {
         try {
             sources.selfTest->attach(*world);
+            sources.selfTest->rendererRequest = [this](const std::string& name) { requestRenderer(name); };
             sources.selfTest->applyScenarioFixtures(*world);
             if (options.selfTestTrace) sources.selfTest->traceUnits(*world);
         } catch (const std::exception& e) {

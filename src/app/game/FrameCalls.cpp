@@ -3,6 +3,7 @@
 
 #include "app/game/GameProgram.h"
 
+#include "app/frame/CollisionView.h"
 #include "game/scene/Gear.h"
 
 namespace qz::app {
@@ -52,7 +53,7 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .selfTestRunning = sources.selfTest != nullptr,
                    .selfTestDone = sources.selfTest && sources.selfTest->finished(),
                    .audioRunning = sound.active,
-                   .rendererReplaced = false,
+                   .rendererReplaced = loop.rendererReplaced,
                    .targets = targetList,
                    .overlayLines = {},
                    .overlayVertices = {},
@@ -74,7 +75,12 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                            return views;
                        },
                    .objectFades = [this] { return scene.effects.objectFades(); },
-                   .rebuildCollisionLines = {},
+                   .rebuildCollisionLines =
+                       [this](std::vector<render::LineSegment>& lines) { collisionLines(world->collision, lines); },
+                   .overlay =
+                       [this, nowNs, seconds](const OverlayMoment& moment) {
+                           return frameOverlay(moment, nowNs, seconds);
+                       },
                    .refresh = std::move(refresh),
                    .pose = std::move(pose),
                    .windowPixels =

@@ -4,6 +4,7 @@
 // (GameLoop.cpp, GameTick.cpp, FrameCalls.cpp, ExitReport.cpp).
 
 #include "app/frame/FrameDraw.h"
+#include "app/game/OverlayState.h"
 #include "app/game/TickClock.h"
 #include "app/log/EventLog.h"
 
@@ -46,6 +47,11 @@ struct FrameLoop {
     TickClock clock;
     int32_t ticksThisFrame = 0; ///< ticks the current frame runs
     FrameState frameState;      ///< what the frame drawing keeps between frames
+    FrameOverlayState overlay;  ///< the status text and 2D overlay between frames
+    /// Engaged by the graphics options when they change the renderer: the
+    /// setting to restore when the swap fails (RendererSwap.h).
+    std::optional<std::string> pendingRenderer;
+    bool rendererReplaced = false; ///< the swap replaced the renderer this frame
     std::vector<double> frameTimesMs; ///< sampled frame times of a "--frames" run, ms
     std::vector<double> tickTimesMs;  ///< sampled world tick times of a "--frames" run, ms
     bool selfTestDone = false;  ///< the self-test's steps ended and its report was written

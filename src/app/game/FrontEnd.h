@@ -11,7 +11,9 @@
 #include "app/settings/seams/Menu.h"
 #include "cine/movie/MenuMovie.h"
 #include "formats/BankList.h"
+#include "settings/OptionChoices.h"
 #include "ui/Backdrop.h"
+#include "ui/ButtonLabels.h"
 #include "ui/Hud.h"
 
 #include <cstdint>
@@ -35,6 +37,10 @@ struct FrontEnd {
     bool overlayVisible = true; ///< the status overlay shows (F1 switches it)
     int32_t waterDebug = 0;     ///< the water debug view, 0..5 (F7 steps it)
     bool labelGamepad = false;  ///< binding labels show gamepad inputs
+    ButtonLabels buttonLabels;  ///< the texts' button labels (refreshBindingLabels)
+    Hud hud;                    ///< the HUD record; its markers are set every drawn frame
+    Backdrop backdrop;          ///< the PDA backdrop (UI image 1 in game)
+    OptionChoices appliedChoices; ///< the options menu's choices as last applied
     /// The main menu's background movie, from the first time the main
     /// menu shows until the program ends (kept, not drawn, while a game runs).
     std::optional<MenuMovie> menuMovie;

@@ -3,6 +3,7 @@
 
 #include "app/game/GameProgram.h"
 
+#include "app/game/RendererSwap.h"
 #include "app/settings/InputHandler.h"
 
 #include <iostream>
@@ -26,8 +27,23 @@ void GameProgram::pumpEvents() {
     }
 }
 
+bool GameProgram::swapPendingRenderer() {
+    RendererSwapContext context{loop.pendingRenderer, options,        factory,
+                                display,              rendererKind,   scene.state,
+                                front.menu.choices,   front.appliedChoices, world->ticks,
+                                {},                   {}};
+    return swapRenderer(context);
+}
+
+void GameProgram::requestRenderer(const std::string& name) {
+    if (name == options.renderer) return;
+    if (!loop.pendingRenderer) loop.pendingRenderer = options.renderer;
+    options.renderer = name;
+}
+
 int GameProgram::runLoop() {
     loop.prevTicksNs = sdl::ticksNs();
+    loop.overlay.fps.windowStart = loop.prevTicksNs;
     for (;;) {
         if (!loop.running) break;
         display.renderer->updateAntiLag();
@@ -39,6 +55,7 @@ int GameProgram::runLoop() {
             loop.frameTimesMs.push_back(double(now - loop.prevTicksNs) * 1e-6);
         loop.ticksThisFrame = loop.clock.advance(seconds);
         for (int32_t i = 0; i < loop.ticksThisFrame && loop.running; ++i) runTick();
+        loop.rendererReplaced = loop.pendingRenderer && swapPendingRenderer();
         const FrameOutcome outcome = finishFrame(now, seconds);
         if (outcome == FrameOutcome::EndFailed) return commonEnd(true);
         if (outcome == FrameOutcome::SelfTestEnd) {

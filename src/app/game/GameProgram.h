@@ -91,6 +91,11 @@ private:
 
     // --- Frame loop and ticks (GameLoop.cpp, GameTick.cpp) ---
     int runLoop();
+    /// The renderer hot swap of this frame; true when it replaced the renderer.
+    bool swapPendingRenderer();
+    /// Asks for renderer `name` as the graphics options do: the setting
+    /// changes and the swap of the next frame keeps the old one to restore.
+    void requestRenderer(const std::string& name);
     void pumpEvents();
     void runTick();
     game::Actions tickActions();
@@ -130,6 +135,14 @@ private:
     /// The rest of the frame after the ticks; false when the run must end
     /// now with `exitCode` (a failed screenshot).
     FrameOutcome finishFrame(uint64_t nowNs, double frameSeconds);
+    /// The frame-rate meter's step and this frame's status lines (none
+    /// while the overlay is off or in the front end) (StatusOverlay.cpp).
+    const std::vector<std::string>& statusOverlay(double alpha, uint64_t nowNs);
+    /// The status lines and the 2D overlay of a drawn frame (FrameOverlay.cpp).
+    FrameOverlay frameOverlay(const OverlayMoment& moment, uint64_t nowNs, double seconds);
+    void hudMarkers(const OverlayMoment& moment);
+    void menuScreens(OverlayBatch& batch, std::array<render::UiImage, 3>& images);
+    render::UiImage levelMapImage(render::Viewport viewport);
     /// The closing steps of a "--frames" run after the last frame is drawn;
     /// false when a failed screenshot ends the run at once.
     bool finishFrameLimit(render::Viewport viewport);

@@ -264,7 +264,7 @@ InputContext GameProgram::inputContext() {
                         [this](uint32_t id) { return input.gamepads.name(id); },
                         text,
                         front.labelGamepad,
-                        [this] { seams.menus.refreshBindingLabels(); },
+                        front.buttonLabels,
                         front.overlayVisible,
                         front.waterDebug,
                         options,

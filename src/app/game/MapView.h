@@ -13,6 +13,7 @@ namespace qz::app {
 struct MapView {
     glm::vec3 position{0.0f}; ///< world units
     float heading = 0.0f;     ///< radians about +z, 0 along +x
+    float pitch = 0.0f;       ///< radians above the horizon
 };
 
 /// One front-end tick of the map camera: `right` turns it (a quarter turn a

@@ -9,8 +9,9 @@
 namespace qz::app {
 namespace {
 
-constexpr std::array<std::string_view, 11> kFixtureNames = {
-    "weapon", "ammo", "health", "adrenaline", "give", "target", "kill", "tailoring", "teleport", "camera", "level"};
+constexpr std::array<std::string_view, 12> kFixtureNames = {"weapon",    "ammo",     "health", "adrenaline",
+                                                            "give",      "target",   "kill",   "tailoring",
+                                                            "teleport",  "camera",   "level",  "renderer"};
 
 bool isFixture(const nlohmann::json& element) {
     if (!element.is_object() || element.size() != 1) return false;
@@ -27,7 +28,7 @@ std::vector<nlohmann::json> readFixtureList(const nlohmann::json& value, const s
     for (const nlohmann::json& element : value) {
         if (!isFixture(element))
             scenarioError(context, "a fixture is an object with one of weapon, ammo, health, adrenaline, give, "
-                                   "target, kill, tailoring, teleport, camera, level");
+                                   "target, kill, tailoring, teleport, camera, level, renderer");
         fixtures.push_back(element);
     }
     return fixtures;

@@ -1,5 +1,6 @@
 #include "app/settings/InputHandler.h"
 
+#include "settings/BindingLabels.h"
 #include "formats/text/LocalText.h"
 #include "input/ActionNames.h"
 #include "input/InputName.h"
@@ -79,7 +80,7 @@ void updateKeysAndMouse(InputState& state, const InputEvent& e) {
 void setLabelDevice(InputContext& c, bool gamepad) {
     if (c.labelGamepad == gamepad) return;
     c.labelGamepad = gamepad;
-    if (c.refreshBindingLabels) c.refreshBindingLabels();
+    refreshBindingLabels(c.buttonLabels, c.menu.bindingRows, c.options, c.labelGamepad, c.text);
 }
 
 /// Step 4: which glyphs the binding labels show.
@@ -125,7 +126,7 @@ void bindCaptured(InputContext& c, const InputRef& input) {
     });
     list.push_back(inputName(input));
     if (c.applySettings) c.applySettings();
-    if (c.refreshBindingLabels) c.refreshBindingLabels();
+    refreshBindingLabels(c.buttonLabels, c.menu.bindingRows, c.options, c.labelGamepad, c.text);
 }
 
 bool bound(const InputContext& c, unsigned action, const InputRef& input) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings/seams/Menu.h"
+#include "settings/ButtonLabels.h"
 #include "app/settings/seams/SaveSlots.h"
 #include "input/InputRecording.h"
 #include "input/InputState.h"
@@ -33,7 +34,7 @@ struct InputContext {
     GamepadName gamepadName;             ///< the opened gamepads' names
     const std::optional<formats::LocalText>& text; ///< the localized text in force
     bool& labelGamepad;                  ///< binding labels show gamepad glyphs
-    std::function<void()> refreshBindingLabels;
+    ButtonLabels& buttonLabels;          ///< rebuilt with the menu's binding rows when labels change
     bool& overlay;                       ///< the main loop draws its overlay
     int32_t& waterDebug;                 ///< the water debug view, 0..5
     Options& options;                    ///< `controls` and `compiledBindings`

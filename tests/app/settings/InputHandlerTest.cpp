@@ -3,6 +3,7 @@
 #include "formats/text/LocalText.h"
 #include "input/InputRecording.h"
 #include "input/LiveInput.h"
+#include "settings/InputLabels.h"
 #include "support/archive/Archive.h"
 #include "support/archive/LocalText.h"
 #include "support/settings/SettingsFiles.h"
@@ -54,7 +55,7 @@ struct Rig {
     glm::vec2 mouseDelta{0.0f};
     std::ostringstream log;
     std::map<uint32_t, std::string> padNames = {{2, "Pad Two"}};
-    int labelRefreshes = 0;
+    ButtonLabels labels;
     int applied = 0;
     std::vector<int> menuActions;
     std::vector<MenuSlot> slots = {{"quick.qzsave", "today", "Quick"}};
@@ -67,7 +68,7 @@ struct Rig {
                          [this](uint32_t id) { return padNames.count(id) ? padNames[id] : std::string(); },
                          text,
                          labelGamepad,
-                         [this] { ++labelRefreshes; },
+                         labels,
                          overlay,
                          waterDebug,
                          options,
@@ -157,23 +158,27 @@ TEST(InputHandler, LabelsFollowTheLastDeviceUsed) {
     Rig r;
     r.send(axis(2, 0, 16001)); // not enough to activate the pad
     EXPECT_FALSE(r.labelGamepad);
+    EXPECT_EQ(r.labels.labels[3], "") << "no refresh yet";
     r.send(button(2, 0));
     EXPECT_TRUE(r.labelGamepad);
-    EXPECT_EQ(r.labelRefreshes, 1);
+    const std::string padA = "\xE1\xA0\x83"; // jump: "Pad a"'s picture
+    EXPECT_EQ(r.labels.labels[3], padA);
+    EXPECT_EQ(r.menu.bindingRows.size(), 35u);
+    EXPECT_EQ(r.menu.bindingRows[5].value, padA);
     r.send(axis(2, 0, 16001));
     r.send(button(2, 1));
-    EXPECT_EQ(r.labelRefreshes, 1) << "already gamepad labels";
     r.send(key(kW));
     EXPECT_FALSE(r.labelGamepad);
+    EXPECT_EQ(r.labels.labels[3], "Space");
+    EXPECT_EQ(r.menu.bindingRows[5].value, "Space");
     r.send(axis(2, 0, 15999));
     EXPECT_FALSE(r.labelGamepad) << "16000 switches the labels";
     r.send(axis(2, 3, -16001));
     EXPECT_TRUE(r.labelGamepad);
+    EXPECT_EQ(r.labels.labels[3], padA);
     r.send(removed(2));
     EXPECT_FALSE(r.labelGamepad) << "removing the active pad goes back to keyboard labels";
-    EXPECT_EQ(r.labelRefreshes, 4);
-    r.send(mouse(1));
-    EXPECT_EQ(r.labelRefreshes, 4);
+    EXPECT_EQ(r.labels.labels[3], "Space");
 }
 
 TEST(InputHandler, DebugKeysAndMouseMotion) {
@@ -276,8 +281,10 @@ TEST(InputHandler, CaptureReplacesTheInputsOfTheSameDeviceClass) {
         EXPECT_EQ(r.list("menu_alt"), c.after) << c.after.back();
         EXPECT_FALSE(r.menu.capture);
         EXPECT_EQ(r.applied, 1);
-        EXPECT_EQ(r.labelRefreshes, c.input.type == T::KeyDown || c.input.type == T::MouseButtonDown ? 1 : 2)
-            << "the labels follow the device, then the bindings";
+        const bool pad = c.input.type != T::KeyDown && c.input.type != T::MouseButtonDown;
+        EXPECT_EQ(r.labelGamepad, pad);
+        EXPECT_EQ(r.menu.bindingRows.at(34).value, bindingLabel(r.options.controls, "menu_alt", pad, *r.text))
+            << "the rows follow the device, then the new binding";
         EXPECT_TRUE(r.menuActions.empty()) << "a captured input is not menu input";
         EXPECT_EQ(r.options.compiledBindings, compileBindings(r.options.controls));
     }

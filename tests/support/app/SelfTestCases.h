@@ -61,13 +61,13 @@ inline constexpr TextCase kScenarioErrors[] = {
     {"{" QZ_HEAD R"("start_chapter": 2, "fixtures": {"kill": 1}})", "self-test scenario: 'fixtures' wants an array"},
     {"{" QZ_HEAD R"("start_chapter": 2, "fixtures": [{"kill": 1, "give": "x"}]})",
      "self-test scenario: a fixture is an object with one of weapon, ammo, health, adrenaline, give, target, kill, "
-     "tailoring, teleport, camera, level"},
+     "tailoring, teleport, camera, level, renderer"},
     {"{" QZ_HEAD R"("start_chapter": 2, "fixtures": [{"heal": 1}]})",
      "self-test scenario: a fixture is an object with one of weapon, ammo, health, adrenaline, give, target, kill, "
-     "tailoring, teleport, camera, level"},
+     "tailoring, teleport, camera, level, renderer"},
     {"{" QZ_HEAD R"("start_chapter": 2, "fixtures": [{}]})",
      "self-test scenario: a fixture is an object with one of weapon, ammo, health, adrenaline, give, target, kill, "
-     "tailoring, teleport, camera, level"},
+     "tailoring, teleport, camera, level, renderer"},
     {"{" QZ_HEAD R"("start_chapter": 2})", "self-test scenario: 'steps' wants a non-empty array"},
     {"{" QZ_HEAD R"("start_chapter": 2, "steps": []})", "self-test scenario: 'steps' wants a non-empty array"},
     {"{" QZ_HEAD R"("start_chapter": 2, "steps": {}})", "self-test scenario: 'steps' wants a non-empty array"},
@@ -123,7 +123,7 @@ inline constexpr TextCase kScenarioErrors[] = {
      "self-test step 'climb': 'fixtures' wants an array"},
     {"{" QZ_HEAD R"("start_chapter": 2, "steps": [{"step": "climb", "duration": 1, "expect": {"probe": "player.dead", "eq": true}, "fixtures": [{"ammo": 1, "kill": 1}]}]})",
      "self-test step 'climb': a fixture is an object with one of weapon, ammo, health, adrenaline, give, target, kill, "
-     "tailoring, teleport, camera, level"},
+     "tailoring, teleport, camera, level, renderer"},
     {"{" QZ_HEAD R"("start_chapter": 2, "steps": [)" QZ_STEP R"(, {"step": "b", "duration": 1, "expect": {"visits": ["idle"], "over": "any"}}]})",
      "self-test step 'b' expect: step.* measurements cover the whole step: no 'over'"},
 };

@@ -12,7 +12,8 @@
 // every graphics pipeline after the pipeline is destroyed; the gallium
 // library of the newer Mesa (llvmpipe's OpenGL) leaves small allocations of
 // its own behind when a context goes away while its worker threads are still
-// busy. None of these is ours to free.
+// busy; Mesa's GLX library keeps the allocations of a context made in an X
+// window after the context is gone. None of these is ours to free.
 
 extern "C" const char* __lsan_default_options() {
     return "intercept_tls_get_addr=0";
@@ -21,5 +22,6 @@ extern "C" const char* __lsan_default_options() {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n"
            "leak:libvulkan_lvp.so\n"
-           "leak:libgallium\n";
+           "leak:libgallium\n"
+           "leak:libGLX_mesa.so\n";
 }

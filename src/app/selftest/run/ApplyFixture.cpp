@@ -132,6 +132,12 @@ void SelfTest::applyFixture(game::World& world, const nlohmann::json& fixture, c
         turnCamera(world, value, context);
     } else if (key == "level") {
         enterLevel(world, value, context);
+    } else if (key == "renderer") {
+        const std::string name = value.is_string() ? value.get<std::string>() : std::string();
+        if (name != "auto" && name != "opengl" && name != "vulkan")
+            scenarioError(context, "wants \"auto\", \"opengl\" or \"vulkan\"");
+        if (!rendererRequest) scenarioError(context, "no renderer to switch");
+        rendererRequest(name);
     }
     fixtureLog.push_back({{"step", stepId.empty() ? nlohmann::json(nullptr) : nlohmann::json(stepId)},
                           {"fixture", fixture}});

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -129,6 +130,9 @@ public:
     /// damage-target list holds plain pointers to them.
     std::vector<std::unique_ptr<game::DummyTarget>> targets;
     nlohmann::json fixtureLog = nlohmann::json::array(); ///< {"step", "fixture"} per fixture applied
+    /// The "renderer" fixture's request ("auto", "opengl" or "vulkan"), as
+    /// the graphics options make it; the game installs it. Empty: refused.
+    std::function<void(const std::string& renderer)> rendererRequest;
 
 private:
     void sampleMovement(const game::World& world);

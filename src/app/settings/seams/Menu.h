@@ -6,6 +6,7 @@
 // device name and the save slot list of the pause menu. Plain members; the
 // menus edit them in response to input and keep indices within their lists.
 
+#include "settings/BindingRow.h"
 #include "app/settings/seams/SaveSlots.h"
 #include "settings/OptionChoices.h"
 
@@ -26,6 +27,8 @@ struct Menu {
     std::vector<uint8_t> screens;
     /// Whether a menu screen is showing.
     bool showing() const { return !screens.empty() && screens.back() != kInGameScreen; }
+    int32_t cursor = 0;         ///< the row under the cursor on the top screen
+    int32_t extrasCategory = 0; ///< the gallery category the extras list shows, 0..5
 
     // --- Controls menu ---
     bool capture = false;   ///< the controls menu waits for an input to bind
@@ -33,6 +36,8 @@ struct Menu {
     /// The controls menu's rows: the binding action each row rebinds.
     std::vector<std::string> controlRows;
     std::string deviceName; ///< the active input device, as the menus show it
+    /// The bindings screen's 35 rows (refreshBindingLabels).
+    std::vector<BindingRow> bindingRows;
 
     // --- Pause menu ---
     std::vector<MenuSlot> slots; ///< the save slots listed

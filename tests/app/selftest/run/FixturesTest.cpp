@@ -1,4 +1,4 @@
-// The fixtures on a test-kit world: each of the eleven acts on the world and
+// The fixtures on a test-kit world: each of the twelve acts on the world and
 // its combat state as it should, leaves its log entry and line, and refuses
 // a bad argument with its context and message.
 #include "RunFixture.h"
@@ -143,6 +143,10 @@ TEST_F(Fixtures, BadArgumentsAreRefused) {
         {R"({"target": {"health": 3}})", "self-test step 'climb' fixture 'target': wants 3 numbers"},
         {R"({"level": ["a"]})", "self-test step 'climb' fixture 'level': wants [\"unit\", checkpoint id]"},
         {R"({"level": ["a", 1.5]})", "self-test step 'climb' fixture 'level': wants [\"unit\", checkpoint id]"},
+        {R"({"renderer": "metal"})",
+         "self-test step 'climb' fixture 'renderer': wants \"auto\", \"opengl\" or \"vulkan\""},
+        {R"({"renderer": 1})", "self-test step 'climb' fixture 'renderer': wants \"auto\", \"opengl\" or \"vulkan\""},
+        {R"({"renderer": "vulkan"})", "self-test step 'climb' fixture 'renderer': no renderer to switch"},
     };
     for (const auto& [fixture, message] : cases) {
         try {
@@ -153,6 +157,17 @@ TEST_F(Fixtures, BadArgumentsAreRefused) {
         }
     }
     EXPECT_TRUE(test_->fixtureLog.empty());
+}
+
+TEST_F(Fixtures, TheRendererFixtureAsksTheGameForARenderer) {
+    std::vector<std::string> asked;
+    test_->rendererRequest = [&](const std::string& name) { asked.push_back(name); };
+    const uint64_t ticks = run_.world.ticks;
+    apply(R"({"renderer": "vulkan"})");
+    apply(R"({"renderer": "auto"})", "");
+    EXPECT_EQ(asked, (std::vector<std::string>{"vulkan", "auto"}));
+    EXPECT_EQ(run_.world.ticks, ticks);
+    EXPECT_EQ(test_->fixtureLog.size(), 2u);
 }
 
 TEST_F(Fixtures, AStepsFixturesApplyBeforeItsMeasurementsStart) {

@@ -1,0 +1,136 @@
+// The frame's 2D overlay in its order: the menu highlights, the front
+// end's black picture, movie frame and menus, or in game the HUD markers,
+// the binoculars, the HUD, the subtitles and the menus; the PDA backdrop,
+// the level map and the gallery picture as UI images 1 and 2.
+
+#include "app/game/GameProgram.h"
+
+#include "app/frame/FrameHelpers.h"
+#include "app/sound/GameSound.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace qz::app {
+namespace {
+
+constexpr uint8_t kMapScreen = 12;
+constexpr int kPromptText = 363;
+constexpr uint32_t kBlack = 0xff000000u;
+
+render::UiImage imageOf(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, uint64_t version) {
+    if (pixels.empty()) return {};
+    return {pixels.data(), pixels.size(), width, height, version};
+}
+
+} // namespace
+
+void GameProgram::hudMarkers(const OverlayMoment& m) {
+    const game::World& w = *world;
+    const game::PlayerCombat& c = w.combat;
+    MarkerInputs in;
+    in.width = m.viewport.width;
+    in.height = m.viewport.height;
+    in.aiming = c.aimHeld();
+    if (c.target) in.target = c.target->aimPoint();
+    in.locked = c.locked;
+    in.alternateAim = c.manualAim;
+    in.headShotOpen = c.headShot.time > 0.0f;
+    in.headShot = c.pip;
+    if (c.second) in.second = c.second->aimPoint();
+    in.reticles = options.reticles;
+    if (const std::optional<game::GrapplePoint> offered = w.offeredGrappleTarget()) in.grapple = offered->position;
+    if (options.helperButtons && text) in.prompt = std::string(text->get(kPromptText));
+    const ViewPair view{m.view.eye, m.view.target};
+    const float fov = w.baseFov;
+    placeHudMarkers(front.hud, in, [&](glm::vec3 p) {
+        return projectToScreen(view, m.viewport.width, m.viewport.height, fov, p);
+    });
+}
+
+render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
+    FrameOverlayState& o = loop.overlay;
+    const MapViewpoint view{front.mapView.position, front.mapView.heading, front.mapView.pitch};
+    const int32_t width = mapSide(viewport.width), height = mapSide(viewport.height);
+    if (o.mapMemory.due(view, width, height)) {
+        std::vector<MapUnit> units;
+        for (const game::LoadedUnit& unit : world->units) {
+            const auto visited = world->reveal.find(unit.name);
+            units.push_back({unit.name, seams.menus.mapScreen(unit.name), unit.offset,
+                             visited == world->reveal.end() ? nullptr : &visited->second});
+        }
+        std::vector<MapIcon> icons;
+        if (const MapMesh* vessra = seams.menus.mapModel("ping_map_icon_vessra")) {
+            const game::PlayerState& p = world->player.current;
+            const glm::mat4 at = glm::rotate(glm::translate(glm::mat4(1.0f), p.position), p.yaw, glm::vec3(0, 0, 1));
+            icons.push_back({vessra, at, {1.0f, 0.85f, 0.2f}});
+        }
+        renderLevelMap(o.map, width, height, view, units, icons);
+    }
+    return imageOf(o.map.pixels, uint32_t(o.map.width), uint32_t(o.map.height), o.mapMemory.version);
+}
+
+void GameProgram::menuScreens(OverlayBatch& batch, std::array<render::UiImage, 3>& images) {
+    const std::vector<uint8_t>& screens = front.menu.screens;
+    const uint8_t top = screens.empty() ? kInGameScreen : screens.back();
+    if (isPdaScreen(top)) setBackdrop(front.backdrop, *archives, pdaBackdropName(batch.width, batch.height));
+    if (!front.inFrontEnd()) {
+        const Backdrop& b = front.backdrop;
+        images[1] = imageOf(b.image.pixels, b.image.width, b.image.height, b.generation);
+        if (top == kMapScreen) images[1] = levelMapImage({batch.width, batch.height});
+    }
+    static const formats::LocalText noText;
+    seams.menus.draw(batch, text ? *text : noText);
+}
+
+FrameOverlay GameProgram::frameOverlay(const OverlayMoment& m, uint64_t nowNs, double seconds) {
+    FrameOverlayState& o = loop.overlay;
+    FrameOverlay out;
+    out.lines = statusOverlay(m.alpha, nowNs);
+    const std::vector<uint8_t>& screens = front.menu.screens;
+    const std::optional<uint8_t> top = screens.empty() ? std::nullopt : std::optional<uint8_t>(screens.back());
+    stepMenuHighlights(o.highlights, top, front.menu.cursor, float(seconds));
+
+    OverlayBatch& batch = o.batch;
+    batch.width = m.viewport.width;
+    batch.height = m.viewport.height;
+    batch.resources = ui ? &*ui : nullptr;
+    batch.labels = &front.buttonLabels;
+    batch.vertices.clear();
+    std::array<render::UiImage, 3> images{};
+    if (ui) images[0] = imageOf(ui->atlas.pixels, uint32_t(ui->atlas.width), uint32_t(ui->atlas.height), ui->atlas.version);
+
+    if (front.inFrontEnd()) {
+        batch.fillRect(kBlack, 0.0f, 0.0f, float(batch.width), float(batch.height));
+        if (front.menuMovie) {
+            MenuMovie& movie = *front.menuMovie;
+            movie.advance(nowNs);
+            images[1] = movieImage(movie);
+            if (images[1].size != 0) drawMovieFrame(batch, int32_t(images[1].width), int32_t(images[1].height));
+        }
+        menuScreens(batch, images);
+    } else {
+        hudMarkers(m);
+        if (world->zoom && !front.menuShown()) drawBinoculars(batch);
+        if (!front.menuShown()) drawHud(front.hud, batch);
+        if (sound.gameSound && options.subtitles)
+            batch.drawSubtitles(sound.gameSound->previousSubtitle(), sound.gameSound->currentSubtitle());
+        menuScreens(batch, images);
+    }
+
+    if (top == 18 || top == 19) {
+        const GallerySource source{
+            [this](int32_t category, int32_t index) { return seams.menus.extrasEntry(category, index); },
+            [this](int32_t condition) {
+                return front.profile && seams.menus.isUnlocked(condition, front.profile->held());
+            }};
+        updateGalleryImage(o.gallery, galleryPictureName(front.menu.extrasCategory, front.menu.cursor, source),
+                           *archives, {});
+        const formats::RawImage& g = o.gallery.image;
+        images[2] = imageOf(g.pixels, g.width, g.height, o.gallery.version);
+    }
+    out.vertices = batch.vertices;
+    out.images = images;
+    return out;
+}
+
+} // namespace qz::app

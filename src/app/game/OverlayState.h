@@ -1,0 +1,27 @@
+#pragma once
+
+// What the status text and the frame's 2D overlay keep from one drawn
+// frame to the next (StatusOverlay.cpp, FrameOverlay.cpp).
+
+#include "app/frame/FpsMeter.h"
+#include "app/frame/LevelMap.h"
+#include "app/game/OverlayAssembly.h"
+#include "ui/OverlayBatch.h"
+
+#include <string>
+#include <vector>
+
+namespace qz::app {
+
+/// The overlay's state across frames.
+struct FrameOverlayState {
+    FpsMeter fps;                   ///< the frame-rate meter
+    std::vector<std::string> lines; ///< this frame's status lines, emptied every frame
+    OverlayBatch batch;             ///< this frame's 2D overlay; keeps its capacity
+    MenuHighlights highlights;      ///< the menu rows' highlight fades
+    GalleryImage gallery;           ///< UI image 2 on the gallery screens
+    MapCanvas map;                  ///< the level map picture of screen 12
+    MapRenderMemory mapMemory;      ///< when the map was last rendered
+};
+
+} // namespace qz::app

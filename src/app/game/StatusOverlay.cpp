@@ -1,0 +1,100 @@
+// The status text of a drawn frame: the frame-rate meter and the status
+// lines read from the live game (StatusLines.h formats them).
+
+#include "app/game/GameProgram.h"
+
+#include "app/frame/FrameHelpers.h"
+#include "app/frame/StatusLines.h"
+#include "game/ai/EnemyState.h"
+#include "game/combat/WeaponList.h"
+#include "game/playerstate/PlayerStateKind.h"
+#include "app/tables/DummyTarget.h"
+#include "render/RendererChoice.h"
+#include "settings/InputLabels.h"
+
+namespace qz::app {
+namespace {
+
+void combatValues(const game::World& w, StatusValues& v) {
+    const game::PlayerCombat& c = w.combat;
+    v.health = w.health.health;
+    v.maxHealth = w.maxHealth();
+    v.healthPacks = w.healthPacks;
+    v.adrenaline = c.adrenaline;
+    v.headShot = c.headShot.time > 0.0f;
+    const size_t weapon = size_t(std::clamp(c.weapon, 0, game::kWeaponCount - 1));
+    const game::WeaponData& data = w.weaponTuning()[weapon];
+    v.weaponName = game::kWeaponList[weapon].shortName;
+    v.clipSize = data.clipSize;
+    v.clipCount = c.clip[weapon].first;
+    if (data.dual) v.secondClip = c.clip[weapon].second;
+    v.unlimitedReserve = data.unlimitedAmmo;
+    v.reserve = c.reserve[weapon];
+    if (c.secondary > 0 && c.secondary < game::kWeaponCount && size_t(c.secondary) != weapon)
+        v.secondary = std::pair{game::kWeaponList[size_t(c.secondary)].shortName, c.reserve[size_t(c.secondary)]};
+    v.aiming = c.aimHeld();
+    v.reloading = c.reload > 0.0f;
+    v.aimTarget = c.target == nullptr ? 0 : c.locked ? 2 : 1;
+}
+
+} // namespace
+
+const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_t nowNs) {
+    FrameOverlayState& o = loop.overlay;
+    o.fps.frame(nowNs, [this] { return display.renderer->generatedFrames(); });
+    o.lines.clear();
+    if (!front.overlayVisible || front.inFrontEnd()) return o.lines;
+
+    const game::World& w = *world;
+    const render::Renderer& renderer = *display.renderer;
+    StatusValues v;
+    v.unitName = w.units.empty() ? start.unitName : w.currentUnit().name;
+    v.presentedRate = o.fps.presentedRate;
+    v.renderedRate = o.fps.renderedRate;
+    v.ticks = w.ticks;
+    v.replay = sources.replaying || sources.script.has_value();
+    v.gamepad = input.state.activePad != 0;
+    v.rendererText = renderer.describe();
+    v.rtText = render::formatRtStatus(renderer.rayTracingStatus(), uint8_t(options.resolvedGraphics.rtMode),
+                                      options.resolvedGraphics.rtQuality);
+    v.fsrText = renderer.fsrStatus();
+
+    const game::PlayerState player = w.interpolatedPlayerState(alpha);
+    v.stateName = game::playerStateName(player.state);
+    v.clip = player.clip;
+    v.clipTime = player.clipTime;
+    v.position = player.position;
+    v.yaw = player.yaw;
+
+    v.loadedUnits = w.units.size();
+    v.checkpoint = w.restart ? w.restart->intro : 0;
+    v.chapter = w.chapter;
+    v.found = {w.found[0], w.found[1], w.found[2]};
+    v.music = playingMusicName(sound.music.get());
+
+    v.enemies.reserve(w.enemies.enemies.size());
+    for (const std::unique_ptr<game::ai::Enemy>& e : w.enemies.enemies)
+        v.enemies.push_back({e->state.pos, e->uid, e->type->name, game::ai::modeName(e->state.mode), e->health(),
+                             e->type->health});
+    v.loadWarnings = scene.state.loadWarnings.size();
+    v.waterEnhanced = options.resolvedGraphics.water != 0;
+    v.ripplesActive = w.water.active_;
+    v.splashes = w.water.droplets_.size();
+    const EffectsView& fx = scene.effects;
+    v.emitters = fx.runtime_.emitters().size();
+    v.particles = fx.liveParticles();
+    v.glows = fx.runtime_.glows().size();
+    v.fixtureLights = scene.fixtureLights.size();
+    v.spriteBatches = fx.spriteBatches_.size();
+    static const formats::LocalText noText;
+    for (size_t i = 0; i < kOverlayControls.size(); ++i)
+        v.controlLabels[i] = bindingLabel(options.controls, std::string(kOverlayControls[i].action), false,
+                                          text ? *text : noText);
+    combatValues(w, v);
+    if (w.heldUid_ != 0) v.carried = "carrying " + scriptName(w.heldUid_);
+    for (const std::unique_ptr<game::DummyTarget>& t : scene.targets) v.dummies.push_back(t->health());
+    o.lines = statusLines(v);
+    return o.lines;
+}
+
+} // namespace qz::app

@@ -22,8 +22,6 @@ struct MenuSeams {
     game::SeamCall<void(int input)> runMenuAction;
     /// Rebuilds the PDA pages from the world.
     game::SeamCall<void(const game::World& world)> refreshPda;
-    /// Starts the main menu's background movie.
-    game::SeamCall<void()> startMenuMovie;
     /// Plays the current help condition's hint (0) or answer (1) line.
     game::SeamCall<void(const game::World& world, int which)> playHelpHint;
     /// Fills the option-menu state from the settings, the option choices

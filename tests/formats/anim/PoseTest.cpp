@@ -216,7 +216,7 @@ TEST(Sample, IntoAReusedPoseIsTheFreshSample) {
     };
     Clip empty;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Clip* c : {&clip, &empty})
+    for (const Clip* c : {&clip, static_cast<const Clip*>(&empty)})
         for (const scene::Skeleton* skeleton : {&three, &one})
             for (size_t held : {size_t(0), size_t(1), size_t(5)})
                 for (bool loop : {false, true})

@@ -2,6 +2,7 @@
 
 #include "app/frame/FrameCamera.h"
 #include "app/frame/SceneRefresh.h"
+#include "game/scene/EffectsView.h"
 #include "render/options/GraphicsOptions.h"
 #include "settings/Options.h"
 
@@ -13,6 +14,17 @@ namespace {
 constexpr float kCinematicFar = 200000.0f; ///< world units
 
 } // namespace
+
+CinematicLookInputs cinematicLook(EffectsView& effects, std::vector<std::string>& warnings) {
+    CinematicLookInputs look;
+    look.drawDistance = effects.lookOverride.drawDistance;
+    if (effects.cameraUnderWater()) look.underwater = effects.look;
+    look.effectsFrame = [&effects](const render::Camera& camera, float, render::FrameOptions& frame) {
+        effects.cinematicFrame(camera, frame);
+    };
+    look.tieEffects = [&effects, &warnings](game::World& world) { effects.resolveWorldLook(world, warnings); };
+    return look;
+}
 
 float cinematicFarPlane(bool originalPreset, float drawDistance) {
     return originalPreset && drawDistance > 0.0f ? drawDistance : kCinematicFar;

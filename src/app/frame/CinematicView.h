@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qz::vrx {
@@ -98,6 +99,14 @@ struct CinematicView {
     int32_t language = 0;                 ///< the subtitle cues' language number
     const UiResources* ui = nullptr;      ///< the game font the subtitles are drawn in; null: none drawn
 };
+
+/// What `effects` holds for a cinematic's look now: its look override's
+/// draw distance, its under-water look when the last frame's camera was
+/// under water, its cinematic frame lists (cinematicFrame) and, as the tie
+/// to the world, the look of the world's current unit resolved again (a
+/// look that fails to read adds to `warnings`). The view and the warnings
+/// must outlive the callables.
+CinematicLookInputs cinematicLook(EffectsView& effects, std::vector<std::string>& warnings);
 
 /// The far plane of a cinematic: 200000, or the look's draw distance with
 /// the "original" preset when that distance is above 0.

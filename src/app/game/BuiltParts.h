@@ -11,9 +11,8 @@ class GameProgram;
 
 /// Installs into `program.seams` the calls of the parts that are built,
 /// each reading the program's state when it is called (the program must
-/// outlive its seams, which it owns): today `cinematics.playMovie`, the
-/// full-screen movie player with the program's movie context (options, UI
-/// resources once loaded, archive set, language).
+/// outlive its seams, which it owns). None is installed today: the built
+/// parts are called directly.
 void installBuiltParts(GameProgram& program);
 
 } // namespace qz::app

@@ -38,7 +38,7 @@ std::optional<int> GameProgram::startDisplay() {
 }
 
 void GameProgram::startSound() {
-    if (options.intro) seams.cinematics.playMovie("intro.bik");
+    if (options.intro) playMovie("intro.bik");
     sound.mixer = std::make_unique<audio::Mixer>();
     if (!options.noAudio) {
         startAudio();
@@ -139,9 +139,9 @@ void GameProgram::loadGeneralBank() {
 void GameProgram::startFrontEnd() {
     seams.menus.syncOptionsMenu();
     world->chapterHook = [this](int chapterNumber) {
-        seams.cinematics.resetAudio("level change to chapter " + std::to_string(chapterNumber));
+        resetAudio("level change to chapter " + std::to_string(chapterNumber));
     };
-    if (!options.load.empty() && sound.active) seams.cinematics.resumeSavedMusic("--load");
+    if (!options.load.empty() && sound.active) resumeSavedMusic("--load");
     refreshBindingLabels(front.buttonLabels, front.menu.bindingRows, options, front.labelGamepad, text);
     loop.running = true;
 
@@ -162,21 +162,13 @@ void GameProgram::startFrontEnd() {
     front.menu.slots.clear();
     front.menu.slots = menuSlots();
     front.menu.screens.push_back(1);
-    seams.menus.startMenuMovie();
-    seams.cinematics.setTitleMusic(true, "main menu");
-}
-
-CinematicLookInputs GameProgram::cinematicLook() {
-    CinematicLookInputs look = seams.cinematics.cinematicLook();
-    if (!look.effectsFrame)
-        look.effectsFrame = [this](const render::Camera& camera, float, render::FrameOptions& frame) {
-            scene.effects.cinematicFrame(camera, frame);
-        };
-    return look;
+    startMenuMovie();
+    setTitleMusic(true, "main menu");
 }
 
 CinematicView GameProgram::cinematicView() {
-    CinematicView view = makeCinematicView(*archives, *world, scene.state, scene.effects, options, cinematicLook());
+    CinematicView view = makeCinematicView(*archives, *world, scene.state, scene.effects, options,
+                                           cinematicLook(scene.effects, scene.state.loadWarnings));
     view.renderer = display.renderer.get();
     view.window = display.window.get();
     view.mixer = sound.active ? sound.mixer.get() : nullptr;
@@ -198,7 +190,7 @@ int GameProgram::runCinematic() {
             view.shotCount = options.cineShots;
             view.shotSink = cinematicShotWriter(options);
         }
-        const CinematicResult result = seams.cinematics.playCinematic(options.cine, view);
+        const CinematicResult result = playCinematic(options.cine, view);
         if (result.image && !options.screenshot.empty()) {
             if (!writePpm(options.screenshot, *result.image)) return 1;
             std::fprintf(stderr, "qz-game: wrote %s (%dx%d)\n", options.screenshot.string().c_str(),
@@ -214,7 +206,7 @@ int GameProgram::runCinematic() {
 
 std::optional<int> GameProgram::enterLoop() {
     world->cinematicHook = [this](const std::string& name, bool chapterChange) {
-        seams.cinematics.launchCinematic(name, chapterChange, [this] { return cinematicView(); });
+        launchCinematic(name, chapterChange);
     };
     if (sources.selfTest) {
         try {

@@ -13,8 +13,8 @@ void GameProgram::startGame(int chapter, bool keepProgress, int weapon, bool use
     StartGameCalls calls;
     calls.world = world.get();
     calls.showLoadingScreen = [this](int c) { showLoadingScreen(c); };
-    calls.setTitleMusic = [this](bool on, const std::string& reason) { seams.cinematics.setTitleMusic(on, reason); };
-    calls.resetAudio = [this](const std::string& reason) { seams.cinematics.resetAudio(reason); };
+    calls.setTitleMusic = [this](bool on, const std::string& reason) { setTitleMusic(on, reason); };
+    calls.resetAudio = [this](const std::string& reason) { resetAudio(reason); };
     calls.announceChapter = [this] {
         tickState.lastChapter = -1;
         tickState.eventLog.chapter = -1;

@@ -12,6 +12,7 @@
 // world with its unit streamer, the archive set, the input sources and the
 // options.
 
+#include "app/cine/CinematicHook.h"
 #include "app/game/CallReport.h"
 #include "app/game/FrameLoop.h"
 #include "app/game/FrontEnd.h"
@@ -83,8 +84,6 @@ private:
     void startFrontEnd();
     int runCinematic();
     std::optional<int> enterLoop();
-    /// The cinematic code's look inputs, with the effects view's frame lists.
-    CinematicLookInputs cinematicLook();
     /// The cinematic view of the game's current state: the renderer, window,
     /// mixer and volumes beside makeCinematicView's fields.
     CinematicView cinematicView();
@@ -153,6 +152,29 @@ private:
     void reportObjects() const;
 
 public:
+    // --- Movies, cinematics and the sound hand-over (CinematicCalls.cpp) ---
+    /// The title music and the menu movie's sound on or off (AudioHandOver).
+    void setTitleMusic(bool on, const std::string& reason);
+    /// Stops all music and game sound and forgets the world's saved music.
+    void resetAudio(const std::string& reason);
+    /// Requests the world's saved music again and re-applies its reverb.
+    void resumeSavedMusic(const std::string& reason);
+    /// Plays a full-screen movie ("intro.bik") with the program's movie
+    /// context: the options, the UI resources once loaded, the archive set
+    /// and the language.
+    void playMovie(const std::string& file);
+    /// Plays a movie from the menus or for the world, the menu sound handed
+    /// over around it.
+    void playMovieFromMenu(const std::string& file);
+    /// Starts the main menu's background movie unless it runs or
+    /// "--no-movies" was given.
+    void startMenuMovie();
+    /// The world's cinematic hook: plays `name` once a run (see
+    /// CinematicHook), drawn with the view of the game's state then.
+    void launchCinematic(const std::string& name, bool endsChapter);
+    /// The program's sound owners as they stand now.
+    AudioOwners audioOwners();
+
     // The members are public so that the program's parts and their tests
     // reach them; the order of declaration is the order of creation.
 
@@ -201,6 +223,9 @@ public:
     GameTickState tickState;
     /// The loop's clock, frames and exit code.
     FrameLoop loop;
+    /// The world's cinematic hook with its shown names; made at its first
+    /// call and kept for the run.
+    std::optional<CinematicHook> cinematicHook;
 };
 
 /// The save slots as the menus list them.

@@ -9,7 +9,6 @@
 // ones that are built. One record, owned by the program, so every such call
 // site reads as the final call.
 
-#include "app/game/seams/CinematicSeams.h"
 #include "app/game/seams/GameSoundSeams.h"
 #include "app/game/seams/MenuSeams.h"
 #include "game/world/seams/SaveSeams.h"
@@ -19,7 +18,6 @@ namespace qz::app {
 /// Every seam of the game program, by the part that owns it.
 struct GameSeams {
     MenuSeams menus;
-    CinematicSeams cinematics;
     game::ProgramSaveSeams saves;
     GameSoundSeams sound;
 };

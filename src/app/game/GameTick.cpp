@@ -158,9 +158,9 @@ void GameProgram::openPda() {
 }
 
 void GameProgram::quickLoad() {
-    seams.cinematics.setTitleMusic(false, "game starts");
-    seams.cinematics.resetAudio("quick load");
-    if (seams.saves.loadFromSlot(*world, "quick") && sound.active) seams.cinematics.resumeSavedMusic("quick load");
+    setTitleMusic(false, "game starts");
+    resetAudio("quick load");
+    if (seams.saves.loadFromSlot(*world, "quick") && sound.active) resumeSavedMusic("quick load");
     tickState.lastChapter = world->chapter;
     tickState.eventLog.chapter = tickState.lastChapter;
 }
@@ -186,8 +186,8 @@ void GameProgram::gameTick() {
     const int restores = w.restoreCount;
     w.tick(input.actions);
     if (w.restoreCount != restores) {
-        seams.cinematics.resetAudio("respawn");
-        if (sound.active) seams.cinematics.resumeSavedMusic("respawn");
+        resetAudio("respawn");
+        if (sound.active) resumeSavedMusic("respawn");
     }
     if (sources.selfTest) sources.selfTest->tick(w);
     if (sampled) loop.tickTimesMs.push_back(double(sdl::ticksNs() - t0) * 1e-6);
@@ -229,7 +229,7 @@ void GameProgram::gameTick() {
     chapterTitleCard(title);
     const bool unitChanged = tickState.eventLog.chapterAndUnit(w, title, out);
     sound.musicTick = w.ticks;
-    const std::vector<MusicRequest> requests = seams.sound.takeMusicRequests(w);
+    const std::vector<MusicRequest> requests = takeMusicRequests(w);
     tickState.eventLog.music(
         w, requests, unitChanged, sound.music.get(), [this](int uid) { return scriptName(uid); }, out);
     if (sound.active && sound.music)
@@ -295,21 +295,21 @@ void GameProgram::autosaveCheck() {
 }
 
 void GameProgram::worldMovies() {
-    const std::vector<std::string> movies = seams.cinematics.takeMovieRequests(*world);
+    const std::vector<std::string> movies = takeMovieRequests(*world);
     if (movies.empty()) return;
     const std::string& name = movies.front();
     if (name == "credits") updateProfile(0x180, true);
-    if (!options.noMovies) seams.cinematics.playMovieFromMenu(name + ".bik");
+    if (!options.noMovies) playMovieFromMenu(name + ".bik");
     returnToMainMenu();
 }
 
 void GameProgram::returnToMainMenu() {
-    seams.cinematics.resetAudio("quit to menu");
+    resetAudio("quit to menu");
     front.menu.screens.clear();
     front.menu.slots = menuSlots();
     front.menu.screens.push_back(kMainMenu);
-    seams.menus.startMenuMovie();
-    seams.cinematics.setTitleMusic(true, "main menu");
+    startMenuMovie();
+    setTitleMusic(true, "main menu");
     std::fprintf(stderr, "qz-game: tick %llu menu action 7\n", static_cast<unsigned long long>(world->ticks));
 }
 

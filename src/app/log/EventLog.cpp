@@ -93,6 +93,22 @@ void applyMusicRequest(Music& music, const MusicRequest& r) {
     }
 }
 
+std::vector<MusicRequest> takeMusicRequests(game::World& world) {
+    const std::vector<script::MusicRequest> taken = std::exchange(world.script.gameState().musicRequests, {});
+    std::vector<MusicRequest> requests;
+    requests.reserve(taken.size());
+    for (const script::MusicRequest& r : taken)
+        requests.push_back({.kind = int(r.key >> 32),
+                            .name = r.name,
+                            .slot = r.slot,
+                            .fadeOut = float(r.a),
+                            .fadeIn = float(r.b),
+                            .scriptUid = int(int32_t(uint32_t(r.key)))});
+    return requests;
+}
+
+std::vector<std::string> takeMovieRequests(game::World& world) { return std::exchange(world.movieRequests, {}); }
+
 std::vector<script::Popup> takeHudPopups(game::World& world) {
     return std::exchange(world.script.gameState().popups, {});
 }

@@ -62,6 +62,15 @@ void applyMusicRequest(Music& music, const MusicRequest& request);
 /// script object shows "?", a target without one "untracked".
 std::string scriptEventLine(const script::Runtime::EventRecord& record, const script::Runtime& runtime);
 
+/// Takes the music requests the world's scripts made this tick out of the
+/// world (its list is left empty), in the order made: the kind is the
+/// native's method, the script uid the low 32 bits of the key, the fades
+/// the native's two integers as seconds (fade-out, then fade-in).
+std::vector<MusicRequest> takeMusicRequests(game::World& world);
+/// Takes the movie names the world's scripts asked for out of the world
+/// (its list is left empty), in the order asked.
+std::vector<std::string> takeMovieRequests(game::World& world);
+
 /// Takes the HUD popups the world's scripts raised this tick out of the
 /// world (its list is left empty), in the order raised.
 std::vector<script::Popup> takeHudPopups(game::World& world);

@@ -4,6 +4,7 @@
 #include "formats/anim/Rotation.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace qz::anim {
 namespace {
@@ -60,7 +61,8 @@ std::vector<glm::mat4> skinMatrices(const scene::Skeleton& skeleton, const glm::
 
 void skinMatrices(const glm::vec3* rest, size_t restCount, const glm::mat4* bones, size_t count,
                   std::vector<glm::mat4>& skin) {
-    skin.assign(count, glm::mat4(0.0f));
+    // Each entry is written once: the skin matrix, or zero past the rest positions.
+    skin.resize(count);
     const size_t n = std::min(count, restCount);
     for (size_t i = 0; i < n; ++i) {
         const glm::mat4& b = bones[i];
@@ -68,6 +70,7 @@ void skinMatrices(const glm::vec3* rest, size_t restCount, const glm::mat4* bone
         skin[i] = b;
         skin[i][3] = ((-p.x * b[0] + -p.y * b[1]) + -p.z * b[2]) + b[3];
     }
+    std::fill(skin.begin() + std::ptrdiff_t(n), skin.end(), glm::mat4(0.0f));
 }
 
 void rotateBone(const scene::Skeleton& skeleton, BonePose* pose, size_t poseCount,

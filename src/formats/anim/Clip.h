@@ -39,6 +39,9 @@ struct Clip {
     /// channel shorter than frameCount gives the rest value for the frames it
     /// lacks.
     Pose sample(const scene::Skeleton& skeleton, bool loop, double seconds) const;
+    /// The same into `pose`, whose storage is reused (no allocation once it
+    /// has held as many bones).
+    void sampleInto(const scene::Skeleton& skeleton, bool loop, double seconds, Pose& pose) const;
 
     /// One vector of three channels at `seconds` of clip time: channels
     /// `track` % 9 to `track` % 9 + 2 of bone `track` / 9 (track 6 is the

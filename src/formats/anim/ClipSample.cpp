@@ -113,12 +113,17 @@ glm::vec3 Clip::sampleTrack(bool loop, int track, double seconds) const {
 }
 
 Pose Clip::sample(const scene::Skeleton& skeleton, bool loop, double seconds) const {
-    Pose pose = restPose(skeleton);
-    if (frameCount == 0 || frameTicks == 0) return pose;
+    Pose pose;
+    sampleInto(skeleton, loop, seconds, pose);
+    return pose;
+}
+
+void Clip::sampleInto(const scene::Skeleton& skeleton, bool loop, double seconds, Pose& pose) const {
+    restPoseInto(skeleton, pose);
+    if (frameCount == 0 || frameTicks == 0) return;
     const FramePair pair = framePair(frameCount, frameTicks, loop, seconds);
     const size_t bones = std::min(pose.size(), tracks.size());
     for (size_t i = 0; i < bones; ++i) sampleBone(tracks[i], pair, pose[i]);
-    return pose;
 }
 
 glm::vec3 Clip::rootOffset(double seconds) const {

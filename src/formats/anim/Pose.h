@@ -22,5 +22,7 @@ using Pose = std::vector<BonePose>;
 /// The skeleton's rest pose: per bone no rotation, unit scale and the bone's
 /// rest offset as translation.
 Pose restPose(const scene::Skeleton& skeleton);
+/// The same into `pose`, whose storage is reused.
+void restPoseInto(const scene::Skeleton& skeleton, Pose& pose);
 
 } // namespace qz::anim

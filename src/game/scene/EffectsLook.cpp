@@ -158,26 +158,29 @@ void EffectsView::resolveLook(const game::World& world, const LookLookup& lookup
     divideBlended(out, total);
 }
 
+bool EffectsView::resolveWorldLook(const game::World& world, std::vector<std::string>& warnings) {
+    if (world.units.empty()) return false;
+    const LookLookup lookup = [&](const std::string& name) -> const UnitLook* {
+        for (const game::LoadedUnit& u : world.units) {
+            if (u.name != name) continue;
+            try {
+                return unitLook(u);
+            } catch (const std::exception& e) {
+                warnings.push_back("look of " + name + ": " + e.what());
+                return &unitLooks_[name]; // kept as far as it was read
+            }
+        }
+        return nullptr;
+    };
+    resolveLook(world, lookup, lookOverride.environment);
+    return lookOverride.environment.present;
+}
+
 void EffectsView::updateLook(const game::World& world, const render::Camera& camera, render::FrameOptions& options,
                              float aspect, float dt, bool effectsOn, std::vector<std::string>& warnings) {
     if (aspect > 0.0f && std::isfinite(aspect)) aspect_ = aspect;
     options.lookOverride = nullptr;
-    if (!world.units.empty()) {
-        const LookLookup lookup = [&](const std::string& name) -> const UnitLook* {
-            for (const game::LoadedUnit& u : world.units) {
-                if (u.name != name) continue;
-                try {
-                    return unitLook(u);
-                } catch (const std::exception& e) {
-                    warnings.push_back("look of " + name + ": " + e.what());
-                    return &unitLooks_[name]; // kept as far as it was read
-                }
-            }
-            return nullptr;
-        };
-        resolveLook(world, lookup, lookOverride.environment);
-        if (lookOverride.environment.present) options.lookOverride = &lookOverride.environment;
-    }
+    if (resolveWorldLook(world, warnings)) options.lookOverride = &lookOverride.environment;
     waterLook(world, camera, options, aspect, dt, effectsOn, warnings);
 }
 

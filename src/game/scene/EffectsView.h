@@ -238,6 +238,14 @@ struct EffectsView {
     /// Resolves the frame's look for the world's current unit into `out`,
     /// blending the neighbours' looks near the unit's look volumes.
     static void resolveLook(const game::World& world, const LookLookup& lookup, scene::Environment& out);
+    /// Resolves the look of the world's current unit into
+    /// `lookOverride.environment` (the step updateLook starts with, which a
+    /// cinematic runs for its world too); false when no unit is loaded or
+    /// the look is absent. A unit whose look fails to read adds a warning.
+    bool resolveWorldLook(const game::World& world, std::vector<std::string>& warnings);
+    /// Whether the camera of the last drawn frame was under water (then
+    /// `look` holds the under-water look).
+    bool cameraUnderWater() const { return wasUnderWater_; }
     /// Once per drawn frame outside the front end: resolves the look into
     /// `lookOverride.environment` and points the frame options at it, then
     /// runs the water look. Arguments as the water look's.

@@ -143,6 +143,9 @@ public:
     /// Warnings raised during a tick ("stream <unit>: ..."); the game prints
     /// each as "qz-game: warning: %s" after the tick and empties the list.
     std::vector<std::string> messages;
+    /// The names of the movies the scripts asked for ("credits"), in order;
+    /// the game takes the whole list out after each tick.
+    std::vector<std::string> movieRequests;
 
     // --- Game progress ---
     std::set<int> collected;       ///< uids of collected pickups

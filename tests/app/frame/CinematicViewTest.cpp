@@ -145,6 +145,52 @@ TEST_F(CinematicViewTest, TheFarPlaneTakesTheLookDistanceOnlyWithTheOriginalPres
     }
 }
 
+TEST_F(CinematicViewTest, TheLookInputsAreWhatTheEffectsViewHoldsNow) {
+    // A pool unit with a look: the camera under water or above it.
+    fixtures::addUnit(*world, "pool", glm::vec3(0.0f), nullptr);
+    formats::MarkupItem pool;
+    pool.kind = 10;
+    pool.points = {{-1000.0f, -1000.0f, -500.0f}, {1000.0f, 1000.0f, 0.0f}};
+    world->collision.markups = {pool};
+    world->player.current.waterIndex = 0;
+    effects.unitLooks_["pool"].env.present = true;
+    effects.lookOverride.drawDistance = 7000.0f;
+    options.graphics.preset = "original";
+    options.resolvedGraphics.effects = true;
+    std::vector<std::string> warnings;
+    const auto drawFrameAt = [&](float cameraZ) {
+        render::Camera camera;
+        camera.position = {0.0f, 0.0f, cameraZ};
+        render::FrameOptions frame;
+        testing::internal::CaptureStderr(); // the water change lines
+        effects.updateLook(*world, camera, frame, 1.0f, 1.0f / 60.0f, true, warnings);
+        testing::internal::GetCapturedStderr();
+    };
+
+    drawFrameAt(50.0f);
+    CinematicView above = make(cinematicLook(effects, warnings));
+    EXPECT_EQ(above.zFar, 7000.0f);
+    EXPECT_FALSE(above.look);
+
+    drawFrameAt(-250.0f);
+    effects.look.fogEnd = 1234.0f;
+    effects.lookOverride.environment.present = false; // the tie resolves the world's look again
+    CinematicView under = make(cinematicLook(effects, warnings));
+    ASSERT_TRUE(under.look);
+    EXPECT_EQ(under.look->fogEnd, 1234.0f);
+    EXPECT_TRUE(effects.lookOverride.environment.present);
+    EXPECT_TRUE(warnings.empty());
+
+    // The frame callback hands over the effects view's cinematic lists.
+    render::ScreenFilter stale;
+    render::FrameOptions frame;
+    frame.screenFilter = &stale;
+    ASSERT_TRUE(under.frameCallback);
+    under.frameCallback(render::Camera{}, 0.5f, frame);
+    EXPECT_EQ(frame.screenFilter, nullptr) << "no filter runs";
+    EXPECT_EQ(frame.particleBatches.size(), 0u);
+}
+
 TEST_F(CinematicViewTest, DepthOfFieldAndTheEffectsCallbackFollowTheSettings) {
     const struct {
         bool cineDof, effects, dof;

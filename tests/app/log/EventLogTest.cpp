@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -352,6 +353,46 @@ TEST_F(EventLogTest, HudPopupsAreTakenOutOfTheWorldInOrder) {
     EXPECT_EQ(taken[1].kind, 0);
     EXPECT_TRUE(world->script.gameState().popups.empty());
     EXPECT_TRUE(takeHudPopups(*world).empty());
+}
+
+TEST_F(EventLogTest, MusicRequestsAreTakenOutOfTheWorldAsTheNativesMadeThem) {
+    // The records the music native writes: uid | method << 32, the name, the
+    // slot as given, its two integers (fade-out, then fade-in seconds).
+    const struct {
+        script::MusicRequest made;
+        MusicRequest taken;
+        std::string line;
+    } cases[] = {
+        {{7ull | 2ull << 32, "Theme", 3, 1, 2},
+         {2, "Theme", 3, 1.0f, 2.0f, 7},
+         "qz-game: tick 4 music request play Theme slot 3 fade out 1.00 in 2.00 (script unit 7)\n"},
+        {{0xFFFFFFFFull | 1ull << 32, "theme", -1, 0, 0},
+         {1, "theme", -1, 0.0f, 0.0f, -1},
+         "qz-game: tick 4 music request load theme slot -1 fade out 0.00 (script unit -1)\n"},
+        {{3ull << 32, "", -1, 5, 0},
+         {3, "", -1, 5.0f, 0.0f, 0},
+         "qz-game: tick 4 music request stop - slot -1 fade out 5.00 (script unit 0)\n"},
+    };
+    for (const auto& c : cases) world->script.gameState().musicRequests.push_back(c.made);
+    const std::vector<MusicRequest> taken = takeMusicRequests(*world);
+    ASSERT_EQ(taken.size(), std::size(cases));
+    for (size_t i = 0; i < taken.size(); ++i) {
+        const MusicRequest& want = cases[i].taken;
+        EXPECT_EQ(std::tie(taken[i].kind, taken[i].name, taken[i].slot, taken[i].fadeOut, taken[i].fadeIn,
+                           taken[i].scriptUid),
+                  std::tie(want.kind, want.name, want.slot, want.fadeOut, want.fadeIn, want.scriptUid))
+            << i;
+        EXPECT_EQ(musicRequestLine(4, taken[i], "unit"), cases[i].line);
+    }
+    EXPECT_TRUE(world->script.gameState().musicRequests.empty());
+    EXPECT_TRUE(takeMusicRequests(*world).empty());
+}
+
+TEST_F(EventLogTest, MovieRequestsAreTakenOutOfTheWorldInOrder) {
+    world->movieRequests = {"credits", "outro"};
+    EXPECT_EQ(takeMovieRequests(*world), (std::vector<std::string>{"credits", "outro"}));
+    EXPECT_TRUE(world->movieRequests.empty());
+    EXPECT_TRUE(takeMovieRequests(*world).empty());
 }
 
 /// A world whose script runtime holds "wall_lever" (uid 1) and "big_door" (uid 2).

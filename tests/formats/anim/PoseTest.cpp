@@ -195,6 +195,46 @@ TEST(Sample, BonesWithoutChannelsKeepTheRestPose) {
     EXPECT_EQ(empty.sample(skeleton, true, 0.5)[0].translation, glm::vec3(1, 2, 3));
 }
 
+TEST(Sample, IntoAReusedPoseIsTheFreshSample) {
+    // Bone 0 turns and moves, bone 1 stores nothing, bone 2 has no track.
+    AnimSection s;
+    s.frameCount = 4;
+    s.frameTicks = 50;
+    s.bones.resize(2);
+    s.bones[0].channels[kRotZ] = AnimChannel::raw({0.0f, 3.0f, -3.0f, 1.0f});
+    s.bones[0].channels[kPosX] = AnimChannel::raw({1.0f, 2.0f, 4.0f, 8.0f});
+    const Clip clip = decode(s);
+    const scene::Skeleton three = chain({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+    const scene::Skeleton one = chain({{5, 5, 5}});
+    // A buffer that held other values, more and fewer bones than asked.
+    const auto scribbled = [](size_t bones) {
+        BonePose junk;
+        junk.rotation = glm::vec3(9.0f);
+        junk.scale = glm::vec3(-1.0f);
+        junk.translation = glm::vec3(std::numeric_limits<float>::quiet_NaN());
+        return Pose(bones, junk);
+    };
+    Clip empty;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Clip* c : {&clip, static_cast<const Clip*>(&empty)})
+        for (const scene::Skeleton* skeleton : {&three, &one})
+            for (size_t held : {size_t(0), size_t(1), size_t(5)})
+                for (bool loop : {false, true})
+                    for (double t : {0.0, 0.01, 0.049, 0.05, 0.123, 0.2, 0.31, -0.07, nan}) {
+                        SCOPED_TRACE(testing::Message() << "bones " << skeleton->bones.size() << " held " << held
+                                                        << " loop " << loop << " t " << t);
+                        const Pose fresh = c->sample(*skeleton, loop, t);
+                        Pose reused = scribbled(held);
+                        c->sampleInto(*skeleton, loop, t, reused);
+                        ASSERT_EQ(reused.size(), fresh.size());
+                        for (size_t i = 0; i < fresh.size(); ++i) {
+                            EXPECT_EQ(reused[i].rotation, fresh[i].rotation) << i;
+                            EXPECT_EQ(reused[i].scale, fresh[i].scale) << i;
+                            EXPECT_EQ(reused[i].translation, fresh[i].translation) << i;
+                        }
+                    }
+}
+
 TEST(RotationMatrix, MatchesGlm) {
     const glm::vec3 vectors[] = {{0.3f, 0, 0}, {0, -1.2f, 0}, {0, 0, 3.0f}, {0.4f, -0.5f, 0.8f}, {-2.0f, 1.0f, 0.5f}};
     for (glm::vec3 v : vectors) {

@@ -30,8 +30,6 @@ struct MenuSeams {
     game::SeamCall<void(int input)> runMenuAction;
     /// Rebuilds the PDA pages from the world.
     game::SeamCall<void(const game::World& world)> refreshPda;
-    /// Starts the main menu's background movie.
-    game::SeamCall<void()> startMenuMovie;
     /// Fills the option-menu state from the settings, the option choices
     /// and the renderer's capabilities, rebuilds the action labels and
     /// applies the settings once (start-up).

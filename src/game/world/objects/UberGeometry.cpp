@@ -9,6 +9,8 @@
 
 #include <glm/ext/matrix_transform.hpp>
 
+#include <algorithm>
+
 namespace qz::game {
 namespace {
 
@@ -199,14 +201,24 @@ namespace {
 void computePose(UberPose& pose, const UberPoseInputs& in, const std::shared_ptr<UberAnims>& owner) {
     const std::shared_ptr<const scene::Skeleton>& skeleton = *in.skeleton;
     if (pose.skeleton != skeleton || pose.rest.size() != skeleton->bones.size()) pose.rest = anim::restPositions(*skeleton);
-    pose.anims = owner;
-    pose.skeleton = skeleton;
+    // The same owners again (the common case) are not re-counted.
+    if (pose.anims != owner) pose.anims = owner;
+    if (pose.skeleton != skeleton) pose.skeleton = skeleton;
     pose.clip = in.clip;
     pose.time = in.time;
     pose.loop = in.loop;
     pose.base = in.base;
-    const anim::Pose sampled = in.anims->clips[size_t(in.clip)].sample(*skeleton, in.loop, double(in.time));
-    pose.bones.assign(skeleton->bones.size(), glm::mat4(1.0f));
+    const anim::Pose& sampled = pose.sampled;
+    in.anims->clips[size_t(in.clip)].sampleInto(*skeleton, in.loop, double(in.time), pose.sampled);
+    // Every bone is written below; only a parent listed after its child is
+    // read before it is written, as the identity.
+    const std::vector<scene::Bone>& list = skeleton->bones;
+    pose.bones.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].parent >= int(i)) {
+            std::fill(pose.bones.begin(), pose.bones.end(), glm::mat4(1.0f));
+            break;
+        }
     anim::updateBoneMatrices(*skeleton, sampled.data(), sampled.size(), pose.bones.data(), pose.bones.size(), 0);
     if (in.base != glm::mat4(1.0f))
         for (glm::mat4& b : pose.bones) b = in.base * b;

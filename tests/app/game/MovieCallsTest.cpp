@@ -1,8 +1,7 @@
-// The game program's wiring point: every call installBuiltParts installs
-// reaches the built part, with the program's own state.
-#include "app/game/BuiltParts.h"
-
+// The game program's movie call reaches the movie player with the
+// program's own state.
 #include "app/game/GameProgram.h"
+
 #include "sdl/SdlVideo.h"
 
 #include "support/archive/Archive.h"
@@ -21,8 +20,8 @@ using ::testing::ExitedWithCode;
 
 /// A program whose game directory holds Movies/long.bik (30 frames at 30
 /// fps, no audio) and an archive without its subtitles, with a 320 x 240
-/// window and "--intro-frames 2"; its built parts installed.
-class BuiltParts : public ::testing::Test {
+/// window and "--intro-frames 2".
+class MovieCalls : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::BinkSpec spec;
@@ -36,10 +35,9 @@ protected:
         options.introFrames = 2;
         program_ = std::make_unique<GameProgram>(options, render::RendererFactory{}, GameSeams{});
         program_->archives = std::make_unique<vrx::BigfileSet>(dir_.path(), 1);
-        installBuiltParts(*program_);
     }
 
-    /// Calls the program's playMovie seam in a child on SDL's dummy video
+    /// Calls the program's playMovie in a child on SDL's dummy video
     /// and audio drivers; the child exits 0 when it returns.
     void playInChild(const char* name) const {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -48,7 +46,7 @@ protected:
             std::fprintf(stderr, "no video: %s\n", why->c_str());
             std::exit(3);
         }
-        program_->seams.cinematics.playMovie(name);
+        program_->playMovie(name);
         sdl::quitAll();
         std::exit(0);
     }
@@ -57,10 +55,10 @@ protected:
     std::unique_ptr<GameProgram> program_;
 };
 
-TEST_F(BuiltParts, PlayMovieIsTheMoviePlayerWithTheProgramsContext) {
+TEST_F(MovieCalls, PlayMovieIsTheMoviePlayerWithTheProgramsContext) {
     // The movie player's own name check answers (no platform layer needed).
     ::testing::internal::CaptureStderr();
-    program_->seams.cinematics.playMovie("../long.bik");
+    program_->playMovie("../long.bik");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "qz-game: movie ../long.bik: not a file name of the Movies directory\n");
     // A whole play: the program's game directory and "--intro-frames" reach

@@ -38,8 +38,6 @@ struct FrontEnd {
     int32_t waterDebug = 0;     ///< the water debug view, 0..5 (F7 steps it)
     bool labelGamepad = false;  ///< binding labels show gamepad inputs
     ButtonLabels buttonLabels;  ///< the texts' button labels (refreshBindingLabels)
-    Hud hud;                    ///< the HUD record; its markers are set every drawn frame
-    Backdrop backdrop;          ///< the PDA backdrop (UI image 1 in game)
     OptionChoices appliedChoices; ///< the options menu's choices as last applied
     /// The main menu's background movie, from the first time the main
     /// menu shows until the program ends (kept, not drawn, while a game runs).

@@ -144,9 +144,8 @@ void GameProgram::startFrontEnd() {
     world->outfit = profile.outfit.empty() ? world->unitOutfit : profile.outfit;
 
     if (!start.frontEnd) return;
-    front.menu.slots.clear();
-    front.menu.slots = menuSlots();
-    front.menu.screens.push_back(1);
+    front.menu.slots_ = menuSlots();
+    front.menu.push(screen::kMainMenu);
     seams.menus.startMenuMovie();
     seams.cinematics.setTitleMusic(true, "main menu");
 }

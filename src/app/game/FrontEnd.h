@@ -5,7 +5,7 @@
 // ticks and the input handler (GameTick.cpp).
 
 #include "app/game/MapView.h"
-#include "app/settings/seams/Menu.h"
+#include "app/menu/Menu.h"
 #include "cine/movie/MenuMovie.h"
 #include "formats/BankList.h"
 
@@ -37,10 +37,10 @@ struct FrontEnd {
     std::optional<MenuMovie> menuMovie;
 
     /// Whether a menu screen shows (the ticks run the front end then).
-    bool menuShown() const { return menu.showing(); }
+    bool menuShown() const { return menu.open(); }
     /// Whether the main menu is at the bottom of the screen stack: the run
     /// is in the front end, not paused in game.
-    bool inFrontEnd() const { return !menu.screens.empty() && menu.screens.front() == 1; }
+    bool inFrontEnd() const { return !menu.screens_.empty() && menu.screens_.front() == screen::kMainMenu; }
 };
 
 } // namespace qz::app

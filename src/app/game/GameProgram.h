@@ -22,7 +22,6 @@
 #include "app/game/LoopInput.h"
 #include "app/game/StartPlan.h"
 #include "app/settings/InputHandler.h"
-#include "app/settings/seams/SaveSlots.h"
 #include "formats/text/LocalText.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
@@ -171,8 +170,10 @@ public:
     FrameLoop loop;
 };
 
-/// The save slots as the menus list them.
-std::vector<MenuSlot> menuSlots();
+/// The save slots as the menus list them: `qz::save::listSlots`, or an
+/// empty list with one "qz-game: save slots: ..." line when the saves
+/// directory cannot be read.
+std::vector<save::SlotInfo> menuSlots();
 
 /// The whole program: parses the command line (usage text and exit code 2
 /// when it is refused or "--help" is asked for), then runs the game with

@@ -68,10 +68,13 @@ render::Camera weatherCamera(const game::World& world, const Options& options) {
 
 } // namespace
 
-std::vector<MenuSlot> menuSlots() {
-    std::vector<MenuSlot> slots;
-    for (const save::SlotInfo& s : save::listSlots()) slots.push_back(MenuSlot{s.name + ".qzsave", s.time, s.label});
-    return slots;
+std::vector<save::SlotInfo> menuSlots() {
+    try {
+        return save::listSlots();
+    } catch (const std::filesystem::filesystem_error& e) {
+        std::fprintf(stderr, "qz-game: save slots: %s\n", e.what());
+        return {};
+    }
 }
 
 game::Actions GameProgram::tickActions() {
@@ -133,7 +136,7 @@ void GameProgram::frontEndTick() {
     if (sources.script)
         if (const std::optional<int> in = scriptMenuInput(input.actions, input.previous))
             seams.menus.runMenuAction(*in);
-    if (!front.menu.screens.empty() && front.menu.screens.back() == kMapScreen)
+    if (front.menu.top() == kMapScreen)
         moveMapView(front.mapView, input.actions, input.state);
     input.previous = input.actions;
     if (sources.selfTest) sources.selfTest->pausedTick();
@@ -141,15 +144,15 @@ void GameProgram::frontEndTick() {
 }
 
 void GameProgram::openPauseMenu() {
-    front.menu.slots = menuSlots();
-    front.menu.screens.push_back(kPauseMenu);
+    front.menu.slots_ = menuSlots();
+    front.menu.push(kPauseMenu);
     std::fprintf(stderr, "qz-game: tick %llu pause menu\n", static_cast<unsigned long long>(world->ticks));
     input.previous = input.actions;
 }
 
 void GameProgram::openPda() {
     seams.menus.refreshPda(*world);
-    front.menu.screens.push_back(kPdaScreen);
+    front.menu.push(kPdaScreen);
     std::fprintf(stderr, "qz-game: tick %llu pda\n", static_cast<unsigned long long>(world->ticks));
     input.previous = input.actions;
 }
@@ -300,9 +303,9 @@ void GameProgram::worldMovies() {
 
 void GameProgram::returnToMainMenu() {
     seams.cinematics.resetAudio("quit to menu");
-    front.menu.screens.clear();
-    front.menu.slots = menuSlots();
-    front.menu.screens.push_back(kMainMenu);
+    front.menu.clear();
+    front.menu.slots_ = menuSlots();
+    front.menu.push(kMainMenu);
     seams.menus.startMenuMovie();
     seams.cinematics.setTitleMusic(true, "main menu");
     std::fprintf(stderr, "qz-game: tick %llu menu action 7\n", static_cast<unsigned long long>(world->ticks));

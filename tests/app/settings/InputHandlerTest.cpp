@@ -57,7 +57,7 @@ struct Rig {
     int labelRefreshes = 0;
     int applied = 0;
     std::vector<int> menuActions;
-    std::vector<MenuSlot> slots = {{"quick.qzsave", "today", "Quick"}};
+    std::vector<save::SlotInfo> slots = {save::SlotInfo{.name = "quick", .label = "Quick", .time = "today"}};
     InputRecorder* recorder = nullptr;
 
     InputContext context{recorder,
@@ -86,12 +86,12 @@ struct Rig {
         options.controls.bindings[action] = std::move(inputs);
         options.compiledBindings = compileBindings(options.controls);
     }
-    void openMenu() { menu.screens = {0, 3}; }
+    void openMenu() { menu.screens_ = {0, 3}; }
     void capture(const std::string& action) {
         openMenu();
-        menu.controlRows = {"jump", action};
-        menu.captureRow = 1;
-        menu.capture = true;
+        menu.bindingRows_ = {BindingRow{.action = "jump"}, BindingRow{.action = action}};
+        menu.cursor_ = 1;
+        menu.capturing_ = true;
     }
     std::vector<std::string>& list(const std::string& action) { return options.controls.bindings[action]; }
 };
@@ -130,9 +130,9 @@ TEST(InputHandler, OnlyOneGamepadIsActiveAtATime) {
         if (i == 8) EXPECT_EQ(r.state.padButtons, (std::array<uint8_t, kGamepadButtonCount>{}));
         if (i == 12) EXPECT_EQ(r.state.padButtons[3], 1) << "the activating press is stored";
     }
-    EXPECT_EQ(r.menu.deviceName, "Gamepad");
+    EXPECT_EQ(r.menu.padName_, "Gamepad");
     r.send(removed(4));
-    EXPECT_EQ(r.menu.deviceName, "Clavier") << "localized entry 7 without a gamepad";
+    EXPECT_EQ(r.menu.padName_, "Clavier") << "localized entry 7 without a gamepad";
 }
 
 TEST(InputHandler, KeysAndMouseButtonsKeepTheirState) {
@@ -197,7 +197,7 @@ TEST(InputHandler, DebugKeysAndMouseMotion) {
 
     r.send(motion(4, -2));
     EXPECT_EQ(r.mouseDelta, glm::vec2(0.0f)) << "motion is dropped while a menu shows";
-    r.menu.screens = {0};
+    r.menu.screens_ = {0};
     r.send(motion(4, -2));
     r.send(motion(1.5f, 0.5f));
     EXPECT_EQ(r.mouseDelta, glm::vec2(5.5f, -1.5f));
@@ -239,19 +239,19 @@ TEST(InputHandler, PauseOpensThePauseMenuInGame) {
     r.inputTick = 12;
     r.worldTicks = 77;
     r.send(key(kEscape, true, true));
-    EXPECT_TRUE(r.menu.screens.empty()) << "a repeat does not pause";
+    EXPECT_TRUE(r.menu.screens_.empty()) << "a repeat does not pause";
     r.send(key(kEscape));
-    EXPECT_EQ(r.menu.screens, std::vector<uint8_t>{kPauseScreen});
-    EXPECT_EQ(r.menu.slots, r.slots);
+    EXPECT_EQ(r.menu.screens_, std::vector<uint8_t>{screen::kPauseMenu});
+    EXPECT_EQ(r.menu.slots_, r.slots);
     EXPECT_EQ(r.log.str(), "qz-game: tick 77 pause menu\n") << "the world's tick counter, not the input tick";
     r.send(key(kEscape));
     EXPECT_EQ(r.menuActions, std::vector<int>{5}) << "in the menu Escape is menu_back";
-    EXPECT_EQ(r.menu.screens.size(), 1u);
+    EXPECT_EQ(r.menu.screens_.size(), 1u);
 
     Rig pad;
-    pad.menu.screens = {kInGameScreen};
+    pad.menu.screens_ = {screen::kNone};
     pad.send(button(2, 6)); // "Pad start"
-    EXPECT_EQ(pad.menu.screens, (std::vector<uint8_t>{kInGameScreen, kPauseScreen}));
+    EXPECT_EQ(pad.menu.screens_, (std::vector<uint8_t>{screen::kNone, screen::kPauseMenu}));
 }
 
 TEST(InputHandler, CaptureReplacesTheInputsOfTheSameDeviceClass) {
@@ -274,7 +274,7 @@ TEST(InputHandler, CaptureReplacesTheInputsOfTheSameDeviceClass) {
         r.list("menu_alt") = c.before;
         r.send(c.input);
         EXPECT_EQ(r.list("menu_alt"), c.after) << c.after.back();
-        EXPECT_FALSE(r.menu.capture);
+        EXPECT_FALSE(r.menu.capturing_);
         EXPECT_EQ(r.applied, 1);
         EXPECT_EQ(r.labelRefreshes, c.input.type == T::KeyDown || c.input.type == T::MouseButtonDown ? 1 : 2)
             << "the labels follow the device, then the bindings";
@@ -287,17 +287,17 @@ TEST(InputHandler, EscapeCancelsACaptureAndRepeatsAreIgnored) {
     Rig r;
     r.capture("menu_alt");
     r.send(key(kQ, true, true));
-    EXPECT_TRUE(r.menu.capture) << "a key repeat does not end the capture";
+    EXPECT_TRUE(r.menu.capturing_) << "a key repeat does not end the capture";
     r.send(mouse(4));
-    EXPECT_TRUE(r.menu.capture) << "mouse button 4 is not captured";
+    EXPECT_TRUE(r.menu.capturing_) << "mouse button 4 is not captured";
     r.send(key(1));
-    EXPECT_TRUE(r.menu.capture) << "a key without a name cannot be stored";
+    EXPECT_TRUE(r.menu.capturing_) << "a key without a name cannot be stored";
     r.send(key(kEscape));
-    EXPECT_FALSE(r.menu.capture);
+    EXPECT_FALSE(r.menu.capturing_);
     EXPECT_EQ(r.list("menu_alt"), (std::vector<std::string>{"E", "Pad x"}));
     EXPECT_EQ(r.applied, 0);
     EXPECT_TRUE(r.menuActions.empty()) << "the menu stays open";
-    EXPECT_EQ(r.menu.screens.size(), 2u);
+    EXPECT_EQ(r.menu.screens_.size(), 2u);
 }
 
 // Record and replay: the events a handler received, written to a recording
@@ -318,7 +318,7 @@ TEST(InputHandler, ReplayOfARecordingGivesTheSameStateAndActionsAtEveryTick) {
         std::vector<game::Actions> actions;
         void tick(uint64_t t) {
             if (t == 5) rig.capture("jump");
-            if (t == 8) rig.menu.screens.clear();
+            if (t == 8) rig.menu.screens_.clear();
             rig.inputTick = t;
         }
         void form() {

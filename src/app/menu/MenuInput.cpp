@@ -9,19 +9,20 @@ namespace {
 
 constexpr float kRingCentreY = 240.3f;
 constexpr float kRingRadius = 136.8f;
-constexpr float kRingStepDeg = 25.714285f;
+constexpr double kRingStepDeg = 25.714285; ///< 360 / 14, as the ring's layout gives it
 
 bool isRing(MenuScreen s) { return s == screen::kMainMenu || s == screen::kPauseMenu; }
 bool isUpDown(MenuInput in) { return in == MenuInput::Up || in == MenuInput::Down; }
 int32_t direction(MenuInput in) { return in == MenuInput::Up || in == MenuInput::Left ? -1 : 1; }
 
-/// The ring row (1..n-1) standing nearest the ring's centre height; the
-/// first wins a tie.
+/// The ring row (1..n-1) standing nearest the ring's centre height, the
+/// distance in single precision; the first wins a tie (rows 4 and 5 of the
+/// eight-row ring tie, so row 4).
 int32_t nearestRingRow(int32_t n) {
     int32_t best = 1;
     float bestDistance = 0.0f;
     for (int32_t i = 1; i < n; ++i) {
-        const double angle = (-90.0 - double(i - 1) * double(kRingStepDeg)) * std::numbers::pi / 180.0;
+        const double angle = (-90.0 - double(i - 1) * kRingStepDeg) * std::numbers::pi / 180.0;
         const float y = kRingCentreY + kRingRadius * float(std::sin(angle));
         const float distance = std::fabs(y - kRingCentreY);
         if (i == 1 || distance < bestDistance) {

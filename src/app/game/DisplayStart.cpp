@@ -131,7 +131,6 @@ void GameProgram::loadGeneralBank() {
 }
 
 void GameProgram::startFrontEnd() {
-    seams.menus.syncOptionsMenu();
     world->chapterHook = [this](int chapterNumber) {
         seams.cinematics.resetAudio("level change to chapter " + std::to_string(chapterNumber));
     };
@@ -142,9 +141,12 @@ void GameProgram::startFrontEnd() {
     const save::Profile profile = save::readProfile(save::savesDir());
     world->outfitOverride = profile.outfit;
     world->outfit = profile.outfit.empty() ? world->unitOutfit : profile.outfit;
+    front.menu.profile_ = profile;
+    front.menu.gameFinished_ = profile.finished;
+    front.menu.outfit_ = profile.outfit;
+    fillMenu();
 
     if (!start.frontEnd) return;
-    front.menu.slots_ = menuSlots();
     front.menu.push(screen::kMainMenu);
     seams.menus.startMenuMovie();
     seams.cinematics.setTitleMusic(true, "main menu");

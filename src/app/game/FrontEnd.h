@@ -5,9 +5,12 @@
 // ticks and the input handler (GameTick.cpp).
 
 #include "app/game/MapView.h"
+#include "app/game/MenuActions.h"
 #include "app/menu/Menu.h"
 #include "cine/movie/MenuMovie.h"
 #include "formats/BankList.h"
+#include "input/ControlSettings.h"
+#include "settings/OptionChoices.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,12 +25,27 @@ struct ChapterBanner {
     double seconds = 0.0; ///< how long it still shows
 };
 
+/// What applying the menu's settings keeps between inputs.
+struct MenuSettingsState {
+    OptionChoices committed;        ///< the graphics choices last applied
+    std::optional<std::string> pendingRenderer; ///< a renderer switch asked for
+    bool graphicsDirty = false;     ///< the settings file must take the graphics
+    bool textChanged = false;       ///< the language changed
+    bool controlsChanged = false;   ///< the controls changed
+    ControlSettings appliedControls; ///< the controls last compiled
+    int32_t sensitivityMemo = 5;    ///< the sensitivity step last applied
+    int32_t brightnessMemo = 5;     ///< the brightness step last applied
+};
+
 /// The menus, the general bank's lists, the map screen's camera, the
 /// chapter banner and the input handler's screen switches.
 struct FrontEnd {
     formats::GeneralBankLists generalBank; ///< the menus' lists; empty when the bank is damaged
     Menu menu;                             ///< the screen stack, save slots and option state
     MapView mapView;                       ///< the level map screen's camera
+    CameraPose mapPose;                    ///< the map view's camera as the menu actions set it
+    ExtrasLists extras;                    ///< the galleries the extras show
+    MenuSettingsState settings;            ///< the applied settings' memory
     ChapterBanner banner;
     bool overlayVisible = true; ///< the status overlay shows (F1 switches it)
     int32_t waterDebug = 0;     ///< the water debug view, 0..5 (F7 steps it)

@@ -21,6 +21,7 @@
 #include "app/game/InputSources.h"
 #include "app/game/LoopInput.h"
 #include "app/game/StartPlan.h"
+#include "app/settings/ApplySettings.h"
 #include "app/settings/InputHandler.h"
 #include "formats/text/LocalText.h"
 #include "game/anim/AnimLibrary.h"
@@ -105,6 +106,20 @@ private:
     void chapterBanner(const std::string& title);
     std::string scriptName(int uid) const;
     InputContext inputContext();
+
+    // --- The menus (FrontEndMenu.cpp) ---
+    /// Fills the menu from the settings, the profile and the slot list.
+    void fillMenu();
+    /// Copies the controller settings and the sensitivity step into the menu.
+    void syncOptionsMenu();
+    /// Applies the menu's values to the game and its settings file.
+    void applySettings();
+    /// Runs menu input 0..7 on the top screen.
+    void runMenuAction(int input);
+    /// The localized title of chapter `chapter` (0..8, clamped).
+    std::string chapterTitle(int chapter) const;
+    SettingsContext settingsContext();
+    MenuActionContext menuActionContext();
 
     // --- Drawing and the end of a run (FrameCalls.cpp, ExitReport.cpp) ---
     /// The rest of the frame after the ticks; false when the run must end

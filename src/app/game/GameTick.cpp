@@ -135,7 +135,7 @@ void GameProgram::holdWorldSound() {
 void GameProgram::frontEndTick() {
     if (sources.script)
         if (const std::optional<int> in = scriptMenuInput(input.actions, input.previous))
-            seams.menus.runMenuAction(*in);
+            runMenuAction(*in);
     if (front.menu.top() == kMapScreen)
         moveMapView(front.mapView, input.actions, input.state);
     input.previous = input.actions;
@@ -225,7 +225,7 @@ void GameProgram::gameTick() {
             seams.menus.showPickupNotice(shown, kPickupNoticeSeconds);
             scene.effects.startPickupEffect(r.uid);
         });
-    const std::string title = seams.menus.chapterTitle(w.chapter);
+    const std::string title = chapterTitle(w.chapter);
     chapterBanner(title);
     const bool unitChanged = tickState.eventLog.chapterAndUnit(w, title, out);
     sound.musicTick = w.ticks;
@@ -267,8 +267,8 @@ InputContext GameProgram::inputContext() {
                         front.waterDebug,
                         options,
                         input.mouseLook,
-                        [this] { seams.menus.applySettings(); },
-                        [this](int in) { seams.menus.runMenuAction(in); },
+                        [this] { applySettings(); },
+                        [this](int in) { runMenuAction(in); },
                         [] { return menuSlots(); },
                         world->ticks,
                         std::cerr};

@@ -1,12 +1,14 @@
 #pragma once
 
-// The game program's calls into the menus, the HUD and the front end, which
-// are not built yet. Each does nothing (and returns a value-initialised
+// The game program's calls into the HUD and the parts of the front end that
+// are not built yet (the PDA pages, help hints, the game start, the loading
+// screen and the profile). Each does nothing (and returns a value-initialised
 // result) until the menus replace it with the real function of the same
 // name; installBuiltParts fills the ones that are built.
 
 #include "game/world/seams/SeamCall.h"
 #include "game/world/unit/UnitData.h"
+#include "save/Profile.h"
 
 #include <string>
 
@@ -18,23 +20,12 @@ namespace qz::app {
 
 /// Menus, HUD and front end.
 struct MenuSeams {
-    /// Runs menu input 0..7 on the top screen.
-    game::SeamCall<void(int input)> runMenuAction;
     /// Rebuilds the PDA pages from the world.
     game::SeamCall<void(const game::World& world)> refreshPda;
     /// Starts the main menu's background movie.
     game::SeamCall<void()> startMenuMovie;
     /// Plays the current help condition's hint (0) or answer (1) line.
     game::SeamCall<void(const game::World& world, int which)> playHelpHint;
-    /// Fills the option-menu state from the settings, the option choices
-    /// and the renderer's capabilities, rebuilds the action labels and
-    /// applies the settings once (start-up).
-    game::SeamCall<void()> syncOptionsMenu;
-    /// The localized title of a chapter (the chapter table's text).
-    game::SeamCall<std::string(int chapter)> chapterTitle;
-    /// Applies the menu's option fields (the input handler's F-keys and
-    /// the options screens); needs the option-menu state the menus keep.
-    game::SeamCall<void()> applySettings;
     /// Rebuilds the binding labels the menus show.
     game::SeamCall<void()> refreshBindingLabels;
     /// A pickup's HUD text (its localized name and the found count).
@@ -48,6 +39,14 @@ struct MenuSeams {
     game::SeamCall<void(const game::World& world)> hudTick;
     /// Shows the loading screen of chapter `chapter` for one frame.
     game::SeamCall<void(int chapter)> showLoadingScreen;
+    /// Starts a game at chapter `chapter`: the loading screen, the audio and
+    /// progress reset (kept with `keepProgress`), the chapter's start with
+    /// `weapon` when `useWeapon`, the title card and the first autosave.
+    game::SeamCall<void(int chapter, bool keepProgress, int weapon, bool useWeapon)> startGame;
+    /// The chapter saved in slot `slot` (0 when it cannot be read).
+    game::SeamCall<int(const std::string& slot)> chapterOfSlot;
+    /// Saves `profile` as the player's profile and mirrors it into the menu.
+    game::SeamCall<void(const save::Profile& profile)> setProfile;
 };
 
 } // namespace qz::app

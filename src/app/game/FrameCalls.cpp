@@ -4,6 +4,8 @@
 #include "app/game/GameProgram.h"
 
 #include "game/scene/Gear.h"
+#include "sdl/SdlWindow.h"
+#include "ui/OverlayBatch.h"
 
 namespace qz::app {
 
@@ -36,6 +38,19 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
         for (const game::Grenade& g : world->grenadeList) at.push_back(g.position);
         return at;
     };
+    // The menu's overlay: the screen on top of the menu stack, over the frame.
+    OverlayBatch menuOverlay;
+    std::array<render::UiImage, 3> uiImages{};
+    if (ui && text && front.menuShown()) {
+        const sdl::PixelSize size = sdl::windowSizeInPixels(display.window->handle());
+        menuOverlay.width = size.width;
+        menuOverlay.height = size.height;
+        menuOverlay.resources = &*ui;
+        front.menu.draw(menuOverlay, *text);
+        const UiAtlas& atlas = ui->atlas;
+        uiImages[0] = render::UiImage{atlas.pixels.data(), atlas.pixels.size(), uint32_t(atlas.width),
+                                      uint32_t(atlas.height), atlas.version};
+    }
     FrameInputs in{.world = *world,
                    .renderer = *display.renderer,
                    .scene = scene.state,
@@ -55,8 +70,8 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .rendererReplaced = false,
                    .targets = targetList,
                    .overlayLines = {},
-                   .overlayVertices = {},
-                   .uiImages = {},
+                   .overlayVertices = menuOverlay.vertices,
+                   .uiImages = uiImages,
                    .unitWeather =
                        [this](glm::vec3) -> std::optional<std::pair<int, float>> {
                            if (world->units.empty()) return std::nullopt;

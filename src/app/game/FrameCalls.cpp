@@ -41,6 +41,7 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
     // The menu's overlay: the screen on top of the menu stack, over the frame.
     OverlayBatch menuOverlay;
     std::array<render::UiImage, 3> uiImages{};
+    front.menu.animate(float(seconds));
     if (ui && text && front.menuShown()) {
         const sdl::PixelSize size = sdl::windowSizeInPixels(display.window->handle());
         menuOverlay.width = size.width;

@@ -37,6 +37,12 @@ void applyOptionCouplings(OptionChoices& options);
 
 class Menu {
 public:
+    /// One frame of the ring highlights and the caption fade, `dt` seconds:
+    /// each highlight moves towards 1 for the cursor row of a ring screen
+    /// (1 to 4, 17) and 0 otherwise by dt / 0.15 without passing it; the
+    /// fade grows by 2 dt up to 1.
+    void animate(float dt);
+
     // --- Lists and values (filled by the main loop and the menu actions) ---
     std::vector<save::SlotInfo> slots_; ///< the save slots, in listSlots' order
     int32_t musicVolume_ = 8;           ///< 0..10

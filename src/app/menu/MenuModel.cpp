@@ -81,6 +81,18 @@ void Menu::pop() {
     labelFade_ = 1.0f;
 }
 
+void Menu::animate(float dt) {
+    const MenuScreen s = top();
+    const bool ring = (s >= screen::kMainMenu && s <= screen::kSaveGame) || s == screen::kExtras;
+    const float step = dt / 0.15f;
+    for (size_t i = 0; i < ringGlow_.size(); ++i) {
+        const float target = ring && int32_t(i) == cursor_ ? 1.0f : 0.0f;
+        float& g = ringGlow_[i];
+        g = g < target ? std::min(g + step, target) : std::max(g - step, target);
+    }
+    labelFade_ = std::min(1.0f, labelFade_ + 2.0f * dt);
+}
+
 void Menu::clear() {
     screens_.clear();
     cursorStack_.clear();

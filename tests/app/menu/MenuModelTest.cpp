@@ -81,6 +81,25 @@ TEST(MenuModel, PopRestoresTheCursorAndTheLastPopClosesTheMenu) {
     EXPECT_FALSE(menu.open());
 }
 
+TEST(MenuModel, HighlightsAndTheCaptionFadeFollowTheCursor) {
+    Menu menu;
+    menu.push(screen::kMainMenu);
+    menu.cursor_ = 2;
+    menu.ringGlow_[0] = 1.0f;
+    menu.animate(0.075f);
+    EXPECT_FLOAT_EQ(menu.ringGlow_[0], 0.5f);
+    EXPECT_FLOAT_EQ(menu.ringGlow_[2], 0.5f);
+    EXPECT_FLOAT_EQ(menu.labelFade_, 0.15f);
+    menu.animate(1.0f); // never past the target
+    EXPECT_FLOAT_EQ(menu.ringGlow_[0], 0.0f);
+    EXPECT_FLOAT_EQ(menu.ringGlow_[2], 1.0f);
+    EXPECT_FLOAT_EQ(menu.labelFade_, 1.0f);
+    menu.push(screen::kGameOptions); // not a ring: everything fades
+    menu.ringGlow_[0] = 1.0f;
+    menu.animate(0.15f);
+    EXPECT_FLOAT_EQ(menu.ringGlow_[0], 0.0f);
+}
+
 TEST(MenuModel, UnlockConditions) {
     save::Profile chapter1;
     chapter1.chapters = 1;

@@ -17,6 +17,7 @@
 #include "support/sample/SampleObjects.h"
 #include "support/sample/SampleSinking.h"
 #include "support/sample/SampleMovies.h"
+#include "support/sample/SampleMenu.h"
 #include "support/sample/SampleSound.h"
 #include "support/sample/SampleUnit.h"
 #include "support/sample/SampleWeather.h"
@@ -110,6 +111,8 @@ void addGeneralBank(SampleInstall& install) {
     file.sections.push_back(writeBankSection(bank));
     addUiArt(file); // the game font and the UI sprites
     for (DrmSection& s : generalBankSounds()) file.sections.push_back(std::move(s)); // game sound's waves and voice line
+    addMenuArt(file);                                                   // the rings, slots and pages
+    for (DrmSection& s : menuSoundSections()) file.sections.push_back(std::move(s)); // the menu sounds
     install.bigfile.push_back({sample::kGeneralBank, writeDrm(file)});
 }
 
@@ -119,6 +122,7 @@ std::vector<uint8_t> localsFor(unsigned language, std::string_view title) {
     file.strings = {std::string(title), std::string("New Game"), std::nullopt,
                     std::string(kLanguageNames[language]), std::string("\xC3\xA9p\xC3\xA9\x65")};
     addUiText(file.strings); // the loading screens' titles and descriptions
+    addMenuText(file.strings, language); // the menu screens' captions
     return writeLocals(file);
 }
 

@@ -44,6 +44,7 @@ struct FrontEnd {
     Menu menu;                             ///< the screen stack, save slots and option state
     MapView mapView;                       ///< the level map screen's camera
     CameraPose mapPose;                    ///< the map view's camera as the menu actions set it
+    MenuScreen lastTop = screen::kNone;    ///< the top screen of the previous front-end tick
     ExtrasLists extras;                    ///< the galleries the extras show
     MenuSettingsState settings;            ///< the applied settings' memory
     ChapterBanner banner;

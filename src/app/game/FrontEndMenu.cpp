@@ -96,6 +96,7 @@ void GameProgram::fillMenu() {
     m.brightness_ = roundClamped(5.0 * std::log2(2.0 * double(brightness)), 0, 10);
     front.settings.brightnessMemo = m.brightness_;
     rebuildLanguageLabels(m, text, start.language);
+    if (input.state.activePad == 0) m.padName_ = text ? std::string(text->get(7)) : std::string();
     m.slots_ = menuSlots();
     if (front.generalBank.present) {
         front.extras = extrasOf(front.generalBank);

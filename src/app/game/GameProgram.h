@@ -29,6 +29,7 @@
 #include "input/Actions.h"
 #include "render/DisplayStart.h"
 #include "render/Renderer.h"
+#include "save/SlotListing.h"
 #include "render/RendererChoice.h"
 #include "sdl/SdlSession.h"
 #include "settings/Options.h"
@@ -37,6 +38,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -185,10 +187,12 @@ public:
     FrameLoop loop;
 };
 
-/// The save slots as the menus list them: `qz::save::listSlots`, or an
-/// empty list with one "qz-game: save slots: ..." line when the saves
+/// The save slots as the menus list them: `list` (`qz::save::listSlots`),
+/// or an empty list with one "qz-game: save slots: ..." line when the saves
 /// directory cannot be read.
-std::vector<save::SlotInfo> menuSlots();
+std::vector<save::SlotInfo> menuSlots(const std::function<std::vector<save::SlotInfo>()>& list = [] {
+    return save::listSlots();
+});
 
 /// The whole program: parses the command line (usage text and exit code 2
 /// when it is refused or "--help" is asked for), then runs the game with

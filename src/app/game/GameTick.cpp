@@ -68,9 +68,9 @@ render::Camera weatherCamera(const game::World& world, const Options& options) {
 
 } // namespace
 
-std::vector<save::SlotInfo> menuSlots() {
+std::vector<save::SlotInfo> menuSlots(const std::function<std::vector<save::SlotInfo>()>& list) {
     try {
-        return save::listSlots();
+        return list();
     } catch (const std::filesystem::filesystem_error& e) {
         std::fprintf(stderr, "qz-game: save slots: %s\n", e.what());
         return {};
@@ -138,6 +138,11 @@ void GameProgram::frontEndTick() {
             runMenuAction(*in);
     if (front.menu.top() == kMapScreen)
         moveMapView(front.mapView, input.actions, input.state);
+    if (front.menu.top() == kMapScreen && front.lastTop != kMapScreen) {
+        const game::PlayerState& p = world->player.current;
+        front.mapPose = mapCameraPose({p.position.x, p.position.y}, p.position.z, p.yaw);
+    }
+    front.lastTop = front.menu.top();
     input.previous = input.actions;
     if (sources.selfTest) sources.selfTest->pausedTick();
     input.mouseLook = glm::vec2(0.0f);
@@ -152,6 +157,11 @@ void GameProgram::openPauseMenu() {
 
 void GameProgram::openPda() {
     seams.menus.refreshPda(*world);
+    // Journal entries unlocked by the chapter reached (all of them in the
+    // treasure hunt).
+    static constexpr std::array<int32_t, 8> kJournalCounts{0, 7, 14, 20, 31, 38, 39, 45};
+    front.menu.treasureHunt_ = world->treasureHunt;
+    front.menu.journalCount_ = kJournalCounts[world->treasureHunt ? 7 : size_t(std::clamp(world->chapter, 0, 7))];
     front.menu.push(kPdaScreen);
     std::fprintf(stderr, "qz-game: tick %llu pda\n", static_cast<unsigned long long>(world->ticks));
     input.previous = input.actions;

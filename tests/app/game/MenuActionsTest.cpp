@@ -1,5 +1,7 @@
 #include "app/game/MenuActions.h"
 
+#include "app/game/GameProgram.h"
+
 #include "audio/Mixer.h"
 #include "audio/SoundTable.h"
 #include "game/scene/SceneFixtures.h"
@@ -371,6 +373,19 @@ TEST_F(MenuActions, LanguageOrControlsChangeRefreshTheLabels) {
     run(In::Up);
     EXPECT_FALSE(textChanged);
     EXPECT_EQ(calls, std::vector<std::string>{"labels"});
+}
+
+TEST(MenuSlots, AnUnreadableSavesDirectoryListsNoSlotsWithOneLine) {
+    testing::internal::CaptureStderr();
+    const std::vector<save::SlotInfo> slots = menuSlots([]() -> std::vector<save::SlotInfo> {
+        throw std::filesystem::filesystem_error("directory iterator cannot advance", "/saves",
+                                                std::make_error_code(std::errc::io_error));
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(slots.empty());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(err.rfind("qz-game: save slots: ", 0), 0u) << err;
+    EXPECT_NE(err.find("/saves"), std::string::npos) << err;
 }
 
 TEST(MapCameraPose, BacksAwayAlongTheHeading) {

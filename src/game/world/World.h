@@ -152,6 +152,7 @@ public:
     std::array<int, 3> found{};    ///< found artifacts, treasures, shards
     std::set<int> born;            ///< uids of objects born during play
     int chapter = 0;               ///< 0..8, set by startChapter
+    bool treasureHunt = false;     ///< the game is the treasure hunt (set by the front end)
 
     // --- Feedback (rumble and camera shake) ---
     /// Ticked with 1/60 s whatever the time scale; the frame loop sends its

@@ -31,19 +31,19 @@ TEST(Units, LeavingAUnitStashesItsObjectsUntilItReturns) {
     const UnitRef u1 = unitRef("u1", crateUnit());
     game.rt.syncUnits({u1});
     ASSERT_EQ(game.rt.objects().size(), 3u);
-    game.object(2).state = 5;
+    game.object(2).state = 2;
 
     game.rt.syncUnits({});
     EXPECT_TRUE(game.rt.objects().empty());
     const json& stashed = game.rt.savedState().pendingStates;
     ASSERT_EQ(stashed.size(), 3u) << "each class body set field 8";
-    EXPECT_EQ(stashed.at("2").at("state"), 5);
+    EXPECT_EQ(stashed.at("2").at("state"), 2);
     EXPECT_EQ(stashed.at("1").at("state"), 0);
     EXPECT_EQ(stashed.at("1").at("scriptFields"), (json{{"8", 42}}));
     EXPECT_TRUE(game.rt.loadedUnits().empty());
 
     game.rt.syncUnits({u1});
-    EXPECT_EQ(game.object(2).state, 5);
+    EXPECT_EQ(game.object(2).state, 2);
     EXPECT_EQ(game.object(1).state, 0);
     EXPECT_TRUE(game.rt.savedState().pendingStates.empty());
     EXPECT_EQ(game.object(2).instance->fields.at(8), 42u) << "a returning object is created again";

@@ -128,5 +128,66 @@ TEST(RuntimeState, AnEmptyStateResets) {
     EXPECT_EQ(s.rt().save().dump(), after.dump());
 }
 
+TEST(RuntimeState, ReadingsOfTheParts) {
+    SaveGame s;
+    Runtime& rt = s.rt();
+    json values = json::array();
+    for (int i = 0; i < 300; ++i) values.push_back(i == 1 ? 300 : 1);
+    const uint64_t changes = rt.changeCount();
+    rt.restore({{"gameValues", values},
+                {"audio", {{"slot", 3}, {"track", "deep"}, {"reverbAt", {4, 5}}}},
+                {"player", {{"hiddenGroups", rt.hiddenGroups()}, {"scriptFields", {{"8", 5}, {"9", 1.5}, {"10", true}}}}}});
+    EXPECT_EQ(rt.gameState().gameValues[1], 44) << "300 keeps its low byte";
+    EXPECT_EQ(rt.gameState().gameValues[255], 1);
+    EXPECT_EQ(rt.gameState().musicSlots[3].track, "deep");
+    EXPECT_TRUE(rt.gameState().musicSlots[3].playing);
+    EXPECT_EQ(rt.gameState().reverbLocation.section, 0u) << "no reverb unit: no reverb zone";
+    EXPECT_EQ(rt.changeCount(), changes) << "the same hidden groups are no change";
+    EXPECT_EQ(rt.player()->fields.at(8), 5u);
+    EXPECT_EQ(rt.player()->fields.count(9), 0u) << "only integers set player fields";
+
+    rt.restore({{"audio", {{"music", {{{"slot", 9}, {"track", "x"}}}}}}, {"player", {{"hiddenGroups", 6}}}});
+    for (const MusicSlot& m : rt.gameState().musicSlots) EXPECT_TRUE(m.track.empty());
+    EXPECT_EQ(rt.changeCount(), changes + 1);
+
+    // Uids of aux instances without a record count down below every saved uid.
+    const json base = rt.save();
+    json state = base;
+    state["runtime"]["player"] = -1;
+    state["runtime"]["nextAux"] = -3;
+    state["runtime"]["aux"] = json::parse(R"([["elsewhere", 1, -2, [], [], []], ["elsewhere", 2, -3, [], [], []]])");
+    const std::shared_ptr<vm::Instance> aux = rt.globalInstance(s.game.object(1).instance->program, 101);
+    rt.restore(state);
+    EXPECT_EQ(aux->uid, -4);
+    EXPECT_EQ(rt.save().at("runtime").at("nextAux"), -5);
+    state["runtime"]["player"] = 7;
+    state["runtime"]["aux"] = json::array();
+    state["runtime"]["nextAux"] = 100;
+    rt.restore(state);
+    EXPECT_EQ(rt.player()->uid, -1) << "a player uid that is not negative is not taken";
+    EXPECT_EQ(aux->uid, 6);
+
+    // Version 2: the section is skipped.
+    rt.startHandler(1, 9, {});
+    state["runtime"]["version"] = 2;
+    state["runtime"]["tick"] = 99;
+    rt.restore(state);
+    EXPECT_NE(rt.tick(), 99u);
+}
+
+TEST(RuntimeState, TheSavedOrderOutlivesTicksAndSortsObjectsMadeLater) {
+    SaveGame s;
+    Runtime& rt = s.rt();
+    json state = rt.save();
+    state["runtime"]["order"] = {30, 3, 1};
+    rt.restore(state);
+    rt.tick({});
+    EXPECT_EQ(rt.save().at("runtime").at("order"), json({30, 3, 1, 2, 20})) << "live uids missing from the order follow it";
+    rt.syncUnits({s.units.u1, s.units.u2, s.units.u3});
+    std::vector<int32_t> uids;
+    for (const Object& o : rt.objects()) uids.push_back(o.uid);
+    EXPECT_EQ(uids, (std::vector<int32_t>{30, 3, 1, 2, 20}));
+}
+
 } // namespace
 } // namespace qz::script

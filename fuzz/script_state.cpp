@@ -4,6 +4,8 @@
 // second runtime to the same text, and runs 60 ticks.
 #include "ScriptSaveScene.h"
 
+#include <cstdio>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qz;
     const std::optional<nlohmann::json> state = fuzz::inputJson(data, size);
@@ -19,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const nlohmann::json saved = rt.save();
     script::test::SaveGame second;
     second.rt().restore(saved);
+    if (const nlohmann::json again = second.rt().save(); again != saved)
+        std::fprintf(stderr, "saved: %s\nagain: %s\n", saved.dump().c_str(), again.dump().c_str());
     fuzz::checkThat(second.rt().save() == saved, "a saved state does not restore to itself");
     fuzz::runSixtyTicks(rt);
     (void)rt.save();

@@ -470,10 +470,12 @@ private:
     /// The trap of a "runtime" section that could not be read: no machines,
     /// pending records, timers, sensors or messages.
     void dropRuntimeSection(const std::string& why);
-    /// restore's step that brings away objects home and drops the moved ones.
-    void restoreAway(const std::map<int32_t, AwayEntry>& away);
-    /// Creates the object `uid` again from its intro in a loaded unit.
-    void recreateAtHome(int32_t uid);
+    /// restore's step that brings away objects home and drops the moved ones;
+    /// the uids it made go to `made`.
+    void restoreAway(const std::map<int32_t, AwayEntry>& away, std::vector<int32_t>& made);
+    /// Makes the object `uid` again from its intro in a loaded unit, without
+    /// its creation events; appends the uid to `made` when it was made.
+    void recreateAtHome(int32_t uid, std::vector<int32_t>& made);
 };
 
 } // namespace qz::script

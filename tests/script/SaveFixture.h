@@ -110,6 +110,7 @@ inline void fillEveryPart(SaveGame& s) {
     callNative(rt, "globaleffect", 5, {}, {vm::Value::makeNumber(30)});
     callNative(rt, "instanceref", 3, vm::Value::makeNumber(4)); // crate 4 is asked for
     rt.tick({});
+    s.game.object(4).instance->fields[kCounter] = 7; // the spawned crate, made by the tick
     rt.moveObjectToUnit(3, "u2");
     s.game.object(3).offset = glm::vec3(5.0f, 0.0f, 0.0f);
     Object& one = s.game.object(1);

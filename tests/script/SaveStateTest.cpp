@@ -48,6 +48,7 @@ TEST(RuntimeState, SaveRestoreSaveGivesTheSameText) {
     EXPECT_EQ(fresh.game.object(3).unit, "u2") << "moved to the unit that held it";
     EXPECT_EQ(fresh.game.object(3).position + fresh.game.object(3).offset, glm::vec3(8.0f, 0.0f, 0.0f));
     ASSERT_NE(fresh.rt().findObject(4), nullptr) << "the spawned crate is made again";
+    EXPECT_EQ(counter(fresh, 4), 7u) << "and continues: its class body does not run again";
 
     // Both carry on alike: the sleeper finishes, the waiter keeps waiting.
     for (int i = 0; i < 90; ++i) {

@@ -285,7 +285,10 @@ void Runtime::restore(const json& given) {
         born_ = in.born;
         ++changeCount_;
     }
-    restoreAway(in.away);
+    // Objects made here start (their creation events) only once the live
+    // records are in: one that was live at the save continues instead.
+    std::vector<int32_t> made;
+    restoreAway(in.away, made);
 
     nlohmann::json& retained = saved_.pendingStates;
     for (size_t i = 0; i < objects_.size(); ++i) {
@@ -299,13 +302,16 @@ void Runtime::restore(const json& given) {
             const auto d = deferred_.find(uid);
             if (d == deferred_.end() || findObject(uid)) continue;
             const DeferredIntro entry = d->second;
-            createObject(entry.unit, entry.program, entry.intro, true);
+            createObject(entry.unit, entry.program, entry.intro, false);
+            if (findObject(uid)) made.push_back(uid);
         }
     objectlessMachines_.clear();
     hasLastPlayerPosition_ = false;
 
     if (in.section) restoreRuntimeSection(*in.section);
     else if (in.version == kScriptStateVersion) dropRuntimeSection(in.sectionError);
+    for (const int32_t uid : made)
+        if (!(in.section && in.section->live.contains(uid))) fireCreated(uid);
 
     for (const auto& [uid, entry] : std::map<int32_t, AwayEntry>(away_))
         if (!findObject(uid)) importObject(uid, entry);
@@ -313,7 +319,7 @@ void Runtime::restore(const json& given) {
     sortObjects();
 }
 
-void Runtime::restoreAway(const std::map<int32_t, AwayEntry>& away) {
+void Runtime::restoreAway(const std::map<int32_t, AwayEntry>& away, std::vector<int32_t>& made) {
     std::vector<int32_t> left;
     for (const auto& [uid, entry] : away_)
         if (!away.contains(uid)) left.push_back(uid);
@@ -325,10 +331,10 @@ void Runtime::restoreAway(const std::map<int32_t, AwayEntry>& away) {
         ++changeCount_;
     }
     away_ = away;
-    for (const int32_t uid : left) recreateAtHome(uid);
+    for (const int32_t uid : left) recreateAtHome(uid, made);
 }
 
-void Runtime::recreateAtHome(int32_t uid) {
+void Runtime::recreateAtHome(int32_t uid, std::vector<int32_t>& made) {
     json& retained = saved_.pendingStates;
     const std::string key = std::to_string(uid);
     for (const auto& [name, unit] : units_) {
@@ -346,8 +352,9 @@ void Runtime::recreateAtHome(int32_t uid) {
         if (!program) continue;
         // Creation consumes a retained state; the object-state step applies it.
         const std::optional<json> kept = retained.contains(key) ? std::optional<json>(retained[key]) : std::nullopt;
-        createObject(unit, program, *intro, true);
+        createObject(unit, program, *intro, false);
         if (kept) retained[key] = *kept;
+        if (findObject(uid)) made.push_back(uid);
     }
 }
 

@@ -28,6 +28,9 @@ void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
 void writeUberObjectStateSeeds(const std::filesystem::path& dir);
 void writeCombatStateSeeds(const std::filesystem::path& dir);
 void writeEnemyStateSeeds(const std::filesystem::path& dir);
+void writeScriptStateSeeds(const std::filesystem::path& dir);
+void writeObjectStateSeeds(const std::filesystem::path& dir);
+void writeMachineStateSeeds(const std::filesystem::path& dir);
 void writeShooterWeaponSeeds(const std::filesystem::path& dir);
 void writeHostedTypeSeeds(const std::filesystem::path& dir);
 void writeMeleeStateSeeds(const std::filesystem::path& dir);
@@ -121,6 +124,10 @@ int main(int argc, char** argv) {
         {"melee_state", writeMeleeStateSeeds},
         {"pda_map", writePdaMapSeeds},
         {"map_preview", writeMapPreviewSeeds},
+
+        {"script_state", writeScriptStateSeeds},
+        {"object_state", writeObjectStateSeeds},
+        {"machine_state", writeMachineStateSeeds},
         {"load_vehicles", writeLoadVehiclesSeeds},
         {"load_breakable_data", writeBreakableDataSeeds},
         {"load_objects", writeObjectsSeeds},

@@ -124,7 +124,6 @@ int main(int argc, char** argv) {
         {"melee_state", writeMeleeStateSeeds},
         {"pda_map", writePdaMapSeeds},
         {"map_preview", writeMapPreviewSeeds},
-
         {"script_state", writeScriptStateSeeds},
         {"object_state", writeObjectStateSeeds},
         {"machine_state", writeMachineStateSeeds},

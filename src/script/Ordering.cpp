@@ -76,7 +76,7 @@ bool Runtime::restoreMachine(int uid, const nlohmann::json& state) {
 }
 
 void Runtime::restore(const nlohmann::json& state) {
-    if (!saves_.restore) throw std::logic_error("script runtime restore without the save code");
+    if (!saves_.restore) return restoreStandIn(state);
     saves_.restore(*this, state);
 }
 

@@ -218,6 +218,10 @@ public:
     /// Fills the runtime from a save through the save code; throws
     /// std::logic_error when no save code is installed.
     void restore(const nlohmann::json& state);
+    /// The runtime's saved state (the "script" value of saves and snapshots).
+    nlohmann::json save() const;
+    /// Stand-in of the restore until the runtime's own lands.
+    void restoreStandIn(const nlohmann::json& state);
     bool restoreMachine(int uid, const nlohmann::json& state);
     bool applySavedState(Object& object);
     bool stashObjectState(const std::vector<UnitRef>& units, Object& object);

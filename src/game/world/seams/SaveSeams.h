@@ -1,10 +1,8 @@
 #pragma once
 
-// The calls into the save code (the world snapshot, save slots, the
-// profile), which is not built yet: what the World asks of it
-// (WorldSaveSeams, a base of World) and what the game program asks
-// (ProgramSaveSeams, held in the program's GameSeams). The save code
-// replaces each with real members or functions of the same names.
+// The call into the profile code, which is not built yet: what the game
+// program asks (ProgramSaveSeams, held in the program's GameSeams). The
+// profile code replaces it with a real function of the same name.
 
 #include "game/world/seams/SeamCall.h"
 
@@ -17,20 +15,8 @@ namespace qz::game {
 
 class World;
 
-/// What the World asks of the save code.
-struct WorldSaveSeams {
-    /// The world's state JSON, and its application from heldSnapshot.
-    SeamCall<nlohmann::json()> snapshot;
-    SeamCall<void()> restoreSnapshot;
-};
-
-/// What the game program asks of the save code.
+/// What the game program asks of the profile code.
 struct ProgramSaveSeams {
-    /// Writes the world to save slot `slot`; false when refused or failed
-    /// (the save code reports why).
-    SeamCall<bool(World& world, const std::string& slot)> saveToSlot;
-    /// Loads save slot `slot` into the world; false when it failed.
-    SeamCall<bool(World& world, const std::string& slot)> loadFromSlot;
     /// Sets chapter bits and the finished flag in the profile.
     SeamCall<void(uint32_t chapterBits, bool finished)> updateProfile;
 };

@@ -75,15 +75,29 @@ bool placePlayer(game::World& w, const SaveRecord& r) {
     return ledgeLater;
 }
 
-/// Step 14: the objects made now, so that the ledge they carry can be found.
-void resolveCarriedLedge(game::World& w, const MarkupRef& ledge) {
-    game::tick::syncUnitSet(w);
+/// The objects settled before time moves, as the tick's first steps would:
+/// the uber objects made (applying their saved states), the bodies rebuilt
+/// and a step of no time applying the saved physics recording; the carried
+/// markup is then in place.
+void settleObjects(game::World& w) {
     std::vector<int> uids;
     for (const script::Object& o : w.script.objects()) uids.push_back(o.uid);
     for (int uid : uids)
         if (const script::Object* o = w.script.findObject(uid)) w.uberObject(*o);
     w.syncUberPosesToObjects();
     w.rebuildObjectCollision();
+    if (std::int64_t(w.script.objects().size()) != w.bodyObjectCount ||
+        w.collision.pieces.size() != w.instancePhysicsCount())
+        w.addObjectBodies();
+    // The step of no time takes the ridden bike out of its new physics
+    // vehicle; the bikes keep their saved state.
+    const json vehicles = w.saveVehicles();
+    w.tickObjects(0.0f);
+    w.loadVehicles(vehicles);
+}
+
+/// Step 14: the ledge an object carries, looked up again once the objects exist.
+void resolveCarriedLedge(game::World& w, const MarkupRef& ledge) {
     game::PlayerState state = w.player.current;
     state.attachMarkup = w.findMarkup(ledge.unit, ledge.index);
     if (state.attachMarkup < 0 && hangs(state.state)) state.state = game::player_state::kFall;
@@ -128,6 +142,8 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
     if (!placed) w.script.forgetPlayerPosition();
     if (!r.script.is_object() || !r.script.contains("player"))
         w.script.gameState().playerFlags = chapterPlayerObjects(r.chapter);
+    // The entered unit's script objects are made now, taking their saved states.
+    game::tick::syncUnitSet(w);
 
     if (!r.enemies.is_null()) {
         try {
@@ -156,6 +172,7 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
             throw SaveError(e.what());
         }
     }
+    settleObjects(w);
     if (ledgeLater) resolveCarriedLedge(w, r.ledge);
 
     if (const float m = w.maxHealth(); m > 0.0f) w.health.maxHealth = m;

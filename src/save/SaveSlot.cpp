@@ -40,16 +40,10 @@ std::set<std::string> chapterPlayerObjects(int chapter) {
     return names;
 }
 
-/// What can be checked of `record` before the World changes: the
-/// controller record's shape, and that the ledge and water volume are in
-/// the unit the load enters (else the same error the load would give).
+/// What can be checked of `record` before the World changes: the shape of
+/// its controller record (its references are resolved once the unit is in).
 void precheck(const SaveRecord& record, bool placed) {
-    if (!placed) return;
-    for (const auto& [ref, what] : {std::pair{&record.ledge, "ledge"}, std::pair{&record.water, "water volume"}})
-        if (!ref->unit.empty() && !isObjectName(ref->unit) && ref->unit != record.unit)
-            throw SaveError(std::string(what) + " " + std::to_string(ref->index) + " of " + ref->unit +
-                            " is not loaded");
-    if (record.controller.is_null()) return;
+    if (!placed || record.controller.is_null()) return;
     game::PlayerState scratch = record.player;
     controllerFromJson(
         [](const json& ref) {

@@ -88,6 +88,9 @@ void writePadshockLibrarySeeds(const std::filesystem::path& dir);
 void writeCameraShakesSeeds(const std::filesystem::path& dir);
 void writeGeneralBankListsSeeds(const std::filesystem::path& dir);
 void writePlayerTickSeeds(const std::filesystem::path& dir);
+void writePlayerControllerSeeds(const std::filesystem::path& dir);
+void writeWorldSnapshotSeeds(const std::filesystem::path& dir);
+void writeLoadFromSlotSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -117,6 +120,9 @@ int main(int argc, char** argv) {
         {"shooter_weapon", writeShooterWeaponSeeds},
         {"hosted_type", writeHostedTypeSeeds},
         {"melee_state", writeMeleeStateSeeds},
+        {"player_controller", writePlayerControllerSeeds},
+        {"world_snapshot", writeWorldSnapshotSeeds},
+        {"load_from_slot", writeLoadFromSlotSeeds},
         {"load_vehicles", writeLoadVehiclesSeeds},
         {"load_breakable_data", writeBreakableDataSeeds},
         {"load_objects", writeObjectsSeeds},

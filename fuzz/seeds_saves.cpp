@@ -2,7 +2,7 @@
 // record of a state in the middle of a rope swing, the snapshot of a
 // sample_objects World with the door opening, and two slot files (the
 // sample save, and a course game saved running).
-#include "SampleWorld.h"
+#include "support/game/SampleGame.h"
 #include "save/Capture.h"
 #include "save/PlayerController.h"
 #include "save/SaveBody.h"
@@ -42,19 +42,19 @@ void writePlayerControllerSeeds(const std::filesystem::path& dir) {
 }
 
 void writeWorldSnapshotSeeds(const std::filesystem::path& dir) {
-    fuzz::SampleWorld sample("sample_objects");
+    testkit::SampleGame sample("sample_objects");
     sample.play(30);
-    save(dir / "objects", sample.world->snapshot().dump());
+    save(dir / "objects", sample.w().snapshot().dump());
     save(dir / "none", "null");
 }
 
 void writeLoadFromSlotSeeds(const std::filesystem::path& dir) {
     save(dir / "sample_save", testkit::sampleSaveFile());
-    fuzz::SampleWorld sample("sample_course");
+    testkit::SampleGame sample("sample_course");
     game::Actions run;
     run.forward = 1.0f;
-    for (int i = 0; i < 40; ++i) sample.world->tick(run);
-    save(dir / "course", save::saveFileBytes(save::bodyText(save::bodyJson(save::capture(*sample.world)))));
+    for (int i = 0; i < 40; ++i) sample.w().tick(run);
+    save(dir / "course", save::saveFileBytes(save::bodyText(save::bodyJson(save::capture(sample.w())))));
 }
 
 } // namespace qz::fuzzseeds

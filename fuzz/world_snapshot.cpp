@@ -3,7 +3,7 @@
 // snapshot it cannot apply is one "checkpoint: " message and a respawn as
 // without one), the player is back at full health, and the World then
 // ticks 60 times.
-#include "SampleWorld.h"
+#include "support/game/SampleGame.h"
 #include "save/BoundedJson.h"
 #include "save/SaveError.h"
 
@@ -12,8 +12,8 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static qz::fuzz::SampleWorld sample("sample_objects");
-    qz::game::World& w = *sample.world;
+    static qz::testkit::SampleGame sample("sample_objects");
+    qz::game::World& w = sample.w();
     try {
         w.heldSnapshot = qz::save::parseBoundedJson(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const qz::save::SaveError&) {

@@ -13,7 +13,7 @@
 #include "support/archive/Archive.h"
 #include "support/sample/SampleSave.h"
 
-#include "SampleGame.h"
+#include "support/game/SampleGame.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ namespace qz::save {
 namespace {
 
 namespace fs = std::filesystem;
-using test::SampleGame;
+using testkit::SampleGame;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -51,16 +51,6 @@ std::pair<bool, std::string> stderrOf(const std::function<bool()>& f) {
     testing::internal::CaptureStderr();
     const bool ok = f();
     return {ok, testing::internal::GetCapturedStderr()};
-}
-
-/// The world state digest; without the script objects while the script
-/// runtime carries no state of its own (a load then makes them afresh).
-std::uint64_t stateOf(const game::World& w) {
-    const bool scriptSaved = !w.script.save().empty();
-    std::uint64_t d = app::kStateSeed;
-    for (const app::StatePart& p : app::stateParts(w))
-        if (scriptSaved || !p.name.starts_with("object ")) d = (d ^ p.hash) * app::kStatePrime;
-    return d;
 }
 
 std::string bytesOf(const game::World& w) { return saveFileBytes(bodyText(bodyJson(capture(w)))); }
@@ -200,7 +190,7 @@ TEST(SaveSlot, AFailedLoadPutsTheWorldBack) {
     SampleGame target("sample_objects");
     target.teleport(0, 0, 0, 0);
     target.play(20);
-    const std::uint64_t digest = stateOf(target.w());
+    const std::uint64_t digest = testkit::savedStateDigest(target.w());
     const std::string before = bytesOf(target.w());
     struct Case {
         const char* name;
@@ -226,7 +216,7 @@ TEST(SaveSlot, AFailedLoadPutsTheWorldBack) {
         const auto [ok, log] = stderrOf([&] { return loadFromSlot(target.w(), "bad", dir.path()); });
         EXPECT_FALSE(ok) << c.name;
         EXPECT_THAT(log, StartsWith("qz-game: load failed: " + c.error)) << c.name;
-        EXPECT_EQ(stateOf(target.w()), digest) << c.name;
+        EXPECT_EQ(testkit::savedStateDigest(target.w()), digest) << c.name;
         EXPECT_EQ(bytesOf(target.w()), before) << c.name;
     }
     const auto [ok, log] = stderrOf([&] { return loadFromSlot(target.w(), "good", dir.path()); });
@@ -244,7 +234,7 @@ TEST(SaveSlot, ACutOrChangedSaveLeavesTheWorldAlone) {
     SampleGame target("sample_objects");
     target.play(5);
     testkit::TempDir dir;
-    std::uint64_t digest = stateOf(target.w());
+    std::uint64_t digest = testkit::savedStateDigest(target.w());
     // The digest is taken again after every load that changed the World,
     // and checked after every refusal (every 64th cut: the rest fail on the
     // header like their neighbours).
@@ -252,12 +242,12 @@ TEST(SaveSlot, ACutOrChangedSaveLeavesTheWorldAlone) {
         writeFile(dir / "cut.qzsave", bytes);
         const auto [ok, log] = stderrOf([&] { return loadFromSlot(target.w(), "cut", dir.path()); });
         if (ok) { // a change the save's readers accept: a different game was loaded
-            digest = stateOf(target.w());
+            digest = testkit::savedStateDigest(target.w());
             return;
         }
         EXPECT_THAT(log, StartsWith("qz-game: load failed: ")) << what;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << what << ": " << log;
-        if (check) ASSERT_EQ(stateOf(target.w()), digest) << what << ": " << log;
+        if (check) ASSERT_EQ(testkit::savedStateDigest(target.w()), digest) << what << ": " << log;
     };
     for (std::size_t n = 0; n < file.size(); ++n) attempt(file.substr(0, n), "cut at " + std::to_string(n), n % 64 == 0);
     for (std::size_t at = 0; at < body.size(); at += 127) {

@@ -11,7 +11,7 @@
 
 #include "app/digest/StateDigest.h"
 #include "support/sample/SampleTrack.h"
-#include "SampleGame.h"
+#include "support/game/SampleGame.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 namespace qz::save {
 namespace {
 
-using test::SampleGame;
+using testkit::SampleGame;
 
 std::string saveBytes(const game::World& world) { return saveFileBytes(bodyText(bodyJson(capture(world)))); }
 

@@ -2,8 +2,10 @@
 
 // A World of the sample install as the game builds it with --sync-loads:
 // the real unit loader, the player's animation library and script, the
-// enemy types from the archives. Played with the tick's actions.
+// enemy types from the archives. Played with the tick's actions. For the
+// save tests and fuzz targets (users link qz_app_digest).
 
+#include "app/digest/StateDigest.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
 #include "game/world/unit/LoadUnit.h"
@@ -15,7 +17,7 @@
 #include <memory>
 #include <string>
 
-namespace qz::save::test {
+namespace qz::testkit {
 
 /// The sample install's archives and the player's library, read once.
 struct SampleData {
@@ -39,6 +41,8 @@ struct SampleGame {
         world->enemies.bigfiles = set;
         world->script.loadPlayerScript(set);
     }
+    SampleGame(const SampleGame&) = delete;
+    SampleGame& operator=(const SampleGame&) = delete;
     game::World& w() { return *world; }
 
     /// Puts the player at (x, y, z) of the unit, facing `yawDegrees`.
@@ -62,4 +66,14 @@ struct SampleGame {
     }
 };
 
-} // namespace qz::save::test
+/// The world state digest; without the script objects while the script
+/// runtime carries no state of its own (a load then makes them afresh).
+inline std::uint64_t savedStateDigest(const game::World& w) {
+    const bool scriptSaved = !w.script.save().empty();
+    std::uint64_t d = app::kStateSeed;
+    for (const app::StatePart& p : app::stateParts(w))
+        if (scriptSaved || !p.name.starts_with("object ")) d = (d ^ p.hash) * app::kStatePrime;
+    return d;
+}
+
+} // namespace qz::testkit

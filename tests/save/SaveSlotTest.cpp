@@ -11,6 +11,7 @@
 #include "save/SaveFile.h"
 #include "save/SaveStorage.h"
 #include "support/archive/Archive.h"
+#include "support/sample/SampleCourse.h"
 #include "support/sample/SampleSave.h"
 
 #include "support/game/SampleGame.h"
@@ -138,21 +139,32 @@ TEST(SaveSlot, LoadingPutsThePlayerBackAndFallsBackOnTheBackup) {
     EXPECT_EQ(bytesOf(fresh.w()), saved);
 }
 
-TEST(SaveSlot, ASaveInTheAirResumesAtTheUnitsSpawnWithoutItsController) {
+TEST(SaveSlot, ASaveInTheAirResumesAtTheCheckpointWithoutItsController) {
     CourseGame g;
     g.teleport(0, 0, 2000, 0); // high above the floor: falling
     g.play(5);
     ASSERT_EQ(g.w().player.current.state, game::player_state::kFall);
-    const std::string file = editedFile(g.w(), [](nlohmann::json& b) {
-        b["player"]["controller"]["mix"] = 0.5; // would show if the controller were read
-    });
-    SampleGame fresh("sample_unit");
-    applyRecord(fresh.w(), parseSaveBytes(file));
-    const game::PlayerState& p = fresh.w().player.current;
-    EXPECT_EQ(fresh.w().currentUnit().name, "sample_course");
-    EXPECT_NE(p.state, game::player_state::kFall);
-    EXPECT_LT(p.position.z, 1000.0f); // at the unit's spawn, not in the air
-    EXPECT_EQ(p.blendWeight, 0.0f);
+    for (const bool checkpoint : {false, true}) {
+        if (checkpoint) g.w().restart = game::World::Checkpoint{"sample_course", testkit::sample::kCourseCheckpointUid};
+        const std::string file = editedFile(g.w(), [](nlohmann::json& b) {
+            b["player"]["controller"]["mix"] = 0.5; // would show if the controller were read
+        });
+        SampleGame fresh("sample_unit");
+        applyRecord(fresh.w(), parseSaveBytes(file));
+        const game::PlayerState& p = fresh.w().player.current;
+        EXPECT_EQ(fresh.w().currentUnit().name, "sample_course");
+        EXPECT_NE(p.state, game::player_state::kFall) << checkpoint;
+        EXPECT_EQ(p.blendWeight, 0.0f) << checkpoint;
+        const glm::vec3 at = p.position - fresh.w().currentUnit().offset;
+        if (checkpoint) {
+            EXPECT_NEAR(at.x, testkit::sample::kCourseCheckpoint[0], 1.0f);
+            EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f);
+            EXPECT_EQ(fresh.w().restart->intro, testkit::sample::kCourseCheckpointUid);
+        } else {
+            EXPECT_LT(at.z, 1000.0f); // at the unit's spawn, not in the air
+            EXPECT_NEAR(at.x, 0.0f, 1.0f);
+        }
+    }
 }
 
 TEST(SaveSlot, ChapterHealthAndLoadoutDefaultsOfASparseSave) {

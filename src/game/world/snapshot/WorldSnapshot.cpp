@@ -41,6 +41,25 @@ void resetCombat(World& w) {
     w.combat = std::move(fresh);
 }
 
+/// The World's values a snapshot sets, as they were before its restore.
+struct Kept {
+    std::uint64_t ticks;
+    std::set<int> collected, born;
+    std::array<int, 3> found;
+    int grenades;
+    bool flashlight;
+    PlayerCombat combat;
+    void putBack(World& w) const {
+        w.ticks = ticks;
+        w.collected = collected;
+        w.born = born;
+        w.found = found;
+        w.grenades = grenades;
+        w.flashlight = flashlight;
+        w.combat = combat;
+    }
+};
+
 /// Applies the parts of `snap` that follow the unit entry (steps 5 to 14).
 void applySnapshot(World& w, const json& snap) {
     // Read the plain values into locals first, so a malformed one changes nothing.
@@ -117,6 +136,8 @@ void World::restoreSnapshot() {
         resetCombat(*this);
     } else {
         const json snap = heldSnapshot; // the held one stays for the next death
+        // What a snapshot that fails part way must not leave changed.
+        const Kept kept{ticks, collected, born, found, grenades, flashlight, combat};
         bool applied = false;
         try {
             if (snap.is_object()) ticks = snap.at("ticks").get<std::uint64_t>();
@@ -128,6 +149,7 @@ void World::restoreSnapshot() {
         } catch (const std::exception& e) {
             // A snapshot that cannot be applied: respawn as without one.
             messages.push_back(std::string("checkpoint: ") + e.what());
+            kept.putBack(*this);
             try {
                 reenter(*this);
             } catch (const std::exception&) {

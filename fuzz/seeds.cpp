@@ -93,6 +93,9 @@ void writePadshockLibrarySeeds(const std::filesystem::path& dir);
 void writeCameraShakesSeeds(const std::filesystem::path& dir);
 void writeGeneralBankListsSeeds(const std::filesystem::path& dir);
 void writePlayerTickSeeds(const std::filesystem::path& dir);
+void writePlayerControllerSeeds(const std::filesystem::path& dir);
+void writeWorldSnapshotSeeds(const std::filesystem::path& dir);
+void writeLoadFromSlotSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -127,6 +130,10 @@ int main(int argc, char** argv) {
         {"script_state", writeScriptStateSeeds},
         {"object_state", writeObjectStateSeeds},
         {"machine_state", writeMachineStateSeeds},
+
+        {"player_controller", writePlayerControllerSeeds},
+        {"world_snapshot", writeWorldSnapshotSeeds},
+        {"load_from_slot", writeLoadFromSlotSeeds},
         {"load_vehicles", writeLoadVehiclesSeeds},
         {"load_breakable_data", writeBreakableDataSeeds},
         {"load_objects", writeObjectsSeeds},

@@ -9,6 +9,7 @@
 #include "app/settings/GraphicsChoices.h"
 #include "settings/BindingLabels.h"
 #include "game/world/unit/Chapters.h"
+#include "save/SaveSlot.h"
 #include "save/SaveStorage.h"
 #include "sdl/SdlWindow.h"
 #include "settings/OptionChoices.h"
@@ -143,8 +144,8 @@ MenuActionContext GameProgram::menuActionContext() {
     c.resumeSavedMusic = [this](const std::string& reason) { resumeSavedMusic(reason); };
     c.startMenuMovie = [this] { startMenuMovie(); };
     c.playMovieFromMenu = [this](const std::string& file) { playMovieFromMenu(file); };
-    c.saveToSlot = [this](const std::string& slot) { return seams.saves.saveToSlot(*world, slot); };
-    c.loadFromSlot = [this](const std::string& slot) { return seams.saves.loadFromSlot(*world, slot); };
+    c.saveToSlot = [this](const std::string& slot) { return save::saveToSlot(*world, slot); };
+    c.loadFromSlot = [this](const std::string& slot) { return save::loadFromSlot(*world, slot); };
     c.listSlots = [] { return menuSlots(); };
     c.showNotice = [this](int textId, double seconds) {
         showPickupNotice(front.hud, text ? std::string(text->get(textId)) : std::string(), seconds);

@@ -16,6 +16,7 @@
 #include "input/InputRecording.h"
 #include "script/Object.h"
 #include "save/SlotListing.h"
+#include "save/SaveSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,7 +174,7 @@ void GameProgram::openPda() {
 void GameProgram::quickLoad() {
     setTitleMusic(false, "game starts");
     resetAudio("quick load");
-    if (seams.saves.loadFromSlot(*world, "quick") && sound.active) resumeSavedMusic("quick load");
+    if (save::loadFromSlot(*world, "quick") && sound.active) resumeSavedMusic("quick load");
     tickState.lastChapter = world->chapter;
     tickState.eventLog.chapter = tickState.lastChapter;
 }
@@ -183,7 +184,7 @@ void GameProgram::gameTick() {
     if (pressed(input.actions.pause, input.previous.pause)) return openPauseMenu();
     if (pressed(input.actions.pda, input.previous.pda)) return openPda();
     applyMouseLook(input.actions, options.compiledBindings, input.mouseLook);
-    if (pressed(input.actions.save, input.previous.save)) seams.saves.saveToSlot(w, "quick");
+    if (pressed(input.actions.save, input.previous.save)) save::saveToSlot(w, "quick");
     if (sound.gameSound) {
         if (pressed(input.actions.hint, input.previous.hint)) playHelpHint(*sound.gameSound, w, 0);
         if (pressed(input.actions.answer, input.previous.answer)) playHelpHint(*sound.gameSound, w, 1);
@@ -303,7 +304,7 @@ void GameProgram::autosaveCheck() {
                       now.checkpoint == ref.checkpoint && now.checkpointNumber == ref.checkpointNumber &&
                       (!now.checkpoint || now.checkpointName == ref.checkpointName);
     if (same) return;
-    seams.saves.saveToSlot(*world, "autosave");
+    save::saveToSlot(*world, "autosave");
     tickState.autosaveKey = now;
 }
 

@@ -28,6 +28,9 @@ void writeLoadUberObjectSeeds(const std::filesystem::path& dir);
 void writeUberObjectStateSeeds(const std::filesystem::path& dir);
 void writeCombatStateSeeds(const std::filesystem::path& dir);
 void writeEnemyStateSeeds(const std::filesystem::path& dir);
+void writeScriptStateSeeds(const std::filesystem::path& dir);
+void writeObjectStateSeeds(const std::filesystem::path& dir);
+void writeMachineStateSeeds(const std::filesystem::path& dir);
 void writeShooterWeaponSeeds(const std::filesystem::path& dir);
 void writeHostedTypeSeeds(const std::filesystem::path& dir);
 void writeMeleeStateSeeds(const std::filesystem::path& dir);
@@ -90,6 +93,9 @@ void writePadshockLibrarySeeds(const std::filesystem::path& dir);
 void writeCameraShakesSeeds(const std::filesystem::path& dir);
 void writeGeneralBankListsSeeds(const std::filesystem::path& dir);
 void writePlayerTickSeeds(const std::filesystem::path& dir);
+void writePlayerControllerSeeds(const std::filesystem::path& dir);
+void writeWorldSnapshotSeeds(const std::filesystem::path& dir);
+void writeLoadFromSlotSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -121,6 +127,13 @@ int main(int argc, char** argv) {
         {"melee_state", writeMeleeStateSeeds},
         {"pda_map", writePdaMapSeeds},
         {"map_preview", writeMapPreviewSeeds},
+        {"script_state", writeScriptStateSeeds},
+        {"object_state", writeObjectStateSeeds},
+        {"machine_state", writeMachineStateSeeds},
+
+        {"player_controller", writePlayerControllerSeeds},
+        {"world_snapshot", writeWorldSnapshotSeeds},
+        {"load_from_slot", writeLoadFromSlotSeeds},
         {"load_vehicles", writeLoadVehiclesSeeds},
         {"load_breakable_data", writeBreakableDataSeeds},
         {"load_objects", writeObjectsSeeds},

@@ -340,7 +340,7 @@ void Runtime::createObject(const UnitRef& unit, const std::shared_ptr<vm::Progra
     const std::string key = std::to_string(o.uid);
     nlohmann::json& pending = saved_.pendingStates;
     if (pending.is_object() && pending.contains(key)) {
-        if (saves_.restoreState) saves_.restoreState(o, pending[key]);
+        o.restoreState(&pending[key]);
         pending.erase(key);
     }
     const int uid = o.uid;

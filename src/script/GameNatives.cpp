@@ -291,8 +291,9 @@ Answer Natives::unit(NativeCall& n) {
     if (n.count() != 1 || (m != 12 && m != 13 && m != 15)) return kGoOn;
     GameState& g = n.rt.game_;
     if (m == 15) g.unitEffect = n.integer(0);
-    if (m == 12) g.unitSet.erase(n.value(0));
-    if (m == 13) g.unitSet.insert(n.value(0));
+    // 12 and 13 switch an object's grapple point on and off again.
+    if (m == 12) n.rt.grappleOff_.erase(n.value(0));
+    if (m == 13) n.rt.grappleOff_.insert(n.value(0));
     return n.answer(0);
 }
 

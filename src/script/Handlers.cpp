@@ -4,6 +4,7 @@
 #include "script/Runtime.h"
 
 #include "script/Transforms.h"
+#include "script/vm/SavedNumbers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,7 +44,7 @@ bool hasFunction(const vm::ScriptClass& c, int16_t number) {
 
 template <typename T>
 T number(const nlohmann::json& j) {
-    return j.get<T>();
+    return vm::savedInt<T>(j);
 }
 
 } // namespace

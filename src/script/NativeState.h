@@ -138,7 +138,6 @@ struct GameState {
     bool control = true;
     bool uiFlag = false;                    ///< "uiFlag"
     int32_t unitEffect = 0;                 ///< "unitEffect"
-    std::set<int32_t> unitSet;
     std::vector<Popup> popups;
     Weather weather;                        ///< "weather"
     /// The precipitation flag the weather step reports to the scripts (bit 1

@@ -12,6 +12,7 @@
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <cstdint>
@@ -178,6 +179,16 @@ struct alignas(64) Object {
     /// The stored placement alone: transform::placementMatrix(position, angles),
     /// without the offset, the motion or any key-frame track.
     glm::mat4 placementMatrix() const { return transform::placementMatrix(position, angles); }
+
+    /// The object's saved state (save/ObjectState.cpp): what scripts and the
+    /// world changed since it was made; null when it is at rest.
+    nlohmann::json saveState() const;
+    /// Resets the saved fields to their creation values (and drops the
+    /// machines), then applies `state` when it is a JSON object; null or
+    /// another value only resets. Throws the JSON library's errors and
+    /// std::invalid_argument / std::out_of_range of std::stoul for a malformed
+    /// state, and then leaves the object as it was.
+    void restoreState(const nlohmann::json* state);
 };
 
 } // namespace qz::script

@@ -1,6 +1,7 @@
-// Object order after a restore, pending machines, and the points where the
-// save code's state is applied or recorded.
+// Object order after a restore, pending machines, and the points where a
+// restored state is applied or an object's state is recorded.
 #include "script/Runtime.h"
+#include "script/vm/SavedNumbers.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,10 +10,9 @@
 namespace qz::script {
 namespace {
 
-/// Restores one machine state through the save code; the machine when it has frames.
-std::shared_ptr<vm::Machine> restoredMachine(const SaveCodec& saves, std::shared_ptr<vm::Machine> m,
-                                             const nlohmann::json& state) {
-    if (!saves.restoreMachine || !saves.restoreMachine(*m, state) || !m->busy()) return nullptr;
+/// Restores one machine state; the machine when it has frames.
+std::shared_ptr<vm::Machine> restoredMachine(std::shared_ptr<vm::Machine> m, const nlohmann::json& state) {
+    if (!m->restore(state) || !m->busy()) return nullptr;
     return m;
 }
 
@@ -25,15 +25,24 @@ void applyExtras(Object& o, const nlohmann::json& extras) {
         o.joint->active = joint->at(0).get<bool>() ? 1 : 0;
         o.joint->limits.clear();
         for (const nlohmann::json& r : joint->at(1))
-            o.joint->limits.push_back({r.at(0).get<float>(), r.at(1).get<float>(), r.at(2).get<int32_t>(), r.at(3).get<bool>()});
-        o.joint->second = joint->size() >= 3 ? joint->at(2).get<float>() : 0.0f;
+            o.joint->limits.push_back({vm::savedFloat(r.at(0)), vm::savedFloat(r.at(1)), vm::savedInt<int32_t>(r.at(2)),
+                                       r.at(3).get<bool>()});
+        o.joint->second = joint->size() >= 3 ? vm::savedFloat(joint->at(2)) : 0.0f;
     }
     o.tracksPlayer = extras.value("tracksVessra", false);
-    o.added = extras.contains("added") ? extras.at("added").get<std::vector<int32_t>>() : std::vector<int32_t>{};
+    std::vector<int32_t> added;
+    if (const auto list = extras.find("added"); list != extras.end()) {
+        if (!list->is_array()) throw nlohmann::json::type_error::create(302, "type must be array, but is " + std::string(list->type_name()), &*list);
+        for (const nlohmann::json& uid : *list) added.push_back(vm::savedInt<int32_t>(uid));
+    }
+    o.added = std::move(added);
     if (const auto ranges = extras.find("splineRanges"); ranges != extras.end() && o.path) {
         if (!ranges->is_array()) throw nlohmann::json::type_error::create(302, "type must be array, but is " + std::string(ranges->type_name()), &*ranges);
         std::vector<PathState::Range> read;
-        for (const nlohmann::json& r : *ranges) read.push_back({r.at(0).get<int32_t>(), r.at(1).get<int32_t>(), r.at(2).get<int32_t>()});
+        for (const nlohmann::json& r : *ranges) {
+            if (!r.is_array()) throw nlohmann::json::type_error::create(302, "type must be array, but is " + std::string(r.type_name()), &r);
+            read.push_back({vm::savedInt<int32_t>(r.at(0)), vm::savedInt<int32_t>(r.at(1)), vm::savedInt<int32_t>(r.at(2))});
+        }
         o.path->ranges = std::move(read);
     }
 }
@@ -70,14 +79,9 @@ void Runtime::restorePendingMachines() {
 
 bool Runtime::restoreMachine(int uid, const nlohmann::json& state) {
     if (!instanceOf(uid)) return false;
-    if (std::shared_ptr<vm::Machine> m = restoredMachine(saves_, makeMachine(uid), state))
+    if (std::shared_ptr<vm::Machine> m = restoredMachine(makeMachine(uid), state))
         objectlessMachines_.push_back({uid, std::move(m)});
     return true;
-}
-
-void Runtime::restore(const nlohmann::json& state) {
-    if (!saves_.restore) throw std::logic_error("script runtime restore without the save code");
-    saves_.restore(*this, state);
 }
 
 bool Runtime::applySavedState(Object& object) {
@@ -92,9 +96,9 @@ bool Runtime::applySavedState(Object& object) {
     saved_.savedObjects.erase(record);
     try {
         const nlohmann::json& main = live.at(0);
-        if (!main.is_null()) object.machine = restoredMachine(saves_, makeMachine(uid), main);
+        if (!main.is_null()) object.machine = restoredMachine(makeMachine(uid), main);
         for (const nlohmann::json& state : live.at(1))
-            if (std::shared_ptr<vm::Machine> m = restoredMachine(saves_, makeMachine(uid), state)) object.machines.push_back(m);
+            if (std::shared_ptr<vm::Machine> m = restoredMachine(makeMachine(uid), state)) object.machines.push_back(m);
         object.startPending = live.at(2).get<bool>();
         applyExtras(object, live.at(3));
     } catch (const std::exception&) {
@@ -105,7 +109,7 @@ bool Runtime::applySavedState(Object& object) {
 
 bool Runtime::stashObjectState(const std::vector<UnitRef>& units, Object& object) {
     if (std::any_of(units.begin(), units.end(), [&](const UnitRef& u) { return u.name == object.unit; })) return false;
-    const nlohmann::json state = saves_.saveState ? saves_.saveState(object) : nlohmann::json();
+    const nlohmann::json state = object.saveState();
     if (!state.is_null()) {
         if (!saved_.pendingStates.is_object()) saved_.pendingStates = nlohmann::json::object();
         saved_.pendingStates[std::to_string(object.uid)] = state;

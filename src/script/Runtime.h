@@ -6,7 +6,6 @@
 #include "script/GraphSet.h"
 #include "script/NativeState.h"
 #include "script/Object.h"
-#include "script/SaveCodec.h"
 #include "script/TickInput.h"
 #include "script/UidIndex.h"
 #include "script/UnitRef.h"
@@ -32,6 +31,8 @@
 #include <vector>
 
 namespace qz::script {
+
+struct SavedRuntimeSection;
 
 /// The world's script side: one Object per scripted placed object of the
 /// loaded units, the player and unit scripts, the machines that run their
@@ -81,7 +82,11 @@ public:
         float useDistance = 0.0f;
     };
     /// What a save restore leaves for objects that do not exist yet. Filled
-    /// by the save code (Runtime::restore); consumed as objects are made.
+    /// by Runtime::restore; consumed as objects are made. In the saved
+    /// state's terms: savedGlobals is the pending aux records, restoreUids
+    /// the live uid set, savedObjects the pending live records,
+    /// pendingStates the retained state, savedMachines the pending threads
+    /// and restoreOrder the object order.
     struct SavedState {
         /// {program name, class id} to the saved global instance:
         /// [uid, [[slot, value]...], strings, properties].
@@ -216,8 +221,17 @@ public:
     // --- Ordering, pending machines and saves ---
     void sortObjects();
     void restorePendingMachines();
-    /// Fills the runtime from a save through the save code; throws
-    /// std::logic_error when no save code is installed.
+    /// The script runtime state (save/RuntimeSave.cpp): the retained state
+    /// with the live objects' states, "gameValues", "graphSeed", "audio",
+    /// "player" and "runtime" written over it. Changes nothing.
+    nlohmann::json save() const;
+    /// Fills the runtime from a script runtime state (save/RuntimeRestore.cpp);
+    /// a value that is not an object counts as an empty object, which resets.
+    /// Everything is read before anything changes: a malformed state throws
+    /// the JSON library's errors (or std::invalid_argument / out_of_range of
+    /// the number conversions) and leaves the runtime as it was. A malformed
+    /// "runtime" section of version 1 is not thrown: it is reported in one
+    /// line and leaves no machines, timers, sensors or messages.
     void restore(const nlohmann::json& state);
     bool restoreMachine(int uid, const nlohmann::json& state);
     bool applySavedState(Object& object);
@@ -227,7 +241,6 @@ public:
     /// The slots the World and game sound bind; all empty at construction.
     Callables& callables() { return callables_; }
     const Callables& callables() const { return callables_; }
-    void setSaveCodec(SaveCodec codec) { saves_ = std::move(codec); }
     void setCallListener(std::function<void(int caller, int target, short handler)> f) { callListener_ = std::move(f); }
     /// The installed call listener (empty when none), for a listener that chains it.
     const std::function<void(int caller, int target, short handler)>& callListener() const { return callListener_; }
@@ -468,7 +481,21 @@ private:
 
     Callables callables_;
     std::function<void(int, int, short)> callListener_;
-    SaveCodec saves_;
+
+    // Saves and restores (save/RuntimeSave.cpp, save/RuntimeRestore.cpp).
+    /// The "runtime" section of a save.
+    nlohmann::json saveRuntimeSection() const;
+    /// Applies a "runtime" section of version 1 that was read whole.
+    void restoreRuntimeSection(const SavedRuntimeSection& section);
+    /// The trap of a "runtime" section that could not be read: no machines,
+    /// pending records, timers, sensors or messages.
+    void dropRuntimeSection(const std::string& why);
+    /// restore's step that brings away objects home and drops the moved ones;
+    /// the uids it made go to `made`.
+    void restoreAway(const std::map<int32_t, AwayEntry>& away, std::vector<int32_t>& made);
+    /// Makes the object `uid` again from its intro in a loaded unit, without
+    /// its creation events; appends the uid to `made` when it was made.
+    void recreateAtHome(int32_t uid, std::vector<int32_t>& made);
 };
 
 } // namespace qz::script

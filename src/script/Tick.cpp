@@ -48,7 +48,6 @@ bool hasWork(const Object& o) {
 void Runtime::tick(const TickInput& input) {
     eventLog_.clear();
     ++tick_;
-    saved_.restoreOrder.clear();
     for (const PendingStart& s : std::exchange(pendingStarts_, {})) startHandler(s.uid, s.handler, {});
     deliverMessages();
     expireTimers();

@@ -66,7 +66,7 @@ std::vector<BindingRow> bindingRows(const ControlSettings& controls, bool gamepa
     rows.reserve(kBindingScreenRows.size());
     for (const BindingScreenRow& row : kBindingScreenRows)
         rows.push_back({row.textId, std::string(row.label),
-                        bindingLabel(controls, std::string(row.action), gamepad, text)});
+                        bindingLabel(controls, std::string(row.action), gamepad, text), std::string(row.action)});
     return rows;
 }
 

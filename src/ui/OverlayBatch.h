@@ -5,12 +5,19 @@
 
 #include "render/RenderCommon.h"
 #include "ui/ButtonLabels.h"
+#include "ui/FooterHint.h"
 #include "ui/UiResources.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace qz::formats {
+struct LocalText;
+}
 
 namespace qz::app {
 
@@ -108,10 +115,27 @@ struct OverlayBatch {
     /// word wider than `maxWidth` stands alone.
     std::vector<std::string> wrapText(std::string_view text, float maxWidth, float scale, float spacing = 0.0f) const;
 
+    // --- Menu parts (OverlayMenu.cpp) --------------------------------------
+
+    /// The menus' footer: two rules (sprite 105 tinted 0xFF8C692B, 686.08 x
+    /// 1.8 canvas units centred on x 320 with their top edges at y 431.1 and
+    /// 449.6), then each hint's label centred on its x at y 434.1, scale
+    /// 0.625. `count` may be 0 (the rules only).
+    void footerHints(const formats::LocalText& text, const FooterHint* hints, size_t count);
+
 private:
     /// Appends one quad with its corners' colours and texture coordinates.
     void appendQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                     uint32_t leftColour, uint32_t rightColour);
 };
+
+/// A solid line segment from `a` to `b`, `width` wide (window pixels), as
+/// two triangles: with n the normal of half the width, (a - n, b + n, b - n)
+/// and (a - n, b + n, a + n). A zero-length segment counts 0.001 long.
+void appendLine(OverlayBatch& batch, uint32_t colour, std::array<float, 2> a, std::array<float, 2> b, float width);
+
+/// One solid triangle at window pixels.
+void appendTriangle(OverlayBatch& batch, uint32_t colour, std::array<float, 2> p0, std::array<float, 2> p1,
+                    std::array<float, 2> p2);
 
 } // namespace qz::app

@@ -466,6 +466,12 @@ TEST(Natives, GameValuesAndFlags) {
     rig.call("globaleffect", 8, num(0), {real(2.0f)});
     rig.call("globaleffect", 11, num(0), {real(3.0f)});
     EXPECT_EQ(std::tie(g.weather.first, g.weather.second), std::make_tuple(0.0f, 3.0f));
+    // "unit" 13 switches an object's grapple point off, 12 on again; the
+    // world's grapple choice reads the set.
+    rig.call("unit", 13, num(0), {obj(3)});
+    rig.call("unit", 13, num(0), {num(5)});
+    rig.call("unit", 12, num(0), {obj(3)});
+    EXPECT_EQ(rig.rt().grappleOff(), (std::set<int32_t>{5}));
     rig.call("uipopupmgr", 0, num(0), {real(1.5f), num(0), num(6)});
     ASSERT_EQ(g.popups.size(), 1u);
     EXPECT_EQ(std::tie(g.popups[0].value, g.popups[0].kind), std::make_tuple(1.5f, 6));

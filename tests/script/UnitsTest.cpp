@@ -19,14 +19,6 @@ using test::unitRef;
 namespace sa = testkit::script;
 using nlohmann::json;
 
-/// Save code that keeps an object's switch state only.
-SaveCodec stateCodec() {
-    SaveCodec c;
-    c.saveState = [](const Object& o) { return o.state == 0 ? json() : json{{"state", o.state}}; };
-    c.restoreState = [](Object& o, const json& s) { o.state = s.at("state").get<int>(); };
-    return c;
-}
-
 sa::ScriptUnit crateUnit() {
     sa::ScriptUnit unit;
     unit.classes = {scriptClass(101, "crate", {sa::body(storeField(8, 42)), sa::handler(9, {sa::op(0x7C), sa::op(0x7B)})})};
@@ -36,19 +28,22 @@ sa::ScriptUnit crateUnit() {
 
 TEST(Units, LeavingAUnitStashesItsObjectsUntilItReturns) {
     Game game({{1, "crate"}});
-    game.rt.setSaveCodec(stateCodec());
     const UnitRef u1 = unitRef("u1", crateUnit());
     game.rt.syncUnits({u1});
     ASSERT_EQ(game.rt.objects().size(), 3u);
-    game.object(2).state = 5;
+    game.object(2).state = 2;
 
     game.rt.syncUnits({});
     EXPECT_TRUE(game.rt.objects().empty());
-    EXPECT_EQ(game.rt.savedState().pendingStates, (json{{"2", {{"state", 5}}}})) << "only states that differ are kept";
+    const json& stashed = game.rt.savedState().pendingStates;
+    ASSERT_EQ(stashed.size(), 3u) << "each class body set field 8";
+    EXPECT_EQ(stashed.at("2").at("state"), 2);
+    EXPECT_EQ(stashed.at("1").at("state"), 0);
+    EXPECT_EQ(stashed.at("1").at("scriptFields"), (json{{"8", 42}}));
     EXPECT_TRUE(game.rt.loadedUnits().empty());
 
     game.rt.syncUnits({u1});
-    EXPECT_EQ(game.object(2).state, 5);
+    EXPECT_EQ(game.object(2).state, 2);
     EXPECT_EQ(game.object(1).state, 0);
     EXPECT_TRUE(game.rt.savedState().pendingStates.empty());
     EXPECT_EQ(game.object(2).instance->fields.at(8), 42u) << "a returning object is created again";
@@ -131,22 +126,19 @@ TEST(Units, SavedLiveRecordsReplaceTheCreatedHandlers) {
 
 TEST(Units, PendingMachinesWaitForTheirInstance) {
     Game game({{1, "crate"}});
-    SaveCodec codec;
-    std::vector<json> seen;
-    codec.restoreMachine = [&](vm::Machine& m, const json& s) {
-        seen.push_back(s);
-        const std::shared_ptr<vm::Instance> inst = game.rt.instanceOf(s.at("uid").get<int>());
-        return m.pushFrame(*inst, *inst->program->findHandler(inst->classId, 9), nullptr, 0);
+    // Handler 9 of class 101 (its second function), waiting at its start.
+    const auto thread = [](int uid) {
+        return json{{"frames", {{uid, 101, 1, 0, json::array(), json::array()}}}, {"steps", 0}, {"wait", 0.5}};
     };
-    game.rt.setSaveCodec(codec);
-    game.rt.savedState().savedMachines = {{2, {{"uid", 2}}}, {7, {{"uid", 7}}}};
+    game.rt.savedState().savedMachines = {{2, thread(2)}, {7, thread(7)}};
     game.rt.restorePendingMachines();
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(game.rt.savedState().savedMachines.size(), 2u) << "no instance yet: both stay";
+    EXPECT_TRUE(game.rt.objectlessMachines().empty());
 
     game.rt.syncUnits({unitRef("u1", crateUnit())});
-    EXPECT_EQ(seen, (std::vector<json>{{{"uid", 2}}}));
     ASSERT_EQ(game.rt.objectlessMachines().size(), 1u);
     EXPECT_EQ(game.rt.objectlessMachines()[0].uid, 2);
+    EXPECT_EQ(game.rt.objectlessMachines()[0].machine->wait(), 0.5f);
     ASSERT_EQ(game.rt.savedState().savedMachines.size(), 1u) << "uid 7 has no instance yet";
     EXPECT_EQ(game.rt.savedState().savedMachines[0].uid, 7);
 }
@@ -191,21 +183,6 @@ TEST(Ordering, ObjectsFollowTheSavedOrder) {
     EXPECT_EQ(game.rt.changeCount(), changes + 1);
     game.rt.sortObjects();
     EXPECT_EQ(game.rt.changeCount(), changes + 1) << "an order already kept is no change";
-}
-
-TEST(Ordering, RestoreNeedsTheSaveCode) {
-    Runtime rt;
-    EXPECT_THROW(rt.restore(json::object()), std::logic_error);
-    SaveCodec codec;
-    json got;
-    codec.restore = [&](Runtime& r, const json& s) {
-        got = s;
-        r.savedState().restoreOrder = {1};
-    };
-    rt.setSaveCodec(codec);
-    rt.restore({{"graphSeed", 3}});
-    EXPECT_EQ(got, (json{{"graphSeed", 3}}));
-    EXPECT_EQ(rt.savedState().restoreOrder, (std::vector<int32_t>{1}));
 }
 
 } // namespace

@@ -137,31 +137,35 @@ void GameProgram::loadGeneralBank() {
 }
 
 void GameProgram::startFrontEnd() {
-    seams.menus.syncOptionsMenu();
     world->chapterHook = [this](int chapterNumber) {
         resetAudio("level change to chapter " + std::to_string(chapterNumber));
     };
     if (!options.load.empty() && sound.active) resumeSavedMusic("--load");
-    refreshBindingLabels(front.buttonLabels, front.menu.bindingRows, options, front.labelGamepad, text);
+    refreshBindingLabels(front.buttonLabels, front.menu.bindingRows_, options, front.labelGamepad, text);
     loop.running = true;
 
     const save::Profile profile = save::readProfile(save::savesDir());
     world->outfitOverride = profile.outfit;
     world->outfit = profile.outfit.empty() ? world->unitOutfit : profile.outfit;
+    front.menu.profile_ = profile;
+    front.menu.gameFinished_ = profile.finished;
+    front.menu.outfit_ = profile.outfit;
     ProfileContext context;
     context.world = world.get();
     context.hud = &front.hud;
     context.text = text ? &*text : nullptr;
     context.dir = [] { return save::savesDir(); };
-    context.isUnlocked = [this](int32_t condition, const save::Profile& p) {
-        return seams.menus.isUnlocked(condition, p);
+    context.isUnlocked = [](int32_t condition, const save::Profile& p) { return isUnlocked(condition, p); };
+    context.menuCopy = [this](const save::Profile& p) {
+        front.menu.profile_ = p;
+        front.menu.gameFinished_ = p.finished;
+        front.menu.outfit_ = p.outfit;
     };
     front.profile.emplace(std::move(context), profile);
+    fillMenu();
 
     if (!start.frontEnd) return;
-    front.menu.slots.clear();
-    front.menu.slots = menuSlots();
-    front.menu.screens.push_back(1);
+    front.menu.push(screen::kMainMenu);
     startMenuMovie();
     setTitleMusic(true, "main menu");
 }

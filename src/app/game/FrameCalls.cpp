@@ -5,6 +5,8 @@
 
 #include "app/frame/CollisionView.h"
 #include "game/scene/Gear.h"
+#include "sdl/SdlWindow.h"
+#include "ui/OverlayBatch.h"
 
 namespace qz::app {
 
@@ -37,6 +39,20 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
         for (const game::Grenade& g : world->grenadeList) at.push_back(g.position);
         return at;
     };
+    // The menu's overlay: the screen on top of the menu stack, over the frame.
+    OverlayBatch menuOverlay;
+    std::array<render::UiImage, 3> uiImages{};
+    front.menu.animate(float(seconds));
+    if (ui && text && front.menuShown()) {
+        const sdl::PixelSize size = sdl::windowSizeInPixels(display.window->handle());
+        menuOverlay.width = size.width;
+        menuOverlay.height = size.height;
+        menuOverlay.resources = &*ui;
+        front.menu.draw(menuOverlay, *text);
+        const UiAtlas& atlas = ui->atlas;
+        uiImages[0] = render::UiImage{atlas.pixels.data(), atlas.pixels.size(), uint32_t(atlas.width),
+                                      uint32_t(atlas.height), atlas.version};
+    }
     FrameInputs in{.world = *world,
                    .renderer = *display.renderer,
                    .scene = scene.state,
@@ -56,8 +72,8 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .rendererReplaced = loop.rendererReplaced,
                    .targets = targetList,
                    .overlayLines = {},
-                   .overlayVertices = {},
-                   .uiImages = {},
+                   .overlayVertices = menuOverlay.vertices,
+                   .uiImages = uiImages,
                    .unitWeather =
                        [this](glm::vec3) -> std::optional<std::pair<int, float>> {
                            if (world->units.empty()) return std::nullopt;

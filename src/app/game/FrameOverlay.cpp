@@ -10,6 +10,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+
 namespace qz::app {
 namespace {
 
@@ -70,7 +72,7 @@ render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
 }
 
 void GameProgram::menuScreens(OverlayBatch& batch, std::array<render::UiImage, 3>& images) {
-    const std::vector<uint8_t>& screens = front.menu.screens;
+    const std::vector<uint8_t>& screens = front.menu.screens_;
     const uint8_t top = screens.empty() ? kInGameScreen : screens.back();
     if (isPdaScreen(top)) setBackdrop(front.backdrop, *archives, pdaBackdropName(batch.width, batch.height));
     if (!front.inFrontEnd()) {
@@ -79,16 +81,16 @@ void GameProgram::menuScreens(OverlayBatch& batch, std::array<render::UiImage, 3
         if (top == kMapScreen) images[1] = levelMapImage({batch.width, batch.height});
     }
     static const formats::LocalText noText;
-    seams.menus.draw(batch, text ? *text : noText);
+    front.menu.draw(batch, text ? *text : noText);
 }
 
 FrameOverlay GameProgram::frameOverlay(const OverlayMoment& m, uint64_t nowNs, double seconds) {
     FrameOverlayState& o = loop.overlay;
     FrameOverlay out;
     out.lines = statusOverlay(m.alpha, nowNs);
-    const std::vector<uint8_t>& screens = front.menu.screens;
+    const std::vector<uint8_t>& screens = front.menu.screens_;
     const std::optional<uint8_t> top = screens.empty() ? std::nullopt : std::optional<uint8_t>(screens.back());
-    stepMenuHighlights(o.highlights, top, front.menu.cursor, float(seconds));
+    stepMenuHighlights(o.highlights, top, front.menu.cursor_, float(seconds));
 
     OverlayBatch& batch = o.batch;
     batch.width = m.viewport.width;
@@ -119,11 +121,16 @@ FrameOverlay GameProgram::frameOverlay(const OverlayMoment& m, uint64_t nowNs, d
 
     if (top == 18 || top == 19) {
         const GallerySource source{
-            [this](int32_t category, int32_t index) { return seams.menus.extrasEntry(category, index); },
+            [this](int32_t category, int32_t index) -> std::optional<GalleryEntry> {
+                const std::vector<ExtrasEntry>& list = front.extras[size_t(std::clamp(category, 0, 4))];
+                if (index < 0 || size_t(index) >= list.size()) return std::nullopt;
+                const ExtrasEntry& e = list[size_t(index)];
+                return GalleryEntry{e.nameText, e.condition, e.picture};
+            },
             [this](int32_t condition) {
-                return front.profile && seams.menus.isUnlocked(condition, front.profile->held());
+                return front.profile && isUnlocked(condition, front.profile->held());
             }};
-        updateGalleryImage(o.gallery, galleryPictureName(front.menu.extrasCategory, front.menu.cursor, source),
+        updateGalleryImage(o.gallery, galleryPictureName(front.menu.extrasCategory_, front.menu.cursor_, source),
                            *archives, {});
         const formats::RawImage& g = o.gallery.image;
         images[2] = imageOf(g.pixels, g.width, g.height, o.gallery.version);

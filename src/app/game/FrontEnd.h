@@ -8,9 +8,11 @@
 #include "app/front/MapScreens.h"
 #include "app/front/ProfileStore.h"
 #include "app/game/MapView.h"
-#include "app/settings/seams/Menu.h"
+#include "app/game/MenuActions.h"
+#include "app/menu/Menu.h"
 #include "cine/movie/MenuMovie.h"
 #include "formats/BankList.h"
+#include "input/ControlSettings.h"
 #include "settings/OptionChoices.h"
 #include "ui/Backdrop.h"
 #include "ui/ButtonLabels.h"
@@ -21,6 +23,18 @@
 #include <string>
 
 namespace qz::app {
+
+/// What applying the menu's settings keeps between inputs.
+struct MenuSettingsState {
+    OptionChoices committed;        ///< the graphics choices last applied
+    std::optional<std::string> pendingRenderer; ///< a renderer switch asked for
+    bool graphicsDirty = false;     ///< the settings file must take the graphics
+    bool textChanged = false;       ///< the language changed
+    bool controlsChanged = false;   ///< the controls changed
+    ControlSettings appliedControls; ///< the controls last compiled
+    int32_t sensitivityMemo = 5;    ///< the sensitivity step last applied
+    int32_t brightnessMemo = 5;     ///< the brightness step last applied
+};
 
 /// The menus, the general bank's lists, the map screen's camera, the HUD,
 /// the backdrop, the profile, the PDA's map and model caches and the input
@@ -34,20 +48,23 @@ struct FrontEnd {
     std::optional<ProfileStore> profile;   ///< the player profile (from the front-end start on)
     std::optional<MapScreens> maps;        ///< the units' PDA maps (from the archives' opening on)
     std::optional<MapModels> models;       ///< the PDA's preview models
+    CameraPose mapPose;                    ///< the map view's camera as the menu actions set it
+    MenuScreen lastTop = screen::kNone;    ///< the top screen of the previous front-end tick
+    ExtrasLists extras;                    ///< the galleries the extras show
+    MenuSettingsState settings;            ///< the applied settings' memory
     bool overlayVisible = true; ///< the status overlay shows (F1 switches it)
     int32_t waterDebug = 0;     ///< the water debug view, 0..5 (F7 steps it)
     bool labelGamepad = false;  ///< binding labels show gamepad inputs
     ButtonLabels buttonLabels;  ///< the texts' button labels (refreshBindingLabels)
-    OptionChoices appliedChoices; ///< the options menu's choices as last applied
     /// The main menu's background movie, from the first time the main
     /// menu shows until the program ends (kept, not drawn, while a game runs).
     std::optional<MenuMovie> menuMovie;
 
     /// Whether a menu screen shows (the ticks run the front end then).
-    bool menuShown() const { return menu.showing(); }
+    bool menuShown() const { return menu.open(); }
     /// Whether the main menu is at the bottom of the screen stack: the run
     /// is in the front end, not paused in game.
-    bool inFrontEnd() const { return !menu.screens.empty() && menu.screens.front() == 1; }
+    bool inFrontEnd() const { return !menu.screens_.empty() && menu.screens_.front() == screen::kMainMenu; }
 };
 
 } // namespace qz::app

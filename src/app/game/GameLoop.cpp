@@ -30,7 +30,7 @@ void GameProgram::pumpEvents() {
 bool GameProgram::swapPendingRenderer() {
     RendererSwapContext context{loop.pendingRenderer, options,        factory,
                                 display,              rendererKind,   scene.state,
-                                front.menu.choices,   front.appliedChoices, world->ticks,
+                                front.menu.options_,   front.settings.committed, world->ticks,
                                 {},                   {}};
     return swapRenderer(context);
 }

@@ -22,14 +22,15 @@
 #include "app/game/InputSources.h"
 #include "app/game/LoopInput.h"
 #include "app/game/StartPlan.h"
+#include "app/settings/ApplySettings.h"
 #include "app/settings/InputHandler.h"
-#include "app/settings/seams/SaveSlots.h"
 #include "formats/text/LocalText.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
 #include "input/Actions.h"
 #include "render/DisplayStart.h"
 #include "render/Renderer.h"
+#include "save/SlotListing.h"
 #include "render/RendererChoice.h"
 #include "sdl/SdlSession.h"
 #include "settings/Options.h"
@@ -38,6 +39,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -130,6 +132,19 @@ public:
     void updateProfile(int32_t chapterBits, bool finished);
 
 private:
+
+    // --- The menus (FrontEndMenu.cpp) ---
+    /// Fills the menu from the settings, the profile and the slot list.
+    void fillMenu();
+    /// Copies the controller settings and the sensitivity step into the menu.
+    void syncOptionsMenu();
+    /// Applies the menu's values to the game and its settings file.
+    void applySettings();
+    /// Runs menu input 0..7 on the top screen.
+    void runMenuAction(int input);
+    SettingsContext settingsContext();
+    MenuActionContext menuActionContext();
+
     // --- Drawing and the end of a run (FrameCalls.cpp, ExitReport.cpp) ---
     /// The rest of the frame after the ticks; false when the run must end
     /// now with `exitCode` (a failed screenshot).
@@ -228,8 +243,12 @@ public:
     std::optional<CinematicHook> cinematicHook;
 };
 
-/// The save slots as the menus list them.
-std::vector<MenuSlot> menuSlots();
+/// The save slots as the menus list them: `list` (`qz::save::listSlots`),
+/// or an empty list with one "qz-game: save slots: ..." line when the saves
+/// directory cannot be read.
+std::vector<save::SlotInfo> menuSlots(const std::function<std::vector<save::SlotInfo>()>& list = [] {
+    return save::listSlots();
+});
 
 /// The whole program: parses the command line (usage text and exit code 2
 /// when it is refused or "--help" is asked for), then runs the game with

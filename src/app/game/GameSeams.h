@@ -11,14 +11,12 @@
 
 #include "app/game/seams/GameSoundSeams.h"
 #include "app/game/seams/MenuSeams.h"
-#include "game/world/seams/SaveSeams.h"
 
 namespace qz::app {
 
 /// Every seam of the game program, by the part that owns it.
 struct GameSeams {
     MenuSeams menus;
-    game::ProgramSaveSeams saves;
     GameSoundSeams sound;
 };
 

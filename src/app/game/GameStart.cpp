@@ -18,6 +18,7 @@
 #include "input/InputRecording.h"
 #include "input/TextFile.h"
 #include "app/selftest/AutopilotPlan.h"
+#include "save/SaveSlot.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -137,7 +138,7 @@ void GameProgram::setUpWorld() {
     w.setOwnedItems(chapterGear(start.chapter));
     w.resetLoadout(start.chapter, 0, false);
     if (queuesChapterStart(options)) w.queueChapterStartEvent(start.chapter);
-    if (!options.load.empty() && !seams.saves.loadFromSlot(w, options.load)) throw StartExit{1};
+    if (!options.load.empty() && !save::loadFromSlot(w, options.load)) throw StartExit{1};
 }
 
 void GameProgram::loadModels() {

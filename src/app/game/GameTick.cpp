@@ -16,6 +16,7 @@
 #include "input/InputRecording.h"
 #include "script/Object.h"
 #include "save/SlotListing.h"
+#include "save/SaveSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,10 +72,13 @@ render::Camera weatherCamera(const game::World& world, const Options& options) {
 
 } // namespace
 
-std::vector<MenuSlot> menuSlots() {
-    std::vector<MenuSlot> slots;
-    for (const save::SlotInfo& s : save::listSlots()) slots.push_back(MenuSlot{s.name + ".qzsave", s.time, s.label});
-    return slots;
+std::vector<save::SlotInfo> menuSlots(const std::function<std::vector<save::SlotInfo>()>& list) {
+    try {
+        return list();
+    } catch (const std::filesystem::filesystem_error& e) {
+        std::fprintf(stderr, "qz-game: save slots: %s\n", e.what());
+        return {};
+    }
 }
 
 game::Actions GameProgram::tickActions() {
@@ -135,24 +139,34 @@ void GameProgram::holdWorldSound() {
 void GameProgram::frontEndTick() {
     if (sources.script)
         if (const std::optional<int> in = scriptMenuInput(input.actions, input.previous))
-            seams.menus.runMenuAction(*in);
-    if (!front.menu.screens.empty() && front.menu.screens.back() == kMapScreen)
+            runMenuAction(*in);
+    if (front.menu.top() == kMapScreen)
         moveMapView(front.mapView, input.actions, input.state);
+    if (front.menu.top() == kMapScreen && front.lastTop != kMapScreen) {
+        const game::PlayerState& p = world->player.current;
+        front.mapPose = mapCameraPose({p.position.x, p.position.y}, p.position.z, p.yaw);
+    }
+    front.lastTop = front.menu.top();
     input.previous = input.actions;
     if (sources.selfTest) sources.selfTest->pausedTick();
     input.mouseLook = glm::vec2(0.0f);
 }
 
 void GameProgram::openPauseMenu() {
-    front.menu.slots = menuSlots();
-    front.menu.screens.push_back(kPauseMenu);
+    front.menu.slots_ = menuSlots();
+    front.menu.push(kPauseMenu);
     std::fprintf(stderr, "qz-game: tick %llu pause menu\n", static_cast<unsigned long long>(world->ticks));
     input.previous = input.actions;
 }
 
 void GameProgram::openPda() {
     seams.menus.refreshPda(*world);
-    front.menu.screens.push_back(kPdaScreen);
+    // Journal entries unlocked by the chapter reached (all of them in the
+    // treasure hunt).
+    static constexpr std::array<int32_t, 8> kJournalCounts{0, 7, 14, 20, 31, 38, 39, 45};
+    front.menu.treasureHunt_ = world->treasureHunt;
+    front.menu.journalCount_ = kJournalCounts[world->treasureHunt ? 7 : size_t(std::clamp(world->chapter, 0, 7))];
+    front.menu.push(kPdaScreen);
     std::fprintf(stderr, "qz-game: tick %llu pda\n", static_cast<unsigned long long>(world->ticks));
     input.previous = input.actions;
 }
@@ -160,7 +174,7 @@ void GameProgram::openPda() {
 void GameProgram::quickLoad() {
     setTitleMusic(false, "game starts");
     resetAudio("quick load");
-    if (seams.saves.loadFromSlot(*world, "quick") && sound.active) resumeSavedMusic("quick load");
+    if (save::loadFromSlot(*world, "quick") && sound.active) resumeSavedMusic("quick load");
     tickState.lastChapter = world->chapter;
     tickState.eventLog.chapter = tickState.lastChapter;
 }
@@ -170,7 +184,7 @@ void GameProgram::gameTick() {
     if (pressed(input.actions.pause, input.previous.pause)) return openPauseMenu();
     if (pressed(input.actions.pda, input.previous.pda)) return openPda();
     applyMouseLook(input.actions, options.compiledBindings, input.mouseLook);
-    if (pressed(input.actions.save, input.previous.save)) seams.saves.saveToSlot(w, "quick");
+    if (pressed(input.actions.save, input.previous.save)) save::saveToSlot(w, "quick");
     if (sound.gameSound) {
         if (pressed(input.actions.hint, input.previous.hint)) playHelpHint(*sound.gameSound, w, 0);
         if (pressed(input.actions.answer, input.previous.answer)) playHelpHint(*sound.gameSound, w, 1);
@@ -269,8 +283,8 @@ InputContext GameProgram::inputContext() {
                         front.waterDebug,
                         options,
                         input.mouseLook,
-                        [this] { seams.menus.applySettings(); },
-                        [this](int in) { seams.menus.runMenuAction(in); },
+                        [this] { applySettings(); },
+                        [this](int in) { runMenuAction(in); },
                         [] { return menuSlots(); },
                         world->ticks,
                         std::cerr};
@@ -290,7 +304,7 @@ void GameProgram::autosaveCheck() {
                       now.checkpoint == ref.checkpoint && now.checkpointNumber == ref.checkpointNumber &&
                       (!now.checkpoint || now.checkpointName == ref.checkpointName);
     if (same) return;
-    seams.saves.saveToSlot(*world, "autosave");
+    save::saveToSlot(*world, "autosave");
     tickState.autosaveKey = now;
 }
 
@@ -305,9 +319,9 @@ void GameProgram::worldMovies() {
 
 void GameProgram::returnToMainMenu() {
     resetAudio("quit to menu");
-    front.menu.screens.clear();
-    front.menu.slots = menuSlots();
-    front.menu.screens.push_back(kMainMenu);
+    front.menu.clear();
+    front.menu.slots_ = menuSlots();
+    front.menu.push(kMainMenu);
     startMenuMovie();
     setTitleMusic(true, "main menu");
     std::fprintf(stderr, "qz-game: tick %llu menu action 7\n", static_cast<unsigned long long>(world->ticks));

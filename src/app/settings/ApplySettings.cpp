@@ -66,8 +66,8 @@ int32_t textLanguage(int32_t language) {
 
 void applyLanguage(SettingsContext& c) {
     Menu& menu = c.graphics.menu;
-    if (menu.languageChoice < 0 || size_t(menu.languageChoice) >= kMenuLanguages.size()) return;
-    const int32_t chosen = kMenuLanguages[size_t(menu.languageChoice)];
+    if (menu.language_ < 0 || size_t(menu.language_) >= kMenuLanguages.size()) return;
+    const int32_t chosen = kMenuLanguages[size_t(menu.language_)];
     if (chosen == c.currentLanguage) return;
     const int32_t text = textLanguage(chosen);
     try {
@@ -94,26 +94,26 @@ void applyVolumes(SettingsContext& c) {
     const Menu& menu = c.graphics.menu;
     {
         const std::lock_guard lock(c.mixer.mutex);
-        c.mixer.busGain[2] = float(menu.musicStep) / 10.0f;
+        c.mixer.busGain[2] = float(menu.musicVolume_) / 10.0f;
     }
     const std::lock_guard lock(c.mixer.mutex);
-    c.mixer.busGain[0] = float(menu.sfxStep) / 10.0f;
+    c.mixer.busGain[0] = float(menu.sfxVolume_) / 10.0f;
 }
 
 void applyControls(SettingsContext& c) {
     const Menu& menu = c.graphics.menu;
     Options& o = c.graphics.options;
     ControlSettings& controls = o.controls;
-    controls.invertY = menu.invertY;
-    controls.invertX = menu.invertX;
-    controls.vibration = menu.vibration;
-    if (menu.sensitivityStep != c.sensitivityMemo) {
-        c.sensitivityMemo = menu.sensitivityStep;
-        controls.mouseSensitivity = std::exp2(float(menu.sensitivityStep - 5) / 2.5f);
+    controls.invertY = menu.invertY_;
+    controls.invertX = menu.invertX_;
+    controls.vibration = menu.vibration_;
+    if (menu.sensitivity_ != c.sensitivityMemo) {
+        c.sensitivityMemo = menu.sensitivity_;
+        controls.mouseSensitivity = std::exp2(float(menu.sensitivity_ - 5) / 2.5f);
     }
-    if (menu.stickLayout >= 0 && size_t(menu.stickLayout) < kStickLayouts.size()) {
-        controls.moveStick = std::string(kStickLayouts[size_t(menu.stickLayout)].moveStick);
-        controls.lookStick = std::string(kStickLayouts[size_t(menu.stickLayout)].lookStick);
+    if (menu.stickLayout_ >= 0 && size_t(menu.stickLayout_) < kStickLayouts.size()) {
+        controls.moveStick = std::string(kStickLayouts[size_t(menu.stickLayout_)].moveStick);
+        controls.lookStick = std::string(kStickLayouts[size_t(menu.stickLayout_)].lookStick);
     }
     if (controls == c.appliedControls) return;
     o.compiledBindings = compileBindings(controls);
@@ -129,7 +129,7 @@ void applyControls(SettingsContext& c) {
 }
 
 void applyBrightness(SettingsContext& c) {
-    const int32_t step = c.graphics.menu.brightnessStep;
+    const int32_t step = c.graphics.menu.brightness_;
     if (step == c.brightnessMemo) return;
     c.brightnessMemo = step;
     c.graphics.options.resolvedGraphics.brightness = 0.5f * std::exp2(float(step) / 5.0f);
@@ -137,7 +137,7 @@ void applyBrightness(SettingsContext& c) {
 
 GameValues menuValues(const SettingsContext& c) {
     const Menu& m = c.graphics.menu;
-    return {m.sfxStep, m.musicStep, m.cinematicStep, m.subtitles, m.reticles, m.helperButtons, m.trainingText,
+    return {m.sfxVolume_, m.musicVolume_, m.cinematicVolume_, m.subtitles_, m.reticles_, m.helperButtons_, m.trainingText_,
             code(c.currentLanguage), c.tailoring};
 }
 
@@ -178,11 +178,11 @@ void save(SettingsContext& c, const GameValues& values) {
 } // namespace
 
 void rebuildLanguageLabels(Menu& menu, const std::optional<formats::LocalText>& text, int32_t currentLanguage) {
-    menu.languageLabels.clear();
-    menu.languageChoice = 0;
+    menu.languages_.clear();
+    menu.language_ = 0;
     for (size_t p = 0; p < kMenuLanguages.size(); ++p) {
-        menu.languageLabels.emplace_back(text ? text->get(kLanguageLabelFirst + int(p)) : std::string_view());
-        if (kMenuLanguages[p] == currentLanguage) menu.languageChoice = int32_t(p);
+        menu.languages_.emplace_back(text ? text->get(kLanguageLabelFirst + int(p)) : std::string_view());
+        if (kMenuLanguages[p] == currentLanguage) menu.language_ = int32_t(p);
     }
 }
 
@@ -191,7 +191,7 @@ void applySettings(SettingsContext& c) {
     applyVolumes(c);
     applyControls(c);
     applyBrightness(c);
-    if (c.graphics.menu.choices != c.graphics.committed) applyGraphicsChoices(c.graphics);
+    if (c.graphics.menu.options_ != c.graphics.committed) applyGraphicsChoices(c.graphics);
     const GameValues values = menuValues(c);
     c.graphics.world.trainingText = values.trainingText;
     c.graphics.world.helperButtons = values.helperButtons;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/settings/GraphicsChoices.h"
-#include "app/settings/seams/Menu.h"
+#include "app/menu/Menu.h"
 #include "input/ControlSettings.h"
 #include "formats/text/LocalText.h"
 #include "settings/Options.h"

@@ -82,23 +82,23 @@ DisplaySettings displaySettings(const Options& o) {
 
 void syncOptionsMenu(const Options& options, Menu& menu, int32_t& sensitivityMemo) {
     const ControlSettings& controls = options.controls;
-    menu.invertY = controls.invertY;
-    menu.invertX = controls.invertX;
-    menu.vibration = controls.vibration;
+    menu.invertY_ = controls.invertY;
+    menu.invertX_ = controls.invertX;
+    menu.vibration_ = controls.vibration;
     const int32_t step = roundClamped(2.5 * double(std::log2(controls.mouseSensitivity)) + 5.0, 0, 10);
-    menu.sensitivityStep = step;
+    menu.sensitivity_ = step;
     sensitivityMemo = step;
-    menu.stickLayoutLabels.clear();
-    menu.stickLayout = -1;
+    menu.stickLayouts_.clear();
+    menu.stickLayout_ = -1;
     for (size_t i = 0; i < kStickLayouts.size(); ++i) {
-        menu.stickLayoutLabels.emplace_back(kStickLayouts[i].label);
-        if (menu.stickLayout < 0 && kStickLayouts[i].moveStick == controls.moveStick &&
+        menu.stickLayouts_.emplace_back(kStickLayouts[i].label);
+        if (menu.stickLayout_ < 0 && kStickLayouts[i].moveStick == controls.moveStick &&
             kStickLayouts[i].lookStick == controls.lookStick)
-            menu.stickLayout = int32_t(i);
+            menu.stickLayout_ = int32_t(i);
     }
-    if (menu.stickLayout < 0) {
-        menu.stickLayoutLabels.emplace_back(kCustomStickLayout);
-        menu.stickLayout = int32_t(kStickLayouts.size());
+    if (menu.stickLayout_ < 0) {
+        menu.stickLayouts_.emplace_back(kCustomStickLayout);
+        menu.stickLayout_ = int32_t(kStickLayouts.size());
     }
 }
 
@@ -110,7 +110,7 @@ void fillRendererAvailability(OptionChoices& choices, const render::Renderer& re
 
 void applyGraphicsChoices(GraphicsContext& c) {
     Options& o = c.options;
-    const OptionChoices& choices = c.menu.choices;
+    const OptionChoices& choices = c.menu.options_;
     DisplaySettings display = displaySettings(o);
     GraphicsSettings graphics = o.graphics;
     writeDisplay(choices, display);
@@ -123,7 +123,7 @@ void applyGraphicsChoices(GraphicsContext& c) {
         resolved = resolveGraphics(live);
     } catch (const std::runtime_error& e) {
         c.log << "qz-game: graphics settings: " << e.what() << "\n";
-        c.menu.choices = c.committed;
+        c.menu.options_ = c.committed;
         return;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/settings/WorldSettings.h"
-#include "app/settings/seams/Menu.h"
+#include "app/menu/Menu.h"
 #include "settings/OptionChoices.h"
 #include "settings/Options.h"
 

@@ -80,7 +80,7 @@ void updateKeysAndMouse(InputState& state, const InputEvent& e) {
 void setLabelDevice(InputContext& c, bool gamepad) {
     if (c.labelGamepad == gamepad) return;
     c.labelGamepad = gamepad;
-    refreshBindingLabels(c.buttonLabels, c.menu.bindingRows, c.options, c.labelGamepad, c.text);
+    refreshBindingLabels(c.buttonLabels, c.menu.bindingRows_, c.options, c.labelGamepad, c.text);
 }
 
 /// Step 4: which glyphs the binding labels show.
@@ -118,15 +118,16 @@ bool keyboardOrMouse(InputKind kind) { return kind == InputKind::Key || kind == 
 /// Step 7a: the captured row's action gets `input` in place of its inputs
 /// of the same device class.
 void bindCaptured(InputContext& c, const InputRef& input) {
-    if (c.menu.captureRow < 0 || size_t(c.menu.captureRow) >= c.menu.controlRows.size()) return;
-    std::vector<std::string>& list = c.options.controls.bindings[c.menu.controlRows[size_t(c.menu.captureRow)]];
+    const int32_t row = c.menu.cursor_;
+    if (row < 0 || size_t(row) >= c.menu.bindingRows_.size()) return;
+    std::vector<std::string>& list = c.options.controls.bindings[c.menu.bindingRows_[size_t(row)].action];
     std::erase_if(list, [&](const std::string& name) {
         const auto parsed = parseInputName(name);
         return !parsed || keyboardOrMouse(parsed->kind) == keyboardOrMouse(input.kind);
     });
     list.push_back(inputName(input));
     if (c.applySettings) c.applySettings();
-    refreshBindingLabels(c.buttonLabels, c.menu.bindingRows, c.options, c.labelGamepad, c.text);
+    refreshBindingLabels(c.buttonLabels, c.menu.bindingRows_, c.options, c.labelGamepad, c.text);
 }
 
 bool bound(const InputContext& c, unsigned action, const InputRef& input) {
@@ -136,23 +137,23 @@ bool bound(const InputContext& c, unsigned action, const InputRef& input) {
 }
 
 void openPauseMenu(InputContext& c) {
-    if (c.listSlots) c.menu.slots = c.listSlots();
-    c.menu.screens.push_back(kPauseScreen);
+    if (c.listSlots) c.menu.slots_ = c.listSlots();
+    c.menu.push(screen::kPauseMenu);
     c.log << "qz-game: tick " << c.worldTicks << " pause menu\n";
 }
 
 void menuStep(InputContext& c, const InputRef& input, bool repeat) {
-    if (c.menu.capture) {
+    if (c.menu.capturing_) {
         // A key the platform has no name for could not be stored (its name
         // would not parse back and the bindings would no longer compile):
         // the capture waits for another input, as for a repeat.
         if (repeat || parseInputName(inputName(input)) != input) return;
-        c.menu.capture = false;
+        c.menu.capturing_ = false;
         if (input == InputRef{InputKind::Key, kEscape}) return;
         bindCaptured(c, input);
         return;
     }
-    if (c.menu.showing()) {
+    if (c.menu.open()) {
         for (unsigned i = 0; i < kMenuInputCount; ++i) {
             if (!bound(c, kActionMenuFirst + i, input)) continue;
             if (c.runMenuAction) c.runMenuAction(int(i));
@@ -168,9 +169,9 @@ void menuStep(InputContext& c, const InputRef& input, bool repeat) {
 void refreshInputDeviceName(const InputContext& c) {
     if (c.state.activePad != 0) {
         std::string name = c.gamepadName ? c.gamepadName(c.state.activePad) : std::string();
-        c.menu.deviceName = name.empty() ? "Gamepad" : name;
+        c.menu.padName_ = name.empty() ? "Gamepad" : name;
     } else {
-        c.menu.deviceName = c.text ? std::string(c.text->get(kDeviceNameEntry)) : std::string();
+        c.menu.padName_ = c.text ? std::string(c.text->get(kDeviceNameEntry)) : std::string();
     }
 }
 
@@ -185,7 +186,7 @@ void handleInputEvent(InputContext& c, const InputEvent& e) {
     if (c.state.activePad != activeBefore) {
         refreshInputDeviceName(c);
         c.log << "qz-game: tick " << c.inputTick << " gamepad "
-              << (c.state.activePad != 0 ? c.menu.deviceName : std::string("none")) << "\n";
+              << (c.state.activePad != 0 ? c.menu.padName_ : std::string("none")) << "\n";
         if (c.state.activePad == 0) setLabelDevice(c, false);
     }
     followLabelDevice(c, e);
@@ -201,7 +202,7 @@ void handleInputEvent(InputContext& c, const InputEvent& e) {
         }
     }
     if (e.type == InputEventType::MouseMotion) {
-        if (!c.menu.showing()) c.mouseDelta += glm::vec2(e.xrel, e.yrel);
+        if (!c.menu.open()) c.mouseDelta += glm::vec2(e.xrel, e.yrel);
         return;
     }
     if (const auto input = menuInput(c, e, triggerWasDown))

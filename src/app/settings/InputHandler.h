@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/settings/seams/Menu.h"
+#include "app/menu/Menu.h"
 #include "settings/ButtonLabels.h"
-#include "app/settings/seams/SaveSlots.h"
 #include "input/InputRecording.h"
 #include "input/InputState.h"
 #include "formats/text/LocalText.h"
@@ -41,7 +40,7 @@ struct InputContext {
     glm::vec2& mouseDelta;               ///< summed motion, consumed by applyMouseLook
     std::function<void()> applySettings;
     std::function<void(int input)> runMenuAction; ///< menu input 0..7
-    std::function<std::vector<MenuSlot>()> listSlots;
+    std::function<std::vector<save::SlotInfo>()> listSlots;
     const uint64_t& worldTicks;          ///< the World's tick counter
     std::ostream& log;                   ///< the standard error stream in the game
 };

@@ -28,7 +28,6 @@
 #include "game/world/records/Water.h"
 #include "game/combat/WeaponMount.h"
 #include "game/world/seams/ObjectSeams.h"
-#include "game/world/seams/SaveSeams.h"
 #include "game/world/stream/UnitStreamer.h"
 #include "game/world/tick/CinematicEnd.h"
 #include "game/world/unit/Spawn.h"
@@ -87,8 +86,7 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// Units: every index into the merged markup list (`collision.markups`) is
 /// valid only until the next rebuild of the unit set; `generation` counts
 /// the rebuilds.
-class World : public WorldObjectSeams,
-              public WorldSaveSeams {
+class World : public WorldObjectSeams {
 public:
     /// A placed "cinematic_object": the cinematic it plays and the chapter
     /// start units its script names.
@@ -152,6 +150,7 @@ public:
     std::array<int, 3> found{};    ///< found artifacts, treasures, shards
     std::set<int> born;            ///< uids of objects born during play
     int chapter = 0;               ///< 0..8, set by startChapter
+    bool treasureHunt = false;     ///< the game is the treasure hunt (set by the front end)
 
     // --- Feedback (rumble and camera shake) ---
     /// Ticked with 1/60 s whatever the time scale; the frame loop sends its
@@ -1039,6 +1038,22 @@ public:
     /// restore's part. Throws the JSON library's errors for a malformed
     /// value, before anything changed.
     void loadWaterAndHingeState(const nlohmann::json& runtime);
+
+    // --- The checkpoint snapshot (snapshot/WorldSnapshot.cpp) ---
+    /// The world's persistent state without the player: "ticks", "collected",
+    /// "born", "found", "grenades", "flashlight", "script", "enemies",
+    /// "vehicles", "combat", "objects" and "runtime" (saveRuntime without
+    /// its camera, hair, air, submersion, animation, aim clock and bones).
+    /// Reads only.
+    nlohmann::json snapshot() const;
+    /// Puts play back at the checkpoint (the tick's first step after a
+    /// death): re-enters the checkpoint's unit (else the start unit at the
+    /// start spawn) and applies heldSnapshot, which stays held; with none,
+    /// or one that cannot be applied ("checkpoint: <reason>" in `messages`),
+    /// the combat state is reset keeping the ammunition. Health and air are
+    /// refilled and the snapshot request cleared in every case. Without a
+    /// loaded unit the player is reset at the start spawn.
+    void restoreSnapshot();
 
     // --- The world tick, player damage, cinematic objects (tick/) ---
     /// One fixed step of 1/60 s of everything: the forty steps of the tick

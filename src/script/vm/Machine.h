@@ -4,6 +4,8 @@
 #include "script/vm/Program.h"
 #include "script/vm/Value.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -106,6 +108,17 @@ public:
     /// Stores a text for values rebuilt from a saved state; the pointer stays
     /// valid for the machine's life.
     const std::string* addText(std::string text) { return &texts_.emplace_back(std::move(text)); }
+
+    /// The saved form of the thread (MachineState.cpp): {"frames", "steps",
+    /// "wait"}, each frame [instance uid, class id, function index, pc,
+    /// locals, stack], each value [kind, six words, text or null]. Code and
+    /// instances are named, never copied. Called for busy machines.
+    nlohmann::json save() const;
+    /// Rebuilds the thread from its saved form through the instance look-up;
+    /// false when the state is refused (a frame naming no function of its
+    /// instance's program, a value kind above 4, a missing or mistyped
+    /// member), the machine then has no frames. Never throws for bad input.
+    bool restore(const nlohmann::json& state);
 
 private:
     friend class Interpreter;

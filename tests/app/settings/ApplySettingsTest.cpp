@@ -45,12 +45,12 @@ protected:
         archives = std::make_unique<vrx::BigfileSet>(gameDir, 1u);
         text = formats::loadLocalText(gameDir, 0);
         options.resolvedGraphics = resolveGraphics(options.graphics);
-        menu.musicStep = options.musicVolume;
-        menu.sfxStep = options.sfxVolume;
-        menu.cinematicStep = options.cinematicVolume;
+        menu.musicVolume_ = options.musicVolume;
+        menu.sfxVolume_ = options.sfxVolume;
+        menu.cinematicVolume_ = options.cinematicVolume;
         syncOptionsMenu(options, menu, sensitivityMemo);
-        menu.choices = optionChoices(options.graphics, displaySettings(options), 0, 0);
-        committed = menu.choices;
+        menu.options_ = optionChoices(options.graphics, displaySettings(options), 0, 0);
+        committed = menu.options_;
         appliedControls = options.controls;
         options.savedControls = options.controls;
         rebuildLanguageLabels(menu, text, currentLanguage);
@@ -102,25 +102,25 @@ protected:
 TEST_F(Apply, LanguagesWithoutTheirOwnTextReadEnglish) {
     world.ticks = 9;
     soundOn = true;
-    menu.languageChoice = kPositionRu;
+    menu.language_ = kPositionRu;
     apply();
     EXPECT_EQ(log.str(), "qz-game: tick 9 language ru (text en)\n");
     EXPECT_EQ(currentLanguage, 9);
     EXPECT_EQ(archives->specMask.load(), 1u << 9) << "the chosen language, not the text language";
     EXPECT_EQ(sound.language, 9);
     EXPECT_TRUE(textChanged);
-    EXPECT_EQ(menu.languageChoice, kPositionRu);
-    EXPECT_EQ(menu.languageLabels.front(), "en0");
+    EXPECT_EQ(menu.language_, kPositionRu);
+    EXPECT_EQ(menu.languages_.front(), "en0");
 
     log.str("");
     soundOn = false;
-    menu.languageChoice = kPositionFr;
+    menu.language_ = kPositionFr;
     apply();
     EXPECT_EQ(log.str(), "qz-game: tick 9 language fr (text fr)\n");
     EXPECT_EQ(currentLanguage, 1);
     EXPECT_EQ(sound.language, 9) << "an inactive sound bridge keeps its language";
-    ASSERT_EQ(menu.languageLabels.size(), 10u);
-    EXPECT_EQ(menu.languageLabels[9], "fr9");
+    ASSERT_EQ(menu.languages_.size(), 10u);
+    EXPECT_EQ(menu.languages_[9], "fr9");
     EXPECT_EQ(text->get(110), "fr0");
 }
 
@@ -131,21 +131,21 @@ TEST_F(Apply, MissingOrDamagedTextChangesNothing) {
     };
     for (const auto& [position, message] : cases) {
         log.str("");
-        menu.languageChoice = position;
+        menu.language_ = position;
         apply();
         EXPECT_EQ(log.str(), message);
         EXPECT_EQ(currentLanguage, 0);
         EXPECT_EQ(archives->specMask.load(), 1u);
         EXPECT_FALSE(textChanged);
-        EXPECT_EQ(menu.languageChoice, 0) << "the row goes back to the language in force";
+        EXPECT_EQ(menu.language_, 0) << "the row goes back to the language in force";
         EXPECT_EQ(text->get(110), "en0");
     }
 }
 
 TEST_F(Apply, VolumesApplyAtOnceAndNothingIsWrittenWithoutAFile) {
-    menu.musicStep = 3;
-    menu.sfxStep = 10;
-    menu.cinematicStep = 0;
+    menu.musicVolume_ = 3;
+    menu.sfxVolume_ = 10;
+    menu.cinematicVolume_ = 0;
     apply();
     EXPECT_FLOAT_EQ(gain(2), 0.3f);
     EXPECT_FLOAT_EQ(gain(0), 1.0f);
@@ -157,9 +157,9 @@ TEST_F(Apply, VolumesApplyAtOnceAndNothingIsWrittenWithoutAFile) {
 
 TEST_F(Apply, ControlsAreCompiledWhenTheyChange) {
     world.ticks = 4;
-    menu.stickLayout = 1;
-    menu.sensitivityStep = 8;
-    menu.invertY = true;
+    menu.stickLayout_ = 1;
+    menu.sensitivity_ = 8;
+    menu.invertY_ = true;
     apply();
     EXPECT_EQ(options.controls.moveStick, "right");
     EXPECT_EQ(options.controls.lookStick, "left");
@@ -172,7 +172,7 @@ TEST_F(Apply, ControlsAreCompiledWhenTheyChange) {
     log.str("");
     controlsChanged = false;
     options.controls.moveStick = "none";
-    menu.stickLayout = 4; // custom: the words stay
+    menu.stickLayout_ = 4; // custom: the words stay
     apply();
     EXPECT_EQ(options.controls.moveStick, "none");
     EXPECT_EQ(options.controls.lookStick, "left");
@@ -185,21 +185,21 @@ TEST_F(Apply, ControlsAreCompiledWhenTheyChange) {
 }
 
 TEST_F(Apply, GameSwitchesReachTheWorldOnEveryCall) {
-    menu.trainingText = false;
-    menu.helperButtons = false;
+    menu.trainingText_ = false;
+    menu.helperButtons_ = false;
     apply();
     EXPECT_FALSE(world.trainingText);
     EXPECT_FALSE(world.helperButtons);
-    menu.helperButtons = true;
+    menu.helperButtons_ = true;
     apply();
     EXPECT_TRUE(world.helperButtons);
 }
 
 TEST_F(Apply, ChangesAreSavedOnceAndTheSecondCallWritesNothing) {
     useConfig(Settings{});
-    menu.sfxStep = 2;
-    menu.subtitles = false;
-    menu.languageChoice = kPositionFr;
+    menu.sfxVolume_ = 2;
+    menu.subtitles_ = false;
+    menu.language_ = kPositionFr;
     tailoring = {0, 2, 1, 0};
     apply();
     Settings saved = loadSettings(config);
@@ -244,7 +244,7 @@ TEST_F(Apply, BrightnessAloneKeepsTheRestOfTheFile) {
     const std::string before = testkit::readTextFile(config);
     testkit::writeTextFile(dir / "before.json", before);
     options.graphics.water = "original"; // the game's own copy differs
-    menu.brightnessStep = 10;
+    menu.brightness_ = 10;
     apply();
     EXPECT_FLOAT_EQ(options.resolvedGraphics.brightness, 2.0f);
     EXPECT_FLOAT_EQ(options.graphics.brightness, 2.0f);
@@ -268,21 +268,21 @@ TEST_F(Apply, NewGraphicsChoicesAreSavedWithTheDisplay) {
     Settings file;
     file.gameDir = "/games/cairnrunner";
     useConfig(file);
-    menu.choices.water = 2;
-    menu.choices.vsync = false;
+    menu.options_.water = 2;
+    menu.options_.vsync = false;
     apply();
     EXPECT_FALSE(dirty);
     const Settings saved = loadSettings(config);
     EXPECT_EQ(saved.graphics.water, "enhanced");
     EXPECT_FALSE(saved.vsync);
     EXPECT_EQ(saved.gameDir, "/games/cairnrunner");
-    EXPECT_EQ(committed, menu.choices);
+    EXPECT_EQ(committed, menu.options_);
 }
 
 TEST_F(Apply, AFileMadeInvalidIsNeverOverwritten) {
     useConfig(Settings{});
     testkit::writeTextFile(config, "{ not json");
-    menu.sfxStep = 1;
+    menu.sfxVolume_ = 1;
     apply();
     const std::string line = log.str();
     EXPECT_EQ(line.rfind("qz-game: saving settings to " + config.string() + ": ", 0), 0u) << line;
@@ -292,7 +292,7 @@ TEST_F(Apply, AFileMadeInvalidIsNeverOverwritten) {
     EXPECT_EQ(options.sfxVolume, 8);
 
     log.str("");
-    menu.sfxStep = 4;
+    menu.sfxVolume_ = 4;
     apply();
     EXPECT_EQ(log.str(), "") << "no later call tries again";
     EXPECT_EQ(testkit::readTextFile(config), "{ not json");

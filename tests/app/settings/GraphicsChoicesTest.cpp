@@ -112,7 +112,7 @@ TEST(SyncOptionsMenu, SensitivityStepAndStickLayout) {
         Menu menu;
         int32_t memo = -1;
         syncOptionsMenu(o, menu, memo);
-        EXPECT_EQ(menu.sensitivityStep, step) << sensitivity;
+        EXPECT_EQ(menu.sensitivity_, step) << sensitivity;
         EXPECT_EQ(memo, step) << sensitivity;
     }
     const std::tuple<const char*, const char*, int32_t, size_t> layouts[] = {
@@ -126,16 +126,16 @@ TEST(SyncOptionsMenu, SensitivityStepAndStickLayout) {
         o.controls.invertX = true;
         o.controls.vibration = false;
         Menu menu;
-        menu.stickLayoutLabels = {"stale"};
+        menu.stickLayouts_ = {"stale"};
         int32_t memo = 0;
         syncOptionsMenu(o, menu, memo);
-        EXPECT_EQ(menu.stickLayout, index) << move << " " << look;
-        ASSERT_EQ(menu.stickLayoutLabels.size(), labels);
-        EXPECT_EQ(menu.stickLayoutLabels[1], "SOUTHPAW");
-        EXPECT_EQ(menu.stickLayoutLabels.back(), labels == 5 ? "CUSTOM" : "LOOK STICK ONLY");
-        EXPECT_TRUE(menu.invertX);
-        EXPECT_FALSE(menu.invertY);
-        EXPECT_FALSE(menu.vibration);
+        EXPECT_EQ(menu.stickLayout_, index) << move << " " << look;
+        ASSERT_EQ(menu.stickLayouts_.size(), labels);
+        EXPECT_EQ(menu.stickLayouts_[1], "SOUTHPAW");
+        EXPECT_EQ(menu.stickLayouts_.back(), labels == 5 ? "CUSTOM" : "LOOK STICK ONLY");
+        EXPECT_TRUE(menu.invertX_);
+        EXPECT_FALSE(menu.invertY_);
+        EXPECT_FALSE(menu.vibration_);
     }
 }
 
@@ -166,8 +166,8 @@ protected:
         options.graphics.sharpness = 0.33f;
         options.resolvedGraphics = resolveGraphics(options.graphics);
         options.resolvedGraphics.brightness = 1.5f;
-        menu.choices = optionChoices(options.graphics, displaySettings(options), 1920, 1200);
-        committed = menu.choices;
+        menu.options_ = optionChoices(options.graphics, displaySettings(options), 1920, 1200);
+        committed = menu.options_;
     }
 
     void apply() {
@@ -202,8 +202,8 @@ TEST_F(ApplyGraphics, UntouchedRowsKeepTheirExactValues) {
                              std::to_string(options.resolvedGraphics.msaaSamples) +
                              " water auto fsr off fx 1 tonemap original\n");
 
-    menu.choices.fov = 61;
-    menu.choices.sharpness = 7;
+    menu.options_.fov = 61;
+    menu.options_.sharpness = 7;
     apply();
     EXPECT_EQ(options.fov, 61.0f);
     EXPECT_EQ(world.baseFov, 61.0f);
@@ -211,7 +211,7 @@ TEST_F(ApplyGraphics, UntouchedRowsKeepTheirExactValues) {
 }
 
 TEST_F(ApplyGraphics, ChoicesBecomeWords) {
-    OptionChoices& c = menu.choices;
+    OptionChoices& c = menu.options_;
     c.renderer = 9;       // clamped to "opengl"
     c.preset = 1;         // original ...
     c.rt = 3;             // ... with "full" gives "auto"
@@ -262,7 +262,7 @@ TEST_F(ApplyGraphics, ChoicesBecomeWords) {
     }());
     EXPECT_EQ(renderer.vsyncCalls, std::vector<bool>{false});
     EXPECT_FALSE(options.vsync);
-    EXPECT_EQ(committed, menu.choices);
+    EXPECT_EQ(committed, menu.options_);
 
     c.renderer = 0;
     apply();
@@ -275,14 +275,14 @@ TEST_F(ApplyGraphics, FailedResolutionChangesNothing) {
     world.ticks = 3;
     options.resolvedGraphics.brightness = 2.5f; // a live brightness the checks refuse
     const Options before = options;
-    menu.choices.preset = 1;
-    menu.choices.resolution = 5;
-    menu.choices.fullscreen = true;
+    menu.options_.preset = 1;
+    menu.options_.resolution = 5;
+    menu.options_.fullscreen = true;
     apply();
     const std::string line = log.str();
     EXPECT_EQ(line, "qz-game: graphics settings: brightness must be within 0.5..2.0\n");
     EXPECT_EQ(line.find("graphics:"), std::string::npos);
-    EXPECT_EQ(menu.choices, committed);
+    EXPECT_EQ(menu.options_, committed);
     EXPECT_EQ(options.graphics, before.graphics);
     EXPECT_EQ(options.resolvedGraphics, before.resolvedGraphics);
     EXPECT_EQ(options.width, 1280);
@@ -296,7 +296,7 @@ TEST_F(ApplyGraphics, FailedResolutionChangesNothing) {
 
 // The window calls: a size chosen in full screen waits for full screen to end.
 TEST_F(ApplyGraphics, WindowFollowsSizeAndFullScreen) {
-    OptionChoices& c = menu.choices;
+    OptionChoices& c = menu.options_;
     const auto indexOf = [&](WindowSize s) {
         return int32_t(std::find(c.resolutions.begin(), c.resolutions.end(), s) - c.resolutions.begin());
     };

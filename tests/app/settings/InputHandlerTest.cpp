@@ -58,7 +58,7 @@ struct Rig {
     ButtonLabels labels;
     int applied = 0;
     std::vector<int> menuActions;
-    std::vector<MenuSlot> slots = {{"quick.qzsave", "today", "Quick"}};
+    std::vector<save::SlotInfo> slots = {save::SlotInfo{.name = "quick", .label = "Quick", .time = "today"}};
     InputRecorder* recorder = nullptr;
 
     InputContext context{recorder,
@@ -87,12 +87,12 @@ struct Rig {
         options.controls.bindings[action] = std::move(inputs);
         options.compiledBindings = compileBindings(options.controls);
     }
-    void openMenu() { menu.screens = {0, 3}; }
+    void openMenu() { menu.screens_ = {0, 3}; }
     void capture(const std::string& action) {
         openMenu();
-        menu.controlRows = {"jump", action};
-        menu.captureRow = 1;
-        menu.capture = true;
+        menu.bindingRows_ = {BindingRow{.action = "jump"}, BindingRow{.action = action}};
+        menu.cursor_ = 1;
+        menu.capturing_ = true;
     }
     std::vector<std::string>& list(const std::string& action) { return options.controls.bindings[action]; }
 };
@@ -131,9 +131,9 @@ TEST(InputHandler, OnlyOneGamepadIsActiveAtATime) {
         if (i == 8) EXPECT_EQ(r.state.padButtons, (std::array<uint8_t, kGamepadButtonCount>{}));
         if (i == 12) EXPECT_EQ(r.state.padButtons[3], 1) << "the activating press is stored";
     }
-    EXPECT_EQ(r.menu.deviceName, "Gamepad");
+    EXPECT_EQ(r.menu.padName_, "Gamepad");
     r.send(removed(4));
-    EXPECT_EQ(r.menu.deviceName, "Clavier") << "localized entry 7 without a gamepad";
+    EXPECT_EQ(r.menu.padName_, "Clavier") << "localized entry 7 without a gamepad";
 }
 
 TEST(InputHandler, KeysAndMouseButtonsKeepTheirState) {
@@ -163,14 +163,14 @@ TEST(InputHandler, LabelsFollowTheLastDeviceUsed) {
     EXPECT_TRUE(r.labelGamepad);
     const std::string padA = "\xE1\xA0\x83"; // jump: "Pad a"'s picture
     EXPECT_EQ(r.labels.labels[3], padA);
-    EXPECT_EQ(r.menu.bindingRows.size(), 35u);
-    EXPECT_EQ(r.menu.bindingRows[5].value, padA);
+    EXPECT_EQ(r.menu.bindingRows_.size(), 35u);
+    EXPECT_EQ(r.menu.bindingRows_[5].value, padA);
     r.send(axis(2, 0, 16001));
     r.send(button(2, 1));
     r.send(key(kW));
     EXPECT_FALSE(r.labelGamepad);
     EXPECT_EQ(r.labels.labels[3], "Space");
-    EXPECT_EQ(r.menu.bindingRows[5].value, "Space");
+    EXPECT_EQ(r.menu.bindingRows_[5].value, "Space");
     r.send(axis(2, 0, 15999));
     EXPECT_FALSE(r.labelGamepad) << "16000 switches the labels";
     r.send(axis(2, 3, -16001));
@@ -202,7 +202,7 @@ TEST(InputHandler, DebugKeysAndMouseMotion) {
 
     r.send(motion(4, -2));
     EXPECT_EQ(r.mouseDelta, glm::vec2(0.0f)) << "motion is dropped while a menu shows";
-    r.menu.screens = {0};
+    r.menu.screens_ = {0};
     r.send(motion(4, -2));
     r.send(motion(1.5f, 0.5f));
     EXPECT_EQ(r.mouseDelta, glm::vec2(5.5f, -1.5f));
@@ -244,19 +244,19 @@ TEST(InputHandler, PauseOpensThePauseMenuInGame) {
     r.inputTick = 12;
     r.worldTicks = 77;
     r.send(key(kEscape, true, true));
-    EXPECT_TRUE(r.menu.screens.empty()) << "a repeat does not pause";
+    EXPECT_TRUE(r.menu.screens_.empty()) << "a repeat does not pause";
     r.send(key(kEscape));
-    EXPECT_EQ(r.menu.screens, std::vector<uint8_t>{kPauseScreen});
-    EXPECT_EQ(r.menu.slots, r.slots);
+    EXPECT_EQ(r.menu.screens_, std::vector<uint8_t>{screen::kPauseMenu});
+    EXPECT_EQ(r.menu.slots_, r.slots);
     EXPECT_EQ(r.log.str(), "qz-game: tick 77 pause menu\n") << "the world's tick counter, not the input tick";
     r.send(key(kEscape));
     EXPECT_EQ(r.menuActions, std::vector<int>{5}) << "in the menu Escape is menu_back";
-    EXPECT_EQ(r.menu.screens.size(), 1u);
+    EXPECT_EQ(r.menu.screens_.size(), 1u);
 
     Rig pad;
-    pad.menu.screens = {kInGameScreen};
+    pad.menu.screens_ = {screen::kNone};
     pad.send(button(2, 6)); // "Pad start"
-    EXPECT_EQ(pad.menu.screens, (std::vector<uint8_t>{kInGameScreen, kPauseScreen}));
+    EXPECT_EQ(pad.menu.screens_, (std::vector<uint8_t>{screen::kNone, screen::kPauseMenu}));
 }
 
 TEST(InputHandler, CaptureReplacesTheInputsOfTheSameDeviceClass) {
@@ -279,11 +279,11 @@ TEST(InputHandler, CaptureReplacesTheInputsOfTheSameDeviceClass) {
         r.list("menu_alt") = c.before;
         r.send(c.input);
         EXPECT_EQ(r.list("menu_alt"), c.after) << c.after.back();
-        EXPECT_FALSE(r.menu.capture);
+        EXPECT_FALSE(r.menu.capturing_);
         EXPECT_EQ(r.applied, 1);
         const bool pad = c.input.type != T::KeyDown && c.input.type != T::MouseButtonDown;
         EXPECT_EQ(r.labelGamepad, pad);
-        EXPECT_EQ(r.menu.bindingRows.at(34).value, bindingLabel(r.options.controls, "menu_alt", pad, *r.text))
+        EXPECT_EQ(r.menu.bindingRows_.at(34).value, bindingLabel(r.options.controls, "menu_alt", pad, *r.text))
             << "the rows follow the device, then the new binding";
         EXPECT_TRUE(r.menuActions.empty()) << "a captured input is not menu input";
         EXPECT_EQ(r.options.compiledBindings, compileBindings(r.options.controls));
@@ -294,17 +294,17 @@ TEST(InputHandler, EscapeCancelsACaptureAndRepeatsAreIgnored) {
     Rig r;
     r.capture("menu_alt");
     r.send(key(kQ, true, true));
-    EXPECT_TRUE(r.menu.capture) << "a key repeat does not end the capture";
+    EXPECT_TRUE(r.menu.capturing_) << "a key repeat does not end the capture";
     r.send(mouse(4));
-    EXPECT_TRUE(r.menu.capture) << "mouse button 4 is not captured";
+    EXPECT_TRUE(r.menu.capturing_) << "mouse button 4 is not captured";
     r.send(key(1));
-    EXPECT_TRUE(r.menu.capture) << "a key without a name cannot be stored";
+    EXPECT_TRUE(r.menu.capturing_) << "a key without a name cannot be stored";
     r.send(key(kEscape));
-    EXPECT_FALSE(r.menu.capture);
+    EXPECT_FALSE(r.menu.capturing_);
     EXPECT_EQ(r.list("menu_alt"), (std::vector<std::string>{"E", "Pad x"}));
     EXPECT_EQ(r.applied, 0);
     EXPECT_TRUE(r.menuActions.empty()) << "the menu stays open";
-    EXPECT_EQ(r.menu.screens.size(), 2u);
+    EXPECT_EQ(r.menu.screens_.size(), 2u);
 }
 
 // Record and replay: the events a handler received, written to a recording
@@ -325,7 +325,7 @@ TEST(InputHandler, ReplayOfARecordingGivesTheSameStateAndActionsAtEveryTick) {
         std::vector<game::Actions> actions;
         void tick(uint64_t t) {
             if (t == 5) rig.capture("jump");
-            if (t == 8) rig.menu.screens.clear();
+            if (t == 8) rig.menu.screens_.clear();
             rig.inputTick = t;
         }
         void form() {

@@ -1,6 +1,7 @@
 // The sample course: the unit the player's ground movement is played on,
 // and the root motion of the player clips that walk, run and turn.
 #include "support/sample/SampleCourse.h"
+#include "support/sample/FxSample.h"
 
 #include "support/sample/SampleClimbing.h"
 #include "support/sample/SampleTraversal.h"
@@ -105,6 +106,25 @@ IntroRecord playerIntro() {
     return r;
 }
 
+/// The checkpoint behind the spawn: an intro of the object list's
+/// "checkpoint" (id 6, no section file of its own).
+IntroRecord checkpointIntro() {
+    IntroRecord r;
+    r.objectId = 6;
+    r.uid = sample::kCourseCheckpointUid;
+    r.position = {sample::kCourseCheckpoint[0], sample::kCourseCheckpoint[1], sample::kCourseCheckpoint[2]};
+    return r;
+}
+
+/// The treasure past it, picked up with the interact button.
+IntroRecord treasureIntro() {
+    IntroRecord r;
+    r.objectId = uint16_t(sample::kTreasureId);
+    r.uid = sample::kCourseTreasureUid;
+    r.position = {sample::kCourseTreasure[0], sample::kCourseTreasure[1], sample::kCourseTreasure[2]};
+    return r;
+}
+
 } // namespace
 
 void addBox(CollisionMeshRecord& mesh, glm::vec3 low, glm::vec3 high) {
@@ -141,7 +161,7 @@ std::vector<std::pair<std::string, AnimSection>> playerRootMotionClips() {
 LevelUnitRecord sampleCourse() {
     LevelUnitRecord u;
     u.unitOrigin = {sample::kCourseOrigin[0], sample::kCourseOrigin[1], sample::kCourseOrigin[2]};
-    u.introsA = {playerIntro()};
+    u.introsA = {playerIntro(), checkpointIntro(), treasureIntro()};
     return u;
 }
 

@@ -46,6 +46,12 @@ inline constexpr uint16_t kCoursePoolWaterId = 810;
 /// Root speeds of the crouch walk and the roll, units per second.
 inline constexpr float kCrouchSpeed = 150.0f;
 inline constexpr float kRollSpeed = 450.0f;
+/// On the floor behind the spawn (unit space): a checkpoint, and 500 past
+/// it a treasure ("sample_rw_treasure"), for the respawn at a checkpoint.
+inline constexpr int32_t kCourseCheckpointUid = 1220;
+inline constexpr float kCourseCheckpoint[3] = {-2000.0f, 2000.0f, 0.0f};
+inline constexpr int32_t kCourseTreasureUid = 1221;
+inline constexpr float kCourseTreasure[3] = {-2000.0f, 2500.0f, 0.0f};
 } // namespace sample
 
 /// The player clips that carry root motion: "ng_walk", "ng_run" and

@@ -19,6 +19,7 @@
 #include "support/sample/SampleObjects.h"
 #include "support/sample/SampleSinking.h"
 #include "support/sample/SampleMovies.h"
+#include "support/sample/SampleMenu.h"
 #include "support/sample/SampleSound.h"
 #include "support/sample/SampleUnit.h"
 #include "support/sample/SampleWeather.h"
@@ -113,6 +114,9 @@ void addGeneralBank(SampleInstall& install) {
     addUiArt(file); // the game font and the UI sprites
     for (DrmSection& s : generalBankSounds()) file.sections.push_back(std::move(s)); // game sound's waves and voice line
     for (DrmSection& s : bedroomVoiceSections()) file.sections.push_back(std::move(s)); // the bedroom's hint and answer
+
+    addMenuArt(file);                                                   // the rings, slots and pages
+    for (DrmSection& s : menuSoundSections()) file.sections.push_back(std::move(s)); // the menu sounds
     install.bigfile.push_back({sample::kGeneralBank, writeDrm(file)});
 }
 
@@ -123,6 +127,8 @@ std::vector<uint8_t> localsFor(unsigned language, std::string_view title) {
                     std::string(kLanguageNames[language]), std::string("\xC3\xA9p\xC3\xA9\x65")};
     addUiText(file.strings); // the loading screens' titles and descriptions
     addFrontEndText(file.strings); // the pickup names, the PDA pages' titles, the outfit notice
+
+    addMenuText(file.strings, language); // the menu screens' captions
     return writeLocals(file);
 }
 

@@ -1,19 +1,25 @@
-// qz-make-sample DIR: writes the synthetic sample install (a game directory
-// made by the test kit) into DIR and lists the files it holds.
+// qz-make-sample DIR [SAVES]: writes the synthetic sample install (a game
+// directory made by the test kit) into DIR and lists the files it holds;
+// with SAVES, also the sample save slot into that saves directory.
 #include "support/sample/SampleInstall.h"
+#include "support/sample/SampleSave.h"
 
 #include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qz-make-sample DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: qz-make-sample DIR [SAVES]\n");
         return 2;
     }
     try {
         const qz::testkit::SampleInstall install = qz::testkit::makeSampleInstall();
         qz::testkit::writeInstall(argv[1], install);
         std::printf("qz-make-sample: wrote the sample install to %s\n", argv[1]);
+        if (argc == 3) {
+            qz::testkit::writeSampleSave(argv[2]);
+            std::printf("qz-make-sample: wrote the save slot %s to %s\n", qz::testkit::sample::kSaveSlot, argv[2]);
+        }
         const auto list = [](const char* archive, const std::vector<qz::testkit::ArchiveRecord>& records) {
             for (const auto& r : records)
                 std::printf("  %-12s %-32s %8zu bytes  mask 0x%08x\n", archive, r.name.c_str(), r.data.size(),

@@ -19,26 +19,35 @@ namespace {
 using test::fmt;
 using test::TickWorld;
 
-/// Installs recording fakes on every service the tick calls in order; the
-/// combat step, which is real, shows by the time its health clock moved
-/// between the player step and the snapshot.
+/// Records the player step through a fake; the restore shows by the
+/// restore count, the combat step (which is real) by the time its health
+/// clock moved after the player step, and the snapshot by the held
+/// snapshot's tick count.
 struct Recorder {
     std::vector<std::string> log;
     double clock = 0.0; ///< the health clock when the player step ran
+    World& world;
+    int restores = 0;
 
-    explicit Recorder(World& w) {
-        const auto rec = [this](std::string s) { log.push_back(std::move(s)); };
+    explicit Recorder(World& w) : world(w), restores(w.restoreCount) {
         const auto jump = [](const Actions& a) { return std::string(a.jump ? " jump" : ""); };
-        w.restoreSnapshot = [=] { rec("restoreSnapshot"); };
         testkit::fakePlayerStep(w.player, [=, this, &w](const Actions& a, glm::vec2, float dt) {
-            rec("Player::tick" + jump(a) + " " + fmt(dt));
+            noteRestore();
+            log.push_back("Player::tick" + jump(a) + " " + fmt(dt));
             clock = w.health.clock;
         });
-        w.snapshot = [=, this, &w] {
-            rec("combat " + fmt(float(w.health.clock - clock)));
-            rec("snapshot");
-            return nlohmann::json{{"tick", 1}};
-        };
+    }
+    void noteRestore() {
+        if (world.restoreCount == restores) return;
+        log.push_back("restoreSnapshot");
+        restores = world.restoreCount;
+    }
+    /// What the tick did after the player step.
+    void afterTick() {
+        noteRestore();
+        log.push_back("combat " + fmt(float(world.health.clock - clock)));
+        const nlohmann::json& held = world.heldSnapshot;
+        if (held.is_object() && held.value("ticks", std::uint64_t(0)) == world.ticks) log.push_back("snapshot");
     }
 };
 
@@ -56,19 +65,29 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     Actions jump;
     jump.jump = true;
     t.world.tick(jump);
+    r.afterTick();
+    // Restoring without a snapshot resets the combat state, its time scales with it.
+    const std::string fullDt = "0.0166667";
+    EXPECT_EQ(r.log, (std::vector<std::string>{"restoreSnapshot", "Player::tick jump " + fullDt, "combat " + fullDt,
+                                               "snapshot"}));
+    EXPECT_FALSE(t.world.restorePending);
+    r.log.clear();
+    t.world.combat.timeScale = 0.5f;
+    t.world.combat.worldScale = 0.5f;
+    t.world.snapshotWanted = true;
+    t.world.tick(jump);
+    r.afterTick();
     const std::vector<std::string> expected{
-        "restoreSnapshot",
         "Player::tick jump " + kDt,
         "combat " + kDt,
         "snapshot",
     };
     EXPECT_EQ(r.log, expected);
-    EXPECT_FALSE(t.world.restorePending);
-    EXPECT_EQ(t.world.ticks, 1u);
+    EXPECT_EQ(t.world.ticks, 2u);
     EXPECT_EQ(t.world.syncedGeneration, t.world.generation);
     EXPECT_EQ(t.world.bendGeneration, t.world.generation);
-    EXPECT_EQ(t.world.bend.winds_.size(), 1u); // the loaded unit's wind, ticked once
-    EXPECT_EQ(t.world.bend.winds_.begin()->second.ticks, 1u);
+    EXPECT_EQ(t.world.bend.winds_.size(), 1u); // the loaded unit's wind, ticked once a tick
+    EXPECT_EQ(t.world.bend.winds_.begin()->second.ticks, 2u);
 }
 
 TEST(WorldTick, TheEnemiesStepByTheWorldTimeStepWithThePlayerAsTarget) {
@@ -115,7 +134,10 @@ TEST(WorldTick, WithoutUnitsTheUnitStepsAndTheSnapshotAreSkipped) {
     TickWorld t;
     Recorder r(t.world);
     t.world.bodyObjectCount = 0;
-    t.ticks(3);
+    for (int i = 0; i < 3; ++i) {
+        t.world.tick({});
+        r.afterTick();
+    }
     for (const std::string& entry : r.log) {
         EXPECT_EQ(entry.find("syncUnits"), std::string::npos) << entry;
         EXPECT_EQ(entry.find("syncRuntimeCarried"), std::string::npos) << entry;
@@ -130,26 +152,24 @@ TEST(WorldTick, WithoutUnitsTheUnitStepsAndTheSnapshotAreSkipped) {
 TEST(WorldTick, SnapshotWaitsWhileThePlayerIsDead) {
     TickWorld t;
     t.placeOne();
-    int written = 0;
-    t.world.snapshot = [&] { return nlohmann::json{{"n", ++written}}; };
+    const auto heldAt = [&t] { return t.world.heldSnapshot.at("ticks").get<std::uint64_t>(); };
     t.world.tick({});
-    EXPECT_EQ(written, 1); // the first tick with units writes one
+    EXPECT_EQ(heldAt(), 1u); // the first tick with units writes one
     t.world.tick({});
-    EXPECT_EQ(written, 1);
+    EXPECT_EQ(heldAt(), 1u);
     t.world.snapshotWanted = true;
     t.world.health.health = 0.0f;
     t.ticks(2);
-    EXPECT_EQ(written, 1);
+    EXPECT_EQ(heldAt(), 1u);
     EXPECT_TRUE(t.world.snapshotWanted);
     t.world.health.health = 10.0f;
     t.world.player.current.state = 19; // alive again but still in the dead state
     t.world.tick({});
-    EXPECT_EQ(written, 1);
+    EXPECT_EQ(heldAt(), 1u);
     t.world.player.current.state = 0;
     t.world.tick({});
-    EXPECT_EQ(written, 2);
+    EXPECT_EQ(heldAt(), 6u);
     EXPECT_FALSE(t.world.snapshotWanted);
-    EXPECT_EQ(t.world.heldSnapshot["n"], 2);
 }
 
 /// The eased ramp in double precision: from + (target - from) x e(t).

@@ -1,0 +1,137 @@
+// The checkpoint snapshot and its restore on a sample World: what the
+// snapshot holds, the respawn with and without a snapshot, and a held
+// snapshot that cannot be applied (one message, a respawn as without one).
+
+#include "game/world/World.h"
+
+#include "support/game/SampleGame.h"
+#include "support/sample/SampleCourse.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qz::game {
+namespace {
+
+using testkit::SampleGame;
+
+/// A course game past its checkpoint behind the spawn, with the treasure taken.
+struct CheckpointGame : SampleGame {
+    CheckpointGame() : SampleGame("sample_course") {
+        teleport(testkit::sample::kCourseCheckpoint[0], testkit::sample::kCourseCheckpoint[1] - 100.0f, 0.0f, 90.0f);
+        play(5);
+        teleport(testkit::sample::kCourseTreasure[0], testkit::sample::kCourseTreasure[1] - 50.0f, 0.0f, 90.0f);
+        Actions interact;
+        interact.interact = true;
+        play(1, interact);
+        play(5);
+    }
+};
+
+int checkpointMessages(const World& w) {
+    int n = 0;
+    for (const std::string& m : w.messages) n += m.starts_with("checkpoint: ");
+    return n;
+}
+
+TEST(CheckpointRestore, TheSnapshotHoldsTheTwelveKeysAndNoPlayer) {
+    CheckpointGame g;
+    const World& w = g.w();
+    ASSERT_TRUE(w.restart);
+    EXPECT_EQ(w.restart->intro, testkit::sample::kCourseCheckpointUid);
+    const nlohmann::json& held = w.heldSnapshot;
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : held.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"born", "collected", "combat", "enemies", "flashlight", "found", "grenades",
+                                              "objects", "runtime", "script", "ticks", "vehicles"}));
+    EXPECT_EQ(held["found"][1], 1); // taken after the treasure
+    for (const char* key : {"camera", "hair", "air", "submerged", "anim", "aimTime", "bones"})
+        EXPECT_FALSE(held["runtime"].contains(key)) << key;
+    EXPECT_TRUE(held["runtime"].contains("playerUnit"));
+    EXPECT_TRUE(held["runtime"].contains("hingeLimits"));
+    EXPECT_EQ(w.snapshot()["ticks"], w.ticks);
+}
+
+TEST(CheckpointRestore, ADeathRespawnsAtTheCheckpointWithTheHandgunsAndTheSnapshotKept) {
+    CheckpointGame g;
+    World& w = g.w();
+    const nlohmann::json held = w.heldSnapshot;
+    const std::uint64_t snapshotTicks = held["ticks"].get<std::uint64_t>();
+    w.combat.weapon = w.combat.want = 1; // the uzis in hand when he dies
+    w.found[1] = 7;
+    const int restores = w.restoreCount;
+    w.killPlayer();
+    g.playUntil(400, [](const World& world) { return world.restorePending; });
+    w.combat.healthPacksUsed = 3; // used by the moment the restore starts
+    g.play(1);
+    ASSERT_EQ(w.restoreCount, restores + 1);
+    const glm::vec3 at = w.player.current.position - w.currentUnit().offset;
+    EXPECT_NEAR(at.x, testkit::sample::kCourseCheckpoint[0], 1.0f);
+    EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f);
+    EXPECT_EQ(w.found[1], 1);
+    EXPECT_EQ(w.combat.weapon, 0); // the handguns
+    EXPECT_EQ(w.combat.healthPacksUsed, 3);
+    EXPECT_EQ(w.health.health, w.health.maxHealth);
+    EXPECT_EQ(w.air, 1.0f);
+    EXPECT_EQ(w.heldSnapshot, held);
+    EXPECT_LE(w.ticks, snapshotTicks + 1); // the tick counter went back to the snapshot's
+}
+
+TEST(CheckpointRestore, WithoutASnapshotTheCombatStateIsResetKeepingTheAmmunition) {
+    SampleGame g("sample_course");
+    World& w = g.w();
+    g.play(3);
+    w.heldSnapshot = nullptr;
+    w.combat.secondary = 2;
+    w.combat.weapon = 2;
+    w.combat.reserve[1] = 55;
+    w.combat.clip[1] = {3, 4};
+    w.combat.drawn = true;
+    w.restoreSnapshot();
+    EXPECT_EQ(w.combat.secondary, 2);
+    EXPECT_EQ(w.combat.weapon, 0);
+    EXPECT_EQ(w.combat.reserve[1], 55);
+    EXPECT_EQ(w.combat.clip[1], std::make_pair(3, 4));
+    EXPECT_FALSE(w.combat.drawn);
+    EXPECT_EQ(checkpointMessages(w), 0);
+    EXPECT_EQ(w.currentUnit().name, "sample_course");
+}
+
+TEST(CheckpointRestore, ASnapshotThatCannotBeAppliedIsOneMessageAndARespawnAsWithoutOne) {
+    struct Case {
+        const char* name;
+        nlohmann::json snapshot;
+    };
+    CheckpointGame g;
+    World& w = g.w();
+    const nlohmann::json good = w.heldSnapshot;
+    nlohmann::json badObjects = good;
+    badObjects["objects"] = {{"physics", {{"version", 1}, {"state", "abc"}}}};
+    nlohmann::json missing = good;
+    missing.erase("born");
+    nlohmann::json badScript = good;
+    badScript["script"] = 3;
+    const Case cases[] = {{"objects of the wrong shape", badObjects}, {"no born set", missing},
+                          {"a script state that is not an object", badScript}, {"not even the ticks", {{"ticks", "x"}}}};
+    for (const Case& c : cases) {
+        w.heldSnapshot = c.snapshot;
+        w.messages.clear();
+        w.combat.reserve[1] = 21;
+        const int restores = w.restoreCount;
+        EXPECT_NO_THROW(w.restoreSnapshot()) << c.name;
+        EXPECT_EQ(checkpointMessages(w), 1) << c.name;
+        EXPECT_EQ(w.restoreCount, restores + 1) << c.name;
+        EXPECT_EQ(w.combat.reserve[1], 21) << c.name;
+        EXPECT_EQ(w.health.health, w.health.maxHealth) << c.name;
+        const glm::vec3 at = w.player.current.position - w.currentUnit().offset;
+        EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f) << c.name;
+        EXPECT_EQ(w.heldSnapshot, c.snapshot) << c.name;
+        g.play(3); // and play goes on
+    }
+}
+
+} // namespace
+} // namespace qz::game

@@ -1,0 +1,151 @@
+// A game saved in each sample unit in the middle of something (running,
+// hanging, a door half open, a shot in flight, an enemy chasing, riding)
+// and loaded into a fresh World saves to the same bytes, and every part of
+// the world state digest is equal after the load (the physics bodies, the
+// camera and the bone pose included).
+
+#include "save/Capture.h"
+#include "save/SaveBody.h"
+#include "save/SaveFile.h"
+#include "save/SaveSlot.h"
+
+#include "app/digest/StateDigest.h"
+#include "support/sample/SampleTrack.h"
+#include "support/game/SampleGame.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qz::save {
+namespace {
+
+using testkit::SampleGame;
+
+std::string saveBytes(const game::World& world) { return saveFileBytes(bodyText(bodyJson(capture(world)))); }
+
+std::map<std::string, std::uint64_t> partsOf(const game::World& world) {
+    std::map<std::string, std::uint64_t> parts;
+    for (const app::StatePart& p : app::stateParts(world)) parts[p.name] = p.hash;
+    return parts;
+}
+
+struct Case {
+    const char* name;
+    const char* unit;
+    std::function<void(SampleGame&)> play;
+    /// Whether the World is in the middle of what the case is about.
+    std::function<bool(const game::World&)> during;
+};
+
+game::Actions held(std::function<void(game::Actions&)> set) {
+    game::Actions a;
+    set(a);
+    return a;
+}
+
+/// The sample door's leaf runs its opening transition (section state -1).
+bool doorSwinging(const game::World& w) {
+    const auto door = w.uberStates_.find(101);
+    return door != w.uberStates_.end() && door->second.sections.size() > 1 && door->second.sections[1].state == -1;
+}
+
+bool enemyChasing(const game::World& w) {
+    for (const auto& e : w.enemies.enemies)
+        if (e->state.mode == game::ai::kChase) return true;
+    return false;
+}
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> list{
+        {"running in sample_course", "sample_course",
+         [](SampleGame& g) {
+             g.play(30);
+             g.play(60, held([](game::Actions& a) { a.forward = 1.0f; }));
+         },
+         [](const game::World& w) { return w.player.current.state == game::player_state::kRun; }},
+        {"hanging in sample_course", "sample_course",
+         [](SampleGame& g) {
+             g.teleport(-150, -2100, 0, 0);
+             g.play(1, held([](game::Actions& a) { a.jump = true; }));
+             g.play(90);
+         },
+         [](const game::World& w) { return w.player.current.state == game::player_state::kHang; }},
+        {"the door half open in sample_objects", "sample_objects",
+         [](SampleGame& g) {
+             g.teleport(0, 0, 0, 0);
+             g.playUntil(240, doorSwinging);
+             g.play(30); // half of the one-second opening clip
+         },
+         doorSwinging},
+        {"a shot in flight in sample_range", "sample_range",
+         [](SampleGame& g) {
+             g.play(1, held([](game::Actions& a) { a.draw = true; }));
+             g.play(60);
+             g.play(3, held([](game::Actions& a) {
+                 a.aim = true;
+                 a.fire = true;
+             }));
+             // A round of a flying-projectile weapon, as its trigger pull launches one.
+             const glm::vec3 at = g.w().player.current.position + glm::vec3(0, 0, 300);
+             g.w().combat.projectiles.push_back({at, at, {0, 4000, 0}, 980, 0, 1, 0, false});
+             g.play(3, held([](game::Actions& a) { a.aim = true; }));
+         },
+         [](const game::World& w) { return !w.combat.projectiles.empty() && w.combat.shotsFired > 0; }},
+        {"an enemy chasing in sample_arena", "sample_arena",
+         [](SampleGame& g) {
+             g.teleport(-1500, 1800, 0, 135);
+             g.play(1, held([](game::Actions& a) { a.draw = true; }));
+             g.play(240);
+             g.play(15, held([](game::Actions& a) {
+                 a.aim = true;
+                 a.fire = true;
+             }));
+             g.playUntil(480, enemyChasing);
+         },
+         enemyChasing},
+        {"riding in sample_track", "sample_track",
+         [](SampleGame& g) {
+             g.play(5);
+             g.w().mountBike(testkit::sample::kTrackBikeUid);
+             g.play(40, held([](game::Actions& a) { a.forward = 1.0f; }));
+         },
+         [](const game::World& w) { return w.riding == testkit::sample::kTrackBikeUid; }},
+    };
+    return list;
+}
+
+TEST(WorldRoundTrip, ALoadedGameSavesTheSameBytesAndHoldsTheSameState) {
+    for (const Case& c : cases()) {
+        SampleGame saved(c.unit);
+        c.play(saved);
+        EXPECT_TRUE(c.during(saved.w())) << c.name;
+        const std::string bytes = saveBytes(saved.w());
+
+        SampleGame loaded("sample_unit");
+        applyRecord(loaded.w(), parseSaveBytes(bytes));
+        EXPECT_EQ(saveBytes(loaded.w()), bytes) << c.name;
+
+        const auto before = partsOf(saved.w()), after = partsOf(loaded.w());
+        std::set<std::string> names;
+        for (const auto& [name, hash] : before) names.insert(name);
+        for (const auto& [name, hash] : after) names.insert(name);
+        // Script objects carry their state in the script runtime's part of
+        // the save; without it they are made afresh by the load.
+        const bool scriptSaved = !saved.w().script.save().empty();
+        for (const std::string& name : names) {
+            if (!scriptSaved && name.starts_with("object ")) continue;
+            const auto a = before.find(name), b = after.find(name);
+            EXPECT_TRUE(a != before.end() && b != after.end() && a->second == b->second)
+                << c.name << ": part \"" << name << "\"" << (a == before.end() ? " only after the load" : "")
+                << (b == after.end() ? " only before the load" : "");
+        }
+    }
+}
+
+} // namespace
+} // namespace qz::save

@@ -1,0 +1,101 @@
+#include "support/sample/SampleSave.h"
+
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace qz::testkit {
+
+using nlohmann::json;
+
+std::string sampleSaveBody() {
+    const json identity = json::array({1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0});
+    // The door (uid 101): section 0 at rest in state 0; section 1, the leaf,
+    // in its opening transition 0 (state -1), 0.5 s into the 1 s clip 0.
+    const json door = {
+        {"commanded", true},
+        {"fired", 0u},
+        {"sections", json::array({json::array({0, -1, 0.0, 0.0, 0.0, false, -1, -1, 0.0, 1.0, false, -1, false, false, identity}),
+                                  json::array({-1, 0, 0.5, 1.0, 100.0, false, 992, 0, 0.5, 1.0, false, -1, false, false,
+                                               identity})})},
+    };
+    const json player = {
+        {"state", "idle"},
+        {"pos", json::array({double(sample::kSavePlayer[0]), double(sample::kSavePlayer[1]), double(sample::kSavePlayer[2])})},
+        {"yaw", 0.0},
+        {"vel", json::array({0.0, 0.0, 0.0})},
+        {"clip", "ng_idle"},
+        {"clipTime", 0.0},
+        {"clipRate", 1.0},
+        {"loop", true},
+        {"ledge", nullptr},
+        {"runJump", false},
+        {"regrabCooldown", 0.0},
+        {"water", nullptr},
+        {"pitch", 0.0},
+        {"fallStartZ", 0.0},
+        {"controller", nullptr},
+    };
+    // The uzis in hand, drawn: weapon and the one it switches to.
+    const json combat = {
+        {"weapon", "uzi"},
+        {"secondary", "uzi"},
+        {"adrenaline", 0.0},
+        {"guns", {{"uzi", {{"clip", json::array({40, 40})}, {"reserve", 80}}}}},
+        {"state",
+         {{"adrenalineMode", false}, {"aim", json::array({0.0, 0.0})}, {"aimPoint", json::array({0.0, 0.0, 0.0})},
+          {"cooldown", 0.0}, {"deathTime", -1.0}, {"drawT", 1.0}, {"drawn", true},
+          {"hammer", json::array({"", 0.0, 0.0})}, {"hand", 0}, {"headShot", json::array({-1.0, "", 0.0, 0.0, 0.0})},
+          {"headShotReady", false}, {"healCooldown", 0.0}, {"healthPacksUsed", 0},
+          {"held", json::array({false, false, false, false, false, false})}, {"heldAim", json::array({false, false})},
+          {"locked", false}, {"manualAim", false}, {"pip", json::array({0.0, 0.0})}, {"previous", "uzi"},
+          {"projectiles", json::array()}, {"ragdoll", json::array()}, {"ragdollPhase", 0},
+          {"ramps", json::array({1.0, -1.0, 1.0, 0.0, 1.0, -1.0, 1.0, 0.0})}, {"redraw", false}, {"reload", 0.0},
+          {"rng", 625341585u}, {"second", json::array({0, 0.0})}, {"shotsFired", 0u},
+          {"sinceShot", json::array({1000000000.0, 1000000000.0})}, {"slowMo", 0.0}, {"spread", 1.0}, {"target", 0},
+          {"timeScale", 1.0}, {"want", "uzi"}, {"worldScale", 1.0}}},
+    };
+    const json body = {
+        {"unit", "sample_objects"},
+        {"ticks", 600u},
+        {"player", player},
+        {"camera", {{"yaw", 0.0}, {"pitch", -0.25}}},
+        {"runtime", nullptr},
+        {"checkpoint", nullptr},
+        {"checkpointSave", nullptr},
+        {"collected", json::array()},
+        {"born", json::array()},
+        {"chapter", 0},
+        {"found", json::array({0, sample::kSaveTreasures, 0})},
+        {"grenades", 0},
+        {"flashlight", false},
+        {"treasureHunt", false},
+        {"outfit", ""},
+        {"health", 1000.0},
+        {"tailoring", nullptr},
+        {"script", json::object()},
+        {"enemies", nullptr},
+        {"vehicles", nullptr},
+        {"combat", combat},
+        {"objects", {{"uber", {{"101", door}}}}},
+        {"reveal", json::object()},
+    };
+    return body.dump(1);
+}
+
+std::string sampleSaveFile() {
+    const std::string body = sampleSaveBody();
+    char header[64];
+    std::snprintf(header, sizeof header, "QZSAVE 3 %08lx %zu\n",
+                  ::crc32(0L, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())), body.size());
+    return header + body;
+}
+
+void writeSampleSave(const std::filesystem::path& savesDir) {
+    std::filesystem::create_directories(savesDir);
+    std::ofstream(savesDir / (std::string(sample::kSaveSlot) + ".qzsave"), std::ios::binary) << sampleSaveFile();
+}
+
+} // namespace qz::testkit

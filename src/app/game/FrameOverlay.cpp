@@ -73,7 +73,7 @@ render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
 
 void GameProgram::menuScreens(OverlayBatch& batch, std::array<render::UiImage, 3>& images) {
     const std::vector<uint8_t>& screens = front.menu.screens_;
-    const uint8_t top = screens.empty() ? kInGameScreen : screens.back();
+    const uint8_t top = screens.empty() ? screen::kNone : screens.back();
     if (isPdaScreen(top)) setBackdrop(front.backdrop, *archives, pdaBackdropName(batch.width, batch.height));
     if (!front.inFrontEnd()) {
         const Backdrop& b = front.backdrop;

@@ -27,7 +27,6 @@ namespace qz::app {
 /// What applying the menu's settings keeps between inputs.
 struct MenuSettingsState {
     OptionChoices committed;        ///< the graphics choices last applied
-    std::optional<std::string> pendingRenderer; ///< a renderer switch asked for
     bool graphicsDirty = false;     ///< the settings file must take the graphics
     bool textChanged = false;       ///< the language changed
     bool controlsChanged = false;   ///< the controls changed

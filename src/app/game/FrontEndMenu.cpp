@@ -44,7 +44,7 @@ SettingsContext GameProgram::settingsContext() {
     return SettingsContext{
         GraphicsContext{options, front.menu, s.committed, options.resolvedGraphics.effects,
                         WorldSettings{w.ticks, w.baseFov, w.trainingText, w.helperButtons}, *display.renderer,
-                        *display.window, s.pendingRenderer, s.graphicsDirty, std::cerr},
+                        *display.window, loop.pendingRenderer, s.graphicsDirty, std::cerr},
         start.language,
         text,
         options.gameDir,

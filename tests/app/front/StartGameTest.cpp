@@ -4,9 +4,9 @@
 
 #include "game/scene/SceneFixtures.h"
 #include "game/world/World.h"
-#include "script/SaveCodec.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -35,16 +35,9 @@ struct Recorder {
 };
 
 /// A world whose unit loader knows every chapter's start unit as an empty
-/// unit, with a script restore that only counts its calls (the save code's
-/// own is not part of this test).
-std::unique_ptr<game::World> chapterWorld(int* restores = nullptr) {
+/// unit.
+std::unique_ptr<game::World> chapterWorld() {
     std::unique_ptr<game::World> w = fixtures::emptyWorld();
-    script::SaveCodec codec;
-    codec.restore = [restores](script::Runtime&, const nlohmann::json& state) {
-        EXPECT_EQ(state, nlohmann::json::object()) << "no saved script state carries over";
-        if (restores) ++*restores;
-    };
-    w->script.setSaveCodec(codec);
     w->unitLoader = [](const std::string& name) {
         game::UnitData unit;
         unit.name = name;
@@ -55,8 +48,10 @@ std::unique_ptr<game::World> chapterWorld(int* restores = nullptr) {
 }
 
 TEST(StartGame, StepsRunInOrderAndANewGameForgetsTheProgress) {
-    int restores = 0;
-    std::unique_ptr<game::World> world = chapterWorld(&restores);
+    std::unique_ptr<game::World> world = chapterWorld();
+    const nlohmann::json fresh = world->script.save();
+    world->script.restore({{"gameValues", nlohmann::json::array({7, 8, 9})}, {"graphSeed", 1234}});
+    ASSERT_NE(world->script.save(), fresh) << "the script state a previous game left";
     world->chapter = 4;
     world->collected = {11, 12};
     world->found = {2, 3, 1};
@@ -66,7 +61,10 @@ TEST(StartGame, StepsRunInOrderAndANewGameForgetsTheProgress) {
     EXPECT_EQ(r.calls, (std::vector<std::string>{"loading 0", "title music off game starts",
                                                  "reset audio chapter start (chapter 4)", "title card (chapter 0)",
                                                  "autosave armed"}));
-    EXPECT_EQ(restores, 1);
+    const nlohmann::json after = world->script.save();
+    EXPECT_EQ(after.value("gameValues", nlohmann::json()), fresh.value("gameValues", nlohmann::json()))
+        << "no saved script state carries over";
+    EXPECT_EQ(after.value("graphSeed", nlohmann::json()), fresh.value("graphSeed", nlohmann::json()));
     EXPECT_EQ(world->chapter, 0);
     EXPECT_EQ(world->currentUnit().name, "l3_main_bedroom");
     EXPECT_TRUE(world->collected.empty());

@@ -161,8 +161,9 @@ TEST(BindingLabels, TheBindingsScreenRows) {
     ASSERT_EQ(pad.rows.size(), 35u);
     for (size_t i = 0; i < 35; ++i) {
         const Row& e = expected[i];
-        EXPECT_EQ(keys.rows[i], (BindingRow{e.textId, e.label, e.keyboard})) << "row " << i;
-        EXPECT_EQ(pad.rows[i], (BindingRow{e.textId, e.label, e.gamepad})) << "row " << i;
+        const std::string action(kBindingScreenRows[i].action);
+        EXPECT_EQ(keys.rows[i], (BindingRow{e.textId, e.label, e.keyboard, action})) << "row " << i;
+        EXPECT_EQ(pad.rows[i], (BindingRow{e.textId, e.label, e.gamepad, action})) << "row " << i;
     }
 }
 

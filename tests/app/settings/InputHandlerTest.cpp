@@ -3,6 +3,7 @@
 #include "formats/text/LocalText.h"
 #include "input/InputRecording.h"
 #include "input/LiveInput.h"
+#include "settings/BindingLabels.h"
 #include "settings/InputLabels.h"
 #include "support/archive/Archive.h"
 #include "support/archive/LocalText.h"
@@ -90,8 +91,12 @@ struct Rig {
     void openMenu() { menu.screens_ = {0, 3}; }
     void capture(const std::string& action) {
         openMenu();
-        menu.bindingRows_ = {BindingRow{.action = "jump"}, BindingRow{.action = action}};
-        menu.cursor_ = 1;
+        // The bindings screen's rows as the labels build them, the cursor on
+        // the row of `action`.
+        menu.bindingRows_ = bindingRows(options.controls, labelGamepad, *text);
+        menu.cursor_ = 0;
+        while (size_t(menu.cursor_) < menu.bindingRows_.size() && menu.bindingRows_[size_t(menu.cursor_)].action != action)
+            ++menu.cursor_;
         menu.capturing_ = true;
     }
     std::vector<std::string>& list(const std::string& action) { return options.controls.bindings[action]; }

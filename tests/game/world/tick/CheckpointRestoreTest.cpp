@@ -113,9 +113,9 @@ TEST(CheckpointRestore, ASnapshotThatCannotBeAppliedIsOneMessageAndARespawnAsWit
     nlohmann::json missing = good;
     missing.erase("born");
     nlohmann::json badScript = good;
-    badScript["script"] = 3;
+    badScript["script"] = {{"player", 3}};
     const Case cases[] = {{"objects of the wrong shape", badObjects}, {"no born set", missing},
-                          {"a script state that is not an object", badScript}, {"not even the ticks", {{"ticks", "x"}}}};
+                          {"a script state whose player part is not an object", badScript}, {"not even the ticks", {{"ticks", "x"}}}};
     for (const Case& c : cases) {
         w.heldSnapshot = c.snapshot;
         w.messages.clear();

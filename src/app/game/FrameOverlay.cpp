@@ -7,6 +7,7 @@
 
 #include "app/frame/FrameHelpers.h"
 #include "app/sound/GameSound.h"
+#include "vrx/FormatError.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -49,6 +50,28 @@ void GameProgram::hudMarkers(const OverlayMoment& m) {
     });
 }
 
+const MapMesh* GameProgram::unitMapMesh(const game::UnitData& unit) {
+    auto [at, fresh] = loop.overlay.unitMeshes.try_emplace(unit.name);
+    if (fresh && front.maps)
+        if (const MapData* map = front.maps->get(unit)) at->second = MapMesh{map->positions, map->triangles};
+    return at->second.triangles.empty() ? nullptr : &at->second;
+}
+
+const MapMesh* GameProgram::iconMapMesh(const std::string& name) {
+    auto [at, fresh] = loop.overlay.iconMeshes.try_emplace(name);
+    if (fresh && front.models) {
+        try {
+            const MapModel* model = front.models->get(name);
+            at->second.positions = model->positions;
+            for (size_t i = 0; i + 2 < model->indices.size(); i += 3)
+                at->second.triangles.push_back({model->indices[i], model->indices[i + 1], model->indices[i + 2]});
+        } catch (const vrx::FormatError&) {
+            // no such model: the map draws no icon for it
+        }
+    }
+    return at->second.triangles.empty() ? nullptr : &at->second;
+}
+
 render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
     FrameOverlayState& o = loop.overlay;
     const MapViewpoint view{front.mapView.position, front.mapView.heading, front.mapView.pitch};
@@ -57,11 +80,11 @@ render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
         std::vector<MapUnit> units;
         for (const game::LoadedUnit& unit : world->units) {
             const auto visited = world->reveal.find(unit.name);
-            units.push_back({unit.name, seams.menus.mapScreen(unit.name), unit.offset,
+            units.push_back({unit.name, unitMapMesh(unit), unit.offset,
                              visited == world->reveal.end() ? nullptr : &visited->second});
         }
         std::vector<MapIcon> icons;
-        if (const MapMesh* vessra = seams.menus.mapModel("ping_map_icon_vessra")) {
+        if (const MapMesh* vessra = iconMapMesh("ping_map_icon_vessra")) {
             const game::PlayerState& p = world->player.current;
             const glm::mat4 at = glm::rotate(glm::translate(glm::mat4(1.0f), p.position), p.yaw, glm::vec3(0, 0, 1));
             icons.push_back({vessra, at, {1.0f, 0.85f, 0.2f}});

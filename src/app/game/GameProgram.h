@@ -157,6 +157,10 @@ private:
     void hudMarkers(const OverlayMoment& moment);
     void menuScreens(OverlayBatch& batch, std::array<render::UiImage, 3>& images);
     render::UiImage levelMapImage(render::Viewport viewport);
+    /// The level map's mesh of `unit` (its PDA map) and icon model `name`;
+    /// null when there is none. Read once, then kept.
+    const MapMesh* unitMapMesh(const game::UnitData& unit);
+    const MapMesh* iconMapMesh(const std::string& name);
     /// The closing steps of a "--frames" run after the last frame is drawn;
     /// false when a failed screenshot ends the run at once.
     bool finishFrameLimit(render::Viewport viewport);

@@ -8,6 +8,7 @@
 #include "app/game/OverlayAssembly.h"
 #include "ui/OverlayBatch.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct FrameOverlayState {
     GalleryImage gallery;           ///< UI image 2 on the gallery screens
     MapCanvas map;                  ///< the level map picture of screen 12
     MapRenderMemory mapMemory;      ///< when the map was last rendered
+    /// The level map's meshes by unit name (the units' PDA maps) and its
+    /// icon models by object name, as the map renderer takes them; an
+    /// absent unit map or icon model is kept as an empty mesh.
+    std::map<std::string, MapMesh> unitMeshes;
+    std::map<std::string, MapMesh> iconMeshes;
 };
 
 } // namespace qz::app

@@ -6,8 +6,6 @@
 // result) until the menus replace it with the real function of the same
 // name; installBuiltParts fills the ones that are built.
 
-#include "app/frame/LevelMap.h"
-#include "app/game/OverlayAssembly.h"
 #include "game/world/seams/SeamCall.h"
 #include "save/Profile.h"
 
@@ -29,10 +27,6 @@ namespace qz::app {
 struct MenuSeams {
     /// Rebuilds the PDA pages from the world.
     game::SeamCall<void(const game::World& world)> refreshPda;
-    /// MapScreens::get: the PDA map of a level unit; null without one.
-    game::SeamCall<const MapMesh*(const std::string& unit)> mapScreen;
-    /// MapModels::get: a map icon model by object name; null without one.
-    game::SeamCall<const MapMesh*(const std::string& name)> mapModel;
 };
 
 } // namespace qz::app

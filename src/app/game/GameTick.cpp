@@ -191,7 +191,10 @@ void GameProgram::gameTick() {
     }
     if (pressed(input.actions.load, input.previous.load)) quickLoad();
     input.previous = input.actions;
-    if (tickState.dieAt >= 0 && w.ticks == uint64_t(tickState.dieAt)) w.killPlayer();
+    if (tickState.dieAt >= 0 && w.ticks == uint64_t(tickState.dieAt)) {
+        w.killPlayer();
+        save::logPlayerState("killed (--die)", w);
+    }
 
     const bool sampled = options.frames != 0 && loop.frameState.frameIndex - 1 > 30;
     if (sampled && loop.tickTimesMs.empty()) w.scriptMillis = w.objectMillis = w.playerMillis = 0.0;

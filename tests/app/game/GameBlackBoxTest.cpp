@@ -167,6 +167,14 @@ TEST(GameRun, SampleUnitRunsDrawsAndReports) {
     EXPECT_GT(colours, 1) << "a flat picture";
 }
 
+TEST(GameRun, DieKillsThePlayerAndLogsWhere) {
+    testkit::TempDir scratch;
+    const ProcessResult r = game(sampleRun({"--frames", "30", "--no-audio", "--die", "0.25"}), glEnv(scratch));
+    if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: killed (--die): unit sample_unit state ")) << r.err;
+}
+
 TEST(GameRun, UnwrittenFilesFailTheRun) {
     testkit::TempDir scratch;
     const std::string missing = (scratch / "missing" / "out").string();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -187,7 +189,11 @@ TEST(StatusLines, LongPiecesAreCutAt511Bytes) {
     const std::vector<std::string> lines = statusLines(v);
     EXPECT_EQ(lines[0].size(), 511u);
     v.controlLabels.fill(std::string(100, 'k'));
-    EXPECT_GT(statusLines(v)[10].size(), 1700u) << "the controls line joins pieces";
+    const std::vector<std::string> withLabels = statusLines(v);
+    const auto controls = std::find_if(withLabels.begin(), withLabels.end(),
+                                       [](const std::string& line) { return line.ends_with(" | F1 overlay"); });
+    ASSERT_NE(controls, withLabels.end());
+    EXPECT_GT(controls->size(), 1700u) << "the controls line joins pieces";
 }
 
 } // namespace

@@ -120,6 +120,27 @@ TEST(ObjectState, ConditionalMembersAndTheirReadings) {
     EXPECT_EQ(other.state, 0);
 }
 
+TEST(ObjectState, ALooseObjectOnATrackKeepsItsBody) {
+    // The track's transform is applied first; the loose body, where the
+    // physics left the object, wins (found by fuzzing: the body was lost
+    // when a saved spline came with it).
+    Object o = placed();
+    o.path.emplace();
+    const json state = {{"loose", true},
+                        {"body", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1}},
+                        {"spline", {0.0, 1, 0, false, false, false, 0, 0, 0, 0}}};
+    o.restoreState(&state);
+    EXPECT_TRUE(o.loose);
+    EXPECT_EQ(o.motion[3][0], 4.0f);
+    EXPECT_EQ(o.motion[3][1], 5.0f);
+    EXPECT_EQ(o.motion[3][2], 6.0f);
+    const json saved = o.saveState();
+    Object again = placed();
+    again.path.emplace();
+    again.restoreState(&saved);
+    EXPECT_EQ(again.saveState(), saved);
+}
+
 TEST(ObjectState, ScriptFieldsAndAMalformedStateThatChangesNothing) {
     test::SaveGame s;
     Object& o = s.game.object(1);

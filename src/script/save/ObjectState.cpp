@@ -266,9 +266,6 @@ void Object::restoreState(const json* saved) {
         lastAt = glm::vec3((*s->lastAt)[0], (*s->lastAt)[1], (*s->lastAt)[2]);
         hasLastAt = true;
     }
-    if (loose && s->body)
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) motion[c][r] = (*s->body)[size_t(c * 4 + r)];
     if (instance) {
         for (const auto& [id, value] : s->fields) instance->fields[id] = value;
         for (const auto& [id, text] : s->strings) instance->strings[id] = text;
@@ -289,6 +286,11 @@ void Object::restoreState(const json* saved) {
         path->repeats = sp.values[3];
         updateMotion();
     }
+    // A loose object's body is where the physics left it: it wins over the
+    // transform its track would give.
+    if (loose && s->body)
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) motion[c][r] = (*s->body)[size_t(c * 4 + r)];
 }
 
 } // namespace qz::script

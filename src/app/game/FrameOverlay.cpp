@@ -1,7 +1,8 @@
 // The frame's 2D overlay in its order: the menu highlights, the front
 // end's black picture, movie frame and menus, or in game the HUD markers,
-// the binoculars, the HUD, the subtitles and the menus; the PDA backdrop,
-// the level map and the gallery picture as UI images 1 and 2.
+// the binoculars, the HUD, the subtitles and the menus; the PDA backdrop
+// with its model preview, the level map and the gallery picture as UI
+// images 1 and 2.
 
 #include "app/game/GameProgram.h"
 
@@ -98,6 +99,10 @@ void GameProgram::menuScreens(OverlayBatch& batch, std::array<render::UiImage, 3
     const std::vector<uint8_t>& screens = front.menu.screens_;
     const uint8_t top = screens.empty() ? screen::kNone : screens.back();
     if (isPdaScreen(top)) setBackdrop(front.backdrop, *archives, pdaBackdropName(batch.width, batch.height));
+    if (const std::optional<PdaModelRequest> preview = pdaModelRequest(front.menu))
+        updatePdaModelView(loop.overlay.pdaModel, front.backdrop, *preview, [this](const std::string& name) {
+            return front.models ? front.models->get(name) : nullptr;
+        });
     if (!front.inFrontEnd()) {
         const Backdrop& b = front.backdrop;
         images[1] = imageOf(b.image.pixels, b.image.width, b.image.height, b.generation);

@@ -1,11 +1,14 @@
 // The front-end operations main offers the menus and the cinematic hook:
-// the game and chapter start, the loading screen, and the profile's calls,
-// each made over the program's own records.
+// the game and chapter start, the loading screen, the profile's calls and
+// the PDA contents, each made over the program's own records.
 
 #include "app/game/GameProgram.h"
 
+#include "app/front/PdaContents.h"
 #include "app/front/StartGame.h"
 #include "ui/LoadingScreen.h"
+
+#include <stdexcept>
 
 namespace qz::app {
 
@@ -37,6 +40,15 @@ int32_t GameProgram::chapterOfSlot(const std::string& slot) const {
 
 void GameProgram::setProfile(const save::Profile& wanted) {
     if (front.profile) front.profile->setProfile(wanted);
+}
+
+void GameProgram::refreshPda() {
+    static const formats::LocalText noText;
+    try {
+        app::refreshPda(front.menu, *world, front.maps ? &*front.maps : nullptr, text ? *text : noText);
+    } catch (const std::out_of_range&) {
+        // no unit loaded: the pages stay empty and the map page closed
+    }
 }
 
 void GameProgram::updateProfile(int32_t chapterBits, bool finished) {

@@ -103,7 +103,6 @@ void GameProgram::fillMenu() {
 }
 
 MenuActionContext GameProgram::menuActionContext() {
-    MenuSeams& menus = seams.menus;
     MenuActionContext c{front.menu,
                         world,
                         options.tailoring,
@@ -129,7 +128,7 @@ MenuActionContext GameProgram::menuActionContext() {
     c.refreshBindingLabels = [this] {
         refreshBindingLabels(front.buttonLabels, front.menu.bindingRows_, options, front.labelGamepad, text);
     };
-    c.refreshPda = [this, &menus] { menus.refreshPda(*world); };
+    c.refreshPda = [this] { refreshPda(); };
     c.showLoadingScreen = [this](int chapter) { showLoadingScreen(chapter); };
     c.chapterOfSlot = [this](const std::string& slot) { return chapterOfSlot(slot); };
     c.setProfile = [this](const save::Profile& profile) { setProfile(profile); };

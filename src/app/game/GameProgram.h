@@ -130,6 +130,8 @@ public:
     int32_t chapterOfSlot(const std::string& slot) const;
     void setProfile(const save::Profile& wanted);
     void updateProfile(int32_t chapterBits, bool finished);
+    /// Copies what the PDA pages show out of the world into the menu.
+    void refreshPda();
 
 private:
 

@@ -10,13 +10,11 @@
 // site reads as the final call.
 
 #include "app/game/seams/GameSoundSeams.h"
-#include "app/game/seams/MenuSeams.h"
 
 namespace qz::app {
 
 /// Every seam of the game program, by the part that owns it.
 struct GameSeams {
-    MenuSeams menus;
     GameSoundSeams sound;
 };
 

@@ -160,7 +160,7 @@ void GameProgram::openPauseMenu() {
 }
 
 void GameProgram::openPda() {
-    seams.menus.refreshPda(*world);
+    refreshPda();
     // Journal entries unlocked by the chapter reached (all of them in the
     // treasure hunt).
     static constexpr std::array<int32_t, 8> kJournalCounts{0, 7, 14, 20, 31, 38, 39, 45};

@@ -6,6 +6,7 @@
 #include "app/frame/FpsMeter.h"
 #include "app/frame/LevelMap.h"
 #include "app/game/OverlayAssembly.h"
+#include "app/game/PdaModelView.h"
 #include "ui/OverlayBatch.h"
 
 #include <map>
@@ -21,6 +22,7 @@ struct FrameOverlayState {
     OverlayBatch batch;             ///< this frame's 2D overlay; keeps its capacity
     MenuHighlights highlights;      ///< the menu rows' highlight fades
     GalleryImage gallery;           ///< UI image 2 on the gallery screens
+    PdaModelView pdaModel;          ///< the preview last drawn into the PDA backdrop
     MapCanvas map;                  ///< the level map picture of screen 12
     MapRenderMemory mapMemory;      ///< when the map was last rendered
     /// The level map's meshes by unit name (the units' PDA maps) and its

@@ -117,7 +117,7 @@ public:
     /// Confirms `row` of the top screen (the row at `cursor_`).
     MenuAction activateRow(const MenuRow& row);
 
-    // --- Drawing (MenuDraw.cpp, RingDraw.cpp, OptionPages.cpp) ---
+    // --- Drawing (MenuDraw.cpp, RingDraw.cpp, OptionPages.cpp, PdaPages.cpp) ---
     /// Appends the top screen to `batch`; nothing for an empty stack.
     void draw(OverlayBatch& batch, const formats::LocalText& text) const;
     /// The left-hand ring of screen `id` (normal or compact form).
@@ -133,6 +133,12 @@ public:
     void drawDifficulty(OverlayBatch& batch, const formats::LocalText& text) const;
     /// The extras list with its preview picture.
     void drawExtrasList(OverlayBatch& batch, const formats::LocalText& text) const;
+    /// A PDA page over the PDA backdrop (screens 9, 13, 14 and 15): its
+    /// rows on the left, the cursor row's detail on the right, the footer.
+    void drawPdaPage(OverlayBatch& batch, const formats::LocalText& text) const;
+    /// A scrolling PDA list (screens 16, 20 and 31): nine rows from
+    /// `scroll_`, the cursor row's title and description.
+    void drawPdaList(OverlayBatch& batch, const formats::LocalText& text) const;
 
 private:
     void moveCursor(int32_t m);

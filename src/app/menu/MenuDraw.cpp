@@ -145,14 +145,14 @@ void Menu::draw(OverlayBatch& batch, const formats::LocalText& text) const {
     const MenuScreen c = top();
     switch (c) {
     case screen::kNone: return;
-    // The PDA pages and lists have painters of their own.
+    // The PDA pages and lists have painters of their own, without dim or ring.
     case screen::kPda:
     case screen::kWeapons:
     case screen::kCollectibles:
-    case screen::kCollectibleList:
+    case screen::kCollectibleList: return drawPdaPage(batch, text);
     case screen::kChapterSelect:
     case screen::kJournal:
-    case screen::kChapterWeapon: return;
+    case screen::kChapterWeapon: return drawPdaList(batch, text);
     case screen::kMapView: return mapFrame(batch, text);
     case screen::kExtrasPicture: return pictureView(batch);
     default: break;

@@ -14,6 +14,7 @@
 #include "support/ui/PdaMap.h"
 
 #include <bit>
+#include <utility>
 
 namespace qz::testkit {
 namespace {
@@ -106,16 +107,36 @@ std::vector<DrmSection> bedroomVoiceSections() {
     return sections;
 }
 
+/// The PDA pages' captions, titles and descriptions.
+constexpr std::pair<int, const char*> kPdaTexts[] = {
+    {76, "UZI"}, {77, "SHOTGUN"}, {78, "ASSAULT RIFLE"}, {79, "SPEARGUN"}, {80, "TRANQUILIZER"},
+    {81, "VUZOVOZIVU"}, {1072, "RELIC"}, {1073, "TREASURES"}, {1074, "MAP"}, {1075, "STATISTICS"},
+    {1076, "WEAPONS"}, {1077, "COLLECTIBLES"}, {1078, "HINT"}, {1081, "JOURNAL"}, {1082, "CHAPTERS"},
+    {1085, "The map of the area you are in."}, {1086, "The weapons you can carry."},
+    {1087, "What you have found so far."}, {1088, "Your notes."}, {1089, "Play a chapter again."},
+    {1091, "Press select for a hint."}, {1092, "Press select again for the answer."},
+    {1093, "NO MAP OF THIS AREA"}, {1100, "WEAPONS"}, {1101, "SUPPLIES"}, {1102, "AMMO "},
+    {1103, "EQUIPPED "}, {1104, "EQUIP"}, {1144, "JOURNAL"}, {1235, "GEAR"},
+    {1236, "What keeps you going."}, {1237, "The tools of the trade."}, {1238, "Every weapon you know."},
+    {1239, "The treasures of each chapter."}, {1241, "PISTOLS"}, {1242, "Twin pistols, never empty."},
+    {1243, "Fast and light."}, {1244, "Close and loud."}, {1245, "Far and steady."},
+    {1246, "Puts them to sleep."}, {1247, "Works under water."}, {1248, "GRENADES"},
+    {1249, "Throw and take cover."}, {1250, "The hammer of legend."}, {1251, "Treasures"}, {1252, "Relics"},
+    {1260, "GRAPPLE"}, {1261, "Swing, pull and climb."}, {1262, "LIGHT"}, {1263, "Lights the dark."},
+    {1264, "BINOCULARS"}, {1265, "See far."}, {1266, "TANKS"}, {1267, "Breathe under water."},
+    {1268, "PDA"}, {1269, "This device."}, {1270, "GAUNTLET"}, {1271, "BELT"}, {1272, "A strong grip."},
+    {1273, "Carries more."}, {1274, "Health Packs"}, {1275, "Heals you."},
+};
+
 void addFrontEndText(std::vector<std::optional<std::string>>& strings) {
     if (strings.size() < 1308) strings.resize(1308);
-    strings[1077] = "WEAPONS";
+    for (const auto& [id, caption] : kPdaTexts) strings[size_t(id)] = std::string(caption);
+    for (int i = 0; i < 7; ++i) {
+        strings[size_t(1145 + i)] = "ENTRY " + std::to_string(i + 1);
+        strings[size_t(1190 + i)] = "Journal entry " + std::to_string(i + 1) + ": notes on the mansion.";
+        strings[size_t(1253 + i)] = "CHAPTER " + std::to_string(i + 1);
+    }
     strings[1083] = "New outfit unlocked";
-    strings[1100] = "COLLECTIBLES";
-    strings[1101] = "SUPPLIES";
-    strings[1235] = "GEAR";
-    strings[1251] = "Treasures";
-    strings[1252] = "Relics";
-    strings[1274] = "Health Packs";
     strings[1307] = "The trail begins";
     if (strings.size() <= size_t(sample::kBedroomPopupText)) strings.resize(size_t(sample::kBedroomPopupText) + 1);
     strings[size_t(sample::kBedroomPopupText)] = "Press the hint key when you are stuck";

@@ -61,6 +61,22 @@ std::vector<uint8_t> pictureStored(unsigned index) {
     return stored;
 }
 
+/// A PDA backdrop: a dark blue-grey plate lighter towards the bottom with a
+/// frame band, stored blue, green, red and an ignored byte.
+std::vector<uint8_t> pdaBackdropStored(uint32_t width) {
+    std::vector<uint8_t> stored;
+    stored.reserve(size_t(width) * kPdaBackdropHeight * 4);
+    for (uint32_t y = 0; y < kPdaBackdropHeight; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const bool band = x < 24 || x + 24 >= width || y < 24 || y + 24 >= kPdaBackdropHeight;
+            stored.push_back(uint8_t(band ? 90 : 40 + y / 24));  // blue
+            stored.push_back(uint8_t(band ? 70 : 30 + y / 32));  // green
+            stored.push_back(uint8_t(band ? 60 : 24 + x / 64));  // red
+            stored.push_back(0);
+        }
+    return stored;
+}
+
 } // namespace
 
 DrmSection rgbaTextureSection(uint32_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& rgba) {
@@ -159,9 +175,16 @@ void addUiArt(DrmFile& generalBank) {
 
 void addUiFiles(SampleInstall& install) {
     DrmFile pda;
-    for (uint32_t id : {679u, 680u, 693u, 706u, 707u})
+    // 680..690, 693 and 694: the pages' pictures; 698 and 699: the detail
+    // headers' marks; 702..705: the categories' pictures; 706: health packs.
+    for (uint32_t id = 679; id <= 707; ++id) {
+        if (id == 691 || id == 692 || (id >= 695 && id <= 697) || id == 700 || id == 701) continue;
         pda.sections.push_back(rgbaTextureSection(id, 16, 8, solidRgba(16, 8, sampleSpriteColour(id))));
+    }
     install.bigfile.push_back({"pc-w\\g_pda.drm", writeDrm(pda)});
+    for (const uint32_t width : {960u, 1280u})
+        install.bigfile.push_back({"pc-w\\image\\pda_bg_" + std::to_string(width) + ".raw",
+                                   writeRawImage({width, kPdaBackdropHeight, pdaBackdropStored(width)})});
 
     DrmFile binoculars;
     binoculars.sections.push_back(rgbaTextureSection(648, 8, 8, solidRgba(8, 8, sampleSpriteColour(648))));

@@ -39,6 +39,8 @@ inline constexpr int16_t kExtraAdvance = 1;
 /// The loading pictures' size.
 inline constexpr uint32_t kPictureWidth = 32;
 inline constexpr uint32_t kPictureHeight = 18;
+/// Rows of the PDA backdrops "pda_bg_960" and "pda_bg_1280" (as wide as named).
+inline constexpr uint32_t kPdaBackdropHeight = 720;
 } // namespace ui_sample
 
 /// Width in texels of the sample font's glyph for ASCII `code` (32..126).
@@ -65,9 +67,10 @@ std::array<uint8_t, 4> sampleSpriteColour(uint32_t id);
 /// Adds the font record, its two page textures and the HUD sprites to the
 /// general bank's sections.
 void addUiArt(DrmFile& generalBank);
-/// Adds "pc-w\g_pda.drm" (textures 679, 680, 693, 706 and 707),
-/// "pc-w\g_binoculars.drm" (textures 648 and 649) and the eight loading
-/// pictures "pc-w\image\loading_bg_*.raw" to the base archive.
+/// Adds "pc-w\g_pda.drm" (textures 679..690, 693, 694, 698, 699 and
+/// 702..707), "pc-w\g_binoculars.drm" (textures 648 and 649), the eight
+/// loading pictures "pc-w\image\loading_bg_*.raw" and the PDA backdrops
+/// "pc-w\image\pda_bg_960.raw" and "pda_bg_1280.raw" to the base archive.
 void addUiFiles(SampleInstall& install);
 /// Sets the loading screens' texts: LocalText 51 to 58 (titles) and 59 to 66
 /// (descriptions), growing `strings` with empty entries as needed.

@@ -79,7 +79,7 @@ TEST_F(PdaPages, TheBackdropIsTheWindowsHeightAndNarrowBelowAspect1556) {
     const Case cases[] = {
         {1920, 1080, 0.0f, 1920.0f},          // 16:9: 1280 / 720 of the height
         {1280, 800, -71.11111f, 1422.2222f},  // 16:10
-        {1556, 1000, -133.88889f, 1777.7778f}, // exactly 1.556 takes the wide picture
+        {1556, 1000, -110.88889f, 1777.7778f}, // exactly 1.556 takes the wide picture
         {1500, 1000, 83.33333f, 1333.3334f},  // 3:2: 960 / 720
         {1024, 768, 0.0f, 1024.0f},           // 4:3
     };
@@ -199,9 +199,13 @@ TEST_F(PdaPages, TheMainPagesStatisticsRowShowsTheChaptersFiguresAndHidesTheSeco
 
 TEST_F(PdaPages, AParagraphStaysCentredWhateverItsLineCount) {
     testkit::LocalsFile file;
-    file.strings = {"", "ALPHA", "ALPHA BETA GAMMA DELTA EPSILON ZETA ETA THETA IOTA KAPPA LAMBDA",
-                    "ALPHA BETA GAMMA DELTA EPSILON ZETA ETA THETA IOTA KAPPA LAMBDA MU NU XI OMICRON PI RHO SIGMA "
-                    "TAU UPSILON PHI CHI PSI OMEGA ALPHA BETA GAMMA DELTA EPSILON ZETA ETA THETA IOTA KAPPA"};
+    // Words of 5 glyphs: about 23 to a line of 220 units at scale 0.57.
+    const auto words = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += i == 0 ? "WORDS" : " WORDS";
+        return s;
+    };
+    file.strings = {"", "ALPHA", words(40), words(70)};
     const formats::LocalText own = formats::parseLocalText(testkit::writeLocals(file));
     std::vector<size_t> counts;
     for (int16_t id = 1; id <= 3; ++id) {
@@ -276,9 +280,10 @@ TEST_F(PdaPages, CollectiblePagesShowThePictureOrTheSummaryAndThePanelWithoutACu
     menu.cursor_ = 3;
     menu.push(screen::kCollectibleList);
     menu.cursor_ = 0;
-    const TextRun* summary = runAt(runs(drawn(menu)), 445.0f * kDesign - 2.6216f, kWhite);
+    const std::vector<TextRun> chapter = runs(drawn(menu));
+    const TextRun* summary = runAt(chapter, 445.0f * kDesign - 2.6216f, kWhite);
     ASSERT_TRUE(summary);
-    EXPECT_EQ(summary->glyphs, 2); // "AB", a word of the summary
+    EXPECT_EQ(summary->glyphs, 7); // "AB  1/2", the summary for a row without description
 }
 
 TEST_F(PdaPages, AListShowsNineEntriesFromTheScrollAndTheCursorEntrysText) {

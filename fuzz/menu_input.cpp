@@ -73,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < slots; ++i) menu.slots_.push_back(slot(in, i));
     const int weapons = in.next<uint8_t>() % 6;
     for (int i = 0; i < weapons; ++i) menu.weapons_.push_back({in.next<int8_t>(), in.next<int16_t>(), 0, 0, false, ""});
-    for (auto& list : menu.collectibles_)
+    for (auto& list : menu.collectibles_) {
         list.resize(in.next<uint8_t>() % 5);
+        for (PdaItemRow& item : list) item.spriteId = in.next<uint8_t>() & 1 ? 706 : 0;
+    }
+    for (int32_t& stat : menu.pdaStats_) stat = in.next<int8_t>();
     menu.bindingRows_.resize(in.next<uint8_t>() % 40);
     menu.languages_.resize(in.next<uint8_t>() % 11, "L");
     menu.stickLayouts_ = {"DEFAULT", "SOUTHPAW"};

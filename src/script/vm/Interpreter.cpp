@@ -102,19 +102,6 @@ Value Machine::resolve(const Value& v) {
     return Value::makeNumber(intValue(v));
 }
 
-bool Machine::storeNumber(const Value& destination, int32_t n) {
-    const uint32_t slot = destination.slot;
-    if (destination.kind == ValueKind::FieldRef) {
-        if (Instance* inst = lookup(destination.object)) inst->fields.word(slot, fieldHint(slot)) = uint32_t(n);
-        return true;
-    }
-    if (destination.kind != ValueKind::LocalRef || destination.frame >= frames_.size() || slot >= kMaxLocals) return false;
-    std::vector<Value>& locals = frames_[destination.frame].locals;
-    growTo(locals, size_t(slot) + 1);
-    locals[slot] = Value::makeNumber(n);
-    return true;
-}
-
 bool Machine::store(const Value& destination, const Value& value) {
     // A Number is stored as its number alone, without the copy resolve() makes.
     if (value.kind == ValueKind::Number && storeNumber(destination, value.number)) return true;

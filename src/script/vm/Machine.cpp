@@ -49,7 +49,7 @@ bool Machine::pushFrame(Instance& instance, const Function& function, const Valu
     // The function's own program gave its frame when it was made; another
     // program's type names give the locals' starting values anew.
     const bool own = instance.program.get() == function.program;
-    f.locals.resize(own ? function.frameSize : std::max<size_t>(1, function.localCount));
+    f.locals.assign(own ? function.frameSize : std::max<size_t>(1, function.localCount), Value{});
     if (function.paramCount == 0) f.locals[0] = Value::makeObject(instance.uid);
     if (own) {
         for (const Function::LocalInit& init : function.localInits) f.locals[init.slot] = init.value;
@@ -138,13 +138,9 @@ int Machine::call(Instance& self, const Function& function, Frame& caller, const
     }
     const size_t consumed = n + (toDestination ? 1 : 0);
     const auto finish = [&](const Value& result) {
-        if (!toDestination) {
-            stack.resize(argsAt);
-            return 1;
-        }
-        const Value destination = stack[argsAt - 1];
-        stack.resize(argsAt - 1);
-        return store(destination, result) ? 1 : 0;
+        const bool stored = !toDestination || store(stack[argsAt - 1], result);
+        stack.setEnd(stack.data() + (argsAt - (toDestination ? 1 : 0)));
+        return stored ? 1 : 0;
     };
     if (nullNative) return finish(Value{});
 

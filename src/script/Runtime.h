@@ -355,9 +355,21 @@ private:
     void deliverMessages();
     void expireTimers();
     void resumeObjectless();
-    /// The uids of the objects in order: what a pass of the tick walks, so
-    /// that objects its handlers make wait for the next tick.
-    std::vector<int32_t> objectUids() const;
+    /// The uids of the objects in order, as a pass of the tick walks them
+    /// (objects its handlers make wait for the next tick), with the number
+    /// of the take.
+    struct PassUids {
+        std::vector<int32_t> uids;
+        uint64_t take = 0;
+    };
+    /// Brings the kept uid list up to date and hands it to a pass, which
+    /// gives it back when done (a pass started meanwhile finds the list
+    /// gone and makes it anew).
+    PassUids takeObjectUids() const;
+    /// The list back from a pass, kept unless it was made anew meanwhile.
+    void giveObjectUids(PassUids&& taken) const {
+        if (taken.take == uidListTakes_) uidList_ = std::move(taken.uids);
+    }
     void stepObject(int uid, size_t position);
     /// stepObject's work for an object that has some (`o` is findObject(uid)).
     void runObjectWork(int uid, Object* o);
@@ -412,12 +424,13 @@ private:
     /// stay the same, objects_ holds the uids it held in the same order,
     /// followed by those appended since.
     mutable uint64_t objectOrderChanges_ = 0;
-    /// The uids of objects_ in order, as objectUids() gives them, and the
+    /// The uids of objects_ in order, as takeObjectUids() gives them, and the
     /// count and storage they were taken at (made again when either changed,
     /// extended by the appended objects otherwise).
     mutable std::vector<int32_t> uidList_;
     mutable uint64_t uidListChanges_ = 0;
     mutable const Object* uidListStorage_ = nullptr;
+    mutable uint64_t uidListTakes_ = 0; ///< takeObjectUids() calls
     std::map<uint16_t, std::string> objectNames_;
     std::map<std::string, std::shared_ptr<const AnimSet>> animSets_;
     std::map<std::string, std::shared_ptr<const GraphSet>> graphSets_;

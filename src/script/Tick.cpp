@@ -56,11 +56,12 @@ void Runtime::tick(const TickInput& input) {
     fade.current = fade.target > fade.current ? std::min(fade.current + fade.step, fade.target)
                                               : std::max(fade.current - fade.step, fade.target);
     resumeObjectless();
-    const std::vector<int32_t> uids = objectUids();
-    for (size_t i = 0; i < uids.size(); ++i) {
+    PassUids pass = takeObjectUids();
+    for (size_t i = 0; i < pass.uids.size(); ++i) {
         prefetchObject(i + kPrefetchAhead);
-        stepObject(uids[i], i);
+        stepObject(pass.uids[i], i);
     }
+    giveObjectUids(std::move(pass));
     useAndTriggerPass(input);
     updateObjectTriggers();
     createRequested();
@@ -69,7 +70,7 @@ void Runtime::tick(const TickInput& input) {
     interactHeld_ = input.interact;
 }
 
-std::vector<int32_t> Runtime::objectUids() const {
+Runtime::PassUids Runtime::takeObjectUids() const {
     if (uidListChanges_ != objectOrderChanges_ || uidListStorage_ != objects_.data() ||
         uidList_.size() > objects_.size()) {
         uidList_.clear();
@@ -81,7 +82,7 @@ std::vector<int32_t> Runtime::objectUids() const {
         prefetchObject(i + kPrefetchAhead);
         uidList_.push_back(objects_[i].uid);
     }
-    return uidList_;
+    return {std::exchange(uidList_, {}), ++uidListTakes_};
 }
 
 void Runtime::deliverMessages() {
@@ -146,7 +147,11 @@ void Runtime::stepObject(int uid, size_t position) {
     // Most objects have nothing to do; that is decided on the head of the
     // object, in the tick's loop.
     Object* o = objectAt(position, uid);
-    if (o && hasWork(*o)) runObjectWork(uid, o);
+    if (!o) return;
+    // A main machine that has finished is no machine to everything else
+    // (each run gets a new one): dropped here, the tick reads it no more.
+    if (o->machine && !o->machine->busy()) o->machine.reset();
+    if (hasWork(*o)) runObjectWork(uid, o);
 }
 
 void Runtime::runObjectWork(int uid, Object* o) {

@@ -84,7 +84,8 @@ void Runtime::useAndTriggerPass(const TickInput& input) {
     const bool pressed = input.interact && !interactHeld_;
     Choice choice;
 
-    const std::vector<int32_t> uids = objectUids();
+    PassUids pass = takeObjectUids();
+    const std::vector<int32_t>& uids = pass.uids;
     for (size_t i = 0; i < uids.size(); ++i) {
         prefetchObject(i + kPrefetchAhead);
         const int32_t uid = uids[i];
@@ -125,6 +126,7 @@ void Runtime::useAndTriggerPass(const TickInput& input) {
         }
         considerByDistance(*o, input.playerPosition, choice);
     }
+    giveObjectUids(std::move(pass));
 
     if (!choice.uid) return;
     Object* o = findObject(*choice.uid);

@@ -2,6 +2,7 @@
 
 #include "script/vm/Program.h"
 #include "script/vm/Value.h"
+#include "script/vm/ValueStack.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,8 +17,19 @@ struct Frame {
     Instance* instance = nullptr;       ///< not owned; the runtime keeps instances alive while machines run
     const Function* function = nullptr; ///< not owned; inside the instance's program
     std::vector<Value> locals;          ///< indexed by slot
-    std::vector<Value> stack;           ///< the operand stack, top at the back
+    ValueStack stack;                   ///< the operand stack, top at the back
     size_t pc = 0;                      ///< index into function->code of the next instruction
+    /// The Object value of the instance's uid, kept for calls on the frame's
+    /// own object: made when the frame is pushed, so that a call reads a
+    /// value stored long before rather than one just built.
+    Value selfValue;
+
+    /// The frame's own object as a value (remade when the instance's uid
+    /// is not the one it holds).
+    const Value& self() {
+        if (selfValue.kind != ValueKind::Object || selfValue.object != instance->uid) selfValue = Value::makeObject(instance->uid);
+        return selfValue;
+    }
 
     /// Removes and returns the top value; the null value on an empty stack.
     Value pop() {
@@ -91,6 +103,7 @@ public:
         f.instance = nullptr;
         f.function = nullptr;
         f.pc = 0;
+        f.selfValue = Value{};
         f.locals.clear();
         f.stack.clear();
         return f;
@@ -113,8 +126,8 @@ public:
 private:
     /// Frees a dropped frame's storage when it is too large to keep.
     static void release(Frame& f) {
-        for (std::vector<Value>* v : {&f.locals, &f.stack})
-            if (v->capacity() > kKeptCapacity) std::vector<Value>().swap(*v);
+        if (f.locals.capacity() > kKeptCapacity) std::vector<Value>().swap(f.locals);
+        if (f.stack.capacity() > kKeptCapacity) f.stack.release();
     }
 
     Slots frames_; ///< the first size_ are on the stack, the rest kept for reuse

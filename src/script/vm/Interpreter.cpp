@@ -46,26 +46,6 @@ std::string_view textOf(const Value& v) {
     return v.kind == ValueKind::String && v.text ? std::string_view(*v.text) : std::string_view();
 }
 
-/// Pops the top number into `b` and returns the next one's number, which
-/// the operation overwrites in place; null with fewer than two values.
-int32_t* operands(std::vector<Value>& s, int32_t& b) {
-    if (s.size() < 2) return nullptr;
-    b = s.back().number;
-    s.pop_back();
-    return &s.back().number;
-}
-
-/// The float operands of a float operation, as operands() gives them.
-int32_t* floatOperands(std::vector<Value>& s, float& a, float& b) {
-    int32_t bits = 0;
-    int32_t* out = operands(s, bits);
-    if (out) {
-        a = asFloat(*out);
-        b = asFloat(bits);
-    }
-    return out;
-}
-
 void growTo(std::vector<Value>& locals, size_t size) {
     if (locals.size() < size) locals.resize(size);
 }
@@ -123,6 +103,8 @@ Value Machine::resolve(const Value& v) {
 }
 
 bool Machine::store(const Value& destination, const Value& value) {
+    // A Number is stored as its number alone, without the copy resolve() makes.
+    if (value.kind == ValueKind::Number && storeNumber(destination, value.number)) return true;
     const Value w = resolve(value);
     if (destination.kind == ValueKind::LocalRef && destination.frame < frames_.size()) {
         if (destination.slot >= kMaxLocals) return false;
@@ -157,7 +139,11 @@ public:
         Frame& f = m_.frames_.back();
         const Op* const ops = f.function->ops.data();
         const size_t count = f.function->ops.size();
-        std::vector<Value>& s = f.stack;
+        ValueStack& s = f.stack;
+        // The top of the operand stack lives in a register too (`sp`, one
+        // past the top value); the stack is told where it ends before
+        // anything else can read it, and `sp` is read back after.
+        Value* sp = s.end();
         const uint32_t newest = uint32_t(m_.frames_.size() - 1);
         const Op* op = nullptr;
         // The pc and the step count live in registers while the frame runs;
@@ -169,6 +155,24 @@ public:
     do {                                                                                                               \
         f.pc = pc;                                                                                                     \
         m_.steps_ = steps;                                                                                             \
+        s.setEnd(sp);                                                                                                  \
+    } while (false)
+        // Around a helper that uses the frame's stack.
+#define QZ_SPILL() s.setEnd(sp)
+#define QZ_FILL() sp = s.end()
+        // The number of values on the stack.
+#define QZ_DEPTH() size_t(sp - s.data())
+#define QZ_PUSH(value)                                                                                                 \
+    do {                                                                                                               \
+        if (sp == s.limit()) {                                                                                         \
+            const Value pushed = (value);                                                                              \
+            s.setEnd(sp);                                                                                              \
+            s.grow(s.size() + 1);                                                                                      \
+            sp = s.end();                                                                                              \
+            *sp++ = pushed;                                                                                            \
+        } else {                                                                                                       \
+            *sp++ = (value);                                                                                           \
+        }                                                                                                              \
     } while (false)
 #define QZ_RETURN(result)                                                                                              \
     do {                                                                                                               \
@@ -223,9 +227,9 @@ public:
         // Pops two numbers and writes `expr` of them (a, b) into the new top.
 #define QZ_BINARY(expr)                                                                                                \
     do {                                                                                                               \
-        int32_t b = 0;                                                                                                 \
-        int32_t* out = operands(s, b);                                                                                 \
-        if (!out) QZ_RETURN(fault(*op));                                                                                   \
+        if (QZ_DEPTH() < 2) QZ_RETURN(fault(*op));                                                                     \
+        const int32_t b = (--sp)->number;                                                                              \
+        int32_t* out = &sp[-1].number;                                                                                 \
         const int32_t a = *out;                                                                                        \
         *out = (expr);                                                                                                 \
         QZ_NEXT();                                                                                                     \
@@ -233,9 +237,10 @@ public:
         // The same with the numbers read as floats.
 #define QZ_FLOATS(expr)                                                                                                \
     do {                                                                                                               \
-        float a = 0.0f, b = 0.0f;                                                                                      \
-        int32_t* out = floatOperands(s, a, b);                                                                         \
-        if (!out) QZ_RETURN(fault(*op));                                                                                   \
+        if (QZ_DEPTH() < 2) QZ_RETURN(fault(*op));                                                                     \
+        const float b = asFloat((--sp)->number);                                                                       \
+        int32_t* out = &sp[-1].number;                                                                                 \
+        const float a = asFloat(*out);                                                                                 \
         *out = (expr);                                                                                                 \
         QZ_NEXT();                                                                                                     \
     } while (false)
@@ -243,12 +248,12 @@ public:
         QZ_OP(Fault) QZ_RETURN(fault(*op));
         QZ_OP(Nop) QZ_NEXT();
         QZ_OP(Pop) {
-            if (s.empty()) QZ_RETURN(fault(*op));
-            s.pop_back();
+            if (QZ_DEPTH() == 0) QZ_RETURN(fault(*op));
+            --sp;
             QZ_NEXT();
         }
         QZ_OP(PushNumber) {
-            s.push_back(Value::makeNumber(op->a));
+            QZ_PUSH(Value::makeNumber(op->a));
             QZ_NEXT();
         }
         QZ_OP(PushText) {
@@ -257,114 +262,128 @@ public:
             v.section = uint32_t(op->a);
             v.offset = op->b;
             v.text = static_cast<const std::string*>(op->p);
-            s.push_back(v);
+            QZ_PUSH(v);
             QZ_NEXT();
         }
         QZ_OP(PushLocalInt) {
             const uint32_t slot = uint32_t(op->a);
             const int32_t n = slot < f.locals.size() ? f.locals[slot].number : 0;
-            s.push_back(Value::makeNumber(int32_t(uint32_t(n) & op->b)));
+            QZ_PUSH(Value::makeNumber(int32_t(uint32_t(n) & op->b)));
             QZ_NEXT();
         }
         QZ_OP(PushLocalValue) {
             const uint32_t slot = uint32_t(op->a);
             if (slot >= f.locals.size()) {
-                s.push_back(Value::makeNumber(0));
+                QZ_PUSH(Value::makeNumber(0));
                 QZ_NEXT();
             }
             const Value v = f.locals[slot];
-            s.push_back(v.isRef() || v.kind == ValueKind::String ? v : Value::makeNumber(v.number));
+            QZ_PUSH(v.isRef() || v.kind == ValueKind::String ? v : Value::makeNumber(v.number));
             QZ_NEXT();
         }
         QZ_OP(PushLocalRef) {
-            s.push_back(Value::makeLocalRef(newest, uint32_t(op->a)));
+            QZ_PUSH(Value::makeLocalRef(newest, uint32_t(op->a)));
             QZ_NEXT();
         }
         QZ_OP(PushLocalCopy) {
             const uint32_t slot = uint32_t(op->a);
-            s.push_back(slot < f.locals.size() ? f.locals[slot] : Value{});
+            QZ_PUSH(slot < f.locals.size() ? f.locals[slot] : Value{});
             QZ_NEXT();
         }
         QZ_OP(PushFieldInt) {
-            s.push_back(Value::makeNumber(int32_t(uint32_t(ownField(f, *op)) & op->b)));
+            const int32_t n = ownField(f, *op);
+            QZ_PUSH(Value::makeNumber(int32_t(uint32_t(n) & op->b)));
             QZ_NEXT();
         }
         QZ_OP(PushFieldValue) {
-            s.push_back(m_.resolve(Value::makeFieldRef(f.instance->uid, uint32_t(op->a))));
+            const Value v = m_.resolve(Value::makeFieldRef(f.instance->uid, uint32_t(op->a)));
+            QZ_PUSH(v);
             QZ_NEXT();
         }
         QZ_OP(PushFieldRef) {
-            s.push_back(Value::makeFieldRef(f.instance->uid, uint32_t(op->a)));
+            QZ_PUSH(Value::makeFieldRef(f.instance->uid, uint32_t(op->a)));
             QZ_NEXT();
         }
         QZ_OP(PushFieldObject) {
             const int32_t v = ownField(f, *op);
-            s.push_back(v != 0 ? Value::makeObject(v) : Value{});
+            QZ_PUSH(v != 0 ? Value::makeObject(v) : Value{});
             QZ_NEXT();
         }
         QZ_OP(TargetField) {
+            QZ_SPILL();
             targetField(f, *op);
+            QZ_FILL();
             QZ_NEXT();
         }
         QZ_OP(IndexInt)
         QZ_OP(IndexRef) {
-            if (s.size() < 2) QZ_RETURN(fault(*op));
-            const Value i = s.back();
-            s.pop_back();
-            Value& top = s.back();
+            if (QZ_DEPTH() < 2) QZ_RETURN(fault(*op));
+            const int32_t i = (--sp)->number;
+            Value& top = sp[-1];
             if (top.isRef()) {
                 const bool ints = op->code == OpCode::IndexInt;
-                top.slot += uint32_t(i.number) * (ints ? 4u : uint32_t(op->a));
+                top.slot += uint32_t(i) * (ints ? 4u : uint32_t(op->a));
                 if (ints) top = Value::makeNumber(m_.intValue(top));
             }
             QZ_NEXT();
         }
         QZ_OP(ArrayClear) {
-            if (s.empty()) QZ_RETURN(fault(*op));
-            s.back() = Value{};
-            s.emplace_back();
+            if (QZ_DEPTH() == 0) QZ_RETURN(fault(*op));
+            sp[-1] = Value{};
+            QZ_PUSH(Value{});
             QZ_NEXT();
         }
         QZ_OP(ArrayBound) {
-            if (s.size() < 2) QZ_RETURN(fault(*op));
-            if (uint32_t(s.back().number) >= uint32_t(op->a)) s[s.size() - 2] = Value{};
+            if (QZ_DEPTH() < 2) QZ_RETURN(fault(*op));
+            if (uint32_t(sp[-1].number) >= uint32_t(op->a)) sp[-2] = Value{};
             QZ_NEXT();
         }
         QZ_OP(ArrayCheck) {
-            if (s.size() < 3) QZ_RETURN(fault(*op));
-            const Value x = s.back();
-            s.pop_back();
-            if (uint32_t(x.number) < uint32_t(s.back().number)) {
-                s.back() = Value::makeNumber(x.number);
+            if (QZ_DEPTH() < 3) QZ_RETURN(fault(*op));
+            const int32_t x = (--sp)->number;
+            if (uint32_t(x) < uint32_t(sp[-1].number)) {
+                sp[-1] = Value::makeNumber(x);
             } else {
-                s.back() = Value{};
-                s[s.size() - 2] = Value{};
+                sp[-1] = Value{};
+                sp[-2] = Value{};
             }
             QZ_NEXT();
         }
         QZ_OP(Store)
         QZ_OP(StoreByte) {
-            if (s.size() < 2) QZ_RETURN(fault(*op));
-            Value value = s.back();
-            s.pop_back();
-            const Value destination = s.back();
-            s.pop_back();
+            if (QZ_DEPTH() < 2) QZ_RETURN(fault(*op));
+            // A number stored through a reference, the common case, is read
+            // where it lies: the two values were pushed just before, and a
+            // whole-value copy would wait for every one of their stores.
+            if (sp[-1].kind == ValueKind::Number) {
+                const int32_t n = op->code == OpCode::StoreByte ? sp[-1].number & 0xFF : sp[-1].number;
+                if (m_.storeNumber(sp[-2], n)) {
+                    sp -= 2;
+                    QZ_NEXT();
+                }
+            }
+            Value value = sp[-1];
+            const Value destination = sp[-2];
+            sp -= 2;
             if (op->code == OpCode::StoreByte) value = Value::makeNumber(m_.intValue(value) & 0xFF);
             if (!m_.store(destination, value)) QZ_RETURN(fault(*op));
             QZ_NEXT();
         }
         QZ_OP(RecordCopy) {
-            if (!recordCopy(f, *op)) QZ_RETURN(fault(*op));
+            QZ_SPILL();
+            const bool copied = recordCopy(f, *op);
+            QZ_FILL();
+            if (!copied) QZ_RETURN(fault(*op));
             QZ_NEXT();
         }
         QZ_OP(Negate) {
-            if (s.empty()) QZ_RETURN(fault(*op));
-            s.back().number = wrap(-int64_t(s.back().number));
+            if (QZ_DEPTH() == 0) QZ_RETURN(fault(*op));
+            sp[-1].number = wrap(-int64_t(sp[-1].number));
             QZ_NEXT();
         }
         QZ_OP(BitNot) {
-            if (s.empty()) QZ_RETURN(fault(*op));
-            s.back().number = ~s.back().number;
+            if (QZ_DEPTH() == 0) QZ_RETURN(fault(*op));
+            sp[-1].number = ~sp[-1].number;
             QZ_NEXT();
         }
         QZ_OP(Add) QZ_BINARY(wrap(int64_t(a) + b));
@@ -382,8 +401,8 @@ public:
         QZ_OP(ShiftLeft) QZ_BINARY(int32_t(uint32_t(a) << (b & 31)));
         QZ_OP(ShiftRight) QZ_BINARY(a >> (b & 31));
         QZ_OP(FloatNegate) {
-            if (s.empty()) QZ_RETURN(fault(*op));
-            s.back().number = int32_t(uint32_t(s.back().number) ^ 0x80000000u);
+            if (QZ_DEPTH() == 0) QZ_RETURN(fault(*op));
+            sp[-1].number = int32_t(uint32_t(sp[-1].number) ^ 0x80000000u);
             QZ_NEXT();
         }
         QZ_OP(FloatAdd) QZ_FLOATS(fromFloat(a + b));
@@ -394,15 +413,16 @@ public:
         QZ_OP(FloatLessEqual) QZ_FLOATS(a <= b);
         QZ_OP(FloatEqual) QZ_FLOATS(a == b);
         QZ_OP(TextEqual) {
-            if (s.size() < 2) QZ_RETURN(fault(*op));
-            const Value b = m_.resolve(f.pop());
-            const Value a = m_.resolve(f.pop());
-            s.push_back(Value::makeNumber(textOf(a) == textOf(b)));
+            if (QZ_DEPTH() < 2) QZ_RETURN(fault(*op));
+            const Value b = m_.resolve(sp[-1]);
+            const Value a = m_.resolve(sp[-2]);
+            sp -= 2;
+            QZ_PUSH(Value::makeNumber(textOf(a) == textOf(b)));
             QZ_NEXT();
         }
         QZ_OP(LogicNot) {
-            if (s.empty()) QZ_RETURN(fault(*op));
-            s.back().number = !lowByteSet(m_.intValue(s.back()));
+            if (QZ_DEPTH() == 0) QZ_RETURN(fault(*op));
+            sp[-1].number = !lowByteSet(m_.intValue(sp[-1]));
             QZ_NEXT();
         }
         QZ_OP(LogicAnd) QZ_BINARY(lowByteSet(a) && lowByteSet(b));
@@ -417,8 +437,8 @@ public:
         QZ_OP(ParseInt)
         QZ_OP(ParseFloat)
         QZ_OP(ValueToBool) {
-            if (s.empty()) QZ_RETURN(fault(*op));
-            convert(op->code, s.back());
+            if (QZ_DEPTH() == 0) QZ_RETURN(fault(*op));
+            convert(op->code, sp[-1]);
             QZ_NEXT();
         }
         QZ_OP(Jump) {
@@ -426,10 +446,11 @@ public:
             QZ_GOTO();
         }
         QZ_OP(JumpIfFalse) {
-            if (s.empty()) QZ_RETURN(fault(*op));
-            const Value c = s.back();
-            s.pop_back();
-            if (lowByteSet(m_.intValue(c))) QZ_NEXT();
+            if (QZ_DEPTH() == 0) QZ_RETURN(fault(*op));
+            const Value& top = sp[-1];
+            const int32_t c = top.kind == ValueKind::Number ? top.number : m_.intValue(Value(top));
+            --sp;
+            if (lowByteSet(c)) QZ_NEXT();
             if (op->a < 0) QZ_RETURN(fault(*op));
             pc = size_t(op->a);
             QZ_GOTO();
@@ -439,17 +460,25 @@ public:
             QZ_SYNC();
             const Outcome out = op->code == OpCode::Invoke ? invoke(f, *op) : callPopped(f, *op);
             steps = m_.steps_;
-            if (out == Outcome::Next) QZ_NEXT();
+            if (out == Outcome::Next) {
+                QZ_FILL();
+                QZ_NEXT();
+            }
             if (out == Outcome::GoOn) {
+                QZ_FILL();
                 pc = f.pc;
                 QZ_GOTO();
             }
-            // The frames changed or the machine stops: f.pc is as the call left it.
+            // The frames changed or the machine stops: f.pc and the stack
+            // are as the call left them.
             if (out == Outcome::Suspend) return 2;
             return out == Outcome::Fault ? fault(*op) : 0;
         }
         QZ_OP(Restart) {
-            if (!restart(f, *op)) QZ_RETURN(1);
+            QZ_SPILL();
+            const bool restarted = restart(f, *op);
+            QZ_FILL();
+            if (!restarted) QZ_RETURN(1);
             pc = f.pc;
             QZ_GOTO();
         }
@@ -464,12 +493,14 @@ public:
             return stateChange(f) ? 0 : fault(*op);
         }
         QZ_OP(TypeTest) {
+            QZ_SPILL();
             typeTest(f, *op);
+            QZ_FILL();
             QZ_NEXT();
         }
         QZ_OP(Wait) {
-            if (s.empty()) QZ_RETURN(fault(*op));
-            const float w = asFloat(m_.intValue(f.pop()));
+            if (QZ_DEPTH() == 0) QZ_RETURN(fault(*op));
+            const float w = asFloat(m_.intValue(*--sp));
             m_.wait_ = w > 0.0f ? w : 0.0f;
             ++pc;
             QZ_RETURN(2);
@@ -479,6 +510,10 @@ public:
         QZ_RETURN(fault(*op));
 #endif
 #undef QZ_RETURN
+#undef QZ_PUSH
+#undef QZ_DEPTH
+#undef QZ_FILL
+#undef QZ_SPILL
 #undef QZ_SYNC
 #undef QZ_FLOATS
 #undef QZ_BINARY
@@ -595,7 +630,9 @@ private:
         const Function* function = callee(f, op, true);
         if (!function) return Outcome::Fault;
         const bool popTarget = op.b & kPopTarget;
-        const Value target = popTarget ? f.pop() : Value::makeObject(f.instance->uid);
+        Value popped;
+        if (popTarget) popped = f.pop();
+        const Value& target = popTarget ? popped : f.self();
         if ((op.b & kDispatch) && function->number >= 0 && target.namesInstance()) {
             const Instance* inst = m_.lookup(target.object);
             if (inst && inst->program)
@@ -617,7 +654,9 @@ private:
     Outcome callPopped(Frame& f, const Op& op) {
         const bool popTarget = op.b & kPopTarget, tail = op.b & kTail;
         if (popTarget && !tail && f.stack.empty()) return Outcome::Fault;
-        const Value target = popTarget ? f.pop() : Value::makeObject(f.instance->uid);
+        Value popped;
+        if (popTarget) popped = f.pop();
+        const Value& target = popTarget ? popped : f.self();
         const Function* function = callee(f, op, false);
         if (!function) return Outcome::Fault;
         switch (m_.call(*f.instance, *function, f, target)) {

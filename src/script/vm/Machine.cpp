@@ -45,10 +45,11 @@ bool Machine::pushFrame(Instance& instance, const Function& function, const Valu
     Frame& f = frames_.push();
     f.instance = &instance;
     f.function = &function;
+    f.selfValue = Value::makeObject(instance.uid);
     // The function's own program gave its frame when it was made; another
     // program's type names give the locals' starting values anew.
     const bool own = instance.program.get() == function.program;
-    f.locals.resize(own ? function.frameSize : std::max<size_t>(1, function.localCount));
+    f.locals.assign(own ? function.frameSize : std::max<size_t>(1, function.localCount), Value{});
     if (function.paramCount == 0) f.locals[0] = Value::makeObject(instance.uid);
     if (own) {
         for (const Function::LocalInit& init : function.localInits) f.locals[init.slot] = init.value;
@@ -118,26 +119,28 @@ Value Machine::followed(Value v) {
 
 int Machine::call(Instance& self, const Function& function, Frame& caller, const Value& named) {
     const size_t n = function.paramCount;
-    std::vector<Value>& stack = caller.stack;
+    ValueStack& stack = caller.stack;
     if (stack.size() < n) return 0;
     const bool nullNative = function.native && named.isNull();
     Value followedTarget;
     const Value& target = named.kind == ValueKind::LocalRef ? (followedTarget = followed(named)) : named;
-    const Value* top = stack.data() + (stack.size() - n);
+    const size_t argsAt = stack.size() - n;
+    const Value* top = stack.data() + argsAt;
 
-    Value destination;
+    // The value below the arguments takes the result when it is a reference
+    // or null. It is read where it lies when the result is stored (a
+    // native's arguments lie on the stack until then, and so does it): it
+    // was pushed just before, and a copy now would wait for its stores.
     bool toDestination = false;
-    if (function.resultType != 0 && stack.size() > n) {
-        const Value& below = stack[stack.size() - n - 1];
-        if (below.isRef() || below.isNull()) {
-            destination = below;
-            toDestination = true;
-        }
+    if (function.resultType != 0 && argsAt > 0) {
+        const Value& below = stack[argsAt - 1];
+        toDestination = below.isRef() || below.isNull();
     }
     const size_t consumed = n + (toDestination ? 1 : 0);
     const auto finish = [&](const Value& result) {
-        stack.resize(stack.size() - consumed);
-        return !toDestination || store(destination, result) ? 1 : 0;
+        const bool stored = !toDestination || store(stack[argsAt - 1], result);
+        stack.setEnd(stack.data() + (argsAt - (toDestination ? 1 : 0)));
+        return stored ? 1 : 0;
     };
     if (nullNative) return finish(Value{});
 
@@ -189,6 +192,7 @@ int Machine::call(Instance& self, const Function& function, Frame& caller, const
         return finish(context.result);
     }
 
+    const Value destination = toDestination ? stack[argsAt - 1] : Value{};
     stack.resize(stack.size() - consumed);
     Instance* instance = targetInstance(target.kind, target.object);
     if (!instance) return !toDestination || store(destination, Value{}) ? 1 : 0;

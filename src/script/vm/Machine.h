@@ -79,6 +79,22 @@ public:
     /// Stores `value` (resolved) through `destination`; false makes the
     /// instruction fault.
     bool store(const Value& destination, const Value& value);
+    /// store() of the Number `n` through a field reference or a local
+    /// reference it can write (the number alone is kept; a field of a
+    /// missing instance is skipped); false, with nothing done, for any
+    /// other destination.
+    bool storeNumber(const Value& destination, int32_t n) {
+        const uint32_t slot = destination.slot;
+        if (destination.kind == ValueKind::FieldRef) {
+            if (Instance* inst = lookup(destination.object)) inst->fields.word(slot, fieldHint(slot)) = uint32_t(n);
+            return true;
+        }
+        if (destination.kind != ValueKind::LocalRef || destination.frame >= frames_.size() || slot >= kMaxLocals) return false;
+        std::vector<Value>& locals = frames_[destination.frame].locals;
+        if (locals.size() <= slot) locals.resize(size_t(slot) + 1);
+        locals[slot] = Value::makeNumber(n);
+        return true;
+    }
     /// The instance a value names: through the uid look-up for `Object` and
     /// `FieldRef`, null for the other kinds and when the look-up has none.
     /// The pointer is good until host code runs (a native, the call hook).

@@ -96,7 +96,7 @@ bool Machine::restore(const nlohmann::json& state) {
             f.function = function;
             f.pc = size_t(pc);
             f.locals = std::move(locals);
-            f.stack = std::move(stack);
+            f.stack = ValueStack(std::move(stack));
         }
         steps_ = savedUint64(state.at("steps"));
         wait_ = savedFloat(state.at("wait"));

@@ -102,6 +102,46 @@ TEST(Machine, NativeCallFillsTheContextAndStoresTheResult) {
     EXPECT_EQ(failing.machine.error(), "native corebase fn 0");
 }
 
+TEST(Machine, DeepStackAcrossItsGrowthAndANativeCall) {
+    // 40 numbers pushed (the stack grows several times while the frame
+    // runs), a native called on the top two, then everything added up.
+    std::vector<sa::Word> code = {sa::op(9, 12)};
+    for (int k = 1; k <= 40; ++k) code.push_back(sa::op(3, uint32_t(k)));
+    code.insert(code.end(), {sa::op(9, 16), sa::op(0x0A, 0), sa::op(3, 100), sa::op(0x66),
+                             sa::pointer(sa::function(0, kNatives))});
+    for (int k = 1; k < 40; ++k) code.push_back(sa::op(0x3E));
+    code.insert(code.end(), {sa::op(0x2F), sa::op(0x7C)});
+    Vm vm(test::assembleProgram({nativesClass(), classWith(100, {sa::handler(1, code)})}));
+    vm.make(7, 100);
+    vm.answer = [](NativeContext& c) {
+        c.result = num(c.args[0].object * 1000 + c.args[1].number);
+        return true;
+    };
+    ASSERT_TRUE(vm.start(7, 1));
+    ASSERT_EQ(vm.callArgs.size(), 1u);
+    EXPECT_EQ(vm.callArgs[0][0].kind, ValueKind::Object);
+    EXPECT_TRUE(isNumber(vm.callArgs[0][1], 100));
+    EXPECT_TRUE(isNumber(vm.frame().locals.at(16), 7100)) << "the result goes below the arguments";
+    EXPECT_TRUE(isNumber(vm.frame().locals.at(12), 820));
+    EXPECT_TRUE(vm.stack().empty());
+}
+
+TEST(Machine, CallOnSelfNamesTheInstancesUidAtTheCall) {
+    // A frame suspends, its instance is given another uid, and a call on
+    // the frame's own object then names the new uid.
+    const std::vector<sa::Word> code = {sa::op(0x7C), sa::op(0x66), sa::pointer(sa::function(1, kNatives)), sa::op(0x7C)};
+    Vm vm(test::assembleProgram({nativesClass(), classWith(100, {sa::handler(1, code)})}));
+    vm.make(7, 100);
+    ASSERT_TRUE(vm.start(7, 1));
+    ASSERT_TRUE(vm.machine.busy());
+    vm.instances[7]->uid = 9;
+    vm.machine.setSteps(0);
+    EXPECT_EQ(vm.machine.run(), Machine::kSuspended);
+    ASSERT_EQ(vm.calls.size(), 1u);
+    EXPECT_EQ(vm.calls[0].self.kind, ValueKind::Object);
+    EXPECT_EQ(vm.calls[0].self.object, 9);
+}
+
 TEST(Machine, BlockedNativeLeavesPcStackAndTargetAsTheyWere) {
     const std::vector<sa::Word> code = {sa::op(9, 12), sa::op(3, 5), sa::op(3, 6), sa::op(0x0A, 0),
                                         sa::op(0x69),  sa::pointer(sa::function(0, kNatives)), sa::op(0x7C)};

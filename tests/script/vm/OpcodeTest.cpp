@@ -81,7 +81,7 @@ void runStackCases(const std::vector<StackCase>& cases) {
         Harness h(c.code);
         ASSERT_TRUE(h.ok) << c.name << ": " << h.vm->machine.error();
         ASSERT_TRUE(h.vm->machine.busy()) << c.name;
-        const std::vector<Value>& got = h.vm->stack();
+        const ValueStack& got = h.vm->stack();
         ASSERT_EQ(got.size(), c.stack.size()) << c.name;
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_TRUE(same(got[i], c.stack[i])) << c.name << " [" << i << "]: " << show(got[i]) << " vs " << show(c.stack[i]);

@@ -48,7 +48,7 @@ struct Vm {
 
     /// The newest frame (the code under test ends with a yield to keep it).
     Frame& frame() { return machine.frames().back(); }
-    std::vector<Value>& stack() { return frame().stack; }
+    ValueStack& stack() { return frame().stack; }
 
     std::shared_ptr<Program> program;
     std::map<int, std::shared_ptr<Instance>> instances;

@@ -66,15 +66,15 @@ TEST_F(CourseContentTest, TheTrackHasACheckpointNearTheRoadsEndRainAndABurningTo
     EXPECT_LT(kTrackCheckpoint[1], kTrackHalfWidth);
     ASSERT_EQ(track.motorcycles.size(), 1u);
 
-    const vrx::Drm drm = vrx::parseDrm(*archives.read(kTrack));
-    const WeatherSources weather = weatherSources(*formats::readObjectList(archives), drm);
+    const auto drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(*archives.read(kTrack)));
+    const WeatherSources weather = weatherSources(*formats::readObjectList(archives), *drm);
     EXPECT_EQ(weather.kind, 1); // rain
     ASSERT_EQ(weather.sources.size(), 1u);
     EXPECT_EQ(weather.sources[0].position, glm::vec2(kTrackRainAt[0], kTrackRainAt[1]));
 
     std::unique_ptr<game::World> world = fixtures::emptyWorld();
     game::LoadedUnit& unit = fixtures::addUnit(*world, "sample_track", glm::vec3(0.0f), nullptr);
-    unit.drm = std::make_shared<const vrx::Drm>(drm);
+    unit.drm = drm;
     EffectsView view;
     std::vector<std::string> warnings;
     view.loadUnits(archives, *world, warnings);

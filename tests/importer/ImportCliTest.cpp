@@ -174,12 +174,12 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     // Locals, the object list, crate, lamp, runner, gate, level7, the seven projectiles, the two sample
     // enemies and their rifle, the grunt generator, the torch, the treasure, the sample door and its blast
     // object, the sample block, the sample spikes, the plank, the idol, the pedestal, the sample weather's
-    // rain and reed, the range's uzi, shotgun, turret and its projectile and the motorcycle of 80
+    // rain and reed, the range's uzi, shotgun, turret, its projectile and health pack and the motorcycle of 88
     // hashes (the three cinematic units, sample_next, sample_arena,
     // sample_course, sample_objects, sample_sound, sample_weather, sample_range, sample_track, the
     // sinking stream and the title theme are not named; the front end's start unit is); percentages as
     // a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 38/87 unique hashes (43.6782% install-derived, 43.6782% total)\n"), std::string::npos)
+    EXPECT_NE(lastErr_.find("\nnames: 39/88 unique hashes (44.3182% install-derived, 44.3182% total)\n"), std::string::npos)
         << lastErr_;
     EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);

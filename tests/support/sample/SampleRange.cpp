@@ -2,6 +2,8 @@
 // unit the player's weapons are played on.
 #include "support/sample/SampleRange.h"
 
+#include "support/sample/FxSample.h"
+#include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleMelee.h"
 
 #include <numbers>
@@ -11,6 +13,17 @@ namespace {
 
 /// The "player" object of the object list (no section file of its own).
 constexpr uint16_t kPlayerObjectId = 5;
+
+glm::vec3 at(const float (&p)[3]) { return {p[0], p[1], p[2]}; }
+
+/// The pickups between the west entry and the spawn.
+void addWayInPickups(LevelUnitRecord& u) {
+    using namespace sample;
+    u.introsA.push_back(introAt(uint16_t(kHealthPackId), kRangeHealthPackUid, at(kRangeHealthPackAt)));
+    u.introsA.push_back(introAt(uint16_t(kTreasureId), kRangeTreasureUid, at(kRangeTreasureAt)));
+    u.introsA.push_back(introAt(uint16_t(kEnemyRifleId), kRangeRifleUid, at(kRangeRifleAt)));
+    u.introsA.push_back(introAt(uint16_t(kRangeUziId), kRangeAmmoUid, at(kRangeAmmoAt)));
+}
 
 } // namespace
 
@@ -29,7 +42,8 @@ std::vector<std::pair<unsigned, std::string>> sampleRangeObjects() {
             {sample::kTurretId, sample::kTurretName},
             {sample::kTurretProjectileId, sample::kTurretProjectileName},
             {sample::kHxCrateId, sample::kHxCrateName},
-            {sample::kHxUrnId, sample::kHxUrnName}};
+            {sample::kHxUrnId, sample::kHxUrnName},
+            {sample::kHealthPackId, sample::kHealthPackName}};
 }
 
 GameRecord turretShooterRecord(uint16_t projectileId, float speed) {
@@ -54,6 +68,7 @@ LevelUnitRecord sampleRange() {
                  introAt(uint16_t(sample::kRangeUziId), sample::kRangeUziUid, {0.0f, 300.0f, 0.0f}),
                  introAt(uint16_t(sample::kRangeShotgunId), sample::kRangeShotgunUid, {0.0f, -300.0f, 0.0f})};
     addMeleeIntros(u);
+    addWayInPickups(u);
     return u;
 }
 
@@ -80,6 +95,9 @@ void addSampleRange(SampleInstall& install) {
     bolt.record = turretProjectileRecord();
     install.bigfile.push_back({"pc-w\\" + std::string(sample::kTurretName) + ".drm", gameObjectBytes(turret)});
     install.bigfile.push_back({"pc-w\\" + std::string(sample::kTurretProjectileName) + ".drm", gameObjectBytes(bolt)});
+    // The health pack looks and glints like the treasure: its object file
+    // is the treasure's (a "pickup" effect list, a fade definition).
+    install.bigfile.push_back({sample::kHealthPack, writeDrm(sampleTreasureDrm())});
     addMeleeFiles(install);
 }
 

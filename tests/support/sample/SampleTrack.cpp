@@ -2,14 +2,20 @@
 // the motorcycle is ridden on.
 #include "support/sample/SampleTrack.h"
 
+#include "support/sample/FxSample.h"
 #include "support/sample/SampleRange.h"
 #include "support/sample/SampleUnit.h"
+#include "support/sample/SampleWeather.h"
 
 namespace qz::testkit {
 namespace {
 
-/// The "player" object of the object list (no section file of its own).
+/// The "player" and "checkpoint" objects of the object list (no section
+/// files of their own).
 constexpr uint16_t kPlayerObjectId = 5;
+constexpr uint16_t kCheckpointObjectId = 6;
+
+glm::vec3 at(const float (&p)[3]) { return {p[0], p[1], p[2]}; }
 constexpr uint16_t kClipFrames = 30; ///< one second at the default frame length
 
 /// A clip whose root moves along its local x from `from` to `to`, frame 0
@@ -36,7 +42,10 @@ std::vector<std::pair<std::string, AnimSection>> motorcycleRootMotionClips() {
 LevelUnitRecord sampleTrack() {
     LevelUnitRecord u;
     u.introsA = {introAt(kPlayerObjectId, sample::kTrackPlayerUid, {0.0f, 0.0f, 0.0f}),
-                 introAt(uint16_t(sample::kMotorcycleObjectId), sample::kTrackBikeUid, {sample::kTrackBikeX, 0.0f, 0.0f})};
+                 introAt(uint16_t(sample::kMotorcycleObjectId), sample::kTrackBikeUid, {sample::kTrackBikeX, 0.0f, 0.0f}),
+                 introAt(uint16_t(sample::kTorchId), sample::kTrackTorchUid, at(sample::kTrackTorchAt)),
+                 introAt(uint16_t(sample::kRainfxId), sample::kTrackRainUid, at(sample::kTrackRainAt)),
+                 introAt(kCheckpointObjectId, sample::kTrackCheckpointUid, at(sample::kTrackCheckpoint))};
     return u;
 }
 

@@ -24,6 +24,15 @@ inline constexpr float kTrackHalfWidth = 2000.0f;
 inline constexpr int32_t kTrackPlayerUid = 16;
 inline constexpr int32_t kTrackBikeUid = 401;
 inline constexpr float kTrackBikeX = 1000.0f;
+/// Beside the road: a burning torch ("sample_torch") off the bike's line,
+/// the weather object "rainfx" (the unit's rain) over the start, and near
+/// the road's end a checkpoint, unit space.
+inline constexpr int32_t kTrackTorchUid = 402;
+inline constexpr float kTrackTorchAt[3] = {3000.0f, 1200.0f, 0.0f};
+inline constexpr int32_t kTrackRainUid = 403;
+inline constexpr float kTrackRainAt[3] = {0.0f, 0.0f, 400.0f};
+inline constexpr int32_t kTrackCheckpointUid = 404;
+inline constexpr float kTrackCheckpoint[3] = {27000.0f, 1500.0f, 0.0f};
 /// The object list id of "motorcycle".
 inline constexpr unsigned kMotorcycleObjectId = 880;
 /// The mount clip's root brings the rider from this far at the bike's left
@@ -35,7 +44,8 @@ inline constexpr float kMountSide = 120.0f;
 /// dismount, 30 frames (1 s) each.
 std::vector<std::pair<std::string, AnimSection>> motorcycleRootMotionClips();
 
-/// The track before it is written, and its collision (unit space).
+/// The track before it is written (the player, the parked bike, the torch,
+/// the rain and the checkpoint), and its collision (unit space).
 LevelUnitRecord sampleTrack();
 UnitCollisionRecord sampleTrackCollision();
 

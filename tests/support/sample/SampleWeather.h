@@ -48,6 +48,7 @@ inline constexpr float kPoisonDuration = 60.0f;
 inline constexpr float kWaterFogNear = 100.0f;
 inline constexpr float kWaterFogFar = 1500.0f;
 inline constexpr const char* kRainFile = "pc-w\\rainfx.drm";
+inline constexpr unsigned kRainfxId = 664; ///< its object list id
 /// A reed in the shallow end beside the spawn, bending in the unit's gust
 /// and giving way to the player.
 inline constexpr unsigned kReedObjectId = 900;

@@ -319,6 +319,52 @@ TEST(GameSelfTest, PassingScenarioWritesItsReportAndAnUnwritableReportFails) {
     EXPECT_TRUE(hasLine(no.err, "qz-game: cannot write " + missing + "\n")) << no.err;
 }
 
+TEST(GameSelfTest, StepShotsTakeEachEndedStepsFrameAndChangeNothing) {
+    // Step "b" fails: its frame is taken, the skipped step's is not, and the
+    // world and the report are those of the run without shots.
+    testkit::TempDir scratch;
+    const std::filesystem::path scenario = scratch / "shots.json";
+    testkit::writeTextFile(scenario,
+                           R"({"version": 1, "name": "shots", "level": "pc-w\\sample_unit.drm", "steps": [)"
+                           R"({"step": "a", "duration": 0.25, "expect": {"probe": "player.dead", "eq": false}},)"
+                           R"({"step": "b walk", "duration": 0.25, "input": "0 forward 1",)"
+                           R"( "expect": {"probe": "player.dead", "eq": true}},)"
+                           R"({"step": "c", "duration": 0.25, "expect": {"probe": "player.dead", "eq": false}}]})");
+    const auto run = [&](const std::string& report, std::initializer_list<std::string> more) {
+        std::vector<std::string> args = {"--game-dir", sampleInstall().string(), "--self-test", scenario.string(),
+                                         "--self-test-report", (scratch / report).string(), "--renderer", "opengl",
+                                         "--width", "320", "--height", "240", "--no-audio"};
+        args.insert(args.end(), more);
+        return game(args, glEnv(scratch));
+    };
+    const std::filesystem::path shots = scratch / "shots";
+    const ProcessResult shot = run("shot.json", {"--self-test-shots", shots.string()});
+    if (shot.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << shot.err;
+    EXPECT_EQ(shot.exitCode, 1) << shot.err;
+    const std::string header = "P6\n320 240\n255\n";
+    for (const char* name : {"01-a.ppm", "02-b_walk.ppm"}) {
+        EXPECT_TRUE(hasLine(shot.err, "qz-game: self-test shot " + (shots / name).string() + "\n")) << shot.err;
+        const std::string bytes = testkit::readTextFile(shots / name);
+        EXPECT_EQ(bytes.size(), header.size() + 320u * 240u * 3u) << name;
+        EXPECT_TRUE(bytes.starts_with(header)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(shots / "03-c.ppm"));
+    const ProcessResult plain = run("plain.json", {});
+    EXPECT_EQ(plain.out, shot.out);
+    EXPECT_EQ(nlohmann::json::parse(testkit::readTextFile(scratch / "plain.json")),
+              nlohmann::json::parse(testkit::readTextFile(scratch / "shot.json")));
+
+    // Shots that cannot be written fail a run whose steps all passed.
+    testkit::writeTextFile(scenario, R"({"version": 1, "name": "shots", "level": "pc-w\\sample_unit.drm", "steps": [)"
+                                     R"({"step": "a", "duration": 0.25, "expect": {"probe": "player.dead", "eq": false}}]})");
+    testkit::writeTextFile(scratch / "blocked", "a file where the shots directory should be");
+    const ProcessResult blocked = run("blocked.json", {"--self-test-shots", (scratch / "blocked").string()});
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.err;
+    EXPECT_TRUE(blocked.out.ends_with("self-test shots: PASSED (1 of 1 steps)\n")) << blocked.out;
+    EXPECT_TRUE(hasLine(blocked.err, "qz-game: cannot write " + (scratch / "blocked" / "01-a.ppm").string() + "\n"))
+        << blocked.err;
+}
+
 TEST(GameSelfTest, AFixtureThatCannotApplyEndsTheRunAsMalformed) {
     testkit::TempDir scratch;
     const std::filesystem::path scenario = scratch / "bad-fixture.json";

@@ -261,6 +261,36 @@ TEST(GameRun, SelfTestClosedMidRunFails) {
     EXPECT_TRUE(bad.err.starts_with("qz-game: self-test ")) << bad.err;
 }
 
+TEST(GameRun, AGameLoadedAtTheStartSavesBackTheSameBytes) {
+    // Saved mid-run, while the hair swings and the run's layers play: the
+    // outfit model loaded after a starting save must not pose the player
+    // afresh over what the save put back.
+    testkit::TempDir first, second;
+    // Walking on the course's upper tier (a save in the air would load at
+    // the spawn instead).
+    testkit::writeTextFile(first / "run.input", "0 forward 1\n0 walk 1\n0.5 save 1\n0.55 save 0\n");
+    const ProcessResult saved =
+        game({"--game-dir", sampleInstall().string(), "--level", "pc-w\\sample_course.drm", "--renderer", "opengl",
+              "--render-hz", "60", "--frames", "40", "--width", "320", "--height", "240", "--no-movies", "--no-vsync",
+              "--no-audio", "--input-script", (first / "run.input").string()},
+             glEnv(first));
+    if (saved.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << saved.err;
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    const std::filesystem::path slot = first / "data" / "quillmoor" / "saves" / "quick.qzsave";
+    ASSERT_TRUE(std::filesystem::exists(slot)) << saved.err;
+    std::filesystem::create_directories(second / "data" / "quillmoor" / "saves");
+    std::filesystem::copy_file(slot, second / "data" / "quillmoor" / "saves" / "quick.qzsave");
+    testkit::writeTextFile(second / "save.input", "0 save 1\n0.05 save 0\n");
+    const ProcessResult again =
+        game({"--game-dir", sampleInstall().string(), "--load", "quick", "--renderer", "opengl", "--render-hz", "60",
+              "--frames", "2", "--width", "320", "--height", "240", "--no-movies", "--no-vsync", "--no-audio",
+              "--input-script", (second / "save.input").string()},
+             glEnv(second));
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(testkit::readTextFile(second / "data" / "quillmoor" / "saves" / "quick.qzsave"),
+              testkit::readTextFile(slot));
+}
+
 TEST(GameSelfTest, RefusedScenariosAndOptions) {
     testkit::TempDir scratch;
     const std::filesystem::path bad = scratch / "bad.json";

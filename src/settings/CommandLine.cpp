@@ -75,6 +75,7 @@ const ValueOption kValueOptions[] = {
     {"--autopilot", &Options::autopilot},
     {"--self-test", &Options::selfTest},
     {"--self-test-report", &Options::selfTestReport},
+    {"--self-test-shots", &Options::selfTestShots},
     {"--record-script", &Options::recordScript},
     {"--record-input", &Options::recordInput},
     {"--replay-input", &Options::replayInput},
@@ -239,6 +240,7 @@ bool checkAndComplete(Options& o) {
     if (!o.selfTest.empty() &&
         (!o.inputScript.empty() || !o.replayInput.empty() || !o.autopilot.empty() || o.frames != 0 || !o.cine.empty()))
         return reject("--self-test excludes --input-script / --replay-input / --autopilot / --frames / --cine\n");
+    if (!o.selfTestShots.empty() && o.selfTest.empty()) return reject("--self-test-shots goes with --self-test\n");
     return true;
 }
 

@@ -46,6 +46,7 @@ struct Options {
     std::filesystem::path selfTest;    ///< `--self-test`
     std::filesystem::path selfTestReport; ///< `--self-test-report`
     bool selfTestTrace = false;        ///< `--self-test-trace`
+    std::filesystem::path selfTestShots; ///< `--self-test-shots`: a directory for the frame at each step end
     std::filesystem::path recordInput; ///< `--record-input`
     std::filesystem::path replayInput; ///< `--replay-input`
     double renderHz = 0.0;             ///< `--render-hz`, frames per second; 0 = measured frame time

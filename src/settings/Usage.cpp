@@ -7,7 +7,7 @@ namespace qz::app {
 const std::string_view kUsage = R"usage(usage: qz-game --game-dir DIR [--level pc-w\\l4_pool.drm | --chapter 0-8] [--renderer auto|opengl|vulkan]
                [--frames N] [--screenshot out.ppm] [--input-script FILE] [--autopilot PLAN --record-script OUT] [--render-hz HZ]
                [--record-input FILE] [--replay-input FILE] (keyboard / mouse / gamepad events per tick)
-               [--self-test FILE.json [--self-test-report OUT.json] [--self-test-trace]] (a gameplay scenario, docs/SELFTEST.md;
+               [--self-test FILE.json [--self-test-report OUT.json] [--self-test-trace] [--self-test-shots DIR]] (a gameplay scenario, docs/SELFTEST.md;
                 exit 0: every step passed, 1: a step failed, 2: malformed scenario)
                [--width W --height H] [--fov DEG] [--no-vsync] [--fullscreen] [--no-overlay] [--cine NAME [--cine-shots N]]
                [--spawn X,Y,Z,YAWDEG] [--camera X,Y,Z,TX,TY,TZ[,UX,UY,UZ[,FOVDEG[,NEAR]]]] [--intro] [--intro-frames N] [--no-movies] [--no-cinematics] [--no-audio] [--sync-loads] [--music-wav out.wav]

@@ -74,6 +74,7 @@ TEST(CommandLine, RejectedCommandLines) {
         {{"--game-dir", "d", "--lang", "13", "--autopilot", "p"},
          "--lang / game.language wants en fr de it es nl pl ru cs hu, not '13'\n"},
         {{"--game-dir", "d", "--autopilot", "plan"}, "--autopilot and --record-script go together\n"},
+        {{"--game-dir", "d", "--self-test-shots", "shots"}, "--self-test-shots goes with --self-test\n"},
         {{"--game-dir", "d", "--record-script", "out"}, "--autopilot and --record-script go together\n"},
         {{"--game-dir", "d", "--autopilot", "p", "--record-script", "o", "--input-script", "s"},
          "--autopilot excludes --input-script / --replay-input\n"},

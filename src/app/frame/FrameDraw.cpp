@@ -152,8 +152,9 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     }
     rumbleStep(in);
     state.ticksRun += uint64_t(in.ticksThisFrame);
-    if (in.selfTestRunning && in.selfTestDone) return FrameOutcome::SelfTestEnd;
-    if (!frameDrawn(options.drawLast, in.selfTestRunning, options.frames, state.frameIndex)) {
+    const bool selfTestEnds = in.selfTestRunning && in.selfTestDone;
+    if (selfTestEnds && !in.stepShotDue) return FrameOutcome::SelfTestEnd;
+    if (!in.stepShotDue && !frameDrawn(options.drawLast, in.selfTestRunning, options.frames, state.frameIndex)) {
         ++state.frameIndex;
         return FrameOutcome::Skipped;
     }
@@ -248,6 +249,11 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     in.renderer.drawFrame(camera, viewport, frame);
     if (drawnCamera) *drawnCamera = camera;
     if (drawnViewport) *drawnViewport = viewport;
+    if (in.stepShotDue && in.stepShot) in.stepShot(viewport);
+    if (selfTestEnds) {
+        ++state.frameIndex;
+        return FrameOutcome::SelfTestEnd;
+    }
 
     FrameOutcome outcome = FrameOutcome::Presented;
     if (options.frames != 0 && state.frameIndex >= options.frames) {

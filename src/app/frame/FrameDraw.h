@@ -105,6 +105,10 @@ struct FrameInputs {
     bool menuBlocksRumble = false;   ///< a menu screen other than 0 is on top
     bool selfTestRunning = false;
     bool selfTestDone = false;       ///< its next step index reached its step count
+    /// A self-test step ended in this frame's ticks and "--self-test-shots"
+    /// wants its frame: the frame is drawn (also the last one of the run)
+    /// and handed to stepShot before it is presented.
+    bool stepShotDue = false;
     bool audioRunning = false;
     bool rendererReplaced = false;   ///< the hot swap replaced it this frame
     std::span<const game::DummyTarget* const> targets{}; ///< "--target" ones, creation order
@@ -135,6 +139,8 @@ struct FrameInputs {
     std::function<void(const game::RumbleSend&)> rumble{};
     /// Writes the audio listener (position, forward, up) under the mixer lock.
     std::function<void(const std::array<float, 9>&)> setListener{};
+    /// Takes the frame just drawn for the steps that ended (stepShotDue).
+    std::function<void(render::Viewport)> stepShot{};
     /// The end of the run at the frame limit; false when it failed.
     std::function<bool(render::Viewport)> endRun{};
     /// Receives each diagnostic line; empty: stderr.

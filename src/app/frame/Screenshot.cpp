@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace qz::app {
 
@@ -37,6 +38,36 @@ bool writeEndScreenshot(render::Renderer& renderer, render::Viewport viewport, c
     }
     std::fprintf(stderr, "qz-game: wrote %s (%dx%d)\n", path.string().c_str(), viewport.width, viewport.height);
     return true;
+}
+
+std::filesystem::path stepShotPath(const std::filesystem::path& dir, std::size_t number, std::string_view id) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%02zu", number);
+    std::string name = std::string(digits) + "-";
+    for (const char c : id) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '_';
+        name += kept ? c : '_';
+    }
+    return dir / (name + ".ppm");
+}
+
+bool writeStepShots(render::Renderer& renderer, render::Viewport viewport,
+                    const std::vector<std::filesystem::path>& paths) {
+    if (paths.empty()) return true;
+    const render::Image image = renderer.screenshot(viewport);
+    bool ok = true;
+    for (const std::filesystem::path& path : paths) {
+        std::error_code ignored;
+        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+        if (app::writePpm(path, image)) {
+            std::fprintf(stderr, "qz-game: self-test shot %s\n", path.string().c_str());
+        } else {
+            std::fprintf(stderr, "qz-game: cannot write %s\n", path.string().c_str());
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 } // namespace qz::app

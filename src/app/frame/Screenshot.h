@@ -5,8 +5,11 @@
 
 #include "render/RenderCommon.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 namespace qz::render {
 class Renderer;
@@ -40,5 +43,19 @@ ShotWriter cinematicShotWriter(const Options& options);
 /// viewport's size, or "qz-game: cannot write PATH" and returns false (the
 /// run then exits with 1).
 bool writeEndScreenshot(render::Renderer& renderer, render::Viewport viewport, const std::filesystem::path& path);
+
+/// The shot of self-test step `number` (counted from 1) in `dir`: the
+/// number in two or more digits, "-", the step id with every character
+/// other than a letter, a digit, "-" and "_" made "_", and ".ppm"; so step 3
+/// "grab the ledge" is "03-grab_the_ledge.ppm".
+std::filesystem::path stepShotPath(const std::filesystem::path& dir, std::size_t number, std::string_view id);
+
+/// The "--self-test-shots" frame: reads the frame just drawn back once at
+/// `viewport` and writes it to every path of `paths` (the steps that ended
+/// since the last shot), creating their directories; prints "qz-game:
+/// self-test shot PATH" for each, or "qz-game: cannot write PATH" and goes
+/// on with the next. False when any write failed.
+bool writeStepShots(render::Renderer& renderer, render::Viewport viewport,
+                    const std::vector<std::filesystem::path>& paths);
 
 } // namespace qz::app

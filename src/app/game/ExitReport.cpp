@@ -85,7 +85,8 @@ void GameProgram::finishSelfTest() {
         std::fprintf(stderr, "qz-game: self-test report %s\n", options.selfTestReport.string().c_str());
     else
         std::fprintf(stderr, "qz-game: cannot write %s\n", options.selfTestReport.string().c_str());
-    loop.exitCode = selfTest.finished() && selfTest.passed() && written ? 0 : 1;
+    // A step frame asked for and not written fails the run, as a report does.
+    loop.exitCode = selfTest.finished() && selfTest.passed() && written && !loop.stepShotFailed ? 0 : 1;
 }
 
 int GameProgram::commonEnd(bool afterFailedScreenshot) {

@@ -4,6 +4,7 @@
 #include "app/game/GameProgram.h"
 
 #include "app/frame/CollisionView.h"
+#include "app/frame/Screenshot.h"
 #include "game/scene/Gear.h"
 #include "sdl/SdlWindow.h"
 #include "ui/OverlayBatch.h"
@@ -68,6 +69,7 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .menuBlocksRumble = front.menuShown(),
                    .selfTestRunning = sources.selfTest != nullptr,
                    .selfTestDone = sources.selfTest && sources.selfTest->finished(),
+                   .stepShotDue = stepShotsDue().size() > 0,
                    .audioRunning = sound.active,
                    .rendererReplaced = loop.rendererReplaced,
                    .targets = targetList,
@@ -112,9 +114,26 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                            sound.mixer->listener.forward = {l[3], l[4], l[5]};
                            sound.mixer->listener.up = {l[6], l[7], l[8]};
                        },
+                   .stepShot =
+                       [this](render::Viewport viewport) {
+                           const std::vector<std::filesystem::path> paths = stepShotsDue();
+                           if (!writeStepShots(*display.renderer, viewport, paths)) loop.stepShotFailed = true;
+                           loop.stepShots += paths.size();
+                       },
                    .endRun = [this](render::Viewport viewport) { return finishFrameLimit(viewport); },
                    .log = {}};
     return drawFrame(in);
+}
+
+std::vector<std::filesystem::path> GameProgram::stepShotsDue() const {
+    std::vector<std::filesystem::path> paths;
+    if (!sources.selfTest || options.selfTestShots.empty()) return paths;
+    const SelfTest& selfTest = *sources.selfTest;
+    // Steps end in order; a step skipped after a failure never ran and has
+    // no frame.
+    for (size_t i = loop.stepShots; i < selfTest.results.size() && selfTest.results[i].ran; ++i)
+        paths.push_back(stepShotPath(options.selfTestShots, i + 1, selfTest.scenario.steps[i].id));
+    return paths;
 }
 
 } // namespace qz::app

@@ -8,6 +8,7 @@
 #include "app/game/TickClock.h"
 #include "app/log/EventLog.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,8 @@ struct FrameLoop {
     std::vector<double> frameTimesMs; ///< sampled frame times of a "--frames" run, ms
     std::vector<double> tickTimesMs;  ///< sampled world tick times of a "--frames" run, ms
     bool selfTestDone = false;  ///< the self-test's steps ended and its report was written
+    std::size_t stepShots = 0;  ///< self-test steps whose "--self-test-shots" frame was taken
+    bool stepShotFailed = false; ///< a "--self-test-shots" frame could not be written
     int exitCode = 0;           ///< the run's exit code
 };
 

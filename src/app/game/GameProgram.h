@@ -167,6 +167,9 @@ private:
     /// false when a failed screenshot ends the run at once.
     bool finishFrameLimit(render::Viewport viewport);
     void finishSelfTest();
+    /// The "--self-test-shots" files of the steps that ended since the
+    /// last shot, in step order.
+    std::vector<std::filesystem::path> stepShotsDue() const;
     int commonEnd(bool afterFailedScreenshot);
     std::string finalLine() const;
     std::string portablesLine() const;

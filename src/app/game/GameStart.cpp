@@ -145,7 +145,12 @@ void GameProgram::loadModels() {
     game::World& w = *world;
     StreamedScene& streamed = scene.state.streamed;
     std::vector<std::string>& warnings = scene.state.loadWarnings;
-    (void)loadOutfitModel(streamed, *archives, w, *anims, warnings);
+    // A starting save has already put the player's pose, hair and animation
+    // layers back; the outfit model poses him afresh, so they are put back
+    // again over it (else a loaded game starts from the rest pose).
+    const nlohmann::json loadedPose = options.load.empty() ? nlohmann::json() : w.saveRuntime();
+    if (loadOutfitModel(streamed, *archives, w, *anims, warnings) && !loadedPose.is_null())
+        (void)w.loadRuntime(loadedPose);
     for (int row = 0; row < game::kWeaponCount; ++row) {
         scene::SceneData model =
             loadObjectScene(*archives, std::string(game::kWeaponList[size_t(row)].objectName), warnings);

@@ -133,6 +133,27 @@ TEST_F(FrameDrawTest, AFinishedSelfTestStopsTheFrameBeforeDrawing) {
     EXPECT_EQ(renderer.presents, 0);
 }
 
+TEST_F(FrameDrawTest, AStepShotDrawsTheFrameFirstEvenAtTheSelfTestEnd) {
+    // A step that ends mid-run: drawn, shot, presented. The last step: the
+    // frame is drawn and shot, then the run ends without presenting it.
+    // "--draw-last" skips a self-test's frames, but not a shot's.
+    options.drawLast = true;
+    for (const bool last : {false, true}) {
+        FrameInputs in{.world = *world, .renderer = renderer, .scene = scene, .options = options, .state = state,
+                       .effects = effects, .archives = install.set()};
+        in.selfTestRunning = true;
+        in.selfTestDone = last;
+        in.stepShotDue = true;
+        int drawsAtShot = -1;
+        in.stepShot = [&](render::Viewport) { drawsAtShot = renderer.draws; };
+        in.refresh.log = log.sink();
+        const int draws = renderer.draws, presents = renderer.presents;
+        EXPECT_EQ(drawFrame(in), last ? FrameOutcome::SelfTestEnd : FrameOutcome::Presented) << last;
+        EXPECT_EQ(drawsAtShot, draws + 1) << last;
+        EXPECT_EQ(renderer.presents, presents + (last ? 0 : 1)) << last;
+    }
+}
+
 TEST_F(FrameDrawTest, RainFadesUnderARoofWithTheShelter) {
     // A roof 1000 units above the camera, which "--camera" puts at the origin.
     world = std::make_unique<game::World>(

@@ -58,6 +58,36 @@ TEST(Screenshot, ShotNamesReplaceTheLastExtension) {
     for (const auto& c : cases) EXPECT_EQ(cinematicShotPath(c.base, 3), std::filesystem::path(c.shot)) << c.base;
 }
 
+TEST(Screenshot, StepShotNamesKeepOnlyPortableCharacters) {
+    const struct {
+        size_t number;
+        const char* id;
+        const char* shot;
+    } cases[] = {{1, "walk", "tour/01-walk.ppm"},
+                 {3, "grab the ledge", "tour/03-grab_the_ledge.ppm"},
+                 {12, "../up/and.out", "tour/12-___up_and_out.ppm"},
+                 {123, "a-b_C9", "tour/123-a-b_C9.ppm"},
+                 {4, "caf\xc3\xa9", "tour/04-caf__.ppm"}};
+    for (const auto& c : cases) EXPECT_EQ(stepShotPath("tour", c.number, c.id), std::filesystem::path(c.shot)) << c.id;
+}
+
+TEST(Screenshot, StepShotsReadTheFrameOnceAndGoOnPastAFailedFile) {
+    testkit::TempDir dir;
+    ReadBack renderer;
+    { std::ofstream(dir / "blocked") << "a file where a directory should be"; }
+    const std::vector<std::filesystem::path> paths{dir / "new" / "01-a.ppm", dir / "blocked" / "02-b.ppm",
+                                                   dir / "new" / "03-c.ppm"};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(writeStepShots(renderer, {2, 1}, paths));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "qz-game: self-test shot " + paths[0].string() + "\nqz-game: cannot write " + paths[1].string() +
+                       "\nqz-game: self-test shot " + paths[2].string() + "\n");
+    EXPECT_EQ(renderer.asked.width, 2u);
+    EXPECT_EQ(readFile(paths[2]), readFile(paths[0]));
+    EXPECT_EQ(readFile(paths[0]).size(), 17u);
+    EXPECT_TRUE(writeStepShots(renderer, {2, 1}, {}));
+}
+
 TEST(Screenshot, CinematicShotsAreWrittenBesideTheScreenshotPath) {
     testkit::TempDir dir;
     Options options;

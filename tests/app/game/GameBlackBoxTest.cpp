@@ -261,6 +261,36 @@ TEST(GameRun, SelfTestClosedMidRunFails) {
     EXPECT_TRUE(bad.err.starts_with("qz-game: self-test ")) << bad.err;
 }
 
+TEST(GameRun, AGameLoadedAtTheStartSavesBackTheSameBytes) {
+    // Saved mid-run, while the hair swings and the run's layers play: the
+    // outfit model loaded after a starting save must not pose the player
+    // afresh over what the save put back.
+    testkit::TempDir first, second;
+    // Walking on the course's upper tier (a save in the air would load at
+    // the spawn instead).
+    testkit::writeTextFile(first / "run.input", "0 forward 1\n0 walk 1\n0.5 save 1\n0.55 save 0\n");
+    const ProcessResult saved =
+        game({"--game-dir", sampleInstall().string(), "--level", "pc-w\\sample_course.drm", "--renderer", "opengl",
+              "--render-hz", "60", "--frames", "40", "--width", "320", "--height", "240", "--no-movies", "--no-vsync",
+              "--no-audio", "--input-script", (first / "run.input").string()},
+             glEnv(first));
+    if (saved.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << saved.err;
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    const std::filesystem::path slot = first / "data" / "quillmoor" / "saves" / "quick.qzsave";
+    ASSERT_TRUE(std::filesystem::exists(slot)) << saved.err;
+    std::filesystem::create_directories(second / "data" / "quillmoor" / "saves");
+    std::filesystem::copy_file(slot, second / "data" / "quillmoor" / "saves" / "quick.qzsave");
+    testkit::writeTextFile(second / "save.input", "0 save 1\n0.05 save 0\n");
+    const ProcessResult again =
+        game({"--game-dir", sampleInstall().string(), "--load", "quick", "--renderer", "opengl", "--render-hz", "60",
+              "--frames", "2", "--width", "320", "--height", "240", "--no-movies", "--no-vsync", "--no-audio",
+              "--input-script", (second / "save.input").string()},
+             glEnv(second));
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(testkit::readTextFile(second / "data" / "quillmoor" / "saves" / "quick.qzsave"),
+              testkit::readTextFile(slot));
+}
+
 TEST(GameSelfTest, RefusedScenariosAndOptions) {
     testkit::TempDir scratch;
     const std::filesystem::path bad = scratch / "bad.json";
@@ -317,6 +347,52 @@ TEST(GameSelfTest, PassingScenarioWritesItsReportAndAnUnwritableReportFails) {
     const ProcessResult no = game(unwritable, glEnv(scratch));
     EXPECT_EQ(no.exitCode, 1) << no.err;
     EXPECT_TRUE(hasLine(no.err, "qz-game: cannot write " + missing + "\n")) << no.err;
+}
+
+TEST(GameSelfTest, StepShotsTakeEachEndedStepsFrameAndChangeNothing) {
+    // Step "b" fails: its frame is taken, the skipped step's is not, and the
+    // world and the report are those of the run without shots.
+    testkit::TempDir scratch;
+    const std::filesystem::path scenario = scratch / "shots.json";
+    testkit::writeTextFile(scenario,
+                           R"({"version": 1, "name": "shots", "level": "pc-w\\sample_unit.drm", "steps": [)"
+                           R"({"step": "a", "duration": 0.25, "expect": {"probe": "player.dead", "eq": false}},)"
+                           R"({"step": "b walk", "duration": 0.25, "input": "0 forward 1",)"
+                           R"( "expect": {"probe": "player.dead", "eq": true}},)"
+                           R"({"step": "c", "duration": 0.25, "expect": {"probe": "player.dead", "eq": false}}]})");
+    const auto run = [&](const std::string& report, std::initializer_list<std::string> more) {
+        std::vector<std::string> args = {"--game-dir", sampleInstall().string(), "--self-test", scenario.string(),
+                                         "--self-test-report", (scratch / report).string(), "--renderer", "opengl",
+                                         "--width", "320", "--height", "240", "--no-audio"};
+        args.insert(args.end(), more);
+        return game(args, glEnv(scratch));
+    };
+    const std::filesystem::path shots = scratch / "shots";
+    const ProcessResult shot = run("shot.json", {"--self-test-shots", shots.string()});
+    if (shot.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << shot.err;
+    EXPECT_EQ(shot.exitCode, 1) << shot.err;
+    const std::string header = "P6\n320 240\n255\n";
+    for (const char* name : {"01-a.ppm", "02-b_walk.ppm"}) {
+        EXPECT_TRUE(hasLine(shot.err, "qz-game: self-test shot " + (shots / name).string() + "\n")) << shot.err;
+        const std::string bytes = testkit::readTextFile(shots / name);
+        EXPECT_EQ(bytes.size(), header.size() + 320u * 240u * 3u) << name;
+        EXPECT_TRUE(bytes.starts_with(header)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(shots / "03-c.ppm"));
+    const ProcessResult plain = run("plain.json", {});
+    EXPECT_EQ(plain.out, shot.out);
+    EXPECT_EQ(nlohmann::json::parse(testkit::readTextFile(scratch / "plain.json")),
+              nlohmann::json::parse(testkit::readTextFile(scratch / "shot.json")));
+
+    // Shots that cannot be written fail a run whose steps all passed.
+    testkit::writeTextFile(scenario, R"({"version": 1, "name": "shots", "level": "pc-w\\sample_unit.drm", "steps": [)"
+                                     R"({"step": "a", "duration": 0.25, "expect": {"probe": "player.dead", "eq": false}}]})");
+    testkit::writeTextFile(scratch / "blocked", "a file where the shots directory should be");
+    const ProcessResult blocked = run("blocked.json", {"--self-test-shots", (scratch / "blocked").string()});
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.err;
+    EXPECT_TRUE(blocked.out.ends_with("self-test shots: PASSED (1 of 1 steps)\n")) << blocked.out;
+    EXPECT_TRUE(hasLine(blocked.err, "qz-game: cannot write " + (scratch / "blocked" / "01-a.ppm").string() + "\n"))
+        << blocked.err;
 }
 
 TEST(GameSelfTest, AFixtureThatCannotApplyEndsTheRunAsMalformed) {

@@ -9,7 +9,6 @@
 #include "app/sound/GameSound.h"
 #include "vrx/FormatError.h"
 
-
 #include <algorithm>
 
 namespace qz::app {

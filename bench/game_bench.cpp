@@ -100,7 +100,7 @@ struct OverlayProgram {
         p.anims = std::make_unique<game::AnimLibrary>(game::loadAnimLibrary(*p.archives, "vessra"));
         const vrx::BigfileSet* set = p.archives.get();
         p.world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); },
-                                  "pc-w\\sample_unit.drm", *p.anims, game::Spawn{});
+                                  "sample_unit", *p.anims, game::Spawn{});
         p.world->enemies.bigfiles = set;
         p.world->script.loadPlayerScript(set);
         for (int i = 0; i < 30; ++i) p.world->tick(game::Actions{});

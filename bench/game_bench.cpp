@@ -6,6 +6,18 @@
 // frame with drawing against a frame of ticks alone. Both renderers, under
 // an X server (Xvfb started on demand), OpenGL with the Mesa version
 // overrides the tests use.
+// BM_FrameOverlay: what a drawn frame adds to the frame's main-thread work
+// for its overlay, the status lines and the 2D overlay assembly
+// (GameProgram::frameOverlay) of an in-game frame of the sample unit at
+// 1280x720, with the status text shown and every HUD group up; its baseline
+// is the mean frame time of the 600-frame OpenGL run with --draw-last, so
+// the ratio is the overlay's share of a frame (the game keeps it below
+// 0.02).
+#include "app/game/GameProgram.h"
+#include "game/anim/AnimLibrary.h"
+#include "game/world/World.h"
+#include "game/world/unit/LoadUnit.h"
+#include "render/NullRenderer.h"
 #include "support/archive/Archive.h"
 #include "support/process/InstallProcess.h"
 #include "support/sample/SampleInstall.h"
@@ -14,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,5 +80,73 @@ void BM_GameSampleRun_baseline(benchmark::State& state) {
 // Argument 0: OpenGL, 1: Vulkan. One run of 600 frames each.
 BENCHMARK(BM_GameSampleRun)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameSampleRun_baseline)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// A game program on the sample unit as a run of the sample install has
+/// it after its start-up: the archives, the text, the UI art, the world, a
+/// renderer that draws nothing, the menus closed.
+struct OverlayProgram {
+    std::unique_ptr<app::GameProgram> program;
+    OverlayProgram() {
+        app::Options options;
+        options.gameDir = testkit::processSampleInstall();
+        options.width = 1280;
+        options.height = 720;
+        program = std::make_unique<app::GameProgram>(options, render::RendererFactory{}, app::GameSeams{});
+        app::GameProgram& p = *program;
+        p.archives = std::make_unique<vrx::BigfileSet>(options.gameDir, 1u);
+        p.text = formats::loadLocalText(options.gameDir, 0);
+        std::string error;
+        p.ui = app::loadUiResources(*p.archives, &error);
+        p.anims = std::make_unique<game::AnimLibrary>(game::loadAnimLibrary(*p.archives, "vessra"));
+        const vrx::BigfileSet* set = p.archives.get();
+        p.world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); },
+                                  "sample_unit", *p.anims, game::Spawn{});
+        p.world->enemies.bigfiles = set;
+        p.world->script.loadPlayerScript(set);
+        for (int i = 0; i < 30; ++i) p.world->tick(game::Actions{});
+        p.display.renderer = std::make_unique<render::fakes::NullRenderer>();
+        // Every HUD group up, as while the player fights.
+        app::Hud& hud = p.front.hud;
+        hud.health = 70.0f;
+        hud.maxHealth = 100.0f;
+        hud.adrenaline = 0.5f;
+        hud.weapon = 0;
+        hud.dualWield = 1;
+        hud.rounds = hud.rounds2 = 9;
+        hud.clipSize = 12;
+        hud.healthPacks = 2;
+        hud.grenades = 3;
+        hud.grenadeCapacity = 5;
+        hud.selector = 0;
+        hud.vitalsAlpha = hud.weaponAlpha = hud.selectorAlpha = 1.0f;
+    }
+};
+
+void BM_FrameOverlay(benchmark::State& state) {
+    OverlayProgram rig;
+    app::GameProgram& p = *rig.program;
+    if (!p.text || !p.ui) {
+        state.SkipWithError("the sample install's text or UI art did not load");
+        return;
+    }
+    const game::CameraPose& camera = p.world->camera;
+    app::OverlayMoment moment;
+    moment.alpha = 0.5;
+    moment.view.eye = camera.position;
+    moment.view.target = camera.target;
+    moment.viewport = {1280, 720};
+    uint64_t now = 1'000'000'000;
+    size_t vertices = 0;
+    for (auto _ : state) {
+        now += 16'666'667;
+        const app::FrameOverlay overlay = p.frameOverlay(moment, now, 1.0 / 60.0);
+        vertices = overlay.vertices.size() + overlay.lines.size();
+        benchmark::DoNotOptimize(overlay.vertices.data());
+    }
+    state.counters["vertices_and_lines"] = double(vertices);
+}
+BENCHMARK(BM_FrameOverlay)->Unit(benchmark::kMicrosecond);
+void BM_FrameOverlay_baseline(benchmark::State& state) { BM_GameRun(state, "opengl", true); }
+BENCHMARK(BM_FrameOverlay_baseline)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -10,8 +10,6 @@
 #include "app/sound/GameSound.h"
 #include "vrx/FormatError.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <algorithm>
 
 namespace qz::app {
@@ -75,7 +73,8 @@ const MapMesh* GameProgram::iconMapMesh(const std::string& name) {
 
 render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
     FrameOverlayState& o = loop.overlay;
-    const MapViewpoint view{front.mapView.position, front.mapView.heading, front.mapView.pitch};
+    const CameraPose& pose = front.mapView;
+    const MapViewpoint view{{pose.x, pose.y, pose.z}, pose.yaw, pose.pitch};
     const int32_t width = mapSide(viewport.width), height = mapSide(viewport.height);
     if (o.mapMemory.due(view, width, height)) {
         std::vector<MapUnit> units;
@@ -84,13 +83,13 @@ render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
             units.push_back({unit.name, unitMapMesh(unit), unit.offset,
                              visited == world->reveal.end() ? nullptr : &visited->second});
         }
-        std::vector<MapIcon> icons;
-        if (const MapMesh* vessra = iconMapMesh("ping_map_icon_vessra")) {
-            const game::PlayerState& p = world->player.current;
-            const glm::mat4 at = glm::rotate(glm::translate(glm::mat4(1.0f), p.position), p.yaw, glm::vec3(0, 0, 1));
-            icons.push_back({vessra, at, {1.0f, 0.85f, 0.2f}});
-        }
-        renderLevelMap(o.map, width, height, view, units, icons);
+        std::vector<glm::mat4> bikes;
+        for (const auto& entry : world->bikes)
+            if (const std::optional<glm::mat4> at = world->bikeTransform(entry.first, 1.0)) bikes.push_back(*at);
+        const game::PlayerState& p = world->player.current;
+        renderLevelMap(o.map, width, height, view, units,
+                       mapIcons(iconMapMesh("ping_map_icon_vessra"), p.position, p.yaw,
+                                iconMapMesh("ping_map_icon_motorcycle"), bikes));
     }
     return imageOf(o.map.pixels, uint32_t(o.map.width), uint32_t(o.map.height), o.mapMemory.version);
 }
@@ -158,7 +157,7 @@ FrameOverlay GameProgram::frameOverlay(const OverlayMoment& m, uint64_t nowNs, d
             [this](int32_t condition) {
                 return front.profile && isUnlocked(condition, front.profile->held());
             }};
-        updateGalleryImage(o.gallery, galleryPictureName(front.menu.extrasCategory_, front.menu.cursor_, source),
+        updateGalleryImage(o.gallery, galleryPictureName(front.menu.extrasCategory_, galleryRow(front.menu), source),
                            *archives, {});
         const formats::RawImage& g = o.gallery.image;
         images[2] = imageOf(g.pixels, g.width, g.height, o.gallery.version);

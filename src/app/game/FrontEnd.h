@@ -41,13 +41,12 @@ struct MenuSettingsState {
 struct FrontEnd {
     formats::GeneralBankLists generalBank; ///< the menus' lists; empty when the bank is damaged
     Menu menu;                             ///< the screen stack, save slots and option state
-    MapView mapView;                       ///< the level map screen's camera
+    CameraPose mapView;                    ///< the level map screen's camera (mapCameraPose, then the ticks)
     Hud hud;                               ///< refreshed every game tick; holds the chapter title card
     Backdrop backdrop;                     ///< UI image 1: the PDA's or the loading screen's picture
     std::optional<ProfileStore> profile;   ///< the player profile (from the front-end start on)
     std::optional<MapScreens> maps;        ///< the units' PDA maps (from the archives' opening on)
     std::optional<MapModels> models;       ///< the PDA's preview models
-    CameraPose mapPose;                    ///< the map view's camera as the menu actions set it
     MenuScreen lastTop = screen::kNone;    ///< the top screen of the previous front-end tick
     ExtrasLists extras;                    ///< the galleries the extras show
     MenuSettingsState settings;            ///< the applied settings' memory

@@ -114,7 +114,7 @@ MenuActionContext GameProgram::menuActionContext() {
                         loop.running,
                         tickState.lastChapter,
                         tickState.autosaveKey,
-                        front.mapPose};
+                        front.mapView};
     if (sound.gameSound) c.sounds = &sound.gameSound->sounds();
     c.mixer = sound.mixer.get();
     try {

@@ -154,8 +154,6 @@ private:
     /// The frame-rate meter's step and this frame's status lines (none
     /// while the overlay is off or in the front end) (StatusOverlay.cpp).
     const std::vector<std::string>& statusOverlay(double alpha, uint64_t nowNs);
-    /// The status lines and the 2D overlay of a drawn frame (FrameOverlay.cpp).
-    FrameOverlay frameOverlay(const OverlayMoment& moment, uint64_t nowNs, double seconds);
     void hudMarkers(const OverlayMoment& moment);
     void menuScreens(OverlayBatch& batch, std::array<render::UiImage, 3>& images);
     render::UiImage levelMapImage(render::Viewport viewport);
@@ -176,6 +174,9 @@ private:
     void reportObjects() const;
 
 public:
+    /// The status lines and the 2D overlay of a drawn frame (FrameOverlay.cpp).
+    FrameOverlay frameOverlay(const OverlayMoment& moment, uint64_t nowNs, double seconds);
+
     // --- Movies, cinematics and the sound hand-over (CinematicCalls.cpp) ---
     /// The title music and the menu movie's sound on or off (AudioHandOver).
     void setTitleMusic(bool on, const std::string& reason);

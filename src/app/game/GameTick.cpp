@@ -140,12 +140,11 @@ void GameProgram::frontEndTick() {
     if (sources.script)
         if (const std::optional<int> in = scriptMenuInput(input.actions, input.previous))
             runMenuAction(*in);
-    if (front.menu.top() == kMapScreen)
-        moveMapView(front.mapView, input.actions, input.state);
     if (front.menu.top() == kMapScreen && front.lastTop != kMapScreen) {
         const game::PlayerState& p = world->player.current;
-        front.mapPose = mapCameraPose({p.position.x, p.position.y}, p.position.z, p.yaw);
+        front.mapView = mapCameraPose({p.position.x, p.position.y}, p.position.z, p.yaw);
     }
+    if (front.menu.top() == kMapScreen) moveMapView(front.mapView, input.actions, input.state);
     front.lastTop = front.menu.top();
     input.previous = input.actions;
     if (sources.selfTest) sources.selfTest->pausedTick();

@@ -6,6 +6,7 @@
 // slots, the profile, the audio and the movies.
 
 #include "app/game/FrameLoop.h"
+#include "app/game/MapView.h"
 #include "app/menu/Menu.h"
 #include "save/Profile.h"
 #include "save/SlotListing.h"
@@ -34,15 +35,6 @@ struct LocalText;
 namespace qz::app {
 
 struct ControlSettings;
-
-/// The map view's camera: position, yaw and pitch (radians).
-struct CameraPose {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float yaw = 0.0f;
-    float pitch = 0.0f;
-};
 
 /// The map camera for a focus position (x, y), height `z` and heading
 /// (radians): 2200 units back along the heading's yaw and 25 degrees above.

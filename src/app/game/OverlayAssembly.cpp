@@ -115,6 +115,14 @@ std::string galleryPictureName(int32_t category, int32_t cursor, const GallerySo
     }
 }
 
+int32_t galleryRow(const Menu& menu) {
+    switch (menu.top()) {
+    case screen::kExtrasList: return menu.cursor_;
+    case screen::kExtrasPicture: return menu.cursorStack_.empty() ? -1 : menu.cursorStack_.back();
+    default: return -1;
+    }
+}
+
 void updateGalleryImage(GalleryImage& gallery, const std::string& name, const vrx::BigfileSet& archives,
                         const std::function<void(const std::string&)>& log) {
     if (name.empty() || name == gallery.name) return;

@@ -6,6 +6,7 @@
 // main menu's movie frame. FrameOverlay.cpp puts them together with the HUD,
 // subtitle and menu painters, in the frame's order.
 
+#include "app/menu/Menu.h"
 #include "formats/RawImage.h"
 #include "render/RenderCommon.h"
 #include "ui/Hud.h"
@@ -130,6 +131,12 @@ inline constexpr std::array<OutfitPicture, 9> kOutfitGallery = {{
 /// when locked or past the table. An image id names the entry of category 1
 /// with that id; empty when there is none (the picture stays as it is).
 std::string galleryPictureName(int32_t category, int32_t cursor, const GallerySource& source);
+
+/// The row of the extras list whose picture UI image 2 shows: the cursor on
+/// the extras list (screen 18); on the picture view (19) the list's cursor,
+/// saved below it, so the picture stays the one chosen; -1 on any other
+/// screen.
+int32_t galleryRow(const Menu& menu);
 
 /// Loads `name` into the gallery image when it is not empty and differs
 /// from the held one: the name is kept and the version grows whether or not

@@ -5,9 +5,14 @@
 
 #include "app/frame/FpsMeter.h"
 #include "app/frame/LevelMap.h"
+#include "app/frame/StatusLines.h"
 #include "app/game/OverlayAssembly.h"
 #include "app/game/PdaModelView.h"
+#include "input/ControlSettings.h"
 #include "ui/OverlayBatch.h"
+
+#include <array>
+#include <optional>
 
 #include <map>
 #include <string>
@@ -30,6 +35,11 @@ struct FrameOverlayState {
     /// absent unit map or icon model is kept as an empty mesh.
     std::map<std::string, MapMesh> unitMeshes;
     std::map<std::string, MapMesh> iconMeshes;
+    /// The status text's control labels, made again only when the controls
+    /// or the language they were made for change (not every frame).
+    std::array<std::string, kOverlayControls.size()> controlLabels;
+    std::optional<ControlSettings> labelledControls; ///< the controls the labels show; empty before the first
+    int32_t labelledLanguage = -1;                   ///< the language they were made in
 };
 
 } // namespace qz::app

@@ -86,10 +86,15 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     v.glows = fx.runtime_.glows().size();
     v.fixtureLights = scene.fixtureLights.size();
     v.spriteBatches = fx.spriteBatches_.size();
-    static const formats::LocalText noText;
-    for (size_t i = 0; i < kOverlayControls.size(); ++i)
-        v.controlLabels[i] = bindingLabel(options.controls, std::string(kOverlayControls[i].action), false,
-                                          text ? *text : noText);
+    if (o.labelledControls != options.controls || o.labelledLanguage != start.language) {
+        static const formats::LocalText noText;
+        for (size_t i = 0; i < kOverlayControls.size(); ++i)
+            o.controlLabels[i] = bindingLabel(options.controls, std::string(kOverlayControls[i].action), false,
+                                              text ? *text : noText);
+        o.labelledControls = options.controls;
+        o.labelledLanguage = start.language;
+    }
+    v.controlLabels = o.controlLabels;
     combatValues(w, v);
     if (w.heldUid_ != 0) v.carried = "carrying " + scriptName(w.heldUid_);
     for (const std::unique_ptr<game::DummyTarget>& t : scene.targets) v.dummies.push_back(t->health());

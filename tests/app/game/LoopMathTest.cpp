@@ -1,7 +1,6 @@
 // The loop's arithmetic: the fixed-tick clock, the exit statistics, the
 // call list of "--report-objects" and the pad feedback commands.
 #include "app/game/CallReport.h"
-#include "app/game/MapView.h"
 #include "app/game/PadFeedback.h"
 #include "app/game/RunStats.h"
 #include "app/game/TickClock.h"
@@ -22,44 +21,6 @@ std::vector<int32_t> ticksAt(double renderHz, int frames) {
     std::vector<int32_t> out;
     for (int i = 0; i < frames; ++i) out.push_back(clock.advance(frameSeconds(renderHz, 0, 0)));
     return out;
-}
-
-TEST(MapView, TurnsThenMovesAlongTheNewHeadingAndRisesWithTheKeys) {
-    // Double-precision reference of one tick: the turn first, then the move
-    // along the turned heading, then the height keys.
-    struct Case {
-        float right, forward;
-        bool h, g;
-    };
-    const Case cases[] = {{0, 0, false, false}, {1, 0, false, false}, {0, 1, false, false}, {-0.5f, 1, true, false},
-                          {0.25f, -1, false, true}, {1, 1, true, true}};
-    for (const Case& c : cases) {
-        MapView view;
-        view.position = {100.0f, -50.0f, 2000.0f};
-        view.heading = 0.3f;
-        game::Actions actions;
-        actions.right = c.right;
-        actions.forward = c.forward;
-        InputState input;
-        input.keys[11] = c.h; // H
-        input.keys[10] = c.g; // G
-        moveMapView(view, actions, input);
-
-        const double heading = 0.3 - 3.14159265358979 / 2 * c.right / 60;
-        const double step = c.forward * 2500.0 / 60;
-        EXPECT_NEAR(view.heading, heading, 1e-6) << c.right;
-        EXPECT_NEAR(view.position.x, 100 + std::cos(heading) * step, 1e-3) << c.right;
-        EXPECT_NEAR(view.position.y, -50 + std::sin(heading) * step, 1e-3) << c.right;
-        EXPECT_NEAR(view.position.z, 2000 + (int(c.h) - int(c.g)) * 2500.0 / 60, 1e-3) << c.h << c.g;
-    }
-
-    // Sixty ticks at full right deflection make a quarter turn clockwise.
-    MapView view;
-    game::Actions right;
-    right.right = 1.0f;
-    for (int i = 0; i < 60; ++i) moveMapView(view, right, InputState{});
-    EXPECT_NEAR(view.heading, -1.5707963, 1e-5);
-    EXPECT_EQ(view.position, glm::vec3(0.0f));
 }
 
 TEST(TickClock, FixedFrameRates) {

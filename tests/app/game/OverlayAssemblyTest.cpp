@@ -251,6 +251,58 @@ TEST(OverlayAssembly, GalleryImagesLoadOncePerName) {
     EXPECT_EQ(g.image.pixels.size(), 24u);
 }
 
+TEST(OverlayAssembly, ThePictureViewKeepsThePictureOfTheChosenRow) {
+    // The gallery's second category with three pictures, all unlocked
+    // (condition -1), opened from the title's extras ring.
+    ExtrasLists lists;
+    lists[1] = {{10, -1, "concept_a", ""}, {11, -1, "concept_b", ""}, {12, -1, "concept_c", ""}};
+    Menu menu;
+    menu.extras_ = &lists;
+    menu.push(screen::kMainMenu);
+    menu.push(screen::kExtras);
+    EXPECT_EQ(galleryRow(menu), -1) << "the extras ring shows no picture";
+    for (MenuInput in : {MenuInput::Right, MenuInput::Down, MenuInput::Accept, MenuInput::Down, MenuInput::Down})
+        menu.handleInput(in);
+    ASSERT_EQ(menu.top(), screen::kExtrasList);
+    ASSERT_EQ(menu.extrasCategory_, 1);
+    EXPECT_EQ(galleryRow(menu), 2);
+
+    const GallerySource source{[&](int32_t c, int32_t i) -> std::optional<GalleryEntry> {
+                                   const std::vector<ExtrasEntry>& list = lists[size_t(c)];
+                                   if (i < 0 || size_t(i) >= list.size()) return std::nullopt;
+                                   return GalleryEntry{list[size_t(i)].nameText, list[size_t(i)].condition,
+                                                       list[size_t(i)].picture};
+                               },
+                               [](int32_t condition) { return condition < 0; }};
+    testkit::TempDir dir;
+    testkit::writeArchive(dir / "bigfile.000",
+                          {{"pc-w\\image\\concept_c.raw", testkit::writeRawImage({2, 2, testkit::rawPixelPattern(2, 2)})}});
+    const vrx::BigfileSet archives(dir.path(), 1);
+    GalleryImage g;
+    const auto frame = [&] {
+        updateGalleryImage(g, galleryPictureName(menu.extrasCategory_, galleryRow(menu), source), archives,
+                           [](const std::string&) {});
+    };
+    frame();
+    ASSERT_EQ(g.name, "concept_c");
+    ASSERT_EQ(g.version, 1u);
+
+    // Accept opens the picture view, whose own cursor is 0: the picture is
+    // still the chosen row's, not reloaded; back on the list it stays too.
+    menu.handleInput(MenuInput::Accept);
+    ASSERT_EQ(menu.top(), screen::kExtrasPicture);
+    EXPECT_EQ(menu.cursor_, 0);
+    EXPECT_EQ(galleryRow(menu), 2);
+    frame();
+    EXPECT_EQ(g.name, "concept_c");
+    EXPECT_EQ(g.version, 1u);
+    EXPECT_EQ(g.image.width, 2u);
+    menu.handleInput(MenuInput::Back);
+    ASSERT_EQ(menu.top(), screen::kExtrasList);
+    frame();
+    EXPECT_EQ(g.version, 1u);
+}
+
 TEST(OverlayAssembly, TheMovieFrameSpansTheWidthCentred) {
     OverlayBatch batch{1280, 720, nullptr, nullptr, {}};
     drawMovieFrame(batch, 640, 480); // 4:3 on 16:9: 960 high, 120 above the top

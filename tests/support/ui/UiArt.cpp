@@ -127,7 +127,7 @@ FontRecord sampleFont() {
     return font;
 }
 
-DrmSection sampleFontPage0() {
+std::vector<uint8_t> sampleFontPage0Pixels() {
     std::vector<uint8_t> rgba(size_t(kPage0Width) * kPage0Height * 4, 0);
     for (uint32_t c = 32; c <= 126; ++c) {
         const uint32_t x0 = c % 16 * 8, y0 = (c / 16 - 2) * kCellHeight, width = sampleGlyphWidth(c);
@@ -135,7 +135,11 @@ DrmSection sampleFontPage0() {
             for (uint32_t k = 0; k < width; ++k)
                 if (glyphInk(c, width, k, j)) putPixel(rgba, kPage0Width, x0 + k, y0 + j, kInk);
     }
-    return rgbaTextureSection(kFontPage0, kPage0Width, kPage0Height, rgba);
+    return rgba;
+}
+
+DrmSection sampleFontPage0() {
+    return rgbaTextureSection(kFontPage0, kPage0Width, kPage0Height, sampleFontPage0Pixels());
 }
 
 DrmSection sampleFontPage1() {

@@ -53,6 +53,9 @@ std::vector<uint32_t> sampleButtonCodes();
 /// (code / 16 - 2) x 12), the button glyphs on page 1 (cell (i mod 8) x 12,
 /// (i / 8) x 12 for code i of sampleButtonCodes).
 FontRecord sampleFont();
+/// The pixels (R, G, B, A, rows top first) of the sample font's page 0,
+/// kPage0Width x kPage0Height: white glyph shapes on transparent black.
+std::vector<uint8_t> sampleFontPage0Pixels();
 /// The two page textures of the sample font: white glyph shapes on
 /// transparent black.
 DrmSection sampleFontPage0();

@@ -1,10 +1,17 @@
 # Compiler settings shared by every target of the project.
 
+# ccache with the checkout as its base directory, and debug information that
+# names the sources relative to it: a compile's cache entry then does not
+# depend on where the checkout is (with -g, ccache otherwise keys every entry
+# by the build's absolute directory), so clones and work trees share what
+# any of them compiled. Debuggers find the sources from the checkout's root.
 find_program(QZ_CCACHE ccache)
 if(QZ_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER "${QZ_CCACHE}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${QZ_CCACHE}")
+  set(qz_ccache_launcher "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" "${QZ_CCACHE}")
+  set(CMAKE_C_COMPILER_LAUNCHER ${qz_ccache_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${qz_ccache_launcher})
 endif()
+add_compile_options("-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.")
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)

@@ -18,6 +18,7 @@
 //   script objects whose model carries 10 markup items each (goal: at most
 //   0.02).
 #include "formats/anim/BoneMatrices.h"
+#include "formats/anim/Clip.h"
 #include "game/world/World.h"
 
 #include "support/archive/Archive.h"
@@ -31,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -45,6 +47,20 @@ constexpr int kBones = 40;
 
 benchmark::Counter stepShare() {
     return benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+/// A one-second clip (30 frames) that turns every bone of the chain about all
+/// three axes, each bone on its own phase, as a section's animation does.
+anim::Clip turningClip() {
+    anim::Clip clip;
+    clip.frameCount = 30;
+    clip.frameTicks = 100;
+    clip.tracks.resize(kBones);
+    for (int b = 0; b < kBones; ++b)
+        for (int c = 0; c < 3; ++c)
+            for (int f = 0; f < clip.frameCount; ++f)
+                clip.tracks[size_t(b)].channels[size_t(c)].push_back(0.4f * std::sin(0.21f * float(f) + 0.7f * float(b + c)));
+    return clip;
 }
 
 std::shared_ptr<const scene::Skeleton> chain() {
@@ -89,7 +105,8 @@ struct ObjectsScene {
 };
 
 /// 50 sample doors, each widened to 4 sections (the leaf repeated) whose
-/// models carry a 40-bone skeleton and play the "open" clip in a loop.
+/// models carry a 40-bone skeleton and play, in a loop, an "open" clip that
+/// turns all 40 bones; each section started at its own time.
 struct DoorScene : ObjectsScene {
     DoorScene()
         : ObjectsScene(testkit::door::kObjectId, testkit::door::kName, testkit::door::kFile,
@@ -104,7 +121,11 @@ struct DoorScene : ObjectsScene {
             game::UberState& state = world.uberStates_.at(uid);
             state.sections.resize(kSections, state.sections.back());
             for (int m = 0; m < 2; ++m) state.anims->skeletons[m] = skeleton;
-            for (int s = 0; s < kSections; ++s) world.startUberSectionClip(uid, s, 0, 0, true);
+            if (k == 0) state.anims->clips.at(0) = turningClip();
+            for (int s = 0; s < kSections; ++s) {
+                world.startUberSectionClip(uid, s, 0, 0, true);
+                state.sections[size_t(s)].clipTime = float((k * 7 + s * 13) % 60) / 60.0f;
+            }
         }
     }
 };

@@ -9,19 +9,18 @@
 namespace qz::anim {
 namespace {
 
-/// The bone's local matrix: rotation columns times scale, then translation.
-glm::mat4 localMatrix(const BonePose& p) {
-    const glm::mat3 r = rotationMatrix(p.rotation);
-    return glm::mat4(glm::vec4(r[0] * p.scale.x, 0.0f), glm::vec4(r[1] * p.scale.y, 0.0f),
-                     glm::vec4(r[2] * p.scale.z, 0.0f), glm::vec4(p.translation, 1.0f));
-}
-
 /// True when the bone's parent is to be followed: not a root and below `limit`.
 bool hasParent(const scene::Bone& bone, size_t limit) {
     return bone.parent >= 0 && size_t(bone.parent) < limit;
 }
 
 } // namespace
+
+glm::mat4 localBoneMatrix(const BonePose& p) {
+    const glm::mat3 r = rotationMatrix(p.rotation);
+    return glm::mat4(glm::vec4(r[0] * p.scale.x, 0.0f), glm::vec4(r[1] * p.scale.y, 0.0f),
+                     glm::vec4(r[2] * p.scale.z, 0.0f), glm::vec4(p.translation, 1.0f));
+}
 
 std::vector<glm::mat4> boneMatrices(const scene::Skeleton& skeleton, const BonePose* pose,
                                     size_t count) {
@@ -36,7 +35,7 @@ void updateBoneMatrices(const scene::Skeleton& skeleton, const BonePose* pose, s
     const size_t end = std::min(parents, poseCount);
     for (size_t i = first; i < end; ++i) {
         const scene::Bone& bone = skeleton.bones[i];
-        const glm::mat4 local = localMatrix(pose[i]);
+        const glm::mat4 local = localBoneMatrix(pose[i]);
         matrices[i] = hasParent(bone, parents) ? matrices[bone.parent] * local : local;
     }
 }

@@ -12,6 +12,10 @@
 
 namespace qz::anim {
 
+/// One bone's local matrix: the columns of its pose rotation's matrix
+/// (rotationMatrix) scaled by its pose scale, and its translation.
+glm::mat4 localBoneMatrix(const BonePose& pose);
+
 /// Model-space matrices of the skeleton's bones for `count` bone poses at
 /// `pose`: one per skeleton bone. Bone i's local matrix has the columns of its
 /// rotation matrix scaled by its pose scale and its translation; its model

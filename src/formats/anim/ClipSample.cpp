@@ -1,7 +1,9 @@
-// Sampling a decoded clip into a pose.
+// Sampling a decoded clip into a pose, or straight into bone matrices.
 #include "formats/anim/Clip.h"
+#include "formats/anim/ClipMatrices.h"
 
 #include "base/Angles.h"
+#include "formats/anim/BoneMatrices.h"
 
 #include <glm/geometric.hpp>
 
@@ -124,6 +126,30 @@ void Clip::sampleInto(const scene::Skeleton& skeleton, bool loop, double seconds
     const FramePair pair = framePair(frameCount, frameTicks, loop, seconds);
     const size_t bones = std::min(pose.size(), tracks.size());
     for (size_t i = 0; i < bones; ++i) sampleBone(tracks[i], pair, pose[i]);
+}
+
+void sampleBoneMatrices(const Clip& clip, const scene::Skeleton& skeleton, bool loop, double seconds,
+                        std::vector<glm::mat4>& matrices) {
+    const std::vector<scene::Bone>& list = skeleton.bones;
+    const size_t n = list.size();
+    matrices.resize(n);
+    // Every bone is written in order; only a parent listed at or after its
+    // child is read before it is written, as the identity.
+    for (size_t i = 0; i < n; ++i)
+        if (list[i].parent >= int(i)) {
+            std::fill(matrices.begin(), matrices.end(), glm::mat4(1.0f));
+            break;
+        }
+    const bool timed = clip.frameCount != 0 && clip.frameTicks != 0;
+    const FramePair pair = timed ? framePair(clip.frameCount, clip.frameTicks, loop, seconds) : FramePair{};
+    const size_t tracked = timed ? std::min(n, clip.tracks.size()) : 0;
+    for (size_t i = 0; i < n; ++i) {
+        BonePose pose{glm::vec3(0.0f), glm::vec3(1.0f), list[i].offset};
+        if (i < tracked) sampleBone(clip.tracks[i], pair, pose);
+        const glm::mat4 local = localBoneMatrix(pose);
+        const int parent = list[i].parent;
+        matrices[i] = parent >= 0 && size_t(parent) < n ? matrices[size_t(parent)] * local : local;
+    }
 }
 
 glm::vec3 Clip::rootOffset(double seconds) const {

@@ -1,5 +1,6 @@
 #include "formats/anim/BoneMatrices.h"
 #include "formats/anim/Clip.h"
+#include "formats/anim/ClipMatrices.h"
 #include "formats/anim/Pose.h"
 #include "formats/anim/Rotation.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace qz::anim {
@@ -232,6 +234,53 @@ TEST(Sample, IntoAReusedPoseIsTheFreshSample) {
                             EXPECT_EQ(reused[i].scale, fresh[i].scale) << i;
                             EXPECT_EQ(reused[i].translation, fresh[i].translation) << i;
                         }
+                    }
+}
+
+TEST(Sample, MatricesInOnePassAreTheSampledPosesBoneMatricesBitForBit) {
+    // Bone 0 turns about all axes, scales and moves (a frame not a number,
+    // one infinite), bone 1 turns past half a turn between frames, bone 2
+    // stores nothing, bone 3 has no track.
+    AnimSection s;
+    s.frameCount = 4;
+    s.frameTicks = 50;
+    s.bones.resize(3);
+    s.bones[0].channels[kRotX] = AnimChannel::raw({0.3f, -0.2f, 1.1f, 0.0f});
+    s.bones[0].channels[kRotY] = AnimChannel::raw({0.0f, 0.7f, -0.4f, 2.0f});
+    s.bones[0].channels[kRotZ] = AnimChannel::raw({0.0f, 3.0f, -3.0f, 1.0f});
+    s.bones[0].channels[kScaleY] = AnimChannel::raw({1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f});
+    s.bones[0].channels[kPosX] = AnimChannel::raw({1.0f, 2.0f, std::numeric_limits<float>::infinity(), 8.0f});
+    s.bones[1].channels[kRotZ] = AnimChannel::raw({3.1f, -3.1f, 3.1f, -3.1f});
+    const Clip clip = decode(s);
+    Clip empty;
+
+    // Skeletons: a chain; one bone; a parent listed after its child, a bone
+    // that is its own parent and a parent past the end; a branching tree.
+    const scene::Skeleton four = chain({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {0, 1, 0}});
+    const scene::Skeleton one = chain({{5, 5, 5}});
+    scene::Skeleton odd = chain({{1, 0, 0}, {0, 2, 0}, {0, 0, 3}, {4, 0, 0}});
+    odd.bones[0].parent = 2;
+    odd.bones[1].parent = 1;
+    odd.bones[3].parent = 9;
+    scene::Skeleton tree = chain({{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {-1, 0, 0}});
+    tree.bones[2].parent = 0;
+    tree.bones[4].parent = 1;
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Clip* c : {&clip, static_cast<const Clip*>(&empty)})
+        for (const scene::Skeleton* skeleton : {&four, &one, static_cast<const scene::Skeleton*>(&odd), static_cast<const scene::Skeleton*>(&tree)})
+            for (size_t held : {size_t(0), size_t(2), size_t(9)})
+                for (bool loop : {false, true})
+                    for (double t : {0.0, 0.01, 0.049, 0.05, 0.123, 0.2, 0.31, -0.07, 1e9, nan}) {
+                        SCOPED_TRACE(testing::Message() << "bones " << skeleton->bones.size() << " held " << held
+                                                        << " loop " << loop << " t " << t);
+                        const Pose pose = c->sample(*skeleton, loop, t);
+                        const std::vector<glm::mat4> expected = boneMatrices(*skeleton, pose.data(), pose.size());
+                        // A buffer that held other matrices, fewer and more than asked.
+                        std::vector<glm::mat4> matrices(held, glm::mat4(std::numeric_limits<float>::quiet_NaN()));
+                        sampleBoneMatrices(*c, *skeleton, loop, t, matrices);
+                        ASSERT_EQ(matrices.size(), expected.size());
+                        EXPECT_EQ(std::memcmp(matrices.data(), expected.data(), expected.size() * sizeof(glm::mat4)), 0);
                     }
 }
 

@@ -3,6 +3,7 @@
 // placement, its bones, and breaking it off as a free body.
 
 #include "formats/anim/BoneMatrices.h"
+#include "formats/anim/ClipMatrices.h"
 #include "game/world/World.h"
 #include "game/world/objects/UberMath.h"
 #include "vrx/FormatError.h"
@@ -208,18 +209,7 @@ void computePose(UberPose& pose, const UberPoseInputs& in, const std::shared_ptr
     pose.time = in.time;
     pose.loop = in.loop;
     pose.base = in.base;
-    const anim::Pose& sampled = pose.sampled;
-    in.anims->clips[size_t(in.clip)].sampleInto(*skeleton, in.loop, double(in.time), pose.sampled);
-    // Every bone is written below; only a parent listed after its child is
-    // read before it is written, as the identity.
-    const std::vector<scene::Bone>& list = skeleton->bones;
-    pose.bones.resize(list.size());
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].parent >= int(i)) {
-            std::fill(pose.bones.begin(), pose.bones.end(), glm::mat4(1.0f));
-            break;
-        }
-    anim::updateBoneMatrices(*skeleton, sampled.data(), sampled.size(), pose.bones.data(), pose.bones.size(), 0);
+    anim::sampleBoneMatrices(in.anims->clips[size_t(in.clip)], *skeleton, in.loop, double(in.time), pose.bones);
     if (in.base != glm::mat4(1.0f))
         for (glm::mat4& b : pose.bones) b = in.base * b;
     anim::skinMatrices(pose.rest.data(), pose.rest.size(), pose.bones.data(), pose.bones.size(), pose.skin);

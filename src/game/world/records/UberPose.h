@@ -4,7 +4,6 @@
 // computed from stays the same: the object tick, the collision pieces, the
 // markup, the hazards and the render scene all ask for the same poses.
 
-#include "formats/anim/Pose.h"
 #include "game/world/records/Uber.h"
 #include "scene/model/Skeleton.h"
 
@@ -40,7 +39,6 @@ struct UberPose {
     bool loop = false;
     glm::mat4 base{1.0f};
     std::vector<glm::vec3> rest;   ///< the skeleton's rest positions
-    anim::Pose sampled;            ///< the clip's last sample, kept for its storage
     std::vector<glm::mat4> bones;
     std::vector<glm::mat4> skin;
 

@@ -1,6 +1,7 @@
 // The poses of uber sections: what the World hands out equals the clip
-// sampled afresh on the section's skeleton, from its const and non-const
-// side alike, after every change of what the pose rests on.
+// sampled afresh on the section's skeleton (a clip that turns, scales and
+// moves its bones, one bone short of the skeleton), from its const and
+// non-const side alike, after every change of what the pose rests on.
 #include "formats/anim/BoneMatrices.h"
 #include "game/world/objects/UberFixture.h"
 
@@ -8,6 +9,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
 #include <functional>
 
 namespace qz::game {
@@ -20,6 +22,21 @@ std::shared_ptr<const scene::Skeleton> chain(int bones, float step) {
     auto s = std::make_shared<scene::Skeleton>();
     for (int b = 0; b < bones; ++b) s->bones.push_back({b - 1, glm::vec3(0.0f, step, b ? 10.0f : 0.0f)});
     return s;
+}
+
+/// A clip as long as the door's "open" (30 frames of 100 ticks) turning each
+/// of `bones` bones about all three axes and moving the first.
+anim::Clip turning(int bones) {
+    anim::Clip clip;
+    clip.frameCount = 30;
+    clip.frameTicks = 100;
+    clip.tracks.resize(size_t(bones));
+    for (int b = 0; b < bones; ++b)
+        for (int c = 0; c < (b ? 3 : 9); ++c)
+            for (int f = 0; f < clip.frameCount; ++f)
+                clip.tracks[size_t(b)].channels[size_t(c)].push_back(
+                    c < 3 ? 1.7f * std::sin(0.3f * float(f) + float(b + c)) : c < 6 ? 1.0f + 0.01f * float(f) : float(f));
+    return clip;
 }
 
 /// The section's bones and skin matrices computed from its state directly.
@@ -41,6 +58,7 @@ TEST(UberPoses, AlwaysThoseOfTheSectionsStateFromEitherSide) {
     UberState& s = u.state(101);
     s.anims->skeletons[0] = chain(5, 1.0f);
     s.anims->skeletons[1] = chain(7, -2.0f);
+    s.anims->clips.at(0) = turning(6);
     u.world.startUberSectionClip(101, door::kLeaf, 0, 0, true);
     u.ticks(10);
     const World& seen = u.world;

@@ -3,6 +3,7 @@
 #include "support/sample/SampleRange.h"
 
 #include "support/sample/SampleMelee.h"
+#include "support/sample/SampleTour.h"
 
 #include <numbers>
 
@@ -54,6 +55,7 @@ LevelUnitRecord sampleRange() {
                  introAt(uint16_t(sample::kRangeUziId), sample::kRangeUziUid, {0.0f, 300.0f, 0.0f}),
                  introAt(uint16_t(sample::kRangeShotgunId), sample::kRangeShotgunUid, {0.0f, -300.0f, 0.0f})};
     addMeleeIntros(u);
+    u.portals = tourPortals("sample_range"); // west back to the course, north to the objects
     return u;
 }
 

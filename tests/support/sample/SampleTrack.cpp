@@ -3,6 +3,7 @@
 #include "support/sample/SampleTrack.h"
 
 #include "support/sample/SampleRange.h"
+#include "support/sample/SampleTour.h"
 #include "support/sample/SampleUnit.h"
 
 namespace qz::testkit {
@@ -10,6 +11,8 @@ namespace {
 
 /// The "player" object of the object list (no section file of its own).
 constexpr uint16_t kPlayerObjectId = 5;
+/// The object list's "checkpoint" (no section file of its own).
+constexpr uint16_t kCheckpointObjectId = 6;
 constexpr uint16_t kClipFrames = 30; ///< one second at the default frame length
 
 /// A clip whose root moves along its local x from `from` to `to`, frame 0
@@ -36,7 +39,10 @@ std::vector<std::pair<std::string, AnimSection>> motorcycleRootMotionClips() {
 LevelUnitRecord sampleTrack() {
     LevelUnitRecord u;
     u.introsA = {introAt(kPlayerObjectId, sample::kTrackPlayerUid, {0.0f, 0.0f, 0.0f}),
-                 introAt(uint16_t(sample::kMotorcycleObjectId), sample::kTrackBikeUid, {sample::kTrackBikeX, 0.0f, 0.0f})};
+                 introAt(uint16_t(sample::kMotorcycleObjectId), sample::kTrackBikeUid, {sample::kTrackBikeX, 0.0f, 0.0f}),
+                 introAt(kCheckpointObjectId, sample::kTrackCheckpointUid,
+                         {sample::kTrackCheckpoint[0], sample::kTrackCheckpoint[1], sample::kTrackCheckpoint[2]})};
+    u.portals = tourPortals("sample_track"); // west back to the arena
     return u;
 }
 

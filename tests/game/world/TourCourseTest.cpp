@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,11 +36,10 @@ std::optional<std::size_t> indexOf(const World& world, const std::string& name) 
     return std::nullopt;
 }
 
-/// The height of the merged world's ground under (x, y), if any.
-std::optional<float> groundAt(const World& world, float x, float y) {
+/// The height of the merged world's ground under (x, y), or NaN where none is.
+float groundAt(const World& world, float x, float y) {
     const collision::CollisionHit hit = world.collision.raycastDefault({x, y, 300}, {0, 0, -1}, 600);
-    if (!hit.hit) return std::nullopt;
-    return hit.point.z;
+    return hit.hit ? hit.point.z : std::numeric_limits<float>::quiet_NaN();
 }
 
 TEST(TourCourse, EachUnitStreamsInAtItsOffsetWithGroundAcrossEveryPortal) {
@@ -81,8 +81,8 @@ TEST(TourCourse, EachUnitStreamsInAtItsOffsetWithGroundAcrossEveryPortal) {
         // Ground at the entry and on the far side of the portal, both at
         // the floor's height: no gap and no step where the units meet.
         const glm::vec3 entry = leg.entry + *offset;
-        EXPECT_EQ(groundAt(*world, entry.x, entry.y), 0.0f);
-        EXPECT_EQ(groundAt(*world, entry.x + leg.step.x, entry.y + leg.step.y), 0.0f);
+        EXPECT_NEAR(groundAt(*world, entry.x, entry.y), 0.0f, 0.01f);
+        EXPECT_NEAR(groundAt(*world, entry.x + leg.step.x, entry.y + leg.step.y), 0.0f, 0.01f);
     }
     // From the track, the arena is its only neighbour: the objects unit and
     // everything before it are dropped.

@@ -239,7 +239,7 @@ LevelUnitRecord sampleArena() {
     data.type = 7;
     data.id = kArenaDataId;
     u.sections = {data};
-    u.portals = tourPortals("sample_arena"); // west to the objects, east to the track
+    u.portals = tourPortals("sample_arena", u.unitOrigin); // west to the objects, east to the track
     return u;
 }
 

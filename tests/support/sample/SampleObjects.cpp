@@ -134,7 +134,7 @@ LevelUnitRecord sampleObjectsUnit() {
 
     sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass(), spikesClass(), portableClass()},
                                         {DrmSection{}, DrmSection{}});
-    u.portals = tourPortals("sample_objects"); // south to the range, east to the arena
+    u.portals = tourPortals("sample_objects", u.unitOrigin); // south to the range, east to the arena
     u.sections.push_back(std::move(data));
     for (size_t i = 2; i < scripts.file.sections.size(); ++i) u.sections.push_back(std::move(scripts.file.sections[i]));
     return u;

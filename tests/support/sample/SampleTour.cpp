@@ -21,9 +21,8 @@ PortalRecord alongX(const char* to, uint16_t number, uint16_t partner, float y, 
     return streamPortal(to, number, partner, {x0, y - kDepth, 0.0f}, {x1, y + kDepth, kHeight});
 }
 
-} // namespace
-
-std::vector<PortalRecord> tourPortals(std::string_view unit) {
+/// The route's portals of `unit`, in the space of its intros.
+std::vector<PortalRecord> routePortals(std::string_view unit) {
     if (unit == "sample_course") return {alongY("sample_range", 10, 11, 9000.0f, -1500.0f, 1500.0f)};
     if (unit == "sample_range")
         return {alongY("sample_course", 11, 10, -4000.0f, -1500.0f, 1500.0f),
@@ -36,6 +35,18 @@ std::vector<PortalRecord> tourPortals(std::string_view unit) {
                 alongY("sample_track", 16, 17, 3000.0f, -2750.0f, -750.0f)};
     if (unit == "sample_track") return {alongY("sample_arena", 17, 16, -2000.0f, -1000.0f, 1000.0f)};
     return {};
+}
+
+} // namespace
+
+std::vector<PortalRecord> tourPortals(std::string_view unit, glm::vec3 unitOrigin) {
+    std::vector<PortalRecord> portals = routePortals(unit);
+    for (PortalRecord& p : portals) {
+        p.boxLow -= unitOrigin;
+        p.boxHigh -= unitOrigin;
+        for (glm::vec3& corner : p.corners) corner -= unitOrigin;
+    }
+    return portals;
 }
 
 } // namespace qz::testkit

@@ -39,7 +39,10 @@ inline constexpr float kTrackCheckpoint[3] = {26000.0f, 1000.0f, 0.0f};
 
 /// The stream portals of one unit of the course, by unit name
 /// ("sample_course", "sample_range", "sample_objects", "sample_arena",
-/// "sample_track"); none for any other name.
-std::vector<PortalRecord> tourPortals(std::string_view unit);
+/// "sample_track"); none for any other name. The level reader moves a
+/// portal by its unit's origin (as it moves the collision) and the intros
+/// are not moved, so the portals are written less `unitOrigin` to lie
+/// where the route puts them among the intros.
+std::vector<PortalRecord> tourPortals(std::string_view unit, glm::vec3 unitOrigin = glm::vec3(0.0f));
 
 } // namespace qz::testkit

@@ -6,6 +6,7 @@
 #include "support/fx/FxObject.h"
 #include "support/level/LevelUnitIntro.h"
 #include "support/level/LevelUnitNav.h"
+#include "support/sample/SampleTour.h"
 #include "support/sample/SampleUnit.h"
 #include "support/scene/ModelFile.h"
 
@@ -238,6 +239,7 @@ LevelUnitRecord sampleArena() {
     data.type = 7;
     data.id = kArenaDataId;
     u.sections = {data};
+    u.portals = tourPortals("sample_arena", u.unitOrigin); // west to the objects, east to the track
     return u;
 }
 

@@ -6,6 +6,7 @@
 #include "support/level/SampleBlock.h"
 #include "support/level/SamplePortables.h"
 #include "support/level/UberDoor.h"
+#include "support/sample/SampleTour.h"
 #include "support/sample/SampleUnit.h"
 #include "support/script/ScriptAssembler.h"
 #include "support/script/ScriptModel.h"
@@ -133,6 +134,7 @@ LevelUnitRecord sampleObjectsUnit() {
 
     sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass(), spikesClass(), portableClass()},
                                         {DrmSection{}, DrmSection{}});
+    u.portals = tourPortals("sample_objects", u.unitOrigin); // south to the range, east to the arena
     u.sections.push_back(std::move(data));
     for (size_t i = 2; i < scripts.file.sections.size(); ++i) u.sections.push_back(std::move(scripts.file.sections[i]));
     return u;

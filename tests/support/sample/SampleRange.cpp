@@ -5,6 +5,7 @@
 #include "support/sample/FxSample.h"
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleMelee.h"
+#include "support/sample/SampleTour.h"
 
 #include <numbers>
 
@@ -69,6 +70,7 @@ LevelUnitRecord sampleRange() {
                  introAt(uint16_t(sample::kRangeShotgunId), sample::kRangeShotgunUid, {0.0f, -300.0f, 0.0f})};
     addMeleeIntros(u);
     addWayInPickups(u);
+    u.portals = tourPortals("sample_range"); // west back to the course, north to the objects
     return u;
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/sample/FxSample.h"
 #include "support/sample/SampleRange.h"
+#include "support/sample/SampleTour.h"
 #include "support/sample/SampleUnit.h"
 #include "support/sample/SampleWeather.h"
 
@@ -46,6 +47,7 @@ LevelUnitRecord sampleTrack() {
                  introAt(uint16_t(sample::kTorchId), sample::kTrackTorchUid, at(sample::kTrackTorchAt)),
                  introAt(uint16_t(sample::kRainfxId), sample::kTrackRainUid, at(sample::kTrackRainAt)),
                  introAt(kCheckpointObjectId, sample::kTrackCheckpointUid, at(sample::kTrackCheckpoint))};
+    u.portals = tourPortals("sample_track"); // west back to the arena
     return u;
 }
 

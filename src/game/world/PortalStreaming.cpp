@@ -67,16 +67,12 @@ void World::streamUnits(std::size_t focus, bool rebuild) {
         const bool pending = std::any_of(transitions.begin(), transitions.end(),
                                          [&](const UnitTransition& t) { return t.unit == name; });
         if (loaded || pending) continue;
-        if (streamer) {
-            streamer->request(name);
-            transitions.push_back({name, focusName, ticks + kTransitionDelay});
-            continue;
-        }
-        try {
-            if (attachUnit(unitLoader(name), focusName)) changed = true;
-        } catch (const std::exception& e) {
-            messages.push_back("stream " + name + ": " + e.what());
-        }
+        // A neighbour joins at the same tick whether the streamer loads it
+        // in the background or, without one, the game thread loads it when
+        // it falls due (applyUnitTransitions): the world then runs the same
+        // with and without the streamer.
+        if (streamer) streamer->request(name);
+        transitions.push_back({name, focusName, ticks + kTransitionDelay});
     }
 
     const size_t before = units.size();

@@ -73,6 +73,7 @@ TEST(TourCourse, EachUnitStreamsInAtItsOffsetWithGroundAcrossEveryPortal) {
         const std::optional<std::size_t> focus = indexOf(*world, leg.from);
         ASSERT_TRUE(focus);
         world->streamUnits(*focus, false);
+        world->applyUnitTransitions(true);
         EXPECT_TRUE(world->messages.empty()) << world->messages.front();
         EXPECT_EQ(world->currentUnit().name, leg.from);
         const std::optional<glm::vec3> offset = offsetOf(*world, leg.to);

@@ -142,6 +142,7 @@ TEST(PortalStreaming, PairsPortalsInEitherDirectionAndRefusesUnpairedUnits) {
     // Moving the focus to b streams c, placed by the second pass.
     world->messages.clear();
     world->streamUnits(1, false);
+    world->applyUnitTransitions(true);
     EXPECT_TRUE(world->messages.empty());
     ASSERT_EQ(world->units.size(), 3u);
     EXPECT_EQ(world->units[2].name, "c");
@@ -153,6 +154,7 @@ TEST(PortalStreaming, DropsUnitsTheFocusDoesNotNeighbourAndRebuildsTheMergedWorl
     FakeUnits units;
     const auto world = worldAt(units, "a");
     world->streamUnits(1, false); // b: a, b, c loaded
+    world->applyUnitTransitions(true);
     const size_t generation = world->generation;
     ASSERT_EQ(world->collision.faces.size(), 3u);
     // Each unit's triangle and markup moved by its offset, in load order.
@@ -168,6 +170,29 @@ TEST(PortalStreaming, DropsUnitsTheFocusDoesNotNeighbourAndRebuildsTheMergedWorl
     EXPECT_EQ(world->collision.faces.size(), 1u);
     EXPECT_EQ(world->generation, generation + 1);
     EXPECT_EQ(world->toMarkupRef(0), (MarkupRef{"c", 0}));
+}
+
+TEST(PortalStreaming, WithoutAStreamerANeighbourJoinsWhenItFallsDueAsWithOne) {
+    FakeUnits syncUnits, streamUnits;
+    const auto sync = worldAt(syncUnits, "a");
+    const auto streamed = worldAt(streamUnits, "a");
+    streamed->streamer = std::make_shared<UnitStreamer>([&](const std::string& n) { return FakeUnits{}(n); });
+    for (const auto& world : {sync.get(), streamed.get()}) {
+        SCOPED_TRACE(world == sync.get() ? "without a streamer" : "with a streamer");
+        world->streamUnits(1, false); // b's neighbour c is wanted
+        ASSERT_EQ(world->transitions.size(), 1u);
+        EXPECT_EQ(world->transitions[0].unit, "c");
+        world->ticks += 59;
+        world->applyUnitTransitions(false);
+        EXPECT_EQ(world->units.size(), 2u); // not yet: a and b
+        world->ticks += 1;
+        world->applyUnitTransitions(false);
+        ASSERT_EQ(world->units.size(), 3u);
+        EXPECT_EQ(world->units[2].name, "c");
+        EXPECT_TRUE(world->transitions.empty());
+    }
+    EXPECT_EQ(placed(*sync), placed(*streamed));
+    streamed->streamer.reset();
 }
 
 TEST(PortalStreaming, StreamerAndSynchronousLoadsGiveTheSameWorld) {

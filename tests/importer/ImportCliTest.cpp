@@ -179,9 +179,9 @@ TEST_F(ImportCli, ScanOfTheSampleInstall) {
     // sample_course, sample_objects, sample_sound, sample_weather, sample_range, sample_track, the
     // sinking stream and the title theme are not named; the front end's start unit is); percentages as
     // a stream prints them.
-    EXPECT_NE(lastErr_.find("\nnames: 39/88 unique hashes (44.3182% install-derived, 44.3182% total)\n"), std::string::npos)
+    EXPECT_NE(lastErr_.find("\nnames: 39/90 unique hashes (43.3333% install-derived, 43.3333% total)\n"), std::string::npos)
         << lastErr_;
-    EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":10,"), std::string::npos);
+    EXPECT_NE(lastErr_.find("\nkinds: {\"!WAR\":12,"), std::string::npos);
     EXPECT_NE(lastErr_.find("\nruntime: {\"file_hashing\":"), std::string::npos);
     EXPECT_EQ(lastErr_.find("PROBLEMS"), std::string::npos);
 

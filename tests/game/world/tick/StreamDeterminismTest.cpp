@@ -187,20 +187,13 @@ TEST(StreamDeterminism, StreamerAndSynchronousLoadsGiveTheSameWorldTickForTick) 
         ASSERT_EQ(slow.states[i].common, streamed.states[i].common) << "tick " << k;
         ASSERT_EQ(slow.states[i].units, streamed.states[i].units) << "tick " << k;
         ASSERT_EQ(slow.pending[i], streamed.pending[i]) << "tick " << k;
-        // Streaming or not, the player, the camera and the rest agree; the
-        // loaded set differs only by the units still waiting to join, and is
-        // the same, merged collision and all, once none waits.
+        // Streaming or not, the world is the same tick for tick: without a
+        // streamer a neighbour is loaded on the game thread when it falls
+        // due, the tick the streamer's load joins.
         ASSERT_EQ(sync.states[i].common, streamed.states[i].common) << "tick " << k;
-        ASSERT_TRUE(sync.pending[i].empty());
-        if (streamed.pending[i].empty()) {
-            ASSERT_EQ(sync.states[i].units, streamed.states[i].units) << "tick " << k;
-        } else {
-            std::vector<std::string> expected;
-            for (const std::string& n : sync.names[i])
-                if (std::find(streamed.pending[i].begin(), streamed.pending[i].end(), n) == streamed.pending[i].end())
-                    expected.push_back(n);
-            ASSERT_EQ(streamed.names[i], expected) << "tick " << k;
-        }
+        ASSERT_EQ(sync.states[i].units, streamed.states[i].units) << "tick " << k;
+        ASSERT_EQ(sync.pending[i], streamed.pending[i]) << "tick " << k;
+        ASSERT_EQ(sync.names[i], streamed.names[i]) << "tick " << k;
     }
 }
 

@@ -248,8 +248,9 @@ TEST(SaveSlot, ACutOrChangedSaveLeavesTheWorldAlone) {
     testkit::TempDir dir;
     std::uint64_t digest = testkit::savedStateDigest(target.w());
     // The digest is taken again after every load that changed the World,
-    // and checked after every refusal (every 64th cut: the rest fail on the
-    // header like their neighbours).
+    // and checked after every refusal. Cuts into the header are made at every
+    // byte; a cut into the body fails on the header's length like any other,
+    // so the body is cut at every 64th byte and at its last.
     const auto attempt = [&](const std::string& bytes, const std::string& what, bool check) {
         writeFile(dir / "cut.qzsave", bytes);
         const auto [ok, log] = stderrOf([&] { return loadFromSlot(target.w(), "cut", dir.path()); });
@@ -261,7 +262,10 @@ TEST(SaveSlot, ACutOrChangedSaveLeavesTheWorldAlone) {
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << what << ": " << log;
         if (check) ASSERT_EQ(testkit::savedStateDigest(target.w()), digest) << what << ": " << log;
     };
-    for (std::size_t n = 0; n < file.size(); ++n) attempt(file.substr(0, n), "cut at " + std::to_string(n), n % 64 == 0);
+    const std::size_t headerEnd = file.size() - body.size();
+    for (std::size_t n = 0; n < file.size(); ++n)
+        if (n <= headerEnd || n % 64 == 0 || n + 1 == file.size())
+            attempt(file.substr(0, n), "cut at " + std::to_string(n), true);
     for (std::size_t at = 0; at < body.size(); at += 127) {
         for (const char to : {'x', '9', '"', '-'}) {
             std::string changed = body;

@@ -9,7 +9,8 @@
 // BM_FrameOverlay: what a drawn frame adds to the frame's main-thread work
 // for its overlay, the status lines and the 2D overlay assembly
 // (GameProgram::frameOverlay) of an in-game frame of the sample unit at
-// 1280x720, with the status text shown and every HUD group up; its baseline
+// 1280x720, with the status text shown and every HUD group up, the tick
+// counter and the player's clip moving on between frames; its baseline
 // is the mean frame time of the 600-frame OpenGL run with --draw-last, so
 // the ratio is the overlay's share of a frame (the game keeps it below
 // 0.02).
@@ -139,6 +140,10 @@ void BM_FrameOverlay(benchmark::State& state) {
     size_t vertices = 0;
     for (auto _ : state) {
         now += 16'666'667;
+        // As in play, the tick counter and the player's clip move on every
+        // frame, so the header and the player line change each time.
+        ++p.world->ticks;
+        p.world->player.current.clipTime += 1.0 / 60.0;
         const app::FrameOverlay overlay = p.frameOverlay(moment, now, 1.0 / 60.0);
         vertices = overlay.vertices.size() + overlay.lines.size();
         benchmark::DoNotOptimize(overlay.vertices.data());

@@ -52,6 +52,8 @@ struct EnemyStatus {
     std::string_view modeName;
     float health = 0.0f;
     float maxHealth = 0.0f; ///< the type's
+
+    bool operator==(const EnemyStatus&) const = default;
 };
 
 /// Everything the status lines print, read once per drawn frame.
@@ -114,5 +116,24 @@ const EnemyStatus* nearestEnemy(const std::vector<EnemyStatus>& enemies, glm::ve
 /// player, unit, the nearest living enemy (left out without one), the load
 /// warnings (left out without any), water, effects, controls, combat.
 std::vector<std::string> statusLines(const StatusValues& v);
+
+/// The status lines kept from one drawn frame to the next: `update` gives
+/// the same lines as statusLines, formatting again only the lines whose
+/// values changed since the previous update (the header, with its tick,
+/// every frame; the renderer, unit, controls and combat lines seldom).
+class StatusText {
+public:
+    /// The lines for `v`; valid until the next update.
+    const std::vector<std::string>& update(const StatusValues& v);
+
+private:
+    /// The lines in statusLines' order, each with whether it shows.
+    static constexpr size_t kSlots = 12;
+    std::array<std::string, kSlots> slots_{};
+    std::array<bool, kSlots> shown_{};
+    StatusValues last_;                ///< the values the slots were made from
+    bool made_ = false;                ///< the slots hold the lines of `last_`
+    std::vector<std::string> lines_;   ///< the shown slots, in order
+};
 
 } // namespace qz::app

@@ -29,7 +29,6 @@ namespace {
 constexpr uint8_t kMainMenu = 1;
 constexpr uint8_t kPauseMenu = 2;
 constexpr uint8_t kPdaScreen = 9;
-constexpr uint8_t kMapScreen = 12;
 constexpr double kPickupNoticeSeconds = 3.0;
 
 bool pressed(bool now, bool before) { return now && !before; }
@@ -140,13 +139,10 @@ void GameProgram::frontEndTick() {
     if (sources.script)
         if (const std::optional<int> in = scriptMenuInput(input.actions, input.previous))
             runMenuAction(*in);
-    if (front.menu.top() == kMapScreen && front.lastTop != kMapScreen) {
-        const game::PlayerState& p = world->player.current;
-        front.mapView = mapCameraPose({p.position.x, p.position.y}, p.position.z, p.yaw);
-    }
-    if (front.menu.top() == kMapScreen) moveMapView(front.mapView, input.actions, input.state);
+    tickMapScreen(front.mapView, front.menu.top(), front.lastTop, world->player.current, input.actions, input.state);
     front.lastTop = front.menu.top();
     input.previous = input.actions;
+    input.menuTicked = true;
     if (sources.selfTest) sources.selfTest->pausedTick();
     input.mouseLook = glm::vec2(0.0f);
 }
@@ -180,6 +176,11 @@ void GameProgram::quickLoad() {
 
 void GameProgram::gameTick() {
     game::World& w = *world;
+    // What is down as play resumes was pressed for the menu (or held through
+    // it): the game sees it only once it has been released.
+    if (input.menuTicked) input.heldOver.latch(input.actions);
+    input.menuTicked = false;
+    input.heldOver.filter(input.actions);
     if (pressed(input.actions.pause, input.previous.pause)) return openPauseMenu();
     if (pressed(input.actions.pda, input.previous.pda)) return openPda();
     applyMouseLook(input.actions, options.compiledBindings, input.mouseLook);

@@ -4,6 +4,7 @@
 // handler fill and the ticks turn into actions (GameLoop.cpp, GameTick.cpp).
 
 #include "input/Actions.h"
+#include "input/HeldOver.h"
 #include "input/InputState.h"
 #include "sdl/SdlGameEvents.h"
 
@@ -22,6 +23,8 @@ struct LoopInput {
     game::Actions actions;     ///< this tick's actions
     game::Actions previous;    ///< the previous tick's actions (presses are changes from them)
     glm::vec2 mouseLook{0.0f}; ///< mouse motion summed since the last game tick, pixels
+    bool menuTicked = false;   ///< a front-end tick ran since the last game tick
+    HeldOver heldOver;         ///< the buttons down when play resumed, kept from the game until released
 };
 
 } // namespace qz::app

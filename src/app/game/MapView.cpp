@@ -1,5 +1,7 @@
 #include "app/game/MapView.h"
 
+#include "app/game/MenuActions.h"
+#include "game/world/records/PlayerState.h"
 #include "sdl/SdlEvent.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -20,6 +22,14 @@ float keyDown(const InputState& input, int32_t scancode) {
 }
 
 } // namespace
+
+void tickMapScreen(CameraPose& view, MenuScreen top, MenuScreen lastTop, const game::PlayerState& player,
+                   const game::Actions& actions, const InputState& input) {
+    if (top != screen::kMapView) return;
+    if (lastTop != screen::kMapView)
+        view = mapCameraPose({player.position.x, player.position.y}, player.position.z, player.yaw);
+    moveMapView(view, actions, input);
+}
 
 void moveMapView(CameraPose& view, const game::Actions& actions, const InputState& input) {
     view.yaw += kTurnRate * actions.right * kTick;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/frame/LevelMap.h"
+#include "app/menu/MenuIds.h"
 #include "input/Actions.h"
 #include "input/InputState.h"
 
@@ -8,6 +9,10 @@
 #include <glm/vec3.hpp>
 
 #include <vector>
+
+namespace qz::game {
+struct PlayerState;
+}
 
 namespace qz::app {
 
@@ -34,6 +39,14 @@ inline constexpr float kMapPitchLimit = 1.4835298f;
 /// tilts it a quarter turn a second at full deflection, up for positive
 /// values, within kMapPitchLimit either way.
 void moveMapView(CameraPose& view, const game::Actions& actions, const InputState& input);
+
+/// One front-end tick of the map screen with `top` the top screen now and
+/// `lastTop` the one of the previous front-end tick: on the tick the map
+/// screen comes to the top, the view starts at mapCameraPose of the
+/// player's position, height and heading; from then on, while it stays on
+/// top, each tick moves it (moveMapView).
+void tickMapScreen(CameraPose& view, MenuScreen top, MenuScreen lastTop, const game::PlayerState& player,
+                   const game::Actions& actions, const InputState& input);
 
 /// Flat colours (0..1) of the map's icons: the player's and the motorcycles'.
 inline constexpr glm::vec3 kPlayerIconColour{1.0f, 0.85f, 0.2f};

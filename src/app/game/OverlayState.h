@@ -23,7 +23,8 @@ namespace qz::app {
 /// The overlay's state across frames.
 struct FrameOverlayState {
     FpsMeter fps;                   ///< the frame-rate meter
-    std::vector<std::string> lines; ///< this frame's status lines, emptied every frame
+    StatusText status;                 ///< the status lines, formatted again only where they change
+    std::vector<std::string> noLines;  ///< the status lines while the overlay is off (none)
     OverlayBatch batch;             ///< this frame's 2D overlay; keeps its capacity
     MenuHighlights highlights;      ///< the menu rows' highlight fades
     GalleryImage gallery;           ///< UI image 2 on the gallery screens

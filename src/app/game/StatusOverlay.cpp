@@ -42,8 +42,7 @@ void combatValues(const game::World& w, StatusValues& v) {
 const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_t nowNs) {
     FrameOverlayState& o = loop.overlay;
     o.fps.frame(nowNs, [this] { return display.renderer->generatedFrames(); });
-    o.lines.clear();
-    if (!front.overlayVisible || front.inFrontEnd()) return o.lines;
+    if (!front.overlayVisible || front.inFrontEnd()) return o.noLines;
 
     const game::World& w = *world;
     const render::Renderer& renderer = *display.renderer;
@@ -98,8 +97,7 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     combatValues(w, v);
     if (w.heldUid_ != 0) v.carried = "carrying " + scriptName(w.heldUid_);
     for (const std::unique_ptr<game::DummyTarget>& t : scene.targets) v.dummies.push_back(t->health());
-    o.lines = statusLines(v);
-    return o.lines;
+    return o.status.update(v);
 }
 
 } // namespace qz::app

@@ -183,6 +183,44 @@ TEST(StatusLines, TheCombatLine) {
     }
 }
 
+TEST(StatusText, KeptLinesFollowEveryChangeAsStatusLinesGivesThem) {
+    // One change at a time, each touching one line (or making a line come
+    // or go); after every update the kept lines equal a fresh statusLines.
+    using Change = void (*)(StatusValues&);
+    const std::pair<const char*, Change> changes[] = {
+        {"nothing", [](StatusValues&) {}},
+        {"tick", [](StatusValues& v) { ++v.ticks; }},
+        {"rates", [](StatusValues& v) { v.presentedRate = 120.0; }},
+        {"renderer", [](StatusValues& v) { v.rendererText = "Vulkan 1.3"; }},
+        {"ray tracing", [](StatusValues& v) { v.rtText = "RT on"; }},
+        {"fsr", [](StatusValues& v) { v.fsrText = "FSR 3"; }},
+        {"clip time", [](StatusValues& v) { v.clipTime += 1.0 / 60.0; }},
+        {"yaw", [](StatusValues& v) { v.yaw = 0.5f; }},
+        {"enemy comes", [](StatusValues& v) { v.enemies.push_back({{100, 0, 0}, 7, "guard", "patrol", 50, 80}); }},
+        {"enemy moves", [](StatusValues& v) { v.enemies[0].position.x = 300.0f; }},
+        {"player moves", [](StatusValues& v) { v.position.y = 500.0f; }},
+        {"enemy dies", [](StatusValues& v) { v.enemies[0].health = 0.0f; }},
+        {"warnings come", [](StatusValues& v) { v.loadWarnings = 3; }},
+        {"unit", [](StatusValues& v) { v.loadedUnits = 3; }},
+        {"music", [](StatusValues& v) { v.music = "l1_mus_01"; }},
+        {"water", [](StatusValues& v) { v.splashes = 4; }},
+        {"effects", [](StatusValues& v) { v.particles = 900; }},
+        {"label", [](StatusValues& v) { v.controlLabels[3] = "Pad a"; }},
+        {"warnings go", [](StatusValues& v) { v.loadWarnings = 0; }},
+        {"ammo", [](StatusValues& v) { v.clipCount = 5; }},
+        {"aim", [](StatusValues& v) { v.aiming = true; }},
+        {"dummy", [](StatusValues& v) { v.dummies.push_back(40.0f); }},
+        {"unit name", [](StatusValues& v) { v.unitName = "sample_next"; }},
+        {"nothing again", [](StatusValues&) {}},
+    };
+    StatusText text;
+    StatusValues v = sample();
+    for (const auto& [what, change] : changes) {
+        change(v);
+        EXPECT_EQ(text.update(v), statusLines(v)) << what;
+    }
+}
+
 TEST(StatusLines, LongPiecesAreCutAt511Bytes) {
     StatusValues v = sample();
     v.unitName = std::string(600, 'u');

@@ -2,6 +2,8 @@
 // icons the map is drawn with.
 #include "app/game/MapView.h"
 
+#include "game/world/records/PlayerState.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -60,6 +62,45 @@ TEST(MapView, TurnsMovesAlongTheNewHeadingRisesWithTheKeysAndTilts) {
     for (int i = 0; i < 200; ++i) moveMapView(view, down, InputState{});
     EXPECT_EQ(view.pitch, -kMapPitchLimit);
     EXPECT_NEAR(view.yaw, -1.5707963, 1e-5) << "tilting does not turn";
+}
+
+TEST(MapView, OpensBehindThePlayerAndMovesOnFromThereWhileOnTop) {
+    // The player at (1000, -400, 50) with heading pi/2: the view's yaw is
+    // atan2(-cos, sin) = 0, so it stands 2200 cos 25 = 1993.8771 back along
+    // -x, 300 + 2200 sin 25 = 1229.7602 above the feet, tilted 25 down.
+    game::PlayerState player;
+    player.position = {1000.0f, -400.0f, 50.0f};
+    player.yaw = 1.5707964f;
+    CameraPose view{5.0f, 6.0f, 7.0f, 1.0f, 0.2f};
+    const CameraPose before = view;
+    // Not on top: the view is left alone.
+    tickMapScreen(view, screen::kPda, screen::kPauseMenu, player, game::Actions{}, InputState{});
+    EXPECT_EQ(view.x, before.x);
+    EXPECT_EQ(view.yaw, before.yaw);
+
+    tickMapScreen(view, screen::kMapView, screen::kPda, player, game::Actions{}, InputState{});
+    EXPECT_NEAR(view.x, -993.8771f, 1e-3f);
+    EXPECT_NEAR(view.y, -400.0f, 1e-3f);
+    EXPECT_NEAR(view.z, 1279.7602f, 1e-3f);
+    EXPECT_NEAR(view.yaw, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(view.pitch, -0.43633232f);
+
+    // Staying on top, the view moves from where it is, wherever the player
+    // is now: a tick forward at full stick goes 2500 / 60 along +x.
+    player.position = {-7000.0f, 3000.0f, 900.0f};
+    game::Actions forward;
+    forward.forward = 1.0f;
+    tickMapScreen(view, screen::kMapView, screen::kMapView, player, forward, InputState{});
+    EXPECT_NEAR(view.x, -993.8771f + 2500.0f / 60.0f, 1e-3f);
+    EXPECT_NEAR(view.y, -400.0f, 1e-3f);
+    EXPECT_NEAR(view.z, 1279.7602f, 1e-3f);
+
+    // Coming back to the map screen starts again behind the player, and
+    // that first tick's input already moves it.
+    tickMapScreen(view, screen::kMapView, screen::kPda, player, forward, InputState{});
+    EXPECT_NEAR(view.x, -7000.0f - 1993.8771f + 2500.0f / 60.0f, 1e-3f);
+    EXPECT_NEAR(view.y, 3000.0f, 1e-3f);
+    EXPECT_NEAR(view.z, 900.0f + 1229.7602f, 1e-3f);
 }
 
 TEST(MapView, ThePlayerAndEveryMotorcycleShowInTheirColours) {

@@ -329,6 +329,25 @@ TEST_F(MenuActions, EquipWeaponKeepsTheWantedWeaponInStep) {
     }
 }
 
+TEST_F(MenuActions, RecentreMapPutsTheMapCameraBehindThePlayer) {
+    // The player at (-300, 250, -20) with heading pi: the view's yaw is
+    // atan2(-cos pi, sin pi) = pi/2, so it stands 2200 cos 25 = 1993.8771
+    // back along -y and 300 + 2200 sin 25 = 1229.7602 above the feet.
+    world->player.current.position = {-300.0f, 250.0f, -20.0f};
+    world->player.current.yaw = 3.1415927f;
+    mapPose = CameraPose{1.0f, 2.0f, 3.0f, 0.4f, 0.1f};
+    menu.clear();
+    menu.push(screen::kPda);
+    menu.push(screen::kMapView);
+    run(In::Alt);
+    EXPECT_NEAR(mapPose.x, -300.0f, 1e-3f);
+    EXPECT_NEAR(mapPose.y, 250.0f - 1993.8771f, 1e-3f);
+    EXPECT_NEAR(mapPose.z, -20.0f + 1229.7602f, 1e-3f);
+    EXPECT_NEAR(mapPose.yaw, 1.5707964f, 1e-6f);
+    EXPECT_FLOAT_EQ(mapPose.pitch, -0.43633232f);
+    EXPECT_EQ(menu.top(), screen::kMapView) << "recentring leaves the map screen open";
+}
+
 TEST_F(MenuActions, TreasureHuntWithoutTheAutosaveStartsEmpty) {
     world->collected = {5, 6};
     world->found = {1, 2, 3};

@@ -7,6 +7,7 @@
 #include "formats/anim/Clip.h"
 #include "game/world/player/ClipTransition.h"
 #include "game/world/player/Heading.h"
+#include "game/world/player/TraversalProbes.h"
 
 #include <glm/geometric.hpp>
 
@@ -313,12 +314,20 @@ std::optional<LedgeDrop> Player::findLedgeDrop(float reach, const std::function<
 }
 
 bool Player::dropToLedgeBelow() {
+    if (!collision) return false;
     const glm::vec2 feet(current.position);
+    const collision::CollisionMesh& mesh = *collision;
     // The player stands on the top side when the feet lie left of the ledge.
-    const std::optional<LedgeDrop> drop = findLedgeDrop(250.0f, [feet](glm::vec2 d, const MarkupNearest& n) {
-        const float c = (feet.y - n.point.y) * d.x - (feet.x - n.point.x) * d.y;
-        return std::optional<float>(c > 0.0f ? -1.0f : 1.0f);
-    });
+    // The ledge may lie up to 250 away, so the drop must open right at its
+    // edge: a ledge with ground beside it (a markup lying on a floor that
+    // goes on) would hang the body inside that ground.
+    const std::optional<LedgeDrop> drop =
+        findLedgeDrop(250.0f, [feet, &mesh](glm::vec2 d, const MarkupNearest& n) -> std::optional<float> {
+            const float c = (feet.y - n.point.y) * d.x - (feet.x - n.point.x) * d.y;
+            const float side = c > 0.0f ? -1.0f : 1.0f;
+            if (!dropAtEdge(mesh, n.point, d, side)) return std::nullopt;
+            return side;
+        });
     if (!drop) return false;
     startDropToHang(drop->markup, drop->segment, "drop_to_ledgeb", drop->param, drop->side);
     return true;

@@ -54,18 +54,37 @@ std::optional<HangPoseResult> hangPose(const collision::CollisionMesh& mesh, con
     return HangPoseResult{item->pointAlong(segment, distance) - offset, yaw};
 }
 
-bool dropBeside(const collision::CollisionMesh& mesh, int index, int segment, float distance, float side) {
-    const formats::MarkupItem* item = segmentItem(mesh, index, segment);
-    if (!item) return false;
-    const glm::vec3 p = item->pointAlong(segment, distance);
-    const glm::vec2 d = item->segmentDirection(segment);
-    const glm::vec2 n = item->segmentLength(segment) <= 1e-4f ? glm::vec2(0.0f, side) : side * glm::vec2(-d.y, d.x);
-    for (int k = 1; k <= 6; ++k) {
+namespace {
+
+/// Whether the ground falls more than 200 below `p`, probed k × 40 beside
+/// it along the horizontal unit normal `n`, for k from 1 to `probes`.
+bool dropWithin(const collision::CollisionMesh& mesh, glm::vec3 p, glm::vec2 n, int probes) {
+    for (int k = 1; k <= probes; ++k) {
         const glm::vec2 xy = glm::vec2(p) + 40.0f * float(k) * n;
         const collision::CollisionHit hit = ray(mesh, glm::vec3(xy, p.z + 50.0f), kDown, 250.0f);
         if (!hit.hit || hit.point.z <= p.z - 200.0f) return true;
     }
     return false;
+}
+
+/// The side's horizontal normal of a segment along `d` (unit), or (0, side)
+/// for a segment of no horizontal length.
+glm::vec2 sideNormal(glm::vec2 d, bool pointLike, float side) {
+    return pointLike ? glm::vec2(0.0f, side) : side * glm::vec2(-d.y, d.x);
+}
+
+} // namespace
+
+bool dropBeside(const collision::CollisionMesh& mesh, int index, int segment, float distance, float side) {
+    const formats::MarkupItem* item = segmentItem(mesh, index, segment);
+    if (!item) return false;
+    const glm::vec2 n =
+        sideNormal(item->segmentDirection(segment), item->segmentLength(segment) <= 1e-4f, side);
+    return dropWithin(mesh, item->pointAlong(segment, distance), n, 6);
+}
+
+bool dropAtEdge(const collision::CollisionMesh& mesh, glm::vec3 point, glm::vec2 direction, float side) {
+    return dropWithin(mesh, point, sideNormal(direction, direction == glm::vec2(0.0f), side), 1);
 }
 
 bool isClearAbove(const collision::CollisionMesh& mesh, glm::vec2 position, float z, glm::vec2 direction) {

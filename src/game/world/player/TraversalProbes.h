@@ -39,6 +39,12 @@ std::optional<HangPoseResult> hangPose(const collision::CollisionMesh& mesh, con
 /// edge; false when the index or segment names nothing.
 bool dropBeside(const collision::CollisionMesh& mesh, int index, int segment, float distance, float side);
 
+/// Whether the ground falls more than 200 below the ledge point `point`
+/// right beside the edge, where a body hanging from it goes: the first
+/// probe of dropBeside, 40 from the edge on side `side` of a segment running
+/// along `direction` (unit, horizontal; zero for a point-like segment).
+bool dropAtEdge(const collision::CollisionMesh& mesh, glm::vec3 point, glm::vec2 direction, float side);
+
 /// Whether a standing body has room stepping along `direction` (unit) over
 /// the spot (`position`, `z`).
 bool isClearAbove(const collision::CollisionMesh& mesh, glm::vec2 position, float z, glm::vec2 direction);

@@ -185,6 +185,29 @@ TEST(GroundLocomotion, DropPressedAtAnEdgeDropsToALedgeWithinFortyBelow) {
     }
 }
 
+TEST(GroundLocomotion, DropPressedNeverHangsTheBodyUnderTheFloorItStandsOn) {
+    // A ledge along +y 200 ahead, level with the feet, its drop side at +x.
+    // Where the floor goes on past the ledge (to x 280: ground 40 and 80
+    // beside the edge, nothing from 120 on), a hang would put the body under
+    // that floor: the player crouches instead. Where the floor ends at the
+    // ledge, the same ledge 200 away is dropped to.
+    for (const float floorEnd : {280.0f, 200.0f}) {
+        GaitRig r;
+        std::vector<Triangle> t;
+        addFloor(t, -2000, -2000, floorEnd, 2000, 0);
+        r.setMesh(t);
+        r.mesh.markups = {formats::MarkupItem{.kind = 1, .points = {{200, -500, 2}, {200, 500, 2}}}};
+        r.ticks(1, Actions{.drop = true});
+        if (floorEnd > 200.0f) {
+            EXPECT_EQ(r.s().state, player_state::kCrouch);
+            EXPECT_EQ(glm::vec2(r.s().position), glm::vec2(0.0f)) << "the player stays where it stood";
+        } else {
+            EXPECT_EQ(r.s().state, player_state::kDropToHang);
+            EXPECT_EQ(r.s().attachDir, -1.0f);
+        }
+    }
+}
+
 TEST(Carrying, EncumberedPlayersOnlyStandAndWalkWithTheCarryingClips) {
     GaitRig r;
     r.addClip("portable_encumbered_idle", forwardClip(0));

@@ -69,7 +69,7 @@ HudSnapshot hudSnapshot(const game::World& world, Hud& hud) {
         s.rounds2 = world.combat.clip[size_t(weapon)].second;
     }
     s.shotParity = int32_t(world.combat.shotsFired & 0x7FFFFFFF);
-    s.healthPacks = world.healthPacks;
+    s.healthPacks = world.healthPacks();
     s.grenades = world.grenades;
     const size_t ammo = size_t(std::clamp(world.health.tailoring[1], 0, 2));
     s.grenadeCapacity =

@@ -39,7 +39,7 @@ PdaItemRow modelRow(std::string_view model, int16_t nameText, int16_t descText) 
 std::vector<PdaItemRow> supplies(const game::World& w) {
     std::vector<PdaItemRow> list;
     list.push_back(PdaItemRow{.nameText = 1274,
-                              .countSuffix = " [" + std::to_string(w.healthPacks) + "]",
+                              .countSuffix = " [" + std::to_string(w.healthPacks()) + "]",
                               .descText = 1275,
                               .spriteId = 706});
     if (w.grenades >= 1) {

@@ -16,8 +16,7 @@ void startGame(const StartGameCalls& calls, int chapter, bool keepProgress, int 
     if (calls.resetAudio) calls.resetAudio("chapter start");
     if (!keepProgress) {
         world.collected.clear();
-        world.found[0] = world.found[1] = 0;
-        world.healthPacks = 0;
+        world.found = {}; // relics, treasures and the health packs carried
     }
     try {
         world.script.restore(nlohmann::json::object());

@@ -19,7 +19,7 @@ void combatValues(const game::World& w, StatusValues& v) {
     const game::PlayerCombat& c = w.combat;
     v.health = w.health.health;
     v.maxHealth = w.maxHealth();
-    v.healthPacks = w.healthPacks;
+    v.healthPacks = w.healthPacks();
     v.adrenaline = c.adrenaline;
     v.headShot = c.headShot.time > 0.0f;
     const size_t weapon = size_t(std::clamp(c.weapon, 0, game::kWeaponCount - 1));

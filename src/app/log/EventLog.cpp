@@ -130,7 +130,7 @@ void TickLog::report(const game::World& world, const LineSink& out) {
                        double(health), s.clip.c_str()));
     if (world.healthPackUses != healthPackUses)
         out(formatLine("qz-game: tick %llu health pack used: health %.0f, %d left\n", tick, double(health),
-                       world.healthPacks));
+                       world.healthPacks()));
     if (world.combat.weapon != weapon)
         out(formatLine("qz-game: tick %llu weapon %s\n", tick, weaponName(world.combat.weapon)));
     const bool nowOpen = world.combat.slowMo > 0.0f;

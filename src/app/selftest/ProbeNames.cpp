@@ -76,7 +76,7 @@ const std::set<std::string, std::less<>>& fixedProbeNames() {
         "grapple.rope_max", "grapple.kind", "grapple.bends", "grapple.on_wall", "grapple.rappel",
         "grapple.wall_run", "grapple.swinging", "grapple.pulling",
         // water
-        "water.in", "water.under", "water.air",
+        "water.in", "water.under", "water.air", "water.wetness",
         // bike
         "bike.count", "bike.mounted", "bike.uid", "bike.phase", "bike.speed", "bike.airborne", "bike.wheels",
         "bike.steer", "bike.stunt", "bike.throttle", "bike.rpm", "bike.yaw", "bike.pitch", "bike.roll",

@@ -147,7 +147,14 @@ public:
 
     // --- Game progress ---
     std::set<int> collected;       ///< uids of collected pickups
-    std::array<int, 3> found{};    ///< found artifacts, treasures, shards
+    /// Found artifacts (relics), treasures and health packs, by reward kind.
+    /// The third is also the health packs the player carries: a kind-2
+    /// pickup adds one and the heal action takes one, and it is what the
+    /// HUD, the PDA and the save show and keep.
+    std::array<int, 3> found{};
+    /// The health packs the player carries: the found count of kind 2.
+    int& healthPacks() { return found[2]; }
+    int healthPacks() const { return found[2]; }
     std::set<int> born;            ///< uids of objects born during play
     int chapter = 0;               ///< 0..8, set by startChapter
     bool treasureHunt = false;     ///< the game is the treasure hunt (set by the front end)
@@ -414,7 +421,6 @@ public:
 
     // --- Counters and per-tick lists of the combat code that the game's
     // event log compares tick by tick (kept by the combat code) ---
-    int healthPacks = 0;            ///< health packs carried
     int healthPackUses = 0;         ///< health packs used since the World was made; +1 per use
     /// The grenades that went off this tick, in order; the grenade step
     /// empties it before it runs.

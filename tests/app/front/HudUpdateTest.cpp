@@ -49,7 +49,7 @@ TEST_F(HudUpdateTest, TheFirstTickShowsNothingAndEachChangeShowsItsGroup) {
         {"rounds", [](game::World& w) { w.combat.clip[0].first -= 1; }, false, true, -1},
         {"more grenades", [](game::World& w) { w.grenades += 1; }, false, true, -1},
         {"fewer grenades", [](game::World& w) { w.grenades = 1; }, false, true, 3},
-        {"health packs", [](game::World& w) { w.healthPacks += 1; }, false, false, 0},
+        {"health packs", [](game::World& w) { w.healthPacks() += 1; }, false, false, 0},
         {"flashlight", [](game::World& w) { w.flashlight = !w.flashlight; }, false, false, 1},
     };
     for (const Case& c : cases) {
@@ -84,7 +84,7 @@ TEST_F(HudUpdateTest, AShownGroupRisesHoldsThreeSecondsThenFades) {
 }
 
 TEST_F(HudUpdateTest, ADeadPlayersGroupsOnlyFadeAndTheSelectorClearsWithItsAlpha) {
-    world->healthPacks = 1;
+    world->healthPacks() = 1;
     hudTick(hud, *world);
     ASSERT_EQ(hud.selector, 0);
     world->player.current.state = game::player_state::kDead;

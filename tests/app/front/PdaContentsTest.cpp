@@ -102,7 +102,7 @@ TEST(RefreshPda, ANewGameListsEveryWeaponRowTheSuppliesAndTheGear) {
 
 TEST(RefreshPda, OwnedItemsAndCountsAddRowsAndTheNextOpeningRebuildsFromScratch) {
     Rig rig;
-    rig.world->healthPacks = 4;
+    rig.world->healthPacks() = 4;
     rig.world->grenades = 2;
     rig.world->setOwnedItems({"g_belt", "g_gauntletleft", "wp_vuzovozivu"});
     rig.world->combat.secondary = 4; // the vuzovozivu is never a weapon row

@@ -54,8 +54,7 @@ TEST(StartGame, StepsRunInOrderAndANewGameForgetsTheProgress) {
     ASSERT_NE(world->script.save(), fresh) << "the script state a previous game left";
     world->chapter = 4;
     world->collected = {11, 12};
-    world->found = {2, 3, 1};
-    world->healthPacks = 2;
+    world->found = {2, 3, 2}; // the third: the health packs carried
     Recorder r;
     startGame(r.start(*world), 0, false, -1, false);
     EXPECT_EQ(r.calls, (std::vector<std::string>{"loading 0", "title music off game starts",
@@ -70,20 +69,20 @@ TEST(StartGame, StepsRunInOrderAndANewGameForgetsTheProgress) {
     EXPECT_TRUE(world->collected.empty());
     EXPECT_EQ(world->found[0], 0);
     EXPECT_EQ(world->found[1], 0);
-    EXPECT_EQ(world->healthPacks, 0);
+    EXPECT_EQ(world->healthPacks(), 0);
 }
 
 TEST(StartGame, AChosenChapterKeepsTheProgress) {
     std::unique_ptr<game::World> world = chapterWorld();
     world->collected = {11, 12};
-    world->found = {2, 3, 0};
-    world->healthPacks = 2;
+    world->found = {2, 3, 2};
     Recorder r;
     startGame(r.start(*world), 3, true, -1, false);
     EXPECT_EQ(world->chapter, 3);
     EXPECT_EQ(world->collected, (std::set<int>{11, 12}));
+    EXPECT_EQ(world->found[0], 2);
     EXPECT_EQ(world->found[1], 3);
-    EXPECT_EQ(world->healthPacks, 2);
+    EXPECT_EQ(world->healthPacks(), 0) << "every chapter starts without health packs";
 }
 
 TEST(StartGame, AChapterPastEightIsLoggedWithoutTitleCardOrAutosave) {

@@ -240,7 +240,7 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
         {{1.0f, 2.0f, 3.0f}, {-1.0f, -2.0f, -3.6f}, 0, false, nullptr, 0.0f},
     };
     world->healthPackUses = 1;
-    world->healthPacks = 2;
+    world->healthPacks() = 2;
     world->combat.slowMo = 1.5f;
     world->grappleEvent = {2, 31, false, false};
     log.afterCombat(*world, out);
@@ -263,7 +263,7 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
     EXPECT_TRUE(take().empty());
     world->combat.slowMo = 0.0f;
     world->healthPackUses = 2;
-    world->healthPacks = 1;
+    world->healthPacks() = 1;
     log.afterCombat(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 44 health pack used: health 650, 1 left\n",
                                                 "qz-game: tick 44 adrenaline window closed\n"}));

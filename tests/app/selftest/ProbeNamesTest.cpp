@@ -37,7 +37,7 @@ const std::vector<std::pair<const char*, Names>> kGroups = {
      {"grapple.attached", "grapple.state", "grapple.target", "grapple.offered", "grapple.rope", "grapple.rope_max",
       "grapple.kind", "grapple.bends", "grapple.on_wall", "grapple.rappel", "grapple.wall_run", "grapple.swinging",
       "grapple.pulling"}},
-    {"water", {"water.in", "water.under", "water.air"}},
+    {"water", {"water.in", "water.under", "water.air", "water.wetness"}},
     {"bike",
      {"bike.count", "bike.mounted", "bike.uid", "bike.phase", "bike.speed", "bike.airborne", "bike.wheels",
       "bike.steer", "bike.stunt", "bike.throttle", "bike.rpm", "bike.yaw", "bike.pitch", "bike.roll",
@@ -60,7 +60,7 @@ const Names kMeasurements = {
     "events", "pickups", "hazards"};
 
 TEST(ProbeNames, TheFixedNamesAreExactlyTheElevenGroups) {
-    const size_t counts[] = {30, 8, 15, 12, 13, 3, 19, 9, 13, 2, 4};
+    const size_t counts[] = {30, 8, 15, 12, 13, 4, 19, 9, 13, 2, 4};
     std::set<std::string, std::less<>> all;
     for (size_t g = 0; g < kGroups.size(); ++g) {
         EXPECT_EQ(kGroups[g].second.size(), counts[g]) << kGroups[g].first;
@@ -69,7 +69,7 @@ TEST(ProbeNames, TheFixedNamesAreExactlyTheElevenGroups) {
             all.insert(name);
         }
     }
-    EXPECT_EQ(all.size(), 128u);
+    EXPECT_EQ(all.size(), 129u);
     EXPECT_EQ(app::fixedProbeNames(), all);
 }
 

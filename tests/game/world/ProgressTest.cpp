@@ -11,6 +11,7 @@
 #include "support/ai/EnemyRoster.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -113,6 +114,26 @@ TEST(Pickups, NearestAvailableItemInReachOnInteract) {
     EXPECT_TRUE(w.world.collected.contains(31));
     EXPECT_EQ(w.world.combat.reserve[1], std::min(uzi.startReserve[1], uzi.maxReserve[1]));
     EXPECT_TRUE(w.world.pickups.empty());
+}
+
+// A health pack picked up is one the player carries: the heal action takes
+// it (it heals and the count drops), and the world snapshot keeps the count.
+TEST(Pickups, AHealthPackPickedUpIsCarriedAndHeals) {
+    ProgressWorld w;
+    w.world.born.insert(0x20000017);
+    w.at({0, 0, 0});
+    w.world.tickPickups(true);
+    ASSERT_TRUE(w.world.collected.contains(0x20000017));
+    EXPECT_EQ(w.world.healthPacks(), 1);
+    EXPECT_EQ(w.world.snapshot().at("found"), nlohmann::json::array({0, 0, 1}));
+
+    w.world.health.health = 200.0f;
+    Actions heal;
+    heal.heal = true;
+    w.world.tickCombat(heal, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(w.world.health.health, 840.0f);
+    EXPECT_EQ(w.world.healthPacks(), 0);
+    EXPECT_EQ(w.world.healthPackUses, 1);
 }
 
 TEST(MarkupRefs, MergedIndicesRoundTripThroughUnitAndObjectReferences) {

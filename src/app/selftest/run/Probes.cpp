@@ -157,6 +157,8 @@ ProbeValue water(const game::World& w, std::string_view leaf) {
     if (leaf == "in") return swimming(p.state) || p.waterIndex >= 0 || feetInWater(w.player);
     if (leaf == "under") return w.submerged;
     if (leaf == "air") return number(std::max(w.air, 0.0f));
+    // The wettest of the body's seven regions, 0 (dry) to 1 (soaked).
+    if (leaf == "wetness") return number(*std::max_element(w.wetness.regions.begin(), w.wetness.regions.end()));
     return {};
 }
 
@@ -173,7 +175,7 @@ ProbeValue world(const game::World& w, std::string_view leaf) {
     if (leaf == "ticks") return number(w.ticks);
     if (leaf == "treasures") return number(w.found[1]);
     if (leaf == "relics") return number(w.found[0]);
-    if (leaf == "health_packs") return number(w.healthPacks);
+    if (leaf == "health_packs") return number(w.healthPacks());
     if (leaf == "streaming") return !w.transitions.empty();
     if (leaf == "autosaves") return number(w.autosaveCount);
     if (leaf == "flashlight") return w.flashlight;

@@ -60,11 +60,11 @@ int bikeMode(World& w) {
 void useHealthPack(World& w, bool pressed) {
     PlayerCombat& c = w.combat;
     PlayerHealth& h = w.health;
-    if (!pressed || c.healCooldown > 0.0f || w.healthPacks < 1 || !(h.health > 0.0f)) return;
+    if (!pressed || c.healCooldown > 0.0f || w.healthPacks() < 1 || !(h.health > 0.0f)) return;
     c.healCooldown = kHealCooldown;
     c.healthPacksUsed += 1;
     w.healthPackUses += 1;
-    w.healthPacks -= 1;
+    w.healthPacks() -= 1;
     h.health = std::min(h.maxHealth, h.health + kHealAmount);
 }
 

@@ -1,5 +1,5 @@
 // Probe evaluation against a test-kit world given a distinctive value in
-// every record a probe reads: all 128 fixed names with the kind and value
+// every record a probe reads: all 129 fixed names with the kind and value
 // each answers (none for facts the world keeps no record of), the forms with
 // arguments, and angles reduced into [-180, 180] by the IEEE remainder.
 #include "RunFixture.h"
@@ -46,6 +46,7 @@ protected:
         p.waterIndex = 0;
         w.health.health = 640.0f;
         w.air = 0.3f;
+        w.wetness.regions = {0.0f, 0.25f, 0.5f, 0.75f, 0.5f, 0.25f, 0.0f}; // drying unevenly after a script's wetting
         w.submerged = true;
 
         game::PlayerCombat& c = w.combat;
@@ -66,8 +67,7 @@ protected:
         w.chapter = 4;
         w.restart = game::World::Checkpoint{"hall", 9};
         w.ticks = 77;
-        w.found = {1, 2, 0};
-        w.healthPacks = 5;
+        w.found = {1, 2, 5};
         w.transitions = {game::UnitTransition{"next", "room", 80}};
         w.autosaveCount = 6;
         w.flashlight = true;
@@ -141,7 +141,7 @@ TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
         {"grapple.offered", 0.0} /* nothing is offered while the rope holds */, {"grapple.rope", 800.0}, {"grapple.rope_max", none}, {"grapple.kind", "wall"},
         {"grapple.bends", none}, {"grapple.on_wall", true}, {"grapple.rappel", true}, {"grapple.wall_run", true},
         {"grapple.swinging", false}, {"grapple.pulling", false},
-        {"water.in", true}, {"water.under", true}, {"water.air", 0.3},
+        {"water.in", true}, {"water.under", true}, {"water.air", 0.3}, {"water.wetness", 0.75},
         {"bike.count", 1.0}, {"bike.mounted", true}, {"bike.uid", 31.0}, {"bike.phase", "ride"},
         {"bike.speed", 450.0}, {"bike.airborne", true}, {"bike.wheels", none}, {"bike.steer", 5.73},
         {"bike.stunt", "powerslide"}, {"bike.throttle", 0.5}, {"bike.rpm", 3000.0}, {"bike.yaw", 90.0},
@@ -157,7 +157,7 @@ TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
         {"portable.held", 12.0}, {"portable.stowed", 2.0},
         {"enemies.count", 2.0}, {"enemies.alive", 1.0}, {"enemies.nearest", 30.0}, {"enemies.nearest_uid", 7.0},
     };
-    EXPECT_EQ(expected.size(), 128u);
+    EXPECT_EQ(expected.size(), 129u);
     for (const std::string& name : fixedProbeNames()) {
         const auto want = expected.find(name);
         ASSERT_NE(want, expected.end()) << name;

@@ -138,12 +138,7 @@ int Machine::call(Instance& self, const Function& function, Frame& caller, const
     }
     const size_t consumed = n + (toDestination ? 1 : 0);
     const auto finish = [&](const Value& result) {
-        // A Number, a native's usual answer, goes through a reference inline.
-        bool stored = true;
-        if (toDestination) {
-            const Value& destination = stack[argsAt - 1];
-            stored = (result.kind == ValueKind::Number && storeNumber(destination, result.number)) || store(destination, result);
-        }
+        const bool stored = !toDestination || store(stack[argsAt - 1], result);
         stack.setEnd(stack.data() + (argsAt - (toDestination ? 1 : 0)));
         return stored ? 1 : 0;
     };

@@ -134,7 +134,9 @@ class Interpreter {
 public:
     explicit Interpreter(Machine& m) : m_(m) {}
 
-    [[gnu::flatten]] int execute() {
+    // On a cache line of its own, so that where the linker puts it moves
+    // none of its jumps across a line.
+    [[gnu::flatten, gnu::aligned(64)]] int execute() {
         if (m_.frames_.empty()) return 1;
         Frame& f = m_.frames_.back();
         const Op* const ops = f.function->ops.data();

@@ -3,6 +3,7 @@
 #include "script/vm/Decode.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace qz::script::vm {
@@ -61,6 +62,21 @@ Program::Program(std::vector<ScriptClass> classes) : classes_(std::move(classes)
         handlers.erase(
             std::unique(handlers.begin(), handlers.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
             handlers.end());
+    }
+    // Each class's handlers along its whole chain, so that a look-up is one
+    // search: merged class by class, own class first, the first of a number
+    // kept (std::set_union takes equal elements from its first range).
+    chainHandlers_.resize(classes_.size());
+    const auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+    for (size_t c = 0; c < classes_.size(); ++c) {
+        std::vector<std::pair<int16_t, const Function*>>& merged = chainHandlers_[c];
+        std::vector<std::pair<int16_t, const Function*>> next;
+        for (const ScriptClass* k : chains_[c]) {
+            const auto& own = handlers_[size_t(k - classes_.data())];
+            next.clear();
+            std::set_union(merged.begin(), merged.end(), own.begin(), own.end(), std::back_inserter(next), byNumber);
+            merged.swap(next);
+        }
     }
     for (ScriptClass& c : classes_) {
         for (Function& f : c.functions) {
@@ -137,14 +153,13 @@ const Member* Program::findField(int classId, int slot) const {
 }
 
 const Function* Program::findHandler(int classId, int number) const {
+    const std::optional<size_t> at = classIndexOf(unsigned(classId));
+    if (!at) return nullptr;
     const int16_t wanted = int16_t(number);
-    for (const ScriptClass* c : chain(classId)) {
-        const std::vector<std::pair<int16_t, const Function*>>& handlers = handlers_[size_t(c - classes_.data())];
-        const auto it = std::lower_bound(handlers.begin(), handlers.end(), wanted,
-                                         [](const auto& e, int16_t n) { return e.first < n; });
-        if (it != handlers.end() && it->first == wanted) return it->second;
-    }
-    return nullptr;
+    const std::vector<std::pair<int16_t, const Function*>>& handlers = chainHandlers_[*at];
+    const auto it = std::lower_bound(handlers.begin(), handlers.end(), wanted,
+                                     [](const auto& e, int16_t n) { return e.first < n; });
+    return it != handlers.end() && it->first == wanted ? it->second : nullptr;
 }
 
 const Function* Program::stateFunction(int classId, unsigned state) const {

@@ -100,6 +100,9 @@ private:
     /// Per class index: its own functions by number (the first of a number
     /// in file order), sorted by number.
     std::vector<std::vector<std::pair<int16_t, const Function*>>> handlers_;
+    /// Per class index: the functions findHandler finds along its chain by
+    /// number (of a number, the one of the class nearest the own), sorted.
+    std::vector<std::vector<std::pair<int16_t, const Function*>>> chainHandlers_;
 };
 
 /// Makes the program of `classes`, in the order given.

@@ -68,6 +68,43 @@ TEST(Program, ChainWalksFindFieldsHandlersStatesAndStopAtLoops) {
     EXPECT_EQ(p->findHandler(8, 1), nullptr);
 }
 
+/// findHandler as its contract reads, by brute force: along chain(), the
+/// first function of each class in file order whose number matches.
+const Function* handlerByWalk(const Program& p, int classId, int number) {
+    for (const ScriptClass* c : p.chain(classId))
+        for (const Function& f : c->functions)
+            if (f.number == int16_t(number)) return &f;
+    return nullptr;
+}
+
+TEST(Program, HandlerLookUpMatchesAWalkAlongTheChain) {
+    // Overrides at every depth, two functions of one number in one class,
+    // a base reached twice by a loop, a class id given twice.
+    sa::ClassDef root = cls(1, "root");
+    root.functions = {sa::handler(1, {sa::op(0)}), sa::handler(2, {sa::op(0)}), sa::handler(3, {sa::op(0)}),
+                      sa::handler(-1, {sa::op(0)})};
+    sa::ClassDef mid = cls(2, "mid", 1);
+    mid.functions = {sa::handler(2, {sa::op(0)}), sa::handler(4, {sa::op(0)}), sa::handler(4, {sa::op(1)})};
+    sa::ClassDef leaf = cls(3, "leaf", 2);
+    leaf.functions = {sa::handler(3, {sa::op(0)}), sa::handler(-7, {sa::op(0)}), sa::handler(3, {sa::op(1)})};
+    sa::ClassDef loopA = cls(7, "a", 8);
+    loopA.functions = {sa::handler(1, {sa::op(0)})};
+    sa::ClassDef loopB = cls(8, "b", 7);
+    loopB.functions = {sa::handler(1, {sa::op(0)}), sa::handler(9, {sa::op(0)})};
+    sa::ClassDef lostId = cls(3, "lost", 1);
+    lostId.functions = {sa::handler(8, {sa::op(0)})};
+    const auto p = assembleProgram({lostId, root, mid, leaf, loopA, loopB});
+    for (const int classId : {1, 2, 3, 7, 8, 9})
+        for (const int number : {-7, -1, 0, 1, 2, 3, 4, 8, 9, 0xFFFF, 0x10003})
+            EXPECT_EQ(p->findHandler(classId, number), handlerByWalk(*p, classId, number))
+                << "class " << classId << " handler " << number;
+    EXPECT_EQ(p->findHandler(3, 3), &p->findClass(3)->functions[0]) << "the first of a number in its class";
+    EXPECT_EQ(p->findHandler(3, 2), &p->findClass(2)->functions[0]) << "the nearest class";
+    EXPECT_EQ(p->findHandler(8, 9), &p->findClass(8)->functions[1]);
+    EXPECT_EQ(p->findHandler(7, 9), &p->findClass(8)->functions[1]) << "through the loop";
+    EXPECT_EQ(p->findHandler(3, 8), nullptr) << "the class that lost its id is not in the chain";
+}
+
 TEST(Program, StartHandlerNeedsAWaitAndANativeOfClass3566) {
     sa::ClassDef natives = cls(3566, "corebase");
     natives.functions = {sa::nativeFunction(1)};

@@ -138,7 +138,9 @@ void BM_UberPoseSync(benchmark::State& state) {
         for (int k = 0; k < kObjects; ++k)
             for (int s = 0; s < kSections; ++s) {
                 benchmark::DoNotOptimize(scene.world.uberSectionTransform(1000 + k, s, nullptr));
-                const auto pose = scene.world.uberSectionPose(1000 + k, s);
+                // As the scene reads them: the kept pose in place.
+                const std::vector<glm::mat4>* pose = scene.world.keptUberSectionPose(1000 + k, s);
+                benchmark::DoNotOptimize(pose);
                 matrices += pose ? pose->size() : 0;
             }
     }

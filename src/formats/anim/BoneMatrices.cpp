@@ -1,5 +1,6 @@
 #include "formats/anim/BoneMatrices.h"
 
+#include "formats/anim/BoneProduct.h"
 #include "formats/anim/QuatFromAxes.h"
 #include "formats/anim/Rotation.h"
 
@@ -36,7 +37,10 @@ void updateBoneMatrices(const scene::Skeleton& skeleton, const BonePose* pose, s
     for (size_t i = first; i < end; ++i) {
         const scene::Bone& bone = skeleton.bones[i];
         const glm::mat4 local = localBoneMatrix(pose[i]);
-        matrices[i] = hasParent(bone, parents) ? matrices[bone.parent] * local : local;
+        if (hasParent(bone, parents))
+            placeUnder(matrices[bone.parent], local, matrices[i]);
+        else
+            matrices[i] = local;
     }
 }
 

@@ -1,9 +1,8 @@
-// Sampling a decoded clip into a pose, or straight into bone matrices.
+// Sampling a decoded clip into a pose.
 #include "formats/anim/Clip.h"
-#include "formats/anim/ClipMatrices.h"
+#include "formats/anim/ClipFrames.h"
 
 #include "base/Angles.h"
-#include "formats/anim/BoneMatrices.h"
 
 #include <glm/geometric.hpp>
 
@@ -15,12 +14,9 @@ namespace {
 
 constexpr double kTicksPerSecond = 3000.0;
 
-/// The two stored frames a time falls between, and the weight of the second.
-struct FramePair {
-    size_t first = 0;
-    size_t second = 0;
-    float weight = 1.0f;
-};
+} // namespace
+
+namespace detail {
 
 FramePair framePair(uint16_t frameCount, uint16_t frameTicks, bool loop, double seconds) {
     const double ticks = frameTicks;
@@ -40,13 +36,6 @@ FramePair framePair(uint16_t frameCount, uint16_t frameTicks, bool loop, double 
     return {0, 0, 1.0f};
 }
 
-/// The channel's value at `frame`, or `rest` when the channel does not hold it.
-float valueAt(const std::vector<float>& channel, size_t frame, float rest) {
-    return frame < channel.size() ? channel[frame] : rest;
-}
-
-/// Moves `from` by whole turns along its own axis when `to` lies more than
-/// half a turn away, so that the pair is interpolated the short way.
 glm::vec3 unwrapRotation(glm::vec3 from, glm::vec3 to) {
     const glm::vec3 turns = (to - from) / kTwoPi;
     const float s = turns.x * turns.x + turns.y * turns.y + turns.z * turns.z;
@@ -56,6 +45,19 @@ glm::vec3 unwrapRotation(glm::vec3 from, glm::vec3 to) {
         from = from - (from / angle) * (kTwoPi * n);
     }
     return from;
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::FramePair;
+using detail::framePair;
+using detail::unwrapRotation;
+
+/// The channel's value at `frame`, or `rest` when the channel does not hold it.
+float valueAt(const std::vector<float>& channel, size_t frame, float rest) {
+    return frame < channel.size() ? channel[frame] : rest;
 }
 
 void sampleBone(const BoneTrack& track, const FramePair& pair, BonePose& pose) {
@@ -126,30 +128,6 @@ void Clip::sampleInto(const scene::Skeleton& skeleton, bool loop, double seconds
     const FramePair pair = framePair(frameCount, frameTicks, loop, seconds);
     const size_t bones = std::min(pose.size(), tracks.size());
     for (size_t i = 0; i < bones; ++i) sampleBone(tracks[i], pair, pose[i]);
-}
-
-void sampleBoneMatrices(const Clip& clip, const scene::Skeleton& skeleton, bool loop, double seconds,
-                        std::vector<glm::mat4>& matrices) {
-    const std::vector<scene::Bone>& list = skeleton.bones;
-    const size_t n = list.size();
-    matrices.resize(n);
-    // Every bone is written in order; only a parent listed at or after its
-    // child is read before it is written, as the identity.
-    for (size_t i = 0; i < n; ++i)
-        if (list[i].parent >= int(i)) {
-            std::fill(matrices.begin(), matrices.end(), glm::mat4(1.0f));
-            break;
-        }
-    const bool timed = clip.frameCount != 0 && clip.frameTicks != 0;
-    const FramePair pair = timed ? framePair(clip.frameCount, clip.frameTicks, loop, seconds) : FramePair{};
-    const size_t tracked = timed ? std::min(n, clip.tracks.size()) : 0;
-    for (size_t i = 0; i < n; ++i) {
-        BonePose pose{glm::vec3(0.0f), glm::vec3(1.0f), list[i].offset};
-        if (i < tracked) sampleBone(clip.tracks[i], pair, pose);
-        const glm::mat4 local = localBoneMatrix(pose);
-        const int parent = list[i].parent;
-        matrices[i] = parent >= 0 && size_t(parent) < n ? matrices[size_t(parent)] * local : local;
-    }
 }
 
 glm::vec3 Clip::rootOffset(double seconds) const {

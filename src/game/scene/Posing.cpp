@@ -252,7 +252,7 @@ void ObjectMeshes::pose(const game::World& world, const scene::SceneData& scene,
             matrices.push_back(glm::mat4(0.0f));
         } else {
             const glm::mat4 model = transform.value_or(identity);
-            const std::optional<std::vector<glm::mat4>> posed = world.uberSectionPose(key.uid, key.section);
+            const std::vector<glm::mat4>* posed = world.keptUberSectionPose(key.uid, key.section);
             if (posed && !posed->empty()) {
                 for (const glm::mat4& bone : *posed) matrices.push_back(model * bone);
             } else {

@@ -442,9 +442,10 @@ public:
     std::map<std::string, std::shared_ptr<UberAnims>> uberAnims_;
     /// Uid -> run-time state (find-or-insert).
     std::map<int, UberState> uberStates_;
-    /// The sections' last poses (uberSectionPose); entries of objects gone
-    /// are dropped by the object tick.
-    UberPoseCache uberPoses_;
+    /// The sections' last poses (uberSectionPose), derived values that the
+    /// const readers keep as well; entries of objects gone are dropped by
+    /// the object tick.
+    mutable UberPoseCache uberPoses_;
     /// Per uber uid, one int per section: the state the section was last set
     /// to directly or restored, -1 while none (at creation and when a
     /// transition starts). Only reports read it.
@@ -546,17 +547,17 @@ public:
     std::pair<std::shared_ptr<const scene::Skeleton>, std::vector<glm::mat4>> uberSectionBoneSet(int uid, int section) const;
     /// The posed bone matrices of the section alone.
     std::vector<glm::mat4> uberSectionBones(int uid, int section) const { return uberSectionBoneSet(uid, section).second; }
-    std::vector<glm::mat4> uberSectionBones(int uid, int section);
     /// The skin matrices of the section's pose; empty without a skeleton.
-    /// The const form reuses a pose kept in uberPoses_ when its inputs are
-    /// unchanged, the other also keeps the pose it computes.
     std::optional<std::vector<glm::mat4>> uberSectionPose(int uid, int section) const;
-    std::optional<std::vector<glm::mat4>> uberSectionPose(int uid, int section);
+    /// The same read in place: the kept pose's skin matrices; null without a
+    /// skeleton or clip. Valid until the next call that changes the World.
+    const std::vector<glm::mat4>* keptUberSectionPose(int uid, int section) const;
     /// What the section's pose is computed from; empty without a skeleton or clip.
     std::optional<UberPoseInputs> uberPoseInputs(int uid, int section) const;
-    /// The section's pose, computed and kept when what it rests on changed;
-    /// null without a skeleton or clip.
-    const UberPose* keptUberPose(int uid, int section);
+    /// The section's pose, computed and kept in uberPoses_ when what it
+    /// rests on changed (by every reader, so that a section at rest is
+    /// sampled once); null without a skeleton or clip.
+    const UberPose* keptUberPose(int uid, int section) const;
     /// Whether the uber object's grapple is switched off.
     bool uberGrappleOff(int uid) const;
     /// The grapple point the player would hit if the grapple were thrown

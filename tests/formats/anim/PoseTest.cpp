@@ -284,6 +284,54 @@ TEST(Sample, MatricesInOnePassAreTheSampledPosesBoneMatricesBitForBit) {
                     }
 }
 
+TEST(Sample, MatricesInOnePassMatchAcrossTheShortWayBoundAndBlockEdges) {
+    // Rotation pairs whose difference lies just inside and just past half a
+    // turn (the one-pass sampler skips the short-way test only well inside
+    // it), with not-a-number and infinite angles, channels shorter than the
+    // clip and bones without channels, on chains of 1 to 9 bones (the
+    // matrices are built four bones at a time).
+    const float half = kPi; // half a turn in radians
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<float>> rotations = {
+        {0.0f, half * 0.97f, 0.0f, -half * 0.97f},
+        {0.2f, 0.2f + half * 0.999f, 0.2f + 2.0f * half * 0.9995f, 0.1f},
+        {1.0f, 1.0f + half * 1.001f, 1.0f - half * 1.02f, 1.0f},
+        {-3.0f, 3.0f, -3.1f, 3.1f},
+        {0.5f, nan, 0.5f, inf},
+        {5e-7f, -5e-7f, 0.0f, 1e-6f},
+        {1e30f, -1e30f, 0.0f, 2.0f},
+    };
+    for (size_t bones = 1; bones <= 9; ++bones) {
+        Clip clip;
+        clip.frameCount = 4;
+        clip.frameTicks = 50;
+        clip.tracks.resize(bones);
+        for (size_t b = 0; b < bones; ++b) {
+            if (b % 5 == 4) continue; // no channels: the rest pose
+            const std::vector<float>& r = rotations[b % rotations.size()];
+            clip.tracks[b].channels[b % 3] = r;
+            clip.tracks[b].channels[(b + 1) % 3] = std::vector<float>(r.rbegin(), r.rend());
+            if (b % 3 == 1) clip.tracks[b].channels[2].assign(r.begin(), r.begin() + 2); // short: rest after frame 1
+            if (b % 2) clip.tracks[b].channels[3 + b % 3] = {1.0f, 1.5f, -0.5f, 2.0f};
+            if (b % 4 == 2) clip.tracks[b].channels[6 + b % 3] = {3.0f, -4.0f, 5.0f, 6.0f};
+        }
+        scene::Skeleton skeleton;
+        for (size_t b = 0; b < bones; ++b)
+            skeleton.bones.push_back({int(b) - 1 - int(b % 7 == 3), glm::vec3(float(b), 1.0f, -2.0f)});
+        for (bool loop : {false, true})
+            for (int step = -3; step < 48; ++step) {
+                const double t = double(step) * 0.005;
+                SCOPED_TRACE(testing::Message() << "bones " << bones << " loop " << loop << " t " << t);
+                const Pose pose = clip.sample(skeleton, loop, t);
+                const std::vector<glm::mat4> expected = boneMatrices(skeleton, pose.data(), pose.size());
+                std::vector<glm::mat4> matrices;
+                sampleBoneMatrices(clip, skeleton, loop, t, matrices);
+                ASSERT_EQ(matrices.size(), expected.size());
+                ASSERT_EQ(std::memcmp(matrices.data(), expected.data(), expected.size() * sizeof(glm::mat4)), 0);
+            }
+    }
+}
+
 TEST(RotationMatrix, MatchesGlm) {
     const glm::vec3 vectors[] = {{0.3f, 0, 0}, {0, -1.2f, 0}, {0, 0, 3.0f}, {0.4f, -0.5f, 0.8f}, {-2.0f, 1.0f, 0.5f}};
     for (glm::vec3 v : vectors) {

@@ -233,7 +233,7 @@ std::optional<UberPoseInputs> World::uberPoseInputs(int uid, int section) const 
     return UberPoseInputs{&anims, &skeleton->second, r.clip, r.clipTime, r.clipLoop && !rooted, r.baseMatrix};
 }
 
-const UberPose* World::keptUberPose(int uid, int section) {
+const UberPose* World::keptUberPose(int uid, int section) const {
     const std::optional<UberPoseInputs> in = uberPoseInputs(uid, section);
     if (!in) return nullptr;
     UberPose& pose = uberPoses_[{uid, section}];
@@ -242,34 +242,20 @@ const UberPose* World::keptUberPose(int uid, int section) {
 }
 
 std::pair<std::shared_ptr<const scene::Skeleton>, std::vector<glm::mat4>> World::uberSectionBoneSet(int uid, int section) const {
-    const std::optional<UberPoseInputs> in = uberPoseInputs(uid, section);
-    if (!in) return {};
-    if (const auto kept = uberPoses_.find({uid, section}); kept != uberPoses_.end() && kept->second.from(*in))
-        return {*in->skeleton, kept->second.bones};
-    UberPose pose;
-    computePose(pose, *in, uberStates_.at(uid).anims);
-    return {*in->skeleton, std::move(pose.bones)};
-}
-
-std::vector<glm::mat4> World::uberSectionBones(int uid, int section) {
     const UberPose* pose = keptUberPose(uid, section);
-    return pose ? pose->bones : std::vector<glm::mat4>();
+    if (!pose) return {};
+    return {pose->skeleton, pose->bones};
 }
 
 std::optional<std::vector<glm::mat4>> World::uberSectionPose(int uid, int section) const {
-    const std::optional<UberPoseInputs> in = uberPoseInputs(uid, section);
-    if (!in) return std::nullopt;
-    if (const auto kept = uberPoses_.find({uid, section}); kept != uberPoses_.end() && kept->second.from(*in))
-        return kept->second.skin;
-    UberPose pose;
-    computePose(pose, *in, uberStates_.at(uid).anims);
-    return std::move(pose.skin);
-}
-
-std::optional<std::vector<glm::mat4>> World::uberSectionPose(int uid, int section) {
     const UberPose* pose = keptUberPose(uid, section);
     if (!pose) return std::nullopt;
     return pose->skin;
+}
+
+const std::vector<glm::mat4>* World::keptUberSectionPose(int uid, int section) const {
+    const UberPose* pose = keptUberPose(uid, section);
+    return pose ? &pose->skin : nullptr;
 }
 
 } // namespace qz::game

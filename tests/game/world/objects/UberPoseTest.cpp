@@ -1,7 +1,7 @@
 // The poses of uber sections: what the World hands out equals the clip
 // sampled afresh on the section's skeleton (a clip that turns, scales and
-// moves its bones, one bone short of the skeleton), from its const and
-// non-const side alike, after every change of what the pose rests on.
+// moves its bones, one bone short of the skeleton), from every reader, in
+// place or copied, after every change of what the pose rests on.
 #include "formats/anim/BoneMatrices.h"
 #include "game/world/objects/UberFixture.h"
 
@@ -66,11 +66,17 @@ TEST(UberPoses, AlwaysThoseOfTheSectionsStateFromEitherSide) {
     const auto check = [&](const char* what) {
         SCOPED_TRACE(what);
         const auto [bones, skin] = fresh(u.world, 101, door::kLeaf);
-        EXPECT_EQ(seen.uberSectionPose(101, door::kLeaf), skin);    // before the World keeps it
+        EXPECT_EQ(seen.uberSectionPose(101, door::kLeaf), skin); // computed and kept
+        // A const reader (the render scene) keeps it too: a section at rest is sampled once.
+        const auto kept = u.world.uberPoses_.find({101, door::kLeaf});
+        ASSERT_NE(kept, u.world.uberPoses_.end());
+        EXPECT_TRUE(kept->second.from(*u.world.uberPoseInputs(101, door::kLeaf)));
         EXPECT_EQ(seen.uberSectionBones(101, door::kLeaf), bones);
-        EXPECT_EQ(u.world.uberSectionPose(101, door::kLeaf), skin); // kept
-        EXPECT_EQ(seen.uberSectionPose(101, door::kLeaf), skin);    // the kept one
-        EXPECT_EQ(u.world.uberSectionBones(101, door::kLeaf), bones);
+        const std::vector<glm::mat4>* inPlace = seen.keptUberSectionPose(101, door::kLeaf);
+        ASSERT_NE(inPlace, nullptr);
+        EXPECT_EQ(*inPlace, skin); // the kept one, in place
+        EXPECT_EQ(seen.keptUberSectionPose(101, door::kLeaf), inPlace);
+        EXPECT_EQ(seen.uberSectionPose(101, door::kLeaf), skin);
         EXPECT_EQ(seen.uberSectionBoneSet(101, door::kLeaf).second, bones);
     };
     check("running");
@@ -90,7 +96,7 @@ TEST(UberPoses, AlwaysThoseOfTheSectionsStateFromEitherSide) {
     // A model without a skeleton, or no clip: no pose, none kept.
     u.leaf().modelOverride = 5;
     EXPECT_FALSE(seen.uberSectionPose(101, door::kLeaf));
-    EXPECT_FALSE(u.world.uberSectionPose(101, door::kLeaf));
+    EXPECT_EQ(seen.keptUberSectionPose(101, door::kLeaf), nullptr);
     EXPECT_TRUE(u.world.uberSectionBones(101, door::kLeaf).empty());
     u.leaf().modelOverride = -1;
     u.leaf().clip = -1;

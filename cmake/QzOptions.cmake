@@ -26,10 +26,31 @@ if(QZ_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# The build's footprint on disk (a sanitizer build holds some 200 linked
+# programs): archives list their members' object files instead of copying
+# them, and programs leave out the sections nothing reaches (the unused
+# inline functions and template instances of every object they pull in).
+foreach(qz_lang C CXX)
+  set(CMAKE_${qz_lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${qz_lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+set(qz_is_program "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
+add_link_options("$<${qz_is_program}:-Wl,--gc-sections>")
+
 if(QZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# A sanitizer or fuzz build links its programs at a fixed address:
+# position-independent ones carry a relocation for every pointer of the
+# sanitizers' tables, a fifth of their size. Their line tables (what the
+# sanitizers' reports read) are stored compressed, another fifth. The build
+# users run (scripts/run's) keeps position-independent programs.
+if(QZ_SANITIZE OR QZ_BUILD_FUZZ)
+  add_link_options("$<${qz_is_program}:-no-pie>"
+                   "$<${qz_is_program}:-Wl,--compress-debug-sections=zlib>")
 endif()
 
 if(QZ_BUILD_FUZZ)

@@ -100,14 +100,18 @@ public:
 
     /// The complete simulation state: the names and identifiers of every
     /// body, the joints' offsets, the constraint count and the recording of
-    /// every body and constraint.
-    std::string saveState() const;
+    /// every body and constraint. The bodies' places are recorded relative
+    /// to `frame` (game units, world), so that a state saved where the
+    /// frame lies away from the origin restores into a world that has the
+    /// frame elsewhere.
+    std::string saveState(const glm::vec3& frame = glm::vec3(0.0f)) const;
     /// Tears every object body and joint down and reads the header of a
     /// saved state; the bodies built again under saved names get their saved
-    /// identifiers, and the next step applies the recording when the scene
-    /// was rebuilt alike. False (nothing kept) for a malformed header.
+    /// identifiers, and the next step applies the recording, its places
+    /// taken relative to `frame` (game units, world), when the scene was
+    /// rebuilt alike. False (nothing kept) for a malformed header.
     /// Never throws.
-    bool restoreState(std::string_view state);
+    bool restoreState(std::string_view state, const glm::vec3& frame = glm::vec3(0.0f));
 
     /// The model-to-world matrix of the first loose piece with this key.
     std::optional<glm::mat4> bodyMatrix(int key) const;

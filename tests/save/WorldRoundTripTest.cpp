@@ -10,6 +10,8 @@
 #include "save/SaveSlot.h"
 
 #include "app/digest/StateDigest.h"
+#include "support/sample/SampleObjects.h"
+#include "support/sample/SampleTour.h"
 #include "support/sample/SampleTrack.h"
 #include "support/game/SampleGame.h"
 
@@ -144,6 +146,87 @@ TEST(WorldRoundTrip, ALoadedGameSavesTheSameBytesAndHoldsTheSameState) {
                 << c.name << ": part \"" << name << "\"" << (a == before.end() ? " only after the load" : "")
                 << (b == after.end() ? " only before the load" : "");
         }
+    }
+}
+
+/// The loaded unit of this name; null when none is.
+const game::LoadedUnit* unitNamed(const game::World& w, const std::string& name) {
+    for (const game::LoadedUnit& u : w.units)
+        if (u.name == name) return &u;
+    return nullptr;
+}
+
+/// The hazards' last positions by uid and occurrence, those waiting for the
+/// hazards to be rebuilt included.
+std::map<std::pair<int, int>, glm::vec3> hazardPlaces(const game::World& w) {
+    std::map<std::pair<int, int>, glm::vec3> out = w.pendingHazards_;
+    std::map<int, int> occurrences;
+    for (const game::HazardPrimitive& h : w.hazards_) {
+        const int occurrence = occurrences[h.uid]++;
+        if (h.lastValid) out[{h.uid, occurrence}] = h.lastPosition;
+    }
+    return out;
+}
+
+/// The block's driven bodies' offsets from their placements, by joint.
+std::map<int, glm::vec3> blockOffsets(const game::World& w) {
+    std::map<int, glm::vec3> out;
+    if (const auto s = w.uberStates_.find(testkit::sample::kBlockUid); s != w.uberStates_.end())
+        for (const auto& [joint, target] : s->second.joints3) out[joint] = target.offset;
+    return out;
+}
+
+// The tour's save: the run enters sample_course and walks into
+// sample_range, which streamed in at (13000, 0, 0), with sample_objects
+// beside it; a load enters sample_range at the origin. The places the
+// objects keep (the hazards' last positions, the bodies of the physics
+// recording and so the driven bodies' offsets) come back where they were in
+// the saved unit's frame, and a save right after the load is the same.
+TEST(WorldRoundTrip, AGameSavedInAStreamedInUnitComesBackInThatUnitsFrame) {
+    namespace s = testkit::sample;
+    SampleGame saved("sample_course");
+    const glm::vec3 rangeOffset(s::kTourRangeOffset[0], s::kTourRangeOffset[1], s::kTourRangeOffset[2]);
+    const glm::vec3 entry(s::kTourRangeEntry[0], s::kTourRangeEntry[1], s::kTourRangeEntry[2]);
+    saved.playUntil(120, [](const game::World& w) { return unitNamed(w, "sample_range") != nullptr; });
+    // Walked across the portal from the course, the way the tour goes.
+    saved.teleport(rangeOffset.x + entry.x - 200, entry.y, entry.z, 0);
+    saved.playUntil(240, [](const game::World& w) { return w.currentUnit().name == "sample_range"; },
+                    held([](game::Actions& a) { a.forward = 1.0f; }));
+    saved.playUntil(240, [](const game::World& w) {
+        return unitNamed(w, "sample_objects") && !hazardPlaces(w).empty() && !blockOffsets(w).empty();
+    });
+    saved.play(30);
+    ASSERT_EQ(saved.w().currentUnit().name, "sample_range");
+    ASSERT_EQ(saved.w().currentUnit().offset, rangeOffset);
+    const auto hazards = hazardPlaces(saved.w());
+    const auto offsets = blockOffsets(saved.w());
+    ASSERT_FALSE(hazards.empty());
+    ASSERT_FALSE(offsets.empty());
+    const std::string bytes = saveBytes(saved.w());
+
+    SampleGame loaded("sample_unit");
+    applyRecord(loaded.w(), parseSaveBytes(bytes));
+    ASSERT_EQ(loaded.w().currentUnit().name, "sample_range");
+    EXPECT_EQ(loaded.w().currentUnit().offset, glm::vec3(0.0f));
+    EXPECT_EQ(saveBytes(loaded.w()), bytes);
+
+    // The hazards' last places (which tell whether a hazard moved) and,
+    // a tick on, the driven bodies stand where they stood, moved with the
+    // unit.
+    const auto hazardsAfter = hazardPlaces(loaded.w());
+    ASSERT_EQ(hazardsAfter.size(), hazards.size());
+    for (const auto& [key, at] : hazards) {
+        ASSERT_TRUE(hazardsAfter.contains(key)) << key.first;
+        const glm::vec3 d = hazardsAfter.at(key) - (at - rangeOffset);
+        EXPECT_LT(glm::length(d), 0.01f) << "hazard " << key.first << " moved by " << d.x << " " << d.y << " " << d.z;
+    }
+    loaded.play(1);
+    saved.play(1);
+    const auto offsetsSaved = blockOffsets(saved.w()), offsetsAfter = blockOffsets(loaded.w());
+    ASSERT_EQ(offsetsAfter.size(), offsetsSaved.size());
+    for (const auto& [joint, offset] : offsetsSaved) {
+        const glm::vec3 d = offsetsAfter.at(joint) - offset;
+        EXPECT_LT(glm::length(d), 0.01f) << "joint " << joint << " moved by " << d.x << " " << d.y << " " << d.z;
     }
 }
 

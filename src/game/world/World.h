@@ -702,12 +702,21 @@ public:
     void loadMelee(const nlohmann::json& melee);
 
     // --- The "objects" part of the world snapshot (snapshot/Objects*.cpp) ---
-    /// Uber, portable, breakable, hazard, melee and physics state as JSON.
+    /// Uber, portable, breakable, hazard, melee and physics state as JSON,
+    /// its places (the hazards' last positions, the bodies of the physics
+    /// recording) relative to objectsFrame().
     nlohmann::json saveObjects() const;
     /// Reads a saveObjects object back: parsed first ("objects: ..." on a
     /// malformed value, the World unchanged), then committed; the derived
-    /// records are cleared for the next object tick to rebuild.
+    /// records are cleared for the next object tick to rebuild. Its places
+    /// are taken relative to objectsFrame() as it is now.
     void loadObjects(const nlohmann::json& objects);
+    /// Where the objects' state keeps its places: the offset of the
+    /// player's unit (game units, world), the origin while no unit is
+    /// loaded. A save or checkpoint taken in a unit streamed in beside the
+    /// entered one thus loads into a world that enters that unit at the
+    /// origin.
+    glm::vec3 objectsFrame() const;
     /// Starts picking the object up (combat's pick-up move, or held at once).
     void pickUp(int uid);
     /// The held object at the hold position, the player pushed off walls by it.

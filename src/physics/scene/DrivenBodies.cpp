@@ -74,6 +74,7 @@ void Scene::Impl::placeDrivenBody(DrivenBody& d, const DrivenBodyTarget& r) {
     bodies_.setLinearVelocity(d.body, toBullet(r.velocity) * (30.0f * kMetresPerUnit));
     d.lastPosition = r.offset;
     d.lastVelocity = r.velocity;
+    d.restoredAt.reset();
 }
 
 void Scene::Impl::destroyDrivenBody(DrivenBody& d) {
@@ -176,7 +177,13 @@ void Scene::Impl::readBackDrivenBodies() {
     for (DrivenBody& d : joints3Bodies_) {
         DrivenBodyTarget* t = d.target;
         if (!t) continue;
-        t->offset = toGlm(bodies_.centreOfMass(d.body)) * kUnitsPerMetre - d.origin;
+        const btVector3 at = bodies_.centreOfMass(d.body);
+        if (d.restoredAt && at == *d.restoredAt) {
+            t->offset = d.lastPosition;
+        } else {
+            t->offset = toGlm(at) * kUnitsPerMetre - d.origin;
+            d.restoredAt.reset();
+        }
         t->velocity = toGlm(bodies_.linearVelocity(d.body)) * (kUnitsPerMetre / 30.0f);
         t->steering = false;
         t->steerGain = 1.0f;

@@ -76,6 +76,11 @@ struct DrivenBody {
     glm::vec3 lastVelocity{0.0f};
     DrivenBodyTarget* target = nullptr;     ///< the objects code's target until the next read-back
     float mass = 0.0f;                      ///< kg
+    /// The centre of mass (metres) a restored state put the body at, until
+    /// it moves or is placed: while it stays there, the read-back keeps the
+    /// offset the body was built with, which the saved game carries
+    /// exactly, where its place carries it only to a float's rounding.
+    std::optional<btVector3> restoredAt;
 };
 
 /// A loose piece of a broken object (body "l" + signed key).
@@ -218,7 +223,8 @@ public:
     void pushPrimitives(const LoosePiece& piece, const glm::mat4& model, const glm::vec3& centre, float radius,
                         float centreStrength);
 
-    /// Every body of the scene under its stable name, in the saved order.
+    /// Every body of the scene under its stable name, in the saved order
+    /// (the units' by name, whatever order they streamed in).
     std::vector<std::pair<std::string, BodyId>> namedBodies() const;
     /// Destroys every object body and joint (a restore's first step).
     void tearDownObjects(Scene& scene);
@@ -259,8 +265,12 @@ public:
     std::vector<Ragdoll> ragdolls_;
     /// The recording of a restored state, until the next step applies it.
     std::optional<std::string> pendingState_;
-    /// The saved bodies' identifiers in the saved order.
-    std::vector<BodyId> pendingBodies_;
+    /// The saved bodies' identifiers in the saved order, each with whether
+    /// its recorded place is relative to the saved frame (every body but a
+    /// unit's, whose shape carries the unit's place).
+    std::vector<std::pair<BodyId, bool>> pendingBodies_;
+    /// Where the restored state's frame lies in this world, metres.
+    btVector3 pendingFrame_{0, 0, 0};
     uint32_t pendingConstraintCount_ = 0;
     /// The step length of the last update; 0 before the first and after a
     /// restore. Warm starts scale by dt over it (by 1 when it is 0).

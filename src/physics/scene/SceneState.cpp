@@ -3,8 +3,13 @@
 // recording of every named body and every constraint ("QZPB"). A restore
 // tears the object bodies down, keeps the names for the bodies built again,
 // and applies the recording in the first step once the scene is alike.
+// Places are recorded relative to a frame the caller names (a saved game's
+// unit), so a game saved in a unit away from the origin restores into a
+// world that has that unit at the origin; a unit's static body is recorded
+// as it is, its shape carrying the unit's place.
 #include "physics/scene/SceneImpl.h"
 
+#include "physics/Units.h"
 #include "physics/engine/StateBytes.h"
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
@@ -12,6 +17,7 @@
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -50,14 +56,23 @@ struct ConstraintRecord {
     float rpm = 0.0f;
 };
 
-void writeBody(StateWriter& out, const Body* body) {
+/// A unit's static body ("t" + name): recorded outside any frame.
+bool unitBodyName(std::string_view name) { return !name.empty() && name.front() == 't'; }
+
+btTransform shifted(btTransform t, const btVector3& by) {
+    t.setOrigin(t.getOrigin() + by);
+    return t;
+}
+
+/// One body's record, its places moved by `shift` (metres).
+void writeBody(StateWriter& out, const Body* body, const btVector3& shift) {
     if (!body) {
         for (size_t k = 0; k < kBodyRecordSize; ++k) out.u8(0);
         return;
     }
     const btRigidBody& rigid = *body->rigid;
-    out.transform(rigid.getCenterOfMassTransform());
-    out.transform(rigid.getInterpolationWorldTransform());
+    out.transform(shifted(rigid.getCenterOfMassTransform(), shift));
+    out.transform(shifted(rigid.getInterpolationWorldTransform(), shift));
     out.vector(rigid.getLinearVelocity());
     out.vector(rigid.getAngularVelocity());
     out.u32(uint32_t(rigid.getActivationState()));
@@ -112,15 +127,18 @@ std::vector<std::pair<std::string, BodyId>> Scene::Impl::namedBodies() const {
     for (const Ragdoll& doll : ragdolls_)
         for (size_t i = 0; i < doll.bodies.size(); ++i)
             out.emplace_back(stableName('r', doll.key) + "." + std::to_string(i), doll.bodies[i]);
+    std::vector<std::pair<std::string, BodyId>> units;
     for (const UnitBody& unit : units_)
-        if (unit.body.valid()) out.emplace_back("t" + unit.name, unit.body);
+        if (unit.body.valid()) units.emplace_back("t" + unit.name, unit.body);
+    std::sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.insert(out.end(), units.begin(), units.end());
     for (size_t i = 0; i < collisionPieces_.size(); ++i)
         if (collisionPieces_[i].body.valid()) out.emplace_back(stableName('p', i), collisionPieces_[i].body);
     if (actorBody_.valid()) out.emplace_back("a", actorBody_);
     return out;
 }
 
-std::string Scene::saveState() const {
+std::string Scene::saveState(const glm::vec3& frame) const {
     const Impl& impl = *impl_;
     StateWriter out;
     out.u32(kVersion);
@@ -148,7 +166,9 @@ std::string Scene::saveState() const {
     out.raw(kRecordingMagic);
     out.u32(kRecordingVersion);
     out.u32(uint32_t(bodies.size()));
-    for (const auto& entry : bodies) writeBody(out, impl.bodies_.find(entry.second));
+    const btVector3 toFrame = -toBullet(frame) * kMetresPerUnit;
+    for (const auto& [name, id] : bodies)
+        writeBody(out, impl.bodies_.find(id), unitBodyName(name) ? btVector3(0, 0, 0) : toFrame);
     out.u32(uint32_t(constraints.size()));
     for (const OrderedConstraint& c : constraints) {
         out.u8(c.kind);
@@ -193,7 +213,7 @@ void Scene::Impl::tearDownObjects(Scene& scene) {
     ragdolls_.clear();
 }
 
-bool Scene::restoreState(std::string_view state) {
+bool Scene::restoreState(std::string_view state, const glm::vec3& frame) {
     Impl& impl = *impl_;
     impl.tearDownObjects(*this);
     impl.pendingState_.reset();
@@ -212,7 +232,7 @@ bool Scene::restoreState(std::string_view state) {
         if (length > state.size()) length = 0;
         return std::string(in.raw(length));
     };
-    std::vector<BodyId> order;
+    std::vector<std::pair<BodyId, bool>> order;
     for (uint32_t i = 0; i < bodies && !in.failed(); ++i) {
         std::string n = name();
         const BodyId id{in.u32()};
@@ -223,9 +243,9 @@ bool Scene::restoreState(std::string_view state) {
             impl.reservedIndices_.clear();
             return false;
         }
+        order.emplace_back(id, !unitBodyName(n));
         impl.savedIds_[std::move(n)] = id;
         impl.reservedIndices_.insert(id.index());
-        order.push_back(id);
     }
     const uint32_t joints = in.u32();
     for (uint32_t i = 0; i < joints && !in.failed(); ++i) {
@@ -251,6 +271,7 @@ bool Scene::restoreState(std::string_view state) {
     }
     impl.pendingState_ = std::string(in.rest());
     impl.pendingBodies_ = std::move(order);
+    impl.pendingFrame_ = toBullet(frame) * kMetresPerUnit;
     return true;
 }
 
@@ -265,6 +286,7 @@ void Scene::Impl::applyPendingState() {
         std::fprintf(stderr, "physics: recorded state did not apply\n");
     pendingState_.reset();
     pendingBodies_.clear();
+    pendingFrame_ = btVector3(0, 0, 0);
     savedIds_.clear();
     reservedIndices_.clear();
     savedJointOffsets_.clear();
@@ -282,8 +304,14 @@ bool Scene::Impl::applyRecording(std::string_view recording) {
     std::vector<BodyRecord> bodyRecords;
     bodyRecords.reserve(bodyCount);
     for (uint32_t i = 0; i < bodyCount; ++i) {
-        if (!bodies_.find(pendingBodies_[i])) return false;
-        bodyRecords.push_back(readBody(in));
+        const auto [id, framed] = pendingBodies_[i];
+        if (!bodies_.find(id)) return false;
+        BodyRecord r = readBody(in);
+        if (framed && !pendingFrame_.isZero()) {
+            r.world = shifted(r.world, pendingFrame_);
+            r.interpolation = shifted(r.interpolation, pendingFrame_);
+        }
+        bodyRecords.push_back(r);
         if (!in.failed() && !valid(bodyRecords.back())) return false;
     }
     const std::vector<OrderedConstraint> constraints = constraintOrder();
@@ -329,7 +357,7 @@ bool Scene::Impl::applyRecording(std::string_view recording) {
     bullet_.solver->reset();
     const auto writeBodies = [&] {
         for (uint32_t i = 0; i < bodyCount; ++i) {
-            btRigidBody& rigid = *bodies_.find(pendingBodies_[i])->rigid;
+            btRigidBody& rigid = *bodies_.find(pendingBodies_[i].first)->rigid;
             const BodyRecord& r = bodyRecords[i];
             rigid.setLinearVelocity(r.linear);
             rigid.setAngularVelocity(r.angular);
@@ -343,6 +371,8 @@ bool Scene::Impl::applyRecording(std::string_view recording) {
     writeBodies();
     bodies_.addAllToWorld();
     writeBodies(); // adding a static body puts it to sleep
+    for (DrivenBody& d : joints3Bodies_)
+        if (bodies_.find(d.body)) d.restoredAt = bodies_.centreOfMass(d.body);
     orderConstraints();
     for (uint32_t i = 0; i < constraintCount; ++i) {
         const OrderedConstraint& c = constraints[i];

@@ -75,7 +75,10 @@ std::string hex(std::string_view bytes) {
 
 } // namespace
 
+glm::vec3 World::objectsFrame() const { return units.empty() ? glm::vec3(0.0f) : currentUnit().offset; }
+
 nlohmann::json World::saveObjects() const {
+    const glm::vec3 frame = objectsFrame();
     Json uber = Json::object();
     for (const auto& [uid, saved] : pendingUberStates_) uber[std::to_string(uid)] = saved;
     for (const auto& [uid, state] : uberStates_) {
@@ -100,9 +103,9 @@ nlohmann::json World::saveObjects() const {
     std::map<int, int> occurrences;
     for (const HazardPrimitive& h : hazards_) {
         const int occurrence = occurrences[h.uid]++;
-        if (h.lastValid)
-            hazards.push_back(Json::array({h.uid, occurrence, number(h.lastPosition.x), number(h.lastPosition.y),
-                                           number(h.lastPosition.z)}));
+        if (!h.lastValid) continue;
+        const glm::vec3 at = h.lastPosition - frame;
+        hazards.push_back(Json::array({h.uid, occurrence, number(at.x), number(at.y), number(at.z)}));
     }
     Json melee = saveMelee();
     Json out = {{"uber", std::move(uber)},
@@ -113,7 +116,7 @@ nlohmann::json World::saveObjects() const {
                 {"insertedSections", std::move(sections)},
                 {"placed", std::move(placed)},
                 {"breakables", std::move(breakableStates)},
-                {"physics", {{"version", 1}, {"state", hex(physics.saveState())}}}};
+                {"physics", {{"version", 1}, {"state", hex(physics.saveState(frame))}}}};
     if (!hazards.empty()) out["hazards"] = std::move(hazards);
     if (!stowed_.empty()) out["stowed"] = stowed_;
     return out;

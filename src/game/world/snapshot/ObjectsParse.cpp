@@ -202,7 +202,10 @@ void World::loadObjects(const nlohmann::json& objects) {
     breakables.breakableStates_ = std::move(p.breakableStates);
     breakables.breakables_.clear();
     breakables.breakablesGeneration_ = std::size_t(-1);
+    const glm::vec3 frame = objectsFrame();
     if (p.hazards) {
+        if (frame != glm::vec3(0.0f))
+            for (auto& entry : *p.hazards) entry.second += frame;
         pendingHazards_ = std::move(*p.hazards);
         hazards_.clear();
         hazardObjectCount_ = -1;
@@ -233,7 +236,7 @@ void World::loadObjects(const nlohmann::json& objects) {
         placed_.clear();
         for (const auto& [uid, in] : insertions_) placed_.insert(uid);
     }
-    if (p.physicsState.empty() || !physics.restoreState(p.physicsState)) physics.syncBreakablePieces({});
+    if (p.physicsState.empty() || !physics.restoreState(p.physicsState, frame)) physics.syncBreakablePieces({});
     objectBodies.pieceSources_.clear();
     collision.pieces.clear();
     physics.clearObjects();

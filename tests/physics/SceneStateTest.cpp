@@ -359,5 +359,69 @@ TEST(SceneState, ARestoredSceneSavesTheSameAndTwoRestoresStayAlike) {
     EXPECT_NE(first.saveState(), saved) << "they did move on";
 }
 
+// A state saved relative to a frame away from the origin (a saved game's
+// unit streamed in beside the entered one) restores into a scene that has
+// the frame at the origin and its units streamed in another order: the
+// bodies stand where they stood relative to the frame, a unit's static body
+// stays with its shape (which carries the unit's place), a driven body at
+// rest keeps its offset, and the state saves again to the same bytes.
+TEST(SceneState, AStateSavedInAFrameRestoresWhereTheFrameLiesAndSavesTheSame) {
+    PhysicsWorld kit;
+    const glm::vec3 frame(13000.0f, -750.0f, 0.0f);
+    const auto build = [&](Scene& scene, glm::vec3 at, bool unitsReversed, DrivenBodyTarget& lift) {
+        std::vector<UnitMeshRequest> units = {{"range", &kit.floor, at}, {"course", &kit.floor, at - frame}};
+        if (unitsReversed) std::swap(units[0], units[1]);
+        scene.setUnitMeshes(units);
+        const PieceRequest pieces[] = {pieceRequest(5, &kit.crate, at + glm::vec3(0, 0, 40)),
+                                       pieceRequest(6, &kit.crate, at + glm::vec3(200, 100, 40))};
+        scene.syncBreakablePieces(pieces);
+        lift.placement = glm::translate(glm::mat4(1.0f), at + glm::vec3(0, -400, 100));
+        scene.syncJoints3Bodies({{9, &lift}});
+    };
+    const auto piecePlace = [](const Scene& scene, int key) { return glm::vec3(scene.bodyMatrix(key).value()[3]); };
+
+    Scene saved;
+    DrivenBodyTarget savedLift = kit.lift;
+    // Long enough for the pieces to come to rest on the floor.
+    for (int i = 0; i < 300; ++i) {
+        build(saved, frame, false, savedLift);
+        saved.step(kDt);
+    }
+    const std::string state = saved.saveState(frame);
+    const Header h = readHeader(state);
+    ASSERT_GE(h.bodies.size(), 5u);
+    EXPECT_EQ(h.bodies[3].first, "tcourse") << "the units' bodies by name";
+    EXPECT_EQ(h.bodies[4].first, "trange");
+
+    Scene loaded;
+    DrivenBodyTarget loadedLift = kit.lift;
+    loadedLift.offset = savedLift.offset;
+    loadedLift.velocity = savedLift.velocity;
+    ASSERT_TRUE(loaded.restoreState(state, glm::vec3(0.0f)));
+    build(loaded, glm::vec3(0.0f), true, loadedLift);
+    testing::internal::CaptureStderr();
+    loaded.step(0.0f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(loaded.saveState(), state);
+    EXPECT_EQ(loadedLift.offset, savedLift.offset);
+    for (const int key : {5, 6}) {
+        const glm::vec3 d = piecePlace(loaded, key) - (piecePlace(saved, key) - frame);
+        EXPECT_LT(glm::length(d), 0.01f) << "piece " << key << " moved by " << d.x << " " << d.y << " " << d.z;
+    }
+
+    // Played on, both rest on their floors at one height (a floor moved by
+    // the frame would let the loaded pieces fall). Far from the origin a
+    // piece creeps by the float's rounding, so only heights are compared.
+    for (int i = 0; i < 60; ++i) {
+        build(saved, frame, false, savedLift);
+        saved.step(kDt);
+        build(loaded, glm::vec3(0.0f), true, loadedLift);
+        loaded.step(kDt);
+    }
+    for (const int key : {5, 6})
+        EXPECT_NEAR(piecePlace(loaded, key).z, piecePlace(saved, key).z, 0.05f) << "piece " << key;
+    EXPECT_LT(glm::length(loadedLift.offset - savedLift.offset), 0.05f);
+}
+
 } // namespace
 } // namespace qz::physics

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -176,28 +177,37 @@ std::map<int, glm::vec3> blockOffsets(const game::World& w) {
     return out;
 }
 
-// The tour's save: the run enters sample_course and walks into
-// sample_range, which streamed in at (13000, 0, 0), with sample_objects
-// beside it; a load enters sample_range at the origin. The places the
-// objects keep (the hazards' last positions, the bodies of the physics
-// recording and so the driven bodies' offsets) come back where they were in
-// the saved unit's frame, and a save right after the load is the same.
-TEST(WorldRoundTrip, AGameSavedInAStreamedInUnitComesBackInThatUnitsFrame) {
+const glm::vec3 kRangeOffset(testkit::sample::kTourRangeOffset[0], testkit::sample::kTourRangeOffset[1],
+                             testkit::sample::kTourRangeOffset[2]);
+
+/// The tour's way into sample_range: entered at sample_course, across the
+/// portal to sample_range (streamed in at (13000, 0, 0)), until
+/// sample_objects beside it is in with its hazards and the block's driven
+/// bodies.
+void walkIntoRange(SampleGame& g) {
     namespace s = testkit::sample;
-    SampleGame saved("sample_course");
-    const glm::vec3 rangeOffset(s::kTourRangeOffset[0], s::kTourRangeOffset[1], s::kTourRangeOffset[2]);
     const glm::vec3 entry(s::kTourRangeEntry[0], s::kTourRangeEntry[1], s::kTourRangeEntry[2]);
-    saved.playUntil(120, [](const game::World& w) { return unitNamed(w, "sample_range") != nullptr; });
-    // Walked across the portal from the course, the way the tour goes.
-    saved.teleport(rangeOffset.x + entry.x - 200, entry.y, entry.z, 0);
-    saved.playUntil(240, [](const game::World& w) { return w.currentUnit().name == "sample_range"; },
-                    held([](game::Actions& a) { a.forward = 1.0f; }));
-    saved.playUntil(240, [](const game::World& w) {
+    g.playUntil(120, [](const game::World& w) { return unitNamed(w, "sample_range") != nullptr; });
+    g.teleport(kRangeOffset.x + entry.x - 200, entry.y, entry.z, 0);
+    g.playUntil(240, [](const game::World& w) { return w.currentUnit().name == "sample_range"; },
+                held([](game::Actions& a) { a.forward = 1.0f; }));
+    g.playUntil(240, [](const game::World& w) {
         return unitNamed(w, "sample_objects") && !hazardPlaces(w).empty() && !blockOffsets(w).empty();
     });
-    saved.play(30);
-    ASSERT_EQ(saved.w().currentUnit().name, "sample_range");
-    ASSERT_EQ(saved.w().currentUnit().offset, rangeOffset);
+    g.play(30);
+    ASSERT_EQ(g.w().currentUnit().name, "sample_range");
+    ASSERT_EQ(g.w().currentUnit().offset, kRangeOffset);
+}
+
+// The tour's save: made in sample_range after the walk from sample_course;
+// a load enters sample_range at the origin. The places the objects keep
+// (the hazards' last positions, the bodies of the physics recording and so
+// the driven bodies' offsets) come back where they were in the saved unit's
+// frame, and a save right after the load is the same.
+TEST(WorldRoundTrip, AGameSavedInAStreamedInUnitComesBackInThatUnitsFrame) {
+    SampleGame saved("sample_course");
+    ASSERT_NO_FATAL_FAILURE(walkIntoRange(saved));
+    const glm::vec3 rangeOffset = kRangeOffset;
     const auto hazards = hazardPlaces(saved.w());
     const auto offsets = blockOffsets(saved.w());
     ASSERT_FALSE(hazards.empty());
@@ -227,6 +237,36 @@ TEST(WorldRoundTrip, AGameSavedInAStreamedInUnitComesBackInThatUnitsFrame) {
     for (const auto& [joint, offset] : offsetsSaved) {
         const glm::vec3 d = offsetsAfter.at(joint) - offset;
         EXPECT_LT(glm::length(d), 0.01f) << "joint " << joint << " moved by " << d.x << " " << d.y << " " << d.z;
+    }
+}
+
+// A checkpoint snapshot keeps the objects' places in the frame of the unit
+// its restore enters alone at the origin: the checkpoint's unit, else the
+// start unit.
+TEST(WorldRoundTrip, ASnapshotKeepsTheObjectsInTheFrameOfTheUnitItsRestoreEnters) {
+    SampleGame g("sample_course");
+    ASSERT_NO_FATAL_FAILURE(walkIntoRange(g));
+    struct Case {
+        const char* what;
+        std::optional<game::World::Checkpoint> checkpoint;
+        glm::vec3 frame;
+    };
+    const Case cases[] = {{"a checkpoint in sample_range", game::World::Checkpoint{"sample_range", 0}, kRangeOffset},
+                          {"a checkpoint in sample_course", game::World::Checkpoint{"sample_course", 0}, glm::vec3(0)},
+                          {"no checkpoint: the start unit, sample_course", std::nullopt, glm::vec3(0)}};
+    for (const Case& c : cases) {
+        game::World& w = g.w();
+        w.restart = c.checkpoint;
+        w.snapshotWanted = true;
+        g.play(1);
+        ASSERT_FALSE(w.snapshotWanted) << c.what;
+        const nlohmann::json& hazards = w.heldSnapshot.at("objects").at("hazards");
+        const auto places = hazardPlaces(w);
+        ASSERT_EQ(hazards.size(), places.size()) << c.what;
+        for (const nlohmann::json& h : hazards) {
+            const glm::vec3 at = places.at({h[0].get<int>(), h[1].get<int>()}) - c.frame;
+            EXPECT_EQ(glm::vec3(h[2].get<float>(), h[3].get<float>(), h[4].get<float>()), at) << c.what;
+        }
     }
 }
 

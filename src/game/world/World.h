@@ -704,8 +704,10 @@ public:
     // --- The "objects" part of the world snapshot (snapshot/Objects*.cpp) ---
     /// Uber, portable, breakable, hazard, melee and physics state as JSON,
     /// its places (the hazards' last positions, the bodies of the physics
-    /// recording) relative to objectsFrame().
+    /// recording) relative to objectsFrame(), or to `frame` (game units,
+    /// world).
     nlohmann::json saveObjects() const;
+    nlohmann::json saveObjects(const glm::vec3& frame) const;
     /// Reads a saveObjects object back: parsed first ("objects: ..." on a
     /// malformed value, the World unchanged), then committed; the derived
     /// records are cleared for the next object tick to rebuild. Its places
@@ -717,6 +719,10 @@ public:
     /// entered one thus loads into a world that enters that unit at the
     /// origin.
     glm::vec3 objectsFrame() const;
+    /// Where a snapshot keeps the objects' places: the offset of the unit
+    /// its restore enters (the checkpoint's, else the start unit) while that
+    /// unit is loaded, objectsFrame() otherwise.
+    glm::vec3 snapshotFrame() const;
     /// Starts picking the object up (combat's pick-up move, or held at once).
     void pickUp(int uid);
     /// The held object at the hold position, the player pushed off walls by it.

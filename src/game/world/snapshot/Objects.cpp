@@ -77,8 +77,9 @@ std::string hex(std::string_view bytes) {
 
 glm::vec3 World::objectsFrame() const { return units.empty() ? glm::vec3(0.0f) : currentUnit().offset; }
 
-nlohmann::json World::saveObjects() const {
-    const glm::vec3 frame = objectsFrame();
+nlohmann::json World::saveObjects() const { return saveObjects(objectsFrame()); }
+
+nlohmann::json World::saveObjects(const glm::vec3& frame) const {
     Json uber = Json::object();
     for (const auto& [uid, saved] : pendingUberStates_) uber[std::to_string(uid)] = saved;
     for (const auto& [uid, state] : uberStates_) {

@@ -108,6 +108,13 @@ void reenter(World& w) {
 
 } // namespace
 
+glm::vec3 World::snapshotFrame() const {
+    const std::string& entered = restart ? restart->unit : startUnit;
+    for (const LoadedUnit& u : units)
+        if (u.name == entered) return u.offset;
+    return objectsFrame();
+}
+
 json World::snapshot() const {
     json runtime = saveRuntime();
     for (const char* key : kNotSnapshotted) runtime.erase(key);
@@ -122,7 +129,7 @@ json World::snapshot() const {
     out["enemies"] = enemies.save();
     out["vehicles"] = saveVehicles();
     out["combat"] = combatToJson();
-    out["objects"] = saveObjects();
+    out["objects"] = saveObjects(snapshotFrame());
     out["runtime"] = std::move(runtime);
     return out;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <tuple>
 
 namespace qz::app {
@@ -217,7 +219,12 @@ void KeptHud::draw(const Hud& hud, OverlayBatch& batch) {
                 batch.labels == labelsAt_ && drawnFields(hud) == drawnFields(drawn_);
     if (same && labelled && batch.labels) same = batch.labels->labels == labels_.labels;
     if (same) {
-        batch.vertices.insert(batch.vertices.end(), quads_.begin(), quads_.end());
+        // One copy of the bytes (the vertex's member defaults make a range
+        // insert copy them one by one).
+        static_assert(std::is_trivially_copyable_v<OverlayVertex>);
+        const size_t at = batch.vertices.size();
+        batch.vertices.resize(at + quads_.size());
+        if (!quads_.empty()) std::memcpy(batch.vertices.data() + at, quads_.data(), quads_.size() * sizeof(OverlayVertex));
         return;
     }
     const size_t from = batch.vertices.size();

@@ -21,7 +21,11 @@ public:
     /// Appends `s` up to its first NUL, as printf's "%s" and "%.*s" do.
     Piece& text(std::string_view s) {
         const size_t nul = s.find('\0');
-        if (nul != std::string_view::npos) s = s.substr(0, nul);
+        return put(nul == std::string_view::npos ? s : s.substr(0, nul));
+    }
+
+    /// Appends `s` as it stands: the format's own words, digits.
+    Piece& put(std::string_view s) {
         const size_t n = std::min(s.size(), kLimit - size_);
         s.copy(buffer_ + size_, n);
         size_ += n;
@@ -32,7 +36,7 @@ public:
     Piece& integer(Integer value) {
         char digits[24];
         const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
-        return text({digits, size_t(r.ptr - digits)});
+        return put({digits, size_t(r.ptr - digits)});
     }
 
     /// "%.{precision}f" of `value`.
@@ -58,7 +62,7 @@ public:
         char digits[320];
         const std::to_chars_result r =
             std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
-        return text({digits, size_t(r.ptr - digits)});
+        return put({digits, size_t(r.ptr - digits)});
     }
 
     std::string_view view() const { return {buffer_, size_}; }
@@ -84,7 +88,7 @@ private:
             }
             at += decimals;
         }
-        return text({digits, size_t(at - digits)});
+        return put({digits, size_t(at - digits)});
     }
 
     char buffer_[kLimit];
@@ -93,12 +97,12 @@ private:
 
 void header(std::string& out, const StatusValues& v) {
     Piece rendered;
-    if (v.presentedRate > v.renderedRate + 0.5) rendered.text(" (").fixed(v.renderedRate, 1).text(" rendered)");
+    if (v.presentedRate > v.renderedRate + 0.5) rendered.put(" (").fixed(v.renderedRate, 1).put(" rendered)");
     Piece p;
-    p.text("Quillmoor qz-game | ").text(v.unitName).text(" | ").fixed(v.presentedRate, 1).text(" FPS");
-    p.text(rendered.view()).text(" | tick ").integer(v.ticks);
-    if (v.replay) p.text(" | REPLAY ");
-    if (v.gamepad) p.text(" | gamepad");
+    p.put("Quillmoor qz-game | ").text(v.unitName).put(" | ").fixed(v.presentedRate, 1).put(" FPS");
+    p.put(rendered.view()).put(" | tick ").integer(v.ticks);
+    if (v.replay) p.put(" | REPLAY ");
+    if (v.gamepad) p.put(" | gamepad");
     out.assign(p.view());
 }
 
@@ -115,27 +119,27 @@ void controls(std::string& out, const StatusValues& v) {
 
 void combat(std::string& out, const StatusValues& v) {
     Piece vitals;
-    vitals.text("health ").fixed(v.health, 0).text("/").fixed(v.maxHealth, 0).text(" | health packs ");
-    vitals.integer(v.healthPacks).text(" | adrenaline ").fixed(v.adrenaline * 100.0f, 0).text("%");
-    if (v.headShot) vitals.text(" HEAD SHOT");
+    vitals.put("health ").fixed(v.health, 0).put("/").fixed(v.maxHealth, 0).put(" | health packs ");
+    vitals.integer(v.healthPacks).put(" | adrenaline ").fixed(v.adrenaline * 100.0f, 0).put("%");
+    if (v.headShot) vitals.put(" HEAD SHOT");
     out.assign(vitals.view());
-    out += Piece().text(" | ").text(v.weaponName).view();
+    out += Piece().put(" | ").text(v.weaponName).view();
     if (v.clipSize >= 0) {
-        out += Piece().text(" ").integer(v.clipCount).view();
-        if (v.secondClip) out += Piece().text("+").integer(*v.secondClip).view();
-        out += v.unlimitedReserve ? std::string_view(" / inf") : Piece().text(" / ").integer(v.reserve).view();
+        out += Piece().put(" ").integer(v.clipCount).view();
+        if (v.secondClip) out += Piece().put("+").integer(*v.secondClip).view();
+        out += v.unlimitedReserve ? std::string_view(" / inf") : Piece().put(" / ").integer(v.reserve).view();
     }
     if (!v.carried.empty()) {
         out += ' ';
         out += v.carried;
     }
     if (v.secondary)
-        out += Piece().text(" (").text(v.secondary->first).text(" ").integer(v.secondary->second).text(")").view();
+        out += Piece().put(" (").text(v.secondary->first).put(" ").integer(v.secondary->second).put(")").view();
     if (v.aiming) {
         const char* word = v.aimTarget == 0 ? "free aim" : v.aimTarget == 2 ? "LOCKED" : "target";
-        out += Piece().text(v.reloading ? " RELOADING" : "").text(" | ").text(word).view();
+        out += Piece().put(v.reloading ? " RELOADING" : "").put(" | ").put(word).view();
     }
-    for (float hp : v.dummies) out += Piece().text(" | dummy ").fixed(hp, 0).text(" hp").view();
+    for (float hp : v.dummies) out += Piece().put(" | dummy ").fixed(hp, 0).put(" hp").view();
 }
 
 } // namespace
@@ -157,17 +161,17 @@ namespace {
 
 void playerLine(std::string& out, const StatusValues& v) {
     Piece p;
-    p.text("vessra ").text(v.stateName).text(" | clip ").text(v.clip).text(" t ").fixed(v.clipTime, 2);
-    p.text(" | pos ").fixed(v.position.x, 0).text(" ").fixed(v.position.y, 0).text(" ").fixed(v.position.z, 0);
-    p.text(" | yaw ").fixed(v.yaw * 57.29578f, 0);
+    p.put("vessra ").text(v.stateName).put(" | clip ").text(v.clip).put(" t ").fixed(v.clipTime, 2);
+    p.put(" | pos ").fixed(v.position.x, 0).put(" ").fixed(v.position.y, 0).put(" ").fixed(v.position.z, 0);
+    p.put(" | yaw ").fixed(v.yaw * 57.29578f, 0);
     out.assign(p.view());
 }
 
 void unitLine(std::string& out, const StatusValues& v) {
     Piece p;
-    p.text("unit ").text(v.unitName).text(" (").integer(v.loadedUnits).text(" loaded) | checkpoint ");
-    p.integer(v.checkpoint).text(" | chapter ").integer(v.chapter).text(" | found ").integer(v.found[0]);
-    p.text("/").integer(v.found[1]).text("/").integer(v.found[2]).text(" | music ");
+    p.put("unit ").text(v.unitName).put(" (").integer(v.loadedUnits).put(" loaded) | checkpoint ");
+    p.integer(v.checkpoint).put(" | chapter ").integer(v.chapter).put(" | found ").integer(v.found[0]);
+    p.put("/").integer(v.found[1]).put("/").integer(v.found[2]).put(" | music ");
     p.text(v.music.empty() ? std::string_view("-") : std::string_view(v.music));
     out.assign(p.view());
 }
@@ -178,29 +182,29 @@ void enemyLine(std::string& out, const StatusValues& v) {
     const EnemyStatus* e = nearestEnemy(v.enemies, v.position);
     if (!e) return;
     Piece p;
-    p.text("enemies ").integer(v.enemies.size()).text(" | nearest ").text(e->typeName).text(" ").integer(e->uid);
-    p.text(" ").text(e->modeName).text(" | hp ").fixed(e->health, 0).text("/").fixed(e->maxHealth, 0);
-    p.text(" | ").fixed(glm::distance(e->position, v.position), 0).text(" units");
+    p.put("enemies ").integer(v.enemies.size()).put(" | nearest ").text(e->typeName).put(" ").integer(e->uid);
+    p.put(" ").text(e->modeName).put(" | hp ").fixed(e->health, 0).put("/").fixed(e->maxHealth, 0);
+    p.put(" | ").fixed(glm::distance(e->position, v.position), 0).put(" units");
     out.assign(p.view());
 }
 
 void warningsLine(std::string& out, const StatusValues& v) {
     out.clear();
-    if (v.loadWarnings != 0) out.assign(Piece().text("!").integer(v.loadWarnings).text(" load warnings on stderr").view());
+    if (v.loadWarnings != 0) out.assign(Piece().put("!").integer(v.loadWarnings).put(" load warnings on stderr").view());
 }
 
 void waterLine(std::string& out, const StatusValues& v) {
     Piece p;
-    p.text("water ").text(v.waterEnhanced ? "enhanced" : "original").text(" | ripples ");
-    p.text(v.ripplesActive ? "active" : "-").text(" | splashes ").integer(v.splashes);
+    p.put("water ").put(v.waterEnhanced ? "enhanced" : "original").put(" | ripples ");
+    p.put(v.ripplesActive ? "active" : "-").put(" | splashes ").integer(v.splashes);
     out.assign(p.view());
 }
 
 void effectsLine(std::string& out, const StatusValues& v) {
     Piece p;
-    p.text("effects: ").integer(v.emitters).text(" emitters | ").integer(v.particles).text(" particles | ");
-    p.integer(v.glows).text(" glows | ").integer(v.fixtureLights).text(" fixture lights | ");
-    p.integer(v.spriteBatches).text(" sprite batches");
+    p.put("effects: ").integer(v.emitters).put(" emitters | ").integer(v.particles).put(" particles | ");
+    p.integer(v.glows).put(" glows | ").integer(v.fixtureLights).put(" fixture lights | ");
+    p.integer(v.spriteBatches).put(" sprite batches");
     out.assign(p.view());
 }
 

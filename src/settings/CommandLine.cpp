@@ -198,6 +198,7 @@ bool loadConfig(const char* path, Options& o) {
         o.savedControls = s.controls;
         o.controls = s.controls;
         o.compiledBindings = compileBindings(s.controls);
+        ++o.controlsRevision;
     } catch (const std::runtime_error& e) {
         return reject(std::string("--config: ") + e.what() + "\n");
     }

@@ -72,6 +72,7 @@ struct Options {
     GraphicsSettings graphics;         ///< the graphics options; config
     ControlSettings controls;          ///< config
     CompiledBindings compiledBindings; ///< `controls` compiled; config
+    uint64_t controlsRevision = 0;     ///< grows each time `compiledBindings` is compiled again
     int32_t sfxVolume = 8;             ///< 0..10; config
     int32_t musicVolume = 8;           ///< 0..10; config
     int32_t cinematicVolume = 8;       ///< 0..10; config

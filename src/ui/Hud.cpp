@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <tuple>
 
 namespace qz::app {
 namespace {
@@ -78,9 +82,12 @@ void drawVitals(const Hud& hud, OverlayBatch& batch, float ox, float oy) {
 /// the round at `nextAt` (or none for -1) shows as the next to fire.
 void drawRoundRow(OverlayBatch& batch, const WeaponArt& art, uint32_t colour, float ox, float oy, int32_t count,
                   float spacing, float rowY, int32_t loaded, int64_t nextAt) {
+    const SpriteRect* next = batch.findSprite(art.next);
+    const SpriteRect* full = batch.findSprite(art.loaded);
+    const SpriteRect* spent = batch.findSprite(art.spent);
     for (int32_t i = 0; i < count; ++i) {
-        const unsigned sprite = i == nextAt ? art.next : i < loaded ? art.loaded : art.spent;
-        batch.spriteAt(sprite, colour, false, ox, oy, art.firstX + float(i) * spacing, rowY, kIconScale);
+        const SpriteRect* sprite = i == nextAt ? next : i < loaded ? full : spent;
+        if (sprite) batch.placeSprite(*sprite, colour, false, ox, oy, art.firstX + float(i) * spacing, rowY, kIconScale);
     }
 }
 
@@ -102,8 +109,11 @@ void drawWeapon(const Hud& hud, OverlayBatch& batch, float ox, float oy) {
         drawRoundRow(batch, art, colour, ox, oy, count, spacing, art.row1Y, hud.rounds, int64_t(hud.rounds) - 1);
     }
 
+    const SpriteRect* grenade = batch.findSprite(81);
+    const SpriteRect* noGrenade = batch.findSprite(82);
     for (int32_t i = 0; i < hud.grenadeCapacity; ++i)
-        batch.spriteAt(i < hud.grenades ? 81 : 82, colour, false, ox, oy, 63.6f + 9.0f * float(i), 52.0f, kIconScale);
+        if (const SpriteRect* sprite = i < hud.grenades ? grenade : noGrenade)
+            batch.placeSprite(*sprite, colour, false, ox, oy, 63.6f + 9.0f * float(i), 52.0f, kIconScale);
 }
 
 void drawSelector(const Hud& hud, OverlayBatch& batch) {
@@ -184,7 +194,50 @@ void drawPopup(const Hud& hud, OverlayBatch& batch) {
         batch.drawText(lines[i], white, kCanvasWidth / 2.0f - widths[i] / 2.0f, 60.0f + 18.0f * float(i), 0.55f);
 }
 
+/// The fields drawHud reads, as a tuple of references.
+auto drawnFields(auto& h) {
+    return std::tie(h.reticle, h.reticleX, h.reticleY, h.headShot, h.headShotDx, h.headShotDy, h.marker, h.markerX,
+                    h.markerY, h.promptX, h.promptY, h.prompt, h.promptLabel, h.health, h.maxHealth, h.adrenaline,
+                    h.air, h.airMeter, h.weapon, h.dualWield, h.rounds, h.rounds2, h.clipSize, h.shotParity,
+                    h.healthPacks, h.grenades, h.grenadeCapacity, h.selector, h.vitalsAlpha, h.weaponAlpha,
+                    h.selectorAlpha, h.pickupText, h.titleText, h.subtitleText, h.popupText, h.pickupTime,
+                    h.titleTime, h.popupTime);
+}
+
+/// Whether drawHud draws a text that button labels can stand in (the
+/// selector's health-pack count is digits only).
+bool drawsLabelledText(const Hud& hud) {
+    return (hud.prompt && !hud.promptLabel.empty()) || hud.titleTime > 0.0 || hud.pickupTime > 0.0 ||
+           hud.popupTime > 0.0;
+}
+
 } // namespace
+
+void KeptHud::draw(const Hud& hud, OverlayBatch& batch) {
+    const bool labelled = drawsLabelledText(hud);
+    bool same = made_ && batch.width == width_ && batch.height == height_ && batch.resources == resources_ &&
+                batch.labels == labelsAt_ && drawnFields(hud) == drawnFields(drawn_);
+    if (same && labelled && batch.labels) same = batch.labels->labels == labels_.labels;
+    if (same) {
+        // One copy of the bytes (the vertex's member defaults make a range
+        // insert copy them one by one).
+        static_assert(std::is_trivially_copyable_v<OverlayVertex>);
+        const size_t at = batch.vertices.size();
+        batch.vertices.resize(at + quads_.size());
+        if (!quads_.empty()) std::memcpy(batch.vertices.data() + at, quads_.data(), quads_.size() * sizeof(OverlayVertex));
+        return;
+    }
+    const size_t from = batch.vertices.size();
+    drawHud(hud, batch);
+    quads_.assign(batch.vertices.begin() + std::ptrdiff_t(from), batch.vertices.end());
+    drawnFields(drawn_) = drawnFields(hud);
+    width_ = batch.width;
+    height_ = batch.height;
+    resources_ = batch.resources;
+    labelsAt_ = batch.labels;
+    if (labelled && batch.labels) labels_ = *batch.labels;
+    made_ = true;
+}
 
 void drawHud(const Hud& hud, OverlayBatch& batch) {
     const float ox = 0.05f * float(batch.width);

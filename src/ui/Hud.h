@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qz::app {
 
@@ -93,5 +94,25 @@ struct Hud {
 /// (each notice while its time is above 0). Keeps no state; absent sprites
 /// are skipped.
 void drawHud(const Hud& hud, OverlayBatch& batch);
+
+/// The HUD's quads kept from one drawn frame to the next: `draw` appends
+/// what drawHud appends, drawing again only when the fields drawHud reads,
+/// the window size, the UI art's address or, while a text shows, the
+/// button labels differ from the last drawing. The art is taken to stay as
+/// it is while its address does (the game loads it once).
+class KeptHud {
+public:
+    void draw(const Hud& hud, OverlayBatch& batch);
+
+private:
+    Hud drawn_;                              ///< the drawn fields of the last drawing
+    int32_t width_ = 0;                      ///< its window size, pixels
+    int32_t height_ = 0;
+    const UiResources* resources_ = nullptr; ///< its art
+    const ButtonLabels* labelsAt_ = nullptr; ///< its button labels
+    ButtonLabels labels_;                    ///< their text, kept while a text shows
+    bool made_ = false;                      ///< `quads_` holds a drawing
+    std::vector<OverlayVertex> quads_;       ///< what it appended
+};
 
 } // namespace qz::app

@@ -75,20 +75,25 @@ void OverlayBatch::canvasSpriteMirrored(unsigned id, bool mirrorX, bool mirrorY,
     atlasImage(kOpaqueWhite, canvasLeft() + (cx - w / 2.0f) * s, (cy - h / 2.0f) * s, w * s, h * s, u0, v0, u1, v1);
 }
 
+const SpriteRect* OverlayBatch::findSprite(unsigned id) const { return resources ? resources->sprite(id) : nullptr; }
+
 void OverlayBatch::spriteAt(unsigned id, uint32_t colour, bool centred, float px, float py, float dx, float dy,
                             float scale) {
-    const SpriteRect* sprite = resources ? resources->sprite(id) : nullptr;
-    if (!sprite) return;
+    if (const SpriteRect* sprite = findSprite(id)) placeSprite(*sprite, colour, centred, px, py, dx, dy, scale);
+}
+
+void OverlayBatch::placeSprite(const SpriteRect& sprite, uint32_t colour, bool centred, float px, float py, float dx,
+                               float dy, float scale) {
     const float s = canvasScale();
-    const float w = float(sprite->width) * scale * s;
-    const float h = float(sprite->height) * scale * s;
+    const float w = float(sprite.width) * scale * s;
+    const float h = float(sprite.height) * scale * s;
     float x = px + dx * s;
     float y = py + dy * s;
     if (centred) {
         x -= w / 2.0f;
         y -= h / 2.0f;
     }
-    atlasImage(colour, x, y, w, h, sprite->u0, sprite->v0, sprite->u1, sprite->v1);
+    atlasImage(colour, x, y, w, h, sprite.u0, sprite.v0, sprite.u1, sprite.v1);
 }
 
 void OverlayBatch::canvasBand(uint32_t colour, float y, float h, float solidHalf, float fadeHalf) {

@@ -80,6 +80,11 @@ struct OverlayBatch {
     /// window pixel (px, py) moved by the canvas offset (dx, dy): its centre
     /// there when `centred`, else its top-left corner.
     void spriteAt(unsigned id, uint32_t colour, bool centred, float px, float py, float dx, float dy, float scale);
+    /// `spriteAt` of a sprite already looked up (findSprite).
+    void placeSprite(const SpriteRect& sprite, uint32_t colour, bool centred, float px, float py, float dx, float dy,
+                     float scale);
+    /// The rectangle of sprite `id`; null without `resources` or when it is absent.
+    const SpriteRect* findSprite(unsigned id) const;
     /// A horizontal band over canvas rows y..y + h centred on canvas x 320:
     /// solid within solidHalf of the centre, fading to alpha 0 at fadeHalf.
     void canvasBand(uint32_t colour, float y, float h, float solidHalf, float fadeHalf);

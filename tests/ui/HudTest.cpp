@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace qz::app {
@@ -351,6 +352,82 @@ TEST(Hud, Notices) {
         EXPECT_TRUE(test::near(quads[61].x, 160 + (320 - a(0.55f) / 2) * kS));
         EXPECT_TRUE(test::near(quads[61].y, 78 * kS));
     }
+}
+
+// The kept HUD against a fresh drawing, one change at a time: each field
+// drawHud reads, the window size and, while a text shows, the button
+// labels; after each frame its quads (behind what the batch held before)
+// equal drawHud's of the same frame.
+TEST(KeptHud, EveryFrameAppendsWhatDrawHudDraws) {
+    const UiResources r = hudResources();
+    UiResources other = hudResources();
+    other.sprites[69].width = 99; // the free-aim reticle
+    ButtonLabels labels;
+    labels.labels[0] = "A";
+    using Change = void (*)(Hud&, OverlayBatch&, ButtonLabels&);
+    const std::pair<const char*, Change> changes[] = {
+        {"first frame", [](Hud&, OverlayBatch&, ButtonLabels&) {}},
+        {"nothing", [](Hud&, OverlayBatch&, ButtonLabels&) {}},
+        {"health", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.health = 400.0f; }},
+        {"vitals fade", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.vitalsAlpha = 0.5f; }},
+        {"a round fired", [](Hud& h, OverlayBatch&, ButtonLabels&) { --h.rounds, ++h.shotParity; }},
+        {"grenades", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.grenades = 1; }},
+        {"selector", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.selector = 2; }},
+        {"health packs", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.healthPacks = 9; }},
+        {"reticle moves", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.reticle = 3, h.reticleX = 500.0f; }},
+        {"head shot", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.headShot = true, h.headShotDx = 0.5f; }},
+        {"marker", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.marker = 2, h.markerY = 90.0f; }},
+        {"prompt", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.prompt = true, h.promptLabel = "\xE1\xA0\x81"; }},
+        {"labels under the prompt", [](Hud&, OverlayBatch&, ButtonLabels& l) { l.labels[0] = "A/A"; }},
+        {"prompt gone", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.prompt = false; }},
+        {"labels with no text shown", [](Hud&, OverlayBatch&, ButtonLabels& l) { l.labels[0] = "A"; }},
+        {"popup", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.popupTime = 2.0, h.popupText = "A \xE1\xA0\x81"; }},
+        {"labels under the popup", [](Hud&, OverlayBatch&, ButtonLabels& l) { l.labels[0] = "AAA"; }},
+        {"popup fades", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.popupTime = 0.25; }},
+        {"title", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.titleTime = 1.0, h.titleText = "A"; }},
+        {"window", [](Hud&, OverlayBatch& b, ButtonLabels&) { b.width = 1024, b.height = 768; }},
+        {"no labels", [](Hud&, OverlayBatch& b, ButtonLabels&) { b.labels = nullptr; }},
+        {"weapon", [](Hud& h, OverlayBatch&, ButtonLabels&) { h.weapon = 2, h.dualWield = 0, h.clipSize = 6; }},
+        {"everything hidden", [](Hud& h, OverlayBatch&, ButtonLabels&) {
+             h.vitalsAlpha = h.weaponAlpha = h.selectorAlpha = 0.0f;
+             h.reticle = h.marker = 0;
+             h.popupTime = h.titleTime = 0.0;
+         }},
+        {"nothing again", [](Hud&, OverlayBatch&, ButtonLabels&) {}},
+    };
+    Hud hud;
+    hud.health = hud.maxHealth = 1000.0f;
+    hud.vitalsAlpha = hud.weaponAlpha = hud.selectorAlpha = 1.0f;
+    hud.dualWield = 1;
+    hud.clipSize = hud.rounds = hud.rounds2 = 12;
+    hud.grenadeCapacity = hud.grenades = 4;
+    hud.healthPacks = 2;
+    // Byte for byte: the kept quads are the drawn ones.
+    const auto expectSame = [](const std::vector<OverlayVertex>& kept, const std::vector<OverlayVertex>& drawn) {
+        ASSERT_EQ(kept.size(), drawn.size());
+        EXPECT_EQ(std::memcmp(kept.data(), drawn.data(), kept.size() * sizeof(OverlayVertex)), 0);
+    };
+    OverlayBatch batch{kW, kH, &r, &labels, {}};
+    KeptHud kept;
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change(hud, batch, labels);
+        batch.vertices.clear();
+        batch.fillRect(0xFF000000u, 0, 0, 1, 1); // what the frame drew before the HUD
+        kept.draw(hud, batch);
+        OverlayBatch fresh{batch.width, batch.height, batch.resources, batch.labels, {}};
+        fresh.fillRect(0xFF000000u, 0, 0, 1, 1);
+        drawHud(hud, fresh);
+        expectSame(batch.vertices, fresh.vertices);
+    }
+    // Other art at another address is drawn again (the reticle differs).
+    batch.resources = &other;
+    hud.reticle = 1;
+    OverlayBatch fresh{batch.width, batch.height, &other, batch.labels, {}};
+    drawHud(hud, fresh);
+    batch.vertices.clear();
+    kept.draw(hud, batch);
+    expectSame(batch.vertices, fresh.vertices);
 }
 
 } // namespace

@@ -2,65 +2,144 @@
 
 #include <glm/geometric.hpp>
 
-#include <cstdarg>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <tuple>
 
 namespace qz::app {
 namespace {
 
-/// Bounded formatting through one buffer: no piece exceeds 511 bytes.
-class Formatter {
+/// One formatted piece, cut at 511 bytes as a bounded printf into a
+/// 512-byte buffer cuts it. Numbers are written with std::to_chars, which
+/// gives printf's digits ("%d", "%zu", "%llu", "%.Nf") without its
+/// format parsing.
+class Piece {
 public:
-    [[gnu::format(printf, 2, 3)]] const char* operator()(const char* format, ...) {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer_, sizeof buffer_, format, args);
-        va_end(args);
-        return buffer_;
+    static constexpr size_t kLimit = 511;
+
+    /// Appends `s` up to its first NUL, as printf's "%s" and "%.*s" do.
+    Piece& text(std::string_view s) {
+        const size_t nul = s.find('\0');
+        return put(nul == std::string_view::npos ? s : s.substr(0, nul));
     }
+
+    /// Appends `s` as it stands: the format's own words, digits.
+    Piece& put(std::string_view s) {
+        const size_t n = std::min(s.size(), kLimit - size_);
+        s.copy(buffer_ + size_, n);
+        size_ += n;
+        return *this;
+    }
+
+    template <typename Integer>
+    Piece& integer(Integer value) {
+        char digits[24];
+        const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+        return put({digits, size_t(r.ptr - digits)});
+    }
+
+    /// "%.{precision}f" of `value`.
+    Piece& fixed(double value, int precision) {
+        if (precision >= 0 && precision <= 2 && std::fabs(value) < kQuickBound) {
+            // value x 10^precision, rounded once: within 2^-13 of the exact
+            // product. Away from a half, its nearest whole number is the
+            // exact product's, which printf's digits are.
+            constexpr double kScale[] = {1.0, 10.0, 100.0};
+            const double scaled = value * kScale[precision];
+            const double whole = std::nearbyint(scaled);
+            if (precision == 0 || std::fabs(std::fabs(scaled - whole) - 0.5) > 0x1p-12)
+                return decimal(std::signbit(value), uint64_t(std::fabs(whole)), precision);
+        }
+        if (!std::isfinite(value)) {
+            // printf's words for these ("inf", "-nan", ...)
+            char word[8];
+            std::snprintf(word, sizeof word, "%.*f", precision, value);
+            return text(word);
+        }
+        // The longest finite double in fixed notation: 309 digits, a sign,
+        // a point and the decimals.
+        char digits[320];
+        const std::to_chars_result r =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
+        return put({digits, size_t(r.ptr - digits)});
+    }
+
+    std::string_view view() const { return {buffer_, size_}; }
 
 private:
-    char buffer_[512];
+    /// Values below this (2^40) take the quick way in `fixed`.
+    static constexpr double kQuickBound = 0x1p40;
+
+    /// `units` / 10^decimals with its point and `decimals` digits after it;
+    /// a minus sign first when `negative` (printf's "-0" included).
+    Piece& decimal(bool negative, uint64_t units, int decimals) {
+        char digits[32];
+        char* at = digits;
+        if (negative) *at++ = '-';
+        const uint64_t divisor = decimals == 0 ? 1 : decimals == 1 ? 10 : 100;
+        at = std::to_chars(at, digits + sizeof digits, units / divisor).ptr;
+        if (decimals > 0) {
+            *at++ = '.';
+            uint64_t rest = units % divisor;
+            for (int i = decimals - 1; i >= 0; --i) {
+                at[i] = char('0' + rest % 10);
+                rest /= 10;
+            }
+            at += decimals;
+        }
+        return put({digits, size_t(at - digits)});
+    }
+
+    char buffer_[kLimit];
+    size_t size_ = 0;
 };
 
-using ull = unsigned long long;
-
-std::string header(Formatter& f, const StatusValues& v) {
-    std::string rendered;
-    if (v.presentedRate > v.renderedRate + 0.5) rendered = f(" (%.1f rendered)", v.renderedRate);
-    return f("Quillmoor qz-game | %s | %.1f FPS%s | tick %llu%s%s", v.unitName.c_str(), v.presentedRate,
-             rendered.c_str(), ull(v.ticks), v.replay ? " | REPLAY " : "", v.gamepad ? " | gamepad" : "");
+void header(std::string& out, const StatusValues& v) {
+    Piece rendered;
+    if (v.presentedRate > v.renderedRate + 0.5) rendered.put(" (").fixed(v.renderedRate, 1).put(" rendered)");
+    Piece p;
+    p.put("Quillmoor qz-game | ").text(v.unitName).put(" | ").fixed(v.presentedRate, 1).put(" FPS");
+    p.put(rendered.view()).put(" | tick ").integer(v.ticks);
+    if (v.replay) p.put(" | REPLAY ");
+    if (v.gamepad) p.put(" | gamepad");
+    out.assign(p.view());
 }
 
-std::string controls(const StatusValues& v) {
-    std::string line;
+void controls(std::string& out, const StatusValues& v) {
+    out.clear();
     for (size_t i = 0; i < kOverlayControls.size(); ++i) {
-        if (i != 0) line += " | ";
-        line += v.controlLabels[i];
-        line += ' ';
-        line += kOverlayControls[i].caption;
+        if (i != 0) out += " | ";
+        out += v.controlLabels[i];
+        out += ' ';
+        out += kOverlayControls[i].caption;
     }
-    return line + " | F1 overlay";
+    out += " | F1 overlay";
 }
 
-std::string combat(Formatter& f, const StatusValues& v) {
-    std::string line = f("health %.0f/%.0f | health packs %d | adrenaline %.0f%%%s", v.health, v.maxHealth,
-                         v.healthPacks, v.adrenaline * 100.0f, v.headShot ? " HEAD SHOT" : "");
-    line += f(" | %.*s", int(v.weaponName.size()), v.weaponName.data());
+void combat(std::string& out, const StatusValues& v) {
+    Piece vitals;
+    vitals.put("health ").fixed(v.health, 0).put("/").fixed(v.maxHealth, 0).put(" | health packs ");
+    vitals.integer(v.healthPacks).put(" | adrenaline ").fixed(v.adrenaline * 100.0f, 0).put("%");
+    if (v.headShot) vitals.put(" HEAD SHOT");
+    out.assign(vitals.view());
+    out += Piece().put(" | ").text(v.weaponName).view();
     if (v.clipSize >= 0) {
-        line += f(" %d", v.clipCount);
-        if (v.secondClip) line += f("+%d", *v.secondClip);
-        line += v.unlimitedReserve ? std::string(" / inf") : std::string(f(" / %d", v.reserve));
+        out += Piece().put(" ").integer(v.clipCount).view();
+        if (v.secondClip) out += Piece().put("+").integer(*v.secondClip).view();
+        out += v.unlimitedReserve ? std::string_view(" / inf") : Piece().put(" / ").integer(v.reserve).view();
     }
-    if (!v.carried.empty()) line += " " + v.carried;
+    if (!v.carried.empty()) {
+        out += ' ';
+        out += v.carried;
+    }
     if (v.secondary)
-        line += f(" (%.*s %d)", int(v.secondary->first.size()), v.secondary->first.data(), v.secondary->second);
+        out += Piece().put(" (").text(v.secondary->first).put(" ").integer(v.secondary->second).put(")").view();
     if (v.aiming) {
         const char* word = v.aimTarget == 0 ? "free aim" : v.aimTarget == 2 ? "LOCKED" : "target";
-        line += f("%s | %s", v.reloading ? " RELOADING" : "", word);
+        out += Piece().put(v.reloading ? " RELOADING" : "").put(" | ").put(word).view();
     }
-    for (float hp : v.dummies) line += f(" | dummy %.0f hp", hp);
-    return line;
+    for (float hp : v.dummies) out += Piece().put(" | dummy ").fixed(hp, 0).put(" hp").view();
 }
 
 } // namespace
@@ -80,128 +159,158 @@ const EnemyStatus* nearestEnemy(const std::vector<EnemyStatus>& enemies, glm::ve
 
 namespace {
 
-std::string playerLine(Formatter& f, const StatusValues& v) {
-    return f("vessra %.*s | clip %s t %.2f | pos %.0f %.0f %.0f | yaw %.0f", int(v.stateName.size()),
-             v.stateName.data(), v.clip.c_str(), v.clipTime, v.position.x, v.position.y, v.position.z,
-             v.yaw * 57.29578f);
+void playerLine(std::string& out, const StatusValues& v) {
+    Piece p;
+    p.put("vessra ").text(v.stateName).put(" | clip ").text(v.clip).put(" t ").fixed(v.clipTime, 2);
+    p.put(" | pos ").fixed(v.position.x, 0).put(" ").fixed(v.position.y, 0).put(" ").fixed(v.position.z, 0);
+    p.put(" | yaw ").fixed(v.yaw * 57.29578f, 0);
+    out.assign(p.view());
 }
 
-std::string unitLine(Formatter& f, const StatusValues& v) {
-    return f("unit %s (%zu loaded) | checkpoint %d | chapter %d | found %d/%d/%d | music %s", v.unitName.c_str(),
-             v.loadedUnits, v.checkpoint, v.chapter, v.found[0], v.found[1], v.found[2],
-             v.music.empty() ? "-" : v.music.c_str());
+void unitLine(std::string& out, const StatusValues& v) {
+    Piece p;
+    p.put("unit ").text(v.unitName).put(" (").integer(v.loadedUnits).put(" loaded) | checkpoint ");
+    p.integer(v.checkpoint).put(" | chapter ").integer(v.chapter).put(" | found ").integer(v.found[0]);
+    p.put("/").integer(v.found[1]).put("/").integer(v.found[2]).put(" | music ");
+    p.text(v.music.empty() ? std::string_view("-") : std::string_view(v.music));
+    out.assign(p.view());
 }
 
 /// The nearest living enemy's line; empty when none lives.
-std::string enemyLine(Formatter& f, const StatusValues& v) {
+void enemyLine(std::string& out, const StatusValues& v) {
+    out.clear();
     const EnemyStatus* e = nearestEnemy(v.enemies, v.position);
-    if (!e) return {};
-    return f("enemies %zu | nearest %.*s %d %.*s | hp %.0f/%.0f | %.0f units", v.enemies.size(),
-             int(e->typeName.size()), e->typeName.data(), e->uid, int(e->modeName.size()), e->modeName.data(),
-             e->health, e->maxHealth, glm::distance(e->position, v.position));
+    if (!e) return;
+    Piece p;
+    p.put("enemies ").integer(v.enemies.size()).put(" | nearest ").text(e->typeName).put(" ").integer(e->uid);
+    p.put(" ").text(e->modeName).put(" | hp ").fixed(e->health, 0).put("/").fixed(e->maxHealth, 0);
+    p.put(" | ").fixed(glm::distance(e->position, v.position), 0).put(" units");
+    out.assign(p.view());
 }
 
-std::string warningsLine(Formatter& f, const StatusValues& v) {
-    return v.loadWarnings == 0 ? std::string() : std::string(f("!%zu load warnings on stderr", v.loadWarnings));
+void warningsLine(std::string& out, const StatusValues& v) {
+    out.clear();
+    if (v.loadWarnings != 0) out.assign(Piece().put("!").integer(v.loadWarnings).put(" load warnings on stderr").view());
 }
 
-std::string waterLine(Formatter& f, const StatusValues& v) {
-    return f("water %s | ripples %s | splashes %zu", v.waterEnhanced ? "enhanced" : "original",
-             v.ripplesActive ? "active" : "-", v.splashes);
+void waterLine(std::string& out, const StatusValues& v) {
+    Piece p;
+    p.put("water ").put(v.waterEnhanced ? "enhanced" : "original").put(" | ripples ");
+    p.put(v.ripplesActive ? "active" : "-").put(" | splashes ").integer(v.splashes);
+    out.assign(p.view());
 }
 
-std::string effectsLine(Formatter& f, const StatusValues& v) {
-    return f("effects: %zu emitters | %zu particles | %zu glows | %zu fixture lights | %zu sprite batches",
-             v.emitters, v.particles, v.glows, v.fixtureLights, v.spriteBatches);
+void effectsLine(std::string& out, const StatusValues& v) {
+    Piece p;
+    p.put("effects: ").integer(v.emitters).put(" emitters | ").integer(v.particles).put(" particles | ");
+    p.integer(v.glows).put(" glows | ").integer(v.fixtureLights).put(" fixture lights | ");
+    p.integer(v.spriteBatches).put(" sprite batches");
+    out.assign(p.view());
 }
 
-bool sameHeader(const StatusValues& a, const StatusValues& b) {
-    return a.unitName == b.unitName && a.presentedRate == b.presentedRate && a.renderedRate == b.renderedRate &&
-           a.ticks == b.ticks && a.replay == b.replay && a.gamepad == b.gamepad;
+void rendererLine(std::string& out, const StatusValues& v) { out.assign(v.rendererText); }
+void rtLine(std::string& out, const StatusValues& v) { out.assign(v.rtText); }
+void fsrLine(std::string& out, const StatusValues& v) { out.assign(v.fsrText); }
+
+/// One status line: how it is made, and whether two value records make
+/// the same line and how one takes over those values from the other.
+struct LineKind {
+    void (*make)(std::string& out, const StatusValues& v);
+    bool (*same)(const StatusValues& a, const StatusValues& b);
+    void (*keep)(StatusValues& to, const StatusValues& from);
+};
+
+/// The line `make` makes from the values `Values` ties together.
+template <auto Values>
+constexpr LineKind lineKind(void (*make)(std::string&, const StatusValues&)) {
+    return {make, [](const StatusValues& a, const StatusValues& b) { return Values(a) == Values(b); },
+            [](StatusValues& to, const StatusValues& from) { Values(to) = Values(from); }};
 }
 
-bool samePlayer(const StatusValues& a, const StatusValues& b) {
-    return a.stateName == b.stateName && a.clip == b.clip && a.clipTime == b.clipTime && a.position == b.position &&
-           a.yaw == b.yaw;
-}
+/// The lines in statusLines' order with the values each is made from (the
+/// player's position belongs to two lines, the unit's name to two).
+constexpr std::array<LineKind, 12> kLines = {
+    lineKind<[](auto& v) {
+        return std::tie(v.unitName, v.presentedRate, v.renderedRate, v.ticks, v.replay, v.gamepad);
+    }>(header),
+    lineKind<[](auto& v) { return std::tie(v.rendererText); }>(rendererLine),
+    lineKind<[](auto& v) { return std::tie(v.rtText); }>(rtLine),
+    lineKind<[](auto& v) { return std::tie(v.fsrText); }>(fsrLine),
+    lineKind<[](auto& v) { return std::tie(v.stateName, v.clip, v.clipTime, v.position, v.yaw); }>(playerLine),
+    lineKind<[](auto& v) {
+        return std::tie(v.unitName, v.loadedUnits, v.checkpoint, v.chapter, v.found, v.music);
+    }>(unitLine),
+    lineKind<[](auto& v) { return std::tie(v.enemies, v.position); }>(enemyLine),
+    lineKind<[](auto& v) { return std::tie(v.loadWarnings); }>(warningsLine),
+    lineKind<[](auto& v) { return std::tie(v.waterEnhanced, v.ripplesActive, v.splashes); }>(waterLine),
+    lineKind<[](auto& v) {
+        return std::tie(v.emitters, v.particles, v.glows, v.fixtureLights, v.spriteBatches);
+    }>(effectsLine),
+    lineKind<[](auto& v) { return std::tie(v.controlLabels); }>(controls),
+    lineKind<[](auto& v) {
+        return std::tie(v.health, v.maxHealth, v.healthPacks, v.adrenaline, v.headShot, v.weaponName, v.clipSize,
+                        v.clipCount, v.secondClip, v.unlimitedReserve, v.reserve, v.carried, v.secondary, v.aiming,
+                        v.reloading, v.aimTarget, v.dummies);
+    }>(combat),
+};
 
-bool sameUnit(const StatusValues& a, const StatusValues& b) {
-    return a.unitName == b.unitName && a.loadedUnits == b.loadedUnits && a.checkpoint == b.checkpoint &&
-           a.chapter == b.chapter && a.found == b.found && a.music == b.music;
-}
+constexpr size_t kEnemyLine = 6;
+constexpr size_t kWarningsLine = 7;
 
-bool sameCombat(const StatusValues& a, const StatusValues& b) {
-    return a.health == b.health && a.maxHealth == b.maxHealth && a.healthPacks == b.healthPacks &&
-           a.adrenaline == b.adrenaline && a.headShot == b.headShot && a.weaponName == b.weaponName &&
-           a.clipSize == b.clipSize && a.clipCount == b.clipCount && a.secondClip == b.secondClip &&
-           a.unlimitedReserve == b.unlimitedReserve && a.reserve == b.reserve && a.carried == b.carried &&
-           a.secondary == b.secondary && a.aiming == b.aiming && a.reloading == b.reloading &&
-           a.aimTarget == b.aimTarget && a.dummies == b.dummies;
+/// The enemy line shows only with a living enemy, the warnings line only
+/// with warnings; every other line always.
+bool shows(size_t line, const std::string& text) {
+    return (line != kEnemyLine && line != kWarningsLine) || !text.empty();
 }
 
 } // namespace
 
 std::vector<std::string> statusLines(const StatusValues& v) {
-    Formatter f;
     std::vector<std::string> lines;
-    lines.reserve(12);
-    lines.push_back(header(f, v));
-    lines.push_back(v.rendererText);
-    lines.push_back(v.rtText);
-    lines.push_back(v.fsrText);
-    lines.push_back(playerLine(f, v));
-    lines.push_back(unitLine(f, v));
-    if (std::string enemy = enemyLine(f, v); !enemy.empty()) lines.push_back(std::move(enemy));
-    if (v.loadWarnings != 0) lines.push_back(warningsLine(f, v));
-    lines.push_back(waterLine(f, v));
-    lines.push_back(effectsLine(f, v));
-    lines.push_back(controls(v));
-    lines.push_back(combat(f, v));
+    lines.reserve(kLines.size());
+    std::string text;
+    for (size_t i = 0; i < kLines.size(); ++i) {
+        kLines[i].make(text, v);
+        if (shows(i, text)) lines.push_back(text);
+    }
     return lines;
 }
 
 const std::vector<std::string>& StatusText::update(const StatusValues& v) {
-    Formatter f;
-    const StatusValues& l = last_;
+    static_assert(kSlots == kLines.size());
     const bool all = !made_;
+    // Every comparison reads the values of the previous update, so none is
+    // kept before all are made.
+    std::array<bool, kSlots> remade{};
+    for (size_t i = 0; i < kSlots; ++i) remade[i] = all || !kLines[i].same(v, last_);
     bool changed = all;
-    // Slot i is made again from `make` when `same` does not hold.
-    const auto slot = [&](size_t i, bool same, auto make) {
-        if (!all && same) return;
-        std::string text = make();
-        if (all || text != slots_[i]) changed = true;
-        slots_[i] = std::move(text);
-    };
-    slot(0, sameHeader(v, l), [&] { return header(f, v); });
-    slot(1, v.rendererText == l.rendererText, [&] { return v.rendererText; });
-    slot(2, v.rtText == l.rtText, [&] { return v.rtText; });
-    slot(3, v.fsrText == l.fsrText, [&] { return v.fsrText; });
-    slot(4, samePlayer(v, l), [&] { return playerLine(f, v); });
-    slot(5, sameUnit(v, l), [&] { return unitLine(f, v); });
-    slot(6, v.enemies == l.enemies && v.position == l.position, [&] { return enemyLine(f, v); });
-    slot(7, v.loadWarnings == l.loadWarnings, [&] { return warningsLine(f, v); });
-    slot(8, v.waterEnhanced == l.waterEnhanced && v.ripplesActive == l.ripplesActive && v.splashes == l.splashes,
-         [&] { return waterLine(f, v); });
-    slot(9,
-         v.emitters == l.emitters && v.particles == l.particles && v.glows == l.glows &&
-             v.fixtureLights == l.fixtureLights && v.spriteBatches == l.spriteBatches,
-         [&] { return effectsLine(f, v); });
-    slot(10, v.controlLabels == l.controlLabels, [&] { return controls(v); });
-    slot(11, sameCombat(v, l), [&] { return combat(f, v); });
-    last_ = v;
+    std::array<bool, kSlots> differs{};
+    for (size_t i = 0; i < kSlots; ++i) {
+        if (!remade[i]) continue;
+        kLines[i].make(scratch_, v);
+        if (!all && scratch_ == slots_[i]) continue;
+        slots_[i].swap(scratch_);
+        differs[i] = changed = true;
+    }
+    for (size_t i = 0; i < kSlots; ++i)
+        if (remade[i]) kLines[i].keep(last_, v);
     made_ = true;
     if (!changed) return lines_;
-    // The enemy line shows only with a living enemy, the warnings line
-    // only with warnings; every other line always.
-    shown_.fill(true);
-    shown_[6] = !slots_[6].empty();
-    shown_[7] = v.loadWarnings != 0;
-    size_t n = 0;
-    for (size_t i = 0; i < kSlots; ++i)
-        if (shown_[i]) ++n;
-    lines_.resize(n);
-    for (size_t i = 0, at = 0; i < kSlots; ++i)
-        if (shown_[i]) lines_[at++].assign(slots_[i]);
+
+    std::array<bool, kSlots> shown{};
+    for (size_t i = 0; i < kSlots; ++i) shown[i] = shows(i, slots_[i]);
+    if (all || shown != shown_) {
+        shown_ = shown;
+        lines_.clear();
+        for (size_t i = 0; i < kSlots; ++i)
+            if (shown_[i]) lines_.push_back(slots_[i]);
+        return lines_;
+    }
+    for (size_t i = 0, at = 0; i < kSlots; ++i) {
+        if (!shown_[i]) continue;
+        if (differs[i]) lines_[at].assign(slots_[i]);
+        ++at;
+    }
     return lines_;
 }
 

@@ -4,7 +4,7 @@
 // it): the program and frame rate, the renderer's own status, the player,
 // the unit, the nearest enemy, water, effects, the controls and the
 // player's combat state. statusLines formats a StatusValues record that
-// gatherStatus reads from the live game.
+// the game program reads from the live game.
 
 #include <glm/vec3.hpp>
 
@@ -48,7 +48,7 @@ inline constexpr std::array<OverlayControl, 17> kOverlayControls = {{
 struct EnemyStatus {
     glm::vec3 position{0.0f};
     int32_t uid = 0;
-    std::string_view typeName;
+    std::string typeName; ///< a copy: the kept values outlive the enemy's type
     std::string_view modeName;
     float health = 0.0f;
     float maxHealth = 0.0f; ///< the type's
@@ -120,7 +120,8 @@ std::vector<std::string> statusLines(const StatusValues& v);
 /// The status lines kept from one drawn frame to the next: `update` gives
 /// the same lines as statusLines, formatting again only the lines whose
 /// values changed since the previous update (the header, with its tick,
-/// every frame; the renderer, unit, controls and combat lines seldom).
+/// every frame; the renderer, unit, controls and combat lines seldom), and
+/// allocating only when a line outgrows the one it replaces.
 class StatusText {
 public:
     /// The lines for `v`; valid until the next update.
@@ -133,6 +134,7 @@ private:
     std::array<bool, kSlots> shown_{};
     StatusValues last_;                ///< the values the slots were made from
     bool made_ = false;                ///< the slots hold the lines of `last_`
+    std::string scratch_;              ///< a line made again, before it replaces its slot
     std::vector<std::string> lines_;   ///< the shown slots, in order
 };
 

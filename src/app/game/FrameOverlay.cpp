@@ -140,7 +140,7 @@ FrameOverlay GameProgram::frameOverlay(const OverlayMoment& m, uint64_t nowNs, d
     } else {
         hudMarkers(m);
         if (world->zoom && !front.menuShown()) drawBinoculars(batch);
-        if (!front.menuShown()) drawHud(front.hud, batch);
+        if (!front.menuShown()) o.hud.draw(front.hud, batch);
         if (sound.gameSound && options.subtitles)
             batch.drawSubtitles(sound.gameSound->previousSubtitle(), sound.gameSound->currentSubtitle());
         menuScreens(batch, images);

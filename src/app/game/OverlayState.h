@@ -8,7 +8,7 @@
 #include "app/frame/StatusLines.h"
 #include "app/game/OverlayAssembly.h"
 #include "app/game/PdaModelView.h"
-#include "input/ControlSettings.h"
+#include "ui/Hud.h"
 #include "ui/OverlayBatch.h"
 
 #include <array>
@@ -26,6 +26,7 @@ struct FrameOverlayState {
     StatusText status;                 ///< the status lines, formatted again only where they change
     std::vector<std::string> noLines;  ///< the status lines while the overlay is off (none)
     OverlayBatch batch;             ///< this frame's 2D overlay; keeps its capacity
+    KeptHud hud;                    ///< the HUD's quads, drawn again only when it changes
     MenuHighlights highlights;      ///< the menu rows' highlight fades
     GalleryImage gallery;           ///< UI image 2 on the gallery screens
     PdaModelView pdaModel;          ///< the preview last drawn into the PDA backdrop
@@ -36,11 +37,12 @@ struct FrameOverlayState {
     /// absent unit map or icon model is kept as an empty mesh.
     std::map<std::string, MapMesh> unitMeshes;
     std::map<std::string, MapMesh> iconMeshes;
-    /// The status text's control labels, made again only when the controls
-    /// or the language they were made for change (not every frame).
-    std::array<std::string, kOverlayControls.size()> controlLabels;
-    std::optional<ControlSettings> labelledControls; ///< the controls the labels show; empty before the first
-    int32_t labelledLanguage = -1;                   ///< the language they were made in
+    /// The status text's values, kept so their strings keep their capacity;
+    /// the control labels in them are made again only when the controls
+    /// are compiled again or the language changes (not every frame).
+    StatusValues values;
+    std::optional<uint64_t> labelledControls; ///< the controls revision the labels show; empty before the first
+    int32_t labelledLanguage = -1;            ///< the language they were made in
 };
 
 } // namespace qz::app

@@ -27,9 +27,10 @@ void combatValues(const game::World& w, StatusValues& v) {
     v.weaponName = game::kWeaponList[weapon].shortName;
     v.clipSize = data.clipSize;
     v.clipCount = c.clip[weapon].first;
-    if (data.dual) v.secondClip = c.clip[weapon].second;
+    v.secondClip = data.dual ? std::optional<int32_t>(c.clip[weapon].second) : std::nullopt;
     v.unlimitedReserve = data.unlimitedAmmo;
     v.reserve = c.reserve[weapon];
+    v.secondary.reset();
     if (c.secondary > 0 && c.secondary < game::kWeaponCount && size_t(c.secondary) != weapon)
         v.secondary = std::pair{game::kWeaponList[size_t(c.secondary)].shortName, c.reserve[size_t(c.secondary)]};
     v.aiming = c.aimHeld();
@@ -44,9 +45,11 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     o.fps.frame(nowNs, [this] { return display.renderer->generatedFrames(); });
     if (!front.overlayVisible || front.inFrontEnd()) return o.noLines;
 
+    // One record kept across frames and written over field by field, so
+    // its strings and lists keep their capacity.
+    StatusValues& v = o.values;
     const game::World& w = *world;
     const render::Renderer& renderer = *display.renderer;
-    StatusValues v;
     v.unitName = w.units.empty() ? start.unitName : w.currentUnit().name;
     v.presentedRate = o.fps.presentedRate;
     v.renderedRate = o.fps.renderedRate;
@@ -71,10 +74,17 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     v.found = {w.found[0], w.found[1], w.found[2]};
     v.music = playingMusicName(sound.music.get());
 
-    v.enemies.reserve(w.enemies.enemies.size());
-    for (const std::unique_ptr<game::ai::Enemy>& e : w.enemies.enemies)
-        v.enemies.push_back({e->state.pos, e->uid, e->type->name, game::ai::modeName(e->state.mode), e->health(),
-                             e->type->health});
+    v.enemies.resize(w.enemies.enemies.size());
+    for (size_t i = 0; i < v.enemies.size(); ++i) {
+        const game::ai::Enemy& e = *w.enemies.enemies[i];
+        EnemyStatus& s = v.enemies[i];
+        s.position = e.state.pos;
+        s.uid = e.uid;
+        s.typeName = e.type->name;
+        s.modeName = game::ai::modeName(e.state.mode);
+        s.health = e.health();
+        s.maxHealth = e.type->health;
+    }
     v.loadWarnings = scene.state.loadWarnings.size();
     v.waterEnhanced = options.resolvedGraphics.water != 0;
     v.ripplesActive = w.water.active_;
@@ -85,17 +95,18 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     v.glows = fx.runtime_.glows().size();
     v.fixtureLights = scene.fixtureLights.size();
     v.spriteBatches = fx.spriteBatches_.size();
-    if (o.labelledControls != options.controls || o.labelledLanguage != start.language) {
+    if (o.labelledControls != options.controlsRevision || o.labelledLanguage != start.language) {
         static const formats::LocalText noText;
         for (size_t i = 0; i < kOverlayControls.size(); ++i)
-            o.controlLabels[i] = bindingLabel(options.controls, std::string(kOverlayControls[i].action), false,
+            v.controlLabels[i] = bindingLabel(options.controls, std::string(kOverlayControls[i].action), false,
                                               text ? *text : noText);
-        o.labelledControls = options.controls;
+        o.labelledControls = options.controlsRevision;
         o.labelledLanguage = start.language;
     }
-    v.controlLabels = o.controlLabels;
     combatValues(w, v);
-    if (w.heldUid_ != 0) v.carried = "carrying " + scriptName(w.heldUid_);
+    v.carried.clear();
+    if (w.heldUid_ != 0) v.carried.append("carrying ").append(scriptName(w.heldUid_));
+    v.dummies.clear();
     for (const std::unique_ptr<game::DummyTarget>& t : scene.targets) v.dummies.push_back(t->health());
     return o.status.update(v);
 }

@@ -117,6 +117,7 @@ void applyControls(SettingsContext& c) {
     }
     if (controls == c.appliedControls) return;
     o.compiledBindings = compileBindings(controls);
+    ++o.controlsRevision;
     c.appliedControls = controls;
     c.controlsChanged = true;
     char line[256];

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 
 #include <string>
 #include <vector>
@@ -219,6 +222,59 @@ TEST(StatusText, KeptLinesFollowEveryChangeAsStatusLinesGivesThem) {
         change(v);
         EXPECT_EQ(text.update(v), statusLines(v)) << what;
     }
+}
+
+// The numbers of the lines that change every frame against printf with
+// the lines' own formats: edge values (halves, near-halves, signed zeros,
+// the quick way's bound, huge and non-finite values) and a sweep of
+// pseudo-random ones over many magnitudes.
+TEST(StatusLines, NumbersAreWhatPrintfWrites) {
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -0.5, -2.5, 0.125, 0.375, 2.675, 1.005, 0.045, -0.045,
+                                  0.05, 0.95, 9.995, 99.5, 1e-300, -1e-300, 123456.785, 0x1p40, -0x1p40,
+                                  0x1p40 - 0.5, 0x1p40 + 0.5, 1e15, 1e300, -1e300, 1.7976931348623157e308};
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = double(seed >> 11) * 0x1p-53;           // 0..1
+        const double magnitude = std::pow(10.0, double(i % 16) - 3.0); // 1e-3 .. 1e12
+        double v = (unit - 0.5) * magnitude;
+        if (i % 5 == 0) v = std::round(v * 1000.0) / 1000.0 + 0.005; // near a half of the second decimal
+        values.push_back(v);
+    }
+    values.push_back(std::numeric_limits<double>::infinity());
+    values.push_back(-std::numeric_limits<double>::infinity());
+    values.push_back(std::numeric_limits<double>::quiet_NaN());
+    values.push_back(-std::numeric_limits<double>::quiet_NaN());
+    char expected[512];
+    for (const double x : values) {
+        StatusValues v = sample();
+        v.presentedRate = v.renderedRate = x;
+        v.clipTime = x;
+        v.position = {float(x), float(-x), float(x * 0.001)};
+        v.yaw = float(x);
+        const std::vector<std::string> lines = statusLines(v);
+        std::snprintf(expected, sizeof expected, "Quillmoor qz-game | %s | %.1f FPS%s | tick %llu", "sample_unit", x, "",
+                      120ull);
+        ASSERT_EQ(lines[0], expected) << x;
+        std::snprintf(expected, sizeof expected, "vessra %s | clip %s t %.2f | pos %.0f %.0f %.0f | yaw %.0f", "idle",
+                      "ng_idle", x, double(float(x)), double(float(-x)), double(float(x * 0.001)),
+                      double(float(x) * 57.29578f));
+        ASSERT_EQ(lines[4], expected) << x;
+    }
+}
+
+// A kept enemy record holds its own type name: the enemy's type may be gone
+// by the next frame.
+TEST(StatusText, KeepsNoViewOfAnEnemyTypeName) {
+    StatusText text;
+    StatusValues v = sample();
+    {
+        const std::string name(40, 'g'); // on the heap
+        v.enemies = {{{100, 0, 0}, 7, name, "patrol", 50, 80}};
+        text.update(v);
+    }
+    v.enemies = {{{100, 0, 0}, 7, std::string(40, 'h'), "patrol", 50, 80}};
+    EXPECT_EQ(text.update(v), statusLines(v));
 }
 
 TEST(StatusLines, LongPiecesAreCutAt511Bytes) {

@@ -160,7 +160,9 @@ TEST_F(Apply, ControlsAreCompiledWhenTheyChange) {
     menu.stickLayout_ = 1;
     menu.sensitivity_ = 8;
     menu.invertY_ = true;
+    const uint64_t revision = options.controlsRevision;
     apply();
+    EXPECT_EQ(options.controlsRevision, revision + 1) << "what is made from the controls is made again";
     EXPECT_EQ(options.controls.moveStick, "right");
     EXPECT_EQ(options.controls.lookStick, "left");
     EXPECT_FLOAT_EQ(options.controls.mouseSensitivity, std::exp2(3.0f / 2.5f));
@@ -182,6 +184,12 @@ TEST_F(Apply, ControlsAreCompiledWhenTheyChange) {
     apply();
     EXPECT_FALSE(controlsChanged);
     EXPECT_EQ(log.str(), "") << "nothing changed, nothing logged";
+    EXPECT_EQ(options.controlsRevision, revision + 2) << "not compiled again";
+    // A captured binding (the controls menu applies it at once).
+    options.controls.bindings["jump"] = {"J"};
+    apply();
+    EXPECT_EQ(options.controlsRevision, revision + 3);
+    EXPECT_EQ(options.compiledBindings, compileBindings(options.controls));
 }
 
 TEST_F(Apply, GameSwitchesReachTheWorldOnEveryCall) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <vector>
@@ -65,7 +66,7 @@ public:
     /// Keeps the first `n` values; new ones are null.
     void resize(size_t n) {
         if (n > storage_.size()) grow(n);
-        std::fill(storage_.begin() + std::ptrdiff_t(std::min(n, size_)), storage_.begin() + std::ptrdiff_t(n), Value{});
+        if (n > size_) nullOut(size_, n);
         size_ = n;
     }
     /// `n` copies of `v`.
@@ -94,6 +95,13 @@ public:
     }
 
 private:
+    /// Makes the values [first, last) of the storage null: the null value
+    /// is all zero bytes (kind Number, every field 0, no text), so this is
+    /// one clear of memory rather than a store per field.
+    void nullOut(size_t first, size_t last) {
+        std::memset(static_cast<void*>(storage_.data() + first), 0, (last - first) * sizeof(Value));
+    }
+
     std::vector<Value> storage_; ///< filled to its capacity; the first size_ are on the stack
     size_t size_ = 0;
 };

@@ -72,6 +72,13 @@ public:
         hint = uint32_t(it - entries_.begin());
         return it->second;
     }
+    /// Asks the processor to fetch the first entries into its cache (a
+    /// hint: nothing changes).
+    void prefetch() const {
+#if defined(__GNUC__)
+        __builtin_prefetch(entries_.data());
+#endif
+    }
     size_t count(uint32_t slot) const { return find(slot) != end() ? 1 : 0; }
     bool contains(uint32_t slot) const { return find(slot) != end(); }
     /// The word of `slot`; throws std::out_of_range when absent.

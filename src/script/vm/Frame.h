@@ -16,7 +16,7 @@ namespace qz::script::vm {
 struct Frame {
     Instance* instance = nullptr;       ///< not owned; the runtime keeps instances alive while machines run
     const Function* function = nullptr; ///< not owned; inside the instance's program
-    std::vector<Value> locals;          ///< indexed by slot
+    ValueStack locals;                  ///< indexed by slot
     ValueStack stack;                   ///< the operand stack, top at the back
     size_t pc = 0;                      ///< index into function->code of the next instruction
     /// The Object value of the instance's uid, kept for calls on the frame's
@@ -126,7 +126,7 @@ public:
 private:
     /// Frees a dropped frame's storage when it is too large to keep.
     static void release(Frame& f) {
-        if (f.locals.capacity() > kKeptCapacity) std::vector<Value>().swap(f.locals);
+        if (f.locals.capacity() > kKeptCapacity) f.locals.release();
         if (f.stack.capacity() > kKeptCapacity) f.stack.release();
     }
 

@@ -46,7 +46,7 @@ std::string_view textOf(const Value& v) {
     return v.kind == ValueKind::String && v.text ? std::string_view(*v.text) : std::string_view();
 }
 
-void growTo(std::vector<Value>& locals, size_t size) {
+void growTo(ValueStack& locals, size_t size) {
     if (locals.size() < size) locals.resize(size);
 }
 
@@ -108,7 +108,7 @@ bool Machine::store(const Value& destination, const Value& value) {
     const Value w = resolve(value);
     if (destination.kind == ValueKind::LocalRef && destination.frame < frames_.size()) {
         if (destination.slot >= kMaxLocals) return false;
-        std::vector<Value>& locals = frames_[destination.frame].locals;
+        ValueStack& locals = frames_[destination.frame].locals;
         growTo(locals, size_t(destination.slot) + 1);
         locals[destination.slot] = w;
         return true;

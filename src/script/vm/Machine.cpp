@@ -23,7 +23,7 @@ const Function* classBody(const Program& program, int classId) {
     return nullptr;
 }
 
-void growTo(std::vector<Value>& locals, size_t size) {
+void growTo(ValueStack& locals, size_t size) {
     if (locals.size() < size) locals.resize(size);
 }
 
@@ -76,6 +76,9 @@ const Function* Machine::entry(const Instance& instance, int handler) {
 }
 
 bool Machine::start(Instance& instance, int handler, const Value* args, size_t count) {
+    // A handler reads its own fields first of all: they are fetched while
+    // the handler is looked up and its frame made.
+    instance.fields.prefetch();
     if (!instance.program) return false;
     const Function* f = entry(instance, handler);
     if (!f) return true;
@@ -138,7 +141,13 @@ int Machine::call(Instance& self, const Function& function, Frame& caller, const
     }
     const size_t consumed = n + (toDestination ? 1 : 0);
     const auto finish = [&](const Value& result) {
-        const bool stored = !toDestination || store(stack[argsAt - 1], result);
+        // A Number, the common result, is stored in line (store() would
+        // try the same first).
+        bool stored = true;
+        if (toDestination) {
+            const Value& destination = stack[argsAt - 1];
+            stored = (result.kind == ValueKind::Number && storeNumber(destination, result.number)) || store(destination, result);
+        }
         stack.setEnd(stack.data() + (argsAt - (toDestination ? 1 : 0)));
         return stored ? 1 : 0;
     };

@@ -90,7 +90,7 @@ public:
             return true;
         }
         if (destination.kind != ValueKind::LocalRef || destination.frame >= frames_.size() || slot >= kMaxLocals) return false;
-        std::vector<Value>& locals = frames_[destination.frame].locals;
+        ValueStack& locals = frames_[destination.frame].locals;
         if (locals.size() <= slot) locals.resize(size_t(slot) + 1);
         locals[slot] = Value::makeNumber(n);
         return true;

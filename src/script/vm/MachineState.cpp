@@ -95,7 +95,7 @@ bool Machine::restore(const nlohmann::json& state) {
             f.instance = instance;
             f.function = function;
             f.pc = size_t(pc);
-            f.locals = std::move(locals);
+            f.locals = ValueStack(std::move(locals));
             f.stack = ValueStack(std::move(stack));
         }
         steps_ = savedUint64(state.at("steps"));

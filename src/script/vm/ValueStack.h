@@ -4,17 +4,20 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
 namespace qz::script::vm {
 
-/// A frame's operand stack: the values in order, top at the back, with the
-/// std::vector calls the machine and its callers use. Its storage is always
-/// filled to its capacity and the size kept apart, so the interpreter can
-/// hold the top in a register while a frame runs and hand it back
-/// (setEnd) before anything else reads the stack.
+/// A frame's operand stack or its locals: the values in order (the stack's
+/// top at the back), with the std::vector calls the machine and its callers
+/// use. Its storage is always filled to its capacity and the size kept
+/// apart, so the interpreter can hold the top in a register while a frame
+/// runs and hand it back (setEnd) before anything else reads the stack, and
+/// growing within the capacity (a store to a local past the frame's
+/// declared ones) is a fill of the new values, done in line.
 class ValueStack {
 public:
     ValueStack() = default;
@@ -63,7 +66,14 @@ public:
     /// Keeps the first `n` values; new ones are null.
     void resize(size_t n) {
         if (n > storage_.size()) grow(n);
-        std::fill(storage_.begin() + std::ptrdiff_t(std::min(n, size_)), storage_.begin() + std::ptrdiff_t(n), Value{});
+        if (n > size_) nullOut(size_, n);
+        size_ = n;
+    }
+    /// `n` copies of `v`.
+    void assign(size_t n, const Value& v) {
+        const Value copy = v; // `v` may lie in the storage
+        if (n > storage_.size()) grow(n);
+        std::fill(storage_.begin(), storage_.begin() + std::ptrdiff_t(n), copy);
         size_ = n;
     }
     void assign(const Value* first, const Value* last) {
@@ -85,6 +95,13 @@ public:
     }
 
 private:
+    /// Makes the values [first, last) of the storage null: the null value
+    /// is all zero bytes (kind Number, every field 0, no text), so this is
+    /// one clear of memory rather than a store per field.
+    void nullOut(size_t first, size_t last) {
+        std::memset(static_cast<void*>(storage_.data() + first), 0, (last - first) * sizeof(Value));
+    }
+
     std::vector<Value> storage_; ///< filled to its capacity; the first size_ are on the stack
     size_t size_ = 0;
 };

@@ -263,7 +263,7 @@ TEST(Machine, StartPlacesSelfArgumentsAndTypedLocals) {
     EXPECT_TRUE(isNumber(vm.frame().locals[4], 4));
 
     ASSERT_TRUE(vm.start(7, 2));
-    const std::vector<Value>& l = vm.frame().locals;
+    const ValueStack& l = vm.frame().locals;
     ASSERT_EQ(l.size(), 21u);
     EXPECT_TRUE(isNumber(l[4], 5));
     EXPECT_EQ(l[8].kind, ValueKind::Object);

@@ -46,5 +46,22 @@ TEST(ValueStack, ResizeAssignSetEndAndAt) {
     EXPECT_EQ(s.capacity(), 0u);
 }
 
+// As a frame's locals: a reused frame's storage still holds the last run's
+// values, and none of them may show through a fill or a growth.
+TEST(ValueStack, FillsAndGrowthOverOldValuesGiveOnlyTheNewOnes) {
+    ValueStack s;
+    s.assign(3, Value::makeObject(4));
+    s[2] = Value::makeNumber(6);
+    s.assign(40, s[2]); // the value lies in the storage that grows
+    ASSERT_EQ(s.size(), 40u);
+    for (const Value& v : s) EXPECT_TRUE(v.kind == ValueKind::Number && v.number == 6);
+
+    s.clear();
+    s.assign(1, Value{});
+    s.resize(13);
+    ASSERT_EQ(s.size(), 13u);
+    for (const Value& v : s) EXPECT_TRUE(v.isNull());
+}
+
 } // namespace
 } // namespace qz::script::vm

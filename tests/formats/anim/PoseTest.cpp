@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <limits>
 
 namespace qz::anim {
@@ -278,7 +279,7 @@ TEST(Sample, MatricesInOnePassAreTheSampledPosesBoneMatricesBitForBit) {
                         const std::vector<glm::mat4> expected = boneMatrices(*skeleton, pose.data(), pose.size());
                         // A buffer that held other matrices, fewer and more than asked.
                         std::vector<glm::mat4> matrices(held, glm::mat4(std::numeric_limits<float>::quiet_NaN()));
-                        sampleBoneMatrices(*c, *skeleton, loop, t, matrices);
+                        sampleBoneMatrices(ChannelTable(*c), *skeleton, loop, t, matrices);
                         ASSERT_EQ(matrices.size(), expected.size());
                         EXPECT_EQ(std::memcmp(matrices.data(), expected.data(), expected.size() * sizeof(glm::mat4)), 0);
                     }
@@ -318,6 +319,8 @@ TEST(Sample, MatricesInOnePassMatchAcrossTheShortWayBoundAndBlockEdges) {
         scene::Skeleton skeleton;
         for (size_t b = 0; b < bones; ++b)
             skeleton.bones.push_back({int(b) - 1 - int(b % 7 == 3), glm::vec3(float(b), 1.0f, -2.0f)});
+        const ChannelTable table(clip);
+        const std::vector<glm::vec3> rest = restPositions(skeleton);
         for (bool loop : {false, true})
             for (int step = -3; step < 48; ++step) {
                 const double t = double(step) * 0.005;
@@ -325,9 +328,21 @@ TEST(Sample, MatricesInOnePassMatchAcrossTheShortWayBoundAndBlockEdges) {
                 const Pose pose = clip.sample(skeleton, loop, t);
                 const std::vector<glm::mat4> expected = boneMatrices(skeleton, pose.data(), pose.size());
                 std::vector<glm::mat4> matrices;
-                sampleBoneMatrices(clip, skeleton, loop, t, matrices);
+                sampleBoneMatrices(table, skeleton, loop, t, matrices);
                 ASSERT_EQ(matrices.size(), expected.size());
                 ASSERT_EQ(std::memcmp(matrices.data(), expected.data(), expected.size() * sizeof(glm::mat4)), 0);
+                // With the skin matrices in the same pass, over all rest
+                // positions and over fewer (zero past them).
+                for (const size_t held : {rest.size(), rest.size() - 1}) {
+                    std::vector<glm::mat4> skin;
+                    skinMatrices(rest.data(), held, expected.data(), expected.size(), skin);
+                    std::vector<glm::mat4> both(3, glm::mat4(nan)), skinned(12, glm::mat4(nan));
+                    sampleBoneMatrices(table, skeleton, loop, t, std::span(rest.data(), held), both, skinned);
+                    ASSERT_EQ(both.size(), expected.size());
+                    ASSERT_EQ(skinned.size(), skin.size());
+                    ASSERT_EQ(std::memcmp(both.data(), expected.data(), expected.size() * sizeof(glm::mat4)), 0);
+                    ASSERT_EQ(std::memcmp(skinned.data(), skin.data(), skin.size() * sizeof(glm::mat4)), 0) << held;
+                }
             }
     }
 }

@@ -52,6 +52,7 @@ void readClips(const vrx::Drm& drm, UberAnims& anims) {
         } catch (const vrx::FormatError&) {
         }
     }
+    for (const anim::Clip& clip : anims.clips) anims.tables.emplace_back(clip);
 }
 
 /// The clip-set table at DTP +92/+96; every read is bounded by the DTP.

@@ -209,9 +209,15 @@ void computePose(UberPose& pose, const UberPoseInputs& in, const std::shared_ptr
     pose.time = in.time;
     pose.loop = in.loop;
     pose.base = in.base;
-    anim::sampleBoneMatrices(in.anims->clips[size_t(in.clip)], *skeleton, in.loop, double(in.time), pose.bones);
-    if (in.base != glm::mat4(1.0f))
-        for (glm::mat4& b : pose.bones) b = in.base * b;
+    const size_t clip = size_t(in.clip);
+    const anim::ChannelTable built = clip < in.anims->tables.size() ? anim::ChannelTable() : anim::ChannelTable(in.anims->clips[clip]);
+    const anim::ChannelTable& table = clip < in.anims->tables.size() ? in.anims->tables[clip] : built;
+    if (in.base == glm::mat4(1.0f)) {
+        anim::sampleBoneMatrices(table, *skeleton, in.loop, double(in.time), pose.rest, pose.bones, pose.skin);
+        return;
+    }
+    anim::sampleBoneMatrices(table, *skeleton, in.loop, double(in.time), pose.bones);
+    for (glm::mat4& b : pose.bones) b = in.base * b;
     anim::skinMatrices(pose.rest.data(), pose.rest.size(), pose.bones.data(), pose.bones.size(), pose.skin);
 }
 

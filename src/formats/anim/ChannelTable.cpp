@@ -4,6 +4,15 @@
 
 namespace qz::anim {
 
+bool ChannelTable::fits(const Clip& clip) {
+    size_t stored = 0;
+    for (const BoneTrack& track : clip.tracks)
+        for (const std::vector<float>& channel : track.channels) stored += channel.size() * sizeof(float);
+    const size_t groups = (clip.tracks.size() + 3) / 4;
+    const size_t table = size_t(clip.frameCount) * groups * sizeof(Frame) + (size_t(clip.frameCount) + 1) * groups * sizeof(From);
+    return table <= 16 * stored + (size_t(1) << 20);
+}
+
 ChannelTable::ChannelTable(const Clip& clip) {
     if (clip.frameCount == 0 || clip.frameTicks == 0) return;
     frameCount_ = clip.frameCount;

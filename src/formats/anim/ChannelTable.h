@@ -40,6 +40,11 @@ public:
     /// empty table.
     explicit ChannelTable(const Clip& clip);
 
+    /// Whether the table of `clip` takes at most 16 times the memory of the
+    /// values the clip stores, plus 1 MiB: a clip that stores few of its
+    /// channels (in a long clip of many bones) is better sampled itself.
+    static bool fits(const Clip& clip);
+
     uint16_t frameCount() const { return frameCount_; } ///< as the clip's; 0 when empty
     uint16_t frameTicks() const { return frameTicks_; } ///< as the clip's; 0 when empty
     /// Groups of four bones the table holds (the clip's tracks, rounded up).

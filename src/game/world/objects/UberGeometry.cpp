@@ -210,14 +210,20 @@ void computePose(UberPose& pose, const UberPoseInputs& in, const std::shared_ptr
     pose.loop = in.loop;
     pose.base = in.base;
     const size_t clip = size_t(in.clip);
-    const anim::ChannelTable built = clip < in.anims->tables.size() ? anim::ChannelTable() : anim::ChannelTable(in.anims->clips[clip]);
-    const anim::ChannelTable& table = clip < in.anims->tables.size() ? in.anims->tables[clip] : built;
-    if (in.base == glm::mat4(1.0f)) {
-        anim::sampleBoneMatrices(table, *skeleton, in.loop, double(in.time), pose.rest, pose.bones, pose.skin);
+    const std::optional<anim::ChannelTable>* table = clip < in.anims->tables.size() ? &in.anims->tables[clip] : nullptr;
+    if (table && *table && in.base == glm::mat4(1.0f)) {
+        anim::sampleBoneMatrices(**table, *skeleton, in.loop, double(in.time), pose.rest, pose.bones, pose.skin);
         return;
     }
-    anim::sampleBoneMatrices(table, *skeleton, in.loop, double(in.time), pose.bones);
-    for (glm::mat4& b : pose.bones) b = in.base * b;
+    if (table && *table) {
+        anim::sampleBoneMatrices(**table, *skeleton, in.loop, double(in.time), pose.bones);
+    } else {
+        // Without its table the clip itself is sampled: the same bits.
+        const anim::Pose sampled = in.anims->clips[clip].sample(*skeleton, in.loop, double(in.time));
+        pose.bones = anim::boneMatrices(*skeleton, sampled.data(), sampled.size());
+    }
+    if (in.base != glm::mat4(1.0f))
+        for (glm::mat4& b : pose.bones) b = in.base * b;
     anim::skinMatrices(pose.rest.data(), pose.rest.size(), pose.bones.data(), pose.bones.size(), pose.skin);
 }
 

@@ -81,9 +81,10 @@ struct UberClipSet {
 struct UberAnims {
     std::vector<anim::Clip> clips;   ///< one per animation of the object, in list order
     /// Parallel to clips: each clip's channel table, which the sections'
-    /// poses are sampled from; a clip is only ever changed with its table
-    /// (setClip).
-    std::vector<anim::ChannelTable> tables;
+    /// poses are sampled from, absent where it does not fit
+    /// (ChannelTable::fits: the clip itself is sampled); a clip is only
+    /// ever changed with its table (setClip).
+    std::vector<std::optional<anim::ChannelTable>> tables;
     std::vector<std::string> names;  ///< parallel to clips
     std::vector<UberClipSet> clipSets;
     std::map<int, std::shared_ptr<const scene::Skeleton>> skeletons; ///< model index -> skeleton
@@ -93,7 +94,8 @@ struct UberAnims {
     void setClip(size_t index, anim::Clip clip) {
         clips.at(index) = std::move(clip);
         tables.resize(clips.size());
-        tables[index] = anim::ChannelTable(clips[index]);
+        tables[index].reset();
+        if (anim::ChannelTable::fits(clips[index])) tables[index].emplace(clips[index]);
     }
 };
 

@@ -121,7 +121,7 @@ struct DoorScene : ObjectsScene {
             game::UberState& state = world.uberStates_.at(uid);
             state.sections.resize(kSections, state.sections.back());
             for (int m = 0; m < 2; ++m) state.anims->skeletons[m] = skeleton;
-            if (k == 0) state.anims->clips.at(0) = turningClip();
+            if (k == 0) state.anims->setClip(0, turningClip());
             for (int s = 0; s < kSections; ++s) {
                 world.startUberSectionClip(uid, s, 0, 0, true);
                 state.sections[size_t(s)].clipTime = float((k * 7 + s * 13) % 60) / 60.0f;

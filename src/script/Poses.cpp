@@ -32,15 +32,21 @@ std::optional<std::vector<glm::mat4>> clipPose(const Object& o) {
     return skinPose((*o.clips)[index], *o.skeleton, o.state == 2, o.t);
 }
 
-} // namespace
-
-std::optional<std::vector<glm::mat4>> Runtime::objectBoneMatrices(const Object& object) const {
+/// The object's body matrix, moved by its offset turned with its angles.
+glm::mat4 bodyMatrix(const Object& object) {
     glm::mat4 w = object.motion;
     const glm::vec3& offset = object.offset;
     if (!(offset.x == 0.0f) || !(offset.y == 0.0f) || !(offset.z == 0.0f)) {
         const glm::vec3 moved = transform::eulerMatrix({object.angles.x, object.angles.y}, object.angles.z) * offset;
         w = glm::translate(glm::mat4(1.0f), moved) * w;
     }
+    return w;
+}
+
+} // namespace
+
+std::optional<std::vector<glm::mat4>> Runtime::objectBoneMatrices(const Object& object) const {
+    const glm::mat4 w = bodyMatrix(object);
     const auto times = [&](std::vector<glm::mat4> ms) {
         for (glm::mat4& m : ms) m = w * m;
         return ms;
@@ -52,6 +58,19 @@ std::optional<std::vector<glm::mat4>> Runtime::objectBoneMatrices(const Object& 
     if (identity) return pose;
     if (pose) return times(std::move(*pose));
     return std::vector<glm::mat4>{w};
+}
+
+std::optional<glm::mat4> Runtime::objectBoneMatrix(const Object& object, int32_t segment) const {
+    const auto pick = [segment](const std::vector<glm::mat4>& list) {
+        return list[segment < 0 ? list.size() - 1 : std::min(size_t(segment), list.size() - 1)];
+    };
+    if (object.records.empty()) {
+        const std::optional<std::vector<glm::mat4>> bones = objectBoneMatrices(object);
+        if (!bones || bones->empty()) return std::nullopt;
+        return pick(*bones);
+    }
+    const glm::mat4 w = bodyMatrix(object);
+    return w * pick(object.records);
 }
 
 std::string Runtime::currentHintName() const {

@@ -213,6 +213,10 @@ public:
     /// The object's world-space bone matrices, or a single world matrix;
     /// absent when it is drawn without a pose.
     std::optional<std::vector<glm::mat4>> objectBoneMatrices(const Object& object) const;
+    /// Matrix `segment` of objectBoneMatrices (a negative segment, or one
+    /// past the end, takes the last); absent when that is absent or empty.
+    /// A held pose gives it without the other matrices.
+    std::optional<glm::mat4> objectBoneMatrix(const Object& object, int32_t segment) const;
     /// The ObjectBase flags of a model's file, 0 when it cannot be had; cached.
     uint32_t modelBaseFlags(const std::string& model);
     /// The help hint the scripts select ("hint_" and two characters), or "".

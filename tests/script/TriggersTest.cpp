@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include "script/Transforms.h"
 #include "transform/EulerMatrix.h"
 
@@ -285,6 +287,41 @@ TEST(Poses, WorldMatrixWithoutAPose) {
     const glm::mat4 record = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f));
     o.records = {record, glm::mat4(1.0f)};
     EXPECT_EQ(*rt.objectBoneMatrices(o), (std::vector<glm::mat4>{w * record, w}));
+}
+
+TEST(Poses, OneMatrixIsThatOfTheWholeListBitForBit) {
+    NativeRig rig;
+    Runtime& rt = rig.rt();
+    Object o = std::move(rig.object(1));
+    // Without a pose or world matrix: nothing, as for the whole list.
+    EXPECT_FALSE(rt.objectBoneMatrix(o, 0));
+    o.angles = glm::vec3(0.3f, -0.2f, 1.1f);
+    o.motion = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0, 2, 0)), 0.7f, glm::vec3(0, 0, 1));
+    const std::vector<glm::mat4> records = {glm::scale(glm::mat4(1.0f), glm::vec3(2.0f)),
+                                            glm::translate(glm::mat4(1.0f), glm::vec3(1, -3, 5)),
+                                            glm::rotate(glm::mat4(1.0f), 1.3f, glm::vec3(1, 1, 0))};
+    struct Case {
+        const char* what;
+        glm::vec3 offset;
+        std::vector<glm::mat4> records;
+    };
+    const Case cases[] = {
+        {"held pose, no offset", glm::vec3(0.0f), records},
+        {"held pose moved by a turned offset", glm::vec3(1.5f, 0.25f, -4.0f), records},
+        {"no pose: the world matrix alone", glm::vec3(1.0f, 0.0f, 0.0f), {}},
+    };
+    for (const Case& c : cases) {
+        o.offset = c.offset;
+        o.records = c.records;
+        const std::vector<glm::mat4> all = *rt.objectBoneMatrices(o);
+        // A negative segment or one past the end takes the last matrix.
+        for (const int segment : {0, 1, 2, 3, 40, -1}) {
+            const size_t expected = segment < 0 ? all.size() - 1 : std::min(size_t(segment), all.size() - 1);
+            const std::optional<glm::mat4> one = rt.objectBoneMatrix(o, segment);
+            ASSERT_TRUE(one) << c.what;
+            EXPECT_EQ(std::memcmp(&*one, &all[expected], sizeof(glm::mat4)), 0) << c.what << " segment " << segment;
+        }
+    }
 }
 
 TEST(Poses, HintNames) {

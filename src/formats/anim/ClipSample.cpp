@@ -22,7 +22,10 @@ FramePair framePair(uint16_t frameCount, uint16_t frameTicks, bool loop, double 
     const double ticks = frameTicks;
     const double length = double(frameCount) * ticks;
     double t = seconds * kTicksPerSecond;
-    if (loop) {
+    // A time already inside the loop from a 1024th of it on comes out of
+    // the wrapping below unchanged (t + length is exact in long double),
+    // so it skips it.
+    if (loop && !(t >= length * (1.0 / 1024.0) && t < length)) {
         const long double l = length;
         t = double(std::fmod(std::fmod(static_cast<long double>(t), l) + l, l));
     }

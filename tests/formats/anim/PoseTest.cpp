@@ -1,5 +1,6 @@
 #include "formats/anim/BoneMatrices.h"
 #include "formats/anim/Clip.h"
+#include "formats/anim/ClipFrames.h"
 #include "formats/anim/ClipMatrices.h"
 #include "formats/anim/Pose.h"
 #include "formats/anim/Rotation.h"
@@ -9,8 +10,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <limits>
 
 namespace qz::anim {
@@ -278,7 +281,7 @@ TEST(Sample, MatricesInOnePassAreTheSampledPosesBoneMatricesBitForBit) {
                         const std::vector<glm::mat4> expected = boneMatrices(*skeleton, pose.data(), pose.size());
                         // A buffer that held other matrices, fewer and more than asked.
                         std::vector<glm::mat4> matrices(held, glm::mat4(std::numeric_limits<float>::quiet_NaN()));
-                        sampleBoneMatrices(*c, *skeleton, loop, t, matrices);
+                        sampleBoneMatrices(ChannelTable(*c), *skeleton, loop, t, matrices);
                         ASSERT_EQ(matrices.size(), expected.size());
                         EXPECT_EQ(std::memcmp(matrices.data(), expected.data(), expected.size() * sizeof(glm::mat4)), 0);
                     }
@@ -318,6 +321,8 @@ TEST(Sample, MatricesInOnePassMatchAcrossTheShortWayBoundAndBlockEdges) {
         scene::Skeleton skeleton;
         for (size_t b = 0; b < bones; ++b)
             skeleton.bones.push_back({int(b) - 1 - int(b % 7 == 3), glm::vec3(float(b), 1.0f, -2.0f)});
+        const ChannelTable table(clip);
+        const std::vector<glm::vec3> rest = restPositions(skeleton);
         for (bool loop : {false, true})
             for (int step = -3; step < 48; ++step) {
                 const double t = double(step) * 0.005;
@@ -325,10 +330,89 @@ TEST(Sample, MatricesInOnePassMatchAcrossTheShortWayBoundAndBlockEdges) {
                 const Pose pose = clip.sample(skeleton, loop, t);
                 const std::vector<glm::mat4> expected = boneMatrices(skeleton, pose.data(), pose.size());
                 std::vector<glm::mat4> matrices;
-                sampleBoneMatrices(clip, skeleton, loop, t, matrices);
+                sampleBoneMatrices(table, skeleton, loop, t, matrices);
                 ASSERT_EQ(matrices.size(), expected.size());
                 ASSERT_EQ(std::memcmp(matrices.data(), expected.data(), expected.size() * sizeof(glm::mat4)), 0);
+                // With the skin matrices in the same pass, over all rest
+                // positions and over fewer (zero past them).
+                for (const size_t held : {rest.size(), rest.size() - 1}) {
+                    std::vector<glm::mat4> skin;
+                    skinMatrices(rest.data(), held, expected.data(), expected.size(), skin);
+                    std::vector<glm::mat4> both(3, glm::mat4(nan)), skinned(12, glm::mat4(nan));
+                    sampleBoneMatrices(table, skeleton, loop, t, std::span(rest.data(), held), both, skinned);
+                    ASSERT_EQ(both.size(), expected.size());
+                    ASSERT_EQ(skinned.size(), skin.size());
+                    ASSERT_EQ(std::memcmp(both.data(), expected.data(), expected.size() * sizeof(glm::mat4)), 0);
+                    ASSERT_EQ(std::memcmp(skinned.data(), skin.data(), skin.size() * sizeof(glm::mat4)), 0) << held;
+                }
             }
+    }
+}
+
+TEST(Sample, LoopedTimesPairUpAsTheLongDoubleWrapGivesThem) {
+    // The wrap into [0, length) of a looping clip, in long double as ever:
+    // times inside the loop skip it where it changes nothing.
+    const auto reference = [](uint16_t frames, uint16_t ticks, double seconds) {
+        const double length = double(frames) * double(ticks);
+        const long double l = length;
+        double t = double(std::fmod(std::fmod(static_cast<long double>(seconds * 3000.0), l) + l, l));
+        if (std::isnan(t)) t = 0.0;
+        t = std::clamp(t, 0.0, length);
+        const size_t last = frames - 1u;
+        const size_t k = std::min(last, size_t(t / ticks));
+        const float weight = float(std::min(1.0, (t - double(k) * ticks) / ticks));
+        return k >= 1 ? detail::FramePair{k - 1, k, weight} : detail::FramePair{last, 0, weight};
+    };
+    const std::pair<uint16_t, uint16_t> clips[] = {{30, 100}, {1, 1}, {4, 50}, {7, 3}, {65535, 65535}};
+    for (const auto& [frames, ticks] : clips) {
+        const double length = double(frames) * double(ticks);
+        std::vector<double> ticksAt = {0.0, -0.0, 1e-300, 5e-324, 1e-12, length, -length, 3.5 * length, -0.25 * length, 1e30};
+        for (const double at : {length / 1024.0, length / 2048.0, length / 4096.0, length / 3.0, length})
+            for (double up = at, down = at, n = 0; n < 4; ++n) {
+                ticksAt.push_back(up);
+                ticksAt.push_back(down);
+                up = std::nextafter(up, 2.0 * length);
+                down = std::nextafter(down, -1.0);
+            }
+        for (int k = 1; k < 1024; k += 37) ticksAt.push_back(length * k / 1024.0 * (1.0 + 1e-9));
+        // Below a 1024th of the loop the long double sum rounds.
+        for (double t = length * 1e-6; t < length / 512.0; t *= 1.01) ticksAt.push_back(t);
+        for (const double t : ticksAt) {
+            const double seconds = t / 3000.0;
+            const detail::FramePair got = detail::framePair(frames, ticks, true, seconds);
+            const detail::FramePair want = reference(frames, ticks, seconds);
+            EXPECT_EQ(got.first, want.first) << frames << "x" << ticks << " at " << t;
+            EXPECT_EQ(got.second, want.second) << frames << "x" << ticks << " at " << t;
+            EXPECT_EQ(std::memcmp(&got.weight, &want.weight, sizeof(float)), 0) << frames << "x" << ticks << " at " << t;
+        }
+    }
+}
+
+TEST(ChannelTable, FitsUnlessTheClipStoresFewOfItsChannels) {
+    // frames, bones, stored channels a bone (on every `every`-th bone)
+    struct Case {
+        const char* what;
+        uint16_t frames;
+        size_t bones;
+        int channels;
+        size_t every;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"rotations of every bone", 30, 40, 3, 1, true},
+        {"one channel a bone, long", 20000, 255, 1, 1, true},
+        {"nothing stored, short", 30, 40, 0, 1, true},
+        {"one channel of one bone in four, long", 20000, 255, 1, 4, false},
+        {"one channel of one bone, longest", 65535, 255, 1, 255, false},
+    };
+    for (const Case& c : cases) {
+        Clip clip;
+        clip.frameCount = c.frames;
+        clip.frameTicks = 100;
+        clip.tracks.resize(c.bones);
+        for (size_t b = 0; b < c.bones; b += c.every)
+            for (int k = 0; k < c.channels; ++k) clip.tracks[b].channels[size_t(k)].assign(c.frames, 0.5f);
+        EXPECT_EQ(ChannelTable::fits(clip), c.fits) << c.what;
     }
 }
 

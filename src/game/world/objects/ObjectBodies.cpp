@@ -320,8 +320,8 @@ void World::syncAttachedPieces() {
                 if (j >= 0) jm = jm * uberJointMatrix(s.joints.at(j));
                 x = glm::inverse(r.base) * jm * r.base;
                 o->motion = x;
-            } else if (const std::optional<std::vector<glm::mat4>> bones = script.objectBoneMatrices(*o); bones && !bones->empty()) {
-                x = pick(*bones, r.segment);
+            } else if (const std::optional<glm::mat4> bone = script.objectBoneMatrix(*o, r.segment)) {
+                x = *bone;
             }
         }
         collision.pieces[i].transform = r.base * x * r.local;
@@ -348,8 +348,8 @@ void World::syncAttachedPieces() {
             if (r.section >= 0 || r.joint >= 0 || !script.markers().contains(r.uid)) continue;
             const script::Object* o = script.findObject(r.uid);
             if (!o) continue;
-            if (const std::optional<std::vector<glm::mat4>> bones = script.objectBoneMatrices(*o); bones && !bones->empty())
-                collision.pieces[i].transform = r.base * pick(*bones, r.segment) * r.local;
+            if (const std::optional<glm::mat4> bone = script.objectBoneMatrix(*o, r.segment))
+                collision.pieces[i].transform = r.base * *bone * r.local;
         }
     }
 }

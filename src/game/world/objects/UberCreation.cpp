@@ -52,6 +52,9 @@ void readClips(const vrx::Drm& drm, UberAnims& anims) {
         } catch (const vrx::FormatError&) {
         }
     }
+    anims.tables.resize(anims.clips.size());
+    for (size_t c = 0; c < anims.clips.size(); ++c)
+        if (anim::ChannelTable::fits(anims.clips[c])) anims.tables[c].emplace(anims.clips[c]);
 }
 
 /// The clip-set table at DTP +92/+96; every read is bounded by the DTP.

@@ -209,7 +209,19 @@ void computePose(UberPose& pose, const UberPoseInputs& in, const std::shared_ptr
     pose.time = in.time;
     pose.loop = in.loop;
     pose.base = in.base;
-    anim::sampleBoneMatrices(in.anims->clips[size_t(in.clip)], *skeleton, in.loop, double(in.time), pose.bones);
+    const size_t clip = size_t(in.clip);
+    const std::optional<anim::ChannelTable>* table = clip < in.anims->tables.size() ? &in.anims->tables[clip] : nullptr;
+    if (table && *table && in.base == glm::mat4(1.0f)) {
+        anim::sampleBoneMatrices(**table, *skeleton, in.loop, double(in.time), pose.rest, pose.bones, pose.skin);
+        return;
+    }
+    if (table && *table) {
+        anim::sampleBoneMatrices(**table, *skeleton, in.loop, double(in.time), pose.bones);
+    } else {
+        // Without its table the clip itself is sampled: the same bits.
+        const anim::Pose sampled = in.anims->clips[clip].sample(*skeleton, in.loop, double(in.time));
+        pose.bones = anim::boneMatrices(*skeleton, sampled.data(), sampled.size());
+    }
     if (in.base != glm::mat4(1.0f))
         for (glm::mat4& b : pose.bones) b = in.base * b;
     anim::skinMatrices(pose.rest.data(), pose.rest.size(), pose.bones.data(), pose.bones.size(), pose.skin);

@@ -4,6 +4,7 @@
 // the engaged joints (the physics scene reads and writes them in place), the
 // joint watches, and the animation set shared by every uid of one model name.
 
+#include "formats/anim/ChannelTable.h"
 #include "formats/anim/Clip.h"
 #include "physics/DrivenBodies.h"
 #include "physics/Multibody.h"
@@ -18,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::game {
@@ -78,10 +80,23 @@ struct UberClipSet {
 /// uid with that name (World::UberAnims).
 struct UberAnims {
     std::vector<anim::Clip> clips;   ///< one per animation of the object, in list order
+    /// Parallel to clips: each clip's channel table, which the sections'
+    /// poses are sampled from, absent where it does not fit
+    /// (ChannelTable::fits: the clip itself is sampled); a clip is only
+    /// ever changed with its table (setClip).
+    std::vector<std::optional<anim::ChannelTable>> tables;
     std::vector<std::string> names;  ///< parallel to clips
     std::vector<UberClipSet> clipSets;
     std::map<int, std::shared_ptr<const scene::Skeleton>> skeletons; ///< model index -> skeleton
     std::vector<std::optional<glm::mat4>> rootMotion; ///< per clip, the root bone's motion over one play
+
+    /// Replaces clip `index` (std::out_of_range past the clips) and its table.
+    void setClip(size_t index, anim::Clip clip) {
+        clips.at(index) = std::move(clip);
+        tables.resize(clips.size());
+        tables[index].reset();
+        if (anim::ChannelTable::fits(clips[index])) tables[index].emplace(clips[index]);
+    }
 };
 
 /// The run-time state of one uber object.

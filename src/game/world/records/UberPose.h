@@ -10,8 +10,11 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-#include <map>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,7 +53,15 @@ struct UberPose {
     }
 };
 
-/// (uid, section) -> the section's last pose.
-using UberPoseCache = std::map<std::pair<int, int>, UberPose>;
+/// The hash of a (uid, section) key.
+struct UberPoseKeyHash {
+    size_t operator()(const std::pair<int, int>& key) const {
+        return std::hash<uint64_t>{}(uint64_t(uint32_t(key.first)) << 32 | uint32_t(key.second));
+    }
+};
+
+/// (uid, section) -> the section's last pose. Only looked up and pruned,
+/// never walked in order.
+using UberPoseCache = std::unordered_map<std::pair<int, int>, UberPose, UberPoseKeyHash>;
 
 } // namespace qz::game

@@ -601,8 +601,10 @@ TEST(ObjectTick, SectionClipsWithRootMotionLoopOncePerCompletedLoop) {
         ObjectWorld w;
         ASSERT_NE(w.world.uberObject(w.object(101)), nullptr);
         UberState& s = w.world.uberStates_.at(101);
-        s.anims->clips[0].frameCount = c.frames;
-        s.anims->clips[0].frameTicks = 100;
+        anim::Clip clip = s.anims->clips[0];
+        clip.frameCount = c.frames;
+        clip.frameTicks = 100;
+        s.anims->setClip(0, std::move(clip));
         s.anims->rootMotion[0] = glm::translate(glm::mat4(1.0f), glm::vec3(5, 0, 0));
         UberSectionState& leaf = s.sections[door::kLeaf];
         leaf.clip = 0;

@@ -35,6 +35,11 @@ TEST(UberCreation, MakesTheRecordsOnceAndSharesTheFileAndClipsByName) {
     ASSERT_EQ(anims.clips.size(), 1u);
     EXPECT_EQ(anims.names, std::vector<std::string>{"open"});
     EXPECT_EQ(double(anims.clips[0].frameCount) * anims.clips[0].frameTicks / 3000.0, 1.0);
+    // Each clip's channel table, which the section poses are sampled from.
+    ASSERT_EQ(anims.tables.size(), 1u);
+    ASSERT_TRUE(anims.tables[0]);
+    EXPECT_EQ(anims.tables[0]->frameCount(), anims.clips[0].frameCount);
+    EXPECT_EQ(anims.tables[0]->groups(), (anims.clips[0].tracks.size() + 3) / 4);
     ASSERT_EQ(anims.clipSets.size(), 1u);
     EXPECT_EQ(anims.clipSets[0].clips, std::vector<uint16_t>{0});
     EXPECT_EQ(anims.clipSets[0].rate, 1.0f);

@@ -58,7 +58,7 @@ TEST(UberPoses, AlwaysThoseOfTheSectionsStateFromEitherSide) {
     UberState& s = u.state(101);
     s.anims->skeletons[0] = chain(5, 1.0f);
     s.anims->skeletons[1] = chain(7, -2.0f);
-    s.anims->clips.at(0) = turning(6);
+    s.anims->setClip(0, turning(6));
     u.world.startUberSectionClip(101, door::kLeaf, 0, 0, true);
     u.ticks(10);
     const World& seen = u.world;

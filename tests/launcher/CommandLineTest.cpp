@@ -123,10 +123,12 @@ TEST(LauncherProgram, StartUpRecoveryRepairsOrReportsTheLock) {
     writeText(root / ".journal", update::journalText("2.0"));
     {
         const update::InstallLock held(root);
-        EXPECT_EQ(qzLauncher(sandbox, {"--self-test"}).exitCode, 0);
+        const ProcessResult locked = qzLauncher(sandbox, {"--self-test"});
+        EXPECT_EQ(locked.exitCode, 0) << locked.err;
         EXPECT_TRUE(fs::exists(root / ".journal")) << "a locked root is left alone";
     }
-    EXPECT_EQ(qzLauncher(sandbox, {"--self-test"}).exitCode, 0);
+    const ProcessResult unlocked = qzLauncher(sandbox, {"--self-test"});
+    EXPECT_EQ(unlocked.exitCode, 0) << unlocked.err;
     EXPECT_FALSE(fs::exists(root / ".journal"));
     EXPECT_EQ(update::installedVersion(root), std::optional<std::string>("1.0"));
 }

@@ -3,8 +3,8 @@
 // `qz-game --self-test tests/scenarios/tour.json --sync-loads --no-audio`
 // plays it, without a window: the game program's own start-up, the
 // self-test attached and its fixtures applied as the loop does, the units
-// loaded at once in the tick (no streamer thread), so every run is the
-// same. Each tick is the loop's tick (the self-test's actions, the world
+// loaded at once in the tick (no streamer thread), the saves directory a
+// fresh empty one (no profile of the user's), so every run is the same. Each tick is the loop's tick (the self-test's actions, the world
 // tick, the self-test's evaluation, the tick's consumers); its time is
 // what the game's tick-time list keeps, from just before the world tick
 // to the end of the self-test's evaluation. One iteration is one tour,
@@ -23,6 +23,8 @@
 #include "app/selftest/run/SelfTest.h"
 #include "game/world/World.h"
 #include "settings/CommandLine.h"
+#include "support/archive/Archive.h"
+#include "support/process/ScopedEnv.h"
 #include "support/sample/SampleInstall.h"
 
 #include <benchmark/benchmark.h>
@@ -97,6 +99,8 @@ void BM_TourTick(benchmark::State& state) {
     uint64_t digest = 0;
     size_t steps = 0;
     for (auto _ : state) {
+        const testkit::TempDir data;
+        const testkit::ScopedEnv saves("XDG_DATA_HOME", data.path().string());
         std::string error;
         std::unique_ptr<app::GameProgram> program = startTour(error);
         if (!program || !playTour(*program, error)) {

@@ -15,8 +15,9 @@
 // per tick, so that scripts/bench's ratio reads directly as the mean
 // tick's share of the step (the goal is 0.10 or less with all the tour's
 // enemies and objects). The counters give the mean and p95 in ms and as
-// shares, the script, physics and player steps' means, and the tour's
-// final state digest as the label (the self-test report's "sim").
+// shares, the script, physics and player steps' means, the mean tick in
+// each unit the player was in ("<unit>_ms"), and the tour's final state
+// digest as the label (the self-test report's "sim").
 #include "app/game/BuiltParts.h"
 #include "app/game/GameProgram.h"
 #include "app/game/RunStats.h"
@@ -31,6 +32,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,16 +72,29 @@ std::unique_ptr<app::GameProgram> startTour(std::string& error) {
     return program;
 }
 
-/// Plays the started tour to its end; false with `error` set when the run
-/// ended early, stuck or with a step that did not pass.
-bool playTour(app::GameProgram& program, std::string& error) {
+/// The tick times of the ticks that ended in one unit.
+struct UnitTicks {
+    double sumMs = 0.0;
+    size_t count = 0;
+};
+
+/// Plays the started tour to its end, adding each tick's time to the unit
+/// the player is in after it; false with `error` set when the run ended
+/// early, stuck or with a step that did not pass.
+bool playTour(app::GameProgram& program, std::map<std::string, UnitTicks>& units, std::string& error) {
     const app::SelfTest& selfTest = *program.sources.selfTest;
+    const std::vector<double>& times = program.loop.tickTimesMs;
     for (size_t ticks = 0; !selfTest.finished(); ++ticks) {
         if (!program.loop.running || ticks == kMaxTicks) {
             error = "the tour stopped before its end";
             return false;
         }
+        const size_t before = times.size();
         program.tickHeadless();
+        if (times.size() == before || program.world->units.empty()) continue;
+        UnitTicks& unit = units[program.world->currentUnit().name];
+        unit.sumMs += times.back();
+        ++unit.count;
     }
     if (!selfTest.passed()) {
         for (size_t i = 0; i < selfTest.results.size(); ++i)
@@ -98,12 +113,14 @@ void BM_TourTick(benchmark::State& state) {
     app::PhaseMillis phases;
     uint64_t digest = 0;
     size_t steps = 0;
+    std::map<std::string, UnitTicks> units;
     for (auto _ : state) {
         const testkit::TempDir data;
         const testkit::ScopedEnv saves("XDG_DATA_HOME", data.path().string());
         std::string error;
         std::unique_ptr<app::GameProgram> program = startTour(error);
-        if (!program || !playTour(*program, error)) {
+        units.clear();
+        if (!program || !playTour(*program, units, error)) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -126,6 +143,7 @@ void BM_TourTick(benchmark::State& state) {
     state.counters["player_ms"] = phases.player / n;
     state.counters["ticks"] = n;
     state.counters["steps"] = double(steps);
+    for (const auto& [name, unit] : units) state.counters[name + "_ms"] = unit.sumMs / double(unit.count);
     char label[32];
     std::snprintf(label, sizeof label, "sim %016" PRIx64, digest);
     state.SetLabel(label);

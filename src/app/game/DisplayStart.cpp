@@ -209,6 +209,13 @@ int GameProgram::runCinematic() {
 }
 
 std::optional<int> GameProgram::enterLoop() {
+    if (const std::optional<int> code = armTicks()) return code;
+    display.window->setRelativeMouse(!start.frontEnd && sources.live());
+    front.overlayVisible = !options.noOverlay;
+    return std::nullopt;
+}
+
+std::optional<int> GameProgram::armTicks() {
     world->cinematicHook = [this](const std::string& name, bool chapterChange) {
         launchCinematic(name, chapterChange);
     };
@@ -223,8 +230,6 @@ std::optional<int> GameProgram::enterLoop() {
             return 2;
         }
     }
-    display.window->setRelativeMouse(!start.frontEnd && sources.live());
-    front.overlayVisible = !options.noOverlay;
     tickState.autosaveEnabled = start.frontEnd && !sources.script && !sources.replaying;
     tickState.lastChapter = start.frontEnd ? -2 : options.chapter >= 0 ? -1 : world->chapter;
     tickState.eventLog = GameEventLog(tickState.lastChapter);

@@ -55,6 +55,7 @@ struct FrameLoop {
     bool rendererReplaced = false; ///< the swap replaced the renderer this frame
     std::vector<double> frameTimesMs; ///< sampled frame times of a "--frames" run, ms
     std::vector<double> tickTimesMs;  ///< sampled world tick times of a "--frames" run, ms
+    bool sampleEveryTick = false; ///< every world tick's time is sampled (a run without a display)
     bool selfTestDone = false;  ///< the self-test's steps ended and its report was written
     std::size_t stepShots = 0;  ///< self-test steps whose "--self-test-shots" frame was taken
     bool stepShotFailed = false; ///< a "--self-test-shots" frame could not be written

@@ -17,8 +17,8 @@ GameProgram::GameProgram(Options o, render::RendererFactory f, GameSeams s)
 
 GameProgram::~GameProgram() = default;
 
-int GameProgram::run() {
-    if (const std::optional<int> code = loadScenarioPhase()) return *code;
+std::optional<int> GameProgram::startWithoutDisplay() {
+    if (const std::optional<int> code = loadScenarioPhase()) return code;
     start.mode = startMode(options);
     start.frontEnd = startsInFrontEnd(options);
     try {
@@ -35,6 +35,28 @@ int GameProgram::run() {
         std::fprintf(stderr, "qz-game: %s\n", e.what());
         return 1;
     }
+    return std::nullopt;
+}
+
+std::optional<int> GameProgram::startHeadless() {
+    options.noAudio = true;
+    if (const std::optional<int> code = startWithoutDisplay()) return code;
+    try {
+        startSound();
+        logStart();
+        loadGeneralBank();
+        startFrontEnd();
+        if (const std::optional<int> code = armTicks()) return code;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qz-game: %s\n", e.what());
+        return 1;
+    }
+    loop.sampleEveryTick = true;
+    return std::nullopt;
+}
+
+int GameProgram::run() {
+    if (const std::optional<int> code = startWithoutDisplay()) return *code;
     try {
         if (const std::optional<int> code = startDisplay()) return *code;
         uploadFirstScene();

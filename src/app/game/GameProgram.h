@@ -64,9 +64,22 @@ public:
     /// Start-up from phase 2 on (the options are parsed), the loop and the
     /// end; the process exit code.
     int run();
+    /// The start-up of a run without a display, for measuring the game's
+    /// ticks in process (the benchmarks): run()'s phases without the
+    /// platform session, the window and renderer, the first upload and the
+    /// cinematic mode; no audio device ("--no-audio" is set). Every world
+    /// tick's time is then kept in `loop.tickTimesMs`. The exit code when
+    /// start-up ends the run (its reason on standard error).
+    std::optional<int> startHeadless();
+    /// One tick of the loop after startHeadless, as a frame of runLoop runs
+    /// it; the frame's drawing and its end-of-run checks are not made.
+    void tickHeadless() { runTick(); }
 
 private:
     // --- Start-up without a display (GameStart.cpp) ---
+    /// The scenario and the phases up to the first render scene; the exit
+    /// code when start-up ends the run.
+    std::optional<int> startWithoutDisplay();
     std::optional<int> loadScenarioPhase();
     void openInputSources();
     void openGameData();
@@ -86,6 +99,10 @@ private:
     void startFrontEnd();
     int runCinematic();
     std::optional<int> enterLoop();
+    /// What the ticks need before the loop's first frame: the cinematic
+    /// hook, the self-test attached with its fixtures applied, the autosave
+    /// and chapter banner state; the exit code when a fixture fails.
+    std::optional<int> armTicks();
     /// The cinematic view of the game's current state: the renderer, window,
     /// mixer and volumes beside makeCinematicView's fields.
     CinematicView cinematicView();

@@ -196,7 +196,7 @@ void GameProgram::gameTick() {
         save::logPlayerState("killed (--die)", w);
     }
 
-    const bool sampled = options.frames != 0 && loop.frameState.frameIndex - 1 > 30;
+    const bool sampled = loop.sampleEveryTick || (options.frames != 0 && loop.frameState.frameIndex - 1 > 30);
     if (sampled && loop.tickTimesMs.empty()) w.scriptMillis = w.objectMillis = w.playerMillis = 0.0;
     const uint64_t t0 = sdl::ticksNs();
     const size_t generation = w.generation;

@@ -1,10 +1,15 @@
 // The built qz-game on the synthetic sample install, in child processes:
 // its exit codes and messages, and a short run on Mesa's OpenGL driver
 // through SDL's offscreen video driver whose screenshot Pillow
-// (python3-pil) reads back as an independent PPM reader.
+// (python3-pil) reads back as an independent PPM reader; the game program
+// started in process without a window against the same run in a child.
+#include "app/digest/StateDigest.h"
+#include "app/game/BuiltParts.h"
+#include "app/game/GameProgram.h"
 #include "settings/CommandLine.h"
 #include "support/archive/Archive.h"
 #include "support/process/InstallProcess.h"
+#include "support/process/ScopedEnv.h"
 #include "support/sample/SampleInstall.h"
 #include "support/sample/SampleUnit.h"
 #include "support/settings/SettingsFiles.h"
@@ -347,6 +352,71 @@ TEST(GameSelfTest, PassingScenarioWritesItsReportAndAnUnwritableReportFails) {
     const ProcessResult no = game(unwritable, glEnv(scratch));
     EXPECT_EQ(no.exitCode, 1) << no.err;
     EXPECT_TRUE(hasLine(no.err, "qz-game: cannot write " + missing + "\n")) << no.err;
+}
+
+/// The game program of `args` (qz-game's arguments) started without a
+/// window; null when the command line is refused. `code` is what the
+/// start-up returned.
+std::unique_ptr<GameProgram> headlessGame(std::vector<std::string> args, std::optional<int>& code) {
+    args.insert(args.begin(), "qz-game");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Options options;
+    if (!parseCommandLine(int(args.size()), argv.data(), options)) return nullptr;
+    auto program = std::make_unique<GameProgram>(std::move(options), render::RendererFactory{}, GameSeams{});
+    installBuiltParts(*program);
+    code = program->startHeadless();
+    return program;
+}
+
+// A self-test played in process without a window is the game's run: every
+// step passes as in qz-game, the world ends in the state of qz-game's
+// report, and every world tick's time is kept, one a tick the steps ran.
+// A scenario whose fixture cannot be applied ends the start-up with
+// qz-game's exit code.
+TEST(GameSelfTest, AHeadlessRunPlaysTheScenarioAsTheGameDoes) {
+    testkit::TempDir scratch;
+    const std::filesystem::path scenario = scratch / "walk.json";
+    testkit::writeTextFile(
+        scenario,
+        R"({"version": 1, "name": "walk", "level": "pc-w\\sample_unit.drm", "steps": [)"
+        R"({"step": "walk", "duration": 1, "input": ["0 forward 1"], "expect": {"probe": "step.moved", "min": 50}},)"
+        R"({"step": "jump", "duration": 0.75, "input": ["0 forward 0", "0 jump 1", "0.1 jump 0"],)"
+        R"( "expect": {"probe": "player.dead", "eq": false}}]})");
+    const std::vector<std::string> args = {"--game-dir", sampleInstall().string(), "--self-test", scenario.string(),
+                                           "--sync-loads", "--no-audio", "--width", "320", "--height", "240"};
+    std::vector<std::string> child = args;
+    child.insert(child.end(), {"--renderer", "opengl", "--no-vsync"});
+    const ProcessResult played = game(child, glEnv(scratch));
+    if (played.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << played.err;
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    const nlohmann::json report =
+        nlohmann::json::parse(testkit::readTextFile(scenario.string() + ".report.json"));
+
+    const testkit::ScopedEnv saves("XDG_DATA_HOME", (scratch / "headless-data").string());
+    std::optional<int> code;
+    const std::unique_ptr<GameProgram> program = headlessGame(args, code);
+    ASSERT_TRUE(program);
+    ASSERT_EQ(code, std::nullopt);
+    const SelfTest& selfTest = *program->sources.selfTest;
+    for (int i = 0; i < 1000 && !selfTest.finished() && program->loop.running; ++i) program->tickHeadless();
+    ASSERT_TRUE(selfTest.finished());
+    EXPECT_TRUE(selfTest.passed());
+    EXPECT_EQ(digestText(selfTest.lastDigest), report["sim"].get<std::string>());
+    EXPECT_EQ(program->loop.tickTimesMs.size(), selfTest.totalTicks);
+    EXPECT_EQ(selfTest.totalTicks, report["ticks"].get<uint64_t>());
+    for (const double ms : program->loop.tickTimesMs) EXPECT_GE(ms, 0.0);
+
+    const std::filesystem::path bad = scratch / "bad.json";
+    testkit::writeTextFile(bad, R"({"version": 1, "name": "bad", "level": "pc-w\\sample_unit.drm",)"
+                                R"( "fixtures": [{"health": 0}],)"
+                                R"( "steps": [{"step": "a", "expect": {"probe": "player.dead", "eq": false}}]})");
+    std::vector<std::string> badArgs = args;
+    badArgs[3] = bad.string();
+    const std::unique_ptr<GameProgram> refused = headlessGame(badArgs, code);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(code, 2);
 }
 
 TEST(GameSelfTest, StepShotsTakeEachEndedStepsFrameAndChangeNothing) {

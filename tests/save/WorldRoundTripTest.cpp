@@ -393,5 +393,80 @@ TEST(WorldRoundTrip, AGameSavedInTheAirResumesAtACheckpointInAnotherUnitWithTheO
     }
 }
 
+/// Bytes as the save writes the physics state: two lowercase hex digits each.
+std::string hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out.push_back(kDigits[c >> 4]);
+        out.push_back(kDigits[c & 15]);
+    }
+    return out;
+}
+
+/// `value` without what belongs to the objects of `uids`: object members
+/// keyed by such a uid, array elements equal to one and records (arrays)
+/// that begin with one.
+nlohmann::json without(const nlohmann::json& value, const std::set<int>& uids) {
+    const auto named = [&](const nlohmann::json& v) {
+        const nlohmann::json& key = v.is_array() && !v.empty() ? v.front() : v;
+        return key.is_number_integer() && uids.contains(key.get<int>());
+    };
+    if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (const auto& [key, member] : value.items()) {
+            const bool uid = !key.empty() && key.find_first_not_of("-0123456789") == std::string::npos;
+            if (!uid || !uids.contains(std::stoi(key))) out[key] = without(member, uids);
+        }
+        return out;
+    }
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const nlohmann::json& e : value)
+            if (!named(e)) out.push_back(without(e, uids));
+        return out;
+    }
+    return value;
+}
+
+// A save made while a neighbour of the player's unit was still within its
+// streaming delay loads with that neighbour in, as entering a unit loads
+// its neighbours at once. What the save holds comes back whole: a re-save
+// is the save plus the neighbour's objects (their states, the hazards, the
+// physics bodies of a scene that now has them, the unit's static body among
+// them).
+TEST(WorldRoundTrip, AGameSavedBeforeANeighbourStreamedInLoadsWithItAndKeepsEverythingSaved) {
+    SampleGame saved("sample_course");
+    ASSERT_NO_FATAL_FAILURE(crossIntoRange(saved));
+    saved.play(20);
+    ASSERT_EQ(unitNamed(saved.w(), "sample_objects"), nullptr);
+    ASSERT_EQ(saved.w().player.current.state, game::player_state::kIdle);
+    const nlohmann::json before = bodyJson(capture(saved.w()));
+
+    SampleGame loaded("sample_unit");
+    applyRecord(loaded.w(), parseSaveBytes(saveBytes(saved.w())));
+    ASSERT_EQ(loaded.w().currentUnit().name, "sample_range");
+    ASSERT_NE(unitNamed(loaded.w(), "sample_objects"), nullptr);
+    std::set<int> neighbours;
+    for (const game::UnitData::Placement& p : unitNamed(loaded.w(), "sample_objects")->placements)
+        neighbours.insert(p.uid);
+    nlohmann::json after = bodyJson(capture(loaded.w()));
+
+    // The scene the recording was made in had none of the neighbour's
+    // bodies; the loaded one lists them, its unit's static body too.
+    const std::string physics = after["objects"]["physics"]["state"];
+    EXPECT_NE(physics.find(hex("tsample_objects")), std::string::npos);
+    after["objects"].erase("physics");
+    nlohmann::json expected = before;
+    expected["objects"].erase("physics");
+    nlohmann::json kept = without(after, neighbours);
+    // Its hazards are all the neighbour's: the saved game had none.
+    ASSERT_FALSE(before["objects"].contains("hazards"));
+    EXPECT_EQ(kept["objects"]["hazards"], nlohmann::json::array());
+    kept["objects"].erase("hazards");
+    for (const auto& [key, value] : expected.items()) EXPECT_EQ(kept.at(key), value) << "\"" << key << "\"";
+    EXPECT_EQ(kept.size(), expected.size());
+}
+
 } // namespace
 } // namespace qz::save

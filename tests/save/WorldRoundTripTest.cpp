@@ -10,6 +10,9 @@
 #include "save/SaveSlot.h"
 
 #include "app/digest/StateDigest.h"
+#include "game/playerstate/PlayerStateKind.h"
+#include "support/sample/SampleCourse.h"
+#include "support/sample/SampleMelee.h"
 #include "support/sample/SampleObjects.h"
 #include "support/sample/SampleTour.h"
 #include "support/sample/SampleTrack.h"
@@ -181,16 +184,23 @@ const glm::vec3 kRangeOffset(testkit::sample::kTourRangeOffset[0], testkit::samp
                              testkit::sample::kTourRangeOffset[2]);
 
 /// The tour's way into sample_range: entered at sample_course, across the
-/// portal to sample_range (streamed in at (13000, 0, 0)), until
-/// sample_objects beside it is in with its hazards and the block's driven
-/// bodies.
-void walkIntoRange(SampleGame& g) {
+/// portal to sample_range (streamed in at (13000, 0, 0)); sample_objects
+/// beside it is still within its streaming delay.
+void crossIntoRange(SampleGame& g) {
     namespace s = testkit::sample;
     const glm::vec3 entry(s::kTourRangeEntry[0], s::kTourRangeEntry[1], s::kTourRangeEntry[2]);
     g.playUntil(120, [](const game::World& w) { return unitNamed(w, "sample_range") != nullptr; });
     g.teleport(kRangeOffset.x + entry.x - 200, entry.y, entry.z, 0);
     g.playUntil(240, [](const game::World& w) { return w.currentUnit().name == "sample_range"; },
                 held([](game::Actions& a) { a.forward = 1.0f; }));
+    ASSERT_EQ(g.w().currentUnit().name, "sample_range");
+    ASSERT_EQ(unitNamed(g.w(), "sample_objects"), nullptr);
+}
+
+/// Across into sample_range, until sample_objects beside it is in with its
+/// hazards and the block's driven bodies.
+void walkIntoRange(SampleGame& g) {
+    ASSERT_NO_FATAL_FAILURE(crossIntoRange(g));
     g.playUntil(240, [](const game::World& w) {
         return unitNamed(w, "sample_objects") && !hazardPlaces(w).empty() && !blockOffsets(w).empty();
     });
@@ -268,6 +278,194 @@ TEST(WorldRoundTrip, ASnapshotKeepsTheObjectsInTheFrameOfTheUnitItsRestoreEnters
             EXPECT_EQ(glm::vec3(h[2].get<float>(), h[3].get<float>(), h[4].get<float>()), at) << c.what;
         }
     }
+}
+
+/// The tour's checkpoint in sample_course reached (the world's restart set
+/// and a snapshot taken there).
+void reachCourseCheckpoint(SampleGame& g) {
+    namespace s = testkit::sample;
+    g.teleport(s::kCourseCheckpoint[0], s::kCourseCheckpoint[1], s::kCourseCheckpoint[2], 0);
+    g.play(1);
+    ASSERT_EQ(g.w().restart, (game::World::Checkpoint{"sample_course", s::kCourseCheckpointUid}));
+}
+
+/// The range's crate dropped loose beside the player, its body falling.
+void dropCrate(SampleGame& g) {
+    namespace s = testkit::sample;
+    g.teleport(s::kHxCrateAt.x + 100, s::kHxCrateAt.y, 0, 180);
+    g.w().heldUid_ = s::kHxCrateUid;
+    g.w().releaseHeld(true, {-200, 0}, 100);
+    g.play(5);
+    ASSERT_EQ(g.w().dynamicObjects().count(s::kHxCrateUid), 1u);
+}
+
+/// The drawn places of the objects the physics step moves, relative to the
+/// unit each stands in (the crate in sample_range, the block in
+/// sample_objects), for those whose unit is loaded.
+std::map<int, std::vector<glm::vec3>> movedObjects(const game::World& w) {
+    const std::map<int, std::string> unitOf{{testkit::sample::kHxCrateUid, "sample_range"},
+                                            {testkit::sample::kBlockUid, "sample_objects"}};
+    std::map<int, std::vector<glm::vec3>> out;
+    for (const auto& [uid, transforms] : w.dynamicObjects()) {
+        const auto unit = unitOf.find(uid);
+        const game::LoadedUnit* in = unit == unitOf.end() ? nullptr : unitNamed(w, unit->second);
+        if (!in) continue;
+        for (const glm::mat4& m : transforms) out[uid].push_back(glm::vec3(m[3]) - in->offset);
+    }
+    return out;
+}
+
+void expectSamePlaces(const std::map<int, std::vector<glm::vec3>>& saved,
+                      const std::map<int, std::vector<glm::vec3>>& loaded, const std::string& what) {
+    for (const auto& [uid, places] : saved) {
+        ASSERT_TRUE(loaded.contains(uid)) << what << ": object " << uid;
+        ASSERT_EQ(loaded.at(uid).size(), places.size()) << what << ": object " << uid;
+        for (size_t i = 0; i < places.size(); ++i) {
+            const glm::vec3 d = loaded.at(uid)[i] - places[i];
+            EXPECT_LT(glm::length(d), 0.01f)
+                << what << ": object " << uid << " part " << i << " moved by " << d.x << " " << d.y << " " << d.z;
+        }
+    }
+}
+
+bool inTheAir(const game::World& w) {
+    const int state = w.player.current.state;
+    return state == game::player_state::kJump || state == game::player_state::kFall;
+}
+
+/// A jump from where the player stands, until he is in the air.
+void jump(SampleGame& g) {
+    g.play(1, held([](game::Actions& a) { a.jump = true; }));
+    g.playUntil(20, inTheAir);
+    ASSERT_TRUE(inTheAir(g.w()));
+}
+
+// A game saved in the air resumes at its checkpoint: the checkpoint's unit
+// entered alone at the origin, its neighbours at once. The objects keep
+// their places relative to the unit the save was made in, so they come
+// back where that unit now lies, the physics recording's bodies included;
+// where that unit is not loaded their places are not kept, and the objects
+// of the units loaded in both stand where their states put them.
+TEST(WorldRoundTrip, AGameSavedInTheAirResumesAtACheckpointInAnotherUnitWithTheObjectsInPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(SampleGame&)> play;
+        /// The unit the load resumes in.
+        const char* checkpoint;
+        /// Whether the resumed world has sample_range, the saved unit.
+        bool rangeIn;
+    };
+    const Case cases[] = {
+        {"the checkpoint in sample_course, the crate falling in sample_range",
+         [](SampleGame& g) {
+             ASSERT_NO_FATAL_FAILURE(reachCourseCheckpoint(g));
+             ASSERT_NO_FATAL_FAILURE(crossIntoRange(g));
+             ASSERT_NO_FATAL_FAILURE(dropCrate(g));
+             ASSERT_NO_FATAL_FAILURE(jump(g));
+             // The same units as the resumed world: the recording applies.
+             ASSERT_EQ(unitNamed(g.w(), "sample_objects"), nullptr);
+         },
+         "sample_course", true},
+        {"the checkpoint in sample_arena beyond sample_objects, the block's bodies driven",
+         [](SampleGame& g) {
+             ASSERT_NO_FATAL_FAILURE(walkIntoRange(g));
+             g.w().restart = game::World::Checkpoint{"sample_arena", 0};
+             ASSERT_NO_FATAL_FAILURE(jump(g));
+         },
+         "sample_arena", false},
+    };
+    for (const Case& c : cases) {
+        SampleGame saved("sample_course");
+        ASSERT_NO_FATAL_FAILURE(c.play(saved)) << c.what;
+        const auto places = movedObjects(saved.w());
+        ASSERT_FALSE(places.empty()) << c.what;
+        const std::string bytes = saveBytes(saved.w());
+
+        SampleGame loaded("sample_unit");
+        applyRecord(loaded.w(), parseSaveBytes(bytes));
+        ASSERT_EQ(loaded.w().currentUnit().name, c.checkpoint) << c.what;
+        ASSERT_EQ(loaded.w().currentUnit().offset, glm::vec3(0.0f)) << c.what;
+        ASSERT_EQ(unitNamed(loaded.w(), "sample_range") != nullptr, c.rangeIn) << c.what;
+        if (c.rangeIn) expectSamePlaces(places, movedObjects(loaded.w()), c.what + std::string(", loaded"));
+        loaded.play(1);
+        saved.play(1);
+        expectSamePlaces(movedObjects(saved.w()), movedObjects(loaded.w()), c.what + std::string(", a tick on"));
+    }
+}
+
+/// Bytes as the save writes the physics state: two lowercase hex digits each.
+std::string hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out.push_back(kDigits[c >> 4]);
+        out.push_back(kDigits[c & 15]);
+    }
+    return out;
+}
+
+/// `value` without what belongs to the objects of `uids`: object members
+/// keyed by such a uid, array elements equal to one and records (arrays)
+/// that begin with one.
+nlohmann::json without(const nlohmann::json& value, const std::set<int>& uids) {
+    const auto named = [&](const nlohmann::json& v) {
+        const nlohmann::json& key = v.is_array() && !v.empty() ? v.front() : v;
+        return key.is_number_integer() && uids.contains(key.get<int>());
+    };
+    if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (const auto& [key, member] : value.items()) {
+            const bool uid = !key.empty() && key.find_first_not_of("-0123456789") == std::string::npos;
+            if (!uid || !uids.contains(std::stoi(key))) out[key] = without(member, uids);
+        }
+        return out;
+    }
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const nlohmann::json& e : value)
+            if (!named(e)) out.push_back(without(e, uids));
+        return out;
+    }
+    return value;
+}
+
+// A save made while a neighbour of the player's unit was still within its
+// streaming delay loads with that neighbour in, as entering a unit loads
+// its neighbours at once. What the save holds comes back whole: a re-save
+// is the save plus the neighbour's objects (their states, the hazards, the
+// physics bodies of a scene that now has them, the unit's static body among
+// them).
+TEST(WorldRoundTrip, AGameSavedBeforeANeighbourStreamedInLoadsWithItAndKeepsEverythingSaved) {
+    SampleGame saved("sample_course");
+    ASSERT_NO_FATAL_FAILURE(crossIntoRange(saved));
+    saved.play(20);
+    ASSERT_EQ(unitNamed(saved.w(), "sample_objects"), nullptr);
+    ASSERT_EQ(saved.w().player.current.state, game::player_state::kIdle);
+    const nlohmann::json before = bodyJson(capture(saved.w()));
+
+    SampleGame loaded("sample_unit");
+    applyRecord(loaded.w(), parseSaveBytes(saveBytes(saved.w())));
+    ASSERT_EQ(loaded.w().currentUnit().name, "sample_range");
+    ASSERT_NE(unitNamed(loaded.w(), "sample_objects"), nullptr);
+    std::set<int> neighbours;
+    for (const game::UnitData::Placement& p : unitNamed(loaded.w(), "sample_objects")->placements)
+        neighbours.insert(p.uid);
+    nlohmann::json after = bodyJson(capture(loaded.w()));
+
+    // The scene the recording was made in had none of the neighbour's
+    // bodies; the loaded one lists them, its unit's static body too.
+    const std::string physics = after["objects"]["physics"]["state"];
+    EXPECT_NE(physics.find(hex("tsample_objects")), std::string::npos);
+    after["objects"].erase("physics");
+    nlohmann::json expected = before;
+    expected["objects"].erase("physics");
+    nlohmann::json kept = without(after, neighbours);
+    // Its hazards are all the neighbour's: the saved game had none.
+    ASSERT_FALSE(before["objects"].contains("hazards"));
+    EXPECT_EQ(kept["objects"]["hazards"], nlohmann::json::array());
+    kept["objects"].erase("hazards");
+    for (const auto& [key, value] : expected.items()) EXPECT_EQ(kept.at(key), value) << "\"" << key << "\"";
+    EXPECT_EQ(kept.size(), expected.size());
 }
 
 } // namespace

@@ -711,8 +711,14 @@ public:
     /// Reads a saveObjects object back: parsed first ("objects: ..." on a
     /// malformed value, the World unchanged), then committed; the derived
     /// records are cleared for the next object tick to rebuild. Its places
-    /// are taken relative to objectsFrame() as it is now.
+    /// are taken relative to objectsFrame() as it is now, or to `frame`
+    /// (game units, world): where the frame they were written in lies in
+    /// this world. With no frame (the unit they were written in is not
+    /// loaded) the places cannot be put anywhere and are not kept: the
+    /// hazards start afresh and the physics bodies are built from the
+    /// objects' states, as for a state without a recording.
     void loadObjects(const nlohmann::json& objects);
+    void loadObjects(const nlohmann::json& objects, const std::optional<glm::vec3>& frame);
     /// Where the objects' state keeps its places: the offset of the
     /// player's unit (game units, world), the origin while no unit is
     /// loaded. A save or checkpoint taken in a unit streamed in beside the

@@ -4,6 +4,7 @@
 #include "game/world/World.h"
 #include "game/world/combat/MeleeJson.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace qz::game {
@@ -185,7 +186,9 @@ void World::loadBreakableStates(const nlohmann::json& states) {
     breakables.breakablesGeneration_ = std::size_t(-1);
 }
 
-void World::loadObjects(const nlohmann::json& objects) {
+void World::loadObjects(const nlohmann::json& objects) { loadObjects(objects, objectsFrame()); }
+
+void World::loadObjects(const nlohmann::json& objects, const std::optional<glm::vec3>& frame) {
     ParsedObjects p;
     if (objects.is_object()) {
         try {
@@ -202,10 +205,11 @@ void World::loadObjects(const nlohmann::json& objects) {
     breakables.breakableStates_ = std::move(p.breakableStates);
     breakables.breakables_.clear();
     breakables.breakablesGeneration_ = std::size_t(-1);
-    const glm::vec3 frame = objectsFrame();
     if (p.hazards) {
-        if (frame != glm::vec3(0.0f))
-            for (auto& entry : *p.hazards) entry.second += frame;
+        if (!frame)
+            p.hazards->clear();
+        else if (*frame != glm::vec3(0.0f))
+            for (auto& entry : *p.hazards) entry.second += *frame;
         pendingHazards_ = std::move(*p.hazards);
         hazards_.clear();
         hazardObjectCount_ = -1;
@@ -236,7 +240,8 @@ void World::loadObjects(const nlohmann::json& objects) {
         placed_.clear();
         for (const auto& [uid, in] : insertions_) placed_.insert(uid);
     }
-    if (p.physicsState.empty() || !physics.restoreState(p.physicsState, frame)) physics.syncBreakablePieces({});
+    if (!frame || p.physicsState.empty() || !physics.restoreState(p.physicsState, *frame))
+        physics.syncBreakablePieces({});
     objectBodies.pieceSources_.clear();
     collision.pieces.clear();
     physics.clearObjects();

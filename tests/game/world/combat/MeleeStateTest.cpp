@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -105,6 +107,39 @@ TEST(MeleeState, TheObjectsStateCarriesItAndABadValueChangesNothing) {
     EXPECT_THROW(b.world.loadObjects(objects), std::runtime_error);
     EXPECT_EQ(b.world.heldUid_, 12);
     EXPECT_TRUE(same(b.world.melee, running(MeleeMove::kick)));
+}
+
+TEST(MeleeState, ReleasedObjectsLastPlacesKeepTheFrameOfTheObjectsState) {
+    testing::CombatWorld a;
+    a.world.melee = running(MeleeMove::throwHeld);
+    a.world.melee.thrown[5] = 0.5f; // a throw no longer tracked by place
+    const glm::vec3 unit(13000.0f, -750.0f, 0.0f);
+    const nlohmann::json objects = nlohmann::json::parse(a.world.saveObjects(unit).dump());
+    EXPECT_EQ(objects["melee"]["lastPos"].dump(), "[[4,[-14483.2998046875,2250.0,80.0]],[9,[-13000.0,753.0,-2.5]]]");
+
+    const glm::vec3 there(500.0f, 250.0f, -100.0f);
+    struct Case {
+        std::optional<glm::vec3> frame;
+        std::map<int, glm::vec3> lastPos;
+        std::map<int, float> thrown;
+    };
+    const Case cases[] = {
+        {glm::vec3(0.0f), {{4, glm::vec3(-1483.3f, 1500.0f, 80.0f) - unit}, {9, glm::vec3(1e-7f, 3.0f, -2.5f) - unit}},
+         a.world.melee.thrown},
+        {there,
+         {{4, glm::vec3(-1483.3f, 1500.0f, 80.0f) - unit + there}, {9, glm::vec3(1e-7f, 3.0f, -2.5f) - unit + there}},
+         a.world.melee.thrown},
+        {std::nullopt, {}, {{5, 0.5f}}}, // the saved unit is not in: no place to track from
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame ? c.frame->x : -1.0f);
+        testing::CombatWorld b;
+        b.world.loadObjects(objects, c.frame);
+        EXPECT_EQ(b.world.melee.lastPos, c.lastPos);
+        EXPECT_EQ(b.world.melee.thrown, c.thrown);
+    }
+    // Written in the origin's frame, the places are what the world holds.
+    EXPECT_EQ(a.world.saveObjects(glm::vec3(0.0f))["melee"].dump(), a.world.saveMelee().dump());
 }
 
 } // namespace

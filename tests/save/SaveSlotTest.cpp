@@ -6,12 +6,14 @@
 #include "save/SaveSlot.h"
 
 #include "app/digest/StateDigest.h"
+#include "game/anim/ObjectTuning.h"
 #include "save/Capture.h"
 #include "save/SaveBody.h"
 #include "save/SaveFile.h"
 #include "save/SaveStorage.h"
 #include "support/archive/Archive.h"
 #include "support/sample/SampleCourse.h"
+#include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleSave.h"
 
 #include "support/game/SampleGame.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -340,6 +343,32 @@ TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
     EXPECT_EQ(door->second.sections[1].timer, 0.5f);
     g.play(40); // the opening goes on from half way and ends
     EXPECT_EQ(w.uberStates_.at(101).sections[1].state, 1);
+}
+
+} // namespace
+} // namespace qz::save
+
+namespace qz::save {
+namespace {
+
+TEST(SaveSlot, TheGrenadeSaveLoadsInTheArenaWithItsGrenadesAndTheGunnerWithinAThrow) {
+    testkit::TempDir dir;
+    testkit::writeSampleSave(dir.path());
+    SampleGame g("sample_unit");
+    const auto [ok, log] = stderrOf([&] { return loadFromSlot(g.w(), testkit::sample::kGrenadeSlot, dir.path()); });
+    ASSERT_TRUE(ok) << log;
+    game::World& w = g.w();
+    EXPECT_EQ(w.currentUnit().name, "sample_arena");
+    EXPECT_EQ(w.grenades, testkit::sample::kGrenadeCount);
+    EXPECT_LE(w.grenades, game::GrenadeTuning{}.maxCarried[1]); // the default ammunition level's cap
+    g.play(1); // the arena's enemies are placed
+    const game::ai::Enemy* gunner = w.enemies.findEnemy(testkit::sample::kArenaGunnerUid);
+    ASSERT_NE(gunner, nullptr);
+    // Within the throw's reach (200..1000 units) and straight ahead.
+    const glm::vec2 to = glm::vec2(gunner->position() - w.player.current.position);
+    EXPECT_GT(glm::length(to), 200.0f);
+    EXPECT_LT(glm::length(to), 1000.0f);
+    EXPECT_NEAR(std::atan2(to.y, to.x), w.player.current.yaw, 0.01f);
 }
 
 } // namespace

@@ -323,12 +323,17 @@ TEST(SaveSlot, ASaveKilledAtAnyStepLeavesTheOldOrTheNewGame) {
 namespace qz::save {
 namespace {
 
-TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
+/// Loads the test kit's sample slot `slot` (as qz-make-sample writes it) into `g`.
+void loadSampleSlot(SampleGame& g, const char* slot) {
     testkit::TempDir dir;
     testkit::writeSampleSave(dir.path());
-    SampleGame g("sample_unit");
-    const auto [ok, log] = stderrOf([&] { return loadFromSlot(g.w(), testkit::sample::kSaveSlot, dir.path()); });
+    const auto [ok, log] = stderrOf([&] { return loadFromSlot(g.w(), slot, dir.path()); });
     ASSERT_TRUE(ok) << log;
+}
+
+TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
+    SampleGame g("sample_unit");
+    ASSERT_NO_FATAL_FAILURE(loadSampleSlot(g, testkit::sample::kSaveSlot));
     const game::World& w = g.w();
     EXPECT_EQ(w.currentUnit().name, "sample_objects");
     EXPECT_EQ(w.player.current.position - w.currentUnit().offset,
@@ -345,18 +350,9 @@ TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
     EXPECT_EQ(w.uberStates_.at(101).sections[1].state, 1);
 }
 
-} // namespace
-} // namespace qz::save
-
-namespace qz::save {
-namespace {
-
 TEST(SaveSlot, TheGrenadeSaveLoadsInTheArenaWithItsGrenadesAndTheGunnerWithinAThrow) {
-    testkit::TempDir dir;
-    testkit::writeSampleSave(dir.path());
     SampleGame g("sample_unit");
-    const auto [ok, log] = stderrOf([&] { return loadFromSlot(g.w(), testkit::sample::kGrenadeSlot, dir.path()); });
-    ASSERT_TRUE(ok) << log;
+    ASSERT_NO_FATAL_FAILURE(loadSampleSlot(g, testkit::sample::kGrenadeSlot));
     game::World& w = g.w();
     EXPECT_EQ(w.currentUnit().name, "sample_arena");
     EXPECT_EQ(w.grenades, testkit::sample::kGrenadeCount);

@@ -1,7 +1,7 @@
 // Seeds of the saved-game targets, all round-trip saves: the controller
 // record of a state in the middle of a rope swing, the snapshot of a
-// sample_objects World with the door opening, and two slot files (the
-// sample save, and a course game saved running).
+// sample_objects World with the door opening, and three slot files (the
+// two sample saves, and a course game saved running).
 #include "support/game/SampleGame.h"
 #include "save/Capture.h"
 #include "save/PlayerController.h"
@@ -50,6 +50,7 @@ void writeWorldSnapshotSeeds(const std::filesystem::path& dir) {
 
 void writeLoadFromSlotSeeds(const std::filesystem::path& dir) {
     save(dir / "sample_save", testkit::sampleSaveFile());
+    save(dir / "sample_grenade", testkit::sampleGrenadeSaveFile());
     testkit::SampleGame sample("sample_course");
     game::Actions run;
     run.forward = 1.0f;

@@ -6,12 +6,14 @@
 #include "save/SaveSlot.h"
 
 #include "app/digest/StateDigest.h"
+#include "game/anim/ObjectTuning.h"
 #include "save/Capture.h"
 #include "save/SaveBody.h"
 #include "save/SaveFile.h"
 #include "save/SaveStorage.h"
 #include "support/archive/Archive.h"
 #include "support/sample/SampleCourse.h"
+#include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleSave.h"
 
 #include "support/game/SampleGame.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -320,12 +323,17 @@ TEST(SaveSlot, ASaveKilledAtAnyStepLeavesTheOldOrTheNewGame) {
 namespace qz::save {
 namespace {
 
-TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
+/// Loads the test kit's sample slot `slot` (as qz-make-sample writes it) into `g`.
+void loadSampleSlot(SampleGame& g, const char* slot) {
     testkit::TempDir dir;
     testkit::writeSampleSave(dir.path());
-    SampleGame g("sample_unit");
-    const auto [ok, log] = stderrOf([&] { return loadFromSlot(g.w(), testkit::sample::kSaveSlot, dir.path()); });
+    const auto [ok, log] = stderrOf([&] { return loadFromSlot(g.w(), slot, dir.path()); });
     ASSERT_TRUE(ok) << log;
+}
+
+TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
+    SampleGame g("sample_unit");
+    ASSERT_NO_FATAL_FAILURE(loadSampleSlot(g, testkit::sample::kSaveSlot));
     const game::World& w = g.w();
     EXPECT_EQ(w.currentUnit().name, "sample_objects");
     EXPECT_EQ(w.player.current.position - w.currentUnit().offset,
@@ -340,6 +348,23 @@ TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
     EXPECT_EQ(door->second.sections[1].timer, 0.5f);
     g.play(40); // the opening goes on from half way and ends
     EXPECT_EQ(w.uberStates_.at(101).sections[1].state, 1);
+}
+
+TEST(SaveSlot, TheGrenadeSaveLoadsInTheArenaWithItsGrenadesAndTheGunnerWithinAThrow) {
+    SampleGame g("sample_unit");
+    ASSERT_NO_FATAL_FAILURE(loadSampleSlot(g, testkit::sample::kGrenadeSlot));
+    game::World& w = g.w();
+    EXPECT_EQ(w.currentUnit().name, "sample_arena");
+    EXPECT_EQ(w.grenades, testkit::sample::kGrenadeCount);
+    EXPECT_LE(w.grenades, game::GrenadeTuning{}.maxCarried[1]); // the default ammunition level's cap
+    g.play(1); // the arena's enemies are placed
+    const game::ai::Enemy* gunner = w.enemies.findEnemy(testkit::sample::kArenaGunnerUid);
+    ASSERT_NE(gunner, nullptr);
+    // Within the throw's reach (200..1000 units) and straight ahead.
+    const glm::vec2 to = glm::vec2(gunner->position() - w.player.current.position);
+    EXPECT_GT(glm::length(to), 200.0f);
+    EXPECT_LT(glm::length(to), 1000.0f);
+    EXPECT_NEAR(std::atan2(to.y, to.x), w.player.current.yaw, 0.01f);
 }
 
 } // namespace

@@ -10,21 +10,14 @@ namespace qz::testkit {
 
 using nlohmann::json;
 
-std::string sampleSaveBody() {
-    const json identity = json::array({1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0});
-    // The door (uid 101): section 0 at rest in state 0; section 1, the leaf,
-    // in its opening transition 0 (state -1), 0.5 s into the 1 s clip 0.
-    const json door = {
-        {"commanded", true},
-        {"fired", 0u},
-        {"sections", json::array({json::array({0, -1, 0.0, 0.0, 0.0, false, -1, -1, 0.0, 1.0, false, -1, false, false, identity}),
-                                  json::array({-1, 0, 0.5, 1.0, 100.0, false, 992, 0, 0.5, 1.0, false, -1, false, false,
-                                               identity})})},
-    };
-    const json player = {
+namespace {
+
+/// The player standing idle at `pos` (unit space), facing `yaw` (radians).
+json playerAt(const float (&pos)[3], float yaw) {
+    return {
         {"state", "idle"},
-        {"pos", json::array({double(sample::kSavePlayer[0]), double(sample::kSavePlayer[1]), double(sample::kSavePlayer[2])})},
-        {"yaw", 0.0},
+        {"pos", json::array({double(pos[0]), double(pos[1]), double(pos[2])})},
+        {"yaw", double(yaw)},
         {"vel", json::array({0.0, 0.0, 0.0})},
         {"clip", "ng_idle"},
         {"clipTime", 0.0},
@@ -38,6 +31,64 @@ std::string sampleSaveBody() {
         {"fallStartZ", 0.0},
         {"controller", nullptr},
     };
+}
+
+/// A body's members that both sample saves leave at a new game's values;
+/// the caller sets the rest.
+json freshBody(const char* unit, const json& player, float cameraYaw) {
+    return {
+        {"unit", unit},
+        {"ticks", 600u},
+        {"player", player},
+        {"camera", {{"yaw", double(cameraYaw)}, {"pitch", -0.25}}},
+        {"runtime", nullptr},
+        {"checkpoint", nullptr},
+        {"checkpointSave", nullptr},
+        {"collected", json::array()},
+        {"born", json::array()},
+        {"chapter", 0},
+        {"found", json::array({0, 0, 0})},
+        {"grenades", 0},
+        {"flashlight", false},
+        {"treasureHunt", false},
+        {"outfit", ""},
+        {"health", 1000.0},
+        {"tailoring", nullptr},
+        {"script", json::object()},
+        {"enemies", nullptr},
+        {"vehicles", nullptr},
+        {"combat", nullptr},
+        {"objects", nullptr},
+        {"reveal", json::object()},
+    };
+}
+
+/// The header line (zlib's CRC-32 of the body and its length) and the body.
+std::string fileOf(const std::string& body) {
+    char header[64];
+    std::snprintf(header, sizeof header, "QZSAVE 3 %08lx %zu\n",
+                  ::crc32(0L, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())), body.size());
+    return header + body;
+}
+
+void writeSlot(const std::filesystem::path& savesDir, const char* slot, const std::string& file) {
+    std::ofstream(savesDir / (std::string(slot) + ".qzsave"), std::ios::binary) << file;
+}
+
+} // namespace
+
+std::string sampleSaveBody() {
+    const json identity = json::array({1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0});
+    // The door (uid 101): section 0 at rest in state 0; section 1, the leaf,
+    // in its opening transition 0 (state -1), 0.5 s into the 1 s clip 0.
+    const json door = {
+        {"commanded", true},
+        {"fired", 0u},
+        {"sections", json::array({json::array({0, -1, 0.0, 0.0, 0.0, false, -1, -1, 0.0, 1.0, false, -1, false, false, identity}),
+                                  json::array({-1, 0, 0.5, 1.0, 100.0, false, 992, 0, 0.5, 1.0, false, -1, false, false,
+                                               identity})})},
+    };
+    const json player = playerAt(sample::kSavePlayer, 0.0f);
     // The uzis in hand, drawn: weapon and the one it switches to.
     const json combat = {
         {"weapon", "uzi"},
@@ -57,45 +108,29 @@ std::string sampleSaveBody() {
           {"sinceShot", json::array({1000000000.0, 1000000000.0})}, {"slowMo", 0.0}, {"spread", 1.0}, {"target", 0},
           {"timeScale", 1.0}, {"want", "uzi"}, {"worldScale", 1.0}}},
     };
-    const json body = {
-        {"unit", "sample_objects"},
-        {"ticks", 600u},
-        {"player", player},
-        {"camera", {{"yaw", 0.0}, {"pitch", -0.25}}},
-        {"runtime", nullptr},
-        {"checkpoint", nullptr},
-        {"checkpointSave", nullptr},
-        {"collected", json::array()},
-        {"born", json::array()},
-        {"chapter", 0},
-        {"found", json::array({0, sample::kSaveTreasures, 0})},
-        {"grenades", 0},
-        {"flashlight", false},
-        {"treasureHunt", false},
-        {"outfit", ""},
-        {"health", 1000.0},
-        {"tailoring", nullptr},
-        {"script", json::object()},
-        {"enemies", nullptr},
-        {"vehicles", nullptr},
-        {"combat", combat},
-        {"objects", {{"uber", {{"101", door}}}}},
-        {"reveal", json::object()},
-    };
+    json body = freshBody("sample_objects", player, 0.0f);
+    body["found"] = json::array({0, sample::kSaveTreasures, 0});
+    body["combat"] = combat;
+    body["objects"] = {{"uber", {{"101", door}}}};
     return body.dump(1);
 }
 
-std::string sampleSaveFile() {
-    const std::string body = sampleSaveBody();
-    char header[64];
-    std::snprintf(header, sizeof header, "QZSAVE 3 %08lx %zu\n",
-                  ::crc32(0L, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())), body.size());
-    return header + body;
+std::string sampleSaveFile() { return fileOf(sampleSaveBody()); }
+
+std::string sampleGrenadeSaveBody() {
+    // A new game's loadout (no combat state); the arena's enemies placed
+    // from its intros on the first tick (no enemy state).
+    json body = freshBody("sample_arena", playerAt(sample::kGrenadePlayer, sample::kGrenadeYaw), sample::kGrenadeYaw);
+    body["grenades"] = sample::kGrenadeCount;
+    return body.dump(1);
 }
+
+std::string sampleGrenadeSaveFile() { return fileOf(sampleGrenadeSaveBody()); }
 
 void writeSampleSave(const std::filesystem::path& savesDir) {
     std::filesystem::create_directories(savesDir);
-    std::ofstream(savesDir / (std::string(sample::kSaveSlot) + ".qzsave"), std::ios::binary) << sampleSaveFile();
+    writeSlot(savesDir, sample::kSaveSlot, sampleSaveFile());
+    writeSlot(savesDir, sample::kGrenadeSlot, sampleGrenadeSaveFile());
 }
 
 } // namespace qz::testkit

@@ -1,6 +1,6 @@
 // qz-make-sample DIR [SAVES]: writes the synthetic sample install (a game
 // directory made by the test kit) into DIR and lists the files it holds;
-// with SAVES, also the sample save slot into that saves directory.
+// with SAVES, also the sample save slots into that saves directory.
 #include "support/sample/SampleInstall.h"
 #include "support/sample/SampleSave.h"
 
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         std::printf("qz-make-sample: wrote the sample install to %s\n", argv[1]);
         if (argc == 3) {
             qz::testkit::writeSampleSave(argv[2]);
-            std::printf("qz-make-sample: wrote the save slot %s to %s\n", qz::testkit::sample::kSaveSlot, argv[2]);
+            std::printf("qz-make-sample: wrote the save slots %s and %s to %s\n", qz::testkit::sample::kSaveSlot,
+                        qz::testkit::sample::kGrenadeSlot, argv[2]);
         }
         const auto list = [](const char* archive, const std::vector<qz::testkit::ArchiveRecord>& records) {
             for (const auto& r : records)

@@ -133,58 +133,77 @@ struct Sink {
 };
 
 #if defined(__SSE2__)
-/// Four frames of the steady run at once: frames k .. k + 3 of the run
-/// that starts at source position `start`, interleaved: the first two in
-/// `lo`, the last two in `hi`. The
-/// same arithmetic as the scalar loop of renderFrames, lane by lane, so
-/// both give the same bits; every position must be below 2^31 and leave
-/// its next frame inside the source.
-template <unsigned kChannels>
-inline void renderFour(const int16_t* x, double start, double step, double k, const float* kl, const float* kr,
-                       __m128& lo, __m128& hi) {
-    const __m128d first = _mm_set1_pd(start), stride = _mm_set1_pd(step);
-    const __m128d k01 = _mm_add_pd(_mm_set1_pd(k), _mm_set_pd(1.0, 0.0));
-    const __m128d k23 = _mm_add_pd(_mm_set1_pd(k), _mm_set_pd(3.0, 2.0));
-    const __m128d p01 = _mm_add_pd(first, _mm_mul_pd(k01, stride));
-    const __m128d p23 = _mm_add_pd(first, _mm_mul_pd(k23, stride));
-    const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
-    const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01))),
-                                   _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23))));
-    alignas(16) int32_t at[4];
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), i01);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 2), i23);
-    // The interpolated sample of integer vectors a and b: (b - a) * f + a.
-    const auto lerp = [f](__m128i a, __m128i b) {
-        return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(b, a)), f), _mm_cvtepi32_ps(a));
-    };
-    __m128 ls, rs;
-    if constexpr (kChannels == 1) {
-        // Each frame's sample and the next one's, as one 32-bit word.
-        int32_t w[4];
-        for (int j = 0; j < 4; ++j) std::memcpy(&w[j], x + at[j], 4);
-        const __m128i words = _mm_set_epi32(w[3], w[2], w[1], w[0]);
-        const __m128 sample = lerp(_mm_srai_epi32(_mm_slli_epi32(words, 16), 16), _mm_srai_epi32(words, 16));
-        ls = _mm_mul_ps(_mm_set1_ps(kl[0]), sample);
-        rs = _mm_mul_ps(_mm_set1_ps(kr[0]), sample);
-    } else {
-        // Per frame its two samples and the next frame's two (64 bits),
-        // widened to 32 bits and transposed into one vector per channel.
-        __m128i r[4];
-        for (int j = 0; j < 4; j += 2) {
-            const __m128i pair = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * size_t(at[j]))),
-                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * size_t(at[j + 1]))));
-            r[j] = _mm_srai_epi32(_mm_unpacklo_epi16(pair, pair), 16);
-            r[j + 1] = _mm_srai_epi32(_mm_unpackhi_epi16(pair, pair), 16);
+/// Frames `i` .. of the steady run, four at a time, while the fourth frame
+/// of a step lies before `inside`: frame k of the run that starts at source
+/// position `start` reads position start + k * step. Returns the frames
+/// done, `k` moved on with them. The same arithmetic as the scalar loop of
+/// renderFrames, lane by lane, so both give the same bits; `inside` must be
+/// below 2^31, and a frame inside has its next frame in the source.
+template <unsigned kChannels, bool kAdd>
+size_t renderFours(const int16_t* x, double start, double step, uint64_t& k, double inside, const float* kl,
+                   const float* kr, const Sink<kAdd>& sink, size_t i, size_t frames) {
+    const __m128d first = _mm_set1_pd(start), stride = _mm_set1_pd(step), four = _mm_set1_pd(4.0);
+    // The frame counts as doubles, exact below 2^53 and so equal to
+    // count(k + j) at every step.
+    __m128d k01 = _mm_add_pd(_mm_set1_pd(count(k)), _mm_set_pd(1.0, 0.0));
+    __m128d k23 = _mm_add_pd(_mm_set1_pd(count(k)), _mm_set_pd(3.0, 2.0));
+    const __m128d limit = _mm_set_sd(inside);
+    // Mono: the factors of frames (l, r, l, r). Stereo: lanes (l, r) of a
+    // frame take kl[0] s0 + kl[1] s1 and kr[1] s1 + kr[0] s0 (the same sums,
+    // the terms of the right side swapped), from the frame's samples
+    // (s0, s1) and the same samples swapped.
+    const __m128 own = kChannels == 1 ? _mm_setr_ps(kl[0], kr[0], kl[0], kr[0]) : _mm_setr_ps(kl[0], kr[1], kl[0], kr[1]);
+    const __m128 other = kChannels == 1 ? _mm_setzero_ps() : _mm_setr_ps(kl[1], kr[0], kl[1], kr[0]);
+    size_t done = i;
+    for (; done + 4 <= frames; done += 4) {
+        const __m128d p01 = _mm_add_pd(first, _mm_mul_pd(k01, stride));
+        const __m128d p23 = _mm_add_pd(first, _mm_mul_pd(k23, stride));
+        // Positions rise with k, so the fourth frame inside means all four are.
+        if (!_mm_comilt_sd(_mm_unpackhi_pd(p23, p23), limit)) break;
+        k01 = _mm_add_pd(k01, four);
+        k23 = _mm_add_pd(k23, four);
+        const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
+        const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01))),
+                                       _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23))));
+        const uint64_t at01 = uint64_t(_mm_cvtsi128_si64(i01)), at23 = uint64_t(_mm_cvtsi128_si64(i23));
+        const size_t at[4] = {uint32_t(at01), size_t(at01 >> 32), uint32_t(at23), size_t(at23 >> 32)};
+        // The interpolated samples of integer vectors a and b: (b - a) * f + a.
+        const auto lerp = [](__m128i a, __m128i b, __m128 f) {
+            return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(b, a)), f), _mm_cvtepi32_ps(a));
+        };
+        __m128 lo, hi;
+        if constexpr (kChannels == 1) {
+            // Each frame's sample and the next one's, as one 32-bit word.
+            __m128i w[4];
+            for (int j = 0; j < 4; ++j) {
+                int32_t word;
+                std::memcpy(&word, x + at[j], 4);
+                w[j] = _mm_cvtsi32_si128(word);
+            }
+            const __m128i words = _mm_unpacklo_epi64(_mm_unpacklo_epi32(w[0], w[1]), _mm_unpacklo_epi32(w[2], w[3]));
+            const __m128 sample = lerp(_mm_srai_epi32(_mm_slli_epi32(words, 16), 16), _mm_srai_epi32(words, 16), f);
+            lo = _mm_mul_ps(_mm_unpacklo_ps(sample, sample), own);
+            hi = _mm_mul_ps(_mm_unpackhi_ps(sample, sample), own);
+        } else {
+            // Per frame its two samples and the next frame's two (64 bits);
+            // two frames' make (a0 a1 a0' a1' b0 b1 b0' b1'), widened to the
+            // samples a and the next ones b of both frames.
+            const auto two = [&](size_t j0, size_t j1, __m128 fj) {
+                const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * at[j0]));
+                const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * at[j1]));
+                const __m128i t = _mm_unpacklo_epi32(q0, q1);
+                const __m128 sample = lerp(_mm_srai_epi32(_mm_unpacklo_epi16(t, t), 16),
+                                           _mm_srai_epi32(_mm_unpackhi_epi16(t, t), 16), fj);
+                const __m128 swapped = _mm_shuffle_ps(sample, sample, _MM_SHUFFLE(2, 3, 0, 1));
+                return _mm_add_ps(_mm_mul_ps(own, sample), _mm_mul_ps(other, swapped));
+            };
+            lo = two(0, 1, _mm_unpacklo_ps(f, f));
+            hi = two(2, 3, _mm_unpackhi_ps(f, f));
         }
-        const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
-        const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
-        const __m128 s0 = lerp(_mm_unpacklo_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3));
-        const __m128 s1 = lerp(_mm_unpackhi_epi64(t0, t1), _mm_unpackhi_epi64(t2, t3));
-        ls = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kl[0]), s0), _mm_mul_ps(_mm_set1_ps(kl[1]), s1));
-        rs = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kr[0]), s0), _mm_mul_ps(_mm_set1_ps(kr[1]), s1));
+        sink.put4(done, lo, hi);
     }
-    lo = _mm_unpacklo_ps(ls, rs);
-    hi = _mm_unpackhi_ps(ls, rs);
+    k += done - i;
+    return done;
 }
 #endif
 
@@ -233,15 +252,9 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
             uint64_t k = v.sinceAnchor;
             const uint64_t first = k;
 #if defined(__SSE2__)
-            if constexpr (kChannels == 1 || kChannels == 2) {
-                // Positions rise with k, so the fourth frame inside means all four are.
+            if constexpr (kChannels == 1 || kChannels == 2)
                 if (inside < 2147483647.0)
-                    for (; i + 4 <= frames && start + count(k + 3) * step < inside; i += 4, k += 4) {
-                        __m128 lo, hi;
-                        renderFour<kChannels>(x, start, step, count(k), kl.data(), kr.data(), lo, hi);
-                        block.put4(i, lo, hi);
-                    }
-            }
+                    i = renderFours<kChannels>(x, start, step, k, inside, kl.data(), kr.data(), block, i, frames);
 #endif
             for (; i < frames; ++i, ++k) {
                 const double cursor = start + count(k) * step;
@@ -307,6 +320,18 @@ size_t renderAll(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& sink, s
     return renderFrames<0>(v, s, sink, frames);
 }
 
+/// to[i] += from[i] for the first `n` floats.
+void addInto(float* to, const float* from, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_loadu_ps(from + i)));
+        _mm_storeu_ps(to + i + 4, _mm_add_ps(_mm_loadu_ps(to + i + 4), _mm_loadu_ps(from + i + 4)));
+    }
+#endif
+    for (; i < n; ++i) to[i] += from[i];
+}
+
 } // namespace
 
 void Mixer::renderVoice(Voice& v, float* out, size_t frames, const glm::vec3& right, bool reverbOn) {
@@ -348,7 +373,7 @@ void Mixer::renderVoice(Voice& v, float* out, size_t frames, const glm::vec3& ri
         std::fill(block + 2 * rendered, block + 2 * frames, 0.0f);
     }
     for (const std::unique_ptr<Dsp>& effect : v.effects) effect->process(block, frames);
-    for (size_t i = 0; i < 2 * frames; ++i) to[i] += block[i];
+    addInto(to, block, 2 * frames);
 }
 
 void Mixer::mix(float* out, size_t frames) {
@@ -365,7 +390,7 @@ void Mixer::mix(float* out, size_t frames) {
 
     for (Voice& v : voices) renderVoice(v, out, frames, right, reverbOn);
     if (reverbOn) {
-        for (size_t i = 0; i < 2 * frames; ++i) out[i] += sendBuffer[i];
+        addInto(out, sendBuffer.data(), 2 * frames);
         reverb.process(sendBuffer.data(), out, frames);
     }
     std::erase_if(voices, [](const Voice& v) { return v.finished; });

@@ -138,8 +138,11 @@ struct Sink {
 /// position `start` reads position start + k * step. Returns the frames
 /// done, `k` moved on with them. The same arithmetic as the scalar loop of
 /// renderFrames, lane by lane, so both give the same bits; `inside` must be
-/// below 2^31, and a frame inside has its next frame in the source.
-template <unsigned kChannels, bool kAdd>
+/// below 2^31, and a frame inside has its next frame in the source. A
+/// diagonal stereo matrix (each channel on its own side alone, as stereo
+/// sounds play unless they give their own gains) skips the cross terms,
+/// which are zeros.
+template <unsigned kChannels, bool kDiagonal, bool kAdd>
 size_t renderFours(const int16_t* x, double start, double step, uint64_t& k, double inside, const float* kl,
                    const float* kr, const Sink<kAdd>& sink, size_t i, size_t frames) {
     const __m128d first = _mm_set1_pd(start), stride = _mm_set1_pd(step), four = _mm_set1_pd(4.0);
@@ -166,7 +169,7 @@ size_t renderFours(const int16_t* x, double start, double step, uint64_t& k, dou
         const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01))),
                                        _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23))));
         const uint64_t at01 = uint64_t(_mm_cvtsi128_si64(i01)), at23 = uint64_t(_mm_cvtsi128_si64(i23));
-        const size_t at[4] = {uint32_t(at01), size_t(at01 >> 32), uint32_t(at23), size_t(at23 >> 32)};
+        const size_t at0 = uint32_t(at01), at1 = size_t(at01 >> 32), at2 = uint32_t(at23), at3 = size_t(at23 >> 32);
         // The interpolated samples of integer vectors a and b: (b - a) * f + a.
         const auto lerp = [](__m128i a, __m128i b, __m128 f) {
             return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(b, a)), f), _mm_cvtepi32_ps(a));
@@ -174,13 +177,13 @@ size_t renderFours(const int16_t* x, double start, double step, uint64_t& k, dou
         __m128 lo, hi;
         if constexpr (kChannels == 1) {
             // Each frame's sample and the next one's, as one 32-bit word.
-            __m128i w[4];
-            for (int j = 0; j < 4; ++j) {
-                int32_t word;
-                std::memcpy(&word, x + at[j], 4);
-                w[j] = _mm_cvtsi32_si128(word);
-            }
-            const __m128i words = _mm_unpacklo_epi64(_mm_unpacklo_epi32(w[0], w[1]), _mm_unpacklo_epi32(w[2], w[3]));
+            const auto word = [x](size_t at) {
+                int32_t w;
+                std::memcpy(&w, x + at, 4);
+                return _mm_cvtsi32_si128(w);
+            };
+            const __m128i words = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(at0), word(at1)),
+                                                     _mm_unpacklo_epi32(word(at2), word(at3)));
             const __m128 sample = lerp(_mm_srai_epi32(_mm_slli_epi32(words, 16), 16), _mm_srai_epi32(words, 16), f);
             lo = _mm_mul_ps(_mm_unpacklo_ps(sample, sample), own);
             hi = _mm_mul_ps(_mm_unpackhi_ps(sample, sample), own);
@@ -188,17 +191,18 @@ size_t renderFours(const int16_t* x, double start, double step, uint64_t& k, dou
             // Per frame its two samples and the next frame's two (64 bits);
             // two frames' make (a0 a1 a0' a1' b0 b1 b0' b1'), widened to the
             // samples a and the next ones b of both frames.
-            const auto two = [&](size_t j0, size_t j1, __m128 fj) {
-                const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * at[j0]));
-                const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * at[j1]));
+            const auto two = [&](size_t at, size_t next, __m128 fj) {
+                const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * at));
+                const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * next));
                 const __m128i t = _mm_unpacklo_epi32(q0, q1);
                 const __m128 sample = lerp(_mm_srai_epi32(_mm_unpacklo_epi16(t, t), 16),
                                            _mm_srai_epi32(_mm_unpackhi_epi16(t, t), 16), fj);
+                if constexpr (kDiagonal) return _mm_mul_ps(own, sample);
                 const __m128 swapped = _mm_shuffle_ps(sample, sample, _MM_SHUFFLE(2, 3, 0, 1));
                 return _mm_add_ps(_mm_mul_ps(own, sample), _mm_mul_ps(other, swapped));
             };
-            lo = two(0, 1, _mm_unpacklo_ps(f, f));
-            hi = two(2, 3, _mm_unpackhi_ps(f, f));
+            lo = two(at0, at1, _mm_unpacklo_ps(f, f));
+            hi = two(at2, at3, _mm_unpackhi_ps(f, f));
         }
         sink.put4(done, lo, hi);
     }
@@ -253,8 +257,12 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
             const uint64_t first = k;
 #if defined(__SSE2__)
             if constexpr (kChannels == 1 || kChannels == 2)
-                if (inside < 2147483647.0)
-                    i = renderFours<kChannels>(x, start, step, k, inside, kl.data(), kr.data(), block, i, frames);
+                if (inside < 2147483647.0) {
+                    if (kChannels == 2 && kl[1] == 0 && kr[0] == 0)
+                        i = renderFours<kChannels, true>(x, start, step, k, inside, kl.data(), kr.data(), block, i, frames);
+                    else
+                        i = renderFours<kChannels, false>(x, start, step, k, inside, kl.data(), kr.data(), block, i, frames);
+                }
 #endif
             for (; i < frames; ++i, ++k) {
                 const double cursor = start + count(k) * step;

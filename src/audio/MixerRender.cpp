@@ -84,6 +84,46 @@ bool finiteSetup(const Mixer::Voice& v, const VoiceSetup& s) {
 /// number (one instruction; a count never reaches 2^63).
 inline double count(uint64_t n) { return double(int64_t(n)); }
 
+/// Where the frames after a voice's anchor lie: frame k at anchor + k * step.
+/// While the source is shorter than 2^31 frames and the step is below 2^20,
+/// in 32.32 fixed point: a + k * s is exact however the sums are cut, and
+/// a frame's index and fraction are its high and low bits. Otherwise in
+/// double precision. Both depend on nothing but the anchor, the step and
+/// k, so a frame's position does not depend on how the output is cut into
+/// blocks.
+struct Positions {
+    Positions(double anchor, double step, uint64_t end) : anchor(anchor), step(step) {
+        constexpr double kOne = 4294967296.0; // 2^32
+        fixed = anchor >= 0 && anchor < 2147483648.0 && step > 0 && step < 1048576.0 && end <= (uint64_t(1) << 31);
+        if (fixed) {
+            a = uint64_t(anchor * kOne);
+            s = uint64_t(step * kOne + 0.5);
+            fixed = s > 0;
+            insideFixed = (end - 1) << 32;
+        }
+    }
+    /// Frame k's position in fixed point (fixed only).
+    uint64_t at(uint64_t k) const { return a + k * s; }
+    /// Frame k's position in source frames.
+    double cursor(uint64_t k) const { return fixed ? double(at(k)) * 0x1p-32 : anchor + count(k) * step; }
+    /// Frame k lies in [0, inside): both frames of its interpolation are in
+    /// the source and no wrap comes first.
+    bool steady(uint64_t k, double inside) const {
+        if (fixed) return at(k) < insideFixed;
+        const double c = cursor(k);
+        return c >= 0 && c < inside;
+    }
+
+    bool fixed = false;
+    uint64_t a = 0, s = 0;       ///< the anchor and the step, in fixed point
+    uint64_t insideFixed = 0;    ///< E - 1 in fixed point
+    double anchor = 0, step = 0; ///< the same, in double precision
+};
+
+/// The interpolation weight of a fixed-point position: its fraction to 24
+/// bits, exact as a float.
+inline float fraction(uint64_t at) { return float(uint32_t(at) >> 8) * 0x1p-24f; }
+
 /// The frame of source position `cursor` between frames `i0` and `i1`,
 /// through the channel matrix: adds its left and right sums to `ls`, `rs`.
 template <unsigned kChannels>
@@ -134,23 +174,20 @@ struct Sink {
 
 #if defined(__SSE2__)
 /// Frames `i` .. of the steady run, four at a time, while the fourth frame
-/// of a step lies before `inside`: frame k of the run that starts at source
-/// position `start` reads position start + k * step. Returns the frames
-/// done, `k` moved on with them. The same arithmetic as the scalar loop of
-/// renderFrames, lane by lane, so both give the same bits; `inside` must be
-/// below 2^31, and a frame inside has its next frame in the source. A
-/// diagonal stereo matrix (each channel on its own side alone, as stereo
-/// sounds play unless they give their own gains) skips the cross terms,
-/// which are zeros.
+/// of a step lies before `inside`: the first at fixed-point position `p`,
+/// each next one `s` further. Returns the frames done. The same arithmetic
+/// as the scalar loop of renderFrames, lane by lane, so both give the same
+/// bits; a frame inside has its next frame in the source. A diagonal
+/// stereo matrix (each channel on its own side alone, as stereo sounds play
+/// unless they give their own gains) skips the cross terms, which are zeros.
 template <unsigned kChannels, bool kDiagonal, bool kAdd>
-size_t renderFours(const int16_t* x, double start, double step, uint64_t& k, double inside, const float* kl,
-                   const float* kr, const Sink<kAdd>& sink, size_t i, size_t frames) {
-    const __m128d first = _mm_set1_pd(start), stride = _mm_set1_pd(step), four = _mm_set1_pd(4.0);
-    // The frame counts as doubles, exact below 2^53 and so equal to
-    // count(k + j) at every step.
-    __m128d k01 = _mm_add_pd(_mm_set1_pd(count(k)), _mm_set_pd(1.0, 0.0));
-    __m128d k23 = _mm_add_pd(_mm_set1_pd(count(k)), _mm_set_pd(3.0, 2.0));
-    const __m128d limit = _mm_set_sd(inside);
+[[gnu::noinline]] size_t renderFours(const int16_t* x, uint64_t p, uint64_t s, uint64_t inside, const float* kl, const float* kr,
+                                     Sink<kAdd> sink, size_t i, size_t frames) {
+    // The fractions of the four frames: the low halves of their positions,
+    // which move on by the low half of 4 s (modulo 2^32, as the positions do).
+    __m128i fractions = _mm_setr_epi32(int32_t(uint32_t(p)), int32_t(uint32_t(p + s)), int32_t(uint32_t(p + 2 * s)),
+                                       int32_t(uint32_t(p + 3 * s)));
+    const __m128i steps = _mm_set1_epi32(int32_t(uint32_t(4 * s)));
     // Mono: the factors of frames (l, r, l, r). Stereo: lanes (l, r) of a
     // frame take kl[0] s0 + kl[1] s1 and kr[1] s1 + kr[0] s0 (the same sums,
     // the terms of the right side swapped), from the frame's samples
@@ -159,17 +196,14 @@ size_t renderFours(const int16_t* x, double start, double step, uint64_t& k, dou
     const __m128 other = kChannels == 1 ? _mm_setzero_ps() : _mm_setr_ps(kl[1], kr[0], kl[1], kr[0]);
     size_t done = i;
     for (; done + 4 <= frames; done += 4) {
-        const __m128d p01 = _mm_add_pd(first, _mm_mul_pd(k01, stride));
-        const __m128d p23 = _mm_add_pd(first, _mm_mul_pd(k23, stride));
-        // Positions rise with k, so the fourth frame inside means all four are.
-        if (!_mm_comilt_sd(_mm_unpackhi_pd(p23, p23), limit)) break;
-        k01 = _mm_add_pd(k01, four);
-        k23 = _mm_add_pd(k23, four);
-        const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
-        const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01))),
-                                       _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23))));
-        const uint64_t at01 = uint64_t(_mm_cvtsi128_si64(i01)), at23 = uint64_t(_mm_cvtsi128_si64(i23));
-        const size_t at0 = uint32_t(at01), at1 = size_t(at01 >> 32), at2 = uint32_t(at23), at3 = size_t(at23 >> 32);
+        // Positions rise, so the fourth frame inside means all four are.
+        const uint64_t last = p + 3 * s;
+        if (!(last < inside)) break;
+        const size_t at0 = size_t(p >> 32), at1 = size_t((p + s) >> 32), at2 = size_t((p + 2 * s) >> 32),
+                     at3 = size_t(last >> 32);
+        const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 8)), _mm_set1_ps(0x1p-24f));
+        fractions = _mm_add_epi32(fractions, steps);
+        p += 4 * s;
         // The interpolated samples of integer vectors a and b: (b - a) * f + a.
         const auto lerp = [](__m128i a, __m128i b, __m128 f) {
             return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(b, a)), f), _mm_cvtepi32_ps(a));
@@ -206,7 +240,6 @@ size_t renderFours(const int16_t* x, double start, double step, uint64_t& k, dou
         }
         sink.put4(done, lo, hi);
     }
-    k += done - i;
     return done;
 }
 #endif
@@ -233,18 +266,17 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
     const double inside = E - 1;
     const double step = v.step;
     const bool forward = step > 0;
-    // Positions are counted from an anchor: the n-th frame after it lies at
-    // anchor + n * step. No frame waits for the one before, and a frame's
-    // position does not depend on how the output is cut into blocks. A new
-    // step (the pitch or the rate changed) or a wrap sets a new anchor.
+    // Positions are counted from an anchor (see Positions). A new step (the
+    // pitch or the rate changed) or a wrap sets a new anchor.
     if (v.anchorStep != step) {
         v.anchor = v.cursor;
         v.sinceAnchor = 0;
         v.anchorStep = step;
     }
+    Positions at(v.anchor, step, s.end);
     size_t i = 0;
     while (i < frames) {
-        if (forward && v.gainStep == 0 && v.cursor >= 0 && v.cursor < inside) {
+        if (forward && v.gainStep == 0 && at.steady(v.sinceAnchor, inside)) {
             // The channel matrix, the sample scale, the level and the gain
             // are folded into one factor per channel and side.
             std::array<float, Mixer::kHeardChannels> kl{}, kr{};
@@ -252,23 +284,7 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
                 kl[c] = s.left[c] * kSampleScale * s.leftGain * v.gain;
                 kr[c] = s.right[c] * kSampleScale * s.rightGain * v.gain;
             }
-            const double start = v.anchor;
-            uint64_t k = v.sinceAnchor;
-            const uint64_t first = k;
-#if defined(__SSE2__)
-            if constexpr (kChannels == 1 || kChannels == 2)
-                if (inside < 2147483647.0) {
-                    if (kChannels == 2 && kl[1] == 0 && kr[0] == 0)
-                        i = renderFours<kChannels, true>(x, start, step, k, inside, kl.data(), kr.data(), block, i, frames);
-                    else
-                        i = renderFours<kChannels, false>(x, start, step, k, inside, kl.data(), kr.data(), block, i, frames);
-                }
-#endif
-            for (; i < frames; ++i, ++k) {
-                const double cursor = start + count(k) * step;
-                if (!(cursor < inside)) break;
-                const uint64_t i0 = uint64_t(cursor);
-                const float f = float(cursor - double(i0));
+            const auto frame = [&](size_t i, uint64_t i0, float f) {
                 const int16_t* a = x + i0 * C;
                 float ls = 0, rs = 0;
                 for (unsigned c = 0; c < heard; ++c) {
@@ -277,9 +293,35 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
                     rs += kr[c] * sample;
                 }
                 block.put(i, ls, rs);
+            };
+            uint64_t k = v.sinceAnchor;
+            const uint64_t first = k;
+            if (at.fixed) {
+#if defined(__SSE2__)
+                if constexpr (kChannels == 1 || kChannels == 2) {
+                    const size_t from = i;
+                    if (kChannels == 2 && kl[1] == 0 && kr[0] == 0)
+                        i = renderFours<kChannels, true>(x, at.at(k), at.s, at.insideFixed, kl.data(), kr.data(), block, i, frames);
+                    else
+                        i = renderFours<kChannels, false>(x, at.at(k), at.s, at.insideFixed, kl.data(), kr.data(), block, i, frames);
+                    k += i - from;
+                }
+#endif
+                for (; i < frames; ++i, ++k) {
+                    const uint64_t p = at.at(k);
+                    if (!(p < at.insideFixed)) break;
+                    frame(i, p >> 32, fraction(p));
+                }
+            } else {
+                for (; i < frames; ++i, ++k) {
+                    const double cursor = at.cursor(k);
+                    if (!(cursor < inside)) break;
+                    const uint64_t i0 = uint64_t(cursor);
+                    frame(i, i0, float(cursor - double(i0)));
+                }
             }
             v.sinceAnchor = k;
-            v.cursor = start + count(k) * step;
+            v.cursor = at.cursor(k);
             v.played += count(k - first) * step;
             continue;
         }
@@ -292,6 +334,7 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
             v.cursor = S + over;
             v.anchor = v.cursor;
             v.sinceAnchor = 0;
+            at = Positions(v.anchor, step, s.end);
             i0 = std::min(uint64_t(v.cursor), s.end - 1);
             i1 = i0 + 1 < s.end ? i0 + 1 : s.loopStart;
         } else {
@@ -313,7 +356,7 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
                 endsHere = v.stopWhenFaded && v.targetGain <= 0;
             }
         }
-        v.cursor = v.anchor + count(++v.sinceAnchor) * step;
+        v.cursor = at.cursor(++v.sinceAnchor);
         v.played += step;
         if (endsHere) return i;
     }

@@ -101,6 +101,14 @@ void advance(const std::array<Line*, kCount>& lines, size_t n) {
     }
 }
 
+/// Each line's buffer at its index.
+template <typename Line, size_t kCount>
+std::array<float*, kCount> heads(const std::array<Line*, kCount>& lines) {
+    std::array<float*, kCount> at;
+    for (size_t k = 0; k < kCount; ++k) at[k] = lines[k]->buffer.data() + lines[k]->index;
+    return at;
+}
+
 /// Four combs of one side over `n` frames of `input`, adding their outputs
 /// to `total` in comb order. Each comb's damping filter is a chain of its
 /// own; running four side by side lets them overlap.
@@ -114,10 +122,7 @@ void runCombs(const std::array<Reverb::Comb*, 4>& combs, const float* input, flo
     }
     for (size_t i = 0; i < n;) {
         const size_t m = untilWrap(combs, n - i);
-        float* l0 = combs[0]->buffer.data() + combs[0]->index;
-        float* l1 = combs[1]->buffer.data() + combs[1]->index;
-        float* l2 = combs[2]->buffer.data() + combs[2]->index;
-        float* l3 = combs[3]->buffer.data() + combs[3]->index;
+        const auto [l0, l1, l2, l3] = heads(combs);
         const float* in = input + i;
         float* t = total + i;
         for (size_t j = 0; j < m; ++j) {
@@ -142,10 +147,7 @@ void runCombs(const std::array<Reverb::Comb*, 4>& combs, const float* input, flo
 void runAllpasses(const std::array<Reverb::Allpass*, 4>& chain, float feedback, float* io, size_t n) {
     for (size_t i = 0; i < n;) {
         const size_t m = untilWrap(chain, n - i);
-        float* b0 = chain[0]->buffer.data() + chain[0]->index;
-        float* b1 = chain[1]->buffer.data() + chain[1]->index;
-        float* b2 = chain[2]->buffer.data() + chain[2]->index;
-        float* b3 = chain[3]->buffer.data() + chain[3]->index;
+        const auto [b0, b1, b2, b3] = heads(chain);
         float* a = io + i;
         for (size_t j = 0; j < m; ++j) {
             float x = a[j];

@@ -51,7 +51,7 @@ struct Mixer {
         float maxDistance = 10000.0f;
         bool world = false;             ///< paused by holdWorld, sent to the reverb
         std::vector<DspParams> dsp;     ///< the effect descriptions it was started with
-        double cursor = 0;              ///< read position in source frames: anchor + sinceAnchor * anchorStep
+        double cursor = 0;              ///< read position in source frames: sinceAnchor frames of anchorStep past the anchor
         double step = 1;                ///< source frames per output frame, recomputed at every mix
         double anchor = 0;              ///< where the positions since the last wrap or change of step count from
         uint64_t sinceAnchor = 0;       ///< output frames since the anchor

@@ -84,6 +84,46 @@ bool finiteSetup(const Mixer::Voice& v, const VoiceSetup& s) {
 /// number (one instruction; a count never reaches 2^63).
 inline double count(uint64_t n) { return double(int64_t(n)); }
 
+/// Where the frames after a voice's anchor lie: frame k at anchor + k * step.
+/// While the source is shorter than 2^31 frames and the step is below 2^20,
+/// in 32.32 fixed point: a + k * s is exact however the sums are cut, and
+/// a frame's index and fraction are its high and low bits. Otherwise in
+/// double precision. Both depend on nothing but the anchor, the step and
+/// k, so a frame's position does not depend on how the output is cut into
+/// blocks.
+struct Positions {
+    Positions(double anchor, double step, uint64_t end) : anchor(anchor), step(step) {
+        constexpr double kOne = 4294967296.0; // 2^32
+        fixed = anchor >= 0 && anchor < 2147483648.0 && step > 0 && step < 1048576.0 && end <= (uint64_t(1) << 31);
+        if (fixed) {
+            a = uint64_t(anchor * kOne);
+            s = uint64_t(step * kOne + 0.5);
+            fixed = s > 0;
+            insideFixed = (end - 1) << 32;
+        }
+    }
+    /// Frame k's position in fixed point (fixed only).
+    uint64_t at(uint64_t k) const { return a + k * s; }
+    /// Frame k's position in source frames.
+    double cursor(uint64_t k) const { return fixed ? double(at(k)) * 0x1p-32 : anchor + count(k) * step; }
+    /// Frame k lies in [0, inside): both frames of its interpolation are in
+    /// the source and no wrap comes first.
+    bool steady(uint64_t k, double inside) const {
+        if (fixed) return at(k) < insideFixed;
+        const double c = cursor(k);
+        return c >= 0 && c < inside;
+    }
+
+    bool fixed = false;
+    uint64_t a = 0, s = 0;       ///< the anchor and the step, in fixed point
+    uint64_t insideFixed = 0;    ///< E - 1 in fixed point
+    double anchor = 0, step = 0; ///< the same, in double precision
+};
+
+/// The interpolation weight of a fixed-point position: its fraction to 24
+/// bits, exact as a float.
+inline float fraction(uint64_t at) { return float(uint32_t(at) >> 8) * 0x1p-24f; }
+
 /// The frame of source position `cursor` between frames `i0` and `i1`,
 /// through the channel matrix: adds its left and right sums to `ls`, `rs`.
 template <unsigned kChannels>
@@ -133,58 +173,74 @@ struct Sink {
 };
 
 #if defined(__SSE2__)
-/// Four frames of the steady run at once: frames k .. k + 3 of the run
-/// that starts at source position `start`, interleaved: the first two in
-/// `lo`, the last two in `hi`. The
-/// same arithmetic as the scalar loop of renderFrames, lane by lane, so
-/// both give the same bits; every position must be below 2^31 and leave
-/// its next frame inside the source.
-template <unsigned kChannels>
-inline void renderFour(const int16_t* x, double start, double step, double k, const float* kl, const float* kr,
-                       __m128& lo, __m128& hi) {
-    const __m128d first = _mm_set1_pd(start), stride = _mm_set1_pd(step);
-    const __m128d k01 = _mm_add_pd(_mm_set1_pd(k), _mm_set_pd(1.0, 0.0));
-    const __m128d k23 = _mm_add_pd(_mm_set1_pd(k), _mm_set_pd(3.0, 2.0));
-    const __m128d p01 = _mm_add_pd(first, _mm_mul_pd(k01, stride));
-    const __m128d p23 = _mm_add_pd(first, _mm_mul_pd(k23, stride));
-    const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
-    const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01))),
-                                   _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23))));
-    alignas(16) int32_t at[4];
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), i01);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 2), i23);
-    // The interpolated sample of integer vectors a and b: (b - a) * f + a.
-    const auto lerp = [f](__m128i a, __m128i b) {
-        return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(b, a)), f), _mm_cvtepi32_ps(a));
-    };
-    __m128 ls, rs;
-    if constexpr (kChannels == 1) {
-        // Each frame's sample and the next one's, as one 32-bit word.
-        int32_t w[4];
-        for (int j = 0; j < 4; ++j) std::memcpy(&w[j], x + at[j], 4);
-        const __m128i words = _mm_set_epi32(w[3], w[2], w[1], w[0]);
-        const __m128 sample = lerp(_mm_srai_epi32(_mm_slli_epi32(words, 16), 16), _mm_srai_epi32(words, 16));
-        ls = _mm_mul_ps(_mm_set1_ps(kl[0]), sample);
-        rs = _mm_mul_ps(_mm_set1_ps(kr[0]), sample);
-    } else {
-        // Per frame its two samples and the next frame's two (64 bits),
-        // widened to 32 bits and transposed into one vector per channel.
-        __m128i r[4];
-        for (int j = 0; j < 4; j += 2) {
-            const __m128i pair = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * size_t(at[j]))),
-                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * size_t(at[j + 1]))));
-            r[j] = _mm_srai_epi32(_mm_unpacklo_epi16(pair, pair), 16);
-            r[j + 1] = _mm_srai_epi32(_mm_unpackhi_epi16(pair, pair), 16);
+/// Frames `i` .. of the steady run, four at a time, while the fourth frame
+/// of a step lies before `inside`: the first at fixed-point position `p`,
+/// each next one `s` further. Returns the frames done. The same arithmetic
+/// as the scalar loop of renderFrames, lane by lane, so both give the same
+/// bits; a frame inside has its next frame in the source. A diagonal
+/// stereo matrix (each channel on its own side alone, as stereo sounds play
+/// unless they give their own gains) skips the cross terms, which are zeros.
+template <unsigned kChannels, bool kDiagonal, bool kAdd>
+[[gnu::noinline]] size_t renderFours(const int16_t* x, uint64_t p, uint64_t s, uint64_t inside, const float* kl, const float* kr,
+                                     Sink<kAdd> sink, size_t i, size_t frames) {
+    // The fractions of the four frames: the low halves of their positions,
+    // which move on by the low half of 4 s (modulo 2^32, as the positions do).
+    __m128i fractions = _mm_setr_epi32(int32_t(uint32_t(p)), int32_t(uint32_t(p + s)), int32_t(uint32_t(p + 2 * s)),
+                                       int32_t(uint32_t(p + 3 * s)));
+    const __m128i steps = _mm_set1_epi32(int32_t(uint32_t(4 * s)));
+    // Mono: the factors of frames (l, r, l, r). Stereo: lanes (l, r) of a
+    // frame take kl[0] s0 + kl[1] s1 and kr[1] s1 + kr[0] s0 (the same sums,
+    // the terms of the right side swapped), from the frame's samples
+    // (s0, s1) and the same samples swapped.
+    const __m128 own = kChannels == 1 ? _mm_setr_ps(kl[0], kr[0], kl[0], kr[0]) : _mm_setr_ps(kl[0], kr[1], kl[0], kr[1]);
+    const __m128 other = kChannels == 1 ? _mm_setzero_ps() : _mm_setr_ps(kl[1], kr[0], kl[1], kr[0]);
+    size_t done = i;
+    for (; done + 4 <= frames; done += 4) {
+        // Positions rise, so the fourth frame inside means all four are.
+        const uint64_t last = p + 3 * s;
+        if (!(last < inside)) break;
+        const size_t at0 = size_t(p >> 32), at1 = size_t((p + s) >> 32), at2 = size_t((p + 2 * s) >> 32),
+                     at3 = size_t(last >> 32);
+        const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 8)), _mm_set1_ps(0x1p-24f));
+        fractions = _mm_add_epi32(fractions, steps);
+        p += 4 * s;
+        // The interpolated samples of integer vectors a and b: (b - a) * f + a.
+        const auto lerp = [](__m128i a, __m128i b, __m128 f) {
+            return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(b, a)), f), _mm_cvtepi32_ps(a));
+        };
+        __m128 lo, hi;
+        if constexpr (kChannels == 1) {
+            // Each frame's sample and the next one's, as one 32-bit word.
+            const auto word = [x](size_t at) {
+                int32_t w;
+                std::memcpy(&w, x + at, 4);
+                return _mm_cvtsi32_si128(w);
+            };
+            const __m128i words = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(at0), word(at1)),
+                                                     _mm_unpacklo_epi32(word(at2), word(at3)));
+            const __m128 sample = lerp(_mm_srai_epi32(_mm_slli_epi32(words, 16), 16), _mm_srai_epi32(words, 16), f);
+            lo = _mm_mul_ps(_mm_unpacklo_ps(sample, sample), own);
+            hi = _mm_mul_ps(_mm_unpackhi_ps(sample, sample), own);
+        } else {
+            // Per frame its two samples and the next frame's two (64 bits);
+            // two frames' make (a0 a1 a0' a1' b0 b1 b0' b1'), widened to the
+            // samples a and the next ones b of both frames.
+            const auto two = [&](size_t at, size_t next, __m128 fj) {
+                const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * at));
+                const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * next));
+                const __m128i t = _mm_unpacklo_epi32(q0, q1);
+                const __m128 sample = lerp(_mm_srai_epi32(_mm_unpacklo_epi16(t, t), 16),
+                                           _mm_srai_epi32(_mm_unpackhi_epi16(t, t), 16), fj);
+                if constexpr (kDiagonal) return _mm_mul_ps(own, sample);
+                const __m128 swapped = _mm_shuffle_ps(sample, sample, _MM_SHUFFLE(2, 3, 0, 1));
+                return _mm_add_ps(_mm_mul_ps(own, sample), _mm_mul_ps(other, swapped));
+            };
+            lo = two(at0, at1, _mm_unpacklo_ps(f, f));
+            hi = two(at2, at3, _mm_unpackhi_ps(f, f));
         }
-        const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
-        const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
-        const __m128 s0 = lerp(_mm_unpacklo_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3));
-        const __m128 s1 = lerp(_mm_unpackhi_epi64(t0, t1), _mm_unpackhi_epi64(t2, t3));
-        ls = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kl[0]), s0), _mm_mul_ps(_mm_set1_ps(kl[1]), s1));
-        rs = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kr[0]), s0), _mm_mul_ps(_mm_set1_ps(kr[1]), s1));
+        sink.put4(done, lo, hi);
     }
-    lo = _mm_unpacklo_ps(ls, rs);
-    hi = _mm_unpackhi_ps(ls, rs);
+    return done;
 }
 #endif
 
@@ -210,18 +266,17 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
     const double inside = E - 1;
     const double step = v.step;
     const bool forward = step > 0;
-    // Positions are counted from an anchor: the n-th frame after it lies at
-    // anchor + n * step. No frame waits for the one before, and a frame's
-    // position does not depend on how the output is cut into blocks. A new
-    // step (the pitch or the rate changed) or a wrap sets a new anchor.
+    // Positions are counted from an anchor (see Positions). A new step (the
+    // pitch or the rate changed) or a wrap sets a new anchor.
     if (v.anchorStep != step) {
         v.anchor = v.cursor;
         v.sinceAnchor = 0;
         v.anchorStep = step;
     }
+    Positions at(v.anchor, step, s.end);
     size_t i = 0;
     while (i < frames) {
-        if (forward && v.gainStep == 0 && v.cursor >= 0 && v.cursor < inside) {
+        if (forward && v.gainStep == 0 && at.steady(v.sinceAnchor, inside)) {
             // The channel matrix, the sample scale, the level and the gain
             // are folded into one factor per channel and side.
             std::array<float, Mixer::kHeardChannels> kl{}, kr{};
@@ -229,25 +284,7 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
                 kl[c] = s.left[c] * kSampleScale * s.leftGain * v.gain;
                 kr[c] = s.right[c] * kSampleScale * s.rightGain * v.gain;
             }
-            const double start = v.anchor;
-            uint64_t k = v.sinceAnchor;
-            const uint64_t first = k;
-#if defined(__SSE2__)
-            if constexpr (kChannels == 1 || kChannels == 2) {
-                // Positions rise with k, so the fourth frame inside means all four are.
-                if (inside < 2147483647.0)
-                    for (; i + 4 <= frames && start + count(k + 3) * step < inside; i += 4, k += 4) {
-                        __m128 lo, hi;
-                        renderFour<kChannels>(x, start, step, count(k), kl.data(), kr.data(), lo, hi);
-                        block.put4(i, lo, hi);
-                    }
-            }
-#endif
-            for (; i < frames; ++i, ++k) {
-                const double cursor = start + count(k) * step;
-                if (!(cursor < inside)) break;
-                const uint64_t i0 = uint64_t(cursor);
-                const float f = float(cursor - double(i0));
+            const auto frame = [&](size_t i, uint64_t i0, float f) {
                 const int16_t* a = x + i0 * C;
                 float ls = 0, rs = 0;
                 for (unsigned c = 0; c < heard; ++c) {
@@ -256,9 +293,35 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
                     rs += kr[c] * sample;
                 }
                 block.put(i, ls, rs);
+            };
+            uint64_t k = v.sinceAnchor;
+            const uint64_t first = k;
+            if (at.fixed) {
+#if defined(__SSE2__)
+                if constexpr (kChannels == 1 || kChannels == 2) {
+                    const size_t from = i;
+                    if (kChannels == 2 && kl[1] == 0 && kr[0] == 0)
+                        i = renderFours<kChannels, true>(x, at.at(k), at.s, at.insideFixed, kl.data(), kr.data(), block, i, frames);
+                    else
+                        i = renderFours<kChannels, false>(x, at.at(k), at.s, at.insideFixed, kl.data(), kr.data(), block, i, frames);
+                    k += i - from;
+                }
+#endif
+                for (; i < frames; ++i, ++k) {
+                    const uint64_t p = at.at(k);
+                    if (!(p < at.insideFixed)) break;
+                    frame(i, p >> 32, fraction(p));
+                }
+            } else {
+                for (; i < frames; ++i, ++k) {
+                    const double cursor = at.cursor(k);
+                    if (!(cursor < inside)) break;
+                    const uint64_t i0 = uint64_t(cursor);
+                    frame(i, i0, float(cursor - double(i0)));
+                }
             }
             v.sinceAnchor = k;
-            v.cursor = start + count(k) * step;
+            v.cursor = at.cursor(k);
             v.played += count(k - first) * step;
             continue;
         }
@@ -271,6 +334,7 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
             v.cursor = S + over;
             v.anchor = v.cursor;
             v.sinceAnchor = 0;
+            at = Positions(v.anchor, step, s.end);
             i0 = std::min(uint64_t(v.cursor), s.end - 1);
             i1 = i0 + 1 < s.end ? i0 + 1 : s.loopStart;
         } else {
@@ -292,7 +356,7 @@ size_t renderFrames(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& bloc
                 endsHere = v.stopWhenFaded && v.targetGain <= 0;
             }
         }
-        v.cursor = v.anchor + count(++v.sinceAnchor) * step;
+        v.cursor = at.cursor(++v.sinceAnchor);
         v.played += step;
         if (endsHere) return i;
     }
@@ -305,6 +369,18 @@ size_t renderAll(Mixer::Voice& v, const VoiceSetup& s, const Sink<kAdd>& sink, s
     if (s.channels == 1) return renderFrames<1>(v, s, sink, frames);
     if (s.channels == 2) return renderFrames<2>(v, s, sink, frames);
     return renderFrames<0>(v, s, sink, frames);
+}
+
+/// to[i] += from[i] for the first `n` floats.
+void addInto(float* to, const float* from, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_loadu_ps(from + i)));
+        _mm_storeu_ps(to + i + 4, _mm_add_ps(_mm_loadu_ps(to + i + 4), _mm_loadu_ps(from + i + 4)));
+    }
+#endif
+    for (; i < n; ++i) to[i] += from[i];
 }
 
 } // namespace
@@ -348,7 +424,7 @@ void Mixer::renderVoice(Voice& v, float* out, size_t frames, const glm::vec3& ri
         std::fill(block + 2 * rendered, block + 2 * frames, 0.0f);
     }
     for (const std::unique_ptr<Dsp>& effect : v.effects) effect->process(block, frames);
-    for (size_t i = 0; i < 2 * frames; ++i) to[i] += block[i];
+    addInto(to, block, 2 * frames);
 }
 
 void Mixer::mix(float* out, size_t frames) {
@@ -365,7 +441,7 @@ void Mixer::mix(float* out, size_t frames) {
 
     for (Voice& v : voices) renderVoice(v, out, frames, right, reverbOn);
     if (reverbOn) {
-        for (size_t i = 0; i < 2 * frames; ++i) out[i] += sendBuffer[i];
+        addInto(out, sendBuffer.data(), 2 * frames);
         reverb.process(sendBuffer.data(), out, frames);
     }
     std::erase_if(voices, [](const Voice& v) { return v.finished; });

@@ -83,11 +83,99 @@ void Reverb::setProperties(const ReverbProperties& given) {
     lateTap = tapSamples(p[7] + p[9], sampleRate);
 }
 
+namespace {
+
+/// The frames until the first of `lines` wraps, at most `n`.
+template <typename Line, size_t kCount>
+size_t untilWrap(const std::array<Line*, kCount>& lines, size_t n) {
+    for (const Line* l : lines) n = std::min(n, l->buffer.size() - size_t(l->index));
+    return n;
+}
+
+/// Moves each line's index on by `n` frames, back to 0 at its end.
+template <typename Line, size_t kCount>
+void advance(const std::array<Line*, kCount>& lines, size_t n) {
+    for (Line* l : lines) {
+        l->index += n;
+        if (l->index == l->buffer.size()) l->index = 0;
+    }
+}
+
+/// Each line's buffer at its index.
+template <typename Line, size_t kCount>
+std::array<float*, kCount> heads(const std::array<Line*, kCount>& lines) {
+    std::array<float*, kCount> at;
+    for (size_t k = 0; k < kCount; ++k) at[k] = lines[k]->buffer.data() + lines[k]->index;
+    return at;
+}
+
+/// Four combs of one side over `n` frames of `input`, adding their outputs
+/// to `total` in comb order. Each comb's damping filter is a chain of its
+/// own; running four side by side lets them overlap.
+void runCombs(const std::array<Reverb::Comb*, 4>& combs, const float* input, float* total, size_t n) {
+    float store[4], keep[4], damp[4], feedback[4];
+    for (size_t k = 0; k < 4; ++k) {
+        store[k] = combs[k]->store;
+        damp[k] = combs[k]->damp;
+        keep[k] = 1 - damp[k];
+        feedback[k] = combs[k]->feedback;
+    }
+    for (size_t i = 0; i < n;) {
+        const size_t m = untilWrap(combs, n - i);
+        const auto [l0, l1, l2, l3] = heads(combs);
+        const float* in = input + i;
+        float* t = total + i;
+        for (size_t j = 0; j < m; ++j) {
+            const float y0 = l0[j], y1 = l1[j], y2 = l2[j], y3 = l3[j];
+            store[0] = keep[0] * y0 + damp[0] * store[0];
+            store[1] = keep[1] * y1 + damp[1] * store[1];
+            store[2] = keep[2] * y2 + damp[2] * store[2];
+            store[3] = keep[3] * y3 + damp[3] * store[3];
+            l0[j] = store[0] * feedback[0] + in[j];
+            l1[j] = store[1] * feedback[1] + in[j];
+            l2[j] = store[2] * feedback[2] + in[j];
+            l3[j] = store[3] * feedback[3] + in[j];
+            t[j] = t[j] + y0 + y1 + y2 + y3;
+        }
+        advance(combs, m);
+        i += m;
+    }
+    for (size_t k = 0; k < 4; ++k) combs[k]->store = store[k];
+}
+
+/// One side's chain of four all-passes over `n` frames, in place.
+void runAllpasses(const std::array<Reverb::Allpass*, 4>& chain, float feedback, float* io, size_t n) {
+    for (size_t i = 0; i < n;) {
+        const size_t m = untilWrap(chain, n - i);
+        const auto [b0, b1, b2, b3] = heads(chain);
+        float* a = io + i;
+        for (size_t j = 0; j < m; ++j) {
+            float x = a[j];
+            float b = b0[j];
+            b0[j] = feedback * b + x;
+            x = b - x;
+            b = b1[j];
+            b1[j] = feedback * b + x;
+            x = b - x;
+            b = b2[j];
+            b2[j] = feedback * b + x;
+            x = b - x;
+            b = b3[j];
+            b3[j] = feedback * b + x;
+            a[j] = b - x;
+        }
+        advance(chain, m);
+        i += m;
+    }
+}
+
+} // namespace
+
 void Reverb::process(const float* send, float* out, size_t frames) {
-    // In chunks: the input of every frame of a chunk first, then each comb
-    // over the whole chunk on local copies of its state, then each side's
-    // all-pass chain. A frame's sums are added in the same order as frame
-    // by frame would add them.
+    // In chunks: the input of every frame of a chunk first, then the combs
+    // four at a time over the whole chunk, then each side's all-pass chain.
+    // A frame's sums are added in the same order as frame by frame would
+    // add them, and every line still reads and writes frame after frame.
     constexpr size_t kChunk = 256;
     const size_t P = kPreDelay;
     for (size_t first = 0; first < frames; first += kChunk) {
@@ -104,36 +192,13 @@ void Reverb::process(const float* send, float* out, size_t frames) {
             writeIndex = (writeIndex + 1) % P;
             input[i] = late * 0.015f * 2.0f;
         }
-        for (size_t c = 0; c < combs.size(); ++c) {
-            Comb& comb = combs[c];
-            float* line = comb.buffer.data();
-            const size_t length = comb.buffer.size();
-            size_t index = size_t(comb.index);
-            float store = comb.store;
-            const float feedback = comb.feedback, damp = comb.damp;
-            float* total = sum[c < 8 ? 0 : 1];
-            for (size_t i = 0; i < n; ++i) {
-                const float y = line[index];
-                store = (1 - damp) * y + damp * store;
-                line[index] = store * feedback + input[i];
-                if (++index == length) index = 0;
-                total[i] += y;
-            }
-            comb.index = index;
-            comb.store = store;
+        for (size_t g = 0; g < combs.size(); g += 4)
+            runCombs({&combs[g], &combs[g + 1], &combs[g + 2], &combs[g + 3]}, input, sum[g < 8 ? 0 : 1], n);
+        for (size_t side = 0; side < 2; ++side) {
+            Allpass* chain = &allpasses[side * 4];
+            runAllpasses({chain, chain + 1, chain + 2, chain + 3}, allpassFeedback, sum[side], n);
+            for (size_t i = 0; i < n; ++i) to[2 * i + side] += sum[side][i] * 3.0f * lateGain + early[i] * earlyGain;
         }
-        for (size_t side = 0; side < 2; ++side)
-            for (size_t i = 0; i < n; ++i) {
-                float a = sum[side][i];
-                for (size_t k = 0; k < 4; ++k) {
-                    Allpass& ap = allpasses[side * 4 + k];
-                    const float b = ap.buffer[ap.index];
-                    ap.buffer[ap.index] = allpassFeedback * b + a;
-                    a = b - a;
-                    if (++ap.index == ap.buffer.size()) ap.index = 0;
-                }
-                to[2 * i + side] += a * 3.0f * lateGain + early[i] * earlyGain;
-            }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -335,6 +336,47 @@ TEST(Mixer, IdsAndRefusals) {
     m.stopImmediately(1); // the first unfinished voice with the id
     EXPECT_TRUE(m.voices[0].finished);
     EXPECT_FALSE(m.voices[2].finished);
+}
+
+TEST(Mixer, LongRunsKeepToTheNaiveMixer) {
+    // Positions far from the start (no wrap for 20 s) must not drift, and a
+    // step too large for the fixed-point positions (every frame wraps) must
+    // still give the naive mixer's frames.
+    const struct {
+        const char* what;
+        uint16_t channels;
+        size_t frames;
+        float pitch;
+        bool loop;
+    } cases[] = {{"mono at 0.93", 1, 20 * 44100, 0.93f, false},
+                 {"stereo at 1.37", 2, 15 * 44100, 1.37f, false},
+                 {"looping at 3e6", 1, 1000, 3e6f, true}};
+    for (const auto& c : cases) {
+        std::vector<int16_t> samples(c.frames * c.channels);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = int16_t(30000 * std::sin(double(i / c.channels) * 0.0627 + double(i % c.channels)));
+        const auto pcm = makePcm(44100, c.channels, std::move(samples), c.loop ? 0 : -1);
+        Mixer m;
+        NaiveMixer naive;
+        VoiceParams p;
+        p.pitch = c.pitch;
+        p.loop = c.loop;
+        ASSERT_NE(m.playPcm(pcm, p), 0);
+        NaiveVoice n;
+        n.pcm = pcm;
+        n.pitch = c.pitch;
+        n.loop = c.loop;
+        naive.voices.push_back(n);
+        std::vector<float> out(2 * 4800);
+        std::vector<double> reference;
+        double worst = 0;
+        for (int block = 0; block < 200; ++block) {
+            m.mix(out.data(), 4800);
+            naive.mix(reference, 4800);
+            for (size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::fabs(double(out[i]) - reference[i]));
+        }
+        EXPECT_LT(worst, 2e-4) << c.what;
+    }
 }
 
 TEST(Mixer, VoiceTimeCountsSourceSeconds) {

@@ -66,10 +66,15 @@ void World::tickObjects(float dt) {
         activeObjects() != objectBodies.activeObjectCount || int64_t(script.markers().size()) != objectBodies.attachmentCount)
         addObjectBodies();
     // The sections of uber objects; the kept poses of objects gone are dropped.
-    std::erase_if(uberPoses_, [this](const auto& kept) {
-        const auto s = uberStates_.find(kept.first.first);
-        return s == uberStates_.end() || size_t(kept.first.second) >= s->second.sections.size();
-    });
+    for (auto kept = uberPoses_.begin(); kept != uberPoses_.end();) {
+        const auto s = uberStates_.find(kept->first);
+        if (s == uberStates_.end()) {
+            kept = uberPoses_.erase(kept);
+            continue;
+        }
+        if (kept->second.size() > s->second.sections.size()) kept->second.resize(s->second.sections.size());
+        ++kept;
+    }
     if (!uberData_.empty()) {
         std::vector<int> uids;
         for (const auto& [uid, state] : uberStates_) uids.push_back(uid);
@@ -138,12 +143,12 @@ void World::syncUberPosesToObjects() {
     std::vector<int> uids;
     for (const auto& [uid, state] : uberStates_) uids.push_back(uid);
     for (const int uid : uids) {
-        const auto data = uberData_.find(uid);
-        if (data == uberData_.end() || !data->second) continue;
+        const UberRecords u = uberRecords(uid);
+        if (!u.block) continue;
         const UberPose* kept = nullptr;
-        for (size_t i = 0; i < data->second->sections.size(); ++i) {
-            if (data->second->sections[i].model != 0) continue;
-            if (uberSectionModel(uid, int(i)) == 0) kept = keptUberPose(uid, int(i));
+        for (size_t i = 0; i < u.block->sections.size(); ++i) {
+            if (u.block->sections[i].model != 0) continue;
+            if (uberSectionModel(u, int(i)) == 0) kept = keptUberPose(uid, u, int(i));
             break;
         }
         static const std::vector<glm::mat4> kNone;

@@ -68,9 +68,10 @@ TEST(UberPoses, AlwaysThoseOfTheSectionsStateFromEitherSide) {
         const auto [bones, skin] = fresh(u.world, 101, door::kLeaf);
         EXPECT_EQ(seen.uberSectionPose(101, door::kLeaf), skin); // computed and kept
         // A const reader (the render scene) keeps it too: a section at rest is sampled once.
-        const auto kept = u.world.uberPoses_.find({101, door::kLeaf});
+        const auto kept = u.world.uberPoses_.find(101);
         ASSERT_NE(kept, u.world.uberPoses_.end());
-        EXPECT_TRUE(kept->second.from(*u.world.uberPoseInputs(101, door::kLeaf)));
+        ASSERT_GT(kept->second.size(), size_t(door::kLeaf));
+        EXPECT_TRUE(kept->second[door::kLeaf].from(*u.world.uberPoseInputs(101, door::kLeaf)));
         EXPECT_EQ(seen.uberSectionBones(101, door::kLeaf), bones);
         const std::vector<glm::mat4>* inPlace = seen.keptUberSectionPose(101, door::kLeaf);
         ASSERT_NE(inPlace, nullptr);

@@ -30,31 +30,31 @@ inline void store(const Columns& m, glm::mat4& out) {
     for (int i = 0; i < 4; ++i) _mm_storeu_ps(o + 4 * i, m.c[i]);
 }
 
-/// `a` × `b` and `a` + `b` lane by lane where, should both lanes be not a
-/// number, `a`'s comes out: the products below fix which operand each
-/// instruction takes first, so that every caller's matrices carry the same
-/// not-a-number payloads whatever registers its compiler picked.
-inline __m128 mulFirst(__m128 a, __m128 b) {
+/// `a` × `b` (`product`) or `a` + `b` lane by lane where, should both
+/// lanes be not a number, `a`'s comes out: the products below fix which
+/// operand each instruction takes first, so that every caller's matrices
+/// carry the same not-a-number payloads whatever registers its compiler
+/// picked.
+template <bool product>
+inline __m128 firstWins(__m128 a, __m128 b) {
 #if defined(__AVX__)
     __m128 r;
-    asm("vmulps %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    if constexpr (product)
+        asm("vmulps %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+    else
+        asm("vaddps %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
     return r;
 #else
-    asm("mulps %1, %0" : "+x"(a) : "x"(b));
+    if constexpr (product)
+        asm("mulps %1, %0" : "+x"(a) : "x"(b));
+    else
+        asm("addps %1, %0" : "+x"(a) : "x"(b));
     return a;
 #endif
 }
 
-inline __m128 addFirst(__m128 a, __m128 b) {
-#if defined(__AVX__)
-    __m128 r;
-    asm("vaddps %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
-    return r;
-#else
-    asm("addps %1, %0" : "+x"(a) : "x"(b));
-    return a;
-#endif
-}
+inline __m128 mulFirst(__m128 a, __m128 b) { return firstWins<true>(a, b); }
+inline __m128 addFirst(__m128 a, __m128 b) { return firstWins<false>(a, b); }
 
 /// One column of `parent` * `local`: ((a0 b0 + a1 b1) + a2 b2) + a3 b3,
 /// `a` the parent's columns, `b` the local column.

@@ -178,13 +178,6 @@ void skinOf(const glm::mat4& b, glm::vec3 p, glm::mat4& out) {
 
 namespace {
 
-#if defined(__SSE2__)
-
-/// Bones a block of sampleMatrices holds on the stack: their rotations are
-/// interpolated and their cosines and sines taken first, in a loop of their
-/// own (the calls keep no vector registers live), then their matrices made.
-constexpr size_t kBlockBones = 64;
-
 /// Where group `g` is read from (every bone at rest past the table's groups).
 GroupSource groupSource(const ChannelTable& table, const FramePair& pair, size_t from, size_t groups, size_t g) {
     GroupSource source;
@@ -196,6 +189,13 @@ GroupSource groupSource(const ChannelTable& table, const FramePair& pair, size_t
     }
     return source;
 }
+
+#if defined(__SSE2__)
+
+/// Bones a block of sampleMatrices holds on the stack: their rotations are
+/// interpolated and their cosines and sines taken first, in a loop of their
+/// own (the calls keep no vector registers live), then their matrices made.
+constexpr size_t kBlockBones = 64;
 
 /// The rest offsets of bones `first` to `first` + `count` − 1 (at most 4), a
 /// lane a bone: four bones read whole and turned.
@@ -276,14 +276,7 @@ void sampleMatrices(const ChannelTable& table, const scene::Skeleton& skeleton, 
 #else
     for (size_t first = 0; first < n; first += 4) {
         const size_t count = std::min<size_t>(4, n - first);
-        const size_t g = first / 4;
-        GroupSource source;
-        if (g < groups) {
-            source.first = &table.frame(pair.first, g);
-            source.second = &table.frame(pair.second, g);
-            source.from = &table.from(from, g);
-            source.rest = table.restBones(g);
-        }
+        const GroupSource source = groupSource(table, pair, from, groups, first / 4);
         glm::vec3 offset[4] = {};
         for (size_t j = 0; j < count; ++j) offset[j] = list[first + j].offset;
         glm::mat4 local[4];

@@ -5,22 +5,38 @@
 #include "game/world/World.h"
 #include "game/world/objects/ObjectTick.h"
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace qz::game {
 namespace {
 
 constexpr float kTriggerEpsilon = 0.001f;
 
+/// Whether every float of `a` equals that of `b` (a NaN never does).
 bool sameMatrices(const std::vector<glm::mat4>& a, const std::vector<glm::mat4>& b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
+    for (size_t i = 0; i < a.size(); ++i) {
+#if defined(__SSE2__)
+        const float* p = glm::value_ptr(a[i]);
+        const float* q = glm::value_ptr(b[i]);
+        __m128 equal = _mm_cmpeq_ps(_mm_loadu_ps(p), _mm_loadu_ps(q));
+        for (int c = 1; c < 4; ++c) equal = _mm_and_ps(equal, _mm_cmpeq_ps(_mm_loadu_ps(p + 4 * c), _mm_loadu_ps(q + 4 * c)));
+        if (_mm_movemask_ps(equal) != 0xF) return false;
+#else
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 4; ++r)
                 if (!(a[i][c][r] == b[i][c][r])) return false;
+#endif
+    }
     return true;
 }
 

@@ -98,6 +98,32 @@ TEST(SceneStaticBodies, UnitListKeepsWhatIsUnchanged) {
     EXPECT_FALSE(bodyNamed(scene, bodyA));
 }
 
+TEST(SceneStaticBodies, EachPieceKeepsTheFirstUntakenBodyOfItsMesh) {
+    // Pieces of one mesh object take its bodies in list order; a listed
+    // mesh finds its body before or after those already taken.
+    Scene scene;
+    Scene::Impl& impl = Access::impl(scene);
+    Access::addProbe(scene, {.name = "l1", .position = {0, 0, 1000}, .gravityFactor = 0});
+    auto a = std::make_shared<collision::CollisionMesh>(floorMesh());
+    auto b = std::make_shared<collision::CollisionMesh>(floorMesh());
+    const glm::mat4 one(1.0f);
+    const auto sync = [&](std::vector<collision::CollisionPiece> pieces) {
+        scene.syncCollisionPieces(pieces);
+        scene.step(1.0f / 60.0f);
+        std::vector<BodyId> bodies;
+        for (const CollisionPieceBody& p : impl.collisionPieces_) bodies.push_back(p.body);
+        return bodies;
+    };
+    const std::vector<BodyId> first = sync({{1, a, one}, {2, a, one}, {3, b, one}});
+    ASSERT_EQ(first.size(), 3u);
+    for (const BodyId& id : first) ASSERT_TRUE(id.valid());
+    EXPECT_EQ(sync({{3, b, one}, {1, a, one}, {2, a, one}}), (std::vector<BodyId>{first[2], first[0], first[1]}));
+    // Now b's body lies before a's: a takes its first, b is still found.
+    const std::vector<BodyId> last = sync({{1, a, one}, {3, b, one}});
+    EXPECT_EQ(last, (std::vector<BodyId>{first[0], first[2]}));
+    EXPECT_FALSE(bodyNamed(scene, first[1])) << "the body no piece took is gone";
+}
+
 TEST(SceneStaticBodies, CollisionPiecesFollowTheirTransforms) {
     Scene scene;
     Scene::Impl& impl = Access::impl(scene);

@@ -84,38 +84,31 @@ void groupChannels(const GroupSource& source, float weight, const __m128 (&offse
     }
 }
 
-/// The local matrices of four bones (localBoneMatrix of the pose the pose
-/// sampler gives each) from `source`; `offset` holds the bones' rest
-/// translations, `count` (1 to 4) how many lanes are bones.
-void groupLocals(const GroupSource& source, float weight, const __m128 (&offset)[3], size_t count,
-                 Columns (&local)[4]) {
+/// The rotations of four bones, a lane a bone: their rotation vectors and
+/// angles (rotationMatrix's, summed as (y² + x²) + z²).
+struct GroupTurn {
+    __m128 v[3];  ///< rotation vector x, y, z, radians
+    __m128 theta; ///< its length
+};
+
+/// The interpolated rotations of the four bones of `source`.
+GroupTurn groupTurn(const GroupSource& source, float weight, const __m128 (&offset)[3]) {
     __m128 value[9];
-    // The rotations first: the sine and cosine calls come before the other
-    // channels are held in registers.
     groupChannels<0, 3>(source, weight, offset, value);
-    // Rotation matrices side by side, one bone per lane (rotationMatrix).
     const __m128 vx = value[0], vy = value[1], vz = value[2];
-    const __m128 theta =
-        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vy, vy), _mm_mul_ps(vx, vx)), _mm_mul_ps(vz, vz)));
+    return {{vx, vy, vz}, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vy, vy), _mm_mul_ps(vx, vx)), _mm_mul_ps(vz, vz)))};
+}
+
+/// The local matrices of four bones (localBoneMatrix of the pose the pose
+/// sampler gives each) from `source`, whose rotations are `turn` with the
+/// cosines `c` and sines `s` of their angles (1 and 0 where a lane is
+/// still); `offset` holds the bones' rest translations.
+void groupLocals(const GroupSource& source, float weight, const __m128 (&offset)[3], const GroupTurn& turn, __m128 c,
+                 __m128 s, Columns (&local)[4]) {
+    __m128 value[9];
+    const __m128 vx = turn.v[0], vy = turn.v[1], vz = turn.v[2], theta = turn.theta;
     // Below the angle threshold a lane is the identity (a NaN angle is not).
     const __m128 still = _mm_cmplt_ps(theta, _mm_set1_ps(1e-6f));
-    // Each lane's cosine and sine; the vectors are put together in
-    // registers (a vector read of four scalar stores would stall).
-    alignas(16) float t[4];
-    _mm_store_ps(t, theta);
-    const unsigned moving = unsigned(_mm_movemask_ps(still) ^ 0xF) & ((1u << count) - 1u);
-    __m128 cl[4], sl[4];
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) {
-        cl[j] = _mm_set_ss(1.0f);
-        sl[j] = _mm_setzero_ps();
-        if (moving & (1u << j)) {
-            cl[j] = _mm_set_ss(std::cos(t[j]));
-            sl[j] = _mm_set_ss(std::sin(t[j]));
-        }
-    }
-    const __m128 c = _mm_movelh_ps(_mm_unpacklo_ps(cl[0], cl[1]), _mm_unpacklo_ps(cl[2], cl[3]));
-    const __m128 s = _mm_movelh_ps(_mm_unpacklo_ps(sl[0], sl[1]), _mm_unpacklo_ps(sl[2], sl[3]));
     groupChannels<3, 9>(source, weight, offset, value);
     const __m128 nx = _mm_div_ps(vx, theta), ny = _mm_div_ps(vy, theta), nz = _mm_div_ps(vz, theta);
     const __m128 u = _mm_sub_ps(_mm_set1_ps(1.0f), c);
@@ -185,6 +178,40 @@ void skinOf(const glm::mat4& b, glm::vec3 p, glm::mat4& out) {
 
 namespace {
 
+/// Where group `g` is read from (every bone at rest past the table's groups).
+GroupSource groupSource(const ChannelTable& table, const FramePair& pair, size_t from, size_t groups, size_t g) {
+    GroupSource source;
+    if (g < groups) {
+        source.first = &table.frame(pair.first, g);
+        source.second = &table.frame(pair.second, g);
+        source.from = &table.from(from, g);
+        source.rest = table.restBones(g);
+    }
+    return source;
+}
+
+#if defined(__SSE2__)
+
+/// Bones a block of sampleMatrices holds on the stack: their rotations are
+/// interpolated and their cosines and sines taken first, in a loop of their
+/// own (the calls keep no vector registers live), then their matrices made.
+constexpr size_t kBlockBones = 64;
+
+/// The rest offsets of bones `first` to `first` + `count` − 1 (at most 4), a
+/// lane a bone: four bones read whole and turned.
+void groupOffsets(const std::vector<scene::Bone>& list, size_t first, size_t count, __m128 (&offset)[3]) {
+    static_assert(sizeof(scene::Bone) == 16 && offsetof(scene::Bone, offset) == 4);
+    __m128 bone[4];
+    for (size_t j = 0; j < 4; ++j)
+        bone[j] = j < count ? _mm_loadu_ps(reinterpret_cast<const float*>(&list[first + j])) : _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(bone[0], bone[1], bone[2], bone[3]);
+    offset[0] = bone[1];
+    offset[1] = bone[2];
+    offset[2] = bone[3];
+}
+
+#endif
+
 /// Both forms of sampleBoneMatrices; `skin` null: no skin matrices.
 void sampleMatrices(const ChannelTable& table, const scene::Skeleton& skeleton, bool loop, double seconds,
                     std::vector<glm::mat4>& matrices, std::span<const glm::vec3> rest, std::vector<glm::mat4>* skin) {
@@ -198,44 +225,58 @@ void sampleMatrices(const ChannelTable& table, const scene::Skeleton& skeleton, 
     const size_t groups = timed ? table.groups() : 0;
 #if defined(__SSE2__)
     Columns last{}; // bone i − 1
-#endif
+    for (size_t block = 0; block < n; block += kBlockBones) {
+        const size_t bones = std::min(kBlockBones, n - block);
+        const size_t blockGroups = (bones + 3) / 4;
+        GroupTurn turn[kBlockBones / 4];
+        alignas(16) float angle[kBlockBones], cosine[kBlockBones], sine[kBlockBones];
+        // The rotations do not read the rest offsets.
+        const __m128 unused[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        for (size_t k = 0; k < blockGroups; ++k) {
+            turn[k] = groupTurn(groupSource(table, pair, from, groups, block / 4 + k), pair.weight, unused);
+            _mm_store_ps(angle + 4 * k, turn[k].theta);
+        }
+        // Each moving bone's cosine and sine; a still one (below the angle
+        // threshold, a NaN angle is not) and a lane past the bones take 1, 0.
+        for (size_t j = 0; j < 4 * blockGroups; ++j) {
+            cosine[j] = 1.0f;
+            sine[j] = 0.0f;
+            if (j < bones && !(angle[j] < 1e-6f)) {
+                cosine[j] = std::cos(angle[j]);
+                sine[j] = std::sin(angle[j]);
+            }
+        }
+        for (size_t k = 0; k < blockGroups; ++k) {
+            const size_t first = block + 4 * k;
+            const size_t count = std::min<size_t>(4, n - first);
+            __m128 offset[3];
+            groupOffsets(list, first, count, offset);
+            Columns local[4];
+            groupLocals(groupSource(table, pair, from, groups, first / 4), pair.weight, offset, turn[k],
+                        _mm_load_ps(cosine + 4 * k), _mm_load_ps(sine + 4 * k), local);
+            for (size_t j = 0; j < count; ++j) {
+                const size_t i = first + j;
+                const int parent = list[i].parent;
+                // Every bone is written in order; a parent listed at or after
+                // its child is read before it is written, as the identity.
+                // The bone just placed (a chain's parent) is still in
+                // registers.
+                Columns m = local[j];
+                if (parent >= 0 && size_t(parent) < n)
+                    m = placeUnder(size_t(parent) + 1 == i ? last
+                                   : size_t(parent) < i        ? columnsOf(matrices[size_t(parent)])
+                                                               : columnsOf(kIdentity),
+                                   local[j]);
+                store(m, matrices[i]);
+                last = m;
+                if (skin && i < rest.size()) skinOf(m, rest[i], (*skin)[i]);
+            }
+        }
+    }
+#else
     for (size_t first = 0; first < n; first += 4) {
         const size_t count = std::min<size_t>(4, n - first);
-        const size_t g = first / 4;
-        GroupSource source;
-        if (g < groups) {
-            source.first = &table.frame(pair.first, g);
-            source.second = &table.frame(pair.second, g);
-            source.from = &table.from(from, g);
-            source.rest = table.restBones(g);
-        }
-#if defined(__SSE2__)
-        // The rest offsets, a lane a bone: four bones read whole and turned.
-        static_assert(sizeof(scene::Bone) == 16 && offsetof(scene::Bone, offset) == 4);
-        __m128 bone[4];
-        for (size_t j = 0; j < 4; ++j)
-            bone[j] = j < count ? _mm_loadu_ps(reinterpret_cast<const float*>(&list[first + j])) : _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS(bone[0], bone[1], bone[2], bone[3]);
-        const __m128 offset[3] = {bone[1], bone[2], bone[3]};
-        Columns local[4];
-        groupLocals(source, pair.weight, offset, count, local);
-        for (size_t j = 0; j < count; ++j) {
-            const size_t i = first + j;
-            const int parent = list[i].parent;
-            // Every bone is written in order; a parent listed at or after
-            // its child is read before it is written, as the identity. The
-            // bone just placed (a chain's parent) is still in registers.
-            Columns m = local[j];
-            if (parent >= 0 && size_t(parent) < n)
-                m = placeUnder(size_t(parent) + 1 == i ? last
-                               : size_t(parent) < i        ? columnsOf(matrices[size_t(parent)])
-                                                           : columnsOf(kIdentity),
-                               local[j]);
-            store(m, matrices[i]);
-            last = m;
-            if (skin && i < rest.size()) skinOf(m, rest[i], (*skin)[i]);
-        }
-#else
+        const GroupSource source = groupSource(table, pair, from, groups, first / 4);
         glm::vec3 offset[4] = {};
         for (size_t j = 0; j < count; ++j) offset[j] = list[first + j].offset;
         glm::mat4 local[4];
@@ -251,8 +292,8 @@ void sampleMatrices(const ChannelTable& table, const scene::Skeleton& skeleton, 
                 matrices[i] = local[j];
             if (skin && i < rest.size()) skinOf(matrices[i], rest[i], (*skin)[i]);
         }
-#endif
     }
+#endif
     // Past the rest positions the skin matrices are zero.
     if (skin && rest.size() < n) std::fill(skin->begin() + std::ptrdiff_t(rest.size()), skin->end(), glm::mat4(0.0f));
 }

@@ -558,6 +558,22 @@ public:
     /// rests on changed (by every reader, so that a section at rest is
     /// sampled once); null without a skeleton or clip.
     const UberPose* keptUberPose(int uid, int section) const;
+    /// An uber object's records, looked up once for the readers of its
+    /// sections: its state (null when none) and its block (null unless
+    /// engaged). Valid until uberStates_ or uberData_ change.
+    struct UberRecords {
+        const UberState* state = nullptr;
+        const formats::UberObject* block = nullptr;
+    };
+    UberRecords uberRecords(int uid) const;
+    /// The readers above on records already looked up (`object` is
+    /// findObject(uid), null when none).
+    int uberSectionModel(const UberRecords& u, int section) const;
+    int uberSectionBody(const UberRecords& u, int section) const;
+    std::optional<glm::mat4> uberSectionTransform(const script::Object* object, int uid, const UberRecords& u, int section,
+                                                  bool* hidden) const;
+    std::optional<UberPoseInputs> uberPoseInputs(const UberRecords& u, int section) const;
+    const UberPose* keptUberPose(int uid, const UberRecords& u, int section) const;
     /// Whether the uber object's grapple is switched off.
     bool uberGrappleOff(int uid) const;
     /// The grapple point the player would hit if the grapple were thrown

@@ -141,11 +141,17 @@ void Scene::setUnitMeshes(std::span<const UnitMeshRequest> units) {
 void Scene::syncCollisionPieces(std::span<const collision::CollisionPiece> pieces) {
     std::vector<CollisionPieceBody> next;
     next.reserve(pieces.size());
+    // The bodies before `live` have all been taken (their meshes reset), so
+    // the search for a piece's body starts there: pieces that come in the
+    // order of last time each find theirs at once.
+    std::vector<CollisionPieceBody>& last = impl_->collisionPieces_;
+    size_t live = 0;
     for (const collision::CollisionPiece& piece : pieces) {
         if (!piece.mesh) continue;
-        const auto same = std::find_if(impl_->collisionPieces_.begin(), impl_->collisionPieces_.end(),
+        while (live < last.size() && !last[live].mesh) ++live;
+        const auto same = std::find_if(last.begin() + std::ptrdiff_t(live), last.end(),
                                        [&](const CollisionPieceBody& p) { return p.mesh == piece.mesh; });
-        if (same != impl_->collisionPieces_.end()) {
+        if (same != last.end()) {
             next.push_back({std::move(same->mesh), piece.transform, same->body});
             same->mesh.reset();
             same->body = BodyId{};

@@ -292,7 +292,8 @@ TEST(Sample, MatricesInOnePassMatchAcrossTheShortWayBoundAndBlockEdges) {
     // turn (the one-pass sampler skips the short-way test only well inside
     // it), with not-a-number and infinite angles, channels shorter than the
     // clip and bones without channels, on chains of 1 to 9 bones (the
-    // matrices are built four bones at a time).
+    // matrices are built four bones at a time) and across the 64-bone
+    // blocks whose rotations are taken first.
     const float half = kPi; // half a turn in radians
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<std::vector<float>> rotations = {
@@ -304,7 +305,7 @@ TEST(Sample, MatricesInOnePassMatchAcrossTheShortWayBoundAndBlockEdges) {
         {5e-7f, -5e-7f, 0.0f, 1e-6f},
         {1e30f, -1e30f, 0.0f, 2.0f},
     };
-    for (size_t bones = 1; bones <= 9; ++bones) {
+    for (const size_t bones : {1, 2, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65, 67, 129}) {
         Clip clip;
         clip.frameCount = 4;
         clip.frameTicks = 50;

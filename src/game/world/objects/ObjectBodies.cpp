@@ -12,6 +12,7 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <optional>
 
 namespace qz::game {
 namespace {
@@ -266,15 +267,21 @@ void World::syncAttachedPieces() {
     const auto pick = [](const std::vector<glm::mat4>& list, int32_t segment) {
         return list[segment < 0 ? list.size() - 1 : std::min(size_t(segment), list.size() - 1)];
     };
+    // An object's pieces follow one another: its uber records are looked up
+    // once for them (nothing here changes those maps).
+    std::optional<int> recordsOf;
+    UberRecords u;
     for (size_t i = 0; i < b.pieceSources_.size() && i < collision.pieces.size(); ++i) {
         const PieceSource r = b.pieceSources_[i];
         script::Object* o = script.findObject(r.uid);
         if (!o) continue;
         glm::mat4 x(1.0f);
         if (r.section >= 0) {
+            if (recordsOf != r.uid) u = uberRecords(r.uid);
+            recordsOf = r.uid;
             bool hidden = false;
-            x = uberSectionTransform(r.uid, r.section, &hidden).value_or(glm::mat4(1.0f));
-            if (const UberPose* pose = keptUberPose(r.uid, r.section); pose && !pose->skin.empty())
+            x = uberSectionTransform(o, r.uid, u, r.section, &hidden).value_or(glm::mat4(1.0f));
+            if (const UberPose* pose = keptUberPose(r.uid, u, r.section); pose && !pose->skin.empty())
                 x = x * pick(pose->skin, r.segment);
             if (hidden) {
                 collision.pieces[i].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -1.0e7f));
@@ -309,9 +316,9 @@ void World::syncAttachedPieces() {
         } else {
             const int j = uberRootJoint(r.uid);
             int k = -1;
-            if (const formats::UberObject* block = uberData_.contains(r.uid) && uberData_.at(r.uid) ? &*uberData_.at(r.uid) : nullptr) {
-                const size_t root = rootSection(*block);
-                if (root < block->sections.size()) k = uberSectionBody(r.uid, int(root));
+            if (const UberRecords root = uberRecords(r.uid); root.block) {
+                const size_t at = rootSection(*root.block);
+                if (at < root.block->sections.size()) k = uberSectionBody(root, int(at));
             }
             if (j >= 0 || k >= 0) {
                 const UberState& s = uberStates_.at(r.uid);

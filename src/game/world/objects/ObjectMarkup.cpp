@@ -133,16 +133,18 @@ void World::rebuildObjectCollision() {
                     break;
                 }
             const bool rootHidden = root < state->second.sections.size() && state->second.sections[root].hidden;
+            const UberRecords u{&state->second, &block};
             for (size_t i = 0; i < state->second.sections.size() && i < block.sections.size(); ++i) {
-                const int m = uberSectionModel(uid, int(i));
+                const int m = uberSectionModel(u, int(i));
                 if (i == root || m <= 0) continue;
                 const physics::ObjectPhysics* sm = uberModelPhysics(*o, uint32_t(m));
                 o = &script.objects()[k];
                 if (!sm || sm->pieces.empty()) continue;
                 bool hidden = false;
-                const glm::mat4 s = uberSectionTransform(uid, int(i), &hidden).value_or(glm::mat4(1.0f));
+                const glm::mat4 s =
+                    uberSectionTransform(script.findObject(uid), uid, u, int(i), &hidden).value_or(glm::mat4(1.0f));
                 if (hidden) continue;
-                const UberPose* pose = keptUberPose(uid, int(i));
+                const UberPose* pose = keptUberPose(uid, u, int(i));
                 addModelMarkup(seen, *this, *o, *sm, m, w * s, pose ? &pose->skin : nullptr);
             }
             if (!p->pieces.empty() && !rootHidden) {

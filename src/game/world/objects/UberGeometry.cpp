@@ -55,22 +55,28 @@ const physics::ObjectPhysics* World::uberSectionPhysics(const script::Object& ob
     return uberModelPhysics(object, block->sections[size_t(section)].model);
 }
 
-int World::uberSectionModel(int uid, int section) const {
+World::UberRecords World::uberRecords(int uid) const {
     const auto s = uberStates_.find(uid);
-    const formats::UberObject* block = engaged(uberData_, uid);
-    if (s == uberStates_.end() || !block || section < 0 || size_t(section) >= block->sections.size() ||
-        size_t(section) >= s->second.sections.size())
-        return -1;
-    const int override = s->second.sections[size_t(section)].modelOverride;
-    return override >= 0 ? override : int(block->sections[size_t(section)].model);
+    return {s == uberStates_.end() ? nullptr : &s->second, engaged(uberData_, uid)};
 }
 
-int World::uberSectionBody(int uid, int section) const {
-    const formats::UberObject* block = engaged(uberData_, uid);
-    const auto s = uberStates_.find(uid);
-    if (!block || s == uberStates_.end() || s->second.joints3.empty() || section < 0) return -1;
+int World::uberSectionModel(int uid, int section) const { return uberSectionModel(uberRecords(uid), section); }
+
+int World::uberSectionModel(const UberRecords& u, int section) const {
+    if (!u.state || !u.block || section < 0 || size_t(section) >= u.block->sections.size() ||
+        size_t(section) >= u.state->sections.size())
+        return -1;
+    const int override = u.state->sections[size_t(section)].modelOverride;
+    return override >= 0 ? override : int(u.block->sections[size_t(section)].model);
+}
+
+int World::uberSectionBody(int uid, int section) const { return uberSectionBody(uberRecords(uid), section); }
+
+int World::uberSectionBody(const UberRecords& u, int section) const {
+    if (!u.block || !u.state || u.state->joints3.empty() || section < 0) return -1;
+    const formats::UberObject* block = u.block;
     for (int pass = 0; pass < kMaxBodyPasses; ++pass) {
-        for (const auto& [key, body] : s->second.joints3)
+        for (const auto& [key, body] : u.state->joints3)
             if (key >= 0 && size_t(key) < block->joints.size() && block->joints[size_t(key)].bodyB == section) return key;
         int parent = -1;
         bool found = false;
@@ -119,19 +125,22 @@ int World::uberRootJoint(int uid) const {
 }
 
 std::optional<glm::mat4> World::uberSectionTransform(int uid, int section, bool* hidden) const {
-    const auto s = uberStates_.find(uid);
+    return uberSectionTransform(script.findObject(uid), uid, uberRecords(uid), section, hidden);
+}
+
+std::optional<glm::mat4> World::uberSectionTransform(const script::Object* object, int uid, const UberRecords& u,
+                                                     int section, bool* hidden) const {
     if (hidden)
-        *hidden = s != uberStates_.end() && section >= 0 && size_t(section) < s->second.sections.size() &&
-                  s->second.sections[size_t(section)].hidden;
-    const script::Object* object = script.findObject(uid);
-    const formats::UberObject* block = engaged(uberData_, uid);
-    if (!object || s == uberStates_.end() || !block) return std::nullopt;
-    const UberState& state = s->second;
+        *hidden = u.state && section >= 0 && size_t(section) < u.state->sections.size() &&
+                  u.state->sections[size_t(section)].hidden;
+    if (!object || !u.state || !u.block) return std::nullopt;
+    const UberState& state = *u.state;
+    const formats::UberObject* block = u.block;
     if (section >= 0 && size_t(section) < state.sections.size() && state.sections[size_t(section)].detached) {
         const std::optional<glm::mat4> body = physics.bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(section))));
         return glm::inverse(object->placementMatrix()) * body.value_or(state.sections[size_t(section)].detachMatrix);
     }
-    const int k = uberSectionBody(uid, section);
+    const int k = uberSectionBody(u, section);
     const glm::mat4 j = k < 0 ? glm::mat4(1.0f) : glm::translate(glm::mat4(1.0f), state.joints3.at(k).offset);
     for (const auto& [key, joint] : state.joints)
         if (key >= 0 && size_t(key) < block->joints.size() && block->joints[size_t(key)].bodyB == section) {
@@ -230,13 +239,15 @@ void computePose(UberPose& pose, const UberPoseInputs& in, const std::shared_ptr
 } // namespace
 
 std::optional<UberPoseInputs> World::uberPoseInputs(int uid, int section) const {
-    const auto s = uberStates_.find(uid);
-    if (s == uberStates_.end() || !s->second.anims || section < 0 || size_t(section) >= s->second.sections.size())
-        return std::nullopt;
-    const formats::UberObject* block = engaged(uberData_, uid);
+    return uberPoseInputs(uberRecords(uid), section);
+}
+
+std::optional<UberPoseInputs> World::uberPoseInputs(const UberRecords& u, int section) const {
+    if (!u.state || !u.state->anims || section < 0 || size_t(section) >= u.state->sections.size()) return std::nullopt;
+    const formats::UberObject* block = u.block;
     if (!block || size_t(section) >= block->sections.size()) return std::nullopt;
-    const UberAnims& anims = *s->second.anims;
-    const UberSectionState& r = s->second.sections[size_t(section)];
+    const UberAnims& anims = *u.state->anims;
+    const UberSectionState& r = u.state->sections[size_t(section)];
     const int model = r.modelOverride >= 0 ? r.modelOverride : int(block->sections[size_t(section)].model);
     const auto skeleton = anims.skeletons.find(model);
     if (skeleton == anims.skeletons.end() || !skeleton->second || r.clip < 0 || size_t(r.clip) >= anims.clips.size())
@@ -245,11 +256,17 @@ std::optional<UberPoseInputs> World::uberPoseInputs(int uid, int section) const 
     return UberPoseInputs{&anims, &skeleton->second, r.clip, r.clipTime, r.clipLoop && !rooted, r.baseMatrix};
 }
 
-const UberPose* World::keptUberPose(int uid, int section) const {
-    const std::optional<UberPoseInputs> in = uberPoseInputs(uid, section);
+const UberPose* World::keptUberPose(int uid, int section) const { return keptUberPose(uid, uberRecords(uid), section); }
+
+const UberPose* World::keptUberPose(int uid, const UberRecords& u, int section) const {
+    const std::optional<UberPoseInputs> in = uberPoseInputs(u, section);
     if (!in) return nullptr;
-    UberPose& pose = uberPoses_[{uid, section}];
-    if (!pose.from(*in)) computePose(pose, *in, uberStates_.at(uid).anims);
+    // One slot a section, made at once: a pose handed out stays where it is
+    // while the others are computed.
+    std::vector<UberPose>& poses = uberPoses_[uid];
+    if (poses.size() < u.state->sections.size()) poses.resize(u.state->sections.size());
+    UberPose& pose = poses[size_t(section)];
+    if (!pose.from(*in)) computePose(pose, *in, u.state->anims);
     return &pose;
 }
 

@@ -5,22 +5,38 @@
 #include "game/world/World.h"
 #include "game/world/objects/ObjectTick.h"
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace qz::game {
 namespace {
 
 constexpr float kTriggerEpsilon = 0.001f;
 
+/// Whether every float of `a` equals that of `b` (a NaN never does).
 bool sameMatrices(const std::vector<glm::mat4>& a, const std::vector<glm::mat4>& b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
+    for (size_t i = 0; i < a.size(); ++i) {
+#if defined(__SSE2__)
+        const float* p = glm::value_ptr(a[i]);
+        const float* q = glm::value_ptr(b[i]);
+        __m128 equal = _mm_cmpeq_ps(_mm_loadu_ps(p), _mm_loadu_ps(q));
+        for (int c = 1; c < 4; ++c) equal = _mm_and_ps(equal, _mm_cmpeq_ps(_mm_loadu_ps(p + 4 * c), _mm_loadu_ps(q + 4 * c)));
+        if (_mm_movemask_ps(equal) != 0xF) return false;
+#else
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 4; ++r)
                 if (!(a[i][c][r] == b[i][c][r])) return false;
+#endif
+    }
     return true;
 }
 
@@ -66,10 +82,15 @@ void World::tickObjects(float dt) {
         activeObjects() != objectBodies.activeObjectCount || int64_t(script.markers().size()) != objectBodies.attachmentCount)
         addObjectBodies();
     // The sections of uber objects; the kept poses of objects gone are dropped.
-    std::erase_if(uberPoses_, [this](const auto& kept) {
-        const auto s = uberStates_.find(kept.first.first);
-        return s == uberStates_.end() || size_t(kept.first.second) >= s->second.sections.size();
-    });
+    for (auto kept = uberPoses_.begin(); kept != uberPoses_.end();) {
+        const auto s = uberStates_.find(kept->first);
+        if (s == uberStates_.end()) {
+            kept = uberPoses_.erase(kept);
+            continue;
+        }
+        if (kept->second.size() > s->second.sections.size()) kept->second.resize(s->second.sections.size());
+        ++kept;
+    }
     if (!uberData_.empty()) {
         std::vector<int> uids;
         for (const auto& [uid, state] : uberStates_) uids.push_back(uid);
@@ -138,12 +159,12 @@ void World::syncUberPosesToObjects() {
     std::vector<int> uids;
     for (const auto& [uid, state] : uberStates_) uids.push_back(uid);
     for (const int uid : uids) {
-        const auto data = uberData_.find(uid);
-        if (data == uberData_.end() || !data->second) continue;
+        const UberRecords u = uberRecords(uid);
+        if (!u.block) continue;
         const UberPose* kept = nullptr;
-        for (size_t i = 0; i < data->second->sections.size(); ++i) {
-            if (data->second->sections[i].model != 0) continue;
-            if (uberSectionModel(uid, int(i)) == 0) kept = keptUberPose(uid, int(i));
+        for (size_t i = 0; i < u.block->sections.size(); ++i) {
+            if (u.block->sections[i].model != 0) continue;
+            if (uberSectionModel(u, int(i)) == 0) kept = keptUberPose(uid, u, int(i));
             break;
         }
         static const std::vector<glm::mat4> kNone;

@@ -11,11 +11,8 @@
 #include <glm/vec3.hpp>
 
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace qz::game {
@@ -53,15 +50,9 @@ struct UberPose {
     }
 };
 
-/// The hash of a (uid, section) key.
-struct UberPoseKeyHash {
-    size_t operator()(const std::pair<int, int>& key) const {
-        return std::hash<uint64_t>{}(uint64_t(uint32_t(key.first)) << 32 | uint32_t(key.second));
-    }
-};
-
-/// (uid, section) -> the section's last pose. Only looked up and pruned,
-/// never walked in order.
-using UberPoseCache = std::unordered_map<std::pair<int, int>, UberPose, UberPoseKeyHash>;
+/// Uid -> its sections' last poses, one slot a section of its state (a
+/// section never posed holds an empty pose, computed from nothing). Only
+/// looked up and pruned, never walked in order.
+using UberPoseCache = std::unordered_map<int, std::vector<UberPose>>;
 
 } // namespace qz::game

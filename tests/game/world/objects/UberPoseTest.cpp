@@ -68,9 +68,10 @@ TEST(UberPoses, AlwaysThoseOfTheSectionsStateFromEitherSide) {
         const auto [bones, skin] = fresh(u.world, 101, door::kLeaf);
         EXPECT_EQ(seen.uberSectionPose(101, door::kLeaf), skin); // computed and kept
         // A const reader (the render scene) keeps it too: a section at rest is sampled once.
-        const auto kept = u.world.uberPoses_.find({101, door::kLeaf});
+        const auto kept = u.world.uberPoses_.find(101);
         ASSERT_NE(kept, u.world.uberPoses_.end());
-        EXPECT_TRUE(kept->second.from(*u.world.uberPoseInputs(101, door::kLeaf)));
+        ASSERT_GT(kept->second.size(), size_t(door::kLeaf));
+        EXPECT_TRUE(kept->second[door::kLeaf].from(*u.world.uberPoseInputs(101, door::kLeaf)));
         EXPECT_EQ(seen.uberSectionBones(101, door::kLeaf), bones);
         const std::vector<glm::mat4>* inPlace = seen.keptUberSectionPose(101, door::kLeaf);
         ASSERT_NE(inPlace, nullptr);
@@ -107,6 +108,36 @@ TEST(UberPoses, AlwaysThoseOfTheSectionsStateFromEitherSide) {
     u.world.uberStates_.erase(101);
     u.ticks(1);
     EXPECT_TRUE(u.world.uberPoses_.empty());
+}
+
+TEST(UberPoses, TheRootPoseReachesTheScriptObjectAndAnEqualOneLeavesItAsItIs) {
+    UberWorld u;
+    ASSERT_TRUE(u.make(101));
+    UberState& s = u.state(101);
+    s.anims->skeletons[0] = chain(5, 1.0f);
+    s.anims->setClip(0, turning(6));
+    u.world.startUberSectionClip(101, door::kFrame, 0, 0, true);
+    u.ticks(3);
+    const std::vector<glm::mat4> pose = *u.world.uberSectionPose(101, door::kFrame);
+    std::vector<glm::mat4>& records = u.object(101).records;
+    ASSERT_EQ(records, pose);
+
+    // The clock stopped: an equal pose, in which -0 equals 0, changes
+    // nothing; a NaN never equals, so the pose is taken again.
+    s.sections[door::kFrame].clipRate = 0.0f;
+    ASSERT_EQ(records[2][0][3], 0.0f);
+    records[2][0][3] = -0.0f;
+    u.ticks(1);
+    EXPECT_TRUE(std::signbit(u.object(101).records[2][0][3]));
+    u.object(101).records[4][3][1] = std::nanf("");
+    u.ticks(1);
+    EXPECT_EQ(u.object(101).records, pose);
+    EXPECT_FALSE(std::signbit(u.object(101).records[2][0][3]));
+
+    // The root switched to another model: no pose.
+    s.sections[door::kFrame].modelOverride = 1;
+    u.ticks(1);
+    EXPECT_TRUE(u.object(101).records.empty());
 }
 
 } // namespace

@@ -75,12 +75,28 @@ const Function* Machine::entry(const Instance& instance, int handler) {
                                       : program.findHandler(instance.classId, handler);
 }
 
+const Function* Machine::cachedEntry(const Instance& instance, int handler) {
+    EntryCache& c = entryCache_;
+    const Program* program = instance.program.get();
+    // A live program at the address kept is the program kept.
+    const bool sameProgram = program == c.program && !c.holder.expired();
+    if (sameProgram && instance.classId == c.classId && handler == c.handler) return c.function;
+    if (!sameProgram) {
+        c.holder = instance.program;
+        c.program = program;
+    }
+    c.classId = instance.classId;
+    c.handler = handler;
+    c.function = entry(instance, handler);
+    return c.function;
+}
+
 bool Machine::start(Instance& instance, int handler, const Value* args, size_t count) {
     // A handler reads its own fields first of all: they are fetched while
     // the handler is looked up and its frame made.
     instance.fields.prefetch();
     if (!instance.program) return false;
-    const Function* f = entry(instance, handler);
+    const Function* f = cachedEntry(instance, handler);
     if (!f) return true;
     frames_.clear();
     steps_ = 0;
@@ -120,53 +136,71 @@ Value Machine::followed(Value v) {
     return v;
 }
 
+bool Machine::storeResult(Frame& caller, const Value& destination, const Value& result) {
+    // A Number into the caller's own local, the common case, is written in
+    // line: the caller's locals are at hand, not found again by frame index.
+    if (result.kind == ValueKind::Number && destination.kind == ValueKind::LocalRef &&
+        destination.frame + 1 == frames_.size() && destination.slot < kMaxLocals) {
+        ValueStack& locals = caller.locals;
+        const uint32_t slot = destination.slot;
+        if (locals.size() <= slot) locals.resize(size_t(slot) + 1);
+        locals[slot] = Value::makeNumber(result.number);
+        return true;
+    }
+    return (result.kind == ValueKind::Number && storeNumber(destination, result.number)) || store(destination, result);
+}
+
 int Machine::call(Instance& self, const Function& function, Frame& caller, const Value& named) {
+    if (caller.stack.size() < function.paramCount) return 0;
+    return function.native ? callNative(self, function, caller, named) : callScript(function, caller, named);
+}
+
+namespace {
+
+/// Whether the value below `n` arguments on `stack` takes a call's result:
+/// it must be a reference or null, and the function must give a result.
+bool hasDestination(const Function& function, const ValueStack& stack, size_t argsAt) {
+    if (function.resultType == 0 || argsAt == 0) return false;
+    const Value& below = stack[argsAt - 1];
+    return below.isRef() || below.isNull();
+}
+
+} // namespace
+
+int Machine::callNative(Instance& self, const Function& function, Frame& caller, const Value& named) {
     const size_t n = function.paramCount;
     ValueStack& stack = caller.stack;
-    if (stack.size() < n) return 0;
-    const bool nullNative = function.native && named.isNull();
-    Value followedTarget;
-    const Value& target = named.kind == ValueKind::LocalRef ? (followedTarget = followed(named)) : named;
     const size_t argsAt = stack.size() - n;
-    const Value* top = stack.data() + argsAt;
-
-    // The value below the arguments takes the result when it is a reference
-    // or null. It is read where it lies when the result is stored (a
-    // native's arguments lie on the stack until then, and so does it): it
-    // was pushed just before, and a copy now would wait for its stores.
-    bool toDestination = false;
-    if (function.resultType != 0 && argsAt > 0) {
-        const Value& below = stack[argsAt - 1];
-        toDestination = below.isRef() || below.isNull();
-    }
-    const size_t consumed = n + (toDestination ? 1 : 0);
+    // The value below the arguments is read where it lies when the result
+    // is stored (the arguments lie on the stack until then, and so does it).
+    const bool toDestination = hasDestination(function, stack, argsAt);
+    const size_t kept = argsAt - (toDestination ? 1 : 0);
     const auto finish = [&](const Value& result) {
-        // A Number, the common result, is stored in line (store() would
-        // try the same first).
-        bool stored = true;
-        if (toDestination) {
-            const Value& destination = stack[argsAt - 1];
-            stored = (result.kind == ValueKind::Number && storeNumber(destination, result.number)) || store(destination, result);
-        }
-        stack.setEnd(stack.data() + (argsAt - (toDestination ? 1 : 0)));
+        const bool stored = !toDestination || storeResult(caller, stack[argsAt - 1], result);
+        stack.setEnd(stack.data() + kept);
         return stored ? 1 : 0;
     };
-    if (nullNative) return finish(Value{});
+    // Called on the null value, a native does nothing and gives null.
+    if (named.isNull()) return finish(Value{});
+    Value followedTarget;
+    const Value& target = named.kind == ValueKind::LocalRef ? (followedTarget = followed(named)) : named;
 
-    // The arguments: a native reads them where they lie unless a local
-    // reference among them is to be followed; a called function's frame
-    // takes a copy (the caller's stack drops them first).
-    std::vector<Value> ownArgs;
-    std::vector<Value>& copy = callArgsBusy_ ? ownArgs : callArgs_;
-    const bool holdsCopy = !callArgsBusy_;
+    // The arguments are read where they lie unless a local reference among
+    // them is to be followed: then from a copy.
+    const Value* top = stack.data() + argsAt;
     const Value* args = top;
-    if (!function.native || std::any_of(top, top + n, [](const Value& v) { return v.kind == ValueKind::LocalRef; })) {
+    std::vector<Value> ownArgs;
+    bool holdsCopy = false;
+    for (size_t i = 0; i < n; ++i) {
+        if (top[i].kind != ValueKind::LocalRef) continue;
+        std::vector<Value>& copy = callArgsBusy_ ? ownArgs : callArgs_;
+        holdsCopy = !callArgsBusy_;
         callArgsBusy_ = true;
         copy.assign(top, top + n);
-        if (function.native)
-            for (Value& a : copy)
-                if (a.kind == ValueKind::LocalRef) a = followed(a);
+        for (Value& a : copy)
+            if (a.kind == ValueKind::LocalRef) a = followed(a);
         args = copy.data();
+        break;
     }
     struct Release {
         bool& busy;
@@ -176,33 +210,55 @@ int Machine::call(Instance& self, const Function& function, Frame& caller, const
         }
     } release{callArgsBusy_, holdsCopy};
 
-    if (function.native) {
-        // Found by the caller's program or the target's, the native has the
-        // location its own program gave it; elsewhere none.
-        bool located = self.program.get() == function.program;
-        if (!located)
-            if (const Instance* holder = targetInstance(target.kind, target.object))
-                located = holder->program && holder->program.get() == function.program;
-        NativeContext context;
-        context.classId = located ? int32_t(function.classId) : 0;
-        context.method = located ? function.position : 0;
-        context.self = target;
-        context.args = args;
-        context.argCount = n;
-        context.className = located ? function.className : "";
-        forgetLookup();
-        const bool ok = natives_(context);
-        forgetLookup();
-        if (!ok) {
-            error_ = std::string("native ") + context.className + " fn " + std::to_string(context.method);
-            return 0;
-        }
-        if (context.block) return 3;
-        return finish(context.result);
+    // Found by the caller's program or the target's, the native has the
+    // location its own program gave it; elsewhere none.
+    bool located = self.program.get() == function.program;
+    if (!located)
+        if (const Instance* holder = targetInstance(target.kind, target.object))
+            located = holder->program && holder->program.get() == function.program;
+    NativeContext context;
+    context.classId = located ? int32_t(function.classId) : 0;
+    context.method = located ? function.position : 0;
+    context.self = target;
+    context.args = args;
+    context.argCount = n;
+    context.className = located ? function.className : "";
+    forgetLookup();
+    const bool ok = natives_(context);
+    forgetLookup();
+    if (!ok) {
+        error_ = std::string("native ") + context.className + " fn " + std::to_string(context.method);
+        return 0;
     }
+    if (context.block) return 3;
+    return finish(context.result);
+}
 
+int Machine::callScript(const Function& function, Frame& caller, const Value& named) {
+    const size_t n = function.paramCount;
+    ValueStack& stack = caller.stack;
+    const size_t argsAt = stack.size() - n;
+    Value followedTarget;
+    const Value& target = named.kind == ValueKind::LocalRef ? (followedTarget = followed(named)) : named;
+    const bool toDestination = hasDestination(function, stack, argsAt);
     const Value destination = toDestination ? stack[argsAt - 1] : Value{};
-    stack.resize(stack.size() - consumed);
+
+    // The called function's frame takes a copy of the arguments (the
+    // caller's stack drops them first).
+    std::vector<Value> ownArgs;
+    std::vector<Value>& copy = callArgsBusy_ ? ownArgs : callArgs_;
+    struct Release {
+        bool& busy;
+        bool holds;
+        ~Release() {
+            if (holds) busy = false;
+        }
+    } release{callArgsBusy_, !callArgsBusy_};
+    callArgsBusy_ = true;
+    copy.assign(stack.data() + argsAt, stack.data() + argsAt + n);
+    const Value* args = copy.data();
+
+    stack.resize(argsAt - (toDestination ? 1 : 0));
     Instance* instance = targetInstance(target.kind, target.object);
     if (!instance) return !toDestination || store(destination, Value{}) ? 1 : 0;
     if (callHook_) {

@@ -67,6 +67,7 @@ public:
     /// for an instance without a program or an argument slot past kMaxLocals.
     bool pushFrame(Instance& instance, const Function& function, const Value* args, size_t count);
     /// The call protocol: 0 failed, 1 done, 2 frame pushed, 3 blocked.
+    /// `caller` is the newest frame (the one whose instruction calls).
     int call(Instance& self, const Function& function, Frame& caller, const Value& target);
     /// Executes instructions of the newest frame: 0 continue (frames changed),
     /// 1 the newest frame returned, 2 suspend, 3 fault.
@@ -150,6 +151,16 @@ private:
         hasLookedUp_ = runDepth_ > 0;
         return inst;
     }
+    /// entry(instance, handler), kept from the last call while the program
+    /// lives: a program never changes once made, so for the same program,
+    /// class and handler the answer is the same.
+    const Function* cachedEntry(const Instance& instance, int handler);
+    /// call() of a native function and of a script function.
+    int callNative(Instance& self, const Function& function, Frame& caller, const Value& named);
+    int callScript(const Function& function, Frame& caller, const Value& named);
+    /// Stores a call's result through `destination` as store() does; false
+    /// makes the call fail. `caller` is the newest frame.
+    bool storeResult(Frame& caller, const Value& destination, const Value& result);
     /// `v` with local references followed (a few levels at most).
     Value followed(Value v);
     /// Forgets the kept answer (when host code runs).
@@ -177,6 +188,15 @@ private:
     bool stopOthers_ = false;
     std::vector<QueuedStart> queuedStarts_;
     std::deque<std::string> texts_;
+    /// The last answer of cachedEntry() and what it was asked.
+    struct EntryCache {
+        std::weak_ptr<const Program> holder; ///< tells whether `program` still lives
+        const Program* program = nullptr;
+        int32_t classId = 0;
+        int handler = 0;
+        const Function* function = nullptr;
+    };
+    EntryCache entryCache_;
     static constexpr size_t kFieldHints = 64;
     std::array<uint32_t, kFieldHints> fieldHints_{};
 };

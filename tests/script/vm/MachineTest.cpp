@@ -365,5 +365,43 @@ TEST(Machine, StateChangeReplacesOrQueuesTheInstancesFrames) {
     EXPECT_FALSE(vm.machine.busy()) << "state 0 from the outermost frame finishes the machine";
 }
 
+TEST(Machine, OneMachineStartsTheHandlerOfEachProgramClassAndNumber) {
+    // Each handler writes its own mark into field 4. One machine starts them
+    // in turn, also after the first program is gone and another is made
+    // (which may take its place in memory).
+    const auto marking = [](int handler, int32_t mark) {
+        return sa::handler(handler, {sa::op(0x0F, 4), sa::op(3, mark), sa::op(0x2F), sa::op(0x7B)});
+    };
+    Machine machine;
+    std::shared_ptr<Instance> current;
+    machine.setInstanceLookup([&current](int uid) { return current && current->uid == uid ? current.get() : nullptr; });
+    const auto markOf = [&](const std::shared_ptr<Program>& program, int classId, int handler) -> int64_t {
+        current = program->makeInstance(7, classId);
+        if (!machine.start(*current, handler, nullptr, 0) || machine.busy()) return -1;
+        const auto it = current->fields.find(4);
+        return it == current->fields.end() ? 0 : int64_t(it->second);
+    };
+
+    std::shared_ptr<Program> first = test::assembleProgram(
+        {classWith(100, {marking(1, 11), marking(2, 12)}), classWith(101, {marking(1, 21)}, 100), classWith(102, {})});
+    struct Case {
+        int classId;
+        int handler;
+        int64_t mark;
+    };
+    const Case cases[] = {{100, 1, 11}, {100, 1, 11}, {100, 2, 12}, {101, 1, 21}, {101, 2, 12},
+                          {102, 1, 0},  {100, 1, 11}, {101, 1, 21}};
+    for (const Case& c : cases)
+        EXPECT_EQ(markOf(first, c.classId, c.handler), c.mark) << "class " << c.classId << " handler " << c.handler;
+
+    current.reset();
+    first.reset();
+    for (int round = 0; round < 3; ++round) {
+        std::shared_ptr<Program> next = test::assembleProgram({classWith(100, {marking(1, 31 + round)})});
+        EXPECT_EQ(markOf(next, 100, 1), 31 + round) << "a new program's own handler, round " << round;
+        current.reset();
+    }
+}
+
 } // namespace
 } // namespace qz::script::vm

@@ -246,7 +246,15 @@ constexpr std::array<LineKind, 12> kLines = {
     lineKind<[](auto& v) {
         return std::tie(v.emitters, v.particles, v.glows, v.fixtureLights, v.spriteBatches);
     }>(effectsLine),
-    lineKind<[](auto& v) { return std::tie(v.controlLabels); }>(controls),
+    {controls,
+     [](const StatusValues& a, const StatusValues& b) {
+         if (a.labelsRevision && b.labelsRevision) return *a.labelsRevision == *b.labelsRevision;
+         return a.controlLabels == b.controlLabels;
+     },
+     [](StatusValues& to, const StatusValues& from) {
+         to.controlLabels = from.controlLabels;
+         to.labelsRevision = from.labelsRevision;
+     }},
     lineKind<[](auto& v) {
         return std::tie(v.health, v.maxHealth, v.healthPacks, v.adrenaline, v.headShot, v.weaponName, v.clipSize,
                         v.clipCount, v.secondClip, v.unlimitedReserve, v.reserve, v.carried, v.secondary, v.aiming,
@@ -283,34 +291,31 @@ const std::vector<std::string>& StatusText::update(const StatusValues& v) {
     // kept before all are made.
     std::array<bool, kSlots> remade{};
     for (size_t i = 0; i < kSlots; ++i) remade[i] = all || !kLines[i].same(v, last_);
-    bool changed = all;
-    std::array<bool, kSlots> differs{};
-    for (size_t i = 0; i < kSlots; ++i) {
-        if (!remade[i]) continue;
+    // `at`: the line's place in lines_, after the shown lines before it.
+    for (size_t i = 0, at = 0; i < kSlots; ++i) {
+        if (!remade[i]) {
+            if (shown_[i]) ++at;
+            continue;
+        }
+        const auto place = lines_.begin() + std::ptrdiff_t(at);
+        if (i != kEnemyLine && i != kWarningsLine) {
+            // Always shown: made where it stands.
+            if (!shown_[i]) lines_.emplace(place);
+            shown_[i] = true;
+            kLines[i].make(lines_[at++], v);
+            continue;
+        }
         kLines[i].make(scratch_, v);
-        if (!all && scratch_ == slots_[i]) continue;
-        slots_[i].swap(scratch_);
-        differs[i] = changed = true;
+        const bool show = shows(i, scratch_);
+        if (show && shown_[i]) lines_[at].swap(scratch_);
+        else if (show) lines_.insert(place, scratch_);
+        else if (shown_[i]) lines_.erase(place);
+        shown_[i] = show;
+        if (show) ++at;
     }
     for (size_t i = 0; i < kSlots; ++i)
         if (remade[i]) kLines[i].keep(last_, v);
     made_ = true;
-    if (!changed) return lines_;
-
-    std::array<bool, kSlots> shown{};
-    for (size_t i = 0; i < kSlots; ++i) shown[i] = shows(i, slots_[i]);
-    if (all || shown != shown_) {
-        shown_ = shown;
-        lines_.clear();
-        for (size_t i = 0; i < kSlots; ++i)
-            if (shown_[i]) lines_.push_back(slots_[i]);
-        return lines_;
-    }
-    for (size_t i = 0, at = 0; i < kSlots; ++i) {
-        if (!shown_[i]) continue;
-        if (differs[i]) lines_[at].assign(slots_[i]);
-        ++at;
-    }
     return lines_;
 }
 

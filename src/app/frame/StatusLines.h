@@ -89,6 +89,10 @@ struct StatusValues {
     size_t emitters = 0, particles = 0, glows = 0, fixtureLights = 0, spriteBatches = 0;
     /// The binding label of each kOverlayControls entry, in its order.
     std::array<std::string, kOverlayControls.size()> controlLabels{};
+    /// A number that changes whenever controlLabels do, or empty. Where two
+    /// records both have one, StatusText compares these rather than the
+    /// labels.
+    std::optional<uint64_t> labelsRevision;
     // Combat.
     float health = 0.0f, maxHealth = 0.0f;
     int32_t healthPacks = 0;
@@ -120,22 +124,21 @@ std::vector<std::string> statusLines(const StatusValues& v);
 /// The status lines kept from one drawn frame to the next: `update` gives
 /// the same lines as statusLines, formatting again only the lines whose
 /// values changed since the previous update (the header, with its tick,
-/// every frame; the renderer, unit, controls and combat lines seldom), and
-/// allocating only when a line outgrows the one it replaces.
+/// every frame; the renderer, unit, controls and combat lines seldom), each
+/// in its place in the list, and allocating only when a line outgrows the
+/// one it replaces.
 class StatusText {
 public:
     /// The lines for `v`; valid until the next update.
     const std::vector<std::string>& update(const StatusValues& v);
 
 private:
-    /// The lines in statusLines' order, each with whether it shows.
-    static constexpr size_t kSlots = 12;
-    std::array<std::string, kSlots> slots_{};
-    std::array<bool, kSlots> shown_{};
-    StatusValues last_;                ///< the values the slots were made from
-    bool made_ = false;                ///< the slots hold the lines of `last_`
-    std::string scratch_;              ///< a line made again, before it replaces its slot
-    std::vector<std::string> lines_;   ///< the shown slots, in order
+    static constexpr size_t kSlots = 12;  ///< the lines in statusLines' order, shown or not
+    std::array<bool, kSlots> shown_{};    ///< which of them `lines_` holds
+    StatusValues last_;                   ///< the values the lines were made from
+    bool made_ = false;                   ///< `lines_` holds the lines of `last_`
+    std::string scratch_;                 ///< a line that may be left out, made again
+    std::vector<std::string> lines_;      ///< the shown lines, in order; each made in place
 };
 
 } // namespace qz::app

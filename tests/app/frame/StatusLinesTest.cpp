@@ -224,6 +224,25 @@ TEST(StatusText, KeptLinesFollowEveryChangeAsStatusLinesGivesThem) {
     }
 }
 
+// With a labels revision the controls line follows the revision, not the
+// labels: a new revision shows new labels; the same revision keeps the line
+// (the labels are not compared); a record without one compares labels.
+TEST(StatusText, ControlsLineFollowsTheLabelsRevision) {
+    const auto controlsLine = [](const std::vector<std::string>& lines) { return lines[lines.size() - 2]; };
+    StatusText text;
+    StatusValues v = sample();
+    v.labelsRevision = 1;
+    text.update(v);
+    v.controlLabels[0] = "Pad y";
+    v.labelsRevision = 2;
+    EXPECT_EQ(text.update(v), statusLines(v)) << "a new revision";
+    const std::string shown = controlsLine(statusLines(v));
+    v.controlLabels[0] = "Pad x";
+    EXPECT_EQ(controlsLine(text.update(v)), shown) << "the same revision";
+    v.labelsRevision.reset();
+    EXPECT_EQ(text.update(v), statusLines(v)) << "no revision";
+}
+
 // The numbers of the lines that change every frame against printf with
 // the lines' own formats: edge values (halves, near-halves, signed zeros,
 // the quick way's bound, huge and non-finite values) and a sweep of

@@ -6,6 +6,8 @@
 // player's combat state. statusLines formats a StatusValues record that
 // the game program reads from the live game.
 
+#include "render/RenderCommon.h"
+
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -139,6 +141,21 @@ private:
     bool made_ = false;                   ///< `lines_` holds the lines of `last_`
     std::string scratch_;                 ///< a line that may be left out, made again
     std::vector<std::string> lines_;      ///< the shown lines, in order; each made in place
+};
+
+/// The ray-tracing status line (render::formatRtStatus) kept from one drawn
+/// frame to the next: made again only when the status, the mode or the rays
+/// per pixel differ from the last update's.
+class RtStatusText {
+public:
+    /// The line for these values; valid until the next update.
+    const std::string& update(const render::RtStatus& status, uint8_t rtMode, int32_t raysPerPixel);
+
+private:
+    std::optional<render::RtStatus> status_; ///< the status the line was made from; empty before the first
+    uint8_t rtMode_ = 0;                     ///< the mode it was made with
+    int32_t raysPerPixel_ = 0;               ///< the rays per pixel it was made with
+    std::string text_;                       ///< the line
 };
 
 } // namespace qz::app

@@ -10,7 +10,6 @@
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/pose/InterpolatedPose.h"
 #include "app/tables/DummyTarget.h"
-#include "render/RendererChoice.h"
 #include "settings/InputLabels.h"
 
 namespace qz::app {
@@ -58,8 +57,8 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     v.replay = sources.replaying || sources.script.has_value();
     v.gamepad = input.state.activePad != 0;
     v.rendererText = renderer.describe();
-    v.rtText = render::formatRtStatus(renderer.rayTracingStatus(), uint8_t(options.resolvedGraphics.rtMode),
-                                      options.resolvedGraphics.rtQuality);
+    v.rtText = o.rtStatus.update(renderer.rayTracingStatus(), uint8_t(options.resolvedGraphics.rtMode),
+                                 options.resolvedGraphics.rtQuality);
     v.fsrText = renderer.fsrStatus();
 
     // The drawn state's fields the lines print (the interpolated state

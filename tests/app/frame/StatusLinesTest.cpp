@@ -1,5 +1,6 @@
 #include "app/frame/FpsMeter.h"
 #include "app/frame/StatusLines.h"
+#include "render/RendererChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,46 @@ TEST(StatusText, ControlsLineFollowsTheLabelsRevision) {
     EXPECT_EQ(controlsLine(text.update(v)), shown) << "the same revision";
     v.labelsRevision.reset();
     EXPECT_EQ(text.update(v), statusLines(v)) << "no revision";
+}
+
+// The kept ray-tracing line against a fresh formatRtStatus, one change at a
+// time: each field of the status, the mode and the rays per pixel.
+TEST(RtStatusText, FollowsEveryChangeAsFormatRtStatusGivesIt) {
+    using Change = void (*)(render::RtStatus&, uint8_t&, int32_t&);
+    const std::pair<const char*, Change> changes[] = {
+        {"first", [](render::RtStatus&, uint8_t&, int32_t&) {}},
+        {"nothing", [](render::RtStatus&, uint8_t&, int32_t&) {}},
+        {"reason", [](render::RtStatus& s, uint8_t&, int32_t&) { s.reason = "no ray queries"; }},
+        {"mode", [](render::RtStatus&, uint8_t& m, int32_t&) { m = 1; }},
+        {"supported", [](render::RtStatus& s, uint8_t&, int32_t&) { s.supported = true, s.reason.clear(); }},
+        {"rays", [](render::RtStatus&, uint8_t&, int32_t& r) { r = 4; }},
+        {"active", [](render::RtStatus& s, uint8_t&, int32_t&) { s.active = true; }},
+        {"reflections", [](render::RtStatus& s, uint8_t&, int32_t&) { s.reflections = true; }},
+        {"ao", [](render::RtStatus& s, uint8_t&, int32_t&) { s.ao = true; }},
+        {"sun gi", [](render::RtStatus& s, uint8_t&, int32_t&) { s.sunGi = true; }},
+        {"shadows", [](render::RtStatus& s, uint8_t&, int32_t&) { s.localLightShadows = true; }},
+        {"blas", [](render::RtStatus& s, uint8_t&, int32_t&) { s.blasCount = 3; }},
+        {"instances", [](render::RtStatus& s, uint8_t&, int32_t&) { s.instanceCount = 9; }},
+        {"geometries", [](render::RtStatus& s, uint8_t&, int32_t&) { s.geometryCount = 7; }},
+        {"water", [](render::RtStatus& s, uint8_t&, int32_t&) { s.waterInstances = 1; }},
+        {"lod", [](render::RtStatus& s, uint8_t&, int32_t&) { s.lodMaskedInstances = 2; }},
+        {"tlas builds", [](render::RtStatus& s, uint8_t&, int32_t&) { s.tlasBuilds = 1; }},
+        {"tlas updates", [](render::RtStatus& s, uint8_t&, int32_t&) { ++s.tlasUpdates; }},
+        {"tlas updates again", [](render::RtStatus& s, uint8_t&, int32_t&) { ++s.tlasUpdates; }},
+        {"blas builds", [](render::RtStatus& s, uint8_t&, int32_t&) { s.blasBuilds = 3; }},
+        {"refits", [](render::RtStatus& s, uint8_t&, int32_t&) { s.blasRefits = 5; }},
+        {"rebuilds", [](render::RtStatus& s, uint8_t&, int32_t&) { s.blasRebuilds = 1; }},
+        {"mode back", [](render::RtStatus&, uint8_t& m, int32_t&) { m = 0; }},
+        {"nothing again", [](render::RtStatus&, uint8_t&, int32_t&) {}},
+    };
+    RtStatusText text;
+    render::RtStatus status;
+    uint8_t mode = 0;
+    int32_t rays = 1;
+    for (const auto& [what, change] : changes) {
+        change(status, mode, rays);
+        EXPECT_EQ(text.update(status, mode, rays), render::formatRtStatus(status, mode, rays)) << what;
+    }
 }
 
 // The numbers of the lines that change every frame against printf with

@@ -354,6 +354,19 @@ TEST(Hud, Notices) {
     }
 }
 
+/// A HUD with every group up: two guns with full clips, grenades, health
+/// packs.
+Hud everyGroupUp() {
+    Hud hud;
+    hud.health = hud.maxHealth = 1000.0f;
+    hud.vitalsAlpha = hud.weaponAlpha = hud.selectorAlpha = 1.0f;
+    hud.dualWield = 1;
+    hud.clipSize = hud.rounds = hud.rounds2 = 12;
+    hud.grenadeCapacity = hud.grenades = 4;
+    hud.healthPacks = 2;
+    return hud;
+}
+
 // The kept HUD against a fresh drawing, one change at a time: each field
 // drawHud reads, the window size and, while a text shows, the button
 // labels; after each frame its quads (behind what the batch held before)
@@ -395,13 +408,7 @@ TEST(KeptHud, EveryFrameAppendsWhatDrawHudDraws) {
          }},
         {"nothing again", [](Hud&, OverlayBatch&, ButtonLabels&) {}},
     };
-    Hud hud;
-    hud.health = hud.maxHealth = 1000.0f;
-    hud.vitalsAlpha = hud.weaponAlpha = hud.selectorAlpha = 1.0f;
-    hud.dualWield = 1;
-    hud.clipSize = hud.rounds = hud.rounds2 = 12;
-    hud.grenadeCapacity = hud.grenades = 4;
-    hud.healthPacks = 2;
+    Hud hud = everyGroupUp();
     // Byte for byte: the kept quads are the drawn ones.
     const auto expectSame = [](const std::vector<OverlayVertex>& kept, const std::vector<OverlayVertex>& drawn) {
         ASSERT_EQ(kept.size(), drawn.size());
@@ -465,12 +472,7 @@ TEST(KeptHud, DrawnFirstTheListIsWhatDrawHudDraws) {
         {"the reticle moves", [](Hud& h) { h.reticle = 1, h.reticleX = 300.0f; }, otherFrame, false},
         {"nothing again", [](Hud&) {}, none, true},
     };
-    Hud hud;
-    hud.health = hud.maxHealth = 1000.0f;
-    hud.vitalsAlpha = hud.weaponAlpha = hud.selectorAlpha = 1.0f;
-    hud.dualWield = 1;
-    hud.clipSize = hud.rounds = hud.rounds2 = 12;
-    hud.grenadeCapacity = hud.grenades = 4;
+    Hud hud = everyGroupUp();
     OverlayBatch batch{kW, kH, &r, &labels, {}};
     KeptHud kept;
     for (const Frame& f : frames) {

@@ -256,7 +256,38 @@ struct LineKind {
     void (*make)(std::string& out, const StatusValues& v);
     bool (*same)(const StatusValues& a, const StatusValues& b);
     void (*keep)(StatusValues& to, const StatusValues& from);
+    /// Where not null: brings `out`, the line made from `last`, up to `v`
+    /// in place when only some of its values changed; false (`out` left as
+    /// it was) when the line must be made again.
+    bool (*refresh)(std::string& out, const StatusValues& v, const StatusValues& last) = nullptr;
 };
+
+constexpr LineKind withRefresh(LineKind kind, bool (*refresh)(std::string&, const StatusValues&, const StatusValues&)) {
+    kind.refresh = refresh;
+    return kind;
+}
+
+/// The header when only the tick changed (as from one frame to the next):
+/// the tick's digits and what follows them written again. A line that may
+/// have been cut at the piece's limit, or would be, is made again.
+bool headerTick(std::string& out, const StatusValues& v, const StatusValues& last) {
+    if (v.unitName != last.unitName || !(v.presentedRate == last.presentedRate) ||
+        !(v.renderedRate == last.renderedRate) || v.replay != last.replay || v.gamepad != last.gamepad)
+        return false;
+    constexpr std::string_view kReplay = " | REPLAY ", kGamepad = " | gamepad";
+    const size_t tail = (v.replay ? kReplay.size() : 0) + (v.gamepad ? kGamepad.size() : 0);
+    char was[24], now[24];
+    const size_t wasDigits = size_t(std::to_chars(was, was + sizeof was, last.ticks).ptr - was);
+    const size_t nowDigits = size_t(std::to_chars(now, now + sizeof now, v.ticks).ptr - now);
+    if (out.size() >= Piece::kLimit || out.size() < wasDigits + tail) return false;
+    const size_t at = out.size() - wasDigits - tail;
+    if (at + nowDigits + tail >= Piece::kLimit) return false;
+    out.resize(at);
+    out.append(now, nowDigits);
+    if (v.replay) out += kReplay;
+    if (v.gamepad) out += kGamepad;
+    return true;
+}
 
 /// The line `make` makes from the values `Values` ties together.
 template <auto Values>
@@ -268,9 +299,10 @@ constexpr LineKind lineKind(void (*make)(std::string&, const StatusValues&)) {
 /// The lines in statusLines' order with the values each is made from (the
 /// player's position belongs to two lines, the unit's name to two).
 constexpr std::array<LineKind, 12> kLines = {
-    lineKind<[](auto& v) {
-        return std::tie(v.unitName, v.presentedRate, v.renderedRate, v.ticks, v.replay, v.gamepad);
-    }>(header),
+    withRefresh(lineKind<[](auto& v) {
+                    return std::tie(v.unitName, v.presentedRate, v.renderedRate, v.ticks, v.replay, v.gamepad);
+                }>(header),
+                headerTick),
     lineKind<[](auto& v) { return std::tie(v.rendererText); }>(rendererLine),
     lineKind<[](auto& v) { return std::tie(v.rtText); }>(rtLine),
     lineKind<[](auto& v) { return std::tie(v.fsrText); }>(fsrLine),
@@ -338,9 +370,11 @@ const std::vector<std::string>& StatusText::update(const StatusValues& v) {
         const auto place = lines_.begin() + std::ptrdiff_t(at);
         if (i != kEnemyLine && i != kWarningsLine) {
             // Always shown: made where it stands.
+            const bool refreshed = shown_[i] && kLines[i].refresh && kLines[i].refresh(lines_[at], v, last_);
             if (!shown_[i]) lines_.emplace(place);
             shown_[i] = true;
-            kLines[i].make(lines_[at++], v);
+            if (!refreshed) kLines[i].make(lines_[at], v);
+            ++at;
             continue;
         }
         kLines[i].make(scratch_, v);

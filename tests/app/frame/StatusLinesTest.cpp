@@ -225,6 +225,28 @@ TEST(StatusText, KeptLinesFollowEveryChangeAsStatusLinesGivesThem) {
     }
 }
 
+// The header kept while only its tick moves on, near the 511-byte cut: unit
+// names that put the tick's digits just before, across and past the cut,
+// with and without the replay and gamepad parts, the tick gaining a digit.
+TEST(StatusText, HeaderFollowsTheTickUpToTheCut) {
+    const std::string head = "Quillmoor qz-game | ";
+    const std::string rates = " | 59.9 FPS | tick ";
+    for (const size_t room : {0u, 1u, 2u, 3u, 8u, 12u, 13u, 14u, 22u, 23u, 24u, 30u}) {
+        for (const int parts : {0, 1, 2, 3}) {
+            SCOPED_TRACE("room " + std::to_string(room) + ", parts " + std::to_string(parts));
+            StatusValues v = sample();
+            v.presentedRate = v.renderedRate = 59.94;
+            v.replay = (parts & 1) != 0;
+            v.gamepad = (parts & 2) != 0;
+            // The tick's digits begin `room` bytes before the cut.
+            v.unitName = std::string(511 - room - head.size() - rates.size(), 'u');
+            v.ticks = 8;
+            StatusText text;
+            for (int frame = 0; frame < 95; ++frame, ++v.ticks) ASSERT_EQ(text.update(v), statusLines(v)) << v.ticks;
+        }
+    }
+}
+
 // With a labels revision the controls line follows the revision, not the
 // labels: a new revision shows new labels; the same revision keeps the line
 // (the labels are not compared); a record without one compares labels.

@@ -13,7 +13,8 @@
 // counter and the player's clip moving on between frames; its baseline
 // is the mean frame time of the 600-frame OpenGL run with --draw-last, so
 // the ratio is the overlay's share of a frame (the game keeps it below
-// 0.02).
+// 0.02). BM_FrameOverlayHudChanges: the same with a round fired every
+// frame, so the HUD is drawn again each time, against the same baseline.
 #include "app/game/GameProgram.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
@@ -123,7 +124,9 @@ struct OverlayProgram {
     }
 };
 
-void BM_FrameOverlay(benchmark::State& state) {
+/// The overlay of one frame after another; `hudChanges`: a round is fired
+/// every frame (the HUD drawn again each time, as while the player shoots).
+void frameOverlays(benchmark::State& state, bool hudChanges) {
     OverlayProgram rig;
     app::GameProgram& p = *rig.program;
     if (!p.text || !p.ui) {
@@ -138,20 +141,32 @@ void BM_FrameOverlay(benchmark::State& state) {
     moment.viewport = {1280, 720};
     uint64_t now = 1'000'000'000;
     size_t vertices = 0;
+    app::Hud& hud = p.front.hud;
     for (auto _ : state) {
         now += 16'666'667;
         // As in play, the tick counter and the player's clip move on every
         // frame, so the header and the player line change each time.
         ++p.world->ticks;
         p.world->player.current.clipTime += 1.0 / 60.0;
+        if (hudChanges) {
+            hud.rounds = hud.rounds == 0 ? hud.clipSize : hud.rounds - 1;
+            ++hud.shotParity;
+        }
         const app::FrameOverlay overlay = p.frameOverlay(moment, now, 1.0 / 60.0);
         vertices = overlay.vertices.size() + overlay.lines.size();
         benchmark::DoNotOptimize(overlay.vertices.data());
     }
     state.counters["vertices_and_lines"] = double(vertices);
 }
+
+void BM_FrameOverlay(benchmark::State& state) { frameOverlays(state, false); }
 BENCHMARK(BM_FrameOverlay)->Unit(benchmark::kMicrosecond);
 void BM_FrameOverlay_baseline(benchmark::State& state) { BM_GameRun(state, "opengl", true); }
 BENCHMARK(BM_FrameOverlay_baseline)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+// The same while the HUD changes every frame, against the same frame.
+void BM_FrameOverlayHudChanges(benchmark::State& state) { frameOverlays(state, true); }
+BENCHMARK(BM_FrameOverlayHudChanges)->Unit(benchmark::kMicrosecond);
+void BM_FrameOverlayHudChanges_baseline(benchmark::State& state) { BM_GameRun(state, "opengl", true); }
+BENCHMARK(BM_FrameOverlayHudChanges_baseline)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

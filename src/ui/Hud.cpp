@@ -213,20 +213,14 @@ bool drawsLabelledText(const Hud& hud) {
 
 } // namespace
 
-void KeptHud::draw(const Hud& hud, OverlayBatch& batch) {
-    const bool labelled = drawsLabelledText(hud);
-    bool same = made_ && batch.width == width_ && batch.height == height_ && batch.resources == resources_ &&
-                batch.labels == labelsAt_ && drawnFields(hud) == drawnFields(drawn_);
-    if (same && labelled && batch.labels) same = batch.labels->labels == labels_.labels;
-    if (same) {
-        // One copy of the bytes (the vertex's member defaults make a range
-        // insert copy them one by one).
-        static_assert(std::is_trivially_copyable_v<OverlayVertex>);
-        const size_t at = batch.vertices.size();
-        batch.vertices.resize(at + quads_.size());
-        if (!quads_.empty()) std::memcpy(batch.vertices.data() + at, quads_.data(), quads_.size() * sizeof(OverlayVertex));
-        return;
-    }
+bool KeptHud::unchanged(const Hud& hud, const OverlayBatch& batch) const {
+    if (!made_ || batch.width != width_ || batch.height != height_ || batch.resources != resources_ ||
+        batch.labels != labelsAt_ || drawnFields(hud) != drawnFields(drawn_))
+        return false;
+    return !drawsLabelledText(hud) || !batch.labels || batch.labels->labels == labels_.labels;
+}
+
+void KeptHud::redraw(const Hud& hud, OverlayBatch& batch) {
     const size_t from = batch.vertices.size();
     drawHud(hud, batch);
     quads_.assign(batch.vertices.begin() + std::ptrdiff_t(from), batch.vertices.end());
@@ -235,8 +229,33 @@ void KeptHud::draw(const Hud& hud, OverlayBatch& batch) {
     height_ = batch.height;
     resources_ = batch.resources;
     labelsAt_ = batch.labels;
-    if (labelled && batch.labels) labels_ = *batch.labels;
+    if (drawsLabelledText(hud) && batch.labels) labels_ = *batch.labels;
     made_ = true;
+}
+
+void KeptHud::draw(const Hud& hud, OverlayBatch& batch) {
+    leads_ = false;
+    if (!unchanged(hud, batch)) return redraw(hud, batch);
+    // One copy of the bytes (the vertex's member defaults make a range
+    // insert copy them one by one).
+    static_assert(std::is_trivially_copyable_v<OverlayVertex>);
+    const size_t at = batch.vertices.size();
+    batch.vertices.resize(at + quads_.size());
+    if (!quads_.empty()) std::memcpy(batch.vertices.data() + at, quads_.data(), quads_.size() * sizeof(OverlayVertex));
+}
+
+void KeptHud::drawFirst(const Hud& hud, OverlayBatch& batch, bool listKept) {
+    const bool inPlace = listKept && leads_ && batch.vertices.size() >= quads_.size();
+    leads_ = true;
+    if (!unchanged(hud, batch)) {
+        batch.vertices.clear();
+        return redraw(hud, batch);
+    }
+    // Cutting a list down initialises nothing; only a list shorter than
+    // the quads grows (and initialises) its new vertices.
+    batch.vertices.resize(quads_.size());
+    if (!inPlace && !quads_.empty())
+        std::memcpy(batch.vertices.data(), quads_.data(), quads_.size() * sizeof(OverlayVertex));
 }
 
 void drawHud(const Hud& hud, OverlayBatch& batch) {

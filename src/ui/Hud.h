@@ -103,8 +103,21 @@ void drawHud(const Hud& hud, OverlayBatch& batch);
 class KeptHud {
 public:
     void draw(const Hud& hud, OverlayBatch& batch);
+    /// As `draw` into `batch` emptied first: the list becomes the HUD's
+    /// quads alone. `listKept`: the list is the one the last drawFirst left,
+    /// since only appended to (its first vertices not written over), so kept
+    /// quads still stand at its start and the list is only cut to them.
+    /// Otherwise kept quads are copied over the list's first vertices as one
+    /// block of bytes (a list that held at least as many gets no vertex
+    /// initialised one by one).
+    void drawFirst(const Hud& hud, OverlayBatch& batch, bool listKept);
 
 private:
+    /// Whether drawing `hud` into `batch` would append what `quads_` holds.
+    bool unchanged(const Hud& hud, const OverlayBatch& batch) const;
+    /// Draws `hud` at the end of `batch` and keeps what it appended.
+    void redraw(const Hud& hud, OverlayBatch& batch);
+
     Hud drawn_;                              ///< the drawn fields of the last drawing
     int32_t width_ = 0;                      ///< its window size, pixels
     int32_t height_ = 0;
@@ -112,6 +125,7 @@ private:
     const ButtonLabels* labelsAt_ = nullptr; ///< its button labels
     ButtonLabels labels_;                    ///< their text, kept while a text shows
     bool made_ = false;                      ///< `quads_` holds a drawing
+    bool leads_ = false;                     ///< the last call was drawFirst: its list begins with `quads_`
     std::vector<OverlayVertex> quads_;       ///< what it appended
 };
 

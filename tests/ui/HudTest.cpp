@@ -354,6 +354,19 @@ TEST(Hud, Notices) {
     }
 }
 
+/// A HUD with every group up: two guns with full clips, grenades, health
+/// packs.
+Hud everyGroupUp() {
+    Hud hud;
+    hud.health = hud.maxHealth = 1000.0f;
+    hud.vitalsAlpha = hud.weaponAlpha = hud.selectorAlpha = 1.0f;
+    hud.dualWield = 1;
+    hud.clipSize = hud.rounds = hud.rounds2 = 12;
+    hud.grenadeCapacity = hud.grenades = 4;
+    hud.healthPacks = 2;
+    return hud;
+}
+
 // The kept HUD against a fresh drawing, one change at a time: each field
 // drawHud reads, the window size and, while a text shows, the button
 // labels; after each frame its quads (behind what the batch held before)
@@ -395,13 +408,7 @@ TEST(KeptHud, EveryFrameAppendsWhatDrawHudDraws) {
          }},
         {"nothing again", [](Hud&, OverlayBatch&, ButtonLabels&) {}},
     };
-    Hud hud;
-    hud.health = hud.maxHealth = 1000.0f;
-    hud.vitalsAlpha = hud.weaponAlpha = hud.selectorAlpha = 1.0f;
-    hud.dualWield = 1;
-    hud.clipSize = hud.rounds = hud.rounds2 = 12;
-    hud.grenadeCapacity = hud.grenades = 4;
-    hud.healthPacks = 2;
+    Hud hud = everyGroupUp();
     // Byte for byte: the kept quads are the drawn ones.
     const auto expectSame = [](const std::vector<OverlayVertex>& kept, const std::vector<OverlayVertex>& drawn) {
         ASSERT_EQ(kept.size(), drawn.size());
@@ -428,6 +435,68 @@ TEST(KeptHud, EveryFrameAppendsWhatDrawHudDraws) {
     batch.vertices.clear();
     kept.draw(hud, batch);
     expectSame(batch.vertices, fresh.vertices);
+}
+
+// The kept HUD drawn first into the frame's list, frame after frame: what
+// the frame does to the list between its HUD drawings (painters appending
+// after the HUD, a frame without the HUD that empties and refills it) and
+// the HUD's changes; after each frame the list is exactly drawHud's quads.
+TEST(KeptHud, DrawnFirstTheListIsWhatDrawHudDraws) {
+    const UiResources r = hudResources();
+    ButtonLabels labels;
+    struct Frame {
+        const char* what;
+        void (*change)(Hud&);
+        void (*between)(OverlayBatch&); ///< what the list went through since the last frame's HUD
+        bool listKept;                  ///< the frame says the list is still the one the HUD began
+    };
+    const auto none = [](OverlayBatch&) {};
+    const auto menusAfter = [](OverlayBatch& b) {
+        for (int i = 0; i < 40; ++i) b.fillRect(0xFF00FF00u, float(i), 0, 1, 1);
+    };
+    const auto otherFrame = [](OverlayBatch& b) { // the HUD hidden: a longer list of other quads
+        b.vertices.clear();
+        for (int i = 0; i < 400; ++i) b.fillRect(0xFF0000FFu, float(i), 1, 1, 1);
+    };
+    const auto emptied = [](OverlayBatch& b) { b.vertices.clear(); };
+    const Frame frames[] = {
+        {"first frame", [](Hud&) {}, none, false},
+        {"nothing", [](Hud&) {}, none, true},
+        {"menus drawn after it", [](Hud&) {}, menusAfter, true},
+        {"a round fired", [](Hud& h) { --h.rounds, ++h.shotParity; }, menusAfter, true},
+        {"fewer quads", [](Hud& h) { h.selectorAlpha = 0.0f; }, none, true},
+        {"more quads again", [](Hud& h) { h.selectorAlpha = 1.0f; }, menusAfter, true},
+        {"a frame of other quads", [](Hud&) {}, otherFrame, false},
+        {"back in place", [](Hud&) {}, menusAfter, true},
+        {"an emptied list", [](Hud&) {}, emptied, false},
+        {"the reticle moves", [](Hud& h) { h.reticle = 1, h.reticleX = 300.0f; }, otherFrame, false},
+        {"nothing again", [](Hud&) {}, none, true},
+    };
+    Hud hud = everyGroupUp();
+    OverlayBatch batch{kW, kH, &r, &labels, {}};
+    KeptHud kept;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.what);
+        f.change(hud);
+        f.between(batch);
+        kept.drawFirst(hud, batch, f.listKept);
+        OverlayBatch fresh{kW, kH, &r, &labels, {}};
+        drawHud(hud, fresh);
+        ASSERT_EQ(batch.vertices.size(), fresh.vertices.size());
+        EXPECT_EQ(std::memcmp(batch.vertices.data(), fresh.vertices.data(), fresh.vertices.size() * sizeof(OverlayVertex)),
+                  0);
+    }
+    // A drawing behind other quads (the binoculars) between two first
+    // drawings: the list no longer begins with the quads, whatever the
+    // caller says.
+    batch.vertices.clear();
+    batch.fillRect(0xFF000000u, 0, 0, 1, 1);
+    kept.draw(hud, batch);
+    kept.drawFirst(hud, batch, true);
+    OverlayBatch fresh{kW, kH, &r, &labels, {}};
+    drawHud(hud, fresh);
+    ASSERT_EQ(batch.vertices.size(), fresh.vertices.size());
+    EXPECT_EQ(std::memcmp(batch.vertices.data(), fresh.vertices.data(), fresh.vertices.size() * sizeof(OverlayVertex)), 0);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "app/frame/StatusLines.h"
 
+#include "render/RendererChoice.h"
+
 #include <glm/geometric.hpp>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 namespace qz::app {
@@ -32,11 +35,27 @@ public:
         return *this;
     }
 
+    /// The same for a word of the format, copied inline (its length is
+    /// known here).
+    template <size_t N>
+    Piece& put(const char (&word)[N]) {
+        constexpr size_t kLength = N - 1;
+        if (kLimit - size_ < kLength) return put(std::string_view(word, kLength));
+        std::memcpy(buffer_ + size_, word, kLength);
+        size_ += kLength;
+        return *this;
+    }
+
     template <typename Integer>
     Piece& integer(Integer value) {
-        char digits[24];
+        constexpr size_t kDigits = 24; // the longest 64-bit number and its sign
+        if (kLimit - size_ >= kDigits) {
+            size_ = size_t(std::to_chars(buffer_ + size_, buffer_ + size_ + kDigits, value).ptr - buffer_);
+            return *this;
+        }
+        char digits[kDigits];
         const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
-        return put({digits, size_t(r.ptr - digits)});
+        return put(std::string_view(digits, size_t(r.ptr - digits)));
     }
 
     /// "%.{precision}f" of `value`.
@@ -45,11 +64,14 @@ public:
             // value x 10^precision, rounded once: within 2^-13 of the exact
             // product. Away from a half, its nearest whole number is the
             // exact product's, which printf's digits are.
-            constexpr double kScale[] = {1.0, 10.0, 100.0};
-            const double scaled = value * kScale[precision];
-            const double whole = std::nearbyint(scaled);
+            static constexpr double kScale[] = {1.0, 10.0, 100.0};
+            const double scaled = std::fabs(value * kScale[precision]);
+            // Rounded to the nearest whole number, ties to even, as
+            // nearbyint rounds: below 2^52 adding 2^52 leaves no fraction
+            // bits, and the addition rounds in the default mode.
+            const double whole = (scaled + 0x1p52) - 0x1p52;
             if (precision == 0 || std::fabs(std::fabs(scaled - whole) - 0.5) > 0x1p-12)
-                return decimal(std::signbit(value), uint64_t(std::fabs(whole)), precision);
+                return decimal(std::signbit(value), uint64_t(whole), precision);
         }
         if (!std::isfinite(value)) {
             // printf's words for these ("inf", "-nan", ...)
@@ -74,21 +96,37 @@ private:
     /// `units` / 10^decimals with its point and `decimals` digits after it;
     /// a minus sign first when `negative` (printf's "-0" included).
     Piece& decimal(bool negative, uint64_t units, int decimals) {
-        char digits[32];
-        char* at = digits;
+        switch (decimals) {
+        case 0: return decimal<0>(negative, units);
+        case 1: return decimal<1>(negative, units);
+        default: return decimal<2>(negative, units);
+        }
+    }
+
+    /// The same with the number of decimals fixed, so that the divisions
+    /// are by constants.
+    template <int Decimals>
+    Piece& decimal(bool negative, uint64_t units) {
+        constexpr size_t kDigits = 32; // a sign, 20 digits, a point and the decimals
+        const bool direct = kLimit - size_ >= kDigits;
+        char scratch[kDigits];
+        char* const first = direct ? buffer_ + size_ : scratch;
+        char* at = first;
         if (negative) *at++ = '-';
-        const uint64_t divisor = decimals == 0 ? 1 : decimals == 1 ? 10 : 100;
-        at = std::to_chars(at, digits + sizeof digits, units / divisor).ptr;
-        if (decimals > 0) {
+        constexpr uint64_t kDivisor = Decimals == 0 ? 1 : Decimals == 1 ? 10 : 100;
+        at = std::to_chars(at, first + kDigits, units / kDivisor).ptr;
+        if constexpr (Decimals > 0) {
             *at++ = '.';
-            uint64_t rest = units % divisor;
-            for (int i = decimals - 1; i >= 0; --i) {
+            uint64_t rest = units % kDivisor;
+            for (int i = Decimals - 1; i >= 0; --i) {
                 at[i] = char('0' + rest % 10);
                 rest /= 10;
             }
-            at += decimals;
+            at += Decimals;
         }
-        return put({digits, size_t(at - digits)});
+        if (!direct) return put(std::string_view(first, size_t(at - first)));
+        size_ = size_t(at - buffer_);
+        return *this;
     }
 
     char buffer_[kLimit];
@@ -218,7 +256,38 @@ struct LineKind {
     void (*make)(std::string& out, const StatusValues& v);
     bool (*same)(const StatusValues& a, const StatusValues& b);
     void (*keep)(StatusValues& to, const StatusValues& from);
+    /// Where not null: brings `out`, the line made from `last`, up to `v`
+    /// in place when only some of its values changed; false (`out` left as
+    /// it was) when the line must be made again.
+    bool (*refresh)(std::string& out, const StatusValues& v, const StatusValues& last) = nullptr;
 };
+
+constexpr LineKind withRefresh(LineKind kind, bool (*refresh)(std::string&, const StatusValues&, const StatusValues&)) {
+    kind.refresh = refresh;
+    return kind;
+}
+
+/// The header when only the tick changed (as from one frame to the next):
+/// the tick's digits and what follows them written again. A line that may
+/// have been cut at the piece's limit, or would be, is made again.
+bool headerTick(std::string& out, const StatusValues& v, const StatusValues& last) {
+    if (v.unitName != last.unitName || !(v.presentedRate == last.presentedRate) ||
+        !(v.renderedRate == last.renderedRate) || v.replay != last.replay || v.gamepad != last.gamepad)
+        return false;
+    constexpr std::string_view kReplay = " | REPLAY ", kGamepad = " | gamepad";
+    const size_t tail = (v.replay ? kReplay.size() : 0) + (v.gamepad ? kGamepad.size() : 0);
+    char was[24], now[24];
+    const size_t wasDigits = size_t(std::to_chars(was, was + sizeof was, last.ticks).ptr - was);
+    const size_t nowDigits = size_t(std::to_chars(now, now + sizeof now, v.ticks).ptr - now);
+    if (out.size() >= Piece::kLimit || out.size() < wasDigits + tail) return false;
+    const size_t at = out.size() - wasDigits - tail;
+    if (at + nowDigits + tail >= Piece::kLimit) return false;
+    out.resize(at);
+    out.append(now, nowDigits);
+    if (v.replay) out += kReplay;
+    if (v.gamepad) out += kGamepad;
+    return true;
+}
 
 /// The line `make` makes from the values `Values` ties together.
 template <auto Values>
@@ -230,9 +299,10 @@ constexpr LineKind lineKind(void (*make)(std::string&, const StatusValues&)) {
 /// The lines in statusLines' order with the values each is made from (the
 /// player's position belongs to two lines, the unit's name to two).
 constexpr std::array<LineKind, 12> kLines = {
-    lineKind<[](auto& v) {
-        return std::tie(v.unitName, v.presentedRate, v.renderedRate, v.ticks, v.replay, v.gamepad);
-    }>(header),
+    withRefresh(lineKind<[](auto& v) {
+                    return std::tie(v.unitName, v.presentedRate, v.renderedRate, v.ticks, v.replay, v.gamepad);
+                }>(header),
+                headerTick),
     lineKind<[](auto& v) { return std::tie(v.rendererText); }>(rendererLine),
     lineKind<[](auto& v) { return std::tie(v.rtText); }>(rtLine),
     lineKind<[](auto& v) { return std::tie(v.fsrText); }>(fsrLine),
@@ -246,7 +316,15 @@ constexpr std::array<LineKind, 12> kLines = {
     lineKind<[](auto& v) {
         return std::tie(v.emitters, v.particles, v.glows, v.fixtureLights, v.spriteBatches);
     }>(effectsLine),
-    lineKind<[](auto& v) { return std::tie(v.controlLabels); }>(controls),
+    {controls,
+     [](const StatusValues& a, const StatusValues& b) {
+         if (a.labelsRevision && b.labelsRevision) return *a.labelsRevision == *b.labelsRevision;
+         return a.controlLabels == b.controlLabels;
+     },
+     [](StatusValues& to, const StatusValues& from) {
+         to.controlLabels = from.controlLabels;
+         to.labelsRevision = from.labelsRevision;
+     }},
     lineKind<[](auto& v) {
         return std::tie(v.health, v.maxHealth, v.healthPacks, v.adrenaline, v.headShot, v.weaponName, v.clipSize,
                         v.clipCount, v.secondClip, v.unlimitedReserve, v.reserve, v.carried, v.secondary, v.aiming,
@@ -283,35 +361,59 @@ const std::vector<std::string>& StatusText::update(const StatusValues& v) {
     // kept before all are made.
     std::array<bool, kSlots> remade{};
     for (size_t i = 0; i < kSlots; ++i) remade[i] = all || !kLines[i].same(v, last_);
-    bool changed = all;
-    std::array<bool, kSlots> differs{};
-    for (size_t i = 0; i < kSlots; ++i) {
-        if (!remade[i]) continue;
+    // `at`: the line's place in lines_, after the shown lines before it.
+    for (size_t i = 0, at = 0; i < kSlots; ++i) {
+        if (!remade[i]) {
+            if (shown_[i]) ++at;
+            continue;
+        }
+        const auto place = lines_.begin() + std::ptrdiff_t(at);
+        if (i != kEnemyLine && i != kWarningsLine) {
+            // Always shown: made where it stands.
+            const bool refreshed = shown_[i] && kLines[i].refresh && kLines[i].refresh(lines_[at], v, last_);
+            if (!shown_[i]) lines_.emplace(place);
+            shown_[i] = true;
+            if (!refreshed) kLines[i].make(lines_[at], v);
+            ++at;
+            continue;
+        }
         kLines[i].make(scratch_, v);
-        if (!all && scratch_ == slots_[i]) continue;
-        slots_[i].swap(scratch_);
-        differs[i] = changed = true;
+        const bool show = shows(i, scratch_);
+        if (show && shown_[i]) lines_[at].swap(scratch_);
+        else if (show) lines_.insert(place, scratch_);
+        else if (shown_[i]) lines_.erase(place);
+        shown_[i] = show;
+        if (show) ++at;
     }
     for (size_t i = 0; i < kSlots; ++i)
         if (remade[i]) kLines[i].keep(last_, v);
     made_ = true;
-    if (!changed) return lines_;
-
-    std::array<bool, kSlots> shown{};
-    for (size_t i = 0; i < kSlots; ++i) shown[i] = shows(i, slots_[i]);
-    if (all || shown != shown_) {
-        shown_ = shown;
-        lines_.clear();
-        for (size_t i = 0; i < kSlots; ++i)
-            if (shown_[i]) lines_.push_back(slots_[i]);
-        return lines_;
-    }
-    for (size_t i = 0, at = 0; i < kSlots; ++i) {
-        if (!shown_[i]) continue;
-        if (differs[i]) lines_[at].assign(slots_[i]);
-        ++at;
-    }
     return lines_;
+}
+
+namespace {
+
+/// Whether two ray-tracing statuses print the same: every field equal.
+bool sameRtStatus(const render::RtStatus& a, const render::RtStatus& b) {
+    // A field added to the status must be compared here too.
+    static_assert(sizeof(render::RtStatus) == 56 + sizeof(std::string));
+    return std::tie(a.supported, a.active, a.localLightShadows, a.ao, a.sunGi, a.blasCount, a.instanceCount,
+                    a.geometryCount, a.waterInstances, a.lodMaskedInstances, a.reflections, a.tlasBuilds,
+                    a.tlasUpdates, a.blasRefits, a.blasRebuilds, a.blasBuilds, a.reason) ==
+           std::tie(b.supported, b.active, b.localLightShadows, b.ao, b.sunGi, b.blasCount, b.instanceCount,
+                    b.geometryCount, b.waterInstances, b.lodMaskedInstances, b.reflections, b.tlasBuilds,
+                    b.tlasUpdates, b.blasRefits, b.blasRebuilds, b.blasBuilds, b.reason);
+}
+
+} // namespace
+
+const std::string& RtStatusText::update(const render::RtStatus& status, uint8_t rtMode, int32_t raysPerPixel) {
+    if (status_ && rtMode == rtMode_ && raysPerPixel == raysPerPixel_ && sameRtStatus(status, *status_)) return text_;
+    text_ = render::formatRtStatus(status, rtMode, raysPerPixel);
+    status_ = status;
+    rtMode_ = rtMode;
+    raysPerPixel_ = raysPerPixel;
+    return text_;
 }
 
 } // namespace qz::app

@@ -6,6 +6,8 @@
 // player's combat state. statusLines formats a StatusValues record that
 // the game program reads from the live game.
 
+#include "render/RenderCommon.h"
+
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -89,6 +91,10 @@ struct StatusValues {
     size_t emitters = 0, particles = 0, glows = 0, fixtureLights = 0, spriteBatches = 0;
     /// The binding label of each kOverlayControls entry, in its order.
     std::array<std::string, kOverlayControls.size()> controlLabels{};
+    /// A number that changes whenever controlLabels do, or empty. Where two
+    /// records both have one, StatusText compares these rather than the
+    /// labels.
+    std::optional<uint64_t> labelsRevision;
     // Combat.
     float health = 0.0f, maxHealth = 0.0f;
     int32_t healthPacks = 0;
@@ -120,22 +126,36 @@ std::vector<std::string> statusLines(const StatusValues& v);
 /// The status lines kept from one drawn frame to the next: `update` gives
 /// the same lines as statusLines, formatting again only the lines whose
 /// values changed since the previous update (the header, with its tick,
-/// every frame; the renderer, unit, controls and combat lines seldom), and
-/// allocating only when a line outgrows the one it replaces.
+/// every frame; the renderer, unit, controls and combat lines seldom), each
+/// in its place in the list, and allocating only when a line outgrows the
+/// one it replaces.
 class StatusText {
 public:
     /// The lines for `v`; valid until the next update.
     const std::vector<std::string>& update(const StatusValues& v);
 
 private:
-    /// The lines in statusLines' order, each with whether it shows.
-    static constexpr size_t kSlots = 12;
-    std::array<std::string, kSlots> slots_{};
-    std::array<bool, kSlots> shown_{};
-    StatusValues last_;                ///< the values the slots were made from
-    bool made_ = false;                ///< the slots hold the lines of `last_`
-    std::string scratch_;              ///< a line made again, before it replaces its slot
-    std::vector<std::string> lines_;   ///< the shown slots, in order
+    static constexpr size_t kSlots = 12;  ///< the lines in statusLines' order, shown or not
+    std::array<bool, kSlots> shown_{};    ///< which of them `lines_` holds
+    StatusValues last_;                   ///< the values the lines were made from
+    bool made_ = false;                   ///< `lines_` holds the lines of `last_`
+    std::string scratch_;                 ///< a line that may be left out, made again
+    std::vector<std::string> lines_;      ///< the shown lines, in order; each made in place
+};
+
+/// The ray-tracing status line (render::formatRtStatus) kept from one drawn
+/// frame to the next: made again only when the status, the mode or the rays
+/// per pixel differ from the last update's.
+class RtStatusText {
+public:
+    /// The line for these values; valid until the next update.
+    const std::string& update(const render::RtStatus& status, uint8_t rtMode, int32_t raysPerPixel);
+
+private:
+    std::optional<render::RtStatus> status_; ///< the status the line was made from; empty before the first
+    uint8_t rtMode_ = 0;                     ///< the mode it was made with
+    int32_t raysPerPixel_ = 0;               ///< the rays per pixel it was made with
+    std::string text_;                       ///< the line
 };
 
 } // namespace qz::app

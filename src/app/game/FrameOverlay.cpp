@@ -41,11 +41,16 @@ void GameProgram::hudMarkers(const OverlayMoment& m) {
     if (c.second) in.second = c.second->aimPoint();
     in.reticles = options.reticles;
     if (const std::optional<game::GrapplePoint> offered = w.offeredGrappleTarget()) in.grapple = offered->position;
-    if (options.helperButtons && text) in.prompt = std::string(text->get(kPromptText));
-    const ViewPair view{m.view.eye, m.view.target};
-    const float fov = w.baseFov;
-    placeHudMarkers(front.hud, in, [&](glm::vec3 p) {
-        return projectToScreen(view, m.viewport.width, m.viewport.height, fov, p);
+    if (options.helperButtons && text) in.prompt = text->get(kPromptText);
+    // One reference in the projection, so the std::function holds it
+    // without an allocation.
+    const struct {
+        ViewPair view;
+        render::Viewport viewport;
+        float fov;
+    } camera{{m.view.eye, m.view.target}, m.viewport, w.baseFov};
+    placeHudMarkers(front.hud, in, [&camera](glm::vec3 p) {
+        return projectToScreen(camera.view, camera.viewport.width, camera.viewport.height, camera.fov, p);
     });
 }
 
@@ -124,7 +129,14 @@ FrameOverlay GameProgram::frameOverlay(const OverlayMoment& m, uint64_t nowNs, d
     batch.height = m.viewport.height;
     batch.resources = ui ? &*ui : nullptr;
     batch.labels = &front.buttonLabels;
-    batch.vertices.clear();
+    // In game with nothing before the HUD, the HUD's drawing starts the
+    // list itself: an unchanged HUD stays where the last frame left it (the
+    // painters after it only append); otherwise the list starts empty here.
+    const bool hudFirst = !front.inFrontEnd() && !front.menuShown() && !world->zoom;
+    if (!hudFirst) {
+        batch.vertices.clear();
+        o.listFromHud = false;
+    }
     std::array<render::UiImage, 3> images{};
     if (ui) images[0] = imageOf(ui->atlas.pixels, uint32_t(ui->atlas.width), uint32_t(ui->atlas.height), ui->atlas.version);
 
@@ -140,7 +152,11 @@ FrameOverlay GameProgram::frameOverlay(const OverlayMoment& m, uint64_t nowNs, d
     } else {
         hudMarkers(m);
         if (world->zoom && !front.menuShown()) drawBinoculars(batch);
-        if (!front.menuShown()) o.hud.draw(front.hud, batch);
+        if (hudFirst) {
+            o.hud.drawFirst(front.hud, batch, o.listFromHud);
+            o.listFromHud = true;
+        }
+        else if (!front.menuShown()) o.hud.draw(front.hud, batch);
         if (sound.gameSound && options.subtitles)
             batch.drawSubtitles(sound.gameSound->previousSubtitle(), sound.gameSound->currentSubtitle());
         menuScreens(batch, images);

@@ -57,7 +57,7 @@ struct MarkerInputs {
     bool reticles = true;            ///< the "reticles" option
     std::optional<glm::vec3> grapple; ///< the offered grapple point
     bool grappleAttached = false;
-    std::string prompt;              ///< localized text 363 when "helper_buttons" is on, else empty
+    std::string_view prompt;         ///< localized text 363 when "helper_buttons" is on, else empty
 };
 
 /// Sets the HUD record's marker fields (every one cleared first): the aim

@@ -24,9 +24,11 @@ namespace qz::app {
 struct FrameOverlayState {
     FpsMeter fps;                   ///< the frame-rate meter
     StatusText status;                 ///< the status lines, formatted again only where they change
+    RtStatusText rtStatus;             ///< the ray-tracing status line, made again only when it changes
     std::vector<std::string> noLines;  ///< the status lines while the overlay is off (none)
     OverlayBatch batch;             ///< this frame's 2D overlay; keeps its capacity
     KeptHud hud;                    ///< the HUD's quads, drawn again only when it changes
+    bool listFromHud = false;       ///< `batch`'s list was begun by the HUD (KeptHud::drawFirst) and since only appended to
     MenuHighlights highlights;      ///< the menu rows' highlight fades
     GalleryImage gallery;           ///< UI image 2 on the gallery screens
     PdaModelView pdaModel;          ///< the preview last drawn into the PDA backdrop

@@ -8,8 +8,8 @@
 #include "game/ai/EnemyState.h"
 #include "game/combat/WeaponList.h"
 #include "game/playerstate/PlayerStateKind.h"
+#include "game/world/pose/InterpolatedPose.h"
 #include "app/tables/DummyTarget.h"
-#include "render/RendererChoice.h"
 #include "settings/InputLabels.h"
 
 namespace qz::app {
@@ -57,16 +57,19 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     v.replay = sources.replaying || sources.script.has_value();
     v.gamepad = input.state.activePad != 0;
     v.rendererText = renderer.describe();
-    v.rtText = render::formatRtStatus(renderer.rayTracingStatus(), uint8_t(options.resolvedGraphics.rtMode),
-                                      options.resolvedGraphics.rtQuality);
+    v.rtText = o.rtStatus.update(renderer.rayTracingStatus(), uint8_t(options.resolvedGraphics.rtMode),
+                                 options.resolvedGraphics.rtQuality);
     v.fsrText = renderer.fsrStatus();
 
-    const game::PlayerState player = w.interpolatedPlayerState(alpha);
-    v.stateName = game::playerStateName(player.state);
-    v.clip = player.clip;
-    v.clipTime = player.clipTime;
-    v.position = player.position;
-    v.yaw = player.yaw;
+    // The drawn state's fields the lines print (the interpolated state
+    // without a copy of the whole record).
+    const game::PlayerState& current = w.player.current;
+    const game::PlayerBetweenTicks between = game::playerBetweenTicks(w.previousPlayer, current, alpha);
+    v.stateName = game::playerStateName(current.state);
+    v.clip = current.clip;
+    v.clipTime = between.clipTime;
+    v.position = between.position;
+    v.yaw = between.yaw;
 
     v.loadedUnits = w.units.size();
     v.checkpoint = w.restart ? w.restart->intro : 0;
@@ -102,6 +105,7 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
                                               text ? *text : noText);
         o.labelledControls = options.controlsRevision;
         o.labelledLanguage = start.language;
+        v.labelsRevision = v.labelsRevision.value_or(0) + 1;
     }
     combatValues(w, v);
     v.carried.clear();

@@ -1,5 +1,6 @@
 #include "app/frame/FpsMeter.h"
 #include "app/frame/StatusLines.h"
+#include "render/RendererChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,87 @@ TEST(StatusText, KeptLinesFollowEveryChangeAsStatusLinesGivesThem) {
     for (const auto& [what, change] : changes) {
         change(v);
         EXPECT_EQ(text.update(v), statusLines(v)) << what;
+    }
+}
+
+// The header kept while only its tick moves on, near the 511-byte cut: unit
+// names that put the tick's digits just before, across and past the cut,
+// with and without the replay and gamepad parts, the tick gaining a digit.
+TEST(StatusText, HeaderFollowsTheTickUpToTheCut) {
+    const std::string head = "Quillmoor qz-game | ";
+    const std::string rates = " | 59.9 FPS | tick ";
+    for (const size_t room : {0u, 1u, 2u, 3u, 8u, 12u, 13u, 14u, 22u, 23u, 24u, 30u}) {
+        for (const int parts : {0, 1, 2, 3}) {
+            SCOPED_TRACE("room " + std::to_string(room) + ", parts " + std::to_string(parts));
+            StatusValues v = sample();
+            v.presentedRate = v.renderedRate = 59.94;
+            v.replay = (parts & 1) != 0;
+            v.gamepad = (parts & 2) != 0;
+            // The tick's digits begin `room` bytes before the cut.
+            v.unitName = std::string(511 - room - head.size() - rates.size(), 'u');
+            v.ticks = 8;
+            StatusText text;
+            for (int frame = 0; frame < 95; ++frame, ++v.ticks) ASSERT_EQ(text.update(v), statusLines(v)) << v.ticks;
+        }
+    }
+}
+
+// With a labels revision the controls line follows the revision, not the
+// labels: a new revision shows new labels; the same revision keeps the line
+// (the labels are not compared); a record without one compares labels.
+TEST(StatusText, ControlsLineFollowsTheLabelsRevision) {
+    const auto controlsLine = [](const std::vector<std::string>& lines) { return lines[lines.size() - 2]; };
+    StatusText text;
+    StatusValues v = sample();
+    v.labelsRevision = 1;
+    text.update(v);
+    v.controlLabels[0] = "Pad y";
+    v.labelsRevision = 2;
+    EXPECT_EQ(text.update(v), statusLines(v)) << "a new revision";
+    const std::string shown = controlsLine(statusLines(v));
+    v.controlLabels[0] = "Pad x";
+    EXPECT_EQ(controlsLine(text.update(v)), shown) << "the same revision";
+    v.labelsRevision.reset();
+    EXPECT_EQ(text.update(v), statusLines(v)) << "no revision";
+}
+
+// The kept ray-tracing line against a fresh formatRtStatus, one change at a
+// time: each field of the status, the mode and the rays per pixel.
+TEST(RtStatusText, FollowsEveryChangeAsFormatRtStatusGivesIt) {
+    using Change = void (*)(render::RtStatus&, uint8_t&, int32_t&);
+    const std::pair<const char*, Change> changes[] = {
+        {"first", [](render::RtStatus&, uint8_t&, int32_t&) {}},
+        {"nothing", [](render::RtStatus&, uint8_t&, int32_t&) {}},
+        {"reason", [](render::RtStatus& s, uint8_t&, int32_t&) { s.reason = "no ray queries"; }},
+        {"mode", [](render::RtStatus&, uint8_t& m, int32_t&) { m = 1; }},
+        {"supported", [](render::RtStatus& s, uint8_t&, int32_t&) { s.supported = true, s.reason.clear(); }},
+        {"rays", [](render::RtStatus&, uint8_t&, int32_t& r) { r = 4; }},
+        {"active", [](render::RtStatus& s, uint8_t&, int32_t&) { s.active = true; }},
+        {"reflections", [](render::RtStatus& s, uint8_t&, int32_t&) { s.reflections = true; }},
+        {"ao", [](render::RtStatus& s, uint8_t&, int32_t&) { s.ao = true; }},
+        {"sun gi", [](render::RtStatus& s, uint8_t&, int32_t&) { s.sunGi = true; }},
+        {"shadows", [](render::RtStatus& s, uint8_t&, int32_t&) { s.localLightShadows = true; }},
+        {"blas", [](render::RtStatus& s, uint8_t&, int32_t&) { s.blasCount = 3; }},
+        {"instances", [](render::RtStatus& s, uint8_t&, int32_t&) { s.instanceCount = 9; }},
+        {"geometries", [](render::RtStatus& s, uint8_t&, int32_t&) { s.geometryCount = 7; }},
+        {"water", [](render::RtStatus& s, uint8_t&, int32_t&) { s.waterInstances = 1; }},
+        {"lod", [](render::RtStatus& s, uint8_t&, int32_t&) { s.lodMaskedInstances = 2; }},
+        {"tlas builds", [](render::RtStatus& s, uint8_t&, int32_t&) { s.tlasBuilds = 1; }},
+        {"tlas updates", [](render::RtStatus& s, uint8_t&, int32_t&) { ++s.tlasUpdates; }},
+        {"tlas updates again", [](render::RtStatus& s, uint8_t&, int32_t&) { ++s.tlasUpdates; }},
+        {"blas builds", [](render::RtStatus& s, uint8_t&, int32_t&) { s.blasBuilds = 3; }},
+        {"refits", [](render::RtStatus& s, uint8_t&, int32_t&) { s.blasRefits = 5; }},
+        {"rebuilds", [](render::RtStatus& s, uint8_t&, int32_t&) { s.blasRebuilds = 1; }},
+        {"mode back", [](render::RtStatus&, uint8_t& m, int32_t&) { m = 0; }},
+        {"nothing again", [](render::RtStatus&, uint8_t&, int32_t&) {}},
+    };
+    RtStatusText text;
+    render::RtStatus status;
+    uint8_t mode = 0;
+    int32_t rays = 1;
+    for (const auto& [what, change] : changes) {
+        change(status, mode, rays);
+        EXPECT_EQ(text.update(status, mode, rays), render::formatRtStatus(status, mode, rays)) << what;
     }
 }
 

@@ -1,6 +1,8 @@
 // The player drawn between two ticks: the state and the bone matrices at
 // a fraction of the tick since the previous one.
 
+#include "game/world/pose/InterpolatedPose.h"
+
 #include "formats/anim/QuatFromAxes.h"
 #include "game/world/World.h"
 
@@ -52,18 +54,27 @@ glm::mat4 blendMatrix(glm::mat4 from, glm::mat4 to, float a) {
 
 } // namespace
 
-PlayerState World::interpolatedPlayerState(double alpha) const {
-    const PlayerState& now = player.current;
-    const PlayerState& before = previousPlayer;
+PlayerBetweenTicks playerBetweenTicks(const PlayerState& before, const PlayerState& now, double alpha) {
     const float a = float(alpha);
-    PlayerState s = now;
+    PlayerBetweenTicks s;
     s.position = before.position * (1.0f - a) + now.position * a;
     float turn = std::fmod(now.yaw - before.yaw + kPi, 2.0f * kPi);
     if (turn < 0.0f) turn += 2.0f * kPi;
     s.yaw = before.yaw + a * (turn - kPi);
     s.bodyPitch = mix(before.bodyPitch, now.bodyPitch, a);
     s.bodyRoll = mix(before.bodyRoll, now.bodyRoll, a);
-    if (before.clip == now.clip) s.clipTime = before.clipTime + (now.clipTime - before.clipTime) * alpha;
+    s.clipTime = before.clip == now.clip ? before.clipTime + (now.clipTime - before.clipTime) * alpha : now.clipTime;
+    return s;
+}
+
+PlayerState World::interpolatedPlayerState(double alpha) const {
+    const PlayerBetweenTicks between = playerBetweenTicks(previousPlayer, player.current, alpha);
+    PlayerState s = player.current;
+    s.position = between.position;
+    s.yaw = between.yaw;
+    s.bodyPitch = between.bodyPitch;
+    s.bodyRoll = between.bodyRoll;
+    s.clipTime = between.clipTime;
     return s;
 }
 

@@ -18,12 +18,22 @@ namespace {
 
 pid_t gXvfb = -1;
 
+/// The server is asked to stop, and killed when it has not within 5 s: a
+/// SIGTERM that lands just before the server waits for its clients can go
+/// unseen, and the test program would wait for it at exit for ever.
 void stopXvfb() {
-    if (gXvfb > 0) {
-        kill(gXvfb, SIGTERM);
-        waitpid(gXvfb, nullptr, 0);
-        gXvfb = -1;
+    if (gXvfb <= 0) return;
+    kill(gXvfb, SIGTERM);
+    for (int waited = 0; waited < 500; ++waited) {
+        if (waitpid(gXvfb, nullptr, WNOHANG) != 0) {
+            gXvfb = -1;
+            return;
+        }
+        usleep(10000);
     }
+    kill(gXvfb, SIGKILL);
+    waitpid(gXvfb, nullptr, 0);
+    gXvfb = -1;
 }
 
 /// Starts Xvfb on a display of its own choosing and sets DISPLAY; false with

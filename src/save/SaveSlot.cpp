@@ -90,16 +90,6 @@ void settleObjects(game::World& w) {
     w.loadVehicles(vehicles);
 }
 
-/// Where the unit the save was made in lies in the World the load entered
-/// (its objects keep their places relative to it): the origin when that
-/// unit was entered, its streamed-in place when a load in the air entered
-/// the checkpoint's unit beside it; empty when it is not loaded.
-std::optional<glm::vec3> savedUnitFrame(const game::World& w, const std::string& unit) {
-    for (const game::LoadedUnit& u : w.units)
-        if (u.name == unit) return u.offset;
-    return std::nullopt;
-}
-
 /// Step 14: the ledge an object carries, looked up again once the objects exist.
 void resolveCarriedLedge(game::World& w, const MarkupRef& ledge) {
     game::PlayerState state = w.player.current;
@@ -171,7 +161,10 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
     w.reveal = r.reveal;
     if (!r.objects.is_null()) {
         try {
-            w.loadObjects(r.objects, savedUnitFrame(w, r.unit));
+            // The objects keep their places relative to the unit the save was made
+            // in: the origin when the load entered it, its streamed-in place when
+            // a load in the air entered the checkpoint's unit beside it.
+            w.loadObjects(r.objects, w.loadedUnitOffset(r.unit));
         } catch (const std::exception& e) {
             throw SaveError(e.what());
         }

@@ -86,10 +86,12 @@ const UberJointState* World::findUberJoint(int uid, int joint) const {
     return state == uber->second.joints.end() ? nullptr : &state->second;
 }
 
-glm::vec3 World::unitOffset(const std::string& unit) const {
+glm::vec3 World::unitOffset(const std::string& unit) const { return loadedUnitOffset(unit).value_or(glm::vec3(0.0f)); }
+
+std::optional<glm::vec3> World::loadedUnitOffset(const std::string& unit) const {
     for (const LoadedUnit& u : units)
         if (u.name == unit) return u.offset;
-    return glm::vec3(0.0f);
+    return std::nullopt;
 }
 
 const std::array<WeaponData, 7>& World::weaponTuning() const { return builtInWeaponData(); }

@@ -837,6 +837,8 @@ public:
     const UberJointState* findUberJoint(int uid, int joint) const;
     /// The offset of the loaded unit `unit`; (0, 0, 0) when not loaded.
     glm::vec3 unitOffset(const std::string& unit) const;
+    /// The offset of the loaded unit `unit`; empty when it is not loaded.
+    std::optional<glm::vec3> loadedUnitOffset(const std::string& unit) const;
     /// The weapon tuning the combat state and the loadout read.
     const std::array<WeaponData, 7>& weaponTuning() const;
     /// Where `weapon` sits on the player for `hand` (0 or 1): in the hand once

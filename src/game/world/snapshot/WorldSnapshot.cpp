@@ -109,10 +109,7 @@ void reenter(World& w) {
 } // namespace
 
 glm::vec3 World::snapshotFrame() const {
-    const std::string& entered = restart ? restart->unit : startUnit;
-    for (const LoadedUnit& u : units)
-        if (u.name == entered) return u.offset;
-    return objectsFrame();
+    return loadedUnitOffset(restart ? restart->unit : startUnit).value_or(objectsFrame());
 }
 
 json World::snapshot() const {

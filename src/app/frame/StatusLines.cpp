@@ -289,6 +289,28 @@ bool headerTick(std::string& out, const StatusValues& v, const StatusValues& las
     return true;
 }
 
+/// The player line when only the clip time changed (as while an
+/// animation plays and the player stands): its digits written again, the
+/// rest kept. A line that may have been cut at the piece's limit, or would
+/// be, is made again.
+bool playerClipTime(std::string& out, const StatusValues& v, const StatusValues& last) {
+    if (v.stateName != last.stateName || v.clip != last.clip || v.position != last.position || !(v.yaw == last.yaw))
+        return false;
+    if (out.size() >= Piece::kLimit) return false;
+    const auto upToNul = [](std::string_view s) { return s.substr(0, s.find('\0')); };
+    constexpr std::string_view kPlayer = "vessra ", kClip = " | clip ", kTime = " t ", kPos = " | pos ";
+    const size_t at = kPlayer.size() + upToNul(v.stateName).size() + kClip.size() + upToNul(v.clip).size() +
+                      kTime.size();
+    const size_t end = out.find(kPos, at);
+    if (end == std::string::npos) return false;
+    Piece time;
+    time.fixed(v.clipTime, 2);
+    const std::string_view digits = time.view();
+    if (out.size() - (end - at) + digits.size() >= Piece::kLimit) return false;
+    out.replace(at, end - at, digits);
+    return true;
+}
+
 /// The line `make` makes from the values `Values` ties together.
 template <auto Values>
 constexpr LineKind lineKind(void (*make)(std::string&, const StatusValues&)) {
@@ -306,7 +328,9 @@ constexpr std::array<LineKind, 12> kLines = {
     lineKind<[](auto& v) { return std::tie(v.rendererText); }>(rendererLine),
     lineKind<[](auto& v) { return std::tie(v.rtText); }>(rtLine),
     lineKind<[](auto& v) { return std::tie(v.fsrText); }>(fsrLine),
-    lineKind<[](auto& v) { return std::tie(v.stateName, v.clip, v.clipTime, v.position, v.yaw); }>(playerLine),
+    withRefresh(lineKind<[](auto& v) { return std::tie(v.stateName, v.clip, v.clipTime, v.position, v.yaw); }>(
+                    playerLine),
+                playerClipTime),
     lineKind<[](auto& v) {
         return std::tie(v.unitName, v.loadedUnits, v.checkpoint, v.chapter, v.found, v.music);
     }>(unitLine),

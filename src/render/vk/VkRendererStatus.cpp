@@ -54,15 +54,25 @@ std::string VkRenderer::describe() const {
     return s;
 }
 
-RtStatus VkRenderer::rayTracingStatus() const {
+const RtStatus& VkRenderer::rayTracingStatus() const {
     return dev_.rtStatus;
 }
 
-std::string VkRenderer::fsrStatus() const {
-    if (!fsrWanted_) return dev_.fsrUnavailable.empty() ? "FSR off" : "FSR off (unavailable: " + dev_.fsrUnavailable + ")";
+const std::string& VkRenderer::fsrStatus() const {
+    // Written over in place, so a line that keeps its length allocates
+    // nothing from one frame to the next.
+    std::string& s = fsrText_;
+    if (!fsrWanted_) {
+        if (dev_.fsrUnavailable.empty()) s.assign("FSR off");
+        else s.assign("FSR off (unavailable: ").append(dev_.fsrUnavailable).append(")");
+        return s;
+    }
     // Wanted, but no upscaler context ever exists in this build: say why.
-    if (!fsrInactive_.empty()) return "!FSR inactive: " + fsrInactive_;
-    return "!FSR inactive: " + (dev_.fsrUnavailable.empty() ? std::string(kFsrNoSdk) : dev_.fsrUnavailable);
+    s.assign("!FSR inactive: ");
+    if (!fsrInactive_.empty()) s.append(fsrInactive_);
+    else if (dev_.fsrUnavailable.empty()) s.append(kFsrNoSdk);
+    else s.append(dev_.fsrUnavailable);
+    return s;
 }
 
 bool VkRenderer::fsrAvailable() const {

@@ -69,8 +69,10 @@ public:
     virtual void present() = 0;
     /// Switches vertical sync; false when the request cannot be met.
     virtual bool setVsync(bool on) = 0;
-    /// One line naming the back end and its device features.
-    virtual std::string describe() const = 0;
+    /// One line naming the back end and its device features. Valid until
+    /// the next call or until the renderer changes (the status text asks
+    /// for it every drawn frame).
+    virtual const std::string& describe() const = 0;
     /// Ray-tracing statistics; all zero with an empty reason by default.
     /// Valid until the next call or until the renderer changes.
     virtual const RtStatus& rayTracingStatus() const;

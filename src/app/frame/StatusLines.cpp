@@ -276,8 +276,9 @@ bool headerTick(std::string& out, const StatusValues& v, const StatusValues& las
         return false;
     constexpr std::string_view kReplay = " | REPLAY ", kGamepad = " | gamepad";
     const size_t tail = (v.replay ? kReplay.size() : 0) + (v.gamepad ? kGamepad.size() : 0);
-    char was[24], now[24];
-    const size_t wasDigits = size_t(std::to_chars(was, was + sizeof was, last.ticks).ptr - was);
+    size_t wasDigits = 1;
+    for (uint64_t rest = last.ticks; rest >= 10; rest /= 10) ++wasDigits;
+    char now[24];
     const size_t nowDigits = size_t(std::to_chars(now, now + sizeof now, v.ticks).ptr - now);
     if (out.size() >= Piece::kLimit || out.size() < wasDigits + tail) return false;
     const size_t at = out.size() - wasDigits - tail;
@@ -319,16 +320,18 @@ constexpr LineKind lineKind(void (*make)(std::string&, const StatusValues&)) {
 }
 
 /// The lines in statusLines' order with the values each is made from (the
-/// player's position belongs to two lines, the unit's name to two).
+/// player's position belongs to two lines, the unit's name to two). A
+/// value that changes from one frame to the next comes first, so that a
+/// changed line is told apart without comparing its names.
 constexpr std::array<LineKind, 12> kLines = {
     withRefresh(lineKind<[](auto& v) {
-                    return std::tie(v.unitName, v.presentedRate, v.renderedRate, v.ticks, v.replay, v.gamepad);
+                    return std::tie(v.ticks, v.presentedRate, v.renderedRate, v.replay, v.gamepad, v.unitName);
                 }>(header),
                 headerTick),
     lineKind<[](auto& v) { return std::tie(v.rendererText); }>(rendererLine),
     lineKind<[](auto& v) { return std::tie(v.rtText); }>(rtLine),
     lineKind<[](auto& v) { return std::tie(v.fsrText); }>(fsrLine),
-    withRefresh(lineKind<[](auto& v) { return std::tie(v.stateName, v.clip, v.clipTime, v.position, v.yaw); }>(
+    withRefresh(lineKind<[](auto& v) { return std::tie(v.clipTime, v.position, v.yaw, v.stateName, v.clip); }>(
                     playerLine),
                 playerClipTime),
     lineKind<[](auto& v) {

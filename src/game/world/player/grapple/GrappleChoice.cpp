@@ -100,7 +100,8 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
         }
         return *hand;
     };
-    const glm::vec3 facing(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
+    // The player's facing, likewise only once a point is in sight.
+    std::optional<glm::vec3> facing;
     const glm::vec3 view = camera.target - camera.position;
     std::vector<GrappleCandidate> candidates;
     for (const LoadedUnit& unit : units) {
@@ -125,7 +126,8 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
             if (h.hit && !(h.piece >= 0 && size_t(h.piece) < collision.pieces.size() &&
                            collision.pieces[size_t(h.piece)].id == uint32_t(g.uid)))
                 continue;
-            c.facingAngle = angleBetween(facing, glm::vec3(toPoint.x, toPoint.y, 0.0f));
+            if (!facing) facing = glm::vec3(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
+            c.facingAngle = angleBetween(*facing, glm::vec3(toPoint.x, toPoint.y, 0.0f));
             c.viewAngle = angleBetween(view, at - camera.position);
             c.elevation = std::asin(std::clamp(toPoint.z / distance, -1.0f, 1.0f));
             candidates.push_back(c);

@@ -2,9 +2,15 @@
 
 namespace qz::render {
 
-RtStatus Renderer::rayTracingStatus() const { return {}; }
+const RtStatus& Renderer::rayTracingStatus() const {
+    static const RtStatus none;
+    return none;
+}
 
-std::string Renderer::fsrStatus() const { return "FSR: Vulkan only"; }
+const std::string& Renderer::fsrStatus() const {
+    static const std::string line = "FSR: Vulkan only";
+    return line;
+}
 
 bool Renderer::fsrAvailable() const { return false; }
 

@@ -69,12 +69,17 @@ public:
     virtual void present() = 0;
     /// Switches vertical sync; false when the request cannot be met.
     virtual bool setVsync(bool on) = 0;
-    /// One line naming the back end and its device features.
-    virtual std::string describe() const = 0;
+    /// One line naming the back end and its device features. Valid until
+    /// the next call or until the renderer changes (the status text asks
+    /// for it every drawn frame).
+    virtual const std::string& describe() const = 0;
     /// Ray-tracing statistics; all zero with an empty reason by default.
-    virtual RtStatus rayTracingStatus() const;
-    /// FSR status line; "FSR: Vulkan only" by default.
-    virtual std::string fsrStatus() const;
+    /// Valid until the next call or until the renderer changes.
+    virtual const RtStatus& rayTracingStatus() const;
+    /// FSR status line; "FSR: Vulkan only" by default. Valid until the next
+    /// call or until the renderer changes (asked every drawn frame, so it
+    /// is kept rather than made anew each time).
+    virtual const std::string& fsrStatus() const;
     /// Whether FSR can run; false by default.
     virtual bool fsrAvailable() const;
     /// Frames made by frame generation since start; 0 by default.

@@ -40,7 +40,10 @@ public:
         events_.push_back(on ? "vsync on" : "vsync off");
         return behaviour_.takesVsync;
     }
-    std::string describe() const override { return "fake back end"; }
+    const std::string& describe() const override {
+        static const std::string line = "fake back end";
+        return line;
+    }
 
 private:
     Events& events_;

@@ -26,7 +26,10 @@ public:
     Image screenshot(Viewport) override { return {}; }
     void present() override {}
     bool setVsync(bool) override { return true; }
-    std::string describe() const override { return "null"; }
+    const std::string& describe() const override {
+        static const std::string line = "null";
+        return line;
+    }
     void shutdown() override {}
 };
 

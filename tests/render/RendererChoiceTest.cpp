@@ -32,7 +32,10 @@ public:
         if (!works_) error = vulkan_ ? "no Vulkan loader" : "no GL 4.6 context";
         return works_;
     }
-    std::string describe() const override { return vulkan_ ? "vk" : "gl"; }
+    const std::string& describe() const override {
+        static const std::string vk = "vk", gl = "gl";
+        return vulkan_ ? vk : gl;
+    }
     void shutdown() override { log_.events.push_back("shutdown"); }
 
 private:

@@ -17,7 +17,10 @@ static_assert(kWindowVulkan == SDL_WINDOW_VULKAN);
 /// A back end that keeps every default of the base class.
 class PlainRenderer final : public fakes::NullRenderer {
 public:
-    std::string describe() const override { return "plain"; }
+    const std::string& describe() const override {
+        static const std::string line = "plain";
+        return line;
+    }
 };
 
 TEST(Renderer, BaseDefaults) {

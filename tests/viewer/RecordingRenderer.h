@@ -94,7 +94,10 @@ public:
         r_.vsyncCalls.push_back(on);
         return r_.vsyncWorks;
     }
-    std::string describe() const override { return "recording renderer"; }
+    const std::string& describe() const override {
+        static const std::string line = "recording renderer";
+        return line;
+    }
     void shutdown() override { ++r_.shutdowns; }
 
 private:

@@ -55,7 +55,7 @@ void enemyDebugLines(std::span<const EnemyDebugView> enemies, glm::vec3 playerEy
     }
 }
 
-std::string playingMusicName(const Music* music) {
+std::string_view playingMusicName(const Music* music) {
     if (!music) return {};
     for (const Music::Slot& slot : music->slots)
         if (slot.playing && !slot.name.empty()) return slot.name;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qz::app {
@@ -59,8 +60,9 @@ void enemyDebugLines(std::span<const EnemyDebugView> enemies, glm::vec3 playerEy
                      std::vector<render::LineSegment>& out);
 
 /// The name of the first of the eight slots, in order, that is playing and
-/// has a name; empty without a music manager or such a slot.
-std::string playingMusicName(const Music* music);
+/// has a name; empty without a music manager or such a slot. Valid while
+/// that slot keeps its name.
+std::string_view playingMusicName(const Music* music);
 
 /// `format` (a printf format taking one unsigned value) applied to `value`;
 /// at most 511 characters.

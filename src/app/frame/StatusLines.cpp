@@ -276,8 +276,9 @@ bool headerTick(std::string& out, const StatusValues& v, const StatusValues& las
         return false;
     constexpr std::string_view kReplay = " | REPLAY ", kGamepad = " | gamepad";
     const size_t tail = (v.replay ? kReplay.size() : 0) + (v.gamepad ? kGamepad.size() : 0);
-    char was[24], now[24];
-    const size_t wasDigits = size_t(std::to_chars(was, was + sizeof was, last.ticks).ptr - was);
+    size_t wasDigits = 1;
+    for (uint64_t rest = last.ticks; rest >= 10; rest /= 10) ++wasDigits;
+    char now[24];
     const size_t nowDigits = size_t(std::to_chars(now, now + sizeof now, v.ticks).ptr - now);
     if (out.size() >= Piece::kLimit || out.size() < wasDigits + tail) return false;
     const size_t at = out.size() - wasDigits - tail;
@@ -289,6 +290,28 @@ bool headerTick(std::string& out, const StatusValues& v, const StatusValues& las
     return true;
 }
 
+/// The player line when only the clip time changed (as while an
+/// animation plays and the player stands): its digits written again, the
+/// rest kept. A line that may have been cut at the piece's limit, or would
+/// be, is made again.
+bool playerClipTime(std::string& out, const StatusValues& v, const StatusValues& last) {
+    if (v.stateName != last.stateName || v.clip != last.clip || v.position != last.position || !(v.yaw == last.yaw))
+        return false;
+    if (out.size() >= Piece::kLimit) return false;
+    const auto upToNul = [](std::string_view s) { return s.substr(0, s.find('\0')); };
+    constexpr std::string_view kPlayer = "vessra ", kClip = " | clip ", kTime = " t ", kPos = " | pos ";
+    const size_t at = kPlayer.size() + upToNul(v.stateName).size() + kClip.size() + upToNul(v.clip).size() +
+                      kTime.size();
+    const size_t end = out.find(kPos, at);
+    if (end == std::string::npos) return false;
+    Piece time;
+    time.fixed(v.clipTime, 2);
+    const std::string_view digits = time.view();
+    if (out.size() - (end - at) + digits.size() >= Piece::kLimit) return false;
+    out.replace(at, end - at, digits);
+    return true;
+}
+
 /// The line `make` makes from the values `Values` ties together.
 template <auto Values>
 constexpr LineKind lineKind(void (*make)(std::string&, const StatusValues&)) {
@@ -297,16 +320,20 @@ constexpr LineKind lineKind(void (*make)(std::string&, const StatusValues&)) {
 }
 
 /// The lines in statusLines' order with the values each is made from (the
-/// player's position belongs to two lines, the unit's name to two).
+/// player's position belongs to two lines, the unit's name to two). A
+/// value that changes from one frame to the next comes first, so that a
+/// changed line is told apart without comparing its names.
 constexpr std::array<LineKind, 12> kLines = {
     withRefresh(lineKind<[](auto& v) {
-                    return std::tie(v.unitName, v.presentedRate, v.renderedRate, v.ticks, v.replay, v.gamepad);
+                    return std::tie(v.ticks, v.presentedRate, v.renderedRate, v.replay, v.gamepad, v.unitName);
                 }>(header),
                 headerTick),
     lineKind<[](auto& v) { return std::tie(v.rendererText); }>(rendererLine),
     lineKind<[](auto& v) { return std::tie(v.rtText); }>(rtLine),
     lineKind<[](auto& v) { return std::tie(v.fsrText); }>(fsrLine),
-    lineKind<[](auto& v) { return std::tie(v.stateName, v.clip, v.clipTime, v.position, v.yaw); }>(playerLine),
+    withRefresh(lineKind<[](auto& v) { return std::tie(v.clipTime, v.position, v.yaw, v.stateName, v.clip); }>(
+                    playerLine),
+                playerClipTime),
     lineKind<[](auto& v) {
         return std::tie(v.unitName, v.loadedUnits, v.checkpoint, v.chapter, v.found, v.music);
     }>(unitLine),

@@ -30,6 +30,9 @@ void clearAimMarkers(Hud& hud) {
 void stepMenuHighlights(MenuHighlights& h, std::optional<uint8_t> topScreen, int32_t cursor, float dt) {
     const float step = dt / kHighlightSeconds;
     const bool lit = highlightScreen(topScreen);
+    // In play (nothing lit, every row dark, the fade done) a frame changes
+    // nothing.
+    if (!lit && step >= 0.0f && h.fade == 1.0f && h.values == decltype(h.values){}) return;
     for (size_t i = 0; i < h.values.size(); ++i) {
         const float target = lit && int32_t(i) == cursor ? 1.0f : 0.0f;
         float& v = h.values[i];

@@ -52,7 +52,10 @@ void GlRenderer::present() {
 
 bool GlRenderer::setVsync(bool on) { return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0; }
 
-std::string GlRenderer::describe() const {
+const std::string& GlRenderer::describe() const {
+    // Made again only when the context or a feature it names changed.
+    const Described now{context_, hasS3tc_, hasDebugOutput_, maxAnisotropy_};
+    if (described_ == now) return describeText_;
     // Without a context (before init, after shutdown) the driver has nothing
     // to say.
     const std::string version = context_ ? glText(GL_VERSION) : "?";
@@ -62,7 +65,9 @@ std::string GlRenderer::describe() const {
     std::string text = "OpenGL " + version + " | " + renderer + " | s3tc " + (hasS3tc_ ? "yes" : "NO") +
                        " | aniso " + aniso + "x";
     if (hasDebugOutput_) text += " | KHR_debug";
-    return text;
+    describeText_ = std::move(text);
+    described_ = now;
+    return describeText_;
 }
 
 } // namespace qz::render

@@ -62,7 +62,7 @@ public:
     Image screenshot(Viewport viewport) override;
     void present() override;
     bool setVsync(bool on) override;
-    std::string describe() const override;
+    const std::string& describe() const override;
     void shutdown() override;
 
     // --- Read-only views for tests and statistics ---------------------------
@@ -204,6 +204,16 @@ private:
     bool hasS3tc_ = false;
     bool hasDebugOutput_ = false;
     float maxAnisotropy_ = 1.0f;
+    /// The describe line and what it was made from: the context (its
+    /// driver's strings) and the features above.
+    struct Described {
+        SDL_GLContext context = nullptr;
+        bool s3tc = false, debugOutput = false;
+        float anisotropy = 0.0f;
+        bool operator==(const Described&) const = default;
+    };
+    mutable std::optional<Described> described_;
+    mutable std::string describeText_;
 };
 
 } // namespace qz::render

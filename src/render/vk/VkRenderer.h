@@ -91,9 +91,9 @@ public:
     Image screenshot(Viewport viewport) override;
     void present() override;
     bool setVsync(bool on) override;
-    std::string describe() const override;
-    RtStatus rayTracingStatus() const override;
-    std::string fsrStatus() const override;
+    const std::string& describe() const override;
+    const RtStatus& rayTracingStatus() const override;
+    const std::string& fsrStatus() const override;
     bool fsrAvailable() const override;
     uint64_t generatedFrames() const override;
     bool antiLagAvailable() const override;
@@ -239,6 +239,8 @@ public:
     bool fsrWanted_ = false;
     bool fsrFrameGenWanted_ = false;
     std::string fsrInactive_;      ///< reason of the last FSR failure; empty = none
+    mutable std::string fsrText_;  ///< the last fsrStatus line, kept for its storage
+    mutable std::string describeText_; ///< the last describe line, kept for its storage
     std::atomic<bool> fsrHistoryValid_{false};
     bool antiLagWanted_ = false;
     uint64_t antiLagFrame_ = 0;

@@ -36,33 +36,47 @@ struct AntiLagData {
 
 }  // namespace
 
-std::string VkRenderer::describe() const {
+const std::string& VkRenderer::describe() const {
+    // Written over in place (Anti-Lag's state can change between frames), so
+    // a line that keeps its length allocates nothing.
     uint32_t const v = dev_.apiVersion;
-    std::string s = "Vulkan " + std::to_string(VK_API_VERSION_MAJOR(v)) + "." +
-                    std::to_string(VK_API_VERSION_MINOR(v)) + "." + std::to_string(VK_API_VERSION_PATCH(v));
-    s += " | " + dev_.deviceName;
-    s += " | " + dev_.driverInfo;
-    s += std::string(" | BC ") + (dev_.bcSupported ? "yes" : "NO");
-    s += " | aniso " + std::to_string(static_cast<int>(dev_.maxAnisotropy)) + "x";
-    s += " | ray queries " + (dev_.rtStatus.supported ? std::string("yes") : "no (" + dev_.rtStatus.reason + ")");
-    s += std::string(" | Anti-Lag ") +
-         (dev_.antiLagUpdate == nullptr ? "unavailable" : dev_.antiLagOn ? "on" : "off");
-    s += " | ";
-    if (instance_.validation) s += "validation on";
-    else if (instance_.messenger != VK_NULL_HANDLE) s += "debug_utils (no validation layer)";
-    else s += "no debug_utils";
+    std::string& s = describeText_;
+    s.assign("Vulkan ").append(std::to_string(VK_API_VERSION_MAJOR(v))).append(".");
+    s.append(std::to_string(VK_API_VERSION_MINOR(v))).append(".").append(std::to_string(VK_API_VERSION_PATCH(v)));
+    s.append(" | ").append(dev_.deviceName);
+    s.append(" | ").append(dev_.driverInfo);
+    s.append(" | BC ").append(dev_.bcSupported ? "yes" : "NO");
+    s.append(" | aniso ").append(std::to_string(static_cast<int>(dev_.maxAnisotropy))).append("x");
+    s.append(" | ray queries ");
+    if (dev_.rtStatus.supported) s.append("yes");
+    else s.append("no (").append(dev_.rtStatus.reason).append(")");
+    s.append(" | Anti-Lag ").append(dev_.antiLagUpdate == nullptr ? "unavailable" : dev_.antiLagOn ? "on" : "off");
+    s.append(" | ");
+    if (instance_.validation) s.append("validation on");
+    else if (instance_.messenger != VK_NULL_HANDLE) s.append("debug_utils (no validation layer)");
+    else s.append("no debug_utils");
     return s;
 }
 
-RtStatus VkRenderer::rayTracingStatus() const {
+const RtStatus& VkRenderer::rayTracingStatus() const {
     return dev_.rtStatus;
 }
 
-std::string VkRenderer::fsrStatus() const {
-    if (!fsrWanted_) return dev_.fsrUnavailable.empty() ? "FSR off" : "FSR off (unavailable: " + dev_.fsrUnavailable + ")";
+const std::string& VkRenderer::fsrStatus() const {
+    // Written over in place, so a line that keeps its length allocates
+    // nothing from one frame to the next.
+    std::string& s = fsrText_;
+    if (!fsrWanted_) {
+        if (dev_.fsrUnavailable.empty()) s.assign("FSR off");
+        else s.assign("FSR off (unavailable: ").append(dev_.fsrUnavailable).append(")");
+        return s;
+    }
     // Wanted, but no upscaler context ever exists in this build: say why.
-    if (!fsrInactive_.empty()) return "!FSR inactive: " + fsrInactive_;
-    return "!FSR inactive: " + (dev_.fsrUnavailable.empty() ? std::string(kFsrNoSdk) : dev_.fsrUnavailable);
+    s.assign("!FSR inactive: ");
+    if (!fsrInactive_.empty()) s.append(fsrInactive_);
+    else if (dev_.fsrUnavailable.empty()) s.append(kFsrNoSdk);
+    else s.append(dev_.fsrUnavailable);
+    return s;
 }
 
 bool VkRenderer::fsrAvailable() const {

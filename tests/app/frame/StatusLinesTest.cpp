@@ -247,6 +247,45 @@ TEST(StatusText, HeaderFollowsTheTickUpToTheCut) {
     }
 }
 
+// The player line kept while only the clip time moves on, near the 511-byte
+// cut: clip names that put the time's digits just before, across and past
+// the cut, or the line's end past it as the digits grow; times gaining digits, negative, rounding to a half, not finite;
+// names holding a NUL (the line stops there); then a move and a new clip.
+TEST(StatusText, PlayerLineFollowsTheClipTimeUpToTheCut) {
+    const double times[] = {9.985,  9.995, 10.0,  99.994, 99.996, 100.0, -0.004, -0.005, 0.125, 0.135,
+                            1e12,   -1e12, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(), 3.0};
+    const std::string head = "vessra idle | clip ";
+    // 28 to 39: the line whole before a time of 13 digits and cut after it.
+    for (const size_t room : {0u, 1u, 2u, 4u, 5u, 6u, 7u, 20u, 28u, 30u, 34u, 38u, 39u, 40u, 60u, 200u}) {
+        for (const char* state : {"idle", "hang\0ing"}) {
+            SCOPED_TRACE("room " + std::to_string(room) + ", state " + state);
+            StatusValues v = sample();
+            v.stateName = std::string_view(state, std::string_view(state) == "idle" ? 4 : 8);
+            // The time's digits begin `room` bytes before the cut; the clip's
+            // name holds the words that follow them.
+            v.clip = " | pos " + std::string(511 - room - head.size() - 3 - 7, 'c');
+            StatusText text;
+            for (const double t : times) {
+                v.clipTime = t;
+                ASSERT_EQ(text.update(v), statusLines(v)) << t;
+            }
+            v.clip.insert(3, 1, '\0');
+            ASSERT_EQ(text.update(v), statusLines(v)) << "a NUL in the clip";
+            v.clipTime = 4.5;
+            ASSERT_EQ(text.update(v), statusLines(v)) << "after the NUL";
+            v.position.x += 1.0f;
+            ASSERT_EQ(text.update(v), statusLines(v)) << "moved";
+            v.yaw = std::numeric_limits<float>::quiet_NaN();
+            ASSERT_EQ(text.update(v), statusLines(v)) << "yaw not a number";
+            v.clipTime = 4.75;
+            ASSERT_EQ(text.update(v), statusLines(v)) << "time with such a yaw";
+            v.clip = "ng_run";
+            ASSERT_EQ(text.update(v), statusLines(v)) << "a new clip";
+        }
+    }
+}
+
 // With a labels revision the controls line follows the revision, not the
 // labels: a new revision shows new labels; the same revision keeps the line
 // (the labels are not compared); a record without one compares labels.

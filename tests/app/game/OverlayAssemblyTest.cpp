@@ -190,6 +190,13 @@ TEST(OverlayAssembly, MenuHighlightsFadeOnTheRingScreens) {
     EXPECT_EQ(h.fade, 1.0f);
     stepMenuHighlights(h, std::nullopt, 0, 1.0f);
     EXPECT_EQ(h.values[0], 0.0f);
+    // In play, all dark: the fade still grows until it is done.
+    MenuHighlights play;
+    stepMenuHighlights(play, std::nullopt, 0, 0.25f);
+    EXPECT_FLOAT_EQ(play.fade, 0.5f);
+    stepMenuHighlights(play, std::nullopt, 0, 0.5f);
+    EXPECT_EQ(play.fade, 1.0f);
+    EXPECT_EQ(play.values, decltype(play.values){});
 }
 
 GallerySource gallery(std::map<std::pair<int, int>, GalleryEntry> entries, std::vector<int32_t> unlocked) {

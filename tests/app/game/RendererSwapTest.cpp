@@ -38,11 +38,15 @@ public:
         return true;
     }
     void shutdown() override { journal_.push_back("shutdown " + kind_); }
-    std::string describe() const override { return kind_ + " renderer"; }
+    const std::string& describe() const override {
+        described_ = kind_ + " renderer";
+        return described_;
+    }
     bool fsrAvailable() const override { return kind_ == "vulkan"; }
 
 private:
     std::string kind_;
+    mutable std::string described_;
     std::vector<std::string>& journal_;
     bool available_, initOk_;
 };

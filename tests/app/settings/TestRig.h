@@ -31,13 +31,16 @@ public:
         vsyncCalls.push_back(on);
         return true;
     }
-    render::RtStatus rayTracingStatus() const override {
-        render::RtStatus status;
-        status.supported = rt;
-        return status;
+    const render::RtStatus& rayTracingStatus() const override {
+        status_ = render::RtStatus{};
+        status_.supported = rt;
+        return status_;
     }
     bool fsrAvailable() const override { return fsr; }
     bool antiLagAvailable() const override { return antiLag; }
+
+private:
+    mutable render::RtStatus status_; ///< the last rayTracingStatus answer
 };
 
 /// The World's members the settings code writes, with the World's own

@@ -8,6 +8,7 @@
 #include "game/world/combat/PlayerCombatStep.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qz::game {
@@ -65,11 +66,16 @@ void tickHealth(PlayerHealth& h, float fall, float dt) {
 
 float World::maxHealth() const {
     const World& w = *this;
+    // The rewards of levels 1 to 7 (asked every drawn frame by the status
+    // text, so read out of the table once).
+    static const std::array<int, 7> kRewards = [] {
+        std::array<int, 7> ids{};
+        for (int slot = 1; slot <= 7; ++slot) ids[size_t(slot - 1)] = levelRewards(slot).rewardId;
+        return ids;
+    }();
     int n = 0;
-    for (int slot = 1; slot <= 7; ++slot) {
-        const int id = levelRewards(slot).rewardId;
+    for (const int id : kRewards)
         if (id != 0 && w.collected.contains(id)) ++n;
-    }
     const float factor = w.anims ? w.anims->generalBank.healthFactors[level(w.health.tailoring[2])]
                                  : GeneralBankTuning{}.healthFactors[level(w.health.tailoring[2])];
     return (1000.0f * factor) * (float(n) / 6.0f + 1.0f);

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace qz::game {
@@ -82,16 +83,25 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
     const PlayerState& p = player.current;
     if (p.grappleTarget != 0) return std::nullopt;
     const glm::vec3 eye = p.position + glm::vec3(0.0f, 0.0f, grappleSightHeight);
-    const GrappleTuning tuning = anims ? anims->grapple : GrappleTuning{};
-    glm::vec3 origin = eye;
-    if (anims) {
-        const auto marker = anims->markers.find(tuning.grappleMarker);
-        if (marker != anims->markers.end() && marker->second.bone >= 0 &&
-            size_t(marker->second.bone) < playerBones.size())
-            origin = glm::vec3((transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll) *
-                                playerBones[size_t(marker->second.bone)] * marker->second.transform)[3]);
-    }
-    const glm::vec3 facing(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
+    const GrappleTuning defaults{};
+    const GrappleTuning& tuning = anims ? anims->grapple : defaults;
+    // The range is measured from the grapple hand's marker: its place is
+    // worked out for the first point that needs it (most frames none does).
+    std::optional<glm::vec3> hand;
+    const auto origin = [&]() -> glm::vec3 {
+        if (hand) return *hand;
+        hand = eye;
+        if (anims) {
+            const auto marker = anims->markers.find(tuning.grappleMarker);
+            if (marker != anims->markers.end() && marker->second.bone >= 0 &&
+                size_t(marker->second.bone) < playerBones.size())
+                hand = glm::vec3((transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll) *
+                                  playerBones[size_t(marker->second.bone)] * marker->second.transform)[3]);
+        }
+        return *hand;
+    };
+    // The player's facing, likewise only once a point is in sight.
+    std::optional<glm::vec3> facing;
     const glm::vec3 view = camera.target - camera.position;
     std::vector<GrappleCandidate> candidates;
     for (const LoadedUnit& unit : units) {
@@ -106,7 +116,7 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
             c.point = GrapplePoint{g.uid, at, g.kind, storedFloat(g.valueA), storedFloat(g.valueB), g.model};
             c.distance = distance;
             const float range = c.point.range > 0.0f ? c.point.range : tuning.grappleRange;
-            c.inRange = range > glm::distance(at, origin);
+            c.inRange = range > glm::distance(at, origin());
             // No pass takes a point out of range beyond the passes' nearest
             // distance limit: spare its sight ray.
             if (!c.inRange && !(distance <= kNearPassDistance)) continue;
@@ -116,7 +126,8 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
             if (h.hit && !(h.piece >= 0 && size_t(h.piece) < collision.pieces.size() &&
                            collision.pieces[size_t(h.piece)].id == uint32_t(g.uid)))
                 continue;
-            c.facingAngle = angleBetween(facing, glm::vec3(toPoint.x, toPoint.y, 0.0f));
+            if (!facing) facing = glm::vec3(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
+            c.facingAngle = angleBetween(*facing, glm::vec3(toPoint.x, toPoint.y, 0.0f));
             c.viewAngle = angleBetween(view, at - camera.position);
             c.elevation = std::asin(std::clamp(toPoint.z / distance, -1.0f, 1.0f));
             candidates.push_back(c);

@@ -32,7 +32,10 @@ public:
     qz::render::Image screenshot(qz::render::Viewport) override { return {}; }
     void present() override {}
     bool setVsync(bool) override { return true; }
-    std::string describe() const override { return "quiet"; }
+    const std::string& describe() const override {
+        static const std::string line = "quiet";
+        return line;
+    }
     void shutdown() override {}
 };
 

@@ -94,6 +94,7 @@ void writeCameraShakesSeeds(const std::filesystem::path& dir);
 void writeGeneralBankListsSeeds(const std::filesystem::path& dir);
 void writePlayerTickSeeds(const std::filesystem::path& dir);
 void writePlayerControllerSeeds(const std::filesystem::path& dir);
+void writeTraversalMarkupSeeds(const std::filesystem::path& dir);
 void writeWorldSnapshotSeeds(const std::filesystem::path& dir);
 void writeLoadFromSlotSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
         {"load_scenario", writeLoadScenarioSeeds},
         {"parse_autopilot_plan", writeAutopilotPlanSeeds},
         {"player_tick", writePlayerTickSeeds},
+        {"traversal_markup", writeTraversalMarkupSeeds},
         {"cinematic_setup", writeCinematicSetupSeeds},
         {nullptr, nullptr},
     };

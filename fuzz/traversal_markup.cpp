@@ -166,11 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool air = which & 1;
         if (which & 2) (void)player.attachToLadderOrPillar(air);
         if (which & 4) (void)player.attachToPerch(air);
-        if (which & 8) (void)player.attachToHold(air);
+        // The hold the input put in the state stays there unless a hold is
+        // caught: only a caught hold must name an item.
+        const bool held = (which & 8) && player.attachToHold(air);
+        if (held) fuzz::checkThat(s.climbMarkup >= 0 && s.climbMarkup < int(mesh.markups.size()), "a hold grab names an item");
         if (which & 16) (void)player.attachToWallJump();
         const int attached = player.attachedMarkup();
         fuzz::checkThat(attached >= -1 && attached < int(mesh.markups.size()), "a grab names an item or none");
-        fuzz::checkThat(s.climbMarkup < int(mesh.markups.size()), "a hold grab names an item");
         if (!(which & 32)) s = before;
     }
     const int kind = player.climbUpKind();

@@ -13,6 +13,9 @@
 namespace qz::app {
 namespace {
 
+/// `s` up to its first NUL: what printf's "%s" writes of it.
+std::string_view upToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
 /// One formatted piece, cut at 511 bytes as a bounded printf into a
 /// 512-byte buffer cuts it. Numbers are written with std::to_chars, which
 /// gives printf's digits ("%d", "%zu", "%llu", "%.Nf") without its
@@ -22,10 +25,7 @@ public:
     static constexpr size_t kLimit = 511;
 
     /// Appends `s` up to its first NUL, as printf's "%s" and "%.*s" do.
-    Piece& text(std::string_view s) {
-        const size_t nul = s.find('\0');
-        return put(nul == std::string_view::npos ? s : s.substr(0, nul));
-    }
+    Piece& text(std::string_view s) { return put(upToNul(s)); }
 
     /// Appends `s` as it stands: the format's own words, digits.
     Piece& put(std::string_view s) {
@@ -197,10 +197,20 @@ const EnemyStatus* nearestEnemy(const std::vector<EnemyStatus>& enemies, glm::ve
 
 namespace {
 
+// The player line's words before and after its clip time (playerClipTime
+// finds the time between them).
+constexpr char kPlayerWord[] = "vessra ", kClipWord[] = " | clip ", kTimeWord[] = " t ", kPosWord[] = " | pos ";
+
+/// The length of a word above.
+template <size_t N>
+constexpr size_t wordLength(const char (&)[N]) {
+    return N - 1;
+}
+
 void playerLine(std::string& out, const StatusValues& v) {
     Piece p;
-    p.put("vessra ").text(v.stateName).put(" | clip ").text(v.clip).put(" t ").fixed(v.clipTime, 2);
-    p.put(" | pos ").fixed(v.position.x, 0).put(" ").fixed(v.position.y, 0).put(" ").fixed(v.position.z, 0);
+    p.put(kPlayerWord).text(v.stateName).put(kClipWord).text(v.clip).put(kTimeWord).fixed(v.clipTime, 2);
+    p.put(kPosWord).fixed(v.position.x, 0).put(" ").fixed(v.position.y, 0).put(" ").fixed(v.position.z, 0);
     p.put(" | yaw ").fixed(v.yaw * 57.29578f, 0);
     out.assign(p.view());
 }
@@ -298,11 +308,9 @@ bool playerClipTime(std::string& out, const StatusValues& v, const StatusValues&
     if (v.stateName != last.stateName || v.clip != last.clip || v.position != last.position || !(v.yaw == last.yaw))
         return false;
     if (out.size() >= Piece::kLimit) return false;
-    const auto upToNul = [](std::string_view s) { return s.substr(0, s.find('\0')); };
-    constexpr std::string_view kPlayer = "vessra ", kClip = " | clip ", kTime = " t ", kPos = " | pos ";
-    const size_t at = kPlayer.size() + upToNul(v.stateName).size() + kClip.size() + upToNul(v.clip).size() +
-                      kTime.size();
-    const size_t end = out.find(kPos, at);
+    const size_t at = wordLength(kPlayerWord) + upToNul(v.stateName).size() + wordLength(kClipWord) +
+                      upToNul(v.clip).size() + wordLength(kTimeWord);
+    const size_t end = out.find(kPosWord, at);
     if (end == std::string::npos) return false;
     Piece time;
     time.fixed(v.clipTime, 2);

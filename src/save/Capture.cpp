@@ -50,7 +50,7 @@ SaveRecord capture(const game::World& world) {
     r.tailoring = world.health.tailoring;
     r.script = world.script.save();
     r.enemies = world.enemies.save();
-    r.vehicles = world.saveVehicles();
+    r.vehicles = world.bikes().save(world.bikeView());
     r.combat = world.combatToJson();
     r.objects = world.saveObjects();
     r.reveal = world.reveal;

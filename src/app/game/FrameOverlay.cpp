@@ -89,8 +89,9 @@ render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
                              visited == world->reveal.end() ? nullptr : &visited->second});
         }
         std::vector<glm::mat4> bikes;
-        for (const auto& entry : world->bikes)
-            if (const std::optional<glm::mat4> at = world->bikeTransform(entry.first, 1.0)) bikes.push_back(*at);
+        for (const auto& entry : world->bikes().table())
+            if (const std::optional<glm::mat4> at = world->bikes().bikeTransform(entry.first, 1.0, world->bikeView()))
+                bikes.push_back(*at);
         const game::PlayerState& p = world->player.current;
         renderLevelMap(o.map, width, height, view, units,
                        mapIcons(iconMapMesh("ping_map_icon_vessra"), p.position, p.yaw,

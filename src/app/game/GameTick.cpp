@@ -10,7 +10,7 @@
 #include "app/front/HelpHints.h"
 #include "app/front/HudUpdate.h"
 #include "app/settings/InputHandler.h"
-#include "game/world/bike/RiddenBike.h"
+#include "game/world/bikes/RiddenBike.h"
 #include "game/world/unit/Chapters.h"
 #include "input/LiveInput.h"
 #include "input/InputRecording.h"
@@ -226,7 +226,7 @@ void GameProgram::gameTick() {
     // The weather's flag reaches the scripts when the step reports it.
     if (const uint16_t weather = scene.effects.weatherTick(w, weatherCamera(w, options)); weather >> 8)
         w.script.gameState().weatherFlag = uint8_t(weather & 0xFF);
-    tickState.eventLog.motorcycle(w, game::bikeState(w), out);
+    tickState.eventLog.motorcycle(w, game::bikeState(w.bikes()), out);
     tickState.eventLog.scriptEvents(w, out);
     tickState.eventLog.popups(
         w.ticks, takeHudPopups(w), w.trainingText,

@@ -194,11 +194,10 @@ std::optional<ExplosionRecord> GameEventLog::afterCombat(const game::World& worl
 void GameEventLog::motorcycle(const game::World& world, int stateNumber, const LineSink& out) {
     const ull tick = world.ticks;
     const game::PlayerState& s = world.player.current;
-    auto bike = world.bikes.find(world.riding);
-    if (world.riding != 0 && bike != world.bikes.end()) {
+    if (const game::Bike* bike = world.bikes().riddenBike()) {
         const std::string name = game::bikePhaseName(stateNumber);
         if (name != bikeState || tick % 60 == 0) {
-            const game::Bike& b = bike->second;
+            const game::Bike& b = *bike;
             const glm::vec3 at = b.position + world.unitOffset(b.unit);
             out(formatLine("qz-game: tick %llu bike %d %s unit %s pos %.0f %.0f %.0f yaw %.3f pitch %.3f speed %.0f%s "
                            "| vessra %s %s\n",
@@ -308,10 +307,10 @@ void GameEventLog::music(const game::World& world, std::span<const MusicRequest>
                        unit.name.c_str()));
         slots->request(0, unit.music, 0, 30, true);
     }
-    if (mounts == 0 && world.mounts != 0 && slots && !world.units.empty() &&
+    if (mounts == 0 && world.bikes().mounts() != 0 && slots && !world.units.empty() &&
         world.currentUnit().name.starts_with("l4_"))
         slots->request(0, "l4_vessras_new_bike", 60, 60, true);
-    mounts = world.mounts;
+    mounts = world.bikes().mounts();
 }
 
 } // namespace qz::app

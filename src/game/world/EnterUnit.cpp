@@ -52,7 +52,7 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     current = 0;
     playerUnit.clear();
 
-    bikeImportPending = true;
+    bikes_.requestImport();
     player.current = PlayerState{};
     streamUnits(0, true);
     applyUnitTransitions(true);

@@ -3,6 +3,7 @@
 
 #include "game/world/World.h"
 #include "game/world/combat/PlayerCombatStep.h"
+#include "game/world/tick/TickFrame.h"
 
 #include <algorithm>
 
@@ -70,10 +71,16 @@ void World::placeCamera(float yaw, float pitch) {
     previousCamera = camera;
 }
 
-Bike* World::riddenBike() {
-    if (riding == 0) return nullptr;
-    const auto bike = bikes.find(riding);
-    return bike == bikes.end() ? nullptr : &bike->second;
+std::optional<glm::mat4> World::BikeRequests::objectMarkerTransform(const script::Object& object, int marker) {
+    return world_.objectMarkerTransform(object, marker);
+}
+
+void World::BikeRequests::focusUnit(std::size_t index) { world_.streamUnits(index, false); }
+
+void World::BikeRequests::cameraBehind(float yaw) { world_.placeCamera(yaw, tick::kRestPitch); }
+
+void World::BikeRequests::damagePlayer(int kind, float amount, float fromX, float fromY) {
+    world_.damagePlayer(kind, amount, fromX, fromY);
 }
 
 LoadedUnit& World::currentUnit() { return units.at(current); }

@@ -16,7 +16,7 @@
 #include "game/world/records/JointSound.h"
 #include "game/ai/UnitRef.h"
 #include "game/world/records/Animation.h"
-#include "game/world/records/Bike.h"
+#include "game/world/bikes/Bikes.h"
 #include "game/world/records/Combat.h"
 #include "game/ai/Enemies.h"
 #include "game/world/records/Objects.h"
@@ -189,7 +189,6 @@ public:
     std::map<std::string, std::vector<glm::vec3>> reveal;
     bool flashlight = false;
     int grenades = 0;
-    int mounts = 0;
     /// Counts changes of the portable objects; the render scene rebuilds its
     /// portable list when it moves (the objects code advances it).
     std::uint64_t portableChanges = 0;
@@ -408,16 +407,6 @@ public:
     bool interactWasDown = false;
     int autosaveCount = 0;                 ///< autosave requests of the scripts
     std::vector<UnitData::Reward> pickups; ///< rewards picked up this tick
-    bool bikeImportPending = false;        ///< a unit entry asks the next tick for its bikes
-    std::map<int, Bike> bikes;               ///< the motorcycle table, by uid
-    int riding = 0;                        ///< uid of the ridden bike, 0 none
-    bool bikeMode = true;
-    /// The targets the ridden bike is running over; one stays until it
-    /// leaves the bike's reach, so it is hit once per reach.
-    std::set<Damageable*> bikeHits;
-    bool interactHeld = false;             ///< the interact button at the previous bike step
-    /// A placement of the ridden bike asked for while it was ridden.
-    PendingBikePlacement pendingBikePlacement;
 
     // --- Counters and per-tick lists of the combat code that the game's
     // event log compares tick by tick (kept by the combat code) ---
@@ -892,50 +881,16 @@ public:
     /// Throws the player to the ground along the push (units per second).
     void knockPlayer(float pushX, float pushY);
 
-    /// The bike the player rides; null when none.
-    Bike* riddenBike();
-    const Bike* riddenBike() const;
-
-    // --- Motorcycles (bike/): parking, mounting, riding, the saved state ---
-    /// The offset of the first loaded unit named as the bike's unit; (0, 0, 0) when none is.
-    glm::vec3 unitOffset(const Bike& bike) const;
-    /// Puts a bike's wheels on the ground of the merged collision: its
-    /// pitch and height follow the two wheels' ground points; nothing
-    /// changes unless both wheels find ground facing up.
-    void settleBike(Bike& bike) const;
-    /// The model matrix of bike `uid` at `alpha` (used as a float; 0 the
-    /// previous tick, 1 the current one); empty for an unknown uid, a bike
-    /// whose unit is not loaded, or a parked bike whose object is hidden.
-    std::optional<glm::mat4> bikeTransform(int uid, double alpha) const;
-    /// Where the player must stand for the mount clip to end on the seat of
-    /// parked bike `uid`; empty without the mount clip, the bike or its transform.
-    std::optional<glm::vec3> bikeMountSpot(int uid) const;
-    /// Moves bike `bikeUid` to script object `instanceUid`, or to the
-    /// object's marker `marker` (negative: the object itself), parked on the
-    /// ground; recorded for later while the player rides it.
-    void placeBike(int bikeUid, std::uint32_t instanceUid, int marker);
-    /// Puts the player on bike `uid` at once, riding; "mount: bike <uid> not
-    /// loaded" in `messages` when it cannot.
-    void mountBike(int uid);
-    /// The bikes' step early in the tick: the previous-tick poses, the
-    /// start of a mount, the mount and dismount clips and the ride's
-    /// controls and rider clip; true when it wrote the player state.
-    bool tickBikes(const Actions& actions, float dt);
-    /// The ridden bike as the physics step hands it to the physics vehicle;
-    /// empty when no bike is ridden under physics (then every bike leaves
-    /// the physics). Settles a bike entering physics and consumes its kick.
-    std::optional<physics::VehicleRequest> bikeVehicleRequest();
-    /// Takes the physics vehicle's result into the ridden bike and the player.
-    void pullBikeFromPhysics(float dt);
-    /// pullBikeFromPhysics with the vehicle's state given: pose, speed,
-    /// rpm and wheels, air time and landing damage, ramming.
-    void takeVehicleState(const physics::VehicleState& vehicle, float dt);
-    /// The "vehicles" object of the world state.
-    nlohmann::json saveVehicles() const;
-    /// Applies a "vehicles" object; std::runtime_error "vehicle state is not
-    /// an object", "vehicle state: ..." or the JSON library's error, and then
-    /// nothing has changed.
-    void loadVehicles(const nlohmann::json& state);
+    // --- Motorcycles (bikes/) ---
+    /// The motorcycles: the bike table, the ridden bike, their step and saved state.
+    Bikes& bikes() { return bikes_; }
+    const Bikes& bikes() const { return bikes_; }
+    /// What the bikes read of the other parts (live references into this World).
+    BikeView bikeView() const { return {units, current, collision, anims, script, ticks}; }
+    /// The player as the bikes move it.
+    BikeRider bikeRider() { return {player.current, health, combat}; }
+    /// What the bikes ask of the World's other parts, answered by this World.
+    BikeHost& bikeHost() { return bikeHost_; }
 
     // --- Cameras ---
     /// Advances the active spline camera and writes `camera` from it; false
@@ -1174,6 +1129,23 @@ private:
     void bindScriptHooks();
     void placeCamera(float yaw, float pitch);
     std::optional<MarkupRef> playerRef(int index) const { return index < 0 ? std::nullopt : toMarkupRef(index); }
+
+    /// The bikes' requests to the other parts: object markers, the unit
+    /// streaming's focus, the camera and the player's damage.
+    class BikeRequests final : public BikeHost {
+    public:
+        explicit BikeRequests(World& world) : world_(world) {}
+        std::optional<glm::mat4> objectMarkerTransform(const script::Object& object, int marker) override;
+        void focusUnit(std::size_t index) override;
+        void cameraBehind(float yaw) override;
+        void damagePlayer(int kind, float amount, float fromX, float fromY) override;
+
+    private:
+        World& world_;
+    };
+
+    Bikes bikes_;                      ///< the motorcycles
+    BikeRequests bikeHost_{*this};     ///< what the bikes ask of this World
 };
 
 /// Builds the World and enters `startUnit`: the constructor's steps, the

@@ -133,8 +133,8 @@ TEST(OrbitProfiles, HangingHoldsYawWithinAQuarterTurnOfThePlayer) {
 TEST(OrbitRiding, SnapsEveryTickAtTheRidingDistance) {
     CameraWorld w;
     World& world = w.world;
-    world.bikes[5] = Bike{.uid = 5};
-    world.riding = 5;
+    world.bikes().bikeForTest(5) = Bike{.uid = 5};
+    world.bikes().setRidingForTest(5);
     w.place({0, 0, 0}, 0.0f, 0.0f);
     for (int i = 1; i <= 5; ++i) {
         world.player.current.position = {100.0f * i, 0, 0};
@@ -143,9 +143,9 @@ TEST(OrbitRiding, SnapsEveryTickAtTheRidingDistance) {
         EXPECT_NEAR(glm::length(world.camera.position - world.camera.target), 1711.0f, 0.05f);
     }
     // Riding under physics with speed: the yaw swings towards the bike's.
-    world.bikes[5].phase = BikePhase::Ride;
-    world.bikes[5].speed = 3000.0f;
-    world.bikes[5].yaw = 1.0f;
+    world.bikes().bikeForTest(5).phase = BikePhase::Ride;
+    world.bikes().bikeForTest(5).speed = 3000.0f;
+    world.bikes().bikeForTest(5).yaw = 1.0f;
     const float before = world.camera.yaw;
     w.tick();
     EXPECT_NEAR(world.camera.yaw - before, 3.0f * kDt * (1.0f - before), 1e-3f);

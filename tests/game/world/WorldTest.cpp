@@ -359,11 +359,11 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     EXPECT_EQ(world->camera.target, world->orbitCamera.focus);
     EXPECT_LE(glm::length(world->camera.target - raised), glm::length(glm::vec3(3.16f, 126.42f, 252.84f)) + 1e-3f);
     EXPECT_EQ(world->previousCamera, world->camera);
-    ASSERT_TRUE(world->bikes.contains(5));
-    EXPECT_EQ(world->bikes[5].position.x, 1.0f);
-    EXPECT_EQ(world->bikes[5].position.y, 2.0f);
-    EXPECT_EQ(world->bikes[5].unit, "b");
-    EXPECT_EQ(world->bikes[5].prevPosition, world->unitOffset("b") + world->bikes[5].position);
+    ASSERT_TRUE(world->bikes().table().contains(5));
+    EXPECT_EQ(world->bikes().table().at(5).position.x, 1.0f);
+    EXPECT_EQ(world->bikes().table().at(5).position.y, 2.0f);
+    EXPECT_EQ(world->bikes().table().at(5).unit, "b");
+    EXPECT_EQ(world->bikes().table().at(5).prevPosition, world->unitOffset("b") + world->bikes().table().at(5).position);
 }
 
 TEST(WorldEnemies, RestoringEnemiesLoadsThemAndSyncsOnlyWithUnitsLoaded) {

@@ -120,7 +120,7 @@ private:
             target = {number(0), number(1)};
         } else {
             uid = std::stoi(arg(0));
-            if (const std::optional<glm::vec3> spot = w_.bikeMountSpot(uid)) {
+            if (const std::optional<glm::vec3> spot = w_.bikes().bikeMountSpot(uid, w_.bikeView())) {
                 if (flatDistance(glm::vec2(*spot), glm::vec2(p_)) <= 40.0f) {
                     stop();
                     std::fprintf(stderr, "qz-game: autopilot tick %llu at bike %d's mount spot %.1f %.1f\n",
@@ -272,8 +272,7 @@ private:
         const float throttle = count() > 3 ? number(3) : 1.0f;
         const float top = count() > 4 ? number(4) : 1e9f;
         const float brakeSteering = count() > 5 ? number(5) : 1.0f;
-        const auto found = w_.riding == 0 ? w_.bikes.end() : w_.bikes.find(w_.riding);
-        const game::Bike* bike = found == w_.bikes.end() ? nullptr : &found->second;
+        const game::Bike* bike = w_.bikes().riddenBike();
         const bool riding = bike && bike->phase == game::BikePhase::Ride;
         const glm::vec2 o = glm::vec2(number(0), number(1)) - glm::vec2(p_);
         const float dist = glm::length(o);

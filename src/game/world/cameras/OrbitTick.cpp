@@ -81,7 +81,7 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
         return;
     }
 
-    const Bike* bike = riddenBike();
+    const Bike* bike = bikes().riddenBike();
     const float startYaw = camera.yaw;
 
     // 1-2. Profile choice and blend.

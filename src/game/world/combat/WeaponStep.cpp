@@ -53,7 +53,7 @@ void clearHammer(PlayerCombat& c) { c.hammer = PlayerCombat::Hammer{}; }
 bool restricted(const PlayerState& p) { return traversalWeaponClipStyle(p.state).has_value(); }
 
 int bikeMode(World& w) {
-    const Bike* bike = w.riddenBike();
+    const Bike* bike = w.bikes().riddenBike();
     return bike ? int(bike->phase) : -1;
 }
 

@@ -301,7 +301,7 @@ void World::stepPhysics(float dt) {
     physics.syncBreakablePieces(free);
 
     // 9-11. The ridden motorcycle; the player's capsule; the loaded units.
-    const std::optional<physics::VehicleRequest> vehicle = bikeVehicleRequest();
+    const std::optional<physics::VehicleRequest> vehicle = bikes_.bikeVehicleRequest(bikeView());
     physics.syncVehicles(vehicle ? std::span<const physics::VehicleRequest>(&*vehicle, 1)
                                  : std::span<const physics::VehicleRequest>());
     physics::Actor actor{player.current.position, player.tuning.capsuleRadius, player.tuning.bodyHeight, kPlayerMass};
@@ -342,7 +342,7 @@ void World::stepPhysics(float dt) {
 
     // 16-17. The uber joint watches; the ridden bike takes its vehicle's result.
     updateJointWatches();
-    pullBikeFromPhysics(dt);
+    bikes_.pullBikeFromPhysics(physics, dt, bikeView(), bikeRider(), bikeHost_, damageables);
 }
 
 void World::collectWaterVolumes() {

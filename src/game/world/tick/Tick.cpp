@@ -44,17 +44,14 @@ void World::tick(const Actions& actions) {
     f.worldDt = combat.worldScale * f.dt;
 
     // 5-7: the motorcycle with the unedited actions, then the control rules.
-    f.isRiding = tickBikes(actions, f.dt);
+    f.isRiding = bikes_.tickBikes(actions, f.dt, bikeView(), bikeRider(), bikeHost_);
     f.local = actions;
     filterInput(*this, f);
     applyGrappleAndCamera(*this, actions, f);
 
     // 8-11: the unit set, bikes to import, object bodies, the player record.
     syncUnitSet(*this);
-    if (!units.empty() && bikeImportPending) {
-        bikeImportPending = false;
-        importBikes(*this);
-    }
+    if (!units.empty() && bikes_.takeImportRequest()) importBikes(*this);
     if (std::int64_t(script.objects().size()) != bodyObjectCount || collision.pieces.size() != instancePhysicsCount())
         addObjectBodies();
     player.worldTime = double(ticks) / 60.0;

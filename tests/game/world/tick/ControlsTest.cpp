@@ -208,8 +208,8 @@ TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
     // Riding: a bike in ride phase under a player in the vehicle state.
     const AnimLibrary library;
     bike.world.anims = &library;
-    bike.world.bikes[3] = Bike{.uid = 3, .phase = BikePhase::Ride};
-    bike.world.riding = 3;
+    bike.world.bikes().bikeForTest(3) = Bike{.uid = 3, .phase = BikePhase::Ride};
+    bike.world.bikes().setRidingForTest(3);
     bike.world.player.current.state = player_state::kVehicle;
     bike.world.tick({});
     EXPECT_FALSE(bike.world.zoom);
@@ -248,8 +248,8 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
     ControlWorld riding;
     const AnimLibrary library;
     riding.world.anims = &library;
-    riding.world.bikes[3] = Bike{.uid = 3, .phase = BikePhase::Ride};
-    riding.world.riding = 3;
+    riding.world.bikes().bikeForTest(3) = Bike{.uid = 3, .phase = BikePhase::Ride};
+    riding.world.bikes().setRidingForTest(3);
     riding.world.player.current.state = player_state::kVehicle;
     // The later steps (cameras, combat, grenades) get the edited actions;
     // the combat step keeps the buttons it saw.
@@ -258,7 +258,7 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
     all.forward = 1.0f;
     riding.world.tick(all);
     // The motorcycle saw the unedited actions: throttle with the brake button charges a launch.
-    EXPECT_GT(riding.world.bikes[3].launchCharge, 0.0f);
+    EXPECT_GT(riding.world.bikes().table().at(3).launchCharge, 0.0f);
     EXPECT_FALSE(riding.world.combat.held[4]); // interact dropped
     EXPECT_TRUE(riding.world.combat.held[5]);  // fire kept
 

@@ -62,15 +62,15 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
 TEST(ScriptStep, BikeRequestsAreTakenInOrder) {
     LoadedScriptWorld w;
     // Bike 7 is placed at object 2, then mounted; bike 9 and object 10 do not exist.
-    w.world.bikes[7] = Bike{.uid = 7};
+    w.world.bikes().bikeForTest(7) = Bike{.uid = 7};
     w.world.script.gameState().bikePlacements = {{7, 2, 0xFFFFFFFFu}, {9, 10, 2}};
     w.world.script.gameState().bikeRequests = {7};
     w.world.tick({});
-    EXPECT_EQ(w.world.bikes.size(), 1u);
-    EXPECT_EQ(w.world.bikes[7].unit, w.world.currentUnit().name);
-    EXPECT_EQ(w.world.bikes[7].position + w.world.unitOffset(w.world.bikes[7]), glm::vec3(100, 0, 0));
-    EXPECT_EQ(w.world.riding, 7); // the mount came after the placement
-    EXPECT_EQ(w.world.mounts, 1);
+    EXPECT_EQ(w.world.bikes().table().size(), 1u);
+    EXPECT_EQ(w.world.bikes().table().at(7).unit, w.world.currentUnit().name);
+    EXPECT_EQ(w.world.bikes().table().at(7).position + w.world.unitOffset(w.world.bikes().table().at(7).unit), glm::vec3(100, 0, 0));
+    EXPECT_EQ(w.world.bikes().riding(), 7); // the mount came after the placement
+    EXPECT_EQ(w.world.bikes().mounts(), 1);
     EXPECT_TRUE(w.world.script.gameState().bikePlacements.empty());
     EXPECT_TRUE(w.world.script.gameState().bikeRequests.empty());
 }
@@ -89,16 +89,16 @@ struct BikeUnitWorld : ScriptWorld {
         u.name = name;
         u.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::writeDrm(file)));
         place({u});
-        world.bikeImportPending = true;
+        world.bikes().requestImport();
     }
 };
 
 TEST(ScriptStep, BikesOfTheLevelAreImportedOnceAndParked) {
     BikeUnitWorld w("l2_pier");
     w.world.tick({});
-    EXPECT_FALSE(w.world.bikeImportPending);
-    ASSERT_EQ(w.world.bikes.size(), 1u);
-    EXPECT_EQ(w.world.bikes.begin()->first, 50);
+    EXPECT_FALSE(w.world.bikes().importPending());
+    ASSERT_EQ(w.world.bikes().table().size(), 1u);
+    EXPECT_EQ(w.world.bikes().table().begin()->first, 50);
     const script::Object* bike = w.world.script.findObject(50);
     ASSERT_NE(bike, nullptr);
     // No unit of that name is loaded and the bike has none: parked a million units down.
@@ -109,8 +109,8 @@ TEST(ScriptStep, UnitsWithoutALevelNumberImportNoBikes) {
     for (const char* name : {"cine_pier", "l9_pier", "l0_pier"}) {
         BikeUnitWorld w(name);
         w.world.tick({});
-        EXPECT_TRUE(w.world.bikes.empty()) << name;
-        EXPECT_FALSE(w.world.bikeImportPending) << name;
+        EXPECT_TRUE(w.world.bikes().table().empty()) << name;
+        EXPECT_FALSE(w.world.bikes().importPending()) << name;
     }
 }
 

@@ -114,15 +114,15 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     // A bike in ride phase under a player in the vehicle state.
     const AnimLibrary library;
     t.world.anims = &library;
-    t.world.bikes[3] = Bike{.uid = 3, .phase = BikePhase::Ride};
-    t.world.riding = 3;
+    t.world.bikes().bikeForTest(3) = Bike{.uid = 3, .phase = BikePhase::Ride};
+    t.world.bikes().setRidingForTest(3);
     t.world.player.current.state = player_state::kVehicle;
     Actions jump;
     jump.jump = true;
     r.clock = t.world.health.clock;
     t.world.tick(jump);
     // The motorcycle saw the unedited actions: the brake button holds the hand brake.
-    EXPECT_GT(t.world.bikes[3].controls.handBrake, 0.0f);
+    EXPECT_GT(t.world.bikes().table().at(3).controls.handBrake, 0.0f);
     EXPECT_EQ(t.world.player.current.state, player_state::kVehicle);
     t.world.anims = nullptr;
     const std::string unit = "0.0166667";

@@ -1059,7 +1059,9 @@ public:
     // --- The world tick, player damage, cinematic objects (tick/) ---
     /// One fixed step of 1/60 s of everything: the forty steps of the tick
     /// in their order. Exceptions of the calls it makes propagate.
-    void tick(const Actions& actions);
+    /// `grapple`, when given, is handed to the player's movement step (runs
+    /// in place of the rope's own handler in the grapple states).
+    void tick(const Actions& actions, GrappleStep* grapple = nullptr);
     /// Damage of `kind` to the player from (fromX, fromY); false when it was
     /// ignored (dead, not positive, or a weaker hit while a reaction shows).
     bool damagePlayer(int kind, float amount, float fromX, float fromY);

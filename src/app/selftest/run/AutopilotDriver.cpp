@@ -4,6 +4,7 @@
 #include "app/selftest/Autopilot.h"
 
 #include "app/selftest/AutopilotPlan.h"
+#include "base/Angles.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
 #include "input/InputScript.h"
@@ -20,8 +21,6 @@
 namespace qz::app {
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr uint64_t kTimeLimit = 1200;
 constexpr uint64_t kSwimLimit = 3600;
 
@@ -162,7 +161,7 @@ private:
             stop();
             std::fprintf(stderr, "qz-game: autopilot tick %llu engages %d at %.1f %.1f %.1f yaw %.1f\n",
                          static_cast<unsigned long long>(t_), uid, p_.x, p_.y, p_.z,
-                         w_.player.current.yaw * 57.29578f);
+                         w_.player.current.yaw * kRadToDeg);
             return advance();
         }
         if (engage && dist <= 30.0f) return fail("reached the point without engaging");
@@ -171,8 +170,8 @@ private:
     }
 
     void face() {
-        const float h = number(0) * kDegrees;
-        const double diff = std::remainder(double(w_.player.current.yaw - h), kTwoPi);
+        const float h = number(0) * kDegToRad;
+        const double diff = std::remainder(double(w_.player.current.yaw - h), 2.0 * kPiDouble);
         if (std::fabs(diff) < 0.13962634) {
             stop();
             return advance();
@@ -223,7 +222,7 @@ private:
     }
 
     void runHeading() {
-        const float h = number(0) * kDegrees;
+        const float h = number(0) * kDegToRad;
         steer({std::cos(h), std::sin(h)}, false);
         tap(2);
         if (e_ >= ticks(1)) endTimed(2, "run");
@@ -295,7 +294,8 @@ private:
         }
         if (e_ > kTimeLimit) return fail("timed out");
         if (e_ % 2 == 1) return;
-        const double angle = std::remainder(std::atan2(double(o.y), double(o.x)) - double(w_.player.current.yaw), kTwoPi);
+        const double angle =
+            std::remainder(std::atan2(double(o.y), double(o.x)) - double(w_.player.current.yaw), 2.0 * kPiDouble);
         float value = throttle;
         float limit = 1.0f;
         if (bike->speed > 1.25f * top) {

@@ -24,7 +24,7 @@ bool playsClip(const World& w, const char* clip) { return w.anims && w.anims->fi
 
 } // namespace
 
-void World::tick(const Actions& actions) {
+void World::tick(const Actions& actions, GrappleStep* grapple) {
     using namespace tick;
     TickFrame f;
 
@@ -61,7 +61,7 @@ void World::tick(const Actions& actions) {
     // 12-13: the movement machine and the grapple pull.
     if (!f.isRiding) {
         findCarrier(*this, f);
-        timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt); });
+        timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt, grapple); });
     }
     grappleHingeDrives_.clear();
     if (player.current.state == player_state::kGrapplePull)

@@ -2,7 +2,6 @@
 
 #include "physics/model/ObjectPhysics.h"
 #include "support/archive/Drm.h"
-#include "support/game/PlayerStep.h"
 
 #include <gtest/gtest.h>
 
@@ -121,12 +120,12 @@ TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
     p.state = 35;
     p.grappleTarget = 1; // "lamp": neither a root section nor joints answer
     p.grappleAnchor = {0, 500, 1000};
-    testkit::fakePlayerStep(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
+    w.playerStep.install(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
     Actions pull;
     pull.interact = true;
     p.ropeLength = 500.0f;
     for (int k = 1; k <= 70 && released == 0; ++k) {
-        w.world.tick(pull);
+        w.tick(pull);
         if (p.grappleTarget == 0) {
             ++released;
             releasedAt = k;
@@ -137,8 +136,8 @@ TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
     EXPECT_GE(w.world.grapplePullTime, 1.0f);
     EXPECT_EQ(w.world.grappleHandlerUid, 0); // the lamp has no grapple handler
     p.state = 0;
-    w.world.player.grappleStandIn = {};
-    w.world.tick({});
+    w.playerStep.clear();
+    w.tick({});
     EXPECT_EQ(w.world.grapplePullTime, 0.0f);
 }
 

@@ -144,11 +144,12 @@ Recording record(const RowInstall& install, Loads loads) {
         });
     }
     World& w = *world;
-    testkit::fakePlayerStep(w.player, [&w](const Actions& a, glm::vec2, float) { w.player.current.position.x += 40.0f * a.forward; });
+    testkit::PlayerStepStandIn step;
+    step.install(w.player, [&w](const Actions& a, glm::vec2, float) { w.player.current.position.x += 40.0f * a.forward; });
 
     Recording r;
     for (int k = 0; k < kTicks; ++k) {
-        w.tick(actionsAt(k));
+        w.tick(actionsAt(k), step.handler());
         r.states.push_back(stateOf(w));
         std::vector<std::string> waiting;
         for (const UnitTransition& t : w.transitions) waiting.push_back(t.unit);

@@ -182,7 +182,7 @@ void World::mountBike(int uid) {
     s.fallStartZ = at.z;
     s.fallDrop = 0.0f;
     s.grappleTarget = 0;
-    placeCamera(b.yaw, tick::kRestPitch);
+    cameras_.placeCamera(b.yaw, tick::kRestPitch, cameraViews());
 }
 
 } // namespace qz::game

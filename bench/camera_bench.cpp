@@ -72,7 +72,7 @@ struct OrbitRig {
         game::Actions a;
         a.lookX = (tick / 90) % 2 ? 1.0f : 0.0f;
         a.forward = 1.0f;
-        world->cameras().previousCameraForTest() = world->cameras().camera();
+        world->cameras().keepPreviousCamera();
         world->cameras().tickOrbitCamera(a, 1.0f / 60.0f, world->cameraViews().orbit);
     }
 };

@@ -149,10 +149,11 @@ void TickLog::report(const game::World& world, const LineSink& out) {
         out(formatLine("qz-game: tick %llu grapple pressed: no target offered%s (vessra %.0f %.0f %.0f)\n", tick,
                        g.recentered ? ", recentered the camera (shared key)" : "", double(p.x), double(p.y),
                        double(p.z)));
-    const float swing = world.camera.swing;
+    const float swing = world.cameras().camera().swing;
     const bool nowSwinging = std::fabs(swing) > 1e-5f;
     if (nowSwinging != swinging) {
-        const double off = 57.29578 * std::remainder(double(world.camera.yaw) - double(s.yaw), 2.0 * kPiDouble);
+        const double yaw = double(world.cameras().camera().yaw);
+        const double off = 57.29578 * std::remainder(yaw - double(s.yaw), 2.0 * kPiDouble);
         out(formatLine("qz-game: tick %llu camera swing %s (%.1f deg off her heading, %.1f deg/s)\n", tick,
                        nowSwinging ? "starts" : "stops", off, double(swing) * 57.29578 * 60.0));
     }

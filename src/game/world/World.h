@@ -5,10 +5,7 @@
 #include "formats/anim/Pose.h"
 #include "formats/level/Level.h"
 #include "formats/level/UberObject.h"
-#include "game/camera/CameraPose.h"
-#include "game/camera/MarkupPath.h"
-#include "game/camera/OrbitCamera.h"
-#include "game/camera/SplinePath.h"
+#include "game/world/cameras/Cameras.h"
 #include "game/combat/HostedType.h"
 #include "game/feedback/CameraShaker.h"
 #include "game/feedback/Rumble.h"
@@ -131,12 +128,10 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // --- Diagnostics and camera base values ---
+    // --- Diagnostics ---
     double scriptMillis = 0.0; ///< wall-clock ms in the script step, summed over all ticks
     double objectMillis = 0.0; ///< the same for the objects' physics step
     double playerMillis = 0.0; ///< the same for the player movement step
-    float baseFov = 60.0f;     ///< degrees
-    float eyeHeight = 375.0f;  ///< the binocular eye above the player's position, units
     float grappleSightHeight = 375.0f; ///< the grapple's sight line starts this far above the feet, units
     /// Warnings raised during a tick ("stream <unit>: ..."); the game prints
     /// each as "qz-game: warning: %s" after the tick and empties the list.
@@ -270,13 +265,20 @@ public:
     /// scale and translation mixed, from previousPlayerBones to playerBones.
     std::vector<glm::mat4> playerBonesAt(double alpha) const;
     // --- Cameras ---
-    CameraPose camera;          ///< this tick's camera
-    CameraPose previousCamera;  ///< the last tick's (drawing interpolates from it)
-    CameraPose blendFrom;       ///< the last spline camera pose the orbit camera fades from
-    OrbitCamera orbitCamera;
-    float blendOut = 0.0f;      ///< seconds of the fade from blendFrom left, 0.5 at a spline camera's end
-    std::shared_ptr<SplineCamera> splineCamera; ///< the active one, empty when none
-    bool cameraCut = false;     ///< the next camera is not interpolated from the last
+    /// The orbit, spline and binocular cameras.
+    Cameras& cameras() { return cameras_; }
+    const Cameras& cameras() const { return cameras_; }
+    /// What the cameras read of the world now (the player, the last pose's
+    /// bones, the merged collision, the ridden bike, the aim mode, the
+    /// loaded units), with the scripts told of a finished spline path; the
+    /// tick, the camera placements and the scripts' camera command hand it
+    /// to the cameras. Valid until the world changes.
+    CameraViews cameraViews();
+
+private:
+    Cameras cameras_;
+
+public:
     std::uint64_t ticks = 0; ///< completed ticks
     UnitLoader unitLoader;   ///< loads one unit synchronously
     /// The background loader; empty: every unit is loaded synchronously.
@@ -360,7 +362,6 @@ public:
     glm::vec3 pushDirection{0.0f};
     JointDrive jointDrive;
     int moveCode = 0; ///< 1 push, -1 pull, 2 left, -2 right, 0 none
-    int cameraCommandValue = 0;
     std::map<std::pair<std::string, unsigned>, bool> lightOverrides;
     std::uint64_t lightRevision = 0;
     /// Whether light `index` of `unit`'s light list is on: its entry in
@@ -400,8 +401,6 @@ public:
     GrappleEvent grappleEvent;
     bool recenterWasDown = false;
     bool cameraWasDown = false;
-    bool zoom = false;
-    float zoomBlend = 0.0f;
     float grapplePullTime = 0.0f;
     int grappleHandlerUid = 0;
     bool interactWasDown = false;
@@ -892,21 +891,6 @@ public:
     /// What the bikes ask of the World's other parts, answered by this World.
     BikeHost& bikeHost() { return bikeHost_; }
 
-    // --- Cameras ---
-    /// Advances the active spline camera and writes `camera` from it; false
-    /// (after ending it, with the blend-out armed) when none is active or it
-    /// ended this tick.
-    bool tickSplineCamera(float dt);
-    /// One orbit camera step: the player's third-person camera from the look
-    /// input, the player's state and pose, the markup paths and the merged
-    /// collision. dt is 0 for the placement calls.
-    void tickOrbitCamera(const Actions& actions, float dt);
-    /// Starts (or, for the active camera's unit, restarts) a spline camera on
-    /// camera record `index` of the loaded unit `unit`; false, changing
-    /// nothing, for an unknown unit, an index past its records or a record
-    /// whose path has no keys.
-    bool startSplineCamera(const std::string& unit, unsigned index, int mode);
-
     // --- Object transforms ---
     /// The marker `markerId` of the object's model at the object's rest
     /// placement; empty without a model or such a marker.
@@ -924,13 +908,8 @@ public:
     std::optional<glm::mat4> markupCarrierTransform(int32_t markup) const;
 
     // --- Script hooks (the runtime's camera-command and time-scale slots) ---
-    // The constructor binds cameraCommand into the runtime's camera slot and
-    // rampTimeScale into its time-scale slot, in that order.
-    /// op 0 starts a spline camera from a unit's camera record; op 2 asks
-    /// whether `a` is 8 with a spline camera or 1 without; op 3 stores `a`
-    /// in cameraCommandValue; any other op asks the spline camera to end
-    /// unless `a` is 8. False only for a failed op 0 or op 2.
-    bool cameraCommand(int op, const std::string& unit, unsigned a, unsigned b);
+    // The constructor binds the cameras' cameraCommand into the runtime's
+    // camera slot and rampTimeScale into its time-scale slot, in that order.
     /// Sets (seconds < 0) or ramps timeScale (`world` false) or worldScale to
     /// `scale` clamped to [0.01, 4].
     void rampTimeScale(bool world, float scale, float seconds);
@@ -1129,7 +1108,6 @@ private:
     void bindWater();
     /// The runtime's camera-command and time-scale slots.
     void bindScriptHooks();
-    void placeCamera(float yaw, float pitch);
     std::optional<MarkupRef> playerRef(int index) const { return index < 0 ? std::nullopt : toMarkupRef(index); }
 
     /// The bikes' requests to the other parts: object markers, the unit

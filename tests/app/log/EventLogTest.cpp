@@ -129,8 +129,8 @@ TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
     world->health.health = 0.0f;
     world->combat.weapon = 2;
     world->grappleEvent = {3, 0, false, true};
-    world->camera.swing = 0.01f;
-    world->camera.yaw = 3.5f;
+    world->cameras().cameraForTest().swing = 0.01f;
+    world->cameras().cameraForTest().yaw = 3.5f;
     world->player.current.yaw = 0.0f;
     log.afterCombat(*world, out);
     std::vector<std::string> got = take();
@@ -146,7 +146,7 @@ TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
     log.afterCombat(*world, out);
     EXPECT_TRUE(take().empty());
     world->player.current.state = 0;
-    world->camera.swing = 0.0f;
+    world->cameras().cameraForTest().swing = 0.0f;
     log.afterCombat(*world, out);
     got = take();
     ASSERT_EQ(got.size(), 2u);

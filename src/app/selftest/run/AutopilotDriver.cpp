@@ -76,7 +76,8 @@ private:
     }
     void steer(glm::vec2 d, bool walk) {
         if (e_ % 4 != 0) return;
-        const double c = std::cos(double(w_.camera.yaw)), s = std::sin(double(w_.camera.yaw));
+        const double yaw = double(w_.cameras().camera().yaw);
+        const double c = std::cos(yaw), s = std::sin(yaw);
         set("forward", stickStep(c * d.x + s * d.y));
         set("right", stickStep(s * d.x - c * d.y));
         set("walk", walk ? 1.0f : 0.0f);

@@ -217,11 +217,11 @@ ProbeValue bike(const game::World& w, const Parts& parts) {
 
 ProbeValue camera(const game::World& w, const Parts& parts) {
     const std::string_view leaf = parts[1];
-    if (leaf == "yaw") return degrees(w.camera.yaw);
-    if (leaf == "pitch") return degrees(w.camera.pitch);
-    if (leaf == "distance") return number(w.orbitCamera.orbitDistance);
-    if (leaf == "spline") return w.splineCamera != nullptr;
-    if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.camera.position);
+    if (leaf == "yaw") return degrees(w.cameras().camera().yaw);
+    if (leaf == "pitch") return degrees(w.cameras().camera().pitch);
+    if (leaf == "distance") return number(w.cameras().orbitCamera().orbitDistance);
+    if (leaf == "spline") return w.cameras().splineCamera() != nullptr;
+    if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.cameras().camera().position);
     return {}; // mode, field: no record yet
 }
 

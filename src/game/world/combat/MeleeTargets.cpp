@@ -43,7 +43,7 @@ bool hasDamageableSection(const World& w, int uid) {
 bool World::playerCanAct() const {
     const PlayerState& p = player.current;
     const bool standing = (p.state >= ps::kIdle && p.state <= ps::kTurn) || p.state == ps::kLand;
-    return standing && p.waterIndex < 0 && health.health > 0.0f && combat.slowMo <= 0.0f && !zoom &&
+    return standing && p.waterIndex < 0 && health.health > 0.0f && combat.slowMo <= 0.0f && !cameras_.zoom() &&
            p.grappleTarget == 0;
 }
 

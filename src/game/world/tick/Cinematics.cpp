@@ -171,7 +171,7 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
         state.position = position;
         state.yaw = yaw;
         state.velocity = glm::vec3(0.0f);
-        setPlayerState(state, yaw, camera.pitch);
+        setPlayerState(state, yaw, cameras_.camera().pitch);
         script.forgetPlayerPosition();
     }
 }

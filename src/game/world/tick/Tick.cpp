@@ -37,7 +37,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     }
     applyUnitTransitions(false);
     previousPlayer = player.current;
-    previousCamera = camera;
+    cameras_.keepPreviousCamera();
     advanceRamp(combat.timeScale, combat.ramps[0]);
     advanceRamp(combat.worldScale, combat.ramps[1]);
     f.dt = kStep * combat.timeScale;
@@ -55,8 +55,8 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     if (std::int64_t(script.objects().size()) != bodyObjectCount || collision.pieces.size() != instancePhysicsCount())
         addObjectBodies();
     player.worldTime = double(ticks) / 60.0;
-    player.cameraYaw = camera.yaw;
-    player.cameraPitch = camera.pitch;
+    player.cameraYaw = cameras_.camera().yaw;
+    player.cameraPitch = cameras_.camera().pitch;
 
     // 12-13: the movement machine and the grapple pull.
     if (!f.isRiding) {
@@ -140,12 +140,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     syncRagdolls(false);
 
     // 31-37: cameras, combat, the noise alert, grenades, blasts, water, air and the pose.
-    camera.swing = 0.0f;
-    if (!tickSplineCamera(kStep)) tickOrbitCamera(f.local, kStep);
-    if (cameraCut) {
-        cameraCut = false;
-        previousCamera = camera;
-    }
+    cameras_.tick(f.local, kStep, cameraViews());
     tickCombat(f.local, f.dt);
     noiseAlert(*this);
     tickGrenades(f.local, f.dt);

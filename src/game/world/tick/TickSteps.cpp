@@ -258,9 +258,8 @@ void scriptRequests(World& w) {
                 }
             const std::string unit = object->unit;
             w.player.resetAt(glm::vec2(position), position.z, yaw);
-            w.camera.pitch = kRestPitch;
-            w.camera.yaw = yaw;
-            w.cameraCut = true;
+            w.cameras().aim(yaw, kRestPitch);
+            w.cameras().cut();
             w.script.forgetPlayerPosition();
             if (const std::optional<std::size_t> index = unitIndex(w, unit); index && *index != w.current)
                 w.streamUnits(*index, false);

@@ -24,7 +24,7 @@ using runtest::selfTestOf;
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override {
-        world().camera.yaw = 0.0f;
+        world().cameras().cameraForTest().yaw = 0.0f;
         run_.place({0.0f, 0.0f, 0.0f});
     }
     game::World& world() { return run_.world; }
@@ -66,7 +66,7 @@ TEST_F(Driver, GoSteersRelativeToTheCameraAndArrives) {
 TEST_F(Driver, SteeringChangesEveryFourthTick) {
     Autopilot pilot = parseAutopilotPlan("go 0 1000\n");
     pilot.tick(0, world());
-    world().camera.yaw = std::acos(-1.0f) / 2.0f; // the target is now straight ahead
+    world().cameras().cameraForTest().yaw = std::acos(-1.0f) / 2.0f; // the target is now straight ahead
     EXPECT_FLOAT_EQ(run(pilot, 1, 3).right, -1.0f);
     const game::Actions a = pilot.tick(4, world());
     EXPECT_FLOAT_EQ(a.forward, 1.0f);

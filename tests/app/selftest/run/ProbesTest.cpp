@@ -79,10 +79,10 @@ protected:
         w.bikes().setRidingForTest(31);
         w.bikes().setMountsForTest(3);
 
-        w.camera.yaw = 0.25f;
-        w.camera.pitch = -0.1f;
-        w.camera.position = {1.5f, -2.0f, 300.125f};
-        w.orbitCamera.orbitDistance = 1264.22f;
+        w.cameras().cameraForTest().yaw = 0.25f;
+        w.cameras().cameraForTest().pitch = -0.1f;
+        w.cameras().cameraForTest().position = {1.5f, -2.0f, 300.125f};
+        w.cameras().orbitCameraForTest().orbitDistance = 1264.22f;
 
         w.heldUid_ = 12;
         w.stowed_ = {13, 14};

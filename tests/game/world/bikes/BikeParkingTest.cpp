@@ -222,8 +222,8 @@ TEST(MountBike, PutsThePlayerOnTheBikeAtOnce) {
     EXPECT_EQ(s.grappleTarget, 0);
     EXPECT_EQ(w.world.combat.drawT, 0.0f);
     EXPECT_FALSE(w.world.combat.drawn);
-    EXPECT_EQ(w.world.camera.yaw, 0.5f);
-    EXPECT_EQ(w.world.previousCamera.yaw, w.world.camera.yaw);
+    EXPECT_EQ(w.world.cameras().camera().yaw, 0.5f);
+    EXPECT_EQ(w.world.cameras().previousCamera().yaw, w.world.cameras().camera().yaw);
 }
 
 } // namespace

@@ -123,7 +123,7 @@ TEST(CinematicEnd, ProtagonistEndsAtTheBasePlusItsTrack) {
     w.apply({10, 0, 20});
     EXPECT_EQ(w.world.player.current.position, glm::vec3(1110, 0, 20));
     EXPECT_FLOAT_EQ(w.world.player.current.yaw, 1.0f - 1.5707964f);
-    EXPECT_FLOAT_EQ(w.world.camera.yaw, 1.0f - 1.5707964f);
+    EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, 1.0f - 1.5707964f);
     EXPECT_EQ(w.world.player.current.velocity, glm::vec3(0.0f));
 
     EndWorld zero;

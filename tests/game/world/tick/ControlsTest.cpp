@@ -145,9 +145,9 @@ TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
     fresh.tick(both);
     EXPECT_EQ(fresh.world.grappleEvent.kind, 3);
     EXPECT_TRUE(fresh.world.grappleEvent.recentered);
-    EXPECT_FLOAT_EQ(fresh.world.camera.yaw, 1.0f);
+    EXPECT_FLOAT_EQ(fresh.world.cameras().camera().yaw, 1.0f);
     // The orbit step after the recenter may move the pitch by a rounding.
-    EXPECT_NEAR(fresh.world.camera.pitch, -0.0225f, 1e-6f);
+    EXPECT_NEAR(fresh.world.cameras().camera().pitch, -0.0225f, 1e-6f);
 
     ControlWorld held;
     held.tick(pressing(&Actions::recenter));
@@ -155,18 +155,18 @@ TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
     held.tick(both);
     EXPECT_EQ(held.world.grappleEvent.kind, 3);
     EXPECT_FALSE(held.world.grappleEvent.recentered);
-    EXPECT_FLOAT_EQ(held.world.camera.yaw, 0.0f);
+    EXPECT_FLOAT_EQ(held.world.cameras().camera().yaw, 0.0f);
 }
 
 TEST(PlayerControls, RecenterDuringASplineCameraIsSeenButIgnored) {
     ControlWorld w;
     w.world.player.current.yaw = 2.0f;
-    w.world.splineCamera = std::make_shared<SplineCamera>();
+    w.world.cameras().setSplineCameraForTest(std::make_shared<SplineCamera>());
     w.tick(pressing(&Actions::recenter));
-    EXPECT_FLOAT_EQ(w.world.camera.yaw, 0.0f);
-    w.world.splineCamera.reset();
+    EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, 0.0f);
+    w.world.cameras().setSplineCameraForTest(nullptr);
     w.tick(pressing(&Actions::recenter)); // still held: no new press
-    EXPECT_FLOAT_EQ(w.world.camera.yaw, 0.0f);
+    EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, 0.0f);
 }
 
 TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
@@ -177,33 +177,33 @@ TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
     w.world.player.current.state = 2; // run
     w.world.player.current.yaw = 0.7f;
     w.tick(pressing(&Actions::camera));
-    EXPECT_TRUE(w.world.zoom);
-    EXPECT_EQ(w.world.camera.pitch, 0.0f);
-    EXPECT_FLOAT_EQ(w.world.camera.yaw, 0.7f);
+    EXPECT_TRUE(w.world.cameras().zoom());
+    EXPECT_EQ(w.world.cameras().camera().pitch, 0.0f);
+    EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, 0.7f);
     Actions forward;
     forward.forward = 1.0f;
     forward.lookX = 0.25f;
     forward.jump = true;
     for (int k = 0; k < 30; ++k) w.tick(forward);
-    EXPECT_NEAR(w.world.zoomBlend, 0.5, 1e-5); // 0.5 s of scaled time
+    EXPECT_NEAR(w.world.cameras().zoomBlend(), 0.5, 1e-5); // 0.5 s of scaled time
     // Without the stick or the jump the run ends: the player stands where it was.
     EXPECT_EQ(w.world.player.current.state, 0);
     EXPECT_LT(glm::length(w.world.player.current.position), 1e-4f);
     w.tick(pressing(&Actions::camera));
-    EXPECT_FALSE(w.world.zoom);
-    EXPECT_NEAR(w.world.camera.pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
+    EXPECT_FALSE(w.world.cameras().zoom());
+    EXPECT_NEAR(w.world.cameras().camera().pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
 
     ControlWorld swim;
     swim.world.player.current.state = 13;
-    swim.world.camera.pitch = 0.3f;
+    swim.world.cameras().cameraForTest().pitch = 0.3f;
     swim.tick(pressing(&Actions::camera));
-    EXPECT_FALSE(swim.world.zoom);
-    EXPECT_NEAR(swim.world.camera.pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
+    EXPECT_FALSE(swim.world.cameras().zoom());
+    EXPECT_NEAR(swim.world.cameras().camera().pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
 
     ControlWorld bike;
     bike.standOnFloor();
     bike.tick(pressing(&Actions::camera));
-    ASSERT_TRUE(bike.world.zoom);
+    ASSERT_TRUE(bike.world.cameras().zoom());
     // Riding: a bike in ride phase under a player in the vehicle state.
     const AnimLibrary library;
     bike.world.anims = &library;
@@ -211,7 +211,7 @@ TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
     bike.world.bikes().setRidingForTest(3);
     bike.world.player.current.state = player_state::kVehicle;
     bike.tick({});
-    EXPECT_FALSE(bike.world.zoom);
+    EXPECT_FALSE(bike.world.cameras().zoom());
     bike.world.anims = nullptr;
 }
 
@@ -229,7 +229,7 @@ TEST(PlayerControls, MovementDirectionFollowsTheCameraAndIsAtMostOne) {
     };
     for (const Case& c : cases) {
         ControlWorld w;
-        w.world.camera.yaw = c.yaw;
+        w.world.cameras().cameraForTest().yaw = c.yaw;
         Actions a;
         a.right = c.right;
         a.forward = c.forward;

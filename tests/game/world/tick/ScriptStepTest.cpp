@@ -30,9 +30,9 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
     EXPECT_FALSE(w.world.script.gameState().playerPlacement.set);
     EXPECT_EQ(w.world.player.current.position, glm::vec3(100, 0, 0));
     EXPECT_FLOAT_EQ(w.world.player.current.yaw, -1.5707964f);
-    EXPECT_FLOAT_EQ(w.world.camera.yaw, -1.5707964f);
-    EXPECT_NEAR(w.world.camera.pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
-    EXPECT_FALSE(w.world.cameraCut); // the camera step took the cut
+    EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, -1.5707964f);
+    EXPECT_NEAR(w.world.cameras().camera().pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
+    EXPECT_FALSE(w.world.cameras().cameraCut()); // the camera step took the cut
 
     // Object 1 ("lamp" at (10, 0, 0)) has marker 2 at (-5, 6, 7), turned
     // 0.5 about z: the player stands there, facing along the marker's -y

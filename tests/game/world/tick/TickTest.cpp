@@ -503,8 +503,8 @@ TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
             w.tick(a);
             const PlayerState& p = w.world.player.current;
             states.push_back(fmt(p.position.x) + "," + fmt(p.position.y) + "," + fmt(p.velocity.z) + "," +
-                             w.world.currentUnit().name + "," + fmt(w.world.camera.pitch) + "," +
-                             std::to_string(w.world.zoom) + "," + std::to_string(w.world.reveal.size()));
+                             w.world.currentUnit().name + "," + fmt(w.world.cameras().camera().pitch) + "," +
+                             std::to_string(w.world.cameras().zoom()) + "," + std::to_string(w.world.reveal.size()));
         }
         return states;
     };

@@ -103,6 +103,7 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
     };
     // The player's facing, likewise only once a point is in sight.
     std::optional<glm::vec3> facing;
+    const CameraPose& camera = cameras_.camera();
     const glm::vec3 view = camera.target - camera.position;
     std::vector<GrappleCandidate> candidates;
     for (const LoadedUnit& unit : units) {

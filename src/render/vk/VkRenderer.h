@@ -305,6 +305,17 @@ public:
     /// Test seam: when set, called instead of the second acquire with the
     /// semaphore; returns whether an image was acquired (index, result).
     std::function<bool(VkSemaphore, uint32_t&, VkResult&)> acquireGeneratedHook_;
+    /// The mip-biased scene sampler (null when there is no bias) and its bias:
+    /// log2(render width / display width) - 1 while the upscaler runs.
+    VkSampler biasedSampler_ = VK_NULL_HANDLE;
+    float mipBias_ = 0.0f;
+    /// The sampler new scene-texture and material sets use.
+    VkSampler effectiveSceneSampler() const;
+    /// Part of recreateSwapchain: when the bias changed, makes the biased
+    /// sampler, rewrites the scene texture sets and the material stages that
+    /// used the old sampler, and destroys the old biased sampler. The device
+    /// must be idle.
+    void applyMipBias();
     /// The provider's version name for a context type; "?" when none.
     std::string fsrVersionName(uint64_t contextType) const;
     /// Calls the device's vkAntiLagUpdateAMD: mode on with a marker of

@@ -181,6 +181,7 @@ void VkRenderer::recreateSwapchain(Viewport viewport) {
     swapchainDirty_ = false;
     fsrHistoryValid_.store(false, std::memory_order_release);
     if (fsrActive() && targets_.fsrOutput.image != VK_NULL_HANDLE) createFsrContexts();
+    applyMipBias();
 }
 
 void VkRenderer::releaseSceneResources() {
@@ -234,6 +235,9 @@ void VkRenderer::destroyDeviceObjects() {
     destroyFrames(device, dev_.frames);
     destroyStaticResources(device, statics_);
     destroyFormatPipelines(device, pipelines_);
+    vkDestroySampler(device, biasedSampler_, nullptr);
+    biasedSampler_ = VK_NULL_HANDLE;
+    mipBias_ = 0.0f;
     for (GpuAllocator& pool : perFramePools_) pool.releaseAll();
     destroyLayouts(device, layouts_);  // the pipeline cache last
     destroyDevice(dev_, memory_);

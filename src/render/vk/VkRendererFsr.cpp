@@ -6,10 +6,12 @@
 #include "render/vk/VkRenderer.h"
 
 #include "render/vk/device/Barriers.h"
+#include "render/vk/device/VkCheck.h"
 #include "render/vk/frame/FsrGlue.h"
 
 #include <glm/geometric.hpp>
 
+#include <cmath>
 #include <cstdio>
 
 namespace qz::render::vk {
@@ -101,6 +103,64 @@ void VkRenderer::createFsrContexts() {
         }
     }
     jitterIndex_ = 0;
+}
+
+VkSampler VkRenderer::effectiveSceneSampler() const {
+    return biasedSampler_ != VK_NULL_HANDLE ? biasedSampler_ : statics_.sceneSampler;
+}
+
+void VkRenderer::applyMipBias() {
+    // Textures are sampled as sharp as the display needs, not the render size.
+    float bias = 0.0f;
+    if (fsrUpscale() && swapchain_.extent.width > 0)
+        bias = std::log2(float(targets_.renderExtent.width) / float(swapchain_.extent.width)) - 1.0f;
+    if (bias == mipBias_) return;
+    VkSampler biased = VK_NULL_HANDLE;
+    if (bias != 0.0f) {
+        VkSamplerCreateInfo sci = staticSamplerInfo(StaticSampler::Scene, dev_.maxAnisotropy);
+        sci.mipLodBias = bias;
+        vkCheck(vkCreateSampler(dev_.device, &sci, nullptr, &biased),
+                "vkCreateSampler(device_, &sci, nullptr, &biased)");
+    }
+    VkSampler const previous = effectiveSceneSampler();
+    VkSampler const oldBiased = biasedSampler_;
+    biasedSampler_ = biased;
+    mipBias_ = bias;
+    VkSampler const now = effectiveSceneSampler();
+
+    // Binding 0 of every scene texture set (cubes share the white set).
+    auto rewrite = [&](SceneImage const& img) {
+        if (img.cube || img.set == VK_NULL_HANDLE || img.set == statics_.whiteSet) return;
+        VkDescriptorImageInfo info{now, img.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        VkWriteDescriptorSet w{};
+        w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+        w.dstSet = img.set;
+        w.descriptorCount = 1;
+        w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        w.pImageInfo = &info;
+        vkUpdateDescriptorSets(dev_.device, 1, &w, 0, nullptr);
+    };
+    for (auto const& [key, img] : textureCache_) rewrite(img);
+    for (SceneImage const& img : sceneImages_) rewrite(img);
+    // The translated materials' stages that sampled with the old sampler.
+    for (MaterialSet& m : materialSets_) {
+        bool changed = false;
+        for (VkDescriptorImageInfo& info : m.images)
+            if (info.sampler == previous) {
+                info.sampler = now;
+                changed = true;
+            }
+        if (!changed) continue;
+        VkWriteDescriptorSet w{};
+        w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+        w.dstSet = m.set;
+        w.dstBinding = 1;
+        w.descriptorCount = static_cast<uint32_t>(m.images.size());
+        w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        w.pImageInfo = m.images.data();
+        vkUpdateDescriptorSets(dev_.device, 1, &w, 0, nullptr);
+    }
+    if (oldBiased != VK_NULL_HANDLE) vkDestroySampler(dev_.device, oldBiased, nullptr);
 }
 
 glm::vec2 VkRenderer::nextFsrJitter(VkExtent2D render, VkExtent2D display) {

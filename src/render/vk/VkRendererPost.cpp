@@ -5,12 +5,15 @@
 #include "render/vk/VkRenderer.h"
 #include "render/vk/device/Barriers.h"
 #include "render/vk/frame/PostPass.h"
+#include "render/vk/frame/FxRules.h"
 #include "render/vk/frame/VkDrawList.h"
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/matrix.hpp>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace qz::render::vk {
 namespace {
@@ -117,10 +120,51 @@ void VkRenderer::recordFsrMasks(FrameContext& fc) {
                             &layouts_.fsrDepthSet, 0, nullptr);
     vkCmdDraw(cmd, 3, 1, 0, 0);
 
+    // 4. Falling rain and snow are reactive where they cover the scene.
+    if (reactive && fc.water.weather.x > 0.5f) {
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layouts_.fsrMaskPipelines[5]);
+        const std::array<VkDescriptorSet, 2> sets{statics_.postWaterSets[fc.slot], statics_.shadowSets[fc.slot]};
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layouts_.postLayout, 1,
+                                static_cast<uint32_t>(sets.size()), sets.data(), 0, nullptr);
+        vkCmdDraw(cmd, 3, 1, 0, 0);
+    }
+
     // 5, 6. Moved meshes and the reactive surfaces, drawn with the scene's
     // Y-flipped viewport.
     setFullView(cmd, extent, true);
     recordMaskMeshes(fc, reactive);
+
+    FrameOptions const& options = *fc.options;
+    // 7. Particles (this frame's particle buffer, filled by the fx pass).
+    VkBuffer const particles = particleBuffers_[fc.slot].buffer;
+    if (reactive && !options.particleBatches.empty() && !options.particleVertices.empty() &&
+        particles != VK_NULL_HANDLE) {
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layouts_.fsrMaskPipelines[3]);
+        const VkDeviceSize zero = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &particles, &zero);
+        constexpr VkShaderStageFlags kStages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+        vkCmdPushConstants(cmd, layouts_.fsrFxLayout, kStages, 0, sizeof(glm::mat4), &fc.viewProj);
+        for (ParticleBatch const& batch : options.particleBatches) {
+            const std::optional<VertexRange> range = clampParticleBatch(batch, options.particleVertices.size());
+            if (!range) continue;
+            const glm::vec4 values(float(batch.blend), 0.0f, 0.0f, 0.0f);
+            vkCmdPushConstants(cmd, layouts_.fsrFxLayout, kStages, 64, sizeof values, &values);
+            const VkDescriptorSet set = textureSet(batch.texture);
+            vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layouts_.fsrFxLayout, 0, 1, &set, 0,
+                                    nullptr);
+            vkCmdDraw(cmd, range->count, 1, range->first, 0);
+        }
+    }
+    // 8. Splash droplets (this frame's splash buffer).
+    VkBuffer const splash = splashBuffers_[fc.slot].buffer;
+    if (reactive && fc.splashVertexCount > 0 && splash != VK_NULL_HANDLE) {
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layouts_.fsrMaskPipelines[4]);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layouts_.waterLayout, 0, 1,
+                                &statics_.waterSets[fc.slot], 0, nullptr);
+        const VkDeviceSize zero = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &splash, &zero);
+        vkCmdDraw(cmd, fc.splashVertexCount, 1, 0, 0);
+    }
     vkCmdEndRendering(cmd);
 }
 

@@ -5,11 +5,15 @@
 // hands the call to the project's provider).
 #include "render/vk/VkRendererTestKit.h"
 #include "render/vk/VkTestWindow.h"
+#include "render/PpmFile.h"
 #include "render/vk/frame/Swapchain.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace qz::render::vk::test {
@@ -274,6 +278,54 @@ TEST(VkRendererFsr, NoFsrEnvironmentMakesItUnavailable) {
     EXPECT_FALSE(r.fsrUpscale());
     EXPECT_EQ(r.targets_.renderExtent.width, uint32_t(kTestViewport.width));
     EXPECT_EQ(r.fsrStatus(), "!FSR inactive: disabled by QZ_VK_NO_FSR");
+}
+
+}  // namespace
+}  // namespace qz::render::vk::test
+
+namespace qz::render::vk::test {
+namespace {
+
+double imagePsnr(Image const& a, Image const& b) {
+    double sum = 0.0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
+        double const d = (double(a.rgb[i]) - double(b.rgb[i])) / 255.0;
+        sum += d * d;
+    }
+    return 10.0 * std::log10(1.0 / std::max(sum / double(a.rgb.size()), 1e-12));
+}
+
+TEST(VkRendererFsr, UpscaledFrameConvergesOnTheNativeFrame) {
+    QZ_FSR_OR_SKIP(r);
+    uploadSmallScene(r);
+    Camera camera = testCamera();
+    camera.yaw = 0.05f;  // the quads' edges across pixels at an angle
+    camera.pitch = 0.03f;
+    auto shot = [&](FrameOptions const& o) {
+        r.drawFrame(camera, kTestViewport, o);
+        Image const image = r.screenshot(kTestViewport);
+        r.present();
+        return image;
+    };
+    FrameOptions native;
+    for (int i = 0; i < 2; ++i) shot(native);
+    Image const reference = shot(native);
+
+    FrameOptions o = fsrOptions(3, false);
+    o.sharpness = 0.0f;
+    Image const first = shot(o);  // the first frame after the rebuild resets the history
+    Image last;
+    for (int i = 0; i < 8; ++i) last = shot(o);
+    double const firstDb = imagePsnr(first, reference);
+    double const lastDb = imagePsnr(last, reference);
+    std::printf("FSR performance against native: first frame %.2f dB, after 8 frames %.2f dB\n", firstDb, lastDb);
+    if (char const* dir = std::getenv("QZ_FSR_TEST_DUMP")) {
+        writePpm(std::string(dir) + "/native.ppm", reference);
+        writePpm(std::string(dir) + "/first.ppm", first);
+        writePpm(std::string(dir) + "/last.ppm", last);
+    }
+    EXPECT_GT(firstDb, 20.0);
+    EXPECT_GT(lastDb, firstDb);
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ struct FrameContext {
     bool fsr = false;
     /// This frame's FSR jitter in render pixels (x right, y up); zero without FSR.
     glm::vec2 jitterPixels{0.0f};
+    /// Splash vertices drawn this frame (the splash pass); the FSR mask
+    /// pass draws them into the reactive mask.
+    uint32_t splashVertexCount = 0;
 };
 
 }  // namespace qz::render::vk

@@ -1,8 +1,8 @@
 #version 460
 // The provider's temporal upscaler, accumulation step: one invocation per
 // output pixel. The current frame is reconstructed from the jittered
-// render-size colour with a Gaussian filter over the 3 x 3 render pixels
-// nearest to the output pixel; the history (last frame's result) is fetched
+// render-size colour with a tent filter over the 2 x 2 render pixels whose
+// samples surround the output pixel; the history (last frame's result) is fetched
 // where the motion vector says the pixel was, clamped to the colour range
 // of the same render pixels, and blended with the reconstruction by how
 // many samples it holds (alpha) against how close this frame's samples lie.
@@ -44,7 +44,8 @@ void main() {
     // down, the jitter's y up).
     const vec2 rp = uv * vec2(pc.renderSize);
     const vec2 shift = vec2(-pc.jitter.x, pc.jitter.y);
-    const ivec2 base = ivec2(floor(rp - shift));
+    // The four render pixels whose samples surround the output pixel.
+    const ivec2 base = ivec2(floor(rp - shift - 0.5));
     const float scale = float(pc.displaySize.x) / float(pc.renderSize.x);
 
     vec3 sum = vec3(0.0);
@@ -52,24 +53,22 @@ void main() {
     float nearest = 0.0;
     vec3 lo = vec3(1e9);
     vec3 hi = vec3(-1e9);
-    vec3 m1 = vec3(0.0);
-    vec3 m2 = vec3(0.0);
-    for (int y = -1; y <= 1; ++y) {
-        for (int x = -1; x <= 1; ++x) {
+    for (int y = 0; y <= 1; ++y) {
+        for (int x = 0; x <= 1; ++x) {
             const ivec2 q = clamp(base + ivec2(x, y), ivec2(0), pc.renderSize - 1);
             const vec3 c = texelFetch(uColor, q, 0).rgb;
-            const vec2 d = vec2(q) + 0.5 + shift - rp;
-            const float w = exp(-2.0 * dot(d, d));
+            const vec2 d = vec2(base + ivec2(x, y)) + 0.5 + shift - rp;
+            // A tent over the sample spacing (render pixels).
+            const vec2 t = max(vec2(0.0), 1.0 - abs(d));
+            const float w = t.x * t.y + 1e-4;
             sum += c * w;
             weights += w;
             // The sample's weight for the history: its distance in output pixels.
             const vec2 od = d * scale;
-            nearest = max(nearest, exp(-1.5 * dot(od, od)));
+            nearest = max(nearest, max(0.0, 1.0 - 0.5 * dot(od, od)));
             const vec3 y3 = toYCoCg(c);
             lo = min(lo, y3);
             hi = max(hi, y3);
-            m1 += y3;
-            m2 += y3 * y3;
         }
     }
     const vec3 current = sum / max(weights, 1e-6);
@@ -83,12 +82,8 @@ void main() {
     vec3 history = current;
     if (pc.reset == 0 && all(greaterThanEqual(prevUv, vec2(0.0))) && all(lessThanEqual(prevUv, vec2(1.0)))) {
         const vec4 h = textureLod(uHistory, prevUv, 0.0);
-        // The colour box of the neighbourhood, tightened by its spread.
-        const vec3 mean = m1 / 9.0;
-        const vec3 sigma = sqrt(max(m2 / 9.0 - mean * mean, vec3(0.0)));
-        const vec3 boxLo = max(lo, mean - 1.5 * sigma);
-        const vec3 boxHi = min(hi, mean + 1.5 * sigma);
-        history = fromYCoCg(clamp(toYCoCg(h.rgb), boxLo, boxHi));
+        // The colour box of the neighbourhood.
+        history = fromYCoCg(clamp(toYCoCg(h.rgb), lo, hi));
         historyWeight = h.a;
         if (length(motion * vec2(pc.displaySize)) > 0.5) historyWeight = min(historyWeight, pc.maxWeight * 0.5);
     }

@@ -5,6 +5,7 @@
 // frame rendered at half size with the provider's jitter, upscaled, against
 // the same scene drawn natively at display size (PSNR, dB).
 #include "render/vk/VkTestDevice.h"
+#include "render/vk/resources/TestOneShot.h"
 #include "render/vk/device/Barriers.h"
 #include "render/vk/device/GpuMemory.h"
 #include "render/vk/frame/FsrGlue.h"
@@ -245,21 +246,7 @@ protected:
         std::string why;
         dev_ = test::vkTestDevice(why);
         if (!dev_) GTEST_SKIP() << "no Vulkan device: " << why;
-        VkCommandPoolCreateInfo pci{};
-        pci.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
-        pci.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-        pci.queueFamilyIndex = dev_->queueFamily;
-        ASSERT_EQ(vkCreateCommandPool(dev_->device, &pci, nullptr, &pool_), VK_SUCCESS);
-        ctx_.device = dev_->device;
-        ctx_.queue = dev_->queue;
-        ctx_.queueMutex = &mutex_;
-        ctx_.uploadPool = pool_;
-        ctx_.memoryProperties = dev_->memory;
-        ctx_.granularity = dev_->properties.limits.bufferImageGranularity;
-        mem_.device = dev_->device;
-        mem_.properties = dev_->memory;
-        mem_.granularity = ctx_.granularity;
-        mem_.blockSize = 0;
+        ASSERT_TRUE(shot_.open(*dev_));
         backend_.vkDevice = dev_->device;
         backend_.vkPhysicalDevice = dev_->gpu;
         backend_.vkDeviceProcAddr = vkGetDeviceProcAddr;
@@ -271,8 +258,7 @@ protected:
             if (c != nullptr) EXPECT_EQ(api().destroyContext(&c, nullptr), ffx::kOk);
         for (GpuImage& img : images_) destroyImage(dev_->device, img);
         for (VkBuffer b : buffers_) vkDestroyBuffer(dev_->device, b, nullptr);
-        mem_.releaseAll();
-        vkDestroyCommandPool(dev_->device, pool_, nullptr);
+        shot_.close(dev_->device);
     }
 
     ffx::Context& upscaler() {
@@ -398,10 +384,10 @@ protected:
     }
 
     const test::VkTestDevice* dev_ = nullptr;
-    VkCommandPool pool_ = VK_NULL_HANDLE;
-    std::mutex mutex_;
-    OneShotContext ctx_;
-    GpuAllocator mem_{};
+    test::TestOneShot shot_;
+    OneShotContext& ctx_ = shot_.ctx;
+    GpuAllocator& mem_ = shot_.mem;
+    std::mutex& mutex_ = shot_.mutex;
     ffx::CreateBackendVulkanDesc backend_;
     std::vector<ffx::Context> contexts_ = std::vector<ffx::Context>();
     std::vector<GpuImage> images_;

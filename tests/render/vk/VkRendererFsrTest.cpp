@@ -328,5 +328,48 @@ TEST(VkRendererFsr, UpscaledFrameConvergesOnTheNativeFrame) {
     EXPECT_GT(lastDb, firstDb);
 }
 
+TEST(VkRendererFsr, GeneratedFrameShowsTheMiddleOfAPan) {
+    QZ_FSR_OR_SKIP(r);
+    uploadSmallScene(r);
+    // The camera turns 0.02 radians a frame; the generated image of the
+    // last frame stands for the camera halfway between the last two.
+    auto at = [](float yaw) {
+        Camera c = testCamera();
+        c.yaw = yaw;
+        return c;
+    };
+    FrameOptions o = fsrOptions(0, true);  // native ratio: frame generation alone changes the image
+    o.sharpness = 0.0f;
+    constexpr float kStep = 0.02f;
+    constexpr int kFrames = 6;
+    Image previous, generated, current;
+    for (int i = 0; i < kFrames; ++i) {
+        r.drawFrame(at(kStep * float(i)), kTestViewport, o);
+        ASSERT_TRUE(r.frameSubmitted_);
+        if (i == kFrames - 2) previous = r.screenshot(kTestViewport);
+        if (i == kFrames - 1) {
+            ASSERT_NE(r.generatedImage_, -1);
+            generated = r.readSwapImage(uint32_t(r.generatedImage_));
+            current = r.screenshot(kTestViewport);
+        }
+        r.present();
+    }
+    FrameOptions native;
+    native.sharpness = 0.0f;
+    Image middle;
+    for (int i = 0; i < 3; ++i) {
+        r.drawFrame(at(kStep * (float(kFrames) - 1.5f)), kTestViewport, native);
+        middle = r.screenshot(kTestViewport);
+        r.present();
+    }
+    double const genDb = imagePsnr(generated, middle);
+    double const prevDb = imagePsnr(previous, middle);
+    double const curDb = imagePsnr(current, middle);
+    std::printf("generated frame against the native middle frame: generated %.2f dB, previous %.2f dB, current %.2f dB\n",
+                genDb, prevDb, curDb);
+    EXPECT_GT(genDb, prevDb);
+    EXPECT_GT(genDb, curDb);
+}
+
 }  // namespace
 }  // namespace qz::render::vk::test

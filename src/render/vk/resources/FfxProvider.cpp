@@ -34,6 +34,9 @@ constexpr uint64_t kUpscalerId = 0x71A0'0001;
 constexpr uint64_t kFrameGenerationId = 0x71A0'0002;
 /// Descriptor sets per pipeline: well above the two frames in flight.
 constexpr uint32_t kRing = 8;
+/// Side of the modules' square workgroups (32 x 32 invocations: CPU drivers
+/// such as lavapipe pay per workgroup, and every desktop GPU takes 1024).
+constexpr uint32_t kGroupSide = 32;
 /// The accumulated sample weight of the history is capped here.
 constexpr float kMaxHistoryWeight = 12.0f;
 /// Resource bits of the requirements query.
@@ -259,6 +262,12 @@ ReturnCode createContextImpl(Context* context, Header* desc, AllocationCallbacks
     auto const* backend = findDesc<CreateBackendVulkanDesc>(desc, kCreateBackendVulkan);
     if (backend == nullptr || backend->vkDevice == VK_NULL_HANDLE || backend->vkPhysicalDevice == VK_NULL_HANDLE)
         return kParameter;
+    // The modules' workgroups must fit the device.
+    VkPhysicalDeviceProperties props{};
+    vkGetPhysicalDeviceProperties(backend->vkPhysicalDevice, &props);
+    if (props.limits.maxComputeWorkGroupInvocations < kGroupSide * kGroupSide ||
+        props.limits.maxComputeWorkGroupSize[0] < kGroupSide || props.limits.maxComputeWorkGroupSize[1] < kGroupSide)
+        return kNoProvider;
     auto* c = new (std::nothrow) ProviderContext;
     if (c == nullptr) return kOutOfMemory;
     c->device = backend->vkDevice;
@@ -405,7 +414,7 @@ void computeBarrier(ProviderContext& c, VkCommandBuffer cmd) {
 }
 
 uint32_t groups(uint32_t pixels) {
-    return (pixels + 7) / 8;
+    return (pixels + kGroupSide - 1) / kGroupSide;
 }
 
 bool fits(Dimensions2D size, Dimensions2D limit) {

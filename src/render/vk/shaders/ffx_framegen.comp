@@ -8,7 +8,7 @@
 // the point it leads to) the two images are blended in place. Every
 // invocation also keeps the current image for the next frame.
 
-layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+layout(local_size_x = 32, local_size_y = 32, local_size_z = 1) in;
 
 layout(set = 0, binding = 0) uniform sampler2D uCurrent;   // display size
 layout(set = 0, binding = 1) uniform sampler2D uPrevious;  // display size

@@ -4,7 +4,7 @@
 // the difference to the four neighbours' mean, scaled by the sharpness and
 // limited to the neighbours' range so that edges do not ring.
 
-layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+layout(local_size_x = 32, local_size_y = 32, local_size_z = 1) in;
 
 layout(set = 0, binding = 0) uniform sampler2D uHistory;  // display size
 layout(set = 0, binding = 1, rgba8) uniform writeonly image2D uOutput;

@@ -8,7 +8,7 @@
 // many samples it holds (alpha) against how close this frame's samples lie.
 // The reactive mask takes weight away from the history; a reset discards it.
 
-layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+layout(local_size_x = 32, local_size_y = 32, local_size_z = 1) in;
 
 layout(set = 0, binding = 0) uniform sampler2D uColor;    // render size
 layout(set = 0, binding = 1) uniform sampler2D uMotion;   // render size, texture units after scaling

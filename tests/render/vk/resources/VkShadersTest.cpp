@@ -227,9 +227,11 @@ TEST(VkShaders, InterfacesMatchThePipelineLayouts) {
 TEST(VkShaders, ComputeLocalSizes) {
     EXPECT_EQ(describe("shaders/ocean.comp").localSize, (std::vector<uint32_t>{64, 1, 1}));
     for (const char* role : {"vk/shaders/indirect_trace.comp", "vk/shaders/indirect_trace_ms.comp",
-                             "vk/shaders/indirect_denoise.comp", "vk/shaders/ffx_upscale.comp",
-                             "vk/shaders/ffx_sharpen.comp", "vk/shaders/ffx_framegen.comp"})
+                             "vk/shaders/indirect_denoise.comp"})
         EXPECT_EQ(describe(role).localSize, (std::vector<uint32_t>{8, 8, 1})) << role;
+    for (const char* role :
+         {"vk/shaders/ffx_upscale.comp", "vk/shaders/ffx_sharpen.comp", "vk/shaders/ffx_framegen.comp"})
+        EXPECT_EQ(describe(role).localSize, (std::vector<uint32_t>{32, 32, 1})) << role;
 }
 
 TEST(VkShaders, UniformBlocksHaveTheHostLayout) {

@@ -6,6 +6,14 @@
 // ratio is Vulkan / OpenGL frame time (the rendering goal: within 1.5x).
 // Both run under an X server (Xvfb started on demand), OpenGL through GLX
 // with the Mesa version overrides the tests use.
+//
+// BM_VulkanFsrFrame is the same Vulkan frame with the FSR upscaler in
+// "performance" quality (the scene drawn at 640x360 and upscaled by the
+// project's provider), its baseline the frame drawn natively; the ratio is
+// FSR / native frame time (the goal: 0.5 or less, the point of upscaling
+// being a cheaper frame). Both print the renderer's GPU intervals at
+// shutdown (QZ_VK_PRESENT_STATS); the "FSR/end" interval is the dispatches'
+// share of the FSR frame.
 #include "render/DisplayStart.h"
 #include "render/factory/RendererFactory.h"
 #include "sdl/SdlSession.h"
@@ -23,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,13 +52,20 @@ bool benchOptions(const char* renderer, viewer::ViewerOptions& options) {
     return viewer::parseViewerCommandLine(argv.argc(), argv.argv(), options);
 }
 
-void BM_ViewerFrame(benchmark::State& state, const char* rendererName) {
+/// Draws the frame on `rendererName`; `adjust` changes the frame options
+/// (empty: the viewer's own). With `needFsr` the run is skipped where FSR
+/// cannot run.
+void BM_ViewerFrame(benchmark::State& state, const char* rendererName,
+                    std::function<void(render::FrameOptions&)> const& adjust = {}, bool needFsr = false) {
     std::string why;
     if (!testkit::ensureXDisplay(why)) {
         state.SkipWithError(why.c_str());
         return;
     }
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The FSR runs print the GPU intervals at shutdown: "FSR/end" is the
+    // upscale and frame-generation dispatches' share of the frame.
+    if (needFsr) setenv("QZ_VK_PRESENT_STATS", "1", 1);
     setenv("MESA_GL_VERSION_OVERRIDE", "4.6", 0);
     setenv("MESA_GLSL_VERSION_OVERRIDE", "460", 0);
 
@@ -76,6 +92,10 @@ void BM_ViewerFrame(benchmark::State& state, const char* rendererName) {
     }
     render::Renderer* renderer = display.renderer.get();
     app::sdl::SdlWindow* window = display.window.get();
+    if (needFsr && !renderer->fsrAvailable()) {
+        state.SkipWithError(("FSR unavailable: " + renderer->fsrStatus()).c_str());
+        return;
+    }
     renderer->uploadScene(scene);
     const viewer::FlyCamera fly = viewer::frameCamera(scene, description, options.fov);
 
@@ -84,14 +104,15 @@ void BM_ViewerFrame(benchmark::State& state, const char* rendererName) {
     const viewer::ViewerToggles toggles;
     int frame = 0;
     auto draw = [&] {
-        const render::FrameOptions frameOptions = viewer::viewerFrameOptions(options.resolved, toggles, 0, frame++);
+        render::FrameOptions frameOptions = viewer::viewerFrameOptions(options.resolved, toggles, 0, frame++);
+        if (adjust) adjust(frameOptions);
         renderer->drawFrame(fly.camera, viewport, frameOptions);
         renderer->present();
     };
     for (int i = 0; i < kWarmUp; ++i) draw();
     for (auto _ : state) draw();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetLabel(renderer->describe());
+    state.SetLabel(needFsr ? renderer->fsrStatus() : renderer->describe());
     renderer->shutdown();
 }
 
@@ -100,5 +121,21 @@ BENCHMARK(BM_ViewerUnitFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 
 void BM_ViewerUnitFrame_baseline(benchmark::State& state) { BM_ViewerFrame(state, "opengl"); }
 BENCHMARK(BM_ViewerUnitFrame_baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+/// The FSR frame options: upscaler FSR at `quality` (3 performance).
+void fsrAt(render::FrameOptions& o, int32_t quality, bool on) {
+    o.upscaler = on ? 1 : 0;
+    o.fsrQuality = quality;
+}
+
+void BM_VulkanFsrFrame(benchmark::State& state) {
+    BM_ViewerFrame(state, "vulkan", [](render::FrameOptions& o) { fsrAt(o, 3, true); }, true);
+}
+BENCHMARK(BM_VulkanFsrFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_VulkanFsrFrame_baseline(benchmark::State& state) {
+    BM_ViewerFrame(state, "vulkan", [](render::FrameOptions& o) { fsrAt(o, 3, false); }, true);
+}
+BENCHMARK(BM_VulkanFsrFrame_baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace

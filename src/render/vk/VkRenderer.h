@@ -26,6 +26,7 @@
 #include "render/vk/frame/Swapchain.h"
 #include "render/vk/frame/VkFrameContext.h"
 #include "render/vk/resources/Accel.h"
+#include "render/vk/resources/FfxApi.h"
 #include "render/vk/resources/Layouts.h"
 #include "render/vk/resources/Pipelines.h"
 #include "render/vk/resources/RtGroup.h"
@@ -232,23 +233,91 @@ public:
     int64_t lastRealPresentNs_ = 0;
 
     // =====================================================================
-    // FSR 3 and Anti-Lag (VkRendererStatus.cpp). This build carries no
-    // FidelityFX SDK: the contexts are never made and FSR reports why.
+    // FSR 3 and Anti-Lag (VkRendererFsr.cpp, VkRendererStatus.cpp). FSR runs
+    // through the FidelityFX API (resources/FfxApi.h), answered by the
+    // project's own provider unless a test installed another.
     // =====================================================================
     int32_t fsrQuality_ = 1;
-    bool fsrWanted_ = false;
-    bool fsrFrameGenWanted_ = false;
-    std::string fsrInactive_;      ///< reason of the last FSR failure; empty = none
+    bool fsrWanted_ = false;       ///< the options ask for the FSR upscaler
+    bool fsrFrameGenWanted_ = false; ///< ... and for frame generation
+    std::string fsrInactive_;      ///< why FSR stopped although wanted; empty = none
     mutable std::string fsrText_;  ///< the last fsrStatus line, kept for its storage
     mutable std::string describeText_; ///< the last describe line, kept for its storage
     std::atomic<bool> fsrHistoryValid_{false};
     bool antiLagWanted_ = false;
     uint64_t antiLagFrame_ = 0;
-    /// The FSR upscaler / frame-generation contexts exist. Always false in
-    /// this build.
-    bool fsrUpscale() const { return false; }
-    bool fsrFrameGen() const { return false; }
+    /// The upscaler context exists (FSR upscales this swapchain).
+    bool fsrUpscale() const { return fsrContexts_[0] != nullptr; }
+    /// The frame-generation context exists.
+    bool fsrFrameGen() const { return fsrContexts_[1] != nullptr; }
     // --- further FSR members ---
+    /// The FidelityFX calls; the project's provider. Tests may point it at a
+    /// provider of their own before the swapchain is built.
+    ffx::Api const* fsrApi_ = &ffx::providerApi();
+    /// The FidelityFX contexts: the upscaler, then frame generation; null
+    /// when absent. Made with the swapchain while FSR is active.
+    std::array<ffx::Context, 2> fsrContexts_{};
+    /// Render width and height, display width and height of the contexts.
+    std::array<uint32_t, 4> fsrSizes_{};
+    /// The upscaler reads a reactive mask (the mask pass draws one).
+    bool fsrReactive_ = true;
+    /// Frame identifier of frame generation: +1 per frame-generation configure.
+    uint64_t fsrFrameId_ = 0;
+    /// The camera of the last frame FSR upscaled: position, forward vector
+    /// and unjittered view-projection (the history reset test, the mask
+    /// pass's previous matrices).
+    glm::vec3 fsrCameraPosition_{0.0f};
+    glm::vec3 fsrCameraForward_{0.0f, 0.0f, -1.0f};
+    glm::mat4 fsrPreviousViewProj_{1.0f};
+    /// FSR is active: wanted, and neither unavailable nor switched off.
+    bool fsrActive() const { return fsrWanted_ && dev_.fsrUnavailable.empty() && fsrInactive_.empty(); }
+    /// Destroys the contexts that exist (upscaler first); the device must be idle.
+    void destroyFsrContexts();
+    /// Part of recreateSwapchain while FSR is active: the depth set of the
+    /// mask pass and the contexts. A failure records the off reason, prints
+    /// "qz: FSR off: %s\n" and marks the swapchain out of date.
+    void createFsrContexts();
+    /// The camera handed to the FSR dispatches.
+    struct FsrCamera {
+        float zNear = 0.1f;
+        float zFar = 1000.0f;
+        float fovY = 1.0f;          ///< radians
+        glm::vec3 position{0.0f};
+        glm::vec3 up{0.0f, 1.0f, 0.0f};
+        glm::vec3 right{1.0f, 0.0f, 0.0f};
+        glm::vec3 forward{0.0f, 0.0f, -1.0f};
+    };
+    /// Records the upscale (and frame generation) of this frame and the
+    /// copies into the swapchain image(s) with the overlay, which leave them
+    /// in VK_IMAGE_LAYOUT_PRESENT_SRC_KHR. False after a FidelityFX failure,
+    /// with fsrInactive_ set.
+    bool dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool reset,
+                     std::function<void(VkImageView)> const& drawOverlay, glm::vec2 jitter, float frameTimeMs,
+                     float sharpness);
+    /// Step 39 with FSR: the reset test, the dispatch and its fall-back.
+    void recordFsrOutput(FrameContext& fc);
+    /// The jitter of this frame in render pixels (the jitter query), and
+    /// the next phase.
+    glm::vec2 nextFsrJitter(VkExtent2D render, VkExtent2D display);
+    /// A second swapchain image was acquired for this frame's generated
+    /// image (its semaphore is waited on by the submission).
+    bool generatedAcquired_ = false;
+    /// Test seam: when set, called instead of the second acquire with the
+    /// semaphore; returns whether an image was acquired (index, result).
+    std::function<bool(VkSemaphore, uint32_t&, VkResult&)> acquireGeneratedHook_;
+    /// The mip-biased scene sampler (null when there is no bias) and its bias:
+    /// log2(render width / display width) - 1 while the upscaler runs.
+    VkSampler biasedSampler_ = VK_NULL_HANDLE;
+    float mipBias_ = 0.0f;
+    /// The sampler new scene-texture and material sets use.
+    VkSampler effectiveSceneSampler() const;
+    /// Part of recreateSwapchain: when the bias changed, makes the biased
+    /// sampler, rewrites the scene texture sets and the material stages that
+    /// used the old sampler, and destroys the old biased sampler. The device
+    /// must be idle.
+    void applyMipBias();
+    /// The provider's version name for a context type; "?" when none.
+    std::string fsrVersionName(uint64_t contextType) const;
     /// Calls the device's vkAntiLagUpdateAMD: mode on with a marker of
     /// `presentStage` (else the input stage) for antiLagFrame_, or mode off
     /// without presentation info. Does nothing without Anti-Lag.
@@ -600,7 +669,11 @@ public:
     // =====================================================================
     // Mip chains, post pass, overlay, FSR masks (VkRendererPost.cpp)
     // =====================================================================
+    /// The FSR mask pass: motion vectors and reactive mask at render size.
     void recordFsrMasks(FrameContext& fc);
+    /// Its mesh draws: object motion of meshes moved this frame (with
+    /// previous vertices) and, with `reactive`, the reactive surfaces.
+    void recordMaskMeshes(FrameContext& fc, bool reactive);
     /// Mip chains, the post pass into the swapchain image and (without
     /// FSR) the overlay.
     void recordPostPass(FrameContext& fc);

@@ -157,6 +157,10 @@ void VkRenderer::recreateSwapchain(Viewport viewport) {
     in.config.sceneFormat = sceneFormat_;
     in.config.depthFormat = dev_.depthFormat;
     in.config.rtActive = rtActive_;
+    in.config.fsrActive = fsrActive();
+    in.config.frameGeneration = fsrFrameGenWanted_;
+    in.config.fsrQuality = fsrQuality_;
+    in.fsrOffReason = &fsrInactive_;
     in.oneShot = oneShot();
     if (presentThread_.joinable()) in.waitPresentIdle = [this] { waitPresentIdle(); };
     in.refreshFrameSets = [this](SwapchainTargets const&) {
@@ -170,10 +174,14 @@ void VkRenderer::recreateSwapchain(Viewport viewport) {
     in.fontSampler = statics_.fontSampler;
     in.clearIndirectTargets = [this](VkCommandBuffer cmd, SwapchainTargets const& t) { clearIndirectTargets(cmd, t); };
     in.indirectStamp = &indirectStamp_;
-    // Without FidelityFX there are no FSR targets or contexts to rebuild and
-    // no mip-biased scene sampler (its bias is 0 without the upscaler).
+    // The contexts go before the images they were handed.
+    waitDeviceIdle();
+    destroyFsrContexts();
     vk::recreateSwapchain(dev_, dev_.surface, swapchainMemory_, vsync_, in, viewport, swapchain_, targets_);
     swapchainDirty_ = false;
+    fsrHistoryValid_.store(false, std::memory_order_release);
+    if (fsrActive() && targets_.fsrOutput.image != VK_NULL_HANDLE) createFsrContexts();
+    applyMipBias();
 }
 
 void VkRenderer::releaseSceneResources() {
@@ -227,6 +235,9 @@ void VkRenderer::destroyDeviceObjects() {
     destroyFrames(device, dev_.frames);
     destroyStaticResources(device, statics_);
     destroyFormatPipelines(device, pipelines_);
+    vkDestroySampler(device, biasedSampler_, nullptr);
+    biasedSampler_ = VK_NULL_HANDLE;
+    mipBias_ = 0.0f;
     for (GpuAllocator& pool : perFramePools_) pool.releaseAll();
     destroyLayouts(device, layouts_);  // the pipeline cache last
     destroyDevice(dev_, memory_);
@@ -240,6 +251,7 @@ void VkRenderer::shutdown() {
             vkDeviceWaitIdle(dev_.device);
         }
         stopPresentThread();
+        guarded("FSR contexts", [&] { destroyFsrContexts(); });
         if (presentStats_ && presentTimes_.size() >= 3) {
             RunReportInputs in{presentTimes_, presentCount_, generatedCount_, fenceWaitNs_.load(),
                                acquireNs_.load(), presentCallNs_.load(), gpuFrameTimes_};

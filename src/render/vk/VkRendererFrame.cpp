@@ -241,9 +241,23 @@ bool VkRenderer::acquireFrameImage(Viewport viewport, Frame& f) {
         recreateSwapchain(viewport);
         feedbackWritten_ = false;
     }
-    // The second acquire is for the frame-generation image; no such context
-    // exists in this build.
+    // The second image, for the generated frame; its failure never fails
+    // the frame (only the real image is then shown).
     generatedImage_ = -1;
+    generatedAcquired_ = false;
+    if (fsrFrameGen()) {
+        uint32_t index = 0;
+        VkResult result = VK_SUCCESS;
+        bool const acquired = acquireGeneratedHook_ ? acquireGeneratedHook_(f.acquiredGenerated, index, result)
+                                                    : acquireImage(f.acquiredGenerated, index, result);
+        if (acquired) {
+            if (result == VK_SUBOPTIMAL_KHR) swapchainDirty_ = true;
+            generatedImage_ = static_cast<int32_t>(index);
+            generatedAcquired_ = true;
+        } else if (result == VK_ERROR_OUT_OF_DATE_KHR) {
+            swapchainDirty_ = true;
+        }
+    }
     return true;
 }
 
@@ -304,8 +318,12 @@ void VkRenderer::setupFrameCamera(FrameContext& fc, Camera const& camera) {
     fc.frameTimeMs = frameTimeMs(lastDrawTime_, now);
     lastDrawTime_ = now;
 
-    // Without an FSR upscaler context the jitter is zero.
-    fc.jitter = glm::vec2(0.0f);
+    // The FSR jitter (render pixels, y up) shifts the projection by
+    // 2 x jitter / render size in NDC; without the upscaler it is zero.
+    fc.fsr = fsrUpscale();
+    fc.jitterPixels = fc.fsr ? nextFsrJitter(fc.renderExtent, fc.displayExtent) : glm::vec2(0.0f);
+    fc.jitter = fc.fsr ? 2.0f * fc.jitterPixels / glm::vec2(fc.renderExtent.width, fc.renderExtent.height)
+                       : glm::vec2(0.0f);
     fc.camera = camera;
     fc.camera.jitter = fc.jitter;
     fc.unjittered = camera;
@@ -568,14 +586,15 @@ void VkRenderer::recordPasses(FrameContext& fc) {
     writeTimestamp(fc, 7);
     recordFxPasses(fc);                                  // step 36
     writeTimestamp(fc, 8);
-    // Step 37: the FSR masks need the upscaler context, which this build never has.
+    if (fc.fsr) recordFsrMasks(fc);                      // step 37
     writeTimestamp(fc, 9);
     recordPostPass(fc);                                  // step 38
     feedbackWritten_ = fc.keepFeedback;
     writeTimestamp(fc, 10);
 
-    // Step 39 without FSR: the swapchain image goes to the present layout
-    // (unless the post pass already moved it there).
+    // Step 39: the FSR dispatch, or the swapchain image goes to the present
+    // layout (unless the post pass already moved it there).
+    if (fc.fsr) recordFsrOutput(fc);
     if (!fc.presentTransitionDone) {
         imageBarrier(fc.cmd, imageBarrierInfo(fc.swapImage, VK_IMAGE_ASPECT_COLOR_BIT,
                                               VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
@@ -595,23 +614,35 @@ void VkRenderer::submitFrame(FrameContext& fc) {
 
     cbi.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO;
     cbi.commandBuffer = cmd;
-    VkSemaphoreSubmitInfo wait{};
-    wait.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO;
-    wait.semaphore = f.acquired;
-    wait.stageMask = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
-    VkSemaphoreSubmitInfo signal{};
-    signal.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO;
-    signal.semaphore = swapchain_.presentSemaphores[imageIndex_];
-    signal.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    // No generated image in this build: one wait and one signal.
+    // The real image's acquire, and the generated image's when one was
+    // acquired (also after an FSR failure, so that its semaphore is
+    // consumed); the generated image is signalled only when it was written.
+    VkPipelineStageFlags2 const waitStage =
+        VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT | (fc.fsr ? VK_PIPELINE_STAGE_2_BLIT_BIT : 0);
+    std::array<VkSemaphoreSubmitInfo, 2> waits{};
+    std::array<VkSemaphoreSubmitInfo, 2> signals{};
+    uint32_t waitCount = 0;
+    uint32_t signalCount = 0;
+    auto add = [](std::array<VkSemaphoreSubmitInfo, 2>& list, uint32_t& n, VkSemaphore s, VkPipelineStageFlags2 st) {
+        VkSemaphoreSubmitInfo& i = list[n++];
+        i.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO;
+        i.semaphore = s;
+        i.stageMask = st;
+    };
+    add(waits, waitCount, f.acquired, waitStage);
+    if (generatedAcquired_) add(waits, waitCount, f.acquiredGenerated, waitStage);
+    add(signals, signalCount, swapchain_.presentSemaphores[imageIndex_], VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT);
+    if (generatedImage_ != -1)
+        add(signals, signalCount, swapchain_.presentSemaphores[uint32_t(generatedImage_)],
+            VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT);
     VkSubmitInfo2 si{};
     si.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2;
-    si.waitSemaphoreInfoCount = 1;
-    si.pWaitSemaphoreInfos = &wait;
+    si.waitSemaphoreInfoCount = waitCount;
+    si.pWaitSemaphoreInfos = waits.data();
     si.commandBufferInfoCount = 1;
     si.pCommandBufferInfos = &cbi;
-    si.signalSemaphoreInfoCount = 1;
-    si.pSignalSemaphoreInfos = &signal;
+    si.signalSemaphoreInfoCount = signalCount;
+    si.pSignalSemaphoreInfos = signals.data();
 
     vkCheck(vkResetFences(dev_.device, 1, &f.fence), "vkResetFences(device_, 1, &f.fence)");
     {

@@ -263,6 +263,7 @@ void VkRenderer::recordSplash(FrameContext& fc) {
     void* const mapped = growFrameBuffer(perFramePoolIndex(FrameBufferKind::Splash, fc.slot), bytes, buffer.buffer,
                                          buffer.mapped, buffer.capacity);
     std::memcpy(mapped, vertices.data(), bytes);
+    fc.splashVertexCount = static_cast<uint32_t>(vertices.size());
 
     VkCommandBuffer const cmd = fc.cmd;
     VkExtent2D const extent = fc.renderExtent;

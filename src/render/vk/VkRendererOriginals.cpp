@@ -173,9 +173,8 @@ struct SetSource {
 /// The image descriptor of one stage choice.
 VkDescriptorImageInfo stageDescriptor(VkRenderer const& r, StageChoice const& c) {
     StaticResources const& st = r.statics_;
-    // The mip-biased scene sampler exists only with FSR upscaling, which
-    // this build lacks, so the scene sampler is the default.
-    VkSampler sampler = st.sceneSampler;
+    // The mip-biased scene sampler while FSR upscales, else the scene sampler.
+    VkSampler sampler = r.effectiveSceneSampler();
     if (c.sampler == StageSampler::Post) sampler = st.postSampler;
     else if (c.sampler == StageSampler::Shadow) sampler = st.shadowSampler;
     VkImageView view = st.whiteImage.view;

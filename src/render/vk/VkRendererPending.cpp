@@ -91,8 +91,24 @@ void VkRenderer::recordVertexUpdates(VkCommandBuffer cmd) {
     recordBarrier(cmd, memoryBarrierInfo(VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_NONE,
                                          VK_PIPELINE_STAGE_2_COPY_BIT,
                                          VK_ACCESS_2_TRANSFER_READ_BIT | VK_ACCESS_2_TRANSFER_WRITE_BIT));
-    // Motion history (the previous vertices) is only kept for FSR, whose
-    // contexts never exist in this build.
+    // Motion history for FSR's mask pass: the vertices before this update,
+    // copied aside before the new ones land.
+    if (fsrUpscale()) {
+        for (uint64_t slot : s.slots) {
+            if (slot >= meshes_.size()) continue;
+            GpuMesh& m = meshes_[slot];
+            VkDeviceSize const bytes = m.vertexCount * kVertexBytes;
+            if (m.previousVertices.buffer == VK_NULL_HANDLE && m.generation)
+                m.previousVertices = createBuffer(m.generation->memory, bytes,
+                                                  VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                                  VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+            if (m.previousVertices.buffer == VK_NULL_HANDLE) continue;
+            VkBufferCopy const region{0, 0, bytes};
+            vkCmdCopyBuffer(cmd, m.vertices.buffer, m.previousVertices.buffer, 1, &region);
+        }
+        recordBarrier(cmd, memoryBarrierInfo(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT,
+                                             VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT));
+    }
     for (uint64_t slot : s.slots) {
         if (slot >= meshes_.size()) continue;
         GpuMesh& m = meshes_[slot];

@@ -80,8 +80,9 @@ void VkRenderer::present() {
     lastPresent_ = now;
     acquireSincePresentNs_ = 0;
 
-    // Only frame generation makes a generated image; this build has none, so
-    // the thread starts only if a later build provides one.
+    // The pacing thread starts with the first frame that carries a
+    // generated image (FSR frame generation) and from then on shows every
+    // frame.
     if (generatedImage_ != -1 && !presentThread_.joinable())
         presentThread_ = std::thread([this] { presentLoop(); });
 

@@ -186,8 +186,8 @@ std::optional<SceneImage> VkRenderer::createSceneImage(scene::Texture const& tex
         ai.pSetLayouts = &layouts_.setLayout;
         VkDescriptorSet set = VK_NULL_HANDLE;
         vkCheck(vkAllocateDescriptorSets(device, &ai, &set), "vkAllocateDescriptorSets(device_, &ai, &set)");
-        // No mip-biased sampler exists without FSR: the plain scene sampler.
-        VkDescriptorImageInfo info{statics_.sceneSampler, img.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        // The mip-biased sampler while FSR upscales, else the scene sampler.
+        VkDescriptorImageInfo info{effectiveSceneSampler(), img.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
         VkWriteDescriptorSet w{};
         w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
         w.dstSet = set;

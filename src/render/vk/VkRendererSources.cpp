@@ -181,8 +181,8 @@ bool VkRenderer::updateVertices(size_t meshIndex, scene::Vertex const* vertices,
     }
     std::memcpy(static_cast<unsigned char*>(s.buffer.mapped) + m.stagingOffset, vertices, bytes);
 
-    // The previous-vertex copy only feeds FSR motion vectors; no FSR context
-    // exists in this build.
+    // The frame's recording keeps the previous vertices for FSR's motion
+    // vectors (recordVertexUpdates).
     m.updatedStamp = stamp;
     if (m.inStaticGroup) {
         m.inStaticGroup = false;

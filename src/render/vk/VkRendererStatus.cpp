@@ -1,8 +1,9 @@
 // What the back end tells the game about itself: the description line, the
-// ray-tracing record, the FSR state (FidelityFX is not in this build, so FSR
-// only ever reports why it is off) and AMD Anti-Lag.
+// ray-tracing record, the FSR state and AMD Anti-Lag.
 #include "render/vk/VkRenderer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -71,11 +72,23 @@ const std::string& VkRenderer::fsrStatus() const {
         else s.assign("FSR off (unavailable: ").append(dev_.fsrUnavailable).append(")");
         return s;
     }
-    // Wanted, but no upscaler context ever exists in this build: say why.
-    s.assign("!FSR inactive: ");
-    if (!fsrInactive_.empty()) s.append(fsrInactive_);
-    else if (dev_.fsrUnavailable.empty()) s.append(kFsrNoSdk);
-    else s.append(dev_.fsrUnavailable);
+    if (!fsrUpscale()) {
+        // Wanted, but no upscaler context: say why (the leading "!" draws
+        // the line highlighted).
+        s.assign("!FSR inactive: ").append(fsrInactive_.empty() ? dev_.fsrUnavailable : fsrInactive_);
+        return s;
+    }
+    static constexpr std::array<char const*, 5> kQuality{"native AA", "quality", "balanced", "performance",
+                                                         "ultra performance"};
+    std::string const upscaler = fsrVersionName(ffx::kCreateContextUpscale);
+    std::string frameGen = "off";
+    if (fsrFrameGen()) frameGen = "on, FG " + fsrVersionName(ffx::kCreateContextFrameGeneration);
+    char line[256];
+    std::snprintf(line, sizeof line, "FSR %s %s %ux%u -> %ux%u | frame generation %s (%llu generated)",
+                  upscaler.c_str(), kQuality[static_cast<size_t>(std::clamp(fsrQuality_, 0, 4))], fsrSizes_[0],
+                  fsrSizes_[1], fsrSizes_[2], fsrSizes_[3], frameGen.c_str(),
+                  static_cast<unsigned long long>(generatedCount_));
+    s.assign(line);
     return s;
 }
 

@@ -252,46 +252,56 @@ TEST(VkRendererFxPasses, FramesWithEffectsFillTheirSlotsBuffers) {
 // screen filter with feedback and debug text. The frames complete and each
 // slot keeps its buffers; with QZ_VK_VALIDATION set the layer checks the
 // layouts, the attachments and the resumed renderings.
+/// What the every-effect frames draw; the options point into it.
+struct EveryEffect {
+    std::vector<SplashDroplet> drops = droplets(40);
+    std::vector<ParticleVertex> particles = std::vector<ParticleVertex>(12);
+    std::vector<ParticleBatch> batches = std::vector<ParticleBatch>(2);
+    std::vector<LineSegment> lines{{{5, -1, -1}, {5, 1, 1}, 0xFFFFFFFFu}};
+    std::vector<WaterVolume> volumes = std::vector<WaterVolume>(1);
+    ScreenFilter trail;
+    std::vector<std::string> text{"effects"};
+    FrameOptions options;
+
+    explicit EveryEffect(VkRenderer const& r) {
+        for (size_t i = 0; i < particles.size(); ++i) particles[i].position = {4.0f, float(i % 2), float(i % 3)};
+        batches[0].vertexCount = 6;
+        batches[0].distortion = 0.2f;
+        batches[1].firstVertex = 6;
+        batches[1].vertexCount = 6;
+        batches[1].blend = 1;
+        batches[1].softScale = 0.5f;
+        volumes[0].min = {-10.0f, -10.0f, -10.0f};
+        volumes[0].max = {10.0f, 10.0f, -0.5f};
+        trail.amountC = 0.4f;
+        trail.feedbackAmount = 0.3f;
+        options.msaa = 4;
+        options.water = 1;
+        options.waterVolumes = volumes;
+        options.splashDroplets = drops;
+        options.particleVertices = particles;
+        options.particleBatches = batches;
+        options.lineSegments = lines;
+        options.screenFilter = &trail;
+        options.overlayLines = text;
+        if (r.dev_.rtAvailable()) {
+            options.rtMode = 2;
+            options.rtReflections = true;
+            options.rtAo = true;
+            options.rtGi = true;
+            options.raysPerPixel = 4;
+        }
+    }
+    EveryEffect(EveryEffect const&) = delete;
+};
+
 TEST(VkRendererFxPasses, FramesWithEveryEffectUnderMultisampling) {
     QZ_VK_RENDERER_OR_SKIP(r);
     uploadSmallScene(r);
     ASSERT_FALSE(r.meshes_.empty());
     r.meshes_[0].waterSurface = true;
-    std::vector<SplashDroplet> const drops = droplets(40);
-    std::vector<ParticleVertex> particles(12);
-    for (size_t i = 0; i < particles.size(); ++i) particles[i].position = {4.0f, float(i % 2), float(i % 3)};
-    std::vector<ParticleBatch> batches(2);
-    batches[0].vertexCount = 6;
-    batches[0].distortion = 0.2f;
-    batches[1].firstVertex = 6;
-    batches[1].vertexCount = 6;
-    batches[1].blend = 1;
-    batches[1].softScale = 0.5f;
-    std::vector<LineSegment> const lines{{{5, -1, -1}, {5, 1, 1}, 0xFFFFFFFFu}};
-    std::vector<WaterVolume> volumes(1);
-    volumes[0].min = {-10.0f, -10.0f, -10.0f};
-    volumes[0].max = {10.0f, 10.0f, -0.5f};
-    ScreenFilter trail;
-    trail.amountC = 0.4f;
-    trail.feedbackAmount = 0.3f;
-    std::vector<std::string> const text{"effects"};
-    FrameOptions options;
-    options.msaa = 4;
-    options.water = 1;
-    options.waterVolumes = volumes;
-    options.splashDroplets = drops;
-    options.particleVertices = particles;
-    options.particleBatches = batches;
-    options.lineSegments = lines;
-    options.screenFilter = &trail;
-    options.overlayLines = text;
-    if (r.dev_.rtAvailable()) {
-        options.rtMode = 2;
-        options.rtReflections = true;
-        options.rtAo = true;
-        options.rtGi = true;
-        options.raysPerPixel = 4;
-    }
+    EveryEffect const effects(r);
+    FrameOptions const& options = effects.options;
     for (uint32_t frame = 0; frame < 4; ++frame) {
         uint32_t const slot = r.frameIndex_;
         drawAndPresent(r, kTestViewport, options);
@@ -310,6 +320,39 @@ TEST(VkRendererFxPasses, FramesWithEveryEffectUnderMultisampling) {
     }
     r.waitDeviceIdle();
     EXPECT_NE(r.targets_.msaaColor.image, VkImage(VK_NULL_HANDLE)) << "the frames were not multisampled";
+}
+
+// The same frames through FSR with frame generation, with rain and a mesh
+// whose vertices move every frame: the mask pass draws camera and object
+// motion, the reactive surfaces, rain, particles and splash; the frames
+// complete with a generated image each (validation checks the layouts when
+// QZ_VK_VALIDATION is set).
+TEST(VkRendererFxPasses, FramesWithEveryEffectThroughFsr) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    if (!r.fsrAvailable()) GTEST_SKIP() << "FSR unavailable: " << r.dev_.fsrUnavailable;
+    scene::SceneData const scene = smallScene();
+    r.uploadScene(scene);
+    ASSERT_FALSE(r.meshes_.empty());
+    r.meshes_[0].waterSurface = true;
+    EveryEffect effects(r);
+    FrameOptions& options = effects.options;
+    options.upscaler = 1;
+    options.fsrQuality = 3;
+    options.frameGeneration = true;
+    options.weather = 1;
+    options.weatherAmount = 1.0f;
+    std::vector<scene::Vertex> moved = scene.meshes[1].vertices;
+    for (uint32_t frame = 0; frame < 4; ++frame) {
+        for (scene::Vertex& v : moved) v.position[1] += 0.05f;
+        ASSERT_TRUE(r.updateVertices(1, moved.data(), moved.size()));
+        drawAndPresent(r, kTestViewport, options);
+        ASSERT_TRUE(r.fsrUpscale()) << r.fsrStatus();
+        EXPECT_TRUE(r.fsrInactive_.empty()) << r.fsrInactive_;
+    }
+    r.waitDeviceIdle();
+    EXPECT_EQ(r.msaaSamples_, VK_SAMPLE_COUNT_1_BIT);  // FSR draws single-sampled
+    EXPECT_NE(r.meshes_[1].previousVertices.buffer, VkBuffer(VK_NULL_HANDLE)) << "no motion history kept";
+    EXPECT_EQ(r.generatedFrames(), 4u);
 }
 
 // The translated shaders' shadow map over the small scene, recorded on its

@@ -1,5 +1,5 @@
 // Status reports: the description line, the ray-tracing record, the FSR
-// state without the FidelityFX SDK and AMD Anti-Lag.
+// state lines without contexts and AMD Anti-Lag.
 #include "render/vk/VkRendererTestKit.h"
 #include "render/vk/VkTestWindow.h"
 
@@ -113,7 +113,7 @@ TEST(VkRendererStatus, RayTracingStatusIsACopyOfTheRecord) {
     EXPECT_EQ(r->dev_.rtStatus.blasCount, 7u);
 }
 
-// --- FSR without the SDK ---------------------------------------------------
+// --- FSR without contexts --------------------------------------------------
 
 TEST(VkRendererStatus, FsrStatusLines) {
     struct Case {
@@ -129,7 +129,7 @@ TEST(VkRendererStatus, FsrStatusLines) {
         {true, "no independentBlend", "", "!FSR inactive: no independentBlend"},
         {true, "no independentBlend", "swapchain images cannot be blit targets",
          "!FSR inactive: swapchain images cannot be blit targets"},
-        {true, "", "", "!FSR inactive: FidelityFX SDK not in this build"},
+        {true, "", "FSR upscaler context failed (ffx-api 3)", "!FSR inactive: FSR upscaler context failed (ffx-api 3)"},
     };
     for (Case const& c : cases) {
         auto r = makeBareRenderer();
@@ -140,17 +140,15 @@ TEST(VkRendererStatus, FsrStatusLines) {
     }
 }
 
-TEST(VkRendererStatus, FsrIsNeverAvailableInThisBuild) {
+TEST(VkRendererStatus, FsrAvailabilityFollowsTheDevice) {
     auto bare = makeBareRenderer();
     EXPECT_FALSE(bare->fsrAvailable());  // no device
     EXPECT_EQ(bare->generatedFrames(), 0u);
 
     QZ_VK_RENDERER_OR_SKIP(r);
-    EXPECT_FALSE(r.fsrAvailable());
-    EXPECT_FALSE(r.dev_.fsrUnavailable.empty());
-    EXPECT_EQ(r.fsrStatus(), "FSR off (unavailable: " + r.dev_.fsrUnavailable + ")");
-    r.fsrWanted_ = true;
-    EXPECT_EQ(r.fsrStatus(), "!FSR inactive: " + r.dev_.fsrUnavailable);
+    EXPECT_EQ(r.fsrAvailable(), r.dev_.fsrUnavailable.empty());
+    if (r.dev_.fsrUnavailable.empty()) EXPECT_EQ(r.fsrStatus(), "FSR off");
+    else EXPECT_EQ(r.fsrStatus(), "FSR off (unavailable: " + r.dev_.fsrUnavailable + ")");
     r.generatedCount_ = 5;
     EXPECT_EQ(r.generatedFrames(), 5u);
 }

@@ -181,8 +181,9 @@ VkDeviceSize scratchAlignment(DeviceCapabilities const& caps);
 /// Text given when the device could run FSR 3 but this build has no
 /// FidelityFX SDK.
 inline constexpr char kFsrNoSdk[] = "FidelityFX SDK not in this build";
-/// Whether this build carries the FidelityFX SDK.
-inline constexpr bool kFsrSdkBuilt = false;
+/// Whether this build carries an FSR 3 provider behind the FidelityFX API
+/// (the project's own, resources/FfxApi.h).
+inline constexpr bool kFsrSdkBuilt = true;
 
 /// Why FSR 3 cannot run (empty when it can), tested in this order:
 /// "disabled by QZ_VK_NO_FSR" (when the variable exists, whatever its value);

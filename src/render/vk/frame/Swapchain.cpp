@@ -5,6 +5,7 @@
 #include "render/vk/device/VkDevice.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <mutex>
 #include <stdexcept>
@@ -31,10 +32,21 @@ VkExtent2D chooseSwapchainExtent(VkSurfaceCapabilitiesKHR const& caps, Viewport 
             side(viewport.height, caps.minImageExtent.height, caps.maxImageExtent.height)};
 }
 
-uint32_t swapchainImageCount(VkSurfaceCapabilitiesKHR const& caps) {
-    uint32_t count = caps.minImageCount + 1;
+uint32_t swapchainImageCount(VkSurfaceCapabilitiesKHR const& caps, bool frameGeneration) {
+    uint32_t count = caps.minImageCount + 1 + (frameGeneration ? 1 : 0);
     if (caps.maxImageCount != 0) count = std::min(count, caps.maxImageCount);
     return count;
+}
+
+float fsrQualityRatio(int32_t quality) {
+    constexpr std::array<float, 5> kRatios{1.0f, 1.5f, 1.7f, 2.0f, 3.0f};
+    return kRatios[static_cast<size_t>(std::clamp(quality, 0, 4))];
+}
+
+VkExtent2D fsrRenderExtent(VkExtent2D display, int32_t quality) {
+    float const ratio = fsrQualityRatio(quality);
+    auto side = [ratio](uint32_t v) { return std::max(1u, static_cast<uint32_t>(static_cast<float>(v) / ratio)); };
+    return {side(display.width), side(display.height)};
 }
 
 VkCompositeAlphaFlagBitsKHR chooseCompositeAlpha(VkCompositeAlphaFlagsKHR supported) {
@@ -86,8 +98,8 @@ std::vector<TargetSpec> targetSpecs(RenderConfig const& config, VkExtent2D rende
     VkFormat const scene = config.sceneFormat;
     VkFormat const depth = config.depthFormat;
     bool const msaa = ms > VK_SAMPLE_COUNT_1_BIT;
-    // Without FidelityFX only ray tracing samples the scene depth.
-    VkImageUsageFlags const depthUsage = kDepthAtt | kSrc | (config.rtActive ? kSampled : 0);
+    // FSR's masks and ray tracing sample the scene depth.
+    VkImageUsageFlags const depthUsage = kDepthAtt | kSrc | (config.rtActive || config.fsrActive ? kSampled : 0);
 
     std::vector<TargetSpec> specs{
         {TargetId::Depth, depth, render, 1, depthUsage, kDepth, ms},
@@ -206,6 +218,13 @@ void recreateSwapchainWith(VulkanDevice const& device, VkSurfaceKHR surface, Gpu
     }
 
     VkImageUsageFlags const usage = swapchainUsage(caps.supportedUsageFlags);
+    bool fsr = inputs.config.fsrActive;
+    bool const frameGeneration = fsr && inputs.config.frameGeneration;
+    if (fsr && (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT) == 0) {
+        // The upscaled image reaches the swapchain image by a blit.
+        if (inputs.fsrOffReason != nullptr) *inputs.fsrOffReason = kFsrNoBlitTarget;
+        fsr = false;
+    }
     VkFormatProperties fp{};
     vkGetPhysicalDeviceFormatProperties(device.gpu, device.swapchainFormat.format, &fp);
     bool const readable = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0 &&
@@ -224,7 +243,7 @@ void recreateSwapchainWith(VulkanDevice const& device, VkSurfaceKHR surface, Gpu
     VkSwapchainCreateInfoKHR ci{};
     ci.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
     ci.surface = surface;
-    ci.minImageCount = swapchainImageCount(caps);
+    ci.minImageCount = swapchainImageCount(caps, frameGeneration);
     ci.imageFormat = device.swapchainFormat.format;
     ci.imageColorSpace = device.swapchainFormat.colorSpace;
     ci.imageExtent = extent;
@@ -253,7 +272,7 @@ void recreateSwapchainWith(VulkanDevice const& device, VkSurfaceKHR surface, Gpu
     sc.usage = usage;
     sc.presentMode = mode;
     sc.readable = readable;
-    targets.renderExtent = extent;
+    targets.renderExtent = fsr ? fsrRenderExtent(extent, inputs.config.fsrQuality) : extent;
 
     uint32_t imageCount = 0;
     vkCheck(vkGetSwapchainImagesKHR(dev, sc.swapchain, &imageCount, nullptr),
@@ -287,7 +306,9 @@ void recreateSwapchainWith(VulkanDevice const& device, VkSurfaceKHR surface, Gpu
     memory.blockSize = 0;
     memory.deviceAddress = false;
 
-    std::vector<TargetSpec> const specs = targetSpecs(inputs.config, targets.renderExtent);
+    RenderConfig config = inputs.config;
+    config.fsrActive = fsr;
+    std::vector<TargetSpec> const specs = targetSpecs(config, targets.renderExtent);
     targets.halfExtent = halfExtent(targets.renderExtent);
     for (TargetSpec const& s : specs)
         if (s.id != TargetId::MsaaColor) makeTarget(targets, memory, s);
@@ -326,8 +347,21 @@ void recreateSwapchainWith(VulkanDevice const& device, VkSurfaceKHR surface, Gpu
         vkUpdateDescriptorSets(dev, 1, &w, 0, nullptr);
     }
 
-    // FSR: never active in this build (no FidelityFX), so there are no FSR
-    // contexts or images to rebuild and no mip bias to apply.
+    if (fsr) {
+        constexpr VkImageUsageFlags kAttSampled = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+        constexpr VkImageUsageFlags kStorage =
+            VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+        VkExtent2D const r = targets.renderExtent;
+        auto make = [&](GpuImage& img, VkFormat format, VkExtent2D size, VkImageUsageFlags use) {
+            createImage(img, memory, format, size.width, size.height, 1, use, VK_IMAGE_ASPECT_COLOR_BIT,
+                        VK_SAMPLE_COUNT_1_BIT, 1);
+        };
+        make(targets.fsrMotion, VK_FORMAT_R16G16_SFLOAT, r, kAttSampled);
+        make(targets.fsrReactiveMask, VK_FORMAT_R8_UNORM, r, kAttSampled);
+        make(targets.fsrColor, sc.format.format, r, kAttSampled | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+        make(targets.fsrOutput, VK_FORMAT_R8G8B8A8_UNORM, extent, kStorage);
+        if (frameGeneration) make(targets.fsrGenerated, VK_FORMAT_R8G8B8A8_UNORM, extent, kStorage);
+    }
 
     if (inputs.config.rtActive && inputs.indLayout != VK_NULL_HANDLE) {
         targets.indirectExtent = indirectExtent(targets.renderExtent);
@@ -354,6 +388,9 @@ void destroySwapchain(VkDevice device, Swapchain& sc, SwapchainTargets& targets,
     for (int id = 0; id <= static_cast<int>(TargetId::PostChain); ++id)
         destroyImage(device, targets.target(static_cast<TargetId>(id)));
     for (GpuImage& img : targets.indirect) destroyImage(device, img);
+    for (GpuImage* img : {&targets.fsrMotion, &targets.fsrReactiveMask, &targets.fsrColor, &targets.fsrOutput,
+                          &targets.fsrGenerated})
+        destroyImage(device, *img);
     targets.renderExtent = {};
     targets.halfExtent = {};
     targets.indirectExtent = {};

@@ -12,10 +12,11 @@
 // exact size), which is emptied whenever the targets are rebuilt, so nothing
 // survives a rebuild. `destroySwapchain` tears all of it down.
 //
-// This build carries no FidelityFX SDK, so FSR is never active: the render
-// extent equals the swapchain extent, no FSR image, context or mip-biased
-// scene sampler is ever made, and the image count never gets the extra image
-// of frame generation.
+// With FSR active the scene is rendered at the size the quality ratio gives,
+// the scene depth becomes sampleable, the FSR images are made (motion
+// vectors, reactive mask and colour input at render size, the upscaled and
+// generated images at display size) and frame generation adds one
+// swapchain image. The FSR contexts themselves are the renderer's.
 //
 // The rules (extent, image count, present mode, composite alpha, the target
 // table) are pure functions so that they can be checked without a surface.
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace qz::render::vk {
@@ -49,8 +51,22 @@ VkPresentModeKHR choosePresentMode(bool vsync, std::span<VkPresentModeKHR const>
 /// window).
 VkExtent2D chooseSwapchainExtent(VkSurfaceCapabilitiesKHR const& caps, Viewport viewport);
 
-/// minImageCount + 1, clamped to maxImageCount unless that is 0 (no limit).
-uint32_t swapchainImageCount(VkSurfaceCapabilitiesKHR const& caps);
+/// minImageCount + 1 (+ 1 more with `frameGeneration`), clamped to
+/// maxImageCount unless that is 0 (no limit).
+uint32_t swapchainImageCount(VkSurfaceCapabilitiesKHR const& caps, bool frameGeneration = false);
+
+/// Display size / render size of FSR quality `quality` (0 native 1.0,
+/// 1 quality 1.5, 2 balanced 1.7, 3 performance 2.0, 4 ultra performance
+/// 3.0); the index is clamped to 0..4 first.
+float fsrQualityRatio(int32_t quality);
+
+/// The render extent of FSR quality `quality` for display extent `display`:
+/// each side divided (as float) by the ratio and truncated, 0 becoming 1.
+VkExtent2D fsrRenderExtent(VkExtent2D display, int32_t quality);
+
+/// The off reason recorded when FSR is active but the swapchain images
+/// cannot be blit destinations.
+inline constexpr char kFsrNoBlitTarget[] = "swapchain images cannot be blit targets";
 
 /// VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR when `supported` has it, else the lowest
 /// bit of `supported`; OPAQUE when `supported` is 0.
@@ -91,6 +107,12 @@ struct RenderConfig {
     /// Ray tracing in use: the scene depth is also sampled, and the
     /// indirect-lighting images are made (when their layout exists).
     bool rtActive = false;
+    /// FSR is active: render extent by `fsrQuality`, sampled depth, the FSR
+    /// images; with `frameGeneration` one more swapchain image and the
+    /// generated image.
+    bool fsrActive = false;
+    bool frameGeneration = false;
+    int32_t fsrQuality = 1;
 };
 
 /// Which size-dependent target a TargetSpec describes.
@@ -151,7 +173,7 @@ struct Swapchain {
 /// The size-dependent render targets. Their memory is the swapchain pool's;
 /// a missing target is a cleared GpuImage.
 struct SwapchainTargets {
-    VkExtent2D renderExtent{};     ///< size the scene is rendered at (= swapchain extent)
+    VkExtent2D renderExtent{};     ///< size the scene is rendered at (the FSR input size with FSR)
     VkExtent2D halfExtent{};       ///< see halfExtent()
     GpuImage depth;                ///< scene depth, msaaSamples samples
     GpuImage color;                ///< resolved scene colour
@@ -173,6 +195,16 @@ struct SwapchainTargets {
     /// A = (1, 2), B = (4, 5), C = (6, 7).
     std::array<GpuImage, kIndirectTargets> indirect;
     VkExtent2D indirectExtent{};   ///< {0, 0} when the images do not exist
+
+    /// FSR images (only while FSR is active): motion vectors (R16G16_SFLOAT),
+    /// reactive mask (R8_UNORM) and colour input (swapchain format) at render
+    /// size; the upscaled and (with frame generation) generated images
+    /// (R8G8B8A8_UNORM, storage) at display size.
+    GpuImage fsrMotion;
+    GpuImage fsrReactiveMask;
+    GpuImage fsrColor;
+    GpuImage fsrOutput;
+    GpuImage fsrGenerated;
 
     /// The target record of `id`.
     GpuImage& target(TargetId id);
@@ -207,6 +239,10 @@ struct SwapchainInputs {
     /// The indirect-lighting pass's history stamp; reset to 0 so that its
     /// next run starts without history.
     int64_t* indirectStamp = nullptr;
+    /// FSR's off reason: set to kFsrNoBlitTarget when FSR is active but the
+    /// surface offers no transfer-destination use (FSR then stays off for
+    /// this swapchain). May be null.
+    std::string* fsrOffReason = nullptr;
 };
 
 // ---------------------------------------------------------------------------

@@ -86,6 +86,15 @@ struct FrameContext {
     /// VK_IMAGE_LAYOUT_PRESENT_SRC_KHR itself; otherwise drawFrame records
     /// that transition (from colour-attachment layout) before it ends.
     bool presentTransitionDone = false;
+    /// FSR upscales this frame (the upscaler context exists): the post pass
+    /// writes the FSR colour input at render size and the overlay waits for
+    /// the FSR output.
+    bool fsr = false;
+    /// This frame's FSR jitter in render pixels (x right, y up); zero without FSR.
+    glm::vec2 jitterPixels{0.0f};
+    /// Splash vertices drawn this frame (the splash pass); the FSR mask
+    /// pass draws them into the reactive mask.
+    uint32_t splashVertexCount = 0;
 };
 
 }  // namespace qz::render::vk

@@ -107,6 +107,16 @@
 //   "vk/shaders/indirect_denoise.comp"   storage images 0.1 to 0.11; 2.1
 //                                  SunShadowBlock; push as the trace.
 //
+// The FSR provider's compute modules (FfxProvider.cpp; local size 32 x 32 x 1):
+//   "vk/shaders/ffx_upscale.comp"  0.0 colour, 0.1 motion, 0.2 reactive, 0.3
+//                                  history (sampler2D); 0.4 rgba16f storage
+//                                  image; push: 48 bytes.
+//   "vk/shaders/ffx_sharpen.comp"  0.0 history (sampler2D); 0.1 rgba8
+//                                  storage image; push: 16 bytes.
+//   "vk/shaders/ffx_framegen.comp" 0.0 current, 0.1 previous, 0.2 motion
+//                                  (sampler2D); 0.3 and 0.4 rgba8 storage
+//                                  images; push: 24 bytes.
+//
 // The modules marked "ray queries" are only valid on devices with
 // VK_KHR_ray_query; the others need core Vulkan 1.3 only.
 

@@ -453,8 +453,9 @@ TEST(VkDeviceReal, SetUpMatchesTheDriversAnswers) {
         EXPECT_EQ(d.vkCreateAccelerationStructureKHR, nullptr);
     }
     EXPECT_EQ(d.rtAvailable(), d.rtUnavailable().empty());
-    // FSR can never run without the SDK.
-    EXPECT_FALSE(d.fsrUnavailable.empty());
+    // FSR runs wherever the device offers what the provider needs; the
+    // reason is never the missing SDK (the build carries a provider).
+    EXPECT_NE(d.fsrUnavailable, kFsrNoSdk);
 
     // Anti-Lag: lavapipe has no VK_AMD_anti_lag; the line is printed once.
     EXPECT_EQ(d.antiLagUpdate, nullptr);
@@ -520,7 +521,6 @@ TEST(VkDeviceReal, EnvironmentSwitchesOff) {
         else EXPECT_NE(r.dev.rtUnavailable(), "QZ_VK_NO_RT=1");
         if (c.fsrOff) EXPECT_EQ(r.dev.fsrUnavailable, "disabled by QZ_VK_NO_FSR");
         else EXPECT_NE(r.dev.fsrUnavailable, "disabled by QZ_VK_NO_FSR");
-        EXPECT_FALSE(r.dev.fsrUnavailable.empty());
     }
 }
 

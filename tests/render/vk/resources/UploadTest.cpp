@@ -1,6 +1,7 @@
 #include "render/vk/resources/Upload.h"
 
 #include "render/vk/VkTestDevice.h"
+#include "render/vk/resources/TestOneShot.h"
 
 #include <gtest/gtest.h>
 
@@ -136,29 +137,14 @@ protected:
         std::string why;
         dev_ = test::vkTestDevice(why);
         if (!dev_) GTEST_SKIP() << "no Vulkan device: " << why;
-        VkCommandPoolCreateInfo pci{};
-        pci.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
-        pci.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-        pci.queueFamilyIndex = dev_->queueFamily;
-        ASSERT_EQ(vkCreateCommandPool(dev_->device, &pci, nullptr, &pool_), VK_SUCCESS);
-        ctx_.device = dev_->device;
-        ctx_.queue = dev_->queue;
-        ctx_.queueMutex = &mutex_;
-        ctx_.uploadPool = pool_;
-        ctx_.memoryProperties = dev_->memory;
-        ctx_.granularity = dev_->properties.limits.bufferImageGranularity;
-        mem_.device = dev_->device;
-        mem_.properties = dev_->memory;
-        mem_.granularity = ctx_.granularity;
-        mem_.blockSize = 0;
+        ASSERT_TRUE(shot_.open(*dev_));
     }
     void TearDown() override {
         if (!dev_) return;
         vkDeviceWaitIdle(dev_->device);
         for (VkBuffer b : buffers_) vkDestroyBuffer(dev_->device, b, nullptr);
         for (VkImage i : images_) vkDestroyImage(dev_->device, i, nullptr);
-        mem_.releaseAll();
-        vkDestroyCommandPool(dev_->device, pool_, nullptr);
+        shot_.close(dev_->device);
     }
 
     GpuBuffer buffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags props) {
@@ -196,10 +182,10 @@ protected:
     }
 
     const VkTestDevice* dev_ = nullptr;
-    VkCommandPool pool_ = VK_NULL_HANDLE;
-    std::mutex mutex_;
-    OneShotContext ctx_;
-    GpuAllocator mem_{};
+    test::TestOneShot shot_;
+    OneShotContext& ctx_ = shot_.ctx;
+    GpuAllocator& mem_ = shot_.mem;
+    std::mutex& mutex_ = shot_.mutex;
     std::vector<VkBuffer> buffers_;
     std::vector<VkImage> images_;
 };

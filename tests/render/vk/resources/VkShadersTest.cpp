@@ -134,6 +134,13 @@ const std::vector<Expected>& expectedModules() {
                 {{"1.0", "accel"}, {"1.1", "ssbo QzGeoms"}, {"1.2", "sampler2D[]"}}),
          0, 128, true},
         {"vk/shaders/indirect_denoise.comp", kCompute, {}, {}, kIndirectImages, 0, 128},
+        {"vk/shaders/ffx_upscale.comp", kCompute, {}, {},
+         {{"0.0", "sampler2D"}, {"0.1", "sampler2D"}, {"0.2", "sampler2D"}, {"0.3", "sampler2D"}, {"0.4", "image2D"}},
+         0, 48},
+        {"vk/shaders/ffx_sharpen.comp", kCompute, {}, {}, {{"0.0", "sampler2D"}, {"0.1", "image2D"}}, 0, 16},
+        {"vk/shaders/ffx_framegen.comp", kCompute, {}, {},
+         {{"0.0", "sampler2D"}, {"0.1", "sampler2D"}, {"0.2", "sampler2D"}, {"0.3", "image2D"}, {"0.4", "image2D"}},
+         0, 24},
     };
     return table;
 }
@@ -222,6 +229,9 @@ TEST(VkShaders, ComputeLocalSizes) {
     for (const char* role : {"vk/shaders/indirect_trace.comp", "vk/shaders/indirect_trace_ms.comp",
                              "vk/shaders/indirect_denoise.comp"})
         EXPECT_EQ(describe(role).localSize, (std::vector<uint32_t>{8, 8, 1})) << role;
+    for (const char* role :
+         {"vk/shaders/ffx_upscale.comp", "vk/shaders/ffx_sharpen.comp", "vk/shaders/ffx_framegen.comp"})
+        EXPECT_EQ(describe(role).localSize, (std::vector<uint32_t>{32, 32, 1})) << role;
 }
 
 TEST(VkShaders, UniformBlocksHaveTheHostLayout) {

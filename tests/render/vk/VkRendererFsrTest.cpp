@@ -1,0 +1,375 @@
+// FSR 3 through the FidelityFX API on lavapipe: the contexts made with the
+// swapchain, the render size of each quality, frame generation with its
+// second image, the status line, and what happens when a FidelityFX call
+// fails (a provider of the test's own answers chosen codes and otherwise
+// hands the call to the project's provider).
+#include "render/vk/VkRendererTestKit.h"
+#include "render/vk/VkTestWindow.h"
+#include "render/PpmFile.h"
+#include "render/vk/frame/Swapchain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace qz::render::vk::test {
+namespace {
+
+/// The test provider: counts calls, fails the chosen description type with
+/// the chosen code, remembers the last upscale dispatch.
+struct FakeFfx {
+    uint64_t failType = 0;               ///< description type to fail; 0 = none
+    ffx::ReturnCode failCode = 0;
+    int creates = 0;                     ///< createContext calls
+    int upscales = 0;                    ///< upscale dispatches that reached the provider
+    int generations = 0;                 ///< frame-generation dispatches that reached the provider
+    ffx::DispatchDescUpscale lastUpscale;
+};
+FakeFfx gFake;
+
+ffx::ReturnCode fakeCreate(ffx::Context* c, ffx::Header* d, ffx::AllocationCallbacks const* cb) {
+    ++gFake.creates;
+    if (d != nullptr && d->type == gFake.failType) return gFake.failCode;
+    return ffx::providerApi().createContext(c, d, cb);
+}
+ffx::ReturnCode fakeDestroy(ffx::Context* c, ffx::AllocationCallbacks const* cb) {
+    return ffx::providerApi().destroyContext(c, cb);
+}
+ffx::ReturnCode fakeConfigure(ffx::Context* c, ffx::Header const* d) {
+    if (d != nullptr && d->type == gFake.failType) return gFake.failCode;
+    return ffx::providerApi().configure(c, d);
+}
+ffx::ReturnCode fakeQuery(ffx::Context* c, ffx::Header* d) {
+    return ffx::providerApi().query(c, d);
+}
+ffx::ReturnCode fakeDispatch(ffx::Context* c, ffx::Header const* d) {
+    if (d != nullptr && d->type == gFake.failType) return gFake.failCode;
+    if (d != nullptr && d->type == ffx::kDispatchUpscale) {
+        ++gFake.upscales;
+        gFake.lastUpscale = *reinterpret_cast<ffx::DispatchDescUpscale const*>(d);
+    }
+    if (d != nullptr && d->type == ffx::kDispatchFrameGeneration) ++gFake.generations;
+    return ffx::providerApi().dispatch(c, d);
+}
+ffx::Api const kFakeApi{fakeCreate, fakeDestroy, fakeConfigure, fakeQuery, fakeDispatch};
+
+/// Installs the test provider (before the first frame builds the swapchain).
+void useFake(VkRenderer& r, uint64_t failType = 0, ffx::ReturnCode code = 0) {
+    gFake = FakeFfx{};
+    gFake.failType = failType;
+    gFake.failCode = code;
+    r.fsrApi_ = &kFakeApi;
+}
+
+FrameOptions fsrOptions(int32_t quality, bool frameGeneration) {
+    FrameOptions o;
+    o.upscaler = 1;
+    o.fsrQuality = quality;
+    o.frameGeneration = frameGeneration;
+    return o;
+}
+
+#define QZ_FSR_OR_SKIP(r)                                                          \
+    QZ_VK_RENDERER_OR_SKIP(r);                                                     \
+    if (!(r).fsrAvailable()) GTEST_SKIP() << "FSR unavailable: " << (r).dev_.fsrUnavailable
+
+TEST(VkRendererFsr, QualityRatiosGiveTheRenderSize) {
+    struct Case {
+        int32_t quality;
+        VkExtent2D display;
+        VkExtent2D render;
+    };
+    Case const cases[] = {
+        {-3, {1920, 1080}, {1920, 1080}},  // below the table: native
+        {0, {1920, 1080}, {1920, 1080}},   {1, {1920, 1080}, {1280, 720}},
+        {2, {1920, 1080}, {1129, 635}},    {3, {1280, 720}, {640, 360}},
+        {4, {1920, 1080}, {640, 360}},     {9, {1920, 1080}, {640, 360}},  // above: ultra performance
+        {4, {2, 2}, {1, 1}},               // never 0
+    };
+    for (Case const& c : cases) {
+        VkExtent2D const got = fsrRenderExtent(c.display, c.quality);
+        EXPECT_EQ(got.width, c.render.width) << "quality " << c.quality;
+        EXPECT_EQ(got.height, c.render.height) << "quality " << c.quality;
+    }
+}
+
+TEST(VkRendererFsr, PerformanceWithFrameGenerationDrawsThroughTheProvider) {
+    QZ_FSR_OR_SKIP(r);
+    uploadSmallScene(r);
+    drawAndPresent(r, kTestViewport, FrameOptions{});
+    size_t const plainImages = r.swapchain_.images.size();
+
+    FrameOptions const o = fsrOptions(3, true);
+    drawAndPresent(r, kTestViewport, o);
+    ASSERT_TRUE(r.fsrUpscale()) << r.fsrStatus();
+    ASSERT_TRUE(r.fsrFrameGen());
+    EXPECT_EQ(r.targets_.renderExtent.width, 160u);
+    EXPECT_EQ(r.targets_.renderExtent.height, 120u);
+    EXPECT_EQ(r.swapchain_.images.size(), plainImages + 1);  // the generated frame's image
+    uint64_t const before = r.generatedFrames();
+    for (int i = 0; i < 4; ++i) drawAndPresent(r, kTestViewport, o);
+    EXPECT_EQ(r.generatedFrames(), before + 4);
+    EXPECT_EQ(r.fsrStatus(), "FSR qz upscaler 1.0 performance 160x120 -> 320x240 | frame generation on, FG "
+                             "qz frame generation 1.0 (" +
+                                 std::to_string(r.generatedFrames()) + " generated)");
+    Image const shot = r.screenshot(kTestViewport);
+    EXPECT_EQ(shot.width, kTestViewport.width);
+    EXPECT_EQ(shot.height, kTestViewport.height);
+}
+
+TEST(VkRendererFsr, FrameGenerationWithoutTheUpscalerMakesNothing) {
+    QZ_FSR_OR_SKIP(r);
+    drawAndPresent(r);
+    size_t const plainImages = r.swapchain_.images.size();
+    FrameOptions o;
+    o.frameGeneration = true;  // upscaler off
+    drawAndPresent(r, kTestViewport, o);
+    drawAndPresent(r, kTestViewport, o);
+    EXPECT_FALSE(r.fsrFrameGenWanted_);
+    EXPECT_FALSE(r.fsrUpscale());
+    EXPECT_FALSE(r.fsrFrameGen());
+    EXPECT_EQ(r.targets_.fsrOutput.image, VkImage(VK_NULL_HANDLE));
+    EXPECT_EQ(r.targets_.fsrGenerated.image, VkImage(VK_NULL_HANDLE));
+    EXPECT_EQ(r.swapchain_.images.size(), plainImages);
+    EXPECT_EQ(r.generatedFrames(), 0u);
+    EXPECT_EQ(r.fsrStatus(), "FSR off");
+}
+
+TEST(VkRendererFsr, FailingFrameGenerationContextDropsTheUpscalerAndRetriesOnAnOptionChange) {
+    QZ_FSR_OR_SKIP(r);
+    useFake(r, ffx::kCreateContextFrameGeneration, ffx::kRuntimeError);
+    testing::internal::CaptureStderr();
+    drawAndPresent(r, kTestViewport, fsrOptions(3, true));
+    std::string const err = testing::internal::GetCapturedStderr();
+    std::string const reason = "FSR frame generation context failed (ffx-api 3)";
+    EXPECT_NE(err.find("qz: FSR off: " + reason + "\n"), std::string::npos) << err;
+    EXPECT_EQ(r.fsrInactive_, reason);
+    EXPECT_FALSE(r.fsrUpscale());
+    EXPECT_FALSE(r.fsrFrameGen());
+    EXPECT_EQ(r.fsrStatus(), "!FSR inactive: " + reason);
+
+    // The next frame runs at display size without FSR and tries nothing.
+    int const creates = gFake.creates;
+    drawAndPresent(r, kTestViewport, fsrOptions(3, true));
+    EXPECT_EQ(r.targets_.renderExtent.width, uint32_t(kTestViewport.width));
+    EXPECT_EQ(r.targets_.fsrOutput.image, VkImage(VK_NULL_HANDLE));
+    EXPECT_EQ(gFake.creates, creates);
+    EXPECT_EQ(r.generatedFrames(), 0u);
+
+    // A changed FSR option clears the reason and tries again.
+    gFake.failType = 0;
+    drawAndPresent(r, kTestViewport, fsrOptions(2, true));
+    EXPECT_TRUE(r.fsrInactive_.empty()) << r.fsrInactive_;
+    EXPECT_GT(gFake.creates, creates);
+    EXPECT_TRUE(r.fsrUpscale());
+    EXPECT_TRUE(r.fsrFrameGen());
+}
+
+TEST(VkRendererFsr, FailingDispatchesSwitchFsrOffWithTheStageText) {
+    struct Case {
+        uint64_t type;
+        ffx::ReturnCode code;
+        char const* reason;
+    };
+    Case const cases[] = {
+        {ffx::kDispatchUpscale, ffx::kParameter, "FSR upscale dispatch failed (ffx-api 6)"},
+        {ffx::kConfigureFrameGeneration, ffx::kError, "FSR frame generation configure failed (ffx-api 1)"},
+        {ffx::kDispatchFrameGenerationPrepareCamera, ffx::kRuntimeError,
+         "FSR frame generation prepare failed (ffx-api 3)"},
+        {ffx::kDispatchFrameGeneration, ffx::kParameter, "FSR frame generation dispatch failed (ffx-api 6)"},
+    };
+    QZ_FSR_OR_SKIP(r);
+    for (Case const& c : cases) {
+        useFake(r);
+        FrameOptions const o = fsrOptions(c.type == ffx::kDispatchUpscale ? 3 : 1, true);
+        drawAndPresent(r, kTestViewport, fsrOptions(4, false));  // a change of options resets any reason
+        drawAndPresent(r, kTestViewport, o);
+        ASSERT_TRUE(r.fsrUpscale()) << r.fsrStatus();
+        gFake.failType = c.type;
+        gFake.failCode = c.code;
+        testing::internal::CaptureStderr();
+        drawAndPresent(r, kTestViewport, o);
+        std::string const err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("qz: FSR off: ") + c.reason + "\n"), std::string::npos) << err;
+        EXPECT_EQ(r.fsrInactive_, c.reason);
+        EXPECT_EQ(r.generatedImage_, -1);
+        EXPECT_FALSE(r.fsrHistoryValid_.load());
+        // The next frame rebuilds without FSR at display size.
+        drawAndPresent(r, kTestViewport, o);
+        EXPECT_FALSE(r.fsrUpscale());
+        EXPECT_EQ(r.targets_.renderExtent.width, uint32_t(kTestViewport.width));
+        EXPECT_EQ(r.fsrStatus(), std::string("!FSR inactive: ") + c.reason);
+    }
+}
+
+TEST(VkRendererFsr, SharpnessZeroTurnsSharpeningOffAndAboveOneCountsAsOne) {
+    struct Case {
+        float sharpness;
+        bool enabled;
+        float handed;
+    };
+    Case const cases[] = {{0.0f, false, 0.0f}, {0.4f, true, 0.4f}, {3.0f, true, 1.0f}, {-1.0f, false, 0.0f}};
+    QZ_FSR_OR_SKIP(r);
+    useFake(r);
+    for (Case const& c : cases) {
+        FrameOptions o = fsrOptions(1, false);
+        o.sharpness = c.sharpness;
+        drawAndPresent(r, kTestViewport, o);
+        ASSERT_GT(gFake.upscales, 0);
+        EXPECT_EQ(gFake.lastUpscale.enableSharpening, c.enabled) << c.sharpness;
+        EXPECT_FLOAT_EQ(gFake.lastUpscale.sharpness, c.handed) << c.sharpness;
+    }
+    // What the upscale is handed besides.
+    ffx::DispatchDescUpscale const& d = gFake.lastUpscale;
+    EXPECT_EQ(d.renderSize.width, r.targets_.renderExtent.width);
+    EXPECT_EQ(d.upscaleSize.width, uint32_t(kTestViewport.width));
+    EXPECT_FLOAT_EQ(d.motionVectorScale.x, float(d.renderSize.width));
+    EXPECT_FLOAT_EQ(d.viewSpaceToMetersFactor, 0.01f);
+    EXPECT_EQ(d.output.state, ffx::kStateUnorderedAccess);
+    EXPECT_EQ(d.color.state, ffx::kStateComputeRead);
+    EXPECT_EQ(d.output.description.usage & ffx::kUsageUav, ffx::kUsageUav);
+}
+
+TEST(VkRendererFsr, FailedSecondAcquireStillGeneratesAndShowsTheRealImageOnly) {
+    QZ_FSR_OR_SKIP(r);
+    useFake(r);
+    FrameOptions const o = fsrOptions(3, true);
+    drawAndPresent(r, kTestViewport, o);
+    ASSERT_TRUE(r.fsrFrameGen()) << r.fsrStatus();
+    uint64_t const generated = r.generatedFrames();
+    int const dispatches = gFake.generations;
+    r.acquireGeneratedHook_ = [](VkSemaphore, uint32_t&, VkResult& result) {
+        result = VK_ERROR_OUT_OF_DATE_KHR;
+        return false;
+    };
+    r.waitPresentIdle();  // the earlier frames are out
+    std::vector<uint32_t> presented;
+    r.queuePresentHook_ = [&](VkSwapchainKHR, uint32_t image) {
+        presented.push_back(image);
+        return VK_SUCCESS;
+    };
+    r.drawFrame(testCamera(), kTestViewport, o);
+    EXPECT_TRUE(r.frameSubmitted_);
+    EXPECT_EQ(r.generatedImage_, -1);
+    EXPECT_EQ(gFake.generations, dispatches + 1);  // frame generation still ran
+    uint32_t const real = r.imageIndex_;
+    r.present();
+    r.waitPresentIdle();
+    EXPECT_EQ(r.generatedFrames(), generated);
+    ASSERT_EQ(presented.size(), 1u);
+    EXPECT_EQ(presented[0], real);
+    r.queuePresentHook_ = nullptr;
+    r.acquireGeneratedHook_ = nullptr;
+    r.waitDeviceIdle();
+}
+
+TEST(VkRendererFsr, NoFsrEnvironmentMakesItUnavailable) {
+    std::string why;
+    if (vkTestWindow(why) == nullptr) GTEST_SKIP() << "no test window: " << why;
+    EnvGuard const noFsr("QZ_VK_NO_FSR", "");
+    QZ_VK_RENDERER_OR_SKIP(r);
+    EXPECT_FALSE(r.fsrAvailable());
+    EXPECT_EQ(r.fsrStatus(), "FSR off (unavailable: disabled by QZ_VK_NO_FSR)");
+    drawAndPresent(r, kTestViewport, fsrOptions(3, true));
+    EXPECT_FALSE(r.fsrUpscale());
+    EXPECT_EQ(r.targets_.renderExtent.width, uint32_t(kTestViewport.width));
+    EXPECT_EQ(r.fsrStatus(), "!FSR inactive: disabled by QZ_VK_NO_FSR");
+}
+
+}  // namespace
+}  // namespace qz::render::vk::test
+
+namespace qz::render::vk::test {
+namespace {
+
+double imagePsnr(Image const& a, Image const& b) {
+    double sum = 0.0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
+        double const d = (double(a.rgb[i]) - double(b.rgb[i])) / 255.0;
+        sum += d * d;
+    }
+    return 10.0 * std::log10(1.0 / std::max(sum / double(a.rgb.size()), 1e-12));
+}
+
+TEST(VkRendererFsr, UpscaledFrameConvergesOnTheNativeFrame) {
+    QZ_FSR_OR_SKIP(r);
+    uploadSmallScene(r);
+    Camera camera = testCamera();
+    camera.yaw = 0.05f;  // the quads' edges across pixels at an angle
+    camera.pitch = 0.03f;
+    auto shot = [&](FrameOptions const& o) {
+        r.drawFrame(camera, kTestViewport, o);
+        Image const image = r.screenshot(kTestViewport);
+        r.present();
+        return image;
+    };
+    FrameOptions native;
+    for (int i = 0; i < 2; ++i) shot(native);
+    Image const reference = shot(native);
+
+    FrameOptions o = fsrOptions(3, false);
+    o.sharpness = 0.0f;
+    Image const first = shot(o);  // the first frame after the rebuild resets the history
+    Image last;
+    for (int i = 0; i < 8; ++i) last = shot(o);
+    double const firstDb = imagePsnr(first, reference);
+    double const lastDb = imagePsnr(last, reference);
+    std::printf("FSR performance against native: first frame %.2f dB, after 8 frames %.2f dB\n", firstDb, lastDb);
+    if (char const* dir = std::getenv("QZ_FSR_TEST_DUMP")) {
+        writePpm(std::string(dir) + "/native.ppm", reference);
+        writePpm(std::string(dir) + "/first.ppm", first);
+        writePpm(std::string(dir) + "/last.ppm", last);
+    }
+    EXPECT_GT(firstDb, 20.0);
+    EXPECT_GT(lastDb, firstDb);
+}
+
+TEST(VkRendererFsr, GeneratedFrameShowsTheMiddleOfAPan) {
+    QZ_FSR_OR_SKIP(r);
+    uploadSmallScene(r);
+    // The camera turns 0.02 radians a frame; the generated image of the
+    // last frame stands for the camera halfway between the last two.
+    auto at = [](float yaw) {
+        Camera c = testCamera();
+        c.yaw = yaw;
+        return c;
+    };
+    FrameOptions o = fsrOptions(0, true);  // native ratio: frame generation alone changes the image
+    o.sharpness = 0.0f;
+    constexpr float kStep = 0.02f;
+    constexpr int kFrames = 6;
+    Image previous, generated, current;
+    for (int i = 0; i < kFrames; ++i) {
+        r.drawFrame(at(kStep * float(i)), kTestViewport, o);
+        ASSERT_TRUE(r.frameSubmitted_);
+        if (i == kFrames - 2) previous = r.screenshot(kTestViewport);
+        if (i == kFrames - 1) {
+            ASSERT_NE(r.generatedImage_, -1);
+            generated = r.readSwapImage(uint32_t(r.generatedImage_));
+            current = r.screenshot(kTestViewport);
+        }
+        r.present();
+    }
+    FrameOptions native;
+    native.sharpness = 0.0f;
+    Image middle;
+    for (int i = 0; i < 3; ++i) {
+        r.drawFrame(at(kStep * (float(kFrames) - 1.5f)), kTestViewport, native);
+        middle = r.screenshot(kTestViewport);
+        r.present();
+    }
+    double const genDb = imagePsnr(generated, middle);
+    double const prevDb = imagePsnr(previous, middle);
+    double const curDb = imagePsnr(current, middle);
+    std::printf("generated frame against the native middle frame: generated %.2f dB, previous %.2f dB, current %.2f dB\n",
+                genDb, prevDb, curDb);
+    EXPECT_GT(genDb, prevDb);
+    EXPECT_GT(genDb, curDb);
+}
+
+}  // namespace
+}  // namespace qz::render::vk::test

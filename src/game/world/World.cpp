@@ -1,5 +1,5 @@
-// The World's construction, its factory, accessors and the two script
-// hooks it answers itself.
+// The World's construction, its factory, accessors, the two script hooks it
+// answers itself and the views it hands the water part.
 
 #include "game/world/World.h"
 #include "game/world/combat/PlayerCombatStep.h"
@@ -128,6 +128,21 @@ void World::recordReveal() {
         return d.x * d.x + d.y * d.y + d.z * d.z < kRevealSpacing * kRevealSpacing;
     });
     if (!near) points.push_back(position);
+}
+
+WaterPlayerView World::waterPlayer() const {
+    const Bike* bike = riddenBike();
+    return {player, health, collision, ticks, bike ? std::optional<int>(bike->uid) : std::nullopt};
+}
+
+WaterTickView World::waterTickView() const {
+    return {ticks, player.current, previousPlayer, collision, combat.shots, enemies.enemies, script.objects()};
+}
+
+WaterPlayerDamage World::waterPlayerDamage() {
+    return [this](int kind, float amount, float fromX, float fromY) {
+        return damagePlayer(kind, amount, fromX, fromY);
+    };
 }
 
 } // namespace qz::game

@@ -135,13 +135,13 @@ TEST(RuntimeSnapshot, RoundTripRestoresEveryPartFieldByField) {
     EXPECT_EQ(to.playerBones, from.playerBones);
     EXPECT_EQ(to.previousPlayerBones, from.playerBones);
     EXPECT_EQ(to.playerUnit, "room");
-    EXPECT_EQ(to.air, from.air);
-    EXPECT_EQ(to.submerged, true);
+    EXPECT_EQ(to.water().air(), from.water().air());
+    EXPECT_EQ(to.water().submerged(), true);
     EXPECT_EQ(to.hingeLower, from.hingeLower);
     EXPECT_EQ(to.hingeUpper, from.hingeUpper);
     EXPECT_EQ(to.limitsOff, from.limitsOff);
-    EXPECT_EQ(to.waterModifiers, from.waterModifiers);
-    EXPECT_EQ(to.waterDamage, from.waterDamage);
+    EXPECT_EQ(to.water().waterModifiers(), from.water().waterModifiers());
+    EXPECT_EQ(to.water().waterDamage(), from.water().waterDamage());
     EXPECT_EQ(to.bodyObjectCount, -1);
     // Only the loaded volume with a modifier (id 5 of the room; 9 is not
     // loaded, 6 has none) is rewritten: its level -120.5 over the room's origin.
@@ -189,7 +189,7 @@ TEST(RuntimeSnapshot, WritesThePartsInTheirFixedForms) {
     // Without a spline camera, zones, focus or anchor; with an anchor whose
     // unit is gone and clips the library does not hold.
     w.splineCamera = nullptr;
-    w.waterDamage.clear();
+    w.water().levelsForTest().damage.clear();
     w.orbitCamera.focusValid = false;
     anim::Clip stray;
     w.playerAnim.entries[0].clip = &stray;
@@ -210,7 +210,7 @@ TEST(RuntimeSnapshot, FloatsSurviveAsTheirExactDoubles) {
     RuntimeWorld fresh(false);
     for (float v : values) {
         w.camera.yaw = v;
-        w.air = v;
+        w.water().restoreBreath(v, w.water().submerged());
         w.orbitCamera.speedHistory[4] = v;
         const json saved = w.saveRuntime();
         EXPECT_EQ(saved.at("air").get<double>(), double(v));
@@ -218,7 +218,7 @@ TEST(RuntimeSnapshot, FloatsSurviveAsTheirExactDoubles) {
         const json reread = json::parse(saved.dump());
         ASSERT_EQ(fresh.world->loadRuntime(reread), std::nullopt);
         EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->camera.yaw), std::bit_cast<uint32_t>(v));
-        EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->air), std::bit_cast<uint32_t>(v));
+        EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->water().air()), std::bit_cast<uint32_t>(v));
         EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->orbitCamera.speedHistory[4]), std::bit_cast<uint32_t>(v));
     }
 }
@@ -276,8 +276,8 @@ TEST(RuntimeSnapshot, RefusedObjectsChangeNothingAndSayWhy) {
     World& w = *target.world;
     w.startSplineCamera("room", 1, 4);
     w.hingeLower = {{1, 0.25f}};
-    w.waterModifiers[6] = {};
-    w.waterDamage[3] = {1.0f, 2.0f};
+    w.water().levelsForTest().modifiers[6] = {};
+    w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
     w.playerUnit = "hall";
     w.bodyObjectCount = 2;
     const Observed before(target);
@@ -365,8 +365,8 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         w.camera.up = {1.0f, 0.0f, 0.0f};
         w.camera.fov = 33.0f;
         w.blendOut = 0.4f;
-        w.waterDamage[3] = {1.0f, 2.0f};
-        w.waterModifiers[5] = {};
+        w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
+        w.water().levelsForTest().modifiers[5] = {};
         w.limitsOff = {1};
         const CameraPose blend = w.blendFrom;
         ASSERT_EQ(w.loadRuntime(r), std::nullopt);
@@ -377,8 +377,8 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         EXPECT_EQ(w.camera.position, from.camera.position);
         EXPECT_EQ(w.blendFrom, blend);
         EXPECT_EQ(w.blendOut, 0.4f);
-        EXPECT_TRUE(w.waterDamage.empty());
-        EXPECT_TRUE(w.waterModifiers.empty());
+        EXPECT_TRUE(w.water().waterDamage().empty());
+        EXPECT_TRUE(w.water().waterModifiers().empty());
         EXPECT_TRUE(w.limitsOff.empty());
         EXPECT_EQ(t.waterTops(), (std::map<int, float>{{5, RuntimeWorld::kUnmodifiedTop}, {6, RuntimeWorld::kUnmodifiedTop}}));
     }
@@ -465,18 +465,18 @@ TEST(WaterAndHingeState, RestoresOnlyLimitsAndWaterAndMarksTheBodies) {
     World& w = *t.world;
     const CameraPose camera = w.camera;
     const std::string unit = w.playerUnit;
-    w.waterModifiers[6] = {};
+    w.water().levelsForTest().modifiers[6] = {};
     w.loadWaterAndHingeState(saved);
     EXPECT_EQ(w.hingeLower, from.hingeLower);
     EXPECT_EQ(w.hingeUpper, from.hingeUpper);
     EXPECT_EQ(w.limitsOff, from.limitsOff);
-    EXPECT_EQ(w.waterModifiers, from.waterModifiers); // replaced, 6 gone
-    EXPECT_EQ(w.waterDamage, from.waterDamage);
+    EXPECT_EQ(w.water().waterModifiers(), from.water().waterModifiers()); // replaced, 6 gone
+    EXPECT_EQ(w.water().waterDamage(), from.water().waterDamage());
     EXPECT_EQ(w.bodyObjectCount, -1);
     EXPECT_EQ(t.waterTops(), (std::map<int, float>{{5, -120.5f + 256.0f}, {6, RuntimeWorld::kUnmodifiedTop}}));
     EXPECT_EQ(w.camera, camera);
     EXPECT_EQ(w.playerUnit, unit);
-    EXPECT_FALSE(w.submerged);
+    EXPECT_FALSE(w.water().submerged());
     EXPECT_EQ(w.splineCamera, nullptr);
 }
 
@@ -493,8 +493,8 @@ TEST(WaterAndHingeState, ThrowsBeforeChangingAnything) {
     RuntimeWorld t(false);
     World& w = *t.world;
     w.hingeLower = {{1, 0.25f}};
-    w.waterModifiers[6] = {};
-    w.waterDamage[3] = {1.0f, 2.0f};
+    w.water().levelsForTest().modifiers[6] = {};
+    w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
     w.limitsOff = {8};
     w.bodyObjectCount = 2;
     const Observed before(t);
@@ -504,7 +504,7 @@ TEST(WaterAndHingeState, ThrowsBeforeChangingAnything) {
         c.edit(bad);
         EXPECT_THROW(w.loadWaterAndHingeState(bad), nlohmann::json::exception);
         before.expectSame(t);
-        EXPECT_EQ(w.waterModifiers.size(), 1u);
+        EXPECT_EQ(w.water().waterModifiers().size(), 1u);
         EXPECT_EQ(w.limitsOff, std::set<int>{8});
     }
 }

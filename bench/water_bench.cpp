@@ -2,7 +2,7 @@
 // the same stencil as a plain scalar loop over two-dimensional indices
 // (the goal is a ratio below 1), and the worst tick's 15 steps, whose
 // time as a share of the 1/60 s tick the benchmark reports.
-#include "game/world/records/Water.h"
+#include "game/world/water/WaterSim.h"
 
 #include <benchmark/benchmark.h>
 

@@ -177,7 +177,7 @@ void player(Parts& parts, const game::World& world) {
     beam(h, s.beamBalance);
     h.flag(s.carryLock);
     h.f32(world.health.health);
-    h.f32(world.air);
+    h.f32(world.water().air());
     // The shots' lasting effects: the combat generator and counters, the
     // gauge and the head shot, the grenades, and the health of every target
     // but the enemies (each enemy's is in its own part).
@@ -390,7 +390,7 @@ void bookkeeping(Parts& parts, const game::World& world) {
 }
 
 void water(Parts& parts, const game::World& world) {
-    for (const auto& [id, m] : world.waterModifiers) {
+    for (const auto& [id, m] : world.water().waterModifiers()) {
         StateHasher h = parts.add("water " + std::to_string(id));
         h.i32(id);
         h.f32(m.level);
@@ -405,7 +405,7 @@ void water(Parts& parts, const game::World& world) {
         h.vec3(m.from);
         h.vec3(m.to);
     }
-    for (const auto& [id, zone] : world.waterDamage) {
+    for (const auto& [id, zone] : world.water().waterDamage()) {
         StateHasher h = parts.add("water damage " + std::to_string(id));
         h.i32(id);
         h.f32(zone.amount);

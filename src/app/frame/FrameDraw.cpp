@@ -79,7 +79,7 @@ void weather(FrameInputs& in, render::FrameOptions& options, const render::Camer
 // (not in the front end) and the splash droplets (water on, not in the
 // front end), read at the drawn camera and the frame's world time.
 void water(FrameInputs& in, render::FrameOptions& options, const render::Camera& camera, double alpha) {
-    const game::WaterSim& sim = in.world.water;
+    const game::WaterSim& sim = in.world.water().sim();
     const bool waterOn = options.water != 0;
     if (waterOn && sim.hasWater_) options.ripples = rippleField(sim);
     in.state.waterVolumes.clear();

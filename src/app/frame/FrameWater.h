@@ -7,7 +7,7 @@
 // keeps them until the draw returns.
 
 #include "collision/MarkupItem.h"
-#include "game/world/records/Water.h"
+#include "game/world/water/WaterSim.h"
 #include "render/RenderCommon.h"
 
 #include <glm/vec2.hpp>

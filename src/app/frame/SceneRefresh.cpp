@@ -90,7 +90,7 @@ void posePlayer(RenderSceneState& state, const game::World& world, render::Rende
     const std::vector<glm::mat4> bones = bonesAt(world, in);
     const std::vector<glm::mat4> skin = anim::skinMatrices(world.anims->skeleton, bones.data(), bones.size());
     const glm::mat4 model = playerModel(world, in.alpha);
-    const auto& wet = world.wetness.bones;
+    const auto& wet = world.water().wetness().bones;
     for (size_t mesh : state.playerMeshes) {
         if (mesh >= state.scene.meshes.size()) continue;
         const scene::Mesh& source = state.scene.meshes[mesh];

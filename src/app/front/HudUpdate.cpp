@@ -56,9 +56,9 @@ HudSnapshot hudSnapshot(const game::World& world, Hud& hud) {
     s.health = world.health.health;
     s.maxHealth = world.health.maxHealth;
     s.adrenaline = world.combat.adrenaline;
-    s.air = std::max(0.0f, world.air);
+    s.air = std::max(0.0f, world.water().air());
     const bool wetsuit = world.outfit.starts_with("vessra_wetsuit");
-    s.airMeter = world.submerged ? (!wetsuit || world.air < 1.0f) : world.air < 1.0f;
+    s.airMeter = world.water().submerged() ? (!wetsuit || world.water().air() < 1.0f) : world.water().air() < 1.0f;
     const int32_t weapon = world.combat.weapon;
     s.weapon = weapon;
     const std::array<game::WeaponData, 7>& tuning = world.weaponTuning();

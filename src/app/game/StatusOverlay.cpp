@@ -90,8 +90,8 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     }
     v.loadWarnings = scene.state.loadWarnings.size();
     v.waterEnhanced = options.resolvedGraphics.water != 0;
-    v.ripplesActive = w.water.active_;
-    v.splashes = w.water.droplets_.size();
+    v.ripplesActive = w.water().sim().active_;
+    v.splashes = w.water().sim().droplets_.size();
     const EffectsView& fx = scene.effects;
     v.emitters = fx.runtime_.emitters().size();
     v.particles = fx.liveParticles();

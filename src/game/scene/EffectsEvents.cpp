@@ -138,7 +138,7 @@ void EffectsView::events(const game::World& world) {
         const glm::mat4 at = transform::worldMatrix(shot.from, player.yaw, player.bodyPitch, player.bodyRoll);
         if (!shooter.empty())
             fireEffects(world, shooter, at, muzzle, shot.target != nullptr, shot.from, shot.to, shot.hit,
-                        world.submerged);
+                        world.water().submerged());
         if (!shot.fromProjectile) slotsSeen |= 1u << (slot & 31);
     }
     firingWeapon_ = false;
@@ -231,9 +231,9 @@ void EffectsView::playerClipEvents(const game::World& world) {
     const std::string& previousName = world.previousPlayer.clip;
     const std::string previous =
         clipPrefix(previousName) == prefix ? std::string(clipBody(previousName)) : std::string();
-    const unsigned sub = world.submerged              ? kSubmergedSub
-                         : player.waterIndex >= 0     ? kInWaterSub
-                                                      : groundMaterial(world.collision, player.position);
+    const unsigned sub = world.water().submerged() ? kSubmergedSub
+                         : player.waterIndex >= 0  ? kInWaterSub
+                                                   : groundMaterial(world.collision, player.position);
     const double duration = double(clip->frameCount) * double(clip->frameTicks) / 3000.0;
     const BonesProvider bones = [&world, &posed] { return posed.empty() ? world.playerBonesAt(1.0) : posed; };
     runClipEvents(fx, std::string(clipBody(player.clip)), previous, sub, at, world.previousPlayer.clipTime,
@@ -268,7 +268,7 @@ void EffectsView::hammerEvents(const game::World& world) {
     const glm::mat4 at = playerMatrix(world.player.current);
     const std::vector<glm::mat4> bones = world.playerBonesAt(1.0);
     if (followsBones(fx)) runtime_.setOwnerPose(kPlayerOwner, at, bones);
-    runtime_.runTimedEvents(fx, *list, at, kPlayerOwner, world.submerged ? kSubmergedSub : 0u,
+    runtime_.runTimedEvents(fx, *list, at, kPlayerOwner, world.water().submerged() ? kSubmergedSub : 0u,
                             30.0f * hammer.prevTime + 0.001f, 30.0f * hammer.time + 0.001f, bones);
 }
 

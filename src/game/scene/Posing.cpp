@@ -206,9 +206,10 @@ void BendMeshes::pose(const game::World& world, const scene::SceneData& scene, r
 
     dirty.clear();
     for (size_t i = 0; i < entries.size() && i < parameters.size(); ++i) {
-        auto found = world.bend.instanceIndex_.find(entries[i].uid);
-        if (found == world.bend.instanceIndex_.end() || found->second >= world.bend.instances_.size()) continue;
-        const std::vector<glm::vec4>& current = world.bend.instances_[found->second].bones;
+        const game::BendSim& bend = world.water().bend();
+        auto found = bend.instanceIndex_.find(entries[i].uid);
+        if (found == bend.instanceIndex_.end() || found->second >= bend.instances_.size()) continue;
+        const std::vector<glm::vec4>& current = bend.instances_[found->second].bones;
         if (current.empty() || sameParameters(parameters[i], current)) continue;
         if (entries[i].mesh >= scene.meshes.size()) continue;
         const glm::vec3 at(scene.meshes[entries[i].mesh].transform[3]);

@@ -75,7 +75,7 @@ struct Queries {
         }
         return std::nullopt;
     }
-    glm::vec2 wind(glm::vec3 p) const { return world.bend.windAt(world.currentUnit().name, p.x, p.y); }
+    glm::vec2 wind(glm::vec3 p) const { return world.water().windAt(world.currentUnit().name, p.x, p.y); }
     /// The ray from a to b: the hit point and the face's surface byte.
     std::optional<std::pair<glm::vec3, uint8_t>> probe(glm::vec3 a, glm::vec3 b) const {
         const float length = glm::length(b - a);

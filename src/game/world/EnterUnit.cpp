@@ -62,14 +62,7 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     previousPlayer = player.current;
     cameras_.placeCamera(at.yaw, kEntryPitch, cameraViews());
 
-    water.active_ = false;
-    water.hasWater_ = false;
-    water.obstacles_.clear();
-    water.droplets_.clear();
-    water.tracks_.clear();
-    water.idle_ = 9.0f;
-    air = 1.0f;
-    submerged = false;
+    water_.enterUnit();
     posePlayer(true, 0.0f);
 }
 

@@ -51,13 +51,10 @@ void World::applyScriptPlayerEvents() {
         if (event.kind == kAutosaveEvent) {
             ++autosaveCount;
         } else if (event.kind == kWetnessEvent) {
-            if (event.value != 0) {
-                wetness.regions.fill(1.0f);
-            } else {
-                wetness.regions.fill(0.0f);
-                std::fill(wetness.bones.begin(), wetness.bones.end(), 0.0f);
-                wetness.inWater = 0;
-            }
+            if (event.value != 0)
+                water_.wetBody();
+            else
+                water_.dryBody();
         } else if (event.kind == kCheckpointEvent) {
             if (const script::Object* object = script.findObject(event.value)) {
                 checkpointAt(object->unit, event.value);

@@ -47,7 +47,7 @@ void World::rebuildCollision() {
                 if (n > 16) {
                     copy.points[13] += unit.offset;
                     copy.points[14] += unit.offset;
-                    applyWaterModifier(copy, glm::vec2(unit.offset), unit.offset.z);
+                    water_.applyWaterModifier(copy, glm::vec2(unit.offset), unit.offset.z);
                 }
             } else {
                 movePoints(copy.points, unit.offset);

@@ -1,5 +1,5 @@
-// The World's construction, its factory, accessors, the cameras' views
-// and the two script hooks it answers itself.
+// The World's construction, its factory, accessors, the views it hands the
+// cameras and the water part, and the two script hooks it answers itself.
 
 #include "game/world/World.h"
 #include "game/world/combat/PlayerCombatStep.h"
@@ -130,6 +130,21 @@ void World::recordReveal() {
         return d.x * d.x + d.y * d.y + d.z * d.z < kRevealSpacing * kRevealSpacing;
     });
     if (!near) points.push_back(position);
+}
+
+WaterPlayerView World::waterPlayer() const {
+    const Bike* bike = bikes_.riddenBike();
+    return {player, health, collision, ticks, bike ? std::optional<int>(bike->uid) : std::nullopt};
+}
+
+WaterTickView World::waterTickView() const {
+    return {ticks, player.current, previousPlayer, collision, combat.shots, enemies.enemies, script.objects()};
+}
+
+WaterPlayerDamage World::waterPlayerDamage() {
+    return [this](int kind, float amount, float fromX, float fromY) {
+        return damagePlayer(kind, amount, fromX, fromY);
+    };
 }
 
 } // namespace qz::game

@@ -22,7 +22,7 @@
 #include "game/world/records/Script.h"
 #include "game/world/records/Uber.h"
 #include "game/world/records/UberPose.h"
-#include "game/world/records/Water.h"
+#include "game/world/water/Water.h"
 #include "game/combat/WeaponMount.h"
 #include "game/world/seams/ObjectSeams.h"
 #include "game/world/stream/UnitStreamer.h"
@@ -337,12 +337,7 @@ public:
     /// The joint states of script objects whose own joint is physical,
     /// rebuilt by every physics step (which hands each to the next).
     std::map<int, UberJointState> objectJoints_;
-    /// The water volumes the physics step hands the scene (kept here so that
-    /// the current callbacks' contexts stay valid during the step).
-    std::vector<physics::WaterVolume> waterVolumes_;
     std::map<int, float> savedJointAngles;   ///< degrees, for objects without a joint
-    std::map<int, WaterModifier> waterModifiers; ///< by water volume id
-    std::map<int, WaterDamageZone> waterDamage;
     std::map<std::pair<int, unsigned>, int> enemySettings;
     /// (unit, markup id) of items scripts switched off: merged with kind 255.
     std::set<std::pair<std::string, std::uint16_t>> disabledMarkups;
@@ -377,12 +372,10 @@ public:
     std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>> objectPhysicsCache;
     physics::Scene physics;
     PlayerHealth health;
-    WaterSim water;
-    float air = 1.0f;
-    bool submerged = false;
-    Wetness wetness;
-    BendSim bend;
-    std::size_t bendGeneration = 0;
+    /// Water, wind and weather: the ripple field, the air, the wetness, the
+    /// bending plants, the water modifiers and damage zones.
+    Water& water() { return water_; }
+    const Water& water() const { return water_; }
     /// The grenades in the world, in throw order.
     std::vector<Grenade> grenadeList;
     /// The explosion points of this tick (grenades and applyBlast); the
@@ -802,10 +795,6 @@ public:
     /// `free`: each piece at the enemy's body transform times its piece
     /// matrix, with its start velocities on the tick it was torn apart.
     void addEnemyChunks(std::vector<physics::PieceRequest>& free) const;
-    /// The water volumes of the live markup with current data, for buoyancy
-    /// (waterVolumes_), their currents read from the markup items themselves.
-    void collectWaterVolumes();
-
     /// The base appearance word with, for a "vessra_wetsuit" outfit, its low
     /// two bits replaced: bit 1 set, bit 0 set when the player is in no water.
     int appearanceFlags() const {
@@ -1045,27 +1034,15 @@ public:
     /// ignored (dead, not positive, or a weaker hit while a reaction shows).
     bool damagePlayer(int kind, float amount, float fromX, float fromY);
 
-    // --- Water (water/WaterMembers.cpp) ---
-    /// The live water volume a script uid addresses and its loaded unit:
-    /// the first kind-10 item, in loaded-unit and markup order, whose id is
-    /// the uid's low 16 bits and whose record holds a current (over 192
-    /// bytes); both null when none.
-    std::pair<formats::MarkupItem*, const LoadedUnit*> waterVolumeById(int id);
-    std::pair<const formats::MarkupItem*, const LoadedUnit*> waterVolumeById(int id) const;
-    /// Rewrites a live water volume from the modifier keyed by its id, if
-    /// any: its top, current points (plus the unit origin), speed and
-    /// groups; the word at float 50 is cleared.
-    void applyWaterModifier(formats::MarkupItem& volume, glm::vec2 originXY, float originZ);
-    /// The runtime's water slot: the player's members ("vessrabase"), the
-    /// damage zones ("modifiable") and the volume modifiers (other classes).
-    /// False: not handled (`out` untouched).
-    bool waterMember(int uid, std::string_view className, unsigned member, std::span<const int> args,
-                     unsigned& out);
-    /// The damage zones' hits and countdown, then the modifiers' level
-    /// animation, for a tick of `worldDt` seconds.
-    void tickWaterDamage(float worldDt);
-    /// Steps the water height field by `worldDt` seconds.
-    void tickWater(float worldDt) { water.tick(*this, worldDt); }
+    // --- What the World hands the water part (water/) ---
+    /// The loaded units and the live merged markup.
+    WaterUnits waterUnits() { return {units, collision.markups}; }
+    /// The player as the water's members and damage zones see him.
+    WaterPlayerView waterPlayer() const;
+    /// What the ripple field reads in its tick.
+    WaterTickView waterTickView() const;
+    /// Damage to the player through damagePlayer.
+    WaterPlayerDamage waterPlayerDamage();
     /// The area damage and push of an explosion at `at`; `cause` is the key
     /// of a physics body to kick, 0 for none.
     void applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at);
@@ -1087,8 +1064,8 @@ public:
 
     // --- The natives the World forwards to the parts that own them ---
     // The constructor binds the runtime's weapons and water slots to the
-    // scripted weapon fire (fireScriptedWeapon) and waterMember (bindWeapons,
-    // bindWater), and its feedback slot to the
+    // scripted weapon fire (fireScriptedWeapon) and the water part's
+    // waterMember (bindWeapons, bindWater), and its feedback slot to the
     // rumble and the shaker above (bindFeedback); the World's other native
     // slots are answered by the tick's natives (tick/Natives.cpp).
     // Unfilled, each answers false ("not handled"), as an empty slot would.
@@ -1108,6 +1085,7 @@ private:
     void bindWater();
     /// The runtime's camera-command and time-scale slots.
     void bindScriptHooks();
+    Water water_;
     std::optional<MarkupRef> playerRef(int index) const { return index < 0 ? std::nullopt : toMarkupRef(index); }
 
     /// The bikes' requests to the other parts: object markers, the unit

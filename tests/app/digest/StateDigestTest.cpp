@@ -178,10 +178,10 @@ TEST(StateDigest, WaterPartsHashModifiersThenDamageZonesByTheirBytes) {
     m.speed = 0.5f;                  // 0x3f000000
     m.from = {1.0f, 2.0f, 3.0f};     // 0x40400000
     m.to = {4.0f, 0.5f, -1.0f};      // 0x40800000, 0xbf800000
-    world->waterModifiers[12] = m;
-    world->waterModifiers[3] = game::WaterModifier{};
-    world->waterDamage[5] = {3.0f, 0.5f};
-    world->waterDamage[-4] = {0.0f, -0.0f};
+    world->water().levelsForTest().modifiers[12] = m;
+    world->water().levelsForTest().modifiers[3] = game::WaterModifier{};
+    world->water().levelsForTest().damage[5] = {3.0f, 0.5f};
+    world->water().levelsForTest().damage[-4] = {0.0f, -0.0f};
     world->stowed_ = {9};
 
     const std::vector<StatePart> parts = stateParts(*world);
@@ -229,7 +229,7 @@ TEST(StateDigest, InsertionPartsFollowTheStowedOnesInKeyOrder) {
     world->insertions_[-2] = {5, -1, -1};
     world->insertMotion_[7] = 0.25f;    // 0x3e800000
     world->placed_ = {20, -2, 4};
-    world->waterDamage[1] = {};
+    world->water().levelsForTest().damage[1] = {};
 
     const std::vector<StatePart> parts = stateParts(*world);
     std::vector<std::string> names;

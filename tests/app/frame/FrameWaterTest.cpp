@@ -189,11 +189,11 @@ protected:
         options.resolvedGraphics.water = 1;
         world->ticks = 100;
         world->collision.markups.push_back(wavyVolume(204).item());
-        world->water.hasWater_ = true;
-        world->water.active_ = true;
-        world->water.idle_ = 0.0f;
-        world->water.height_.assign(256 * 256, 1.0f);
-        world->water.droplets_.push_back({{1, 2}, 3, {0, 0}, 0, 1.0f, 4.0f, 8.0f});
+        world->water().simForTest().hasWater_ = true;
+        world->water().simForTest().active_ = true;
+        world->water().simForTest().idle_ = 0.0f;
+        world->water().simForTest().height_.assign(256 * 256, 1.0f);
+        world->water().simForTest().droplets_.push_back({{1, 2}, 3, {0, 0}, 0, 1.0f, 4.0f, 8.0f});
     }
 
     void frame() {
@@ -212,7 +212,7 @@ protected:
 
 TEST_F(FrameWaterTest, PlayHandsOnRipplesVolumesAndDroplets) {
     frame();
-    EXPECT_EQ(renderer.ripples.heights, world->water.height_.data());
+    EXPECT_EQ(renderer.ripples.heights, world->water().sim().height_.data());
     ASSERT_EQ(renderer.volumes.size(), 1u);
     // Raised by the waves at the drawn camera's x, y and the frame's world time.
     EXPECT_EQ(renderer.volumes[0].max.z,
@@ -233,7 +233,7 @@ TEST_F(FrameWaterTest, WaterOffKeepsOnlyTheVolumes) {
 }
 
 TEST_F(FrameWaterTest, AnInactiveSimulationHandsOnNoField) {
-    world->water.hasWater_ = false;
+    world->water().simForTest().hasWater_ = false;
     frame();
     EXPECT_EQ(renderer.ripples.cellSize, 0.0f);
     EXPECT_EQ(renderer.ripples.count, 0u);
@@ -245,7 +245,7 @@ TEST_F(FrameWaterTest, TheFrontEndDrawsNoVolumesDropletsOrLook) {
     frame();
     EXPECT_TRUE(renderer.volumes.empty());
     EXPECT_TRUE(renderer.droplets.empty());
-    EXPECT_EQ(renderer.ripples.heights, world->water.height_.data()); // the field is not the front end's business
+    EXPECT_EQ(renderer.ripples.heights, world->water().sim().height_.data()); // the field is not the front end's business
     EXPECT_EQ(renderer.look, nullptr);
     EXPECT_EQ(renderer.camera.zFar, 200000.0f);
     // The next frame in play has them all again; the lists are refilled, not appended to.

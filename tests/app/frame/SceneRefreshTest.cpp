@@ -203,7 +203,7 @@ TEST_F(PosingTest, PlayerVerticesCarryTheWetnessOfTheirBones) {
     scene::Mesh& body = state.scene.meshes[0];
     body.skinWeights = {{{0, 160, 1, 2}, {100, 255, 50, 0}}, {{0, 1, 2, 3}, {255, 255, 255, 255}}, {{7, 7, 7, 7}, {255, 0, 0, 0}}};
     state.playerMeshes = {0};
-    world->wetness.bones = {1.0f, 0.5f, 1.0f, 1.0f};
+    world->water().wetnessForTest().bones = {1.0f, 0.5f, 1.0f, 1.0f};
     poseScene(state, *world, renderer, PoseInputs{});
     const auto* posed = lastUpdate(0);
     ASSERT_TRUE(posed);

@@ -20,7 +20,7 @@ protected:
 
     void SetUp() override {
         world->health.health = world->health.maxHealth = 1000.0f;
-        world->air = 1.0f;
+        world->water().restoreBreath(1.0f, world->water().submerged());
         hudTick(hud, *world); // the first snapshot, compared with itself
     }
     void ticks(int n) {
@@ -42,7 +42,7 @@ TEST_F(HudUpdateTest, TheFirstTickShowsNothingAndEachChangeShowsItsGroup) {
     };
     const Case cases[] = {
         {"health", [](game::World& w) { w.health.health -= 10.0f; }, true, false, -1},
-        {"air below 1", [](game::World& w) { w.air = 0.5f; }, true, false, -1},
+        {"air below 1", [](game::World& w) { w.water().restoreBreath(0.5f, w.water().submerged()); }, true, false, -1},
         {"adrenaline by 0.001", [](game::World& w) { w.combat.adrenaline += 0.001f; }, true, false, -1},
         {"adrenaline by 0.00005", [](game::World& w) { w.combat.adrenaline += 0.00005f; }, false, false, -1},
         {"weapon", [](game::World& w) { w.combat.weapon = 2; }, false, true, -1},
@@ -110,13 +110,13 @@ TEST_F(HudUpdateTest, TheAirMeterFollowsTheWaterAndTheWetsuit) {
         {false, "vessra", 0.4f, true},
     };
     for (const auto& c : cases) {
-        world->submerged = c.submerged;
+        world->water().restoreBreath(world->water().air(), c.submerged);
         world->outfit = c.outfit;
-        world->air = c.air;
+        world->water().restoreBreath(c.air, world->water().submerged());
         hudTick(hud, *world);
         EXPECT_EQ(hud.airMeter, c.meter) << c.outfit << " " << c.air;
     }
-    world->air = -0.5f;
+    world->water().restoreBreath(-0.5f, world->water().submerged());
     hudTick(hud, *world);
     EXPECT_EQ(hud.air, 0.0f) << "never negative";
 }

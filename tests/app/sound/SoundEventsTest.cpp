@@ -237,7 +237,7 @@ TEST(SoundEvents, DrowningAndTheMotorcycleEngine) {
                   {"pc-w\\motorcycle.drm", testkit::writeDrm(bike)}});
     game::World& w = *rig.world;
 
-    w.air = -0.5f;
+    w.water().restoreBreath(-0.5f, w.water().submerged());
     w.health.health = 0;
     rig.tick();
     EXPECT_TRUE(rig.take().empty()) << "a dead player does not drown";
@@ -247,7 +247,7 @@ TEST(SoundEvents, DrowningAndTheMotorcycleEngine) {
     EXPECT_EQ(rig.take(), Lines{"drowning: Vessra sound DTP 2315"});
     for (int k = 0; k < 10; ++k) rig.tick(); // the 0.1 s sound has ended
     EXPECT_EQ(rig.take(), Lines{"drowning: Vessra sound DTP 2315"});
-    w.air = 1;
+    w.water().restoreBreath(1, w.water().submerged());
     for (int k = 0; k < 10; ++k) rig.tick();
     EXPECT_TRUE(rig.sound->player().instances.empty()) << "surfacing does not start it again";
 

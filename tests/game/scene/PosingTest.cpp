@@ -290,10 +290,10 @@ struct BendPosing : ::testing::Test {
             }
         }
         scene.meshes[1].transform[3] = glm::vec4(30000.0f, 0.0f, 0.0f, 1.0f);
-        world->bend.instances_.resize(2);
-        world->bend.instances_[0].bones = {glm::vec4(0.5f, 0.25f, 1.0f, -2.0f), glm::vec4(-1.0f, 2.0f, 0.5f, 0.5f)};
-        world->bend.instances_[1].bones = {glm::vec4(1.0f)};
-        world->bend.instanceIndex_ = {{5, 0}, {6, 1}};
+        world->water().bendForTest().instances_.resize(2);
+        world->water().bendForTest().instances_[0].bones = {glm::vec4(0.5f, 0.25f, 1.0f, -2.0f), glm::vec4(-1.0f, 2.0f, 0.5f, 0.5f)};
+        world->water().bendForTest().instances_[1].bones = {glm::vec4(1.0f)};
+        world->water().bendForTest().instanceIndex_ = {{5, 0}, {6, 1}};
         bend.rebuild(scene.meshes);
     }
 };
@@ -307,7 +307,7 @@ TEST_F(BendPosing, BendsOncePerTickWithinTheLimit) {
         const glm::dvec3 p(m.vertices[v].position);
         glm::dvec3 expected = p;
         if (v % 3 != 2) {
-            const glm::dvec4 q(world->bend.instances_[0].bones[v % 3]);
+            const glm::dvec4 q(world->water().bend().instances_[0].bones[v % 3]);
             const std::array<glm::vec4, 3>& e = m.extraInputs[v];
             const glm::dvec4 r0(e[0]), r1(e[1]), r2(e[2]);
             const double l = q.x * p.x + q.z, n = q.y * p.y + q.w;

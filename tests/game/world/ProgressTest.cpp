@@ -256,9 +256,9 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     const auto type = testkit::plainEnemyType();
     testkit::addEnemy(world.enemies, type, 3, {0, 0, 0}, 0.0f);
     ai::Enemy& later = testkit::addEnemy(world.enemies, type, 4, {0, 0, 0}, 50.0f);
-    world.wetness.bones[0] = 0.5f;
-    world.wetness.bones[1] = 0.25f;
-    world.wetness.inWater = 127;
+    world.water().wetnessForTest().bones[0] = 0.5f;
+    world.water().wetnessForTest().bones[1] = 0.25f;
+    world.water().wetnessForTest().inWater = 127;
 
     // Wetting sets the regions only; a checkpoint at no object (the player
     // script's own instance) does nothing.
@@ -268,10 +268,10 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     scripts.checkpoint(world.script.player()->uid);
     world.applyScriptPlayerEvents();
     EXPECT_EQ(world.autosaveCount, 2);
-    EXPECT_EQ(world.wetness.regions, (std::array<float, Wetness::kRegions>{1, 1, 1, 1, 1, 1, 1}));
-    EXPECT_EQ(world.wetness.bones[0], 0.5f);
-    EXPECT_EQ(world.wetness.bones[1], 0.25f);
-    EXPECT_EQ(world.wetness.inWater, 127);
+    EXPECT_EQ(world.water().wetness().regions, (std::array<float, Wetness::kRegions>{1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(world.water().wetness().bones[0], 0.5f);
+    EXPECT_EQ(world.water().wetness().bones[1], 0.25f);
+    EXPECT_EQ(world.water().wetness().inWater, 127);
     EXPECT_FALSE(world.restart);
     EXPECT_FALSE(world.snapshotWanted);
     EXPECT_TRUE(world.enemies.deadAtCheckpoint.empty());
@@ -286,9 +286,9 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     scripts.wet(false);
     scripts.checkpoint(7);
     world.applyScriptPlayerEvents();
-    EXPECT_EQ(world.wetness.regions, (std::array<float, Wetness::kRegions>{}));
-    EXPECT_EQ(world.wetness.bones, (std::array<float, Wetness::kBones>{}));
-    EXPECT_EQ(world.wetness.inWater, 0);
+    EXPECT_EQ(world.water().wetness().regions, (std::array<float, Wetness::kRegions>{}));
+    EXPECT_EQ(world.water().wetness().bones, (std::array<float, Wetness::kBones>{}));
+    EXPECT_EQ(world.water().wetness().inWater, 0);
     EXPECT_EQ(world.restart, (World::Checkpoint{"l2_a", 7}));
     EXPECT_TRUE(world.snapshotWanted);
     EXPECT_EQ(world.enemies.deadAtCheckpoint, (std::set<int>{3}));

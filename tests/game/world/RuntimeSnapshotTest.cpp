@@ -137,13 +137,13 @@ TEST(RuntimeSnapshot, RoundTripRestoresEveryPartFieldByField) {
     EXPECT_EQ(to.playerBones, from.playerBones);
     EXPECT_EQ(to.previousPlayerBones, from.playerBones);
     EXPECT_EQ(to.playerUnit, "room");
-    EXPECT_EQ(to.air, from.air);
-    EXPECT_EQ(to.submerged, true);
+    EXPECT_EQ(to.water().air(), from.water().air());
+    EXPECT_EQ(to.water().submerged(), true);
     EXPECT_EQ(to.hingeLower, from.hingeLower);
     EXPECT_EQ(to.hingeUpper, from.hingeUpper);
     EXPECT_EQ(to.limitsOff, from.limitsOff);
-    EXPECT_EQ(to.waterModifiers, from.waterModifiers);
-    EXPECT_EQ(to.waterDamage, from.waterDamage);
+    EXPECT_EQ(to.water().waterModifiers(), from.water().waterModifiers());
+    EXPECT_EQ(to.water().waterDamage(), from.water().waterDamage());
     EXPECT_EQ(to.bodyObjectCount, -1);
     // Only the loaded volume with a modifier (id 5 of the room; 9 is not
     // loaded, 6 has none) is rewritten: its level -120.5 over the room's origin.
@@ -191,7 +191,7 @@ TEST(RuntimeSnapshot, WritesThePartsInTheirFixedForms) {
     // Without a spline camera, zones, focus or anchor; with an anchor whose
     // unit is gone and clips the library does not hold.
     w.cameras().setSplineCameraForTest(nullptr);
-    w.waterDamage.clear();
+    w.water().levelsForTest().damage.clear();
     w.cameras().orbitCameraForTest().focusValid = false;
     anim::Clip stray;
     w.playerAnim.entries[0].clip = &stray;
@@ -212,7 +212,7 @@ TEST(RuntimeSnapshot, FloatsSurviveAsTheirExactDoubles) {
     RuntimeWorld fresh(false);
     for (float v : values) {
         w.cameras().cameraForTest().yaw = v;
-        w.air = v;
+        w.water().restoreBreath(v, w.water().submerged());
         w.cameras().orbitCameraForTest().speedHistory[4] = v;
         const json saved = w.saveRuntime();
         EXPECT_EQ(saved.at("air").get<double>(), double(v));
@@ -220,7 +220,7 @@ TEST(RuntimeSnapshot, FloatsSurviveAsTheirExactDoubles) {
         const json reread = json::parse(saved.dump());
         ASSERT_EQ(fresh.world->loadRuntime(reread), std::nullopt);
         EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->cameras().camera().yaw), std::bit_cast<uint32_t>(v));
-        EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->air), std::bit_cast<uint32_t>(v));
+        EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->water().air()), std::bit_cast<uint32_t>(v));
         EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->cameras().orbitCamera().speedHistory[4]),
                   std::bit_cast<uint32_t>(v));
     }
@@ -279,8 +279,8 @@ TEST(RuntimeSnapshot, RefusedObjectsChangeNothingAndSayWhy) {
     World& w = *target.world;
     w.cameras().startSplineCamera("room", 1, 4, w.cameraViews().spline);
     w.hingeLower = {{1, 0.25f}};
-    w.waterModifiers[6] = {};
-    w.waterDamage[3] = {1.0f, 2.0f};
+    w.water().levelsForTest().modifiers[6] = {};
+    w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
     w.playerUnit = "hall";
     w.bodyObjectCount = 2;
     const Observed before(target);
@@ -368,8 +368,8 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         w.cameras().cameraForTest().up = {1.0f, 0.0f, 0.0f};
         w.cameras().cameraForTest().fov = 33.0f;
         w.cameras().setBlendForTest(w.cameras().blendFrom(), 0.4f);
-        w.waterDamage[3] = {1.0f, 2.0f};
-        w.waterModifiers[5] = {};
+        w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
+        w.water().levelsForTest().modifiers[5] = {};
         w.limitsOff = {1};
         const CameraPose blend = w.cameras().blendFrom();
         ASSERT_EQ(w.loadRuntime(r), std::nullopt);
@@ -380,8 +380,8 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         EXPECT_EQ(w.cameras().camera().position, from.cameras().camera().position);
         EXPECT_EQ(w.cameras().blendFrom(), blend);
         EXPECT_EQ(w.cameras().blendOut(), 0.4f);
-        EXPECT_TRUE(w.waterDamage.empty());
-        EXPECT_TRUE(w.waterModifiers.empty());
+        EXPECT_TRUE(w.water().waterDamage().empty());
+        EXPECT_TRUE(w.water().waterModifiers().empty());
         EXPECT_TRUE(w.limitsOff.empty());
         EXPECT_EQ(t.waterTops(), (std::map<int, float>{{5, RuntimeWorld::kUnmodifiedTop}, {6, RuntimeWorld::kUnmodifiedTop}}));
     }
@@ -469,18 +469,18 @@ TEST(WaterAndHingeState, RestoresOnlyLimitsAndWaterAndMarksTheBodies) {
     World& w = *t.world;
     const CameraPose camera = w.cameras().camera();
     const std::string unit = w.playerUnit;
-    w.waterModifiers[6] = {};
+    w.water().levelsForTest().modifiers[6] = {};
     w.loadWaterAndHingeState(saved);
     EXPECT_EQ(w.hingeLower, from.hingeLower);
     EXPECT_EQ(w.hingeUpper, from.hingeUpper);
     EXPECT_EQ(w.limitsOff, from.limitsOff);
-    EXPECT_EQ(w.waterModifiers, from.waterModifiers); // replaced, 6 gone
-    EXPECT_EQ(w.waterDamage, from.waterDamage);
+    EXPECT_EQ(w.water().waterModifiers(), from.water().waterModifiers()); // replaced, 6 gone
+    EXPECT_EQ(w.water().waterDamage(), from.water().waterDamage());
     EXPECT_EQ(w.bodyObjectCount, -1);
     EXPECT_EQ(t.waterTops(), (std::map<int, float>{{5, -120.5f + 256.0f}, {6, RuntimeWorld::kUnmodifiedTop}}));
     EXPECT_EQ(w.cameras().camera(), camera);
     EXPECT_EQ(w.playerUnit, unit);
-    EXPECT_FALSE(w.submerged);
+    EXPECT_FALSE(w.water().submerged());
     EXPECT_EQ(w.cameras().splineCamera(), nullptr);
 }
 
@@ -497,8 +497,8 @@ TEST(WaterAndHingeState, ThrowsBeforeChangingAnything) {
     RuntimeWorld t(false);
     World& w = *t.world;
     w.hingeLower = {{1, 0.25f}};
-    w.waterModifiers[6] = {};
-    w.waterDamage[3] = {1.0f, 2.0f};
+    w.water().levelsForTest().modifiers[6] = {};
+    w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
     w.limitsOff = {8};
     w.bodyObjectCount = 2;
     const Observed before(t);
@@ -508,7 +508,7 @@ TEST(WaterAndHingeState, ThrowsBeforeChangingAnything) {
         c.edit(bad);
         EXPECT_THROW(w.loadWaterAndHingeState(bad), nlohmann::json::exception);
         before.expectSame(t);
-        EXPECT_EQ(w.waterModifiers.size(), 1u);
+        EXPECT_EQ(w.water().waterModifiers().size(), 1u);
         EXPECT_EQ(w.limitsOff, std::set<int>{8});
     }
 }

@@ -254,8 +254,8 @@ TEST(MakeWorld, TheSampleWeatherUnitStandsThePlayerInItsShallowEnd) {
     for (int k = 0; k < 120; ++k) world->tick({});
     EXPECT_EQ(world->player.current.state, player_state::kIdle);
     EXPECT_EQ(world->player.current.position, spawn);
-    ASSERT_EQ(world->bend.instances_.size(), 1u);
-    const std::vector<glm::vec4>& bones = world->bend.instances_[0].bones;
+    ASSERT_EQ(world->water().bend().instances_.size(), 1u);
+    const std::vector<glm::vec4>& bones = world->water().bend().instances_[0].bones;
     EXPECT_TRUE(std::any_of(bones.begin(), bones.end(), [](const glm::vec4& e) { return e != glm::vec4(0.0f); }));
 }
 
@@ -333,7 +333,7 @@ TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
 TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     FakeUnits units;
     const auto world = worldAt(units, "a");
-    world->waterModifiers[9] = WaterModifier{.level = 50.0f};
+    world->water().levelsForTest().modifiers[9] = WaterModifier{.level = 50.0f};
     world->unitLoader = [&](const std::string& name) {
         UnitData u = units(name);
         if (name == "b") {

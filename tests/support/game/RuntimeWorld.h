@@ -173,15 +173,14 @@ private:
                                 {nullptr, 2.5, 0.0f, 1.5f, -1.0f, false, true, library.findClip("ng_swim"), 0.75f, false}};
         w.aimTime = 0.1;
         w.playerUnit = "room";
-        w.air = 0.3f;
-        w.submerged = true;
+        w.water().restoreBreath(0.3f, true);
         w.hingeLower = {{4, -0.5f}, {9, -1.0f / 3.0f}};
         w.hingeUpper = {{4, 0.5f}, {12, 2.0f}};
         w.limitsOff = {9, 31};
-        w.waterModifiers[5] = {-120.5f, 0.25f, 0.5f, -2, 300, 0.1f, {1.0f, 2.0f, 3.0f}, {-4.0f, -5.0f, -6.0f}};
-        w.waterModifiers[9] = {10.0f, 0.0f, 0.0f, 0, 0, 0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
-        w.waterDamage[2] = {25.0f, 30.0f};
-        w.waterDamage[7] = {0.1f, 1.5f};
+        w.water().levelsForTest().modifiers[5] = {-120.5f, 0.25f, 0.5f, -2, 300, 0.1f, {1.0f, 2.0f, 3.0f}, {-4.0f, -5.0f, -6.0f}};
+        w.water().levelsForTest().modifiers[9] = {10.0f, 0.0f, 0.0f, 0, 0, 0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+        w.water().levelsForTest().damage[2] = {25.0f, 30.0f};
+        w.water().levelsForTest().damage[7] = {0.1f, 1.5f};
         w.bodyObjectCount = 0;
     }
 

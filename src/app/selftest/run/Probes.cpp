@@ -64,7 +64,7 @@ ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view 
     if (leaf == "dead") return p.state == ps::kDead || w.health.health <= 0.0f;
     if (leaf == "health") return number(w.health.health);
     if (leaf == "health_max") return number(w.health.maxHealth);
-    if (leaf == "air") return number(std::max(w.air, 0.0f));
+    if (leaf == "air") return number(std::max(w.water().air(), 0.0f));
     if (leaf == "ledge") {
         const int held = p.attachMarkup;
         if (held < 0 || std::size_t(held) >= w.collision.markups.size()) return number(-1);
@@ -155,10 +155,13 @@ bool feetInWater(const game::Player& player) {
 ProbeValue water(const game::World& w, std::string_view leaf) {
     const game::PlayerState& p = w.player.current;
     if (leaf == "in") return swimming(p.state) || p.waterIndex >= 0 || feetInWater(w.player);
-    if (leaf == "under") return w.submerged;
-    if (leaf == "air") return number(std::max(w.air, 0.0f));
+    if (leaf == "under") return w.water().submerged();
+    if (leaf == "air") return number(std::max(w.water().air(), 0.0f));
     // The wettest of the body's seven regions, 0 (dry) to 1 (soaked).
-    if (leaf == "wetness") return number(*std::max_element(w.wetness.regions.begin(), w.wetness.regions.end()));
+    if (leaf == "wetness") {
+        const auto& regions = w.water().wetness().regions;
+        return number(*std::max_element(regions.begin(), regions.end()));
+    }
     return {};
 }
 

@@ -83,7 +83,7 @@ void World::fireWeapon(int hand) {
     const float yaw = w.player.current.yaw;
     const glm::vec3 d = glm::length(toAim) < 1.0f ? glm::vec3(std::cos(yaw), std::sin(yaw), 0.0f) : glm::normalize(toAim);
     const glm::vec3 axis = glm::normalize(glm::vec3(d.y + 0.000001f, -d.x, 0.0f));
-    const bool submerged = w.submerged;
+    const bool submerged = w.water().submerged();
     const int pellets = std::max(1, data.pellets);
     for (int i = 0; i < pellets; ++i) {
         const uint64_t r1 = combatStep(c.rng);

@@ -5,7 +5,6 @@
 #include "base/Angles.h"
 #include "game/world/World.h"
 #include "game/world/objects/UberMath.h"
-#include "game/world/water/WaterVolume.h"
 #include "physics/model/ObjectPhysics.h"
 
 #include <glm/geometric.hpp>
@@ -30,12 +29,6 @@ constexpr float kWatchPush = 8.0f;
 constexpr int32_t kObjectJointPart = -2;
 constexpr uint8_t kLinkJoint = 11;
 constexpr uint8_t kThreeAxisRange = 7;
-// A water volume's record as floats: the surface at byte 20, the box centre
-// at 24, its half extents at 36 and its horizontal axis (cos, sin) at 48.
-constexpr size_t kWaterSurfaceFloat = 5;
-constexpr size_t kWaterCentreFloat = 6;
-constexpr size_t kWaterExtentFloat = 9;
-constexpr size_t kWaterAxisFloat = 12;
 
 /// A jointed-body joint as one 64-bit value: uid high, part low.
 uint64_t jointKey(int uid, int part) { return (uint64_t(uint32_t(uid)) << 32) | uint32_t(part); }
@@ -318,8 +311,7 @@ void World::stepPhysics(float dt) {
         pieces.push_back(p);
     }
     physics.syncCollisionPieces(pieces);
-    collectWaterVolumes();
-    physics.setWaterVolumes(waterVolumes_);
+    physics.setWaterVolumes(water_.collectWaterVolumes(collision.markups));
 
     // 14. The ragdolls around the step.
     syncRagdolls(false);
@@ -342,25 +334,6 @@ void World::stepPhysics(float dt) {
     // 16-17. The uber joint watches; the ridden bike takes its vehicle's result.
     updateJointWatches();
     bikes_.pullBikeFromPhysics(physics, dt, bikeView(), bikeRider(), bikeHost_, damageables);
-}
-
-void World::collectWaterVolumes() {
-    waterVolumes_.clear();
-    for (formats::MarkupItem& item : collision.markups) {
-        if (item.kind != WaterVolume::kKind || WaterVolume::recordBytes(item) <= WaterVolume::kCurrentlessBytes) continue;
-        const auto at = [&](size_t index) { return WaterVolume::recordFloat(item, index); };
-        physics::WaterVolume v;
-        v.surfaceHeight = at(kWaterSurfaceFloat);
-        v.centre = {at(kWaterCentreFloat), at(kWaterCentreFloat + 1), at(kWaterCentreFloat + 2)};
-        v.halfLength = at(kWaterExtentFloat);
-        v.halfWidth = at(kWaterExtentFloat + 1);
-        v.halfHeight = at(kWaterExtentFloat + 2);
-        v.directionX = at(kWaterAxisFloat);
-        v.directionY = at(kWaterAxisFloat + 1);
-        v.flow = &WaterVolume::flow;
-        v.user = &item;
-        waterVolumes_.push_back(v);
-    }
 }
 
 void World::updateJointWatches() {

@@ -1,9 +1,11 @@
 #pragma once
 
-// Player animation state the world holds besides the pose itself: the body
-// wetness and the inverse-kinematics report of the last pose.
+// Player animation state the world holds besides the pose itself: the
+// inverse-kinematics report of the last pose (the body's wetness, which the
+// water part keeps, is included for the pose code that reads it).
 
 #include "game/anim/HairSim.h"
+#include "game/world/water/Wetness.h"
 
 #include <glm/vec3.hpp>
 
@@ -11,23 +13,6 @@
 #include <cstdint>
 
 namespace qz::game {
-
-/// Wetness of the player's body: seven regions, and one value per bone that
-/// dries bone by bone along fixed chains, so that the drying runs across
-/// the body as a front. Zero with the World.
-struct Wetness {
-    static constexpr int kRegions = 7;
-    static constexpr int kBones = 160;
-    std::array<float, kRegions> regions{}; ///< 0..1 each; a wetting event sets all to 1
-    std::array<float, kBones> bones{};     ///< 0..1, bones 0..159
-    uint8_t inWater = 0;                   ///< bit i (0x01 .. 0x40): region i is in water this tick
-
-    /// Advances by `frames` frames of 1/30 s (the tick passes dt x 30):
-    /// regions in water rise by `frames`, the others dry by 0.0002 a
-    /// frame; then every chained bone follows its region, drying only once
-    /// the bone before it on its chain has dried below the chain's threshold.
-    void update(float frames);
-};
 
 /// What the last pose's inverse kinematics did (the self-test's "ik" probes).
 struct IkReport {

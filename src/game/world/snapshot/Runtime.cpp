@@ -15,8 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint8_t kWaterVolume = 10;
-constexpr size_t kWaterVolumeParameters = 16; ///< points of a volume before the ones a modifier moves
 constexpr size_t kMatrixFloats = 16;
 
 /// The library's name of `clip`; null for no clip or one it does not hold.
@@ -38,14 +36,6 @@ json limitsJson(const std::map<int, float>& limits) {
     return pairs;
 }
 
-json waterJson(const std::map<int, WaterModifier>& modifiers) {
-    json list = json::array();
-    for (const auto& [id, m] : modifiers)
-        list.push_back(json::array({id, double(m.level), double(m.targetLevel), double(m.rate), m.fromGroup,
-                                    m.toGroup, double(m.speed), vec3ToJson(m.from), vec3ToJson(m.to)}));
-    return list;
-}
-
 } // namespace
 
 json World::saveRuntime() const {
@@ -56,8 +46,6 @@ json World::saveRuntime() const {
         for (glm::vec3 p : *list) points.push_back(vec3ToJson(p));
     r["hair"] = std::move(points);
     r["playerUnit"] = playerUnit;
-    r["air"] = double(air);
-    r["submerged"] = submerged;
     r["hingeLimits"] = json::array({limitsJson(hingeLower), limitsJson(hingeUpper)});
     r["limitsOff"] = limitsOff;
     json layers = json::array();
@@ -69,31 +57,16 @@ json World::saveRuntime() const {
         for (int c = 0; c < 4; ++c)
             for (int row = 0; row < 4; ++row) bones.push_back(double(m[c][row]));
     r["bones"] = std::move(bones);
-    r["water"] = waterJson(waterModifiers);
-    if (!waterDamage.empty()) {
-        json zones = json::array();
-        for (const auto& [id, z] : waterDamage) zones.push_back(json::array({id, double(z.amount), double(z.remaining)}));
-        r["waterDamage"] = std::move(zones);
-    }
+    water_.save(r);
     return r;
 }
 
 namespace {
 
 /// Applies read joint limits and water state to the World; cannot fail but
-/// for what applyWaterModifier throws.
+/// for what applying the water modifiers throws.
 void applyWaterAndHinges(World& w, WaterAndHingeState s) {
-    w.waterModifiers = std::move(s.modifiers);
-    for (const LoadedUnit& unit : w.units) {
-        const size_t end = std::min(w.collision.markups.size(), unit.markupBase + unit.collision.markups.size());
-        for (size_t i = unit.markupBase; i < end; ++i) {
-            formats::MarkupItem& item = w.collision.markups[i];
-            if (item.kind == kWaterVolume && item.points.size() > kWaterVolumeParameters &&
-                w.waterModifiers.contains(int(item.id)))
-                w.applyWaterModifier(item, glm::vec2(unit.offset), unit.offset.z);
-        }
-    }
-    w.waterDamage = std::move(s.damage);
+    w.water().restoreLevels(std::move(s.water), w.waterUnits());
     w.hingeLower = std::move(s.lower);
     w.hingeUpper = std::move(s.upper);
     w.limitsOff = std::move(s.limitsOff);
@@ -113,8 +86,7 @@ std::optional<std::string> World::loadRuntime(const json& runtime) {
         return std::string(e.what());
     }
 
-    submerged = s.submerged;
-    air = s.air;
+    water_.restoreBreath(s.air, s.submerged);
     applyWaterAndHinges(*this, std::move(s.waterAndHinges));
     cameras_.restore(std::move(s.camera));
     playerUnit = std::move(s.playerUnit);

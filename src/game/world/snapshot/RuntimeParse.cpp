@@ -55,20 +55,7 @@ WaterAndHingeState parseWaterAndHingeState(const json& runtime) {
     const json& limits = runtime.at("hingeLimits");
     s.lower = limitMap(limits.at(0));
     s.upper = limitMap(limits.at(1));
-    for (const json& e : optionalArray(runtime, "water")) {
-        WaterModifier m;
-        m.level = jsonFloat(e.at(1));
-        m.targetLevel = jsonFloat(e.at(2));
-        m.rate = jsonFloat(e.at(3));
-        m.fromGroup = int16_t(jsonInt32(e.at(4)));
-        m.toGroup = int16_t(jsonInt32(e.at(5)));
-        m.speed = jsonFloat(e.at(6));
-        m.from = jsonVec3(e.at(7));
-        m.to = jsonVec3(e.at(8));
-        s.modifiers[jsonInt32(e.at(0))] = m;
-    }
-    for (const json& e : optionalArray(runtime, "waterDamage"))
-        s.damage[jsonInt32(e.at(0))] = WaterDamageZone{jsonFloat(e.at(1)), jsonFloat(e.at(2))};
+    s.water = Water::parseLevels(runtime);
     for (const json& id : optionalArray(runtime, "limitsOff")) s.limitsOff.insert(jsonInt32(id));
     return s;
 }

@@ -6,7 +6,7 @@
 #include "formats/anim/BlendQueue.h"
 #include "game/world/cameras/SavedCameras.h"
 #include "game/world/records/Animation.h"
-#include "game/world/records/Water.h"
+#include "game/world/water/WaterModifier.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,8 +26,7 @@ class World;
 struct WaterAndHingeState {
     std::map<int, float> lower;                ///< radians, by joint id
     std::map<int, float> upper;
-    std::map<int, WaterModifier> modifiers;    ///< by water volume id
-    std::map<int, WaterDamageZone> damage;     ///< by zone id
+    WaterLevels water;                         ///< the modifiers and damage zones
     std::set<int> limitsOff;
 };
 

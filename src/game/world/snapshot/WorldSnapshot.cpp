@@ -168,8 +168,7 @@ void World::restoreSnapshot() {
     health.regenFrom = health.maxHealth;
     health.reactionTimer = 0.0f;
     health.lastKind = 0;
-    air = 1.0f;
-    submerged = false;
+    water_.refillAir();
     snapshotWanted = false;
 }
 

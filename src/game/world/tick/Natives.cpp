@@ -375,7 +375,9 @@ void World::bindWater() {
     script::Callables& slots = script.callables();
     World* w = this;
     slots.water = [w](int uid, std::string_view className, unsigned member, std::span<const int> args,
-                      unsigned& out) { return w->waterMember(uid, className, member, args, out); };
+                      unsigned& out) {
+        return w->water_.waterMember(uid, className, member, args, out, w->waterUnits(), w->waterPlayer());
+    };
     slots.pointOf = [w](int uid, int marker) { return objectPoint(*w, uid, marker); };
 }
 

@@ -6,8 +6,9 @@
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
 
-#include <utility>
 #include <chrono>
+#include <string_view>
+#include <utility>
 
 namespace qz::game {
 namespace {
@@ -77,15 +78,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     }
     if (!units.empty()) {
         syncUnitSet(*this);
-        if (generation != bendGeneration) {
-            std::vector<BendSource> sources;
-            sources.reserve(units.size());
-            for (const LoadedUnit& unit : units) sources.push_back({unit.name, unit.offset, &unit.bendObjects, &unit.zones});
-            bend.rebuild(sources.data(), sources.size());
-            bendGeneration = generation;
-        }
-        bend.tick(glm::vec2(player.current.position), player.current.position.z, glm::vec2(previousPlayer.position),
-                  previousPlayer.position.z);
+        water_.tickBend(units, generation, player.current, previousPlayer);
     }
 
     // 18-21: the interaction's actions, the script step and its requests.
@@ -145,10 +138,12 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     noiseAlert(*this);
     tickGrenades(f.local, f.dt);
     fireBlasts(*this);
-    tickWaterDamage(f.worldDt);
-    airAndDrowning(*this, f);
-    wetness.update(f.dt * 30.0f);
-    tickWater(f.worldDt);
+    water_.tickWaterDamage(f.worldDt, waterUnits(), waterPlayer(), enemies, waterPlayerDamage());
+    const bool wetsuit = std::string_view(outfit).starts_with("vessra_wetsuit");
+    water_.tickAir({player.current, collision.markups, health, ticks, wetsuit, script.gameState().fade.current < 1.0f},
+                   f.dt, waterPlayerDamage());
+    water_.updateWetness(f.dt * 30.0f);
+    water_.tickWater(waterTickView(), f.worldDt);
     posePlayer(false, f.dt);
 
     // 38-40: feedback, the counter, the snapshot and the cinematic objects.

@@ -66,6 +66,5 @@ void unitEvents(World& w);
 void scriptRequests(World& w);
 void noiseAlert(World& w);
 void fireBlasts(World& w);
-void airAndDrowning(World& w, const TickFrame& f);
 
 } // namespace qz::game::tick

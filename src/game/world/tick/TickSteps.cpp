@@ -1,7 +1,7 @@
 // The rules the tick applies itself between its service calls: the
 // time-scale ramps, the unit-set synchronisation, motorcycles, the carrier
 // and its momentum, portal crossing, the script step and its requests, the
-// noise alert, the blast queue, air and drowning.
+// noise alert and the blast queue.
 
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
@@ -24,8 +24,6 @@ constexpr float kPortalRaise = 250.0f;  ///< the crossing is tested this far abo
 constexpr float kPortalMargin = 50.0f;  ///< a crossing this far outside the portal box still counts
 constexpr float kMaxCarrierSpeed = 6000.0f;
 constexpr float kParkedDepth = -1000000.0f;
-constexpr double kFullAirSeconds = 133.33333;
-constexpr float kDrownStep = 0.005f;
 constexpr float kInvestigateKeep = 1580.25f;
 
 std::optional<std::size_t> unitIndex(const World& w, const std::string& name) {
@@ -298,39 +296,6 @@ void fireBlasts(World& w) {
     }
     w.pendingBlasts = std::move(waiting);
     for (const PendingBlast& blast : due) w.applyBlast(blast.blast, blast.cause, blast.at);
-}
-
-void airAndDrowning(World& w, const TickFrame& f) {
-    w.submerged = false;
-    const PlayerState& p = w.player.current;
-    const bool alive = w.health.health > 0.0f;
-    const int volume = p.waterIndex;
-    const bool exists = volume >= 0 && std::size_t(volume) < w.collision.markups.size() &&
-                        w.collision.markups[std::size_t(volume)].points.size() >= 2;
-    bool drowning = false;
-    if (exists && alive) {
-        const formats::MarkupItem& item = w.collision.markups[std::size_t(volume)];
-        const float level = item.points[1].z + WaterVolume::waveHeight(item, glm::vec2(p.position), double(w.ticks) / 60.0);
-        const int s = p.state;
-        if (s == player_state::kSwimSplash || s == player_state::kSwimDive || s == player_state::kSwimUnder || s == player_state::kSurfacing ||
-            s == player_state::kSwimDodge)
-            w.submerged = level > p.position.z + 150.0f;
-        if (w.submerged && !std::string_view(w.outfit).starts_with("vessra_wetsuit")) {
-            drowning = true;
-            float rate = float(double(f.dt) / kFullAirSeconds);
-            if (p.clip == "swim_submerged_sprint") rate *= 1.5f;
-            w.air -= rate;
-            if (w.air <= -kDrownStep) {
-                w.air += kDrownStep;
-                w.damagePlayer(3, 0.1f * w.health.maxHealth, p.position.x, p.position.y);
-            }
-        }
-    }
-    if (w.health.health <= 0.0f)
-        w.air = 1.0f;
-    else if (!drowning)
-        w.air = std::min(std::max(w.air, 0.0f) + 0.5f * f.dt, 1.0f);
-    w.wetness.inWater = volume >= 0 && w.script.gameState().fade.current < 1.0f ? 127 : 0;
 }
 
 } // namespace qz::game::tick

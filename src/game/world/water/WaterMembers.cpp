@@ -1,7 +1,7 @@
-// The World's water members: volume lookup by script uid, the script's
+// The water's script members: volume lookup by script uid, the script's
 // water modifiers and damage zones, their per-tick step, and the player's
 // water questions.
-#include "game/world/World.h"
+#include "game/world/water/Water.h"
 
 #include <glm/geometric.hpp>
 
@@ -61,28 +61,29 @@ void rateRule(WaterModifier& m, float k) {
 
 } // namespace
 
-std::pair<const formats::MarkupItem*, const LoadedUnit*> World::waterVolumeById(int id) const {
+std::pair<const formats::MarkupItem*, const LoadedUnit*> waterVolumeById(
+    int id, std::span<const LoadedUnit> units, std::span<const formats::MarkupItem> markups) {
     const uint16_t want = volumeId(id);
     for (const LoadedUnit& unit : units) {
         const std::vector<formats::MarkupItem>& own = unit.collision.markups;
         for (size_t i = 0; i < own.size(); ++i) {
             const size_t live = unit.markupBase + i;
-            if (live >= collision.markups.size()) break;
-            if (own[i].kind == WaterVolume::kKind && own[i].id == want && holdsCurrent(collision.markups[live], want))
-                return {&collision.markups[live], &unit};
+            if (live >= markups.size()) break;
+            if (own[i].kind == WaterVolume::kKind && own[i].id == want && holdsCurrent(markups[live], want))
+                return {&markups[live], &unit};
         }
     }
     return {nullptr, nullptr};
 }
 
-std::pair<formats::MarkupItem*, const LoadedUnit*> World::waterVolumeById(int id) {
-    const auto [item, unit] = std::as_const(*this).waterVolumeById(id);
+std::pair<formats::MarkupItem*, const LoadedUnit*> waterVolumeById(int id, const WaterUnits& live) {
+    const auto [item, unit] = waterVolumeById(id, live.units, std::span<const formats::MarkupItem>(live.markups));
     return {const_cast<formats::MarkupItem*>(item), unit};
 }
 
-void World::applyWaterModifier(formats::MarkupItem& volume, glm::vec2 originXY, float originZ) {
-    const auto it = waterModifiers.find(int(volume.id));
-    if (it == waterModifiers.end()) return;
+void Water::applyWaterModifier(formats::MarkupItem& volume, glm::vec2 originXY, float originZ) const {
+    const auto it = levels_.modifiers.find(int(volume.id));
+    if (it == levels_.modifiers.end()) return;
     const WaterModifier& m = it->second;
     const glm::vec3 origin(originXY, originZ);
     const glm::vec3 to = m.to + origin, from = m.from + origin;
@@ -101,7 +102,7 @@ namespace {
 
 /// The player is in `volume`: his water search finds that same item and he
 /// is below its surface at his position.
-bool playerIn(const World& w, const formats::MarkupItem& volume) {
+bool playerIn(const WaterPlayerView& w, const formats::MarkupItem& volume) {
     const glm::vec3 p = w.player.current.position;
     const int index = w.player.findWaterVolume(glm::vec2(p), p.z);
     if (index < 0 || size_t(index) >= w.collision.markups.size() || &w.collision.markups[size_t(index)] != &volume)
@@ -110,7 +111,7 @@ bool playerIn(const World& w, const formats::MarkupItem& volume) {
 }
 
 /// How far, in whole units, the player's body presses into object `uid`.
-unsigned contactDepth(const World& w, int uid) {
+unsigned contactDepth(const WaterPlayerView& w, int uid) {
     const glm::vec3 p = w.player.current.position;
     const float r = w.player.tuning.capsuleRadius, h = w.player.tuning.bodyHeight;
     float depth = 0.0f;
@@ -125,29 +126,28 @@ unsigned contactDepth(const World& w, int uid) {
 
 } // namespace
 
-bool World::waterMember(int uid, std::string_view className, unsigned member, std::span<const int> args,
-                        unsigned& out) {
+bool Water::waterMember(int uid, std::string_view className, unsigned member, std::span<const int> args,
+                        unsigned& out, const WaterUnits& live, const WaterPlayerView& player) {
     if (className == "vessrabase") {
         if (member == 6) {
-            out = contactDepth(*this, uid);
+            out = contactDepth(player, uid);
         } else if (member == 54) {
-            const Bike* bike = bikes().riddenBike();
-            out = bike && bike->uid == uid ? 1u : 0u;
+            out = player.riddenBike && *player.riddenBike == uid ? 1u : 0u;
         } else {
-            const auto [volume, unit] = std::as_const(*this).waterVolumeById(uid);
-            out = volume && playerIn(*this, *volume) ? 1u : 0u;
+            const auto [volume, unit] = waterVolumeById(uid, live.units, live.markups);
+            out = volume && playerIn(player, *volume) ? 1u : 0u;
         }
         return true;
     }
     if (className == "modifiable") {
         if (args.size() == 2 && args[0] > 0 && args[1] > 0)
-            waterDamage[uid] = WaterDamageZone{float(args[0]), float(args[1])};
+            levels_.damage[uid] = WaterDamageZone{float(args[0]), float(args[1])};
         else
-            waterDamage.erase(uid);
+            levels_.damage.erase(uid);
         return true;
     }
 
-    const auto [volume, unit] = waterVolumeById(uid);
+    const auto [volume, unit] = waterVolumeById(uid, live);
     if (!volume) return false;
     const uint16_t id = volumeId(uid);
     const formats::MarkupItem* local = nullptr;
@@ -157,7 +157,7 @@ bool World::waterMember(int uid, std::string_view className, unsigned member, st
     const float floor = WaterVolume::recordFloat(*local, 2), top = WaterVolume::top(*local);
     // Keyed by the volume's 16-bit id, which is what applyWaterModifier finds
     // a live volume's modifier by.
-    auto [it, created] = waterModifiers.try_emplace(int(id));
+    auto [it, created] = levels_.modifiers.try_emplace(int(id));
     WaterModifier& m = it->second;
     if (created) {
         m.level = m.targetLevel = top;
@@ -208,17 +208,19 @@ bool World::waterMember(int uid, std::string_view className, unsigned member, st
     return true;
 }
 
-void World::tickWaterDamage(float worldDt) {
-    const double time = double(ticks) / 60.0;
-    for (auto it = waterDamage.begin(); it != waterDamage.end();) {
+void Water::tickWaterDamage(float worldDt, const WaterUnits& live, const WaterPlayerView& player, ai::Enemies& enemies,
+                            const WaterPlayerDamage& damagePlayer) {
+    const double time = double(player.ticks) / 60.0;
+    for (auto it = levels_.damage.begin(); it != levels_.damage.end();) {
         const int uid = it->first;
         WaterDamageZone zone = it->second;
         it->second.remaining -= 30.0f * worldDt;
-        it = it->second.remaining <= 0.0f ? waterDamage.erase(it) : std::next(it);
-        const auto [volume, unit] = std::as_const(*this).waterVolumeById(uid);
+        it = it->second.remaining <= 0.0f ? levels_.damage.erase(it) : std::next(it);
+        const auto [volume, unit] = waterVolumeById(uid, live.units, live.markups);
         if (!volume) continue;
-        if (health.health > 0.0f && playerIn(*this, *volume))
-            damagePlayer(kWaterDamageKind, zone.amount, player.current.position.x, player.current.position.y);
+        if (player.health.health > 0.0f && playerIn(player, *volume))
+            damagePlayer(kWaterDamageKind, zone.amount, player.player.current.position.x,
+                         player.player.current.position.y);
         const glm::vec3 lo = volume->points[0], hi = volume->points[1];
         std::vector<int> hit;
         for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies) {
@@ -236,7 +238,7 @@ void World::tickWaterDamage(float worldDt) {
                 e->applyDamage(event);
             }
     }
-    for (auto& [uid, m] : waterModifiers) {
+    for (auto& [uid, m] : levels_.modifiers) {
         if (m.level == m.targetLevel) continue;
         const float diff = m.targetLevel - m.level, step = worldDt * m.rate * 30.0f;
         if ((diff > 0.0f && diff > step) || (diff < 0.0f && diff < step)) {
@@ -245,7 +247,7 @@ void World::tickWaterDamage(float worldDt) {
             m.level = m.targetLevel;
             m.rate = 0.0f;
         }
-        const auto [volume, unit] = waterVolumeById(uid);
+        const auto [volume, unit] = waterVolumeById(uid, live);
         if (volume) applyWaterModifier(*volume, glm::vec2(unit->offset), unit->offset.z);
     }
 }

@@ -1,7 +1,7 @@
 // The water height field around the player: volume choice and placement,
 // the ripples of the player, enemies, objects, shots and spray, and the
 // damped two-level wave step.
-#include "game/world/World.h"
+#include "game/world/water/WaterSim.h"
 
 #include "base/Angles.h"
 
@@ -66,7 +66,8 @@ float WaterSim::surfaceAt(glm::vec2 xy) const {
     return best;
 }
 
-void WaterSim::choose(const World& world, glm::vec3 player, int playerVolume, const formats::MarkupItem*& chosen) {
+void WaterSim::choose(const WaterTickView& world, glm::vec3 player, int playerVolume,
+                      const formats::MarkupItem*& chosen) {
     const std::vector<formats::MarkupItem>& items = world.collision.markups;
     float bestScore = std::numeric_limits<float>::infinity();
     bool fixed = false;
@@ -93,7 +94,7 @@ void WaterSim::choose(const World& world, glm::vec3 player, int playerVolume, co
     }
 }
 
-bool WaterSim::wetAt(const World& world, glm::vec2 xy) const {
+bool WaterSim::wetAt(const WaterTickView& world, glm::vec2 xy) const {
     float top = -std::numeric_limits<float>::infinity();
     for (const formats::MarkupItem* v : volumes_) {
         const glm::vec3 lo = v->points[0], hi = v->points[1];
@@ -114,7 +115,7 @@ void WaterSim::shiftGrid(std::vector<float>& grid, int dx, int dy, float fill) {
     grid.swap(scratch_);
 }
 
-void WaterSim::place(const World& world, glm::vec3 player) {
+void WaterSim::place(const WaterTickView& world, glm::vec3 player) {
     const std::optional<int32_t> cx = cellOf(player.x), cy = cellOf(player.y);
     const int32_t ox = *cx - 128, oy = *cy - 128;
     if (active_ && ox == originX_ && oy == originY_) return;
@@ -206,7 +207,7 @@ void WaterSim::addWake(glm::vec2 position, glm::vec2 velocity, float dt) {
 }
 
 void WaterSim::splash(glm::vec2 position, float z, float strength) {
-    if (!hasWater_ || !world_) return;
+    if (!hasWater_) return;
     const float s = surfaceAt(position);
     if (!std::isfinite(s) || z > s + 100.0f) return;
     addImpulse(position, 44.8f * std::pow(strength, 0.7f), (4.0f * strength + 6.0f) * 6.4f);
@@ -251,8 +252,8 @@ void WaterSim::bodyRipples(glm::vec2 xy, glm::vec2 previous, float dt, float slo
     }
 }
 
-void WaterSim::playerRipples(const World& world, float dt) {
-    const PlayerState& now = world.player.current;
+void WaterSim::playerRipples(const WaterTickView& world, float dt) {
+    const PlayerState& now = world.player;
     const PlayerState& before = world.previousPlayer;
     const glm::vec2 xy(now.position);
     float s = surfaceAt(xy);
@@ -273,9 +274,9 @@ void WaterSim::playerRipples(const World& world, float dt) {
     }
 }
 
-void WaterSim::enemiesAndObjects(const World& world, float dt) {
+void WaterSim::enemiesAndObjects(const WaterTickView& world, float dt) {
     std::map<int, Track> next;
-    for (const std::unique_ptr<ai::Enemy>& enemy : world.enemies.enemies) {
+    for (const std::unique_ptr<ai::Enemy>& enemy : world.enemies) {
         const glm::vec2 xy(enemy->state.pos);
         const float z = enemy->state.pos.z;
         Track track{xy, z, enemy->state.health > 0.0f, -1e9f};
@@ -297,7 +298,7 @@ void WaterSim::enemiesAndObjects(const World& world, float dt) {
         }
         next[enemy->uid] = track;
     }
-    for (const script::Object& object : world.script.objects()) {
+    for (const script::Object& object : world.objects) {
         if (!finite(object.position)) continue;
         const glm::vec2 xy(object.position);
         const float z = object.position.z;
@@ -387,28 +388,31 @@ void WaterSim::step() {
     height_.swap(scratch_);
 }
 
-void WaterSim::tick(const World& world, float dt) {
-    world_ = &world;
+void WaterSim::calm() {
+    active_ = false;
+    idle_ = 9.0f;
+    obstacles_.clear();
+    droplets_.clear();
+    tracks_.clear();
+    hasWater_ = false;
+}
+
+void WaterSim::tick(const WaterTickView& world, float dt) {
     time_ = double(world.ticks) / 60.0;
     elapsed_ += dt;
     volumes_.clear();
-    const glm::vec3 player = world.player.current.position;
+    const glm::vec3 player = world.player.position;
     const formats::MarkupItem* chosen = nullptr;
-    if (finite(player)) choose(world, player, world.player.current.waterIndex, chosen);
+    if (finite(player)) choose(world, player, world.player.waterIndex, chosen);
     if (!chosen || !cellOf(player.x) || !cellOf(player.y)) {
-        active_ = false;
-        idle_ = 9.0f;
-        obstacles_.clear();
-        droplets_.clear();
-        tracks_.clear();
-        hasWater_ = false;
+        calm();
         return;
     }
     hasWater_ = true;
     level_ = chosen->points[1].z;
     place(world, player);
     playerRipples(world, dt);
-    for (const ShotRecord& shot : world.combat.shots) {
+    for (const ShotRecord& shot : world.shots) {
         const float s = surfaceAt(glm::vec2(shot.to));
         if (std::isfinite(s) && shot.from.z > s && s >= shot.to.z) {
             const float t = (shot.from.z - s) / (shot.from.z - shot.to.z);

@@ -45,9 +45,8 @@ protected:
         p.grappleKind = 5;
         p.waterIndex = 0;
         w.health.health = 640.0f;
-        w.air = 0.3f;
-        w.wetness.regions = {0.0f, 0.25f, 0.5f, 0.75f, 0.5f, 0.25f, 0.0f}; // drying unevenly after a script's wetting
-        w.submerged = true;
+        w.water().restoreBreath(0.3f, true);
+        w.water().wetnessForTest().regions = {0.0f, 0.25f, 0.5f, 0.75f, 0.5f, 0.25f, 0.0f}; // drying unevenly after a script's wetting
 
         game::PlayerCombat& c = w.combat;
         c.weapon = 1;

@@ -261,9 +261,9 @@ TEST(WaterInTheStep, OnlyVolumesWithCurrentDataAreHandedOverWithTheirRecords) {
     other.points.resize(20);
     for (size_t i = 0; i < 17 * 3; ++i) WaterVolume::setRecordFloat(flowing, i, float(i) + 0.5f);
     world.collision.markups = {still, flowing, other};
-    world.collectWaterVolumes();
-    ASSERT_EQ(world.waterVolumes_.size(), 1u);
-    const physics::WaterVolume& v = world.waterVolumes_[0];
+    const std::span<const physics::WaterVolume> volumes = world.water().collectWaterVolumes(world.collision.markups);
+    ASSERT_EQ(volumes.size(), 1u);
+    const physics::WaterVolume& v = volumes[0];
     EXPECT_EQ(v.surfaceHeight, 5.5f); // byte 20
     EXPECT_EQ(v.centre, glm::vec3(6.5f, 7.5f, 8.5f));
     EXPECT_EQ(glm::vec3(v.halfLength, v.halfWidth, v.halfHeight), glm::vec3(9.5f, 10.5f, 11.5f));

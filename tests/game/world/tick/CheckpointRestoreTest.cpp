@@ -75,7 +75,7 @@ TEST(CheckpointRestore, ADeathRespawnsAtTheCheckpointWithTheHandgunsAndTheSnapsh
     EXPECT_EQ(w.combat.weapon, 0); // the handguns
     EXPECT_EQ(w.combat.healthPacksUsed, 3);
     EXPECT_EQ(w.health.health, w.health.maxHealth);
-    EXPECT_EQ(w.air, 1.0f);
+    EXPECT_EQ(w.water().air(), 1.0f);
     EXPECT_EQ(w.heldSnapshot, held);
     EXPECT_LE(w.ticks, snapshotTicks + 1); // the tick counter went back to the snapshot's
 }

@@ -302,7 +302,7 @@ TEST(WaterNatives, ObjectPointsAndForwarding) {
     const int args[2] = {1, 2};
     unsigned out = 0;
     EXPECT_TRUE(w.world.script.callables().water(4, "modifiable", 1, args, out));
-    EXPECT_EQ(w.world.waterDamage.at(4), (WaterDamageZone{1.0f, 2.0f}));
+    EXPECT_EQ(w.world.water().waterDamage().at(4), (WaterDamageZone{1.0f, 2.0f}));
     EXPECT_FALSE(w.world.script.callables().water(4, "watervolumebase", 1, args, out));
 
     w.world.enemies.deferredIntros[8] = {"u", {}};

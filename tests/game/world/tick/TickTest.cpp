@@ -85,9 +85,9 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     EXPECT_EQ(r.log, expected);
     EXPECT_EQ(t.world.ticks, 2u);
     EXPECT_EQ(t.world.syncedGeneration, t.world.generation);
-    EXPECT_EQ(t.world.bendGeneration, t.world.generation);
-    EXPECT_EQ(t.world.bend.winds_.size(), 1u); // the loaded unit's wind, ticked once a tick
-    EXPECT_EQ(t.world.bend.winds_.begin()->second.ticks, 2u);
+    EXPECT_EQ(t.world.water().bendGeneration(), t.world.generation);
+    EXPECT_EQ(t.world.water().bend().winds_.size(), 1u); // the loaded unit's wind, ticked once a tick
+    EXPECT_EQ(t.world.water().bend().winds_.begin()->second.ticks, 2u);
 }
 
 TEST(WorldTick, TheEnemiesStepByTheWorldTimeStepWithThePlayerAsTarget) {
@@ -438,29 +438,29 @@ TEST(WorldTick, DrowningStartsWhenTheAirRunsOutThenEveryFiveThousandths) {
     EXPECT_NEAR(hits[0], first, 1.0);
     EXPECT_NEAR(hits[1] - hits[0], 0.005 / rate, 1.0); // 40 ticks, 0.67 s
     EXPECT_FLOAT_EQ(w.world.health.health, 800.0f);    // a tenth of the maximum each
-    EXPECT_EQ(w.world.wetness.inWater, 127);
-    EXPECT_TRUE(w.world.submerged);
+    EXPECT_EQ(w.world.water().wetness().inWater, 127);
+    EXPECT_TRUE(w.world.water().submerged());
 
     WaterWorld suit;
     suit.world.outfit = "vessra_wetsuit_b";
     suit.ticks(600);
-    EXPECT_EQ(suit.world.air, 1.0f);
+    EXPECT_EQ(suit.world.water().air(), 1.0f);
 
     WaterWorld dead;
-    dead.world.air = 0.2f;
+    dead.world.water().restoreBreath(0.2f, dead.world.water().submerged());
     dead.world.health.health = 0.0f;
     dead.world.tick({});
-    EXPECT_EQ(dead.world.air, 1.0f);
+    EXPECT_EQ(dead.world.water().air(), 1.0f);
 }
 
 TEST(WorldTick, AirRefillsAtHalfAUnitPerSecondOutOfWater) {
     TickWorld t;
-    t.world.air = -0.25f; // a negative rest counts as empty
+    t.world.water().restoreBreath(-0.25f, t.world.water().submerged()); // a negative rest counts as empty
     t.ticks(60);
-    EXPECT_NEAR(t.world.air, 0.5, 1e-5);
+    EXPECT_NEAR(t.world.water().air(), 0.5, 1e-5);
     t.ticks(120);
-    EXPECT_EQ(t.world.air, 1.0f);
-    EXPECT_EQ(t.world.wetness.inWater, 0);
+    EXPECT_EQ(t.world.water().air(), 1.0f);
+    EXPECT_EQ(t.world.water().wetness().inWater, 0);
 }
 
 TEST(WorldTick, QueuedBlastsFireAfterTheirDelay) {

@@ -60,7 +60,7 @@ struct WaterWorld {
     formats::MarkupItem& live() { return w.collision.markups[w.units[0].markupBase + 1]; }
     int liveIndex() const { return int(w.units[0].markupBase + 1); }
     bool call(unsigned member, std::vector<int> args, unsigned& out, int uid = kId) {
-        return w.waterMember(uid, "watervolumebase", member, args, out);
+        return slot(uid, "watervolumebase", member, args, out);
     }
     float readLevel() {
         unsigned out = 0;
@@ -68,16 +68,24 @@ struct WaterWorld {
         return std::bit_cast<float>(out);
     }
     void ticks(int n) {
-        for (int i = 0; i < n; ++i) w.tickWaterDamage(1.0f / 60.0f);
+        for (int i = 0; i < n; ++i)
+            w.water().tickWaterDamage(1.0f / 60.0f, w.waterUnits(), w.waterPlayer(), w.enemies, w.waterPlayerDamage());
+    }
+    /// The runtime's water slot as the World binds it.
+    bool slot(int uid, std::string_view className, unsigned member, std::span<const int> args, unsigned& out) {
+        return w.water().waterMember(uid, className, member, args, out, w.waterUnits(), w.waterPlayer());
+    }
+    std::pair<const formats::MarkupItem*, const LoadedUnit*> byId(int id) const {
+        return waterVolumeById(id, w.units, w.collision.markups);
     }
 };
 
 TEST(WaterMembers, LookupTakesTheLow16BitsAndOnlyVolumesWithACurrent) {
     WaterWorld t;
-    EXPECT_EQ(t.w.waterVolumeById(kId).first, &t.live());
-    EXPECT_EQ(t.w.waterVolumeById(0x70000 | kId).first, &t.live());
-    EXPECT_EQ(t.w.waterVolumeById(8).first, nullptr); // 192 bytes: no current
-    EXPECT_EQ(t.w.waterVolumeById(7).first, nullptr);
+    EXPECT_EQ(t.byId(kId).first, &t.live());
+    EXPECT_EQ(t.byId(0x70000 | kId).first, &t.live());
+    EXPECT_EQ(t.byId(8).first, nullptr); // 192 bytes: no current
+    EXPECT_EQ(t.byId(7).first, nullptr);
     unsigned out = 5;
     EXPECT_FALSE(t.call(1, {10, 1}, out, 8));
     EXPECT_FALSE(t.call(1, {10}, out)); // too few arguments
@@ -87,8 +95,8 @@ TEST(WaterMembers, LookupTakesTheLow16BitsAndOnlyVolumesWithACurrent) {
     // A uid past 16 bits keys its modifier by the volume's id, so the live
     // volume (and every later rebuild) finds it.
     ASSERT_TRUE(t.call(1, {0, 0}, out, 0x70000 | kId));
-    EXPECT_EQ(t.w.waterModifiers.count(kId), 1u);
-    EXPECT_EQ(t.w.waterModifiers.size(), 1u);
+    EXPECT_EQ(t.w.water().waterModifiers().count(kId), 1u);
+    EXPECT_EQ(t.w.water().waterModifiers().size(), 1u);
     t.ticks(1);
     EXPECT_EQ(t.live().points[1].z, kFloor + kOrigin.z);
     t.w.rebuildCollision();
@@ -114,7 +122,7 @@ TEST(WaterMembers, SetLevelClampsAndTheRateRuleDecidesTheSpeed) {
         WaterWorld t;
         unsigned out = 0;
         for (const std::vector<int>& args : c.calls) ASSERT_TRUE(t.call(1, args, out));
-        const WaterModifier& m = t.w.waterModifiers.at(kId);
+        const WaterModifier& m = t.w.water().waterModifiers().at(kId);
         EXPECT_EQ(m.targetLevel, c.target);
         EXPECT_EQ(m.rate, c.rate) << c.calls.size();
         EXPECT_EQ(m.level, kTop); // moves only with the ticks
@@ -126,7 +134,7 @@ TEST(WaterMembers, LevelMovesWithTheTicksAndIsAppliedToTheLiveVolume) {
     unsigned out = 0;
     ASSERT_TRUE(t.call(1, {0, 2}, out)); // to the floor at 6 units per 1/30 s
     EXPECT_FLOAT_EQ(t.readLevel(), (kTop - kFloor) * 0.31640562f); // still the old level
-    const WaterModifier& m = t.w.waterModifiers.at(kId);
+    const WaterModifier& m = t.w.water().waterModifiers().at(kId);
     EXPECT_EQ(m.fromGroup, 302);
     EXPECT_EQ(m.toGroup, 301);
     EXPECT_EQ(m.from, glm::vec3(-500, 0, -75));
@@ -155,7 +163,7 @@ TEST(WaterMembers, CurrentAndLevelToAPlacedObject) {
     WaterWorld t;
     unsigned out = 0;
     ASSERT_TRUE(t.call(0, {41, 40, 5}, out)); // from 41's tag to 40's
-    WaterModifier& m = t.w.waterModifiers.at(kId);
+    WaterModifier& m = t.w.water().levelsForTest().modifiers.at(kId);
     EXPECT_EQ(m.fromGroup, 301);
     EXPECT_EQ(m.toGroup, 302);
     EXPECT_EQ(m.speed, 5.0f);
@@ -177,19 +185,19 @@ TEST(WaterDamage, ZonesHitThePlayerInTheirWaterEveryTickOfTheirLife) {
     WaterWorld t;
     unsigned out = 0;
     t.w.player.current.position = glm::vec3(0, 0, -100) + kOrigin; // in the live volume
-    ASSERT_TRUE(t.w.waterMember(kId, "modifiable", 1, std::vector<int>{5, 60}, out));
+    ASSERT_TRUE(t.slot(kId, "modifiable", 1, std::vector<int>{5, 60}, out));
     t.ticks(119);
     EXPECT_EQ(t.w.health.health, 1000.0f - 119 * 5.0f);
-    ASSERT_EQ(t.w.waterDamage.size(), 1u);
+    ASSERT_EQ(t.w.water().waterDamage().size(), 1u);
     t.ticks(1); // the last tick still hits
     EXPECT_EQ(t.w.health.health, 400.0f);
-    EXPECT_TRUE(t.w.waterDamage.empty());
+    EXPECT_TRUE(t.w.water().waterDamage().empty());
     t.ticks(5);
     EXPECT_EQ(t.w.health.health, 400.0f);
 
     // Out of the water (his search finds another item, or he is above the
     // surface) he takes nothing.
-    ASSERT_TRUE(t.w.waterMember(kId, "modifiable", 1, std::vector<int>{5, 60}, out));
+    ASSERT_TRUE(t.slot(kId, "modifiable", 1, std::vector<int>{5, 60}, out));
     t.w.player.current.position = glm::vec3(kBeside, -100) + kOrigin; // in volume 7
     t.ticks(1);
     t.w.player.current.position = glm::vec3(0, 0, 1) + kOrigin;
@@ -202,9 +210,9 @@ TEST(WaterDamage, AnythingButTwoPositiveArgumentsRemovesTheZone) {
     for (const std::vector<int>& args : removing) {
         WaterWorld t;
         unsigned out = 0;
-        t.w.waterDamage[kId] = {1.0f, 10.0f};
-        EXPECT_TRUE(t.w.waterMember(kId, "modifiable", 1, args, out));
-        EXPECT_TRUE(t.w.waterDamage.empty()) << args.size();
+        t.w.water().levelsForTest().damage[kId] = {1.0f, 10.0f};
+        EXPECT_TRUE(t.slot(kId, "modifiable", 1, args, out));
+        EXPECT_TRUE(t.w.water().waterDamage().empty()) << args.size();
     }
 }
 
@@ -212,14 +220,14 @@ TEST(WaterMembers, PlayerMembersAnswerTheWaterAndBikeQuestions) {
     WaterWorld t;
     unsigned out = 9;
     t.w.player.current.position = glm::vec3(2.0f * kBeside, -100) + kOrigin;
-    EXPECT_TRUE(t.w.waterMember(kId, "vessrabase", 3, {}, out));
+    EXPECT_TRUE(t.slot(kId, "vessrabase", 3, {}, out));
     EXPECT_EQ(out, 0u); // his search finds nothing
     t.w.player.current.position = glm::vec3(0, 0, -100) + kOrigin;
-    EXPECT_TRUE(t.w.waterMember(kId, "vessrabase", 3, {}, out));
+    EXPECT_TRUE(t.slot(kId, "vessrabase", 3, {}, out));
     EXPECT_EQ(out, 1u);
-    EXPECT_TRUE(t.w.waterMember(kId, "vessrabase", 54, {}, out));
+    EXPECT_TRUE(t.slot(kId, "vessrabase", 54, {}, out));
     EXPECT_EQ(out, 0u); // riding nothing
-    EXPECT_TRUE(t.w.waterMember(12, "vessrabase", 6, {}, out));
+    EXPECT_TRUE(t.slot(12, "vessrabase", 6, {}, out));
     EXPECT_EQ(out, 0u); // touching nothing
 }
 

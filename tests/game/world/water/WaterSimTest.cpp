@@ -36,61 +36,63 @@ struct PoolWorld {
     }
     void place(glm::vec3 p) { w.player.current.position = p; }
     void tick() {
-        w.water.tick(w, 1.0f / 60.0f);
+        w.water().tickWater(w.waterTickView(), 1.0f / 60.0f);
         w.previousPlayer = w.player.current;
         ++w.ticks;
     }
     double total() const {
-        return std::accumulate(w.water.height_.begin(), w.water.height_.end(), 0.0);
+        return std::accumulate(w.water().sim().height_.begin(), w.water().sim().height_.end(), 0.0);
     }
 };
 
 TEST(WaterSim, WithoutWaterStaysInactiveAndHandsOnNothing) {
     PoolWorld t(false);
     for (int i = 0; i < 10; ++i) t.tick();
-    EXPECT_FALSE(t.w.water.hasWater_);
-    EXPECT_FALSE(t.w.water.active_);
-    EXPECT_TRUE(t.w.water.droplets_.empty());
-    EXPECT_EQ(t.w.water.steps_, 0u);
-    t.w.water.addImpulse({0, 0}, 10, 50); // dropped while inactive
+    EXPECT_FALSE(t.w.water().sim().hasWater_);
+    EXPECT_FALSE(t.w.water().sim().active_);
+    EXPECT_TRUE(t.w.water().sim().droplets_.empty());
+    EXPECT_EQ(t.w.water().sim().steps_, 0u);
+    t.w.water().simForTest().addImpulse({0, 0}, 10, 50); // dropped while inactive
     EXPECT_EQ(t.total(), 0.0);
 }
 
 TEST(WaterSim, StandingPlayerRipplesEvery1Point2SecondsAndMovesNoWater) {
     PoolWorld t;
     t.tick();
-    EXPECT_TRUE(t.w.water.hasWater_);
-    EXPECT_EQ(t.w.water.originX_, -128);
-    EXPECT_EQ(t.w.water.level_, 0.0f);
-    EXPECT_GT(t.w.water.idle_, 8.0f); // asleep until the first ripple
-    float lastRipple = t.w.water.lastRipple_;
+    EXPECT_TRUE(t.w.water().sim().hasWater_);
+    EXPECT_EQ(t.w.water().sim().originX_, -128);
+    EXPECT_EQ(t.w.water().sim().level_, 0.0f);
+    EXPECT_GT(t.w.water().sim().idle_, 8.0f); // asleep until the first ripple
+    float lastRipple = t.w.water().sim().lastRipple_;
     int ripples = 0;
     for (int i = 0; i < 150; ++i) {
         t.tick();
-        if (t.w.water.lastRipple_ != lastRipple) ++ripples, lastRipple = t.w.water.lastRipple_;
+        if (t.w.water().sim().lastRipple_ != lastRipple) ++ripples, lastRipple = t.w.water().sim().lastRipple_;
     }
     EXPECT_EQ(ripples, 2); // at 1.2 s and 2.4 s
-    EXPECT_LT(t.w.water.idle_, 8.0f);
+    EXPECT_LT(t.w.water().sim().idle_, 8.0f);
     EXPECT_NEAR(t.total(), 0.0, 0.5); // the impulses move no water, nor do the steps
-    EXPECT_TRUE(std::any_of(t.w.water.height_.begin(), t.w.water.height_.end(), [](float h) { return h != 0.0f; }));
+    const std::vector<float>& heights = t.w.water().sim().height_;
+    EXPECT_TRUE(std::any_of(heights.begin(), heights.end(), [](float h) { return h != 0.0f; }));
 }
 
 TEST(WaterSim, WalkingOneCellShiftsTheFieldAndATeleportResetsIt) {
     PoolWorld t;
     t.tick();
-    const std::vector<float> before = t.w.water.height_;
+    const std::vector<float> before = t.w.water().sim().height_;
     t.place({25.6f, 0, -60});
     t.w.previousPlayer = t.w.player.current; // no speed: no wake
-    t.w.water.idle_ = 9.0f;                  // asleep: no step mixes the comparison
-    t.w.water.lastRipple_ = t.w.water.elapsed_ + 1.0f;
+    t.w.water().simForTest().idle_ = 9.0f;                  // asleep: no step mixes the comparison
+    t.w.water().simForTest().lastRipple_ = t.w.water().sim().elapsed_ + 1.0f;
     t.tick();
-    EXPECT_EQ(t.w.water.originX_, -127);
+    EXPECT_EQ(t.w.water().sim().originX_, -127);
     for (int r = 1; r < 255; ++r)
-        for (int c = 0; c < 255; ++c) ASSERT_EQ(t.w.water.height_[size_t(r * 256 + c)], before[size_t(r * 256 + c + 1)]);
+        for (int c = 0; c < 255; ++c)
+            ASSERT_EQ(t.w.water().sim().height_[size_t(r * 256 + c)], before[size_t(r * 256 + c + 1)]);
     t.place({256 * 25.6f * 3, 0, -60});
     t.w.previousPlayer = t.w.player.current;
     t.tick();
-    EXPECT_EQ(t.w.water.originX_, 768 - 128);
+    EXPECT_EQ(t.w.water().sim().originX_, 768 - 128);
 }
 
 TEST(WaterSim, SprayNeverExceeds256AndRepeatsFromTheSameSeed) {

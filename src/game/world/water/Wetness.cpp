@@ -1,7 +1,7 @@
 // The body's wetness: regions wetted in water and drying out of it, and the
 // bones drying along their chains one after another.
 
-#include "game/world/records/Animation.h"
+#include "game/world/water/Wetness.h"
 
 #include <algorithm>
 #include <array>

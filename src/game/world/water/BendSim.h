@@ -2,8 +2,8 @@
 
 // Wind and bending: one wind per loaded unit (gusts wandering between
 // random targets) and one spring-mass state per part of every placed plant
-// ("bend_" objects). The World rebuilds it when its loaded units change and
-// ticks it once per World tick; the bending-mesh poser reads each
+// ("bend_" objects). The water part rebuilds it when the loaded units change
+// and ticks it once per World tick; the bending-mesh poser reads each
 // instance's per-bone results, the weather asks for the wind at a point.
 
 #include "game/world/unit/UnitData.h"
@@ -70,7 +70,7 @@ struct BendInstance {
     std::vector<glm::vec4> bones;               ///< per bone (e0, e1, e2, e3), the poser's bend amounts
 };
 
-/// The World's wind and bend state; starts empty.
+/// The water part's wind and bend state; starts empty.
 struct BendSim {
     std::vector<BendInstance> instances_;               ///< in rebuild order
     std::unordered_map<int32_t, size_t> instanceIndex_; ///< object id to its instance (the later wins)

@@ -1,6 +1,6 @@
 // Wind gusts against the unit's draw sequence, rebuilds keeping state, the
 // spring under a push with the unit-disc limit, and boxes without extent.
-#include "game/world/wind/BendSim.h"
+#include "game/world/water/BendSim.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/world/wind/BendSim.h"
+#include "game/world/water/BendSim.h"
 
 #include "base/Angles.h"
 #include "transform/EulerMatrix.h"

@@ -1,32 +1,27 @@
 #pragma once
 
-// Water, wind and bending state the world holds: the water height field
-// around the player (its steps in water/WaterSim.cpp), the script-set water
-// modifiers and damage zones, and the wind and bend state.
+// The water height field around the player and the spray that splashes
+// throw up: one record of the water part, ticked over a view of what it
+// reads of the other parts (WaterTickView).
 
 #include "collision/MarkupItem.h"
+#include "game/world/water/WaterViews.h"
 #include "game/world/water/WaterVolume.h"
-#include "game/world/wind/BendSim.h"
-#include "game/world/unit/UnitData.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include <array>
 #include <cstdint>
 #include <map>
-#include <string>
 #include <vector>
 
 namespace qz::game {
 
-class World;
-
 /// The water height-field simulation around the player: a square field of
 /// 256 x 256 cells 25.6 units wide that follows the player over the nearest
-/// water volume, and the spray that splashes throw up. The World ticks it
-/// and resets it on entering a unit; the frame hands its field and droplets
-/// to the renderers.
+/// water volume, and the spray that splashes throw up. The water part ticks
+/// it and calms it on entering a unit; the frame hands its field and
+/// droplets to the renderers. The water part holds it; the frame reads it.
 struct WaterSim {
     static constexpr size_t kSide = 256;               ///< cells per side
     static constexpr size_t kCells = kSide * kSide;
@@ -69,8 +64,7 @@ struct WaterSim {
     bool active_ = false;              ///< the field is placed over water (cleared: re-placed and cleared on the next step)
     float accumulator_ = 0.0f;         ///< unstepped seconds, at most 0.25
     float idle_ = 9.0f;                ///< seconds since the last impulse; above kSleepSeconds the field sleeps
-    const World* world_ = nullptr;     ///< the World of the last tick
-    std::vector<const formats::MarkupItem*> volumes_; ///< the World's water volumes of this tick
+    std::vector<const formats::MarkupItem*> volumes_; ///< the merged markup's water volumes of this tick
     double time_ = 0.0;                ///< the World's ticks / 60: the wave time, seconds
     float level_ = 0.0f;               ///< still-water level (box top) of the chosen volume, units
     float elapsed_ = 0.0f;             ///< the sum of every tick's dt: the ripple intervals' clock, seconds
@@ -84,7 +78,11 @@ struct WaterSim {
     /// The whole per-tick update with the tick's scaled step `dt` (seconds):
     /// volume choice, placement, the bodies' ripples, shots, spray and the
     /// field's steps.
-    void tick(const World& world, float dt);
+    void tick(const WaterTickView& world, float dt);
+    /// Leaves the water: the field inactive and asleep, no obstacles, spray
+    /// or tracks, nothing handed to the renderers (the heights stay, and are
+    /// cleared when the field is placed again).
+    void calm();
     /// A volume-neutral ring impulse (a trough ringed by a crest for a
     /// positive amplitude); units. Nothing while inactive.
     void addImpulse(glm::vec2 position, float amplitude, float radius);
@@ -117,35 +115,15 @@ private:
         v.reserve(n);
         return v;
     }
-    void choose(const World& world, glm::vec3 player, int playerVolume, const formats::MarkupItem*& chosen);
-    void place(const World& world, glm::vec3 player);
-    bool wetAt(const World& world, glm::vec2 xy) const;
+    void choose(const WaterTickView& world, glm::vec3 player, int playerVolume, const formats::MarkupItem*& chosen);
+    void place(const WaterTickView& world, glm::vec3 player);
+    bool wetAt(const WaterTickView& world, glm::vec2 xy) const;
     void bodyRipples(glm::vec2 xy, glm::vec2 previous, float dt, float slowInterval, float& lastRipple);
-    void playerRipples(const World& world, float dt);
-    void enemiesAndObjects(const World& world, float dt);
+    void playerRipples(const WaterTickView& world, float dt);
+    void enemiesAndObjects(const WaterTickView& world, float dt);
     void droplets(float dt);
     void stepField(float dt);
     float nextRandom();
-};
-
-/// What a script set for a water volume, positions unit-local (the unit's
-/// origin is added when applied); keyed by the volume's 16-bit id.
-struct WaterModifier {
-    float level = 0.0f;        ///< the current still-water level (box top), units above the unit origin
-    float targetLevel = 0.0f;  ///< the level `level` moves toward
-    float rate = 0.0f;         ///< signed speed of that movement, units per 1/30 s
-    int16_t fromGroup = 0;     ///< the current's F group
-    int16_t toGroup = 0;       ///< the current's T group
-    float speed = 0.0f;        ///< the current's speed, units per 1/30 s
-    glm::vec3 from{0.0f};      ///< the current's point F
-    glm::vec3 to{0.0f};        ///< the current's point T
-    friend bool operator==(const WaterModifier&, const WaterModifier&) = default;
-};
-/// A timed water-damage zone.
-struct WaterDamageZone {
-    float amount = 0.0f;    ///< damage dealt every tick to whoever is in the volume's water
-    float remaining = 0.0f; ///< lifetime left, 1/30 s; the zone goes at 0 or below
-    friend bool operator==(const WaterDamageZone&, const WaterDamageZone&) = default;
 };
 
 } // namespace qz::game

@@ -7,6 +7,7 @@
 //   step (goal: at most 0.01). The body matrices come from a lookup of
 //   their own (the physics scene's part is not measured).
 #include "game/world/World.h"
+#include "scene/UnitLevel.h"
 #include "game/world/combat/MeleeStep.h"
 
 #include "support/anim/GameObject.h"
@@ -78,6 +79,7 @@ struct MeleeScene {
         script::UnitRef ref;
         ref.name = "u1";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         world.script.syncUnits({ref});
         for (int k = 0; k < kTracked; ++k) world.script.findObject(1000 + k)->loose = true;
         addPieces();

@@ -18,6 +18,7 @@
 //   script objects whose model carries 10 markup items each (goal: at most
 //   0.02).
 #include "formats/anim/BoneMatrices.h"
+#include "scene/UnitLevel.h"
 #include "formats/anim/Clip.h"
 #include "game/world/World.h"
 
@@ -100,6 +101,7 @@ struct ObjectsScene {
         script::UnitRef ref;
         ref.name = "u1";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         world.script.syncUnits({ref});
     }
 };
@@ -205,6 +207,7 @@ struct ObjectTickScene {
         script::UnitRef ref;
         ref.name = "u1";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         world.script.syncUnits({ref});
         game::LoadedUnit floor;
         floor.name = "u1";

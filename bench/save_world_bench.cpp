@@ -6,6 +6,7 @@
 // - WorldSnapshot: World::snapshot, the checkpoint taken at the end of a
 //   tick; its counter "step" is its time as a share of the 1/60 s step.
 #include "game/world/World.h"
+#include "scene/UnitLevel.h"
 #include "save/Capture.h"
 #include "save/SaveBody.h"
 #include "support/ai/EnemyRoster.h"
@@ -73,6 +74,7 @@ struct SaveWorld {
         script::UnitRef ref;
         ref.name = w.units[0].name;
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         w.script.loadPlayerScript(archive.get());
         w.script.syncUnits({ref});
 

@@ -2,6 +2,7 @@
 // through createObject, with their created handlers) against reading the
 // unit's intros and script classes alone.
 #include "formats/level/Level.h"
+#include "scene/UnitLevel.h"
 #include "script/Runtime.h"
 #include "script/vm/ReadProgram.h"
 #include "support/archive/Archive.h"
@@ -66,6 +67,7 @@ struct BigUnit {
         }
         ref.name = "big";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
     }
     testkit::TempDir dir;
     std::unique_ptr<vrx::BigfileSet> archive;

@@ -5,6 +5,7 @@
 // machines resumed, the trigger and sensor tests); one native call through
 // the dispatcher against calling the same native's body directly.
 #include "script/Natives.h"
+#include "scene/UnitLevel.h"
 #include "script/Runtime.h"
 #include "script/Transforms.h"
 #include "support/archive/Archive.h"
@@ -86,6 +87,7 @@ struct TickUnit {
         }
         unitRef.name = "tick";
         unitRef.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        unitRef.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*unitRef.drm));
     }
 
     /// A runtime with the unit's objects, kWaiting waiting machines and the

@@ -9,6 +9,7 @@
 //   SI prefix, 500u being 0.0005); "objects" counts the script objects both
 //   sides run.
 #include "game/world/World.h"
+#include "scene/UnitLevel.h"
 
 #include "support/archive/Archive.h"
 #include "support/archive/ObjectData.h"
@@ -59,6 +60,7 @@ std::vector<game::LoadedUnit> scriptUnits(int count) {
         loaded.name = "unit" + std::to_string(u);
         loaded.offset = {float(u) * 4000.0f, 0.0f, 0.0f};
         loaded.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+        loaded.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*loaded.drm));
         units.push_back(std::move(loaded));
     }
     return units;
@@ -102,6 +104,7 @@ void BM_WorldTick_baseline(benchmark::State& state) {
         script::UnitRef ref;
         ref.name = unit.name;
         ref.drm = unit.drm;
+        ref.level = unit.level;
         ref.origin = unit.offset;
         refs.push_back(ref);
     }

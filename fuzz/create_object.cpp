@@ -4,6 +4,7 @@
 // advance their graphs, and are put away again. Malformed input may only ever
 // raise FormatError.
 #include "script/Runtime.h"
+#include "scene/UnitLevel.h"
 #include "support/archive/Archive.h"
 #include "support/archive/ObjectData.h"
 #include "support/script/ScriptModel.h"
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qz::script::UnitRef unit;
         unit.name = "fuzz";
         unit.drm = std::make_shared<const qz::vrx::Drm>(qz::vrx::parseDrm(std::vector<uint8_t>(data, data + size)));
+        unit.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*unit.drm));
         unit.scriptClassId = 300;
         rt.syncUnits({unit});
         std::vector<int> uids;

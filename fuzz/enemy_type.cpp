@@ -4,6 +4,7 @@
 // or gives a type whose clip fields name loaded clips, whose indices are in
 // range and whose lists keep their caps; the type cache never throws.
 #include "Check.h"
+#include "formats/ObjectList.h"
 #include "ScratchDirectory.h"
 #include "game/ai/EnemyTypeCache.h"
 #include "game/ai/EnemyTypeLoader.h"
@@ -69,16 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testkit::writeArchive(dir / "bigfile.000", {{"pc-w\\fuzz_enemy.drm", std::vector<uint8_t>(data, data + size)},
                                                 {"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
     const vrx::BigfileSet archives(dir.path(), 1);
+    const std::optional<formats::ObjectNames> names = formats::readObjectList(archives);
     try {
-        checkType(*game::ai::loadEnemyType(archives, kName));
+        checkType(*game::ai::loadEnemyType(archives, names ? &*names : nullptr, kName));
     } catch (const vrx::FormatError&) {
     } catch (const std::runtime_error& e) {
         check(std::string(e.what()) == std::string(kName) + ": not an enemy object");
     }
     game::ai::EnemyTypeCache cache;
     std::vector<std::string> warnings;
-    const auto type = game::ai::cachedEnemyType(cache, &archives, warnings, kName);
+    const auto type = game::ai::cachedEnemyType(cache, &archives, names ? &*names : nullptr, warnings, kName);
     check(type ? warnings.empty() : warnings.size() == 1);
-    check(game::ai::cachedEnemyType(cache, &archives, warnings, kName) == type && warnings.size() <= 1);
+    check(game::ai::cachedEnemyType(cache, &archives, names ? &*names : nullptr, warnings, kName) == type && warnings.size() <= 1);
     return 0;
 }

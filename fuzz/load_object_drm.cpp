@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)qz::game::playerObjectTuningFrom(*ref);
         (void)qz::game::generalBankTuningFrom(*ref);
         (void)qz::game::grenadeTuningFrom(*ref, *ref);
-        require(!qz::game::weaponFromObject(emptyArchive(), *ref, "wp_handgun", &*ref));
+        require(!qz::game::weaponFromObject(emptyArchive(), {}, *ref, "wp_handgun", &*ref));
     } catch (const qz::vrx::FormatError&) {
     }
     return 0;

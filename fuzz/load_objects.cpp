@@ -3,6 +3,7 @@
 // pedestal) either loads or is refused with "objects: ..." (nothing of the
 // World changed); then 30 object ticks run on whatever was loaded.
 #include "Check.h"
+#include "scene/UnitLevel.h"
 #include "ScratchDirectory.h"
 #include "game/world/World.h"
 #include "support/archive/Archive.h"
@@ -65,6 +66,7 @@ void place(game::World& w) {
     script::UnitRef ref;
     ref.name = "u1";
     ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
+    ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
     w.script.syncUnits({ref});
     game::LoadedUnit floor;
     floor.name = "u1";

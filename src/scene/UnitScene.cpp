@@ -139,11 +139,15 @@ public:
     UnitSceneBuilder(const vrx::BigfileSet& archives, std::string_view unitPath)
         : archives_(archives), unitPath_(unitPath) {}
 
-    SceneData build(std::shared_ptr<const vrx::Drm> file) {
-        const vrx::Drm* unit = files_.add(unitPath_, std::move(file));
+    /// Builds over the unit's parsed file, its level record and the object
+    /// list (null: the archives hold none).
+    SceneData build(std::shared_ptr<const vrx::Drm> file, std::shared_ptr<const formats::Level> level,
+                    std::shared_ptr<const formats::ObjectNames> names) {
+        files_.add(unitPath_, std::move(file));
         sceneFiles_.push_back(&lastFile());
-        level_ = loadUnitLevel(*unit);
-        scene_.environment = std::move(level_.environment);
+        level_ = std::move(level);
+        names_ = std::move(names);
+        scene_.environment = level_->environment;
         loadStreamGroups();
         readSceneFiles();
         addUnitGeometry();
@@ -161,7 +165,7 @@ private:
     void warn(std::string text) { scene_.warnings.push_back(std::move(text)); }
 
     void loadStreamGroups() {
-        for (const std::string& name : level_.streamGroups) {
+        for (const std::string& name : level_->streamGroups) {
             const std::string path = "pc-w\\streamgroups\\" + name + ".drm";
             try {
                 if (files_.load(archives_, path))
@@ -176,7 +180,7 @@ private:
 
     void readSceneFiles() {
         std::set<uint32_t> dtps;
-        for (const formats::ImfPlacement& imf : level_.imfPlacements) dtps.insert(imf.modelDtpId);
+        for (const formats::ImfPlacement& imf : level_->imfPlacements) dtps.insert(imf.modelDtpId);
         for (const DrmList::Entry* file : sceneFiles_) {
             for (const vrx::Drm::Section& s : file->drm().sections)
                 if (s.type == vrx::section::kDtpData && dtps.count(s.id) != 0 && s.data.size >= kImfModelAt + 4)
@@ -190,7 +194,7 @@ private:
     void addUnitGeometry() {
         std::set<uint32_t> placed;
         for (const auto& [dtp, resource] : imfModels_) placed.insert(resource);
-        const std::set<uint32_t> cells(level_.cellResourceIds.begin(), level_.cellResourceIds.end());
+        const std::set<uint32_t> cells(level_->cellResourceIds.begin(), level_->cellResourceIds.end());
         for (auto& [id, meshes] : resources_) {
             if (placed.count(id) != 0) continue;
             const bool cell = cells.count(id) != 0;
@@ -226,7 +230,7 @@ private:
 
     void addImfPlacements() {
         std::map<uint32_t, unsigned> missing;
-        for (const formats::ImfPlacement& imf : level_.imfPlacements) {
+        for (const formats::ImfPlacement& imf : level_->imfPlacements) {
             const auto model = imfModels_.find(imf.modelDtpId);
             const uint32_t resource = model == imfModels_.end() ? 0 : model->second;
             const auto meshes = resources_.find(resource);
@@ -246,14 +250,12 @@ private:
     }
 
     void addIntros() {
-        std::optional<std::map<uint16_t, std::string>> names = formats::readObjectList(archives_);
-        if (!names) {
+        if (!names_) {
             warn(std::string(formats::kObjectListPath) + " not in bigfile: intros not placed");
             return;
         }
-        names_ = std::move(*names);
-        std::vector<formats::Intro> intros = level_.intros;
-        for (formats::Birth& birth : formats::loadBirths(archives_, level_.intros, names_, scene_.warnings))
+        std::vector<formats::Intro> intros = level_->intros;
+        for (formats::Birth& birth : formats::loadBirths(archives_, level_->intros, *names_, scene_.warnings))
             intros.push_back(std::move(birth.intro));
         for (const formats::Intro& intro : intros) addIntro(intro);
     }
@@ -283,8 +285,8 @@ private:
     }
 
     void fillObject(uint16_t id, ObjectRecord& object) {
-        const auto name = names_.find(id);
-        if (name == names_.end()) {
+        const auto name = names_->find(id);
+        if (name == names_->end()) {
             object.reason = "object id not in objectlist.txt";
             return;
         }
@@ -318,11 +320,11 @@ private:
     std::string unitPath_;
     DrmList files_;
     std::vector<const DrmList::Entry*> sceneFiles_; ///< the unit, then the stream groups that loaded
-    formats::Level level_;
+    std::shared_ptr<const formats::Level> level_;
     SceneData scene_;
     MeshMap resources_;                        ///< render resource id to meshes, first file wins
     std::map<uint32_t, uint32_t> imfModels_;   ///< IMF model DTP id to render resource id
-    std::map<uint16_t, std::string> names_;    ///< the object list
+    std::shared_ptr<const formats::ObjectNames> names_; ///< the object list; null when absent
     std::map<uint16_t, ObjectRecord> objects_; ///< by object id
 };
 
@@ -339,7 +341,17 @@ SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitP
         if (!bytes) throw vrx::FormatError("not in bigfile: " + std::string(unitPath));
         unit = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
     }
-    return UnitSceneBuilder(archives, unitPath).build(std::move(unit));
+    auto level = std::make_shared<const formats::Level>(loadUnitLevel(*unit));
+    std::shared_ptr<const formats::ObjectNames> names;
+    if (std::optional<formats::ObjectNames> listed = formats::readObjectList(archives))
+        names = std::make_shared<const formats::ObjectNames>(std::move(*listed));
+    return buildUnitScene(archives, unitPath, std::move(unit), std::move(level), std::move(names));
+}
+
+SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
+                         std::shared_ptr<const vrx::Drm> unit, std::shared_ptr<const formats::Level> level,
+                         std::shared_ptr<const formats::ObjectNames> objectNames) {
+    return UnitSceneBuilder(archives, unitPath).build(std::move(unit), std::move(level), std::move(objectNames));
 }
 
 } // namespace qz::scene

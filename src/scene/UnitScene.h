@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/ObjectList.h"
+#include "formats/level/Level.h"
 #include "scene/model/SceneData.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
@@ -35,5 +37,14 @@ SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitP
 /// keeps no reference to `unit`.
 SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
                          std::shared_ptr<const vrx::Drm> unit);
+
+/// The same over what the unit's load already read (the world's unit
+/// loader): its parsed file `unit`, its level record `level` (loadUnitLevel
+/// of `unit`) and the archives' object list `objectNames` (null when the
+/// archives do not hold it), so that none of them is read or parsed twice.
+/// `unit` and `level` must be set. The scene keeps no reference to them.
+SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
+                         std::shared_ptr<const vrx::Drm> unit, std::shared_ptr<const formats::Level> level,
+                         std::shared_ptr<const formats::ObjectNames> objectNames);
 
 } // namespace qz::scene

@@ -2,7 +2,6 @@
 #include "script/Runtime.h"
 
 #include "formats/level/Level.h"
-#include "scene/UnitLevel.h"
 #include "vrx/FormatError.h"
 
 namespace qz::script {
@@ -27,24 +26,23 @@ bool Runtime::importObject(int uid, const AwayEntry& request) {
     if (destination == units_.end() || !archive_) return false;
     const glm::vec3 destinationOrigin = destination->second.origin;
     try {
-        std::shared_ptr<const vrx::Drm> drm;
+        UnitRef source;
         std::shared_ptr<vm::Program> program;
-        if (const auto source = units_.find(request.home); source != units_.end()) {
-            drm = source->second.drm;
+        if (const auto home = units_.find(request.home); home != units_.end()) {
+            if (home->second.level) source = home->second;
             for (const Object& o : objects_)
                 if (o.unit == request.home && o.instance && o.instance->program && o.instance->program->name == request.home) {
                     program = std::const_pointer_cast<vm::Program>(o.instance->program);
                     break;
                 }
         }
-        if (!drm) drm = loadDrm(request.home);
-        if (!drm) return false;
-        if (!program) program = loadProgram(*drm, request.home);
+        if (!source.drm) source = loadUnitFile(request.home);
+        if (!source.drm) return false;
+        if (!program) program = loadProgram(*source.drm, request.home);
         readObjectNames(false);
         if (objectNames_.empty()) return false;
-        const formats::Level level = scene::loadUnitLevel(*drm);
         const formats::Intro* intro = nullptr;
-        for (const formats::Intro& i : level.intros)
+        for (const formats::Intro& i : source.level->intros)
             if (i.uid == uid) {
                 intro = &i;
                 break;
@@ -52,10 +50,10 @@ bool Runtime::importObject(int uid, const AwayEntry& request) {
         if (!intro) return false;
         {
             Importing importing(importing_);
-            UnitRef source;
-            source.name = request.home;
-            source.drm = drm;
-            createObject(source, program, *intro, false);
+            UnitRef home;
+            home.name = request.home;
+            home.drm = source.drm;
+            createObject(home, program, *intro, false);
         }
         Object* o = findObject(uid);
         if (!o) return false;
@@ -73,12 +71,11 @@ std::vector<int> Runtime::importObjectsNamed(const std::string& name, const std:
     std::vector<int> imported;
     if (!archive_ || units_.contains(sourceUnit) || !units_.contains(current.name)) return imported;
     try {
-        const std::shared_ptr<const vrx::Drm> file = loadDrm(sourceUnit);
-        if (!file) return imported;
+        const UnitRef source = loadUnitFile(sourceUnit);
+        if (!source.drm) return imported;
         readObjectNames(false);
         if (objectNames_.empty()) return imported;
-        const formats::Level level = scene::loadUnitLevel(*file);
-        for (const formats::Intro& intro : level.intros) {
+        for (const formats::Intro& intro : source.level->intros) {
             const auto named = objectNames_.find(intro.objectId);
             if (named == objectNames_.end() || named->second != name) continue;
             if (findObject(intro.uid) || away_.contains(intro.uid)) continue;

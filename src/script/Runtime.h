@@ -130,9 +130,11 @@ public:
     /// The World's move: nothing unless the uid has an object in another unit
     /// and `unit` is active.
     void moveObjectToUnit(int uid, const std::string& unit);
-    /// The section file of a unit or model by name: an active unit's own,
-    /// else a one-entry cache, else read from the archive; empty when absent.
-    std::shared_ptr<const vrx::Drm> loadDrm(const std::string& name);
+    /// A unit by name with its section file and level record: an active
+    /// unit's own, else a one-entry cache of the last unit read, else read
+    /// from the archive and parsed (file and level record once); no `drm`
+    /// when the archive does not hold it. Throws what parsing throws.
+    UnitRef loadUnitFile(const std::string& name);
 
     // --- Player script, unit scripts, unit synchronisation ---
     void loadPlayerScript(const vrx::BigfileSet* archive);
@@ -448,8 +450,7 @@ private:
     std::string playerUnit_;
     std::vector<int32_t> followers_;
     UnitEvent unitEvent_;
-    std::string drmCacheName_;
-    std::shared_ptr<const vrx::Drm> drmCache_;
+    UnitRef unitFileCache_;
 
     std::map<int32_t, DeferredIntro> deferred_;
     std::vector<int32_t> born_;

@@ -3,6 +3,8 @@
 #include "script/Runtime.h"
 
 #include "formats/ObjectBase.h"
+#include "formats/level/Level.h"
+#include "scene/UnitLevel.h"
 #include "vrx/FormatError.h"
 
 #include <utility>
@@ -55,16 +57,18 @@ void Runtime::moveObjectToUnit(int uid, const std::string& unit) {
     setObjectUnit(*o, unit);
 }
 
-std::shared_ptr<const vrx::Drm> Runtime::loadDrm(const std::string& name) {
-    if (const auto u = units_.find(name); u != units_.end() && u->second.drm) return u->second.drm;
-    if (drmCacheName_ == name && drmCache_) return drmCache_;
+UnitRef Runtime::loadUnitFile(const std::string& name) {
+    if (const auto u = units_.find(name); u != units_.end() && u->second.drm && u->second.level) return u->second;
+    if (unitFileCache_.name == name && unitFileCache_.drm) return unitFileCache_;
     if (!archive_) return {};
     std::optional<std::vector<uint8_t>> bytes = archive_->read("pc-w\\" + name + ".drm");
     if (!bytes) return {};
-    auto drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
-    drmCacheName_ = name;
-    drmCache_ = drm;
-    return drm;
+    UnitRef unit;
+    unit.name = name;
+    unit.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
+    unit.level = std::make_shared<const formats::Level>(scene::loadUnitLevel(*unit.drm));
+    unitFileCache_ = unit;
+    return unit;
 }
 
 uint32_t Runtime::modelBaseFlags(const std::string& model) {

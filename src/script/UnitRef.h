@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/level/Intro.h"
+#include "formats/level/Level.h"
 #include "script/vm/Program.h"
 #include "vrx/Drm.h"
 
@@ -27,6 +28,10 @@ struct UnitRef {
     /// Uids of the unit's intros whose path-reverse bit is set. The intro
     /// reader does not keep that bit yet; see pathReversed().
     std::set<int32_t> reversedPaths;
+    /// The unit's level record, shared with the unit, which parsed it once
+    /// when it loaded; set whenever `drm` is (a unit without it makes no
+    /// objects).
+    std::shared_ptr<const formats::Level> level;
 };
 
 /// Bit 0 of the intro's path byte: the object follows its path backwards.

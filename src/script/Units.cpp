@@ -4,7 +4,6 @@
 
 #include "formats/ObjectList.h"
 #include "formats/level/Level.h"
-#include "scene/UnitLevel.h"
 #include "script/vm/ReadProgram.h"
 #include "vrx/FormatError.h"
 
@@ -93,10 +92,10 @@ void Runtime::runUnitScript(const std::string& unit) {
 }
 
 void Runtime::loadUnitObjects(const UnitRef& unit) {
-    if (!archive_ || !unit.drm) return;
+    if (!archive_ || !unit.drm || !unit.level) return;
     loadedUnits_.insert(unit.name);
     readObjectNames(true);
-    const formats::Level level = scene::loadUnitLevel(*unit.drm);
+    const formats::Level& level = *unit.level;
     const std::shared_ptr<vm::Program> program = loadProgram(*unit.drm, unit.name);
     const int32_t scriptClass = unit.scriptClassId;
     const bool savedUnitGlobal = saved_.savedGlobals.contains({unit.name, scriptClass});

@@ -229,6 +229,19 @@ TEST(UnitScene, OverAParsedUnitFileReadsNoUnitFromTheArchives) {
     EXPECT_EQ(handed.textures.size(), read.textures.size());
     EXPECT_EQ(handed.materials.size(), read.materials.size());
     EXPECT_EQ(handed.environment.lights.size(), read.environment.lights.size());
+
+    // Over the records the unit's load read, the same scene; without the
+    // object list, no placed object.
+    const auto level = std::make_shared<const formats::Level>(loadUnitLevel(*file));
+    const auto list = std::make_shared<const formats::ObjectNames>(*formats::readObjectList(archives));
+    const SceneData loaded = buildUnitScene(archives, path, file, level, list);
+    EXPECT_EQ(names(loaded), expected);
+    EXPECT_EQ(loaded.warnings, handed.warnings);
+    const SceneData unnamed = buildUnitScene(archives, path, file, level, nullptr);
+    EXPECT_LT(unnamed.meshes.size(), loaded.meshes.size());
+    EXPECT_EQ(std::count(unnamed.warnings.begin(), unnamed.warnings.end(),
+                         std::string(formats::kObjectListPath) + " not in bigfile: intros not placed"),
+              1);
 }
 
 TEST(UnitScene, MissingOrMalformedUnitFails) {

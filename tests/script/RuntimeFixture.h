@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/Runtime.h"
+#include "scene/UnitLevel.h"
 #include "support/archive/Archive.h"
 #include "support/archive/ObjectData.h"
 #include "support/script/ScriptAssembler.h"
@@ -48,6 +49,7 @@ inline UnitRef unitRef(const std::string& name, const sa::ScriptUnit& unit, int3
     UnitRef u;
     u.name = name;
     u.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
+    u.level = std::make_shared<const formats::Level>(scene::loadUnitLevel(*u.drm));
     u.origin = unit.origin;
     u.scriptClassId = scriptClass;
     return u;

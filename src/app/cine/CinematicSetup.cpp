@@ -11,7 +11,6 @@
 #include "game/scene/MeshTags.h"
 #include "game/world/World.h"
 #include "render/Renderer.h"
-#include "scene/UnitLevel.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/FormatError.h"
 
@@ -33,7 +32,8 @@ namespace {
 struct UnitIntros {
     std::string unit;
     glm::vec3 offset{0.0f};
-    std::vector<formats::Intro> intros;
+    std::shared_ptr<const formats::Level> level; ///< never null
+    std::shared_ptr<const formats::ObjectNames> objectNames;
 };
 
 /// The world matrix of an intro: its placement with the unit's offset added.
@@ -49,7 +49,7 @@ std::string lowered(std::string text) {
 
 std::optional<FoundIntro> findIntro(const std::vector<UnitIntros>& units, int32_t uid) {
     for (const UnitIntros& unit : units)
-        for (const formats::Intro& intro : unit.intros)
+        for (const formats::Intro& intro : unit.level->intros)
             if (intro.uid == uid) {
                 FoundIntro found{&intro, intro.transform()};
                 found.world[3] += glm::vec4(unit.offset, 0.0f);
@@ -61,9 +61,8 @@ std::optional<FoundIntro> findIntro(const std::vector<UnitIntros>& units, int32_
 std::vector<UnitIntros> unitIntros(const game::World& world, const std::string& streamUnit) {
     std::vector<UnitIntros> units;
     for (const game::UnitRef& ref : world.loadedUnits()) {
-        if (!ref.drm) continue;
-        UnitIntros entry{ref.unit, ref.offset, scene::loadUnitLevel(*ref.drm).intros};
-        units.push_back(std::move(entry));
+        if (!ref.drm || !ref.level) continue;
+        units.push_back(UnitIntros{ref.unit, ref.offset, ref.level, ref.objectNames});
     }
     const std::string wanted = lowered(streamUnit);
     std::stable_partition(units.begin(), units.end(),
@@ -101,9 +100,14 @@ void mergeActorScene(scene::SceneData& into, SceneKeys& keys, scene::SceneData& 
 
 void placeActors(CinematicSession& s, const std::vector<UnitIntros>& units) {
     CinematicView& view = *s.view;
-    std::map<uint16_t, std::string> objects;
-    if (std::optional<std::map<uint16_t, std::string>> list = formats::readObjectList(*view.archives))
-        objects = std::move(*list);
+    const formats::ObjectNames none;
+    const formats::ObjectNames* listed = &none;
+    for (const UnitIntros& unit : units)
+        if (unit.objectNames) {
+            listed = unit.objectNames.get();
+            break;
+        }
+    const formats::ObjectNames& objects = *listed;
     SceneKeys keys;
     for (const scene::Texture& t : s.scene.textures) keys.textures.insert(t.id);
     for (const scene::Material& m : s.scene.materials) keys.materials.insert(m.id);

@@ -11,7 +11,6 @@
 
 #include "audio/AudioOutput.h"
 #include "base/Angles.h"
-#include "formats/ObjectList.h"
 #include "app/frame/Screenshot.h"
 #include "app/log/EventLog.h"
 #include "save/Profile.h"
@@ -112,8 +111,6 @@ void GameProgram::uploadFirstScene() {
 }
 
 void GameProgram::logStart() {
-    if (std::optional<std::map<uint16_t, std::string>> names = formats::readObjectList(*archives))
-        objectNames = std::move(*names);
     const game::World& w = *world;
     const std::string current = w.units.empty() ? start.unitName : w.currentUnit().name;
     const std::string source(spawnSource(options, start.playerIntro));

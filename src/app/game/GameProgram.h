@@ -255,8 +255,6 @@ public:
     /// The window and the renderer.
     render::RenderWindow display;
 
-    /// The object list's names by object id (read for the start lines).
-    std::map<uint16_t, std::string> objectNames;
     /// The menus and the screens' state besides the world.
     FrontEnd front;
     /// The per-tick input: gamepads, input state, actions, mouse look.

@@ -62,7 +62,7 @@ void shiftState(EnemyState& s, glm::vec3 by) {
 }
 
 std::shared_ptr<const EnemyType> Enemies::enemyType(const std::string& name) {
-    return cachedEnemyType(typeCache, bigfiles, warnings, name);
+    return cachedEnemyType(typeCache, bigfiles, &objectNames, warnings, name);
 }
 
 void Enemies::rebuildNavData() {

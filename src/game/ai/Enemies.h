@@ -48,7 +48,7 @@ struct Enemies {
     /// The archive set; not owned. Null until the game program sets it.
     const vrx::BigfileSet* bigfiles = nullptr;
     EnemyTypeCache typeCache;
-    std::map<uint16_t, std::string> objectNames; ///< the object list, read at the first unit taken in
+    std::map<uint16_t, std::string> objectNames; ///< the object list, taken from the first unit taken in
     std::vector<std::unique_ptr<Enemy>> enemies; ///< sorted by uid
     std::vector<Placement> placements;           ///< sorted by uid (stable)
     std::map<int, EnemyState> parked;            ///< enemies of unloaded units, unit-relative

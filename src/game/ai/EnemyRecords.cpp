@@ -11,7 +11,6 @@ constexpr uint32_t kMoveRecordBytes = 452;
 constexpr uint32_t kMaxVariants = 16;
 constexpr uint32_t kMaxChunkPieces = 64;
 constexpr uint32_t kRecordSlot = 200;
-constexpr const char* kObjectListPath = "\\cr8\\pc-w\\objectlist.txt";
 
 } // namespace
 
@@ -48,17 +47,10 @@ std::optional<vrx::Drm> readObjectFile(const vrx::BigfileSet& bigfiles, const st
     return vrx::parseDrm(std::move(*bytes));
 }
 
-std::optional<std::map<uint16_t, std::string>> readObjectNames(const vrx::BigfileSet& bigfiles) {
-    const std::optional<std::vector<uint8_t>> bytes = bigfiles.read(kObjectListPath);
-    if (!bytes) return std::nullopt;
-    return formats::parseObjectList(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-}
-
-std::optional<ChunkSet> loadChunkSet(const vrx::BigfileSet& bigfiles, uint16_t objectId) {
-    const std::optional<std::map<uint16_t, std::string>> names = readObjectNames(bigfiles);
-    if (!names) return std::nullopt;
-    const auto name = names->find(objectId);
-    if (name == names->end()) return std::nullopt;
+std::optional<ChunkSet> loadChunkSet(const vrx::BigfileSet& bigfiles, const formats::ObjectNames& objectNames,
+                                     uint16_t objectId) {
+    const auto name = objectNames.find(objectId);
+    if (name == objectNames.end()) return std::nullopt;
     const std::optional<vrx::Drm> drm = readObjectFile(bigfiles, name->second);
     if (!drm) return std::nullopt;
     const std::optional<unsigned> base = formats::objectBaseSection(*drm);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/ai/ClipLoader.h"
+#include "formats/ObjectList.h"
 #include "game/ai/EnemyData.h"
 #include "game/ai/EnemyType.h"
 #include "vrx/BigfileSet.h"
@@ -29,15 +30,12 @@ std::vector<ClipVariant> readVariantList(const ClipContext& context, ClipLoader&
 /// when the archive set has no such entry. Parse errors propagate.
 std::optional<vrx::Drm> readObjectFile(const vrx::BigfileSet& bigfiles, const std::string& name);
 
-/// The object list "\cr8\pc-w\objectlist.txt" of the archive set, parsed;
-/// empty when the archive set has none.
-std::optional<std::map<uint16_t, std::string>> readObjectNames(const vrx::BigfileSet& bigfiles);
-
-/// The chunk object `objectId` (named by the object list) as a chunk set:
+/// The chunk object `objectId` (named by the object list `objectNames`) as a chunk set:
 /// its ObjectBase +200 record (values at +16, +20, piece count at +24, at
 /// most 64 pieces of 20 bytes behind the pointer at +28) and the physics
 /// models its pieces use. Empty when the list does not name the id, the file
 /// is missing, or it lacks its ObjectBase, record, pieces or piece pointer.
-std::optional<ChunkSet> loadChunkSet(const vrx::BigfileSet& bigfiles, uint16_t objectId);
+std::optional<ChunkSet> loadChunkSet(const vrx::BigfileSet& bigfiles, const formats::ObjectNames& objectNames,
+                                     uint16_t objectId);
 
 } // namespace qz::game::ai

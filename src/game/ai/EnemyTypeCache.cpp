@@ -16,12 +16,13 @@ bool canAct(const EnemyType& t) {
 } // namespace
 
 std::shared_ptr<const EnemyType> cachedEnemyType(EnemyTypeCache& cache, const vrx::BigfileSet* bigfiles,
+                                                 const formats::ObjectNames* objectNames,
                                                  std::vector<std::string>& warnings, const std::string& name) {
     if (const auto it = cache.find(name); it != cache.end()) return it->second;
     std::shared_ptr<const EnemyType>& entry = cache[name];
     if (bigfiles == nullptr) return nullptr;
     try {
-        entry = loadEnemyType(*bigfiles, name);
+        entry = loadEnemyType(*bigfiles, objectNames, name);
     } catch (const std::exception& e) {
         warnings.push_back("enemy " + name + ": " + e.what());
         entry.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/ObjectList.h"
 #include "game/ai/EnemyType.h"
 #include "vrx/BigfileSet.h"
 
@@ -21,7 +22,9 @@ using EnemyTypeCache = std::map<std::string, std::shared_ptr<const EnemyType>>;
 /// fire record; not spawned"; both are remembered as refusals (an empty
 /// pointer), as is every name asked for while `bigfiles` is null, without a
 /// warning. Nothing is retried. Never throws for bad game data.
+/// `objectNames` is the object list loadEnemyType reads names from.
 std::shared_ptr<const EnemyType> cachedEnemyType(EnemyTypeCache& cache, const vrx::BigfileSet* bigfiles,
+                                                 const formats::ObjectNames* objectNames,
                                                  std::vector<std::string>& warnings, const std::string& name);
 
 } // namespace qz::game::ai

@@ -24,13 +24,14 @@ int16_t lastObjectId(const vrx::Drm& drm) {
 
 } // namespace
 
-TypeBuild::TypeBuild(const vrx::BigfileSet& archives, EnemyType& built, vrx::Drm file, unsigned baseSection,
-                     vrx::Pointer enemyRecord)
-    : bigfiles(archives), type(built), drm(std::move(file)), slots(drm), base(baseSection), record(enemyRecord),
+TypeBuild::TypeBuild(const vrx::BigfileSet& archives, const formats::ObjectNames* names, EnemyType& built,
+                     vrx::Drm file, unsigned baseSection, vrx::Pointer enemyRecord)
+    : bigfiles(archives), objectNames(names), type(built), drm(std::move(file)), slots(drm), base(baseSection), record(enemyRecord),
       chain(slots, readPointerSlot(slots, enemyRecord, kFirstBlockSlot)), animations(formats::objectAnimations(drm)),
       context{slots, base, 0, std::nullopt, animations}, clips(type, drm, animations) {}
 
-std::shared_ptr<EnemyType> loadEnemyType(const vrx::BigfileSet& bigfiles, const std::string& name) {
+std::shared_ptr<EnemyType> loadEnemyType(const vrx::BigfileSet& bigfiles, const formats::ObjectNames* objectNames,
+                                         const std::string& name) {
     std::optional<vrx::Drm> drm = readObjectFile(bigfiles, name);
     if (!drm) throw std::runtime_error("pc-w\\" + name + ".drm not in bigfile");
     const std::optional<unsigned> base = formats::objectBaseSection(*drm);
@@ -49,7 +50,7 @@ std::shared_ptr<EnemyType> loadEnemyType(const vrx::BigfileSet& bigfiles, const 
     type->locomotion = readEnemyU8(data, fieldOf(*record, 12));
     type->radius = readEnemyFloat(data, fieldOf(*record, 44));
 
-    TypeBuild b(bigfiles, *type, std::move(*drm), *base, *record);
+    TypeBuild b(bigfiles, objectNames, *type, std::move(*drm), *base, *record);
     readHealthAndVision(b);
     readWeapon(b);
     const vrx::Drm::Section& objectBase = b.slots.section(b.base);

@@ -2,6 +2,7 @@
 // removed, new units are taken in, their intros placed.
 #include "game/ai/Enemies.h"
 
+#include "formats/ObjectList.h"
 #include "formats/level/Level.h"
 #include "game/ai/EnemyRecords.h"
 #include "vrx/FormatError.h"
@@ -15,9 +16,6 @@ namespace {
 bool loaded(const std::vector<UnitRef>& units, const std::string& name) {
     return std::any_of(units.begin(), units.end(), [&](const UnitRef& u) { return u.unit == name; });
 }
-
-/// The enemy code reads no materials of a unit.
-std::vector<float> noMaterialConstants(const vrx::Drm::Section&) { return {}; }
 
 } // namespace
 
@@ -60,15 +58,15 @@ void Enemies::syncUnits(const std::vector<UnitRef>& units) {
     rebuildNavData();
     if (!bigfiles) return;
     for (const UnitRef& u : units) {
-        if (!u.drm || std::find(knownUnits.begin(), knownUnits.end(), u.unit) != knownUnits.end()) continue;
-        // The unit is taken in only once its object list and level are read,
-        // so that a failure leaves it to be taken in at a later call.
+        if (!u.drm || !u.level || std::find(knownUnits.begin(), knownUnits.end(), u.unit) != knownUnits.end())
+            continue;
+        // The unit is taken in only once the object list is known, so that a
+        // failure leaves it to be taken in at a later call.
         if (objectNames.empty()) {
-            std::optional<std::map<uint16_t, std::string>> names = readObjectNames(*bigfiles);
-            if (!names) throw vrx::FormatError("\\cr8\\pc-w\\objectlist.txt not in bigfile");
-            objectNames = std::move(*names);
+            if (!u.objectNames) throw vrx::FormatError(std::string(formats::kObjectListPath) + " not in bigfile");
+            objectNames = *u.objectNames;
         }
-        formats::Level level = formats::loadLevel(*u.drm, noMaterialConstants);
+        const formats::Level& level = *u.level;
         knownUnits.push_back(u.unit);
         unitOrigins[u.unit] = u.offset;
         coverSets[u.unit] = coverListsOf(level.plannerGroups);

@@ -2,6 +2,7 @@
 
 // The state of one enemy type build, shared by the loader's steps.
 
+#include "formats/ObjectList.h"
 #include "game/ai/ClipLoader.h"
 #include "game/ai/EnemyData.h"
 #include "game/ai/EnemyType.h"
@@ -14,10 +15,11 @@
 namespace qz::game::ai {
 
 struct TypeBuild {
-    TypeBuild(const vrx::BigfileSet& bigfiles, EnemyType& type, vrx::Drm file, unsigned baseSection,
-              vrx::Pointer enemyRecord);
+    TypeBuild(const vrx::BigfileSet& bigfiles, const formats::ObjectNames* objectNames, EnemyType& type, vrx::Drm file,
+              unsigned baseSection, vrx::Pointer enemyRecord);
 
     const vrx::BigfileSet& bigfiles;
+    const formats::ObjectNames* objectNames; ///< the object list; null when the archives hold none
     EnemyType& type;
     vrx::Drm drm;
     PointerSlots slots;

@@ -3,6 +3,7 @@
 #include "game/ai/EnemyRecords.h"
 #include "game/ai/TypeBuild.h"
 
+#include "formats/ObjectList.h"
 #include "formats/anim/BoneMatrices.h"
 #include "formats/anim/Chain.h"
 #include "game/anim/WeaponObject.h"
@@ -109,11 +110,11 @@ void readWeapon(TypeBuild& b) {
     t.weaponObjectId = readEnemyU16(b.section(*w), fieldOf(*w, 2));
     t.weaponMountIndex = readEnemyI16(b.section(*w), fieldOf(*w, 8));
     if (t.weaponObjectId == 0) return;
-    const std::optional<std::map<uint16_t, std::string>> names = readObjectNames(b.bigfiles);
+    const formats::ObjectNames* names = b.objectNames;
     if (!names) return;
     if (const auto it = names->find(t.weaponObjectId); it != names->end()) t.weaponObjectName = it->second;
     if (!t.weaponObjectName.empty())
-        if (const std::optional<WeaponData> weapon = loadWeaponObject(b.bigfiles, t.weaponObjectName))
+        if (const std::optional<WeaponData> weapon = loadWeaponObject(b.bigfiles, *names, t.weaponObjectName))
             t.weaponMount = weapon->muzzleTransform;
     placeWeapon(b);
 }
@@ -139,7 +140,7 @@ void readBodyRecord(TypeBuild& b) {
     t.deathImpulse = readEnemyFloat(s, fieldOf(*body, 76));
     t.ragdollRetryDelay = framesToSeconds(float(readEnemyI16(s, fieldOf(*body, 28))));
     if (const uint16_t chunk = readEnemyU16(s, fieldOf(*body, 70)); chunk != 0)
-        if (std::optional<ChunkSet> set = loadChunkSet(b.bigfiles, chunk)) {
+        if (std::optional<ChunkSet> set = b.objectNames ? loadChunkSet(b.bigfiles, *b.objectNames, chunk) : std::nullopt) {
             t.chunkSet = std::move(*set);
             t.hasPieces = true;
         }

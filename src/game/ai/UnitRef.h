@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/ObjectList.h"
+#include "formats/level/Level.h"
 #include "vrx/Drm.h"
 
 #include <glm/vec3.hpp>
@@ -18,6 +20,13 @@ struct UnitRef {
     /// A cinematic unit loaded when the World was made (not a level unit
     /// of the loaded set).
     bool preloaded = false;
+    /// The unit's level record, shared with the unit, which parsed it once
+    /// when it loaded; set whenever `drm` is (a unit without it is not
+    /// taken in).
+    std::shared_ptr<const formats::Level> level;
+    /// The archives' object list as the unit's load read it; empty when the
+    /// archives do not hold it.
+    std::shared_ptr<const formats::ObjectNames> objectNames;
 };
 
 } // namespace qz::game

@@ -1,6 +1,7 @@
 #include "game/anim/AnimLibrary.h"
 
 #include "formats/ObjectBase.h"
+#include "formats/ObjectList.h"
 #include "formats/SectionRefs.h"
 #include "game/anim/ClipNames.h"
 #include "game/anim/WeaponClipLists.h"
@@ -43,13 +44,15 @@ glm::mat4 markerTransform(const physics::ObjectPhysics::Marker& m) {
 }
 
 void loadWeapons(AnimLibrary& lib, const vrx::BigfileSet& bigfiles, const ObjectRef* player) {
+    // Read once for every weapon's projectile; without it no projectile is found.
+    const formats::ObjectNames objects = formats::readObjectList(bigfiles).value_or(formats::ObjectNames{});
     for (int i = 0; i < kWeaponCount; ++i) {
         const std::string_view name = kWeaponList[i].objectName;
         const std::string path = objectPath(name);
         vrx::Drm drm = requireDrm(bigfiles, path);
         lib.addClips(drm, weaponClipLists()[i], path, std::string(name) + ":");
         if (const std::optional<ObjectRef> weapon = objectRecordOf(std::move(drm)))
-            if (std::optional<WeaponData> record = weaponFromObject(bigfiles, *weapon, name, player))
+            if (std::optional<WeaponData> record = weaponFromObject(bigfiles, objects, *weapon, name, player))
                 lib.weapons[i] = std::move(*record);
     }
 }

@@ -1,6 +1,5 @@
 #include "game/anim/WeaponObject.h"
 
-#include "formats/ObjectList.h"
 #include "formats/SectionRefs.h"
 #include "game/combat/ClipDuration.h"
 #include "game/combat/WeaponList.h"
@@ -139,25 +138,25 @@ std::map<std::string, std::vector<WeaponClipEvent>, std::less<>> weaponClipEvent
     return result;
 }
 
-std::optional<WeaponData> loadWeaponObject(const vrx::BigfileSet& bigfiles, std::string_view objectName) {
+std::optional<WeaponData> loadWeaponObject(const vrx::BigfileSet& bigfiles, const formats::ObjectNames& objectNames,
+                                           std::string_view objectName) {
     const std::optional<ObjectRef> weapon = loadObjectDrm(bigfiles, objectName);
     if (!weapon) return std::nullopt;
     const std::optional<uint8_t> slot = weapon->recordFields().u8(228);
     std::optional<ObjectRef> player;
     if (slot && *slot != kNoAmmoSlot) player = loadObjectDrm(bigfiles, "vessra");
-    return weaponFromObject(bigfiles, *weapon, objectName, player ? &*player : nullptr);
+    return weaponFromObject(bigfiles, objectNames, *weapon, objectName, player ? &*player : nullptr);
 }
 
-std::optional<WeaponData> weaponFromObject(const vrx::BigfileSet& bigfiles, const ObjectRef& weaponRef,
-                                           std::string_view objectName, const ObjectRef* player) {
+std::optional<WeaponData> weaponFromObject(const vrx::BigfileSet& bigfiles, const formats::ObjectNames& objects,
+                                           const ObjectRef& weaponRef, std::string_view objectName,
+                                           const ObjectRef* player) {
     const ObjectRef* weapon = &weaponRef;
     const std::optional<WeaponFields> f = weaponFields(weapon->recordFields());
     if (!f) return std::nullopt;
 
-    const std::optional<std::map<uint16_t, std::string>> objects = formats::readObjectList(bigfiles);
-    if (!objects) return std::nullopt;
-    const auto projectileName = objects->find(f->projectileId);
-    if (projectileName == objects->end()) return std::nullopt;
+    const auto projectileName = objects.find(f->projectileId);
+    if (projectileName == objects.end()) return std::nullopt;
     const std::optional<ObjectRef> projectile = loadObjectDrm(bigfiles, projectileName->second);
     if (!projectile) return std::nullopt;
     const SectionFields p = projectile->recordFields();

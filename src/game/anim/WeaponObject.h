@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/ObjectList.h"
 #include "game/combat/ObjectRef.h"
 #include "game/combat/WeaponData.h"
 #include "vrx/BigfileSet.h"
@@ -10,19 +11,21 @@
 namespace qz::game {
 
 /// The tuning of a weapon read from its game object, its projectile object
-/// (named through "\cr8\pc-w\objectlist.txt" by the weapon's u16 at 230) and,
+/// (named through the object list `objectNames` by the weapon's u16 at 230) and,
 /// for a weapon with ammunition, the player object "vessra"; the fire
 /// interval from the weapon file's fire clip (for "wp_shotgun" plus its pump
 /// clip) and the muzzle from physics model 0 of the weapon file. Empty when a
 /// file, object, field or clip it needs is missing. A malformed file throws
 /// the reader's vrx::FormatError. The enemy types use it for their weapons.
-std::optional<WeaponData> loadWeaponObject(const vrx::BigfileSet& bigfiles, std::string_view objectName);
+std::optional<WeaponData> loadWeaponObject(const vrx::BigfileSet& bigfiles, const formats::ObjectNames& objectNames,
+                                           std::string_view objectName);
 
 /// The same for a weapon object already found, with the player object for
 /// the reserve tables (null: there is none, so a weapon with ammunition
 /// yields nothing). The animation library uses it to read each file once.
-std::optional<WeaponData> weaponFromObject(const vrx::BigfileSet& bigfiles, const ObjectRef& weapon,
-                                           std::string_view objectName, const ObjectRef* player);
+std::optional<WeaponData> weaponFromObject(const vrx::BigfileSet& bigfiles, const formats::ObjectNames& objectNames,
+                                           const ObjectRef& weapon, std::string_view objectName,
+                                           const ObjectRef* player);
 
 /// Largest animation list whose events a weapon record takes; a longer list
 /// leaves the clip events empty.

@@ -4,7 +4,6 @@
 
 #include "fx/FilterResource.h"
 #include "game/world/World.h"
-#include "scene/UnitLevel.h"
 
 #include <glm/geometric.hpp>
 
@@ -108,9 +107,8 @@ const EffectsView::UnitLook* EffectsView::unitLook(const game::LoadedUnit& unit)
     const auto found = unitLooks_.find(unit.name);
     if (found != unitLooks_.end()) return &found->second;
     UnitLook& look = unitLooks_[unit.name];
-    if (!unit.drm) return &look;
-    const formats::Level level = scene::loadUnitLevel(*unit.drm);
-    look.env = level.environment;
+    if (!unit.drm || !unit.level) return &look;
+    look.env = unit.level->environment;
     look.underWaterFilter = fx::loadFilterResource(*unit.drm, underWaterFilterId(look.env));
     look.surfaceFilter = fx::loadFilterResource(*unit.drm, surfaceFilterId(look.env));
     if (const std::shared_ptr<const fx::FilterResource> base = fx::loadFilterResource(*unit.drm, baseFilterId(look.env))) {

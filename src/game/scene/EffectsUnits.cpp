@@ -3,11 +3,10 @@
 
 #include "game/scene/EffectsView.h"
 
-#include "formats/ObjectList.h"
 #include "game/combat/WeaponList.h"
 #include "game/world/World.h"
-#include "scene/UnitLevel.h"
 #include "vrx/Drm.h"
+#include "vrx/FormatError.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -55,11 +54,13 @@ std::shared_ptr<const fx::ObjectFx> EffectsView::loadObjectFx(const std::string&
 
 void EffectsView::loadUnits(const vrx::BigfileSet& archives, const game::World& world,
                             std::vector<std::string>& warnings) {
-    if (!library_) {
-        library_.emplace(&archives);
-        if (std::optional<std::map<uint16_t, std::string>> names = formats::readObjectList(archives))
-            objectNames_ = std::move(*names);
-    }
+    if (!library_) library_.emplace(&archives);
+    if (objectNames_.empty())
+        for (const game::LoadedUnit& u : world.units)
+            if (u.objectNames) {
+                objectNames_ = *u.objectNames;
+                break;
+            }
     library_->weatherParams("rainfx", &warnings);
     for (const game::LoadedUnit& u : world.units)
         if (!u.weatherObject.empty()) library_->weatherParams(u.weatherObject, &warnings);
@@ -123,7 +124,8 @@ void EffectsView::preloadImpactChain(const std::string& shooter) {
 
 void EffectsView::loadUnit(const vrx::BigfileSet& archives, const game::LoadedUnit& u, const game::World& world,
                            std::vector<std::string>& warnings) {
-    const formats::Level level = scene::loadUnitLevel(*u.drm);
+    if (!u.level) throw vrx::FormatError("no level record");
+    const formats::Level& level = *u.level;
     library_->unitSectionFx(*u.drm, u.name, underWaterEffectId(level.environment), &warnings);
     library_->unitSectionFx(*u.drm, u.name, outOfWaterEffectId(level.environment), &warnings);
     for (const formats::Intro& intro : level.intros) {

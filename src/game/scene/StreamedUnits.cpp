@@ -14,7 +14,7 @@ namespace qz::app {
 game::UnitData loadStreamedUnit(const StreamedUnitSteps& steps, const std::atomic<int>& spirvWarmMode,
                                 const std::shared_ptr<StreamedScene::Decoded>& decoded, const std::string& unit) {
     game::UnitData data = steps.loadUnit(unit);
-    scene::SceneData built = steps.buildUnitScene("pc-w\\" + unit + ".drm", data.drm);
+    scene::SceneData built = steps.buildUnitScene("pc-w\\" + unit + ".drm", data);
     assignUids(built);
     data.scene = std::make_shared<const scene::SceneData>(std::move(built));
     const int mode = spirvWarmMode.load();
@@ -30,8 +30,8 @@ game::UnitData loadStreamedUnit(const vrx::BigfileSet& archives, const std::atom
                                 const std::shared_ptr<StreamedScene::Decoded>& decoded, const std::string& unit) {
     StreamedUnitSteps steps{
         [&](const std::string& name) { return game::loadUnit(archives, name); },
-        [&](const std::string& path, std::shared_ptr<const vrx::Drm> file) {
-            return scene::buildUnitScene(archives, path, std::move(file));
+        [&](const std::string& path, const game::UnitData& loaded) {
+            return scene::buildUnitScene(archives, path, loaded.drm, loaded.level, loaded.objectNames);
         },
         [](const scene::SceneData& scene, bool rayQueries) { render::original::warmSpirv(scene, rayQueries); },
     };

@@ -23,7 +23,8 @@ inline constexpr int kWarmVulkanRayQuery = 2;
 /// The unit loader the game installs in the unit streamer (runs on the
 /// streamer thread): loads the unit's game data, builds its render scene
 /// from the unit file "pc-w\<unit>.drm" the game data's load parsed (the
-/// unit's `drm`: the file is read and parsed once), gives the scene its
+/// unit's `drm`, `level` and `objectNames`: the file, its level record and
+/// the object list are read and parsed once), gives the scene its
 /// uids, shares it read-only in the unit's `scene`, warms its translated
 /// shaders when `spirvWarmMode` asks, and posts it to `decoded`. Errors of
 /// loading or building leave it and nothing is posted.
@@ -34,9 +35,9 @@ game::UnitData loadStreamedUnit(const vrx::BigfileSet& archives, const std::atom
 /// data and the shader work.
 struct StreamedUnitSteps {
     std::function<game::UnitData(const std::string& unit)> loadUnit;
-    /// Builds the scene of `unitPath` over the unit's parsed file (the game
-    /// data's `drm`).
-    std::function<scene::SceneData(const std::string& unitPath, std::shared_ptr<const vrx::Drm> unit)> buildUnitScene;
+    /// Builds the scene of `unitPath` over what the game data's load read:
+    /// the unit's `drm`, `level` and `objectNames`.
+    std::function<scene::SceneData(const std::string& unitPath, const game::UnitData& unit)> buildUnitScene;
     std::function<void(const scene::SceneData& scene, bool rayQueries)> warmSpirv;
 };
 game::UnitData loadStreamedUnit(const StreamedUnitSteps& steps, const std::atomic<int>& spirvWarmMode,

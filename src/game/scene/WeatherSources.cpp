@@ -1,10 +1,8 @@
 #include "game/scene/WeatherSources.h"
 
-#include "scene/UnitLevel.h"
-
 namespace qz::app {
 
-WeatherSources weatherSources(const std::map<uint16_t, std::string>& names, const vrx::Drm& unit) {
+WeatherSources weatherSources(const formats::ObjectNames& names, const formats::Level& level) {
     struct Candidate {
         uint8_t kind;
         float intensity;
@@ -12,7 +10,7 @@ WeatherSources weatherSources(const std::map<uint16_t, std::string>& names, cons
     };
     std::vector<Candidate> candidates;
     WeatherSources out;
-    for (const formats::Intro& intro : scene::loadUnitLevel(unit).intros) {
+    for (const formats::Intro& intro : level.intros) {
         const auto named = names.find(intro.objectId);
         if (named == names.end()) continue;
         const std::string& name = named->second;

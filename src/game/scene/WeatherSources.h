@@ -2,7 +2,8 @@
 
 // The precipitation a level unit's placed weather emitters stand for.
 
-#include "vrx/Drm.h"
+#include "formats/ObjectList.h"
+#include "formats/level/Level.h"
 
 #include <glm/vec2.hpp>
 
@@ -32,8 +33,8 @@ struct WeatherSources {
 /// Scans the unit's placed objects: names starting "fx_snow_blizzard" or
 /// "fx_snow_white_out" snow at 1, "fx_snow_falling" snow at 0.55, exactly
 /// "rainfx" or "rainfx_mex" rain at 0.8; the first of the highest intensity
-/// decides the kind. Game-data errors of the unit's level throw as its
-/// reader does.
-WeatherSources weatherSources(const std::map<uint16_t, std::string>& names, const vrx::Drm& unit);
+/// decides the kind. `level` is the unit's level record; `names` the
+/// object list.
+WeatherSources weatherSources(const formats::ObjectNames& names, const formats::Level& level);
 
 } // namespace qz::app

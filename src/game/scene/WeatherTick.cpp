@@ -237,12 +237,8 @@ const WeatherSources& EffectsView::unitWeather(const game::LoadedUnit& unit) {
     const auto found = unitWeather_.find(unit.name);
     if (found != unitWeather_.end()) return found->second;
     WeatherSources& out = unitWeather_[unit.name];
-    if (!library_ || !unit.drm) return out;
-    try {
-        out = weatherSources(objectNames_, *unit.drm);
-    } catch (const std::exception&) {
-        out = WeatherSources{}; // the look and effects loads report the unit's bad data
-    }
+    if (!library_ || !unit.level) return out;
+    out = weatherSources(objectNames_, *unit.level);
     return out;
 }
 

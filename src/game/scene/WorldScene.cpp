@@ -27,7 +27,10 @@ void updateUnitScenes(StreamedScene& state, const vrx::BigfileSet& archives, con
         if (state.unitScenes.contains(unit.name)) continue;
         std::shared_ptr<const scene::SceneData> scene = unit.scene;
         if (!scene) {
-            scene::SceneData built = scene::buildUnitScene(archives, "pc-w\\" + unit.name + ".drm", unit.drm);
+            const std::string path = "pc-w\\" + unit.name + ".drm";
+            scene::SceneData built = unit.level
+                                         ? scene::buildUnitScene(archives, path, unit.drm, unit.level, unit.objectNames)
+                                         : scene::buildUnitScene(archives, path, unit.drm);
             assignUids(built);
             scene = std::make_shared<const scene::SceneData>(std::move(built));
         }

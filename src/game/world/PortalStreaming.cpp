@@ -103,7 +103,7 @@ bool World::attachUnit(UnitData unit, const std::string& from) {
 std::vector<UnitRef> World::loadedUnits() const {
     std::vector<UnitRef> list;
     list.reserve(units.size() + extraUnits.size());
-    for (const LoadedUnit& u : units) list.push_back({u.name, u.drm, u.offset, false});
+    for (const LoadedUnit& u : units) list.push_back({u.name, u.drm, u.offset, false, u.level, u.objectNames});
     list.insert(list.end(), extraUnits.begin(), extraUnits.end());
     return list;
 }

@@ -47,7 +47,7 @@ std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& start
     world->unitLoader = std::move(unitLoader);
     for (const char* name : kCinematicUnits) {
         UnitData unit = world->unitLoader(name);
-        world->extraUnits.push_back({unit.name, unit.drm, glm::vec3(0.0f), true});
+        world->extraUnits.push_back({unit.name, unit.drm, glm::vec3(0.0f), true, unit.level, unit.objectNames});
         for (const auto& [uid, cinematic] : unit.cinematicNames) {
             const auto ids = unit.cinematicIdentifiers.find(uid);
             world->cinematicObjects.insert_or_assign(

@@ -9,7 +9,6 @@
 #include "script/vm/SavedNumbers.h"
 
 #include "formats/level/Level.h"
-#include "scene/UnitLevel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -339,10 +338,10 @@ void Runtime::recreateAtHome(int32_t uid, std::vector<int32_t>& made) {
     const std::string key = std::to_string(uid);
     for (const auto& [name, unit] : units_) {
         if (findObject(uid)) return;
-        if (!unit.drm) continue;
-        const formats::Level level = scene::loadUnitLevel(*unit.drm);
-        const auto intro = std::find_if(level.intros.begin(), level.intros.end(), [&](const formats::Intro& i) { return i.uid == uid; });
-        if (intro == level.intros.end()) continue;
+        if (!unit.drm || !unit.level) continue;
+        const std::vector<formats::Intro>& intros = unit.level->intros;
+        const auto intro = std::find_if(intros.begin(), intros.end(), [&](const formats::Intro& i) { return i.uid == uid; });
+        if (intro == intros.end()) continue;
         std::shared_ptr<vm::Program> program;
         for (const Object& o : objects_)
             if (o.unit == name && o.instance && o.instance->program && o.instance->program->name == name) {

@@ -1,4 +1,5 @@
 #include "app/game/ObjectReport.h"
+#include "scene/UnitLevel.h"
 
 #include "game/scene/SceneFixtures.h"
 #include "game/world/World.h"
@@ -41,6 +42,7 @@ protected:
         script::UnitRef ref;
         ref.name = "u1";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
+        ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         world->script.syncUnits({ref});
     }
 

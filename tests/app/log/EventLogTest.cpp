@@ -1,4 +1,5 @@
 #include "app/log/EventLog.h"
+#include "scene/UnitLevel.h"
 
 #include "app/Music.h"
 
@@ -414,6 +415,7 @@ protected:
         script::UnitRef ref;
         ref.name = "u1";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
+        ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         world->script.syncUnits({ref});
     }
 

@@ -5,6 +5,7 @@
 // physics model 0, and enemy data whose tuning chain starts at one block.
 
 #include "game/ai/EnemyTypeLoader.h"
+#include "formats/ObjectList.h"
 
 #include "game/GameFiles.h"
 #include "support/ai/EnemyRecords.h"
@@ -108,7 +109,8 @@ public:
     std::shared_ptr<game::ai::EnemyType> load(std::vector<std::pair<std::string, std::vector<uint8_t>>> extra = {}) {
         extra.emplace_back("pc-w\\grunt.drm", bytes());
         files_ = std::make_unique<GameFiles>(std::move(extra));
-        return game::ai::loadEnemyType(files_->set(), "grunt");
+        names_ = formats::readObjectList(files_->set());
+        return game::ai::loadEnemyType(files_->set(), names_ ? &*names_ : nullptr, "grunt");
     }
 
     EnemyObjectFile file;
@@ -123,6 +125,7 @@ private:
 
     EnemyDataFields dataFields_{.firstBlock = std::nullopt};
     std::unique_ptr<GameFiles> files_;
+    std::optional<formats::ObjectNames> names_; ///< the archive's object list, as a unit's load reads it
 };
 
 } // namespace qz::testkit

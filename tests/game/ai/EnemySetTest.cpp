@@ -2,6 +2,7 @@
 // generator placement, spawning, parking and return with the units,
 // checkpoints, and the saved state with its malformed forms.
 #include "game/ai/Enemies.h"
+#include "scene/UnitLevel.h"
 
 #include "support/sample/SampleEnemies.h"
 #include "vrx/BigfileSet.h"
@@ -31,7 +32,13 @@ std::shared_ptr<const vrx::Drm> arenaDrm() {
 
 const glm::vec3 kOrigin(sample::kArenaOrigin[0], sample::kArenaOrigin[1], sample::kArenaOrigin[2]);
 
-std::vector<UnitRef> arena() { return {UnitRef{"sample_arena", arenaDrm(), kOrigin}}; }
+/// The arena as its load hands it over: its file, level record and the
+/// object list.
+std::vector<UnitRef> arena() {
+    static const auto level = std::make_shared<const formats::Level>(scene::loadUnitLevel(*arenaDrm()));
+    static const auto names = std::make_shared<const formats::ObjectNames>(*formats::readObjectList(sampleArchives()));
+    return {UnitRef{"sample_arena", arenaDrm(), kOrigin, false, level, names}};
+}
 
 glm::vec3 at(const float (&p)[3]) { return glm::vec3(p[0], p[1], p[2]) + kOrigin; }
 
@@ -358,10 +365,12 @@ TEST(EnemyUnits, AMissingObjectListLeavesTheUnitToBeTakenInLater) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qz-enemy-set-no-list";
     testkit::writeInstall(dir, install);
     const vrx::BigfileSet noList(dir, 1);
+    std::vector<UnitRef> unlisted = arena();
+    unlisted[0].objectNames.reset(); // as its load from these archives leaves it
     Enemies set;
     set.bigfiles = &noList;
     try {
-        set.syncUnits(arena());
+        set.syncUnits(unlisted);
         ADD_FAILURE() << "no error";
     } catch (const vrx::FormatError& e) {
         EXPECT_STREQ(e.what(), "\\cr8\\pc-w\\objectlist.txt not in bigfile");

@@ -1,4 +1,5 @@
 #include "game/ai/EnemyTypeCache.h"
+#include "formats/ObjectList.h"
 
 #include "game/ai/EnemyFiles.h"
 #include "support/archive/ObjectData.h"
@@ -51,7 +52,10 @@ TEST(EnemyTypeCache, AcceptsTypesThatCanAct) {
     archive.addObjectList();
     EnemyTypeCache cache;
     std::vector<std::string> warnings;
-    const auto get = [&](const std::string& name) { return cachedEnemyType(cache, &archive.set(), warnings, name); };
+    const std::optional<formats::ObjectNames> names = formats::readObjectList(archive.set());
+    const auto get = [&](const std::string& name) {
+        return cachedEnemyType(cache, &archive.set(), names ? &*names : nullptr, warnings, name);
+    };
     EXPECT_NE(get("melee"), nullptr);
     const auto r = get("ranged");
     ASSERT_NE(r, nullptr);
@@ -77,20 +81,20 @@ TEST(EnemyTypeCache, LoadErrorsBecomeOneWarning) {
     archive.add("bad", bad);
     EnemyTypeCache cache;
     std::vector<std::string> warnings;
-    EXPECT_EQ(cachedEnemyType(cache, &archive.set(), warnings, "bad"), nullptr);
-    EXPECT_EQ(cachedEnemyType(cache, &archive.set(), warnings, "bad"), nullptr);
+    EXPECT_EQ(cachedEnemyType(cache, &archive.set(), nullptr, warnings, "bad"), nullptr);
+    EXPECT_EQ(cachedEnemyType(cache, &archive.set(), nullptr, warnings, "bad"), nullptr);
     EXPECT_EQ(warnings, (std::vector<std::string>{"enemy bad: bad: enemy data magic mismatch"}));
 }
 
 TEST(EnemyTypeCache, WithoutArchivesEveryNameStaysRefused) {
     EnemyTypeCache cache;
     std::vector<std::string> warnings;
-    EXPECT_EQ(cachedEnemyType(cache, nullptr, warnings, "grunt"), nullptr);
+    EXPECT_EQ(cachedEnemyType(cache, nullptr, nullptr, warnings, "grunt"), nullptr);
     TypeArchive archive;
     EnemyFixture grunt = enemy(true, true, 0);
     archive.add("grunt", grunt);
     // Once refused, the name is not retried even when the archives appear.
-    EXPECT_EQ(cachedEnemyType(cache, &archive.set(), warnings, "grunt"), nullptr);
+    EXPECT_EQ(cachedEnemyType(cache, &archive.set(), nullptr, warnings, "grunt"), nullptr);
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(cache.contains("grunt"));
 }

@@ -446,7 +446,7 @@ TEST(EnemyTypeLoader, Refusals) {
               }),
               "grunt: no skeleton for render model 900");
     testkit::GameFiles other({{"pc-w\\other.drm", {1, 2, 3}}});
-    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { loadEnemyType(other.set(), "grunt"); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { loadEnemyType(other.set(), nullptr, "grunt"); }),
               "pc-w\\grunt.drm not in bigfile");
 }
 

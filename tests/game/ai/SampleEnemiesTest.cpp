@@ -1,6 +1,7 @@
 // The sample install's enemies and arena, read back through the enemy type
 // cache and the nav mesh assembly.
 #include "game/ai/EnemyTypeCache.h"
+#include "formats/ObjectList.h"
 #include "game/ai/NavAssembly.h"
 
 #include "formats/level/Level.h"
@@ -20,8 +21,9 @@ const vrx::BigfileSet& sampleArchives() {
 TEST(SampleEnemies, BothTypesLoadAndAct) {
     EnemyTypeCache cache;
     std::vector<std::string> warnings;
-    const auto grunt = cachedEnemyType(cache, &sampleArchives(), warnings, "sample_grunt");
-    const auto gunner = cachedEnemyType(cache, &sampleArchives(), warnings, "sample_gunner");
+    const std::optional<formats::ObjectNames> names = formats::readObjectList(sampleArchives());
+    const auto grunt = cachedEnemyType(cache, &sampleArchives(), names ? &*names : nullptr, warnings, "sample_grunt");
+    const auto gunner = cachedEnemyType(cache, &sampleArchives(), names ? &*names : nullptr, warnings, "sample_gunner");
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     ASSERT_NE(grunt, nullptr);
     ASSERT_NE(gunner, nullptr);

@@ -1,4 +1,5 @@
 #include "game/anim/WeaponObject.h"
+#include "formats/ObjectList.h"
 
 #include "game/GameFiles.h"
 #include "game/anim/AnimFiles.h"
@@ -7,6 +8,11 @@
 
 namespace qz::game {
 namespace {
+
+/// The archive's object list, as a unit's load reads it; empty when absent.
+formats::ObjectNames listOf(const vrx::BigfileSet& archives) {
+    return formats::readObjectList(archives).value_or(formats::ObjectNames{});
+}
 
 using testkit::GameEvent;
 using testkit::GameObjectFile;
@@ -75,7 +81,7 @@ TEST(LoadWeaponObject, ReadsAWeaponWithoutAmmunitionSlot) {
     const testkit::GameFiles files({{"pc-w\\wp_handgun.drm", weaponFile(weaponRecord(255), {"combat_pistol_RfireA"})},
                                     {"\\cr8\\pc-w\\objectlist.txt", objectList()},
                                     {"pc-w\\pr_dart.drm", objectFile(projectileRecord(1, true))}});
-    const std::optional<WeaponData> w = loadWeaponObject(files.set(), "wp_handgun");
+    const std::optional<WeaponData> w = loadWeaponObject(files.set(), listOf(files.set()), "wp_handgun");
     ASSERT_TRUE(w);
     EXPECT_EQ(w->objectName, "wp_handgun");
     EXPECT_EQ(w->projectileName, "pr_dart");
@@ -106,7 +112,7 @@ TEST(LoadWeaponObject, ReadsReservesAndAFlyingProjectile) {
                                     {"\\cr8\\pc-w\\objectlist.txt", objectList()},
                                     {"pc-w\\pr_dart.drm", objectFile(projectileRecord(2, true))},
                                     {"pc-w\\vessra.drm", objectFile(playerRecord())}});
-    const std::optional<WeaponData> w = loadWeaponObject(files.set(), "wp_speargun");
+    const std::optional<WeaponData> w = loadWeaponObject(files.set(), listOf(files.set()), "wp_speargun");
     ASSERT_TRUE(w);
     EXPECT_EQ(w->ammoSlot, 4);
     EXPECT_EQ(w->maxReserve, (std::array<int32_t, 3>{100, 101, 102}));
@@ -128,7 +134,7 @@ TEST(LoadWeaponObject, EmptyWhenAPieceIsMissing) {
             if (f.first != skip) files.push_back(f);
         files.emplace_back("pc-w\\" + name + ".drm", std::move(weapon));
         const testkit::GameFiles archive(std::move(files));
-        return loadWeaponObject(archive.set(), name).has_value();
+        return loadWeaponObject(archive.set(), listOf(archive.set()), name).has_value();
     };
     EXPECT_TRUE(without("wp_shotgun", weaponFile(weaponRecord(255), {"combat_shotgun_fire_UL", "combat_shotgun_pump"})));
     EXPECT_FALSE(without("wp_shotgun", weaponFile(weaponRecord(255), {"combat_shotgun_fire_UL"})));
@@ -153,7 +159,7 @@ TEST(LoadWeaponObject, ShotgunFiresAfterItsPump) {
     const testkit::GameFiles files({{"pc-w\\wp_shotgun.drm", testkit::gameObjectBytes(object)},
                                     {"\\cr8\\pc-w\\objectlist.txt", objectList()},
                                     {"pc-w\\pr_dart.drm", objectFile(projectileRecord(1, false))}});
-    const std::optional<WeaponData> w = loadWeaponObject(files.set(), "wp_shotgun");
+    const std::optional<WeaponData> w = loadWeaponObject(files.set(), listOf(files.set()), "wp_shotgun");
     ASSERT_TRUE(w);
     EXPECT_FLOAT_EQ(w->fireInterval, 5.0f / 30.0f);
     EXPECT_EQ(w->damageSubmerged, w->damage);
@@ -166,7 +172,7 @@ TEST(LoadWeaponObject, TooManyAnimationsLeaveNoEvents) {
         const testkit::GameFiles files({{"pc-w\\wp_custom.drm", weaponFile(weaponRecord(255), clips, count)},
                                         {"\\cr8\\pc-w\\objectlist.txt", objectList()},
                                         {"pc-w\\pr_dart.drm", objectFile(projectileRecord(1, false))}});
-        const std::optional<WeaponData> w = loadWeaponObject(files.set(), "wp_custom");
+        const std::optional<WeaponData> w = loadWeaponObject(files.set(), listOf(files.set()), "wp_custom");
         ASSERT_TRUE(w) << count;
         EXPECT_EQ(w->fireInterval, WeaponData().fireInterval);
         EXPECT_EQ(w->clipEvents.empty(), count > 4096) << count;

@@ -67,7 +67,7 @@ TEST_F(CourseContentTest, TheTrackHasACheckpointNearTheRoadsEndRainAndABurningTo
     ASSERT_EQ(track.motorcycles.size(), 1u);
 
     const auto drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(*archives.read(kTrack)));
-    const WeatherSources weather = weatherSources(*formats::readObjectList(archives), *drm);
+    const WeatherSources weather = weatherSources(*track.objectNames, *track.level);
     EXPECT_EQ(weather.kind, 1); // rain
     ASSERT_EQ(weather.sources.size(), 1u);
     EXPECT_EQ(weather.sources[0].position, glm::vec2(kTrackRainAt[0], kTrackRainAt[1]));
@@ -75,6 +75,8 @@ TEST_F(CourseContentTest, TheTrackHasACheckpointNearTheRoadsEndRainAndABurningTo
     std::unique_ptr<game::World> world = fixtures::emptyWorld();
     game::LoadedUnit& unit = fixtures::addUnit(*world, "sample_track", glm::vec3(0.0f), nullptr);
     unit.drm = drm;
+    unit.level = track.level;
+    unit.objectNames = track.objectNames;
     EffectsView view;
     std::vector<std::string> warnings;
     view.loadUnits(archives, *world, warnings);

@@ -2,6 +2,8 @@
 // pending placements, departed units, hooks, pickups and bad units.
 
 #include "SceneFixtures.h"
+#include "formats/ObjectList.h"
+#include "scene/UnitLevel.h"
 #include "game/scene/EffectsView.h"
 #include "support/sample/FxSample.h"
 #include "support/sample/SampleUnit.h"
@@ -23,6 +25,8 @@ struct EffectsUnitsTest : ::testing::Test {
     void addSampleUnit() {
         game::LoadedUnit& u = fixtures::addUnit(*world, "sample_unit", glm::vec3(0.0f), nullptr);
         u.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(*archives.read(testkit::sample::kUnit)));
+        u.level = std::make_shared<const formats::Level>(scene::loadUnitLevel(*u.drm));
+        u.objectNames = std::make_shared<const formats::ObjectNames>(*formats::readObjectList(archives));
     }
     size_t emittersOf(int owner) const {
         const auto& e = view.runtime_.emitters();
@@ -98,6 +102,7 @@ TEST_F(EffectsUnitsTest, ThePickupRunsTheTreasuresPickupList) {
 TEST_F(EffectsUnitsTest, ABadUnitIsAWarningAndStaysRecorded) {
     addSampleUnit();
     game::LoadedUnit& bad = fixtures::addUnit(*world, "broken", glm::vec3(0.0f), nullptr);
+    // An object's file where the unit's should be, without a level record.
     bad.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(*archives.read(testkit::sample::kTorch)));
     view.loadUnits(archives, *world, warnings);
     ASSERT_EQ(std::count_if(warnings.begin(), warnings.end(),

@@ -91,8 +91,8 @@ struct LoaderCalls {
                 data.drm = file;
                 return data;
             },
-            [this](const std::string& path, std::shared_ptr<const vrx::Drm> parsed) {
-                calls.push_back("build " + path + (parsed == file ? " over the loaded file" : " over another file"));
+            [this](const std::string& path, const game::UnitData& loaded) {
+                calls.push_back("build " + path + (loaded.drm == file ? " over the loaded file" : " over another file"));
                 scene::SceneData s;
                 s.meshes = {fixtures::mesh("m", 0), fixtures::mesh("n", 77)};
                 s.textures = {fixtures::texture(1)};

@@ -2,6 +2,7 @@
 // everywhere: the rain amount and its report, spawning limits, the
 // lightning countdown and the flash patterns.
 #include "game/scene/EffectsView.h"
+#include "scene/UnitLevel.h"
 
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
@@ -136,9 +137,9 @@ TEST(WeatherSourcesScan, TheStrongestKindWinsAndListsOnlyItsEmitters) {
         return r;
     };
     u.introsA = {intro(1, 10), intro(2, 20), intro(3, 30), intro(1, 40), intro(9, 50)};
-    const vrx::Drm drm = vrx::parseDrm(testkit::writeDrm(testkit::composeLevelUnit(u).file));
+    const formats::Level level = scene::loadUnitLevel(vrx::parseDrm(testkit::writeDrm(testkit::composeLevelUnit(u).file)));
     const std::map<uint16_t, std::string> names = {{1, "rainfx"}, {2, "fx_snow_falling_light"}, {3, "lamp"}};
-    WeatherSources w = weatherSources(names, drm);
+    WeatherSources w = weatherSources(names, level);
     EXPECT_EQ(w.kind, 1);
     EXPECT_EQ(w.intensity, 0.8f);
     ASSERT_EQ(w.sources.size(), 2u);
@@ -147,12 +148,12 @@ TEST(WeatherSourcesScan, TheStrongestKindWinsAndListsOnlyItsEmitters) {
     EXPECT_EQ(w.sources[1].z, 3.0f);
     // A blizzard outweighs the rain.
     const std::map<uint16_t, std::string> snowy = {{1, "rainfx"}, {3, "fx_snow_blizzard_02"}};
-    w = weatherSources(snowy, drm);
+    w = weatherSources(snowy, level);
     EXPECT_EQ(w.kind, 2);
     EXPECT_EQ(w.intensity, 1.0f);
     ASSERT_EQ(w.sources.size(), 1u);
     EXPECT_EQ(w.sources[0].position, glm::vec2(30, 2));
-    EXPECT_EQ(weatherSources({}, drm).kind, 0);
+    EXPECT_EQ(weatherSources({}, level).kind, 0);
 }
 
 } // namespace

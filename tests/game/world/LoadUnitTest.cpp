@@ -1,5 +1,6 @@
 #include "game/world/unit/LoadUnit.h"
 
+#include "formats/ObjectList.h"
 #include "game/combat/WeaponList.h"
 
 #include "support/level/Births.h"
@@ -145,6 +146,13 @@ TEST(LoadUnit, CollisionPortalsAndObjectNamesOfTheLevel) {
     EXPECT_EQ(data.collision.markups.size(), 2u); // the ledge and the ladder
     EXPECT_EQ(data.weatherObject, "snowfx");
     EXPECT_EQ(data.outfit, "vessra_wetsuit");
+    // The records it parsed stay with the unit for its other readers.
+    ASSERT_TRUE(data.level);
+    ASSERT_EQ(data.level->portals.size(), 1u);
+    EXPECT_EQ(data.level->portals[0].unitName, "l2_next");
+    EXPECT_EQ(data.level->settingsWord656, install.objectId("snowfx"));
+    ASSERT_TRUE(data.objectNames);
+    EXPECT_EQ(*data.objectNames, *formats::readObjectList(*opened.bigfiles));
 }
 
 TEST(LoadUnit, ErrorsAndRepeatLoads) {
@@ -179,6 +187,9 @@ TEST(LoadUnit, WithoutObjectListNoIntroHasAName) {
     EXPECT_TRUE(data.checkpoints.empty());
     ASSERT_TRUE(data.start);
     EXPECT_FALSE(data.start->given);
+    ASSERT_TRUE(data.level);
+    EXPECT_EQ(data.level->intros.size(), 2u);
+    EXPECT_FALSE(data.objectNames);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "game/world/World.h"
+#include "scene/UnitLevel.h"
 
 #include "game/anim/AnimLibrary.h"
 #include "game/combat/WeaponList.h"
@@ -213,6 +214,7 @@ struct ScriptedWorld : ProgressWorld {
         script::UnitRef ref;
         ref.name = "l2_a";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
+        ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         world.script.syncUnits({ref});
         at({5000, 5000, 5000}); // far from every checkpoint marker
     }

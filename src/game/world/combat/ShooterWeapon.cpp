@@ -15,9 +15,18 @@ namespace {
 
 constexpr int32_t kProjectileKind = 2;
 
+/// The object list the loaded units carry; empty when none does.
+const formats::ObjectNames& unitObjectNames(const World& w) {
+    static const formats::ObjectNames none;
+    for (const LoadedUnit& unit : w.units)
+        if (unit.objectNames) return *unit.objectNames;
+    return none;
+}
+
 } // namespace
 
-std::optional<ShooterWeapon> readShooterWeapon(const vrx::BigfileSet& bigfiles, std::string_view name) {
+std::optional<ShooterWeapon> readShooterWeapon(const vrx::BigfileSet& bigfiles, const formats::ObjectNames& objectNames,
+                                               std::string_view name) {
     const std::optional<ObjectRef> shooter = loadObjectDrm(bigfiles, name);
     if (!shooter) return std::nullopt;
     const SectionFields s = shooter->recordFields();
@@ -25,10 +34,8 @@ std::optional<ShooterWeapon> readShooterWeapon(const vrx::BigfileSet& bigfiles, 
     const std::optional<float> speed = s.f32(240);
     if (!projectileId || !speed || !(*speed > 0.0f)) return std::nullopt;
 
-    const std::optional<std::map<uint16_t, std::string>> list = formats::readObjectList(bigfiles);
-    if (!list) return std::nullopt;
-    const auto entry = list->find(*projectileId);
-    if (entry == list->end()) return std::nullopt;
+    const auto entry = objectNames.find(*projectileId);
+    if (entry == objectNames.end()) return std::nullopt;
 
     const std::optional<ObjectRef> projectile = loadObjectDrm(bigfiles, entry->second);
     if (!projectile) return std::nullopt;
@@ -56,7 +63,7 @@ const ShooterWeapon* shooterWeapon(World& w, const std::string& objectName) {
         std::optional<ShooterWeapon> computed;
         if (const vrx::BigfileSet* archive = w.script.archive()) {
             try {
-                computed = readShooterWeapon(*archive, objectName);
+                computed = readShooterWeapon(*archive, unitObjectNames(w), objectName);
             } catch (const vrx::FormatError& e) {
                 w.messages.push_back(objectName + ": " + e.what());
             }

@@ -6,6 +6,7 @@
 // helpers of the World's combat members (World.h); the constructor binds
 // the scripts' fire requests to fireScriptedWeapon (bindWeapons).
 
+#include "formats/ObjectList.h"
 #include "game/world/records/Combat.h"
 #include "input/Actions.h"
 
@@ -76,9 +77,11 @@ float grenadeFlightTime(float launchSpeed, float gravity, float fromZ, float toZ
 
 // --- Scripted weapon fire ---
 
-/// The weapon data of a scripted shooter, computed from the archive set;
-/// empty when the name has none. A malformed file throws vrx::FormatError.
-std::optional<ShooterWeapon> readShooterWeapon(const vrx::BigfileSet& bigfiles, std::string_view name);
+/// The weapon data of a scripted shooter, computed from the archive set and
+/// the object list `objectNames` (which names its projectile); empty when
+/// the name has none. A malformed file throws vrx::FormatError.
+std::optional<ShooterWeapon> readShooterWeapon(const vrx::BigfileSet& bigfiles, const formats::ObjectNames& objectNames,
+                                               std::string_view name);
 /// The cached weapon data of a shooter object name; null when it has none.
 /// A malformed file adds "<name>: <text>" to `messages` once.
 const ShooterWeapon* shooterWeapon(World& w, const std::string& objectName);

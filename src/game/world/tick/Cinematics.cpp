@@ -7,7 +7,6 @@
 #include "game/world/World.h"
 #include "game/world/tick/CinematicEnd.h"
 #include "game/world/unit/Chapters.h"
-#include "scene/UnitLevel.h"
 #include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>
@@ -129,9 +128,8 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
     std::map<std::uint32_t, Base> bases;
     if (!end.bases.empty())
         for (const LoadedUnit& unit : units) {
-            if (!unit.drm) continue;
-            const formats::Level level = scene::loadUnitLevel(*unit.drm);
-            for (const formats::Intro& intro : level.intros)
+            if (!unit.level) continue;
+            for (const formats::Intro& intro : unit.level->intros)
                 for (const CinematicEnd::BaseRecord& base : end.bases)
                     if (std::uint32_t(intro.uid) == base.introUid && !bases.contains(base.key))
                         bases.emplace(base.key, Base{intro.position + unit.offset, unit.name});

@@ -38,6 +38,7 @@ script::UnitRef scriptUnit(const UnitRef& unit) {
     ref.drm = unit.drm;
     ref.origin = unit.offset;
     ref.background = unit.preloaded;
+    ref.level = unit.level;
     return ref;
 }
 
@@ -95,7 +96,7 @@ void importBikes(World& w) {
     if (level < 0 || level >= int(kChapterStarts.size())) return;
     const std::string start(kChapterStarts[std::size_t(level)].unit);
     if (unitIndex(w, start)) return;
-    const script::UnitRef current = scriptUnit({unit.name, unit.drm, unit.offset, false});
+    const script::UnitRef current = scriptUnit({unit.name, unit.drm, unit.offset, false, unit.level, unit.objectNames});
     for (const int uid : w.script.importObjectsNamed("motorcycle", start, current))
         w.bikes().add(Bike{.uid = uid});
 }

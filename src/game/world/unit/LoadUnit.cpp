@@ -147,15 +147,18 @@ UnitData loadUnit(ObjectCaches& caches, const vrx::BigfileSet& bigfiles, const s
     data.name = unit;
     std::vector<std::string> warnings; // the game does not use them
     data.collision = formats::loadUnitCollision(*file, warnings);
-    formats::Level level = scene::loadUnitLevel(*file);
-    const std::optional<std::map<uint16_t, std::string>> listed = formats::readObjectList(bigfiles);
-    const std::map<uint16_t, std::string> names = listed.value_or(std::map<uint16_t, std::string>{});
-    if (listed)
+    const auto parsed = std::make_shared<const formats::Level>(scene::loadUnitLevel(*file));
+    const formats::Level& level = *parsed;
+    if (std::optional<formats::ObjectNames> listed = formats::readObjectList(bigfiles))
+        data.objectNames = std::make_shared<const formats::ObjectNames>(std::move(*listed));
+    const formats::ObjectNames none;
+    const formats::ObjectNames& names = data.objectNames ? *data.objectNames : none;
+    if (data.objectNames)
         for (formats::MarkupItem& item : waterVolumeItems(*file, level.intros, names))
             data.collision.markups.push_back(std::move(item));
 
-    data.portals = std::move(level.portals);
-    data.cameraRecords = std::move(level.cameraSplines);
+    data.portals = level.portals;
+    data.cameraRecords = level.cameraSplines;
     data.flashlightSpot = level.settingsFlag692;
     for (const formats::SettingsEntry& entry : level.settingsEntries) {
         UnitData::Zone zone{entry.flag, {}};
@@ -174,6 +177,7 @@ UnitData loadUnit(ObjectCaches& caches, const vrx::BigfileSet& bigfiles, const s
     if (const std::string key = unit + "_mus_01"; musicExists(caches, bigfiles, key)) data.music = key;
     data.start = startOf(level.intros, names);
     data.drm = file;
+    data.level = parsed;
     return data;
 }
 

@@ -30,11 +30,6 @@ UnitData loadUnit(ObjectCaches& caches, const vrx::BigfileSet& bigfiles, const s
 /// The same over ObjectCaches::process().
 UnitData loadUnit(const vrx::BigfileSet& bigfiles, const std::string& unit);
 
-/// The water volume markup items of the unit's "watervolume" objects, in
-/// intro order (kind 10, 17 points; see waterVolumeItems). Empty when the
-/// object list is not in the archives. Throws what loadLevel throws.
-std::vector<formats::MarkupItem> buildWaterVolumes(const vrx::BigfileSet& bigfiles, const vrx::Drm& unit);
-
 /// The water volume items of the intros named "watervolume" in `names`
 /// that have a data record of at least 176 bytes (shorter ones are
 /// skipped). Points, in unit space: 0 and 1 the low and high corners of

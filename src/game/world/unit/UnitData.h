@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collision/CollisionMesh.h"
+#include "formats/ObjectList.h"
 #include "formats/level/Births.h"
 #include "formats/level/CameraSpline.h"
 #include "formats/level/HeightGrid.h"
@@ -111,6 +112,13 @@ struct UnitData {
     std::optional<Spawn> start;
     std::vector<formats::CameraSpline> cameraRecords;
     std::shared_ptr<const vrx::Drm> drm;       ///< the parsed unit file, always set
+    /// The unit's level record (scene::loadUnitLevel of `drm`), parsed once
+    /// by loadUnit for every reader of the unit's intros, navigation and
+    /// environment; always set by loadUnit.
+    std::shared_ptr<const formats::Level> level;
+    /// The archives' object list as loadUnit read it (the names of the
+    /// intros' object ids); empty when the archives do not hold it.
+    std::shared_ptr<const formats::ObjectNames> objectNames;
     std::vector<Reward> rewards;
     std::vector<formats::Birth> births;        ///< every birth: releasing uid and born intro
     std::vector<WeaponPickup> weaponPickups;

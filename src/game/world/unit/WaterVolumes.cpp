@@ -3,9 +3,7 @@
 
 #include "game/world/unit/LoadUnit.h"
 
-#include "formats/ObjectList.h"
 #include "game/world/unit/IntroRecords.h"
-#include "scene/UnitLevel.h"
 
 #include <bit>
 #include <cmath>
@@ -81,13 +79,6 @@ std::vector<formats::MarkupItem> waterVolumeItems(const vrx::Drm& unit, const st
         items.push_back(waterVolume(intro, Record{*record}, intros));
     }
     return items;
-}
-
-std::vector<formats::MarkupItem> buildWaterVolumes(const vrx::BigfileSet& bigfiles, const vrx::Drm& unit) {
-    const formats::Level level = scene::loadUnitLevel(unit);
-    const std::optional<std::map<uint16_t, std::string>> names = formats::readObjectList(bigfiles);
-    if (!names) return {};
-    return waterVolumeItems(unit, level.intros, *names);
 }
 
 } // namespace qz::game

@@ -5,6 +5,7 @@
 // mount and dismount clips and the rider's idle clip.
 
 #include "game/anim/AnimLibrary.h"
+#include "scene/UnitLevel.h"
 #include "game/world/World.h"
 #include "game/world/tick/ScriptWorld.h"
 #include "support/collision/CollisionMeshes.h"
@@ -107,6 +108,7 @@ struct BikeWorld {
         script::UnitRef ref;
         ref.name = "u1";
         ref.drm = unitDrm;
+        ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         world.script.syncUnits({ref});
     }
 

@@ -21,6 +21,11 @@
 namespace qz::game {
 namespace {
 
+/// The archive's object list, as a unit's load reads it; empty when absent.
+formats::ObjectNames listOf(const vrx::BigfileSet& archives) {
+    return formats::readObjectList(archives).value_or(formats::ObjectNames{});
+}
+
 using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
 std::vector<uint8_t> objectFile(testkit::GameRecord record) {
@@ -46,7 +51,7 @@ Files turretFiles() {
 
 TEST(ShooterWeapon, ReadFromTheShooterItsProjectileAndTheObjectList) {
     const testkit::GameFiles files(turretFiles());
-    const std::optional<ShooterWeapon> w = readShooterWeapon(files.set(), "tx_turret");
+    const std::optional<ShooterWeapon> w = readShooterWeapon(files.set(), listOf(files.set()), "tx_turret");
     ASSERT_TRUE(w);
     using namespace testkit::sample;
     EXPECT_EQ(w->objectName, "tx_turret");
@@ -62,8 +67,8 @@ TEST(ShooterWeapon, ReadFromTheShooterItsProjectileAndTheObjectList) {
     EXPECT_FLOAT_EQ(w->lifetime, 3.0f);
 
     for (const char* empty : {"tx_short", "tx_slow", "tx_lost", "tx_missing"})
-        EXPECT_FALSE(readShooterWeapon(files.set(), empty)) << empty;
-    EXPECT_THROW(readShooterWeapon(files.set(), "tx_broken"), vrx::FormatError);
+        EXPECT_FALSE(readShooterWeapon(files.set(), listOf(files.set()), empty)) << empty;
+    EXPECT_THROW(readShooterWeapon(files.set(), listOf(files.set()), "tx_broken"), vrx::FormatError);
 }
 
 TEST(ShooterWeapon, EachBadProjectileFieldEmptiesTheResult) {
@@ -80,13 +85,25 @@ TEST(ShooterWeapon, EachBadProjectileFieldEmptiesTheResult) {
         Files files = turretFiles();
         files[1].second = objectFile(r);
         const testkit::GameFiles set(files);
-        EXPECT_FALSE(readShooterWeapon(set.set(), "tx_turret")) << i;
+        EXPECT_FALSE(readShooterWeapon(set.set(), listOf(set.set()), "tx_turret")) << i;
     }
+}
+
+/// Adds the unit the shooters stand in, as its load leaves it for them:
+/// carrying the archives' object list.
+void addListedUnit(World& world, const vrx::BigfileSet& archives) {
+    LoadedUnit unit;
+    unit.name = "u1";
+    unit.objectNames = std::make_shared<const formats::ObjectNames>(listOf(archives));
+    world.units.push_back(std::move(unit));
 }
 
 struct ScriptedWorld : testing::CombatWorld {
     testkit::GameFiles files{turretFiles()};
-    ScriptedWorld() { world.script.loadPlayerScript(&files.set()); }
+    ScriptedWorld() {
+        world.script.loadPlayerScript(&files.set());
+        addListedUnit(world, files.set());
+    }
 };
 
 TEST(ShooterWeapon, TheCacheKeepsResultsAndEmptiesAndWarnsOnceForABrokenFile) {
@@ -126,6 +143,7 @@ struct TurretUnit : testing::CombatWorld {
         unit.classes = {st::scriptClass(101, "weaponbase"), st::scriptClass(102, "lamp")};
         unit.intros = {st::intro(7, uint16_t(testkit::sample::kTurretId), 101, turretAt), st::intro(8, 850, 102, markAt)};
         world.script.syncUnits({st::unitRef("u1", unit)});
+        addListedUnit(world, files.set());
     }
     /// The turret's script asks it to fire at object `target`, as message 0 does.
     bool fireAt(int target) {

@@ -1,4 +1,5 @@
 #include "ScriptWorld.h"
+#include "scene/UnitLevel.h"
 
 #include "support/audio/AudioMul.h"
 #include "support/cine/CineStream.h"
@@ -99,6 +100,7 @@ struct EndWorld : CineWorld {
         LoadedUnit u;
         u.name = "u1";
         u.drm = unitDrm;
+        u.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*u.drm));
         u.offset = {1000, 0, 0};
         place({u});
         world.collision = testkit::meshOf({{glm::vec3(-10000, -10000, 0), glm::vec3(10000, -10000, 0), glm::vec3(0, 10000, 0)}});

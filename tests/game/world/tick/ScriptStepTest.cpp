@@ -1,4 +1,5 @@
 #include "ScriptWorld.h"
+#include "scene/UnitLevel.h"
 
 #include "physics/model/ObjectPhysics.h"
 #include "support/archive/Drm.h"
@@ -19,6 +20,7 @@ struct LoadedScriptWorld : ScriptWorld {
         LoadedUnit u;
         u.name = "u1";
         u.drm = unitDrm;
+        u.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*u.drm));
         place({u});
     }
 };
@@ -87,6 +89,7 @@ struct BikeUnitWorld : ScriptWorld {
         LoadedUnit u;
         u.name = name;
         u.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::writeDrm(file)));
+        u.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*u.drm));
         place({u});
         world.bikes().requestImport();
     }

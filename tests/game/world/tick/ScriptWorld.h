@@ -5,6 +5,7 @@
 // cinematic objects.
 
 #include "TickFixture.h"
+#include "scene/UnitLevel.h"
 
 #include "support/archive/Archive.h"
 #include "support/archive/ObjectData.h"
@@ -61,6 +62,7 @@ struct ScriptWorld : TickWorld {
         script::UnitRef ref;
         ref.name = "u1";
         ref.drm = unitDrm;
+        ref.level = std::make_shared<const formats::Level>(scene::loadUnitLevel(*unitDrm));
         world.script.syncUnits({ref});
     }
 };

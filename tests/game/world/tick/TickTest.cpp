@@ -1,4 +1,5 @@
 #include "ScriptWorld.h"
+#include "scene/UnitLevel.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/playerstate/PlayerStateKind.h"
 
@@ -282,6 +283,7 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         LoadedUnit u1;
         u1.name = "u1";
         u1.drm = t.unitDrm;
+        u1.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*u1.drm));
         t.place({u1});
         t.tick({}); // the unit set's first tick rebuilds the bodies
         script::Object& lamp = *t.world.script.findObject(1);
@@ -330,9 +332,11 @@ struct DoorLedgeWorld : TickWorld {
         u1.name = "u1";
         const test::sa::ScriptUnit unit = test::scriptUnit({test::scriptIntro(101, uint16_t(door::kObjectId))});
         u1.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(test::sa::writeScriptUnit(unit)));
+        u1.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*u1.drm));
         script::UnitRef ref;
         ref.name = u1.name;
         ref.drm = u1.drm;
+        ref.level = u1.level;
         world.script.syncUnits({ref});
         place({u1});
         world.player.current.position = {0, 2000, 0}; // away from the door

@@ -1,6 +1,7 @@
 // The sample install's enemies, on the runner's render model, and the
 // arena unit they are made for.
 #include "support/sample/SampleEnemies.h"
+#include "support/sample/SampleGround.h"
 
 #include "support/ai/EnemyRecords.h"
 #include "support/fx/FxObject.h"
@@ -289,9 +290,12 @@ void addSampleEnemies(SampleInstall& install) {
     appendObjectListEntry(install, sample::kEnemyRifleId, "wp_assault_rifle");
     appendObjectListEntry(install, sample::kGruntGeneratorId, "Sample_Grunt_Generator");
     install.bigfile.push_back({sample::kGruntGenerator, writeDrm(sampleGruntGenerator())});
-    ComposedLevelUnit arena = composeLevelUnit(sampleArena());
+    LevelUnitRecord record = sampleArena();
+    const UnitCollisionRecord collision = sampleArenaCollision();
+    addCollisionGround(record, collision, groundLook(9730, {185, 125, 95}, {110, 110, 125}));
+    ComposedLevelUnit arena = composeLevelUnit(record);
     addArenaData(arena);
-    addUnitCollision(arena, sampleArenaCollision());
+    addUnitCollision(arena, collision);
     install.bigfile.push_back({sample::kArena, writeDrm(arena.file)});
 }
 

@@ -160,13 +160,12 @@ TEST(UnitScene, BuildsTheSampleUnit) {
     EXPECT_EQ(scene.environment.lights[0].position, glm::vec3(4, 3, 2.5f));
     EXPECT_EQ(scene.environment.lights[0].radius, 9.0f);
 
-    // The "player" intro only marks the spawn: its object has no file, nor
-    // have the cinematic's trigger and area marker; the torch and the
-    // treasure show only their effects.
+    // The "player" intro only marks the spawn: its object is never drawn
+    // (no warning); the cinematic's trigger and area marker have no file;
+    // the torch and the treasure show only their effects.
     EXPECT_EQ(warningsBesidesReport(scene),
               (std::vector<std::string>{
                   unit + ": object 1 (sample_crate), 2 intro(s) not drawn: model has no drawable batches",
-                  unit + ": object 5 (player), 1 intro(s) not drawn: pc-w\\player.drm not in bigfile",
                   unit + ": object 30 (sample_torch), 1 intro(s) not drawn: pc-w\\sample_torch.drm: no relocated "
                          "pointer for Object model list",
                   unit + ": object 31 (sample_rw_treasure), 1 intro(s) not drawn: pc-w\\sample_rw_treasure.drm: no "

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "support/archive/Drm.h"
+#include "support/archive/ObjectData.h"
+#include "support/sample/SampleInstall.h"
+#include "support/scene/ModelFile.h"
+
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qz::testkit {
+
+/// One box of a prop's model, model space, low and high corners.
+struct PropBox {
+    glm::vec3 low{0.0f}, high{0.0f};
+};
+
+/// A rigid render model of boxes (every face with its own normal and
+/// texture coordinates 0 to 1), one batch and one primitive group drawing
+/// material `material`, seen up to 100000 units away.
+RenderModel boxModel(const std::vector<PropBox>& boxes, uint32_t material);
+
+/// The look of a prop: its render resource `base`, its material base + 1
+/// and its 16 x 16 texture (with mips) base + 2 of tiles in `colour`.
+ModelFile propModel(uint32_t base, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour);
+
+/// `object`'s section file with a model of its own: the object section and
+/// ObjectBase DTP of `object`, whose model list is one model DTP (id
+/// base + 3) naming the render resource `base`, then propModel's sections.
+DrmFile propObjectFile(ObjectData object, uint32_t base, const std::vector<PropBox>& boxes,
+                       std::array<uint8_t, 3> colour);
+
+/// Adds the player's object file (never drawn at its intros: the player's
+/// body is the outfit), the checkpoint's marker post and the flashlight's
+/// light file (a spot and an omni light) to `install`.
+void addSampleGear(SampleInstall& install);
+
+} // namespace qz::testkit

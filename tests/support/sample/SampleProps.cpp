@@ -8,6 +8,7 @@
 
 #include <glm/common.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qz::testkit {
@@ -17,6 +18,12 @@ namespace role = vertex_role;
 
 const StoredLayout kLayout{.stride = 32,
                            .elements = {{role::kPosition, 0, 2}, {role::kNormal, 12, 2}, {role::kTexCoord0, 24, 1}}};
+const StoredLayout kSkinnedLayout{.stride = 40,
+                                  .elements = {{role::kPosition, 0, 2},
+                                               {role::kNormal, 12, 2},
+                                               {role::kTexCoord0, 24, 1},
+                                               {role::kBlendIndices, 32, 8},
+                                               {role::kBlendWeights, 36, 8}}};
 
 /// ObjectBase flags of an object that is never drawn at its intros.
 constexpr uint32_t kNeverDrawn = 0x00800000;
@@ -37,7 +44,9 @@ constexpr Side kSides[6] = {{0, -1, 1, 2}, {0, 1, 1, 2}, {1, -1, 0, 2}, {1, 1, 0
 RenderModel boxModel(const std::vector<PropBox>& boxes, uint32_t material) {
     const unsigned count = unsigned(boxes.size() * 24);
     if (count > 65535) throw std::logic_error("testkit: too many boxes for one prop batch");
-    StoredVertices v(kLayout, count);
+    const bool skinned = std::any_of(boxes.begin(), boxes.end(), [](const PropBox& b) { return b.bone >= 0; });
+    const StoredLayout& layout = skinned ? kSkinnedLayout : kLayout;
+    StoredVertices v(layout, count);
     RenderModel m;
     unsigned at = 0;
     glm::vec3 low(1e30f), high(-1e30f);
@@ -57,6 +66,10 @@ RenderModel boxModel(const std::vector<PropBox>& boxes, uint32_t material) {
                 v.put(at, role::kPosition, f32s({p.x, p.y, p.z}));
                 v.put(at, role::kNormal, f32s({n.x, n.y, n.z}));
                 v.put(at, role::kTexCoord0, f32s({float(du), float(dv)}));
+                if (skinned) {
+                    v.put(at, role::kBlendIndices, u8s({uint8_t(std::max(box.bone, 0)), 0, 0, 0}));
+                    v.put(at, role::kBlendWeights, u8s({255, 0, 0, 0}));
+                }
                 ++at;
             }
             m.indices.insert(m.indices.end(), {first, uint16_t(first + 1), uint16_t(first + 2), first,
@@ -65,7 +78,7 @@ RenderModel boxModel(const std::vector<PropBox>& boxes, uint32_t material) {
     }
     const glm::vec3 centre = (low + high) / 2.0f;
     m.centre = {centre.x, centre.y, centre.z};
-    m.batches = {ModelBatch{.lodNear = 0, .lodFar = 100000.0f, .groupCount = 1, .layout = kLayout,
+    m.batches = {ModelBatch{.lodNear = 0, .lodFar = 100000.0f, .groupCount = 1, .layout = layout,
                             .vertices = v.bytes, .vertexCount = count}};
     m.groups = {ModelGroup{.firstIndex = 0, .triangles = uint32_t(m.indices.size() / 3), .value = 0, .materialSlot = 0}};
     m.materials = std::vector<uint32_t>{material};
@@ -73,12 +86,11 @@ RenderModel boxModel(const std::vector<PropBox>& boxes, uint32_t material) {
     return m;
 }
 
-ModelFile propModel(uint32_t base, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour) {
+ModelFile propModel(uint32_t model, uint32_t look, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour) {
     ModelFile f;
-    Pcd9Texture texture = groundTexture(GroundKind::Floor, colour, base);
-    f.textures = {ModelTexture{base + 2, std::move(texture)}};
-    f.materials = {groundMaterial(base + 1, base + 2)};
-    f.models = {ModelResource{base, boxModel(boxes, base + 1)}};
+    f.textures = {ModelTexture{look + 1, groundTexture(GroundKind::Floor, colour, look)}};
+    f.materials = {groundMaterial(look, look + 1)};
+    f.models = {ModelResource{model, boxModel(boxes, look)}};
     return f;
 }
 
@@ -86,7 +98,7 @@ DrmFile propObjectFile(ObjectData object, uint32_t base, const std::vector<PropB
                        std::array<uint8_t, 3> colour) {
     object.models = {ObjectModel{.dtpId = base + 3, .renderResourceId = base}};
     DrmFile file = objectDrm(object);
-    for (DrmSection& s : composeModelFile(propModel(base, boxes, colour)).sections)
+    for (DrmSection& s : composeModelFile(propModel(base, base + 1, boxes, colour)).sections)
         file.sections.push_back(std::move(s));
     return file;
 }

@@ -13,23 +13,28 @@
 
 namespace qz::testkit {
 
-/// One box of a prop's model, model space, low and high corners.
+/// One box of a prop's model, model space, low and high corners, and the
+/// bone its vertices are bound to wholly (-1: none).
 struct PropBox {
     glm::vec3 low{0.0f}, high{0.0f};
+    int bone = -1;
 };
 
-/// A rigid render model of boxes (every face with its own normal and
-/// texture coordinates 0 to 1), one batch and one primitive group drawing
-/// material `material`, seen up to 100000 units away.
+/// A render model of boxes (every face with its own normal and texture
+/// coordinates 0 to 1), one batch and one primitive group drawing material
+/// `material`, seen up to 100000 units away. When a box names a bone the
+/// batch carries blend indices (the bone numbers themselves, no palette)
+/// and weights (255 for the first), boxes without one bound to bone 0.
 RenderModel boxModel(const std::vector<PropBox>& boxes, uint32_t material);
 
-/// The look of a prop: its render resource `base`, its material base + 1
-/// and its 16 x 16 texture (with mips) base + 2 of tiles in `colour`.
-ModelFile propModel(uint32_t base, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour);
+/// The look of a prop: its render resource `model`, its material `look`
+/// and its 64 x 64 texture (with mips) look + 1 of tiles in `colour`.
+ModelFile propModel(uint32_t model, uint32_t look, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour);
 
 /// `object`'s section file with a model of its own: the object section and
 /// ObjectBase DTP of `object`, whose model list is one model DTP (id
-/// base + 3) naming the render resource `base`, then propModel's sections.
+/// base + 3) naming the render resource `base`, then propModel(base,
+/// base + 1)'s sections.
 DrmFile propObjectFile(ObjectData object, uint32_t base, const std::vector<PropBox>& boxes,
                        std::array<uint8_t, 3> colour);
 

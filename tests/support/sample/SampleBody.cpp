@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <stdexcept>
 #include <vector>
 
 namespace qz::testkit {
@@ -151,19 +150,6 @@ DrmSection sampleBodyHair(uint32_t resourceId) {
         hair.chains.push_back(chain);
     }
     return hairSection(hair);
-}
-
-DrmSection sampleBodyModel(uint32_t resourceId) {
-    DrmSection model = sampleBodyMesh(resourceId);
-    const DrmSection hair = sampleBodyHair(resourceId);
-    if (!hair.crossPointers.empty() || !hair.thirdList.empty() || !hair.fifthList.empty())
-        throw std::logic_error("testkit: the hair carries more than local pointers");
-    while (model.data.size() % 16 != 0) model.data.push_back(0);
-    const uint32_t base = uint32_t(model.data.size());
-    model.data.insert(model.data.end(), hair.data.begin(), hair.data.end());
-    for (const auto& [slot, target] : hair.localPointers)
-        model.localPointers.emplace_back(slot == 12 ? 12u : slot + base, target + base);
-    return model;
 }
 
 AnimSection withSteppingLegs(AnimSection clip, float lift) {

@@ -32,11 +32,6 @@ DrmSection sampleBodyMesh(uint32_t resourceId);
 /// head, then two free), resource `resourceId`.
 DrmSection sampleBodyHair(uint32_t resourceId);
 
-/// The body's render resource as the game stores a model with hair: the
-/// skinned mesh's section (slots 0, 4 and 8) carrying the hair's header at
-/// its slot 12, the hair's records appended after the mesh's data.
-DrmSection sampleBodyModel(uint32_t resourceId);
-
 /// `clip` with the legs stepping: the hips (bones 4 and 9) lifted in turn
 /// by up to `lift` units, left in the first half of the clip.
 AnimSection withSteppingLegs(AnimSection clip, float lift);

@@ -94,12 +94,20 @@ ModelFile propModel(uint32_t model, uint32_t look, const std::vector<PropBox>& b
     return f;
 }
 
+std::vector<DrmSection> propSections(uint32_t base, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour) {
+    return composeModelFile(propModel(base, base + 1, boxes, colour)).sections;
+}
+
+void nameRenderResource(PhysicsModelRecord& model, uint32_t base) {
+    model.headerSize = std::max<uint32_t>(model.headerSize, 104);
+    model.renderResource = base;
+}
+
 DrmFile propObjectFile(ObjectData object, uint32_t base, const std::vector<PropBox>& boxes,
                        std::array<uint8_t, 3> colour) {
     object.models = {ObjectModel{.dtpId = base + 3, .renderResourceId = base}};
     DrmFile file = objectDrm(object);
-    for (DrmSection& s : composeModelFile(propModel(base, base + 1, boxes, colour)).sections)
-        file.sections.push_back(std::move(s));
+    for (DrmSection& s : propSections(base, boxes, colour)) file.sections.push_back(std::move(s));
     return file;
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/archive/Drm.h"
 #include "support/archive/ObjectData.h"
+#include "support/physics/PhysicsModel.h"
 #include "support/sample/SampleInstall.h"
 #include "support/scene/ModelFile.h"
 
@@ -37,6 +38,13 @@ ModelFile propModel(uint32_t model, uint32_t look, const std::vector<PropBox>& b
 /// base + 1)'s sections.
 DrmFile propObjectFile(ObjectData object, uint32_t base, const std::vector<PropBox>& boxes,
                        std::array<uint8_t, 3> colour);
+
+/// The sections of propModel(base, base + 1, boxes, colour).
+std::vector<DrmSection> propSections(uint32_t base, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour);
+
+/// Makes `model` name render resource `base` (the word at 100 with its
+/// reference; the header grown to the 104 bytes that hold it).
+void nameRenderResource(PhysicsModelRecord& model, uint32_t base);
 
 /// Adds the player's object file (never drawn at its intros: the player's
 /// body is the outfit), the checkpoint's marker post and the flashlight's

@@ -16,103 +16,12 @@ namespace {
 
 namespace role = vertex_role;
 
-constexpr uint16_t kSize = 64;
-constexpr unsigned kLevels = 7; // 64 down to 1
-constexpr uint32_t kTwoSided = 0x80;
 constexpr size_t kKinds = 3;
 /// The largest multiple of 3 a chunk's u16 index count holds.
 constexpr uint32_t kChunkIndices = 65532;
 
 const StoredLayout kLayout{.stride = 32,
                            .elements = {{role::kPosition, 0, 2}, {role::kNormal, 12, 2}, {role::kTexCoord0, 24, 1}}};
-
-uint32_t mix(uint32_t v) {
-    v ^= v >> 16;
-    v *= 0x7FEB352Du;
-    v ^= v >> 15;
-    v *= 0x846CA68Bu;
-    v ^= v >> 16;
-    return v;
-}
-
-/// The shade (0-255) of texel (x, y) of `kind`: tile faces vary by tile,
-/// joints are dark.
-int shade(GroundKind kind, unsigned x, unsigned y, uint32_t seed) {
-    unsigned tileX = 0, tileY = 0;
-    bool joint = false;
-    switch (kind) {
-    case GroundKind::Floor: // flags of 16 x 16 texels
-        tileX = x / 16, tileY = y / 16;
-        joint = x % 16 == 0 || y % 16 == 0;
-        break;
-    case GroundKind::Wall: { // bricks of 16 x 8, every other row offset by half a brick
-        tileY = y / 8;
-        const unsigned shifted = x + (tileY % 2) * 8;
-        tileX = (shifted / 16) % 4;
-        joint = y % 8 == 0 || shifted % 16 == 0;
-        break;
-    }
-    case GroundKind::Water: // glazed tiles of 8 x 8 with light joints
-        tileX = x / 8, tileY = y / 8;
-        if (x % 8 == 0 || y % 8 == 0) return 255;
-        break;
-    }
-    if (joint) return 70;
-    const uint32_t h = mix(seed * 7919u + tileX * 131u + tileY * 977u + uint32_t(kind));
-    const int grain = int(mix(seed + x * 64u + y) % 17u) - 8; // speckle within a tile
-    return 190 + int(h % 50u) + grain;
-}
-
-uint8_t scaled(uint8_t channel, int shadeValue) {
-    return uint8_t(std::clamp(int(channel) * shadeValue / 255, 0, 255));
-}
-
-} // namespace
-
-Pcd9Texture groundTexture(GroundKind kind, std::array<uint8_t, 3> colour, uint32_t seed) {
-    Pcd9Texture t;
-    t.format = pcd9::kA8R8G8B8;
-    t.width = t.height = kSize;
-    t.levelCount = kLevels;
-    // Level 0, then each level the average of the four texels above it.
-    std::vector<uint8_t> level(size_t(kSize) * kSize * 4);
-    for (unsigned y = 0; y < kSize; ++y)
-        for (unsigned x = 0; x < kSize; ++x) {
-            const int s = shade(kind, x, y, seed);
-            uint8_t* texel = &level[(size_t(y) * kSize + x) * 4];
-            texel[0] = scaled(colour[2], s); // B
-            texel[1] = scaled(colour[1], s); // G
-            texel[2] = scaled(colour[0], s); // R
-            texel[3] = 255;                  // A
-        }
-    t.pixels = level;
-    for (unsigned size = kSize / 2; size >= 1; size /= 2) {
-        const unsigned above = size * 2;
-        std::vector<uint8_t> next(size_t(size) * size * 4);
-        for (unsigned y = 0; y < size; ++y)
-            for (unsigned x = 0; x < size; ++x)
-                for (unsigned c = 0; c < 4; ++c) {
-                    unsigned sum = 0;
-                    for (unsigned k = 0; k < 4; ++k)
-                        sum += level[((size_t(2 * y + k / 2) * above) + 2 * x + k % 2) * 4 + c];
-                    next[(size_t(y) * size + x) * 4 + c] = uint8_t((sum + 2) / 4);
-                }
-        t.pixels.insert(t.pixels.end(), next.begin(), next.end());
-        level = std::move(next);
-    }
-    return t;
-}
-
-ModelMaterial groundMaterial(uint32_t id, uint32_t texture) {
-    MaterialSection m;
-    m.id = id;
-    m.flags = kTwoSided;
-    m.group1First = m.group2First = 1;
-    m.stages = {MaterialStage{.texture = texture, .param = 1, .kind = 1, .sampler = 0}};
-    return ModelMaterial{.section = m};
-}
-
-namespace {
 
 struct Face {
     std::array<glm::vec3, 3> corners;

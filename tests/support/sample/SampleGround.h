@@ -3,16 +3,13 @@
 #include "support/archive/Drm.h"
 #include "support/level/LevelUnitGeneral.h"
 #include "support/level/UnitCollision.h"
-#include "support/scene/ModelFile.h"
+#include "support/scene/PropModel.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 namespace qz::testkit {
-
-/// The three kinds of surface a unit's render terrain tells apart.
-enum class GroundKind : uint8_t { Floor = 0, Wall = 1, Water = 2 };
 
 /// The look of one unit's render terrain: its render resource id, the first
 /// of six consecutive ids (materials floor, wall, water; then their
@@ -24,14 +21,6 @@ struct GroundLook {
     float tileSize = 400.0f; ///< units one texture repeat covers
 };
 
-/// A 64 x 64 A8R8G8B8 texture with its full mip chain (7 levels, each the
-/// box-filtered half of the one above) of tiles of `kind` in `colour`:
-/// square flags for a floor, bricks for a wall, small glazed tiles for a
-/// pool's basin. `seed` varies the tiles' shades.
-Pcd9Texture groundTexture(GroundKind kind, std::array<uint8_t, 3> colour, uint32_t seed);
-
-/// A two-sided, shadow-casting material drawing `texture` through stage 0.
-ModelMaterial groundMaterial(uint32_t id, uint32_t texture);
 
 /// The render sections of a unit's terrain drawn from its collision: every
 /// triangle of every group's mesh (moved by the group's and the unit's

@@ -8,6 +8,7 @@
 #include "support/level/LevelUnitGeneral.h"
 #include "support/archive/ObjectData.h"
 #include "support/scene/RenderResource.h"
+#include "support/sample/FxSample.h"
 #include "support/sample/SampleInstall.h"
 #include "support/sample/SampleUnit.h"
 #include "support/sample/SampleWeather.h"
@@ -138,6 +139,8 @@ TEST(UnitScene, BuildsTheSampleUnit) {
         gate + "4300 batch 0 @intro 13",
         gate + "4301 batch 0 @intro 13 @section 1",
         gate + "4301 batch 0 @intro 13 @section 0 @model 1",
+        std::string(testkit::sample::kTorch) + "#section 8401 batch 0 @intro " + std::to_string(testkit::sample::kTorchUid),
+        std::string(testkit::sample::kTreasure) + "#section 8411 batch 0 @intro " + std::to_string(testkit::sample::kTreasureUid),
     };
     std::vector<std::string> got = names(scene);
     // Terrain meshes are named by light set; compare the terrain by prefix.
@@ -161,15 +164,10 @@ TEST(UnitScene, BuildsTheSampleUnit) {
     EXPECT_EQ(scene.environment.lights[0].radius, 9.0f);
 
     // The "player" intro only marks the spawn: its object is never drawn
-    // (no warning); the cinematic's trigger and area marker have no file;
-    // the torch and the treasure show only their effects.
+    // (no warning); the cinematic's trigger and area marker have no file.
     EXPECT_EQ(warningsBesidesReport(scene),
               (std::vector<std::string>{
                   unit + ": object 1 (sample_crate), 2 intro(s) not drawn: model has no drawable batches",
-                  unit + ": object 30 (sample_torch), 1 intro(s) not drawn: pc-w\\sample_torch.drm: no relocated "
-                         "pointer for Object model list",
-                  unit + ": object 31 (sample_rw_treasure), 1 intro(s) not drawn: pc-w\\sample_rw_treasure.drm: no "
-                         "relocated pointer for Object model list",
                   unit + ": object 921 (sample_sinking_triggervolume), 1 intro(s) not drawn: "
                          "pc-w\\sample_sinking_triggervolume.drm not in bigfile",
                   unit + ": object 922 (sample_sinking_marker), 1 intro(s) not drawn: "

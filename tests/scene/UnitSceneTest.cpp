@@ -1,6 +1,7 @@
 #include "scene/UnitScene.h"
 
 #include "scene/UnitLevel.h"
+#include "formats/level/UnitCollision.h"
 #include "support/scene/Material.h"
 
 #include "support/archive/Archive.h"
@@ -8,6 +9,12 @@
 #include "support/level/LevelUnitGeneral.h"
 #include "support/archive/ObjectData.h"
 #include "support/scene/RenderResource.h"
+#include "support/sample/FxSample.h"
+#include "support/sample/SampleCourse.h"
+#include "support/sample/SampleEnemies.h"
+#include "support/sample/SampleObjects.h"
+#include "support/sample/SampleRange.h"
+#include "support/sample/SampleTrack.h"
 #include "support/sample/SampleInstall.h"
 #include "support/sample/SampleUnit.h"
 #include "support/sample/SampleWeather.h"
@@ -18,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
 #include <bit>
 #include <memory>
 #include <string>
@@ -138,6 +148,8 @@ TEST(UnitScene, BuildsTheSampleUnit) {
         gate + "4300 batch 0 @intro 13",
         gate + "4301 batch 0 @intro 13 @section 1",
         gate + "4301 batch 0 @intro 13 @section 0 @model 1",
+        std::string(testkit::sample::kTorch) + "#section 8401 batch 0 @intro " + std::to_string(testkit::sample::kTorchUid),
+        std::string(testkit::sample::kTreasure) + "#section 8411 batch 0 @intro " + std::to_string(testkit::sample::kTreasureUid),
     };
     std::vector<std::string> got = names(scene);
     // Terrain meshes are named by light set; compare the terrain by prefix.
@@ -160,17 +172,11 @@ TEST(UnitScene, BuildsTheSampleUnit) {
     EXPECT_EQ(scene.environment.lights[0].position, glm::vec3(4, 3, 2.5f));
     EXPECT_EQ(scene.environment.lights[0].radius, 9.0f);
 
-    // The "player" intro only marks the spawn: its object has no file, nor
-    // have the cinematic's trigger and area marker; the torch and the
-    // treasure show only their effects.
+    // The "player" intro only marks the spawn: its object is never drawn
+    // (no warning); the cinematic's trigger and area marker have no file.
     EXPECT_EQ(warningsBesidesReport(scene),
               (std::vector<std::string>{
                   unit + ": object 1 (sample_crate), 2 intro(s) not drawn: model has no drawable batches",
-                  unit + ": object 5 (player), 1 intro(s) not drawn: pc-w\\player.drm not in bigfile",
-                  unit + ": object 30 (sample_torch), 1 intro(s) not drawn: pc-w\\sample_torch.drm: no relocated "
-                         "pointer for Object model list",
-                  unit + ": object 31 (sample_rw_treasure), 1 intro(s) not drawn: pc-w\\sample_rw_treasure.drm: no "
-                         "relocated pointer for Object model list",
                   unit + ": object 921 (sample_sinking_triggervolume), 1 intro(s) not drawn: "
                          "pc-w\\sample_sinking_triggervolume.drm not in bigfile",
                   unit + ": object 922 (sample_sinking_marker), 1 intro(s) not drawn: "
@@ -432,6 +438,65 @@ TEST(UnitLevel, WaterLooksTakeThePixelConstantsOfTheirMaterials) {
     EXPECT_EQ(level.environment.waterSecondConstant, 0.25f);
     EXPECT_EQ(level.environment.waterGrid, (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(level.environment.waterOrigin, glm::vec3(1, 2, 3));
+}
+
+} // namespace
+} // namespace qz::scene
+
+namespace qz::scene {
+namespace {
+
+/// A triangle by its corners rounded to a hundredth of a unit, in sorted
+/// order, so that winding and corner order do not matter.
+using TriangleKey = std::array<std::array<long, 3>, 3>;
+
+TriangleKey keyOf(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+    TriangleKey key;
+    const glm::vec3 corners[3] = {a, b, c};
+    for (size_t k = 0; k < 3; ++k)
+        for (int axis = 0; axis < 3; ++axis) key[k][size_t(axis)] = std::lround(corners[k][axis] * 100.0f);
+    std::sort(key.begin(), key.end());
+    return key;
+}
+
+// What a player sees of a tour unit is what he stands on: the unit's
+// render terrain holds exactly the triangles of its collision (after the
+// collision reader's origins), every one of them, and nothing else.
+TEST(UnitScene, TheTourUnitsDrawTheirCollision) {
+    testkit::TempDir dir;
+    testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
+    const vrx::BigfileSet archives(dir.path(), 1);
+    for (const char* unit : {testkit::sample::kCourse, testkit::sample::kRange, testkit::sample::kObjectsUnit,
+                             testkit::sample::kArena, testkit::sample::kTrack}) {
+        SCOPED_TRACE(unit);
+        const SceneData scene = buildUnitScene(archives, unit);
+        std::multiset<TriangleKey> drawn;
+        std::set<uint32_t> materials;
+        for (const Mesh& m : scene.meshes) {
+            if (m.name.find(" terrain vb ") == std::string::npos) continue;
+            for (size_t i = 0; i + 2 < m.indices.size(); i += 3)
+                drawn.insert(keyOf(m.vertices[m.indices[i]].position, m.vertices[m.indices[i + 1]].position,
+                                   m.vertices[m.indices[i + 2]].position));
+            for (const SubMesh& s : m.subMeshes) {
+                EXPECT_NE(s.texture, 0u) << m.name;
+                materials.insert(s.material);
+            }
+        }
+        std::optional<std::vector<uint8_t>> bytes = archives.read(unit);
+        ASSERT_TRUE(bytes);
+        std::vector<std::string> warnings;
+        const collision::CollisionMesh collision = formats::loadUnitCollision(vrx::parseDrm(std::move(*bytes)), warnings);
+        std::multiset<TriangleKey> walked;
+        for (const collision::CollisionFace& f : collision.faces)
+            walked.insert(keyOf(collision.vertices[f.a], collision.vertices[f.b], collision.vertices[f.c]));
+        EXPECT_FALSE(walked.empty());
+        EXPECT_TRUE(drawn == walked) << drawn.size() << " triangles drawn, " << walked.size() << " in the collision";
+        // The course has floors, walls and the pool's basin, each its own look.
+        if (std::string(unit) == testkit::sample::kCourse) EXPECT_EQ(materials.size(), 3u);
+        // Every texture the terrain draws is there with its whole mip chain.
+        for (const Texture& t : scene.textures)
+            if (t.id >= 9700 && t.id < 9750) EXPECT_EQ(t.levels.size(), 7u) << t.id;
+    }
 }
 
 } // namespace

@@ -147,15 +147,15 @@ TEST(GameRun, SampleUnitRunsDrawsAndReports) {
     EXPECT_EQ(std::filesystem::file_size(wav), 44u + 40u * 3200u);
 
     // The optional data the sample install leaves out: the gear models say
-    // what is missing once, at start-up; no rumble or camera-shake data and
+    // what is missing once, at start-up (the flashlight's light file is
+    // there: it says nothing); no rumble or camera-shake data and
     // no profile are no failure and print nothing; nothing is held or
     // inserted.
-    for (const char* line : {"qz-game: warning: pc-w\\g_personal_light.drm: no spot / omni light decoded; the "
-                             "flashlight is dark\n",
-                             "qz-game: warning: pc-w\\pr_grapplinghook.drm: no mesh decoded; no grapple hook drawn\n",
+    for (const char* line : {"qz-game: warning: pc-w\\pr_grapplinghook.drm: no mesh decoded; no grapple hook drawn\n",
                              "qz-game: warning: pc-w\\pr_grenade.drm: no mesh decoded\n",
                              "qz-game: portables held 0 inserted none\n"})
         EXPECT_TRUE(hasLine(r.err, line)) << line << r.err;
+    EXPECT_EQ(r.err.find("the flashlight is dark"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("rumble / camera shake data"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("profile"), std::string::npos) << r.err;
 

@@ -130,6 +130,15 @@ DrmSection objectBaseSection(const FxObjectBase& o) {
             b.u32(0).u16(uint16_t(slot.segment)).u16(0);
         }
     }
+    if (!o.modelDtps.empty()) {
+        b.align(4);
+        b.putU16(160, uint16_t(o.modelDtps.size()));
+        s.localPointers.push_back({164, uint32_t(b.size())});
+        for (uint32_t dtp : o.modelDtps) {
+            s.fifthList.push_back({uint32_t(b.size()), kDtpData});
+            b.u32(dtp);
+        }
+    }
     if (o.baseData) {
         s.localPointers.push_back({200, uint32_t(b.size())});
         b.raw(*o.baseData);

@@ -74,6 +74,11 @@ struct FxObjectBase {
     std::vector<FxSoundSlotRecord> soundSlots;
     std::optional<uint32_t> soundSlotCount;
     std::optional<std::vector<uint8_t>> baseData;
+    /// The model list: the model DTP ids, each with its dtpdata id
+    /// reference, the count at 160 and a local pointer at 164, written
+    /// before the base data (which runs to the section's end). None: the
+    /// header's filler stands there.
+    std::vector<uint32_t> modelDtps;
     size_t headerBytes = 204;
 };
 

@@ -5,6 +5,7 @@
 #include "support/level/SamplePortables.h"
 #include "support/level/UberObject.h"
 #include "support/physics/PhysicsModel.h"
+#include "support/scene/PropModel.h"
 
 namespace qz::testkit {
 namespace {
@@ -47,7 +48,9 @@ UberObjectRecord blockUber() {
 DrmFile sampleBlockFile() {
     PhysicsObjectRecord object;
     object.models = {standingBox(7200, glm::vec3(block::kSize), block::kMass, 0)};
+    const std::vector<DrmSection> looks = boundsLooks(object.models, 7500, {120, 130, 160});
     DrmFile file = objectPhysicsDrm(object);
+    file.sections.insert(file.sections.end(), looks.begin(), looks.end());
     // The physics writer leaves slot 200 empty; the uber writer fills it.
     file.sections[kPhysicsBaseSection].data.resize(200);
     UberLayout layout;
@@ -60,7 +63,10 @@ DrmFile sampleBlockFile() {
 DrmFile sampleSpikesFile() {
     PhysicsObjectRecord object;
     object.models = {standingBox(7300, {spikes::kSize[0], spikes::kSize[1], spikes::kSize[2]}, 0, spikes::kDamage)};
-    return objectPhysicsDrm(object);
+    const std::vector<DrmSection> looks = boundsLooks(object.models, 7520, {80, 80, 85});
+    DrmFile file = objectPhysicsDrm(object);
+    file.sections.insert(file.sections.end(), looks.begin(), looks.end());
+    return file;
 }
 
 } // namespace qz::testkit

@@ -5,6 +5,7 @@
 #include "support/level/UberObject.h"
 #include "support/physics/BreakableRecord.h"
 #include "support/physics/PhysicsModel.h"
+#include "support/scene/PropModel.h"
 
 namespace qz::testkit {
 namespace {
@@ -54,7 +55,9 @@ DrmFile samplePlankFile() {
     ledge.outline = {{-kLength / 2.0f, kWidth / 2.0f, 0}, {0, kWidth / 2.0f, 0}};
     left.pieces = {ledge};
     object.models = {whole, left, right};
+    const std::vector<DrmSection> looks = boundsLooks(object.models, 8300, {160, 120, 70});
     DrmFile file = objectPhysicsDrm(object);
+    file.sections.insert(file.sections.end(), looks.begin(), looks.end());
     BreakableRecord r;
     r.hitCount = 1;
     r.pieceModels = {1, 2};
@@ -71,7 +74,10 @@ DrmFile sampleIdolFile() {
     data.spotSets = {PhysicsSpotSetRecord{.id = 0, .spots = {cylinderSpot(4, glm::vec3(0.0f), {})}}};
     object.data = data;
     object.models = {boxAt(8210, {40, 40, 60}, {0, 0, 30}, 0)};
-    return objectPhysicsDrm(object);
+    const std::vector<DrmSection> looks = boundsLooks(object.models, 8340, {230, 190, 60});
+    DrmFile file = objectPhysicsDrm(object);
+    file.sections.insert(file.sections.end(), looks.begin(), looks.end());
+    return file;
 }
 
 void addSectionSpot(DrmFile& file, uint32_t sectionRecord, uint32_t kind, glm::vec3 centre,
@@ -85,7 +91,9 @@ void addSectionSpot(DrmFile& file, uint32_t sectionRecord, uint32_t kind, glm::v
 DrmFile samplePedestalFile() {
     PhysicsObjectRecord object;
     object.models = {boxAt(8220, {100, 100, 120}, {0, 0, 60}, 0)};
+    const std::vector<DrmSection> looks = boundsLooks(object.models, 8350, {210, 205, 195});
     DrmFile file = objectPhysicsDrm(object);
+    file.sections.insert(file.sections.end(), looks.begin(), looks.end());
     // The physics writer leaves slot 200 empty; the uber writer fills it.
     file.sections[kPhysicsBaseSection].data.resize(200);
     UberObjectRecord u;

@@ -9,6 +9,7 @@
 #include "support/level/SamplePortables.h"
 #include "support/level/UberObject.h"
 #include "support/physics/PhysicsModel.h"
+#include "support/scene/PropModel.h"
 
 #include <bit>
 
@@ -145,6 +146,7 @@ DrmFile sampleDoorFile(std::vector<PhysicsPieceRecord> leafMarkup) {
     leaf.pieces = std::move(leafMarkup);
     leaf.jointFrames = {PhysicsJointFrameRecord{.position = {door::kHingeX, 0, 0}}};
     object.models = {frame, leaf};
+    const std::vector<DrmSection> looks = boundsLooks(object.models, 7040, {130, 85, 50});
     DrmFile file = objectPhysicsDrm(object);
     // The physics writer leaves slot 200 empty; the uber writer fills it.
     file.sections[kPhysicsBaseSection].data.resize(200);
@@ -160,6 +162,7 @@ DrmFile sampleDoorFile(std::vector<PhysicsPieceRecord> leafMarkup) {
     open.frameTicks = 100;
     open.bones = {AnimBone{}};
     file.sections.push_back(animationDrmSection(uint32_t(door::kOpenAnimationId), open));
+    file.sections.insert(file.sections.end(), looks.begin(), looks.end());
     return file;
 }
 

@@ -1,17 +1,24 @@
 #include "support/sample/FxSample.h"
 
+#include "support/archive/Bytes.h"
 #include "support/fx/FxFilter.h"
 #include "support/fx/FxObject.h"
 #include "support/fx/FxRecords.h"
 #include "support/scene/LightRecord.h"
 #include "support/scene/Material.h"
 #include "support/scene/Pcd9.h"
+#include "support/scene/PropModel.h"
 #include "support/sample/SampleUnit.h"
 
 #include <cmath>
 
 namespace qz::testkit {
 namespace {
+
+/// The model DTPs of the torch and the treasure; each names the render
+/// resource one above it, whose material and texture follow.
+constexpr uint32_t kTorchLook = 8400;
+constexpr uint32_t kTreasureLook = 8410;
 
 DrmSection smallTexture(uint32_t id) {
     Pcd9Texture t;
@@ -80,6 +87,23 @@ FxEffectSection torchEffects() {
 
 } // namespace
 
+namespace {
+
+/// The model DTP `dtp` (104 bytes) naming render resource dtp + 1, and that
+/// resource's box model, texture and material.
+std::vector<DrmSection> lookSections(uint32_t dtp, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour) {
+    DrmSection model;
+    model.type = 7;
+    model.id = dtp;
+    model.data = Bytes().zeros(104).putU32(100, dtp + 1).data();
+    model.fifthList = {{100, 12}};
+    std::vector<DrmSection> out{model};
+    for (DrmSection& s : propSections(dtp + 1, boxes, colour)) out.push_back(std::move(s));
+    return out;
+}
+
+} // namespace
+
 DrmFile sampleTorchDrm() {
     DrmFile file;
     file.sections.push_back(objectSection({1, 100, 101, 102, 12}));
@@ -89,6 +113,7 @@ DrmFile sampleTorchDrm() {
     base.animations = {{103, "burn", std::nullopt}, {104, "idle", std::nullopt}};
     base.soundSlots = {{FxTarget{6, 0}, 1}, {std::nullopt, 0}};
     base.baseData = std::vector<uint8_t>{0x2A, 0x00, 0x07, 0x00, 1, 2, 3, 4};
+    base.modelDtps = {kTorchLook};
     file.sections.push_back(objectBaseSection(base));
     file.sections.push_back(eventSection(101, {fxEvent(0x2001, 0, 0, 3, 0, 0, 0), fxEvent(0x2002, 0, 0, 96, 0, 0x0100, 0),
                                                targetEvent(0, 5, 1, 2, FxTarget{6, 4})}));
@@ -115,6 +140,10 @@ DrmFile sampleTorchDrm() {
     FilterResourceRecord resource = patternedFilterResource();
     file.sections.push_back(filterResourceSection(resource, 111));
     for (uint32_t id : {501u, 502u, 503u, 504u}) file.sections.push_back(smallTexture(id));
+    // The torch: a pole with a bowl on top.
+    for (DrmSection& s : lookSections(kTorchLook, {{{-4, -4, 0}, {4, 4, 120}}, {{-12, -12, 120}, {12, 12, 135}}},
+                                      {110, 80, 50}))
+        file.sections.push_back(std::move(s));
     return file;
 }
 
@@ -177,6 +206,7 @@ DrmFile sampleTreasureDrm() {
     FxObjectBase base;
     base.id = 100;
     base.animations = {{103, "pickup", std::nullopt}};
+    base.modelDtps = {kTreasureLook};
     file.sections.push_back(objectBaseSection(base));
     FxEffectSection effects;
     effects.id = 102;
@@ -197,6 +227,10 @@ DrmFile sampleTreasureDrm() {
     // Picked up (trigger 1): the sparkle burst.
     file.sections.push_back(eventSection(103, {fxEvent(0x2401, 0, 0, 3, 0, 0, 0)}, 4));
     file.sections.push_back(smallTexture(505));
+    // A chest, its lid a little wider.
+    for (DrmSection& s : lookSections(kTreasureLook, {{{-20, -14, 0}, {20, 14, 22}}, {{-22, -16, 22}, {22, 16, 30}}},
+                                      {225, 180, 40}))
+        file.sections.push_back(std::move(s));
     return file;
 }
 

@@ -7,6 +7,7 @@
 #include "support/sample/SampleAnimNames.h"
 #include "support/sample/SampleBody.h"
 #include "support/sample/SampleCourse.h"
+#include "support/sample/SampleProps.h"
 #include "support/sample/SampleSound.h"
 #include "support/sample/SampleTrack.h"
 
@@ -20,6 +21,8 @@ constexpr unsigned kFirstProjectileId = 40;
 constexpr uint16_t kSharedClip = 1;
 constexpr uint16_t kFireClip = 2;
 constexpr uint16_t kPumpClip = 3;
+/// The first weapon's render resource; each weapon's look takes ten ids from there.
+constexpr uint32_t kFirstWeaponLook = 7300;
 constexpr uint16_t kFirstRootMotionClip = 20; ///< ids of the clips with root motion, in their list order
 /// The player's melee clips: the kicks, rolls, combat jumps and knock-down
 /// clips share one 20-frame clip; the kicks' hit window is frames 4 to 10
@@ -131,6 +134,15 @@ GameObjectFile weaponObject(size_t index, unsigned projectileId) {
         object.sections.push_back(gameEventSection(kHammerFireEvents, {shot}));
     }
     object.record = weaponRecord(w, projectileId);
+    // What the player holds and what lies on the ground: a barrel over a grip.
+    const uint32_t look = kFirstWeaponLook + 10 * uint32_t(index);
+    PhysicsModelRecord model;
+    model.dtpId = look + 3;
+    nameRenderResource(model, look);
+    object.physics.models = {model};
+    const float length = index == 2 || index >= 5 ? 40.0f : 22.0f; // long guns are longer
+    for (DrmSection& s : propSections(look, {{{-3, -length, 6}, {3, 10, 13}}, {{-2, 3, -6}, {2, 9, 6}}}, {60, 60, 70}))
+        object.sections.push_back(std::move(s));
     return object;
 }
 

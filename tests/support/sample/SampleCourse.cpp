@@ -4,6 +4,7 @@
 #include "support/sample/FxSample.h"
 
 #include "support/sample/SampleClimbing.h"
+#include "support/sample/SampleGround.h"
 #include "support/sample/SampleTour.h"
 #include "support/sample/SampleUnit.h"
 #include "support/sample/SampleTraversal.h"
@@ -99,37 +100,6 @@ MarkupItemRecord poolWater() {
     return r;
 }
 
-/// Render resources of the course's textured ground.
-constexpr uint32_t kGroundTerrainId = 9700;
-constexpr uint32_t kGroundMaterialId = 9701;
-constexpr uint32_t kGroundTextureId = 9702;
-
-/// What the player sees of the course: the floors of both corners round
-/// the pit and the pool, the pit's and the pool's bottoms, and the tops of
-/// the tiers, the blocks, the hurdle and the climbing platform.
-std::vector<DrmSection> courseGround() {
-    using namespace sample;
-    const float pool0 = kCoursePoolX0, pool1 = pool0 + kCoursePoolSide, half = kCoursePoolSide / 2.0f;
-    const std::vector<GroundQuad> quads = {
-        {kClimbFloorX0, -3000, kPitX0, 3000, 0},
-        {kPitX0, -3000, kPitX1, kPitY0, 0},
-        {kPitX0, kPitY1, kPitX1, 3000, 0},
-        {kPitX0, kPitY0, kPitX1, kPitY1, -kPitDepth},
-        {kPitX1, -3000, pool0, 3000, 0},
-        {pool0, -3000, 9000, -half, 0},
-        {pool0, half, 9000, 3000, 0},
-        {pool1, -half, 9000, half, 0},
-        {pool0, -half, pool1, half, -kCoursePoolDepth},
-        {-600, -500, kCourseStepX, 500, kCourseUpperZ},
-        {kCourseStepX, -500, kCourseEdgeX, 500, kCourseLowerZ},
-        {kBlockX0, kBlockY0, kBlockX1, kBlockY1, kBlockZ},
-        {kFarBlockX0, kBlockY0, kFarBlockX1, -1600, kBlockZ},
-        {kHurdleX0, kHurdleY0, kHurdleX1, kHurdleY1, kHurdleZ},
-        {kLadderFaceX, 1500, -7000, 2500, kPlatformZ},
-    };
-    return texturedGround(kGroundTerrainId, kGroundMaterialId, kGroundTextureId, 11, quads);
-}
-
 IntroRecord playerIntro() {
     IntroRecord r;
     r.objectId = kPlayerObjectId;
@@ -196,8 +166,6 @@ LevelUnitRecord sampleCourse() {
     u.unitOrigin = {sample::kCourseOrigin[0], sample::kCourseOrigin[1], sample::kCourseOrigin[2]};
     u.introsA = {playerIntro(), checkpointIntro(), treasureIntro()};
     u.portals = tourPortals("sample_course"); // east past the pool into the range
-    u.sections = courseGround();
-    u.cellResources = std::vector<CellResourceEntry>{{kGroundTerrainId}};
     return u;
 }
 
@@ -222,6 +190,7 @@ void addSampleCourse(SampleInstall& install) {
     LevelUnitRecord unit = sampleCourse();
     UnitCollisionRecord collision = sampleCourseCollision();
     addClimbingCourse(unit, collision, install);
+    addCollisionGround(unit, collision, groundLook(9700, {205, 185, 140}, {170, 95, 65}));
     ComposedLevelUnit course = composeLevelUnit(unit);
     addUnitCollision(course, collision);
     install.bigfile.push_back({sample::kCourse, writeDrm(course.file)});

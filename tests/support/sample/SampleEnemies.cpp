@@ -1,6 +1,8 @@
 // The sample install's enemies, on the runner's render model, and the
 // arena unit they are made for.
 #include "support/sample/SampleEnemies.h"
+#include "support/sample/SampleGround.h"
+#include "support/sample/SampleProps.h"
 
 #include "support/ai/EnemyRecords.h"
 #include "support/fx/FxObject.h"
@@ -25,6 +27,7 @@ constexpr const char* kGunnerClips[] = {"combat_fire", "combat_reload", "combat_
                                         "combat_idle_crouch", "combat_crouch_to_stand"};
 constexpr int16_t kFirstClipId = 5100;
 constexpr uint32_t kPhysicsModelId = 5090;
+constexpr uint32_t kBodyLookId = 5150; ///< the body's material; its texture is 5151
 
 /// The runner's chain (root, spine, head, arm) standing in z, in world
 /// units: its offsets turned from y up to z up and scaled by 100.
@@ -45,6 +48,15 @@ PhysicsModelRecord enemyChain(bool armed) {
     if (armed) arm.markers = {{.id = sample::kGunnerMuzzleMarker, .extra = 0, .position = {20, 0, -10}, .angles = {0, 0, 0}}};
     model.segments = {root, spine, head, arm};
     return model;
+}
+
+/// The enemy's body around its chain (root at the feet, spine 90 above, head
+/// 70 above that, the arm bone 30 aside and 50 up the spine): the legs on the
+/// root, the torso and the other arm on the spine, the head, the arm.
+std::vector<PropBox> enemyBody() {
+    return {{{-18, -10, 0}, {-4, 10, 88}, 0},   {{4, -10, 0}, {18, 10, 88}, 0},
+            {{-24, -14, 88}, {24, 14, 160}, 1}, {{-11, -11, 162}, {11, 11, 188}, 2},
+            {{26, -6, 80}, {38, 6, 145}, 3},    {{-38, -6, 80}, {-26, 6, 145}, 1}};
 }
 
 /// One clip of `frames` frames of 1/30 s.
@@ -289,9 +301,12 @@ void addSampleEnemies(SampleInstall& install) {
     appendObjectListEntry(install, sample::kEnemyRifleId, "wp_assault_rifle");
     appendObjectListEntry(install, sample::kGruntGeneratorId, "Sample_Grunt_Generator");
     install.bigfile.push_back({sample::kGruntGenerator, writeDrm(sampleGruntGenerator())});
-    ComposedLevelUnit arena = composeLevelUnit(sampleArena());
+    LevelUnitRecord record = sampleArena();
+    const UnitCollisionRecord collision = sampleArenaCollision();
+    addCollisionGround(record, collision, groundLook(9730, {185, 125, 95}, {110, 110, 125}));
+    ComposedLevelUnit arena = composeLevelUnit(record);
     addArenaData(arena);
-    addUnitCollision(arena, sampleArenaCollision());
+    addUnitCollision(arena, collision);
     install.bigfile.push_back({sample::kArena, writeDrm(arena.file)});
 }
 
@@ -306,13 +321,10 @@ EnemyObjectFile sampleEnemyObject(bool armed) {
         file.object.sections.push_back(animationDrmSection(uint32_t(id), clipOf(names[k])));
         file.clipTable.push_back(int16_t(k));
     }
-    // The runner's render data: textures, shaders, materials and the render
-    // model that the chain above drives.
-    ModelFile render = sampleRunnerModel();
-    render.chains.clear();
-    render.animations.clear();
-    render.others.clear();
-    for (DrmSection& s : composeModelFile(render).sections) file.object.sections.push_back(std::move(s));
+    // The body the chain above drives, in a colour of its own per enemy.
+    const ModelFile body = propModel(sample::kRunnerModelId, kBodyLookId, enemyBody(),
+                                     armed ? std::array<uint8_t, 3>{70, 120, 60} : std::array<uint8_t, 3>{190, 70, 50});
+    for (DrmSection& s : composeModelFile(body).sections) file.object.sections.push_back(std::move(s));
     PhysicsRagdollRecord ragdoll;
     ragdoll.totalMass = 80;
     ragdoll.bones = {PhysicsRagdollBoneRecord{.startBone = 0, .endBone = 1, .parent = -1, .massPercent = 60, .radius = 25,

@@ -17,6 +17,7 @@
 #include "support/sample/SampleTrack.h"
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleObjects.h"
+#include "support/sample/SampleProps.h"
 #include "support/sample/SampleSinking.h"
 #include "support/sample/SampleMovies.h"
 #include "support/sample/SampleMenu.h"
@@ -193,6 +194,7 @@ SampleInstall makeSampleInstall() {
     addSampleWeather(install); // the pool with its waves, current, poison and drain triggers
     addSampleRange(install); // the unit the player's weapons are played on
     addSampleTrack(install); // the unit the motorcycle is ridden on
+    addSampleGear(install);  // the player's object, the checkpoint post and the flashlight
     return install;
 }
 

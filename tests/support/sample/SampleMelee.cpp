@@ -6,6 +6,7 @@
 #include "support/level/SamplePortables.h"
 #include "support/level/UberObject.h"
 #include "support/sample/SampleAnim.h"
+#include "support/sample/SampleProps.h"
 #include "support/sample/SampleRange.h"
 #include "support/script/ScriptAssembler.h"
 
@@ -22,6 +23,8 @@ constexpr uint32_t kThrowValues = 52;
 constexpr uint32_t kFirstEventSection = 1045;
 constexpr uint32_t kHxCrateDtp = 10400;
 constexpr uint32_t kHxUrnDtp = 10410;
+constexpr uint32_t kHxCrateLook = 10420; ///< the crate's render resource; its material and texture follow
+constexpr uint32_t kHxUrnLook = 10430;
 
 GameEvent event(uint16_t frame, int16_t id) {
     GameEvent e;
@@ -43,6 +46,10 @@ GameObjectFile crateObject() {
     using namespace sample;
     GameObjectFile object;
     object.physics.models = {boxAt(kHxCrateDtp, glm::vec3(kHxCrateSize), {0.0f, 0.0f, kHxCrateSize / 2.0f}, 10)};
+    const float half = kHxCrateSize / 2.0f;
+    nameRenderResource(object.physics.models[0], kHxCrateLook);
+    for (DrmSection& s : propSections(kHxCrateLook, {{{-half, -half, 0}, {half, half, kHxCrateSize}}}, {150, 105, 60}))
+        object.sections.push_back(std::move(s));
     const std::array<std::pair<uint16_t, const char*>, 4> roles{{{kHxCratePickupClip, "hosted_pickup"},
                                                                  {kHxCratePutDownClip, "hosted_putdown"},
                                                                  {kHxCrateThrowClip, "hosted_throw"},
@@ -67,6 +74,7 @@ GameObjectFile crateObject() {
 DrmFile urnFile() {
     PhysicsObjectRecord object;
     object.models = {boxAt(kHxUrnDtp, {60.0f, 60.0f, 100.0f}, {0.0f, 0.0f, 50.0f}, 0)};
+    nameRenderResource(object.models[0], kHxUrnLook);
     DrmFile file = objectPhysicsDrm(object);
     // The physics writer leaves slot 200 empty; the uber writer fills it.
     file.sections[kPhysicsBaseSection].data.resize(200);
@@ -84,6 +92,10 @@ DrmFile urnFile() {
     UberObjectRecord u;
     u.sections = {section};
     addUberObject(file, u);
+    // A round-bellied jar: the belly, then the neck.
+    for (DrmSection& s : propSections(kHxUrnLook, {{{-28, -28, 0}, {28, 28, 75}}, {{-16, -16, 75}, {16, 16, 100}}},
+                                      {175, 95, 55}))
+        file.sections.push_back(std::move(s));
     return file;
 }
 

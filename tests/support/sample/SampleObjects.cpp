@@ -6,6 +6,7 @@
 #include "support/level/SampleBlock.h"
 #include "support/level/SamplePortables.h"
 #include "support/level/UberDoor.h"
+#include "support/sample/SampleGround.h"
 #include "support/sample/SampleTour.h"
 #include "support/sample/SampleUnit.h"
 #include "support/script/ScriptAssembler.h"
@@ -162,11 +163,14 @@ UnitCollisionRecord sampleObjectsCollision() {
 }
 
 void addSampleObjects(SampleInstall& install) {
-    ComposedLevelUnit unit = composeLevelUnit(sampleObjectsUnit());
+    LevelUnitRecord record = sampleObjectsUnit();
+    const UnitCollisionRecord collision = sampleObjectsCollision();
+    addCollisionGround(record, collision, groundLook(9720, {140, 165, 130}, {150, 140, 130}));
+    ComposedLevelUnit unit = composeLevelUnit(record);
     if (unit.file.sections.size() <= sa::kIntroDataSection ||
         unit.file.sections[sa::kIntroDataSection].id != kDataSectionId)
         throw std::logic_error("testkit: the objects unit's intro data is not its section 1");
-    addUnitCollision(unit, sampleObjectsCollision());
+    addUnitCollision(unit, collision);
     install.bigfile.push_back({sample::kObjectsUnit, writeDrm(unit.file)});
     install.bigfile.push_back({door::kFile, writeDrm(sampleDoorFile())});
     install.bigfile.push_back({door::kBlastFile, writeDrm(sampleDoorBlastFile())});

@@ -4,6 +4,7 @@
 
 #include "support/sample/FxSample.h"
 #include "support/sample/SampleEnemies.h"
+#include "support/sample/SampleGround.h"
 #include "support/sample/SampleMelee.h"
 #include "support/sample/SampleTour.h"
 
@@ -89,8 +90,11 @@ UnitCollisionRecord sampleRangeCollision() {
 }
 
 void addSampleRange(SampleInstall& install) {
-    ComposedLevelUnit range = composeLevelUnit(sampleRange());
-    addUnitCollision(range, sampleRangeCollision());
+    LevelUnitRecord unit = sampleRange();
+    const UnitCollisionRecord collision = sampleRangeCollision();
+    addCollisionGround(unit, collision, groundLook(9710, {175, 175, 170}, {125, 135, 95}));
+    ComposedLevelUnit range = composeLevelUnit(unit);
+    addUnitCollision(range, collision);
     install.bigfile.push_back({sample::kRange, writeDrm(range.file)});
     GameObjectFile turret, bolt;
     turret.record = turretShooterRecord(uint16_t(sample::kTurretProjectileId), sample::kTurretSpeed);

@@ -1,6 +1,7 @@
 // The sample track: a long flat floor with a parked motorcycle, the unit
 // the motorcycle is ridden on.
 #include "support/sample/SampleTrack.h"
+#include "support/sample/SampleGround.h"
 
 #include "support/sample/FxSample.h"
 #include "support/sample/SampleRange.h"
@@ -63,9 +64,12 @@ UnitCollisionRecord sampleTrackCollision() {
 }
 
 void addSampleTrack(SampleInstall& install) {
-    ComposedLevelUnit track = composeLevelUnit(sampleTrack());
+    LevelUnitRecord record = sampleTrack();
+    const UnitCollisionRecord collision = sampleTrackCollision();
+    addCollisionGround(record, collision, groundLook(9740, {95, 95, 100}, {200, 180, 60}));
+    ComposedLevelUnit track = composeLevelUnit(record);
     track.file.dependencies = {"motorcycle"};
-    addUnitCollision(track, sampleTrackCollision());
+    addUnitCollision(track, collision);
     install.bigfile.push_back({sample::kTrack, writeDrm(track.file)});
     appendObjectListEntry(install, sample::kMotorcycleObjectId, "motorcycle");
 }

@@ -127,44 +127,6 @@ ModelMaterial plainMaterial(uint32_t id) {
 
 } // namespace
 
-std::vector<DrmSection> texturedGround(uint32_t terrainId, uint32_t materialId, uint32_t textureId, uint8_t seed,
-                                       const std::vector<GroundQuad>& quads, float tileSize) {
-    StoredVertices v(kPositionUv, uint32_t(4 * quads.size()));
-    Terrain t;
-    glm::vec3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
-    for (size_t q = 0; q < quads.size(); ++q) {
-        const GroundQuad& g = quads[q];
-        const float corners[4][2] = {{g.x0, g.y0}, {g.x1, g.y0}, {g.x1, g.y1}, {g.x0, g.y1}};
-        for (uint32_t i = 0; i < 4; ++i) {
-            const uint32_t at = uint32_t(4 * q) + i;
-            v.put(at, role::kPosition, f32s({corners[i][0], corners[i][1], g.z}));
-            v.put(at, role::kTexCoord0, f32s({corners[i][0] / tileSize, corners[i][1] / tileSize}));
-            low = glm::min(low, glm::vec3(corners[i][0], corners[i][1], g.z));
-            high = glm::max(high, glm::vec3(corners[i][0], corners[i][1], g.z));
-        }
-        const uint16_t b = uint16_t(4 * q);
-        t.indices.insert(t.indices.end(), {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)});
-    }
-    t.formats = {kPositionUv};
-    t.buffers = {{.format = 0, .vertexCount = uint32_t(4 * quads.size()), .vertices = v.bytes}};
-    t.groups = {TerrainGroup{.material = 0, .buffer = 0}};
-    const glm::vec3 centre = (low + high) / 2.0f, half = (high - low) / 2.0f + glm::vec3(1.0f);
-    t.cells = {TerrainCell{.centre = {centre.x, centre.y, centre.z}, .half = {half.x, half.y, half.z}, .chunkList = 0}};
-    t.chunkLists = {{{.group = 0, .count = uint16_t(t.indices.size()), .first = 0}}};
-    t.materials = std::vector<uint32_t>{materialId};
-    t.textures = std::vector<uint32_t>{textureId};
-
-    ModelFile f;
-    Pcd9Texture pattern;
-    pattern.width = pattern.height = 8;
-    pattern.levelCount = 1;
-    pattern.pixels = pcd9PatternPixels(pattern, seed);
-    f.textures = {ModelTexture{textureId, pattern}};
-    f.materials = {texturedMaterial(materialId, textureId)};
-    f.terrains = {TerrainResource{terrainId, std::move(t)}};
-    return composeModelFile(f).sections;
-}
-
 namespace {
 
 /// The unit's own render data: terrain, the rock model, materials, texture.

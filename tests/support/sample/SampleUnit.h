@@ -67,18 +67,6 @@ RenderModel quadModel(float size, uint32_t material, float lodFar = 500.0f);
 /// portals place their units so that their boxes' low corners meet.
 PortalRecord streamPortal(const std::string& unit, uint16_t number, uint16_t partner, glm::vec3 low, glm::vec3 high);
 
-/// One flat quad of a textured ground, x0..x1 by y0..y1 at height z.
-struct GroundQuad {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0, z = 0;
-};
-
-/// The render sections of a textured ground: the terrain `terrainId` of
-/// `quads` in one cell, drawn with the material `materialId` of the 8 x 8
-/// pattern texture `textureId` (pattern `seed`), repeated every
-/// `tileSize` units.
-std::vector<DrmSection> texturedGround(uint32_t terrainId, uint32_t materialId, uint32_t textureId, uint8_t seed,
-                                       const std::vector<GroundQuad>& quads, float tileSize = 1000.0f);
-
 /// The model DTP an IMF record names: 8 bytes, the render resource id at 4.
 DrmSection imfModelDtp(uint32_t dtpId, uint32_t resource);
 

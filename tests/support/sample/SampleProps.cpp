@@ -1,0 +1,64 @@
+// Render models of the sample install's props, built from boxes, and the
+// player's gear files.
+#include "support/sample/SampleProps.h"
+
+#include "support/scene/GearLightFile.h"
+
+namespace qz::testkit {
+namespace {
+
+/// ObjectBase flags of an object that is never drawn at its intros.
+constexpr uint32_t kNeverDrawn = 0x00800000;
+
+constexpr uint32_t kPlayerObjectId = 5;
+constexpr uint32_t kCheckpointObjectId = 6;
+
+} // namespace
+
+DrmFile propObjectFile(ObjectData object, uint32_t base, const std::vector<PropBox>& boxes,
+                       std::array<uint8_t, 3> colour) {
+    object.models = {ObjectModel{.dtpId = base + 3, .renderResourceId = base}};
+    DrmFile file = objectDrm(object);
+    for (DrmSection& s : propSections(base, boxes, colour)) file.sections.push_back(std::move(s));
+    return file;
+}
+
+namespace {
+
+LightRecord flashlight(uint32_t kind, float radius, float intensity) {
+    LightRecord r;
+    r.kind = kind;
+    r.radius = radius;
+    r.intensity = intensity;
+    r.params = {0.9f, 0.7f, 0.0f}; // the spot's inner and outer cone
+    r.colour = {255, 245, 225};
+    for (size_t i = 0; i < r.ramp.size(); ++i) r.ramp[i] = 1.0f - float(i) / 254.0f;
+    r.rampScale = 1.0f;
+    r.cookieParams = {1.0f, 0.0f, 0.0f, 0.0f};
+    return r;
+}
+
+} // namespace
+
+void addSampleGear(SampleInstall& install) {
+    ObjectData player;
+    player.objectId = kPlayerObjectId;
+    player.baseId = 7100;
+    player.flags = kNeverDrawn;
+    install.bigfile.push_back({"pc-w\\player.drm", writeDrm(objectDrm(player))});
+
+    // A post with a pennant, where the game restarts the player.
+    ObjectData checkpoint;
+    checkpoint.objectId = kCheckpointObjectId;
+    checkpoint.baseId = 7110;
+    const std::vector<PropBox> post = {{{-8, -8, 0}, {8, 8, 180}}, {{8, -2, 130}, {70, 2, 175}}};
+    install.bigfile.push_back({"pc-w\\checkpoint.drm", writeDrm(propObjectFile(checkpoint, 7120, post, {60, 120, 230}))});
+
+    constexpr uint32_t kSpotId = 7130, kOmniId = 7131;
+    install.bigfile.push_back(
+        {"pc-w\\g_personal_light.drm",
+         writeDrm(gearLightFile({kSpotId, kOmniId}, {{kSpotId, flashlight(1, 1500.0f, 2.0f)},
+                                                     {kOmniId, flashlight(0, 250.0f, 0.5f)}}))});
+}
+
+} // namespace qz::testkit

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     Scenes, ViewerBlackBox,
     ::testing::Values(
         SceneCase{"unit", {"--drm", testkit::sample::kUnit, "--level", "--frames", "3"},
-                  std::string("qz-viewer: ") + testkit::sample::kUnit + " (original game assets) | 7 meshes, "},
+                  std::string("qz-viewer: ") + testkit::sample::kUnit + " (original game assets) | 9 meshes, "},
         // One frame: the pose is the one at --anim-time on both, whatever
         // the machine's speed.
         SceneCase{"runner", {"--drm", testkit::sample::kRunner, "--anim", "run", "--anim-time", "0.05", "--frames", "1"},

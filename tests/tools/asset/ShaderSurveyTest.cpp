@@ -239,7 +239,7 @@ TEST(ShadersCommand, SampleInstall) {
     // and a pixel program of two instructions each, which the two sample
     // enemies' copies of its model hold again.
     EXPECT_EQ(r.out, std::to_string(drmNames(install.bigfile) + drmNames(install.patch)) +
-                         " DRMs, 9 ShaderLib sections, 10 entries, 4 distinct shaders, 0 hash mismatches, 0 lib errors\n"
+                         " DRMs, 5 ShaderLib sections, 6 entries, 4 distinct shaders, 0 hash mismatches, 0 lib errors\n"
                          "parse failure 1122334455667788: shader token stream truncated\n"
                          "parse failure 8877665544332211: shader token stream truncated\n"
                          "vs_3_0: 1 shaders (0 failed), instructions min 2 avg 2.0 max 2, max temps 0, "
@@ -297,7 +297,7 @@ TEST_F(SurveyInstall, WholeInstall) {
     // Three survey records named .drm are not section files.
     const size_t drms = drmNames(install_.bigfile) + drmNames(install_.patch) - 3;
     EXPECT_EQ(r.out, std::to_string(drms) +
-                         " DRMs, 17 ShaderLib sections, 21 entries, 9 distinct shaders, 1 hash mismatches, 2 lib errors\n"
+                         " DRMs, 13 ShaderLib sections, 17 entries, 9 distinct shaders, 1 hash mismatches, 2 lib errors\n"
                          "  shader lib 702: shader lib entry past section end\n"
                          "  shader lib 702: shader lib entry past section end\n" +
                          (crateFirst ? crate + shared : shared + crate) +

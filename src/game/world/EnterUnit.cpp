@@ -70,7 +70,7 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     water.idle_ = 9.0f;
     air = 1.0f;
     submerged = false;
-    posePlayer(true, 0.0f);
+    pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
 }
 
 void World::startChapter(int number, int weapon, bool useWeapon) {

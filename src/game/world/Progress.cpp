@@ -167,7 +167,7 @@ void World::setPlayerState(const PlayerState& state, float cameraYaw, float came
     health.regenStart = health.clock;
     previousPlayer = state;
     placeCamera(cameraYaw, cameraPitch);
-    posePlayer(true, 0.0f);
+    pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
 }
 
 } // namespace qz::game

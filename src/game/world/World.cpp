@@ -37,7 +37,7 @@ World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn
     player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);
     previousPlayer = player.current;
     placeCamera(player.current.yaw, camera.pitch);
-    posePlayer(true, 0.0f);
+    pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
 }
 
 std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& startUnit, const AnimLibrary& anims,

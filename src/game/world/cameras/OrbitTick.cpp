@@ -103,8 +103,8 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
     // 3. Focus target: the profile offset in the frame of bone 108.
     const glm::mat4 body = transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll);
     const glm::vec3 target =
-        playerBones.size() > kFocusBone
-            ? glm::vec3(body * playerBones[kFocusBone] * glm::vec4(profile.focusOffset, 1.0f))
+        pose_.playerBones().size() > kFocusBone
+            ? glm::vec3(body * pose_.playerBones()[kFocusBone] * glm::vec4(profile.focusOffset, 1.0f))
             : p.position + profile.focusOffset + glm::vec3(0.0f, 0.0f, kFallbackHeight);
 
     // 4. Focus follow.
@@ -125,8 +125,8 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
     // 5. Ceiling guard: under a low ceiling the focus comes down towards bone 1.
     glm::vec3 focus = o.focus;
     if (collision.raycast(kCameraMask, p.position, glm::vec3(0.0f, 0.0f, 1.0f), kCeilingReach).hit &&
-        playerBones.size() > kCeilingBone) {
-        const glm::vec3 b(body * glm::vec4(glm::vec3(playerBones[kCeilingBone][3]), 1.0f));
+        pose_.playerBones().size() > kCeilingBone) {
+        const glm::vec3 b(body * glm::vec4(glm::vec3(pose_.playerBones()[kCeilingBone][3]), 1.0f));
         const float gap = glm::length(o.focus - b);
         if (gap > 0.001f) {
             const glm::vec3 towards = (o.focus - b) / gap;

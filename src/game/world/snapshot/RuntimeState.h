@@ -6,8 +6,7 @@
 #include "game/camera/CameraPose.h"
 #include "game/camera/OrbitCamera.h"
 #include "game/camera/SplinePath.h"
-#include "formats/anim/BlendQueue.h"
-#include "game/world/records/Animation.h"
+#include "game/world/pose/PlayerPose.h"
 #include "game/world/records/Water.h"
 
 #include <nlohmann/json.hpp>
@@ -50,10 +49,7 @@ struct RuntimeState {
     float yaw = 0.0f;
     float pitch = 0.0f;
     std::string playerUnit;
-    std::vector<glm::vec3> hair;  ///< 3K positions: current, previous, previous targets
-    std::vector<float> bones;     ///< 16 a matrix, column by column
-    std::vector<anim::BlendQueue::Entry> layers;
-    double aimTime = 0.0;
+    PoseRestore pose;             ///< the hair, bones, clip layers and aim clock
     struct UpAndFov {
         glm::vec3 up{0.0f};
         float fov = 0.0f;

@@ -154,7 +154,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     airAndDrowning(*this, f);
     wetness.update(f.dt * 30.0f);
     tickWater(f.worldDt);
-    posePlayer(false, f.dt);
+    pose_.posePlayer(false, f.dt, poseView(), poseRagdoll());
 
     // 38-40: feedback, the counter, the snapshot and the cinematic objects.
     rumble.tick(kStep);

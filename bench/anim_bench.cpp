@@ -3,7 +3,7 @@
 // 30-frame clip of 90 bones) against decodeClip of the same clip sections
 // alone; findClip of a weapon's clips through weaponClip (no string built)
 // against a look-up that builds the key string per call.
-// - PosePlayer: World::posePlayer of a tick on a 160-bone skeleton with a
+// - PosePlayer: PlayerPose::posePlayer of a tick on a 160-bone skeleton with a
 //   full blend queue, the combat overlay, inverse kinematics on a floor and
 //   the hair; its baseline is Clip::sample plus boneMatrices of one clip
 //   alone (the goal: posePlayer within 2 % of a 1/60 s tick).

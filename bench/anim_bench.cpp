@@ -3,7 +3,7 @@
 // 30-frame clip of 90 bones) against decodeClip of the same clip sections
 // alone; findClip of a weapon's clips through weaponClip (no string built)
 // against a look-up that builds the key string per call.
-// - PosePlayer: World::posePlayer of a tick on a 160-bone skeleton with a
+// - PosePlayer: PlayerPose::posePlayer of a tick on a 160-bone skeleton with a
 //   full blend queue, the combat overlay, inverse kinematics on a floor and
 //   the hair; its baseline is Clip::sample plus boneMatrices of one clip
 //   alone (the goal: posePlayer within 2 % of a 1/60 s tick).
@@ -174,7 +174,7 @@ struct PoseBench {
         world->combat.drawn = true;
         world->combat.drawT = 1.0f;
         world->player.current.clip = "ng_walk";
-        world->posePlayer(true, 0.0f);
+        world->pose().posePlayer(true, 0.0f, world->poseView(), world->poseRagdoll());
     }
     /// One tick: the clip switches every tick, so that the queue stays full.
     void tick(int n) {
@@ -182,7 +182,7 @@ struct PoseBench {
         world->previousPlayer = s;
         s.clip = n % 2 ? "ng_run" : "ng_walk";
         s.clipTime += 1.0 / 60.0;
-        world->posePlayer(false, 1.0f / 60.0f);
+        world->pose().posePlayer(false, 1.0f / 60.0f, world->poseView(), world->poseRagdoll());
     }
 };
 
@@ -191,10 +191,10 @@ void BM_PosePlayer(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         bench.tick(++n);
-        benchmark::DoNotOptimize(bench.world->playerBones.data());
+        benchmark::DoNotOptimize(bench.world->pose().playerBones().data());
     }
-    state.counters["queue"] = double(bench.world->playerAnim.entries.size());
-    state.counters["feet"] = bench.world->ikReport.feet ? 1 : 0;
+    state.counters["queue"] = double(bench.world->pose().playerAnim().entries.size());
+    state.counters["feet"] = bench.world->pose().ikReport().feet ? 1 : 0;
 }
 BENCHMARK(BM_PosePlayer);
 
@@ -213,14 +213,14 @@ BENCHMARK(BM_PosePlayer_baseline);
 void BM_PlayerBonesAt(benchmark::State& state) {
     static PoseBench bench;
     bench.tick(1);
-    for (auto _ : state) benchmark::DoNotOptimize(bench.world->playerBonesAt(0.4));
+    for (auto _ : state) benchmark::DoNotOptimize(bench.world->pose().playerBonesAt(0.4));
 }
 BENCHMARK(BM_PlayerBonesAt);
 
 void BM_PlayerBonesAt_baseline(benchmark::State& state) {
     static PoseBench bench;
     for (auto _ : state) {
-        std::vector<glm::mat4> copy = bench.world->playerBones;
+        std::vector<glm::mat4> copy = bench.world->pose().playerBones();
         benchmark::DoNotOptimize(copy.data());
     }
 }

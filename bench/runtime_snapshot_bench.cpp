@@ -22,12 +22,13 @@ struct BenchWorld {
     std::string text;
     BenchWorld() {
         game::World& w = *r.world;
-        w.playerBones.resize(128, w.playerBones[1]);
-        w.previousPlayerBones = w.playerBones;
-        w.hair.positions.resize(40, glm::vec3(1.5f, -2.25f, 3.0f));
-        w.hair.previousPositions.resize(40, glm::vec3(0.1f));
-        w.hair.previousTargets.resize(40, glm::vec3(0.2f));
-        for (int i = 0; i < 6; ++i) w.playerAnim.entries.push_back(w.playerAnim.entries[size_t(i % 2)]);
+        w.pose().playerBonesForTest().resize(128, w.pose().playerBonesForTest()[1]);
+        w.pose().previousPlayerBonesForTest() = w.pose().playerBonesForTest();
+        w.pose().hairForTest().positions.resize(40, glm::vec3(1.5f, -2.25f, 3.0f));
+        w.pose().hairForTest().previousPositions.resize(40, glm::vec3(0.1f));
+        w.pose().hairForTest().previousTargets.resize(40, glm::vec3(0.2f));
+        std::vector<anim::BlendQueue::Entry>& layers = w.pose().playerAnimForTest().entries;
+        for (int i = 0; i < 6; ++i) layers.push_back(layers[size_t(i % 2)]);
         saved = w.saveRuntime();
         text = saved.dump();
     }

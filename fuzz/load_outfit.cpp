@@ -37,8 +37,8 @@ void pose(const qz::game::AnimLibrary& lib) {
     for (int i = 0; i < 10; ++i) {
         if (i == 5) world.player.current.state = qz::game::player_state::kDead;
         world.player.current.clipTime += 0.1;
-        world.posePlayer(i == 0, i == 0 ? 0.0f : 1.0f / 60.0f);
-        require(world.playerBones.size() == lib.skeleton.bones.size());
+        world.pose().posePlayer(i == 0, i == 0 ? 0.0f : 1.0f / 60.0f, world.poseView(), world.poseRagdoll());
+        require(world.pose().playerBones().size() == lib.skeleton.bones.size());
     }
 }
 

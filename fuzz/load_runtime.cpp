@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(world.saveRuntime().dump() == held);
     }
     // The restored blend queue and hair go on being posed.
-    for (int i = 0; i < 10; ++i) world.posePlayer(false, 1.0f / 60.0f);
+    for (int i = 0; i < 10; ++i) world.pose().posePlayer(false, 1.0f / 60.0f, world.poseView(), world.poseRagdoll());
     return 0;
 }

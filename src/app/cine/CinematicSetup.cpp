@@ -278,7 +278,7 @@ void setUpCinematic(CinematicSession& s) {
     placeActors(s, units);
     resolveActors(s);
     s.animInfo = GlobalAnimInfo(*view.archives);
-    const game::HairSim& worldHair = view.world->hair;
+    const game::HairSim& worldHair = view.world->pose().hair();
     if (!worldHair.segments.empty() && view.world->anims)
         s.hair = game::HairSim(worldHair.segments, worldHair.links, view.world->anims->skeleton, game::HairSettings{});
     addActorLights(s);

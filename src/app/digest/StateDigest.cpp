@@ -219,7 +219,7 @@ void camera(Parts& parts, const game::World& world) {
 
 void bones(Parts& parts, const game::World& world) {
     StateHasher h = parts.add("bones");
-    for (const glm::mat4& m : world.playerBones) h.mat4(m);
+    for (const glm::mat4& m : world.pose().playerBones()) h.mat4(m);
 }
 
 // The physics scene's rigid bodies of swinging objects, in list order.

@@ -3,6 +3,7 @@
 #include "app/frame/FrameWater.h"
 #include "game/scene/VisibleUnits.h"
 #include "game/world/World.h"
+#include "game/world/pose/InterpolatedPose.h"
 #include "render/Renderer.h"
 #include "settings/Options.h"
 #include "transform/Transforms.h"
@@ -33,14 +34,14 @@ render::Viewport windowSize(const FrameInputs& in, int32_t preset) {
 float aspectOf(render::Viewport v) { return float(v.width) / float(v.height > 0 ? v.height : 1); }
 
 glm::vec3 drawnPlayerPosition(const game::World& world, double alpha) {
-    return world.interpolatedPlayerState(alpha).position;
+    return game::interpolatedPlayerState(world.previousPlayer, world.player.current, alpha).position;
 }
 
 // The flashlight hangs from bone 15 of the drawn pose: 25 units out along
 // the bone's -y, shining along -y.
 std::pair<glm::vec3, glm::vec3> flashlightPose(const game::World& world, double alpha) {
-    const std::vector<glm::mat4> bones = world.playerBonesAt(alpha);
-    const game::PlayerState s = world.interpolatedPlayerState(alpha);
+    const std::vector<glm::mat4> bones = world.pose().playerBonesAt(alpha);
+    const game::PlayerState s = game::interpolatedPlayerState(world.previousPlayer, world.player.current, alpha);
     glm::mat4 b = transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll);
     if (bones.size() > 15) b = b * bones[15];
     const glm::vec3 direction = glm::normalize(glm::vec3(b * glm::vec4(0.0f, -1.0f, 0.0f, 0.0f)));

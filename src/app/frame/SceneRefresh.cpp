@@ -5,6 +5,7 @@
 #include "game/anim/AnimLibrary.h"
 #include "game/scene/WorldScene.h"
 #include "game/world/World.h"
+#include "game/world/pose/InterpolatedPose.h"
 #include "render/Renderer.h"
 #include "transform/Transforms.h"
 #include "vrx/Drm.h"
@@ -77,10 +78,12 @@ void poseRigid(const RenderSceneState& state, render::Renderer& renderer, size_t
     sendVertices(renderer, mesh, scratch);
 }
 
-std::vector<glm::mat4> bonesAt(const game::World& world, const PoseInputs& in) { return world.playerBonesAt(in.alpha); }
+std::vector<glm::mat4> bonesAt(const game::World& world, const PoseInputs& in) {
+    return world.pose().playerBonesAt(in.alpha);
+}
 
 glm::mat4 playerModel(const game::World& world, double alpha) {
-    const game::PlayerState s = world.interpolatedPlayerState(alpha);
+    const game::PlayerState s = game::interpolatedPlayerState(world.previousPlayer, world.player.current, alpha);
     return transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll);
 }
 

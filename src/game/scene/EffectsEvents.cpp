@@ -225,7 +225,7 @@ void EffectsView::playerClipEvents(const game::World& world) {
     const glm::mat4 at = playerMatrix(player);
     std::vector<glm::mat4> posed;
     if (followsBones(fx)) {
-        posed = world.playerBonesAt(1.0);
+        posed = world.pose().playerBonesAt(1.0);
         runtime_.setOwnerPose(kPlayerOwner, at, posed);
     }
     const std::string& previousName = world.previousPlayer.clip;
@@ -235,7 +235,7 @@ void EffectsView::playerClipEvents(const game::World& world) {
                          : player.waterIndex >= 0  ? kInWaterSub
                                                    : groundMaterial(world.collision, player.position);
     const double duration = double(clip->frameCount) * double(clip->frameTicks) / 3000.0;
-    const BonesProvider bones = [&world, &posed] { return posed.empty() ? world.playerBonesAt(1.0) : posed; };
+    const BonesProvider bones = [&world, &posed] { return posed.empty() ? world.pose().playerBonesAt(1.0) : posed; };
     runClipEvents(fx, std::string(clipBody(player.clip)), previous, sub, at, world.previousPlayer.clipTime,
                   player.clipTime, duration, bones, kPlayerOwner);
 }
@@ -249,7 +249,7 @@ void EffectsView::handlingEvents(const game::World& world, const std::string& we
     }
     if (now.first.empty() && handlingClip_.empty()) return;
     const glm::mat4 at = playerMatrix(world.player.current);
-    const BonesProvider bones = [&world] { return world.playerBonesAt(1.0); };
+    const BonesProvider bones = [&world] { return world.pose().playerBonesAt(1.0); };
     for (const std::string& object : {std::string(kPlayerObject), weaponObject}) {
         if (object.empty()) continue;
         runClipEvents(loadObjectFx(object, nullptr), now.first, handlingClip_, 0, at, handlingTime_, now.second,
@@ -266,7 +266,7 @@ void EffectsView::hammerEvents(const game::World& world) {
     const std::vector<fx::Event>* list = clipList(fx, hammer.clip);
     if (!list) return;
     const glm::mat4 at = playerMatrix(world.player.current);
-    const std::vector<glm::mat4> bones = world.playerBonesAt(1.0);
+    const std::vector<glm::mat4> bones = world.pose().playerBonesAt(1.0);
     if (followsBones(fx)) runtime_.setOwnerPose(kPlayerOwner, at, bones);
     runtime_.runTimedEvents(fx, *list, at, kPlayerOwner, world.water().submerged() ? kSubmergedSub : 0u,
                             30.0f * hammer.prevTime + 0.001f, 30.0f * hammer.time + 0.001f, bones);

@@ -131,7 +131,7 @@ std::optional<vrx::Drm> loadOutfitModel(StreamedScene& state, const vrx::Bigfile
     }
     vrx::Drm drm = vrx::parseDrm(std::move(*bytes));
     loadOutfit(drm);
-    world.posePlayer(true, 0.0f);
+    world.pose().posePlayer(true, 0.0f, world.poseView(), world.poseRagdoll());
 
     scene::SceneData loaded = scene::loadDrmScene(archives, path);
     scene::SceneData outfit;

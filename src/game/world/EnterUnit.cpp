@@ -63,7 +63,7 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     cameras_.placeCamera(at.yaw, kEntryPitch, cameraViews());
 
     water_.enterUnit();
-    posePlayer(true, 0.0f);
+    pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
 }
 
 void World::startChapter(int number, int weapon, bool useWeapon) {

@@ -164,7 +164,7 @@ void World::setPlayerState(const PlayerState& state, float cameraYaw, float came
     health.regenStart = health.clock;
     previousPlayer = state;
     cameras_.placeCamera(cameraYaw, cameraPitch, cameraViews());
-    posePlayer(true, 0.0f);
+    pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
 }
 
 } // namespace qz::game

@@ -38,7 +38,7 @@ World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn
     player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);
     previousPlayer = player.current;
     cameras_.placeCamera(player.current.yaw, cameras_.camera().pitch, cameraViews());
-    posePlayer(true, 0.0f);
+    pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
 }
 
 std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& startUnit, const AnimLibrary& anims,
@@ -68,7 +68,7 @@ CameraViews World::cameraViews() {
     std::optional<RiddenBike> bike;
     if (const Bike* ridden = bikes_.riddenBike())
         bike = RiddenBike{ridden->phase == BikePhase::Ride, ridden->yaw, ridden->speed};
-    return {{player.current, playerBones, collision, bike, combat.manualAim},
+    return {{player.current, pose_.playerBones(), collision, bike, combat.manualAim},
             {units, player.current.position, [this](int mode) {
                  const std::array<script::vm::Value, 1> args{script::vm::Value::makeNumber(mode)};
                  // Handlers may add or remove objects: the list is read afresh each time.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "collision/CollisionMesh.h"
-#include "formats/anim/BlendQueue.h"
 #include "formats/anim/Pose.h"
 #include "formats/level/Level.h"
 #include "formats/level/UberObject.h"
@@ -14,6 +13,7 @@
 #include "game/ai/UnitRef.h"
 #include "game/world/records/Animation.h"
 #include "game/world/bikes/Bikes.h"
+#include "game/world/pose/PlayerPose.h"
 #include "game/world/records/Combat.h"
 #include "game/ai/Enemies.h"
 #include "game/world/records/Objects.h"
@@ -232,38 +232,16 @@ public:
     const AnimLibrary* anims; ///< the player's animation library
     Player player;            ///< holds pointers to `collision` and `anims`
     PlayerState previousPlayer; ///< copy taken at the start of each tick
-    /// The player's hair simulation; rebuilt on every snap of the pose.
-    HairSim hair;
-    /// The player's model-space bone matrices of the current pose, one per
-    /// bone; rebuilt by posePlayer late in each tick (the orbit camera reads
-    /// the previous tick's bones 1 and 108).
-    std::vector<glm::mat4> playerBones;
-    /// The previous tick's copy of playerBones (drawing interpolates from it).
-    std::vector<glm::mat4> previousPlayerBones;
-    /// The player's clip layers (skeleton: the AnimLibrary's).
-    anim::BlendQueue playerAnim;
-    /// What the inverse kinematics of the last pose did.
-    IkReport ikReport;
-
-    /// Turns the player's movement state into this tick's pose: the base
-    /// clip through playerAnim, the combat and grenade upper-body overlays,
-    /// the root held at rest, bone matrices, inverse kinematics, the ragdoll
-    /// while dead, then hair. `snap` (dt 0): no history, the queue and the
-    /// hair restart and the previous bones equal the new ones.
-    void posePlayer(bool snap, float dt);
-    /// Adjusts the pose and its matrices in place: feet on the ground with
-    /// the pelvis lowered, or hands on the ledge while hanging; the head
-    /// toward the locked target; the off arm toward the second target.
-    /// Fills ikReport. Nothing unless pose, matrices and skeleton agree in
-    /// size and the player is not dead.
-    void solvePlayerIk(anim::Pose& pose, std::vector<glm::mat4>& matrices);
-    /// The player's state drawn at `alpha` (0..1) of the tick since the
-    /// previous one: position, yaw (the short way), body pitch and roll and,
-    /// for an unchanged clip, its time blended; the rest the current tick's.
-    PlayerState interpolatedPlayerState(double alpha) const;
-    /// The bone matrices drawn at `alpha`: per bone, rotation slerped,
-    /// scale and translation mixed, from previousPlayerBones to playerBones.
-    std::vector<glm::mat4> playerBonesAt(double alpha) const;
+    /// The player's pose: clip layers, bones of this and the previous tick,
+    /// hair, aim clock and the inverse kinematics' report.
+    PlayerPose& pose() { return pose_; }
+    const PlayerPose& pose() const { return pose_; }
+    /// What the pose reads of the other parts (live references into this World).
+    PoseView poseView() const {
+        return {anims, player.current, previousPlayer, player.tuning, collision, combat, throwTime};
+    }
+    /// The dead player's ragdoll bodies the pose starts.
+    PoseRagdoll poseRagdoll() { return {combat.ragdoll, combat.ragdollPhase}; }
     // --- Cameras ---
     /// The orbit, spline and binocular cameras.
     Cameras& cameras() { return cameras_; }
@@ -382,7 +360,6 @@ public:
     /// grenade step empties it.
     std::vector<glm::vec3> blastPoints;
     PlayerCombat combat;
-    double aimTime = 0.0;            ///< the aim overlay's clock, seconds
     /// Seconds into the grenade throw clip; negative while no throw runs.
     float throwTime = -1.0f;
     glm::vec3 throwTarget{0.0f}; ///< the point the running throw aims at
@@ -1103,6 +1080,7 @@ private:
     };
 
     Bikes bikes_;                      ///< the motorcycles
+    PlayerPose pose_;                  ///< the player's pose and hair
     BikeRequests bikeHost_{*this};     ///< what the bikes ask of this World
 };
 

@@ -106,9 +106,9 @@ TEST(StateDigest, FixedPartsComeFirstAndEachCounts) {
     world->cameras().cameraForTest().fov = -0.0f; // from 0.0
     EXPECT_NE(stateDigest(*world), base);
     world->cameras().cameraForTest().fov = 0.0f;
-    world->playerBones.push_back(glm::mat4(1.0f));
+    world->pose().playerBonesForTest().push_back(glm::mat4(1.0f));
     EXPECT_NE(stateDigest(*world), base);
-    world->playerBones.clear();
+    world->pose().playerBonesForTest().clear();
     world->heldUid_ = 12;
     EXPECT_NE(stateDigest(*world), base);
     world->heldUid_ = 0;

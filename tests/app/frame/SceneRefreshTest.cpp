@@ -145,7 +145,7 @@ protected:
 TEST_F(PosingTest, WeaponsOnAMissingBoneAreHidden) {
     state.streamed.weaponMeshes = {0, 1};
     state.streamed.weaponMounts = {{0, 0}, {0, 1}};
-    world->playerBones = world->previousPlayerBones = {glm::mat4(1.0f), glm::mat4(1.0f)};
+    world->pose().playerBonesForTest() = world->pose().previousPlayerBonesForTest() = {glm::mat4(1.0f), glm::mat4(1.0f)};
     // The model's heading is yaw + 90 degrees: none here, on both ticks.
     world->player.current.yaw = world->previousPlayer.yaw = -float(M_PI / 2);
     PoseInputs in;
@@ -227,8 +227,8 @@ TEST_F(PosingTest, ThePlayerIsDrawnBetweenItsLastTwoTicks) {
     swung[3] = glm::vec4(10.0f, 0.0f, 100.0f, 1.0f);
     glm::mat4 rest(1.0f);
     rest[3] = glm::vec4(0.0f, 0.0f, 100.0f, 1.0f);
-    world->previousPlayerBones = {glm::mat4(1.0f), rest};
-    world->playerBones = {glm::mat4(1.0f), swung};
+    world->pose().previousPlayerBonesForTest() = {glm::mat4(1.0f), rest};
+    world->pose().playerBonesForTest() = {glm::mat4(1.0f), swung};
     world->previousPlayer.yaw = float(179.0 * M_PI / 180.0);
     world->player.current.yaw = float(-179.0 * M_PI / 180.0);
     world->previousPlayer.position = world->player.current.position = glm::vec3(0.0f);
@@ -252,7 +252,7 @@ TEST_F(PosingTest, ThePlayerIsDrawnBetweenItsLastTwoTicks) {
     }
     // Halfway the model faces 180 degrees (through 180, not back through 0):
     // the drawn bones at alpha 0.5 under that heading.
-    const std::vector<glm::mat4> bones = world->playerBonesAt(0.5);
+    const std::vector<glm::mat4> bones = world->pose().playerBonesAt(0.5);
     for (size_t v = 0; v < body.vertices.size(); ++v)
         EXPECT_LT(glm::length(halfway[v].position - expected(bones[1], float(M_PI), v)), 1e-2f) << v;
 }

@@ -131,9 +131,10 @@ struct OutfitTest : ::testing::Test {
     };
     /// Bones no pose makes: a snapped pose replaces them in both lists.
     const std::vector<glm::mat4> unposed{glm::mat4(2.0f)};
-    void SetUp() override { world->playerBones = world->previousPlayerBones = unposed; }
+    void SetUp() override { world->pose().playerBonesForTest() = world->pose().previousPlayerBonesForTest() = unposed; }
     bool posedBySnap() const {
-        return world->playerBones != unposed && world->previousPlayerBones == world->playerBones;
+        const game::PlayerPose& pose = world->pose();
+        return pose.playerBones() != unposed && pose.previousPlayerBones() == pose.playerBones();
     }
 };
 

@@ -50,7 +50,7 @@ TEST(OrbitAllocation, TicksAllocateNothingAfterTheFirst) {
     room.markups = {ledge};
     CameraWorld w(room);
     World& world = w.world;
-    world.playerBones = pose({0, 0, 100}, {0, 10, 160});
+    world.pose().playerBonesForTest() = pose({0, 0, 100}, {0, 10, 160});
     w.place({0, 0, 0}, 0.0f, 2.0f);
     w.tick();
 

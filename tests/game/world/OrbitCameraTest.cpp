@@ -77,7 +77,7 @@ TEST(OrbitFollow, TheFocusLagsSnapsAfterTeleportsAndFollowsExactlyUnderWater) {
 
 TEST(OrbitFollow, BoneFrameAndTheCeilingGuard) {
     CameraWorld open;
-    open.world.playerBones = pose({0, 0, 100}, {0, 50, 150});
+    open.world.pose().playerBonesForTest() = pose({0, 0, 100}, {0, 50, 150});
     open.place({10, 20, 0}, 1.0f, 1.0f);
     // The offset in bone 108's frame: model +Y points behind the facing.
     expectVec(open.world.cameras().camera().target,
@@ -88,7 +88,7 @@ TEST(OrbitFollow, BoneFrameAndTheCeilingGuard) {
     Room room;
     ceilingAt(room.triangles, 250.0f);
     CameraWorld low(room);
-    low.world.playerBones = pose({0, 0, 100}, {0, 0, 150});
+    low.world.pose().playerBonesForTest() = pose({0, 0, 100}, {0, 0, 150});
     low.place({0, 0, 0}, 0.0f, 0.0f, 0.1f);
     // The ray from bone 1 towards the focus meets the ceiling 150 up: the
     // focus comes down to 27.82 below it; the stored focus stays.
@@ -297,7 +297,7 @@ TEST(OrbitDeterminism, SameWorldAndActionsGiveTheSameCamera) {
         wallX(room.triangles, -900.0f);
         ceilingAt(room.triangles, 700.0f);
         auto w = std::make_unique<CameraWorld>(room);
-        w->world.playerBones = pose({0, 0, 100}, {0, 10, 160});
+        w->world.pose().playerBonesForTest() = pose({0, 0, 100}, {0, 10, 160});
         w->place({0, 0, 0}, 0.2f, 0.7f);
         std::vector<CameraPose> poses;
         for (int i = 0; i < 400; ++i) {

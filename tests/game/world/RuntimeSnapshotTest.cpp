@@ -32,8 +32,8 @@ struct Observed {
     explicit Observed(const RuntimeWorld& r)
         : saved(r.world->saveRuntime()), camera(r.world->cameras().camera()),
           previousCamera(r.world->cameras().previousCamera()), blendFrom(r.world->cameras().blendFrom()),
-          orbit(r.world->cameras().orbitCamera()), bones(r.world->playerBones),
-          previousBones(r.world->previousPlayerBones), bodyObjectCount(r.world->bodyObjectCount),
+          orbit(r.world->cameras().orbitCamera()), bones(r.world->pose().playerBones()),
+          previousBones(r.world->pose().previousPlayerBones()), bodyObjectCount(r.world->bodyObjectCount),
           spline(r.world->cameras().splineCamera()), waterTops(r.waterTops()) {}
     void expectSame(const RuntimeWorld& r) const {
         const World& w = *r.world;
@@ -42,8 +42,8 @@ struct Observed {
         EXPECT_EQ(w.cameras().previousCamera(), previousCamera);
         EXPECT_EQ(w.cameras().blendFrom(), blendFrom);
         EXPECT_EQ(w.cameras().orbitCamera(), orbit);
-        EXPECT_EQ(w.playerBones, bones);
-        EXPECT_EQ(w.previousPlayerBones, previousBones);
+        EXPECT_EQ(w.pose().playerBones(), bones);
+        EXPECT_EQ(w.pose().previousPlayerBones(), previousBones);
         EXPECT_EQ(w.bodyObjectCount, bodyObjectCount);
         EXPECT_EQ(w.cameras().splineCamera(), spline);
         EXPECT_EQ(r.waterTops(), waterTops);
@@ -57,8 +57,8 @@ void expectLayers(const RuntimeWorld& got, const RuntimeWorld& want) {
             if (&held == clip) return key;
         return clip ? "?" : "";
     };
-    const auto& a = got.world->playerAnim.entries;
-    const auto& b = want.world->playerAnim.entries;
+    const auto& a = got.world->pose().playerAnim().entries;
+    const auto& b = want.world->pose().playerAnim().entries;
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(name(got, a[i].clip), name(want, b[i].clip));
@@ -131,11 +131,11 @@ TEST(RuntimeSnapshot, RoundTripRestoresEveryPartFieldByField) {
     EXPECT_EQ(std::tie(b.fovMode, b.fov, b.fovTarget, b.fovFrom, b.fovTime, b.fovDuration),
               std::tie(a.fovMode, a.fov, a.fovTarget, a.fovFrom, a.fovTime, a.fovDuration));
 
-    EXPECT_EQ(to.hair, from.hair);
+    EXPECT_EQ(to.pose().hair(), from.pose().hair());
     expectLayers(fresh, played);
-    EXPECT_EQ(to.aimTime, from.aimTime);
-    EXPECT_EQ(to.playerBones, from.playerBones);
-    EXPECT_EQ(to.previousPlayerBones, from.playerBones);
+    EXPECT_EQ(to.pose().aimTime(), from.pose().aimTime());
+    EXPECT_EQ(to.pose().playerBones(), from.pose().playerBones());
+    EXPECT_EQ(to.pose().previousPlayerBones(), from.pose().playerBones());
     EXPECT_EQ(to.playerUnit, "room");
     EXPECT_EQ(to.water().air(), from.water().air());
     EXPECT_EQ(to.water().submerged(), true);
@@ -194,7 +194,7 @@ TEST(RuntimeSnapshot, WritesThePartsInTheirFixedForms) {
     w.water().levelsForTest().damage.clear();
     w.cameras().orbitCameraForTest().focusValid = false;
     anim::Clip stray;
-    w.playerAnim.entries[0].clip = &stray;
+    w.pose().playerAnimForTest().entries[0].clip = &stray;
     w.cameras().orbitCameraForTest().anchorMarkup = 4000;
     const json bare = w.saveRuntime();
     EXPECT_TRUE(bare.at("camera").at("spline").is_null());
@@ -336,22 +336,22 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         r["bones"].erase(0);
         RuntimeWorld t(false);
         World& w = *t.world;
-        w.playerBones[1][3][0] = 7.0f;
-        const HairSim hair = w.hair;
-        const auto bones = w.playerBones;
+        w.pose().playerBonesForTest()[1][3][0] = 7.0f;
+        const HairSim hair = w.pose().hair();
+        const auto bones = w.pose().playerBones();
         ASSERT_EQ(w.loadRuntime(r), std::nullopt);
-        EXPECT_EQ(w.hair, hair);
-        EXPECT_EQ(w.playerBones, bones);
-        EXPECT_EQ(w.previousPlayerBones, bones);
+        EXPECT_EQ(w.pose().hair(), hair);
+        EXPECT_EQ(w.pose().playerBones(), bones);
+        EXPECT_EQ(w.pose().previousPlayerBones(), bones);
         expectLayers(t, source); // the rest loaded
         EXPECT_EQ(w.cameras().camera().position, from.cameras().camera().position);
     }
     {
         SCOPED_TRACE("no bones at all: a saved list does not make some");
         RuntimeWorld t(false);
-        t.world->playerBones.clear();
+        t.world->pose().playerBonesForTest().clear();
         ASSERT_EQ(t.world->loadRuntime(good), std::nullopt);
-        EXPECT_TRUE(t.world->playerBones.empty());
+        EXPECT_TRUE(t.world->pose().playerBones().empty());
     }
     {
         SCOPED_TRACE("no up, no blendFrom, no zones, no limitsOff, no water");
@@ -393,8 +393,8 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         RuntimeWorld t(false);
         ASSERT_EQ(t.world->loadRuntime(r), std::nullopt);
         EXPECT_EQ(t.world->cameras().orbitCamera().anchorMarkup, -1);
-        EXPECT_EQ(t.world->playerAnim.entries[0].clip, nullptr);
-        EXPECT_EQ(t.world->playerAnim.entries[1].next, t.library.findClip("ng_swim"));
+        EXPECT_EQ(t.world->pose().playerAnim().entries[0].clip, nullptr);
+        EXPECT_EQ(t.world->pose().playerAnim().entries[1].next, t.library.findClip("ng_swim"));
     }
     {
         SCOPED_TRACE("an anchor on an object's item");
@@ -412,7 +412,7 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         r["anim"][0].erase(9);
         RuntimeWorld t(false);
         ASSERT_EQ(t.world->loadRuntime(r), std::nullopt);
-        EXPECT_FALSE(t.world->playerAnim.entries[0].mirror);
+        EXPECT_FALSE(t.world->pose().playerAnim().entries[0].mirror);
     }
 }
 

@@ -347,8 +347,8 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     // new bike settled once; then the pose, snapped (no history to
     // interpolate from). The water volume of b takes its modifier's level
     // over b's origin.
-    EXPECT_EQ(world->playerBones.size(), world->anims->skeleton.bones.size());
-    EXPECT_EQ(world->previousPlayerBones, world->playerBones);
+    EXPECT_EQ(world->pose().playerBones().size(), world->anims->skeleton.bones.size());
+    EXPECT_EQ(world->pose().previousPlayerBones(), world->pose().playerBones());
     const auto water = std::find_if(world->collision.markups.begin(), world->collision.markups.end(),
                                     [](const formats::MarkupItem& m) { return m.kind == 10 && m.id == 9; });
     ASSERT_NE(water, world->collision.markups.end());

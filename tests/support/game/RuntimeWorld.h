@@ -45,10 +45,11 @@ public:
         game::PlayerState state;
         state.position = {1100.0f, -600.0f, 300.0f};
         w.setPlayerState(state, 0.5f, -0.25f);
-        w.hair.positions.assign(kHairPoints, glm::vec3(0.0f));
-        w.hair.previousPositions = w.hair.previousTargets = w.hair.positions;
-        w.playerBones.assign(kBones, glm::mat4(1.0f));
-        w.previousPlayerBones = w.playerBones;
+        game::HairSim& hair = w.pose().hairForTest();
+        hair.positions.assign(kHairPoints, glm::vec3(0.0f));
+        hair.previousPositions = hair.previousTargets = hair.positions;
+        w.pose().playerBonesForTest().assign(kBones, glm::mat4(1.0f));
+        w.pose().previousPlayerBonesForTest() = w.pose().playerBonesForTest();
         if (played) play();
     }
     RuntimeWorld(const RuntimeWorld&) = delete;
@@ -160,18 +161,21 @@ private:
         o.anchorMarkup = markup(1, 1);
         o.recentreStep = 0.0f;
 
+        game::HairSim& hair = w.pose().hairForTest();
         for (size_t i = 0; i < kHairPoints; ++i) {
-            w.hair.positions[i] = {float(i), 1.0f / 3.0f, 10.0f};
-            w.hair.previousPositions[i] = {float(i), 0.1f, 11.0f};
-            w.hair.previousTargets[i] = {float(i), -0.2f, 12.0f};
+            hair.positions[i] = {float(i), 1.0f / 3.0f, 10.0f};
+            hair.previousPositions[i] = {float(i), 0.1f, 11.0f};
+            hair.previousTargets[i] = {float(i), -0.2f, 12.0f};
         }
+        std::vector<glm::mat4>& bones = w.pose().playerBonesForTest();
         for (size_t m = 0; m < kBones; ++m)
             for (int c = 0; c < 4; ++c)
-                for (int r = 0; r < 4; ++r) w.playerBones[m][c][r] = float(m) + 0.1f * float(c) + 0.01f * float(r);
-        w.previousPlayerBones = w.playerBones;
-        w.playerAnim.entries = {{library.findClip("ng_run"), 1.0 / 3.0, 0.5f, 1.0f, 0.1f, true, false, nullptr, 0.25f, true},
-                                {nullptr, 2.5, 0.0f, 1.5f, -1.0f, false, true, library.findClip("ng_swim"), 0.75f, false}};
-        w.aimTime = 0.1;
+                for (int r = 0; r < 4; ++r) bones[m][c][r] = float(m) + 0.1f * float(c) + 0.01f * float(r);
+        w.pose().previousPlayerBonesForTest() = bones;
+        w.pose().playerAnimForTest().entries = {
+            {library.findClip("ng_run"), 1.0 / 3.0, 0.5f, 1.0f, 0.1f, true, false, nullptr, 0.25f, true},
+            {nullptr, 2.5, 0.0f, 1.5f, -1.0f, false, true, library.findClip("ng_swim"), 0.75f, false}};
+        w.pose().setAimTimeForTest(0.1);
         w.playerUnit = "room";
         w.water().restoreBreath(0.3f, true);
         w.hingeLower = {{4, -0.5f}, {9, -1.0f / 3.0f}};

@@ -140,10 +140,10 @@ ProbeValue portables(const game::World& w, const Parts& parts) {
 ProbeValue pose(const game::World& w, const Parts& parts) {
     if (parts.size() != 4) return {};
     const long bone = std::strtol(std::string(parts[2]).c_str(), nullptr, 10);
-    if (bone < 0 || std::size_t(bone) >= w.playerBones.size()) return {};
+    if (bone < 0 || std::size_t(bone) >= w.pose().playerBones().size()) return {};
     const game::PlayerState& p = w.player.current;
     const glm::mat4 world = transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll);
-    const glm::vec4 at = world * w.playerBones[std::size_t(bone)][3];
+    const glm::vec4 at = world * w.pose().playerBones()[std::size_t(bone)][3];
     return axisValue(parts[3], glm::vec3(at));
 }
 

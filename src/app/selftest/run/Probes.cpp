@@ -231,7 +231,7 @@ ProbeValue camera(const game::World& w, const Parts& parts) {
 /// The inverse kinematics of the last pose; per-side values end in ".l"
 /// (side 0: the left foot, the first hand bone) or ".r" (side 1).
 ProbeValue ik(const game::World& w, const Parts& parts) {
-    const game::IkReport& r = w.ikReport;
+    const game::IkReport& r = w.pose().ikReport();
     const std::string_view leaf = parts[1];
     if (parts.size() == 2) {
         if (leaf == "feet") return r.feet;

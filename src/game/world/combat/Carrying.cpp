@@ -248,10 +248,10 @@ void World::releaseHeld(bool thrown, glm::vec2 velocityXY, float velocityZ) {
 glm::vec3 World::hostedHoldPoint() const {
     const PlayerState& p = player.current;
     const bool posed = p.clip.starts_with("portable_encumbered") || p.clip.starts_with("hosted:");
-    if (posed && anims && playerBones.size() > kPosedBones && anims->skeleton.bones.size() > kPosedBones) {
+    if (posed && anims && pose_.playerBones().size() > kPosedBones && anims->skeleton.bones.size() > kPosedBones) {
         const glm::mat4 model = transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll);
-        const glm::vec3 a(model * playerBones[kHandA][3]);
-        const glm::vec3 b(model * playerBones[kHandB][3]);
+        const glm::vec3 a(model * pose_.playerBones()[kHandA][3]);
+        const glm::vec3 b(model * pose_.playerBones()[kHandB][3]);
         return (a + b) * 0.5f;
     }
     return p.position + glm::vec3(facingOf(p) * kHoldAhead, kHoldHeight);

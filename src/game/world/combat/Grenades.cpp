@@ -83,9 +83,9 @@ bool startThrow(World& w, const Actions& a) {
 
 glm::vec3 releasePoint(const World& w) {
     const PlayerState& p = w.player.current;
-    if (w.playerBones.size() > std::size_t(kHandBone)) {
+    if (w.pose().playerBones().size() > std::size_t(kHandBone)) {
         const glm::mat4 m = transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll);
-        return glm::vec3(m * w.playerBones[std::size_t(kHandBone)][3]);
+        return glm::vec3(m * w.pose().playerBones()[std::size_t(kHandBone)][3]);
     }
     return p.position + glm::vec3(0.0f, 0.0f, 400.0f);
 }

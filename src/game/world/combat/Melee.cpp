@@ -78,19 +78,19 @@ glm::vec3 kickPoint(const World& w) {
     const glm::vec3 fallback = p.position + facing * kKickAhead + glm::vec3(0.0f, 0.0f, kKickHeight);
     if (!w.anims) return fallback;
     const std::vector<glm::vec3>& rest = w.anims->restPositions;
-    if (w.playerBones.size() != w.anims->skeleton.bones.size() || w.playerBones.size() <= kPosedBones ||
-        rest.size() < w.playerBones.size())
+    if (w.pose().playerBones().size() != w.anims->skeleton.bones.size() || w.pose().playerBones().size() <= kPosedBones ||
+        rest.size() < w.pose().playerBones().size())
         return fallback;
     int left = -1, right = -1;
-    for (std::size_t i = 1; i < w.playerBones.size(); ++i) {
+    for (std::size_t i = 1; i < w.pose().playerBones().size(); ++i) {
         int& side = rest[i].x < 0.0f ? left : right;
         if (side < 0 || rest[i].z < rest[std::size_t(side)].z) side = int(i);
     }
     // A skeleton with no bone on one side has no foot there: the default point.
     if (left < 0 || right < 0) return fallback;
     const glm::mat4 model = transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll);
-    const glm::vec3 a(model * w.playerBones[std::size_t(left)][3]);
-    const glm::vec3 b(model * w.playerBones[std::size_t(right)][3]);
+    const glm::vec3 a(model * w.pose().playerBones()[std::size_t(left)][3]);
+    const glm::vec3 b(model * w.pose().playerBones()[std::size_t(right)][3]);
     return glm::dot(a - p.position, facing) > glm::dot(b - p.position, facing) ? a : b;
 }
 

@@ -58,8 +58,8 @@ glm::mat4 muzzleFrame(const World& w, int hand) {
     const std::optional<WeaponMount> mount = w.weaponMount(w.combat.weapon, hand);
     glm::mat4 bone(1.0f);
     bone[3] = glm::vec4(0.0f, 0.0f, kMuzzleFallbackHeight, 1.0f);
-    if (mount && mount->bone >= 0 && std::size_t(mount->bone) < w.playerBones.size())
-        bone = w.playerBones[std::size_t(mount->bone)];
+    if (mount && mount->bone >= 0 && std::size_t(mount->bone) < w.pose().playerBones().size())
+        bone = w.pose().playerBones()[std::size_t(mount->bone)];
     const glm::mat4 local = mount ? mount->transform : glm::mat4(1.0f);
     const PlayerState& p = w.player.current;
     return transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll) * bone * local;

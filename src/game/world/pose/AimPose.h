@@ -1,14 +1,13 @@
 #pragma once
 
 #include "formats/anim/Pose.h"
+#include "game/world/pose/PoseView.h"
 
 namespace qz::anim {
 struct Clip;
 }
 
 namespace qz::game {
-
-class World;
 
 /// What an aim cell's pose depends on besides its row and column.
 struct AimPoseContext {
@@ -21,11 +20,11 @@ struct AimPoseContext {
 };
 
 /// The one-handed or long-gun aim pose of aim cell (row 0 up, 1 level, 2
-/// down; column by horizontal sector) for the World's current weapon: its
+/// down; column by horizontal sector) for the player's current weapon: its
 /// fire pose at the first hand's time since the shot while `firing` (when
 /// the weapon has that clip), else the motorcycle, traversal or standing
 /// aim clip (the neutral clip when the weapon lacks it) looping at
 /// `aimTime`. The rest pose without a library or any clip.
-anim::Pose samplePistolAimPose(const World& w, const AimPoseContext& request, int row, int column);
+anim::Pose samplePistolAimPose(const PoseView& view, const AimPoseContext& request, int row, int column);
 
 } // namespace qz::game

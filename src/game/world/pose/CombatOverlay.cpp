@@ -4,7 +4,7 @@
 #include "formats/anim/Blend.h"
 #include "game/combat/WeaponClipNames.h"
 #include "game/combat/WeaponList.h"
-#include "game/world/World.h"
+#include "game/anim/AnimLibrary.h"
 #include "game/world/combat/PlayerCombatStep.h"
 #include "game/world/pose/AimPose.h"
 
@@ -50,9 +50,9 @@ anim::Pose blend(const anim::Pose& a, const anim::Pose& b, float t) {
 double duration(const anim::Clip& clip) { return double(clip.frameCount) * double(clip.frameTicks) / 3000.0; }
 
 /// The aim pose A of the vuzovozivu: the ground aim pair, or the hammer strike.
-anim::Pose hammerAim(const World& w, const anim::Clip& neutral) {
-    const AnimLibrary& lib = *w.anims;
-    const float aim = w.combat.aim[0];
+anim::Pose hammerAim(const PoseView& view, double aimTime, const anim::Clip& neutral) {
+    const AnimLibrary& lib = *view.anims;
+    const float aim = view.combat.aim[0];
     const std::array<float, 3> at{degrees(-52), 0.0f, degrees(32)};
     const std::array<const char*, 3> names{"ground_aim_right", "ground_aim_front", "ground_aim_left"};
     const int low = aim <= 0.0f ? 0 : 1;
@@ -60,22 +60,22 @@ anim::Pose hammerAim(const World& w, const anim::Clip& neutral) {
         const anim::Clip* c = lib.weaponClip(kWeaponHammer, names[size_t(k)]);
         return c ? c : &neutral;
     };
-    anim::Pose pose = blend(clipAt(low)->sample(lib.skeleton, true, w.aimTime),
-                            clipAt(low + 1)->sample(lib.skeleton, true, w.aimTime),
+    anim::Pose pose = blend(clipAt(low)->sample(lib.skeleton, true, aimTime),
+                            clipAt(low + 1)->sample(lib.skeleton, true, aimTime),
                             weightBetween(aim, at[size_t(low)], at[size_t(low) + 1]));
-    if (!w.combat.hammer.clip.empty())
-        if (const anim::Clip* strike = lib.findClip(w.combat.hammer.clip))
-            pose = strike->sample(lib.skeleton, false, std::max(0.0, double(w.combat.hammer.time)));
+    if (!view.combat.hammer.clip.empty())
+        if (const anim::Clip* strike = lib.findClip(view.combat.hammer.clip))
+            pose = strike->sample(lib.skeleton, false, std::max(0.0, double(view.combat.hammer.time)));
     return pose;
 }
 
 /// The aim pose A of the other weapons, with fire motion and reload.
-anim::Pose gunAim(const World& w, AimContext context, const AimPoseContext& cell, const HandlingClips& handling) {
-    const AnimLibrary& lib = *w.anims;
-    const PlayerCombat& c = w.combat;
+anim::Pose gunAim(const PoseView& view, AimContext context, const AimPoseContext& cell, const HandlingClips& handling) {
+    const AnimLibrary& lib = *view.anims;
+    const PlayerCombat& c = view.combat;
     const AimSector h = horizontalAimSector(context, c.aim[0]);
     const AimSector v = verticalAimRow(context, c.aim[1]);
-    auto sampleCell = [&](int row, int column) { return samplePistolAimPose(w, cell, row, column); };
+    auto sampleCell = [&](int row, int column) { return samplePistolAimPose(view, cell, row, column); };
     const anim::Pose level = blend(sampleCell(1, h.low), sampleCell(1, h.high), h.weight);
     const anim::Pose tilted = blend(sampleCell(v.low, h.low), sampleCell(v.low, h.high), h.weight);
     anim::Pose pose = blend(level, tilted, v.weight);
@@ -120,11 +120,11 @@ AimSector verticalAimRow(AimContext context, float aim) {
     return {row, row, std::min(1.0f, std::abs(aim) / degrees(up ? t.up : t.down))};
 }
 
-void applyCombatOverlay(const World& w, anim::Pose& base) {
-    if (!w.anims) return;
-    const AnimLibrary& lib = *w.anims;
-    const PlayerCombat& c = w.combat;
-    const PlayerState& s = w.player.current;
+void applyCombatOverlay(const PoseView& view, double aimTime, anim::Pose& base) {
+    if (!view.anims) return;
+    const AnimLibrary& lib = *view.anims;
+    const PlayerCombat& c = view.combat;
+    const PlayerState& s = view.player;
     if (!(c.drawT > 0.0f) || base.size() != lib.skeleton.bones.size() || lib.skeleton.bones.size() <= 80) return;
     if (c.weapon < 0 || c.weapon >= kWeaponCount) return;
     const WeaponInfo& info = kWeaponList[size_t(c.weapon)];
@@ -146,10 +146,10 @@ void applyCombatOverlay(const World& w, anim::Pose& base) {
 
     anim::Pose aim;
     if (c.weapon == kWeaponHammer) {
-        aim = hammerAim(w, *neutral);
+        aim = hammerAim(view, aimTime, *neutral);
     } else {
         const bool firing = info.longGun && info.firePoseTime > c.sinceShot[0];
-        aim = gunAim(w, context, {firing, onBike, traversal, neutral, w.aimTime}, handling);
+        aim = gunAim(view, context, {firing, onBike, traversal, neutral, aimTime}, handling);
     }
 
     float weight = 1.0f;
@@ -171,10 +171,10 @@ void applyCombatOverlay(const World& w, anim::Pose& base) {
         if (mask[i]) base[i] = anim::blendBonePose(base[i], aim[i], weight);
 }
 
-void applyGrenadeOverlay(const World& w, anim::Pose& base) {
-    const float t = w.throwTime;
-    if (!w.anims || !(t >= 0.0f)) return;
-    const AnimLibrary& lib = *w.anims;
+void applyGrenadeOverlay(const PoseView& view, anim::Pose& base) {
+    const float t = view.throwTime;
+    if (!view.anims || !(t >= 0.0f)) return;
+    const AnimLibrary& lib = *view.anims;
     const anim::Clip* clip = lib.findClip("g_grenade_thrower:combat_grenade_Throw1");
     if (!clip || base.size() != lib.skeleton.bones.size() || lib.skeleton.bones.size() <= 14) return;
     const float weight = std::clamp(std::min(float(duration(*clip)) - t, t) / 0.1f, 0.0f, 1.0f);

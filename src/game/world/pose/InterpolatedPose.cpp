@@ -5,7 +5,7 @@
 
 #include "base/Angles.h"
 #include "formats/anim/QuatFromAxes.h"
-#include "game/world/World.h"
+#include "game/world/pose/PlayerPose.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -65,9 +65,9 @@ PlayerBetweenTicks playerBetweenTicks(const PlayerState& before, const PlayerSta
     return s;
 }
 
-PlayerState World::interpolatedPlayerState(double alpha) const {
-    const PlayerBetweenTicks between = playerBetweenTicks(previousPlayer, player.current, alpha);
-    PlayerState s = player.current;
+PlayerState interpolatedPlayerState(const PlayerState& before, const PlayerState& now, double alpha) {
+    const PlayerBetweenTicks between = playerBetweenTicks(before, now, alpha);
+    PlayerState s = now;
     s.position = between.position;
     s.yaw = between.yaw;
     s.bodyPitch = between.bodyPitch;
@@ -76,11 +76,11 @@ PlayerState World::interpolatedPlayerState(double alpha) const {
     return s;
 }
 
-std::vector<glm::mat4> World::playerBonesAt(double alpha) const {
+std::vector<glm::mat4> PlayerPose::playerBonesAt(double alpha) const {
     const float a = float(alpha);
-    std::vector<glm::mat4> out(playerBones.size());
-    for (size_t i = 0; i < playerBones.size(); ++i)
-        out[i] = i < previousPlayerBones.size() ? blendMatrix(previousPlayerBones[i], playerBones[i], a) : playerBones[i];
+    std::vector<glm::mat4> out(playerBones_.size());
+    for (size_t i = 0; i < playerBones_.size(); ++i)
+        out[i] = i < previousPlayerBones_.size() ? blendMatrix(previousPlayerBones_[i], playerBones_[i], a) : playerBones_[i];
     return out;
 }
 

@@ -23,4 +23,9 @@ struct PlayerBetweenTicks {
 /// `before` to `now`.
 PlayerBetweenTicks playerBetweenTicks(const PlayerState& before, const PlayerState& now, double alpha);
 
+/// The player's state drawn at `alpha` (0..1) of the tick from `before` to
+/// `now`: position, yaw (the short way), body pitch and roll and, for an
+/// unchanged clip, its time blended; the rest `now`'s.
+PlayerState interpolatedPlayerState(const PlayerState& before, const PlayerState& now, double alpha);
+
 } // namespace qz::game

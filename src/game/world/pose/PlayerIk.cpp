@@ -6,7 +6,8 @@
 #include "formats/anim/BoneMatrices.h"
 #include "formats/anim/QuatFromAxes.h"
 #include "formats/anim/TwoBoneIk.h"
-#include "game/world/World.h"
+#include "game/anim/AnimLibrary.h"
+#include "game/world/pose/PlayerPose.h"
 #include "game/world/pose/LedgeHands.h"
 #include "game/world/pose/PoseLayers.h"
 #include "transform/Transforms.h"
@@ -80,26 +81,26 @@ struct FootProbe {
 
 } // namespace
 
-void World::solvePlayerIk(anim::Pose& pose, std::vector<glm::mat4>& m) {
-    ikReport = IkReport{};
-    if (!anims) return;
-    const AnimLibrary& lib = *anims;
+void PlayerPose::solvePlayerIk(anim::Pose& pose, std::vector<glm::mat4>& m, const PoseView& view) {
+    ikReport_ = IkReport{};
+    if (!view.anims) return;
+    const AnimLibrary& lib = *view.anims;
     const scene::Skeleton& skeleton = lib.skeleton;
     const size_t n = skeleton.bones.size();
-    const PlayerState& s = player.current;
+    const PlayerState& s = view.player;
     if (pose.size() != n || m.size() != n || n == 0 || s.state == kDead) return;
     const IkSetup& setup = lib.ikSetup;
-    const PlayerTuning& tuning = player.tuning;
+    const PlayerTuning& tuning = view.tuning;
     const glm::mat4 model = transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll);
     const Frame frame{model, glm::inverse(model), glm::normalize(glm::vec3(model[2])), glm::vec3(model[3])};
     const glm::vec3 up = frame.up, origin = frame.origin;
 
     if (feetState(s.state)) {
-        const collision::CollisionHit ground = collision.raycastDefault(
+        const collision::CollisionHit ground = view.collision.raycastDefault(
             s.position + glm::vec3(0.0f, 0.0f, tuning.stepHeight), glm::vec3(0.0f, 0.0f, -1.0f),
             tuning.stepHeight + tuning.groundSnapDepth);
         if (ground.hit) {
-            ikReport.feet = true;
+            ikReport_.feet = true;
             std::array<FootProbe, 2> feet{};
             for (size_t side = 0; side < 2; ++side) {
                 FootProbe& f = feet[side];
@@ -108,14 +109,14 @@ void World::solvePlayerIk(anim::Pose& pose, std::vector<glm::mat4>& m) {
                 f.bone = f.chain->bone > 0 ? f.chain->bone : setup.footBones[side];
                 if (!valid(f.bone, n)) continue;
                 f.foot = frame.world(m[size_t(f.bone)]);
-                const collision::CollisionHit hit = collision.raycastDefault(
+                const collision::CollisionHit hit = view.collision.raycastDefault(
                     f.foot + up * f.chain->probeUp, -up, f.chain->probeUp + f.chain->probeDown);
                 const float facing = glm::dot(hit.normal, up);
                 if (!hit.hit || facing < tuning.walkableNormalZ) continue;
                 f.planted = true;
                 f.normal = hit.normal;
-                ikReport.footPlanted[side] = true;
-                ikReport.footGround[side] = hit.point;
+                ikReport_.footPlanted[side] = true;
+                ikReport_.footGround[side] = hit.point;
                 f.lift = glm::dot(hit.point - origin, up) + (1.0f / facing - 1.0f) * f.chain->footHeight;
                 f.weight = std::clamp((f.chain->probeDown - glm::dot(f.foot - hit.point, up)) /
                                           (0.5f * f.chain->probeDown), 0.0f, 1.0f);
@@ -131,7 +132,7 @@ void World::solvePlayerIk(anim::Pose& pose, std::vector<glm::mat4>& m) {
                 if (valid(parent, pelvis)) offset = glm::inverse(glm::mat3(m[size_t(parent)])) * offset;
                 pose[pelvis].translation += offset;
                 anim::updateBoneMatrices(skeleton, pose.data(), n, m.data(), n, pelvis);
-                ikReport.pelvis = -drop;
+                ikReport_.pelvis = -drop;
                 lowered = true;
             }
             for (size_t side = 0; side < 2; ++side) {
@@ -147,24 +148,24 @@ void World::solvePlayerIk(anim::Pose& pose, std::vector<glm::mat4>& m) {
                     anim::rotateBone(skeleton, pose.data(), n, m.data(), n, size_t(f.bone),
                                      glm::slerp(kIdentity, q, f.weight));
                 }
-                ikReport.footError[side] = glm::dot(frame.world(m[size_t(f.bone)]) - origin, up) -
+                ikReport_.footError[side] = glm::dot(frame.world(m[size_t(f.bone)]) - origin, up) -
                                            (rise + glm::dot(f.foot - origin, up));
             }
         }
     } else if (s.state == kHang && s.clip == "ledgeb_idle" && s.badAttachTime <= 0.0f && s.attachMarkup >= 0 &&
-               size_t(s.attachMarkup) < collision.markups.size()) {
-        ikReport.hands = true;
-        const std::vector<glm::vec3>& points = collision.markups[size_t(s.attachMarkup)].points;
-        ikReport.handBefore =
+               size_t(s.attachMarkup) < view.collision.markups.size()) {
+        ikReport_.hands = true;
+        const std::vector<glm::vec3>& points = view.collision.markups[size_t(s.attachMarkup)].points;
+        ikReport_.handBefore =
             placeHandOnLedge(skeleton, pose.data(), n, m.data(), n, model, 1.0f, points.data(), points.size(), setup);
-        ikReport.handError =
+        ikReport_.handError =
             placeHandOnLedge(skeleton, pose.data(), n, m.data(), n, model, 0.0f, points.data(), points.size(), setup);
     }
 
-    const PlayerCombat& c = combat;
+    const PlayerCombat& c = view.combat;
     if (!c.target || !(c.drawT > 0.0f) || s.state == kMelee || s.state == kKnocked) return;
     const float share = std::min(1.0f, c.drawT);
-    ikReport.look = true;
+    ikReport_.look = true;
     if (valid(setup.lookBone, n) && valid(setup.lookReferenceBone, n)) {
         const size_t look = size_t(setup.lookBone);
         const glm::vec3 offset = frame.local(c.target->aimPoint()) - glm::vec3(m[look][3]);
@@ -173,8 +174,8 @@ void World::solvePlayerIk(anim::Pose& pose, std::vector<glm::mat4>& m) {
             const glm::vec3 ref = facingOf(m[size_t(setup.lookReferenceBone)]);
             const float yawOffset = std::clamp(wrapAngle(yawOf(d) - yawOf(ref)), -setup.maxLookYaw, setup.maxLookYaw);
             const float pitchOffset = std::clamp(pitchOf(d) - pitchOf(ref), -setup.maxLookPitch, setup.maxLookPitch);
-            ikReport.lookYaw = yawOffset;
-            ikReport.lookPitch = pitchOffset;
+            ikReport_.lookYaw = yawOffset;
+            ikReport_.lookPitch = pitchOffset;
             const float goalYaw = yawOf(ref) + yawOffset;
             const glm::vec3 goal = facingFrom(goalYaw, std::clamp(pitchOf(ref) + pitchOffset, -1.5f, 1.5f));
             const glm::vec3 own = facingOf(m[look]);
@@ -204,7 +205,7 @@ void World::solvePlayerIk(anim::Pose& pose, std::vector<glm::mat4>& m) {
         angle = 0.5f * kPi;
     }
     anim::rotateBone(skeleton, pose.data(), n, m.data(), n, size_t(arm), glm::slerp(kIdentity, q, share));
-    ikReport.secondArm = angle;
+    ikReport_.secondArm = angle;
 }
 
 } // namespace qz::game

@@ -6,6 +6,7 @@
 
 #include "formats/anim/Clip.h"
 #include "formats/anim/Pose.h"
+#include "game/world/pose/PoseView.h"
 #include "scene/model/Skeleton.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace qz::game {
-
-class World;
 
 /// Adds to every bone of `pose` the motion of `clip` from its first frame to
 /// `t` seconds (non-looping samples at 0 and t): rotation p · q0⁻¹ · qt,
@@ -48,10 +47,11 @@ AimSector horizontalAimSector(AimContext context, float aim);
 AimSector verticalAimRow(AimContext context, float aim);
 
 /// The combat upper-body overlay (aim, fire, pump, reload, draw, holster)
-/// mixed into `base`; nothing while the weapon is not drawn at all.
-void applyCombatOverlay(const World& world, anim::Pose& base);
+/// mixed into `base`, the looping aim clips at `aimTime` seconds; nothing
+/// while the weapon is not drawn at all.
+void applyCombatOverlay(const PoseView& view, double aimTime, anim::Pose& base);
 
 /// The grenade throw mixed into the upper body of `base` while it runs.
-void applyGrenadeOverlay(const World& world, anim::Pose& base);
+void applyGrenadeOverlay(const PoseView& view, anim::Pose& base);
 
 } // namespace qz::game

@@ -2,8 +2,10 @@
 // the upper-body overlays, the root at rest, bone matrices and inverse
 // kinematics, the ragdoll while dead, then hair and storage.
 
+#include "game/world/pose/PlayerPose.h"
+
 #include "formats/anim/BoneMatrices.h"
-#include "game/world/World.h"
+#include "game/anim/AnimLibrary.h"
 #include "game/world/player/ClipTransition.h"
 #include "game/world/pose/PoseLayers.h"
 #include "transform/Transforms.h"
@@ -32,21 +34,20 @@ double duration(const anim::Clip& clip) { return double(clip.frameCount) * doubl
 
 /// While dead: once the death clip has ended the bones follow the ragdoll
 /// bodies (each bone the body of its own bone, else its parent's).
-void followRagdoll(World& w, std::vector<glm::mat4>& m) {
-    const AnimLibrary& lib = *w.anims;
-    PlayerCombat& c = w.combat;
-    const PlayerState& s = w.player.current;
+void followRagdoll(const PoseView& view, PoseRagdoll ragdoll, std::vector<glm::mat4>& m) {
+    const AnimLibrary& lib = *view.anims;
+    const PlayerState& s = view.player;
     if (!lib.ragdoll || s.state != player_state::kDead) return;
     const std::vector<physics::RagdollBone>& bodies = lib.ragdoll->bones;
-    if (c.ragdollPhase == 0) {
+    if (ragdoll.phase == 0) {
         const anim::Clip* death = clipNamed(lib, s.clip);
         if (death && s.clipTime < duration(*death)) return;
-        c.ragdoll.clear();
+        ragdoll.bodies.clear();
         for (const physics::RagdollBone& b : bodies)
-            c.ragdoll.push_back(b.startBone >= 0 && size_t(b.startBone) < m.size() ? m[size_t(b.startBone)] : glm::mat4(1.0f));
-        c.ragdollPhase = 1;
+            ragdoll.bodies.push_back(b.startBone >= 0 && size_t(b.startBone) < m.size() ? m[size_t(b.startBone)] : glm::mat4(1.0f));
+        ragdoll.phase = 1;
     }
-    if (c.ragdoll.size() != bodies.size() || bodies.empty()) return;
+    if (ragdoll.bodies.size() != bodies.size() || bodies.empty()) return;
     const std::vector<scene::Bone>& bones = lib.skeleton.bones;
     const size_t n = std::min(m.size(), bones.size());
     std::vector<int32_t> bodyOf(n, -1);
@@ -61,60 +62,60 @@ void followRagdoll(World& w, std::vector<glm::mat4>& m) {
         }
         const physics::RagdollBone& body = bodies[size_t(bodyOf[i])];
         if (body.startBone < 0 || size_t(body.startBone) >= n) continue;
-        m[i] = c.ragdoll[size_t(bodyOf[i])] * glm::inverse(animated[size_t(body.startBone)]) * animated[i];
+        m[i] = ragdoll.bodies[size_t(bodyOf[i])] * glm::inverse(animated[size_t(body.startBone)]) * animated[i];
     }
 }
 
 } // namespace
 
-void World::posePlayer(bool snap, float dt) {
-    if (!anims) return;
-    const AnimLibrary& lib = *anims;
-    const PlayerState& s = player.current;
+void PlayerPose::posePlayer(bool snap, float dt, const PoseView& view, PoseRagdoll ragdoll) {
+    if (!view.anims) return;
+    const AnimLibrary& lib = *view.anims;
+    const PlayerState& s = view.player;
     const bool held = s.clip.starts_with("hit_light_");
-    const bool history = !snap && !playerBones.empty();
+    const bool history = !snap && !playerBones_.empty();
     if (history) {
-        playerAnim.advance(dt);
-        if (sameClip(s, previousPlayer)) {
-            if (!playerAnim.entries.empty()) playerAnim.entries.back().time = s.clipTime;
+        playerAnim_.advance(dt);
+        if (sameClip(s, view.previousPlayer)) {
+            if (!playerAnim_.entries.empty()) playerAnim_.entries.back().time = s.clipTime;
         } else {
-            pushClip(playerAnim, lib, s, held, clipTransition(previousPlayer.clip, s.clip).blend);
+            pushClip(playerAnim_, lib, s, held, clipTransition(view.previousPlayer.clip, s.clip).blend);
         }
-        aimTime += dt;
+        aimTime_ += dt;
     } else {
-        playerAnim.entries.clear();
-        playerAnim.skeleton = &lib.skeleton;
-        playerAnim.mirrorMap.clear();
+        playerAnim_.entries.clear();
+        playerAnim_.skeleton = &lib.skeleton;
+        playerAnim_.mirrorMap.clear();
         if (held)
-            playerAnim.push(lib.findClip(s.waterIndex >= 0 ? "swim_submerged_idle" : "ng_idle"), true, false, nullptr,
+            playerAnim_.push(lib.findClip(s.waterIndex >= 0 ? "swim_submerged_idle" : "ng_idle"), true, false, nullptr,
                             false, 0.0f, 1.0f, 0.0, 0.0f);
-        pushClip(playerAnim, lib, s, held, 0.0f);
-        hair = HairSim(lib.hairSegments, lib.hairLinks, lib.skeleton, HairSettings{});
+        pushClip(playerAnim_, lib, s, held, 0.0f);
+        hair_ = HairSim(lib.hairSegments, lib.hairLinks, lib.skeleton, HairSettings{});
     }
     // An entry whose clip the library lacks samples the rest pose.
-    anim::Pose pose = playerAnim.pose();
+    anim::Pose pose = playerAnim_.pose();
 
-    applyCombatOverlay(*this, pose);
-    applyGrenadeOverlay(*this, pose);
+    applyCombatOverlay(view, aimTime_, pose);
+    applyGrenadeOverlay(view, pose);
     if (!pose.empty() && !lib.skeleton.bones.empty())
         pose[0] = anim::BonePose{glm::vec3(0.0f), glm::vec3(1.0f), lib.skeleton.bones[0].offset};
 
     std::vector<glm::mat4> m = pose.empty() ? std::vector<glm::mat4>(lib.skeleton.bones.size(), glm::mat4(1.0f))
                                             : anim::boneMatrices(lib.skeleton, pose.data(), pose.size());
-    solvePlayerIk(pose, m);
-    followRagdoll(*this, m);
+    solvePlayerIk(pose, m, view);
+    followRagdoll(view, ragdoll, m);
 
     const glm::mat4 model = transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll);
     if (!history) {
-        hair.reset(m, model);
-        hair.applyToBones(m, model);
-        previousPlayerBones = m;
+        hair_.reset(m, model);
+        hair_.applyToBones(m, model);
+        previousPlayerBones_ = m;
     } else {
-        hair.step(m, model, dt);
-        hair.applyToBones(m, model);
-        previousPlayerBones = std::move(playerBones);
+        hair_.step(m, model, dt);
+        hair_.applyToBones(m, model);
+        previousPlayerBones_ = std::move(playerBones_);
     }
-    playerBones = std::move(m);
+    playerBones_ = std::move(m);
 }
 
 } // namespace qz::game

@@ -15,19 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr size_t kMatrixFloats = 16;
-
-/// The library's name of `clip`; null for no clip or one it does not hold.
-json clipName(const AnimLibrary* library, const anim::Clip* clip) {
-    if (!clip || !library) return nullptr;
-    for (const auto& [name, held] : library->clips)
-        if (&held == clip) return name;
-    return nullptr;
-}
-
-json layerJson(const AnimLibrary* library, const anim::BlendQueue::Entry& l) {
-    return json::array({clipName(library, l.clip), l.time, double(l.speed), double(l.fadeIn), double(l.elapsed),
-                        l.loop, l.additive, clipName(library, l.next), double(l.nextWeight), l.mirror});
 }
 
 json limitsJson(const std::map<int, float>& limits) {
@@ -41,22 +28,10 @@ json limitsJson(const std::map<int, float>& limits) {
 json World::saveRuntime() const {
     json r = json::object();
     r["camera"] = cameras_.save([this](int markup) { return toMarkupRef(markup); });
-    json points = json::array();
-    for (const std::vector<glm::vec3>* list : {&hair.positions, &hair.previousPositions, &hair.previousTargets})
-        for (glm::vec3 p : *list) points.push_back(vec3ToJson(p));
-    r["hair"] = std::move(points);
     r["playerUnit"] = playerUnit;
     r["hingeLimits"] = json::array({limitsJson(hingeLower), limitsJson(hingeUpper)});
     r["limitsOff"] = limitsOff;
-    json layers = json::array();
-    for (const anim::BlendQueue::Entry& l : playerAnim.entries) layers.push_back(layerJson(anims, l));
-    r["anim"] = std::move(layers);
-    r["aimTime"] = aimTime;
-    json bones = json::array();
-    for (const glm::mat4& m : playerBones)
-        for (int c = 0; c < 4; ++c)
-            for (int row = 0; row < 4; ++row) bones.push_back(double(m[c][row]));
-    r["bones"] = std::move(bones);
+    pose_.save(r, anims);
     water_.save(r);
     return r;
 }
@@ -90,19 +65,7 @@ std::optional<std::string> World::loadRuntime(const json& runtime) {
     applyWaterAndHinges(*this, std::move(s.waterAndHinges));
     cameras_.restore(std::move(s.camera));
     playerUnit = std::move(s.playerUnit);
-    if (s.hair.size() == 3 * hair.points()) {
-        const auto third = std::ptrdiff_t(hair.points());
-        hair.positions.assign(s.hair.begin(), s.hair.begin() + third);
-        hair.previousPositions.assign(s.hair.begin() + third, s.hair.begin() + 2 * third);
-        hair.previousTargets.assign(s.hair.begin() + 2 * third, s.hair.end());
-    }
-    if (!playerBones.empty() && s.bones.size() == kMatrixFloats * playerBones.size())
-        for (size_t m = 0; m < playerBones.size(); ++m)
-            for (int c = 0; c < 4; ++c)
-                for (int row = 0; row < 4; ++row) playerBones[m][c][row] = s.bones[kMatrixFloats * m + 4 * c + row];
-    previousPlayerBones = playerBones;
-    playerAnim.entries = std::move(s.layers);
-    aimTime = s.aimTime;
+    pose_.restore(std::move(s.pose));
     return std::nullopt;
 }
 

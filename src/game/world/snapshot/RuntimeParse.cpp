@@ -65,16 +65,16 @@ RuntimeState parseRuntime(const World& world, const json& runtime) {
     s.camera =
         world.cameras().readSaved(runtime.at("camera"), SplineView{world.units, world.player.current.position, {}},
                                   [&world](const std::string& ref, int index) { return world.findMarkup(ref, index); });
-    for (const json& v : arrayOf(runtime.at("hair"))) s.hair.push_back(jsonVec3(v));
+    for (const json& v : arrayOf(runtime.at("hair"))) s.pose.hair.push_back(jsonVec3(v));
     s.playerUnit = runtime.at("playerUnit").get<std::string>();
     s.air = jsonFloat(runtime.at("air"));
     s.submerged = jsonBool(runtime.at("submerged"));
     s.waterAndHinges = parseWaterAndHingeState(runtime);
-    for (const json& v : arrayOf(runtime.at("anim"))) s.layers.push_back(layerOf(world.anims, v));
-    s.aimTime = jsonDouble(runtime.at("aimTime"));
+    for (const json& v : arrayOf(runtime.at("anim"))) s.pose.layers.push_back(layerOf(world.anims, v));
+    s.pose.aimTime = jsonDouble(runtime.at("aimTime"));
     const json::array_t& bones = arrayOf(runtime.at("bones"));
-    s.bones.reserve(bones.size());
-    for (const json& v : bones) s.bones.push_back(jsonFloat(v));
+    s.pose.bones.reserve(bones.size());
+    for (const json& v : bones) s.pose.bones.push_back(jsonFloat(v));
     return s;
 }
 

@@ -5,6 +5,7 @@
 
 #include "formats/anim/BlendQueue.h"
 #include "game/world/cameras/SavedCameras.h"
+#include "game/world/pose/PlayerPose.h"
 #include "game/world/records/Animation.h"
 #include "game/world/water/WaterModifier.h"
 
@@ -41,10 +42,7 @@ struct RuntimeState {
     WaterAndHingeState waterAndHinges;
     SavedCameras camera;          ///< the "camera" object
     std::string playerUnit;
-    std::vector<glm::vec3> hair;  ///< 3K positions: current, previous, previous targets
-    std::vector<float> bones;     ///< 16 a matrix, column by column
-    std::vector<anim::BlendQueue::Entry> layers;
-    double aimTime = 0.0;
+    PoseRestore pose;             ///< the hair, bones, clip layers and aim clock
 };
 
 /// Reads a runtime object against `world` (its loaded units and markup,

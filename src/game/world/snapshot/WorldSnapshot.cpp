@@ -136,7 +136,7 @@ void World::restoreSnapshot() {
         const Spawn at = startSpawn.value_or(Spawn{});
         player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
         previousPlayer = player.current;
-        posePlayer(true, 0.0f);
+        pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
         resetCombat(*this);
     } else {
         const json snap = heldSnapshot; // the held one stays for the next death

@@ -144,7 +144,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
                    f.dt, waterPlayerDamage());
     water_.updateWetness(f.dt * 30.0f);
     water_.tickWater(waterTickView(), f.worldDt);
-    posePlayer(false, f.dt);
+    pose_.posePlayer(false, f.dt, poseView(), poseRagdoll());
 
     // 38-40: feedback, the counter, the snapshot and the cinematic objects.
     rumble.tick(kStep);

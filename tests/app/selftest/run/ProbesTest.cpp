@@ -93,11 +93,12 @@ protected:
         near.state.mode = game::ai::kChase;
         testkit::addEnemy(w.enemies, guard, 8, {1100.0f, -590.0f, 300.0f}, 0.0f);
 
-        w.playerBones = {glm::mat4(1.0f), glm::mat4(1.0f)};
-        w.playerBones[1][3] = {10.0f, 0.0f, 5.0f, 1.0f};
-        w.ikReport = {.feet = true, .hands = false, .look = true, .footPlanted = {true, false},
-                      .footError = {0.5f, -0.25f}, .pelvis = 12.5f, .handBefore = {3.0f, 4.0f},
-                      .handError = {0.125f, 0.25f}, .lookYaw = 0.5f, .lookPitch = -0.25f, .secondArm = 1.5707964f};
+        w.pose().playerBonesForTest() = {glm::mat4(1.0f), glm::mat4(1.0f)};
+        w.pose().playerBonesForTest()[1][3] = {10.0f, 0.0f, 5.0f, 1.0f};
+        w.pose().setIkReportForTest({.feet = true, .hands = false, .look = true, .footPlanted = {true, false},
+                                     .footError = {0.5f, -0.25f}, .pelvis = 12.5f, .handBefore = {3.0f, 4.0f},
+                                     .handError = {0.125f, 0.25f}, .lookYaw = 0.5f, .lookPitch = -0.25f,
+                                     .secondArm = 1.5707964f});
 
         test_->measures.speed = 120.0f;
         test_->measures.vspeed = -30.0f;

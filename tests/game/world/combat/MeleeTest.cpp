@@ -165,12 +165,12 @@ TEST(MeleeKick, TheFootFurtherAheadStrikesAndASkeletonWithoutALeftFootKicksAtThe
         const std::size_t bones = 90;
         w.library->skeleton.bones.resize(bones);
         w.library->restPositions.assign(bones, glm::vec3(5, 0, 100));
-        w.world.playerBones.assign(bones, glm::mat4(1.0f));
+        w.world.pose().playerBonesForTest().assign(bones, glm::mat4(1.0f));
         if (twoFeet) {
             w.library->restPositions[5] = {-10, 0, -5};
             w.library->restPositions[6] = {10, 0, -5};
-            w.world.playerBones[5] = glm::translate(glm::mat4(1.0f), {40, 0, 30});
-            w.world.playerBones[6] = glm::translate(glm::mat4(1.0f), {60, 0, 30});
+            w.world.pose().playerBonesForTest()[5] = glm::translate(glm::mat4(1.0f), {40, 0, 30});
+            w.world.pose().playerBonesForTest()[6] = glm::translate(glm::mat4(1.0f), {60, 0, 30});
         }
         w.press(); // at the air: the standing kick, frames 4 to 10
         RecordingTarget nearFoot({60, 0, 0}, 700, 5);

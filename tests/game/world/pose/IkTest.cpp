@@ -33,7 +33,7 @@ std::vector<Triangle> floorWithPatch(float x0, float y0, float x1, float y1, flo
 
 glm::vec3 worldAt(const World& w, size_t bone) {
     const PlayerState& s = w.player.current;
-    return glm::vec3(transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll) * w.playerBones[bone][3]);
+    return glm::vec3(transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll) * w.pose().playerBones()[bone][3]);
 }
 
 /// A target standing at a fixed point.
@@ -53,17 +53,17 @@ TEST(PlayerIk, FlatGroundLeavesTheLegsAsAnimated) {
     std::vector<Triangle> far;
     addFloor(far, -5000, -5000, 5000, 5000, -2000);
     World& b = none.build(far);
-    EXPECT_TRUE(a.ikReport.feet);
-    EXPECT_EQ(a.ikReport.footPlanted, (std::array<bool, 2>{true, true}));
-    EXPECT_EQ(a.ikReport.pelvis, 0.0f);
-    EXPECT_FALSE(b.ikReport.feet);
-    EXPECT_EQ(a.playerBones, b.playerBones);
+    EXPECT_TRUE(a.pose().ikReport().feet);
+    EXPECT_EQ(a.pose().ikReport().footPlanted, (std::array<bool, 2>{true, true}));
+    EXPECT_EQ(a.pose().ikReport().pelvis, 0.0f);
+    EXPECT_FALSE(b.pose().ikReport().feet);
+    EXPECT_EQ(a.pose().playerBones(), b.pose().playerBones());
     // States outside the standing ones never touch the feet.
     for (int state : {player_state::kJump, player_state::kSwimTread, player_state::kHang, player_state::kDead}) {
         flat.s().state = state;
-        a.posePlayer(true, 0.0f);
-        EXPECT_FALSE(a.ikReport.feet) << state;
-        EXPECT_EQ(a.playerBones, b.playerBones) << state;
+        a.pose().posePlayer(true, 0.0f, a.poseView(), a.poseRagdoll());
+        EXPECT_FALSE(a.pose().ikReport().feet) << state;
+        EXPECT_EQ(a.pose().playerBones(), b.pose().playerBones()) << state;
     }
 }
 
@@ -88,14 +88,14 @@ TEST(PlayerIk, FeetFollowTheGroundAndThePelvisDrops) {
     for (const auto& c : cases) {
         PoseRig rig;
         World& w = rig.build(floorWithPatch(left.x - 15, left.y - 15, left.x + 15, left.y + 15, c.patchZ));
-        EXPECT_TRUE(w.ikReport.feet) << c.what;
-        EXPECT_EQ(w.ikReport.footPlanted[0], c.planted) << c.what;
-        EXPECT_TRUE(w.ikReport.footPlanted[1]) << c.what;
-        EXPECT_NEAR(w.ikReport.pelvis, c.pelvis, 1e-3f) << c.what;
+        EXPECT_TRUE(w.pose().ikReport().feet) << c.what;
+        EXPECT_EQ(w.pose().ikReport().footPlanted[0], c.planted) << c.what;
+        EXPECT_TRUE(w.pose().ikReport().footPlanted[1]) << c.what;
+        EXPECT_NEAR(w.pose().ikReport().pelvis, c.pelvis, 1e-3f) << c.what;
         EXPECT_NEAR(worldAt(w, 6).z, c.leftZ, 0.05f) << c.what;
         EXPECT_LT(glm::length(worldAt(w, 11) - right), 0.05f) << c.what;
-        EXPECT_NEAR(w.ikReport.footError[0], 0.0f, 0.05f) << c.what;
-        EXPECT_NEAR(w.ikReport.footError[1], 0.0f, 0.05f) << c.what;
+        EXPECT_NEAR(w.pose().ikReport().footError[0], 0.0f, 0.05f) << c.what;
+        EXPECT_NEAR(w.pose().ikReport().footError[1], 0.0f, 0.05f) << c.what;
         if (c.pelvis > 0.0f) EXPECT_NEAR(worldAt(w, 1).z, worldAt(*probe.world, 1).z - c.pelvis, 1e-3f) << c.what;
     }
 }
@@ -122,12 +122,12 @@ TEST(PlayerIk, HandsHoldTheLedge) {
         rig.s().badAttachTime = 0.0f;
         rig.s().attachMarkup = int32_t(w.collision.markups.size() - 1);
         rig.play("ledgeb_idle");
-        w.posePlayer(true, 0.0f);
-        EXPECT_TRUE(w.ikReport.hands) << c.what;
-        EXPECT_FALSE(w.ikReport.feet) << c.what;
+        w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+        EXPECT_TRUE(w.pose().ikReport().hands) << c.what;
+        EXPECT_FALSE(w.pose().ikReport().feet) << c.what;
         for (size_t hand = 0; hand < 2; ++hand) {
-            EXPECT_GT(w.ikReport.handBefore[hand], 10.0f) << c.what << hand;
-            EXPECT_LT(w.ikReport.handError[hand], 0.1f) << c.what << hand;
+            EXPECT_GT(w.pose().ikReport().handBefore[hand], 10.0f) << c.what << hand;
+            EXPECT_LT(w.pose().ikReport().handError[hand], 0.1f) << c.what << hand;
         }
         if (c.halfLength < 20.0f) {
             EXPECT_LT(glm::length(worldAt(w, 55) - (mid - along * c.halfLength)), 0.1f) << c.what;
@@ -135,8 +135,8 @@ TEST(PlayerIk, HandsHoldTheLedge) {
         }
         // Only the idle hang clip with a good grip puts the hands on.
         rig.s().badAttachTime = 0.5f;
-        w.posePlayer(true, 0.0f);
-        EXPECT_FALSE(w.ikReport.hands) << c.what;
+        w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+        EXPECT_FALSE(w.pose().ikReport().hands) << c.what;
     }
 }
 
@@ -150,18 +150,18 @@ TEST(PlayerIk, TheHeadLooksWithinItsLimits) {
     Post behind(head - forward * 1000.0f + glm::vec3(5, 0, 2000));
     w.combat.target = &behind;
     w.combat.drawT = 1.0f;
-    w.posePlayer(true, 0.0f);
-    EXPECT_TRUE(w.ikReport.look);
-    EXPECT_NEAR(std::abs(w.ikReport.lookYaw), 60.0f * kPi / 180.0f, 1e-5f);
-    EXPECT_NEAR(w.ikReport.lookPitch, 15.0f * kPi / 180.0f, 1e-5f);
-    const glm::vec3 facing = anim::quatFromAxes(w.playerBones[17]) * glm::vec3(0, -1, 0);
+    w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+    EXPECT_TRUE(w.pose().ikReport().look);
+    EXPECT_NEAR(std::abs(w.pose().ikReport().lookYaw), 60.0f * kPi / 180.0f, 1e-5f);
+    EXPECT_NEAR(w.pose().ikReport().lookPitch, 15.0f * kPi / 180.0f, 1e-5f);
+    const glm::vec3 facing = anim::quatFromAxes(w.pose().playerBones()[17]) * glm::vec3(0, -1, 0);
     EXPECT_NEAR(std::asin(facing.z), 15.0f * kPi / 180.0f, 1e-3f);
     EXPECT_NEAR(std::abs(std::atan2(facing.x, -facing.y)), 60.0f * kPi / 180.0f, 1e-3f);
-    EXPECT_EQ(w.ikReport.secondArm, 0.0f);
+    EXPECT_EQ(w.pose().ikReport().secondArm, 0.0f);
 
     w.combat.drawT = 0.0f; // holstered: no look
-    w.posePlayer(true, 0.0f);
-    EXPECT_FALSE(w.ikReport.look);
+    w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+    EXPECT_FALSE(w.pose().ikReport().look);
 }
 
 // A second target far off the aim turns the off arm by exactly 90 degrees.
@@ -176,12 +176,12 @@ TEST(PlayerIk, TheSecondArmTurnsAtMostAQuarterTurn) {
     w.combat.aimPoint = ahead.aimPoint();
     w.combat.drawT = 1.0f;
     w.combat.second = &behind;
-    w.posePlayer(true, 0.0f);
-    EXPECT_NEAR(w.ikReport.secondArm, kPi / 2.0f, 1e-5f);
+    w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+    EXPECT_NEAR(w.pose().ikReport().secondArm, kPi / 2.0f, 1e-5f);
     Post aside(shoulder + glm::vec3(glm::vec2(forward) * 1000.0f, 0) + glm::vec3(0, 0, 500));
     w.combat.second = &aside;
-    w.posePlayer(true, 0.0f);
-    EXPECT_NEAR(w.ikReport.secondArm, std::atan2(500.0f, 1000.0f), 2e-3f);
+    w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+    EXPECT_NEAR(w.pose().ikReport().secondArm, std::atan2(500.0f, 1000.0f), 2e-3f);
 }
 
 TEST(PlayerIk, ADeadPlayerGetsNone) {
@@ -190,15 +190,15 @@ TEST(PlayerIk, ADeadPlayerGetsNone) {
     const glm::vec3 left = worldAt(*probe.world, 6);
     PoseRig rig;
     World& w = rig.build(floorWithPatch(left.x - 15, left.y - 15, left.x + 15, left.y + 15, -20));
-    EXPECT_GT(w.ikReport.pelvis, 0.0f);
+    EXPECT_GT(w.pose().ikReport().pelvis, 0.0f);
     Post post({0, -1000, 400});
     w.combat.target = &post;
     w.combat.drawT = 1.0f;
     rig.s().state = player_state::kDead;
-    w.posePlayer(true, 0.0f);
-    EXPECT_FALSE(w.ikReport.feet);
-    EXPECT_FALSE(w.ikReport.look);
-    EXPECT_EQ(w.ikReport.pelvis, 0.0f);
+    w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+    EXPECT_FALSE(w.pose().ikReport().feet);
+    EXPECT_FALSE(w.pose().ikReport().look);
+    EXPECT_EQ(w.pose().ikReport().pelvis, 0.0f);
 }
 
 } // namespace

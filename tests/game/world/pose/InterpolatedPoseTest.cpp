@@ -1,4 +1,5 @@
 #include "PoseRig.h"
+#include "game/world/pose/InterpolatedPose.h"
 
 #include <gtest/gtest.h>
 
@@ -37,15 +38,15 @@ TEST(PlayerBonesAt, BlendsRotationScaleAndTranslationAsASlerpInDouble) {
         {{1, 1, 0}, 0.3f, -2.9f, {1, 2, 1}, {2, 1, 0.5f}, {5, 5, 5}, {-5, 0, 5}},  // the short way round
         {{0, 1, 0}, 0.7f, 0.7f, {1, 1, 1}, {3, 3, 3}, {0, 0, 0}, {0, 0, 0}},      // same rotation: linear
     };
-    w.previousPlayerBones.clear();
-    w.playerBones.clear();
+    w.pose().previousPlayerBonesForTest().clear();
+    w.pose().playerBonesForTest().clear();
     for (const auto& c : cases) {
         const glm::vec3 axis = glm::normalize(c.axis);
-        w.previousPlayerBones.push_back(bone(axis, c.from, c.scaleFrom, c.atFrom));
-        w.playerBones.push_back(bone(axis, c.to, c.scaleTo, c.atTo));
+        w.pose().previousPlayerBonesForTest().push_back(bone(axis, c.from, c.scaleFrom, c.atFrom));
+        w.pose().playerBonesForTest().push_back(bone(axis, c.to, c.scaleTo, c.atTo));
     }
     for (double alpha : {0.0, 0.25, 0.5, 0.9, 1.0}) {
-        const std::vector<glm::mat4> got = w.playerBonesAt(alpha);
+        const std::vector<glm::mat4> got = w.pose().playerBonesAt(alpha);
         ASSERT_EQ(got.size(), std::size(cases));
         for (size_t i = 0; i < got.size(); ++i) {
             const auto& c = cases[i];
@@ -69,10 +70,10 @@ TEST(PlayerBonesAt, BlendsRotationScaleAndTranslationAsASlerpInDouble) {
     }
     // Right after a snap every alpha gives the same bones (to rounding).
     rig.tick([&] { rig.play("ng_run", 0.3); });
-    w.posePlayer(true, 0.0f);
-    const std::vector<glm::mat4> snapped = w.playerBonesAt(0.3);
+    w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+    const std::vector<glm::mat4> snapped = w.pose().playerBonesAt(0.3);
     for (size_t i = 0; i < snapped.size(); ++i)
-        for (int c = 0; c < 4; ++c) EXPECT_LT(glm::length(snapped[i][c] - w.playerBones[i][c]), 1e-4f) << i;
+        for (int c = 0; c < 4; ++c) EXPECT_LT(glm::length(snapped[i][c] - w.pose().playerBones()[i][c]), 1e-4f) << i;
 }
 
 TEST(InterpolatedPlayerState, BlendsPositionHeadingBodyAndClipTime) {
@@ -90,26 +91,26 @@ TEST(InterpolatedPlayerState, BlendsPositionHeadingBodyAndClipTime) {
     before.clipTime = 0.5, now.clipTime = 0.6;
     now.state = player_state::kRun;
 
-    const PlayerState atStart = w.interpolatedPlayerState(0.0);
+    const PlayerState atStart = interpolatedPlayerState(w.previousPlayer, w.player.current, 0.0);
     EXPECT_EQ(atStart.position, before.position);
     EXPECT_EQ(atStart.yaw, before.yaw);
     EXPECT_EQ(atStart.bodyPitch, before.bodyPitch);
     EXPECT_EQ(atStart.state, player_state::kRun); // the rest is the current tick's
 
-    const PlayerState half = w.interpolatedPlayerState(0.5);
+    const PlayerState half = interpolatedPlayerState(w.previousPlayer, w.player.current, 0.5);
     EXPECT_EQ(half.position, glm::vec3(50, -20, 4));
     EXPECT_NEAR(half.yaw, float(kPi), 1e-5f); // through 180 degrees, not back through 0
     EXPECT_NEAR(half.bodyPitch, 0.3f, 1e-6f);
     EXPECT_NEAR(half.bodyRoll, 0.0f, 1e-6f);
     EXPECT_DOUBLE_EQ(half.clipTime, 0.55);
 
-    const PlayerState atEnd = w.interpolatedPlayerState(1.0);
+    const PlayerState atEnd = interpolatedPlayerState(w.previousPlayer, w.player.current, 1.0);
     EXPECT_EQ(atEnd.position, now.position);
     EXPECT_NEAR(std::remainder(double(atEnd.yaw - now.yaw), 2 * kPi), 0.0, 1e-5);
 
     now.clip = "ng_walk"; // a clip that changed keeps its own time
     now.clipTime = 0.1;
-    EXPECT_EQ(w.interpolatedPlayerState(0.5).clipTime, 0.1);
+    EXPECT_EQ(interpolatedPlayerState(w.previousPlayer, w.player.current, 0.5).clipTime, 0.1);
 }
 
 } // namespace

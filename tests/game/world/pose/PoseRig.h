@@ -79,10 +79,10 @@ struct PoseRig {
         world->previousPlayer = s();
         s().clipTime += dt;
         if (move) move();
-        world->posePlayer(false, dt);
+        world->pose().posePlayer(false, dt, world->poseView(), world->poseRagdoll());
     }
     /// The model-space position of `bone`.
-    glm::vec3 at(size_t bone) const { return glm::vec3(world->playerBones.at(bone)[3]); }
+    glm::vec3 at(size_t bone) const { return glm::vec3(world->pose().playerBones().at(bone)[3]); }
 };
 
 } // namespace qz::game::test

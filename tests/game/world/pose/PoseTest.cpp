@@ -20,22 +20,22 @@ constexpr float kDeg = std::numbers::pi_v<float> / 180.0f;
 TEST(PosePlayer, ASnapLeavesNoHistoryAndTicksMoveTheBones) {
     PoseRig rig;
     World& w = rig.build();
-    ASSERT_EQ(w.playerBones.size(), 110u);
-    EXPECT_EQ(w.previousPlayerBones, w.playerBones);
+    ASSERT_EQ(w.pose().playerBones().size(), 110u);
+    EXPECT_EQ(w.pose().previousPlayerBones(), w.pose().playerBones());
     EXPECT_EQ(rig.at(6), glm::vec3(25, 0, 30));
     EXPECT_EQ(rig.at(0), glm::vec3(0, 0, 100)); // the root at rest
-    ASSERT_EQ(w.playerAnim.entries.size(), 1u);
-    EXPECT_EQ(w.playerAnim.entries[0].clip, rig.library.findClip("ng_idle"));
+    ASSERT_EQ(w.pose().playerAnim().entries.size(), 1u);
+    EXPECT_EQ(w.pose().playerAnim().entries[0].clip, rig.library.findClip("ng_idle"));
 
     rig.tick([&] { rig.play("ng_run", 0.25); });
     rig.tick();
     EXPECT_GT(rig.at(6).z, 30.0f);
-    EXPECT_NE(w.previousPlayerBones, w.playerBones);
+    EXPECT_NE(w.pose().previousPlayerBones(), w.pose().playerBones());
     const double twoTicks = 2.0 * double(1.0f / 60.0f);
-    EXPECT_DOUBLE_EQ(w.aimTime, twoTicks);
-    w.posePlayer(true, 0.0f);
-    EXPECT_EQ(w.previousPlayerBones, w.playerBones);
-    EXPECT_DOUBLE_EQ(w.aimTime, twoTicks); // a snap does not advance the aim clock
+    EXPECT_DOUBLE_EQ(w.pose().aimTime(), twoTicks);
+    w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+    EXPECT_EQ(w.pose().previousPlayerBones(), w.pose().playerBones());
+    EXPECT_DOUBLE_EQ(w.pose().aimTime(), twoTicks); // a snap does not advance the aim clock
 }
 
 // A light hit is laid over the running clip; snapped, it lies over the
@@ -47,39 +47,39 @@ TEST(PosePlayer, LightHitsLieOverTheClipAndRestartsPush) {
     World& w = rig.build();
     rig.tick([&] { rig.play("ng_run"); });
     rig.tick([&] { rig.play("hit_light_front"); });
-    ASSERT_GE(w.playerAnim.entries.size(), 2u);
-    const auto& top = w.playerAnim.entries.back();
+    ASSERT_GE(w.pose().playerAnim().entries.size(), 2u);
+    const auto& top = w.pose().playerAnim().entries.back();
     EXPECT_TRUE(top.additive);
-    EXPECT_EQ(w.playerAnim.entries[w.playerAnim.entries.size() - 2].clip, rig.library.findClip("ng_run"));
+    EXPECT_EQ(w.pose().playerAnim().entries[w.pose().playerAnim().entries.size() - 2].clip, rig.library.findClip("ng_run"));
 
     for (const int water : {-1, 3}) {
         rig.s().waterIndex = water;
-        w.posePlayer(true, 0.0f);
-        ASSERT_EQ(w.playerAnim.entries.size(), 2u) << water;
-        EXPECT_EQ(w.playerAnim.entries[0].clip, rig.library.findClip(water < 0 ? "ng_idle" : "swim_submerged_idle"));
-        EXPECT_FALSE(w.playerAnim.entries[0].additive);
-        EXPECT_TRUE(w.playerAnim.entries[1].additive);
+        w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+        ASSERT_EQ(w.pose().playerAnim().entries.size(), 2u) << water;
+        EXPECT_EQ(w.pose().playerAnim().entries[0].clip, rig.library.findClip(water < 0 ? "ng_idle" : "swim_submerged_idle"));
+        EXPECT_FALSE(w.pose().playerAnim().entries[0].additive);
+        EXPECT_TRUE(w.pose().playerAnim().entries[1].additive);
     }
     rig.s().waterIndex = -1;
 
     rig.tick([&] { rig.play("ng_run", 0.5); });
-    const size_t entries = w.playerAnim.entries.size();
+    const size_t entries = w.pose().playerAnim().entries.size();
     rig.tick();                       // unchanged: the newest entry follows the clip time
-    EXPECT_EQ(w.playerAnim.entries.size(), entries);
-    EXPECT_EQ(w.playerAnim.entries.back().time, rig.s().clipTime);
+    EXPECT_EQ(w.pose().playerAnim().entries.size(), entries);
+    EXPECT_EQ(w.pose().playerAnim().entries.back().time, rig.s().clipTime);
     rig.tick([&] { rig.s().clipTime = 0.0; }); // the same clip from its start
-    EXPECT_EQ(w.playerAnim.entries.size(), std::min<size_t>(entries + 1, anim::BlendQueue::kMaxEntries));
-    EXPECT_EQ(w.playerAnim.entries.back().time, 0.0);
+    EXPECT_EQ(w.pose().playerAnim().entries.size(), std::min<size_t>(entries + 1, anim::BlendQueue::kMaxEntries));
+    EXPECT_EQ(w.pose().playerAnim().entries.back().time, 0.0);
 }
 
 TEST(PosePlayer, AClipTheLibraryLacksGivesTheRestPose) {
     PoseRig rig;
     World& w = rig.build();
     rig.play("ng_gone");
-    w.posePlayer(true, 0.0f);
-    ASSERT_EQ(w.playerBones.size(), 110u);
-    EXPECT_EQ(w.playerAnim.entries.size(), 1u);
-    EXPECT_EQ(w.playerAnim.entries[0].clip, nullptr);
+    w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+    ASSERT_EQ(w.pose().playerBones().size(), 110u);
+    EXPECT_EQ(w.pose().playerAnim().entries.size(), 1u);
+    EXPECT_EQ(w.pose().playerAnim().entries[0].clip, nullptr);
     const std::vector<glm::vec3> rest = anim::restPositions(rig.library.skeleton);
     for (size_t b = 0; b < rest.size(); ++b) EXPECT_LT(glm::length(rig.at(b) - rest[b]), 1e-3f) << b;
 }
@@ -153,11 +153,11 @@ struct ArmedRig : PoseRig {
         combat().drawT = 1.0f;
     }
     PlayerCombat& combat() { return world->combat; }
-    void pose() { world->posePlayer(true, 0.0f); }
+    void pose() { world->pose().posePlayer(true, 0.0f, world->poseView(), world->poseRagdoll()); }
     /// Bone `bone`'s offset from its parent in the pose.
     glm::vec3 local(size_t bone) const {
         const int32_t parent = library.skeleton.bones[bone].parent;
-        return glm::vec3(glm::inverse(world->playerBones[size_t(parent)]) * world->playerBones[bone][3]);
+        return glm::vec3(glm::inverse(world->pose().playerBones()[size_t(parent)]) * world->pose().playerBones()[bone][3]);
     }
 };
 
@@ -166,16 +166,16 @@ TEST(CombatOverlay, TheAimPoseTakesTheUpperBodyOnlyWhileDrawn) {
     const std::vector<glm::mat4> holstered = [&] {
         rig.combat().drawT = 0.0f;
         rig.pose();
-        return rig.world->playerBones;
+        return rig.world->pose().playerBones();
     }();
     rig.combat().drawT = 1.0f;
     rig.pose();
-    EXPECT_NE(rig.world->playerBones[17], holstered[17]); // above the turned chest
-    EXPECT_EQ(rig.world->playerBones[6], holstered[6]);   // the legs as animated
+    EXPECT_NE(rig.world->pose().playerBones()[17], holstered[17]); // above the turned chest
+    EXPECT_EQ(rig.world->pose().playerBones()[6], holstered[6]);   // the legs as animated
     // Half drawn without a draw clip: the smoothstep weight (0.5 here).
     rig.combat().drawT = 0.5f;
     rig.pose();
-    const glm::vec3 half = glm::vec3(rig.world->playerBones[16][3]);
+    const glm::vec3 half = glm::vec3(rig.world->pose().playerBones()[16][3]);
     EXPECT_GT(glm::length(half - glm::vec3(holstered[16][3])), 1.0f);
 }
 
@@ -217,7 +217,7 @@ TEST(AimPose, TheCellsClipByContextWithItsFallbacksAndClock) {
         w.combat.weapon = c.weapon;
         w.combat.sinceShot = {0.5f, 0.1f};
         w.player.current.state = c.state;
-        const anim::Pose pose = samplePistolAimPose(w, c.request, c.row, c.column);
+        const anim::Pose pose = samplePistolAimPose(w.poseView(), c.request, c.row, c.column);
         ASSERT_EQ(pose.size(), rig.library.skeleton.bones.size()) << c.what;
         EXPECT_NEAR(pose[15].rotation.x, c.value, 0.04f) << c.what;
     }
@@ -262,27 +262,27 @@ TEST(CombatOverlay, SmallSkeletonsGetNoOverlays) {
     rig.library.skeleton.bones.resize(80);
     rig.world->throwTime = 0.2f;
     rig.pose();
-    EXPECT_EQ(rig.world->playerBones.size(), 80u);
-    const glm::mat4 thrown = rig.world->playerBones[16];
+    EXPECT_EQ(rig.world->pose().playerBones().size(), 80u);
+    const glm::mat4 thrown = rig.world->pose().playerBones()[16];
     rig.library.skeleton.bones.resize(14);
     rig.pose();
-    EXPECT_EQ(rig.world->playerBones.size(), 14u);
+    EXPECT_EQ(rig.world->pose().playerBones().size(), 14u);
     rig.library.skeleton = test::bodySkeleton();
     rig.world->throwTime = -1.0f;
     rig.combat().drawT = 0.0f;
     rig.pose();
-    EXPECT_NE(rig.world->playerBones[16], thrown); // the throw turned the chest at 80 bones
+    EXPECT_NE(rig.world->pose().playerBones()[16], thrown); // the throw turned the chest at 80 bones
 }
 
 TEST(GrenadeOverlay, FadesInAndOutOverATenthOfASecond) {
     PoseRig rig;
     rig.addClip("g_grenade_thrower:combat_grenade_Throw1", boneClip(15, 0, [](float) { return 1.0f; }));
     World& w = rig.build();
-    const glm::vec3 rest(w.playerBones[16][3]);
+    const glm::vec3 rest(w.pose().playerBones()[16][3]);
     const auto chestTurn = [&](float t) {
         w.throwTime = t;
-        w.posePlayer(true, 0.0f);
-        return glm::length(glm::vec3(w.playerBones[16][3]) - rest);
+        w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
+        return glm::length(glm::vec3(w.pose().playerBones()[16][3]) - rest);
     };
     const float full = chestTurn(0.5f);
     EXPECT_GT(full, 1.0f);
@@ -304,17 +304,17 @@ TEST(PoseRagdoll, TheBonesFollowTheBodiesOnceTheDeathClipEnded) {
     World& w = rig.build();
     rig.s().state = player_state::kDead;
     rig.play("death_toknee", 0.25);
-    w.posePlayer(true, 0.0f);
+    w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
     EXPECT_EQ(w.combat.ragdollPhase, 0);
     rig.s().clipTime = 0.5;
-    w.posePlayer(true, 0.0f);
+    w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
     ASSERT_EQ(w.combat.ragdollPhase, 1);
     ASSERT_EQ(w.combat.ragdoll.size(), 2u);
-    EXPECT_EQ(w.combat.ragdoll[1], w.playerBones[14]);
+    EXPECT_EQ(w.combat.ragdoll[1], w.pose().playerBones()[14]);
     const glm::vec3 foot = rig.at(6), hand = rig.at(55);
     for (glm::mat4& body : w.combat.ragdoll) body[3] += glm::vec4(0, 0, -100, 0);
     w.combat.ragdoll[1][3] += glm::vec4(50, 0, 0, 0);
-    w.posePlayer(true, 0.0f);
+    w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
     EXPECT_LT(glm::length(rig.at(6) - (foot + glm::vec3(0, 0, -100))), 1e-3f);   // the pelvis body
     EXPECT_LT(glm::length(rig.at(55) - (hand + glm::vec3(50, 0, -100))), 1e-3f); // the upper body's
 }
@@ -341,11 +341,11 @@ TEST(PosePlayer, BonesPastASmallerSkeletonAreSkipped) {
     w.combat.target = w.combat.second = &target;
     for (int state : {player_state::kIdle, player_state::kDead}) {
         rig.s().state = state;
-        w.posePlayer(true, 0.0f);
+        w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
         for (int i = 0; i < 3; ++i) rig.tick();
-        EXPECT_EQ(w.playerBones.size(), 12u) << state;
+        EXPECT_EQ(w.pose().playerBones().size(), 12u) << state;
     }
-    EXPECT_TRUE(w.hair.segments.empty());
+    EXPECT_TRUE(w.pose().hair().segments.empty());
 }
 
 } // namespace

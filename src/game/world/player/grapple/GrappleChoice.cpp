@@ -95,9 +95,9 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
         if (anims) {
             const auto marker = anims->markers.find(tuning.grappleMarker);
             if (marker != anims->markers.end() && marker->second.bone >= 0 &&
-                size_t(marker->second.bone) < playerBones.size())
+                size_t(marker->second.bone) < pose_.playerBones().size())
                 hand = glm::vec3((transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll) *
-                                  playerBones[size_t(marker->second.bone)] * marker->second.transform)[3]);
+                                  pose_.playerBones()[size_t(marker->second.bone)] * marker->second.transform)[3]);
         }
         return *hand;
     };

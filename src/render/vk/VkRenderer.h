@@ -4,11 +4,12 @@
 //
 // Internal to the back end: only src/render/vk and its tests include this
 // header; everything else reaches the object through makeVkRenderer() and
-// the Renderer interface. Public are that interface and, after it, the
-// members the back end's free functions (the factory, the translated-material
-// helpers) and its tests reach; the rest is private to the files that
-// implement the operations (VkRenderer*.cpp, one area each) and to the
-// ray-tracing build, a friend. Outside code never sees the type.
+// the Renderer interface. Public are that interface, the factory's
+// setDiagnostics and three records the files around it name; the rest is
+// private to the files that implement the operations (VkRenderer*.cpp, one
+// area each) and to three friends: the ray-tracing build, the material-set
+// steps of the translated shaders and the back end's tests. Outside code
+// never sees the type.
 //
 // Threads: every operation runs on the game's main thread. The present
 // thread shares only the presentation members (queueMutex_, the present
@@ -74,11 +75,17 @@ struct PresentRequest {
 using GpuFrameTimes = std::array<double, 11>;
 
 class RayTracingBuild;
+struct TranslatedSets;
+struct TestAccess;
 
 class VkRenderer final : public Renderer {
     /// The ray-tracing build (VkRendererRayTracing.cpp) reads and replaces
     /// the acceleration-structure state throughout.
     friend class RayTracingBuild;
+    /// The material-set steps of uploadOriginals (VkRendererOriginals.cpp).
+    friend struct TranslatedSets;
+    /// The back end's tests (tests/render/vk/VkRendererTestAccess.h).
+    friend struct TestAccess;
 
 public:
     VkRenderer();
@@ -109,6 +116,15 @@ public:
     void updateAntiLag() override;
     void shutdown() override;
 
+    /// The factory's diagnostics from the environment: the directory of
+    /// QZ_VK_CAPTURE_DIR (none = no captures) and whether
+    /// QZ_VK_PRESENT_STATS asks for present statistics. Before prepare.
+    void setDiagnostics(std::optional<std::string> captureDir, bool presentStats) {
+        captureDir_ = std::move(captureDir);
+        presentStats_ = presentStats;
+    }
+private:
+
     // =====================================================================
     // Core: instance, device, layouts, pipelines, static resources,
     // swapchain, shutdown (VkRendererCore.cpp)
@@ -127,10 +143,8 @@ public:
     PipelineContext pipelineContext() const;
     /// The acceleration-structure entry points of the device.
     AccelDevice accel() const;
-private:
 
     SDL_Window* window_ = nullptr;
-public:
     VulkanInstance instance_;      ///< instance, messenger, validation_, libraryLoaded_
     GpuChoice prepareChoice_;      ///< the GPU check of prepare (no surface)
     /// Surface, GPU, device, queue, capabilities and decisions, frames in
@@ -163,7 +177,6 @@ public:
     /// sampleable and builds the indirect-lighting targets. Owned by the frame
     /// recorder; declared here because recreateSwapchain reads it.
     bool rtActive_ = false;
-private:
     /// Records the clearing of the eleven indirect-lighting images (from any
     /// layout to GENERAL, cleared to zero, ready for the compute pass).
     void clearIndirectTargets(VkCommandBuffer cmd, SwapchainTargets const& targets) const;
@@ -172,7 +185,6 @@ private:
     void releaseSceneResources();
     /// Shutdown steps 7 to 10: destroys every device object, then the device.
     void destroyDeviceObjects();
-public:
     /// The ripple height field sampled as uRipples (water mode enhanced).
     /// Made, resized and filled by the frame recorder; declared here because
     /// every rewrite of the frame sets (frameTargets) must keep it, and
@@ -197,19 +209,15 @@ public:
     void presentLoop();
     /// Reads one swapchain image back (top row first, RGB).
     Image readSwapImage(uint32_t image);
-private:
     /// Writes one swapchain image as a PPM file into captureDir_.
     void writeCapture(uint32_t image, char const* kind);
-public:
 
     std::mutex queueMutex_;        ///< guards every use of the queue
     std::mutex presentMutex_;      ///< guards the present queue, its flags and presentTimes_
     std::condition_variable presentCv_;
     std::deque<PresentRequest> presentQueue_;
     std::thread presentThread_;
-private:
     bool presentStop_ = false;
-public:
     bool presentBusy_ = false;
     std::atomic<bool> swapchainOutOfDate_{false}; ///< set by the present thread
     std::optional<std::string> captureDir_;       ///< QZ_VK_CAPTURE_DIR, read by the factory
@@ -219,9 +227,7 @@ public:
     uint64_t generatedCount_ = 0;                 ///< presents that carried a generated frame
     std::atomic<int64_t> fenceWaitNs_{0};
     std::atomic<int64_t> acquireNs_{0};
-private:
     std::atomic<int64_t> presentCallNs_{0};
-public:
     std::vector<GpuFrameTimes> gpuFrameTimes_;
     int64_t acquireSincePresentNs_ = 0;
     int32_t generatedImage_ = -1;                 ///< generated image of this frame; -1 = none
@@ -238,21 +244,17 @@ public:
     /// to half an interval after the previous real present and the real one
     /// half an interval after it; a backlog goes out without sleeps.
     void presentRequest(PresentRequest const& r, bool drained);
-private:
     /// One vkQueuePresentKHR of `image` (waiting on its present semaphore)
     /// under queueMutex_, timed into presentCallNs_, its result handled
     /// (swapchainOutOfDate_, the error line) and, with statistics, stamped.
     void presentImage(VkSwapchainKHR swapchain, uint32_t image);
-public:
     /// Test seam: when set, called instead of vkQueuePresentKHR with the
     /// swapchain and image index (tests drive the present paths without a
     /// frame-generation swapchain). Empty in normal use.
     std::function<VkResult(VkSwapchainKHR, uint32_t)> queuePresentHook_;
-private:
     /// Steady-clock ns of the present thread's last real present; 0 = none.
     /// Touched only by the thread that runs presentRequest.
     int64_t lastRealPresentNs_ = 0;
-public:
 
     // =====================================================================
     // FSR 3 and Anti-Lag (VkRendererFsr.cpp, VkRendererStatus.cpp). FSR runs
@@ -263,10 +265,8 @@ public:
     bool fsrWanted_ = false;       ///< the options ask for the FSR upscaler
     bool fsrFrameGenWanted_ = false; ///< ... and for frame generation
     std::string fsrInactive_;      ///< why FSR stopped although wanted; empty = none
-private:
     mutable std::string fsrText_;  ///< the last fsrStatus line, kept for its storage
     mutable std::string describeText_; ///< the last describe line, kept for its storage
-public:
     std::atomic<bool> fsrHistoryValid_{false};
     bool antiLagWanted_ = false;
     uint64_t antiLagFrame_ = 0;
@@ -278,7 +278,6 @@ public:
     /// The FidelityFX calls; the project's provider. Tests may point it at a
     /// provider of their own before the swapchain is built.
     ffx::Api const* fsrApi_ = &ffx::providerApi();
-private:
     /// The FidelityFX contexts: the upscaler, then frame generation; null
     /// when absent. Made with the swapchain while FSR is active.
     std::array<ffx::Context, 2> fsrContexts_{};
@@ -327,19 +326,15 @@ private:
     /// A second swapchain image was acquired for this frame's generated
     /// image (its semaphore is waited on by the submission).
     bool generatedAcquired_ = false;
-public:
     /// Test seam: when set, called instead of the second acquire with the
     /// semaphore; returns whether an image was acquired (index, result).
     std::function<bool(VkSemaphore, uint32_t&, VkResult&)> acquireGeneratedHook_;
-private:
     /// The mip-biased scene sampler (null when there is no bias) and its bias:
     /// log2(render width / display width) - 1 while the upscaler runs.
     VkSampler biasedSampler_ = VK_NULL_HANDLE;
     float mipBias_ = 0.0f;
-public:
     /// The sampler new scene-texture and material sets use.
     VkSampler effectiveSceneSampler() const;
-private:
     /// Part of recreateSwapchain: when the bias changed, makes the biased
     /// sampler, rewrites the scene texture sets and the material stages that
     /// used the old sampler, and destroys the old biased sampler. The device
@@ -351,7 +346,6 @@ private:
     /// `presentStage` (else the input stage) for antiLagFrame_, or mode off
     /// without presentation info. Does nothing without Anti-Lag.
     void sendAntiLag(bool on, bool presentStage) const;
-public:
 
     // =====================================================================
     // Scene upload, generations and burials (VkRendererScene.cpp,
@@ -366,10 +360,8 @@ public:
     std::optional<SceneImage> createSceneImage(scene::Texture const& texture,
                                                std::shared_ptr<Generation> const& generation,
                                                UploadBatch& batch, std::vector<std::string>& warnings);
-private:
     bool uploadMesh(scene::Mesh const& mesh, std::shared_ptr<Generation> const& generation, GpuMesh& out,
                     UploadBatch& batch, std::vector<std::string>& warnings);
-public:
     void buryTexture(SceneImage& image);
     void buryMesh(GpuMesh& mesh);
     void buryRt(GpuMesh& mesh);
@@ -380,9 +372,7 @@ public:
     /// (lights, water, atmosphere); meshes, textures, programs and
     /// the rest stay empty (their bytes went to the GPU).
     scene::SceneData sceneInfo_;
-private:
     bool sceneUploaded_ = false;   ///< uploadScene has completed at least once
-public:
     std::shared_ptr<Generation> generation_;
     std::unordered_map<uint32_t, TextureRef> textureById_;
     std::unordered_map<uint64_t, SceneImage> textureCache_;
@@ -393,9 +383,7 @@ public:
     Bounds6 sceneBounds_ = kEmptyBounds;
     uint64_t uploadSerial_ = 0;
     uint64_t meshSerial_ = 0;
-private:
     std::vector<uint32_t> cookieIds_;
-public:
     std::array<uint32_t, 256> rampSignature_{}; ///< RGBA8 texels, red in the lowest byte
     BurialQueue buried_;
     // --- further scene members ---
@@ -407,7 +395,6 @@ public:
     /// with ray tracing available a slot above 4095 becomes 0 and sets
     /// `beyondLimit` (rays see the texture white).
     static uint32_t rayTracedIndex(size_t entries, bool cube, bool rtAvailable, bool& beyondLimit);
-private:
     /// True while a device exists to upload to (init succeeded).
     bool sceneUploadReady() const { return dev_.device != VK_NULL_HANDLE; }
     /// Step 7 of uploadScene: the scene's textures into textureById_,
@@ -419,7 +406,6 @@ private:
     /// counts match.
     void uploadMeshes(scene::SceneData const& scene, std::unordered_map<uint64_t, GpuMesh>& oldCache,
                       UploadBatch& batch, std::vector<std::string>& warnings);
-public:
 
     // =====================================================================
     // Streamed sources, vertex updates, pending uploads
@@ -438,36 +424,30 @@ public:
     std::unordered_set<uint64_t> unstaticKeys_;
     bool tlasPending_ = false;
     bool tlasInstancesChanged_ = false;
-private:
     // --- further source and pending members ---
     /// The walk of stageSources over sources_: uploads (or re-ties) keyed
     /// items into the caches and `batch` within `budget` bytes, and lists
     /// the entries whose upload finished.
     void walkSources(uint64_t budget, UploadBatch& batch, std::vector<SourceEntry*>& finished,
                      std::vector<std::string>& warnings);
-public:
     /// Replaces slot staging `s` by a buffer of vertexStagingCapacity(needed)
     /// bytes in a pool of its own, keeping the s.used bytes staged so far.
     /// The slot's fence must have been waited for in this frame.
     void growVertexStaging(VertexStaging& s, uint64_t needed);
-private:
     /// Refits (or first builds) the bottom-level structures of the meshes
     /// `slots` lists (meshes_ indices), sharing the BLAS scratch region.
     void refitUpdatedMeshes(VkCommandBuffer cmd, std::span<uint64_t const> slots);
     /// Drops the meshes of leftStatic_ out of their static groups and
     /// rebuilds the groups concerned; empties leftStatic_.
     void rebuildLeftGroups(VkCommandBuffer cmd);
-public:
     /// Bytes instanceBuffer_ holds (the ray-tracing build sets it when it
     /// makes the buffer; 0 = not known). writeInstances replaces the buffer
     /// by a larger one, and asks for a full top-level build, when the table
     /// outgrows it (meshes that left a static group add their own instances).
     VkDeviceSize instanceCapacity_ = 0;
-private:
     /// Replaces instanceBuffer_ by one of `bytes` from the scene generation
     /// (the old one is buried) and sets tlasFullBuild_.
     void growInstanceBuffer(VkDeviceSize bytes);
-public:
 
     // =====================================================================
     // Ray tracing: acceleration-structure build, visibility and the top
@@ -477,52 +457,39 @@ public:
 
     std::vector<RtGroup> rtGroups_;
     VkAccelerationStructureKHR tlas_ = VK_NULL_HANDLE;
-private:
     GpuBuffer tlasBuffer_;
-public:
     GpuBuffer instanceBuffer_;
     GpuBuffer geomBuffer_;
-private:
     GpuBuffer scratchBuffer_;
-public:
     VkDeviceSize scratchSize_ = 0; ///< bytes of bottom-level scratch from blasScratch_ (the build budget)
     VkDeviceAddress blasScratch_ = 0;
-private:
     VkDeviceAddress tlasScratch_ = 0;
-public:
     uint32_t tlasInstanceCount_ = 0;
     bool tlasFullBuild_ = false;   ///< the pending top-level build is a full build
-private:
     VkDescriptorPool rtPool_ = VK_NULL_HANDLE;
-public:
     VkDescriptorSet rtSet_ = VK_NULL_HANDLE;
     /// Step 28 of the frame: level-of-detail masking of the traced
     /// instances; rewrites the instance table when anything changed.
     void updateRtVisibility(FrameContext& fc);
     /// Step 29: the pending top-level build or update.
     void recordTlasBuild(FrameContext& fc);
-private:
     // --- further ray-tracing members ---
     /// Last value handed out as a mesh's rtVersion (each rebuild of a
     /// mesh's bottom-level set takes the next one).
     uint64_t rtVersionCounter_ = 0;
-public:
     /// Instances the current top-level structure and instance buffer were
     /// sized for: every group plus every bottom-level record of every mesh,
     /// so that a mesh leaving its group still fits.
     uint32_t tlasCapacity_ = 0;
-private:
     /// Instance count of the last full top-level build; an update must use
     /// the same count, so a different count forces a full build.
     uint32_t tlasBuiltCount_ = 0;
-public:
 
     // =====================================================================
     // Frame recording (VkRendererFrame.cpp)
     // =====================================================================
     std::array<float, 14> rtFrameOptions_{};
     uint64_t indirectHistoryFrame_ = 0;
-private:
     std::optional<std::chrono::steady_clock::time_point> lastDrawTime_;
     int32_t jitterIndex_ = 0;
 public:
@@ -539,6 +506,7 @@ public:
         /// the device wait that precedes a replacement, and at shutdown.
         GpuAllocator memory;
     };
+private:
     std::array<UiPage, 3> uiPages_{};
     /// The height field image itself is the core's ripples_ (N x N
     /// R32_SFLOAT, shader-read-only once uploaded; null until a frame
@@ -546,11 +514,9 @@ public:
     uint32_t rippleSize_ = 0;      ///< N of ripples_, cells per side
     uint64_t rippleVersion_ = 0;   ///< options version last uploaded
     bool rippleUploaded_ = false;  ///< rippleVersion_ is in the current image
-private:
     /// Irradiance slots of the translated shaders' meshes for this frame
     /// (step 31); the translated recorder reads a mesh's slot here.
     IrradianceTable irradiance_;
-public:
     /// The previous frame's post pass kept its output as feedback image
     /// (set from FrameContext::keepFeedback after the post pass; false after
     /// a swapchain rebuild, which makes the chains anew).
@@ -559,7 +525,6 @@ public:
     /// (uploadOriginals) when programs, material sets and pipelines exist,
     /// cleared when they are dropped. Added here because the frame needs it.
     bool translatedReady_ = false;
-private:
     float timestampPeriodNs_ = 0.0f; ///< the device's timestampPeriod; 0 = not read yet
 
     /// Records timestamp `query` (0..11) of the frame when the timers run
@@ -576,9 +541,7 @@ private:
     void applySceneOverrides(FrameOptions const& options);
     void markSwapchainTriggers(Viewport viewport, FrameOptions const& options);
     void resetTemporalHistory(FrameOptions const& options);
-public:
     void updateSceneVariant(FrameOptions const& options);
-private:
     void waitFrameFence(Frame& f);
     void followCamera(Camera const& camera, FrameOptions const& options);
     bool acquireFrameImage(Viewport viewport, Frame& f);
@@ -591,12 +554,9 @@ private:
     void updateUiImages(FrameOptions const& options);
     void prepareShadows(FrameContext& fc);
     void prepareTranslated(FrameContext& fc);
-public:
     void refreshLightRamp(ShadeParams const* shade);
-private:
     void recordPasses(FrameContext& fc);
     void submitFrame(FrameContext& fc);
-public:
 
     // =====================================================================
     // Scene passes: draw list, reflection, scene, screen copies, sun
@@ -604,16 +564,13 @@ public:
     // =====================================================================
     /// Step 27: opacities, the draw list, unit views.
     void buildDrawList(FrameContext& fc);
-private:
     /// The sun shadow map's three cascades.
     void recordSunShadows(FrameContext& fc);
-public:
     void recordReflectionPass(FrameContext& fc);
     /// Depth prepass, indirect lighting, shading.
     void recordScenePass(FrameContext& fc);
     /// Scene colour and depth copies and the entries drawn after them.
     void recordScreenCopies(FrameContext& fc);
-private:
     // --- scene pass members ---
     /// Recording state shared by the scene recorders of one rendering (the
     /// reflection pass, each part of the scene pass); reset at every begin
@@ -631,18 +588,14 @@ private:
         VkExtent2D extent{};                      ///< render area, pixels
     };
     ScenePassState pass_;
-public:
     /// Entries whose translated program reads the scene copy: appended by
     /// the shading, drawn and cleared by recordScreenCopies in the same frame.
     std::vector<DrawEntry> screenList_;
-private:
     /// Copy of the frame options' unit views (NDC rectangles), for the
     /// per-unit scissors of this frame.
     std::vector<CellRect> unitRects_;
-public:
     bool reflectionRan_ = false;                  ///< this frame's reflection pass drew
     std::array<glm::vec4, 3> mirrorTexture_{};    ///< its reflection texture matrix (zero otherwise)
-private:
     uint64_t sceneFrame_ = 0;                     ///< draw lists built so far (light-set cache stamp)
     /// Light-set cache of the translated recorder, per mesh: [0] the
     /// bounding-sphere set, [k + 1] the set of point list k; each with the
@@ -671,25 +624,20 @@ private:
     /// The depth prepass over entries [first, first + count): their opaque
     /// prefix; only with the ray-query pipelines.
     void drawPrepass(FrameContext& fc, size_t first, size_t count);
-public:
     /// The sun shadow atlas: three cascades drawn with `post` x cascade[c].
     void drawSunShadows(VkCommandBuffer cmd, std::array<glm::mat4, 3> const& cascades, glm::mat4 const& post,
                         glm::vec3 const& eye);
-private:
     /// Outside any rendering: copies the scene colour (and, with `withDepth`
     /// and no MSAA, the depth) into their copies, leaving the copies shader-
     /// readable and the sources in their attachment layouts.
     void copyScene(VkCommandBuffer cmd, bool withDepth);
-public:
     /// Begins the scene rendering: cleared (`first`) or loaded; `resolve`
     /// resolves the MSAA colour into the scene colour at its end and
     /// `resolveDepth` sample zero of the depth into the depth copy.
     void beginSceneRendering(FrameContext& fc, bool first, bool resolve, bool resolveDepth);
-private:
     /// The light set of the translated recorder for submesh `subMesh` of
     /// mesh `mesh`, computed once per mesh, point list and frame.
     uint64_t translatedLightSet(FrameContext const& fc, uint32_t mesh, uint32_t subMesh);
-public:
 
     // =====================================================================
     // Effect passes: translated-shader shadow map, water, splash,
@@ -705,6 +653,7 @@ public:
     /// Particles and debug lines; then ends the scene rendering (always,
     /// so drawFrame calls it whenever the scene rendering is open).
     void recordFxPasses(FrameContext& fc);
+public:
     // --- effect pass members ---
     /// A growable per-frame vertex buffer (splash or particles): vertex
     /// usage, host-visible and coherent, persistently mapped; its memory is
@@ -714,6 +663,7 @@ public:
         void* mapped = nullptr;     ///< mapping of the buffer's first byte
         VkDeviceSize capacity = 0;  ///< bytes of `buffer`
     };
+private:
     std::array<FrameVertexBuffer, kFramesInFlight> splashBuffers_{};    ///< per frame slot
     std::array<FrameVertexBuffer, kFramesInFlight> particleBuffers_{};  ///< per frame slot
     /// Makes the buffer (buffer, mapped, capacity) of pool perFramePools_[pool]
@@ -722,7 +672,6 @@ public:
     /// frame slot's fence must have been waited. Returns the mapping.
     void* growFrameBuffer(uint32_t pool, VkDeviceSize need, VkBuffer& buffer, void*& mapped,
                           VkDeviceSize& capacity);
-private:
     /// Shutdown (after the device wait, before perFramePools_ are released):
     /// destroys the splash and particle buffers. The line buffers go with
     /// destroyFrames.
@@ -733,21 +682,17 @@ private:
     void recordDebugLines(FrameContext& fc);
     /// The set of textureById_ for `textureId`, whiteSet when there is none.
     VkDescriptorSet textureSet(uint32_t textureId) const;
-public:
     /// The FFT ocean's state between frames (ocean::State of frameParams):
     /// time of the previous frame in seconds (negative = none yet) and its
     /// grid (64 or 128; anything else = none yet).
     double oceanLastTime_ = -1.0;
     int32_t oceanGrid_ = 0;
-private:
     /// Indirect-lighting history: the view-projection of the last run
     /// (column-major, double precision, clip depth 0..1) and the camera
     /// position it belongs to (world units). Valid only while
     /// indirectHistoryFrame_ says the pass ran in the previous frame.
     std::array<double, 16> indirectViewProj_{};
-public:
     std::array<double, 3> indirectEye_{};
-private:
 
     // =====================================================================
     // Mip chains, post pass, overlay, FSR masks (VkRendererPost.cpp)
@@ -766,22 +711,20 @@ private:
     /// Draws the frame's overlay vertices inside the rendering in progress
     /// (swapchain-sized viewport, Y flipped).
     void drawOverlay(FrameContext& fc);
-public:
     /// Overlay vertices copied into each frame slot's overlay buffer this
     /// frame (at most kOverlayBufferBytes / 20).
     std::array<uint32_t, kFramesInFlight> overlayCount_{};
-private:
 
     // =====================================================================
     // Translated game shaders (VkRendererOriginals.cpp)
     // =====================================================================
     void uploadOriginals(scene::SceneData const& scene, std::vector<std::string>& warnings);
-public:
     VkPipeline pipelineFor(int program, unsigned variant, unsigned blend);
     void warmOriginalPipelines(bool rtActive, bool sunShadows, bool rtReflections);
     /// Destroys every translated-shader pipeline of both program tables
     /// (after a device wait) and forgets the warmed variant set.
     void destroyTranslatedPipelines();
+public:
     // --- translated-shader members ---
     /// One translated program of the scene: its SPIR-V in four forms and the
     /// pipelines made from it. Touched by one thread at a time (compile and
@@ -798,6 +741,7 @@ public:
         std::array<std::array<VkPipeline, 4>, 4> pipelines{};
         std::array<uint64_t, 2> key{};                  ///< vertex and pixel shader pair
     };
+private:
     /// How one submesh is drawn with translated shaders.
     struct TranslatedBinding {
         int32_t program = -1;                  ///< index into translatedPrograms_; -1 = generic shaders
@@ -821,7 +765,6 @@ public:
     std::vector<StageSet> screenStageSets_;               ///< sets with a non-zero samplerMask
     std::vector<StageSet> waterStageSets_;                ///< sets with a non-zero waterStageMask
     scene::Environment environment_;                      ///< read by the translated frame constants
-private:
     /// Points the stage bindings of screenStageSets_ (scene-colour and depth
     /// copies) and waterStageSets_ (reflection) at the current frame images;
     /// run by uploadOriginals and after every rebuild of those targets.

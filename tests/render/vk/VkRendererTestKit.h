@@ -20,6 +20,7 @@
 // at exit) so that tests never touch the user's pipeline cache file nor race
 // each other on it.
 #include "render/vk/VkRenderer.h"
+#include "render/vk/VkRendererTestAccess.h"
 
 #include <gtest/gtest.h>
 

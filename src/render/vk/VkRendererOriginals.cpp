@@ -284,8 +284,8 @@ std::vector<VkDescriptorSet> TranslatedSets::writeMaterialSets(VkRenderer& r, st
 
 /// Moves the retired entries whose key and texts match a new program into
 /// its slot; returns which slots were filled so.
-static std::vector<char> reuseRetired(std::vector<TranslatedProgram> &retiredList,
-                                      std::vector<TranslatedProgram> &programs, original::ProgramSet const &set) {
+static std::vector<char> reuseRetired(std::vector<TranslatedProgram>& retiredList,
+                                      std::vector<TranslatedProgram>& programs, original::ProgramSet const& set) {
     std::vector<ProgramIdentity> retired, fresh;
     for (TranslatedProgram const& r : retiredList)
         retired.push_back({r.key, r.pixelGlsl, r.vertexGlsl, !r.vertexSpirv.empty() && !r.pixelSpirv[0].empty()});
@@ -304,9 +304,9 @@ static std::vector<char> reuseRetired(std::vector<TranslatedProgram> &retiredLis
 /// Compiles the programs not reused: four tasks per program (vertex, plain
 /// pixel, sun term, sun term with ray queries) handed out in order on the
 /// worker pool. Returns the error text of each task.
-static std::vector<std::string> compilePrograms(original::ProgramSet const &set,
-                                                std::vector<TranslatedProgram> &programs,
-                                                std::vector<char> const &reused, bool rayQueries) {
+static std::vector<std::string> compilePrograms(original::ProgramSet const& set,
+                                                std::vector<TranslatedProgram>& programs,
+                                                std::vector<char> const& reused, bool rayQueries) {
     size_t const count = programs.size();
     std::vector<std::string> errors(4 * count);
     std::atomic<uint64_t> next{0};
@@ -353,8 +353,8 @@ static std::vector<char> finishPrograms(original::ProgramSet const& set, std::ve
     return usable;
 }
 
-BindingPlan TranslatedSets::planBindings(VkRenderer &r, original::ProgramSet const &set,
-                                         std::vector<char> const &usable) {
+BindingPlan TranslatedSets::planBindings(VkRenderer& r, original::ProgramSet const& set,
+                                         std::vector<char> const& usable) {
     BindingPlan plan;
     r.translatedBindings_.assign(r.meshes_.size(), {});
     plan.numbers.resize(r.meshes_.size());

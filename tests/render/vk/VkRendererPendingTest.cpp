@@ -216,7 +216,7 @@ TEST_F(VkPending, VertexUpdateWithRayTracingRebuildsTheGroupItLeft) {
 
     EXPECT_TRUE(TestAccess::leftStatic_(r).empty());
     EXPECT_TRUE(TestAccess::rtGroups_(r).at(group).changed) << "buried by the next upload";
-    for (auto const &[g, slot] : m.groupSlots)
+    for (auto const& [g, slot] : m.groupSlots)
         EXPECT_EQ(TestAccess::rtGroups_(r).at(g).blas.ranges.at(slot).primitiveCount, 0u);
     for (BlasRecord const& b : m.blas) EXPECT_TRUE(b.built);
     // The mesh's own structures were never built (it was merged): built now,

@@ -236,7 +236,7 @@ TEST_F(VkSources, AFailureInALaterPartStillStagesWhatEarlierPartsMade) {
 class VkVertexUpdates : public test::VkRendererFixture {
 protected:
     /// The kit scene's first mesh: its scene index 0 and record.
-    GpuMesh &firstMesh() {
+    GpuMesh& firstMesh() {
         return TestAccess::meshes_(renderer()).at(size_t(TestAccess::meshSlots_(renderer()).at(0)));
     }
 

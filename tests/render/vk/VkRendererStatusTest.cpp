@@ -42,30 +42,30 @@ TEST(VkRendererStatus, DescribeFieldsFollowTheirMembers) {
         char const* expected;
     };
     Case const cases[] = {
-        {"no BC", [](VkRenderer &r) { TestAccess::dev_(r).bcSupported = false; }, " | BC NO | "},
-        {"no anisotropy", [](VkRenderer &r) { TestAccess::dev_(r).maxAnisotropy = 1.0f; }, " | aniso 1x | "},
-        {"fractional anisotropy", [](VkRenderer &r) { TestAccess::dev_(r).maxAnisotropy = 7.9f; }, " | aniso 7x | "},
+        {"no BC", [](VkRenderer& r) { TestAccess::dev_(r).bcSupported = false; }, " | BC NO | "},
+        {"no anisotropy", [](VkRenderer& r) { TestAccess::dev_(r).maxAnisotropy = 1.0f; }, " | aniso 1x | "},
+        {"fractional anisotropy", [](VkRenderer& r) { TestAccess::dev_(r).maxAnisotropy = 7.9f; }, " | aniso 7x | "},
         {"variant bits ignored",
-         [](VkRenderer &r) { TestAccess::dev_(r).apiVersion = VK_MAKE_API_VERSION(5, 1, 4, 3); }, "Vulkan 1.4.3 | "},
+         [](VkRenderer& r) { TestAccess::dev_(r).apiVersion = VK_MAKE_API_VERSION(5, 1, 4, 3); }, "Vulkan 1.4.3 | "},
         {"no ray tracing",
-         [](VkRenderer &r) {
+         [](VkRenderer& r) {
              TestAccess::dev_(r).rtStatus.supported = false;
              TestAccess::dev_(r).rtStatus.reason = "QZ_VK_NO_RT=1";
          },
          " | ray queries no (QZ_VK_NO_RT=1) | "},
-        {"Anti-Lag off", [](VkRenderer &r) { TestAccess::dev_(r).antiLagUpdate = fakeAntiLag; }, " | Anti-Lag off | "},
+        {"Anti-Lag off", [](VkRenderer& r) { TestAccess::dev_(r).antiLagUpdate = fakeAntiLag; }, " | Anti-Lag off | "},
         {"Anti-Lag on",
-         [](VkRenderer &r) {
+         [](VkRenderer& r) {
              TestAccess::dev_(r).antiLagUpdate = fakeAntiLag;
              TestAccess::dev_(r).antiLagOn = true;
          },
          " | Anti-Lag on | "},
         {"messenger without validation",
-         [](VkRenderer &r) {
+         [](VkRenderer& r) {
              TestAccess::instance_(r).messenger = reinterpret_cast<VkDebugUtilsMessengerEXT>(uint64_t{1});
          },
          " | debug_utils (no validation layer)"},
-        {"validation", [](VkRenderer &r) { TestAccess::instance_(r).validation = true; }, " | validation on"},
+        {"validation", [](VkRenderer& r) { TestAccess::instance_(r).validation = true; }, " | validation on"},
     };
     for (Case const& c : cases) {
         auto r = described();

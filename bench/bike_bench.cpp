@@ -1,5 +1,5 @@
-// The motorcycles' share of a tick: World::tickBikes (100 bikes, one of
-// them ridden through its ride tick) and World::pullBikeFromPhysics's work
+// The motorcycles' share of a tick: Bikes::tickBikes (100 bikes, one of
+// them ridden through its ride tick) and Bikes::pullBikeFromPhysics's work
 // on the ridden bike (its vehicle result taken in, with 50 damageable
 // targets tested for ramming), on a flat ground.
 // The counter "of_step" is one tick's time as a share of the 1/60 s step
@@ -50,9 +50,9 @@ struct BikeBench {
         world->units = {unit};
         world->rebuildCollision();
         for (int i = 0; i < 100; ++i)
-            world->bikes[i + 1] = game::Bike{.uid = i + 1, .unit = "track", .position = {float(i) * 600.0f, 3000.0f, 0.0f}};
-        world->bikes[1].phase = game::BikePhase::Ride;
-        world->riding = 1;
+            world->bikes().bikeForTest(i + 1) = game::Bike{.uid = i + 1, .unit = "track", .position = {float(i) * 600.0f, 3000.0f, 0.0f}};
+        world->bikes().bikeForTest(1).phase = game::BikePhase::Ride;
+        world->bikes().setRidingForTest(1);
         world->player.current.state = game::player_state::kVehicle;
         world->health.health = 1000.0f;
         for (size_t k = 0; k < targets.size(); ++k) {
@@ -72,8 +72,8 @@ void BM_BikeTick(benchmark::State& state) {
     vehicle.velocity = {1500.0f, 0.0f, 0.0f};
     vehicle.wheelContacts = 3;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(b.world->tickBikes(ride, 1.0f / 60.0f));
-        b.world->takeVehicleState(vehicle, 1.0f / 60.0f);
+        benchmark::DoNotOptimize(b.world->bikes().tickBikes(ride, 1.0f / 60.0f, b.world->bikeView(), b.world->bikeRider(), b.world->bikeHost()));
+        b.world->bikes().takeVehicleState(vehicle, 1.0f / 60.0f, b.world->bikeView(), b.world->bikeRider(), b.world->bikeHost(), b.world->damageables);
         benchmark::ClobberMemory();
     }
     state.counters["of_step"] =

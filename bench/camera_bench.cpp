@@ -72,8 +72,8 @@ struct OrbitRig {
         game::Actions a;
         a.lookX = (tick / 90) % 2 ? 1.0f : 0.0f;
         a.forward = 1.0f;
-        world->previousCamera = world->camera;
-        world->tickOrbitCamera(a, 1.0f / 60.0f);
+        world->cameras().keepPreviousCamera();
+        world->cameras().tickOrbitCamera(a, 1.0f / 60.0f, world->cameraViews().orbit);
     }
 };
 
@@ -81,15 +81,15 @@ void BM_OrbitTick(benchmark::State& state) {
     OrbitRig rig(state.range(0) != 0);
     for (auto _ : state) {
         rig.step();
-        benchmark::DoNotOptimize(rig.world->camera.position);
+        benchmark::DoNotOptimize(rig.world->cameras().camera().position);
     }
 }
 
 void BM_OrbitTick_baseline(benchmark::State& state) {
     OrbitRig rig(state.range(0) != 0);
     rig.step();
-    const glm::vec3 from = rig.world->camera.target;
-    const glm::vec3 towards = glm::normalize(rig.world->camera.position - from);
+    const glm::vec3 from = rig.world->cameras().camera().target;
+    const glm::vec3 towards = glm::normalize(rig.world->cameras().camera().position - from);
     for (auto _ : state) {
         const collision::CollisionHit hit = rig.world->collision.raycast(game::kCameraMask, from, towards, 1264.22f);
         benchmark::DoNotOptimize(hit);

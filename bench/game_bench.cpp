@@ -133,7 +133,7 @@ void frameOverlays(benchmark::State& state, bool hudChanges) {
         state.SkipWithError("the sample install's text or UI art did not load");
         return;
     }
-    const game::CameraPose& camera = p.world->camera;
+    const game::CameraPose& camera = p.world->cameras().camera();
     app::OverlayMoment moment;
     moment.alpha = 0.5;
     moment.view.eye = camera.position;

@@ -69,8 +69,8 @@ struct Scene {
         world = std::make_unique<game::World>(level(rng), &library, game::Spawn{}, game::PlayerTuning{});
         world->player.current.position = {0, 0, 0};
         world->player.current.yaw = 0.0f;
-        world->camera.position = {-600, 0, 500};
-        world->camera.target = {0, 0, 400};
+        world->cameras().cameraForTest().position = {-600, 0, 500};
+        world->cameras().cameraForTest().target = {0, 0, 400};
         for (int u = 0; u < kUnits; ++u) {
             game::LoadedUnit unit;
             unit.offset = {float(u) * 100.0f, 0.0f, 0.0f};

@@ -72,8 +72,8 @@ struct ShotRig {
         world = std::make_unique<game::World>(floorWithPieces(), nullptr, game::Spawn{}, game::PlayerTuning{});
         game::World& w = *world;
         w.player.current.position = glm::vec3(0.0f);
-        w.camera.position = glm::vec3(-300, 0, 400);
-        w.camera.target = glm::vec3(500, 0, 400);
+        w.cameras().cameraForTest().position = glm::vec3(-300, 0, 400);
+        w.cameras().cameraForTest().target = glm::vec3(500, 0, 400);
         for (int i = 0; i < count; ++i)
             w.damageables.push_back(&targets.emplace_back(
                 glm::vec3(600.0f + 25.0f * float(i), float((i * 53) % 1600 - 800), 0.0f)));

@@ -80,12 +80,13 @@ void BM_WorldTick(benchmark::State& state) {
     world.rebuildCollision();
     world.generation += 1;
     int64_t k = 0;
-    testkit::fakePlayerStep(world.player, [&](const game::Actions&, glm::vec2, float) { world.player.current.position = walk(++k); });
+    testkit::PlayerStepStandIn step;
+    step.install(world.player, [&](const game::Actions&, glm::vec2, float) { world.player.current.position = walk(++k); });
     game::Actions actions;
     actions.forward = 1.0f;
-    world.tick(actions); // synchronises the units
+    world.tick(actions, step.handler()); // synchronises the units
     for (auto _ : state) {
-        world.tick(actions);
+        world.tick(actions, step.handler());
         benchmark::DoNotOptimize(world.ticks);
     }
     state.counters["objects"] = double(world.script.objects().size());

@@ -33,30 +33,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (j.is_discarded()) return 0;
     const std::unique_ptr<game::World> world = makeWorld();
     game::World& w = *world;
-    w.bikes[3] = game::Bike{.uid = 3, .unit = "track", .speed = 40.0f};
-    w.riding = 3;
-    w.mounts = 2;
-    const std::string before = w.saveVehicles().dump();
+    w.bikes().bikeForTest(3) = game::Bike{.uid = 3, .unit = "track", .speed = 40.0f};
+    w.bikes().setRidingForTest(3);
+    w.bikes().setMountsForTest(2);
+    const std::string before = w.bikes().save(w.bikeView()).dump();
     try {
-        w.loadVehicles(j);
+        w.bikes().restore(j, w.bikeView());
     } catch (const nlohmann::json::exception&) {
-        check(w.saveVehicles().dump() == before && !w.interactHeld);
+        check(w.bikes().save(w.bikeView()).dump() == before && !w.bikes().interactHeld());
         return 0;
     } catch (const std::runtime_error&) {
-        check(w.saveVehicles().dump() == before && !w.interactHeld);
+        check(w.bikes().save(w.bikeView()).dump() == before && !w.bikes().interactHeld());
         return 0;
     }
-    check(w.interactHeld);
-    check(w.riding == 0 || w.bikes.contains(w.riding));
-    for (const auto& [uid, b] : w.bikes) check(b.uid == uid && int(b.stunt) <= 3 && int(b.phase) <= 3);
+    check(w.bikes().interactHeld());
+    check(w.bikes().riding() == 0 || w.bikes().table().contains(w.bikes().riding()));
+    for (const auto& [uid, b] : w.bikes().table()) check(b.uid == uid && int(b.stunt) <= 3 && int(b.phase) <= 3);
     // The take-off height travels relative to its unit, so it may round on
     // the way; every other value comes back as written.
     const auto unrounded = [](nlohmann::json state) {
         for (nlohmann::json& b : state["bikes"]) b.erase("airStartZ");
         return state.dump();
     };
-    const nlohmann::json first = w.saveVehicles();
-    w.loadVehicles(nlohmann::json::parse(first.dump()));
-    check(unrounded(w.saveVehicles()) == unrounded(first));
+    const nlohmann::json first = w.bikes().save(w.bikeView());
+    w.bikes().restore(nlohmann::json::parse(first.dump()), w.bikeView());
+    check(unrounded(w.bikes().save(w.bikeView())) == unrounded(first));
     return 0;
 }

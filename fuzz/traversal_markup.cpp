@@ -201,8 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world.player.current = game::PlayerState{};
     world.player.current.position = in.vec3();
     world.player.current.yaw = in.real();
-    world.camera.position = in.vec3();
-    world.camera.target = in.vec3();
+    world.cameras().cameraForTest().position = in.vec3();
+    world.cameras().cameraForTest().target = in.vec3();
     game::LoadedUnit unit;
     unit.offset = in.vec3();
     const int points = in.next<uint8_t>() % 8;

@@ -1,8 +1,9 @@
 #include "audio/Dsp.h"
 
+#include "base/Angles.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -133,7 +134,7 @@ std::unique_ptr<Dsp> makeFilter(const DspParams& d, uint32_t sampleRate) {
     const float rate = float(sampleRate);
     float f = std::max(d.params[0], 10.0f);
     f = std::min(0.49f * rate, f);
-    const float w0 = 2.0f * std::numbers::pi_v<float> * f / rate;
+    const float w0 = 2.0f * kPi * f / rate;
     const float c = std::cos(w0);
     const float s = std::sin(w0);
     float b0, b1, b2, a0, a1, a2;

@@ -2,13 +2,13 @@
 // the output or, when the reverb hears it, the reverb send, which joins the
 // output before the reverb runs.
 #include "audio/Mixer.h"
+#include "base/Angles.h"
 
 #include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,7 +64,7 @@ void levels(const Mixer& m, const Mixer::Voice& v, const glm::vec3& right, Voice
     }
     p = std::clamp(p, -1.0f, 1.0f);
     if (s.channels == 1) {
-        const float angle = (1 + p) * std::numbers::pi_v<float> / 4;
+        const float angle = (1 + p) * kPi / 4;
         s.leftGain = g * std::cos(angle);
         s.rightGain = g * std::sin(angle);
     } else {

@@ -3,10 +3,10 @@
 #include "audio/Mixer.h"
 #include "audio/SampleConvert.h"
 #include "audio/SoundPlayer.h"
+#include "base/Angles.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 
 namespace qz::audio {
@@ -39,7 +39,7 @@ double oscillatorPhase(size_t i, float frequency, uint32_t rate) {
 
 double waveform(uint8_t mode, double p, uint32_t& noise) {
     switch (mode) {
-    case 0: return std::sin(2 * std::numbers::pi * p);
+    case 0: return std::sin(2 * kPiDouble * p);
     case 1: return p < 0.5 ? 1.0 : -1.0;
     case 2: return 2 * p - 1;
     case 3: return 1 - 2 * p;

@@ -1,8 +1,9 @@
 #include "audio/Reverb.h"
 
+#include "base/Angles.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace qz::audio {
 namespace {
@@ -76,7 +77,7 @@ void Reverb::setProperties(const ReverbProperties& given) {
             w = std::sqrt(1.0f / (b * b) - 1.0f);
     }
     if (filtered) cutoff = std::min(std::clamp(p[12], 1000.0f, 20000.0f) / w, nyquistCut);
-    lowpassCoefficient = 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * cutoff / float(sampleRate));
+    lowpassCoefficient = 1.0f - std::exp(-2.0f * kPi * cutoff / float(sampleRate));
 
     allpassFeedback = std::clamp(p[10], 0.0f, 100.0f) * 0.5f / 100.0f;
     earlyTap = tapSamples(p[7], sampleRate);

@@ -1,5 +1,6 @@
 // Emitters and particles of the effect runtime.
 
+#include "base/Angles.h"
 #include "fx/Runtime.h"
 
 #include <glm/geometric.hpp>
@@ -12,8 +13,6 @@
 namespace qz::fx {
 
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 glm::vec3 pointOf(const glm::mat4& m) { return glm::vec3(m[3]); }
 

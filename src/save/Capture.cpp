@@ -34,8 +34,8 @@ SaveRecord capture(const game::World& world) {
     r.controller = controllerToJson(world, world.player.current, glm::vec2(offset), offset.z);
     r.water = referenceOf(world, world.player.current.waterIndex);
     r.player.waterIndex = -1;
-    r.cameraYaw = world.camera.yaw;
-    r.cameraPitch = world.camera.pitch;
+    r.cameraYaw = world.cameras().camera().yaw;
+    r.cameraPitch = world.cameras().camera().pitch;
     r.runtime = world.saveRuntime();
     if (world.restart) r.checkpoint = CheckpointRef{world.restart->unit, world.restart->intro};
     r.checkpointSave = world.heldSnapshot;
@@ -50,7 +50,7 @@ SaveRecord capture(const game::World& world) {
     r.tailoring = world.health.tailoring;
     r.script = world.script.save();
     r.enemies = world.enemies.save();
-    r.vehicles = world.saveVehicles();
+    r.vehicles = world.bikes().save(world.bikeView());
     r.combat = world.combatToJson();
     r.objects = world.saveObjects();
     r.reveal = world.reveal;

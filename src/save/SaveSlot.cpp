@@ -85,9 +85,9 @@ void settleObjects(game::World& w) {
         w.addObjectBodies();
     // The step of no time takes the ridden bike out of its new physics
     // vehicle; the bikes keep their saved state.
-    const json vehicles = w.saveVehicles();
+    const json vehicles = w.bikes().save(w.bikeView());
     w.tickObjects(0.0f);
-    w.loadVehicles(vehicles);
+    w.bikes().restore(vehicles, w.bikeView());
 }
 
 /// Step 14: the ledge an object carries, looked up again once the objects exist.
@@ -148,7 +148,7 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
     }
     if (!r.vehicles.is_null()) {
         try {
-            w.loadVehicles(r.vehicles);
+            w.bikes().restore(r.vehicles, w.bikeView());
         } catch (const std::exception& e) {
             throw SaveError(std::string("vehicles: ") + e.what());
         }

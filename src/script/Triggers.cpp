@@ -3,13 +3,13 @@
 // view.
 #include "script/Runtime.h"
 
+#include "base/Angles.h"
 #include "script/Transforms.h"
 #include "transform/EulerMatrix.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numbers>
 
 namespace qz::script {
 namespace {
@@ -209,7 +209,7 @@ std::vector<Runtime::DebugLine> Runtime::triggerDebugLines() const {
         if (s.shape == TriggerShape::Sphere) {
             for (int plane = 0; plane < 3; ++plane) {
                 const auto point = [&](int step) {
-                    const double a = double(step) * 2.0 * std::numbers::pi / kCircleSegments;
+                    const double a = double(step) * 2.0 * kPiDouble / kCircleSegments;
                     const float u = float(std::cos(a)) * s.radius, v = float(std::sin(a)) * s.radius;
                     return plane == 0 ? glm::vec3(u, v, 0.0f) : plane == 1 ? glm::vec3(u, 0.0f, v) : glm::vec3(0.0f, u, v);
                 };

@@ -117,10 +117,11 @@ const std::vector<Case>& cases() {
         {"riding in sample_track", "sample_track",
          [](SampleGame& g) {
              g.play(5);
-             g.w().mountBike(testkit::sample::kTrackBikeUid);
+             game::World& w = g.w();
+             w.bikes().mountBike(testkit::sample::kTrackBikeUid, w.bikeView(), w.bikeRider(), w.bikeHost(), w.messages);
              g.play(40, held([](game::Actions& a) { a.forward = 1.0f; }));
          },
-         [](const game::World& w) { return w.riding == testkit::sample::kTrackBikeUid; }},
+         [](const game::World& w) { return w.bikes().riding() == testkit::sample::kTrackBikeUid; }},
     };
     return list;
 }

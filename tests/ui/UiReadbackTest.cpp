@@ -180,14 +180,18 @@ TEST(UiReadback, LoadingScreenFrame) {
     OverlayBatch measure{kW, kH, &*resources, nullptr, {}};
     const std::string_view title = text->get(51 + 5);
     const float titleHalf = measure.measureText(title, 1.17f) / 2;
-    const float titleHeight = 12 * 0.75f * 1.17f;
+    const float cell = float(resources->font.cellHeight) * resources->font.scaleY;
+    const float titleHeight = cell * 1.17f;
+    const size_t lines = measure.wrapText(text->get(59 + 5), 540.0f, 0.66f).size();
+    const float descriptionBottom = 253.9f + 13.15f * float(lines - 1) + cell * 0.66f;
     int inTitle = 0, inDescription = 0, elsewhere = 0;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             if (pixelAt(image, x, y)[0] < 170) continue;
             const float cx = (float(x) + 0.5f) / 0.75f, cy = (float(y) + 0.5f) / 0.75f;
             if (std::fabs(cx - 320) <= titleHalf + 2 && cy >= 215.1f - 2 && cy <= 215.1f + titleHeight + 2) ++inTitle;
-            else if (std::fabs(cx - 320) <= 272 && cy >= 253.9f - 2 && cy <= 253.9f + 4 * 13.15f + 2) ++inDescription;
+            else if (std::fabs(cx - 320) <= 272 && cy >= 253.9f - 2 && cy <= descriptionBottom + 2)
+                ++inDescription;
             else ++elsewhere;
         }
     EXPECT_GT(inTitle, 10);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -356,11 +358,38 @@ TEST(UiResources, SampleInstall) {
                         testkit::ui_sample::kFontPage1})
         EXPECT_TRUE(r->sprite(id)) << id;
     for (unsigned id : {648u, 679u, 707u}) EXPECT_FALSE(r->sprite(id)) << id;
-    EXPECT_EQ(r->font.glyphs.size(), 95u + testkit::sampleButtonCodes().size());
-    EXPECT_EQ(r->font.glyph('A')->width, testkit::sampleGlyphWidth('A'));
+    const testkit::FontRecord font = testkit::sampleFont();
+    EXPECT_EQ(r->font.glyphs.size(), testkit::sampleTextCodes().size() + testkit::sampleButtonCodes().size());
+    EXPECT_EQ(r->font.glyph('A')->width, font.glyphs['A' - 32].width);
     EXPECT_EQ(r->font.glyph(0x1801)->page, 1);
     EXPECT_EQ(r->font.glyph(0x4E00), r->font.glyph(0x18AF));
     EXPECT_EQ(r->sprite(105)->width, 256);
+
+    // The font reads as text: read back from the atlas, every printable
+    // ASCII glyph but the space has ink and the space none, a W is wider
+    // than an i, and no two letters of one case nor two digits look alike.
+    const SpriteRect* page = r->sprite(r->font.page0Texture);
+    ASSERT_TRUE(page);
+    const auto cell = [&](char32_t code) {
+        const Glyph* g = r->font.glyph(code);
+        const int x0 = int(std::lround(page->u0 * float(r->atlas.width))) + g->x;
+        const int y0 = int(std::lround(page->v0 * float(r->atlas.height))) + g->y;
+        std::vector<uint8_t> alpha;
+        for (int y = 0; y < r->font.cellHeight; ++y)
+            for (int x = 0; x < g->width; ++x)
+                alpha.push_back(r->atlas.pixels[(size_t(y0 + y) * size_t(r->atlas.width) + size_t(x0 + x)) * 4 + 3]);
+        return alpha;
+    };
+    const auto ink = [](const std::vector<uint8_t>& alpha) {
+        return std::count_if(alpha.begin(), alpha.end(), [](uint8_t a) { return a >= 128; });
+    };
+    EXPECT_EQ(ink(cell(' ')), 0);
+    for (char32_t c = 33; c < 127; ++c) EXPECT_GT(ink(cell(c)), 2) << "code " << unsigned(c);
+    EXPECT_GT(r->font.glyph('W')->width, 2 * r->font.glyph('i')->width);
+    for (const auto& [first, last] : {std::pair{U'A', U'Z'}, {U'a', U'z'}, {U'0', U'9'}})
+        for (char32_t a = first; a <= last; ++a)
+            for (char32_t b = a + 1; b <= last; ++b)
+                EXPECT_NE(cell(a), cell(b)) << "letters " << char(a) << " and " << char(b);
 }
 
 } // namespace

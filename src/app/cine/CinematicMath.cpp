@@ -1,12 +1,14 @@
 #include "app/cine/CinematicMath.h"
 
+#include "base/Angles.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace qz::app {
 
 float cinematicVerticalFov(float horizontal, float aspect) {
-    return 2.0f * std::atan(std::tan(horizontal / 2.0f) / aspect) * 57.29578f;
+    return 2.0f * std::atan(std::tan(horizontal / 2.0f) / aspect) * kRadToDeg;
 }
 
 CinematicDepthOfField cinematicDepthOfField(float focus, float aperture, float focal) {

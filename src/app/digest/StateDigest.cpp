@@ -206,15 +206,15 @@ void player(Parts& parts, const game::World& world) {
 
 void camera(Parts& parts, const game::World& world) {
     StateHasher h = parts.add("camera");
-    const game::CameraPose& c = world.camera;
+    const game::CameraPose& c = world.cameras().camera();
     h.vec3(c.position);
     h.vec3(c.target);
     h.f32(c.yaw);
     h.f32(c.pitch);
     h.vec3(c.up);
     h.f32(c.fov);
-    h.f32(world.blendOut);
-    h.flag(world.splineCamera != nullptr);
+    h.f32(world.cameras().blendOut());
+    h.flag(world.cameras().splineCamera() != nullptr);
 }
 
 void bones(Parts& parts, const game::World& world) {

@@ -160,17 +160,17 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     }
 
     const double alpha = in.accumulator / (1.0 / 60.0);
-    const ViewValues view = interpolateView(world.previousCamera, world.camera, alpha);
+    const ViewValues view = interpolateView(world.cameras().previousCamera(), world.cameras().camera(), alpha);
     const float aspect = aspectOf(windowSize(in, 1));
     in.pose.alpha = alpha;
     in.pose.eye = view.eye;
     in.pose.target = view.target;
-    in.pose.fovDeg = options.camera || in.rendererReplaced ? 360.0f : world.baseFov;
+    in.pose.fovDeg = options.camera || in.rendererReplaced ? 360.0f : world.cameras().baseFov();
     in.pose.aspect = aspect;
     poseScene(in.scene, world, in.renderer, in.pose);
 
     render::Camera camera =
-        buildCamera(view, world.baseFov, options.camera, previousShake(world), currentShake(world), alpha);
+        buildCamera(view, world.cameras().baseFov(), options.camera, previousShake(world), currentShake(world), alpha);
     const glm::vec3 player = drawnPlayerPosition(world, alpha);
     if (in.audioRunning && in.setListener) {
         const glm::vec3 at = (player + view.eye) * 0.5f;

@@ -1,5 +1,6 @@
 #include "app/frame/StatusLines.h"
 
+#include "base/Angles.h"
 #include "render/RendererChoice.h"
 
 #include <glm/geometric.hpp>
@@ -211,7 +212,7 @@ void playerLine(std::string& out, const StatusValues& v) {
     Piece p;
     p.put(kPlayerWord).text(v.stateName).put(kClipWord).text(v.clip).put(kTimeWord).fixed(v.clipTime, 2);
     p.put(kPosWord).fixed(v.position.x, 0).put(" ").fixed(v.position.y, 0).put(" ").fixed(v.position.z, 0);
-    p.put(" | yaw ").fixed(v.yaw * 57.29578f, 0);
+    p.put(" | yaw ").fixed(v.yaw * kRadToDeg, 0);
     out.assign(p.view());
 }
 

@@ -48,7 +48,7 @@ void GameProgram::hudMarkers(const OverlayMoment& m) {
         ViewPair view;
         render::Viewport viewport;
         float fov;
-    } camera{{m.view.eye, m.view.target}, m.viewport, w.baseFov};
+    } camera{{m.view.eye, m.view.target}, m.viewport, w.cameras().baseFov()};
     placeHudMarkers(front.hud, in, [&camera](glm::vec3 p) {
         return projectToScreen(camera.view, camera.viewport.width, camera.viewport.height, camera.fov, p);
     });
@@ -89,8 +89,9 @@ render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
                              visited == world->reveal.end() ? nullptr : &visited->second});
         }
         std::vector<glm::mat4> bikes;
-        for (const auto& entry : world->bikes)
-            if (const std::optional<glm::mat4> at = world->bikeTransform(entry.first, 1.0)) bikes.push_back(*at);
+        for (const auto& entry : world->bikes().table())
+            if (const std::optional<glm::mat4> at = world->bikes().bikeTransform(entry.first, 1.0, world->bikeView()))
+                bikes.push_back(*at);
         const game::PlayerState& p = world->player.current;
         renderLevelMap(o.map, width, height, view, units,
                        mapIcons(iconMapMesh("ping_map_icon_vessra"), p.position, p.yaw,
@@ -132,7 +133,7 @@ FrameOverlay GameProgram::frameOverlay(const OverlayMoment& m, uint64_t nowNs, d
     // In game with nothing before the HUD, the HUD's drawing starts the
     // list itself: an unchanged HUD stays where the last frame left it (the
     // painters after it only append); otherwise the list starts empty here.
-    const bool hudFirst = !front.inFrontEnd() && !front.menuShown() && !world->zoom;
+    const bool hudFirst = !front.inFrontEnd() && !front.menuShown() && !world->cameras().zoom();
     if (!hudFirst) {
         batch.vertices.clear();
         o.listFromHud = false;
@@ -151,7 +152,7 @@ FrameOverlay GameProgram::frameOverlay(const OverlayMoment& m, uint64_t nowNs, d
         menuScreens(batch, images);
     } else {
         hudMarkers(m);
-        if (world->zoom && !front.menuShown()) drawBinoculars(batch);
+        if (world->cameras().zoom() && !front.menuShown()) drawBinoculars(batch);
         if (hudFirst) {
             o.hud.drawFirst(front.hud, batch, o.listFromHud);
             o.listFromHud = true;

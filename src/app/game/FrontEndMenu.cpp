@@ -41,9 +41,10 @@ void logLine(const std::string& line) { std::fputs(line.c_str(), stderr); }
 SettingsContext GameProgram::settingsContext() {
     MenuSettingsState& s = front.settings;
     game::World& w = *world;
+    const auto setBaseFov = [cameras = &w.cameras()](float fov) { cameras->setBaseFov(fov); };
     return SettingsContext{
         GraphicsContext{options, front.menu, s.committed, options.resolvedGraphics.effects,
-                        WorldSettings{w.ticks, w.baseFov, w.trainingText, w.helperButtons}, *display.renderer,
+                        WorldSettings{w.ticks, setBaseFov, w.trainingText, w.helperButtons}, *display.renderer,
                         *display.window, loop.pendingRenderer, s.graphicsDirty, std::cerr},
         start.language,
         text,

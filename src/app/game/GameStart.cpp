@@ -114,7 +114,7 @@ void GameProgram::makeWorld() {
 
 void GameProgram::setUpWorld() {
     game::World& w = *world;
-    w.baseFov = options.fov;
+    w.cameras().setBaseFov(options.fov);
     w.trainingText = options.trainingText; // the settings code keeps it in step from here on
     w.script.loadPlayerScript(archives.get());
     if (!options.reportObjects.empty())

@@ -10,7 +10,7 @@
 #include "app/front/HelpHints.h"
 #include "app/front/HudUpdate.h"
 #include "app/settings/InputHandler.h"
-#include "game/world/bike/RiddenBike.h"
+#include "game/world/bikes/RiddenBike.h"
 #include "game/world/unit/Chapters.h"
 #include "input/LiveInput.h"
 #include "input/InputRecording.h"
@@ -44,8 +44,9 @@ size_t liveVoices(audio::Mixer& mixer) {
 /// The weather camera of the tick: eye, target, up and field of view of
 /// the world camera or of "--camera".
 render::Camera weatherCamera(const game::World& world, const Options& options) {
-    glm::vec3 eye = world.camera.position, target = world.camera.target, up = world.camera.up;
-    float fov = world.camera.fov;
+    const game::CameraPose& pose = world.cameras().camera();
+    glm::vec3 eye = pose.position, target = pose.target, up = pose.up;
+    float fov = pose.fov;
     if (options.camera) {
         const std::array<float, 11>& c = *options.camera;
         eye = {c[0], c[1], c[2]};
@@ -62,7 +63,7 @@ render::Camera weatherCamera(const game::World& world, const Options& options) {
         camera.yaw = std::atan2(n.y, n.x);
         camera.pitch = std::asin(std::clamp(n.z, -1.0f, 1.0f));
     }
-    camera.fovDeg = fov > 0.0f ? fov : world.baseFov;
+    camera.fovDeg = fov > 0.0f ? fov : world.cameras().baseFov();
     camera.zNear = 1.0f;
     camera.zFar = 100000.0f;
     camera.up = up;
@@ -220,13 +221,14 @@ void GameProgram::gameTick() {
         loop.frameState.explosionTick = blast->tick;
     }
     scene.effects.events(w);
-    const glm::vec3 listener =
-        options.camera ? glm::vec3((*options.camera)[0], (*options.camera)[1], (*options.camera)[2]) : w.camera.position;
+    const glm::vec3 listener = options.camera
+                                   ? glm::vec3((*options.camera)[0], (*options.camera)[1], (*options.camera)[2])
+                                   : w.cameras().camera().position;
     scene.effects.runtime_.tick(listener);
     // The weather's flag reaches the scripts when the step reports it.
     if (const uint16_t weather = scene.effects.weatherTick(w, weatherCamera(w, options)); weather >> 8)
         w.script.gameState().weatherFlag = uint8_t(weather & 0xFF);
-    tickState.eventLog.motorcycle(w, game::bikeState(w), out);
+    tickState.eventLog.motorcycle(w, game::bikeState(w.bikes()), out);
     tickState.eventLog.scriptEvents(w, out);
     tickState.eventLog.popups(
         w.ticks, takeHudPopups(w), w.trainingText,

@@ -1,6 +1,7 @@
 #include "app/game/MapView.h"
 
 #include "app/game/MenuActions.h"
+#include "base/Angles.h"
 #include "game/world/records/PlayerState.h"
 #include "sdl/SdlEvent.h"
 
@@ -13,8 +14,8 @@ namespace qz::app {
 namespace {
 
 constexpr float kTick = 1.0f / 60.0f;
-constexpr float kTurnRate = -1.5707964f;         ///< radians a second at right = 1
-constexpr float kPitchRate = 1.5707964f / 2.5f;  ///< radians a second per unit of lookY
+constexpr float kTurnRate = -kHalfPi;            ///< radians a second at right = 1
+constexpr float kPitchRate = kHalfPi / 2.5f;     ///< radians a second per unit of lookY
 constexpr float kSpeed = 2500.0f;                ///< units a second
 
 float keyDown(const InputState& input, int32_t scancode) {

@@ -149,10 +149,11 @@ void TickLog::report(const game::World& world, const LineSink& out) {
         out(formatLine("qz-game: tick %llu grapple pressed: no target offered%s (vessra %.0f %.0f %.0f)\n", tick,
                        g.recentered ? ", recentered the camera (shared key)" : "", double(p.x), double(p.y),
                        double(p.z)));
-    const float swing = world.camera.swing;
+    const float swing = world.cameras().camera().swing;
     const bool nowSwinging = std::fabs(swing) > 1e-5f;
     if (nowSwinging != swinging) {
-        const double off = 57.29578 * std::remainder(double(world.camera.yaw) - double(s.yaw), 2.0 * kPiDouble);
+        const double yaw = double(world.cameras().camera().yaw);
+        const double off = 57.29578 * std::remainder(yaw - double(s.yaw), 2.0 * kPiDouble);
         out(formatLine("qz-game: tick %llu camera swing %s (%.1f deg off her heading, %.1f deg/s)\n", tick,
                        nowSwinging ? "starts" : "stops", off, double(swing) * 57.29578 * 60.0));
     }
@@ -194,11 +195,10 @@ std::optional<ExplosionRecord> GameEventLog::afterCombat(const game::World& worl
 void GameEventLog::motorcycle(const game::World& world, int stateNumber, const LineSink& out) {
     const ull tick = world.ticks;
     const game::PlayerState& s = world.player.current;
-    auto bike = world.bikes.find(world.riding);
-    if (world.riding != 0 && bike != world.bikes.end()) {
+    if (const game::Bike* bike = world.bikes().riddenBike()) {
         const std::string name = game::bikePhaseName(stateNumber);
         if (name != bikeState || tick % 60 == 0) {
-            const game::Bike& b = bike->second;
+            const game::Bike& b = *bike;
             const glm::vec3 at = b.position + world.unitOffset(b.unit);
             out(formatLine("qz-game: tick %llu bike %d %s unit %s pos %.0f %.0f %.0f yaw %.3f pitch %.3f speed %.0f%s "
                            "| vessra %s %s\n",
@@ -308,10 +308,10 @@ void GameEventLog::music(const game::World& world, std::span<const MusicRequest>
                        unit.name.c_str()));
         slots->request(0, unit.music, 0, 30, true);
     }
-    if (mounts == 0 && world.mounts != 0 && slots && !world.units.empty() &&
+    if (mounts == 0 && world.bikes().mounts() != 0 && slots && !world.units.empty() &&
         world.currentUnit().name.starts_with("l4_"))
         slots->request(0, "l4_vessras_new_bike", 60, 60, true);
-    mounts = world.mounts;
+    mounts = world.bikes().mounts();
 }
 
 } // namespace qz::app

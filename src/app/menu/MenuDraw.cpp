@@ -3,11 +3,11 @@
 
 #include "app/menu/Menu.h"
 #include "app/menu/MenuPaint.h"
+#include "base/Angles.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 namespace qz::app {
@@ -96,7 +96,7 @@ void mapFrame(OverlayBatch& batch, const formats::LocalText& text) {
     batch.fillRect(kGold, 0.0f, 64.0f * k, W, 2.0f * k);
 
     std::vector<std::array<float, 2>> tab{{0.0f, 1017.0f * k}, {cx - 705.0f * k, 1017.0f * k}};
-    constexpr double kDeg = std::numbers::pi / 180.0;
+    constexpr double kDeg = kPiDouble / 180.0;
     for (int j = 1; j <= 12; ++j) {
         const double t = j * 7.5 * kDeg;
         tab.push_back({cx - 620.0f * k - 85.0f * k * float(std::cos(t)), 1017.0f * k - 70.0f * k * float(std::sin(t))});

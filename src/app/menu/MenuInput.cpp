@@ -1,8 +1,8 @@
 #include "app/menu/Menu.h"
+#include "base/Angles.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace qz::app {
 namespace {
@@ -22,7 +22,7 @@ int32_t nearestRingRow(int32_t n) {
     int32_t best = 1;
     float bestDistance = 0.0f;
     for (int32_t i = 1; i < n; ++i) {
-        const double angle = (-90.0 - double(i - 1) * kRingStepDeg) * std::numbers::pi / 180.0;
+        const double angle = (-90.0 - double(i - 1) * kRingStepDeg) * kPiDouble / 180.0;
         const float y = kRingCentreY + kRingRadius * float(std::sin(angle));
         const float distance = std::fabs(y - kRingCentreY);
         if (i == 1 || distance < bestDistance) {

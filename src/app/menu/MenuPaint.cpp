@@ -1,8 +1,9 @@
 #include "app/menu/MenuPaint.h"
 
+#include "base/Angles.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 namespace qz::app::paint {
@@ -34,7 +35,7 @@ void sprite(OverlayBatch& batch, unsigned id, uint32_t colour, float cx, float c
 void ring(OverlayBatch& batch, uint32_t colour, float cx, float cy, float inner, float outer, int segments) {
     const float s = batch.canvasScale(), ox = batch.canvasLeft();
     const auto at = [&](float radius, int j) {
-        const double angle = double(j) * 2.0 * std::numbers::pi / double(segments);
+        const double angle = double(j) * 2.0 * kPiDouble / double(segments);
         return std::array<float, 2>{ox + (cx + radius * float(std::cos(angle))) * s,
                                     (cy + radius * float(std::sin(angle))) * s};
     };

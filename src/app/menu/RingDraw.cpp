@@ -4,10 +4,10 @@
 
 #include "app/menu/Menu.h"
 #include "app/menu/MenuPaint.h"
+#include "base/Angles.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -30,7 +30,7 @@ struct Point {
 /// Ring position k: straight up for 0, then 360/14 degrees a step; the
 /// left-hand ring runs down the left side, the right-hand ring mirrors it.
 Point ringPosition(int k, bool rightHand) {
-    const double a = (-90.0 - double(k) * kStepDeg) * std::numbers::pi / 180.0;
+    const double a = (-90.0 - double(k) * kStepDeg) * kPiDouble / 180.0;
     const float cx = kRadius * float(std::cos(a)), sy = kRadius * float(std::sin(a));
     return {rightHand ? kCentreX - cx : kCentreX + cx, kCentreY + sy};
 }

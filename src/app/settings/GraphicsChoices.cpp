@@ -132,7 +132,7 @@ void applyGraphicsChoices(GraphicsContext& c) {
     o.graphics = graphics;
     c.effects = resolved.effects;
     o.fov = display.fov;
-    c.world.baseFov = display.fov;
+    c.world.setBaseFov(display.fov);
     if (display.vsync != o.vsync) {
         o.vsync = display.vsync;
         c.renderer.setVsync(display.vsync);

@@ -5,7 +5,7 @@
 
 #include "formats/text/TextCues.h"
 #include "game/world/World.h"
-#include "game/world/bike/RiddenBike.h"
+#include "game/world/bikes/RiddenBike.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,8 +100,8 @@ void GameSound::loadBikeBank() {
 }
 
 void GameSound::bikeEngineStep(const game::World& world, uint64_t t) {
-    const game::Bike* ridden = world.riddenBike();
-    const bool riding = ridden && game::bikeState(world) == int(game::BikePhase::Ride);
+    const game::Bike* ridden = world.bikes().riddenBike();
+    const bool riding = ridden && game::bikeState(world.bikes()) == int(game::BikePhase::Ride);
     if (!riding) {
         if (bikeEngineHandle_ == 0) return;
         player_.fadeOut(bikeEngineHandle_, 0.5f);
@@ -117,7 +117,7 @@ void GameSound::bikeEngineStep(const game::World& world, uint64_t t) {
         say("qz-game: tick %llu bike engine %s (DTP %u)", static_cast<unsigned long long>(t),
             bikeEngineHandle_ != 0 ? "start" : "missing", kBikeEngineSound);
     }
-    const float throttle = 700.0f * game::bikeThrottle(world);
+    const float throttle = 700.0f * game::bikeThrottle(world.bikes());
     const float rpm = 1500.0f + 8500.0f * std::min(std::fabs(ridden->speed) / 5008.0f, 1.0f);
     player_.moveTo(bikeEngineHandle_, at);
     if (audio::SoundPlayer::Instance* engine = instance(bikeEngineHandle_)) {

@@ -1,5 +1,6 @@
 #include "formats/anim/TwoBoneIk.h"
 
+#include "base/Angles.h"
 #include "formats/anim/BoneMatrices.h"
 #include "formats/anim/QuatFromAxes.h"
 
@@ -28,7 +29,7 @@ glm::quat arc(glm::vec3 from, glm::vec3 to) {
     const glm::vec3 a = glm::normalize(from), b = glm::normalize(to);
     const float d = glm::dot(a, b);
     if (d > 0.999999f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-    if (d < -0.999999f) return glm::angleAxis(3.14159265f, perpendicular(b, glm::vec3(0, 0, 1)));
+    if (d < -0.999999f) return glm::angleAxis(kPi, perpendicular(b, glm::vec3(0, 0, 1)));
     return glm::angleAxis(std::acos(std::clamp(d, -1.0f, 1.0f)), glm::normalize(glm::cross(a, b)));
 }
 
@@ -42,7 +43,7 @@ int32_t parentOf(const scene::Skeleton& skeleton, size_t bone, size_t count) {
 glm::quat rotationBetween(glm::vec3 a, glm::vec3 b) {
     const float d = glm::dot(a, b);
     if (d > 0.999999f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-    if (d < -0.999999f) return glm::quat(std::cos(1.5707964f), 0.0f, 0.0f, 1.0f);
+    if (d < -0.999999f) return glm::quat(std::cos(kHalfPi), 0.0f, 0.0f, 1.0f);
     const glm::vec3 axis = glm::normalize(glm::cross(a, b));
     const float half = 0.5f * std::acos(std::clamp(d, -1.0f, 1.0f));
     const float s = std::sin(half);

@@ -1,6 +1,7 @@
 // The effect runtime's sprite lists: particles, glows and trail quads as
 // textured quads, far to near.
 
+#include "base/Angles.h"
 #include "fx/Runtime.h"
 #include "fx/frame/EffectSprite.h"
 #include "render/camera/Camera.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr uint32_t kDefaultGlowTexture = 130;
 constexpr uint32_t kDefaultTrailTexture = 131;
-constexpr float kTwoPi = 6.2831855f;
 
 glm::vec4 bytesOf(uint32_t c) {
     return glm::vec4(float(c & 0xFF), float((c >> 8) & 0xFF), float((c >> 16) & 0xFF), float(c >> 24));
@@ -262,7 +262,7 @@ void Runtime::buildSprites(const render::Camera& camera, std::vector<render::Par
     batches.clear();
     View view;
     render::billboardBasis(view.basis, camera, 1.0f);
-    view.k = 1.0f / std::tan(0.017453292f * camera.fovDeg * 0.5f);
+    view.k = 1.0f / std::tan(kDegToRad * camera.fovDeg * 0.5f);
 
     std::vector<EffectSprite> sprites;
     sprites.reserve(particles_.size());

@@ -3,6 +3,7 @@
 // target list.
 #include "game/ai/Enemies.h"
 
+#include "base/Angles.h"
 #include "formats/ObjectBase.h"
 #include "game/ai/EnemyRecords.h"
 
@@ -13,7 +14,7 @@ namespace qz::game::ai {
 namespace {
 
 constexpr uint32_t kEnemyObjectFlag = 0x00400000;
-constexpr float kHeadingOffset = 1.5707964f;
+constexpr float kHeadingOffset = kHalfPi;
 constexpr float kPlacementRadius = 2528.45f;
 constexpr size_t kSpawnTypeAt = 222;
 constexpr size_t kMaxGuardSpots = 6;

@@ -25,8 +25,7 @@ constexpr float kFlankGiveUp = 8.0f;
 constexpr float kCoverDepth = 632.1f;
 constexpr float kRecentSpan = 640.0f;
 constexpr float kRecentPenalty = 2000.0f;
-constexpr float kDataDegrees = 3.1415927f / 180.0f;
-constexpr float kFlankSwing = 45.0f * kDataDegrees;
+constexpr float kFlankSwing = 45.0f * kDegToRad;
 
 const std::string kStandToCrouch = "combat_stand_to_crouch";
 const std::string kIdleCrouch = "combat_idle_crouch";
@@ -127,7 +126,7 @@ bool Enemy::seekFlank(const Target& target) {
     if (d < t.flankPreferredTargetDistance) {
         const float a = wrapPi(base - s.yaw);
         swing = a < 0.0f ? kFlankSwing : -kFlankSwing;
-        if (d < t.flankTurnRange && std::fabs(a) > t.flankTurnAngle * kDataDegrees) swing = kPi;
+        if (d < t.flankTurnRange && std::fabs(a) > t.flankTurnAngle * kDegToRad) swing = kPi;
     }
     const glm::vec2 wanted(std::cos(base + swing), std::sin(base + swing));
 
@@ -156,7 +155,7 @@ bool Enemy::seekFlank(const Target& target) {
         const glm::vec3 u = glm::vec3(glm::affineInverse(point.transform) * glm::vec4(target.position, 1.0f));
         const float planar = glm::length(glm::vec2(u));
         const float depth = point.depthOffset + kCoverDepth;
-        const bool covered = -u.y > depth && std::fabs(std::atan2(u.x, -u.y)) < point.arcHalfAngle * kDataDegrees &&
+        const bool covered = -u.y > depth && std::fabs(std::atan2(u.x, -u.y)) < point.arcHalfAngle * kDegToRad &&
                              planar > 0.0f && (u.z - h / 2.0f) / planar <= (point.height - h / 2.0f) / depth;
         bool near = false;
         for (int k = 0; k < s.recentCount && k < 8; ++k) {

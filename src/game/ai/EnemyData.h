@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Angles.h"
 #include "formats/ObjectBase.h"
 #include "game/ai/EnemyType.h"
 #include "vrx/Drm.h"
@@ -97,6 +98,6 @@ float animEventTime(const ClipContext& context, const std::string& clipName, int
 inline float framesToSeconds(float frames) { return frames * 0.033333335f; }
 
 /// Degrees of the enemy data to radians.
-inline float enemyDegrees(float degrees) { return degrees * 3.1415927f / 180.0f; }
+inline float enemyDegrees(float degrees) { return degrees * kPi / 180.0f; }
 
 } // namespace qz::game::ai

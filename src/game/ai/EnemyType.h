@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Angles.h"
 #include "formats/anim/Clip.h"
 #include "physics/model/ObjectPhysics.h"
 #include "physics/model/Ragdoll.h"
@@ -39,7 +40,7 @@ struct ViewCone {
 
 /// The three cones of one kind of attention: 0 far, 1 near, 2 third.
 struct VisionRecord {
-    std::array<ViewCone, 3> cones{ViewCone{3160.56f, 1.0472f, 1.5708f}, ViewCone{790.14f, 3.1415927f, 1.5708f},
+    std::array<ViewCone, 3> cones{ViewCone{3160.56f, 1.0472f, 1.5708f}, ViewCone{790.14f, kPi, 1.5708f},
                                   ViewCone{}};
     bool lineOfSight = true; ///< a cone hit is confirmed by a sight ray
     float senseRadius = 0.0f; ///< world units

@@ -1,5 +1,6 @@
 // The loader's steps over the behaviour records: link mask, jumps, head
 // shot, patrol, flank, dodge, investigate and search.
+#include "base/Angles.h"
 #include "game/ai/EnemyRecords.h"
 #include "game/ai/TypeBuild.h"
 
@@ -14,7 +15,7 @@ constexpr uint32_t kSearchSlot = 216;
 constexpr uint32_t kDodgeSlot = 228;
 constexpr uint32_t kLinkFlagsSlot = 332;
 constexpr float kSearchStep = 1264.22f;
-constexpr float kSearchSpread = 1.5707964f;
+constexpr float kSearchSpread = kHalfPi;
 
 constexpr const char* kHeadShotClipNames[4] = {"hosted_enemy_aa_handguns", "hosted_enemy_aa_shotgun",
                                                "hosted_enemy_aa_rifle", "hosted_enemy_aa_hammer"};

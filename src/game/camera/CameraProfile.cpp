@@ -1,11 +1,14 @@
 #include "game/camera/CameraProfile.h"
 
 #include "base/Angles.h"
+#include "game/playerstate/PlayerStateKind.h"
 
 #include <array>
 
 namespace qz::game {
 namespace {
+
+namespace ps = player_state;
 
 constexpr float k55 = 0.9599311f;
 
@@ -36,26 +39,26 @@ const CameraProfileChoice kDefault = row(1, 0, 142.23f, 3.16f, 126.42f, 252.84f,
 const CameraProfileChoice& cameraProfileFor(int playerState, bool manualAim) {
     if (manualAim) return kAim;
     switch (playerState) {
-    case 9:  // hang
-    case 10: // shimmy
-    case 11: // climbup
-    case 24: // droptohang
+    case ps::kHang:
+    case ps::kShimmy:
+    case ps::kClimbUp:
+    case ps::kDropToHang:
         return kHang;
-    case 27: return kClimb;
-    case 12: // swimsplash
-    case 13: // swimtread
-    case 14: // swimsurface
+    case ps::kClimb: return kClimb;
+    case ps::kSwimSplash:
+    case ps::kSwimTread:
+    case ps::kSwimSurface:
         return kSurface;
-    case 15: // swimdive
-    case 16: // swimunder
-    case 17: // surfacing
-    case 42: // swimdodge
+    case ps::kSwimDive:
+    case ps::kSwimUnder:
+    case ps::kSurfacing:
+    case ps::kSwimDodge:
         return kUnder;
-    case 23: return kBeam;
-    case 26: return kPole;
-    case 28: return kLadder;
-    case 29: return kPerch;
-    case 30: return kPillar;
+    case ps::kBeam: return kBeam;
+    case ps::kPoleHang: return kPole;
+    case ps::kLadder: return kLadder;
+    case ps::kPerch: return kPerch;
+    case ps::kPillar: return kPillar;
     default: return kDefault;
     }
 }

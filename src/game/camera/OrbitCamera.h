@@ -10,8 +10,8 @@
 
 namespace qz::game {
 
-/// The state of the player's third-person orbit camera (the World's
-/// `orbitCamera`); its tick is World::tickOrbitCamera. Lengths are units,
+/// The state of the player's third-person orbit camera (the cameras'
+/// `orbitCamera`); its tick is Cameras::tickOrbitCamera. Lengths are units,
 /// angles radians, times seconds.
 struct OrbitCamera {
     glm::vec3 focus{0.0f};          ///< smoothed follow point

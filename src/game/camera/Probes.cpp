@@ -1,5 +1,7 @@
 #include "game/camera/Probes.h"
 
+#include "base/Angles.h"
+
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
@@ -7,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 namespace {
@@ -38,7 +39,7 @@ glm::vec3 cameraSphereClip(const collision::CollisionMesh& mesh, glm::vec3 focus
 ClearRotation findClearRotation(const collision::CollisionMesh& mesh, glm::vec3 focus, glm::vec3 offset,
                                 glm::vec3 reference, int steps, glm::vec3 axis, float maxAngleDeg) {
     float lo = 0.0f;
-    float hi = maxAngleDeg * std::numbers::pi_v<float> / 180.0f;
+    float hi = maxAngleDeg * kPi / 180.0f;
     bool found = false;
     glm::vec3 best = reference;
     for (int i = 0; i < steps; ++i) {

@@ -97,7 +97,7 @@ private:
     bool finish(const SplineStep& step, bool isPath);
 };
 
-/// A running spline camera (the World's `splineCamera`).
+/// A running spline camera (the cameras' `splineCamera`).
 struct SplineCamera {
     std::string unit;                          ///< the unit whose records are flown
     std::vector<formats::CameraSpline> records; ///< copied from the unit at creation

@@ -170,11 +170,11 @@ void poseMotorcycles(const game::World& world, const std::vector<BikeMeshes>& bi
                      render::Renderer& renderer, std::vector<scene::Vertex>& buffer, double alpha) {
     const float a = float(alpha);
     for (const BikeMeshes& entry : bikes) {
-        const std::optional<glm::mat4> transform = world.bikeTransform(entry.uid, alpha);
-        if (world.bikes.empty()) return;
-        auto bike = world.bikes.find(entry.uid);
-        if (bike == world.bikes.end() || !transform) continue;
-        const game::Bike& state = bike->second;
+        const std::optional<glm::mat4> transform = world.bikes().bikeTransform(entry.uid, alpha, world.bikeView());
+        if (world.bikes().table().empty()) return;
+        const game::Bike* bike = world.bikes().find(entry.uid);
+        if (!bike || !transform) continue;
+        const game::Bike& state = *bike;
         for (size_t m : entry.meshes) {
             if (m >= scene.meshes.size()) continue;
             const scene::Mesh& mesh = scene.meshes[m];

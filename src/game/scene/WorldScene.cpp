@@ -125,7 +125,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
             if (enemy->placementUid == 0) enemyUids.insert(enemy->uid);
         std::set<int32_t> objectUids;
         objectUids.insert(world.stowed_.begin(), world.stowed_.end());
-        for (const auto& [uid, bike] : world.bikes) objectUids.insert(uid);
+        for (const auto& [uid, bike] : world.bikes().table()) objectUids.insert(uid);
 
         SceneMerge merge(world, previous, std::move(enemyUids), std::move(objectUids));
 
@@ -149,8 +149,8 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
         for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies.enemies) models.addEnemy(*enemy);
 
         state.bikes.clear();
-        for (const auto& [uid, bike] : world.bikes) {
-            if (!world.bikeTransform(uid, 1.0)) continue;
+        for (const auto& [uid, bike] : world.bikes().table()) {
+            if (!world.bikes().bikeTransform(uid, 1.0, world.bikeView())) continue;
             BikeMeshes& entry = state.bikes.emplace_back(BikeMeshes{uid, {}});
             const scene::SceneData& model = loadSkinnedModel(enemies.models, archives, "motorcycle", warnings);
             merge.appendScene(model, &entry.meshes, nullptr, glm::vec2(0.0f), 0.0f);

@@ -24,7 +24,7 @@ void World::bindWeapons() {
 
 void World::bindScriptHooks() {
     script.callables().camera = [this](int op, const std::string& unit, unsigned a, unsigned b) {
-        return cameraCommand(op, unit, a, b);
+        return cameras_.cameraCommand(op, unit, a, b, cameraViews().spline);
     };
     script.callables().timeScale = [this](bool world, float scale, float seconds) {
         rampTimeScale(world, scale, seconds);

@@ -52,7 +52,7 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     current = 0;
     playerUnit.clear();
 
-    bikeImportPending = true;
+    bikes_.requestImport();
     player.current = PlayerState{};
     streamUnits(0, true);
     applyUnitTransitions(true);
@@ -60,7 +60,7 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
     entryPosition = at.position;
     previousPlayer = player.current;
-    placeCamera(at.yaw, kEntryPitch);
+    cameras_.placeCamera(at.yaw, kEntryPitch, cameraViews());
 
     water.active_ = false;
     water.hasWater_ = false;

@@ -166,7 +166,7 @@ void World::setPlayerState(const PlayerState& state, float cameraYaw, float came
     health.lastKind = 0;
     health.regenStart = health.clock;
     previousPlayer = state;
-    placeCamera(cameraYaw, cameraPitch);
+    cameras_.placeCamera(cameraYaw, cameraPitch, cameraViews());
     posePlayer(true, 0.0f);
 }
 

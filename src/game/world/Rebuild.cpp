@@ -81,7 +81,7 @@ void World::rebuildUnitSet(const std::optional<MarkupRef>& hang, const std::opti
 
     for (const LoadedUnit& unit : units)
         for (const UnitData::Marker& placement : unit.motorcycles) {
-            if (bikes.contains(placement.uid)) continue;
+            if (bikes_.find(placement.uid)) continue;
             Bike bike;
             bike.uid = placement.uid;
             bike.unit = unit.name;
@@ -89,15 +89,10 @@ void World::rebuildUnitSet(const std::optional<MarkupRef>& hang, const std::opti
             bike.yaw = placement.heading;
             bike.prevPosition = unit.offset + placement.position;
             bike.prevYaw = placement.heading;
-            settleBike(bike);
-            bikes.emplace(bike.uid, std::move(bike));
+            bikes_.settleBike(bike, bikeView());
+            bikes_.add(std::move(bike));
         }
-    for (auto& [uid, bike] : bikes) {
-        bike.prevPosition = unitOffset(bike.unit) + bike.position;
-        bike.prevYaw = bike.yaw;
-        bike.prevPitch = bike.pitch;
-        bike.prevRoll = bike.roll;
-    }
+    bikes_.keepPoses(bikeView());
     ++generation;
 }
 

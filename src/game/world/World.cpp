@@ -1,8 +1,9 @@
-// The World's construction, its factory, accessors and the two script
-// hooks it answers itself.
+// The World's construction, its factory, accessors, the cameras' views
+// and the two script hooks it answers itself.
 
 #include "game/world/World.h"
 #include "game/world/combat/PlayerCombatStep.h"
+#include "game/world/tick/TickFrame.h"
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@ namespace {
 constexpr float kMinTimeScale = 0.01f;
 constexpr float kMaxTimeScale = 4.0f;
 constexpr float kRevealSpacing = 1000.0f;
+constexpr unsigned kPathDoneEvent = 7; ///< the scripts' event: the spline camera's path is done
 
 /// The units whose cinematic objects exist from the start, in load order.
 constexpr std::array<const char*, 3> kCinematicUnits{"l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
@@ -35,7 +37,7 @@ World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn
     bindScriptHooks();
     player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);
     previousPlayer = player.current;
-    placeCamera(player.current.yaw, camera.pitch);
+    cameras_.placeCamera(player.current.yaw, cameras_.camera().pitch, cameraViews());
     posePlayer(true, 0.0f);
 }
 
@@ -62,18 +64,29 @@ std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& start
     return world;
 }
 
-void World::placeCamera(float yaw, float pitch) {
-    orbitCamera.recentreStep = 0.0f;
-    camera.yaw = yaw;
-    camera.pitch = pitch;
-    if (!tickSplineCamera(0.0f)) tickOrbitCamera(Actions{}, 0.0f);
-    previousCamera = camera;
+CameraViews World::cameraViews() {
+    std::optional<RiddenBike> bike;
+    if (const Bike* ridden = bikes_.riddenBike())
+        bike = RiddenBike{ridden->phase == BikePhase::Ride, ridden->yaw, ridden->speed};
+    return {{player.current, playerBones, collision, bike, combat.manualAim},
+            {units, player.current.position, [this](int mode) {
+                 const std::array<script::vm::Value, 1> args{script::vm::Value::makeNumber(mode)};
+                 // Handlers may add or remove objects: the list is read afresh each time.
+                 for (size_t i = 0; i < script.objects().size(); ++i)
+                     script.sendEvent(script.objects()[i].uid, "dispatcherbase", kPathDoneEvent, args);
+             }}};
 }
 
-Bike* World::riddenBike() {
-    if (riding == 0) return nullptr;
-    const auto bike = bikes.find(riding);
-    return bike == bikes.end() ? nullptr : &bike->second;
+std::optional<glm::mat4> World::BikeRequests::objectMarkerTransform(const script::Object& object, int marker) {
+    return world_.objectMarkerTransform(object, marker);
+}
+
+void World::BikeRequests::focusUnit(std::size_t index) { world_.streamUnits(index, false); }
+
+void World::BikeRequests::cameraBehind(float yaw) { world_.cameras_.placeCamera(yaw, tick::kRestPitch, world_.cameraViews()); }
+
+void World::BikeRequests::damagePlayer(int kind, float amount, float fromX, float fromY) {
+    world_.damagePlayer(kind, amount, fromX, fromY);
 }
 
 LoadedUnit& World::currentUnit() { return units.at(current); }
@@ -95,17 +108,6 @@ std::optional<glm::vec3> World::loadedUnitOffset(const std::string& unit) const 
 }
 
 const std::array<WeaponData, 7>& World::weaponTuning() const { return builtInWeaponData(); }
-
-bool World::cameraCommand(int op, const std::string& unit, unsigned a, unsigned b) {
-    switch (op) {
-    case 0: return startSplineCamera(unit, a, int(b));
-    case 2: return (a == 8 && splineCamera) || (a == 1 && !splineCamera);
-    case 3: cameraCommandValue = int(a); return true;
-    default:
-        if (a != 8 && splineCamera) splineCamera->ended = true;
-        return true;
-    }
-}
 
 void World::rampTimeScale(bool world, float scale, float seconds) {
     const float clamped = std::clamp(scale, kMinTimeScale, kMaxTimeScale);

@@ -5,10 +5,7 @@
 #include "formats/anim/Pose.h"
 #include "formats/level/Level.h"
 #include "formats/level/UberObject.h"
-#include "game/camera/CameraPose.h"
-#include "game/camera/MarkupPath.h"
-#include "game/camera/OrbitCamera.h"
-#include "game/camera/SplinePath.h"
+#include "game/world/cameras/Cameras.h"
 #include "game/combat/HostedType.h"
 #include "game/feedback/CameraShaker.h"
 #include "game/feedback/Rumble.h"
@@ -16,7 +13,7 @@
 #include "game/world/records/JointSound.h"
 #include "game/ai/UnitRef.h"
 #include "game/world/records/Animation.h"
-#include "game/world/records/Bike.h"
+#include "game/world/bikes/Bikes.h"
 #include "game/world/records/Combat.h"
 #include "game/ai/Enemies.h"
 #include "game/world/records/Objects.h"
@@ -131,12 +128,10 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // --- Diagnostics and camera base values ---
+    // --- Diagnostics ---
     double scriptMillis = 0.0; ///< wall-clock ms in the script step, summed over all ticks
     double objectMillis = 0.0; ///< the same for the objects' physics step
     double playerMillis = 0.0; ///< the same for the player movement step
-    float baseFov = 60.0f;     ///< degrees
-    float eyeHeight = 375.0f;  ///< the binocular eye above the player's position, units
     float grappleSightHeight = 375.0f; ///< the grapple's sight line starts this far above the feet, units
     /// Warnings raised during a tick ("stream <unit>: ..."); the game prints
     /// each as "qz-game: warning: %s" after the tick and empties the list.
@@ -189,7 +184,6 @@ public:
     std::map<std::string, std::vector<glm::vec3>> reveal;
     bool flashlight = false;
     int grenades = 0;
-    int mounts = 0;
     /// Counts changes of the portable objects; the render scene rebuilds its
     /// portable list when it moves (the objects code advances it).
     std::uint64_t portableChanges = 0;
@@ -271,13 +265,20 @@ public:
     /// scale and translation mixed, from previousPlayerBones to playerBones.
     std::vector<glm::mat4> playerBonesAt(double alpha) const;
     // --- Cameras ---
-    CameraPose camera;          ///< this tick's camera
-    CameraPose previousCamera;  ///< the last tick's (drawing interpolates from it)
-    CameraPose blendFrom;       ///< the last spline camera pose the orbit camera fades from
-    OrbitCamera orbitCamera;
-    float blendOut = 0.0f;      ///< seconds of the fade from blendFrom left, 0.5 at a spline camera's end
-    std::shared_ptr<SplineCamera> splineCamera; ///< the active one, empty when none
-    bool cameraCut = false;     ///< the next camera is not interpolated from the last
+    /// The orbit, spline and binocular cameras.
+    Cameras& cameras() { return cameras_; }
+    const Cameras& cameras() const { return cameras_; }
+    /// What the cameras read of the world now (the player, the last pose's
+    /// bones, the merged collision, the ridden bike, the aim mode, the
+    /// loaded units), with the scripts told of a finished spline path; the
+    /// tick, the camera placements and the scripts' camera command hand it
+    /// to the cameras. Valid until the world changes.
+    CameraViews cameraViews();
+
+private:
+    Cameras cameras_;
+
+public:
     std::uint64_t ticks = 0; ///< completed ticks
     UnitLoader unitLoader;   ///< loads one unit synchronously
     /// The background loader; empty: every unit is loaded synchronously.
@@ -361,7 +362,6 @@ public:
     glm::vec3 pushDirection{0.0f};
     JointDrive jointDrive;
     int moveCode = 0; ///< 1 push, -1 pull, 2 left, -2 right, 0 none
-    int cameraCommandValue = 0;
     std::map<std::pair<std::string, unsigned>, bool> lightOverrides;
     std::uint64_t lightRevision = 0;
     /// Whether light `index` of `unit`'s light list is on: its entry in
@@ -401,23 +401,11 @@ public:
     GrappleEvent grappleEvent;
     bool recenterWasDown = false;
     bool cameraWasDown = false;
-    bool zoom = false;
-    float zoomBlend = 0.0f;
     float grapplePullTime = 0.0f;
     int grappleHandlerUid = 0;
     bool interactWasDown = false;
     int autosaveCount = 0;                 ///< autosave requests of the scripts
     std::vector<UnitData::Reward> pickups; ///< rewards picked up this tick
-    bool bikeImportPending = false;        ///< a unit entry asks the next tick for its bikes
-    std::map<int, Bike> bikes;               ///< the motorcycle table, by uid
-    int riding = 0;                        ///< uid of the ridden bike, 0 none
-    bool bikeMode = true;
-    /// The targets the ridden bike is running over; one stays until it
-    /// leaves the bike's reach, so it is hit once per reach.
-    std::set<Damageable*> bikeHits;
-    bool interactHeld = false;             ///< the interact button at the previous bike step
-    /// A placement of the ridden bike asked for while it was ridden.
-    PendingBikePlacement pendingBikePlacement;
 
     // --- Counters and per-tick lists of the combat code that the game's
     // event log compares tick by tick (kept by the combat code) ---
@@ -892,65 +880,16 @@ public:
     /// Throws the player to the ground along the push (units per second).
     void knockPlayer(float pushX, float pushY);
 
-    /// The bike the player rides; null when none.
-    Bike* riddenBike();
-    const Bike* riddenBike() const;
-
-    // --- Motorcycles (bike/): parking, mounting, riding, the saved state ---
-    /// The offset of the first loaded unit named as the bike's unit; (0, 0, 0) when none is.
-    glm::vec3 unitOffset(const Bike& bike) const;
-    /// Puts a bike's wheels on the ground of the merged collision: its
-    /// pitch and height follow the two wheels' ground points; nothing
-    /// changes unless both wheels find ground facing up.
-    void settleBike(Bike& bike) const;
-    /// The model matrix of bike `uid` at `alpha` (used as a float; 0 the
-    /// previous tick, 1 the current one); empty for an unknown uid, a bike
-    /// whose unit is not loaded, or a parked bike whose object is hidden.
-    std::optional<glm::mat4> bikeTransform(int uid, double alpha) const;
-    /// Where the player must stand for the mount clip to end on the seat of
-    /// parked bike `uid`; empty without the mount clip, the bike or its transform.
-    std::optional<glm::vec3> bikeMountSpot(int uid) const;
-    /// Moves bike `bikeUid` to script object `instanceUid`, or to the
-    /// object's marker `marker` (negative: the object itself), parked on the
-    /// ground; recorded for later while the player rides it.
-    void placeBike(int bikeUid, std::uint32_t instanceUid, int marker);
-    /// Puts the player on bike `uid` at once, riding; "mount: bike <uid> not
-    /// loaded" in `messages` when it cannot.
-    void mountBike(int uid);
-    /// The bikes' step early in the tick: the previous-tick poses, the
-    /// start of a mount, the mount and dismount clips and the ride's
-    /// controls and rider clip; true when it wrote the player state.
-    bool tickBikes(const Actions& actions, float dt);
-    /// The ridden bike as the physics step hands it to the physics vehicle;
-    /// empty when no bike is ridden under physics (then every bike leaves
-    /// the physics). Settles a bike entering physics and consumes its kick.
-    std::optional<physics::VehicleRequest> bikeVehicleRequest();
-    /// Takes the physics vehicle's result into the ridden bike and the player.
-    void pullBikeFromPhysics(float dt);
-    /// pullBikeFromPhysics with the vehicle's state given: pose, speed,
-    /// rpm and wheels, air time and landing damage, ramming.
-    void takeVehicleState(const physics::VehicleState& vehicle, float dt);
-    /// The "vehicles" object of the world state.
-    nlohmann::json saveVehicles() const;
-    /// Applies a "vehicles" object; std::runtime_error "vehicle state is not
-    /// an object", "vehicle state: ..." or the JSON library's error, and then
-    /// nothing has changed.
-    void loadVehicles(const nlohmann::json& state);
-
-    // --- Cameras ---
-    /// Advances the active spline camera and writes `camera` from it; false
-    /// (after ending it, with the blend-out armed) when none is active or it
-    /// ended this tick.
-    bool tickSplineCamera(float dt);
-    /// One orbit camera step: the player's third-person camera from the look
-    /// input, the player's state and pose, the markup paths and the merged
-    /// collision. dt is 0 for the placement calls.
-    void tickOrbitCamera(const Actions& actions, float dt);
-    /// Starts (or, for the active camera's unit, restarts) a spline camera on
-    /// camera record `index` of the loaded unit `unit`; false, changing
-    /// nothing, for an unknown unit, an index past its records or a record
-    /// whose path has no keys.
-    bool startSplineCamera(const std::string& unit, unsigned index, int mode);
+    // --- Motorcycles (bikes/) ---
+    /// The motorcycles: the bike table, the ridden bike, their step and saved state.
+    Bikes& bikes() { return bikes_; }
+    const Bikes& bikes() const { return bikes_; }
+    /// What the bikes read of the other parts (live references into this World).
+    BikeView bikeView() const { return {units, current, collision, anims, script, ticks}; }
+    /// The player as the bikes move it.
+    BikeRider bikeRider() { return {player.current, health, combat}; }
+    /// What the bikes ask of the World's other parts, answered by this World.
+    BikeHost& bikeHost() { return bikeHost_; }
 
     // --- Object transforms ---
     /// The marker `markerId` of the object's model at the object's rest
@@ -969,13 +908,8 @@ public:
     std::optional<glm::mat4> markupCarrierTransform(int32_t markup) const;
 
     // --- Script hooks (the runtime's camera-command and time-scale slots) ---
-    // The constructor binds cameraCommand into the runtime's camera slot and
-    // rampTimeScale into its time-scale slot, in that order.
-    /// op 0 starts a spline camera from a unit's camera record; op 2 asks
-    /// whether `a` is 8 with a spline camera or 1 without; op 3 stores `a`
-    /// in cameraCommandValue; any other op asks the spline camera to end
-    /// unless `a` is 8. False only for a failed op 0 or op 2.
-    bool cameraCommand(int op, const std::string& unit, unsigned a, unsigned b);
+    // The constructor binds the cameras' cameraCommand into the runtime's
+    // camera slot and rampTimeScale into its time-scale slot, in that order.
     /// Sets (seconds < 0) or ramps timeScale (`world` false) or worldScale to
     /// `scale` clamped to [0.01, 4].
     void rampTimeScale(bool world, float scale, float seconds);
@@ -1104,7 +1038,9 @@ public:
     // --- The world tick, player damage, cinematic objects (tick/) ---
     /// One fixed step of 1/60 s of everything: the forty steps of the tick
     /// in their order. Exceptions of the calls it makes propagate.
-    void tick(const Actions& actions);
+    /// `grapple`, when given, is handed to the player's movement step (runs
+    /// in place of the rope's own handler in the grapple states).
+    void tick(const Actions& actions, GrappleStep* grapple = nullptr);
     /// Damage of `kind` to the player from (fromX, fromY); false when it was
     /// ignored (dead, not positive, or a weaker hit while a reaction shows).
     bool damagePlayer(int kind, float amount, float fromX, float fromY);
@@ -1172,8 +1108,24 @@ private:
     void bindWater();
     /// The runtime's camera-command and time-scale slots.
     void bindScriptHooks();
-    void placeCamera(float yaw, float pitch);
     std::optional<MarkupRef> playerRef(int index) const { return index < 0 ? std::nullopt : toMarkupRef(index); }
+
+    /// The bikes' requests to the other parts: object markers, the unit
+    /// streaming's focus, the camera and the player's damage.
+    class BikeRequests final : public BikeHost {
+    public:
+        explicit BikeRequests(World& world) : world_(world) {}
+        std::optional<glm::mat4> objectMarkerTransform(const script::Object& object, int marker) override;
+        void focusUnit(std::size_t index) override;
+        void cameraBehind(float yaw) override;
+        void damagePlayer(int kind, float amount, float fromX, float fromY) override;
+
+    private:
+        World& world_;
+    };
+
+    Bikes bikes_;                      ///< the motorcycles
+    BikeRequests bikeHost_{*this};     ///< what the bikes ask of this World
 };
 
 /// Builds the World and enters `startUnit`: the constructor's steps, the

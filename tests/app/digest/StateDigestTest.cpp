@@ -103,9 +103,9 @@ TEST(StateDigest, FixedPartsComeFirstAndEachCounts) {
     world->ticks += 1;
     EXPECT_NE(stateDigest(*world), base);
     world->ticks -= 1;
-    world->camera.fov = -0.0f; // from 0.0
+    world->cameras().cameraForTest().fov = -0.0f; // from 0.0
     EXPECT_NE(stateDigest(*world), base);
-    world->camera.fov = 0.0f;
+    world->cameras().cameraForTest().fov = 0.0f;
     world->playerBones.push_back(glm::mat4(1.0f));
     EXPECT_NE(stateDigest(*world), base);
     world->playerBones.clear();

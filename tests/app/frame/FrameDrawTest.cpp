@@ -178,8 +178,9 @@ TEST_F(FrameDrawTest, RainFadesUnderARoofWithTheShelter) {
 }
 
 TEST_F(FrameDrawTest, TheListenerStandsBetweenThePlayerAndTheEye) {
-    world->camera.position = world->previousCamera.position = {0.0f, 0.0f, 200.0f};
-    world->camera.target = world->previousCamera.target = {0.0f, 100.0f, 200.0f};
+    world->cameras().cameraForTest().position =
+        world->cameras().previousCameraForTest().position = {0.0f, 0.0f, 200.0f};
+    world->cameras().cameraForTest().target = world->cameras().previousCameraForTest().target = {0.0f, 100.0f, 200.0f};
     world->player.current.position = world->previousPlayer.position = {0.0f, 0.0f, 0.0f};
     std::optional<std::array<float, 9>> listener;
     frame([&](FrameInputs& in) {

@@ -129,8 +129,8 @@ TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
     world->health.health = 0.0f;
     world->combat.weapon = 2;
     world->grappleEvent = {3, 0, false, true};
-    world->camera.swing = 0.01f;
-    world->camera.yaw = 3.5f;
+    world->cameras().cameraForTest().swing = 0.01f;
+    world->cameras().cameraForTest().yaw = 3.5f;
     world->player.current.yaw = 0.0f;
     log.afterCombat(*world, out);
     std::vector<std::string> got = take();
@@ -146,7 +146,7 @@ TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
     log.afterCombat(*world, out);
     EXPECT_TRUE(take().empty());
     world->player.current.state = 0;
-    world->camera.swing = 0.0f;
+    world->cameras().cameraForTest().swing = 0.0f;
     log.afterCombat(*world, out);
     got = take();
     ASSERT_EQ(got.size(), 2u);
@@ -157,8 +157,8 @@ TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
 TEST_F(EventLogTest, ARideOfConstantStateWritesOnceASecond) {
     game::Bike bike;
     bike.uid = 40;
-    world->bikes[40] = bike;
-    world->riding = 40;
+    world->bikes().bikeForTest(40) = bike;
+    world->bikes().setRidingForTest(40);
     for (uint64_t tick = 1; tick <= 130; ++tick) {
         world->ticks = tick;
         log.motorcycle(*world, 2, out);
@@ -169,7 +169,7 @@ TEST_F(EventLogTest, ARideOfConstantStateWritesOnceASecond) {
               0u)
         << got[0];
     EXPECT_EQ(got[1].rfind("qz-game: tick 60 bike 40 ride", 0), 0u);
-    world->riding = 0;
+    world->bikes().setRidingForTest(0);
     world->ticks = 131;
     log.motorcycle(*world, 0, out);
     log.motorcycle(*world, 0, out);
@@ -213,12 +213,12 @@ TEST_F(EventLogTest, MusicRequestsReachTheSlotsAndTheUnitMusicFillsIdleSlots) {
     EXPECT_TRUE(take().empty());
 
     // The first mount in an "l4_" unit plays the bike tune once.
-    world->mounts = 1;
+    world->bikes().setMountsForTest(1);
     log.music(*world, {}, false, &music, {}, out);
     EXPECT_EQ(music.slots[0].pendingName.empty() ? music.slots[0].name : music.slots[0].pendingName,
               "l4_vessras_new_bike");
     music.slots[0].name = music.slots[0].pendingName = "other";
-    world->mounts = 2;
+    world->bikes().setMountsForTest(2);
     log.music(*world, {}, false, &music, {}, out);
     EXPECT_EQ(music.slots[0].name, "other");
 }
@@ -302,13 +302,13 @@ TEST_F(EventLogTest, AnAirborneRideEndsItsSpeedWithAir) {
     bike.pitch = -0.25f;
     bike.speed = 812.6f;
     bike.airborne = true;
-    world->bikes[40] = bike;
-    world->riding = 40;
+    world->bikes().bikeForTest(40) = bike;
+    world->bikes().setRidingForTest(40);
     world->player.current.state = 36;
     world->player.current.clip = "bike_jump";
     world->ticks = 7;
     log.motorcycle(*world, 2, out);
-    world->bikes[40].airborne = false;
+    world->bikes().bikeForTest(40).airborne = false;
     world->ticks = 60;
     log.motorcycle(*world, 2, out);
     EXPECT_EQ(take(), (std::vector<std::string>{

@@ -51,7 +51,9 @@ struct WorldFields {
     bool trainingText = true;
     bool helperButtons = true;
 
-    WorldSettings view() { return {ticks, baseFov, trainingText, helperButtons}; }
+    WorldSettings view() {
+        return {ticks, [this](float fov) { baseFov = fov; }, trainingText, helperButtons};
+    }
 };
 
 } // namespace qz::app::test

@@ -251,11 +251,11 @@ TEST(SoundEvents, DrowningAndTheMotorcycleEngine) {
     for (int k = 0; k < 10; ++k) rig.tick();
     EXPECT_TRUE(rig.sound->player().instances.empty()) << "surfacing does not start it again";
 
-    w.bikes[5].uid = 5;
-    w.bikes[5].phase = game::BikePhase::Ride;
-    w.bikes[5].throttle = 0.5f;
-    w.riding = 5;
-    w.bikes[5].speed = -6000;
+    w.bikes().bikeForTest(5).uid = 5;
+    w.bikes().bikeForTest(5).phase = game::BikePhase::Ride;
+    w.bikes().bikeForTest(5).throttle = 0.5f;
+    w.bikes().setRidingForTest(5);
+    w.bikes().bikeForTest(5).speed = -6000;
     w.ticks = 119;
     rig.tick();
     EXPECT_EQ(rig.take(), (Lines{"bike engine start (DTP 13589)", "bike engine rpm 10000 throttle 350"}));
@@ -265,23 +265,23 @@ TEST(SoundEvents, DrowningAndTheMotorcycleEngine) {
     };
     EXPECT_EQ(engineInstance().parameters[2], 10000.0f);
     EXPECT_EQ(engineInstance().parameters[5], 350.0f);
-    w.bikes[5].speed = 0;
+    w.bikes().bikeForTest(5).speed = 0;
     rig.tick();
     EXPECT_EQ(engineInstance().parameters[2], 1500.0f);
-    w.bikes[5].phase = game::BikePhase::Dismount;
+    w.bikes().bikeForTest(5).phase = game::BikePhase::Dismount;
     rig.tick();
     rig.tick();
     EXPECT_EQ(rig.take(), Lines{"bike engine stop"});
-    w.bikes[5].phase = game::BikePhase::Ride;
+    w.bikes().bikeForTest(5).phase = game::BikePhase::Ride;
     rig.tick();
     EXPECT_EQ(rig.take(), Lines{"bike engine start (DTP 13589)"});
 }
 
 TEST(SoundEvents, ABrokenMotorcycleFileIsReportedOnce) {
     SoundRig rig({{"pc-w\\motorcycle.drm", {'b', 'a', 'd'}}});
-    rig.world->bikes[5].uid = 5;
-    rig.world->bikes[5].phase = game::BikePhase::Ride;
-    rig.world->riding = 5;
+    rig.world->bikes().bikeForTest(5).uid = 5;
+    rig.world->bikes().bikeForTest(5).phase = game::BikePhase::Ride;
+    rig.world->bikes().setRidingForTest(5);
     ASSERT_NO_THROW(rig.tick());
     ASSERT_NO_THROW(rig.tick());
     const Lines lines = rig.take();

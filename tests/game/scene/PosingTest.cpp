@@ -227,12 +227,12 @@ TEST_F(BikePosing, RestPoseBelowNineBonesAndSteeringAndWheelsFromNine) {
     bike.unit = "u";
     bike.position = bike.prevPosition = glm::vec3(50.0f, 0.0f, 0.0f);
     bike.yaw = bike.prevYaw = -kHalfPi;
-    world->bikes[7] = bike;
+    world->bikes().bikeForTest(7) = bike;
     game::LoadedUnit unit;
     unit.name = "u";
     world->units = {unit};
     const glm::mat4 placed = glm::translate(glm::mat4(1.0f), glm::vec3(50.0f, 0.0f, 0.0f));
-    ASSERT_EQ(world->bikeTransform(7, 0.5), placed);
+    ASSERT_EQ(world->bikes().bikeTransform(7, 0.5, world->bikeView()), placed);
 
     setBones(8);
     fixtures::RecordingRenderer rest;
@@ -266,7 +266,7 @@ TEST_F(BikePosing, RestPoseBelowNineBonesAndSteeringAndWheelsFromNine) {
     }
 
     // No transform, or an empty table: nothing posed.
-    world->bikes.clear();
+    world = fixtures::emptyWorld(); // no bikes at all
     fixtures::RecordingRenderer none;
     poseMotorcycles(*world, bikes, scene, none, buffer, 0.5);
     EXPECT_TRUE(none.updates.empty());

@@ -73,8 +73,8 @@ struct WorldSceneTest : ::testing::Test {
         enemies.models["motorcycle"] = bike;
 
         // Bike 900 stands in a loaded unit; 901 belongs to none, so it has no transform.
-        world->bikes[900] = game::Bike{.uid = 900, .unit = "unit_a"};
-        world->bikes[901] = game::Bike{.uid = 901};
+        world->bikes().bikeForTest(900) = game::Bike{.uid = 900, .unit = "unit_a"};
+        world->bikes().bikeForTest(901) = game::Bike{.uid = 901};
         world->stowed_ = {50};
 
         state.outfit.meshes = {mesh("outfit0"), mesh("outfit1")};

@@ -79,14 +79,14 @@ TEST(WorldHooks, CameraCommandsThroughTheRuntimesCameraSlot) {
     // op 0 starts a spline camera and answers whether it started.
     EXPECT_FALSE(camera(0, "l2_a", 2, 5));
     EXPECT_FALSE(camera(0, "l2_a", 0, 5));
-    EXPECT_FALSE(w.splineCamera);
+    EXPECT_FALSE(w.cameras().splineCamera());
     EXPECT_TRUE(camera(0, "l2_a", 1, 0x10001));
-    ASSERT_TRUE(w.splineCamera);
-    EXPECT_EQ(w.splineCamera->unit, "l2_a");
-    EXPECT_EQ(w.splineCamera->mode, 0x10001);
+    ASSERT_TRUE(w.cameras().splineCamera());
+    EXPECT_EQ(w.cameras().splineCamera()->unit, "l2_a");
+    EXPECT_EQ(w.cameras().splineCamera()->mode, 0x10001);
     // op 3 stores its value.
     EXPECT_TRUE(camera(3, "", 42, 0));
-    EXPECT_EQ(w.cameraCommandValue, 42);
+    EXPECT_EQ(w.cameras().cameraCommandValue(), 42);
 
     // op 2 asks: 8 while a spline camera runs, 1 while none does.
     const struct {
@@ -95,17 +95,17 @@ TEST(WorldHooks, CameraCommandsThroughTheRuntimesCameraSlot) {
         bool answer;
     } asks[] = {{true, 8, true}, {true, 1, false}, {false, 1, true}, {false, 8, false}, {true, 5, false}};
     for (const auto& c : asks) {
-        w.splineCamera = c.active ? std::make_shared<SplineCamera>() : nullptr;
+        w.cameras().setSplineCameraForTest(c.active ? std::make_shared<SplineCamera>() : nullptr);
         EXPECT_EQ(camera(2, "", c.a, 0), c.answer) << c.active << " " << c.a;
     }
 
     // Any other op ends the running camera unless its value is 8.
-    w.splineCamera = std::make_shared<SplineCamera>();
+    w.cameras().setSplineCameraForTest(std::make_shared<SplineCamera>());
     EXPECT_TRUE(camera(1, "", 8, 0));
-    EXPECT_FALSE(w.splineCamera->ended);
+    EXPECT_FALSE(w.cameras().splineCamera()->ended);
     EXPECT_TRUE(camera(7, "", 0, 0));
-    EXPECT_TRUE(w.splineCamera->ended);
-    w.splineCamera.reset();
+    EXPECT_TRUE(w.cameras().splineCamera()->ended);
+    w.cameras().setSplineCameraForTest(nullptr);
     EXPECT_TRUE(camera(1, "", 0, 0)); // nothing to end: still true
 }
 

@@ -53,7 +53,7 @@ struct CameraWorld {
         // The constructor placed the camera at the spawn before the room
         // existed; start from the unplaced camera, so that place() is the
         // first placement (the one that snaps the focus).
-        world.orbitCamera = OrbitCamera{};
+        world.cameras().orbitCameraForTest() = OrbitCamera{};
         for (Triangle t : room.triangles) {
             for (glm::vec3& p : t) p += room.offset;
             triangles.push_back(t);
@@ -70,20 +70,18 @@ struct CameraWorld {
 
     /// The World tick's camera step.
     void tick(const Actions& actions = {}, float dt = kDt) {
-        world.previousCamera = world.camera;
-        world.orbitCamera.recentreStep = 0.0f;
-        if (!world.tickSplineCamera(dt)) world.tickOrbitCamera(actions, dt);
-        if (world.cameraCut) {
-            world.cameraCut = false;
-            world.previousCamera = world.camera;
-        }
+        world.cameras().keepPreviousCamera();
+        world.cameras().orbitCameraForTest().recentreStep = 0.0f;
+        world.cameras().tick(actions, dt, world.cameraViews());
     }
     void ticks(int n, const Actions& actions = {}) {
         for (int i = 0; i < n; ++i) tick(actions);
     }
 
     /// The smallest distance of the segment focus -> camera to the room.
-    double clearance() const { return testref::clearance(triangles, world.camera.target, world.camera.position); }
+    double clearance() const {
+        return testref::clearance(triangles, world.cameras().camera().target, world.cameras().camera().position);
+    }
 };
 
 inline glm::vec3 direction(float yaw, float pitch) {

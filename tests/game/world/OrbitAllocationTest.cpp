@@ -61,7 +61,7 @@ TEST(OrbitAllocation, TicksAllocateNothingAfterTheFirst) {
         world.player.current.attachMarkup = (i / 80) % 2 ? 0 : -1;
         world.player.current.attachParam = float(i);
         world.combat.manualAim = (i / 100) % 2 == 1;
-        world.zoom = i > 350 && i < 360;
+        world.cameras().setZoomForTest(i > 350 && i < 360, world.cameras().zoomBlend());
         Actions a;
         a.lookX = (i / 40) % 3 == 1 ? 1.5f : 0.0f;
         a.lookY = (i / 60) % 2 ? -0.5f : 0.0f;

@@ -15,17 +15,17 @@ TEST(OrbitPlacement, FirstPlacementTakesTheProfileAtOnce) {
     w.place({100, 200, 0}, 0.0f, 0.3f);
     const World& world = w.world;
     const glm::vec3 f = glm::vec3(100, 200, 0) + kRaise;
-    expectVec(world.camera.target, f, 0.01f);
-    expectVec(world.camera.position, f - kDefaultDistance * direction(0.3f, -0.0225f), 0.01f);
-    EXPECT_NEAR(world.camera.yaw, 0.3f, 1e-4f);
-    EXPECT_NEAR(world.camera.pitch, -0.0225f, 1e-4f);
-    EXPECT_EQ(world.camera.up, glm::vec3(0, 0, 1));
-    EXPECT_EQ(world.camera.fov, 0.0f);
-    EXPECT_EQ(world.previousCamera, world.camera);
-    EXPECT_EQ(world.orbitCamera.profileId, 1);
-    EXPECT_EQ(world.orbitCamera.profile, cameraProfileFor(0, false).profile);
-    EXPECT_NEAR(world.orbitCamera.orbitDistance, kDefaultDistance, 1e-3f);
-    EXPECT_TRUE(world.orbitCamera.focusValid && world.orbitCamera.orbitValid);
+    expectVec(world.cameras().camera().target, f, 0.01f);
+    expectVec(world.cameras().camera().position, f - kDefaultDistance * direction(0.3f, -0.0225f), 0.01f);
+    EXPECT_NEAR(world.cameras().camera().yaw, 0.3f, 1e-4f);
+    EXPECT_NEAR(world.cameras().camera().pitch, -0.0225f, 1e-4f);
+    EXPECT_EQ(world.cameras().camera().up, glm::vec3(0, 0, 1));
+    EXPECT_EQ(world.cameras().camera().fov, 0.0f);
+    EXPECT_EQ(world.cameras().previousCamera(), world.cameras().camera());
+    EXPECT_EQ(world.cameras().orbitCamera().profileId, 1);
+    EXPECT_EQ(world.cameras().orbitCamera().profile, cameraProfileFor(0, false).profile);
+    EXPECT_NEAR(world.cameras().orbitCamera().orbitDistance, kDefaultDistance, 1e-3f);
+    EXPECT_TRUE(world.cameras().orbitCamera().focusValid && world.cameras().orbitCamera().orbitValid);
 }
 
 TEST(OrbitPlacement, ObstructedPlacementStaysUnmovedThenTravelsAtTheLimitedSpeed) {
@@ -37,13 +37,13 @@ TEST(OrbitPlacement, ObstructedPlacementStaysUnmovedThenTravelsAtTheLimitedSpeed
     const glm::vec3 f = kRaise;
     // dt = 0: the camera cannot move towards the corrected point yet.
     const glm::vec3 placed = f - kDefaultDistance * direction(0.0f, -0.0225f);
-    expectVec(world.camera.position, placed, 0.01f);
+    expectVec(world.cameras().camera().position, placed, 0.01f);
     const float corrected = (800.0f - 13.91f) / std::cos(0.0225f);
-    EXPECT_NEAR(world.orbitCamera.orbitDistance, corrected, 0.05f);
+    EXPECT_NEAR(world.cameras().orbitCamera().orbitDistance, corrected, 0.05f);
     w.tick();
-    EXPECT_NEAR(glm::length(world.camera.position - placed), 3793.1f / 60.0f, 0.5f);
+    EXPECT_NEAR(glm::length(world.cameras().camera().position - placed), 3793.1f / 60.0f, 0.5f);
     w.ticks(20);
-    EXPECT_NEAR(world.camera.position.x, -(800.0f - 13.91f), 0.05f);
+    EXPECT_NEAR(world.cameras().camera().position.x, -(800.0f - 13.91f), 0.05f);
     EXPECT_GE(w.clearance(), 13.91 - 0.05);
 }
 
@@ -54,13 +54,16 @@ TEST(OrbitFollow, TheFocusLagsSnapsAfterTeleportsAndFollowsExactlyUnderWater) {
     world.player.current.position = {0, 40, 0}; // sideways, beyond the lateral lag of 3.16
     w.tick();
     const glm::vec3 target = glm::vec3(0, 40, 0) + kRaise;
-    EXPECT_GT(glm::length(world.orbitCamera.focus - target), 1.0f);
-    EXPECT_LT(glm::length(world.orbitCamera.focus - target), 40.0f);
+    EXPECT_GT(glm::length(world.cameras().orbitCamera().focus - target), 1.0f);
+    EXPECT_LT(glm::length(world.cameras().orbitCamera().focus - target), 40.0f);
 
     world.player.current.position = {3000, 0, 0};
     w.tick();
-    expectVec(world.orbitCamera.focus, glm::vec3(3000, 0, 0) + kRaise, 1e-3f);
-    expectVec(world.camera.position, glm::vec3(3000, 0, 0) + kRaise - kDefaultDistance * direction(world.camera.yaw, world.camera.pitch), 0.05f);
+    expectVec(world.cameras().orbitCamera().focus, glm::vec3(3000, 0, 0) + kRaise, 1e-3f);
+    expectVec(world.cameras().camera().position,
+              glm::vec3(3000, 0, 0) + kRaise -
+                  kDefaultDistance * direction(world.cameras().camera().yaw, world.cameras().camera().pitch),
+              0.05f);
 
     // Profile 19 (swimunder) has no lag at all.
     CameraWorld water;
@@ -68,7 +71,7 @@ TEST(OrbitFollow, TheFocusLagsSnapsAfterTeleportsAndFollowsExactlyUnderWater) {
     for (int i = 1; i <= 10; ++i) {
         water.world.player.current.position = {50.0f * i, 0, 0};
         water.tick();
-        expectVec(water.world.orbitCamera.focus, glm::vec3(50.0f * i, 0, 320.3f), 1e-3f);
+        expectVec(water.world.cameras().orbitCamera().focus, glm::vec3(50.0f * i, 0, 320.3f), 1e-3f);
     }
 }
 
@@ -77,7 +80,7 @@ TEST(OrbitFollow, BoneFrameAndTheCeilingGuard) {
     open.world.playerBones = pose({0, 0, 100}, {0, 50, 150});
     open.place({10, 20, 0}, 1.0f, 1.0f);
     // The offset in bone 108's frame: model +Y points behind the facing.
-    expectVec(open.world.camera.target,
+    expectVec(open.world.cameras().camera().target,
               glm::vec3(10, 20, 0) + 50.0f * glm::vec3(-std::cos(1.0f), -std::sin(1.0f), 0.0f) +
                   glm::vec3(0, 0, 150.0f + 142.23f),
               1e-3f);
@@ -89,12 +92,12 @@ TEST(OrbitFollow, BoneFrameAndTheCeilingGuard) {
     low.place({0, 0, 0}, 0.0f, 0.0f, 0.1f);
     // The ray from bone 1 towards the focus meets the ceiling 150 up: the
     // focus comes down to 27.82 below it; the stored focus stays.
-    expectVec(low.world.camera.target, {0, 0, 100.0f + 150.0f - 27.82f}, 1e-3f);
-    expectVec(low.world.orbitCamera.focus, {0, 0, 292.23f}, 1e-3f);
+    expectVec(low.world.cameras().camera().target, {0, 0, 100.0f + 150.0f - 27.82f}, 1e-3f);
+    expectVec(low.world.cameras().orbitCamera().focus, {0, 0, 292.23f}, 1e-3f);
     // Without a pose of more than one bone the guard is skipped.
     CameraWorld bare(room);
     bare.place({0, 0, 0}, 0.0f, 0.0f, 0.1f);
-    expectVec(bare.world.camera.target, kRaise, 1e-3f);
+    expectVec(bare.world.cameras().camera().target, kRaise, 1e-3f);
 }
 
 TEST(OrbitProfiles, ManualAimBlendsInAndOut) {
@@ -104,51 +107,51 @@ TEST(OrbitProfiles, ManualAimBlendsInAndOut) {
     w.tick();
     world.combat.manualAim = true;
     w.ticks(15);
-    EXPECT_EQ(world.orbitCamera.profileId, 23);
-    EXPECT_NEAR(world.orbitCamera.profile.lagLateral, 0.5f * 3.16f + 0.5f * 126.42f, 0.5f);
+    EXPECT_EQ(world.cameras().orbitCamera().profileId, 23);
+    EXPECT_NEAR(world.cameras().orbitCamera().profile.lagLateral, 0.5f * 3.16f + 0.5f * 126.42f, 0.5f);
     w.ticks(15);
-    EXPECT_NEAR(world.orbitCamera.profile.focusOffset.z, 158.03f, 1e-3f);
-    EXPECT_NEAR(world.orbitCamera.profile.lagLateral, 126.42f, 1e-3f);
-    float last = world.orbitCamera.orbitDistance;
+    EXPECT_NEAR(world.cameras().orbitCamera().profile.focusOffset.z, 158.03f, 1e-3f);
+    EXPECT_NEAR(world.cameras().orbitCamera().profile.lagLateral, 126.42f, 1e-3f);
+    float last = world.cameras().orbitCamera().orbitDistance;
     for (int i = 0; i < 300; ++i) {
         w.tick();
-        EXPECT_LE(world.orbitCamera.orbitDistance, last + 1e-3f);
-        last = world.orbitCamera.orbitDistance;
+        EXPECT_LE(world.cameras().orbitCamera().orbitDistance, last + 1e-3f);
+        last = world.cameras().orbitCamera().orbitDistance;
     }
-    EXPECT_NEAR(world.orbitCamera.orbitDistance, 632.11f, 0.5f);
+    EXPECT_NEAR(world.cameras().orbitCamera().orbitDistance, 632.11f, 0.5f);
     world.combat.manualAim = false;
     w.ticks(300);
-    EXPECT_EQ(world.orbitCamera.profileId, 1);
-    EXPECT_NEAR(world.orbitCamera.orbitDistance, kDefaultDistance, 0.5f);
+    EXPECT_EQ(world.cameras().orbitCamera().profileId, 1);
+    EXPECT_NEAR(world.cameras().orbitCamera().orbitDistance, kDefaultDistance, 0.5f);
 }
 
 TEST(OrbitProfiles, HangingHoldsYawWithinAQuarterTurnOfThePlayer) {
     CameraWorld w;
     w.place({0, 0, 0}, 0.5f, 0.5f + 2.5f, -0.0225f, 9);
-    EXPECT_NEAR(std::remainder(w.world.camera.yaw - 0.5f, 2.0f * kPi), kPi / 2.0f, 1e-3f);
+    EXPECT_NEAR(std::remainder(w.world.cameras().camera().yaw - 0.5f, 2.0f * kPi), kPi / 2.0f, 1e-3f);
     w.place({0, 0, 0}, 0.5f, 0.5f - 3.0f, -0.0225f, 28); // ladder
-    EXPECT_NEAR(std::remainder(w.world.camera.yaw - 0.5f, 2.0f * kPi), -kPi / 2.0f, 1e-3f);
+    EXPECT_NEAR(std::remainder(w.world.cameras().camera().yaw - 0.5f, 2.0f * kPi), -kPi / 2.0f, 1e-3f);
 }
 
 TEST(OrbitRiding, SnapsEveryTickAtTheRidingDistance) {
     CameraWorld w;
     World& world = w.world;
-    world.bikes[5] = Bike{.uid = 5};
-    world.riding = 5;
+    world.bikes().bikeForTest(5) = Bike{.uid = 5};
+    world.bikes().setRidingForTest(5);
     w.place({0, 0, 0}, 0.0f, 0.0f);
     for (int i = 1; i <= 5; ++i) {
         world.player.current.position = {100.0f * i, 0, 0};
         w.tick();
-        expectVec(world.orbitCamera.focus, world.player.current.position + kRaise, 1e-3f);
-        EXPECT_NEAR(glm::length(world.camera.position - world.camera.target), 1711.0f, 0.05f);
+        expectVec(world.cameras().orbitCamera().focus, world.player.current.position + kRaise, 1e-3f);
+        EXPECT_NEAR(glm::length(world.cameras().camera().position - world.cameras().camera().target), 1711.0f, 0.05f);
     }
     // Riding under physics with speed: the yaw swings towards the bike's.
-    world.bikes[5].phase = BikePhase::Ride;
-    world.bikes[5].speed = 3000.0f;
-    world.bikes[5].yaw = 1.0f;
-    const float before = world.camera.yaw;
+    world.bikes().bikeForTest(5).phase = BikePhase::Ride;
+    world.bikes().bikeForTest(5).speed = 3000.0f;
+    world.bikes().bikeForTest(5).yaw = 1.0f;
+    const float before = world.cameras().camera().yaw;
     w.tick();
-    EXPECT_NEAR(world.camera.yaw - before, 3.0f * kDt * (1.0f - before), 1e-3f);
+    EXPECT_NEAR(world.cameras().camera().yaw - before, 3.0f * kDt * (1.0f - before), 1e-3f);
 }
 
 TEST(OrbitLook, TurnsOnceCaughtUpAndNotWhileTravelling) {
@@ -156,51 +159,53 @@ TEST(OrbitLook, TurnsOnceCaughtUpAndNotWhileTravelling) {
     World& world = w.world;
     w.place({0, 0, 0}, 0.0f, 0.0f);
     w.tick();
-    const float yaw = world.camera.yaw;
+    const float yaw = world.cameras().camera().yaw;
     Actions look;
     look.lookX = 1.0f;
     w.tick(look);
-    EXPECT_NEAR(world.camera.yaw - yaw, kDt, 1e-4f);
-    EXPECT_EQ(world.orbitCamera.orbitPosition, world.camera.position);
-    EXPECT_EQ(world.orbitCamera.idleTime, 0.0f);
+    EXPECT_NEAR(world.cameras().camera().yaw - yaw, kDt, 1e-4f);
+    EXPECT_EQ(world.cameras().orbitCamera().orbitPosition, world.cameras().camera().position);
+    EXPECT_EQ(world.cameras().orbitCamera().idleTime, 0.0f);
 
     // The binocular view, then back: the camera travels from the eye.
     CameraWorld a, b;
     for (CameraWorld* c : {&a, &b}) {
         c->place({0, 0, 0}, 0.0f, 0.0f);
-        c->world.zoom = true;
+        c->world.cameras().setZoomForTest(true, c->world.cameras().zoomBlend());
         c->tick();
-        c->world.zoom = false;
+        c->world.cameras().setZoomForTest(false, c->world.cameras().zoomBlend());
     }
-    EXPECT_FALSE(a.world.orbitCamera.orbitValid);
+    EXPECT_FALSE(a.world.cameras().orbitCamera().orbitValid);
     a.tick(look);
     b.tick();
-    EXPECT_EQ(a.world.camera.yaw, b.world.camera.yaw); // look input does not turn a travelling camera
-    EXPECT_EQ(a.world.orbitCamera.idleTime, 0.0f);
-    EXPECT_EQ(b.world.orbitCamera.idleTime, kDt);
-    EXPECT_NEAR(glm::length(a.world.camera.position - a.world.previousCamera.position), 3793.1f * kDt, 1.0f);
+    EXPECT_EQ(a.world.cameras().camera().yaw,
+              b.world.cameras().camera().yaw); // look input does not turn a travelling camera
+    EXPECT_EQ(a.world.cameras().orbitCamera().idleTime, 0.0f);
+    EXPECT_EQ(b.world.cameras().orbitCamera().idleTime, kDt);
+    EXPECT_NEAR(glm::length(a.world.cameras().camera().position - a.world.cameras().previousCamera().position),
+                3793.1f * kDt, 1.0f);
 }
 
 TEST(OrbitBinocular, EyeAboveThePlayerWithZoomedFov) {
     CameraWorld w;
     World& world = w.world;
     w.place({10, 0, 0}, 0.0f, 0.0f, 0.0f);
-    world.zoom = true;
+    world.cameras().setZoomForTest(true, world.cameras().zoomBlend());
     Actions look;
     look.lookX = 2.0f;
     look.lookY = 1.0f;
     w.tick(look);
-    EXPECT_EQ(world.camera.fov, 45.0f);
-    EXPECT_NEAR(world.camera.yaw, 2.0f * kDt, 1e-6f);
-    EXPECT_NEAR(world.camera.pitch, 1.0f * kDt, 1e-6f);
-    const glm::vec3 d = direction(world.camera.yaw, world.camera.pitch);
-    expectVec(world.camera.position, glm::vec3(10, 0, 375) + 30.0f * d, 1e-3f);
-    expectVec(world.camera.target, world.camera.position + 1000.0f * d, 1e-2f);
-    world.zoomBlend = 1.0f;
-    const float before = world.camera.yaw;
+    EXPECT_EQ(world.cameras().camera().fov, 45.0f);
+    EXPECT_NEAR(world.cameras().camera().yaw, 2.0f * kDt, 1e-6f);
+    EXPECT_NEAR(world.cameras().camera().pitch, 1.0f * kDt, 1e-6f);
+    const glm::vec3 d = direction(world.cameras().camera().yaw, world.cameras().camera().pitch);
+    expectVec(world.cameras().camera().position, glm::vec3(10, 0, 375) + 30.0f * d, 1e-3f);
+    expectVec(world.cameras().camera().target, world.cameras().camera().position + 1000.0f * d, 1e-2f);
+    world.cameras().setZoomForTest(world.cameras().zoom(), 1.0f);
+    const float before = world.cameras().camera().yaw;
     w.tick(look);
-    EXPECT_EQ(world.camera.fov, 6.0f);
-    EXPECT_NEAR(world.camera.yaw - before, 2.0f * kDt * 6.0f / 45.0f, 1e-6f);
+    EXPECT_EQ(world.cameras().camera().fov, 6.0f);
+    EXPECT_NEAR(world.cameras().camera().yaw - before, 2.0f * kDt * 6.0f / 45.0f, 1e-6f);
 }
 
 TEST(OrbitCorridor, WallHugKeepsTheCameraClearOfEveryTriangle) {
@@ -216,15 +221,15 @@ TEST(OrbitCorridor, WallHugKeepsTheCameraClearOfEveryTriangle) {
         w.tick();
         EXPECT_GE(w.clearance(), 13.91 - 0.05) << i;
     }
-    EXPECT_NEAR(world.camera.position.y, -(200.0f - 13.91f), 0.05f);
+    EXPECT_NEAR(world.cameras().camera().position.y, -(200.0f - 13.91f), 0.05f);
     // Look input sweeps the camera along the wall, always clipped.
     Actions look;
     look.lookX = 1.5f;
     for (int i = 0; i < 120; ++i) {
         w.tick(look);
         EXPECT_GE(w.clearance(), 13.91 - 0.05) << i;
-        EXPECT_GE(world.camera.position.y, -200.0f + 13.0f);
-        EXPECT_LE(world.camera.position.y, 200.0f - 13.0f);
+        EXPECT_GE(world.cameras().camera().position.y, -200.0f + 13.0f);
+        EXPECT_LE(world.cameras().camera().position.y, 200.0f - 13.0f);
     }
 }
 
@@ -233,19 +238,19 @@ TEST(OrbitRecentre, StartsAfterFiveIdleSecondsAndReachesTheBehaviourTarget) {
     World& world = w.world;
     w.place({0, 0, 0}, 0.0f, 1.0f, -0.0225f, 29); // perch: yaw behaviour 5, pitch 17
     w.ticks(299);
-    EXPECT_NEAR(world.camera.yaw, 1.0f, 1e-4f);
-    EXPECT_EQ(world.orbitCamera.recentreStep, 0.0f);
+    EXPECT_NEAR(world.cameras().camera().yaw, 1.0f, 1e-4f);
+    EXPECT_EQ(world.cameras().orbitCamera().recentreStep, 0.0f);
     w.ticks(60);
-    EXPECT_LT(world.camera.yaw, 1.0f - 0.1f);
-    EXPECT_LT(world.orbitCamera.recentreStep, 0.0f);
+    EXPECT_LT(world.cameras().camera().yaw, 1.0f - 0.1f);
+    EXPECT_LT(world.cameras().orbitCamera().recentreStep, 0.0f);
     w.ticks(700);
-    EXPECT_NEAR(world.camera.yaw, 0.0f, 0.01f);
-    EXPECT_NEAR(world.camera.pitch, -10.0f * kPi / 180.0f, 0.01f);
+    EXPECT_NEAR(world.cameras().camera().yaw, 0.0f, 0.01f);
+    EXPECT_NEAR(world.cameras().camera().pitch, -10.0f * kPi / 180.0f, 0.01f);
     // Look input resets the idle time.
     Actions look;
     look.lookY = 0.5f;
     w.tick(look);
-    EXPECT_EQ(world.orbitCamera.idleTime, 0.0f);
+    EXPECT_EQ(world.cameras().orbitCamera().idleTime, 0.0f);
 }
 
 TEST(OrbitMarkup, LedgeCameraPathInWorldSpaceTurnsTheCamera) {
@@ -270,19 +275,19 @@ TEST(OrbitMarkup, LedgeCameraPathInWorldSpaceTurnsTheCamera) {
     s.attachSegment = 0;
     s.attachParam = 250.0f;
     world.setPlayerState(s, 0.0f, -0.0225f);
-    EXPECT_EQ(world.orbitCamera.anchorMarkup, 0);
+    EXPECT_EQ(world.cameras().orbitCamera().anchorMarkup, 0);
     // t = 0.25: the Hermite with zero tangents, points moved by the offset
     // (moved tangents would give x = 1250).
-    expectVec(world.orbitCamera.anchor, {1156.25f, -800, 300}, 1e-3f);
-    const float yaw = world.camera.yaw;
+    expectVec(world.cameras().orbitCamera().anchor, {1156.25f, -800, 300}, 1e-3f);
+    const float yaw = world.cameras().camera().yaw;
     w.ticks(8 * 60);
     // The camera moved to the anchor's side: it looks from -y towards +y.
-    EXPECT_GT(world.camera.yaw, yaw + 0.5f);
-    EXPECT_LT(world.camera.position.y, 0.0f);
+    EXPECT_GT(world.cameras().camera().yaw, yaw + 0.5f);
+    EXPECT_LT(world.cameras().camera().position.y, 0.0f);
     // Leaving the ledge drops the anchor.
     world.player.current.attachMarkup = -1;
     w.tick();
-    EXPECT_EQ(world.orbitCamera.anchorMarkup, -1);
+    EXPECT_EQ(world.cameras().orbitCamera().anchorMarkup, -1);
 }
 
 TEST(OrbitDeterminism, SameWorldAndActionsGiveTheSameCamera) {
@@ -304,9 +309,9 @@ TEST(OrbitDeterminism, SameWorldAndActionsGiveTheSameCamera) {
             a.forward = 0.5f;
             w->world.combat.manualAim = (i / 120) % 2 == 1;
             w->tick(a);
-            poses.push_back(w->world.camera);
+            poses.push_back(w->world.cameras().camera());
         }
-        return std::make_pair(poses, w->world.orbitCamera);
+        return std::make_pair(poses, w->world.cameras().orbitCamera());
     };
     const auto first = run();
     const auto second = run();

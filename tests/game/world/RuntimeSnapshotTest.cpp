@@ -30,21 +30,22 @@ struct Observed {
     std::map<int, float> waterTops;
 
     explicit Observed(const RuntimeWorld& r)
-        : saved(r.world->saveRuntime()), camera(r.world->camera), previousCamera(r.world->previousCamera),
-          blendFrom(r.world->blendFrom), orbit(r.world->orbitCamera), bones(r.world->playerBones),
+        : saved(r.world->saveRuntime()), camera(r.world->cameras().camera()),
+          previousCamera(r.world->cameras().previousCamera()), blendFrom(r.world->cameras().blendFrom()),
+          orbit(r.world->cameras().orbitCamera()), bones(r.world->playerBones),
           previousBones(r.world->previousPlayerBones), bodyObjectCount(r.world->bodyObjectCount),
-          spline(r.world->splineCamera.get()), waterTops(r.waterTops()) {}
+          spline(r.world->cameras().splineCamera()), waterTops(r.waterTops()) {}
     void expectSame(const RuntimeWorld& r) const {
         const World& w = *r.world;
         EXPECT_EQ(w.saveRuntime(), saved);
-        EXPECT_EQ(w.camera, camera);
-        EXPECT_EQ(w.previousCamera, previousCamera);
-        EXPECT_EQ(w.blendFrom, blendFrom);
-        EXPECT_EQ(w.orbitCamera, orbit);
+        EXPECT_EQ(w.cameras().camera(), camera);
+        EXPECT_EQ(w.cameras().previousCamera(), previousCamera);
+        EXPECT_EQ(w.cameras().blendFrom(), blendFrom);
+        EXPECT_EQ(w.cameras().orbitCamera(), orbit);
         EXPECT_EQ(w.playerBones, bones);
         EXPECT_EQ(w.previousPlayerBones, previousBones);
         EXPECT_EQ(w.bodyObjectCount, bodyObjectCount);
-        EXPECT_EQ(w.splineCamera.get(), spline);
+        EXPECT_EQ(w.cameras().splineCamera(), spline);
         EXPECT_EQ(r.waterTops(), waterTops);
     }
 };
@@ -90,31 +91,32 @@ void expectFollower(const SplinePathState& got, const SplinePathState& want, con
 TEST(RuntimeSnapshot, RoundTripRestoresEveryPartFieldByField) {
     RuntimeWorld played;
     const World& from = *played.world;
-    ASSERT_TRUE(from.splineCamera);
-    ASSERT_GT(from.splineCamera->path.segment, 0u); // the path is under way
+    ASSERT_TRUE(from.cameras().splineCamera());
+    ASSERT_GT(from.cameras().splineCamera()->path.segment, 0u); // the path is under way
     const json saved = from.saveRuntime();
 
     RuntimeWorld fresh(false);
     World& to = *fresh.world;
     ASSERT_EQ(to.loadRuntime(saved), std::nullopt);
 
-    EXPECT_EQ(to.camera.position, from.camera.position);
-    EXPECT_EQ(to.camera.target, from.camera.target);
-    EXPECT_EQ(to.camera.yaw, from.camera.yaw);
-    EXPECT_EQ(to.camera.pitch, from.camera.pitch);
-    EXPECT_EQ(to.camera.up, from.camera.up);
-    EXPECT_EQ(to.camera.fov, from.camera.fov);
-    EXPECT_EQ(to.previousCamera, to.camera);
-    EXPECT_EQ(to.blendFrom.position, from.blendFrom.position);
-    EXPECT_EQ(to.blendFrom.target, from.blendFrom.target);
-    EXPECT_EQ(to.blendFrom.up, from.blendFrom.up);
-    EXPECT_EQ(to.blendFrom.fov, from.blendFrom.fov);
-    EXPECT_EQ(to.blendOut, from.blendOut);
-    EXPECT_EQ(to.orbitCamera, from.orbitCamera); // anchorMarkup through the hall's reference included
+    EXPECT_EQ(to.cameras().camera().position, from.cameras().camera().position);
+    EXPECT_EQ(to.cameras().camera().target, from.cameras().camera().target);
+    EXPECT_EQ(to.cameras().camera().yaw, from.cameras().camera().yaw);
+    EXPECT_EQ(to.cameras().camera().pitch, from.cameras().camera().pitch);
+    EXPECT_EQ(to.cameras().camera().up, from.cameras().camera().up);
+    EXPECT_EQ(to.cameras().camera().fov, from.cameras().camera().fov);
+    EXPECT_EQ(to.cameras().previousCamera(), to.cameras().camera());
+    EXPECT_EQ(to.cameras().blendFrom().position, from.cameras().blendFrom().position);
+    EXPECT_EQ(to.cameras().blendFrom().target, from.cameras().blendFrom().target);
+    EXPECT_EQ(to.cameras().blendFrom().up, from.cameras().blendFrom().up);
+    EXPECT_EQ(to.cameras().blendFrom().fov, from.cameras().blendFrom().fov);
+    EXPECT_EQ(to.cameras().blendOut(), from.cameras().blendOut());
+    // anchorMarkup through the hall's reference included
+    EXPECT_EQ(to.cameras().orbitCamera(), from.cameras().orbitCamera());
 
-    const SplineCamera& a = *from.splineCamera;
-    ASSERT_TRUE(to.splineCamera);
-    const SplineCamera& b = *to.splineCamera;
+    const SplineCamera& a = *from.cameras().splineCamera();
+    ASSERT_TRUE(to.cameras().splineCamera());
+    const SplineCamera& b = *to.cameras().splineCamera();
     EXPECT_EQ(b.unit, "room");
     EXPECT_EQ(b.unitOffset, a.unitOffset);
     ASSERT_EQ(b.records.size(), 2u);
@@ -169,7 +171,7 @@ TEST(RuntimeSnapshot, WritesThePartsInTheirFixedForms) {
     EXPECT_EQ(spline.at("value"), 4294967293u); // -3 written unsigned
     const json& follower = spline.at("camera");
     ASSERT_EQ(follower.size(), 8u);
-    const SplinePathState& path = w.splineCamera->path;
+    const SplinePathState& path = w.cameras().splineCamera()->path;
     EXPECT_EQ(follower[5], path.segment);
     EXPECT_EQ(follower[6], json::array({double(path.position.x - 1024.0f), double(path.position.y + 512.0f),
                                         double(path.position.z - 256.0f)}));
@@ -188,12 +190,12 @@ TEST(RuntimeSnapshot, WritesThePartsInTheirFixedForms) {
 
     // Without a spline camera, zones, focus or anchor; with an anchor whose
     // unit is gone and clips the library does not hold.
-    w.splineCamera = nullptr;
+    w.cameras().setSplineCameraForTest(nullptr);
     w.waterDamage.clear();
-    w.orbitCamera.focusValid = false;
+    w.cameras().orbitCameraForTest().focusValid = false;
     anim::Clip stray;
     w.playerAnim.entries[0].clip = &stray;
-    w.orbitCamera.anchorMarkup = 4000;
+    w.cameras().orbitCameraForTest().anchorMarkup = 4000;
     const json bare = w.saveRuntime();
     EXPECT_TRUE(bare.at("camera").at("spline").is_null());
     EXPECT_TRUE(bare.at("camera").at("focus").is_null());
@@ -209,17 +211,18 @@ TEST(RuntimeSnapshot, FloatsSurviveAsTheirExactDoubles) {
                             std::numeric_limits<float>::max(), -0.0f, 16777217.0f};
     RuntimeWorld fresh(false);
     for (float v : values) {
-        w.camera.yaw = v;
+        w.cameras().cameraForTest().yaw = v;
         w.air = v;
-        w.orbitCamera.speedHistory[4] = v;
+        w.cameras().orbitCameraForTest().speedHistory[4] = v;
         const json saved = w.saveRuntime();
         EXPECT_EQ(saved.at("air").get<double>(), double(v));
         // Through the text a save file holds.
         const json reread = json::parse(saved.dump());
         ASSERT_EQ(fresh.world->loadRuntime(reread), std::nullopt);
-        EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->camera.yaw), std::bit_cast<uint32_t>(v));
+        EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->cameras().camera().yaw), std::bit_cast<uint32_t>(v));
         EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->air), std::bit_cast<uint32_t>(v));
-        EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->orbitCamera.speedHistory[4]), std::bit_cast<uint32_t>(v));
+        EXPECT_EQ(std::bit_cast<uint32_t>(fresh.world->cameras().orbitCamera().speedHistory[4]),
+                  std::bit_cast<uint32_t>(v));
     }
 }
 
@@ -274,7 +277,7 @@ TEST(RuntimeSnapshot, RefusedObjectsChangeNothingAndSayWhy) {
     // One World takes every refusal: none may leave a trace.
     RuntimeWorld target(false);
     World& w = *target.world;
-    w.startSplineCamera("room", 1, 4);
+    w.cameras().startSplineCamera("room", 1, 4, w.cameraViews().spline);
     w.hingeLower = {{1, 0.25f}};
     w.waterModifiers[6] = {};
     w.waterDamage[3] = {1.0f, 2.0f};
@@ -318,13 +321,13 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         r["camera"]["orbit"].erase(15);
         RuntimeWorld t(false);
         ASSERT_EQ(t.world->loadRuntime(r), std::nullopt);
-        const OrbitCamera& o = t.world->orbitCamera;
+        const OrbitCamera& o = t.world->cameras().orbitCamera();
         EXPECT_EQ(o.yawChannel, (BehaviourChannel{-1, -1, 0, 0, 0, 0, 0.25f}));
         EXPECT_EQ(o.pitchChannel, (BehaviourChannel{-1, -1, 0, 0, 0, 0, 0.25f}));
         EXPECT_EQ(o.lastProgress, -1.0f);
         EXPECT_EQ(o.profileId, -1);
-        EXPECT_EQ(o.profile, from.orbitCamera.profile);
-        EXPECT_EQ(o.anchorMarkup, from.orbitCamera.anchorMarkup);
+        EXPECT_EQ(o.profile, from.cameras().orbitCamera().profile);
+        EXPECT_EQ(o.anchorMarkup, from.cameras().orbitCamera().anchorMarkup);
     }
     {
         SCOPED_TRACE("hair and bones of other counts stay; the previous bones follow the current");
@@ -341,7 +344,7 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         EXPECT_EQ(w.playerBones, bones);
         EXPECT_EQ(w.previousPlayerBones, bones);
         expectLayers(t, source); // the rest loaded
-        EXPECT_EQ(w.camera.position, from.camera.position);
+        EXPECT_EQ(w.cameras().camera().position, from.cameras().camera().position);
     }
     {
         SCOPED_TRACE("no bones at all: a saved list does not make some");
@@ -362,21 +365,21 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         r.erase("water");
         RuntimeWorld t(false);
         World& w = *t.world;
-        w.camera.up = {1.0f, 0.0f, 0.0f};
-        w.camera.fov = 33.0f;
-        w.blendOut = 0.4f;
+        w.cameras().cameraForTest().up = {1.0f, 0.0f, 0.0f};
+        w.cameras().cameraForTest().fov = 33.0f;
+        w.cameras().setBlendForTest(w.cameras().blendFrom(), 0.4f);
         w.waterDamage[3] = {1.0f, 2.0f};
         w.waterModifiers[5] = {};
         w.limitsOff = {1};
-        const CameraPose blend = w.blendFrom;
+        const CameraPose blend = w.cameras().blendFrom();
         ASSERT_EQ(w.loadRuntime(r), std::nullopt);
-        EXPECT_EQ(w.camera.up, glm::vec3(1.0f, 0.0f, 0.0f));
-        EXPECT_EQ(w.camera.fov, 33.0f);
-        EXPECT_EQ(w.previousCamera.up, w.camera.up);
-        EXPECT_EQ(w.previousCamera.fov, 33.0f);
-        EXPECT_EQ(w.camera.position, from.camera.position);
-        EXPECT_EQ(w.blendFrom, blend);
-        EXPECT_EQ(w.blendOut, 0.4f);
+        EXPECT_EQ(w.cameras().camera().up, glm::vec3(1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(w.cameras().camera().fov, 33.0f);
+        EXPECT_EQ(w.cameras().previousCamera().up, w.cameras().camera().up);
+        EXPECT_EQ(w.cameras().previousCamera().fov, 33.0f);
+        EXPECT_EQ(w.cameras().camera().position, from.cameras().camera().position);
+        EXPECT_EQ(w.cameras().blendFrom(), blend);
+        EXPECT_EQ(w.cameras().blendOut(), 0.4f);
         EXPECT_TRUE(w.waterDamage.empty());
         EXPECT_TRUE(w.waterModifiers.empty());
         EXPECT_TRUE(w.limitsOff.empty());
@@ -389,19 +392,19 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         r["anim"][0][0] = "ng_gone";
         RuntimeWorld t(false);
         ASSERT_EQ(t.world->loadRuntime(r), std::nullopt);
-        EXPECT_EQ(t.world->orbitCamera.anchorMarkup, -1);
+        EXPECT_EQ(t.world->cameras().orbitCamera().anchorMarkup, -1);
         EXPECT_EQ(t.world->playerAnim.entries[0].clip, nullptr);
         EXPECT_EQ(t.world->playerAnim.entries[1].next, t.library.findClip("ng_swim"));
     }
     {
         SCOPED_TRACE("an anchor on an object's item");
         RuntimeWorld s;
-        s.world->orbitCamera.anchorMarkup = s.world->objectMarkup.at({RuntimeWorld::kObjectUid, 1});
+        s.world->cameras().orbitCameraForTest().anchorMarkup = s.world->objectMarkup.at({RuntimeWorld::kObjectUid, 1});
         const json r = s.world->saveRuntime();
         EXPECT_EQ(r["camera"]["orbit"][14], json::array({"@77", 1}));
         RuntimeWorld t(false);
         ASSERT_EQ(t.world->loadRuntime(r), std::nullopt);
-        EXPECT_EQ(t.world->orbitCamera.anchorMarkup, s.world->orbitCamera.anchorMarkup);
+        EXPECT_EQ(t.world->cameras().orbitCamera().anchorMarkup, s.world->cameras().orbitCamera().anchorMarkup);
     }
     {
         SCOPED_TRACE("a layer of 9 entries reads its last flag as false");
@@ -420,32 +423,33 @@ TEST(RuntimeSnapshot, SplineCamerasAreRebuiltOnlyFromLoadedRecordsWithKeys) {
         json r = good;
         edit(r["camera"]["spline"]);
         auto t = std::make_unique<RuntimeWorld>(false);
-        t->world->startSplineCamera("room", 1, 9); // an active camera to release
+        // An active camera to release.
+        t->world->cameras().startSplineCamera("room", 1, 9, t->world->cameraViews().spline);
         EXPECT_EQ(t->world->loadRuntime(r), std::nullopt);
         return t;
     };
-    EXPECT_EQ(load([](json& s) { s = nullptr; })->world->splineCamera, nullptr);
-    EXPECT_EQ(load([](json& s) { s["unit"] = "crypt"; })->world->splineCamera, nullptr);
-    EXPECT_EQ(load([](json& s) { s["index"] = 2; })->world->splineCamera, nullptr);
-    EXPECT_EQ(load([](json& s) { s["index"] = -1; })->world->splineCamera, nullptr); // huge unsigned
+    EXPECT_EQ(load([](json& s) { s = nullptr; })->world->cameras().splineCamera(), nullptr);
+    EXPECT_EQ(load([](json& s) { s["unit"] = "crypt"; })->world->cameras().splineCamera(), nullptr);
+    EXPECT_EQ(load([](json& s) { s["index"] = 2; })->world->cameras().splineCamera(), nullptr);
+    EXPECT_EQ(load([](json& s) { s["index"] = -1; })->world->cameras().splineCamera(), nullptr); // huge unsigned
     {
         auto t = load([](json& s) { s["camera"][5] = 99; }); // segment past the keys: the last key
-        ASSERT_TRUE(t->world->splineCamera);
-        const SplineCamera& c = *t->world->splineCamera;
+        ASSERT_TRUE(t->world->cameras().splineCamera());
+        const SplineCamera& c = *t->world->cameras().splineCamera();
         EXPECT_EQ(c.path.segment, 2u);
         EXPECT_EQ(c.path.events, &c.records[0].mainSegments.segments[2].events);
     }
     {
         auto t = load([](json& s) { s["target"] = nullptr; }); // a target track but no saved follower
-        ASSERT_TRUE(t->world->splineCamera);
-        EXPECT_FALSE(t->world->splineCamera->hasTarget);
+        ASSERT_TRUE(t->world->cameras().splineCamera());
+        EXPECT_FALSE(t->world->cameras().splineCamera()->hasTarget);
     }
     {
         // Record 1 has no target track: a saved target follower is ignored.
         auto t = load([](json& s) { s["index"] = 1; });
-        ASSERT_TRUE(t->world->splineCamera);
-        EXPECT_EQ(t->world->splineCamera->record, &t->world->splineCamera->records[1]);
-        EXPECT_FALSE(t->world->splineCamera->hasTarget);
+        ASSERT_TRUE(t->world->cameras().splineCamera());
+        EXPECT_EQ(t->world->cameras().splineCamera()->record, &t->world->cameras().splineCamera()->records[1]);
+        EXPECT_FALSE(t->world->cameras().splineCamera()->hasTarget);
     }
     {
         // A record whose path lost its keys.
@@ -453,7 +457,7 @@ TEST(RuntimeSnapshot, SplineCamerasAreRebuiltOnlyFromLoadedRecordsWithKeys) {
         RuntimeWorld t(false);
         t.world->units[0].cameraRecords[0].mainSegments.segments.clear();
         EXPECT_EQ(t.world->loadRuntime(r), std::nullopt);
-        EXPECT_EQ(t.world->splineCamera, nullptr);
+        EXPECT_EQ(t.world->cameras().splineCamera(), nullptr);
     }
 }
 
@@ -463,7 +467,7 @@ TEST(WaterAndHingeState, RestoresOnlyLimitsAndWaterAndMarksTheBodies) {
     const json saved = from.saveRuntime();
     RuntimeWorld t(false);
     World& w = *t.world;
-    const CameraPose camera = w.camera;
+    const CameraPose camera = w.cameras().camera();
     const std::string unit = w.playerUnit;
     w.waterModifiers[6] = {};
     w.loadWaterAndHingeState(saved);
@@ -474,10 +478,10 @@ TEST(WaterAndHingeState, RestoresOnlyLimitsAndWaterAndMarksTheBodies) {
     EXPECT_EQ(w.waterDamage, from.waterDamage);
     EXPECT_EQ(w.bodyObjectCount, -1);
     EXPECT_EQ(t.waterTops(), (std::map<int, float>{{5, -120.5f + 256.0f}, {6, RuntimeWorld::kUnmodifiedTop}}));
-    EXPECT_EQ(w.camera, camera);
+    EXPECT_EQ(w.cameras().camera(), camera);
     EXPECT_EQ(w.playerUnit, unit);
     EXPECT_FALSE(w.submerged);
-    EXPECT_EQ(w.splineCamera, nullptr);
+    EXPECT_EQ(w.cameras().splineCamera(), nullptr);
 }
 
 TEST(WaterAndHingeState, ThrowsBeforeChangingAnything) {

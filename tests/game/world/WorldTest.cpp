@@ -356,14 +356,15 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     // The camera was placed at a's spawn already: the focus trails the
     // player's raised position by at most the lag allowances of a tick of 0 s.
     const glm::vec3 raised = world->player.current.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);
-    EXPECT_EQ(world->camera.target, world->orbitCamera.focus);
-    EXPECT_LE(glm::length(world->camera.target - raised), glm::length(glm::vec3(3.16f, 126.42f, 252.84f)) + 1e-3f);
-    EXPECT_EQ(world->previousCamera, world->camera);
-    ASSERT_TRUE(world->bikes.contains(5));
-    EXPECT_EQ(world->bikes[5].position.x, 1.0f);
-    EXPECT_EQ(world->bikes[5].position.y, 2.0f);
-    EXPECT_EQ(world->bikes[5].unit, "b");
-    EXPECT_EQ(world->bikes[5].prevPosition, world->unitOffset("b") + world->bikes[5].position);
+    EXPECT_EQ(world->cameras().camera().target, world->cameras().orbitCamera().focus);
+    EXPECT_LE(glm::length(world->cameras().camera().target - raised),
+              glm::length(glm::vec3(3.16f, 126.42f, 252.84f)) + 1e-3f);
+    EXPECT_EQ(world->cameras().previousCamera(), world->cameras().camera());
+    ASSERT_TRUE(world->bikes().table().contains(5));
+    EXPECT_EQ(world->bikes().table().at(5).position.x, 1.0f);
+    EXPECT_EQ(world->bikes().table().at(5).position.y, 2.0f);
+    EXPECT_EQ(world->bikes().table().at(5).unit, "b");
+    EXPECT_EQ(world->bikes().table().at(5).prevPosition, world->unitOffset("b") + world->bikes().table().at(5).position);
 }
 
 TEST(WorldEnemies, RestoringEnemiesLoadsThemAndSyncsOnlyWithUnitsLoaded) {

@@ -3,6 +3,7 @@
 // second image, the status line, and what happens when a FidelityFX call
 // fails (a provider of the test's own answers chosen codes and otherwise
 // hands the call to the project's provider).
+#include "render/vk/ImageCompare.h"
 #include "render/vk/VkRendererTestKit.h"
 #include "render/vk/VkTestWindow.h"
 #include "render/PpmFile.h"
@@ -64,18 +65,6 @@ void useFake(VkRenderer& r, uint64_t failType = 0, ffx::ReturnCode code = 0) {
     gFake.failCode = code;
     TestAccess::fsrApi_(r) = &kFakeApi;
 }
-
-FrameOptions fsrOptions(int32_t quality, bool frameGeneration) {
-    FrameOptions o;
-    o.upscaler = 1;
-    o.fsrQuality = quality;
-    o.frameGeneration = frameGeneration;
-    return o;
-}
-
-#define QZ_FSR_OR_SKIP(r)                                                          \
-    QZ_VK_RENDERER_OR_SKIP(r);                                                     \
-    if (!(r).fsrAvailable()) GTEST_SKIP() << "FSR unavailable: " << TestAccess::dev_(r).fsrUnavailable
 
 TEST(VkRendererFsr, QualityRatiosGiveTheRenderSize) {
     struct Case {
@@ -286,15 +275,6 @@ TEST(VkRendererFsr, NoFsrEnvironmentMakesItUnavailable) {
 namespace qz::render::vk::test {
 namespace {
 
-double imagePsnr(Image const& a, Image const& b) {
-    double sum = 0.0;
-    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
-        double const d = (double(a.rgb[i]) - double(b.rgb[i])) / 255.0;
-        sum += d * d;
-    }
-    return 10.0 * std::log10(1.0 / std::max(sum / double(a.rgb.size()), 1e-12));
-}
-
 TEST(VkRendererFsr, UpscaledFrameConvergesOnTheNativeFrame) {
     QZ_FSR_OR_SKIP(r);
     uploadSmallScene(r);
@@ -316,8 +296,8 @@ TEST(VkRendererFsr, UpscaledFrameConvergesOnTheNativeFrame) {
     Image const first = shot(o);  // the first frame after the rebuild resets the history
     Image last;
     for (int i = 0; i < 8; ++i) last = shot(o);
-    double const firstDb = imagePsnr(first, reference);
-    double const lastDb = imagePsnr(last, reference);
+    double const firstDb = psnr(first, reference);
+    double const lastDb = psnr(last, reference);
     std::printf("FSR performance against native: first frame %.2f dB, after 8 frames %.2f dB\n", firstDb, lastDb);
     if (char const* dir = std::getenv("QZ_FSR_TEST_DUMP")) {
         writePpm(std::string(dir) + "/native.ppm", reference);
@@ -362,12 +342,11 @@ TEST(VkRendererFsr, GeneratedFrameShowsTheMiddleOfAPan) {
         middle = r.screenshot(kTestViewport);
         r.present();
     }
-    double const genDb = imagePsnr(generated, middle);
-    double const prevDb = imagePsnr(previous, middle);
-    double const curDb = imagePsnr(current, middle);
-    std::printf(
-        "generated frame against the native middle frame: generated %.2f dB, previous %.2f dB, current %.2f dB\n",
-        genDb, prevDb, curDb);
+    double const genDb = psnr(generated, middle);
+    double const prevDb = psnr(previous, middle);
+    double const curDb = psnr(current, middle);
+    std::printf("generated frame against the native middle frame: generated %.2f dB, previous %.2f dB, current %.2f dB\n",
+                genDb, prevDb, curDb);
     EXPECT_GT(genDb, prevDb);
     EXPECT_GT(genDb, curDb);
 }

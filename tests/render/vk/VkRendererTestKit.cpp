@@ -141,6 +141,14 @@ void drawAndPresent(VkRenderer& r, Viewport viewport, FrameOptions const& option
     r.present();
 }
 
+FrameOptions fsrOptions(int32_t quality, bool frameGeneration) {
+    FrameOptions o;
+    o.upscaler = 1;
+    o.fsrQuality = quality;
+    o.frameGeneration = frameGeneration;
+    return o;
+}
+
 std::vector<uint8_t> readBuffer(VkRenderer& r, VkBuffer buffer, VkDeviceSize bytes) {
     GpuAllocator pool;
     pool.device = TestAccess::dev_(r).device;

@@ -71,6 +71,10 @@ void drawAndPresent(VkRenderer& r, Viewport viewport = kTestViewport, FrameOptio
 /// copied into a host-visible buffer by a one-shot submission and read back.
 std::vector<uint8_t> readBuffer(VkRenderer& r, VkBuffer buffer, VkDeviceSize bytes);
 
+/// FrameOptions with the upscaler FSR at `quality` (0 native .. 4 ultra
+/// performance) and frame generation on or off.
+FrameOptions fsrOptions(int32_t quality, bool frameGeneration);
+
 /// A test fixture whose SetUp makes the renderer (skipping or failing as
 /// makeTestRenderer says) and whose TearDown shuts it down.
 class VkRendererFixture : public ::testing::Test {
@@ -92,3 +96,8 @@ protected:
     if (NAME##Kit_.skip) GTEST_SKIP() << NAME##Kit_.message;                      \
     ASSERT_TRUE(NAME##Kit_.renderer != nullptr) << NAME##Kit_.message;            \
     ::qz::render::vk::VkRenderer& NAME = *NAME##Kit_.renderer
+
+/// QZ_VK_RENDERER_OR_SKIP(NAME), and a skip when the renderer offers no FSR.
+#define QZ_FSR_OR_SKIP(NAME)                                                      \
+    QZ_VK_RENDERER_OR_SKIP(NAME);                                                 \
+    if (!(NAME).fsrAvailable()) GTEST_SKIP() << "FSR unavailable: " << TestAccess::dev_(NAME).fsrUnavailable

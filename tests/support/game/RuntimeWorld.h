@@ -122,16 +122,22 @@ private:
 
     void play() {
         game::World& w = *world;
-        requireStarted(w.startSplineCamera("room", 0, -3));
-        for (int i = 0; i < 80; ++i) w.tickSplineCamera(1.0f / 60.0f);
+        requireStarted(w.cameras().startSplineCamera("room", 0, -3, w.cameraViews().spline));
+        for (int i = 0; i < 80; ++i)
+            w.cameras().tickSplineCamera(1.0f / 60.0f, w.cameraViews().spline);
 
-        w.camera = {{1234.5f, -600.25f, 900.0f}, {1300.0f, -500.0f, 800.0f}, 0.1f, -1.0f / 3.0f, {0.0f, 0.6f, 0.8f},
-                    55.5f, 0.0f};
-        w.previousCamera = w.camera;
-        w.blendFrom = {{1.5f, 2.5f, 3.5f}, {4.0f, 5.0f, 6.0f}, 0.7f, 0.2f, {0.0f, 0.0f, 1.0f}, 48.0f, 0.0f};
-        w.blendOut = 0.125f;
+        w.cameras().cameraForTest() = {{1234.5f, -600.25f, 900.0f},
+                                       {1300.0f, -500.0f, 800.0f},
+                                       0.1f,
+                                       -1.0f / 3.0f,
+                                       {0.0f, 0.6f, 0.8f},
+                                       55.5f,
+                                       0.0f};
+        w.cameras().previousCameraForTest() = w.cameras().camera();
+        w.cameras().setBlendForTest(
+            {{1.5f, 2.5f, 3.5f}, {4.0f, 5.0f, 6.0f}, 0.7f, 0.2f, {0.0f, 0.0f, 1.0f}, 48.0f, 0.0f}, 0.125f);
 
-        game::OrbitCamera& o = w.orbitCamera;
+        game::OrbitCamera& o = w.cameras().orbitCameraForTest();
         o.focus = {1100.0f, -590.0f, 440.0f};
         o.focusValid = true;
         o.orbitPosition = {1500.0f, -900.0f, 700.0f};

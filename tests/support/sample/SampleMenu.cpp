@@ -11,7 +11,7 @@
 namespace qz::testkit {
 namespace {
 
-enum class Shape { Disc, Square, Diamond };
+enum class Shape { Disc, Square, Diamond, Glow };
 
 struct MenuSprite {
     uint32_t id;
@@ -25,6 +25,7 @@ constexpr std::array<uint8_t, 4> kStone{96, 88, 72, 255};
 constexpr std::array<uint8_t, 4> kPlate{40, 32, 20, 255};
 
 constexpr MenuSprite kMenuSprites[] = {
+    {11, 64, 64, Shape::Glow, kWhite},
     {12, 64, 8, Shape::Square, kPlate},    {13, 64, 8, Shape::Square, kPlate},    {15, 32, 32, Shape::Disc, kStone},
     {17, 64, 64, Shape::Disc, {24, 20, 14, 255}}, {50, 32, 32, Shape::Square, {16, 12, 8, 255}},
     {51, 32, 32, Shape::Disc, kWhite},     {106, 64, 24, Shape::Square, {20, 16, 10, 255}},
@@ -35,22 +36,28 @@ constexpr MenuSprite kMenuSprites[] = {
 /// The ring and slot icons: white diamonds the painters tint.
 constexpr uint32_t kIcons[] = {18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 32, 42, 43, 44, 45, 46, 47, 48};
 
-bool inside(Shape shape, int x, int y, int w, int h) {
+/// How much of the pixel (x, y) of a w x h sprite the shape covers, 0 to 1.
+float cover(Shape shape, int x, int y, int w, int h) {
     const float dx = (float(x) + 0.5f) / float(w) * 2.0f - 1.0f, dy = (float(y) + 0.5f) / float(h) * 2.0f - 1.0f;
+    const float r2 = dx * dx + dy * dy;
     switch (shape) {
-    case Shape::Disc: return dx * dx + dy * dy <= 1.0f;
-    case Shape::Diamond: return std::abs(dx) + std::abs(dy) <= 1.0f;
-    case Shape::Square: return true;
+    case Shape::Disc: return r2 <= 1.0f ? 1.0f : 0.0f;
+    case Shape::Diamond: return std::abs(dx) + std::abs(dy) <= 1.0f ? 1.0f : 0.0f;
+    case Shape::Square: return 1.0f;
+    case Shape::Glow: return r2 < 1.0f ? (1.0f - std::sqrt(r2)) * (1.0f - std::sqrt(r2)) : 0.0f;
     }
-    return false;
+    return 0.0f;
 }
 
 DrmSection sprite(uint32_t id, uint16_t w, uint16_t h, Shape shape, std::array<uint8_t, 4> colour) {
     std::vector<uint8_t> rgba(size_t(w) * h * 4, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (inside(shape, x, y, w, h))
-                for (int c = 0; c < 4; ++c) rgba[(size_t(y) * w + size_t(x)) * 4 + size_t(c)] = colour[size_t(c)];
+            if (const float f = cover(shape, x, y, w, h); f > 0.0f) {
+                uint8_t* p = &rgba[(size_t(y) * w + size_t(x)) * 4];
+                for (int c = 0; c < 3; ++c) p[c] = colour[size_t(c)];
+                p[3] = uint8_t(std::lround(float(colour[3]) * f));
+            }
     return rgbaTextureSection(id, w, h, rgba);
 }
 

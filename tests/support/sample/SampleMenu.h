@@ -12,8 +12,9 @@
 
 namespace qz::testkit {
 
-/// The menus' sprites (ids 12, 13, 15, 17 to 30, 32, 42 to 48, 50, 51, 106
-/// to 108, 111 to 114; 11, the ring glow, is the font's second page here).
+/// The menus' sprites (ids 11 to 13, 15, 17 to 30, 32, 42 to 48, 50, 51,
+/// 106 to 108, 111 to 114; 11 is the ring glow, white fading out from its
+/// centre).
 void addMenuArt(DrmFile& generalBank);
 
 /// The menu sounds: DTP 214 (cursor), 217 (back), 243 (screen), 247 and 248

@@ -18,9 +18,9 @@ namespace {
 using namespace qz::testkit;
 
 void writePnm(const std::filesystem::path& path, const char* magic, int channels, const std::vector<uint8_t>& rgba,
-              int first) {
+              int height, int first) {
     std::ofstream out(path, std::ios::binary);
-    out << magic << "\n" << ui_sample::kPage0Width << " " << ui_sample::kPage0Height << "\n255\n";
+    out << magic << "\n" << ui_sample::kPage0Width << " " << height << "\n255\n";
     for (size_t i = 0; i < rgba.size(); i += 4)
         for (int c = 0; c < channels; ++c) out.put(char(rgba[i + size_t(first + c)]));
     if (!out) throw std::runtime_error("cannot write " + path.string());
@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path dir = argv[1];
         std::filesystem::create_directories(dir);
-        const std::vector<uint8_t> page = sampleFontPage0Pixels();
-        writePnm(dir / "font-page0.ppm", "P6", 3, page, 0);
-        writePnm(dir / "font-page0-alpha.pgm", "P5", 1, page, 3);
-        const FontRecord font = sampleFont();
+        const SampleFontArt art = sampleFontArt();
+        writePnm(dir / "font-page0.ppm", "P6", 3, art.page0, art.page0Height, 0);
+        writePnm(dir / "font-page0-alpha.pgm", "P5", 1, art.page0, art.page0Height, 3);
+        const FontRecord& font = art.record;
         std::ofstream json(dir / "font.json");
         json << "{\"cell_height\": " << font.cellHeight << ", \"extra_advance\": " << font.extraAdvance
              << ", \"scale_x\": " << font.scaleX << ", \"scale_y\": " << font.scaleY << ", \"glyphs\": {";

@@ -3,7 +3,11 @@
 #include "support/scene/Pcd9.h"
 #include "support/archive/RawImage.h"
 #include "support/sample/SampleInstall.h"
+#include "support/ui/Typeface.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string_view>
 
 namespace qz::testkit {
@@ -33,19 +37,68 @@ constexpr std::string_view kPictures[] = {"loading_bg_mansion", "loading_bg_meds
 constexpr std::string_view kTitles[] = {"THE MANSION", "MEDITERRANEAN SEA", "THAILAND", "THE DUNGEON",
                                         "MEXICO",      "THE SNOW",          "THE SHIP", "ARCTIC SEA"};
 
-/// One pixel of a glyph shape: the cell's outline and a diagonal hatch.
-bool glyphInk(uint32_t code, uint32_t width, uint32_t k, uint32_t j) {
-    if (code == ' ') return false;
-    const bool outline = k == 0 || k + 1 == width || j == 1 || j == 10;
-    return j >= 1 && j <= 10 && (outline || (k + j + code) % 3 == 0);
+/// The button labels' typeface size and cells, texels.
+constexpr uint32_t kButtonLabelSize = 12;
+constexpr uint32_t kButtonLabelCell = 16;
+
+/// A page of `width` x `height` texels of white ink, all of it transparent.
+std::vector<uint8_t> inkPage(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> rgba(size_t(width) * height * 4, 255);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
+    return rgba;
 }
 
-void putPixel(std::vector<uint8_t>& rgba, uint32_t stride, uint32_t x, uint32_t y, std::array<uint8_t, 4> c) {
-    uint8_t* p = &rgba[(size_t(y) * stride + x) * 4];
-    p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = c[3];
+/// Writes a cell's coverage (`width` texels a row) into the page's alpha at (x0, y0).
+void stamp(std::vector<uint8_t>& page, uint32_t stride, uint32_t x0, uint32_t y0, uint32_t width,
+           const std::vector<uint8_t>& coverage) {
+    for (size_t i = 0; i < coverage.size(); ++i)
+        page[((y0 + i / width) * size_t(stride) + x0 + i % width) * 4 + 3] = coverage[i];
 }
 
-constexpr std::array<uint8_t, 4> kInk = {255, 255, 255, 255};
+/// A button glyph's cell (kButtonWidth x kCellHeight coverage): a disc with
+/// `label` cut out of it, or for the substitute an outlined box around it.
+std::vector<uint8_t> buttonCell(const Typeface& face, const std::string& label, bool box) {
+    constexpr int w = kButtonWidth, h = kCellHeight;
+    std::vector<uint8_t> cell(size_t(w) * h, 0);
+    // The shape's coverage from 4 x 4 samples a texel.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int inside = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const float px = float(x) + (float(sx) + 0.5f) / 4.0f, py = float(y) + (float(sy) + 0.5f) / 4.0f;
+                    const float dx = px - float(w) / 2.0f, dy = py - float(h) / 2.0f;
+                    if (box) {
+                        const bool outer = std::abs(dx) <= 10.0f && std::abs(dy) <= 12.0f;
+                        const bool inner = std::abs(dx) <= 8.0f && std::abs(dy) <= 10.0f;
+                        inside += outer && !inner;
+                    } else {
+                        inside += dx * dx + dy * dy <= 12.0f * 12.0f;
+                    }
+                }
+            cell[size_t(y) * w + size_t(x)] = uint8_t(inside * 255 / 16);
+        }
+    // The label's glyphs side by side, centred: cut out of a disc, drawn in a box.
+    std::vector<TypefaceGlyph> glyphs;
+    int labelWidth = 0;
+    for (char c : label)
+        if (std::optional<TypefaceGlyph> g = face.glyph(uint8_t(c))) {
+            labelWidth += int(g->width);
+            glyphs.push_back(std::move(*g));
+        }
+    int x0 = (w - labelWidth) / 2;
+    const int y0 = (h - int(face.cellHeight())) / 2;
+    for (const TypefaceGlyph& g : glyphs) {
+        for (size_t i = 0; i < g.coverage.size(); ++i) {
+            const int x = x0 + int(i % g.width), y = y0 + int(i / g.width);
+            if (x < 0 || x >= w || y < 0 || y >= h) continue;
+            uint8_t& a = cell[size_t(y) * w + size_t(x)];
+            a = box ? std::max(a, g.coverage[i]) : uint8_t(a * (255 - g.coverage[i]) / 255);
+        }
+        x0 += int(g.width);
+    }
+    return cell;
+}
 
 /// A loading picture: a gradient tinted by its index, stored blue, green,
 /// red and an ignored byte.
@@ -101,7 +154,12 @@ std::vector<uint8_t> solidRgba(uint32_t width, uint32_t height, std::array<uint8
     return rgba;
 }
 
-uint8_t sampleGlyphWidth(uint32_t code) { return code == ' ' ? 4 : uint8_t(3 + code % 5); }
+std::vector<uint32_t> sampleTextCodes() {
+    std::vector<uint32_t> codes;
+    for (uint32_t c = 32; c <= 126; ++c) codes.push_back(c);
+    for (uint32_t c = 161; c <= 255; ++c) codes.push_back(c);
+    return codes;
+}
 
 std::vector<uint32_t> sampleButtonCodes() {
     std::vector<uint32_t> codes;
@@ -111,52 +169,48 @@ std::vector<uint32_t> sampleButtonCodes() {
     return codes;
 }
 
-FontRecord sampleFont() {
-    FontRecord font;
+SampleFontArt sampleFontArt() {
+    SampleFontArt art;
+    FontRecord& font = art.record;
     font.page0Texture = kFontPage0;
     font.page1Texture = kFontPage1;
     font.cellHeight = kCellHeight;
     font.extraAdvance = kExtraAdvance;
     font.scaleX = kScale;
     font.scaleY = kScale;
-    for (uint32_t c = 32; c <= 126; ++c)
-        font.glyphs.push_back({c, sampleGlyphWidth(c), uint16_t(c % 16 * 8), uint16_t((c / 16 - 2) * kCellHeight)});
+
+    const Typeface face(sampleTypefacePath(), kPixelSize, uint32_t(kCellHeight));
+    std::vector<TypefaceGlyph> glyphs;
+    uint32_t x = 0, y = 0;
+    for (uint32_t code : sampleTextCodes()) {
+        std::optional<TypefaceGlyph> g = face.glyph(code);
+        if (!g) continue;
+        if (x + g->width > kPage0Width) x = 0, y += uint32_t(kCellHeight) + kCellGap;
+        font.glyphs.push_back({code, uint8_t(g->width), uint16_t(x), uint16_t(y)});
+        x += g->width + kCellGap;
+        glyphs.push_back(std::move(*g));
+    }
+    art.page0Height = uint16_t(y + uint32_t(kCellHeight));
+    art.page0 = inkPage(kPage0Width, art.page0Height);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const FontGlyphRecord& r = font.glyphs[i];
+        stamp(art.page0, kPage0Width, r.x, r.y, glyphs[i].width, glyphs[i].coverage);
+    }
+
+    art.page1 = inkPage(kPage1Width, kPage1Height);
+    const Typeface small(sampleTypefacePath(), kButtonLabelSize, kButtonLabelCell);
     const std::vector<uint32_t> buttons = sampleButtonCodes();
-    for (size_t i = 0; i < buttons.size(); ++i)
-        font.glyphs.push_back({buttons[i], kButtonWidth, uint16_t(i % 8 * 12), uint16_t(i / 8 * kCellHeight)});
-    return font;
-}
-
-std::vector<uint8_t> sampleFontPage0Pixels() {
-    std::vector<uint8_t> rgba(size_t(kPage0Width) * kPage0Height * 4, 0);
-    for (uint32_t c = 32; c <= 126; ++c) {
-        const uint32_t x0 = c % 16 * 8, y0 = (c / 16 - 2) * kCellHeight, width = sampleGlyphWidth(c);
-        for (uint32_t j = 0; j < uint32_t(kCellHeight); ++j)
-            for (uint32_t k = 0; k < width; ++k)
-                if (glyphInk(c, width, k, j)) putPixel(rgba, kPage0Width, x0 + k, y0 + j, kInk);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const uint16_t bx = uint16_t(i % 8 * (kButtonWidth + kCellGap)), by = uint16_t(i / 8 * (kCellHeight + kCellGap));
+        font.glyphs.push_back({buttons[i], kButtonWidth, bx, by});
+        const bool substitute = buttons[i] == 0x18AF;
+        stamp(art.page1, kPage1Width, bx, by, kButtonWidth,
+              buttonCell(small, substitute ? "?" : std::to_string(i + 1), substitute));
     }
-    return rgba;
+    return art;
 }
 
-DrmSection sampleFontPage0() {
-    return rgbaTextureSection(kFontPage0, kPage0Width, kPage0Height, sampleFontPage0Pixels());
-}
-
-DrmSection sampleFontPage1() {
-    std::vector<uint8_t> rgba(size_t(kPage1Width) * kPage1Height * 4, 0);
-    const size_t count = sampleButtonCodes().size();
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t x0 = uint32_t(i % 8 * 12), y0 = uint32_t(i / 8) * kCellHeight;
-        // A filled disc with the button's number cut out as a notch.
-        for (uint32_t j = 0; j < uint32_t(kCellHeight); ++j)
-            for (uint32_t k = 0; k < kButtonWidth; ++k) {
-                const int dx = int(k) * 2 - 9, dy = int(j) * 2 - 11;
-                if (dx * dx + dy * dy <= 90 && !(j == 5 && k == i % kButtonWidth))
-                    putPixel(rgba, kPage1Width, x0 + k, y0 + j, kInk);
-            }
-    }
-    return rgbaTextureSection(kFontPage1, kPage1Width, kPage1Height, rgba);
-}
+FontRecord sampleFont() { return sampleFontArt().record; }
 
 std::array<uint8_t, 4> sampleSpriteColour(uint32_t id) {
     return {uint8_t(id * 37), uint8_t(255 - id * 11), uint8_t(id * 73 + 40), 255};
@@ -171,9 +225,10 @@ std::vector<DrmSection> sampleHudSprites() {
 }
 
 void addUiArt(DrmFile& generalBank) {
-    generalBank.sections.push_back(fontSection(sampleFont()));
-    generalBank.sections.push_back(sampleFontPage0());
-    generalBank.sections.push_back(sampleFontPage1());
+    const SampleFontArt font = sampleFontArt();
+    generalBank.sections.push_back(fontSection(font.record));
+    generalBank.sections.push_back(rgbaTextureSection(kFontPage0, kPage0Width, font.page0Height, font.page0));
+    generalBank.sections.push_back(rgbaTextureSection(kFontPage1, kPage1Width, kPage1Height, font.page1));
     for (DrmSection& sprite : sampleHudSprites()) generalBank.sections.push_back(std::move(sprite));
 }
 

@@ -26,16 +26,19 @@ std::vector<uint8_t> solidRgba(uint32_t width, uint32_t height, std::array<uint8
 
 /// The sample font and its art.
 namespace ui_sample {
-inline constexpr uint32_t kFontPage0 = 10;   ///< texture id of page 0 (ASCII)
-inline constexpr uint32_t kFontPage1 = 11;   ///< texture id of page 1 (button glyphs)
-inline constexpr int32_t kCellHeight = 12;   ///< texels
-inline constexpr uint16_t kPage0Width = 128; ///< 16 cells of 8 texels a row
-inline constexpr uint16_t kPage0Height = 72; ///< 6 rows of cells: codes 32..127
-inline constexpr uint16_t kPage1Width = 96;  ///< 8 cells of 12 texels a row
-inline constexpr uint16_t kPage1Height = 48; ///< 4 rows of cells
-inline constexpr uint8_t kButtonWidth = 10;  ///< texels of every button glyph
-inline constexpr float kScale = 0.75f;       ///< canvas units per texel, both directions
-inline constexpr int16_t kExtraAdvance = 1;
+inline constexpr uint32_t kFontPage0 = 10;   ///< texture id of page 0 (text)
+inline constexpr uint32_t kFontPage1 = 14;   ///< texture id of page 1 (button glyphs)
+inline constexpr uint32_t kPixelSize = 24;   ///< texels per em of the typeface
+inline constexpr int32_t kCellHeight = 30;   ///< texels
+inline constexpr uint16_t kPage0Width = 512; ///< page 0's cells fill rows of this many texels
+inline constexpr uint16_t kCellGap = 2;      ///< empty texels between cells (and under each row)
+inline constexpr uint8_t kButtonWidth = 26;  ///< texels of every button glyph
+inline constexpr uint16_t kPage1Width = 8 * (kButtonWidth + kCellGap); ///< 8 cells a row
+inline constexpr uint16_t kPage1Height = 4 * (kCellHeight + kCellGap); ///< 4 rows of cells
+inline constexpr float kScale = 0.7f;        ///< canvas units per texel, both directions (an em of 16.8)
+/// Texels added to every advance: at the menus' scale 0.625 they make up
+/// for the layout's one canvas unit taken off every glyph.
+inline constexpr int16_t kExtraAdvance = 2;
 /// The loading pictures' size.
 inline constexpr uint32_t kPictureWidth = 32;
 inline constexpr uint32_t kPictureHeight = 18;
@@ -43,23 +46,32 @@ inline constexpr uint32_t kPictureHeight = 18;
 inline constexpr uint32_t kPdaBackdropHeight = 720;
 } // namespace ui_sample
 
-/// Width in texels of the sample font's glyph for ASCII `code` (32..126).
-uint8_t sampleGlyphWidth(uint32_t code);
+/// The code points of the sample font's text glyphs, in table order:
+/// printable ASCII (32..126), then Latin-1's letters and signs (161..255).
+std::vector<uint32_t> sampleTextCodes();
 /// The button glyph codes of the sample font, in table order (page 1 cells
 /// left to right, top to bottom): U+1800..U+1817, U+1826..U+182C, U+18AF.
 std::vector<uint32_t> sampleButtonCodes();
 
-/// The sample font: ASCII 32..126 on page 0 (cell (code mod 16) x 8,
-/// (code / 16 - 2) x 12), the button glyphs on page 1 (cell (i mod 8) x 12,
-/// (i / 8) x 12 for code i of sampleButtonCodes).
+/// The sample font: its record and its two page textures' pixels (R, G, B,
+/// A, rows top first; white, the alpha the glyph's coverage).
+struct SampleFontArt {
+    /// The text glyphs (sampleTextCodes, rasterised from the sample
+    /// typeface) in cells of their advance's width, row after row on page
+    /// 0, kCellGap texels apart; then the button glyphs on page 1 at (i mod
+    /// 8) x (kButtonWidth + kCellGap), (i / 8) x (kCellHeight + kCellGap)
+    /// for code i of sampleButtonCodes: discs with their number cut out,
+    /// U+18AF (the substitute) a box around a question mark.
+    FontRecord record;
+    uint16_t page0Height = 0; ///< texels (page 0 is kPage0Width wide)
+    std::vector<uint8_t> page0;
+    std::vector<uint8_t> page1; ///< kPage1Width x kPage1Height
+};
+/// Rasterises the sample font from sampleTypefacePath(). Throws
+/// std::runtime_error when the typeface cannot be read.
+SampleFontArt sampleFontArt();
+/// The record of sampleFontArt().
 FontRecord sampleFont();
-/// The pixels (R, G, B, A, rows top first) of the sample font's page 0,
-/// kPage0Width x kPage0Height: white glyph shapes on transparent black.
-std::vector<uint8_t> sampleFontPage0Pixels();
-/// The two page textures of the sample font: white glyph shapes on
-/// transparent black.
-DrmSection sampleFontPage0();
-DrmSection sampleFontPage1();
 
 /// The sample's HUD and loading-screen sprites: ids 5, 65, 69 to 72, 74 to
 /// 78, 81 to 102 and 105, each of its own size and a colour of its own.

@@ -6,6 +6,7 @@
 
 #include "app/selftest/ScenarioError.h"
 #include "app/tables/DummyTarget.h"
+#include "base/Angles.h"
 #include "game/combat/WeaponList.h"
 #include "game/world/World.h"
 #include "settings/WeaponName.h"
@@ -18,8 +19,6 @@
 namespace qz::app {
 namespace {
 
-/// Degrees to radians as the fixtures take them (pi / 180 as a float).
-constexpr float kDegrees = 0.017453292f;
 /// The camera pitch a teleport leaves, radians.
 constexpr float kTeleportPitch = -0.0225f;
 constexpr int kKillDamageKind = 6;
@@ -64,7 +63,7 @@ void teleport(game::World& world, const nlohmann::json& value, const std::string
     game::PlayerState state;
     state.clip = "ng_idle";
     state.position = glm::vec3(v[0], v[1], v[2]) + unitOrigin(world);
-    state.yaw = v[3] * kDegrees;
+    state.yaw = v[3] * kDegToRad;
     state.fallStartZ = state.position.z;
     keepingHealth(world, [&] { world.setPlayerState(state, state.yaw, kTeleportPitch); });
 }
@@ -72,7 +71,7 @@ void teleport(game::World& world, const nlohmann::json& value, const std::string
 void turnCamera(game::World& world, const nlohmann::json& value, const std::string& context) {
     const std::vector<float> v = readNumbers(value, context, 2);
     const game::PlayerState state = world.player.current;
-    keepingHealth(world, [&] { world.setPlayerState(state, v[0] * kDegrees, v[1] * kDegrees); });
+    keepingHealth(world, [&] { world.setPlayerState(state, v[0] * kDegToRad, v[1] * kDegToRad); });
 }
 
 void enterLevel(game::World& world, const nlohmann::json& value, const std::string& context) {

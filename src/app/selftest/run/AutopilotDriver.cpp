@@ -4,6 +4,7 @@
 #include "app/selftest/Autopilot.h"
 
 #include "app/selftest/AutopilotPlan.h"
+#include "base/Angles.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
 #include "input/InputScript.h"
@@ -20,8 +21,6 @@
 namespace qz::app {
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr uint64_t kTimeLimit = 1200;
 constexpr uint64_t kSwimLimit = 3600;
 
@@ -77,7 +76,8 @@ private:
     }
     void steer(glm::vec2 d, bool walk) {
         if (e_ % 4 != 0) return;
-        const double c = std::cos(double(w_.camera.yaw)), s = std::sin(double(w_.camera.yaw));
+        const double yaw = double(w_.cameras().camera().yaw);
+        const double c = std::cos(yaw), s = std::sin(yaw);
         set("forward", stickStep(c * d.x + s * d.y));
         set("right", stickStep(s * d.x - c * d.y));
         set("walk", walk ? 1.0f : 0.0f);
@@ -120,7 +120,7 @@ private:
             target = {number(0), number(1)};
         } else {
             uid = std::stoi(arg(0));
-            if (const std::optional<glm::vec3> spot = w_.bikeMountSpot(uid)) {
+            if (const std::optional<glm::vec3> spot = w_.bikes().bikeMountSpot(uid, w_.bikeView())) {
                 if (flatDistance(glm::vec2(*spot), glm::vec2(p_)) <= 40.0f) {
                     stop();
                     std::fprintf(stderr, "qz-game: autopilot tick %llu at bike %d's mount spot %.1f %.1f\n",
@@ -162,7 +162,7 @@ private:
             stop();
             std::fprintf(stderr, "qz-game: autopilot tick %llu engages %d at %.1f %.1f %.1f yaw %.1f\n",
                          static_cast<unsigned long long>(t_), uid, p_.x, p_.y, p_.z,
-                         w_.player.current.yaw * 57.29578f);
+                         w_.player.current.yaw * kRadToDeg);
             return advance();
         }
         if (engage && dist <= 30.0f) return fail("reached the point without engaging");
@@ -171,8 +171,8 @@ private:
     }
 
     void face() {
-        const float h = number(0) * kDegrees;
-        const double diff = std::remainder(double(w_.player.current.yaw - h), kTwoPi);
+        const float h = number(0) * kDegToRad;
+        const double diff = std::remainder(double(w_.player.current.yaw - h), 2.0 * kPiDouble);
         if (std::fabs(diff) < 0.13962634) {
             stop();
             return advance();
@@ -223,7 +223,7 @@ private:
     }
 
     void runHeading() {
-        const float h = number(0) * kDegrees;
+        const float h = number(0) * kDegToRad;
         steer({std::cos(h), std::sin(h)}, false);
         tap(2);
         if (e_ >= ticks(1)) endTimed(2, "run");
@@ -272,8 +272,7 @@ private:
         const float throttle = count() > 3 ? number(3) : 1.0f;
         const float top = count() > 4 ? number(4) : 1e9f;
         const float brakeSteering = count() > 5 ? number(5) : 1.0f;
-        const auto found = w_.riding == 0 ? w_.bikes.end() : w_.bikes.find(w_.riding);
-        const game::Bike* bike = found == w_.bikes.end() ? nullptr : &found->second;
+        const game::Bike* bike = w_.bikes().riddenBike();
         const bool riding = bike && bike->phase == game::BikePhase::Ride;
         const glm::vec2 o = glm::vec2(number(0), number(1)) - glm::vec2(p_);
         const float dist = glm::length(o);
@@ -296,7 +295,8 @@ private:
         }
         if (e_ > kTimeLimit) return fail("timed out");
         if (e_ % 2 == 1) return;
-        const double angle = std::remainder(std::atan2(double(o.y), double(o.x)) - double(w_.player.current.yaw), kTwoPi);
+        const double angle =
+            std::remainder(std::atan2(double(o.y), double(o.x)) - double(w_.player.current.yaw), 2.0 * kPiDouble);
         float value = throttle;
         float limit = 1.0f;
         if (bike->speed > 1.25f * top) {

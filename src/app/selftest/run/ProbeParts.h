@@ -4,6 +4,7 @@
 // helpers and the per-family answers (Probes.cpp, ProbeObjects.cpp).
 
 #include "app/selftest/ProbeValue.h"
+#include "base/Angles.h"
 
 #include <cmath>
 #include <string_view>
@@ -29,9 +30,9 @@ ProbeValue number(T value) {
 }
 
 /// An angle in radians as degrees in [-180, 180]: the IEEE remainder by 2π
-/// (so 3π/2 is -90), times 57.29578.
+/// (so 3π/2 is -90), times kRadToDeg.
 inline ProbeValue degrees(float radians) {
-    return ProbeValue(double(std::remainder(radians, 6.2831855f) * 57.29578f));
+    return ProbeValue(double(std::remainder(radians, kTwoPi) * kRadToDeg));
 }
 
 /// The answers of the families with an id and of the pose: "enemies",

@@ -12,7 +12,7 @@
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
 #include "game/world/combat/ShotStep.h"
-#include "game/world/bike/RiddenBike.h"
+#include "game/world/bikes/RiddenBike.h"
 #include "settings/WeaponName.h"
 
 #include <algorithm>
@@ -186,15 +186,15 @@ ProbeValue world(const game::World& w, std::string_view leaf) {
 
 ProbeValue bike(const game::World& w, const Parts& parts) {
     const std::string_view leaf = parts[1];
-    if (leaf == "count") return number(w.bikes.size());
-    if (leaf == "mounts") return number(w.mounts);
-    const auto found = w.riding == 0 ? w.bikes.end() : w.bikes.find(w.riding);
-    const bool mounted = found != w.bikes.end();
+    if (leaf == "count") return number(w.bikes().table().size());
+    if (leaf == "mounts") return number(w.bikes().mounts());
+    const game::Bike* ridden = w.bikes().riddenBike();
+    const bool mounted = ridden != nullptr;
     if (leaf == "mounted") return mounted;
     // The ridden bike's phase; riding nothing reads as parked.
-    if (leaf == "phase") return std::string(game::bikePhaseName(game::bikeState(w)));
+    if (leaf == "phase") return std::string(game::bikePhaseName(game::bikeState(w.bikes())));
     if (!mounted) return {};
-    const game::Bike& b = found->second;
+    const game::Bike& b = *ridden;
     if (leaf == "uid") return number(b.uid);
     if (leaf == "speed") return number(b.speed);
     if (leaf == "steer") return degrees(b.steer);
@@ -217,11 +217,11 @@ ProbeValue bike(const game::World& w, const Parts& parts) {
 
 ProbeValue camera(const game::World& w, const Parts& parts) {
     const std::string_view leaf = parts[1];
-    if (leaf == "yaw") return degrees(w.camera.yaw);
-    if (leaf == "pitch") return degrees(w.camera.pitch);
-    if (leaf == "distance") return number(w.orbitCamera.orbitDistance);
-    if (leaf == "spline") return w.splineCamera != nullptr;
-    if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.camera.position);
+    if (leaf == "yaw") return degrees(w.cameras().camera().yaw);
+    if (leaf == "pitch") return degrees(w.cameras().camera().pitch);
+    if (leaf == "distance") return number(w.cameras().orbitCamera().orbitDistance);
+    if (leaf == "spline") return w.cameras().splineCamera() != nullptr;
+    if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.cameras().camera().position);
     return {}; // mode, field: no record yet
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/selftest/AutopilotPlan.h"
 #include "app/tables/DummyTarget.h"
+#include "base/Angles.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
 #include "script/Object.h"
@@ -152,7 +153,7 @@ void SelfTest::tick(const game::World& world) {
         std::fprintf(stderr, "qz-game: self-test %s t %llu %s %s pos %.1f %.1f %.1f yaw %.1f speed %.0f vz %.0f hp %.0f\n",
                      scenario.steps[stepIndex].id.c_str(), static_cast<unsigned long long>(stepTick),
                      std::string(game::playerStateName(p.state)).c_str(), p.clip.c_str(), p.position.x, p.position.y,
-                     p.position.z, p.yaw * 57.29578f, measures.speed, measures.vspeed, world.health.health);
+                     p.position.z, p.yaw * kRadToDeg, measures.speed, measures.vspeed, world.health.health);
     }
     decideEnd(world);
 }

@@ -5,14 +5,18 @@
 // look input and the fade from the last spline camera.
 
 #include "base/Angles.h"
+#include "game/camera/CameraProfile.h"
+#include "game/camera/MarkupPath.h"
 #include "game/camera/Probes.h"
-#include "game/world/World.h"
+#include "game/world/cameras/Cameras.h"
 #include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace qz::game {
 namespace {
@@ -60,32 +64,32 @@ float limitYaw(float yaw, float playerYaw, float range) {
 
 } // namespace
 
-void World::tickOrbitCamera(const Actions& actions, float dt) {
-    OrbitCamera& o = orbitCamera;
-    const PlayerState& p = player.current;
+void Cameras::tickOrbitCamera(const Actions& actions, float dt, const OrbitView& view) {
+    OrbitCamera& o = orbit_;
+    const PlayerState& p = view.player;
     const bool look = actions.lookX != 0.0f || actions.lookY != 0.0f;
 
-    if (zoom) {
+    if (zoom_) {
         // The binocular view: the eye above the player, zoomed.
-        const float k = 0.75f * baseFov;
-        const float fov = (1.0f - zoomBlend) * k + zoomBlend * 6.0f;
+        const float k = 0.75f * settings_.baseFov;
+        const float fov = (1.0f - zoomBlend_) * k + zoomBlend_ * 6.0f;
         const float r = fov / k;
-        camera.yaw += actions.lookX * dt * r;
-        camera.pitch = std::clamp(camera.pitch + actions.lookY * dt * r, -1.2f, 1.2f);
-        const glm::vec3 d = direction(camera.yaw, camera.pitch);
-        camera.position = p.position + glm::vec3(0.0f, 0.0f, eyeHeight) + 30.0f * d;
-        camera.target = camera.position + 1000.0f * d;
-        camera.up = {0.0f, 0.0f, 1.0f};
-        camera.fov = fov;
+        camera_.yaw += actions.lookX * dt * r;
+        camera_.pitch = std::clamp(camera_.pitch + actions.lookY * dt * r, -1.2f, 1.2f);
+        const glm::vec3 d = direction(camera_.yaw, camera_.pitch);
+        camera_.position = p.position + glm::vec3(0.0f, 0.0f, settings_.eyeHeight) + 30.0f * d;
+        camera_.target = camera_.position + 1000.0f * d;
+        camera_.up = {0.0f, 0.0f, 1.0f};
+        camera_.fov = fov;
         o.orbitValid = false;
         return;
     }
 
-    const Bike* bike = riddenBike();
-    const float startYaw = camera.yaw;
+    const std::optional<RiddenBike>& bike = view.bike;
+    const float startYaw = camera_.yaw;
 
     // 1-2. Profile choice and blend.
-    const CameraProfileChoice& choice = cameraProfileFor(p.state, combat.manualAim);
+    const CameraProfileChoice& choice = cameraProfileFor(p.state, view.manualAim);
     if (choice.id != o.profileId) {
         o.fromProfile = o.profile;
         o.profileTime = 0.0f;
@@ -103,8 +107,8 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
     // 3. Focus target: the profile offset in the frame of bone 108.
     const glm::mat4 body = transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll);
     const glm::vec3 target =
-        playerBones.size() > kFocusBone
-            ? glm::vec3(body * playerBones[kFocusBone] * glm::vec4(profile.focusOffset, 1.0f))
+        view.bones.size() > kFocusBone
+            ? glm::vec3(body * view.bones[kFocusBone] * glm::vec4(profile.focusOffset, 1.0f))
             : p.position + profile.focusOffset + glm::vec3(0.0f, 0.0f, kFallbackHeight);
 
     // 4. Focus follow.
@@ -115,8 +119,8 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
         snapped = true;
     } else {
         const glm::vec3 m = target - o.focus;
-        const glm::vec3 right(std::sin(camera.yaw), -std::cos(camera.yaw), 0.0f);
-        const glm::vec3 forward(std::cos(camera.yaw), std::sin(camera.yaw), 0.0f);
+        const glm::vec3 right(std::sin(camera_.yaw), -std::cos(camera_.yaw), 0.0f);
+        const glm::vec3 forward(std::cos(camera_.yaw), std::sin(camera_.yaw), 0.0f);
         o.focus += right * follow(glm::dot(m, right), profile.lagLateral, dt) +
                    forward * follow(glm::dot(m, forward), profile.lagForward, dt) +
                    glm::vec3(0.0f, 0.0f, follow(m.z, profile.lagVertical, dt));
@@ -124,22 +128,22 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
 
     // 5. Ceiling guard: under a low ceiling the focus comes down towards bone 1.
     glm::vec3 focus = o.focus;
-    if (collision.raycast(kCameraMask, p.position, glm::vec3(0.0f, 0.0f, 1.0f), kCeilingReach).hit &&
-        playerBones.size() > kCeilingBone) {
-        const glm::vec3 b(body * glm::vec4(glm::vec3(playerBones[kCeilingBone][3]), 1.0f));
+    if (view.collision.raycast(kCameraMask, p.position, glm::vec3(0.0f, 0.0f, 1.0f), kCeilingReach).hit &&
+        view.bones.size() > kCeilingBone) {
+        const glm::vec3 b(body * glm::vec4(glm::vec3(view.bones[kCeilingBone][3]), 1.0f));
         const float gap = glm::length(o.focus - b);
         if (gap > 0.001f) {
             const glm::vec3 towards = (o.focus - b) / gap;
-            const collision::CollisionHit hit = collision.raycast(kCameraMask, b, towards, gap + kCeilingMargin);
+            const collision::CollisionHit hit = view.collision.raycast(kCameraMask, b, towards, gap + kCeilingMargin);
             if (hit.hit) focus = b + towards * (hit.distance - kCeilingMargin);
         }
     }
 
     // 6-7. Distance and placement.
     const float wantedDistance = bike ? kRidingDistance : choice.distance;
-    const glm::vec3 placed = focus - wantedDistance * direction(camera.yaw, camera.pitch);
+    const glm::vec3 placed = focus - wantedDistance * direction(camera_.yaw, camera_.pitch);
     if (snapped) {
-        camera.position = o.orbitPosition = placed;
+        camera_.position = o.orbitPosition = placed;
         o.orbitDistance = wantedDistance;
         o.distanceSpeed = 0.0f;
         o.orbitValid = true;
@@ -148,10 +152,10 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
         o.orbitDistance = wantedDistance;
         o.distanceSpeed = 0.0f;
         o.orbitValid = true;
-    } else if (camera.yaw == o.lastYaw && camera.pitch == o.lastPitch) {
-        if (glm::length(focus - o.orbitPosition) > 0.001f) aimAt(camera.yaw, camera.pitch, o.orbitPosition, focus);
+    } else if (camera_.yaw == o.lastYaw && camera_.pitch == o.lastPitch) {
+        if (glm::length(focus - o.orbitPosition) > 0.001f) aimAt(camera_.yaw, camera_.pitch, o.orbitPosition, focus);
     } else {
-        o.orbitPosition = focus - o.orbitDistance * direction(camera.yaw, camera.pitch);
+        o.orbitPosition = focus - o.orbitDistance * direction(camera_.yaw, camera_.pitch);
         o.distanceSpeed = 0.0f;
         o.orbitValid = true;
     }
@@ -163,7 +167,7 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
 
     // 10. Behaviour bookkeeping.
     const int32_t markupIndex = p.state == player_state::kClimb ? p.climbMarkup : p.attachMarkup;
-    const std::vector<formats::MarkupItem>& markups = collision.markups;
+    const std::vector<formats::MarkupItem>& markups = view.collision.markups;
     float progress = -1.0f;
     if ((choice.id == 4 || choice.id == 11) && markupIndex >= 0 && size_t(markupIndex) < markups.size())
         progress = progressAlong(markups[size_t(markupIndex)].points, p.attachSegment, p.attachParam).value_or(-1.0f);
@@ -179,34 +183,34 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
 
     // 11. The markup camera path.
     const MarkupCameraResult markup = markupCameraStep(
-        o, camera.yaw, camera.pitch, markups,
-        {markupIndex, bike != nullptr, choice.id, p.attachSegment, p.attachParam, focus, recentre, look, dt,
+        o, camera_.yaw, camera_.pitch, markups,
+        {markupIndex, bike.has_value(), choice.id, p.attachSegment, p.attachParam, focus, recentre, look, dt,
          signals.averageSpeed});
 
     // 12. Behind the ridden bike.
-    if (bike && bike->phase == BikePhase::Ride && actions.lookX == 0.0f && bike->speed > 0.0f) {
+    if (bike && bike->riding && actions.lookX == 0.0f && bike->speed > 0.0f) {
         const float k = std::min(3.0f * dt * std::min(bike->speed / 1500.0f, 1.0f), 1.0f);
-        float w = std::fmod(bike->yaw - camera.yaw + kPi, 2.0f * kPi);
+        float w = std::fmod(bike->yaw - camera_.yaw + kPi, 2.0f * kPi);
         if (w < 0.0f) w += 2.0f * kPi;
-        camera.yaw += k * (w - kPi);
+        camera_.yaw += k * (w - kPi);
     }
 
     // 13. Auto-recentre.
     if (!bike && !markup.record && recentre > 0.0f && !look) {
-        const float angle = std::remainder(camera.yaw - p.yaw, 2.0f * kPi);
+        const float angle = std::remainder(camera_.yaw - p.yaw, 2.0f * kPi);
         const auto yawTable = yawBehaviours();
         const auto pitchTable = pitchBehaviours();
         o.recentreStep =
             recentre * behaviourStep(angle, signals, dt, o.yawChannel, yawTable.data(), yawTable.size(), angle);
-        camera.yaw += o.recentreStep;
-        camera.pitch += recentre * behaviourStep(angle, signals, dt, o.pitchChannel, pitchTable.data(),
-                                                 pitchTable.size(), camera.pitch);
+        camera_.yaw += o.recentreStep;
+        camera_.pitch += recentre * behaviourStep(angle, signals, dt, o.pitchChannel, pitchTable.data(),
+                                                 pitchTable.size(), camera_.pitch);
     }
 
     // 14. Limits.
-    camera.pitch = clampPitch(camera.pitch, profile);
-    camera.yaw = limitYaw(camera.yaw, p.yaw, profile.yawRange);
-    camera.target = focus;
+    camera_.pitch = clampPitch(camera_.pitch, profile);
+    camera_.yaw = limitYaw(camera_.yaw, p.yaw, profile.yawRange);
+    camera_.target = focus;
 
     // 15. Distance approach.
     if (!markup.controlledDistance) {
@@ -219,14 +223,14 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
     }
 
     // 16-17. Wanted point and obstruction.
-    const glm::vec3 wanted = focus - o.orbitDistance * direction(camera.yaw, camera.pitch);
-    const bool hold = markupHold(markup, o, camera.position);
-    glm::vec3 c = hold ? wanted : resolveObstruction(collision, focus, wanted, o.orbitPosition, choice.sweep);
+    const glm::vec3 wanted = focus - o.orbitDistance * direction(camera_.yaw, camera_.pitch);
+    const bool hold = markupHold(markup, o, camera_.position);
+    glm::vec3 c = hold ? wanted : resolveObstruction(view.collision, focus, wanted, o.orbitPosition, choice.sweep);
     const float kept = glm::length(focus - c);
     if (kept < o.orbitDistance - 0.1f) o.distanceSpeed = 0.0f;
     o.orbitDistance = kept;
     if (choice.rangeRay) {
-        if (const std::optional<float> limit = rangeLimit(collision, focus, c, wantedDistance)) {
+        if (const std::optional<float> limit = rangeLimit(view.collision, focus, c, wantedDistance)) {
             c = focus + (c - focus) / kept * *limit;
             o.distanceSpeed = 0.0f;
             o.orbitDistance = *limit;
@@ -236,43 +240,43 @@ void World::tickOrbitCamera(const Actions& actions, float dt) {
     // 18-19. Camera motion and aim.
     const float maxStep = kCameraSpeed * dt + glm::length(wanted - o.orbitPosition);
     o.orbitPosition = c;
-    const float gap = glm::length(c - camera.position);
+    const float gap = glm::length(c - camera_.position);
     if (gap <= 0.01f)
-        camera.position = c;
+        camera_.position = c;
     else
-        camera.position += (c - camera.position) / gap * std::min(maxStep, gap);
-    if (glm::length(focus - c) > 0.001f) aimAt(camera.yaw, camera.pitch, c, focus);
+        camera_.position += (c - camera_.position) / gap * std::min(maxStep, gap);
+    if (glm::length(focus - c) > 0.001f) aimAt(camera_.yaw, camera_.pitch, c, focus);
 
     // 20. Look input, once the camera has caught up.
     if (look && gap < maxStep + 0.001f) {
-        camera.yaw += actions.lookX * dt;
-        camera.pitch = clampPitch(camera.pitch + actions.lookY * dt, profile);
-        camera.yaw = limitYaw(camera.yaw, p.yaw, profile.yawRange);
-        glm::vec3 turned = focus - o.orbitDistance * direction(camera.yaw, camera.pitch);
-        if (!hold) turned = cameraSphereClip(collision, focus, turned);
-        o.orbitPosition = camera.position = turned;
+        camera_.yaw += actions.lookX * dt;
+        camera_.pitch = clampPitch(camera_.pitch + actions.lookY * dt, profile);
+        camera_.yaw = limitYaw(camera_.yaw, p.yaw, profile.yawRange);
+        glm::vec3 turned = focus - o.orbitDistance * direction(camera_.yaw, camera_.pitch);
+        if (!hold) turned = cameraSphereClip(view.collision, focus, turned);
+        o.orbitPosition = camera_.position = turned;
         const float distance = glm::length(turned - focus);
         if (distance < o.orbitDistance - 0.1f) o.distanceSpeed = 0.0f;
         o.orbitDistance = distance;
     }
 
     // 21. The angles the next tick compares against.
-    o.lastYaw = camera.yaw;
-    o.lastPitch = camera.pitch;
-    camera.up = {0.0f, 0.0f, 1.0f};
-    camera.fov = 0.0f;
+    o.lastYaw = camera_.yaw;
+    o.lastPitch = camera_.pitch;
+    camera_.up = {0.0f, 0.0f, 1.0f};
+    camera_.fov = 0.0f;
 
     // 22. Fade from the last spline camera.
-    if (blendOut > 0.0f) {
-        blendOut = std::max(blendOut - dt, 0.0f);
-        const float x = std::max(1.0f - 2.0f * blendOut, 0.0f);
+    if (blendOut_ > 0.0f) {
+        blendOut_ = std::max(blendOut_ - dt, 0.0f);
+        const float x = std::max(1.0f - 2.0f * blendOut_, 0.0f);
         const float s = x * x * (3.0f - 2.0f * x);
-        camera.position = (1.0f - s) * blendFrom.position + s * camera.position;
-        camera.target = (1.0f - s) * blendFrom.target + s * camera.target;
-        const glm::vec3 up = (1.0f - s) * blendFrom.up + s * glm::vec3(0.0f, 0.0f, 1.0f);
+        camera_.position = (1.0f - s) * blendFrom_.position + s * camera_.position;
+        camera_.target = (1.0f - s) * blendFrom_.target + s * camera_.target;
+        const glm::vec3 up = (1.0f - s) * blendFrom_.up + s * glm::vec3(0.0f, 0.0f, 1.0f);
         const float upLength = glm::length(up);
-        camera.up = upLength > 0.0f ? up / upLength : glm::vec3(0.0f, 0.0f, 1.0f);
-        camera.fov = blendOut > 0.0f ? (1.0f - s) * blendFrom.fov + s * baseFov : 0.0f;
+        camera_.up = upLength > 0.0f ? up / upLength : glm::vec3(0.0f, 0.0f, 1.0f);
+        camera_.fov = blendOut_ > 0.0f ? (1.0f - s) * blendFrom_.fov + s * settings_.baseFov : 0.0f;
     }
 }
 

@@ -4,13 +4,12 @@
 // scripts when the path is done and hands back to the orbit camera with a
 // half-second fade.
 
-#include "game/world/World.h"
+#include "game/world/cameras/Cameras.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
-#include <array>
 
 namespace qz::game {
 namespace {
@@ -18,15 +17,15 @@ namespace {
 constexpr int kPendingEventRounds = 8;
 constexpr float kHeldSeconds = 10.0f;
 constexpr float kBlendOutSeconds = 0.5f;
-constexpr unsigned kPathDoneEvent = 7;
 
 glm::quat rotationOf(const glm::vec4& xyzw) { return glm::quat(xyzw.w, xyzw.x, xyzw.y, xyzw.z); }
 
 /// The events of a spline camera's followers, applied to that camera and
-/// the World.
+/// the cameras (a chain starts the next record).
 class CameraEvents final : public SplineEvents {
 public:
-    CameraEvents(World& world, SplineCamera& camera) : world_(world), camera_(camera) {}
+    CameraEvents(Cameras& cameras, SplineCamera& camera, const SplineView& view)
+        : cameras_(cameras), camera_(camera), view_(view) {}
 
     void pathEvent(const formats::SplineEvent& e) override {
         if (e.kind != 1) {
@@ -34,7 +33,7 @@ public:
             return;
         }
         const int mode = int((uint32_t(camera_.mode) & 0xFFFF0000u) | (e.bits & 0xFFFFu));
-        if (!world_.startSplineCamera(camera_.unit, e.bits, mode)) camera_.ended = true;
+        if (!cameras_.startSplineCamera(camera_.unit, e.bits, mode, view_)) camera_.ended = true;
     }
 
     void targetEvent(const formats::SplineEvent& e) override {
@@ -51,8 +50,9 @@ public:
     }
 
 private:
-    World& world_;
+    Cameras& cameras_;
     SplineCamera& camera_;
+    const SplineView& view_;
 };
 
 /// The camera's field of view this tick (degrees), advancing its blend.
@@ -73,22 +73,23 @@ float stepFov(SplineCamera& c, float dt) {
 
 } // namespace
 
-bool World::startSplineCamera(const std::string& unit, unsigned index, int mode) {
-    const auto loaded = std::find_if(units.begin(), units.end(), [&](const LoadedUnit& u) { return u.name == unit; });
-    if (loaded == units.end()) return false;
-    const bool reuse = splineCamera && splineCamera->unit == unit;
-    const std::vector<formats::CameraSpline>& records = reuse ? splineCamera->records : loaded->cameraRecords;
+bool Cameras::startSplineCamera(const std::string& unit, unsigned index, int mode, const SplineView& view) {
+    const auto loaded =
+        std::find_if(view.units.begin(), view.units.end(), [&](const LoadedUnit& u) { return u.name == unit; });
+    if (loaded == view.units.end()) return false;
+    const bool reuse = spline_ && spline_->unit == unit;
+    const std::vector<formats::CameraSpline>& records = reuse ? spline_->records : loaded->cameraRecords;
     if (index >= records.size() || records[index].mainSegments.segments.empty()) return false;
 
-    const bool wasActive = splineCamera != nullptr;
+    const bool wasActive = spline_ != nullptr;
     if (!reuse) {
         auto made = std::make_shared<SplineCamera>();
         made->unit = unit;
         made->records = loaded->cameraRecords;
         made->unitOffset = loaded->offset;
-        splineCamera = std::move(made);
+        spline_ = std::move(made);
     }
-    SplineCamera& c = *splineCamera;
+    SplineCamera& c = *spline_;
     c.held = 0.0f;
     c.mode = mode;
     c.record = &c.records[index];
@@ -96,7 +97,7 @@ bool World::startSplineCamera(const std::string& unit, unsigned index, int mode)
     c.notified = false;
     const formats::CameraSpline& record = *c.record;
     const glm::vec3 origin = c.unitOffset + record.position;
-    const glm::vec3 at = player.current.position;
+    const glm::vec3 at = view.playerPosition;
     c.path.reset(record.mainSegments, origin, 0.0f, at);
     // A record that says it has a target but carries no target keys flies
     // as one without a target.
@@ -113,28 +114,28 @@ bool World::startSplineCamera(const std::string& unit, unsigned index, int mode)
     c.fovTime = 0.0f;
     c.fov = record.value76;
     if (!wasActive) {
-        cameraCut = true;
-        blendOut = 0.0f;
+        cameraCut_ = true;
+        blendOut_ = 0.0f;
     }
     return true;
 }
 
-bool World::tickSplineCamera(float dt) {
-    if (!splineCamera) return false;
-    const std::shared_ptr<SplineCamera> held = splineCamera; // alive while handlers replace it
+bool Cameras::tickSplineCamera(float dt, const SplineView& view) {
+    if (!spline_) return false;
+    const std::shared_ptr<SplineCamera> held = spline_; // alive while handlers replace it
     SplineCamera& c = *held;
     const auto end = [&] {
-        blendFrom = camera;
-        blendOut = kBlendOutSeconds;
-        splineCamera = nullptr;
+        blendFrom_ = camera_;
+        blendOut_ = kBlendOutSeconds;
+        spline_ = nullptr;
         return false;
     };
     // A camera with no record to fly (one not made by startSplineCamera)
     // has nothing to show: it ends like a finished one.
     if (c.ended || !c.record || c.record->mainSegments.segments.empty()) return end();
 
-    CameraEvents events(*this, c);
-    const SplineStep step{dt, player.current.position, &events};
+    CameraEvents events(*this, c, view);
+    const SplineStep step{dt, view.playerPosition, &events};
     for (int round = 0; round < kPendingEventRounds; ++round) {
         if (c.path.state == SplinePathState::kHolding || !c.path.handleEvents(step, true)) break;
         if (c.ended) return end();
@@ -143,11 +144,8 @@ bool World::tickSplineCamera(float dt) {
     if (c.path.state == SplinePathState::kFinished) {
         if (!c.notified) {
             c.notified = true;
-            const std::array<script::vm::Value, 1> args{script::vm::Value::makeNumber(c.mode)};
-            // Handlers may add or remove objects: the list is read afresh each time.
-            for (size_t i = 0; i < script.objects().size(); ++i)
-                script.sendEvent(script.objects()[i].uid, "dispatcherbase", kPathDoneEvent, args);
-            if (splineCamera != held) return splineCamera != nullptr;
+            if (view.pathDone) view.pathDone(c.mode);
+            if (spline_ != held) return spline_ != nullptr;
         }
         if (c.ended) return end();
         c.held += dt;
@@ -169,10 +167,10 @@ bool World::tickSplineCamera(float dt) {
         const glm::vec3 towards = c.target.position - c.path.position;
         if (glm::length(towards) > 0.001f) look = glm::normalize(towards);
     }
-    camera.fov = stepFov(c, dt);
-    camera.position = c.path.position;
-    camera.target = camera.position + 1000.0f * look;
-    camera.up = glm::length(glm::cross(look, up)) > 0.001f ? up : glm::vec3(0.0f, 0.0f, 1.0f);
+    camera_.fov = stepFov(c, dt);
+    camera_.position = c.path.position;
+    camera_.target = camera_.position + 1000.0f * look;
+    camera_.up = glm::length(glm::cross(look, up)) > 0.001f ? up : glm::vec3(0.0f, 0.0f, 1.0f);
     return true;
 }
 

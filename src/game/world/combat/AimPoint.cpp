@@ -23,8 +23,8 @@ constexpr int kHammer = 4;
 glm::vec3 cameraAimPoint(const World& w) {
     const PlayerCombat& c = w.combat;
     const float range = w.weaponTuning()[std::size_t(std::clamp(c.weapon, 0, 6))].range;
-    const glm::vec3 eye = w.camera.position;
-    const glm::vec3 view = w.camera.target - eye;
+    const glm::vec3 eye = w.cameras().camera().position;
+    const glm::vec3 view = w.cameras().camera().target - eye;
     if (!(glm::length(view) > 0.0f)) return eye;
     const glm::vec3 d = glm::normalize(view);
     if (!c.manualAim) {

@@ -73,7 +73,7 @@ void carryControls(World& w, Actions& a, const CarryPresses& fresh, const Hosted
         }
         return;
     }
-    if (w.health.health <= 0.0f || w.combat.slowMo > 0.0f || w.zoom || p.grappleTarget != 0) return;
+    if (w.health.health <= 0.0f || w.combat.slowMo > 0.0f || w.cameras().zoom() || p.grappleTarget != 0) return;
     MeleeState& m = w.melee;
     if (fresh.grenade && !fresh.drop) {
         m.move = MeleeMove::throwHeld;

@@ -90,8 +90,8 @@ void roll(World& w, Actions& a, int direction) {
 void dodgeControls(World& w, Actions& a, const CarryPresses& fresh) {
     const PlayerState& p = w.player.current;
     const Damageable* target = w.combat.target;
-    if (p.waterIndex >= 0 || w.health.health <= 0.0f || w.combat.slowMo > 0.0f || w.zoom || p.grappleTarget != 0 ||
-        !w.combat.locked || !isListed(w, target) || !(target->health() > 0.0f))
+    if (p.waterIndex >= 0 || w.health.health <= 0.0f || w.combat.slowMo > 0.0f || w.cameras().zoom() ||
+        p.grappleTarget != 0 || !w.combat.locked || !isListed(w, target) || !(target->health() > 0.0f))
         return;
     const int direction = stickDirection(a, w.player.cameraYaw, p.yaw);
     if (direction < 0) return;

@@ -48,8 +48,8 @@ void toggleLight(World& w, const Actions& a, float dt) {
 
 glm::vec3 throwAim(const World& w) {
     if (w.combat.target && isListed(w, w.combat.target)) return w.combat.target->aimPoint();
-    const glm::vec3 eye = w.camera.position;
-    const glm::vec3 view = w.camera.target - eye;
+    const glm::vec3 eye = w.cameras().camera().position;
+    const glm::vec3 view = w.cameras().camera().target - eye;
     const glm::vec3 dir = glm::length(view) > 0.0f ? glm::normalize(view) : glm::vec3(0.0f);
     const collision::CollisionHit hit = w.collision.raycastDefault(eye, dir, kAimReach);
     return eye + dir * (hit.hit ? hit.distance : kAimReach);
@@ -71,7 +71,8 @@ bool startThrow(World& w, const Actions& a) {
     const glm::vec2 d = glm::vec2(aim) - glm::vec2(p.position);
     const float u = glm::length(d);
     const float v = std::min(std::max(u, g.minThrowDistance), g.maxThrowDistance);
-    const glm::vec2 dir = u > 1.0f ? d / u : glm::vec2(std::cos(w.camera.yaw), std::sin(w.camera.yaw));
+    const float yaw = w.cameras().camera().yaw;
+    const glm::vec2 dir = u > 1.0f ? d / u : glm::vec2(std::cos(yaw), std::sin(yaw));
     const glm::vec2 xy = glm::vec2(p.position) + dir * v;
     w.throwTarget = glm::vec3(xy, v == u ? aim.z : p.position.z);
     p.yaw = std::atan2(dir.y, dir.x);
@@ -178,7 +179,7 @@ void explode(World& w, glm::vec3 at) {
         event.damageType = kGrenadeDamageType;
         t->applyDamage(event);
     }
-    const glm::vec3 c = w.player.current.position + glm::vec3(0.0f, 0.0f, w.eyeHeight);
+    const glm::vec3 c = w.player.current.position + glm::vec3(0.0f, 0.0f, w.cameras().eyeHeight());
     const float dist = glm::distance(c, at);
     if (dist < g.blastRadius) {
         const float f = std::min(dist / g.blastRadius, 1.0f);

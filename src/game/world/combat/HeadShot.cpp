@@ -2,6 +2,7 @@
 // and clip) and the running sequence with its slow-motion window, the pip
 // and the kill shot.
 
+#include "base/Angles.h"
 #include "game/ai/EnemyType.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/playerstate/PlayerStateKind.h"
@@ -136,7 +137,7 @@ void World::tickHeadShot(const Actions& actions, bool firePressed, int hand, flo
     if (alive) {
         if (opens && s.windowEnd > t) {
             c.rng = combatStep(c.rng);
-            const float phi = (combatDraw(c.rng) - 0.5f + 0.5f) * 2.0f * 3.1415927f;
+            const float phi = (combatDraw(c.rng) - 0.5f + 0.5f) * 2.0f * kPi;
             c.pip = {kPipStart * std::cos(phi), kPipStart * std::sin(phi)};
             c.slowMo = s.windowEnd - t;
             startTimeRamp(w, tuningOf(w).combatValues[1]);

@@ -1,6 +1,7 @@
 // What a melee move acts on: the Damageable to kick or finish off, the
 // kickable object at the player's feet, and the strike that hurts them.
 
+#include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
@@ -10,7 +11,6 @@
 #include <glm/geometric.hpp>
 
 #include <cmath>
-#include <numbers>
 #include <set>
 
 namespace qz::game {
@@ -43,7 +43,7 @@ bool hasDamageableSection(const World& w, int uid) {
 bool World::playerCanAct() const {
     const PlayerState& p = player.current;
     const bool standing = (p.state >= ps::kIdle && p.state <= ps::kTurn) || p.state == ps::kLand;
-    return standing && p.waterIndex < 0 && health.health > 0.0f && combat.slowMo <= 0.0f && !zoom &&
+    return standing && p.waterIndex < 0 && health.health > 0.0f && combat.slowMo <= 0.0f && !cameras_.zoom() &&
            p.grappleTarget == 0;
 }
 
@@ -64,7 +64,7 @@ Damageable* World::meleeTarget(bool downedOnly) const {
         if (!downedOnly) {
             const glm::vec2 o = glm::vec2(d->position()) - glm::vec2(p.position);
             const float len = glm::length(o);
-            if (len > 1.0f && std::cos(cone * std::numbers::pi_v<float> / 180.0f) - 0.0001f > glm::dot(o / len, facing))
+            if (len > 1.0f && std::cos(cone * kPi / 180.0f) - 0.0001f > glm::dot(o / len, facing))
                 continue;
         }
         const glm::vec3 l = d->aimPoint() - eye;

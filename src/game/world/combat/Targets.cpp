@@ -42,8 +42,8 @@ std::vector<TargetCandidate> gatherCandidates(const World& w, bool lockMode) {
     const TargetTuning& t = w.targetTuning;
     const PlayerState& p = w.player.current;
     const glm::vec3 sight = p.position + glm::vec3(0.0f, 0.0f, t.eyeHeight);
-    const glm::vec3 eye = w.camera.position;
-    const glm::vec3 view = w.camera.target - eye;
+    const glm::vec3 eye = w.cameras().camera().position;
+    const glm::vec3 view = w.cameras().camera().target - eye;
     const glm::vec2 facing(std::cos(p.yaw), std::sin(p.yaw));
     std::vector<TargetCandidate> out;
     for (Damageable* target : w.damageables) {

@@ -53,7 +53,7 @@ void clearHammer(PlayerCombat& c) { c.hammer = PlayerCombat::Hammer{}; }
 bool restricted(const PlayerState& p) { return traversalWeaponClipStyle(p.state).has_value(); }
 
 int bikeMode(World& w) {
-    const Bike* bike = w.riddenBike();
+    const Bike* bike = w.bikes().riddenBike();
     return bike ? int(bike->phase) : -1;
 }
 
@@ -135,7 +135,8 @@ void manualAim(World& w, const Pressed& pressed, const Actions& a) {
     PlayerCombat& c = w.combat;
     const PlayerState& p = w.player.current;
     const bool allowed = ((p.state >= 0 && p.state <= 4) || p.state == ps::kLand) && p.waterIndex < 0 &&
-                         p.grappleTarget == 0 && !w.splineCamera && w.health.health > 0.0f && !headShotRuns(c);
+                         p.grappleTarget == 0 && !w.cameras().splineCamera() && w.health.health > 0.0f &&
+                         !headShotRuns(c);
     if (!allowed) {
         c.manualAim = false;
         return;

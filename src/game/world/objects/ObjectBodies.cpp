@@ -3,6 +3,7 @@
 // the hinge bodies of swinging ones, rebuilt from scratch; and the refreshes
 // that keep the pieces on their objects.
 
+#include "base/Angles.h"
 #include "game/world/World.h"
 #include "game/world/objects/ObjectTransforms.h"
 #include "game/world/objects/UberMath.h"
@@ -23,8 +24,6 @@ constexpr uint32_t kSliderGuideFrame = 11;
 constexpr uint16_t kSegmentHitState = 0x800;
 constexpr uint8_t kWeaponHitModel = 0x40;
 constexpr float kHingeTorque = 1e11f;
-constexpr float kPi = 3.1415927f;
-constexpr float kRadToDegree = 57.29578f;
 
 /// The third column of Rx(a.x) Ry(a.y) Rz(a.z): the frame's local Z axis.
 glm::vec3 frameZ(glm::vec3 angles) { return glm::vec3(transform::placementMatrix(glm::vec3(0.0f), angles)[2]); }
@@ -305,8 +304,8 @@ void World::syncAttachedPieces() {
             float& v = poleExtensions_[r.uid];
             if (!limitsOff.contains(r.uid)) {
                 const auto lo = hingeLower.find(r.uid), hi = hingeUpper.find(r.uid);
-                const float low = kRadToDegree * (lo == hingeLower.end() ? 0.0f : lo->second);
-                const float high = kRadToDegree * (hi == hingeUpper.end() ? 0.0f : hi->second);
+                const float low = kRadToDeg * (lo == hingeLower.end() ? 0.0f : lo->second);
+                const float high = kRadToDeg * (hi == hingeUpper.end() ? 0.0f : hi->second);
                 v = std::min(high, std::max(low, v));
             }
             x = glm::translate(glm::mat4(1.0f), v * frameZ(model->jointFrames[0].angles));

@@ -1,6 +1,7 @@
 // The script objects' own joints (value, limits, body matrix and range
 // watches) and the joint sound list game sound reads every tick.
 
+#include "base/Angles.h"
 #include "game/world/World.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,7 +12,6 @@
 namespace qz::game {
 namespace {
 
-constexpr float kDegrees = 57.29578f;   ///< radians to degrees
 constexpr float kNoLimit = 1.0e30f;
 constexpr float kTicksPerUnit = 30.0f;  ///< joint speeds count per 1/30 s
 constexpr uint16_t kSlideMarker = 2;
@@ -72,8 +72,8 @@ bool stillSounding(JointSoundState& s, bool moving, float dt) {
 std::pair<float, float> World::jointLimits(const script::Object& object) {
     std::pair<float, float> limits{-kNoLimit, kNoLimit};
     if (const physics::ObjectPhysics* p = objectPhysics(object.name); p && p->range) limits = {p->range->x, p->range->y};
-    if (const auto lo = hingeLower.find(object.uid); lo != hingeLower.end()) limits.first = kDegrees * lo->second;
-    if (const auto hi = hingeUpper.find(object.uid); hi != hingeUpper.end()) limits.second = kDegrees * hi->second;
+    if (const auto lo = hingeLower.find(object.uid); lo != hingeLower.end()) limits.first = kRadToDeg * lo->second;
+    if (const auto hi = hingeUpper.find(object.uid); hi != hingeUpper.end()) limits.second = kRadToDeg * hi->second;
     if (limitsOff.contains(object.uid)) limits = {-kNoLimit, kNoLimit};
     return limits;
 }
@@ -99,7 +99,7 @@ void World::tickObjectJoints(float dt) {
             continue;
         }
         if (const auto j = jointOf.find(uid); j != jointOf.end()) {
-            v = kDegrees * physics.jointValue(j->second);
+            v = kRadToDeg * physics.jointValue(j->second);
         } else if (o.joint->second != 0.0f) {
             const float speed = o.joint->second;
             const std::string name = o.name;
@@ -148,7 +148,7 @@ void World::updateJointSounds(float dt) {
             float threshold = 0.5f;
             glm::vec3 position = joint.pivot;
             if (joint.hinge) {
-                f *= kDegrees;
+                f *= kRadToDeg;
                 threshold = 0.0044f;
             } else {
                 const float g = def.soundMode() == 1 ? a : def.soundMode() == 2 ? a / 2.0f : 0.0f;

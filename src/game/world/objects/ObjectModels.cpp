@@ -1,6 +1,7 @@
 // The object model cache, the second models of sliding objects and the
 // grapple-ring questions the grapple and the physics step ask.
 
+#include "base/Angles.h"
 #include "game/world/World.h"
 #include "game/world/unit/ObjectFile.h"
 #include "vrx/FormatError.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int32_t kGrappleModelKind = 34;
 constexpr uint16_t kGrapplePointFlag = 0x4;
-constexpr float kOneDegree = 0.017453292f;
 
 } // namespace
 
@@ -62,7 +62,7 @@ std::optional<RingHinge> World::grappleRingHinge(int uid) const {
     for (const PieceSource& source : objectBodies.pieceSources_) {
         if (source.uid != uid || source.joint < 0 || size_t(source.joint) >= hinges.size()) continue;
         const physics::HingeJointDesc& h = hinges[size_t(source.joint)];
-        if (!(std::fabs(h.limitMax - h.limitMin) >= kOneDegree)) continue;
+        if (!(std::fabs(h.limitMax - h.limitMin) >= kDegToRad)) continue;
         return RingHinge{h.worldPivot, h.worldAxis, h.limitMin, h.limitMax};
     }
     return std::nullopt;

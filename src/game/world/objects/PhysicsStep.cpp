@@ -2,6 +2,7 @@
 // pieces and loads handed to the scene in a fixed order, the step, and the
 // results carried back into loose objects and uber joint watches.
 
+#include "base/Angles.h"
 #include "game/world/World.h"
 #include "game/world/objects/UberMath.h"
 #include "game/world/water/WaterVolume.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr float kOpen80 = 1.3962635f;
 constexpr float kOpen40 = 0.69813174f;
 constexpr float kUpperThreshold = 0.03508112f;
-constexpr float kDegToRadian = 0.017453292f;
-constexpr float kRadToDegree = 57.29578f;
 constexpr float kObjectJointMass = 50.0f;
 constexpr float kPlayerMass = 55.0f;
 constexpr float kObjectJointSpeed = 4.0f;
@@ -162,7 +161,7 @@ void World::stepPhysics(float dt) {
             if (def.kind != kLinkJoint) continue;
             const auto a = s.joints.find(def.first), b = s.joints.find(def.second);
             if (a == s.joints.end() || b == s.joints.end()) continue;
-            const float ratio = !a->second.hinge && b->second.hinge ? def.weight * kDegToRadian : def.weight;
+            const float ratio = !a->second.hinge && b->second.hinge ? def.weight * kDegToRad : def.weight;
             links.push_back({jointKey(uid, def.first), jointKey(uid, def.second), ratio});
         }
     }
@@ -301,7 +300,7 @@ void World::stepPhysics(float dt) {
     physics.syncBreakablePieces(free);
 
     // 9-11. The ridden motorcycle; the player's capsule; the loaded units.
-    const std::optional<physics::VehicleRequest> vehicle = bikeVehicleRequest();
+    const std::optional<physics::VehicleRequest> vehicle = bikes_.bikeVehicleRequest(bikeView());
     physics.syncVehicles(vehicle ? std::span<const physics::VehicleRequest>(&*vehicle, 1)
                                  : std::span<const physics::VehicleRequest>());
     physics::Actor actor{player.current.position, player.tuning.capsuleRadius, player.tuning.bodyHeight, kPlayerMass};
@@ -342,7 +341,7 @@ void World::stepPhysics(float dt) {
 
     // 16-17. The uber joint watches; the ridden bike takes its vehicle's result.
     updateJointWatches();
-    pullBikeFromPhysics(dt);
+    bikes_.pullBikeFromPhysics(physics, dt, bikeView(), bikeRider(), bikeHost_, damageables);
 }
 
 void World::collectWaterVolumes() {
@@ -387,7 +386,7 @@ void World::updateJointWatches() {
                 high = range.values[size_t(2 * c + 1)];
             } else if (const auto j = s.joints.find(watch.joint); j != s.joints.end()) {
                 value = watch.kind == 0 ? j->second.amount : 30.0f * j->second.velocity;
-                if (j->second.hinge) value *= kRadToDegree;
+                if (j->second.hinge) value *= kRadToDeg;
                 low = range.a;
                 high = range.b;
             } else {

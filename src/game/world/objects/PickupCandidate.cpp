@@ -2,6 +2,7 @@
 // (its own model's sets, or its uber sections' spot lists) tested against
 // the player's reach and scored by bearing and distance.
 
+#include "base/Angles.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
 #include "game/world/objects/ObjectTransforms.h"
@@ -11,13 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr float kPi = std::numbers::pi_v<float>;
 /// The three heights above the player's position the reach test tries.
 constexpr std::array<float, 3> kReachHeights{-79.012505f, 276.54373f, 632.1f};
 

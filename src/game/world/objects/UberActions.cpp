@@ -3,6 +3,7 @@
 // grapple switch, hiding, spot lists, commands), and the joint states they
 // engage.
 
+#include "base/Angles.h"
 #include "formats/ObjectBase.h"
 #include "game/world/World.h"
 #include "game/world/objects/ObjectTransforms.h"
@@ -17,7 +18,6 @@
 namespace qz::game {
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr uint8_t kHinge = 0;
 constexpr uint8_t kSlider = 2;
 constexpr uint8_t kThreeAxis = 7;

@@ -3,13 +3,13 @@
 // choice. The flight itself is moveAirborne (AirCatches.cpp).
 #include "game/world/records/Player.h"
 
+#include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
 
 #include <glm/geometric.hpp>
 
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 namespace ps = player_state;
@@ -71,14 +71,13 @@ void Player::takeOff(int kind, float horizontal, float vertical) {
     s.state = ps::kJump;
     s.velocity = headingVector(s.yaw) * horizontal + glm::vec3(0.0f, 0.0f, vertical);
     s.fallStartZ = s.position.z;
-    constexpr float kQuarter = std::numbers::pi_v<float> / 2.0f;
     bool found = false;
     if (kind == kRunningJump)
-        found = attachFromJump(false, true, {90.25f, 42.54f}, 300.0f, kQuarter);
+        found = attachFromJump(false, true, {90.25f, 42.54f}, 300.0f, kHalfPi);
     else if (kind == kRunUpJump)
-        found = attachFromJump(false, false, {40.0f, 50.0f}, 0.0f, kQuarter);
+        found = attachFromJump(false, false, {40.0f, 50.0f}, 0.0f, kHalfPi);
     else
-        found = attachFromJump(true, false, {0.0f, 48.04f}, 300.0f, 2.0f * std::numbers::pi_v<float> / 3.0f);
+        found = attachFromJump(true, false, {0.0f, 48.04f}, 300.0f, kTwoPi / 3.0f);
     bool aimed = found;
     if (!found) {
         const glm::vec2 before(s.velocity);

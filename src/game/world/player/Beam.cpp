@@ -3,6 +3,7 @@
 // reuse beam clips to put the player into the wall hug.
 #include "game/world/records/Player.h"
 
+#include "base/Angles.h"
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/ClipTracks.h"
@@ -12,7 +13,6 @@
 #include <glm/geometric.hpp>
 
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 namespace ps = player_state;
@@ -279,7 +279,7 @@ void Player::stepIntoWallHug(std::string_view clip) {
     s.moveFrom = s.position;
     s.moveFromYaw = s.yaw;
     s.moveTo = glm::vec3(glm::vec2(p) + kWallLedgeInset * glm::vec2(-e.y, e.x), p.z);
-    s.moveToYaw = s.yaw + std::remainder(facing - s.yaw, 2.0f * std::numbers::pi_v<float>);
+    s.moveToYaw = s.yaw + std::remainder(facing - s.yaw, kTwoPi);
     s.velocity = glm::vec3(0.0f);
     switchTo(ps::kWallHug, clip, false);
 }

@@ -3,12 +3,12 @@
 // player off to the side.
 #include "game/world/records/Player.h"
 
+#include "base/Angles.h"
 #include "game/world/player/Heading.h"
 
 #include <glm/geometric.hpp>
 
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 namespace {
@@ -31,7 +31,7 @@ Tolerances tolerances(float reversalPeriod, float sinceReversal) {
     t.farLimit = std::max(t.deadZone, kFarLimit - w);
     t.sideFrames = 45.0f * (1.0f - w);
     t.fullLeanFrames = 10.0f * (1.0f - w);
-    t.range = t.farLimit > t.deadZone ? t.farLimit - t.deadZone : std::numbers::pi_v<float>;
+    t.range = t.farLimit > t.deadZone ? t.farLimit - t.deadZone : kPi;
     return t;
 }
 

@@ -1,13 +1,13 @@
 // Crouch, roll and the slope slide, the slide's entry and the rail attach.
 #include "game/world/records/Player.h"
 
+#include "base/Angles.h"
 #include "collision/CollisionMesh.h"
 #include "game/world/player/Heading.h"
 
 #include <glm/geometric.hpp>
 
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 namespace ps = player_state;
@@ -133,7 +133,7 @@ void Player::tickSlide(const TickInputs& in) {
             } else if (s.clip == "slope_transitionto") {
                 target = tuning.slideTransitionSpeed;
             } else {
-                const float angle = std::acos(std::min(1.0f, nz)) * 180.0f / std::numbers::pi_v<float>;
+                const float angle = std::acos(std::min(1.0f, nz)) * 180.0f / kPi;
                 const float t = std::clamp((angle - tuning.slideAngleShallow) /
                                                (tuning.slideAngleSteep - tuning.slideAngleShallow),
                                            0.0f, 1.0f);

@@ -3,6 +3,7 @@
 // upwards or sideways.
 #include "game/world/records/Player.h"
 
+#include "base/Angles.h"
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/ClipTracks.h"
@@ -13,7 +14,6 @@
 #include <glm/geometric.hpp>
 
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 namespace ps = player_state;
@@ -132,12 +132,12 @@ bool Player::ledgeJump(int direction) {
         if (direction == 2) {
             q.vel = glm::vec3(-57.33f * f, 42.54f);
             q.dir = -f;
-            q.angle = std::numbers::pi_v<float> / 2.0f;
+            q.angle = kHalfPi;
             q.mode = 3;
         } else {
             q.vel = glm::vec3(70.8f * side * r, 34.77f);
             q.dir = side * r;
-            q.angle = std::numbers::pi_v<float> / 4.0f;
+            q.angle = kPi / 4.0f;
             q.dist = 553.0f;
             q.mode = 2;
         }
@@ -284,7 +284,7 @@ void Player::tickHangJump(float dt) {
         const int32_t top = item->ladderLowestRung();
         const int32_t rung = std::min(std::max(s.attachSegment, 0), top);
         s.moveTo = item->ladderRungPosition(rung, n);
-        s.moveToYaw = s.yaw + std::remainder(std::atan2(-n.y, -n.x) - s.yaw, 2.0f * std::numbers::pi_v<float>);
+        s.moveToYaw = s.yaw + std::remainder(std::atan2(-n.y, -n.x) - s.yaw, kTwoPi);
         s.velocity = glm::vec3(0.0f);
         switchTo(ps::kLadder, "ladder_attach_M", false);
         return;

@@ -42,7 +42,7 @@ void Player::updateButtons(const Actions& actions, float dt) {
     updateButton(current.grappleButton, actions.grapple, dt, t);
 }
 
-void Player::tick(const Actions& actions, glm::vec2 moveDirection, float dt) {
+void Player::tick(const Actions& actions, glm::vec2 moveDirection, float dt, GrappleStep* grapple) {
     PlayerState& s = current;
     walkHeld = actions.walk;
     if (s.state != ps::kHang) s.hangTime = -1.0f;
@@ -52,6 +52,7 @@ void Player::tick(const Actions& actions, glm::vec2 moveDirection, float dt) {
     in.dropHeld = actions.drop;
     in.sprintHeld = actions.sprint;
     in.dt = dt;
+    in.grapple = grapple;
     updateButtons(actions, dt);
     if (s.state != ps::kFall) s.releasedPoleMarkup = -1;
     s.fallDrop = 0.0f;
@@ -129,8 +130,8 @@ void Player::dispatch(const Actions& actions, const TickInputs& in) {
     }
     case ps::kPillar: climbPillar(jp, dp, d, glm::vec2(actions.right, actions.forward), dt); return;
     case ps::kGrappleThrow: case ps::kGrappleSwing: case ps::kGrapplePull: case ps::kGrappleRappel:
-        if (grappleStandIn)
-            grappleStandIn(actions, d, dt);
+        if (in.grapple)
+            in.grapple->step(actions, d, dt);
         else
             tickGrapple(actions, jp, dp, d, dt);
         grappleWaterCheck();

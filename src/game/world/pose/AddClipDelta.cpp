@@ -1,5 +1,6 @@
 #include "game/world/pose/PoseLayers.h"
 
+#include "base/Angles.h"
 #include "formats/anim/Rotation.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -24,7 +25,7 @@ glm::vec3 axisTimesAngle(glm::quat q) {
     float angle;
     if (std::abs(q.w) > 0.87758255f) {
         angle = 2.0f * std::asin(std::min(1.0f, glm::length(v)));
-        if (q.w < 0.0f) angle = 2.0f * 3.14159265f - angle;
+        if (q.w < 0.0f) angle = 2.0f * kPi - angle;
     } else {
         angle = 2.0f * std::acos(q.w);
     }

@@ -1,5 +1,6 @@
 #include "game/world/pose/PoseLayers.h"
 
+#include "base/Angles.h"
 #include "formats/anim/Blend.h"
 #include "game/combat/WeaponClipNames.h"
 #include "game/combat/WeaponList.h"
@@ -10,17 +11,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 
 namespace {
 
-constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
 constexpr float kPumpSpan = 0.8333333f; ///< seconds the shotgun's pump shows after the fire time
 constexpr int kShotgun = 2;
 
-float degrees(int d) { return float(d) * kDegree; }
+float degrees(int d) { return float(d) * kDegToRad; }
 
 /// Breakpoints (degrees) of the horizontal aim columns per context, and the
 /// vertical limits up and down.

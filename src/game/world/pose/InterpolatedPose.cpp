@@ -3,6 +3,7 @@
 
 #include "game/world/pose/InterpolatedPose.h"
 
+#include "base/Angles.h"
 #include "formats/anim/QuatFromAxes.h"
 #include "game/world/World.h"
 
@@ -10,13 +11,10 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 float mix(float a, float b, float t) { return a * (1.0f - t) + b * t; }
 

@@ -2,6 +2,7 @@
 // lowered, or hands on the ledge while hanging; then the head turned toward
 // the locked target and the off arm toward the second target.
 
+#include "base/Angles.h"
 #include "formats/anim/BoneMatrices.h"
 #include "formats/anim/QuatFromAxes.h"
 #include "formats/anim/TwoBoneIk.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace qz::game {
 
@@ -25,7 +25,6 @@ using namespace player_state;
 
 constexpr int32_t kFootChain = 1;
 constexpr int32_t kAlignFoot = 0x10;
-constexpr float kPi = std::numbers::pi_v<float>;
 const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 
 /// The model matrix and what every step takes from it.

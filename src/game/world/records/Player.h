@@ -4,6 +4,7 @@
 // movement machine works on, the machine's tick, clip playback and ground
 // contact, the air, crouch, slide, water and traversal states.
 
+#include "game/world/player/GrappleStep.h"
 #include "game/world/player/LedgeGrab.h"
 #include "game/world/player/TraversalProbes.h"
 #include "game/world/records/PlayerState.h"
@@ -69,6 +70,7 @@ struct TickInputs {
     bool dropHeld = false;         ///< drop is held this tick
     bool sprintHeld = false;       ///< sprint is held this tick
     float dt = 0.0f;               ///< seconds
+    GrappleStep* grapple = nullptr; ///< runs in place of the rope's handler; null: the rope's own
 };
 
 /// The root translation of clip `name` from `t0` to `t1` (seconds) as the
@@ -90,8 +92,9 @@ public:
 
     /// One step of the movement machine: the shared bookkeeping, then the
     /// handler of the current state. `moveDirection` is world space, length
-    /// at most 1; dt in seconds.
-    void tick(const Actions& actions, glm::vec2 moveDirection, float dt);
+    /// at most 1; dt in seconds. `grapple`, when given, runs in place of the
+    /// rope's own handler in the grapple states.
+    void tick(const Actions& actions, glm::vec2 moveDirection, float dt, GrappleStep* grapple = nullptr);
     /// The whole state back to its defaults, the player placed at (xy, z)
     /// facing `yaw`, dropped onto the ground found within stepHeight + 1000
     /// below (xy, z + stepHeight), idle with "ng_idle"; raises resetFlag.
@@ -378,9 +381,6 @@ public:
     float cameraYaw = 0.0f;   ///< the orbit camera's yaw, set before each tick
     float cameraPitch = -0.0225f; ///< the orbit camera's pitch, set before each tick
     bool resetFlag = false;   ///< raised by resetAt, read and cleared by the world's tick
-    /// When set, runs in place of the grapple states' handler (the world's
-    /// tests put the player in a grapple state to stand in their own step).
-    std::function<void(const Actions&, glm::vec2 moveDirection, float dt)> grappleStandIn;
 
 private:
     /// `state` with `clip` played unmirrored at speed 1.

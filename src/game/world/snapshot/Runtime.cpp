@@ -19,69 +19,6 @@ constexpr uint8_t kWaterVolume = 10;
 constexpr size_t kWaterVolumeParameters = 16; ///< points of a volume before the ones a modifier moves
 constexpr size_t kMatrixFloats = 16;
 
-json channelJson(const BehaviourChannel& c) {
-    return json::array({c.currentId, c.previousId, double(c.fromAngle), double(c.fromRate), double(c.previousSide),
-                        double(c.currentSide), double(c.blendTime)});
-}
-
-json orbitJson(const World& world) {
-    const OrbitCamera& o = world.orbitCamera;
-    json history = json::array();
-    for (float v : o.speedHistory) history.push_back(double(v));
-    json anchor = nullptr;
-    if (o.anchorMarkup >= 0)
-        if (const std::optional<MarkupRef> ref = world.toMarkupRef(o.anchorMarkup))
-            anchor = json::array({ref->unit, ref->index});
-    return json::array({vec3ToJson(o.orbitPosition), double(o.orbitDistance), double(o.distanceSpeed), o.orbitValid,
-                        double(o.lastYaw), double(o.lastPitch), o.fromProfile.toJson(), o.profile.toJson(),
-                        o.profileId, double(o.profileTime), double(o.idleTime), std::move(history),
-                        vec3ToJson(o.lastPlayerPosition), vec3ToJson(o.anchor), std::move(anchor),
-                        channelJson(o.yawChannel), channelJson(o.pitchChannel), double(o.lastProgress)});
-}
-
-/// The index of the camera's current record in its records; empty when it
-/// has none.
-std::optional<uint64_t> recordIndex(const SplineCamera& c) {
-    for (size_t i = 0; i < c.records.size(); ++i)
-        if (&c.records[i] == c.record) return uint64_t(i);
-    return std::nullopt;
-}
-
-json splineJson(const SplineCamera* c) {
-    const std::optional<uint64_t> index = c ? recordIndex(*c) : std::nullopt;
-    if (!index) return nullptr;
-    json s = json::object();
-    s["unit"] = c->unit;
-    s["index"] = *index;
-    s["value"] = uint32_t(c->mode);
-    s["camera"] = c->path.toJson(c->unitOffset);
-    s["target"] = c->hasTarget ? c->target.toJson(c->unitOffset) : json(nullptr);
-    s["ended"] = c->ended;
-    s["notified"] = c->notified;
-    s["held"] = double(c->held);
-    s["fov"] = json::array({c->fovMode, double(c->fov), double(c->fovTarget), double(c->fovFrom), double(c->fovTime),
-                            double(c->fovDuration)});
-    return s;
-}
-
-json cameraJson(const World& world) {
-    const CameraPose& p = world.camera;
-    json c = json::object();
-    c["position"] = vec3ToJson(p.position);
-    c["target"] = vec3ToJson(p.target);
-    c["yaw"] = double(p.yaw);
-    c["pitch"] = double(p.pitch);
-    c["up"] = vec3ToJson(p.up);
-    c["fov"] = double(p.fov);
-    c["focus"] = world.orbitCamera.focusValid ? vec3ToJson(world.orbitCamera.focus) : json(nullptr);
-    c["orbit"] = orbitJson(world);
-    c["spline"] = splineJson(world.splineCamera.get());
-    c["blendOut"] = double(world.blendOut);
-    const CameraPose& b = world.blendFrom;
-    c["blendFrom"] = json::array({vec3ToJson(b.position), vec3ToJson(b.target), vec3ToJson(b.up), double(b.fov)});
-    return c;
-}
-
 /// The library's name of `clip`; null for no clip or one it does not hold.
 json clipName(const AnimLibrary* library, const anim::Clip* clip) {
     if (!clip || !library) return nullptr;
@@ -113,7 +50,7 @@ json waterJson(const std::map<int, WaterModifier>& modifiers) {
 
 json World::saveRuntime() const {
     json r = json::object();
-    r["camera"] = cameraJson(*this);
+    r["camera"] = cameras_.save([this](int markup) { return toMarkupRef(markup); });
     json points = json::array();
     for (const std::vector<glm::vec3>* list : {&hair.positions, &hair.previousPositions, &hair.previousTargets})
         for (glm::vec3 p : *list) points.push_back(vec3ToJson(p));
@@ -163,13 +100,6 @@ void applyWaterAndHinges(World& w, WaterAndHingeState s) {
     w.bodyObjectCount = -1; // the object bodies and joints are rebuilt next tick
 }
 
-void setPose(CameraPose& pose, const RuntimeState& s) {
-    pose.position = s.position;
-    pose.target = s.target;
-    pose.yaw = s.yaw;
-    pose.pitch = s.pitch;
-}
-
 } // namespace
 
 void World::loadWaterAndHingeState(const json& runtime) { applyWaterAndHinges(*this, parseWaterAndHingeState(runtime)); }
@@ -186,11 +116,7 @@ std::optional<std::string> World::loadRuntime(const json& runtime) {
     submerged = s.submerged;
     air = s.air;
     applyWaterAndHinges(*this, std::move(s.waterAndHinges));
-    orbitCamera = s.orbit;
-    setPose(camera, s);
-    setPose(previousCamera, s);
-    previousCamera.up = camera.up;
-    previousCamera.fov = camera.fov;
+    cameras_.restore(std::move(s.camera));
     playerUnit = std::move(s.playerUnit);
     if (s.hair.size() == 3 * hair.points()) {
         const auto third = std::ptrdiff_t(hair.points());
@@ -205,15 +131,6 @@ std::optional<std::string> World::loadRuntime(const json& runtime) {
     previousPlayerBones = playerBones;
     playerAnim.entries = std::move(s.layers);
     aimTime = s.aimTime;
-    if (s.upAndFov) {
-        camera.up = previousCamera.up = s.upAndFov->up;
-        camera.fov = previousCamera.fov = s.upAndFov->fov;
-    }
-    if (s.blend) {
-        blendFrom = s.blend->from;
-        blendOut = s.blend->blendOut;
-    }
-    splineCamera = std::move(s.spline);
     return std::nullopt;
 }
 

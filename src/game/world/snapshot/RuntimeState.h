@@ -3,10 +3,8 @@
 // The "runtime" part of the world snapshot, read into plain records before
 // any of it reaches the World, so that a malformed value changes nothing.
 
-#include "game/camera/CameraPose.h"
-#include "game/camera/OrbitCamera.h"
-#include "game/camera/SplinePath.h"
 #include "formats/anim/BlendQueue.h"
+#include "game/world/cameras/SavedCameras.h"
 #include "game/world/records/Animation.h"
 #include "game/world/records/Water.h"
 
@@ -15,10 +13,8 @@
 #include <glm/vec3.hpp>
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,40 +40,17 @@ struct RuntimeState {
     bool submerged = false;
     float air = 1.0f;
     WaterAndHingeState waterAndHinges;
-    OrbitCamera orbit;            ///< the whole record, anchorMarkup resolved
-    glm::vec3 position{0.0f};     ///< camera position and target
-    glm::vec3 target{0.0f};
-    float yaw = 0.0f;
-    float pitch = 0.0f;
+    SavedCameras camera;          ///< the "camera" object
     std::string playerUnit;
     std::vector<glm::vec3> hair;  ///< 3K positions: current, previous, previous targets
     std::vector<float> bones;     ///< 16 a matrix, column by column
     std::vector<anim::BlendQueue::Entry> layers;
     double aimTime = 0.0;
-    struct UpAndFov {
-        glm::vec3 up{0.0f};
-        float fov = 0.0f;
-    };
-    std::optional<UpAndFov> upAndFov; ///< when the camera object has "up"
-    struct Blend {
-        CameraPose from;          ///< yaw and pitch as the World has them
-        float blendOut = 0.0f;
-    };
-    std::optional<Blend> blend;   ///< when "blendFrom" is an array
-    /// The spline camera to install; null: none (the World's is released).
-    std::shared_ptr<SplineCamera> spline;
-};
-
-/// Thrown when a runtime object is refused for a reason the JSON library
-/// does not check (a speed history that is not 10 numbers).
-class RuntimeRefused : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 /// Reads a runtime object against `world` (its loaded units and markup,
-/// animation library, current camera and player position), changing
-/// nothing. Throws the JSON library's errors or RuntimeRefused.
+/// animation library, current cameras and player position), changing
+/// nothing. Throws the JSON library's errors or CameraStateRefused.
 RuntimeState parseRuntime(const World& world, const nlohmann::json& runtime);
 
 } // namespace qz::game

@@ -80,7 +80,7 @@ void applySnapshot(World& w, const json& snap) {
     w.script.restore(snap.at("script"));
     w.script.forgetPlayerPosition();
     w.restoreEnemies(snap.at("enemies"));
-    w.loadVehicles(snap.at("vehicles"));
+    w.bikes().restore(snap.at("vehicles"), w.bikeView());
 
     json combat = snap.at("combat");
     const int packsUsed = w.combat.healthPacksUsed;
@@ -124,7 +124,7 @@ json World::snapshot() const {
     out["flashlight"] = flashlight;
     out["script"] = script.save();
     out["enemies"] = enemies.save();
-    out["vehicles"] = saveVehicles();
+    out["vehicles"] = bikes().save(bikeView());
     out["combat"] = combatToJson();
     out["objects"] = saveObjects(snapshotFrame());
     out["runtime"] = std::move(runtime);

@@ -91,7 +91,8 @@ void World::runCinematicObjects() {
         }
         const script::vm::Value after = script::vm::Value::makeNumber(1);
         script.startHandler(uid, kCinematicHandler, std::span(&after, 1));
-        for (const int bike : std::exchange(script.gameState().bikeRequests, {})) mountBike(bike);
+        for (const int bike : std::exchange(script.gameState().bikeRequests, {}))
+            bikes_.mountBike(bike, bikeView(), bikeRider(), bikeHost_, messages);
         if (script::Object* object = script.findObject(uid)) script.fireObjectEvent(kLevelEndEvent, *object, true);
         if (changes) {
             if (chapterHook) chapterHook(next);
@@ -142,15 +143,7 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
         const glm::vec3 position = base->second.position + track.position;
         const float yaw = track.rotation.z - transform::kQuarterTurn;
         if (track.uid != -1) {
-            const auto bike = bikes.find(track.uid);
-            if (bike == bikes.end() || !bikeTransform(track.uid, 1.0)) continue;
-            Bike& b = bike->second;
-            b.position = position - unitOffset(b.unit);
-            b.yaw = yaw;
-            b.pitch = 0.0f;
-            b.prevPosition = position;
-            b.prevYaw = yaw;
-            b.prevPitch = 0.0f;
+            bikes_.standBike(track.uid, position, yaw, bikeView());
             continue;
         }
         if (track.position == glm::vec3(0.0f)) continue;
@@ -178,7 +171,7 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
         state.position = position;
         state.yaw = yaw;
         state.velocity = glm::vec3(0.0f);
-        setPlayerState(state, yaw, camera.pitch);
+        setPlayerState(state, yaw, cameras_.camera().pitch);
         script.forgetPlayerPosition();
     }
 }

@@ -20,10 +20,7 @@ constexpr float kPullHandlerTime = 1.0f;
 
 bool headShotRunning(const World& w) { return w.combat.headShot.time >= 0.0f; }
 
-void recenter(World& w) {
-    w.camera.yaw = w.player.current.yaw;
-    w.camera.pitch = kRestPitch;
-}
+void recenter(World& w) { w.cameras().aim(w.player.current.yaw, kRestPitch); }
 
 /// Starts the grapple throw at the offered target.
 void throwGrapple(World& w, const GrapplePoint& target) {
@@ -88,7 +85,7 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     } else {
         w.grappleLatch = true;
         w.combat.headShotRequest = false;
-        if (!w.zoom) {
+        if (!w.cameras().zoom()) {
             w.combat.headShotRequest = w.canHeadShot();
             if (!w.combat.headShotRequest) {
                 if (w.player.current.grappleTarget != 0) {
@@ -99,7 +96,7 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
                     f.grappleAction = true;
                 } else {
                     w.grappleEvent = {3, 0, false, false};
-                    if (recenterDown && !w.splineCamera) {
+                    if (recenterDown && !w.cameras().splineCamera()) {
                         recenter(w);
                         recentered = true;
                         w.grappleEvent.recentered = true;
@@ -110,31 +107,26 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     }
 
     // Recenter and the zoom.
-    if (recenterDown && !recentered && !f.grappleAction && !w.zoom && !w.splineCamera) recenter(w);
+    Cameras& cameras = w.cameras();
+    if (recenterDown && !recentered && !f.grappleAction && !cameras.zoom() && !cameras.splineCamera()) recenter(w);
     const int s = w.player.current.state;
-    const bool zoomAllowed = w.health.health > 0.0f && !w.splineCamera && !f.isRiding && s >= player_state::kIdle &&
-                             s <= player_state::kTurn;
+    const bool zoomAllowed = w.health.health > 0.0f && !cameras.splineCamera() && !f.isRiding &&
+                             s >= player_state::kIdle && s <= player_state::kTurn;
     if (zoomAllowed) {
         if (cameraDown) {
-            w.zoom = !w.zoom;
-            if (w.zoom) {
-                w.zoomBlend = 0.0f;
-                w.camera.pitch = 0.0f;
-                w.camera.yaw = w.player.current.yaw;
-            } else {
-                w.camera.pitch = kRestPitch;
-            }
+            if (!cameras.zoom())
+                cameras.startZoom(w.player.current.yaw);
+            else
+                cameras.stopZoom(kRestPitch);
         }
     } else {
-        if (w.zoom) {
-            w.zoom = false;
-            w.camera.pitch = kRestPitch;
-        } else if (cameraDown) {
-            w.camera.pitch = kRestPitch;
-        }
+        if (cameras.zoom())
+            cameras.stopZoom(kRestPitch);
+        else if (cameraDown)
+            cameras.tilt(kRestPitch);
     }
-    if (w.zoom) {
-        w.zoomBlend = std::min(std::max(w.zoomBlend + f.dt * a.forward, 0.0f), 1.0f);
+    if (cameras.zoom()) {
+        cameras.moveZoom(f.dt * a.forward);
         Actions kept;
         kept.lookX = a.lookX;
         kept.lookY = a.lookY;
@@ -142,7 +134,7 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     }
 
     // The movement direction.
-    const float sy = std::sin(w.camera.yaw), cy = std::cos(w.camera.yaw);
+    const float sy = std::sin(cameras.camera().yaw), cy = std::cos(cameras.camera().yaw);
     glm::vec2 move = a.forward * glm::vec2(cy, sy) + a.right * glm::vec2(sy, -cy);
     if (glm::length(move) > 1.0f) move = glm::normalize(move);
     if (w.pushDirection != glm::vec3(0.0f) || headShotRunning(w) || !w.script.gameState().control)

@@ -24,7 +24,7 @@ bool playsClip(const World& w, const char* clip) { return w.anims && w.anims->fi
 
 } // namespace
 
-void World::tick(const Actions& actions) {
+void World::tick(const Actions& actions, GrappleStep* grapple) {
     using namespace tick;
     TickFrame f;
 
@@ -37,34 +37,31 @@ void World::tick(const Actions& actions) {
     }
     applyUnitTransitions(false);
     previousPlayer = player.current;
-    previousCamera = camera;
+    cameras_.keepPreviousCamera();
     advanceRamp(combat.timeScale, combat.ramps[0]);
     advanceRamp(combat.worldScale, combat.ramps[1]);
     f.dt = kStep * combat.timeScale;
     f.worldDt = combat.worldScale * f.dt;
 
     // 5-7: the motorcycle with the unedited actions, then the control rules.
-    f.isRiding = tickBikes(actions, f.dt);
+    f.isRiding = bikes_.tickBikes(actions, f.dt, bikeView(), bikeRider(), bikeHost_);
     f.local = actions;
     filterInput(*this, f);
     applyGrappleAndCamera(*this, actions, f);
 
     // 8-11: the unit set, bikes to import, object bodies, the player record.
     syncUnitSet(*this);
-    if (!units.empty() && bikeImportPending) {
-        bikeImportPending = false;
-        importBikes(*this);
-    }
+    if (!units.empty() && bikes_.takeImportRequest()) importBikes(*this);
     if (std::int64_t(script.objects().size()) != bodyObjectCount || collision.pieces.size() != instancePhysicsCount())
         addObjectBodies();
     player.worldTime = double(ticks) / 60.0;
-    player.cameraYaw = camera.yaw;
-    player.cameraPitch = camera.pitch;
+    player.cameraYaw = cameras_.camera().yaw;
+    player.cameraPitch = cameras_.camera().pitch;
 
     // 12-13: the movement machine and the grapple pull.
     if (!f.isRiding) {
         findCarrier(*this, f);
-        timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt); });
+        timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt, grapple); });
     }
     grappleHingeDrives_.clear();
     if (player.current.state == player_state::kGrapplePull)
@@ -143,12 +140,7 @@ void World::tick(const Actions& actions) {
     syncRagdolls(false);
 
     // 31-37: cameras, combat, the noise alert, grenades, blasts, water, air and the pose.
-    camera.swing = 0.0f;
-    if (!tickSplineCamera(kStep)) tickOrbitCamera(f.local, kStep);
-    if (cameraCut) {
-        cameraCut = false;
-        previousCamera = camera;
-    }
+    cameras_.tick(f.local, kStep, cameraViews());
     tickCombat(f.local, f.dt);
     noiseAlert(*this);
     tickGrenades(f.local, f.dt);

@@ -87,7 +87,7 @@ void syncUnitSet(World& w) {
 }
 
 void importBikes(World& w) {
-    if (!w.bikes.empty()) return;
+    if (!w.bikes().table().empty()) return;
     const LoadedUnit& unit = w.currentUnit();
     if (!unit.drm) return;
     const auto& names = unit.drm->dependencies;
@@ -99,11 +99,11 @@ void importBikes(World& w) {
     if (unitIndex(w, start)) return;
     const script::UnitRef current = scriptUnit({unit.name, unit.drm, unit.offset, false});
     for (const int uid : w.script.importObjectsNamed("motorcycle", start, current))
-        if (!w.bikes.contains(uid)) w.bikes.emplace(uid, Bike{.uid = uid});
+        w.bikes().add(Bike{.uid = uid});
 }
 
 void placeBikeObjects(World& w) {
-    for (auto& [uid, bike] : w.bikes) {
+    for (const auto& [uid, bike] : w.bikes().table()) {
         if (!bike.unit.empty() && unitIndex(w, bike.unit)) {
             w.script.moveObjectToUnit(uid, bike.unit);
             if (script::Object* object = w.script.findObject(uid))
@@ -258,17 +258,17 @@ void scriptRequests(World& w) {
                 }
             const std::string unit = object->unit;
             w.player.resetAt(glm::vec2(position), position.z, yaw);
-            w.camera.pitch = kRestPitch;
-            w.camera.yaw = yaw;
-            w.cameraCut = true;
+            w.cameras().aim(yaw, kRestPitch);
+            w.cameras().cut();
             w.script.forgetPlayerPosition();
             if (const std::optional<std::size_t> index = unitIndex(w, unit); index && *index != w.current)
                 w.streamUnits(*index, false);
         }
     }
     for (const script::BikePlacement& p : std::exchange(game.bikePlacements, {}))
-        w.placeBike(int(p.bike), p.target, int(p.marker));
-    for (const int bike : std::exchange(game.bikeRequests, {})) w.mountBike(bike);
+        w.bikes().placeBike(int(p.bike), p.target, int(p.marker), w.bikeView(), w.player.current, w.bikeHost());
+    for (const int bike : std::exchange(game.bikeRequests, {}))
+        w.bikes().mountBike(bike, w.bikeView(), w.bikeRider(), w.bikeHost(), w.messages);
 }
 
 void noiseAlert(World& w) {

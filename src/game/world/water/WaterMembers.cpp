@@ -131,7 +131,7 @@ bool World::waterMember(int uid, std::string_view className, unsigned member, st
         if (member == 6) {
             out = contactDepth(*this, uid);
         } else if (member == 54) {
-            const Bike* bike = riddenBike();
+            const Bike* bike = bikes().riddenBike();
             out = bike && bike->uid == uid ? 1u : 0u;
         } else {
             const auto [volume, unit] = std::as_const(*this).waterVolumeById(uid);

@@ -2,9 +2,11 @@
 // The provider's temporal upscaler, accumulation step: one invocation per
 // output pixel. The current frame is reconstructed from the jittered
 // render-size colour with a tent filter over the 2 x 2 render pixels whose
-// samples surround the output pixel; the history (last frame's result) is fetched
-// where the motion vector says the pixel was, clamped to the colour range
-// of the same render pixels, and blended with the reconstruction by how
+// samples surround the output pixel; the history (last frame's result) is
+// fetched where the motion vector says the pixel was with a Catmull-Rom
+// filter (a bilinear fetch would blur it a little more every frame of a
+// pan), clamped to the colour range of the 3 x 3 render pixels around the
+// output pixel, and blended with the reconstruction by how
 // many samples it holds (alpha) against how close this frame's samples lie.
 // The reactive mask takes weight away from the history; a reset discards it.
 
@@ -33,6 +35,30 @@ vec3 toYCoCg(vec3 c) {
 
 vec3 fromYCoCg(vec3 c) {
     return vec3(c.x + c.y - c.z, c.x + c.z, c.x - c.y - c.z);
+}
+
+// The history at `uv` through a Catmull-Rom filter, from five bilinear
+// fetches (the four corner taps, whose weights are small, left out).
+vec3 historyCatmullRom(vec2 uv) {
+    const vec2 size = vec2(pc.displaySize);
+    const vec2 at = uv * size;
+    const vec2 t1 = floor(at - 0.5) + 0.5;
+    const vec2 f = at - t1;
+    const vec2 w0 = f * (-0.5 + f * (1.0 - 0.5 * f));
+    const vec2 w1 = 1.0 + f * f * (-2.5 + 1.5 * f);
+    const vec2 w2 = f * (0.5 + f * (2.0 - 1.5 * f));
+    const vec2 w3 = f * f * (-0.5 + 0.5 * f);
+    const vec2 w12 = w1 + w2;
+    const vec2 t0 = (t1 - 1.0) / size;
+    const vec2 t3 = (t1 + 2.0) / size;
+    const vec2 t12 = (t1 + w2 / w12) / size;
+    vec3 sum = textureLod(uHistory, vec2(t12.x, t0.y), 0.0).rgb * (w12.x * w0.y);
+    sum += textureLod(uHistory, vec2(t0.x, t12.y), 0.0).rgb * (w0.x * w12.y);
+    sum += textureLod(uHistory, t12, 0.0).rgb * (w12.x * w12.y);
+    sum += textureLod(uHistory, vec2(t3.x, t12.y), 0.0).rgb * (w3.x * w12.y);
+    sum += textureLod(uHistory, vec2(t12.x, t3.y), 0.0).rgb * (w12.x * w3.y);
+    const float total = w12.x * w0.y + w0.x * w12.y + w12.x * w12.y + w3.x * w12.y + w12.x * w3.y;
+    return max(sum / total, vec3(0.0));
 }
 
 void main() {
@@ -66,7 +92,14 @@ void main() {
             // The sample's weight for the history: its distance in output pixels.
             const vec2 od = d * scale;
             nearest = max(nearest, max(0.0, 1.0 - 0.5 * dot(od, od)));
-            const vec3 y3 = toYCoCg(c);
+        }
+    }
+    // The colour box of the 3 x 3 render pixels around the output pixel.
+    const ivec2 middle = ivec2(floor(rp - shift));
+    for (int y = -1; y <= 1; ++y) {
+        for (int x = -1; x <= 1; ++x) {
+            const ivec2 q = clamp(middle + ivec2(x, y), ivec2(0), pc.renderSize - 1);
+            const vec3 y3 = toYCoCg(texelFetch(uColor, q, 0).rgb);
             lo = min(lo, y3);
             hi = max(hi, y3);
         }
@@ -81,10 +114,8 @@ void main() {
     float historyWeight = 0.0;
     vec3 history = current;
     if (pc.reset == 0 && all(greaterThanEqual(prevUv, vec2(0.0))) && all(lessThanEqual(prevUv, vec2(1.0)))) {
-        const vec4 h = textureLod(uHistory, prevUv, 0.0);
-        // The colour box of the neighbourhood.
-        history = fromYCoCg(clamp(toYCoCg(h.rgb), lo, hi));
-        historyWeight = h.a;
+        history = fromYCoCg(clamp(toYCoCg(historyCatmullRom(prevUv)), lo, hi));
+        historyWeight = textureLod(uHistory, prevUv, 0.0).a;
         if (length(motion * vec2(pc.displaySize)) > 0.5) historyWeight = min(historyWeight, pc.maxWeight * 0.5);
     }
     if (pc.hasReactive != 0) historyWeight *= 1.0 - clamp(texelFetch(uReactive, centre, 0).r, 0.0, 1.0);

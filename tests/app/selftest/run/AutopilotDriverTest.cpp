@@ -24,7 +24,7 @@ using runtest::selfTestOf;
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override {
-        world().camera.yaw = 0.0f;
+        world().cameras().cameraForTest().yaw = 0.0f;
         run_.place({0.0f, 0.0f, 0.0f});
     }
     game::World& world() { return run_.world; }
@@ -66,7 +66,7 @@ TEST_F(Driver, GoSteersRelativeToTheCameraAndArrives) {
 TEST_F(Driver, SteeringChangesEveryFourthTick) {
     Autopilot pilot = parseAutopilotPlan("go 0 1000\n");
     pilot.tick(0, world());
-    world().camera.yaw = std::acos(-1.0f) / 2.0f; // the target is now straight ahead
+    world().cameras().cameraForTest().yaw = std::acos(-1.0f) / 2.0f; // the target is now straight ahead
     EXPECT_FLOAT_EQ(run(pilot, 1, 3).right, -1.0f);
     const game::Actions a = pilot.tick(4, world());
     EXPECT_FLOAT_EQ(a.forward, 1.0f);
@@ -121,9 +121,9 @@ TEST_F(Driver, EngageABikeAtItsMountSpot) {
     game::LoadedUnit unit;
     unit.name = "bikes";
     world().units.push_back(unit);
-    world().bikes[31] = game::Bike{.uid = 31, .unit = "bikes", .position = {-85.0f, 0.0f, 0.0f}, .yaw = -kHalfPi};
-    ASSERT_TRUE(world().bikeMountSpot(31));
-    EXPECT_NEAR(world().bikeMountSpot(31)->x, 35.0f, 1e-3f);
+    world().bikes().bikeForTest(31) = game::Bike{.uid = 31, .unit = "bikes", .position = {-85.0f, 0.0f, 0.0f}, .yaw = -kHalfPi};
+    ASSERT_TRUE(world().bikes().bikeMountSpot(31, world().bikeView()));
+    EXPECT_NEAR(world().bikes().bikeMountSpot(31, world().bikeView())->x, 35.0f, 1e-3f);
     Autopilot pilot = parseAutopilotPlan("engage 31\n");
     pilot.tick(0, world());
     EXPECT_EQ(pilot.current, 1u);
@@ -141,18 +141,18 @@ TEST_F(Driver, EngageWaitsForAMissingObjectThenFails) {
 }
 
 TEST_F(Driver, RidePastTheTargetEndsAtOnce) {
-    world().bikes[31] = game::Bike{.uid = 31, .speed = 400.0f};
-    world().riding = 31;
+    world().bikes().bikeForTest(31) = game::Bike{.uid = 31, .speed = 400.0f};
+    world().bikes().setRidingForTest(31);
     Autopilot pilot = parseAutopilotPlan("ride 100 0 10\n");
     pilot.tick(0, world()); // not riding yet: waits
     EXPECT_EQ(pilot.current, 0u);
-    world().bikes[31].phase = game::BikePhase::Ride;
+    world().bikes().bikeForTest(31).phase = game::BikePhase::Ride;
     run_.place({150.0f, 0.0f, 0.0f}); // past the point as seen from the start
     pilot.tick(1, world());
     EXPECT_EQ(pilot.current, 1u);
 
     Autopilot never = parseAutopilotPlan("ride 100 0\n");
-    world().riding = 0;
+    world().bikes().setRidingForTest(0);
     run(never, 0, 301);
     EXPECT_FALSE(never.failed);
     never.tick(301, world());

@@ -73,16 +73,16 @@ protected:
         w.flashlight = true;
         w.script.gameState().fade.current = 0.75f;
 
-        w.bikes[31] = game::Bike{.uid = 31, .yaw = kPi / 2.0f, .roll = -0.2f, .speed = 450.0f, .steer = 0.1f,
+        w.bikes().bikeForTest(31) = game::Bike{.uid = 31, .yaw = kPi / 2.0f, .roll = -0.2f, .speed = 450.0f, .steer = 0.1f,
                                  .airborne = true, .brakeTime = 0.25f, .rpm = 3000.0f, .throttle = 0.5f,
                                  .stunt = game::BikeStunt::Powerslide, .phase = game::BikePhase::Ride};
-        w.riding = 31;
-        w.mounts = 3;
+        w.bikes().setRidingForTest(31);
+        w.bikes().setMountsForTest(3);
 
-        w.camera.yaw = 0.25f;
-        w.camera.pitch = -0.1f;
-        w.camera.position = {1.5f, -2.0f, 300.125f};
-        w.orbitCamera.orbitDistance = 1264.22f;
+        w.cameras().cameraForTest().yaw = 0.25f;
+        w.cameras().cameraForTest().pitch = -0.1f;
+        w.cameras().cameraForTest().position = {1.5f, -2.0f, 300.125f};
+        w.cameras().orbitCameraForTest().orbitDistance = 1264.22f;
 
         w.heldUid_ = 12;
         w.stowed_ = {13, 14};
@@ -223,7 +223,7 @@ TEST_F(Probes, TheNearestEnemyIsAlive) {
 TEST_F(Probes, WithoutGrappleOrBike) {
     game::World& w = run_.world;
     w.player.current.state = game::player_state::kIdle;
-    w.riding = 0;
+    w.bikes().setRidingForTest(0);
     w.restart.reset();
     EXPECT_EQ(answer("grapple.state"), "none");
     EXPECT_EQ(answer("grapple.rope"), nullptr);

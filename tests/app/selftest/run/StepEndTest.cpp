@@ -140,10 +140,10 @@ TEST(StepEnd, GoldenReportOfTheSpawnScenario) {
     game::World& world = w.world;
     world.player.current.clip = "ng_idle";
     world.player.current.yaw = 0.0f;
-    world.camera.yaw = 3.0f * std::numbers::pi_v<float> / 2.0f;
-    world.camera.pitch = 0.25f;
-    world.camera.position = {1.5f, -2.0f, 300.125f};
-    world.orbitCamera.orbitDistance = 1264.22f;
+    world.cameras().cameraForTest().yaw = 3.0f * std::numbers::pi_v<float> / 2.0f;
+    world.cameras().cameraForTest().pitch = 0.25f;
+    world.cameras().cameraForTest().position = {1.5f, -2.0f, 300.125f};
+    world.cameras().orbitCameraForTest().orbitDistance = 1264.22f;
     const std::string file = QZ_SCENARIOS_DIR "/spawn.json";
     SelfTest t(loadScenario(file));
     play(t, world, 200);

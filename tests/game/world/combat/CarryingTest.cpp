@@ -283,7 +283,7 @@ TEST(CarryMoves, AnObjectAmongTheInsertedIsNeverAttachedAndNoActingMeansAtOnce) 
     EXPECT_EQ(w.world.heldUid_, 0);
 
     CarryWorld looking; // the binoculars are up: held at once, no clip
-    looking.world.zoom = true;
+    looking.world.cameras().setZoomForTest(true, 0.0f);
     looking.world.startHostedPickup(looking.object(kCrate));
     EXPECT_EQ(looking.world.heldUid_, kCrate);
     EXPECT_EQ(looking.world.melee.move, MeleeMove::none);

@@ -49,8 +49,8 @@ struct CombatWorld {
         lookFrom(glm::vec3(-300.0f, 0.0f, 400.0f), glm::vec3(500.0f, 0.0f, 400.0f));
     }
     void lookFrom(glm::vec3 eye, glm::vec3 focus) {
-        world.camera.position = eye;
-        world.camera.target = focus;
+        world.cameras().cameraForTest().position = eye;
+        world.cameras().cameraForTest().target = focus;
     }
     void add(Damageable& target) { world.damageables.push_back(&target); }
 };

@@ -1,4 +1,5 @@
 #include "PlayerRig.h"
+#include "game/world/player/GrappleStep.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,11 @@ TEST(MovementFrame, PerchDispatchFollowsTheItemKind) {
     }
 }
 
+/// The rope's own step aside: a grapple step that leaves the player be.
+struct RopeAside final : GrappleStep {
+    void step(const Actions&, glm::vec2, float) override {}
+};
+
 TEST(MovementFrame, SwingingDeepInWaterLetsGoOfTheRope) {
     struct Case {
         int state;
@@ -162,12 +168,12 @@ TEST(MovementFrame, SwingingDeepInWaterLetsGoOfTheRope) {
         PlayerRig r;
         // The volume's corners: its top at z 0.
         r.mesh.markups = {formats::MarkupItem{.kind = c.kind, .points = {{-1000, -1000, -2000}, {1000, 1000, 0}}}};
-        r.player.grappleStandIn = [](const Actions&, glm::vec2, float) {}; // the rope's own step aside
         r.s().state = c.state;
         r.s().grappleTarget = 9;
         r.s().ropeLength = 1000.0f;
         r.s().position = {0, 0, c.z - 0.5f};
-        r.ticks(1);
+        RopeAside aside;
+        r.player.tick({}, glm::vec2(0.0f), 1.0f / 60.0f, &aside);
         EXPECT_EQ(r.s().grappleTarget, c.letsGo ? 0 : 9) << c.state << " " << c.z;
         // Let go, the player falls into the water with the rope's velocity: the splash.
         EXPECT_EQ(r.s().state, c.letsGo ? player_state::kSwimSplash : c.state) << c.state << " " << c.z;

@@ -123,7 +123,7 @@ TEST(CinematicEnd, ProtagonistEndsAtTheBasePlusItsTrack) {
     w.apply({10, 0, 20});
     EXPECT_EQ(w.world.player.current.position, glm::vec3(1110, 0, 20));
     EXPECT_FLOAT_EQ(w.world.player.current.yaw, 1.0f - 1.5707964f);
-    EXPECT_FLOAT_EQ(w.world.camera.yaw, 1.0f - 1.5707964f);
+    EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, 1.0f - 1.5707964f);
     EXPECT_EQ(w.world.player.current.velocity, glm::vec3(0.0f));
 
     EndWorld zero;
@@ -145,12 +145,12 @@ TEST(CinematicEnd, BikeActorsMoveWhenTheirTransformIsKnown) {
     bike.uid = 44;
     bike.unit = "elsewhere";
     bike.roll = 0.25f;
-    w.world.bikes[44] = bike;
+    w.world.bikes().bikeForTest(44) = bike;
     w.apply({10, 0, 0}, 1.0f, 44); // its unit is not loaded: no transform
-    EXPECT_EQ(w.world.bikes[44].position, glm::vec3(0.0f));
-    w.world.bikes[44].unit = "u1";
+    EXPECT_EQ(w.world.bikes().table().at(44).position, glm::vec3(0.0f));
+    w.world.bikes().bikeForTest(44).unit = "u1";
     w.apply({10, 0, 0}, 1.0f, 44);
-    const Bike& b = w.world.bikes[44];
+    const Bike& b = w.world.bikes().table().at(44);
     EXPECT_EQ(b.position, glm::vec3(110, 0, 0)); // within its unit
     EXPECT_EQ(b.prevPosition, glm::vec3(1110, 0, 0));
     EXPECT_FLOAT_EQ(b.yaw, 1.0f - 1.5707964f);

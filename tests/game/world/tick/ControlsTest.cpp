@@ -2,7 +2,6 @@
 #include "game/anim/AnimLibrary.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "support/collision/CollisionMeshes.h"
-#include "support/game/PlayerStep.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +35,7 @@ struct ControlWorld : TickWorld {
     Actions moved;
     glm::vec2 direction{0.0f};
     ControlWorld() {
-        testkit::fakePlayerStep(world.player, [this](const Actions& a, glm::vec2 d, float) {
+        playerStep.install(world.player, [this](const Actions& a, glm::vec2 d, float) {
             moved = a;
             direction = d;
         });
@@ -55,14 +54,14 @@ Actions pressing(bool Actions::*button) {
 TEST(PlayerControls, GrapplePressIsEdgeTriggered) {
     ControlWorld w;
     const Actions grapple = pressing(&Actions::grapple);
-    w.world.tick(grapple); // nothing offered
+    w.tick(grapple); // nothing offered
     EXPECT_EQ(w.world.grappleEvent.kind, 3);
     w.offer({.uid = 42, .position = {0, 0, 1000}, .kind = 3, .valueB = floatBits(9.0f)});
-    w.world.tick(grapple); // still held: no throw
+    w.tick(grapple); // still held: no throw
     EXPECT_EQ(w.world.grappleEvent.kind, 0);
     EXPECT_EQ(w.world.player.current.grappleTarget, 0);
-    w.world.tick({});
-    w.world.tick(grapple);
+    w.tick({});
+    w.tick(grapple);
     EXPECT_EQ(w.world.grappleEvent.kind, 1);
     EXPECT_EQ(w.world.grappleEvent.uid, 42);
     EXPECT_TRUE(w.world.grappleEvent.attached);
@@ -73,8 +72,8 @@ TEST(PlayerControls, GrapplePressIsEdgeTriggered) {
     EXPECT_EQ(p.ropeLimit, 9.0f);
     EXPECT_FLOAT_EQ(p.ropeLength, 600.0f); // from 400 above the feet
     EXPECT_EQ(w.world.player.current.clip, "grapple_pull_up_light_begin");
-    w.world.tick({});
-    w.world.tick(grapple); // attached: the press releases
+    w.tick({});
+    w.tick(grapple); // attached: the press releases
     EXPECT_EQ(w.world.grappleEvent.kind, 2);
     EXPECT_EQ(w.world.player.current.grappleTarget, 0);
     EXPECT_FALSE(w.world.player.current.state >= 31 && w.world.player.current.state <= 37);
@@ -93,7 +92,7 @@ TEST(PlayerControls, ThrowClipFollowsTheTargetKindAndHeight) {
     for (const Case& c : cases) {
         ControlWorld w;
         w.offer({.uid = 5, .position = {0, 0, c.z}, .kind = uint8_t(c.kind)});
-        w.world.tick(pressing(&Actions::grapple));
+        w.tick(pressing(&Actions::grapple));
         EXPECT_EQ(w.world.player.current.clip, c.clip) << c.kind << " " << c.z;
     }
 }
@@ -131,7 +130,7 @@ TEST(PlayerControls, HeadShotTakesTheGrapplePressForOneTick) {
         w.offer({.uid = 5, .position = {0, 0, 2000}, .kind = 1});
         Actions a = pressing(&Actions::grapple);
         a.aim = true;
-        w.world.tick(a);
+        w.tick(a);
         EXPECT_FALSE(c.headShotRequest); // never left over after the tick
         EXPECT_EQ(w.world.grappleEvent.kind, ready ? 0 : 1);
         EXPECT_EQ(w.world.player.current.grappleTarget, ready ? 0 : 5);
@@ -143,31 +142,31 @@ TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
     fresh.world.player.current.yaw = 1.0f;
     Actions both;
     both.grapple = both.recenter = true;
-    fresh.world.tick(both);
+    fresh.tick(both);
     EXPECT_EQ(fresh.world.grappleEvent.kind, 3);
     EXPECT_TRUE(fresh.world.grappleEvent.recentered);
-    EXPECT_FLOAT_EQ(fresh.world.camera.yaw, 1.0f);
+    EXPECT_FLOAT_EQ(fresh.world.cameras().camera().yaw, 1.0f);
     // The orbit step after the recenter may move the pitch by a rounding.
-    EXPECT_NEAR(fresh.world.camera.pitch, -0.0225f, 1e-6f);
+    EXPECT_NEAR(fresh.world.cameras().camera().pitch, -0.0225f, 1e-6f);
 
     ControlWorld held;
-    held.world.tick(pressing(&Actions::recenter));
+    held.tick(pressing(&Actions::recenter));
     held.world.player.current.yaw = 1.0f;
-    held.world.tick(both);
+    held.tick(both);
     EXPECT_EQ(held.world.grappleEvent.kind, 3);
     EXPECT_FALSE(held.world.grappleEvent.recentered);
-    EXPECT_FLOAT_EQ(held.world.camera.yaw, 0.0f);
+    EXPECT_FLOAT_EQ(held.world.cameras().camera().yaw, 0.0f);
 }
 
 TEST(PlayerControls, RecenterDuringASplineCameraIsSeenButIgnored) {
     ControlWorld w;
     w.world.player.current.yaw = 2.0f;
-    w.world.splineCamera = std::make_shared<SplineCamera>();
-    w.world.tick(pressing(&Actions::recenter));
-    EXPECT_FLOAT_EQ(w.world.camera.yaw, 0.0f);
-    w.world.splineCamera.reset();
-    w.world.tick(pressing(&Actions::recenter)); // still held: no new press
-    EXPECT_FLOAT_EQ(w.world.camera.yaw, 0.0f);
+    w.world.cameras().setSplineCameraForTest(std::make_shared<SplineCamera>());
+    w.tick(pressing(&Actions::recenter));
+    EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, 0.0f);
+    w.world.cameras().setSplineCameraForTest(nullptr);
+    w.tick(pressing(&Actions::recenter)); // still held: no new press
+    EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, 0.0f);
 }
 
 TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
@@ -177,42 +176,42 @@ TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
     w.standOnFloor();
     w.world.player.current.state = 2; // run
     w.world.player.current.yaw = 0.7f;
-    w.world.tick(pressing(&Actions::camera));
-    EXPECT_TRUE(w.world.zoom);
-    EXPECT_EQ(w.world.camera.pitch, 0.0f);
-    EXPECT_FLOAT_EQ(w.world.camera.yaw, 0.7f);
+    w.tick(pressing(&Actions::camera));
+    EXPECT_TRUE(w.world.cameras().zoom());
+    EXPECT_EQ(w.world.cameras().camera().pitch, 0.0f);
+    EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, 0.7f);
     Actions forward;
     forward.forward = 1.0f;
     forward.lookX = 0.25f;
     forward.jump = true;
-    for (int k = 0; k < 30; ++k) w.world.tick(forward);
-    EXPECT_NEAR(w.world.zoomBlend, 0.5, 1e-5); // 0.5 s of scaled time
+    for (int k = 0; k < 30; ++k) w.tick(forward);
+    EXPECT_NEAR(w.world.cameras().zoomBlend(), 0.5, 1e-5); // 0.5 s of scaled time
     // Without the stick or the jump the run ends: the player stands where it was.
     EXPECT_EQ(w.world.player.current.state, 0);
     EXPECT_LT(glm::length(w.world.player.current.position), 1e-4f);
-    w.world.tick(pressing(&Actions::camera));
-    EXPECT_FALSE(w.world.zoom);
-    EXPECT_NEAR(w.world.camera.pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
+    w.tick(pressing(&Actions::camera));
+    EXPECT_FALSE(w.world.cameras().zoom());
+    EXPECT_NEAR(w.world.cameras().camera().pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
 
     ControlWorld swim;
     swim.world.player.current.state = 13;
-    swim.world.camera.pitch = 0.3f;
-    swim.world.tick(pressing(&Actions::camera));
-    EXPECT_FALSE(swim.world.zoom);
-    EXPECT_NEAR(swim.world.camera.pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
+    swim.world.cameras().cameraForTest().pitch = 0.3f;
+    swim.tick(pressing(&Actions::camera));
+    EXPECT_FALSE(swim.world.cameras().zoom());
+    EXPECT_NEAR(swim.world.cameras().camera().pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
 
     ControlWorld bike;
     bike.standOnFloor();
-    bike.world.tick(pressing(&Actions::camera));
-    ASSERT_TRUE(bike.world.zoom);
+    bike.tick(pressing(&Actions::camera));
+    ASSERT_TRUE(bike.world.cameras().zoom());
     // Riding: a bike in ride phase under a player in the vehicle state.
     const AnimLibrary library;
     bike.world.anims = &library;
-    bike.world.bikes[3] = Bike{.uid = 3, .phase = BikePhase::Ride};
-    bike.world.riding = 3;
+    bike.world.bikes().bikeForTest(3) = Bike{.uid = 3, .phase = BikePhase::Ride};
+    bike.world.bikes().setRidingForTest(3);
     bike.world.player.current.state = player_state::kVehicle;
-    bike.world.tick({});
-    EXPECT_FALSE(bike.world.zoom);
+    bike.tick({});
+    EXPECT_FALSE(bike.world.cameras().zoom());
     bike.world.anims = nullptr;
 }
 
@@ -230,17 +229,17 @@ TEST(PlayerControls, MovementDirectionFollowsTheCameraAndIsAtMostOne) {
     };
     for (const Case& c : cases) {
         ControlWorld w;
-        w.world.camera.yaw = c.yaw;
+        w.world.cameras().cameraForTest().yaw = c.yaw;
         Actions a;
         a.right = c.right;
         a.forward = c.forward;
-        w.world.tick(a);
+        w.tick(a);
         EXPECT_NEAR(w.direction.x, c.expected.x, 1e-6) << c.yaw << " " << c.right << " " << c.forward;
         EXPECT_NEAR(w.direction.y, c.expected.y, 1e-6) << c.yaw << " " << c.right << " " << c.forward;
     }
     ControlWorld frozen;
     frozen.world.script.gameState().control = false;
-    frozen.world.tick(Actions{.forward = 1.0f});
+    frozen.tick(Actions{.forward = 1.0f});
     EXPECT_EQ(frozen.direction, glm::vec2(0.0f));
 }
 
@@ -248,17 +247,17 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
     ControlWorld riding;
     const AnimLibrary library;
     riding.world.anims = &library;
-    riding.world.bikes[3] = Bike{.uid = 3, .phase = BikePhase::Ride};
-    riding.world.riding = 3;
+    riding.world.bikes().bikeForTest(3) = Bike{.uid = 3, .phase = BikePhase::Ride};
+    riding.world.bikes().setRidingForTest(3);
     riding.world.player.current.state = player_state::kVehicle;
     // The later steps (cameras, combat, grenades) get the edited actions;
     // the combat step keeps the buttons it saw.
     Actions all;
     all.jump = all.drop = all.interact = all.grapple = all.fire = true;
     all.forward = 1.0f;
-    riding.world.tick(all);
+    riding.tick(all);
     // The motorcycle saw the unedited actions: throttle with the brake button charges a launch.
-    EXPECT_GT(riding.world.bikes[3].launchCharge, 0.0f);
+    EXPECT_GT(riding.world.bikes().table().at(3).launchCharge, 0.0f);
     EXPECT_FALSE(riding.world.combat.held[4]); // interact dropped
     EXPECT_TRUE(riding.world.combat.held[5]);  // fire kept
 
@@ -268,7 +267,7 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
         use.world.combat.headShot.time = headShot;
         Actions a;
         a.fire = a.aim = a.draw = a.jump = true;
-        use.world.tick(a);
+        use.tick(a);
         const PlayerCombat& c = use.world.combat;
         EXPECT_EQ(c.held[5], headShot >= 0.0f) << "fire";
         EXPECT_EQ(c.heldAim[1], headShot >= 0.0f) << "aim";
@@ -281,7 +280,7 @@ TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     // No script object: the pull does nothing and the timer does not run.
     w.world.player.current.state = 35;
     w.world.player.current.grappleTarget = 7;
-    testkit::fakePlayerStep(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
+    w.playerStep.install(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
     w.ticks(80, pressing(&Actions::interact));
     EXPECT_EQ(w.world.player.current.grappleTarget, 7);
     EXPECT_EQ(w.world.grapplePullTime, 0.0f);
@@ -291,7 +290,7 @@ TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     off.world.player.current.grappleTarget = 7;
     off.world.player.current.ropeLength = 500.0f;
     off.world.uberStates_[7].grappleOff = true; // state actions 26 switched it off
-    off.world.tick({});
+    off.tick({});
     EXPECT_TRUE(off.released());
 }
 

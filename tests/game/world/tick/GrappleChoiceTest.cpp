@@ -67,8 +67,8 @@ TEST(GrappleChoice, AnglesOfZeroLengthVectorsAreZero) {
 /// looking along +x, and one unit whose grapple points the cases place.
 struct ChoiceWorld : test::TickWorld {
     ChoiceWorld() {
-        world.camera.position = {-500, 0, 400};
-        world.camera.target = {0, 0, 400};
+        world.cameras().cameraForTest().position = {-500, 0, 400};
+        world.cameras().cameraForTest().target = {0, 0, 400};
     }
     void points(std::vector<UnitData::GrapplePoint> list, glm::vec3 offset = glm::vec3(0.0f)) {
         LoadedUnit unit;

@@ -2,7 +2,6 @@
 
 #include "physics/model/ObjectPhysics.h"
 #include "support/archive/Drm.h"
-#include "support/game/PlayerStep.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +30,9 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
     EXPECT_FALSE(w.world.script.gameState().playerPlacement.set);
     EXPECT_EQ(w.world.player.current.position, glm::vec3(100, 0, 0));
     EXPECT_FLOAT_EQ(w.world.player.current.yaw, -1.5707964f);
-    EXPECT_FLOAT_EQ(w.world.camera.yaw, -1.5707964f);
-    EXPECT_NEAR(w.world.camera.pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
-    EXPECT_FALSE(w.world.cameraCut); // the camera step took the cut
+    EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, -1.5707964f);
+    EXPECT_NEAR(w.world.cameras().camera().pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
+    EXPECT_FALSE(w.world.cameras().cameraCut()); // the camera step took the cut
 
     // Object 1 ("lamp" at (10, 0, 0)) has marker 2 at (-5, 6, 7), turned
     // 0.5 about z: the player stands there, facing along the marker's -y
@@ -62,15 +61,15 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
 TEST(ScriptStep, BikeRequestsAreTakenInOrder) {
     LoadedScriptWorld w;
     // Bike 7 is placed at object 2, then mounted; bike 9 and object 10 do not exist.
-    w.world.bikes[7] = Bike{.uid = 7};
+    w.world.bikes().bikeForTest(7) = Bike{.uid = 7};
     w.world.script.gameState().bikePlacements = {{7, 2, 0xFFFFFFFFu}, {9, 10, 2}};
     w.world.script.gameState().bikeRequests = {7};
     w.world.tick({});
-    EXPECT_EQ(w.world.bikes.size(), 1u);
-    EXPECT_EQ(w.world.bikes[7].unit, w.world.currentUnit().name);
-    EXPECT_EQ(w.world.bikes[7].position + w.world.unitOffset(w.world.bikes[7]), glm::vec3(100, 0, 0));
-    EXPECT_EQ(w.world.riding, 7); // the mount came after the placement
-    EXPECT_EQ(w.world.mounts, 1);
+    EXPECT_EQ(w.world.bikes().table().size(), 1u);
+    EXPECT_EQ(w.world.bikes().table().at(7).unit, w.world.currentUnit().name);
+    EXPECT_EQ(w.world.bikes().table().at(7).position + w.world.unitOffset(w.world.bikes().table().at(7).unit), glm::vec3(100, 0, 0));
+    EXPECT_EQ(w.world.bikes().riding(), 7); // the mount came after the placement
+    EXPECT_EQ(w.world.bikes().mounts(), 1);
     EXPECT_TRUE(w.world.script.gameState().bikePlacements.empty());
     EXPECT_TRUE(w.world.script.gameState().bikeRequests.empty());
 }
@@ -89,16 +88,16 @@ struct BikeUnitWorld : ScriptWorld {
         u.name = name;
         u.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::writeDrm(file)));
         place({u});
-        world.bikeImportPending = true;
+        world.bikes().requestImport();
     }
 };
 
 TEST(ScriptStep, BikesOfTheLevelAreImportedOnceAndParked) {
     BikeUnitWorld w("l2_pier");
     w.world.tick({});
-    EXPECT_FALSE(w.world.bikeImportPending);
-    ASSERT_EQ(w.world.bikes.size(), 1u);
-    EXPECT_EQ(w.world.bikes.begin()->first, 50);
+    EXPECT_FALSE(w.world.bikes().importPending());
+    ASSERT_EQ(w.world.bikes().table().size(), 1u);
+    EXPECT_EQ(w.world.bikes().table().begin()->first, 50);
     const script::Object* bike = w.world.script.findObject(50);
     ASSERT_NE(bike, nullptr);
     // No unit of that name is loaded and the bike has none: parked a million units down.
@@ -109,8 +108,8 @@ TEST(ScriptStep, UnitsWithoutALevelNumberImportNoBikes) {
     for (const char* name : {"cine_pier", "l9_pier", "l0_pier"}) {
         BikeUnitWorld w(name);
         w.world.tick({});
-        EXPECT_TRUE(w.world.bikes.empty()) << name;
-        EXPECT_FALSE(w.world.bikeImportPending) << name;
+        EXPECT_TRUE(w.world.bikes().table().empty()) << name;
+        EXPECT_FALSE(w.world.bikes().importPending()) << name;
     }
 }
 
@@ -121,12 +120,12 @@ TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
     p.state = 35;
     p.grappleTarget = 1; // "lamp": neither a root section nor joints answer
     p.grappleAnchor = {0, 500, 1000};
-    testkit::fakePlayerStep(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
+    w.playerStep.install(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
     Actions pull;
     pull.interact = true;
     p.ropeLength = 500.0f;
     for (int k = 1; k <= 70 && released == 0; ++k) {
-        w.world.tick(pull);
+        w.tick(pull);
         if (p.grappleTarget == 0) {
             ++released;
             releasedAt = k;
@@ -137,8 +136,8 @@ TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
     EXPECT_GE(w.world.grapplePullTime, 1.0f);
     EXPECT_EQ(w.world.grappleHandlerUid, 0); // the lamp has no grapple handler
     p.state = 0;
-    w.world.player.grappleStandIn = {};
-    w.world.tick({});
+    w.playerStep.clear();
+    w.tick({});
     EXPECT_EQ(w.world.grapplePullTime, 0.0f);
 }
 

@@ -74,13 +74,13 @@ struct TickState {
 
 TickState stateOf(const World& w) {
     const PlayerState& p = w.player.current;
-    std::string common = "tick " + std::to_string(w.ticks) + " player " + hex(p.position) + " v " + hex(p.velocity) +
-                         " state " + std::to_string(p.state) + " yaw " + hex(p.yaw) + " previous " +
-                         hex(w.previousPlayer.position) + " in " + w.currentUnit().name + " playerUnit " +
-                         w.playerUnit + " camera " + hex(w.camera.position) + " " + hex(w.camera.target) + " " +
-                         hex(w.camera.yaw) + " " + hex(w.camera.pitch) + " scales " + hex(w.combat.timeScale) + " " +
-                         hex(w.combat.worldScale) + " health " + hex(w.health.health) + " objects " +
-                         std::to_string(w.script.objects().size());
+    std::string common =
+        "tick " + std::to_string(w.ticks) + " player " + hex(p.position) + " v " + hex(p.velocity) + " state " +
+        std::to_string(p.state) + " yaw " + hex(p.yaw) + " previous " + hex(w.previousPlayer.position) + " in " +
+        w.currentUnit().name + " playerUnit " + w.playerUnit + " camera " + hex(w.cameras().camera().position) + " " +
+        hex(w.cameras().camera().target) + " " + hex(w.cameras().camera().yaw) + " " + hex(w.cameras().camera().pitch) +
+        " scales " + hex(w.combat.timeScale) + " " + hex(w.combat.worldScale) + " health " + hex(w.health.health) +
+        " objects " + std::to_string(w.script.objects().size());
     for (const auto& [unit, points] : w.reveal) {
         common += " reveal " + unit;
         for (const glm::vec3& q : points) common += " [" + hex(q) + "]";
@@ -144,11 +144,12 @@ Recording record(const RowInstall& install, Loads loads) {
         });
     }
     World& w = *world;
-    testkit::fakePlayerStep(w.player, [&w](const Actions& a, glm::vec2, float) { w.player.current.position.x += 40.0f * a.forward; });
+    testkit::PlayerStepStandIn step;
+    step.install(w.player, [&w](const Actions& a, glm::vec2, float) { w.player.current.position.x += 40.0f * a.forward; });
 
     Recording r;
     for (int k = 0; k < kTicks; ++k) {
-        w.tick(actionsAt(k));
+        w.tick(actionsAt(k), step.handler());
         r.states.push_back(stateOf(w));
         std::vector<std::string> waiting;
         for (const UnitTransition& t : w.transitions) waiting.push_back(t.unit);

@@ -4,6 +4,8 @@
 
 #include "game/world/World.h"
 
+#include "support/game/PlayerStep.h"
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -15,6 +17,9 @@ namespace qz::game::test {
 /// once, so the first tick synchronises it.
 struct TickWorld {
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
+    /// The player's movement step as a test stands it in; every tick
+    /// through tick() or ticks() is handed it.
+    testkit::PlayerStepStandIn playerStep;
 
     void place(std::vector<LoadedUnit> units) {
         world.units = std::move(units);
@@ -28,8 +33,10 @@ struct TickWorld {
         a.name = "l2_a";
         place({a});
     }
+    /// One world tick, handed the stand-in step while one is installed.
+    void tick(const Actions& actions = {}) { world.tick(actions, playerStep.handler()); }
     void ticks(int n, const Actions& actions = {}) {
-        for (int i = 0; i < n; ++i) world.tick(actions);
+        for (int i = 0; i < n; ++i) tick(actions);
     }
 };
 

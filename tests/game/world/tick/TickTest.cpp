@@ -4,7 +4,6 @@
 
 #include "support/collision/CollisionMeshes.h"
 #include "support/ai/EnemyRoster.h"
-#include "support/game/PlayerStep.h"
 #include "support/level/UberDoor.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +28,10 @@ struct Recorder {
     World& world;
     int restores = 0;
 
-    explicit Recorder(World& w) : world(w), restores(w.restoreCount) {
+    explicit Recorder(TickWorld& t) : world(t.world), restores(t.world.restoreCount) {
         const auto jump = [](const Actions& a) { return std::string(a.jump ? " jump" : ""); };
-        testkit::fakePlayerStep(w.player, [=, this, &w](const Actions& a, glm::vec2, float dt) {
+        World& w = t.world;
+        t.playerStep.install(w.player, [=, this, &w](const Actions& a, glm::vec2, float dt) {
             noteRestore();
             log.push_back("Player::tick" + jump(a) + " " + fmt(dt));
             clock = w.health.clock;
@@ -57,14 +57,14 @@ const std::string kDt = "0.00833333", kWorldDt = "0.00416667";
 TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     TickWorld t;
     t.placeOne();
-    Recorder r(t.world);
+    Recorder r(t);
     t.world.combat.timeScale = 0.5f;
     t.world.combat.worldScale = 0.5f;
     t.world.restorePending = true;
     t.world.bodyObjectCount = 3; // differs from the runtime's object count
     Actions jump;
     jump.jump = true;
-    t.world.tick(jump);
+    t.tick(jump);
     r.afterTick();
     // Restoring without a snapshot resets the combat state, its time scales with it.
     const std::string fullDt = "0.0166667";
@@ -75,7 +75,7 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     t.world.combat.timeScale = 0.5f;
     t.world.combat.worldScale = 0.5f;
     t.world.snapshotWanted = true;
-    t.world.tick(jump);
+    t.tick(jump);
     r.afterTick();
     const std::vector<std::string> expected{
         "Player::tick jump " + kDt,
@@ -108,21 +108,21 @@ TEST(WorldTick, TheEnemiesStepByTheWorldTimeStepWithThePlayerAsTarget) {
 TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     TickWorld t;
     t.placeOne();
-    Recorder r(t.world);
-    t.world.tick({}); // synchronises and writes the first snapshot
+    Recorder r(t);
+    t.tick({}); // synchronises and writes the first snapshot
     r.log.clear();
     // A bike in ride phase under a player in the vehicle state.
     const AnimLibrary library;
     t.world.anims = &library;
-    t.world.bikes[3] = Bike{.uid = 3, .phase = BikePhase::Ride};
-    t.world.riding = 3;
+    t.world.bikes().bikeForTest(3) = Bike{.uid = 3, .phase = BikePhase::Ride};
+    t.world.bikes().setRidingForTest(3);
     t.world.player.current.state = player_state::kVehicle;
     Actions jump;
     jump.jump = true;
     r.clock = t.world.health.clock;
-    t.world.tick(jump);
+    t.tick(jump);
     // The motorcycle saw the unedited actions: the brake button holds the hand brake.
-    EXPECT_GT(t.world.bikes[3].controls.handBrake, 0.0f);
+    EXPECT_GT(t.world.bikes().table().at(3).controls.handBrake, 0.0f);
     EXPECT_EQ(t.world.player.current.state, player_state::kVehicle);
     t.world.anims = nullptr;
     const std::string unit = "0.0166667";
@@ -132,10 +132,10 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
 
 TEST(WorldTick, WithoutUnitsTheUnitStepsAndTheSnapshotAreSkipped) {
     TickWorld t;
-    Recorder r(t.world);
+    Recorder r(t);
     t.world.bodyObjectCount = 0;
     for (int i = 0; i < 3; ++i) {
-        t.world.tick({});
+        t.tick({});
         r.afterTick();
     }
     for (const std::string& entry : r.log) {
@@ -222,12 +222,12 @@ struct PortalWorld : TickWorld {
         c.name = "c";
         c.portals = {portal("a")};
         place({a, b, c});
-        testkit::fakePlayerStep(world.player, [this](const Actions&, glm::vec2, float) { world.player.current.position = to; });
+        playerStep.install(world.player, [this](const Actions&, glm::vec2, float) { world.player.current.position = to; });
     }
     std::string after(glm::vec3 from, glm::vec3 now) {
         world.player.current.position = from;
         to = now;
-        world.tick({});
+        tick({});
         return world.currentUnit().name;
     }
 };
@@ -258,7 +258,7 @@ TEST(WorldTick, PortalCrossingNeedsASideChangeInsideTheBoxMargin) {
 TEST(WorldTick, RevealTrailAddsAPointPer1000Units) {
     TickWorld line;
     line.placeOne();
-    testkit::fakePlayerStep(line.world.player, [&](const Actions&, glm::vec2, float) { line.world.player.current.position.x += 100.0f; });
+    line.playerStep.install(line.world.player, [&](const Actions&, glm::vec2, float) { line.world.player.current.position.x += 100.0f; });
     line.ticks(25); // 100 .. 2500
     const std::vector<glm::vec3> expected{{100, 0, 0}, {1100, 0, 0}, {2100, 0, 0}};
     EXPECT_EQ(line.world.reveal["l2_a"], expected);
@@ -266,7 +266,7 @@ TEST(WorldTick, RevealTrailAddsAPointPer1000Units) {
     TickWorld circle;
     circle.placeOne();
     int k = 0;
-    testkit::fakePlayerStep(circle.world.player, [&](const Actions&, glm::vec2, float) {
+    circle.playerStep.install(circle.world.player, [&](const Actions&, glm::vec2, float) {
         const double a = 0.1 * ++k;
         circle.world.player.current.position = {float(400 * std::cos(a)), float(400 * std::sin(a)), 0.0f};
     });
@@ -283,7 +283,7 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         u1.name = "u1";
         u1.drm = t.unitDrm;
         t.place({u1});
-        t.world.tick({}); // the unit set's first tick rebuilds the bodies
+        t.tick({}); // the unit set's first tick rebuilds the bodies
         script::Object& lamp = *t.world.script.findObject(1);
         lamp.joint = script::JointState{.active = 1, .second = speed / 30.0f}; // per 1/30 s
         collision::CollisionPiece platform;
@@ -296,8 +296,8 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         t.world.objectBodies.activeObjectCount = 1;
         t.world.bodyObjectCount = int64_t(t.world.script.objects().size());
         t.world.player.current.position = {0, 0, 0};
-        testkit::fakePlayerStep(t.world.player, [&](const Actions&, glm::vec2, float) { t.world.player.current.state = 6; });
-        t.world.tick({});
+        t.playerStep.install(t.world.player, [&](const Actions&, glm::vec2, float) { t.world.player.current.state = 6; });
+        t.tick({});
         ASSERT_EQ(t.world.collision.pieces.size(), 1u);
         ASSERT_NEAR(t.world.collision.pieces[0].transform[3].x, speed / 60.0f, 1e-2) << "the joint moved the piece";
         const double expected = speed < 6000.0f ? speed : 0.0;
@@ -488,7 +488,7 @@ TEST(WorldTick, QueuedBlastsFireAfterTheirDelay) {
 TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
     const auto run = [] {
         PortalWorld w;
-        testkit::fakePlayerStep(w.world.player, [&](const Actions& a, glm::vec2 move, float dt) {
+        w.playerStep.install(w.world.player, [&](const Actions& a, glm::vec2 move, float dt) {
             w.world.player.current.position += glm::vec3(move * 600.0f * dt, 0.0f);
             if (a.jump) w.world.player.current.velocity.z += 1.0f;
         });
@@ -500,11 +500,11 @@ TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
             a.right = 0.3f;
             a.jump = k % 7 == 0;
             a.camera = k % 40 == 3;
-            w.world.tick(a);
+            w.tick(a);
             const PlayerState& p = w.world.player.current;
             states.push_back(fmt(p.position.x) + "," + fmt(p.position.y) + "," + fmt(p.velocity.z) + "," +
-                             w.world.currentUnit().name + "," + fmt(w.world.camera.pitch) + "," +
-                             std::to_string(w.world.zoom) + "," + std::to_string(w.world.reveal.size()));
+                             w.world.currentUnit().name + "," + fmt(w.world.cameras().camera().pitch) + "," +
+                             std::to_string(w.world.cameras().zoom()) + "," + std::to_string(w.world.reveal.size()));
         }
         return states;
     };

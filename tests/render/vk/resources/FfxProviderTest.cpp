@@ -4,6 +4,7 @@
 // checkerboard and rings) sampled at pixel centres like a rasteriser: a
 // frame rendered at half size with the provider's jitter, upscaled, against
 // the same scene drawn natively at display size (PSNR, dB).
+#include "render/vk/ImageCompare.h"
 #include "render/vk/VkTestDevice.h"
 #include "render/vk/resources/TestOneShot.h"
 #include "render/vk/device/Barriers.h"
@@ -170,7 +171,9 @@ glm::vec3 scene(glm::vec2 uv, glm::vec2 shift = glm::vec2(0.0f)) {
     return {0.15f + 0.7f * checker, rings, 0.2f + 0.6f * edge};
 }
 
-using Rgb = std::vector<glm::vec3>;
+using test::Rgb;
+using test::bilinear;
+using test::psnr;
 
 /// The scene point-sampled at the pixel centres of a w x h frame, each
 /// centre moved by `offset` pixels (the jittered render: x right, y up).
@@ -201,36 +204,6 @@ Rgb fromBytes(std::vector<uint8_t> const& b) {
 /// The 8-bit quantised image, as the GPU sees it.
 Rgb quantised(Rgb const& rgb) {
     return fromBytes(toBytes(rgb));
-}
-
-double psnr(Rgb const& a, Rgb const& b) {
-    double sum = 0.0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        glm::vec3 const d = a[i] - b[i];
-        sum += double(glm::dot(d, d));
-    }
-    double const mse = sum / (3.0 * double(a.size()));
-    return 10.0 * std::log10(1.0 / std::max(mse, 1e-12));
-}
-
-/// A bilinear upscale (texture-unit sampling, clamped) of a w x h image.
-Rgb bilinear(Rgb const& src, uint32_t w, uint32_t h, uint32_t dw, uint32_t dh) {
-    Rgb out(size_t(dw) * dh);
-    auto at = [&](int x, int y) {
-        return src[size_t(std::clamp(y, 0, int(h) - 1)) * w + size_t(std::clamp(x, 0, int(w) - 1))];
-    };
-    for (uint32_t y = 0; y < dh; ++y)
-        for (uint32_t x = 0; x < dw; ++x) {
-            float const sx = (x + 0.5f) * w / dw - 0.5f;
-            float const sy = (y + 0.5f) * h / dh - 0.5f;
-            int const x0 = int(std::floor(sx));
-            int const y0 = int(std::floor(sy));
-            float const fx = sx - x0;
-            float const fy = sy - y0;
-            out[size_t(y) * dw + x] = glm::mix(glm::mix(at(x0, y0), at(x0 + 1, y0), fx),
-                                               glm::mix(at(x0, y0 + 1), at(x0 + 1, y0 + 1), fx), fy);
-        }
-    return out;
 }
 
 /// The provider's contexts on the shared test device, with input images

@@ -4,6 +4,7 @@
 
 #include "game/world/World.h"
 
+#include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/grapple/GrappleChoice.h"
 #include "transform/Transforms.h"
@@ -34,9 +35,9 @@ struct Pass {
 };
 
 constexpr Pass kPasses[] = {
-    {false, kNearPassDistance, 0.43633232f, 1.5707964f, kNoFloor}, {true, 5120.0f, 0.2617994f, 1.5707964f, kNoFloor},
-    {false, kNearPassDistance, kNoLimit, 1.5707964f, kNoFloor},    {false, kNearPassDistance, 1.5707964f, kNoLimit, -1.0471976f},
-    {true, kNoLimit, kNoLimit, 1.5707964f, 0.08726646f}, {true, kNoLimit, 1.5707964f, kNoLimit, 0.08726646f},
+    {false, kNearPassDistance, 0.43633232f, kHalfPi, kNoFloor}, {true, 5120.0f, 0.2617994f, kHalfPi, kNoFloor},
+    {false, kNearPassDistance, kNoLimit, kHalfPi, kNoFloor},    {false, kNearPassDistance, kHalfPi, kNoLimit, -1.0471976f},
+    {true, kNoLimit, kNoLimit, kHalfPi, 0.08726646f}, {true, kNoLimit, kHalfPi, kNoLimit, 0.08726646f},
 };
 
 /// A unit list value read as the float it stores; 0 when it is no finite number.
@@ -102,6 +103,7 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
     };
     // The player's facing, likewise only once a point is in sight.
     std::optional<glm::vec3> facing;
+    const CameraPose& camera = cameras_.camera();
     const glm::vec3 view = camera.target - camera.position;
     std::vector<GrappleCandidate> candidates;
     for (const LoadedUnit& unit : units) {

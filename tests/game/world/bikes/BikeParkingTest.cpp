@@ -3,7 +3,7 @@
 // mount spot against the mount clip, and the script placement and mount.
 
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/bike/BikeFixture.h"
+#include "game/world/bikes/BikeFixture.h"
 #include "game/world/player/Heading.h"
 #include "transform/Transforms.h"
 
@@ -31,7 +31,7 @@ TEST(SettleBike, PitchAndGroundLineOnASlope) {
     const double k = 0.1, z0 = 40.0, x = 300.0;
     BikeWorld w(slope(float(z0), float(k)));
     Bike& b = w.park(1, {float(x), 0.0f, 150.0f});
-    w.world.settleBike(b);
+    w.world.bikes().settleBike(b, w.view());
 
     const double yf = -206.6, yr = 256.8;
     const double zf = kTrackOffset.z + z0 + k * (x - yf), zr = kTrackOffset.z + z0 + k * (x - yr);
@@ -62,7 +62,7 @@ TEST(SettleBike, NeedsBothWheelsOnGroundFacingUp) {
         Bike& b = w.park(1, {300.0f, 0.0f, 50.0f});
         b.pitch = 0.25f;
         const Bike before = b;
-        w.world.settleBike(b);
+        w.world.bikes().settleBike(b, w.view());
         EXPECT_EQ(b.position, before.position) << c.what;
         EXPECT_EQ(b.pitch, before.pitch) << c.what;
     }
@@ -75,7 +75,7 @@ TEST(SettleBike, WheelsAtOneSpotUseTheMeanHeight) {
     BikeWorld w(slope(0.0f, 0.5f));
     w.anims->bike.frontWheel.y = w.anims->bike.rearWheel.y = 50.0f;
     Bike& b = w.park(1, {0.0f, 0.0f, 100.0f});
-    w.world.settleBike(b);
+    w.world.bikes().settleBike(b, w.view());
     EXPECT_TRUE(std::isfinite(b.position.z));
     EXPECT_NEAR(b.position.z, 0.5 * -50.0, 1e-3); // the wheels stand at x -50
     EXPECT_EQ(b.pitch, 0.0f);
@@ -92,10 +92,10 @@ TEST(BikeTransform, InterpolatesFromThePreviousTick) {
     b.prevRoll = -0.1f;
     b.roll = 0.3f;
 
-    EXPECT_EQ(*w.world.bikeTransform(7, 0.0), transform::worldMatrix(b.prevPosition, 3.1f, 0.2f, -0.1f));
-    EXPECT_EQ(*w.world.bikeTransform(7, 1.0), transform::worldMatrix(kTrackOffset + b.position, 3.1f + wrapAngle(-6.2f), -0.2f, 0.3f));
+    EXPECT_EQ(*w.world.bikes().bikeTransform(7, 0.0, w.view()), transform::worldMatrix(b.prevPosition, 3.1f, 0.2f, -0.1f));
+    EXPECT_EQ(*w.world.bikes().bikeTransform(7, 1.0, w.view()), transform::worldMatrix(kTrackOffset + b.position, 3.1f + wrapAngle(-6.2f), -0.2f, 0.3f));
     // Half way, the heading passes through pi, not back through 0.
-    const glm::mat4 half = *w.world.bikeTransform(7, 0.5);
+    const glm::mat4 half = *w.world.bikes().bikeTransform(7, 0.5, w.view());
     const glm::vec3 forward = -glm::vec3(half[1]);
     EXPECT_NEAR(std::fabs(std::atan2(forward.y, forward.x)), 3.14159, 1e-3);
     EXPECT_NEAR(half[3].x, 0.5f * (50.0f + 600.0f), 1e-3);
@@ -106,22 +106,22 @@ TEST(BikeTransform, EmptyForUnknownUnloadedOrHiddenBikes) {
     w.park(7, {0.0f, 0.0f, 0.0f});
     Bike& away = w.park(8, {0.0f, 0.0f, 0.0f});
     away.unit = "elsewhere";
-    EXPECT_FALSE(w.world.bikeTransform(99, 1.0));
-    EXPECT_FALSE(w.world.bikeTransform(8, 1.0));
-    ASSERT_TRUE(w.world.bikeTransform(7, 1.0));
+    EXPECT_FALSE(w.world.bikes().bikeTransform(99, 1.0, w.view()));
+    EXPECT_FALSE(w.world.bikes().bikeTransform(8, 1.0, w.view()));
+    ASSERT_TRUE(w.world.bikes().bikeTransform(7, 1.0, w.view()));
 
     w.scriptObjects({{7, glm::vec3(0.0f)}});
     w.world.script.findObject(7)->hidden = true;
-    EXPECT_FALSE(w.world.bikeTransform(7, 1.0));
-    EXPECT_FALSE(w.world.bikeMountSpot(7));
-    w.world.riding = 7; // the ridden bike is always drawn
-    EXPECT_TRUE(w.world.bikeTransform(7, 1.0));
+    EXPECT_FALSE(w.world.bikes().bikeTransform(7, 1.0, w.view()));
+    EXPECT_FALSE(w.world.bikes().bikeMountSpot(7, w.view()));
+    w.world.bikes().setRidingForTest(7); // the ridden bike is always drawn
+    EXPECT_TRUE(w.world.bikes().bikeTransform(7, 1.0, w.view()));
 }
 
 TEST(BikeMountSpot, WhereTheMountClipStarts) {
     BikeWorld w;
     w.park(3, {400.0f, 0.0f, 0.0f}, kHalfPi);
-    const std::optional<glm::vec3> spot = w.world.bikeMountSpot(3);
+    const std::optional<glm::vec3> spot = w.world.bikes().bikeMountSpot(3, w.view());
     ASSERT_TRUE(spot);
     // Heading +y, the bike's left is -x.
     EXPECT_NEAR(spot->x, kTrackOffset.x + 400.0f - 120.0f, 1e-3);
@@ -129,12 +129,12 @@ TEST(BikeMountSpot, WhereTheMountClipStarts) {
     EXPECT_NEAR(spot->z, kTrackOffset.z, 1e-3);
 
     for (const BikePhase phase : {BikePhase::Mount, BikePhase::Ride, BikePhase::Dismount}) {
-        w.world.bikes[3].phase = phase;
-        EXPECT_FALSE(w.world.bikeMountSpot(3)) << int(phase);
+        w.world.bikes().bikeForTest(3).phase = phase;
+        EXPECT_FALSE(w.world.bikes().bikeMountSpot(3, w.view())) << int(phase);
     }
     BikeWorld noClip(floorAt(0.0f), false);
     noClip.park(3, {0.0f, 0.0f, 0.0f});
-    EXPECT_FALSE(noClip.world.bikeMountSpot(3));
+    EXPECT_FALSE(noClip.world.bikes().bikeMountSpot(3, noClip.view()));
 }
 
 TEST(BikeMountSpot, TurningClipEndsOnTheSeat) {
@@ -145,7 +145,7 @@ TEST(BikeMountSpot, TurningClipEndsOnTheSeat) {
     clip = test::rootLine(30, glm::vec3(0.0f), {-80.0f, 30.0f, 0.0f});
     for (uint16_t i = 0; i < 30; ++i) clip.tracks[0].channels[2].push_back(kHalfPi * float(i) / 29.0f);
     w.park(3, {0.0f, 0.0f, 0.0f}, 0.4f);
-    const glm::vec3 spot = *w.world.bikeMountSpot(3);
+    const glm::vec3 spot = *w.world.bikes().bikeMountSpot(3, w.view());
 
     // The player's path of the mount phase: position W + rotateByYaw of
     // (C - E) turned by -a; at clip time 0 it must be the spot.
@@ -165,23 +165,23 @@ TEST(PlaceBike, MovesToTheObjectOnTheGroundOrWaitsForTheRide) {
     w.scriptObjects({{60, {800.0f, 400.0f, 500.0f}}});
     w.world.script.findObject(60)->angles = {0.0f, 0.0f, kHalfPi + 1.0f};
 
-    w.world.placeBike(5, 99, -1); // no such object
+    w.placeBike(5, 99, -1); // no such object
     EXPECT_EQ(b.position, glm::vec3(0.0f));
 
     // Ridden by a player on the bike: only recorded.
-    w.world.riding = 5;
+    w.world.bikes().setRidingForTest(5);
     w.world.player.current.state = player_state::kVehicle;
     w.world.ticks = 40;
-    w.world.placeBike(5, 60, -1);
-    EXPECT_TRUE(w.world.pendingBikePlacement.pending);
-    EXPECT_EQ(w.world.pendingBikePlacement.tick, 40u);
-    EXPECT_EQ(w.world.riding, 5);
+    w.placeBike(5, 60, -1);
+    EXPECT_TRUE(w.world.bikes().pendingBikePlacement().pending);
+    EXPECT_EQ(w.world.bikes().pendingBikePlacement().tick, 40u);
+    EXPECT_EQ(w.world.bikes().riding(), 5);
     EXPECT_EQ(b.position, glm::vec3(0.0f));
 
     // A rider in another state loses the bike; it parks on the ground under the object.
     w.world.player.current.state = player_state::kIdle;
-    w.world.placeBike(5, 60, -1);
-    EXPECT_EQ(w.world.riding, 0);
+    w.placeBike(5, 60, -1);
+    EXPECT_EQ(w.world.bikes().riding(), 0);
     EXPECT_EQ(b.phase, BikePhase::Parked);
     EXPECT_FALSE(b.physicsActive);
     EXPECT_EQ(b.speed, 0.0f);
@@ -194,22 +194,22 @@ TEST(PlaceBike, MovesToTheObjectOnTheGroundOrWaitsForTheRide) {
 
 TEST(MountBike, PutsThePlayerOnTheBikeAtOnce) {
     BikeWorld w;
-    w.world.mountBike(12);
+    w.mountBike(12);
     ASSERT_EQ(w.world.messages.size(), 1u);
     EXPECT_EQ(w.world.messages[0], "mount: bike 12 not loaded");
 
     Bike& other = w.park(4, {0.0f, 0.0f, 0.0f});
     Bike& b = w.park(12, {600.0f, 0.0f, 0.0f}, 0.5f);
-    w.world.riding = 4;
+    w.world.bikes().setRidingForTest(4);
     other.phase = BikePhase::Ride;
     other.speed = 700.0f;
     w.world.player.current.grappleTarget = 9;
     w.world.combat.drawT = 0.6f;
     w.world.combat.drawn = true;
-    w.world.mountBike(12);
+    w.mountBike(12);
 
-    EXPECT_EQ(w.world.riding, 12);
-    EXPECT_EQ(w.world.mounts, 1);
+    EXPECT_EQ(w.world.bikes().riding(), 12);
+    EXPECT_EQ(w.world.bikes().mounts(), 1);
     EXPECT_EQ(other.phase, BikePhase::Parked);
     EXPECT_EQ(other.speed, 0.0f);
     EXPECT_EQ(b.phase, BikePhase::Ride);
@@ -222,8 +222,8 @@ TEST(MountBike, PutsThePlayerOnTheBikeAtOnce) {
     EXPECT_EQ(s.grappleTarget, 0);
     EXPECT_EQ(w.world.combat.drawT, 0.0f);
     EXPECT_FALSE(w.world.combat.drawn);
-    EXPECT_EQ(w.world.camera.yaw, 0.5f);
-    EXPECT_EQ(w.world.previousCamera.yaw, w.world.camera.yaw);
+    EXPECT_EQ(w.world.cameras().camera().yaw, 0.5f);
+    EXPECT_EQ(w.world.cameras().previousCamera().yaw, w.world.cameras().camera().yaw);
 }
 
 } // namespace

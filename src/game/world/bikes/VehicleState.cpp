@@ -1,7 +1,7 @@
 // The motorcycles in the world state: the "vehicles" object written and
 // read back.
 
-#include "game/world/World.h"
+#include "game/world/bikes/Bikes.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -131,17 +131,17 @@ Bike readBike(const json& o, OffsetOf offsetOf) {
 
 } // namespace
 
-json World::saveVehicles() const {
+json Bikes::save(const BikeView& view) const {
     json list = json::array();
-    for (const auto& [uid, b] : bikes) list.push_back(bikeJson(b, unitOffset(b).z));
-    return json{{"bikes", std::move(list)}, {"riding", riding}, {"mounts", mounts}};
+    for (const auto& [uid, b] : bikes_) list.push_back(bikeJson(b, view.unitOffset(b.unit).z));
+    return json{{"bikes", std::move(list)}, {"riding", riding_}, {"mounts", mounts_}};
 }
 
-void World::loadVehicles(const json& state) {
+void Bikes::restore(const json& state, const BikeView& view) {
     if (!state.is_object()) throw std::runtime_error("vehicle state is not an object");
     // Everything is read into a copy first, so a failure changes nothing.
-    std::map<int, Bike> loaded = bikes;
-    const auto offsetOf = [this](const std::string& unit) { return unitOffset(unit); };
+    std::map<int, Bike> loaded = bikes_;
+    const auto offsetOf = [&view](const std::string& unit) { return view.unitOffset(unit); };
     const json& list = state.at("bikes");
     if (!list.is_array()) throw json::type_error::create(302, std::string("type must be array, but is ") + list.type_name(), &list);
     for (const json& entry : list) {
@@ -154,10 +154,10 @@ void World::loadVehicles(const json& state) {
     const int mountCount = m == state.end() ? 0 : int32(*m);
     if (ridingUid != 0 && !loaded.contains(ridingUid))
         throw std::runtime_error("vehicle state: ridden bike " + std::to_string(ridingUid) + " unknown");
-    bikes = std::move(loaded);
-    riding = ridingUid;
-    mounts = mountCount;
-    interactHeld = true;
+    bikes_ = std::move(loaded);
+    riding_ = ridingUid;
+    mounts_ = mountCount;
+    interactHeld_ = true;
 }
 
 } // namespace qz::game

@@ -1,7 +1,7 @@
 // The ride tick of the ridden bike: what the rider's input asks of the
 // physics vehicle, and which clip the rider plays.
 
-#include "game/world/bike/RideControls.h"
+#include "game/world/bikes/RideControls.h"
 
 #include <algorithm>
 #include <cmath>

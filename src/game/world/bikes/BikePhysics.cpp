@@ -3,7 +3,7 @@
 // time with its landing damage, and the enemies run over.
 
 #include "game/anim/AnimLibrary.h"
-#include "game/world/World.h"
+#include "game/world/bikes/Bikes.h"
 #include "game/world/player/Heading.h"
 #include "transform/Transforms.h"
 
@@ -30,17 +30,17 @@ float landingDamage(const BikeDescription& d, float h) {
 
 } // namespace
 
-std::optional<physics::VehicleRequest> World::bikeVehicleRequest() {
-    Bike* b = riddenBike();
-    if (!b || b->phase != BikePhase::Ride || !anims || !anims->bike.vehicle.physics) {
-        for (auto& [uid, bike] : bikes) bike.physicsActive = false;
+std::optional<physics::VehicleRequest> Bikes::bikeVehicleRequest(const BikeView& view) {
+    Bike* b = ridden();
+    if (!b || b->phase != BikePhase::Ride || !view.anims || !view.anims->bike.vehicle.physics) {
+        for (auto& [uid, bike] : bikes_) bike.physicsActive = false;
         return std::nullopt;
     }
-    if (!b->physicsActive) settleBike(*b);
-    const glm::vec3 at = unitOffset(*b) + b->position;
+    if (!b->physicsActive) settleBike(*b, view);
+    const glm::vec3 at = view.unitOffset(b->unit) + b->position;
     physics::VehicleRequest r;
     r.key = b->uid;
-    r.desc = &anims->bike.vehicle;
+    r.desc = &view.anims->bike.vehicle;
     r.transform = transform::worldMatrix(at, b->yaw, b->pitch, b->roll);
     r.drive = b->controls;
     r.moveBy = b->physicsActive ? at - b->physicsPosition : glm::vec3(0.0f);
@@ -49,18 +49,20 @@ std::optional<physics::VehicleRequest> World::bikeVehicleRequest() {
     return r;
 }
 
-void World::pullBikeFromPhysics(float dt) {
+void Bikes::pullBikeFromPhysics(const physics::Scene& physics, float dt, const BikeView& view, BikeRider rider,
+                                BikeHost& host, const std::vector<Damageable*>& targets) {
     const Bike* b = riddenBike();
     if (!b || b->phase != BikePhase::Ride) return;
     if (const std::optional<physics::VehicleState> vehicle = physics.vehicleMatrix(b->uid))
-        takeVehicleState(*vehicle, dt);
+        takeVehicleState(*vehicle, dt, view, rider, host, targets);
 }
 
-void World::takeVehicleState(const physics::VehicleState& vehicle, float dt) {
-    Bike* ridden = riddenBike();
-    if (!ridden || ridden->phase != BikePhase::Ride || !anims) return;
-    Bike& b = *ridden;
-    const BikeDescription& d = anims->bike;
+void Bikes::takeVehicleState(const physics::VehicleState& vehicle, float dt, const BikeView& view, BikeRider rider,
+                             BikeHost& host, const std::vector<Damageable*>& targets) {
+    Bike* riddenNow = ridden();
+    if (!riddenNow || riddenNow->phase != BikePhase::Ride || !view.anims) return;
+    Bike& b = *riddenNow;
+    const BikeDescription& d = view.anims->bike;
 
     // Pose, speed and engine.
     const glm::mat4& m = vehicle.transform;
@@ -80,14 +82,15 @@ void World::takeVehicleState(const physics::VehicleState& vehicle, float dt) {
             b.airTime = 0.0f;
             b.airStartZ = p.z;
         }
-        if (b.airStartZ - p.z >= d.dropHeight3 && health.health > 0.0f)
-            damagePlayer(kLandingDamageKind, d.dropDamage3, p.x, p.y);
+        if (b.airStartZ - p.z >= d.dropHeight3 && rider.health.health > 0.0f)
+            host.damagePlayer(kLandingDamageKind, d.dropDamage3, p.x, p.y);
         b.airborne = true;
     } else if (b.airborne) {
         const float h = b.airStartZ - p.z;
         b.airTime = -1.0f;
         b.landTime = 0.0f;
-        if (h > d.dropHeight1 && health.health > 0.0f) damagePlayer(kLandingDamageKind, landingDamage(d, h), p.x, p.y);
+        if (h > d.dropHeight1 && rider.health.health > 0.0f)
+            host.damagePlayer(kLandingDamageKind, landingDamage(d, h), p.x, p.y);
         b.airborne = false;
     }
 
@@ -100,31 +103,31 @@ void World::takeVehicleState(const physics::VehicleState& vehicle, float dt) {
     b.rearWheelAngle = wrapAngle(b.rearWheelAngle + (v / d.wheelRadius + spin) * dt);
 
     // Position: the ridden bike belongs to the player's unit.
-    b.position = p - unitOffset(b);
-    if (!units.empty() && b.unit != currentUnit().name) {
-        b.unit = currentUnit().name;
-        b.position = p - unitOffset(b);
+    b.position = p - view.unitOffset(b.unit);
+    if (!view.units.empty() && b.unit != view.currentUnit().name) {
+        b.unit = view.currentUnit().name;
+        b.position = p - view.unitOffset(b.unit);
     }
     b.physicsPosition = p;
     b.physicsActive = true;
 
     // Running enemies over: once per reach.
-    std::erase_if(bikeHits, [&](Damageable* t) { return std::find(damageables.begin(), damageables.end(), t) == damageables.end(); });
+    std::erase_if(bikeHits_, [&](Damageable* t) { return std::find(targets.begin(), targets.end(), t) == targets.end(); });
     const glm::vec3 hub = p + rotateByYaw(b.yaw, {0.0f, d.frontWheel.y, d.wheelRadius});
-    for (Damageable* t : damageables) {
+    for (Damageable* t : targets) {
         if (!t || !(t->health() > 0.0f) || t->faction() != kHostile) continue;
         const glm::vec3 q = t->position();
         const float h = t->height();
         const bool inReach = glm::length(glm::vec2(hub) - glm::vec2(q)) < t->radius() + kRamReach &&
                              hub.z > q.z - kRamBelow && q.z + h > hub.z;
         if (!inReach) {
-            bikeHits.erase(t);
+            bikeHits_.erase(t);
             continue;
         }
-        if (bikeHits.contains(t)) continue;
+        if (bikeHits_.contains(t)) continue;
         const float hs = glm::length(glm::vec2(b.velocity));
         if (hs < d.ramMinSpeed) continue;
-        bikeHits.insert(t);
+        bikeHits_.insert(t);
         DamageEvent hit;
         hit.amount = hs * d.ramDamagePerSpeed;
         hit.point = q + glm::vec3(0.0f, 0.0f, h / 2.0f);
@@ -136,7 +139,7 @@ void World::takeVehicleState(const physics::VehicleState& vehicle, float dt) {
     }
 
     // The rider.
-    PlayerState& s = player.current;
+    PlayerState& s = rider.state;
     s.position = p;
     s.yaw = b.yaw;
     s.bodyPitch = b.pitch;

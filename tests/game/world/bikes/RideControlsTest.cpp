@@ -3,8 +3,8 @@
 // physics vehicle as tables of inputs, launches and the reverse timer, and
 // the rider's clip.
 
-#include "game/world/bike/BikeFixture.h"
-#include "game/world/bike/RideControls.h"
+#include "game/world/bikes/BikeFixture.h"
+#include "game/world/bikes/RideControls.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "game/anim/AnimLibrary.h"
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
-#include "game/world/bike/BikeClips.h"
-#include "game/world/bike/RideControls.h"
+#include "game/world/bikes/BikeClips.h"
+#include "game/world/bikes/Bikes.h"
+#include "game/world/bikes/RideControls.h"
 #include "game/world/player/Heading.h"
 
 #include <cmath>
@@ -53,40 +53,42 @@ void mountPhase(const AnimLibrary& anims, Bike& b, glm::vec3 origin, PlayerState
 
 } // namespace
 
-bool World::tickBikes(const Actions& actions, float dt) {
+bool Bikes::tickBikes(const Actions& actions, float dt, const BikeView& view, BikeRider rider, BikeHost& host) {
     // 1-2. The interact press; every bike's pose at the start of the tick.
-    const bool pressed = actions.interact && !interactHeld;
-    interactHeld = actions.interact;
-    for (auto& [uid, b] : bikes) keepPreviousPose(b, unitOffset(b) + b.position);
+    const bool pressed = actions.interact && !interactHeld_;
+    interactHeld_ = actions.interact;
+    for (auto& [uid, b] : bikes_) keepPreviousPose(b, view.unitOffset(b.unit) + b.position);
 
     // 3. A ride that other code ended: the bike parks, a recorded placement is carried out.
-    if (riding != 0 && (!bikes.contains(riding) || player.current.state != player_state::kVehicle)) {
-        const int uid = riding;
-        if (Bike* b = riddenBike()) {
+    if (riding_ != 0 && (!bikes_.contains(riding_) || rider.state.state != player_state::kVehicle)) {
+        const int uid = riding_;
+        if (Bike* b = ridden()) {
             b->phase = BikePhase::Parked;
             b->speed = 0.0f;
             b->airborne = false;
         }
-        riding = 0;
-        if (pendingBikePlacement.pending) {
-            const PendingBikePlacement p = pendingBikePlacement;
-            pendingBikePlacement.pending = false;
-            if (p.bikeUid == uid && ticks - p.tick < kPlacementTicks) placeBike(p.bikeUid, p.instanceUid, p.marker);
+        riding_ = 0;
+        if (pendingBikePlacement_.pending) {
+            const PendingBikePlacement p = pendingBikePlacement_;
+            pendingBikePlacement_.pending = false;
+            if (p.bikeUid == uid && view.ticks - p.tick < kPlacementTicks)
+                placeBike(p.bikeUid, p.instanceUid, p.marker, view, rider.state, host);
         }
         return false;
     }
 
     // 4-5. A working copy of the player; getting on the nearest bike.
+    const AnimLibrary* anims = view.anims;
     if (!anims) return false;
-    PlayerState s = player.current;
-    if (riding == 0) {
-        if (!pressed || !(health.health > 0.0f) || units.empty() || !canStartMount(s.state) || !anims ||
+    PlayerState s = rider.state;
+    if (riding_ == 0) {
+        if (!pressed || !(rider.health.health > 0.0f) || view.units.empty() || !canStartMount(s.state) || !anims ||
             !anims->findClip(kBikeMountClip))
             return false;
         float best = anims->bike.mountRadius;
         int candidate = 0;
-        for (const auto& [uid, b] : bikes) {
-            const std::optional<glm::vec3> spot = bikeMountSpot(uid);
+        for (const auto& [uid, b] : bikes_) {
+            const std::optional<glm::vec3> spot = bikeMountSpot(uid, view);
             if (!spot) continue;
             const float d = glm::length(glm::vec2(*spot) - glm::vec2(s.position));
             if (d < best && std::fabs(spot->z - s.position.z) < kMountHeight) {
@@ -95,18 +97,18 @@ bool World::tickBikes(const Actions& actions, float dt) {
             }
         }
         if (candidate == 0) return false;
-        Bike& b = bikes.at(candidate);
-        riding = candidate;
+        Bike& b = bikes_.at(candidate);
+        riding_ = candidate;
         b.phase = BikePhase::Mount;
         b.phaseTime = 0.0;
         b.speed = b.steer = 0.0f;
-        resetWeaponDraw(combat);
-        ++mounts;
+        resetWeaponDraw(rider.combat);
+        ++mounts_;
         s.clip.clear();
     }
 
     // 6. The rider.
-    Bike& b = bikes.at(riding);
+    Bike& b = bikes_.at(riding_);
     const BikeDescription& d = anims->bike;
     s.state = player_state::kVehicle;
     s.velocity = glm::vec3(0.0f);
@@ -114,7 +116,7 @@ bool World::tickBikes(const Actions& actions, float dt) {
     s.waterIndex = -1;
     s.grappleTarget = 0;
     s.bodyPitch = 0.0f;
-    const glm::vec3 origin = unitOffset(b) + b.position;
+    const glm::vec3 origin = view.unitOffset(b.unit) + b.position;
 
     if (b.phase == BikePhase::Mount) {
         // 7.
@@ -138,14 +140,14 @@ bool World::tickBikes(const Actions& actions, float dt) {
             s.bodyPitch = 0.0f;
         }
         if (b.phaseTime >= duration) {
-            const collision::CollisionHit hit = collision.raycastDefault(
+            const collision::CollisionHit hit = view.collision.raycastDefault(
                 s.position + glm::vec3(0.0f, 0.0f, kDropLift), glm::vec3(0.0f, 0.0f, -1.0f), kDropReach);
             if (hit.hit) s.position.z = hit.point.z;
             s.state = player_state::kIdle;
             setRiderClip(s, "ng_idle", true, 0.0);
             b.phase = BikePhase::Parked;
             b.steer = 0.0f;
-            riding = 0;
+            riding_ = 0;
         }
     } else if (b.phase == BikePhase::Ride) {
         // 9: R1-R6, then the dismount start, the pose and the rider's clip.
@@ -158,7 +160,7 @@ bool World::tickBikes(const Actions& actions, float dt) {
             b.phaseTime = 0.0;
             b.roll = b.speed = 0.0f;
             b.prevRoll = 0.0f;
-            pendingBikePlacement.pending = false;
+            pendingBikePlacement_.pending = false;
         }
         s.position = origin;
         s.yaw = b.yaw;
@@ -171,7 +173,7 @@ bool World::tickBikes(const Actions& actions, float dt) {
     // 10.
     s.fallStartZ = s.position.z;
     s.fallDrop = 0.0f;
-    player.current = s;
+    rider.state = s;
     return true;
 }
 

@@ -5,7 +5,7 @@
 // controls for the physics vehicle and the rider's clip.
 
 #include "game/vehicle/BikeDescription.h"
-#include "game/world/records/Bike.h"
+#include "game/world/bikes/Bike.h"
 
 #include <string_view>
 

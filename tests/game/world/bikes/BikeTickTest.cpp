@@ -6,7 +6,7 @@
 // per reach.
 
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/bike/BikeFixture.h"
+#include "game/world/bikes/BikeFixture.h"
 #include "game/world/player/Heading.h"
 #include "transform/Transforms.h"
 
@@ -41,11 +41,11 @@ struct MountWorld : BikeWorld {
 
 TEST(TickBikes, InteractNearTheSpotMountsThenTheClipCarriesThePlayer) {
     MountWorld w;
-    EXPECT_FALSE(w.world.tickBikes(Actions{}, kDt)); // no press
-    ASSERT_TRUE(w.world.tickBikes(interact(), kDt));
-    EXPECT_EQ(w.world.riding, 1);
-    EXPECT_EQ(w.world.mounts, 1);
-    const Bike& b = w.world.bikes.at(1);
+    EXPECT_FALSE(w.tickBikes(Actions{}, kDt)); // no press
+    ASSERT_TRUE(w.tickBikes(interact(), kDt));
+    EXPECT_EQ(w.world.bikes().riding(), 1);
+    EXPECT_EQ(w.world.bikes().mounts(), 1);
+    const Bike& b = w.world.bikes().table().at(1);
     EXPECT_EQ(b.phase, BikePhase::Mount);
     const PlayerState& s = w.world.player.current;
     EXPECT_EQ(s.state, player_state::kVehicle);
@@ -59,8 +59,8 @@ TEST(TickBikes, InteractNearTheSpotMountsThenTheClipCarriesThePlayer) {
 
     // Held interact is no new press; the clip ends on the seat after 1 s.
     int ticks = 1;
-    while (w.world.bikes.at(1).phase == BikePhase::Mount && ticks < 100) {
-        EXPECT_TRUE(w.world.tickBikes(interact(), kDt));
+    while (w.world.bikes().table().at(1).phase == BikePhase::Mount && ticks < 100) {
+        EXPECT_TRUE(w.tickBikes(interact(), kDt));
         ++ticks;
     }
     EXPECT_EQ(ticks, 60);
@@ -69,14 +69,14 @@ TEST(TickBikes, InteractNearTheSpotMountsThenTheClipCarriesThePlayer) {
     EXPECT_NEAR(glm::length(s.position - origin), 0.0f, 1e-3);
 
     // A ride tick puts the player on the origin; a press at standstill dismounts.
-    EXPECT_TRUE(w.world.tickBikes(Actions{}, kDt));
+    EXPECT_TRUE(w.tickBikes(Actions{}, kDt));
     EXPECT_EQ(s.position, origin);
     EXPECT_EQ(s.clip, "motorcycle:motorcycle_idle_foot_down");
-    EXPECT_TRUE(w.world.tickBikes(interact(), kDt));
+    EXPECT_TRUE(w.tickBikes(interact(), kDt));
     EXPECT_EQ(b.phase, BikePhase::Dismount);
-    for (int i = 0; i < 60; ++i) w.world.tickBikes(Actions{}, kDt);
+    for (int i = 0; i < 60; ++i) w.tickBikes(Actions{}, kDt);
     EXPECT_EQ(b.phase, BikePhase::Parked);
-    EXPECT_EQ(w.world.riding, 0);
+    EXPECT_EQ(w.world.bikes().riding(), 0);
     EXPECT_EQ(s.state, player_state::kIdle);
     EXPECT_EQ(s.clip, "ng_idle");
     EXPECT_NEAR(s.position.y, origin.y + 120.0f, 1e-3); // back at the left, on the ground
@@ -101,22 +101,22 @@ TEST(TickBikes, WhoMayMountWhichBike) {
     for (const Case& c : cases) {
         MountWorld w(kTrackOffset + c.at);
         w.world.player.current.state = c.state;
-        EXPECT_EQ(w.world.tickBikes(interact(), kDt), c.mounts) << c.what;
-        EXPECT_EQ(w.world.riding, c.mounts ? 1 : 0) << c.what;
+        EXPECT_EQ(w.tickBikes(interact(), kDt), c.mounts) << c.what;
+        EXPECT_EQ(w.world.bikes().riding(), c.mounts ? 1 : 0) << c.what;
     }
     // Two bikes at the same distance: the smaller uid.
     MountWorld two(kTrackOffset + glm::vec3(500.0f, 120.0f, 0.0f) + glm::vec3(100.0f, 0.0f, 0.0f));
     two.park(2, {700.0f, 0.0f, 0.0f});
-    ASSERT_TRUE(two.world.tickBikes(interact(), kDt));
-    EXPECT_EQ(two.world.riding, 1);
+    ASSERT_TRUE(two.tickBikes(interact(), kDt));
+    EXPECT_EQ(two.world.bikes().riding(), 1);
 }
 
 TEST(TickBikes, ARestoreThatHoldsInteractDoesNotMount) {
     MountWorld w;
-    w.world.loadVehicles(w.world.saveVehicles());
-    EXPECT_FALSE(w.world.tickBikes(interact(), kDt));
-    EXPECT_FALSE(w.world.tickBikes(Actions{}, kDt));
-    EXPECT_TRUE(w.world.tickBikes(interact(), kDt));
+    w.world.bikes().restore(w.world.bikes().save(w.view()), w.view());
+    EXPECT_FALSE(w.tickBikes(interact(), kDt));
+    EXPECT_FALSE(w.tickBikes(Actions{}, kDt));
+    EXPECT_TRUE(w.tickBikes(interact(), kDt));
 }
 
 TEST(TickBikes, AMountRestoredWithoutItsClipEndsOnTheSeat) {
@@ -124,9 +124,9 @@ TEST(TickBikes, AMountRestoredWithoutItsClipEndsOnTheSeat) {
     Bike& b = w.park(1, {500.0f, 0.0f, 0.0f}, 0.3f);
     b.phase = BikePhase::Mount;
     b.phaseTime = 0.4;
-    w.world.riding = 1;
+    w.world.bikes().setRidingForTest(1);
     w.world.player.current.state = player_state::kVehicle;
-    ASSERT_TRUE(w.world.tickBikes(Actions{}, kDt));
+    ASSERT_TRUE(w.tickBikes(Actions{}, kDt));
     EXPECT_EQ(b.phase, BikePhase::Ride);
     EXPECT_EQ(w.world.player.current.position, kTrackOffset + b.position);
     EXPECT_NEAR(w.world.player.current.yaw, 0.3f, 1e-6);
@@ -140,17 +140,17 @@ TEST(TickBikes, ARideEndedElsewhereParksAndCarriesOutThePlacement) {
         Bike& b = w.park(5, {0.0f, 0.0f, 0.0f});
         b.phase = BikePhase::Ride;
         b.speed = 600.0f;
-        w.world.riding = 5;
+        w.world.bikes().setRidingForTest(5);
         w.world.player.current.state = player_state::kVehicle;
-        w.world.placeBike(5, 60, -1);
-        ASSERT_TRUE(w.world.pendingBikePlacement.pending);
+        w.placeBike(5, 60, -1);
+        ASSERT_TRUE(w.world.bikes().pendingBikePlacement().pending);
         w.world.ticks += waited;
         w.world.player.current.state = player_state::kDead; // knocked off
-        EXPECT_FALSE(w.world.tickBikes(Actions{}, kDt));
-        EXPECT_EQ(w.world.riding, 0);
+        EXPECT_FALSE(w.tickBikes(Actions{}, kDt));
+        EXPECT_EQ(w.world.bikes().riding(), 0);
         EXPECT_EQ(b.phase, BikePhase::Parked);
         EXPECT_EQ(b.speed, 0.0f);
-        EXPECT_FALSE(w.world.pendingBikePlacement.pending);
+        EXPECT_FALSE(w.world.bikes().pendingBikePlacement().pending);
         if (waited < 7200)
             EXPECT_NEAR(b.position.x, 800.0f - kTrackOffset.x, 1e-3) << waited;
         else
@@ -163,7 +163,7 @@ struct RideWorld : BikeWorld {
     Bike& bike;
     RideWorld() : bike(park(1, {0.0f, 0.0f, 500.0f})) {
         bike.phase = BikePhase::Ride;
-        world.riding = 1;
+        world.bikes().setRidingForTest(1);
         world.health.health = 2000.0f;
         world.player.current.state = player_state::kVehicle;
     }
@@ -172,7 +172,7 @@ struct RideWorld : BikeWorld {
         v.transform = transform::worldMatrix(at, yaw, 0.0f, 0.0f);
         v.velocity = velocity;
         v.wheelContacts = touching ? 3u : 0u;
-        world.takeVehicleState(v, kDt);
+        takeVehicleState(v, kDt);
     }
 };
 
@@ -182,7 +182,7 @@ TEST(VehicleResult, PoseSpeedAndThePlayer) {
     v.transform = transform::worldMatrix({100, 200, 300}, 0.7f, 0.1f, -0.2f);
     v.velocity = {1000, 0, 0};
     v.wheelContacts = 1;
-    w.world.takeVehicleState(v, kDt);
+    w.takeVehicleState(v, kDt);
     EXPECT_NEAR(w.bike.yaw, 0.7f, 1e-5);
     EXPECT_NEAR(w.bike.pitch, 0.1f, 1e-5);
     EXPECT_NEAR(w.bike.roll, -0.2f, 1e-5);
@@ -276,18 +276,18 @@ TEST(VehicleResult, OneRamPerReach) {
     // A target that left the World's list leaves the bike's memory.
     w.world.damageables.clear();
     w.step(bike, true, fast);
-    EXPECT_TRUE(w.world.bikeHits.empty());
+    EXPECT_TRUE(w.world.bikes().bikeHits().empty());
 }
 
 TEST(VehicleRequest, OnlyTheRiddenBikeUnderPhysics) {
     RideWorld w;
-    EXPECT_FALSE(w.world.bikeVehicleRequest()); // the description has no physics model
+    EXPECT_FALSE(w.world.bikes().bikeVehicleRequest(w.view())); // the description has no physics model
     physics::ObjectPhysics model;
     w.anims->bike.vehicle.physics = &model;
     w.bike.kick = {1, 2, 3};
     w.bike.controls.throttle = 0.5f;
     w.bike.position.z = 100.0f; // 100 above the ground
-    const std::optional<physics::VehicleRequest> first = w.world.bikeVehicleRequest();
+    const std::optional<physics::VehicleRequest> first = w.world.bikes().bikeVehicleRequest(w.view());
     ASSERT_TRUE(first);
     EXPECT_EQ(first->key, 1);
     EXPECT_EQ(first->desc, &w.anims->bike.vehicle);
@@ -299,9 +299,9 @@ TEST(VehicleRequest, OnlyTheRiddenBikeUnderPhysics) {
 
     w.step(kTrackOffset + glm::vec3(10.0f, 0.0f, 0.0f), true);
     w.bike.position.x += 40.0f; // moved by other code
-    EXPECT_NEAR(w.world.bikeVehicleRequest()->moveBy.x, 40.0f, 1e-3);
+    EXPECT_NEAR(w.world.bikes().bikeVehicleRequest(w.view())->moveBy.x, 40.0f, 1e-3);
     w.bike.phase = BikePhase::Dismount;
-    EXPECT_FALSE(w.world.bikeVehicleRequest());
+    EXPECT_FALSE(w.world.bikes().bikeVehicleRequest(w.view()));
     EXPECT_FALSE(w.bike.physicsActive);
 }
 

@@ -118,7 +118,26 @@ struct BikeWorld {
         b.position = at;
         b.yaw = b.prevYaw = yaw;
         b.prevPosition = kTrackOffset + at;
-        return world.bikes[uid] = b;
+        return world.bikes().bikeForTest(uid) = b;
+    }
+
+    /// What the bikes read of this world.
+    BikeView view() const { return world.bikeView(); }
+    /// The bikes' step with `actions`, as the tick runs it.
+    bool tickBikes(const Actions& actions, float dt) {
+        return world.bikes().tickBikes(actions, dt, world.bikeView(), world.bikeRider(), world.bikeHost());
+    }
+    /// The script's placement of bike `bikeUid` at object `instanceUid`.
+    void placeBike(int bikeUid, uint32_t instanceUid, int marker) {
+        world.bikes().placeBike(bikeUid, instanceUid, marker, world.bikeView(), world.player.current, world.bikeHost());
+    }
+    /// The script's mount of bike `uid`.
+    void mountBike(int uid) {
+        world.bikes().mountBike(uid, world.bikeView(), world.bikeRider(), world.bikeHost(), world.messages);
+    }
+    /// The ridden bike takes the physics vehicle's state `v`.
+    void takeVehicleState(const physics::VehicleState& v, float dt) {
+        world.bikes().takeVehicleState(v, dt, world.bikeView(), world.bikeRider(), world.bikeHost(), world.damageables);
     }
 
 private:

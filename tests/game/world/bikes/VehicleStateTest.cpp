@@ -3,7 +3,7 @@
 // field, the defaults and clamps of missing or odd values, and errors that
 // leave the World exactly as it was.
 
-#include "game/world/bike/BikeFixture.h"
+#include "game/world/bikes/BikeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ using test::kTrackOffset;
 
 TEST(SaveVehicles, AWorldWithoutBikes) {
     BikeWorld w;
-    w.world.mounts = 2;
+    w.world.bikes().setMountsForTest(2);
     // json.dumps({"bikes": [], "mounts": 2, "riding": 0})
-    EXPECT_EQ(w.world.saveVehicles(), json::parse(R"({"bikes": [], "mounts": 2, "riding": 0})"));
+    EXPECT_EQ(w.world.bikes().save(w.view()), json::parse(R"({"bikes": [], "mounts": 2, "riding": 0})"));
 }
 
 TEST(LoadVehicles, SaveAndLoadRestoreEveryCarriedField) {
@@ -35,9 +35,9 @@ TEST(LoadVehicles, SaveAndLoadRestoreEveryCarriedField) {
     Bike& away = from.park(6, {1, 2, 3});
     away.unit = "gone";
     away.airStartZ = 77.0f;
-    from.world.riding = 5;
-    from.world.mounts = 3;
-    const json saved = from.world.saveVehicles();
+    from.world.bikes().setRidingForTest(5);
+    from.world.bikes().setMountsForTest(3);
+    const json saved = from.world.bikes().save(from.view());
     // The saved text, through the JSON library and back.
     const json reread = json::parse(saved.dump());
     EXPECT_EQ(reread.at("bikes").at(0).at("airStartZ"), 345.5f - kTrackOffset.z);
@@ -45,8 +45,8 @@ TEST(LoadVehicles, SaveAndLoadRestoreEveryCarriedField) {
     EXPECT_EQ(reread.at("bikes").at(0).at("phase"), "ride");
 
     BikeWorld to;
-    to.world.loadVehicles(reread);
-    const Bike& r = to.world.bikes.at(5);
+    to.world.bikes().restore(reread, to.view());
+    const Bike& r = to.world.bikes().table().at(5);
     EXPECT_EQ(r.position, b.position);
     EXPECT_EQ(r.unit, "track");
     EXPECT_EQ(r.yaw, b.yaw);
@@ -78,39 +78,39 @@ TEST(LoadVehicles, SaveAndLoadRestoreEveryCarriedField) {
     EXPECT_EQ(r.prevPosition, kTrackOffset + b.position);
     EXPECT_EQ(r.prevYaw, b.yaw);
     EXPECT_EQ(r.prevRearWheelAngle, b.rearWheelAngle);
-    EXPECT_EQ(to.world.bikes.at(6).airStartZ, 77.0f);
-    EXPECT_EQ(to.world.riding, 5);
-    EXPECT_EQ(to.world.mounts, 3);
-    EXPECT_TRUE(to.world.interactHeld); // a held button is no fresh press after a restore
-    EXPECT_EQ(to.world.saveVehicles(), saved);
+    EXPECT_EQ(to.world.bikes().table().at(6).airStartZ, 77.0f);
+    EXPECT_EQ(to.world.bikes().riding(), 5);
+    EXPECT_EQ(to.world.bikes().mounts(), 3);
+    EXPECT_TRUE(to.world.bikes().interactHeld()); // a held button is no fresh press after a restore
+    EXPECT_EQ(to.world.bikes().save(to.view()), saved);
 }
 
 TEST(LoadVehicles, DefaultsClampsAndPhases) {
     BikeWorld w;
     Bike& kept = w.park(40, {7, 7, 7});
     kept.speed = 321.0f;
-    w.world.mounts = 9;
-    w.world.riding = 40;
+    w.world.bikes().setMountsForTest(9);
+    w.world.bikes().setRidingForTest(40);
     // json.dumps of the three bikes below; no "riding" or "mounts".
-    w.world.loadVehicles(json::parse(
+    w.world.bikes().restore(json::parse(
         R"({"bikes": [{"uid": 1, "unit": "track", "pos": [0, 0, 0], "yaw": 0, "stunt": 7, "phase": "Ride"}, )"
         R"({"uid": 2, "unit": "track", "pos": [0, 0, 0], "yaw": 0, "stunt": -2, "phase": "unknown"}, )"
-        R"({"uid": 3, "unit": "", "pos": [0, 0, 0], "yaw": 0, "phase": "dismount", "stuntDir": -1, "air": true}]})"));
-    EXPECT_EQ(w.world.bikes.at(1).stunt, BikeStunt::Donut);
-    EXPECT_EQ(w.world.bikes.at(1).phase, BikePhase::Parked); // compared exactly
-    EXPECT_EQ(w.world.bikes.at(2).stunt, BikeStunt::None);
-    EXPECT_EQ(w.world.bikes.at(2).phase, BikePhase::Parked);
-    EXPECT_EQ(w.world.bikes.at(3).phase, BikePhase::Dismount);
-    EXPECT_EQ(w.world.bikes.at(3).stuntDir, -1);
-    EXPECT_TRUE(w.world.bikes.at(3).airborne);
-    EXPECT_EQ(w.world.bikes.at(40).speed, 321.0f); // not listed: kept
-    EXPECT_EQ(w.world.riding, 0);
-    EXPECT_EQ(w.world.mounts, 0);
+        R"({"uid": 3, "unit": "", "pos": [0, 0, 0], "yaw": 0, "phase": "dismount", "stuntDir": -1, "air": true}]})"), w.view());
+    EXPECT_EQ(w.world.bikes().table().at(1).stunt, BikeStunt::Donut);
+    EXPECT_EQ(w.world.bikes().table().at(1).phase, BikePhase::Parked); // compared exactly
+    EXPECT_EQ(w.world.bikes().table().at(2).stunt, BikeStunt::None);
+    EXPECT_EQ(w.world.bikes().table().at(2).phase, BikePhase::Parked);
+    EXPECT_EQ(w.world.bikes().table().at(3).phase, BikePhase::Dismount);
+    EXPECT_EQ(w.world.bikes().table().at(3).stuntDir, -1);
+    EXPECT_TRUE(w.world.bikes().table().at(3).airborne);
+    EXPECT_EQ(w.world.bikes().table().at(40).speed, 321.0f); // not listed: kept
+    EXPECT_EQ(w.world.bikes().riding(), 0);
+    EXPECT_EQ(w.world.bikes().mounts(), 0);
 
     // json.dumps({"bikes":[{"uid":9,"unit":"track","pos":[1.5,-2.0,3.0],"yaw":0.5}],"riding":9,"mounts":4})
-    w.world.loadVehicles(json::parse(
-        R"({"bikes": [{"uid": 9, "unit": "track", "pos": [1.5, -2.0, 3.0], "yaw": 0.5}], "riding": 9, "mounts": 4})"));
-    const Bike& b = w.world.bikes.at(9);
+    w.world.bikes().restore(json::parse(
+        R"({"bikes": [{"uid": 9, "unit": "track", "pos": [1.5, -2.0, 3.0], "yaw": 0.5}], "riding": 9, "mounts": 4})"), w.view());
+    const Bike& b = w.world.bikes().table().at(9);
     EXPECT_EQ(b.phase, BikePhase::Parked);
     EXPECT_EQ(b.speed, 0.0f);
     EXPECT_EQ(b.airTime, -1.0f);
@@ -119,8 +119,8 @@ TEST(LoadVehicles, DefaultsClampsAndPhases) {
     EXPECT_EQ(b.controls.forceWheel, -1);
     EXPECT_EQ(b.controls.torqueScale, 1.0f);
     EXPECT_EQ(b.airStartZ, 3.0f + kTrackOffset.z); // its own z in world coordinates
-    EXPECT_EQ(w.world.riding, 9);
-    EXPECT_EQ(w.world.mounts, 4);
+    EXPECT_EQ(w.world.bikes().riding(), 9);
+    EXPECT_EQ(w.world.bikes().mounts(), 4);
 }
 
 TEST(LoadVehicles, AnErrorChangesNothing) {
@@ -146,25 +146,25 @@ TEST(LoadVehicles, AnErrorChangesNothing) {
     for (const Case& c : cases) {
         BikeWorld w;
         w.park(2, {1, 2, 3}).speed = 55.0f;
-        w.world.riding = 2;
-        w.world.mounts = 1;
-        const json before = w.world.saveVehicles();
+        w.world.bikes().setRidingForTest(2);
+        w.world.bikes().setMountsForTest(1);
+        const json before = w.world.bikes().save(w.view());
         const json document = json::parse(c.document);
         if (c.jsonError)
-            EXPECT_THROW(w.world.loadVehicles(document), json::exception) << c.what;
+            EXPECT_THROW(w.world.bikes().restore(document, w.view()), json::exception) << c.what;
         else
-            EXPECT_THROW(w.world.loadVehicles(document), std::runtime_error) << c.what;
-        EXPECT_EQ(w.world.saveVehicles(), before) << c.what;
-        EXPECT_FALSE(w.world.interactHeld) << c.what;
+            EXPECT_THROW(w.world.bikes().restore(document, w.view()), std::runtime_error) << c.what;
+        EXPECT_EQ(w.world.bikes().save(w.view()), before) << c.what;
+        EXPECT_FALSE(w.world.bikes().interactHeld()) << c.what;
     }
     BikeWorld w;
     try {
-        w.world.loadVehicles(json::parse(R"({"bikes": [], "riding": 77})"));
+        w.world.bikes().restore(json::parse(R"({"bikes": [], "riding": 77})"), w.view());
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "vehicle state: ridden bike 77 unknown");
     }
-    EXPECT_EQ(w.world.riddenBike(), nullptr);
+    EXPECT_EQ(w.world.bikes().riddenBike(), nullptr);
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 //
 // Internal to the back end: only src/render/vk and its tests include this
 // header; everything else reaches the object through makeVkRenderer() and
-// the Renderer interface. The object's state is public so that the files
-// that implement its operations (VkRenderer*.cpp, one area each) and the
-// back end's tests can reach it; outside code never sees the type.
+// the Renderer interface. Public are that interface, the factory's
+// setDiagnostics and three records the files around it name; the rest is
+// private to the files that implement the operations (VkRenderer*.cpp, one
+// area each) and to three friends: the ray-tracing build, the material-set
+// steps of the translated shaders and the back end's tests. Outside code
+// never sees the type.
 //
 // Threads: every operation runs on the game's main thread. The present
 // thread shares only the presentation members (queueMutex_, the present
@@ -71,7 +74,19 @@ struct PresentRequest {
 /// copies+screen, water, fx, FSR masks, post, FSR/end.
 using GpuFrameTimes = std::array<double, 11>;
 
+class RayTracingBuild;
+struct TranslatedSets;
+struct TestAccess;
+
 class VkRenderer final : public Renderer {
+    /// The ray-tracing build (VkRendererRayTracing.cpp) reads and replaces
+    /// the acceleration-structure state throughout.
+    friend class RayTracingBuild;
+    /// The material-set steps of uploadOriginals (VkRendererOriginals.cpp).
+    friend struct TranslatedSets;
+    /// The back end's tests (tests/render/vk/VkRendererTestAccess.h).
+    friend struct TestAccess;
+
 public:
     VkRenderer();
     ~VkRenderer() override;
@@ -100,6 +115,15 @@ public:
     bool antiLagAvailable() const override;
     void updateAntiLag() override;
     void shutdown() override;
+
+    /// The factory's diagnostics from the environment: the directory of
+    /// QZ_VK_CAPTURE_DIR (none = no captures) and whether
+    /// QZ_VK_PRESENT_STATS asks for present statistics. Before prepare.
+    void setDiagnostics(std::optional<std::string> captureDir, bool presentStats) {
+        captureDir_ = std::move(captureDir);
+        presentStats_ = presentStats;
+    }
+private:
 
     // =====================================================================
     // Core: instance, device, layouts, pipelines, static resources,
@@ -468,6 +492,7 @@ public:
     uint64_t indirectHistoryFrame_ = 0;
     std::optional<std::chrono::steady_clock::time_point> lastDrawTime_;
     int32_t jitterIndex_ = 0;
+public:
     // --- further frame members ---
     /// One overlay page image (UI image i of the frame options): RGBA8,
     /// sampled by the overlay through `image.set` (postSampler_).
@@ -481,6 +506,7 @@ public:
         /// the device wait that precedes a replacement, and at shutdown.
         GpuAllocator memory;
     };
+private:
     std::array<UiPage, 3> uiPages_{};
     /// The height field image itself is the core's ripples_ (N x N
     /// R32_SFLOAT, shader-read-only once uploaded; null until a frame
@@ -627,6 +653,7 @@ public:
     /// Particles and debug lines; then ends the scene rendering (always,
     /// so drawFrame calls it whenever the scene rendering is open).
     void recordFxPasses(FrameContext& fc);
+public:
     // --- effect pass members ---
     /// A growable per-frame vertex buffer (splash or particles): vertex
     /// usage, host-visible and coherent, persistently mapped; its memory is
@@ -636,6 +663,7 @@ public:
         void* mapped = nullptr;     ///< mapping of the buffer's first byte
         VkDeviceSize capacity = 0;  ///< bytes of `buffer`
     };
+private:
     std::array<FrameVertexBuffer, kFramesInFlight> splashBuffers_{};    ///< per frame slot
     std::array<FrameVertexBuffer, kFramesInFlight> particleBuffers_{};  ///< per frame slot
     /// Makes the buffer (buffer, mapped, capacity) of pool perFramePools_[pool]
@@ -696,6 +724,7 @@ public:
     /// Destroys every translated-shader pipeline of both program tables
     /// (after a device wait) and forgets the warmed variant set.
     void destroyTranslatedPipelines();
+public:
     // --- translated-shader members ---
     /// One translated program of the scene: its SPIR-V in four forms and the
     /// pipelines made from it. Touched by one thread at a time (compile and
@@ -712,6 +741,7 @@ public:
         std::array<std::array<VkPipeline, 4>, 4> pipelines{};
         std::array<uint64_t, 2> key{};                  ///< vertex and pixel shader pair
     };
+private:
     /// How one submesh is drawn with translated shaders.
     struct TranslatedBinding {
         int32_t program = -1;                  ///< index into translatedPrograms_; -1 = generic shaders

@@ -145,23 +145,6 @@ VkPipeline makePipeline(PipelineTarget const& target, TranslatedProgram& p, unsi
     return pipeline;
 }
 
-/// The pipeline target of the renderer's current samples and formats.
-PipelineTarget translatedTarget(VkRenderer const& r) {
-    return {r.pipelineContext(), r.layouts_.origLayout, r.msaaSamples_, r.sceneFormat_, r.dev_.depthFormat};
-}
-
-/// The material record of `id` in the program set, or null.
-scene::Material const* findMaterial(original::ProgramSet const& set, uint32_t id) {
-    auto it = set.materialById.find(id);
-    return it == set.materialById.end() ? nullptr : it->second;
-}
-
-/// The program index of material `id`, or -1.
-int32_t programOf(original::ProgramSet const& set, uint32_t id) {
-    auto it = set.programByMaterial.find(id);
-    return it == set.programByMaterial.end() ? -1 : it->second;
-}
-
 /// What a material set is written from: the first submesh that made its key.
 struct SetSource {
     scene::Material const* material = nullptr;
@@ -170,8 +153,45 @@ struct SetSource {
     bool waterSurface = false;
 };
 
+/// The bindings of every submesh of the renderer's meshes, and the sources
+/// of the distinct material sets in number order.
+struct BindingPlan {
+    std::vector<std::vector<int64_t>> numbers;  ///< per mesh and submesh: set number, -1 = none
+    std::vector<SetSource> sources;
+};
+
+}  // namespace
+
+/// The steps of uploadOriginals that write the renderer's material sets and
+/// bindings; a friend of the renderer.
+struct TranslatedSets {
+    static PipelineTarget translatedTarget(VkRenderer const& r);
+    static VkDescriptorImageInfo stageDescriptor(VkRenderer const& r, StageChoice const& c);
+    static std::vector<VkDescriptorSet> writeMaterialSets(VkRenderer& r, std::span<const SetSource> sources);
+    static BindingPlan planBindings(VkRenderer& r, original::ProgramSet const& set, std::vector<char> const& usable);
+    static void assignSets(VkRenderer& r, BindingPlan const& plan, std::vector<VkDescriptorSet> const& sets);
+    static void updateWaterMeshes(VkRenderer& r, scene::SceneData const& scene, original::ProgramSet const& set);
+};
+
+/// The pipeline target of the renderer's current samples and formats.
+PipelineTarget TranslatedSets::translatedTarget(VkRenderer const& r) {
+    return {r.pipelineContext(), r.layouts_.origLayout, r.msaaSamples_, r.sceneFormat_, r.dev_.depthFormat};
+}
+
+/// The material record of `id` in the program set, or null.
+static scene::Material const* findMaterial(original::ProgramSet const& set, uint32_t id) {
+    auto it = set.materialById.find(id);
+    return it == set.materialById.end() ? nullptr : it->second;
+}
+
+/// The program index of material `id`, or -1.
+static int32_t programOf(original::ProgramSet const& set, uint32_t id) {
+    auto it = set.programByMaterial.find(id);
+    return it == set.programByMaterial.end() ? -1 : it->second;
+}
+
 /// The image descriptor of one stage choice.
-VkDescriptorImageInfo stageDescriptor(VkRenderer const& r, StageChoice const& c) {
+VkDescriptorImageInfo TranslatedSets::stageDescriptor(VkRenderer const& r, StageChoice const& c) {
     StaticResources const& st = r.statics_;
     // The mip-biased scene sampler while FSR upscales, else the scene sampler.
     VkSampler sampler = r.effectiveSceneSampler();
@@ -192,7 +212,7 @@ VkDescriptorImageInfo stageDescriptor(VkRenderer const& r, StageChoice const& c)
 /// Makes the material buffer, the pool and one set per source (in number
 /// order), writes their blocks and images and records them in
 /// materialSets_. Nothing is made for no sources.
-std::vector<VkDescriptorSet> writeMaterialSets(VkRenderer& r, std::span<const SetSource> sources) {
+std::vector<VkDescriptorSet> TranslatedSets::writeMaterialSets(VkRenderer& r, std::span<const SetSource> sources) {
     if (sources.empty()) return {};
     if (!r.generation_) throw std::logic_error("uploadOriginals: no scene generation to hold the material blocks");
     VkDevice const device = r.dev_.device;
@@ -264,8 +284,8 @@ std::vector<VkDescriptorSet> writeMaterialSets(VkRenderer& r, std::span<const Se
 
 /// Moves the retired entries whose key and texts match a new program into
 /// its slot; returns which slots were filled so.
-std::vector<char> reuseRetired(std::vector<TranslatedProgram>& retiredList, std::vector<TranslatedProgram>& programs,
-                               original::ProgramSet const& set) {
+static std::vector<char> reuseRetired(std::vector<TranslatedProgram>& retiredList,
+                                      std::vector<TranslatedProgram>& programs, original::ProgramSet const& set) {
     std::vector<ProgramIdentity> retired, fresh;
     for (TranslatedProgram const& r : retiredList)
         retired.push_back({r.key, r.pixelGlsl, r.vertexGlsl, !r.vertexSpirv.empty() && !r.pixelSpirv[0].empty()});
@@ -284,8 +304,9 @@ std::vector<char> reuseRetired(std::vector<TranslatedProgram>& retiredList, std:
 /// Compiles the programs not reused: four tasks per program (vertex, plain
 /// pixel, sun term, sun term with ray queries) handed out in order on the
 /// worker pool. Returns the error text of each task.
-std::vector<std::string> compilePrograms(original::ProgramSet const& set, std::vector<TranslatedProgram>& programs,
-                                         std::vector<char> const& reused, bool rayQueries) {
+static std::vector<std::string> compilePrograms(original::ProgramSet const& set,
+                                                std::vector<TranslatedProgram>& programs,
+                                                std::vector<char> const& reused, bool rayQueries) {
     size_t const count = programs.size();
     std::vector<std::string> errors(4 * count);
     std::atomic<uint64_t> next{0};
@@ -304,7 +325,7 @@ std::vector<std::string> compilePrograms(original::ProgramSet const& set, std::v
 /// Fills the program records, replaces the sun-term forms that failed by
 /// the plain form, and returns which programs can draw (appending a warning
 /// for each that cannot).
-std::vector<char> finishPrograms(original::ProgramSet const& set, std::vector<TranslatedProgram>& programs,
+static std::vector<char> finishPrograms(original::ProgramSet const& set, std::vector<TranslatedProgram>& programs,
                                  std::vector<std::string> const& errors, bool rayQueries,
                                  std::vector<std::string>& warnings) {
     std::vector<char> usable(programs.size(), 0);
@@ -332,14 +353,8 @@ std::vector<char> finishPrograms(original::ProgramSet const& set, std::vector<Tr
     return usable;
 }
 
-/// The bindings of every submesh of the renderer's meshes, and the sources
-/// of the distinct material sets in number order.
-struct BindingPlan {
-    std::vector<std::vector<int64_t>> numbers;  ///< per mesh and submesh: set number, -1 = none
-    std::vector<SetSource> sources;
-};
-
-BindingPlan planBindings(VkRenderer& r, original::ProgramSet const& set, std::vector<char> const& usable) {
+BindingPlan TranslatedSets::planBindings(VkRenderer& r, original::ProgramSet const& set,
+                                         std::vector<char> const& usable) {
     BindingPlan plan;
     r.translatedBindings_.assign(r.meshes_.size(), {});
     plan.numbers.resize(r.meshes_.size());
@@ -353,7 +368,8 @@ BindingPlan planBindings(VkRenderer& r, original::ProgramSet const& set, std::ve
             scene::SubMesh const& sub = mesh.subMeshes[k];
             scene::Material const* material = findMaterial(set, sub.material);
             int32_t const p = programOf(set, sub.material);
-            if (material == nullptr || p < 0 || static_cast<size_t>(p) >= usable.size() || !usable[static_cast<size_t>(p)])
+            if (material == nullptr || p < 0 || static_cast<size_t>(p) >= usable.size() ||
+                !usable[static_cast<size_t>(p)])
                 continue;
             original::Program const& src = set.programs[static_cast<size_t>(p)];
             VkRenderer::TranslatedBinding& b = r.translatedBindings_[i][k];
@@ -375,7 +391,7 @@ BindingPlan planBindings(VkRenderer& r, original::ProgramSet const& set, std::ve
 
 /// Gives each bound submesh its set and lists every set that samples frame
 /// images once (its masks follow from its key).
-void assignSets(VkRenderer& r, BindingPlan const& plan, std::vector<VkDescriptorSet> const& sets) {
+void TranslatedSets::assignSets(VkRenderer& r, BindingPlan const& plan, std::vector<VkDescriptorSet> const& sets) {
     std::vector<char> listed(sets.size(), 0);
     for (size_t i = 0; i < plan.numbers.size(); ++i)
         for (size_t k = 0; k < plan.numbers[i].size(); ++k) {
@@ -391,7 +407,7 @@ void assignSets(VkRenderer& r, BindingPlan const& plan, std::vector<VkDescriptor
 }
 
 /// Water heights and per-submesh water flags of the uploaded scene meshes.
-void updateWaterMeshes(VkRenderer& r, scene::SceneData const& scene, original::ProgramSet const& set) {
+void TranslatedSets::updateWaterMeshes(VkRenderer& r, scene::SceneData const& scene, original::ProgramSet const& set) {
     for (size_t m = 0; m < scene.meshes.size() && m < r.meshSlots_.size(); ++m) {
         int64_t const slot = r.meshSlots_[m];
         if (slot < 0 || static_cast<size_t>(slot) >= r.meshes_.size()) continue;
@@ -404,8 +420,6 @@ void updateWaterMeshes(VkRenderer& r, scene::SceneData const& scene, original::P
         }
     }
 }
-
-}  // namespace
 
 void VkRenderer::uploadOriginals(scene::SceneData const& scene, std::vector<std::string>& warnings) {
     translatedReady_ = false;
@@ -435,9 +449,9 @@ void VkRenderer::uploadOriginals(scene::SceneData const& scene, std::vector<std:
     std::vector<std::string> const errors = compilePrograms(set, translatedPrograms_, reused, rt);
     std::vector<char> const usable = finishPrograms(set, translatedPrograms_, errors, rt, warnings);
 
-    BindingPlan const plan = planBindings(*this, set, usable);
-    assignSets(*this, plan, writeMaterialSets(*this, plan.sources));
-    updateWaterMeshes(*this, scene, set);
+    BindingPlan const plan = TranslatedSets::planBindings(*this, set, usable);
+    TranslatedSets::assignSets(*this, plan, TranslatedSets::writeMaterialSets(*this, plan.sources));
+    TranslatedSets::updateWaterMeshes(*this, scene, set);
 
     if (targets_.sceneCopy.view != VK_NULL_HANDLE && targets_.depthCopy.view != VK_NULL_HANDLE)
         writeOriginalFrameImages();
@@ -482,7 +496,7 @@ VkPipeline VkRenderer::pipelineFor(int program, unsigned variant, unsigned blend
     PipelineSlot const slot = pipelineSlot(variant, blend);
     TranslatedProgram& p = translatedPrograms_[static_cast<size_t>(program)];
     if (VkPipeline const made = p.pipelines[slot.variant][slot.blend]; made != VK_NULL_HANDLE) return made;
-    return makePipeline(translatedTarget(*this), p, variant, blend);
+    return makePipeline(TranslatedSets::translatedTarget(*this), p, variant, blend);
 }
 
 void VkRenderer::warmOriginalPipelines(bool rtActive, bool sunShadows, bool rtReflections) {
@@ -502,7 +516,7 @@ void VkRenderer::warmOriginalPipelines(bool rtActive, bool sunShadows, bool rtRe
     WarmOptions const options{rtActive, sunShadows, rtReflections, rtPipelines_};
     std::vector<std::vector<PipelineSlot>> const wanted = wantedPipelines(draws, translatedPrograms_.size(), options);
 
-    PipelineTarget const target = translatedTarget(*this);
+    PipelineTarget const target = TranslatedSets::translatedTarget(*this);
     std::atomic<size_t> next{0};
     runOnWorkers(wanted.size(), [&] {
         for (;;) {
@@ -511,7 +525,8 @@ void VkRenderer::warmOriginalPipelines(bool rtActive, bool sunShadows, bool rtRe
             TranslatedProgram& p = translatedPrograms_[i];
             for (PipelineSlot const& w : wanted[i]) {
                 PipelineSlot const slot = pipelineSlot(w.variant, w.blend);
-                if (p.pipelines[slot.variant][slot.blend] == VK_NULL_HANDLE) makePipeline(target, p, w.variant, w.blend);
+                if (p.pipelines[slot.variant][slot.blend] == VK_NULL_HANDLE)
+                    makePipeline(target, p, w.variant, w.blend);
             }
         }
     });

@@ -57,6 +57,10 @@ struct BuildState {
     UploadBatch batch;                   ///< the build's own uploads
 };
 
+}  // namespace
+
+/// The one ray-tracing build of buildRayTracing; a friend of the renderer,
+/// whose scene and acceleration-structure state it reads and replaces.
 class RayTracingBuild {
 public:
     RayTracingBuild(VkRenderer& r, VkCommandBuffer cmd) : r_(r), cmd_(cmd), dev_(r.accel()) {
@@ -353,8 +357,6 @@ private:
     std::vector<VkAccelerationStructureInstanceKHR> instances_;
     VkDeviceSize budget_ = 0;
 };
-
-}  // namespace
 
 void VkRenderer::buildRayTracing(VkCommandBuffer cmd) {
     // One build per scene state: the structures of the current one exist

@@ -34,8 +34,8 @@ TEST(RendererFactory, VulkanReadsCaptureDirAndPresentStats) {
         auto r = createRenderer(true);
         auto* vk = dynamic_cast<VkRenderer*>(r.get());
         ASSERT_NE(vk, nullptr);
-        EXPECT_FALSE(vk->captureDir_.has_value());
-        EXPECT_FALSE(vk->presentStats_);
+        EXPECT_FALSE(vk::TestAccess::captureDir_(*vk).has_value());
+        EXPECT_FALSE(vk::TestAccess::presentStats_(*vk));
     }
     {
         // Any value switches statistics on, the empty one too.
@@ -44,9 +44,9 @@ TEST(RendererFactory, VulkanReadsCaptureDirAndPresentStats) {
         auto r = createRenderer(true);
         auto* vk = dynamic_cast<VkRenderer*>(r.get());
         ASSERT_NE(vk, nullptr);
-        ASSERT_TRUE(vk->captureDir_.has_value());
-        EXPECT_EQ(*vk->captureDir_, "/tmp/qz frames");
-        EXPECT_TRUE(vk->presentStats_);
+        ASSERT_TRUE(vk::TestAccess::captureDir_(*vk).has_value());
+        EXPECT_EQ(*vk::TestAccess::captureDir_(*vk), "/tmp/qz frames");
+        EXPECT_TRUE(vk::TestAccess::presentStats_(*vk));
     }
 }
 
@@ -54,13 +54,13 @@ TEST(RendererFactory, ConstructionTouchesNoDriver) {
     auto r = createRenderer(true);
     auto* vk = dynamic_cast<VkRenderer*>(r.get());
     ASSERT_NE(vk, nullptr);
-    EXPECT_EQ(vk->instance_.instance, VK_NULL_HANDLE);
-    EXPECT_FALSE(vk->instance_.libraryLoaded);
-    EXPECT_EQ(vk->dev_.device, VK_NULL_HANDLE);
-    EXPECT_TRUE(vk->vsync_);
-    EXPECT_TRUE(vk->swapchainDirty_);
-    EXPECT_EQ(vk->fsrQuality_, 1);
-    EXPECT_EQ(vk->generatedImage_, -1);
+    EXPECT_EQ(vk::TestAccess::instance_(*vk).instance, VK_NULL_HANDLE);
+    EXPECT_FALSE(vk::TestAccess::instance_(*vk).libraryLoaded);
+    EXPECT_EQ(vk::TestAccess::dev_(*vk).device, VK_NULL_HANDLE);
+    EXPECT_TRUE(vk::TestAccess::vsync_(*vk));
+    EXPECT_TRUE(vk::TestAccess::swapchainDirty_(*vk));
+    EXPECT_EQ(vk::TestAccess::fsrQuality_(*vk), 1);
+    EXPECT_EQ(vk::TestAccess::generatedImage_(*vk), -1);
 }
 
 TEST(RendererFactory, ChoosingVulkanPreparesOnLavapipe) {
@@ -73,10 +73,10 @@ TEST(RendererFactory, ChoosingVulkanPreparesOnLavapipe) {
     EXPECT_EQ(note, "");
     auto* vk = dynamic_cast<VkRenderer*>(r.get());
     ASSERT_NE(vk, nullptr);
-    EXPECT_NE(vk->instance_.instance, VK_NULL_HANDLE);
-    EXPECT_NE(vk->prepareChoice_.gpu, VK_NULL_HANDLE);
+    EXPECT_NE(vk::TestAccess::instance_(*vk).instance, VK_NULL_HANDLE);
+    EXPECT_NE(vk::TestAccess::prepareChoice_(*vk).gpu, VK_NULL_HANDLE);
     r->shutdown();
-    EXPECT_EQ(vk->instance_.instance, VK_NULL_HANDLE);
+    EXPECT_EQ(vk::TestAccess::instance_(*vk).instance, VK_NULL_HANDLE);
 }
 
 TEST(RendererFactory, ChoosingVulkanWithoutADriverFailsWithoutTryingOpenGl) {

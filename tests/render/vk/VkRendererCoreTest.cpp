@@ -20,26 +20,26 @@ TEST(VkRendererCore, WindowFlagsAreVulkanOnly) {
 
 TEST(VkRendererCore, InitMakesDeviceLayoutsAndStaticResources) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    EXPECT_NE(r.instance_.instance, VK_NULL_HANDLE);
-    EXPECT_NE(r.dev_.surface, VK_NULL_HANDLE);
-    EXPECT_NE(r.dev_.device, VK_NULL_HANDLE);
-    EXPECT_NE(r.dev_.queue, VK_NULL_HANDLE);
-    EXPECT_NE(r.layouts_.pipelineCache, VK_NULL_HANDLE);
-    EXPECT_NE(r.layouts_.textPipeline, VK_NULL_HANDLE);
-    EXPECT_NE(r.statics_.whiteImage.image, VK_NULL_HANDLE);
-    EXPECT_NE(r.statics_.postSet, VK_NULL_HANDLE);
-    for (Frame const& f : r.dev_.frames) {
+    EXPECT_NE(TestAccess::instance_(r).instance, VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::dev_(r).surface, VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::dev_(r).device, VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::dev_(r).queue, VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::layouts_(r).pipelineCache, VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::layouts_(r).textPipeline, VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::statics_(r).whiteImage.image, VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::statics_(r).postSet, VK_NULL_HANDLE);
+    for (Frame const& f : TestAccess::dev_(r).frames) {
         EXPECT_NE(f.cmd, VK_NULL_HANDLE);
         EXPECT_NE(f.overlayMapped, nullptr);
     }
-    EXPECT_EQ(r.memory_.blockSize, VkDeviceSize{64} << 20);
-    for (GpuAllocator const& pool : r.perFramePools_) {
-        EXPECT_EQ(pool.device, r.dev_.device);
+    EXPECT_EQ(TestAccess::memory_(r).blockSize, VkDeviceSize{64} << 20);
+    for (GpuAllocator const& pool : TestAccess::perFramePools_(r)) {
+        EXPECT_EQ(pool.device, TestAccess::dev_(r).device);
         EXPECT_EQ(pool.blockSize, 0u);
     }
     // The swapchain is built lazily by the first frame.
-    EXPECT_TRUE(r.swapchainDirty_);
-    EXPECT_EQ(r.swapchain_.swapchain, VK_NULL_HANDLE);
+    EXPECT_TRUE(TestAccess::swapchainDirty_(r));
+    EXPECT_EQ(TestAccess::swapchain_(r).swapchain, VK_NULL_HANDLE);
 }
 
 TEST(VkRendererCore, InitRefusesMisuseWithAClearError) {
@@ -55,27 +55,27 @@ TEST(VkRendererCore, InitRefusesMisuseWithAClearError) {
     error.clear();
     EXPECT_FALSE(r.init(window, error));
     EXPECT_EQ(error, "init called twice");
-    EXPECT_NE(r.dev_.device, VK_NULL_HANDLE);  // the first init's device is untouched
+    EXPECT_NE(TestAccess::dev_(r).device, VK_NULL_HANDLE);  // the first init's device is untouched
 }
 
 TEST(VkRendererCore, ShutdownReleasesEverythingAndIsSafeTwice) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    r.recreateSwapchain(kTestViewport);
+    TestAccess::recreateSwapchain(r, kTestViewport);
     r.shutdown();
-    EXPECT_EQ(r.dev_.device, VK_NULL_HANDLE);
-    EXPECT_EQ(r.dev_.surface, VK_NULL_HANDLE);
-    EXPECT_EQ(r.instance_.instance, VK_NULL_HANDLE);
-    EXPECT_EQ(r.instance_.messenger, VK_NULL_HANDLE);
-    EXPECT_FALSE(r.instance_.libraryLoaded);
-    EXPECT_EQ(r.layouts_.pipelineCache, VK_NULL_HANDLE);
-    EXPECT_EQ(r.swapchain_.swapchain, VK_NULL_HANDLE);
-    EXPECT_TRUE(r.swapchain_.views.empty());
-    EXPECT_EQ(r.targets_.color.image, VK_NULL_HANDLE);
-    EXPECT_TRUE(r.memory_.blocks.empty());
-    EXPECT_TRUE(r.swapchainMemory_.blocks.empty());
-    EXPECT_TRUE(r.buried_.empty());
+    EXPECT_EQ(TestAccess::dev_(r).device, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::dev_(r).surface, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::instance_(r).instance, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::instance_(r).messenger, VK_NULL_HANDLE);
+    EXPECT_FALSE(TestAccess::instance_(r).libraryLoaded);
+    EXPECT_EQ(TestAccess::layouts_(r).pipelineCache, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::swapchain_(r).swapchain, VK_NULL_HANDLE);
+    EXPECT_TRUE(TestAccess::swapchain_(r).views.empty());
+    EXPECT_EQ(TestAccess::targets_(r).color.image, VK_NULL_HANDLE);
+    EXPECT_TRUE(TestAccess::memory_(r).blocks.empty());
+    EXPECT_TRUE(TestAccess::swapchainMemory_(r).blocks.empty());
+    EXPECT_TRUE(TestAccess::buried_(r).empty());
     r.shutdown();
-    EXPECT_EQ(r.dev_.device, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::dev_(r).device, VK_NULL_HANDLE);
 }
 
 TEST(VkRendererCore, ShutdownWritesThePipelineCache) {
@@ -97,90 +97,90 @@ TEST(VkRendererCore, FailedPrepareReleasesWhatItMadeAndShutdownIsHarmless) {
     std::string error;
     EXPECT_FALSE(r->prepare(error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(r->instance_.instance, VK_NULL_HANDLE);
-    EXPECT_EQ(r->instance_.messenger, VK_NULL_HANDLE);
-    EXPECT_FALSE(r->instance_.libraryLoaded);
+    EXPECT_EQ(TestAccess::instance_(*r).instance, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::instance_(*r).messenger, VK_NULL_HANDLE);
+    EXPECT_FALSE(TestAccess::instance_(*r).libraryLoaded);
     r->shutdown();
     r->shutdown();
-    EXPECT_EQ(r->dev_.device, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::dev_(*r).device, VK_NULL_HANDLE);
 }
 
 TEST(VkRendererCore, ShutdownOfANeverPreparedRendererDoesNothing) {
     auto r = makeBareRenderer();
     r->shutdown();
-    EXPECT_EQ(r->instance_.instance, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::instance_(*r).instance, VK_NULL_HANDLE);
 }
 
 TEST(VkRendererCore, RecreateSwapchainBuildsTheSwapchainAndTargets) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    r.indirectStamp_ = 42;
-    r.recreateSwapchain(kTestViewport);
-    EXPECT_FALSE(r.swapchainDirty_);
-    ASSERT_NE(r.swapchain_.swapchain, VK_NULL_HANDLE);
-    EXPECT_FALSE(r.swapchain_.images.empty());
-    EXPECT_EQ(r.swapchain_.images.size(), r.swapchain_.presentSemaphores.size());
-    EXPECT_EQ(r.swapchain_.extent.width, 320u);
-    EXPECT_EQ(r.swapchain_.extent.height, 240u);
-    EXPECT_EQ(r.swapchain_.presentMode, VK_PRESENT_MODE_FIFO_KHR);  // vsync on by default
-    EXPECT_EQ(r.swapchain_.lastViewport.width, 320);
-    EXPECT_NE(r.targets_.color.image, VK_NULL_HANDLE);
-    EXPECT_NE(r.targets_.sceneCopy.image, VK_NULL_HANDLE);
-    EXPECT_NE(r.targets_.reflection.image, VK_NULL_HANDLE);
-    EXPECT_EQ(r.targets_.msaaColor.image, VK_NULL_HANDLE);  // one sample
-    EXPECT_FALSE(r.swapchainMemory_.blocks.empty());
+    TestAccess::indirectStamp_(r) = 42;
+    TestAccess::recreateSwapchain(r, kTestViewport);
+    EXPECT_FALSE(TestAccess::swapchainDirty_(r));
+    ASSERT_NE(TestAccess::swapchain_(r).swapchain, VK_NULL_HANDLE);
+    EXPECT_FALSE(TestAccess::swapchain_(r).images.empty());
+    EXPECT_EQ(TestAccess::swapchain_(r).images.size(), TestAccess::swapchain_(r).presentSemaphores.size());
+    EXPECT_EQ(TestAccess::swapchain_(r).extent.width, 320u);
+    EXPECT_EQ(TestAccess::swapchain_(r).extent.height, 240u);
+    EXPECT_EQ(TestAccess::swapchain_(r).presentMode, VK_PRESENT_MODE_FIFO_KHR);  // vsync on by default
+    EXPECT_EQ(TestAccess::swapchain_(r).lastViewport.width, 320);
+    EXPECT_NE(TestAccess::targets_(r).color.image, VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::targets_(r).sceneCopy.image, VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::targets_(r).reflection.image, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::targets_(r).msaaColor.image, VK_NULL_HANDLE);  // one sample
+    EXPECT_FALSE(TestAccess::swapchainMemory_(r).blocks.empty());
 
     // The frame sets sample the new targets: the FrameTargets handed to
     // writeTargetDescriptors name them.
-    FrameTargets const t = r.frameTargets();
-    EXPECT_EQ(t.sceneCopy, r.targets_.sceneCopy.view);
-    EXPECT_EQ(t.depthCopy, r.targets_.depthCopy.view);
-    EXPECT_EQ(t.filterBlur, r.targets_.sceneChain.view);
-    EXPECT_EQ(t.feedback, r.targets_.postChain.view);
-    EXPECT_EQ(t.splashAccum, r.targets_.splashTargets[0].view);
-    EXPECT_EQ(t.splashResolve, r.targets_.splashTargets[1].view);
-    EXPECT_EQ(t.reflection, r.targets_.reflection.view);
+    FrameTargets const t = TestAccess::frameTargets(r);
+    EXPECT_EQ(t.sceneCopy, TestAccess::targets_(r).sceneCopy.view);
+    EXPECT_EQ(t.depthCopy, TestAccess::targets_(r).depthCopy.view);
+    EXPECT_EQ(t.filterBlur, TestAccess::targets_(r).sceneChain.view);
+    EXPECT_EQ(t.feedback, TestAccess::targets_(r).postChain.view);
+    EXPECT_EQ(t.splashAccum, TestAccess::targets_(r).splashTargets[0].view);
+    EXPECT_EQ(t.splashResolve, TestAccess::targets_(r).splashTargets[1].view);
+    EXPECT_EQ(t.reflection, TestAccess::targets_(r).reflection.view);
 
     // A second rebuild replaces the swapchain and keeps things consistent.
-    VkSwapchainKHR const first = r.swapchain_.swapchain;
-    r.swapchainDirty_ = true;
-    r.recreateSwapchain(kTestViewport);
-    EXPECT_NE(r.swapchain_.swapchain, VK_NULL_HANDLE);
-    EXPECT_NE(r.swapchain_.swapchain, first);
-    EXPECT_FALSE(r.swapchainDirty_);
+    VkSwapchainKHR const first = TestAccess::swapchain_(r).swapchain;
+    TestAccess::swapchainDirty_(r) = true;
+    TestAccess::recreateSwapchain(r, kTestViewport);
+    EXPECT_NE(TestAccess::swapchain_(r).swapchain, VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::swapchain_(r).swapchain, first);
+    EXPECT_FALSE(TestAccess::swapchainDirty_(r));
 }
 
 TEST(VkRendererCore, RecreateSwapchainWithRayTracingClearsIndirectTargetsAndResetsTheStamp) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    if (!r.dev_.rtAvailable() || r.layouts_.indLayout == VK_NULL_HANDLE)
-        GTEST_SKIP() << "no ray tracing: " << r.dev_.rtUnavailable();
-    r.rtActive_ = true;
-    r.indirectStamp_ = 42;
-    r.recreateSwapchain(kTestViewport);
-    EXPECT_EQ(r.indirectStamp_, 0);
-    for (GpuImage const& img : r.targets_.indirect) EXPECT_NE(img.image, VK_NULL_HANDLE);
-    EXPECT_EQ(r.targets_.indirectExtent.width, 160u);
+    if (!TestAccess::dev_(r).rtAvailable() || TestAccess::layouts_(r).indLayout == VK_NULL_HANDLE)
+        GTEST_SKIP() << "no ray tracing: " << TestAccess::dev_(r).rtUnavailable();
+    TestAccess::rtActive_(r) = true;
+    TestAccess::indirectStamp_(r) = 42;
+    TestAccess::recreateSwapchain(r, kTestViewport);
+    EXPECT_EQ(TestAccess::indirectStamp_(r), 0);
+    for (GpuImage const& img : TestAccess::targets_(r).indirect) EXPECT_NE(img.image, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::targets_(r).indirectExtent.width, 160u);
 }
 
 TEST(VkRendererCore, RecreateSwapchainBeforeInitIsAClearError) {
     auto r = makeBareRenderer();
-    EXPECT_THROW(r->recreateSwapchain(kTestViewport), std::runtime_error);
+    EXPECT_THROW(TestAccess::recreateSwapchain(*r, kTestViewport), std::runtime_error);
 }
 
 TEST(VkRendererCore, ContextsCarryTheDeviceHandles) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    OneShotContext const o = r.oneShot();
-    EXPECT_EQ(o.device, r.dev_.device);
-    EXPECT_EQ(o.queue, r.dev_.queue);
-    EXPECT_EQ(o.queueMutex, &r.queueMutex_);
-    EXPECT_EQ(o.uploadPool, r.dev_.uploadPool);
+    OneShotContext const o = TestAccess::oneShot(r);
+    EXPECT_EQ(o.device, TestAccess::dev_(r).device);
+    EXPECT_EQ(o.queue, TestAccess::dev_(r).queue);
+    EXPECT_EQ(o.queueMutex, &TestAccess::queueMutex_(r));
+    EXPECT_EQ(o.uploadPool, TestAccess::dev_(r).uploadPool);
     EXPECT_GE(o.granularity, 1u);
-    PipelineContext const p = r.pipelineContext();
-    EXPECT_EQ(p.device, r.dev_.device);
-    EXPECT_EQ(p.pipelineCache, r.layouts_.pipelineCache);
-    EXPECT_EQ(p.rtPipelines, r.rtPipelines_);
-    AccelDevice const a = r.accel();
-    EXPECT_EQ(a.device, r.dev_.device);
-    EXPECT_EQ(a.asScratchAlignment, r.dev_.asScratchAlignment);
+    PipelineContext const p = TestAccess::pipelineContext(r);
+    EXPECT_EQ(p.device, TestAccess::dev_(r).device);
+    EXPECT_EQ(p.pipelineCache, TestAccess::layouts_(r).pipelineCache);
+    EXPECT_EQ(p.rtPipelines, TestAccess::rtPipelines_(r));
+    AccelDevice const a = TestAccess::accel(r);
+    EXPECT_EQ(a.device, TestAccess::dev_(r).device);
+    EXPECT_EQ(a.asScratchAlignment, TestAccess::dev_(r).asScratchAlignment);
     // A one-shot submission goes through.
     bool recorded = false;
     submitOnce(o, [&](VkCommandBuffer) { recorded = true; });
@@ -196,29 +196,29 @@ namespace {
 TEST(VkRendererCore, ShutdownAfterUploadsAndFramesReleasesTheScene) {
     QZ_VK_RENDERER_OR_SKIP(r);
     EXPECT_TRUE(uploadSmallScene(r).empty());
-    ASSERT_EQ(r.meshes_.size(), 2u);
+    ASSERT_EQ(TestAccess::meshes_(r).size(), 2u);
     for (int i = 0; i < 3; ++i) drawAndPresent(r);
-    EXPECT_EQ(r.presentCount_, 3u);
+    EXPECT_EQ(TestAccess::presentCount_(r), 3u);
     // A second upload buries the first scene's leftovers; shutdown must run
     // them all although no two more frames were presented.
     EXPECT_TRUE(uploadSmallScene(r).empty());
     r.shutdown();
-    EXPECT_TRUE(r.buried_.empty());
-    EXPECT_TRUE(r.meshes_.empty());
-    EXPECT_TRUE(r.meshCache_.empty());
-    EXPECT_TRUE(r.textureCache_.empty());
-    EXPECT_EQ(r.generation_, nullptr);
-    EXPECT_EQ(r.dev_.device, VK_NULL_HANDLE);
+    EXPECT_TRUE(TestAccess::buried_(r).empty());
+    EXPECT_TRUE(TestAccess::meshes_(r).empty());
+    EXPECT_TRUE(TestAccess::meshCache_(r).empty());
+    EXPECT_TRUE(TestAccess::textureCache_(r).empty());
+    EXPECT_EQ(TestAccess::generation_(r), nullptr);
+    EXPECT_EQ(TestAccess::dev_(r).device, VK_NULL_HANDLE);
 }
 
 TEST(VkRendererCore, ShutdownPrintsTheRunReportOnlyWithStatistics) {
     constexpr int64_t kMs = 1000000;
     for (bool stats : {true, false}) {
         QZ_VK_RENDERER_OR_SKIP(r);
-        r.presentStats_ = stats;
-        r.presentTimes_ = {0, 16 * kMs, 34 * kMs, 50 * kMs};
-        r.presentCount_ = 4;
-        r.gpuFrameTimes_.assign(3, GpuFrameTimes{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+        TestAccess::presentStats_(r) = stats;
+        TestAccess::presentTimes_(r) = {0, 16 * kMs, 34 * kMs, 50 * kMs};
+        TestAccess::presentCount_(r) = 4;
+        TestAccess::gpuFrameTimes_(r).assign(3, GpuFrameTimes{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
         ::testing::internal::CaptureStderr();
         r.shutdown();
         std::string const err = ::testing::internal::GetCapturedStderr();

@@ -25,13 +25,13 @@ TEST(FrameRecording, EmptyViewportDrawsNothing) {
     test::uploadSmallScene(r);
     const Viewport empties[] = {{0, 720}, {320, 0}, {-4, 240}};
     for (Viewport v : empties) {
-        r.frameSubmitted_ = true;  // as if a frame had been recorded before
+        TestAccess::frameSubmitted_(r) = true;  // as if a frame had been recorded before
         r.drawFrame(testCamera(), v, {});
-        EXPECT_FALSE(r.frameSubmitted_) << v.width << " x " << v.height;
+        EXPECT_FALSE(TestAccess::frameSubmitted_(r)) << v.width << " x " << v.height;
         // Nothing waited for, acquired or rebuilt.
-        EXPECT_EQ(r.swapchain_.swapchain, VkSwapchainKHR(VK_NULL_HANDLE));
-        EXPECT_EQ(r.fenceWaitNs_.load(), 0);
-        EXPECT_EQ(r.acquireNs_.load(), 0);
+        EXPECT_EQ(TestAccess::swapchain_(r).swapchain, VkSwapchainKHR(VK_NULL_HANDLE));
+        EXPECT_EQ(TestAccess::fenceWaitNs_(r).load(), 0);
+        EXPECT_EQ(TestAccess::acquireNs_(r).load(), 0);
     }
     EXPECT_NO_THROW(r.present());  // presents nothing
 }
@@ -40,10 +40,10 @@ TEST(FrameRecording, FrameIsSubmittedAndShowsTheScene) {
     QZ_VK_RENDERER_OR_SKIP(r);
     test::uploadSmallScene(r);
     r.drawFrame(testCamera(), kTestViewport, {});
-    EXPECT_TRUE(r.frameSubmitted_);
-    EXPECT_NE(r.swapchain_.swapchain, VkSwapchainKHR(VK_NULL_HANDLE));
-    EXPECT_EQ(r.swapchain_.lastViewport.width, kTestViewport.width);
-    EXPECT_FALSE(r.swapchainDirty_);
+    EXPECT_TRUE(TestAccess::frameSubmitted_(r));
+    EXPECT_NE(TestAccess::swapchain_(r).swapchain, VkSwapchainKHR(VK_NULL_HANDLE));
+    EXPECT_EQ(TestAccess::swapchain_(r).lastViewport.width, kTestViewport.width);
+    EXPECT_FALSE(TestAccess::swapchainDirty_(r));
     const Image shot = r.screenshot(kTestViewport);
     r.present();
     ASSERT_EQ(shot.width, kTestViewport.width);
@@ -58,21 +58,21 @@ TEST(FrameRecording, HdrRebuildsPipelinesAndTargetsOnce) {
     QZ_VK_RENDERER_OR_SKIP(r);
     test::uploadSmallScene(r);
     frame(r);
-    ASSERT_EQ(r.sceneFormat_, VK_FORMAT_R8G8B8A8_UNORM);
-    const VkSwapchainKHR first = r.swapchain_.swapchain;
+    ASSERT_EQ(TestAccess::sceneFormat_(r), VK_FORMAT_R8G8B8A8_UNORM);
+    const VkSwapchainKHR first = TestAccess::swapchain_(r).swapchain;
 
     FrameOptions hdr;
     hdr.hdr = true;
     frame(r, hdr);
-    EXPECT_EQ(r.sceneFormat_, VK_FORMAT_R16G16B16A16_SFLOAT);
-    EXPECT_NE(r.pipelines_.scenePipelines[0], VkPipeline(VK_NULL_HANDLE));
+    EXPECT_EQ(TestAccess::sceneFormat_(r), VK_FORMAT_R16G16B16A16_SFLOAT);
+    EXPECT_NE(TestAccess::pipelines_(r).scenePipelines[0], VkPipeline(VK_NULL_HANDLE));
     // A rebuilt swapchain is made while the old one lives: its handle differs.
-    const VkSwapchainKHR rebuilt = r.swapchain_.swapchain;
+    const VkSwapchainKHR rebuilt = TestAccess::swapchain_(r).swapchain;
     EXPECT_NE(rebuilt, first);
-    EXPECT_FALSE(r.swapchainDirty_);
+    EXPECT_FALSE(TestAccess::swapchainDirty_(r));
 
     frame(r, hdr);
-    EXPECT_EQ(r.swapchain_.swapchain, rebuilt) << "the next frame rebuilt again";
+    EXPECT_EQ(TestAccess::swapchain_(r).swapchain, rebuilt) << "the next frame rebuilt again";
 }
 
 TEST(FrameRecording, MsaaFollowsTheDeviceCounts) {
@@ -81,9 +81,9 @@ TEST(FrameRecording, MsaaFollowsTheDeviceCounts) {
     FrameOptions options;
     options.msaa = 3;
     frame(r, options);
-    EXPECT_EQ(r.msaaSamples_, frameSampleCount(3, r.dev_.sampleCounts, false));
-    EXPECT_NE(r.targets_.depth.image, VkImage(VK_NULL_HANDLE));
-    EXPECT_EQ(r.targets_.msaaColor.image != VK_NULL_HANDLE, r.msaaSamples_ > 1);
+    EXPECT_EQ(TestAccess::msaaSamples_(r), frameSampleCount(3, TestAccess::dev_(r).sampleCounts, false));
+    EXPECT_NE(TestAccess::targets_(r).depth.image, VkImage(VK_NULL_HANDLE));
+    EXPECT_EQ(TestAccess::targets_(r).msaaColor.image != VK_NULL_HANDLE, TestAccess::msaaSamples_(r) > 1);
 }
 
 TEST(FrameRecording, BrightnessResetsHistoriesWithoutRebuilding) {
@@ -91,48 +91,48 @@ TEST(FrameRecording, BrightnessResetsHistoriesWithoutRebuilding) {
     test::uploadSmallScene(r);
     frame(r);
     frame(r);
-    const VkSwapchainKHR swapchain = r.swapchain_.swapchain;
-    r.indirectHistoryFrame_ = 7;
-    r.fsrHistoryValid_ = true;
+    const VkSwapchainKHR swapchain = TestAccess::swapchain_(r).swapchain;
+    TestAccess::indirectHistoryFrame_(r) = 7;
+    TestAccess::fsrHistoryValid_(r) = true;
     frame(r);  // unchanged options keep the histories
-    EXPECT_EQ(r.indirectHistoryFrame_, 7u);
-    EXPECT_TRUE(r.fsrHistoryValid_.load());
+    EXPECT_EQ(TestAccess::indirectHistoryFrame_(r), 7u);
+    EXPECT_TRUE(TestAccess::fsrHistoryValid_(r).load());
 
     FrameOptions brighter;
     brighter.brightness = 1.4f;
     frame(r, brighter);
-    EXPECT_EQ(r.indirectHistoryFrame_, 0u);
-    EXPECT_FALSE(r.fsrHistoryValid_.load());
-    EXPECT_EQ(r.rtFrameOptions_[13], 1.4f);
-    EXPECT_EQ(r.swapchain_.swapchain, swapchain) << "brightness rebuilt the swapchain";
+    EXPECT_EQ(TestAccess::indirectHistoryFrame_(r), 0u);
+    EXPECT_FALSE(TestAccess::fsrHistoryValid_(r).load());
+    EXPECT_EQ(TestAccess::rtFrameOptions_(r)[13], 1.4f);
+    EXPECT_EQ(TestAccess::swapchain_(r).swapchain, swapchain) << "brightness rebuilt the swapchain";
 }
 
 TEST(FrameRecording, PresentStatsTimers) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    r.presentStats_ = true;  // as QZ_VK_PRESENT_STATS does
+    TestAccess::presentStats_(r) = true;  // as QZ_VK_PRESENT_STATS does
     test::uploadSmallScene(r);
     frame(r);  // slot 0: makes its pool, nothing to read
-    EXPECT_NE(r.dev_.frames[0].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
-    EXPECT_EQ(r.dev_.frames[1].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
+    EXPECT_NE(TestAccess::dev_(r).frames[0].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
+    EXPECT_EQ(TestAccess::dev_(r).frames[1].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
     frame(r);  // slot 1
-    EXPECT_NE(r.dev_.frames[1].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
-    EXPECT_TRUE(r.gpuFrameTimes_.empty());
+    EXPECT_NE(TestAccess::dev_(r).frames[1].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
+    EXPECT_TRUE(TestAccess::gpuFrameTimes_(r).empty());
     frame(r);  // slot 0 again: the first frame's stamps are read (its fence was waited)
     frame(r);
-    ASSERT_EQ(r.gpuFrameTimes_.size(), 2u);
-    for (GpuFrameTimes const& times : r.gpuFrameTimes_)
+    ASSERT_EQ(TestAccess::gpuFrameTimes_(r).size(), 2u);
+    for (GpuFrameTimes const& times : TestAccess::gpuFrameTimes_(r))
         for (double ms : times) EXPECT_GE(ms, 0.0);
 }
 
 TEST(FrameRecording, TimersOffWithoutPresentStats) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    r.presentStats_ = false;
+    TestAccess::presentStats_(r) = false;
     test::uploadSmallScene(r);
     frame(r);
     frame(r);
     frame(r);
-    EXPECT_EQ(r.dev_.frames[0].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
-    EXPECT_TRUE(r.gpuFrameTimes_.empty());
+    EXPECT_EQ(TestAccess::dev_(r).frames[0].gpuTimes, VkQueryPool(VK_NULL_HANDLE));
+    EXPECT_TRUE(TestAccess::gpuFrameTimes_(r).empty());
 }
 
 TEST(FrameRecording, UiImagesFollowSizeAndVersion) {
@@ -142,12 +142,12 @@ TEST(FrameRecording, UiImagesFollowSizeAndVersion) {
     FrameOptions options;
     options.uiImages[1] = UiImage{pixels.data(), 4 * 4 * 4, 4, 4, 1};
     frame(r, options);
-    VkRenderer::UiPage const& page = r.uiPages_[1];
+    VkRenderer::UiPage const& page = TestAccess::uiPages_(r)[1];
     ASSERT_NE(page.image.image, VkImage(VK_NULL_HANDLE));
     ASSERT_NE(page.image.set, VkDescriptorSet(VK_NULL_HANDLE));
     EXPECT_TRUE(page.uploaded);
     EXPECT_EQ(page.version, 1u);
-    EXPECT_EQ(r.uiPages_[0].image.image, VkImage(VK_NULL_HANDLE));  // pages without pixels hold nothing
+    EXPECT_EQ(TestAccess::uiPages_(r)[0].image.image, VkImage(VK_NULL_HANDLE));  // pages without pixels hold nothing
 
     const VkImage image = page.image.image;
     const VkDescriptorSet set = page.image.set;
@@ -185,17 +185,17 @@ TEST(FrameRecording, RippleFieldUploadsOnNewVersion) {
     options.ripples.count = heights.size();
     options.ripples.version = 4;
     frame(r, options);
-    ASSERT_NE(r.ripples_.image, VkImage(VK_NULL_HANDLE));
-    EXPECT_EQ(r.rippleSize_, 16u);
-    EXPECT_EQ(r.rippleVersion_, 4u);
-    EXPECT_TRUE(r.rippleUploaded_);
+    ASSERT_NE(TestAccess::ripples_(r).image, VkImage(VK_NULL_HANDLE));
+    EXPECT_EQ(TestAccess::rippleSize_(r), 16u);
+    EXPECT_EQ(TestAccess::rippleVersion_(r), 4u);
+    EXPECT_TRUE(TestAccess::rippleUploaded_(r));
 
     // Too few floats for the grid: nothing is read or replaced.
     options.ripples.size = 32;
     options.ripples.version = 5;
     frame(r, options);
-    EXPECT_EQ(r.rippleSize_, 16u);
-    EXPECT_EQ(r.rippleVersion_, 4u);
+    EXPECT_EQ(TestAccess::rippleSize_(r), 16u);
+    EXPECT_EQ(TestAccess::rippleVersion_(r), 4u);
 
     // Water mode off: the field is ignored.
     heights.assign(32 * 32, 1.0f);
@@ -203,11 +203,11 @@ TEST(FrameRecording, RippleFieldUploadsOnNewVersion) {
     options.ripples.count = heights.size();
     options.water = 0;
     frame(r, options);
-    EXPECT_EQ(r.rippleSize_, 16u);
+    EXPECT_EQ(TestAccess::rippleSize_(r), 16u);
     options.water = 1;
     frame(r, options);
-    EXPECT_EQ(r.rippleSize_, 32u);
-    EXPECT_EQ(r.rippleVersion_, 5u);
+    EXPECT_EQ(TestAccess::rippleSize_(r), 32u);
+    EXPECT_EQ(TestAccess::rippleVersion_(r), 5u);
 }
 
 /// Bytes handed out of `pool` so far: the sum of its blocks' used ends.
@@ -238,27 +238,27 @@ TEST(FrameRecording, ResizedUiImagesAndRipplesReleaseTheOldImagesMemory) {
     // makes once exists.
     frame(r, options(sides[0], 1));
     frame(r, options(sides[0], 1));
-    const size_t blocks = r.memory_.blocks.size();
-    const VkDeviceSize used = poolBytesUsed(r.memory_);
+    const size_t blocks = TestAccess::memory_(r).blocks.size();
+    const VkDeviceSize used = poolBytesUsed(TestAccess::memory_(r));
 
     uint64_t version = 2;
     for (uint32_t side : sides) {
         frame(r, options(side, version++));
-        VkRenderer::UiPage const& page = r.uiPages_[0];
+        VkRenderer::UiPage const& page = TestAccess::uiPages_(r)[0];
         ASSERT_EQ(page.width, side);
-        ASSERT_EQ(r.rippleSize_, side);
+        ASSERT_EQ(TestAccess::rippleSize_(r), side);
         // Each image lives alone in a pool of its own: one block, the old
         // image's block gone.
         EXPECT_EQ(page.memory.blocks.size(), 1u) << side;
         EXPECT_EQ(page.memory.blockSize, 0u);
-        EXPECT_EQ(r.rippleMemory_.blocks.size(), 1u) << side;
+        EXPECT_EQ(TestAccess::rippleMemory_(r).blocks.size(), 1u) << side;
         // The long-lived pool neither grows nor hands out more bytes.
-        EXPECT_EQ(r.memory_.blocks.size(), blocks) << side;
-        EXPECT_EQ(poolBytesUsed(r.memory_), used) << side;
+        EXPECT_EQ(TestAccess::memory_(r).blocks.size(), blocks) << side;
+        EXPECT_EQ(poolBytesUsed(TestAccess::memory_(r)), used) << side;
     }
     r.shutdown();
-    EXPECT_TRUE(r.rippleMemory_.blocks.empty());
-    for (VkRenderer::UiPage const& page : r.uiPages_) EXPECT_TRUE(page.memory.blocks.empty());
+    EXPECT_TRUE(TestAccess::rippleMemory_(r).blocks.empty());
+    for (VkRenderer::UiPage const& page : TestAccess::uiPages_(r)) EXPECT_TRUE(page.memory.blocks.empty());
 }
 
 TEST(FrameRecording, FrameLightsAndOverrideReachTheStoredScene) {
@@ -268,7 +268,7 @@ TEST(FrameRecording, FrameLightsAndOverrideReachTheStoredScene) {
     scene.environment.lights.resize(1);
     scene.environment.lights[0].radius = 5.0f;
     r.uploadScene(scene);
-    ASSERT_EQ(r.sceneInfo_.environment.lights.size(), 1u);
+    ASSERT_EQ(TestAccess::sceneInfo_(r).environment.lights.size(), 1u);
 
     std::vector<scene::Light> lights(2);
     lights[0].radius = 50.0f;
@@ -280,15 +280,15 @@ TEST(FrameRecording, FrameLightsAndOverrideReachTheStoredScene) {
     options.lights = lights;
     options.lookOverride = &look;
     frame(r, options);
-    ASSERT_EQ(r.sceneInfo_.environment.lights.size(), 1u);
-    EXPECT_EQ(r.sceneInfo_.environment.lights[0].radius, 50.0f);
-    EXPECT_EQ(r.sceneInfo_.environment.fogFar, 1234.0f);
-    EXPECT_TRUE(r.sceneInfo_.environment.present);
+    ASSERT_EQ(TestAccess::sceneInfo_(r).environment.lights.size(), 1u);
+    EXPECT_EQ(TestAccess::sceneInfo_(r).environment.lights[0].radius, 50.0f);
+    EXPECT_EQ(TestAccess::sceneInfo_(r).environment.fogFar, 1234.0f);
+    EXPECT_TRUE(TestAccess::sceneInfo_(r).environment.present);
 }
 
 TEST(FrameRecording, RayTracedFramesUseTheRayQueryVariant) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    if (!r.dev_.rtAvailable()) GTEST_SKIP() << "no ray tracing: " << r.dev_.rtUnavailable();
+    if (!TestAccess::dev_(r).rtAvailable()) GTEST_SKIP() << "no ray tracing: " << TestAccess::dev_(r).rtUnavailable();
     test::uploadSmallScene(r);
     FrameOptions options;
     options.rtMode = 2;
@@ -297,20 +297,20 @@ TEST(FrameRecording, RayTracedFramesUseTheRayQueryVariant) {
     options.rtAo = true;
     options.rtGi = true;
     frame(r, options);  // switches the variant and builds the structures
-    EXPECT_TRUE(r.rtPipelines_);
-    EXPECT_TRUE(r.rtActive_);
-    EXPECT_NE(r.tlas_, VkAccelerationStructureKHR(VK_NULL_HANDLE));
+    EXPECT_TRUE(TestAccess::rtPipelines_(r));
+    EXPECT_TRUE(TestAccess::rtActive_(r));
+    EXPECT_NE(TestAccess::tlas_(r), VkAccelerationStructureKHR(VK_NULL_HANDLE));
     frame(r, options);
     RtStatus const status = r.rayTracingStatus();
     EXPECT_TRUE(status.active);
     EXPECT_TRUE(status.reflections);
     EXPECT_TRUE(status.localLightShadows);
     // The indirect lighting runs when its targets exist.
-    EXPECT_EQ(status.ao, r.targets_.indirectExtent.width > 0);
+    EXPECT_EQ(status.ao, TestAccess::targets_(r).indirectExtent.width > 0);
 
     options.rtMode = 0;  // back to the plain variant
     frame(r, options);
-    EXPECT_FALSE(r.rtPipelines_);
+    EXPECT_FALSE(TestAccess::rtPipelines_(r));
     EXPECT_FALSE(r.rayTracingStatus().active);
 }
 
@@ -318,43 +318,43 @@ TEST(FrameRecording, ViewportChangeRebuildsBeforeAcquiring) {
     QZ_VK_RENDERER_OR_SKIP(r);
     test::uploadSmallScene(r);
     frame(r);
-    const VkSwapchainKHR first = r.swapchain_.swapchain;
+    const VkSwapchainKHR first = TestAccess::swapchain_(r).swapchain;
     const Viewport other{300, 200};
     frame(r, {}, other);
-    EXPECT_EQ(r.swapchain_.lastViewport.width, 300);
-    EXPECT_EQ(r.swapchain_.lastViewport.height, 200);
-    const VkSwapchainKHR second = r.swapchain_.swapchain;
+    EXPECT_EQ(TestAccess::swapchain_(r).lastViewport.width, 300);
+    EXPECT_EQ(TestAccess::swapchain_(r).lastViewport.height, 200);
+    const VkSwapchainKHR second = TestAccess::swapchain_(r).swapchain;
     EXPECT_NE(second, first);
     frame(r, {}, other);
-    EXPECT_EQ(r.swapchain_.swapchain, second);
+    EXPECT_EQ(TestAccess::swapchain_(r).swapchain, second);
     // The present thread's out-of-date report forces one more rebuild.
-    r.swapchainOutOfDate_ = true;
+    TestAccess::swapchainOutOfDate_(r) = true;
     frame(r, {}, other);
-    EXPECT_FALSE(r.swapchainOutOfDate_.load());
-    EXPECT_NE(r.swapchain_.swapchain, second);
+    EXPECT_FALSE(TestAccess::swapchainOutOfDate_(r).load());
+    EXPECT_NE(TestAccess::swapchain_(r).swapchain, second);
 }
 
 TEST(FrameRecording, LightRampIsStagedOnlyWhenItsRowChanges) {
     QZ_VK_RENDERER_OR_SKIP(r);
     test::uploadSmallScene(r);
     frame(r);  // the upload's own batches are recorded and gone
-    ASSERT_TRUE(r.pending_.empty());
-    ASSERT_EQ(r.rampSignature_, rampRow(nullptr));
+    ASSERT_TRUE(TestAccess::pending_(r).empty());
+    ASSERT_EQ(TestAccess::rampSignature_(r), rampRow(nullptr));
 
-    r.refreshLightRamp(nullptr);  // the identity row is already there
-    EXPECT_TRUE(r.pending_.empty());
+    TestAccess::refreshLightRamp(r, nullptr);  // the identity row is already there
+    EXPECT_TRUE(TestAccess::pending_(r).empty());
 
     ShadeParams shade;
     shade.curve.fill(128);
-    r.refreshLightRamp(&shade);
-    ASSERT_EQ(r.pending_.size(), 1u);
-    ASSERT_EQ(r.pending_[0].images.size(), 1u);
-    EXPECT_EQ(r.pending_[0].images[0].image, r.statics_.lightRampImage.image);
-    EXPECT_EQ(r.rampSignature_, rampRow(&shade));
-    r.refreshLightRamp(&shade);
-    EXPECT_EQ(r.pending_.size(), 1u);
+    TestAccess::refreshLightRamp(r, &shade);
+    ASSERT_EQ(TestAccess::pending_(r).size(), 1u);
+    ASSERT_EQ(TestAccess::pending_(r)[0].images.size(), 1u);
+    EXPECT_EQ(TestAccess::pending_(r)[0].images[0].image, TestAccess::statics_(r).lightRampImage.image);
+    EXPECT_EQ(TestAccess::rampSignature_(r), rampRow(&shade));
+    TestAccess::refreshLightRamp(r, &shade);
+    EXPECT_EQ(TestAccess::pending_(r).size(), 1u);
     frame(r);  // the next frame records the staged copy
-    EXPECT_TRUE(r.pending_.empty());
+    EXPECT_TRUE(TestAccess::pending_(r).empty());
 }
 
 }  // namespace

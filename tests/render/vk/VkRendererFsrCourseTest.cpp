@@ -68,18 +68,18 @@ TEST(VkRendererFsrCourse, PanningUpscaleAndGeneratedFramesBeatTheirPlainCounterp
     Image first, previous, generated, last;
     for (int i = 0; i <= kLast; ++i) {
         r.drawFrame(panCamera(float(i)), kTestViewport, o);
-        ASSERT_TRUE(r.frameSubmitted_);
-        ASSERT_TRUE(r.fsrUpscale()) << r.fsrStatus();
+        ASSERT_TRUE(TestAccess::frameSubmitted_(r));
+        ASSERT_TRUE(TestAccess::fsrUpscale(r)) << r.fsrStatus();
         if (i == 0) first = r.screenshot(kTestViewport);
         if (i == kLast - 1) previous = r.screenshot(kTestViewport);
         if (i == kLast) {
-            ASSERT_NE(r.generatedImage_, -1);
-            generated = r.readSwapImage(uint32_t(r.generatedImage_));
+            ASSERT_NE(TestAccess::generatedImage_(r), -1);
+            generated = TestAccess::readSwapImage(r, uint32_t(TestAccess::generatedImage_(r)));
             last = r.screenshot(kTestViewport);
         }
         r.present();
     }
-    ASSERT_EQ(r.targets_.renderExtent.width, uint32_t(kTestViewport.width / 2));
+    ASSERT_EQ(TestAccess::targets_(r).renderExtent.width, uint32_t(kTestViewport.width / 2));
 
     Viewport const half{kTestViewport.width / 2, kTestViewport.height / 2};
     Image const nativeFirst = nativeFrame(r, window, panCamera(0.0f), kTestViewport);

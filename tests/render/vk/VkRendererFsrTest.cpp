@@ -63,7 +63,7 @@ void useFake(VkRenderer& r, uint64_t failType = 0, ffx::ReturnCode code = 0) {
     gFake = FakeFfx{};
     gFake.failType = failType;
     gFake.failCode = code;
-    r.fsrApi_ = &kFakeApi;
+    TestAccess::fsrApi_(r) = &kFakeApi;
 }
 
 TEST(VkRendererFsr, QualityRatiosGiveTheRenderSize) {
@@ -90,15 +90,15 @@ TEST(VkRendererFsr, PerformanceWithFrameGenerationDrawsThroughTheProvider) {
     QZ_FSR_OR_SKIP(r);
     uploadSmallScene(r);
     drawAndPresent(r, kTestViewport, FrameOptions{});
-    size_t const plainImages = r.swapchain_.images.size();
+    size_t const plainImages = TestAccess::swapchain_(r).images.size();
 
     FrameOptions const o = fsrOptions(3, true);
     drawAndPresent(r, kTestViewport, o);
-    ASSERT_TRUE(r.fsrUpscale()) << r.fsrStatus();
-    ASSERT_TRUE(r.fsrFrameGen());
-    EXPECT_EQ(r.targets_.renderExtent.width, 160u);
-    EXPECT_EQ(r.targets_.renderExtent.height, 120u);
-    EXPECT_EQ(r.swapchain_.images.size(), plainImages + 1);  // the generated frame's image
+    ASSERT_TRUE(TestAccess::fsrUpscale(r)) << r.fsrStatus();
+    ASSERT_TRUE(TestAccess::fsrFrameGen(r));
+    EXPECT_EQ(TestAccess::targets_(r).renderExtent.width, 160u);
+    EXPECT_EQ(TestAccess::targets_(r).renderExtent.height, 120u);
+    EXPECT_EQ(TestAccess::swapchain_(r).images.size(), plainImages + 1);  // the generated frame's image
     uint64_t const before = r.generatedFrames();
     for (int i = 0; i < 4; ++i) drawAndPresent(r, kTestViewport, o);
     EXPECT_EQ(r.generatedFrames(), before + 4);
@@ -113,17 +113,17 @@ TEST(VkRendererFsr, PerformanceWithFrameGenerationDrawsThroughTheProvider) {
 TEST(VkRendererFsr, FrameGenerationWithoutTheUpscalerMakesNothing) {
     QZ_FSR_OR_SKIP(r);
     drawAndPresent(r);
-    size_t const plainImages = r.swapchain_.images.size();
+    size_t const plainImages = TestAccess::swapchain_(r).images.size();
     FrameOptions o;
     o.frameGeneration = true;  // upscaler off
     drawAndPresent(r, kTestViewport, o);
     drawAndPresent(r, kTestViewport, o);
-    EXPECT_FALSE(r.fsrFrameGenWanted_);
-    EXPECT_FALSE(r.fsrUpscale());
-    EXPECT_FALSE(r.fsrFrameGen());
-    EXPECT_EQ(r.targets_.fsrOutput.image, VkImage(VK_NULL_HANDLE));
-    EXPECT_EQ(r.targets_.fsrGenerated.image, VkImage(VK_NULL_HANDLE));
-    EXPECT_EQ(r.swapchain_.images.size(), plainImages);
+    EXPECT_FALSE(TestAccess::fsrFrameGenWanted_(r));
+    EXPECT_FALSE(TestAccess::fsrUpscale(r));
+    EXPECT_FALSE(TestAccess::fsrFrameGen(r));
+    EXPECT_EQ(TestAccess::targets_(r).fsrOutput.image, VkImage(VK_NULL_HANDLE));
+    EXPECT_EQ(TestAccess::targets_(r).fsrGenerated.image, VkImage(VK_NULL_HANDLE));
+    EXPECT_EQ(TestAccess::swapchain_(r).images.size(), plainImages);
     EXPECT_EQ(r.generatedFrames(), 0u);
     EXPECT_EQ(r.fsrStatus(), "FSR off");
 }
@@ -136,26 +136,26 @@ TEST(VkRendererFsr, FailingFrameGenerationContextDropsTheUpscalerAndRetriesOnAnO
     std::string const err = testing::internal::GetCapturedStderr();
     std::string const reason = "FSR frame generation context failed (ffx-api 3)";
     EXPECT_NE(err.find("qz: FSR off: " + reason + "\n"), std::string::npos) << err;
-    EXPECT_EQ(r.fsrInactive_, reason);
-    EXPECT_FALSE(r.fsrUpscale());
-    EXPECT_FALSE(r.fsrFrameGen());
+    EXPECT_EQ(TestAccess::fsrInactive_(r), reason);
+    EXPECT_FALSE(TestAccess::fsrUpscale(r));
+    EXPECT_FALSE(TestAccess::fsrFrameGen(r));
     EXPECT_EQ(r.fsrStatus(), "!FSR inactive: " + reason);
 
     // The next frame runs at display size without FSR and tries nothing.
     int const creates = gFake.creates;
     drawAndPresent(r, kTestViewport, fsrOptions(3, true));
-    EXPECT_EQ(r.targets_.renderExtent.width, uint32_t(kTestViewport.width));
-    EXPECT_EQ(r.targets_.fsrOutput.image, VkImage(VK_NULL_HANDLE));
+    EXPECT_EQ(TestAccess::targets_(r).renderExtent.width, uint32_t(kTestViewport.width));
+    EXPECT_EQ(TestAccess::targets_(r).fsrOutput.image, VkImage(VK_NULL_HANDLE));
     EXPECT_EQ(gFake.creates, creates);
     EXPECT_EQ(r.generatedFrames(), 0u);
 
     // A changed FSR option clears the reason and tries again.
     gFake.failType = 0;
     drawAndPresent(r, kTestViewport, fsrOptions(2, true));
-    EXPECT_TRUE(r.fsrInactive_.empty()) << r.fsrInactive_;
+    EXPECT_TRUE(TestAccess::fsrInactive_(r).empty()) << TestAccess::fsrInactive_(r);
     EXPECT_GT(gFake.creates, creates);
-    EXPECT_TRUE(r.fsrUpscale());
-    EXPECT_TRUE(r.fsrFrameGen());
+    EXPECT_TRUE(TestAccess::fsrUpscale(r));
+    EXPECT_TRUE(TestAccess::fsrFrameGen(r));
 }
 
 TEST(VkRendererFsr, FailingDispatchesSwitchFsrOffWithTheStageText) {
@@ -177,20 +177,20 @@ TEST(VkRendererFsr, FailingDispatchesSwitchFsrOffWithTheStageText) {
         FrameOptions const o = fsrOptions(c.type == ffx::kDispatchUpscale ? 3 : 1, true);
         drawAndPresent(r, kTestViewport, fsrOptions(4, false));  // a change of options resets any reason
         drawAndPresent(r, kTestViewport, o);
-        ASSERT_TRUE(r.fsrUpscale()) << r.fsrStatus();
+        ASSERT_TRUE(TestAccess::fsrUpscale(r)) << r.fsrStatus();
         gFake.failType = c.type;
         gFake.failCode = c.code;
         testing::internal::CaptureStderr();
         drawAndPresent(r, kTestViewport, o);
         std::string const err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(std::string("qz: FSR off: ") + c.reason + "\n"), std::string::npos) << err;
-        EXPECT_EQ(r.fsrInactive_, c.reason);
-        EXPECT_EQ(r.generatedImage_, -1);
-        EXPECT_FALSE(r.fsrHistoryValid_.load());
+        EXPECT_EQ(TestAccess::fsrInactive_(r), c.reason);
+        EXPECT_EQ(TestAccess::generatedImage_(r), -1);
+        EXPECT_FALSE(TestAccess::fsrHistoryValid_(r).load());
         // The next frame rebuilds without FSR at display size.
         drawAndPresent(r, kTestViewport, o);
-        EXPECT_FALSE(r.fsrUpscale());
-        EXPECT_EQ(r.targets_.renderExtent.width, uint32_t(kTestViewport.width));
+        EXPECT_FALSE(TestAccess::fsrUpscale(r));
+        EXPECT_EQ(TestAccess::targets_(r).renderExtent.width, uint32_t(kTestViewport.width));
         EXPECT_EQ(r.fsrStatus(), std::string("!FSR inactive: ") + c.reason);
     }
 }
@@ -214,7 +214,7 @@ TEST(VkRendererFsr, SharpnessZeroTurnsSharpeningOffAndAboveOneCountsAsOne) {
     }
     // What the upscale is handed besides.
     ffx::DispatchDescUpscale const& d = gFake.lastUpscale;
-    EXPECT_EQ(d.renderSize.width, r.targets_.renderExtent.width);
+    EXPECT_EQ(d.renderSize.width, TestAccess::targets_(r).renderExtent.width);
     EXPECT_EQ(d.upscaleSize.width, uint32_t(kTestViewport.width));
     EXPECT_FLOAT_EQ(d.motionVectorScale.x, float(d.renderSize.width));
     EXPECT_FLOAT_EQ(d.viewSpaceToMetersFactor, 0.01f);
@@ -228,32 +228,32 @@ TEST(VkRendererFsr, FailedSecondAcquireStillGeneratesAndShowsTheRealImageOnly) {
     useFake(r);
     FrameOptions const o = fsrOptions(3, true);
     drawAndPresent(r, kTestViewport, o);
-    ASSERT_TRUE(r.fsrFrameGen()) << r.fsrStatus();
+    ASSERT_TRUE(TestAccess::fsrFrameGen(r)) << r.fsrStatus();
     uint64_t const generated = r.generatedFrames();
     int const dispatches = gFake.generations;
-    r.acquireGeneratedHook_ = [](VkSemaphore, uint32_t&, VkResult& result) {
+    TestAccess::acquireGeneratedHook_(r) = [](VkSemaphore, uint32_t&, VkResult& result) {
         result = VK_ERROR_OUT_OF_DATE_KHR;
         return false;
     };
-    r.waitPresentIdle();  // the earlier frames are out
+    TestAccess::waitPresentIdle(r);  // the earlier frames are out
     std::vector<uint32_t> presented;
-    r.queuePresentHook_ = [&](VkSwapchainKHR, uint32_t image) {
+    TestAccess::queuePresentHook_(r) = [&](VkSwapchainKHR, uint32_t image) {
         presented.push_back(image);
         return VK_SUCCESS;
     };
     r.drawFrame(testCamera(), kTestViewport, o);
-    EXPECT_TRUE(r.frameSubmitted_);
-    EXPECT_EQ(r.generatedImage_, -1);
+    EXPECT_TRUE(TestAccess::frameSubmitted_(r));
+    EXPECT_EQ(TestAccess::generatedImage_(r), -1);
     EXPECT_EQ(gFake.generations, dispatches + 1);  // frame generation still ran
-    uint32_t const real = r.imageIndex_;
+    uint32_t const real = TestAccess::imageIndex_(r);
     r.present();
-    r.waitPresentIdle();
+    TestAccess::waitPresentIdle(r);
     EXPECT_EQ(r.generatedFrames(), generated);
     ASSERT_EQ(presented.size(), 1u);
     EXPECT_EQ(presented[0], real);
-    r.queuePresentHook_ = nullptr;
-    r.acquireGeneratedHook_ = nullptr;
-    r.waitDeviceIdle();
+    TestAccess::queuePresentHook_(r) = nullptr;
+    TestAccess::acquireGeneratedHook_(r) = nullptr;
+    TestAccess::waitDeviceIdle(r);
 }
 
 TEST(VkRendererFsr, NoFsrEnvironmentMakesItUnavailable) {
@@ -264,8 +264,8 @@ TEST(VkRendererFsr, NoFsrEnvironmentMakesItUnavailable) {
     EXPECT_FALSE(r.fsrAvailable());
     EXPECT_EQ(r.fsrStatus(), "FSR off (unavailable: disabled by QZ_VK_NO_FSR)");
     drawAndPresent(r, kTestViewport, fsrOptions(3, true));
-    EXPECT_FALSE(r.fsrUpscale());
-    EXPECT_EQ(r.targets_.renderExtent.width, uint32_t(kTestViewport.width));
+    EXPECT_FALSE(TestAccess::fsrUpscale(r));
+    EXPECT_EQ(TestAccess::targets_(r).renderExtent.width, uint32_t(kTestViewport.width));
     EXPECT_EQ(r.fsrStatus(), "!FSR inactive: disabled by QZ_VK_NO_FSR");
 }
 
@@ -325,11 +325,11 @@ TEST(VkRendererFsr, GeneratedFrameShowsTheMiddleOfAPan) {
     Image previous, generated, current;
     for (int i = 0; i < kFrames; ++i) {
         r.drawFrame(at(kStep * float(i)), kTestViewport, o);
-        ASSERT_TRUE(r.frameSubmitted_);
+        ASSERT_TRUE(TestAccess::frameSubmitted_(r));
         if (i == kFrames - 2) previous = r.screenshot(kTestViewport);
         if (i == kFrames - 1) {
-            ASSERT_NE(r.generatedImage_, -1);
-            generated = r.readSwapImage(uint32_t(r.generatedImage_));
+            ASSERT_NE(TestAccess::generatedImage_(r), -1);
+            generated = TestAccess::readSwapImage(r, uint32_t(TestAccess::generatedImage_(r)));
             current = r.screenshot(kTestViewport);
         }
         r.present();

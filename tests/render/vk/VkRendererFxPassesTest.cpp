@@ -25,7 +25,7 @@ namespace {
 // leaves the ocean state alone.
 TEST(VkRendererFxPasses, OceanComputeRunsForBothGrids) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    if (r.statics_.oceanPipeline == VK_NULL_HANDLE) GTEST_SKIP() << "no ocean pipeline";
+    if (TestAccess::statics_(r).oceanPipeline == VK_NULL_HANDLE) GTEST_SKIP() << "no ocean pipeline";
     for (bool const detail : {false, true}) {
         FrameOptions options;
         options.waterDetail = detail;
@@ -33,26 +33,26 @@ TEST(VkRendererFxPasses, OceanComputeRunsForBothGrids) {
         FrameContext fc;
         fc.options = &options;
         fc.water.ocean[0].x = 1.0f;
-        submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+        submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
             fc.cmd = cmd;
-            r.recordOceanCompute(fc);
+            TestAccess::recordOceanCompute(r, fc);
         });
-        EXPECT_EQ(r.oceanGrid_, detail ? 128 : 64);
-        EXPECT_GE(r.oceanLastTime_, 0.0);
+        EXPECT_EQ(TestAccess::oceanGrid_(r), detail ? 128 : 64);
+        EXPECT_GE(TestAccess::oceanLastTime_(r), 0.0);
     }
 
-    double const lastTime = r.oceanLastTime_;
+    double const lastTime = TestAccess::oceanLastTime_(r);
     FrameOptions options;
     options.time = 100.0f;
     FrameContext fc;
     fc.options = &options;
     fc.water.ocean[0].x = 0.5f;
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
         fc.cmd = cmd;
-        r.recordOceanCompute(fc);
+        TestAccess::recordOceanCompute(r, fc);
     });
-    EXPECT_EQ(r.oceanGrid_, 128);
-    EXPECT_EQ(r.oceanLastTime_, lastTime);
+    EXPECT_EQ(TestAccess::oceanGrid_(r), 128);
+    EXPECT_EQ(TestAccess::oceanLastTime_(r), lastTime);
 }
 
 // A per-frame buffer grows by powers of two from 64 KiB, each time into a
@@ -60,23 +60,23 @@ TEST(VkRendererFxPasses, OceanComputeRunsForBothGrids) {
 TEST(VkRendererFxPasses, FrameBuffersGrowIntoTheirOwnPool) {
     QZ_VK_RENDERER_OR_SKIP(r);
     uint32_t const pool = perFramePoolIndex(FrameBufferKind::Particles, 1);
-    VkRenderer::FrameVertexBuffer& b = r.particleBuffers_[1];
-    ASSERT_NE(r.growFrameBuffer(pool, 1000, b.buffer, b.mapped, b.capacity), nullptr);
+    VkRenderer::FrameVertexBuffer& b = TestAccess::particleBuffers_(r)[1];
+    ASSERT_NE(TestAccess::growFrameBuffer(r, pool, 1000, b.buffer, b.mapped, b.capacity), nullptr);
     EXPECT_EQ(b.capacity, 65536u);
-    EXPECT_EQ(r.perFramePools_[pool].blocks.size(), 1u);
+    EXPECT_EQ(TestAccess::perFramePools_(r)[pool].blocks.size(), 1u);
 
-    void* const grown = r.growFrameBuffer(pool, 100000, b.buffer, b.mapped, b.capacity);
+    void* const grown = TestAccess::growFrameBuffer(r, pool, 100000, b.buffer, b.mapped, b.capacity);
     EXPECT_EQ(b.capacity, 131072u);
-    ASSERT_EQ(r.perFramePools_[pool].blocks.size(), 1u);
-    EXPECT_EQ(r.perFramePools_[pool].blocks[0].size, 131072u);
+    ASSERT_EQ(TestAccess::perFramePools_(r)[pool].blocks.size(), 1u);
+    EXPECT_EQ(TestAccess::perFramePools_(r)[pool].blocks[0].size, 131072u);
     VkBuffer const kept = b.buffer;
     static_cast<uint8_t*>(grown)[131071] = 0x5A;  // the whole capacity is mapped
 
-    EXPECT_EQ(r.growFrameBuffer(pool, 20, b.buffer, b.mapped, b.capacity), grown);
+    EXPECT_EQ(TestAccess::growFrameBuffer(r, pool, 20, b.buffer, b.mapped, b.capacity), grown);
     EXPECT_EQ(b.buffer, kept);
     EXPECT_EQ(b.capacity, 131072u);
     // The other slot's pool is untouched.
-    EXPECT_TRUE(r.perFramePools_[perFramePoolIndex(FrameBufferKind::Particles, 0)].blocks.empty());
+    EXPECT_TRUE(TestAccess::perFramePools_(r)[perFramePoolIndex(FrameBufferKind::Particles, 0)].blocks.empty());
 }
 
 /// Moves the scene targets into the layouts they have while the scene
@@ -90,11 +90,11 @@ void openSceneLayouts(VkRenderer& r, VkCommandBuffer cmd) {
                                             VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
                                             VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT));
     };
-    add(r.targets_.color, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-    add(r.targets_.msaaColor, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-    add(r.targets_.depth, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
-    add(r.targets_.sceneCopy, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    add(r.targets_.depthCopy, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    add(TestAccess::targets_(r).color, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    add(TestAccess::targets_(r).msaaColor, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    add(TestAccess::targets_(r).depth, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+    add(TestAccess::targets_(r).sceneCopy, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    add(TestAccess::targets_(r).depthCopy, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     imageBarriers(cmd, barriers.data(), static_cast<uint32_t>(barriers.size()));
 }
 
@@ -115,9 +115,9 @@ std::vector<SplashDroplet> droplets(size_t count) {
 TEST(VkRendererFxPasses, PassesRecordIntoTheSceneRendering) {
     QZ_VK_RENDERER_OR_SKIP(r);
     drawAndPresent(r);  // makes the format pipelines and the scene targets
-    r.waitDeviceIdle();
-    if (r.targets_.color.image == VK_NULL_HANDLE) GTEST_SKIP() << "no scene targets";
-    uint64_t const linesBefore = r.dev_.frames[0].lineCapacity;
+    TestAccess::waitDeviceIdle(r);
+    if (TestAccess::targets_(r).color.image == VK_NULL_HANDLE) GTEST_SKIP() << "no scene targets";
+    uint64_t const linesBefore = TestAccess::dev_(r).frames[0].lineCapacity;
 
     std::vector<ParticleVertex> particles(12);
     for (size_t i = 0; i < particles.size(); ++i) particles[i].position = {5.0f, float(i % 3), float(i % 2)};
@@ -140,37 +140,37 @@ TEST(VkRendererFxPasses, PassesRecordIntoTheSceneRendering) {
         FrameContext fc;
         fc.options = &options;
         fc.slot = 0;
-        fc.renderExtent = r.targets_.renderExtent;
+        fc.renderExtent = TestAccess::targets_(r).renderExtent;
         fc.camera = testCamera();
         fc.eye = fc.camera.position;
         fc.waterEnhanced = true;
         fc.sceneCopyNeeded = true;
         float const aspect = float(fc.renderExtent.width) / float(fc.renderExtent.height);
         fc.viewProj = fc.camera.viewProjectionZeroOne(aspect);
-        submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+        submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
             fc.cmd = cmd;
             openSceneLayouts(r, cmd);
-            r.beginSceneRendering(fc, false, true, false);
-            r.recordWaterPasses(fc);
-            r.recordFxPasses(fc);
+            TestAccess::beginSceneRendering(r, fc, false, true, false);
+            TestAccess::recordWaterPasses(r, fc);
+            TestAccess::recordFxPasses(r, fc);
         });
     };
 
     record(833);
-    if (r.pipelines_.splashAccumPipeline != VK_NULL_HANDLE) {
-        EXPECT_EQ(r.splashBuffers_[0].capacity, 131072u);
+    if (TestAccess::pipelines_(r).splashAccumPipeline != VK_NULL_HANDLE) {
+        EXPECT_EQ(TestAccess::splashBuffers_(r)[0].capacity, 131072u);
     }
-    EXPECT_EQ(r.particleBuffers_[0].capacity, 65536u);
-    EXPECT_EQ(r.dev_.frames[0].lineCapacity, linesBefore == 0 ? 65536u : linesBefore);
-    ASSERT_NE(r.pipelines_.linePipeline, VkPipeline(VK_NULL_HANDLE));
-    VkBuffer const splash = r.splashBuffers_[0].buffer;
+    EXPECT_EQ(TestAccess::particleBuffers_(r)[0].capacity, 65536u);
+    EXPECT_EQ(TestAccess::dev_(r).frames[0].lineCapacity, linesBefore == 0 ? 65536u : linesBefore);
+    ASSERT_NE(TestAccess::pipelines_(r).linePipeline, VkPipeline(VK_NULL_HANDLE));
+    VkBuffer const splash = TestAccess::splashBuffers_(r)[0].buffer;
 
     record(10);
-    EXPECT_EQ(r.splashBuffers_[0].buffer, splash);
-    if (r.pipelines_.splashAccumPipeline != VK_NULL_HANDLE) {
-        EXPECT_EQ(r.splashBuffers_[0].capacity, 131072u);
+    EXPECT_EQ(TestAccess::splashBuffers_(r)[0].buffer, splash);
+    if (TestAccess::pipelines_(r).splashAccumPipeline != VK_NULL_HANDLE) {
+        EXPECT_EQ(TestAccess::splashBuffers_(r)[0].capacity, 131072u);
     }
-    EXPECT_EQ(r.splashBuffers_[1].buffer, VkBuffer(VK_NULL_HANDLE));
+    EXPECT_EQ(TestAccess::splashBuffers_(r)[1].buffer, VkBuffer(VK_NULL_HANDLE));
 }
 
 // The indirect-lighting compute recorded on its own after two traced
@@ -178,7 +178,7 @@ TEST(VkRendererFxPasses, PassesRecordIntoTheSceneRendering) {
 // targets): it runs and stamps the history for the next frame.
 TEST(VkRendererFxPasses, IndirectLightingRunsOnTheTracedScene) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    if (!r.dev_.rtAvailable()) GTEST_SKIP() << "no ray tracing: " << r.dev_.rtUnavailable();
+    if (!TestAccess::dev_(r).rtAvailable()) GTEST_SKIP() << "no ray tracing: " << TestAccess::dev_(r).rtUnavailable();
     uploadSmallScene(r);
     FrameOptions options;
     options.rtMode = 1;
@@ -187,32 +187,33 @@ TEST(VkRendererFxPasses, IndirectLightingRunsOnTheTracedScene) {
     options.raysPerPixel = 4;
     drawAndPresent(r, kTestViewport, options);
     drawAndPresent(r, kTestViewport, options);
-    r.waitDeviceIdle();
-    if (r.tlas_ == VK_NULL_HANDLE || r.rtSet_ == VK_NULL_HANDLE || r.targets_.indirectExtent.width == 0)
+    TestAccess::waitDeviceIdle(r);
+    if (TestAccess::tlas_(r) == VK_NULL_HANDLE || TestAccess::rtSet_(r) == VK_NULL_HANDLE ||
+        TestAccess::targets_(r).indirectExtent.width == 0)
         GTEST_SKIP() << "the traced frame made no acceleration structure or indirect targets";
 
     FrameContext fc;
     fc.options = &options;
-    fc.slot = r.frameIndex_;
+    fc.slot = TestAccess::frameIndex_(r);
     fc.indirectBits = 3;
     fc.camera = testCamera();
     fc.eye = fc.camera.position;
-    fc.renderExtent = r.targets_.renderExtent;
+    fc.renderExtent = TestAccess::targets_(r).renderExtent;
     float const aspect = float(fc.renderExtent.width) / float(fc.renderExtent.height);
     fc.projection = fc.camera.projection(aspect);
     fc.clip[2][2] = 0.5f;
     fc.clip[3][2] = 0.5f;
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
         fc.cmd = cmd;
-        imageBarrier(cmd, imageBarrierInfo(r.targets_.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                                           VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+        imageBarrier(cmd, imageBarrierInfo(TestAccess::targets_(r).depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+                                           VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
                                            VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_MEMORY_WRITE_BIT,
                                            VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_MEMORY_READ_BIT));
-        r.recordIndirectLighting(fc);
+        TestAccess::recordIndirectLighting(r, fc);
     });
-    EXPECT_EQ(r.indirectHistoryFrame_, r.presentCount_ + 1);
-    EXPECT_EQ(r.indirectStamp_, int64_t(r.presentCount_ + 1));
-    EXPECT_EQ(r.indirectEye_[0], double(fc.eye.x));
+    EXPECT_EQ(TestAccess::indirectHistoryFrame_(r), TestAccess::presentCount_(r) + 1);
+    EXPECT_EQ(TestAccess::indirectStamp_(r), int64_t(TestAccess::presentCount_(r) + 1));
+    EXPECT_EQ(TestAccess::indirectEye_(r)[0], double(fc.eye.x));
 }
 
 // Whole frames with enhanced water, droplets, refracting particles and
@@ -235,14 +236,14 @@ TEST(VkRendererFxPasses, FramesWithEffectsFillTheirSlotsBuffers) {
     options.particleBatches = batches;
     options.lineSegments = lines;
     for (uint32_t frame = 0; frame < 2; ++frame) {
-        uint32_t const slot = r.frameIndex_;
+        uint32_t const slot = TestAccess::frameIndex_(r);
         drawAndPresent(r, kTestViewport, options);
-        ASSERT_TRUE(r.swapchain_.swapchain != VK_NULL_HANDLE);
-        if (r.pipelines_.splashAccumPipeline != VK_NULL_HANDLE) {
-            EXPECT_EQ(r.splashBuffers_[slot].capacity, 65536u);
+        ASSERT_TRUE(TestAccess::swapchain_(r).swapchain != VK_NULL_HANDLE);
+        if (TestAccess::pipelines_(r).splashAccumPipeline != VK_NULL_HANDLE) {
+            EXPECT_EQ(TestAccess::splashBuffers_(r)[slot].capacity, 65536u);
         }
-        EXPECT_EQ(r.particleBuffers_[slot].capacity, 65536u);
-        EXPECT_EQ(r.dev_.frames[slot].lineCapacity, 65536u);
+        EXPECT_EQ(TestAccess::particleBuffers_(r)[slot].capacity, 65536u);
+        EXPECT_EQ(TestAccess::dev_(r).frames[slot].lineCapacity, 65536u);
     }
 }
 
@@ -284,7 +285,7 @@ struct EveryEffect {
         options.lineSegments = lines;
         options.screenFilter = &trail;
         options.overlayLines = text;
-        if (r.dev_.rtAvailable()) {
+        if (TestAccess::dev_(r).rtAvailable()) {
             options.rtMode = 2;
             options.rtReflections = true;
             options.rtAo = true;
@@ -298,28 +299,28 @@ struct EveryEffect {
 TEST(VkRendererFxPasses, FramesWithEveryEffectUnderMultisampling) {
     QZ_VK_RENDERER_OR_SKIP(r);
     uploadSmallScene(r);
-    ASSERT_FALSE(r.meshes_.empty());
-    r.meshes_[0].waterSurface = true;
+    ASSERT_FALSE(TestAccess::meshes_(r).empty());
+    TestAccess::meshes_(r)[0].waterSurface = true;
     EveryEffect const effects(r);
     FrameOptions const& options = effects.options;
     for (uint32_t frame = 0; frame < 4; ++frame) {
-        uint32_t const slot = r.frameIndex_;
+        uint32_t const slot = TestAccess::frameIndex_(r);
         drawAndPresent(r, kTestViewport, options);
-        ASSERT_TRUE(r.swapchain_.swapchain != VK_NULL_HANDLE);
-        EXPECT_EQ(r.particleBuffers_[slot].capacity, 65536u);
-        EXPECT_EQ(r.dev_.frames[slot].lineCapacity, 65536u);
-        EXPECT_GT(r.overlayCount_[slot], 0u);
-        if (r.pipelines_.splashAccumPipeline != VK_NULL_HANDLE) {
-            EXPECT_EQ(r.splashBuffers_[slot].capacity, 65536u);
+        ASSERT_TRUE(TestAccess::swapchain_(r).swapchain != VK_NULL_HANDLE);
+        EXPECT_EQ(TestAccess::particleBuffers_(r)[slot].capacity, 65536u);
+        EXPECT_EQ(TestAccess::dev_(r).frames[slot].lineCapacity, 65536u);
+        EXPECT_GT(TestAccess::overlayCount_(r)[slot], 0u);
+        if (TestAccess::pipelines_(r).splashAccumPipeline != VK_NULL_HANDLE) {
+            EXPECT_EQ(TestAccess::splashBuffers_(r)[slot].capacity, 65536u);
         }
         // From the second frame on the traced scene runs the indirect
         // lighting in every frame (the first one builds the structures).
-        if (frame > 0 && r.tlas_ != VK_NULL_HANDLE && r.targets_.indirectExtent.width > 0) {
-            EXPECT_EQ(r.indirectHistoryFrame_, r.presentCount_) << "frame " << frame;
+        if (frame > 0 && TestAccess::tlas_(r) != VK_NULL_HANDLE && TestAccess::targets_(r).indirectExtent.width > 0) {
+            EXPECT_EQ(TestAccess::indirectHistoryFrame_(r), TestAccess::presentCount_(r)) << "frame " << frame;
         }
     }
-    r.waitDeviceIdle();
-    EXPECT_NE(r.targets_.msaaColor.image, VkImage(VK_NULL_HANDLE)) << "the frames were not multisampled";
+    TestAccess::waitDeviceIdle(r);
+    EXPECT_NE(TestAccess::targets_(r).msaaColor.image, VkImage(VK_NULL_HANDLE)) << "the frames were not multisampled";
 }
 
 // The same frames through FSR with frame generation, with rain and a mesh
@@ -329,11 +330,11 @@ TEST(VkRendererFxPasses, FramesWithEveryEffectUnderMultisampling) {
 // QZ_VK_VALIDATION is set).
 TEST(VkRendererFxPasses, FramesWithEveryEffectThroughFsr) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    if (!r.fsrAvailable()) GTEST_SKIP() << "FSR unavailable: " << r.dev_.fsrUnavailable;
+    if (!r.fsrAvailable()) GTEST_SKIP() << "FSR unavailable: " << TestAccess::dev_(r).fsrUnavailable;
     scene::SceneData const scene = smallScene();
     r.uploadScene(scene);
-    ASSERT_FALSE(r.meshes_.empty());
-    r.meshes_[0].waterSurface = true;
+    ASSERT_FALSE(TestAccess::meshes_(r).empty());
+    TestAccess::meshes_(r)[0].waterSurface = true;
     EveryEffect effects(r);
     FrameOptions& options = effects.options;
     options.upscaler = 1;
@@ -346,12 +347,12 @@ TEST(VkRendererFxPasses, FramesWithEveryEffectThroughFsr) {
         for (scene::Vertex& v : moved) v.position[1] += 0.05f;
         ASSERT_TRUE(r.updateVertices(1, moved.data(), moved.size()));
         drawAndPresent(r, kTestViewport, options);
-        ASSERT_TRUE(r.fsrUpscale()) << r.fsrStatus();
-        EXPECT_TRUE(r.fsrInactive_.empty()) << r.fsrInactive_;
+        ASSERT_TRUE(TestAccess::fsrUpscale(r)) << r.fsrStatus();
+        EXPECT_TRUE(TestAccess::fsrInactive_(r).empty()) << TestAccess::fsrInactive_(r);
     }
-    r.waitDeviceIdle();
-    EXPECT_EQ(r.msaaSamples_, VK_SAMPLE_COUNT_1_BIT);  // FSR draws single-sampled
-    EXPECT_NE(r.meshes_[1].previousVertices.buffer, VkBuffer(VK_NULL_HANDLE)) << "no motion history kept";
+    TestAccess::waitDeviceIdle(r);
+    EXPECT_EQ(TestAccess::msaaSamples_(r), VK_SAMPLE_COUNT_1_BIT);  // FSR draws single-sampled
+    EXPECT_NE(TestAccess::meshes_(r)[1].previousVertices.buffer, VkBuffer(VK_NULL_HANDLE)) << "no motion history kept";
     EXPECT_EQ(r.generatedFrames(), 4u);
 }
 
@@ -363,9 +364,9 @@ TEST(VkRendererFxPasses, TranslatedShadowMapRecords) {
     QZ_VK_RENDERER_OR_SKIP(r);
     uploadSmallScene(r);
     drawAndPresent(r);  // the scene's textures are uploaded by a frame
-    r.waitDeviceIdle();
-    ASSERT_FALSE(r.meshes_.empty());
-    for (GpuMesh& mesh : r.meshes_)
+    TestAccess::waitDeviceIdle(r);
+    ASSERT_FALSE(TestAccess::meshes_(r).empty());
+    for (GpuMesh& mesh : TestAccess::meshes_(r))
         for (scene::SubMesh& sub : mesh.subMeshes) sub.castsShadow = 1;  // the quads cast
     scene::Environment env;
     env.present = true;
@@ -382,16 +383,16 @@ TEST(VkRendererFxPasses, TranslatedShadowMapRecords) {
     fc.splits = original::sunShadowSplits(fc.camera, env, 4.0f / 3.0f);
     ASSERT_EQ(fc.splits.sun, 1);
     fc.originalSplits = true;
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
         fc.cmd = cmd;
-        r.recordOriginalShadows(fc);
+        TestAccess::recordOriginalShadows(r, fc);
     });
-    r.waitDeviceIdle();
+    TestAccess::waitDeviceIdle(r);
     // Without splits nothing is recorded (an empty submission still works).
     fc.originalSplits = false;
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
         fc.cmd = cmd;
-        r.recordOriginalShadows(fc);
+        TestAccess::recordOriginalShadows(r, fc);
     });
 }
 

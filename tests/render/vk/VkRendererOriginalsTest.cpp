@@ -55,7 +55,9 @@ std::vector<uint8_t> pixelProgram(PixelSpec const& spec) {
     kit::Stream s(true);
     s.dcl(kit::kUsageTexcoord, 0, dst(kit::kInput, 0));
     for (auto [number, type] : spec.samplers) s.dclSampler(number, type);
-    s.op({.opcode = kit::kAdd, .dst = dst(kit::kTemp, 0), .sources = {src(kit::kInput, 0), src(kit::kConst, spec.constant)}});
+    s.op({.opcode = kit::kAdd,
+          .dst = dst(kit::kTemp, 0),
+          .sources = {src(kit::kInput, 0), src(kit::kConst, spec.constant)}});
     if (spec.depthScale)
         s.op({.opcode = kit::kAdd, .dst = dst(kit::kTemp, 0), .sources = {src(kit::kTemp, 0), src(kit::kConst, 77)}});
     s.op({.opcode = kit::kMov, .dst = dst(kit::kColorOut, 0), .sources = {src(kit::kTemp, 0)}});
@@ -123,7 +125,9 @@ SceneData translatedScene() {
     s.programs.push_back({kPsScreen, 1, pixelProgram({.samplers = {{0, 2}, {1, 2}, {3, 3}}, .depthScale = true})});
     s.programs.push_back({kPsPlain, 1, pixelProgram({.samplers = {{0, 2}}, .constant = 2})});
     s.textures.push_back(texture(5));
-    s.materials.push_back(material(1, kVs, kPsScreen, {{.sampler = 0, .texture = 5}, {.sampler = 1, .group = 1, .kind = 9}, {.sampler = 7, .group = 1, .kind = 5}}));
+    s.materials.push_back(material(
+        1, kVs, kPsScreen,
+        {{.sampler = 0, .texture = 5}, {.sampler = 1, .group = 1, .kind = 9}, {.sampler = 7, .group = 1, .kind = 5}}));
     s.materials.push_back(material(2, kVs, kPsPlain));
     s.materials.push_back(material(3, kVs, 0));
     s.meshes.push_back(quad("floor", {subMesh(1), subMesh(1), subMesh(2, 1), subMesh(3)}, 2.0f));
@@ -134,7 +138,7 @@ SceneData translatedScene() {
 /// The programs of each binding of mesh `m`.
 std::vector<int32_t> programsOf(VkRenderer const& r, size_t m) {
     std::vector<int32_t> out;
-    for (auto const& b : r.translatedBindings_.at(m)) out.push_back(b.program);
+    for (auto const& b : TestAccess::translatedBindings_(r).at(m)) out.push_back(b.program);
     return out;
 }
 
@@ -153,23 +157,24 @@ TEST(VkRendererOriginals, UploadCompilesProgramsAndSharesMaterialSets) {
     std::vector<std::string> const warnings = r.uploadScene(scene);
     EXPECT_EQ(warnings, std::vector<std::string>{"material 3: generic shading (no composite programs)"});
 
-    ASSERT_EQ(r.translatedPrograms_.size(), 2u);
-    for (auto const& p : r.translatedPrograms_) {
+    ASSERT_EQ(TestAccess::translatedPrograms_(r).size(), 2u);
+    for (auto const& p : TestAccess::translatedPrograms_(r)) {
         EXPECT_FALSE(p.vertexSpirv.empty());
         EXPECT_FALSE(p.pixelSpirv[0].empty());
         EXPECT_FALSE(p.pixelSpirv[1].empty());
-        EXPECT_EQ(p.pixelSpirv[2].empty(), !r.dev_.rtAvailable()) << "form 2 is compiled exactly with ray tracing";
+        EXPECT_EQ(p.pixelSpirv[2].empty(), !TestAccess::dev_(r).rtAvailable())
+            << "form 2 is compiled exactly with ray tracing";
         EXPECT_EQ(p.attributeMask, 1u) << "position only";
         EXPECT_EQ(madePipelines(p), 0u) << "no pipeline is made at upload";
     }
-    EXPECT_EQ(r.translatedPrograms_[0].key, (std::array<uint64_t, 2>{kVs, kPsScreen}));
-    EXPECT_TRUE(r.translatedReady_);
+    EXPECT_EQ(TestAccess::translatedPrograms_(r)[0].key, (std::array<uint64_t, 2>{kVs, kPsScreen}));
+    EXPECT_TRUE(TestAccess::translatedReady_(r));
 
-    ASSERT_EQ(r.translatedBindings_.size(), 2u);
+    ASSERT_EQ(TestAccess::translatedBindings_(r).size(), 2u);
     EXPECT_EQ(programsOf(r, 0), (std::vector<int32_t>{0, 0, 1, -1}));
     EXPECT_EQ(programsOf(r, 1), (std::vector<int32_t>{0}));
-    auto const& floor = r.translatedBindings_[0];
-    auto const& pool = r.translatedBindings_[1];
+    auto const& floor = TestAccess::translatedBindings_(r)[0];
+    auto const& pool = TestAccess::translatedBindings_(r)[1];
     EXPECT_EQ(floor[0].set, floor[1].set) << "equal keys share one set";
     EXPECT_NE(floor[0].set, pool[0].set) << "a water surface has its own block";
     EXPECT_NE(floor[0].set, floor[2].set);
@@ -177,17 +182,17 @@ TEST(VkRendererOriginals, UploadCompilesProgramsAndSharesMaterialSets) {
     EXPECT_EQ(floor[0].samplerMask, 1u << 1);
     EXPECT_EQ(floor[0].waterStageMask, 1u << 7);
     EXPECT_EQ(floor[2].samplerMask, 0u);
-    ASSERT_EQ(r.materialSets_.size(), 3u);
-    EXPECT_EQ(r.screenStageSets_.size(), 2u) << "each set once";
-    EXPECT_EQ(r.waterStageSets_.size(), 2u);
-    EXPECT_EQ(r.waterStageSets_[0].mask, 1u << 7);
+    ASSERT_EQ(TestAccess::materialSets_(r).size(), 3u);
+    EXPECT_EQ(TestAccess::screenStageSets_(r).size(), 2u) << "each set once";
+    EXPECT_EQ(TestAccess::waterStageSets_(r).size(), 2u);
+    EXPECT_EQ(TestAccess::waterStageSets_(r)[0].mask, 1u << 7);
 
     // Blocks in set order: floor/1, floor/2, pool/1; the pool's flags carry 4.
     VkPhysicalDeviceProperties props{};
-    vkGetPhysicalDeviceProperties(r.dev_.gpu, &props);
+    vkGetPhysicalDeviceProperties(TestAccess::dev_(r).gpu, &props);
     uint64_t const stride = materialStride(props.limits.minUniformBufferOffsetAlignment);
-    ASSERT_NE(r.materialBuffer_.mapped, nullptr);
-    auto const* bytes = static_cast<std::byte const*>(r.materialBuffer_.mapped);
+    ASSERT_NE(TestAccess::materialBuffer_(r).mapped, nullptr);
+    auto const* bytes = static_cast<std::byte const*>(TestAccess::materialBuffer_(r).mapped);
     struct Expected {
         size_t block;
         Material const& material;
@@ -206,19 +211,19 @@ TEST(VkRendererOriginals, UploadCompilesProgramsAndSharesMaterialSets) {
     }
 
     // Images of the first set.
-    auto const& images = r.materialSets_[0].images;
-    EXPECT_EQ(images[0].imageView, r.textureById_.at(5).view);
-    EXPECT_EQ(images[0].sampler, r.statics_.sceneSampler);
-    EXPECT_EQ(images[3].imageView, r.statics_.defaultCube.view);
-    EXPECT_EQ(images[2].imageView, r.statics_.whiteImage.view);
-    EXPECT_EQ(images[15].imageView, r.statics_.lightRampImage.view);
-    EXPECT_EQ(images[15].sampler, r.statics_.postSampler);
+    auto const& images = TestAccess::materialSets_(r)[0].images;
+    EXPECT_EQ(images[0].imageView, TestAccess::textureById_(r).at(5).view);
+    EXPECT_EQ(images[0].sampler, TestAccess::statics_(r).sceneSampler);
+    EXPECT_EQ(images[3].imageView, TestAccess::statics_(r).defaultCube.view);
+    EXPECT_EQ(images[2].imageView, TestAccess::statics_(r).whiteImage.view);
+    EXPECT_EQ(images[15].imageView, TestAccess::statics_(r).lightRampImage.view);
+    EXPECT_EQ(images[15].sampler, TestAccess::statics_(r).postSampler);
     for (auto const& i : images) EXPECT_EQ(i.imageLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 
     // Water flags and heights of the uploaded meshes.
     for (size_t m = 0; m < 2; ++m) {
-        ASSERT_GE(r.meshSlots_.at(m), 0);
-        GpuMesh const& g = r.meshes_.at(static_cast<size_t>(r.meshSlots_[m]));
+        ASSERT_GE(TestAccess::meshSlots_(r).at(m), 0);
+        GpuMesh const& g = TestAccess::meshes_(r).at(static_cast<size_t>(TestAccess::meshSlots_(r)[m]));
         EXPECT_FLOAT_EQ(g.waterHeight, m == 0 ? 2.0f : 5.0f);
         EXPECT_EQ(g.waterFlags, m == 0 ? (std::vector<uint8_t>{1, 1, 0, 0}) : (std::vector<uint8_t>{1}));
     }
@@ -229,17 +234,17 @@ TEST(VkRendererOriginals, SceneWithoutProgramsMakesNoBufferPoolOrSets) {
     SceneData scene = translatedScene();
     scene.materials = {material(1, kVs, 0), material(2, 0, kPsPlain), material(3, kVs, 0)};
     r.uploadScene(scene);
-    EXPECT_TRUE(r.translatedPrograms_.empty());
-    EXPECT_EQ(r.materialBuffer_.buffer, VK_NULL_HANDLE);
-    EXPECT_EQ(r.origScenePool_, VK_NULL_HANDLE);
-    EXPECT_TRUE(r.materialSets_.empty());
-    EXPECT_FALSE(r.translatedReady_);
-    for (size_t m = 0; m < r.translatedBindings_.size(); ++m)
-        for (auto const& b : r.translatedBindings_[m]) {
+    EXPECT_TRUE(TestAccess::translatedPrograms_(r).empty());
+    EXPECT_EQ(TestAccess::materialBuffer_(r).buffer, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::origScenePool_(r), VK_NULL_HANDLE);
+    EXPECT_TRUE(TestAccess::materialSets_(r).empty());
+    EXPECT_FALSE(TestAccess::translatedReady_(r));
+    for (size_t m = 0; m < TestAccess::translatedBindings_(r).size(); ++m)
+        for (auto const& b : TestAccess::translatedBindings_(r)[m]) {
             EXPECT_EQ(b.program, -1);
             EXPECT_EQ(b.set, VK_NULL_HANDLE);
         }
-    r.warmOriginalPipelines(false, false, false);  // nothing to make
+    TestAccess::warmOriginalPipelines(r, false, false, false);  // nothing to make
 }
 
 // --- pipelines ---------------------------------------------------------------
@@ -248,23 +253,23 @@ TEST(VkRendererOriginals, WarmUpRunsOncePerFlagSetAndAgainAfterASceneChange) {
     QZ_VK_RENDERER_OR_SKIP(r);
     SceneData scene = translatedScene();
     r.uploadScene(scene);
-    r.rtPipelines_ = false;
+    TestAccess::rtPipelines_(r) = false;
 
-    r.warmOriginalPipelines(false, false, false);
-    auto& screen = r.translatedPrograms_.at(0);
-    auto& plain = r.translatedPrograms_.at(1);
+    TestAccess::warmOriginalPipelines(r, false, false, false);
+    auto& screen = TestAccess::translatedPrograms_(r).at(0);
+    auto& plain = TestAccess::translatedPrograms_(r).at(1);
     EXPECT_NE(screen.pipelines[0][0], VK_NULL_HANDLE) << "made on a worker thread";
     EXPECT_NE(plain.pipelines[0][1], VK_NULL_HANDLE);
     EXPECT_EQ(madePipelines(screen), 1u);
     EXPECT_EQ(madePipelines(plain), 1u);
 
     // The same flags again do nothing: a slot emptied here stays empty.
-    vkDestroyPipeline(r.dev_.device, std::exchange(screen.pipelines[0][0], VK_NULL_HANDLE), nullptr);
-    r.warmOriginalPipelines(false, false, false);
+    vkDestroyPipeline(TestAccess::dev_(r).device, std::exchange(screen.pipelines[0][0], VK_NULL_HANDLE), nullptr);
+    TestAccess::warmOriginalPipelines(r, false, false, false);
     EXPECT_EQ(screen.pipelines[0][0], VK_NULL_HANDLE);
 
     // Other flags: the sun-shadow variant.
-    r.warmOriginalPipelines(false, true, false);
+    TestAccess::warmOriginalPipelines(r, false, true, false);
     EXPECT_NE(screen.pipelines[1][0], VK_NULL_HANDLE);
     EXPECT_NE(plain.pipelines[1][1], VK_NULL_HANDLE);
     VkPipeline const kept = plain.pipelines[1][1];
@@ -274,13 +279,14 @@ TEST(VkRendererOriginals, WarmUpRunsOncePerFlagSetAndAgainAfterASceneChange) {
     // with the same flags.
     scene.meshes[1].subMeshes.push_back(subMesh(1, 2));
     r.uploadScene(scene);
-    ASSERT_EQ(r.translatedPrograms_.size(), 2u);
-    EXPECT_EQ(r.warmedFlags_, -1);
-    EXPECT_EQ(r.translatedPrograms_[1].pipelines[1][1], kept) << "an unchanged program keeps its pipelines";
-    EXPECT_TRUE(r.retiredPrograms_.empty());
-    r.warmOriginalPipelines(false, true, false);
-    EXPECT_NE(r.translatedPrograms_[0].pipelines[1][2], VK_NULL_HANDLE);
-    EXPECT_EQ(r.warmedFlags_, 2);
+    ASSERT_EQ(TestAccess::translatedPrograms_(r).size(), 2u);
+    EXPECT_EQ(TestAccess::warmedFlags_(r), -1);
+    EXPECT_EQ(TestAccess::translatedPrograms_(r)[1].pipelines[1][1], kept)
+        << "an unchanged program keeps its pipelines";
+    EXPECT_TRUE(TestAccess::retiredPrograms_(r).empty());
+    TestAccess::warmOriginalPipelines(r, false, true, false);
+    EXPECT_NE(TestAccess::translatedPrograms_(r)[0].pipelines[1][2], VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::warmedFlags_(r), 2);
 }
 
 // The translator keeps one text per program key for the process, so a
@@ -289,22 +295,22 @@ TEST(VkRendererOriginals, ChangedPixelTextIsCompiledAfreshAndTheOldPipelinesBuri
     QZ_VK_RENDERER_OR_SKIP(r);
     SceneData const scene = translatedScene();
     r.uploadScene(scene);
-    r.warmOriginalPipelines(false, false, false);
-    VkPipeline const screenPipeline = r.translatedPrograms_.at(0).pipelines[0][0];
+    TestAccess::warmOriginalPipelines(r, false, false, false);
+    VkPipeline const screenPipeline = TestAccess::translatedPrograms_(r).at(0).pipelines[0][0];
     ASSERT_NE(screenPipeline, VK_NULL_HANDLE);
-    ASSERT_NE(r.translatedPrograms_.at(1).pipelines[0][1], VK_NULL_HANDLE);
-    std::string const text = r.translatedPrograms_[1].pixelGlsl;
-    r.translatedPrograms_[1].pixelGlsl += "// an older text\n";
+    ASSERT_NE(TestAccess::translatedPrograms_(r).at(1).pipelines[0][1], VK_NULL_HANDLE);
+    std::string const text = TestAccess::translatedPrograms_(r)[1].pixelGlsl;
+    TestAccess::translatedPrograms_(r)[1].pixelGlsl += "// an older text\n";
     r.uploadScene(scene);
-    ASSERT_EQ(r.translatedPrograms_.size(), 2u);
-    EXPECT_EQ(r.translatedPrograms_[0].pipelines[0][0], screenPipeline) << "unchanged: kept";
-    EXPECT_EQ(madePipelines(r.translatedPrograms_[1]), 0u) << "changed: compiled afresh";
-    EXPECT_EQ(r.translatedPrograms_[1].pixelGlsl, text);
-    EXPECT_FALSE(r.translatedPrograms_[1].pixelSpirv[0].empty());
-    EXPECT_TRUE(r.retiredPrograms_.empty());
+    ASSERT_EQ(TestAccess::translatedPrograms_(r).size(), 2u);
+    EXPECT_EQ(TestAccess::translatedPrograms_(r)[0].pipelines[0][0], screenPipeline) << "unchanged: kept";
+    EXPECT_EQ(madePipelines(TestAccess::translatedPrograms_(r)[1]), 0u) << "changed: compiled afresh";
+    EXPECT_EQ(TestAccess::translatedPrograms_(r)[1].pixelGlsl, text);
+    EXPECT_FALSE(TestAccess::translatedPrograms_(r)[1].pixelSpirv[0].empty());
+    EXPECT_TRUE(TestAccess::retiredPrograms_(r).empty());
     // The replaced entry went to a burial whose action destroys its pipeline.
-    r.waitDeviceIdle();
-    EXPECT_GT(runAllBurials(r.buried_), 0u);
+    TestAccess::waitDeviceIdle(r);
+    EXPECT_GT(runAllBurials(TestAccess::buried_(r)), 0u);
 }
 
 // A program whose text does not compile: a warning, and its submeshes are
@@ -321,38 +327,38 @@ TEST(VkRendererOriginals, FailedCompileFallsBackToTheGenericShaders) {
     scene.materials[1].pixelShader = kPsBroken;
     std::vector<std::string> const warnings = r.uploadScene(scene);
 
-    ASSERT_EQ(r.translatedPrograms_.size(), 2u);
-    EXPECT_TRUE(r.translatedPrograms_[1].pixelSpirv[0].empty());
+    ASSERT_EQ(TestAccess::translatedPrograms_(r).size(), 2u);
+    EXPECT_TRUE(TestAccess::translatedPrograms_(r)[1].pixelSpirv[0].empty());
     bool warned = false;
     for (std::string const& w : warnings)
         if (w.rfind("original program: ", 0) == 0 && w.find("s5") != std::string::npos) warned = true;
     EXPECT_TRUE(warned) << "the warning carries the compiler's message";
     EXPECT_EQ(programsOf(r, 0), (std::vector<int32_t>{0, 0, -1, -1}));
-    EXPECT_EQ(r.translatedBindings_[0][2].set, VK_NULL_HANDLE);
-    EXPECT_EQ(r.materialSets_.size(), 2u);
-    r.warmOriginalPipelines(false, false, false);
-    EXPECT_EQ(madePipelines(r.translatedPrograms_[1]), 0u);
+    EXPECT_EQ(TestAccess::translatedBindings_(r)[0][2].set, VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::materialSets_(r).size(), 2u);
+    TestAccess::warmOriginalPipelines(r, false, false, false);
+    EXPECT_EQ(madePipelines(TestAccess::translatedPrograms_(r)[1]), 0u);
 }
 
 TEST(VkRendererOriginals, PipelineForMakesEachSlotOnceAndChecksItsArguments) {
     QZ_VK_RENDERER_OR_SKIP(r);
     r.uploadScene(translatedScene());
-    VkPipeline const a = r.pipelineFor(1, 2, 3);
+    VkPipeline const a = TestAccess::pipelineFor(r, 1, 2, 3);
     ASSERT_NE(a, VK_NULL_HANDLE);
-    EXPECT_EQ(r.pipelineFor(1, 2, 3), a) << "a second request makes nothing";
-    VkPipeline const prepass = r.pipelineFor(0, 3, 2);
+    EXPECT_EQ(TestAccess::pipelineFor(r, 1, 2, 3), a) << "a second request makes nothing";
+    VkPipeline const prepass = TestAccess::pipelineFor(r, 0, 3, 2);
     EXPECT_NE(prepass, VK_NULL_HANDLE);
-    EXPECT_EQ(r.translatedPrograms_[0].pipelines[3][0], prepass) << "the prepass lives at [3][0]";
-    EXPECT_EQ(r.pipelineFor(0, 3, 0), prepass);
-    EXPECT_THROW(r.pipelineFor(2, 0, 0), std::out_of_range);
-    EXPECT_THROW(r.pipelineFor(-1, 0, 0), std::out_of_range);
-    EXPECT_THROW(r.pipelineFor(0, 4, 0), std::out_of_range);
+    EXPECT_EQ(TestAccess::translatedPrograms_(r)[0].pipelines[3][0], prepass) << "the prepass lives at [3][0]";
+    EXPECT_EQ(TestAccess::pipelineFor(r, 0, 3, 0), prepass);
+    EXPECT_THROW(TestAccess::pipelineFor(r, 2, 0, 0), std::out_of_range);
+    EXPECT_THROW(TestAccess::pipelineFor(r, -1, 0, 0), std::out_of_range);
+    EXPECT_THROW(TestAccess::pipelineFor(r, 0, 4, 0), std::out_of_range);
 
     // Without ray tracing at upload, form 2 is compiled on the first
     // request for a variant-2 pipeline.
-    auto& plain = r.translatedPrograms_[1];
+    auto& plain = TestAccess::translatedPrograms_(r)[1];
     plain.pixelSpirv[2].clear();
-    EXPECT_NE(r.pipelineFor(1, 2, 1), VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::pipelineFor(r, 1, 2, 1), VK_NULL_HANDLE);
     EXPECT_FALSE(plain.pixelSpirv[2].empty());
 }
 
@@ -361,11 +367,11 @@ TEST(VkRendererOriginals, PipelineForMakesEachSlotOnceAndChecksItsArguments) {
 TEST(VkRendererOriginals, FailedSunTermFallsBackToThePlainPixelShader) {
     QZ_VK_RENDERER_OR_SKIP(r);
     r.uploadScene(translatedScene());
-    auto& plain = r.translatedPrograms_.at(1);
+    auto& plain = TestAccess::translatedPrograms_(r).at(1);
     plain.pixelSpirv[1].clear();
     plain.pixelGlsl = "#version 450\nvoid main() { undefinedCall(); }\n";
     ::testing::internal::CaptureStderr();
-    VkPipeline const pipeline = r.pipelineFor(1, kOrigVariantSun, 1);
+    VkPipeline const pipeline = TestAccess::pipelineFor(r, 1, kOrigVariantSun, 1);
     std::string const printed = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(pipeline, VK_NULL_HANDLE);
     EXPECT_EQ(plain.pixelSpirv[1], plain.pixelSpirv[0]);
@@ -379,25 +385,25 @@ TEST(VkRendererOriginals, ProgramWithoutVertexInputsGetsAPipeline) {
     scene.programs.push_back({kVsNoInput, 0, vertexProgram(false)});
     scene.materials[1].vertexShader = kVsNoInput;
     r.uploadScene(scene);
-    ASSERT_EQ(r.translatedPrograms_.size(), 2u);
-    EXPECT_EQ(r.translatedPrograms_[1].attributeMask, 0u);
+    ASSERT_EQ(TestAccess::translatedPrograms_(r).size(), 2u);
+    EXPECT_EQ(TestAccess::translatedPrograms_(r)[1].attributeMask, 0u);
     EXPECT_TRUE(translatedAttributes(0).empty());
-    EXPECT_NE(r.pipelineFor(1, 0, 0), VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::pipelineFor(r, 1, 0, 0), VK_NULL_HANDLE);
 }
 
 TEST(VkRendererOriginals, DestroyingPipelinesKeepsTheSpirvAndForcesAWarmUp) {
     QZ_VK_RENDERER_OR_SKIP(r);
     r.uploadScene(translatedScene());
-    r.warmOriginalPipelines(false, true, false);
-    ASSERT_GT(madePipelines(r.translatedPrograms_.at(0)), 0u);
-    r.destroyTranslatedPipelines();
-    EXPECT_EQ(r.warmedFlags_, -1);
-    for (auto const& p : r.translatedPrograms_) {
+    TestAccess::warmOriginalPipelines(r, false, true, false);
+    ASSERT_GT(madePipelines(TestAccess::translatedPrograms_(r).at(0)), 0u);
+    TestAccess::destroyTranslatedPipelines(r);
+    EXPECT_EQ(TestAccess::warmedFlags_(r), -1);
+    for (auto const& p : TestAccess::translatedPrograms_(r)) {
         EXPECT_EQ(madePipelines(p), 0u);
         EXPECT_FALSE(p.vertexSpirv.empty());
     }
-    r.warmOriginalPipelines(false, true, false);
-    EXPECT_NE(r.translatedPrograms_[0].pipelines[1][0], VK_NULL_HANDLE);
+    TestAccess::warmOriginalPipelines(r, false, true, false);
+    EXPECT_NE(TestAccess::translatedPrograms_(r)[0].pipelines[1][0], VK_NULL_HANDLE);
 }
 
 }  // namespace

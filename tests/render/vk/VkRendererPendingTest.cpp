@@ -18,10 +18,10 @@ class VkPending : public test::VkRendererFixture {
 protected:
     void TearDown() override {
         VkRenderer& r = renderer();
-        if (r.dev_.device != VK_NULL_HANDLE) {
-            vkDeviceWaitIdle(r.dev_.device);
-            for (VkBuffer b : buffers_) vkDestroyBuffer(r.dev_.device, b, nullptr);
-            for (GpuImage& i : images_) destroyImage(r.dev_.device, i);
+        if (TestAccess::dev_(r).device != VK_NULL_HANDLE) {
+            vkDeviceWaitIdle(TestAccess::dev_(r).device);
+            for (VkBuffer b : buffers_) vkDestroyBuffer(TestAccess::dev_(r).device, b, nullptr);
+            for (GpuImage& i : images_) destroyImage(TestAccess::dev_(r).device, i);
         }
         VkRendererFixture::TearDown();
     }
@@ -29,7 +29,7 @@ protected:
     /// A device-local buffer of the renderer's long-lived pool, destroyed
     /// by TearDown.
     VkBuffer deviceBuffer(VkDeviceSize bytes) {
-        GpuBuffer b = createBuffer(renderer().memory_, bytes,
+        GpuBuffer b = createBuffer(TestAccess::memory_(renderer()), bytes,
                                    VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
                                    VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
         buffers_.push_back(b.buffer);
@@ -38,7 +38,7 @@ protected:
 
     VkImage sampledImage() {
         GpuImage img;
-        createImage(img, renderer().memory_, VK_FORMAT_R8G8B8A8_UNORM, 4, 4, 1,
+        createImage(img, TestAccess::memory_(renderer()), VK_FORMAT_R8G8B8A8_UNORM, 4, 4, 1,
                     VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, VK_IMAGE_ASPECT_COLOR_BIT,
                     VK_SAMPLE_COUNT_1_BIT, 1);
         images_.push_back(img);
@@ -56,15 +56,16 @@ protected:
 TEST_F(VkPending, BatchWithoutBytesQueuesNothing) {
     VkRenderer& r = renderer();
     UploadBatch batch;
-    r.stageBatch(batch);
-    EXPECT_TRUE(r.pending_.empty());
+    TestAccess::stageBatch(r, batch);
+    EXPECT_TRUE(TestAccess::pending_(r).empty());
 
     batch.buffers.push_back({deviceBuffer(16), nullptr, 0, 0});
     batch.images.push_back({sampledImage(), {}, 1});
-    r.stageBatch(batch);
-    EXPECT_TRUE(r.pending_.empty());
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordPending(cmd); });  // nothing to record
-    EXPECT_TRUE(r.buried_.empty());
+    TestAccess::stageBatch(r, batch);
+    EXPECT_TRUE(TestAccess::pending_(r).empty());
+    submitOnce(TestAccess::oneShot(r),
+               [&](VkCommandBuffer cmd) { TestAccess::recordPending(r, cmd); }); // nothing to record
+    EXPECT_TRUE(TestAccess::buried_(r).empty());
 }
 
 TEST_F(VkPending, StagedBatchesReachTheirBuffersAndImagesInOneFrame) {
@@ -80,14 +81,14 @@ TEST_F(VkPending, StagedBatchesReachTheirBuffersAndImagesInOneFrame) {
     UploadBatch one;
     one.buffers.push_back({a, first.data(), first.size(), 0});
     one.images.push_back({image, {{texels.data(), texels.size(), 4, 4}}, 1});
-    r.stageBatch(one);
+    TestAccess::stageBatch(r, one);
     UploadBatch two;
     two.buffers.push_back({b, second.data(), second.size(), 0});
     two.images.push_back({image, {{texels.data(), texels.size(), 4, 4}}, 1});
-    r.stageBatch(two);
+    TestAccess::stageBatch(r, two);
 
-    ASSERT_EQ(r.pending_.size(), 2u);
-    PendingUpload const& p = r.pending_[0];
+    ASSERT_EQ(TestAccess::pending_(r).size(), 2u);
+    PendingUpload const& p = TestAccess::pending_(r)[0];
     ASSERT_EQ(p.buffers.size(), 1u);
     EXPECT_EQ(p.buffers[0].region.srcOffset, 0u);
     EXPECT_EQ(p.buffers[0].region.size, 100u);
@@ -97,7 +98,7 @@ TEST_F(VkPending, StagedBatchesReachTheirBuffersAndImagesInOneFrame) {
     EXPECT_EQ(std::memcmp(p.staging.mapped, first.data(), first.size()), 0);
     EXPECT_NE(p.generation, nullptr);
     EXPECT_EQ(p.generation->pool, VkDescriptorPool(VK_NULL_HANDLE)) << "staging generations have no sets";
-    EXPECT_EQ(pendingImages(r.pending_).size(), 1u) << "one barrier pair for the image of both batches";
+    EXPECT_EQ(pendingImages(TestAccess::pending_(r)).size(), 1u) << "one barrier pair for the image of both batches";
 
     // The source bytes are no longer needed once staged.
     std::fill(first.begin(), first.end(), uint8_t(0));
@@ -107,10 +108,10 @@ TEST_F(VkPending, StagedBatchesReachTheirBuffersAndImagesInOneFrame) {
         return v;
     }();
 
-    size_t const buried = r.buried_.size();
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordPending(cmd); });
-    EXPECT_TRUE(r.pending_.empty());
-    EXPECT_EQ(r.buried_.size(), buried + 2) << "each staging buffer is buried with its generation";
+    size_t const buried = TestAccess::buried_(r).size();
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::recordPending(r, cmd); });
+    EXPECT_TRUE(TestAccess::pending_(r).empty());
+    EXPECT_EQ(TestAccess::buried_(r).size(), buried + 2) << "each staging buffer is buried with its generation";
     EXPECT_EQ(read(a, 100), expectFirst);
     EXPECT_EQ(read(b, 40), second);
 }
@@ -126,28 +127,28 @@ TEST_F(VkPending, InstanceTableIsWrittenInPiecesOfSixtyFourKiB) {
             mesh.blas[i].instance.mask = 0xFF;
             mesh.blas[i].instance.accelerationStructureReference = 0x1000 + i;
         }
-        r.meshes_.clear();
-        r.meshes_.push_back(std::move(mesh));
+        TestAccess::meshes_(r).clear();
+        TestAccess::meshes_(r).push_back(std::move(mesh));
         VkDeviceSize const bytes = VkDeviceSize(count) * 64;
-        r.instanceBuffer_.buffer = deviceBuffer(bytes);
-        r.instanceCapacity_ = bytes;
-        r.tlasPending_ = r.tlasInstancesChanged_ = false;
+        TestAccess::instanceBuffer_(r).buffer = deviceBuffer(bytes);
+        TestAccess::instanceCapacity_(r) = bytes;
+        TestAccess::tlasPending_(r) = TestAccess::tlasInstancesChanged_(r) = false;
 
-        submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.writeInstances(cmd); });
-        EXPECT_EQ(r.tlasInstanceCount_, count);
-        EXPECT_EQ(r.dev_.rtStatus.instanceCount, count);
-        EXPECT_TRUE(r.tlasPending_);
-        EXPECT_TRUE(r.tlasInstancesChanged_);
-        std::vector<uint8_t> const gpu = read(r.instanceBuffer_.buffer, bytes);
+        submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::writeInstances(r, cmd); });
+        EXPECT_EQ(TestAccess::tlasInstanceCount_(r), count);
+        EXPECT_EQ(TestAccess::dev_(r).rtStatus.instanceCount, count);
+        EXPECT_TRUE(TestAccess::tlasPending_(r));
+        EXPECT_TRUE(TestAccess::tlasInstancesChanged_(r));
+        std::vector<uint8_t> const gpu = read(TestAccess::instanceBuffer_(r).buffer, bytes);
         std::vector<VkAccelerationStructureInstanceKHR> got(count);
         std::memcpy(got.data(), gpu.data(), bytes);
         EXPECT_EQ(got.front().instanceCustomIndex, 0u);
         EXPECT_EQ(got.back().instanceCustomIndex, count - 1) << "the last piece lands at its offset";
         EXPECT_EQ(got.back().accelerationStructureReference, 0x1000 + count - 1);
     }
-    r.meshes_.clear();
-    r.instanceBuffer_ = {};
-    r.instanceCapacity_ = 0;
+    TestAccess::meshes_(r).clear();
+    TestAccess::instanceBuffer_(r) = {};
+    TestAccess::instanceCapacity_(r) = 0;
 }
 
 TEST_F(VkPending, HiddenMeshesAndMeshesInStaticGroupsInTheInstanceTable) {
@@ -160,111 +161,115 @@ TEST_F(VkPending, HiddenMeshesAndMeshesInStaticGroupsInTheInstanceTable) {
     hidden.hiddenByDistance = true;
     merged.blas.resize(1);
     merged.inStaticGroup = true;
-    r.meshes_.push_back(std::move(shown));
-    r.meshes_.push_back(std::move(hidden));
-    r.meshes_.push_back(std::move(merged));
-    r.instanceBuffer_.buffer = deviceBuffer(256);
-    r.instanceCapacity_ = 256;
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.writeInstances(cmd); });
-    ASSERT_EQ(r.tlasInstanceCount_, 2u);
-    std::vector<uint8_t> const gpu = read(r.instanceBuffer_.buffer, 128);
+    TestAccess::meshes_(r).push_back(std::move(shown));
+    TestAccess::meshes_(r).push_back(std::move(hidden));
+    TestAccess::meshes_(r).push_back(std::move(merged));
+    TestAccess::instanceBuffer_(r).buffer = deviceBuffer(256);
+    TestAccess::instanceCapacity_(r) = 256;
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::writeInstances(r, cmd); });
+    ASSERT_EQ(TestAccess::tlasInstanceCount_(r), 2u);
+    std::vector<uint8_t> const gpu = read(TestAccess::instanceBuffer_(r).buffer, 128);
     std::vector<VkAccelerationStructureInstanceKHR> got(2);
     std::memcpy(got.data(), gpu.data(), 128);
     EXPECT_EQ(got[0].mask, 1u);
     EXPECT_EQ(got[1].mask, 0u) << "hidden by distance";
-    r.meshes_.clear();
-    r.instanceBuffer_ = {};
-    r.instanceCapacity_ = 0;
+    TestAccess::meshes_(r).clear();
+    TestAccess::instanceBuffer_(r) = {};
+    TestAccess::instanceCapacity_(r) = 0;
 }
 
 TEST_F(VkPending, WithoutAnInstanceBufferNothingIsWritten) {
     VkRenderer& r = renderer();
     GpuMesh mesh;
     mesh.blas.resize(3);
-    r.meshes_.push_back(std::move(mesh));
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.writeInstances(cmd); });
-    EXPECT_FALSE(r.tlasPending_);
-    EXPECT_EQ(r.tlasInstanceCount_, 0u);
-    r.meshes_.clear();
+    TestAccess::meshes_(r).push_back(std::move(mesh));
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::writeInstances(r, cmd); });
+    EXPECT_FALSE(TestAccess::tlasPending_(r));
+    EXPECT_EQ(TestAccess::tlasInstanceCount_(r), 0u);
+    TestAccess::meshes_(r).clear();
 }
 
 TEST_F(VkPending, VertexUpdateWithRayTracingRebuildsTheGroupItLeft) {
     VkRenderer& r = renderer();
-    if (!r.dev_.rtStatus.supported) GTEST_SKIP() << "no ray tracing: " << r.dev_.rtStatus.reason;
+    if (!TestAccess::dev_(r).rtStatus.supported)
+        GTEST_SKIP() << "no ray tracing: " << TestAccess::dev_(r).rtStatus.reason;
     test::uploadSmallScene(r);
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
-        r.recordPending(cmd);
-        r.buildRayTracing(cmd);
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
+        TestAccess::recordPending(r, cmd);
+        TestAccess::buildRayTracing(r, cmd);
     });
-    ASSERT_NE(r.tlas_, VK_NULL_HANDLE);
-    GpuMesh& m = r.meshes_.at(size_t(r.meshSlots_.at(0)));
+    ASSERT_NE(TestAccess::tlas_(r), VK_NULL_HANDLE);
+    GpuMesh& m = TestAccess::meshes_(r).at(size_t(TestAccess::meshSlots_(r).at(0)));
     ASSERT_TRUE(m.inStaticGroup) << "the kit's rigid quads are merged";
     ASSERT_FALSE(m.groupSlots.empty());
     ASSERT_FALSE(m.blas.empty());
     uint32_t const group = m.groupSlots[0].first;
-    uint32_t const instancesBefore = r.tlasInstanceCount_;
-    RtStatus const before = r.dev_.rtStatus;
+    uint32_t const instancesBefore = TestAccess::tlasInstanceCount_(r);
+    RtStatus const before = TestAccess::dev_(r).rtStatus;
 
     std::vector<scene::Vertex> v = test::smallScene().meshes.at(0).vertices;
     for (scene::Vertex& x : v) x.position.y += 0.25f;
     ASSERT_TRUE(r.updateVertices(0, v.data(), v.size()));
     EXPECT_FALSE(m.inStaticGroup);
-    r.tlasPending_ = false;
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordVertexUpdates(cmd); });
+    TestAccess::tlasPending_(r) = false;
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::recordVertexUpdates(r, cmd); });
 
-    EXPECT_TRUE(r.leftStatic_.empty());
-    EXPECT_TRUE(r.rtGroups_.at(group).changed) << "buried by the next upload";
-    for (auto const& [g, slot] : m.groupSlots) EXPECT_EQ(r.rtGroups_.at(g).blas.ranges.at(slot).primitiveCount, 0u);
+    EXPECT_TRUE(TestAccess::leftStatic_(r).empty());
+    EXPECT_TRUE(TestAccess::rtGroups_(r).at(group).changed) << "buried by the next upload";
+    for (auto const& [g, slot] : m.groupSlots)
+        EXPECT_EQ(TestAccess::rtGroups_(r).at(g).blas.ranges.at(slot).primitiveCount, 0u);
     for (BlasRecord const& b : m.blas) EXPECT_TRUE(b.built);
     // The mesh's own structures were never built (it was merged): built now,
     // and the group rebuilt without it.
-    EXPECT_EQ(r.dev_.rtStatus.blasRefits, before.blasRefits);
-    EXPECT_GE(r.dev_.rtStatus.blasRebuilds, before.blasRebuilds + m.blas.size() + 1);
-    EXPECT_EQ(r.tlasInstanceCount_, instancesBefore + m.blas.size()) << "the mesh's own instances join the table";
-    EXPECT_TRUE(r.tlasPending_);
-    EXPECT_TRUE(r.tlasInstancesChanged_);
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.blasRefits, before.blasRefits);
+    EXPECT_GE(TestAccess::dev_(r).rtStatus.blasRebuilds, before.blasRebuilds + m.blas.size() + 1);
+    EXPECT_EQ(TestAccess::tlasInstanceCount_(r), instancesBefore + m.blas.size())
+        << "the mesh's own instances join the table";
+    EXPECT_TRUE(TestAccess::tlasPending_(r));
+    EXPECT_TRUE(TestAccess::tlasInstancesChanged_(r));
 
     // A second update of the same mesh in a later frame is a refit.
-    r.presentCount_ += 1;
+    TestAccess::presentCount_(r) += 1;
     ASSERT_TRUE(r.updateVertices(0, v.data(), v.size()));
-    RtStatus const second = r.dev_.rtStatus;
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordVertexUpdates(cmd); });
+    RtStatus const second = TestAccess::dev_(r).rtStatus;
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::recordVertexUpdates(r, cmd); });
     bool const updatable = m.blas[0].updatable;
     if (updatable)
-        EXPECT_EQ(r.dev_.rtStatus.blasRefits, second.blasRefits + m.blas.size());
+        EXPECT_EQ(TestAccess::dev_(r).rtStatus.blasRefits, second.blasRefits + m.blas.size());
     else
-        EXPECT_EQ(r.dev_.rtStatus.blasRebuilds, second.blasRebuilds + m.blas.size());
-    EXPECT_EQ(r.tlasInstanceCount_, instancesBefore + m.blas.size());
+        EXPECT_EQ(TestAccess::dev_(r).rtStatus.blasRebuilds, second.blasRebuilds + m.blas.size());
+    EXPECT_EQ(TestAccess::tlasInstanceCount_(r), instancesBefore + m.blas.size());
 }
 
 TEST_F(VkPending, InstanceTableThatOutgrowsItsBufferGetsALargerOne) {
     VkRenderer& r = renderer();
-    if (!r.dev_.rtStatus.supported) GTEST_SKIP() << "no ray tracing: " << r.dev_.rtStatus.reason;
+    if (!TestAccess::dev_(r).rtStatus.supported)
+        GTEST_SKIP() << "no ray tracing: " << TestAccess::dev_(r).rtStatus.reason;
     test::uploadSmallScene(r);
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
-        r.recordPending(cmd);
-        r.buildRayTracing(cmd);
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
+        TestAccess::recordPending(r, cmd);
+        TestAccess::buildRayTracing(r, cmd);
     });
-    ASSERT_NE(r.tlas_, VK_NULL_HANDLE);
+    ASSERT_NE(TestAccess::tlas_(r), VK_NULL_HANDLE);
     // Every mesh leaves its group: the table lists the groups and every
     // mesh's own instances.
     size_t own = 0;
-    for (GpuMesh& m : r.meshes_) {
+    for (GpuMesh& m : TestAccess::meshes_(r)) {
         m.inStaticGroup = false;
         own += m.blas.size();
     }
-    size_t const expected = r.rtGroups_.size() + own;
-    r.instanceCapacity_ = 64;  // as if the buffer held one instance
-    VkBuffer const old = r.instanceBuffer_.buffer;
-    size_t const buried = r.buried_.size();
-    r.tlasFullBuild_ = false;
+    size_t const expected = TestAccess::rtGroups_(r).size() + own;
+    TestAccess::instanceCapacity_(r) = 64;  // as if the buffer held one instance
+    VkBuffer const old = TestAccess::instanceBuffer_(r).buffer;
+    size_t const buried = TestAccess::buried_(r).size();
+    TestAccess::tlasFullBuild_(r) = false;
 
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.writeInstances(cmd); });
-    EXPECT_EQ(r.tlasInstanceCount_, expected);
-    EXPECT_NE(r.instanceBuffer_.buffer, old);
-    EXPECT_EQ(r.instanceCapacity_, expected * 64);
-    EXPECT_EQ(r.buried_.size(), buried + 1) << "the old table may still be read by a frame in flight";
-    EXPECT_TRUE(r.tlasFullBuild_) << "the top level reads its instances from a new address";
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::writeInstances(r, cmd); });
+    EXPECT_EQ(TestAccess::tlasInstanceCount_(r), expected);
+    EXPECT_NE(TestAccess::instanceBuffer_(r).buffer, old);
+    EXPECT_EQ(TestAccess::instanceCapacity_(r), expected * 64);
+    EXPECT_EQ(TestAccess::buried_(r).size(), buried + 1) << "the old table may still be read by a frame in flight";
+    EXPECT_TRUE(TestAccess::tlasFullBuild_(r)) << "the top level reads its instances from a new address";
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(VkRendererPost, FadeToBlackAndDebugTextOnTop) {
     const Image img = drawAndCapture(r, options);
     ASSERT_EQ(img.width, test::kTestViewport.width);
     ASSERT_EQ(img.rgb.size(), size_t(img.width) * img.height * 3);
-    EXPECT_GT(r.overlayCount_[0] + r.overlayCount_[1], 0u);
+    EXPECT_GT(TestAccess::overlayCount_(r)[0] + TestAccess::overlayCount_(r)[1], 0u);
     // The scene is faded out; the text (drawn after the fade) is not.
     EXPECT_EQ(brightness(img, img.width / 2, img.height / 2), 0);
     int lit = 0;
@@ -51,14 +51,14 @@ TEST(VkRendererPost, ScreenFilterWithoutFeedbackTermsKeepsNoFeedback) {
     FrameOptions options;
     options.screenFilter = &blur;
     drawAndCapture(r, options);
-    EXPECT_TRUE(r.targets_.sceneChainValid);
-    EXPECT_FALSE(r.feedbackWritten_);
+    EXPECT_TRUE(TestAccess::targets_(r).sceneChainValid);
+    EXPECT_FALSE(TestAccess::feedbackWritten_(r));
 
     ScreenFilter trail = blur;
     trail.feedbackAmount = 0.3f;
     options.screenFilter = &trail;
     drawAndCapture(r, options);
-    EXPECT_EQ(r.feedbackWritten_, r.swapchain_.readable);
+    EXPECT_EQ(TestAccess::feedbackWritten_(r), TestAccess::swapchain_(r).readable);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct PresentLog {
     std::vector<VkResult> results;
 
     void attach(VkRenderer& r) {
-        r.queuePresentHook_ = [this](VkSwapchainKHR sc, uint32_t image) {
+        TestAccess::queuePresentHook_(r) = [this](VkSwapchainKHR sc, uint32_t image) {
             std::lock_guard lock(mutex);
             calls.push_back({sc, image, std::this_thread::get_id()});
             size_t const i = calls.size() - 1;
@@ -57,22 +57,22 @@ VkSwapchainKHR fakeSwapchain(uint64_t n) {
 /// Marks a frame as submitted for image `image` (no GPU work): what
 /// drawFrame leaves behind for present().
 void fakeSubmitted(VkRenderer& r, uint32_t image, int32_t generated = -1) {
-    r.frameSubmitted_ = true;
-    r.imageIndex_ = image;
-    r.generatedImage_ = generated;
-    r.swapchain_.swapchain = fakeSwapchain(0x5c);
+    TestAccess::frameSubmitted_(r) = true;
+    TestAccess::imageIndex_(r) = image;
+    TestAccess::generatedImage_(r) = generated;
+    TestAccess::swapchain_(r).swapchain = fakeSwapchain(0x5c);
 }
 
 void startThread(VkRenderer& r) {
-    r.presentThread_ = std::thread([&r] { r.presentLoop(); });
+    TestAccess::presentThread_(r) = std::thread([&r] { TestAccess::presentLoop(r); });
 }
 
 void push(VkRenderer& r, PresentRequest const& req) {
     {
-        std::lock_guard lock(r.presentMutex_);
-        r.presentQueue_.push_back(req);
+        std::lock_guard lock(TestAccess::presentMutex_(r));
+        TestAccess::presentQueue_(r).push_back(req);
     }
-    r.presentCv_.notify_all();
+    TestAccess::presentCv_(r).notify_all();
 }
 
 PresentRequest request(uint32_t generated, uint32_t real, double halfMs = 0.5) {
@@ -90,12 +90,12 @@ TEST(VkRendererPresent, WithoutASubmittedFrameNothingMovesAndTheMarkerIsDropped)
     auto r = makeBareRenderer();
     PresentLog log;
     log.attach(*r);
-    r->dev_.antiLagMarkerPending = true;
+    TestAccess::dev_(*r).antiLagMarkerPending = true;
     r->present();
-    EXPECT_FALSE(r->dev_.antiLagMarkerPending);
-    EXPECT_EQ(r->presentCount_, 0u);
-    EXPECT_EQ(r->frameIndex_, 0u);
-    EXPECT_FALSE(r->lastPresent_.has_value());
+    EXPECT_FALSE(TestAccess::dev_(*r).antiLagMarkerPending);
+    EXPECT_EQ(TestAccess::presentCount_(*r), 0u);
+    EXPECT_EQ(TestAccess::frameIndex_(*r), 0u);
+    EXPECT_FALSE(TestAccess::lastPresent_(*r).has_value());
     EXPECT_TRUE(log.calls.empty());
 }
 
@@ -103,28 +103,28 @@ TEST(VkRendererPresent, PresentsTheRealImageDirectlyAndCounts) {
     auto r = makeBareRenderer();
     PresentLog log;
     log.attach(*r);
-    r->presentStats_ = true;
+    TestAccess::presentStats_(*r) = true;
     fakeSubmitted(*r, 2);
     r->present();
     ASSERT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(log.calls[0].image, 2u);
     EXPECT_EQ(log.calls[0].swapchain, fakeSwapchain(0x5c));
     EXPECT_EQ(log.calls[0].thread, std::this_thread::get_id());
-    EXPECT_FALSE(r->frameSubmitted_);
-    EXPECT_EQ(r->presentCount_, 1u);
-    EXPECT_EQ(r->generatedCount_, 0u);
-    EXPECT_EQ(r->frameIndex_, 1u);
-    EXPECT_EQ(r->presentTimes_.size(), 1u);
-    EXPECT_FALSE(r->presentThread_.joinable());
+    EXPECT_FALSE(TestAccess::frameSubmitted_(*r));
+    EXPECT_EQ(TestAccess::presentCount_(*r), 1u);
+    EXPECT_EQ(TestAccess::generatedCount_(*r), 0u);
+    EXPECT_EQ(TestAccess::frameIndex_(*r), 1u);
+    EXPECT_EQ(TestAccess::presentTimes_(*r).size(), 1u);
+    EXPECT_FALSE(TestAccess::presentThread_(*r).joinable());
     // A second present without a new frame does nothing.
     r->present();
     EXPECT_EQ(log.calls.size(), 1u);
-    EXPECT_EQ(r->presentCount_, 1u);
+    EXPECT_EQ(TestAccess::presentCount_(*r), 1u);
 
     fakeSubmitted(*r, 0);
     r->present();
-    EXPECT_EQ(r->frameIndex_, 0u);
-    EXPECT_EQ(r->presentCount_, 2u);
+    EXPECT_EQ(TestAccess::frameIndex_(*r), 0u);
+    EXPECT_EQ(TestAccess::presentCount_(*r), 2u);
 }
 
 TEST(VkRendererPresent, PresentResultsMarkTheSwapchainAndOnlyRealErrorsPrint) {
@@ -145,14 +145,14 @@ TEST(VkRendererPresent, PresentResultsMarkTheSwapchainAndOnlyRealErrorsPrint) {
         PresentLog log;
         log.results = {c.result};
         log.attach(*r);
-        r->presentStats_ = true;
+        TestAccess::presentStats_(*r) = true;
         fakeSubmitted(*r, 1);
         ::testing::internal::CaptureStderr();
         r->present();
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.printed) << c.result;
-        EXPECT_EQ(r->swapchainOutOfDate_.load(), c.outOfDate) << c.result;
-        EXPECT_EQ(r->presentCount_, 1u) << "the frame counts whatever the result";
-        EXPECT_EQ(r->presentTimes_.size(), 1u) << "stamped whatever the result";
+        EXPECT_EQ(TestAccess::swapchainOutOfDate_(*r).load(), c.outOfDate) << c.result;
+        EXPECT_EQ(TestAccess::presentCount_(*r), 1u) << "the frame counts whatever the result";
+        EXPECT_EQ(TestAccess::presentTimes_(*r).size(), 1u) << "stamped whatever the result";
     }
 }
 
@@ -160,10 +160,10 @@ TEST(VkRendererPresent, NoStampsWithoutStatistics) {
     auto r = makeBareRenderer();
     PresentLog log;
     log.attach(*r);
-    r->presentStats_ = false;
+    TestAccess::presentStats_(*r) = false;
     fakeSubmitted(*r, 0);
     r->present();
-    EXPECT_TRUE(r->presentTimes_.empty());
+    EXPECT_TRUE(TestAccess::presentTimes_(*r).empty());
 }
 
 TEST(VkRendererPresent, IntervalEstimateSeedsSmoothsAndDropsStalls) {
@@ -174,67 +174,67 @@ TEST(VkRendererPresent, IntervalEstimateSeedsSmoothsAndDropsStalls) {
     // The first present gives no sample.
     fakeSubmitted(*r, 0);
     r->present();
-    EXPECT_EQ(r->presentIntervalMs_, 0.0);
-    ASSERT_TRUE(r->lastPresent_.has_value());
+    EXPECT_EQ(TestAccess::presentIntervalMs_(*r), 0.0);
+    ASSERT_TRUE(TestAccess::lastPresent_(*r).has_value());
 
     // 100 ms since the last present, 90 of them spent acquiring: a sample
     // of at least 10 ms seeds the estimate; the acquire total is consumed.
     auto const seedStart = std::chrono::steady_clock::now();
-    r->lastPresent_ = seedStart - 100ms;
-    r->acquireSincePresentNs_ = 90'000'000;
+    TestAccess::lastPresent_(*r) = seedStart - 100ms;
+    TestAccess::acquireSincePresentNs_(*r) = 90'000'000;
     fakeSubmitted(*r, 0);
     r->present();
     double const seedLongest =
         10.0 + std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - seedStart).count();
     if (seedLongest < 250.0) {
-        EXPECT_GE(r->presentIntervalMs_, 10.0);
-        EXPECT_LE(r->presentIntervalMs_, seedLongest);
+        EXPECT_GE(TestAccess::presentIntervalMs_(*r), 10.0);
+        EXPECT_LE(TestAccess::presentIntervalMs_(*r), seedLongest);
     }
-    EXPECT_EQ(r->acquireSincePresentNs_, 0);
+    EXPECT_EQ(TestAccess::acquireSincePresentNs_(*r), 0);
 
     // A sample of 30 ms (plus however long this step takes) moves the
     // estimate a tenth of the way.
-    r->presentIntervalMs_ = 50.0;
+    TestAccess::presentIntervalMs_(*r) = 50.0;
     auto const start = std::chrono::steady_clock::now();
-    r->lastPresent_ = start - 30ms;
+    TestAccess::lastPresent_(*r) = start - 30ms;
     fakeSubmitted(*r, 0);
     r->present();
     double const longest =
         30.0 + std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(r->presentIntervalMs_, 0.9 * 50.0 + 0.1 * 30.0);
+    EXPECT_GE(TestAccess::presentIntervalMs_(*r), 0.9 * 50.0 + 0.1 * 30.0);
     if (longest < 250.0) {
-        EXPECT_LE(r->presentIntervalMs_, 0.9 * 50.0 + 0.1 * longest);
+        EXPECT_LE(TestAccess::presentIntervalMs_(*r), 0.9 * 50.0 + 0.1 * longest);
     }
 
     // A stall of 300 ms leaves the estimate alone.
-    r->presentIntervalMs_ = 20.0;
-    r->lastPresent_ = std::chrono::steady_clock::now() - 300ms;
+    TestAccess::presentIntervalMs_(*r) = 20.0;
+    TestAccess::lastPresent_(*r) = std::chrono::steady_clock::now() - 300ms;
     fakeSubmitted(*r, 0);
     auto const before = std::chrono::steady_clock::now();
     r->present();
-    EXPECT_EQ(r->presentIntervalMs_, 20.0);
-    EXPECT_GE(*r->lastPresent_, before);
+    EXPECT_EQ(TestAccess::presentIntervalMs_(*r), 20.0);
+    EXPECT_GE(*TestAccess::lastPresent_(*r), before);
 }
 
 TEST(VkRendererPresent, AGeneratedFrameStartsThePresentThreadWhichCarriesLaterFrames) {
     auto r = makeBareRenderer();
     PresentLog log;
     log.attach(*r);
-    r->presentIntervalMs_ = 2.0;
+    TestAccess::presentIntervalMs_(*r) = 2.0;
     fakeSubmitted(*r, 1, 3);
     r->present();
-    ASSERT_TRUE(r->presentThread_.joinable());
-    EXPECT_EQ(r->generatedCount_, 1u);
+    ASSERT_TRUE(TestAccess::presentThread_(*r).joinable());
+    EXPECT_EQ(TestAccess::generatedCount_(*r), 1u);
     fakeSubmitted(*r, 0);  // no generated image: still through the thread
     r->present();
-    r->waitPresentIdle();
+    TestAccess::waitPresentIdle(*r);
     EXPECT_EQ(log.images(), (std::vector<uint32_t>{3, 1, 0}));
     for (auto const& c : log.calls) EXPECT_NE(c.thread, std::this_thread::get_id());
-    EXPECT_EQ(r->presentCount_, 2u);
-    EXPECT_EQ(r->generatedCount_, 1u);
-    EXPECT_EQ(r->frameIndex_, 0u);
-    r->stopPresentThread();
-    EXPECT_FALSE(r->presentThread_.joinable());
+    EXPECT_EQ(TestAccess::presentCount_(*r), 2u);
+    EXPECT_EQ(TestAccess::generatedCount_(*r), 1u);
+    EXPECT_EQ(TestAccess::frameIndex_(*r), 0u);
+    TestAccess::stopPresentThread(*r);
+    EXPECT_FALSE(TestAccess::presentThread_(*r).joinable());
 }
 
 // --- the present thread --------------------------------------------------
@@ -243,16 +243,16 @@ TEST(VkRendererPresentThread, PresentsGeneratedBeforeRealAndOnlyRealWithoutGener
     auto r = makeBareRenderer();
     PresentLog log;
     log.attach(*r);
-    r->presentStats_ = true;
+    TestAccess::presentStats_(*r) = true;
     startThread(*r);
     push(*r, request(4, 2));
-    r->waitPresentIdle();
+    TestAccess::waitPresentIdle(*r);
     push(*r, request(UINT32_MAX, 1));
-    r->waitPresentIdle();
+    TestAccess::waitPresentIdle(*r);
     EXPECT_EQ(log.images(), (std::vector<uint32_t>{4, 2, 1}));
-    EXPECT_EQ(r->presentTimes_.size(), 3u);  // one stamp per present call
-    EXPECT_FALSE(r->presentBusy_);
-    r->stopPresentThread();
+    EXPECT_EQ(TestAccess::presentTimes_(*r).size(), 3u);  // one stamp per present call
+    EXPECT_FALSE(TestAccess::presentBusy_(*r));
+    TestAccess::stopPresentThread(*r);
 }
 
 TEST(VkRendererPresentThread, StopPresentsEveryQueuedRequestFirst) {
@@ -261,13 +261,13 @@ TEST(VkRendererPresentThread, StopPresentsEveryQueuedRequestFirst) {
     log.attach(*r);
     {
         // Queue before the thread starts, then ask it to stop at once.
-        std::lock_guard lock(r->presentMutex_);
-        for (uint32_t i = 0; i < 4; ++i) r->presentQueue_.push_back(request(10 + i, i, 50.0));
+        std::lock_guard lock(TestAccess::presentMutex_(*r));
+        for (uint32_t i = 0; i < 4; ++i) TestAccess::presentQueue_(*r).push_back(request(10 + i, i, 50.0));
     }
     startThread(*r);
-    r->stopPresentThread();
+    TestAccess::stopPresentThread(*r);
     EXPECT_EQ(log.images(), (std::vector<uint32_t>{10, 0, 11, 1, 12, 2, 13, 3}));
-    EXPECT_TRUE(r->presentQueue_.empty());
+    EXPECT_TRUE(TestAccess::presentQueue_(*r).empty());
 }
 
 TEST(VkRendererPresentThread, OutOfDateOnTheGeneratedImageStillPresentsTheRealOne) {
@@ -277,32 +277,32 @@ TEST(VkRendererPresentThread, OutOfDateOnTheGeneratedImageStillPresentsTheRealOn
     log.attach(*r);
     startThread(*r);
     push(*r, request(5, 6));
-    r->waitPresentIdle();
+    TestAccess::waitPresentIdle(*r);
     EXPECT_EQ(log.images(), (std::vector<uint32_t>{5, 6}));
-    EXPECT_TRUE(r->swapchainOutOfDate_.exchange(false));
-    r->stopPresentThread();
+    EXPECT_TRUE(TestAccess::swapchainOutOfDate_(*r).exchange(false));
+    TestAccess::stopPresentThread(*r);
 }
 
 TEST(VkRendererPresentThread, PacesTheGeneratedImageHalfAnIntervalBeforeTheRealOne) {
     auto r = makeBareRenderer();
     std::vector<std::chrono::steady_clock::time_point> when;
-    r->queuePresentHook_ = [&](VkSwapchainKHR, uint32_t) {
+    TestAccess::queuePresentHook_(*r) = [&](VkSwapchainKHR, uint32_t) {
         when.push_back(std::chrono::steady_clock::now());
         return VK_SUCCESS;
     };
     // A lone request: generated at once (no real present before), then the
     // real one at least half an interval later.
-    r->presentRequest(request(1, 2, 20.0), true);
+    TestAccess::presentRequest(*r, request(1, 2, 20.0), true);
     ASSERT_EQ(when.size(), 2u);
     EXPECT_GE(when[1] - when[0], 20ms);
     // The next lone request waits until half an interval after that real
     // present before its generated image.
-    r->presentRequest(request(3, 4, 20.0), true);
+    TestAccess::presentRequest(*r, request(3, 4, 20.0), true);
     ASSERT_EQ(when.size(), 4u);
     EXPECT_GE(when[2] - when[1], 20ms);
     // With a backlog behind it the request goes out without waiting; only
     // the order is checked here.
-    r->presentRequest(request(5, 6, 20.0), false);
+    TestAccess::presentRequest(*r, request(5, 6, 20.0), false);
     EXPECT_EQ(when.size(), 6u);
 }
 
@@ -311,21 +311,22 @@ TEST(VkRendererPresentThread, PacesTheGeneratedImageHalfAnIntervalBeforeTheRealO
 /// Acquires a swapchain image, clears it to the colour `rgba`, leaves it ready to present and signals its present
 /// semaphore, as a frame would; marks the frame submitted.
 void clearedFrame(VkRenderer& r, float const (&rgba)[4]) {
-    if (r.swapchainDirty_) r.recreateSwapchain(kTestViewport);
-    VkDevice const device = r.dev_.device;
+    if (TestAccess::swapchainDirty_(r)) TestAccess::recreateSwapchain(r, kTestViewport);
+    VkDevice const device = TestAccess::dev_(r).device;
     VkFenceCreateInfo fci{};
     fci.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
     VkFence fence = VK_NULL_HANDLE;
     vkCheck(vkCreateFence(device, &fci, nullptr, &fence), "vkCreateFence");
     uint32_t image = 0;
-    vkCheck(vkAcquireNextImageKHR(device, r.swapchain_.swapchain, UINT64_MAX, VK_NULL_HANDLE, fence, &image),
-            "vkAcquireNextImageKHR");
+    vkCheck(
+        vkAcquireNextImageKHR(device, TestAccess::swapchain_(r).swapchain, UINT64_MAX, VK_NULL_HANDLE, fence, &image),
+        "vkAcquireNextImageKHR");
     vkWaitForFences(device, 1, &fence, VK_TRUE, UINT64_MAX);
     vkDestroyFence(device, fence, nullptr);
 
     VkCommandBufferAllocateInfo ai{};
     ai.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-    ai.commandPool = r.dev_.uploadPool;
+    ai.commandPool = TestAccess::dev_(r).uploadPool;
     ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     ai.commandBufferCount = 1;
     VkCommandBuffer cmd = VK_NULL_HANDLE;
@@ -333,7 +334,7 @@ void clearedFrame(VkRenderer& r, float const (&rgba)[4]) {
     VkCommandBufferBeginInfo bi{};
     bi.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     vkBeginCommandBuffer(cmd, &bi);
-    VkImage const target = r.swapchain_.images[image];
+    VkImage const target = TestAccess::swapchain_(r).images[image];
     imageBarrier(cmd, imageBarrierInfo(target, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
                                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_2_NONE,
                                        VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_CLEAR_BIT,
@@ -354,7 +355,7 @@ void clearedFrame(VkRenderer& r, float const (&rgba)[4]) {
     cbi.commandBuffer = cmd;
     VkSemaphoreSubmitInfo signal{};
     signal.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO;
-    signal.semaphore = r.swapchain_.presentSemaphores[image];
+    signal.semaphore = TestAccess::swapchain_(r).presentSemaphores[image];
     signal.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
     VkSubmitInfo2 si{};
     si.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2;
@@ -363,14 +364,14 @@ void clearedFrame(VkRenderer& r, float const (&rgba)[4]) {
     si.signalSemaphoreInfoCount = 1;
     si.pSignalSemaphoreInfos = &signal;
     {
-        std::lock_guard lock(r.queueMutex_);
-        vkCheck(vkQueueSubmit2(r.dev_.queue, 1, &si, VK_NULL_HANDLE), "vkQueueSubmit2");
-        vkQueueWaitIdle(r.dev_.queue);
+        std::lock_guard lock(TestAccess::queueMutex_(r));
+        vkCheck(vkQueueSubmit2(TestAccess::dev_(r).queue, 1, &si, VK_NULL_HANDLE), "vkQueueSubmit2");
+        vkQueueWaitIdle(TestAccess::dev_(r).queue);
     }
-    vkFreeCommandBuffers(device, r.dev_.uploadPool, 1, &cmd);
-    r.imageIndex_ = image;
-    r.generatedImage_ = -1;
-    r.frameSubmitted_ = true;
+    vkFreeCommandBuffers(device, TestAccess::dev_(r).uploadPool, 1, &cmd);
+    TestAccess::imageIndex_(r) = image;
+    TestAccess::generatedImage_(r) = -1;
+    TestAccess::frameSubmitted_(r) = true;
 }
 
 TEST(VkRendererScreenshot, BlackImageOfTheViewportWhenNoFrameAwaits) {
@@ -399,8 +400,8 @@ TEST(VkRendererScreenshot, ReadsTheSubmittedFrameInRgbOrderThenBlackAfterPresent
     EXPECT_NEAR(img.rgb[last + 2], 128, 1);
 
     r.present();
-    EXPECT_FALSE(r.swapchainOutOfDate_.load());
-    EXPECT_EQ(r.presentCount_, 1u);
+    EXPECT_FALSE(TestAccess::swapchainOutOfDate_(r).load());
+    EXPECT_EQ(TestAccess::presentCount_(r), 1u);
     Image const after = r.screenshot(Viewport{10, 10});
     EXPECT_EQ(after.width, 10);
     EXPECT_EQ(after.rgb, std::vector<uint8_t>(300, 0));
@@ -408,8 +409,9 @@ TEST(VkRendererScreenshot, ReadsTheSubmittedFrameInRgbOrderThenBlackAfterPresent
 
 TEST(VkRendererScreenshot, ReadSwapImageRejectsAnImageThatDoesNotExist) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    r.recreateSwapchain(kTestViewport);
-    EXPECT_THROW(r.readSwapImage(static_cast<uint32_t>(r.swapchain_.images.size())), std::runtime_error);
+    TestAccess::recreateSwapchain(r, kTestViewport);
+    EXPECT_THROW(TestAccess::readSwapImage(r, static_cast<uint32_t>(TestAccess::swapchain_(r).images.size())),
+                 std::runtime_error);
 }
 
 std::string readFile(std::filesystem::path const& p) {
@@ -422,7 +424,7 @@ TEST(VkRendererCapture, EachPresentWritesANumberedRealPpm) {
     std::filesystem::path const dir =
         std::filesystem::temp_directory_path() / ("qz-capture-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    r.captureDir_ = dir.string();
+    TestAccess::captureDir_(r) = dir.string();
     clearedFrame(r, {0.0f, 1.0f, 0.0f, 1.0f});
     r.present();
     clearedFrame(r, {0.0f, 0.0f, 1.0f, 1.0f});
@@ -444,19 +446,19 @@ TEST(VkRendererCapture, AGeneratedImageIsWrittenBeforeTheRealOneWithTheSameNumbe
     std::filesystem::path const dir =
         std::filesystem::temp_directory_path() / ("qz-capture-gen-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    r.captureDir_ = dir.string();
+    TestAccess::captureDir_(r) = dir.string();
     // Two acquired images stand for the generated and the real frame; the
     // presents go to the seam (a real present of both is not needed here).
     clearedFrame(r, {1.0f, 0.0f, 0.0f, 1.0f});
-    uint32_t const generated = r.imageIndex_;
+    uint32_t const generated = TestAccess::imageIndex_(r);
     clearedFrame(r, {0.0f, 0.0f, 1.0f, 1.0f});
-    ASSERT_NE(r.imageIndex_, generated);
+    ASSERT_NE(TestAccess::imageIndex_(r), generated);
     PresentLog log;
     log.attach(r);
-    r.generatedImage_ = static_cast<int32_t>(generated);
+    TestAccess::generatedImage_(r) = static_cast<int32_t>(generated);
     r.present();
-    r.waitPresentIdle();
-    r.stopPresentThread();
+    TestAccess::waitPresentIdle(r);
+    TestAccess::stopPresentThread(r);
     std::string const header = "P6\n320 240\n255\n";
     std::string const gen = readFile(dir / "000000-gen.ppm");
     std::string const real = readFile(dir / "000000-real.ppm");
@@ -466,59 +468,60 @@ TEST(VkRendererCapture, AGeneratedImageIsWrittenBeforeTheRealOneWithTheSameNumbe
     EXPECT_EQ(real.substr(header.size(), 3), std::string("\x00\x00\xff", 3));
     EXPECT_LE(std::filesystem::last_write_time(dir / "000000-gen.ppm"),
               std::filesystem::last_write_time(dir / "000000-real.ppm"));
-    EXPECT_EQ(log.images(), (std::vector<uint32_t>{generated, r.imageIndex_}));
+    EXPECT_EQ(log.images(), (std::vector<uint32_t>{generated, TestAccess::imageIndex_(r)}));
     EXPECT_EQ(r.generatedFrames(), 1u);
-    r.queuePresentHook_ = nullptr;
+    TestAccess::queuePresentHook_(r) = nullptr;
     std::filesystem::remove_all(dir);
 }
 
 TEST(VkRendererCapture, AnUnwritableDirectoryIsSkippedAndTheFrameStillPresents) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    r.captureDir_ = "/nonexistent/qz-capture-dir";
+    TestAccess::captureDir_(r) = "/nonexistent/qz-capture-dir";
     clearedFrame(r, {1.0f, 1.0f, 1.0f, 1.0f});
     r.present();
-    EXPECT_EQ(r.presentCount_, 1u);
-    EXPECT_FALSE(r.frameSubmitted_);
+    EXPECT_EQ(TestAccess::presentCount_(r), 1u);
+    EXPECT_FALSE(TestAccess::frameSubmitted_(r));
 }
 
 TEST(VkRendererVsync, SwitchingFollowsWhatTheSurfaceOffers) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    r.recreateSwapchain(kTestViewport);
-    ASSERT_FALSE(r.swapchainDirty_);
+    TestAccess::recreateSwapchain(r, kTestViewport);
+    ASSERT_FALSE(TestAccess::swapchainDirty_(r));
     // The current value changes nothing.
     EXPECT_TRUE(r.setVsync(true));
-    EXPECT_FALSE(r.swapchainDirty_);
+    EXPECT_FALSE(TestAccess::swapchainDirty_(r));
 
     uint32_t count = 0;
-    vkGetPhysicalDeviceSurfacePresentModesKHR(r.dev_.gpu, r.dev_.surface, &count, nullptr);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(TestAccess::dev_(r).gpu, TestAccess::dev_(r).surface, &count, nullptr);
     std::vector<VkPresentModeKHR> modes(count);
-    vkGetPhysicalDeviceSurfacePresentModesKHR(r.dev_.gpu, r.dev_.surface, &count, modes.data());
+    vkGetPhysicalDeviceSurfacePresentModesKHR(TestAccess::dev_(r).gpu, TestAccess::dev_(r).surface, &count,
+                                              modes.data());
     bool const canTurnOff = choosePresentMode(false, modes) != VK_PRESENT_MODE_FIFO_KHR;
 
     EXPECT_EQ(r.setVsync(false), canTurnOff);
-    EXPECT_EQ(r.vsync_, !canTurnOff);
-    EXPECT_EQ(r.swapchainDirty_, canTurnOff);
+    EXPECT_EQ(TestAccess::vsync_(r), !canTurnOff);
+    EXPECT_EQ(TestAccess::swapchainDirty_(r), canTurnOff);
     if (!canTurnOff) return;
-    r.recreateSwapchain(kTestViewport);
-    EXPECT_NE(r.swapchain_.presentMode, VK_PRESENT_MODE_FIFO_KHR);
+    TestAccess::recreateSwapchain(r, kTestViewport);
+    EXPECT_NE(TestAccess::swapchain_(r).presentMode, VK_PRESENT_MODE_FIFO_KHR);
     EXPECT_TRUE(r.setVsync(false));   // already off: no rebuild
-    EXPECT_FALSE(r.swapchainDirty_);
+    EXPECT_FALSE(TestAccess::swapchainDirty_(r));
     EXPECT_TRUE(r.setVsync(true));
-    EXPECT_TRUE(r.swapchainDirty_);
+    EXPECT_TRUE(TestAccess::swapchainDirty_(r));
 }
 
 TEST(VkRendererVsync, OffCannotBeAskedWithoutASurface) {
     auto r = makeBareRenderer();
     EXPECT_FALSE(r->setVsync(false));
-    EXPECT_TRUE(r->vsync_);
+    EXPECT_TRUE(TestAccess::vsync_(*r));
     EXPECT_TRUE(r->setVsync(true));
 }
 
 TEST(VkRendererPresent, InvalidateSwapchainMarksItForRebuild) {
     auto r = makeBareRenderer();
-    r->swapchainDirty_ = false;
+    TestAccess::swapchainDirty_(*r) = false;
     r->invalidateSwapchain();
-    EXPECT_TRUE(r->swapchainDirty_);
+    EXPECT_TRUE(TestAccess::swapchainDirty_(*r));
 }
 
 }  // namespace

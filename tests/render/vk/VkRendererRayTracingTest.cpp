@@ -54,12 +54,13 @@ scene::Texture texture(uint32_t id) {
 }
 
 void build(VkRenderer& r) {
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.buildRayTracing(cmd); });
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::buildRayTracing(r, cmd); });
 }
 
-#define QZ_RT_RENDERER_OR_SKIP(NAME)                                             \
-    QZ_VK_RENDERER_OR_SKIP(NAME);                                                \
-    if (!NAME.dev_.rtAvailable()) GTEST_SKIP() << "no ray tracing: " << NAME.dev_.rtUnavailable()
+#define QZ_RT_RENDERER_OR_SKIP(NAME)                                                                                   \
+    QZ_VK_RENDERER_OR_SKIP(NAME);                                                                                      \
+    if (!TestAccess::dev_(NAME).rtAvailable())                                                                         \
+    GTEST_SKIP() << "no ray tracing: " << TestAccess::dev_(NAME).rtUnavailable()
 
 TEST(VkRendererRayTracing, BuildsFreeMeshesGroupsAndTheTopLevel) {
     QZ_RT_RENDERER_OR_SKIP(r);
@@ -74,50 +75,50 @@ TEST(VkRendererRayTracing, BuildsFreeMeshesGroupsAndTheTopLevel) {
     s.meshes.push_back(quad({5, 9, 0}, 0x15, 0, 1, 1));         // shadow-only caster: class 4
     s.meshes.push_back(quad({5, 12, 0}, 0x16, 0, 0, 1));        // shadow-only, no shadow: class 0
     r.uploadScene(s);
-    ASSERT_EQ(r.meshes_.size(), 6u);
+    ASSERT_EQ(TestAccess::meshes_(r).size(), 6u);
     build(r);
 
     std::vector<uint8_t> classes;
-    for (GpuMesh const& m : r.meshes_) classes.push_back(m.rtMasks.empty() ? 255 : m.rtMasks[0]);
+    for (GpuMesh const& m : TestAccess::meshes_(r)) classes.push_back(m.rtMasks.empty() ? 255 : m.rtMasks[0]);
     EXPECT_EQ(classes, (std::vector<uint8_t>{1, 5, 1, 0, 4, 0}));
-    EXPECT_TRUE(r.meshes_[0].inStaticGroup);
-    EXPECT_TRUE(r.meshes_[1].inStaticGroup);
-    EXPECT_FALSE(r.meshes_[2].inStaticGroup);
-    EXPECT_TRUE(r.meshes_[2].blas[0].updatable);
-    EXPECT_TRUE(r.meshes_[2].blas[0].built);
-    EXPECT_TRUE(r.meshes_[3].blas.empty());
-    EXPECT_FALSE(r.meshes_[3].inStaticGroup);
-    EXPECT_TRUE(r.meshes_[5].blas.empty());
+    EXPECT_TRUE(TestAccess::meshes_(r)[0].inStaticGroup);
+    EXPECT_TRUE(TestAccess::meshes_(r)[1].inStaticGroup);
+    EXPECT_FALSE(TestAccess::meshes_(r)[2].inStaticGroup);
+    EXPECT_TRUE(TestAccess::meshes_(r)[2].blas[0].updatable);
+    EXPECT_TRUE(TestAccess::meshes_(r)[2].blas[0].built);
+    EXPECT_TRUE(TestAccess::meshes_(r)[3].blas.empty());
+    EXPECT_FALSE(TestAccess::meshes_(r)[3].inStaticGroup);
+    EXPECT_TRUE(TestAccess::meshes_(r)[5].blas.empty());
     // A merged mesh keeps its own (unbuilt) structure for when it leaves.
-    EXPECT_EQ(r.meshes_[0].blas.size(), 1u);
-    EXPECT_FALSE(r.meshes_[0].blas[0].built);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].blas.size(), 1u);
+    EXPECT_FALSE(TestAccess::meshes_(r)[0].blas[0].built);
 
     // One common group (no band, no retained source) per class 1, 4, 5.
-    ASSERT_EQ(r.rtGroups_.size(), 3u);
-    EXPECT_EQ(r.rtGroups_[0].blas.mask, 1u);
-    EXPECT_EQ(r.rtGroups_[1].blas.mask, 4u);
-    EXPECT_EQ(r.rtGroups_[2].blas.mask, 5u);
-    EXPECT_EQ(r.meshes_[0].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}}));
-    EXPECT_EQ(r.meshes_[4].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
-    EXPECT_EQ(r.meshes_[1].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 0}}));
+    ASSERT_EQ(TestAccess::rtGroups_(r).size(), 3u);
+    EXPECT_EQ(TestAccess::rtGroups_(r)[0].blas.mask, 1u);
+    EXPECT_EQ(TestAccess::rtGroups_(r)[1].blas.mask, 4u);
+    EXPECT_EQ(TestAccess::rtGroups_(r)[2].blas.mask, 5u);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}}));
+    EXPECT_EQ(TestAccess::meshes_(r)[4].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+    EXPECT_EQ(TestAccess::meshes_(r)[1].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 0}}));
     // The group geometry reads its member's transform from the group buffer.
-    ASSERT_EQ(r.rtGroups_[0].blas.records.size(), 1u);
-    EXPECT_NE(r.rtGroups_[0].blas.records[0].transform, 0u);
+    ASSERT_EQ(TestAccess::rtGroups_(r)[0].blas.records.size(), 1u);
+    EXPECT_NE(TestAccess::rtGroups_(r)[0].blas.records[0].transform, 0u);
 
-    RtStatus const& st = r.dev_.rtStatus;
+    RtStatus const& st = TestAccess::dev_(r).rtStatus;
     EXPECT_EQ(st.blasCount, 3u + 4u);        // groups + every mesh record
     EXPECT_EQ(st.geometryCount, 4u + 3u);    // mesh records, then group records
     EXPECT_EQ(st.instanceCount, 3u + 1u);    // groups, then the posed mesh
-    EXPECT_EQ(r.tlasInstanceCount_, 4u);
+    EXPECT_EQ(TestAccess::tlasInstanceCount_(r), 4u);
     EXPECT_EQ(st.blasBuilds, 3u + 1u);
     EXPECT_EQ(st.tlasBuilds, 1u);
-    EXPECT_NE(r.tlas_, VK_NULL_HANDLE);
-    EXPECT_NE(r.rtSet_, VK_NULL_HANDLE);
-    EXPECT_NE(r.geomBuffer_.buffer, VK_NULL_HANDLE);
-    EXPECT_FALSE(r.tlasPending_);
+    EXPECT_NE(TestAccess::tlas_(r), VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::rtSet_(r), VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::geomBuffer_(r).buffer, VK_NULL_HANDLE);
+    EXPECT_FALSE(TestAccess::tlasPending_(r));
     // Group instances point past the mesh records; the free mesh at its own.
-    EXPECT_EQ(r.rtGroups_[0].blas.instance.instanceCustomIndex, 4u);
-    EXPECT_EQ(r.meshes_[2].blas[0].instance.instanceCustomIndex, 2u);
+    EXPECT_EQ(TestAccess::rtGroups_(r)[0].blas.instance.instanceCustomIndex, 4u);
+    EXPECT_EQ(TestAccess::meshes_(r)[2].blas[0].instance.instanceCustomIndex, 2u);
 }
 
 TEST(VkRendererRayTracing, TwoLevelsOfDetailAtOnePlaceBecomeTwoGroups) {
@@ -138,39 +139,39 @@ TEST(VkRendererRayTracing, TwoLevelsOfDetailAtOnePlaceBecomeTwoGroups) {
     r.uploadScene(s);
     build(r);
 
-    ASSERT_EQ(r.rtGroups_.size(), 3u);
+    ASSERT_EQ(TestAccess::rtGroups_(r).size(), 3u);
     // Keys in (min, max) order: (0, 50) < the common (0, FLT_MAX) < (50, 500).
-    EXPECT_EQ(r.rtGroups_[0].range, (std::array<float, 2>{0.0f, 50.0f}));
-    EXPECT_EQ(r.rtGroups_[1].range, (std::array<float, 2>{0.0f, FLT_MAX}));
-    EXPECT_EQ(r.rtGroups_[1].memberVersions.size(), 2u);
-    EXPECT_EQ(r.rtGroups_[2].range, (std::array<float, 2>{50.0f, 500.0f}));
-    EXPECT_EQ(r.meshes_[2].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
-    EXPECT_EQ(r.meshes_[3].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}}));
-    EXPECT_EQ(r.dev_.rtStatus.instanceCount, 3u);
+    EXPECT_EQ(TestAccess::rtGroups_(r)[0].range, (std::array<float, 2>{0.0f, 50.0f}));
+    EXPECT_EQ(TestAccess::rtGroups_(r)[1].range, (std::array<float, 2>{0.0f, FLT_MAX}));
+    EXPECT_EQ(TestAccess::rtGroups_(r)[1].memberVersions.size(), 2u);
+    EXPECT_EQ(TestAccess::rtGroups_(r)[2].range, (std::array<float, 2>{50.0f, 500.0f}));
+    EXPECT_EQ(TestAccess::meshes_(r)[2].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+    EXPECT_EQ(TestAccess::meshes_(r)[3].groupSlots, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}}));
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.instanceCount, 3u);
 
     // Frame visibility: from far away only the far variant stays traced.
     FrameContext fc;
     fc.rtActive = true;
     fc.eye = {20.0f + 100.0f, 0.0f, 0.0f};
-    const uint32_t updates = r.dev_.rtStatus.tlasUpdates;
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+    const uint32_t updates = TestAccess::dev_(r).rtStatus.tlasUpdates;
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
         fc.cmd = cmd;
-        r.updateRtVisibility(fc);
-        EXPECT_TRUE(r.tlasPending_);
-        r.recordTlasBuild(fc);
+        TestAccess::updateRtVisibility(r, fc);
+        EXPECT_TRUE(TestAccess::tlasPending_(r));
+        TestAccess::recordTlasBuild(r, fc);
     });
-    EXPECT_TRUE(r.rtGroups_[0].maskedByDistance);
-    EXPECT_FALSE(r.rtGroups_[1].maskedByDistance);
-    EXPECT_FALSE(r.rtGroups_[2].maskedByDistance);
-    EXPECT_EQ(r.dev_.rtStatus.lodMaskedInstances, 1u);
-    EXPECT_EQ(r.dev_.rtStatus.tlasUpdates, updates + 1);
-    EXPECT_FALSE(r.tlasPending_);
+    EXPECT_TRUE(TestAccess::rtGroups_(r)[0].maskedByDistance);
+    EXPECT_FALSE(TestAccess::rtGroups_(r)[1].maskedByDistance);
+    EXPECT_FALSE(TestAccess::rtGroups_(r)[2].maskedByDistance);
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.lodMaskedInstances, 1u);
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.tlasUpdates, updates + 1);
+    EXPECT_FALSE(TestAccess::tlasPending_(r));
 
     // Nothing changed: no rewrite, no update.
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
         fc.cmd = cmd;
-        r.updateRtVisibility(fc);
-        EXPECT_FALSE(r.tlasPending_);
+        TestAccess::updateRtVisibility(r, fc);
+        EXPECT_FALSE(TestAccess::tlasPending_(r));
     });
 }
 
@@ -180,20 +181,20 @@ TEST(VkRendererRayTracing, SceneWithoutTracedGeometryStillGetsAnEmptyTopLevel) {
     s.meshes.push_back(quad({5, 0, 0}, 0x31, 2));  // blended only
     r.uploadScene(s);
     build(r);
-    EXPECT_TRUE(r.rtGroups_.empty());
-    EXPECT_TRUE(r.meshes_[0].blas.empty());
-    EXPECT_NE(r.tlas_, VK_NULL_HANDLE);
-    EXPECT_EQ(r.tlasInstanceCount_, 0u);
-    EXPECT_EQ(r.dev_.rtStatus.instanceCount, 0u);
-    EXPECT_EQ(r.dev_.rtStatus.geometryCount, 0u);
-    EXPECT_EQ(r.dev_.rtStatus.blasCount, 0u);
+    EXPECT_TRUE(TestAccess::rtGroups_(r).empty());
+    EXPECT_TRUE(TestAccess::meshes_(r)[0].blas.empty());
+    EXPECT_NE(TestAccess::tlas_(r), VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::tlasInstanceCount_(r), 0u);
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.instanceCount, 0u);
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.geometryCount, 0u);
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.blasCount, 0u);
     // The instance and record buffers exist with their minimum sizes.
     VkMemoryRequirements req{};
-    vkGetBufferMemoryRequirements(r.dev_.device, r.instanceBuffer_.buffer, &req);
+    vkGetBufferMemoryRequirements(TestAccess::dev_(r).device, TestAccess::instanceBuffer_(r).buffer, &req);
     EXPECT_GE(req.size, 64u);
-    vkGetBufferMemoryRequirements(r.dev_.device, r.geomBuffer_.buffer, &req);
+    vkGetBufferMemoryRequirements(TestAccess::dev_(r).device, TestAccess::geomBuffer_(r).buffer, &req);
     EXPECT_GE(req.size, 40u);
-    EXPECT_NE(r.rtSet_, VK_NULL_HANDLE);
+    EXPECT_NE(TestAccess::rtSet_(r), VK_NULL_HANDLE);
 }
 
 TEST(VkRendererRayTracing, UnchangedGroupsAreReusedByTheNextBuild) {
@@ -204,37 +205,37 @@ TEST(VkRendererRayTracing, UnchangedGroupsAreReusedByTheNextBuild) {
     s.meshes.push_back(quad({5, 3, 0}, 0x42));
     r.uploadScene(s);
     build(r);
-    ASSERT_EQ(r.rtGroups_.size(), 1u);
-    Generation const* first = r.rtGroups_[0].generation.get();
-    const uint64_t version = r.meshes_[0].rtVersion;
-    const uint32_t builds = r.dev_.rtStatus.blasBuilds;
+    ASSERT_EQ(TestAccess::rtGroups_(r).size(), 1u);
+    Generation const* first = TestAccess::rtGroups_(r)[0].generation.get();
+    const uint64_t version = TestAccess::meshes_(r)[0].rtVersion;
+    const uint32_t builds = TestAccess::dev_(r).rtStatus.blasBuilds;
 
     // The same scene again: the keyed meshes and their structures are kept,
     // the top level goes with the old scene state.
     r.uploadScene(s);
-    ASSERT_EQ(r.tlas_, VK_NULL_HANDLE);
+    ASSERT_EQ(TestAccess::tlas_(r), VK_NULL_HANDLE);
     build(r);
-    ASSERT_EQ(r.rtGroups_.size(), 1u);
-    EXPECT_EQ(r.rtGroups_[0].generation.get(), first);
-    EXPECT_EQ(r.meshes_[0].rtVersion, version);
-    EXPECT_EQ(r.dev_.rtStatus.blasBuilds, builds);  // nothing to build
-    EXPECT_EQ(r.dev_.rtStatus.tlasBuilds, 2u);
+    ASSERT_EQ(TestAccess::rtGroups_(r).size(), 1u);
+    EXPECT_EQ(TestAccess::rtGroups_(r)[0].generation.get(), first);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].rtVersion, version);
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.blasBuilds, builds);  // nothing to build
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.tlasBuilds, 2u);
 }
 
 /// The geometry records of the last build, read back from the GPU.
 std::vector<GeometryRecord> readRecords(VkRenderer& r) {
-    const uint32_t n = r.dev_.rtStatus.geometryCount;
+    const uint32_t n = TestAccess::dev_(r).rtStatus.geometryCount;
     std::vector<GeometryRecord> out(n);
     if (n == 0) return out;
     GpuAllocator pool;
-    pool.device = r.dev_.device;
-    pool.properties = r.dev_.memoryProperties;
+    pool.device = TestAccess::dev_(r).device;
+    pool.properties = TestAccess::dev_(r).memoryProperties;
     pool.blockSize = 0;
     GpuBuffer host = createBuffer(pool, n * sizeof(GeometryRecord), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
         const VkBufferCopy region{0, 0, n * sizeof(GeometryRecord)};
-        vkCmdCopyBuffer(cmd, r.geomBuffer_.buffer, host.buffer, 1, &region);
+        vkCmdCopyBuffer(cmd, TestAccess::geomBuffer_(r).buffer, host.buffer, 1, &region);
     });
     std::memcpy(out.data(), host.mapped, n * sizeof(GeometryRecord));
     vkDestroyBuffer(pool.device, host.buffer, nullptr);
@@ -259,14 +260,16 @@ TEST(VkRendererRayTracing, RecordsCarryTextureSlotsAndGroupTransforms) {
     const std::vector<GeometryRecord> records = readRecords(r);
     // Mesh a's own record, mesh b's, then the group over mesh a.
     ASSERT_EQ(records.size(), 3u);
-    const uint32_t slot2 = r.textureById_.at(2).rtIndex;
+    const uint32_t slot2 = TestAccess::textureById_(r).at(2).rtIndex;
     EXPECT_NE(slot2, 0u);
     EXPECT_EQ(records[0].texture, slot2);
     EXPECT_EQ(records[0].transform, 0u);
     EXPECT_EQ(records[1].texture, 0u);
     EXPECT_EQ(records[2].texture, slot2);
-    EXPECT_EQ(records[2].transform, bufferAddress(r.dev_.device, r.rtGroups_.at(0).data.buffer));
-    EXPECT_EQ(records[2].vertices, bufferAddress(r.dev_.device, r.meshes_[0].vertices.buffer));
+    EXPECT_EQ(records[2].transform,
+              bufferAddress(TestAccess::dev_(r).device, TestAccess::rtGroups_(r).at(0).data.buffer));
+    EXPECT_EQ(records[2].vertices,
+              bufferAddress(TestAccess::dev_(r).device, TestAccess::meshes_(r)[0].vertices.buffer));
 }
 
 TEST(VkRendererRayTracing, ChangedClassesRebuildTheMeshAndItsGroup) {
@@ -276,24 +279,24 @@ TEST(VkRendererRayTracing, ChangedClassesRebuildTheMeshAndItsGroup) {
     s.meshes.push_back(quad({5, 3, 0}, 0x62));
     r.uploadScene(s);
     build(r);
-    ASSERT_EQ(r.rtGroups_.size(), 1u);
-    const uint64_t version = r.meshes_[0].rtVersion;
-    const size_t buried = r.buried_.size();
+    ASSERT_EQ(TestAccess::rtGroups_(r).size(), 1u);
+    const uint64_t version = TestAccess::meshes_(r)[0].rtVersion;
+    const size_t buried = TestAccess::buried_(r).size();
 
     r.uploadScene(s);
-    r.meshes_[0].waterSurface = true;  // now a water mesh: class 2
+    TestAccess::meshes_(r)[0].waterSurface = true;  // now a water mesh: class 2
     build(r);
-    EXPECT_GT(r.meshes_[0].rtVersion, version);
-    ASSERT_EQ(r.meshes_[0].blas.size(), 1u);
-    EXPECT_EQ(r.meshes_[0].blas[0].mask, 2u);
-    EXPECT_EQ(r.meshes_[0].rtMasks, (std::vector<uint8_t>{2}));
+    EXPECT_GT(TestAccess::meshes_(r)[0].rtVersion, version);
+    ASSERT_EQ(TestAccess::meshes_(r)[0].blas.size(), 1u);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].blas[0].mask, 2u);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].rtMasks, (std::vector<uint8_t>{2}));
     // The old group (both meshes, class 1) is replaced by one per class.
-    ASSERT_EQ(r.rtGroups_.size(), 2u);
-    EXPECT_EQ(r.rtGroups_[0].blas.mask, 1u);
-    EXPECT_EQ(r.rtGroups_[0].memberVersions.size(), 1u);
-    EXPECT_EQ(r.rtGroups_[1].blas.mask, 2u);
-    EXPECT_EQ(r.dev_.rtStatus.waterInstances, 1u);
-    EXPECT_GT(r.buried_.size(), buried);  // old structures wait for their frames
+    ASSERT_EQ(TestAccess::rtGroups_(r).size(), 2u);
+    EXPECT_EQ(TestAccess::rtGroups_(r)[0].blas.mask, 1u);
+    EXPECT_EQ(TestAccess::rtGroups_(r)[0].memberVersions.size(), 1u);
+    EXPECT_EQ(TestAccess::rtGroups_(r)[1].blas.mask, 2u);
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.waterInstances, 1u);
+    EXPECT_GT(TestAccess::buried_(r).size(), buried);  // old structures wait for their frames
 }
 
 TEST(VkRendererRayTracing, AMeshLeavingItsGroupFitsTheTopLevel) {
@@ -303,27 +306,28 @@ TEST(VkRendererRayTracing, AMeshLeavingItsGroupFitsTheTopLevel) {
     s.meshes.push_back(quad({5, 3, 0}, 0x72));
     r.uploadScene(s);
     build(r);
-    ASSERT_EQ(r.tlasInstanceCount_, 1u);  // the group only
-    EXPECT_EQ(r.tlasCapacity_, 3u);       // room for both meshes' own instances
-    const VkBuffer instances = r.instanceBuffer_.buffer;
-    const uint32_t builds = r.dev_.rtStatus.tlasBuilds;
+    ASSERT_EQ(TestAccess::tlasInstanceCount_(r), 1u);  // the group only
+    EXPECT_EQ(TestAccess::tlasCapacity_(r), 3u);       // room for both meshes' own instances
+    const VkBuffer instances = TestAccess::instanceBuffer_(r).buffer;
+    const uint32_t builds = TestAccess::dev_(r).rtStatus.tlasBuilds;
 
     // What a vertex update does to a merged mesh: it leaves the group and
     // its own structure is built; the table then lists it too.
-    r.meshes_[0].inStaticGroup = false;
+    TestAccess::meshes_(r)[0].inStaticGroup = false;
     FrameContext fc;
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
         fc.cmd = cmd;
         BuildQueue queue;
-        queueBlasBuild(r.accel(), cmd, queue, r.meshes_[0].blas[0], r.blasScratch_, r.scratchSize_, false);
-        flushBuilds(r.accel(), cmd, queue);
-        r.writeInstances(cmd);
-        r.recordTlasBuild(fc);
+        queueBlasBuild(TestAccess::accel(r), cmd, queue, TestAccess::meshes_(r)[0].blas[0], TestAccess::blasScratch_(r),
+                       TestAccess::scratchSize_(r), false);
+        flushBuilds(TestAccess::accel(r), cmd, queue);
+        TestAccess::writeInstances(r, cmd);
+        TestAccess::recordTlasBuild(r, fc);
     });
-    EXPECT_EQ(r.tlasInstanceCount_, 2u);
-    EXPECT_EQ(r.instanceBuffer_.buffer, instances);  // no regrowth
+    EXPECT_EQ(TestAccess::tlasInstanceCount_(r), 2u);
+    EXPECT_EQ(TestAccess::instanceBuffer_(r).buffer, instances);  // no regrowth
     // A different instance count cannot be an update.
-    EXPECT_EQ(r.dev_.rtStatus.tlasBuilds, builds + 1);
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.tlasBuilds, builds + 1);
 }
 
 TEST(VkRendererRayTracing, FramesWithRayTracingBuildOnceAndMaskByDistance) {
@@ -341,13 +345,13 @@ TEST(VkRendererRayTracing, FramesWithRayTracingBuildOnceAndMaskByDistance) {
     options.rtMode = 1;
     test::drawAndPresent(r, test::kTestViewport, options);
     test::drawAndPresent(r, test::kTestViewport, options);
-    EXPECT_NE(r.tlas_, VK_NULL_HANDLE);
-    EXPECT_EQ(r.dev_.rtStatus.tlasBuilds, 1u);  // one build per scene state
+    EXPECT_NE(TestAccess::tlas_(r), VK_NULL_HANDLE);
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.tlasBuilds, 1u);  // one build per scene state
     // The camera at the origin sees the near variant: the far group is masked.
-    ASSERT_EQ(r.rtGroups_.size(), 2u);
-    EXPECT_FALSE(r.rtGroups_[0].maskedByDistance);
-    EXPECT_TRUE(r.rtGroups_[1].maskedByDistance);
-    EXPECT_EQ(r.dev_.rtStatus.lodMaskedInstances, 1u);
+    ASSERT_EQ(TestAccess::rtGroups_(r).size(), 2u);
+    EXPECT_FALSE(TestAccess::rtGroups_(r)[0].maskedByDistance);
+    EXPECT_TRUE(TestAccess::rtGroups_(r)[1].maskedByDistance);
+    EXPECT_EQ(TestAccess::dev_(r).rtStatus.lodMaskedInstances, 1u);
 }
 
 }  // namespace

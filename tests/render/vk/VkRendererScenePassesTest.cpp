@@ -33,8 +33,8 @@ FrameContext handContext(VkRenderer& r, FrameOptions const& options, VkCommandBu
     FrameContext fc;
     fc.cmd = cmd;
     fc.options = &options;
-    fc.renderExtent = r.targets_.renderExtent;
-    fc.displayExtent = r.swapchain_.extent;
+    fc.renderExtent = TestAccess::targets_(r).renderExtent;
+    fc.displayExtent = TestAccess::swapchain_(r).extent;
     fc.camera = test::testCamera();
     fc.eye = fc.camera.position;
     fc.aspect = float(fc.renderExtent.width) / float(fc.renderExtent.height);
@@ -76,50 +76,50 @@ void copyOut(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect, VkEx
 /// and reads the scene colour (and the depth copy when the frame makes one).
 PassResult drawScenePass(VkRenderer& r, FrameOptions const& options,
                          std::function<void(FrameContext&)> const& tweak = {}) {
-    r.updateSceneVariant(options);
-    r.recreateSwapchain(test::kTestViewport);
+    TestAccess::updateSceneVariant(r, options);
+    TestAccess::recreateSwapchain(r, test::kTestViewport);
     PassResult result;
-    VkExtent2D const extent = r.targets_.renderExtent;
+    VkExtent2D const extent = TestAccess::targets_(r).renderExtent;
     result.extent = extent;
     EXPECT_GT(extent.width, 0u);
     VkDeviceSize const bytes = VkDeviceSize(extent.width) * extent.height * 4;
     VkMemoryPropertyFlags const host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-    GpuBuffer colour = createBuffer(r.memory_, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, host);
-    GpuBuffer depth = createBuffer(r.memory_, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, host);
-    bool const readDepth = r.dev_.depthFormat == VK_FORMAT_D32_SFLOAT;
+    GpuBuffer colour = createBuffer(TestAccess::memory_(r), bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, host);
+    GpuBuffer depth = createBuffer(TestAccess::memory_(r), bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, host);
+    bool const readDepth = TestAccess::dev_(r).depthFormat == VK_FORMAT_D32_SFLOAT;
     bool copied = false;
     // The renderer's depth copy cannot be a transfer source: a stand-in of
     // the same kind that can takes its place while the pass is recorded.
     GpuImage standIn;
     if (readDepth) {
-        createImage(standIn, r.memory_, r.dev_.depthFormat, extent.width, extent.height, 1,
+        createImage(standIn, TestAccess::memory_(r), TestAccess::dev_(r).depthFormat, extent.width, extent.height, 1,
                     VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
                         VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
                     VK_IMAGE_ASPECT_DEPTH_BIT, VK_SAMPLE_COUNT_1_BIT, 1);
-        std::swap(standIn, r.targets_.depthCopy);
+        std::swap(standIn, TestAccess::targets_(r).depthCopy);
     }
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
         FrameContext fc = handContext(r, options, cmd);
-        r.recordPending(cmd);  // the scene's staged buffers and images
-        r.buildDrawList(fc);
+        TestAccess::recordPending(r, cmd);  // the scene's staged buffers and images
+        TestAccess::buildDrawList(r, fc);
         if (tweak) tweak(fc);
         result.drawn = fc.drawList.size();
-        r.recordScenePass(fc);
-        r.recordScreenCopies(fc);
+        TestAccess::recordScenePass(r, fc);
+        TestAccess::recordScreenCopies(r, fc);
         vkCmdEndRendering(cmd);
-        toTransferSource(cmd, r.targets_.color.image, VK_IMAGE_ASPECT_COLOR_BIT,
+        toTransferSource(cmd, TestAccess::targets_(r).color.image, VK_IMAGE_ASPECT_COLOR_BIT,
                          VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-        copyOut(cmd, r.targets_.color.image, VK_IMAGE_ASPECT_COLOR_BIT, extent, colour.buffer);
+        copyOut(cmd, TestAccess::targets_(r).color.image, VK_IMAGE_ASPECT_COLOR_BIT, extent, colour.buffer);
         if (readDepth && fc.sceneCopyNeeded) {
-            toTransferSource(cmd, r.targets_.depthCopy.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+            toTransferSource(cmd, TestAccess::targets_(r).depthCopy.image, VK_IMAGE_ASPECT_DEPTH_BIT,
                              VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-            copyOut(cmd, r.targets_.depthCopy.image, VK_IMAGE_ASPECT_DEPTH_BIT, extent, depth.buffer);
+            copyOut(cmd, TestAccess::targets_(r).depthCopy.image, VK_IMAGE_ASPECT_DEPTH_BIT, extent, depth.buffer);
             copied = true;
         }
     });
     if (readDepth) {
-        std::swap(standIn, r.targets_.depthCopy);
-        destroyImage(r.dev_.device, standIn);
+        std::swap(standIn, TestAccess::targets_(r).depthCopy);
+        destroyImage(TestAccess::dev_(r).device, standIn);
     }
     auto const* p = static_cast<uint8_t const*>(colour.mapped);
     for (uint32_t i = 0; i < extent.width * extent.height; ++i)
@@ -128,8 +128,8 @@ PassResult drawScenePass(VkRenderer& r, FrameOptions const& options,
         result.depthCopy.resize(size_t(extent.width) * extent.height);
         std::memcpy(result.depthCopy.data(), depth.mapped, bytes);
     }
-    vkDestroyBuffer(r.dev_.device, colour.buffer, nullptr);
-    vkDestroyBuffer(r.dev_.device, depth.buffer, nullptr);
+    vkDestroyBuffer(TestAccess::dev_(r).device, colour.buffer, nullptr);
+    vkDestroyBuffer(TestAccess::dev_(r).device, depth.buffer, nullptr);
     return result;
 }
 
@@ -213,7 +213,8 @@ TEST_F(ScenePassesDevice, UnitViewsHideAndClipTheirMeshes) {
 }
 
 TEST_F(ScenePassesDevice, DepthCopyWithAndWithoutMsaa) {
-    if (renderer().dev_.depthFormat != VK_FORMAT_D32_SFLOAT) GTEST_SKIP() << "depth copy read back needs D32";
+    if (TestAccess::dev_(renderer()).depthFormat != VK_FORMAT_D32_SFLOAT)
+        GTEST_SKIP() << "depth copy read back needs D32";
     for (int32_t samples : {1, 4}) {
         options_.msaa = samples;
         PassResult const p =
@@ -226,11 +227,11 @@ TEST_F(ScenePassesDevice, DepthCopyWithAndWithoutMsaa) {
         EXPECT_TRUE(close(p.at(rightX(p), mid), kQuad1)) << samples;
         EXPECT_TRUE(close(p.at(leftX(p), mid), kQuad2)) << samples;
     }
-    EXPECT_EQ(renderer().msaaSamples_, VK_SAMPLE_COUNT_4_BIT);
+    EXPECT_EQ(TestAccess::msaaSamples_(renderer()), VK_SAMPLE_COUNT_4_BIT);
 }
 
 TEST_F(ScenePassesDevice, EnhancedWaterLeavesWaterMeshesToTheWaterPass) {
-    renderer().meshes_[0].waterSurface = true;  // the right quad
+    TestAccess::meshes_(renderer())[0].waterSurface = true;  // the right quad
     PassResult const enhanced =
         drawScenePass(renderer(), options_, [](FrameContext& fc) { fc.waterEnhanced = true; });
     EXPECT_EQ(count(enhanced, kQuad1), 0);
@@ -241,31 +242,32 @@ TEST_F(ScenePassesDevice, EnhancedWaterLeavesWaterMeshesToTheWaterPass) {
 
 TEST_F(ScenePassesDevice, ReflectionPassNeedsThePlaneBelowTheCamera) {
     VkRenderer& r = renderer();
-    r.recreateSwapchain(test::kTestViewport);
+    TestAccess::recreateSwapchain(r, test::kTestViewport);
     // Mesh 1 stands for a reflective water surface of the translated shaders
     // (the reflection pass never draws water meshes themselves).
-    r.translatedPrograms_.resize(1);
-    r.translatedBindings_.assign(r.meshes_.size(), {});
-    for (size_t i = 0; i < r.meshes_.size(); ++i) r.translatedBindings_[i].resize(r.meshes_[i].subMeshes.size());
-    r.translatedBindings_[1][0].program = 0;
-    r.translatedBindings_[1][0].waterStageMask = 1;
-    r.meshes_[1].waterSurface = true;
+    TestAccess::translatedPrograms_(r).resize(1);
+    TestAccess::translatedBindings_(r).assign(TestAccess::meshes_(r).size(), {});
+    for (size_t i = 0; i < TestAccess::meshes_(r).size(); ++i)
+        TestAccess::translatedBindings_(r)[i].resize(TestAccess::meshes_(r)[i].subMeshes.size());
+    TestAccess::translatedBindings_(r)[1][0].program = 0;
+    TestAccess::translatedBindings_(r)[1][0].waterStageMask = 1;
+    TestAccess::meshes_(r)[1].waterSurface = true;
     for (float plane : {0.5f, -0.5f, std::numeric_limits<float>::quiet_NaN()}) {
-        r.meshes_[1].waterHeight = plane;
-        submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+        TestAccess::meshes_(r)[1].waterHeight = plane;
+        submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
             FrameContext fc = handContext(r, options_, cmd);
             fc.useOriginals = true;
-            r.recordPending(cmd);
-            r.buildDrawList(fc);
-            r.recordReflectionPass(fc);
+            TestAccess::recordPending(r, cmd);
+            TestAccess::buildDrawList(r, fc);
+            TestAccess::recordReflectionPass(r, fc);
         });
         bool const drawn = plane < 0.0f;
-        EXPECT_EQ(r.reflectionRan_, drawn) << plane;
-        bool const zero = r.mirrorTexture_ == std::array<glm::vec4, 3>{};
+        EXPECT_EQ(TestAccess::reflectionRan_(r), drawn) << plane;
+        bool const zero = TestAccess::mirrorTexture_(r) == std::array<glm::vec4, 3>{};
         EXPECT_EQ(zero, !drawn) << plane;
     }
-    r.translatedBindings_.clear();
-    r.translatedPrograms_.clear();
+    TestAccess::translatedBindings_(r).clear();
+    TestAccess::translatedPrograms_(r).clear();
 }
 
 TEST_F(ScenePassesDevice, SunShadowPassRecordsForEmptyAndFullScenes) {
@@ -273,13 +275,14 @@ TEST_F(ScenePassesDevice, SunShadowPassRecordsForEmptyAndFullScenes) {
     std::array<glm::mat4, 3> cascades{};
     for (glm::mat4& m : cascades) m = glm::mat4(0.1f);
     glm::mat4 post(1.0f);
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
-        r.recordPending(cmd);
-        r.drawSunShadows(cmd, cascades, post, glm::vec3(0.0f));
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
+        TestAccess::recordPending(r, cmd);
+        TestAccess::drawSunShadows(r, cmd, cascades, post, glm::vec3(0.0f));
     });
     r.uploadScene(scene::SceneData{});
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.drawSunShadows(cmd, cascades, post, glm::vec3(0.0f)); });
-    EXPECT_TRUE(r.meshes_.empty());
+    submitOnce(TestAccess::oneShot(r),
+               [&](VkCommandBuffer cmd) { TestAccess::drawSunShadows(r, cmd, cascades, post, glm::vec3(0.0f)); });
+    EXPECT_TRUE(TestAccess::meshes_(r).empty());
 }
 
 /// Channel `c` (0 red, 1 green, 2 blue) of a screenshot pixel.
@@ -294,7 +297,7 @@ TEST_F(ScenePassesDevice, WholeFrameShowsBothQuadsWithShadowsAndMsaa) {
     for (int32_t samples : {1, 4}) {
         options.msaa = samples;
         r.drawFrame(test::testCamera(), test::kTestViewport, options);
-        ASSERT_TRUE(r.frameSubmitted_);
+        ASSERT_TRUE(TestAccess::frameSubmitted_(r));
         Image const shot = r.screenshot(test::kTestViewport);
         r.present();
         ASSERT_EQ(shot.width, test::kTestViewport.width);

@@ -55,7 +55,7 @@ TEST(VkRendererScene, TextureFormatTable) {
                    Case{2, VK_FORMAT_BC1_RGBA_UNORM_BLOCK}, Case{3, VK_FORMAT_BC2_UNORM_BLOCK},
                    Case{4, VK_FORMAT_BC3_UNORM_BLOCK}, Case{5, VK_FORMAT_R8G8B8A8_UNORM},
                    Case{255, VK_FORMAT_R8G8B8A8_UNORM}})
-        EXPECT_EQ(VkRenderer::sceneTextureFormat(c.format), c.expected) << int(c.format);
+        EXPECT_EQ(TestAccess::sceneTextureFormat(c.format), c.expected) << int(c.format);
 }
 
 TEST(VkRendererScene, RayTracedIndexRule) {
@@ -71,7 +71,7 @@ TEST(VkRendererScene, RayTracedIndexRule) {
                    Case{4095, true, true, 0, false}, Case{7, true, false, 0, false},
                    Case{4095, false, false, 4096, false}, Case{5000, false, false, 5001, false}}) {
         bool beyond = true;
-        EXPECT_EQ(VkRenderer::rayTracedIndex(c.entries, c.cube, c.rt, beyond), c.index) << c.entries;
+        EXPECT_EQ(TestAccess::rayTracedIndex(c.entries, c.cube, c.rt, beyond), c.index) << c.entries;
         EXPECT_EQ(beyond, c.beyond) << c.entries;
     }
 }
@@ -82,13 +82,13 @@ TEST(VkRendererScene, DuplicateTextureIdFirstOneWins) {
     s.textures = {rgbaTexture(7), rgbaTexture(7, 0x77), rgbaTexture(8)};
     std::vector<std::string> const warnings = r.uploadScene(s);
     EXPECT_TRUE(hasWarning(warnings, "texture 7 (scene#texture 7): duplicate texture id, first one wins"));
-    ASSERT_EQ(r.textureById_.size(), 2u);
-    EXPECT_EQ(r.sceneImages_.size(), 2u) << "the first (unkeyed) id 7 and id 8";
-    EXPECT_TRUE(r.textureCache_.empty()) << "the keyed duplicate is never created";
-    EXPECT_EQ(r.textureById_.at(7).image, r.sceneImages_[0].image);
-    EXPECT_EQ(r.textureById_.at(7).rtIndex, 1u);
-    EXPECT_EQ(r.textureById_.at(8).rtIndex, 2u);
-    EXPECT_NE(r.textureById_.at(8).set, VK_NULL_HANDLE);
+    ASSERT_EQ(TestAccess::textureById_(r).size(), 2u);
+    EXPECT_EQ(TestAccess::sceneImages_(r).size(), 2u) << "the first (unkeyed) id 7 and id 8";
+    EXPECT_TRUE(TestAccess::textureCache_(r).empty()) << "the keyed duplicate is never created";
+    EXPECT_EQ(TestAccess::textureById_(r).at(7).image, TestAccess::sceneImages_(r)[0].image);
+    EXPECT_EQ(TestAccess::textureById_(r).at(7).rtIndex, 1u);
+    EXPECT_EQ(TestAccess::textureById_(r).at(8).rtIndex, 2u);
+    EXPECT_NE(TestAccess::textureById_(r).at(8).set, VK_NULL_HANDLE);
 }
 
 TEST(VkRendererScene, CubeTextureTakesTheWhiteSetAndNoRayTracedSlot) {
@@ -96,17 +96,17 @@ TEST(VkRendererScene, CubeTextureTakesTheWhiteSetAndNoRayTracedSlot) {
     scene::SceneData s;
     s.textures = {rgbaTexture(1, 0, true), rgbaTexture(2)};
     EXPECT_TRUE(r.uploadScene(s).empty());
-    ASSERT_EQ(r.textureById_.size(), 2u);
-    TextureRef const& cube = r.textureById_.at(1);
+    ASSERT_EQ(TestAccess::textureById_(r).size(), 2u);
+    TextureRef const& cube = TestAccess::textureById_(r).at(1);
     EXPECT_TRUE(cube.cube);
     EXPECT_EQ(cube.rtIndex, 0u);
-    EXPECT_EQ(cube.set, r.statics_.whiteSet);
-    EXPECT_EQ(r.textureById_.at(2).rtIndex, 2u) << "the cube still counts as an entry";
+    EXPECT_EQ(cube.set, TestAccess::statics_(r).whiteSet);
+    EXPECT_EQ(TestAccess::textureById_(r).at(2).rtIndex, 2u) << "the cube still counts as an entry";
 }
 
 TEST(VkRendererScene, BcTextureWithoutTextureCompressionBC) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    r.dev_.bcSupported = false;
+    TestAccess::dev_(r).bcSupported = false;
     scene::SceneData s;
     scene::Texture dxt = rgbaTexture(3);
     dxt.format = scene::texture_format::kDxt1;
@@ -114,10 +114,11 @@ TEST(VkRendererScene, BcTextureWithoutTextureCompressionBC) {
     dxt.levels[0].data.assign(8, 0);
     s.textures = {dxt, rgbaTexture(4)};
     std::vector<std::string> const warnings = r.uploadScene(s);
-    EXPECT_EQ(warnings, std::vector<std::string>{"texture 3 (scene#texture 3): BCn unsupported (no textureCompressionBC)"});
-    EXPECT_FALSE(r.textureById_.contains(3));
-    ASSERT_TRUE(r.textureById_.contains(4));
-    EXPECT_EQ(r.textureById_.at(4).rtIndex, 1u);
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"texture 3 (scene#texture 3): BCn unsupported (no textureCompressionBC)"});
+    EXPECT_FALSE(TestAccess::textureById_(r).contains(3));
+    ASSERT_TRUE(TestAccess::textureById_(r).contains(4));
+    EXPECT_EQ(TestAccess::textureById_(r).at(4).rtIndex, 1u);
 }
 
 // 4095 textures fill the ray-traced array; with ray tracing the next ones
@@ -126,23 +127,24 @@ TEST(VkRendererScene, RayTracedTextureLimit) {
     QZ_VK_RENDERER_OR_SKIP(r);
     scene::SceneData s;
     for (uint32_t id = 1; id <= 4097; ++id) s.textures.push_back(rgbaTexture(id));
-    bool const rtOnDevice = r.dev_.rtAvailable();
+    bool const rtOnDevice = TestAccess::dev_(r).rtAvailable();
 
-    r.dev_.rtStatus.supported = false;
+    TestAccess::dev_(r).rtStatus.supported = false;
     std::vector<std::string> warnings = r.uploadScene(s);
     EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ(r.textureById_.at(4095).rtIndex, 4095u);
-    EXPECT_EQ(r.textureById_.at(4097).rtIndex, 4097u);
-    r.dev_.rtStatus.supported = rtOnDevice;
+    EXPECT_EQ(TestAccess::textureById_(r).at(4095).rtIndex, 4095u);
+    EXPECT_EQ(TestAccess::textureById_(r).at(4097).rtIndex, 4097u);
+    TestAccess::dev_(r).rtStatus.supported = rtOnDevice;
 
     if (!rtOnDevice) GTEST_SKIP() << "no ray tracing on this device for the second half";
     warnings = r.uploadScene(s);
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "texture 4096 (scene#texture 4096): beyond the 4096 ray-traced textures: rays see it white",
-                            "texture 4097 (scene#texture 4097): beyond the 4096 ray-traced textures: rays see it white"}));
-    EXPECT_EQ(r.textureById_.at(4095).rtIndex, 4095u);
-    EXPECT_EQ(r.textureById_.at(4096).rtIndex, 0u);
-    EXPECT_EQ(r.textureById_.at(4097).rtIndex, 0u);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "texture 4096 (scene#texture 4096): beyond the 4096 ray-traced textures: rays see it white",
+                  "texture 4097 (scene#texture 4097): beyond the 4096 ray-traced textures: rays see it white"}));
+    EXPECT_EQ(TestAccess::textureById_(r).at(4095).rtIndex, 4095u);
+    EXPECT_EQ(TestAccess::textureById_(r).at(4096).rtIndex, 0u);
+    EXPECT_EQ(TestAccess::textureById_(r).at(4097).rtIndex, 0u);
 }
 
 // The same scene twice: every keyed mesh and texture keeps its GPU objects;
@@ -152,39 +154,39 @@ TEST(VkRendererScene, SameSceneTwiceReusesKeyedMeshesAndTextures) {
     scene::SceneData s = smallScene();
     s.meshes.push_back(triangleMesh("unkeyed", 0));
     EXPECT_TRUE(r.uploadScene(s).empty());
-    ASSERT_EQ(r.meshes_.size(), 3u);
+    ASSERT_EQ(TestAccess::meshes_(r).size(), 3u);
     std::vector<VkBuffer> buffers;
     std::vector<uint64_t> serials;
-    for (GpuMesh const& m : r.meshes_) {
+    for (GpuMesh const& m : TestAccess::meshes_(r)) {
         buffers.push_back(m.vertices.buffer);
         serials.push_back(m.serial);
     }
-    VkImage const image1 = r.textureCache_.at(0x61).image;
-    uint64_t const meshSerial = r.meshSerial_;
-    r.meshes_[0].skyAnchor = glm::vec3(3.0f);
-    r.meshes_[1].skyAnchor = glm::vec3(3.0f);
+    VkImage const image1 = TestAccess::textureCache_(r).at(0x61).image;
+    uint64_t const meshSerial = TestAccess::meshSerial_(r);
+    TestAccess::meshes_(r)[0].skyAnchor = glm::vec3(3.0f);
+    TestAccess::meshes_(r)[1].skyAnchor = glm::vec3(3.0f);
 
     s.meshes[1].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 10.0f, 0.0f));
     EXPECT_TRUE(r.uploadScene(s).empty());
-    ASSERT_EQ(r.meshes_.size(), 3u);
-    EXPECT_EQ(r.meshSerial_, meshSerial + 1) << "only the unkeyed mesh is made again";
-    EXPECT_EQ(r.meshes_[0].vertices.buffer, buffers[0]);
-    EXPECT_EQ(r.meshes_[1].vertices.buffer, buffers[1]);
-    EXPECT_EQ(r.meshes_[0].serial, serials[0]);
-    EXPECT_EQ(r.meshes_[1].serial, serials[1]);
-    EXPECT_NE(r.meshes_[2].serial, serials[2]);
-    EXPECT_EQ(r.meshes_[2].cacheKey, 0u);
-    EXPECT_EQ(r.meshes_[0].cacheKey, 0x51u);
-    EXPECT_EQ(r.meshes_[0].skyAnchor, glm::vec3(3.0f)) << "unmoved: kept";
-    EXPECT_EQ(r.meshes_[1].skyAnchor, glm::vec3(0.0f)) << "moved: reset";
+    ASSERT_EQ(TestAccess::meshes_(r).size(), 3u);
+    EXPECT_EQ(TestAccess::meshSerial_(r), meshSerial + 1) << "only the unkeyed mesh is made again";
+    EXPECT_EQ(TestAccess::meshes_(r)[0].vertices.buffer, buffers[0]);
+    EXPECT_EQ(TestAccess::meshes_(r)[1].vertices.buffer, buffers[1]);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].serial, serials[0]);
+    EXPECT_EQ(TestAccess::meshes_(r)[1].serial, serials[1]);
+    EXPECT_NE(TestAccess::meshes_(r)[2].serial, serials[2]);
+    EXPECT_EQ(TestAccess::meshes_(r)[2].cacheKey, 0u);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].cacheKey, 0x51u);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].skyAnchor, glm::vec3(3.0f)) << "unmoved: kept";
+    EXPECT_EQ(TestAccess::meshes_(r)[1].skyAnchor, glm::vec3(0.0f)) << "moved: reset";
     // The second quad spans y 0.5 .. 2.5 before the move.
-    EXPECT_FLOAT_EQ(r.meshes_[1].sphere.y, 11.5f);
-    EXPECT_FLOAT_EQ(r.meshes_[1].bounds[1], 10.5f);
-    EXPECT_FLOAT_EQ(r.sceneBounds_[4], 12.5f);
-    EXPECT_EQ(r.textureCache_.size(), 2u);
-    EXPECT_EQ(r.textureCache_.at(0x61).image, image1);
-    EXPECT_EQ(r.textureCache_.at(0x61).lastUsed, r.uploadSerial_);
-    EXPECT_EQ(r.meshSlots_, (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_FLOAT_EQ(TestAccess::meshes_(r)[1].sphere.y, 11.5f);
+    EXPECT_FLOAT_EQ(TestAccess::meshes_(r)[1].bounds[1], 10.5f);
+    EXPECT_FLOAT_EQ(TestAccess::sceneBounds_(r)[4], 12.5f);
+    EXPECT_EQ(TestAccess::textureCache_(r).size(), 2u);
+    EXPECT_EQ(TestAccess::textureCache_(r).at(0x61).image, image1);
+    EXPECT_EQ(TestAccess::textureCache_(r).at(0x61).lastUsed, TestAccess::uploadSerial_(r));
+    EXPECT_EQ(TestAccess::meshSlots_(r), (std::vector<int64_t>{0, 1, 2}));
 }
 
 // A keyed mesh whose vertex count changed is made fresh; the old record is
@@ -194,22 +196,22 @@ TEST(VkRendererScene, KeyedMeshWithChangedVertexCountIsUploadedFresh) {
     QZ_VK_RENDERER_OR_SKIP(r);
     scene::SceneData s = smallScene();
     r.uploadScene(s);
-    size_t before = r.buried_.size();
+    size_t before = TestAccess::buried_(r).size();
     r.uploadScene(s);
-    size_t const unchanged = r.buried_.size() - before;
-    VkBuffer const old = r.meshes_[0].vertices.buffer;
-    std::weak_ptr<Generation> oldGeneration = r.meshes_[0].generation;
+    size_t const unchanged = TestAccess::buried_(r).size() - before;
+    VkBuffer const old = TestAccess::meshes_(r)[0].vertices.buffer;
+    std::weak_ptr<Generation> oldGeneration = TestAccess::meshes_(r)[0].generation;
 
     s.meshes[0].vertices.push_back(s.meshes[0].vertices[0]);
-    before = r.buried_.size();
+    before = TestAccess::buried_(r).size();
     r.uploadScene(s);
-    EXPECT_EQ(r.buried_.size() - before, unchanged + 1) << "one mesh burial more";
-    ASSERT_EQ(r.meshes_.size(), 2u);
-    EXPECT_NE(r.meshes_[0].vertices.buffer, old);
-    EXPECT_EQ(r.meshes_[0].vertexCount, 5u);
-    EXPECT_EQ(r.meshes_[0].cacheKey, 0x51u);
-    EXPECT_TRUE(r.meshCache_.empty());
-    EXPECT_EQ(r.meshes_[0].generation, r.generation_);
+    EXPECT_EQ(TestAccess::buried_(r).size() - before, unchanged + 1) << "one mesh burial more";
+    ASSERT_EQ(TestAccess::meshes_(r).size(), 2u);
+    EXPECT_NE(TestAccess::meshes_(r)[0].vertices.buffer, old);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].vertexCount, 5u);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].cacheKey, 0x51u);
+    EXPECT_TRUE(TestAccess::meshCache_(r).empty());
+    EXPECT_EQ(TestAccess::meshes_(r)[0].generation, TestAccess::generation_(r));
     EXPECT_FALSE(oldGeneration.expired()) << "the reused second mesh and textures live in it";
 }
 
@@ -219,27 +221,27 @@ TEST(VkRendererScene, KeyedMeshWithChangedVertexCountIsUploadedFresh) {
 TEST(VkRendererScene, RetainedSourceKeepsWhatTheSceneDrops) {
     QZ_VK_RENDERER_OR_SKIP(r);
     r.uploadScene(smallScene());
-    VkBuffer const kept = r.meshes_[0].vertices.buffer;
-    r.sources_[0x700] = SourceEntry{};  // finished: no owner left to stage
-    r.meshes_[0].sourceKey = 0x700;
-    r.textureCache_.at(0x61).sourceKey = 0x700;
-    size_t const before = r.buried_.size();
+    VkBuffer const kept = TestAccess::meshes_(r)[0].vertices.buffer;
+    TestAccess::sources_(r)[0x700] = SourceEntry{};  // finished: no owner left to stage
+    TestAccess::meshes_(r)[0].sourceKey = 0x700;
+    TestAccess::textureCache_(r).at(0x61).sourceKey = 0x700;
+    size_t const before = TestAccess::buried_(r).size();
 
     EXPECT_TRUE(r.uploadScene(scene::SceneData{}).empty());
-    EXPECT_TRUE(r.meshes_.empty());
-    EXPECT_TRUE(r.meshSlots_.empty());
-    ASSERT_EQ(r.meshCache_.size(), 1u);
-    EXPECT_EQ(r.meshCache_.at(0x51).vertices.buffer, kept);
-    ASSERT_EQ(r.textureCache_.size(), 1u);
-    EXPECT_TRUE(r.textureCache_.contains(0x61));
-    EXPECT_TRUE(r.textureById_.empty());
-    EXPECT_GE(r.buried_.size() - before, 3u) << "scene closure, texture 0x62, mesh 0x52";
+    EXPECT_TRUE(TestAccess::meshes_(r).empty());
+    EXPECT_TRUE(TestAccess::meshSlots_(r).empty());
+    ASSERT_EQ(TestAccess::meshCache_(r).size(), 1u);
+    EXPECT_EQ(TestAccess::meshCache_(r).at(0x51).vertices.buffer, kept);
+    ASSERT_EQ(TestAccess::textureCache_(r).size(), 1u);
+    EXPECT_TRUE(TestAccess::textureCache_(r).contains(0x61));
+    EXPECT_TRUE(TestAccess::textureById_(r).empty());
+    EXPECT_GE(TestAccess::buried_(r).size() - before, 3u) << "scene closure, texture 0x62, mesh 0x52";
 
     // The source's mesh is found again by a later scene.
     EXPECT_TRUE(r.uploadScene(smallScene()).empty());
-    EXPECT_EQ(r.meshes_[0].vertices.buffer, kept);
-    EXPECT_TRUE(r.meshCache_.empty());
-    r.sources_.clear();
+    EXPECT_EQ(TestAccess::meshes_(r)[0].vertices.buffer, kept);
+    EXPECT_TRUE(TestAccess::meshCache_(r).empty());
+    TestAccess::sources_(r).clear();
 }
 
 // Two scene meshes with one key: the first keeps the key (and is reused),
@@ -249,15 +251,15 @@ TEST(VkRendererScene, TwoMeshesWithOneKey) {
     scene::SceneData s;
     s.meshes = {triangleMesh("a", 0x99), triangleMesh("b", 0x99)};
     EXPECT_TRUE(r.uploadScene(s).empty());
-    ASSERT_EQ(r.meshes_.size(), 2u);
-    EXPECT_EQ(r.meshes_[0].cacheKey, 0x99u);
-    EXPECT_EQ(r.meshes_[1].cacheKey, 0u);
-    VkBuffer const first = r.meshes_[0].vertices.buffer;
-    VkBuffer const second = r.meshes_[1].vertices.buffer;
+    ASSERT_EQ(TestAccess::meshes_(r).size(), 2u);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].cacheKey, 0x99u);
+    EXPECT_EQ(TestAccess::meshes_(r)[1].cacheKey, 0u);
+    VkBuffer const first = TestAccess::meshes_(r)[0].vertices.buffer;
+    VkBuffer const second = TestAccess::meshes_(r)[1].vertices.buffer;
     r.uploadScene(s);
-    EXPECT_EQ(r.meshes_[0].vertices.buffer, first);
-    EXPECT_NE(r.meshes_[1].vertices.buffer, second);
-    EXPECT_EQ(r.meshes_[1].cacheKey, 0u);
+    EXPECT_EQ(TestAccess::meshes_(r)[0].vertices.buffer, first);
+    EXPECT_NE(TestAccess::meshes_(r)[1].vertices.buffer, second);
+    EXPECT_EQ(TestAccess::meshes_(r)[1].cacheKey, 0u);
 }
 
 TEST(VkRendererScene, IndexOutOfRangeSkipsOnlyThatMesh) {
@@ -268,15 +270,15 @@ TEST(VkRendererScene, IndexOutOfRangeSkipsOnlyThatMesh) {
     s.meshes[1].skinWeights.resize(3);
     std::vector<std::string> const warnings = r.uploadScene(s);
     EXPECT_EQ(warnings, std::vector<std::string>{"mesh (bad): index out of range, skipped"});
-    EXPECT_EQ(r.meshSlots_, (std::vector<int64_t>{-1, 0}));
-    ASSERT_EQ(r.meshes_.size(), 1u);
-    GpuMesh const& m = r.meshes_[0];
+    EXPECT_EQ(TestAccess::meshSlots_(r), (std::vector<int64_t>{-1, 0}));
+    ASSERT_EQ(TestAccess::meshes_(r).size(), 1u);
+    GpuMesh const& m = TestAccess::meshes_(r)[0];
     EXPECT_TRUE(m.waterSurface);
     EXPECT_TRUE(m.skinned);
     EXPECT_EQ(m.indexCount, 3u);
     EXPECT_EQ(m.lightGroupMask, 0xFFFFFFFFu);
     EXPECT_NE(m.indices.buffer, VK_NULL_HANDLE);
-    EXPECT_FALSE(r.pending_.empty()) << "the bytes wait for the next frame";
+    EXPECT_FALSE(TestAccess::pending_(r).empty()) << "the bytes wait for the next frame";
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ std::shared_ptr<scene::SceneData const> share(scene::SceneData part) {
 /// Records the renderer's queued uploads in a one-shot submission so that
 /// the staged bytes reach their buffers and images.
 void submitPending(VkRenderer& r) {
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordPending(cmd); });
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::recordPending(r, cmd); });
 }
 
 /// What releaseSource may change, for before/after comparison.
@@ -62,13 +62,13 @@ struct CacheState {
 
 CacheState stateOf(VkRenderer const& r) {
     CacheState s;
-    s.sources = r.sources_.size();
-    for (auto const& [key, image] : r.textureCache_) s.textures.emplace_back(key, image.sourceKey);
-    for (auto const& [key, mesh] : r.meshCache_) s.cachedMeshes.emplace_back(key, mesh.sourceKey);
+    s.sources = TestAccess::sources_(r).size();
+    for (auto const& [key, image] : TestAccess::textureCache_(r)) s.textures.emplace_back(key, image.sourceKey);
+    for (auto const& [key, mesh] : TestAccess::meshCache_(r)) s.cachedMeshes.emplace_back(key, mesh.sourceKey);
     std::sort(s.textures.begin(), s.textures.end());
     std::sort(s.cachedMeshes.begin(), s.cachedMeshes.end());
-    for (GpuMesh const& m : r.meshes_) s.meshSources.push_back(m.sourceKey);
-    s.buried = r.buried_.size();
+    for (GpuMesh const& m : TestAccess::meshes_(r)) s.meshSources.push_back(m.sourceKey);
+    s.buried = TestAccess::buried_(r).size();
     s.resident = r.residentCount();
     return s;
 }
@@ -85,7 +85,7 @@ TEST_F(VkSources, ReleasingAKeyNotRetainedChangesNothing) {
     part.meshes.push_back(quadMesh(0x80));
     r.retainSource(5, share(std::move(part)));
     std::vector<std::string> warnings;
-    r.stageSources(kNoLimit, warnings);
+    TestAccess::stageSources(r, kNoLimit, warnings);
     EXPECT_TRUE(warnings.empty());
 
     CacheState const before = stateOf(r);
@@ -104,30 +104,30 @@ TEST_F(VkSources, ReleaseKeepsWhatTheSceneUsesUntiedAndBuriesTheRest) {
     part.meshes.push_back(quadMesh(0x80));                 // only cached
     r.retainSource(5, share(std::move(part)));
     std::vector<std::string> warnings;
-    r.stageSources(kNoLimit, warnings);
+    TestAccess::stageSources(r, kNoLimit, warnings);
 
-    ASSERT_EQ(r.sources_.count(5), 1u);
-    EXPECT_EQ(r.sources_.at(5).owner, nullptr) << "finished in one unlimited pass";
-    EXPECT_EQ(r.sources_.at(5).generation, nullptr);
-    EXPECT_EQ(r.textureCache_.at(0x61).sourceKey, 5u);
-    EXPECT_EQ(r.textureCache_.at(0x70).sourceKey, 5u);
-    ASSERT_EQ(r.meshCache_.count(0x80), 1u);
-    EXPECT_EQ(r.meshCache_.at(0x80).sourceKey, 5u);
-    EXPECT_EQ(r.meshCache_.count(0x51), 0u) << "a mesh of the scene is tied, not uploaded again";
-    GpuMesh const& drawn = r.meshes_.at(size_t(r.meshSlots_.at(0)));
+    ASSERT_EQ(TestAccess::sources_(r).count(5), 1u);
+    EXPECT_EQ(TestAccess::sources_(r).at(5).owner, nullptr) << "finished in one unlimited pass";
+    EXPECT_EQ(TestAccess::sources_(r).at(5).generation, nullptr);
+    EXPECT_EQ(TestAccess::textureCache_(r).at(0x61).sourceKey, 5u);
+    EXPECT_EQ(TestAccess::textureCache_(r).at(0x70).sourceKey, 5u);
+    ASSERT_EQ(TestAccess::meshCache_(r).count(0x80), 1u);
+    EXPECT_EQ(TestAccess::meshCache_(r).at(0x80).sourceKey, 5u);
+    EXPECT_EQ(TestAccess::meshCache_(r).count(0x51), 0u) << "a mesh of the scene is tied, not uploaded again";
+    GpuMesh const& drawn = TestAccess::meshes_(r).at(size_t(TestAccess::meshSlots_(r).at(0)));
     EXPECT_EQ(drawn.sourceKey, 5u);
     EXPECT_EQ(r.residentCount(), 3u + 2u + 1u);  // 3 cached textures, 2 keyed scene meshes, 1 cached mesh
     submitPending(r);
 
-    size_t const buried = r.buried_.size();
+    size_t const buried = TestAccess::buried_(r).size();
     r.releaseSource(5);
-    EXPECT_EQ(r.sources_.count(5), 0u);
-    ASSERT_EQ(r.textureCache_.count(0x61), 1u);
-    EXPECT_EQ(r.textureCache_.at(0x61).sourceKey, 0u);
-    EXPECT_EQ(r.textureCache_.count(0x70), 0u);
-    EXPECT_TRUE(r.meshCache_.empty());
-    EXPECT_EQ(r.meshes_.at(size_t(r.meshSlots_.at(0))).sourceKey, 0u);
-    EXPECT_EQ(r.buried_.size(), buried + 2) << "the part's own texture and cached mesh";
+    EXPECT_EQ(TestAccess::sources_(r).count(5), 0u);
+    ASSERT_EQ(TestAccess::textureCache_(r).count(0x61), 1u);
+    EXPECT_EQ(TestAccess::textureCache_(r).at(0x61).sourceKey, 0u);
+    EXPECT_EQ(TestAccess::textureCache_(r).count(0x70), 0u);
+    EXPECT_TRUE(TestAccess::meshCache_(r).empty());
+    EXPECT_EQ(TestAccess::meshes_(r).at(size_t(TestAccess::meshSlots_(r).at(0))).sourceKey, 0u);
+    EXPECT_EQ(TestAccess::buried_(r).size(), buried + 2) << "the part's own texture and cached mesh";
 }
 
 TEST_F(VkSources, EightMiBBudgetUploadsThreeTexturesOfThreeMiBPerFrame) {
@@ -138,25 +138,25 @@ TEST_F(VkSources, EightMiBBudgetUploadsThreeTexturesOfThreeMiBPerFrame) {
     r.retainSource(3, share(std::move(part)));
     std::vector<std::string> warnings;
 
-    r.stageSources(8ull * 1024 * 1024, warnings);
-    EXPECT_EQ(r.textureCache_.size(), 3u);
-    EXPECT_TRUE(r.meshCache_.empty());
-    SourceEntry const& entry = r.sources_.at(3);
+    TestAccess::stageSources(r, 8ull * 1024 * 1024, warnings);
+    EXPECT_EQ(TestAccess::textureCache_(r).size(), 3u);
+    EXPECT_TRUE(TestAccess::meshCache_(r).empty());
+    SourceEntry const& entry = TestAccess::sources_(r).at(3);
     EXPECT_EQ(entry.nextTexture, 3u);
     EXPECT_NE(entry.owner, nullptr);
     EXPECT_NE(entry.generation, nullptr);
-    ASSERT_EQ(r.pending_.size(), 1u);
-    EXPECT_EQ(r.pending_[0].images.size(), 3u);
-    for (auto const& [key, image] : r.textureCache_) EXPECT_EQ(image.sourceKey, 3u);
+    ASSERT_EQ(TestAccess::pending_(r).size(), 1u);
+    EXPECT_EQ(TestAccess::pending_(r)[0].images.size(), 3u);
+    for (auto const& [key, image] : TestAccess::textureCache_(r)) EXPECT_EQ(image.sourceKey, 3u);
 
-    r.stageSources(8ull * 1024 * 1024, warnings);
-    EXPECT_EQ(r.textureCache_.size(), 4u);
-    EXPECT_EQ(r.meshCache_.count(0x90), 1u);
-    EXPECT_EQ(r.sources_.at(3).owner, nullptr);
-    EXPECT_EQ(r.sources_.at(3).generation, nullptr);
+    TestAccess::stageSources(r, 8ull * 1024 * 1024, warnings);
+    EXPECT_EQ(TestAccess::textureCache_(r).size(), 4u);
+    EXPECT_EQ(TestAccess::meshCache_(r).count(0x90), 1u);
+    EXPECT_EQ(TestAccess::sources_(r).at(3).owner, nullptr);
+    EXPECT_EQ(TestAccess::sources_(r).at(3).generation, nullptr);
     EXPECT_TRUE(warnings.empty());
     submitPending(r);
-    EXPECT_TRUE(r.pending_.empty());
+    EXPECT_TRUE(TestAccess::pending_(r).empty());
 }
 
 TEST_F(VkSources, KeylessSourceUploadsNothingAndFinishesInOnePass) {
@@ -166,11 +166,11 @@ TEST_F(VkSources, KeylessSourceUploadsNothingAndFinishesInOnePass) {
     part.meshes.push_back(quadMesh(0));
     r.retainSource(8, share(std::move(part)));
     std::vector<std::string> warnings;
-    r.stageSources(8ull * 1024 * 1024, warnings);
-    EXPECT_EQ(r.sources_.at(8).owner, nullptr);
-    EXPECT_TRUE(r.textureCache_.empty());
-    EXPECT_TRUE(r.meshCache_.empty());
-    EXPECT_TRUE(r.pending_.empty());
+    TestAccess::stageSources(r, 8ull * 1024 * 1024, warnings);
+    EXPECT_EQ(TestAccess::sources_(r).at(8).owner, nullptr);
+    EXPECT_TRUE(TestAccess::textureCache_(r).empty());
+    EXPECT_TRUE(TestAccess::meshCache_(r).empty());
+    EXPECT_TRUE(TestAccess::pending_(r).empty());
     EXPECT_EQ(r.residentCount(), 0u);
 }
 
@@ -181,16 +181,16 @@ TEST_F(VkSources, RetainingAgainRestartsAndOnlyReties) {
     auto owner = share(std::move(part));
     r.retainSource(4, owner);
     std::vector<std::string> warnings;
-    r.stageSources(kNoLimit, warnings);
-    ASSERT_EQ(r.pending_.size(), 1u);
-    VkImage const image = r.textureCache_.at(0x70).image;
+    TestAccess::stageSources(r, kNoLimit, warnings);
+    ASSERT_EQ(TestAccess::pending_(r).size(), 1u);
+    VkImage const image = TestAccess::textureCache_(r).at(0x70).image;
 
     r.retainSource(4, owner);
-    EXPECT_EQ(r.sources_.at(4).nextTexture, 0u);
-    r.stageSources(kNoLimit, warnings);
-    EXPECT_EQ(r.pending_.size(), 1u) << "nothing new to stage";
-    EXPECT_EQ(r.textureCache_.at(0x70).image, image);
-    EXPECT_EQ(r.sources_.at(4).owner, nullptr);
+    EXPECT_EQ(TestAccess::sources_(r).at(4).nextTexture, 0u);
+    TestAccess::stageSources(r, kNoLimit, warnings);
+    EXPECT_EQ(TestAccess::pending_(r).size(), 1u) << "nothing new to stage";
+    EXPECT_EQ(TestAccess::textureCache_(r).at(0x70).image, image);
+    EXPECT_EQ(TestAccess::sources_(r).at(4).owner, nullptr);
     submitPending(r);
 }
 
@@ -200,13 +200,13 @@ TEST_F(VkSources, ReleaseBeforeAnyUploadBuriesThePartsTextures) {
     part.textures.push_back(plainTexture(1, 0x70, 4, 4));
     r.retainSource(2, share(std::move(part)));
     std::vector<std::string> warnings;
-    r.stageSources(kNoLimit, warnings);
+    TestAccess::stageSources(r, kNoLimit, warnings);
     submitPending(r);
-    ASSERT_EQ(r.uploadSerial_, 0u);
-    size_t const buried = r.buried_.size();
+    ASSERT_EQ(TestAccess::uploadSerial_(r), 0u);
+    size_t const buried = TestAccess::buried_(r).size();
     r.releaseSource(2);
-    EXPECT_TRUE(r.textureCache_.empty()) << "no scene uses it yet";
-    EXPECT_EQ(r.buried_.size(), buried + 1);
+    EXPECT_TRUE(TestAccess::textureCache_(r).empty()) << "no scene uses it yet";
+    EXPECT_EQ(TestAccess::buried_(r).size(), buried + 1);
 }
 
 TEST_F(VkSources, AFailureInALaterPartStillStagesWhatEarlierPartsMade) {
@@ -218,25 +218,27 @@ TEST_F(VkSources, AFailureInALaterPartStillStagesWhatEarlierPartsMade) {
     second.textures.push_back(plainTexture(2, 0x71, 4, 4));
     r.retainSource(2, share(std::move(second)));
     // The second part's memory offers no memory type: its texture fails.
-    std::shared_ptr<Generation> broken = r.makeGeneration(16 * kMiB, false, 1);
+    std::shared_ptr<Generation> broken = TestAccess::makeGeneration(r, 16 * kMiB, false, 1);
     broken->memory.properties.memoryTypeCount = 0;
-    r.sources_.at(2).generation = broken;
+    TestAccess::sources_(r).at(2).generation = broken;
 
     std::vector<std::string> warnings;
-    EXPECT_THROW(r.stageSources(kNoLimit, warnings), std::runtime_error);
-    ASSERT_EQ(r.textureCache_.count(0x70), 1u);
-    EXPECT_EQ(r.textureCache_.count(0x71), 0u);
+    EXPECT_THROW(TestAccess::stageSources(r, kNoLimit, warnings), std::runtime_error);
+    ASSERT_EQ(TestAccess::textureCache_(r).count(0x70), 1u);
+    EXPECT_EQ(TestAccess::textureCache_(r).count(0x71), 0u);
     // The first part's texture is cached and would never be uploaded again.
-    ASSERT_EQ(r.pending_.size(), 1u);
-    ASSERT_EQ(r.pending_[0].images.size(), 1u);
-    EXPECT_EQ(r.pending_[0].images[0].image, r.textureCache_.at(0x70).image);
+    ASSERT_EQ(TestAccess::pending_(r).size(), 1u);
+    ASSERT_EQ(TestAccess::pending_(r)[0].images.size(), 1u);
+    EXPECT_EQ(TestAccess::pending_(r)[0].images[0].image, TestAccess::textureCache_(r).at(0x70).image);
     submitPending(r);
 }
 
 class VkVertexUpdates : public test::VkRendererFixture {
 protected:
     /// The kit scene's first mesh: its scene index 0 and record.
-    GpuMesh& firstMesh() { return renderer().meshes_.at(size_t(renderer().meshSlots_.at(0))); }
+    GpuMesh& firstMesh() {
+        return TestAccess::meshes_(renderer()).at(size_t(TestAccess::meshSlots_(renderer()).at(0)));
+    }
 
     std::vector<scene::Vertex> shifted(float dx) {
         std::vector<scene::Vertex> v = test::smallScene().meshes.at(0).vertices;
@@ -261,7 +263,7 @@ TEST_F(VkVertexUpdates, RejectsUnknownMeshesAndOtherVertexCounts) {
     EXPECT_FALSE(firstMesh().verticesUpdated);
     EXPECT_EQ(firstMesh().sphere, sphere);
     EXPECT_EQ(firstMesh().updatedStamp, 0u);
-    for (VertexStaging const& s : r.vertexStaging_) {
+    for (VertexStaging const& s : TestAccess::vertexStaging_(r)) {
         EXPECT_TRUE(s.slots.empty());
         EXPECT_EQ(s.used, 0u);
     }
@@ -277,27 +279,27 @@ TEST_F(VkVertexUpdates, TwoUpdatesInAFrameStageOnceAndTheSecondWins) {
     ASSERT_TRUE(r.updateVertices(0, b.data(), b.size()));
     ASSERT_TRUE(r.updateVertices(1, b.data(), b.size()));
 
-    VertexStaging const& s = r.vertexStaging_[r.frameIndex_];
+    VertexStaging const& s = TestAccess::vertexStaging_(r)[TestAccess::frameIndex_(r)];
     uint64_t const bytes = b.size() * sizeof(scene::Vertex);
     ASSERT_EQ(s.slots.size(), 2u);
-    EXPECT_EQ(s.slots[0], uint64_t(r.meshSlots_[0]));
-    EXPECT_EQ(s.slots[1], uint64_t(r.meshSlots_[1]));
+    EXPECT_EQ(s.slots[0], uint64_t(TestAccess::meshSlots_(r)[0]));
+    EXPECT_EQ(s.slots[1], uint64_t(TestAccess::meshSlots_(r)[1]));
     EXPECT_EQ(s.used, 2 * stagingChunkSize(bytes));
     EXPECT_EQ(s.capacity, kMinVertexStaging);
     EXPECT_TRUE(s.fenceWaited);
     GpuMesh& m = firstMesh();
     EXPECT_TRUE(m.verticesUpdated);
-    EXPECT_EQ(m.updatedStamp, r.presentCount_ + 1);
+    EXPECT_EQ(m.updatedStamp, TestAccess::presentCount_(r) + 1);
     EXPECT_EQ(m.stagingOffset, 0u);
     EXPECT_EQ(std::memcmp(s.buffer.mapped, b.data(), bytes), 0);
 
     // Ray tracing is off (no top-level structure): the copy leaves the
     // mesh's bottom-level records to be built afresh.
-    ASSERT_EQ(r.tlas_, VK_NULL_HANDLE);
+    ASSERT_EQ(TestAccess::tlas_(r), VK_NULL_HANDLE);
     m.blas.resize(2);
     m.blas[0].built = true;
     m.blas[1].built = true;
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordVertexUpdates(cmd); });
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::recordVertexUpdates(r, cmd); });
     EXPECT_FALSE(m.blas[0].built);
     EXPECT_FALSE(m.blas[1].built);
     EXPECT_EQ(m.stagedStamp, 0u);
@@ -316,14 +318,14 @@ TEST_F(VkVertexUpdates, StagingGrowsAndKeepsWhatWasStaged) {
     submitPending(r);
     std::vector<scene::Vertex> const a = shifted(3.0f);
     ASSERT_TRUE(r.updateVertices(0, a.data(), a.size()));
-    VertexStaging& s = r.vertexStaging_[r.frameIndex_];
+    VertexStaging& s = TestAccess::vertexStaging_(r)[TestAccess::frameIndex_(r)];
     uint64_t const used = s.used;
-    r.growVertexStaging(s, 5ull * 1024 * 1024);
+    TestAccess::growVertexStaging(r, s, 5ull * 1024 * 1024);
     EXPECT_EQ(s.capacity, 8ull * 1024 * 1024);
     EXPECT_EQ(s.used, used);
     EXPECT_EQ(s.memory.blocks.size(), 1u);
     EXPECT_EQ(std::memcmp(s.buffer.mapped, a.data(), a.size() * sizeof(scene::Vertex)), 0);
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordVertexUpdates(cmd); });
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::recordVertexUpdates(r, cmd); });
     std::vector<uint8_t> const gpu =
         test::readBuffer(r, firstMesh().vertices.buffer, a.size() * sizeof(scene::Vertex));
     EXPECT_EQ(std::memcmp(gpu.data(), a.data(), gpu.size()), 0);
@@ -337,9 +339,9 @@ TEST_F(VkVertexUpdates, LeavingAStaticGroupIsRecorded) {
     std::vector<scene::Vertex> const a = shifted(1.0f);
     ASSERT_TRUE(r.updateVertices(0, a.data(), a.size()));
     EXPECT_FALSE(firstMesh().inStaticGroup);
-    EXPECT_EQ(r.leftStatic_, (std::vector<uint64_t>{uint64_t(r.meshSlots_[0])}));
-    EXPECT_EQ(r.unstaticKeys_.count(0x51), 1u);
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) { r.recordVertexUpdates(cmd); });
+    EXPECT_EQ(TestAccess::leftStatic_(r), (std::vector<uint64_t>{uint64_t(TestAccess::meshSlots_(r)[0])}));
+    EXPECT_EQ(TestAccess::unstaticKeys_(r).count(0x51), 1u);
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) { TestAccess::recordVertexUpdates(r, cmd); });
 }
 
 }  // namespace

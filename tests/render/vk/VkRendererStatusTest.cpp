@@ -17,12 +17,12 @@ namespace {
 /// A bare renderer whose device record says what describe() reads.
 std::unique_ptr<VkRenderer> described() {
     auto r = makeBareRenderer();
-    r->dev_.apiVersion = VK_MAKE_API_VERSION(0, 1, 3, 230);
-    r->dev_.deviceName = "llvmpipe (LLVM 15.0.6, 256 bits)";
-    r->dev_.driverInfo = "llvmpipe Mesa 25.0.7";
-    r->dev_.bcSupported = true;
-    r->dev_.maxAnisotropy = 16.0f;
-    r->dev_.rtStatus.supported = true;
+    TestAccess::dev_(*r).apiVersion = VK_MAKE_API_VERSION(0, 1, 3, 230);
+    TestAccess::dev_(*r).deviceName = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    TestAccess::dev_(*r).driverInfo = "llvmpipe Mesa 25.0.7";
+    TestAccess::dev_(*r).bcSupported = true;
+    TestAccess::dev_(*r).maxAnisotropy = 16.0f;
+    TestAccess::dev_(*r).rtStatus.supported = true;
     return r;
 }
 
@@ -42,35 +42,37 @@ TEST(VkRendererStatus, DescribeFieldsFollowTheirMembers) {
         char const* expected;
     };
     Case const cases[] = {
-        {"no BC", [](VkRenderer& r) { r.dev_.bcSupported = false; }, " | BC NO | "},
-        {"no anisotropy", [](VkRenderer& r) { r.dev_.maxAnisotropy = 1.0f; }, " | aniso 1x | "},
-        {"fractional anisotropy", [](VkRenderer& r) { r.dev_.maxAnisotropy = 7.9f; }, " | aniso 7x | "},
-        {"variant bits ignored", [](VkRenderer& r) { r.dev_.apiVersion = VK_MAKE_API_VERSION(5, 1, 4, 3); },
-         "Vulkan 1.4.3 | "},
+        {"no BC", [](VkRenderer& r) { TestAccess::dev_(r).bcSupported = false; }, " | BC NO | "},
+        {"no anisotropy", [](VkRenderer& r) { TestAccess::dev_(r).maxAnisotropy = 1.0f; }, " | aniso 1x | "},
+        {"fractional anisotropy", [](VkRenderer& r) { TestAccess::dev_(r).maxAnisotropy = 7.9f; }, " | aniso 7x | "},
+        {"variant bits ignored",
+         [](VkRenderer& r) { TestAccess::dev_(r).apiVersion = VK_MAKE_API_VERSION(5, 1, 4, 3); }, "Vulkan 1.4.3 | "},
         {"no ray tracing",
          [](VkRenderer& r) {
-             r.dev_.rtStatus.supported = false;
-             r.dev_.rtStatus.reason = "QZ_VK_NO_RT=1";
+             TestAccess::dev_(r).rtStatus.supported = false;
+             TestAccess::dev_(r).rtStatus.reason = "QZ_VK_NO_RT=1";
          },
          " | ray queries no (QZ_VK_NO_RT=1) | "},
-        {"Anti-Lag off", [](VkRenderer& r) { r.dev_.antiLagUpdate = fakeAntiLag; }, " | Anti-Lag off | "},
+        {"Anti-Lag off", [](VkRenderer& r) { TestAccess::dev_(r).antiLagUpdate = fakeAntiLag; }, " | Anti-Lag off | "},
         {"Anti-Lag on",
          [](VkRenderer& r) {
-             r.dev_.antiLagUpdate = fakeAntiLag;
-             r.dev_.antiLagOn = true;
+             TestAccess::dev_(r).antiLagUpdate = fakeAntiLag;
+             TestAccess::dev_(r).antiLagOn = true;
          },
          " | Anti-Lag on | "},
         {"messenger without validation",
-         [](VkRenderer& r) { r.instance_.messenger = reinterpret_cast<VkDebugUtilsMessengerEXT>(uint64_t{1}); },
+         [](VkRenderer& r) {
+             TestAccess::instance_(r).messenger = reinterpret_cast<VkDebugUtilsMessengerEXT>(uint64_t{1});
+         },
          " | debug_utils (no validation layer)"},
-        {"validation", [](VkRenderer& r) { r.instance_.validation = true; }, " | validation on"},
+        {"validation", [](VkRenderer& r) { TestAccess::instance_(r).validation = true; }, " | validation on"},
     };
     for (Case const& c : cases) {
         auto r = described();
         c.set(*r);
         std::string const line = r->describe();
         EXPECT_NE(line.find(c.expected), std::string::npos) << c.what << ": " << line;
-        r->instance_.messenger = VK_NULL_HANDLE;  // not a real handle
+        TestAccess::instance_(*r).messenger = VK_NULL_HANDLE;  // not a real handle
     }
 }
 
@@ -78,7 +80,7 @@ TEST(VkRendererStatus, DescribeOnLavapipe) {
     QZ_VK_RENDERER_OR_SKIP(r);
     std::string const line = r.describe();
     EXPECT_EQ(line.rfind("Vulkan 1.", 0), 0u) << line;
-    EXPECT_NE(line.find(" | " + r.dev_.deviceName + " | "), std::string::npos) << line;
+    EXPECT_NE(line.find(" | " + TestAccess::dev_(r).deviceName + " | "), std::string::npos) << line;
     EXPECT_NE(line.find(" | ray queries "), std::string::npos) << line;
     EXPECT_NE(line.find(" | Anti-Lag "), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos);
@@ -101,16 +103,16 @@ TEST(VkRendererStatus, NoRtEnvironmentShowsInDescribeAndTheRecord) {
 
 TEST(VkRendererStatus, RayTracingStatusIsACopyOfTheRecord) {
     auto r = makeBareRenderer();
-    r->dev_.rtStatus.supported = true;
-    r->dev_.rtStatus.blasCount = 7;
-    r->dev_.rtStatus.tlasUpdates = 3;
-    r->dev_.rtStatus.reason = "";
+    TestAccess::dev_(*r).rtStatus.supported = true;
+    TestAccess::dev_(*r).rtStatus.blasCount = 7;
+    TestAccess::dev_(*r).rtStatus.tlasUpdates = 3;
+    TestAccess::dev_(*r).rtStatus.reason = "";
     RtStatus s = r->rayTracingStatus();
     EXPECT_TRUE(s.supported);
     EXPECT_EQ(s.blasCount, 7u);
     EXPECT_EQ(s.tlasUpdates, 3u);
     s.blasCount = 1;
-    EXPECT_EQ(r->dev_.rtStatus.blasCount, 7u);
+    EXPECT_EQ(TestAccess::dev_(*r).rtStatus.blasCount, 7u);
 }
 
 // --- FSR without contexts --------------------------------------------------
@@ -133,9 +135,9 @@ TEST(VkRendererStatus, FsrStatusLines) {
     };
     for (Case const& c : cases) {
         auto r = makeBareRenderer();
-        r->fsrWanted_ = c.wanted;
-        r->dev_.fsrUnavailable = c.unavailable;
-        r->fsrInactive_ = c.inactive;
+        TestAccess::fsrWanted_(*r) = c.wanted;
+        TestAccess::dev_(*r).fsrUnavailable = c.unavailable;
+        TestAccess::fsrInactive_(*r) = c.inactive;
         EXPECT_EQ(r->fsrStatus(), c.expected);
     }
 }
@@ -146,10 +148,10 @@ TEST(VkRendererStatus, FsrAvailabilityFollowsTheDevice) {
     EXPECT_EQ(bare->generatedFrames(), 0u);
 
     QZ_VK_RENDERER_OR_SKIP(r);
-    EXPECT_EQ(r.fsrAvailable(), r.dev_.fsrUnavailable.empty());
-    if (r.dev_.fsrUnavailable.empty()) EXPECT_EQ(r.fsrStatus(), "FSR off");
-    else EXPECT_EQ(r.fsrStatus(), "FSR off (unavailable: " + r.dev_.fsrUnavailable + ")");
-    r.generatedCount_ = 5;
+    EXPECT_EQ(r.fsrAvailable(), TestAccess::dev_(r).fsrUnavailable.empty());
+    if (TestAccess::dev_(r).fsrUnavailable.empty()) EXPECT_EQ(r.fsrStatus(), "FSR off");
+    else EXPECT_EQ(r.fsrStatus(), "FSR off (unavailable: " + TestAccess::dev_(r).fsrUnavailable + ")");
+    TestAccess::generatedCount_(r) = 5;
     EXPECT_EQ(r.generatedFrames(), 5u);
 }
 
@@ -196,39 +198,39 @@ void recordingAntiLag(VkDevice, void const* data) {
 TEST(VkRendererAntiLag, UnavailableWithoutTheExtensionAndSilent) {
     auto r = makeBareRenderer();
     EXPECT_FALSE(r->antiLagAvailable());
-    r->antiLagWanted_ = true;
+    TestAccess::antiLagWanted_(*r) = true;
     ::testing::internal::CaptureStderr();
     r->updateAntiLag();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(r->dev_.antiLagOn);
-    EXPECT_FALSE(r->dev_.antiLagMarkerPending);
-    EXPECT_EQ(r->antiLagFrame_, 0u);
+    EXPECT_FALSE(TestAccess::dev_(*r).antiLagOn);
+    EXPECT_FALSE(TestAccess::dev_(*r).antiLagMarkerPending);
+    EXPECT_EQ(TestAccess::antiLagFrame_(*r), 0u);
 }
 
 TEST(VkRendererAntiLag, OnSendsInputMarkersAndPresentTheMatchingMarkerThenOffOnce) {
     gAntiLagCalls.clear();
     auto r = makeBareRenderer();
-    r->dev_.antiLagUpdate = recordingAntiLag;
-    r->queuePresentHook_ = [](VkSwapchainKHR, uint32_t) { return VK_SUCCESS; };
+    TestAccess::dev_(*r).antiLagUpdate = recordingAntiLag;
+    TestAccess::queuePresentHook_(*r) = [](VkSwapchainKHR, uint32_t) { return VK_SUCCESS; };
     EXPECT_TRUE(r->antiLagAvailable());
 
-    r->antiLagWanted_ = true;
+    TestAccess::antiLagWanted_(*r) = true;
     ::testing::internal::CaptureStderr();
     r->updateAntiLag();
-    r->frameSubmitted_ = true;
+    TestAccess::frameSubmitted_(*r) = true;
     r->present();
     r->updateAntiLag();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "qz: AMD Anti-Lag on\n");
-    EXPECT_TRUE(r->dev_.antiLagOn);
-    EXPECT_TRUE(r->dev_.antiLagMarkerPending);
-    EXPECT_EQ(r->antiLagFrame_, 2u);
+    EXPECT_TRUE(TestAccess::dev_(*r).antiLagOn);
+    EXPECT_TRUE(TestAccess::dev_(*r).antiLagMarkerPending);
+    EXPECT_EQ(TestAccess::antiLagFrame_(*r), 2u);
 
-    r->antiLagWanted_ = false;
+    TestAccess::antiLagWanted_(*r) = false;
     ::testing::internal::CaptureStderr();
     r->updateAntiLag();
     r->updateAntiLag();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "qz: AMD Anti-Lag off\n");
-    EXPECT_FALSE(r->dev_.antiLagOn);
+    EXPECT_FALSE(TestAccess::dev_(*r).antiLagOn);
 
     // input(1), present(1), input(2), off.
     ASSERT_EQ(gAntiLagCalls.size(), 4u);
@@ -245,7 +247,7 @@ TEST(VkRendererAntiLag, OnSendsInputMarkersAndPresentTheMatchingMarkerThenOffOnc
 
 TEST(VkRendererAntiLag, LavapipeHasNoAntiLag) {
     QZ_VK_RENDERER_OR_SKIP(r);
-    EXPECT_EQ(r.antiLagAvailable(), r.dev_.antiLagUpdate != nullptr);
+    EXPECT_EQ(r.antiLagAvailable(), TestAccess::dev_(r).antiLagUpdate != nullptr);
     if (!r.antiLagAvailable()) {
         EXPECT_NE(r.describe().find(" | Anti-Lag unavailable | "), std::string::npos);
     }

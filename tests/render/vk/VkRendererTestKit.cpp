@@ -151,13 +151,13 @@ FrameOptions fsrOptions(int32_t quality, bool frameGeneration) {
 
 std::vector<uint8_t> readBuffer(VkRenderer& r, VkBuffer buffer, VkDeviceSize bytes) {
     GpuAllocator pool;
-    pool.device = r.dev_.device;
-    pool.properties = r.dev_.memoryProperties;
-    pool.granularity = r.dev_.granularity;
+    pool.device = TestAccess::dev_(r).device;
+    pool.properties = TestAccess::dev_(r).memoryProperties;
+    pool.granularity = TestAccess::dev_(r).granularity;
     pool.blockSize = 0;
     GpuBuffer host = createBuffer(pool, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    submitOnce(r.oneShot(), [&](VkCommandBuffer cmd) {
+    submitOnce(TestAccess::oneShot(r), [&](VkCommandBuffer cmd) {
         VkBufferCopy const region{0, 0, bytes};
         vkCmdCopyBuffer(cmd, buffer, host.buffer, 1, &region);
     });

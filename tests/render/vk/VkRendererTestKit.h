@@ -20,6 +20,7 @@
 // at exit) so that tests never touch the user's pipeline cache file nor race
 // each other on it.
 #include "render/vk/VkRenderer.h"
+#include "render/vk/VkRendererTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,4 @@ protected:
 /// QZ_VK_RENDERER_OR_SKIP(NAME), and a skip when the renderer offers no FSR.
 #define QZ_FSR_OR_SKIP(NAME)                                                      \
     QZ_VK_RENDERER_OR_SKIP(NAME);                                                 \
-    if (!(NAME).fsrAvailable()) GTEST_SKIP() << "FSR unavailable: " << (NAME).dev_.fsrUnavailable
+    if (!(NAME).fsrAvailable()) GTEST_SKIP() << "FSR unavailable: " << TestAccess::dev_(NAME).fsrUnavailable

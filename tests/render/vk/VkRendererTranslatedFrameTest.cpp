@@ -200,7 +200,7 @@ private:
 /// Draws one frame, reads it back and presents it.
 Image drawShot(VkRenderer& r, FrameOptions const& options, Camera const& camera = testCamera()) {
     r.drawFrame(camera, kTestViewport, options);
-    EXPECT_TRUE(r.frameSubmitted_);
+    EXPECT_TRUE(TestAccess::frameSubmitted_(r));
     Image shot = r.screenshot(kTestViewport);
     r.present();
     return shot;
@@ -218,7 +218,7 @@ TEST(VkRendererTranslatedFrame, TranslatedProgramDrawsItsColourUnderEveryFrameVa
     scene.environment = sunnyEnvironment();
     std::vector<std::string> const warnings = r.uploadScene(scene);
     ASSERT_TRUE(warnings.empty()) << warnings.front();
-    ASSERT_TRUE(r.translatedReady_);
+    ASSERT_TRUE(TestAccess::translatedReady_(r));
 
     ValidationWatch watch;
     // The generic shaders place the clip-space quad behind the camera.
@@ -246,7 +246,7 @@ TEST(VkRendererTranslatedFrame, TranslatedProgramDrawsItsColourUnderEveryFrameVa
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.rt && !r.dev_.rtAvailable()) continue;
+        if (c.rt && !TestAccess::dev_(r).rtAvailable()) continue;
         FrameOptions o = translatedOptions();
         o.rtMode = c.rt ? 1 : 0;
         o.sunShadows = c.sunShadows;
@@ -266,15 +266,19 @@ TEST(VkRendererTranslatedFrame, TranslatedProgramDrawsItsColourUnderEveryFrameVa
             }
             Rgb const backdrop = rgbAt(shot, kRightX, kMidY);
             if (c.hdr) {
-                EXPECT_TRUE(backdrop[1] > 150 && backdrop[0] < 20 && backdrop[2] < 20) << "HDR backdrop " << backdrop[1];
+                EXPECT_TRUE(backdrop[1] > 150 && backdrop[0] < 20 && backdrop[2] < 20)
+                    << "HDR backdrop " << backdrop[1];
             } else {
                 expectNear(backdrop, kGreen, "generic backdrop");
             }
         }
-        EXPECT_NE(r.translatedPrograms_.at(0).pipelines[c.rt ? 2 : c.sunShadows ? 1 : 0][0], VK_NULL_HANDLE)
+        EXPECT_NE(TestAccess::translatedPrograms_(r).at(0).pipelines[c.rt           ? 2
+                                                                     : c.sunShadows ? 1
+                                                                                    : 0][0],
+                  VK_NULL_HANDLE)
             << "the warm-up made the variant the frame draws with";
         if (c.rt) {
-            EXPECT_NE(r.translatedPrograms_.at(0).pipelines[3][0], VK_NULL_HANDLE) << "the depth prepass";
+            EXPECT_NE(TestAccess::translatedPrograms_(r).at(0).pipelines[3][0], VK_NULL_HANDLE) << "the depth prepass";
         }
     }
     watch.expectClean();
@@ -289,7 +293,7 @@ TEST(VkRendererTranslatedFrame, SceneCopyReaderIsDrawnAfterTheCopy) {
     spec.sampler = 1;
     spec.stages = {suppliedStage(1, 9)};   // stage 1: the scene-colour copy
     ASSERT_TRUE(r.uploadScene(translatedScene(spec)).empty());
-    ASSERT_EQ(r.screenStageSets_.size(), 1u);
+    ASSERT_EQ(TestAccess::screenStageSets_(r).size(), 1u);
 
     ValidationWatch watch;
     for (int32_t msaa : {1, 4}) {
@@ -301,7 +305,7 @@ TEST(VkRendererTranslatedFrame, SceneCopyReaderIsDrawnAfterTheCopy) {
             expectNear(rgbAt(shot, kLeftX, kMidY), kGreen, "copy reader");
             expectNear(rgbAt(shot, kRightX, kMidY), kGreen, "generic backdrop");
         }
-        EXPECT_TRUE(r.screenList_.empty()) << "consumed by the copies";
+        EXPECT_TRUE(TestAccess::screenList_(r).empty()) << "consumed by the copies";
     }
     watch.expectClean();
 }
@@ -318,8 +322,8 @@ TEST(VkRendererTranslatedFrame, WaterSurfaceShowsThePlanarReflection) {
     spec.stages = {suppliedStage(0, 5)};   // stage 0: the planar reflection
     spec.name = "pool watersurface";
     ASSERT_TRUE(r.uploadScene(translatedScene(spec)).empty());
-    ASSERT_EQ(r.waterStageSets_.size(), 1u);
-    GpuMesh const& pool = r.meshes_.at(size_t(r.meshSlots_.at(0)));
+    ASSERT_EQ(TestAccess::waterStageSets_(r).size(), 1u);
+    GpuMesh const& pool = TestAccess::meshes_(r).at(size_t(TestAccess::meshSlots_(r).at(0)));
     ASSERT_TRUE(pool.waterSurface);
     ASSERT_FLOAT_EQ(pool.waterHeight, 0.5f);
 
@@ -332,7 +336,7 @@ TEST(VkRendererTranslatedFrame, WaterSurfaceShowsThePlanarReflection) {
         o.msaa = msaa;
         for (int frame = 0; frame < 2; ++frame) {
             Image const shot = drawShot(r, o, above);
-            EXPECT_TRUE(r.reflectionRan_);
+            EXPECT_TRUE(TestAccess::reflectionRan_(r));
             expectNear(rgbAt(shot, kLeftX, kMidY), kGreen, "reflection of the backdrop");
         }
     }
@@ -340,7 +344,7 @@ TEST(VkRendererTranslatedFrame, WaterSurfaceShowsThePlanarReflection) {
     Camera below = testCamera();
     below.position.z = 0.0f;
     drawShot(r, translatedOptions(), below);
-    EXPECT_FALSE(r.reflectionRan_);
+    EXPECT_FALSE(TestAccess::reflectionRan_(r));
     watch.expectClean();
 }
 
@@ -364,7 +368,7 @@ TEST(VkRendererTranslatedFrame, LightRampRowFollowsTheShadeCurve) {
     o.shade = &shade;
     for (int frame = 0; frame < 3; ++frame) shot = drawShot(r, o);
     expectNear(rgbAt(shot, kLeftX, kMidY), {55, 200, 0}, "the curve's value", 2);
-    EXPECT_EQ(r.rampSignature_[200] & 0xFFu, 55u);
+    EXPECT_EQ(TestAccess::rampSignature_(r)[200] & 0xFFu, 55u);
 
     o.shade = nullptr;
     for (int frame = 0; frame < 3; ++frame) shot = drawShot(r, o);

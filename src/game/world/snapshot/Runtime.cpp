@@ -15,8 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-}
-
 json limitsJson(const std::map<int, float>& limits) {
     json pairs = json::array();
     for (const auto& [id, limit] : limits) pairs.push_back(json::array({id, double(limit)}));

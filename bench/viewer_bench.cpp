@@ -12,10 +12,12 @@
 // project's provider), its baseline the frame drawn natively; the ratio is
 // FSR / native frame time (the goal: 0.5 or less, the point of upscaling
 // being a cheaper frame). Both print the renderer's GPU intervals at
-// shutdown (QZ_VK_PRESENT_STATS); the "FSR/end" interval is the dispatches'
-// share of the FSR frame.
+// shutdown (QZ_VK_PRESENT_STATS), and the FSR run's counter "fsr_share" is
+// the upscale and frame-generation dispatches' ("FSR/end") share of the
+// frame's GPU time over the timed frames.
 #include "render/DisplayStart.h"
 #include "render/factory/RendererFactory.h"
+#include "render/vk/VkRenderer.h"
 #include "sdl/SdlSession.h"
 #include "sdl/SdlWindow.h"
 #include "viewer/FlyCamera.h"
@@ -31,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <numeric>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +53,18 @@ bool benchOptions(const char* renderer, viewer::ViewerOptions& options) {
                                           "1280", "--height", "720", "--no-vsync", "--rt", "off", "--renderer",
                                           renderer});
     return viewer::parseViewerCommandLine(argv.argc(), argv.argv(), options);
+}
+
+/// The share of the GPU time of the frames from `from` on that the FSR
+/// dispatches (the last interval) took; 0 with no such frame.
+double fsrShare(const std::vector<render::vk::GpuFrameTimes>& frames, std::size_t from) {
+    double fsr = 0.0;
+    double all = 0.0;
+    for (std::size_t i = from; i < frames.size(); ++i) {
+        fsr += frames[i].back();
+        all += std::accumulate(frames[i].begin(), frames[i].end(), 0.0);
+    }
+    return all > 0.0 ? fsr / all : 0.0;
 }
 
 /// Draws the frame on `rendererName`; `adjust` changes the frame options
@@ -110,8 +125,11 @@ void BM_ViewerFrame(benchmark::State& state, const char* rendererName,
         renderer->present();
     };
     for (int i = 0; i < kWarmUp; ++i) draw();
+    const auto* vulkan = dynamic_cast<const render::vk::VkRenderer*>(renderer);
+    const std::size_t timedFrom = vulkan ? vulkan->gpuFrameTimes().size() : 0;
     for (auto _ : state) draw();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    if (needFsr && vulkan) state.counters["fsr_share"] = fsrShare(vulkan->gpuFrameTimes(), timedFrom);
     state.SetLabel(needFsr ? renderer->fsrStatus() : renderer->describe());
     renderer->shutdown();
 }

@@ -123,6 +123,11 @@ public:
         captureDir_ = std::move(captureDir);
         presentStats_ = presentStats;
     }
+
+    /// The GPU intervals of every frame whose timestamps have come back so
+    /// far, oldest first, milliseconds; empty unless present statistics
+    /// were asked for.
+    const std::vector<GpuFrameTimes>& gpuFrameTimes() const { return gpuFrameTimes_; }
 private:
 
     // =====================================================================

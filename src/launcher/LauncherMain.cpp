@@ -1,6 +1,7 @@
 #include "launcher/LauncherMain.h"
 
 #include "launcher/Launcher.h"
+#include "launcher/QuitOnSignal.h"
 #include "launcher/Text.h"
 #include "launcher/UpdateOptions.h"
 #include "sdl/SdlGamepads.h"
@@ -71,6 +72,7 @@ int runWindow(const QCommandLineParser& parser, const Options& options, Launcher
     (void)app::sdl::initGamepads(); // the Controllers tab reports an unavailable subsystem
     int status = 0;
     {
+        const QuitOnSignal quitOnSignal; // SIGINT and SIGTERM close the window's loop
         Launcher window(std::move(paths), parser.value(options.gameDir));
         bool isNumber = false;
         const int tab = parser.value(options.tab).toInt(&isNumber);

@@ -36,7 +36,10 @@ std::string guidText(SDL_JoystickGUID guid) {
 
 } // namespace
 
-bool initGamepads() { return SDL_Init(SDL_INIT_GAMECONTROLLER) == 0; }
+bool initGamepads() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_Init(SDL_INIT_GAMECONTROLLER) == 0;
+}
 
 void shutDown() { SDL_Quit(); }
 

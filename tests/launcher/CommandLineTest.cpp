@@ -7,6 +7,8 @@
 #include "Release.h"
 #include "support/install/HttpsServer.h"
 #include "support/process/InstallProcess.h"
+#include "support/process/ScopedEnv.h"
+#include "support/process/XvfbServer.h"
 #include "support/install/ReleaseKeyPem.h"
 #include "update/DurableFile.h"
 #include "update/InstallRoot.h"
@@ -16,6 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <cstring>
 
 namespace qz::launcher::test {
@@ -67,6 +72,27 @@ TEST(LauncherProgram, ExitCodesTable) {
         EXPECT_NE(result.err.find(c.err), std::string::npos) << c.args.front() << "\n" << result.err;
     }
     EXPECT_FALSE(fs::exists(sandbox.config())) << "no mode writes the settings file by itself";
+}
+
+TEST(LauncherProgram, SigtermAndSigintCloseTheWindow) {
+    // The window on an X server, its gamepads started: each signal ends the
+    // event loop as closing the window does, promptly and with exit 0.
+    // The server stays for the process; DISPLAY only for this test, so that
+    // the other tests' launchers keep to the offscreen platform.
+    const char* display = std::getenv("DISPLAY");
+    const testkit::ScopedEnv restore("DISPLAY", display ? std::optional<std::string>(display) : std::nullopt);
+    std::string why;
+    if (!testkit::ensureXDisplay(why)) GTEST_SKIP() << why;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        Sandbox sandbox;
+        const ProcessResult result = testkit::signalWhenReady(
+            {QZ_LAUNCHER_EXE},
+            {{"QT_QPA_PLATFORM", "xcb"}, {"HOME", sandbox.home.string()},
+             testkit::childLeakCheckEnv(sandbox.root, "leak:libdbus-1.so\n")}, // the session bus library's own
+            "", signal);
+        EXPECT_EQ(result.signal, 0) << "signal " << signal << " left the launcher running\n" << result.err;
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
 }
 
 TEST(LauncherProgram, UpdateModesNeedNoDisplay) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -207,6 +208,22 @@ TEST(ViewerExit, AnimListWithoutADisplay) {
                      "#0\t3500\t30\t1.00\tidle\n" // 30 frames of 100 / 3000 s
                      "#1\t3501\t8\t0.13\trun\n"); // 8 frames of 50 / 3000 s
     EXPECT_EQ(r.err, "");
+}
+
+TEST(ViewerExit, SigintAndSigtermEndTheViewerCleanly) {
+    // Once the scene is up, far from its last frame: the loop ends at once
+    // as when the window is closed, with the run's closing line.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        testkit::TempDir scratch;
+        const ProcessResult r = testkit::signalWhenReady(
+            {QZ_VIEWER_EXE, "--game-dir", install(), "--drm", testkit::sample::kUnit, "--frames", "100000",
+             "--renderer", "opengl", "--width", "160", "--height", "120"},
+            glEnv(scratch), "(original game assets)", signal);
+        if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+        EXPECT_EQ(r.signal, 0) << "signal " << signal << " did not end the viewer in time\n" << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.err.find(" frames, ") != std::string::npos) << r.err;
+    }
 }
 
 TEST(ViewerExit, StatusCodes) {

@@ -24,8 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern "C" const char* __lsan_default_suppressions(); // MesaLeakCheckOptions.cpp
 
@@ -199,47 +197,12 @@ TEST(GameRun, UnwrittenFilesFailTheRun) {
 }
 
 /// Starts the game with `args` and `env` added to this process's
-/// environment, reads its standard error until a line holds `ready`, sends
-/// it SIGTERM (which the platform layer turns into a window close) and
-/// returns its exit status and everything it wrote to standard error.
+/// environment and sends it SIGTERM (which the platform layer turns into a
+/// window close) once a line of its standard error holds `ready`.
 ProcessResult closeWhenReady(std::vector<std::string> args, const std::vector<EnvChange>& env,
                              const std::string& ready) {
     args.insert(args.begin(), QZ_GAME_EXE);
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        for (const auto& [name, value] : env) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    ProcessResult result;
-    bool signalled = false;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        result.err.append(buffer, size_t(n));
-        if (!signalled && result.err.find(ready) != std::string::npos) {
-            kill(pid, SIGTERM);
-            signalled = true;
-        }
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return testkit::signalWhenReady(args, env, ready, SIGTERM);
 }
 
 TEST(GameRun, SelfTestClosedMidRunFails) {
@@ -264,6 +227,21 @@ TEST(GameRun, SelfTestClosedMidRunFails) {
                                    noDisplay(scratch));
     EXPECT_EQ(bad.exitCode, 2) << bad.err;
     EXPECT_TRUE(bad.err.starts_with("qz-game: self-test ")) << bad.err;
+}
+
+TEST(GameRun, SigintAndSigtermEndARunCleanly) {
+    // Mid-run, far from the last frame: the loop ends with the frame under
+    // way (the first, with a cold shader cache, takes seconds) as when the
+    // window is closed.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        testkit::TempDir scratch;
+        std::vector<std::string> args = sampleRun({"--frames", "100000", "--no-audio"});
+        args.insert(args.begin(), QZ_GAME_EXE);
+        const ProcessResult r = testkit::signalWhenReady(args, glEnv(scratch), "qz-game: tick 1 in unit ", signal);
+        if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+        EXPECT_EQ(r.signal, 0) << "signal " << signal << " did not end the run in time\n" << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
 }
 
 TEST(GameRun, AGameLoadedAtTheStartSavesBackTheSameBytes) {

@@ -11,6 +11,7 @@ namespace qz::testkit {
 /// What a finished child process left.
 struct ProcessResult {
     int exitCode = -1; ///< the exit status; -1 when it did not exit normally
+    int signal = 0;    ///< the signal that ended it; 0 when it exited
     std::string out;   ///< everything written to its standard output
     std::string err;   ///< everything written to its standard error
 };
@@ -24,6 +25,16 @@ using EnvChange = std::pair<std::string, std::optional<std::string>>;
 /// when it cannot be started.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<EnvChange>& env = {},
                          const std::optional<std::filesystem::path>& workingDir = std::nullopt);
+
+/// Starts `argv` (argv[0] a path) with `env`, reads its standard error
+/// until it holds `ready` (when empty: until the child catches `signal`, as
+/// /proc tells), then sends it `signal` and
+/// waits for it to end. A child that has not ended `graceSeconds` after the
+/// signal, or that never writes `ready` within `readySeconds`, is killed
+/// with SIGKILL (its `signal` says so). Its standard output is discarded.
+ProcessResult signalWhenReady(const std::vector<std::string>& argv, const std::vector<EnvChange>& env,
+                              const std::string& ready, int signal, double graceSeconds = 60.0,
+                              double readySeconds = 300.0);
 
 /// The environment of a child that opens OpenGL 4.6 windows on Mesa without
 /// a display: SDL's offscreen video driver and Mesa's version overrides.

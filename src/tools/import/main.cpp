@@ -1,6 +1,7 @@
 // qz-import: describes a game install as a manifest (scan), compares two
 // manifests (diff) and copies one archive entry out of an install
 // (extract). This file only reads the command line and dispatches.
+#include "base/StandardOutput.h"
 #include "importer/ImportCommands.h"
 #include "importer/Manifest.h"
 #include "importer/ScanOptions.h"
@@ -96,10 +97,7 @@ int dispatch(const CommandLine& line) {
     throw UsageError{};
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int run(const std::vector<std::string>& args) {
     try {
         if (args.empty()) throw UsageError{};
         return dispatch(readCommandLine(args));
@@ -110,4 +108,11 @@ int main(int argc, char** argv) {
         std::cerr << "qz-import: " << e.what() << "\n";
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return qz::finishStandardOutput(run(args), "qz-import", std::cout, std::cerr);
 }

@@ -97,6 +97,14 @@ int play(const MovieArgs& args, std::ostream& out, std::ostream& err) {
     options.skipOnInput = true;
     const app::MoviePlayStats stats = app::playMovieFile(session.window, args.movie, options);
     if (args.frames > 0 || args.stats) out << statsLine(stats);
+    // The screenshot is taken on the frame limit's frame: a movie that ended
+    // (or was skipped) with fewer frames shown wrote none.
+    if (!args.screenshot.empty() && args.frames > 0 && stats.framesShown < args.frames) {
+        err << printfText("qz-movie: screenshot: not written, the playback ended after %d shown frame(s), "
+                          "before frame %d\n",
+                          stats.framesShown, args.frames);
+        return 1;
+    }
     return 0;
 }
 

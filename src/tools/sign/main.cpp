@@ -2,6 +2,7 @@
 // release files as an update manifest, signs and verifies manifests. This
 // file only hands the command line and the compiled-in release key to the
 // tool.
+#include "base/StandardOutput.h"
 #include "tools/sign/SignTool.h"
 
 #include <iostream>
@@ -14,5 +15,6 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return qz::tools::sign::runSignTool(args, QZ_RELEASE_PUBLIC_KEY, std::cout, std::cerr);
+    return qz::finishStandardOutput(qz::tools::sign::runSignTool(args, QZ_RELEASE_PUBLIC_KEY, std::cout, std::cerr),
+                                    "qz-sign", std::cout, std::cerr);
 }

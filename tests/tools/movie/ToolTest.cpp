@@ -140,6 +140,32 @@ TEST_F(ToolTest, ScreenshotOfTheNthFrame) {
     EXPECT_EQ(0u, differ);
 }
 
+TEST_F(ToolTest, AScreenshotPastTheMoviesEndIsAFailure) {
+    // The movie has 30 frames: the limit is never reached, so no frame is
+    // written, and the run says so instead of ending as a success.
+    const std::filesystem::path shot = dir_ / "late.ppm";
+    const ProcessResult r = movie(
+        {moviePath("intro.bik"), "--frames", "40", "--screenshot", shot.string(), "--no-subs", "--no-audio"}, kOffscreen);
+    EXPECT_EQ(1, r.exitCode) << r.err;
+    EXPECT_NE(r.err.find("qz-movie: screenshot: not written, the playback ended after "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" shown frame(s), before frame 40\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+TEST_F(ToolTest, AStandardOutputThatCannotBeWrittenFailsTheRun) {
+    // A full disk under a listing: the lines are lost, so the run fails.
+    const std::string game = (dir_ / "game").string();
+    const ProcessResult full = runProcess(
+        {"/bin/sh", "-c", std::string("exec \"$0\" dump > /dev/full"), QZ_TEXT_EXE}, {{"QZ_GAME_DIR", game}});
+    EXPECT_EQ(1, full.exitCode) << full.err;
+    EXPECT_EQ("qz-text: cannot write the standard output\n", full.err);
+    const ProcessResult info =
+        runProcess({"/bin/sh", "-c", std::string("exec \"$0\" \"$1\" --info > /dev/full"), QZ_MOVIE_EXE,
+                    moviePath("kit.bik")});
+    EXPECT_EQ(1, info.exitCode) << info.err;
+    EXPECT_EQ("qz-movie: cannot write the standard output\n", info.err);
+}
+
 TEST_F(ToolTest, SubtitlesFromTheGameDirectory) {
     // The movie's grandparent is the game: its .sch gives two English cues
     // and the game font draws them (the picture then differs from the frame).

@@ -49,6 +49,14 @@ struct ManifestCase : ::testing::Test {
     }
 };
 
+TEST_F(ManifestCase, AManifestThatCannotBeWrittenOutFailsTheRun) {
+    const testkit::ProcessResult full = testkit::runProcess(
+        {"/bin/sh", "-c", "exec \"$0\" manifest --version 0.48.0 --base-url \"$1\" \"$2\" > /dev/full", QZ_SIGN_EXE,
+         kBase, release.string()});
+    EXPECT_EQ(full.exitCode, 1) << full.err;
+    EXPECT_EQ(full.err, "qz-sign: cannot write the standard output\n");
+}
+
 TEST_F(ManifestCase, RegularFilesOnlyWithTheExecutableBitOfTheOwner) {
     const auto result = manifest();
     ASSERT_EQ(result.exitCode, 0) << result.err;

@@ -5,10 +5,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
 #include <stdexcept>
 
 namespace qz::app {
@@ -33,6 +37,9 @@ struct MovieDecoder::State {
     double duration = 0.0;
     std::vector<AudioTrack> tracks;
     std::vector<float> dropped; ///< audio decoded for a caller that wants none
+    std::vector<std::string> messages; ///< FFmpeg's warnings and errors about this movie
+    std::string pendingMessage;        ///< the start of a message whose line feed is still to come
+    std::string failure;               ///< why decoding stopped early; empty when it did not
 
     State() = default;
     State(const State&) = delete;
@@ -47,6 +54,57 @@ struct MovieDecoder::State {
         av_packet_free(&packet);
     }
 };
+
+namespace {
+
+// FFmpeg logs through one process-wide callback; the decoder whose call is
+// running on this thread (set by LogScope) takes the messages of that call.
+thread_local MovieDecoder::State* loggingDecoder = nullptr;
+
+void keepLogLine(void* context, int level, const char* format, va_list args) {
+    MovieDecoder::State* s = loggingDecoder;
+    if (s == nullptr || level > AV_LOG_WARNING) return;
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (s->pendingMessage.empty() && context != nullptr) {
+        const AVClass* type = *static_cast<const AVClass* const*>(context);
+        if (type != nullptr && type->item_name != nullptr) s->pendingMessage = std::string(type->item_name(context)) + ": ";
+    }
+    s->pendingMessage += text;
+    if (s->pendingMessage.ends_with('\n')) {
+        s->pendingMessage.pop_back();
+        // An error is data lost (a corrupt or cut packet the demuxer drops).
+        if (level <= AV_LOG_ERROR && s->failure.empty()) s->failure = s->pendingMessage;
+        s->messages.push_back(std::move(s->pendingMessage));
+        s->pendingMessage.clear();
+    }
+}
+
+/// Routes FFmpeg's messages to `s` for the life of the scope.
+class LogScope {
+public:
+    explicit LogScope(MovieDecoder::State& s) : previous_(loggingDecoder) {
+        static std::once_flag installed;
+        std::call_once(installed, [] { av_log_set_callback(keepLogLine); });
+        loggingDecoder = &s;
+    }
+    ~LogScope() { loggingDecoder = previous_; }
+    LogScope(const LogScope&) = delete;
+    LogScope& operator=(const LogScope&) = delete;
+
+private:
+    MovieDecoder::State* previous_;
+};
+
+/// Records the first failure of the decoding.
+void fail(MovieDecoder::State& s, std::string_view what, int error) {
+    if (!s.failure.empty()) return;
+    char description[64] = {};
+    av_strerror(error, description, sizeof description);
+    s.failure = std::string(what) + ": " + description;
+}
+
+} // namespace
 
 namespace {
 
@@ -110,7 +168,8 @@ void open(MovieDecoder::State& s, const std::filesystem::path& path, int audioTr
 /// Feeds the decoders one packet, or their flush packets at the end of the
 /// file; false when they were flushed already.
 bool feed(MovieDecoder::State& s, MovieDecoder& decoder, std::vector<float>& audio) {
-    if (av_read_frame(s.format, s.packet) < 0) {
+    if (const int read = av_read_frame(s.format, s.packet); read < 0) {
+        if (read != AVERROR_EOF) fail(s, "read", read);
         if (s.flushed) return false;
         s.flushed = true;
         avcodec_send_packet(s.video, nullptr);
@@ -121,7 +180,10 @@ bool feed(MovieDecoder::State& s, MovieDecoder& decoder, std::vector<float>& aud
         return true;
     }
     if (s.packet->stream_index == s.videoStream) {
-        avcodec_send_packet(s.video, s.packet);
+        if ((s.packet->flags & AV_PKT_FLAG_CORRUPT) != 0 && s.failure.empty())
+            s.failure = "read: a corrupt video packet";
+        if (const int sent = avcodec_send_packet(s.video, s.packet); sent < 0 && sent != AVERROR(EAGAIN))
+            fail(s, "video decode", sent);
     } else if (s.audio != nullptr && s.packet->stream_index == s.tracks[size_t(s.audioTrack)].streamIndex) {
         avcodec_send_packet(s.audio, s.packet);
         av_packet_unref(s.packet);
@@ -152,6 +214,7 @@ void throwAvError(std::string_view text, int error) {
 }
 
 MovieDecoder::MovieDecoder(const std::filesystem::path& path, int audioTrackId) : state_(std::make_unique<State>()) {
+    const LogScope log(*state_);
     open(*state_, path, audioTrackId); // on a throw the state's destructor frees what was made
 }
 
@@ -161,12 +224,18 @@ MovieDecoder& MovieDecoder::operator=(MovieDecoder&&) noexcept = default;
 
 bool MovieDecoder::nextFrame(Frame& frame, std::vector<float>* audio) {
     State& s = *state_;
+    const LogScope log(s);
     std::vector<float>& sink = audio != nullptr ? *audio : s.dropped;
     for (;;) {
         const int answer = avcodec_receive_frame(s.video, s.frame);
         if (answer == 0) break;
+        if (answer != AVERROR(EAGAIN) && answer != AVERROR_EOF) fail(s, "video decode", answer);
         if (answer != AVERROR(EAGAIN) || !feed(s, *this, sink)) {
             s.dropped.clear();
+            const int64_t expected = s.format->streams[s.videoStream]->nb_frames;
+            if (answer == AVERROR_EOF && expected > s.frameCount && s.failure.empty())
+                s.failure = "the file ends after " + std::to_string(s.frameCount) + " of " + std::to_string(expected) +
+                            " frames";
             return false;
         }
     }
@@ -182,6 +251,7 @@ bool MovieDecoder::nextFrame(Frame& frame, std::vector<float>* audio) {
 
 void MovieDecoder::drainAudio(std::vector<float>& audio) {
     State& s = *state_;
+    const LogScope log(s);
     if (s.audio == nullptr) return;
     while (avcodec_receive_frame(s.audio, s.frame) == 0) {
         const int channels = s.audio->ch_layout.nb_channels;
@@ -210,6 +280,7 @@ void MovieDecoder::drainAudio(std::vector<float>& audio) {
 
 void MovieDecoder::decodeAudioTrack(std::vector<float>& audio) {
     State& s = *state_;
+    const LogScope log(s);
     if (s.audio == nullptr) return;
     s.format->streams[s.videoStream]->discard = AVDISCARD_ALL;
     const int track = s.tracks[size_t(s.audioTrack)].streamIndex;
@@ -232,6 +303,8 @@ const std::string& MovieDecoder::container() const { return state_->container; }
 const std::string& MovieDecoder::codec() const { return state_->codec; }
 const std::vector<MovieDecoder::AudioTrack>& MovieDecoder::tracks() const { return state_->tracks; }
 int32_t MovieDecoder::audioTrack() const { return state_->audioTrack; }
+const std::vector<std::string>& MovieDecoder::messages() const { return state_->messages; }
+const std::string& MovieDecoder::failure() const { return state_->failure; }
 const MovieDecoder::AudioTrack* MovieDecoder::selectedTrack() const {
     return state_->audioTrack >= 0 ? &state_->tracks[size_t(state_->audioTrack)] : nullptr;
 }

@@ -82,6 +82,16 @@ public:
     /// The selected track, or null.
     const AudioTrack* selectedTrack() const;
 
+    /// What FFmpeg said about this movie while it was opened and decoded
+    /// (its warnings and errors, "<component>: <text>", in order; nothing
+    /// of it reaches the standard error stream by itself).
+    const std::vector<std::string>& messages() const;
+    /// The first loss of data while decoding: a failed read or decode
+    /// ("read: <text>", "video decode: <text>") or the first error FFmpeg
+    /// logged (a corrupt or cut packet, as in messages()); empty while the
+    /// movie decodes whole.
+    const std::string& failure() const;
+
     struct State;
 
 private:

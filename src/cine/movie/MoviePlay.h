@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace qz::app {
@@ -35,6 +36,8 @@ struct MoviePlayStats {
     double maxAbsDriftMs = 0.0;      ///< largest absolute drift, ms
     double firstSecondDriftMs = 0.0; ///< mean signed drift of the frames before 1 s; 0 when none
     double lastSecondDriftMs = 0.0;  ///< mean signed drift of the frames after lastFrameSeconds - 1 s; 0 when none
+    std::vector<std::string> decoderMessages; ///< FFmpeg's warnings and errors about the movie, in order
+    std::string decodeFailure; ///< the first loss of data while decoding (MovieDecoder::failure); empty when none
 };
 
 } // namespace qz::app

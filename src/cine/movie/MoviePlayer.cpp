@@ -114,7 +114,10 @@ MoviePlayStats playMovieFile(SDL_Window* window, const std::filesystem::path& pa
     setup.screenshot = !options.screenshot.empty();
     setup.skipOnInput = options.skipOnInput;
     setup.cues = options.cues;
-    return runMovieLoop(source, output, setup);
+    MoviePlayStats stats = runMovieLoop(source, output, setup);
+    stats.decoderMessages = decoder.messages();
+    stats.decodeFailure = decoder.failure();
+    return stats;
 }
 
 } // namespace qz::app

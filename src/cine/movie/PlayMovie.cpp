@@ -47,6 +47,10 @@ void playMovie(const MovieContext& context, const char* name) {
             play.cues = parseMovieSubtitles(*sch, context.language);
         play.audioTrackId = context.language;
         const MoviePlayStats stats = playMovieFile(window, options.gameDir / "Movies" / name, play);
+        for (const std::string& message : stats.decoderMessages)
+            std::fprintf(stderr, "qz-game: movie %s: ffmpeg: %s\n", name, message.c_str());
+        if (!stats.decodeFailure.empty())
+            logFailure(name, ("not decoded to its end: " + stats.decodeFailure).c_str());
         std::fprintf(stderr, "qz-game: movie %s %d frames%s\n", name, stats.framesShown, stats.skipped ? " (skipped)" : "");
     } catch (const std::exception& e) {
         logFailure(name, e.what());

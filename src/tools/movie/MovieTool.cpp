@@ -97,6 +97,11 @@ int play(const MovieArgs& args, std::ostream& out, std::ostream& err) {
     options.skipOnInput = true;
     const app::MoviePlayStats stats = app::playMovieFile(session.window, args.movie, options);
     if (args.frames > 0 || args.stats) out << statsLine(stats);
+    for (const std::string& message : stats.decoderMessages) err << "qz-movie: ffmpeg: " << message << "\n";
+    if (!stats.decodeFailure.empty()) {
+        err << "qz-movie: " << args.movie.string() << ": not decoded to its end: " << stats.decodeFailure << "\n";
+        return 1;
+    }
     // The screenshot is taken on the frame limit's frame: a movie that ended
     // (or was skipped) with fewer frames shown wrote none.
     if (!args.screenshot.empty() && args.frames > 0 && stats.framesShown < args.frames) {

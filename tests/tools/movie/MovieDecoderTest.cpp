@@ -116,6 +116,34 @@ TEST_F(MovieDecoderTest, BinkContainer) {
     for (float s : audio) ASSERT_EQ(0.0f, s);
 }
 
+TEST_F(MovieDecoderTest, AMovieCutShortSaysSoAndFfmpegKeepsQuiet) {
+    testkit::BinkSpec spec;
+    spec.frames = 12;
+    spec.fpsNumerator = 15;
+    const std::vector<uint8_t> whole = testkit::writeBink(spec);
+    const auto framesOf = [](MovieDecoder& decoder) {
+        MovieDecoder::Frame frame;
+        int frames = 0;
+        while (decoder.nextFrame(frame, nullptr)) ++frames;
+        return frames;
+    };
+    writeBytes(dir_ / "whole.bik", whole);
+    MovieDecoder intact(dir_ / "whole.bik", -1);
+    EXPECT_EQ(12, framesOf(intact));
+    EXPECT_EQ("", intact.failure());
+    EXPECT_TRUE(intact.messages().empty());
+    // Cut at several places, down to its last byte: each says what was lost.
+    for (const std::size_t size : {whole.size() / 2, whole.size() * 2 / 3, whole.size() * 3 / 4, whole.size() - 1}) {
+        writeBytes(dir_ / "cut.bik", std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(size)));
+        testing::internal::CaptureStderr();
+        MovieDecoder cut(dir_ / "cut.bik", -1);
+        const int frames = framesOf(cut);
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "FFmpeg wrote to the standard error stream itself";
+        if (size < whole.size() - 1) EXPECT_LT(frames, 12) << size;
+        EXPECT_NE("", cut.failure()) << size;
+    }
+}
+
 TEST_F(MovieDecoderTest, OpenFailures) {
     writeBytes(dir_ / "junk.bik", std::vector<uint8_t>(100, 0x41));
     const std::filesystem::path audioOnly = dir_ / "tone.wav";

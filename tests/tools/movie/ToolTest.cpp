@@ -14,6 +14,7 @@
 #include <iterator>
 #include <cmath>
 #include <regex>
+#include <sstream>
 
 namespace qz::tools::movie::test {
 namespace {
@@ -150,6 +151,19 @@ TEST_F(ToolTest, AScreenshotPastTheMoviesEndIsAFailure) {
     EXPECT_NE(r.err.find("qz-movie: screenshot: not written, the playback ended after "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(" shown frame(s), before frame 40\n"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+TEST_F(ToolTest, AMovieCutShortFailsThePlaybackWithTheToolsOwnLines) {
+    std::ifstream in(moviePath("kit.bik"), std::ios::binary);
+    const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::filesystem::path cut = dir_ / "cut.bik";
+    writeBytes(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() * 2 / 3)));
+    const ProcessResult r = movie({cut.string(), "--frames", "100", "--no-subs", "--no-audio"}, kOffscreen);
+    EXPECT_EQ(1, r.exitCode) << r.err;
+    EXPECT_NE(r.err.find("qz-movie: " + cut.string() + ": not decoded to its end: "), std::string::npos) << r.err;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.starts_with("qz-movie: ")) << "a line the tool did not write: " << line;
 }
 
 TEST_F(ToolTest, AStandardOutputThatCannotBeWrittenFailsTheRun) {

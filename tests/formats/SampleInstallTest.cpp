@@ -8,11 +8,17 @@
 #include "formats/RawImage.h"
 #include "formats/ShaderLib.h"
 #include "formats/text/LocalText.h"
+#include "support/archive/Archive.h"
+#include "support/process/InstallProcess.h"
 #include "support/sample/SampleInstall.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace qz::formats {
 namespace {
@@ -133,6 +139,31 @@ TEST_F(SampleInstallTest, ImagesIncludingTheSecondPart) {
     ASSERT_TRUE(loading);
     EXPECT_EQ(loading->width, 16u);
     EXPECT_TRUE(std::filesystem::exists(dir_->path() / "bigfile.001"));
+}
+
+TEST(SampleKitPrograms, RefuseOptionsInsteadOfWritingIntoThem) {
+    // Neither takes an option: "--help" is no directory to write an install
+    // into. A wrong count of arguments prints the usage too.
+    const testkit::TempDir scratch;
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {QZ_MAKE_SAMPLE_EXE, {"--help"}, "qz-make-sample: unknown option --help\nusage: qz-make-sample DIR [SAVES]\n"},
+        {QZ_MAKE_SAMPLE_EXE, {"out", "-x"}, "qz-make-sample: unknown option -x\nusage: qz-make-sample DIR [SAVES]\n"},
+        {QZ_MAKE_SAMPLE_EXE, {"a", "b", "c"}, "usage: qz-make-sample DIR [SAVES]\n"},
+        {QZ_SAMPLE_FONT_EXE, {"--help"}, "qz-sample-font: unknown option --help\nusage: qz-sample-font DIR\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {c.program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const testkit::ProcessResult r = testkit::runProcess(argv, {}, scratch.path());
+        EXPECT_EQ(r.exitCode, 2) << c.program << " " << c.args.front();
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "a kit program wrote something";
 }
 
 } // namespace

@@ -8,6 +8,13 @@
 #include <exception>
 
 int main(int argc, char** argv) {
+    // No options: a word that starts with '-' (--help among them) is
+    // refused rather than taken for a directory to write into.
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "qz-make-sample: unknown option %s\nusage: qz-make-sample DIR [SAVES]\n", argv[i]);
+            return 2;
+        }
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: qz-make-sample DIR [SAVES]\n");
         return 2;

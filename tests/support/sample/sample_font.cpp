@@ -29,6 +29,13 @@ void writePnm(const std::filesystem::path& path, const char* magic, int channels
 } // namespace
 
 int main(int argc, char** argv) {
+    // No options: a word that starts with '-' (--help among them) is
+    // refused rather than taken for a directory to write into.
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "qz-sample-font: unknown option %s\nusage: qz-sample-font DIR\n", argv[i]);
+            return 2;
+        }
     if (argc != 2) {
         std::fprintf(stderr, "usage: qz-sample-font DIR\n");
         return 2;

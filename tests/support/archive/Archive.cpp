@@ -64,7 +64,7 @@ std::vector<ArchiveRecord> writeArchive(const std::filesystem::path& base, std::
         Bytes& part = parts[offset / options.partSize];
         const uint64_t at = offset % options.partSize;
         part.padTo(at);
-        for (size_t i = 0; i < r.data.size(); ++i) part.putU8(at + i, r.data[i]);
+        part.putRaw(at, r.data);
     }
     for (auto& [number, bytes] : parts) {
         std::filesystem::path path = base;

@@ -42,6 +42,12 @@ public:
     Bytes& putU32(size_t at, uint32_t v) { putU16(at, uint16_t(v)); return putU16(at + 2, uint16_t(v >> 16)); }
     Bytes& putU64(size_t at, uint64_t v) { putU32(at, uint32_t(v)); return putU32(at + 4, uint32_t(v >> 32)); }
     Bytes& putF32(size_t at, float v) { return putU32(at, std::bit_cast<uint32_t>(v)); }
+    /// Overwrites (or, past the end, appends) `bytes` at `at`, in one copy.
+    Bytes& putRaw(size_t at, std::span<const uint8_t> bytes) {
+        grow(at + bytes.size());
+        if (!bytes.empty()) std::memcpy(data_.data() + at, bytes.data(), bytes.size());
+        return *this;
+    }
     Bytes& putStr(size_t at, std::string_view s) {
         grow(at + s.size() + 1);
         std::memcpy(data_.data() + at, s.data(), s.size());

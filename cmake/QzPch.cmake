@@ -1,8 +1,9 @@
-# Precompiled headers (clang builds): the standard, GoogleTest, glm and
-# project headers most translation units include are parsed once per target
-# instead of once per file. In the sanitizer build parsing them is most of
-# what a file costs (gtest.h alone takes about two seconds, the World's
-# header some seven).
+# Precompiled headers (clang builds): the standard, GoogleTest, glm and Qt
+# headers most translation units include are parsed once per target instead
+# of once per file. In the sanitizer build parsing them is much of what a
+# small file costs (gtest.h alone takes about two seconds). They hold system
+# headers only: a project header in them would be included first into every
+# file of the target, whether the file includes it or not.
 #
 # They are for builds without the compiler cache (CI's, from a fresh clone):
 # a precompiled header holds the absolute paths of the headers in it, so

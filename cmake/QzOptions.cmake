@@ -6,6 +6,12 @@
 # by the build's absolute directory), so clones and work trees share what
 # any of them compiled. Debuggers find the sources from the checkout's root.
 find_program(QZ_CCACHE ccache)
+# Whether compiles go through the cache (ccache found and CCACHE_DISABLE
+# unset at configure time); cmake/QzPch.cmake decides on it.
+set(QZ_CCACHE_IN_USE OFF)
+if(QZ_CCACHE AND ("$ENV{CCACHE_DISABLE}" STREQUAL "" OR "$ENV{CCACHE_DISABLE}" MATCHES "^(0|[Ff]alse|[Nn]o)$"))
+  set(QZ_CCACHE_IN_USE ON)
+endif()
 if(QZ_CCACHE)
   set(qz_ccache_launcher "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" "${QZ_CCACHE}")
   set(CMAKE_C_COMPILER_LAUNCHER ${qz_ccache_launcher})

@@ -35,6 +35,9 @@ struct ObjectModel {
 };
 
 /// An object's section file.
+/// ObjectBase flags of an object that is never drawn at its intros.
+inline constexpr uint32_t kObjectNeverDrawn = 0x00800000;
+
 struct ObjectData {
     uint32_t objectId = 1;  ///< id of the object section (type 11)
     uint32_t baseId = 100;  ///< id of the ObjectBase DTP, written at offset 0 of the object section

@@ -101,6 +101,7 @@ DrmSection objectBaseSection(const FxObjectBase& o) {
     b.putU32(0, o.flags);
     b.putU32(84, o.animationCount.value_or(uint32_t(o.animations.size())));
     b.putU32(168, o.soundSlotCount.value_or(uint32_t(o.soundSlots.size())));
+    if (o.headerBytes >= 162) b.putU16(160, uint16_t(o.modelDtps.size()));
 
     if (!o.animations.empty()) {
         const uint32_t first = uint32_t(b.size());

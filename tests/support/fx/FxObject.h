@@ -59,7 +59,8 @@ struct FxSoundSlotRecord {
 };
 
 /// An ObjectBase dtpdata section: flags at 0, animation count at 84 and
-/// list pointer at 88, sound slot count at 168 and list pointer at 172, a
+/// list pointer at 88, u16 model count at 160 and list pointer at 164, sound
+/// slot count at 168 and list pointer at 172, a
 /// pointer at 200 to the base data. The header is `headerBytes` long
 /// (filler where nothing is defined), then the animation records, their
 /// names, the sound slot records, and last the base data, so that the base
@@ -77,7 +78,7 @@ struct FxObjectBase {
     /// The model list: the model DTP ids, each with its dtpdata id
     /// reference, the count at 160 and a local pointer at 164, written
     /// before the base data (which runs to the section's end). None: the
-    /// header's filler stands there.
+    /// count 0 and no pointer.
     std::vector<uint32_t> modelDtps;
     size_t headerBytes = 204;
 };

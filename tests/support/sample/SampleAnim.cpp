@@ -178,15 +178,6 @@ void addIkSetup(GameRecord& r) {
     b.putU32(432, 17).putU32(424, 16).putU32(360, 1).putF32(3284, 60.0f).putF32(3288, 15.0f);
 }
 
-DrmSection skeleton(uint32_t sectionId, uint32_t resourceId, size_t bones, glm::vec3 step) {
-    ModelDtp dtp;
-    dtp.sectionId = sectionId;
-    dtp.resourceId = resourceId;
-    dtp.segments.push_back({{0, 0, 100}, -1});
-    for (size_t i = 1; i < bones; ++i) dtp.segments.push_back({step, int32_t(i - 1)});
-    return modelDtpSection(dtp);
-}
-
 /// The player: every clip, the 110-bone body with its hair, the mount markers on the
 /// model's one segment and the reserve tables of the five ammunition slots.
 GameObjectFile playerObject() {
@@ -235,9 +226,54 @@ GameObjectFile playerObject() {
     return object;
 }
 
+constexpr uint32_t kMotorcycleModel = 6101; ///< the render resource the skeleton names; material and texture follow
+
+/// The motorcycle's physics model is its skeleton too: the frame (bone 0,
+/// at the model's origin, carrying the wheels' spheres and markers and the
+/// body) and 8 bones hung as a bike's parts, the steering head 3 on the
+/// frame with the fork 4 and the front hub 5 under it, the swing arm 6 and 7
+/// with the rear hub 8. The hubs rest at (0, 150, 100) and (0, 240, 100),
+/// where the straight chain the ride was tuned on had them.
+std::vector<PhysicsSegmentRecord> motorcycleBones(PhysicsSegmentRecord frame) {
+    std::vector<PhysicsSegmentRecord> bones(9);
+    bones[0] = std::move(frame);
+    const std::array<std::pair<glm::vec3, int32_t>, 8> hung{{{{0, 30, 100}, 0},
+                                                          {{0, 30, 0}, 1},
+                                                          {{0, 90, 100}, 0},
+                                                          {{0, 30, 0}, 3},
+                                                          {{0, 30, 0}, 4},
+                                                          {{0, 180, 100}, 0},
+                                                          {{0, 30, 0}, 6},
+                                                          {{0, 30, 0}, 7}}};
+    for (size_t k = 0; k < hung.size(); ++k) {
+        bones[k + 1].offset = hung[k].first;
+        bones[k + 1].parent = hung[k].second;
+    }
+    return bones;
+}
+
+/// The motorcycle's look, facing -y: the frame, tank and seat on the root,
+/// the handlebar on the steering head, the fork's legs, and each wheel a
+/// cross of two boards around its hub, so that its turning shows.
+std::vector<PropBox> motorcycleBoxes() {
+    std::vector<PropBox> b = {{{-10, 100, 95}, {10, 290, 125}, 0},  // frame
+                              {{-18, 150, 125}, {18, 200, 160}, 0}, // tank
+                              {{-16, 200, 125}, {16, 275, 145}, 0}, // seat
+                              {{-45, 88, 165}, {45, 96, 173}, 3},   // handlebar
+                              {{-4, 86, 100}, {4, 96, 170}, 3},     // steering head
+                              {{-14, 120, 96}, {-10, 152, 130}, 4}, // fork legs
+                              {{10, 120, 96}, {14, 152, 130}, 4}};
+    for (const auto& [bone, hub] : {std::pair{5, 150.0f}, std::pair{8, 240.0f}}) {
+        b.push_back({{-6, hub - 44, 88}, {6, hub + 44, 112}, bone});
+        b.push_back({{-6, hub - 12, 56}, {6, hub + 12, 144}, bone});
+    }
+    return b;
+}
+
 /// The motorcycle: its clips, a two-wheel vehicle record with the built-in
 /// handling in the file's units but half the top speed (so that the bike
-/// stops on the sample track), its physics model and a 9-bone skeleton.
+/// stops on the sample track), its physics model, which is its 9-bone
+/// skeleton, and its look skinned on it.
 GameObjectFile motorcycleObject() {
     GameObjectFile object;
     // The mount and dismount clips move the rider; the others share one.
@@ -248,7 +284,8 @@ GameObjectFile motorcycleObject() {
             if (moving[k].first == name) id = uint16_t(kFirstRootMotionClip + k);
         object.animations.push_back({id, 0, std::string(name)});
     }
-    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), skeleton(610, 6101, 9, {0, 30, 0})};
+    object.sections = {animationDrmSection(kSharedClip, framesClip(1))};
+    for (DrmSection& s : propSections(kMotorcycleModel, motorcycleBoxes(), {170, 40, 35})) object.sections.push_back(std::move(s));
     for (size_t k = 0; k < moving.size(); ++k)
         object.sections.push_back(animationDrmSection(kFirstRootMotionClip + uint32_t(k), moving[k].second));
     PhysicsModelRecord model;
@@ -259,7 +296,8 @@ GameObjectFile motorcycleObject() {
     body.param = 9, body.radius = 150, body.position = {0, 0, 200}, body.mass = 200;
     frame.spheres = {front, rear, body};
     frame.markers = {{.id = 21, .position = {0, -206, 104}}, {.id = 22, .position = {0, 256, 99}}};
-    model.segments = {frame};
+    model.segments = motorcycleBones(frame);
+    nameRenderResource(model, kMotorcycleModel);
     object.physics.models = {model};
     BikeVehicleRecord v;
     v.tuning = {{0x00, 20.0f},   {0x04, 2.0f},     {0x10, 30.0f},   {0x14, 10.0f},  {0x40, 42.5f},

@@ -4,6 +4,7 @@
 #include "support/sample/SampleClimbing.h"
 
 #include "support/anim/GameObject.h"
+#include "support/scene/PropModel.h"
 #include "support/sample/SampleCourse.h"
 #include "support/sample/SampleUnit.h"
 
@@ -78,14 +79,23 @@ std::vector<MarkupItemRecord> climbingItems() {
 }
 
 /// The grapple object: one model with one segment and its grapple point
-/// (flags 0x4) at the object's origin; nothing to collide with.
+/// (flags 0x4) at the object's origin; nothing to collide with. It looks
+/// like an iron ring hanging from a beam of the ceiling.
 DrmFile grappleObjectDrm() {
+    constexpr uint32_t kLook = 7180;
     GameObjectFile object;
     PhysicsModelRecord model;
     model.segments.push_back(PhysicsSegmentRecord{});
     model.points.push_back({.id = 0, .flags = 0x4, .position = glm::vec3(0.0f)});
+    model.dtpId = kLook + 3;
+    nameRenderResource(model, kLook);
     object.physics.models = {model};
-    return gameObjectDrm(object);
+    DrmFile file = gameObjectDrm(object);
+    const std::vector<PropBox> ring = {{{-300, -40, 60}, {300, 40, 120}}, {{-6, -6, 0}, {6, 6, 60}},
+                                       {{-40, -6, -70}, {40, 6, -60}},    {{-40, -6, -10}, {40, 6, 0}},
+                                       {{-40, -6, -70}, {-30, 6, 0}},     {{30, -6, -70}, {40, 6, 0}}};
+    for (DrmSection& s : propSections(kLook, ring, {120, 100, 80})) file.sections.push_back(std::move(s));
+    return file;
 }
 
 } // namespace

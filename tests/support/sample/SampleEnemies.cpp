@@ -271,6 +271,7 @@ DrmFile sampleGruntGenerator() {
     base.type = 7;
     base.id = kGeneratorBaseId;
     base.data.assign(224, 0);
+    for (size_t k = 0; k < 4; ++k) base.data[k] = uint8_t(kObjectNeverDrawn >> (8 * k)); // a spawner, never drawn
     base.data[222] = uint8_t(sample::kGruntId & 0xFF);
     base.data[223] = uint8_t(sample::kGruntId >> 8);
     file.sections.push_back(base);

@@ -2,6 +2,7 @@
 // that what a player sees is what he walks on.
 #include "support/sample/SampleGround.h"
 
+#include "support/scene/LightRecord.h"
 #include "support/scene/VertexFormat.h"
 
 #include <glm/geometric.hpp>
@@ -139,6 +140,36 @@ void addCollisionGround(LevelUnitRecord& unit, const UnitCollisionRecord& collis
     for (DrmSection& s : collisionGround(collision, unit.unitOrigin, look)) unit.sections.push_back(std::move(s));
     if (!unit.cellResources) unit.cellResources.emplace();
     unit.cellResources->push_back(CellResourceEntry{look.terrainId});
+    addTourSky(unit, look.terrainId + 7);
+}
+
+void addTourSky(LevelUnitRecord& unit, uint32_t sunId) {
+    LevelSettingsRecord settings;
+    settings.fogColour = {165, 180, 200};
+    settings.waterFogColour = {30, 85, 105};
+    settings.value56 = 90000.0f;
+    settings.fogNear = 30000.0f;
+    settings.fogFar = 90000.0f;
+    settings.waterFogNear = 200.0f;
+    settings.waterFogFar = 3000.0f;
+    settings.scaledColour = {255, 250, 240};
+    settings.colourScale = 0.35f;
+    unit.settings = settings;
+
+    // The afternoon sun, shining down from the south-west; its axes an
+    // orthonormal frame round the direction it shines in.
+    LightInstanceRecord sun;
+    sun.lightId = sunId;
+    sun.axisZ = glm::normalize(glm::vec3(0.35f, 0.25f, -0.9f));
+    sun.axisX = glm::normalize(glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), sun.axisZ));
+    sun.axisY = glm::cross(sun.axisZ, sun.axisX);
+    unit.lights = {sun};
+    LightRecord record;
+    record.kind = 2;
+    record.intensity = 1.3f;
+    record.colour = {255, 244, 225};
+    record.cookieParams = {1.0f, 0.0f, 0.0f, 0.0f};
+    unit.sections.push_back(lightSection(record, sunId));
 }
 
 GroundLook groundLook(uint32_t base, std::array<uint8_t, 3> floor, std::array<uint8_t, 3> wall,

@@ -36,8 +36,15 @@ std::vector<DrmSection> collisionGround(const UnitCollisionRecord& collision, gl
                                         const GroundLook& look);
 
 /// Appends collisionGround(collision, the unit's origin, look) to `unit`'s
-/// sections and lists the terrain among its cell render resources.
+/// sections, lists the terrain among its cell render resources and gives
+/// the unit its sky (addTourSky, the sun's light DTP id terrainId + 7).
 void addCollisionGround(LevelUnitRecord& unit, const UnitCollisionRecord& collision, const GroundLook& look);
+
+/// A tour unit's sky: a level settings record (far haze from 30000 to
+/// 90000 units, water fog to 3000) and one light,
+/// the sun (a kind 2 light DTP of id `sunId`, falling steeply from the
+/// south-west), which replaces the unit's light list.
+void addTourSky(LevelUnitRecord& unit, uint32_t sunId);
 
 /// The look of a tour unit's ground: terrain `base`, its materials and
 /// textures at base + 1 to base + 6, floor, wall and basin in the colours

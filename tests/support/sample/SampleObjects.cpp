@@ -3,6 +3,7 @@
 #include "support/sample/SampleObjects.h"
 
 #include "support/archive/Bytes.h"
+#include "support/archive/ObjectData.h"
 #include "support/level/SampleBlock.h"
 #include "support/level/SamplePortables.h"
 #include "support/level/UberDoor.h"
@@ -177,6 +178,12 @@ void addSampleObjects(SampleInstall& install) {
     appendObjectListEntry(install, door::kObjectId, door::kName);
     appendObjectListEntry(install, door::kBlastObjectId, door::kBlastName);
     appendObjectListEntry(install, sample::kDoorTriggerObjectId, sample::kDoorTriggerName);
+    // The trigger volume is a box of the unit's markup, never drawn.
+    ObjectData trigger;
+    trigger.objectId = sample::kDoorTriggerObjectId;
+    trigger.baseId = 7190;
+    trigger.flags = kObjectNeverDrawn;
+    install.bigfile.push_back({"pc-w\\" + std::string(sample::kDoorTriggerName) + ".drm", writeDrm(objectDrm(trigger))});
     install.bigfile.push_back({block::kFile, writeDrm(sampleBlockFile())});
     install.bigfile.push_back({spikes::kFile, writeDrm(sampleSpikesFile())});
     appendObjectListEntry(install, block::kObjectId, block::kName);

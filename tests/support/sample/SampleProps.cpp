@@ -7,9 +7,6 @@
 namespace qz::testkit {
 namespace {
 
-/// ObjectBase flags of an object that is never drawn at its intros.
-constexpr uint32_t kNeverDrawn = 0x00800000;
-
 constexpr uint32_t kPlayerObjectId = 5;
 constexpr uint32_t kCheckpointObjectId = 6;
 
@@ -44,7 +41,7 @@ void addSampleGear(SampleInstall& install) {
     ObjectData player;
     player.objectId = kPlayerObjectId;
     player.baseId = 7100;
-    player.flags = kNeverDrawn;
+    player.flags = kObjectNeverDrawn;
     install.bigfile.push_back({"pc-w\\player.drm", writeDrm(objectDrm(player))});
 
     // A post with a pennant, where the game restarts the player.
@@ -53,6 +50,18 @@ void addSampleGear(SampleInstall& install) {
     checkpoint.baseId = 7110;
     const std::vector<PropBox> post = {{{-8, -8, 0}, {8, 8, 180}}, {{8, -2, 130}, {70, 2, 175}}};
     install.bigfile.push_back({"pc-w\\checkpoint.drm", writeDrm(propObjectFile(checkpoint, 7120, post, {60, 120, 230}))});
+
+    // The gear drawn in the player's hand and in flight: the grenade (a
+    // body with its lever) and the grapple hook (a shank with three prongs
+    // and an eye for the rope), plain model files.
+    const std::vector<PropBox> grenade = {{{-5, -5, -6}, {5, 5, 6}}, {{-1, -7, 2}, {1, -5, 10}}, {{-2, -2, 6}, {2, 2, 9}}};
+    install.bigfile.push_back({"pc-w\\pr_grenade.drm", writeDrm(DrmFile{.sections = propSections(7160, grenade, {70, 95, 55})})});
+    const std::vector<PropBox> hook = {{{-2, -2, -20}, {2, 2, 20}},  {{-3, -3, 20}, {3, 3, 26}},
+                                       {{-14, -2, -24}, {14, 2, -20}}, {{-2, -14, -24}, {2, 14, -20}},
+                                       {{-16, -2, -24}, {-12, 2, -12}}, {{12, -2, -24}, {16, 2, -12}},
+                                       {{-2, 12, -24}, {2, 16, -12}}};
+    install.bigfile.push_back(
+        {"pc-w\\pr_grapplinghook.drm", writeDrm(DrmFile{.sections = propSections(7170, hook, {150, 150, 160})})});
 
     constexpr uint32_t kSpotId = 7130, kOmniId = 7131;
     install.bigfile.push_back(

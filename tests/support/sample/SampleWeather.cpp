@@ -3,6 +3,7 @@
 #include "support/sample/SampleWeather.h"
 
 #include "support/archive/Bytes.h"
+#include "support/archive/ObjectData.h"
 #include "support/fx/FxObject.h"
 #include "support/fx/FxRecords.h"
 #include "support/game/WorldUnits.h"
@@ -244,6 +245,7 @@ DrmFile sampleRainDrm() {
     file.sections.push_back(objectSection({1, 100, 101, 102, 12}));
     FxObjectBase base;
     base.id = 100;
+    base.flags = kObjectNeverDrawn; // the rain has no body of its own
     // The precipitation settings, 108 bytes.
     Bytes p;
     for (uint32_t t : kStreakTextures) p.u32(t);

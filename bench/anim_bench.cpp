@@ -171,8 +171,8 @@ struct PoseBench {
             testkit::meshOf({{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(5000, 5000, 0)},
                              {glm::vec3(-5000, -5000, 0), glm::vec3(5000, 5000, 0), glm::vec3(-5000, 5000, 0)}}),
             &lib, game::Spawn{}, game::PlayerTuning{});
-        world->combat.drawn = true;
-        world->combat.drawT = 1.0f;
+        world->combat().state().drawn = true;
+        world->combat().state().drawT = 1.0f;
         world->player.current.clip = "ng_walk";
         world->pose().posePlayer(true, 0.0f, world->poseView(), world->poseRagdoll());
     }

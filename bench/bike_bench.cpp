@@ -54,10 +54,10 @@ struct BikeBench {
         world->bikes().bikeForTest(1).phase = game::BikePhase::Ride;
         world->bikes().setRidingForTest(1);
         world->player.current.state = game::player_state::kVehicle;
-        world->health.health = 1000.0f;
+        world->combat().health().health = 1000.0f;
         for (size_t k = 0; k < targets.size(); ++k) {
             targets[k].at = {float(k) * 300.0f, -2000.0f, 0.0f};
-            world->damageables.push_back(&targets[k]);
+            world->combat().damageables().push_back(&targets[k]);
         }
     }
 };
@@ -73,7 +73,7 @@ void BM_BikeTick(benchmark::State& state) {
     vehicle.wheelContacts = 3;
     for (auto _ : state) {
         benchmark::DoNotOptimize(b.world->bikes().tickBikes(ride, 1.0f / 60.0f, b.world->bikeView(), b.world->bikeRider(), b.world->bikeHost()));
-        b.world->bikes().takeVehicleState(vehicle, 1.0f / 60.0f, b.world->bikeView(), b.world->bikeRider(), b.world->bikeHost(), b.world->damageables);
+        b.world->bikes().takeVehicleState(vehicle, 1.0f / 60.0f, b.world->bikeView(), b.world->bikeRider(), b.world->bikeHost(), b.world->combat().damageables());
         benchmark::ClobberMemory();
     }
     state.counters["of_step"] =

@@ -84,7 +84,7 @@ struct MeleeScene {
         for (int k = 0; k < kTracked; ++k) world.script.findObject(1000 + k)->loose = true;
         addPieces();
         for (int k = 0; k < kTargets; ++k)
-            world.damageables.push_back(&targets.emplace_back(glm::vec3(9000.0f, float(k) * 300.0f, 0.0f)));
+            world.combat().damageables().push_back(&targets.emplace_back(glm::vec3(9000.0f, float(k) * 300.0f, 0.0f)));
     }
 
     void addPieces() {
@@ -121,16 +121,16 @@ void BM_MeleeTrackReleased(benchmark::State& state) {
     const game::BodyMatrix bodies = [&at](int uid) -> std::optional<glm::mat4> {
         return glm::translate(glm::mat4(1.0f), at[std::size_t(uid - 1000)]);
     };
-    for (int k = 0; k < kTracked; ++k) w.melee.lastPos[1000 + k] = at[std::size_t(k)];
+    for (int k = 0; k < kTracked; ++k) w.combat().melee().lastPos[1000 + k] = at[std::size_t(k)];
     for (auto _ : state) {
         for (int k = 0; k < kTracked; ++k) {
             glm::vec3& p = at[std::size_t(k)];
             p.x = p.x > 2000.0f ? -2000.0f : p.x + 600.0f * kDt;
-            w.melee.thrown[1000 + k] = 1.5f;
+            w.combat().melee().thrown[1000 + k] = 1.5f;
         }
         game::trackReleased(w, kDt, bodies);
     }
-    if (w.melee.lastPos.size() != std::size_t(kTracked)) state.SkipWithError("tracking ended");
+    if (w.combat().melee().lastPos.size() != std::size_t(kTracked)) state.SkipWithError("tracking ended");
     state.counters["of_step"] =
         benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

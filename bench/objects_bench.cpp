@@ -214,7 +214,7 @@ struct ObjectTickScene {
         floor.collision = testkit::meshOf({{glm::vec3(-4000, -4000, 0), glm::vec3(4000, -4000, 0), glm::vec3(4000, 4000, 0)},
                                            {glm::vec3(-4000, -4000, 0), glm::vec3(4000, 4000, 0), glm::vec3(-4000, 4000, 0)}});
         world.units.push_back(std::move(floor));
-        world.health.health = 1000.0f;
+        world.combat().health().health = 1000.0f;
         for (int k = 0; k < (withObjects ? kDoors : 0); ++k) world.runUberCommand(1000 + k, 0);
         world.tickObjects(1.0f / 60.0f); // bodies and hazards built
     }

@@ -75,11 +75,11 @@ struct ShotRig {
         w.cameras().cameraForTest().position = glm::vec3(-300, 0, 400);
         w.cameras().cameraForTest().target = glm::vec3(500, 0, 400);
         for (int i = 0; i < count; ++i)
-            w.damageables.push_back(&targets.emplace_back(
+            w.combat().damageables().push_back(&targets.emplace_back(
                 glm::vec3(600.0f + 25.0f * float(i), float((i * 53) % 1600 - 800), 0.0f)));
-        w.combat.weapon = 2;
-        w.combat.spread = 15.0f;
-        w.combat.aimPoint = targets.front().aimPoint();
+        w.combat().state().weapon = 2;
+        w.combat().state().spread = 15.0f;
+        w.combat().state().aimPoint = targets.front().aimPoint();
     }
 };
 
@@ -87,10 +87,10 @@ void TargetsAndShotgun(benchmark::State& state) {
     ShotRig rig(int(state.range(0)));
     game::World& w = *rig.world;
     for (auto _ : state) {
-        w.combat.shots.clear();
+        w.combat().state().shots.clear();
         benchmark::DoNotOptimize(game::buildTargetList(w, true));
         w.fireWeapon(0);
-        benchmark::DoNotOptimize(w.combat.shots.data());
+        benchmark::DoNotOptimize(w.combat().state().shots.data());
     }
     state.counters["frame_share"] =
         benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -18,7 +18,7 @@ using fuzz::check;
 bool validWeapon(int w) { return w >= 0 && w < 7; }
 
 void checkRecord(const game::World& w) {
-    const game::PlayerCombat& c = w.combat;
+    const game::PlayerCombat& c = w.combat().state();
     check(validWeapon(c.weapon) && validWeapon(c.want) && validWeapon(c.previous) && validWeapon(c.secondary));
     check(c.hand == 0 || c.hand == 1);
     check(c.drawT >= 0.0f && c.drawT <= 1.0f);
@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::make_unique<game::World>(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     game::World& w = *world;
     w.messages.clear();
-    w.combatFromJson(j);
+    w.combat().restore(j, w.combatRestoreView(), w.messages);
     checkRecord(w);
-    const std::string first = w.combatToJson().dump();
-    w.combatFromJson(nlohmann::json::parse(first));
-    check(w.combatToJson().dump() == first);
+    const std::string first = w.combat().save(w.combatSaveView()).dump();
+    w.combat().restore(nlohmann::json::parse(first), w.combatRestoreView(), w.messages);
+    check(w.combat().save(w.combatSaveView()).dump() == first);
     return 0;
 }

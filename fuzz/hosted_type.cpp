@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Fixture f;
     qz::game::World& w = *f.world;
     w.script.loadPlayerScript(&set);
-    w.hostedTypes.clear();
+    w.combat().hostedTypes().clear();
     w.objectPhysicsCache.clear();
     w.messages.clear();
     f.library.clips.clear();
     const qz::game::HostedType* type = w.hostedType("hx_fuzz");
-    require(w.hostedTypes.size() == 1);
+    require(w.combat().hostedTypes().size() == 1);
     if (type) {
         require(type->holdRadius >= 10.0f || type->holdRadius == 20.0f);
         for (const auto& [role, clip] : type->roles) require(role.rfind("hosted_", 0) == 0 && clip.rfind("hosted:", 0) == 0);

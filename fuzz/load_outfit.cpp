@@ -33,7 +33,7 @@ void check(const qz::game::AnimLibrary& lib) {
 /// Ten poses of a World wearing the outfit: standing, drawn, then dead.
 void pose(const qz::game::AnimLibrary& lib) {
     qz::game::World world(qz::collision::CollisionMesh{}, &lib, qz::game::Spawn{}, qz::game::PlayerTuning{});
-    world.combat.drawT = 1.0f;
+    world.combat().state().drawT = 1.0f;
     for (int i = 0; i < 10; ++i) {
         if (i == 5) world.player.current.state = qz::game::player_state::kDead;
         world.player.current.clipTime += 0.1;

@@ -37,20 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::make_unique<game::World>(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     game::World& w = *world;
     try {
-        w.loadMelee(j);
+        w.combat().loadMelee(j);
     } catch (const nlohmann::json::exception&) {
         return 0;
     } catch (const std::runtime_error& e) {
         check(std::string(e.what()).rfind("melee move ", 0) == 0);
-        check(w.melee.move == game::MeleeMove::none && w.melee.lastPos.empty() && w.melee.thrown.empty());
+        check(w.combat().melee().move == game::MeleeMove::none && w.combat().melee().lastPos.empty() && w.combat().melee().thrown.empty());
         return 0;
     }
-    check(uint8_t(w.melee.move) <= uint8_t(game::MeleeMove::knockDown));
+    check(uint8_t(w.combat().melee().move) <= uint8_t(game::MeleeMove::knockDown));
     // Numbers beyond the float range read as infinities, which JSON cannot
     // hold: only a finite record has a text to come back to.
-    if (!finite(w.melee)) return 0;
-    const std::string first = w.saveMelee().dump();
-    w.loadMelee(nlohmann::json::parse(first));
-    check(w.saveMelee().dump() == first);
+    if (!finite(w.combat().melee())) return 0;
+    const std::string first = w.combat().saveMelee().dump();
+    w.combat().loadMelee(nlohmann::json::parse(first));
+    check(w.combat().saveMelee().dump() == first);
     return 0;
 }

@@ -18,8 +18,8 @@ void writeCombatStateSeeds(const std::filesystem::path& dir) {
         const std::string text = j.dump();
         testkit::writeFile(dir / name, std::vector<uint8_t>(text.begin(), text.end()));
     };
-    save("new", w.combatToJson());
-    game::PlayerCombat& c = w.combat;
+    save("new", w.combat().save(w.combatSaveView()));
+    game::PlayerCombat& c = w.combat().state();
     c.weapon = c.secondary = 2;
     c.drawn = true;
     c.drawT = 0.5f;
@@ -28,8 +28,8 @@ void writeCombatStateSeeds(const std::filesystem::path& dir) {
     c.ragdoll = {glm::mat4(1.0f)};
     c.projectiles.push_back({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, 0.5f, 12.0f, 3, 1, true});
     c.headShot = {0.25f, "grunt:hs_a", 1.4f, 0.4f, 1.0f};
-    w.hostile.push_back({"pr_bolt", 7, {1, 1, 1}, {0, 0, -3}, 0.75f});
-    nlohmann::json filled = w.combatToJson();
+    w.combat().hostile().push_back({"pr_bolt", 7, {1, 1, 1}, {0, 0, -3}, 0.75f});
+    nlohmann::json filled = w.combat().save(w.combatSaveView());
     save("filled", filled);
     filled["state"]["hand"] = 2;
     save("bad-hand", filled);

@@ -50,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     qz::game::World& w = world();
     w.script.loadPlayerScript(&set);
-    w.shooterWeapons.clear();
+    w.combat().shooterWeapons().clear();
     w.messages.clear();
     const qz::game::ShooterWeapon* weapon = qz::game::shooterWeapon(w, "tx_fuzz");
-    require(w.shooterWeapons.size() == 1);
+    require(w.combat().shooterWeapons().size() == 1);
     if (weapon) {
         require(w.messages.empty());
         require(weapon->speed > 0.0f && weapon->blast.radius > 0.0f && weapon->lifetime > 0.0f);

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unit.placements = {{.uid = 1, .introId = 2, .position = {in.f(), in.f(), in.f()}}};
     w.units = {unit};
     w.rebuildCollision();
-    w.health.health = 100.0f;
+    w.combat().health().health = 100.0f;
     for (int k = 0; k < 6 && in.n > 0; ++k) {
         std::vector<int> args = {in.i(), in.i(), in.i()};
         args.resize(size_t(in.i() & 3));

@@ -126,7 +126,7 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
     w.born = {r.born.begin(), r.born.end()};
     w.chapter = r.chapter;
     w.found = {r.found[0], r.found[1], r.found[2]};
-    if (r.grenades) w.grenades = *r.grenades;
+    if (r.grenades) w.combat().grenades() = *r.grenades;
     w.flashlight = r.flashlight;
 
     if (!r.outfit.empty()) w.unitOutfit = r.unit == "l1_seatop" ? std::string("vessra_wetsuit_warm") : r.outfit;
@@ -154,7 +154,7 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
         }
     }
     if (!r.combat.is_null())
-        w.combatFromJson(r.combat);
+        w.combat().restore(r.combat, w.combatRestoreView(), w.messages);
     else
         w.resetLoadout(r.chapter, 0, false);
 
@@ -172,8 +172,8 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
     settleObjects(w);
     if (ledgeLater) resolveCarriedLedge(w, r.ledge);
 
-    if (const float m = w.maxHealth(); m > 0.0f) w.health.maxHealth = m;
-    w.health.health = r.health.value_or(w.health.maxHealth);
+    if (const float m = w.maxHealth(); m > 0.0f) w.combat().health().maxHealth = m;
+    w.combat().health().health = r.health.value_or(w.combat().health().maxHealth);
 }
 
 bool saveToSlot(const game::World& world, const std::string& slot) {
@@ -187,7 +187,7 @@ bool saveToSlot(const game::World& world, const std::string& slot) {
 
 bool saveToSlot(const game::World& world, const std::string& slot, const std::filesystem::path& dir,
                 const AtomicWriteHook& hook) {
-    if (world.health.health <= 0.0f) {
+    if (world.combat().health().health <= 0.0f) {
         std::fputs("qz-game: save refused: Vessra is dead\n", stderr);
         return false;
     }

@@ -110,13 +110,13 @@ TEST(SaveSlot, ADeadPlayerAndABadSlotNameAreRefusedAndTouchNoFile) {
     ASSERT_TRUE(stderrOf([&] { return saveToSlot(g.w(), "quick", dir.path()); }).first);
     const std::string kept = contentOf(dir / "quick.qzsave");
 
-    g.w().health.health = 0.0f;
+    g.w().combat().health().health = 0.0f;
     EXPECT_EQ(stderrOf([&] { return saveToSlot(g.w(), "quick", dir.path()); }),
               std::pair(false, std::string("qz-game: save refused: Vessra is dead\n")));
     EXPECT_EQ(contentOf(dir / "quick.qzsave"), kept);
     EXPECT_FALSE(fs::exists(dir / "quick.qzsave.bak"));
 
-    g.w().health.health = 100.0f;
+    g.w().combat().health().health = 100.0f;
     EXPECT_EQ(stderrOf([&] { return saveToSlot(g.w(), "../x", dir.path()); }),
               std::pair(false, std::string("qz-game: save failed: bad save slot name '../x'\n")));
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "x.qzsave"));
@@ -185,11 +185,11 @@ TEST(SaveSlot, ChapterHealthAndLoadoutDefaultsOfASparseSave) {
             b["combat"] = nullptr;
         });
         SampleGame fresh("sample_unit");
-        fresh.w().health.health = 10.0f;
+        fresh.w().combat().health().health = 10.0f;
         applyRecord(fresh.w(), parseSaveBytes(file));
         EXPECT_EQ(fresh.w().script.gameState().playerFlags, c.objects) << c.chapter;
-        EXPECT_EQ(fresh.w().health.health, fresh.w().health.maxHealth) << c.chapter;
-        EXPECT_EQ(fresh.w().combat.secondary, game::kChapterWeapons[std::size_t(c.chapter)]) << c.chapter;
+        EXPECT_EQ(fresh.w().combat().health().health, fresh.w().combat().health().maxHealth) << c.chapter;
+        EXPECT_EQ(fresh.w().combat().state().secondary, game::kChapterWeapons[std::size_t(c.chapter)]) << c.chapter;
         EXPECT_EQ(fresh.w().chapter, c.chapter);
     }
 }
@@ -339,8 +339,8 @@ TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
     EXPECT_EQ(w.player.current.position - w.currentUnit().offset,
               glm::vec3(testkit::sample::kSavePlayer[0], testkit::sample::kSavePlayer[1], testkit::sample::kSavePlayer[2]));
     EXPECT_EQ(w.found[1], testkit::sample::kSaveTreasures);
-    EXPECT_EQ(w.combat.weapon, 1); // the uzis
-    EXPECT_TRUE(w.combat.drawn);
+    EXPECT_EQ(w.combat().state().weapon, 1); // the uzis
+    EXPECT_TRUE(w.combat().state().drawn);
     const auto door = w.uberStates_.find(101);
     ASSERT_NE(door, w.uberStates_.end());
     ASSERT_GT(door->second.sections.size(), 1u);
@@ -355,8 +355,8 @@ TEST(SaveSlot, TheGrenadeSaveLoadsInTheArenaWithItsGrenadesAndTheGunnerWithinATh
     ASSERT_NO_FATAL_FAILURE(loadSampleSlot(g, testkit::sample::kGrenadeSlot));
     game::World& w = g.w();
     EXPECT_EQ(w.currentUnit().name, "sample_arena");
-    EXPECT_EQ(w.grenades, testkit::sample::kGrenadeCount);
-    EXPECT_LE(w.grenades, game::GrenadeTuning{}.maxCarried[1]); // the default ammunition level's cap
+    EXPECT_EQ(w.combat().grenades(), testkit::sample::kGrenadeCount);
+    EXPECT_LE(w.combat().grenades(), game::GrenadeTuning{}.maxCarried[1]); // the default ammunition level's cap
     g.play(1); // the arena's enemies are placed
     const game::ai::Enemy* gunner = w.enemies.findEnemy(testkit::sample::kArenaGunnerUid);
     ASSERT_NE(gunner, nullptr);

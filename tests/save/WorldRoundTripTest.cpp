@@ -98,10 +98,10 @@ const std::vector<Case>& cases() {
              }));
              // A round of a flying-projectile weapon, as its trigger pull launches one.
              const glm::vec3 at = g.w().player.current.position + glm::vec3(0, 0, 300);
-             g.w().combat.projectiles.push_back({at, at, {0, 4000, 0}, 980, 0, 1, 0, false});
+             g.w().combat().state().projectiles.push_back({at, at, {0, 4000, 0}, 980, 0, 1, 0, false});
              g.play(3, held([](game::Actions& a) { a.aim = true; }));
          },
-         [](const game::World& w) { return !w.combat.projectiles.empty() && w.combat.shotsFired > 0; }},
+         [](const game::World& w) { return !w.combat().state().projectiles.empty() && w.combat().state().shotsFired > 0; }},
         {"an enemy chasing in sample_arena", "sample_arena",
          [](SampleGame& g) {
              g.teleport(-1500, 1800, 0, 135);

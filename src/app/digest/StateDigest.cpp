@@ -176,12 +176,12 @@ void player(Parts& parts, const game::World& world) {
     h.f32(s.launchInput);
     beam(h, s.beamBalance);
     h.flag(s.carryLock);
-    h.f32(world.health.health);
+    h.f32(world.combat().health().health);
     h.f32(world.water().air());
     // The shots' lasting effects: the combat generator and counters, the
     // gauge and the head shot, the grenades, and the health of every target
     // but the enemies (each enemy's is in its own part).
-    const game::PlayerCombat& c = world.combat;
+    const game::PlayerCombat& c = world.combat().state();
     h.u64(c.rng);
     h.u64(c.shotsFired);
     h.f32(c.adrenaline);
@@ -194,13 +194,13 @@ void player(Parts& parts, const game::World& world) {
     h.flag(c.locked);
     h.f32(c.hammer.time);
     h.u64(c.projectiles.size());
-    h.u64(world.hostile.size());
-    h.i32(world.grenades);
-    for (const game::Grenade& g : world.grenadeList) {
+    h.u64(world.combat().hostile().size());
+    h.i32(world.combat().grenades());
+    for (const game::Grenade& g : world.combat().grenadeList()) {
         h.vec3(g.position);
         h.f32(g.fuse);
     }
-    for (const game::Damageable* d : world.damageables)
+    for (const game::Damageable* d : world.combat().damageables())
         if (!d || !world.asEnemy(d)) h.f32(d ? d->health() : 0.0f);
 }
 
@@ -342,7 +342,7 @@ void bookkeeping(Parts& parts, const game::World& world) {
         StateHasher h = parts.add("held");
         h.i32(world.heldUid_);
         // The melee record: the running move and the released objects.
-        const game::MeleeState& m = world.melee;
+        const game::MeleeState& m = world.combat().melee();
         h.u8(uint8_t(m.move));
         h.i32(m.target);
         h.i32(m.object);

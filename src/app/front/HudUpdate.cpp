@@ -53,28 +53,28 @@ void countDown(double& seconds) { seconds = std::max(0.0, seconds - 1.0 / 60.0);
 
 HudSnapshot hudSnapshot(const game::World& world, Hud& hud) {
     HudSnapshot s;
-    s.health = world.health.health;
-    s.maxHealth = world.health.maxHealth;
-    s.adrenaline = world.combat.adrenaline;
+    s.health = world.combat().health().health;
+    s.maxHealth = world.combat().health().maxHealth;
+    s.adrenaline = world.combat().state().adrenaline;
     s.air = std::max(0.0f, world.water().air());
     const bool wetsuit = world.outfit.starts_with("vessra_wetsuit");
     s.airMeter = world.water().submerged() ? (!wetsuit || world.water().air() < 1.0f) : world.water().air() < 1.0f;
-    const int32_t weapon = world.combat.weapon;
+    const int32_t weapon = world.combat().state().weapon;
     s.weapon = weapon;
     const std::array<game::WeaponData, 7>& tuning = world.weaponTuning();
     if (weapon >= 0 && size_t(weapon) < tuning.size()) {
         s.dualWield = tuning[size_t(weapon)].dual ? 1 : 0;
         s.clipSize = tuning[size_t(weapon)].clipSize;
-        s.rounds = world.combat.clip[size_t(weapon)].first;
-        s.rounds2 = world.combat.clip[size_t(weapon)].second;
+        s.rounds = world.combat().state().clip[size_t(weapon)].first;
+        s.rounds2 = world.combat().state().clip[size_t(weapon)].second;
     }
-    s.shotParity = int32_t(world.combat.shotsFired & 0x7FFFFFFF);
+    s.shotParity = int32_t(world.combat().state().shotsFired & 0x7FFFFFFF);
     s.healthPacks = world.healthPacks();
-    s.grenades = world.grenades;
-    const size_t ammo = size_t(std::clamp(world.health.tailoring[1], 0, 2));
+    s.grenades = world.combat().grenades();
+    const size_t ammo = size_t(std::clamp(world.combat().health().tailoring[1], 0, 2));
     s.grenadeCapacity =
         world.anims ? world.anims->grenade.maxCarried[ammo] : game::GrenadeTuning{}.maxCarried[ammo];
-    hud.aiming = world.combat.aimHeld();
+    hud.aiming = world.combat().state().aimHeld();
     hud.dead = world.player.current.state == game::player_state::kDead;
     return s;
 }

@@ -42,9 +42,9 @@ std::vector<PdaItemRow> supplies(const game::World& w) {
                               .countSuffix = " [" + std::to_string(w.healthPacks()) + "]",
                               .descText = 1275,
                               .spriteId = 706});
-    if (w.grenades >= 1) {
+    if (w.combat().grenades() >= 1) {
         PdaItemRow grenades = modelRow("pr_grenade", 1248, 1249);
-        grenades.countSuffix = " [" + std::to_string(w.grenades) + "]";
+        grenades.countSuffix = " [" + std::to_string(w.combat().grenades()) + "]";
         list.push_back(std::move(grenades));
     }
     return list;
@@ -99,8 +99,8 @@ void refreshPda(Menu& menu, const game::World& world, MapScreens* maps, const fo
 
     // The carried non-pistol weapon is the one the weapon page marks (and
     // equipping from the page changes).
-    const game::PlayerCombat& combat = world.combat;
-    const size_t level = size_t(std::clamp(world.health.tailoring[1], 0, 2));
+    const game::PlayerCombat& combat = world.combat().state();
+    const size_t level = size_t(std::clamp(world.combat().health().tailoring[1], 0, 2));
     for (const PdaWeaponEntry& e : kPdaWeapons) {
         const size_t i = size_t(e.weapon);
         menu.weapons_.push_back(PdaWeaponRow{.weapon = e.weapon,

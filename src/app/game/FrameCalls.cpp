@@ -37,7 +37,7 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
     };
     pose.grenadePositions = [this] {
         std::vector<glm::vec3> at;
-        for (const game::Grenade& g : world->grenadeList) at.push_back(g.position);
+        for (const game::Grenade& g : world->combat().grenadeList()) at.push_back(g.position);
         return at;
     };
     // The menu's overlay: the screen on top of the menu stack, over the frame.

@@ -28,7 +28,7 @@ render::UiImage imageOf(const std::vector<uint8_t>& pixels, uint32_t width, uint
 
 void GameProgram::hudMarkers(const OverlayMoment& m) {
     const game::World& w = *world;
-    const game::PlayerCombat& c = w.combat;
+    const game::PlayerCombat& c = w.combat().state();
     MarkerInputs in;
     in.width = m.viewport.width;
     in.height = m.viewport.height;

@@ -134,7 +134,7 @@ void quitToMenu(MenuActionContext& c) {
 }
 
 void equipWeapon(MenuActionContext& c) {
-    game::PlayerCombat& combat = c.world->combat;
+    game::PlayerCombat& combat = c.world->combat().state();
     const int32_t choice = c.menu.weaponChoice_;
     if (choice != game::kWeaponHammer && choice != combat.secondary) {
         if (combat.want == combat.secondary && combat.want != 0) {
@@ -305,7 +305,7 @@ void runMenuAction(MenuActionContext& c, MenuInput input) {
         c.tailoring = {d, d, d, d};
         call(c.applySettings);
     } else if (m.tailoring_ != tailoring) {
-        w.applyTailoring({m.tailoring_[0], m.tailoring_[1], m.tailoring_[2], m.tailoring_[3], w.health.tailoring[4]});
+        w.applyTailoring({m.tailoring_[0], m.tailoring_[1], m.tailoring_[2], m.tailoring_[3], w.combat().health().tailoring[4]});
         c.tailoring = m.tailoring_;
         call(c.applySettings);
     }
@@ -313,7 +313,7 @@ void runMenuAction(MenuActionContext& c, MenuInput input) {
     carryOut(c, action);
 
     const game::World& now = *c.world;
-    for (size_t i = 0; i < 4; ++i) m.tailoring_[i] = now.health.tailoring[i];
+    for (size_t i = 0; i < 4; ++i) m.tailoring_[i] = now.combat().health().tailoring[i];
     const auto& t = m.tailoring_;
     if (t[0] == t[1] && t[1] == t[2] && t[2] == t[3] && t[0] >= 0) m.difficulty_ = t[0];
 }

@@ -16,8 +16,8 @@ namespace qz::app {
 namespace {
 
 void combatValues(const game::World& w, StatusValues& v) {
-    const game::PlayerCombat& c = w.combat;
-    v.health = w.health.health;
+    const game::PlayerCombat& c = w.combat().state();
+    v.health = w.combat().health().health;
     v.maxHealth = w.maxHealth();
     v.healthPacks = w.healthPacks();
     v.adrenaline = c.adrenaline;

@@ -116,11 +116,11 @@ std::vector<script::Popup> takeHudPopups(game::World& world) {
 void TickLog::report(const game::World& world, const LineSink& out) {
     const game::PlayerState& s = world.player.current;
     const ull tick = world.ticks;
-    const float health = world.health.health;
-    for (const game::ShotRecord& shot : world.combat.shots) {
+    const float health = world.combat().health().health;
+    for (const game::ShotRecord& shot : world.combat().state().shots) {
         const char* hit = shot.target ? " TARGET" : shot.hit ? " wall" : "";
         out(formatLine("qz-game: tick %llu shot %s %s %.0f %.0f %.0f -> %.0f %.0f %.0f%s damage %.1f\n", tick,
-                       weaponName(world.combat.weapon), shot.hand == 1 ? "left" : "right", double(shot.from.x),
+                       weaponName(world.combat().state().weapon), shot.hand == 1 ? "left" : "right", double(shot.from.x),
                        double(shot.from.y), double(shot.from.z), double(shot.to.x), double(shot.to.y),
                        double(shot.to.z), hit, double(shot.damage)));
     }
@@ -128,12 +128,12 @@ void TickLog::report(const game::World& world, const LineSink& out) {
     if (nowDead != dead)
         out(formatLine("qz-game: tick %llu %s (health %.0f, clip %s)\n", tick, nowDead ? "died" : "respawned",
                        double(health), s.clip.c_str()));
-    if (world.healthPackUses != healthPackUses)
+    if (world.combat().healthPackUses() != healthPackUses)
         out(formatLine("qz-game: tick %llu health pack used: health %.0f, %d left\n", tick, double(health),
                        world.healthPacks()));
-    if (world.combat.weapon != weapon)
-        out(formatLine("qz-game: tick %llu weapon %s\n", tick, weaponName(world.combat.weapon)));
-    const bool nowOpen = world.combat.slowMo > 0.0f;
+    if (world.combat().state().weapon != weapon)
+        out(formatLine("qz-game: tick %llu weapon %s\n", tick, weaponName(world.combat().state().weapon)));
+    const bool nowOpen = world.combat().state().slowMo > 0.0f;
     if (nowOpen != adrenalineOpen)
         out(formatLine("qz-game: tick %llu adrenaline window %s\n", tick, nowOpen ? "open" : "closed"));
     if (s.state == game::player_state::kHit && s.clip != world.previousPlayer.clip)
@@ -158,8 +158,8 @@ void TickLog::report(const game::World& world, const LineSink& out) {
                        nowSwinging ? "starts" : "stops", off, double(swing) * 57.29578 * 60.0));
     }
     dead = nowDead;
-    healthPackUses = world.healthPackUses;
-    weapon = world.combat.weapon;
+    healthPackUses = world.combat().healthPackUses();
+    weapon = world.combat().state().weapon;
     adrenalineOpen = nowOpen;
     swinging = nowSwinging;
     previousClip = s.clip;
@@ -180,13 +180,13 @@ std::optional<ExplosionRecord> GameEventLog::afterCombat(const game::World& worl
                        spot ? "spot + omni" : "omni"));
         flashlight = world.flashlight;
     }
-    if (grenades >= 0 && grenades > world.grenades)
-        out(formatLine("qz-game: tick %llu grenade thrown, %d left\n", tick, world.grenades));
-    grenades = world.grenades;
+    if (grenades >= 0 && grenades > world.combat().grenades())
+        out(formatLine("qz-game: tick %llu grenade thrown, %d left\n", tick, world.combat().grenades()));
+    grenades = world.combat().grenades();
     std::optional<ExplosionRecord> last;
-    for (const game::GrenadeExplosion& e : world.grenadeExplosions) {
+    for (const game::GrenadeExplosion& e : world.combat().grenadeExplosions()) {
         out(formatLine("qz-game: tick %llu grenade exploded at %.0f %.0f %.0f (health %.0f)\n", tick, double(e.at.x),
-                       double(e.at.y), double(e.at.z), double(world.health.health)));
+                       double(e.at.y), double(e.at.z), double(world.combat().health().health)));
         last = ExplosionRecord{e.at, world.ticks};
     }
     return last;
@@ -264,7 +264,7 @@ void GameEventLog::enemyShots(const game::World& world, const LineSink& out) {
         out(formatLine("qz-game: tick %llu enemy %d shot %s from %.0f %.0f %.0f to %.0f %.0f %.0f | health %.0f\n",
                        ull(world.ticks), shot.uid, shot.hitTarget ? "hits Vessra" : "misses", double(shot.from.x),
                        double(shot.from.y), double(shot.from.z), double(shot.to.x), double(shot.to.y),
-                       double(shot.to.z), double(world.health.health)));
+                       double(shot.to.z), double(world.combat().health().health)));
 }
 
 void GameEventLog::pickups(const game::World& world, const LineSink& out,

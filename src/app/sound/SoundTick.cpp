@@ -78,7 +78,7 @@ void GameSound::barkStep(game::World& world, uint64_t t) {
 
 void GameSound::drowningStep(const game::World& world, uint64_t t) {
     const float air = std::max(world.water().air(), 0.0f);
-    if (air != 0.0f || !(world.health.health > 0.0f) || player_.isActive(drowningHandle_)) return;
+    if (air != 0.0f || !(world.combat().health().health > 0.0f) || player_.isActive(drowningHandle_)) return;
     const audio::SoundNode* node = sounds_.find(kDrowningSound);
     if (!node) return;
     drowningHandle_ = player_.play(node, {world.player.current.position, true}, 0).handle;

@@ -22,7 +22,7 @@ DummyTarget& placeTarget(World& world, glm::vec3 pos, std::optional<float> healt
     auto target = std::make_unique<DummyTarget>();
     target->position_ = pos + currentOffset(world);
     if (health) target->health_ = *health;
-    world.damageables.push_back(target.get());
+    world.combat().damageables().push_back(target.get());
     owned.push_back(std::move(target));
     return *owned.back();
 }

@@ -40,7 +40,7 @@ public:
 /// Makes one target per entry of `positions` (the "--target" values, in
 /// option order) at that position plus the offset of the world's current
 /// unit (none when no unit is loaded), appends each to `owned` and registers
-/// it in `world.damageables`. `owned` must outlive the world's use of them.
+/// it in `world.combat().damageables()`. `owned` must outlive the world's use of them.
 void placeTargets(World& world, std::span<const glm::vec3> positions,
                   std::vector<std::unique_ptr<DummyTarget>>& owned);
 

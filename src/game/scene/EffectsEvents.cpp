@@ -125,13 +125,13 @@ glm::mat4 EffectsView::impactMatrix(glm::vec3 point, glm::vec3 normal) {
 void EffectsView::events(const game::World& world) {
     if (!library_) return;
     const game::PlayerState& player = world.player.current;
-    const int weapon = world.combat.weapon;
+    const int weapon = world.combat().state().weapon;
     const std::string shooter =
         weapon >= 0 && size_t(weapon) < game::kWeaponList.size() ? std::string(game::kWeaponList[size_t(weapon)].objectName)
                                                                  : std::string();
     firingWeapon_ = true;
     uint32_t slotsSeen = 0;
-    for (const game::ShotRecord& shot : world.combat.shots) {
+    for (const game::ShotRecord& shot : world.combat().state().shots) {
         const unsigned slot = shot.hand == 1 ? 1u : 0u;
         // A projectile's hit shows its impact but no muzzle flash.
         const bool muzzle = !shot.fromProjectile && (slotsSeen & (1u << (slot & 31))) == 0;
@@ -241,11 +241,11 @@ void EffectsView::playerClipEvents(const game::World& world) {
 }
 
 void EffectsView::handlingEvents(const game::World& world, const std::string& weaponObject) {
-    const int weapon = world.combat.weapon;
+    const int weapon = world.combat().state().weapon;
     std::pair<std::string, double> now;
     if (weapon >= 0 && size_t(weapon) < game::kWeaponList.size()) {
         const game::HandlingClips clips = game::weaponHandlingClips(world.anims, world.player.current, weapon);
-        now = handlingClip(clips, world.combat.drawT, world.combat.reload, world.combat.drawn);
+        now = handlingClip(clips, world.combat().state().drawT, world.combat().state().reload, world.combat().state().drawn);
     }
     if (now.first.empty() && handlingClip_.empty()) return;
     const glm::mat4 at = playerMatrix(world.player.current);
@@ -260,7 +260,7 @@ void EffectsView::handlingEvents(const game::World& world, const std::string& we
 }
 
 void EffectsView::hammerEvents(const game::World& world) {
-    const game::PlayerCombat::Hammer& hammer = world.combat.hammer;
+    const game::PlayerCombat::Hammer& hammer = world.combat().state().hammer;
     if (hammer.clip.empty()) return;
     const std::shared_ptr<const fx::ObjectFx> fx = loadObjectFx(kHammerObject, nullptr);
     const std::vector<fx::Event>* list = clipList(fx, hammer.clip);

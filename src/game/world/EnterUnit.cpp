@@ -79,14 +79,14 @@ void World::startChapter(int number, int weapon, bool useWeapon) {
 
     float m = maxHealth();
     if (m > 0.0f)
-        health.maxHealth = m;
+        combat_.health().maxHealth = m;
     else
-        m = health.maxHealth;
-    health.health = m;
-    health.regenStart = health.clock;
-    health.regenFrom = m;
-    health.reactionTimer = 0.0f;
-    health.lastKind = 0;
+        m = combat_.health().maxHealth;
+    combat_.health().health = m;
+    combat_.health().regenStart = combat_.health().clock;
+    combat_.health().regenFrom = m;
+    combat_.health().reactionTimer = 0.0f;
+    combat_.health().lastKind = 0;
 
     setOwnedItems(chapterItems(number));
     resetLoadout(number, weapon, useWeapon);
@@ -94,21 +94,21 @@ void World::startChapter(int number, int weapon, bool useWeapon) {
 }
 
 void World::resetLoadout(int chapterNumber, int weapon, bool useWeapon) {
-    const size_t level = size_t(std::clamp(health.tailoring[1], 0, 2));
+    const size_t level = size_t(std::clamp(combat_.health().tailoring[1], 0, 2));
     const std::array<WeaponData, 7>& tuning = weaponTuning();
     for (const size_t w : {1u, 2u, 3u, 5u, 6u}) {
-        combat.clip[w] = {tuning[w].clipSize, tuning[w].dual ? tuning[w].clipSize : 0};
-        combat.reserve[w] = tuning[w].startReserve[level];
+        combat_.state().clip[w] = {tuning[w].clipSize, tuning[w].dual ? tuning[w].clipSize : 0};
+        combat_.state().reserve[w] = tuning[w].startReserve[level];
     }
-    combat.weapon = combat.previous = combat.want = 0;
-    combat.hammer = PlayerCombat::Hammer{};
-    combat.drawn = combat.redraw = false;
-    combat.drawT = 0.0f;
-    combat.reload = 0.0f;
+    combat_.state().weapon = combat_.state().previous = combat_.state().want = 0;
+    combat_.state().hammer = PlayerCombat::Hammer{};
+    combat_.state().drawn = combat_.state().redraw = false;
+    combat_.state().drawT = 0.0f;
+    combat_.state().reload = 0.0f;
     if (useWeapon && weapon != kPistols && weapon != kHammer)
-        combat.secondary = weapon;
+        combat_.state().secondary = weapon;
     else
-        combat.secondary = chapterNumber >= 0 && chapterNumber < 9 ? kChapterWeapons[size_t(chapterNumber)] : 0;
+        combat_.state().secondary = chapterNumber >= 0 && chapterNumber < 9 ? kChapterWeapons[size_t(chapterNumber)] : 0;
 }
 
 void World::applyUnitTransitions(bool all) {

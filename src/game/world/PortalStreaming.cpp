@@ -133,7 +133,7 @@ Damageable* World::enemyTarget(int uid) {
 }
 
 ai::Target World::enemyTargetOfPlayer() const {
-    return {player.current.position, health.health > 0.0f, player.tuning.bodyHeight, player.tuning.capsuleRadius,
+    return {player.current.position, combat_.health().health > 0.0f, player.tuning.bodyHeight, player.tuning.capsuleRadius,
             player.current.waterIndex >= 0};
 }
 

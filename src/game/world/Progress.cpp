@@ -38,7 +38,7 @@ struct Candidate {
 } // namespace
 
 void World::applyScriptPlayerEvents() {
-    if (const std::optional<std::array<int32_t, 5>> levels = takeScriptTailoring(); levels && *levels != health.tailoring)
+    if (const std::optional<std::array<int32_t, 5>> levels = takeScriptTailoring(); levels && *levels != combat_.health().tailoring)
         applyTailoring(*levels);
 
     const auto checkpointAt = [this](const std::string& unit, int uid) {
@@ -78,11 +78,11 @@ void World::tickPickups(bool interactPressed) {
     if (!interactPressed) return;
 
     const glm::vec3 at = player.current.position;
-    const size_t level = size_t(std::clamp(health.tailoring[1], 0, 2));
+    const size_t level = size_t(std::clamp(combat_.health().tailoring[1], 0, 2));
     const std::array<WeaponData, 7>& tuning = weaponTuning();
     const auto weaponRoom = [&](const std::string& object) -> int {
         const std::optional<int> w = weaponFromObjectName(object);
-        return w && combat.reserve[size_t(*w)] < tuning[size_t(*w)].maxReserve[level] ? *w : -1;
+        return w && combat_.state().reserve[size_t(*w)] < tuning[size_t(*w)].maxReserve[level] ? *w : -1;
     };
     const auto available = [&](int uid) {
         if (collected.contains(uid)) return false;
@@ -115,7 +115,7 @@ void World::tickPickups(bool interactPressed) {
     collected.insert(best->uid);
     if (best->weapon >= 0) {
         const size_t w = size_t(best->weapon);
-        combat.reserve[w] = std::min(combat.reserve[w] + weaponPickupAmount(best->weapon), tuning[w].maxReserve[level]);
+        combat_.state().reserve[w] = std::min(combat_.state().reserve[w] + weaponPickupAmount(best->weapon), tuning[w].maxReserve[level]);
         return;
     }
     const UnitData::Reward reward = *best->reward;
@@ -125,10 +125,10 @@ void World::tickPickups(bool interactPressed) {
     if (reward.kind == kTreasure) {
         float m = maxHealth();
         if (m > 0.0f)
-            health.maxHealth = m;
+            combat_.health().maxHealth = m;
         else
-            m = health.maxHealth;
-        health.health += std::min(std::max(m + kTreasureOverMax - health.health, 0.0f), kTreasureHeal);
+            m = combat_.health().maxHealth;
+        combat_.health().health += std::min(std::max(m + kTreasureOverMax - combat_.health().health, 0.0f), kTreasureHeal);
     }
 }
 
@@ -157,11 +157,11 @@ int World::findMarkup(const std::string& ref, int index) const {
 
 void World::setPlayerState(const PlayerState& state, float cameraYaw, float cameraPitch) {
     player.current = state;
-    health.health = health.maxHealth;
-    health.regenFrom = health.maxHealth;
-    health.reactionTimer = 0.0f;
-    health.lastKind = 0;
-    health.regenStart = health.clock;
+    combat_.health().health = combat_.health().maxHealth;
+    combat_.health().regenFrom = combat_.health().maxHealth;
+    combat_.health().reactionTimer = 0.0f;
+    combat_.health().lastKind = 0;
+    combat_.health().regenStart = combat_.health().clock;
     previousPlayer = state;
     cameras_.placeCamera(cameraYaw, cameraPitch, cameraViews());
     pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());

@@ -1,6 +1,7 @@
 // The World's construction, its factory, accessors, the views it hands the
 // cameras and the water part, and the two script hooks it answers itself.
 
+#include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
 #include "game/world/combat/PlayerCombatStep.h"
 #include "game/world/tick/TickFrame.h"
@@ -23,7 +24,7 @@ constexpr std::array<const char*, 3> kCinematicUnits{"l1_cine_ship_sinking", "l3
 
 World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn spawn, PlayerTuning tuning)
     : collision(std::move(mesh)), anims(animations), player(&collision, anims, tuning), startSpawn(spawn),
-      combat(weaponTuning()) {
+      combat_(weaponTuning()) {
     bindMultibody();
     bindUber();
     bindTerrain();
@@ -33,7 +34,7 @@ World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn
     bindMarkup();
     bindEnemies();
     bindWater();
-    applyTailoring(health.tailoring);
+    applyTailoring(combat_.health().tailoring);
     bindScriptHooks();
     player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);
     previousPlayer = player.current;
@@ -68,7 +69,7 @@ CameraViews World::cameraViews() {
     std::optional<RiddenBike> bike;
     if (const Bike* ridden = bikes_.riddenBike())
         bike = RiddenBike{ridden->phase == BikePhase::Ride, ridden->yaw, ridden->speed};
-    return {{player.current, pose_.playerBones(), collision, bike, combat.manualAim},
+    return {{player.current, pose_.playerBones(), collision, bike, combat_.state().manualAim},
             {units, player.current.position, [this](int mode) {
                  const std::array<script::vm::Value, 1> args{script::vm::Value::makeNumber(mode)};
                  // Handlers may add or remove objects: the list is read afresh each time.
@@ -109,10 +110,19 @@ std::optional<glm::vec3> World::loadedUnitOffset(const std::string& unit) const 
 
 const std::array<WeaponData, 7>& World::weaponTuning() const { return builtInWeaponData(); }
 
+CombatSaveView World::combatSaveView() const {
+    return {[this](const Damageable* target) { return enemyUid(target); }};
+}
+
+CombatRestoreView World::combatRestoreView() {
+    const float ramp = anims ? anims->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];
+    return {[this](int uid) { return enemyTarget(uid); }, weaponTuning(), ramp};
+}
+
 void World::rampTimeScale(bool world, float scale, float seconds) {
     const float clamped = std::clamp(scale, kMinTimeScale, kMaxTimeScale);
-    float& value = world ? combat.worldScale : combat.timeScale;
-    TimeRamp& ramp = combat.ramps[world ? 1 : 0];
+    float& value = world ? combat_.state().worldScale : combat_.state().timeScale;
+    TimeRamp& ramp = combat_.state().ramps[world ? 1 : 0];
     if (seconds < 0.0f) {
         value = clamped;
         return;
@@ -134,11 +144,11 @@ void World::recordReveal() {
 
 WaterPlayerView World::waterPlayer() const {
     const Bike* bike = bikes_.riddenBike();
-    return {player, health, collision, ticks, bike ? std::optional<int>(bike->uid) : std::nullopt};
+    return {player, combat_.health(), collision, ticks, bike ? std::optional<int>(bike->uid) : std::nullopt};
 }
 
 WaterTickView World::waterTickView() const {
-    return {ticks, player.current, previousPlayer, collision, combat.shots, enemies.enemies, script.objects()};
+    return {ticks, player.current, previousPlayer, collision, combat_.state().shots, enemies.enemies, script.objects()};
 }
 
 WaterPlayerDamage World::waterPlayerDamage() {

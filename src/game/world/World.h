@@ -5,6 +5,7 @@
 #include "formats/level/Level.h"
 #include "formats/level/UberObject.h"
 #include "game/world/cameras/Cameras.h"
+#include "game/world/combat/Combat.h"
 #include "game/combat/HostedType.h"
 #include "game/feedback/CameraShaker.h"
 #include "game/feedback/Rumble.h"
@@ -174,16 +175,11 @@ public:
     std::function<void(const std::string&, bool)> cinematicHook;
     /// Told the chapter about to start. Installed by the game program.
     std::function<void(int)> chapterHook;
-    /// The targetable list: enemies and practice targets, not owned; entries
-    /// may be null. Its order breaks every tie of the target lists.
-    std::vector<Damageable*> damageables;
-    TargetTuning targetTuning; ///< how the weapons choose targets
 
     /// Per unit name the player's visited positions in unit space, at least
     /// 1000 units apart, in the order first reached (recordReveal).
     std::map<std::string, std::vector<glm::vec3>> reveal;
     bool flashlight = false;
-    int grenades = 0;
     /// Counts changes of the portable objects; the render scene rebuilds its
     /// portable list when it moves (the objects code advances it).
     std::uint64_t portableChanges = 0;
@@ -210,13 +206,6 @@ public:
     std::int64_t hazardObjectCount_ = -1;
     /// The hazard hits of this tick (the object tick clears and fills it).
     std::vector<HazardHit> hazardHits_;
-    /// Scripted shooters' weapon data by object name, each computed once;
-    /// an empty entry: the name has none (shooterWeapon).
-    std::map<std::string, std::optional<ShooterWeapon>> shooterWeapons;
-    std::vector<HostileProjectile> hostile;
-    /// The hostile projectiles' impact points of this tick.
-    std::vector<glm::vec3> hostileImpacts;
-    std::vector<PendingBlast> pendingBlasts;
 
     // --- Cinematic units and objects ---
     /// The three cinematic units loaded by makeWorld (offset 0, preloaded);
@@ -238,10 +227,10 @@ public:
     const PlayerPose& pose() const { return pose_; }
     /// What the pose reads of the other parts (live references into this World).
     PoseView poseView() const {
-        return {anims, player.current, previousPlayer, player.tuning, collision, combat, throwTime};
+        return {anims, player.current, previousPlayer, player.tuning, collision, combat_.state(), combat_.throwTime()};
     }
     /// The dead player's ragdoll bodies the pose starts.
-    PoseRagdoll poseRagdoll() { return {combat.ragdoll, combat.ragdollPhase}; }
+    PoseRagdoll poseRagdoll() { return {combat_.state().ragdoll, combat_.state().ragdollPhase}; }
     // --- Cameras ---
     /// The orbit, spline and binocular cameras.
     Cameras& cameras() { return cameras_; }
@@ -293,17 +282,10 @@ public:
     std::map<int32_t, float> insertMotion_;
     /// Every uid ever inserted; never shrinks during play (a loaded save replaces it).
     std::set<int32_t> placed_;
-    MeleeState melee;
-    /// The hosted types by object name, each read once; null: the object
-    /// has no hosted data (hostedType).
-    std::map<std::string, std::unique_ptr<const HostedType>> hostedTypes;
     /// The library the hosted objects' and enemies' vault clips are added
     /// to: the player's library (`anims`) when its owner lets the World add
     /// clips; null: none are added and those moves do not start.
     AnimLibrary* clipLibrary = nullptr;
-    /// How far each object's collision reaches from its body origin (at
-    /// least 40), by object name: the released-object tracking's reach.
-    std::map<std::string, float> releasedReach_;
     /// Pairs of objects; every merged-collision rebuild sets each index to -1.
     std::map<std::pair<int, int>, ObjectPair> objectPairs;
     /// (object uid, item number) to merged markup index of markup carried by
@@ -349,24 +331,12 @@ public:
     /// records that it has none (the file is never read again).
     std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>> objectPhysicsCache;
     physics::Scene physics;
-    PlayerHealth health;
     /// Water, wind and weather: the ripple field, the air, the wetness, the
     /// bending plants, the water modifiers and damage zones.
     Water& water() { return water_; }
     const Water& water() const { return water_; }
-    /// The grenades in the world, in throw order.
-    std::vector<Grenade> grenadeList;
-    /// The explosion points of this tick (grenades and applyBlast); the
-    /// grenade step empties it.
-    std::vector<glm::vec3> blastPoints;
-    PlayerCombat combat;
-    /// Seconds into the grenade throw clip; negative while no throw runs.
-    float throwTime = -1.0f;
-    glm::vec3 throwTarget{0.0f}; ///< the point the running throw aims at
-    float throwCooldown = 0.0f;  ///< seconds before the next throw may start
     float lightLockout = 0.0f;   ///< seconds before the flashlight may toggle again
     bool lightHeld = false;      ///< last tick's light action
-    bool grenadeHeld = false;    ///< last tick's grenade action
     bool grappleLatch = false;
     GrappleEvent grappleEvent;
     bool recenterWasDown = false;
@@ -376,13 +346,6 @@ public:
     bool interactWasDown = false;
     int autosaveCount = 0;                 ///< autosave requests of the scripts
     std::vector<UnitData::Reward> pickups; ///< rewards picked up this tick
-
-    // --- Counters and per-tick lists of the combat code that the game's
-    // event log compares tick by tick (kept by the combat code) ---
-    int healthPackUses = 0;         ///< health packs used since the World was made; +1 per use
-    /// The grenades that went off this tick, in order; the grenade step
-    /// empties it before it runs.
-    std::vector<GrenadeExplosion> grenadeExplosions;
 
     // --- What the render scene reads (filled by the objects, outfit and
     // bend code; empty until those parts are built) ---
@@ -669,11 +632,6 @@ public:
     /// A melee hit at `point` within `radius` on the targetable list (the
     /// target always) and the uber objects; true when anything was hit.
     bool meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius);
-    /// The melee record as the "melee" value of the objects state, and back;
-    /// loadMelee resets first and throws std::runtime_error "melee move <n>"
-    /// for a move outside 0..9, the JSON library's errors for wrong types.
-    nlohmann::json saveMelee() const;
-    void loadMelee(const nlohmann::json& melee);
 
     // --- The "objects" part of the world snapshot (snapshot/Objects*.cpp) ---
     /// Uber, portable, breakable, hazard, melee and physics state as JSON,
@@ -801,6 +759,11 @@ public:
     std::optional<WeaponMount> weaponMount(int weapon, int hand) const;
 
     // --- The player's combat (combat/) ---
+    /// The player's combat: the combat and health records, melee and the
+    /// carried objects' types, grenades, hostile projectiles and blasts, the
+    /// targetable list.
+    Combat& combat() { return combat_; }
+    const Combat& combat() const { return combat_; }
     /// One weapon step: projectiles, health, buttons, drawing, switching,
     /// manual aim, reloading, targets, aim and firing; `dt` seconds (scaled).
     void tickCombat(const Actions& actions, float dt);
@@ -817,10 +780,11 @@ public:
     void giveWeapon(int weapon, int ammo);
     /// Kills the player: damage of kind 6 equal to the health.
     void killPlayer();
-    /// The combat state as JSON, and back; reading never throws and notes
-    /// each fallback as a "combat state: ..." line of `messages`.
-    nlohmann::json combatToJson() const;
-    void combatFromJson(const nlohmann::json& state);
+    /// What the saved combat state reads of the enemies (Combat::save).
+    CombatSaveView combatSaveView() const;
+    /// What reading a saved combat state reads (Combat::restore): the
+    /// enemies, the weapon tuning and the player object's time-ramp length.
+    CombatRestoreView combatRestoreView();
     /// The keep test, then (weapons drawn, no head shot running) acquiring
     /// and cycling the target; `switchPressed` is the switch button's edge.
     void updateTargetLock(const Actions& actions, bool switchPressed);
@@ -853,7 +817,7 @@ public:
     /// What the bikes read of the other parts (live references into this World).
     BikeView bikeView() const { return {units, current, collision, anims, script, ticks}; }
     /// The player as the bikes move it.
-    BikeRider bikeRider() { return {player.current, health, combat}; }
+    BikeRider bikeRider() { return {player.current, combat_.health(), combat_.state()}; }
     /// What the bikes ask of the World's other parts, answered by this World.
     BikeHost& bikeHost() { return bikeHost_; }
 
@@ -1081,6 +1045,7 @@ private:
 
     Bikes bikes_;                      ///< the motorcycles
     PlayerPose pose_;                  ///< the player's pose and hair
+    Combat combat_;                    ///< the player's combat
     BikeRequests bikeHost_{*this};     ///< what the bikes ask of this World
 };
 

@@ -19,7 +19,7 @@ protected:
     Hud hud;
 
     void SetUp() override {
-        world->health.health = world->health.maxHealth = 1000.0f;
+        world->combat().health().health = world->combat().health().maxHealth = 1000.0f;
         world->water().restoreBreath(1.0f, world->water().submerged());
         hudTick(hud, *world); // the first snapshot, compared with itself
     }
@@ -41,21 +41,21 @@ TEST_F(HudUpdateTest, TheFirstTickShowsNothingAndEachChangeShowsItsGroup) {
         int32_t selector;
     };
     const Case cases[] = {
-        {"health", [](game::World& w) { w.health.health -= 10.0f; }, true, false, -1},
+        {"health", [](game::World& w) { w.combat().health().health -= 10.0f; }, true, false, -1},
         {"air below 1", [](game::World& w) { w.water().restoreBreath(0.5f, w.water().submerged()); }, true, false, -1},
-        {"adrenaline by 0.001", [](game::World& w) { w.combat.adrenaline += 0.001f; }, true, false, -1},
-        {"adrenaline by 0.00005", [](game::World& w) { w.combat.adrenaline += 0.00005f; }, false, false, -1},
-        {"weapon", [](game::World& w) { w.combat.weapon = 2; }, false, true, -1},
-        {"rounds", [](game::World& w) { w.combat.clip[0].first -= 1; }, false, true, -1},
-        {"more grenades", [](game::World& w) { w.grenades += 1; }, false, true, -1},
-        {"fewer grenades", [](game::World& w) { w.grenades = 1; }, false, true, 3},
+        {"adrenaline by 0.001", [](game::World& w) { w.combat().state().adrenaline += 0.001f; }, true, false, -1},
+        {"adrenaline by 0.00005", [](game::World& w) { w.combat().state().adrenaline += 0.00005f; }, false, false, -1},
+        {"weapon", [](game::World& w) { w.combat().state().weapon = 2; }, false, true, -1},
+        {"rounds", [](game::World& w) { w.combat().state().clip[0].first -= 1; }, false, true, -1},
+        {"more grenades", [](game::World& w) { w.combat().grenades() += 1; }, false, true, -1},
+        {"fewer grenades", [](game::World& w) { w.combat().grenades() = 1; }, false, true, 3},
         {"health packs", [](game::World& w) { w.healthPacks() += 1; }, false, false, 0},
         {"flashlight", [](game::World& w) { w.flashlight = !w.flashlight; }, false, false, 1},
     };
     for (const Case& c : cases) {
         world = fixtures::emptyWorld();
-        world->health.health = world->health.maxHealth = 1000.0f;
-        world->grenades = 2;
+        world->combat().health().health = world->combat().health().maxHealth = 1000.0f;
+        world->combat().grenades() = 2;
         hud = Hud{};
         hudTick(hud, *world);
         c.change(*world);
@@ -68,7 +68,7 @@ TEST_F(HudUpdateTest, TheFirstTickShowsNothingAndEachChangeShowsItsGroup) {
 }
 
 TEST_F(HudUpdateTest, AShownGroupRisesHoldsThreeSecondsThenFades) {
-    world->health.health -= 1.0f;
+    world->combat().health().health -= 1.0f;
     hudTick(hud, *world);
     EXPECT_FLOAT_EQ(hud.vitalsAlpha, 1.0f / 15.0f);
     EXPECT_FLOAT_EQ(hud.vitalsHold, 3.0f);
@@ -88,7 +88,7 @@ TEST_F(HudUpdateTest, ADeadPlayersGroupsOnlyFadeAndTheSelectorClearsWithItsAlpha
     hudTick(hud, *world);
     ASSERT_EQ(hud.selector, 0);
     world->player.current.state = game::player_state::kDead;
-    world->health.health -= 100.0f;
+    world->combat().health().health -= 100.0f;
     hudTick(hud, *world);
     EXPECT_TRUE(hud.dead);
     EXPECT_EQ(hud.vitalsAlpha, 0.0f) << "a change does not show a dead player's group";

@@ -52,9 +52,9 @@ std::vector<std::string> models(const std::vector<PdaItemRow>& list) {
 
 TEST(RefreshPda, ANewGameListsEveryWeaponRowTheSuppliesAndTheGear) {
     Rig rig;
-    rig.world->combat.reserve = {0, 30, 6, 4, 0, 60, 9};
-    rig.world->combat.secondary = 2;
-    rig.world->health.tailoring[1] = 5; // clamped to level 2
+    rig.world->combat().state().reserve = {0, 30, 6, 4, 0, 60, 9};
+    rig.world->combat().state().secondary = 2;
+    rig.world->combat().health().tailoring[1] = 5; // clamped to level 2
     rig.refresh();
     const auto& tuning = rig.world->weaponTuning();
     struct Row {
@@ -70,7 +70,7 @@ TEST(RefreshPda, ANewGameListsEveryWeaponRowTheSuppliesAndTheGear) {
         EXPECT_EQ(w.weapon, rows[i].weapon) << i;
         EXPECT_EQ(w.nameText, rows[i].name) << i;
         EXPECT_EQ(w.objectName, rows[i].object) << i;
-        EXPECT_EQ(w.reserve, rig.world->combat.reserve[size_t(rows[i].weapon)]) << i;
+        EXPECT_EQ(w.reserve, rig.world->combat().state().reserve[size_t(rows[i].weapon)]) << i;
         EXPECT_EQ(w.reserveCap, tuning[size_t(rows[i].weapon)].maxReserve[2]) << i;
         EXPECT_EQ(w.current, rows[i].weapon == 2) << i;
     }
@@ -103,9 +103,9 @@ TEST(RefreshPda, ANewGameListsEveryWeaponRowTheSuppliesAndTheGear) {
 TEST(RefreshPda, OwnedItemsAndCountsAddRowsAndTheNextOpeningRebuildsFromScratch) {
     Rig rig;
     rig.world->healthPacks() = 4;
-    rig.world->grenades = 2;
+    rig.world->combat().grenades() = 2;
     rig.world->setOwnedItems({"g_belt", "g_gauntletleft", "wp_vuzovozivu"});
-    rig.world->combat.secondary = 4; // the vuzovozivu is never a weapon row
+    rig.world->combat().state().secondary = 4; // the vuzovozivu is never a weapon row
     rig.refresh();
     EXPECT_EQ(rig.menu.collectibles_[0][0].countSuffix, " [4]");
     ASSERT_EQ(rig.menu.collectibles_[0].size(), 2u);
@@ -125,9 +125,9 @@ TEST(RefreshPda, OwnedItemsAndCountsAddRowsAndTheNextOpeningRebuildsFromScratch)
     EXPECT_EQ(rig.menu.collectibles_[2][6].descText, 1250);
     for (const PdaWeaponRow& w : rig.menu.weapons_) EXPECT_FALSE(w.current);
 
-    rig.world->grenades = 0;
+    rig.world->combat().grenades() = 0;
     rig.world->setOwnedItems({});
-    rig.world->combat.secondary = 6;
+    rig.world->combat().state().secondary = 6;
     rig.refresh();
     EXPECT_EQ(rig.menu.collectibles_[0].size(), 1u);
     EXPECT_EQ(rig.menu.collectibles_[1].size(), 5u);

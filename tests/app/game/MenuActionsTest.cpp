@@ -144,13 +144,13 @@ TEST_F(MenuActions, EachMoveHasItsSound) {
 }
 
 TEST_F(MenuActions, NewGameAppliesTheDifficultyToEveryTailoringLevel) {
-    world->health.tailoring = {2, 2, 2, 2, 0};
+    world->combat().health().tailoring = {2, 2, 2, 2, 0};
     world->treasureHunt = true;
     menu.cursor_ = 1;
     run(In::Accept);
     ASSERT_EQ(menu.top(), screen::kDifficulty);
     run(In::Accept); // the second difficulty: level 1
-    EXPECT_EQ(world->health.tailoring, (std::array<int32_t, 5>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(world->combat().health().tailoring, (std::array<int32_t, 5>{1, 1, 1, 1, 1}));
     EXPECT_EQ(tailoring, (std::array<int32_t, 4>{1, 1, 1, 1}));
     EXPECT_FALSE(world->treasureHunt);
     EXPECT_EQ(calls, (std::vector<std::string>{"apply", "apply", "movie explode.bik", "start 0 0"}));
@@ -162,14 +162,14 @@ TEST_F(MenuActions, NewGameAppliesTheDifficultyToEveryTailoringLevel) {
 }
 
 TEST_F(MenuActions, TailoringFollowsTheWorldAfterEveryInput) {
-    world->health.tailoring = {0, 1, 2, 1, 2};
+    world->combat().health().tailoring = {0, 1, 2, 1, 2};
     menu.tailoring_ = {0, 1, 2, 1};
     menu.push(screen::kTailoring);
     run(In::Right);
-    EXPECT_EQ(world->health.tailoring, (std::array<int32_t, 5>{1, 1, 2, 1, 2})); // the fifth is the world's own
+    EXPECT_EQ(world->combat().health().tailoring, (std::array<int32_t, 5>{1, 1, 2, 1, 2})); // the fifth is the world's own
     EXPECT_EQ(tailoring, (std::array<int32_t, 4>{1, 1, 2, 1}));
     EXPECT_EQ(menu.tailoring_, (std::array<int32_t, 4>{1, 1, 2, 1}));
-    world->health.tailoring = {2, 2, 2, 2, 2};
+    world->combat().health().tailoring = {2, 2, 2, 2, 2};
     run(In::Up);
     EXPECT_EQ(menu.difficulty_, 2);
 }
@@ -311,7 +311,7 @@ TEST_F(MenuActions, EquipWeaponKeepsTheWantedWeaponInStep) {
         {1, 1, 1, true, 1, 1, false, "equip uzi"},      {3, 0, 0, true, 3, 0, false, "equip speargun"},
     };
     for (const Case& c : cases) {
-        game::PlayerCombat& combat = world->combat;
+        game::PlayerCombat& combat = world->combat().state();
         combat.secondary = c.secondary;
         combat.want = c.want;
         combat.drawn = c.drawn;

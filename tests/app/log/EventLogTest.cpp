@@ -99,12 +99,12 @@ TEST_F(EventLogTest, TheFirstTickReportsTheUnitAndLaterOnlyChanges) {
 }
 
 TEST_F(EventLogTest, OnlyAFallingGrenadeCountIsAThrow) {
-    world->grenades = 3;
+    world->combat().grenades() = 3;
     log.afterCombat(*world, out);
-    world->grenades = 5; // picked some up
+    world->combat().grenades() = 5; // picked some up
     log.afterCombat(*world, out);
     EXPECT_TRUE(take().empty());
-    world->grenades = 4;
+    world->combat().grenades() = 4;
     world->ticks = 30;
     log.afterCombat(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 30 grenade thrown, 4 left\n"}));
@@ -127,8 +127,8 @@ TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
     world->ticks = 5;
     world->player.current.state = game::player_state::kDead;
     world->player.current.clip = "death_fall_normal";
-    world->health.health = 0.0f;
-    world->combat.weapon = 2;
+    world->combat().health().health = 0.0f;
+    world->combat().state().weapon = 2;
     world->grappleEvent = {3, 0, false, true};
     world->cameras().cameraForTest().swing = 0.01f;
     world->cameras().cameraForTest().yaw = 3.5f;
@@ -226,8 +226,8 @@ TEST_F(EventLogTest, MusicRequestsReachTheSlotsAndTheUnitMusicFillsIdleSlots) {
 
 TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
     world->ticks = 44;
-    world->health.health = 650.0f;
-    world->combat.weapon = 2;
+    world->combat().health().health = 650.0f;
+    world->combat().state().weapon = 2;
     struct Target final : game::Damageable {
         glm::vec3 position() const override { return glm::vec3(0.0f); }
         float radius() const override { return 1.0f; }
@@ -235,14 +235,14 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
         float health() const override { return 1.0f; }
         void applyDamage(const game::DamageEvent&) override {}
     } target;
-    world->combat.shots = {
+    world->combat().state().shots = {
         {{100.4f, -20.6f, 3.0f}, {900.0f, 0.0f, 3.0f}, 1, true, &target, 37.5f},
         {{100.0f, -20.0f, 3.0f}, {400.0f, 10.0f, 2.5f}, 0, true, nullptr, 0.0f},
         {{1.0f, 2.0f, 3.0f}, {-1.0f, -2.0f, -3.6f}, 0, false, nullptr, 0.0f},
     };
-    world->healthPackUses = 1;
+    world->combat().healthPackUses() = 1;
     world->healthPacks() = 2;
-    world->combat.slowMo = 1.5f;
+    world->combat().state().slowMo = 1.5f;
     world->grappleEvent = {2, 31, false, false};
     log.afterCombat(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{
@@ -257,13 +257,13 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
 
     // A tick without shots and with the same counter writes nothing, however
     // the window's time runs down; closing it writes one line.
-    world->combat.shots.clear();
+    world->combat().state().shots.clear();
     world->grappleEvent = {};
-    world->combat.slowMo = 0.2f;
+    world->combat().state().slowMo = 0.2f;
     log.afterCombat(*world, out);
     EXPECT_TRUE(take().empty());
-    world->combat.slowMo = 0.0f;
-    world->healthPackUses = 2;
+    world->combat().state().slowMo = 0.0f;
+    world->combat().healthPackUses() = 2;
     world->healthPacks() = 1;
     log.afterCombat(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 44 health pack used: health 650, 1 left\n",
@@ -271,12 +271,12 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
 }
 
 TEST_F(EventLogTest, EveryExplosionIsLoggedAfterTheThrowAndTheLastIsKeptForTheFlash) {
-    world->grenades = 3;
+    world->combat().grenades() = 3;
     EXPECT_FALSE(log.afterCombat(*world, out).has_value());
     world->ticks = 300;
-    world->grenades = 2;
-    world->health.health = 412.6f;
-    world->grenadeExplosions = {{{10.0f, 20.0f, 30.0f}}, {{-5.5f, 0.4f, 99.5f}}};
+    world->combat().grenades() = 2;
+    world->combat().health().health = 412.6f;
+    world->combat().grenadeExplosions() = {{{10.0f, 20.0f, 30.0f}}, {{-5.5f, 0.4f, 99.5f}}};
     const std::optional<ExplosionRecord> last = log.afterCombat(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{
                           "qz-game: tick 300 grenade thrown, 2 left\n",
@@ -287,7 +287,7 @@ TEST_F(EventLogTest, EveryExplosionIsLoggedAfterTheThrowAndTheLastIsKeptForTheFl
     EXPECT_EQ(last->at, glm::vec3(-5.5f, 0.4f, 99.5f));
     EXPECT_EQ(last->tick, 300u);
 
-    world->grenadeExplosions.clear();
+    world->combat().grenadeExplosions().clear();
     world->ticks = 301;
     EXPECT_FALSE(log.afterCombat(*world, out).has_value()) << "a quiet tick keeps the earlier flash";
     EXPECT_TRUE(take().empty());
@@ -475,7 +475,7 @@ TEST_F(EventLogTest, EnemiesAreLoggedOnAModeChangeOrALandingBlow) {
 
 TEST_F(EventLogTest, EnemyShotsTellHitsFromMisses) {
     world->ticks = 12;
-    world->health.health = 880.0f;
+    world->combat().health().health = 880.0f;
     world->enemies.shots = {{21, glm::mat4(1.0f), {0.0f, 0.0f, 150.0f}, {10.0f, 20.0f, 140.0f}, true},
                             {22, glm::mat4(1.0f), {5.0f, 5.0f, 5.0f}, {-500.4f, 0.0f, 5.0f}, false}};
     log.enemyShots(*world, out);

@@ -238,10 +238,10 @@ TEST(SoundEvents, DrowningAndTheMotorcycleEngine) {
     game::World& w = *rig.world;
 
     w.water().restoreBreath(-0.5f, w.water().submerged());
-    w.health.health = 0;
+    w.combat().health().health = 0;
     rig.tick();
     EXPECT_TRUE(rig.take().empty()) << "a dead player does not drown";
-    w.health.health = 100;
+    w.combat().health().health = 100;
     rig.tick();
     rig.tick(); // still playing: not started again
     EXPECT_EQ(rig.take(), Lines{"drowning: Vessra sound DTP 2315"});

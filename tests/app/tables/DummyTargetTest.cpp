@@ -41,8 +41,8 @@ TEST(DummyTarget, PlacedRelativeToTheCurrentUnitAndRegisteredInOrder) {
     EXPECT_EQ(owned[2]->position(), glm::vec3(1001.0f, 2002.0f, -47.0f));
     EXPECT_EQ(fixture.health(), 250.0f);
     EXPECT_EQ(owned[1]->health(), 700.0f);
-    ASSERT_EQ(world->damageables.size(), 4u);
-    for (size_t i = 0; i < owned.size(); ++i) EXPECT_EQ(world->damageables[i], owned[i].get());
+    ASSERT_EQ(world->combat().damageables().size(), 4u);
+    for (size_t i = 0; i < owned.size(); ++i) EXPECT_EQ(world->combat().damageables()[i], owned[i].get());
 }
 
 } // namespace

@@ -98,7 +98,7 @@ struct EffectsWorldEventsTest : ::testing::Test {
         }
         world =
             std::make_unique<game::World>(collision::CollisionMesh{}, &library, game::Spawn{}, game::PlayerTuning{});
-        world->combat.drawT = 1.0f; // weapons out: no handling clip
+        world->combat().state().drawT = 1.0f; // weapons out: no handling clip
         view.library_.emplace(&install.set());
         view.objectNames_ = {{kProjectileId, "proj"}, {kImpactId, "impact"}};
         view.installHooks({}, {}, {});
@@ -124,7 +124,7 @@ TEST_F(EffectsWorldEventsTest, ThreeShotsFromOneSlotShowOneMuzzleAndThreeImpacts
     shot.from = {0.0f, 0.0f, 100.0f};
     shot.to = {500.0f, 0.0f, 100.0f};
     shot.hit = true;
-    world->combat.shots = {shot, shot, shot};
+    world->combat().state().shots = {shot, shot, shot};
     view.events(*world);
     EXPECT_EQ(ids(), (std::vector<int>{100, 200, 200, 200}));
     EXPECT_TRUE(std::all_of(fired.begin(), fired.end(), [](const Fired& f) { return f.weapon; }));
@@ -146,7 +146,7 @@ TEST_F(EffectsWorldEventsTest, ThreeShotsFromOneSlotShowOneMuzzleAndThreeImpacts
     };
     for (const auto& t : ticks) {
         fired.clear();
-        world->combat.shots = t.shots;
+        world->combat().state().shots = t.shots;
         view.events(*world);
         EXPECT_EQ(ids(), t.fired) << t.what;
     }
@@ -175,11 +175,11 @@ TEST_F(EffectsWorldEventsTest, PlayerClipsKeepThePreviousClipOnlyUnderTheSamePre
 }
 
 TEST_F(EffectsWorldEventsTest, HandlingClipsRunWhileDrawingAndEndOnce) {
-    world->combat.drawn = true;
-    world->combat.drawT = 0.25f; // 0.25 of the 0.2 s draw: frame 1.5
+    world->combat().state().drawn = true;
+    world->combat().state().drawT = 0.25f; // 0.25 of the 0.2 s draw: frame 1.5
     view.events(*world);
     EXPECT_TRUE(fired.empty());
-    world->combat.drawT = 0.75f; // frame 4.5: frame 3 fell due
+    world->combat().state().drawT = 0.75f; // frame 4.5: frame 3 fell due
     view.events(*world);
     ASSERT_EQ(ids(), std::vector<int>{40});
     EXPECT_EQ(fired[0].owner, EffectsView::kHandlingOwner);
@@ -187,7 +187,7 @@ TEST_F(EffectsWorldEventsTest, HandlingClipsRunWhileDrawingAndEndOnce) {
 
     // Drawn: no clip, so the draw clip's end events run once, then nothing.
     fired.clear();
-    world->combat.drawT = 1.0f;
+    world->combat().state().drawT = 1.0f;
     view.events(*world);
     EXPECT_EQ(ids(), std::vector<int>{41});
     EXPECT_TRUE(view.handlingClip_.empty());
@@ -197,12 +197,12 @@ TEST_F(EffectsWorldEventsTest, HandlingClipsRunWhileDrawingAndEndOnce) {
 }
 
 TEST_F(EffectsWorldEventsTest, TheHammerRunsItsClipBetweenTwoTimes) {
-    world->combat.hammer = {"smash", 0.1f, 0.0f}; // frames [0.001, 3.001)
+    world->combat().state().hammer = {"smash", 0.1f, 0.0f}; // frames [0.001, 3.001)
     view.events(*world);
     ASSERT_EQ(ids(), std::vector<int>{70});
     EXPECT_EQ(fired[0].owner, EffectsView::kPlayerOwner);
     fired.clear();
-    world->combat.hammer = {"smash", 0.2f, 0.1f}; // [3.001, 6.001)
+    world->combat().state().hammer = {"smash", 0.2f, 0.1f}; // [3.001, 6.001)
     view.events(*world);
     EXPECT_EQ(ids(), std::vector<int>{71});
 }

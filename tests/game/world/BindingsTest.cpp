@@ -25,7 +25,7 @@ TEST(WorldBindings, EveryWorldSlotIsBoundAndGameSoundsAreLeftEmpty) {
     EXPECT_TRUE(s.multibody && s.message && s.uber && s.terrain && s.light && s.health && s.markup && s.feedback &&
                 s.weapons && s.enemies && s.onBirth && s.water && s.pointOf && s.camera && s.timeScale);
     EXPECT_TRUE(b.world.enemies.introFilter);
-    EXPECT_EQ(b.world.enemies.targetList, &b.world.damageables);
+    EXPECT_EQ(b.world.enemies.targetList, &b.world.combat().damageables());
     // Game sound's slots; the enemy-list query is no World native's.
     EXPECT_FALSE(s.sound || s.soundPlaying || s.reverb || s.enemyListed);
 }
@@ -63,7 +63,7 @@ TEST(WorldBindings, ForwardedSlotsReachTheirParts) {
     EXPECT_FALSE(s.water(3, "watervolumebase", 1, ints, out)); // no volume 3 loaded
     // The weapons slot is the scripted weapon fire: no object 3, no shot.
     EXPECT_FALSE(s.weapons(3, 0));
-    EXPECT_TRUE(w.hostile.empty());
+    EXPECT_TRUE(w.combat().hostile().empty());
 }
 
 TEST(WorldHooks, CameraCommandsThroughTheRuntimesCameraSlot) {
@@ -130,30 +130,30 @@ TEST(WorldHooks, TimeScaleNativesClampAndSetAtOnceOrRamp) {
     // Method 2 sets the game's factor at once: scale 0 goes to the limit
     // 0.01 and the idle ramp stays idle.
     ASSERT_TRUE(gamebase(w, 2, {0.0f}));
-    EXPECT_FLOAT_EQ(w.combat.timeScale, 0.01f);
-    EXPECT_LT(w.combat.ramps[0].duration, 0.0f);
-    EXPECT_FLOAT_EQ(w.combat.worldScale, 1.0f);
+    EXPECT_FLOAT_EQ(w.combat().state().timeScale, 0.01f);
+    EXPECT_LT(w.combat().state().ramps[0].duration, 0.0f);
+    EXPECT_FLOAT_EQ(w.combat().state().worldScale, 1.0f);
 
     // Method 23 ramps the world factor: scale 9 goes to the limit 4; the
     // value moves only with the tick.
     ASSERT_TRUE(gamebase(w, 23, {9.0f, 0.5f}));
-    EXPECT_FLOAT_EQ(w.combat.worldScale, 1.0f);
-    const TimeRamp& world = w.combat.ramps[1];
+    EXPECT_FLOAT_EQ(w.combat().state().worldScale, 1.0f);
+    const TimeRamp& world = w.combat().state().ramps[1];
     EXPECT_EQ(std::tie(world.to, world.duration, world.from, world.elapsed),
               std::make_tuple(4.0f, 0.5f, 1.0f, 0.0f));
 
     // Method 1 sets the world factor at once (seconds -1) and leaves the
     // running ramp as it was.
-    w.combat.ramps[1].elapsed = 0.25f;
+    w.combat().state().ramps[1].elapsed = 0.25f;
     ASSERT_TRUE(gamebase(w, 1, {2.0f}));
-    EXPECT_FLOAT_EQ(w.combat.worldScale, 2.0f);
+    EXPECT_FLOAT_EQ(w.combat().state().worldScale, 2.0f);
     EXPECT_EQ(std::tie(world.to, world.duration, world.elapsed), std::make_tuple(4.0f, 0.5f, 0.25f));
 
     // Method 24 starts a ramp of the game's factor from its value now.
     ASSERT_TRUE(gamebase(w, 24, {0.5f, 2.0f}));
-    const TimeRamp& game = w.combat.ramps[0];
+    const TimeRamp& game = w.combat().state().ramps[0];
     EXPECT_EQ(std::tie(game.to, game.duration, game.from, game.elapsed), std::make_tuple(0.5f, 2.0f, 0.01f, 0.0f));
-    EXPECT_FLOAT_EQ(w.combat.worldScale, 2.0f); // the other factor is untouched
+    EXPECT_FLOAT_EQ(w.combat().state().worldScale, 2.0f); // the other factor is untouched
 
     // A wrong argument count is no time-scale call.
     const TimeRamp before = game;

@@ -60,7 +60,7 @@ TEST(OrbitAllocation, TicksAllocateNothingAfterTheFirst) {
         world.player.current.state = (i / 80) % 2 ? 9 : 0;
         world.player.current.attachMarkup = (i / 80) % 2 ? 0 : -1;
         world.player.current.attachParam = float(i);
-        world.combat.manualAim = (i / 100) % 2 == 1;
+        world.combat().state().manualAim = (i / 100) % 2 == 1;
         world.cameras().setZoomForTest(i > 350 && i < 360, world.cameras().zoomBlend());
         Actions a;
         a.lookX = (i / 40) % 3 == 1 ? 1.5f : 0.0f;

@@ -105,7 +105,7 @@ TEST(OrbitProfiles, ManualAimBlendsInAndOut) {
     World& world = w.world;
     w.place({0, 0, 0}, 0.0f, 0.0f);
     w.tick();
-    world.combat.manualAim = true;
+    world.combat().state().manualAim = true;
     w.ticks(15);
     EXPECT_EQ(world.cameras().orbitCamera().profileId, 23);
     EXPECT_NEAR(world.cameras().orbitCamera().profile.lagLateral, 0.5f * 3.16f + 0.5f * 126.42f, 0.5f);
@@ -119,7 +119,7 @@ TEST(OrbitProfiles, ManualAimBlendsInAndOut) {
         last = world.cameras().orbitCamera().orbitDistance;
     }
     EXPECT_NEAR(world.cameras().orbitCamera().orbitDistance, 632.11f, 0.5f);
-    world.combat.manualAim = false;
+    world.combat().state().manualAim = false;
     w.ticks(300);
     EXPECT_EQ(world.cameras().orbitCamera().profileId, 1);
     EXPECT_NEAR(world.cameras().orbitCamera().orbitDistance, kDefaultDistance, 0.5f);
@@ -307,7 +307,7 @@ TEST(OrbitDeterminism, SameWorldAndActionsGiveTheSameCamera) {
             a.lookX = (i / 50) % 2 ? 1.2f : 0.0f;
             a.lookY = (i / 70) % 2 ? -0.4f : 0.0f;
             a.forward = 0.5f;
-            w->world.combat.manualAim = (i / 120) % 2 == 1;
+            w->world.combat().state().manualAim = (i / 120) % 2 == 1;
             w->tick(a);
             poses.push_back(w->world.cameras().camera());
         }

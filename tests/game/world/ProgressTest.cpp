@@ -97,10 +97,10 @@ TEST(Pickups, NearestAvailableItemInReachOnInteract) {
     w.world.tickPickups(true);
     EXPECT_TRUE(w.world.collected.contains(0x20000017));
     // Treasure: heals by at most 300, up to the maximum plus 50.
-    w.world.health.health = 900.0f;
+    w.world.combat().health().health = 900.0f;
     w.world.tickPickups(true);
     EXPECT_TRUE(w.world.collected.contains(21));
-    EXPECT_FLOAT_EQ(w.world.health.health, w.world.health.maxHealth + 50.0f);
+    EXPECT_FLOAT_EQ(w.world.combat().health().health, w.world.combat().health().maxHealth + 50.0f);
     w.world.tickPickups(true); // nothing left in reach
     EXPECT_TRUE(w.world.pickups.empty());
 
@@ -113,7 +113,7 @@ TEST(Pickups, NearestAvailableItemInReachOnInteract) {
     w.at({1000, 0, 0});
     w.world.tickPickups(true);
     EXPECT_TRUE(w.world.collected.contains(31));
-    EXPECT_EQ(w.world.combat.reserve[1], std::min(uzi.startReserve[1], uzi.maxReserve[1]));
+    EXPECT_EQ(w.world.combat().state().reserve[1], std::min(uzi.startReserve[1], uzi.maxReserve[1]));
     EXPECT_TRUE(w.world.pickups.empty());
 }
 
@@ -128,13 +128,13 @@ TEST(Pickups, AHealthPackPickedUpIsCarriedAndHeals) {
     EXPECT_EQ(w.world.healthPacks(), 1);
     EXPECT_EQ(w.world.snapshot().at("found"), nlohmann::json::array({0, 0, 1}));
 
-    w.world.health.health = 200.0f;
+    w.world.combat().health().health = 200.0f;
     Actions heal;
     heal.heal = true;
     w.world.tickCombat(heal, 1.0f / 60.0f);
-    EXPECT_FLOAT_EQ(w.world.health.health, 840.0f);
+    EXPECT_FLOAT_EQ(w.world.combat().health().health, 840.0f);
     EXPECT_EQ(w.world.healthPacks(), 0);
-    EXPECT_EQ(w.world.healthPackUses, 1);
+    EXPECT_EQ(w.world.combat().healthPackUses(), 1);
 }
 
 TEST(MarkupRefs, MergedIndicesRoundTripThroughUnitAndObjectReferences) {
@@ -309,21 +309,21 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
 TEST(ScriptPlayerEvents, TheRuntimesTailoringRequestIsTakenOnceAndAppliedWhenItDiffers) {
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
     // A reserve past every cap shows whether the levels were applied.
-    world.combat.reserve[1] = 100000;
+    world.combat().state().reserve[1] = 100000;
     script::Experience& request = world.script.gameState().experience;
     request.levels = {1, 1, 1, 1, 1}; // what the World has
     request.dirty = true;
     world.applyScriptPlayerEvents();
     EXPECT_FALSE(request.dirty);
-    EXPECT_EQ(world.combat.reserve[1], 100000);
+    EXPECT_EQ(world.combat().state().reserve[1], 100000);
     request.levels = {2, 1, 0, 1, 1};
     request.dirty = true;
     world.applyScriptPlayerEvents();
     world.applyScriptPlayerEvents(); // taken already
     EXPECT_FALSE(request.dirty);
-    EXPECT_EQ(world.health.tailoring, (std::array<int32_t, 5>{2, 1, 0, 1, 1}));
-    EXPECT_EQ(world.combat.reserve[1], world.weaponTuning()[1].maxReserve[1]);
-    EXPECT_FLOAT_EQ(world.health.maxHealth, 1300.0f);
+    EXPECT_EQ(world.combat().health().tailoring, (std::array<int32_t, 5>{2, 1, 0, 1, 1}));
+    EXPECT_EQ(world.combat().state().reserve[1], world.weaponTuning()[1].maxReserve[1]);
+    EXPECT_FLOAT_EQ(world.combat().health().maxHealth, 1300.0f);
 }
 
 TEST(ScriptExchange, OwnedItemsReplaceThePlayerScriptsNamesAndTheChapterStartReachesItsListeners) {

@@ -299,8 +299,8 @@ TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
     world->snapshotWanted = true;
     world->heldSnapshot = nlohmann::json::object();
     world->found = {3, 4, 5};
-    world->combat.secondary = 6;
-    world->combat.weapon = 2;
+    world->combat().state().secondary = 6;
+    world->combat().state().weapon = 2;
 
     world->startChapter(5, 4, true); // the hammer is never a chapter's secondary weapon
     EXPECT_EQ(world->currentUnit().name, "l5_startsnow");
@@ -311,18 +311,18 @@ TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
     EXPECT_FALSE(world->snapshotWanted);
     EXPECT_TRUE(world->heldSnapshot.is_null());
     EXPECT_EQ(world->found, (std::array<int, 3>{3, 4, 0}));
-    EXPECT_EQ(world->health.maxHealth, 1500.0f);
-    EXPECT_EQ(world->health.health, 1500.0f);
+    EXPECT_EQ(world->combat().health().maxHealth, 1500.0f);
+    EXPECT_EQ(world->combat().health().health, 1500.0f);
     EXPECT_EQ(owned, (std::set<std::string>{"g_belt", "g_gauntletleft", "g_gauntletright"}));
-    EXPECT_EQ(world->combat.secondary, kChapterWeapons[5]);
-    EXPECT_EQ(world->combat.weapon, 0);
+    EXPECT_EQ(world->combat().state().secondary, kChapterWeapons[5]);
+    EXPECT_EQ(world->combat().state().weapon, 0);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].channel, 348708807);
     EXPECT_EQ(posted[0].value, 5);
 
     world->startChapter(6, 3, true);
-    EXPECT_EQ(world->combat.secondary, 3);
-    EXPECT_EQ(world->health.maxHealth, 1500.0f);
+    EXPECT_EQ(world->combat().state().secondary, 3);
+    EXPECT_EQ(world->combat().health().maxHealth, 1500.0f);
     EXPECT_TRUE(owned.contains("wp_vuzovozivu"));
     world->startChapter(1, 0, false);
     EXPECT_TRUE(owned.empty());
@@ -402,13 +402,13 @@ TEST(WorldEnemies, HitsThroughTheTargetListHurtAndKillTheEnemies) {
     type->clips["death_shot"] = {};
     testkit::addEnemy(world.enemies, type, 31, {0, 0, 0}, 100.0f);
     testkit::addEnemy(world.enemies, type, 32, {500, 0, 0}, 100.0f);
-    ASSERT_EQ(world.damageables.size(), 2u);
+    ASSERT_EQ(world.combat().damageables().size(), 2u);
     // Shots from behind the first enemy (travelling along +x, its facing).
     DamageEvent shot;
     shot.amount = 60.0f;
     shot.point = {0, 0, 150};
     shot.direction = {1, 0, 0};
-    Damageable* first = world.damageables[0];
+    Damageable* first = world.combat().damageables()[0];
     first->applyDamage(shot);
     EXPECT_EQ(first->health(), 40.0f);
     EXPECT_EQ(world.asEnemy(first)->state.mode, ai::kAlert);
@@ -420,7 +420,7 @@ TEST(WorldEnemies, HitsThroughTheTargetListHurtAndKillTheEnemies) {
     EXPECT_EQ(dead.state.killAt, glm::vec3(0, 0, 150));
     first->applyDamage(shot); // the dead take no more
     EXPECT_EQ(first->health(), -20.0f);
-    EXPECT_EQ(world.damageables[1]->health(), 100.0f);
+    EXPECT_EQ(world.combat().damageables()[1]->health(), 100.0f);
 }
 
 TEST(WorldEnemies, EnemyUidAndEnemyTargetFindTheEnemiesByIdentityAndUid) {
@@ -434,7 +434,7 @@ TEST(WorldEnemies, EnemyUidAndEnemyTargetFindTheEnemiesByIdentityAndUid) {
     EXPECT_EQ(world.enemyUid(&stranger), 0);
     EXPECT_EQ(world.enemyTarget(5), &b); // the last of equal uids
     EXPECT_EQ(world.enemyTarget(6), nullptr);
-    EXPECT_EQ(world.damageables, (std::vector<Damageable*>{&a, &b}));
+    EXPECT_EQ(world.combat().damageables(), (std::vector<Damageable*>{&a, &b}));
 }
 
 } // namespace

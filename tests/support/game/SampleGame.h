@@ -52,9 +52,9 @@ struct SampleGame {
         state.position = glm::vec3(x, y, z) + world->currentUnit().offset;
         state.yaw = yawDegrees * 3.14159265f / 180.0f;
         state.fallStartZ = state.position.z;
-        const float health = world->health.health;
+        const float health = world->combat().health().health;
         world->setPlayerState(state, state.yaw, -0.0225f);
-        world->health.health = health;
+        world->combat().health().health = health;
     }
     /// Ticks with `actions` until `done` holds, at most `limit` of them.
     void playUntil(int limit, const std::function<bool(const game::World&)>& done, const game::Actions& actions = {}) {

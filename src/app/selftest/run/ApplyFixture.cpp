@@ -41,21 +41,21 @@ glm::vec3 unitOrigin(const game::World& world) {
 /// Runs `change` on the world with the player's health kept as it was.
 template <typename F>
 void keepingHealth(game::World& world, F change) {
-    const float health = world.health.health;
+    const float health = world.combat().health().health;
     change();
-    world.health.health = health;
+    world.combat().health().health = health;
 }
 
 void giveAmmo(game::World& world, const nlohmann::json& value, const std::string& context) {
     if (!value.is_object()) scenarioError(context, "wants {weapon, clip, reserve}");
     const std::string key = weaponKey(weaponOf(value.contains("weapon") ? value["weapon"] : nlohmann::json(), context));
-    nlohmann::json state = world.combatToJson();
+    nlohmann::json state = world.combat().save(world.combatSaveView());
     if (value.contains("clip")) {
         const int n = value["clip"].get<int>();
         state["guns"][key]["clip"] = {n, n};
     }
     if (value.contains("reserve")) state["guns"][key]["reserve"] = value["reserve"].get<int>();
-    world.combatFromJson(state);
+    world.combat().restore(state, world.combatRestoreView(), world.messages);
 }
 
 void teleport(game::World& world, const nlohmann::json& value, const std::string& context) {
@@ -77,13 +77,13 @@ void turnCamera(game::World& world, const nlohmann::json& value, const std::stri
 void enterLevel(game::World& world, const nlohmann::json& value, const std::string& context) {
     if (!value.is_array() || value.size() != 2 || !value[0].is_string() || !value[1].is_number_integer())
         scenarioError(context, "wants [\"unit\", checkpoint id]");
-    const float health = world.health.health;
+    const float health = world.combat().health().health;
     try {
         world.enterUnit(value[0].get<std::string>(), value[1].get<int>(), std::nullopt);
     } catch (const std::exception& e) {
         scenarioError(context, e.what());
     }
-    world.health.health = health;
+    world.combat().health().health = health;
 }
 
 } // namespace
@@ -95,19 +95,19 @@ void SelfTest::applyFixture(game::World& world, const nlohmann::json& fixture, c
                                 " fixture '" + key + "'";
     if (key == "weapon") {
         const int weapon = weaponOf(value, context);
-        const std::size_t level = std::size_t(std::clamp(world.health.tailoring[1], 0, 2));
+        const std::size_t level = std::size_t(std::clamp(world.combat().health().tailoring[1], 0, 2));
         world.giveWeapon(weapon, world.weaponTuning()[std::size_t(weapon)].maxReserve[level]);
     } else if (key == "ammo") {
         giveAmmo(world, value, context);
     } else if (key == "health") {
         if (!value.is_number() || !(value.get<double>() > 0.0)) scenarioError(context, "wants health points > 0");
-        world.health.health =
-            std::min(value.get<float>(), world.health.maxHealth * world.health.overhealFactor);
+        world.combat().health().health =
+            std::min(value.get<float>(), world.combat().health().maxHealth * world.combat().health().overhealFactor);
     } else if (key == "adrenaline") {
         if (!value.is_number()) scenarioError(context, "wants the meter 0..1");
-        nlohmann::json state = world.combatToJson();
+        nlohmann::json state = world.combat().save(world.combatSaveView());
         state["adrenaline"] = std::clamp(value.get<double>(), 0.0, 1.0);
-        world.combatFromJson(state);
+        world.combat().restore(state, world.combatRestoreView(), world.messages);
     } else if (key == "give") {
         if (!value.is_string()) scenarioError(context, "wants an object name");
         world.script.gameState().playerFlags.insert(value.get<std::string>());
@@ -118,7 +118,7 @@ void SelfTest::applyFixture(game::World& world, const nlohmann::json& fixture, c
         if (value.is_object() && value.contains("health")) health = value["health"].get<float>();
         game::placeTarget(world, glm::vec3(v[0], v[1], v[2]), health, targets);
     } else if (key == "kill") {
-        world.health.applyDamage(kKillDamageKind, world.health.health);
+        world.combat().health().applyDamage(kKillDamageKind, world.combat().health().health);
     } else if (key == "tailoring") {
         const bool integer = value.is_number_integer();
         const long long n = integer ? value.get<long long>() : -1;

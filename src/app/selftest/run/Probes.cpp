@@ -61,9 +61,9 @@ ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view 
     if (leaf == "airborne") return oneOf(p.state, {ps::kJump, ps::kFall, ps::kHangJump});
     if (leaf == "swimming") return swimming(p.state);
     if (leaf == "hanging") return oneOf(p.state, {ps::kHang, ps::kShimmy});
-    if (leaf == "dead") return p.state == ps::kDead || w.health.health <= 0.0f;
-    if (leaf == "health") return number(w.health.health);
-    if (leaf == "health_max") return number(w.health.maxHealth);
+    if (leaf == "dead") return p.state == ps::kDead || w.combat().health().health <= 0.0f;
+    if (leaf == "health") return number(w.combat().health().health);
+    if (leaf == "health_max") return number(w.combat().health().maxHealth);
     if (leaf == "air") return number(std::max(w.water().air(), 0.0f));
     if (leaf == "ledge") {
         const int held = p.attachMarkup;
@@ -74,12 +74,12 @@ ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view 
     if (leaf == "fall_height") return number(p.fallStartZ);
     if (leaf == "sprint_used") return number(p.sprintTime);
     if (leaf == "sprint_left") return number(w.player.tuning.sprintMaxTime - p.sprintTime);
-    if (leaf == "adrenaline") return number(w.combat.adrenaline);
+    if (leaf == "adrenaline") return number(w.combat().state().adrenaline);
     return {}; // saving_grab: no record yet
 }
 
 ProbeValue weapon(const game::World& w, const Parts& parts) {
-    const game::PlayerCombat& c = w.combat;
+    const game::PlayerCombat& c = w.combat().state();
     const auto clip = [&](int i) { return number(c.clip[std::size_t(i)].first + c.clip[std::size_t(i)].second); };
     if (parts.size() == 3) {
         const std::optional<int> named = game::weaponFromName(parts[1]);
@@ -95,14 +95,14 @@ ProbeValue weapon(const game::World& w, const Parts& parts) {
     if (leaf == "drawn") return c.drawn;
     if (leaf == "clip") return valid ? clip(c.weapon) : ProbeValue();
     if (leaf == "reserve") return valid ? number(c.reserve[std::size_t(c.weapon)]) : ProbeValue();
-    if (leaf == "grenades") return number(w.grenades);
-    if (leaf == "health_packs_used") return number(w.healthPackUses);
-    if (leaf == "shots_fired") return number(double(w.combat.shotsFired));
+    if (leaf == "grenades") return number(w.combat().grenades());
+    if (leaf == "health_packs_used") return number(w.combat().healthPackUses());
+    if (leaf == "shots_fired") return number(double(w.combat().state().shotsFired));
     return {};
 }
 
 ProbeValue combat(const game::World& w, std::string_view leaf) {
-    const game::PlayerCombat& c = w.combat;
+    const game::PlayerCombat& c = w.combat().state();
     if (leaf == "time_scale") return number(c.timeScale);
     if (leaf == "world_scale") return number(c.worldScale);
     if (leaf == "manual_aim") return c.manualAim;

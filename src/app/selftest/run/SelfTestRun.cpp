@@ -97,7 +97,7 @@ void SelfTest::startStep(game::World& world) {
     const ScenarioStep& step = scenario.steps.at(stepIndex);
     for (const nlohmann::json& fixture : step.fixtures) applyFixture(world, fixture, step.id);
     const game::PlayerState& p = world.player.current;
-    const float health = world.health.health;
+    const float health = world.combat().health().health;
     measures = StepMeasures{};
     measures.start = measures.end = p.position;
     measures.peakZ = measures.lowZ = p.position.z;
@@ -153,7 +153,7 @@ void SelfTest::tick(const game::World& world) {
         std::fprintf(stderr, "qz-game: self-test %s t %llu %s %s pos %.1f %.1f %.1f yaw %.1f speed %.0f vz %.0f hp %.0f\n",
                      scenario.steps[stepIndex].id.c_str(), static_cast<unsigned long long>(stepTick),
                      std::string(game::playerStateName(p.state)).c_str(), p.clip.c_str(), p.position.x, p.position.y,
-                     p.position.z, p.yaw * kRadToDeg, measures.speed, measures.vspeed, world.health.health);
+                     p.position.z, p.yaw * kRadToDeg, measures.speed, measures.vspeed, world.combat().health().health);
     }
     decideEnd(world);
 }
@@ -179,7 +179,7 @@ void SelfTest::sampleMovement(const game::World& world) {
     measures.lowZ = std::min(measures.lowZ, p.position.z);
     measures.end = p.position;
     if (airState(p.state)) measures.airTicks += 1;
-    const float health = world.health.health;
+    const float health = world.combat().health().health;
     measures.healthEnd = health;
     measures.healthMin = std::min(measures.healthMin, health);
     appendChange(measures.states, state);

@@ -16,7 +16,7 @@ PlayerObjectTuning tuningOf(const World& w) { return w.anims ? w.anims->playerOb
 } // namespace
 
 void tickAdrenalineDrain(World& w, float dt) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     if (!(c.adrenaline > 0.0f) || c.headShotReady) return;
     const PlayerObjectTuning t = tuningOf(w);
     const float drain = c.adrenalineMode ? t.adrenalineModeDrain : t.adrenalineDrain;
@@ -24,13 +24,13 @@ void tickAdrenalineDrain(World& w, float dt) {
 }
 
 void switchAdrenalineOff(World& w) {
-    if (!w.combat.adrenalineMode) return;
-    w.combat.adrenalineMode = false;
+    if (!w.combat().state().adrenalineMode) return;
+    w.combat().state().adrenalineMode = false;
     startTimeRamp(w, 1.0f);
 }
 
 void toggleAdrenaline(World& w, bool manualPressed) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     const bool running = c.headShot.time >= 0.0f;
     if (!(c.adrenaline > 0.0f) || !c.locked || running || c.weapon == kHammer) {
         switchAdrenalineOff(w);

@@ -21,7 +21,7 @@ constexpr float kAimHeight = 418.0f;
 constexpr int kHammer = 4;
 
 glm::vec3 cameraAimPoint(const World& w) {
-    const PlayerCombat& c = w.combat;
+    const PlayerCombat& c = w.combat().state();
     const float range = w.weaponTuning()[std::size_t(std::clamp(c.weapon, 0, 6))].range;
     const glm::vec3 eye = w.cameras().camera().position;
     const glm::vec3 view = w.cameras().camera().target - eye;
@@ -39,7 +39,7 @@ glm::vec3 cameraAimPoint(const World& w) {
 
 void World::updateAim(float dt) {
     World& w = *this;
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     PlayerState& p = w.player.current;
     if (!isListed(w, c.target)) c.aimPoint = cameraAimPoint(w);
     const glm::vec3 a = c.aimPoint - (p.position + glm::vec3(0.0f, 0.0f, kAimHeight));

@@ -73,8 +73,8 @@ void carryControls(World& w, Actions& a, const CarryPresses& fresh, const Hosted
         }
         return;
     }
-    if (w.health.health <= 0.0f || w.combat.slowMo > 0.0f || w.cameras().zoom() || p.grappleTarget != 0) return;
-    MeleeState& m = w.melee;
+    if (w.combat().health().health <= 0.0f || w.combat().state().slowMo > 0.0f || w.cameras().zoom() || p.grappleTarget != 0) return;
+    MeleeState& m = w.combat().melee();
     if (fresh.grenade && !fresh.drop) {
         m.move = MeleeMove::throwHeld;
         m.target = w.heldUid_;
@@ -120,8 +120,8 @@ void throwHeldObject(World& w, bool fromType) {
     const HostedType& t = type ? *type : defaults;
     const PlayerState& p = w.player.current;
     const glm::vec3 start = p.position + glm::vec3(0.0f, 0.0f, kReleaseHeight * w.player.tuning.bodyHeight);
-    const Damageable* target = w.combat.target;
-    const bool aimed = fromType && w.combat.locked && isListed(w, target) && target->health() > 0.0f;
+    const Damageable* target = w.combat().state().target;
+    const bool aimed = fromType && w.combat().state().locked && isListed(w, target) && target->health() > 0.0f;
     glm::vec3 at = aimed ? target->aimPoint() : start + glm::vec3(facingOf(p) * t.throwAimDistance, 0.0f);
     glm::vec3 d = at - start;
     if (const float len = glm::length(d); fromType && len > 1.0f) {
@@ -136,7 +136,7 @@ void throwHeldObject(World& w, bool fromType) {
 }
 
 void advanceCarryMove(World& w, float frame) {
-    MeleeState& m = w.melee;
+    MeleeState& m = w.combat().melee();
     if (m.move == MeleeMove::pickUp) {
         script::Object* o = w.script.findObject(m.target);
         const HostedType* type = o ? w.hostedType(o->name) : nullptr;
@@ -178,9 +178,9 @@ void World::startHostedPickup(script::Object& object) {
         const glm::vec2 d = glm::vec2(at) - glm::vec2(player.current.position);
         if (glm::length(d) > 1.0f) player.current.yaw = std::atan2(d.y, d.x);
         player.enterClipState(*clip, ps::kMelee);
-        melee.move = MeleeMove::pickUp;
-        melee.landed = false;
-        melee.target = uid;
+        combat_.melee().move = MeleeMove::pickUp;
+        combat_.melee().landed = false;
+        combat_.melee().target = uid;
         return;
     }
     if (script::Object* o = script.findObject(uid)) {
@@ -191,7 +191,7 @@ void World::startHostedPickup(script::Object& object) {
 }
 
 void World::handleCarried(Actions& a) {
-    MeleeState& m = melee;
+    MeleeState& m = combat_.melee();
     if (m.swallow) {
         if (a.interact) a.interact = false;
         else m.swallow = false;
@@ -239,9 +239,9 @@ void World::releaseHeld(bool thrown, glm::vec2 velocityXY, float velocityZ) {
     if (!o) return;
     o->loose = true;
     o->offset = at - o->position;
-    melee.launch[uid] = glm::vec3(velocityXY, velocityZ);
-    melee.lastPos[uid] = at;
-    if (thrown) melee.thrown[uid] = kThrowHurts;
+    combat_.melee().launch[uid] = glm::vec3(velocityXY, velocityZ);
+    combat_.melee().lastPos[uid] = at;
+    if (thrown) combat_.melee().thrown[uid] = kThrowHurts;
     ++portableChanges;
 }
 

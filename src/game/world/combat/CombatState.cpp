@@ -1,9 +1,7 @@
 // The player's combat state as JSON: writing it and reading it back.
 
-#include "game/anim/AnimLibrary.h"
 #include "game/combat/WeaponList.h"
-#include "game/world/World.h"
-#include "game/world/combat/PlayerCombatStep.h"
+#include "game/world/combat/Combat.h"
 
 #include <algorithm>
 #include <climits>
@@ -90,9 +88,9 @@ int hand(const json& v) {
 
 glm::vec3 readVec(const json& a) { return {real(element(a, 0)), real(element(a, 1)), real(element(a, 2))}; }
 
-int targetUid(const World& w, const Damageable* target) { return target ? w.enemyUid(target) : 0; }
+int targetUid(const CombatSaveView& view, const Damageable* target) { return target ? view.uidOf(target) : 0; }
 
-void readState(World& w, const json& s, PlayerCombat& c) {
+void readState(const CombatRestoreView& view, const json& s, PlayerCombat& c) {
     c.previous = weaponNamed(member(s, "previous"), "weapon");
     c.want = weaponNamed(member(s, "want"), "weapon");
     const json& hammer = member(s, "hammer");
@@ -102,7 +100,7 @@ void readState(World& w, const json& s, PlayerCombat& c) {
     c.drawT = real(member(s, "drawT"));
     c.locked = flag(member(s, "locked"));
     const int target = integer(member(s, "target"));
-    c.target = target != 0 ? w.enemyTarget(target) : nullptr;
+    c.target = target != 0 ? view.targetOf(target) : nullptr;
     const json& aim = member(s, "aim");
     c.aim = {real(element(aim, 0)), real(element(aim, 1))};
     c.aimPoint = readVec(member(s, "aimPoint"));
@@ -143,8 +141,7 @@ void readState(World& w, const json& s, PlayerCombat& c) {
             c.ramps[i] = {real(element(r, 4 * i)), real(element(r, 4 * i + 1)), real(element(r, 4 * i + 2)),
                           real(element(r, 4 * i + 3))};
     } else if (c.timeScale != 1.0f) {
-        const float time = w.anims ? w.anims->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];
-        c.ramps[0] = TimeRamp{1.0f, time, c.timeScale, 0.0f};
+        c.ramps[0] = TimeRamp{1.0f, view.timeRampSeconds, c.timeScale, 0.0f};
     }
     c.headShotReady = s.contains("headShotReady") && flag(s["headShotReady"]);
     if (s.contains("headShot")) {
@@ -157,7 +154,7 @@ void readState(World& w, const json& s, PlayerCombat& c) {
     if (s.contains("second")) {
         const json& second = s["second"];
         const int uid = integer(element(second, 0));
-        c.second = uid != 0 ? w.enemyTarget(uid) : nullptr;
+        c.second = uid != 0 ? view.targetOf(uid) : nullptr;
         c.secondTime = real(element(second, 1));
     }
     c.projectiles.clear();
@@ -184,8 +181,8 @@ void readState(World& w, const json& s, PlayerCombat& c) {
     c.healCooldown = std::max(0.0f, c.healCooldown);
 }
 
-void readHostile(World& w, const json& j) {
-    w.hostile.clear();
+void readHostile(std::vector<HostileProjectile>& hostile, const json& j, std::vector<std::string>& messages) {
+    hostile.clear();
     const auto it = j.find("hostile");
     if (it == j.end()) return;
     try {
@@ -197,20 +194,19 @@ void readHostile(World& w, const json& j) {
             h.position = readVec(element(p, 2));
             h.velocity = readVec(element(p, 3));
             h.age = real(element(p, 4));
-            w.hostile.push_back(std::move(h));
+            hostile.push_back(std::move(h));
         }
     } catch (const std::exception& e) {
-        w.hostile.clear();
-        w.messages.push_back(std::string("combat state: hostile projectiles dropped: ") + e.what());
+        hostile.clear();
+        messages.push_back(std::string("combat state: hostile projectiles dropped: ") + e.what());
     }
 }
 
 } // namespace
 
-json World::combatToJson() const {
-    const World& w = *this;
-    const PlayerCombat& c = w.combat;
-    const PlayerHealth& h = w.health;
+json Combat::save(const CombatSaveView& view) const {
+    const PlayerCombat& c = combat_;
+    const PlayerHealth& h = health_;
     json guns = json::object();
     for (int i = 0; i < kWeaponCount; ++i) {
         const auto& [a, b] = c.clip[std::size_t(i)];
@@ -235,7 +231,7 @@ json World::combatToJson() const {
         {"drawn", c.drawn},
         {"redraw", c.redraw},
         {"drawT", c.drawT},
-        {"target", targetUid(w, c.target)},
+        {"target", targetUid(view, c.target)},
         {"locked", c.locked},
         {"aim", json::array({c.aim[0], c.aim[1]})},
         {"aimPoint", vec(c.aimPoint)},
@@ -263,7 +259,7 @@ json World::combatToJson() const {
                                   c.headShot.windowEnd})},
         {"manualAim", c.manualAim},
         {"heldAim", c.heldAim},
-        {"second", json::array({targetUid(w, c.second), c.secondTime})},
+        {"second", json::array({targetUid(view, c.second), c.secondTime})},
         {"projectiles", std::move(projectiles)},
     };
     json out = {
@@ -274,18 +270,17 @@ json World::combatToJson() const {
         {"state", std::move(state)},
         {"healthClocks", json::array({h.clock, h.regenStart, h.regenFrom, h.reactionTimer, h.lastKind})},
     };
-    if (!w.hostile.empty()) {
+    if (!hostile_.empty()) {
         json hostile = json::array();
-        for (const HostileProjectile& p : w.hostile)
+        for (const HostileProjectile& p : hostile_)
             hostile.push_back(json::array({p.name, p.shooterUid, vec(p.position), vec(p.velocity), p.age}));
         out["hostile"] = std::move(hostile);
     }
     return out;
 }
 
-void World::combatFromJson(const json& j) {
-    World& w = *this;
-    const auto note = [&w](const std::string& line) { w.messages.push_back("combat state: " + line); };
+void Combat::restore(const json& j, const CombatRestoreView& view, std::vector<std::string>& messages) {
+    const auto note = [&messages](const std::string& line) { messages.push_back("combat state: " + line); };
     if (!j.is_object()) {
         note("not an object; nothing restored");
         return;
@@ -302,18 +297,18 @@ void World::combatFromJson(const json& j) {
     if (const auto clocks = j.find("healthClocks"); clocks != j.end()) {
         try {
             if (!clocks->is_array() || clocks->size() != 5) throw ReadError("not an array of 5");
-            PlayerHealth h = w.health;
+            PlayerHealth h = health_;
             h.clock = number((*clocks)[0]);
             h.regenStart = number((*clocks)[1]);
             h.regenFrom = real((*clocks)[2]);
             h.reactionTimer = real((*clocks)[3]);
             h.lastKind = integer((*clocks)[4]);
-            w.health = h;
+            health_ = h;
         } catch (const std::exception& e) {
             note(std::string("health clocks kept: ") + e.what());
         }
     }
-    const auto& tuning = w.weaponTuning();
+    const auto& tuning = view.weapons;
     PlayerCombat fresh(tuning);
     fresh.weapon = fresh.previous = fresh.want = *weapon;
     fresh.secondary = *secondary;
@@ -345,18 +340,18 @@ void World::combatFromJson(const json& j) {
         }
     }
     fresh.spread = tuning[std::size_t(*weapon)].spreadMin;
-    fresh.rng = w.combat.rng;
+    fresh.rng = combat_.rng;
     if (const auto s = j.find("state"); s != j.end() && s->is_object()) {
         PlayerCombat copy = fresh;
         try {
-            readState(w, *s, copy);
+            readState(view, *s, copy);
             fresh = std::move(copy);
         } catch (const std::exception& e) {
             note(std::string("state discarded: ") + e.what());
         }
     }
-    w.combat = std::move(fresh);
-    readHostile(w, j);
+    combat_ = std::move(fresh);
+    readHostile(hostile_, j, messages);
 }
 
 } // namespace qz::game

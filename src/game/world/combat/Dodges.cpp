@@ -52,7 +52,7 @@ bool vaultable(const ai::Enemy& e) {
 /// The vault over the locked enemy; true when it started.
 bool vault(World& w, Actions& a) {
     ai::Enemy* enemy = w.asEnemy(w.meleeTarget(false));
-    if (!enemy || enemy != w.asEnemy(w.combat.target) || !enemy->type->hostedVaultClip) return false;
+    if (!enemy || enemy != w.asEnemy(w.combat().state().target) || !enemy->type->hostedVaultClip) return false;
     const std::string clip = "vault:" + enemy->type->name;
     if (!w.player.findClip(clip) && w.clipLibrary) w.clipLibrary->clips.try_emplace(clip, *enemy->type->hostedVaultClip);
     if (!vaultable(*enemy) || !w.player.findClip(clip)) return false;
@@ -65,7 +65,7 @@ bool vault(World& w, Actions& a) {
     const glm::vec2 d = glm::vec2(enemy->position()) - glm::vec2(p.position);
     p.yaw = std::atan2(d.y, d.x);
     w.player.enterClipState(clip, ps::kMelee);
-    MeleeState& m = w.melee;
+    MeleeState& m = w.combat().melee();
     m.move = MeleeMove::vault;
     m.landed = true;
     m.target = enemy->uid;
@@ -77,7 +77,7 @@ void roll(World& w, Actions& a, int direction) {
     const char* clip = kRollClips[std::size_t(direction)];
     if (!w.player.findClip(clip)) return;
     w.player.enterClipState(clip, ps::kMelee);
-    MeleeState& m = w.melee;
+    MeleeState& m = w.combat().melee();
     m.move = MeleeMove::dodge;
     m.phase = 0;
     m.vel = glm::vec3(0.0f);
@@ -89,9 +89,9 @@ void roll(World& w, Actions& a, int direction) {
 
 void dodgeControls(World& w, Actions& a, const CarryPresses& fresh) {
     const PlayerState& p = w.player.current;
-    const Damageable* target = w.combat.target;
-    if (p.waterIndex >= 0 || w.health.health <= 0.0f || w.combat.slowMo > 0.0f || w.cameras().zoom() ||
-        p.grappleTarget != 0 || !w.combat.locked || !isListed(w, target) || !(target->health() > 0.0f))
+    const Damageable* target = w.combat().state().target;
+    if (p.waterIndex >= 0 || w.combat().health().health <= 0.0f || w.combat().state().slowMo > 0.0f || w.cameras().zoom() ||
+        p.grappleTarget != 0 || !w.combat().state().locked || !isListed(w, target) || !(target->health() > 0.0f))
         return;
     const int direction = stickDirection(a, w.player.cameraYaw, p.yaw);
     if (direction < 0) return;
@@ -108,7 +108,7 @@ void dodgeControls(World& w, Actions& a, const CarryPresses& fresh) {
     const char* clip = kJumpClips[std::size_t(direction)];
     if (!w.player.findClip(clip)) return;
     w.player.enterClipState(clip, ps::kMelee);
-    MeleeState& m = w.melee;
+    MeleeState& m = w.combat().melee();
     m.move = MeleeMove::dodge;
     m.vel = jumpVelocity(direction, p.yaw);
     m.phase = direction;

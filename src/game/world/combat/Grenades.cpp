@@ -31,7 +31,7 @@ constexpr const char* kThrowClip = "g_grenade_thrower:combat_grenade_Throw1";
 
 GrenadeTuning tuningOf(const World& w) { return w.anims ? w.anims->grenade : GrenadeTuning{}; }
 
-bool alive(const World& w) { return w.health.health > 0.0f; }
+bool alive(const World& w) { return w.combat().health().health > 0.0f; }
 
 bool throwingState(int s) {
     return (s >= ps::kIdle && s <= ps::kTurn) || s == ps::kLand || s == ps::kCrouch;
@@ -47,7 +47,7 @@ void toggleLight(World& w, const Actions& a, float dt) {
 }
 
 glm::vec3 throwAim(const World& w) {
-    if (w.combat.target && isListed(w, w.combat.target)) return w.combat.target->aimPoint();
+    if (w.combat().state().target && isListed(w, w.combat().state().target)) return w.combat().state().target->aimPoint();
     const glm::vec3 eye = w.cameras().camera().position;
     const glm::vec3 view = w.cameras().camera().target - eye;
     const glm::vec3 dir = glm::length(view) > 0.0f ? glm::normalize(view) : glm::vec3(0.0f);
@@ -59,13 +59,13 @@ glm::vec3 throwAim(const World& w) {
 /// flight (no throw runs).
 bool startThrow(World& w, const Actions& a) {
     const GrenadeTuning g = tuningOf(w);
-    const bool pressed = a.grenade && !w.grenadeHeld;
-    if (!(pressed && w.throwCooldown <= 0.0f && w.grenades > 0 && w.throwTime < 0.0f && alive(w))) {
-        w.grenadeHeld = a.grenade;
-        return w.throwTime >= 0.0f;
+    const bool pressed = a.grenade && !w.combat().grenadeHeld();
+    if (!(pressed && w.combat().throwCooldown() <= 0.0f && w.combat().grenades() > 0 && w.combat().throwTime() < 0.0f && alive(w))) {
+        w.combat().grenadeHeld() = a.grenade;
+        return w.combat().throwTime() >= 0.0f;
     }
     PlayerState& p = w.player.current;
-    w.grenadeHeld = true;
+    w.combat().grenadeHeld() = true;
     if (!throwingState(p.state)) return false;
     const glm::vec3 aim = throwAim(w);
     const glm::vec2 d = glm::vec2(aim) - glm::vec2(p.position);
@@ -74,10 +74,10 @@ bool startThrow(World& w, const Actions& a) {
     const float yaw = w.cameras().camera().yaw;
     const glm::vec2 dir = u > 1.0f ? d / u : glm::vec2(std::cos(yaw), std::sin(yaw));
     const glm::vec2 xy = glm::vec2(p.position) + dir * v;
-    w.throwTarget = glm::vec3(xy, v == u ? aim.z : p.position.z);
+    w.combat().throwTarget() = glm::vec3(xy, v == u ? aim.z : p.position.z);
     p.yaw = std::atan2(dir.y, dir.x);
-    w.throwTime = 0.0f;
-    w.throwCooldown = g.throwTime;
+    w.combat().throwTime() = 0.0f;
+    w.combat().throwCooldown() = g.throwTime;
     return true;
 }
 
@@ -97,19 +97,19 @@ void advanceThrow(World& w, float dt) {
         if (const anim::Clip* clip = w.anims->findClip(kThrowClip))
             length = float(clip->frameCount) * float(clip->frameTicks) / 3000.0f;
     const float release = kReleaseShare * length;
-    const float t0 = w.throwTime;
+    const float t0 = w.combat().throwTime();
     const float t1 = t0 + dt;
-    w.throwTime = t1;
-    if (t0 < release && release <= t1 && w.grenades > 0) {
+    w.combat().throwTime() = t1;
+    if (t0 < release && release <= t1 && w.combat().grenades() > 0) {
         const glm::vec3 from = releasePoint(w);
-        const float T = grenadeFlightTime(g.launchSpeed, g.gravity, from.z, w.throwTarget.z);
+        const float T = grenadeFlightTime(g.launchSpeed, g.gravity, from.z, w.combat().throwTarget().z);
         Grenade grenade;
         grenade.position = from;
-        grenade.velocity = glm::vec3((w.throwTarget.x - from.x) / T, (w.throwTarget.y - from.y) / T, g.launchSpeed);
-        w.grenadeList.push_back(grenade);
-        w.grenades -= 1;
+        grenade.velocity = glm::vec3((w.combat().throwTarget().x - from.x) / T, (w.combat().throwTarget().y - from.y) / T, g.launchSpeed);
+        w.combat().grenadeList().push_back(grenade);
+        w.combat().grenades() -= 1;
     }
-    if (t1 >= length) w.throwTime = -1.0f;
+    if (t1 >= length) w.combat().throwTime() = -1.0f;
 }
 
 void fly(World& w, Grenade& n, float dt) {
@@ -130,8 +130,8 @@ void fly(World& w, Grenade& n, float dt) {
     const float len = glm::length(m);
     float best = 1.0f;
     Damageable* struck = nullptr;
-    if (len > 0.0001f && !w.damageables.empty()) {
-        for (Damageable* t : w.damageables) {
+    if (len > 0.0001f && !w.combat().damageables().empty()) {
+        for (Damageable* t : w.combat().damageables()) {
             if (!t || !(t->health() > 0.0f)) continue;
             const std::optional<float> h = rayCapsuleHit(n.position, m / len, len, t->position(), t->radius(), t->height());
             if (h && *h / len < best) {
@@ -163,9 +163,9 @@ void fly(World& w, Grenade& n, float dt) {
 
 void explode(World& w, glm::vec3 at) {
     const GrenadeTuning g = tuningOf(w);
-    w.blastPoints.push_back(at);
-    w.grenadeExplosions.push_back({at});
-    const std::vector<Damageable*> targets = w.damageables;
+    w.combat().blastPoints().push_back(at);
+    w.combat().grenadeExplosions().push_back({at});
+    const std::vector<Damageable*> targets = w.combat().damageables();
     for (Damageable* t : targets) {
         if (!t || !(t->health() > 0.0f)) continue;
         const glm::vec3 c = t->aimPoint();
@@ -202,18 +202,18 @@ float grenadeFlightTime(float launchSpeed, float gravity, float fromZ, float toZ
 void World::tickGrenades(const Actions& actions, float dt) {
     World& w = *this;
     toggleLight(w, actions, dt);
-    w.blastPoints.clear();
-    w.grenadeExplosions.clear();
-    w.throwCooldown = std::max(0.0f, w.throwCooldown - dt);
+    w.combat().blastPoints().clear();
+    w.combat().grenadeExplosions().clear();
+    w.combat().throwCooldown() = std::max(0.0f, w.combat().throwCooldown() - dt);
     if (startThrow(w, actions)) advanceThrow(w, dt);
-    for (Grenade& n : w.grenadeList) fly(w, n, dt);
-    for (std::size_t i = 0; i < w.grenadeList.size();) {
-        if (!(w.grenadeList[i].landed && w.grenadeList[i].fuse <= 0.0f)) {
+    for (Grenade& n : w.combat().grenadeList()) fly(w, n, dt);
+    for (std::size_t i = 0; i < w.combat().grenadeList().size();) {
+        if (!(w.combat().grenadeList()[i].landed && w.combat().grenadeList()[i].fuse <= 0.0f)) {
             ++i;
             continue;
         }
-        const glm::vec3 at = w.grenadeList[i].position;
-        w.grenadeList.erase(w.grenadeList.begin() + std::ptrdiff_t(i));
+        const glm::vec3 at = w.combat().grenadeList()[i].position;
+        w.combat().grenadeList().erase(w.combat().grenadeList().begin() + std::ptrdiff_t(i));
         explode(w, at);
     }
 }
@@ -228,7 +228,7 @@ void World::knockPlayer(float pushX, float pushY) {
     const char* clip = dot <= 0.0f ? "hitReact_thrownBack" : "Hit_ThrownFront";
     if (!w.anims || !w.anims->findClip(clip)) return;
     if (w.heldUid_ != 0) w.releaseHeld(false, glm::vec2(0.0f), 0.0f);
-    MeleeState& m = w.melee;
+    MeleeState& m = w.combat().melee();
     m.move = MeleeMove::knockDown;
     m.vel = glm::vec3(pushX, pushY, 0.0f);
     m.phase = 0;

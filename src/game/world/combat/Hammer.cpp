@@ -53,7 +53,7 @@ void startClip(PlayerCombat& c, const char* clip) {
 
 void World::tickHammer(const Actions& actions, bool interactPressed, float dt) {
     World& w = *this;
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     const bool inWater = w.player.current.waterIndex >= 0;
     if (c.hammer.clip.empty()) {
         if (c.drawT < 1.0f) return;
@@ -84,7 +84,7 @@ void hammerBlast(World& w) {
     const glm::vec3 P = w.player.current.position;
     const float knockCos = std::cos(kKnockDegrees * kDegToRad);
     const float knockSin = std::sin(kKnockDegrees * kDegToRad);
-    const std::vector<Damageable*> targets = w.damageables;
+    const std::vector<Damageable*> targets = w.combat().damageables();
     for (Damageable* target : targets) {
         if (!target || !(target->health() > 0.0f) || target->faction() != 1) continue;
         const glm::vec3 at = target->position();

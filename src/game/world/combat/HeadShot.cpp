@@ -29,7 +29,7 @@ PlayerObjectTuning tuningOf(const World& w) { return w.anims ? w.anims->playerOb
 /// free and there is ground below it.
 bool spotFree(const World& w, glm::vec2 spot) {
     const PlayerState& p = w.player.current;
-    const float eye = p.position.z + w.targetTuning.eyeHeight;
+    const float eye = p.position.z + w.combat().targetTuning().eyeHeight;
     const glm::vec3 from(p.position.x, p.position.y, eye);
     const glm::vec3 to(spot.x + 0.0001f, spot.y, eye);
     const float reach = w.player.tuning.capsuleRadius + glm::distance(spot, glm::vec2(p.position));
@@ -47,7 +47,7 @@ bool spotFree(const World& w, glm::vec2 spot) {
 }
 
 void killShot(World& w, int hand) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     const WeaponData& data = w.weaponTuning()[std::size_t(std::clamp(c.weapon, 0, 6))];
     const glm::mat4 frame = muzzleFrame(w, hand);
     const glm::vec3 m = glm::vec3(frame * data.muzzleTransform[3]);
@@ -78,21 +78,21 @@ void killShot(World& w, int hand) {
 
 bool World::canHeadShot() const {
     const World& w = *this;
-    const PlayerCombat& c = w.combat;
+    const PlayerCombat& c = w.combat().state();
     const PlayerState& p = w.player.current;
     if (!c.headShotReady || c.headShot.time >= 0.0f) return false;
     if (!c.drawn || c.drawT < 1.0f) return false;
     if (!c.locked || !isListed(w, c.target) || !(c.target->health() > 0.0f)) return false;
-    if (p.state < 0 || p.state > player_state::kTurn || p.waterIndex >= 0 || !(w.health.health > 0.0f)) return false;
-    const glm::vec3 sight = p.position + glm::vec3(0.0f, 0.0f, w.targetTuning.eyeHeight);
-    if (glm::distance(sight, c.target->aimPoint()) > w.targetTuning.nearRange) return false;
+    if (p.state < 0 || p.state > player_state::kTurn || p.waterIndex >= 0 || !(w.combat().health().health > 0.0f)) return false;
+    const glm::vec3 sight = p.position + glm::vec3(0.0f, 0.0f, w.combat().targetTuning().eyeHeight);
+    if (glm::distance(sight, c.target->aimPoint()) > w.combat().targetTuning().nearRange) return false;
     if (const ai::Enemy* enemy = w.asEnemy(c.target)) return enemy->type && enemy->type->headShotRange > 0.0f;
     return true;
 }
 
 void World::startHeadShot() {
     World& w = *this;
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     if (!c.headShotRequest || c.headShot.time >= 0.0f) return;
     c.headShotRequest = false;
     if (!w.canHeadShot()) return;
@@ -126,7 +126,7 @@ void World::startHeadShot() {
 
 void World::tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt) {
     World& w = *this;
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     PlayerCombat::HeadShot& s = c.headShot;
     const float t0 = s.time;
     const float t = t0 + dt;

@@ -76,14 +76,14 @@ float World::maxHealth() const {
     int n = 0;
     for (const int id : kRewards)
         if (id != 0 && w.collected.contains(id)) ++n;
-    const float factor = w.anims ? w.anims->generalBank.healthFactors[level(w.health.tailoring[2])]
-                                 : GeneralBankTuning{}.healthFactors[level(w.health.tailoring[2])];
+    const float factor = w.anims ? w.anims->generalBank.healthFactors[level(w.combat().health().tailoring[2])]
+                                 : GeneralBankTuning{}.healthFactors[level(w.combat().health().tailoring[2])];
     return (1000.0f * factor) * (float(n) / 6.0f + 1.0f);
 }
 
 void World::applyTailoring(const std::array<int32_t, 5>& levels) {
     World& w = *this;
-    PlayerHealth& h = w.health;
+    PlayerHealth& h = w.combat().health();
     h.tailoring = levels;
     const float m = w.maxHealth();
     if (m != h.maxHealth && m > 0.0f) {
@@ -99,12 +99,12 @@ void World::applyTailoring(const std::array<int32_t, 5>& levels) {
     const auto& weapons = w.weaponTuning();
     for (std::size_t i = 0; i < weapons.size(); ++i) {
         const int32_t cap = weapons[i].maxReserve[ammo];
-        if (cap > 0) w.combat.reserve[i] = std::min(w.combat.reserve[i], cap);
+        if (cap > 0) w.combat().state().reserve[i] = std::min(w.combat().state().reserve[i], cap);
     }
     // The cap comes from game data: a negative one must not make the count
     // negative.
     const int32_t grenadeCap = w.anims ? w.anims->grenade.maxCarried[ammo] : GrenadeTuning{}.maxCarried[ammo];
-    w.grenades = std::max(0, std::min(w.grenades, grenadeCap));
+    w.combat().grenades() = std::max(0, std::min(w.combat().grenades(), grenadeCap));
     // The scripts see the five levels, and one overall level when they agree.
     script::Experience& experience = w.script.gameState().experience;
     experience.levels = levels;
@@ -116,13 +116,13 @@ void World::applyTailoring(const std::array<int32_t, 5>& levels) {
 // weapon's chapter-start reserve at the ammunition level.
 int World::weaponPickupAmount(int weapon) const {
     if (weapon < 0 || weapon >= int(weaponTuning().size())) return 0;
-    return int(weaponTuning()[std::size_t(weapon)].startReserve[level(health.tailoring[1])]);
+    return int(weaponTuning()[std::size_t(weapon)].startReserve[level(combat_.health().tailoring[1])]);
 }
 
 void World::giveWeapon(int weapon, int ammo) {
     World& w = *this;
     if (weapon < 0 || weapon >= kWeaponCount) return;
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     if (weapon == 4) {
         w.script.gameState().playerFlags.insert("wp_vuzovozivu");
         return;
@@ -135,20 +135,20 @@ void World::giveWeapon(int weapon, int ammo) {
     if (weapon == 0) return;
     const WeaponData& data = w.weaponTuning()[std::size_t(weapon)];
     c.clip[std::size_t(weapon)] = {data.clipSize, data.dual ? data.clipSize : 0};
-    const int32_t cap = data.maxReserve[level(w.health.tailoring[1])];
+    const int32_t cap = data.maxReserve[level(w.combat().health().tailoring[1])];
     c.reserve[std::size_t(weapon)] = cap <= 0 ? ammo : std::clamp(ammo, 0, cap);
 }
 
-void World::killPlayer() { health.applyDamage(kKillKind, health.health); }
+void World::killPlayer() { combat_.health().applyDamage(kKillKind, combat_.health().health); }
 
 void startTimeRamp(World& w, float to) {
     const float time = w.anims ? w.anims->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];
-    w.combat.ramps[0] = TimeRamp{to, time, w.combat.timeScale, 0.0f};
+    w.combat().state().ramps[0] = TimeRamp{to, time, w.combat().state().timeScale, 0.0f};
 }
 
 std::string deathClip(const World& w) {
     const PlayerState& p = w.player.current;
-    const int kind = w.health.lastKind;
+    const int kind = w.combat().health().lastKind;
     if (kind == kDrownKind && p.waterIndex >= 0) return "death_drown";
     if (kind == kFallKind) {
         if (p.clip == "ng_swan_land" && w.anims && w.anims->findClip("death_fall_swan")) return "death_fall_swan";
@@ -163,7 +163,7 @@ void startDeath(World& w) {
     p.state = player_state::kDead;
     p.velocity = glm::vec3(0.0f);
     w.player.playClip(clip, false, false, 1.0f);
-    PlayerCombat& old = w.combat;
+    PlayerCombat& old = w.combat().state();
     if (old.adrenalineMode) {
         old.adrenalineMode = false;
         startTimeRamp(w, 1.0f);
@@ -191,7 +191,7 @@ void startDeath(World& w) {
     fresh.spread = w.weaponTuning()[std::size_t(old.weapon)].spreadMin;
     fresh.deathTime = 0.0f;
     fresh.ragdollPhase = 0;
-    w.combat = std::move(fresh);
+    w.combat().state() = std::move(fresh);
 }
 
 } // namespace qz::game

@@ -43,12 +43,12 @@ void addRoleClip(AnimLibrary& library, const vrx::Drm& drm, const HostedClip& cl
 } // namespace
 
 const HostedType* World::cachedHostedType(const std::string& objectName) const {
-    const auto found = hostedTypes.find(objectName);
-    return found == hostedTypes.end() ? nullptr : found->second.get();
+    const auto found = combat_.hostedTypes().find(objectName);
+    return found == combat_.hostedTypes().end() ? nullptr : found->second.get();
 }
 
 const HostedType* World::hostedType(const std::string& objectName) {
-    if (const auto found = hostedTypes.find(objectName); found != hostedTypes.end()) return found->second.get();
+    if (const auto found = combat_.hostedTypes().find(objectName); found != combat_.hostedTypes().end()) return found->second.get();
     std::unique_ptr<const HostedType> result;
     if (const vrx::BigfileSet* archive = script.archive()) {
         try {
@@ -67,7 +67,7 @@ const HostedType* World::hostedType(const std::string& objectName) {
             result.reset();
         }
     }
-    return hostedTypes.emplace(objectName, std::move(result)).first->second.get();
+    return combat_.hostedTypes().emplace(objectName, std::move(result)).first->second.get();
 }
 
 } // namespace qz::game

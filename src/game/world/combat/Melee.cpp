@@ -107,7 +107,7 @@ KickWindow strikeWindow(World& w) {
 }
 
 void advanceStrike(World& w, float frame, float dt) {
-    MeleeState& m = w.melee;
+    MeleeState& m = w.combat().melee();
     Damageable* target = resolveMeleeTarget(w, m.target);
     if (target && !(target->health() > 0.0f)) target = nullptr;
     const bool hosted = m.move == MeleeMove::hostedStrike;
@@ -134,7 +134,7 @@ void advanceStrike(World& w, float frame, float dt) {
 }
 
 void advanceFatality(World& w, float frame, float dt) {
-    MeleeState& m = w.melee;
+    MeleeState& m = w.combat().melee();
     ai::Enemy* enemy = w.asEnemy(resolveMeleeTarget(w, m.target));
     const float kill = float(kickWindow(w, kFatalityClip).hitStart);
     if (enemy && enemy->health() > 0.0f && kill > frame) {
@@ -153,7 +153,7 @@ void advanceFatality(World& w, float frame, float dt) {
 }
 
 void advanceKnockDown(World& w, float dt) {
-    MeleeState& m = w.melee;
+    MeleeState& m = w.combat().melee();
     if (!w.player.clipDone()) return;
     const bool back = m.target != 0;
     if (m.phase == 0) {
@@ -179,7 +179,7 @@ void advanceKnockDown(World& w, float dt) {
 
 void advanceMove(World& w, float dt) {
     const float frame = meleeFrame(w);
-    switch (w.melee.move) {
+    switch (w.combat().melee().move) {
     case MeleeMove::kick:
     case MeleeMove::hostedStrike: advanceStrike(w, frame, dt); break;
     case MeleeMove::fatality: advanceFatality(w, frame, dt); break;
@@ -192,7 +192,7 @@ void advanceMove(World& w, float dt) {
 }
 
 void endMove(World& w) {
-    MeleeState& m = w.melee;
+    MeleeState& m = w.combat().melee();
     PlayerState& p = w.player.current;
     if (m.move == MeleeMove::throwHeld && !m.landed && w.heldUid_ != 0 && w.script.findObject(w.heldUid_) &&
         w.playerCanAct())
@@ -225,7 +225,7 @@ void kickWithoutTarget(World& w, Actions& actions) {
         k = {c.uid, tuningOf(w).kickHeights[1] - 1.0f};
     if (k.uid != 0) {
         if (const script::Object* o = w.script.findObject(k.uid)) faceTowards(w.player.current, o->position + o->offset);
-        if (startMove(w, actions, kickClip(w, k.topHeight), MeleeMove::kick, nullptr)) w.melee.object = k.uid;
+        if (startMove(w, actions, kickClip(w, k.topHeight), MeleeMove::kick, nullptr)) w.combat().melee().object = k.uid;
         return;
     }
     startMove(w, actions, w.player.current.state == ps::kRun ? "melee_kick_move" : "melee_kick_mid", MeleeMove::kick,
@@ -255,7 +255,7 @@ void startNewMove(World& w, Actions& actions) {
         return;
     }
     if (w.player.current.clip == "sprint_loop") {
-        if (startMove(w, actions, "melee_kick_move", MeleeMove::kick, target)) w.melee.sprint = true;
+        if (startMove(w, actions, "melee_kick_move", MeleeMove::kick, target)) w.combat().melee().sprint = true;
         return;
     }
     if (!target) {
@@ -275,7 +275,7 @@ Damageable* resolveMeleeTarget(World& w, int32_t key) {
     if (key > 0) return w.enemies.findEnemy(key);
     if (key < 0) {
         const std::size_t index = std::size_t(~key);
-        if (index < w.damageables.size()) return w.damageables[index];
+        if (index < w.combat().damageables().size()) return w.combat().damageables()[index];
     }
     return nullptr;
 }
@@ -284,7 +284,7 @@ bool startMove(World& w, Actions& actions, std::string_view clip, MeleeMove move
     if (!w.player.findClip(clip)) return false;
     if (target) faceTowards(w.player.current, target->position());
     w.player.enterClipState(clip, ps::kMelee);
-    MeleeState& m = w.melee;
+    MeleeState& m = w.combat().melee();
     m.move = move;
     m.target = targetKey(w, target);
     m.landed = false;
@@ -298,9 +298,9 @@ bool startMove(World& w, Actions& actions, std::string_view clip, MeleeMove move
 void World::tickMelee(Actions& actions, bool allowStart, float dt) {
     trackReleased(*this, dt, [this](int uid) { return physics.bodyMatrix(uid); });
     const int state = player.current.state;
-    if (melee.move != MeleeMove::none && state != ps::kMelee && state != ps::kKnocked) endMove(*this);
-    else if (melee.move != MeleeMove::none) advanceMove(*this, dt);
-    if (allowStart && melee.move == MeleeMove::none && playerCanAct()) startNewMove(*this, actions);
+    if (combat_.melee().move != MeleeMove::none && state != ps::kMelee && state != ps::kKnocked) endMove(*this);
+    else if (combat_.melee().move != MeleeMove::none) advanceMove(*this, dt);
+    if (allowStart && combat_.melee().move == MeleeMove::none && playerCanAct()) startNewMove(*this, actions);
 }
 
 } // namespace qz::game

@@ -1,7 +1,7 @@
 // The melee record saved with the objects state and read back.
 
 #include "game/camera/JsonValues.h"
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
 #include "game/world/combat/MeleeJson.h"
 
 #include <cmath>
@@ -87,11 +87,28 @@ MeleeState meleeStateFromJson(const Json& value) {
     return m;
 }
 
-Json World::saveMelee() const { return meleeStateToJson(melee); }
+Json Combat::saveMelee() const { return meleeStateToJson(melee_); }
 
-void World::loadMelee(const Json& value) {
-    melee = MeleeState{};
-    melee = meleeStateFromJson(value);
+void Combat::loadMelee(const Json& value) {
+    melee_ = MeleeState{};
+    melee_ = meleeStateFromJson(value);
+}
+
+Json Combat::saveMelee(glm::vec3 frame) const {
+    MeleeState framed = melee_;
+    for (auto& entry : framed.lastPos) entry.second -= frame;
+    return meleeStateToJson(framed);
+}
+
+void Combat::restoreMelee(MeleeState melee, const std::optional<glm::vec3>& frame) {
+    melee_ = std::move(melee);
+    if (!frame) {
+        // The saved unit is not in: its released objects are not tracked on.
+        for (const auto& entry : melee_.lastPos) melee_.thrown.erase(entry.first);
+        melee_.lastPos.clear();
+    } else if (*frame != glm::vec3(0.0f)) {
+        for (auto& entry : melee_.lastPos) entry.second += *frame;
+    }
 }
 
 } // namespace qz::game

@@ -43,19 +43,19 @@ bool hasDamageableSection(const World& w, int uid) {
 bool World::playerCanAct() const {
     const PlayerState& p = player.current;
     const bool standing = (p.state >= ps::kIdle && p.state <= ps::kTurn) || p.state == ps::kLand;
-    return standing && p.waterIndex < 0 && health.health > 0.0f && combat.slowMo <= 0.0f && !cameras_.zoom() &&
+    return standing && p.waterIndex < 0 && combat_.health().health > 0.0f && combat_.state().slowMo <= 0.0f && !cameras_.zoom() &&
            p.grappleTarget == 0;
 }
 
 Damageable* World::meleeTarget(bool downedOnly) const {
     const PlayerState& p = player.current;
-    const glm::vec3 eye = p.position + glm::vec3(0.0f, 0.0f, targetTuning.eyeHeight);
+    const glm::vec3 eye = p.position + glm::vec3(0.0f, 0.0f, combat_.targetTuning().eyeHeight);
     const float reach = anims ? anims->melee.reach : MeleeTuning{}.reach;
     const float cone = anims ? anims->melee.coneAngle : MeleeTuning{}.coneAngle;
     const glm::vec2 facing = facingOf(p);
     float best = reach;
     Damageable* result = nullptr;
-    for (Damageable* d : damageables) {
+    for (Damageable* d : combat_.damageables()) {
         if (!d || !(d->health() > 0.0f) || d->faction() != 1) continue;
         const ai::Enemy* enemy = asEnemy(d);
         if (downedOnly ? !(enemy && downed(*enemy)) : (enemy && downed(*enemy))) continue;
@@ -106,7 +106,7 @@ bool World::meleeStrike(glm::vec3 point, Damageable* target, int objectUid, cons
     const PlayerState& p = player.current;
     const glm::vec3 direction(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
     bool hit = false;
-    const std::vector<Damageable*> list = damageables;
+    const std::vector<Damageable*> list = combat_.damageables();
     for (Damageable* d : list) {
         if (!d || !(d->health() > 0.0f) || d->faction() != 1) continue;
         if (d != target && extentDistance(*d, point) > d->radius() + radius) continue;

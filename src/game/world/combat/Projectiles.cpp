@@ -15,7 +15,7 @@ namespace {
 constexpr int kHeavyHitKind = 2;
 
 void tickPlayerProjectiles(World& w, float dt) {
-    std::vector<PlayerProjectile>& list = w.combat.projectiles;
+    std::vector<PlayerProjectile>& list = w.combat().state().projectiles;
     for (std::size_t i = 0; i < list.size();) {
         PlayerProjectile& p = list[i];
         const glm::vec3 old = p.position;
@@ -37,7 +37,7 @@ void tickPlayerProjectiles(World& w, float dt) {
             p.position = next;
             p.travelled += length;
             if (hit) {
-                w.combat.shots.push_back(record);
+                w.combat().state().shots.push_back(record);
                 list.erase(list.begin() + std::ptrdiff_t(i));
                 continue;
             }
@@ -58,8 +58,8 @@ int parentOf(const World& w, int uid) {
 }
 
 void tickHostileProjectiles(World& w, float dt) {
-    w.hostileImpacts.clear();
-    std::vector<HostileProjectile>& list = w.hostile;
+    w.combat().hostileImpacts().clear();
+    std::vector<HostileProjectile>& list = w.combat().hostile();
     for (std::size_t i = 0; i < list.size();) {
         HostileProjectile& p = list[i];
         const ShooterWeapon* weapon = shooterWeapon(w, p.name);
@@ -72,7 +72,7 @@ void tickHostileProjectiles(World& w, float dt) {
         const glm::vec3 d = length > 0.0f ? s / length : glm::vec3(0.0f, 0.0f, -1.0f);
         const ShotProbe probe = probeShot(w, p.position, d, length, p.shooterUid, parentOf(w, p.shooterUid));
         std::optional<float> onPlayer;
-        if (w.health.health > 0.0f)
+        if (w.combat().health().health > 0.0f)
             onPlayer = rayCapsuleHit(p.position, d, probe.hit ? probe.distance : length, w.player.current.position,
                                      w.player.tuning.capsuleRadius, w.player.tuning.bodyHeight);
         p.age += dt;
@@ -92,7 +92,7 @@ void tickHostileProjectiles(World& w, float dt) {
         list.erase(list.begin() + std::ptrdiff_t(i));
         if (onPlayer && hit.directDamage > 0.0f)
             w.damagePlayer(kHeavyHitKind, hit.directDamage, at.x - 10.0f * d.x, at.y - 10.0f * d.y);
-        w.hostileImpacts.push_back(at);
+        w.combat().hostileImpacts().push_back(at);
         w.applyBlast(hit.blast, 0, at);
     }
 }

@@ -27,11 +27,11 @@ constexpr uint32_t kImpactB = 8;
 /// How far the object's collision reaches from its body origin, at least
 /// 40; computed once per object name.
 float reachOf(World& w, const std::string& name) {
-    if (const auto known = w.releasedReach_.find(name); known != w.releasedReach_.end()) return known->second;
+    if (const auto known = w.combat().releasedReach().find(name); known != w.combat().releasedReach().end()) return known->second;
     float reach = kDefaultReach;
     if (const physics::ObjectPhysics* model = w.objectPhysics(name))
         for (const glm::vec3& v : modelCollisionVertices(*model)) reach = std::max(reach, glm::length(v));
-    return w.releasedReach_.emplace(name, reach).first->second;
+    return w.combat().releasedReach().emplace(name, reach).first->second;
 }
 
 /// The placed bounds of the attached pieces of uber objects, gathered once
@@ -53,7 +53,7 @@ struct UberPieces {
 /// The first living hostile target within reach takes the heavy hit.
 bool impact(World& w, glm::vec3 at, glm::vec3 velocity, float speed, float reach) {
     const MeleeAttack heavy = w.anims ? w.anims->melee.attacks[3] : MeleeTuning{}.attacks[3];
-    const std::vector<Damageable*> list = w.damageables;
+    const std::vector<Damageable*> list = w.combat().damageables();
     for (Damageable* d : list) {
         if (!d || !(d->health() > 0.0f) || d->faction() != 1 || extentDistance(*d, at) > d->radius() + reach) continue;
         DamageEvent e;
@@ -105,7 +105,7 @@ void breakNear(World& w, UberPieces& pieces, int self, glm::vec3 at, float speed
 } // namespace
 
 void trackReleased(World& w, float dt, const BodyMatrix& bodyMatrix) {
-    MeleeState& m = w.melee;
+    MeleeState& m = w.combat().melee();
     UberPieces pieces;
     for (auto entry = m.lastPos.begin(); entry != m.lastPos.end();) {
         const int uid = entry->first;

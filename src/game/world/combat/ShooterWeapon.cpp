@@ -58,8 +58,8 @@ std::optional<ShooterWeapon> readShooterWeapon(const vrx::BigfileSet& bigfiles, 
 }
 
 const ShooterWeapon* shooterWeapon(World& w, const std::string& objectName) {
-    auto cached = w.shooterWeapons.find(objectName);
-    if (cached == w.shooterWeapons.end()) {
+    auto cached = w.combat().shooterWeapons().find(objectName);
+    if (cached == w.combat().shooterWeapons().end()) {
         std::optional<ShooterWeapon> computed;
         if (const vrx::BigfileSet* archive = w.script.archive()) {
             try {
@@ -68,7 +68,7 @@ const ShooterWeapon* shooterWeapon(World& w, const std::string& objectName) {
                 w.messages.push_back(objectName + ": " + e.what());
             }
         }
-        cached = w.shooterWeapons.emplace(objectName, std::move(computed)).first;
+        cached = w.combat().shooterWeapons().emplace(objectName, std::move(computed)).first;
     }
     return cached->second ? &*cached->second : nullptr;
 }
@@ -92,7 +92,7 @@ bool fireScriptedWeapon(World& w, int shooterUid, int targetUid) {
     const glm::vec3 d = target - start;
     const float m = glm::length(d);
     if (m < 0.001f) return false;
-    w.hostile.push_back({weapon->objectName, shooterUid, start, d / m * weapon->speed, 0.0f});
+    w.combat().hostile().push_back({weapon->objectName, shooterUid, start, d / m * weapon->speed, 0.0f});
     return true;
 }
 

@@ -45,7 +45,7 @@ void hitObject(World& w, int uid, const WeaponData& weapon, float damage) {
 
 /// The adrenaline the health taken off a target gives.
 void gainAdrenaline(World& w, float gain) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     if (!(gain > 0.0f) || c.headShotReady) return;
     const float scale = w.anims ? w.anims->playerObject.adrenalineScale : PlayerObjectTuning{}.adrenalineScale;
     c.adrenaline = std::min(c.adrenaline + std::round(gain) / scale, 1.0f);
@@ -55,7 +55,7 @@ void gainAdrenaline(World& w, float gain) {
 glm::mat4 muzzleFrame(const World& w, int hand) {
     // Without a mount, or on a bone the pose lacks, the weapon fires from a
     // point above the player's origin.
-    const std::optional<WeaponMount> mount = w.weaponMount(w.combat.weapon, hand);
+    const std::optional<WeaponMount> mount = w.weaponMount(w.combat().state().weapon, hand);
     glm::mat4 bone(1.0f);
     bone[3] = glm::vec4(0.0f, 0.0f, kMuzzleFallbackHeight, 1.0f);
     if (mount && mount->bone >= 0 && std::size_t(mount->bone) < w.pose().playerBones().size())
@@ -74,7 +74,7 @@ glm::vec3 pelletDirection(glm::vec3 d, glm::vec3 axis, float spread, uint64_t r1
 
 void World::fireWeapon(int hand) {
     World& w = *this;
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     const WeaponData& data = weaponOf(w, c.weapon);
     const glm::mat4 frame = muzzleFrame(w, hand);
     const glm::vec3 muzzle = glm::vec3(frame * data.muzzleTransform[3]);
@@ -131,7 +131,7 @@ ShotProbe probeShot(const World& w, glm::vec3 origin, glm::vec3 direction, float
             best = {level.distance, nullptr, uid, true};
         }
     }
-    for (Damageable* target : w.damageables) {
+    for (Damageable* target : w.combat().damageables()) {
         if (!target || !(target->health() > 0.0f) || target->faction() == 0) continue;
         const std::optional<float> t =
             rayCapsuleHit(origin, direction, best.distance, target->position(), target->radius(), target->height());

@@ -39,14 +39,14 @@ bool mayBeListed(const TargetTuning& t, const TargetCandidate& c, bool lockMode)
 }
 
 std::vector<TargetCandidate> gatherCandidates(const World& w, bool lockMode) {
-    const TargetTuning& t = w.targetTuning;
+    const TargetTuning& t = w.combat().targetTuning();
     const PlayerState& p = w.player.current;
     const glm::vec3 sight = p.position + glm::vec3(0.0f, 0.0f, t.eyeHeight);
     const glm::vec3 eye = w.cameras().camera().position;
     const glm::vec3 view = w.cameras().camera().target - eye;
     const glm::vec2 facing(std::cos(p.yaw), std::sin(p.yaw));
     std::vector<TargetCandidate> out;
-    for (Damageable* target : w.damageables) {
+    for (Damageable* target : w.combat().damageables()) {
         if (!target || !(target->health() > 0.0f) || target->faction() != 1) continue;
         const glm::vec3 aim = target->aimPoint();
         const glm::vec3 d = aim - sight;
@@ -86,24 +86,24 @@ void addStage(std::vector<Damageable*>& list, const std::vector<TargetCandidate>
 
 bool inKeepRange(const World& w, const Damageable* target) {
     return isListed(w, target) && target->health() > 0.0f &&
-           glm::distance(w.player.current.position, target->aimPoint()) <= w.targetTuning.farRange;
+           glm::distance(w.player.current.position, target->aimPoint()) <= w.combat().targetTuning().farRange;
 }
 
 /// Ends the head shot's open window (the target went away).
 void closeWindow(World& w) {
-    if (!(w.combat.slowMo > 0.0f)) return;
-    w.combat.slowMo = 0.0f;
+    if (!(w.combat().state().slowMo > 0.0f)) return;
+    w.combat().state().slowMo = 0.0f;
     startTimeRamp(w, 1.0f);
 }
 
 } // namespace
 
 bool isListed(const World& w, const Damageable* target) {
-    return target && std::find(w.damageables.begin(), w.damageables.end(), target) != w.damageables.end();
+    return target && std::find(w.combat().damageables().begin(), w.combat().damageables().end(), target) != w.combat().damageables().end();
 }
 
 std::vector<Damageable*> buildTargetList(const World& w, bool lockMode) {
-    const TargetTuning& t = w.targetTuning;
+    const TargetTuning& t = w.combat().targetTuning();
     const std::vector<TargetCandidate> all = gatherCandidates(w, lockMode);
     const float cone = t.coneDegrees * kDegToRad;
     const auto distance = [](const TargetCandidate& c) { return c.distance; };
@@ -128,7 +128,7 @@ std::vector<Damageable*> buildTargetList(const World& w, bool lockMode) {
 
 void World::updateTargetLock(const Actions& actions, bool switchPressed) {
     World& w = *this;
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     if (c.target && !(c.drawn && inKeepRange(w, c.target))) {
         c.target = nullptr;
         c.locked = false;
@@ -162,7 +162,7 @@ void World::updateTargetLock(const Actions& actions, bool switchPressed) {
 
 void World::updateSecondTarget(float dt) {
     World& w = *this;
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     const PlayerState& p = w.player.current;
     if (c.second && (c.second == c.target || !inKeepRange(w, c.second))) c.second = nullptr;
     const bool dual = w.weaponTuning()[std::size_t(std::clamp(c.weapon, 0, 6))].dual;
@@ -189,9 +189,9 @@ void World::updateSecondTarget(float dt) {
 int32_t targetKey(const World& w, const Damageable* target) {
     if (!target) return 0;
     if (const int uid = w.enemyUid(target); uid != 0) return uid;
-    const auto at = std::find(w.damageables.begin(), w.damageables.end(), target);
-    if (at == w.damageables.end()) return 0;
-    return ~int32_t(at - w.damageables.begin());
+    const auto at = std::find(w.combat().damageables().begin(), w.combat().damageables().end(), target);
+    if (at == w.combat().damageables().end()) return 0;
+    return ~int32_t(at - w.combat().damageables().begin());
 }
 
 } // namespace qz::game

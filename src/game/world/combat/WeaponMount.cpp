@@ -26,7 +26,7 @@ std::optional<WeaponMount> markerMount(const AnimLibrary& lib, const WeaponData&
 /// switch moment (events 118-120, else half way), or the holster clip has
 /// not yet reached its own (event 116, else half way).
 bool inHand(const World& w, const AnimLibrary& lib, int weapon) {
-    const PlayerCombat& c = w.combat;
+    const PlayerCombat& c = w.combat().state();
     const WeaponData& data = lib.weapons[std::size_t(weapon)];
     const HandlingClips clips = weaponHandlingClips(&lib, w.player.current, weapon);
     if (c.drawn) {
@@ -44,7 +44,7 @@ bool inHand(const World& w, const AnimLibrary& lib, int weapon) {
 std::optional<WeaponMount> World::weaponMount(int weapon, int hand) const {
     if (!anims || weapon < 0 || weapon >= kWeaponCount || hand < 0 || hand > 1) return std::nullopt;
     const AnimLibrary& lib = *anims;
-    const PlayerCombat& c = combat;
+    const PlayerCombat& c = combat_.state();
     const WeaponData& data = lib.weapons[std::size_t(weapon)];
     const bool current = weapon == c.weapon;
     const bool held = current && inHand(*this, lib, weapon);

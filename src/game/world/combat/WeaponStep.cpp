@@ -58,18 +58,18 @@ int bikeMode(World& w) {
 }
 
 void useHealthPack(World& w, bool pressed) {
-    PlayerCombat& c = w.combat;
-    PlayerHealth& h = w.health;
+    PlayerCombat& c = w.combat().state();
+    PlayerHealth& h = w.combat().health();
     if (!pressed || c.healCooldown > 0.0f || w.healthPacks() < 1 || !(h.health > 0.0f)) return;
     c.healCooldown = kHealCooldown;
     c.healthPacksUsed += 1;
-    w.healthPackUses += 1;
+    w.combat().healthPackUses() += 1;
     w.healthPacks() -= 1;
     h.health = std::min(h.maxHealth, h.health + kHealAmount);
 }
 
 void cycleWeapon(World& w, const Pressed& pressed, const Actions& a) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     const PlayerState& p = w.player.current;
     const bool limited = restricted(p) || p.state == ps::kVehicle;
     if (pressed.weapon && !headShotRuns(c)) {
@@ -94,7 +94,7 @@ void cycleWeapon(World& w, const Pressed& pressed, const Actions& a) {
 
 bool weaponsAllowed(World& w, int want) {
     const PlayerState& p = w.player.current;
-    if (headShotRuns(w.combat)) return true;
+    if (headShotRuns(w.combat().state())) return true;
     if (p.state == ps::kVehicle) return bikeMode(w) == 2 && want < 2;
     if (restricted(p)) return want < 2;
     if (p.waterIndex < 0) return (p.state >= 0 && p.state <= 8) || p.state == ps::kHit;
@@ -104,7 +104,7 @@ bool weaponsAllowed(World& w, int want) {
 }
 
 void switchOrDraw(World& w, const Pressed& pressed, const Actions& a) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     if (c.weapon != c.want) {
         c.drawn = false;
         c.reload = 0.0f;
@@ -132,10 +132,10 @@ void switchOrDraw(World& w, const Pressed& pressed, const Actions& a) {
 }
 
 void manualAim(World& w, const Pressed& pressed, const Actions& a) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     const PlayerState& p = w.player.current;
     const bool allowed = ((p.state >= 0 && p.state <= 4) || p.state == ps::kLand) && p.waterIndex < 0 &&
-                         p.grappleTarget == 0 && !w.cameras().splineCamera() && w.health.health > 0.0f &&
+                         p.grappleTarget == 0 && !w.cameras().splineCamera() && w.combat().health().health > 0.0f &&
                          !headShotRuns(c);
     if (!allowed) {
         c.manualAim = false;
@@ -150,7 +150,7 @@ void manualAim(World& w, const Pressed& pressed, const Actions& a) {
 }
 
 void advanceDraw(World& w, float dt) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     const HandlingClips clips = weaponHandlingClips(w.anims, w.player.current, c.weapon);
     if (c.drawn)
         c.drawT = clips.drawTime > 0.0f ? std::min(1.0f, c.drawT + dt / clips.drawTime) : 1.0f;
@@ -159,7 +159,7 @@ void advanceDraw(World& w, float dt) {
 }
 
 void advanceTimers(World& w, float dt) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     const WeaponData& data = w.weaponTuning()[std::size_t(c.weapon)];
     c.sinceShot[0] += dt;
     c.sinceShot[1] += dt;
@@ -187,7 +187,7 @@ void advanceTimers(World& w, float dt) {
 
 /// One trigger pull when the weapon is ready; the firing hand.
 int fire(World& w, const Actions& a) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     const PlayerState& p = w.player.current;
     const WeaponData& data = w.weaponTuning()[std::size_t(c.weapon)];
     const bool pair = data.dual && !restricted(p) && p.state != ps::kVehicle;
@@ -217,10 +217,10 @@ int fire(World& w, const Actions& a) {
 
 void World::tickCombat(const Actions& a, float dt) {
     World& w = *this;
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     c.shots.clear();
     w.tickProjectiles(dt);
-    tickHealth(w.health, w.player.current.fallDrop, dt);
+    tickHealth(w.combat().health(), w.player.current.fallDrop, dt);
     const Pressed pressed = buttonEdges(c, a);
     c.healCooldown = std::max(0.0f, c.healCooldown - dt);
     useHealthPack(w, pressed.heal);
@@ -231,7 +231,7 @@ void World::tickCombat(const Actions& a, float dt) {
         if (c.deathTime >= kRestartAfter) w.restorePending = true;
         return;
     }
-    if (w.health.health <= 0.0f && state != ps::kJumpPrep && state != ps::kJump && state != ps::kFall) {
+    if (w.combat().health().health <= 0.0f && state != ps::kJumpPrep && state != ps::kJump && state != ps::kFall) {
         startDeath(w);
         return;
     }

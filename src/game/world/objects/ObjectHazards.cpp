@@ -225,7 +225,7 @@ void World::tickHazards() {
         now.worldValid = true;
         now.lastPosition = glm::vec3(w[3]);
         now.lastValid = true;
-        if (health.health <= 0.0f || uid == last) continue;
+        if (combat_.health().health <= 0.0f || uid == last) continue;
         // The shape lies inside a ball about its centre: a player farther
         // from that ball than the margin is out of reach, whatever the
         // search would find.

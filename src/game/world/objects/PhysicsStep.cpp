@@ -255,12 +255,12 @@ void World::stepPhysics(float dt) {
             if (data != uberData_.end() && data->second && s != uberStates_.end())
                 for (size_t i = 0; i < data->second->sections.size() && i < s->second.sections.size(); ++i)
                     if (data->second->sections[i].model == 0) hingeFrom(r, o.uid, s->second, s->second.sections[i]);
-            if (const auto v = melee.launch.find(o.uid); v != melee.launch.end()) r.linearVelocity = v->second;
+            if (const auto v = combat_.melee().launch.find(o.uid); v != combat_.melee().launch.end()) r.linearVelocity = v->second;
         }
         free.push_back(r);
         freeUids.insert(o.uid);
     }
-    melee.launch.clear();
+    combat_.melee().launch.clear();
     addEnemyChunks(free);
     for (auto& [uid, s] : uberStates_) {
         for (size_t i = 0; i < s.sections.size(); ++i) {
@@ -333,7 +333,7 @@ void World::stepPhysics(float dt) {
 
     // 16-17. The uber joint watches; the ridden bike takes its vehicle's result.
     updateJointWatches();
-    bikes_.pullBikeFromPhysics(physics, dt, bikeView(), bikeRider(), bikeHost_, damageables);
+    bikes_.pullBikeFromPhysics(physics, dt, bikeView(), bikeRider(), bikeHost_, combat_.damageables());
 }
 
 void World::updateJointWatches() {

@@ -167,7 +167,7 @@ void World::tickPortables(bool interactPressed) {
             const std::string name = h->name;
             bool attempt = interactPressed;
             bool stowed = false;
-            if (melee.move != kHostedPickupMove) {
+            if (combat_.melee().move != kHostedPickupMove) {
                 const HostedType* type = hostedType(name);
                 stowed = type && type->eventFrame("hosted_pickup", kStowEvent) && stowObject(uid);
             }

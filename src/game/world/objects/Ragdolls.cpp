@@ -113,12 +113,12 @@ void World::syncRagdolls(bool afterStep) {
                 if (pieces.size() == e->state.pieces.size()) e->setPieces(pieces.data(), pieces.size(), nullptr, 0);
             }
         }
-        if (combat.ragdollPhase != kRagdollRunning) return;
+        if (combat_.state().ragdollPhase != kRagdollRunning) return;
         const std::optional<physics::RagdollPose> pose = physics.ragdollPose(-1);
         if (!pose) return;
         const glm::mat4 inverse = glm::inverse(w);
-        for (size_t i = 0; i < combat.ragdoll.size() && i < pose->bones.size(); ++i) combat.ragdoll[i] = inverse * pose->bones[i];
-        if (pose->settled) combat.ragdollPhase = 3;
+        for (size_t i = 0; i < combat_.state().ragdoll.size() && i < pose->bones.size(); ++i) combat_.state().ragdoll[i] = inverse * pose->bones[i];
+        if (pose->settled) combat_.state().ragdollPhase = 3;
         return;
     }
 
@@ -153,10 +153,10 @@ void World::syncRagdolls(bool afterStep) {
         requests.push_back(r);
     }
     std::vector<glm::mat4> bodies;
-    if (desc && (combat.ragdollPhase == kRagdollStarting || combat.ragdollPhase == kRagdollRunning) &&
-        desc->bones.size() == combat.ragdoll.size()) {
-        bodies.reserve(combat.ragdoll.size());
-        for (const glm::mat4& bone : combat.ragdoll) bodies.push_back(w * bone);
+    if (desc && (combat_.state().ragdollPhase == kRagdollStarting || combat_.state().ragdollPhase == kRagdollRunning) &&
+        desc->bones.size() == combat_.state().ragdoll.size()) {
+        bodies.reserve(combat_.state().ragdoll.size());
+        for (const glm::mat4& bone : combat_.state().ragdoll) bodies.push_back(w * bone);
         physics::RagdollRequest r;
         r.key = -1;
         r.desc = desc;
@@ -165,7 +165,7 @@ void World::syncRagdolls(bool afterStep) {
         r.boneMatrices = bodies.data();
         r.boneMatrixCount = bodies.size();
         requests.push_back(r);
-        combat.ragdollPhase = kRagdollRunning;
+        combat_.state().ragdollPhase = kRagdollRunning;
     }
     physics.syncRagdolls(requests);
     for (EnemyRagdoll& d : dolls)

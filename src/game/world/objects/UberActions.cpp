@@ -295,7 +295,7 @@ void World::queueUberBlast(int uid, int section, int point) {
     queued.countdown = 1;
     queued.cause = int(~(uint32_t(uid) * 64u + uint32_t(section)));
     queued.at = at;
-    pendingBlasts.push_back(queued);
+    combat_.pendingBlasts().push_back(queued);
 }
 
 } // namespace qz::game

@@ -1,7 +1,6 @@
 // The "objects" part of the world snapshot: the writer.
 
 #include "game/world/World.h"
-#include "game/world/combat/MeleeJson.h"
 
 namespace qz::game {
 namespace {
@@ -112,9 +111,7 @@ nlohmann::json World::saveObjects(const glm::vec3& frame) const {
     // Released objects' last places are written in the same frame as the
     // hazards' and the bodies', so the first tick after a load does not read
     // a unit's offset as a jump.
-    MeleeState framedMelee = melee;
-    for (auto& entry : framedMelee.lastPos) entry.second -= frame;
-    Json melee = meleeStateToJson(framedMelee);
+    Json melee = combat_.saveMelee(frame);
     Json out = {{"uber", std::move(uber)},
                 {"held", heldUid_},
                 {"melee", melee.is_null() ? Json::object() : std::move(melee)},

@@ -231,14 +231,7 @@ void World::loadObjects(const nlohmann::json& objects, const std::optional<glm::
                 // A uid is stowed once.
                 if (std::find(stowed_.begin(), stowed_.end(), uid) == stowed_.end()) stowed_.push_back(uid);
             }
-    melee = std::move(p.melee);
-    if (!frame) {
-        // The saved unit is not in: its released objects are not tracked on.
-        for (const auto& entry : melee.lastPos) melee.thrown.erase(entry.first);
-        melee.lastPos.clear();
-    } else if (*frame != glm::vec3(0.0f)) {
-        for (auto& entry : melee.lastPos) entry.second += *frame;
-    }
+    combat_.restoreMelee(std::move(p.melee), frame);
     insertions_ = std::move(p.insertions);
     insertMotion_ = std::move(p.slides);
     if (p.placed) {

@@ -32,13 +32,13 @@ std::set<int> readSet(const json& list) {
 /// state and the health packs used.
 void resetCombat(World& w) {
     PlayerCombat fresh(w.weaponTuning());
-    const PlayerCombat& old = w.combat;
+    const PlayerCombat& old = w.combat().state();
     fresh.secondary = old.secondary;
     fresh.clip = old.clip;
     fresh.reserve = old.reserve;
     fresh.rng = old.rng;
     fresh.healthPacksUsed = old.healthPacksUsed;
-    w.combat = std::move(fresh);
+    w.combat().state() = std::move(fresh);
 }
 
 /// The World's values a snapshot sets, as they were before its restore.
@@ -54,9 +54,9 @@ struct Kept {
         w.collected = collected;
         w.born = born;
         w.found = found;
-        w.grenades = grenades;
+        w.combat().grenades() = grenades;
         w.flashlight = flashlight;
-        w.combat = combat;
+        w.combat().state() = combat;
     }
 };
 
@@ -74,7 +74,7 @@ void applySnapshot(World& w, const json& snap) {
     w.collected = std::move(collected);
     w.born = std::move(born);
     w.found = counts;
-    w.grenades = grenades;
+    w.combat().grenades() = grenades;
     w.flashlight = flashlight;
 
     w.script.restore(snap.at("script"));
@@ -83,19 +83,19 @@ void applySnapshot(World& w, const json& snap) {
     w.bikes().restore(snap.at("vehicles"), w.bikeView());
 
     json combat = snap.at("combat");
-    const int packsUsed = w.combat.healthPacksUsed;
+    const int packsUsed = w.combat().state().healthPacksUsed;
     if (combat.is_object()) {
         combat.erase("state");
         combat.erase("healthClocks");
         combat["weapon"] = "pistols";
     }
-    w.combatFromJson(combat);
-    w.combat.healthPacksUsed = packsUsed;
+    w.combat().restore(combat, w.combatRestoreView(), w.messages);
+    w.combat().state().healthPacksUsed = packsUsed;
 
     w.loadObjects(snap.at("objects"));
     w.loadWaterAndHingeState(runtime);
     w.playerUnit = std::move(playerUnit);
-    if (const float m = w.maxHealth(); m > 0.0f) w.health.maxHealth = m;
+    if (const float m = w.maxHealth(); m > 0.0f) w.combat().health().maxHealth = m;
 }
 
 /// Re-enters the checkpoint's unit, else the start unit at the start spawn.
@@ -120,12 +120,12 @@ json World::snapshot() const {
     out["collected"] = setJson(collected);
     out["born"] = setJson(born);
     out["found"] = json::array({found[0], found[1], found[2]});
-    out["grenades"] = grenades;
+    out["grenades"] = combat_.grenades();
     out["flashlight"] = flashlight;
     out["script"] = script.save();
     out["enemies"] = enemies.save();
     out["vehicles"] = bikes().save(bikeView());
-    out["combat"] = combatToJson();
+    out["combat"] = combat_.save(combatSaveView());
     out["objects"] = saveObjects(snapshotFrame());
     out["runtime"] = std::move(runtime);
     return out;
@@ -141,7 +141,7 @@ void World::restoreSnapshot() {
     } else {
         const json snap = heldSnapshot; // the held one stays for the next death
         // What a snapshot that fails part way must not leave changed.
-        const Kept kept{ticks, collected, born, found, grenades, flashlight, combat};
+        const Kept kept{ticks, collected, born, found, combat_.grenades(), flashlight, combat_.state()};
         bool applied = false;
         try {
             if (snap.is_object()) ticks = snap.at("ticks").get<std::uint64_t>();
@@ -163,11 +163,11 @@ void World::restoreSnapshot() {
         if (!applied) resetCombat(*this);
     }
     ++restoreCount;
-    health.health = health.maxHealth;
-    health.regenStart = health.clock;
-    health.regenFrom = health.maxHealth;
-    health.reactionTimer = 0.0f;
-    health.lastKind = 0;
+    combat_.health().health = combat_.health().maxHealth;
+    combat_.health().regenStart = combat_.health().clock;
+    combat_.health().regenFrom = combat_.health().maxHealth;
+    combat_.health().reactionTimer = 0.0f;
+    combat_.health().lastKind = 0;
     water_.refillAir();
     snapshotWanted = false;
 }

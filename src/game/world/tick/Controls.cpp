@@ -18,7 +18,7 @@ constexpr float kRopeRaise = 400.0f;  ///< the rope is measured from this far ab
 constexpr float kPullRate = 240.0f;   ///< units per second a pulled object moves at most
 constexpr float kPullHandlerTime = 1.0f;
 
-bool headShotRunning(const World& w) { return w.combat.headShot.time >= 0.0f; }
+bool headShotRunning(const World& w) { return w.combat().state().headShot.time >= 0.0f; }
 
 void recenter(World& w) { w.cameras().aim(w.player.current.yaw, kRestPitch); }
 
@@ -79,15 +79,15 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     bool recentered = false;
     if (!a.grapple) {
         w.grappleLatch = false;
-        w.combat.headShotRequest = false;
+        w.combat().state().headShotRequest = false;
     } else if (w.grappleLatch) {
-        w.combat.headShotRequest = false;
+        w.combat().state().headShotRequest = false;
     } else {
         w.grappleLatch = true;
-        w.combat.headShotRequest = false;
+        w.combat().state().headShotRequest = false;
         if (!w.cameras().zoom()) {
-            w.combat.headShotRequest = w.canHeadShot();
-            if (!w.combat.headShotRequest) {
+            w.combat().state().headShotRequest = w.canHeadShot();
+            if (!w.combat().state().headShotRequest) {
                 if (w.player.current.grappleTarget != 0) {
                     w.grappleEvent = {2, w.player.current.grappleTarget, false, false};
                     f.grappleAction = true;
@@ -110,7 +110,7 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     Cameras& cameras = w.cameras();
     if (recenterDown && !recentered && !f.grappleAction && !cameras.zoom() && !cameras.splineCamera()) recenter(w);
     const int s = w.player.current.state;
-    const bool zoomAllowed = w.health.health > 0.0f && !cameras.splineCamera() && !f.isRiding &&
+    const bool zoomAllowed = w.combat().health().health > 0.0f && !cameras.splineCamera() && !f.isRiding &&
                              s >= player_state::kIdle && s <= player_state::kTurn;
     if (zoomAllowed) {
         if (cameraDown) {
@@ -140,7 +140,7 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     if (w.pushDirection != glm::vec3(0.0f) || headShotRunning(w) || !w.script.gameState().control)
         move = glm::vec2(0.0f);
     f.moveDirection = move;
-    if (w.combat.aimHeld()) {
+    if (w.combat().state().aimHeld()) {
         a.walk = true;
         a.sprint = false;
     }

@@ -37,7 +37,7 @@ std::string reactionClip(int severity, float bearing, bool inWater) {
 
 /// Ends a running adrenaline head shot (a hit cancels it).
 void cancelHeadShot(World& w) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     if (c.headShot.time < 0.0f) return;
     if (c.slowMo > 0.0f) {
         c.slowMo = 0.0f;
@@ -50,7 +50,7 @@ void cancelHeadShot(World& w) {
 } // namespace
 
 bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
-    PlayerHealth& h = health;
+    PlayerHealth& h = combat_.health();
     const bool dead = h.health <= 0.0f;
     int severity = 0;
     if (kind == 6 && amount >= 250.0f)
@@ -80,10 +80,10 @@ bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
 
 void World::applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) {
     const auto [maxDamage, minDamage, radius, nearImpulse, farImpulse, lift] = blast;
-    blastPoints.push_back(at);
+    combat_.blastPoints().push_back(at);
     const float s = std::sin(lift * kDegToRad), c = std::cos(lift * kDegToRad);
 
-    const std::vector<Damageable*> targets = damageables;
+    const std::vector<Damageable*> targets = combat_.damageables();
     for (Damageable* target : targets) {
         if (!target || !(target->health() > 0.0f)) continue;
         const glm::vec3 p = target->aimPoint();
@@ -104,7 +104,7 @@ void World::applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) {
         target->applyDamage(event);
     }
 
-    const glm::vec3 p = player.current.position + glm::vec3(0, 0, targetTuning.eyeHeight);
+    const glm::vec3 p = player.current.position + glm::vec3(0, 0, combat_.targetTuning().eyeHeight);
     const glm::vec3 d = p - at;
     const float dist = glm::length(d);
     if (dist < radius) {

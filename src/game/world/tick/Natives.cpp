@@ -30,7 +30,7 @@ unsigned floatBits(float v) { return std::bit_cast<unsigned>(v); }
 
 /// The health natives' damage: no reaction, no knock-back.
 void scriptDamage(World& w, float amount, int kind) {
-    w.health.applyDamage(kind, amount);
+    w.combat().health().applyDamage(kind, amount);
 }
 
 /// The physics joint of a uid: the first entry with a joint index, when
@@ -204,11 +204,11 @@ bool healthMember(World& w, unsigned member, Values args, unsigned& out) {
     switch (member) {
     case 9:
         if (!args.empty()) return false;
-        out = floatBits(w.health.health);
+        out = floatBits(w.combat().health().health);
         return true;
     case 3:
         if (args.size() != 1) return false;
-        w.health.health = std::min(w.health.maxHealth, w.health.health + float(argInt(args, 0)));
+        w.combat().health().health = std::min(w.combat().health().maxHealth, w.combat().health().health + float(argInt(args, 0)));
         return true;
     case 1:
         if (args.size() != 1) return false;
@@ -360,7 +360,7 @@ void World::bindMarkup() {
 void World::bindEnemies() {
     script::Callables& slots = script.callables();
     World* w = this;
-    enemies.targetList = &damageables;
+    enemies.targetList = &combat_.damageables();
     enemies.introFilter = [w](int uid) {
         const auto& objects = w->script.objects();
         return std::any_of(objects.begin(), objects.end(), [&](const script::Object& o) { return o.uid == uid; });

@@ -39,10 +39,10 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     applyUnitTransitions(false);
     previousPlayer = player.current;
     cameras_.keepPreviousCamera();
-    advanceRamp(combat.timeScale, combat.ramps[0]);
-    advanceRamp(combat.worldScale, combat.ramps[1]);
-    f.dt = kStep * combat.timeScale;
-    f.worldDt = combat.worldScale * f.dt;
+    advanceRamp(combat_.state().timeScale, combat_.state().ramps[0]);
+    advanceRamp(combat_.state().worldScale, combat_.state().ramps[1]);
+    f.dt = kStep * combat_.state().timeScale;
+    f.worldDt = combat_.state().worldScale * f.dt;
 
     // 5-7: the motorcycle with the unedited actions, then the control rules.
     f.isRiding = bikes_.tickBikes(actions, f.dt, bikeView(), bikeRider(), bikeHost_);
@@ -140,7 +140,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     fireBlasts(*this);
     water_.tickWaterDamage(f.worldDt, waterUnits(), waterPlayer(), enemies, waterPlayerDamage());
     const bool wetsuit = std::string_view(outfit).starts_with("vessra_wetsuit");
-    water_.tickAir({player.current, collision.markups, health, ticks, wetsuit, script.gameState().fade.current < 1.0f},
+    water_.tickAir({player.current, collision.markups, combat_.health(), ticks, wetsuit, script.gameState().fade.current < 1.0f},
                    f.dt, waterPlayerDamage());
     water_.updateWetness(f.dt * 30.0f);
     water_.tickWater(waterTickView(), f.worldDt);
@@ -151,7 +151,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     shaker.tick(kStep);
     ++ticks;
     if (units.empty()) return;
-    if ((snapshotWanted || heldSnapshot.is_null()) && health.health > 0.0f && player.current.state != player_state::kDead) {
+    if ((snapshotWanted || heldSnapshot.is_null()) && combat_.health().health > 0.0f && player.current.state != player_state::kDead) {
         heldSnapshot = snapshot();
         snapshotWanted = false;
     }

@@ -205,7 +205,7 @@ void scriptStep(World& w, const TickFrame& f) {
         if (c.spot && c.spot->kind == 8 && c.part < 0 && (w.uberStates_.contains(c.uid) || idleLike))
             input.interactTarget = c.uid;
     }
-    w.script.setTickLength(double(w.combat.timeScale) * double(w.combat.worldScale) / 60.0);
+    w.script.setTickLength(double(w.combat().state().timeScale) * double(w.combat().state().worldScale) / 60.0);
     const auto start = std::chrono::steady_clock::now();
     w.script.tick(input);
     w.scriptMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -271,7 +271,7 @@ void scriptRequests(World& w) {
 }
 
 void noiseAlert(World& w) {
-    if (w.combat.shots.empty()) return;
+    if (w.combat().state().shots.empty()) return;
     const glm::vec3 player = w.player.current.position;
     for (const std::unique_ptr<ai::Enemy>& enemy : w.enemies.enemies) {
         ai::EnemyState& state = enemy->state;
@@ -290,12 +290,12 @@ void noiseAlert(World& w) {
 void fireBlasts(World& w) {
     std::vector<PendingBlast> due;
     std::vector<PendingBlast> waiting;
-    for (PendingBlast& blast : w.pendingBlasts) {
+    for (PendingBlast& blast : w.combat().pendingBlasts()) {
         const bool fire = blast.countdown <= 0;
         --blast.countdown;
         (fire ? due : waiting).push_back(blast);
     }
-    w.pendingBlasts = std::move(waiting);
+    w.combat().pendingBlasts() = std::move(waiting);
     for (const PendingBlast& blast : due) w.applyBlast(blast.blast, blast.cause, blast.at);
 }
 

@@ -23,7 +23,7 @@ using runtest::selfTestOf;
 /// The run's world with the player hurt a little.
 class Fixtures : public ::testing::Test {
 protected:
-    void SetUp() override { run_.world.health.health = 640.0f; }
+    void SetUp() override { run_.world.combat().health().health = 640.0f; }
 
     void apply(const char* fixture, const std::string& step = "climb") {
         test_->applyFixture(run_.world, nlohmann::json::parse(fixture), step);
@@ -36,38 +36,38 @@ protected:
 TEST_F(Fixtures, CombatFixturesChangeTheCombatState) {
     game::World& w = run_.world;
     apply(R"({"ammo": {"weapon": "uzi", "clip": 10}})");
-    EXPECT_EQ(w.combat.clip[1].first, 10);
-    EXPECT_EQ(w.combatToJson()["guns"]["uzi"]["clip"][0], 10);
+    EXPECT_EQ(w.combat().state().clip[1].first, 10);
+    EXPECT_EQ(w.combat().save(w.combatSaveView())["guns"]["uzi"]["clip"][0], 10);
     apply(R"({"ammo": {"weapon": "shotgun", "reserve": 7}})");
-    EXPECT_EQ(w.combat.reserve[2], 7);
-    EXPECT_EQ(w.combat.clip[1].first, 10); // the uzi as it was
+    EXPECT_EQ(w.combat().state().reserve[2], 7);
+    EXPECT_EQ(w.combat().state().clip[1].first, 10); // the uzi as it was
     apply(R"({"adrenaline": 2})");
-    EXPECT_FLOAT_EQ(w.combat.adrenaline, 1.0f);
+    EXPECT_FLOAT_EQ(w.combat().state().adrenaline, 1.0f);
     apply(R"({"adrenaline": -1})");
-    EXPECT_FLOAT_EQ(w.combat.adrenaline, 0.0f);
+    EXPECT_FLOAT_EQ(w.combat().state().adrenaline, 0.0f);
     apply(R"({"tailoring": 2})");
-    EXPECT_EQ(w.health.tailoring, (std::array<int32_t, 5>{2, 2, 2, 2, 2}));
-    EXPECT_FLOAT_EQ(w.health.maxHealth, 800.0f);
-    w.health.tailoring[1] = 5; // used clamped to 2
+    EXPECT_EQ(w.combat().health().tailoring, (std::array<int32_t, 5>{2, 2, 2, 2, 2}));
+    EXPECT_FLOAT_EQ(w.combat().health().maxHealth, 800.0f);
+    w.combat().health().tailoring[1] = 5; // used clamped to 2
     apply(R"({"weapon": "rifle"})");
-    EXPECT_EQ(w.combat.secondary, 5);
-    EXPECT_EQ(w.combat.reserve[5], w.weaponTuning()[5].maxReserve[2]);
+    EXPECT_EQ(w.combat().state().secondary, 5);
+    EXPECT_EQ(w.combat().state().reserve[5], w.weaponTuning()[5].maxReserve[2]);
     apply(R"({"kill": null})");
-    EXPECT_EQ(w.health.health, 0.0f);
-    EXPECT_EQ(w.health.lastKind, 6);
+    EXPECT_EQ(w.combat().health().health, 0.0f);
+    EXPECT_EQ(w.combat().health().lastKind, 6);
 }
 
 TEST_F(Fixtures, HealthIsCappedByTheOverhealFactor) {
     apply(R"({"health": 300})");
-    EXPECT_FLOAT_EQ(run_.world.health.health, 300.0f);
+    EXPECT_FLOAT_EQ(run_.world.combat().health().health, 300.0f);
     apply(R"({"health": 5000})");
-    EXPECT_FLOAT_EQ(run_.world.health.health, 1400.0f); // 1000 x 1.4
+    EXPECT_FLOAT_EQ(run_.world.combat().health().health, 1400.0f); // 1000 x 1.4
 }
 
 TEST_F(Fixtures, GiveAndTargets) {
     apply(R"({"give": "g_belt"})");
     EXPECT_TRUE(run_.world.script.gameState().playerFlags.contains("g_belt"));
-    const std::size_t before = run_.world.damageables.size();
+    const std::size_t before = run_.world.combat().damageables().size();
     apply(R"({"target": {"pos": [1, 2, 3]}})");
     apply(R"({"target": [0, 0, 0]})");
     apply(R"({"target": {"pos": [0, 0, 0], "health": 50}})");
@@ -75,8 +75,8 @@ TEST_F(Fixtures, GiveAndTargets) {
     EXPECT_EQ(test_->targets[0]->position(), glm::vec3(1025.0f, -510.0f, 259.0f)); // plus the room's origin
     EXPECT_FLOAT_EQ(test_->targets[0]->health(), 700.0f);
     EXPECT_FLOAT_EQ(test_->targets[2]->health(), 50.0f);
-    EXPECT_EQ(run_.world.damageables.size(), before + 3);
-    EXPECT_EQ(run_.world.damageables.back(), test_->targets[2].get());
+    EXPECT_EQ(run_.world.combat().damageables().size(), before + 3);
+    EXPECT_EQ(run_.world.combat().damageables().back(), test_->targets[2].get());
     EXPECT_EQ(reportValue(test_->evaluateProbe(run_.world, "target.1.health")), 700.0);
 }
 
@@ -92,11 +92,11 @@ TEST_F(Fixtures, TeleportCameraAndLevelKeepTheHealth) {
     EXPECT_EQ(p.velocity, glm::vec3(0.0f));
     EXPECT_EQ(p.clip, "ng_idle");
     EXPECT_FLOAT_EQ(p.fallStartZ, 256.0f);
-    EXPECT_FLOAT_EQ(w.health.health, 640.0f);
+    EXPECT_FLOAT_EQ(w.combat().health().health, 640.0f);
 
     apply(R"({"camera": [45, -10]})");
     EXPECT_EQ(w.player.current.position, glm::vec3(1024.0f, -512.0f, 256.0f));
-    EXPECT_FLOAT_EQ(w.health.health, 640.0f);
+    EXPECT_FLOAT_EQ(w.combat().health().health, 640.0f);
 
     w.unitLoader = [](const std::string& unit) {
         game::UnitData u;
@@ -107,7 +107,7 @@ TEST_F(Fixtures, TeleportCameraAndLevelKeepTheHealth) {
     apply(R"({"level": ["next", 9]})");
     EXPECT_EQ(w.currentUnit().name, "next");
     EXPECT_EQ(w.player.current.position, glm::vec3(5.0f, 6.0f, 7.0f));
-    EXPECT_FLOAT_EQ(w.health.health, 640.0f);
+    EXPECT_FLOAT_EQ(w.combat().health().health, 640.0f);
 
     w.unitLoader = [](const std::string& unit) -> game::UnitData { throw std::runtime_error("no unit " + unit); };
     try {

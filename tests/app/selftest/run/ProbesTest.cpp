@@ -44,11 +44,11 @@ protected:
         p.ropeLength = 800.0f;
         p.grappleKind = 5;
         p.waterIndex = 0;
-        w.health.health = 640.0f;
+        w.combat().health().health = 640.0f;
         w.water().restoreBreath(0.3f, true);
         w.water().wetnessForTest().regions = {0.0f, 0.25f, 0.5f, 0.75f, 0.5f, 0.25f, 0.0f}; // drying unevenly after a script's wetting
 
-        game::PlayerCombat& c = w.combat;
+        game::PlayerCombat& c = w.combat().state();
         c.weapon = 1;
         c.secondary = 2;
         c.drawn = true;
@@ -60,8 +60,8 @@ protected:
         c.worldScale = 0.25f;
         c.manualAim = true;
         c.headShot.time = 0.1f;
-        w.grenades = 3;
-        w.healthPackUses = 2;
+        w.combat().grenades() = 3;
+        w.combat().healthPackUses() = 2;
 
         w.chapter = 4;
         w.restart = game::World::Checkpoint{"hall", 9};

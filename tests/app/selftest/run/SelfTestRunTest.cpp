@@ -160,10 +160,10 @@ TEST(SelfTestRun, MovementSampleWithTeleportsAndRespawns) {
     EXPECT_FLOAT_EQ(m.peakRiseSpeed, 120.0f);
 
     w.place({3.0f, 4.0f, 702.0f}, ps::kDead);
-    w.world.health.health = 0.0f;
+    w.world.combat().health().health = 0.0f;
     t->tick(w.world);
     w.place({13.0f, 4.0f, 702.0f}, ps::kIdle); // back alive: a respawn
-    w.world.health.health = 1000.0f;
+    w.world.combat().health().health = 1000.0f;
     t->tick(w.world);
     EXPECT_EQ(m.teleports, 2);
     EXPECT_DOUBLE_EQ(m.moved, 7.0);

@@ -139,7 +139,7 @@ struct BikeWorld {
     }
     /// The ridden bike takes the physics vehicle's state `v`.
     void takeVehicleState(const physics::VehicleState& v, float dt) {
-        world.bikes().takeVehicleState(v, dt, world.bikeView(), world.bikeRider(), world.bikeHost(), world.damageables);
+        world.bikes().takeVehicleState(v, dt, world.bikeView(), world.bikeRider(), world.bikeHost(), world.combat().damageables());
     }
 
 private:

@@ -204,8 +204,8 @@ TEST(MountBike, PutsThePlayerOnTheBikeAtOnce) {
     other.phase = BikePhase::Ride;
     other.speed = 700.0f;
     w.world.player.current.grappleTarget = 9;
-    w.world.combat.drawT = 0.6f;
-    w.world.combat.drawn = true;
+    w.world.combat().state().drawT = 0.6f;
+    w.world.combat().state().drawn = true;
     w.mountBike(12);
 
     EXPECT_EQ(w.world.bikes().riding(), 12);
@@ -220,8 +220,8 @@ TEST(MountBike, PutsThePlayerOnTheBikeAtOnce) {
     EXPECT_EQ(s.yaw, 0.5f);
     EXPECT_EQ(s.clip, "motorcycle:motorcycle_idle_foot_down");
     EXPECT_EQ(s.grappleTarget, 0);
-    EXPECT_EQ(w.world.combat.drawT, 0.0f);
-    EXPECT_FALSE(w.world.combat.drawn);
+    EXPECT_EQ(w.world.combat().state().drawT, 0.0f);
+    EXPECT_FALSE(w.world.combat().state().drawn);
     EXPECT_EQ(w.world.cameras().camera().yaw, 0.5f);
     EXPECT_EQ(w.world.cameras().previousCamera().yaw, w.world.cameras().camera().yaw);
 }

@@ -33,7 +33,7 @@ Actions interact() {
 struct MountWorld : BikeWorld {
     explicit MountWorld(glm::vec3 at = kTrackOffset + glm::vec3(500.0f, 200.0f, 0.0f)) {
         park(1, {500.0f, 0.0f, 0.0f});
-        world.health.health = 100.0f;
+        world.combat().health().health = 100.0f;
         world.player.current.position = at;
         world.player.current.state = player_state::kIdle;
     }
@@ -164,7 +164,7 @@ struct RideWorld : BikeWorld {
     RideWorld() : bike(park(1, {0.0f, 0.0f, 500.0f})) {
         bike.phase = BikePhase::Ride;
         world.bikes().setRidingForTest(1);
-        world.health.health = 2000.0f;
+        world.combat().health().health = 2000.0f;
         world.player.current.state = player_state::kVehicle;
     }
     void step(glm::vec3 at, bool touching, glm::vec3 velocity = glm::vec3(0.0f), float yaw = 0.0f) {
@@ -208,11 +208,11 @@ TEST(VehicleResult, LandingDamageAtTheDropHeights) {
     for (const Case c : {Case{100, 0}, Case{200, 0}, Case{400, 100}, Case{600, 200}, Case{900, 500}, Case{1199, 799}}) {
         RideWorld w;
         w.step({0, 0, 2000}, false); // the take-off: never hurts
-        EXPECT_EQ(w.world.health.health, 2000.0f) << c.drop;
+        EXPECT_EQ(w.world.combat().health().health, 2000.0f) << c.drop;
         EXPECT_EQ(w.bike.airTime, 0.0f);
         EXPECT_TRUE(w.bike.airborne);
         w.step({0, 0, 2000 - c.drop}, true);
-        EXPECT_NEAR(2000.0 - w.world.health.health, c.damage, 1e-2) << c.drop;
+        EXPECT_NEAR(2000.0 - w.world.combat().health().health, c.damage, 1e-2) << c.drop;
         EXPECT_FALSE(w.bike.airborne);
         EXPECT_EQ(w.bike.landTime, 0.0f);
         EXPECT_EQ(w.bike.airTime, -1.0f);
@@ -222,7 +222,7 @@ TEST(VehicleResult, LandingDamageAtTheDropHeights) {
     w.step({0, 0, 3000}, false);
     w.step({0, 0, 1800}, false);
     w.step({0, 0, 1700}, false);
-    EXPECT_NEAR(2000.0 - w.world.health.health, 2 * 850.0, 1e-2);
+    EXPECT_NEAR(2000.0 - w.world.combat().health().health, 2 * 850.0, 1e-2);
 }
 
 /// A target of the bike's ramming.
@@ -247,7 +247,7 @@ TEST(VehicleResult, OneRamPerReach) {
     enemy.at = bike + glm::vec3(206.6f + 150.0f, 0.0f, 0.0f);
     friendly = enemy;
     friendly.side = 0;
-    w.world.damageables = {&enemy, &friendly};
+    w.world.combat().damageables() = {&enemy, &friendly};
     const glm::vec3 fast{1000.0f, 0.0f, 0.0f};
     w.step(bike, true, fast);
     ASSERT_EQ(enemy.hits.size(), 1u);
@@ -267,14 +267,14 @@ TEST(VehicleResult, OneRamPerReach) {
     EXPECT_EQ(enemy.hits.size(), 2u);
 
     // Below the ram speed nothing happens, and the target stays unmarked.
-    w.world.damageables = {&slow};
+    w.world.combat().damageables() = {&slow};
     slow.at = enemy.at;
     w.step(bike, true, {799.0f, 0.0f, 0.0f});
     EXPECT_TRUE(slow.hits.empty());
     w.step(bike, true, fast);
     EXPECT_EQ(slow.hits.size(), 1u);
     // A target that left the World's list leaves the bike's memory.
-    w.world.damageables.clear();
+    w.world.combat().damageables().clear();
     w.step(bike, true, fast);
     EXPECT_TRUE(w.world.bikes().bikeHits().empty());
 }

@@ -180,7 +180,7 @@ TEST(HostedType, MarksCountsModelsSharedClipsAndBrokenFiles) {
     EXPECT_EQ(w.world.hostedType("hx_broken"), nullptr);
     ASSERT_EQ(w.world.messages.size(), 1u);
     EXPECT_EQ(w.world.messages[0].rfind("hx_broken: ", 0), 0u) << w.world.messages[0];
-    EXPECT_TRUE(w.world.hostedTypes.contains("hx_broken")); // the null is kept
+    EXPECT_TRUE(w.world.combat().hostedTypes().contains("hx_broken")); // the null is kept
 }
 
 TEST(Throw, BallisticsAgainstADoublePrecisionReference) {
@@ -224,8 +224,8 @@ TEST(CarryingControls, GrenadeThrowsDropPutsDownAndBothTogetherPutDown) {
         a.grenade = c.grenade;
         a.sprint = true;
         w.world.handleCarried(a);
-        EXPECT_EQ(w.world.melee.move, c.move);
-        EXPECT_EQ(w.world.melee.target, kCrate);
+        EXPECT_EQ(w.world.combat().melee().move, c.move);
+        EXPECT_EQ(w.world.combat().melee().target, kCrate);
         EXPECT_EQ(w.player().clip, c.clip);
         EXPECT_EQ(w.player().state, ps::kMelee);
         EXPECT_FALSE(a.grenade); // never a grenade while carrying
@@ -237,21 +237,21 @@ TEST(CarryingControls, GrenadeThrowsDropPutsDownAndBothTogetherPutDown) {
 
 TEST(CarryingControls, TheInteractPressThatStartedAMoveIsSwallowedWhileHeld) {
     MeleeWorld w;
-    w.world.melee.swallow = true;
+    w.world.combat().melee().swallow = true;
     Actions held;
     held.interact = true;
     w.world.handleCarried(held);
     EXPECT_FALSE(held.interact);
-    EXPECT_TRUE(w.world.melee.swallow);
+    EXPECT_TRUE(w.world.combat().melee().swallow);
     Actions up;
     w.world.handleCarried(up);
-    EXPECT_FALSE(w.world.melee.swallow);
+    EXPECT_FALSE(w.world.combat().melee().swallow);
 }
 
 TEST(CarryMoves, PickUpAttachesAtItsEventAndThrowReleasesAtItsFrame) {
     CarryWorld w;
     w.world.startHostedPickup(w.object(kCrate));
-    EXPECT_EQ(w.world.melee.move, MeleeMove::pickUp);
+    EXPECT_EQ(w.world.combat().melee().move, MeleeMove::pickUp);
     EXPECT_EQ(w.player().clip, "hosted:1041");
     w.stepAt(5.5f);
     EXPECT_EQ(w.world.heldUid_, 0);
@@ -260,7 +260,7 @@ TEST(CarryMoves, PickUpAttachesAtItsEventAndThrowReleasesAtItsFrame) {
     EXPECT_FALSE(w.object(kCrate).loose);
 
     // Thrown at frame 8, straight ahead (no target): the untargeted values.
-    w.world.melee = MeleeState{};
+    w.world.combat().melee() = MeleeState{};
     Actions throwIt;
     throwIt.grenade = true;
     w.player().state = ps::kIdle;
@@ -271,8 +271,8 @@ TEST(CarryMoves, PickUpAttachesAtItsEventAndThrowReleasesAtItsFrame) {
     EXPECT_EQ(w.world.heldUid_, 0);
     const auto& crate = testkit::sample::kHxCrateThrow;
     const glm::vec3 expected = throwVelocity(glm::vec3(crate[1], 0, 0), crate[3], crate[3]);
-    EXPECT_EQ(w.world.melee.launch.at(kCrate), expected);
-    EXPECT_EQ(w.world.melee.thrown.at(kCrate), 1.5f);
+    EXPECT_EQ(w.world.combat().melee().launch.at(kCrate), expected);
+    EXPECT_EQ(w.world.combat().melee().thrown.at(kCrate), 1.5f);
 }
 
 TEST(CarryMoves, AnObjectAmongTheInsertedIsNeverAttachedAndNoActingMeansAtOnce) {
@@ -286,7 +286,7 @@ TEST(CarryMoves, AnObjectAmongTheInsertedIsNeverAttachedAndNoActingMeansAtOnce) 
     looking.world.cameras().setZoomForTest(true, 0.0f);
     looking.world.startHostedPickup(looking.object(kCrate));
     EXPECT_EQ(looking.world.heldUid_, kCrate);
-    EXPECT_EQ(looking.world.melee.move, MeleeMove::none);
+    EXPECT_EQ(looking.world.combat().melee().move, MeleeMove::none);
 }
 
 TEST(ReleaseHeld, PushedOutInFrontOfThePlayerExceptInWater) {
@@ -305,15 +305,15 @@ TEST(ReleaseHeld, PushedOutInFrontOfThePlayerExceptInWater) {
         EXPECT_NEAR(at.z, 80.0f, 1e-3);
         EXPECT_TRUE(o.loose);
         EXPECT_EQ(w.world.heldUid_, 0);
-        EXPECT_EQ(w.world.melee.launch.at(kCrate), glm::vec3(100, 0, 50));
-        EXPECT_EQ(w.world.melee.lastPos.at(kCrate), at);
-        EXPECT_EQ(w.world.melee.thrown.at(kCrate), 1.5f);
+        EXPECT_EQ(w.world.combat().melee().launch.at(kCrate), glm::vec3(100, 0, 50));
+        EXPECT_EQ(w.world.combat().melee().lastPos.at(kCrate), at);
+        EXPECT_EQ(w.world.combat().melee().thrown.at(kCrate), 1.5f);
     }
     MeleeWorld gone; // a held uid without its object only clears the hand
     gone.world.heldUid_ = 999;
     gone.world.releaseHeld(false, {}, 0);
     EXPECT_EQ(gone.world.heldUid_, 0);
-    EXPECT_TRUE(gone.world.melee.lastPos.empty());
+    EXPECT_TRUE(gone.world.combat().melee().lastPos.empty());
 }
 
 /// Body matrices of the fake physics scene, by uid.
@@ -334,7 +334,7 @@ TEST(ReleasedObjects, AThrownObjectHurtsTheFirstTargetItReachesOnce) {
     RecordingTarget first({300, 0, 0}), second({400, 0, 0});
     w.add(first);
     w.add(second);
-    MeleeState& m = w.world.melee;
+    MeleeState& m = w.world.combat().melee();
     m.lastPos[kCrate] = {0, 0, 100};
     m.thrown[kCrate] = 1.5f;
     FakeBodies bodies;
@@ -362,7 +362,7 @@ TEST(ReleasedObjects, AThrownObjectHurtsTheFirstTargetItReachesOnce) {
 TEST(ReleasedObjects, ARestingOrTakenBackObjectLeavesTracking) {
     CarryWorld w({kCrate, 202});
     w.object(kCrate).loose = true;
-    MeleeState& m = w.world.melee;
+    MeleeState& m = w.world.combat().melee();
     m.lastPos[kCrate] = {50, 0, 0};
     m.lastPos[202] = {0, 0, 0};
     m.thrown[202] = 1.0f;
@@ -410,7 +410,7 @@ TEST(ReleasedObjects, FastObjectsTriggerTheImpactSectionsTheyPass) {
         addImpactSection(w.world, 500, c.kind, c.value);
         w.object(kCrate).loose = true;
         const glm::vec3 at(200, 60, 30); // 40 off the piece: within the reach
-        w.world.melee.lastPos[kCrate] = at - glm::vec3(c.speed / 60.0f, 0, 0);
+        w.world.combat().melee().lastPos[kCrate] = at - glm::vec3(c.speed / 60.0f, 0, 0);
         FakeBodies bodies;
         bodies.at[kCrate] = at;
         trackReleased(w.world, 1.0f / 60.0f, bodies.lookup());
@@ -429,8 +429,8 @@ TEST(HostedStrike, TheCarriedObjectHitsOnceInItsWindowWithTheHeavyDamageAroundIt
     w.add(beside);
     w.add(outside);
     EXPECT_FALSE(a.interact);
-    EXPECT_EQ(w.world.melee.move, MeleeMove::hostedStrike);
-    EXPECT_EQ(w.world.melee.target, ~0);
+    EXPECT_EQ(w.world.combat().melee().move, MeleeMove::hostedStrike);
+    EXPECT_EQ(w.world.combat().melee().target, ~0);
     EXPECT_EQ(w.player().clip, "hosted:1044");
     EXPECT_EQ(w.player().state, ps::kMelee);
     w.stepAt(3.5f); // the window opens at frame 4
@@ -444,7 +444,7 @@ TEST(HostedStrike, TheCarriedObjectHitsOnceInItsWindowWithTheHeavyDamageAroundIt
     EXPECT_EQ(target.hits[0].point, glm::vec3(200, 0, 80)); // at the hold point's height
     EXPECT_EQ(beside.hits.size(), 1u);
     EXPECT_TRUE(outside.hits.empty());
-    EXPECT_TRUE(w.world.melee.landed);
+    EXPECT_TRUE(w.world.combat().melee().landed);
     EXPECT_EQ(w.world.heldUid_, kCrate); // the object stays in hand
     w.stepAt(8.0f);
     EXPECT_EQ(target.hits.size(), 1u);
@@ -468,11 +468,11 @@ TEST(HostedStrike, TheFrontRoleStrikesWhenTheMeleeRoleHasNoClip) {
         w.add(target);
         const Actions a = w.press();
         if (!c.clip) {
-            EXPECT_EQ(w.world.melee.move, MeleeMove::none);
+            EXPECT_EQ(w.world.combat().melee().move, MeleeMove::none);
             EXPECT_TRUE(a.interact); // left to the steps that follow
             continue;
         }
-        EXPECT_EQ(w.world.melee.move, MeleeMove::hostedStrike);
+        EXPECT_EQ(w.world.combat().melee().move, MeleeMove::hostedStrike);
         EXPECT_EQ(w.player().clip, c.clip);
         w.stepAt(c.before);
         EXPECT_TRUE(target.hits.empty());
@@ -485,8 +485,8 @@ TEST(HostedStrike, WithNothingInReachTheCarriedObjectSwingsAtTheAir) {
     CarryWorld w;
     w.hold();
     w.press();
-    EXPECT_EQ(w.world.melee.move, MeleeMove::hostedStrike); // no target: a swing at the air
-    EXPECT_EQ(w.world.melee.target, 0);
+    EXPECT_EQ(w.world.combat().melee().move, MeleeMove::hostedStrike); // no target: a swing at the air
+    EXPECT_EQ(w.world.combat().melee().target, 0);
     RecordingTarget late({60, 100, 0}, 700, 10); // steps into the swing inside the window
     w.add(late);
     w.stepAt(10.0f);
@@ -516,8 +516,8 @@ TEST(Dodges, TheStickAgainstTheFacingChoosesTheRollOrJump) {
         MeleeWorld w;
         RecordingTarget t({500, 0, 0});
         w.add(t);
-        w.world.combat.locked = true;
-        w.world.combat.target = &t;
+        w.world.combat().state().locked = true;
+        w.world.combat().state().target = &t;
         w.player().state = c.state;
         Actions a;
         a.right = c.right;
@@ -526,20 +526,20 @@ TEST(Dodges, TheStickAgainstTheFacingChoosesTheRollOrJump) {
         a.jump = c.jump;
         w.world.handleCarried(a);
         if (!c.clip) {
-            EXPECT_EQ(w.world.melee.move, MeleeMove::none);
+            EXPECT_EQ(w.world.combat().melee().move, MeleeMove::none);
             EXPECT_EQ(a.drop, c.drop);
             continue;
         }
         EXPECT_EQ(w.player().clip, c.clip);
         EXPECT_EQ(w.player().state, ps::kMelee);
-        EXPECT_EQ(w.world.melee.move, MeleeMove::dodge);
+        EXPECT_EQ(w.world.combat().melee().move, MeleeMove::dodge);
         if (c.jump && !c.drop) {
-            EXPECT_EQ(w.world.melee.phase, 2);
-            EXPECT_EQ(w.world.melee.vel, glm::vec3(0, 1200, 900));
-            EXPECT_FALSE(w.world.melee.landed);
+            EXPECT_EQ(w.world.combat().melee().phase, 2);
+            EXPECT_EQ(w.world.combat().melee().vel, glm::vec3(0, 1200, 900));
+            EXPECT_FALSE(w.world.combat().melee().landed);
             EXPECT_FALSE(a.jump);
         } else {
-            EXPECT_TRUE(w.world.melee.landed);
+            EXPECT_TRUE(w.world.combat().melee().landed);
             EXPECT_FALSE(a.drop);
         }
     }
@@ -549,7 +549,7 @@ TEST(Dodges, TheStickAgainstTheFacingChoosesTheRollOrJump) {
     a.drop = true;
     unlocked.world.handleCarried(a);
     EXPECT_TRUE(a.drop);
-    EXPECT_EQ(unlocked.world.melee.move, MeleeMove::none);
+    EXPECT_EQ(unlocked.world.combat().melee().move, MeleeMove::none);
 }
 
 } // namespace

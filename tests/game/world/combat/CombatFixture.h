@@ -44,15 +44,15 @@ struct CombatWorld {
         : world(std::move(mesh), nullptr, Spawn{}, PlayerTuning{}) {
         world.player.current.position = glm::vec3(0.0f);
         world.player.current.yaw = 0.0f;
-        world.combat.drawn = true;
-        world.combat.drawT = 1.0f;
+        world.combat().state().drawn = true;
+        world.combat().state().drawT = 1.0f;
         lookFrom(glm::vec3(-300.0f, 0.0f, 400.0f), glm::vec3(500.0f, 0.0f, 400.0f));
     }
     void lookFrom(glm::vec3 eye, glm::vec3 focus) {
         world.cameras().cameraForTest().position = eye;
         world.cameras().cameraForTest().target = focus;
     }
-    void add(Damageable& target) { world.damageables.push_back(&target); }
+    void add(Damageable& target) { world.combat().damageables().push_back(&target); }
 };
 
 } // namespace qz::game::testing

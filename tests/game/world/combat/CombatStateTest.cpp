@@ -18,7 +18,7 @@ struct StateWorld {
 /// A state with every part filled: ramps, ragdoll, projectiles, a running
 /// head shot and hostile projectiles.
 void fill(World& w) {
-    PlayerCombat& c = w.combat;
+    PlayerCombat& c = w.combat().state();
     c.weapon = 2;
     c.secondary = 2;
     c.want = 0;
@@ -36,32 +36,32 @@ void fill(World& w) {
     c.hammer = {"hammer_swing", 0.1f, 0.05f};
     c.heldAim = {true, false};
     c.held[5] = true;
-    w.health.clock = 12.5;
-    w.hostile.push_back({"pr_bolt", 7, {1, 1, 1}, {0, 0, -3}, 0.75f});
+    w.combat().health().clock = 12.5;
+    w.combat().hostile().push_back({"pr_bolt", 7, {1, 1, 1}, {0, 0, -3}, 0.75f});
 }
 
 TEST(CombatState, RoundTripIsByteIdentical) {
     for (const bool filled : {false, true}) {
         StateWorld a, b;
         if (filled) fill(a.world);
-        const std::string first = a.world.combatToJson().dump();
-        b.world.combatFromJson(json::parse(first));
-        EXPECT_EQ(b.world.combatToJson().dump(), first) << filled;
+        const std::string first = a.world.combat().save(a.world.combatSaveView()).dump();
+        b.world.combat().restore(json::parse(first), b.world.combatRestoreView(), b.world.messages);
+        EXPECT_EQ(b.world.combat().save(b.world.combatSaveView()).dump(), first) << filled;
         EXPECT_TRUE(b.world.messages.empty()) << filled;
     }
 }
 
 TEST(CombatState, ClampsAndFallbacks) {
     StateWorld w;
-    json j = w.world.combatToJson();
+    json j = w.world.combat().save(w.world.combatSaveView());
     j.erase("state");
     j["weapon"] = "shotgun";
     j["secondary"] = "shotgun";
     j["guns"] = {{"shotgun", {{"clip", {99, -5}}, {"reserve", -3}}}};
     j["adrenaline"] = 3.5;
-    w.world.combat.rng = 5;
-    w.world.combatFromJson(j);
-    const PlayerCombat& c = w.world.combat;
+    w.world.combat().state().rng = 5;
+    w.world.combat().restore(j, w.world.combatRestoreView(), w.world.messages);
+    const PlayerCombat& c = w.world.combat().state();
     EXPECT_EQ(c.weapon, 2);
     EXPECT_FALSE(c.drawn);
     EXPECT_EQ(c.clip[2], (std::pair<int32_t, int32_t>{w.world.weaponTuning()[2].clipSize, 0}));
@@ -71,9 +71,9 @@ TEST(CombatState, ClampsAndFallbacks) {
     EXPECT_EQ(c.clip[1].first, w.world.weaponTuning()[1].clipSize); // absent: the constructor's
 
     // A bad weapon name restores nothing, and says so.
-    w.world.combat.weapon = 1;
-    w.world.combatFromJson(json{{"weapon", "bazooka"}, {"secondary", "uzi"}});
-    EXPECT_EQ(w.world.combat.weapon, 1);
+    w.world.combat().state().weapon = 1;
+    w.world.combat().restore(json{{"weapon", "bazooka"}, {"secondary", "uzi"}}, w.world.combatRestoreView(), w.world.messages);
+    EXPECT_EQ(w.world.combat().state().weapon, 1);
     EXPECT_FALSE(w.world.messages.empty());
     EXPECT_EQ(w.world.messages.back().rfind("combat state: ", 0), 0u);
 }
@@ -96,10 +96,10 @@ TEST(CombatState, BadStateMembersDiscardTheWholeState) {
     for (const Case& c : cases) {
         StateWorld a, b;
         fill(a.world);
-        json j = a.world.combatToJson();
+        json j = a.world.combat().save(a.world.combatSaveView());
         j[json::json_pointer(c.pointer)] = c.value;
-        b.world.combatFromJson(j);
-        const PlayerCombat& r = b.world.combat;
+        b.world.combat().restore(j, b.world.combatRestoreView(), b.world.messages);
+        const PlayerCombat& r = b.world.combat().state();
         EXPECT_EQ(r.weapon, 2) << c.what; // the top level still restored
         EXPECT_FALSE(r.drawn) << c.what;  // the state is not
         EXPECT_EQ(r.hand, 0) << c.what;
@@ -111,11 +111,11 @@ TEST(CombatState, BadStateMembersDiscardTheWholeState) {
 
 TEST(CombatState, TimeScaleWithoutRampsRampsBack) {
     StateWorld a, b;
-    json j = a.world.combatToJson();
+    json j = a.world.combat().save(a.world.combatSaveView());
     j["state"]["timeScale"] = 0.25;
     j["state"].erase("ramps");
-    b.world.combatFromJson(j);
-    const TimeRamp& ramp = b.world.combat.ramps[0];
+    b.world.combat().restore(j, b.world.combatRestoreView(), b.world.messages);
+    const TimeRamp& ramp = b.world.combat().state().ramps[0];
     EXPECT_EQ(ramp.to, 1.0f);
     EXPECT_EQ(ramp.from, 0.25f);
     EXPECT_GT(ramp.duration, 0.0f);
@@ -124,10 +124,10 @@ TEST(CombatState, TimeScaleWithoutRampsRampsBack) {
 TEST(CombatState, BadHostileListRestoresNone) {
     StateWorld a, b;
     fill(a.world);
-    json j = a.world.combatToJson();
+    json j = a.world.combat().save(a.world.combatSaveView());
     j["hostile"].push_back(json::array({"pr_x", 1}));
-    b.world.combatFromJson(j);
-    EXPECT_TRUE(b.world.hostile.empty());
+    b.world.combat().restore(j, b.world.combatRestoreView(), b.world.messages);
+    EXPECT_TRUE(b.world.combat().hostile().empty());
     EXPECT_FALSE(b.world.messages.empty());
 }
 

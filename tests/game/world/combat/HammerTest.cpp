@@ -61,7 +61,7 @@ TEST(HammerBlast, DamageAndKnockByDistance) {
 }
 
 struct HammerWorld : CombatWorld {
-    HammerWorld() { world.combat.weapon = 4; }
+    HammerWorld() { world.combat().state().weapon = 4; }
     void step(const Actions& a, bool interactPressed, float dt = kDt) { world.tickHammer(a, interactPressed, dt); }
 };
 
@@ -73,10 +73,10 @@ TEST(HammerClips, HeldFireShootsOncePerClipAndRestartsAfterTheEnd) {
     // (29/30 s) and shoots 1/3 s in.
     std::vector<int> shotTicks;
     for (int tick = 1; tick <= 130; ++tick) {
-        const uint64_t before = w.world.combat.shotsFired;
+        const uint64_t before = w.world.combat().state().shotsFired;
         w.step(fire, false);
-        if (w.world.combat.shotsFired != before) shotTicks.push_back(tick);
-        if (tick == 1) EXPECT_EQ(w.world.combat.hammer.clip, "ground_fire_idle");
+        if (w.world.combat().state().shotsFired != before) shotTicks.push_back(tick);
+        if (tick == 1) EXPECT_EQ(w.world.combat().state().hammer.clip, "ground_fire_idle");
     }
     // Started in tick 1, it shoots about tick 21, ends about tick 59 and the
     // next one starts in the tick after.
@@ -91,29 +91,29 @@ TEST(HammerClips, ATickThatJumpsOverTheEventFiresOnce) {
     fire.fire = true;
     w.step(fire, false);
     w.step(fire, false, 0.6f);
-    EXPECT_EQ(w.world.combat.shotsFired, 1u);
+    EXPECT_EQ(w.world.combat().state().shotsFired, 1u);
     w.step(fire, false, 0.6f); // past the end: cleared
-    EXPECT_TRUE(w.world.combat.hammer.clip.empty());
-    EXPECT_EQ(w.world.combat.shotsFired, 1u);
+    EXPECT_TRUE(w.world.combat().state().hammer.clip.empty());
+    EXPECT_EQ(w.world.combat().state().shotsFired, 1u);
 }
 
 TEST(HammerClips, InteractNeedsALockAndDrawnWeaponsAndStartsTheBlastClip) {
     HammerWorld w;
     w.step({}, true);
-    EXPECT_TRUE(w.world.combat.hammer.clip.empty()); // no lock, no fire
-    w.world.combat.locked = true;
-    w.world.combat.drawT = 0.5f;
+    EXPECT_TRUE(w.world.combat().state().hammer.clip.empty()); // no lock, no fire
+    w.world.combat().state().locked = true;
+    w.world.combat().state().drawT = 0.5f;
     w.step({}, true);
-    EXPECT_TRUE(w.world.combat.hammer.clip.empty()); // still drawing
-    w.world.combat.drawT = 1.0f;
+    EXPECT_TRUE(w.world.combat().state().hammer.clip.empty()); // still drawing
+    w.world.combat().state().drawT = 1.0f;
     std::deque<RecordingTarget> t;
     w.add(t.emplace_back(glm::vec3(300, 0, 0), 5000.0f));
     w.step({}, true);
-    EXPECT_EQ(w.world.combat.hammer.clip, "ground_melee_idle");
+    EXPECT_EQ(w.world.combat().state().hammer.clip, "ground_melee_idle");
     for (int i = 0; i < 30; ++i) w.step({}, false);
     ASSERT_EQ(t[0].hits.size(), 1u); // the blast, 0.4 s in
     EXPECT_EQ(t[0].hits[0].amount, 1200.0f);
-    EXPECT_EQ(w.world.combat.shotsFired, 0u);
+    EXPECT_EQ(w.world.combat().state().shotsFired, 0u);
 }
 
 } // namespace

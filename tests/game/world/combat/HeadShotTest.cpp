@@ -27,11 +27,11 @@ struct ReadyWorld : CombatWorld {
     RecordingTarget& target;
     ReadyWorld() : target(targets.emplace_back(glm::vec3(800, 0, 0), 600.0f)) {
         add(target);
-        PlayerCombat& c = world.combat;
+        PlayerCombat& c = world.combat().state();
         c.headShotReady = true;
         c.locked = true;
         c.target = &target;
-        world.health.health = 1000.0f;
+        world.combat().health().health = 1000.0f;
     }
 };
 
@@ -42,22 +42,22 @@ TEST(CanHeadShot, EveryConditionInTurn) {
         void (*spoil)(ReadyWorld&, const std::shared_ptr<const ai::EnemyType>&);
     };
     const std::vector<Case> cases{
-        {"not ready", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat.headShotReady = false; }},
-        {"already running", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat.headShot.time = 0.0f; }},
-        {"holstered", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat.drawn = false; }},
-        {"drawing", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat.drawT = 0.99f; }},
-        {"no lock", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat.locked = false; }},
+        {"not ready", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat().state().headShotReady = false; }},
+        {"already running", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat().state().headShot.time = 0.0f; }},
+        {"holstered", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat().state().drawn = false; }},
+        {"drawing", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat().state().drawT = 0.99f; }},
+        {"no lock", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat().state().locked = false; }},
         {"target dead", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.target.health_ = 0.0f; }},
         {"climbing", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player.current.state = 27; }},
         {"riding", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player.current.state = 36; }},
         {"in water", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player.current.waterIndex = 0; }},
-        {"player dead", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.health.health = 0.0f; }},
+        {"player dead", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat().health().health = 0.0f; }},
         // The aim point 350 high: 1264 from the sight point at 375 is x ~1263.75.
         {"too far", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.target.at_ = glm::vec3(1264, 0, 0); }},
         {"enemy without a head shot",
          [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>& type) {
              // The locked target is an enemy whose type has no head shot.
-             w.world.combat.target = &testkit::addEnemy(w.world.enemies, type, 9, w.target.at_, 600.0f);
+             w.world.combat().state().target = &testkit::addEnemy(w.world.enemies, type, 9, w.target.at_, 600.0f);
          }},
     };
     {
@@ -76,7 +76,7 @@ TEST(CanHeadShot, EveryConditionInTurn) {
 
 TEST(StartHeadShot, APracticeTargetGetsTheDefaultWindowAndOnlyTurnsThePlayer) {
     ReadyWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     w.target.at_ = glm::vec3(0, 800, 0);
     c.adrenaline = 1.0f;
     c.adrenalineMode = true;
@@ -98,32 +98,32 @@ TEST(StartHeadShot, APracticeTargetGetsTheDefaultWindowAndOnlyTurnsThePlayer) {
     // Without a request, or when one may not start, nothing starts.
     ReadyWorld v;
     v.world.startHeadShot();
-    EXPECT_LT(v.world.combat.headShot.time, 0.0f);
-    v.world.combat.headShotRequest = true;
-    v.world.combat.locked = false;
+    EXPECT_LT(v.world.combat().state().headShot.time, 0.0f);
+    v.world.combat().state().headShotRequest = true;
+    v.world.combat().state().locked = false;
     v.world.startHeadShot();
-    EXPECT_LT(v.world.combat.headShot.time, 0.0f);
-    EXPECT_FALSE(v.world.combat.headShotRequest);
+    EXPECT_LT(v.world.combat().state().headShot.time, 0.0f);
+    EXPECT_FALSE(v.world.combat().state().headShotRequest);
 }
 
 struct SequenceWorld : ReadyWorld {
     SequenceWorld() {
-        PlayerCombat& c = world.combat;
+        PlayerCombat& c = world.combat().state();
         c.headShotReady = false;
         c.headShot = {0.0f, "", 1.4f, 0.4f, 1.0f};
     }
     void step(const Actions& a = {}, bool fire = false, float dt = kDt) { world.tickHeadShot(a, fire, 0, dt); }
     /// The tick in which the window opens, with this input and fire.
     void open(const Actions& a = {}, bool fire = false) {
-        world.combat.headShot.time = 0.39f;
+        world.combat().state().headShot.time = 0.39f;
         step(a, fire);
     }
-    float pipRadius() const { return std::hypot(world.combat.pip[0], world.combat.pip[1]); }
+    float pipRadius() const { return std::hypot(world.combat().state().pip[0], world.combat().state().pip[1]); }
 };
 
 TEST(HeadShotSequence, TheOpeningTickDrawsThePipAndTakesNoInputOrFire) {
     SequenceWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     const uint64_t rng = c.rng;
     Actions pushed;
     pushed.lookX = 1.0f;
@@ -141,7 +141,7 @@ TEST(HeadShotSequence, TheOpeningTickDrawsThePipAndTakesNoInputOrFire) {
 
 TEST(HeadShotSequence, AStillPipMissesAndClosesTheWindow) {
     SequenceWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     w.open();
     w.step();
     EXPECT_NEAR(w.pipRadius(), 2.5f, 1e-5);
@@ -159,7 +159,7 @@ TEST(HeadShotSequence, AStillPipMissesAndClosesTheWindow) {
 
 TEST(HeadShotSequence, ASteeredPipKillsWithTheRemainingHealth) {
     SequenceWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     w.target.health_ = 437.5f;
     w.open();
     for (int i = 0; i < 20 && w.pipRadius() > 0.5f; ++i) {
@@ -186,15 +186,15 @@ TEST(HeadShotSequence, ASteeredPipKillsWithTheRemainingHealth) {
 TEST(HeadShotSequence, ALongTickPastTheWholeWindowNeverOpensIt) {
     SequenceWorld w;
     w.step({}, false, 1.2f);
-    EXPECT_EQ(w.world.combat.slowMo, 0.0f);
-    EXPECT_EQ(w.world.combat.rng, PlayerCombat(builtInWeaponData()).rng);
+    EXPECT_EQ(w.world.combat().state().slowMo, 0.0f);
+    EXPECT_EQ(w.world.combat().state().rng, PlayerCombat(builtInWeaponData()).rng);
     w.step({}, false, 0.3f);
-    EXPECT_LT(w.world.combat.headShot.time, 0.0f);
+    EXPECT_LT(w.world.combat().state().headShot.time, 0.0f);
 }
 
 TEST(HeadShotSequence, ATargetLostDuringTheWindowClosesItWithoutAShot) {
     SequenceWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     w.open();
     w.target.health_ = 0.0f;
     w.step({}, true);

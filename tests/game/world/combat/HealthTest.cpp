@@ -113,28 +113,28 @@ TEST(PlayerHealthDamage, OverMaximumSinksBack) {
 TEST(Tailoring, MaximumHealthAmmunitionAndGrenades) {
     CombatWorld w;
     EXPECT_FLOAT_EQ(w.world.maxHealth(), 1000.0f);
-    w.world.combat.reserve[1] = 400;
-    w.world.combat.reserve[0] = 999;
-    w.world.grenades = 9;
+    w.world.combat().state().reserve[1] = 400;
+    w.world.combat().state().reserve[0] = 999;
+    w.world.combat().grenades() = 9;
     w.world.applyTailoring({2, 2, 2, 2, 2});
-    EXPECT_FLOAT_EQ(w.world.health.maxHealth, 800.0f);
-    EXPECT_FLOAT_EQ(w.world.health.health, 800.0f);
-    EXPECT_EQ(w.world.combat.reserve[1], w.world.weaponTuning()[1].maxReserve[2]);
-    EXPECT_EQ(w.world.combat.reserve[0], 999); // no cap for the pistols
-    EXPECT_EQ(w.world.grenades, 4);
+    EXPECT_FLOAT_EQ(w.world.combat().health().maxHealth, 800.0f);
+    EXPECT_FLOAT_EQ(w.world.combat().health().health, 800.0f);
+    EXPECT_EQ(w.world.combat().state().reserve[1], w.world.weaponTuning()[1].maxReserve[2]);
+    EXPECT_EQ(w.world.combat().state().reserve[0], 999); // no cap for the pistols
+    EXPECT_EQ(w.world.combat().grenades(), 4);
     EXPECT_EQ(w.world.enemies.difficulty, 2);
     EXPECT_FLOAT_EQ(w.world.player.tuning.badAttachTime, 0.5f);
     const script::Experience& scripts = w.world.script.gameState().experience;
     EXPECT_EQ(scripts.levels, (std::array<int32_t, 5>{2, 2, 2, 2, 2}));
     EXPECT_EQ(scripts.value, 2);
 
-    w.world.health.health = 400.0f; // half of 800
+    w.world.combat().health().health = 400.0f; // half of 800
     w.world.applyTailoring({1, 1, 1, 1, 1});
-    EXPECT_FLOAT_EQ(w.world.health.health, 500.0f);
+    EXPECT_FLOAT_EQ(w.world.combat().health().health, 500.0f);
     // Levels are stored as given, used clamped.
     w.world.applyTailoring({7, -3, 9, 0, 1});
-    EXPECT_EQ(w.world.health.tailoring[0], 7);
-    EXPECT_FLOAT_EQ(w.world.health.maxHealth, 800.0f);
+    EXPECT_EQ(w.world.combat().health().tailoring[0], 7);
+    EXPECT_FLOAT_EQ(w.world.combat().health().maxHealth, 800.0f);
     EXPECT_EQ(w.world.enemies.difficulty, 2);
     EXPECT_FLOAT_EQ(w.world.player.tuning.badAttachTime, 3.0f);
     EXPECT_EQ(scripts.levels, (std::array<int32_t, 5>{7, -3, 9, 0, 1}));
@@ -146,7 +146,7 @@ TEST(Tailoring, MaximumHealthAmmunitionAndGrenades) {
 
 TEST(GiveWeapon, ReplacesTheSecondaryAndCapsTheReserve) {
     CombatWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     c.secondary = c.weapon = c.want = 1;
     c.clip[2] = {0, 0};
     w.world.giveWeapon(2, 90);
@@ -162,7 +162,7 @@ TEST(GiveWeapon, ReplacesTheSecondaryAndCapsTheReserve) {
 
 TEST(PlayerDeath, RebuildsTheRecordKeepingWeaponsAndAmmunition) {
     CombatWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     c.weapon = 1;
     c.secondary = 1;
     c.want = 0;
@@ -173,7 +173,7 @@ TEST(PlayerDeath, RebuildsTheRecordKeepingWeaponsAndAmmunition) {
     c.healthPacksUsed = 2;
     c.adrenaline = 0.5f;
     w.world.killPlayer();
-    EXPECT_EQ(w.world.health.health, 0.0f);
+    EXPECT_EQ(w.world.combat().health().health, 0.0f);
     startDeath(w.world);
     EXPECT_EQ(w.world.player.current.state, player_state::kDead);
     EXPECT_EQ(w.world.player.current.clip, "death_toknee");
@@ -199,12 +199,12 @@ TEST(PlayerDeath, RebuildsTheRecordKeepingWeaponsAndAmmunition) {
 
 TEST(PlayerDeath, ClipByLastDamageKind) {
     CombatWorld w;
-    w.world.health.lastKind = 3;
+    w.world.combat().health().lastKind = 3;
     w.world.player.current.waterIndex = -1;
     EXPECT_EQ(deathClip(w.world), "death_toknee"); // drowned outside any water volume
     w.world.player.current.waterIndex = 0;
     EXPECT_EQ(deathClip(w.world), "death_drown");
-    w.world.health.lastKind = 8;
+    w.world.combat().health().lastKind = 8;
     EXPECT_EQ(deathClip(w.world), "death_fall_normal");
 }
 

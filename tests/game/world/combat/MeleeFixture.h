@@ -43,7 +43,7 @@ struct MeleeWorld {
         world.player.current.yaw = 0.0f;
     }
     PlayerState& player() { return world.player.current; }
-    void add(Damageable& target) { world.damageables.push_back(&target); }
+    void add(Damageable& target) { world.combat().damageables().push_back(&target); }
     /// The running move's clip at `frame`, then one melee step.
     void stepAt(float frame, float dt = 1.0f / 60.0f) {
         player().clipTime = double(frame) / 30.0;

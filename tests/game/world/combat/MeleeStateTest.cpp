@@ -47,11 +47,11 @@ TEST(MeleeState, SaveLoadSaveIsExactForEveryKindOfMove) {
                                       std::pair{MeleeMove::knockDown, 2}, std::pair{MeleeMove::throwHeld, 0}}) {
         SCOPED_TRACE(int(move) * 10 + phase);
         testing::CombatWorld a, b;
-        a.world.melee = running(move, phase);
-        const nlohmann::json saved = a.world.saveMelee();
-        b.world.loadMelee(nlohmann::json::parse(saved.dump()));
-        EXPECT_TRUE(same(b.world.melee, a.world.melee));
-        EXPECT_EQ(b.world.saveMelee().dump(), saved.dump());
+        a.world.combat().melee() = running(move, phase);
+        const nlohmann::json saved = a.world.combat().saveMelee();
+        b.world.combat().loadMelee(nlohmann::json::parse(saved.dump()));
+        EXPECT_TRUE(same(b.world.combat().melee(), a.world.combat().melee()));
+        EXPECT_EQ(b.world.combat().saveMelee().dump(), saved.dump());
     }
     const nlohmann::json saved = meleeStateToJson(running(MeleeMove::kick));
     EXPECT_EQ(saved["thrown"].dump(), "[[4,0.01666666753590107],[9,1.25]]"); // ascending uids
@@ -59,60 +59,60 @@ TEST(MeleeState, SaveLoadSaveIsExactForEveryKindOfMove) {
 
 TEST(MeleeState, MissingKeysResetAndTheMoveIsChecked) {
     testing::CombatWorld w;
-    w.world.melee = running(MeleeMove::dodge);
-    w.world.loadMelee(nullptr);
-    EXPECT_TRUE(same(w.world.melee, MeleeState{}));
-    w.world.melee = running(MeleeMove::dodge);
-    w.world.loadMelee({{"move", 9}, {"held", {true, true, true}}});
-    EXPECT_EQ(w.world.melee.move, MeleeMove::knockDown);
-    EXPECT_EQ(w.world.melee.held, (std::array<bool, 4>{})); // three entries: ignored
-    EXPECT_TRUE(w.world.melee.lastPos.empty());
+    w.world.combat().melee() = running(MeleeMove::dodge);
+    w.world.combat().loadMelee(nullptr);
+    EXPECT_TRUE(same(w.world.combat().melee(), MeleeState{}));
+    w.world.combat().melee() = running(MeleeMove::dodge);
+    w.world.combat().loadMelee({{"move", 9}, {"held", {true, true, true}}});
+    EXPECT_EQ(w.world.combat().melee().move, MeleeMove::knockDown);
+    EXPECT_EQ(w.world.combat().melee().held, (std::array<bool, 4>{})); // three entries: ignored
+    EXPECT_TRUE(w.world.combat().melee().lastPos.empty());
     for (const int bad : {10, -1}) {
-        w.world.melee = running(MeleeMove::dodge);
+        w.world.combat().melee() = running(MeleeMove::dodge);
         try {
-            w.world.loadMelee({{"move", bad}, {"target", 5}});
+            w.world.combat().loadMelee({{"move", bad}, {"target", 5}});
             ADD_FAILURE() << bad;
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), "melee move " + std::to_string(bad));
         }
-        EXPECT_TRUE(same(w.world.melee, MeleeState{})); // reset before the check
+        EXPECT_TRUE(same(w.world.combat().melee(), MeleeState{})); // reset before the check
     }
-    EXPECT_THROW(w.world.loadMelee({{"landed", "yes"}}), nlohmann::json::type_error);
+    EXPECT_THROW(w.world.combat().loadMelee({{"landed", "yes"}}), nlohmann::json::type_error);
     // Numbers beyond an int's range: the move is refused, the others saturate.
-    for (const double bad : {1e105, 2.5}) EXPECT_THROW(w.world.loadMelee({{"move", bad}}), std::runtime_error) << bad;
-    w.world.loadMelee(nlohmann::json::parse(R"({"move": 3.0, "target": 1e105, "lastPos": [[-1e300, [1, 2, 3]]]})"));
-    EXPECT_EQ(w.world.melee.move, MeleeMove::hostedStrike);
-    EXPECT_EQ(w.world.melee.target, std::numeric_limits<int32_t>::max());
-    EXPECT_TRUE(w.world.melee.lastPos.contains(std::numeric_limits<int32_t>::min()));
+    for (const double bad : {1e105, 2.5}) EXPECT_THROW(w.world.combat().loadMelee({{"move", bad}}), std::runtime_error) << bad;
+    w.world.combat().loadMelee(nlohmann::json::parse(R"({"move": 3.0, "target": 1e105, "lastPos": [[-1e300, [1, 2, 3]]]})"));
+    EXPECT_EQ(w.world.combat().melee().move, MeleeMove::hostedStrike);
+    EXPECT_EQ(w.world.combat().melee().target, std::numeric_limits<int32_t>::max());
+    EXPECT_TRUE(w.world.combat().melee().lastPos.contains(std::numeric_limits<int32_t>::min()));
 }
 
 TEST(MeleeState, TheObjectsStateCarriesItAndABadValueChangesNothing) {
     testing::CombatWorld a;
-    a.world.melee = running(MeleeMove::throwHeld);
+    a.world.combat().melee() = running(MeleeMove::throwHeld);
     a.world.heldUid_ = 12;
     nlohmann::json objects = a.world.saveObjects();
     testing::CombatWorld b;
     b.world.loadObjects(objects);
-    EXPECT_TRUE(same(b.world.melee, a.world.melee));
+    EXPECT_TRUE(same(b.world.combat().melee(), a.world.combat().melee()));
     EXPECT_EQ(b.world.heldUid_, 12);
 
     objects.erase("melee"); // a save without melee data
     b.world.loadObjects(objects);
-    EXPECT_TRUE(same(b.world.melee, MeleeState{}));
+    EXPECT_TRUE(same(b.world.combat().melee(), MeleeState{}));
 
     // A malformed melee value fails the load before anything is replaced.
     objects["melee"] = {{"move", 12}};
     objects["held"] = 99;
-    b.world.melee = running(MeleeMove::kick);
+    b.world.combat().melee() = running(MeleeMove::kick);
     EXPECT_THROW(b.world.loadObjects(objects), std::runtime_error);
     EXPECT_EQ(b.world.heldUid_, 12);
-    EXPECT_TRUE(same(b.world.melee, running(MeleeMove::kick)));
+    EXPECT_TRUE(same(b.world.combat().melee(), running(MeleeMove::kick)));
 }
 
 TEST(MeleeState, ReleasedObjectsLastPlacesKeepTheFrameOfTheObjectsState) {
     testing::CombatWorld a;
-    a.world.melee = running(MeleeMove::throwHeld);
-    a.world.melee.thrown[5] = 0.5f; // a throw no longer tracked by place
+    a.world.combat().melee() = running(MeleeMove::throwHeld);
+    a.world.combat().melee().thrown[5] = 0.5f; // a throw no longer tracked by place
     const glm::vec3 unit(13000.0f, -750.0f, 0.0f);
     const nlohmann::json objects = nlohmann::json::parse(a.world.saveObjects(unit).dump());
     EXPECT_EQ(objects["melee"]["lastPos"].dump(), "[[4,[-14483.2998046875,2250.0,80.0]],[9,[-13000.0,753.0,-2.5]]]");
@@ -125,21 +125,21 @@ TEST(MeleeState, ReleasedObjectsLastPlacesKeepTheFrameOfTheObjectsState) {
     };
     const Case cases[] = {
         {glm::vec3(0.0f), {{4, glm::vec3(-1483.3f, 1500.0f, 80.0f) - unit}, {9, glm::vec3(1e-7f, 3.0f, -2.5f) - unit}},
-         a.world.melee.thrown},
+         a.world.combat().melee().thrown},
         {there,
          {{4, glm::vec3(-1483.3f, 1500.0f, 80.0f) - unit + there}, {9, glm::vec3(1e-7f, 3.0f, -2.5f) - unit + there}},
-         a.world.melee.thrown},
+         a.world.combat().melee().thrown},
         {std::nullopt, {}, {{5, 0.5f}}}, // the saved unit is not in: no place to track from
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame ? c.frame->x : -1.0f);
         testing::CombatWorld b;
         b.world.loadObjects(objects, c.frame);
-        EXPECT_EQ(b.world.melee.lastPos, c.lastPos);
-        EXPECT_EQ(b.world.melee.thrown, c.thrown);
+        EXPECT_EQ(b.world.combat().melee().lastPos, c.lastPos);
+        EXPECT_EQ(b.world.combat().melee().thrown, c.thrown);
     }
     // Written in the origin's frame, the places are what the world holds.
-    EXPECT_EQ(a.world.saveObjects(glm::vec3(0.0f))["melee"].dump(), a.world.saveMelee().dump());
+    EXPECT_EQ(a.world.saveObjects(glm::vec3(0.0f))["melee"].dump(), a.world.combat().saveMelee().dump());
 }
 
 } // namespace

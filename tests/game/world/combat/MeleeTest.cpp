@@ -34,7 +34,7 @@ ai::Enemy& addEnemy(World& w, int uid, glm::vec3 at, int mode, float health = 30
     enemy->state.health = health;
     ai::Enemy& e = *enemy;
     w.enemies.enemies.push_back(std::move(enemy));
-    w.damageables.push_back(&e);
+    w.combat().damageables().push_back(&e);
     return e;
 }
 
@@ -83,11 +83,11 @@ TEST(MeleeTarget, ADownedEnemyIsOnlyEverFinishedOffAndComesFirst) {
     EXPECT_EQ(w.world.meleeTarget(true), &down);
     EXPECT_EQ(w.world.meleeTarget(false), &standing);
     const Actions a = w.press();
-    EXPECT_EQ(w.world.melee.move, MeleeMove::fatality);
-    EXPECT_EQ(w.world.melee.target, 7);
+    EXPECT_EQ(w.world.combat().melee().move, MeleeMove::fatality);
+    EXPECT_EQ(w.world.combat().melee().target, 7);
     EXPECT_EQ(w.player().clip, "melee_thrall_fatality");
     EXPECT_EQ(w.player().state, ps::kMelee);
-    EXPECT_TRUE(w.world.melee.swallow);
+    EXPECT_TRUE(w.world.combat().melee().swallow);
     EXPECT_FALSE(a.interact); // a started move takes the press
 
     MeleeWorld alone;
@@ -109,8 +109,8 @@ TEST(MeleeKick, TheClipFollowsTheTargetsHeightWithStrictThresholds) {
         w.add(t);
         w.press();
         EXPECT_EQ(w.player().clip, c.clip);
-        EXPECT_EQ(w.world.melee.move, MeleeMove::kick);
-        EXPECT_EQ(w.world.melee.target, ~0);
+        EXPECT_EQ(w.world.combat().melee().move, MeleeMove::kick);
+        EXPECT_EQ(w.world.combat().melee().target, ~0);
         EXPECT_NEAR(w.player().yaw, std::atan2(40.0f, 150.0f), 1e-6); // faces the target
     }
     // Nothing in reach: the standing kick, and the running one from a run.
@@ -143,7 +143,7 @@ TEST(MeleeKick, HitsOnceInsideItsWindowAndEverythingNearTheStrikePoint) {
     EXPECT_EQ(e.point, glm::vec3(150, 0, 250)); // the default strike point's height
     EXPECT_EQ(beside.hits.size(), 1u);
     EXPECT_TRUE(far.hits.empty());
-    EXPECT_TRUE(w.world.melee.landed);
+    EXPECT_TRUE(w.world.combat().melee().landed);
     w.stepAt(5.0f);
     EXPECT_EQ(target.hits.size(), 1u);
 
@@ -153,7 +153,7 @@ TEST(MeleeKick, HitsOnceInsideItsWindowAndEverythingNearTheStrikePoint) {
     skipped.press();
     skipped.stepAt(14.5f);
     EXPECT_TRUE(t2.hits.empty());
-    EXPECT_FALSE(skipped.world.melee.landed);
+    EXPECT_FALSE(skipped.world.combat().melee().landed);
 }
 
 TEST(MeleeKick, TheFootFurtherAheadStrikesAndASkeletonWithoutALeftFootKicksAtTheDefaultPoint) {
@@ -191,7 +191,7 @@ TEST(MeleeStrike, AFinishingBlowNeverKnocksAndDamageFillsTheAdrenalineGauge) {
     ASSERT_EQ(t.hits.size(), 1u);
     EXPECT_FALSE(t.hits[0].knock);
     EXPECT_EQ(t.hits[0].point, glm::vec3(1000, 0, 250));
-    EXPECT_FLOAT_EQ(w.world.combat.adrenaline, 50.0f / PlayerObjectTuning{}.adrenalineScale);
+    EXPECT_FLOAT_EQ(w.world.combat().state().adrenaline, 50.0f / PlayerObjectTuning{}.adrenalineScale);
     EXPECT_FALSE(w.world.meleeStrike({0, 0, 250}, nullptr, 0, MeleeAttack{50, 2}, 70.0f)); // nothing near
 }
 
@@ -201,12 +201,12 @@ TEST(MeleeFatality, DamagesOnlyADownedEnemyAtTheKillFrame) {
         MeleeWorld w;
         ai::Enemy& e = addEnemy(w.world, 7, {150, 0, 0}, ai::kDown);
         w.press();
-        ASSERT_EQ(w.world.melee.move, MeleeMove::fatality);
+        ASSERT_EQ(w.world.combat().melee().move, MeleeMove::fatality);
         w.stepAt(22.0f); // the kill frame is 23
         EXPECT_EQ(e.state.health, 300.0f);
         if (!stillDown) e.state.mode = ai::kIdle;
         w.stepAt(23.0f);
-        EXPECT_TRUE(w.world.melee.landed);
+        EXPECT_TRUE(w.world.combat().melee().landed);
         if (stillDown) EXPECT_LT(e.state.health, 300.0f);
         else EXPECT_EQ(e.state.health, 300.0f);
     }
@@ -223,7 +223,7 @@ TEST(MeleeKnockDown, LiesASecondOrUntilJumpThenGetsUp) {
                           Case{1, "hitReact_landBack", "Hit_getupback", true}}) {
         SCOPED_TRACE(c.land);
         MeleeWorld w;
-        MeleeState& m = w.world.melee;
+        MeleeState& m = w.world.combat().melee();
         m.move = MeleeMove::knockDown;
         m.target = c.backwards;
         m.vel = {300, 0, 0};
@@ -272,8 +272,8 @@ TEST(Vault, OverTheLockedEnemyWithItsTypesClipAddedOnce) {
         type->hostedVaultClip = testing::framesOf(12);
         type->vaultHitClip = "hit_by_vault";
         e.type = type;
-        w.world.combat.locked = true;
-        w.world.combat.target = &e;
+        w.world.combat().state().locked = true;
+        w.world.combat().state().target = &e;
         w.player().state = ps::kRun;
         Actions a;
         a.forward = 1;
@@ -282,15 +282,15 @@ TEST(Vault, OverTheLockedEnemyWithItsTypesClipAddedOnce) {
         w.world.handleCarried(a);
         EXPECT_EQ(w.library->findClip("vault:thrall") != nullptr, true); // added on the first try
         if (!c.clip) {
-            EXPECT_EQ(w.world.melee.move, MeleeMove::none);
+            EXPECT_EQ(w.world.combat().melee().move, MeleeMove::none);
             continue;
         }
         EXPECT_EQ(w.player().clip, c.clip);
         if (c.mode != ai::kChase) continue;
         EXPECT_EQ(w.library->findClip("vault:thrall")->frameCount, 12);
-        EXPECT_EQ(w.world.melee.move, MeleeMove::vault);
-        EXPECT_EQ(w.world.melee.target, 7);
-        EXPECT_TRUE(w.world.melee.landed);
+        EXPECT_EQ(w.world.combat().melee().move, MeleeMove::vault);
+        EXPECT_EQ(w.world.combat().melee().target, 7);
+        EXPECT_TRUE(w.world.combat().melee().landed);
         EXPECT_FALSE(a.jump);
         EXPECT_EQ(e.state.mode, ai::kKnocked);
     }
@@ -300,7 +300,7 @@ TEST(MeleeEnd, ACombatJumpCutShortFallsOnWithItsAirClip) {
     for (const int phase : {2, 7}) {
         SCOPED_TRACE(phase);
         MeleeWorld w;
-        MeleeState& m = w.world.melee;
+        MeleeState& m = w.world.combat().melee();
         m.move = MeleeMove::dodge;
         m.phase = phase;
         m.vel = {0, 1200, 900};

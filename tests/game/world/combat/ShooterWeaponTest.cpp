@@ -112,7 +112,7 @@ TEST(ShooterWeapon, TheCacheKeepsResultsAndEmptiesAndWarnsOnceForABrokenFile) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(shooterWeapon(w.world, "tx_turret"), first);
     EXPECT_EQ(shooterWeapon(w.world, "tx_slow"), nullptr);
-    EXPECT_TRUE(w.world.shooterWeapons.contains("tx_slow")); // the empty result is kept
+    EXPECT_TRUE(w.world.combat().shooterWeapons().contains("tx_slow")); // the empty result is kept
     w.world.messages.clear();
     EXPECT_EQ(shooterWeapon(w.world, "tx_broken"), nullptr);
     EXPECT_EQ(shooterWeapon(w.world, "tx_broken"), nullptr);
@@ -123,7 +123,7 @@ TEST(ShooterWeapon, TheCacheKeepsResultsAndEmptiesAndWarnsOnceForABrokenFile) {
 TEST(ShooterWeapon, AFireRequestFromNoObjectMakesNothing) {
     ScriptedWorld w;
     EXPECT_FALSE(fireScriptedWeapon(w.world, 12345, 0));
-    EXPECT_TRUE(w.world.hostile.empty());
+    EXPECT_TRUE(w.world.combat().hostile().empty());
 }
 
 /// A unit with the turret (a "weaponbase" object, uid 7) at `turretAt` and
@@ -167,37 +167,37 @@ TEST(ScriptedFire, AScriptsFireRequestLaunchesABoltThatFliesToThePlayerAndHurts)
     TurretUnit t(glm::vec3(1500, 0, 200), glm::vec3(0, 0, 200));
     World& w = t.world;
     ASSERT_TRUE(t.fireAt(8));
-    ASSERT_EQ(w.hostile.size(), 1u);
-    EXPECT_EQ(w.hostile[0].name, "tx_turret");
-    EXPECT_EQ(w.hostile[0].shooterUid, 7);
-    EXPECT_LT(glm::distance(w.hostile[0].velocity, glm::vec3(-1500, 0, 0)), 0.01f);
+    ASSERT_EQ(w.combat().hostile().size(), 1u);
+    EXPECT_EQ(w.combat().hostile()[0].name, "tx_turret");
+    EXPECT_EQ(w.combat().hostile()[0].shooterUid, 7);
+    EXPECT_LT(glm::distance(w.combat().hostile()[0].velocity, glm::vec3(-1500, 0, 0)), 0.01f);
     t.fly(0.5f);
-    ASSERT_EQ(w.hostile.size(), 1u); // half way
-    EXPECT_FLOAT_EQ(w.health.health, 1000.0f);
+    ASSERT_EQ(w.combat().hostile().size(), 1u); // half way
+    EXPECT_FLOAT_EQ(w.combat().health().health, 1000.0f);
     bool impact = false;
-    for (int i = 0; i < 60 && !w.hostile.empty(); ++i) {
+    for (int i = 0; i < 60 && !w.combat().hostile().empty(); ++i) {
         w.tickProjectiles(1.0f / 60.0f);
-        impact = impact || !w.hostileImpacts.empty();
+        impact = impact || !w.combat().hostileImpacts().empty();
     }
-    EXPECT_TRUE(w.hostile.empty());
+    EXPECT_TRUE(w.combat().hostile().empty());
     ASSERT_TRUE(impact);
     // The direct hit, and the blast at the capsule's edge on top of it while
     // the hit's reaction runs with the same kind: only the direct damage.
-    EXPECT_FLOAT_EQ(w.health.health, 1000.0f - testkit::sample::kTurretDirectDamage);
-    EXPECT_EQ(w.health.lastKind, 2);
+    EXPECT_FLOAT_EQ(w.combat().health().health, 1000.0f - testkit::sample::kTurretDirectDamage);
+    EXPECT_EQ(w.combat().health().lastKind, 2);
 }
 
 TEST(ScriptedFire, ADeadPlayerIsFlownThroughAndTheBoltEndsAtItsLifetime) {
     TurretUnit t(glm::vec3(1500, 0, 200), glm::vec3(0, 0, 200));
     World& w = t.world;
-    w.health.health = 0.0f;
+    w.combat().health().health = 0.0f;
     ASSERT_TRUE(t.fireAt(8));
     t.fly(2.9f);
-    ASSERT_EQ(w.hostile.size(), 1u); // past the player, still flying
-    EXPECT_LT(w.hostile[0].position.x, -1000.0f);
+    ASSERT_EQ(w.combat().hostile().size(), 1u); // past the player, still flying
+    EXPECT_LT(w.combat().hostile()[0].position.x, -1000.0f);
     t.fly(0.2f); // three seconds of lifetime
-    EXPECT_TRUE(w.hostile.empty());
-    EXPECT_TRUE(w.hostileImpacts.empty());
+    EXPECT_TRUE(w.combat().hostile().empty());
+    EXPECT_TRUE(w.combat().hostileImpacts().empty());
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST(ShotSpread, PelletsFollowTheTwoGeneratorDrawsLikeTheRotationReference) {
 
 TEST(TriggerPull, ShotgunPullMakesOneRecordPerPelletAndCountsOneShot) {
     CombatWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     c.weapon = 2;
     c.spread = 15.0f;
     c.aimPoint = glm::vec3(2000, 0, kMuzzleHeight);
@@ -100,7 +100,7 @@ TEST(TriggerPull, ShotgunPullMakesOneRecordPerPelletAndCountsOneShot) {
 
 TEST(TriggerPull, AnAimPointAtTheMuzzleShootsAlongTheYawLevel) {
     CombatWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     w.world.player.current.yaw = 0.5f;
     c.spread = 0.0f;
     c.aimPoint = glm::vec3(0.3f, 0.2f, kMuzzleHeight + 0.1f);
@@ -119,7 +119,7 @@ TEST(TriggerPull, TheLeftHandAimsAtTheSecondTarget) {
     std::deque<RecordingTarget> t;
     w.add(t.emplace_back(glm::vec3(1000, 0, 0)));
     w.add(t.emplace_back(glm::vec3(1000, 800, 0)));
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     c.spread = 0.0f;
     c.aimPoint = t[0].aimPoint();
     c.second = &t[1];
@@ -135,7 +135,7 @@ TEST(ShotHits, DamageEventAdrenalineAndTheTranquiliserFlag) {
     std::deque<RecordingTarget> t;
     RecordingTarget& target = t.emplace_back(glm::vec3(1000, 0, 0), 5000.0f);
     w.add(target);
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     const glm::vec3 from(0, 0, 350), dir(1, 0, 0);
     std::vector<float> gauge;
     for (const int weapon : {0, 3, 6}) {
@@ -200,7 +200,7 @@ TEST(PlayerProjectiles, AFirstStepHitLeavesOneRecordAndEndsTheBolt) {
     std::deque<RecordingTarget> t;
     RecordingTarget& target = t.emplace_back(glm::vec3(700, 0, 0), 5000.0f);
     w.add(target);
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     c.weapon = 3; // the speargun: 30000 a second, a bolt falls at 1800
     c.spread = 0.0f;
     c.aimPoint = glm::vec3(1000, 0, kMuzzleHeight);
@@ -226,7 +226,7 @@ TEST(PlayerProjectiles, AFirstStepHitLeavesOneRecordAndEndsTheBolt) {
 
 TEST(PlayerProjectiles, ABoltThatHitsNothingEndsPastItsRange) {
     CombatWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     c.projectiles.push_back({glm::vec3(0), glm::vec3(0), glm::vec3(1000, 0, 0), 0.0f, 0.0f, 3, 0, false});
     int ticks = 0;
     while (!c.projectiles.empty() && ticks < 100) {
@@ -245,11 +245,11 @@ struct HostileWorld : CombatWorld {
         turret.directDamage = 100.0f;
         turret.blast = BlastDefinition{200, 50, 300, 0, 0, 30};
         turret.lifetime = 1.0f;
-        world.shooterWeapons["tx_test"] = turret;
-        world.health.health = 1000.0f;
+        world.combat().shooterWeapons()["tx_test"] = turret;
+        world.combat().health().health = 1000.0f;
     }
     void fire(glm::vec3 from, glm::vec3 velocity, const std::string& name = "tx_test") {
-        world.hostile.push_back({name, 99, from, velocity, 0.0f});
+        world.combat().hostile().push_back({name, 99, from, velocity, 0.0f});
     }
 };
 
@@ -258,19 +258,19 @@ TEST(HostileProjectiles, HitThePlayerOrWhatLiesBehindADeadOne) {
     std::deque<RecordingTarget> t;
     w.add(t.emplace_back(glm::vec3(-600, 0, 0), 5000.0f));
     w.fire(glm::vec3(300, 0, 200), glm::vec3(-1500, 0, 0));
-    for (int i = 0; i < 30 && !w.world.hostile.empty(); ++i) w.world.tickProjectiles(1.0f / 60.0f);
-    ASSERT_TRUE(w.world.hostile.empty());
-    ASSERT_EQ(w.world.hostileImpacts.size(), 1u);
-    EXPECT_NEAR(w.world.hostileImpacts[0].x, w.world.player.tuning.capsuleRadius, 0.5f);
-    EXPECT_EQ(w.world.blastPoints.size(), 1u);
-    EXPECT_EQ(w.world.health.health, 900.0f); // the direct hit; the blast's is kept out by the reaction
+    for (int i = 0; i < 30 && !w.world.combat().hostile().empty(); ++i) w.world.tickProjectiles(1.0f / 60.0f);
+    ASSERT_TRUE(w.world.combat().hostile().empty());
+    ASSERT_EQ(w.world.combat().hostileImpacts().size(), 1u);
+    EXPECT_NEAR(w.world.combat().hostileImpacts()[0].x, w.world.player.tuning.capsuleRadius, 0.5f);
+    EXPECT_EQ(w.world.combat().blastPoints().size(), 1u);
+    EXPECT_EQ(w.world.combat().health().health, 900.0f); // the direct hit; the blast's is kept out by the reaction
     EXPECT_TRUE(t[0].hits.empty());           // 600 behind, out of the blast
 
-    w.world.health.health = 0.0f;
+    w.world.combat().health().health = 0.0f;
     w.fire(glm::vec3(300, 0, 200), glm::vec3(-1500, 0, 0));
-    for (int i = 0; i < 60 && !w.world.hostile.empty(); ++i) w.world.tickProjectiles(1.0f / 60.0f);
-    ASSERT_EQ(w.world.hostileImpacts.size(), 1u);
-    EXPECT_NEAR(w.world.hostileImpacts[0].x, -500.0f, 0.5f); // the target's surface
+    for (int i = 0; i < 60 && !w.world.combat().hostile().empty(); ++i) w.world.tickProjectiles(1.0f / 60.0f);
+    ASSERT_EQ(w.world.combat().hostileImpacts().size(), 1u);
+    EXPECT_NEAR(w.world.combat().hostileImpacts()[0].x, -500.0f, 0.5f); // the target's surface
     EXPECT_FALSE(t[0].hits.empty());
 }
 
@@ -279,15 +279,15 @@ TEST(HostileProjectiles, EndAtTheirLifetimeOrAtOnceWithoutWeaponData) {
     w.fire(glm::vec3(0, 5000, 200), glm::vec3(0, 1500, 0));
     w.fire(glm::vec3(0, 5000, 200), glm::vec3(0, 1500, 0), "tx_unknown");
     w.world.tickProjectiles(1.0f / 60.0f);
-    ASSERT_EQ(w.world.hostile.size(), 1u); // the unknown one is gone at once
+    ASSERT_EQ(w.world.combat().hostile().size(), 1u); // the unknown one is gone at once
     int ticks = 1;
-    while (!w.world.hostile.empty() && ticks < 200) {
+    while (!w.world.combat().hostile().empty() && ticks < 200) {
         w.world.tickProjectiles(1.0f / 60.0f);
         ++ticks;
     }
     EXPECT_NEAR(ticks, 60, 1); // age reaches the 1 s lifetime
-    EXPECT_TRUE(w.world.hostileImpacts.empty());
-    EXPECT_TRUE(w.world.blastPoints.empty());
+    EXPECT_TRUE(w.world.combat().hostileImpacts().empty());
+    EXPECT_TRUE(w.world.combat().blastPoints().empty());
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST(TargetLists, SkipsTheDeadOtherFactionsNullAndWhatAWallHides) {
     RecordingTarget& friendly = targets.emplace_back(glm::vec3(700, 0, 0));
     friendly.faction_ = 0;
     w.add(friendly);
-    w.world.damageables.push_back(nullptr);
+    w.world.combat().damageables().push_back(nullptr);
     EXPECT_EQ(indicesOf(buildTargetList(w.world, true), targets), (std::vector<int>{0}));
 
     // With nothing listable, holding aim locks nothing.
@@ -80,8 +80,8 @@ TEST(TargetLists, SkipsTheDeadOtherFactionsNullAndWhatAWallHides) {
     Actions aim;
     aim.aim = true;
     w.world.updateTargetLock(aim, false);
-    EXPECT_EQ(w.world.combat.target, nullptr);
-    EXPECT_FALSE(w.world.combat.locked);
+    EXPECT_EQ(w.world.combat().state().target, nullptr);
+    EXPECT_FALSE(w.world.combat().state().locked);
 }
 
 struct LockWorld : CombatWorld {
@@ -95,15 +95,15 @@ struct LockWorld : CombatWorld {
         a.aim = aimHeld;
         world.updateTargetLock(a, switchPressed);
     }
-    Damageable* target() const { return world.combat.target; }
+    Damageable* target() const { return world.combat().state().target; }
 };
 
 TEST(TargetLock, AcquiresTheNearestAndSwitchCyclesAndWraps) {
     LockWorld w;
     w.tick(true, false);
     ASSERT_EQ(w.target(), &w.targets[0]);
-    EXPECT_TRUE(w.world.combat.locked);
-    EXPECT_EQ(w.world.combat.aimPoint, w.targets[0].aimPoint());
+    EXPECT_TRUE(w.world.combat().state().locked);
+    EXPECT_EQ(w.world.combat().state().aimPoint, w.targets[0].aimPoint());
     std::vector<Damageable*> seen;
     for (int i = 0; i < 3; ++i) {
         w.tick(true, true);
@@ -117,18 +117,18 @@ TEST(TargetLock, AcquiresTheNearestAndSwitchCyclesAndWraps) {
 
 TEST(TargetLock, SwitchFromATargetTheListLostGoesToItsFirstAndAnEmptyListKeepsIt) {
     LockWorld w;
-    w.world.combat.target = &w.targets[2];
-    w.world.combat.locked = true;
+    w.world.combat().state().target = &w.targets[2];
+    w.world.combat().state().locked = true;
     // Out of both cones and beyond the near range: kept (8000) but not listed.
     w.targets[2].at_ = glm::vec3(-3000, 0, 0);
     w.tick(true, true);
     EXPECT_EQ(w.target(), &w.targets[0]);
 
-    w.world.combat.target = &w.targets[2];
+    w.world.combat().state().target = &w.targets[2];
     w.targets[0].health_ = w.targets[1].health_ = 0.0f;
     w.tick(true, true);
     EXPECT_EQ(w.target(), &w.targets[2]);
-    EXPECT_TRUE(w.world.combat.locked);
+    EXPECT_TRUE(w.world.combat().state().locked);
 }
 
 TEST(TargetLock, ReleasingAimUnlocksAndTheSoftTargetFollows) {
@@ -137,7 +137,7 @@ TEST(TargetLock, ReleasingAimUnlocksAndTheSoftTargetFollows) {
     w.tick(true, true);
     ASSERT_EQ(w.target(), &w.targets[1]);
     w.tick(false, false);
-    EXPECT_FALSE(w.world.combat.locked);
+    EXPECT_FALSE(w.world.combat().state().locked);
     EXPECT_EQ(w.target(), &w.targets[0]); // the nearest ahead
     w.targets[0].at_ = glm::vec3(2000, 0, 0);
     w.tick(false, false);
@@ -150,36 +150,36 @@ TEST(TargetLock, KeepTestDropsOnHolsterDeathRemovalAndRange) {
         void (*spoil)(LockWorld&);
     };
     const std::vector<Case> cases{
-        {"holstered", [](LockWorld& w) { w.world.combat.drawn = false; }},
+        {"holstered", [](LockWorld& w) { w.world.combat().state().drawn = false; }},
         {"dead", [](LockWorld& w) { w.targets[0].health_ = 0.0f; }},
-        {"removed", [](LockWorld& w) { w.world.damageables.erase(w.world.damageables.begin()); }},
+        {"removed", [](LockWorld& w) { w.world.combat().damageables().erase(w.world.combat().damageables().begin()); }},
         {"beyond 8000", [](LockWorld& w) { w.targets[0].at_ = glm::vec3(8100, 0, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LockWorld w;
         w.tick(true, false);
-        w.world.combat.headShot.time = 0.1f; // a head shot: no new target is taken
-        w.world.combat.slowMo = 0.5f;
+        w.world.combat().state().headShot.time = 0.1f; // a head shot: no new target is taken
+        w.world.combat().state().slowMo = 0.5f;
         c.spoil(w);
         w.tick(true, false);
         EXPECT_EQ(w.target(), nullptr);
-        EXPECT_FALSE(w.world.combat.locked);
-        EXPECT_EQ(w.world.combat.slowMo, 0.0f);
-        EXPECT_EQ(w.world.combat.ramps[0].to, 1.0f);
-        EXPECT_GT(w.world.combat.ramps[0].duration, 0.0f); // the ramp back runs
+        EXPECT_FALSE(w.world.combat().state().locked);
+        EXPECT_EQ(w.world.combat().state().slowMo, 0.0f);
+        EXPECT_EQ(w.world.combat().state().ramps[0].to, 1.0f);
+        EXPECT_GT(w.world.combat().state().ramps[0].duration, 0.0f); // the ramp back runs
     }
 }
 
 TEST(TargetLock, HeadShotKeepsTheTargetThroughSwitchesAndManualAimDropsIt) {
     LockWorld w;
     w.tick(true, false);
-    w.world.combat.headShot.time = 0.0f;
+    w.world.combat().state().headShot.time = 0.0f;
     w.tick(true, true);
     w.tick(false, false);
     EXPECT_EQ(w.target(), &w.targets[0]);
-    w.world.combat.headShot.time = -1.0f;
-    w.world.combat.manualAim = true;
+    w.world.combat().state().headShot.time = -1.0f;
+    w.world.combat().state().manualAim = true;
     w.tick(true, false);
     EXPECT_EQ(w.target(), nullptr);
 }
@@ -187,7 +187,7 @@ TEST(TargetLock, HeadShotKeepsTheTargetThroughSwitchesAndManualAimDropsIt) {
 TEST(SecondTarget, TakesTheNextSoftTargetAndKeepsItForTheInterval) {
     LockWorld w;
     w.tick(true, false);
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     ASSERT_TRUE(w.world.weaponTuning()[0].dual);
     w.world.updateSecondTarget(0.5f);
     EXPECT_EQ(c.second, &w.targets[1]);
@@ -223,23 +223,23 @@ TEST(Aim, CameraLineTurnAndLimits) {
     // at the weapon's range.
     CombatWorld walled(testkit::meshOf({{glm::vec3(0, -5000, -100), glm::vec3(0, 5000, -100), glm::vec3(0, 0, 5000)}}));
     walled.world.updateAim(kStep);
-    EXPECT_NEAR(walled.world.combat.aimPoint.x, 0.0f, 1e-3);
+    EXPECT_NEAR(walled.world.combat().state().aimPoint.x, 0.0f, 1e-3);
     CombatWorld open;
     open.world.updateAim(kStep);
-    EXPECT_NEAR(open.world.combat.aimPoint.x, -300.0f + 6500.0f, 1e-2);
+    EXPECT_NEAR(open.world.combat().state().aimPoint.x, -300.0f + 6500.0f, 1e-2);
 
     // Straight behind (a hair to either side): the pistols stop at that
     // side's limit; the hammer never pitches.
     for (const float side : {0.001f, -0.001f}) {
         CombatWorld w;
-        w.world.combat.aimPoint = glm::vec3(-1000, side, 900);
-        w.world.combat.target = nullptr;
+        w.world.combat().state().aimPoint = glm::vec3(-1000, side, 900);
+        w.world.combat().state().target = nullptr;
         w.lookFrom(glm::vec3(0, 0, 400), glm::vec3(-1000, side, 900));
         w.world.updateAim(kStep);
-        EXPECT_EQ(w.world.combat.aim[0], side > 0 ? 1.9024088f : -1.8151424f);
-        w.world.combat.weapon = 4;
+        EXPECT_EQ(w.world.combat().state().aim[0], side > 0 ? 1.9024088f : -1.8151424f);
+        w.world.combat().state().weapon = 4;
         w.world.updateAim(kStep);
-        EXPECT_EQ(w.world.combat.aim[1], 0.0f);
+        EXPECT_EQ(w.world.combat().state().aim[1], 0.0f);
     }
 
     // A locked target behind: no turn while running, at most dt x turn rate idle.
@@ -247,9 +247,9 @@ TEST(Aim, CameraLineTurnAndLimits) {
         CombatWorld w;
         RecordingTarget behind(glm::vec3(-1000, 10, 0));
         w.add(behind);
-        w.world.combat.target = &behind;
-        w.world.combat.locked = true;
-        w.world.combat.aimPoint = behind.aimPoint();
+        w.world.combat().state().target = &behind;
+        w.world.combat().state().locked = true;
+        w.world.combat().state().aimPoint = behind.aimPoint();
         w.world.player.current.state = state;
         w.world.updateAim(kStep);
         EXPECT_EQ(w.world.player.current.yaw, state == 2 ? 0.0f : kStep * w.world.player.tuning.walkTurnRate);

@@ -34,7 +34,7 @@ struct MountRig {
         }
         world.emplace(collision::CollisionMesh{}, &lib, Spawn{}, PlayerTuning{});
     }
-    PlayerCombat& c() { return world->combat; }
+    PlayerCombat& c() { return world->combat().state(); }
 };
 
 /// The slot of the marker a mount came from; -1 for none, -2 for a mount

@@ -20,7 +20,7 @@ struct StepWorld {
     void step(const Actions& a = {}, int n = 1) {
         for (int i = 0; i < n; ++i) {
             world.tickCombat(a, kDt);
-            for (const ShotRecord& shot : world.combat.shots) hands.push_back(shot.hand);
+            for (const ShotRecord& shot : world.combat().state().shots) hands.push_back(shot.hand);
         }
     }
     void press(bool Actions::*button) {
@@ -33,7 +33,7 @@ struct StepWorld {
 
 TEST(WeaponStep, CycleOffersTheSecondaryAndTheHammer) {
     StepWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     w.press(&Actions::weapon);
     EXPECT_EQ(c.want, 0); // only the pistols
     c.secondary = 2;
@@ -48,7 +48,7 @@ TEST(WeaponStep, CycleOffersTheSecondaryAndTheHammer) {
 
 TEST(WeaponStep, SwitchHolstersFirstThenDrawsTheNewWeapon) {
     StepWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     w.world.giveWeapon(1, 100);
     w.press(&Actions::draw);
     w.step({}, 60);
@@ -66,7 +66,7 @@ TEST(WeaponStep, SwitchHolstersFirstThenDrawsTheNewWeapon) {
 
 TEST(WeaponStep, HeldFireAlternatesHandsThenReloadsThenFallsBack) {
     StepWorld w;
-    PlayerCombat& c = w.world.combat;
+    PlayerCombat& c = w.world.combat().state();
     const WeaponData& uzi = w.world.weaponTuning()[1];
     ASSERT_TRUE(uzi.dual);
     w.world.giveWeapon(1, 0);
@@ -96,18 +96,18 @@ TEST(WeaponStep, HeldFireAlternatesHandsThenReloadsThenFallsBack) {
 TEST(WeaponStep, HealthPackCapsAtTheMaximumAndWaits) {
     StepWorld w;
     w.world.healthPacks() = 2;
-    w.world.health.health = 900.0f;
+    w.world.combat().health().health = 900.0f;
     w.press(&Actions::heal);
-    EXPECT_FLOAT_EQ(w.world.health.health, 1000.0f);
+    EXPECT_FLOAT_EQ(w.world.combat().health().health, 1000.0f);
     EXPECT_EQ(w.world.healthPacks(), 1);
-    EXPECT_EQ(w.world.healthPackUses, 1);
-    w.world.health.health = 100.0f;
+    EXPECT_EQ(w.world.combat().healthPackUses(), 1);
+    w.world.combat().health().health = 100.0f;
     w.press(&Actions::heal); // within 2 s
     EXPECT_EQ(w.world.healthPacks(), 1);
     w.step({}, 120);
     w.press(&Actions::heal);
     EXPECT_EQ(w.world.healthPacks(), 0);
-    EXPECT_EQ(w.world.combat.healthPacksUsed, 2);
+    EXPECT_EQ(w.world.combat().state().healthPacksUsed, 2);
 }
 
 } // namespace

@@ -74,7 +74,7 @@ struct ObjectWorld {
                                            {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
         world.units.push_back(std::move(floor));
         world.player.current.position = {-2000, 2000, 0};
-        world.health.health = 1000.0f;
+        world.combat().health().health = 1000.0f;
     }
 
     script::Object& object(int uid) {
@@ -168,9 +168,9 @@ TEST(ObjectPhysicsStep, ALooseObjectFallsWithItsBodyAndIsDrawnAtIt) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) EXPECT_NEAR(drawn[0][c][r], (*body)[c][r], 1e-3f) << c << " " << r;
     // A thrown object starts with its launch velocity, which one step consumes.
-    w.world.melee.launch[302] = {0, 0, 100};
+    w.world.combat().melee().launch[302] = {0, 0, 100};
     w.ticks(1);
-    EXPECT_TRUE(w.world.melee.launch.empty());
+    EXPECT_TRUE(w.world.combat().melee().launch.empty());
 }
 
 TEST(ObjectPhysicsStep, HingeDriveRules) {
@@ -417,7 +417,7 @@ TEST(ObjectHazards, TheSpikesHurtAStillPlayerBesideThemOnceAReactionAllows) {
     ASSERT_EQ(w.world.hazardHits_.size(), 1u);
     EXPECT_EQ(w.world.hazardHits_[0].uid, 202);
     EXPECT_EQ(w.world.hazardHits_[0].amount, 25.0f);
-    EXPECT_EQ(w.world.health.health, 975.0f);
+    EXPECT_EQ(w.world.combat().health().health, 975.0f);
 
     // A primitive that only hurts while moving does not, standing still.
     ObjectWorld still;
@@ -426,7 +426,7 @@ TEST(ObjectHazards, TheSpikesHurtAStillPlayerBesideThemOnceAReactionAllows) {
     still.world.player.current.position = {-540, -600, 0};
     still.ticks(3);
     EXPECT_TRUE(still.world.hazardHits_.empty());
-    EXPECT_EQ(still.world.health.health, 1000.0f);
+    EXPECT_EQ(still.world.combat().health().health, 1000.0f);
     // ... but does once it moves faster than 1/12 unit a tick.
     still.object(202).offset = {0, 0.5f, 0};
     still.ticks(1);
@@ -435,7 +435,7 @@ TEST(ObjectHazards, TheSpikesHurtAStillPlayerBesideThemOnceAReactionAllows) {
     // A dead player is not hurt, yet the primitives are still placed.
     ObjectWorld dead;
     dead.ticks(1);
-    dead.world.health.health = 0.0f;
+    dead.world.combat().health().health = 0.0f;
     dead.world.player.current.position = {-540, -600, 0};
     dead.world.hazards_[0].worldValid = false;
     dead.ticks(1);
@@ -559,23 +559,23 @@ TEST(ObjectRagdolls, ThePlayersRagdollStartsRunsAndEndsWhenSettled) {
     world.stepPhysics(kDt);
     EXPECT_FALSE(world.physics.ragdollPose(-1).has_value()); // phase 0: none
 
-    world.combat.ragdollPhase = 1;
-    for (int i = 0; i < 2; ++i) world.combat.ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[size_t(i)]));
+    world.combat().state().ragdollPhase = 1;
+    for (int i = 0; i < 2; ++i) world.combat().state().ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[size_t(i)]));
     // A bone count that does not match: no ragdoll, the phase kept.
     world.stepPhysics(kDt);
-    EXPECT_EQ(world.combat.ragdollPhase, 1);
+    EXPECT_EQ(world.combat().state().ragdollPhase, 1);
     EXPECT_FALSE(world.physics.ragdollPose(-1).has_value());
 
-    world.combat.ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[2]));
+    world.combat().state().ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[2]));
     world.stepPhysics(kDt);
-    EXPECT_EQ(world.combat.ragdollPhase, 2);
+    EXPECT_EQ(world.combat().state().ragdollPhase, 2);
     ASSERT_TRUE(world.physics.ragdollPose(-1).has_value());
-    for (int i = 0; i < 1800 && world.combat.ragdollPhase == 2; ++i) world.stepPhysics(kDt);
-    EXPECT_EQ(world.combat.ragdollPhase, 3);
-    const glm::mat4 last = world.combat.ragdoll[0];
+    for (int i = 0; i < 1800 && world.combat().state().ragdollPhase == 2; ++i) world.stepPhysics(kDt);
+    EXPECT_EQ(world.combat().state().ragdollPhase, 3);
+    const glm::mat4 last = world.combat().state().ragdoll[0];
     world.stepPhysics(kDt); // over: no longer requested, the bones keep the last pose
     EXPECT_FALSE(world.physics.ragdollPose(-1).has_value());
-    EXPECT_EQ(world.combat.ragdoll[0], last);
+    EXPECT_EQ(world.combat().state().ragdoll[0], last);
     EXPECT_GT(last[3].z, -1.0f); // on the floor, not through it
 }
 

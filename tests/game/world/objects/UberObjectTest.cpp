@@ -196,8 +196,8 @@ TEST(UberDamage, AHitLowersHitPointsAndBlowsTheOpenLeafIntoABlast) {
     EXPECT_EQ(w.leaf().transition, 1);
     w.ticks(1); // duration 0: done at the next tick
     EXPECT_EQ(w.leaf().state, door::kBlown);
-    ASSERT_EQ(w.world.pendingBlasts.size(), 1u);
-    const PendingBlast& b = w.world.pendingBlasts[0];
+    ASSERT_EQ(w.world.combat().pendingBlasts().size(), 1u);
+    const PendingBlast& b = w.world.combat().pendingBlasts()[0];
     const BlastDefinition& d = b.blast;
     EXPECT_EQ((std::array<float, 6>{d.maxDamage, d.minDamage, d.radius, d.nearPush, d.farPush, d.liftAngle}),
               (std::array<float, 6>{80, 10, 300, 5, 2, 30}));

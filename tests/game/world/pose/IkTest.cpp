@@ -148,8 +148,8 @@ TEST(PlayerIk, TheHeadLooksWithinItsLimits) {
     const PlayerState& s = rig.s();
     const glm::vec3 forward = glm::vec3(transform::worldMatrix(s.position, s.yaw, 0, 0) * glm::vec4(0, -1, 0, 0));
     Post behind(head - forward * 1000.0f + glm::vec3(5, 0, 2000));
-    w.combat.target = &behind;
-    w.combat.drawT = 1.0f;
+    w.combat().state().target = &behind;
+    w.combat().state().drawT = 1.0f;
     w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
     EXPECT_TRUE(w.pose().ikReport().look);
     EXPECT_NEAR(std::abs(w.pose().ikReport().lookYaw), 60.0f * kPi / 180.0f, 1e-5f);
@@ -159,7 +159,7 @@ TEST(PlayerIk, TheHeadLooksWithinItsLimits) {
     EXPECT_NEAR(std::abs(std::atan2(facing.x, -facing.y)), 60.0f * kPi / 180.0f, 1e-3f);
     EXPECT_EQ(w.pose().ikReport().secondArm, 0.0f);
 
-    w.combat.drawT = 0.0f; // holstered: no look
+    w.combat().state().drawT = 0.0f; // holstered: no look
     w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
     EXPECT_FALSE(w.pose().ikReport().look);
 }
@@ -172,14 +172,14 @@ TEST(PlayerIk, TheSecondArmTurnsAtMostAQuarterTurn) {
     const PlayerState& s = rig.s();
     const glm::vec3 forward = glm::vec3(transform::worldMatrix(s.position, s.yaw, 0, 0) * glm::vec4(0, -1, 0, 0));
     Post ahead(shoulder + forward * 1000.0f), behind(shoulder - forward * 1000.0f + glm::vec3(0, 0, 300));
-    w.combat.target = &ahead;
-    w.combat.aimPoint = ahead.aimPoint();
-    w.combat.drawT = 1.0f;
-    w.combat.second = &behind;
+    w.combat().state().target = &ahead;
+    w.combat().state().aimPoint = ahead.aimPoint();
+    w.combat().state().drawT = 1.0f;
+    w.combat().state().second = &behind;
     w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
     EXPECT_NEAR(w.pose().ikReport().secondArm, kPi / 2.0f, 1e-5f);
     Post aside(shoulder + glm::vec3(glm::vec2(forward) * 1000.0f, 0) + glm::vec3(0, 0, 500));
-    w.combat.second = &aside;
+    w.combat().state().second = &aside;
     w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
     EXPECT_NEAR(w.pose().ikReport().secondArm, std::atan2(500.0f, 1000.0f), 2e-3f);
 }
@@ -192,8 +192,8 @@ TEST(PlayerIk, ADeadPlayerGetsNone) {
     World& w = rig.build(floorWithPatch(left.x - 15, left.y - 15, left.x + 15, left.y + 15, -20));
     EXPECT_GT(w.pose().ikReport().pelvis, 0.0f);
     Post post({0, -1000, 400});
-    w.combat.target = &post;
-    w.combat.drawT = 1.0f;
+    w.combat().state().target = &post;
+    w.combat().state().drawT = 1.0f;
     rig.s().state = player_state::kDead;
     w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
     EXPECT_FALSE(w.pose().ikReport().feet);

@@ -152,7 +152,7 @@ struct ArmedRig : PoseRig {
         combat().drawn = true;
         combat().drawT = 1.0f;
     }
-    PlayerCombat& combat() { return world->combat; }
+    PlayerCombat& combat() { return world->combat().state(); }
     void pose() { world->pose().posePlayer(true, 0.0f, world->poseView(), world->poseRagdoll()); }
     /// Bone `bone`'s offset from its parent in the pose.
     glm::vec3 local(size_t bone) const {
@@ -214,8 +214,8 @@ TEST(AimPose, TheCellsClipByContextWithItsFallbacksAndClock) {
     };
     for (Case c : cases) {
         if (c.value >= 60.0f) c.request.neutral = neutral;
-        w.combat.weapon = c.weapon;
-        w.combat.sinceShot = {0.5f, 0.1f};
+        w.combat().state().weapon = c.weapon;
+        w.combat().state().sinceShot = {0.5f, 0.1f};
         w.player.current.state = c.state;
         const anim::Pose pose = samplePistolAimPose(w.poseView(), c.request, c.row, c.column);
         ASSERT_EQ(pose.size(), rig.library.skeleton.bones.size()) << c.what;
@@ -260,7 +260,7 @@ TEST(CombatOverlay, SmallSkeletonsGetNoOverlays) {
     ArmedRig rig;
     rig.addClip("g_grenade_thrower:combat_grenade_Throw1", boneClip(15, 0, [](float) { return 1.0f; }));
     rig.library.skeleton.bones.resize(80);
-    rig.world->throwTime = 0.2f;
+    rig.world->combat().throwTime() = 0.2f;
     rig.pose();
     EXPECT_EQ(rig.world->pose().playerBones().size(), 80u);
     const glm::mat4 thrown = rig.world->pose().playerBones()[16];
@@ -268,7 +268,7 @@ TEST(CombatOverlay, SmallSkeletonsGetNoOverlays) {
     rig.pose();
     EXPECT_EQ(rig.world->pose().playerBones().size(), 14u);
     rig.library.skeleton = test::bodySkeleton();
-    rig.world->throwTime = -1.0f;
+    rig.world->combat().throwTime() = -1.0f;
     rig.combat().drawT = 0.0f;
     rig.pose();
     EXPECT_NE(rig.world->pose().playerBones()[16], thrown); // the throw turned the chest at 80 bones
@@ -280,7 +280,7 @@ TEST(GrenadeOverlay, FadesInAndOutOverATenthOfASecond) {
     World& w = rig.build();
     const glm::vec3 rest(w.pose().playerBones()[16][3]);
     const auto chestTurn = [&](float t) {
-        w.throwTime = t;
+        w.combat().throwTime() = t;
         w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
         return glm::length(glm::vec3(w.pose().playerBones()[16][3]) - rest);
     };
@@ -305,15 +305,15 @@ TEST(PoseRagdoll, TheBonesFollowTheBodiesOnceTheDeathClipEnded) {
     rig.s().state = player_state::kDead;
     rig.play("death_toknee", 0.25);
     w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
-    EXPECT_EQ(w.combat.ragdollPhase, 0);
+    EXPECT_EQ(w.combat().state().ragdollPhase, 0);
     rig.s().clipTime = 0.5;
     w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
-    ASSERT_EQ(w.combat.ragdollPhase, 1);
-    ASSERT_EQ(w.combat.ragdoll.size(), 2u);
-    EXPECT_EQ(w.combat.ragdoll[1], w.pose().playerBones()[14]);
+    ASSERT_EQ(w.combat().state().ragdollPhase, 1);
+    ASSERT_EQ(w.combat().state().ragdoll.size(), 2u);
+    EXPECT_EQ(w.combat().state().ragdoll[1], w.pose().playerBones()[14]);
     const glm::vec3 foot = rig.at(6), hand = rig.at(55);
-    for (glm::mat4& body : w.combat.ragdoll) body[3] += glm::vec4(0, 0, -100, 0);
-    w.combat.ragdoll[1][3] += glm::vec4(50, 0, 0, 0);
+    for (glm::mat4& body : w.combat().state().ragdoll) body[3] += glm::vec4(0, 0, -100, 0);
+    w.combat().state().ragdoll[1][3] += glm::vec4(50, 0, 0, 0);
     w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
     EXPECT_LT(glm::length(rig.at(6) - (foot + glm::vec3(0, 0, -100))), 1e-3f);   // the pelvis body
     EXPECT_LT(glm::length(rig.at(55) - (hand + glm::vec3(50, 0, -100))), 1e-3f); // the upper body's
@@ -330,7 +330,7 @@ TEST(PosePlayer, BonesPastASmallerSkeletonAreSkipped) {
     rig.library.hairLinks = {{1, 0, 25.0f}};
     World& w = rig.build();
     rig.library.skeleton.bones.resize(12);
-    w.combat.drawT = 1.0f;
+    w.combat().state().drawT = 1.0f;
     struct Target : Damageable {
         glm::vec3 position() const override { return {0, -500, 300}; }
         float radius() const override { return 10; }
@@ -338,7 +338,7 @@ TEST(PosePlayer, BonesPastASmallerSkeletonAreSkipped) {
         float health() const override { return 1; }
         void applyDamage(const DamageEvent&) override {}
     } target;
-    w.combat.target = w.combat.second = &target;
+    w.combat().state().target = w.combat().state().second = &target;
     for (int state : {player_state::kIdle, player_state::kDead}) {
         rig.s().state = state;
         w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());

@@ -60,21 +60,21 @@ TEST(CheckpointRestore, ADeathRespawnsAtTheCheckpointWithTheHandgunsAndTheSnapsh
     World& w = g.w();
     const nlohmann::json held = w.heldSnapshot;
     const std::uint64_t snapshotTicks = held["ticks"].get<std::uint64_t>();
-    w.combat.weapon = w.combat.want = 1; // the uzis in hand when he dies
+    w.combat().state().weapon = w.combat().state().want = 1; // the uzis in hand when he dies
     w.found[1] = 7;
     const int restores = w.restoreCount;
     w.killPlayer();
     g.playUntil(400, [](const World& world) { return world.restorePending; });
-    w.combat.healthPacksUsed = 3; // used by the moment the restore starts
+    w.combat().state().healthPacksUsed = 3; // used by the moment the restore starts
     g.play(1);
     ASSERT_EQ(w.restoreCount, restores + 1);
     const glm::vec3 at = w.player.current.position - w.currentUnit().offset;
     EXPECT_NEAR(at.x, testkit::sample::kCourseCheckpoint[0], 1.0f);
     EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f);
     EXPECT_EQ(w.found[1], 1);
-    EXPECT_EQ(w.combat.weapon, 0); // the handguns
-    EXPECT_EQ(w.combat.healthPacksUsed, 3);
-    EXPECT_EQ(w.health.health, w.health.maxHealth);
+    EXPECT_EQ(w.combat().state().weapon, 0); // the handguns
+    EXPECT_EQ(w.combat().state().healthPacksUsed, 3);
+    EXPECT_EQ(w.combat().health().health, w.combat().health().maxHealth);
     EXPECT_EQ(w.water().air(), 1.0f);
     EXPECT_EQ(w.heldSnapshot, held);
     EXPECT_LE(w.ticks, snapshotTicks + 1); // the tick counter went back to the snapshot's
@@ -85,17 +85,17 @@ TEST(CheckpointRestore, WithoutASnapshotTheCombatStateIsResetKeepingTheAmmunitio
     World& w = g.w();
     g.play(3);
     w.heldSnapshot = nullptr;
-    w.combat.secondary = 2;
-    w.combat.weapon = 2;
-    w.combat.reserve[1] = 55;
-    w.combat.clip[1] = {3, 4};
-    w.combat.drawn = true;
+    w.combat().state().secondary = 2;
+    w.combat().state().weapon = 2;
+    w.combat().state().reserve[1] = 55;
+    w.combat().state().clip[1] = {3, 4};
+    w.combat().state().drawn = true;
     w.restoreSnapshot();
-    EXPECT_EQ(w.combat.secondary, 2);
-    EXPECT_EQ(w.combat.weapon, 0);
-    EXPECT_EQ(w.combat.reserve[1], 55);
-    EXPECT_EQ(w.combat.clip[1], std::make_pair(3, 4));
-    EXPECT_FALSE(w.combat.drawn);
+    EXPECT_EQ(w.combat().state().secondary, 2);
+    EXPECT_EQ(w.combat().state().weapon, 0);
+    EXPECT_EQ(w.combat().state().reserve[1], 55);
+    EXPECT_EQ(w.combat().state().clip[1], std::make_pair(3, 4));
+    EXPECT_FALSE(w.combat().state().drawn);
     EXPECT_EQ(checkpointMessages(w), 0);
     EXPECT_EQ(w.currentUnit().name, "sample_course");
 }
@@ -119,13 +119,13 @@ TEST(CheckpointRestore, ASnapshotThatCannotBeAppliedIsOneMessageAndARespawnAsWit
     for (const Case& c : cases) {
         w.heldSnapshot = c.snapshot;
         w.messages.clear();
-        w.combat.reserve[1] = 21;
+        w.combat().state().reserve[1] = 21;
         const int restores = w.restoreCount;
         EXPECT_NO_THROW(w.restoreSnapshot()) << c.name;
         EXPECT_EQ(checkpointMessages(w), 1) << c.name;
         EXPECT_EQ(w.restoreCount, restores + 1) << c.name;
-        EXPECT_EQ(w.combat.reserve[1], 21) << c.name;
-        EXPECT_EQ(w.health.health, w.health.maxHealth) << c.name;
+        EXPECT_EQ(w.combat().state().reserve[1], 21) << c.name;
+        EXPECT_EQ(w.combat().health().health, w.combat().health().maxHealth) << c.name;
         const glm::vec3 at = w.player.current.position - w.currentUnit().offset;
         EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f) << c.name;
         EXPECT_EQ(w.heldSnapshot, c.snapshot) << c.name;

@@ -120,8 +120,8 @@ TEST(PlayerControls, HeadShotTakesTheGrapplePressForOneTick) {
         ControlWorld w;
         w.world.player.current.state = player_state::kIdle;
         StillTarget target({600, 0, 0});
-        w.world.damageables.push_back(&target);
-        PlayerCombat& c = w.world.combat;
+        w.world.combat().damageables().push_back(&target);
+        PlayerCombat& c = w.world.combat().state();
         c.drawn = true;
         c.drawT = 1.0f;
         c.target = &target;
@@ -258,17 +258,17 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
     riding.tick(all);
     // The motorcycle saw the unedited actions: throttle with the brake button charges a launch.
     EXPECT_GT(riding.world.bikes().table().at(3).launchCharge, 0.0f);
-    EXPECT_FALSE(riding.world.combat.held[4]); // interact dropped
-    EXPECT_TRUE(riding.world.combat.held[5]);  // fire kept
+    EXPECT_FALSE(riding.world.combat().state().held[4]); // interact dropped
+    EXPECT_TRUE(riding.world.combat().state().held[5]);  // fire kept
 
     for (const float headShot : {-1.0f, 0.0f}) {
         ControlWorld use;
         use.world.player.current.state = 38;
-        use.world.combat.headShot.time = headShot;
+        use.world.combat().state().headShot.time = headShot;
         Actions a;
         a.fire = a.aim = a.draw = a.jump = true;
         use.tick(a);
-        const PlayerCombat& c = use.world.combat;
+        const PlayerCombat& c = use.world.combat().state();
         EXPECT_EQ(c.held[5], headShot >= 0.0f) << "fire";
         EXPECT_EQ(c.heldAim[1], headShot >= 0.0f) << "aim";
         EXPECT_FALSE(c.held[0]) << "draw";

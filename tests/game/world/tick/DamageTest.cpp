@@ -47,45 +47,45 @@ TEST(PlayerDamage, RefusalsSeverityAndPriorities) {
     };
     for (const Case& c : cases) {
         DamageWorld w;
-        w.world.health.health = c.health;
+        w.world.combat().health().health = c.health;
         if (c.running >= 0) {
-            w.world.health.reactionTimer = 0.5f;
-            w.world.health.lastKind = c.running;
+            w.world.combat().health().reactionTimer = 0.5f;
+            w.world.combat().health().lastKind = c.running;
         }
         const bool applied = w.world.damagePlayer(c.kind, c.amount, 100.0f, 0.0f); // from straight ahead
         EXPECT_EQ(applied, c.applied) << c.what;
         EXPECT_EQ(w.clip(), std::string(c.clip)) << c.what;
         if (applied) {
-            EXPECT_EQ(w.world.health.lastKind, c.kind) << c.what;
-            EXPECT_FLOAT_EQ(w.world.health.health, c.health - c.amount) << c.what;
-            EXPECT_EQ(w.world.health.reactionTimer, 1.0f) << c.what;
+            EXPECT_EQ(w.world.combat().health().lastKind, c.kind) << c.what;
+            EXPECT_FLOAT_EQ(w.world.combat().health().health, c.health - c.amount) << c.what;
+            EXPECT_EQ(w.world.combat().health().reactionTimer, 1.0f) << c.what;
         } else {
-            EXPECT_EQ(w.world.health.health, c.health) << c.what;
+            EXPECT_EQ(w.world.combat().health().health, c.health) << c.what;
         }
     }
 }
 
 TEST(PlayerDamage, FactorClocksAndHeadShotCancel) {
     DamageWorld w;
-    w.world.health.damageFactor = 2.0f;
-    w.world.health.clock = 10.0;
-    w.world.combat.headShot.time = 0.2f;
-    w.world.combat.slowMo = 0.5f;
-    w.world.combat.headShot.clip = "guard";
-    w.world.combat.timeScale = 0.3f;
+    w.world.combat().health().damageFactor = 2.0f;
+    w.world.combat().health().clock = 10.0;
+    w.world.combat().state().headShot.time = 0.2f;
+    w.world.combat().state().slowMo = 0.5f;
+    w.world.combat().state().headShot.clip = "guard";
+    w.world.combat().state().timeScale = 0.3f;
     ASSERT_TRUE(w.world.damagePlayer(5, 10.0f, 0, 0));
-    EXPECT_FLOAT_EQ(w.world.health.health, 980.0f); // kind 5 uses the factor
-    EXPECT_DOUBLE_EQ(w.world.health.regenStart, 11.5);
-    EXPECT_FLOAT_EQ(w.world.health.regenFrom, 980.0f);
-    EXPECT_EQ(w.world.combat.headShot.time, -1.0f);
-    EXPECT_EQ(w.world.combat.slowMo, 0.0f);
-    EXPECT_TRUE(w.world.combat.headShot.clip.empty());
-    const TimeRamp& ramp = w.world.combat.ramps[0];
+    EXPECT_FLOAT_EQ(w.world.combat().health().health, 980.0f); // kind 5 uses the factor
+    EXPECT_DOUBLE_EQ(w.world.combat().health().regenStart, 11.5);
+    EXPECT_FLOAT_EQ(w.world.combat().health().regenFrom, 980.0f);
+    EXPECT_EQ(w.world.combat().state().headShot.time, -1.0f);
+    EXPECT_EQ(w.world.combat().state().slowMo, 0.0f);
+    EXPECT_TRUE(w.world.combat().state().headShot.clip.empty());
+    const TimeRamp& ramp = w.world.combat().state().ramps[0];
     EXPECT_EQ(ramp.to, 1.0f);
     EXPECT_FLOAT_EQ(ramp.duration, 1.0f / 3.0f); // the tuning's ramp time
     EXPECT_EQ(ramp.from, 0.3f);
     ASSERT_TRUE(w.world.damagePlayer(8, 10.0f, 0, 0));
-    EXPECT_FLOAT_EQ(w.world.health.health, 970.0f); // kind 8 ignores it
+    EXPECT_FLOAT_EQ(w.world.combat().health().health, 970.0f); // kind 8 ignores it
 }
 
 TEST(PlayerDamage, ReactionSideAndMirrorFollowTheBearing) {
@@ -166,7 +166,7 @@ TEST(Blasts, DamageTakersFallOffWithDistanceAndArePushedByTheLiftAngle) {
         t.world.player.current.position = {1e5f, 0, 0};
         Target target(c.at);
         Target dead(c.at, 0.0f);
-        t.world.damageables = {&target, nullptr, &dead};
+        t.world.combat().damageables() = {&target, nullptr, &dead};
         t.world.applyBlast(BlastDefinition{200, 50, 100, 1000, 200, c.lift}, 0, glm::vec3(0.0f));
         EXPECT_TRUE(dead.hits.empty());
         ASSERT_EQ(target.hits.size(), c.hit ? 1u : 0u) << c.at.x << "," << c.at.y;
@@ -180,7 +180,7 @@ TEST(Blasts, DamageTakersFallOffWithDistanceAndArePushedByTheLiftAngle) {
         }
         EXPECT_EQ(e.severity, 2);
         EXPECT_EQ(e.damageType, 4);
-        EXPECT_EQ(t.world.blastPoints.size(), 1u);
+        EXPECT_EQ(t.world.combat().blastPoints().size(), 1u);
     }
 }
 
@@ -193,10 +193,10 @@ TEST(Blasts, PlayerTakesBlastDamageAndIsKnockedAway) {
     t.world.anims = &library;
     t.world.applyBlast(BlastDefinition{200, 50, 100, 1000, 200, 60}, 0, glm::vec3(0.0f));
     // k = 0.6: damage 0.4 x 200 + 0.6 x 50 = 110; strength 0.4 x 1000 + 0.6 x 200 = 520.
-    EXPECT_NEAR(t.world.health.health, 1000.0 - 110.0, 1e-3);
-    ASSERT_EQ(t.world.melee.move, MeleeMove::knockDown);
-    EXPECT_NEAR(t.world.melee.vel.x, 520.0 * std::cos(60.0 * M_PI / 180.0), 1e-3);
-    EXPECT_NEAR(t.world.melee.vel.y, 0.0, 1e-6);
+    EXPECT_NEAR(t.world.combat().health().health, 1000.0 - 110.0, 1e-3);
+    ASSERT_EQ(t.world.combat().melee().move, MeleeMove::knockDown);
+    EXPECT_NEAR(t.world.combat().melee().vel.x, 520.0 * std::cos(60.0 * M_PI / 180.0), 1e-3);
+    EXPECT_NEAR(t.world.combat().melee().vel.y, 0.0, 1e-6);
     t.world.anims = nullptr;
 }
 

@@ -54,25 +54,25 @@ TEST(HealthNatives, MembersAndTheReducedDamage) {
     };
     for (const Case& c : cases) {
         TickWorld t;
-        t.world.health.health = c.health;
+        t.world.combat().health().health = c.health;
         if (c.running >= 0) {
-            t.world.health.lastKind = c.running;
-            t.world.health.reactionTimer = 0.5f;
+            t.world.combat().health().lastKind = c.running;
+            t.world.combat().health().reactionTimer = 0.5f;
         }
         const auto [ok, out] = call(t.world.script.callables().health, c.args, c.member);
         EXPECT_EQ(ok, c.ok) << c.what;
-        EXPECT_EQ(t.world.health.health, c.after) << c.what;
+        EXPECT_EQ(t.world.combat().health().health, c.after) << c.what;
     }
     TickWorld t;
-    t.world.health.health = 321.5f;
+    t.world.combat().health().health = 321.5f;
     const auto [ok, out] = call(t.world.script.callables().health, {}, 9u);
     EXPECT_TRUE(ok);
     EXPECT_EQ(std::bit_cast<float>(out), 321.5f);
-    t.world.health.damageFactor = 2.0f;
+    t.world.combat().health().damageFactor = 2.0f;
     call(t.world.script.callables().health, {num(10), num(2)}, 2u);
-    EXPECT_EQ(t.world.health.health, 301.5f);
-    EXPECT_EQ(t.world.health.lastKind, 2);
-    EXPECT_EQ(t.world.health.reactionTimer, 1.0f);
+    EXPECT_EQ(t.world.combat().health().health, 301.5f);
+    EXPECT_EQ(t.world.combat().health().lastKind, 2);
+    EXPECT_EQ(t.world.combat().health().reactionTimer, 1.0f);
 }
 
 TEST(MultibodyNatives, JointsLimitsAndDrives) {

@@ -79,7 +79,7 @@ TickState stateOf(const World& w) {
         std::to_string(p.state) + " yaw " + hex(p.yaw) + " previous " + hex(w.previousPlayer.position) + " in " +
         w.currentUnit().name + " playerUnit " + w.playerUnit + " camera " + hex(w.cameras().camera().position) + " " +
         hex(w.cameras().camera().target) + " " + hex(w.cameras().camera().yaw) + " " + hex(w.cameras().camera().pitch) +
-        " scales " + hex(w.combat.timeScale) + " " + hex(w.combat.worldScale) + " health " + hex(w.health.health) +
+        " scales " + hex(w.combat().state().timeScale) + " " + hex(w.combat().state().worldScale) + " health " + hex(w.combat().health().health) +
         " objects " + std::to_string(w.script.objects().size());
     for (const auto& [unit, points] : w.reveal) {
         common += " reveal " + unit;

@@ -35,7 +35,7 @@ struct Recorder {
         t.playerStep.install(w.player, [=, this, &w](const Actions& a, glm::vec2, float dt) {
             noteRestore();
             log.push_back("Player::tick" + jump(a) + " " + fmt(dt));
-            clock = w.health.clock;
+            clock = w.combat().health().clock;
         });
     }
     void noteRestore() {
@@ -46,7 +46,7 @@ struct Recorder {
     /// What the tick did after the player step.
     void afterTick() {
         noteRestore();
-        log.push_back("combat " + fmt(float(world.health.clock - clock)));
+        log.push_back("combat " + fmt(float(world.combat().health().clock - clock)));
         const nlohmann::json& held = world.heldSnapshot;
         if (held.is_object() && held.value("ticks", std::uint64_t(0)) == world.ticks) log.push_back("snapshot");
     }
@@ -59,8 +59,8 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     TickWorld t;
     t.placeOne();
     Recorder r(t);
-    t.world.combat.timeScale = 0.5f;
-    t.world.combat.worldScale = 0.5f;
+    t.world.combat().state().timeScale = 0.5f;
+    t.world.combat().state().worldScale = 0.5f;
     t.world.restorePending = true;
     t.world.bodyObjectCount = 3; // differs from the runtime's object count
     Actions jump;
@@ -73,8 +73,8 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
                                                "snapshot"}));
     EXPECT_FALSE(t.world.restorePending);
     r.log.clear();
-    t.world.combat.timeScale = 0.5f;
-    t.world.combat.worldScale = 0.5f;
+    t.world.combat().state().timeScale = 0.5f;
+    t.world.combat().state().worldScale = 0.5f;
     t.world.snapshotWanted = true;
     t.tick(jump);
     r.afterTick();
@@ -94,8 +94,8 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
 TEST(WorldTick, TheEnemiesStepByTheWorldTimeStepWithThePlayerAsTarget) {
     TickWorld t;
     t.placeOne();
-    t.world.combat.timeScale = 0.5f;
-    t.world.combat.worldScale = 0.5f;
+    t.world.combat().state().timeScale = 0.5f;
+    t.world.combat().state().worldScale = 0.5f;
     auto type = testkit::plainEnemyType();
     type->alertVision.senseRadius = 1.0e6f; // keeps track of the player in every alert mode
     ai::Enemy& e = testkit::addEnemy(t.world.enemies, type, 7, {0, 0, 0}, 50.0f);
@@ -120,7 +120,7 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     t.world.player.current.state = player_state::kVehicle;
     Actions jump;
     jump.jump = true;
-    r.clock = t.world.health.clock;
+    r.clock = t.world.combat().health().clock;
     t.tick(jump);
     // The motorcycle saw the unedited actions: the brake button holds the hand brake.
     EXPECT_GT(t.world.bikes().table().at(3).controls.handBrake, 0.0f);
@@ -128,7 +128,7 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     t.world.anims = nullptr;
     const std::string unit = "0.0166667";
     EXPECT_TRUE(r.log.empty()); // no player step while riding
-    EXPECT_EQ(fmt(float(t.world.health.clock - r.clock)), unit); // the combat step ran
+    EXPECT_EQ(fmt(float(t.world.combat().health().clock - r.clock)), unit); // the combat step ran
 }
 
 TEST(WorldTick, WithoutUnitsTheUnitStepsAndTheSnapshotAreSkipped) {
@@ -159,11 +159,11 @@ TEST(WorldTick, SnapshotWaitsWhileThePlayerIsDead) {
     t.world.tick({});
     EXPECT_EQ(heldAt(), 1u);
     t.world.snapshotWanted = true;
-    t.world.health.health = 0.0f;
+    t.world.combat().health().health = 0.0f;
     t.ticks(2);
     EXPECT_EQ(heldAt(), 1u);
     EXPECT_TRUE(t.world.snapshotWanted);
-    t.world.health.health = 10.0f;
+    t.world.combat().health().health = 10.0f;
     t.world.player.current.state = 19; // alive again but still in the dead state
     t.world.tick({});
     EXPECT_EQ(heldAt(), 1u);
@@ -184,22 +184,22 @@ TEST(WorldTick, TimeScaleRampEasesToItsTargetAndGoesIdle) {
     t.world.rampTimeScale(false, 0.5f, 1.0f);
     for (int k = 1; k <= 59; ++k) {
         t.world.tick({});
-        ASSERT_NEAR(t.world.combat.timeScale, eased(1.0, 0.5, k / 60.0), 2e-6) << k;
+        ASSERT_NEAR(t.world.combat().state().timeScale, eased(1.0, 0.5, k / 60.0), 2e-6) << k;
         if (k < 30) {
-            ASSERT_NEAR(t.world.combat.timeScale, 1.0 - (k / 60.0) * (k / 60.0), 2e-6) << k;
+            ASSERT_NEAR(t.world.combat().state().timeScale, 1.0 - (k / 60.0) * (k / 60.0), 2e-6) << k;
         }
     }
     t.world.tick({});
-    EXPECT_EQ(t.world.combat.timeScale, 0.5f); // the 60th tick
-    EXPECT_GE(t.world.combat.ramps[0].duration, 0.0f);
+    EXPECT_EQ(t.world.combat().state().timeScale, 0.5f); // the 60th tick
+    EXPECT_GE(t.world.combat().state().ramps[0].duration, 0.0f);
     t.world.tick({});
-    EXPECT_EQ(t.world.combat.timeScale, 0.5f);
-    EXPECT_EQ(t.world.combat.ramps[0].duration, -1.0f);
+    EXPECT_EQ(t.world.combat().state().timeScale, 0.5f);
+    EXPECT_EQ(t.world.combat().state().ramps[0].duration, -1.0f);
 
     t.world.rampTimeScale(true, 2.0f, 0.0f); // duration 0: the target on the next tick
     t.world.tick({});
-    EXPECT_EQ(t.world.combat.worldScale, 2.0f);
-    EXPECT_EQ(t.world.combat.ramps[1].duration, -1.0f);
+    EXPECT_EQ(t.world.combat().state().worldScale, 2.0f);
+    EXPECT_EQ(t.world.combat().state().ramps[1].duration, -1.0f);
 }
 
 /// Two units "a" and "b" (and "c"), "a" with portals at x = 1000 facing +x.
@@ -428,12 +428,12 @@ TEST(WorldTick, DrowningStartsWhenTheAirRunsOutThenEveryFiveThousandths) {
     WaterWorld w;
     // Hit reactions end at once, so that no drowning hit falls in the
     // reaction window of the one before.
-    w.world.health.reactionTime = 0.0f;
+    w.world.combat().health().reactionTime = 0.0f;
     std::vector<int> hits;
     for (int k = 1; k <= 8200 && hits.size() < 2; ++k) {
-        const float before = w.world.health.health;
+        const float before = w.world.combat().health().health;
         w.world.tick({});
-        if (w.world.health.health < before) hits.push_back(k);
+        if (w.world.combat().health().health < before) hits.push_back(k);
     }
     // Air falls by (1/60) / 133.33333 a tick; damage when it reaches -0.005.
     const double rate = (1.0 / 60.0) / 133.33333;
@@ -441,7 +441,7 @@ TEST(WorldTick, DrowningStartsWhenTheAirRunsOutThenEveryFiveThousandths) {
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_NEAR(hits[0], first, 1.0);
     EXPECT_NEAR(hits[1] - hits[0], 0.005 / rate, 1.0); // 40 ticks, 0.67 s
-    EXPECT_FLOAT_EQ(w.world.health.health, 800.0f);    // a tenth of the maximum each
+    EXPECT_FLOAT_EQ(w.world.combat().health().health, 800.0f);    // a tenth of the maximum each
     EXPECT_EQ(w.world.water().wetness().inWater, 127);
     EXPECT_TRUE(w.world.water().submerged());
 
@@ -452,7 +452,7 @@ TEST(WorldTick, DrowningStartsWhenTheAirRunsOutThenEveryFiveThousandths) {
 
     WaterWorld dead;
     dead.world.water().restoreBreath(0.2f, dead.world.water().submerged());
-    dead.world.health.health = 0.0f;
+    dead.world.combat().health().health = 0.0f;
     dead.world.tick({});
     EXPECT_EQ(dead.world.water().air(), 1.0f);
 }
@@ -471,7 +471,7 @@ TEST(WorldTick, QueuedBlastsFireAfterTheirDelay) {
     TickWorld t;
     t.world.player.current.position = {0, 0, 0};
     const auto queue = [&](int delay, float x) {
-        t.world.pendingBlasts.push_back({BlastDefinition{100, 0, 50, 0, 0, 45}, delay, 0, glm::vec3(x, 1e5f, 0)});
+        t.world.combat().pendingBlasts().push_back({BlastDefinition{100, 0, 50, 0, 0, 45}, delay, 0, glm::vec3(x, 1e5f, 0)});
     };
     queue(2, 2);
     queue(0, 0);
@@ -481,12 +481,12 @@ TEST(WorldTick, QueuedBlastsFireAfterTheirDelay) {
         t.world.tick({});
         // The grenade step empties the list: it holds this tick's blasts only.
         std::vector<float> now;
-        for (const glm::vec3& at : t.world.blastPoints) now.push_back(at.x);
+        for (const glm::vec3& at : t.world.combat().blastPoints()) now.push_back(at.x);
         fired.push_back(now);
     }
     const std::vector<std::vector<float>> expected{{0}, {1}, {2}, {}};
     EXPECT_EQ(fired, expected);
-    EXPECT_TRUE(t.world.pendingBlasts.empty());
+    EXPECT_TRUE(t.world.combat().pendingBlasts().empty());
 }
 
 TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {

@@ -55,7 +55,7 @@ struct WaterWorld {
                         {.uid = 42, .introId = 77, .position = {0, 0, -20}}};
         w.units = {u};
         w.rebuildCollision();
-        w.health.health = 1000.0f;
+        w.combat().health().health = 1000.0f;
     }
     formats::MarkupItem& live() { return w.collision.markups[w.units[0].markupBase + 1]; }
     int liveIndex() const { return int(w.units[0].markupBase + 1); }
@@ -187,13 +187,13 @@ TEST(WaterDamage, ZonesHitThePlayerInTheirWaterEveryTickOfTheirLife) {
     t.w.player.current.position = glm::vec3(0, 0, -100) + kOrigin; // in the live volume
     ASSERT_TRUE(t.slot(kId, "modifiable", 1, std::vector<int>{5, 60}, out));
     t.ticks(119);
-    EXPECT_EQ(t.w.health.health, 1000.0f - 119 * 5.0f);
+    EXPECT_EQ(t.w.combat().health().health, 1000.0f - 119 * 5.0f);
     ASSERT_EQ(t.w.water().waterDamage().size(), 1u);
     t.ticks(1); // the last tick still hits
-    EXPECT_EQ(t.w.health.health, 400.0f);
+    EXPECT_EQ(t.w.combat().health().health, 400.0f);
     EXPECT_TRUE(t.w.water().waterDamage().empty());
     t.ticks(5);
-    EXPECT_EQ(t.w.health.health, 400.0f);
+    EXPECT_EQ(t.w.combat().health().health, 400.0f);
 
     // Out of the water (his search finds another item, or he is above the
     // surface) he takes nothing.
@@ -202,7 +202,7 @@ TEST(WaterDamage, ZonesHitThePlayerInTheirWaterEveryTickOfTheirLife) {
     t.ticks(1);
     t.w.player.current.position = glm::vec3(0, 0, 1) + kOrigin;
     t.ticks(1);
-    EXPECT_EQ(t.w.health.health, 400.0f);
+    EXPECT_EQ(t.w.combat().health().health, 400.0f);
 }
 
 TEST(WaterDamage, AnythingButTwoPositiveArgumentsRemovesTheZone) {

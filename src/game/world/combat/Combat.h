@@ -1,0 +1,185 @@
+#pragma once
+
+// The player's combat, one per World: the player combat and health records,
+// the melee record with the carried (hosted) objects' types and the released
+// objects' reach, the grenades and their throw, the hostile projectiles and
+// blasts, the targetable list and its tuning, and the caches the weapon step
+// reads once per object name.
+//
+// Reads: nothing of the other parts; the World's combat steps (the weapon
+// step, the melee step, the grenade step and the damage of the tick) run on
+// the records below with what the tick hands them.
+// Changes: only its own state.
+
+#include "game/combat/Damageable.h"
+#include "game/combat/HostedType.h"
+#include "game/combat/PlayerCombat.h"
+#include "game/combat/PlayerHealth.h"
+#include "game/combat/WeaponData.h"
+#include "game/world/records/Combat.h"
+
+#include <nlohmann/json.hpp>
+
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qz::game {
+
+/// What the saved combat state reads of the other parts: the enemies that
+/// name its targets.
+struct CombatSaveView {
+    /// The enemy uid of a target; 0 for a target that is no enemy.
+    std::function<int(const Damageable*)> uidOf;
+};
+
+/// What reading a saved combat state back reads of the other parts.
+struct CombatRestoreView {
+    /// The enemy of a uid as a target; null when none.
+    std::function<Damageable*(int)> targetOf;
+    /// The weapon tuning the restored clips and spread follow.
+    const std::array<WeaponData, 7>& weapons;
+    /// Seconds the time scale takes back to 1 (the player object's tuning),
+    /// for a state saved without its ramps.
+    float timeRampSeconds = 0.0f;
+};
+
+/// The World's combat state and its saved forms.
+class Combat {
+public:
+    /// The records at their starts: the player's clips and spread from the
+    /// weapon tuning `weapons`, full health, no grenade, nothing in flight.
+    explicit Combat(const std::array<WeaponData, 7>& weapons) : combat_(weapons) {}
+
+    // --- The player's records ---
+    /// The player combat state: weapons, clips, aim, target lock, shots of
+    /// the tick, adrenaline, time scales, head shot, hammer and ragdoll.
+    PlayerCombat& state() { return combat_; }
+    const PlayerCombat& state() const { return combat_; }
+    /// The player's health, its clocks, damage factor and tailoring levels.
+    PlayerHealth& health() { return health_; }
+    const PlayerHealth& health() const { return health_; }
+
+    // --- Melee and carried objects ---
+    /// The melee record: the running move, the carry controls' last presses
+    /// and the released objects being tracked (saved with the objects).
+    MeleeState& melee() { return melee_; }
+    const MeleeState& melee() const { return melee_; }
+    /// The hosted types by object name, each read once; null: the object
+    /// has no hosted data.
+    std::map<std::string, std::unique_ptr<const HostedType>>& hostedTypes() { return hostedTypes_; }
+    const std::map<std::string, std::unique_ptr<const HostedType>>& hostedTypes() const { return hostedTypes_; }
+    /// How far each object's collision reaches from its body origin (at
+    /// least 40 units), by object name: the released-object tracking's reach.
+    std::map<std::string, float>& releasedReach() { return releasedReach_; }
+
+    // --- Grenades ---
+    /// The grenades the player carries.
+    int& grenades() { return grenades_; }
+    int grenades() const { return grenades_; }
+    /// The grenades in the world, in throw order.
+    std::vector<Grenade>& grenadeList() { return grenadeList_; }
+    const std::vector<Grenade>& grenadeList() const { return grenadeList_; }
+    /// Seconds into the grenade throw clip; negative while no throw runs.
+    float& throwTime() { return throwTime_; }
+    float throwTime() const { return throwTime_; }
+    /// The point the running throw aims at, world units.
+    glm::vec3& throwTarget() { return throwTarget_; }
+    glm::vec3 throwTarget() const { return throwTarget_; }
+    /// Seconds before the next throw may start.
+    float& throwCooldown() { return throwCooldown_; }
+    float throwCooldown() const { return throwCooldown_; }
+    /// Last tick's grenade action.
+    bool& grenadeHeld() { return grenadeHeld_; }
+    bool grenadeHeld() const { return grenadeHeld_; }
+    /// The grenades that went off this tick, in order; the grenade step
+    /// empties it before it runs.
+    std::vector<GrenadeExplosion>& grenadeExplosions() { return grenadeExplosions_; }
+    const std::vector<GrenadeExplosion>& grenadeExplosions() const { return grenadeExplosions_; }
+    /// The explosion points of this tick (grenades and blasts), world units;
+    /// the grenade step empties it.
+    std::vector<glm::vec3>& blastPoints() { return blastPoints_; }
+    const std::vector<glm::vec3>& blastPoints() const { return blastPoints_; }
+    /// The blasts waiting their countdown (queued by uber objects).
+    std::vector<PendingBlast>& pendingBlasts() { return pendingBlasts_; }
+    const std::vector<PendingBlast>& pendingBlasts() const { return pendingBlasts_; }
+
+    // --- Hostile projectiles ---
+    /// Scripted shooters' weapon data by object name, each computed once;
+    /// an empty entry: the name has none.
+    std::map<std::string, std::optional<ShooterWeapon>>& shooterWeapons() { return shooterWeapons_; }
+    const std::map<std::string, std::optional<ShooterWeapon>>& shooterWeapons() const { return shooterWeapons_; }
+    /// The hostile projectiles in flight.
+    std::vector<HostileProjectile>& hostile() { return hostile_; }
+    const std::vector<HostileProjectile>& hostile() const { return hostile_; }
+    /// The hostile projectiles' impact points of this tick, world units.
+    std::vector<glm::vec3>& hostileImpacts() { return hostileImpacts_; }
+    const std::vector<glm::vec3>& hostileImpacts() const { return hostileImpacts_; }
+
+    // --- Targets ---
+    /// The targetable list: enemies and practice targets, not owned; entries
+    /// may be null. Its order breaks every tie of the target lists.
+    std::vector<Damageable*>& damageables() { return damageables_; }
+    const std::vector<Damageable*>& damageables() const { return damageables_; }
+    /// How the weapons choose targets.
+    const TargetTuning& targetTuning() const { return targetTuning_; }
+
+    // --- Counters the game's event log compares tick by tick ---
+    /// Health packs used since the World was made; +1 per use.
+    int& healthPackUses() { return healthPackUses_; }
+    int healthPackUses() const { return healthPackUses_; }
+
+    // --- The saved combat state ---
+    /// The combat state as JSON: the weapons, guns, adrenaline, the state of
+    /// the weapon step, the health clocks and the hostile projectiles. Reads only.
+    nlohmann::json save(const CombatSaveView& view) const;
+    /// Reads a save value back; never throws: each fallback is noted as a
+    /// "combat state: ..." line of `messages` (a value that is not an object,
+    /// or has no weapon names, restores nothing).
+    void restore(const nlohmann::json& state, const CombatRestoreView& view, std::vector<std::string>& messages);
+
+    // --- The saved melee record ---
+    /// The melee record as the "melee" value of the objects state.
+    nlohmann::json saveMelee() const;
+    /// Reads a saveMelee value back: the record is reset first, then read;
+    /// throws std::runtime_error "melee move <n>" for a move outside 0..9,
+    /// the JSON library's errors for wrong types.
+    void loadMelee(const nlohmann::json& melee);
+    /// The melee record as the objects state keeps it: the released objects'
+    /// places relative to `frame` (world units).
+    nlohmann::json saveMelee(glm::vec3 frame) const;
+    /// Puts a melee record read from the objects state in place, its places
+    /// taken relative to `frame`; with no frame (the unit it was written in
+    /// is not loaded) its released objects are no longer tracked.
+    void restoreMelee(MeleeState melee, const std::optional<glm::vec3>& frame);
+
+private:
+    PlayerCombat combat_;   ///< the player combat state
+    PlayerHealth health_;   ///< the player's health
+    MeleeState melee_;      ///< the melee record
+    std::map<std::string, std::unique_ptr<const HostedType>> hostedTypes_; ///< hosted types by object name
+    std::map<std::string, float> releasedReach_; ///< collision reach by object name, units
+    int grenades_ = 0;                             ///< grenades carried
+    std::vector<Grenade> grenadeList_;             ///< grenades in the world, in throw order
+    float throwTime_ = -1.0f;                      ///< seconds into the throw clip, negative none
+    glm::vec3 throwTarget_{0.0f};                  ///< the running throw's aim point, world units
+    float throwCooldown_ = 0.0f;                   ///< seconds before the next throw
+    bool grenadeHeld_ = false;                     ///< last tick's grenade action
+    std::vector<GrenadeExplosion> grenadeExplosions_; ///< grenades that went off this tick
+    std::vector<glm::vec3> blastPoints_;           ///< explosion points of this tick
+    std::vector<PendingBlast> pendingBlasts_;      ///< blasts counting down
+    std::map<std::string, std::optional<ShooterWeapon>> shooterWeapons_; ///< shooter data by object name
+    std::vector<HostileProjectile> hostile_;       ///< hostile projectiles in flight
+    std::vector<glm::vec3> hostileImpacts_;        ///< hostile impacts of this tick
+    std::vector<Damageable*> damageables_;         ///< the targetable list, not owned
+    TargetTuning targetTuning_;                    ///< target choice tuning
+    int healthPackUses_ = 0;                       ///< health packs used
+};
+
+} // namespace qz::game

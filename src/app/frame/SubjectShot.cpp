@@ -17,6 +17,8 @@ namespace qz::app {
 
 namespace {
 
+constexpr float kBesideSpan = 1200.0f;
+
 const game::ai::Enemy* enemyOf(const game::World& world, int32_t uid, size_t* index = nullptr) {
     const auto& live = world.enemies.enemies;
     for (size_t i = 0; i < live.size(); ++i) {
@@ -114,15 +116,22 @@ std::optional<SubjectPlace> subjectPlace(const game::World& world, const scene::
 
 ViewValues subjectView(const SubjectPlace& place, glm::vec3 player, glm::vec3 eye) {
     glm::vec2 side(player.x - place.centre.x, player.y - place.centre.y);
-    if (glm::length(side) < 0.5f * place.radius) side = glm::vec2(eye.x - place.centre.x, eye.y - place.centre.y);
+    const float span = glm::length(side);
+    const bool beside = span >= 0.5f * place.radius && span <= kBesideSpan;
+    if (span < 0.5f * place.radius) side = glm::vec2(eye.x - place.centre.x, eye.y - place.centre.y);
     side = glm::length(side) > 1e-3f ? glm::normalize(side) : glm::vec2(-1.0f, 0.0f);
     const float turn = glm::radians(70.0f);
     side = {side.x * std::cos(turn) - side.y * std::sin(turn), side.x * std::sin(turn) + side.y * std::cos(turn)};
-    const float distance = std::max(3.2f * place.radius, 300.0f);
-    const float rise = glm::radians(25.0f);
+    float distance = std::max(3.2f * place.radius, 300.0f);
     ViewValues view;
     view.target = place.centre;
-    view.eye = place.centre + glm::vec3(side * (distance * std::cos(rise)), distance * std::sin(rise));
+    if (beside) {
+        // A third of the way toward the player, far enough to hold both.
+        view.target += glm::vec3(glm::vec2(player - place.centre) / 3.0f, 0.0f);
+        distance = std::max(distance, 1.2f * span);
+    }
+    const float rise = glm::radians(25.0f);
+    view.eye = view.target + glm::vec3(side * (distance * std::cos(rise)), distance * std::sin(rise));
     return view;
 }
 

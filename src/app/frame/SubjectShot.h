@@ -42,11 +42,14 @@ std::optional<SubjectPlace> subjectPlace(const game::World& world, const scene::
                                          const std::vector<size_t>& meshes, const StepSubject& subject);
 
 /// The view that frames a subject: the eye 3.2 radii (at least 300 units)
-/// from its centre, 25 degrees above it, on the side of the player turned
-/// 70 degrees about the vertical, so that the player stands beside the
-/// subject rather than in front of it (on the side of the game camera's
-/// `eye` when the player is within half a radius of the centre, as on the
-/// bike); looking at the centre.
+/// from the point looked at, 25 degrees above it, on the side of the player
+/// turned 70 degrees about the vertical, so that the player stands beside
+/// the subject rather than in front of it. With the player within 1200
+/// units (horizontally) the point looked at is a third of the way from the
+/// subject's centre toward the player and the eye at least 1.2 times that
+/// span away, so that both are in the frame; else it is the centre. With the
+/// player within half a radius of the centre (on the bike) the side is the
+/// game camera's `eye`'s and the point the centre.
 ViewValues subjectView(const SubjectPlace& place, glm::vec3 player, glm::vec3 eye);
 
 /// The share of pixels, 0..1, in which `shown` and `hidden` differ by more

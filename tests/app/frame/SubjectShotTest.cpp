@@ -27,31 +27,32 @@ TEST(SubjectShot, ChangedShareCountsPixelsBeyondEightInAnyChannel) {
 }
 
 TEST(SubjectShot, TheViewStandsBesideThePlayerAboveTheSubjectLookingAtIt) {
-    const SubjectPlace place{{1000.0f, 0.0f, 100.0f}, 50.0f};
+    const glm::vec3 centre{1000.0f, 0.0f, 100.0f};
+    const glm::vec2 west{std::cos(glm::radians(250.0f)), std::sin(glm::radians(250.0f))};
     const struct {
         const char* what;
         glm::vec3 player;
         glm::vec3 eye;
         float radius;
+        glm::vec3 target;
         float distance;
-        glm::vec2 side; ///< the eye's horizontal direction from the centre
+        glm::vec2 side; ///< the eye's horizontal direction from the target
     } cases[] = {
-        // The player west of the subject: the eye 70 degrees on from west.
-        {"player west", {0.0f, 0.0f, 0.0f}, {0.0f, 500.0f, 0.0f}, 50.0f, 300.0f,
-         {std::cos(glm::radians(250.0f)), std::sin(glm::radians(250.0f))}},
+        // The player far west of the subject: the subject alone, the eye 70
+        // degrees on from west.
+        {"far", {-500.0f, 0.0f, 0.0f}, {0.0f, 500.0f, 0.0f}, 50.0f, centre, 300.0f, west},
         // A large subject: 3.2 radii away.
-        {"large", {0.0f, 0.0f, 0.0f}, {0.0f, 500.0f, 0.0f}, 200.0f, 640.0f,
-         {std::cos(glm::radians(250.0f)), std::sin(glm::radians(250.0f))}},
+        {"large", {-500.0f, 0.0f, 0.0f}, {0.0f, 500.0f, 0.0f}, 200.0f, centre, 640.0f, west},
+        // The player near: a third of the way toward them, 1.2 spans away.
+        {"near", {400.0f, 0.0f, 0.0f}, {0.0f, 500.0f, 0.0f}, 50.0f, {800.0f, 0.0f, 100.0f}, 720.0f, west},
         // The player on the subject (a bike): the game camera's side instead.
-        {"riding", {1000.0f, 10.0f, 100.0f}, {1000.0f, 800.0f, 0.0f}, 50.0f, 300.0f,
+        {"riding", {1000.0f, 10.0f, 100.0f}, {1000.0f, 800.0f, 0.0f}, 50.0f, centre, 300.0f,
          {std::cos(glm::radians(160.0f)), std::sin(glm::radians(160.0f))}},
     };
     for (const auto& c : cases) {
-        SubjectPlace p = place;
-        p.radius = c.radius;
-        const ViewValues v = subjectView(p, c.player, c.eye);
-        EXPECT_EQ(v.target, p.centre) << c.what;
-        const glm::vec3 d = v.eye - p.centre;
+        const ViewValues v = subjectView({centre, c.radius}, c.player, c.eye);
+        EXPECT_NEAR(glm::distance(v.target, c.target), 0.0f, 1e-3f) << c.what;
+        const glm::vec3 d = v.eye - v.target;
         EXPECT_NEAR(glm::length(d), c.distance, 1e-3f) << c.what;
         EXPECT_NEAR(std::asin(d.z / glm::length(d)), glm::radians(25.0f), 1e-5f) << c.what;
         const glm::vec2 side = glm::normalize(glm::vec2(d));

@@ -164,10 +164,13 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     ViewValues view = interpolateView(world.cameras().previousCamera(), world.cameras().camera(), alpha);
     std::optional<SubjectCover> cover;
     std::vector<size_t> subject;
+    std::optional<SubjectPlace> place;
     if (in.stepShotDue && in.shotSubject) {
         subject = subjectMeshes(in.scene, world, *in.shotSubject);
-        cover = SubjectCover{*in.shotSubject, subject.size(), 0.0};
-        if (const std::optional<SubjectPlace> place = subjectPlace(world, in.scene.scene, subject, *in.shotSubject)) {
+        cover = SubjectCover{.subject = *in.shotSubject, .meshes = subject.size()};
+        place = subjectPlace(world, in.scene.scene, subject, *in.shotSubject);
+        if (place) {
+            cover->at = place->centre;
             ViewValues framed = subjectView(*place, drawnPlayerPosition(world, alpha), view.eye);
             framed.fov = view.fov;
             view = framed;
@@ -270,7 +273,9 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
         const render::Image without = in.renderer.screenshot(viewport);
         in.renderer.present();
         in.renderer.drawFrame(camera, viewport, frame);
-        cover->share = changedShare(in.renderer.screenshot(viewport), without);
+        cover->changed = changedPixels(in.renderer.screenshot(viewport), without);
+        if (place) cover->centre = pixelOf(camera, viewport, place->centre);
+        cover->placed = cover->centre && withinChanged(cover->changed, viewport, *cover->centre);
     } else {
         in.renderer.drawFrame(camera, viewport, frame);
     }

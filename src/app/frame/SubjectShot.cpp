@@ -93,14 +93,15 @@ std::optional<SubjectPlace> subjectPlace(const game::World& world, const scene::
         return place;
     }
     case StepSubject::Kind::Object: {
-        // Its origin where the World has moved it (its first body), raised
-        // by half its meshes' height.
+        // Its origin where the World has moved it (its first body: a broken
+        // breakable's first piece, also once its object is gone), raised by
+        // half its meshes' height.
         const script::Object* o = world.script.findObject(subject.uid);
-        if (!o) return std::nullopt;
-        place.centre = o->position;
         const std::map<int, std::vector<glm::mat4>> moving = world.dynamicObjects();
-        if (const auto it = moving.find(subject.uid); it != moving.end() && !it->second.empty())
-            place.centre = glm::vec3(it->second.front()[3]);
+        const auto it = moving.find(subject.uid);
+        const bool moved = it != moving.end() && !it->second.empty();
+        if (!o && !moved) return std::nullopt;
+        place.centre = moved ? glm::vec3(it->second.front()[3]) : o->position;
         if (!bounds.empty()) place.centre.z += 0.5f * (bounds.hi.z - bounds.lo.z);
         return place;
     }
@@ -120,7 +121,7 @@ ViewValues subjectView(const SubjectPlace& place, glm::vec3 player, glm::vec3 ey
     const bool beside = span >= 0.5f * place.radius && span <= kBesideSpan;
     if (span < 0.5f * place.radius) side = glm::vec2(eye.x - place.centre.x, eye.y - place.centre.y);
     side = glm::length(side) > 1e-3f ? glm::normalize(side) : glm::vec2(-1.0f, 0.0f);
-    const float turn = glm::radians(70.0f);
+    const float turn = glm::radians(90.0f);
     side = {side.x * std::cos(turn) - side.y * std::sin(turn), side.x * std::sin(turn) + side.y * std::cos(turn)};
     float distance = std::max(3.2f * place.radius, 300.0f);
     ViewValues view;
@@ -128,24 +129,49 @@ ViewValues subjectView(const SubjectPlace& place, glm::vec3 player, glm::vec3 ey
     if (beside) {
         // A third of the way toward the player, far enough to hold both.
         view.target += glm::vec3(glm::vec2(player - place.centre) / 3.0f, 0.0f);
-        distance = std::max(distance, 1.2f * span);
+        distance = std::max(distance, 0.8f * span);
     }
     const float rise = glm::radians(25.0f);
     view.eye = view.target + glm::vec3(side * (distance * std::cos(rise)), distance * std::sin(rise));
     return view;
 }
 
-double changedShare(const render::Image& shown, const render::Image& hidden) {
+ChangedPixels changedPixels(const render::Image& shown, const render::Image& hidden) {
+    ChangedPixels out;
     if (shown.width != hidden.width || shown.height != hidden.height || shown.rgb.size() != hidden.rgb.size() ||
-        shown.rgb.empty())
-        return 0.0;
+        shown.width <= 0 || shown.height <= 0 || shown.rgb.size() != size_t(shown.width) * size_t(shown.height) * 3)
+        return out;
     size_t changed = 0;
-    for (size_t i = 0; i + 2 < shown.rgb.size(); i += 3) {
-        bool differs = false;
-        for (size_t c = 0; c < 3; ++c) differs |= std::abs(int(shown.rgb[i + c]) - int(hidden.rgb[i + c])) > 8;
-        changed += differs ? 1 : 0;
+    out.box = {shown.width, shown.height, -1, -1};
+    for (int32_t y = 0; y < shown.height; ++y) {
+        for (int32_t x = 0; x < shown.width; ++x) {
+            const size_t i = (size_t(y) * size_t(shown.width) + size_t(x)) * 3;
+            bool differs = false;
+            for (size_t c = 0; c < 3; ++c) differs |= std::abs(int(shown.rgb[i + c]) - int(hidden.rgb[i + c])) > 8;
+            if (!differs) continue;
+            ++changed;
+            out.box = {std::min(out.box[0], x), std::min(out.box[1], y), std::max(out.box[2], x),
+                       std::max(out.box[3], y)};
+        }
     }
-    return double(changed) / double(shown.rgb.size() / 3);
+    out.share = double(changed) / (double(shown.width) * double(shown.height));
+    if (changed == 0) out.box = {};
+    return out;
+}
+
+std::optional<glm::vec2> pixelOf(const render::Camera& camera, render::Viewport viewport, glm::vec3 p) {
+    const float aspect = float(viewport.width) / float(viewport.height > 0 ? viewport.height : 1);
+    const glm::vec4 clip = camera.viewProjectionZeroOne(aspect) * glm::vec4(p, 1.0f);
+    if (!(clip.w > 0.0f)) return std::nullopt;
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return glm::vec2((ndc.x + 1.0f) * 0.5f * float(viewport.width), (1.0f - ndc.y) * 0.5f * float(viewport.height));
+}
+
+bool withinChanged(const ChangedPixels& changed, render::Viewport viewport, glm::vec2 pixel) {
+    if (!(changed.share > 0.0)) return false;
+    const float grow = 0.02f * float(viewport.width);
+    return pixel.x >= float(changed.box[0]) - grow && pixel.x <= float(changed.box[2]) + 1.0f + grow &&
+           pixel.y >= float(changed.box[1]) - grow && pixel.y <= float(changed.box[3]) + 1.0f + grow;
 }
 
 } // namespace qz::app

@@ -125,9 +125,14 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                        [this](const SubjectCover& cover) {
                            // The frame is the last due step's (stepShotSubject).
                            const size_t step = loop.stepShots + stepShotsDue().size() - 1;
-                           sources.selfTest->results[step].frame = {{"subject", cover.subject.name()},
-                                                                    {"meshes", cover.meshes},
-                                                                    {"cover", cover.share}};
+                           nlohmann::json& frame = sources.selfTest->results[step].frame;
+                           frame = {{"subject", cover.subject.name()},
+                                    {"meshes", cover.meshes},
+                                    {"cover", cover.changed.share},
+                                    {"placed", cover.placed}};
+                           if (cover.changed.share > 0.0) frame["box"] = cover.changed.box;
+                           if (cover.at) frame["at"] = {cover.at->x, cover.at->y, cover.at->z};
+                           if (cover.centre) frame["centre"] = {cover.centre->x, cover.centre->y};
                        },
                    .endRun = [this](render::Viewport viewport) { return finishFrameLimit(viewport); },
                    .log = {}};

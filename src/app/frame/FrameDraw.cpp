@@ -161,7 +161,21 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     }
 
     const double alpha = in.accumulator / (1.0 / 60.0);
-    const ViewValues view = interpolateView(world.cameras().previousCamera(), world.cameras().camera(), alpha);
+    ViewValues view = interpolateView(world.cameras().previousCamera(), world.cameras().camera(), alpha);
+    std::optional<SubjectCover> cover;
+    std::vector<size_t> subject;
+    std::optional<SubjectPlace> place;
+    if (in.stepShotDue && in.shotSubject) {
+        subject = subjectMeshes(in.scene, world, *in.shotSubject);
+        cover = SubjectCover{.subject = *in.shotSubject, .meshes = subject.size()};
+        place = subjectPlace(world, in.scene.scene, subject, *in.shotSubject);
+        if (place) {
+            cover->at = place->centre;
+            ViewValues framed = subjectView(*place, drawnPlayerPosition(world, alpha), view.eye);
+            framed.fov = view.fov;
+            view = framed;
+        }
+    }
     const float aspect = aspectOf(windowSize(in, 1));
     in.pose.alpha = alpha;
     in.pose.eye = view.eye;
@@ -247,7 +261,25 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     frame.lights = state.lights;
     visibility(in, frame, camera, viewAspect);
 
-    in.renderer.drawFrame(camera, viewport, frame);
+    if (cover && !subject.empty()) {
+        // The same frame without the subject first, so that the one taken
+        // last is the frame with it. It is presented like any frame drawn:
+        // a back end may hold a swapchain image from drawFrame to present.
+        std::vector<render::MeshFade> fades(frame.meshFades.begin(), frame.meshFades.end());
+        for (size_t mesh : subject) fades.push_back({uint32_t(mesh), 0.0f});
+        render::FrameOptions hidden = frame;
+        hidden.meshFades = fades;
+        in.renderer.drawFrame(camera, viewport, hidden);
+        const render::Image without = in.renderer.screenshot(viewport);
+        in.renderer.present();
+        in.renderer.drawFrame(camera, viewport, frame);
+        cover->changed = changedPixels(in.renderer.screenshot(viewport), without);
+        if (place) cover->centre = pixelOf(camera, viewport, place->centre);
+        cover->placed = cover->centre && withinChanged(cover->changed, viewport, *cover->centre);
+    } else {
+        in.renderer.drawFrame(camera, viewport, frame);
+    }
+    if (cover && in.subjectCovered) in.subjectCovered(*cover);
     if (drawnCamera) *drawnCamera = camera;
     if (drawnViewport) *drawnViewport = viewport;
     if (in.stepShotDue && in.stepShot) in.stepShot(viewport);

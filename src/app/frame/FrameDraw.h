@@ -9,6 +9,7 @@
 #include "app/frame/FrameCamera.h"
 #include "app/frame/FrameHelpers.h"
 #include "app/frame/SceneRefresh.h"
+#include "app/frame/SubjectShot.h"
 #include "game/feedback/RumbleDelivery.h"
 #include "render/RenderCommon.h"
 #include "render/camera/Camera.h"
@@ -109,6 +110,11 @@ struct FrameInputs {
     /// wants its frame: the frame is drawn (also the last one of the run)
     /// and handed to stepShot before it is presented.
     bool stepShotDue = false;
+    /// With stepShotDue: what the step whose frame this is names. The frame
+    /// is then drawn from subjectView, once without the subject's meshes
+    /// (read back and presented) and once with them (the frame taken), and the share of
+    /// pixels they change goes to subjectCovered before stepShot.
+    std::optional<StepSubject> shotSubject{};
     bool audioRunning = false;
     bool rendererReplaced = false;   ///< the hot swap replaced it this frame
     std::span<const game::DummyTarget* const> targets{}; ///< "--target" ones, creation order
@@ -141,6 +147,8 @@ struct FrameInputs {
     std::function<void(const std::array<float, 9>&)> setListener{};
     /// Takes the frame just drawn for the steps that ended (stepShotDue).
     std::function<void(render::Viewport)> stepShot{};
+    /// Receives the measure of a frame drawn for shotSubject.
+    std::function<void(const SubjectCover&)> subjectCovered{};
     /// The end of the run at the frame limit; false when it failed.
     std::function<bool(render::Viewport)> endRun{};
     /// Receives each diagnostic line; empty: stderr.

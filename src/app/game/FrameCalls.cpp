@@ -70,6 +70,7 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .selfTestRunning = sources.selfTest != nullptr,
                    .selfTestDone = sources.selfTest && sources.selfTest->finished(),
                    .stepShotDue = stepShotsDue().size() > 0,
+                   .shotSubject = stepShotSubject(),
                    .audioRunning = sound.active,
                    .rendererReplaced = loop.rendererReplaced,
                    .targets = targetList,
@@ -120,6 +121,19 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                            if (!writeStepShots(*display.renderer, viewport, paths)) loop.stepShotFailed = true;
                            loop.stepShots += paths.size();
                        },
+                   .subjectCovered =
+                       [this](const SubjectCover& cover) {
+                           // The frame is the last due step's (stepShotSubject).
+                           const size_t step = loop.stepShots + stepShotsDue().size() - 1;
+                           nlohmann::json& frame = sources.selfTest->results[step].frame;
+                           frame = {{"subject", cover.subject.name()},
+                                    {"meshes", cover.meshes},
+                                    {"cover", cover.changed.share},
+                                    {"placed", cover.placed}};
+                           if (cover.changed.share > 0.0) frame["box"] = cover.changed.box;
+                           if (cover.at) frame["at"] = {cover.at->x, cover.at->y, cover.at->z};
+                           if (cover.centre) frame["centre"] = {cover.centre->x, cover.centre->y};
+                       },
                    .endRun = [this](render::Viewport viewport) { return finishFrameLimit(viewport); },
                    .log = {}};
     return drawFrame(in);
@@ -134,6 +148,12 @@ std::vector<std::filesystem::path> GameProgram::stepShotsDue() const {
     for (size_t i = loop.stepShots; i < selfTest.results.size() && selfTest.results[i].ran; ++i)
         paths.push_back(stepShotPath(options.selfTestShots, i + 1, selfTest.scenario.steps[i].id));
     return paths;
+}
+
+std::optional<StepSubject> GameProgram::stepShotSubject() const {
+    const std::vector<std::filesystem::path> due = stepShotsDue();
+    if (due.empty()) return std::nullopt;
+    return sources.selfTest->scenario.steps[loop.stepShots + due.size() - 1].subject;
 }
 
 } // namespace qz::app

@@ -185,6 +185,8 @@ private:
     /// The "--self-test-shots" files of the steps that ended since the
     /// last shot, in step order.
     std::vector<std::filesystem::path> stepShotsDue() const;
+    /// The subject of the last step whose frame is due; none when it names none.
+    std::optional<StepSubject> stepShotSubject() const;
     int commonEnd(bool afterFailedScreenshot);
     std::string finalLine() const;
     std::string portablesLine() const;

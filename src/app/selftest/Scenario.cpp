@@ -24,8 +24,8 @@ const std::string kRoot = "scenario";
 constexpr std::array<std::string_view, 14> kRootKeys = {
     "version", "name", "chapter", "walkthrough", "level", "start_chapter", "load", "level_chapter",
     "spawn", "cinematics", "stop_on_fail", "fixtures", "steps", "note"};
-constexpr std::array<std::string_view, 8> kStepKeys = {"step", "input", "plan", "duration",
-                                                       "until", "expect", "fixtures", "note"};
+constexpr std::array<std::string_view, 9> kStepKeys = {"step",   "input",    "plan", "duration", "until",
+                                                       "expect", "fixtures", "note", "subject"};
 
 template <std::size_t N>
 void checkKeys(const Json& object, const std::array<std::string_view, N>& keys, const std::string& context) {
@@ -93,6 +93,29 @@ int64_t readDuration(const Json& step, const std::string& context) {
     return std::max<int64_t>(1, *ticks);
 }
 
+StepSubject readSubject(const Json& value, const std::string& context) {
+    const auto fail = [&] { scenarioError(context, "'subject' wants \"enemy.UID\", \"object.UID\" or \"bike.UID\""); };
+    if (!value.is_string()) fail();
+    const std::string& text = value.get_ref<const std::string&>();
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos) fail();
+    const std::string family = text.substr(0, dot);
+    const std::string digits = text.substr(dot + 1);
+    StepSubject subject;
+    if (family == "enemy")
+        subject.kind = StepSubject::Kind::Enemy;
+    else if (family == "object")
+        subject.kind = StepSubject::Kind::Object;
+    else if (family == "bike")
+        subject.kind = StepSubject::Kind::Bike;
+    else
+        fail();
+    if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        fail();
+    subject.uid = int32_t(std::stol(digits));
+    return subject;
+}
+
 void checkScriptAndPlan(const ScenarioStep& step, const std::string& context) {
     try {
         (void)parseInputScript(step.input);
@@ -126,6 +149,7 @@ ScenarioStep readStep(const Json& value, std::set<std::string>& ids) {
     step.expect = parseConditions(*expect, context + " expect");
     if (step.expect.empty()) scenarioError(context, "'expect' is empty: a step must say what has to be true");
     if (const auto it = value.find("fixtures"); it != value.end()) step.fixtures = readFixtureList(*it, context);
+    if (const auto it = value.find("subject"); it != value.end()) step.subject = readSubject(*it, context);
     return step;
 }
 
@@ -145,6 +169,11 @@ Json parseJson(std::string_view text, std::string_view path) {
 }
 
 } // namespace
+
+std::string StepSubject::name() const {
+    const char* family = kind == Kind::Enemy ? "enemy" : kind == Kind::Bike ? "bike" : "object";
+    return std::string(family) + "." + std::to_string(uid);
+}
 
 std::string readOptionalString(const Json& root, const std::string& key) {
     const auto it = root.find(key);

@@ -6,11 +6,23 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qz::app {
+
+/// What a step is about, for the frame taken at its end: an enemy, a
+/// placed object or a motorcycle, named by uid ("enemy.31", "object.101",
+/// "bike.401").
+struct StepSubject {
+    enum class Kind { Enemy, Object, Bike };
+    Kind kind = Kind::Object;
+    int32_t uid = 0;
+    /// The name as the scenario gives it.
+    std::string name() const;
+};
 
 /// One step of a scenario: played for `ticks` world ticks at most, driven
 /// by its input script and autopilot plan, ended early when every `until`
@@ -23,6 +35,7 @@ struct ScenarioStep {
     std::vector<Condition> until;       ///< may be empty; every element has the mode End
     std::vector<Condition> expect;      ///< at least one
     std::vector<nlohmann::json> fixtures; ///< the step's fixture list
+    std::optional<StepSubject> subject;   ///< "subject": what the step's frame shows
 };
 
 /// A whole self-test scenario file, checked before the game starts.

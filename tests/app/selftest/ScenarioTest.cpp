@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -180,6 +182,49 @@ TEST(Scenario, ReadNumbersWantsExactlyNFiniteFloats) {
         EXPECT_EQ(runtimeErrorOf([&] { (void)app::readNumbers(json::parse(text), "step 'a' fixture 'target'", 3); }),
                   "self-test step 'a' fixture 'target': wants 3 numbers")
             << text;
+}
+
+} // namespace
+
+namespace {
+
+TEST(Scenario, ASubjectNamesAnEnemyObjectOrBikeByUid) {
+    const struct {
+        const char* value;
+        std::optional<app::StepSubject::Kind> kind;
+        int32_t uid;
+    } cases[] = {
+        {R"("enemy.31")", app::StepSubject::Kind::Enemy, 31},
+        {R"("object.101")", app::StepSubject::Kind::Object, 101},
+        {R"("bike.401")", app::StepSubject::Kind::Bike, 401},
+        {R"("bike.0")", app::StepSubject::Kind::Bike, 0},
+        {R"("door.101")", std::nullopt, 0},
+        {R"("enemy.")", std::nullopt, 0},
+        {R"("enemy.-3")", std::nullopt, 0},
+        {R"("enemy.3x")", std::nullopt, 0},
+        {R"("enemy.1234567890")", std::nullopt, 0},
+        {R"("enemy")", std::nullopt, 0},
+        {R"(31)", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string text = withStep(std::string(R"("subject": )") + c.value + R"(, "duration": 1,
+            "expect": {"probe": "player.dead", "eq": false},)");
+        if (!c.kind) {
+            EXPECT_EQ(errorOf(text),
+                      R"(self-test step 'a': 'subject' wants "enemy.UID", "object.UID" or "bike.UID")")
+                << c.value;
+            continue;
+        }
+        const app::Scenario s = app::parseScenario(text, "t.json");
+        ASSERT_TRUE(s.steps[0].subject) << c.value;
+        EXPECT_EQ(s.steps[0].subject->kind, *c.kind) << c.value;
+        EXPECT_EQ(s.steps[0].subject->uid, c.uid) << c.value;
+        EXPECT_EQ(s.steps[0].subject->name(), std::string(c.value).substr(1, std::strlen(c.value) - 2));
+    }
+    EXPECT_FALSE(app::parseScenario(withStep(R"("duration": 1, "expect": {"probe": "player.dead", "eq": false},)"),
+                                    "t.json")
+                     .steps[0]
+                     .subject);
 }
 
 } // namespace

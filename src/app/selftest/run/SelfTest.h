@@ -48,6 +48,9 @@ struct StepResult {
     StepMeasures measures;   ///< the measurements when the step ended
     nlohmann::json expectations = nlohmann::json::array(); ///< one entry per expectation
     nlohmann::json endState = nlohmann::json::object();    ///< the end-state probes' values
+    /// What the step's frame showed of its subject ("subject", "meshes",
+    /// "cover"), filled by the program that draws it; null: not measured.
+    nlohmann::json frame = nullptr;
 };
 
 /// The 17 probes every step end records under "end", in report order.

@@ -141,6 +141,7 @@ nlohmann::json SelfTest::report() const {
                 measurements[std::string(name)] = reportValue(measure(r.measures, name));
         step["measurements"] = std::move(measurements);
         step["start"] = {rounded(r.measures.start.x), rounded(r.measures.start.y), rounded(r.measures.start.z)};
+        if (!r.frame.is_null()) step["frame"] = r.frame;
         steps.push_back(std::move(step));
     }
 

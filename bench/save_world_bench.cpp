@@ -18,8 +18,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,9 +84,11 @@ struct SaveWorld {
         const auto type = testkit::plainEnemyType();
         for (int i = 0; i < kEnemies; ++i)
             testkit::addEnemy(w.enemies, type, 2000 + i, {float(i) * 150.0f, 500.0f, 0.0f}, 100.0f);
+        std::map<std::string, std::vector<glm::vec3>> reveal;
         for (int u = 0; u < kUnits; ++u)
-            for (int p = 0; p < 40; ++p) w.reveal[w.units[size_t(u)].name].push_back({float(p) * 1000.0f, 0.0f, 0.0f});
-        w.heldSnapshot = w.snapshot();
+            for (int p = 0; p < 40; ++p) reveal[w.units[size_t(u)].name].push_back({float(p) * 1000.0f, 0.0f, 0.0f});
+        w.progress().restoreReveal(std::move(reveal));
+        w.progress().holdSnapshot(w.snapshot());
         body = save::bodyJson(save::capture(w));
         if (w.script.objects().size() != std::size_t(kObjects)) throw std::logic_error("the crates were not made");
     }

@@ -24,7 +24,7 @@ const game::World& world() {
     static game::World w(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     static const bool filled = [] {
         w.awakenedIntros = {0, 1};
-        w.born = {0x20000005};
+        w.progress().restore({{}, {0x20000005}, {}});
         return true;
     }();
     (void)filled;

@@ -15,16 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static qz::testkit::SampleGame sample("sample_objects");
     qz::game::World& w = sample.w();
     try {
-        w.heldSnapshot = qz::save::parseBoundedJson(std::string_view(reinterpret_cast<const char*>(data), size));
+        const std::string_view text(reinterpret_cast<const char*>(data), size);
+        w.progress().holdSnapshot(qz::save::parseBoundedJson(text));
     } catch (const qz::save::SaveError&) {
         return 0;
     } catch (const nlohmann::json::exception&) {
         return 0;
     }
     w.messages.clear();
-    const int restores = w.restoreCount;
+    const int restores = w.progress().restoreCount();
     w.restoreSnapshot();
-    if (w.restoreCount != restores + 1 || w.combat().health().health != w.combat().health().maxHealth || w.units.empty()) __builtin_trap();
+    if (w.progress().restoreCount() != restores + 1 || w.combat().health().health != w.combat().health().maxHealth || w.units.empty())
+        __builtin_trap();
     int checkpointLines = 0;
     for (const std::string& m : w.messages) checkpointLines += m.rfind("checkpoint: ", 0) == 0;
     if (checkpointLines > 1) __builtin_trap();

@@ -37,12 +37,14 @@ SaveRecord capture(const game::World& world) {
     r.cameraYaw = world.cameras().camera().yaw;
     r.cameraPitch = world.cameras().camera().pitch;
     r.runtime = world.saveRuntime();
-    if (world.restart) r.checkpoint = CheckpointRef{world.restart->unit, world.restart->intro};
-    r.checkpointSave = world.heldSnapshot;
-    r.collected = {world.collected.begin(), world.collected.end()};
-    r.born = {world.born.begin(), world.born.end()};
-    r.chapter = world.chapter;
-    r.found = {world.found[0], world.found[1], world.found[2]};
+    const game::Progress& progress = world.progress();
+    if (const std::optional<game::Checkpoint>& restart = progress.restart())
+        r.checkpoint = CheckpointRef{restart->unit, restart->intro};
+    r.checkpointSave = progress.heldSnapshot();
+    r.collected = {progress.collected().begin(), progress.collected().end()};
+    r.born = {progress.born().begin(), progress.born().end()};
+    r.chapter = progress.chapter();
+    r.found = {progress.found()[0], progress.found()[1], progress.found()[2]};
     r.grenades = world.combat().grenades();
     r.flashlight = world.flashlight;
     r.outfit = world.unitOutfit;
@@ -53,7 +55,7 @@ SaveRecord capture(const game::World& world) {
     r.vehicles = world.bikes().save(world.bikeView());
     r.combat = world.combat().save(world.combatSaveView());
     r.objects = world.saveObjects();
-    r.reveal = world.reveal;
+    r.reveal = progress.reveal();
     r.ticks = world.ticks;
     return r;
 }

@@ -115,17 +115,14 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
         w.enterUnit(r.unit, 0, std::nullopt);
     }
 
-    if (r.checkpoint)
-        w.restart = game::World::Checkpoint{r.checkpoint->unit, r.checkpoint->id};
-    else
-        w.restart.reset();
-    w.heldSnapshot = r.checkpointSave;
-    w.snapshotWanted = false;
+    std::optional<game::Checkpoint> checkpoint;
+    if (r.checkpoint) checkpoint = game::Checkpoint{r.checkpoint->unit, r.checkpoint->id};
+    w.progress().loadCheckpoint(std::move(checkpoint), r.checkpointSave);
 
-    w.collected = {r.collected.begin(), r.collected.end()};
-    w.born = {r.born.begin(), r.born.end()};
-    w.chapter = r.chapter;
-    w.found = {r.found[0], r.found[1], r.found[2]};
+    w.progress().restore({{r.collected.begin(), r.collected.end()},
+                          {r.born.begin(), r.born.end()},
+                          {r.found[0], r.found[1], r.found[2]}});
+    w.progress().setChapter(r.chapter);
     if (r.grenades) w.combat().grenades() = *r.grenades;
     w.flashlight = r.flashlight;
 
@@ -158,7 +155,7 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
     else
         w.resetLoadout(r.chapter, 0, false);
 
-    w.reveal = r.reveal;
+    w.progress().restoreReveal(r.reveal);
     if (!r.objects.is_null()) {
         try {
             // The objects keep their places relative to the unit the save was made
@@ -258,7 +255,8 @@ std::string playerStateLine(const char* text, const game::World& world) {
         return std::snprintf(out, size,
                              "%s: unit %s state %s pos %.3f %.3f %.3f (unit frame) yaw %.4f clip %s t %.4f checkpoint %d",
                              text, unit.name.c_str(), state.c_str(), double(at.x), double(at.y), double(at.z),
-                             double(p.yaw), p.clip.c_str(), p.clipTime, world.restart ? world.restart->intro : 0);
+                             double(p.yaw), p.clip.c_str(), p.clipTime,
+                             world.progress().restart() ? world.progress().restart()->intro : 0);
     };
     std::string line(std::size_t(std::max(format(nullptr, 0), 0)), '\0');
     format(line.data(), line.size() + 1);

@@ -148,7 +148,8 @@ TEST(SaveSlot, ASaveInTheAirResumesAtTheCheckpointWithoutItsController) {
     g.play(5);
     ASSERT_EQ(g.w().player.current.state, game::player_state::kFall);
     for (const bool checkpoint : {false, true}) {
-        if (checkpoint) g.w().restart = game::World::Checkpoint{"sample_course", testkit::sample::kCourseCheckpointUid};
+        if (checkpoint)
+            g.w().progress().setCheckpointForTest(game::Checkpoint{"sample_course", testkit::sample::kCourseCheckpointUid});
         const std::string file = editedFile(g.w(), [](nlohmann::json& b) {
             b["player"]["controller"]["mix"] = 0.5; // would show if the controller were read
         });
@@ -162,7 +163,7 @@ TEST(SaveSlot, ASaveInTheAirResumesAtTheCheckpointWithoutItsController) {
         if (checkpoint) {
             EXPECT_NEAR(at.x, testkit::sample::kCourseCheckpoint[0], 1.0f);
             EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f);
-            EXPECT_EQ(fresh.w().restart->intro, testkit::sample::kCourseCheckpointUid);
+            EXPECT_EQ(fresh.w().progress().restart()->intro, testkit::sample::kCourseCheckpointUid);
         } else {
             EXPECT_LT(at.z, 1000.0f); // at the unit's spawn, not in the air
             EXPECT_NEAR(at.x, 0.0f, 1.0f);
@@ -190,7 +191,7 @@ TEST(SaveSlot, ChapterHealthAndLoadoutDefaultsOfASparseSave) {
         EXPECT_EQ(fresh.w().script.gameState().playerFlags, c.objects) << c.chapter;
         EXPECT_EQ(fresh.w().combat().health().health, fresh.w().combat().health().maxHealth) << c.chapter;
         EXPECT_EQ(fresh.w().combat().state().secondary, game::kChapterWeapons[std::size_t(c.chapter)]) << c.chapter;
-        EXPECT_EQ(fresh.w().chapter, c.chapter);
+        EXPECT_EQ(fresh.w().progress().chapter(), c.chapter);
     }
 }
 
@@ -338,7 +339,7 @@ TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
     EXPECT_EQ(w.currentUnit().name, "sample_objects");
     EXPECT_EQ(w.player.current.position - w.currentUnit().offset,
               glm::vec3(testkit::sample::kSavePlayer[0], testkit::sample::kSavePlayer[1], testkit::sample::kSavePlayer[2]));
-    EXPECT_EQ(w.found[1], testkit::sample::kSaveTreasures);
+    EXPECT_EQ(w.progress().found()[1], testkit::sample::kSaveTreasures);
     EXPECT_EQ(w.combat().state().weapon, 1); // the uzis
     EXPECT_TRUE(w.combat().state().drawn);
     const auto door = w.uberStates_.find(101);

@@ -259,19 +259,19 @@ TEST(WorldRoundTrip, ASnapshotKeepsTheObjectsInTheFrameOfTheUnitItsRestoreEnters
     ASSERT_NO_FATAL_FAILURE(walkIntoRange(g));
     struct Case {
         const char* what;
-        std::optional<game::World::Checkpoint> checkpoint;
+        std::optional<game::Checkpoint> checkpoint;
         glm::vec3 frame;
     };
-    const Case cases[] = {{"a checkpoint in sample_range", game::World::Checkpoint{"sample_range", 0}, kRangeOffset},
-                          {"a checkpoint in sample_course", game::World::Checkpoint{"sample_course", 0}, glm::vec3(0)},
+    const Case cases[] = {{"a checkpoint in sample_range", game::Checkpoint{"sample_range", 0}, kRangeOffset},
+                          {"a checkpoint in sample_course", game::Checkpoint{"sample_course", 0}, glm::vec3(0)},
                           {"no checkpoint: the start unit, sample_course", std::nullopt, glm::vec3(0)}};
     for (const Case& c : cases) {
         game::World& w = g.w();
-        w.restart = c.checkpoint;
-        w.snapshotWanted = true;
+        w.progress().setCheckpointForTest(c.checkpoint);
+        w.progress().requestSnapshot();
         g.play(1);
-        ASSERT_FALSE(w.snapshotWanted) << c.what;
-        const nlohmann::json& hazards = w.heldSnapshot.at("objects").at("hazards");
+        ASSERT_FALSE(w.progress().snapshotWanted()) << c.what;
+        const nlohmann::json& hazards = w.progress().heldSnapshot().at("objects").at("hazards");
         const auto places = hazardPlaces(w);
         ASSERT_EQ(hazards.size(), places.size()) << c.what;
         for (const nlohmann::json& h : hazards) {
@@ -287,7 +287,7 @@ void reachCourseCheckpoint(SampleGame& g) {
     namespace s = testkit::sample;
     g.teleport(s::kCourseCheckpoint[0], s::kCourseCheckpoint[1], s::kCourseCheckpoint[2], 0);
     g.play(1);
-    ASSERT_EQ(g.w().restart, (game::World::Checkpoint{"sample_course", s::kCourseCheckpointUid}));
+    ASSERT_EQ(g.w().progress().restart(), (game::Checkpoint{"sample_course", s::kCourseCheckpointUid}));
 }
 
 /// The range's crate dropped loose beside the player, its body falling.
@@ -370,7 +370,7 @@ TEST(WorldRoundTrip, AGameSavedInTheAirResumesAtACheckpointInAnotherUnitWithTheO
         {"the checkpoint in sample_arena beyond sample_objects, the block's bodies driven",
          [](SampleGame& g) {
              ASSERT_NO_FATAL_FAILURE(walkIntoRange(g));
-             g.w().restart = game::World::Checkpoint{"sample_arena", 0};
+             g.w().progress().setCheckpointForTest(game::Checkpoint{"sample_arena", 0});
              ASSERT_NO_FATAL_FAILURE(jump(g));
          },
          "sample_arena", false},

@@ -233,10 +233,10 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     frame.uiImages = in.uiImages;
     frame.time = frameTime(state.ticksRun, alpha);
     frame.screenFade = screenFade(in.deathSeconds, in.worldFade);
-    const int preset = chooseWaterColor(options.resolvedGraphics.waterColor, world.chapter);
+    const int preset = chooseWaterColor(options.resolvedGraphics.waterColor, world.progress().chapter());
     frame.waterColor = uint8_t(preset);
     emit(in, waterColourLine(state.waterColour, frame.water != 0, preset, options.resolvedGraphics.waterColor,
-                             world.chapter));
+                             world.progress().chapter()));
     water(in, frame, camera, alpha);
     meshFades(in, frame);
     if (!in.inFrontEnd) {

@@ -55,7 +55,7 @@ std::array<uint64_t, 4> worldRevisions(const game::World& world) {
 /// The current key, computing the hashes only when the revisions match.
 bool keyMatches(const StreamedScene& streamed, const game::World& world, EffectsView& effects) {
     if (worldRevisions(world) != streamed.worldStamps) return false;
-    if (bornHash(world.born) != streamed.bornHash) return false;
+    if (bornHash(world.progress().born()) != streamed.bornHash) return false;
     if (world.appearanceFlags() != streamed.appearance) return false;
     return effects.refreshHash() == streamed.effectLightHash;
 }
@@ -322,7 +322,7 @@ bool refreshRenderScene(RenderSceneState& state, const vrx::BigfileSet& archives
         // Record the whole key as it stands, so that the same failure is not
         // tried again every frame; the next change of the world retries.
         state.streamed.worldStamps = worldRevisions(world);
-        state.streamed.bornHash = bornHash(world.born);
+        state.streamed.bornHash = bornHash(world.progress().born());
         state.streamed.appearance = world.appearanceFlags();
         state.streamed.effectLightHash = effects.refreshHash();
     }

@@ -69,7 +69,7 @@ HudSnapshot hudSnapshot(const game::World& world, Hud& hud) {
         s.rounds2 = world.combat().state().clip[size_t(weapon)].second;
     }
     s.shotParity = int32_t(world.combat().state().shotsFired & 0x7FFFFFFF);
-    s.healthPacks = world.healthPacks();
+    s.healthPacks = world.progress().healthPacks();
     s.grenades = world.combat().grenades();
     const size_t ammo = size_t(std::clamp(world.combat().health().tailoring[1], 0, 2));
     s.grenadeCapacity =
@@ -142,7 +142,7 @@ std::string pickupText(const game::UnitData::Reward& reward, const game::World& 
     // By the world's kinds: 0 the relic, 1 a treasure, 2 a shard.
     static constexpr int kNames[] = {1252, 1251, 1274};
     const size_t kind = reward.kind;
-    const int count = kind < world.found.size() ? world.found[kind] : 0;
+    const int count = kind < world.progress().found().size() ? world.progress().found()[kind] : 0;
     const std::string name = kind < std::size(kNames) && text ? std::string(text->get(kNames[kind])) : std::string();
     return name.empty() ? std::to_string(count) : name + " " + std::to_string(count);
 }

@@ -4,6 +4,7 @@
 #include "app/menu/Menu.h"
 #include "formats/text/LocalText.h"
 #include "game/world/World.h"
+#include "game/world/progress/LevelRewards.h"
 
 #include <algorithm>
 #include <string>
@@ -39,7 +40,7 @@ PdaItemRow modelRow(std::string_view model, int16_t nameText, int16_t descText) 
 std::vector<PdaItemRow> supplies(const game::World& w) {
     std::vector<PdaItemRow> list;
     list.push_back(PdaItemRow{.nameText = 1274,
-                              .countSuffix = " [" + std::to_string(w.healthPacks()) + "]",
+                              .countSuffix = " [" + std::to_string(w.progress().healthPacks()) + "]",
                               .descText = 1275,
                               .spriteId = 706});
     if (w.combat().grenades() >= 1) {
@@ -86,9 +87,9 @@ std::string_view weaponObjectName(int32_t weapon) {
 }
 
 void refreshPda(Menu& menu, const game::World& world, MapScreens* maps, const formats::LocalText& text) {
-    const std::set<int>& collected = world.collected;
-    const game::LevelRewards& slot = game::levelRewards(world.chapter);
-    menu.pdaStats_ = {world.chapter, rewardFound(slot, collected) ? 1 : 0, slot.rewardId != 0 ? 1 : 0,
+    const std::set<int>& collected = world.progress().collected();
+    const game::LevelRewards& slot = game::levelRewards(world.progress().chapter());
+    menu.pdaStats_ = {world.progress().chapter(), rewardFound(slot, collected) ? 1 : 0, slot.rewardId != 0 ? 1 : 0,
                       countCollected(slot.items, collected), int32_t(slot.items.size())};
     menu.hasMap_ = false;
     menu.weapons_ = {};

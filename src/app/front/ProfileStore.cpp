@@ -2,6 +2,7 @@
 
 #include "formats/text/LocalText.h"
 #include "game/world/World.h"
+#include "game/world/progress/LevelRewards.h"
 #include "save/SaveFile.h"
 #include "save/SaveStorage.h"
 
@@ -36,7 +37,7 @@ int32_t ProfileStore::chapterOfSlot(const std::string& slot) const {
         const save::SaveRecord record = save::readSaveWithBackup(save::slotPath(slot, context_.dir()));
         return std::clamp(record.chapter, 0, 8);
     } catch (const std::exception&) {
-        return context_.world ? context_.world->chapter : 0;
+        return context_.world ? context_.world->progress().chapter() : 0;
     }
 }
 
@@ -48,7 +49,7 @@ void ProfileStore::setProfile(const save::Profile& wanted) {
 void ProfileStore::updateProfile(int32_t chapterBits, bool finished) {
     save::Profile merged = held_;
     const auto [treasures, relics] =
-        context_.world ? rewardsComplete(context_.world->collected) : std::pair<bool, bool>{false, false};
+        context_.world ? rewardsComplete(context_.world->progress().collected()) : std::pair<bool, bool>{false, false};
     merged.chapters |= chapterBits;
     merged.finished = merged.finished || finished;
     merged.treasures = merged.treasures || treasures;

@@ -15,8 +15,7 @@ void startGame(const StartGameCalls& calls, int chapter, bool keepProgress, int 
     if (calls.setTitleMusic) calls.setTitleMusic(false, "game starts");
     if (calls.resetAudio) calls.resetAudio("chapter start");
     if (!keepProgress) {
-        world.collected.clear();
-        world.found = {}; // relics, treasures and the health packs carried
+        world.progress().forgetFinds(); // relics, treasures and the health packs carried
     }
     try {
         world.script.restore(nlohmann::json::object());

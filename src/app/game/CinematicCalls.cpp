@@ -69,7 +69,7 @@ void GameProgram::launchCinematic(const std::string& name, bool endsChapter) {
         calls.play = [](const std::string& cinematic, CinematicView& view) { return playCinematic(cinematic, view); };
         calls.stopGame = [this] { loop.running = false; };
         calls.running = [this] { return loop.running; };
-        calls.chapter = [this] { return world ? world->chapter : 0; };
+        calls.chapter = [this] { return world ? world->progress().chapter() : 0; };
         calls.finishChapter = [this](uint32_t bits) { updateProfile(int32_t(bits), false); };
         calls.showLoadingScreen = [this](int chapter) { showLoadingScreen(chapter); };
         calls.markSceneStale = [this] {

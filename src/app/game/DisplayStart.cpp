@@ -115,7 +115,7 @@ void GameProgram::logStart() {
     const std::string current = w.units.empty() ? start.unitName : w.currentUnit().name;
     const std::string source(spawnSource(options, start.playerIntro));
     std::fprintf(stderr, "qz-game: %s | chapter %d | spawn %s at %.1f %.1f %.1f yaw %.1f\n", current.c_str(),
-                 w.chapter, source.c_str(), w.player.current.position.x, w.player.current.position.y,
+                 w.progress().chapter(), source.c_str(), w.player.current.position.x, w.player.current.position.y,
                  w.player.current.position.z, w.player.current.yaw * kRadToDeg);
     std::fprintf(stderr, "qz-game: tick %llu in unit %s | loaded:%s\n", static_cast<unsigned long long>(w.ticks),
                  current.c_str(), logUnitChange(w).c_str());
@@ -228,7 +228,7 @@ std::optional<int> GameProgram::armTicks() {
         }
     }
     tickState.autosaveEnabled = start.frontEnd && !sources.script && !sources.replaying;
-    tickState.lastChapter = start.frontEnd ? -2 : options.chapter >= 0 ? -1 : world->chapter;
+    tickState.lastChapter = start.frontEnd ? -2 : options.chapter >= 0 ? -1 : world->progress().chapter();
     tickState.eventLog = GameEventLog(tickState.lastChapter);
     return std::nullopt;
 }

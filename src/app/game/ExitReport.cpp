@@ -24,13 +24,15 @@ std::string GameProgram::finalLine() const {
     const game::World& w = *world;
     const std::string unit = w.units.empty() ? start.unitName : w.currentUnit().name;
     const game::PlayerState& p = w.player.current;
+    const game::Progress& progress = w.progress();
     const std::string state(game::playerStateName(p.state));
     char line[1024];
     std::snprintf(line, sizeof line,
                   "qz-game: final tick %llu unit %s chapter %d checkpoint %d found %d/%d/%d state %s pos %.1f %.1f "
                   "%.1f yaw %.1f clip %s sim %016llx fx %zu\n",
-                  static_cast<unsigned long long>(w.ticks), unit.c_str(), w.chapter, w.restart ? w.restart->intro : 0,
-                  w.found[0], w.found[1], w.found[2], state.c_str(), p.position.x, p.position.y, p.position.z,
+                  static_cast<unsigned long long>(w.ticks), unit.c_str(), progress.chapter(),
+                  progress.restart() ? progress.restart()->intro : 0, progress.found()[0], progress.found()[1],
+                  progress.found()[2], state.c_str(), p.position.x, p.position.y, p.position.z,
                   p.yaw * kRadToDeg, p.clip.c_str(), static_cast<unsigned long long>(stateDigest(w)),
                   scene.effects.liveParticles());
     return line;

@@ -84,9 +84,9 @@ render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
     if (o.mapMemory.due(view, width, height)) {
         std::vector<MapUnit> units;
         for (const game::LoadedUnit& unit : world->units) {
-            const auto visited = world->reveal.find(unit.name);
+            const auto visited = world->progress().reveal().find(unit.name);
             units.push_back({unit.name, unitMapMesh(unit), unit.offset,
-                             visited == world->reveal.end() ? nullptr : &visited->second});
+                             visited == world->progress().reveal().end() ? nullptr : &visited->second});
         }
         std::vector<glm::mat4> bikes;
         for (const auto& entry : world->bikes().table())

@@ -35,7 +35,7 @@ void GameProgram::showLoadingScreen(int chapter) {
 }
 
 int32_t GameProgram::chapterOfSlot(const std::string& slot) const {
-    return front.profile ? front.profile->chapterOfSlot(slot) : (world ? world->chapter : 0);
+    return front.profile ? front.profile->chapterOfSlot(slot) : (world ? world->progress().chapter() : 0);
 }
 
 void GameProgram::setProfile(const save::Profile& wanted) {

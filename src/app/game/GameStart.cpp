@@ -133,7 +133,7 @@ void GameProgram::setUpWorld() {
     };
     w.applyTailoring(tailoringLevels(options.tailoring));
     start.chapter = startChapter(options, start.unitName);
-    w.chapter = start.chapter;
+    w.progress().setChapter(start.chapter);
     start.playerIntro = !start.spawn && !w.units.empty() && w.currentUnit().start && w.currentUnit().start->given;
     w.setOwnedItems(chapterGear(start.chapter));
     w.resetLoadout(start.chapter, 0, false);

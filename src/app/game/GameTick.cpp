@@ -160,8 +160,9 @@ void GameProgram::openPda() {
     // Journal entries unlocked by the chapter reached (all of them in the
     // treasure hunt).
     static constexpr std::array<int32_t, 8> kJournalCounts{0, 7, 14, 20, 31, 38, 39, 45};
-    front.menu.treasureHunt_ = world->treasureHunt;
-    front.menu.journalCount_ = kJournalCounts[world->treasureHunt ? 7 : size_t(std::clamp(world->chapter, 0, 7))];
+    front.menu.treasureHunt_ = world->progress().treasureHunt();
+    front.menu.journalCount_ =
+        kJournalCounts[world->progress().treasureHunt() ? 7 : size_t(std::clamp(world->progress().chapter(), 0, 7))];
     front.menu.push(kPdaScreen);
     std::fprintf(stderr, "qz-game: tick %llu pda\n", static_cast<unsigned long long>(world->ticks));
     input.previous = input.actions;
@@ -171,7 +172,7 @@ void GameProgram::quickLoad() {
     setTitleMusic(false, "game starts");
     resetAudio("quick load");
     if (save::loadFromSlot(*world, "quick") && sound.active) resumeSavedMusic("quick load");
-    tickState.lastChapter = world->chapter;
+    tickState.lastChapter = world->progress().chapter();
     tickState.eventLog.chapter = tickState.lastChapter;
 }
 
@@ -201,9 +202,9 @@ void GameProgram::gameTick() {
     if (sampled && loop.tickTimesMs.empty()) w.scriptMillis = w.objectMillis = w.playerMillis = 0.0;
     const uint64_t t0 = sdl::ticksNs();
     const size_t generation = w.generation;
-    const int restores = w.restoreCount;
+    const int restores = w.progress().restoreCount();
     w.tick(input.actions);
-    if (w.restoreCount != restores) {
+    if (w.progress().restoreCount() != restores) {
         resetAudio("respawn");
         if (sound.active) resumeSavedMusic("respawn");
     }
@@ -244,7 +245,7 @@ void GameProgram::gameTick() {
             showPickupNotice(front.hud, shown, kPickupNoticeSeconds);
             scene.effects.startPickupEffect(r.uid);
         });
-    const std::string title = chapterTitle(w.chapter);
+    const std::string title = chapterTitle(w.progress().chapter());
     chapterTitleCard(title);
     const bool unitChanged = tickState.eventLog.chapterAndUnit(w, title, out);
     sound.musicTick = w.ticks;
@@ -258,7 +259,7 @@ void GameProgram::gameTick() {
 }
 
 void GameProgram::chapterTitleCard(const std::string& title) {
-    const int32_t now = world->chapter;
+    const int32_t now = world->progress().chapter();
     if (now != tickState.lastChapter && tickState.lastChapter != -2)
         showChapterTitle(front.hud, title,
                          tickState.lastChapter == 0 && now == 1 && text ? std::string(text->get(1307)) : std::string());
@@ -298,11 +299,11 @@ InputContext GameProgram::inputContext() {
 void GameProgram::autosaveCheck() {
     if (!tickState.autosaveEnabled || !tickState.autosaveKey || front.inFrontEnd()) return;
     const game::World& w = *world;
-    AutosaveKey now{w.chapter, false, {}, 0, w.autosaveCount};
-    if (w.restart) {
+    AutosaveKey now{w.progress().chapter(), false, {}, 0, w.progress().autosaveCount()};
+    if (w.progress().restart()) {
         now.checkpoint = true;
-        now.checkpointName = w.restart->unit;
-        now.checkpointNumber = w.restart->intro;
+        now.checkpointName = w.progress().restart()->unit;
+        now.checkpointNumber = w.progress().restart()->intro;
     }
     const AutosaveKey& ref = *tickState.autosaveKey;
     const bool same = now.chapter == ref.chapter && now.requests == ref.requests &&

@@ -76,12 +76,12 @@ void loadSlot(MenuActionContext& c, const std::string& slot, const std::string& 
         notice(c, 3);
     }
     const game::World& w = *c.world;
-    c.lastChapter = w.chapter;
-    AutosaveKey key{w.chapter, false, {}, 0, w.autosaveCount};
-    if (w.restart) {
+    c.lastChapter = w.progress().chapter();
+    AutosaveKey key{w.progress().chapter(), false, {}, 0, w.progress().autosaveCount()};
+    if (w.progress().restart()) {
         key.checkpoint = true;
-        key.checkpointName = w.restart->unit;
-        key.checkpointNumber = w.restart->intro;
+        key.checkpointName = w.progress().restart()->unit;
+        key.checkpointNumber = w.progress().restart()->intro;
     }
     c.autosaveKey = key;
 }
@@ -89,7 +89,7 @@ void loadSlot(MenuActionContext& c, const std::string& slot, const std::string& 
 void newGame(MenuActionContext& c) {
     if (c.log) c.log("qz-game: new game\n");
     if (!c.noMovies && c.playMovieFromMenu) c.playMovieFromMenu("explode.bik");
-    c.world->treasureHunt = false;
+    c.world->progress().setTreasureHunt(false);
     if (c.startGame) c.startGame(0, false, 0, false);
 }
 
@@ -151,14 +151,12 @@ void treasureHunt(MenuActionContext& c) {
     game::World& w = *c.world;
     try {
         const save::SaveRecord record = save::readSaveWithBackup(save::slotPath("autosave", c.savesDir));
-        w.collected = record.collected;
-        w.found = record.found;
+        w.progress().adoptFinds(record.collected, record.found);
     } catch (const std::exception& e) {
         if (c.log) c.log(std::string("qz-game: treasure hunt without the autosave: ") + e.what() + "\n");
-        w.collected.clear();
-        w.found = {};
+        w.progress().forgetFinds();
     }
-    w.treasureHunt = true;
+    w.progress().setTreasureHunt(true);
     if (c.startGame) c.startGame(1, true, 0, false);
 }
 

@@ -19,7 +19,7 @@ void combatValues(const game::World& w, StatusValues& v) {
     const game::PlayerCombat& c = w.combat().state();
     v.health = w.combat().health().health;
     v.maxHealth = w.maxHealth();
-    v.healthPacks = w.healthPacks();
+    v.healthPacks = w.progress().healthPacks();
     v.adrenaline = c.adrenaline;
     v.headShot = c.headShot.time > 0.0f;
     const size_t weapon = size_t(std::clamp(c.weapon, 0, game::kWeaponCount - 1));
@@ -72,9 +72,9 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     v.yaw = between.yaw;
 
     v.loadedUnits = w.units.size();
-    v.checkpoint = w.restart ? w.restart->intro : 0;
-    v.chapter = w.chapter;
-    v.found = {w.found[0], w.found[1], w.found[2]};
+    v.checkpoint = w.progress().restart() ? w.progress().restart()->intro : 0;
+    v.chapter = w.progress().chapter();
+    v.found = {w.progress().found()[0], w.progress().found()[1], w.progress().found()[2]};
     v.music = playingMusicName(sound.music.get());
 
     v.enemies.resize(w.enemies.enemies.size());

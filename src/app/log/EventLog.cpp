@@ -130,7 +130,7 @@ void TickLog::report(const game::World& world, const LineSink& out) {
                        double(health), s.clip.c_str()));
     if (world.combat().healthPackUses() != healthPackUses)
         out(formatLine("qz-game: tick %llu health pack used: health %.0f, %d left\n", tick, double(health),
-                       world.healthPacks()));
+                       world.progress().healthPacks()));
     if (world.combat().state().weapon != weapon)
         out(formatLine("qz-game: tick %llu weapon %s\n", tick, weaponName(world.combat().state().weapon)));
     const bool nowOpen = world.combat().state().slowMo > 0.0f;
@@ -270,7 +270,7 @@ void GameEventLog::enemyShots(const game::World& world, const LineSink& out) {
 void GameEventLog::pickups(const game::World& world, const LineSink& out,
                            const std::function<std::string(const game::UnitData::Reward&)>& hudText,
                            const std::function<void(const game::UnitData::Reward&, const std::string&)>& noticed) {
-    for (const game::UnitData::Reward& reward : world.pickups) {
+    for (const game::UnitData::Reward& reward : world.progress().pickups()) {
         // The world's reward kinds: 0 an artifact (the level's relic), 1 a
         // treasure, 2 a shard.
         const char* kind = reward.kind == 0 ? "relic" : reward.kind == 1 ? "treasure" : reward.kind == 2 ? "healthpack" : "?";
@@ -283,10 +283,10 @@ void GameEventLog::pickups(const game::World& world, const LineSink& out,
 bool GameEventLog::chapterAndUnit(const game::World& world, std::string_view chapterTitle, const LineSink& out) {
     const ull tick = world.ticks;
     const std::string unit = world.units.empty() ? std::string() : world.currentUnit().name;
-    if (world.chapter != chapter) {
-        out(formatLine("qz-game: tick %llu chapter %d %.*s (%s)\n", tick, world.chapter, int(chapterTitle.size()),
-                       chapterTitle.data(), unit.c_str()));
-        chapter = world.chapter;
+    if (world.progress().chapter() != chapter) {
+        out(formatLine("qz-game: tick %llu chapter %d %.*s (%s)\n", tick, world.progress().chapter(),
+                       int(chapterTitle.size()), chapterTitle.data(), unit.c_str()));
+        chapter = world.progress().chapter();
     }
     if (unit == unitName) return false;
     out(formatLine("qz-game: tick %llu in unit %s | loaded:%s\n", tick, unit.c_str(), logUnitChange(world).c_str()));

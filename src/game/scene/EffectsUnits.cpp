@@ -30,7 +30,7 @@ bool woken(const game::World& world, int uid) {
 // A placement is live when the world knows its uid: created objects by the
 // born set, level placements by the woken list.
 bool live(const game::World& world, int uid) {
-    if (uid > 0 && (uid & kCreatedUidBit) != 0) return world.born.contains(uid);
+    if (uid > 0 && (uid & kCreatedUidBit) != 0) return world.progress().born().contains(uid);
     return woken(world, uid);
 }
 

@@ -57,7 +57,7 @@ bool SceneMerge::keepsMesh(const std::string& name) const {
     const int32_t n = tag->intro;
     if (excludedA_.contains(n) || excludedB_.contains(n)) return false;
     if (name.find(" @dormant ") == std::string::npos) return true;
-    if (n > 0 && (n & 0x20000000) != 0) return world_.born.contains(n);
+    if (n > 0 && (n & 0x20000000) != 0) return world_.progress().born().contains(n);
     const std::vector<int32_t>& awake = world_.awakenedIntros;
     return std::find(awake.begin(), awake.end(), n) != awake.end();
 }

@@ -177,7 +177,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
 
         state.worldStamps = {uint64_t(world.generation), world.enemies.generation, world.lightRevision,
                              world.portableChanges};
-        state.bornHash = bornHash(world.born);
+        state.bornHash = bornHash(world.progress().born());
         return std::move(merge.result);
     } catch (...) {
         // Elements already taken left empty husks that keep their uids; a

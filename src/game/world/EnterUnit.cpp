@@ -69,13 +69,9 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
 void World::startChapter(int number, int weapon, bool useWeapon) {
     const ChapterStart& start = kChapterStarts.at(size_t(unsigned(number)));
     enterUnit(std::string(start.unit), 0, std::nullopt);
-    chapter = number;
     startUnit = std::string(start.unit);
     startSpawn.reset();
-    restart.reset();
-    heldSnapshot = nullptr;
-    snapshotWanted = false;
-    found[2] = 0;
+    progress_.startChapter(number);
 
     float m = maxHealth();
     if (m > 0.0f)

@@ -13,7 +13,6 @@ namespace {
 
 constexpr float kMinTimeScale = 0.01f;
 constexpr float kMaxTimeScale = 4.0f;
-constexpr float kRevealSpacing = 1000.0f;
 constexpr unsigned kPathDoneEvent = 7; ///< the scripts' event: the spline camera's path is done
 
 /// The units whose cinematic objects exist from the start, in load order.
@@ -128,18 +127,6 @@ void World::rampTimeScale(bool world, float scale, float seconds) {
         return;
     }
     ramp = TimeRamp{clamped, seconds, value, 0.0f};
-}
-
-void World::recordReveal() {
-    if (current >= units.size()) return;
-    const LoadedUnit& unit = units[current];
-    const glm::vec3 position = player.current.position - unit.offset;
-    std::vector<glm::vec3>& points = reveal[unit.name];
-    const bool near = std::any_of(points.begin(), points.end(), [&](const glm::vec3& p) {
-        const glm::vec3 d = p - position;
-        return d.x * d.x + d.y * d.y + d.z * d.z < kRevealSpacing * kRevealSpacing;
-    });
-    if (!near) points.push_back(position);
 }
 
 WaterPlayerView World::waterPlayer() const {

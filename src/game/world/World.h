@@ -15,6 +15,7 @@
 #include "game/world/records/Animation.h"
 #include "game/world/bikes/Bikes.h"
 #include "game/world/pose/PlayerPose.h"
+#include "game/world/progress/Progress.h"
 #include "game/world/records/Combat.h"
 #include "game/ai/Enemies.h"
 #include "game/world/records/Objects.h"
@@ -93,12 +94,6 @@ public:
         std::vector<std::string> identifiers;
         friend bool operator==(const CinematicObject&, const CinematicObject&) = default;
     };
-    /// Where restoring the checkpoint enters.
-    struct Checkpoint {
-        std::string unit;
-        int intro = 0; ///< the checkpoint's uid
-        friend bool operator==(const Checkpoint&, const Checkpoint&) = default;
-    };
     /// What the grapple button did this tick (for the game's tick log).
     struct GrappleEvent {
         int kind = 0; ///< 0 none, 1 thrown, 2 released, 3 no target
@@ -141,19 +136,20 @@ public:
     /// the game takes the whole list out after each tick.
     std::vector<std::string> movieRequests;
 
-    // --- Game progress ---
-    std::set<int> collected;       ///< uids of collected pickups
-    /// Found artifacts (relics), treasures and health packs, by reward kind.
-    /// The third is also the health packs the player carries: a kind-2
-    /// pickup adds one and the heal action takes one, and it is what the
-    /// HUD, the PDA and the save show and keep.
-    std::array<int, 3> found{};
-    /// The health packs the player carries: the found count of kind 2.
-    int& healthPacks() { return found[2]; }
-    int healthPacks() const { return found[2]; }
-    std::set<int> born;            ///< uids of objects born during play
-    int chapter = 0;               ///< 0..8, set by startChapter
-    bool treasureHunt = false;     ///< the game is the treasure hunt (set by the front end)
+    // --- Game progress (progress/) ---
+    /// The pickups and found counters, the born objects, the chapter, the
+    /// treasure-hunt flag, the reveal trail, the autosave requests, the
+    /// checkpoint and the held snapshot with its requests.
+    Progress& progress() { return progress_; }
+    const Progress& progress() const { return progress_; }
+    /// What the pickup step reads of the other parts (live references into this World).
+    PickupView pickupView() const { return {units, enemies.enemies, weaponTuning()}; }
+    /// The player as the pickup step changes him.
+    PickupPlayer pickupPlayer() { return {player, combat_.state(), combat_.health()}; }
+    /// What the pickup step asks of the player's combat, answered by this World.
+    const PickupHost& pickupHost() const { return pickupHost_; }
+    /// What the checkpoints read (live references into this World).
+    CheckpointView checkpointView() const { return {units, script, player.current.position}; }
 
     // --- Feedback (rumble and camera shake) ---
     /// Ticked with 1/60 s whatever the time scale; the frame loop sends its
@@ -176,9 +172,6 @@ public:
     /// Told the chapter about to start. Installed by the game program.
     std::function<void(int)> chapterHook;
 
-    /// Per unit name the player's visited positions in unit space, at least
-    /// 1000 units apart, in the order first reached (recordReveal).
-    std::map<std::string, std::vector<glm::vec3>> reveal;
     bool flashlight = false;
     /// Counts changes of the portable objects; the render scene rebuilds its
     /// portable list when it moves (the objects code advances it).
@@ -258,12 +251,6 @@ public:
     std::string playerUnit;                  ///< the unit the player stands in
     std::optional<Spawn> startSpawn;
     glm::vec3 entryPosition{0.0f};           ///< spawn position of the last enterUnit
-    int restoreCount = 0;
-    /// When set, restoring the snapshot enters this unit at this intro.
-    std::optional<Checkpoint> restart;
-    nlohmann::json heldSnapshot;             ///< the checkpoint snapshot, null for none
-    bool snapshotWanted = false;             ///< take a snapshot at the end of the tick
-    bool restorePending = false;             ///< restore heldSnapshot first next tick
     script::Runtime script;
     ai::Enemies enemies;
     std::size_t syncedGeneration = 0;        ///< generation scripts and enemies follow
@@ -344,8 +331,6 @@ public:
     float grapplePullTime = 0.0f;
     int grappleHandlerUid = 0;
     bool interactWasDown = false;
-    int autosaveCount = 0;                 ///< autosave requests of the scripts
-    std::vector<UnitData::Reward> pickups; ///< rewards picked up this tick
 
     // --- What the render scene reads (filled by the objects, outfit and
     // bend code; empty until those parts are built) ---
@@ -844,10 +829,6 @@ public:
     /// `scale` clamped to [0.01, 4].
     void rampTimeScale(bool world, float scale, float seconds);
 
-    /// Appends the player's position in the current unit's space to that
-    /// unit's `reveal` list when no point of the list lies within 1000 units.
-    void recordReveal();
-
     // --- Entering units, chapters and transitions ---
     /// Loads `unit`, makes it the only loaded unit, attaches its neighbours
     /// and puts the player at `spawn`, else at the unit's last checkpoint of
@@ -899,10 +880,6 @@ public:
     /// markupBase, objectMarkup and the object collision.
     void rebuildCollision();
 
-    // --- Checkpoints, pickups, markup references ---
-    /// Applies the scripts' player requests and the proximity checkpoints.
-    void applyScriptPlayerEvents();
-
     // --- What the World exchanges with the script runtime ---
     /// Takes the runtime's tailoring request (clearing it); empty when the
     /// scripts raised none since the last take.
@@ -920,8 +897,6 @@ public:
     /// Queues the chapter-start script event of `chapter` (channel
     /// 0x14C8DFC7, the chapter, an empty text, 0), as startChapter does.
     void queueChapterStartEvent(int chapter);
-    /// On an interact press, takes the nearest reward or weapon in reach.
-    void tickPickups(bool interactPressed);
     /// The stable reference of a merged markup index.
     std::optional<MarkupRef> toMarkupRef(int markupIndex) const;
     /// The merged index of a reference, -1 when not found.
@@ -958,7 +933,7 @@ public:
     nlohmann::json snapshot() const;
     /// Puts play back at the checkpoint (the tick's first step after a
     /// death): re-enters the checkpoint's unit (else the start unit at the
-    /// start spawn) and applies heldSnapshot, which stays held; with none,
+    /// start spawn) and applies the held snapshot, which stays held; with none,
     /// or one that cannot be applied ("checkpoint: <reason>" in `messages`),
     /// the combat state is reset keeping the ammunition. Health and air are
     /// refilled and the snapshot request cleared in every case. Without a
@@ -1047,6 +1022,20 @@ private:
     PlayerPose pose_;                  ///< the player's pose and hair
     Combat combat_;                    ///< the player's combat
     BikeRequests bikeHost_{*this};     ///< what the bikes ask of this World
+
+    /// The pickups' requests to the player's combat.
+    class PickupRequests final : public PickupHost {
+    public:
+        explicit PickupRequests(const World& world) : world_(world) {}
+        int weaponPickupAmount(int weapon) const override { return world_.weaponPickupAmount(weapon); }
+        float maxHealth() const override { return world_.maxHealth(); }
+
+    private:
+        const World& world_;
+    };
+
+    Progress progress_;                ///< pickups, checkpoints and the held snapshot
+    PickupRequests pickupHost_{*this}; ///< what the pickups ask of this World
 };
 
 /// Builds the World and enters `startUnit`: the constructor's steps, the
@@ -1069,13 +1058,5 @@ int levelNumber(std::string_view unitName);
 /// Whether the player may begin an object interaction: in no water volume
 /// and idle, walking, running, stopping, turning, landing or crouching.
 bool canStartInteraction(int state, int waterVolume);
-
-/// A level's prize and its reward uids.
-struct LevelRewards {
-    int rewardId = 0;
-    std::vector<int> items;
-};
-/// The reward table slot of `level` clamped to 0..7.
-const LevelRewards& levelRewards(int level);
 
 } // namespace qz::game

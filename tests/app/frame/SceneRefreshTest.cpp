@@ -49,7 +49,7 @@ TEST_F(SceneRefreshTest, EachKeyValueRebuildsInTheSameFrame) {
         {"enemy set", [](game::World& w, EffectsView&) { ++w.enemies.generation; }},
         {"light health", [](game::World& w, EffectsView&) { ++w.lightRevision; }},
         {"portables", [](game::World& w, EffectsView&) { ++w.portableChanges; }},
-        {"born object", [](game::World& w, EffectsView&) { w.born.insert(17); }},
+        {"born object", [](game::World& w, EffectsView&) { w.progress().findsForTest().born.insert(17); }},
         {"wetsuit out of the water",
          [](game::World& w, EffectsView&) {
              w.outfit = "vessra_wetsuit";

@@ -49,7 +49,7 @@ TEST_F(HudUpdateTest, TheFirstTickShowsNothingAndEachChangeShowsItsGroup) {
         {"rounds", [](game::World& w) { w.combat().state().clip[0].first -= 1; }, false, true, -1},
         {"more grenades", [](game::World& w) { w.combat().grenades() += 1; }, false, true, -1},
         {"fewer grenades", [](game::World& w) { w.combat().grenades() = 1; }, false, true, 3},
-        {"health packs", [](game::World& w) { w.healthPacks() += 1; }, false, false, 0},
+        {"health packs", [](game::World& w) { w.progress().findsForTest().found[2] += 1; }, false, false, 0},
         {"flashlight", [](game::World& w) { w.flashlight = !w.flashlight; }, false, false, 1},
     };
     for (const Case& c : cases) {
@@ -84,7 +84,7 @@ TEST_F(HudUpdateTest, AShownGroupRisesHoldsThreeSecondsThenFades) {
 }
 
 TEST_F(HudUpdateTest, ADeadPlayersGroupsOnlyFadeAndTheSelectorClearsWithItsAlpha) {
-    world->healthPacks() = 1;
+    world->progress().findsForTest().found[2] = 1;
     hudTick(hud, *world);
     ASSERT_EQ(hud.selector, 0);
     world->player.current.state = game::player_state::kDead;
@@ -138,7 +138,7 @@ TEST_F(HudUpdateTest, NoticesCountDownAndThePopupClears) {
 
 TEST(PickupText, TheKindsNameAndTheFoundCount) {
     std::unique_ptr<game::World> world = fixtures::emptyWorld();
-    world->found = {3, 1, 0};
+    world->progress().findsForTest().found = {3, 1, 0};
     game::UnitData::Reward reward;
     reward.kind = 1;
     EXPECT_EQ(pickupText(reward, *world, nullptr), "1") << "without a text table, the count alone";

@@ -6,6 +6,7 @@
 #include "app/menu/Menu.h"
 #include "formats/text/LocalText.h"
 #include "game/world/World.h"
+#include "game/world/progress/LevelRewards.h"
 #include "support/archive/Archive.h"
 #include "support/archive/LocalText.h"
 #include "support/ui/PdaMap.h"
@@ -102,7 +103,7 @@ TEST(RefreshPda, ANewGameListsEveryWeaponRowTheSuppliesAndTheGear) {
 
 TEST(RefreshPda, OwnedItemsAndCountsAddRowsAndTheNextOpeningRebuildsFromScratch) {
     Rig rig;
-    rig.world->healthPacks() = 4;
+    rig.world->progress().findsForTest().found[2] = 4;
     rig.world->combat().grenades() = 2;
     rig.world->setOwnedItems({"g_belt", "g_gauntletleft", "wp_vuzovozivu"});
     rig.world->combat().state().secondary = 4; // the vuzovozivu is never a weapon row
@@ -143,8 +144,8 @@ TEST(RefreshPda, StatisticsAndChapterRowsCountTheCollectedSet) {
     const game::LevelRewards& seven = game::levelRewards(7);
     ASSERT_GE(one.items.size(), 3u);
     ASSERT_NE(one.rewardId, 0);
-    rig.world->collected = {one.rewardId, one.items[0], one.items[2], seven.items[0]};
-    rig.world->chapter = 1;
+    rig.world->progress().findsForTest().collected = {one.rewardId, one.items[0], one.items[2], seven.items[0]};
+    rig.world->progress().setChapter(1);
     rig.refresh();
     EXPECT_EQ(rig.menu.pdaStats_, (std::array<int32_t, 5>{1, 1, 1, 2, int32_t(one.items.size())}));
 
@@ -163,10 +164,10 @@ TEST(RefreshPda, StatisticsAndChapterRowsCountTheCollectedSet) {
               "Treasures  1/" + std::to_string(seven.items.size()) + "      Relics  0/1");
 
     // Chapter 8 takes slot 7; chapter 0 has neither reward nor items.
-    rig.world->chapter = 8;
+    rig.world->progress().setChapter(8);
     rig.refresh();
     EXPECT_EQ(rig.menu.pdaStats_, (std::array<int32_t, 5>{8, 0, 1, 1, int32_t(seven.items.size())}));
-    rig.world->chapter = 0;
+    rig.world->progress().setChapter(0);
     rig.refresh();
     EXPECT_EQ(rig.menu.pdaStats_, (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
 }
@@ -181,7 +182,7 @@ TEST(RefreshPda, AUnitWithoutAMapAndNoUnitAtAll) {
 
     // No unit: the statistics are set, the lists emptied, and the error leaves.
     rig.world->units.clear();
-    rig.world->chapter = 1;
+    rig.world->progress().setChapter(1);
     rig.menu.hasMap_ = true;
     EXPECT_THROW(rig.refresh(), std::out_of_range);
     EXPECT_EQ(rig.menu.pdaStats_[0], 1);

@@ -4,6 +4,7 @@
 
 #include "game/scene/SceneFixtures.h"
 #include "game/world/World.h"
+#include "game/world/progress/LevelRewards.h"
 #include "save/Profile.h"
 #include "save/SaveFile.h"
 #include "save/SaveStorage.h"
@@ -52,7 +53,7 @@ protected:
 };
 
 TEST_F(ProfileStoreTest, TheSlotChapterFallsBackOnTheWorldsChapter) {
-    world->chapter = 5;
+    world->progress().setChapter(5);
     writeSlot("deep", R"({"unit":"l2_a","chapter":12,"player":{"state":"idle","pos":[1,2,3],"yaw":0.5}})");
     writeSlot("two", R"({"unit":"l2_a","chapter":2,"player":{"state":"idle","pos":[1,2,3],"yaw":0.5}})");
     std::ofstream(dir.path() / "broken.qzsave") << "not a save";
@@ -121,7 +122,7 @@ TEST_F(ProfileStoreTest, TreasuresAndRelicsAreCompleteOverChaptersOneToSeven) {
     oneShort.erase(game::levelRewards(1).items.front());
     EXPECT_EQ(rewardsComplete(oneShort), std::make_pair(false, true));
 
-    world->collected = all;
+    world->progress().findsForTest().collected = all;
     ProfileStore s = store();
     s.updateProfile(0, false);
     EXPECT_TRUE(s.held().treasures);

@@ -25,9 +25,11 @@ struct Recorder {
             calls.push_back(std::string("title music ") + (on ? "on " : "off ") + why);
         };
         c.resetAudio = [this, &world](const std::string& why) {
-            calls.push_back("reset audio " + why + " (chapter " + std::to_string(world.chapter) + ")");
+            calls.push_back("reset audio " + why + " (chapter " + std::to_string(world.progress().chapter()) + ")");
         };
-        c.announceChapter = [this, &world] { calls.push_back("title card (chapter " + std::to_string(world.chapter) + ")"); };
+        c.announceChapter = [this, &world] {
+            calls.push_back("title card (chapter " + std::to_string(world.progress().chapter()) + ")");
+        };
         c.armAutosave = [this] { calls.push_back("autosave armed"); };
         c.log = [this](const std::string& line) { calls.push_back(line); };
         return c;
@@ -52,9 +54,9 @@ TEST(StartGame, StepsRunInOrderAndANewGameForgetsTheProgress) {
     const nlohmann::json fresh = world->script.save();
     world->script.restore({{"gameValues", nlohmann::json::array({7, 8, 9})}, {"graphSeed", 1234}});
     ASSERT_NE(world->script.save(), fresh) << "the script state a previous game left";
-    world->chapter = 4;
-    world->collected = {11, 12};
-    world->found = {2, 3, 2}; // the third: the health packs carried
+    world->progress().setChapter(4);
+    world->progress().findsForTest().collected = {11, 12};
+    world->progress().findsForTest().found = {2, 3, 2}; // the third: the health packs carried
     Recorder r;
     startGame(r.start(*world), 0, false, -1, false);
     EXPECT_EQ(r.calls, (std::vector<std::string>{"loading 0", "title music off game starts",
@@ -64,37 +66,37 @@ TEST(StartGame, StepsRunInOrderAndANewGameForgetsTheProgress) {
     EXPECT_EQ(after.value("gameValues", nlohmann::json()), fresh.value("gameValues", nlohmann::json()))
         << "no saved script state carries over";
     EXPECT_EQ(after.value("graphSeed", nlohmann::json()), fresh.value("graphSeed", nlohmann::json()));
-    EXPECT_EQ(world->chapter, 0);
+    EXPECT_EQ(world->progress().chapter(), 0);
     EXPECT_EQ(world->currentUnit().name, "l3_main_bedroom");
-    EXPECT_TRUE(world->collected.empty());
-    EXPECT_EQ(world->found[0], 0);
-    EXPECT_EQ(world->found[1], 0);
-    EXPECT_EQ(world->healthPacks(), 0);
+    EXPECT_TRUE(world->progress().collected().empty());
+    EXPECT_EQ(world->progress().found()[0], 0);
+    EXPECT_EQ(world->progress().found()[1], 0);
+    EXPECT_EQ(world->progress().healthPacks(), 0);
 }
 
 TEST(StartGame, AChosenChapterKeepsTheProgress) {
     std::unique_ptr<game::World> world = chapterWorld();
-    world->collected = {11, 12};
-    world->found = {2, 3, 2};
+    world->progress().findsForTest().collected = {11, 12};
+    world->progress().findsForTest().found = {2, 3, 2};
     Recorder r;
     startGame(r.start(*world), 3, true, -1, false);
-    EXPECT_EQ(world->chapter, 3);
-    EXPECT_EQ(world->collected, (std::set<int>{11, 12}));
-    EXPECT_EQ(world->found[0], 2);
-    EXPECT_EQ(world->found[1], 3);
-    EXPECT_EQ(world->healthPacks(), 0) << "every chapter starts without health packs";
+    EXPECT_EQ(world->progress().chapter(), 3);
+    EXPECT_EQ(world->progress().collected(), (std::set<int>{11, 12}));
+    EXPECT_EQ(world->progress().found()[0], 2);
+    EXPECT_EQ(world->progress().found()[1], 3);
+    EXPECT_EQ(world->progress().healthPacks(), 0) << "every chapter starts without health packs";
 }
 
 TEST(StartGame, AChapterPastEightIsLoggedWithoutTitleCardOrAutosave) {
     std::unique_ptr<game::World> world = chapterWorld();
-    world->collected = {11};
+    world->progress().findsForTest().collected = {11};
     Recorder r;
     startGame(r.start(*world), 9, false, -1, false);
     ASSERT_EQ(r.calls.size(), 4u);
     EXPECT_EQ(r.calls[0], "loading 9");
     EXPECT_EQ(r.calls[3].rfind("qz-game: chapter 9: ", 0), 0u) << r.calls[3];
-    EXPECT_TRUE(world->collected.empty()) << "the progress reset came before the failure";
-    EXPECT_EQ(world->chapter, 0);
+    EXPECT_TRUE(world->progress().collected().empty()) << "the progress reset came before the failure";
+    EXPECT_EQ(world->progress().chapter(), 0);
 }
 
 } // namespace

@@ -65,7 +65,7 @@ protected:
         };
         context.loadFromSlot = [this](const std::string& slot) {
             calls.push_back("load " + slot);
-            world->chapter = 3;
+            world->progress().setChapter(3);
             return loadWorks;
         };
         context.listSlots = [this] { return slotList; };
@@ -145,14 +145,14 @@ TEST_F(MenuActions, EachMoveHasItsSound) {
 
 TEST_F(MenuActions, NewGameAppliesTheDifficultyToEveryTailoringLevel) {
     world->combat().health().tailoring = {2, 2, 2, 2, 0};
-    world->treasureHunt = true;
+    world->progress().setTreasureHunt(true);
     menu.cursor_ = 1;
     run(In::Accept);
     ASSERT_EQ(menu.top(), screen::kDifficulty);
     run(In::Accept); // the second difficulty: level 1
     EXPECT_EQ(world->combat().health().tailoring, (std::array<int32_t, 5>{1, 1, 1, 1, 1}));
     EXPECT_EQ(tailoring, (std::array<int32_t, 4>{1, 1, 1, 1}));
-    EXPECT_FALSE(world->treasureHunt);
+    EXPECT_FALSE(world->progress().treasureHunt());
     EXPECT_EQ(calls, (std::vector<std::string>{"apply", "apply", "movie explode.bik", "start 0 0"}));
     EXPECT_EQ(log, soundLine(243) + "qz-game: new game\nqz-game: tick 0 menu action 2\n");
     context.noMovies = true;
@@ -177,7 +177,7 @@ TEST_F(MenuActions, TailoringFollowsTheWorldAfterEveryInput) {
 TEST_F(MenuActions, ContinueLoadsTheAutosaveAndRemembersWhatWasLoaded) {
     slotList = {save::SlotInfo{.name = "first"}, save::SlotInfo{.name = "autosave", .autosave = true}};
     menu.slots_ = slotList;
-    world->autosaveCount = 5;
+    world->progress().setAutosaveCountForTest(5);
     run(In::Accept);
     EXPECT_EQ(calls, (std::vector<std::string>{"apply", "loading 4", "title off game starts", "reset continue",
                                                "load autosave", "resume continue"}));
@@ -349,13 +349,13 @@ TEST_F(MenuActions, RecentreMapPutsTheMapCameraBehindThePlayer) {
 }
 
 TEST_F(MenuActions, TreasureHuntWithoutTheAutosaveStartsEmpty) {
-    world->collected = {5, 6};
-    world->found = {1, 2, 3};
+    world->progress().findsForTest().collected = {5, 6};
+    world->progress().findsForTest().found = {1, 2, 3};
     menu.gameFinished_ = true;
     run(In::Accept);
-    EXPECT_TRUE(world->collected.empty());
-    EXPECT_EQ(world->found, (std::array<int, 3>{0, 0, 0}));
-    EXPECT_TRUE(world->treasureHunt);
+    EXPECT_TRUE(world->progress().collected().empty());
+    EXPECT_EQ(world->progress().found(), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_TRUE(world->progress().treasureHunt());
     EXPECT_TRUE(called("start 1 keep 0"));
     EXPECT_NE(log.find("qz-game: treasure hunt without the autosave: "), std::string::npos);
 }

@@ -59,7 +59,7 @@ TEST(MusicRequestLine, FadeInKeepsFourCharacters) {
 
 TEST_F(EventLogTest, EachPickupIsLoggedWithItsHudTextAndThenNoticed) {
     world->ticks = 30;
-    world->pickups = {{11, 0, {}, 0, 0}, {12, 1, {}, 0, 0}, {13, 2, {}, 0, 0}, {14, 7, {}, 0, 0}};
+    world->progress().setPickupsForTest({{11, 0, {}, 0, 0}, {12, 1, {}, 0, 0}, {13, 2, {}, 0, 0}, {14, 7, {}, 0, 0}});
     std::vector<std::pair<int32_t, std::string>> noticed;
     log.pickups(
         *world, out, [](const game::UnitData::Reward& r) { return "name" + std::to_string(r.uid) + " 1/9"; },
@@ -76,7 +76,7 @@ TEST_F(EventLogTest, EachPickupIsLoggedWithItsHudTextAndThenNoticed) {
     EXPECT_EQ(noticed[2], std::make_pair(13, std::string("name13 1/9")));
 
     // Without a HUD text the line carries an empty one.
-    world->pickups = {{15, 1, {}, 0, 0}};
+    world->progress().setPickupsForTest({{15, 1, {}, 0, 0}});
     log.pickups(*world, out, {});
     EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 30 pickup treasure 15 ()\n"}));
 }
@@ -89,7 +89,7 @@ TEST_F(EventLogTest, TheFirstTickReportsTheUnitAndLaterOnlyChanges) {
     EXPECT_EQ(take(), (std::vector<std::string>{
                           "qz-game: tick 1 in unit sample_unit | loaded: sample_unit@0,0,0 sample_next@1200,-30,5\n"}));
     EXPECT_FALSE(log.chapterAndUnit(*world, "", out));
-    world->chapter = 2;
+    world->progress().setChapter(2);
     world->current = 1;
     EXPECT_TRUE(log.chapterAndUnit(*world, "The Deep", out));
     const std::vector<std::string> got = take();
@@ -241,7 +241,7 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
         {{1.0f, 2.0f, 3.0f}, {-1.0f, -2.0f, -3.6f}, 0, false, nullptr, 0.0f},
     };
     world->combat().healthPackUses() = 1;
-    world->healthPacks() = 2;
+    world->progress().findsForTest().found[2] = 2;
     world->combat().state().slowMo = 1.5f;
     world->grappleEvent = {2, 31, false, false};
     log.afterCombat(*world, out);
@@ -264,7 +264,7 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
     EXPECT_TRUE(take().empty());
     world->combat().state().slowMo = 0.0f;
     world->combat().healthPackUses() = 2;
-    world->healthPacks() = 1;
+    world->progress().findsForTest().found[2] = 1;
     log.afterCombat(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 44 health pack used: health 650, 1 left\n",
                                                 "qz-game: tick 44 adrenaline window closed\n"}));

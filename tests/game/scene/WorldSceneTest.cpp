@@ -88,7 +88,7 @@ struct WorldSceneTest : ::testing::Test {
         world->generation = 4;
         world->lightRevision = 6;
         world->portableChanges = 9;
-        world->born = {5};
+        world->progress().findsForTest().born = {5};
     }
 
     scene::SceneData build(scene::SceneData& previous) {

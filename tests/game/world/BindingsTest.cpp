@@ -190,10 +190,10 @@ TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {
     };
     for (const auto& s : steps) {
         w.player.current.position = s.at;
-        w.recordReveal();
-        EXPECT_EQ(w.reveal["l2_a"].size(), s.points) << s.at.x << " " << s.at.y << " " << s.at.z;
+        w.progress().recordReveal(w.units, w.current, w.player.current.position);
+        EXPECT_EQ(w.progress().reveal().at("l2_a").size(), s.points) << s.at.x << " " << s.at.y << " " << s.at.z;
     }
-    EXPECT_EQ(w.reveal["l2_a"][1], glm::vec3(1000, 0, 0));
+    EXPECT_EQ(w.progress().reveal().at("l2_a")[1], glm::vec3(1000, 0, 0));
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "game/world/World.h"
+#include "game/world/progress/LevelRewards.h"
+#include "game/world/tick/TickFrame.h"
 #include "scene/UnitLevel.h"
 
 #include "game/anim/AnimLibrary.h"
@@ -55,54 +57,58 @@ struct ProgressWorld {
         world.rebuildCollision();
     }
     void at(glm::vec3 p) { world.player.current.position = p; }
+    /// The pickup step with or without an interact press.
+    void pickUp(bool interactPressed) {
+        world.progress().tickPickups(interactPressed, world.pickupView(), world.pickupPlayer(), world.pickupHost());
+    }
 };
 
 TEST(Checkpoints, ReachedCheckpointBecomesTheRestartOnce) {
     ProgressWorld w;
-    const std::pair<glm::vec3, std::optional<World::Checkpoint>> cases[] = {
-        {{249, 0, 399}, World::Checkpoint{"l2_a", 11}},
+    const std::pair<glm::vec3, std::optional<Checkpoint>> cases[] = {
+        {{249, 0, 399}, Checkpoint{"l2_a", 11}},
         {{250, 0, 0}, std::nullopt},  // just out of reach
         {{0, 0, 400}, std::nullopt},  // too far above
-        {{1100, 100, 0}, World::Checkpoint{"l2_b", 12}}, // the unit's offset counts
+        {{1100, 100, 0}, Checkpoint{"l2_b", 12}}, // the unit's offset counts
     };
     for (const auto& [position, expected] : cases) {
         ProgressWorld fresh;
         fresh.at(position);
-        fresh.world.applyScriptPlayerEvents();
-        EXPECT_EQ(fresh.world.restart, expected) << position.x;
-        EXPECT_EQ(fresh.world.snapshotWanted, expected.has_value()) << position.x;
+        tick::applyScriptPlayerEvents(fresh.world);
+        EXPECT_EQ(fresh.world.progress().restart(), expected) << position.x;
+        EXPECT_EQ(fresh.world.progress().snapshotWanted(), expected.has_value()) << position.x;
     }
     w.at({0, 0, 0});
-    w.world.applyScriptPlayerEvents();
-    w.world.snapshotWanted = false;
-    w.world.applyScriptPlayerEvents(); // still there: no second snapshot
-    EXPECT_FALSE(w.world.snapshotWanted);
+    tick::applyScriptPlayerEvents(w.world);
+    w.world.progress().clearSnapshotRequestForTest();
+    tick::applyScriptPlayerEvents(w.world); // still there: no second snapshot
+    EXPECT_FALSE(w.world.progress().snapshotWanted());
 }
 
 TEST(Pickups, NearestAvailableItemInReachOnInteract) {
     ProgressWorld w;
     w.at({0, 0, 0});
-    w.world.tickPickups(false);
-    EXPECT_TRUE(w.world.collected.empty());
+    w.pickUp(false);
+    EXPECT_TRUE(w.world.progress().collected().empty());
     // The shard at 10 is a born object that has not been born: the artifact
     // at 100 is the nearest available item.
-    w.world.tickPickups(true);
-    EXPECT_EQ(w.world.collected, (std::set<int>{22}));
-    EXPECT_EQ(w.world.found, (std::array<int, 3>{1, 0, 0}));
-    ASSERT_EQ(w.world.pickups.size(), 1u);
-    EXPECT_EQ(w.world.pickups[0].uid, 22);
+    w.pickUp(true);
+    EXPECT_EQ(w.world.progress().collected(), (std::set<int>{22}));
+    EXPECT_EQ(w.world.progress().found(), (std::array<int, 3>{1, 0, 0}));
+    ASSERT_EQ(w.world.progress().pickups().size(), 1u);
+    EXPECT_EQ(w.world.progress().pickups()[0].uid, 22);
     EXPECT_EQ(w.world.player.current.state, player_state::kUse);
     EXPECT_EQ(w.world.player.current.clip, "gear_weapon_pickup");
-    w.world.born.insert(0x20000017);
-    w.world.tickPickups(true);
-    EXPECT_TRUE(w.world.collected.contains(0x20000017));
+    w.world.progress().findsForTest().born.insert(0x20000017);
+    w.pickUp(true);
+    EXPECT_TRUE(w.world.progress().collected().contains(0x20000017));
     // Treasure: heals by at most 300, up to the maximum plus 50.
     w.world.combat().health().health = 900.0f;
-    w.world.tickPickups(true);
-    EXPECT_TRUE(w.world.collected.contains(21));
+    w.pickUp(true);
+    EXPECT_TRUE(w.world.progress().collected().contains(21));
     EXPECT_FLOAT_EQ(w.world.combat().health().health, w.world.combat().health().maxHealth + 50.0f);
-    w.world.tickPickups(true); // nothing left in reach
-    EXPECT_TRUE(w.world.pickups.empty());
+    w.pickUp(true); // nothing left in reach
+    EXPECT_TRUE(w.world.progress().pickups().empty());
 
     // Weapons: taken while the reserve has room, by the pickup's amount
     // (the weapon's chapter-start reserve at the ammunition level).
@@ -111,21 +117,21 @@ TEST(Pickups, NearestAvailableItemInReachOnInteract) {
     EXPECT_EQ(w.world.weaponPickupAmount(1), uzi.startReserve[1]);
     EXPECT_EQ(w.world.weaponPickupAmount(7), 0);
     w.at({1000, 0, 0});
-    w.world.tickPickups(true);
-    EXPECT_TRUE(w.world.collected.contains(31));
+    w.pickUp(true);
+    EXPECT_TRUE(w.world.progress().collected().contains(31));
     EXPECT_EQ(w.world.combat().state().reserve[1], std::min(uzi.startReserve[1], uzi.maxReserve[1]));
-    EXPECT_TRUE(w.world.pickups.empty());
+    EXPECT_TRUE(w.world.progress().pickups().empty());
 }
 
 // A health pack picked up is one the player carries: the heal action takes
 // it (it heals and the count drops), and the world snapshot keeps the count.
 TEST(Pickups, AHealthPackPickedUpIsCarriedAndHeals) {
     ProgressWorld w;
-    w.world.born.insert(0x20000017);
+    w.world.progress().findsForTest().born.insert(0x20000017);
     w.at({0, 0, 0});
-    w.world.tickPickups(true);
-    ASSERT_TRUE(w.world.collected.contains(0x20000017));
-    EXPECT_EQ(w.world.healthPacks(), 1);
+    w.pickUp(true);
+    ASSERT_TRUE(w.world.progress().collected().contains(0x20000017));
+    EXPECT_EQ(w.world.progress().healthPacks(), 1);
     EXPECT_EQ(w.world.snapshot().at("found"), nlohmann::json::array({0, 0, 1}));
 
     w.world.combat().health().health = 200.0f;
@@ -133,8 +139,29 @@ TEST(Pickups, AHealthPackPickedUpIsCarriedAndHeals) {
     heal.heal = true;
     w.world.tickCombat(heal, 1.0f / 60.0f);
     EXPECT_FLOAT_EQ(w.world.combat().health().health, 840.0f);
-    EXPECT_EQ(w.world.healthPacks(), 0);
+    EXPECT_EQ(w.world.progress().healthPacks(), 0);
     EXPECT_EQ(w.world.combat().healthPackUses(), 1);
+}
+
+// The snapshot's share of the progress on its own: written as ascending
+// arrays, read back whole; a share that cannot be read is refused before
+// anything of the progress changed.
+TEST(ProgressSave, TheSnapshotShareRoundTripsAndAMalformedOneChangesNothing) {
+    Progress progress;
+    progress.restore({{31, -4, 7}, {0x20000017}, {1, 2, 3}});
+    nlohmann::json snapshot = nlohmann::json::object();
+    progress.save(snapshot);
+    EXPECT_EQ(snapshot, nlohmann::json::parse(R"({"collected":[-4,7,31],"born":[536870935],"found":[1,2,3]})"));
+    EXPECT_EQ(Progress::parse(snapshot), progress.finds());
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"no collected set", R"({"born":[],"found":[0,0,0]})"},
+        {"two found counters", R"({"collected":[],"born":[],"found":[4,5]})"},
+        {"a uid that is no number", R"({"collected":["x"],"born":[],"found":[0,0,0]})"},
+    };
+    for (const auto& [what, text] : bad)
+        EXPECT_THROW(Progress::parse(nlohmann::json::parse(text)), nlohmann::json::exception) << what;
+    EXPECT_EQ(progress.collected(), (std::set<int>{-4, 7, 31}));
 }
 
 TEST(MarkupRefs, MergedIndicesRoundTripThroughUnitAndObjectReferences) {
@@ -268,42 +295,42 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     scripts.wet(true);
     scripts.autosave();
     scripts.checkpoint(world.script.player()->uid);
-    world.applyScriptPlayerEvents();
-    EXPECT_EQ(world.autosaveCount, 2);
+    tick::applyScriptPlayerEvents(world);
+    EXPECT_EQ(world.progress().autosaveCount(), 2);
     EXPECT_EQ(world.water().wetness().regions, (std::array<float, Wetness::kRegions>{1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(world.water().wetness().bones[0], 0.5f);
     EXPECT_EQ(world.water().wetness().bones[1], 0.25f);
     EXPECT_EQ(world.water().wetness().inWater, 127);
-    EXPECT_FALSE(world.restart);
-    EXPECT_FALSE(world.snapshotWanted);
+    EXPECT_FALSE(world.progress().restart());
+    EXPECT_FALSE(world.progress().snapshotWanted());
     EXPECT_TRUE(world.enemies.deadAtCheckpoint.empty());
 
     // The runtime's next step starts a fresh log: nothing is applied twice.
     world.script.setTickLength(1.0 / 60.0);
     world.script.tick({});
-    world.applyScriptPlayerEvents();
-    EXPECT_EQ(world.autosaveCount, 2);
+    tick::applyScriptPlayerEvents(world);
+    EXPECT_EQ(world.progress().autosaveCount(), 2);
 
     // Drying clears everything; a checkpoint at object 7 restarts in its unit.
     scripts.wet(false);
     scripts.checkpoint(7);
-    world.applyScriptPlayerEvents();
+    tick::applyScriptPlayerEvents(world);
     EXPECT_EQ(world.water().wetness().regions, (std::array<float, Wetness::kRegions>{}));
     EXPECT_EQ(world.water().wetness().bones, (std::array<float, Wetness::kBones>{}));
     EXPECT_EQ(world.water().wetness().inWater, 0);
-    EXPECT_EQ(world.restart, (World::Checkpoint{"l2_a", 7}));
-    EXPECT_TRUE(world.snapshotWanted);
+    EXPECT_EQ(world.progress().restart(), (Checkpoint{"l2_a", 7}));
+    EXPECT_TRUE(world.progress().snapshotWanted());
     EXPECT_EQ(world.enemies.deadAtCheckpoint, (std::set<int>{3}));
 
     // The same checkpoint again asks for a snapshot only.
     world.script.tick({});
     later.state.health = 0.0f;
-    world.snapshotWanted = false;
+    world.progress().clearSnapshotRequestForTest();
     scripts.checkpoint(7);
-    world.applyScriptPlayerEvents();
-    EXPECT_TRUE(world.snapshotWanted);
+    tick::applyScriptPlayerEvents(world);
+    EXPECT_TRUE(world.progress().snapshotWanted());
     EXPECT_EQ(world.enemies.deadAtCheckpoint, (std::set<int>{3}));
-    EXPECT_EQ(world.autosaveCount, 2);
+    EXPECT_EQ(world.progress().autosaveCount(), 2);
 }
 
 TEST(ScriptPlayerEvents, TheRuntimesTailoringRequestIsTakenOnceAndAppliedWhenItDiffers) {
@@ -313,13 +340,13 @@ TEST(ScriptPlayerEvents, TheRuntimesTailoringRequestIsTakenOnceAndAppliedWhenItD
     script::Experience& request = world.script.gameState().experience;
     request.levels = {1, 1, 1, 1, 1}; // what the World has
     request.dirty = true;
-    world.applyScriptPlayerEvents();
+    tick::applyScriptPlayerEvents(world);
     EXPECT_FALSE(request.dirty);
     EXPECT_EQ(world.combat().state().reserve[1], 100000);
     request.levels = {2, 1, 0, 1, 1};
     request.dirty = true;
-    world.applyScriptPlayerEvents();
-    world.applyScriptPlayerEvents(); // taken already
+    tick::applyScriptPlayerEvents(world);
+    tick::applyScriptPlayerEvents(world); // taken already
     EXPECT_FALSE(request.dirty);
     EXPECT_EQ(world.combat().health().tailoring, (std::array<int32_t, 5>{2, 1, 0, 1, 1}));
     EXPECT_EQ(world.combat().state().reserve[1], world.weaponTuning()[1].maxReserve[1]);

@@ -1,4 +1,5 @@
 #include "game/world/World.h"
+#include "game/world/progress/LevelRewards.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/unit/LoadUnit.h"
 
@@ -294,23 +295,24 @@ TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
     const std::set<std::string>& owned = world->script.gameState().playerFlags;
     world->script.gameState().playerFlags = {"old"};
     const std::vector<script::Message>& posted = world->script.messages();
-    for (int slot = 1; slot <= 3; ++slot) world->collected.insert(levelRewards(slot).rewardId); // three upgrades
-    world->restart = World::Checkpoint{"a", 40};
-    world->snapshotWanted = true;
-    world->heldSnapshot = nlohmann::json::object();
-    world->found = {3, 4, 5};
+    Progress& progress = world->progress();
+    for (int slot = 1; slot <= 3; ++slot) // three upgrades
+        progress.findsForTest().collected.insert(levelRewards(slot).rewardId);
+    progress.loadCheckpoint(Checkpoint{"a", 40}, nlohmann::json::object());
+    progress.requestSnapshot();
+    world->progress().findsForTest().found = {3, 4, 5};
     world->combat().state().secondary = 6;
     world->combat().state().weapon = 2;
 
     world->startChapter(5, 4, true); // the hammer is never a chapter's secondary weapon
     EXPECT_EQ(world->currentUnit().name, "l5_startsnow");
-    EXPECT_EQ(world->chapter, 5);
+    EXPECT_EQ(world->progress().chapter(), 5);
     EXPECT_EQ(world->startUnit, "l5_startsnow");
-    EXPECT_FALSE(world->restart);
+    EXPECT_FALSE(world->progress().restart());
     EXPECT_FALSE(world->startSpawn);
-    EXPECT_FALSE(world->snapshotWanted);
-    EXPECT_TRUE(world->heldSnapshot.is_null());
-    EXPECT_EQ(world->found, (std::array<int, 3>{3, 4, 0}));
+    EXPECT_FALSE(world->progress().snapshotWanted());
+    EXPECT_TRUE(world->progress().heldSnapshot().is_null());
+    EXPECT_EQ(world->progress().found(), (std::array<int, 3>{3, 4, 0}));
     EXPECT_EQ(world->combat().health().maxHealth, 1500.0f);
     EXPECT_EQ(world->combat().health().health, 1500.0f);
     EXPECT_EQ(owned, (std::set<std::string>{"g_belt", "g_gauntletleft", "g_gauntletright"}));
@@ -327,7 +329,7 @@ TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
     world->startChapter(1, 0, false);
     EXPECT_TRUE(owned.empty());
     EXPECT_THROW(world->startChapter(-1, 0, false), std::out_of_range);
-    EXPECT_EQ(world->chapter, 1);
+    EXPECT_EQ(world->progress().chapter(), 1);
 }
 
 TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {

@@ -172,15 +172,15 @@ ProbeValue world(const game::World& w, std::string_view leaf) {
         for (const game::LoadedUnit& u : w.units) names.push_back(u.name);
         return names;
     }
-    if (leaf == "chapter") return number(w.chapter);
-    if (leaf == "checkpoint") return number(w.restart ? w.restart->intro : 0);
-    if (leaf == "checkpoint_unit") return w.restart ? w.restart->unit : std::string();
+    if (leaf == "chapter") return number(w.progress().chapter());
+    if (leaf == "checkpoint") return number(w.progress().restart() ? w.progress().restart()->intro : 0);
+    if (leaf == "checkpoint_unit") return w.progress().restart() ? w.progress().restart()->unit : std::string();
     if (leaf == "ticks") return number(w.ticks);
-    if (leaf == "treasures") return number(w.found[1]);
-    if (leaf == "relics") return number(w.found[0]);
-    if (leaf == "health_packs") return number(w.healthPacks());
+    if (leaf == "treasures") return number(w.progress().found()[1]);
+    if (leaf == "relics") return number(w.progress().found()[0]);
+    if (leaf == "health_packs") return number(w.progress().healthPacks());
     if (leaf == "streaming") return !w.transitions.empty();
-    if (leaf == "autosaves") return number(w.autosaveCount);
+    if (leaf == "autosaves") return number(w.progress().autosaveCount());
     if (leaf == "flashlight") return w.flashlight;
     // The world keeps no fade-to-black timer yet: the script fade alone.
     if (leaf == "screen_fade") return number(w.script.gameState().fade.current);

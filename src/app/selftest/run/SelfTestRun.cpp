@@ -193,7 +193,7 @@ void SelfTest::sampleEvents(const game::World& world) {
         appendDistinct(measures.events, std::string(kMessageKinds[e.kind]) + ":" + std::to_string(int32_t(e.a)) +
                                             ">" + std::to_string(int32_t(e.b)));
     }
-    for (const game::UnitData::Reward& r : world.pickups)
+    for (const game::UnitData::Reward& r : world.progress().pickups())
         appendDistinct(measures.pickups, pickupWord(r.kind) + ":" + std::to_string(r.uid));
     for (const game::HazardHit& hit : world.hazardHits_) {
         const script::Object* source = world.script.findObject(hit.uid);

@@ -6,6 +6,7 @@
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
 #include "game/world/combat/PlayerCombatStep.h"
+#include "game/world/progress/LevelRewards.h"
 
 #include <algorithm>
 #include <array>
@@ -75,7 +76,7 @@ float World::maxHealth() const {
     }();
     int n = 0;
     for (const int id : kRewards)
-        if (id != 0 && w.collected.contains(id)) ++n;
+        if (id != 0 && w.progress().collected().contains(id)) ++n;
     const float factor = w.anims ? w.anims->generalBank.healthFactors[level(w.combat().health().tailoring[2])]
                                  : GeneralBankTuning{}.healthFactors[level(w.combat().health().tailoring[2])];
     return (1000.0f * factor) * (float(n) / 6.0f + 1.0f);

@@ -60,11 +60,11 @@ int bikeMode(World& w) {
 void useHealthPack(World& w, bool pressed) {
     PlayerCombat& c = w.combat().state();
     PlayerHealth& h = w.combat().health();
-    if (!pressed || c.healCooldown > 0.0f || w.healthPacks() < 1 || !(h.health > 0.0f)) return;
+    if (!pressed || c.healCooldown > 0.0f || w.progress().healthPacks() < 1 || !(h.health > 0.0f)) return;
     c.healCooldown = kHealCooldown;
     c.healthPacksUsed += 1;
     w.combat().healthPackUses() += 1;
-    w.healthPacks() -= 1;
+    w.progress().takeHealthPack();
     h.health = std::min(h.maxHealth, h.health + kHealAmount);
 }
 
@@ -228,7 +228,7 @@ void World::tickCombat(const Actions& a, float dt) {
     const int state = w.player.current.state;
     if (state == ps::kDead) {
         c.deathTime += dt;
-        if (c.deathTime >= kRestartAfter) w.restorePending = true;
+        if (c.deathTime >= kRestartAfter) w.progress().requestRestore();
         return;
     }
     if (w.combat().health().health <= 0.0f && state != ps::kJumpPrep && state != ps::kJump && state != ps::kFall) {

@@ -262,7 +262,7 @@ void World::runUberAction(int uid, int section, const formats::UberStateEntry& a
 
 void World::queueUberBlast(int uid, int section, int point) {
     if (point < 0) return;
-    collected.insert(int((uint32_t(point) << 24) | uint32_t(uid) | 0x20000000u));
+    progress_.collect(int((uint32_t(point) << 24) | uint32_t(uid) | 0x20000000u));
     const script::Object* object = script.findObject(uid);
     const std::optional<formats::UberObject>& data = uberData_.at(uid);
     if (!object || !data || size_t(point) >= data->idValues.size()) return;

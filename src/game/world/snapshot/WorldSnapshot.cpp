@@ -15,18 +15,6 @@ using nlohmann::json;
 /// The runtime entries a checkpoint restore does not apply.
 constexpr const char* kNotSnapshotted[] = {"camera", "hair", "air", "submerged", "anim", "aimTime", "bones"};
 
-json setJson(const std::set<int>& values) {
-    json out = json::array();
-    for (int v : values) out.push_back(v);
-    return out;
-}
-
-std::set<int> readSet(const json& list) {
-    std::set<int> out;
-    for (const json& v : list) out.insert(v.get<int>());
-    return out;
-}
-
 /// The combat state of a respawn without a snapshot to apply: a fresh one
 /// keeping the secondary weapon, every weapon's ammunition, the generator
 /// state and the health packs used.
@@ -44,16 +32,13 @@ void resetCombat(World& w) {
 /// The World's values a snapshot sets, as they were before its restore.
 struct Kept {
     std::uint64_t ticks;
-    std::set<int> collected, born;
-    std::array<int, 3> found;
+    Finds finds;
     int grenades;
     bool flashlight;
     PlayerCombat combat;
     void putBack(World& w) const {
         w.ticks = ticks;
-        w.collected = collected;
-        w.born = born;
-        w.found = found;
+        w.progress().restore(finds);
         w.combat().grenades() = grenades;
         w.flashlight = flashlight;
         w.combat().state() = combat;
@@ -63,17 +48,12 @@ struct Kept {
 /// Applies the parts of `snap` that follow the unit entry (steps 5 to 14).
 void applySnapshot(World& w, const json& snap) {
     // Read the plain values into locals first, so a malformed one changes nothing.
-    std::set<int> collected = readSet(snap.at("collected"));
-    std::set<int> born = readSet(snap.at("born"));
-    const json& found = snap.at("found");
-    const std::array<int, 3> counts{found.at(0).get<int>(), found.at(1).get<int>(), found.at(2).get<int>()};
+    Finds finds = Progress::parse(snap);
     const int grenades = snap.at("grenades").get<int>();
     const bool flashlight = snap.at("flashlight").get<bool>();
     const json& runtime = snap.at("runtime");
     std::string playerUnit = runtime.at("playerUnit").get<std::string>();
-    w.collected = std::move(collected);
-    w.born = std::move(born);
-    w.found = counts;
+    w.progress().restore(std::move(finds));
     w.combat().grenades() = grenades;
     w.flashlight = flashlight;
 
@@ -100,8 +80,8 @@ void applySnapshot(World& w, const json& snap) {
 
 /// Re-enters the checkpoint's unit, else the start unit at the start spawn.
 void reenter(World& w) {
-    if (w.restart)
-        w.enterUnit(w.restart->unit, w.restart->intro, std::nullopt);
+    if (const std::optional<Checkpoint>& restart = w.progress().restart())
+        w.enterUnit(restart->unit, restart->intro, std::nullopt);
     else
         w.enterUnit(w.startUnit, 0, w.startSpawn);
 }
@@ -109,6 +89,7 @@ void reenter(World& w) {
 } // namespace
 
 glm::vec3 World::snapshotFrame() const {
+    const std::optional<Checkpoint>& restart = progress_.restart();
     return loadedUnitOffset(restart ? restart->unit : startUnit).value_or(objectsFrame());
 }
 
@@ -117,9 +98,7 @@ json World::snapshot() const {
     for (const char* key : kNotSnapshotted) runtime.erase(key);
     json out = json::object();
     out["ticks"] = ticks;
-    out["collected"] = setJson(collected);
-    out["born"] = setJson(born);
-    out["found"] = json::array({found[0], found[1], found[2]});
+    progress_.save(out);
     out["grenades"] = combat_.grenades();
     out["flashlight"] = flashlight;
     out["script"] = script.save();
@@ -139,9 +118,9 @@ void World::restoreSnapshot() {
         pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
         resetCombat(*this);
     } else {
-        const json snap = heldSnapshot; // the held one stays for the next death
+        const json snap = progress_.heldSnapshot(); // the held one stays for the next death
         // What a snapshot that fails part way must not leave changed.
-        const Kept kept{ticks, collected, born, found, combat_.grenades(), flashlight, combat_.state()};
+        const Kept kept{ticks, progress_.finds(), combat_.grenades(), flashlight, combat_.state()};
         bool applied = false;
         try {
             if (snap.is_object()) ticks = snap.at("ticks").get<std::uint64_t>();
@@ -162,14 +141,13 @@ void World::restoreSnapshot() {
         }
         if (!applied) resetCombat(*this);
     }
-    ++restoreCount;
+    progress_.finishRestore();
     combat_.health().health = combat_.health().maxHealth;
     combat_.health().regenStart = combat_.health().clock;
     combat_.health().regenFrom = combat_.health().maxHealth;
     combat_.health().reactionTimer = 0.0f;
     combat_.health().lastKind = 0;
     water_.refillAir();
-    snapshotWanted = false;
 }
 
 } // namespace qz::game

@@ -79,7 +79,7 @@ void World::runCinematicObjects() {
 
         int next = -1;
         for (const std::string& id : entry.identifiers)
-            if (const int c = chapterOf(id); c > chapter && (next < 0 || c < next)) next = c;
+            if (const int c = chapterOf(id); c > progress_.chapter() && (next < 0 || c < next)) next = c;
         const bool changes = next >= 0;
 
         const script::vm::Value before = script::vm::Value::makeNumber(0);

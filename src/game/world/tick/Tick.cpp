@@ -30,8 +30,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     TickFrame f;
 
     // 1-4: restore, transitions, the previous tick's copies, ramps.
-    if (restorePending) {
-        restorePending = false;
+    if (progress_.takeRestoreRequest()) {
         restoreSnapshot();
         // Last of the restore: what was dead at the checkpoint stays dead.
         enemies.restoreCheckpoint();
@@ -73,8 +72,8 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     // 14-17: portals, script player events, the reveal trail, the unit set again and bending.
     if (!units.empty()) {
         crossPortals(*this);
-        applyScriptPlayerEvents();
-        recordReveal();
+        applyScriptPlayerEvents(*this);
+        progress_.recordReveal(units, current, player.current.position);
     }
     if (!units.empty()) {
         syncUnitSet(*this);
@@ -98,10 +97,10 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     f.carriedBefore = heldUid_;
     f.portablesBefore = stowed_.size();
     if (f.interactPressed) {
-        tickPickups(true);
-        tickPortables(pickups.empty());
+        progress_.tickPickups(true, pickupView(), pickupPlayer(), pickupHost_);
+        tickPortables(progress_.pickups().empty());
     } else {
-        tickPickups(false);
+        progress_.tickPickups(false, pickupView(), pickupPlayer(), pickupHost_);
         tickPortables(false);
     }
     placeBikeObjects(*this);
@@ -115,7 +114,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     // 27-30: melee, the interaction's follow-up, enemies, ragdolls.
     interactWasDown = f.local.interact;
     if (!f.isRiding) {
-        const bool interactUnused = f.interactPressed && pickups.empty() && heldUid_ == f.carriedBefore &&
+        const bool interactUnused = f.interactPressed && progress_.pickups().empty() && heldUid_ == f.carriedBefore &&
                                     stowed_.size() == f.portablesBefore && script.usedUid() == 0 &&
                                     interaction.uid == 0 && pushDirection == glm::vec3(0.0f) &&
                                     player.current.state != player_state::kGrapplePull;
@@ -151,10 +150,8 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     shaker.tick(kStep);
     ++ticks;
     if (units.empty()) return;
-    if ((snapshotWanted || heldSnapshot.is_null()) && combat_.health().health > 0.0f && player.current.state != player_state::kDead) {
-        heldSnapshot = snapshot();
-        snapshotWanted = false;
-    }
+    if (progress_.snapshotDue() && combat_.health().health > 0.0f && player.current.state != player_state::kDead)
+        progress_.holdSnapshot(snapshot());
     runCinematicObjects();
 }
 

@@ -61,6 +61,10 @@ void placeBikeObjects(World& w);
 void findCarrier(World& w, TickFrame& f);
 void carrierMomentum(World& w, const TickFrame& f);
 void crossPortals(World& w);
+/// The scripts' player requests of the last script step: the tailoring to
+/// the combat, wetting and drying to the water, autosaves and checkpoints
+/// (with the proximity checkpoints) to the progress.
+void applyScriptPlayerEvents(World& w);
 void scriptStep(World& w, const TickFrame& f);
 void unitEvents(World& w);
 void scriptRequests(World& w);

@@ -1,7 +1,7 @@
 // The rules the tick applies itself between its service calls: the
 // time-scale ramps, the unit-set synchronisation, motorcycles, the carrier
-// and its momentum, portal crossing, the script step and its requests, the
-// noise alert and the blast queue.
+// and its momentum, portal crossing, the scripts' player events, the script
+// step and its requests, the noise alert and the blast queue.
 
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
@@ -12,10 +12,14 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace qz::game::tick {
 namespace {
@@ -25,6 +29,7 @@ constexpr float kPortalMargin = 50.0f;  ///< a crossing this far outside the por
 constexpr float kMaxCarrierSpeed = 6000.0f;
 constexpr float kParkedDepth = -1000000.0f;
 constexpr float kInvestigateKeep = 1580.25f;
+constexpr uint8_t kWetnessEvent = 13; ///< a script's wet (value != 0) or dry request
 
 std::optional<std::size_t> unitIndex(const World& w, const std::string& name) {
     for (std::size_t i = 0; i < w.units.size(); ++i)
@@ -180,6 +185,20 @@ void crossPortals(World& w) {
         }
     }
     if (const std::optional<std::size_t> index = unitIndex(w, *crossed)) w.streamUnits(*index, false);
+}
+
+void applyScriptPlayerEvents(World& w) {
+    const std::optional<std::array<int32_t, 5>> levels = w.takeScriptTailoring();
+    if (levels && *levels != w.combat().health().tailoring) w.applyTailoring(*levels);
+    const std::vector<ScriptPlayerEvent> events = w.scriptPlayerEvents();
+    for (const ScriptPlayerEvent& event : events)
+        if (event.kind == kWetnessEvent) {
+            if (event.value != 0)
+                w.water().wetBody();
+            else
+                w.water().dryBody();
+        }
+    w.progress().applyScriptPlayerEvents(events, w.checkpointView(), w.enemies);
 }
 
 void scriptStep(World& w, const TickFrame& f) {

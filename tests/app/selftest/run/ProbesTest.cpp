@@ -63,12 +63,12 @@ protected:
         w.combat().grenades() = 3;
         w.combat().healthPackUses() = 2;
 
-        w.chapter = 4;
-        w.restart = game::World::Checkpoint{"hall", 9};
+        w.progress().setChapter(4);
+        w.progress().setCheckpointForTest(game::Checkpoint{"hall", 9});
         w.ticks = 77;
-        w.found = {1, 2, 5};
+        w.progress().findsForTest().found = {1, 2, 5};
         w.transitions = {game::UnitTransition{"next", "room", 80}};
-        w.autosaveCount = 6;
+        w.progress().setAutosaveCountForTest(6);
         w.flashlight = true;
         w.script.gameState().fade.current = 0.75f;
 
@@ -224,7 +224,7 @@ TEST_F(Probes, WithoutGrappleOrBike) {
     game::World& w = run_.world;
     w.player.current.state = game::player_state::kIdle;
     w.bikes().setRidingForTest(0);
-    w.restart.reset();
+    w.progress().setCheckpointForTest(std::nullopt);
     EXPECT_EQ(answer("grapple.state"), "none");
     EXPECT_EQ(answer("grapple.rope"), nullptr);
     EXPECT_EQ(answer("grapple.target"), 0.0);

@@ -189,7 +189,7 @@ TEST(SelfTestRun, PickupsOnceHazardsEveryTime) {
     auto t = selfTestOf(oneStep(R"("duration": 1, "expect": {"probe": "player.dead", "eq": false})"));
     t->startStep(w.world);
     for (int i = 0; i < 2; ++i) {
-        w.world.pickups = {{.uid = 5, .kind = 1}, {.uid = 6, .kind = 7}};
+        w.world.progress().setPickupsForTest({{.uid = 5, .kind = 1}, {.uid = 6, .kind = 7}});
         w.world.hazardHits_ = {{.uid = 99, .amount = 12.7f, .tick = 0}};
         t->tick(w.world);
     }

@@ -188,7 +188,7 @@ TEST(PlayerDeath, RebuildsTheRecordKeepingWeaponsAndAmmunition) {
     EXPECT_EQ(c.deathTime, 0.0f);
     // The dead state only runs the death timer; the restart follows 3 s later.
     int ticks = 0;
-    while (!w.world.restorePending && ticks < 400) {
+    while (!w.world.progress().restorePending() && ticks < 400) {
         w.world.tickCombat(Actions{}, 1.0f / 60.0f);
         ++ticks;
     }

@@ -95,18 +95,18 @@ TEST(WeaponStep, HeldFireAlternatesHandsThenReloadsThenFallsBack) {
 
 TEST(WeaponStep, HealthPackCapsAtTheMaximumAndWaits) {
     StepWorld w;
-    w.world.healthPacks() = 2;
+    w.world.progress().findsForTest().found[2] = 2;
     w.world.combat().health().health = 900.0f;
     w.press(&Actions::heal);
     EXPECT_FLOAT_EQ(w.world.combat().health().health, 1000.0f);
-    EXPECT_EQ(w.world.healthPacks(), 1);
+    EXPECT_EQ(w.world.progress().healthPacks(), 1);
     EXPECT_EQ(w.world.combat().healthPackUses(), 1);
     w.world.combat().health().health = 100.0f;
     w.press(&Actions::heal); // within 2 s
-    EXPECT_EQ(w.world.healthPacks(), 1);
+    EXPECT_EQ(w.world.progress().healthPacks(), 1);
     w.step({}, 120);
     w.press(&Actions::heal);
-    EXPECT_EQ(w.world.healthPacks(), 0);
+    EXPECT_EQ(w.world.progress().healthPacks(), 0);
     EXPECT_EQ(w.world.combat().state().healthPacksUsed, 2);
 }
 

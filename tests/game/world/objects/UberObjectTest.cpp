@@ -204,7 +204,7 @@ TEST(UberDamage, AHitLowersHitPointsAndBlowsTheOpenLeafIntoABlast) {
     EXPECT_EQ(b.countdown, 1);
     EXPECT_EQ(b.cause, int(~(101u * 64u + 1u)));
     EXPECT_NEAR(glm::distance(b.at, test::kDoorAt), 0.0, 1e-4); // no marker: the section's origin
-    EXPECT_TRUE(w.world.collected.contains(int(101u | 0x20000000u)));
+    EXPECT_TRUE(w.world.progress().collected().contains(int(101u | 0x20000000u)));
     // Blowing a second door reads the blast object's file no more.
     EXPECT_EQ(w.world.blastInfos_.size(), 1u);
 }

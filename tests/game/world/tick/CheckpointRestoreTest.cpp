@@ -40,9 +40,9 @@ int checkpointMessages(const World& w) {
 TEST(CheckpointRestore, TheSnapshotHoldsTheTwelveKeysAndNoPlayer) {
     CheckpointGame g;
     const World& w = g.w();
-    ASSERT_TRUE(w.restart);
-    EXPECT_EQ(w.restart->intro, testkit::sample::kCourseCheckpointUid);
-    const nlohmann::json& held = w.heldSnapshot;
+    ASSERT_TRUE(w.progress().restart());
+    EXPECT_EQ(w.progress().restart()->intro, testkit::sample::kCourseCheckpointUid);
+    const nlohmann::json& held = w.progress().heldSnapshot();
     std::vector<std::string> keys;
     for (const auto& [key, value] : held.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"born", "collected", "combat", "enemies", "flashlight", "found", "grenades",
@@ -58,25 +58,25 @@ TEST(CheckpointRestore, TheSnapshotHoldsTheTwelveKeysAndNoPlayer) {
 TEST(CheckpointRestore, ADeathRespawnsAtTheCheckpointWithTheHandgunsAndTheSnapshotKept) {
     CheckpointGame g;
     World& w = g.w();
-    const nlohmann::json held = w.heldSnapshot;
+    const nlohmann::json held = w.progress().heldSnapshot();
     const std::uint64_t snapshotTicks = held["ticks"].get<std::uint64_t>();
     w.combat().state().weapon = w.combat().state().want = 1; // the uzis in hand when he dies
-    w.found[1] = 7;
-    const int restores = w.restoreCount;
+    w.progress().findsForTest().found[1] = 7;
+    const int restores = w.progress().restoreCount();
     w.killPlayer();
-    g.playUntil(400, [](const World& world) { return world.restorePending; });
+    g.playUntil(400, [](const World& world) { return world.progress().restorePending(); });
     w.combat().state().healthPacksUsed = 3; // used by the moment the restore starts
     g.play(1);
-    ASSERT_EQ(w.restoreCount, restores + 1);
+    ASSERT_EQ(w.progress().restoreCount(), restores + 1);
     const glm::vec3 at = w.player.current.position - w.currentUnit().offset;
     EXPECT_NEAR(at.x, testkit::sample::kCourseCheckpoint[0], 1.0f);
     EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f);
-    EXPECT_EQ(w.found[1], 1);
+    EXPECT_EQ(w.progress().found()[1], 1);
     EXPECT_EQ(w.combat().state().weapon, 0); // the handguns
     EXPECT_EQ(w.combat().state().healthPacksUsed, 3);
     EXPECT_EQ(w.combat().health().health, w.combat().health().maxHealth);
     EXPECT_EQ(w.water().air(), 1.0f);
-    EXPECT_EQ(w.heldSnapshot, held);
+    EXPECT_EQ(w.progress().heldSnapshot(), held);
     EXPECT_LE(w.ticks, snapshotTicks + 1); // the tick counter went back to the snapshot's
 }
 
@@ -84,7 +84,7 @@ TEST(CheckpointRestore, WithoutASnapshotTheCombatStateIsResetKeepingTheAmmunitio
     SampleGame g("sample_course");
     World& w = g.w();
     g.play(3);
-    w.heldSnapshot = nullptr;
+    w.progress().holdSnapshot(nullptr);
     w.combat().state().secondary = 2;
     w.combat().state().weapon = 2;
     w.combat().state().reserve[1] = 55;
@@ -107,7 +107,7 @@ TEST(CheckpointRestore, ASnapshotThatCannotBeAppliedIsOneMessageAndARespawnAsWit
     };
     CheckpointGame g;
     World& w = g.w();
-    const nlohmann::json good = w.heldSnapshot;
+    const nlohmann::json good = w.progress().heldSnapshot();
     nlohmann::json badObjects = good;
     badObjects["objects"] = {{"physics", {{"version", 1}, {"state", "abc"}}}};
     nlohmann::json missing = good;
@@ -117,18 +117,18 @@ TEST(CheckpointRestore, ASnapshotThatCannotBeAppliedIsOneMessageAndARespawnAsWit
     const Case cases[] = {{"objects of the wrong shape", badObjects}, {"no born set", missing},
                           {"a script state whose player part is not an object", badScript}, {"not even the ticks", {{"ticks", "x"}}}};
     for (const Case& c : cases) {
-        w.heldSnapshot = c.snapshot;
+        w.progress().holdSnapshot(c.snapshot);
         w.messages.clear();
         w.combat().state().reserve[1] = 21;
-        const int restores = w.restoreCount;
+        const int restores = w.progress().restoreCount();
         EXPECT_NO_THROW(w.restoreSnapshot()) << c.name;
         EXPECT_EQ(checkpointMessages(w), 1) << c.name;
-        EXPECT_EQ(w.restoreCount, restores + 1) << c.name;
+        EXPECT_EQ(w.progress().restoreCount(), restores + 1) << c.name;
         EXPECT_EQ(w.combat().state().reserve[1], 21) << c.name;
         EXPECT_EQ(w.combat().health().health, w.combat().health().maxHealth) << c.name;
         const glm::vec3 at = w.player.current.position - w.currentUnit().offset;
         EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f) << c.name;
-        EXPECT_EQ(w.heldSnapshot, c.snapshot) << c.name;
+        EXPECT_EQ(w.progress().heldSnapshot(), c.snapshot) << c.name;
         g.play(3); // and play goes on
     }
 }

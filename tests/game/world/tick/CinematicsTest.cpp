@@ -39,7 +39,7 @@ TEST(CinematicObjects, NextChapterIsTheSmallestLaterOne) {
     };
     for (const Case c : {Case{1, 2}, Case{3, 4}, Case{4, -1}, Case{8, -1}}) {
         CineWorld w;
-        w.world.chapter = c.chapter;
+        w.world.progress().setChapter(c.chapter);
         w.world.cinematicObjects[1] = {"", {"l4_trailstart", "l2_cliffclimb", "l9_nowhere"}};
         ranEvent(w.world, 1);
         ranEvent(w.world, 1); // ran twice: handled once
@@ -60,7 +60,7 @@ TEST(CinematicObjects, NextChapterIsTheSmallestLaterOne) {
 
 TEST(CinematicObjects, CinematicPlaysAndAChapterChangeEndsTheWalk) {
     CineWorld w;
-    w.world.chapter = 1;
+    w.world.progress().setChapter(1);
     w.world.cinematicObjects[1] = {"cine_a", {}};
     w.world.cinematicObjects[2] = {"cine_b", {"l2_cliffclimb"}};
     w.world.cinematicObjects[3] = {"cine_c", {}};

@@ -81,7 +81,7 @@ TickState stateOf(const World& w) {
         hex(w.cameras().camera().target) + " " + hex(w.cameras().camera().yaw) + " " + hex(w.cameras().camera().pitch) +
         " scales " + hex(w.combat().state().timeScale) + " " + hex(w.combat().state().worldScale) + " health " + hex(w.combat().health().health) +
         " objects " + std::to_string(w.script.objects().size());
-    for (const auto& [unit, points] : w.reveal) {
+    for (const auto& [unit, points] : w.progress().reveal()) {
         common += " reveal " + unit;
         for (const glm::vec3& q : points) common += " [" + hex(q) + "]";
     }

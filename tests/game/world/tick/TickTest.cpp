@@ -29,7 +29,7 @@ struct Recorder {
     World& world;
     int restores = 0;
 
-    explicit Recorder(TickWorld& t) : world(t.world), restores(t.world.restoreCount) {
+    explicit Recorder(TickWorld& t) : world(t.world), restores(t.world.progress().restoreCount()) {
         const auto jump = [](const Actions& a) { return std::string(a.jump ? " jump" : ""); };
         World& w = t.world;
         t.playerStep.install(w.player, [=, this, &w](const Actions& a, glm::vec2, float dt) {
@@ -39,15 +39,15 @@ struct Recorder {
         });
     }
     void noteRestore() {
-        if (world.restoreCount == restores) return;
+        if (world.progress().restoreCount() == restores) return;
         log.push_back("restoreSnapshot");
-        restores = world.restoreCount;
+        restores = world.progress().restoreCount();
     }
     /// What the tick did after the player step.
     void afterTick() {
         noteRestore();
         log.push_back("combat " + fmt(float(world.combat().health().clock - clock)));
-        const nlohmann::json& held = world.heldSnapshot;
+        const nlohmann::json& held = world.progress().heldSnapshot();
         if (held.is_object() && held.value("ticks", std::uint64_t(0)) == world.ticks) log.push_back("snapshot");
     }
 };
@@ -61,7 +61,7 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     Recorder r(t);
     t.world.combat().state().timeScale = 0.5f;
     t.world.combat().state().worldScale = 0.5f;
-    t.world.restorePending = true;
+    t.world.progress().requestRestore();
     t.world.bodyObjectCount = 3; // differs from the runtime's object count
     Actions jump;
     jump.jump = true;
@@ -71,11 +71,11 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     const std::string fullDt = "0.0166667";
     EXPECT_EQ(r.log, (std::vector<std::string>{"restoreSnapshot", "Player::tick jump " + fullDt, "combat " + fullDt,
                                                "snapshot"}));
-    EXPECT_FALSE(t.world.restorePending);
+    EXPECT_FALSE(t.world.progress().restorePending());
     r.log.clear();
     t.world.combat().state().timeScale = 0.5f;
     t.world.combat().state().worldScale = 0.5f;
-    t.world.snapshotWanted = true;
+    t.world.progress().requestSnapshot();
     t.tick(jump);
     r.afterTick();
     const std::vector<std::string> expected{
@@ -146,23 +146,23 @@ TEST(WorldTick, WithoutUnitsTheUnitStepsAndTheSnapshotAreSkipped) {
         EXPECT_NE(entry, "snapshot");
     }
     EXPECT_EQ(t.world.ticks, 3u);
-    EXPECT_TRUE(t.world.heldSnapshot.is_null());
-    EXPECT_TRUE(t.world.reveal.empty());
+    EXPECT_TRUE(t.world.progress().heldSnapshot().is_null());
+    EXPECT_TRUE(t.world.progress().reveal().empty());
 }
 
 TEST(WorldTick, SnapshotWaitsWhileThePlayerIsDead) {
     TickWorld t;
     t.placeOne();
-    const auto heldAt = [&t] { return t.world.heldSnapshot.at("ticks").get<std::uint64_t>(); };
+    const auto heldAt = [&t] { return t.world.progress().heldSnapshot().at("ticks").get<std::uint64_t>(); };
     t.world.tick({});
     EXPECT_EQ(heldAt(), 1u); // the first tick with units writes one
     t.world.tick({});
     EXPECT_EQ(heldAt(), 1u);
-    t.world.snapshotWanted = true;
+    t.world.progress().requestSnapshot();
     t.world.combat().health().health = 0.0f;
     t.ticks(2);
     EXPECT_EQ(heldAt(), 1u);
-    EXPECT_TRUE(t.world.snapshotWanted);
+    EXPECT_TRUE(t.world.progress().snapshotWanted());
     t.world.combat().health().health = 10.0f;
     t.world.player.current.state = 19; // alive again but still in the dead state
     t.world.tick({});
@@ -170,7 +170,7 @@ TEST(WorldTick, SnapshotWaitsWhileThePlayerIsDead) {
     t.world.player.current.state = 0;
     t.world.tick({});
     EXPECT_EQ(heldAt(), 6u);
-    EXPECT_FALSE(t.world.snapshotWanted);
+    EXPECT_FALSE(t.world.progress().snapshotWanted());
 }
 
 /// The eased ramp in double precision: from + (target - from) x e(t).
@@ -262,7 +262,7 @@ TEST(WorldTick, RevealTrailAddsAPointPer1000Units) {
     line.playerStep.install(line.world.player, [&](const Actions&, glm::vec2, float) { line.world.player.current.position.x += 100.0f; });
     line.ticks(25); // 100 .. 2500
     const std::vector<glm::vec3> expected{{100, 0, 0}, {1100, 0, 0}, {2100, 0, 0}};
-    EXPECT_EQ(line.world.reveal["l2_a"], expected);
+    EXPECT_EQ(line.world.progress().reveal().at("l2_a"), expected);
 
     TickWorld circle;
     circle.placeOne();
@@ -272,7 +272,7 @@ TEST(WorldTick, RevealTrailAddsAPointPer1000Units) {
         circle.world.player.current.position = {float(400 * std::cos(a)), float(400 * std::sin(a)), 0.0f};
     });
     circle.ticks(70);
-    EXPECT_EQ(circle.world.reveal["l2_a"].size(), 1u);
+    EXPECT_EQ(circle.world.progress().reveal().at("l2_a").size(), 1u);
 }
 
 TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
@@ -508,7 +508,8 @@ TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
             const PlayerState& p = w.world.player.current;
             states.push_back(fmt(p.position.x) + "," + fmt(p.position.y) + "," + fmt(p.velocity.z) + "," +
                              w.world.currentUnit().name + "," + fmt(w.world.cameras().camera().pitch) + "," +
-                             std::to_string(w.world.cameras().zoom()) + "," + std::to_string(w.world.reveal.size()));
+                             std::to_string(w.world.cameras().zoom()) + "," +
+                             std::to_string(w.world.progress().reveal().size()));
         }
         return states;
     };
@@ -527,7 +528,7 @@ TEST(TickEnemies, ARestoreEndsWithTheCheckpointRuleAndRefusalsBecomeMessages) {
     // Far from the player, so that the enemies' step does not spawn it again.
     t.world.enemies.placements.push_back({.uid = 40, .unit = "l2_a", .type = "x", .pos = {1.0e5f, 0, 0}, .spawned = true});
     t.world.enemies.warnings = {"enemy x: refused"};
-    t.world.restorePending = true;
+    t.world.progress().requestRestore();
     t.ticks(1);
     ASSERT_EQ(t.world.enemies.enemies.size(), 2u);
     EXPECT_EQ(t.world.enemies.enemies[0]->uid, 3);

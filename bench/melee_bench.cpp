@@ -106,10 +106,10 @@ struct MeleeScene {
             const glm::vec3 p(float(k % 20) * 200.0f - 2000.0f, float(k / 20) * 400.0f - 2000.0f, 0.0f);
             world.collision.pieces.push_back({uint32_t(uid), box, glm::translate(glm::mat4(1.0f), p)});
             if (k % (kPieces / kUberPieces) != 0) continue;
-            world.uberData_[uid] = block;
+            world.uber().blocksForTest()[uid] = block;
             game::UberSectionState s;
             s.state = 0;
-            world.uberStates_[uid].sections = {s};
+            world.uber().statesForTest()[uid].sections = {s};
         }
     }
 };

@@ -117,15 +117,15 @@ struct DoorScene : ObjectsScene {
         const auto skeleton = chain();
         for (int k = 0; k < kObjects; ++k) {
             const int uid = 1000 + k;
-            world.uberObject(*world.script.findObject(uid));
-            auto& block = *world.uberData_.at(uid);
+            world.uber().uberObject(*world.script.findObject(uid), world.uberContext());
+            auto& block = *world.uber().blocksForTest().at(uid);
             block.sections.resize(kSections, block.sections.back());
-            game::UberState& state = world.uberStates_.at(uid);
+            game::UberState& state = world.uber().statesForTest().at(uid);
             state.sections.resize(kSections, state.sections.back());
             for (int m = 0; m < 2; ++m) state.anims->skeletons[m] = skeleton;
             if (k == 0) state.anims->setClip(0, turningClip());
             for (int s = 0; s < kSections; ++s) {
-                world.startUberSectionClip(uid, s, 0, 0, true);
+                world.uber().startUberSectionClip(uid, s, 0, 0, true);
                 state.sections[size_t(s)].clipTime = float((k * 7 + s * 13) % 60) / 60.0f;
             }
         }
@@ -139,9 +139,10 @@ void BM_UberPoseSync(benchmark::State& state) {
         scene.world.tickObjects(1.0f / 60.0f);
         for (int k = 0; k < kObjects; ++k)
             for (int s = 0; s < kSections; ++s) {
-                benchmark::DoNotOptimize(scene.world.uberSectionTransform(1000 + k, s, nullptr));
+                benchmark::DoNotOptimize(
+                    scene.world.uber().uberSectionTransform(1000 + k, s, nullptr, scene.world.uberView()));
                 // As the scene reads them: the kept pose in place.
-                const std::vector<glm::mat4>* pose = scene.world.keptUberSectionPose(1000 + k, s);
+                const std::vector<glm::mat4>* pose = scene.world.uber().keptUberSectionPose(1000 + k, s);
                 benchmark::DoNotOptimize(pose);
                 matrices += pose ? pose->size() : 0;
             }
@@ -153,7 +154,7 @@ void BM_UberPoseSync(benchmark::State& state) {
 void BM_UberPoseSync_baseline(benchmark::State& state) {
     DoorScene scene;
     const auto skeleton = chain();
-    const anim::Clip& clip = scene.world.uberStates_.at(1000).anims->clips.at(0);
+    const anim::Clip& clip = scene.world.uber().states().at(1000).anims->clips.at(0);
     double t = 0.0;
     for (auto _ : state) {
         t += 1.0 / 60.0;
@@ -215,7 +216,8 @@ struct ObjectTickScene {
                                            {glm::vec3(-4000, -4000, 0), glm::vec3(4000, 4000, 0), glm::vec3(-4000, 4000, 0)}});
         world.units.push_back(std::move(floor));
         world.combat().health().health = 1000.0f;
-        for (int k = 0; k < (withObjects ? kDoors : 0); ++k) world.runUberCommand(1000 + k, 0);
+        for (int k = 0; k < (withObjects ? kDoors : 0); ++k)
+            world.uber().runUberCommand(1000 + k, 0, world.uberContext());
         world.tickObjects(1.0f / 60.0f); // bodies and hazards built
     }
 };

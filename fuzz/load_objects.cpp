@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int t = 0; t < 30; ++t) {
             for (const script::Object& o : w.script.objects()) (void)o;
             for (const int uid : {101, 201, 303})
-                if (const script::Object* o = w.script.findObject(uid)) (void)w.uberObject(*o);
+                if (const script::Object* o = w.script.findObject(uid)) (void)w.uber().uberObject(*o, w.uberContext());
             w.tickObjects(1.0f / 60.0f);
         }
     } catch (const vrx::FormatError&) {

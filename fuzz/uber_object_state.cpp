@@ -32,7 +32,7 @@ constexpr uint16_t kObjectId = 70;
 
 /// Section states and joints only name what the block holds.
 void checkRecords(const game::World& w, const formats::UberObject& block) {
-    const game::UberState& s = w.uberStates_.at(kUid);
+    const game::UberState& s = w.uber().states().at(kUid);
     check(s.sections.size() == block.sections.size());
     for (size_t i = 0; i < s.sections.size(); ++i) {
         const game::UberSectionState& r = s.sections[i];
@@ -48,15 +48,16 @@ void checkRecords(const game::World& w, const formats::UberObject& block) {
 void play(game::World& w, const uint8_t control[4]) {
     script::Object* object = w.script.findObject(kUid);
     if (!object) return;
-    const formats::UberObject* block = w.uberObject(*object);
+    const formats::UberObject* block = w.uber().uberObject(*object, w.uberContext());
     if (!block) return;
     checkRecords(w, *block);
     const int sections = int(block->sections.size());
-    w.runUberCommand(kUid, control[0] % 4);
-    if (sections > 0) w.triggerUberSection(kUid, control[1] % sections, control[1] & 0x80 ? 21 : 20, 8);
-    w.damageUberObject(kUid, 4, float(control[2]));
+    w.uber().runUberCommand(kUid, control[0] % 4, w.uberContext());
+    if (sections > 0) w.uber().triggerUberSection(kUid, control[1] % sections, control[1] & 0x80 ? 21 : 20, 8);
+    w.uber().damageUberObject(kUid, 4, float(control[2]), w.uberContext());
     for (int t = 0; t < 4; ++t) w.tickObjects(1.0f / 60.0f);
-    if (sections > 0) w.detachUberSection(kUid, control[3] % sections, glm::mat4(1.0f), glm::vec3(0.0f));
+    if (sections > 0)
+        w.uber().detachUberSection(kUid, control[3] % sections, glm::mat4(1.0f), glm::vec3(0.0f), w.uberContext());
     w.tickObjects(1.0f / 60.0f);
     checkRecords(w, *block);
     // A second of the object tick over the physics scene, on the floor.
@@ -64,8 +65,8 @@ void play(game::World& w, const uint8_t control[4]) {
     checkRecords(w, *block);
     (void)w.dynamicObjects();
     for (int i = 0; i < sections; ++i) {
-        (void)w.uberSectionTransform(kUid, i, nullptr);
-        (void)w.uberSectionPose(kUid, i);
+        (void)w.uber().uberSectionTransform(kUid, i, nullptr, w.uberView());
+        (void)w.uber().uberSectionPose(kUid, i);
         (void)w.objectBones(kUid, i);
     }
 }
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.units.push_back(std::move(floor));
 
     nlohmann::json saved = nlohmann::json::parse(text, nullptr, false);
-    if (!saved.is_discarded()) w.pendingUberStates_[kUid] = std::move(saved);
+    if (!saved.is_discarded()) w.uber().pendingStatesForTest()[kUid] = std::move(saved);
     const size_t warnings = w.messages.size();
     try {
         play(w, control);

@@ -77,8 +77,8 @@ void settleObjects(game::World& w) {
     std::vector<int> uids;
     for (const script::Object& o : w.script.objects()) uids.push_back(o.uid);
     for (int uid : uids)
-        if (const script::Object* o = w.script.findObject(uid)) w.uberObject(*o);
-    w.syncUberPosesToObjects();
+        if (const script::Object* o = w.script.findObject(uid)) w.uber().uberObject(*o, w.uberContext());
+    w.uber().syncUberPosesToObjects(w.script);
     w.rebuildObjectCollision();
     if (std::int64_t(w.script.objects().size()) != w.bodyObjectCount ||
         w.collision.pieces.size() != w.instancePhysicsCount())

@@ -342,13 +342,13 @@ TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
     EXPECT_EQ(w.progress().found()[1], testkit::sample::kSaveTreasures);
     EXPECT_EQ(w.combat().state().weapon, 1); // the uzis
     EXPECT_TRUE(w.combat().state().drawn);
-    const auto door = w.uberStates_.find(101);
-    ASSERT_NE(door, w.uberStates_.end());
+    const auto door = w.uber().states().find(101);
+    ASSERT_NE(door, w.uber().states().end());
     ASSERT_GT(door->second.sections.size(), 1u);
     EXPECT_EQ(door->second.sections[1].state, -1);
     EXPECT_EQ(door->second.sections[1].timer, 0.5f);
     g.play(40); // the opening goes on from half way and ends
-    EXPECT_EQ(w.uberStates_.at(101).sections[1].state, 1);
+    EXPECT_EQ(w.uber().states().at(101).sections[1].state, 1);
 }
 
 TEST(SaveSlot, TheGrenadeSaveLoadsInTheArenaWithItsGrenadesAndTheGunnerWithinAThrow) {

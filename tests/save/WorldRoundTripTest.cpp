@@ -56,8 +56,8 @@ game::Actions held(std::function<void(game::Actions&)> set) {
 
 /// The sample door's leaf runs its opening transition (section state -1).
 bool doorSwinging(const game::World& w) {
-    const auto door = w.uberStates_.find(101);
-    return door != w.uberStates_.end() && door->second.sections.size() > 1 && door->second.sections[1].state == -1;
+    const auto door = w.uber().states().find(101);
+    return door != w.uber().states().end() && door->second.sections.size() > 1 && door->second.sections[1].state == -1;
 }
 
 bool enemyChasing(const game::World& w) {
@@ -176,7 +176,7 @@ std::map<std::pair<int, int>, glm::vec3> hazardPlaces(const game::World& w) {
 /// The block's driven bodies' offsets from their placements, by joint.
 std::map<int, glm::vec3> blockOffsets(const game::World& w) {
     std::map<int, glm::vec3> out;
-    if (const auto s = w.uberStates_.find(testkit::sample::kBlockUid); s != w.uberStates_.end())
+    if (const auto s = w.uber().states().find(testkit::sample::kBlockUid); s != w.uber().states().end())
         for (const auto& [joint, target] : s->second.joints3) out[joint] = target.offset;
     return out;
 }

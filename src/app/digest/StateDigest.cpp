@@ -289,7 +289,7 @@ void enemies(Parts& parts, const game::World& world) {
 /// joint its key, motion, limits and motor, the engaged links, and the
 /// joint watches.
 void ubers(Parts& parts, const game::World& world) {
-    for (const auto& [uid, uber] : world.uberStates_) {
+    for (const auto& [uid, uber] : world.uber().states()) {
         StateHasher h = parts.add("uber " + std::to_string(uid));
         h.i32(uid);
         h.u64(uber.fired);

@@ -211,8 +211,8 @@ void hideRemoved(RenderSceneState& state, render::Renderer& renderer, const Pose
 
 /// The definition of a running uber object; null when it has no uber data.
 const formats::UberObject* activeDefinition(const game::World& world, int uid) {
-    auto definition = world.uberData_.find(uid);
-    if (definition == world.uberData_.end() || !definition->second) return nullptr;
+    auto definition = world.uber().blocks().find(uid);
+    if (definition == world.uber().blocks().end() || !definition->second) return nullptr;
     return &*definition->second;
 }
 
@@ -231,7 +231,7 @@ bool anySectionAtZero(const formats::UberObject& definition, const game::UberSta
 /// go like removed objects.
 void hideSpentUbers(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
                     const PoseInputs& in) {
-    for (const auto& [uid, runtime] : world.uberStates_) {
+    for (const auto& [uid, runtime] : world.uber().states()) {
         const formats::UberObject* definition = activeDefinition(world, uid);
         if (definition && anySectionAtZero(*definition, runtime, [](const formats::UberSection& s) {
                 return s.damageable;
@@ -245,7 +245,7 @@ void hideSpentUbers(RenderSceneState& state, const game::World& world, render::R
 /// once, and an object that leaves the set is posed again by its script.
 void updateUberSet(RenderSceneState& state, const game::World& world, render::Renderer& renderer) {
     std::set<int32_t> current;
-    for (const auto& [uid, runtime] : world.uberStates_) {
+    for (const auto& [uid, runtime] : world.uber().states()) {
         const formats::UberObject* definition = activeDefinition(world, uid);
         if (definition && anySectionAtZero(*definition, runtime, [](const formats::UberSection& s) {
                 return !s.stateEntries.empty(); // the section's state count is above 0

@@ -28,13 +28,13 @@ std::string printed(const char* format, double a, double b, double c) {
 /// " uber" with the sections' last set states and the joints' values.
 std::string uberPart(const game::World& world, int32_t uid) {
     std::string text = " uber";
-    if (auto states = world.uberSetStates_.find(uid); states != world.uberSetStates_.end()) {
+    if (auto states = world.uber().setStates().find(uid); states != world.uber().setStates().end()) {
         for (size_t i = 0; i < states->second.size(); ++i) {
             text += i == 0 ? " " : ",";
             text += states->second[i] < 0 ? "-" : std::to_string(states->second[i]);
         }
     }
-    if (auto uber = world.uberStates_.find(uid); uber != world.uberStates_.end()) {
+    if (auto uber = world.uber().states().find(uid); uber != world.uber().states().end()) {
         for (const auto& [joint, state] : uber->second.joints) {
             if (joint < 0 || joint >= kReportedJoints) continue;
             char part[64];
@@ -60,7 +60,7 @@ std::string objectReport(const game::World& world, int32_t uid) {
     const script::Object* o = world.script.findObject(uid);
     if (!o) return "qz-game: object " + std::to_string(uid) + " absent\n";
     std::string line = "qz-game: object " + std::to_string(uid) + " " + o->name;
-    const glm::vec3 at = world.uberObjectPosition(uid).value_or(o->position);
+    const glm::vec3 at = world.uber().uberObjectPosition(uid, world.uberView()).value_or(o->position);
     line += printed(" pos %.1f %.1f %.1f", at.x, at.y, at.z);
     if (o->graph && o->graph->set) line += " graph " + std::to_string(o->graph->state);
     if (o->joint) {
@@ -68,8 +68,7 @@ std::string objectReport(const game::World& world, int32_t uid) {
         std::snprintf(part, sizeof part, " joint %.1f", double(o->joint->value));
         line += part;
     }
-    if (auto definition = world.uberData_.find(uid); definition != world.uberData_.end() && definition->second)
-        line += uberPart(world, uid);
+    if (world.uber().block(uid)) line += uberPart(world, uid);
     if (const int32_t receiver = receiverOf(world, uid); receiver != 0) line += " in " + std::to_string(receiver);
     const glm::vec3 body(o->motion[3]);
     if (glm::length(body) > kBodyThreshold) line += printed(" body %.1f %.1f %.1f", body.x, body.y, body.z);

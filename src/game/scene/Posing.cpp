@@ -54,9 +54,9 @@ bool sameParameters(const std::vector<glm::vec4>& a, const std::vector<glm::vec4
 
 /// Whether the mesh of a section entry tagged `model` is the one drawn now.
 bool sectionShown(const game::World& world, const SectionKey& key) {
-    auto definition = world.uberData_.find(key.uid);
-    auto states = world.uberStates_.find(key.uid);
-    if (definition != world.uberData_.end() && definition->second && states != world.uberStates_.end() &&
+    auto definition = world.uber().blocks().find(key.uid);
+    auto states = world.uber().states().find(key.uid);
+    if (definition != world.uber().blocks().end() && definition->second && states != world.uber().states().end() &&
         key.section >= 0 && size_t(key.section) < definition->second->sections.size() &&
         size_t(key.section) < states->second.sections.size()) {
         const int def = int(definition->second->sections[size_t(key.section)].model);
@@ -246,14 +246,15 @@ void ObjectMeshes::pose(const game::World& world, const scene::SceneData& scene,
     const glm::mat4 identity(1.0f);
     for (const auto& [key, meshes] : sections) {
         bool hidden = false;
-        const std::optional<glm::mat4> transform = world.uberSectionTransform(key.uid, key.section, &hidden);
+        const std::optional<glm::mat4> transform =
+            world.uber().uberSectionTransform(key.uid, key.section, &hidden, world.uberView());
         const bool collapsed = hidden || hiddenUids.contains(key.uid) || !sectionShown(world, key);
         std::vector<glm::mat4> matrices;
         if (collapsed) {
             matrices.push_back(glm::mat4(0.0f));
         } else {
             const glm::mat4 model = transform.value_or(identity);
-            const std::vector<glm::mat4>* posed = world.keptUberSectionPose(key.uid, key.section);
+            const std::vector<glm::mat4>* posed = world.uber().keptUberSectionPose(key.uid, key.section);
             if (posed && !posed->empty()) {
                 for (const glm::mat4& bone : *posed) matrices.push_back(model * bone);
             } else {
@@ -286,7 +287,7 @@ void ObjectMeshes::pose(const game::World& world, const scene::SceneData& scene,
     for (const auto& [uid, transforms] : world.dynamicObjects()) {
         const auto meshes = introMeshes.find(uid);
         const script::Object* o = world.script.findObject(uid);
-        if (meshes == introMeshes.end() || !o || world.uberStates_.contains(uid) || transforms.size() != 1) continue;
+        if (meshes == introMeshes.end() || !o || world.uber().hasState(uid) || transforms.size() != 1) continue;
         const glm::mat4 model = glm::inverse(o->placementMatrix()) * transforms.front();
         const auto last = introTransforms.find(uid);
         if (last != introTransforms.end() && sameMatrices({last->second}, {model})) continue;

@@ -89,15 +89,26 @@ void World::BikeRequests::damagePlayer(int kind, float amount, float fromX, floa
     world_.damagePlayer(kind, amount, fromX, fromY);
 }
 
+bool World::UberRequests::hitBreakable(int uid, int type, bool direct) {
+    return world_.breakables_.hitBreakable(uid, type, direct, world_.breakableView(), world_.breakableHost_);
+}
+
+void World::UberRequests::rebuildBodies() { world_.bodyObjectCount = -1; }
+
+void World::UberRequests::spendBlastPoint(int key) { world_.progress_.collect(key); }
+
+void World::UberRequests::queueBlast(const PendingBlast& blast) { world_.combat_.pendingBlasts().push_back(blast); }
+
+void World::UberRequests::warn(std::string message) { world_.messages.push_back(std::move(message)); }
+
+void World::BreakableRequests::rebuildBodies() { world_.bodyObjectCount = -1; }
+
+void World::BreakableRequests::dropPlayer() { world_.player.startFalling(glm::vec2(0.0f), 0.0f); }
+
+void World::BreakableRequests::refreshMarkup() { world_.refreshBreakableMarkup(); }
+
 LoadedUnit& World::currentUnit() { return units.at(current); }
 const LoadedUnit& World::currentUnit() const { return units.at(current); }
-
-const UberJointState* World::findUberJoint(int uid, int joint) const {
-    const auto uber = uberStates_.find(uid);
-    if (uber == uberStates_.end()) return nullptr;
-    const auto state = uber->second.joints.find(joint);
-    return state == uber->second.joints.end() ? nullptr : &state->second;
-}
 
 glm::vec3 World::unitOffset(const std::string& unit) const { return loadedUnitOffset(unit).value_or(glm::vec3(0.0f)); }
 

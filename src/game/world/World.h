@@ -26,6 +26,8 @@
 #include "game/world/records/UberPose.h"
 #include "game/world/water/Water.h"
 #include "game/combat/WeaponMount.h"
+#include "game/world/objects/Breakables.h"
+#include "game/world/objects/UberObjects.h"
 #include "game/world/seams/ObjectSeams.h"
 #include "game/world/stream/UnitStreamer.h"
 #include "game/world/tick/CinematicEnd.h"
@@ -186,7 +188,11 @@ public:
     /// The spot sets uber sections name, read once per {object name, spot
     /// list offset}; an empty optional records that none was found.
     std::map<std::pair<std::string, int32_t>, std::optional<physics::SpotSet>> spotSetCache_;
-    Breakables breakables;
+
+private:
+    Breakables breakables_; ///< the breakables of the loaded units (breakables())
+
+public:
     /// The object bodies' lists: piece sources, segment pieces, slide axes
     /// and the counters of the last rebuild (addObjectBodies).
     ObjectBodies objectBodies;
@@ -337,151 +343,23 @@ public:
     std::int32_t appearance = 0;             ///< the base appearance word of the outfit
     std::vector<std::int32_t> awakenedIntros; ///< intros woken from dormancy, in waking order
     // --- Uber objects (objects/Uber*.cpp) ---
-    /// The animation set of an uber model name (shared by its uids).
-    using UberAnims = game::UberAnims;
-    /// Object model name -> its loaded file; null when the archives have none.
-    std::map<std::string, std::shared_ptr<const vrx::Drm>> uberDrms_;
-    /// Uid -> parsed uber block; an empty optional: the object has none.
-    /// uberObject returns pointers into it.
-    std::map<int, std::optional<formats::UberObject>> uberData_;
-    /// Object model name -> its animation set, built once.
-    std::map<std::string, std::shared_ptr<UberAnims>> uberAnims_;
-    /// Uid -> run-time state (find-or-insert).
-    std::map<int, UberState> uberStates_;
-    /// The sections' last poses (uberSectionPose), derived values that the
-    /// const readers keep as well; entries of objects gone are dropped by
-    /// the object tick.
-    mutable UberPoseCache uberPoses_;
-    /// Per uber uid, one int per section: the state the section was last set
-    /// to directly or restored, -1 while none (at creation and when a
-    /// transition starts). Only reports read it.
-    std::map<int, std::vector<int>> uberSetStates_;
-    /// Uid -> saved uber state waiting for the object's creation.
-    std::map<int, nlohmann::json> pendingUberStates_;
-    /// Watches that fired and wait for delivery to the scripts (the object tick).
-    std::vector<UberWatchEvent> uberWatchEvents_;
-    /// {object name, model index} -> that physics model of an uber object's
-    /// file; null when absent or malformed.
-    std::map<std::pair<std::string, uint32_t>, std::shared_ptr<const physics::ObjectPhysics>> uberModels_;
-    /// Object name -> the blast definition of its file, read once; empty: none.
-    std::map<std::string, std::optional<BlastDefinition>> blastInfos_;
+    /// The uber objects: their blocks, run-time states, poses and watches.
+    UberObjects& uber() { return uber_; }
+    const UberObjects& uber() const { return uber_; }
+    /// What the uber objects read of the other parts (live references into this World).
+    UberView uberView() const { return {script, physics, objectJoints_}; }
+    /// What the uber objects' changing operations are handed (live references into this World).
+    UberContext uberContext() { return {script, physics, objectJoints_, uberHost_}; }
 
-    /// The parsed uber block of a script object, made with its run-time
-    /// state, animation set and default or saved states on first use; null
-    /// without game data, without an uber block or for a malformed one.
-    /// Throws what reading or parsing its file throws, a malformed clip-set
-    /// table's vrx::FormatError and a malformed saved state's JSON errors.
-    const formats::UberObject* uberObject(const script::Object& object);
-    /// Runs one entry action of a state of section `section`;
-    /// std::out_of_range without an uberData_ entry.
-    void runUberAction(int uid, int section, const formats::UberStateEntry& action);
-    /// Action 19: spends the blast point's key and queues the blast of its
-    /// object at the section's marker.
-    void queueUberBlast(int uid, int section, int point);
-    /// A fresh hinge or slider state of joint definition `joint`; empty when
-    /// it cannot be built (no model, HInfo record or section).
-    std::optional<UberJointState> uberJointState(int uid, int joint);
-    /// A fresh three-axis joint state of joint definition `joint`.
-    std::optional<UberJoint3State> uberJoint3State(int uid, int joint);
-    /// Puts section `section` into `state` without a transition, running the
-    /// state's entry actions and raising the watch events; nothing when the
-    /// section is already in it. std::out_of_range ("map::at") without an
-    /// uberData_ entry, before anything changed.
-    void setUberSectionStateDirect(int uid, int section, int state);
-    /// Runs command `command` of the object; false without the object, its
-    /// uber data or the command.
-    bool runUberCommand(int uid, int command);
-    /// The number of commands of the object's uber block; 0 without one.
-    int uberCommandCount(int uid);
-    /// The number of condition sets of the object's uber block; 0 without one.
-    int uberConditionSetCount(int uid);
+private:
+    UberObjects uber_; ///< the uber objects (uber())
+
+public:
     /// Model-space bone matrices of the object's own animation (section < 0)
-    /// or of one of its sections; empty when nothing is posed.
+    /// or of one of its uber sections; empty when nothing is posed.
     std::vector<glm::mat4> objectBones(int uid, int section) const;
-    /// Starts transition `transition` of section `section`;
-    /// std::out_of_range ("map::at") without uber data.
-    void startUberTransition(int uid, int section, int transition);
-    /// Starts the first transition of the section's state triggered by
-    /// {kind, value}; true when one started.
-    bool triggerUberSection(int uid, int section, int kind, int value);
-    /// A hit of `type` and `amount` on the object's damageable sections.
-    void damageUberObject(int uid, int type, float amount);
-    /// Starts a clip (source 0) or the first clip of a clip set (source 1)
-    /// on the section; its length in seconds at its rate, 0 when none started.
-    float startUberSectionClip(int uid, int section, int source, uint32_t index, bool loop);
-    /// The model-space matrix of the root bone of the section's skeleton
-    /// posed by clip `clip` at `seconds`; identity when there is none.
-    glm::mat4 uberClipRootMatrix(int uid, int section, int clip, float seconds);
-    /// Whether every condition of `conditions` holds; false for an empty list.
-    bool uberConditionsMet(int uid, const std::vector<formats::UberCondition>& conditions);
-    /// The same for condition set `set` of the object's uber block.
-    bool uberConditionsMet(int uid, int set);
-    /// Queues every watch of {section, kind, value} whose conditions hold.
-    void fireUberWatches(int uid, int section, int kind, int value);
     /// Sends the player to the object's use animation.
     void useObject(int uid);
-    /// The physics model `model` of the uber object's file; null when none.
-    const physics::ObjectPhysics* uberModelPhysics(const script::Object& object, uint32_t model);
-    /// The physics model of the section's static model; null when none.
-    const physics::ObjectPhysics* uberSectionPhysics(const script::Object& object, int section);
-    /// The model a section shows: its override, else its static model; -1 none.
-    int uberSectionModel(int uid, int section) const;
-    /// The key of the joints3 entry carrying the section (or an ancestor);
-    /// -1 when none.
-    int uberSectionBody(int uid, int section) const;
-    /// The movable section a model part lies on: the joints3 entry
-    /// uberSectionBody names; -1 when none.
-    int uberSectionForPart(int uid, int part) const { return uberSectionBody(uid, part); }
-    /// The model part a section is: its static model index; -1 when none.
-    int uberSectionParent(int uid, int section) const;
-    /// The offset of the body carrying the root section; null when none.
-    glm::vec3* uberRootOffset(int uid);
-    const glm::vec3* uberRootOffset(int uid) const;
-    /// The script object's position with its offset and its root body's
-    /// offset; empty when no script object has the uid.
-    std::optional<glm::vec3> uberObjectPosition(int uid) const;
-    /// The first engaged joint moving a section of model 0; -1 when none.
-    int uberRootJoint(int uid) const;
-    /// Section `section` relative to the object's placement; empty when it
-    /// has none. `hidden`, when given, receives the section's hidden flag.
-    std::optional<glm::mat4> uberSectionTransform(int uid, int section, bool* hidden) const;
-    /// Breaks a section off as a free body, with its children down the
-    /// joint links; std::out_of_range without uber state or data.
-    void detachUberSection(int uid, int section, const glm::mat4& local, glm::vec3 velocity);
-    /// The section's skeleton and posed model-space bone matrices (the
-    /// skeleton null and the list empty when none).
-    std::pair<std::shared_ptr<const scene::Skeleton>, std::vector<glm::mat4>> uberSectionBoneSet(int uid, int section) const;
-    /// The posed bone matrices of the section alone.
-    std::vector<glm::mat4> uberSectionBones(int uid, int section) const { return uberSectionBoneSet(uid, section).second; }
-    /// The skin matrices of the section's pose; empty without a skeleton.
-    std::optional<std::vector<glm::mat4>> uberSectionPose(int uid, int section) const;
-    /// The same read in place: the kept pose's skin matrices; null without a
-    /// skeleton or clip. Valid until the next call that changes the World.
-    const std::vector<glm::mat4>* keptUberSectionPose(int uid, int section) const;
-    /// What the section's pose is computed from; empty without a skeleton or clip.
-    std::optional<UberPoseInputs> uberPoseInputs(int uid, int section) const;
-    /// The section's pose, computed and kept in uberPoses_ when what it
-    /// rests on changed (by every reader, so that a section at rest is
-    /// sampled once); null without a skeleton or clip.
-    const UberPose* keptUberPose(int uid, int section) const;
-    /// An uber object's records, looked up once for the readers of its
-    /// sections: its state (null when none) and its block (null unless
-    /// engaged). Valid until uberStates_ or uberData_ change.
-    struct UberRecords {
-        const UberState* state = nullptr;
-        const formats::UberObject* block = nullptr;
-    };
-    UberRecords uberRecords(int uid) const;
-    /// The readers above on records already looked up (`object` is
-    /// findObject(uid), null when none).
-    int uberSectionModel(const UberRecords& u, int section) const;
-    int uberSectionBody(const UberRecords& u, int section) const;
-    std::optional<glm::mat4> uberSectionTransform(const script::Object* object, int uid, const UberRecords& u, int section,
-                                                  bool* hidden) const;
-    std::optional<UberPoseInputs> uberPoseInputs(const UberRecords& u, int section) const;
-    const UberPose* keptUberPose(int uid, const UberRecords& u, int section) const;
-    /// Whether the uber object's grapple is switched off.
-    bool uberGrappleOff(int uid) const;
     /// The grapple point the player would hit if the grapple were thrown
     /// now, with its world position; empty while the rope is attached or
     /// when no point qualifies. Changes nothing.
@@ -490,10 +368,6 @@ public:
     /// offered: a shown section of the object lies on that part (always
     /// for part 0 or less and for objects without ready uber data or state).
     bool grapplePartQualifies(int uid, int part) const;
-    /// The root body's mass and its resistance to a pull.
-    std::pair<float, float> uberRootResistance(int uid) const;
-    /// Drives the root body of a pulled object: (velocity x, y, z per 1/30 s, force).
-    void driveUberRoot(int uid, glm::vec4 drive);
     /// The spot marker's transform on the part's physics model at the
     /// section's transform; empty without model or transform.
     std::optional<glm::mat4> spotMarkerTransform(int uid, int part, int marker);
@@ -504,25 +378,15 @@ public:
     /// timed physics step, the delivery of the fired watches to the scripts
     /// and the uber poses for the script objects.
     void tickObjects(float dt);
-    /// The script objects of uber objects take their root section's pose.
-    void syncUberPosesToObjects();
 
     // --- Breakables (objects/Breakables.cpp) ---
-    /// Rebuilds breakables_ for the loaded units (loading each object's
-    /// breakable data once) and adds a state for every new uid.
-    void refreshBreakables();
-    /// A hit of damage `type` on a breakable; true when the uid is a
-    /// breakable instance (whether the hit counted or not).
-    bool hitBreakable(int uid, int type, bool direct);
-    /// Starts stage `stage` of an intact breakable: a countdown or the shatter.
-    void breakBreakable(int uid, int stage);
-    /// Breaks the breakable into its pieces: its markup goes off and a
-    /// player hanging on it falls.
-    void shatterBreakable(int uid);
-    /// The breakables' contact conditions and running stages for dt seconds.
-    void tickBreakables(float dt);
-    /// The breakable instances' uids and positions, in uid order.
-    std::vector<std::pair<int, glm::vec3>> breakablePositions() const;
+    /// The breakable objects of the loaded units and their states.
+    Breakables& breakables() { return breakables_; }
+    const Breakables& breakables() const { return breakables_; }
+    /// What the breakables read of the other parts (live references into this World).
+    BreakableView breakableView() const { return {player.current, collision, objectMarkup}; }
+    /// What the breakables ask of the World's other parts, answered by this World.
+    BreakableHost& breakableHost() { return breakableHost_; }
 
     // --- Object markup and breakable pieces (objects/ObjectMarkup.cpp) ---
     /// The markup items carried by script objects and uber sections follow
@@ -706,8 +570,6 @@ public:
     /// One physics step: every body list handed to the scene, the step, and
     /// the results carried back to objects, joints and watches.
     void stepPhysics(float dt);
-    /// The uber joint watches after a step: inside flags and their transitions.
-    void updateJointWatches();
     /// The object's joint states for this step (objectJoints_), their piece
     /// sets and loads handed to the scene.
     void syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>& pieceSets);
@@ -729,9 +591,6 @@ public:
     /// first unit was entered.
     LoadedUnit& currentUnit();
     const LoadedUnit& currentUnit() const;
-    /// The state of engaged joint `joint` of uber object `uid`; null when
-    /// either is absent. Never inserts.
-    const UberJointState* findUberJoint(int uid, int joint) const;
     /// The offset of the loaded unit `unit`; (0, 0, 0) when not loaded.
     glm::vec3 unitOffset(const std::string& unit) const;
     /// The offset of the loaded unit `unit`; empty when it is not loaded.
@@ -1018,6 +877,34 @@ private:
         World& world_;
     };
 
+    /// The uber objects' requests to the other parts: breakables, the body
+    /// rebuild, the collected blast points, the pending blasts, the messages.
+    class UberRequests final : public UberHost {
+    public:
+        explicit UberRequests(World& world) : world_(world) {}
+        bool hitBreakable(int uid, int type, bool direct) override;
+        void rebuildBodies() override;
+        void spendBlastPoint(int key) override;
+        void queueBlast(const PendingBlast& blast) override;
+        void warn(std::string message) override;
+
+    private:
+        World& world_;
+    };
+
+    /// The breakables' requests to the other parts: the body rebuild, the
+    /// player's fall and the breakables' markup.
+    class BreakableRequests final : public BreakableHost {
+    public:
+        explicit BreakableRequests(World& world) : world_(world) {}
+        void rebuildBodies() override;
+        void dropPlayer() override;
+        void refreshMarkup() override;
+
+    private:
+        World& world_;
+    };
+
     Bikes bikes_;                      ///< the motorcycles
     PlayerPose pose_;                  ///< the player's pose and hair
     Combat combat_;                    ///< the player's combat
@@ -1036,6 +923,8 @@ private:
 
     Progress progress_;                ///< pickups, checkpoints and the held snapshot
     PickupRequests pickupHost_{*this}; ///< what the pickups ask of this World
+    BreakableRequests breakableHost_{*this}; ///< what the breakables ask of this World
+    UberRequests uberHost_{*this};     ///< what the uber objects ask of this World
 };
 
 /// Builds the World and enters `startUnit`: the constructor's steps, the

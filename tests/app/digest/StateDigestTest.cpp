@@ -139,8 +139,8 @@ TEST(StateDigest, AnEnemysHealthChangesOnlyItsOwnPart) {
 
 TEST(StateDigest, PartNamesCarryIdsInAscendingMapOrder) {
     auto world = fixtures::emptyWorld();
-    world->uberStates_[7];
-    world->uberStates_[-3];
+    world->uber().statesForTest()[7];
+    world->uber().statesForTest()[-3];
     world->stowed_ = {5, 2};
     const std::vector<StatePart> parts = stateParts(*world);
     std::vector<std::string> names;

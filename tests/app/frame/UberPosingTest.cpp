@@ -70,11 +70,11 @@ protected:
             definition.sections.push_back(section);
         }
         // An object not made yet has a run-time record but no uber data entry.
-        if (active) world->uberData_[uid] = definition;
-        else world->uberData_.erase(uid);
+        if (active) world->uber().blocksForTest()[uid] = definition;
+        else world->uber().blocksForTest().erase(uid);
         game::UberState runtime;
         for (int32_t v : states) runtime.sections.push_back({.state = v});
-        world->uberStates_[uid] = runtime;
+        world->uber().statesForTest()[uid] = runtime;
     }
 
     void pose() { poseScene(state, *world, renderer, in); }
@@ -176,7 +176,7 @@ TEST_F(UberPosingTest, TheUberSetOwnsTheMeshesUntilTheObjectLeavesIt) {
     // It leaves (the section moves on): its cache entry, which still matched
     // the first pose, becomes one zero matrix, and the script posing poses it
     // again on that same first pose.
-    world->uberStates_[kUid].sections[1].state = 1;
+    world->uber().statesForTest()[kUid].sections[1].state = 1;
     bones[0][3].z = 30.0f;
     ASSERT_EQ(state.poseCache.at(kUid), bones);
     pose();

@@ -73,20 +73,20 @@ TEST_F(ObjectReportTest, ObjectLinesCarryWhatAppliesToEachObject) {
     one.joints.resize(1);
     one.joints[0].kind = 7;
     one.joints[0].bodyB = 0;
-    world->uberData_[1] = one;
-    world->uberStates_[1].sections.resize(1);
-    world->uberStates_[1].joints3[0].offset = {100.0f, 0.0f, -0.5f};
+    world->uber().blocksForTest()[1] = one;
+    world->uber().statesForTest()[1].sections.resize(1);
+    world->uber().statesForTest()[1].joints3[0].offset = {100.0f, 0.0f, -0.5f};
     // Object 2: uber data with last set states and joints, a body moved.
-    world->uberData_[2] = formats::UberObject{};
-    world->uberSetStates_[2] = {3, -1, 0};
-    world->uberStates_[2].joints[5].amount = -1.25f;
-    world->uberStates_[2].joints[0].amount = 0.5f;
-    world->uberStates_[2].joints[32].amount = 9.0f; // beyond the reported joints
+    world->uber().blocksForTest()[2] = formats::UberObject{};
+    world->uber().setStatesForTest()[2] = {3, -1, 0};
+    world->uber().statesForTest()[2].joints[5].amount = -1.25f;
+    world->uber().statesForTest()[2].joints[0].amount = 0.5f;
+    world->uber().statesForTest()[2].joints[32].amount = 9.0f; // beyond the reported joints
     object(2).motion = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.06f, 0.0f));
     // Object 3: no uber data (the empty optional), inserted into 2, a body
     // moved by less than 0.05.
-    world->uberData_[3] = std::nullopt;
-    world->uberStates_[3].joints[1].amount = 2.0f;
+    world->uber().blocksForTest()[3] = std::nullopt;
+    world->uber().statesForTest()[3].joints[1].amount = 2.0f;
     world->insertions_[3] = {2, -1, -1};
     object(3).motion = glm::translate(glm::mat4(1.0f), glm::vec3(0.03f, 0.03f, 0.0f));
 
@@ -97,8 +97,8 @@ TEST_F(ObjectReportTest, ObjectLinesCarryWhatAppliesToEachObject) {
     EXPECT_EQ(objectReport(*world, 42), "qz-game: object 42 absent\n");
 
     // Uber data without any set states yet still says " uber".
-    world->uberSetStates_.erase(2);
-    world->uberStates_.erase(2);
+    world->uber().setStatesForTest().erase(2);
+    world->uber().statesForTest().erase(2);
     EXPECT_EQ(objectReport(*world, 2), "qz-game: object 2 big_door pos 0.0 0.0 0.0 uber body 0.0 0.1 0.0\n");
 }
 

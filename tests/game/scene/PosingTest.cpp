@@ -377,8 +377,8 @@ struct SectionPosing : ::testing::Test {
         definition.joints.resize(1);
         definition.joints[0].kind = 2;
         definition.joints[0].bodyB = 0;
-        world->uberData_[9] = definition;
-        game::UberState& state = world->uberStates_[9];
+        world->uber().blocksForTest()[9] = definition;
+        game::UberState& state = world->uber().statesForTest()[9];
         state.sections.resize(1);
         state.joints[0].hinge = false;
         state.joints[0].axis = {0, 0, 1};
@@ -399,7 +399,7 @@ TEST_F(SectionPosing, LiveModelDecidesWhichMeshesAreShown) {
     };
     const Case cases[] = {{-1, {true, true, false}}, {2, {true, true, false}}, {3, {false, false, true}}};
     for (const Case& c : cases) {
-        world->uberStates_[9].sections[0].modelOverride = c.live;
+        world->uber().statesForTest()[9].sections[0].modelOverride = c.live;
         objects.rebuild(scene.meshes);
         fixtures::RecordingRenderer r;
         objects.pose(*world, scene, r);
@@ -418,9 +418,9 @@ TEST_F(SectionPosing, LiveModelDecidesWhichMeshesAreShown) {
 }
 
 TEST_F(SectionPosing, HiddenSectionsCollapseOnceUntilTheirMatricesChange) {
-    world->uberStates_[9].sections[0].hidden = true;
-    world->uberStates_[4].sections.resize(2);
-    world->uberStates_[4].sections[1].hidden = true;
+    world->uber().statesForTest()[9].sections[0].hidden = true;
+    world->uber().statesForTest()[4].sections.resize(2);
+    world->uber().statesForTest()[4].sections[1].hidden = true;
     fixtures::RecordingRenderer r;
     objects.pose(*world, scene, r);
     // The hidden empty mesh is skipped: it has no vertex 0 to collapse onto.
@@ -429,12 +429,12 @@ TEST_F(SectionPosing, HiddenSectionsCollapseOnceUntilTheirMatricesChange) {
         for (const scene::Vertex& v : r.updates[i].vertices) EXPECT_EQ(v.position, scene.meshes[i].vertices[0].position);
     objects.pose(*world, scene, r);
     EXPECT_EQ(r.updates.size(), 3u);
-    world->uberStates_[9].sections[0].hidden = false;
+    world->uber().statesForTest()[9].sections[0].hidden = false;
     objects.pose(*world, scene, r);
     EXPECT_GT(r.updates.size(), 3u);
 
     // Without uber data only untagged meshes are shown.
-    world->uberData_.clear();
+    world->uber().blocksForTest().clear();
     objects.rebuild(scene.meshes);
     fixtures::RecordingRenderer plain;
     objects.pose(*world, scene, plain);

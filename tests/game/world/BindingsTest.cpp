@@ -166,12 +166,12 @@ TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {
     World& w = b.world;
     EXPECT_THROW(w.currentUnit(), std::out_of_range);
 
-    w.uberStates_[5].joints[2] = UberJointState{};
-    EXPECT_NE(w.findUberJoint(5, 2), nullptr);
-    EXPECT_EQ(w.findUberJoint(5, 3), nullptr);
-    EXPECT_EQ(w.findUberJoint(6, 2), nullptr);
-    EXPECT_EQ(w.uberStates_.size(), 1u); // nothing inserted
-    EXPECT_EQ(w.uberStates_[5].joints.size(), 1u);
+    w.uber().statesForTest()[5].joints[2] = UberJointState{};
+    EXPECT_NE(w.uber().findUberJoint(5, 2), nullptr);
+    EXPECT_EQ(w.uber().findUberJoint(5, 3), nullptr);
+    EXPECT_EQ(w.uber().findUberJoint(6, 2), nullptr);
+    EXPECT_EQ(w.uber().states().size(), 1u); // nothing inserted
+    EXPECT_EQ(w.uber().statesForTest()[5].joints.size(), 1u);
 
     LoadedUnit unit;
     unit.name = "l2_a";

@@ -117,7 +117,7 @@ struct ScriptedWorld {
     /// The objects' physics models, put straight into the World's cache.
     std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>>& models = world.objectPhysicsCache;
     /// The uber blocks of the objects, as uberObject made them.
-    std::map<int, std::optional<formats::UberObject>>& ubers = world.uberData_;
+    std::map<int, std::optional<formats::UberObject>>& ubers = world.uber().blocksForTest();
 
     explicit ScriptedWorld(int count) {
         std::vector<std::pair<unsigned, std::string>> names;
@@ -164,7 +164,7 @@ struct ScriptedWorld {
         rest.frameTicks = 100;
         anims->clips = {rest};
         anims->rootMotion = {std::nullopt};
-        UberState& s = world.uberStates_[uid];
+        UberState& s = world.uber().statesForTest()[uid];
         s.anims = anims;
         s.sections.resize(ubers.at(uid)->sections.size());
         s.sections.at(size_t(section)).clip = 0;
@@ -177,7 +177,7 @@ struct ScriptedWorld {
         def.kind = 2;
         def.bodyB = section;
         block.joints.push_back(def);
-        UberState& s = world.uberStates_[uid];
+        UberState& s = world.uber().statesForTest()[uid];
         s.sections.resize(block.sections.size());
         UberJointState j;
         j.hinge = false;
@@ -327,7 +327,7 @@ TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
     w.world.objectJoints_[1] = {};
     expectMat(*w.world.objectSectionTransform(w.object(1), 0), base * t({0, 0, 9})); // the section pose is ignored
     expectMat(*w.world.objectSectionTransform(w.object(1), 1), moved({0, 40, 0}));
-    w.world.uberStates_[1].joints.clear(); // no joint moves the section: the body matrix
+    w.world.uber().statesForTest()[1].joints.clear(); // no joint moves the section: the body matrix
     expectMat(*w.world.objectSectionTransform(w.object(1), 1), base * t({0, 0, 9}));
 }
 

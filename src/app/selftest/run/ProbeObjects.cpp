@@ -100,25 +100,25 @@ ProbeValue objects(const game::World& w, const Parts& parts) {
         return {};
     }
     if (parts.size() == 4 && leaf == "pos") {
-        const std::optional<glm::vec3> p = w.uberObjectPosition(uid);
+        const std::optional<glm::vec3> p = w.uber().uberObjectPosition(uid, w.uberView());
         return p ? axisValue(parts[3], *p) : ProbeValue();
     }
     if (parts.size() == 4 && leaf == "uberjoint") {
         const std::optional<int32_t> n = parseIndex(parts[3]);
-        const game::UberJointState* joint = n ? w.findUberJoint(uid, *n) : nullptr;
+        const game::UberJointState* joint = n ? w.uber().findUberJoint(uid, *n) : nullptr;
         return joint ? number(joint->amount) : ProbeValue();
     }
     if (parts.size() == 4 && leaf == "uber") {
         // Section n's state: -1 while a transition runs.
         const std::optional<int32_t> n = parseIndex(parts[3]);
-        const auto state = w.uberStates_.find(uid);
-        if (!n || *n < 0 || state == w.uberStates_.end() || std::size_t(*n) >= state->second.sections.size()) return {};
-        return number(state->second.sections[std::size_t(*n)].state);
+        const game::UberState* state = w.uber().findState(uid);
+        if (!n || *n < 0 || !state || std::size_t(*n) >= state->sections.size()) return {};
+        return number(state->sections[std::size_t(*n)].state);
     }
     if (parts.size() == 5 && leaf == "uberslide") {
         const std::optional<int32_t> n = parseIndex(parts[3]);
-        const auto state = w.uberStates_.find(uid);
-        if (!n || state == w.uberStates_.end()) return {};
+        const auto state = w.uber().states().find(uid);
+        if (!n || state == w.uber().states().end()) return {};
         const auto slide = state->second.joints3.find(*n);
         return slide == state->second.joints3.end() ? ProbeValue() : axisValue(parts[4], slide->second.offset);
     }

@@ -111,14 +111,15 @@ void hammerBlast(World& w) {
         target->applyDamage(event);
     }
     std::vector<std::pair<int, float>> ubers;
-    for (const auto& [uid, state] : w.uberStates_)
-        if (const std::optional<glm::vec3> at = w.uberObjectPosition(uid)) ubers.emplace_back(uid, glm::distance(*at, P));
+    for (const auto& [uid, state] : w.uber().states())
+        if (const std::optional<glm::vec3> at = w.uber().uberObjectPosition(uid, w.uberView()))
+            ubers.emplace_back(uid, glm::distance(*at, P));
     for (const auto& [uid, d] : ubers) {
         if (d > 0.0f && d < kNearEdge) {
-            w.damageUberObject(uid, kHammerDamageType, 1200.0f);
+            w.uber().damageUberObject(uid, kHammerDamageType, 1200.0f, w.uberContext());
         } else if (d > kNearEdge && d < kFarEdge) {
             const float u = (d - kNearEdge) / (kFarEdge - kNearEdge);
-            w.damageUberObject(uid, kHammerDamageType, (1.0f - u) * 400.0f + u * 100.0f);
+            w.uber().damageUberObject(uid, kHammerDamageType, (1.0f - u) * 400.0f + u * 100.0f, w.uberContext());
         }
     }
 }

@@ -221,7 +221,7 @@ void kickWithoutTarget(World& w, Actions& actions) {
     const PickupCandidate c = w.pickupCandidate();
     if (c.spot && c.spot->kind != 3) return;
     World::KickTarget k = w.kickableObject();
-    if (c.spot && c.spot->kind == 3 && w.uberStates_.contains(c.uid) && c.uid != k.uid)
+    if (c.spot && c.spot->kind == 3 && w.uber().states().contains(c.uid) && c.uid != k.uid)
         k = {c.uid, tuningOf(w).kickHeights[1] - 1.0f};
     if (k.uid != 0) {
         if (const script::Object* o = w.script.findObject(k.uid)) faceTowards(w.player.current, o->position + o->offset);

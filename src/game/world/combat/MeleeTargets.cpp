@@ -29,9 +29,9 @@ glm::vec2 facingOf(const PlayerState& p) { return {std::cos(p.yaw), std::sin(p.y
 
 /// Whether uber object `uid` has a damageable section that is not busy.
 bool hasDamageableSection(const World& w, int uid) {
-    const auto state = w.uberStates_.find(uid);
-    const auto data = w.uberData_.find(uid);
-    if (state == w.uberStates_.end() || data == w.uberData_.end() || !data->second) return false;
+    const auto state = w.uber().states().find(uid);
+    const auto data = w.uber().blocks().find(uid);
+    if (state == w.uber().states().end() || data == w.uber().blocks().end() || !data->second) return false;
     const std::vector<formats::UberSection>& sections = data->second->sections;
     for (size_t i = 0; i < sections.size() && i < state->second.sections.size(); ++i)
         if (sections[i].damageable && !state->second.sections[i].hidden) return true;
@@ -125,13 +125,13 @@ bool World::meleeStrike(glm::vec3 point, Damageable* target, int objectUid, cons
     if (objectUid != 0) struck.insert(objectUid);
     for (const collision::CollisionPiece& piece : collision.pieces) {
         const int uid = int(piece.id);
-        if (struck.contains(uid) || !uberStates_.contains(uid)) continue;
+        if (struck.contains(uid) || !uber_.states().contains(uid)) continue;
         if (const std::optional<MeleeBox> box = pieceBounds(piece); box && boxDistance(*box, point) <= radius)
             struck.insert(uid);
     }
     for (const int uid : struck) {
         script.damageObject(uid, damage.damageType, damage.amount);
-        damageUberObject(uid, damage.damageType, damage.amount);
+        uber_.damageUberObject(uid, damage.damageType, damage.amount, uberContext());
     }
     return hit || !struck.empty();
 }

@@ -44,7 +44,7 @@ struct UberPieces {
         if (gathered) return boxes;
         gathered = true;
         for (const collision::CollisionPiece& piece : w.collision.pieces)
-            if (w.uberStates_.contains(int(piece.id)))
+            if (w.uber().states().contains(int(piece.id)))
                 if (const std::optional<MeleeBox> box = pieceBounds(piece)) boxes.emplace_back(int(piece.id), *box);
         return boxes;
     }
@@ -83,11 +83,11 @@ void breakNear(World& w, UberPieces& pieces, int self, glm::vec3 at, float speed
     for (const auto& [uid, box] : pieces.of(w))
         if (uid != self && boxDistance(box, at) <= reach) near.insert(uid);
     for (const int uid : near) {
-        const auto data = w.uberData_.find(uid);
-        if (data == w.uberData_.end() || !data->second) continue;
+        const auto data = w.uber().blocks().find(uid);
+        if (data == w.uber().blocks().end() || !data->second) continue;
         const formats::UberObject& block = *data->second;
         for (std::size_t i = 0; i < block.sections.size(); ++i) {
-            const std::vector<UberSectionState>& states = w.uberStates_.at(uid).sections;
+            const std::vector<UberSectionState>& states = w.uber().states().at(uid).sections;
             if (i >= states.size()) break;
             const UberSectionState& s = states[i];
             const formats::UberSection& def = block.sections[i];
@@ -95,7 +95,7 @@ void breakNear(World& w, UberPieces& pieces, int self, glm::vec3 at, float speed
                 continue;
             for (const uint32_t t : def.stateTransitions[std::size_t(s.state)]) {
                 if (t >= def.transitions.size() || !impactTrigger(def.transitions[t], speed)) continue;
-                w.setUberSectionStateDirect(uid, int(i), int(def.transitions[t].targetState));
+                w.uber().setUberSectionStateDirect(uid, int(i), int(def.transitions[t].targetState), w.uberContext());
                 break;
             }
         }

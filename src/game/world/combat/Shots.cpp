@@ -32,7 +32,7 @@ const WeaponData& weaponOf(const World& w, int weapon) {
 /// object's script.
 void hitObject(World& w, int uid, const WeaponData& weapon, float damage) {
     w.script.damageObject(uid, weapon.damageType, damage);
-    w.damageUberObject(uid, weapon.damageType, damage);
+    w.uber().damageUberObject(uid, weapon.damageType, damage, w.uberContext());
     if (const auto& player = w.script.player()) {
         const script::vm::Value args[4] = {script::vm::Value::makeObject(player->uid), script::vm::Value::makeObject(uid),
                                            script::vm::Value::makeNumber(std::bit_cast<int32_t>(damage)),

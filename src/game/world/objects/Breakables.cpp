@@ -1,12 +1,15 @@
 // Breakables at run time: the instances of the loaded units, hits, contact
 // conditions, timed stages and the shatter.
 
+#include "game/world/objects/Breakables.h"
+
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
 #include "game/world/unit/ObjectFile.h"
 #include "vrx/FormatError.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
 
 namespace qz::game {
 namespace {
@@ -21,10 +24,6 @@ constexpr int kMarkupPoleA = 4;
 constexpr int kMarkupPoleB = 6;
 constexpr int kMarkupBeam = 14;
 
-BreakableState& stateOf(Breakables& b, int uid) {
-    return b.breakableStates_.try_emplace(uid).first->second;
-}
-
 bool standsOnGround(int s) {
     return (s >= ps::kIdle && s <= ps::kJumpPrep) || s == ps::kLand || s == ps::kCrouch || s == ps::kRoll ||
            s == ps::kUse;
@@ -32,26 +31,27 @@ bool standsOnGround(int s) {
 
 bool hangsOnLedge(int s) { return s >= ps::kHang && s <= ps::kClimbUp; }
 
-/// The breakable whose markup item `markup` is: the first carrier entry, in
-/// key order, with that index, a breakable id and a live instance; 0 none.
-int breakableCarrying(const World& w, int markup) {
-    for (const auto& [key, index] : w.objectMarkup)
-        if (index == markup && key.second >= kBreakableMarkupBase && w.breakables.breakables_.contains(key.first))
-            return key.first;
+} // namespace
+
+BreakableState& Breakables::stateOf(int uid) { return breakableStates_.try_emplace(uid).first->second; }
+
+int Breakables::breakableCarrying(const std::map<std::pair<int, int>, int>& objectMarkup, int markup) const {
+    for (const auto& [key, index] : objectMarkup)
+        if (index == markup && key.second >= kBreakableMarkupBase && breakables_.contains(key.first)) return key.first;
     return 0;
 }
 
-} // namespace
-
-void World::refreshBreakables() {
-    Breakables& b = breakables;
+void Breakables::refreshBreakables(std::span<const LoadedUnit> units, std::size_t generation,
+                                   const vrx::BigfileSet* archive, std::vector<std::string>& messages,
+                                   BreakableHost& host) {
+    Breakables& b = *this;
     b.breakables_.clear();
     for (const LoadedUnit& unit : units) {
         for (const UnitData::BreakablePlacement& placed : unit.breakables) {
             auto cached = b.breakableCache_.find(placed.object);
             if (cached == b.breakableCache_.end()) {
                 std::shared_ptr<const BreakableData> data;
-                if (const vrx::BigfileSet* archive = script.archive()) {
+                if (archive) {
                     try {
                         if (const std::shared_ptr<const vrx::Drm> drm = readObjectFile(*archive, placed.object))
                             if (std::optional<BreakableData> d = loadBreakableData(*drm))
@@ -72,13 +72,13 @@ void World::refreshBreakables() {
         }
     }
     b.breakablesGeneration_ = generation;
-    bodyObjectCount = -1;
+    host.rebuildBodies();
 }
 
-bool World::hitBreakable(int uid, int type, bool direct) {
-    const auto instance = breakables.breakables_.find(uid);
-    if (instance == breakables.breakables_.end()) return false;
-    BreakableState& s = stateOf(breakables, uid);
+bool Breakables::hitBreakable(int uid, int type, bool direct, const BreakableView& view, BreakableHost& host) {
+    const auto instance = breakables_.find(uid);
+    if (instance == breakables_.end()) return false;
+    BreakableState& s = stateOf(uid);
     if (s.phase != BreakablePhase::Intact) return true;
     const uint32_t t = uint32_t(type);
     for (const BreakableCondition& c : instance->second.data->conditions) {
@@ -86,16 +86,16 @@ bool World::hitBreakable(int uid, int type, bool direct) {
                              (t <= 2 && direct && (c.triggers & (kBreakDirect0 << t))) ||
                              std::find(c.damageTypes.begin(), c.damageTypes.end(), type) != c.damageTypes.end();
         if (!matches) continue;
-        if (--s.hitsLeft <= 0) breakBreakable(uid, c.stage);
+        if (--s.hitsLeft <= 0) breakBreakable(uid, c.stage, view, host);
         break;
     }
     return true;
 }
 
-void World::breakBreakable(int uid, int stage) {
-    BreakableState& s = stateOf(breakables, uid);
-    const auto instance = breakables.breakables_.find(uid);
-    if (instance == breakables.breakables_.end() || s.phase != BreakablePhase::Intact || stage < 0 ||
+void Breakables::breakBreakable(int uid, int stage, const BreakableView& view, BreakableHost& host) {
+    BreakableState& s = stateOf(uid);
+    const auto instance = breakables_.find(uid);
+    if (instance == breakables_.end() || s.phase != BreakablePhase::Intact || stage < 0 ||
         size_t(stage) >= instance->second.data->stages.size())
         return;
     s.stage = stage;
@@ -105,44 +105,45 @@ void World::breakBreakable(int uid, int stage) {
         s.timer = r.delay;
         s.idleTime = 0.0f;
     } else {
-        shatterBreakable(uid);
+        shatterBreakable(uid, view, host);
     }
 }
 
-void World::shatterBreakable(int uid) {
-    BreakableState& s = stateOf(breakables, uid);
+void Breakables::shatterBreakable(int uid, const BreakableView& view, BreakableHost& host) {
+    BreakableState& s = stateOf(uid);
     if (s.phase == BreakablePhase::Broken) return;
     s.phase = BreakablePhase::Broken;
     s.timer = 0.0f;
-    bodyObjectCount = -1;
-    const int state = player.current.state;
+    host.rebuildBodies();
+    const int state = view.player.state;
     const bool hangs = hangsOnLedge(state) || (state >= ps::kBeam && state <= ps::kPoleHang);
-    if (hangs && player.current.attachMarkup >= 0 && breakableCarrying(*this, player.current.attachMarkup) == uid)
-        player.startFalling(glm::vec2(0.0f), 0.0f);
-    refreshBreakableMarkup();
+    if (hangs && view.player.attachMarkup >= 0 && breakableCarrying(view.objectMarkup, view.player.attachMarkup) == uid)
+        host.dropPlayer();
+    host.refreshMarkup();
 }
 
-void World::tickBreakables(float dt) {
-    if (breakables.breakables_.empty()) return;
+void Breakables::tickBreakables(float dt, int attachedMarkup, const BreakableView& view, BreakableHost& host) {
+    if (breakables_.empty()) return;
+    const collision::CollisionMesh& collision = view.collision;
     const float frames = dt * kTimerRate;
-    const int state = player.current.state;
+    const int state = view.player.state;
     int underFoot = 0;
     if (standsOnGround(state)) {
         const collision::CollisionHit hit = collision.raycastDefault(
-            player.current.position + glm::vec3(0.0f, 0.0f, kProbeLift), glm::vec3(0.0f, 0.0f, -1.0f), kProbeReach);
+            view.player.position + glm::vec3(0.0f, 0.0f, kProbeLift), glm::vec3(0.0f, 0.0f, -1.0f), kProbeReach);
         if (hit.hit && hit.piece >= 0 && size_t(hit.piece) < collision.pieces.size())
             underFoot = int(collision.pieces[size_t(hit.piece)].id);
     }
     int held = 0;
     int heldKind = 0;
-    if (const int m = attachedMarkupIndex(); m >= 0) {
-        held = breakableCarrying(*this, m);
+    if (const int m = attachedMarkup; m >= 0) {
+        held = breakableCarrying(view.objectMarkup, m);
         heldKind = size_t(m) < collision.markups.size() ? collision.markups[size_t(m)].kind : 0;
     }
 
     std::vector<int> shatter;
-    for (const auto& [uid, instance] : breakables.breakables_) {
-        BreakableState& s = breakables.breakableStates_.at(uid);
+    for (const auto& [uid, instance] : breakables_) {
+        BreakableState& s = breakableStates_.at(uid);
         if (s.phase == BreakablePhase::Broken) continue;
         uint32_t contact = uid == underFoot ? kBreakStand : 0;
         bool beam = false;
@@ -158,7 +159,7 @@ void World::tickBreakables(float dt) {
                 break;
             }
         if (s.phase == BreakablePhase::Intact) {
-            if (t >= 0) breakBreakable(uid, t);
+            if (t >= 0) breakBreakable(uid, t, view, host);
             continue;
         }
         // Breaking: a restored stage outside the data counts down as a plain one.
@@ -182,14 +183,20 @@ void World::tickBreakables(float dt) {
         s.timer -= frames;
         if (s.timer <= 0.0f) shatter.push_back(uid);
     }
-    for (const int uid : shatter) shatterBreakable(uid);
+    for (const int uid : shatter) shatterBreakable(uid, view, host);
 }
 
-std::vector<std::pair<int, glm::vec3>> World::breakablePositions() const {
+std::vector<std::pair<int, glm::vec3>> Breakables::breakablePositions() const {
     std::vector<std::pair<int, glm::vec3>> out;
-    out.reserve(breakables.breakables_.size());
-    for (const auto& [uid, instance] : breakables.breakables_) out.emplace_back(uid, glm::vec3(instance.transform[3]));
+    out.reserve(breakables_.size());
+    for (const auto& [uid, instance] : breakables_) out.emplace_back(uid, glm::vec3(instance.transform[3]));
     return out;
+}
+
+void Breakables::restore(std::map<int32_t, BreakableState> states) {
+    breakableStates_ = std::move(states);
+    breakables_.clear();
+    breakablesGeneration_ = std::size_t(-1);
 }
 
 } // namespace qz::game

@@ -14,16 +14,17 @@ std::map<int, std::vector<glm::mat4>> World::dynamicObjects() const {
     for (const script::Object& o : script.objects()) {
         const int uid = o.uid;
         const glm::mat4 p = o.placementMatrix();
-        const auto state = uberStates_.find(uid);
-        const auto data = uberData_.find(uid);
-        const bool uber = state != uberStates_.end() && data != uberData_.end() && data->second;
+        const auto state = uber_.states().find(uid);
+        const auto data = uber_.blocks().find(uid);
+        const bool uber = state != uber_.states().end() && data != uber_.blocks().end() && data->second;
         if (uber) {
             const UberState& s = state->second;
             const bool detached = std::any_of(s.sections.begin(), s.sections.end(), [](const UberSectionState& r) { return r.detached; });
             if (!o.loose && s.joints.empty() && s.joints3.empty() && !detached) continue;
             std::vector<glm::mat4>& list = out[uid];
             for (size_t i = 0; i < s.sections.size(); ++i)
-                list.push_back(p * uberSectionTransform(uid, int(i), nullptr).value_or(glm::mat4(1.0f)));
+                list.push_back(p *
+                               uber_.uberSectionTransform(uid, int(i), nullptr, uberView()).value_or(glm::mat4(1.0f)));
             continue;
         }
         const bool hinged = std::any_of(joints.begin(), joints.end(), [&](const JointIndex& j) { return j.uid == uid && j.joint >= 0; });
@@ -31,9 +32,9 @@ std::map<int, std::vector<glm::mat4>> World::dynamicObjects() const {
         out[uid] = {glm::translate(glm::mat4(1.0f), o.offset) * p * o.motion};
     }
     // The pieces of broken breakables, where the scene holds them.
-    for (const auto& [uid, instance] : breakables.breakables_) {
-        const auto state = breakables.breakableStates_.find(uid);
-        if (state == breakables.breakableStates_.end() || state->second.phase != BreakablePhase::Broken) continue;
+    for (const auto& [uid, instance] : breakables_.instances()) {
+        const auto state = breakables_.states().find(uid);
+        if (state == breakables_.states().end() || state->second.phase != BreakablePhase::Broken) continue;
         std::vector<glm::mat4> pieces;
         for (size_t i = 0; i < instance.data->pieces.size(); ++i)
             pieces.push_back(physics.bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(i)))).value_or(instance.transform));
@@ -64,7 +65,7 @@ std::vector<ObjectClip> World::objectClipList() const {
                                placement, -1});
             continue;
         }
-        if (const auto state = uberStates_.find(o.uid); state != uberStates_.end()) {
+        if (const auto state = uber_.states().find(o.uid); state != uber_.states().end()) {
             const UberState& s = state->second;
             if (!s.anims) continue;
             for (size_t i = 0; i < s.sections.size(); ++i) {
@@ -72,7 +73,8 @@ std::vector<ObjectClip> World::objectClipList() const {
                 if (r.clip < 0 || size_t(r.clip) >= s.anims->clips.size() || size_t(r.clip) >= s.anims->names.size()) continue;
                 const double duration = clipSeconds(s.anims->clips[size_t(r.clip)]);
                 if (!r.clipLoop && !(double(r.clipTime) < duration)) continue;
-                const glm::mat4 section = uberSectionTransform(o.uid, int(i), nullptr).value_or(glm::mat4(1.0f));
+                const glm::mat4 section =
+                    uber_.uberSectionTransform(o.uid, int(i), nullptr, uberView()).value_or(glm::mat4(1.0f));
                 out.push_back({o.uid, o.name, s.anims->names[size_t(r.clip)], double(r.clipTime), duration, r.clipLoop,
                                placement * section, int32_t(i)});
             }

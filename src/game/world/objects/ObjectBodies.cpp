@@ -98,7 +98,7 @@ void World::addObjectBodies() {
     for (const int uid : uids) {
         const script::Object* o = script.findObject(uid);
         if (!o) continue;
-        const formats::UberObject* us = uberObject(*o);
+        const formats::UberObject* us = uber_.uberObject(*o, uberContext());
         o = script.findObject(uid);
         if (!o) continue;
         const bool active = graphActive(*o);
@@ -110,15 +110,15 @@ void World::addObjectBodies() {
             if (own && parent) {
                 const int parentUid = parent->uid;
                 const bool moving = parent->path.has_value() || graphActive(*parent) || parent->graph.has_value() ||
-                                    uberObject(*parent) != nullptr;
+                                    uber_.uberObject(*parent, uberContext()) != nullptr;
                 if (moving && script.findObject(parentUid)) parentMoving = !own->spotSets.empty();
             }
             o = script.findObject(uid);
             if (!o) continue;
         }
 
-        const auto state = uberStates_.find(uid);
-        const bool intangible = state != uberStates_.end() && state->second.intangible;
+        const auto state = uber_.states().find(uid);
+        const bool intangible = state != uber_.states().end() && state->second.intangible;
         bool slider = false;
         glm::vec3 a0(0.0f), a1(0.0f);
         glm::mat4 placement = o->placementMatrix();
@@ -127,14 +127,14 @@ void World::addObjectBodies() {
             const size_t root = rootSection(*us);
             for (size_t j = 0; j < us->sections.size(); ++j) {
                 if (j == root) continue;
-                if (const physics::ObjectPhysics* m = uberModelPhysics(*o, us->sections[j].model))
+                if (const physics::ObjectPhysics* m = uber_.uberModelPhysics(*o, us->sections[j].model, uberContext()))
                     addPieces(uid, *m, placement, glm::mat4(1.0f), -1, int(j), 0);
                 o = script.findObject(uid);
                 if (!o) break;
             }
             if (!o) continue;
-            const auto now = uberStates_.find(uid);
-            if (now != uberStates_.end() && root < now->second.sections.size() && now->second.sections[root].hidden) continue;
+            const UberState* now = uber_.findState(uid);
+            if (now && root < now->sections.size() && now->sections[root].hidden) continue;
         } else {
             const physics::ObjectPhysics* pa = objectPhysics(o->name);
             if (pa && pa->dataKind == kGrappleModelKind && countFrames(*pa, kSlideFrame) == 2 &&
@@ -223,7 +223,7 @@ void World::addObjectBodies() {
     syncSegmentPieces();
     rebuildObjectPrimitives();
     if (objectsRestored_) {
-        syncUberPosesToObjects();
+        uber_.syncUberPosesToObjects(script);
         syncAttachedPieces();
     }
 }
@@ -244,10 +244,10 @@ void World::syncSegmentPieces() {
             if (p && marker) {
                 const int parentUid = p->uid;
                 glm::mat4 bone = segmentRest(*model, marker->segment);
-                if (const formats::UberObject* uber = uberObject(*p)) {
+                if (const formats::UberObject* uber = uber_.uberObject(*p, uberContext())) {
                     for (size_t s = 0; s < uber->sections.size(); ++s) {
                         if (uber->sections[s].model != 0) continue;
-                        const std::vector<glm::mat4> bones = uberSectionBones(parentUid, int(s));
+                        const std::vector<glm::mat4> bones = uber_.uberSectionBones(parentUid, int(s));
                         if (marker->segment >= 0 && size_t(marker->segment) < bones.size()) bone = bones[size_t(marker->segment)];
                         break;
                     }
@@ -269,18 +269,18 @@ void World::syncAttachedPieces() {
     // An object's pieces follow one another: its uber records are looked up
     // once for them (nothing here changes those maps).
     std::optional<int> recordsOf;
-    UberRecords u;
+    UberObjects::UberRecords u;
     for (size_t i = 0; i < b.pieceSources_.size() && i < collision.pieces.size(); ++i) {
         const PieceSource r = b.pieceSources_[i];
         script::Object* o = script.findObject(r.uid);
         if (!o) continue;
         glm::mat4 x(1.0f);
         if (r.section >= 0) {
-            if (recordsOf != r.uid) u = uberRecords(r.uid);
+            if (recordsOf != r.uid) u = uber_.uberRecords(r.uid);
             recordsOf = r.uid;
             bool hidden = false;
-            x = uberSectionTransform(o, r.uid, u, r.section, &hidden).value_or(glm::mat4(1.0f));
-            if (const UberPose* pose = keptUberPose(r.uid, u, r.section); pose && !pose->skin.empty())
+            x = uber_.uberSectionTransform(o, r.uid, u, r.section, &hidden, uberView()).value_or(glm::mat4(1.0f));
+            if (const UberPose* pose = uber_.keptUberPose(r.uid, u, r.section); pose && !pose->skin.empty())
                 x = x * pick(pose->skin, r.segment);
             if (hidden) {
                 collision.pieces[i].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -1.0e7f));
@@ -313,14 +313,14 @@ void World::syncAttachedPieces() {
         } else if (!o) {
             continue;
         } else {
-            const int j = uberRootJoint(r.uid);
+            const int j = uber_.uberRootJoint(r.uid, uberView());
             int k = -1;
-            if (const UberRecords root = uberRecords(r.uid); root.block) {
+            if (const UberObjects::UberRecords root = uber_.uberRecords(r.uid); root.block) {
                 const size_t at = rootSection(*root.block);
-                if (at < root.block->sections.size()) k = uberSectionBody(root, int(at));
+                if (at < root.block->sections.size()) k = uber_.uberSectionBody(root, int(at));
             }
             if (j >= 0 || k >= 0) {
-                const UberState& s = uberStates_.at(r.uid);
+                const UberState& s = uber_.states().at(r.uid);
                 glm::mat4 jm(1.0f);
                 if (k >= 0) jm = glm::translate(glm::mat4(1.0f), s.joints3.at(k).offset);
                 if (j >= 0) jm = jm * uberJointMatrix(s.joints.at(j));

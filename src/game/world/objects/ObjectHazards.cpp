@@ -154,7 +154,7 @@ void World::rebuildObjectPrimitives() {
     for (const int uid : uids) {
         const script::Object* o = script.findObject(uid);
         if (!o) continue;
-        if (const formats::UberObject* block = uberObject(*o)) {
+        if (const formats::UberObject* block = uber_.uberObject(*o, uberContext())) {
             size_t root = block->sections.size();
             for (size_t i = 0; i < block->sections.size(); ++i)
                 if (block->sections[i].model == 0) {
@@ -164,7 +164,8 @@ void World::rebuildObjectPrimitives() {
             for (size_t j = 0; j < block->sections.size(); ++j) {
                 if (j == root) continue;
                 if (!(o = script.findObject(uid))) break;
-                if (const physics::ObjectPhysics* m = uberModelPhysics(*o, block->sections[j].model))
+                if (const physics::ObjectPhysics* m =
+                        uber_.uberModelPhysics(*o, block->sections[j].model, uberContext()))
                     if ((o = script.findObject(uid))) addObjectHazards(*o, *m, int32_t(j));
             }
         }
@@ -205,14 +206,14 @@ void World::tickHazards() {
             w = collision.pieces[size_t(h.piece)].transform * h.local;
         } else if (h.section >= 0) {
             bool hidden = false;
-            glm::mat4 s = uberSectionTransform(uid, h.section, &hidden).value_or(glm::mat4(1.0f));
+            glm::mat4 s = uber_.uberSectionTransform(uid, h.section, &hidden, uberView()).value_or(glm::mat4(1.0f));
             if (hidden) continue;
-            if (const UberPose* pose = keptUberPose(uid, h.section); pose && !pose->skin.empty())
+            if (const UberPose* pose = uber_.keptUberPose(uid, h.section); pose && !pose->skin.empty())
                 s = s * pick(pose->skin, h.bone);
             w = o->placementMatrix() * s * h.boneOffset * h.local;
         } else {
             glm::mat4 k = o->motion;
-            if (const auto state = uberStates_.find(uid); state != uberStates_.end()) {
+            if (const auto state = uber_.states().find(uid); state != uber_.states().end()) {
                 if (state->second.intangible) continue;
                 if (!o->records.empty()) k = pick(o->records, h.bone);
             } else if (const std::optional<std::vector<glm::mat4>> bones = script.objectBoneMatrices(*o); bones && !bones->empty()) {

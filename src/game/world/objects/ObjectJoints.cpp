@@ -135,10 +135,10 @@ void World::tickObjectJoints(float dt) {
 void World::updateJointSounds(float dt) {
     jointSoundEvents.clear();
     std::set<std::pair<int32_t, int32_t>> seen;
-    for (const auto& [uid, state] : uberStates_) {
-        const auto data = uberData_.find(uid);
+    for (const auto& [uid, state] : uber_.states()) {
+        const auto data = uber_.blocks().find(uid);
         const script::Object* o = script.findObject(uid);
-        if (data == uberData_.end() || !data->second || !o) continue;
+        if (data == uber_.blocks().end() || !data->second || !o) continue;
         for (const auto& [j, joint] : state.joints) {
             if (j < 0 || size_t(j) >= data->second->joints.size()) continue;
             const formats::UberJoint& def = data->second->joints[size_t(j)];

@@ -121,9 +121,9 @@ void World::rebuildObjectCollision() {
         const physics::ObjectPhysics* p = objectPhysics(o->name);
         if (!p || p->dataKind == kBreakableKind || p->dataKind == kSkippedKind) continue;
         const glm::mat4 w = o->placementMatrix();
-        const auto state = uberStates_.find(uid);
-        const auto data = uberData_.find(uid);
-        if (state != uberStates_.end() && data != uberData_.end() && data->second) {
+        const auto state = uber_.states().find(uid);
+        const auto data = uber_.blocks().find(uid);
+        if (state != uber_.states().end() && data != uber_.blocks().end() && data->second) {
             if (state->second.intangible) continue;
             const formats::UberObject& block = *data->second;
             size_t root = block.sections.size();
@@ -133,18 +133,19 @@ void World::rebuildObjectCollision() {
                     break;
                 }
             const bool rootHidden = root < state->second.sections.size() && state->second.sections[root].hidden;
-            const UberRecords u{&state->second, &block};
+            const UberObjects::UberRecords u{&state->second, &block};
             for (size_t i = 0; i < state->second.sections.size() && i < block.sections.size(); ++i) {
-                const int m = uberSectionModel(u, int(i));
+                const int m = uber_.uberSectionModel(u, int(i));
                 if (i == root || m <= 0) continue;
-                const physics::ObjectPhysics* sm = uberModelPhysics(*o, uint32_t(m));
+                const physics::ObjectPhysics* sm = uber_.uberModelPhysics(*o, uint32_t(m), uberContext());
                 o = &script.objects()[k];
                 if (!sm || sm->pieces.empty()) continue;
                 bool hidden = false;
                 const glm::mat4 s =
-                    uberSectionTransform(script.findObject(uid), uid, u, int(i), &hidden).value_or(glm::mat4(1.0f));
+                    uber_.uberSectionTransform(script.findObject(uid), uid, u, int(i), &hidden, uberView())
+                        .value_or(glm::mat4(1.0f));
                 if (hidden) continue;
-                const UberPose* pose = keptUberPose(uid, u, int(i));
+                const UberPose* pose = uber_.keptUberPose(uid, u, int(i));
                 addModelMarkup(seen, *this, *o, *sm, m, w * s, pose ? &pose->skin : nullptr);
             }
             if (!p->pieces.empty() && !rootHidden) {
@@ -169,8 +170,8 @@ void World::rebuildObjectCollision() {
 }
 
 void World::refreshBreakableMarkup() {
-    for (const auto& [uid, instance] : breakables.breakables_) {
-        const BreakableState& s = breakables.breakableStates_.at(uid);
+    for (const auto& [uid, instance] : breakables_.instances()) {
+        const BreakableState& s = breakables_.states().at(uid);
         for (size_t p = 0; p < instance.data->pieces.size(); ++p) {
             const physics::ObjectPhysics& model = instance.data->pieces[p].physics;
             for (size_t j = 0; j < model.pieces.size() && j < kPieceItems; ++j) {
@@ -189,14 +190,14 @@ void World::refreshBreakableMarkup() {
         }
     }
     for (const auto& [key, index] : objectMarkup)
-        if (key.second >= kBreakableMarkupBase && !breakables.breakables_.contains(key.first) && index >= 0 &&
+        if (key.second >= kBreakableMarkupBase && !breakables_.instances().contains(key.first) && index >= 0 &&
             size_t(index) < collision.markups.size())
             collision.markups[size_t(index)].kind = 0;
 }
 
 void World::addBreakableCollision() {
-    for (const auto& [uid, instance] : breakables.breakables_) {
-        if (breakables.breakableStates_.at(uid).phase == BreakablePhase::Broken) continue;
+    for (const auto& [uid, instance] : breakables_.instances()) {
+        if (breakables_.states().at(uid).phase == BreakablePhase::Broken) continue;
         for (const BreakablePiece& piece : instance.data->pieces) {
             for (size_t g = 0; g < piece.physics.segments.size(); ++g) {
                 std::shared_ptr<collision::CollisionMesh> mesh = piece.physics.collisionMesh(int(g));

@@ -34,17 +34,7 @@ const physics::ObjectPhysics* World::objectPhysics(const std::string& name) {
 }
 
 const physics::ObjectPhysics* World::objectModelPhysics(const std::string& name, uint32_t model) {
-    if (const auto known = uberModels_.find({name, model}); known != uberModels_.end()) return known->second.get();
-    std::shared_ptr<const physics::ObjectPhysics> loaded;
-    if (const vrx::BigfileSet* archive = script.archive()) {
-        try {
-            if (const std::shared_ptr<const vrx::Drm> drm = readObjectFile(*archive, name))
-                loaded = std::make_shared<const physics::ObjectPhysics>(physics::loadObjectPhysics(*drm, int(model)));
-        } catch (const vrx::FormatError&) {
-            loaded.reset();
-        }
-    }
-    return uberModels_.emplace(std::pair{name, model}, std::move(loaded)).first->second.get();
+    return uber_.objectModelPhysics(name, model, script.archive());
 }
 
 bool World::hasGrappleRing(int uid) {

@@ -1,4 +1,4 @@
-// The object tick's own steps around the physics step: what the player
+// The object tick and its own steps around the physics step: what the player
 // stands on or hangs from before the objects move, inserted objects and the
 // poles they make, and the player carried along by his carrier.
 
@@ -9,6 +9,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace qz::game {
@@ -152,6 +154,51 @@ void World::tickInsertions(float dt) {
             collision.markups[size_t(index)].points = points;
         }
     }
+}
+
+void World::tickObjects(float dt) {
+    // The breakables for the loaded units, then the body rebuild when the
+    // objects that need bodies may have changed.
+    if (generation != breakables_.refreshedGeneration())
+        breakables_.refreshBreakables(units, generation, script.archive(), messages, breakableHost_);
+    if (!breakables_.instances().empty())
+        breakables_.tickBreakables(dt, attachedMarkupIndex(), breakableView(), breakableHost_);
+    const auto activeObjects = [this] {
+        return int64_t(std::count_if(script.objects().begin(), script.objects().end(), [](const script::Object& o) {
+            return o.loose || (o.joint && o.joint->active != 0);
+        }));
+    };
+    if (int64_t(script.objects().size()) != bodyObjectCount || collision.pieces.size() != objectBodies.pieceSources_.size() ||
+        activeObjects() != objectBodies.activeObjectCount || int64_t(script.markers().size()) != objectBodies.attachmentCount)
+        addObjectBodies();
+    // The sections of uber objects; the kept poses of objects gone are dropped.
+    uber_.dropStalePoses();
+    {
+        UberContext c = uberContext();
+        uber_.tickSections(dt, c);
+    }
+    // The physics step, the only timed one.
+    const auto start = std::chrono::steady_clock::now();
+    stepPhysics(dt);
+    objectMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // The fired watches reach the scripts; handlers may queue more,
+    // which are delivered in the same pass.
+    uber_.deliverWatchEvents(script);
+    if (!objectBodies.segmentPieces_.empty()) syncSegmentPieces();
+    // The script objects take their root section's pose.
+    uber_.syncUberPosesToObjects(script);
+    // What the player stands on or hangs from, before the objects move on.
+    const CarrierCapture carrier = captureCarrier(*this);
+    tickInsertions(dt);
+    tickObjectJoints(dt);
+    updateJointSounds(dt);
+    syncAttachedPieces();
+    rebuildObjectCollision();
+    hazardHits_.clear();
+    if (hazardObjectCount_ != int64_t(script.objects().size())) rebuildObjectPrimitives();
+    tickHazards();
+    carryPlayer(*this, carrier);
+    objectsRestored_ = false;
 }
 
 } // namespace qz::game

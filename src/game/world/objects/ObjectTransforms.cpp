@@ -88,10 +88,10 @@ glm::mat4 World::attachedTransform(const script::Object& object, int32_t depth) 
 
     const uint32_t s = uint32_t(m->segment);
     glm::mat4 bone = segmentRest(*model, m->segment);
-    if (const formats::UberObject* uber = uberObject(*parent)) {
+    if (const formats::UberObject* uber = uber_.uberObject(*parent, uberContext())) {
         for (size_t i = 0; i < uber->sections.size(); ++i) {
             if (uber->sections[i].model != 0) continue;
-            const std::vector<glm::mat4> bones = uberSectionBones(parentUid, int(i));
+            const std::vector<glm::mat4> bones = uber_.uberSectionBones(parentUid, int(i));
             if (s < bones.size()) bone = bones[s];
             break;
         }
@@ -103,13 +103,14 @@ glm::mat4 World::attachedTransform(const script::Object& object, int32_t depth) 
 }
 
 std::optional<glm::mat4> World::objectSectionTransform(const script::Object& object, int32_t section) {
-    const formats::UberObject* uber = uberObject(object);
+    const formats::UberObject* uber = uber_.uberObject(object, uberContext());
     if (!uber) return std::nullopt;
     const glm::mat4 base = restTransform(object);
     if (objectJoints_.contains(object.uid) && section >= 0 && size_t(section) < uber->sections.size() &&
         uber->sections[size_t(section)].model == 0)
         return base * object.motion;
-    if (const std::optional<glm::mat4> r = uberSectionTransform(object.uid, section, nullptr)) return base * *r;
+    if (const std::optional<glm::mat4> r = uber_.uberSectionTransform(object.uid, section, nullptr, uberView()))
+        return base * *r;
     return base * object.motion;
 }
 
@@ -119,7 +120,7 @@ std::optional<glm::mat4> World::insertionPointTransform(const script::Object& re
         return model && h >= 0 && size_t(h) < model->jointFrames.size() ? &model->jointFrames[size_t(h)] : nullptr;
     };
     if (section >= 0) {
-        const formats::UberObject* uber = uberObject(receiver);
+        const formats::UberObject* uber = uber_.uberObject(receiver, uberContext());
         if (!uber || !model || size_t(section) >= uber->sections.size()) return std::nullopt;
         const int32_t h = uber->sections[size_t(section)].linkedByte;
         const std::optional<glm::mat4> t = objectSectionTransform(receiver, section);
@@ -147,11 +148,15 @@ std::optional<glm::mat4> World::markupCarrierTransform(int32_t markup) const {
 
 namespace qz::game {
 
-std::optional<glm::vec3> World::uberObjectPosition(int uid) const {
-    const script::Object* object = script.findObject(uid);
-    if (!object) return std::nullopt;
-    const glm::vec3* root = uberRootOffset(uid);
-    return object->position + object->offset + (root ? *root : glm::vec3(0.0f));
+std::vector<glm::mat4> World::objectBones(int uid, int section) const {
+    if (section >= 0) return uber_.uberSectionBones(uid, section);
+    const script::Object* o = script.findObject(uid);
+    // An object with fewer than two clips has nothing to pose: the second
+    // clip plays in every state but the first.
+    if (!o || !o->clips || o->clips->size() < 2 || !o->skeleton || o->state == 0) return {};
+    const anim::Clip& clip = (*o->clips)[o->state == 1 ? 0 : 1];
+    const anim::Pose pose = clip.sample(*o->skeleton, o->state == 2, o->t);
+    return anim::boneMatrices(*o->skeleton, pose.data(), pose.size());
 }
 
 } // namespace qz::game

@@ -28,7 +28,6 @@ constexpr float kGrappleLift = 400.0f;
 constexpr float kWatchPush = 8.0f;
 constexpr int32_t kObjectJointPart = -2;
 constexpr uint8_t kLinkJoint = 11;
-constexpr uint8_t kThreeAxisRange = 7;
 
 /// A jointed-body joint as one 64-bit value: uid high, part low.
 uint64_t jointKey(int uid, int part) { return (uint64_t(uint32_t(uid)) << 32) | uint32_t(part); }
@@ -114,9 +113,9 @@ void World::stepPhysics(float dt) {
         if (source.joint < 0 || size_t(source.joint) >= hinges.size()) continue;
         physics::HingeJointDesc& h = hinges[size_t(source.joint)];
         const int uid = source.uid;
-        const auto state = uberStates_.find(uid);
+        const auto state = uber_.states().find(uid);
         const script::Object* o = script.findObject(uid);
-        if (state != uberStates_.end() && state->second.commanded) {
+        if (state != uber_.states().end() && state->second.commanded) {
             h.motorEnabled = true;
             h.motorTarget = kOpen80;
         } else if (const auto drive = grappleHingeDrives_.find(uid); drive != grappleHingeDrives_.end()) {
@@ -144,10 +143,10 @@ void World::stepPhysics(float dt) {
     // 2. Uber joints and the links between them.
     std::vector<std::pair<uint64_t, physics::MultibodyPartRequest*>> parts;
     std::vector<physics::MultibodyLinkRequest> links;
-    for (auto& [uid, s] : uberStates_) {
+    for (auto& [uid, s] : uber_.editStates()) {
         for (auto& [k, joint] : s.joints) parts.push_back({jointKey(uid, k), &joint});
-        const auto data = uberData_.find(uid);
-        if (data == uberData_.end() || !data->second) continue;
+        const auto data = uber_.blocks().find(uid);
+        if (data == uber_.blocks().end() || !data->second) continue;
         for (const int k : s.links) {
             if (k < 0 || size_t(k) >= data->second->joints.size()) continue;
             const formats::UberJoint& def = data->second->joints[size_t(k)];
@@ -197,7 +196,7 @@ void World::stepPhysics(float dt) {
     // 5-6. The object joints join the list; the grapple pulls on uber joints.
     for (auto& [uid, joint] : objectJoints_) parts.push_back({jointKey(uid, kObjectJointPart), &joint});
     if (const int g = player.current.grappleTarget; g != 0) {
-        if (const auto s = uberStates_.find(g); s != uberStates_.end()) {
+        if (const auto s = uber_.editStates().find(g); s != uber_.editStates().end()) {
             const glm::vec3 origin = player.current.position + glm::vec3(0.0f, 0.0f, kGrappleLift);
             const glm::vec3 d = origin - player.current.grappleAnchor;
             if (glm::length(d) > 1.0f) {
@@ -219,7 +218,7 @@ void World::stepPhysics(float dt) {
     // 7. The bodies carrying uber sections.
     std::vector<std::pair<uint64_t, physics::DrivenBodyTarget*>> targets;
     std::set<int> jointed;
-    for (auto& [uid, s] : uberStates_)
+    for (auto& [uid, s] : uber_.editStates())
         for (auto& [k, j] : s.joints3) {
             targets.push_back({jointKey(uid, k), &j});
             jointed.insert(uid);
@@ -234,12 +233,12 @@ void World::stepPhysics(float dt) {
         physics::PieceRequest r;
         r.key = uint32_t(o.uid);
         r.model = objectPhysics(o.name);
-        if (const int j = uberRootJoint(o.uid); j >= 0) {
-            UberState& s = uberStates_.at(o.uid);
+        if (const int j = uber_.uberRootJoint(o.uid, uberView()); j >= 0) {
+            UberState& s = uber_.editStates().at(o.uid);
             r.transform = o.placementMatrix();
             r.partKey = jointKey(o.uid, j);
-            const auto data = uberData_.find(o.uid);
-            const size_t ranges = data != uberData_.end() && data->second ? data->second->parameters.size() : 0;
+            const auto data = uber_.blocks().find(o.uid);
+            const size_t ranges = data != uber_.blocks().end() && data->second ? data->second->parameters.size() : 0;
             for (const UberJointWatch& w : s.jointWatches) {
                 // A watch naming no range record (a save of other data) is never evaluated: it pushes nothing.
                 if (w.range < 0 || size_t(w.range) >= ranges) continue;
@@ -249,10 +248,10 @@ void World::stepPhysics(float dt) {
             }
         } else {
             r.transform = glm::translate(glm::mat4(1.0f), o.offset) * o.placementMatrix() * o.motion;
-            const auto data = uberData_.find(o.uid);
-            const auto s = uberStates_.find(o.uid);
+            const auto data = uber_.blocks().find(o.uid);
+            const auto s = uber_.states().find(o.uid);
             hingeFrom(r, o.uid, UberState{}, UberSectionState{});
-            if (data != uberData_.end() && data->second && s != uberStates_.end())
+            if (data != uber_.blocks().end() && data->second && s != uber_.states().end())
                 for (size_t i = 0; i < data->second->sections.size() && i < s->second.sections.size(); ++i)
                     if (data->second->sections[i].model == 0) hingeFrom(r, o.uid, s->second, s->second.sections[i]);
             if (const auto v = combat_.melee().launch.find(o.uid); v != combat_.melee().launch.end()) r.linearVelocity = v->second;
@@ -262,13 +261,13 @@ void World::stepPhysics(float dt) {
     }
     combat_.melee().launch.clear();
     addEnemyChunks(free);
-    for (auto& [uid, s] : uberStates_) {
+    for (auto& [uid, s] : uber_.states()) {
         for (size_t i = 0; i < s.sections.size(); ++i) {
             const UberSectionState& section = s.sections[i];
             if (!section.detached || section.hidden) continue;
             const script::Object* o = script.findObject(uid);
             if (!o) continue;
-            const physics::ObjectPhysics* model = uberSectionPhysics(*o, int(i));
+            const physics::ObjectPhysics* model = uber_.uberSectionPhysics(*o, int(i), uberContext());
             if (!model) continue;
             physics::PieceRequest r;
             r.key = pieceKey(uid, int(i));
@@ -280,8 +279,8 @@ void World::stepPhysics(float dt) {
             freeUids.insert(uid);
         }
     }
-    for (const auto& [uid, instance] : breakables.breakables_) {
-        if (breakables.breakableStates_.at(uid).phase != BreakablePhase::Broken) continue;
+    for (const auto& [uid, instance] : breakables_.instances()) {
+        if (breakables_.states().at(uid).phase != BreakablePhase::Broken) continue;
         for (size_t i = 0; i < instance.data->pieces.size(); ++i) {
             physics::PieceRequest r;
             r.key = pieceKey(uid, int(i));
@@ -332,61 +331,8 @@ void World::stepPhysics(float dt) {
     }
 
     // 16-17. The uber joint watches; the ridden bike takes its vehicle's result.
-    updateJointWatches();
+    uber_.updateJointWatches();
     bikes_.pullBikeFromPhysics(physics, dt, bikeView(), bikeRider(), bikeHost_, combat_.damageables());
-}
-
-void World::updateJointWatches() {
-    std::vector<int> uids;
-    for (const auto& [uid, s] : uberStates_) uids.push_back(uid);
-    for (const int uid : uids) {
-        if (uberData_.empty()) return;
-        const auto data = uberData_.find(uid);
-        if (data == uberData_.end() || !data->second) continue;
-        const formats::UberObject& block = *data->second;
-        for (size_t w = 0; w < uberStates_[uid].jointWatches.size(); ++w) {
-            UberState& s = uberStates_[uid];
-            UberJointWatch& watch = s.jointWatches[w];
-            if (watch.kind != 0 && watch.kind != 1) continue;
-            if (watch.range < 0 || size_t(watch.range) >= block.parameters.size()) continue;
-            const formats::UberParameter& range = block.parameters[size_t(watch.range)];
-            float value = 0.0f, low = 0.0f, high = 0.0f;
-            if (const auto j3 = s.joints3.find(watch.joint); j3 != s.joints3.end()) {
-                if (range.kind != kThreeAxisRange || range.index < 0 || range.index > 2) continue;
-                const int c = range.index;
-                value = watch.kind == 0 ? j3->second.offset[c] : 30.0f * j3->second.velocity[c];
-                low = range.values[size_t(2 * c)];
-                high = range.values[size_t(2 * c + 1)];
-            } else if (const auto j = s.joints.find(watch.joint); j != s.joints.end()) {
-                value = watch.kind == 0 ? j->second.amount : 30.0f * j->second.velocity;
-                if (j->second.hinge) value *= kRadToDeg;
-                low = range.a;
-                high = range.b;
-            } else {
-                continue;
-            }
-            const bool inside = low <= value && value < high;
-            if (inside == watch.inside) continue;
-            watch.inside = inside;
-            const int sectionIndex = watch.section;
-            const UberJointWatch fired = watch;
-            if (sectionIndex < 0 || size_t(sectionIndex) >= s.sections.size() || size_t(sectionIndex) >= block.sections.size())
-                continue;
-            const UberSectionState& section = s.sections[size_t(sectionIndex)];
-            const formats::UberSection& def = block.sections[size_t(sectionIndex)];
-            if (section.transition >= 0 || section.state < 0 || size_t(section.state) >= def.stateTransitions.size()) continue;
-            const uint32_t kind = inside ? 14u : 15u;
-            for (const uint32_t t : def.stateTransitions[size_t(section.state)]) {
-                if (t >= def.transitions.size()) continue;
-                const formats::UberTransition& tr = def.transitions[t];
-                if (tr.triggerKind != kind || int32_t(tr.triggerValue) != fired.kind || tr.joint != fired.joint ||
-                    tr.parameter != fired.range)
-                    continue;
-                startUberTransition(uid, sectionIndex, int(t));
-                break;
-            }
-        }
-    }
 }
 
 } // namespace qz::game

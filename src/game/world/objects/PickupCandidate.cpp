@@ -80,7 +80,7 @@ std::optional<SectionSpots> sectionSpotsOf(World& w, int uid, size_t i) {
     const physics::SpotSet* set = w.sectionSpots(uid, i);
     const script::Object* o = w.script.findObject(uid);
     if (!set || !o) return std::nullopt;
-    const physics::ObjectPhysics* m = w.uberSectionPhysics(*o, int(i));
+    const physics::ObjectPhysics* m = w.uber().uberSectionPhysics(*o, int(i), w.uberContext());
     o = w.script.findObject(uid);
     if (!m || !o) return std::nullopt;
     const std::optional<glm::mat4> t = w.objectSectionTransform(*o, int32_t(i));
@@ -118,16 +118,16 @@ bool World::spotReachable(const physics::ObjectPhysics& model, const glm::mat4& 
 }
 
 const physics::SpotSet* World::sectionSpots(int32_t uid, std::size_t section) {
-    const auto state = uberStates_.find(uid);
+    const auto state = uber_.states().find(uid);
     const script::Object* o = script.findObject(uid);
-    if (state == uberStates_.end() || !o || section >= state->second.sections.size()) return nullptr;
+    if (state == uber_.states().end() || !o || section >= state->second.sections.size()) return nullptr;
     const UberSectionState& s = state->second.sections[section];
     if (s.hidden || s.slotList < 0) return nullptr;
     const std::pair<std::string, int32_t> key{o->name, s.slotList};
     auto cached = spotSetCache_.find(key);
     if (cached == spotSetCache_.end()) {
-        const auto drm = uberDrms_.find(o->name);
-        if (drm == uberDrms_.end() || !drm->second) return nullptr;
+        const auto drm = uber_.objectFiles().find(o->name);
+        if (drm == uber_.objectFiles().end() || !drm->second) return nullptr;
         cached = spotSetCache_.emplace(key, physics::readObjectSpots(*drm->second, uint32_t(s.slotList))).first;
     }
     return cached->second ? &*cached->second : nullptr;
@@ -187,7 +187,7 @@ PickupCandidate World::pickupCandidate() {
         const int uid = o->uid;
         if (o->dead || o->hidden || uid == heldUid_ || std::find(stowed_.begin(), stowed_.end(), uid) != stowed_.end())
             continue;
-        const formats::UberObject* u = uberObject(*o);
+        const formats::UberObject* u = uber_.uberObject(*o, uberContext());
         o = script.findObject(uid);
         if (!o) continue;
         if (!u) {
@@ -229,7 +229,7 @@ std::vector<glm::vec3> World::useMarkerTransforms(int uid, int kind) {
     const script::Object* o = script.findObject(uid);
     if (!o) return out;
     const auto wanted = [kind](const physics::Spot& s) { return s.kind != 0 && (kind == 0 || int(s.kind) == kind); };
-    const formats::UberObject* u = uberObject(*o);
+    const formats::UberObject* u = uber_.uberObject(*o, uberContext());
     o = script.findObject(uid);
     if (!o) return out;
     if (u) {

@@ -116,9 +116,9 @@ void World::insertObject(script::Object& object, int32_t receiverUid, int32_t ma
 }
 
 void World::signalUberSlot(int32_t uid, std::size_t section, bool inserted) {
-    const auto state = uberStates_.find(uid);
-    const auto data = uberData_.find(uid);
-    if (state == uberStates_.end() || data == uberData_.end() || !data->second) return;
+    const auto state = uber_.states().find(uid);
+    const auto data = uber_.blocks().find(uid);
+    if (state == uber_.states().end() || data == uber_.blocks().end() || !data->second) return;
     if (section >= state->second.sections.size() || section >= data->second->sections.size()) return;
     const UberSectionState& s = state->second.sections[section];
     const formats::UberSection& def = data->second->sections[section];
@@ -128,7 +128,7 @@ void World::signalUberSlot(int32_t uid, std::size_t section, bool inserted) {
         if (t >= def.transitions.size()) continue;
         const formats::UberTransition& tr = def.transitions[t];
         if ((tr.triggerKind == valued && tr.triggerValue == 5) || tr.triggerKind == plain) {
-            startUberTransition(uid, int(section), int(t));
+            uber_.startUberTransition(uid, int(section), int(t));
             return;
         }
     }

@@ -5,8 +5,8 @@
 
 #include "base/Angles.h"
 #include "formats/ObjectBase.h"
-#include "game/world/World.h"
 #include "game/world/objects/ObjectTransforms.h"
+#include "game/world/objects/UberObjects.h"
 #include "game/world/unit/ObjectFile.h"
 #include "vrx/FormatError.h"
 
@@ -52,17 +52,17 @@ std::optional<BlastDefinition> readBlast(const vrx::Drm& drm) {
 
 } // namespace
 
-std::optional<UberJointState> World::uberJointState(int uid, int k) {
+std::optional<UberJointState> UberObjects::uberJointState(int uid, int k, const UberContext& c) {
     const auto data = uberData_.find(uid);
-    const script::Object* object = script.findObject(uid);
+    const script::Object* object = c.script.findObject(uid);
     if (data == uberData_.end() || !data->second || !object) return std::nullopt;
     const formats::UberJoint* def = jointDefinition(*data->second, k);
     const auto drm = uberDrms_.find(object->name);
     if (!def || drm == uberDrms_.end() || !drm->second || (def->kind != kHinge && def->kind != kSlider) || def->bodyB < 0)
         return std::nullopt;
     if (size_t(def->bodyB) >= data->second->sections.size()) return std::nullopt;
-    const physics::ObjectPhysics* mh = uberModelPhysics(*object, def->byte12);
-    const physics::ObjectPhysics* mb = uberModelPhysics(*object, data->second->sections[size_t(def->bodyB)].model);
+    const physics::ObjectPhysics* mh = uberModelPhysics(*object, def->byte12, c);
+    const physics::ObjectPhysics* mb = uberModelPhysics(*object, data->second->sections[size_t(def->bodyB)].model, c);
     if (!mh || !mb || def->byte13 >= mh->jointFrames.size()) return std::nullopt;
 
     const physics::ObjectPhysics::JointFrame& h = mh->jointFrames[def->byte13];
@@ -88,9 +88,9 @@ std::optional<UberJointState> World::uberJointState(int uid, int k) {
     return j;
 }
 
-std::optional<UberJoint3State> World::uberJoint3State(int uid, int k) {
+std::optional<UberJoint3State> UberObjects::uberJoint3State(int uid, int k, const UberContext& c) {
     const auto data = uberData_.find(uid);
-    const script::Object* object = script.findObject(uid);
+    const script::Object* object = c.script.findObject(uid);
     if (data == uberData_.end() || !data->second || !object) return std::nullopt;
     const formats::UberObject& block = *data->second;
     const formats::UberJoint* def = jointDefinition(block, k);
@@ -103,7 +103,7 @@ std::optional<UberJoint3State> World::uberJoint3State(int uid, int k) {
     const physics::ObjectPhysics* body = nullptr;
     const physics::ObjectPhysics* first = nullptr;
     for (const int section : carried) {
-        const physics::ObjectPhysics* m = uberSectionPhysics(*object, section);
+        const physics::ObjectPhysics* m = uberSectionPhysics(*object, section, c);
         if (!m) continue;
         mass += m->massProperties().mass;
         if (!first) first = m;
@@ -129,7 +129,7 @@ std::optional<UberJoint3State> World::uberJoint3State(int uid, int k) {
 namespace {
 
 /// Engages joint `k` (action 9).
-void engage(World& w, int uid, UberState& s, const formats::UberObject& block, int k) {
+void engage(UberObjects& w, int uid, UberState& s, const formats::UberObject& block, int k, const UberContext& c) {
     if (k < 0 || s.joints.contains(k) || s.links.contains(k) || s.joints3.contains(k)) return;
     const formats::UberJoint* def = jointDefinition(block, k);
     if (!def) return; // an index past the joint list engages nothing
@@ -138,15 +138,15 @@ void engage(World& w, int uid, UberState& s, const formats::UberObject& block, i
         return;
     }
     if (def->kind == kThreeAxis) {
-        std::optional<UberJoint3State> j = w.uberJoint3State(uid, k);
+        std::optional<UberJoint3State> j = w.uberJoint3State(uid, k, c);
         if (!j) return;
-        w.uberStates_[uid].joints3[k] = *j;
+        w.editState(uid)->joints3[k] = *j;
     } else {
-        std::optional<UberJointState> j = w.uberJointState(uid, k);
+        std::optional<UberJointState> j = w.uberJointState(uid, k, c);
         if (!j) return;
-        w.uberStates_[uid].joints[k] = *j;
+        w.editState(uid)->joints[k] = *j;
     }
-    UberState& now = w.uberStates_[uid];
+    UberState& now = *w.editState(uid);
     if (def->bodyB >= 0 && size_t(def->bodyB) < now.sections.size()) {
         now.sections[size_t(def->bodyB)].jointed = true;
         now.sections[size_t(def->bodyB)].detached = false;
@@ -155,8 +155,8 @@ void engage(World& w, int uid, UberState& s, const formats::UberObject& block, i
 
 /// Releases joint `k` (action 10); a released hinge or slider leaves its
 /// section detached where it was.
-void release(World& w, int uid, const formats::UberObject& block, int k) {
-    UberState& s = w.uberStates_[uid];
+void release(UberObjects& w, int uid, const formats::UberObject& block, int k, const UberContext& c) {
+    UberState& s = *w.editState(uid);
     int section = -1;
     std::optional<glm::mat4> local;
     glm::vec3 velocity(0.0f);
@@ -164,15 +164,15 @@ void release(World& w, int uid, const formats::UberObject& block, int k) {
         const formats::UberJoint* def = jointDefinition(block, k);
         section = def ? def->bodyB : -1;
         if (section >= 0) {
-            local = w.uberSectionTransform(uid, section, nullptr);
+            local = w.uberSectionTransform(uid, section, nullptr, c.view());
             if (!j->second.hinge) velocity = j->second.axis * (30.0f * j->second.velocity);
         }
     }
-    UberState& again = w.uberStates_[uid];
+    UberState& again = *w.editState(uid);
     again.joints.erase(k);
     again.links.erase(k);
     again.joints3.erase(k);
-    if (local) w.detachUberSection(uid, section, *local, velocity);
+    if (local) w.detachUberSection(uid, section, *local, velocity, c);
 }
 
 /// Limits (action 12) or motor (action 13) of joint `k` from range record `r`.
@@ -210,7 +210,7 @@ void tune(UberState& s, const formats::UberObject& block, int k, int r, bool mot
 
 } // namespace
 
-void World::runUberAction(int uid, int section, const formats::UberStateEntry& action) {
+void UberObjects::runUberAction(int uid, int section, const formats::UberStateEntry& action, const UberContext& c) {
     uberStates_[uid];
     const std::optional<formats::UberObject>& data = uberData_.at(uid);
     if (!data) return;
@@ -223,14 +223,14 @@ void World::runUberAction(int uid, int section, const formats::UberStateEntry& a
     case 3: startUberSectionClip(uid, section, int(action.value & 0xFFFF), action.value >> 16, true); break;
     case 5:
         uberStates_[uid].intangible = true;
-        bodyObjectCount = -1;
+        c.host.rebuildBodies();
         break;
-    case 9: engage(*this, uid, uberStates_[uid], block, a); break;
-    case 10: release(*this, uid, block, a); break;
-    case 11: runUberCommand(uid, int(action.value)); break;
+    case 9: engage(*this, uid, uberStates_[uid], block, a, c); break;
+    case 10: release(*this, uid, block, a, c); break;
+    case 11: runUberCommand(uid, int(action.value), c); break;
     case 12: tune(uberStates_[uid], block, a, b, false); break;
     case 13: tune(uberStates_[uid], block, a, b, true); break;
-    case 19: queueUberBlast(uid, section, action.idValue); break;
+    case 19: queueUberBlast(uid, section, action.idValue, c); break;
     case 20: {
         UberState& s = uberStates_[uid];
         const int kind = int(action.value);
@@ -253,39 +253,40 @@ void World::runUberAction(int uid, int section, const formats::UberStateEntry& a
     case 26: uberStates_[uid].grappleOff = true; break;
     case 28:
         sectionState().hidden = true;
-        bodyObjectCount = -1;
+        c.host.rebuildBodies();
         break;
     case 29: sectionState().slotList = action.offset; break;
     default: break;
     }
 }
 
-void World::queueUberBlast(int uid, int section, int point) {
+void UberObjects::queueUberBlast(int uid, int section, int point, const UberContext& c) {
     if (point < 0) return;
-    progress_.collect(int((uint32_t(point) << 24) | uint32_t(uid) | 0x20000000u));
-    const script::Object* object = script.findObject(uid);
+    c.host.spendBlastPoint(int((uint32_t(point) << 24) | uint32_t(uid) | 0x20000000u));
+    const script::Object* object = c.script.findObject(uid);
     const std::optional<formats::UberObject>& data = uberData_.at(uid);
     if (!object || !data || size_t(point) >= data->idValues.size()) return;
     const formats::UberIdValue& blast = data->idValues[size_t(point)];
 
-    glm::mat4 m = object->placementMatrix() * uberSectionTransform(uid, section, nullptr).value_or(glm::mat4(1.0f));
+    glm::mat4 m =
+        object->placementMatrix() * uberSectionTransform(uid, section, nullptr, c.view()).value_or(glm::mat4(1.0f));
     m[3] += glm::vec4(object->offset, 0.0f);
     glm::vec3 at(m[3]);
     if (blast.value >= 0)
-        if (const physics::ObjectPhysics* model = uberSectionPhysics(*object, section))
+        if (const physics::ObjectPhysics* model = uberSectionPhysics(*object, section, c))
             if (const physics::ObjectPhysics::Marker* marker = findMarker(*model, int32_t(uint16_t(blast.value))))
                 at = glm::vec3(m * segmentRest(*model, marker->segment) * glm::vec4(marker->position, 1.0f));
 
-    const auto name = script.objectNames().find(blast.id);
-    if (name == script.objectNames().end()) return;
+    const auto name = c.script.objectNames().find(blast.id);
+    if (name == c.script.objectNames().end()) return;
     auto cached = blastInfos_.find(name->second);
     if (cached == blastInfos_.end()) {
         std::optional<BlastDefinition> info;
         try {
-            if (const vrx::BigfileSet* archive = script.archive())
+            if (const vrx::BigfileSet* archive = c.script.archive())
                 if (const std::shared_ptr<const vrx::Drm> drm = readObjectFile(*archive, name->second)) info = readBlast(*drm);
         } catch (const vrx::FormatError& e) {
-            messages.push_back(name->second + ": " + e.what());
+            c.host.warn(name->second + ": " + e.what());
         }
         cached = blastInfos_.emplace(name->second, info).first;
     }
@@ -295,7 +296,7 @@ void World::queueUberBlast(int uid, int section, int point) {
     queued.countdown = 1;
     queued.cause = int(~(uint32_t(uid) * 64u + uint32_t(section)));
     queued.at = at;
-    combat_.pendingBlasts().push_back(queued);
+    c.host.queueBlast(queued);
 }
 
 } // namespace qz::game

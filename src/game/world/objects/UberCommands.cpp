@@ -1,13 +1,11 @@
-// Putting an uber section into a state directly, running an object's
-// commands, and the bone matrices of an object's own animation or of one of
-// its sections.
+// Putting an uber section into a state directly and running an object's
+// commands.
 
-#include "formats/anim/BoneMatrices.h"
-#include "game/world/World.h"
+#include "game/world/objects/UberObjects.h"
 
 namespace qz::game {
 
-void World::setUberSectionStateDirect(int uid, int section, int state) {
+void UberObjects::setUberSectionStateDirect(int uid, int section, int state, const UberContext& c) {
     // The block is looked up before anything changes, so that a uid without
     // uber data throws with its section untouched.
     const std::optional<formats::UberObject>& data = uberData_.at(uid);
@@ -18,7 +16,7 @@ void World::setUberSectionStateDirect(int uid, int section, int state) {
     if (data && size_t(section) < data->sections.size() && state >= 0 &&
         size_t(state) < data->sections[size_t(section)].stateEntries.size()) {
         const std::vector<formats::UberStateEntry>& actions = data->sections[size_t(section)].stateEntries[size_t(state)];
-        for (size_t i = 0; i < actions.size(); ++i) runUberAction(uid, section, actions[i]);
+        for (size_t i = 0; i < actions.size(); ++i) runUberAction(uid, section, actions[i], c);
     }
     UberSectionState& again = uberStates_[uid].sections.at(size_t(section));
     again.transition = -1;
@@ -31,10 +29,10 @@ void World::setUberSectionStateDirect(int uid, int section, int state) {
     fireUberWatches(uid, section, 1, state);
 }
 
-bool World::runUberCommand(int uid, int command) {
-    const script::Object* object = script.findObject(uid);
+bool UberObjects::runUberCommand(int uid, int command, const UberContext& c) {
+    const script::Object* object = c.script.findObject(uid);
     if (!object) return false;
-    const formats::UberObject* block = uberObject(*object);
+    const formats::UberObject* block = uberObject(*object, c);
     if (!block || command < 0 || size_t(command) >= block->commands.size()) return false;
     const std::vector<formats::UberAction> instructions = block->commands[size_t(command)].actions;
     for (const formats::UberAction& in : instructions) {
@@ -43,7 +41,7 @@ bool World::runUberCommand(int uid, int command) {
         const formats::UberSection& def = block->sections[size_t(in.section)];
         if (in.kind == 1) {
             if (in.value < def.stateTransitions.size()) {
-                setUberSectionStateDirect(uid, in.section, int(in.value));
+                setUberSectionStateDirect(uid, in.section, int(in.value), c);
                 uberStates_[uid].commanded = true;
             }
             continue;
@@ -64,27 +62,16 @@ bool World::runUberCommand(int uid, int command) {
     return true;
 }
 
-int World::uberCommandCount(int uid) {
-    const script::Object* object = script.findObject(uid);
-    const formats::UberObject* block = object ? uberObject(*object) : nullptr;
+int UberObjects::uberCommandCount(int uid, const UberContext& c) {
+    const script::Object* object = c.script.findObject(uid);
+    const formats::UberObject* block = object ? uberObject(*object, c) : nullptr;
     return block ? int(block->commands.size()) : 0;
 }
 
-int World::uberConditionSetCount(int uid) {
-    const script::Object* object = script.findObject(uid);
-    const formats::UberObject* block = object ? uberObject(*object) : nullptr;
+int UberObjects::uberConditionSetCount(int uid, const UberContext& c) {
+    const script::Object* object = c.script.findObject(uid);
+    const formats::UberObject* block = object ? uberObject(*object, c) : nullptr;
     return block ? int(block->conditionSets.size()) : 0;
-}
-
-std::vector<glm::mat4> World::objectBones(int uid, int section) const {
-    if (section >= 0) return uberSectionBones(uid, section);
-    const script::Object* o = script.findObject(uid);
-    // An object with fewer than two clips has nothing to pose: the second
-    // clip plays in every state but the first.
-    if (!o || !o->clips || o->clips->size() < 2 || !o->skeleton || o->state == 0) return {};
-    const anim::Clip& clip = (*o->clips)[o->state == 1 ? 0 : 1];
-    const anim::Pose pose = clip.sample(*o->skeleton, o->state == 2, o->t);
-    return anim::boneMatrices(*o->skeleton, pose.data(), pose.size());
 }
 
 } // namespace qz::game

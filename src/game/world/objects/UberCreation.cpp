@@ -6,8 +6,7 @@
 #include "formats/ObjectBase.h"
 #include "formats/anim/BoneMatrices.h"
 #include "formats/anim/Chain.h"
-#include "game/world/World.h"
-#include "game/world/objects/UberSavedState.h"
+#include "game/world/objects/UberObjects.h"
 #include "game/world/unit/ObjectFile.h"
 #include "vrx/FormatError.h"
 
@@ -125,8 +124,8 @@ std::shared_ptr<UberAnims> buildAnims(const vrx::Drm& drm) {
 
 } // namespace
 
-const formats::UberObject* World::uberObject(const script::Object& object) {
-    const vrx::BigfileSet* archive = script.archive();
+const formats::UberObject* UberObjects::uberObject(const script::Object& object, const UberContext& c) {
+    const vrx::BigfileSet* archive = c.script.archive();
     if (!archive) return nullptr;
     const int uid = object.uid;
     if (const auto known = uberData_.find(uid); known != uberData_.end())
@@ -167,11 +166,11 @@ const formats::UberObject* World::uberObject(const script::Object& object) {
     if (const auto pending = pendingUberStates_.find(uid); pending != pendingUberStates_.end()) {
         const nlohmann::json saved = std::move(pending->second);
         pendingUberStates_.erase(pending);
-        if (applySavedUberState(*this, uid, saved)) return result;
+        if (applySavedUberState(uid, saved, c)) return result;
     }
     for (size_t i = 0; i < result->sections.size(); ++i)
         if (!result->sections[i].stateTransitions.empty())
-            setUberSectionStateDirect(uid, int(i), int(result->sections[i].defaultState));
+            setUberSectionStateDirect(uid, int(i), int(result->sections[i].defaultState), c);
     return result;
 }
 

@@ -4,8 +4,8 @@
 
 #include "formats/anim/BoneMatrices.h"
 #include "formats/anim/ClipMatrices.h"
-#include "game/world/World.h"
 #include "game/world/objects/UberMath.h"
+#include "game/world/objects/UberObjects.h"
 #include "vrx/FormatError.h"
 
 #include <glm/ext/matrix_transform.hpp>
@@ -33,8 +33,9 @@ const formats::UberObject* engaged(const std::map<int, std::optional<formats::Ub
 
 } // namespace
 
-const physics::ObjectPhysics* World::uberModelPhysics(const script::Object& object, uint32_t model) {
-    if (!uberObject(object)) return nullptr;
+const physics::ObjectPhysics* UberObjects::uberModelPhysics(const script::Object& object, uint32_t model,
+                                                            const UberContext& c) {
+    if (!uberObject(object, c)) return nullptr;
     const auto drm = uberDrms_.find(object.name);
     if (drm == uberDrms_.end() || !drm->second) return nullptr;
     auto cached = uberModels_.find({object.name, model});
@@ -49,20 +50,21 @@ const physics::ObjectPhysics* World::uberModelPhysics(const script::Object& obje
     return cached->second.get();
 }
 
-const physics::ObjectPhysics* World::uberSectionPhysics(const script::Object& object, int section) {
-    const formats::UberObject* block = uberObject(object);
+const physics::ObjectPhysics* UberObjects::uberSectionPhysics(const script::Object& object, int section,
+                                                              const UberContext& c) {
+    const formats::UberObject* block = uberObject(object, c);
     if (!block || section < 0 || size_t(section) >= block->sections.size()) return nullptr;
-    return uberModelPhysics(object, block->sections[size_t(section)].model);
+    return uberModelPhysics(object, block->sections[size_t(section)].model, c);
 }
 
-World::UberRecords World::uberRecords(int uid) const {
+UberObjects::UberRecords UberObjects::uberRecords(int uid) const {
     const auto s = uberStates_.find(uid);
     return {s == uberStates_.end() ? nullptr : &s->second, engaged(uberData_, uid)};
 }
 
-int World::uberSectionModel(int uid, int section) const { return uberSectionModel(uberRecords(uid), section); }
+int UberObjects::uberSectionModel(int uid, int section) const { return uberSectionModel(uberRecords(uid), section); }
 
-int World::uberSectionModel(const UberRecords& u, int section) const {
+int UberObjects::uberSectionModel(const UberRecords& u, int section) const {
     if (!u.state || !u.block || section < 0 || size_t(section) >= u.block->sections.size() ||
         size_t(section) >= u.state->sections.size())
         return -1;
@@ -70,9 +72,9 @@ int World::uberSectionModel(const UberRecords& u, int section) const {
     return override >= 0 ? override : int(u.block->sections[size_t(section)].model);
 }
 
-int World::uberSectionBody(int uid, int section) const { return uberSectionBody(uberRecords(uid), section); }
+int UberObjects::uberSectionBody(int uid, int section) const { return uberSectionBody(uberRecords(uid), section); }
 
-int World::uberSectionBody(const UberRecords& u, int section) const {
+int UberObjects::uberSectionBody(const UberRecords& u, int section) const {
     if (!u.block || !u.state || u.state->joints3.empty() || section < 0) return -1;
     const formats::UberObject* block = u.block;
     for (int pass = 0; pass < kMaxBodyPasses; ++pass) {
@@ -91,15 +93,17 @@ int World::uberSectionBody(const UberRecords& u, int section) const {
     return -1;
 }
 
-int World::uberSectionParent(int uid, int section) const {
+int UberObjects::uberSectionParent(int uid, int section) const {
     const formats::UberObject* block = engaged(uberData_, uid);
     if (!block || section < 0 || size_t(section) >= block->sections.size()) return -1;
     return int(block->sections[size_t(section)].model);
 }
 
-const glm::vec3* World::uberRootOffset(int uid) const { return const_cast<World*>(this)->uberRootOffset(uid); }
+const glm::vec3* UberObjects::uberRootOffset(int uid) const {
+    return const_cast<UberObjects*>(this)->editRootOffset(uid);
+}
 
-glm::vec3* World::uberRootOffset(int uid) {
+glm::vec3* UberObjects::editRootOffset(int uid) {
     const auto s = uberStates_.find(uid);
     const formats::UberObject* block = engaged(uberData_, uid);
     if (s == uberStates_.end() || s->second.joints3.empty() || !block) return nullptr;
@@ -109,12 +113,12 @@ glm::vec3* World::uberRootOffset(int uid) {
     return body == s->second.joints3.end() ? nullptr : &body->second.offset;
 }
 
-int World::uberRootJoint(int uid) const {
-    const script::Object* object = script.findObject(uid);
+int UberObjects::uberRootJoint(int uid, const UberView& view) const {
+    const script::Object* object = view.script.findObject(uid);
     const auto s = uberStates_.find(uid);
     const formats::UberObject* block = engaged(uberData_, uid);
-    if (!object || object->offset != glm::vec3(0.0f) || s == uberStates_.end() || !block || objectJoints_.contains(uid) ||
-        s->second.joints.empty())
+    if (!object || object->offset != glm::vec3(0.0f) || s == uberStates_.end() || !block ||
+        view.objectJoints.contains(uid) || s->second.joints.empty())
         return -1;
     for (const auto& [key, joint] : s->second.joints) {
         if (key < 0 || size_t(key) >= block->joints.size()) continue;
@@ -124,12 +128,13 @@ int World::uberRootJoint(int uid) const {
     return -1;
 }
 
-std::optional<glm::mat4> World::uberSectionTransform(int uid, int section, bool* hidden) const {
-    return uberSectionTransform(script.findObject(uid), uid, uberRecords(uid), section, hidden);
+std::optional<glm::mat4> UberObjects::uberSectionTransform(int uid, int section, bool* hidden,
+                                                           const UberView& view) const {
+    return uberSectionTransform(view.script.findObject(uid), uid, uberRecords(uid), section, hidden, view);
 }
 
-std::optional<glm::mat4> World::uberSectionTransform(const script::Object* object, int uid, const UberRecords& u,
-                                                     int section, bool* hidden) const {
+std::optional<glm::mat4> UberObjects::uberSectionTransform(const script::Object* object, int uid, const UberRecords& u,
+                                                           int section, bool* hidden, const UberView& view) const {
     if (hidden)
         *hidden = u.state && section >= 0 && size_t(section) < u.state->sections.size() &&
                   u.state->sections[size_t(section)].hidden;
@@ -137,7 +142,7 @@ std::optional<glm::mat4> World::uberSectionTransform(const script::Object* objec
     const UberState& state = *u.state;
     const formats::UberObject* block = u.block;
     if (section >= 0 && size_t(section) < state.sections.size() && state.sections[size_t(section)].detached) {
-        const std::optional<glm::mat4> body = physics.bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(section))));
+        const std::optional<glm::mat4> body = view.physics.bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(section))));
         return glm::inverse(object->placementMatrix()) * body.value_or(state.sections[size_t(section)].detachMatrix);
     }
     const int k = uberSectionBody(u, section);
@@ -152,21 +157,22 @@ std::optional<glm::mat4> World::uberSectionTransform(const script::Object* objec
     return glm::inverse(p) * j * p;
 }
 
-void World::detachUberSection(int uid, int section, const glm::mat4& local, glm::vec3 velocity) {
+void UberObjects::detachUberSection(int uid, int section, const glm::mat4& local, glm::vec3 velocity,
+                                    const UberContext& c) {
     UberState& s = uberStates_.at(uid);
     const formats::UberObject& block = *uberData_.at(uid);
-    script::Object* object = script.findObject(uid);
+    script::Object* object = c.script.findObject(uid);
     if (!object || section < 0 || size_t(section) >= block.sections.size() || size_t(section) >= s.sections.size() ||
         !s.sections[size_t(section)].jointed)
         return;
     for (const auto& [key, joint] : s.joints)
         if (key >= 0 && size_t(key) < block.joints.size() && block.joints[size_t(key)].bodyB == section) return;
     const size_t root = rootSection(block);
-    if (size_t(section) == root || !uberSectionPhysics(*object, section)) return;
+    if (size_t(section) == root || !uberSectionPhysics(*object, section, c)) return;
 
     UberSectionState& r = uberStates_.at(uid).sections[size_t(section)];
     r.detached = true;
-    r.detachMatrix = script.findObject(uid)->placementMatrix() * local;
+    r.detachMatrix = c.script.findObject(uid)->placementMatrix() * local;
     r.detachVelocity = velocity;
 
     std::vector<std::pair<int, int>> children;
@@ -174,21 +180,21 @@ void World::detachUberSection(int uid, int section, const glm::mat4& local, glm:
         if (key >= 0 && size_t(key) < block.joints.size() && block.joints[size_t(key)].bodyA == section)
             children.emplace_back(key, block.joints[size_t(key)].bodyB);
     for (const auto& [key, child] : children) {
-        const std::optional<glm::mat4> x = uberSectionTransform(uid, child, nullptr);
+        const std::optional<glm::mat4> x = uberSectionTransform(uid, child, nullptr, c.view());
         UberState& now = uberStates_.at(uid);
         const auto found = now.joints.find(key);
         if (found == now.joints.end()) continue;
         const UberJointState joint = found->second;
         now.joints.erase(found);
         if (child >= 0 && size_t(child) == root) {
-            script::Object* o = script.findObject(uid);
+            script::Object* o = c.script.findObject(uid);
             if (!o || o->loose) continue;
             o->motion = x.value_or(glm::mat4(1.0f));
             o->loose = true;
-            bodyObjectCount = -1;
+            c.host.rebuildBodies();
         } else {
             if (!x || child < 0 || size_t(child) >= now.sections.size()) continue;
-            detachUberSection(uid, child, *x, velocity);
+            detachUberSection(uid, child, *x, velocity, c);
             if (!uberStates_.at(uid).sections[size_t(child)].detached) continue;
         }
         if (!joint.hinge || child < 0 || size_t(child) >= uberStates_.at(uid).sections.size()) continue;
@@ -238,11 +244,11 @@ void computePose(UberPose& pose, const UberPoseInputs& in, const std::shared_ptr
 
 } // namespace
 
-std::optional<UberPoseInputs> World::uberPoseInputs(int uid, int section) const {
+std::optional<UberPoseInputs> UberObjects::uberPoseInputs(int uid, int section) const {
     return uberPoseInputs(uberRecords(uid), section);
 }
 
-std::optional<UberPoseInputs> World::uberPoseInputs(const UberRecords& u, int section) const {
+std::optional<UberPoseInputs> UberObjects::uberPoseInputs(const UberRecords& u, int section) const {
     if (!u.state || !u.state->anims || section < 0 || size_t(section) >= u.state->sections.size()) return std::nullopt;
     const formats::UberObject* block = u.block;
     if (!block || size_t(section) >= block->sections.size()) return std::nullopt;
@@ -256,9 +262,11 @@ std::optional<UberPoseInputs> World::uberPoseInputs(const UberRecords& u, int se
     return UberPoseInputs{&anims, &skeleton->second, r.clip, r.clipTime, r.clipLoop && !rooted, r.baseMatrix};
 }
 
-const UberPose* World::keptUberPose(int uid, int section) const { return keptUberPose(uid, uberRecords(uid), section); }
+const UberPose* UberObjects::keptUberPose(int uid, int section) const {
+    return keptUberPose(uid, uberRecords(uid), section);
+}
 
-const UberPose* World::keptUberPose(int uid, const UberRecords& u, int section) const {
+const UberPose* UberObjects::keptUberPose(int uid, const UberRecords& u, int section) const {
     const std::optional<UberPoseInputs> in = uberPoseInputs(u, section);
     if (!in) return nullptr;
     // One slot a section, made at once: a pose handed out stays where it is
@@ -270,19 +278,20 @@ const UberPose* World::keptUberPose(int uid, const UberRecords& u, int section) 
     return &pose;
 }
 
-std::pair<std::shared_ptr<const scene::Skeleton>, std::vector<glm::mat4>> World::uberSectionBoneSet(int uid, int section) const {
+std::pair<std::shared_ptr<const scene::Skeleton>, std::vector<glm::mat4>> UberObjects::uberSectionBoneSet(int uid,
+                                                                                                        int section) const {
     const UberPose* pose = keptUberPose(uid, section);
     if (!pose) return {};
     return {pose->skeleton, pose->bones};
 }
 
-std::optional<std::vector<glm::mat4>> World::uberSectionPose(int uid, int section) const {
+std::optional<std::vector<glm::mat4>> UberObjects::uberSectionPose(int uid, int section) const {
     const UberPose* pose = keptUberPose(uid, section);
     if (!pose) return std::nullopt;
     return pose->skin;
 }
 
-const std::vector<glm::mat4>* World::keptUberSectionPose(int uid, int section) const {
+const std::vector<glm::mat4>* UberObjects::keptUberSectionPose(int uid, int section) const {
     const UberPose* pose = keptUberPose(uid, section);
     return pose ? &pose->skin : nullptr;
 }

@@ -1,9 +1,7 @@
-// What the grapple and the interaction code ask of uber objects: the
-// grapple switch, the pull on the body that carries the root section, the
-// spot markers of a section and the model part a grapple point names.
+// What the grapple code asks of uber objects: the grapple switch and the
+// pull on the body that carries the root section.
 
-#include "game/world/World.h"
-#include "game/world/objects/ObjectTransforms.h"
+#include "game/world/objects/UberObjects.h"
 
 #include <algorithm>
 
@@ -11,22 +9,22 @@ namespace qz::game {
 namespace {
 
 /// The joints3 entry carrying the root section; null when none.
-const UberJoint3State* rootBody(const World& w, int uid) {
+const UberJoint3State* rootBody(const UberObjects& w, int uid) {
     const glm::vec3* offset = w.uberRootOffset(uid);
     if (!offset) return nullptr;
-    for (const auto& [key, body] : w.uberStates_.at(uid).joints3)
+    for (const auto& [key, body] : w.states().at(uid).joints3)
         if (&body.offset == offset) return &body;
     return nullptr;
 }
 
 } // namespace
 
-bool World::uberGrappleOff(int uid) const {
+bool UberObjects::uberGrappleOff(int uid) const {
     const auto s = uberStates_.find(uid);
     return s != uberStates_.end() && s->second.grappleOff;
 }
 
-std::pair<float, float> World::uberRootResistance(int uid) const {
+std::pair<float, float> UberObjects::uberRootResistance(int uid) const {
     const UberJoint3State* body = rootBody(*this, uid);
     if (!body) return {0.0f, 0.0f};
     // A motor at speed 0 on the first two axes holds the body with its force.
@@ -36,33 +34,13 @@ std::pair<float, float> World::uberRootResistance(int uid) const {
     return {body->mass, resistance};
 }
 
-void World::driveUberRoot(int uid, glm::vec4 drive) {
+void UberObjects::driveUberRoot(int uid, glm::vec4 drive) {
     UberJoint3State* body = const_cast<UberJoint3State*>(rootBody(*this, uid));
     if (!body) return;
     body->steering = true;
     body->steerVelocity = glm::vec2(drive.x, drive.y);
     body->steerExtra = drive.z;
     body->maxSteer = drive.w;
-}
-
-std::optional<glm::mat4> World::spotMarkerTransform(int uid, int part, int marker) {
-    const script::Object* object = script.findObject(uid);
-    if (!object) return std::nullopt;
-    const physics::ObjectPhysics* model = uberSectionPhysics(*object, part);
-    if (!model) return std::nullopt;
-    object = script.findObject(uid);
-    if (!object) return std::nullopt;
-    const std::optional<glm::mat4> section = objectSectionTransform(*object, part);
-    if (!section) return std::nullopt;
-    return modelMarkerTransform(*model, *section, marker, nullptr);
-}
-
-int World::grappleTargetPart(int uid) const {
-    int part = -1;
-    for (const LoadedUnit& unit : units)
-        for (const UnitData::GrapplePoint& point : unit.grapplePoints)
-            if (point.uid == uid) part = point.model;
-    return part;
 }
 
 } // namespace qz::game

@@ -2,9 +2,7 @@
 // into a copy of the run-time state, then committed, then the entry actions
 // that older, shorter section records lack are run again.
 
-#include "game/world/objects/UberSavedState.h"
-
-#include "game/world/World.h"
+#include "game/world/objects/UberObjects.h"
 
 #include <stdexcept>
 #include <string>
@@ -111,9 +109,9 @@ void readSection(const formats::UberSection& def, const UberAnims* anims, const 
     }
 }
 
-void readJoints(World& w, int uid, const Json& joints, UberState& s) {
+void readJoints(UberObjects& w, int uid, const Json& joints, UberState& s, const UberContext& c) {
     for (const Json& e : joints) {
-        std::optional<UberJointState> j = w.uberJointState(uid, asInt(item(e, 0)));
+        std::optional<UberJointState> j = w.uberJointState(uid, asInt(item(e, 0)), c);
         if (!j) continue;
         j->amount = asFloat(item(e, 1));
         j->velocity = asFloat(item(e, 2));
@@ -127,9 +125,9 @@ void readJoints(World& w, int uid, const Json& joints, UberState& s) {
     }
 }
 
-void readJoints3(World& w, int uid, const Json& joints, UberState& s) {
+void readJoints3(UberObjects& w, int uid, const Json& joints, UberState& s, const UberContext& c) {
     for (const Json& e : joints) {
-        std::optional<UberJoint3State> j = w.uberJoint3State(uid, asInt(item(e, 0)));
+        std::optional<UberJoint3State> j = w.uberJoint3State(uid, asInt(item(e, 0)), c);
         if (!j) continue;
         j->offset = asVec3(item(e, 1));
         j->velocity = asVec3(item(e, 2));
@@ -144,22 +142,22 @@ void readJoints3(World& w, int uid, const Json& joints, UberState& s) {
     }
 }
 
-void defaultJoints3(World& w, int uid, const formats::UberObject& block, UberState& s) {
+void defaultJoints3(UberObjects& w, int uid, const formats::UberObject& block, UberState& s, const UberContext& c) {
     for (size_t k = 0; k < block.joints.size(); ++k) {
         const formats::UberJoint& def = block.joints[k];
         if (def.kind != 7 || def.bodyB < 0 || size_t(def.bodyB) >= s.sections.size() || s.sections[size_t(def.bodyB)].hidden)
             continue;
-        if (std::optional<UberJoint3State> j = w.uberJoint3State(uid, int(k))) s.joints3[int(k)] = *j;
+        if (std::optional<UberJoint3State> j = w.uberJoint3State(uid, int(k), c)) s.joints3[int(k)] = *j;
     }
 }
 
-Parsed parse(World& w, int uid, const formats::UberObject& block, const Json& saved) {
+Parsed parse(UberObjects& w, int uid, const formats::UberObject& block, const Json& saved, const UberContext& c) {
     if (!saved.is_object() || !saved.contains("sections")) throw Mismatch("no \"sections\"");
     const Json& sections = saved["sections"];
     if (elementCount(sections) != block.sections.size()) throw Mismatch("the section count differs");
     Parsed p;
-    p.state = w.uberStates_.at(uid);
-    p.setStates = w.uberSetStates_.at(uid);
+    p.state = w.states().at(uid);
+    p.setStates = w.setStates().at(uid);
     size_t i = 0;
     for (const Json& e : sections) {
         readSection(block.sections[i], p.state.anims.get(), e, p.state.sections[i]);
@@ -173,9 +171,9 @@ Parsed parse(World& w, int uid, const formats::UberObject& block, const Json& sa
     p.state.commanded = asBool(saved["commanded"]);
     p.state.intangible = saved.contains("intangible") && asBool(saved["intangible"]);
     p.state.grappleOff = saved.contains("grappleOff") && asBool(saved["grappleOff"]);
-    if (saved.contains("joints")) readJoints(w, uid, saved["joints"], p.state);
+    if (saved.contains("joints")) readJoints(w, uid, saved["joints"], p.state, c);
     if (saved.contains("joints3"))
-        readJoints3(w, uid, saved["joints3"], p.state);
+        readJoints3(w, uid, saved["joints3"], p.state, c);
     else
         p.defaultJoints3 = true;
     if (saved.contains("links"))
@@ -184,46 +182,47 @@ Parsed parse(World& w, int uid, const formats::UberObject& block, const Json& sa
         for (const Json& e : saved["watches"])
             p.state.jointWatches.push_back({asInt(item(e, 0)), asInt(item(e, 1)), asInt(item(e, 2)), asInt(item(e, 3)),
                                             asBool(item(e, 4))});
-    if (p.defaultJoints3) defaultJoints3(w, uid, block, p.state);
+    if (p.defaultJoints3) defaultJoints3(w, uid, block, p.state, c);
     return p;
 }
 
 /// Re-runs what a short section record lacks: with fewer than 11 items the
 /// model-override and clip actions of its state, with 11 to 14 the
 /// model-override actions only.
-void rerunActions(World& w, int uid, const formats::UberObject& block, const std::vector<size_t>& itemCounts) {
+void rerunActions(UberObjects& w, int uid, const formats::UberObject& block, const std::vector<size_t>& itemCounts,
+                  const UberContext& c) {
     for (size_t i = 0; i < itemCounts.size(); ++i) {
         if (itemCounts[i] >= 15) continue;
-        const int state = w.uberStates_.at(uid).sections.at(i).state;
+        const int state = w.states().at(uid).sections.at(i).state;
         if (state < 0 || size_t(state) >= block.sections[i].stateEntries.size()) continue;
         const std::vector<formats::UberStateEntry> actions = block.sections[i].stateEntries[size_t(state)];
         for (const formats::UberStateEntry& a : actions)
-            if (a.kind == 1 || (itemCounts[i] < 11 && (a.kind == 2 || a.kind == 3))) w.runUberAction(uid, int(i), a);
+            if (a.kind == 1 || (itemCounts[i] < 11 && (a.kind == 2 || a.kind == 3))) w.runUberAction(uid, int(i), a, c);
     }
 }
 
 } // namespace
 
-bool applySavedUberState(World& w, int uid, const Json& saved) {
-    const formats::UberObject& block = *w.uberData_.at(uid);
-    script::Object* object = w.script.findObject(uid);
+bool UberObjects::applySavedUberState(int uid, const Json& saved, const UberContext& c) {
+    const formats::UberObject& block = *uberData_.at(uid);
+    script::Object* object = c.script.findObject(uid);
     Parsed p;
     try {
-        p = parse(w, uid, block, saved);
+        p = parse(*this, uid, block, saved, c);
     } catch (const Mismatch& e) {
-        w.messages.push_back((object ? object->name : std::to_string(uid)) + ": saved uber state of " +
+        c.host.warn((object ? object->name : std::to_string(uid)) + ": saved uber state of " +
                              std::to_string(uid) + " does not match its object: " + e.what());
         return false;
     } catch (const nlohmann::json::exception& e) {
-        w.messages.push_back((object ? object->name : std::to_string(uid)) + ": saved uber state of " +
+        c.host.warn((object ? object->name : std::to_string(uid)) + ": saved uber state of " +
                              std::to_string(uid) + " does not match its object: " + e.what());
         return false;
     }
-    w.uberStates_[uid] = std::move(p.state);
-    w.uberSetStates_[uid] = std::move(p.setStates);
-    rerunActions(w, uid, block, p.itemCounts);
+    uberStates_[uid] = std::move(p.state);
+    uberSetStates_[uid] = std::move(p.setStates);
+    rerunActions(*this, uid, block, p.itemCounts, c);
     if (p.defaultJoints3 && object && !object->loose && object->offset != glm::vec3(0.0f))
-        if (glm::vec3* root = w.uberRootOffset(uid)) {
+        if (glm::vec3* root = editRootOffset(uid)) {
             *root = object->offset;
             object->offset = glm::vec3(0.0f);
         }

@@ -3,8 +3,7 @@
 // for the scripts, and the player's use animation at an object.
 
 #include "formats/anim/BoneMatrices.h"
-#include "game/anim/AnimLibrary.h"
-#include "game/world/World.h"
+#include "game/world/objects/UberObjects.h"
 
 #include <glm/ext/matrix_transform.hpp>
 
@@ -21,7 +20,7 @@ float triggerFloat(uint32_t value) { return std::bit_cast<float>(value); }
 
 } // namespace
 
-void World::startUberTransition(int uid, int section, int transition) {
+void UberObjects::startUberTransition(int uid, int section, int transition) {
     const formats::UberObject& block = *uberData_.at(uid);
     const formats::UberTransition& t = block.sections.at(size_t(section)).transitions.at(size_t(transition));
     UberSectionState& r = uberStates_[uid].sections.at(size_t(section));
@@ -40,7 +39,7 @@ void World::startUberTransition(int uid, int section, int transition) {
     fireUberWatches(uid, section, 3, transition);
 }
 
-bool World::triggerUberSection(int uid, int section, int kind, int value) {
+bool UberObjects::triggerUberSection(int uid, int section, int kind, int value) {
     const auto state = uberStates_.find(uid);
     const auto data = uberData_.find(uid);
     if (state == uberStates_.end() || data == uberData_.end() || !data->second || section < 0 ||
@@ -59,8 +58,8 @@ bool World::triggerUberSection(int uid, int section, int kind, int value) {
     return false;
 }
 
-void World::damageUberObject(int uid, int type, float amount) {
-    if (hitBreakable(uid, type, true)) return;
+void UberObjects::damageUberObject(int uid, int type, float amount, const UberContext& c) {
+    if (c.host.hitBreakable(uid, type, true)) return;
     const auto data = uberData_.find(uid);
     if (!uberStates_.contains(uid) || data == uberData_.end() || !data->second) return;
     const formats::UberObject& block = *data->second;
@@ -82,7 +81,7 @@ void World::damageUberObject(int uid, int type, float amount) {
     }
 }
 
-float World::startUberSectionClip(int uid, int section, int source, uint32_t index, bool loop) {
+float UberObjects::startUberSectionClip(int uid, int section, int source, uint32_t index, bool loop) {
     UberState& s = uberStates_[uid];
     if (!s.anims || section < 0 || size_t(section) >= s.sections.size() || index == kNoClip) return 0.0f;
     const UberAnims& anims = *s.anims;
@@ -118,7 +117,7 @@ float World::startUberSectionClip(int uid, int section, int source, uint32_t ind
     return length / rate;
 }
 
-glm::mat4 World::uberClipRootMatrix(int uid, int section, int clip, float seconds) {
+glm::mat4 UberObjects::uberClipRootMatrix(int uid, int section, int clip, float seconds) {
     const auto s = uberStates_.find(uid);
     if (s == uberStates_.end() || !s->second.anims || clip < 0 || size_t(clip) >= s->second.anims->clips.size())
         return glm::mat4(1.0f);
@@ -129,7 +128,7 @@ glm::mat4 World::uberClipRootMatrix(int uid, int section, int clip, float second
     return anim::boneMatrices(*skeleton->second, pose.data(), pose.size()).at(0);
 }
 
-bool World::uberConditionsMet(int uid, const std::vector<formats::UberCondition>& conditions) {
+bool UberObjects::uberConditionsMet(int uid, const std::vector<formats::UberCondition>& conditions) {
     const auto s = uberStates_.find(uid);
     if (s == uberStates_.end() || conditions.empty()) return false;
     const std::vector<UberSectionState>& sections = s->second.sections;
@@ -142,14 +141,14 @@ bool World::uberConditionsMet(int uid, const std::vector<formats::UberCondition>
     return true;
 }
 
-bool World::uberConditionsMet(int uid, int set) {
+bool UberObjects::uberConditionsMet(int uid, int set) {
     const auto data = uberData_.find(uid);
     if (data == uberData_.end() || !data->second || set < 0 || size_t(set) >= data->second->conditionSets.size())
         return false;
     return uberConditionsMet(uid, data->second->conditionSets[size_t(set)]);
 }
 
-void World::fireUberWatches(int uid, int section, int kind, int value) {
+void UberObjects::fireUberWatches(int uid, int section, int kind, int value) {
     const auto data = uberData_.find(uid);
     if (data == uberData_.end() || !data->second) return;
     const std::vector<formats::UberWatch>& watches = data->second->watches;
@@ -164,26 +163,6 @@ void World::fireUberWatches(int uid, int section, int kind, int value) {
         if (tracked) uberStates_[uid].fired |= uint64_t(1) << i;
         uberWatchEvents_.push_back({uid, int32_t(i)});
     }
-}
-
-void World::useObject(int uid) {
-    const script::Object* o = script.findObject(uid);
-    if (!o) return;
-    const PlayerState& p = player.current;
-    const std::string clip = "use:" + std::to_string(o->useAnimation);
-    if (o->useAnimation == 0 || !anims || !anims->findClip(clip)) {
-        player.startUseClip("use:2441", glm::vec2(p.position), p.position.z, p.yaw);
-        return;
-    }
-    const float a = o->angles.z;
-    const glm::vec2 d = glm::vec2(p.position) - glm::vec2(o->position);
-    const glm::vec2 x(std::cos(a), std::sin(a)), y(-std::sin(a), std::cos(a));
-    const float lx = glm::dot(d, x), ly = glm::dot(d, y);
-    const bool sideY = std::fabs(lx) <= std::fabs(ly);
-    glm::vec2 m = sideY ? y : x;
-    if ((sideY ? ly : lx) < 0.0f) m = -m;
-    const float r = o->useDistance > 20.0f && o->useDistance < 500.0f ? o->useDistance : 135.0f;
-    player.startUseClip(clip, glm::vec2(o->position) + r * m, p.position.z, std::atan2(-m.y, -m.x));
 }
 
 } // namespace qz::game

@@ -1,15 +1,16 @@
-// The object tick's uber steps: every section's clip and state machine move
-// on, the watches that fired reach the scripts, and the script objects of
-// uber objects take the pose of their root section.
+// The object tick's uber steps: the kept poses of objects gone are dropped,
+// every section's clip and state machine move on, the watches that fired
+// reach the scripts, the joint watches follow a physics step, and the script
+// objects of uber objects take the pose of their root section.
 
-#include "game/world/World.h"
-#include "game/world/objects/ObjectTick.h"
+#include "game/world/objects/UberObjects.h"
+
+#include "base/Angles.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -20,6 +21,7 @@ namespace qz::game {
 namespace {
 
 constexpr float kTriggerEpsilon = 0.001f;
+constexpr uint8_t kThreeAxis = 7;
 
 /// Whether every float of `a` equals that of `b` (a NaN never does).
 bool sameMatrices(const std::vector<glm::mat4>& a, const std::vector<glm::mat4>& b) {
@@ -68,20 +70,7 @@ void advanceClip(UberSectionState& r, const UberAnims& anims, float dt) {
 
 } // namespace
 
-void World::tickObjects(float dt) {
-    // The breakables for the loaded units, then the body rebuild when the
-    // objects that need bodies may have changed.
-    if (generation != breakables.breakablesGeneration_) refreshBreakables();
-    if (!breakables.breakables_.empty()) tickBreakables(dt);
-    const auto activeObjects = [this] {
-        return int64_t(std::count_if(script.objects().begin(), script.objects().end(), [](const script::Object& o) {
-            return o.loose || (o.joint && o.joint->active != 0);
-        }));
-    };
-    if (int64_t(script.objects().size()) != bodyObjectCount || collision.pieces.size() != objectBodies.pieceSources_.size() ||
-        activeObjects() != objectBodies.activeObjectCount || int64_t(script.markers().size()) != objectBodies.attachmentCount)
-        addObjectBodies();
-    // The sections of uber objects; the kept poses of objects gone are dropped.
+void UberObjects::dropStalePoses() {
     for (auto kept = uberPoses_.begin(); kept != uberPoses_.end();) {
         const auto s = uberStates_.find(kept->first);
         if (s == uberStates_.end()) {
@@ -91,71 +80,108 @@ void World::tickObjects(float dt) {
         if (kept->second.size() > s->second.sections.size()) kept->second.resize(s->second.sections.size());
         ++kept;
     }
-    if (!uberData_.empty()) {
-        std::vector<int> uids;
-        for (const auto& [uid, state] : uberStates_) uids.push_back(uid);
-        for (const int uid : uids) {
-            const auto data = uberData_.find(uid);
-            if (data == uberData_.end() || !data->second) continue;
-            const formats::UberObject& block = *data->second;
-            for (size_t i = 0; i < block.sections.size(); ++i) {
-                UberState& s = uberStates_[uid];
-                if (i >= s.sections.size()) break;
-                if (s.anims) advanceClip(s.sections[i], *s.anims, dt);
-                UberSectionState& r = s.sections[i];
-                const formats::UberSection& def = block.sections[i];
-                if (r.transition >= 0) {
-                    r.timer += dt;
-                    if (r.timer >= r.duration && size_t(r.transition) < def.transitions.size())
-                        setUberSectionStateDirect(uid, int(i), int(def.transitions[size_t(r.transition)].targetState));
-                    continue;
-                }
-                if (r.state < 0 || size_t(r.state) >= def.stateTransitions.size()) continue;
+}
+
+void UberObjects::tickSections(float dt, const UberContext& c) {
+    if (uberData_.empty()) return;
+    std::vector<int> uids;
+    for (const auto& [uid, state] : uberStates_) uids.push_back(uid);
+    for (const int uid : uids) {
+        const auto data = uberData_.find(uid);
+        if (data == uberData_.end() || !data->second) continue;
+        const formats::UberObject& block = *data->second;
+        for (size_t i = 0; i < block.sections.size(); ++i) {
+            UberState& s = uberStates_[uid];
+            if (i >= s.sections.size()) break;
+            if (s.anims) advanceClip(s.sections[i], *s.anims, dt);
+            UberSectionState& r = s.sections[i];
+            const formats::UberSection& def = block.sections[i];
+            if (r.transition >= 0) {
                 r.timer += dt;
-                const float timer = r.timer, hitPoints = r.hitPoints;
-                for (const uint32_t t : def.stateTransitions[size_t(r.state)]) {
-                    const formats::UberTransition& tr = def.transitions[t];
-                    const float value = std::bit_cast<float>(tr.triggerValue);
-                    const bool fires = tr.triggerKind == 3 || (tr.triggerKind == 1 && timer > value - kTriggerEpsilon) ||
-                                       (tr.triggerKind == 9 && uberConditionsMet(uid, tr.conditions)) ||
-                                       (tr.triggerKind == 18 && def.damageable && value + kTriggerEpsilon >= hitPoints);
-                    if (!fires) continue;
-                    startUberTransition(uid, int(i), int(t));
-                    break;
-                }
+                if (r.timer >= r.duration && size_t(r.transition) < def.transitions.size())
+                    setUberSectionStateDirect(uid, int(i), int(def.transitions[size_t(r.transition)].targetState), c);
+                continue;
+            }
+            if (r.state < 0 || size_t(r.state) >= def.stateTransitions.size()) continue;
+            r.timer += dt;
+            const float timer = r.timer, hitPoints = r.hitPoints;
+            for (const uint32_t t : def.stateTransitions[size_t(r.state)]) {
+                const formats::UberTransition& tr = def.transitions[t];
+                const float value = std::bit_cast<float>(tr.triggerValue);
+                const bool fires = tr.triggerKind == 3 || (tr.triggerKind == 1 && timer > value - kTriggerEpsilon) ||
+                                   (tr.triggerKind == 9 && uberConditionsMet(uid, tr.conditions)) ||
+                                   (tr.triggerKind == 18 && def.damageable && value + kTriggerEpsilon >= hitPoints);
+                if (!fires) continue;
+                startUberTransition(uid, int(i), int(t));
+                break;
             }
         }
     }
-    // The physics step, the only timed one.
-    const auto start = std::chrono::steady_clock::now();
-    stepPhysics(dt);
-    objectMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    // The fired watches reach the scripts; handlers may queue more,
-    // which are delivered in the same pass.
+}
+
+void UberObjects::deliverWatchEvents(script::Runtime& script) {
     for (size_t k = 0; k < uberWatchEvents_.size(); ++k) {
         const UberWatchEvent event = uberWatchEvents_[k];
         const script::vm::Value args[1] = {script::vm::Value::makeNumber(event.watch)};
         script.sendEvent(event.uid, "uberobjectbase", 6, args);
     }
     uberWatchEvents_.clear();
-    if (!objectBodies.segmentPieces_.empty()) syncSegmentPieces();
-    // The script objects take their root section's pose.
-    syncUberPosesToObjects();
-    // What the player stands on or hangs from, before the objects move on.
-    const CarrierCapture carrier = captureCarrier(*this);
-    tickInsertions(dt);
-    tickObjectJoints(dt);
-    updateJointSounds(dt);
-    syncAttachedPieces();
-    rebuildObjectCollision();
-    hazardHits_.clear();
-    if (hazardObjectCount_ != int64_t(script.objects().size())) rebuildObjectPrimitives();
-    tickHazards();
-    carryPlayer(*this, carrier);
-    objectsRestored_ = false;
 }
 
-void World::syncUberPosesToObjects() {
+void UberObjects::updateJointWatches() {
+    std::vector<int> uids;
+    for (const auto& [uid, s] : uberStates_) uids.push_back(uid);
+    for (const int uid : uids) {
+        if (uberData_.empty()) return;
+        const auto data = uberData_.find(uid);
+        if (data == uberData_.end() || !data->second) continue;
+        const formats::UberObject& block = *data->second;
+        for (size_t w = 0; w < uberStates_[uid].jointWatches.size(); ++w) {
+            UberState& s = uberStates_[uid];
+            UberJointWatch& watch = s.jointWatches[w];
+            if (watch.kind != 0 && watch.kind != 1) continue;
+            if (watch.range < 0 || size_t(watch.range) >= block.parameters.size()) continue;
+            const formats::UberParameter& range = block.parameters[size_t(watch.range)];
+            float value = 0.0f, low = 0.0f, high = 0.0f;
+            if (const auto j3 = s.joints3.find(watch.joint); j3 != s.joints3.end()) {
+                if (range.kind != kThreeAxis || range.index < 0 || range.index > 2) continue;
+                const int c = range.index;
+                value = watch.kind == 0 ? j3->second.offset[c] : 30.0f * j3->second.velocity[c];
+                low = range.values[size_t(2 * c)];
+                high = range.values[size_t(2 * c + 1)];
+            } else if (const auto j = s.joints.find(watch.joint); j != s.joints.end()) {
+                value = watch.kind == 0 ? j->second.amount : 30.0f * j->second.velocity;
+                if (j->second.hinge) value *= kRadToDeg;
+                low = range.a;
+                high = range.b;
+            } else {
+                continue;
+            }
+            const bool inside = low <= value && value < high;
+            if (inside == watch.inside) continue;
+            watch.inside = inside;
+            const int sectionIndex = watch.section;
+            const UberJointWatch fired = watch;
+            if (sectionIndex < 0 || size_t(sectionIndex) >= s.sections.size() || size_t(sectionIndex) >= block.sections.size())
+                continue;
+            const UberSectionState& section = s.sections[size_t(sectionIndex)];
+            const formats::UberSection& def = block.sections[size_t(sectionIndex)];
+            if (section.transition >= 0 || section.state < 0 || size_t(section.state) >= def.stateTransitions.size()) continue;
+            const uint32_t kind = inside ? 14u : 15u;
+            for (const uint32_t t : def.stateTransitions[size_t(section.state)]) {
+                if (t >= def.transitions.size()) continue;
+                const formats::UberTransition& tr = def.transitions[t];
+                if (tr.triggerKind != kind || int32_t(tr.triggerValue) != fired.kind || tr.joint != fired.joint ||
+                    tr.parameter != fired.range)
+                    continue;
+                startUberTransition(uid, sectionIndex, int(t));
+                break;
+            }
+        }
+    }
+}
+
+void UberObjects::syncUberPosesToObjects(script::Runtime& script) {
     std::vector<int> uids;
     for (const auto& [uid, state] : uberStates_) uids.push_back(uid);
     for (const int uid : uids) {

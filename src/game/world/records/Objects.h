@@ -48,18 +48,6 @@ struct BreakableState {
     float idleTime = 0.0f; ///< hold stages: 1/30 s units since the player last touched it
 };
 
-/// The breakable objects of the loaded units and their states (saved as
-/// "breakables" in the objects JSON).
-struct Breakables {
-    /// Uid -> instance, rebuilt from scratch by refreshBreakables.
-    std::map<int32_t, BreakableInstance> breakables_;
-    /// Uid -> state; never cleared by a refresh (a snapshot load replaces it).
-    std::map<int32_t, BreakableState> breakableStates_;
-    /// Object name -> its breakable data, null when it has none; loaded once.
-    std::map<std::string, std::shared_ptr<const BreakableData>> breakableCache_;
-    /// The loaded-unit generation breakables_ was built for; -1 forces a refresh.
-    std::size_t breakablesGeneration_ = std::size_t(-1);
-};
 /// Where one collision piece attached to the World's collision mesh comes
 /// from (parallel to the attached pieces, same index). The piece's world
 /// transform is base x motion x local.

@@ -77,7 +77,7 @@ struct UberClipSet {
 };
 
 /// The animation set of an uber model name, built once and shared by every
-/// uid with that name (World::UberAnims).
+/// uid with that name.
 struct UberAnims {
     std::vector<anim::Clip> clips;   ///< one per animation of the object, in list order
     /// Parallel to clips: each clip's channel table, which the sections'

@@ -81,10 +81,10 @@ nlohmann::json World::saveObjects() const { return saveObjects(objectsFrame()); 
 
 nlohmann::json World::saveObjects(const glm::vec3& frame) const {
     Json uber = Json::object();
-    for (const auto& [uid, saved] : pendingUberStates_) uber[std::to_string(uid)] = saved;
-    for (const auto& [uid, state] : uberStates_) {
-        const auto data = uberData_.find(uid);
-        if (data == uberData_.end() || !data->second) continue;
+    for (const auto& [uid, saved] : uber_.pendingStates()) uber[std::to_string(uid)] = saved;
+    for (const auto& [uid, state] : uber_.states()) {
+        const auto data = uber_.blocks().find(uid);
+        if (data == uber_.blocks().end() || !data->second) continue;
         uber[std::to_string(uid)] = uberEntry(state, *data->second);
     }
     Json inserted = Json::array(), sections = Json::array(), slides = Json::array(), placed = Json::array();
@@ -95,8 +95,8 @@ nlohmann::json World::saveObjects(const glm::vec3& frame) const {
     for (const auto& [uid, value] : insertMotion_) slides.push_back(Json::array({uid, number(value)}));
     for (const int32_t uid : placed_) placed.push_back(uid);
     Json breakableStates = Json::array();
-    for (const auto& [uid, s] : breakables.breakableStates_) {
-        if (s.phase == BreakablePhase::Intact && !breakables.breakables_.contains(uid)) continue;
+    for (const auto& [uid, s] : breakables_.states()) {
+        if (s.phase == BreakablePhase::Intact && !breakables_.instances().contains(uid)) continue;
         breakableStates.push_back(
             Json::array({uid, int(s.phase), s.hitsLeft, s.stage, number(s.timer), number(s.idleTime)}));
     }

@@ -181,9 +181,7 @@ ParsedObjects parse(const Json& objects) {
 } // namespace
 
 void World::loadBreakableStates(const nlohmann::json& states) {
-    breakables.breakableStates_ = parseBreakableStates(states);
-    breakables.breakables_.clear();
-    breakables.breakablesGeneration_ = std::size_t(-1);
+    breakables_.restore(parseBreakableStates(states));
 }
 
 void World::loadObjects(const nlohmann::json& objects) { loadObjects(objects, objectsFrame()); }
@@ -202,9 +200,7 @@ void World::loadObjects(const nlohmann::json& objects, const std::optional<glm::
     }
 
     // Commit.
-    breakables.breakableStates_ = std::move(p.breakableStates);
-    breakables.breakables_.clear();
-    breakables.breakablesGeneration_ = std::size_t(-1);
+    breakables_.restore(std::move(p.breakableStates));
     if (p.hazards) {
         if (!frame)
             p.hazards->clear();
@@ -214,12 +210,8 @@ void World::loadObjects(const nlohmann::json& objects, const std::optional<glm::
         hazards_.clear();
         hazardObjectCount_ = -1;
     }
-    uberData_.clear();
-    uberStates_.clear();
-    uberSetStates_.clear();
-    uberWatchEvents_.clear();
+    uber_.restore(std::move(p.pending));
     objectJoints_.clear();
-    pendingUberStates_ = std::move(p.pending);
     heldUid_ = p.held;
     stowed_.clear();
     if (objects.is_object())

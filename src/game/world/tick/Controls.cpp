@@ -155,20 +155,20 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
 
 void grapplePull(World& w, TickFrame& f) {
     const int uid = w.player.current.grappleTarget;
-    if (w.uberGrappleOff(uid)) {
+    if (w.uber().uberGrappleOff(uid)) {
         w.player.releaseGrapple(false);
         return;
     }
     if (!f.local.interact || !w.script.findObject(uid)) return;
-    if (const glm::vec3* root = w.uberRootOffset(uid)) {
+    if (const glm::vec3* root = w.uber().uberRootOffset(uid)) {
         const script::Object& object = *w.script.findObject(uid);
         const glm::vec2 d = glm::vec2(w.player.current.position) - (glm::vec2(object.position) + glm::vec2(*root));
-        const auto [mass, resistance] = w.uberRootResistance(uid);
+        const auto [mass, resistance] = w.uber().uberRootResistance(uid);
         const auto [speed, force] = grapplePullRate(std::max(1.0f, mass), w.script.playerFloat(), resistance);
         const float length = glm::length(d);
         if (length > 1.0f && speed > 0.0f) {
             const float k = std::min(length, kPullRate * f.dt) / length / f.dt / 30.0f;
-            w.driveUberRoot(uid, glm::vec4(d.x * k, d.y * k, 0.0f, force));
+            w.uber().driveUberRoot(uid, glm::vec4(d.x * k, d.y * k, 0.0f, force));
         }
         return;
     }

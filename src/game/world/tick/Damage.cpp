@@ -120,11 +120,11 @@ void World::applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) {
 
     std::vector<int> hitUbers;
     for (const script::Object& object : script.objects())
-        if (glm::distance(object.position + object.offset, at) < radius && uberStates_.contains(object.uid))
+        if (glm::distance(object.position + object.offset, at) < radius && uber_.states().contains(object.uid))
             hitUbers.push_back(object.uid);
-    for (const int uid : hitUbers) damageUberObject(uid, 4, maxDamage);
-    for (const auto& [uid, position] : breakablePositions())
-        if (glm::distance(position, at) < radius) hitBreakable(uid, 4, false);
+    for (const int uid : hitUbers) uber_.damageUberObject(uid, 4, maxDamage, uberContext());
+    for (const auto& [uid, position] : breakables_.breakablePositions())
+        if (glm::distance(position, at) < radius) breakables_.hitBreakable(uid, 4, false, breakableView(), breakableHost_);
 
     physics.applyBlastImpulses(at, radius, nearImpulse, farImpulse);
     if (cause != 0 && nearImpulse > 0.0f) physics.kickBody(cause, glm::vec3(-c * nearImpulse, 0.0f, s * nearImpulse), at);

@@ -6,6 +6,7 @@
 #include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
+#include "game/world/objects/ObjectTransforms.h"
 #include "game/world/objects/UberMath.h"
 #include "game/world/tick/TickFrame.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 
 namespace qz::game {
 namespace {
@@ -137,7 +139,7 @@ void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec
 void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
     Interaction& in = w.interaction;
     // A movable section is the three-axis body that carries it.
-    UberJoint3State& s = w.uberStates_.at(in.uid).joints3.at(section);
+    UberJoint3State& s = w.uber().editStates().at(in.uid).joints3.at(section);
     const glm::vec3 p = glm::normalize(flat(r));
     w.pushDirection = p;
     if (!in.anchored) {
@@ -186,7 +188,7 @@ void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
 
 void release(World& w) {
     Interaction& in = w.interaction;
-    w.triggerUberSection(in.uid, in.part, 21, in.spotKind);
+    w.uber().triggerUberSection(in.uid, in.part, 21, in.spotKind);
     const script::vm::Value args[2] = {script::vm::Value::makeNumber(-1), script::vm::Value::makeNumber(in.spotKind)};
     w.script.sendEvent(in.uid, "instance", 68, args);
     in = Interaction{};
@@ -197,7 +199,7 @@ void engage(World& w) {
     if (!c.spot || c.part < 0 || !w.script.findObject(c.uid)) return;
     const InteractionSpot& spot = *c.spot;
     if (spot.kind == 8) {
-        if (w.triggerUberSection(c.uid, c.part, 20, 8)) w.useObject(c.uid);
+        if (w.uber().triggerUberSection(c.uid, c.part, 20, 8)) w.useObject(c.uid);
         return;
     }
     if (spot.kind != 1) return;
@@ -213,7 +215,7 @@ void engage(World& w) {
             if (std::hypot(d.x, d.y) > 0.001f) in.spotDirection = -glm::normalize(flat(d));
         }
     w.interaction = in;
-    w.triggerUberSection(c.uid, c.part, 20, 1);
+    w.uber().triggerUberSection(c.uid, c.part, 20, 1);
     const script::vm::Value args[2] = {script::vm::Value::makeNumber(spot.value), script::vm::Value::makeNumber(1)};
     w.script.sendEvent(c.uid, "instance", 67, args);
 }
@@ -225,7 +227,7 @@ void World::updateInteraction(const Actions& actions) {
     const PlayerState& p = player.current;
     bool drifted = false;
     if (interaction.anchored)
-        if (const glm::vec3* root = uberRootOffset(interaction.uid)) {
+        if (const glm::vec3* root = uber_.uberRootOffset(interaction.uid)) {
             const glm::vec3 d = p.position - (*root + interaction.anchorOffset);
             drifted = std::hypot(d.x, d.y) > kDriftHorizontal || std::fabs(d.z) > kDriftVertical;
         }
@@ -237,15 +239,14 @@ void World::updateInteraction(const Actions& actions) {
     if (interaction.uid == 0) return;
 
     const int held = interaction.uid;
-    const auto found = uberStates_.find(held);
-    UberState* state = found == uberStates_.end() ? nullptr : &found->second;
-    const auto data = uberData_.find(held);
-    const formats::UberObject* block = data == uberData_.end() || !data->second ? nullptr : &*data->second;
+    UberState* state = uber_.editState(held);
+    const auto data = uber_.blocks().find(held);
+    const formats::UberObject* block = data == uber_.blocks().end() || !data->second ? nullptr : &*data->second;
     const int key = jointKey(block, state, interaction.part);
     const glm::vec3 r = interaction.spotDirection != glm::vec3(0.0f)
                             ? interaction.spotDirection
                             : glm::vec3(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
-    const int section = uberSectionForPart(held, interaction.part);
+    const int section = uber_.uberSectionForPart(held, interaction.part);
     if (section >= 0)
         pushSection(*this, actions, section, r);
     else if (key < 0)
@@ -273,16 +274,17 @@ bool World::grapplePullOnObject(bool pulling) {
         return true;
     }
 
-    const auto data = uberData_.find(g);
-    const auto found = uberStates_.find(g);
-    if (data == uberData_.end() || !data->second || data->second->joints.empty() || found == uberStates_.end())
+    const auto data = uber_.blocks().find(g);
+    const auto found = uber_.editStates().find(g);
+    if (data == uber_.blocks().end() || !data->second || data->second->joints.empty() ||
+        found == uber_.editStates().end())
         return false;
     const formats::UberObject& block = *data->second;
     UberState& state = found->second;
     const int part = grappleTargetPart(g);
     int pulled = -1;
     for (std::size_t index = 0; index < state.sections.size(); ++index)
-        if (!state.sections[index].hidden && uberSectionParent(g, int(index)) == part) {
+        if (!state.sections[index].hidden && uber_.uberSectionParent(g, int(index)) == part) {
             pulled = int(index);
             break;
         }
@@ -313,13 +315,53 @@ bool World::grapplePullOnObject(bool pulling) {
     return !driven.empty();
 }
 
+void World::useObject(int uid) {
+    const script::Object* o = script.findObject(uid);
+    if (!o) return;
+    const PlayerState& p = player.current;
+    const std::string clip = "use:" + std::to_string(o->useAnimation);
+    if (o->useAnimation == 0 || !anims || !anims->findClip(clip)) {
+        player.startUseClip("use:2441", glm::vec2(p.position), p.position.z, p.yaw);
+        return;
+    }
+    const float a = o->angles.z;
+    const glm::vec2 d = glm::vec2(p.position) - glm::vec2(o->position);
+    const glm::vec2 x(std::cos(a), std::sin(a)), y(-std::sin(a), std::cos(a));
+    const float lx = glm::dot(d, x), ly = glm::dot(d, y);
+    const bool sideY = std::fabs(lx) <= std::fabs(ly);
+    glm::vec2 m = sideY ? y : x;
+    if ((sideY ? ly : lx) < 0.0f) m = -m;
+    const float r = o->useDistance > 20.0f && o->useDistance < 500.0f ? o->useDistance : 135.0f;
+    player.startUseClip(clip, glm::vec2(o->position) + r * m, p.position.z, std::atan2(-m.y, -m.x));
+}
+
+std::optional<glm::mat4> World::spotMarkerTransform(int uid, int part, int marker) {
+    const script::Object* object = script.findObject(uid);
+    if (!object) return std::nullopt;
+    const physics::ObjectPhysics* model = uber_.uberSectionPhysics(*object, part, uberContext());
+    if (!model) return std::nullopt;
+    object = script.findObject(uid);
+    if (!object) return std::nullopt;
+    const std::optional<glm::mat4> section = objectSectionTransform(*object, part);
+    if (!section) return std::nullopt;
+    return modelMarkerTransform(*model, *section, marker, nullptr);
+}
+
+int World::grappleTargetPart(int uid) const {
+    int part = -1;
+    for (const LoadedUnit& unit : units)
+        for (const UnitData::GrapplePoint& point : unit.grapplePoints)
+            if (point.uid == uid) part = point.model;
+    return part;
+}
+
 namespace tick {
 
 void interactionFollowUp(World& w, const TickFrame& f) {
     PlayerState& p = w.player.current;
     glm::vec3 carry(0.0f);
     if (w.jointDrive.uid != 0)
-        if (const UberJointState* j = w.findUberJoint(w.jointDrive.uid, w.jointDrive.joint)) {
+        if (const UberJointState* j = w.uber().findUberJoint(w.jointDrive.uid, w.jointDrive.joint)) {
             const float delta = j->amount - w.jointDrive.startValue;
             if (j->hinge) {
                 const glm::vec3 turned =
@@ -331,7 +373,7 @@ void interactionFollowUp(World& w, const TickFrame& f) {
         }
     bool sectionMoved = false;
     if (w.pushTarget.uid != 0)
-        if (const auto uber = w.uberStates_.find(w.pushTarget.uid); uber != w.uberStates_.end())
+        if (const auto uber = w.uber().editStates().find(w.pushTarget.uid); uber != w.uber().editStates().end())
             if (const auto s = uber->second.joints3.find(w.pushTarget.section); s != uber->second.joints3.end()) {
                 const glm::vec3 d = flat(s->second.offset - w.pushTarget.position);
                 if (d != glm::vec3(0.0f) && p.state == player_state::kBlock) {

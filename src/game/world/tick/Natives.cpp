@@ -129,17 +129,18 @@ bool multibodyMember(World& w, int uid, unsigned member, Values args, unsigned& 
 
 bool uberMember(World& w, int uid, unsigned member, unsigned index, unsigned& out) {
     const script::Object* object = w.script.findObject(uid);
-    if (!object || !w.uberObject(*object)) return false;
+    if (!object || !w.uber().uberObject(*object, w.uberContext())) return false;
     switch (member) {
     case 5: return true;
     case 0:
-        out = int(index) >= 0 && int(index) < w.uberConditionSetCount(uid) &&
-                      w.uberConditionsMet(uid, int(index))
+        out = int(index) >= 0 && int(index) < w.uber().uberConditionSetCount(uid, w.uberContext()) &&
+                      w.uber().uberConditionsMet(uid, int(index))
                   ? 1u
                   : 0u;
         return true;
     case 1:
-        if (int(index) >= 0 && int(index) < w.uberCommandCount(uid) && w.runUberCommand(uid, int(index))) {
+        if (int(index) >= 0 && int(index) < w.uber().uberCommandCount(uid, w.uberContext()) &&
+            w.uber().runUberCommand(uid, int(index), w.uberContext())) {
             out = 1;
             return true;
         }

@@ -211,7 +211,7 @@ void scriptStep(World& w, const TickFrame& f) {
         const script::Object& o = w.script.objects()[i];
         if (o.kind != script::ObjectKind::Switch) continue;
         const std::string name = o.name;
-        if (!w.uberObject(o)) w.objectPhysics(name);
+        if (!w.uber().uberObject(o, w.uberContext())) w.objectPhysics(name);
     }
     script::TickInput input;
     input.playerPosition = w.player.current.position;
@@ -221,7 +221,7 @@ void scriptStep(World& w, const TickFrame& f) {
         const int s = w.player.current.state;
         const bool idleLike =
             s == player_state::kIdle || s == player_state::kSwimTread || s == player_state::kSwimSurface || s == player_state::kSwimUnder;
-        if (c.spot && c.spot->kind == 8 && c.part < 0 && (w.uberStates_.contains(c.uid) || idleLike))
+        if (c.spot && c.spot->kind == 8 && c.part < 0 && (w.uber().states().contains(c.uid) || idleLike))
             input.interactTarget = c.uid;
     }
     w.script.setTickLength(double(w.combat().state().timeScale) * double(w.combat().state().worldScale) / 60.0);

@@ -199,7 +199,7 @@ TEST_F(Probes, UberProbesReadTheSectionStatesJointsAndSlides) {
     unit.intros = {script::test::intro(5, 1, 101)};
     w.script.syncUnits({script::test::unitRef("u1", unit)});
     ASSERT_NE(w.script.findObject(5), nullptr);
-    game::UberState& s = w.uberStates_[5];
+    game::UberState& s = w.uber().statesForTest()[5];
     s.sections = {{.state = -1}, {.state = 2}};
     s.joints[0].amount = 0.25f;
     s.joints3[1].offset = {1.0f, 2.0f, 3.0f};

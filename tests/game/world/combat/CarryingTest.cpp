@@ -387,10 +387,10 @@ void addImpactSection(World& w, int uid, uint32_t kind, int32_t value) {
     section.stateTransitions = {{0}, {}};
     section.stateEntries = {{}, {}};
     block.sections = {section};
-    w.uberData_[uid] = block;
+    w.uber().blocksForTest()[uid] = block;
     UberSectionState s;
     s.state = 0;
-    w.uberStates_[uid].sections = {s};
+    w.uber().statesForTest()[uid].sections = {s};
     const glm::vec3 a(-20, -20, 0), b(20, -20, 0), c(20, 20, 0), d(-20, 20, 60);
     auto mesh = std::make_shared<collision::CollisionMesh>(testkit::meshOf({{a, b, c}, {a, c, d}}));
     w.collision.pieces.push_back({uint32_t(uid), mesh, glm::translate(glm::mat4(1.0f), {200, 0, 0})});
@@ -414,7 +414,7 @@ TEST(ReleasedObjects, FastObjectsTriggerTheImpactSectionsTheyPass) {
         FakeBodies bodies;
         bodies.at[kCrate] = at;
         trackReleased(w.world, 1.0f / 60.0f, bodies.lookup());
-        EXPECT_EQ(w.world.uberStates_.at(500).sections[0].state, c.broken ? 1 : 0);
+        EXPECT_EQ(w.world.uber().states().at(500).sections[0].state, c.broken ? 1 : 0);
     }
 }
 

@@ -172,12 +172,23 @@ struct BreakableWorld {
         unit.offset = {1000, 0, 0};
         unit.breakables = std::move(placed);
         world.units = {unit};
-        world.refreshBreakables();
+        refresh();
     }
-    BreakableState& state(int uid = 7) { return world.breakables.breakableStates_.at(uid); }
+    BreakableState& state(int uid = 7) { return world.breakables().statesForTest().at(uid); }
+    void refresh() {
+        world.breakables().refreshBreakables(world.units, world.generation, world.script.archive(), world.messages,
+                                             world.breakableHost());
+    }
     void ticks(int n) {
-        for (int i = 0; i < n; ++i) world.tickBreakables(1.0f / 60.0f);
+        for (int i = 0; i < n; ++i)
+            world.breakables().tickBreakables(1.0f / 60.0f, world.attachedMarkupIndex(), world.breakableView(),
+                                              world.breakableHost());
     }
+    bool hit(int uid, int type, bool direct) {
+        return world.breakables().hitBreakable(uid, type, direct, world.breakableView(), world.breakableHost());
+    }
+    void breakAt(int stage) { world.breakables().breakBreakable(7, stage, world.breakableView(), world.breakableHost()); }
+    void shatter() { world.breakables().shatterBreakable(7, world.breakableView(), world.breakableHost()); }
 };
 
 TEST(Breakables, RefreshMakesInstancesKeepsStatesAndWarnsOncePerName) {
@@ -185,28 +196,28 @@ TEST(Breakables, RefreshMakesInstancesKeepsStatesAndWarnsOncePerName) {
     second[3] = {5, 0, 0, 1};
     BreakableWorld w(plain(), {{7, "crate_b", glm::mat4(1.0f)}, {8, "bad_b", glm::mat4(1.0f)}, {9, "bad_b", glm::mat4(1.0f)},
                                {10, "missing_b", glm::mat4(1.0f)}, {7, "crate_b", second}});
-    const Breakables& b = w.world.breakables;
-    ASSERT_EQ(b.breakables_.size(), 1u);
+    const Breakables& b = w.world.breakables();
+    ASSERT_EQ(b.instances().size(), 1u);
     // The later of two placements with one uid is the instance, moved by the unit's origin.
-    EXPECT_EQ(glm::vec3(b.breakables_.at(7).transform[3]), glm::vec3(1005, 0, 0));
-    EXPECT_EQ(b.breakables_.at(7).unit, "u1");
-    EXPECT_EQ(b.breakableCache_.size(), 3u);
-    EXPECT_FALSE(b.breakableCache_.at("missing_b"));
+    EXPECT_EQ(glm::vec3(b.instances().at(7).transform[3]), glm::vec3(1005, 0, 0));
+    EXPECT_EQ(b.instances().at(7).unit, "u1");
+    EXPECT_EQ(b.dataCache().size(), 3u);
+    EXPECT_FALSE(b.dataCache().at("missing_b"));
     ASSERT_EQ(w.world.messages.size(), 1u);
     EXPECT_TRUE(w.world.messages[0].starts_with("bad_b: physics: ")) << w.world.messages[0];
     EXPECT_EQ(w.world.bodyObjectCount, -1);
-    EXPECT_EQ(b.breakablesGeneration_, w.world.generation);
+    EXPECT_EQ(b.refreshedGeneration(), w.world.generation);
     // A broken state survives the unit going and coming back.
-    w.world.shatterBreakable(7);
+    w.shatter();
     w.world.units.clear();
-    w.world.refreshBreakables();
-    EXPECT_TRUE(b.breakables_.empty());
-    EXPECT_EQ(w.world.breakablePositions().size(), 0u);
+    w.refresh();
+    EXPECT_TRUE(b.instances().empty());
+    EXPECT_EQ(w.world.breakables().breakablePositions().size(), 0u);
     LoadedUnit again;
     again.name = "u1";
     again.breakables = {{7, "crate_b", glm::mat4(1.0f)}};
     w.world.units = {again};
-    w.world.refreshBreakables();
+    w.refresh();
     EXPECT_EQ(w.state().phase, BreakablePhase::Broken);
     EXPECT_EQ(w.world.messages.size(), 1u);
 }
@@ -218,28 +229,28 @@ TEST(Breakables, HitsCountOnlyForTheirConditions) {
                     BreakableConditionRecord{.triggers = 0x400, .stage = 0}};
     r.stages = {BreakableStageRecord{.kind = 0}};
     BreakableWorld w(r);
-    EXPECT_FALSE(w.world.hitBreakable(99, 1, true));
-    EXPECT_TRUE(w.world.hitBreakable(7, 4, false)); // a blast: no condition takes it
-    EXPECT_TRUE(w.world.hitBreakable(7, 1, false)); // type 1 only counts direct
+    EXPECT_FALSE(w.hit(99, 1, true));
+    EXPECT_TRUE(w.hit(7, 4, false)); // a blast: no condition takes it
+    EXPECT_TRUE(w.hit(7, 1, false)); // type 1 only counts direct
     EXPECT_EQ(w.state().hitsLeft, 3);
-    EXPECT_TRUE(w.world.hitBreakable(7, 1, true));
-    EXPECT_TRUE(w.world.hitBreakable(7, 6, false)); // bit 0x400: type 6, direct or not
+    EXPECT_TRUE(w.hit(7, 1, true));
+    EXPECT_TRUE(w.hit(7, 6, false)); // bit 0x400: type 6, direct or not
     EXPECT_EQ(w.state().phase, BreakablePhase::Intact);
-    EXPECT_TRUE(w.world.hitBreakable(7, 1, true));
+    EXPECT_TRUE(w.hit(7, 1, true));
     EXPECT_EQ(w.state().phase, BreakablePhase::Broken); // a stage of kind 0 breaks at once
-    EXPECT_TRUE(w.world.hitBreakable(7, 1, true));
+    EXPECT_TRUE(w.hit(7, 1, true));
     EXPECT_EQ(w.state().hitsLeft, 0);
     // A damage type listed by a condition counts whatever its bits.
     BreakableRecord listed = plain();
     listed.conditions = {BreakableConditionRecord{.damageTypes = {4}, .stage = 0}};
     BreakableWorld b(listed);
-    b.world.hitBreakable(7, 4, false);
+    b.hit(7, 4, false);
     EXPECT_EQ(b.state().phase, BreakablePhase::Breaking);
 }
 
 TEST(Breakables, ATimedStageShattersAfterItsDelayAndAHoldStageResets) {
     BreakableWorld timed(plain());
-    timed.world.breakBreakable(7, 0);
+    timed.breakAt(0);
     EXPECT_EQ(timed.state().phase, BreakablePhase::Breaking);
     EXPECT_EQ(timed.state().timer, 30.0f);
     timed.ticks(59);
@@ -252,26 +263,26 @@ TEST(Breakables, ATimedStageShattersAfterItsDelayAndAHoldStageResets) {
     BreakableRecord hold = plain();
     hold.stages = {BreakableStageRecord{.kind = 2, .flags = 0x40, .delay = 100, .resetTime = 15}};
     BreakableWorld h(hold);
-    h.world.breakBreakable(7, 0);
+    h.breakAt(0);
     h.ticks(16);
     EXPECT_EQ(h.state().phase, BreakablePhase::Breaking);
     EXPECT_EQ(h.state().idleTime, 8.0f);
     h.ticks(15);
     EXPECT_EQ(h.state().phase, BreakablePhase::Intact);
-    h.world.breakBreakable(7, 0);
+    h.breakAt(0);
     EXPECT_EQ(h.state().timer, 100.0f); // restarts from its full delay
 
     hold.stages[0].resetTime = -1;
     BreakableWorld n(hold);
-    n.world.breakBreakable(7, 0);
+    n.breakAt(0);
     n.ticks(1);
     EXPECT_EQ(n.state().phase, BreakablePhase::Intact);
 
     // Stages outside the data, or breaking what is not intact, do nothing;
     // a restored stage outside the data counts down as a plain one.
     BreakableWorld o(plain());
-    o.world.breakBreakable(7, 1);
-    o.world.breakBreakable(7, -1);
+    o.breakAt(1);
+    o.breakAt(-1);
     EXPECT_EQ(o.state().phase, BreakablePhase::Intact);
     o.state() = BreakableState{BreakablePhase::Breaking, 1, 5, 0.5f, 0.0f};
     o.ticks(1);
@@ -291,7 +302,7 @@ TEST(Breakables, StandingOnThePieceStartsTheStageAndABrokenOneAddsNoPieces) {
     w.world.player.current.state = 0;
     w.ticks(1);
     EXPECT_EQ(w.state().phase, BreakablePhase::Breaking);
-    w.world.shatterBreakable(7);
+    w.shatter();
     w.world.collision.pieces.clear();
     w.world.objectBodies.pieceSources_.clear();
     w.world.addBreakableCollision();
@@ -301,7 +312,7 @@ TEST(Breakables, StandingOnThePieceStartsTheStageAndABrokenOneAddsNoPieces) {
 TEST(Breakables, MarkupIsOnUntilTheShatterAndAPlayerHangingOnItFalls) {
     BreakableWorld w(plain());
     // The piece model's markup: one ledge, made once at the instance's place.
-    BreakableInstance& instance = w.world.breakables.breakables_.at(7);
+    BreakableInstance& instance = w.world.breakables().instancesForTest().at(7);
     auto data = std::make_shared<BreakableData>(*instance.data);
     data->pieces[0].physics.pieces = {physics::ObjectPhysics::Piece{1, 0, {{0, 0, 0}, {10, 0, 0}}}};
     instance.data = data;
@@ -313,12 +324,12 @@ TEST(Breakables, MarkupIsOnUntilTheShatterAndAPlayerHangingOnItFalls) {
     EXPECT_EQ(item.points[1], glm::vec3(1010, 0, 0));
     w.world.player.current.state = 9; // hang
     w.world.player.current.attachMarkup = 2;
-    w.world.shatterBreakable(7);
+    w.shatter();
     EXPECT_EQ(w.world.collision.markups[2].kind, 0);
     EXPECT_EQ(w.world.player.current.state, 7); // fall
     // Without an instance the item stays off.
     w.world.units.clear();
-    w.world.refreshBreakables();
+    w.refresh();
     w.world.refreshBreakableMarkup();
     EXPECT_EQ(w.world.collision.markups[2].kind, 0);
 }

@@ -89,13 +89,13 @@ struct ObjectWorld {
 
 TEST(ObjectPhysicsStep, TheBlockDropsOntoTheFloorAndTheDoorSwingsToItsLimit) {
     ObjectWorld w;
-    ASSERT_TRUE(w.world.runUberCommand(101, 0));
+    ASSERT_TRUE(w.world.uber().runUberCommand(101, 0, w.world.uberContext()));
     w.ticks(180);
-    const UberState& crate = w.world.uberStates_.at(201);
+    const UberState& crate = w.world.uber().states().at(201);
     ASSERT_EQ(crate.joints3.count(0), 1u);
     EXPECT_NEAR(crate.joints3.at(0).offset.z, -280.0f, 2.0f);
     EXPECT_NEAR(crate.joints3.at(0).offset.x, 0.0f, 1.0f);
-    const UberJointState& hinge = w.world.uberStates_.at(101).joints.at(0);
+    const UberJointState& hinge = w.world.uber().states().at(101).joints.at(0);
     EXPECT_GE(hinge.amount, 1.5f);
     EXPECT_LE(hinge.amount, 1.58f);
 
@@ -120,7 +120,7 @@ TEST(ObjectPhysicsStep, TheDoorsHingeSoundsWhileItSwingsThenFallsSilent) {
     const std::array<int32_t, 2> sound{int32_t(section - file.sections.begin()), 0};
 
     ObjectWorld w;
-    ASSERT_TRUE(w.world.runUberCommand(101, 0));
+    ASSERT_TRUE(w.world.uber().runUberCommand(101, 0, w.world.uberContext()));
     int sounding = 0, impacts = 0, lastSounding = -1;
     float fastest = 0.0f;
     for (int k = 0; k < 240; ++k) {
@@ -208,8 +208,8 @@ TEST(ObjectPhysicsStep, HingeDriveRules) {
         w.world.objectBodies.pieceSources_ = {source};
         if (script::Object* o = w.world.script.findObject(c.uid)) o->state = c.state;
         if (c.uid == 101) {
-            ASSERT_NE(w.world.uberObject(w.object(101)), nullptr);
-            w.world.uberStates_.at(101).commanded = c.commanded;
+            ASSERT_NE(w.world.uber().uberObject(w.object(101), w.world.uberContext()), nullptr);
+            w.world.uber().statesForTest().at(101).commanded = c.commanded;
         }
         if (c.grapple) w.world.grappleHingeDrives_[c.uid] = {0.25f, 1.5f};
         w.world.stepPhysics(kDt);
@@ -272,8 +272,8 @@ TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
 
     // A hidden root section leaves the door its section's pieces only; an
     // intangible object has none.
-    w.world.uberStates_.at(101).sections[door::kFrame].hidden = true;
-    w.world.uberStates_.at(201).intangible = true;
+    w.world.uber().statesForTest().at(101).sections[door::kFrame].hidden = true;
+    w.world.uber().statesForTest().at(201).intangible = true;
     w.world.addObjectBodies();
     seen.clear();
     for (const PieceSource& s : w.world.objectBodies.pieceSources_) seen.emplace_back(s.uid, s.section, s.joint >= 0 ? 1 : 0);
@@ -304,9 +304,9 @@ TEST(ObjectBodies, GrappleRingsAndTheHingesThatOfferThem) {
 
 TEST(ObjectPhysicsStep, JointWatchesFollowTheirRangeBounds) {
     ObjectWorld w;
-    ASSERT_TRUE(w.world.runUberCommand(101, 0));
+    ASSERT_TRUE(w.world.uber().runUberCommand(101, 0, w.world.uberContext()));
     w.ticks(61); // open: the hinge is engaged, limits 0..90 degrees (range 0)
-    UberState& s = w.world.uberStates_.at(101);
+    UberState& s = w.world.uber().statesForTest().at(101);
     ASSERT_EQ(s.joints.count(0), 1u);
     s.jointWatches = {{.section = door::kLeaf, .joint = 0, .range = 0, .kind = 0, .inside = false},
                       {.section = door::kLeaf, .joint = 0, .range = 0, .kind = 2, .inside = false},
@@ -317,9 +317,9 @@ TEST(ObjectPhysicsStep, JointWatchesFollowTheirRangeBounds) {
     };
     const Case cases[] = {{0.0f, true}, {45.0f, true}, {91.0f, false}, {-1.0f, false}, {std::nanf(""), false}, {10.0f, true}};
     for (const Case& c : cases) {
-        w.world.uberStates_.at(101).joints.at(0).amount = c.degrees * 0.017453292f;
-        w.world.updateJointWatches();
-        const std::vector<UberJointWatch>& watches = w.world.uberStates_.at(101).jointWatches;
+        w.world.uber().statesForTest().at(101).joints.at(0).amount = c.degrees * 0.017453292f;
+        w.world.uber().updateJointWatches();
+        const std::vector<UberJointWatch>& watches = w.world.uber().states().at(101).jointWatches;
         EXPECT_EQ(watches[0].inside, c.inside) << c.degrees;
         EXPECT_FALSE(watches[1].inside) << "a kind other than 0 or 1 is skipped";
         EXPECT_FALSE(watches[2].inside) << "a joint that is not engaged is skipped";
@@ -343,15 +343,15 @@ TEST(ObjectPhysicsStep, OnlyWatchesOfAKnownRangePushALooseObjectsSlider) {
         block.sections[0].model = 0;
         block.joints = {formats::UberJoint{.kind = 2, .bodyA = -1, .bodyB = 0}};
         block.parameters.resize(1);
-        w.world.uberData_[302] = block;
-        UberState& s = w.world.uberStates_[302];
+        w.world.uber().blocksForTest()[302] = block;
+        UberState& s = w.world.uber().statesForTest()[302];
         s.sections.resize(1);
         s.joints[0] = UberJointState{.hinge = false, .axis = {1, 0, 0}};
         s.jointWatches = {{.section = 0, .joint = 0, .range = c.range, .kind = 0, .inside = true}};
         w.object(302).loose = true;
-        ASSERT_EQ(w.world.uberRootJoint(302), 0) << c.range;
+        ASSERT_EQ(w.world.uber().uberRootJoint(302, w.world.uberView()), 0) << c.range;
         for (int i = 0; i < 10; ++i) w.world.stepPhysics(kDt);
-        const float v = w.world.uberStates_.at(302).joints.at(0).velocity;
+        const float v = w.world.uber().states().at(302).joints.at(0).velocity;
         if (c.pushed)
             EXPECT_LT(v, -1.0f) << c.range;
         else
@@ -489,7 +489,7 @@ TEST(ObjectClips, StateAnimationsUberSectionsAndTheirEnds) {
     lever.clips = std::make_shared<const std::vector<anim::Clip>>(std::vector<anim::Clip>{active, idle});
     lever.clipNames = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"pull", "rest"});
     lever.t = 0.25;
-    ASSERT_TRUE(w.world.runUberCommand(101, 0));
+    ASSERT_TRUE(w.world.uber().runUberCommand(101, 0, w.world.uberContext()));
     w.ticks(30);
 
     struct Case {
@@ -599,8 +599,8 @@ TEST(ObjectTick, SectionClipsWithRootMotionLoopOncePerCompletedLoop) {
     };
     for (const Case& c : cases) {
         ObjectWorld w;
-        ASSERT_NE(w.world.uberObject(w.object(101)), nullptr);
-        UberState& s = w.world.uberStates_.at(101);
+        ASSERT_NE(w.world.uber().uberObject(w.object(101), w.world.uberContext()), nullptr);
+        UberState& s = w.world.uber().statesForTest().at(101);
         anim::Clip clip = s.anims->clips[0];
         clip.frameCount = c.frames;
         clip.frameTicks = 100;
@@ -612,7 +612,7 @@ TEST(ObjectTick, SectionClipsWithRootMotionLoopOncePerCompletedLoop) {
         leaf.clipRate = c.rate;
         leaf.clipLoop = c.loop;
         w.ticks(c.ticks);
-        const UberSectionState& now = w.world.uberStates_.at(101).sections[door::kLeaf];
+        const UberSectionState& now = w.world.uber().states().at(101).sections[door::kLeaf];
         EXPECT_NEAR(now.clipTime, c.time, 1e-5) << c.what;
         EXPECT_NEAR(now.baseMatrix[3].x, 5.0 * c.loops, 1e-5) << c.what;
     }

@@ -48,10 +48,10 @@ TEST(ObjectsSnapshot, ReadsOldFormsAndSkipsWhatItMust) {
     EXPECT_FALSE(world.insertions_.contains(77));
     EXPECT_EQ(world.placed_, (std::set<int32_t>{5, 6, 7})); // no "placed": every inserted uid
     EXPECT_EQ(world.stowed_, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8})); // the string and the repeat skipped
-    EXPECT_EQ(world.breakables.breakableStates_.at(3).phase, BreakablePhase::Broken);
-    EXPECT_EQ(world.breakables.breakableStates_.at(4).phase, BreakablePhase::Breaking);
-    EXPECT_EQ(world.breakables.breakableStates_.at(4).timer, 12.5f);
-    EXPECT_EQ(world.breakables.breakablesGeneration_, std::size_t(-1));
+    EXPECT_EQ(world.breakables().states().at(3).phase, BreakablePhase::Broken);
+    EXPECT_EQ(world.breakables().states().at(4).phase, BreakablePhase::Breaking);
+    EXPECT_EQ(world.breakables().states().at(4).timer, 12.5f);
+    EXPECT_EQ(world.breakables().refreshedGeneration(), std::size_t(-1));
     EXPECT_EQ(world.pendingHazards_.at({3, 1}), glm::vec3(1, 2, 3));
     EXPECT_EQ(world.bodyObjectCount, -1);
     EXPECT_TRUE(world.objectsRestored_);
@@ -59,12 +59,12 @@ TEST(ObjectsSnapshot, ReadsOldFormsAndSkipsWhatItMust) {
     world.loadObjects(Json::parse(R"({"inserted": [[5, 9, 0, 0, 0.5]], "slides": [[9, 0.25]], "placed": []})"));
     EXPECT_EQ(world.insertMotion_.at(9), 0.25f);
     EXPECT_TRUE(world.placed_.empty());
-    EXPECT_TRUE(world.breakables.breakableStates_.empty());
+    EXPECT_TRUE(world.breakables().states().empty());
 }
 
 TEST(ObjectsSnapshot, AFailedParseChangesNothing) {
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
-    world.breakables.breakableStates_[3] = BreakableState{BreakablePhase::Broken, 0, -1, 0, 0};
+    world.breakables().statesForTest()[3] = BreakableState{BreakablePhase::Broken, 0, -1, 0, 0};
     world.pendingHazards_[{1, 0}] = glm::vec3(1.0f);
     world.hazards_.resize(2);
     world.heldUid_ = 11;
@@ -88,7 +88,7 @@ TEST(ObjectsSnapshot, AFailedParseChangesNothing) {
         } else {
             EXPECT_EQ(got, c.error) << c.json;
         }
-        EXPECT_EQ(world.breakables.breakableStates_.size(), 1u) << c.json;
+        EXPECT_EQ(world.breakables().states().size(), 1u) << c.json;
         EXPECT_EQ(world.hazards_.size(), 2u) << c.json;
         EXPECT_EQ(world.pendingHazards_.size(), 1u) << c.json;
         EXPECT_EQ(world.heldUid_, 11) << c.json;
@@ -98,7 +98,7 @@ TEST(ObjectsSnapshot, AFailedParseChangesNothing) {
     EXPECT_EQ(loadError(world, Json::parse(R"({"uber": {"12ab": {"sections": [[0, -1, 0, 0]], "fired": 0, "commanded": false}},
                                                "physics": {"version": 2, "state": "Z"}})")),
               "");
-    EXPECT_TRUE(world.pendingUberStates_.contains(12));
+    EXPECT_TRUE(world.uber().pendingStates().contains(12));
 }
 
 TEST(ObjectsSnapshot, ARoundTripWritesTheSameBytes) {
@@ -110,8 +110,9 @@ TEST(ObjectsSnapshot, ARoundTripWritesTheSameBytes) {
     a.world.insertions_[5] = Insertion{101, -1, 1};
     a.world.insertMotion_[101] = 0.75f;
     a.world.placed_ = {5};
-    a.world.breakables.breakableStates_[9] = BreakableState{BreakablePhase::Breaking, 0, 0, 12.5f, 1.0f};
-    a.world.pendingUberStates_[77] = Json::parse(R"({"sections": [[0, -1, 0, 0]], "fired": 3, "commanded": true})");
+    a.world.breakables().statesForTest()[9] = BreakableState{BreakablePhase::Breaking, 0, 0, 12.5f, 1.0f};
+    a.world.uber().pendingStatesForTest()[77] =
+        Json::parse(R"({"sections": [[0, -1, 0, 0]], "fired": 3, "commanded": true})");
     const Json saved = a.world.saveObjects();
     EXPECT_EQ(saved.at("uber").at("77").at("fired"), 3); // never asked for: written back as read
 

@@ -55,7 +55,7 @@ TEST(Portables, TheRuntimeFollowsTheCarriedUidsAndABadUnitIndexChangesNothing) {
 TEST(Portables, InsertingIntoASectionStartsItsTransitionAndTakingOutReverses) {
     UberWorld w({101, 102});
     ASSERT_TRUE(w.make(101));
-    formats::UberObject& block = *w.world.uberData_.at(101);
+    formats::UberObject& block = *w.world.uber().blocksForTest().at(101);
     formats::UberSection& leaf = block.sections.at(testkit::door::kLeaf);
     // Closed (state 0) goes on {20, 5} by a new transition, which the
     // insertion takes before the plain kind 22 after it.

@@ -53,8 +53,8 @@ struct UberWorld {
         if (!o) throw std::runtime_error("no object " + std::to_string(uid));
         return *o;
     }
-    const formats::UberObject* make(int uid) { return world.uberObject(object(uid)); }
-    UberState& state(int uid) { return world.uberStates_.at(uid); }
+    const formats::UberObject* make(int uid) { return world.uber().uberObject(object(uid), world.uberContext()); }
+    UberState& state(int uid) { return world.uber().statesForTest().at(uid); }
     UberSectionState& leaf(int uid = 101) { return state(uid).sections.at(testkit::door::kLeaf); }
     void ticks(int n) {
         for (int i = 0; i < n; ++i) world.tickObjects(1.0f / 60.0f);

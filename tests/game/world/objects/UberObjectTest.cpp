@@ -29,7 +29,7 @@ TEST(UberCreation, MakesTheRecordsOnceAndSharesTheFileAndClipsByName) {
     EXPECT_EQ(w.leaf().state, door::kClosed); // the default state, entered
     EXPECT_EQ(w.leaf().transition, -1);
     EXPECT_EQ(w.leaf().hitPoints, 100.0f);
-    EXPECT_EQ(w.world.uberSetStates_.at(101), (std::vector<int>{0, 0}));
+    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, 0}));
 
     const UberAnims& anims = *w.state(101).anims;
     ASSERT_EQ(anims.clips.size(), 1u);
@@ -48,35 +48,35 @@ TEST(UberCreation, MakesTheRecordsOnceAndSharesTheFileAndClipsByName) {
     ASSERT_NE(w.make(102), nullptr);
     EXPECT_EQ(w.state(102).anims, w.state(101).anims);
     EXPECT_NE(w.make(102), block);
-    EXPECT_EQ(w.world.uberDrms_.size(), 1u);
+    EXPECT_EQ(w.world.uber().objectFiles().size(), 1u);
 
     // No file: null every time, the archive asked once.
     EXPECT_EQ(w.make(50), nullptr);
     EXPECT_EQ(w.make(50), nullptr);
-    EXPECT_EQ(w.world.uberDrms_.at("no_file"), nullptr);
-    EXPECT_FALSE(w.world.uberData_.at(50).has_value());
+    EXPECT_EQ(w.world.uber().objectFiles().at("no_file"), nullptr);
+    EXPECT_FALSE(w.world.uber().blocks().at(50).has_value());
 }
 
 TEST(UberCreation, NoGameDataMakesNothing) {
     UberWorld w;
     World bare{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
-    EXPECT_EQ(bare.uberObject(w.object(101)), nullptr);
-    EXPECT_TRUE(bare.uberData_.empty());
+    EXPECT_EQ(bare.uber().uberObject(w.object(101), bare.uberContext()), nullptr);
+    EXPECT_TRUE(bare.uber().blocks().empty());
 }
 
 TEST(UberCommands, CommandZeroOpensTheDoorAndItsStateEngagesTheHinge) {
     UberWorld w;
     ASSERT_TRUE(w.make(101));
-    EXPECT_FALSE(w.world.runUberCommand(101, 1)); // past the commands
-    EXPECT_FALSE(w.world.runUberCommand(7, 0));   // no such object
-    ASSERT_TRUE(w.world.runUberCommand(101, 0));
+    EXPECT_FALSE(w.world.uber().runUberCommand(101, 1, w.world.uberContext())); // past the commands
+    EXPECT_FALSE(w.world.uber().runUberCommand(7, 0, w.world.uberContext()));   // no such object
+    ASSERT_TRUE(w.world.uber().runUberCommand(101, 0, w.world.uberContext()));
     EXPECT_TRUE(w.state(101).commanded);
     EXPECT_EQ(w.leaf().state, -1);
     EXPECT_EQ(w.leaf().transition, 0);
     EXPECT_EQ(w.leaf().clip, 0);                 // the clip set's first clip
     EXPECT_FLOAT_EQ(w.leaf().duration, 1.0f);    // flag bit 1: as long as the clip
-    EXPECT_EQ(w.world.uberSetStates_.at(101)[1], -1);
-    EXPECT_TRUE(w.world.runUberCommand(101, 0)); // while it runs: skipped, still true
+    EXPECT_EQ(w.world.uber().setStates().at(101)[1], -1);
+    EXPECT_TRUE(w.world.uber().runUberCommand(101, 0, w.world.uberContext())); // while it runs: skipped, still true
 
     w.ticks(59);
     EXPECT_EQ(w.leaf().transition, 0);
@@ -86,9 +86,9 @@ TEST(UberCommands, CommandZeroOpensTheDoorAndItsStateEngagesTheHinge) {
     EXPECT_EQ(w.leaf().transition, -1);
     EXPECT_FLOAT_EQ(w.leaf().clipTime, 1.0f); // clamped at the clip's end
     EXPECT_TRUE(w.leaf().jointed);
-    EXPECT_EQ(w.world.uberSetStates_.at(101), (std::vector<int>{0, 1}));
+    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, 1}));
     EXPECT_EQ(w.state(101).fired, 1u); // the once-watch on entering open
-    EXPECT_TRUE(w.world.uberWatchEvents_.empty()); // delivered by the tick
+    EXPECT_TRUE(w.world.uber().watchEvents().empty()); // delivered by the tick
 
     // The hinge, from the leaf model's HInfo record and the placement, in double precision.
     ASSERT_EQ(w.state(101).joints.count(0), 1u);
@@ -103,7 +103,8 @@ TEST(UberCommands, CommandZeroOpensTheDoorAndItsStateEngagesTheHinge) {
     EXPECT_NEAR(j.pivot.y, door::kHingeX * s, 1e-4);
     // The leaf box (100 x 10 x 200, centre 100 up) turns about the vertical
     // through (-50, 0, 0): its own inertia about z plus m |d_horizontal|^2.
-    const physics::ObjectPhysics* leaf = w.world.uberSectionPhysics(w.object(101), door::kLeaf);
+    const physics::ObjectPhysics* leaf =
+        w.world.uber().uberSectionPhysics(w.object(101), door::kLeaf, w.world.uberContext());
     ASSERT_NE(leaf, nullptr);
     const double m = leaf->massProperties().mass;
     EXPECT_GT(m, 0.0);
@@ -121,22 +122,22 @@ TEST(UberCommands, CommandZeroOpensTheDoorAndItsStateEngagesTheHinge) {
     EXPECT_TRUE(j.motorOn);
 
     // Entering open again fires nothing more (a once-watch) and engages nothing twice.
-    w.world.setUberSectionStateDirect(101, door::kLeaf, door::kClosed);
-    w.world.setUberSectionStateDirect(101, door::kLeaf, door::kOpen);
-    EXPECT_TRUE(w.world.uberWatchEvents_.empty());
+    w.world.uber().setUberSectionStateDirect(101, door::kLeaf, door::kClosed, w.world.uberContext());
+    w.world.uber().setUberSectionStateDirect(101, door::kLeaf, door::kOpen, w.world.uberContext());
+    EXPECT_TRUE(w.world.uber().watchEvents().empty());
     EXPECT_EQ(w.state(101).joints.size(), 1u);
 }
 
 TEST(UberCommands, DirectStateWithoutUberDataThrowsBeforeStoringAnything) {
     UberWorld w;
-    EXPECT_THROW(w.world.setUberSectionStateDirect(101, 0, 0), std::out_of_range);
-    EXPECT_FALSE(w.world.uberStates_.contains(101));
+    EXPECT_THROW(w.world.uber().setUberSectionStateDirect(101, 0, 0, w.world.uberContext()), std::out_of_range);
+    EXPECT_FALSE(w.world.uber().states().contains(101));
 }
 
 TEST(UberActions, IndicesPastTheirListsDoNothing) {
     UberWorld w;
     ASSERT_TRUE(w.make(101));
-    w.world.setUberSectionStateDirect(101, door::kLeaf, door::kOpen);
+    w.world.uber().setUberSectionStateDirect(101, door::kLeaf, door::kOpen, w.world.uberContext());
     const UberJointState before = w.state(101).joints.at(0);
     const struct {
         uint32_t kind;
@@ -147,7 +148,7 @@ TEST(UberActions, IndicesPastTheirListsDoNothing) {
         e.kind = c.kind;
         e.joint = c.joint;
         e.parameter = c.range;
-        w.world.runUberAction(101, door::kLeaf, e);
+        w.world.uber().runUberAction(101, door::kLeaf, e, w.world.uberContext());
         EXPECT_EQ(w.state(101).joints.size(), 1u) << c.kind;
         EXPECT_EQ(w.state(101).joints.at(0).upper, before.upper) << c.kind;
         EXPECT_EQ(w.state(101).joints.at(0).motorSpeed, before.motorSpeed) << c.kind;
@@ -155,26 +156,27 @@ TEST(UberActions, IndicesPastTheirListsDoNothing) {
     formats::UberStateEntry override;
     override.kind = 1;
     override.value = 0x1FF;
-    w.world.runUberAction(101, door::kLeaf, override);
+    w.world.uber().runUberAction(101, door::kLeaf, override, w.world.uberContext());
     EXPECT_EQ(w.leaf().modelOverride, 255);
-    EXPECT_THROW(w.world.runUberAction(7, 0, override), std::out_of_range);
+    EXPECT_THROW(w.world.uber().runUberAction(7, 0, override, w.world.uberContext()), std::out_of_range);
 }
 
 TEST(UberActions, ReleasingTheHingeDetachesTheLeafWithoutVelocity) {
     UberWorld w;
     ASSERT_TRUE(w.make(101));
-    w.world.setUberSectionStateDirect(101, door::kLeaf, door::kOpen);
+    w.world.uber().setUberSectionStateDirect(101, door::kLeaf, door::kOpen, w.world.uberContext());
     w.state(101).joints.at(0).amount = 0.25f;
     formats::UberStateEntry release;
     release.kind = 10;
     release.joint = 0;
-    w.world.runUberAction(101, door::kLeaf, release);
+    w.world.uber().runUberAction(101, door::kLeaf, release, w.world.uberContext());
     EXPECT_TRUE(w.state(101).joints.empty());
     EXPECT_TRUE(w.leaf().detached);
     EXPECT_EQ(w.leaf().detachVelocity, glm::vec3(0.0f));
     // Where the hinge held it: the placement times the joint's turn about the pivot.
     const glm::mat4 p = w.object(101).placementMatrix();
-    const std::optional<glm::mat4> now = w.world.uberSectionTransform(101, door::kLeaf, nullptr);
+    const std::optional<glm::mat4> now =
+        w.world.uber().uberSectionTransform(101, door::kLeaf, nullptr, w.world.uberView());
     ASSERT_TRUE(now);
     const glm::vec4 corner = p * *now * glm::vec4(door::kHingeX + 100.0f, 0, 0, 1);
     const glm::vec3 pivot = glm::vec3(p * glm::vec4(door::kHingeX, 0, 0, 1));
@@ -185,13 +187,13 @@ TEST(UberActions, ReleasingTheHingeDetachesTheLeafWithoutVelocity) {
 TEST(UberDamage, AHitLowersHitPointsAndBlowsTheOpenLeafIntoABlast) {
     UberWorld w;
     ASSERT_TRUE(w.make(101));
-    w.world.damageUberObject(101, 0, 60.0f); // closed: no trigger-17 transition
+    w.world.uber().damageUberObject(101, 0, 60.0f, w.world.uberContext()); // closed: no trigger-17 transition
     EXPECT_EQ(w.leaf().hitPoints, 40.0f);
     EXPECT_EQ(w.leaf().state, door::kClosed);
-    w.world.setUberSectionStateDirect(101, door::kLeaf, door::kOpen);
-    w.world.damageUberObject(101, 0, 45.0f); // not above 50
+    w.world.uber().setUberSectionStateDirect(101, door::kLeaf, door::kOpen, w.world.uberContext());
+    w.world.uber().damageUberObject(101, 0, 45.0f, w.world.uberContext()); // not above 50
     EXPECT_EQ(w.leaf().transition, -1);
-    w.world.damageUberObject(101, 0, 60.0f);
+    w.world.uber().damageUberObject(101, 0, 60.0f, w.world.uberContext());
     EXPECT_EQ(w.leaf().hitPoints, 0.0f); // never below 0
     EXPECT_EQ(w.leaf().transition, 1);
     w.ticks(1); // duration 0: done at the next tick
@@ -206,12 +208,12 @@ TEST(UberDamage, AHitLowersHitPointsAndBlowsTheOpenLeafIntoABlast) {
     EXPECT_NEAR(glm::distance(b.at, test::kDoorAt), 0.0, 1e-4); // no marker: the section's origin
     EXPECT_TRUE(w.world.progress().collected().contains(int(101u | 0x20000000u)));
     // Blowing a second door reads the blast object's file no more.
-    EXPECT_EQ(w.world.blastInfos_.size(), 1u);
+    EXPECT_EQ(w.world.uber().blastDefinitionCount(), 1u);
 }
 
 TEST(UberSavedState, RestoresSectionsOfEveryLengthAndJoints) {
     UberWorld w;
-    w.world.pendingUberStates_[101] = nlohmann::json::parse(R"({
+    w.world.uber().pendingStatesForTest()[101] = nlohmann::json::parse(R"({
         "sections": [[0, -1, 0, 0], [1, -1, 0.5, 0, 70, false, -1, 0, 0.25, 1, false, 3, true, false,
                      [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1], [1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1],
                      [0, -50, 0, 0, 0, 0, 1, -0.5, 1.0, 1]]],
@@ -219,7 +221,7 @@ TEST(UberSavedState, RestoresSectionsOfEveryLengthAndJoints) {
         "joints": [[0, 0.3, 0.01, 0, 1.5, true, 0.02, 400, false]],
         "links": [4], "watches": [[1, 0, 0, 0, true]]})");
     ASSERT_TRUE(w.make(101));
-    EXPECT_FALSE(w.world.pendingUberStates_.contains(101));
+    EXPECT_FALSE(w.world.uber().pendingStates().contains(101));
     const UberSectionState& r = w.leaf();
     EXPECT_EQ(r.state, door::kOpen);
     EXPECT_EQ(r.timer, 0.5f);
@@ -232,7 +234,7 @@ TEST(UberSavedState, RestoresSectionsOfEveryLengthAndJoints) {
     EXPECT_EQ(r.hingePivot, glm::vec3(-50, 0, 0));
     EXPECT_EQ(r.hingeLower, -0.5f);
     EXPECT_TRUE(r.hingeLimited);
-    EXPECT_EQ(w.world.uberSetStates_.at(101), (std::vector<int>{0, 1}));
+    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, 1}));
     EXPECT_TRUE(w.state(101).commanded);
     EXPECT_EQ(w.state(101).fired, 1u);
     EXPECT_EQ(w.state(101).links, std::set<int>{4});
@@ -247,12 +249,12 @@ TEST(UberSavedState, RestoresSectionsOfEveryLengthAndJoints) {
 
 TEST(UberSavedState, ShortRecordsRerunOnlyTheModelAndClipActions) {
     UberWorld w;
-    w.world.pendingUberStates_[101] =
+    w.world.uber().pendingStatesForTest()[101] =
         nlohmann::json::parse(R"({"sections": [[0, -1, 0, 0], [1, -1, 0, 0]], "fired": 0, "commanded": false})");
     ASSERT_TRUE(w.make(101));
     EXPECT_EQ(w.leaf().state, door::kOpen);
     EXPECT_TRUE(w.state(101).joints.empty()); // the open state's joint actions do not run again
-    EXPECT_EQ(w.world.uberSetStates_.at(101), (std::vector<int>{0, 1}));
+    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, 1}));
 }
 
 TEST(UberSavedState, AMismatchEntersTheDefaultStatesWithOneWarning) {
@@ -268,31 +270,31 @@ TEST(UberSavedState, AMismatchEntersTheDefaultStatesWithOneWarning) {
     };
     for (const char* text : cases) {
         UberWorld w;
-        w.world.pendingUberStates_[101] = nlohmann::json::parse(text);
+        w.world.uber().pendingStatesForTest()[101] = nlohmann::json::parse(text);
         ASSERT_TRUE(w.make(101)) << text;
         EXPECT_EQ(w.leaf().state, door::kClosed) << text;
         EXPECT_FALSE(w.state(101).commanded) << text;
         EXPECT_TRUE(w.state(101).joints.empty()) << text;
         EXPECT_EQ(w.world.messages.size(), 1u) << text;
-        EXPECT_FALSE(w.world.pendingUberStates_.contains(101)) << text;
+        EXPECT_FALSE(w.world.uber().pendingStates().contains(101)) << text;
     }
 }
 
 TEST(UberSections, ConditionsWatchesAndTriggers) {
     UberWorld w;
     ASSERT_TRUE(w.make(101));
-    EXPECT_FALSE(w.world.uberConditionsMet(101, std::vector<formats::UberCondition>{}));
-    EXPECT_TRUE(w.world.uberConditionsMet(101, std::vector<formats::UberCondition>{{-1, 2, 0}}));
-    EXPECT_TRUE(w.world.uberConditionsMet(101, std::vector<formats::UberCondition>{{1, 1, 0}}));
-    EXPECT_FALSE(w.world.uberConditionsMet(101, std::vector<formats::UberCondition>{{1, 2, 0}}));
-    EXPECT_FALSE(w.world.uberConditionsMet(101, std::vector<formats::UberCondition>{{5, 1, 0}}));
+    EXPECT_FALSE(w.world.uber().uberConditionsMet(101, std::vector<formats::UberCondition>{}));
+    EXPECT_TRUE(w.world.uber().uberConditionsMet(101, std::vector<formats::UberCondition>{{-1, 2, 0}}));
+    EXPECT_TRUE(w.world.uber().uberConditionsMet(101, std::vector<formats::UberCondition>{{1, 1, 0}}));
+    EXPECT_FALSE(w.world.uber().uberConditionsMet(101, std::vector<formats::UberCondition>{{1, 2, 0}}));
+    EXPECT_FALSE(w.world.uber().uberConditionsMet(101, std::vector<formats::UberCondition>{{5, 1, 0}}));
     // A script's trigger must match kind and value exactly; a hidden section takes none.
-    EXPECT_FALSE(w.world.triggerUberSection(101, 1, 13, 2));
+    EXPECT_FALSE(w.world.uber().triggerUberSection(101, 1, 13, 2));
     w.leaf().hidden = true;
-    EXPECT_FALSE(w.world.triggerUberSection(101, 1, 13, 1));
+    EXPECT_FALSE(w.world.uber().triggerUberSection(101, 1, 13, 1));
     w.leaf().hidden = false;
-    EXPECT_TRUE(w.world.triggerUberSection(101, 1, 13, 1));
-    EXPECT_FALSE(w.world.triggerUberSection(101, 1, 13, 1)); // now in a transition
+    EXPECT_TRUE(w.world.uber().triggerUberSection(101, 1, 13, 1));
+    EXPECT_FALSE(w.world.uber().triggerUberSection(101, 1, 13, 1)); // now in a transition
 }
 
 TEST(UberMath, GrapplePullRateFollowsMassStrengthAndResistance) {

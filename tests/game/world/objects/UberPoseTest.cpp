@@ -41,9 +41,9 @@ anim::Clip turning(int bones) {
 
 /// The section's bones and skin matrices computed from its state directly.
 std::pair<std::vector<glm::mat4>, std::vector<glm::mat4>> fresh(World& w, int uid, int section) {
-    const UberState& s = w.uberStates_.at(uid);
+    const UberState& s = w.uber().states().at(uid);
     const UberSectionState& r = s.sections.at(size_t(section));
-    const auto skeleton = s.anims->skeletons.at(w.uberSectionModel(uid, section));
+    const auto skeleton = s.anims->skeletons.at(w.uber().uberSectionModel(uid, section));
     const bool rooted = size_t(r.clip) < s.anims->rootMotion.size() && s.anims->rootMotion[size_t(r.clip)];
     const anim::Pose pose = s.anims->clips.at(size_t(r.clip)).sample(*skeleton, r.clipLoop && !rooted, double(r.clipTime));
     std::vector<glm::mat4> bones = anim::boneMatrices(*skeleton, pose.data(), pose.size());
@@ -59,26 +59,26 @@ TEST(UberPoses, AlwaysThoseOfTheSectionsStateFromEitherSide) {
     s.anims->skeletons[0] = chain(5, 1.0f);
     s.anims->skeletons[1] = chain(7, -2.0f);
     s.anims->setClip(0, turning(6));
-    u.world.startUberSectionClip(101, door::kLeaf, 0, 0, true);
+    u.world.uber().startUberSectionClip(101, door::kLeaf, 0, 0, true);
     u.ticks(10);
     const World& seen = u.world;
 
     const auto check = [&](const char* what) {
         SCOPED_TRACE(what);
         const auto [bones, skin] = fresh(u.world, 101, door::kLeaf);
-        EXPECT_EQ(seen.uberSectionPose(101, door::kLeaf), skin); // computed and kept
+        EXPECT_EQ(seen.uber().uberSectionPose(101, door::kLeaf), skin); // computed and kept
         // A const reader (the render scene) keeps it too: a section at rest is sampled once.
-        const auto kept = u.world.uberPoses_.find(101);
-        ASSERT_NE(kept, u.world.uberPoses_.end());
+        const auto kept = u.world.uber().keptPoses().find(101);
+        ASSERT_NE(kept, u.world.uber().keptPoses().end());
         ASSERT_GT(kept->second.size(), size_t(door::kLeaf));
-        EXPECT_TRUE(kept->second[door::kLeaf].from(*u.world.uberPoseInputs(101, door::kLeaf)));
-        EXPECT_EQ(seen.uberSectionBones(101, door::kLeaf), bones);
-        const std::vector<glm::mat4>* inPlace = seen.keptUberSectionPose(101, door::kLeaf);
+        EXPECT_TRUE(kept->second[door::kLeaf].from(*u.world.uber().uberPoseInputs(101, door::kLeaf)));
+        EXPECT_EQ(seen.uber().uberSectionBones(101, door::kLeaf), bones);
+        const std::vector<glm::mat4>* inPlace = seen.uber().keptUberSectionPose(101, door::kLeaf);
         ASSERT_NE(inPlace, nullptr);
         EXPECT_EQ(*inPlace, skin); // the kept one, in place
-        EXPECT_EQ(seen.keptUberSectionPose(101, door::kLeaf), inPlace);
-        EXPECT_EQ(seen.uberSectionPose(101, door::kLeaf), skin);
-        EXPECT_EQ(seen.uberSectionBoneSet(101, door::kLeaf).second, bones);
+        EXPECT_EQ(seen.uber().keptUberSectionPose(101, door::kLeaf), inPlace);
+        EXPECT_EQ(seen.uber().uberSectionPose(101, door::kLeaf), skin);
+        EXPECT_EQ(seen.uber().uberSectionBoneSet(101, door::kLeaf).second, bones);
     };
     check("running");
     const std::pair<const char*, std::function<void()>> changes[] = {
@@ -96,18 +96,18 @@ TEST(UberPoses, AlwaysThoseOfTheSectionsStateFromEitherSide) {
 
     // A model without a skeleton, or no clip: no pose, none kept.
     u.leaf().modelOverride = 5;
-    EXPECT_FALSE(seen.uberSectionPose(101, door::kLeaf));
-    EXPECT_EQ(seen.keptUberSectionPose(101, door::kLeaf), nullptr);
-    EXPECT_TRUE(u.world.uberSectionBones(101, door::kLeaf).empty());
+    EXPECT_FALSE(seen.uber().uberSectionPose(101, door::kLeaf));
+    EXPECT_EQ(seen.uber().keptUberSectionPose(101, door::kLeaf), nullptr);
+    EXPECT_TRUE(u.world.uber().uberSectionBones(101, door::kLeaf).empty());
     u.leaf().modelOverride = -1;
     u.leaf().clip = -1;
-    EXPECT_FALSE(u.world.uberSectionPose(101, door::kLeaf));
+    EXPECT_FALSE(u.world.uber().uberSectionPose(101, door::kLeaf));
 
     // The poses of an object gone are dropped by the next tick.
-    EXPECT_FALSE(u.world.uberPoses_.empty());
-    u.world.uberStates_.erase(101);
+    EXPECT_FALSE(u.world.uber().keptPoses().empty());
+    u.world.uber().statesForTest().erase(101);
     u.ticks(1);
-    EXPECT_TRUE(u.world.uberPoses_.empty());
+    EXPECT_TRUE(u.world.uber().keptPoses().empty());
 }
 
 TEST(UberPoses, TheRootPoseReachesTheScriptObjectAndAnEqualOneLeavesItAsItIs) {
@@ -116,9 +116,9 @@ TEST(UberPoses, TheRootPoseReachesTheScriptObjectAndAnEqualOneLeavesItAsItIs) {
     UberState& s = u.state(101);
     s.anims->skeletons[0] = chain(5, 1.0f);
     s.anims->setClip(0, turning(6));
-    u.world.startUberSectionClip(101, door::kFrame, 0, 0, true);
+    u.world.uber().startUberSectionClip(101, door::kFrame, 0, 0, true);
     u.ticks(3);
-    const std::vector<glm::mat4> pose = *u.world.uberSectionPose(101, door::kFrame);
+    const std::vector<glm::mat4> pose = *u.world.uber().uberSectionPose(101, door::kFrame);
     std::vector<glm::mat4>& records = u.object(101).records;
     ASSERT_EQ(records, pose);
 

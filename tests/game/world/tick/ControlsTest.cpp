@@ -289,7 +289,7 @@ TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     off.world.player.current.state = 35;
     off.world.player.current.grappleTarget = 7;
     off.world.player.current.ropeLength = 500.0f;
-    off.world.uberStates_[7].grappleOff = true; // state actions 26 switched it off
+    off.world.uber().statesForTest()[7].grappleOff = true; // state actions 26 switched it off
     off.tick({});
     EXPECT_TRUE(off.released());
 }

@@ -97,9 +97,9 @@ TEST(GrappleChoice, TheWorldFiltersItsUnitsPoints) {
     EXPECT_EQ(w.offered(), 0);
     w.world.script.grappleOff().clear();
 
-    w.world.uberStates_[7].grappleOff = true;
+    w.world.uber().statesForTest()[7].grappleOff = true;
     EXPECT_EQ(w.offered(), 0);
-    w.world.uberStates_.clear();
+    w.world.uber().statesForTest().clear();
 
     // Within 1 of the eye (375 above the feet).
     w.points({{.uid = 7, .position = {0.5f, 0, 375}}});

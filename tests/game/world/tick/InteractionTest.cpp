@@ -47,14 +47,14 @@ struct HoldWorld : ScriptWorld {
         block.joints[0].bodyB = 1;
         block.joints[1].kind = 7;
         block.joints[1].bodyB = 1;
-        world.uberData_[2] = block;
-        world.uberStates_[2].sections.resize(2);
-        world.uberStates_[2].sections[1].state = 0;
+        world.uber().blocksForTest()[2] = block;
+        world.uber().statesForTest()[2].sections.resize(2);
+        world.uber().statesForTest()[2].sections[1].state = 0;
         // The handle: a spot of section 1's list, in reach anywhere.
-        world.uberStates_[2].sections[1].slotList = 0;
-        world.uberDrms_["crate"] = std::make_shared<const vrx::Drm>(
+        world.uber().statesForTest()[2].sections[1].slotList = 0;
+        world.uber().objectFilesForTest()["crate"] = std::make_shared<const vrx::Drm>(
             vrx::parseDrm(testkit::writeDrm(testkit::objectPhysicsDrm(testkit::PhysicsObjectRecord{}))));
-        world.uberModels_[{"crate", 1}] = std::make_shared<const physics::ObjectPhysics>();
+        world.uber().modelsForTest()[{"crate", 1}] = std::make_shared<const physics::ObjectPhysics>();
         physics::Spot handle;
         handle.kind = uint32_t(spot.kind);
         handle.id = uint32_t(spot.value);
@@ -63,7 +63,7 @@ struct HoldWorld : ScriptWorld {
     }
     /// Section 1's state and running transition.
     std::pair<int, int> part() const {
-        const UberSectionState& r = world.uberStates_.at(2).sections[1];
+        const UberSectionState& r = world.uber().states().at(2).sections[1];
         return {r.state, r.transition};
     }
     void hold(float right, float forward, bool pressed = false) {
@@ -78,9 +78,9 @@ struct HoldWorld : ScriptWorld {
         world.updateInteraction(a);
     }
     /// A hinge about z through the origin, on part 1.
-    UberJointState& hinge() { return world.uberStates_[2].joints[0]; }
+    UberJointState& hinge() { return world.uber().statesForTest()[2].joints[0]; }
     /// The body carrying part 1 (a movable section).
-    UberJoint3State& block() { return world.uberStates_[2].joints3[1]; }
+    UberJoint3State& block() { return world.uber().statesForTest()[2].joints3[1]; }
 };
 
 TEST(Interaction, EngagingNeedsANewPressAndReleasingFollowsTheButton) {
@@ -98,7 +98,7 @@ TEST(Interaction, EngagingNeedsANewPressAndReleasingFollowsTheButton) {
     EXPECT_EQ(w.part(), std::pair(-1, 0)); // trigger {20, 1}: transition 0 runs
     w.hold(0, 0);
     EXPECT_EQ(w.world.interaction.uid, 2);
-    w.world.setUberSectionStateDirect(2, 1, 1); // the transition ends
+    w.world.uber().setUberSectionStateDirect(2, 1, 1, w.world.uberContext()); // the transition ends
     w.world.updateInteraction(Actions{});       // button up: released on the same tick
     EXPECT_EQ(w.world.interaction.uid, 0);
     EXPECT_EQ(w.world.interaction.part, -1);
@@ -129,7 +129,7 @@ TEST(Interaction, HingeTurnsOutsideTheDeadZoneUnlessItsLimitHolds) {
         w.world.player.current.yaw = float(M_PI / 2); // facing along the tangent
         w.hold(0, c.forward, true);
         EXPECT_NEAR(w.world.pushDirection.y, 1.0, 1e-6);
-        const UberJointState& after = w.world.uberStates_[2].joints[0];
+        const UberJointState& after = w.world.uber().statesForTest()[2].joints[0];
         EXPECT_FLOAT_EQ(after.push, c.turns ? 120.0f / 100.0f / 30.0f : 0.0f) << c.forward;
         EXPECT_EQ(w.world.jointDrive.uid, c.turns ? 2 : 0) << c.forward;
         EXPECT_EQ(w.world.moveCode, c.forward > 0.5f ? 1 : 0);
@@ -145,7 +145,7 @@ TEST(Interaction, SliderDrivesAlongItsAxisOrHoldsStill) {
     w.hold(0, -1.0f, true); // pull: backwards along the axis
     EXPECT_EQ(w.world.moveCode, -1);
     const auto [speed, force] = grapplePullRate(1.0f, w.world.script.playerFloat(), 0.0f); // mass 0 counts as 1
-    const UberJointState& after = w.world.uberStates_[2].joints[0];
+    const UberJointState& after = w.world.uber().statesForTest()[2].joints[0];
     EXPECT_TRUE(after.pushOn);
     EXPECT_EQ(after.push, -speed);
     EXPECT_EQ(after.pushForce, force);
@@ -160,7 +160,7 @@ TEST(Interaction, PushingABlockDrivesItsSectionByMassAndStrength) {
     UberJoint3State& s = w.block();
     s.offset = {100, 0, 0};
     s.mass = 0.0f; // counts as 1
-    EXPECT_EQ(w.world.uberSectionForPart(2, 1), 1);
+    EXPECT_EQ(w.world.uber().uberSectionForPart(2, 1), 1);
     w.hold(0, 1.0f, true);
     const double h = 1, g = 0.125 * h;
     const double k = std::min(2054.3616 / g, 23.704172);
@@ -225,10 +225,10 @@ TEST(Interaction, GrapplePullDrivesConnectedJointsButNeverGrappleAnchors) {
     // Sections 0 (model 0), 1 (model 1, grappled: the loaded unit's grapple
     // point names model 1) and 2; the hinge (joint 0) links section 1 to 0,
     // the slider (joint 1) section 2 to 1.
-    formats::UberObject& block = *w.world.uberData_[2];
+    formats::UberObject& block = *w.world.uber().blocksForTest()[2];
     block.sections.resize(3);
     block.joints = {formats::UberJoint{.kind = 0, .bodyA = 0, .bodyB = 1}, formats::UberJoint{.kind = 2, .bodyA = 1, .bodyB = 2}};
-    UberState& uber = w.world.uberStates_[2];
+    UberState& uber = w.world.uber().statesForTest()[2];
     uber.sections.resize(3);
     uber.joints[0] = UberJointState{.hinge = true, .axis = {0, 0, 1}, .pivot = {0, 600, 400}};
     uber.joints[1] = UberJointState{.hinge = false, .axis = {0, 1, 0}};

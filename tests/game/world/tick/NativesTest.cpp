@@ -269,9 +269,9 @@ TEST(UberNatives, NeedTheObjectAndItsUberState) {
     uber.sections.resize(1);
     uber.conditionSets = {{{0, 1, 1}}, {{-1, 2, 0}}};
     uber.commands.resize(1);
-    w.world.uberData_[1] = uber;
-    w.world.uberStates_[1].sections.resize(1);
-    w.world.uberStates_[1].sections[0].state = 0;
+    w.world.uber().blocksForTest()[1] = uber;
+    w.world.uber().statesForTest()[1].sections.resize(1);
+    w.world.uber().statesForTest()[1].sections[0].state = 0;
     EXPECT_EQ(call(slot, {}, 1, 5u, 0u, 0u), std::pair(true, 0xDEADu));
     EXPECT_EQ(call(slot, {}, 1, 0u, 1u, 0u), std::pair(true, 1u));
     EXPECT_EQ(call(slot, {}, 1, 0u, 0u, 0u), std::pair(true, 0u));

@@ -360,7 +360,7 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
     };
     for (const Case& c : cases) {
         DoorLedgeWorld t;
-        ASSERT_TRUE(t.world.runUberCommand(101, 0));
+        ASSERT_TRUE(t.world.uber().runUberCommand(101, 0, t.world.uberContext()));
         t.ticks(c.wait);
         ASSERT_TRUE(t.world.objectMarkup.contains(DoorLedgeWorld::kLedge)) << c.what;
         const glm::mat4 before = t.carrier();
@@ -390,7 +390,7 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
 
 TEST(WorldTick, TheLeafsLedgeFollowsTheLeafAndIsRemadeAfterACollisionRebuild) {
     DoorLedgeWorld t;
-    ASSERT_TRUE(t.world.runUberCommand(101, 0));
+    ASSERT_TRUE(t.world.uber().runUberCommand(101, 0, t.world.uberContext()));
     const auto ledgePoints = [&] {
         return t.world.collision.markups.at(size_t(t.world.objectMarkup.at(DoorLedgeWorld::kLedge))).points;
     };

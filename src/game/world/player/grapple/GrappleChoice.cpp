@@ -71,12 +71,12 @@ int chooseGrappleCandidate(std::span<const GrappleCandidate> candidates) {
 
 bool World::grapplePartQualifies(int uid, int part) const {
     if (part <= 0) return true;
-    const auto data = uberData_.find(uid);
-    const auto state = uberStates_.find(uid);
-    if (data == uberData_.end() || !data->second || state == uberStates_.end()) return true;
+    const auto data = uber_.blocks().find(uid);
+    const auto state = uber_.states().find(uid);
+    if (data == uber_.blocks().end() || !data->second || state == uber_.states().end()) return true;
     const std::vector<UberSectionState>& sections = state->second.sections;
     for (size_t i = 0; i < sections.size(); ++i)
-        if (!sections[i].hidden && uberSectionParent(uid, int(i)) == part) return true;
+        if (!sections[i].hidden && uber_.uberSectionParent(uid, int(i)) == part) return true;
     return false;
 }
 
@@ -108,7 +108,8 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
     std::vector<GrappleCandidate> candidates;
     for (const LoadedUnit& unit : units) {
         for (const UnitData::GrapplePoint& g : unit.grapplePoints) {
-            if (script.grappleOff().contains(g.uid) || uberGrappleOff(g.uid) || !grapplePartQualifies(g.uid, g.model))
+            if (script.grappleOff().contains(g.uid) || uber_.uberGrappleOff(g.uid) ||
+                !grapplePartQualifies(g.uid, g.model))
                 continue;
             const glm::vec3 at = g.position + unit.offset;
             const glm::vec3 toPoint = at - eye;

@@ -186,11 +186,32 @@ UnitCollisionRecord sampleCourseCollision() {
     return c;
 }
 
+namespace {
+
+/// The pool's water surface: a sheet over the basin at the water's height,
+/// placed by an IMF placement whose name marks it as a water surface, in
+/// glazed blue.
+void addPoolSurface(LevelUnitRecord& unit) {
+    constexpr uint32_t kSurface = 9750, kSurfaceDtp = 9753; // its material and texture are 9751 and 9752
+    const float half = sample::kCoursePoolSide / 2.0f;
+    const std::vector<PropBox> sheet = {{{-half, -half, -2.0f}, {half, half, 0.0f}}};
+    for (DrmSection& s : propSections(kSurface, sheet, {60, 120, 170}, GroundKind::Water)) unit.sections.push_back(std::move(s));
+    unit.sections.push_back(imfModelDtp(kSurfaceDtp, kSurface));
+    ImfRecord surface;
+    surface.transform[3] = {sample::kCoursePoolX0 + half, 0.0f, sample::kCoursePoolWaterZ, 1.0f};
+    surface.name = "pool_watersurface";
+    surface.modelDtpId = kSurfaceDtp;
+    unit.imfs.push_back(surface);
+}
+
+} // namespace
+
 void addSampleCourse(SampleInstall& install) {
     LevelUnitRecord unit = sampleCourse();
     UnitCollisionRecord collision = sampleCourseCollision();
     addClimbingCourse(unit, collision, install);
     addCollisionGround(unit, collision, groundLook(9700, {205, 185, 140}, {170, 95, 65}));
+    addPoolSurface(unit);
     ComposedLevelUnit course = composeLevelUnit(unit);
     addUnitCollision(course, collision);
     install.bigfile.push_back({sample::kCourse, writeDrm(course.file)});

@@ -165,16 +165,18 @@ RenderModel boxModel(const std::vector<PropBox>& boxes, uint32_t material) {
     return m;
 }
 
-ModelFile propModel(uint32_t model, uint32_t look, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour) {
+ModelFile propModel(uint32_t model, uint32_t look, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour,
+                    GroundKind kind) {
     ModelFile f;
-    f.textures = {ModelTexture{look + 1, groundTexture(GroundKind::Floor, colour, look)}};
+    f.textures = {ModelTexture{look + 1, groundTexture(kind, colour, look)}};
     f.materials = {groundMaterial(look, look + 1)};
     f.models = {ModelResource{model, boxModel(boxes, look)}};
     return f;
 }
 
-std::vector<DrmSection> propSections(uint32_t base, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour) {
-    return composeModelFile(propModel(base, base + 1, boxes, colour)).sections;
+std::vector<DrmSection> propSections(uint32_t base, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour,
+                                     GroundKind kind) {
+    return composeModelFile(propModel(base, base + 1, boxes, colour, kind)).sections;
 }
 
 void nameRenderResource(PhysicsModelRecord& model, uint32_t base) {

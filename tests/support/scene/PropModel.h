@@ -39,11 +39,14 @@ struct PropBox {
 RenderModel boxModel(const std::vector<PropBox>& boxes, uint32_t material);
 
 /// The look of a prop: its render resource `model`, its material `look`
-/// and its 64 x 64 texture (with mips) look + 1 of tiles in `colour`.
-ModelFile propModel(uint32_t model, uint32_t look, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour);
+/// and its 64 x 64 texture (with mips) look + 1 of tiles of `kind` in
+/// `colour`.
+ModelFile propModel(uint32_t model, uint32_t look, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour,
+                    GroundKind kind = GroundKind::Floor);
 
-/// The sections of propModel(base, base + 1, boxes, colour).
-std::vector<DrmSection> propSections(uint32_t base, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour);
+/// The sections of propModel(base, base + 1, boxes, colour, kind).
+std::vector<DrmSection> propSections(uint32_t base, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour,
+                                     GroundKind kind = GroundKind::Floor);
 
 /// Makes `model` name render resource `base` (the word at 100 with its
 /// reference; the header grown to the 104 bytes that hold it).

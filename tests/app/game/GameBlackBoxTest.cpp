@@ -144,15 +144,13 @@ TEST(GameRun, SampleUnitRunsDrawsAndReports) {
     EXPECT_TRUE(hasLine(r.err, "qz-game: wrote " + wav.string() + " (0.67 s)\n")) << r.err;
     EXPECT_EQ(std::filesystem::file_size(wav), 44u + 40u * 3200u);
 
-    // The optional data the sample install leaves out: the gear models say
-    // what is missing once, at start-up (the flashlight's light file is
-    // there: it says nothing); no rumble or camera-shake data and
-    // no profile are no failure and print nothing; nothing is held or
-    // inserted.
-    for (const char* line : {"qz-game: warning: pc-w\\pr_grapplinghook.drm: no mesh decoded; no grapple hook drawn\n",
-                             "qz-game: warning: pc-w\\pr_grenade.drm: no mesh decoded\n",
-                             "qz-game: portables held 0 inserted none\n"})
-        EXPECT_TRUE(hasLine(r.err, line)) << line << r.err;
+    // The gear models (the grapple hook, the grenade) and the flashlight's
+    // light file are in the sample install: they say nothing; the optional
+    // data it leaves out (rumble and camera-shake data, a profile) is no
+    // failure and prints nothing; nothing is held or inserted.
+    EXPECT_TRUE(hasLine(r.err, "qz-game: portables held 0 inserted none\n")) << r.err;
+    for (const char* gear : {"pr_grapplinghook.drm", "pr_grenade.drm"})
+        EXPECT_EQ(r.err.find(gear), std::string::npos) << gear << "\n" << r.err;
     EXPECT_EQ(r.err.find("the flashlight is dark"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("rumble / camera shake data"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("profile"), std::string::npos) << r.err;

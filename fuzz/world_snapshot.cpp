@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.messages.clear();
     const int restores = w.restoreCount;
     w.restoreSnapshot();
-    if (w.restoreCount != restores + 1 || w.health.health != w.health.maxHealth || w.units.empty()) __builtin_trap();
+    if (w.restoreCount != restores + 1 || w.health.health != w.health.maxHealth ||
+        w.units().loaded().empty()) __builtin_trap();
     int checkpointLines = 0;
     for (const std::string& m : w.messages) checkpointLines += m.rfind("checkpoint: ", 0) == 0;
     if (checkpointLines > 1) __builtin_trap();

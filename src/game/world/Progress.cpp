@@ -64,7 +64,7 @@ void World::applyScriptPlayerEvents() {
     }
 
     const glm::vec3 at = player.current.position;
-    for (const LoadedUnit& unit : units)
+    for (const LoadedUnit& unit : units_.loaded())
         for (const UnitData::Marker& marker : unit.checkpoints) {
             const glm::vec3 p = marker.position + unit.offset;
             if (horizontalDistance(at, p) < kCheckpointReach && std::fabs(at.z - p.z) < kCheckpointHeight &&
@@ -98,7 +98,7 @@ void World::tickPickups(bool interactPressed) {
         }
     };
 
-    for (const LoadedUnit& unit : units) {
+    for (const LoadedUnit& unit : units_.loaded()) {
         for (const UnitData::Reward& r : unit.rewards)
             if (r.kind != kShard || found[kShard] < kMaxShards) consider({r.uid, r.position + unit.offset, &r, -1});
         for (const UnitData::WeaponPickup& w : unit.weaponPickups)
@@ -133,7 +133,7 @@ void World::tickPickups(bool interactPressed) {
 }
 
 std::optional<MarkupRef> World::toMarkupRef(int markupIndex) const {
-    for (const LoadedUnit& unit : units) {
+    for (const LoadedUnit& unit : units_.loaded()) {
         const size_t count = unit.collision.markups.size();
         if (markupIndex >= 0 && size_t(markupIndex) >= unit.markupBase && size_t(markupIndex) < unit.markupBase + count)
             return MarkupRef{unit.name, int(size_t(markupIndex) - unit.markupBase)};
@@ -150,7 +150,7 @@ int World::findMarkup(const std::string& ref, int index) const {
         return it == objectMarkup.end() ? -1 : it->second;
     }
     if (index < 0) return -1;
-    for (const LoadedUnit& unit : units)
+    for (const LoadedUnit& unit : units_.loaded())
         if (unit.name == ref && unit.collision.markups.size() > size_t(index)) return int(unit.markupBase) + index;
     return -1;
 }

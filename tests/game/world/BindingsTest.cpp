@@ -75,7 +75,7 @@ TEST(WorldHooks, CameraCommandsThroughTheRuntimesCameraSlot) {
     unit.name = "l2_a";
     unit.cameraRecords.resize(2);
     unit.cameraRecords[1].mainSegments.segments.resize(1);
-    w.units = {unit};
+    w.units().loadedForTest() = {unit};
     // op 0 starts a spline camera and answers whether it started.
     EXPECT_FALSE(camera(0, "l2_a", 2, 5));
     EXPECT_FALSE(camera(0, "l2_a", 0, 5));
@@ -164,7 +164,7 @@ TEST(WorldHooks, TimeScaleNativesClampAndSetAtOnceOrRamp) {
 TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {
     Bare b;
     World& w = b.world;
-    EXPECT_THROW(w.currentUnit(), std::out_of_range);
+    EXPECT_THROW(w.units().currentUnit(), std::out_of_range);
 
     w.uberStates_[5].joints[2] = UberJointState{};
     EXPECT_NE(w.findUberJoint(5, 2), nullptr);
@@ -176,7 +176,7 @@ TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {
     LoadedUnit unit;
     unit.name = "l2_a";
     unit.offset = {1000, 0, 0};
-    w.units = {unit};
+    w.units().loadedForTest() = {unit};
     const struct {
         glm::vec3 at;
         size_t points;

@@ -46,7 +46,7 @@ int breakableCarrying(const World& w, int markup) {
 void World::refreshBreakables() {
     Breakables& b = breakables;
     b.breakables_.clear();
-    for (const LoadedUnit& unit : units) {
+    for (const LoadedUnit& unit : units_.loaded()) {
         for (const UnitData::BreakablePlacement& placed : unit.breakables) {
             auto cached = b.breakableCache_.find(placed.object);
             if (cached == b.breakableCache_.end()) {
@@ -71,7 +71,7 @@ void World::refreshBreakables() {
                                            BreakableState{BreakablePhase::Intact, cached->second->hitCount, -1, 0.0f, 0.0f});
         }
     }
-    b.breakablesGeneration_ = generation;
+    b.breakablesGeneration_ = units_.generation();
     bodyObjectCount = -1;
 }
 
@@ -128,16 +128,16 @@ void World::tickBreakables(float dt) {
     const int state = player.current.state;
     int underFoot = 0;
     if (standsOnGround(state)) {
-        const collision::CollisionHit hit = collision.raycastDefault(
+        const collision::CollisionHit hit = units_.collision().raycastDefault(
             player.current.position + glm::vec3(0.0f, 0.0f, kProbeLift), glm::vec3(0.0f, 0.0f, -1.0f), kProbeReach);
-        if (hit.hit && hit.piece >= 0 && size_t(hit.piece) < collision.pieces.size())
-            underFoot = int(collision.pieces[size_t(hit.piece)].id);
+        if (hit.hit && hit.piece >= 0 && size_t(hit.piece) < units_.collision().pieces.size())
+            underFoot = int(units_.collision().pieces[size_t(hit.piece)].id);
     }
     int held = 0;
     int heldKind = 0;
     if (const int m = attachedMarkupIndex(); m >= 0) {
         held = breakableCarrying(*this, m);
-        heldKind = size_t(m) < collision.markups.size() ? collision.markups[size_t(m)].kind : 0;
+        heldKind = size_t(m) < units_.collision().markups.size() ? units_.collision().markups[size_t(m)].kind : 0;
     }
 
     std::vector<int> shatter;

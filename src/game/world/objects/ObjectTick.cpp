@@ -48,14 +48,16 @@ CarrierCapture captureCarrier(World& w) {
     CarrierCapture c;
     const PlayerState& p = w.player.current;
     const collision::CollisionHit hit =
-        w.collision.raycastDefault(p.position + glm::vec3(0.0f, 0.0f, kProbeLift), {0.0f, 0.0f, -1.0f}, kProbeReach);
-    if (hit.hit && p.state != player_state::kBlock && hit.piece >= 0 && size_t(hit.piece) < w.collision.pieces.size()) {
+        w.units().collision().raycastDefault(p.position + glm::vec3(0.0f, 0.0f, kProbeLift), {0.0f, 0.0f, -1.0f},
+                                             kProbeReach);
+    if (hit.hit && p.state != player_state::kBlock && hit.piece >= 0 &&
+        size_t(hit.piece) < w.units().collision().pieces.size()) {
         c.ground = hit.piece;
-        c.groundTransform = w.collision.pieces[size_t(hit.piece)].transform;
+        c.groundTransform = w.units().collision().pieces[size_t(hit.piece)].transform;
         c.groundPosition = p.position;
     }
     const int m = carrierMarkup(p);
-    if (m >= 0 && size_t(m) < w.collision.markups.size()) {
+    if (m >= 0 && size_t(m) < w.units().collision().markups.size()) {
         c.markup = m;
         c.markupTransform = w.markupCarrierTransform(m);
     }
@@ -78,8 +80,8 @@ void carryPlayer(World& w, const CarrierCapture& c) {
         }
     }
     if (c.markup >= 0 && c.markupTransform) return;
-    if (c.ground < 0 || size_t(c.ground) >= w.collision.pieces.size()) return;
-    const glm::mat4 g = w.collision.pieces[size_t(c.ground)].transform * glm::inverse(c.groundTransform);
+    if (c.ground < 0 || size_t(c.ground) >= w.units().collision().pieces.size()) return;
+    const glm::mat4 g = w.units().collision().pieces[size_t(c.ground)].transform * glm::inverse(c.groundTransform);
     const glm::vec3 delta = glm::vec3(g * glm::vec4(c.groundPosition, 1.0f)) - c.groundPosition;
     if (glm::dot(delta, delta) > kCarriedMove) p.position += delta;
 }
@@ -141,15 +143,15 @@ void World::tickInsertions(float dt) {
         auto at = insertions_.find(uid);
         if (at == insertions_.end()) continue;
         int& index = at->second.markupIndex;
-        if (index < 0 || size_t(index) >= collision.markups.size()) {
+        if (index < 0 || size_t(index) >= units_.collision().markups.size()) {
             formats::MarkupItem item;
             item.kind = kHorizontalPole;
             item.points = points;
-            collision.markups.push_back(std::move(item));
-            index = int(collision.markups.size() - 1);
+            units_.collision().markups.push_back(std::move(item));
+            index = int(units_.collision().markups.size() - 1);
         } else {
-            collision.markups[size_t(index)].kind = kHorizontalPole;
-            collision.markups[size_t(index)].points = points;
+            units_.collision().markups[size_t(index)].kind = kHorizontalPole;
+            units_.collision().markups[size_t(index)].points = points;
         }
     }
 }

@@ -71,14 +71,15 @@ void advanceClip(UberSectionState& r, const UberAnims& anims, float dt) {
 void World::tickObjects(float dt) {
     // The breakables for the loaded units, then the body rebuild when the
     // objects that need bodies may have changed.
-    if (generation != breakables.breakablesGeneration_) refreshBreakables();
+    if (units_.generation() != breakables.breakablesGeneration_) refreshBreakables();
     if (!breakables.breakables_.empty()) tickBreakables(dt);
     const auto activeObjects = [this] {
         return int64_t(std::count_if(script.objects().begin(), script.objects().end(), [](const script::Object& o) {
             return o.loose || (o.joint && o.joint->active != 0);
         }));
     };
-    if (int64_t(script.objects().size()) != bodyObjectCount || collision.pieces.size() != objectBodies.pieceSources_.size() ||
+    if (int64_t(script.objects().size()) != bodyObjectCount ||
+        units_.collision().pieces.size() != objectBodies.pieceSources_.size() ||
         activeObjects() != objectBodies.activeObjectCount || int64_t(script.markers().size()) != objectBodies.attachmentCount)
         addObjectBodies();
     // The sections of uber objects; the kept poses of objects gone are dropped.

@@ -97,6 +97,7 @@ void writePlayerControllerSeeds(const std::filesystem::path& dir);
 void writeTraversalMarkupSeeds(const std::filesystem::path& dir);
 void writeWorldSnapshotSeeds(const std::filesystem::path& dir);
 void writeLoadFromSlotSeeds(const std::filesystem::path& dir);
+void writeUnitLoadTicksSeeds(const std::filesystem::path& dir);
 } // namespace qz::fuzzseeds
 
 int main(int argc, char** argv) {
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
         {"player_controller", writePlayerControllerSeeds},
         {"world_snapshot", writeWorldSnapshotSeeds},
         {"load_from_slot", writeLoadFromSlotSeeds},
+        {"unit_load_ticks", writeUnitLoadTicksSeeds},
         {"load_vehicles", writeLoadVehiclesSeeds},
         {"load_breakable_data", writeBreakableDataSeeds},
         {"load_objects", writeObjectsSeeds},

@@ -1,7 +1,8 @@
 // Seeds of the saved-game targets, all round-trip saves: the controller
 // record of a state in the middle of a rope swing, the snapshot of a
 // sample_objects World with the door opening, and three slot files (the
-// two sample saves, and a course game saved running).
+// two sample saves, and a course game saved running); and the sample unit's
+// file for the whole load.
 #include "support/game/SampleGame.h"
 #include "save/Capture.h"
 #include "save/PlayerController.h"
@@ -9,7 +10,9 @@
 #include "save/SaveFile.h"
 #include "support/archive/Archive.h"
 #include "support/game/RuntimeWorld.h"
+#include "support/sample/SampleInstall.h"
 #include "support/sample/SampleSave.h"
+#include "support/sample/SampleUnit.h"
 
 #include <filesystem>
 #include <string>
@@ -46,6 +49,11 @@ void writeWorldSnapshotSeeds(const std::filesystem::path& dir) {
     sample.play(30);
     save(dir / "objects", sample.w().snapshot().dump());
     save(dir / "none", "null");
+}
+
+void writeUnitLoadTicksSeeds(const std::filesystem::path& dir) {
+    for (const testkit::ArchiveRecord& r : testkit::makeSampleInstall().bigfile)
+        if (r.name == testkit::sample::kUnit) testkit::writeFile(dir / "sample_unit", r.data);
 }
 
 void writeLoadFromSlotSeeds(const std::filesystem::path& dir) {

@@ -8,6 +8,7 @@
 #include "vrx/FormatError.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qz::script {
 namespace {
@@ -200,7 +201,15 @@ void Runtime::syncUnits(const std::vector<UnitRef>& units) {
         const bool restoredObjects = std::any_of(objects_.begin(), objects_.end(), [&](const Object& o) {
             return o.unit == u.name && !away_.contains(o.uid);
         });
-        if (!restoredObjects) loadUnitObjects(u);
+        if (!restoredObjects) {
+            // A unit whose scripts cannot be read plays without them: its
+            // objects and unit script are left out, and the run goes on.
+            try {
+                loadUnitObjects(u);
+            } catch (const vrx::FormatError& error) {
+                std::fprintf(stderr, "script: unit %s left without scripts: %s\n", u.name.c_str(), error.what());
+            }
+        }
     }
     for (const int32_t uid : std::vector<int32_t>(born_)) {
         const auto d = deferred_.find(uid);

@@ -6,6 +6,8 @@
 #include "app/game/RendererSwap.h"
 #include "app/settings/InputHandler.h"
 
+#include <cstdio>
+#include <exception>
 #include <iostream>
 
 namespace qz::app {
@@ -56,7 +58,14 @@ int GameProgram::runLoop() {
         loop.ticksThisFrame = loop.clock.advance(seconds);
         for (int32_t i = 0; i < loop.ticksThisFrame && loop.running; ++i) runTick();
         loop.rendererReplaced = loop.pendingRenderer && swapPendingRenderer();
-        const FrameOutcome outcome = finishFrame(now, seconds);
+        FrameOutcome outcome = FrameOutcome::Skipped;
+        try {
+            outcome = finishFrame(now, seconds);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "qz-game: frame failed: %s\n", e.what());
+            loop.exitCode = 1;
+            return commonEnd(false);
+        }
         if (outcome == FrameOutcome::EndFailed) return commonEnd(true);
         if (outcome == FrameOutcome::SelfTestEnd) {
             finishSelfTest();

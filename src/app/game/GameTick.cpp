@@ -118,10 +118,19 @@ void GameProgram::runTick() {
         sound.capture.resize(at + 2 * frames);
         sound.mixer->mix(sound.capture.data() + at, frames);
     }
-    if (front.menuShown())
-        frontEndTick();
-    else
-        gameTick();
+    // Nothing the tick throws (game data damaged past what its readers
+    // leave out with a warning) escapes the loop: the run ends with the
+    // reason and exit code 1.
+    try {
+        if (front.menuShown())
+            frontEndTick();
+        else
+            gameTick();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qz-game: tick %llu failed: %s\n", static_cast<unsigned long long>(input.tick), e.what());
+        loop.exitCode = 1;
+        loop.running = false;
+    }
 }
 
 void GameProgram::holdWorldSound() {

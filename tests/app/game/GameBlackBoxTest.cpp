@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -474,6 +475,70 @@ std::string finalSim(const std::string& err) {
     const size_t line = err.find("qz-game: final tick ");
     const size_t sim = line == std::string::npos ? line : err.find(" sim ", line);
     return sim == std::string::npos ? std::string() : err.substr(sim + 5, 16);
+}
+
+/// The sample install with its unit damaged by `damage` (the unit's bytes in,
+/// the damaged bytes out), written into `dir`.
+void writeDamagedUnit(const std::filesystem::path& dir,
+                      const std::function<void(std::vector<uint8_t>&)>& damage) {
+    testkit::SampleInstall install = testkit::makeSampleInstall();
+    for (testkit::ArchiveRecord& r : install.bigfile)
+        if (r.name == testkit::sample::kUnit) damage(r.data);
+    testkit::writeInstall(dir, install);
+}
+
+/// Flips every 97th byte of the unit's back two thirds.
+void garbleBackTwoThirds(std::vector<uint8_t>& unit) {
+    for (size_t i = unit.size() / 3; i < unit.size(); i += 97) unit[i] ^= 0x5A;
+}
+
+// A unit whose bytes are damaged never aborts the game: the run goes on
+// with the unit's damaged part left out and a line saying why, or ends with
+// a line and exit code 1. In process, over garbles at many places and cuts,
+// nothing escapes the start-up or the ticks; the program run over the first
+// damaged unit ends on its own, never by a signal.
+TEST(GameRun, DamagedUnitsNeverAbortTheGame) {
+    testkit::TempDir scratch;
+    writeDamagedUnit(scratch / "garbled", garbleBackTwoThirds);
+    const ProcessResult r = game({"--game-dir", (scratch / "garbled").string(), "--level", testkit::sample::kUnit,
+                                  "--frames", "10", "--no-audio", "--renderer", "opengl", "--width", "320",
+                                  "--height", "240", "--no-vsync"},
+                                 glEnv(scratch));
+    if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << "\n" << r.err;
+    EXPECT_FALSE(hasLine(r.err, "terminate called")) << r.err;
+
+    struct Damage {
+        std::string name;
+        std::function<void(std::vector<uint8_t>&)> apply;
+    };
+    std::vector<Damage> damages;
+    for (const int percent : {40, 60, 80})
+        damages.push_back({"garbled at " + std::to_string(percent) + "%", [percent](std::vector<uint8_t>& unit) {
+                               const size_t at = unit.size() * size_t(percent) / 100;
+                               for (size_t i = at; i < std::min(unit.size(), at + 64); ++i) unit[i] ^= 0xA5;
+                           }});
+    for (const int percent : {67})
+        damages.push_back({"cut at " + std::to_string(percent) + "%",
+                           [percent](std::vector<uint8_t>& unit) { unit.resize(unit.size() * size_t(percent) / 100); }});
+    damages.push_back({"garbled back two thirds", garbleBackTwoThirds});
+    const testkit::ScopedEnv saves("XDG_DATA_HOME", (scratch / "headless-data").string());
+    for (const Damage& d : damages) {
+        const std::filesystem::path dir = scratch / "install";
+        std::filesystem::remove_all(dir);
+        writeDamagedUnit(dir, d.apply);
+        std::optional<int> code;
+        std::unique_ptr<GameProgram> program;
+        EXPECT_NO_THROW({
+            program = headlessGame({"--game-dir", dir.string(), "--level", testkit::sample::kUnit, "--sync-loads",
+                                    "--no-audio"},
+                                   code);
+            ASSERT_TRUE(program);
+            for (int i = 0; i < 30 && !code && program->loop.running; ++i) program->tickHeadless();
+        }) << d.name;
+        if (program && !code && !program->loop.running) EXPECT_EQ(program->loop.exitCode, 1) << d.name;
+    }
 }
 
 TEST(GameAutopilot, RecordedScriptReplaysTheRun) {

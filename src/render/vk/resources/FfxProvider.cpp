@@ -34,8 +34,10 @@ constexpr uint64_t kUpscalerId = 0x71A0'0001;
 constexpr uint64_t kFrameGenerationId = 0x71A0'0002;
 /// Descriptor sets per pipeline: well above the two frames in flight.
 constexpr uint32_t kRing = 8;
-/// Side of the modules' square workgroups (32 x 32 invocations: CPU drivers
-/// such as lavapipe pay per workgroup, and every desktop GPU takes 1024).
+/// Side of the modules' square workgroups in pixels (CPU drivers such as
+/// lavapipe pay per workgroup and per invocation): the frame generator runs
+/// 32 x 32 invocations of a pixel, the upscaler 16 x 16 of 2 x 2 pixels (every
+/// desktop GPU takes 1024 invocations).
 constexpr uint32_t kGroupSide = 32;
 /// The accumulated sample weight of the history is capped here.
 constexpr float kMaxHistoryWeight = 12.0f;
@@ -429,8 +431,10 @@ ProviderContext* contextOf(Context* context, Kind kind) {
 
 ReturnCode dispatchUpscale(ProviderContext& c, DispatchDescUpscale const& d) {
     auto const cmd = static_cast<VkCommandBuffer>(d.commandList);
+    // The accumulation reads the render pixels of two neighbouring output
+    // pixels together, which holds for a render size up to the display size.
     if (cmd == VK_NULL_HANDLE || !fits(d.renderSize, c.maxRenderSize) || d.upscaleSize.width != c.size.width ||
-        d.upscaleSize.height != c.size.height)
+        d.upscaleSize.height != c.size.height || !fits(d.renderSize, d.upscaleSize))
         return kParameter;
     VkImageView const color = viewOf(c, d.color);
     VkImageView const motion = viewOf(c, d.motionVectors);

@@ -107,7 +107,8 @@
 //   "vk/shaders/indirect_denoise.comp"   storage images 0.1 to 0.11; 2.1
 //                                  SunShadowBlock; push as the trace.
 //
-// The FSR provider's compute modules (FfxProvider.cpp; local size 32 x 32 x 1):
+// The FSR provider's compute modules (FfxProvider.cpp; local size 32 x 32 x 1
+// for frame generation, 16 x 16 x 1 for the upscaler's two):
 //   "vk/shaders/ffx_upscale.comp"  0.0 colour, 0.1 motion, 0.2 reactive, 0.3
 //                                  history (sampler2D); 0.4 rgba16f storage
 //                                  image; push: 48 bytes.

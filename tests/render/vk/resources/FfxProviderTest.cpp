@@ -437,6 +437,74 @@ TEST_F(FfxProviderDevice, PanningSceneKeepsItsHistoryThroughTheMotionVectors) {
     EXPECT_GT(panned, psnr(plain, truth));
 }
 
+TEST_F(FfxProviderDevice, SharpeningLiftsDetailWithinTheNeighboursRangeUpToTheEdges) {
+    // Odd sizes: the last blocks and workgroups of a row or column are cut.
+    constexpr uint32_t rw = 47, rh = 33, dw = 93, dh = 65;
+    ffx::CreateContextDescUpscale desc;
+    desc.flags = ffx::kUpscaleContextFlags;
+    desc.maxRenderSize = {96, 66};
+    desc.maxUpscaleSize = {dw, dh};
+    backend_.header.next = nullptr;
+    desc.header.next = &backend_.header;
+    contexts_.push_back(nullptr);
+    ffx::Context& c = contexts_.back();
+    ASSERT_EQ(api().createContext(&c, &desc.header, nullptr), ffx::kOk);
+    FsrImage const colour = input(VK_FORMAT_R8G8B8A8_UNORM, rw, rh);
+    FsrImage const motion = input(VK_FORMAT_R16G16_SFLOAT, rw, rh);
+    FsrImage const out = image(VK_FORMAT_R8G8B8A8_UNORM, dw, dh,
+                               VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
+                                   VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+    std::vector<uint8_t> const bytes = toBytes(render(rw, rh, glm::vec2(0.0f)));
+    upload(colour, bytes.data(), bytes.size());
+    uploadMotion(motion, glm::vec2(0.0f));
+    // Each dispatch resets, so both accumulate the same image.
+    auto upscaleAt = [&](float sharpness, ffx::Dimensions2D renderSize, ffx::ReturnCode expected) {
+        ffx::DispatchDescUpscale d;
+        d.color = fsrResource(colour, ffx::kStateComputeRead);
+        d.motionVectors = fsrResource(motion, ffx::kStateComputeRead);
+        d.output = fsrResource(out, ffx::kStateUnorderedAccess);
+        d.motionVectorScale = {float(rw), float(rh)};
+        d.renderSize = renderSize;
+        d.upscaleSize = {dw, dh};
+        d.reset = true;
+        d.enableSharpening = sharpness > 0.0f;
+        d.sharpness = sharpness;
+        return run(out, [&](VkCommandBuffer cmd) {
+            d.commandList = cmd;
+            EXPECT_EQ(api().dispatch(&c, &d.header), expected);
+        });
+    };
+    Rgb const plain = upscaleAt(0.0f, {rw, rh}, ffx::kOk);
+    Rgb const sharp = upscaleAt(1.0f, {rw, rh}, ffx::kOk);
+
+    // The reference: each pixel plus twice its difference to the mean of its
+    // four neighbours (the edge pixel repeating past the image), clamped to
+    // their range; the GPU sharpens the unrounded image, hence the tolerance.
+    auto px = [&](int32_t x, int32_t y) {
+        return plain[size_t(std::clamp(y, 0, int32_t(dh) - 1)) * dw + size_t(std::clamp(x, 0, int32_t(dw) - 1))];
+    };
+    float worst = 0.0f;
+    int lifted = 0;
+    for (int32_t y = 0; y < int32_t(dh); ++y) {
+        for (int32_t x = 0; x < int32_t(dw); ++x) {
+            glm::vec3 const m = px(x, y);
+            glm::vec3 const n = px(x, y - 1), so = px(x, y + 1), w = px(x - 1, y), e = px(x + 1, y);
+            glm::vec3 const lo = glm::min(glm::min(glm::min(n, so), glm::min(w, e)), m);
+            glm::vec3 const hi = glm::max(glm::max(glm::max(n, so), glm::max(w, e)), m);
+            glm::vec3 const want = glm::clamp(m + 2.0f * (m - 0.25f * (n + so + w + e)), lo, hi);
+            glm::vec3 const got = sharp[size_t(y) * dw + size_t(x)];
+            for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(got[k] - want[k]));
+            if (glm::length(want - m) > 8.0f / 255.0f) ++lifted;
+        }
+    }
+    EXPECT_LE(worst, 3.5f / 255.0f);
+    EXPECT_GT(lifted, 200);  // the scene's edges and rings do get sharper
+
+    // A render size above the display size is refused, even within the
+    // context's maximum.
+    upscaleAt(0.0f, {dw + 2, dh}, ffx::kParameter);
+}
+
 TEST_F(FfxProviderDevice, GeneratedFrameLiesBetweenItsNeighbours) {
     contexts_.reserve(2);
     ffx::Context& c = frameGenerator();

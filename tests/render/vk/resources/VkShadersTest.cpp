@@ -229,9 +229,9 @@ TEST(VkShaders, ComputeLocalSizes) {
     for (const char* role : {"vk/shaders/indirect_trace.comp", "vk/shaders/indirect_trace_ms.comp",
                              "vk/shaders/indirect_denoise.comp"})
         EXPECT_EQ(describe(role).localSize, (std::vector<uint32_t>{8, 8, 1})) << role;
-    for (const char* role :
-         {"vk/shaders/ffx_upscale.comp", "vk/shaders/ffx_sharpen.comp", "vk/shaders/ffx_framegen.comp"})
-        EXPECT_EQ(describe(role).localSize, (std::vector<uint32_t>{32, 32, 1})) << role;
+    for (const char* role : {"vk/shaders/ffx_upscale.comp", "vk/shaders/ffx_sharpen.comp"})
+        EXPECT_EQ(describe(role).localSize, (std::vector<uint32_t>{16, 16, 1})) << role;
+    EXPECT_EQ(describe("vk/shaders/ffx_framegen.comp").localSize, (std::vector<uint32_t>{32, 32, 1}));
 }
 
 TEST(VkShaders, UniformBlocksHaveTheHostLayout) {

@@ -11,6 +11,7 @@
 #include "support/collision/CollisionMeshes.h"
 #include "support/sample/SampleAnim.h"
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>

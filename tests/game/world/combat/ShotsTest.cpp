@@ -201,7 +201,7 @@ TEST(ShotHits, AnUberObjectsWatchedJointsTakeThePushInKeyOrder) {
     CombatWorld w;
     auto board = std::make_shared<collision::CollisionMesh>(
         testkit::meshOf({{glm::vec3(1000, -500, -100), glm::vec3(1000, 500, -100), glm::vec3(1000, 0, 1000)}}));
-    w.world.collision.pieces.push_back({9, board, glm::mat4(1.0f)});
+    w.world.units().collision().pieces.push_back({9, board, glm::mat4(1.0f)});
     UberState& s = w.world.uber().statesForTest()[9];
     const auto joint = [](bool hinge, glm::vec3 axis, glm::vec3 lever, float inertia, float mass, float speed) {
         UberJointState j;

@@ -197,5 +197,73 @@ TEST(Ragdolls, SettlesOnTheFloor) {
     EXPECT_EQ(Access::impl(scene).bullet_.world->getNumConstraints(), 0);
 }
 
+/// A chain of n bones up Z over a figure's feet: a body of 90 units and
+/// radius 25 with 60 % of its 80 kg, then limbs of 70 and radius 15 each,
+/// the joints kind 3 with tight limits so that the chain lies as one.
+struct Figure {
+    RagdollDesc desc;
+    std::vector<glm::vec3> joints{{0, 0, 0}};
+    std::vector<glm::mat4> matrices;
+
+    explicit Figure(int n) {
+        desc.totalMass = 80.0f;
+        for (int i = 0; i < n; ++i) {
+            RagdollBone b;
+            b.startBone = i;
+            b.endBone = i + 1;
+            b.parent = i - 1;
+            b.massPercent = i == 0 ? 60.0f : 40.0f / float(n - 1);
+            b.radius = i == 0 ? 25.0f : 15.0f;
+            b.jointKind = i == 0 ? 0 : 3;
+            b.limits = {-0.5f, 0.5f, 0, 0, 0.7f};
+            desc.bones.push_back(b);
+            joints.push_back(joints.back() + glm::vec3(0, 0, i == 0 ? 90.0f : 70.0f));
+            matrices.push_back(glm::translate(glm::mat4(1.0f), joints[size_t(i)]));
+        }
+    }
+};
+
+TEST(Ragdolls, KnockedDownFiguresComeToRestOnATwoTriangleFloor) {
+    // Hit at chest height by the hit of a type without its own strength,
+    // each figure falls, lies still and sleeps above the floor. (The chains
+    // rolled on for ever, their contacts pushing them on, and the tip of a
+    // falling chain went through the floor: continuous collision swept only
+    // convex bodies.)
+    const collision::CollisionMesh floor =
+        testkit::meshOf({{glm::vec3(-2000, -2000, 0), glm::vec3(2000, -2000, 0), glm::vec3(2000, 2000, 0)},
+                         {glm::vec3(-2000, -2000, 0), glm::vec3(2000, 2000, 0), glm::vec3(-2000, 2000, 0)}});
+    for (const int bones : {2, 3, 4}) {
+        for (const glm::vec3 hit : {glm::vec3(1, 0, 0), glm::vec3(0.6f, -0.8f, 0), glm::vec3(-0.8f, 0.6f, 0)}) {
+            SCOPED_TRACE(testing::Message() << bones << " bones, hit along " << hit.x << ", " << hit.y);
+            Scene scene;
+            const UnitMeshRequest units[] = {{"floor", &floor, {0, 0, 0}}};
+            scene.setUnitMeshes(units);
+            const Figure figure(bones);
+            RagdollRequest r;
+            r.key = 5;
+            r.desc = &figure.desc;
+            r.jointPositions = figure.joints.data();
+            r.jointCount = figure.joints.size();
+            r.boneMatrices = figure.matrices.data();
+            r.boneMatrixCount = figure.matrices.size();
+            r.impulse = hit * 5000.0f;
+            r.impulsePoint = {0, 0, 100};
+            scene.syncRagdolls({&r, 1});
+            int steps = 0;
+            while (!scene.ragdollPose(5)->settled && steps < 30 * 60) {
+                scene.step(kDt);
+                ++steps;
+            }
+            EXPECT_TRUE(scene.ragdollPose(5)->settled) << "still moving after 30 s";
+            const Ragdoll& doll = Access::impl(scene).ragdolls_.at(0);
+            for (size_t i = 0; i < doll.bodies.size(); ++i) {
+                const float z = rigidOf(scene, doll.bodies[i]).getCenterOfMassPosition().z() * 280.0f;
+                EXPECT_GT(z, 0.5f * figure.desc.bones[i].radius) << "bone " << i << " lies on the floor, not in it";
+                EXPECT_LT(z, 2.0f * figure.desc.bones[i].radius) << "bone " << i << " lies on the floor";
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace qz::physics

@@ -107,6 +107,7 @@ bool Bodies::create(const BodySettings& s, BodyId id, bool activate) {
     btCollisionShape* collision = body->frameShape ? body->frameShape.get() : s.shape->bullet();
     btRigidBody::btRigidBodyConstructionInfo info(dynamic ? mass : 0.0f, nullptr, collision, moments);
     info.m_friction = s.friction;
+    info.m_rollingFriction = s.rollingFriction;
     info.m_restitution = s.restitution;
     info.m_linearDamping = 0.0f;
     info.m_angularDamping = 0.0f;

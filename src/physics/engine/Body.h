@@ -39,6 +39,8 @@ struct BodySettings {
     MotionQuality quality = MotionQuality::Discrete;
     bool allowSleeping = true;
     float friction = 0.2f;
+    /// m: the lever of the torque against rolling, per unit of contact force
+    float rollingFriction = 0.0f;
     float restitution = 0.0f;
     float linearDamping = 0.05f;  ///< 1/s: v *= max(0, 1 - c dt) each step
     float angularDamping = 0.05f; ///< 1/s

@@ -10,6 +10,7 @@
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btActionInterface.h>
@@ -28,6 +29,11 @@ btScalar combinedFriction(const btCollisionObject* a, const btCollisionObject* b
     return std::sqrt(a->getFriction() * b->getFriction());
 }
 
+/// Rolling friction of a contact: the larger of the two bodies'.
+btScalar combinedRollingFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return std::max(a->getRollingFriction(), b->getRollingFriction());
+}
+
 /// Smooths contacts on the shared edges of triangle meshes.
 bool adjustMeshContact(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
                        const btCollisionObjectWrapper* second, int part, int index) {
@@ -41,6 +47,7 @@ void installGlobalHooks() {
     static std::once_flag once;
     std::call_once(once, [] {
         gCalculateCombinedFrictionCallback = combinedFriction;
+        gCalculateCombinedRollingFrictionCallback = combinedRollingFriction;
         gContactAddedCallback = adjustMeshContact;
     });
 }
@@ -67,6 +74,43 @@ bool kickedAgainstWorld(const btCollisionObject* a, const btCollisionObject* b) 
     return (first->userData == kUserDataKicked && second->layer == kLayerWorld) ||
            (second->userData == kUserDataKicked && first->layer == kLayerWorld);
 }
+
+/// The continuous collision sweep of a body: the first thing it would run
+/// into over its motion, skipping itself, what it may not collide with,
+/// what it already touches (the solver has those) and what it moves away
+/// from.
+class ContinuousSweep : public btCollisionWorld::ClosestConvexResultCallback {
+public:
+    ContinuousSweep(const btCollisionObject& me, const btVector3& from, const btVector3& to, btOverlappingPairCache& pairs,
+                    float allowedPenetration)
+        : ClosestConvexResultCallback(from, to), me_(me), pairs_(pairs), allowedPenetration_(allowedPenetration) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (other == &me_ || !ClosestConvexResultCallback::needsCollision(proxy) || !me_.checkCollideWith(other)) return false;
+        if (const btBroadphasePair* pair = pairs_.findPair(const_cast<btBroadphaseProxy*>(me_.getBroadphaseHandle()), proxy);
+            pair && pair->m_algorithm) {
+            btManifoldArray manifolds;
+            pair->m_algorithm->getAllContactManifolds(manifolds);
+            for (int m = 0; m < manifolds.size(); ++m)
+                if (manifolds[m]->getNumContacts() > 0) return false;
+        }
+        return true;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& hit, bool normalInWorld) override {
+        if (hit.m_hitCollisionObject == &me_ || !hit.m_hitCollisionObject->hasContactResponse()) return 1.0f;
+        const btVector3 normal =
+            normalInWorld ? hit.m_hitNormalLocal : hit.m_hitCollisionObject->getWorldTransform().getBasis() * hit.m_hitNormalLocal;
+        if (normal.dot(m_convexToWorld - m_convexFromWorld) >= -allowedPenetration_) return 1.0f;
+        return ClosestConvexResultCallback::addSingleResult(hit, normalInWorld);
+    }
+
+private:
+    const btCollisionObject& me_;
+    btOverlappingPairCache& pairs_;
+    float allowedPenetration_;
+};
 
 } // namespace
 
@@ -128,7 +172,28 @@ void DynamicsWorld::integrateTransforms(btScalar dt) {
         if (const Body* body = bodyOf(&rigid); body && rigid.isActive() && !rigid.isStaticOrKinematicObject())
             clampVelocities(rigid, *body);
     }
+    // Bullet sweeps only convex shapes; a body of several parts (a moved or
+    // compound shape) gets the same sweep of its sphere here: its motion
+    // this step stops where the sphere would first strike.
+    struct Stopped {
+        btRigidBody* rigid;
+        btVector3 linear, angular;
+    };
+    std::vector<Stopped> stopped;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody& rigid = *m_nonStaticRigidBodies[i];
+        if (rigid.isStaticOrKinematicObject() || !rigid.isActive() || rigid.getCollisionShape()->isConvex()) continue;
+        const float fraction = sweptFraction(rigid, dt);
+        if (fraction >= 1.0f) continue;
+        stopped.push_back({&rigid, rigid.getLinearVelocity(), rigid.getAngularVelocity()});
+        rigid.setLinearVelocity(rigid.getLinearVelocity() * fraction);
+        rigid.setAngularVelocity(rigid.getAngularVelocity() * fraction);
+    }
     btDiscreteDynamicsWorld::integrateTransforms(dt);
+    for (const Stopped& s : stopped) {
+        s.rigid->setLinearVelocity(s.linear);
+        s.rigid->setAngularVelocity(s.angular);
+    }
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody& rigid = *m_nonStaticRigidBodies[i];
         if (!rigid.isKinematicObject() || !rigid.isActive()) continue;
@@ -138,6 +203,23 @@ void DynamicsWorld::integrateTransforms(btScalar dt) {
         rigid.setWorldTransform(next);
         rigid.setInterpolationWorldTransform(next);
     }
+}
+
+float DynamicsWorld::sweptFraction(btRigidBody& rigid, float dt) {
+    const float threshold = rigid.getCcdSquareMotionThreshold();
+    if (!getDispatchInfo().m_useContinuous || !(threshold > 0.0f) || !rigid.getBroadphaseHandle()) return 1.0f;
+    btTransform predicted;
+    rigid.predictIntegratedTransform(dt, predicted);
+    const btVector3 from = rigid.getWorldTransform().getOrigin();
+    if (!((predicted.getOrigin() - from).length2() > threshold)) return 1.0f;
+    ContinuousSweep sweep(rigid, from, predicted.getOrigin(), *getBroadphase()->getOverlappingPairCache(),
+                          getDispatchInfo().m_allowedCcdPenetration);
+    sweep.m_collisionFilterGroup = rigid.getBroadphaseHandle()->m_collisionFilterGroup;
+    sweep.m_collisionFilterMask = rigid.getBroadphaseHandle()->m_collisionFilterMask;
+    btSphereShape sphere(rigid.getCcdSweptSphereRadius());
+    predicted.setBasis(rigid.getWorldTransform().getBasis());
+    convexSweepTest(&sphere, rigid.getWorldTransform(), predicted, sweep);
+    return sweep.hasHit() ? std::clamp(sweep.m_closestHitFraction, 0.0f, 1.0f) : 1.0f;
 }
 
 BulletParts::BulletParts() {

@@ -29,7 +29,8 @@ public:
 ///   own damping is 0 on every body);
 /// - the caps apply again to the solved velocities;
 /// - kinematic bodies move by the velocities the scene gave them (Bullet
-///   would derive velocities from motion states instead).
+///   would derive velocities from motion states instead);
+/// - continuous collision sweeps bodies of any shape, not only convex ones.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -50,6 +51,11 @@ protected:
     void saveKinematicState(btScalar) override {}
 
 private:
+    /// The share of this step's motion a body of continuous collision makes
+    /// before its swept sphere strikes something; 1 when it moves freely or
+    /// too little to sweep.
+    float sweptFraction(btRigidBody& rigid, float dt);
+
     StepHooks* hooks_ = nullptr;
     std::vector<btActionInterface*> actions_;
 };

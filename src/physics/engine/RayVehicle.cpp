@@ -136,10 +136,16 @@ void RayVehicle::updateAction(btCollisionWorld* world, btScalar dt) {
         const float k = wheelMass * omega * omega;
         const float c = 2.0f * s.springDamping * wheelMass * omega;
         const float length = std::clamp(w.suspensionLength, 0.0f, s.maxLength);
-        const float extending = relative(w, push).dot(up);
-        float impulse = std::max(0.0f, k * (s.maxLength - length) - c * extending) * dt;
+        // The ground pushes back along its normal: on a slope or under a
+        // tilted body the spring's push holds the body without shoving it.
+        const btVector3& normal = w.contactNormal;
+        const float extending = relative(w, push).dot(normal);
+        const float massUp = 1.0f / inverseEffectiveMass(rigid, push - com, normal);
+        // The damper at most stops the push point: a stiffer one on a light
+        // or long body would throw it back each step and set it rocking.
+        const float damping = std::min(c * dt, massUp);
+        float impulse = std::max(0.0f, k * (s.maxLength - length) * dt - damping * extending);
         if (w.suspensionLength < 0.0f) {
-            const float massUp = 1.0f / inverseEffectiveMass(rigid, push - com, up);
             const float after = extending + impulse / massUp;
             if (after < 0.0f) impulse += -after * massUp;
             impulse += massUp * kStopCorrection * -w.suspensionLength / dt;
@@ -150,8 +156,9 @@ void RayVehicle::updateAction(btCollisionWorld* world, btScalar dt) {
     for (size_t i = 0; i < settings_.size(); ++i) {
         if (!(impulses[i] > 0.0f)) continue;
         const btVector3 push = forcePoint(i);
-        rigid.applyImpulse(up * impulses[i], push - com);
-        pushGround(wheels_[i].ground, up * impulses[i], push);
+        const btVector3 impulse = wheels_[i].contactNormal * impulses[i];
+        rigid.applyImpulse(impulse, push - com);
+        pushGround(wheels_[i].ground, impulse, push);
         pushed = true;
     }
 
@@ -159,8 +166,9 @@ void RayVehicle::updateAction(btCollisionWorld* world, btScalar dt) {
         const RayWheelSettings& s = settings_[i];
         RayWheelState& w = wheels_[i];
         w.steerAngle = -right_ * s.maxSteerAngle;
-        const float brakeStep = (brake_ * s.maxBrakeTorque + handBrake_ * s.maxHandBrakeTorque) * dt / s.inertia;
-        w.angularVelocity = braked(w.angularVelocity, std::max(0.0f, brakeStep));
+        // The brakes' angular impulse this step, N·m·s.
+        const float brakeImpulse = std::max(0.0f, (brake_ * s.maxBrakeTorque + handBrake_ * s.maxHandBrakeTorque) * dt);
+        bool gripping = false; // the tyre (and with it the brakes) worked on the ground
         if (w.contact) {
             const float impulse = impulses[i];
             const btVector3 armContact = w.contactPoint - com;
@@ -169,26 +177,44 @@ void RayVehicle::updateAction(btCollisionWorld* world, btScalar dt) {
             const btVector3 heading = f.getBasis() * quatRotate(steer, btVector3(0, -1, 0));
             btVector3 forward = heading - w.contactNormal * heading.dot(w.contactNormal);
             if (forward.length2() > 1e-12f) {
+                gripping = true;
                 forward.normalize();
                 const btVector3 side = forward.cross(w.contactNormal).normalized();
                 const float groundFriction = w.ground ? w.ground->getFriction() : 0.0f;
                 btVector3 v = relative(w, w.contactPoint);
                 const float along = v.dot(forward), across = v.dot(side);
-                const float surface = w.angularVelocity * s.radius;
-                const float slip = std::fabs(surface - along) / std::max(std::fabs(along), kMinSlipSpeed);
+                // The largest longitudinal impulse the tyre takes with its surface at `surface`.
+                const auto grip = [&](float surface) {
+                    const float slip = std::fabs(surface - along) / std::max(std::fabs(along), kMinSlipSpeed);
+                    return std::sqrt(std::max(0.0f, s.longitudinal.at(slip)) * groundFriction) * impulse;
+                };
                 const float slipAngle = std::fabs(along) + std::fabs(across) > 1e-6f
                                             ? std::atan2(std::fabs(across), std::fabs(along)) * 180.0f / kPi
                                             : 0.0f;
-                const float muAlong = std::sqrt(std::max(0.0f, s.longitudinal.at(slip)) * groundFriction);
                 const float muAcross = std::sqrt(std::max(0.0f, s.lateral.at(slipAngle)) * groundFriction);
 
-                const float invAlong = inverseEffectiveMass(rigid, armContact, forward) + s.radius * s.radius / s.inertia;
-                const float limitAlong = muAlong * impulse;
-                const float lambda = std::clamp(-(along - surface) / invAlong, -limitAlong, limitAlong);
+                // Brakes that can hold the wheel still against the tyre lock
+                // it: the tyre stops the contact point and the wheel stays at
+                // rest. Otherwise the wheel slips against them and the tyre
+                // matches its surface speed to the ground.
+                const float bodyInverse = inverseEffectiveMass(rigid, armContact, forward);
+                const float lockedLimit = grip(0.0f);
+                const float locked = std::clamp(-along / bodyInverse, -lockedLimit, lockedLimit);
+                float lambda = 0.0f;
+                if (brakeImpulse > 0.0f && std::fabs(locked * s.radius - w.angularVelocity * s.inertia) <= brakeImpulse) {
+                    lambda = locked;
+                    w.angularVelocity = 0.0f;
+                } else {
+                    w.angularVelocity = braked(w.angularVelocity, brakeImpulse / s.inertia);
+                    const float surface = w.angularVelocity * s.radius;
+                    const float limitAlong = grip(surface);
+                    const float invAlong = bodyInverse + s.radius * s.radius / s.inertia;
+                    lambda = std::clamp(-(along - surface) / invAlong, -limitAlong, limitAlong);
+                    w.angularVelocity -= lambda * s.radius / s.inertia;
+                }
                 if (lambda != 0.0f) {
                     rigid.applyImpulse(forward * lambda, armContact);
                     pushGround(w.ground, forward * lambda, w.contactPoint);
-                    w.angularVelocity -= lambda * s.radius / s.inertia;
                     pushed = true;
                 }
                 v = relative(w, w.contactPoint);
@@ -202,6 +228,7 @@ void RayVehicle::updateAction(btCollisionWorld* world, btScalar dt) {
                 }
             }
         }
+        if (!gripping) w.angularVelocity = braked(w.angularVelocity, brakeImpulse / s.inertia);
         w.angle = std::fmod(w.angle + w.angularVelocity * dt, kTwoPi);
         if (w.angle < 0.0f) w.angle += kTwoPi;
     }

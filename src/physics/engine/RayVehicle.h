@@ -60,13 +60,17 @@ struct RayWheelState {
 ///   for the suspension length plus its radius, against the layers the
 ///   vehicle layer meets, steeper than 80° from the body's up not counting;
 /// - the suspension is a spring k = m (2πf)² with damping 2ζ m 2πf, m the
-///   body's mass per wheel, pushing only, with a hard stop at length 0;
+///   body's mass per wheel, pushing only, along the ground's normal, with a
+///   hard stop at length 0; in one step its damping at most stops the
+///   point it pushes at;
 /// - the tyre's friction is the curve's value at the wheel's slip, combined
 ///   with the ground's friction as √(curve · ground), times the suspension
 ///   impulse: the longitudinal impulse matches the wheel's surface speed
 ///   to the ground (the wheel spins up or down by its inertia), the lateral
 ///   one takes the sideways velocity away;
-/// - brakes and hand brake slow each wheel by their torque;
+/// - brakes and hand brake that can hold a wheel still against the tyre
+///   lock it (the tyre then stops the contact point); weaker ones slow the
+///   wheel by their torque;
 /// - the body's tilt from world up is held below the pitch and roll limit.
 /// The engine is not driven: it idles at 1000 rpm.
 class RayVehicle : public btActionInterface {

@@ -23,6 +23,8 @@ constexpr int32_t kConsumed = INT32_MIN;
 /// inside ±π/2 by this much.
 constexpr float kMiddleAxisLimit = 0.5f * kPi - 0.01f;
 constexpr float kForceScale = 30.0f * 60.0f;
+/// A bone's rolling friction lever, as a share of its radius.
+constexpr float kRollingFriction = 0.5f;
 
 glm::vec3 jointAt(const RagdollRequest& r, int32_t index) {
     if (index < 0 || size_t(index) >= r.jointCount || !r.jointPositions) return glm::vec3(0.0f);
@@ -84,6 +86,10 @@ void Scene::Impl::buildRagdoll(Ragdoll& doll, const RagdollRequest& r) {
         s.quality = MotionQuality::LinearCast;
         s.allowSleeping = true;
         s.friction = 0.6f;
+        // A rolling round body keeps for a few steps the contact points it
+        // has rolled past, and their push keeps it rolling: a lying bone
+        // would roll on for ever. Its rolling friction takes that away.
+        s.rollingFriction = kRollingFriction * radius;
         s.linearDamping = 0.05f;
         s.angularDamping = 0.5f;
         s.massMode = MassMode::CalculateInertia;

@@ -270,11 +270,13 @@ std::vector<PropBox> motorcycleBoxes() {
     return b;
 }
 
+} // namespace
+
 /// The motorcycle: its clips, a two-wheel vehicle record with the built-in
 /// handling in the file's units but half the top speed (so that the bike
 /// stops on the sample track), its physics model, which is its 9-bone
 /// skeleton, and its look skinned on it.
-GameObjectFile motorcycleObject() {
+GameObjectFile sampleMotorcycleObject() {
     GameObjectFile object;
     // The mount and dismount clips move the rider; the others share one.
     const std::vector<std::pair<std::string, AnimSection>> moving = motorcycleRootMotionClips();
@@ -312,8 +314,6 @@ GameObjectFile motorcycleObject() {
     return object;
 }
 
-} // namespace
-
 std::vector<std::pair<unsigned, std::string>> sampleProjectiles() {
     std::vector<std::pair<unsigned, std::string>> list;
     for (size_t i = 0; i < kWeapons.size(); ++i) list.emplace_back(kFirstProjectileId + unsigned(i), kWeapons[i].projectile);
@@ -331,7 +331,7 @@ void addAnimLibraryFiles(SampleInstall& install) {
         projectile.record = projectileRecord(kWeapons[i]);
         install.bigfile.push_back({"pc-w\\" + std::string(kWeapons[i].projectile) + ".drm", gameObjectBytes(projectile)});
     }
-    GameObjectFile motorcycle = motorcycleObject();
+    GameObjectFile motorcycle = sampleMotorcycleObject();
     motorcycle.sections.push_back(loopSoundSection(sample::kEngineDtp)); // the engine sound
     install.bigfile.push_back({"pc-w\\motorcycle.drm", gameObjectBytes(motorcycle)});
 }

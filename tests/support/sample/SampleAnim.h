@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/anim/Animation.h"
+#include "support/anim/GameObject.h"
 #include "support/sample/SampleInstall.h"
 
 #include <cstdint>
@@ -22,6 +23,11 @@ std::vector<std::pair<unsigned, std::string>> sampleProjectiles();
 /// with their clips, fire clips and records, their projectiles and
 /// "pc-w\motorcycle.drm" with its clips, vehicle record, wheels and bones.
 void addAnimLibraryFiles(SampleInstall& install);
+
+/// The sample's "motorcycle" object: its clips, its two-wheel vehicle
+/// record (the built-in handling, half the top speed), its physics model
+/// (the 9-bone skeleton) and its look.
+GameObjectFile sampleMotorcycleObject();
 
 /// A clip of `frames` frames whose one bone stands still.
 AnimSection framesClip(uint16_t frames);

@@ -23,14 +23,35 @@ namespace {
 constexpr float kMuzzleFallbackHeight = 418.0f;
 constexpr int kTranquilizer = 6;
 constexpr unsigned kObjectHitEvent = 35;
+constexpr float kShotPush = 3000.0f; ///< the impulse a shot gives the joints it hits
 
 const WeaponData& weaponOf(const World& w, int weapon) {
     return w.weaponTuning()[std::size_t(std::clamp(weapon, 0, 6))];
 }
 
-/// A hit on a script object: its anim graph, its uber sections and the
-/// object's script.
-void hitObject(World& w, int uid, const WeaponData& weapon, float damage) {
+/// The push of a shot on the joints of uber object `uid` that a joint watch
+/// names, in key order: a hinge speeds up by the turn the push gives about
+/// its axis over its inertia, a slider by the push along its axis over its
+/// mass; a joint with neither keeps its speed.
+void pushUberJoints(World& w, int uid, glm::vec3 direction) {
+    UberState* s = w.uber().editState(uid);
+    if (!s) return;
+    for (auto& [key, joint] : s->joints) {
+        const int id = key;
+        const auto watched = [id](const UberJointWatch& watch) { return watch.joint == id; };
+        if (std::none_of(s->jointWatches.begin(), s->jointWatches.end(), watched)) continue;
+        const glm::vec3 k = glm::length(direction) > 0.0f ? glm::normalize(direction) : joint.axis;
+        if (joint.hinge && joint.inertia > 0.0f)
+            joint.velocity += glm::dot(joint.axis, glm::cross(joint.lever, k)) * kShotPush / joint.inertia;
+        else if (!joint.hinge && joint.mass > 0.0f)
+            joint.velocity += glm::dot(joint.axis, k) * kShotPush / joint.mass;
+    }
+}
+
+/// A hit on a script object: its uber joints, its anim graph, its uber
+/// sections and the object's script.
+void hitObject(World& w, int uid, const WeaponData& weapon, float damage, glm::vec3 direction) {
+    pushUberJoints(w, uid, direction);
     w.script.damageObject(uid, weapon.damageType, damage);
     w.uber().damageUberObject(uid, weapon.damageType, damage, w.uberContext());
     if (const auto& player = w.script.player()) {
@@ -172,7 +193,7 @@ bool resolveShot(World& w, int weapon, bool submerged, ShotRecord& record, glm::
         probe.target->applyDamage(event);
         gainAdrenaline(w, before - std::max(probe.target->health(), 0.0f));
     } else if (probe.uid != 0) {
-        hitObject(w, probe.uid, data, damage);
+        hitObject(w, probe.uid, data, damage, direction);
     }
     return probe.hit;
 }

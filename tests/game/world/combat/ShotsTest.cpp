@@ -195,6 +195,42 @@ TEST(ShotProbe, NearestOfLevelAndTargetsSkippingTheDeadAndTheFriendly) {
     EXPECT_EQ(p.distance, 1000.0f);
 }
 
+TEST(ShotHits, AnUberObjectsWatchedJointsTakeThePushInKeyOrder) {
+    // Uber object 9 is a board across x = 1000; its hinges and sliders named
+    // by a joint watch gain speed from the shot, the others keep theirs.
+    CombatWorld w;
+    auto board = std::make_shared<collision::CollisionMesh>(
+        testkit::meshOf({{glm::vec3(1000, -500, -100), glm::vec3(1000, 500, -100), glm::vec3(1000, 0, 1000)}}));
+    w.world.units().collision().pieces.push_back({9, board, glm::mat4(1.0f)});
+    UberState& s = w.world.uber().statesForTest()[9];
+    const auto joint = [](bool hinge, glm::vec3 axis, glm::vec3 lever, float inertia, float mass, float speed) {
+        UberJointState j;
+        j.hinge = hinge;
+        j.axis = axis;
+        j.lever = lever;
+        j.inertia = inertia;
+        j.mass = mass;
+        j.velocity = speed;
+        return j;
+    };
+    s.joints[1] = joint(true, {0, 0, 1}, {0, 200, 0}, 6000.0f, 10.0f, 0.5f); // a door about z, its leaf along +y
+    s.joints[2] = joint(false, {0.6f, 0.8f, 0}, {}, 0.0f, 4.0f, 0.0f);       // a slider half along the shot
+    s.joints[3] = joint(true, {0, 0, 1}, {0, 200, 0}, 6000.0f, 10.0f, 0.25f); // not watched
+    s.joints[4] = joint(true, {0, 0, 1}, {0, 200, 0}, 0.0f, 10.0f, 0.75f);    // no inertia
+    s.joints[5] = joint(false, {1, 0, 0}, {}, 0.0f, 0.0f, 1.0f);              // no mass
+    s.jointWatches = {{.joint = 2}, {.joint = 1}, {.joint = 4}, {.joint = 5}, {.joint = 1, .kind = 1}, {.joint = 7}};
+
+    ShotRecord r;
+    EXPECT_TRUE(resolveShot(w.world, 0, false, r, {0, 0, 350}, {1, 0, 0}, 6500.0f, 0.0f));
+    EXPECT_NEAR(r.to.x, 1000.0f, 0.01f);
+    // (0, 0, 1) . ((0, 200, 0) x (1, 0, 0)) = -200; once, though two watches name it.
+    EXPECT_FLOAT_EQ(s.joints[1].velocity, 0.5f - 200.0f * 3000.0f / 6000.0f);
+    EXPECT_FLOAT_EQ(s.joints[2].velocity, 0.6f * 3000.0f / 4.0f);
+    EXPECT_EQ(s.joints[3].velocity, 0.25f);
+    EXPECT_EQ(s.joints[4].velocity, 0.75f);
+    EXPECT_EQ(s.joints[5].velocity, 1.0f);
+}
+
 TEST(PlayerProjectiles, AFirstStepHitLeavesOneRecordAndEndsTheBolt) {
     CombatWorld w;
     std::deque<RecordingTarget> t;

@@ -8,7 +8,8 @@
 // - RaycastVsEmbree: the same closest-hit rays against Embree's
 //   rtcIntersect1 on the same triangles, the reference for how fast a CPU
 //   ray query can be.
-// Each query benchmark cycles through 1024 fixed rays or capsules, one per
+// Each query benchmark cycles through 1024 fixed rays or capsules (the test
+// kit's soupQueries, which the tests check against Embree), one per
 // iteration; the "hits" counter (over all of them) shows that both sides of
 // a pair agree.
 #include "collision/CollisionMesh.h"
@@ -35,43 +36,14 @@ using collision::CollisionMesh;
 constexpr size_t kQueries = 1024;
 constexpr float kReach = 1e4f;
 
-struct Ray {
-    glm::vec3 origin;
-    glm::vec3 direction;
-};
-
-struct Capsule {
-    glm::vec3 a;
-    glm::vec3 b;
-    float radius;
-    glm::vec3 motion;
-};
-
-struct Fixture {
-    CollisionMesh mesh; // hierarchy built
-    std::vector<Ray> rays;
-    std::vector<Capsule> capsules;
-};
-
-float halfExtentFor(size_t triangles) {
-    return 5.0f * std::cbrt(float(triangles));
-}
+using Ray = testkit::QueryRay;
+using Capsule = testkit::QueryCapsule;
+using Fixture = testkit::SoupQueries; // hierarchy built
 
 const Fixture& fixture(size_t triangles) {
     static std::map<size_t, std::unique_ptr<Fixture>> cache;
     auto& slot = cache[triangles];
-    if (!slot) {
-        slot = std::make_unique<Fixture>();
-        const float half = halfExtentFor(triangles);
-        slot->mesh = testkit::randomSoup(uint32_t(triangles), triangles, {half, 10.0f});
-        slot->mesh.buildBih();
-        testkit::CollisionRandom random(7);
-        for (size_t i = 0; i < kQueries; ++i) {
-            slot->rays.push_back({random.inBox(half), random.direction()});
-            const glm::vec3 a = random.inBox(half);
-            slot->capsules.push_back({a, a + glm::vec3(0, 0, 3), 1.0f, random.inBox(10.0f)});
-        }
-    }
+    if (!slot) slot = std::make_unique<Fixture>(testkit::soupQueries(triangles, kQueries));
     return *slot;
 }
 

@@ -85,6 +85,22 @@ Runtime::PassUids Runtime::takeObjectUids() const {
     return {std::exchange(uidList_, {}), ++uidListTakes_};
 }
 
+const std::vector<uint32_t>& Runtime::specialPositions() const {
+    if (specialChanges_ != objectOrderChanges_ || specialStorage_ != objects_.data() ||
+        specialCovered_ > objects_.size()) {
+        specialList_.clear();
+        specialCovered_ = 0;
+        ++specialBuilds_;
+        specialChanges_ = objectOrderChanges_;
+        specialStorage_ = objects_.data();
+    }
+    for (; specialCovered_ < objects_.size(); ++specialCovered_) {
+        const Object& o = objects_[specialCovered_];
+        if (o.kind != ObjectKind::Other || o.modelFlag) specialList_.push_back(uint32_t(specialCovered_));
+    }
+    return specialList_;
+}
+
 void Runtime::deliverMessages() {
     for (const Message& message : std::exchange(messages_, {})) {
         std::vector<int32_t> receivers;

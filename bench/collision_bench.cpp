@@ -8,15 +8,16 @@
 // - RaycastVsEmbree: the same closest-hit rays against Embree's
 //   rtcIntersect1 on the same triangles, the reference for how fast a CPU
 //   ray query can be.
-// Each query benchmark cycles through 1024 fixed rays or capsules, one per
+// Each query benchmark cycles through 1024 fixed rays or capsules (the test
+// kit's soupQueries, which the tests check against Embree), one per
 // iteration; the "hits" counter (over all of them) shows that both sides of
 // a pair agree.
 #include "collision/CollisionMesh.h"
 
 #include "support/collision/CollisionMeshes.h"
+#include "support/collision/EmbreeScene.h"
 
 #include <benchmark/benchmark.h>
-#include <embree3/rtcore.h>
 #include <glm/common.hpp>
 
 #include <algorithm>
@@ -35,43 +36,14 @@ using collision::CollisionMesh;
 constexpr size_t kQueries = 1024;
 constexpr float kReach = 1e4f;
 
-struct Ray {
-    glm::vec3 origin;
-    glm::vec3 direction;
-};
-
-struct Capsule {
-    glm::vec3 a;
-    glm::vec3 b;
-    float radius;
-    glm::vec3 motion;
-};
-
-struct Fixture {
-    CollisionMesh mesh; // hierarchy built
-    std::vector<Ray> rays;
-    std::vector<Capsule> capsules;
-};
-
-float halfExtentFor(size_t triangles) {
-    return 5.0f * std::cbrt(float(triangles));
-}
+using Ray = testkit::QueryRay;
+using Capsule = testkit::QueryCapsule;
+using Fixture = testkit::SoupQueries; // hierarchy built
 
 const Fixture& fixture(size_t triangles) {
     static std::map<size_t, std::unique_ptr<Fixture>> cache;
     auto& slot = cache[triangles];
-    if (!slot) {
-        slot = std::make_unique<Fixture>();
-        const float half = halfExtentFor(triangles);
-        slot->mesh = testkit::randomSoup(uint32_t(triangles), triangles, {half, 10.0f});
-        slot->mesh.buildBih();
-        testkit::CollisionRandom random(7);
-        for (size_t i = 0; i < kQueries; ++i) {
-            slot->rays.push_back({random.inBox(half), random.direction()});
-            const glm::vec3 a = random.inBox(half);
-            slot->capsules.push_back({a, a + glm::vec3(0, 0, 3), 1.0f, random.inBox(10.0f)});
-        }
-    }
+    if (!slot) slot = std::make_unique<Fixture>(testkit::soupQueries(triangles, kQueries));
     return *slot;
 }
 
@@ -217,66 +189,10 @@ void BM_SweepCapsule_baseline(benchmark::State& state) {
 // --- Embree ---------------------------------------------------------------
 
 // An Embree scene over the fixture's triangles, built once per size.
-class EmbreeScene {
-public:
-    explicit EmbreeScene(const CollisionMesh& mesh) : device_(rtcNewDevice(nullptr)), scene_(rtcNewScene(device_)) {
-        RTCGeometry geometry = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
-        auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
-                                                                     RTC_FORMAT_FLOAT3, 3 * sizeof(float),
-                                                                     mesh.vertices.size()));
-        for (size_t i = 0; i < mesh.vertices.size(); ++i) {
-            vertices[3 * i] = mesh.vertices[i].x;
-            vertices[3 * i + 1] = mesh.vertices[i].y;
-            vertices[3 * i + 2] = mesh.vertices[i].z;
-        }
-        auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
-            geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), mesh.faces.size()));
-        for (size_t i = 0; i < mesh.faces.size(); ++i) {
-            indices[3 * i] = mesh.faces[i].a;
-            indices[3 * i + 1] = mesh.faces[i].b;
-            indices[3 * i + 2] = mesh.faces[i].c;
-        }
-        rtcCommitGeometry(geometry);
-        rtcAttachGeometry(scene_, geometry);
-        rtcReleaseGeometry(geometry);
-        rtcCommitScene(scene_);
-    }
-    ~EmbreeScene() {
-        rtcReleaseScene(scene_);
-        rtcReleaseDevice(device_);
-    }
-    EmbreeScene(const EmbreeScene&) = delete;
-    EmbreeScene& operator=(const EmbreeScene&) = delete;
-
-    /// Closest hit along the unit direction within kReach; the distance or
-    /// a negative value for no hit.
-    float intersect(const Ray& r) const {
-        RTCIntersectContext context;
-        rtcInitIntersectContext(&context);
-        RTCRayHit query{};
-        query.ray.org_x = r.origin.x;
-        query.ray.org_y = r.origin.y;
-        query.ray.org_z = r.origin.z;
-        query.ray.dir_x = r.direction.x;
-        query.ray.dir_y = r.direction.y;
-        query.ray.dir_z = r.direction.z;
-        query.ray.tnear = 0.0f;
-        query.ray.tfar = kReach;
-        query.ray.mask = ~0u;
-        query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-        rtcIntersect1(scene_, &context, &query);
-        return query.hit.geomID == RTC_INVALID_GEOMETRY_ID ? -1.0f : query.ray.tfar;
-    }
-
-private:
-    RTCDevice device_;
-    RTCScene scene_;
-};
-
-const EmbreeScene& embreeScene(size_t triangles) {
-    static std::map<size_t, std::unique_ptr<EmbreeScene>> cache;
+const testkit::EmbreeScene& embreeScene(size_t triangles) {
+    static std::map<size_t, std::unique_ptr<testkit::EmbreeScene>> cache;
     auto& slot = cache[triangles];
-    if (!slot) slot = std::make_unique<EmbreeScene>(fixture(triangles).mesh);
+    if (!slot) slot = std::make_unique<testkit::EmbreeScene>(fixture(triangles).mesh);
     return *slot;
 }
 
@@ -286,10 +202,13 @@ void BM_RaycastVsEmbree(benchmark::State& state) {
 
 void BM_RaycastVsEmbree_baseline(benchmark::State& state) {
     const Fixture& f = fixture(size_t(state.range(0)));
-    const EmbreeScene& scene = embreeScene(size_t(state.range(0)));
+    const testkit::EmbreeScene& scene = embreeScene(size_t(state.range(0)));
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(scene.intersect(f.rays[i++ % kQueries]));
-    countHits(state, kQueries, [&](size_t k) { return scene.intersect(f.rays[k]) >= 0.0f; });
+    for (auto _ : state) {
+        const Ray& r = f.rays[i++ % kQueries];
+        benchmark::DoNotOptimize(scene.intersect(r.origin, r.direction, kReach));
+    }
+    countHits(state, kQueries, [&](size_t k) { return scene.intersect(f.rays[k].origin, f.rays[k].direction, kReach).hit; });
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

@@ -1,4 +1,5 @@
 #include "collision/CollisionMesh.h"
+#include "collision/Triangle.h"
 
 #include <glm/geometric.hpp>
 
@@ -13,9 +14,7 @@ bool CollisionMesh::isCandidate(const CollisionFace& face, uint8_t mask) const {
 glm::vec3 CollisionMesh::faceNormal(uint32_t face) const {
     const CollisionFace& f = faces[face];
     const glm::vec3 a = vertices[f.a];
-    const glm::vec3 n = glm::cross(vertices[f.b] - a, vertices[f.c] - a);
-    const float length = glm::length(n);
-    return length > 0.0f ? n / length : glm::vec3(0.0f, 0.0f, 1.0f);
+    return triangleNormal(vertices[f.b] - a, vertices[f.c] - a);
 }
 
 CollisionHit CollisionMesh::raycast(uint8_t mask, glm::vec3 origin, glm::vec3 direction, float maxDistance) const {

@@ -4,6 +4,7 @@
 #include "collision/CollisionMesh.h"
 #include "collision/MedianSelect.h"
 #include "collision/RaySlab.h"
+#include "collision/Triangle.h"
 
 #include <emmintrin.h>
 #include <glm/common.hpp>
@@ -25,6 +26,9 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr uint32_t kMaxDepth = 64;
 /// Each node pops one entry and pushes at most one per child.
 constexpr size_t kStackSize = (RayIndex::kWidth - 1) * kMaxDepth + 1;
+/// Layouts up to this size are walked without prefetching: they stay in
+/// the processor's second-level cache between casts.
+constexpr size_t kCachedBytes = size_t(512) << 10;
 
 // How far past the nearest distance found the walk still looks, and within
 // which another face contests it: a box's entry and a triangle's distance
@@ -355,6 +359,9 @@ std::shared_ptr<const RayIndex> RayIndex::build(const CollisionMesh& mesh, RayLa
     } else {
         RayIndexBuilder(mesh, SourceTree{mesh.nodes, mesh.root, nullptr}, *index).run();
     }
+    // Prefetching pays only for a layout that does not stay in the cache.
+    index->prefetching_ = index->nodes_.size() * sizeof(Node) + index->groups_.size() * sizeof(TriangleGroup) >
+                          kCachedBytes;
     index->vertexCount_ = mesh.vertices.size();
     index->faceCount_ = mesh.faces.size();
     index->nodeCount_ = mesh.nodes.size();
@@ -440,27 +447,50 @@ __m128 dot3(const Lanes3& a, const Lanes3& b) {
 // rayTriangleEdges for the four lanes of a group, the same arithmetic lane
 // by lane: bit i of the result is set when lane i is met at a distance in
 // [0, reach], and t[i] holds it.
+//
+// Most lanes are missed, and the three divisions are the test's dearest
+// part: the barycentric bounds are first checked on the numerators against
+// det, with a margin far wider than the divisions' rounding, and only a
+// group with a lane that may pass divides. That check never drops a lane
+// the divided test keeps (on a lane it keeps, u and v lie in [0, 1] to
+// within rounding), so the result is the divided test's on every lane.
 int rayTriangles4(const RayIndex::TriangleGroup& group, const SlabRay& ray, float reach, float t[4]) {
     const Lanes3 d = splat3(ray.direction);
     const Lanes3 e1 = load3(group.e1);
     const Lanes3 e2 = load3(group.e2);
     const Lanes3 p = cross3(d, e2);
     const __m128 det = dot3(e1, p);
-    const __m128 absDet = _mm_and_ps(det, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)));
+    const __m128 absDet = _mm_andnot_ps(signBit, det);
     const __m128 threshold = _mm_mul_ps(_mm_set1_ps(1e-5f * ray.length), _mm_load_ps(group.crossLength));
-    __m128 pass = _mm_cmpgt_ps(absDet, threshold);
-    if (_mm_movemask_ps(pass) == 0) return 0;
+    const __m128 parallelPass = _mm_cmpgt_ps(absDet, threshold);
+    if (_mm_movemask_ps(parallelPass) == 0) return 0;
     const Lanes3 a = load3(group.a);
     const Lanes3 s{_mm_sub_ps(_mm_set1_ps(ray.origin.x), a.x), _mm_sub_ps(_mm_set1_ps(ray.origin.y), a.y),
                    _mm_sub_ps(_mm_set1_ps(ray.origin.z), a.z)};
+    const __m128 uTop = dot3(s, p);
+    const Lanes3 q = cross3(s, e1);
+    const __m128 vTop = dot3(d, q);
+    {
+        // Numerators with det's sign taken off: u = uTop / det = uSigned / |det|.
+        const __m128 detSign = _mm_and_ps(det, signBit);
+        const __m128 uSigned = _mm_xor_ps(uTop, detSign);
+        const __m128 vSigned = _mm_xor_ps(vTop, detSign);
+        const __m128 low = _mm_xor_ps(_mm_mul_ps(absDet, _mm_set1_ps(0x1p-16f)), signBit); // -|det| 2^-16
+        const __m128 high = _mm_mul_ps(absDet, _mm_set1_ps(1.0f + 0x1p-16f));
+        __m128 may = _mm_and_ps(parallelPass, _mm_cmpge_ps(uSigned, low));
+        may = _mm_and_ps(may, _mm_cmpge_ps(vSigned, low));
+        may = _mm_and_ps(may, _mm_cmple_ps(uSigned, high));
+        may = _mm_and_ps(may, _mm_cmple_ps(_mm_add_ps(uSigned, vSigned), high));
+        if (_mm_movemask_ps(may) == 0) return 0;
+    }
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 u = _mm_div_ps(dot3(s, p), det);
-    pass = _mm_and_ps(pass, _mm_and_ps(_mm_cmpge_ps(u, zero), _mm_cmple_ps(u, one)));
-    if (_mm_movemask_ps(pass) == 0) return 0;
-    const Lanes3 q = cross3(s, e1);
-    const __m128 v = _mm_div_ps(dot3(d, q), det);
+    const __m128 u = _mm_div_ps(uTop, det);
+    __m128 pass = _mm_and_ps(parallelPass, _mm_and_ps(_mm_cmpge_ps(u, zero), _mm_cmple_ps(u, one)));
+    const __m128 v = _mm_div_ps(vTop, det);
     pass = _mm_and_ps(pass, _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmple_ps(_mm_add_ps(u, v), one)));
+    if (_mm_movemask_ps(pass) == 0) return 0;
     const __m128 distance = _mm_div_ps(dot3(e2, q), det);
     pass = _mm_and_ps(pass, _mm_and_ps(_mm_cmpge_ps(distance, zero), _mm_cmple_ps(distance, _mm_set1_ps(reach))));
     _mm_storeu_ps(t, distance);
@@ -485,6 +515,8 @@ std::optional<CollisionHit> RayIndex::raycast(const CollisionMesh& mesh, uint8_t
     bool hit = false;
     float runnerUp = kInfinity; // nearest distance of a candidate face other than the held one
     uint32_t bestFace = 0;
+    const TriangleGroup* bestGroup = nullptr; // and lane: the edges of the face held
+    int bestLane = 0;
 
     std::array<Pending, kStackSize> stack;
     size_t size = 0;
@@ -504,22 +536,21 @@ std::optional<CollisionHit> RayIndex::raycast(const CollisionMesh& mesh, uint8_t
             float near[kWidth];
             int pass = slabAll(node, ray, limit, near);
             // Push the passing children farthest first, so the nearest is
-            // taken next.
-            Pending order[kWidth];
-            int n = 0;
+            // taken next (of equal entries the later child), sorting them
+            // in place on the stack.
+            const size_t base = size;
             while (pass != 0) {
                 const int i = __builtin_ctz(unsigned(pass));
                 pass &= pass - 1;
                 const Pending entry{node.child[i], node.count[i], near[i]};
-                prefetch(entry);
-                int k = n++;
-                while (k > 0 && order[k - 1].near < entry.near) {
-                    order[k] = order[k - 1];
+                if (prefetching_) prefetch(entry);
+                size_t k = size++;
+                while (k > base && stack[k - 1].near < entry.near) {
+                    stack[k] = stack[k - 1];
                     --k;
                 }
-                order[k] = entry;
+                stack[k] = entry;
             }
-            for (int k = 0; k < n; ++k) stack[size++] = order[k];
             continue;
         }
         const uint32_t groups = (pending.count + 3) / 4;
@@ -542,12 +573,16 @@ std::optional<CollisionHit> RayIndex::raycast(const CollisionMesh& mesh, uint8_t
                 best = t[lane];
                 limit = contestReach(best);
                 bestFace = face;
+                bestGroup = &group;
+                bestLane = lane;
             }
         }
     }
     if (!hit) return CollisionHit{};
     if (runnerUp <= limit) return std::nullopt;
-    glm::vec3 normal = mesh.faceNormal(bestFace);
+    // The group holds the face's edges as faceNormal makes them.
+    const auto edge = [&](const float (&e)[3][4]) { return glm::vec3(e[0][bestLane], e[1][bestLane], e[2][bestLane]); };
+    glm::vec3 normal = triangleNormal(edge(bestGroup->e1), edge(bestGroup->e2));
     if (glm::dot(normal, ray.direction) > 0.0f) normal = -normal;
     return CollisionHit{best, ray.origin + ray.direction * best, normal, bestFace, -1, true};
 }

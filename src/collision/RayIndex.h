@@ -79,8 +79,9 @@ public:
     };
 
 private:
-    /// A child waiting on the walk's stack with its entry distance.
-    struct Pending {
+    /// A child waiting on the walk's stack with its entry distance (16
+    /// bytes, so that an entry moves as one).
+    struct alignas(16) Pending {
         uint32_t child;
         uint32_t count;
         float near;
@@ -91,6 +92,7 @@ private:
     std::vector<TriangleGroup> groups_; ///< leaf triangles in walk order
     uint32_t rootChild_ = kNone; ///< top entry: node index, or first triangle when rootCount > 0
     uint32_t rootCount_ = 0;
+    bool prefetching_ = true; ///< whether the walk prefetches the children it pushes
 
     size_t vertexCount_ = 0;
     size_t faceCount_ = 0;

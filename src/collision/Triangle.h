@@ -43,6 +43,14 @@ inline std::optional<float> rayTriangle(glm::vec3 o, glm::vec3 d, glm::vec3 a, g
     return rayTriangle(o, d, glm::length(d), a, b, c);
 }
 
+/// Unit normal of the triangle with edges e1 = b - a and e2 = c - a from
+/// cross(e1, e2); (0, 0, 1) for a triangle of zero area.
+inline glm::vec3 triangleNormal(glm::vec3 e1, glm::vec3 e2) {
+    const glm::vec3 n = glm::cross(e1, e2);
+    const float length = glm::length(n);
+    return length > 0.0f ? n / length : glm::vec3(0.0f, 0.0f, 1.0f);
+}
+
 /// Nearest point of the segment a..b to p (a when the segment has length 0).
 inline glm::vec3 closestPointOnSegment(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
     const glm::vec3 e = b - a;

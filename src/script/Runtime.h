@@ -376,6 +376,8 @@ private:
     void giveObjectUids(PassUids&& taken) const {
         if (taken.take == uidListTakes_) uidList_ = std::move(taken.uids);
     }
+    /// specialList_ brought up to date with objects_.
+    const std::vector<uint32_t>& specialPositions() const;
     void stepObject(int uid, size_t position);
     /// stepObject's work for an object that has some (`o` is findObject(uid)).
     void runObjectWork(int uid, Object* o);
@@ -437,6 +439,17 @@ private:
     mutable uint64_t uidListChanges_ = 0;
     mutable const Object* uidListStorage_ = nullptr;
     mutable uint64_t uidListTakes_ = 0; ///< takeObjectUids() calls
+    /// The positions in objects_, in order, of the objects that are not of
+    /// kind Other or are tracked (modelFlag): the only ones the trigger
+    /// passes look at when no use is pressed. Both never change once an
+    /// object is made, so the list is kept like uidList_: made again when
+    /// objectOrderChanges_ or the storage changed, extended by the objects
+    /// appended since (it covers the first `specialCovered_` objects).
+    mutable std::vector<uint32_t> specialList_;
+    mutable uint64_t specialChanges_ = 0;
+    mutable const Object* specialStorage_ = nullptr;
+    mutable size_t specialCovered_ = 0;
+    mutable uint64_t specialBuilds_ = 0; ///< times the list was made anew
     std::map<uint16_t, std::string> objectNames_;
     std::map<std::string, std::shared_ptr<const AnimSet>> animSets_;
     std::map<std::string, std::shared_ptr<const GraphSet>> graphSets_;

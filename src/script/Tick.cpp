@@ -16,6 +16,10 @@ constexpr int16_t kMessageHandler = 0;
 constexpr unsigned kClockEvent = 25;
 constexpr int16_t kRangeEntered = 40;
 constexpr int16_t kRangeLeft = 41;
+/// How many objects ahead the step pass asks for the next head: it does the
+/// least work per object of the passes (most objects have none), so the
+/// request must go out further ahead to arrive in time.
+constexpr size_t kStepPrefetchAhead = 24;
 
 /// Whether an instance listens on `channel` for a message from `sender`:
 /// one of its "messagechannel" fields holds the channel and its receive mode
@@ -58,7 +62,7 @@ void Runtime::tick(const TickInput& input) {
     resumeObjectless();
     PassUids pass = takeObjectUids();
     for (size_t i = 0; i < pass.uids.size(); ++i) {
-        prefetchObject(i + kPrefetchAhead);
+        prefetchObject(i + kStepPrefetchAhead);
         stepObject(pass.uids[i], i);
     }
     giveObjectUids(std::move(pass));
@@ -83,6 +87,22 @@ Runtime::PassUids Runtime::takeObjectUids() const {
         uidList_.push_back(objects_[i].uid);
     }
     return {std::exchange(uidList_, {}), ++uidListTakes_};
+}
+
+const std::vector<uint32_t>& Runtime::specialPositions() const {
+    if (specialChanges_ != objectOrderChanges_ || specialStorage_ != objects_.data() ||
+        specialCovered_ > objects_.size()) {
+        specialList_.clear();
+        specialCovered_ = 0;
+        ++specialBuilds_;
+        specialChanges_ = objectOrderChanges_;
+        specialStorage_ = objects_.data();
+    }
+    for (; specialCovered_ < objects_.size(); ++specialCovered_) {
+        const Object& o = objects_[specialCovered_];
+        if (o.kind != ObjectKind::Other || o.modelFlag) specialList_.push_back(uint32_t(specialCovered_));
+    }
+    return specialList_;
 }
 
 void Runtime::deliverMessages() {

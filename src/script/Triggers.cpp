@@ -62,9 +62,11 @@ void Runtime::updateObjectTriggers() {
     // those and without tracked objects no trigger has a candidate, no code
     // runs and the second walk would only skip every object.
     bool anyAdded = false;
-    for (size_t i = 0; i < objects_.size(); ++i) {
-        prefetchObject(i + kPrefetchAhead);
-        const Object& o = objects_[i];
+    // Objects of kind Other that are not tracked add nothing here.
+    const std::vector<uint32_t>& special = specialPositions();
+    for (size_t k = 0; k < special.size(); ++k) {
+        if (k + kPrefetchAhead < special.size()) prefetchObject(special[k + kPrefetchAhead]);
+        const Object& o = objects_[special[k]];
         if (o.dead) continue;
         if (o.modelFlag) tracked.push_back(o.uid);
         if (o.kind == ObjectKind::TriggerVolume && !o.added.empty()) anyAdded = true;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace qz::script {
 namespace {
@@ -86,8 +87,25 @@ void Runtime::useAndTriggerPass(const TickInput& input) {
 
     PassUids pass = takeObjectUids();
     const std::vector<int32_t>& uids = pass.uids;
-    for (size_t i = 0; i < uids.size(); ++i) {
-        prefetchObject(i + kPrefetchAhead);
+    // Without a use pressed an object of kind Other is never a candidate
+    // and the pass does nothing with it: only the others are walked, in
+    // their order (positions taken together with the uids, so they agree).
+    std::vector<uint32_t> special;
+    size_t specialCovered = 0;
+    uint64_t specialBuilds = 0;
+    if (!pressed) {
+        // Taken out while the pass runs code (a use of the list meanwhile
+        // makes it again from the first object).
+        specialPositions();
+        specialBuilds = specialBuilds_;
+        special = std::exchange(specialList_, {});
+        specialCovered = std::exchange(specialCovered_, 0);
+    }
+    const size_t count = pressed ? uids.size() : special.size();
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = pressed ? k : special[k];
+        if (pressed) prefetchObject(i + kPrefetchAhead);
+        else if (k + kPrefetchAhead < special.size()) prefetchObject(special[k + kPrefetchAhead]);
         const int32_t uid = uids[i];
         Object* o = objectAt(i, uid);
         if (!o || o->dead || (!backgroundUnits_.empty() && backgroundUnits_.contains(o->unit))) continue;
@@ -127,6 +145,12 @@ void Runtime::useAndTriggerPass(const TickInput& input) {
         considerByDistance(*o, input.playerPosition, choice);
     }
     giveObjectUids(std::move(pass));
+    if (!pressed && specialBuilds_ == specialBuilds) {
+        // Not made anew meanwhile: still the list of the order and storage
+        // it was made for, which the next use checks.
+        specialList_ = std::move(special);
+        specialCovered_ = specialCovered;
+    }
 
     if (!choice.uid) return;
     Object* o = findObject(*choice.uid);

@@ -56,6 +56,27 @@ TEST(Triggers, PlayerEntersVolumesAndCrossesPlanes) {
     }
 }
 
+TEST(Triggers, VolumesAreStillTestedAfterTheObjectsAreReordered) {
+    // The tick keeps which objects its trigger passes must look at between
+    // ticks; a new object order must not leave it looking at the old places.
+    NativeRig rig;
+    Runtime& rt = rig.rt();
+    Object& volume = rig.object(4);
+    volume.kind = ObjectKind::TriggerVolume;
+    volume.trigger = {TriggerShape::Box, glm::vec3(50.0f), 0.0f, false};
+    volume.position = glm::vec3(0, 0, 200); // the player's point is raised by 200
+    rt.tick({{1000, 0, 0}, false, 0});
+    EXPECT_TRUE(kinds(rt, 4).empty());
+
+    rt.savedState().restoreOrder = {4, 5, 1, 2, 3};
+    rt.sortObjects();
+    ASSERT_EQ(rt.objects().front().uid, 4);
+    rt.tick({{0, 0, 0}, false, 0});
+    EXPECT_EQ(kinds(rt, 4), (std::vector<int>{0, 1, 2}));
+    rt.tick({{1000, 0, 0}, false, 0});
+    EXPECT_EQ(kinds(rt, 4), (std::vector<int>{3}));
+}
+
 TEST(Triggers, AVolumeOrPlaneTurnedBetweenTicksIsTestedInItsNewFrame) {
     // A long thin box along local x around the raised player, and a plane
     // facing local y 1,000 away: each tick may turn either; the tests must

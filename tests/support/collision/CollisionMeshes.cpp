@@ -73,6 +73,21 @@ CollisionMesh randomSoup(uint32_t seed, size_t triangles, const SoupOptions& opt
     return mesh;
 }
 
+SoupQueries soupQueries(size_t triangles, size_t queries) {
+    SoupQueries set;
+    set.halfExtent = 5.0f * std::cbrt(float(triangles));
+    set.mesh = randomSoup(uint32_t(triangles), triangles, {set.halfExtent, 10.0f});
+    set.mesh.buildBih();
+    CollisionRandom random(7);
+    for (size_t i = 0; i < queries; ++i) {
+        const glm::vec3 origin = random.inBox(set.halfExtent);
+        set.rays.push_back({origin, random.direction()});
+        const glm::vec3 a = random.inBox(set.halfExtent);
+        set.capsules.push_back({a, a + glm::vec3(0, 0, 3), 1.0f, random.inBox(10.0f)});
+    }
+    return set;
+}
+
 CollisionMesh randomTerrain(uint32_t seed, uint32_t cellsX, uint32_t cellsY, float cell, const SoupOptions& options) {
     CollisionRandom random(seed);
     CollisionMesh mesh;

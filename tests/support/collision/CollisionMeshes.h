@@ -48,6 +48,33 @@ struct SoupOptions {
 /// hierarchy is not built.
 collision::CollisionMesh randomSoup(uint32_t seed, size_t triangles, const SoupOptions& options = {});
 
+/// A closest-hit ray of the query sets.
+struct QueryRay {
+    glm::vec3 origin{0.0f};
+    glm::vec3 direction{0.0f}; ///< unit length; about one in eight along an axis
+};
+
+/// A capsule sweep of the query sets: the capsule a..b of `radius` moved by `motion`.
+struct QueryCapsule {
+    glm::vec3 a{0.0f};
+    glm::vec3 b{0.0f};
+    float radius = 0.0f;
+    glm::vec3 motion{0.0f};
+};
+
+/// The collision benchmarks' scene at one size: a random soup of `triangles`
+/// faces of constant density (the cube growing with the count, corners up
+/// to 10 units apart) with its hierarchy built, and `queries` rays and
+/// capsules starting inside the cube. The same for a size on every run, so
+/// that tests can check every query the benchmarks time.
+struct SoupQueries {
+    collision::CollisionMesh mesh;
+    std::vector<QueryRay> rays;
+    std::vector<QueryCapsule> capsules;
+    float halfExtent = 0.0f; ///< the cube is [-halfExtent, halfExtent]^3
+};
+SoupQueries soupQueries(size_t triangles, size_t queries);
+
 /// A height field of cellsX × cellsY cells of `cell` units, two triangles a
 /// cell, sharing vertices (rays through shared edges and corners meet
 /// several faces at one distance); heights in [-cell, cell]. The hierarchy

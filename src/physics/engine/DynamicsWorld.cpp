@@ -9,6 +9,8 @@
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btConvexShape.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
@@ -68,6 +70,34 @@ bool kickedAgainstWorld(const btCollisionObject* a, const btCollisionObject* b) 
            (second->userData == kUserDataKicked && first->layer == kLayerWorld);
 }
 
+/// The closest hit of a body's swept sphere on a body it collides with and
+/// that answers contacts, met while moving towards it (Bullet's sweep of
+/// its own integration, which it keeps to itself).
+class NotMeSweep : public btCollisionWorld::ClosestConvexResultCallback {
+public:
+    NotMeSweep(const btCollisionObject& me, const btVector3& from, const btVector3& to, btDispatcher& dispatcher)
+        : ClosestConvexResultCallback(from, to), me_(me), dispatcher_(dispatcher) {}
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+        if (result.m_hitCollisionObject == &me_ || !result.m_hitCollisionObject->hasContactResponse()) return 1.0f;
+        // Moving away from the contact (or into it by less than allowed) is no hit.
+        if (result.m_hitNormalLocal.dot(m_convexToWorld - m_convexFromWorld) >= -m_allowedPenetration) return 1.0f;
+        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (proxy->m_clientObject == &me_ || !ClosestConvexResultCallback::needsCollision(proxy)) return false;
+        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return dispatcher_.needsCollision(&me_, other) && dispatcher_.needsResponse(&me_, other);
+    }
+
+    btScalar m_allowedPenetration = 0.0f;
+
+private:
+    const btCollisionObject& me_;
+    btDispatcher& dispatcher_;
+};
+
 } // namespace
 
 bool keepsKickedContact(const btVector3& normal) {
@@ -121,6 +151,46 @@ void DynamicsWorld::removeAction(btActionInterface* action) {
     actions_.erase(std::remove(actions_.begin(), actions_.end(), action), actions_.end());
 }
 
+btScalar DynamicsWorld::firstHit(const btRigidBody& rigid, const btCollisionShape& shape, const btTransform& local,
+                                 const btTransform& from, const btTransform& to) {
+    btScalar first = 1.0f;
+    if (shape.isCompound()) {
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+            first = std::min(first, firstHit(rigid, *compound.getChildShape(i), local * compound.getChildTransform(i),
+                                             from, to));
+        return first;
+    }
+    if (!shape.isConvex()) return first;
+    const btTransform a = from * local, b = to * local;
+    NotMeSweep sweep(rigid, a.getOrigin(), b.getOrigin(), *getDispatcher());
+    sweep.m_allowedPenetration = getDispatchInfo().m_allowedCcdPenetration;
+    sweep.m_collisionFilterGroup = rigid.getBroadphaseProxy()->m_collisionFilterGroup;
+    sweep.m_collisionFilterMask = rigid.getBroadphaseProxy()->m_collisionFilterMask;
+    convexSweepTest(static_cast<const btConvexShape*>(&shape), a, b, sweep);
+    return sweep.hasHit() ? std::min(first, sweep.m_closestHitFraction) : first;
+}
+
+bool DynamicsWorld::sweepNonConvex(btRigidBody& rigid, btScalar dt) {
+    if (!rigid.isActive() || rigid.isStaticOrKinematicObject() || rigid.getCollisionShape()->isConvex()) return false;
+    if (!getDispatchInfo().m_useContinuous || rigid.getCcdSquareMotionThreshold() == 0.0f) return false;
+    btTransform predicted;
+    rigid.predictIntegratedTransform(dt, predicted);
+    const btTransform& from = rigid.getWorldTransform();
+    if (!(rigid.getCcdSquareMotionThreshold() < (predicted.getOrigin() - from.getOrigin()).length2())) return false;
+    // The body's convex parts cast along the motion, turned as they stand.
+    btTransform to = predicted;
+    to.setBasis(from.getBasis());
+    const btScalar hit = firstHit(rigid, *rigid.getCollisionShape(), btTransform::getIdentity(), from, to);
+    if (hit < 1.0f) {
+        rigid.setHitFraction(hit);
+        rigid.predictIntegratedTransform(dt * hit, predicted);
+        rigid.setHitFraction(0.0f);
+    }
+    rigid.proceedToTransform(predicted);
+    return true;
+}
+
 void DynamicsWorld::integrateTransforms(btScalar dt) {
     if (hooks_) hooks_->afterSolve(dt);
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
@@ -128,7 +198,13 @@ void DynamicsWorld::integrateTransforms(btScalar dt) {
         if (const Body* body = bodyOf(&rigid); body && rigid.isActive() && !rigid.isStaticOrKinematicObject())
             clampVelocities(rigid, *body);
     }
-    btDiscreteDynamicsWorld::integrateTransforms(dt);
+    // Bullet's own pass, body by body in its order, but for the bodies that
+    // are not convex and sweep: those move here.
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* rigid = m_nonStaticRigidBodies[i];
+        rigid->setHitFraction(1.0f);
+        if (!sweepNonConvex(*rigid, dt)) integrateTransformsInternal(&rigid, 1, dt);
+    }
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody& rigid = *m_nonStaticRigidBodies[i];
         if (!rigid.isKinematicObject() || !rigid.isActive()) continue;

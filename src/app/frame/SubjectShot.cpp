@@ -68,6 +68,8 @@ std::vector<size_t> subjectMeshes(const RenderSceneState& scene, const game::Wor
         if (const auto it = o.introMeshes.find(subject.uid); it != o.introMeshes.end()) out = it->second;
         for (const auto& [key, meshes] : o.sections)
             if (key.uid == subject.uid) out.insert(out.end(), meshes.begin(), meshes.end());
+        for (const PieceMeshes& piece : scene.streamed.breakablePieces)
+            if (piece.uid == subject.uid) out.insert(out.end(), piece.meshes.begin(), piece.meshes.end());
         break;
     }
     case StepSubject::Kind::Bike:

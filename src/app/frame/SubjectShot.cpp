@@ -146,8 +146,10 @@ ViewValues framedView(const collision::CollisionMesh& collision, const SubjectPl
         const glm::vec3 along = view.target - view.eye;
         const float length = glm::length(along);
         if (!(length > 1e-3f)) break;
-        // Clear when nothing stands between the eye and the subject's near side.
-        const float reach = std::max(0.0f, length - place.radius);
+        // Clear when nothing stands between the eye and a point a quarter
+        // of the subject's radius short of its centre (a thin subject's own
+        // collision is not in the way; a wall beside it is).
+        const float reach = std::max(0.0f, length - 0.25f * place.radius);
         const collision::CollisionHit hit = collision.raycastDefault(view.eye, along / length, reach);
         if (!hit.hit) break;
     }

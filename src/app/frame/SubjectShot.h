@@ -59,8 +59,8 @@ ViewValues subjectView(const SubjectPlace& place, glm::vec3 player, glm::vec3 ey
 
 /// subjectView from 25 degrees above, or from 45, 65 or 80 when the
 /// collision stands between the eye and the subject (a subject down a pit
-/// is seen over its wall): the first rise with a clear sight of the
-/// subject's near side, else the steepest.
+/// is seen over its wall): the first rise with a clear sight of a point a
+/// quarter of the subject's radius short of its centre, else the steepest.
 ViewValues framedView(const collision::CollisionMesh& collision, const SubjectPlace& place, glm::vec3 player,
                       glm::vec3 eye);
 

@@ -118,7 +118,7 @@ TEST(SubjectShot, ASubjectDownAPitIsSeenOverItsWall) {
     const ViewValues over = framedView(walled, place, player, eye);
     EXPECT_GT(riseOf(over), 25.0f + 1.0f);
     const glm::vec3 along = over.target - over.eye;
-    EXPECT_FALSE(walled.raycastDefault(over.eye, glm::normalize(along), glm::length(along) - place.radius).hit);
+    EXPECT_FALSE(walled.raycastDefault(over.eye, glm::normalize(along), glm::length(along) - 0.25f * place.radius).hit);
 }
 
 } // namespace

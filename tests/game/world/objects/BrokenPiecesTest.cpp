@@ -39,7 +39,7 @@ TEST(BrokenPieces, ThePlanksPiecesComeToRestOnThePitsFloor) {
         world->streamUnits(0, false);
         world->applyUnitTransitions(true);
         std::optional<glm::vec3> offset;
-        for (const LoadedUnit& u : world->units)
+        for (const LoadedUnit& u : world->units().loaded())
             if (u.name == "sample_objects") offset = u.offset;
         ASSERT_TRUE(offset);
         world->tick({}); // the breakables of the loaded units are found

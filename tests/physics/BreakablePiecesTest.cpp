@@ -3,6 +3,7 @@
 #include "physics/BreakablePieces.h"
 #include "physics/Scene.h"
 
+#include "support/collision/CollisionMeshes.h"
 #include "support/physics/PhysicsScene.h"
 #include "support/physics/PhysicsWorld.h"
 
@@ -11,6 +12,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace qz::physics {
 namespace {
@@ -124,6 +127,33 @@ TEST(BreakablePieces, APartCarriesOnePieceAsItsShape) {
     EXPECT_EQ(body.shape->children()[0].shape->children()[0].shape->kind(), Shape::Kind::Box)
         << "the first piece's box, not the second's sphere";
     EXPECT_FLOAT_EQ(1.0f / body.rigid->getInvMass(), mass) << "the part keeps its mass";
+}
+
+TEST(BreakablePieces, FallingPiecesComeToRestOnAUnitMesh) {
+    // A floor of two triangles 400 units below where the pieces start: a
+    // small cube, and a slab as thin as a plank (20 units), dropped from
+    // 400 and 2000 units; each falls and rests on the floor, never through
+    // it, however fast it has fallen by then.
+    const collision::CollisionMesh floor =
+        testkit::meshOf({{glm::vec3(-1000, -1000, 0), glm::vec3(1000, -1000, 0), glm::vec3(1000, 1000, 0)},
+                         {glm::vec3(-1000, -1000, 0), glm::vec3(1000, 1000, 0), glm::vec3(-1000, 1000, 0)}});
+    struct Case {
+        glm::vec3 size;
+        float height;
+    };
+    for (const Case& c : {Case{{20, 20, 20}, 400}, Case{{200, 300, 20}, 400}, Case{{200, 300, 20}, 2000},
+                          Case{{40, 40, 10}, 2000}}) {
+        SCOPED_TRACE(testing::Message() << c.size.x << " x " << c.size.y << " x " << c.size.z << " from " << c.height);
+        Scene scene;
+        const UnitMeshRequest units[] = {{"u", &floor, {0, 0, -c.height}}};
+        scene.setUnitMeshes(units);
+        const ObjectPhysics model = testkit::boxModel(c.size, 10, {0, 0, -c.size.z / 2.0f});
+        scene.syncBreakablePieces(std::vector<PieceRequest>{pieceRequest(1, &model, {0, 0, 0})});
+        for (int k = 0; k < 300; ++k) scene.step(kDt);
+        const std::optional<glm::mat4> m = scene.bodyMatrix(int(1));
+        ASSERT_TRUE(m);
+        EXPECT_NEAR((*m)[3][2], -c.height + c.size.z, 2.0f);
+    }
 }
 
 } // namespace

@@ -172,7 +172,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
         place = subjectPlace(world, in.scene.scene, subject, *in.shotSubject);
         if (place) {
             cover->at = place->centre;
-            ViewValues framed = subjectView(*place, drawnPlayerPosition(world, alpha), view.eye);
+            ViewValues framed = framedView(world.units().collision(), *place, drawnPlayerPosition(world, alpha), view.eye);
             framed.fov = view.fov;
             view = framed;
         }

@@ -209,6 +209,35 @@ void hideRemoved(RenderSceneState& state, render::Renderer& renderer, const Pose
     for (int32_t uid : in.removedObjects()) hideGoneObject(state, renderer, in, uid);
 }
 
+/// The pieces of the breakables: collapsed while a breakable is whole, then
+/// each where its body is, and the whole object's own meshes go as a
+/// removed object's do.
+void poseBreakablePieces(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
+                         const PoseInputs& in) {
+    std::optional<std::map<int, std::vector<glm::mat4>>> moving;
+    for (const PieceMeshes& entry : state.streamed.breakablePieces) {
+        const auto phase = world.breakables().states().find(entry.uid);
+        const bool broken = phase != world.breakables().states().end() &&
+                            phase->second.phase == game::BreakablePhase::Broken;
+        glm::mat4 model(0.0f);
+        if (broken) {
+            if (!moving) moving = world.dynamicObjects();
+            const auto bodies = moving->find(entry.uid);
+            if (bodies != moving->end() && entry.piece < bodies->second.size()) model = bodies->second[entry.piece];
+        }
+        const std::pair<int32_t, size_t> key{entry.uid, entry.piece};
+        if (const auto last = state.piecePoses.find(key);
+            last != state.piecePoses.end() && sameMatrices({last->second}, {model}))
+            continue;
+        if (model == glm::mat4(0.0f))
+            collapseMeshes(state, renderer, entry.meshes);
+        else
+            for (size_t mesh : entry.meshes) poseRigid(state, renderer, mesh, model, state.scratch);
+        state.piecePoses[key] = model;
+        if (broken) hideGoneObject(state, renderer, in, entry.uid);
+    }
+}
+
 /// The definition of a running uber object; null when it has no uber data.
 const formats::UberObject* activeDefinition(const game::World& world, int uid) {
     auto definition = world.uber().blocks().find(uid);
@@ -313,6 +342,7 @@ bool refreshRenderScene(RenderSceneState& state, const vrx::BigfileSet& archives
         for (std::string& warning : renderer.uploadScene(state.scene)) state.loadWarnings.push_back(std::move(warning));
         state.objects.rebuild(state.scene.meshes);
         state.bends.rebuild(state.scene.meshes);
+        reposeAfterUpload(state, renderer);
         const uint64_t t2 = now(hooks);
         emit(hooks.log, printed("qz-game: tick %llu stream scene %.2f ms, upload %.2f ms\n",
                                 static_cast<unsigned long long>(world.ticks), double(t1 - t0) * 1e-6,
@@ -371,6 +401,19 @@ bool poseScriptObject(RenderSceneState& state, render::Renderer& renderer, int32
     return true;
 }
 
+void reposeAfterUpload(RenderSceneState& state, render::Renderer& renderer) {
+    // The upload draws every mesh that was posed from its scene vertices
+    // again: the hidden and uber-set objects collapse anew, and every
+    // script object and breakable piece is posed again.
+    std::set<int32_t> collapsed = state.hiddenSet;
+    collapsed.insert(state.uberSet.begin(), state.uberSet.end());
+    for (int32_t uid : collapsed)
+        if (auto meshes = state.objects.introMeshes.find(uid); meshes != state.objects.introMeshes.end())
+            collapseMeshes(state, renderer, meshes->second);
+    state.poseCache.clear();
+    state.piecePoses.clear();
+}
+
 void collapseVertices(const std::vector<scene::Vertex>& source, glm::vec3 to, std::vector<scene::Vertex>& out) {
     out = source;
     for (scene::Vertex& v : out) v.position = to;
@@ -386,6 +429,7 @@ void poseScene(RenderSceneState& state, const game::World& world, render::Render
     poseWeapons(state, world, renderer, in);
     poseGrenades(state, renderer, in);
     poseRopes(state, world, renderer, in);
+    poseBreakablePieces(state, world, renderer, in);
     hideRemoved(state, renderer, in);
     hideSpentUbers(state, world, renderer, in);
     updateUberSet(state, world, renderer);

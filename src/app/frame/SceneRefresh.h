@@ -67,6 +67,9 @@ struct RenderSceneState {
     std::map<int32_t, std::vector<glm::mat4>> poseCache;
     std::set<int32_t> uberSet;     ///< objects whose meshes the uber posing owns
     std::set<int32_t> hiddenSet;   ///< objects whose meshes were collapsed
+    /// Per breakable piece (uid, piece), the matrix its meshes were last
+    /// posed with; all zero: collapsed (the breakable is not broken).
+    std::map<std::pair<int32_t, size_t>, glm::mat4> piecePoses;
     std::vector<scene::Vertex> scratch;
     std::vector<scene::Vertex> bikeScratch;
     uint64_t rebuilds = 0;         ///< rebuild attempts so far (statistics)
@@ -153,6 +156,13 @@ bool poseScriptObject(RenderSceneState& state, render::Renderer& renderer, int32
 /// The rope mesh's model matrix: origin at `anchor`, model y from `end`
 /// towards the anchor, never scaled.
 glm::mat4 ropeMatrix(glm::vec3 anchor, glm::vec3 end);
+
+/// After an upload of a rebuilt scene, which draws every mesh from its
+/// scene vertices (the renderer keeps no mesh whose vertices were posed):
+/// the meshes of the hidden set and the uber set are collapsed again and
+/// the pose caches are emptied, so every script object and breakable piece
+/// is posed again.
+void reposeAfterUpload(RenderSceneState& state, render::Renderer& renderer);
 
 /// Copies `source` with every position set to `to` (hidden or collapsed).
 void collapseVertices(const std::vector<scene::Vertex>& source, glm::vec3 to, std::vector<scene::Vertex>& out);

@@ -68,6 +68,8 @@ std::vector<size_t> subjectMeshes(const RenderSceneState& scene, const game::Wor
         if (const auto it = o.introMeshes.find(subject.uid); it != o.introMeshes.end()) out = it->second;
         for (const auto& [key, meshes] : o.sections)
             if (key.uid == subject.uid) out.insert(out.end(), meshes.begin(), meshes.end());
+        for (const PieceMeshes& piece : scene.streamed.breakablePieces)
+            if (piece.uid == subject.uid) out.insert(out.end(), piece.meshes.begin(), piece.meshes.end());
         break;
     }
     case StepSubject::Kind::Bike:
@@ -115,7 +117,7 @@ std::optional<SubjectPlace> subjectPlace(const game::World& world, const scene::
     return std::nullopt;
 }
 
-ViewValues subjectView(const SubjectPlace& place, glm::vec3 player, glm::vec3 eye) {
+ViewValues subjectView(const SubjectPlace& place, glm::vec3 player, glm::vec3 eye, float riseDegrees) {
     glm::vec2 side(player.x - place.centre.x, player.y - place.centre.y);
     const float span = glm::length(side);
     const bool beside = span >= 0.5f * place.radius && span <= kBesideSpan;
@@ -131,8 +133,26 @@ ViewValues subjectView(const SubjectPlace& place, glm::vec3 player, glm::vec3 ey
         view.target += glm::vec3(glm::vec2(player - place.centre) / 3.0f, 0.0f);
         distance = std::max(distance, 0.8f * span);
     }
-    const float rise = glm::radians(25.0f);
+    const float rise = glm::radians(riseDegrees);
     view.eye = view.target + glm::vec3(side * (distance * std::cos(rise)), distance * std::sin(rise));
+    return view;
+}
+
+ViewValues framedView(const collision::CollisionMesh& collision, const SubjectPlace& place, glm::vec3 player,
+                      glm::vec3 eye) {
+    ViewValues view;
+    for (float rise : {25.0f, 45.0f, 65.0f, 80.0f}) {
+        view = subjectView(place, player, eye, rise);
+        const glm::vec3 along = view.target - view.eye;
+        const float length = glm::length(along);
+        if (!(length > 1e-3f)) break;
+        // Clear when nothing stands between the eye and a point a quarter
+        // of the subject's radius short of its centre (a thin subject's own
+        // collision is not in the way; a wall beside it is).
+        const float reach = std::max(0.0f, length - 0.25f * place.radius);
+        const collision::CollisionHit hit = collision.raycastDefault(view.eye, along / length, reach);
+        if (!hit.hit) break;
+    }
     return view;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collision/CollisionMesh.h"
+
 // The frame at the end of a self-test step that names a subject (an enemy,
 // a placed object, a motorcycle): where the subject stands, the view that
 // frames it, the render scene's meshes that draw it, and the share of the
@@ -45,7 +47,7 @@ std::optional<SubjectPlace> subjectPlace(const game::World& world, const scene::
                                          const std::vector<size_t>& meshes, const StepSubject& subject);
 
 /// The view that frames a subject: the eye 3.2 radii (at least 300 units)
-/// from the point looked at, 25 degrees above it, on the side of the player
+/// from the point looked at, `riseDegrees` above it, on the side of the player
 /// turned 90 degrees about the vertical, so that the player stands beside
 /// the subject rather than in front of it. With the player within 1200
 /// units (horizontally) the point looked at is a third of the way from the
@@ -53,7 +55,14 @@ std::optional<SubjectPlace> subjectPlace(const game::World& world, const scene::
 /// span away, so that both are in the frame; else it is the centre. With the
 /// player within half a radius of the centre (on the bike) the side is the
 /// game camera's `eye`'s and the point the centre.
-ViewValues subjectView(const SubjectPlace& place, glm::vec3 player, glm::vec3 eye);
+ViewValues subjectView(const SubjectPlace& place, glm::vec3 player, glm::vec3 eye, float riseDegrees = 25.0f);
+
+/// subjectView from 25 degrees above, or from 45, 65 or 80 when the
+/// collision stands between the eye and the subject (a subject down a pit
+/// is seen over its wall): the first rise with a clear sight of a point a
+/// quarter of the subject's radius short of its centre, else the steepest.
+ViewValues framedView(const collision::CollisionMesh& collision, const SubjectPlace& place, glm::vec3 player,
+                      glm::vec3 eye);
 
 /// Where two frames of one size differ: the pixels in which some channel
 /// differs by more than 8.

@@ -35,6 +35,7 @@ void changeOver(RendererSwapContext& c, std::unique_ptr<render::Renderer> render
     for (std::string& w : d.renderer->uploadScene(c.scene.scene)) c.scene.loadWarnings.push_back(std::move(w));
     c.scene.objects.rebuild(c.scene.scene.meshes);
     c.scene.bends.rebuild(c.scene.scene.meshes);
+    reposeAfterUpload(c.scene, *d.renderer);
     say(c, "qz-game: tick " + std::to_string(c.ticks) + " renderer swapped to " + d.renderer->describe());
 }
 

@@ -51,6 +51,14 @@ struct BikeMeshes {
     std::vector<size_t> meshes; ///< scene indices of its meshes
 };
 
+/// One piece of a breakable object of the last built world scene: drawn
+/// where its body is once the object is broken, collapsed before.
+struct PieceMeshes {
+    int32_t uid = 0;            ///< the breakable's uid
+    size_t piece = 0;           ///< index into its data's pieces
+    std::vector<size_t> meshes; ///< scene indices of the piece's model
+};
+
 /// A scene known to the renderer: a weak reference and the renderer key.
 struct RegisteredScene {
     std::weak_ptr<const scene::SceneData> scene;
@@ -82,6 +90,8 @@ struct StreamedScene {
     std::vector<scene::Light> effectLights;    ///< scene lights of the persistent effect lights
     uint64_t effectLightHash = 0;              ///< hash of those lights
     std::vector<BikeMeshes> bikes;
+    /// The pieces of the loaded units' breakables, in uid and piece order.
+    std::vector<PieceMeshes> breakablePieces;
     /// The World's four change counters as of the last build: unit layout,
     /// a second counter (always 0), light switches, portable objects.
     std::array<uint64_t, 4> worldStamps{};

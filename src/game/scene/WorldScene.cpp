@@ -166,6 +166,17 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
         state.grappleHookMeshes.clear();
         merge.appendScene(state.grappleHook, &state.grappleHookMeshes, nullptr, glm::vec2(0.0f), 0.0f);
 
+        // The breakables' pieces: each the model its piece names, in model
+        // space, posed where its body is once the object breaks.
+        state.breakablePieces.clear();
+        for (const auto& [uid, instance] : world.breakables().instances())
+            for (size_t i = 0; i < instance.data->pieces.size(); ++i) {
+                PieceMeshes& entry = state.breakablePieces.emplace_back(PieceMeshes{uid, i, {}});
+                const scene::SceneData& model = loadSectionModel(enemies.models, archives, instance.object,
+                                                                 instance.data->pieces[i].model, warnings);
+                merge.appendScene(model, &entry.meshes, nullptr, glm::vec2(0.0f), 0.0f);
+            }
+
         for (size_t i = 0; i < effectTextureCount; ++i)
             merge.appendTexture(effectTextures[i], effectTextureUid(effectTextures[i].id));
 

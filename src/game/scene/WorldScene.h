@@ -21,8 +21,9 @@ namespace qz::app {
 /// Assembles the one render scene the game draws: every loaded unit at its
 /// placement offset, the player's outfit (filtered by the appearance word),
 /// one body model with gun and section parts per enemy, one model per
-/// motorcycle in play, the weapons, grenade and grapple hook, the effect
-/// textures, the gear lights and the persistent effect lights.
+/// motorcycle in play, the weapons, grenade and grapple hook, the pieces of
+/// every breakable of the loaded units (its piece models, in model space),
+/// the effect textures, the gear lights and the persistent effect lights.
 ///
 /// Unit scenes are cached in `state.unitScenes` (a unit without a streamed
 /// scene gets one built from "pc-w\<unit>.drm"; its warnings are reported

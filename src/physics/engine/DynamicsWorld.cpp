@@ -9,8 +9,9 @@
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btConvexShape.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
-#include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btActionInterface.h>
@@ -75,41 +76,32 @@ bool kickedAgainstWorld(const btCollisionObject* a, const btCollisionObject* b) 
            (second->userData == kUserDataKicked && first->layer == kLayerWorld);
 }
 
-/// The continuous collision sweep of a body: the first thing it would run
-/// into over its motion, skipping itself, what it may not collide with,
-/// what it already touches (the solver has those) and what it moves away
-/// from.
-class ContinuousSweep : public btCollisionWorld::ClosestConvexResultCallback {
+/// The closest hit of a body's swept sphere on a body it collides with and
+/// that answers contacts, met while moving towards it (Bullet's sweep of
+/// its own integration, which it keeps to itself).
+class NotMeSweep : public btCollisionWorld::ClosestConvexResultCallback {
 public:
-    ContinuousSweep(const btCollisionObject& me, const btVector3& from, const btVector3& to, btOverlappingPairCache& pairs,
-                    float allowedPenetration)
-        : ClosestConvexResultCallback(from, to), me_(me), pairs_(pairs), allowedPenetration_(allowedPenetration) {}
+    NotMeSweep(const btCollisionObject& me, const btVector3& from, const btVector3& to, btDispatcher& dispatcher)
+        : ClosestConvexResultCallback(from, to), me_(me), dispatcher_(dispatcher) {}
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+        if (result.m_hitCollisionObject == &me_ || !result.m_hitCollisionObject->hasContactResponse()) return 1.0f;
+        // Moving away from the contact (or into it by less than allowed) is no hit.
+        if (result.m_hitNormalLocal.dot(m_convexToWorld - m_convexFromWorld) >= -m_allowedPenetration) return 1.0f;
+        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (proxy->m_clientObject == &me_ || !ClosestConvexResultCallback::needsCollision(proxy)) return false;
         const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (other == &me_ || !ClosestConvexResultCallback::needsCollision(proxy) || !me_.checkCollideWith(other)) return false;
-        if (const btBroadphasePair* pair = pairs_.findPair(const_cast<btBroadphaseProxy*>(me_.getBroadphaseHandle()), proxy);
-            pair && pair->m_algorithm) {
-            btManifoldArray manifolds;
-            pair->m_algorithm->getAllContactManifolds(manifolds);
-            for (int m = 0; m < manifolds.size(); ++m)
-                if (manifolds[m]->getNumContacts() > 0) return false;
-        }
-        return true;
+        return dispatcher_.needsCollision(&me_, other) && dispatcher_.needsResponse(&me_, other);
     }
 
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& hit, bool normalInWorld) override {
-        if (hit.m_hitCollisionObject == &me_ || !hit.m_hitCollisionObject->hasContactResponse()) return 1.0f;
-        const btVector3 normal =
-            normalInWorld ? hit.m_hitNormalLocal : hit.m_hitCollisionObject->getWorldTransform().getBasis() * hit.m_hitNormalLocal;
-        if (normal.dot(m_convexToWorld - m_convexFromWorld) >= -allowedPenetration_) return 1.0f;
-        return ClosestConvexResultCallback::addSingleResult(hit, normalInWorld);
-    }
+    btScalar m_allowedPenetration = 0.0f;
 
 private:
     const btCollisionObject& me_;
-    btOverlappingPairCache& pairs_;
-    float allowedPenetration_;
+    btDispatcher& dispatcher_;
 };
 
 } // namespace
@@ -165,6 +157,46 @@ void DynamicsWorld::removeAction(btActionInterface* action) {
     actions_.erase(std::remove(actions_.begin(), actions_.end(), action), actions_.end());
 }
 
+btScalar DynamicsWorld::firstHit(const btRigidBody& rigid, const btCollisionShape& shape, const btTransform& local,
+                                 const btTransform& from, const btTransform& to) {
+    btScalar first = 1.0f;
+    if (shape.isCompound()) {
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+            first = std::min(first, firstHit(rigid, *compound.getChildShape(i), local * compound.getChildTransform(i),
+                                             from, to));
+        return first;
+    }
+    if (!shape.isConvex()) return first;
+    const btTransform a = from * local, b = to * local;
+    NotMeSweep sweep(rigid, a.getOrigin(), b.getOrigin(), *getDispatcher());
+    sweep.m_allowedPenetration = getDispatchInfo().m_allowedCcdPenetration;
+    sweep.m_collisionFilterGroup = rigid.getBroadphaseProxy()->m_collisionFilterGroup;
+    sweep.m_collisionFilterMask = rigid.getBroadphaseProxy()->m_collisionFilterMask;
+    convexSweepTest(static_cast<const btConvexShape*>(&shape), a, b, sweep);
+    return sweep.hasHit() ? std::min(first, sweep.m_closestHitFraction) : first;
+}
+
+bool DynamicsWorld::sweepNonConvex(btRigidBody& rigid, btScalar dt) {
+    if (!rigid.isActive() || rigid.isStaticOrKinematicObject() || rigid.getCollisionShape()->isConvex()) return false;
+    if (!getDispatchInfo().m_useContinuous || rigid.getCcdSquareMotionThreshold() == 0.0f) return false;
+    btTransform predicted;
+    rigid.predictIntegratedTransform(dt, predicted);
+    const btTransform& from = rigid.getWorldTransform();
+    if (!(rigid.getCcdSquareMotionThreshold() < (predicted.getOrigin() - from.getOrigin()).length2())) return false;
+    // The body's convex parts cast along the motion, turned as they stand.
+    btTransform to = predicted;
+    to.setBasis(from.getBasis());
+    const btScalar hit = firstHit(rigid, *rigid.getCollisionShape(), btTransform::getIdentity(), from, to);
+    if (hit < 1.0f) {
+        rigid.setHitFraction(hit);
+        rigid.predictIntegratedTransform(dt * hit, predicted);
+        rigid.setHitFraction(0.0f);
+    }
+    rigid.proceedToTransform(predicted);
+    return true;
+}
+
 void DynamicsWorld::integrateTransforms(btScalar dt) {
     if (hooks_) hooks_->afterSolve(dt);
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
@@ -172,27 +204,12 @@ void DynamicsWorld::integrateTransforms(btScalar dt) {
         if (const Body* body = bodyOf(&rigid); body && rigid.isActive() && !rigid.isStaticOrKinematicObject())
             clampVelocities(rigid, *body);
     }
-    // Bullet sweeps only convex shapes; a body of several parts (a moved or
-    // compound shape) gets the same sweep of its sphere here: its motion
-    // this step stops where the sphere would first strike.
-    struct Stopped {
-        btRigidBody* rigid;
-        btVector3 linear, angular;
-    };
-    std::vector<Stopped> stopped;
+    // Bullet's own pass, body by body in its order, but for the bodies that
+    // are not convex and sweep: those move here.
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-        btRigidBody& rigid = *m_nonStaticRigidBodies[i];
-        if (rigid.isStaticOrKinematicObject() || !rigid.isActive() || rigid.getCollisionShape()->isConvex()) continue;
-        const float fraction = sweptFraction(rigid, dt);
-        if (fraction >= 1.0f) continue;
-        stopped.push_back({&rigid, rigid.getLinearVelocity(), rigid.getAngularVelocity()});
-        rigid.setLinearVelocity(rigid.getLinearVelocity() * fraction);
-        rigid.setAngularVelocity(rigid.getAngularVelocity() * fraction);
-    }
-    btDiscreteDynamicsWorld::integrateTransforms(dt);
-    for (const Stopped& s : stopped) {
-        s.rigid->setLinearVelocity(s.linear);
-        s.rigid->setAngularVelocity(s.angular);
+        btRigidBody* rigid = m_nonStaticRigidBodies[i];
+        rigid->setHitFraction(1.0f);
+        if (!sweepNonConvex(*rigid, dt)) integrateTransformsInternal(&rigid, 1, dt);
     }
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody& rigid = *m_nonStaticRigidBodies[i];
@@ -203,23 +220,6 @@ void DynamicsWorld::integrateTransforms(btScalar dt) {
         rigid.setWorldTransform(next);
         rigid.setInterpolationWorldTransform(next);
     }
-}
-
-float DynamicsWorld::sweptFraction(btRigidBody& rigid, float dt) {
-    const float threshold = rigid.getCcdSquareMotionThreshold();
-    if (!getDispatchInfo().m_useContinuous || !(threshold > 0.0f) || !rigid.getBroadphaseHandle()) return 1.0f;
-    btTransform predicted;
-    rigid.predictIntegratedTransform(dt, predicted);
-    const btVector3 from = rigid.getWorldTransform().getOrigin();
-    if (!((predicted.getOrigin() - from).length2() > threshold)) return 1.0f;
-    ContinuousSweep sweep(rigid, from, predicted.getOrigin(), *getBroadphase()->getOverlappingPairCache(),
-                          getDispatchInfo().m_allowedCcdPenetration);
-    sweep.m_collisionFilterGroup = rigid.getBroadphaseHandle()->m_collisionFilterGroup;
-    sweep.m_collisionFilterMask = rigid.getBroadphaseHandle()->m_collisionFilterMask;
-    btSphereShape sphere(rigid.getCcdSweptSphereRadius());
-    predicted.setBasis(rigid.getWorldTransform().getBasis());
-    convexSweepTest(&sphere, rigid.getWorldTransform(), predicted, sweep);
-    return sweep.hasHit() ? std::clamp(sweep.m_closestHitFraction, 0.0f, 1.0f) : 1.0f;
 }
 
 BulletParts::BulletParts() {

@@ -30,7 +30,11 @@ public:
 /// - the caps apply again to the solved velocities;
 /// - kinematic bodies move by the velocities the scene gave them (Bullet
 ///   would derive velocities from motion states instead);
-/// - continuous collision sweeps bodies of any shape, not only convex ones.
+/// - a dynamic body with continuous collision detection whose shape is not
+///   convex (a compound, as every object model is) casts its convex parts
+///   along its motion and stops where the first meets what it collides
+///   with: Bullet's own sweep skips every shape that is not convex, so such
+///   bodies fell through thin floors.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -51,10 +55,15 @@ protected:
     void saveKinematicState(btScalar) override {}
 
 private:
-    /// The share of this step's motion a body of continuous collision makes
-    /// before its swept sphere strikes something; 1 when it moves freely or
-    /// too little to sweep.
-    float sweptFraction(btRigidBody& rigid, float dt);
+    /// Moves a dynamic body that is not convex by its velocities for
+    /// `timeStep`, stopped where one of its convex parts first meets a body
+    /// it collides with; false when the body has no sweep or moves less
+    /// than its threshold (Bullet's own integration then moves it).
+    bool sweepNonConvex(btRigidBody& rigid, btScalar timeStep);
+    /// The first hit of `shape`'s convex parts (placed at `local` in the
+    /// body) moved from `from` to `to`: a fraction of the motion, 1 none.
+    btScalar firstHit(const btRigidBody& rigid, const btCollisionShape& shape, const btTransform& local,
+                      const btTransform& from, const btTransform& to);
 
     StepHooks* hooks_ = nullptr;
     std::vector<btActionInterface*> actions_;

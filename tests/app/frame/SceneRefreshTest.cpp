@@ -279,6 +279,46 @@ TEST_F(PosingTest, RemovedObjectsCollapseOnceTheirFadeIsOver) {
     for (const scene::Vertex& v : *lastUpdate(5)) EXPECT_EQ(v.position, state.scene.meshes[5].vertices[0].position);
 }
 
+TEST_F(PosingTest, BreakablePiecesHideUntilTheObjectBreaksThenFollowTheirBodies) {
+    // Breakable 30 of two pieces: its own mesh 0, its pieces' meshes 1 and 2.
+    constexpr int32_t kUid = 30;
+    auto data = std::make_shared<game::BreakableData>();
+    data->pieces.resize(2);
+    glm::mat4 placed(1.0f);
+    placed[3] = glm::vec4(100.0f, 0.0f, 0.0f, 1.0f);
+    world->breakables().instancesForTest()[kUid] = game::BreakableInstance{"u", "plank", placed, data};
+    world->breakables().statesForTest()[kUid] = game::BreakableState{};
+    state.objects.introMeshes[kUid] = {0};
+    state.streamed.breakablePieces = {{kUid, 0, {1}}, {kUid, 1, {2}}};
+    const auto collapsed = [&](size_t mesh) {
+        const auto* v = lastUpdate(mesh);
+        ASSERT_TRUE(v);
+        for (const scene::Vertex& vertex : *v) EXPECT_EQ(vertex.position, state.scene.meshes[mesh].vertices[0].position);
+    };
+    PoseInputs in;
+    poseScene(state, *world, renderer, in);
+    collapsed(1);
+    collapsed(2);
+    EXPECT_EQ(updatesOf(0), 0u) << "the whole object is drawn while it is whole";
+    poseScene(state, *world, renderer, in);
+    EXPECT_EQ(updatesOf(1), 1u) << "collapsed once";
+
+    // Broken: each piece where the World has its body (here, without one
+    // in the physics scene yet, where the object stood), the object's own
+    // mesh gone.
+    world->breakables().statesForTest()[kUid].phase = game::BreakablePhase::Broken;
+    poseScene(state, *world, renderer, in);
+    for (size_t mesh : {1u, 2u}) {
+        ASSERT_TRUE(lastUpdate(mesh));
+        EXPECT_EQ((*lastUpdate(mesh))[1].position, state.scene.meshes[mesh].vertices[1].position + glm::vec3(100, 0, 0));
+    }
+    collapsed(0);
+    EXPECT_TRUE(state.hiddenSet.contains(kUid));
+    poseScene(state, *world, renderer, in);
+    EXPECT_EQ(updatesOf(1), 2u) << "posed again only when its body moves";
+    EXPECT_EQ(updatesOf(0), 1u);
+}
+
 TEST(RopeMatrix, StandsAtTheAnchorPointingAwayFromTheEndUnscaled) {
     const struct {
         glm::vec3 anchor, end;

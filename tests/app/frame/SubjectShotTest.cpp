@@ -1,11 +1,15 @@
 #include "app/frame/SubjectShot.h"
 
+#include "support/collision/CollisionMeshes.h"
+
 #include <glm/geometric.hpp>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <span>
+#include <vector>
 
 namespace qz::app {
 namespace {
@@ -86,6 +90,35 @@ TEST(SubjectShot, TheViewStandsBesideThePlayerAboveTheSubjectLookingAtIt) {
         EXPECT_NEAR(side.x, c.side.x, 1e-5f) << c.what;
         EXPECT_NEAR(side.y, c.side.y, 1e-5f) << c.what;
     }
+}
+
+TEST(SubjectShot, ASubjectDownAPitIsSeenOverItsWall) {
+    // A pit 400 deep with its west wall under a floor at z 0 (wall and floor
+    // as one-sided faces, which a ray meets from either side), a subject on
+    // its bottom: from 25 degrees the eye sits under the floor, outside the
+    // wall; the framing rises until the sight clears the wall's top. On
+    // open ground it stays at 25 degrees.
+    const std::vector<std::array<glm::vec3, 3>> pit = {
+        {glm::vec3(-2000, -2000, 0), glm::vec3(-200, -2000, 0), glm::vec3(-200, 2000, 0)},
+        {glm::vec3(-2000, -2000, 0), glm::vec3(-200, 2000, 0), glm::vec3(-2000, 2000, 0)},
+        {glm::vec3(-200, -200, -400), glm::vec3(-200, 200, -400), glm::vec3(-200, 200, 0)},
+        {glm::vec3(-200, -200, -400), glm::vec3(-200, 200, 0), glm::vec3(-200, -200, 0)},
+    };
+    const collision::CollisionMesh walled = testkit::meshOf(pit);
+    const collision::CollisionMesh open = testkit::meshOf(std::span(pit).first(0));
+    const SubjectPlace place{glm::vec3(0.0f, 0.0f, -380.0f), 150.0f};
+    // The player on the subject, the game camera north of it: the eye on
+    // the west (its side turned 90 degrees), across the wall and the floor.
+    const glm::vec3 player(10.0f, 0.0f, -380.0f), eye(0.0f, 500.0f, -200.0f);
+    const auto riseOf = [](const ViewValues& v) {
+        const glm::vec3 d = v.eye - v.target;
+        return glm::degrees(std::asin(d.z / glm::length(d)));
+    };
+    EXPECT_NEAR(riseOf(framedView(open, place, player, eye)), 25.0f, 1e-3f);
+    const ViewValues over = framedView(walled, place, player, eye);
+    EXPECT_GT(riseOf(over), 25.0f + 1.0f);
+    const glm::vec3 along = over.target - over.eye;
+    EXPECT_FALSE(walled.raycastDefault(over.eye, glm::normalize(along), glm::length(along) - 0.25f * place.radius).hit);
 }
 
 } // namespace

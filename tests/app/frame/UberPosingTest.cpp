@@ -224,5 +224,36 @@ TEST_F(UberPosingTest, TheUberSetNeedsStatesMeshesAndAVisibleObject) {
     EXPECT_FALSE(state.uberSet.contains(9));
 }
 
+TEST_F(UberPosingTest, AnUploadOfARebuiltSceneCollapsesTheSetsAgainAndPosesScriptObjectsAgain) {
+    // Object kUid in the uber set (collapsed), object 8 removed (hidden,
+    // collapsed), script object 9 posed: the upload of a rebuilt scene
+    // draws all three from their scene vertices again.
+    constexpr int32_t kHidden = 8;
+    for (int i = 3; i < 5; ++i) state.scene.meshes.push_back(fixtures::mesh("m" + std::to_string(i), 0, 3));
+    state.objects.introMeshes[kHidden] = {3};
+    setUber(kUid, {{false, 0}, {false, 2}}, true, {0, 0});
+    in.removedObjects = [] { return std::set<int32_t>{kHidden}; };
+    pose();
+    ASSERT_EQ(state.uberSet, (std::set<int32_t>{kUid}));
+    ASSERT_EQ(state.hiddenSet, (std::set<int32_t>{kHidden}));
+    state.poseCache[9] = {glm::mat4(1.0f)};
+
+    renderer.updates.clear();
+    state.objects.rebuild(state.scene.meshes); // as the rebuild does, which empties the index's own records
+    state.objects.introMeshes[kUid] = {1, 2};
+    state.objects.introMeshes[kHidden] = {3};
+    reposeAfterUpload(state, renderer);
+    EXPECT_EQ(updatesOf(1), 1u);
+    EXPECT_EQ(updatesOf(2), 1u);
+    EXPECT_EQ(updatesOf(3), 1u);
+    expectCollapsed(1);
+    expectCollapsed(2);
+    expectCollapsed(3);
+    EXPECT_TRUE(state.poseCache.empty()) << "script objects are posed again on their next matrices";
+    EXPECT_EQ(stopped[kHidden], 1) << "the removed object's effects were stopped once, not again";
+    EXPECT_EQ(state.uberSet, (std::set<int32_t>{kUid}));
+    EXPECT_EQ(state.hiddenSet, (std::set<int32_t>{kHidden}));
+}
+
 } // namespace
 } // namespace qz::app

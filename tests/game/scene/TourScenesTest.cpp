@@ -7,6 +7,7 @@
 #include "game/scene/ModelScenes.h"
 #include "game/scene/SceneState.h"
 #include "scene/UnitScene.h"
+#include "support/level/SamplePortables.h"
 #include "support/sample/SampleCourse.h"
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleInstall.h"
@@ -108,6 +109,33 @@ TEST_F(TourScenesTest, TheMotorcyclesMovingPartsHangFromTheirBones) {
     EXPECT_TRUE(hangsFrom(5, 3));
     EXPECT_FALSE(hangsFrom(8, 3));
     EXPECT_FALSE(hangsFrom(8, 5));
+}
+
+// The plank breaks into its two halves: each piece's model is drawn, in the
+// object's space, over the half of the plank its body holds.
+TEST_F(TourScenesTest, ThePlanksPiecesAreItsHalves) {
+    std::map<std::string, scene::SceneData> models;
+    std::vector<std::string> warnings;
+    const float half = testkit::plank::kLength / 2.0f;
+    const struct {
+        int model;
+        float x0, x1;
+    } pieces[] = {{1, -half, 0.0f}, {2, 0.0f, half}};
+    for (const auto& piece : pieces) {
+        SCOPED_TRACE(piece.model);
+        const scene::SceneData& model = loadSectionModel(models, archives, "sample_plank", piece.model, warnings);
+        ASSERT_FALSE(model.meshes.empty());
+        glm::vec3 lo(1e9f), hi(-1e9f);
+        for (const scene::Mesh& mesh : model.meshes)
+            for (const scene::Vertex& v : mesh.vertices) {
+                lo = glm::min(lo, v.position);
+                hi = glm::max(hi, v.position);
+            }
+        EXPECT_NEAR(lo.x, piece.x0, 1.0f);
+        EXPECT_NEAR(hi.x, piece.x1, 1.0f);
+        EXPECT_NEAR(hi.y - lo.y, testkit::plank::kWidth, 1.0f);
+    }
+    EXPECT_TRUE(warnings.empty()) << listed(warnings);
 }
 
 } // namespace

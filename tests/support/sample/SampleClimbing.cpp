@@ -43,17 +43,7 @@ void addFloorAndPit(CollisionMeshRecord& mesh) {
     floor(kPitX1, y0, x1, y1);
     floor(kPitX0, y0, kPitX1, kPitY0);
     floor(kPitX0, kPitY1, kPitX1, y1);
-    const float low = -kPitDepth;
-    quad(mesh, {glm::vec3(kPitX0, kPitY0, low), glm::vec3(kPitX1, kPitY0, low), glm::vec3(kPitX1, kPitY1, low),
-                glm::vec3(kPitX0, kPitY1, low)});
-    quad(mesh, {glm::vec3(kPitX0, kPitY0, low), glm::vec3(kPitX0, kPitY1, low), glm::vec3(kPitX0, kPitY1, 0),
-                glm::vec3(kPitX0, kPitY0, 0)});
-    quad(mesh, {glm::vec3(kPitX1, kPitY1, low), glm::vec3(kPitX1, kPitY0, low), glm::vec3(kPitX1, kPitY0, 0),
-                glm::vec3(kPitX1, kPitY1, 0)});
-    quad(mesh, {glm::vec3(kPitX1, kPitY0, low), glm::vec3(kPitX0, kPitY0, low), glm::vec3(kPitX0, kPitY0, 0),
-                glm::vec3(kPitX1, kPitY0, 0)});
-    quad(mesh, {glm::vec3(kPitX0, kPitY1, low), glm::vec3(kPitX1, kPitY1, low), glm::vec3(kPitX1, kPitY1, 0),
-                glm::vec3(kPitX0, kPitY1, 0)});
+    addPit(mesh, kPitX0, kPitY0, kPitX1, kPitY1, kPitDepth);
 }
 
 std::vector<MarkupItemRecord> climbingItems() {

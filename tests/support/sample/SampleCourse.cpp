@@ -141,6 +141,21 @@ void addBox(CollisionMeshRecord& mesh, glm::vec3 low, glm::vec3 high) {
     }
 }
 
+void addPit(CollisionMeshRecord& mesh, float x0, float y0, float x1, float y1, float depth) {
+    const auto quad = [&mesh](std::array<glm::vec3, 4> corners) {
+        const uint32_t base = uint32_t(mesh.vertices.size());
+        for (const glm::vec3& v : corners) mesh.vertices.push_back({v.x, v.y, v.z});
+        mesh.faces.push_back({{base, base + 1, base + 2}, 0, 0x01});
+        mesh.faces.push_back({{base, base + 2, base + 3}, 0, 0x01});
+    };
+    const float low = -depth;
+    quad({glm::vec3(x0, y0, low), glm::vec3(x1, y0, low), glm::vec3(x1, y1, low), glm::vec3(x0, y1, low)});
+    quad({glm::vec3(x0, y0, low), glm::vec3(x0, y1, low), glm::vec3(x0, y1, 0), glm::vec3(x0, y0, 0)});
+    quad({glm::vec3(x1, y1, low), glm::vec3(x1, y0, low), glm::vec3(x1, y0, 0), glm::vec3(x1, y1, 0)});
+    quad({glm::vec3(x1, y0, low), glm::vec3(x0, y0, low), glm::vec3(x0, y0, 0), glm::vec3(x1, y0, 0)});
+    quad({glm::vec3(x0, y1, low), glm::vec3(x1, y1, low), glm::vec3(x1, y1, 0), glm::vec3(x0, y1, 0)});
+}
+
 std::vector<std::pair<std::string, AnimSection>> playerRootMotionClips() {
     const float run = sample::kRunSpeed;
     const float ramp = run / 0.5f; // reaches or leaves the run in 15 frames

@@ -67,6 +67,10 @@ std::vector<std::pair<std::string, AnimSection>> playerRootMotionClips();
 /// the course standing on its floor).
 void addBox(CollisionMeshRecord& mesh, glm::vec3 low, glm::vec3 high);
 
+/// The bottom of a pit from (x0, y0) to (x1, y1), `depth` below the floor
+/// at z 0, and its four walls up to the floor, every face towards the inside.
+void addPit(CollisionMeshRecord& mesh, float x0, float y0, float x1, float y1, float depth);
+
 /// The course before it is written, and its collision (unit space).
 LevelUnitRecord sampleCourse();
 UnitCollisionRecord sampleCourseCollision();

@@ -7,6 +7,7 @@
 #include "support/level/SampleBlock.h"
 #include "support/level/SamplePortables.h"
 #include "support/level/UberDoor.h"
+#include "support/sample/SampleCourse.h"
 #include "support/sample/SampleGround.h"
 #include "support/sample/SampleTour.h"
 #include "support/sample/SampleUnit.h"
@@ -150,15 +151,16 @@ UnitCollisionRecord sampleObjectsCollision() {
     // and the spawn are not moved, so the floor is written back by it to lie
     // under them.
     const float ox = -sample::kObjectsOrigin[0], oy = -sample::kObjectsOrigin[1];
-    // Around the plank's pit the floor leaves an opening; the pit's bottom
-    // lies kPitDepth below.
+    // Around the plank's pit the floor leaves an opening as large as the
+    // plank, which fills it flush with the floor; the pit's walls go down to
+    // its bottom kPitDepth below.
     const float px0 = ox + sample::kPlankAt[0] - sample::kPitHalf[0], px1 = ox + sample::kPlankAt[0] + sample::kPitHalf[0];
     const float py0 = oy + sample::kPlankAt[1] - sample::kPitHalf[1], py1 = oy + sample::kPlankAt[1] + sample::kPitHalf[1];
     floorQuad(mesh, ox - 3000, oy - 3000, ox + 3000, py0, 0);
     floorQuad(mesh, ox - 3000, py1, ox + 3000, oy + 3000, 0);
     floorQuad(mesh, ox - 3000, py0, px0, py1, 0);
     floorQuad(mesh, px1, py0, ox + 3000, py1, 0);
-    floorQuad(mesh, px0, py0, px1, py1, -sample::kPitDepth);
+    addPit(mesh, px0, py0, px1, py1, sample::kPitDepth);
     c.groups = {TerrainGroupRecord{.model = 0, .mesh = mesh}};
     return c;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/level/LevelUnitGeneral.h"
+#include "support/level/SamplePortables.h"
 #include "support/level/UnitCollision.h"
 #include "support/sample/SampleInstall.h"
 
@@ -30,12 +31,12 @@ inline constexpr int32_t kBlockUid = 201;
 inline constexpr float kBlockAt[3] = {600.0f, 0.0f, 280.0f};
 inline constexpr int32_t kSpikesUid = 202;
 inline constexpr float kSpikesAt[3] = {-600.0f, -600.0f, 0.0f};
-/// The plank (object "sample_plank") over a pit of kPitDepth whose opening
-/// is kPitHalf[0] x kPitHalf[1] around the plank; the idol ("sample_idol")
+/// The plank (object "sample_plank") filling the opening of a walled pit of
+/// kPitDepth (kPitHalf[0] x kPitHalf[1] each way from its middle); the idol ("sample_idol")
 /// and its pedestal ("sample_pedestal"), in unit space.
 inline constexpr int32_t kPlankUid = 301;
 inline constexpr float kPlankAt[3] = {1500.0f, -1500.0f, 0.0f};
-inline constexpr float kPitHalf[2] = {150.0f, 120.0f};
+inline constexpr float kPitHalf[2] = {plank::kLength / 2.0f, plank::kWidth / 2.0f};
 inline constexpr float kPitDepth = 400.0f;
 inline constexpr int32_t kIdolUid = 302;
 inline constexpr float kIdolAt[3] = {-1000.0f, 1000.0f, 0.0f};

@@ -13,16 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <complex>
 #include <memory>
-#include <numbers>
 #include <random>
 
 namespace qz::app {
 namespace {
 
 using test::SoundRig;
+using test::toneIn;
 using testkit::PlexBuilder;
 
 constexpr uint32_t kWave = 7001;
@@ -297,15 +295,6 @@ TEST(EffectSounds, BanksRegisterOncePerFile) {
     const fx::ObjectFx fx = effects(drm);
     EXPECT_EQ(rig.sound->soundAt(fx, {6, 0}), rig.sound->soundAt(effects(drm, "again"), {6, 0}));
     EXPECT_EQ(rig.sound->soundAt(fx, {6, 0})->kind, audio::SoundNode::Assignment);
-}
-
-/// How strongly `samples` (the left channel of an interleaved block at
-/// 48000 Hz) hold a sine of `hz`.
-float toneIn(const std::vector<float>& block, float hz) {
-    std::complex<double> sum = 0;
-    for (size_t i = 0; i < block.size() / 2; ++i)
-        sum += double(block[2 * i]) * std::polar(1.0, -2.0 * std::numbers::pi * double(hz) * double(i) / 48000.0);
-    return float(std::abs(sum) / double(block.size() / 2));
 }
 
 bool silent(const std::vector<float>& block) {

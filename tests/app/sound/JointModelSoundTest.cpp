@@ -10,15 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <complex>
-#include <numbers>
+#include <algorithm>
 
 namespace qz::app {
 namespace {
 
 namespace st = script::test;
 using test::SoundRig;
+using test::toneIn;
 
 constexpr uint16_t kGateId = 82;
 constexpr int32_t kGateUid = 303;
@@ -48,13 +47,6 @@ testkit::DrmFile gateFile() {
     testkit::PlexBuilder tone;
     file.sections.push_back(tone.section(7300, tone.oscillator(kToneHz, 4.0f, 0)));
     return file;
-}
-
-float toneIn(const std::vector<float>& block, float hz) {
-    std::complex<double> sum = 0;
-    for (size_t i = 0; i < block.size() / 2; ++i)
-        sum += double(block[2 * i]) * std::polar(1.0, -2.0 * std::numbers::pi * double(hz) * double(i) / 48000.0);
-    return float(std::abs(sum) / double(block.size() / 2));
 }
 
 TEST(JointModelSound, AHingedGateSoundsItsLinkedToneWhileItSwings) {

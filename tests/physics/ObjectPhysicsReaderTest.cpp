@@ -271,6 +271,11 @@ TEST(ObjectPhysicsReader, DataKinds34And6) {
     EXPECT_EQ(m.dataByte, 0xAB);
     ASSERT_TRUE(m.linkedData.has_value());
     EXPECT_EQ(*m.linkedData, (vrx::Pointer{kPhysicsListSection, 4}));
+    // What no file holds: no default HInfo record, the joint sound at the
+    // placement, no end-stop sounds.
+    EXPECT_EQ(m.defaultHInfo, -1);
+    EXPECT_EQ(m.soundMode, 0);
+    EXPECT_FALSE(m.endStops);
 
     // A short kind-34 block gives the range only.
     PhysicsObjectRecord shortRing = ring;

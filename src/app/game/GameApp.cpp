@@ -3,7 +3,6 @@
 
 #include "app/game/GameProgram.h"
 
-#include "app/game/BuiltParts.h"
 #include "formats/text/Language.h"
 #include "settings/CommandLine.h"
 
@@ -12,8 +11,7 @@
 
 namespace qz::app {
 
-GameProgram::GameProgram(Options o, render::RendererFactory f, GameSeams s)
-    : options(std::move(o)), factory(std::move(f)), seams(std::move(s)) {}
+GameProgram::GameProgram(Options o, render::RendererFactory f) : options(std::move(o)), factory(std::move(f)) {}
 
 GameProgram::~GameProgram() = default;
 
@@ -78,8 +76,7 @@ int runGame(int argc, char** argv, const render::RendererFactory& factory) {
         std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
         return 2;
     }
-    GameProgram program(std::move(options), factory, GameSeams{});
-    installBuiltParts(program);
+    GameProgram program(std::move(options), factory);
     return program.run();
 }
 

@@ -18,7 +18,6 @@
 #include "app/game/FrontEnd.h"
 #include "app/game/GameAudio.h"
 #include "app/game/GameScene.h"
-#include "app/game/GameSeams.h"
 #include "app/game/InputSources.h"
 #include "app/game/LoopInput.h"
 #include "app/game/StartPlan.h"
@@ -56,7 +55,7 @@ struct StartExit {
 /// One run of the game program.
 class GameProgram {
 public:
-    GameProgram(Options options, render::RendererFactory factory, GameSeams seams);
+    GameProgram(Options options, render::RendererFactory factory);
     ~GameProgram();
     GameProgram(const GameProgram&) = delete;
     GameProgram& operator=(const GameProgram&) = delete;
@@ -222,10 +221,9 @@ public:
     // The members are public so that the program's parts and their tests
     // reach them; the order of declaration is the order of creation.
 
-    /// The options and the calls into parts of the game built elsewhere.
+    /// The options and the renderer factory.
     Options options;
     render::RendererFactory factory;
-    GameSeams seams;
     /// The start values derived from the options.
     StartValues start;
     /// The self-test scenario, the input script, autopilot and replay, and

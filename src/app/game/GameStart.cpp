@@ -180,9 +180,7 @@ void GameProgram::buildFirstScene() {
     // Effect sounds reach game sound once it runs (never without audio).
     scene.effects.installHooks(
         [this](const fx::ObjectFx& fx, const fx::Event& event, glm::vec3 position, unsigned char sub) {
-            if (!sound.effectSounds) return;
-            const std::optional<EffectSoundEvent> wanted = seams.sound.effectSoundFields(event);
-            if (wanted && wanted->kind != kNoEffectSound) sound.effectSounds->eventSound(fx, *wanted, position, sub);
+            if (sound.effectSounds) sound.effectSounds->eventSound(fx, event, position, sub);
         },
         [this](const fx::ObjectFx& fx, unsigned char slot, unsigned char operation, int owner, glm::vec3 position,
                unsigned char sub) {

@@ -50,16 +50,22 @@ float EffectSounds::unit() {
     return u >= 1.0f ? std::nextafter(1.0f, 0.0f) : u;
 }
 
-void EffectSounds::eventSound(const fx::ObjectFx& fx, const EffectSoundEvent& event, glm::vec3 position,
+void EffectSounds::eventSound(const fx::ObjectFx& fx, const fx::Event& event, glm::vec3 position,
+                              unsigned char material) {
+    const fx::EventSound wanted = fx::eventSound(event);
+    if (wanted.kind != fx::kNoEventSound) eventSound(fx, wanted, position, material);
+}
+
+void EffectSounds::eventSound(const fx::ObjectFx& fx, const fx::EventSound& event, glm::vec3 position,
                               unsigned char material) {
     if (!fx.drm_ || !addBank(fx)) return;
     const audio::SoundNode* node = nullptr;
     uint32_t dtp = event.dtp[0];
-    if (event.kind == EffectSoundEvent::Record) {
+    if (event.kind == fx::EventSound::Record) {
         node = sound_.soundAt(fx, event.sound);
         dtp = recordDtp(*node);
     } else {
-        if (event.kind == EffectSoundEvent::OneOfThree) {
+        if (event.kind == fx::EventSound::OneOfThree) {
             const uint32_t a = event.counts[0], b = event.counts[1], n = a + b + event.counts[2];
             if (n == 0) return;
             const uint32_t i = std::uniform_int_distribution<uint32_t>(0, n - 1)(random_);
@@ -70,7 +76,7 @@ void EffectSounds::eventSound(const fx::ObjectFx& fx, const EffectSoundEvent& ev
     if (!node) return;
 
     audio::SoundPlayer::Variation v;
-    const bool varied = event.kind == EffectSoundEvent::Varied;
+    const bool varied = event.kind == fx::EventSound::Varied;
     if (varied) {
         // fmin/fmax: a value that is not a number ends at a limit, never in the mix.
         const auto spread = [this](float base, float range) {

@@ -28,7 +28,6 @@
 #include "game/combat/WeaponMount.h"
 #include "game/world/objects/Breakables.h"
 #include "game/world/objects/UberObjects.h"
-#include "game/world/seams/ObjectSeams.h"
 #include "game/world/units/Units.h"
 #include "game/world/tick/CinematicEnd.h"
 #include "game/world/unit/Spawn.h"
@@ -76,15 +75,12 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// streamer's worker never touches it. Members are public plain data,
 /// grouped as the parts of the game that own them; members are destroyed in
 /// reverse declaration order. Members whose steps belong to parts of the
-/// game not built yet hold those parts' records (records/), and the World's
-/// calls into those parts are the SeamCalls of its bases, one per part
-/// (seams/): they read as World members (`tickObjects(dt)`) and do nothing
-/// until the part replaces its base with real members of the same names.
+/// game not built yet hold those parts' records (records/).
 ///
 /// Units: every index into the merged markup list (`units().collision().markups`)
 /// is valid only until the next rebuild of the unit set;
 /// `units().generation()` counts the rebuilds.
-class World : public WorldObjectSeams {
+class World {
 public:
     /// A placed "cinematic_object": the cinematic it plays and the chapter
     /// start units its script names.

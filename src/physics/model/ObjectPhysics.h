@@ -54,6 +54,8 @@ struct ObjectPhysics {
         uint16_t extra = 0;
     };
 
+    /// A joint frame, also an object's HInfo record: kind 2 frames are
+    /// hinge frames, kind 11 frames are counted.
     struct JointFrame {
         glm::vec3 position{0.0f};
         glm::vec3 angles{0.0f}; ///< three turns in radians that orient the frame
@@ -77,7 +79,10 @@ struct ObjectPhysics {
     uint32_t baseFlags = 0;                 ///< ObjectBase word 0; bits 1 and 3 pick collision categories
     int32_t dataKind = -1;                  ///< the data block's kind, -1 without a data block
     std::optional<glm::vec2> range;         ///< data kind 34 only
-    std::optional<vrx::Pointer> linkedData; ///< data kind 34 only: where the block's pointer at +100 leads
+    /// Data kind 34 only: where the block's pointer at +100 leads, in
+    /// whatever section. For a jointed object it is the joint's sound: the
+    /// sound definition at that section and offset.
+    std::optional<vrx::Pointer> linkedData;
     uint8_t dataByte = 0;                   ///< data kind 34 only
     bool dataFlag0 = false;                 ///< bit 0 of the data block's flag word (kind 34)
     std::vector<glm::mat4> segments;        ///< model-space matrix per segment, file order
@@ -93,11 +98,13 @@ struct ObjectPhysics {
     std::vector<Piece> pieces;
     std::vector<int16_t> pieceSegments;     ///< parallel to pieces
     std::vector<Point> points;
-    /// The joint's sound ids (empty: it makes none), where it plays (0 the
-    /// placement, 1 the moved point, 2 half way) and whether its end stops
-    /// sound. The model reader leaves them unset (their place in the data
-    /// block is not known); the joint sound step reads them.
-    std::optional<std::array<int32_t, 2>> jointSound;
+    /// The HInfo record (an index into jointFrames) at which an object
+    /// inserted into this one sits, -1 when none. No file holds one: the
+    /// reader leaves it -1.
+    int32_t defaultHInfo = -1;
+    /// Where the joint's sound plays (0 the placement, 1 the moved point, 2
+    /// half way) and whether its end stops sound. No file holds them: the
+    /// reader leaves them 0 and false.
     uint8_t soundMode = 0;
     bool endStops = false;
 

@@ -4,7 +4,6 @@
 // (python3-pil) reads back as an independent PPM reader; the game program
 // started in process without a window against the same run in a child.
 #include "app/digest/StateDigest.h"
-#include "app/game/BuiltParts.h"
 #include "app/game/GameProgram.h"
 #include "settings/CommandLine.h"
 #include "support/archive/Archive.h"
@@ -341,8 +340,7 @@ std::unique_ptr<GameProgram> headlessGame(std::vector<std::string> args, std::op
     argv.push_back(nullptr);
     Options options;
     if (!parseCommandLine(int(args.size()), argv.data(), options)) return nullptr;
-    auto program = std::make_unique<GameProgram>(std::move(options), render::RendererFactory{}, GameSeams{});
-    installBuiltParts(*program);
+    auto program = std::make_unique<GameProgram>(std::move(options), render::RendererFactory{});
     code = program->startHeadless();
     return program;
 }

@@ -33,7 +33,7 @@ protected:
         options.width = 320;
         options.height = 240;
         options.introFrames = 2;
-        program_ = std::make_unique<GameProgram>(options, render::RendererFactory{}, GameSeams{});
+        program_ = std::make_unique<GameProgram>(options, render::RendererFactory{});
         program_->archives = std::make_unique<vrx::BigfileSet>(dir_.path(), 1);
     }
 

@@ -1,11 +1,15 @@
 // The effect runtime's sound hooks: animation event sounds (a record, a
 // varied DTP id, one of three ids), effect slot sounds (start, restart,
-// move, stop) and the end of an owner's slot sounds.
+// move, stop), the end of an owner's slot sounds, and the sample door's
+// clip events heard in the mix.
 #include "SoundRig.h"
 
 #include "app/sound/EffectSounds.h"
+#include "fx/EffectLibrary.h"
+#include "fx/Runtime.h"
 #include "support/audio/AudioBank.h"
 #include "support/audio/AudioPlex.h"
+#include "support/level/UberDoor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@ namespace qz::app {
 namespace {
 
 using test::SoundRig;
+using test::toneIn;
 using testkit::PlexBuilder;
 
 constexpr uint32_t kWave = 7001;
@@ -70,16 +75,16 @@ struct Bridges {
 TEST(EffectSounds, EventSoundsFindTheirSoundAndLogIt) {
     Bridges b;
     b.rig.world->ticks = 12;
-    EffectSoundEvent record;
+    fx::EventSound record;
     record.frame = 7;
     record.sound = {6, 0};
     b.sounds.eventSound(b.fx, record, {1, 2, 3}, 4);
-    EffectSoundEvent plain;
+    fx::EventSound plain;
     plain.kind = 2;
     plain.frame = 9;
     plain.dtp = {kDtpB, kDtpC, kDtpA};
     b.sounds.eventSound(b.fx, plain, {0, 0, 0}, 0);
-    EffectSoundEvent silent = plain;
+    fx::EventSound silent = plain;
     silent.dtp[0] = kDtpSilent;
     b.sounds.eventSound(b.fx, silent, {0, 0, 0}, 0);
     EXPECT_EQ(b.rig.take(), (std::vector<std::string>{"anim sound sample_fx frame 7 DTP 900 material 4",
@@ -93,17 +98,17 @@ TEST(EffectSounds, EventSoundsFindTheirSoundAndLogIt) {
 
     // No file, an id the table lacks, no choice: no sound and no line.
     b.sounds.eventSound(effects(nullptr), plain, {}, 0);
-    EffectSoundEvent unknown = plain;
+    fx::EventSound unknown = plain;
     unknown.dtp[0] = 4242;
     b.sounds.eventSound(b.fx, unknown, {}, 0);
-    EffectSoundEvent none;
-    none.kind = EffectSoundEvent::OneOfThree;
+    fx::EventSound none;
+    none.kind = fx::EventSound::OneOfThree;
     none.dtp = {kDtpA, kDtpB, kDtpC};
     b.sounds.eventSound(b.fx, none, {}, 0);
     EXPECT_TRUE(b.rig.take().empty());
 
     // A record that does not parse is reported once and plays nothing.
-    EffectSoundEvent broken;
+    fx::EventSound broken;
     broken.sound = {7, 0};
     b.sounds.eventSound(b.fx, broken, {}, 0);
     b.sounds.eventSound(b.fx, broken, {}, 0);
@@ -116,8 +121,8 @@ TEST(EffectSounds, EventSoundsFindTheirSoundAndLogIt) {
 TEST(EffectSounds, OneOfThreeFollowsTheCounts) {
     Bridges b;
     std::mt19937 reference; // the bridges' own generator, default seed
-    EffectSoundEvent choice;
-    choice.kind = EffectSoundEvent::OneOfThree;
+    fx::EventSound choice;
+    choice.kind = fx::EventSound::OneOfThree;
     choice.dtp = {kDtpA, kDtpB, kDtpC};
     choice.counts = {2, 1, 1};
     // Draws 0 and 1 pick A, 2 picks B, 3 picks C.
@@ -136,8 +141,8 @@ TEST(EffectSounds, OneOfThreeFollowsTheCounts) {
 
 TEST(EffectSounds, VariedSoundsStayInTheirLimits) {
     Bridges b;
-    EffectSoundEvent varied;
-    varied.kind = EffectSoundEvent::Varied;
+    fx::EventSound varied;
+    varied.kind = fx::EventSound::Varied;
     varied.dtp[0] = kDtpA;
     varied.volume = 0.8f;
     varied.volumeRange = 0.5f;
@@ -168,7 +173,7 @@ TEST(EffectSounds, VariedSoundsStayInTheirLimits) {
     for (const auto& [handle, instance] : b.player().instances) EXPECT_EQ(instance.voices.size(), 1u);
 
     // A range that is not a number draws and ends at a limit.
-    EffectSoundEvent odd = varied;
+    fx::EventSound odd = varied;
     odd.volumeRange = std::numeric_limits<float>::quiet_NaN();
     odd.semitoneRange = 0;
     odd.semitones = -2;
@@ -180,8 +185,8 @@ TEST(EffectSounds, VariedSoundsStayInTheirLimits) {
 
 TEST(EffectSounds, DelayedSoundsStartLaterAndAreNeverSilent) {
     Bridges b;
-    EffectSoundEvent later;
-    later.kind = EffectSoundEvent::Varied;
+    fx::EventSound later;
+    later.kind = fx::EventSound::Varied;
     later.dtp[0] = kDtpSilent; // lasts no time at all
     later.delay = 0.5f;
     b.sounds.eventSound(b.fx, later, {}, 0);
@@ -290,6 +295,63 @@ TEST(EffectSounds, BanksRegisterOncePerFile) {
     const fx::ObjectFx fx = effects(drm);
     EXPECT_EQ(rig.sound->soundAt(fx, {6, 0}), rig.sound->soundAt(effects(drm, "again"), {6, 0}));
     EXPECT_EQ(rig.sound->soundAt(fx, {6, 0})->kind, audio::SoundNode::Assignment);
+}
+
+bool silent(const std::vector<float>& block) {
+    for (float v : block)
+        if (v != 0.0f) return false;
+    return true;
+}
+
+// The sample door's "open" clip, played from its start: each event with a
+// sound is heard from the tick its frame is reached, as its own tone, and
+// the event without a placement and the choice without counts add nothing.
+TEST(EffectSounds, TheSampleDoorsClipEventsSoundWhereTheyFire) {
+    SoundRig rig({{testkit::door::kFile, testkit::writeDrm(testkit::sampleDoorFile())}});
+    EffectSounds sounds{*rig.sound, [&rig] { return static_cast<unsigned long long>(rig.world->ticks); },
+                        [&rig](const std::string& l) { rig.lines.push_back(l); }};
+    fx::EffectLibrary library(rig.bigfiles.get());
+    const std::shared_ptr<const fx::ObjectFx> door = library.loadObjectFx(testkit::door::kName, nullptr);
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(door->animEvents_.contains("open"));
+    fx::Runtime runtime;
+    runtime.setEventHook([&sounds](const fx::ObjectFx& fx, const fx::Event& event, glm::vec3 at, unsigned char sub) {
+        sounds.eventSound(fx, event, at, sub);
+    });
+    std::vector<std::vector<float>> mix; // one block a tick
+    for (int tick = 0; tick < 70; ++tick) {
+        // The clip's frames (30 a second) that this tick passes.
+        runtime.runTimedEvents(door, door->animEvents_.at("open"), glm::mat4(1.0f), testkit::door::kObjectId, 0,
+                               float(tick) / 2.0f, float(tick + 1) / 2.0f);
+        rig.tick();
+        mix.push_back(rig.block);
+    }
+    namespace d = testkit::door;
+    EXPECT_EQ(rig.take(), (std::vector<std::string>{
+                              "anim sound sample_door frame 6 DTP 7022 material 0",
+                              "anim sound sample_door frame 12 DTP 7023 material 0 volume 0.79 semitones 0.00 delay 0.00",
+                              "anim sound sample_door frame 18 DTP 7024 material 0"}));
+    struct Heard {
+        uint16_t frame;
+        float hz;
+    };
+    const Heard heard[] = {{d::kRecordFrame, d::kRecordToneHz},
+                           {d::kVariedFrame, d::kVariedToneHz},
+                           {d::kChoiceFrame, d::kChoiceToneHz}};
+    const float tones[] = {d::kRecordToneHz, d::kVariedToneHz, d::kChoiceToneHz};
+    size_t quietFrom = 0;
+    for (const Heard& h : heard) {
+        const size_t at = size_t(2 * h.frame);
+        for (size_t t = quietFrom; t < at; ++t) EXPECT_TRUE(silent(mix[t])) << "tick " << t << " before frame " << h.frame;
+        for (size_t t = at; t < at + 6; ++t) {
+            const float strength = toneIn(mix[t], h.hz);
+            EXPECT_GT(strength, 0.05f) << "tick " << t << " of frame " << h.frame;
+            for (float other : tones)
+                if (other != h.hz) EXPECT_LT(toneIn(mix[t], other), strength / 4) << "tick " << t << ": " << other << " Hz";
+        }
+        quietFrom = at + 7; // 0.1 s is six ticks' mixing
+    }
+    for (size_t t = quietFrom; t < mix.size(); ++t) EXPECT_TRUE(silent(mix[t])) << "tick " << t << " after the last sound";
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include "support/audio/AudioMul.h"
 #include "vrx/BigfileSet.h"
 
+#include <complex>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,15 @@ inline std::vector<uint8_t> streamSaying(const std::string& text) {
     packets.insert(packets.begin() + 1, testkit::mulCinematicHeaderPacket(
                                             testkit::mulSubtitleFrame(0, testkit::mulSubtitleText({{0, text}}))));
     return testkit::writeMul(h, packets);
+}
+
+/// How strongly `block` (interleaved stereo at 48000 Hz, read on its left
+/// channel) holds a sine of `hz`: the amplitude of that frequency.
+inline float toneIn(const std::vector<float>& block, float hz) {
+    std::complex<double> sum = 0;
+    for (size_t i = 0; i < block.size() / 2; ++i)
+        sum += double(block[2 * i]) * std::polar(1.0, -2.0 * std::numbers::pi * double(hz) * double(i) / 48000.0);
+    return float(std::abs(sum) / double(block.size() / 2));
 }
 
 struct SoundRig {

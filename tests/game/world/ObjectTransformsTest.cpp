@@ -333,7 +333,8 @@ TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
 
 TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
     ScriptedWorld w(1);
-    w.models["thing1"] = std::make_shared<const physics::ObjectPhysics>(model());
+    physics::ObjectPhysics m = model();
+    w.models["thing1"] = std::make_shared<const physics::ObjectPhysics>(m);
     w.place(1, {5, 0, 0}, {}, {}, t({0, 0, 9}));
     const glm::mat4 hinfo = placementMatrix({0, 0, 20}, {0, 0.5f, 0});
     EXPECT_FALSE(w.world.insertionPointTransform(w.object(1), 0)); // no uber data
@@ -350,11 +351,14 @@ TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
     expectMat(*w.world.insertionPointTransform(w.object(1), 1), section * hinfo);
     EXPECT_FALSE(w.world.insertionPointTransform(w.object(1), 2));
     // The object itself: the model's default HInfo, through the body matrix.
-    EXPECT_FALSE(w.world.insertionPointTransform(w.object(1), -1)); // no default
-    w.world.defaultHInfo = [](const physics::ObjectPhysics&) { return std::optional<int32_t>(0); };
-    expectMat(*w.world.insertionPointTransform(w.object(1), -1), t({5, 0, 0}) * t({0, 0, 9}) * hinfo);
-    w.world.defaultHInfo = [](const physics::ObjectPhysics&) { return std::optional<int32_t>(3); };
-    EXPECT_FALSE(w.world.insertionPointTransform(w.object(1), -1));
+    EXPECT_FALSE(w.world.insertionPointTransform(w.object(1), -1)); // no default (-1)
+    const auto withDefault = [&](int32_t h) {
+        m.defaultHInfo = h;
+        w.models["thing1"] = std::make_shared<const physics::ObjectPhysics>(m);
+        return w.world.insertionPointTransform(w.object(1), -1);
+    };
+    expectMat(*withDefault(0), t({5, 0, 0}) * t({0, 0, 9}) * hinfo);
+    EXPECT_FALSE(withDefault(3)) << "past the HInfo records";
 }
 
 TEST(MarkupCarrierTransform, TheSmallestKeyOfTheIndexDecides) {

@@ -6,6 +6,7 @@
 #include "support/archive/Bytes.h"
 #include "support/archive/ObjectData.h"
 #include "support/audio/AudioPlex.h"
+#include "support/fx/FxObject.h"
 #include "support/level/SamplePortables.h"
 #include "support/level/UberObject.h"
 #include "support/physics/PhysicsModel.h"
@@ -41,6 +42,31 @@ PhysicsModelRecord boxModel(uint32_t dtpId, glm::vec3 size, uint16_t mass) {
 DrmSection hingeSound() {
     PlexBuilder b;
     return b.section(door::kHingeSoundId, b.oscillator(door::kHingeToneHz, door::kHingeToneSeconds, 0));
+}
+
+/// The "open" animation's event list (from offset 4, as animation lists
+/// start) and its sounds; the record lies at section `recordSection`.
+std::vector<DrmSection> openEvents(uint32_t recordSection) {
+    const std::array<int32_t, 3> ids{int32_t(door::kRecordToneId), int32_t(door::kChoiceToneId),
+                                     int32_t(door::kVariedToneId)};
+    std::vector<DrmSection> out;
+    PlexBuilder record;
+    out.push_back(record.section(door::kRecordId, record.assignment(record.reference(door::kRecordToneId), {})));
+    out.push_back(eventSection(door::kOpenEventsId,
+                               {targetEvent(0, door::kSilentFrame, 0, 0, std::nullopt),
+                                targetEvent(0, door::kRecordFrame, 0, 0, FxTarget{recordSection, 0}),
+                                pointEvent(door::kVariedFrame, 0, door::kVariedVolume, 0, int32_t(door::kVariedToneId),
+                                           std::nullopt),
+                                ownerEvent(door::kChoiceFrame, 0, 0x0100, 0, ids),
+                                ownerEvent(door::kNoChoiceFrame, 0, 0, 0, ids)},
+                               4));
+    for (const auto& [id, hz] : {std::pair{door::kRecordToneId, door::kRecordToneHz},
+                                 std::pair{door::kVariedToneId, door::kVariedToneHz},
+                                 std::pair{door::kChoiceToneId, door::kChoiceToneHz}}) {
+        PlexBuilder tone;
+        out.push_back(tone.section(id, tone.oscillator(hz, door::kEventToneSeconds, 0)));
+    }
+    return out;
 }
 
 /// `soundSection`: the index of the hinge sound's section in the file.
@@ -119,7 +145,7 @@ void addAnimations(DrmSection& base) {
     Bytes b(std::move(base.data));
     b.align(4);
     const uint32_t list = uint32_t(b.size());
-    b.i16(door::kOpenAnimationId).zeros(10);
+    b.i16(door::kOpenAnimationId).zeros(2).u32(door::kOpenEventsId).zeros(4);
     const uint32_t name = uint32_t(b.size());
     b.str("open").align(4);
     const uint32_t entries = uint32_t(b.size());
@@ -162,6 +188,7 @@ DrmFile sampleDoorFile(std::vector<PhysicsPieceRecord> leafMarkup) {
     open.frameTicks = 100;
     open.bones = {AnimBone{}};
     file.sections.push_back(animationDrmSection(uint32_t(door::kOpenAnimationId), open));
+    for (DrmSection& s : openEvents(uint32_t(file.sections.size()))) file.sections.push_back(std::move(s));
     file.sections.insert(file.sections.end(), looks.begin(), looks.end());
     return file;
 }

@@ -43,6 +43,31 @@ inline constexpr float kHingeToneHz = 110.0f;
 inline constexpr float kHingeToneSeconds = 4.0f;
 /// The animation "open": 30 frames of 100 ticks (1 s), animation id 20.
 inline constexpr int16_t kOpenAnimationId = 20;
+/// The "open" animation's effect events (dtpdata id kOpenEventsId), one a
+/// frame below, each sound a 0.1 s sine tone of the door's file:
+/// - kSilentFrame: a target event whose slot has no relocation (no sound);
+/// - kRecordFrame: a target event at the sound record kRecordId, an
+///   Assignment over a Reference to kRecordToneId (880 Hz);
+/// - kVariedFrame: a placed point naming kVariedToneId (660 Hz) with the
+///   volume byte kVariedVolume and range 0;
+/// - kChoiceFrame: an owner event over kRecordToneId, kChoiceToneId (440 Hz)
+///   and kVariedToneId with the counts 0, 1, 0 (always kChoiceToneId);
+/// - kNoChoiceFrame: an owner event over the same ids with the counts 0, 0, 0.
+inline constexpr uint32_t kOpenEventsId = 7020;
+inline constexpr uint32_t kRecordId = 7021;
+inline constexpr uint32_t kRecordToneId = 7022;
+inline constexpr uint32_t kVariedToneId = 7023;
+inline constexpr uint32_t kChoiceToneId = 7024;
+inline constexpr float kRecordToneHz = 880.0f;
+inline constexpr float kVariedToneHz = 660.0f;
+inline constexpr float kChoiceToneHz = 440.0f;
+inline constexpr float kEventToneSeconds = 0.1f;
+inline constexpr uint8_t kVariedVolume = 100; ///< volume 100 / 127
+inline constexpr uint16_t kSilentFrame = 3;
+inline constexpr uint16_t kRecordFrame = 6;
+inline constexpr uint16_t kVariedFrame = 12;
+inline constexpr uint16_t kChoiceFrame = 18;
+inline constexpr uint16_t kNoChoiceFrame = 24;
 /// Masses of the frame and leaf boxes (kg).
 inline constexpr uint16_t kFrameMass = 40;
 inline constexpr uint16_t kLeafMass = 20;
@@ -60,7 +85,9 @@ inline constexpr int16_t kBlastRadius = 300;
 /// its transition {17, kBlowAmount} leads to blown, whose entry action
 /// sets off blast point 0 (19; object kBlastObjectId, no marker); command 0;
 /// one once-watch (watch 0) on the leaf entering open. The hinge's target
-/// pointer names its sound, a section of its own. `leafMarkup`: markup
+/// pointer names its sound, a section of its own. The "open" animation
+/// names its event list kOpenEventsId, whose sounds follow it.
+/// `leafMarkup`: markup
 /// items of the leaf's model (the sample door has none).
 DrmFile sampleDoorFile(std::vector<PhysicsPieceRecord> leafMarkup = {});
 

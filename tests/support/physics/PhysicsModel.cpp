@@ -199,7 +199,10 @@ void dataBlock(Builder& b, const PhysicsDataBlock& d) {
         put(32, [&](uint32_t at) { b.bytes.putF32(at, d.kind34->rangeParams[1]); });
         put(52, [&](uint32_t at) { b.bytes.putU32(at, d.kind34->flags); });
         put(97, [&](uint32_t at) { b.bytes.putU8(at, d.kind34->dataByte); });
-        if (d.kind34->linked) b.section.crossPointers.push_back({p + 100, kPhysicsListSection, 4});
+        if (d.kind34->linked) {
+            const std::array<uint32_t, 2> to = d.kind34->linkTarget.value_or(std::array<uint32_t, 2>{kPhysicsListSection, 4});
+            b.section.crossPointers.push_back({p + 100, to[0], to[1]});
+        }
     }
     if (d.kind6Set) spotSet(b, m + 112, *d.kind6Set);
     if (d.kind6Value) {

@@ -165,6 +165,9 @@ struct PhysicsDataBlock {
         uint8_t dataByte = 0;
         bool linked = false;  ///< a cross-section pointer at +100 to the model list section
         uint32_t size = 104;
+        /// When set (with `linked`), the pointer at +100 leads to this
+        /// section and offset instead.
+        std::optional<std::array<uint32_t, 2>> linkTarget = std::nullopt;
     };
     std::optional<Kind34> kind34 = std::nullopt;
     /// Kind 6: the set header at +112 and the byte behind the pointer at +60.

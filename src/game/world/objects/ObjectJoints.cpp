@@ -6,6 +6,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -174,7 +175,7 @@ void World::updateJointSounds(float dt) {
         if (!o0.joint || o0.joint->active == 0) continue;
         const physics::ObjectPhysics* model = objectPhysics(o0.name);
         const script::Object& o = script.objects()[k];
-        if (!model || !model->jointSound) continue;
+        if (!model || !model->linkedData) continue;
         const int uid = o.uid;
         JointSoundState& s = jointSoundStates_[{uid, -1}];
         const float value = o.joint->value;
@@ -205,7 +206,8 @@ void World::updateJointSounds(float dt) {
         const glm::vec3 p0 = glm::vec3(w[3]);
         const glm::vec3 position = model->soundMode == 1 ? p1 : model->soundMode == 2 ? (p1 + p0) / 2.0f : p0;
         const float threshold = turning ? 0.25f : 0.5f;
-        JointSound record{uid, -1, now.name, *model->jointSound, position};
+        const std::array<int32_t, 2> sound{int32_t(model->linkedData->section), int32_t(model->linkedData->offset)};
+        JointSound record{uid, -1, now.name, sound, position};
         seen.insert({uid, -1});
         if (model->endStops || hasPhysical) stopLogic(s, limits.first, limits.second, value, threshold, record);
         const bool sounding = stillSounding(s, moving, dt);

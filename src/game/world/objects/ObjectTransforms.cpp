@@ -129,7 +129,7 @@ std::optional<glm::mat4> World::insertionPointTransform(const script::Object& re
         return t;
     }
     if (!model) return std::nullopt;
-    const physics::ObjectPhysics::JointFrame* frame = hinfoAt(defaultHInfo(*model).value_or(-1));
+    const physics::ObjectPhysics::JointFrame* frame = hinfoAt(model->defaultHInfo);
     if (!frame) return std::nullopt;
     return restTransform(receiver) * receiver.motion * transform::placementMatrix(frame->position, frame->angles);
 }

@@ -86,7 +86,8 @@ void World::syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>
         j.upper = 0.0f;
         j.motorSpeed = kObjectJointSpeed;
         j.motorForce = (mass + 20.0f) * kObjectJointForce * 0.5f;
-        if (model && model->dataFlag0 && model->range && model->range->y > model->range->x) {
+        // The model's joint data counts only with both its flags 0 and 3 set.
+        if (model && model->dataFlag3 && model->dataFlag0 && model->range && model->range->y > model->range->x) {
             j.lower = model->range->x;
             j.upper = model->range->y;
             j.motorSpeed = model->rangeParams[0] / 30.0f;

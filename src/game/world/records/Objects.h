@@ -3,8 +3,7 @@
 // State of the level's interactive objects that the world holds for the
 // objects code: breakables, portables, physics primitives,
 // interaction spots. Value types named here without fields are the
-// objects code's to fill; its operations are seams/ObjectSeams.h until it is
-// built.
+// objects code's to fill.
 
 #include "collision/CollisionPiece.h"
 #include "game/world/objects/BreakableData.h"

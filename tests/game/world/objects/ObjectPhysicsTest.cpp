@@ -280,6 +280,39 @@ TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
     EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{101, door::kLeaf, 0}, {303, -1, 1}}));
 }
 
+// A jointed object's model gives its joint limits and drive only when both
+// its flags 0 and 3 are set and its range is not empty; otherwise the joint
+// takes its own limits and the default drive.
+TEST(ObjectPhysicsStep, AModelGivesAnObjectJointItsLimitsOnlyWithBothFlags) {
+    struct Case {
+        bool flag0, flag3;
+        glm::vec2 range;
+        bool fromModel;
+    };
+    const Case cases[] = {{true, true, {-30, 20}, true},
+                          {true, false, {-30, 20}, false},
+                          {false, true, {-30, 20}, false},
+                          {true, true, {20, -30}, false}};
+    for (const Case& c : cases) {
+        ObjectWorld w;
+        physics::ObjectPhysics gate = *grappleModel(false);
+        gate.dataFlag0 = c.flag0;
+        gate.dataFlag3 = c.flag3;
+        gate.range = c.range;
+        gate.rangeParams = {60.0f, 700.0f};
+        w.world.objectPhysicsCache["gate"] = std::make_shared<const physics::ObjectPhysics>(gate);
+        w.object(303).joint = script::JointState{.active = 1, .limits = {{-10.0f, 5.0f, 1, false}}};
+        w.ticks(1);
+        ASSERT_TRUE(w.world.objectJoints_.contains(303)) << c.flag0 << c.flag3;
+        const UberJointState& j = w.world.objectJoints_.at(303);
+        const std::string what = "flags " + std::to_string(c.flag0) + std::to_string(c.flag3);
+        EXPECT_EQ(j.lower, c.fromModel ? -30.0f : -10.0f) << what;
+        EXPECT_EQ(j.upper, c.fromModel ? 20.0f : 0.0f) << what;
+        EXPECT_EQ(j.motorSpeed, c.fromModel ? 2.0f : 4.0f) << what;
+        if (c.fromModel) EXPECT_EQ(j.motorForce, 700.0f) << what;
+    }
+}
+
 TEST(ObjectBodies, GrappleRingsAndTheHingesThatOfferThem) {
     struct Case {
         const char* what;
@@ -371,8 +404,9 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
         rod.boundsMin = -c.size * 0.5f;
         rod.boundsMax = c.size * 0.5f;
         w.world.objectPhysicsCache["crate"] = std::make_shared<const physics::ObjectPhysics>(rod);
-        w.world.objectPhysicsCache["gate"] = grappleModel(false);
-        w.world.defaultHInfo = [](const physics::ObjectPhysics&) { return std::optional<int32_t>(0); };
+        physics::ObjectPhysics gate = *grappleModel(false);
+        gate.defaultHInfo = 0; // the gate's origin
+        w.world.objectPhysicsCache["gate"] = std::make_shared<const physics::ObjectPhysics>(gate);
         w.world.insertions_[302] = Insertion{.receiverUid = 303, .markupIndex = -1, .section = -1};
         w.object(302).loose = true;
         const size_t before = w.world.units().collision().markups.size();

@@ -3,6 +3,10 @@
 
 #include "UberFixture.h"
 
+#include "physics/model/ObjectPhysics.h"
+#include "support/audio/AudioPlex.h"
+#include "support/physics/PhysicsModel.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -177,7 +181,7 @@ TEST(ObjectJoints, AJointMovesByItsSpeedWithinItsLimits) {
 TEST(ObjectJoints, SoundsFollowSpeedStopsAndAStillWorld) {
     UberWorld w({101});
     auto model = std::make_shared<physics::ObjectPhysics>();
-    model->jointSound = std::array<int32_t, 2>{4, 5};
+    model->linkedData = vrx::Pointer{4, 5};
     model->endStops = true;
     model->range = glm::vec2(0.0f, 10.0f);
     w.world.objectPhysicsCache["no_file"] = model;
@@ -209,6 +213,52 @@ TEST(ObjectJoints, SoundsFollowSpeedStopsAndAStillWorld) {
     w.object(50).joint->active = 0;
     w.world.updateJointSounds(1.0f / 60.0f);
     EXPECT_TRUE(w.world.jointSoundStates_.empty());
+}
+
+// A jointed model's sound is the definition its data block's pointer at
+// +100 leads to; it plays at the object's placement and its end stops make
+// no impact (no file says otherwise).
+TEST(ObjectJoints, AJointedModelSoundsTheDefinitionItsDataBlockLinks) {
+    testkit::PhysicsObjectRecord gate;
+    gate.data = testkit::PhysicsDataBlock{.kind = 34};
+    gate.data->kind34 = testkit::PhysicsDataBlock::Kind34{.head = {0, 0, 10}, .linked = true};
+    testkit::PhysicsModelRecord model;
+    model.segments = {testkit::PhysicsSegmentRecord{}};
+    gate.models = {model};
+    // The sound definition, a section after the object's own.
+    const uint32_t sound = uint32_t(testkit::objectPhysicsDrm(gate).sections.size());
+    gate.data->kind34->linkTarget = std::array<uint32_t, 2>{sound, 0};
+    testkit::DrmFile file = testkit::objectPhysicsDrm(gate);
+    testkit::PlexBuilder tone;
+    file.sections.push_back(tone.section(7300, tone.oscillator(300.0f, 1.0f, 0)));
+    const physics::ObjectPhysics read = physics::loadObjectPhysics(vrx::parseDrm(testkit::writeDrm(file)), 0);
+    ASSERT_TRUE(read.linkedData.has_value());
+    EXPECT_EQ(read.soundMode, 0);
+    EXPECT_FALSE(read.endStops);
+
+    UberWorld w({101});
+    w.world.objectPhysicsCache["no_file"] = std::make_shared<const physics::ObjectPhysics>(read);
+    w.object(50).position = {100, 200, 0};
+    w.object(50).motion = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 40)); // the moved point is not used
+    w.object(50).joint = script::JointState{.active = 1, .value = 5.0f};
+    w.world.updateJointSounds(1.0f / 60.0f);
+    for (float value : {6.0f, 10.0f, 10.0f}) {
+        w.object(50).joint->value = value;
+        w.world.updateJointSounds(1.0f / 60.0f);
+        ASSERT_EQ(w.world.jointSoundEvents.size(), 1u) << value;
+        const JointSound& j = w.world.jointSoundEvents[0];
+        EXPECT_EQ(j.sounds, (std::array<int32_t, 2>{int32_t(sound), 0}));
+        EXPECT_EQ(j.object, "no_file");
+        EXPECT_EQ(j.position, glm::vec3(100, 200, 0));
+        EXPECT_FALSE(j.impact) << "at the upper stop " << value;
+    }
+    // Without the pointer the model makes no joint sound.
+    physics::ObjectPhysics silent = read;
+    silent.linkedData.reset();
+    w.world.objectPhysicsCache["no_file"] = std::make_shared<const physics::ObjectPhysics>(silent);
+    w.object(50).joint->value = 3.0f;
+    w.world.updateJointSounds(1.0f / 60.0f);
+    EXPECT_TRUE(w.world.jointSoundEvents.empty());
 }
 
 } // namespace

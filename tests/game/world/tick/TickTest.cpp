@@ -533,11 +533,11 @@ TEST(WorldTick, APressThatTookAPickupStartsNoMeleeMove) {
         LoadedUnit unit;
         unit.name = "l2_a";
         unit.rewards = {{.uid = 22, .kind = 1, .position = {100, 0, 0}}}; // a treasure beside the player
-        world.units = {unit};
-        world.current = 0;
+        world.units().loadedForTest() = {unit};
+        world.units().setCurrentForTest(0);
         world.rebuildCollision();
-        world.generation += 1;
-        world.collision = testkit::meshOf({{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(0, 5000, 0)}});
+        world.units().setGenerationForTest(world.units().generation() + 1);
+        world.units().collision() = testkit::meshOf({{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(0, 5000, 0)}});
         world.tick({});
         Actions press;
         press.interact = true;

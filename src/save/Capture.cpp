@@ -47,6 +47,7 @@ SaveRecord capture(const game::World& world) {
     r.found = {progress.found()[0], progress.found()[1], progress.found()[2]};
     r.grenades = world.combat().grenades();
     r.flashlight = world.flashlight;
+    r.treasureHunt = progress.treasureHunt();
     r.outfit = world.unitOutfit;
     if (world.combat().health().health > 0.0f) r.health = world.combat().health().health;
     r.tailoring = world.combat().health().tailoring;

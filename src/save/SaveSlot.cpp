@@ -125,6 +125,7 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
     w.progress().setChapter(r.chapter);
     if (r.grenades) w.combat().grenades() = *r.grenades;
     w.flashlight = r.flashlight;
+    w.progress().setTreasureHunt(r.treasureHunt);
 
     if (!r.outfit.empty()) w.unitOutfit = r.unit == "l1_seatop" ? std::string("vessra_wetsuit_warm") : r.outfit;
     w.outfit = w.outfitOverride.empty() ? w.unitOutfit : w.outfitOverride;

@@ -154,6 +154,24 @@ TEST(WorldRoundTrip, ALoadedGameSavesTheSameBytesAndHoldsTheSameState) {
     }
 }
 
+// A game saved in treasure-hunt mode loads in it, and one saved in the
+// story loads out of it, whatever mode the World was in before.
+TEST(WorldRoundTrip, TheTreasureHuntModeTravelsWithTheSave) {
+    for (const bool hunt : {true, false}) {
+        SampleGame saved("sample_course");
+        saved.play(30);
+        saved.w().progress().setTreasureHunt(hunt);
+        EXPECT_EQ(capture(saved.w()).treasureHunt, hunt);
+        const std::string bytes = saveBytes(saved.w());
+
+        SampleGame loaded("sample_unit");
+        loaded.w().progress().setTreasureHunt(!hunt);
+        applyRecord(loaded.w(), parseSaveBytes(bytes));
+        EXPECT_EQ(loaded.w().progress().treasureHunt(), hunt);
+        EXPECT_EQ(saveBytes(loaded.w()), bytes) << hunt;
+    }
+}
+
 /// The loaded unit of this name; null when none is.
 const game::LoadedUnit* unitNamed(const game::World& w, const std::string& name) {
     for (const game::LoadedUnit& u : w.units().loaded())

@@ -139,11 +139,6 @@ void applyGraphics(render::FrameOptions& o, const ResolvedGraphics& g) {
     o.antiLag = g.antiLag;
 }
 
-float screenFade(float deathSeconds, float worldFade) {
-    const float f = deathSeconds >= 0.0f ? std::min(deathSeconds / 3.0f, 1.0f) : 0.0f;
-    return std::max(f, worldFade);
-}
-
 float frameTime(uint64_t ticksRun, double alpha) { return float((double(ticksRun) + alpha) / 60.0); }
 
 std::vector<scene::Light> frameLights(std::span<const scene::Light> base, const FlashInputs& in) {

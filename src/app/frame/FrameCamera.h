@@ -111,9 +111,6 @@ void buildDebugLines(std::vector<render::LineSegment>& out, std::vector<RecentSh
 /// with its quality and sharpness, frame generation), then anti-lag.
 void applyGraphics(render::FrameOptions& options, const ResolvedGraphics& graphics);
 
-/// max(min(deathSeconds / 3, 1) when deathSeconds >= 0, else 0, worldFade).
-float screenFade(float deathSeconds, float worldFade);
-
 /// The frame's world time: (ticksRun + alpha) / 60 seconds.
 float frameTime(uint64_t ticksRun, double alpha);
 

@@ -3,6 +3,7 @@
 #include "app/frame/FrameWater.h"
 #include "game/scene/VisibleUnits.h"
 #include "game/world/World.h"
+#include "game/world/combat/ScreenFade.h"
 #include "game/world/pose/InterpolatedPose.h"
 #include "render/Renderer.h"
 #include "settings/Options.h"
@@ -233,7 +234,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     frame.waterDebug = options.waterDebug;
     frame.uiImages = in.uiImages;
     frame.time = frameTime(state.ticksRun, alpha);
-    frame.screenFade = screenFade(in.deathSeconds, in.worldFade);
+    frame.screenFade = game::screenFade(world);
     const int preset = chooseWaterColor(options.resolvedGraphics.waterColor, world.progress().chapter());
     frame.waterColor = uint8_t(preset);
     emit(in, waterColourLine(state.waterColour, frame.water != 0, preset, options.resolvedGraphics.waterColor,

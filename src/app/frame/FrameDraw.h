@@ -121,8 +121,6 @@ struct FrameInputs {
     std::span<const std::string> overlayLines{};         ///< status text
     std::span<const render::OverlayVertex> overlayVertices{};
     std::array<render::UiImage, 3> uiImages{};
-    float deathSeconds = -1.0f;  ///< seconds the player has been dead; negative: alive
-    float worldFade = 0.0f;      ///< the world's screen fade, 0..1
     /// With the weather setting on auto: the current unit's precipitation
     /// (kind 1 rain, 2 snow; amount) at the camera. Empty: none.
     std::function<std::optional<std::pair<int, float>>(glm::vec3 camera)> unitWeather{};

@@ -1,6 +1,7 @@
 #include "app/frame/FrameCamera.h"
 
 #include "app/tables/DummyTarget.h"
+#include "game/world/combat/ScreenFade.h"
 
 #include <gtest/gtest.h>
 
@@ -175,9 +176,9 @@ TEST(DebugLines, TargetOutlineHasRingsUprightsAndAxis) {
 }
 
 TEST(FrameValues, FadeTimeAndLights) {
-    EXPECT_EQ(screenFade(-1.0f, 0.25f), 0.25f);
-    EXPECT_EQ(screenFade(1.5f, 0.25f), 0.5f);
-    EXPECT_EQ(screenFade(9.0f, 0.0f), 1.0f);
+    EXPECT_EQ(game::screenFade(-1.0f, 0.25f), 0.25f);
+    EXPECT_EQ(game::screenFade(1.5f, 0.25f), 0.5f);
+    EXPECT_EQ(game::screenFade(9.0f, 0.0f), 1.0f);
     EXPECT_FLOAT_EQ(frameTime(120, 0.5), 120.5f / 60.0f);
 
     EXPECT_TRUE(frameLights({}, {}).empty());

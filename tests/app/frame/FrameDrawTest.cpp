@@ -214,6 +214,21 @@ TEST_F(FrameDrawTest, ThePadsGetTheWorldsMotorsUntilAMenuScreenIsOnTop) {
     EXPECT_EQ(sends[1], (game::RumbleSend{0, 0, 0}));
 }
 
+// The frame fades to black over the player's first three seconds dead, or
+// as far as the scripts' screen fade, whichever is darker.
+TEST_F(FrameDrawTest, TheFadeIsTheDeathTimersOrTheScriptsWhicheverIsDarker) {
+    const struct {
+        float deathTime, scriptFade, fade;
+    } cases[] = {{-1.0f, 0.0f, 0.0f}, {-1.0f, 0.25f, 0.25f}, {0.0f, 0.0f, 0.0f},
+                 {1.5f, 0.25f, 0.5f}, {1.5f, 0.75f, 0.75f}, {4.0f, 0.0f, 1.0f}};
+    for (const auto& c : cases) {
+        world->combat().state().deathTime = c.deathTime;
+        world->script.gameState().fade.current = c.scriptFade;
+        frame();
+        EXPECT_FLOAT_EQ(renderer.screenFade, c.fade) << c.deathTime << " " << c.scriptFade;
+    }
+}
+
 TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {
     state.baseLights.resize(2);
     world->player.current.yaw = world->previousPlayer.yaw = -float(M_PI / 2); // model heading 0

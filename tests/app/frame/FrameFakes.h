@@ -23,6 +23,7 @@ public:
     std::vector<scene::Light> lights;
     uint8_t weather = 0;
     float weatherAmount = 0.0f;
+    float screenFade = 0.0f;
 
     std::vector<std::string> uploadScene(const scene::SceneData&) override {
         ++uploads;
@@ -37,6 +38,7 @@ public:
         lights.assign(options.lights.begin(), options.lights.end());
         weather = options.weather;
         weatherAmount = options.weatherAmount;
+        screenFade = options.screenFade;
     }
     void present() override { ++presents; }
 };

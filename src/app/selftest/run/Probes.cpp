@@ -11,6 +11,7 @@
 #include "game/combat/WeaponList.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
+#include "game/world/combat/ScreenFade.h"
 #include "game/world/combat/ShotStep.h"
 #include "game/world/bikes/RiddenBike.h"
 #include "settings/WeaponName.h"
@@ -76,7 +77,9 @@ ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view 
     if (leaf == "sprint_used") return number(p.sprintTime);
     if (leaf == "sprint_left") return number(w.player.tuning.sprintMaxTime - p.sprintTime);
     if (leaf == "adrenaline") return number(w.combat().state().adrenaline);
-    return {}; // saving_grab: no record yet
+    // The movement record's saving-grab value: what is left of a too-hard grab.
+    if (leaf == "saving_grab") return number(p.badAttachTime);
+    return {};
 }
 
 ProbeValue weapon(const game::World& w, const Parts& parts) {
@@ -128,6 +131,8 @@ ProbeValue grapple(const game::World& w, std::string_view leaf) {
     if (leaf == "state") return attached ? std::string(game::playerStateName(p.state)) : std::string("none");
     if (leaf == "target") return number(attached ? p.grappleTarget : 0);
     if (leaf == "rope") return attached ? number(p.ropeLength) : ProbeValue();
+    if (leaf == "rope_max") return attached ? number(w.player.ropeLimitOrDefault()) : ProbeValue();
+    if (leaf == "bends") return number(attached ? p.ropeBendCount : 0);
     if (leaf == "kind") {
         static constexpr const char* kKinds[] = {"ceiling", "wall", "post", "mounted"};
         return attached ? ProbeValue(kKinds[p.grappleKind & 3]) : ProbeValue();
@@ -142,7 +147,7 @@ ProbeValue grapple(const game::World& w, std::string_view leaf) {
         const std::optional<game::GrapplePoint> offered = w.offeredGrappleTarget();
         return number(offered ? offered->uid : 0);
     }
-    return {}; // rope_max, bends: no record yet
+    return {};
 }
 
 /// The player's feet are inside a water volume, below its surface: he
@@ -183,8 +188,7 @@ ProbeValue world(const game::World& w, std::string_view leaf) {
     if (leaf == "streaming") return !w.units().transitions().empty();
     if (leaf == "autosaves") return number(w.progress().autosaveCount());
     if (leaf == "flashlight") return w.flashlight;
-    // The world keeps no fade-to-black timer yet: the script fade alone.
-    if (leaf == "screen_fade") return number(w.script.gameState().fade.current);
+    if (leaf == "screen_fade") return number(game::screenFade(w));
     return {};
 }
 
@@ -226,7 +230,11 @@ ProbeValue camera(const game::World& w, const Parts& parts) {
     if (leaf == "distance") return number(w.cameras().orbitCamera().orbitDistance);
     if (leaf == "spline") return w.cameras().splineCamera() != nullptr;
     if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.cameras().camera().position);
-    return {}; // mode, field: no record yet
+    // The value the scripts' camera command last stored.
+    if (leaf == "mode") return number(w.cameras().cameraCommandValue());
+    // No camera of the game keeps a field camera: never set.
+    if (leaf == "field") return false;
+    return {};
 }
 
 /// The inverse kinematics of the last pose; per-side values end in ".l"

@@ -48,6 +48,9 @@ struct CombatRestoreView {
     /// Seconds the time scale takes back to 1 (the player object's tuning),
     /// for a state saved without its ramps.
     float timeRampSeconds = 0.0f;
+    /// Registers a restored head shot's clip ("object:clip") with the
+    /// player's library again; empty: nothing is registered.
+    std::function<void(const std::string&)> headShotClip{};
 };
 
 /// The World's combat state and its saved forms.

@@ -148,6 +148,7 @@ void readState(const CombatRestoreView& view, const json& s, PlayerCombat& c) {
         const json& h = s["headShot"];
         c.headShot = {real(element(h, 0)), text(element(h, 1)), real(element(h, 2)), real(element(h, 3)),
                       real(element(h, 4))};
+        if (view.headShotClip && !c.headShot.clip.empty()) view.headShotClip(c.headShot.clip);
     }
     c.manualAim = s.contains("manualAim") && flag(s["manualAim"]);
     if (s.contains("heldAim")) c.heldAim = {flag(element(s["heldAim"], 0)), flag(element(s["heldAim"], 1))};

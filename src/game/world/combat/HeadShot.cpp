@@ -25,6 +25,36 @@ constexpr uint8_t kStandOffMask = 7;
 
 PlayerObjectTuning tuningOf(const World& w) { return w.anims ? w.anims->playerObject : PlayerObjectTuning{}; }
 
+/// The entry of an enemy type's head-shot clips for `weapon`: handguns,
+/// shotgun and speargun, rifle and tranquilizer gun, hammer.
+std::size_t headShotClipSet(int weapon) {
+    switch (weapon) {
+    case 2: case 3: return 1;
+    case 5: case 6: return 2;
+    case 4: return 3;
+    default: return 0;
+    }
+}
+
+/// Adds `clip` to the player's library as `name` unless it has one.
+void addPlayerClip(World& w, const std::string& name, const anim::Clip& clip) {
+    if (w.clipLibrary) w.clipLibrary->clips.try_emplace(name, clip);
+}
+
+/// Takes the enemy type's head-shot clip for the weapon: its name in the
+/// player's library, its length and its window.
+void takeHeadShotClip(World& w, const ai::EnemyType& type) {
+    PlayerCombat::HeadShot& h = w.combat().state().headShot;
+    const ai::HeadShotClip& entry = type.headShotClips[headShotClipSet(w.combat().state().weapon)];
+    const auto found = entry.clip.empty() ? type.clips.end() : type.clips.find(entry.clip);
+    if (found == type.clips.end()) return;
+    h.clip = type.name + ":" + entry.clip;
+    addPlayerClip(w, h.clip, found->second);
+    h.length = float(double(found->second.frameCount) * double(found->second.frameTicks) / 3000.0);
+    if (entry.windowStart >= 0.0f) h.windowStart = entry.windowStart;
+    h.windowEnd = entry.windowEnd > h.windowStart ? entry.windowEnd : h.length;
+}
+
 /// Whether the player may stand at `spot`: the way there at eye height is
 /// free and there is ground below it.
 bool spotFree(const World& w, glm::vec2 spot) {
@@ -77,6 +107,18 @@ void killShot(World& w, int hand) {
 
 } // namespace
 
+void registerHeadShotClip(World& w, const std::string& name) {
+    const std::size_t colon = name.find(':');
+    if (!w.clipLibrary || colon == std::string::npos) return;
+    const std::string object = name.substr(0, colon), clip = name.substr(colon + 1);
+    for (const std::unique_ptr<ai::Enemy>& e : w.enemies.enemies)
+        if (e->type && e->type->name == object)
+            if (const auto found = e->type->clips.find(clip); found != e->type->clips.end()) {
+                addPlayerClip(w, name, found->second);
+                return;
+            }
+}
+
 bool World::canHeadShot() const {
     const World& w = *this;
     const PlayerCombat& c = w.combat().state();
@@ -103,7 +145,10 @@ void World::startHeadShot() {
     c.headShot.windowEnd = 1.0f;
     float range = kStandOff;
     ai::Enemy* enemy = w.asEnemy(c.target);
-    if (enemy && enemy->type) range = enemy->type->headShotRange;
+    if (enemy && enemy->type) {
+        range = enemy->type->headShotRange;
+        takeHeadShotClip(w, *enemy->type);
+    }
     PlayerState& p = w.player.current;
     const glm::vec2 v = glm::vec2(c.target->position()) - glm::vec2(p.position);
     const float d = glm::length(v);
@@ -113,8 +158,11 @@ void World::startHeadShot() {
     const float yaw = std::atan2(u.y, u.x);
     if (c.headShot.clip.empty() || !w.player.startUseClip(c.headShot.clip, spot, p.position.z, yaw)) p.yaw = yaw;
     if (enemy && enemy->state.health > 0.0f && enemy->state.mode != ai::kDown && enemy->state.mode != ai::kRise) {
+        enemy->state.leap = 0;
         enemy->state.yaw = std::atan2(p.position.y - enemy->state.pos.y, p.position.x - enemy->state.pos.x);
         enemy->setMode(ai::kHit);
+        if (enemy->type && enemy->type->hasClip(enemy->type->vaultAdrenClip))
+            enemy->playClip(enemy->type->vaultAdrenClip, false);
     }
     c.adrenaline = 0.0f;
     c.adrenalineMode = false;

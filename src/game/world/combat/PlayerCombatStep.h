@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace qz::game {
 
@@ -44,6 +45,11 @@ void switchAdrenalineOff(World& w);
 /// The adrenaline mode toggle on a manual press with a locked target; mode
 /// ends without adrenaline, lock or with the hammer or a head shot.
 void toggleAdrenaline(World& w, bool manualPressed);
+
+/// Adds head-shot clip `name` ("object:clip") to the player's library from
+/// the first enemy whose type is that object and has that clip; nothing
+/// without a player library, a colon, or such an enemy.
+void registerHeadShotClip(World& w, const std::string& name);
 
 /// The draw, holster and reload clips of `weapon` in `state`, with their
 /// lengths in seconds.

@@ -149,7 +149,8 @@ void applyCombatOverlay(const PoseView& view, double aimTime, anim::Pose& base) 
         aim = hammerAim(view, aimTime, *neutral);
     } else {
         const bool firing = info.longGun && info.firePoseTime > c.sinceShot[0];
-        aim = gunAim(view, context, {firing, onBike, traversal, neutral, aimTime}, handling);
+        // On the bike the aim clips hold their last frame.
+        aim = gunAim(view, context, {firing, onBike, traversal, neutral, aimTime, onBike}, handling);
     }
 
     float weight = 1.0f;

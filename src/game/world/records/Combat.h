@@ -69,6 +69,11 @@ struct MeleeState {
     float timer = 0.0f;      ///< seconds lying after a knock-down landing
     bool swallow = false;    ///< the interact press that started the move is still held
     std::array<bool, 4> held{}; ///< last tick's drop, grenade, jump and (fire or aim)
+    /// The interact button was down in the last tick as the controls gave
+    /// it, before a state that ignores it (the use clip, riding) cleared it:
+    /// only a press that starts now may start a move. Not saved: a load
+    /// counts a held button as a new press.
+    bool interactHeld = false;
     std::map<int, float> thrown;      ///< released objects that still hurt: seconds left
     std::map<int, glm::vec3> launch;  ///< launch velocities of released objects
     std::map<int, glm::vec3> lastPos; ///< tracked positions of released objects

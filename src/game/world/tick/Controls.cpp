@@ -54,6 +54,9 @@ void throwGrapple(World& w, const GrapplePoint& target) {
 
 void filterInput(World& w, TickFrame& f) {
     Actions& a = f.local;
+    bool& held = w.combat().melee().interactHeld;
+    f.interactNewlyDown = a.interact && !held;
+    held = a.interact;
     if (f.isRiding) {
         a.right = a.forward = 0.0f;
         a.jump = a.drop = a.interact = a.grapple = false;

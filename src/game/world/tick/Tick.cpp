@@ -115,7 +115,9 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     // 27-30: melee, the interaction's follow-up, enemies, ragdolls.
     interactWasDown = f.local.interact;
     if (!f.isRiding) {
-        const bool interactUnused = f.interactPressed && progress_.pickups().empty() && heldUid_ == f.carriedBefore &&
+        // A press held on through a pickup's use clip is not a new press.
+        const bool interactUnused = f.interactPressed && f.interactNewlyDown && progress_.pickups().empty() &&
+                                    heldUid_ == f.carriedBefore &&
                                     stowed_.size() == f.portablesBefore && script.usedUid() == 0 &&
                                     interaction.uid == 0 && pushDirection == glm::vec3(0.0f) &&
                                     player.current.state != player_state::kGrapplePull;

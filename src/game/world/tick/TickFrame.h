@@ -38,6 +38,9 @@ struct TickFrame {
     Carrier carrier;
     Actions interactionActions;
     bool interactPressed = false;
+    /// The interact button went down in this tick as the controls gave it
+    /// (`interactPressed` also holds for a button held through a use clip).
+    bool interactNewlyDown = false;
     glm::vec2 moveDirection{0.0f};
     bool grappleAction = false;     ///< the grapple press throws or releases
     std::optional<GrapplePoint> offered; ///< the target a throw starts at

@@ -6,6 +6,7 @@
 
 #include "app/selftest/ProbeNames.h"
 #include "app/tables/DummyTarget.h"
+#include "game/anim/AnimLibrary.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "script/RuntimeFixture.h"
 #include "support/ai/EnemyRoster.h"
@@ -43,6 +44,9 @@ protected:
         p.grappleTarget = 41;
         p.ropeLength = 800.0f;
         p.grappleKind = 5;
+        p.ropeLimit = 1500.0f;
+        p.ropeBendCount = 2;
+        p.badAttachTime = 0.625f;
         p.waterIndex = 0;
         w.combat().health().health = 640.0f;
         w.water().restoreBreath(0.3f, true);
@@ -71,6 +75,7 @@ protected:
         w.progress().setAutosaveCountForTest(6);
         w.flashlight = true;
         w.script.gameState().fade.current = 0.75f;
+        w.combat().state().deathTime = 1.5f; // half faded by the death timer: the script fade is darker
 
         w.bikes().bikeForTest(31) = game::Bike{.uid = 31, .yaw = kPi / 2.0f, .roll = -0.2f, .speed = 450.0f, .steer = 0.1f,
                                  .airborne = true, .brakeTime = 0.25f, .rpm = 3000.0f, .throttle = 0.5f,
@@ -82,6 +87,7 @@ protected:
         w.cameras().cameraForTest().pitch = -0.1f;
         w.cameras().cameraForTest().position = {1.5f, -2.0f, 300.125f};
         w.cameras().orbitCameraForTest().orbitDistance = 1264.22f;
+        w.cameras().cameraCommand(3, "", 6, 0, w.cameraViews().spline);
 
         w.heldUid_ = 12;
         w.stowed_ = {13, 14};
@@ -124,7 +130,7 @@ TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
         {"player.vel.z", 3.0}, {"player.speed", 120.0}, {"player.vspeed", -30.0}, {"player.grounded", false},
         {"player.airborne", false}, {"player.swimming", false}, {"player.hanging", false}, {"player.dead", false},
         {"player.health", 640.0}, {"player.health_max", 1000.0}, {"player.air", 0.3}, {"player.adrenaline", 0.0},
-        {"player.sprint_used", 2.5}, {"player.sprint_left", 7.2}, {"player.saving_grab", none},
+        {"player.sprint_used", 2.5}, {"player.sprint_left", 7.2}, {"player.saving_grab", 0.625},
         {"player.ledge", 3.0}, {"player.fall_height", 250.0},
         {"weapon.current", "uzi"}, {"weapon.secondary", "shotgun"}, {"weapon.drawn", true}, {"weapon.clip", 40.0},
         {"weapon.reserve", 150.0}, {"weapon.grenades", 3.0}, {"weapon.shots_fired", 0.0},
@@ -138,8 +144,8 @@ TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
         {"combat.time_scale", 0.5}, {"combat.world_scale", 0.25}, {"combat.manual_aim", true},
         {"combat.headshot", true}, {"combat.headshot_ready", false}, {"combat.second_target", 0.0},
         {"grapple.attached", true}, {"grapple.state", "grapplerappel"}, {"grapple.target", 41.0},
-        {"grapple.offered", 0.0} /* nothing is offered while the rope holds */, {"grapple.rope", 800.0}, {"grapple.rope_max", none}, {"grapple.kind", "wall"},
-        {"grapple.bends", none}, {"grapple.on_wall", true}, {"grapple.rappel", true}, {"grapple.wall_run", true},
+        {"grapple.offered", 0.0} /* nothing is offered while the rope holds */, {"grapple.rope", 800.0}, {"grapple.rope_max", 1500.0}, {"grapple.kind", "wall"},
+        {"grapple.bends", 2.0}, {"grapple.on_wall", true}, {"grapple.rappel", true}, {"grapple.wall_run", true},
         {"grapple.swinging", false}, {"grapple.pulling", false},
         {"water.in", true}, {"water.under", true}, {"water.air", 0.3}, {"water.wetness", 0.75},
         {"bike.count", 1.0}, {"bike.mounted", true}, {"bike.uid", 31.0}, {"bike.phase", "ride"},
@@ -147,8 +153,8 @@ TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
         {"bike.stunt", "powerslide"}, {"bike.throttle", 0.5}, {"bike.rpm", 3000.0}, {"bike.yaw", 90.0},
         {"bike.pitch", 0.0}, {"bike.roll", -11.459}, {"bike.brake_time", 0.25}, {"bike.mounts", 3.0}, {"bike.pos.x", 1100.0},
         {"bike.pos.y", -600.0}, {"bike.pos.z", 300.0},
-        {"camera.yaw", 14.324}, {"camera.pitch", -5.73}, {"camera.distance", 1264.22}, {"camera.mode", none},
-        {"camera.spline", false}, {"camera.field", none}, {"camera.pos.x", 1.5}, {"camera.pos.y", -2.0},
+        {"camera.yaw", 14.324}, {"camera.pitch", -5.73}, {"camera.distance", 1264.22}, {"camera.mode", 6.0},
+        {"camera.spline", false}, {"camera.field", false}, {"camera.pos.x", 1.5}, {"camera.pos.y", -2.0},
         {"camera.pos.z", 300.125},
         {"world.unit", "room"}, {"world.units", {"room", "hall"}}, {"world.chapter", 4.0},
         {"world.checkpoint", 9.0}, {"world.checkpoint_unit", "hall"}, {"world.ticks", 77.0},
@@ -220,6 +226,25 @@ TEST_F(Probes, TheNearestEnemyIsAlive) {
     EXPECT_EQ(answer("enemies.alive"), 0.0);
 }
 
+// The rope's maximum is the tuning's default rope while the record holds
+// none; the screen fade is the death timer's or the scripts', the darker.
+TEST_F(Probes, TheRopeMaximumDefaultsAndTheFadeIsTheDarkerOfTwo) {
+    game::World& w = run_.world;
+    w.player.current.ropeLimit = 0.0f;
+    const float fallback = w.player.anims ? w.player.anims->grapple.grappleMaxRope : game::GrappleTuning{}.grappleMaxRope;
+    EXPECT_GT(fallback, 0.0f);
+    EXPECT_NEAR(answer("grapple.rope_max").get<double>(), fallback, 0.01);
+    const struct {
+        float deathTime, scriptFade;
+        double fade;
+    } cases[] = {{-1.0f, 0.25f, 0.25}, {1.5f, 0.25f, 0.5}, {6.0f, 0.0f, 1.0}, {0.0f, 0.0f, 0.0}};
+    for (const auto& c : cases) {
+        w.combat().state().deathTime = c.deathTime;
+        w.script.gameState().fade.current = c.scriptFade;
+        EXPECT_EQ(answer("world.screen_fade"), c.fade) << c.deathTime << " " << c.scriptFade;
+    }
+}
+
 TEST_F(Probes, WithoutGrappleOrBike) {
     game::World& w = run_.world;
     w.player.current.state = game::player_state::kIdle;
@@ -227,6 +252,8 @@ TEST_F(Probes, WithoutGrappleOrBike) {
     w.progress().setCheckpointForTest(std::nullopt);
     EXPECT_EQ(answer("grapple.state"), "none");
     EXPECT_EQ(answer("grapple.rope"), nullptr);
+    EXPECT_EQ(answer("grapple.rope_max"), nullptr);
+    EXPECT_EQ(answer("grapple.bends"), 0.0);
     EXPECT_EQ(answer("grapple.target"), 0.0);
     EXPECT_EQ(answer("bike.mounted"), false);
     EXPECT_EQ(answer("bike.speed"), nullptr);

@@ -3,9 +3,12 @@
 // a window skipped by a long tick and a target lost during the window.
 
 #include "game/ai/EnemyType.h"
+#include "game/anim/AnimLibrary.h"
+#include "game/playerstate/PlayerStateKind.h"
 #include "game/world/combat/ShotStep.h"
 #include "CombatFixture.h"
 #include "support/ai/EnemyRoster.h"
+#include "support/collision/CollisionMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,97 @@ TEST(StartHeadShot, APracticeTargetGetsTheDefaultWindowAndOnlyTurnsThePlayer) {
     v.world.startHeadShot();
     EXPECT_LT(v.world.combat().state().headShot.time, 0.0f);
     EXPECT_FALSE(v.world.combat().state().headShotRequest);
+}
+
+/// A clip of `frames` frames of 1/30 s.
+anim::Clip framesOf(uint16_t frames) {
+    anim::Clip clip;
+    clip.frameCount = frames;
+    clip.frameTicks = 100;
+    return clip;
+}
+
+/// A player with a library of its own on a floor, ready for a head shot on
+/// enemy 7 of type "thrall" 800 ahead, whose pistol head-shot clip
+/// "hs_pistol" lasts 1.5 s and whose reaction clip is "adren_react".
+struct EnemyHeadShotWorld {
+    AnimLibrary library;
+    World world{testkit::meshOf({{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(0, 5000, 0)}}),
+                &library, Spawn{}, PlayerTuning{}};
+    ai::Enemy* enemy = nullptr;
+
+    EnemyHeadShotWorld(float windowStart, float windowEnd) {
+        auto type = std::make_shared<ai::EnemyType>();
+        type->name = "thrall";
+        type->headShotRange = 300.0f;
+        type->headShotClips[0] = {"hs_pistol", windowStart, windowEnd};
+        type->headShotClips[1] = {"hs_shotgun", 0.2f, 0.3f}; // the shotgun's, not taken by the pistols
+        type->clips.emplace("hs_pistol", framesOf(45));
+        type->clips.emplace("hs_shotgun", framesOf(15));
+        type->clips.emplace("adren_react", framesOf(20));
+        type->vaultAdrenClip = "adren_react";
+        world.clipLibrary = &library;
+        world.player.current.position = glm::vec3(0.0f);
+        world.player.current.yaw = 0.0f;
+        enemy = &testkit::addEnemy(world.enemies, type, 7, {800, 0, 0}, 600.0f);
+        enemy->state.leap = 2; // in the air over a nav link
+        world.combat().damageables().push_back(enemy);
+        PlayerCombat& c = world.combat().state();
+        c.drawn = true;
+        c.drawT = 1.0f;
+        c.headShotReady = true;
+        c.locked = true;
+        c.target = enemy;
+        c.headShotRequest = true;
+        world.combat().health().health = 1000.0f;
+    }
+};
+
+// On an enemy the head shot plays its type's clip for the weapon, added to
+// the player's library by the type's object name, with the clip's length
+// and the entry's window (the default start when the entry has none, the
+// clip's end when the entry's end is not after its start); the enemy
+// lands from any leap, turns to the player and plays its reaction once.
+TEST(StartHeadShot, AnEnemyTypesClipJoinsThePlayersLibraryWithItsWindow) {
+    const struct {
+        const char* what;
+        float start, end, windowStart, windowEnd;
+    } cases[] = {{"the entry's window", 0.5f, 1.2f, 0.5f, 1.2f},
+                 {"no start in the entry", -1.0f, 1.2f, 0.4f, 1.2f},
+                 {"an end not after the start", 0.5f, 0.5f, 0.5f, 1.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnemyHeadShotWorld w(c.start, c.end);
+        w.world.startHeadShot();
+        const PlayerCombat::HeadShot& h = w.world.combat().state().headShot;
+        EXPECT_EQ(h.time, 0.0f);
+        EXPECT_EQ(h.clip, "thrall:hs_pistol");
+        EXPECT_NE(w.library.findClip("thrall:hs_pistol"), nullptr);
+        EXPECT_FLOAT_EQ(h.length, 1.5f);
+        EXPECT_FLOAT_EQ(h.windowStart, c.windowStart);
+        EXPECT_FLOAT_EQ(h.windowEnd, c.windowEnd);
+        EXPECT_EQ(w.world.player.current.state, player_state::kUse);
+        EXPECT_EQ(w.world.player.current.clip, "thrall:hs_pistol");
+        EXPECT_NEAR(w.world.player.current.position.x, 500.0f, 1e-3f); // the type's range from the enemy
+        EXPECT_EQ(w.enemy->state.leap, 0);
+        EXPECT_EQ(w.enemy->state.mode, ai::kHit);
+        EXPECT_EQ(w.enemy->state.clip, "adren_react");
+        EXPECT_FALSE(w.enemy->state.loop);
+    }
+}
+
+// A saved head shot names its clip; loaded into a World with an enemy of
+// that type, the clip joins the player's library again.
+TEST(StartHeadShot, ALoadedHeadShotRegistersItsClipAgain) {
+    EnemyHeadShotWorld saved(0.5f, 1.2f);
+    saved.world.startHeadShot();
+    const nlohmann::json state = saved.world.combat().save(saved.world.combatSaveView());
+
+    EnemyHeadShotWorld loaded(0.5f, 1.2f);
+    ASSERT_EQ(loaded.library.findClip("thrall:hs_pistol"), nullptr);
+    loaded.world.combat().restore(state, loaded.world.combatRestoreView(), loaded.world.messages);
+    EXPECT_EQ(loaded.world.combat().state().headShot.clip, "thrall:hs_pistol");
+    EXPECT_NE(loaded.library.findClip("thrall:hs_pistol"), nullptr);
 }
 
 struct SequenceWorld : ReadyWorld {

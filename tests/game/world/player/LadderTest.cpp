@@ -102,6 +102,34 @@ TEST(Ladders, ClimbsRungByRungAndFourAtATimeFromRungFive) {
     }
 }
 
+// With ladder clips one tick long the player takes a rung every tick: the
+// tick a climb ends goes on to the next rung from where that climb left
+// the feet, up and down alike.
+TEST(Ladders, OneTickClipsClimbARungATick) {
+    anim::Clip tick;
+    tick.frameCount = 1;
+    tick.frameTicks = 50; // 1/60 s
+    const struct {
+        const char* what;
+        int from, to;
+        glm::vec2 stick;
+    } cases[] = {{"up", 5, 1, {1, 0}}, {"down", 1, 5, {-1, 0}}};
+    for (const auto& c : cases) {
+        LadderRig r;
+        for (const char* clip : {"ladder_climb_up", "ladder_climb_down", "ladder_idle"}) r.addClip(clip, tick);
+        r.holdRung(c.from);
+        r.player.climbLadder(false, false, c.stick, kDt); // the first climb starts
+        const int step = c.to > c.from ? 1 : -1;
+        for (int rung = c.from + step; rung != c.to + step; rung += step) {
+            r.player.climbLadder(false, false, c.stick, kDt);
+            EXPECT_EQ(r.s().position, r.mesh.markups[0].ladderRungPosition(rung, {-1, 0, 0})) << c.what << " " << rung;
+            if (rung != c.to)
+                EXPECT_EQ(r.s().moveTo, r.mesh.markups[0].ladderRungPosition(rung + step, {-1, 0, 0}))
+                    << c.what << " " << rung;
+        }
+    }
+}
+
 TEST(Ladders, ABadGrabLetsGoWhenItRunsOutOrRecoversOnInteract) {
     LadderRig r;
     r.holdRung(3);

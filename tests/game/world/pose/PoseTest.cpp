@@ -223,6 +223,29 @@ TEST(AimPose, TheCellsClipByContextWithItsFallbacksAndClock) {
     }
 }
 
+// On the bike the pistols' aim clips show their last frame whatever the
+// aim clock; standing, the clip loops on the clock.
+TEST(CombatOverlay, TheBikesAimClipsHoldTheirLastFrame) {
+    const auto bonePose = [](int state, bool moving) {
+        ArmedRig rig;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 5; ++column) {
+                const auto value = [moving](float t) { return moving ? 0.5f * t : 0.5f; }; // 0.5 at the end
+                rig.addClip("wp_handgun:combat_pistol_motorcycle_aim_" +
+                                std::string(kMotorcycleAimWords[size_t(row)][size_t(column)]),
+                            boneClip(15, 0, value));
+                if (column < 3)
+                    rig.addClip("wp_handgun:" + aimPoseClipName(kWeaponList[0], row, column), boneClip(15, 0, value));
+            }
+        rig.s().state = state;
+        rig.world->pose().setAimTimeForTest(0.5); // halfway through the looping clips
+        rig.pose();
+        return glm::vec3(rig.world->pose().playerBones()[15][1]); // bone 15's turned axis
+    };
+    EXPECT_LT(glm::length(bonePose(player_state::kVehicle, true) - bonePose(player_state::kVehicle, false)), 1e-3f);
+    EXPECT_GT(glm::length(bonePose(player_state::kIdle, true) - bonePose(player_state::kIdle, false)), 0.1f);
+}
+
 TEST(CombatOverlay, FireMotionsPerHandAndThePumpWindow) {
     const struct {
         const char* what;

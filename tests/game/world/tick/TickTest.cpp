@@ -517,6 +517,52 @@ TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
     EXPECT_EQ(run(), run());
 }
 
+// A tap of interact beside a pickup takes it and does nothing else: the
+// button still down when the short pickup clip has ended is the same press,
+// which starts no kick; a later press kicks.
+TEST(WorldTick, APressThatTookAPickupStartsNoMeleeMove) {
+    AnimLibrary library;
+    anim::Clip clip;
+    clip.frameCount = 1; // 1/30 s: the use clip is over after two ticks
+    clip.frameTicks = 100;
+    for (const char* name : {"gear_weapon_pickup", "ng_idle"}) library.clips.emplace(name, clip);
+    clip.frameCount = 30;
+    library.clips.emplace("melee_kick_mid", clip);
+    for (const int taps : {6, 12}) {
+        World world{collision::CollisionMesh{}, &library, Spawn{}, PlayerTuning{}};
+        LoadedUnit unit;
+        unit.name = "l2_a";
+        unit.rewards = {{.uid = 22, .kind = 1, .position = {100, 0, 0}}}; // a treasure beside the player
+        world.units().loadedForTest() = {unit};
+        world.units().setCurrentForTest(0);
+        world.rebuildCollision();
+        world.units().setGenerationForTest(world.units().generation() + 1);
+        world.units().collision() = testkit::meshOf({{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(0, 5000, 0)}});
+        world.tick({});
+        Actions press;
+        press.interact = true;
+        std::vector<std::string> clips;
+        const auto note = [&] {
+            if (clips.empty() || clips.back() != world.player.current.clip) clips.push_back(world.player.current.clip);
+        };
+        for (int i = 0; i < taps; ++i) {
+            world.tick(press);
+            note();
+        }
+        for (int i = 0; i < 30; ++i) {
+            world.tick({});
+            note();
+        }
+        EXPECT_TRUE(world.progress().collected().contains(22)) << taps;
+        EXPECT_EQ(clips, (std::vector<std::string>{"gear_weapon_pickup", "ng_idle"})) << taps;
+        EXPECT_EQ(world.combat().melee().move, MeleeMove::none) << taps;
+        // Nothing left to take: the next press is the kick's.
+        world.tick(press);
+        EXPECT_EQ(world.player.current.clip, "melee_kick_mid") << taps;
+        EXPECT_EQ(world.combat().melee().move, MeleeMove::kick) << taps;
+    }
+}
+
 TEST(TickEnemies, ARestoreEndsWithTheCheckpointRuleAndRefusalsBecomeMessages) {
     TickWorld t;
     t.placeOne();

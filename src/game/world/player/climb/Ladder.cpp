@@ -198,12 +198,12 @@ void Player::climbLadder(bool jumpPressed, bool dropPressed, glm::vec2 m, float 
     }
     const float side = m.x * std::sin(s.yaw) - m.y * std::cos(s.yaw);
     const float up = glm::dot(m, -glm::vec2(n));
-    const int r = ladder->ladderRungAt(s.position.z).rung;
     const bool fastClip = findClip("ladder_climb_up_fast") != nullptr;
-    if (up > 0.5f && std::fabs(side) <= 0.5f && !clipDone() && r > tuning.fastClimbRungs && fastClip &&
+    const int chainRung = ladder->ladderRungAt(s.position.z).rung;
+    if (up > 0.5f && std::fabs(side) <= 0.5f && !clipDone() && chainRung > tuning.fastClimbRungs && fastClip &&
         ((s.clip == "ladder_climb_up_fast" && interactBuffered && 30.0 * s.clipTime >= tuning.fastClimbChainFrames) ||
          (s.clip == "ladder_climb_up" && (jumpPressed || interactBuffered)))) {
-        startFastClimb(r);
+        startFastClimb(chainRung);
         return;
     }
     if (isSteeredLadderClip(s.clip)) {
@@ -237,6 +237,8 @@ void Player::climbLadder(bool jumpPressed, bool dropPressed, glm::vec2 m, float 
         }
         return;
     }
+    // The rung held now: where a climb that ended in this tick left the feet.
+    const int r = ladder->ladderRungAt(s.position.z).rung;
     const float sideSign = side > 0.0f ? 1.0f : -1.0f;
     const bool sideways = std::fabs(side) > 0.5f && std::fabs(side) > std::fabs(up);
     const bool goUp = !sideways && up > 0.5f;

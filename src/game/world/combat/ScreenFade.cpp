@@ -1,0 +1,18 @@
+#include "game/world/combat/ScreenFade.h"
+
+#include "game/world/World.h"
+
+#include <algorithm>
+
+namespace qz::game {
+
+float screenFade(float deathSeconds, float worldFade) {
+    const float f = deathSeconds >= 0.0f ? std::min(deathSeconds / 3.0f, 1.0f) : 0.0f;
+    return std::max(f, worldFade);
+}
+
+float screenFade(const World& world) {
+    return screenFade(world.combat().state().deathTime, world.script.gameState().fade.current);
+}
+
+} // namespace qz::game

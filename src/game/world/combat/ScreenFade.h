@@ -1,0 +1,19 @@
+#pragma once
+
+// The fade to black a frame is drawn with: the death timer's and the
+// scripts' screen fade, the larger of the two.
+
+namespace qz::game {
+
+class World;
+
+/// max(min(deathSeconds / 3, 1) when deathSeconds >= 0, else 0, worldFade):
+/// 0 no fade, 1 black. `deathSeconds` is seconds the player has been dead
+/// (negative: alive, or no death yet).
+float screenFade(float deathSeconds, float worldFade);
+
+/// The world's fade now: the player combat's death timer and the scripts'
+/// screen fade.
+float screenFade(const World& world);
+
+} // namespace qz::game

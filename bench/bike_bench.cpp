@@ -47,7 +47,7 @@ struct BikeBench {
         unit.collision.vertices = {{-1e5f, -1e5f, 0}, {1e5f, -1e5f, 0}, {1e5f, 1e5f, 0}, {-1e5f, 1e5f, 0}};
         unit.collision.faces = {{0, 1, 2, 0, 0x01, 0, 0, 0}, {0, 2, 3, 0, 0x01, 0, 0, 0}};
         unit.collision.buildBih();
-        world->units = {unit};
+        world->units().loadedForTest() = {unit};
         world->rebuildCollision();
         for (int i = 0; i < 100; ++i)
             world->bikes().bikeForTest(i + 1) = game::Bike{.uid = i + 1, .unit = "track", .position = {float(i) * 600.0f, 3000.0f, 0.0f}};

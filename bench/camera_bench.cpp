@@ -61,7 +61,7 @@ struct OrbitRig {
         unit.collision = room(corridor);
         unit.collision.groupEnabled = {true};
         unit.collision.groupTable = {0};
-        world->units = {unit};
+        world->units().loadedForTest() = {unit};
         world->rebuildCollision();
         game::PlayerState s;
         world->setPlayerState(s, 0.5f, -0.0225f);
@@ -91,7 +91,8 @@ void BM_OrbitTick_baseline(benchmark::State& state) {
     const glm::vec3 from = rig.world->cameras().camera().target;
     const glm::vec3 towards = glm::normalize(rig.world->cameras().camera().position - from);
     for (auto _ : state) {
-        const collision::CollisionHit hit = rig.world->collision.raycast(game::kCameraMask, from, towards, 1264.22f);
+        const collision::CollisionHit hit = rig.world->units().collision().raycast(game::kCameraMask, from, towards,
+                                                                                   1264.22f);
         benchmark::DoNotOptimize(hit);
     }
 }

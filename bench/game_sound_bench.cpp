@@ -48,9 +48,9 @@ struct Rig {
             game::LoadedUnit unit;
             unit.name = "unit" + std::to_string(u);
             unit.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::writeDrm(unitFile(u))));
-            world->units.push_back(std::move(unit));
+            world->units().loadedForTest().push_back(std::move(unit));
         }
-        world->generation = 1;
+        world->units().setGenerationForTest(1);
     }
     /// The player's position at tick `t`: a walk across the marker grid.
     static glm::vec3 walk(uint64_t t) {

@@ -78,7 +78,7 @@ struct Scene {
                 unit.grapplePoints.push_back({.uid = 1000 * u + i,
                                               .position = {(rng.next() - 0.5f) * kSpan, (rng.next() - 0.5f) * kSpan,
                                                            500.0f + 2500.0f * rng.next()}});
-            world->units.push_back(std::move(unit));
+            world->units().loadedForTest().push_back(std::move(unit));
         }
     }
 };
@@ -96,12 +96,12 @@ void GrappleOfferRays(benchmark::State& state) {
     const glm::vec3 eye = w.player.current.position + glm::vec3(0.0f, 0.0f, w.grappleSightHeight);
     for (auto _ : state) {
         int hits = 0;
-        for (const game::LoadedUnit& unit : w.units)
+        for (const game::LoadedUnit& unit : w.units().loaded())
             for (const auto& g : unit.grapplePoints) {
                 const glm::vec3 d = g.position + unit.offset - eye;
                 const float l = glm::length(d);
-                collision::CollisionHit h = w.collision.raycastStatic(0x4C, eye, d / l, l - 60.0f);
-                h = w.collision.raycastPieces(0x4C, eye, d / l, l - 60.0f, h);
+                collision::CollisionHit h = w.units().collision().raycastStatic(0x4C, eye, d / l, l - 60.0f);
+                h = w.units().collision().raycastPieces(0x4C, eye, d / l, l - 60.0f, h);
                 hits += h.hit;
             }
         benchmark::DoNotOptimize(hits);

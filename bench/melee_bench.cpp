@@ -104,7 +104,7 @@ struct MeleeScene {
         for (int k = 0; k < kPieces; ++k) {
             const int uid = 5000 + k;
             const glm::vec3 p(float(k % 20) * 200.0f - 2000.0f, float(k / 20) * 400.0f - 2000.0f, 0.0f);
-            world.collision.pieces.push_back({uint32_t(uid), box, glm::translate(glm::mat4(1.0f), p)});
+            world.units().collision().pieces.push_back({uint32_t(uid), box, glm::translate(glm::mat4(1.0f), p)});
             if (k % (kPieces / kUberPieces) != 0) continue;
             world.uber().blocksForTest()[uid] = block;
             game::UberSectionState s;

@@ -214,7 +214,7 @@ struct ObjectTickScene {
         floor.name = "u1";
         floor.collision = testkit::meshOf({{glm::vec3(-4000, -4000, 0), glm::vec3(4000, -4000, 0), glm::vec3(4000, 4000, 0)},
                                            {glm::vec3(-4000, -4000, 0), glm::vec3(4000, 4000, 0), glm::vec3(-4000, 4000, 0)}});
-        world.units.push_back(std::move(floor));
+        world.units().loadedForTest().push_back(std::move(floor));
         world.combat().health().health = 1000.0f;
         for (int k = 0; k < (withObjects ? kDoors : 0); ++k)
             world.uber().runUberCommand(1000 + k, 0, world.uberContext());
@@ -262,7 +262,8 @@ void BM_ObjectMarkup(benchmark::State& state) {
     object.models = {model};
     ManyObjects scene("marked", testkit::writeDrm(testkit::objectPhysicsDrm(object)));
     scene.world.rebuildObjectCollision();
-    if (scene.world.collision.markups.size() != size_t(ManyObjects::kCount * 10)) state.SkipWithError("no markup");
+    if (scene.world.units().collision().markups.size() != size_t(ManyObjects::kCount * 10))
+        state.SkipWithError("no markup");
     for (auto _ : state) scene.world.rebuildObjectCollision();
     state.counters["of_step"] = stepShare();
 }

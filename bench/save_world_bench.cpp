@@ -56,7 +56,7 @@ struct SaveWorld {
             unit.name = "l4_bench_" + std::to_string(u);
             unit.offset = {float(u) * 8000.0f, 0.0f, 0.0f};
             unit.collision.markups.resize(20);
-            w.units.push_back(std::move(unit));
+            w.units().loadedForTest().push_back(std::move(unit));
         }
         w.rebuildCollision();
 
@@ -75,7 +75,7 @@ struct SaveWorld {
             unit.intros.push_back(in);
         }
         script::UnitRef ref;
-        ref.name = w.units[0].name;
+        ref.name = w.units().loaded()[0].name;
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         w.script.loadPlayerScript(archive.get());
@@ -86,7 +86,7 @@ struct SaveWorld {
             testkit::addEnemy(w.enemies, type, 2000 + i, {float(i) * 150.0f, 500.0f, 0.0f}, 100.0f);
         std::map<std::string, std::vector<glm::vec3>> reveal;
         for (int u = 0; u < kUnits; ++u)
-            for (int p = 0; p < 40; ++p) reveal[w.units[size_t(u)].name].push_back({float(p) * 1000.0f, 0.0f, 0.0f});
+            for (int p = 0; p < 40; ++p) reveal[w.units().loaded()[size_t(u)].name].push_back({float(p) * 1000.0f, 0.0f, 0.0f});
         w.progress().restoreReveal(std::move(reveal));
         w.progress().holdSnapshot(w.snapshot());
         body = save::bodyJson(save::capture(w));

@@ -101,7 +101,7 @@ void TargetsAndShotgun_baseline(benchmark::State& state) {
     ShotRig rig(50);
     const game::World& w = *rig.world;
     const glm::vec3 from(0, 0, 418), dir = glm::normalize(rig.targets.front().aimPoint() - from);
-    for (auto _ : state) benchmark::DoNotOptimize(w.collision.raycastDefault(from, dir, 3000.0f));
+    for (auto _ : state) benchmark::DoNotOptimize(w.units().collision().raycastDefault(from, dir, 3000.0f));
 }
 BENCHMARK(TargetsAndShotgun_baseline);
 

@@ -78,9 +78,9 @@ void BM_WorldTick(benchmark::State& state) {
     const BenchInstall install;
     game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     world.script.loadPlayerScript(install.archive.get());
-    world.units = scriptUnits(int(state.range(0)));
+    world.units().loadedForTest() = scriptUnits(int(state.range(0)));
     world.rebuildCollision();
-    world.generation += 1;
+    world.units().setGenerationForTest(world.units().generation() + 1);
     int64_t k = 0;
     testkit::PlayerStepStandIn step;
     step.install(world.player, [&](const game::Actions&, glm::vec2, float) { world.player.current.position = walk(++k); });

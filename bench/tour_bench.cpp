@@ -91,8 +91,8 @@ bool playTour(app::GameProgram& program, std::map<std::string, UnitTicks>& units
         }
         const size_t before = times.size();
         program.tickHeadless();
-        if (times.size() == before || program.world->units.empty()) continue;
-        UnitTicks& unit = units[program.world->currentUnit().name];
+        if (times.size() == before || program.world->units().loaded().empty()) continue;
+        UnitTicks& unit = units[program.world->units().currentUnit().name];
         unit.sumMs += times.back();
         ++unit.count;
     }

@@ -43,10 +43,10 @@ std::vector<game::LoadedUnit> benchUnits(int count) {
 
 void BM_WorldRebuild(benchmark::State& state) {
     game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
-    world.units = benchUnits(int(state.range(0)));
+    world.units().loadedForTest() = benchUnits(int(state.range(0)));
     for (auto _ : state) {
         world.rebuildCollision();
-        benchmark::DoNotOptimize(world.collision.nodes.data());
+        benchmark::DoNotOptimize(world.units().collision().nodes.data());
     }
 }
 

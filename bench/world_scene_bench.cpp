@@ -64,13 +64,13 @@ struct SceneBench {
         for (int u = 0; u < 8; ++u) scenes.push_back(benchUnitScene(u));
     }
     void loadUnits(int count) {
-        world.units.clear();
+        world.units().loadedForTest().clear();
         for (int u = 0; u < count; ++u) {
             game::LoadedUnit unit;
             unit.name = "unit" + std::to_string(u);
             unit.offset = glm::vec3(float(u) * 1000.0f, 0.0f, 0.0f);
             unit.scene = scenes[size_t(u)];
-            world.units.push_back(std::move(unit));
+            world.units().loadedForTest().push_back(std::move(unit));
         }
     }
     scene::SceneData build(app::StreamedScene& state, scene::SceneData& previous) {

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world.script.loadPlayerScript(&archives);
     game::LoadedUnit unit;
     unit.name = "u1";
-    world.units = {unit};
+    world.units().loadedForTest() = {unit};
     world.player.current.position = {1, 2, 3};
     const game::PlayerState before = world.player.current;
     world.applyCinematicEnd("fuzz");

@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unit.name = "fuzzed";
     unit.drm = std::make_shared<const qz::vrx::Drm>(std::move(*drm));
     const size_t sections = unit.drm->sections.size();
-    world.units.push_back(std::move(unit));
-    world.generation = 1;
+    world.units().loadedForTest().push_back(std::move(unit));
+    world.units().setGenerationForTest(1);
     std::vector<float> block(2 * 800);
     for (int t = 0; t < 60; ++t) {
         // The player walks a spiral through the unit's first thousand units.

@@ -73,7 +73,7 @@ void place(game::World& w) {
     floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
                                        {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
     floor.breakables = {{301, testkit::plank::kName, glm::mat4(1.0f)}};
-    w.units.push_back(std::move(floor));
+    w.units().loadedForTest().push_back(std::move(floor));
 }
 
 } // namespace

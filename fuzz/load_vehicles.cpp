@@ -22,7 +22,7 @@ std::unique_ptr<game::World> makeWorld() {
     game::LoadedUnit unit;
     unit.name = "track";
     unit.offset = {100.0f, 0.0f, 25.0f};
-    w->units = {unit};
+    w->units().loadedForTest() = {unit};
     return w;
 }
 

@@ -23,7 +23,7 @@ std::unique_ptr<qz::game::World> makeWorld() {
     qz::game::LoadedUnit b;
     b.name = "l2_b";
     b.collision.markups.resize(3);
-    world->units = {a, b};
+    world->units().loadedForTest() = {a, b};
     world->rebuildCollision();
     world->objectMarkup[{77, 4}] = 9;
     return world;

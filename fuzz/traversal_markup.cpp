@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The grapple point the world offers among the input's points.
     static game::World world{collision::CollisionMesh{}, &library(), game::Spawn{}, game::PlayerTuning{}};
-    world.collision = mesh;
+    world.units().collision() = mesh;
     world.player.current = game::PlayerState{};
     world.player.current.position = in.vec3();
     world.player.current.yaw = in.real();
@@ -209,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < points; ++i)
         unit.grapplePoints.push_back({.uid = in.next<int8_t>(), .position = in.vec3(), .kind = uint8_t(in.next<uint8_t>() % 4),
                                       .valueA = in.next<int32_t>(), .valueB = in.next<int32_t>(), .model = in.next<int8_t>()});
-    world.units = {unit};
+    world.units().loadedForTest() = {unit};
     if (const std::optional<game::GrapplePoint> offered = world.offeredGrappleTarget()) {
         bool listed = false;
         for (const auto& g : unit.grapplePoints) listed = listed || g.uid == offered->uid;

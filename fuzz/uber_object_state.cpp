@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     floor.name = "u1";
     floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
                                        {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
-    w.units.push_back(std::move(floor));
+    w.units().loadedForTest().push_back(std::move(floor));
 
     nlohmann::json saved = nlohmann::json::parse(text, nullptr, false);
     if (!saved.is_discarded()) w.uber().pendingStatesForTest()[kUid] = std::move(saved);

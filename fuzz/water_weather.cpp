@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unit.name = "fuzz";
     unit.collision.markups = {volume};
     unit.placements = {{.uid = 1, .introId = 2, .position = {in.f(), in.f(), in.f()}}};
-    w.units = {unit};
+    w.units().loadedForTest() = {unit};
     w.rebuildCollision();
     w.combat().health().health = 100.0f;
     for (int k = 0; k < 6 && in.n > 0; ++k) {

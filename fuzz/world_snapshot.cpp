@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.messages.clear();
     const int restores = w.progress().restoreCount();
     w.restoreSnapshot();
-    if (w.progress().restoreCount() != restores + 1 || w.combat().health().health != w.combat().health().maxHealth || w.units.empty())
+    if (w.progress().restoreCount() != restores + 1 || w.combat().health().health != w.combat().health().maxHealth || w.units().loaded().empty())
         __builtin_trap();
     int checkpointLines = 0;
     for (const std::string& m : w.messages) checkpointLines += m.rfind("checkpoint: ", 0) == 0;

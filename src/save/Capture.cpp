@@ -20,8 +20,8 @@ MarkupRef referenceOf(const game::World& world, int index) {
 } // namespace
 
 SaveRecord capture(const game::World& world) {
-    if (world.units.empty()) throw SaveError("capture needs a streaming World");
-    const game::LoadedUnit& unit = world.units.at(world.current);
+    if (world.units().loaded().empty()) throw SaveError("capture needs a streaming World");
+    const game::LoadedUnit& unit = world.units().loaded().at(world.units().current());
     const glm::vec3 offset = unit.offset;
 
     SaveRecord r;

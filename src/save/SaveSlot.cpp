@@ -81,7 +81,7 @@ void settleObjects(game::World& w) {
     w.uber().syncUberPosesToObjects(w.script);
     w.rebuildObjectCollision();
     if (std::int64_t(w.script.objects().size()) != w.bodyObjectCount ||
-        w.collision.pieces.size() != w.instancePhysicsCount())
+        w.units().collision().pieces.size() != w.instancePhysicsCount())
         w.addObjectBodies();
     // The step of no time takes the ridden bike out of its new physics
     // vehicle; the bikes keep their saved state.
@@ -161,7 +161,7 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
             // The objects keep their places relative to the unit the save was made
             // in: the origin when the load entered it, its streamed-in place when
             // a load in the air entered the checkpoint's unit beside it.
-            w.loadObjects(r.objects, w.loadedUnitOffset(r.unit));
+            w.loadObjects(r.objects, w.units().loadedUnitOffset(r.unit));
         } catch (const std::exception& e) {
             throw SaveError(e.what());
         }
@@ -224,7 +224,7 @@ bool loadFromSlot(game::World& world, const std::string& slot, const std::filesy
         const SaveRecord record = readSaveWithBackup(path, &fromBackup);
         // What the World holds now, put back when the load fails part way.
         std::optional<SaveRecord> before;
-        if (!world.units.empty()) before = capture(world);
+        if (!world.units().loaded().empty()) before = capture(world);
         try {
             applyRecord(world, record);
         } catch (const std::exception&) {
@@ -248,7 +248,7 @@ bool loadFromSlot(game::World& world, const std::string& slot, const std::filesy
 
 std::string playerStateLine(const char* text, const game::World& world) {
     const game::PlayerState& p = world.player.current;
-    const game::LoadedUnit& unit = world.units.at(world.current);
+    const game::LoadedUnit& unit = world.units().loaded().at(world.units().current());
     const glm::vec3 at = p.position - unit.offset;
     const std::string state(game::playerStateName(p.state));
     const auto format = [&](char* out, std::size_t size) {

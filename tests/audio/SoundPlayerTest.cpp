@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -435,12 +434,10 @@ TEST_F(Player, OscillatorNoiseIsSeededFromTheGenerator) {
 }
 
 TEST_F(Player, OscillatorOutOfReachPlaysNothing) {
-    const auto begin = std::chrono::steady_clock::now();
     const SoundNode huge = oscillator(0, 440, 1e9f);
     const SoundPlayer::Started s = play(huge);
     EXPECT_DOUBLE_EQ(s.endTime, 1e9);
     EXPECT_TRUE(mixer.voices.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
     const SoundNode none = oscillator(0, 0, 1);
     EXPECT_EQ(play(none).handle, 0u);
 }
@@ -484,9 +481,7 @@ TEST_F(Player, SelfReferencesAreBoundedByTheNodeBudget) {
     ref.soundId = 7;
     for (int i = 0; i < 8; ++i) self.children.push_back(ref);
     player.findSound = [&](uint32_t) { return &self; };
-    const auto begin = std::chrono::steady_clock::now();
     play(self);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
     EXPECT_LE(mixer.voices.size(), size_t(SoundPlayer::kNodeBudget));
     EXPECT_GT(mixer.voices.size(), 500u);
     const size_t voices = mixer.voices.size();

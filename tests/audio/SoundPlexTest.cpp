@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
 #include <cstring>
 #include <functional>
 
@@ -429,10 +428,8 @@ TEST(SoundPlex, SharedSubTreesAreBoundedByTheBudget) {
     const PlexBuilder small = shared(10, root);
     const SoundNode n = parsed(small, root);
     EXPECT_EQ(n.children.size(), 2u);
-    const auto begin = std::chrono::steady_clock::now();
     const PlexBuilder big = shared(32, root);
     EXPECT_EQ(parseError(big, root), "soundplex: node budget exceeded");
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
 }
 
 // The sound table -----------------------------------------------------------

@@ -51,7 +51,7 @@ struct MarkupWorld {
         game::LoadedUnit b;
         b.name = "l2_b";
         b.collision.markups.resize(3);
-        world.units = {a, b};
+        world.units().loadedForTest() = {a, b};
         world.rebuildCollision();
         world.objectMarkup[{77, 4}] = 9;
     }

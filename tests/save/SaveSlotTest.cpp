@@ -156,10 +156,10 @@ TEST(SaveSlot, ASaveInTheAirResumesAtTheCheckpointWithoutItsController) {
         SampleGame fresh("sample_unit");
         applyRecord(fresh.w(), parseSaveBytes(file));
         const game::PlayerState& p = fresh.w().player.current;
-        EXPECT_EQ(fresh.w().currentUnit().name, "sample_course");
+        EXPECT_EQ(fresh.w().units().currentUnit().name, "sample_course");
         EXPECT_NE(p.state, game::player_state::kFall) << checkpoint;
         EXPECT_EQ(p.blendWeight, 0.0f) << checkpoint;
-        const glm::vec3 at = p.position - fresh.w().currentUnit().offset;
+        const glm::vec3 at = p.position - fresh.w().units().currentUnit().offset;
         if (checkpoint) {
             EXPECT_NEAR(at.x, testkit::sample::kCourseCheckpoint[0], 1.0f);
             EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f);
@@ -336,8 +336,8 @@ TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
     SampleGame g("sample_unit");
     ASSERT_NO_FATAL_FAILURE(loadSampleSlot(g, testkit::sample::kSaveSlot));
     const game::World& w = g.w();
-    EXPECT_EQ(w.currentUnit().name, "sample_objects");
-    EXPECT_EQ(w.player.current.position - w.currentUnit().offset,
+    EXPECT_EQ(w.units().currentUnit().name, "sample_objects");
+    EXPECT_EQ(w.player.current.position - w.units().currentUnit().offset,
               glm::vec3(testkit::sample::kSavePlayer[0], testkit::sample::kSavePlayer[1], testkit::sample::kSavePlayer[2]));
     EXPECT_EQ(w.progress().found()[1], testkit::sample::kSaveTreasures);
     EXPECT_EQ(w.combat().state().weapon, 1); // the uzis
@@ -355,7 +355,7 @@ TEST(SaveSlot, TheGrenadeSaveLoadsInTheArenaWithItsGrenadesAndTheGunnerWithinATh
     SampleGame g("sample_unit");
     ASSERT_NO_FATAL_FAILURE(loadSampleSlot(g, testkit::sample::kGrenadeSlot));
     game::World& w = g.w();
-    EXPECT_EQ(w.currentUnit().name, "sample_arena");
+    EXPECT_EQ(w.units().currentUnit().name, "sample_arena");
     EXPECT_EQ(w.combat().grenades(), testkit::sample::kGrenadeCount);
     EXPECT_LE(w.combat().grenades(), game::GrenadeTuning{}.maxCarried[1]); // the default ammunition level's cap
     g.play(1); // the arena's enemies are placed

@@ -156,7 +156,7 @@ TEST(WorldRoundTrip, ALoadedGameSavesTheSameBytesAndHoldsTheSameState) {
 
 /// The loaded unit of this name; null when none is.
 const game::LoadedUnit* unitNamed(const game::World& w, const std::string& name) {
-    for (const game::LoadedUnit& u : w.units)
+    for (const game::LoadedUnit& u : w.units().loaded())
         if (u.name == name) return &u;
     return nullptr;
 }
@@ -192,9 +192,9 @@ void crossIntoRange(SampleGame& g) {
     const glm::vec3 entry(s::kTourRangeEntry[0], s::kTourRangeEntry[1], s::kTourRangeEntry[2]);
     g.playUntil(120, [](const game::World& w) { return unitNamed(w, "sample_range") != nullptr; });
     g.teleport(kRangeOffset.x + entry.x - 200, entry.y, entry.z, 0);
-    g.playUntil(240, [](const game::World& w) { return w.currentUnit().name == "sample_range"; },
+    g.playUntil(240, [](const game::World& w) { return w.units().currentUnit().name == "sample_range"; },
                 held([](game::Actions& a) { a.forward = 1.0f; }));
-    ASSERT_EQ(g.w().currentUnit().name, "sample_range");
+    ASSERT_EQ(g.w().units().currentUnit().name, "sample_range");
     ASSERT_EQ(unitNamed(g.w(), "sample_objects"), nullptr);
 }
 
@@ -206,8 +206,8 @@ void walkIntoRange(SampleGame& g) {
         return unitNamed(w, "sample_objects") && !hazardPlaces(w).empty() && !blockOffsets(w).empty();
     });
     g.play(30);
-    ASSERT_EQ(g.w().currentUnit().name, "sample_range");
-    ASSERT_EQ(g.w().currentUnit().offset, kRangeOffset);
+    ASSERT_EQ(g.w().units().currentUnit().name, "sample_range");
+    ASSERT_EQ(g.w().units().currentUnit().offset, kRangeOffset);
 }
 
 // The tour's save: made in sample_range after the walk from sample_course;
@@ -227,8 +227,8 @@ TEST(WorldRoundTrip, AGameSavedInAStreamedInUnitComesBackInThatUnitsFrame) {
 
     SampleGame loaded("sample_unit");
     applyRecord(loaded.w(), parseSaveBytes(bytes));
-    ASSERT_EQ(loaded.w().currentUnit().name, "sample_range");
-    EXPECT_EQ(loaded.w().currentUnit().offset, glm::vec3(0.0f));
+    ASSERT_EQ(loaded.w().units().currentUnit().name, "sample_range");
+    EXPECT_EQ(loaded.w().units().currentUnit().offset, glm::vec3(0.0f));
     EXPECT_EQ(saveBytes(loaded.w()), bytes);
 
     // The hazards' last places (which tell whether a hazard moved) and,
@@ -384,8 +384,8 @@ TEST(WorldRoundTrip, AGameSavedInTheAirResumesAtACheckpointInAnotherUnitWithTheO
 
         SampleGame loaded("sample_unit");
         applyRecord(loaded.w(), parseSaveBytes(bytes));
-        ASSERT_EQ(loaded.w().currentUnit().name, c.checkpoint) << c.what;
-        ASSERT_EQ(loaded.w().currentUnit().offset, glm::vec3(0.0f)) << c.what;
+        ASSERT_EQ(loaded.w().units().currentUnit().name, c.checkpoint) << c.what;
+        ASSERT_EQ(loaded.w().units().currentUnit().offset, glm::vec3(0.0f)) << c.what;
         ASSERT_EQ(unitNamed(loaded.w(), "sample_range") != nullptr, c.rangeIn) << c.what;
         if (c.rangeIn) expectSamePlaces(places, movedObjects(loaded.w()), c.what + std::string(", loaded"));
         loaded.play(1);
@@ -446,7 +446,7 @@ TEST(WorldRoundTrip, AGameSavedBeforeANeighbourStreamedInLoadsWithItAndKeepsEver
 
     SampleGame loaded("sample_unit");
     applyRecord(loaded.w(), parseSaveBytes(saveBytes(saved.w())));
-    ASSERT_EQ(loaded.w().currentUnit().name, "sample_range");
+    ASSERT_EQ(loaded.w().units().currentUnit().name, "sample_range");
     ASSERT_NE(unitNamed(loaded.w(), "sample_objects"), nullptr);
     std::set<int> neighbours;
     for (const game::UnitData::Placement& p : unitNamed(loaded.w(), "sample_objects")->placements)

@@ -60,7 +60,7 @@ std::optional<FoundIntro> findIntro(const std::vector<UnitIntros>& units, int32_
 
 std::vector<UnitIntros> unitIntros(const game::World& world, const std::string& streamUnit) {
     std::vector<UnitIntros> units;
-    for (const game::UnitRef& ref : world.loadedUnits()) {
+    for (const game::UnitRef& ref : world.units().loadedUnits()) {
         if (!ref.drm || !ref.level) continue;
         units.push_back(UnitIntros{ref.unit, ref.offset, ref.level, ref.objectNames});
     }

@@ -69,7 +69,7 @@ void weather(FrameInputs& in, render::FrameOptions& options, const render::Camer
         if (const auto w = in.unitWeather(camera.position)) std::tie(kind, amount) = *w;
     }
     const collision::CollisionHit hit =
-        in.world.collision.raycastDefault(camera.position, glm::vec3(0.0f, 0.0f, 1.0f), 3000.0f);
+        in.world.units().collision().raycastDefault(camera.position, glm::vec3(0.0f, 0.0f, 1.0f), 3000.0f);
     const float h = hit.hit ? 1.0f : 0.0f;
     in.state.shelter += (h - in.state.shelter) * (1.0f - std::exp(-3.0f * in.frameSeconds));
     options.weather = kind == 1 ? 1 : kind == 2 ? 2 : 0;
@@ -86,7 +86,8 @@ void water(FrameInputs& in, render::FrameOptions& options, const render::Camera&
     in.state.waterVolumes.clear();
     if (!in.inFrontEnd) {
         const double time = (double(in.world.ticks) + alpha) / 60.0;
-        frameWaterVolumes(in.world.collision.markups, sim, glm::vec2(camera.position), time, in.state.waterVolumes);
+        frameWaterVolumes(in.world.units().collision().markups, sim, glm::vec2(camera.position), time,
+                          in.state.waterVolumes);
     }
     options.waterVolumes = in.state.waterVolumes;
     in.state.splashDroplets.clear();
@@ -118,12 +119,12 @@ void meshFades(FrameInputs& in, render::FrameOptions& options) {
 void visibility(FrameInputs& in, render::FrameOptions& options, const render::Camera& camera, float aspect) {
     in.state.cellRects.clear();
     const game::World& world = in.world;
-    if (world.units.empty()) return;
+    if (world.units().loaded().empty()) return;
     const std::vector<UnitMeshRange>& ranges = in.scene.streamed.unitMeshRanges;
     std::vector<uint64_t> handles(ranges.size());
     for (size_t i = 0; i < handles.size(); ++i) handles[i] = i;
     const std::vector<UnitView> views =
-        visibleUnits(world, handles.data(), handles.size(), world.currentUnit().name, camera, aspect);
+        visibleUnits(world, handles.data(), handles.size(), world.units().currentUnit().name, camera, aspect);
     for (const UnitView& view : views) {
         if (view.handle >= ranges.size()) continue;
         const UnitMeshRange& range = ranges[view.handle];
@@ -243,7 +244,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
         weather(in, frame, camera);
         look(in, frame, camera, viewAspect);
         if (options.resolvedGraphics.effects) {
-            const collision::CollisionMesh& mesh = world.collision;
+            const collision::CollisionMesh& mesh = world.units().collision();
             const glm::vec3 eye = camera.position;
             in.effects.frame(camera, viewAspect, player,
                              [&mesh, eye](glm::vec3 point) { return screenFilterVisible(mesh, eye, point); }, frame);

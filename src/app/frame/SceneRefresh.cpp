@@ -49,7 +49,7 @@ uint64_t now(const RefreshHooks& hooks) {
 }
 
 std::array<uint64_t, 4> worldRevisions(const game::World& world) {
-    return {uint64_t(world.generation), world.enemies.generation, world.lightRevision, world.portableChanges};
+    return {uint64_t(world.units().generation()), world.enemies.generation, world.lightRevision, world.portableChanges};
 }
 
 /// The current key, computing the hashes only when the revisions match.

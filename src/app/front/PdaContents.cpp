@@ -95,7 +95,7 @@ void refreshPda(Menu& menu, const game::World& world, MapScreens* maps, const fo
     menu.weapons_ = {};
     for (std::vector<PdaItemRow>& list : menu.collectibles_) list = {};
 
-    const game::UnitData& unit = world.currentUnit();
+    const game::UnitData& unit = world.units().currentUnit();
     menu.hasMap_ = maps != nullptr && maps->get(unit) != nullptr;
 
     // The carried non-pistol weapon is the one the weapon page marks (and

@@ -143,7 +143,7 @@ void AudioHandOver::resumeSavedMusic(const std::string& reason) {
         }
     if (owners_.gameSound && !saved.reverbUnit.empty()) {
         owners_.gameSound->syncUnits(*owners_.world);
-        owners_.gameSound->setUnitGeneration(owners_.world->generation);
+        owners_.gameSound->setUnitGeneration(owners_.world->units().generation());
         owners_.gameSound->applyReverb(*owners_.world, saved.reverbUnit, saved.reverbLocation);
     }
 }

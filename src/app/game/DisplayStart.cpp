@@ -86,7 +86,7 @@ void GameProgram::startGameSound() {
         GameSound& g = *sound.gameSound;
         g.player().language = start.language;
         g.syncUnits(w);
-        g.setUnitGeneration(w.generation);
+        g.setUnitGeneration(w.units().generation());
         g.attach(w);
         sound.effectSounds = std::make_unique<EffectSounds>(
             g, [this] { return world ? static_cast<unsigned long long>(world->ticks) : 0ull; });
@@ -107,12 +107,12 @@ void GameProgram::uploadFirstScene() {
     scene.state.objects.rebuild(scene.state.scene.meshes);
     scene.state.bends.rebuild(scene.state.scene.meshes);
     for (const std::string& w : warnings) std::fprintf(stderr, "qz-game: warning: %s\n", w.c_str());
-    if (options.showCollision) collisionLines(world->collision, loop.frameState.collisionLines);
+    if (options.showCollision) collisionLines(world->units().collision(), loop.frameState.collisionLines);
 }
 
 void GameProgram::logStart() {
     const game::World& w = *world;
-    const std::string current = w.units.empty() ? start.unitName : w.currentUnit().name;
+    const std::string current = w.units().loaded().empty() ? start.unitName : w.units().currentUnit().name;
     const std::string source(spawnSource(options, start.playerIntro));
     std::fprintf(stderr, "qz-game: %s | chapter %d | spawn %s at %.1f %.1f %.1f yaw %.1f\n", current.c_str(),
                  w.progress().chapter(), source.c_str(), w.player.current.position.x, w.player.current.position.y,

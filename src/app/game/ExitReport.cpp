@@ -22,7 +22,7 @@ namespace qz::app {
 
 std::string GameProgram::finalLine() const {
     const game::World& w = *world;
-    const std::string unit = w.units.empty() ? start.unitName : w.currentUnit().name;
+    const std::string unit = w.units().loaded().empty() ? start.unitName : w.units().currentUnit().name;
     const game::PlayerState& p = w.player.current;
     const game::Progress& progress = w.progress();
     const std::string state(game::playerStateName(p.state));

@@ -79,8 +79,8 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .uiImages = uiImages,
                    .unitWeather =
                        [this](glm::vec3) -> std::optional<std::pair<int, float>> {
-                           if (world->units.empty()) return std::nullopt;
-                           const WeatherSources& w = scene.effects.unitWeather(world->currentUnit());
+                           if (world->units().loaded().empty()) return std::nullopt;
+                           const WeatherSources& w = scene.effects.unitWeather(world->units().currentUnit());
                            if (w.kind == 0) return std::nullopt;
                            return std::pair<int, float>{w.kind, w.intensity};
                        },
@@ -90,12 +90,13 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                            const game::ai::Target player = world->enemyTargetOfPlayer();
                            for (const std::unique_ptr<game::ai::Enemy>& e : world->enemies.enemies)
                                views.push_back({e->state.pos, e->state.yaw, e->type->radius, e->type->height,
-                                                e->state.mode, e->canSee(world->collision, player)});
+                                                e->state.mode, e->canSee(world->units().collision(), player)});
                            return views;
                        },
                    .objectFades = [this] { return scene.effects.objectFades(); },
                    .rebuildCollisionLines =
-                       [this](std::vector<render::LineSegment>& lines) { collisionLines(world->collision, lines); },
+                       [this](std::vector<render::LineSegment>& lines) { collisionLines(world->units().collision(),
+                                                                                        lines); },
                    .overlay =
                        [this, nowNs, seconds](const OverlayMoment& moment) {
                            return frameOverlay(moment, nowNs, seconds);

@@ -83,7 +83,7 @@ render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
     const int32_t width = mapSide(viewport.width), height = mapSide(viewport.height);
     if (o.mapMemory.due(view, width, height)) {
         std::vector<MapUnit> units;
-        for (const game::LoadedUnit& unit : world->units) {
+        for (const game::LoadedUnit& unit : world->units().loaded()) {
             const auto visited = world->progress().reveal().find(unit.name);
             units.push_back({unit.name, unitMapMesh(unit), unit.offset,
                              visited == world->progress().reveal().end() ? nullptr : &visited->second});

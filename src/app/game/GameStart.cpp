@@ -108,8 +108,8 @@ void GameProgram::makeWorld() {
     world->applyUnitTransitions(true);
     std::shared_ptr<StreamedScene::Decoded> decoded = scene.state.streamed.decoded;
     const std::atomic<int>* kind = &rendererKind;
-    world->streamer = std::make_shared<game::UnitStreamer>(
-        [set, kind, decoded](const std::string& unit) { return loadStreamedUnit(*set, *kind, decoded, unit); });
+    world->units().setStreamer(std::make_shared<game::UnitStreamer>(
+        [set, kind, decoded](const std::string& unit) { return loadStreamedUnit(*set, *kind, decoded, unit); }));
 }
 
 void GameProgram::setUpWorld() {
@@ -134,7 +134,7 @@ void GameProgram::setUpWorld() {
     w.applyTailoring(tailoringLevels(options.tailoring));
     start.chapter = startChapter(options, start.unitName);
     w.progress().setChapter(start.chapter);
-    start.playerIntro = !start.spawn && !w.units.empty() && w.currentUnit().start && w.currentUnit().start->given;
+    start.playerIntro = !start.spawn && !w.units().loaded().empty() && w.units().currentUnit().start && w.units().currentUnit().start->given;
     w.setOwnedItems(chapterGear(start.chapter));
     w.resetLoadout(start.chapter, 0, false);
     if (queuesChapterStart(options)) w.queueChapterStartEvent(start.chapter);

@@ -201,7 +201,7 @@ void GameProgram::gameTick() {
     const bool sampled = loop.sampleEveryTick || (options.frames != 0 && loop.frameState.frameIndex - 1 > 30);
     if (sampled && loop.tickTimesMs.empty()) w.scriptMillis = w.objectMillis = w.playerMillis = 0.0;
     const uint64_t t0 = sdl::ticksNs();
-    const size_t generation = w.generation;
+    const size_t generation = w.units().generation();
     const int restores = w.progress().restoreCount();
     w.tick(input.actions);
     if (w.progress().restoreCount() != restores) {
@@ -210,7 +210,7 @@ void GameProgram::gameTick() {
     }
     if (sources.selfTest) sources.selfTest->tick(w);
     if (sampled) loop.tickTimesMs.push_back(double(sdl::ticksNs() - t0) * 1e-6);
-    if (w.generation != generation)
+    if (w.units().generation() != generation)
         std::fprintf(stderr, "qz-game: tick %llu stream world %.2f ms\n", static_cast<unsigned long long>(w.ticks),
                      double(sdl::ticksNs() - t0) * 1e-6);
     autosaveCheck();

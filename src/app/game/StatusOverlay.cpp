@@ -50,7 +50,7 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     StatusValues& v = o.values;
     const game::World& w = *world;
     const render::Renderer& renderer = *display.renderer;
-    v.unitName = w.units.empty() ? start.unitName : w.currentUnit().name;
+    v.unitName = w.units().loaded().empty() ? start.unitName : w.units().currentUnit().name;
     v.presentedRate = o.fps.presentedRate;
     v.renderedRate = o.fps.renderedRate;
     v.ticks = w.ticks;
@@ -71,7 +71,7 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     v.position = between.position;
     v.yaw = between.yaw;
 
-    v.loadedUnits = w.units.size();
+    v.loadedUnits = w.units().loaded().size();
     v.checkpoint = w.progress().restart() ? w.progress().restart()->intro : 0;
     v.chapter = w.progress().chapter();
     v.found = {w.progress().found()[0], w.progress().found()[1], w.progress().found()[2]};

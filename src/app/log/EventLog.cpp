@@ -63,7 +63,7 @@ const char* scriptEventKindName(int kind) {
 
 std::string logUnitChange(const game::World& world) {
     std::string text;
-    for (const game::LoadedUnit& unit : world.units)
+    for (const game::LoadedUnit& unit : world.units().loaded())
         text += formatLine(" %s@%.0f,%.0f,%.0f", unit.name.c_str(), double(unit.offset.x), double(unit.offset.y),
                            double(unit.offset.z));
     return text;
@@ -175,7 +175,7 @@ std::optional<ExplosionRecord> GameEventLog::afterCombat(const game::World& worl
     tickLog.report(world, out);
     const ull tick = world.ticks;
     if (world.flashlight != flashlight) {
-        const bool spot = !world.units.empty() && world.currentUnit().flashlightSpot;
+        const bool spot = !world.units().loaded().empty() && world.units().currentUnit().flashlightSpot;
         out(formatLine("qz-game: tick %llu flashlight %s (%s)\n", tick, world.flashlight ? "on" : "off",
                        spot ? "spot + omni" : "omni"));
         flashlight = world.flashlight;
@@ -199,7 +199,7 @@ void GameEventLog::motorcycle(const game::World& world, int stateNumber, const L
         const std::string name = game::bikePhaseName(stateNumber);
         if (name != bikeState || tick % 60 == 0) {
             const game::Bike& b = *bike;
-            const glm::vec3 at = b.position + world.unitOffset(b.unit);
+            const glm::vec3 at = b.position + world.units().unitOffset(b.unit);
             out(formatLine("qz-game: tick %llu bike %d %s unit %s pos %.0f %.0f %.0f yaw %.3f pitch %.3f speed %.0f%s "
                            "| vessra %s %s\n",
                            tick, b.uid, name.c_str(), b.unit.c_str(), double(at.x), double(at.y), double(at.z),
@@ -282,7 +282,7 @@ void GameEventLog::pickups(const game::World& world, const LineSink& out,
 
 bool GameEventLog::chapterAndUnit(const game::World& world, std::string_view chapterTitle, const LineSink& out) {
     const ull tick = world.ticks;
-    const std::string unit = world.units.empty() ? std::string() : world.currentUnit().name;
+    const std::string unit = world.units().loaded().empty() ? std::string() : world.units().currentUnit().name;
     if (world.progress().chapter() != chapter) {
         out(formatLine("qz-game: tick %llu chapter %d %.*s (%s)\n", tick, world.progress().chapter(),
                        int(chapterTitle.size()), chapterTitle.data(), unit.c_str()));
@@ -302,14 +302,15 @@ void GameEventLog::music(const game::World& world, std::span<const MusicRequest>
         out(musicRequestLine(tick, request, name));
         if (slots) applyMusicRequest(*slots, request);
     }
-    if (unitChanged && slots && slotsIdle(*slots) && !world.units.empty() && !world.currentUnit().music.empty()) {
-        const game::LoadedUnit& unit = world.currentUnit();
+    if (unitChanged && slots && slotsIdle(*slots) && !world.units().loaded().empty() &&
+        !world.units().currentUnit().music.empty()) {
+        const game::LoadedUnit& unit = world.units().currentUnit();
         out(formatLine("qz-game: tick %llu music %s (unit %s, no request)\n", tick, unit.music.c_str(),
                        unit.name.c_str()));
         slots->request(0, unit.music, 0, 30, true);
     }
-    if (mounts == 0 && world.bikes().mounts() != 0 && slots && !world.units.empty() &&
-        world.currentUnit().name.starts_with("l4_"))
+    if (mounts == 0 && world.bikes().mounts() != 0 && slots && !world.units().loaded().empty() &&
+        world.units().currentUnit().name.starts_with("l4_"))
         slots->request(0, "l4_vessras_new_bike", 60, 60, true);
     mounts = world.bikes().mounts();
 }

@@ -22,9 +22,9 @@ constexpr int kEnemyMask = kEnemyBit - 1;
 
 void GameSound::tick(game::World& world) {
     const uint64_t t = world.ticks;
-    if (world.generation != unitGeneration_) {
+    if (world.units().generation() != unitGeneration_) {
         syncUnits(world);
-        unitGeneration_ = world.generation;
+        unitGeneration_ = world.units().generation();
     }
     slotSoundStep(world);
     barkStep(world, t);

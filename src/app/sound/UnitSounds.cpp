@@ -34,8 +34,8 @@ void GameSound::addUnit(const game::World&, const std::string& name, std::shared
 
 void GameSound::syncUnits(const game::World& world) {
     std::set<std::string> loaded;
-    for (const game::LoadedUnit& unit : world.units) loaded.insert(unit.name);
-    for (const game::LoadedUnit& unit : world.units)
+    for (const game::LoadedUnit& unit : world.units().loaded()) loaded.insert(unit.name);
+    for (const game::LoadedUnit& unit : world.units().loaded())
         if (!units_.contains(unit.name) && unit.drm) addUnit(world, unit.name, unit.drm);
     for (auto it = units_.begin(); it != units_.end();) {
         if (loaded.contains(it->first)) {
@@ -50,7 +50,7 @@ void GameSound::syncUnits(const game::World& world) {
 void GameSound::updateSfxMarkers(game::World& world) {
     std::array<uint8_t, 256>& vars = world.script.gameState().gameValues;
     const glm::vec3 player = world.player.current.position;
-    for (const game::LoadedUnit& loaded : world.units) {
+    for (const game::LoadedUnit& loaded : world.units().loaded()) {
         const auto found = units_.find(loaded.name);
         if (found == units_.end()) continue;
         UnitSound& unit = found->second;

@@ -7,7 +7,7 @@ namespace qz::game {
 namespace {
 
 glm::vec3 currentOffset(const World& world) {
-    return world.units.empty() ? glm::vec3(0.0f) : world.currentUnit().offset;
+    return world.units().loaded().empty() ? glm::vec3(0.0f) : world.units().currentUnit().offset;
 }
 
 } // namespace

@@ -177,7 +177,8 @@ void EffectsView::enemyClipEvents(const game::World& world) {
             runtime_.setOwnerPose(owner, at, posed);
         }
         const BonesProvider bones = [&enemy, &posed] { return posed.empty() ? enemy.blendedBones(1.0) : posed; };
-        runClipEvents(fx, enemy.state.clip, enemy.prev.clip, groundMaterial(world.collision, enemy.state.pos), at,
+        runClipEvents(fx, enemy.state.clip, enemy.prev.clip, groundMaterial(world.units().collision(),
+                                                                            enemy.state.pos), at,
                       enemy.prev.clipTime, enemy.state.clipTime, clip->second.duration(), bones, owner);
     }
 }
@@ -233,7 +234,7 @@ void EffectsView::playerClipEvents(const game::World& world) {
         clipPrefix(previousName) == prefix ? std::string(clipBody(previousName)) : std::string();
     const unsigned sub = world.water().submerged() ? kSubmergedSub
                          : player.waterIndex >= 0  ? kInWaterSub
-                                                   : groundMaterial(world.collision, player.position);
+                                                   : groundMaterial(world.units().collision(), player.position);
     const double duration = double(clip->frameCount) * double(clip->frameTicks) / 3000.0;
     const BonesProvider bones = [&world, &posed] { return posed.empty() ? world.pose().playerBonesAt(1.0) : posed; };
     runClipEvents(fx, std::string(clipBody(player.clip)), previous, sub, at, world.previousPlayer.clipTime,
@@ -297,11 +298,11 @@ void EffectsView::fireEffects(const game::World& world, const std::string& shoot
     glm::vec3 normal = -dir;
     unsigned sub = kNoSurfaceSub;
     if (!hitTarget) {
-        const collision::CollisionHit hit = world.collision.raycastDefault(start, dir, len + 20.0f);
+        const collision::CollisionHit hit = world.units().collision().raycastDefault(start, dir, len + 20.0f);
         if (hit.hit) {
             point = hit.point;
             normal = hit.normal;
-            sub = surfaceMaterial(world.collision, hit);
+            sub = surfaceMaterial(world.units().collision(), hit);
         }
     }
     runtime_.startSequence(fx, *idle, impactMatrix(point, normal), sub, glm::vec3(0.0f), false);

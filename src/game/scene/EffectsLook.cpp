@@ -120,7 +120,7 @@ const EffectsView::UnitLook* EffectsView::unitLook(const game::LoadedUnit& unit)
 }
 
 void EffectsView::resolveLook(const game::World& world, const LookLookup& lookup, scene::Environment& out) {
-    const game::LoadedUnit& current = world.units.at(world.current);
+    const game::LoadedUnit& current = world.units().loaded().at(world.units().current());
     const UnitLook* own = lookup(current.name);
     if (!own) {
         out.present = false;
@@ -140,7 +140,7 @@ void EffectsView::resolveLook(const game::World& world, const LookLookup& lookup
         for (glm::vec3& c : corners) c += current.offset;
         const float distance = quadDistance(p, corners, volume.normal, width + 1.0f);
         if (!(distance < width)) continue;
-        const bool loaded = std::any_of(world.units.begin(), world.units.end(),
+        const bool loaded = std::any_of(world.units().loaded().begin(), world.units().loaded().end(),
                                         [&](const game::LoadedUnit& u) { return u.name == volume.unitName; });
         if (!loaded) continue;
         blends.push_back({lookup(volume.unitName), (width - distance) / width});
@@ -157,9 +157,9 @@ void EffectsView::resolveLook(const game::World& world, const LookLookup& lookup
 }
 
 bool EffectsView::resolveWorldLook(const game::World& world, std::vector<std::string>& warnings) {
-    if (world.units.empty()) return false;
+    if (world.units().loaded().empty()) return false;
     const LookLookup lookup = [&](const std::string& name) -> const UnitLook* {
-        for (const game::LoadedUnit& u : world.units) {
+        for (const game::LoadedUnit& u : world.units().loaded()) {
             if (u.name != name) continue;
             try {
                 return unitLook(u);

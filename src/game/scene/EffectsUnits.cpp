@@ -35,7 +35,7 @@ bool live(const game::World& world, int uid) {
 }
 
 const game::LoadedUnit* findUnit(const game::World& world, const std::string& name) {
-    for (const game::LoadedUnit& u : world.units)
+    for (const game::LoadedUnit& u : world.units().loaded())
         if (u.name == name) return &u;
     return nullptr;
 }
@@ -56,13 +56,13 @@ void EffectsView::loadUnits(const vrx::BigfileSet& archives, const game::World& 
                             std::vector<std::string>& warnings) {
     if (!library_) library_.emplace(&archives);
     if (objectNames_.empty())
-        for (const game::LoadedUnit& u : world.units)
+        for (const game::LoadedUnit& u : world.units().loaded())
             if (u.objectNames) {
                 objectNames_ = *u.objectNames;
                 break;
             }
     library_->weatherParams("rainfx", &warnings);
-    for (const game::LoadedUnit& u : world.units)
+    for (const game::LoadedUnit& u : world.units().loaded())
         if (!u.weatherObject.empty()) library_->weatherParams(u.weatherObject, &warnings);
 
     // Units that left: their owners go, their pending placements too.
@@ -77,7 +77,7 @@ void EffectsView::loadUnits(const vrx::BigfileSet& archives, const game::World& 
         it = unitOwners_.erase(it);
     }
 
-    for (const game::LoadedUnit& u : world.units) {
+    for (const game::LoadedUnit& u : world.units().loaded()) {
         if (unitOwners_.contains(u.name) || !u.drm) continue;
         unitOwners_[u.name];
         try {

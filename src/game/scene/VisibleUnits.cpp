@@ -10,7 +10,7 @@ namespace qz::app {
 
 std::vector<UnitView> visibleUnits(const game::World& world, const uint64_t* handles, size_t handleCount,
                                    const std::string& cameraUnit, const render::Camera& camera, float aspect) {
-    const std::vector<game::LoadedUnit>& units = world.units;
+    const std::vector<game::LoadedUnit>& units = world.units().loaded();
     if (handleCount != units.size()) return {};
 
     std::vector<render::PortalCell> cells(units.size());

@@ -47,7 +47,7 @@ bool volumeHolds(const formats::MarkupItem& v, glm::vec3 p) {
 
 /// The player's water volume, else the first holding him below its surface.
 const formats::MarkupItem* cameraVolume(const game::World& world, double time) {
-    const std::vector<formats::MarkupItem>& items = world.collision.markups;
+    const std::vector<formats::MarkupItem>& items = world.units().collision().markups;
     const int index = world.player.current.waterIndex;
     const glm::vec3 p = world.player.current.position;
     if (index >= 0 && size_t(index) < items.size()) {
@@ -104,10 +104,10 @@ void EffectsView::waterLook(const game::World& world, const render::Camera& came
     extraFilters_.clear();
     look = render::UnderwaterLook{};
     options.look = &look;
-    if (world.units.empty()) return;
-    options.followAnchor = world.entryPosition;
+    if (world.units().loaded().empty()) return;
+    options.followAnchor = world.units().entryPosition();
     options.followSky = true;
-    const game::LoadedUnit& current = world.currentUnit();
+    const game::LoadedUnit& current = world.units().currentUnit();
     const UnitLook* unit = nullptr;
     try {
         unit = unitLook(current);

@@ -54,9 +54,9 @@ struct Queries {
     }
     /// The current unit's height, raised by the first other loaded unit with one.
     std::optional<int32_t> ground(glm::vec3 p) const {
-        const game::LoadedUnit& current = world.currentUnit();
+        const game::LoadedUnit& current = world.units().currentUnit();
         std::optional<int32_t> h = unitHeight(current, glm::vec2(p));
-        for (const game::LoadedUnit& u : world.units) {
+        for (const game::LoadedUnit& u : world.units().loaded()) {
             if (&u == &current) continue;
             if (const std::optional<int32_t> other = unitHeight(u, glm::vec2(p))) {
                 if (h) h = std::max(*h, *other);
@@ -67,7 +67,7 @@ struct Queries {
     }
     /// The first water volume whose top lies near z and whose box holds the point just below it.
     std::optional<float> water(glm::vec3 p) const {
-        for (const formats::MarkupItem& v : world.collision.markups) {
+        for (const formats::MarkupItem& v : world.units().collision().markups) {
             if (v.kind != game::WaterVolume::kKind || !game::WaterVolume::hasBox(v)) continue;
             const float top = game::WaterVolume::top(v);
             if (top > p.z - 9481.5f && top < p.z + 3160.5f && volumeHolds(v, glm::vec3(p.x, p.y, top - 1.0f)))
@@ -75,15 +75,16 @@ struct Queries {
         }
         return std::nullopt;
     }
-    glm::vec2 wind(glm::vec3 p) const { return world.water().windAt(world.currentUnit().name, p.x, p.y); }
+    glm::vec2 wind(glm::vec3 p) const { return world.water().windAt(world.units().currentUnit().name, p.x, p.y); }
     /// The ray from a to b: the hit point and the face's surface byte.
     std::optional<std::pair<glm::vec3, uint8_t>> probe(glm::vec3 a, glm::vec3 b) const {
         const float length = glm::length(b - a);
         if (!(length >= 1.0f)) return std::nullopt;
-        const collision::CollisionHit hit = world.collision.raycastDefault(a, (b - a) / length, length);
+        const collision::CollisionHit hit = world.units().collision().raycastDefault(a, (b - a) / length, length);
         if (!hit.hit) return std::nullopt;
         const uint8_t surface =
-            hit.piece < 0 && hit.face < world.collision.faces.size() ? world.collision.faces[hit.face].surface : 0;
+            hit.piece < 0 && hit.face < world.units().collision().faces.size()
+                ? world.units().collision().faces[hit.face].surface : 0;
         return std::pair{hit.point, surface};
     }
 };
@@ -244,8 +245,8 @@ const WeatherSources& EffectsView::unitWeather(const game::LoadedUnit& unit) {
 
 uint16_t EffectsView::weatherTick(const game::World& world, const render::Camera& camera) {
     PrecipitationState& s = precipitation_;
-    if (!library_ || world.units.empty()) return 0;
-    const game::LoadedUnit& unit = world.currentUnit();
+    if (!library_ || world.units().loaded().empty()) return 0;
+    const game::LoadedUnit& unit = world.units().currentUnit();
     const std::string name = unit.weatherObject.empty() ? "rainfx" : unit.weatherObject;
     if (name != s.effectName) {
         s.effectName = name;

@@ -21,9 +21,9 @@ constexpr uint64_t kFnvPrime = 1099511628211ull;
 void updateUnitScenes(StreamedScene& state, const vrx::BigfileSet& archives, const game::World& world,
                       std::vector<std::string>& warnings) {
     std::set<std::string> loaded;
-    for (const game::LoadedUnit& unit : world.units) loaded.insert(unit.name);
+    for (const game::LoadedUnit& unit : world.units().loaded()) loaded.insert(unit.name);
     std::erase_if(state.unitScenes, [&](const auto& entry) { return !loaded.contains(entry.first); });
-    for (const game::LoadedUnit& unit : world.units) {
+    for (const game::LoadedUnit& unit : world.units().loaded()) {
         if (state.unitScenes.contains(unit.name)) continue;
         std::shared_ptr<const scene::SceneData> scene = unit.scene;
         if (!scene) {
@@ -133,7 +133,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
         SceneMerge merge(world, previous, std::move(enemyUids), std::move(objectUids));
 
         state.unitMeshRanges.clear();
-        for (const game::LoadedUnit& unit : world.units) {
+        for (const game::LoadedUnit& unit : world.units().loaded()) {
             const size_t before = merge.result.meshes.size();
             merge.appendScene(*state.unitScenes.at(unit.name), nullptr, &unit, glm::vec2(unit.offset), unit.offset.z);
             state.unitMeshRanges.push_back({int32_t(before), int32_t(merge.result.meshes.size() - before)});
@@ -175,7 +175,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
             environment.lights.insert(environment.lights.end(), state.effectLights.begin(), state.effectLights.end());
         }
 
-        state.worldStamps = {uint64_t(world.generation), world.enemies.generation, world.lightRevision,
+        state.worldStamps = {uint64_t(world.units().generation()), world.enemies.generation, world.lightRevision,
                              world.portableChanges};
         state.bornHash = bornHash(world.progress().born());
         return std::move(merge.result);

@@ -35,22 +35,14 @@ std::set<std::string> chapterItems(int chapter) {
 } // namespace
 
 void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn> spawn) {
-    if (!unitLoader) throw std::bad_function_call();
-    LoadedUnit entered;
-    static_cast<UnitData&>(entered) = unitLoader(unit);
+    LoadedUnit entered = units_.load(unit);
     const Spawn at = entrySpawn(entered, spawnId, spawn);
     // Nothing of the world has changed up to here.
 
     if (!entered.outfit.empty()) unitOutfit = entered.outfit;
     if (!outfitOverride.empty() || !entered.outfit.empty()) outfit = outfitOverride.empty() ? unitOutfit : outfitOverride;
 
-    for (const UnitTransition& t : transitions)
-        if (streamer) streamer->cancel(t.unit);
-    transitions.clear();
-    units.clear();
-    units.push_back(std::move(entered));
-    current = 0;
-    playerUnit.clear();
+    units_.enter(std::move(entered));
 
     bikes_.requestImport();
     player.current = PlayerState{};
@@ -58,7 +50,7 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     applyUnitTransitions(true);
 
     player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
-    entryPosition = at.position;
+    units_.setEntryPosition(at.position);
     previousPlayer = player.current;
     cameras_.placeCamera(at.yaw, kEntryPitch, cameraViews());
 
@@ -69,8 +61,7 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
 void World::startChapter(int number, int weapon, bool useWeapon) {
     const ChapterStart& start = kChapterStarts.at(size_t(unsigned(number)));
     enterUnit(std::string(start.unit), 0, std::nullopt);
-    startUnit = std::string(start.unit);
-    startSpawn.reset();
+    units_.setStart(std::string(start.unit), std::nullopt);
     progress_.startChapter(number);
 
     float m = maxHealth();
@@ -108,27 +99,10 @@ void World::resetLoadout(int chapterNumber, int weapon, bool useWeapon) {
 }
 
 void World::applyUnitTransitions(bool all) {
-    if (transitions.empty()) return;
+    if (units_.transitions().empty()) return;
     const std::optional<MarkupRef> hang = playerRef(player.current.attachMarkup);
     const std::optional<MarkupRef> climb = playerRef(player.current.climbMarkup);
-    bool changed = false;
-    size_t i = 0;
-    while (i < transitions.size()) {
-        if (!all) {
-            while (i < transitions.size() && transitions[i].dueTick > ticks) ++i;
-            if (i == transitions.size()) break;
-        }
-        const std::string unit = std::move(transitions[i].unit);
-        const std::string from = std::move(transitions[i].from);
-        transitions.erase(transitions.begin() + std::ptrdiff_t(i));
-        try {
-            UnitData data = streamer ? streamer->take(unit) : unitLoader(unit);
-            if (attachUnit(std::move(data), from)) changed = true;
-        } catch (const std::exception& e) {
-            messages.push_back("stream " + unit + ": " + e.what());
-        }
-    }
-    if (changed) rebuildUnitSet(hang, climb);
+    if (units_.joinDue(all, ticks, messages)) rebuildUnitSet(hang, climb);
 }
 
 } // namespace qz::game

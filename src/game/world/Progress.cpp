@@ -8,7 +8,7 @@
 namespace qz::game {
 
 std::optional<MarkupRef> World::toMarkupRef(int markupIndex) const {
-    for (const LoadedUnit& unit : units) {
+    for (const LoadedUnit& unit : units_.loaded()) {
         const size_t count = unit.collision.markups.size();
         if (markupIndex >= 0 && size_t(markupIndex) >= unit.markupBase && size_t(markupIndex) < unit.markupBase + count)
             return MarkupRef{unit.name, int(size_t(markupIndex) - unit.markupBase)};
@@ -25,7 +25,7 @@ int World::findMarkup(const std::string& ref, int index) const {
         return it == objectMarkup.end() ? -1 : it->second;
     }
     if (index < 0) return -1;
-    for (const LoadedUnit& unit : units)
+    for (const LoadedUnit& unit : units_.loaded())
         if (unit.name == ref && unit.collision.markups.size() > size_t(index)) return int(unit.markupBase) + index;
     return -1;
 }

@@ -22,7 +22,7 @@ constexpr std::array<const char*, 3> kCinematicUnits{"l1_cine_ship_sinking", "l3
 } // namespace
 
 World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn spawn, PlayerTuning tuning)
-    : collision(std::move(mesh)), anims(animations), player(&collision, anims, tuning), startSpawn(spawn),
+    : units_(std::move(mesh), spawn), anims(animations), player(&units_.collision(), anims, tuning),
       combat_(weaponTuning()) {
     bindMultibody();
     bindUber();
@@ -44,10 +44,10 @@ World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn
 std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& startUnit, const AnimLibrary& anims,
                                  Spawn spawn) {
     auto world = std::make_unique<World>(collision::CollisionMesh{}, &anims, Spawn{}, PlayerTuning{});
-    world->unitLoader = std::move(unitLoader);
+    world->units().setLoader(std::move(unitLoader));
     for (const char* name : kCinematicUnits) {
-        UnitData unit = world->unitLoader(name);
-        world->extraUnits.push_back({unit.name, unit.drm, glm::vec3(0.0f), true, unit.level, unit.objectNames});
+        UnitData unit = world->units().loader()(name);
+        world->units().addExtraUnit({unit.name, unit.drm, glm::vec3(0.0f), true, unit.level, unit.objectNames});
         for (const auto& [uid, cinematic] : unit.cinematicNames) {
             const auto ids = unit.cinematicIdentifiers.find(uid);
             world->cinematicObjects.insert_or_assign(
@@ -56,8 +56,7 @@ std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& start
                                                            : ids->second});
         }
     }
-    world->startUnit = startUnit;
-    world->startSpawn = spawn;
+    world->units().setStart(startUnit, spawn);
     // A placement nobody asked for is no place to put the player: the start
     // unit's checkpoint 0 or start decides then.
     world->enterUnit(startUnit, 0, spawn.given ? std::optional<Spawn>(spawn) : std::nullopt);
@@ -68,8 +67,8 @@ CameraViews World::cameraViews() {
     std::optional<RiddenBike> bike;
     if (const Bike* ridden = bikes_.riddenBike())
         bike = RiddenBike{ridden->phase == BikePhase::Ride, ridden->yaw, ridden->speed};
-    return {{player.current, pose_.playerBones(), collision, bike, combat_.state().manualAim},
-            {units, player.current.position, [this](int mode) {
+    return {{player.current, pose_.playerBones(), units_.collision(), bike, combat_.state().manualAim},
+            {units_.loaded(), player.current.position, [this](int mode) {
                  const std::array<script::vm::Value, 1> args{script::vm::Value::makeNumber(mode)};
                  // Handlers may add or remove objects: the list is read afresh each time.
                  for (size_t i = 0; i < script.objects().size(); ++i)
@@ -107,17 +106,6 @@ void World::BreakableRequests::dropPlayer() { world_.player.startFalling(glm::ve
 
 void World::BreakableRequests::refreshMarkup() { world_.refreshBreakableMarkup(); }
 
-LoadedUnit& World::currentUnit() { return units.at(current); }
-const LoadedUnit& World::currentUnit() const { return units.at(current); }
-
-glm::vec3 World::unitOffset(const std::string& unit) const { return loadedUnitOffset(unit).value_or(glm::vec3(0.0f)); }
-
-std::optional<glm::vec3> World::loadedUnitOffset(const std::string& unit) const {
-    for (const LoadedUnit& u : units)
-        if (u.name == unit) return u.offset;
-    return std::nullopt;
-}
-
 const std::array<WeaponData, 7>& World::weaponTuning() const { return builtInWeaponData(); }
 
 CombatSaveView World::combatSaveView() const {
@@ -142,11 +130,11 @@ void World::rampTimeScale(bool world, float scale, float seconds) {
 
 WaterPlayerView World::waterPlayer() const {
     const Bike* bike = bikes_.riddenBike();
-    return {player, combat_.health(), collision, ticks, bike ? std::optional<int>(bike->uid) : std::nullopt};
+    return {player, combat_.health(), units_.collision(), ticks, bike ? std::optional<int>(bike->uid) : std::nullopt};
 }
 
 WaterTickView World::waterTickView() const {
-    return {ticks, player.current, previousPlayer, collision, combat_.state().shots, enemies.enemies, script.objects()};
+    return {ticks, player.current, previousPlayer, units_.collision(), combat_.state().shots, enemies.enemies, script.objects()};
 }
 
 WaterPlayerDamage World::waterPlayerDamage() {

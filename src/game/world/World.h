@@ -29,7 +29,7 @@
 #include "game/world/objects/Breakables.h"
 #include "game/world/objects/UberObjects.h"
 #include "game/world/seams/ObjectSeams.h"
-#include "game/world/stream/UnitStreamer.h"
+#include "game/world/units/Units.h"
 #include "game/world/tick/CinematicEnd.h"
 #include "game/world/unit/Spawn.h"
 #include "game/world/unit/UnitData.h"
@@ -62,9 +62,6 @@ namespace qz::game {
 
 struct AnimLibrary;
 
-/// Loads one unit by name on the calling thread.
-using UnitLoader = std::function<UnitData(const std::string& unit)>;
-
 /// The secondary weapon each chapter starts with, by chapter number.
 inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 
@@ -84,9 +81,9 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// (seams/): they read as World members (`tickObjects(dt)`) and do nothing
 /// until the part replaces its base with real members of the same names.
 ///
-/// Units: every index into the merged markup list (`collision.markups`) is
-/// valid only until the next rebuild of the unit set; `generation` counts
-/// the rebuilds.
+/// Units: every index into the merged markup list (`units().collision().markups`)
+/// is valid only until the next rebuild of the unit set;
+/// `units().generation()` counts the rebuilds.
 class World : public WorldObjectSeams {
 public:
     /// A placed "cinematic_object": the cinematic it plays and the chapter
@@ -145,13 +142,13 @@ public:
     Progress& progress() { return progress_; }
     const Progress& progress() const { return progress_; }
     /// What the pickup step reads of the other parts (live references into this World).
-    PickupView pickupView() const { return {units, enemies.enemies, weaponTuning()}; }
+    PickupView pickupView() const { return {units_.loaded(), enemies.enemies, weaponTuning()}; }
     /// The player as the pickup step changes him.
     PickupPlayer pickupPlayer() { return {player, combat_.state(), combat_.health()}; }
     /// What the pickup step asks of the player's combat, answered by this World.
     const PickupHost& pickupHost() const { return pickupHost_; }
     /// What the checkpoints read (live references into this World).
-    CheckpointView checkpointView() const { return {units, script, player.current.position}; }
+    CheckpointView checkpointView() const { return {units_.loaded(), script, player.current.position}; }
 
     // --- Feedback (rumble and camera shake) ---
     /// Ticked with 1/60 s whatever the time scale; the frame loop sends its
@@ -206,17 +203,22 @@ public:
     /// The hazard hits of this tick (the object tick clears and fills it).
     std::vector<HazardHit> hazardHits_;
 
-    // --- Cinematic units and objects ---
-    /// The three cinematic units loaded by makeWorld (offset 0, preloaded);
-    /// loadedUnits lists them after the loaded units.
-    std::vector<UnitRef> extraUnits;
+    // --- Cinematic objects ---
     /// Per "cinematic_object" uid, merged from the cinematic units and from
     /// every rebuild of the loaded set; entries are never removed.
     std::map<int, CinematicObject> cinematicObjects;
 
     // --- World content ---
-    /// The merged collision and markup of the loaded units (rebuildCollision).
-    collision::CollisionMesh collision;
+    /// The level units: the loader and streamer, the loaded set and the
+    /// units waiting to join it, the cinematic units, the merged collision
+    /// and markup of the loaded set (rebuildCollision), where play starts.
+    Units& units() { return units_; }
+    const Units& units() const { return units_; }
+
+private:
+    Units units_; ///< constructed before the player, which holds its collision's address
+
+public:
     const AnimLibrary* anims; ///< the player's animation library
     Player player;            ///< holds pointers to `collision` and `anims`
     PlayerState previousPlayer; ///< copy taken at the start of each tick
@@ -226,7 +228,7 @@ public:
     const PlayerPose& pose() const { return pose_; }
     /// What the pose reads of the other parts (live references into this World).
     PoseView poseView() const {
-        return {anims, player.current, previousPlayer, player.tuning, collision, combat_.state(), combat_.throwTime()};
+        return {anims, player.current, previousPlayer, player.tuning, units_.collision(), combat_.state(), combat_.throwTime()};
     }
     /// The dead player's ragdoll bodies the pose starts.
     PoseRagdoll poseRagdoll() { return {combat_.state().ragdoll, combat_.state().ragdollPhase}; }
@@ -246,20 +248,8 @@ private:
 
 public:
     std::uint64_t ticks = 0; ///< completed ticks
-    UnitLoader unitLoader;   ///< loads one unit synchronously
-    /// The background loader; empty: every unit is loaded synchronously.
-    std::shared_ptr<UnitStreamer> streamer;
-    std::vector<UnitTransition> transitions; ///< in creation order
-    std::vector<LoadedUnit> units;           ///< the loaded set, in load order
-    std::size_t current = 0;                 ///< index of the focus unit in `units`
-    std::size_t generation = 0;              ///< rebuilds of the unit set so far
-    std::string startUnit;                   ///< the unit of the start or checkpoint
-    std::string playerUnit;                  ///< the unit the player stands in
-    std::optional<Spawn> startSpawn;
-    glm::vec3 entryPosition{0.0f};           ///< spawn position of the last enterUnit
     script::Runtime script;
     ai::Enemies enemies;
-    std::size_t syncedGeneration = 0;        ///< generation scripts and enemies follow
     /// The object-body signature: the script-object count at the last body
     /// rebuild; -1 forces a rebuild.
     std::int64_t bodyObjectCount = 0;
@@ -384,7 +374,7 @@ public:
     Breakables& breakables() { return breakables_; }
     const Breakables& breakables() const { return breakables_; }
     /// What the breakables read of the other parts (live references into this World).
-    BreakableView breakableView() const { return {player.current, collision, objectMarkup}; }
+    BreakableView breakableView() const { return {player.current, units_.collision(), objectMarkup}; }
     /// What the breakables ask of the World's other parts, answered by this World.
     BreakableHost& breakableHost() { return breakableHost_; }
 
@@ -587,14 +577,6 @@ public:
     }
 
     // --- Accessors ---
-    /// The element of `units` at `current`; std::out_of_range before the
-    /// first unit was entered.
-    LoadedUnit& currentUnit();
-    const LoadedUnit& currentUnit() const;
-    /// The offset of the loaded unit `unit`; (0, 0, 0) when not loaded.
-    glm::vec3 unitOffset(const std::string& unit) const;
-    /// The offset of the loaded unit `unit`; empty when it is not loaded.
-    std::optional<glm::vec3> loadedUnitOffset(const std::string& unit) const;
     /// The weapon tuning the combat state and the loadout read.
     const std::array<WeaponData, 7>& weaponTuning() const;
     /// Where `weapon` sits on the player for `hand` (0 or 1): in the hand once
@@ -659,7 +641,7 @@ public:
     Bikes& bikes() { return bikes_; }
     const Bikes& bikes() const { return bikes_; }
     /// What the bikes read of the other parts (live references into this World).
-    BikeView bikeView() const { return {units, current, collision, anims, script, ticks}; }
+    BikeView bikeView() const { return {units_.loaded(), units_.current(), units_.collision(), anims, script, ticks}; }
     /// The player as the bikes move it.
     BikeRider bikeRider() { return {player.current, combat_.health(), combat_.state()}; }
     /// What the bikes ask of the World's other parts, answered by this World.
@@ -704,16 +686,11 @@ public:
     void applyUnitTransitions(bool all);
 
     // --- Portal streaming and the loaded-unit set ---
-    /// Makes units[focus] the focus: requests (or, without a streamer,
-    /// loads) its portal neighbours, drops the units it does not neighbour
-    /// and rebuilds the merged world when the set changed or `rebuild`.
+    /// Makes units().loaded()[focus] the focus (Units::refocus): requests
+    /// (or, without a streamer, loads when due) its portal neighbours, drops
+    /// the units it does not neighbour and rebuilds the merged world when
+    /// the set changed or `rebuild`.
     void streamUnits(std::size_t focus, bool rebuild);
-    /// Places `unit` by pairing its portals with those of the loaded unit
-    /// `from` (else the current one) and appends it; false, with a message,
-    /// when no portal pair exists.
-    bool attachUnit(UnitData unit, const std::string& from);
-    /// The loaded units in load order, then the extra units.
-    std::vector<UnitRef> loadedUnits() const;
     /// Loads the enemy roster from a save's "enemies" and, with units
     /// loaded, brings it in line with them.
     void restoreEnemies(const nlohmann::json& enemies);
@@ -735,8 +712,9 @@ public:
     /// Rebuilds the merged collision, cinematic objects, player markup
     /// references and bikes after the set changed; generation += 1.
     void rebuildUnitSet(const std::optional<MarkupRef>& hang, const std::optional<MarkupRef>& climb);
-    /// Rebuilds `collision` (triangles, tree, merged markup), each unit's
-    /// markupBase, objectMarkup and the object collision.
+    /// Rebuilds the merged collision (Units::mergeCollision with the
+    /// switched-off markup and the water's modifiers), objectMarkup and the
+    /// object collision.
     void rebuildCollision();
 
     // --- What the World exchanges with the script runtime ---
@@ -811,7 +789,7 @@ public:
 
     // --- What the World hands the water part (water/) ---
     /// The loaded units and the live merged markup.
-    WaterUnits waterUnits() { return {units, collision.markups}; }
+    WaterUnits waterUnits() { return {units_.loaded(), units_.collision().markups}; }
     /// The player as the water's members and damage zones see him.
     WaterPlayerView waterPlayer() const;
     /// What the ripple field reads in its tick.
@@ -928,7 +906,7 @@ private:
 };
 
 /// Builds the World and enters `startUnit`: the constructor's steps, the
-/// loader kept as `unitLoader`, the three cinematic units loaded
+/// loader kept as the units' loader, the three cinematic units loaded
 /// ("l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
 /// "l6_ship_ombrel_room") with their cinematic objects, then enterUnit
 /// (startUnit, 0, spawn). A loader failure propagates and no World remains.

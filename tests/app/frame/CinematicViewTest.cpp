@@ -151,7 +151,7 @@ TEST_F(CinematicViewTest, TheLookInputsAreWhatTheEffectsViewHoldsNow) {
     formats::MarkupItem pool;
     pool.kind = 10;
     pool.points = {{-1000.0f, -1000.0f, -500.0f}, {1000.0f, 1000.0f, 0.0f}};
-    world->collision.markups = {pool};
+    world->units().collision().markups = {pool};
     world->player.current.waterIndex = 0;
     effects.unitLooks_["pool"].env.present = true;
     effects.lookOverride.drawDistance = 7000.0f;

@@ -103,7 +103,7 @@ TEST_F(FrameDrawTest, WorldWarningsWaitForARebuild) {
     frame();
     EXPECT_EQ(log.count("qz-game: warning: queued"), 0u);
     EXPECT_EQ(world->messages.size(), 1u);
-    ++world->generation;
+    world->units().setGenerationForTest(world->units().generation() + 1);
     frame();
     EXPECT_EQ(log.count("qz-game: warning: queued\n"), 1u);
     EXPECT_TRUE(world->messages.empty());

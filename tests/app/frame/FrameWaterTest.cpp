@@ -188,7 +188,7 @@ protected:
         options.camera = std::array<float, 11>{1000, 2000, 300, 2000, 2000, 300, 0, 0, 1, 0, 0};
         options.resolvedGraphics.water = 1;
         world->ticks = 100;
-        world->collision.markups.push_back(wavyVolume(204).item());
+        world->units().collision().markups.push_back(wavyVolume(204).item());
         world->water().simForTest().hasWater_ = true;
         world->water().simForTest().active_ = true;
         world->water().simForTest().idle_ = 0.0f;
@@ -216,7 +216,8 @@ TEST_F(FrameWaterTest, PlayHandsOnRipplesVolumesAndDroplets) {
     ASSERT_EQ(renderer.volumes.size(), 1u);
     // Raised by the waves at the drawn camera's x, y and the frame's world time.
     EXPECT_EQ(renderer.volumes[0].max.z,
-              25.0f + game::WaterVolume::waveHeight(world->collision.markups.back(), {1000, 2000}, 100.5 / 60.0));
+              25.0f + game::WaterVolume::waveHeight(world->units().collision().markups.back(), {1000, 2000},
+                                                    100.5 / 60.0));
     // The waves at the frame's world time: (tick + alpha) / 60.
     EXPECT_TRUE(sameBits(renderer.volumes[0].waves[8], float(double(kSpeed[0]) * (100.5 / 60.0))));
     ASSERT_EQ(renderer.droplets.size(), 1u);
@@ -260,9 +261,9 @@ TEST_F(FrameWaterTest, TheFrontEndDrawsNoVolumesDropletsOrLook) {
 TEST_F(FrameWaterTest, TheWaterLookTellsWhetherTheCameraIsUnderWaterAndLogsTheChange) {
     game::LoadedUnit unit;
     unit.name = "pool";
-    world->units = {unit};
-    world->player.current.waterIndex = int(world->collision.markups.size()) - 1;
-    const formats::MarkupItem& volume = world->collision.markups.back();
+    world->units().loadedForTest() = {unit};
+    world->player.current.waterIndex = int(world->units().collision().markups.size()) - 1;
+    const formats::MarkupItem& volume = world->units().collision().markups.back();
     const float surface = 25.0f + game::WaterVolume::waveHeight(volume, {100, 100}, 100.0 / 60.0);
     // 300 above the still level inside the box: out of water, the surface look fading in.
     options.camera = std::array<float, 11>{100, 100, 300, 200, 100, 300, 0, 0, 1, 0, 0};

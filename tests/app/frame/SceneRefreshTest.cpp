@@ -44,7 +44,7 @@ TEST_F(SceneRefreshTest, EachKeyValueRebuildsInTheSameFrame) {
         const char* what;
         std::function<void(game::World&, EffectsView&)> change;
     } cases[] = {
-        {"unit set", [](game::World& w, EffectsView&) { ++w.generation; }},
+        {"unit set", [](game::World& w, EffectsView&) { w.units().setGenerationForTest(w.units().generation() + 1); }},
         // An enemy spawned or removed must not leave another's meshes drawn.
         {"enemy set", [](game::World& w, EffectsView&) { ++w.enemies.generation; }},
         {"light health", [](game::World& w, EffectsView&) { ++w.lightRevision; }},
@@ -91,7 +91,7 @@ TEST_F(SceneRefreshTest, AFailedRebuildIsReportedOnceAndNotRetried) {
     EXPECT_EQ(renderer.uploads, 0);
     EXPECT_EQ(log.count("qz-game: streaming the render scene failed: effects broke\n"), 1u);
     // The next change of the world tries again.
-    ++world->generation;
+    world->units().setGenerationForTest(world->units().generation() + 1);
     EXPECT_TRUE(refresh());
     EXPECT_EQ(attempts, 2);
 }
@@ -99,7 +99,7 @@ TEST_F(SceneRefreshTest, AFailedRebuildIsReportedOnceAndNotRetried) {
 TEST_F(SceneRefreshTest, UploadWarningsAccumulateAndWorldWarningsPrintOnRequest) {
     renderer.uploadWarnings = {"texture 9: too large"};
     refresh();
-    ++world->generation;
+    world->units().setGenerationForTest(world->units().generation() + 1);
     refresh();
     EXPECT_EQ(state.loadWarnings, (std::vector<std::string>{"texture 9: too large", "texture 9: too large"}));
 

@@ -80,7 +80,7 @@ TEST(PlayHelpHint, TheAnswerCutsOffTheHintAndAMissingLineLeavesItPlaying) {
 
 TEST(PlayHelpHint, AWorldWithoutAConditionHasNoHint) {
     test::SoundRig rig({{"pc-w\\generalbank.drm", hintBank()}});
-    rig.world->units.emplace_back().name = "l4_pool";
+    rig.world->units().loadedForTest().emplace_back().name = "l4_pool";
     std::vector<std::string> lines;
     playHelpHint(*rig.sound, *rig.world, 0, [&lines](const std::string& l) { lines.push_back(l); });
     EXPECT_EQ(lines, std::vector<std::string>{"qz-game: tick 0 help: no hint condition"});

@@ -27,7 +27,7 @@ struct Rig {
         testkit::writeArchive(dir.path() / "bigfile.000", {{"pc-w\\l4_pool_map.drm", testkit::pdaMapFile(square)}});
         archives = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
         maps = std::make_unique<MapScreens>(*archives);
-        world->units.emplace_back().name = "l4_pool";
+        world->units().loadedForTest().emplace_back().name = "l4_pool";
         testkit::LocalsFile file;
         file.strings.resize(1260);
         file.strings[1251] = "Treasures";
@@ -174,14 +174,14 @@ TEST(RefreshPda, StatisticsAndChapterRowsCountTheCollectedSet) {
 
 TEST(RefreshPda, AUnitWithoutAMapAndNoUnitAtAll) {
     Rig rig;
-    rig.world->units[0].name = "l4_cave";
+    rig.world->units().loadedForTest()[0].name = "l4_cave";
     rig.refresh();
     EXPECT_FALSE(rig.menu.hasMap_);
     refreshPda(rig.menu, *rig.world, nullptr, rig.text);
     EXPECT_FALSE(rig.menu.hasMap_);
 
     // No unit: the statistics are set, the lists emptied, and the error leaves.
-    rig.world->units.clear();
+    rig.world->units().loadedForTest().clear();
     rig.world->progress().setChapter(1);
     rig.menu.hasMap_ = true;
     EXPECT_THROW(rig.refresh(), std::out_of_range);

@@ -40,12 +40,12 @@ struct Recorder {
 /// unit.
 std::unique_ptr<game::World> chapterWorld() {
     std::unique_ptr<game::World> w = fixtures::emptyWorld();
-    w->unitLoader = [](const std::string& name) {
+    w->units().setLoader([](const std::string& name) {
         game::UnitData unit;
         unit.name = name;
         unit.start = game::Spawn{};
         return unit;
-    };
+    });
     return w;
 }
 
@@ -67,7 +67,7 @@ TEST(StartGame, StepsRunInOrderAndANewGameForgetsTheProgress) {
         << "no saved script state carries over";
     EXPECT_EQ(after.value("graphSeed", nlohmann::json()), fresh.value("graphSeed", nlohmann::json()));
     EXPECT_EQ(world->progress().chapter(), 0);
-    EXPECT_EQ(world->currentUnit().name, "l3_main_bedroom");
+    EXPECT_EQ(world->units().currentUnit().name, "l3_main_bedroom");
     EXPECT_TRUE(world->progress().collected().empty());
     EXPECT_EQ(world->progress().found()[0], 0);
     EXPECT_EQ(world->progress().found()[1], 0);

@@ -90,7 +90,7 @@ TEST_F(EventLogTest, TheFirstTickReportsTheUnitAndLaterOnlyChanges) {
                           "qz-game: tick 1 in unit sample_unit | loaded: sample_unit@0,0,0 sample_next@1200,-30,5\n"}));
     EXPECT_FALSE(log.chapterAndUnit(*world, "", out));
     world->progress().setChapter(2);
-    world->current = 1;
+    world->units().setCurrentForTest(1);
     EXPECT_TRUE(log.chapterAndUnit(*world, "The Deep", out));
     const std::vector<std::string> got = take();
     ASSERT_EQ(got.size(), 2u);

@@ -140,7 +140,7 @@ TEST(SoundEvents, BarksChooseFromTheUnitsVoiceLines) {
     rig.sound->syncUnits(*rig.world);
     EXPECT_EQ(rig.sound->units().at("one").barks,
               (std::map<std::string, std::vector<uint32_t>>{{"ATTACK", {801, 802}}, {"EAR", {803}}}));
-    rig.sound->setUnitGeneration(rig.world->generation);
+    rig.sound->setUnitGeneration(rig.world->units().generation());
 
     const std::vector<uint32_t> attack = {801, 802, 901};
     const std::map<uint32_t, std::string> files = {{801, "gr_a_attack_01"}, {802, "gr_a_attack_02"}, {901, "gr_b_attack_03"}};
@@ -326,7 +326,7 @@ TEST(SoundEvents, SampleSpeakerSetsItsReverbAndStartsItsVoiceLine) {
                                  "sample_sound", anims, game::Spawn{});
     world->script.loadPlayerScript(&bigfiles);
     sound.syncUnits(*world);
-    sound.setUnitGeneration(world->generation);
+    sound.setUnitGeneration(world->units().generation());
     sound.attach(*world);
     for (int t = 0; t < 4; ++t) {
         world->tick({});

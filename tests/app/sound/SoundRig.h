@@ -49,12 +49,12 @@ struct SoundRig {
         unit.name = name;
         unit.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::writeDrm(file)));
         unit.offset = offset;
-        world->units.push_back(std::move(unit));
-        ++world->generation;
+        world->units().loadedForTest().push_back(std::move(unit));
+        world->units().setGenerationForTest(world->units().generation() + 1);
     }
     void removeUnit(const std::string& name) {
-        std::erase_if(world->units, [&](const game::LoadedUnit& u) { return u.name == name; });
-        ++world->generation;
+        std::erase_if(world->units().loadedForTest(), [&](const game::LoadedUnit& u) { return u.name == name; });
+        world->units().setGenerationForTest(world->units().generation() + 1);
     }
     /// One world tick as game sound sees it: a tick's worth of mixing, the
     /// tick count moves on, then game sound's tick.

@@ -49,14 +49,14 @@ struct EffectsLookTest : ::testing::Test {
         looks["a"].env = environment(1.0f);
         looks["b"].env = environment(3.0f);
         fixtures::addUnit(*world, "a", glm::vec3(0.0f), nullptr);
-        world->current = 0;
+        world->units().setCurrentForTest(0);
     }
     void at(glm::vec3 p) { world->player.current.position = p; }
 };
 
 TEST_F(EffectsLookTest, DeepInsideAUnitItsOwnLook) {
     at({0, 0, 0});
-    world->units[0].portals = {volume("b", 10.0f)};
+    world->units().loadedForTest()[0].portals = {volume("b", 10.0f)};
     fixtures::addUnit(*world, "b", glm::vec3(40, 0, 0), nullptr);
     EffectsView::resolveLook(*world, lookup, out);
     EXPECT_TRUE(out.present);
@@ -67,7 +67,7 @@ TEST_F(EffectsLookTest, DeepInsideAUnitItsOwnLook) {
 
 TEST_F(EffectsLookTest, OnTheBorderHalfTheNeighboursLook) {
     fixtures::addUnit(*world, "b", glm::vec3(40, 0, 0), nullptr);
-    world->units[0].portals = {volume("b", 10.0f)};
+    world->units().loadedForTest()[0].portals = {volume("b", 10.0f)};
     at({20, 0, 0});
     EffectsView::resolveLook(*world, lookup, out);
     EXPECT_EQ(out.fogColor, glm::vec3(2.0f));
@@ -87,12 +87,12 @@ TEST_F(EffectsLookTest, OnTheBorderHalfTheNeighboursLook) {
 
 TEST_F(EffectsLookTest, VolumesThatDoNotCount) {
     at({20, 0, 0});
-    world->units[0].portals = {volume("b", 10.0f)}; // b is not loaded
+    world->units().loadedForTest()[0].portals = {volume("b", 10.0f)}; // b is not loaded
     EffectsView::resolveLook(*world, lookup, out);
     EXPECT_FLOAT_EQ(out.fogNear, 10.0f);
 
     fixtures::addUnit(*world, "b", glm::vec3(40, 0, 0), nullptr);
-    world->units[0].portals = {volume("b", 0.0f)};
+    world->units().loadedForTest()[0].portals = {volume("b", 0.0f)};
     EffectsView::resolveLook(*world, lookup, out);
     EXPECT_FLOAT_EQ(out.fogNear, 10.0f);
 
@@ -100,7 +100,7 @@ TEST_F(EffectsLookTest, VolumesThatDoNotCount) {
     EffectsView::resolveLook(*world, lookup, out);
     EXPECT_FALSE(out.present);
 
-    world->current = 5;
+    world->units().setCurrentForTest(5);
     EXPECT_THROW(EffectsView::resolveLook(*world, lookup, out), std::out_of_range);
 }
 
@@ -108,8 +108,8 @@ TEST_F(EffectsLookTest, AtMostSixteenVolumesBlend) {
     fixtures::addUnit(*world, "b", glm::vec3(40, 0, 0), nullptr);
     fixtures::addUnit(*world, "c", glm::vec3(80, 0, 0), nullptr);
     looks["c"].env = environment(100.0f);
-    world->units[0].portals.assign(16, volume("b", 10.0f));
-    world->units[0].portals.push_back(volume("c", 10.0f));
+    world->units().loadedForTest()[0].portals.assign(16, volume("b", 10.0f));
+    world->units().loadedForTest()[0].portals.push_back(volume("c", 10.0f));
     at({20, 0, 0});
     EffectsView::resolveLook(*world, lookup, out);
     EXPECT_FLOAT_EQ(out.fogNear, (10.0f + 16 * 30.0f) / 17.0f); // c's look never counts

@@ -69,7 +69,7 @@ TEST_F(EffectsUnitsTest, PlacedObjectsStartTheirAutomaticEffects) {
 TEST_F(EffectsUnitsTest, AUnitThatLeavesStopsItsOwnersAndStartsAgainWhenItReturns) {
     addSampleUnit();
     view.loadUnits(archives, *world, warnings);
-    world->units.clear();
+    world->units().loadedForTest().clear();
     view.loadUnits(archives, *world, warnings);
     EXPECT_EQ(emittersOf(testkit::sample::kTorchUid), 0u);
     EXPECT_TRUE(view.unitOwners_.empty());

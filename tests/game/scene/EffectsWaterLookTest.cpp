@@ -30,7 +30,7 @@ struct EffectsWaterLookTest : ::testing::Test {
         formats::MarkupItem volume; // a still pool: box (-1000, -1000, -500) .. (1000, 1000, 0)
         volume.kind = 10;
         volume.points = {{-1000.0f, -1000.0f, -500.0f}, {1000.0f, 1000.0f, 0.0f}};
-        world->collision.markups = {volume};
+        world->units().collision().markups = {volume};
         world->player.current.waterIndex = 0;
         EffectsView::UnitLook& look = view.unitLooks_["pool"];
         look.env.present = true;
@@ -75,7 +75,7 @@ TEST_F(EffectsWaterLookTest, WaterFiltersFadeOverTheUnitsDistances) {
     view.unitLooks_["pool"].env.value144 = 0.0f;
     look({0.0f, 0.0f, -25.0f});
     EXPECT_EQ(filters(), (List{{base.get(), 1.0f}}));
-    world->collision.markups.clear();
+    world->units().collision().markups.clear();
     world->player.current.waterIndex = -1;
     look({0.0f, 0.0f, 50.0f});
     EXPECT_EQ(filters(), (List{{base.get(), 1.0f}}));
@@ -116,7 +116,7 @@ TEST_F(EffectsWaterLookTest, RaysAreDrawnUnderWaterInTheVolumeHoldingTheCamera) 
     pool.max = {1000.0f, 1000.0f, 0.0f};
     const std::vector<render::WaterVolume> volumes{elsewhere, pool};
     options.waterVolumes = volumes;
-    world->entryPosition = {1.0f, 2.0f, 3.0f};
+    world->units().setEntryPosition({1.0f, 2.0f, 3.0f});
     world->player.current.position = {40.0f, 30.0f, -100.0f};
 
     look({0.0f, 0.0f, 50.0f}); // above the water: set up and animated, not drawn

@@ -230,7 +230,7 @@ TEST_F(BikePosing, RestPoseBelowNineBonesAndSteeringAndWheelsFromNine) {
     world->bikes().bikeForTest(7) = bike;
     game::LoadedUnit unit;
     unit.name = "u";
-    world->units = {unit};
+    world->units().loadedForTest() = {unit};
     const glm::mat4 placed = glm::translate(glm::mat4(1.0f), glm::vec3(50.0f, 0.0f, 0.0f));
     ASSERT_EQ(world->bikes().bikeTransform(7, 0.5, world->bikeView()), placed);
 

@@ -56,8 +56,8 @@ inline game::LoadedUnit& addUnit(game::World& world, const std::string& name, gl
     unit.name = name;
     unit.offset = offset;
     unit.scene = std::move(scene);
-    world.units.push_back(std::move(unit));
-    return world.units.back();
+    world.units().loadedForTest().push_back(std::move(unit));
+    return world.units().loadedForTest().back();
 }
 
 /// An archive set holding `records` (none: an install holding only an

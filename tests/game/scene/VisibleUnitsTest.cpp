@@ -59,7 +59,7 @@ TEST_F(VisibleUnitsTest, PortalsLeadFromTheCameraUnit) {
 }
 
 TEST_F(VisibleUnitsTest, OneUnitWithTheCameraInside) {
-    world->units.resize(1);
+    world->units().loadedForTest().resize(1);
     const std::vector<UnitView> v = visibleUnits(*world, handles.data(), 1, "a", camera, 1.0f);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].rect, kFull);

@@ -39,7 +39,7 @@ struct WeatherWorld {
         g.blocks[0].fill(0);
         g.cells.assign(64, 0);
         unit.ceiling.flags = 2; // bit 1: reported to the scripts
-        world->units = {unit};
+        world->units().loadedForTest() = {unit};
         camera.position = {0, 0, 500};
         camera.fovDeg = 60.0f;
         params.valid = true;

@@ -85,7 +85,7 @@ struct WorldSceneTest : ::testing::Test {
         state.gearLights[0].radius = 11.0f;
         state.effectLights.resize(1);
         state.effectLights[0].radius = 22.0f;
-        world->generation = 4;
+        world->units().setGenerationForTest(4);
         world->lightRevision = 6;
         world->portableChanges = 9;
         world->progress().findsForTest().born = {5};
@@ -159,7 +159,7 @@ TEST_F(WorldSceneTest, BornHashTable) {
 }
 
 TEST_F(WorldSceneTest, NoEnvironmentNoGearOrEffectLights) {
-    world->units.erase(world->units.begin());
+    world->units().loadedForTest().erase(world->units().loaded().begin());
     scene::SceneData previous;
     // Only unit b's own two lights: the merge appends them whether or not an
     // environment is present, but gear and effect lights need one.
@@ -224,7 +224,7 @@ TEST_F(WorldSceneTest, UnitCacheFollowsTheLoadedUnitsAndReportsWarningsOnce) {
     warnings.clear();
     build(previous);
     EXPECT_TRUE(warnings.empty());
-    world->units.pop_back();
+    world->units().loadedForTest().pop_back();
     build(previous);
     EXPECT_FALSE(state.unitScenes.contains("unit_b"));
     fixtures::addUnit(*world, "unit_b", glm::vec3(0.0f), unitScene("b", 2, false));

@@ -75,7 +75,7 @@ TEST(WorldHooks, CameraCommandsThroughTheRuntimesCameraSlot) {
     unit.name = "l2_a";
     unit.cameraRecords.resize(2);
     unit.cameraRecords[1].mainSegments.segments.resize(1);
-    w.units = {unit};
+    w.units().loadedForTest() = {unit};
     // op 0 starts a spline camera and answers whether it started.
     EXPECT_FALSE(camera(0, "l2_a", 2, 5));
     EXPECT_FALSE(camera(0, "l2_a", 0, 5));
@@ -164,7 +164,7 @@ TEST(WorldHooks, TimeScaleNativesClampAndSetAtOnceOrRamp) {
 TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {
     Bare b;
     World& w = b.world;
-    EXPECT_THROW(w.currentUnit(), std::out_of_range);
+    EXPECT_THROW(w.units().currentUnit(), std::out_of_range);
 
     w.uber().statesForTest()[5].joints[2] = UberJointState{};
     EXPECT_NE(w.uber().findUberJoint(5, 2), nullptr);
@@ -176,7 +176,7 @@ TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {
     LoadedUnit unit;
     unit.name = "l2_a";
     unit.offset = {1000, 0, 0};
-    w.units = {unit};
+    w.units().loadedForTest() = {unit};
     const struct {
         glm::vec3 at;
         size_t points;
@@ -190,7 +190,7 @@ TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {
     };
     for (const auto& s : steps) {
         w.player.current.position = s.at;
-        w.progress().recordReveal(w.units, w.current, w.player.current.position);
+        w.progress().recordReveal(w.units().loaded(), w.units().current(), w.player.current.position);
         EXPECT_EQ(w.progress().reveal().at("l2_a").size(), s.points) << s.at.x << " " << s.at.y << " " << s.at.z;
     }
     EXPECT_EQ(w.progress().reveal().at("l2_a")[1], glm::vec3(1000, 0, 0));

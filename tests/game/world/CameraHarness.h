@@ -48,7 +48,7 @@ struct CameraWorld {
         u.collision.groupTable = {0};
         u.collision.markups = room.markups;
         u.cameraRecords = room.records;
-        world.units = {u};
+        world.units().loadedForTest() = {u};
         world.rebuildCollision();
         // The constructor placed the camera at the spawn before the room
         // existed; start from the unplaced camera, so that place() is the

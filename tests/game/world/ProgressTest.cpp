@@ -53,7 +53,7 @@ struct ProgressWorld {
         b.checkpoints = {{.uid = 12, .position = {0, 0, 0}}};
         b.weaponPickups = {{.uid = 31, .object = std::string(kWeaponList[1].objectName), .position = {0, 0, 0}}};
         b.collision.markups.resize(3);
-        world.units = {a, b};
+        world.units().loadedForTest() = {a, b};
         world.rebuildCollision();
     }
     void at(glm::vec3 p) { world.player.current.position = p; }

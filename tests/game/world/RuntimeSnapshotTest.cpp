@@ -136,7 +136,7 @@ TEST(RuntimeSnapshot, RoundTripRestoresEveryPartFieldByField) {
     EXPECT_EQ(to.pose().aimTime(), from.pose().aimTime());
     EXPECT_EQ(to.pose().playerBones(), from.pose().playerBones());
     EXPECT_EQ(to.pose().previousPlayerBones(), from.pose().playerBones());
-    EXPECT_EQ(to.playerUnit, "room");
+    EXPECT_EQ(to.units().playerUnit(), "room");
     EXPECT_EQ(to.water().air(), from.water().air());
     EXPECT_EQ(to.water().submerged(), true);
     EXPECT_EQ(to.hingeLower, from.hingeLower);
@@ -281,7 +281,7 @@ TEST(RuntimeSnapshot, RefusedObjectsChangeNothingAndSayWhy) {
     w.hingeLower = {{1, 0.25f}};
     w.water().levelsForTest().modifiers[6] = {};
     w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
-    w.playerUnit = "hall";
+    w.units().setPlayerUnit("hall");
     w.bodyObjectCount = 2;
     const Observed before(target);
     for (const Malformed& c : cases) {
@@ -455,7 +455,7 @@ TEST(RuntimeSnapshot, SplineCamerasAreRebuiltOnlyFromLoadedRecordsWithKeys) {
         // A record whose path lost its keys.
         json r = good;
         RuntimeWorld t(false);
-        t.world->units[0].cameraRecords[0].mainSegments.segments.clear();
+        t.world->units().loadedForTest()[0].cameraRecords[0].mainSegments.segments.clear();
         EXPECT_EQ(t.world->loadRuntime(r), std::nullopt);
         EXPECT_EQ(t.world->cameras().splineCamera(), nullptr);
     }
@@ -468,7 +468,7 @@ TEST(WaterAndHingeState, RestoresOnlyLimitsAndWaterAndMarksTheBodies) {
     RuntimeWorld t(false);
     World& w = *t.world;
     const CameraPose camera = w.cameras().camera();
-    const std::string unit = w.playerUnit;
+    const std::string unit = w.units().playerUnit();
     w.water().levelsForTest().modifiers[6] = {};
     w.loadWaterAndHingeState(saved);
     EXPECT_EQ(w.hingeLower, from.hingeLower);
@@ -479,7 +479,7 @@ TEST(WaterAndHingeState, RestoresOnlyLimitsAndWaterAndMarksTheBodies) {
     EXPECT_EQ(w.bodyObjectCount, -1);
     EXPECT_EQ(t.waterTops(), (std::map<int, float>{{5, -120.5f + 256.0f}, {6, RuntimeWorld::kUnmodifiedTop}}));
     EXPECT_EQ(w.cameras().camera(), camera);
-    EXPECT_EQ(w.playerUnit, unit);
+    EXPECT_EQ(w.units().playerUnit(), unit);
     EXPECT_FALSE(w.water().submerged());
     EXPECT_EQ(w.cameras().splineCamera(), nullptr);
 }

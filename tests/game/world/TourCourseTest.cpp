@@ -25,20 +25,20 @@ namespace s = testkit::sample;
 glm::vec3 vec(const float (&v)[3]) { return {v[0], v[1], v[2]}; }
 
 std::optional<glm::vec3> offsetOf(const World& world, const std::string& name) {
-    for (const LoadedUnit& u : world.units)
+    for (const LoadedUnit& u : world.units().loaded())
         if (u.name == name) return u.offset;
     return std::nullopt;
 }
 
 std::optional<std::size_t> indexOf(const World& world, const std::string& name) {
-    for (std::size_t i = 0; i < world.units.size(); ++i)
-        if (world.units[i].name == name) return i;
+    for (std::size_t i = 0; i < world.units().loaded().size(); ++i)
+        if (world.units().loaded()[i].name == name) return i;
     return std::nullopt;
 }
 
 /// The height of the merged world's ground under (x, y), or NaN where none is.
 float groundAt(const World& world, float x, float y) {
-    const collision::CollisionHit hit = world.collision.raycastDefault({x, y, 300}, {0, 0, -1}, 600);
+    const collision::CollisionHit hit = world.units().collision().raycastDefault({x, y, 300}, {0, 0, -1}, 600);
     return hit.hit ? hit.point.z : std::numeric_limits<float>::quiet_NaN();
 }
 
@@ -75,7 +75,7 @@ TEST(TourCourse, EachUnitStreamsInAtItsOffsetWithGroundAcrossEveryPortal) {
         world->streamUnits(*focus, false);
         world->applyUnitTransitions(true);
         EXPECT_TRUE(world->messages.empty()) << world->messages.front();
-        EXPECT_EQ(world->currentUnit().name, leg.from);
+        EXPECT_EQ(world->units().currentUnit().name, leg.from);
         const std::optional<glm::vec3> offset = offsetOf(*world, leg.to);
         ASSERT_TRUE(offset);
         EXPECT_EQ(*offset, leg.offset);
@@ -89,7 +89,7 @@ TEST(TourCourse, EachUnitStreamsInAtItsOffsetWithGroundAcrossEveryPortal) {
     // everything before it are dropped.
     world->streamUnits(*indexOf(*world, "sample_track"), false);
     std::vector<std::string> loaded;
-    for (const LoadedUnit& u : world->units) loaded.push_back(u.name);
+    for (const LoadedUnit& u : world->units().loaded()) loaded.push_back(u.name);
     EXPECT_EQ(loaded, (std::vector<std::string>{"sample_arena", "sample_track"}));
 }
 

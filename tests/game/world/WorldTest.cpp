@@ -80,7 +80,7 @@ std::unique_ptr<World> worldAt(FakeUnits& units, const std::string& start) {
 
 std::vector<std::pair<std::string, glm::vec3>> placed(const World& world) {
     std::vector<std::pair<std::string, glm::vec3>> list;
-    for (const LoadedUnit& u : world.units) list.emplace_back(u.name, u.offset);
+    for (const LoadedUnit& u : world.units().loaded()) list.emplace_back(u.name, u.offset);
     return list;
 }
 
@@ -89,14 +89,14 @@ TEST(MakeWorld, LoadsTheCinematicUnitsThenEntersTheStartUnit) {
     const auto world = worldAt(units, "a");
     EXPECT_EQ(units.loads, (std::vector<std::string>{"l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
                                                      "l6_ship_ombrel_room", "a", "b", "lonely"}));
-    ASSERT_EQ(world->extraUnits.size(), 3u);
-    EXPECT_TRUE(world->extraUnits[0].preloaded);
-    EXPECT_EQ(world->startUnit, "a");
-    EXPECT_EQ(world->currentUnit().name, "a");
+    ASSERT_EQ(world->units().extraUnits().size(), 3u);
+    EXPECT_TRUE(world->units().extraUnits()[0].preloaded);
+    EXPECT_EQ(world->units().startUnit(), "a");
+    EXPECT_EQ(world->units().currentUnit().name, "a");
     // Without a given spawn the player starts at the unit's start.
     EXPECT_EQ(world->player.current.position, glm::vec3(5, 5, 0));
     EXPECT_TRUE(world->player.resetFlag);
-    const std::vector<UnitRef> loaded = world->loadedUnits();
+    const std::vector<UnitRef> loaded = world->units().loadedUnits();
     ASSERT_EQ(loaded.size(), 5u);
     EXPECT_EQ(loaded[1].unit, "b");
     EXPECT_EQ(loaded[4].unit, "l6_ship_ombrel_room");
@@ -116,20 +116,20 @@ TEST(MakeWorld, StartsOnTheSampleInstall) {
     const auto world = makeWorld([&](const std::string& n) { return loadUnit(caches, bigfiles, n); }, "sample_unit",
                                  emptyLibrary(), Spawn{});
     std::vector<std::string> extra;
-    for (const UnitRef& u : world->extraUnits) extra.push_back(u.unit);
+    for (const UnitRef& u : world->units().extraUnits()) extra.push_back(u.unit);
     EXPECT_EQ(extra, (std::vector<std::string>{"l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
                                                "l6_ship_ombrel_room"}));
-    EXPECT_EQ(world->currentUnit().name, "sample_unit");
-    EXPECT_FALSE(world->collision.faces.empty());
+    EXPECT_EQ(world->units().currentUnit().name, "sample_unit");
+    EXPECT_FALSE(world->units().collision().faces.empty());
     // The neighbour its portal names joins, placed by the portal pair; the
     // player starts at the unit's "player" intro.
     EXPECT_TRUE(world->messages.empty());
     std::vector<std::string> loaded;
-    for (const LoadedUnit& u : world->units) loaded.push_back(u.name);
+    for (const LoadedUnit& u : world->units().loaded()) loaded.push_back(u.name);
     EXPECT_EQ(loaded, (std::vector<std::string>{"sample_unit", "sample_next"}));
-    EXPECT_EQ(world->units.back().offset, glm::vec3(40, 0, 0));
-    ASSERT_TRUE(world->currentUnit().start.has_value());
-    EXPECT_TRUE(world->currentUnit().start->given);
+    EXPECT_EQ(world->units().loaded().back().offset, glm::vec3(40, 0, 0));
+    ASSERT_TRUE(world->units().currentUnit().start.has_value());
+    EXPECT_TRUE(world->units().currentUnit().start->given);
 }
 
 TEST(PortalStreaming, PairsPortalsInEitherDirectionAndRefusesUnpairedUnits) {
@@ -145,10 +145,10 @@ TEST(PortalStreaming, PairsPortalsInEitherDirectionAndRefusesUnpairedUnits) {
     world->streamUnits(1, false);
     world->applyUnitTransitions(true);
     EXPECT_TRUE(world->messages.empty());
-    ASSERT_EQ(world->units.size(), 3u);
-    EXPECT_EQ(world->units[2].name, "c");
-    EXPECT_EQ(world->currentUnit().name, "b");
-    EXPECT_EQ(world->units[2].offset, glm::vec3(300, 0, 7) + glm::vec3(100, -50, 0) - glm::vec3(10, 10, 10));
+    ASSERT_EQ(world->units().loaded().size(), 3u);
+    EXPECT_EQ(world->units().loaded()[2].name, "c");
+    EXPECT_EQ(world->units().currentUnit().name, "b");
+    EXPECT_EQ(world->units().loaded()[2].offset, glm::vec3(300, 0, 7) + glm::vec3(100, -50, 0) - glm::vec3(10, 10, 10));
 }
 
 TEST(PortalStreaming, DropsUnitsTheFocusDoesNotNeighbourAndRebuildsTheMergedWorld) {
@@ -156,20 +156,21 @@ TEST(PortalStreaming, DropsUnitsTheFocusDoesNotNeighbourAndRebuildsTheMergedWorl
     const auto world = worldAt(units, "a");
     world->streamUnits(1, false); // b: a, b, c loaded
     world->applyUnitTransitions(true);
-    const size_t generation = world->generation;
-    ASSERT_EQ(world->collision.faces.size(), 3u);
+    const size_t generation = world->units().generation();
+    ASSERT_EQ(world->units().collision().faces.size(), 3u);
     // Each unit's triangle and markup moved by its offset, in load order.
-    for (size_t i = 0; i < world->units.size(); ++i) {
-        const LoadedUnit& u = world->units[i];
-        EXPECT_EQ(world->collision.vertices[world->collision.faces[i].b], glm::vec3(10, 0, 0) + u.offset);
+    for (size_t i = 0; i < world->units().loaded().size(); ++i) {
+        const LoadedUnit& u = world->units().loaded()[i];
+        EXPECT_EQ(world->units().collision().vertices[world->units().collision().faces[i].b], glm::vec3(10, 0,
+                                                                                                        0) + u.offset);
         EXPECT_EQ(u.markupBase, i);
-        EXPECT_EQ(world->collision.markups[i].points[0], glm::vec3(1, 1, 0) + u.offset);
+        EXPECT_EQ(world->units().collision().markups[i].points[0], glm::vec3(1, 1, 0) + u.offset);
     }
     world->streamUnits(2, false); // c: only c and its neighbour x (empty, unpaired)
-    EXPECT_EQ(world->currentUnit().name, "c");
-    EXPECT_EQ(world->units.size(), 1u);
-    EXPECT_EQ(world->collision.faces.size(), 1u);
-    EXPECT_EQ(world->generation, generation + 1);
+    EXPECT_EQ(world->units().currentUnit().name, "c");
+    EXPECT_EQ(world->units().loaded().size(), 1u);
+    EXPECT_EQ(world->units().collision().faces.size(), 1u);
+    EXPECT_EQ(world->units().generation(), generation + 1);
     EXPECT_EQ(world->toMarkupRef(0), (MarkupRef{"c", 0}));
 }
 
@@ -177,30 +178,30 @@ TEST(PortalStreaming, WithoutAStreamerANeighbourJoinsWhenItFallsDueAsWithOne) {
     FakeUnits syncUnits, streamUnits;
     const auto sync = worldAt(syncUnits, "a");
     const auto streamed = worldAt(streamUnits, "a");
-    streamed->streamer = std::make_shared<UnitStreamer>([&](const std::string& n) { return FakeUnits{}(n); });
+    streamed->units().setStreamer(std::make_shared<UnitStreamer>([&](const std::string& n) { return FakeUnits{}(n); }));
     for (const auto& world : {sync.get(), streamed.get()}) {
         SCOPED_TRACE(world == sync.get() ? "without a streamer" : "with a streamer");
         world->streamUnits(1, false); // b's neighbour c is wanted
-        ASSERT_EQ(world->transitions.size(), 1u);
-        EXPECT_EQ(world->transitions[0].unit, "c");
+        ASSERT_EQ(world->units().transitions().size(), 1u);
+        EXPECT_EQ(world->units().transitions()[0].unit, "c");
         world->ticks += 59;
         world->applyUnitTransitions(false);
-        EXPECT_EQ(world->units.size(), 2u); // not yet: a and b
+        EXPECT_EQ(world->units().loaded().size(), 2u); // not yet: a and b
         world->ticks += 1;
         world->applyUnitTransitions(false);
-        ASSERT_EQ(world->units.size(), 3u);
-        EXPECT_EQ(world->units[2].name, "c");
-        EXPECT_TRUE(world->transitions.empty());
+        ASSERT_EQ(world->units().loaded().size(), 3u);
+        EXPECT_EQ(world->units().loaded()[2].name, "c");
+        EXPECT_TRUE(world->units().transitions().empty());
     }
     EXPECT_EQ(placed(*sync), placed(*streamed));
-    streamed->streamer.reset();
+    streamed->units().setStreamer(nullptr);
 }
 
 TEST(PortalStreaming, StreamerAndSynchronousLoadsGiveTheSameWorld) {
     FakeUnits syncUnits, streamUnits;
     const auto sync = worldAt(syncUnits, "a");
     const auto streamed = worldAt(streamUnits, "a");
-    streamed->streamer = std::make_shared<UnitStreamer>([&](const std::string& n) { return FakeUnits{}(n); });
+    streamed->units().setStreamer(std::make_shared<UnitStreamer>([&](const std::string& n) { return FakeUnits{}(n); }));
     for (const auto& world : {sync.get(), streamed.get()}) {
         world->streamUnits(1, false);
         world->ticks += 60;
@@ -208,11 +209,11 @@ TEST(PortalStreaming, StreamerAndSynchronousLoadsGiveTheSameWorld) {
         world->streamUnits(2, false);
         world->applyUnitTransitions(true);
     }
-    EXPECT_TRUE(streamed->transitions.empty());
+    EXPECT_TRUE(streamed->units().transitions().empty());
     EXPECT_EQ(placed(*sync), placed(*streamed));
-    EXPECT_EQ(sync->collision.vertices, streamed->collision.vertices);
-    EXPECT_EQ(sync->collision.markups.size(), streamed->collision.markups.size());
-    streamed->streamer.reset();
+    EXPECT_EQ(sync->units().collision().vertices, streamed->units().collision().vertices);
+    EXPECT_EQ(sync->units().collision().markups.size(), streamed->units().collision().markups.size());
+    streamed->units().setStreamer(nullptr);
 }
 
 TEST(MakeWorld, TheSampleCoursePutsThePlayerOnItsUpperTier) {
@@ -224,7 +225,7 @@ TEST(MakeWorld, TheSampleCoursePutsThePlayerOnItsUpperTier) {
                                  emptyLibrary(), Spawn{});
     EXPECT_EQ(world->player.current.position, glm::vec3(0, 0, 500));
     EXPECT_NEAR(world->player.current.yaw, 0.0f, 1e-6f); // facing along the course (+x)
-    const collision::CollisionHit ground = world->collision.raycastDefault({0, 0, 610}, {0, 0, -1}, 220);
+    const collision::CollisionHit ground = world->units().collision().raycastDefault({0, 0, 610}, {0, 0, -1}, 220);
     ASSERT_TRUE(ground.hit);
     EXPECT_FLOAT_EQ(ground.point.z, 500.0f);
     for (int k = 0; k < 10; ++k) world->tick({});
@@ -246,12 +247,12 @@ TEST(MakeWorld, TheSampleWeatherUnitStandsThePlayerInItsShallowEnd) {
                                  emptyLibrary(), Spawn{});
     const glm::vec3 spawn(s::kWeatherSpawn[0], s::kWeatherSpawn[1], s::kWeatherSpawn[2]);
     const collision::CollisionHit floor =
-        world->collision.raycastDefault(spawn + glm::vec3(0, 0, 100), {0, 0, -1}, 200);
+        world->units().collision().raycastDefault(spawn + glm::vec3(0, 0, 100), {0, 0, -1}, 200);
     ASSERT_TRUE(floor.hit);
     EXPECT_FLOAT_EQ(floor.point.z, s::kShallowFloor);
-    ASSERT_EQ(world->currentUnit().bendObjects.size(), 1u);
-    EXPECT_EQ(world->currentUnit().bendObjects[0].uid, s::kReedUid);
-    ASSERT_EQ(world->currentUnit().zones.size(), 1u);
+    ASSERT_EQ(world->units().currentUnit().bendObjects.size(), 1u);
+    EXPECT_EQ(world->units().currentUnit().bendObjects[0].uid, s::kReedUid);
+    ASSERT_EQ(world->units().currentUnit().zones.size(), 1u);
     for (int k = 0; k < 120; ++k) world->tick({});
     EXPECT_EQ(world->player.current.state, player_state::kIdle);
     EXPECT_EQ(world->player.current.position, spawn);
@@ -265,8 +266,8 @@ TEST(EnterUnit, SpawnChoiceAndFailuresThatChangeNothing) {
     const auto world = worldAt(units, "a");
     world->enterUnit("b", 40, std::nullopt); // checkpoint 40, dropped onto the unit's triangle
     EXPECT_EQ(world->player.current.position, glm::vec3(3, 3, 0));
-    EXPECT_EQ(world->currentUnit().name, "b");
-    EXPECT_EQ(world->units[0].offset, glm::vec3(0.0f));
+    EXPECT_EQ(world->units().currentUnit().name, "b");
+    EXPECT_EQ(world->units().loaded()[0].offset, glm::vec3(0.0f));
     world->enterUnit("a", 0, Spawn{{9, 8, 7}, 0.0f, true});
     EXPECT_EQ(world->player.current.position, glm::vec3(9, 8, 7));
 
@@ -282,11 +283,11 @@ TEST(EnterUnit, SpawnChoiceAndFailuresThatChangeNothing) {
 TEST(UnitTransitions, LoaderFailuresBecomeMessages) {
     FakeUnits units;
     const auto world = worldAt(units, "a");
-    world->transitions.push_back({"bad", "a", 0});
-    world->transitions.push_back({"later", "a", 1000});
+    world->units().transitionsForTest().push_back({"bad", "a", 0});
+    world->units().transitionsForTest().push_back({"later", "a", 1000});
     world->applyUnitTransitions(false);
     EXPECT_EQ(world->messages.back(), "stream bad: broken unit");
-    EXPECT_EQ(world->transitions.size(), 1u); // not yet due
+    EXPECT_EQ(world->units().transitions().size(), 1u); // not yet due
 }
 
 TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
@@ -305,11 +306,11 @@ TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
     world->combat().state().weapon = 2;
 
     world->startChapter(5, 4, true); // the hammer is never a chapter's secondary weapon
-    EXPECT_EQ(world->currentUnit().name, "l5_startsnow");
+    EXPECT_EQ(world->units().currentUnit().name, "l5_startsnow");
     EXPECT_EQ(world->progress().chapter(), 5);
-    EXPECT_EQ(world->startUnit, "l5_startsnow");
+    EXPECT_EQ(world->units().startUnit(), "l5_startsnow");
     EXPECT_FALSE(world->progress().restart());
-    EXPECT_FALSE(world->startSpawn);
+    EXPECT_FALSE(world->units().startSpawn());
     EXPECT_FALSE(world->progress().snapshotWanted());
     EXPECT_TRUE(world->progress().heldSnapshot().is_null());
     EXPECT_EQ(world->progress().found(), (std::array<int, 3>{3, 4, 0}));
@@ -336,14 +337,14 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     FakeUnits units;
     const auto world = worldAt(units, "a");
     world->water().levelsForTest().modifiers[9] = WaterModifier{.level = 50.0f};
-    world->unitLoader = [&](const std::string& name) {
+    world->units().setLoader([&](const std::string& name) {
         UnitData u = units(name);
         if (name == "b") {
             u.motorcycles = {{.uid = 5, .position = {1, 2, 3}}};
             u.collision.markups.push_back({.kind = 10, .id = 9, .points = std::vector<glm::vec3>(17)});
         }
         return u;
-    };
+    });
     world->enterUnit("b", 0, std::nullopt);
     // One rebuild for the entered set (b, a, c): the objects' collision, the
     // new bike settled once; then the pose, snapped (no history to
@@ -351,10 +352,11 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     // over b's origin.
     EXPECT_EQ(world->pose().playerBones().size(), world->anims->skeleton.bones.size());
     EXPECT_EQ(world->pose().previousPlayerBones(), world->pose().playerBones());
-    const auto water = std::find_if(world->collision.markups.begin(), world->collision.markups.end(),
+    const auto water = std::find_if(world->units().collision().markups.begin(),
+                                    world->units().collision().markups.end(),
                                     [](const formats::MarkupItem& m) { return m.kind == 10 && m.id == 9; });
-    ASSERT_NE(water, world->collision.markups.end());
-    EXPECT_EQ(water->points[1].z, 50.0f + world->unitOffset("b").z);
+    ASSERT_NE(water, world->units().collision().markups.end());
+    EXPECT_EQ(water->points[1].z, 50.0f + world->units().unitOffset("b").z);
     // The camera was placed at a's spawn already: the focus trails the
     // player's raised position by at most the lag allowances of a tick of 0 s.
     const glm::vec3 raised = world->player.current.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);
@@ -366,7 +368,8 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     EXPECT_EQ(world->bikes().table().at(5).position.x, 1.0f);
     EXPECT_EQ(world->bikes().table().at(5).position.y, 2.0f);
     EXPECT_EQ(world->bikes().table().at(5).unit, "b");
-    EXPECT_EQ(world->bikes().table().at(5).prevPosition, world->unitOffset("b") + world->bikes().table().at(5).position);
+    EXPECT_EQ(world->bikes().table().at(5).prevPosition,
+              world->units().unitOffset("b") + world->bikes().table().at(5).position);
 }
 
 TEST(WorldEnemies, RestoringEnemiesLoadsThemAndSyncsOnlyWithUnitsLoaded) {

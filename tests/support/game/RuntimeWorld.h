@@ -39,9 +39,9 @@ public:
         for (const char* name : {"ng_idle", "ng_run", "ng_swim"}) library.clips[name] = anim::Clip{};
         world = std::make_unique<game::World>(collision::CollisionMesh{}, &library, game::Spawn{}, game::PlayerTuning{});
         game::World& w = *world;
-        w.units = {room(), hall()};
+        w.units().loadedForTest() = {room(), hall()};
         w.rebuildCollision();
-        w.objectMarkup[{kObjectUid, 1}] = int(w.collision.markups.size());
+        w.objectMarkup[{kObjectUid, 1}] = int(w.units().collision().markups.size());
         game::PlayerState state;
         state.position = {1100.0f, -600.0f, 300.0f};
         w.setPlayerState(state, 0.5f, -0.25f);
@@ -56,7 +56,7 @@ public:
     RuntimeWorld& operator=(const RuntimeWorld&) = delete;
 
     /// The merged index of item `index` of loaded unit `unit` (0 room, 1 hall).
-    int markup(size_t unit, int index) const { return int(world->units[unit].markupBase) + index; }
+    int markup(size_t unit, int index) const { return int(world->units().loaded()[unit].markupBase) + index; }
 
     game::AnimLibrary library;
     std::unique_ptr<game::World> world;
@@ -66,7 +66,7 @@ public:
     /// The live water volumes' tops (a modifier rewrites them), by id.
     std::map<int, float> waterTops() const {
         std::map<int, float> tops;
-        for (const formats::MarkupItem& m : world->collision.markups)
+        for (const formats::MarkupItem& m : world->units().collision().markups)
             if (m.kind == 10 && m.points.size() > 1) tops[int(m.id)] = m.points[1].z;
         return tops;
     }
@@ -176,7 +176,7 @@ private:
             {library.findClip("ng_run"), 1.0 / 3.0, 0.5f, 1.0f, 0.1f, true, false, nullptr, 0.25f, true},
             {nullptr, 2.5, 0.0f, 1.5f, -1.0f, false, true, library.findClip("ng_swim"), 0.75f, false}};
         w.pose().setAimTimeForTest(0.1);
-        w.playerUnit = "room";
+        w.units().setPlayerUnit("room");
         w.water().restoreBreath(0.3f, true);
         w.hingeLower = {{4, -0.5f}, {9, -1.0f / 3.0f}};
         w.hingeUpper = {{4, 0.5f}, {12, 2.0f}};

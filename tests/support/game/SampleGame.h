@@ -49,7 +49,7 @@ struct SampleGame {
     void teleport(float x, float y, float z, float yawDegrees) {
         game::PlayerState state;
         state.clip = "ng_idle";
-        state.position = glm::vec3(x, y, z) + world->currentUnit().offset;
+        state.position = glm::vec3(x, y, z) + world->units().currentUnit().offset;
         state.yaw = yawDegrees * 3.14159265f / 180.0f;
         state.fallStartZ = state.position.z;
         const float health = world->combat().health().health;

@@ -35,7 +35,7 @@ int weaponOf(const nlohmann::json& value, const std::string& context) {
 std::string weaponKey(int weapon) { return std::string(game::kWeaponList[std::size_t(weapon)].shortName); }
 
 glm::vec3 unitOrigin(const game::World& world) {
-    return world.units.empty() ? glm::vec3(0.0f) : world.currentUnit().offset;
+    return world.units().loaded().empty() ? glm::vec3(0.0f) : world.units().currentUnit().offset;
 }
 
 /// Runs `change` on the world with the player's health kept as it was.

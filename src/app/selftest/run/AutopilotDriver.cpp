@@ -311,7 +311,7 @@ private:
 
     void near() {
         const float r = number(0);
-        for (const formats::MarkupItem& m : w_.collision.markups) {
+        for (const formats::MarkupItem& m : w_.units().collision().markups) {
             const bool close = std::any_of(m.points.begin(), m.points.end(),
                                            [&](const glm::vec3& q) { return glm::distance(q, p_) <= r; });
             if (!close) continue;
@@ -326,7 +326,8 @@ private:
     }
 
     char mapCell(glm::vec3 from, float height, float cell) const {
-        const collision::CollisionHit down = w_.collision.raycastDefault(from, {0.0f, 0.0f, -1.0f}, height + 2500.0f);
+        const collision::CollisionHit down = w_.units().collision().raycastDefault(from, {0.0f, 0.0f, -1.0f},
+                                                                                   height + 2500.0f);
         if (!down.hit) return ' ';
         const float dz = down.point.z - p_.z;
         char c = '.';
@@ -336,7 +337,7 @@ private:
         }
         const glm::vec3 at(down.point.x, down.point.y, down.point.z + 150.0f);
         for (const glm::vec3 d : {glm::vec3(1, 0, 0), glm::vec3(-1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, -1, 0)})
-            if (w_.collision.raycastDefault(at, d, cell / 2.0f).hit) return '#';
+            if (w_.units().collision().raycastDefault(at, d, cell / 2.0f).hit) return '#';
         return c;
     }
 

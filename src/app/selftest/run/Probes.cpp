@@ -50,7 +50,8 @@ ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view 
     if (parts.size() == 3 && parts[1] == "pos") return axisValue(parts[2], p.position);
     if (parts.size() == 3 && parts[1] == "vel") return axisValue(parts[2], p.velocity);
     if (parts.size() == 3 && parts[1] == "unit_pos")
-        return axisValue(parts[2], w.units.empty() ? p.position : p.position - w.currentUnit().offset);
+        return axisValue(parts[2], w.units().loaded().empty() ? p.position
+                         : p.position - w.units().currentUnit().offset);
     if (leaf == "yaw") return degrees(p.yaw);
     if (leaf == "pitch") return degrees(p.bodyPitch);
     if (leaf == "speed") return number(m.speed);
@@ -67,8 +68,8 @@ ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view 
     if (leaf == "air") return number(std::max(w.water().air(), 0.0f));
     if (leaf == "ledge") {
         const int held = p.attachMarkup;
-        if (held < 0 || std::size_t(held) >= w.collision.markups.size()) return number(-1);
-        return number(w.collision.markups[std::size_t(held)].id);
+        if (held < 0 || std::size_t(held) >= w.units().collision().markups.size()) return number(-1);
+        return number(w.units().collision().markups[std::size_t(held)].id);
     }
     // The start z of the current fall is the movement record's fall height.
     if (leaf == "fall_height") return number(p.fallStartZ);
@@ -166,10 +167,10 @@ ProbeValue water(const game::World& w, std::string_view leaf) {
 }
 
 ProbeValue world(const game::World& w, std::string_view leaf) {
-    if (leaf == "unit") return w.units.empty() ? ProbeValue() : ProbeValue(w.currentUnit().name);
+    if (leaf == "unit") return w.units().loaded().empty() ? ProbeValue() : ProbeValue(w.units().currentUnit().name);
     if (leaf == "units") {
         std::vector<std::string> names;
-        for (const game::LoadedUnit& u : w.units) names.push_back(u.name);
+        for (const game::LoadedUnit& u : w.units().loaded()) names.push_back(u.name);
         return names;
     }
     if (leaf == "chapter") return number(w.progress().chapter());
@@ -179,7 +180,7 @@ ProbeValue world(const game::World& w, std::string_view leaf) {
     if (leaf == "treasures") return number(w.progress().found()[1]);
     if (leaf == "relics") return number(w.progress().found()[0]);
     if (leaf == "health_packs") return number(w.progress().healthPacks());
-    if (leaf == "streaming") return !w.transitions.empty();
+    if (leaf == "streaming") return !w.units().transitions().empty();
     if (leaf == "autosaves") return number(w.progress().autosaveCount());
     if (leaf == "flashlight") return w.flashlight;
     // The world keeps no fade-to-black timer yet: the script fade alone.

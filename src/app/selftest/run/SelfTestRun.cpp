@@ -263,7 +263,7 @@ void SelfTest::decideEnd(const game::World& world) {
 }
 
 void SelfTest::traceUnits(const game::World& world) const {
-    for (const game::LoadedUnit& u : world.units) {
+    for (const game::LoadedUnit& u : world.units().loaded()) {
         const char* name = u.name.c_str();
         for (const game::UnitData::Marker& m : u.checkpoints) {
             const glm::vec3 p = m.position + u.offset;

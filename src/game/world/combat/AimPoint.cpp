@@ -28,7 +28,7 @@ glm::vec3 cameraAimPoint(const World& w) {
     if (!(glm::length(view) > 0.0f)) return eye;
     const glm::vec3 d = glm::normalize(view);
     if (!c.manualAim) {
-        const collision::CollisionHit hit = w.collision.raycastDefault(eye, d, range);
+        const collision::CollisionHit hit = w.units().collision().raycastDefault(eye, d, range);
         return eye + d * (hit.hit ? hit.distance : range);
     }
     const float depth = std::max(0.0f, glm::dot(w.player.current.position - eye, d));

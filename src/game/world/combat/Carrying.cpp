@@ -52,8 +52,8 @@ void letGoInPlace(World& w) { w.releaseHeld(false, glm::vec2(0.0f), 0.0f); }
 
 /// Whether the piece the hit names is the held object's own.
 bool onHeldPiece(const World& w, const collision::CollisionHit& hit) {
-    return hit.piece >= 0 && std::size_t(hit.piece) < w.collision.pieces.size() &&
-           int(w.collision.pieces[std::size_t(hit.piece)].id) == w.heldUid_;
+    return hit.piece >= 0 && std::size_t(hit.piece) < w.units().collision().pieces.size() &&
+           int(w.units().collision().pieces[std::size_t(hit.piece)].id) == w.heldUid_;
 }
 
 /// The carrying controls while an object is held (grounded or not).
@@ -125,7 +125,7 @@ void throwHeldObject(World& w, bool fromType) {
     glm::vec3 at = aimed ? target->aimPoint() : start + glm::vec3(facingOf(p) * t.throwAimDistance, 0.0f);
     glm::vec3 d = at - start;
     if (const float len = glm::length(d); fromType && len > 1.0f) {
-        const collision::CollisionHit hit = w.collision.raycast(kCarryMask, start, d / len, len);
+        const collision::CollisionHit hit = w.units().collision().raycast(kCarryMask, start, d / len, len);
         if (hit.hit && !onHeldPiece(w, hit)) d = hit.point - start;
     }
     const float range = aimed ? t.targetThrowRange : t.throwRange;
@@ -267,8 +267,8 @@ glm::vec3 World::hostedHoldPosition() const {
                            p.position.z + std::max(0.5f * player.tuning.bodyHeight, hold.z - p.position.z));
     const glm::vec3 motion = hold - origin;
     if (glm::length(motion) <= 1.0f) return hold;
-    collision::CollisionHit hit = collision.sweepCapsule(kCarryMask, origin, origin, r, motion);
-    hit = collision.sweepCapsulePieces(kCarryMask, origin, origin, r, motion, hit);
+    collision::CollisionHit hit = units_.collision().sweepCapsule(kCarryMask, origin, origin, r, motion);
+    hit = units_.collision().sweepCapsulePieces(kCarryMask, origin, origin, r, motion, hit);
     if (hit.hit && !onHeldPiece(*this, hit)) return origin + std::clamp(hit.distance, 0.0f, 1.0f) * motion;
     return hold;
 }

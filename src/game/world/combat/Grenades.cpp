@@ -51,7 +51,7 @@ glm::vec3 throwAim(const World& w) {
     const glm::vec3 eye = w.cameras().camera().position;
     const glm::vec3 view = w.cameras().camera().target - eye;
     const glm::vec3 dir = glm::length(view) > 0.0f ? glm::normalize(view) : glm::vec3(0.0f);
-    const collision::CollisionHit hit = w.collision.raycastDefault(eye, dir, kAimReach);
+    const collision::CollisionHit hit = w.units().collision().raycastDefault(eye, dir, kAimReach);
     return eye + dir * (hit.hit ? hit.distance : kAimReach);
 }
 
@@ -140,8 +140,9 @@ void fly(World& w, Grenade& n, float dt) {
             }
         }
     }
-    collision::CollisionHit level = w.collision.sweepCapsule(kGrenadeMask, n.position, n.position, kGrenadeRadius, m);
-    level = w.collision.sweepCapsulePieces(kGrenadeMask, n.position, n.position, kGrenadeRadius, m, level);
+    collision::CollisionHit level = w.units().collision().sweepCapsule(kGrenadeMask, n.position, n.position,
+                                                                       kGrenadeRadius, m);
+    level = w.units().collision().sweepCapsulePieces(kGrenadeMask, n.position, n.position, kGrenadeRadius, m, level);
     if (level.hit && level.distance <= best) {
         n.landed = true;
         n.position += m * level.distance;

@@ -36,13 +36,14 @@ bool spotFree(const World& w, glm::vec2 spot) {
     const glm::vec3 d = to - from;
     if (glm::length(d) > 0.0f) {
         const glm::vec3 dir = glm::normalize(d);
-        collision::CollisionHit way = w.collision.raycastStatic(kStandOffMask, from, dir, reach);
-        way = w.collision.raycastPieces(kStandOffMask, from, dir, reach, way);
+        collision::CollisionHit way = w.units().collision().raycastStatic(kStandOffMask, from, dir, reach);
+        way = w.units().collision().raycastPieces(kStandOffMask, from, dir, reach, way);
         if (way.hit) return false;
     }
     const glm::vec3 above(spot.x, spot.y, p.position.z + 50.0f);
-    collision::CollisionHit ground = w.collision.raycastStatic(kStandOffMask, above, glm::vec3(0, 0, -1), 150.0f);
-    ground = w.collision.raycastPieces(kStandOffMask, above, glm::vec3(0, 0, -1), 150.0f, ground);
+    collision::CollisionHit ground = w.units().collision().raycastStatic(kStandOffMask, above, glm::vec3(0, 0, -1),
+                                                                         150.0f);
+    ground = w.units().collision().raycastPieces(kStandOffMask, above, glm::vec3(0, 0, -1), 150.0f, ground);
     return ground.hit;
 }
 

@@ -70,7 +70,7 @@ Damageable* World::meleeTarget(bool downedOnly) const {
         const glm::vec3 l = d->aimPoint() - eye;
         const float len = glm::length(l);
         if (len > 1.0f) {
-            const collision::CollisionHit hit = collision.raycast(kMeleeMask, eye, l / len, len);
+            const collision::CollisionHit hit = units_.collision().raycast(kMeleeMask, eye, l / len, len);
             if (hit.hit && hit.distance < len - d->radius()) continue;
         }
         best = dist;
@@ -84,7 +84,7 @@ World::KickTarget World::kickableObject() const {
     const glm::vec2 facing = facingOf(p);
     float reach = kKickReach + player.tuning.capsuleRadius;
     KickTarget result;
-    for (const collision::CollisionPiece& piece : collision.pieces) {
+    for (const collision::CollisionPiece& piece : units_.collision().pieces) {
         const int uid = int(piece.id);
         const std::optional<MeleeBox> box = pieceBounds(piece);
         if (!box || !hasDamageableSection(*this, uid)) continue;
@@ -123,7 +123,7 @@ bool World::meleeStrike(glm::vec3 point, Damageable* target, int objectUid, cons
     }
     std::set<int> struck;
     if (objectUid != 0) struck.insert(objectUid);
-    for (const collision::CollisionPiece& piece : collision.pieces) {
+    for (const collision::CollisionPiece& piece : units_.collision().pieces) {
         const int uid = int(piece.id);
         if (struck.contains(uid) || !uber_.states().contains(uid)) continue;
         if (const std::optional<MeleeBox> box = pieceBounds(piece); box && boxDistance(*box, point) <= radius)

@@ -43,7 +43,7 @@ struct UberPieces {
     const std::vector<std::pair<int, MeleeBox>>& of(const World& w) {
         if (gathered) return boxes;
         gathered = true;
-        for (const collision::CollisionPiece& piece : w.collision.pieces)
+        for (const collision::CollisionPiece& piece : w.units().collision().pieces)
             if (w.uber().states().contains(int(piece.id)))
                 if (const std::optional<MeleeBox> box = pieceBounds(piece)) boxes.emplace_back(int(piece.id), *box);
         return boxes;

@@ -18,7 +18,7 @@ constexpr int32_t kProjectileKind = 2;
 /// The object list the loaded units carry; empty when none does.
 const formats::ObjectNames& unitObjectNames(const World& w) {
     static const formats::ObjectNames none;
-    for (const LoadedUnit& unit : w.units)
+    for (const LoadedUnit& unit : w.units().loaded())
         if (unit.objectNames) return *unit.objectNames;
     return none;
 }

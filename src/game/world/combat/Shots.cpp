@@ -116,16 +116,16 @@ void World::fireWeapon(int hand) {
 ShotProbe probeShot(const World& w, glm::vec3 origin, glm::vec3 direction, float maxDistance, int skipUidA,
                     int skipUidB) {
     ShotProbe best{maxDistance, nullptr, 0, false};
-    const collision::CollisionHit level = w.collision.raycastDefault(origin, direction, maxDistance);
+    const collision::CollisionHit level = w.units().collision().raycastDefault(origin, direction, maxDistance);
     if (level.hit) {
         int uid = 0;
-        if (level.piece >= 0 && std::size_t(level.piece) < w.collision.pieces.size())
-            uid = int(w.collision.pieces[std::size_t(level.piece)].id);
+        if (level.piece >= 0 && std::size_t(level.piece) < w.units().collision().pieces.size())
+            uid = int(w.units().collision().pieces[std::size_t(level.piece)].id);
         // A piece of a skipped object (the shooter, what it sits on) does
         // not stop the ray: the level's own triangles are asked again.
         if (uid != 0 && (uid == skipUidA || uid == skipUidB)) {
             const collision::CollisionHit own =
-                w.collision.raycastStatic(collision::kDefaultRayMask, origin, direction, maxDistance);
+                w.units().collision().raycastStatic(collision::kDefaultRayMask, origin, direction, maxDistance);
             if (own.hit) best = {own.distance, nullptr, 0, true};
         } else {
             best = {level.distance, nullptr, uid, true};

@@ -64,7 +64,7 @@ std::vector<TargetCandidate> gatherCandidates(const World& w, bool lockMode) {
         // need not go further.
         const float reach = distance - target->radius();
         if (reach > 0.0f) {
-            const collision::CollisionHit wall = w.collision.raycastDefault(sight, d / distance, reach);
+            const collision::CollisionHit wall = w.units().collision().raycastDefault(sight, d / distance, reach);
             if (wall.hit && reach > wall.distance) continue;
         }
         out.push_back(c);

@@ -70,7 +70,7 @@ void World::addObjectBodies() {
         if (s.joint >= 0 && size_t(s.joint) < physics.hingeJoints().size()) angles[s.uid] = physics.jointValue(s.joint);
 
     b.pieceSources_.clear();
-    collision.pieces.clear();
+    units_.collision().pieces.clear();
     b.pieceAxes_.clear();
     b.segmentPieces_.clear();
     b.segmentPieceLocals_.clear();
@@ -83,7 +83,7 @@ void World::addObjectBodies() {
             std::shared_ptr<const collision::CollisionMesh> mesh = model.collisionMesh(int(k));
             if (!mesh) continue;
             const glm::mat4 rest = model.segments[k];
-            collision.pieces.push_back({uint32_t(uid), std::move(mesh), placement * motion * rest});
+            units_.collision().pieces.push_back({uint32_t(uid), std::move(mesh), placement * motion * rest});
             b.pieceSources_.push_back({uid, int32_t(k), joint, placement, rest, section, axis});
         }
     };
@@ -270,7 +270,7 @@ void World::syncAttachedPieces() {
     // once for them (nothing here changes those maps).
     std::optional<int> recordsOf;
     UberObjects::UberRecords u;
-    for (size_t i = 0; i < b.pieceSources_.size() && i < collision.pieces.size(); ++i) {
+    for (size_t i = 0; i < b.pieceSources_.size() && i < units_.collision().pieces.size(); ++i) {
         const PieceSource r = b.pieceSources_[i];
         script::Object* o = script.findObject(r.uid);
         if (!o) continue;
@@ -283,7 +283,8 @@ void World::syncAttachedPieces() {
             if (const UberPose* pose = uber_.keptUberPose(r.uid, u, r.section); pose && !pose->skin.empty())
                 x = x * pick(pose->skin, r.segment);
             if (hidden) {
-                collision.pieces[i].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -1.0e7f));
+                units_.collision().pieces[i].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f,
+                                                                                                   -1.0e7f));
                 continue;
             }
         } else if (const auto axes = b.pieceAxes_.find(r.uid); axes != b.pieceAxes_.end()) {
@@ -330,7 +331,7 @@ void World::syncAttachedPieces() {
                 x = *bone;
             }
         }
-        collision.pieces[i].transform = r.base * x * r.local;
+        units_.collision().pieces[i].transform = r.base * x * r.local;
     }
 
     // Attached objects without segment pieces take their attached transform.
@@ -349,13 +350,13 @@ void World::syncAttachedPieces() {
             const glm::mat4 attached = attachedTransform(*child, 0);
             if ((child = script.findObject(uid))) child->motion = glm::inverse(rest) * attached;
         }
-        for (size_t i = 0; i < b.pieceSources_.size() && i < collision.pieces.size(); ++i) {
+        for (size_t i = 0; i < b.pieceSources_.size() && i < units_.collision().pieces.size(); ++i) {
             const PieceSource& r = b.pieceSources_[i];
             if (r.section >= 0 || r.joint >= 0 || !script.markers().contains(r.uid)) continue;
             const script::Object* o = script.findObject(r.uid);
             if (!o) continue;
             if (const std::optional<glm::mat4> bone = script.objectBoneMatrix(*o, r.segment))
-                collision.pieces[i].transform = r.base * *bone * r.local;
+                units_.collision().pieces[i].transform = r.base * *bone * r.local;
         }
     }
 }

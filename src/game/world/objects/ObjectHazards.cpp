@@ -201,9 +201,9 @@ void World::tickHazards() {
 
         glm::mat4 w(1.0f);
         const auto& sources = objectBodies.pieceSources_;
-        if (h.piece >= 0 && size_t(h.piece) < sources.size() && size_t(h.piece) < collision.pieces.size() &&
+        if (h.piece >= 0 && size_t(h.piece) < sources.size() && size_t(h.piece) < units_.collision().pieces.size() &&
             sources[size_t(h.piece)].uid == uid) {
-            w = collision.pieces[size_t(h.piece)].transform * h.local;
+            w = units_.collision().pieces[size_t(h.piece)].transform * h.local;
         } else if (h.section >= 0) {
             bool hidden = false;
             glm::mat4 s = uber_.uberSectionTransform(uid, h.section, &hidden, uberView()).value_or(glm::mat4(1.0f));

@@ -80,13 +80,13 @@ void addModelMarkup(SeenSlots& seen, World& w, const script::Object& object, con
         ++transform;
         const physics::ObjectPhysics::Piece& piece = model.pieces[i];
         if (carried == w.objectMarkup.end() || carried->first != key) {
-            carried = w.objectMarkup.emplace_hint(carried, key, int(w.collision.markups.size()));
-            w.collision.markups.push_back(modelItem(model, i));
+            carried = w.objectMarkup.emplace_hint(carried, key, int(w.units().collision().markups.size()));
+            w.units().collision().markups.push_back(modelItem(model, i));
             still = false;
         }
         const size_t slot = size_t(carried->second);
         ++carried;
-        formats::MarkupItem& item = w.collision.markups[slot];
+        formats::MarkupItem& item = w.units().collision().markups[slot];
         // A carrier that stayed put leaves the item's points as they are.
         if (!still || item.points.size() != piece.outline.size()) {
             item.points.resize(piece.outline.size());
@@ -109,11 +109,11 @@ int World::attachedMarkupIndex() const {
         a = player.current.attachMarkup;
     else if (s == ps::kClimb)
         a = player.current.climbMarkup;
-    return a >= 0 && size_t(a) < collision.markups.size() ? a : -1;
+    return a >= 0 && size_t(a) < units_.collision().markups.size() ? a : -1;
 }
 
 void World::rebuildObjectCollision() {
-    SeenSlots seen(collision.markups.size(), 0);
+    SeenSlots seen(units_.collision().markups.size(), 0);
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object* o = &script.objects()[k];
         if (o->kind == script::ObjectKind::TriggerVolume || o->kind == script::ObjectKind::TriggerPlane) continue;
@@ -160,8 +160,9 @@ void World::rebuildObjectCollision() {
     const int a = attachedMarkupIndex();
     bool fall = false;
     for (const auto& [key, index] : objectMarkup) {
-        if (key.second >= kBreakableMarkupBase || index < 0 || size_t(index) >= collision.markups.size()) continue;
-        formats::MarkupItem& item = collision.markups[size_t(index)];
+        if (key.second >= kBreakableMarkupBase || index < 0 ||
+            size_t(index) >= units_.collision().markups.size()) continue;
+        formats::MarkupItem& item = units_.collision().markups[size_t(index)];
         if (size_t(index) >= seen.size() || !seen[size_t(index)]) item.kind = 0;
         if (index == a && item.kind == 0) fall = true;
     }
@@ -180,19 +181,19 @@ void World::refreshBreakableMarkup() {
                 if (known == objectMarkup.end()) {
                     formats::MarkupItem item = modelItem(model, j);
                     item.points = transformed(item.points, instance.transform);
-                    known = objectMarkup.emplace(key, int(collision.markups.size())).first;
-                    collision.markups.push_back(std::move(item));
+                    known = objectMarkup.emplace(key, int(units_.collision().markups.size())).first;
+                    units_.collision().markups.push_back(std::move(item));
                 }
-                if (known->second >= 0 && size_t(known->second) < collision.markups.size())
-                    collision.markups[size_t(known->second)].kind =
+                if (known->second >= 0 && size_t(known->second) < units_.collision().markups.size())
+                    units_.collision().markups[size_t(known->second)].kind =
                         s.phase == BreakablePhase::Broken ? 0 : model.pieces[j].kind;
             }
         }
     }
     for (const auto& [key, index] : objectMarkup)
         if (key.second >= kBreakableMarkupBase && !breakables_.instances().contains(key.first) && index >= 0 &&
-            size_t(index) < collision.markups.size())
-            collision.markups[size_t(index)].kind = 0;
+            size_t(index) < units_.collision().markups.size())
+            units_.collision().markups[size_t(index)].kind = 0;
 }
 
 void World::addBreakableCollision() {
@@ -203,7 +204,7 @@ void World::addBreakableCollision() {
                 std::shared_ptr<collision::CollisionMesh> mesh = piece.physics.collisionMesh(int(g));
                 if (!mesh) continue;
                 const glm::mat4& rest = piece.physics.segments[g];
-                collision.pieces.push_back({uint32_t(uid), std::move(mesh), instance.transform * rest});
+                units_.collision().pieces.push_back({uint32_t(uid), std::move(mesh), instance.transform * rest});
                 objectBodies.pieceSources_.push_back({uid, int32_t(g), -1, instance.transform, rest, -1, 0});
             }
         }

@@ -50,14 +50,16 @@ CarrierCapture captureCarrier(World& w) {
     CarrierCapture c;
     const PlayerState& p = w.player.current;
     const collision::CollisionHit hit =
-        w.collision.raycastDefault(p.position + glm::vec3(0.0f, 0.0f, kProbeLift), {0.0f, 0.0f, -1.0f}, kProbeReach);
-    if (hit.hit && p.state != player_state::kBlock && hit.piece >= 0 && size_t(hit.piece) < w.collision.pieces.size()) {
+        w.units().collision().raycastDefault(p.position + glm::vec3(0.0f, 0.0f, kProbeLift), {0.0f, 0.0f, -1.0f},
+                                             kProbeReach);
+    if (hit.hit && p.state != player_state::kBlock && hit.piece >= 0 &&
+        size_t(hit.piece) < w.units().collision().pieces.size()) {
         c.ground = hit.piece;
-        c.groundTransform = w.collision.pieces[size_t(hit.piece)].transform;
+        c.groundTransform = w.units().collision().pieces[size_t(hit.piece)].transform;
         c.groundPosition = p.position;
     }
     const int m = carrierMarkup(p);
-    if (m >= 0 && size_t(m) < w.collision.markups.size()) {
+    if (m >= 0 && size_t(m) < w.units().collision().markups.size()) {
         c.markup = m;
         c.markupTransform = w.markupCarrierTransform(m);
     }
@@ -80,8 +82,8 @@ void carryPlayer(World& w, const CarrierCapture& c) {
         }
     }
     if (c.markup >= 0 && c.markupTransform) return;
-    if (c.ground < 0 || size_t(c.ground) >= w.collision.pieces.size()) return;
-    const glm::mat4 g = w.collision.pieces[size_t(c.ground)].transform * glm::inverse(c.groundTransform);
+    if (c.ground < 0 || size_t(c.ground) >= w.units().collision().pieces.size()) return;
+    const glm::mat4 g = w.units().collision().pieces[size_t(c.ground)].transform * glm::inverse(c.groundTransform);
     const glm::vec3 delta = glm::vec3(g * glm::vec4(c.groundPosition, 1.0f)) - c.groundPosition;
     if (glm::dot(delta, delta) > kCarriedMove) p.position += delta;
 }
@@ -143,15 +145,15 @@ void World::tickInsertions(float dt) {
         auto at = insertions_.find(uid);
         if (at == insertions_.end()) continue;
         int& index = at->second.markupIndex;
-        if (index < 0 || size_t(index) >= collision.markups.size()) {
+        if (index < 0 || size_t(index) >= units_.collision().markups.size()) {
             formats::MarkupItem item;
             item.kind = kHorizontalPole;
             item.points = points;
-            collision.markups.push_back(std::move(item));
-            index = int(collision.markups.size() - 1);
+            units_.collision().markups.push_back(std::move(item));
+            index = int(units_.collision().markups.size() - 1);
         } else {
-            collision.markups[size_t(index)].kind = kHorizontalPole;
-            collision.markups[size_t(index)].points = points;
+            units_.collision().markups[size_t(index)].kind = kHorizontalPole;
+            units_.collision().markups[size_t(index)].points = points;
         }
     }
 }
@@ -159,8 +161,8 @@ void World::tickInsertions(float dt) {
 void World::tickObjects(float dt) {
     // The breakables for the loaded units, then the body rebuild when the
     // objects that need bodies may have changed.
-    if (generation != breakables_.refreshedGeneration())
-        breakables_.refreshBreakables(units, generation, script.archive(), messages, breakableHost_);
+    if (units_.generation() != breakables_.refreshedGeneration())
+        breakables_.refreshBreakables(units_.loaded(), units_.generation(), script.archive(), messages, breakableHost_);
     if (!breakables_.instances().empty())
         breakables_.tickBreakables(dt, attachedMarkupIndex(), breakableView(), breakableHost_);
     const auto activeObjects = [this] {
@@ -168,7 +170,7 @@ void World::tickObjects(float dt) {
             return o.loose || (o.joint && o.joint->active != 0);
         }));
     };
-    if (int64_t(script.objects().size()) != bodyObjectCount || collision.pieces.size() != objectBodies.pieceSources_.size() ||
+    if (int64_t(script.objects().size()) != bodyObjectCount || units_.collision().pieces.size() != objectBodies.pieceSources_.size() ||
         activeObjects() != objectBodies.activeObjectCount || int64_t(script.markers().size()) != objectBodies.attachmentCount)
         addObjectBodies();
     // The sections of uber objects; the kept poses of objects gone are dropped.

@@ -63,9 +63,10 @@ void World::syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>
     for (const script::Object& o : script.objects()) {
         if (!o.joint || o.joint->active == 0 || o.joint->limits.empty()) continue;
         std::vector<collision::CollisionPiece> pieces;
-        for (size_t i = 0; i < objectBodies.pieceSources_.size() && i < collision.pieces.size(); ++i) {
+        for (size_t i = 0; i < objectBodies.pieceSources_.size() && i < units_.collision().pieces.size(); ++i) {
             const PieceSource& s = objectBodies.pieceSources_[i];
-            if (s.uid == o.uid) pieces.push_back({uint32_t(o.uid), collision.pieces[i].mesh, s.base * s.local});
+            if (s.uid == o.uid) pieces.push_back({uint32_t(o.uid), units_.collision().pieces[i].mesh,
+                                                  s.base * s.local});
         }
         if (pieces.empty()) continue;
         const physics::ObjectPhysics* model = objectPhysics(o.name);
@@ -299,18 +300,18 @@ void World::stepPhysics(float dt) {
     const bool noActor = vehicle.has_value() || player.current.state == player_state::kDead;
     physics.setActor(noActor ? nullptr : &actor);
     std::vector<physics::UnitMeshRequest> unitMeshes;
-    for (const LoadedUnit& unit : units) unitMeshes.push_back({unit.name, &unit.collision, unit.offset});
+    for (const LoadedUnit& unit : units_.loaded()) unitMeshes.push_back({unit.name, &unit.collision, unit.offset});
     physics.setUnitMeshes(unitMeshes);
 
     // 12-13. The moving pieces without a body of their own; the water.
     std::vector<collision::CollisionPiece> pieces;
-    for (const collision::CollisionPiece& p : collision.pieces) {
+    for (const collision::CollisionPiece& p : units_.collision().pieces) {
         const int uid = int(p.id);
         if (freeUids.contains(uid) || objectJoints_.contains(uid) || jointed.contains(uid)) continue;
         pieces.push_back(p);
     }
     physics.syncCollisionPieces(pieces);
-    physics.setWaterVolumes(water_.collectWaterVolumes(collision.markups));
+    physics.setWaterVolumes(water_.collectWaterVolumes(units_.collision().markups));
 
     // 14. The ragdolls around the step.
     syncRagdolls(false);

@@ -78,10 +78,10 @@ bool World::stowObject(int uid) {
 
 void World::syncRuntimeCarried() {
     // A player's unit index outside the loaded set has no unit to follow.
-    if (units.empty() || current >= units.size()) return;
+    if (units_.loaded().empty() || units_.current() >= units_.loaded().size()) return;
     std::vector<int32_t> carried = stowed_;
     if (heldUid_ != 0) carried.push_back(heldUid_);
-    const std::string unit = units[current].name;
+    const std::string unit = units_.loaded()[units_.current()].name;
     script.setFollowers(carried);
     script.setPlayerUnit(unit);
     if (!script.units().contains(unit)) return;
@@ -239,7 +239,7 @@ void World::carryHeld(int uid, glm::vec3 holdAt) {
     if (player.current.waterIndex < 0 && (s == ps::kIdle || s == ps::kWalk || s == ps::kRun) && type && type->encumbering) {
         const glm::vec3 p = hostedHoldPoint();
         const float r = type->holdRadius;
-        const collision::CollisionHit hit = collision.closestPoint(kWallMask, p, r);
+        const collision::CollisionHit hit = units_.collision().closestPoint(kWallMask, p, r);
         const PickupCandidate c = pickupCandidate();
         const glm::vec2 n(hit.normal);
         const float length = glm::length(n);
@@ -278,8 +278,8 @@ bool World::insertFromStowed(const PickupCandidate& c, glm::vec3 holdAt) {
 
 void World::takeOut(int uid, const InteractionSpot& spot) {
     const Insertion entry = insertions_.at(uid);
-    if (entry.markupIndex >= 0 && size_t(entry.markupIndex) < collision.markups.size())
-        collision.markups[size_t(entry.markupIndex)].kind = 0;
+    if (entry.markupIndex >= 0 && size_t(entry.markupIndex) < units_.collision().markups.size())
+        units_.collision().markups[size_t(entry.markupIndex)].kind = 0;
     insertions_.erase(uid);
     if (script::Object* x = script.findObject(uid)) x->motion = glm::mat4(1.0f);
     heldUid_ = uid;

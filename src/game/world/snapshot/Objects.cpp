@@ -75,7 +75,8 @@ std::string hex(std::string_view bytes) {
 
 } // namespace
 
-glm::vec3 World::objectsFrame() const { return units.empty() ? glm::vec3(0.0f) : currentUnit().offset; }
+glm::vec3 World::objectsFrame() const { return units_.loaded().empty() ? glm::vec3(0.0f)
+                                       : units_.currentUnit().offset; }
 
 nlohmann::json World::saveObjects() const { return saveObjects(objectsFrame()); }
 

@@ -235,7 +235,7 @@ void World::loadObjects(const nlohmann::json& objects, const std::optional<glm::
     if (!frame || p.physicsState.empty() || !physics.restoreState(p.physicsState, *frame))
         physics.syncBreakablePieces({});
     objectBodies.pieceSources_.clear();
-    collision.pieces.clear();
+    units_.collision().pieces.clear();
     physics.clearObjects();
     bodyObjectCount = -1;
     objectsRestored_ = true;

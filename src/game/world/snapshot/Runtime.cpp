@@ -26,7 +26,7 @@ json limitsJson(const std::map<int, float>& limits) {
 json World::saveRuntime() const {
     json r = json::object();
     r["camera"] = cameras_.save([this](int markup) { return toMarkupRef(markup); });
-    r["playerUnit"] = playerUnit;
+    r["playerUnit"] = units_.playerUnit();
     r["hingeLimits"] = json::array({limitsJson(hingeLower), limitsJson(hingeUpper)});
     r["limitsOff"] = limitsOff;
     pose_.save(r, anims);
@@ -62,7 +62,7 @@ std::optional<std::string> World::loadRuntime(const json& runtime) {
     water_.restoreBreath(s.air, s.submerged);
     applyWaterAndHinges(*this, std::move(s.waterAndHinges));
     cameras_.restore(std::move(s.camera));
-    playerUnit = std::move(s.playerUnit);
+    units_.setPlayerUnit(std::move(s.playerUnit));
     pose_.restore(std::move(s.pose));
     return std::nullopt;
 }

@@ -63,7 +63,8 @@ WaterAndHingeState parseWaterAndHingeState(const json& runtime) {
 RuntimeState parseRuntime(const World& world, const json& runtime) {
     RuntimeState s;
     s.camera =
-        world.cameras().readSaved(runtime.at("camera"), SplineView{world.units, world.player.current.position, {}},
+        world.cameras().readSaved(runtime.at("camera"), SplineView{world.units().loaded(),
+                                                                   world.player.current.position, {}},
                                   [&world](const std::string& ref, int index) { return world.findMarkup(ref, index); });
     for (const json& v : arrayOf(runtime.at("hair"))) s.pose.hair.push_back(jsonVec3(v));
     s.playerUnit = runtime.at("playerUnit").get<std::string>();

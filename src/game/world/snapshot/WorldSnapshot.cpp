@@ -74,7 +74,7 @@ void applySnapshot(World& w, const json& snap) {
 
     w.loadObjects(snap.at("objects"));
     w.loadWaterAndHingeState(runtime);
-    w.playerUnit = std::move(playerUnit);
+    w.units().setPlayerUnit(std::move(playerUnit));
     if (const float m = w.maxHealth(); m > 0.0f) w.combat().health().maxHealth = m;
 }
 
@@ -83,14 +83,14 @@ void reenter(World& w) {
     if (const std::optional<Checkpoint>& restart = w.progress().restart())
         w.enterUnit(restart->unit, restart->intro, std::nullopt);
     else
-        w.enterUnit(w.startUnit, 0, w.startSpawn);
+        w.enterUnit(w.units().startUnit(), 0, w.units().startSpawn());
 }
 
 } // namespace
 
 glm::vec3 World::snapshotFrame() const {
     const std::optional<Checkpoint>& restart = progress_.restart();
-    return loadedUnitOffset(restart ? restart->unit : startUnit).value_or(objectsFrame());
+    return units_.loadedUnitOffset(restart ? restart->unit : units_.startUnit()).value_or(objectsFrame());
 }
 
 json World::snapshot() const {
@@ -111,8 +111,8 @@ json World::snapshot() const {
 }
 
 void World::restoreSnapshot() {
-    if (units.empty()) {
-        const Spawn at = startSpawn.value_or(Spawn{});
+    if (units_.loaded().empty()) {
+        const Spawn at = units_.startSpawn().value_or(Spawn{});
         player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
         previousPlayer = player.current;
         pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());

@@ -127,7 +127,7 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
     };
     std::map<std::uint32_t, Base> bases;
     if (!end.bases.empty())
-        for (const LoadedUnit& unit : units) {
+        for (const LoadedUnit& unit : units_.loaded()) {
             if (!unit.level) continue;
             for (const formats::Intro& intro : unit.level->intros)
                 for (const CinematicEnd::BaseRecord& base : end.bases)
@@ -145,24 +145,25 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
             continue;
         }
         if (track.position == glm::vec3(0.0f)) continue;
-        if (current < units.size()) {
-            const LoadedUnit& here = units[current];
-            if (here.start && here.start->given && here.name == startUnit &&
+        if (units_.current() < units_.loaded().size()) {
+            const LoadedUnit& here = units_.loaded()[units_.current()];
+            if (here.start && here.start->given && here.name == units_.startUnit() &&
                 glm::distance(position, here.start->position + here.offset) < kNearStart)
                 continue;
         }
         std::string target = base->second.unit;
         bool inWater = false;
-        for (const LoadedUnit& unit : units)
+        for (const LoadedUnit& unit : units_.loaded())
             for (const formats::MarkupItem& item : unit.collision.markups)
                 if (volumeContains(item, position - unit.offset)) {
                     target = unit.name;
                     inWater = true;
                 }
-        if (!inWater && !collision.raycastDefault(position + glm::vec3(0, 0, 100), {0, 0, -1}, 20000.0f).hit) continue;
-        for (std::size_t i = 0; i < units.size(); ++i)
-            if (units[i].name == target) {
-                if (i != current) streamUnits(i, false);
+        if (!inWater && !units_.collision().raycastDefault(position + glm::vec3(0, 0, 100), {0, 0, -1},
+                                                           20000.0f).hit) continue;
+        for (std::size_t i = 0; i < units_.loaded().size(); ++i)
+            if (units_.loaded()[i].name == target) {
+                if (i != units_.current()) streamUnits(i, false);
                 break;
             }
         PlayerState state = player.current;

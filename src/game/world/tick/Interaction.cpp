@@ -349,7 +349,7 @@ std::optional<glm::mat4> World::spotMarkerTransform(int uid, int part, int marke
 
 int World::grappleTargetPart(int uid) const {
     int part = -1;
-    for (const LoadedUnit& unit : units)
+    for (const LoadedUnit& unit : units_.loaded())
         for (const UnitData::GrapplePoint& point : unit.grapplePoints)
             if (point.uid == uid) part = point.model;
     return part;

@@ -152,20 +152,19 @@ bool uberMember(World& w, int uid, unsigned member, unsigned index, unsigned& ou
 bool terrainMember(World& w, unsigned group, unsigned member, Values args, unsigned& out) {
     // Units carry no terrain references yet, so the owner search finds
     // nothing and only a single loaded unit can answer.
-    if (w.units.size() != 1) return false;
-    LoadedUnit& unit = w.units.front();
+    if (w.units().loaded().size() != 1) return false;
+    const LoadedUnit& unit = w.units().loaded().front();
     const auto& ids = unit.collision.groupTable;
     const auto found = std::find(ids.begin(), ids.end(), int32_t(group));
     if (found == ids.end() || (member != 2 && member != 3)) return false;
     const std::size_t position = std::size_t(found - ids.begin());
-    std::vector<bool>& enabled = unit.collision.groupEnabled;
+    const std::vector<bool>& enabled = unit.collision.groupEnabled;
     if (member == 3) {
         out = position < enabled.size() ? unsigned(enabled[position]) : 1u;
         return true;
     }
     if (args.size() != 1) return false;
-    if (enabled.size() <= position) enabled.resize(ids.size(), true);
-    enabled[position] = argInt(args, 0) != 0;
+    w.units().switchGroup(0, position, argInt(args, 0) != 0);
     PlayerState copy = w.player.current;
     const std::array<int*, 3> refs{&copy.attachMarkup, &copy.attachMarkup, &copy.climbMarkup};
     std::array<std::optional<MarkupRef>, 3> kept;
@@ -233,12 +232,12 @@ bool markupMember(World& w, const std::string& unit, unsigned value, unsigned me
     const bool on = argInt(args, 0) != 0;
     const bool changed = on ? w.disabledMarkups.erase(key) > 0 : w.disabledMarkups.insert(key).second;
     if (!changed) return true;
-    for (const LoadedUnit& u : w.units) {
+    for (const LoadedUnit& u : w.units().loaded()) {
         if (u.name != unit) continue;
         for (std::size_t i = 0; i < u.collision.markups.size(); ++i) {
             const std::size_t merged = u.markupBase + i;
-            if (u.collision.markups[i].id != key.second || merged >= w.collision.markups.size()) continue;
-            w.collision.markups[merged].kind = on ? u.collision.markups[i].kind : 255;
+            if (u.collision.markups[i].id != key.second || merged >= w.units().collision().markups.size()) continue;
+            w.units().collision().markups[merged].kind = on ? u.collision.markups[i].kind : 255;
         }
     }
     return true;

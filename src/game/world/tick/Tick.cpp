@@ -51,8 +51,9 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
 
     // 8-11: the unit set, bikes to import, object bodies, the player record.
     syncUnitSet(*this);
-    if (!units.empty() && bikes_.takeImportRequest()) importBikes(*this);
-    if (std::int64_t(script.objects().size()) != bodyObjectCount || collision.pieces.size() != instancePhysicsCount())
+    if (!units_.loaded().empty() && bikes_.takeImportRequest()) importBikes(*this);
+    if (std::int64_t(script.objects().size()) != bodyObjectCount ||
+        units_.collision().pieces.size() != instancePhysicsCount())
         addObjectBodies();
     player.worldTime = double(ticks) / 60.0;
     player.cameraYaw = cameras_.camera().yaw;
@@ -70,14 +71,14 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
         grapplePullTime = 0.0f;
 
     // 14-17: portals, script player events, the reveal trail, the unit set again and bending.
-    if (!units.empty()) {
+    if (!units_.loaded().empty()) {
         crossPortals(*this);
         applyScriptPlayerEvents(*this);
-        progress_.recordReveal(units, current, player.current.position);
+        progress_.recordReveal(units_.loaded(), units_.current(), player.current.position);
     }
-    if (!units.empty()) {
+    if (!units_.loaded().empty()) {
         syncUnitSet(*this);
-        water_.tickBend(units, generation, player.current, previousPlayer);
+        water_.tickBend(units_.loaded(), units_.generation(), player.current, previousPlayer);
     }
 
     // 18-21: the interaction's actions, the script step and its requests.
@@ -125,7 +126,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
         const ai::DamageCallback damage = [this](float amount, glm::vec3 source, int kind) {
             return damagePlayer(kind, amount, source.x, source.y);
         };
-        enemies.tick(collision, enemyWaterBoxes(), enemyTargetOfPlayer(), damage, f.worldDt);
+        enemies.tick(units_.collision(), enemyWaterBoxes(), enemyTargetOfPlayer(), damage, f.worldDt);
         // The type cache's refusals of this tick (syncs, spawns, natives).
         for (std::string& warning : std::exchange(enemies.warnings, {})) messages.push_back(std::move(warning));
     }
@@ -139,7 +140,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     fireBlasts(*this);
     water_.tickWaterDamage(f.worldDt, waterUnits(), waterPlayer(), enemies, waterPlayerDamage());
     const bool wetsuit = std::string_view(outfit).starts_with("vessra_wetsuit");
-    water_.tickAir({player.current, collision.markups, combat_.health(), ticks, wetsuit, script.gameState().fade.current < 1.0f},
+    water_.tickAir({player.current, units_.collision().markups, combat_.health(), ticks, wetsuit, script.gameState().fade.current < 1.0f},
                    f.dt, waterPlayerDamage());
     water_.updateWetness(f.dt * 30.0f);
     water_.tickWater(waterTickView(), f.worldDt);
@@ -149,7 +150,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     rumble.tick(kStep);
     shaker.tick(kStep);
     ++ticks;
-    if (units.empty()) return;
+    if (units_.loaded().empty()) return;
     if (progress_.snapshotDue() && combat_.health().health > 0.0f && player.current.state != player_state::kDead)
         progress_.holdSnapshot(snapshot());
     runCinematicObjects();

@@ -32,8 +32,8 @@ constexpr float kInvestigateKeep = 1580.25f;
 constexpr uint8_t kWetnessEvent = 13; ///< a script's wet (value != 0) or dry request
 
 std::optional<std::size_t> unitIndex(const World& w, const std::string& name) {
-    for (std::size_t i = 0; i < w.units.size(); ++i)
-        if (w.units[i].name == name) return i;
+    for (std::size_t i = 0; i < w.units().loaded().size(); ++i)
+        if (w.units().loaded()[i].name == name) return i;
     return std::nullopt;
 }
 
@@ -49,7 +49,7 @@ script::UnitRef scriptUnit(const UnitRef& unit) {
 
 /// The number of the first portal of the loaded units leading to `unit`, 0 when none.
 int portalTo(const World& w, const std::string& unit) {
-    for (const LoadedUnit& u : w.units)
+    for (const LoadedUnit& u : w.units().loaded())
         for (const formats::StreamPortal& portal : u.portals)
             if (portal.unitName == unit) return portal.value132;
     return 0;
@@ -75,9 +75,9 @@ void advanceRamp(float& value, TimeRamp& ramp) {
 }
 
 void syncUnitSet(World& w) {
-    if (w.units.empty() || w.generation == w.syncedGeneration) return;
+    if (!w.units().syncDue()) return;
     w.syncRuntimeCarried();
-    const std::vector<UnitRef> units = w.loadedUnits();
+    const std::vector<UnitRef> units = w.units().loadedUnits();
     std::vector<script::UnitRef> refs;
     refs.reserve(units.size());
     for (const UnitRef& unit : units) refs.push_back(scriptUnit(unit));
@@ -87,12 +87,12 @@ void syncUnitSet(World& w) {
     } catch (const std::exception& error) {
         w.messages.push_back(std::string("enemies: ") + error.what());
     }
-    w.syncedGeneration = w.generation;
+    w.units().markSynced();
 }
 
 void importBikes(World& w) {
     if (!w.bikes().table().empty()) return;
-    const LoadedUnit& unit = w.currentUnit();
+    const LoadedUnit& unit = w.units().currentUnit();
     if (!unit.drm) return;
     const auto& names = unit.drm->dependencies;
     if (std::find(names.begin(), names.end(), "motorcycle") == names.end()) return;
@@ -111,7 +111,7 @@ void placeBikeObjects(World& w) {
         if (!bike.unit.empty() && unitIndex(w, bike.unit)) {
             w.script.moveObjectToUnit(uid, bike.unit);
             if (script::Object* object = w.script.findObject(uid))
-                object->offset = bike.position + w.unitOffset(bike.unit) - object->position;
+                object->offset = bike.position + w.units().unitOffset(bike.unit) - object->position;
         } else if (bike.unit.empty()) {
             if (script::Object* object = w.script.findObject(uid)) {
                 const glm::vec3 p = object->position;
@@ -132,9 +132,11 @@ void findCarrier(World& w, TickFrame& f) {
         return;
     }
     const glm::vec3 p = w.player.current.position;
-    const collision::CollisionHit hit = w.collision.raycastDefault(p + glm::vec3(0, 0, 20), {0, 0, -1}, 60.0f);
-    if (hit.hit && hit.piece >= 0 && std::size_t(hit.piece) < w.collision.pieces.size() && s != player_state::kBlock) {
-        const collision::CollisionPiece& piece = w.collision.pieces[std::size_t(hit.piece)];
+    const collision::CollisionHit hit = w.units().collision().raycastDefault(p + glm::vec3(0, 0, 20), {0, 0, -1},
+                                                                             60.0f);
+    if (hit.hit && hit.piece >= 0 && std::size_t(hit.piece) < w.units().collision().pieces.size() &&
+        s != player_state::kBlock) {
+        const collision::CollisionPiece& piece = w.units().collision().pieces[std::size_t(hit.piece)];
         f.carrier = Carrier{-1, hit.piece, piece.id, piece.transform, true};
     }
 }
@@ -146,9 +148,9 @@ void carrierMomentum(World& w, const TickFrame& f) {
     std::optional<glm::mat4> now;
     if (c.markup >= 0) {
         now = w.markupCarrierTransform(c.markup);
-    } else if (c.instance >= 0 && std::size_t(c.instance) < w.collision.pieces.size() &&
-               w.collision.pieces[std::size_t(c.instance)].id == c.id) {
-        now = w.collision.pieces[std::size_t(c.instance)].transform;
+    } else if (c.instance >= 0 && std::size_t(c.instance) < w.units().collision().pieces.size() &&
+               w.units().collision().pieces[std::size_t(c.instance)].id == c.id) {
+        now = w.units().collision().pieces[std::size_t(c.instance)].transform;
     }
     if (!now || *now == c.transform || !(f.worldDt > 0.000001f)) return;
     const glm::vec3 p = w.player.current.position;
@@ -158,7 +160,7 @@ void carrierMomentum(World& w, const TickFrame& f) {
 }
 
 void crossPortals(World& w) {
-    const LoadedUnit& focus = w.currentUnit();
+    const LoadedUnit& focus = w.units().currentUnit();
     const glm::vec3 a = w.previousPlayer.position + glm::vec3(0, 0, kPortalRaise);
     const glm::vec3 b = w.player.current.position + glm::vec3(0, 0, kPortalRaise);
     std::optional<std::string> crossed;
@@ -180,7 +182,7 @@ void crossPortals(World& w) {
     if (!unitIndex(w, *crossed)) {
         w.applyUnitTransitions(true);
         if (!unitIndex(w, *crossed)) {
-            w.streamUnits(w.current, false);
+            w.streamUnits(w.units().current(), false);
             w.applyUnitTransitions(true);
         }
     }
@@ -232,11 +234,11 @@ void scriptStep(World& w, const TickFrame& f) {
 }
 
 void unitEvents(World& w) {
-    if (w.units.empty()) return;
-    const std::string focus = w.currentUnit().name;
-    if (focus == w.playerUnit) return;
-    const int previous = portalTo(w, w.playerUnit);
-    const bool known = !w.playerUnit.empty();
+    if (w.units().loaded().empty()) return;
+    const std::string focus = w.units().currentUnit().name;
+    if (focus == w.units().playerUnit()) return;
+    const int previous = portalTo(w, w.units().playerUnit());
+    const bool known = !w.units().playerUnit().empty();
     const int current = portalTo(w, focus);
     w.script.setUnitEvent({std::uint32_t(current), std::uint32_t(previous), known, true});
     // The game-base listeners are the unit scripts' instances, in unit name order.
@@ -255,7 +257,7 @@ void unitEvents(World& w) {
             w.script.sendEvent(uid, "gamebase", 19, std::span(&first, 1));
         }
     }
-    w.playerUnit = focus;
+    w.units().setPlayerUnit(focus);
     w.script.setPlayerUnit(focus);
 }
 
@@ -264,7 +266,7 @@ void scriptRequests(World& w) {
     if (game.playerPlacement.set) {
         const script::PlayerPlacement request = game.playerPlacement;
         game.playerPlacement.set = false;
-        const script::Object* object = w.units.empty() ? nullptr : w.script.findObject(int(request.target));
+        const script::Object* object = w.units().loaded().empty() ? nullptr : w.script.findObject(int(request.target));
         if (object) {
             glm::vec3 position = object->position;
             float yaw = object->angles.z - transform::kQuarterTurn;
@@ -279,7 +281,7 @@ void scriptRequests(World& w) {
             w.cameras().aim(yaw, kRestPitch);
             w.cameras().cut();
             w.script.forgetPlayerPosition();
-            if (const std::optional<std::size_t> index = unitIndex(w, unit); index && *index != w.current)
+            if (const std::optional<std::size_t> index = unitIndex(w, unit); index && *index != w.units().current())
                 w.streamUnits(*index, false);
         }
     }

@@ -120,7 +120,7 @@ TEST_F(Driver, EngageABikeAtItsMountSpot) {
     world().anims = &library;
     game::LoadedUnit unit;
     unit.name = "bikes";
-    world().units.push_back(unit);
+    world().units().loadedForTest().push_back(unit);
     world().bikes().bikeForTest(31) = game::Bike{.uid = 31, .unit = "bikes", .position = {-85.0f, 0.0f, 0.0f}, .yaw = -kHalfPi};
     ASSERT_TRUE(world().bikes().bikeMountSpot(31, world().bikeView()));
     EXPECT_NEAR(world().bikes().bikeMountSpot(31, world().bikeView())->x, 35.0f, 1e-3f);

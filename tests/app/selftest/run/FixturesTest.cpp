@@ -98,18 +98,18 @@ TEST_F(Fixtures, TeleportCameraAndLevelKeepTheHealth) {
     EXPECT_EQ(w.player.current.position, glm::vec3(1024.0f, -512.0f, 256.0f));
     EXPECT_FLOAT_EQ(w.combat().health().health, 640.0f);
 
-    w.unitLoader = [](const std::string& unit) {
+    w.units().setLoader([](const std::string& unit) {
         game::UnitData u;
         u.name = unit;
         u.checkpoints = {{.uid = 9, .position = {5.0f, 6.0f, 7.0f}, .heading = 0.0f}};
         return u;
-    };
+    });
     apply(R"({"level": ["next", 9]})");
-    EXPECT_EQ(w.currentUnit().name, "next");
+    EXPECT_EQ(w.units().currentUnit().name, "next");
     EXPECT_EQ(w.player.current.position, glm::vec3(5.0f, 6.0f, 7.0f));
     EXPECT_FLOAT_EQ(w.combat().health().health, 640.0f);
 
-    w.unitLoader = [](const std::string& unit) -> game::UnitData { throw std::runtime_error("no unit " + unit); };
+    w.units().setLoader([](const std::string& unit) -> game::UnitData { throw std::runtime_error("no unit " + unit); });
     try {
         apply(R"({"level": ["gone", 1]})", "");
         FAIL() << "entered a unit that cannot load";

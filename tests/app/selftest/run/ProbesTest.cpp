@@ -67,7 +67,7 @@ protected:
         w.progress().setCheckpointForTest(game::Checkpoint{"hall", 9});
         w.ticks = 77;
         w.progress().findsForTest().found = {1, 2, 5};
-        w.transitions = {game::UnitTransition{"next", "room", 80}};
+        w.units().transitionsForTest() = {game::UnitTransition{"next", "room", 80}};
         w.progress().setAutosaveCountForTest(6);
         w.flashlight = true;
         w.script.gameState().fade.current = 0.75f;
@@ -257,7 +257,7 @@ TEST_F(Probes, WaterInHoldsForFeetInAVolumeOutsideTheSwimmingStates) {
     formats::MarkupItem volume;
     volume.kind = 10;
     volume.points = {{1000.0f, -700.0f, 200.0f}, {1200.0f, -500.0f, 400.0f}};
-    w.collision.markups = {volume};
+    w.units().collision().markups = {volume};
     game::PlayerState& p = w.player.current;
     p.state = game::player_state::kIdle;
     p.waterIndex = -1;
@@ -275,7 +275,7 @@ TEST_F(Probes, WaterInHoldsForFeetInAVolumeOutsideTheSwimmingStates) {
         p.position = c.at;
         EXPECT_EQ(answer("water.in"), c.in) << c.at.x << " " << c.at.z;
     }
-    w.collision.markups.clear();
+    w.units().collision().markups.clear();
     p.position = {1100.0f, -600.0f, 300.0f};
     EXPECT_EQ(answer("water.in"), false);
 }

@@ -162,9 +162,9 @@ private:
         u.collision = testkit::meshOf(std::span<const Triangle>(ground));
         u.collision.groupEnabled = {true};
         u.collision.groupTable = {0};
-        w->units = {u};
+        w->units().loadedForTest() = {u};
         w->rebuildCollision();
-        w->playerUnit = "track";
+        w->units().setPlayerUnit("track");
         return w;
     }
 };

@@ -393,7 +393,7 @@ void addImpactSection(World& w, int uid, uint32_t kind, int32_t value) {
     w.uber().statesForTest()[uid].sections = {s};
     const glm::vec3 a(-20, -20, 0), b(20, -20, 0), c(20, 20, 0), d(-20, 20, 60);
     auto mesh = std::make_shared<collision::CollisionMesh>(testkit::meshOf({{a, b, c}, {a, c, d}}));
-    w.collision.pieces.push_back({uint32_t(uid), mesh, glm::translate(glm::mat4(1.0f), {200, 0, 0})});
+    w.units().collision().pieces.push_back({uint32_t(uid), mesh, glm::translate(glm::mat4(1.0f), {200, 0, 0})});
 }
 
 TEST(ReleasedObjects, FastObjectsTriggerTheImpactSectionsTheyPass) {

@@ -68,7 +68,7 @@ TEST(MeleeTarget, AWallHidesTheTargetUnlessItLiesWithinItsRadius) {
         SCOPED_TRACE(wallX);
         MeleeWorld w;
         const glm::vec3 a(wallX, -1000, -100), b(wallX, 1000, -100), c(wallX, 1000, 1000), d(wallX, -1000, 1000);
-        w.world.collision = testkit::meshOf({{a, b, c}, {a, c, d}});
+        w.world.units().collision() = testkit::meshOf({{a, b, c}, {a, c, d}});
         RecordingTarget t({400, 0, 0});
         w.add(t);
         EXPECT_EQ(w.world.meleeTarget(false), wallX < 300.0f ? nullptr : &t);

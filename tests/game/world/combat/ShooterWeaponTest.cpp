@@ -95,7 +95,7 @@ void addListedUnit(World& world, const vrx::BigfileSet& archives) {
     LoadedUnit unit;
     unit.name = "u1";
     unit.objectNames = std::make_shared<const formats::ObjectNames>(listOf(archives));
-    world.units.push_back(std::move(unit));
+    world.units().loadedForTest().push_back(std::move(unit));
 }
 
 struct ScriptedWorld : testing::CombatWorld {

@@ -171,12 +171,12 @@ struct BreakableWorld {
         unit.name = "u1";
         unit.offset = {1000, 0, 0};
         unit.breakables = std::move(placed);
-        world.units = {unit};
+        world.units().loadedForTest() = {unit};
         refresh();
     }
     BreakableState& state(int uid = 7) { return world.breakables().statesForTest().at(uid); }
     void refresh() {
-        world.breakables().refreshBreakables(world.units, world.generation, world.script.archive(), world.messages,
+        world.breakables().refreshBreakables(world.units().loaded(), world.units().generation(), world.script.archive(), world.messages,
                                              world.breakableHost());
     }
     void ticks(int n) {
@@ -206,17 +206,17 @@ TEST(Breakables, RefreshMakesInstancesKeepsStatesAndWarnsOncePerName) {
     ASSERT_EQ(w.world.messages.size(), 1u);
     EXPECT_TRUE(w.world.messages[0].starts_with("bad_b: physics: ")) << w.world.messages[0];
     EXPECT_EQ(w.world.bodyObjectCount, -1);
-    EXPECT_EQ(b.refreshedGeneration(), w.world.generation);
+    EXPECT_EQ(b.refreshedGeneration(), w.world.units().generation());
     // A broken state survives the unit going and coming back.
     w.shatter();
-    w.world.units.clear();
+    w.world.units().loadedForTest().clear();
     w.refresh();
     EXPECT_TRUE(b.instances().empty());
     EXPECT_EQ(w.world.breakables().breakablePositions().size(), 0u);
     LoadedUnit again;
     again.name = "u1";
     again.breakables = {{7, "crate_b", glm::mat4(1.0f)}};
-    w.world.units = {again};
+    w.world.units().loadedForTest() = {again};
     w.refresh();
     EXPECT_EQ(w.state().phase, BreakablePhase::Broken);
     EXPECT_EQ(w.world.messages.size(), 1u);
@@ -294,8 +294,8 @@ TEST(Breakables, StandingOnThePieceStartsTheStageAndABrokenOneAddsNoPieces) {
     r.conditions = {BreakableConditionRecord{.triggers = 0x08, .stage = 0}};
     BreakableWorld w(r);
     w.world.addBreakableCollision();
-    ASSERT_EQ(w.world.collision.pieces.size(), 1u);
-    EXPECT_EQ(w.world.collision.pieces[0].id, 7u);
+    ASSERT_EQ(w.world.units().collision().pieces.size(), 1u);
+    EXPECT_EQ(w.world.units().collision().pieces[0].id, 7u);
     ASSERT_EQ(w.world.objectBodies.pieceSources_.size(), 1u);
     EXPECT_EQ(w.world.objectBodies.pieceSources_[0].joint, -1);
     w.world.player.current.position = {1000, 0, 20}; // on top of the 10-unit box about the origin
@@ -303,10 +303,10 @@ TEST(Breakables, StandingOnThePieceStartsTheStageAndABrokenOneAddsNoPieces) {
     w.ticks(1);
     EXPECT_EQ(w.state().phase, BreakablePhase::Breaking);
     w.shatter();
-    w.world.collision.pieces.clear();
+    w.world.units().collision().pieces.clear();
     w.world.objectBodies.pieceSources_.clear();
     w.world.addBreakableCollision();
-    EXPECT_TRUE(w.world.collision.pieces.empty()); // broken: its pieces are bodies now
+    EXPECT_TRUE(w.world.units().collision().pieces.empty()); // broken: its pieces are bodies now
 }
 
 TEST(Breakables, MarkupIsOnUntilTheShatterAndAPlayerHangingOnItFalls) {
@@ -316,22 +316,22 @@ TEST(Breakables, MarkupIsOnUntilTheShatterAndAPlayerHangingOnItFalls) {
     auto data = std::make_shared<BreakableData>(*instance.data);
     data->pieces[0].physics.pieces = {physics::ObjectPhysics::Piece{1, 0, {{0, 0, 0}, {10, 0, 0}}}};
     instance.data = data;
-    w.world.collision.markups.resize(2);
+    w.world.units().collision().markups.resize(2);
     w.world.refreshBreakableMarkup();
     ASSERT_EQ(w.world.objectMarkup.at({7, 1000}), 2);
-    const formats::MarkupItem& item = w.world.collision.markups[2];
+    const formats::MarkupItem& item = w.world.units().collision().markups[2];
     EXPECT_EQ(item.kind, 1);
     EXPECT_EQ(item.points[1], glm::vec3(1010, 0, 0));
     w.world.player.current.state = 9; // hang
     w.world.player.current.attachMarkup = 2;
     w.shatter();
-    EXPECT_EQ(w.world.collision.markups[2].kind, 0);
+    EXPECT_EQ(w.world.units().collision().markups[2].kind, 0);
     EXPECT_EQ(w.world.player.current.state, 7); // fall
     // Without an instance the item stays off.
-    w.world.units.clear();
+    w.world.units().loadedForTest().clear();
     w.refresh();
     w.world.refreshBreakableMarkup();
-    EXPECT_EQ(w.world.collision.markups[2].kind, 0);
+    EXPECT_EQ(w.world.units().collision().markups[2].kind, 0);
 }
 
 } // namespace

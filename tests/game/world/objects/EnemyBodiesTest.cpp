@@ -147,7 +147,7 @@ struct EnemyWorld {
         floor.name = "u1";
         floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
                                            {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
-        world.units.push_back(std::move(floor));
+        world.units().loadedForTest().push_back(std::move(floor));
         world.player.current.state = player_state::kDead; // no capsule in the way
         for (int i = 0; i < 4; ++i) {
             type->skeleton.bones.push_back({i - 1, glm::vec3(0, 0, i ? 40.0f : 20.0f)});
@@ -260,15 +260,16 @@ TEST(WaterInTheStep, OnlyVolumesWithCurrentDataAreHandedOverWithTheirRecords) {
     flowing.points.resize(17); // 204 bytes
     other.points.resize(20);
     for (size_t i = 0; i < 17 * 3; ++i) WaterVolume::setRecordFloat(flowing, i, float(i) + 0.5f);
-    world.collision.markups = {still, flowing, other};
-    const std::span<const physics::WaterVolume> volumes = world.water().collectWaterVolumes(world.collision.markups);
+    world.units().collision().markups = {still, flowing, other};
+    const std::span<const physics::WaterVolume> volumes =
+        world.water().collectWaterVolumes(world.units().collision().markups);
     ASSERT_EQ(volumes.size(), 1u);
     const physics::WaterVolume& v = volumes[0];
     EXPECT_EQ(v.surfaceHeight, 5.5f); // byte 20
     EXPECT_EQ(v.centre, glm::vec3(6.5f, 7.5f, 8.5f));
     EXPECT_EQ(glm::vec3(v.halfLength, v.halfWidth, v.halfHeight), glm::vec3(9.5f, 10.5f, 11.5f));
     EXPECT_EQ(glm::vec2(v.directionX, v.directionY), glm::vec2(12.5f, 13.5f));
-    EXPECT_EQ(v.user, &world.collision.markups[1]);
+    EXPECT_EQ(v.user, &world.units().collision().markups[1]);
     EXPECT_EQ(v.flow, &WaterVolume::flow);
 }
 

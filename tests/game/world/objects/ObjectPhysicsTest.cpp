@@ -72,7 +72,7 @@ struct ObjectWorld {
         floor.name = "u1";
         floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
                                            {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
-        world.units.push_back(std::move(floor));
+        world.units().loadedForTest().push_back(std::move(floor));
         world.player.current.position = {-2000, 2000, 0};
         world.combat().health().health = 1000.0f;
     }
@@ -245,7 +245,7 @@ TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
     w.world.hingeUpper[303] = 1.2f;
     w.ticks(1);
     const auto& sources = w.world.objectBodies.pieceSources_;
-    ASSERT_EQ(sources.size(), w.world.collision.pieces.size());
+    ASSERT_EQ(sources.size(), w.world.units().collision().pieces.size());
     // The door: its leaf section's model and its own model (the frame's
     // root section); the block its own model; the gate its hinged box.
     std::vector<std::tuple<int, int, int>> seen; // uid, section, joint >= 0
@@ -375,7 +375,7 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
         w.world.defaultHInfo = [](const physics::ObjectPhysics&) { return std::optional<int32_t>(0); };
         w.world.insertions_[302] = Insertion{.receiverUid = 303, .markupIndex = -1, .section = -1};
         w.object(302).loose = true;
-        const size_t before = w.world.collision.markups.size();
+        const size_t before = w.world.units().collision().markups.size();
         w.world.tickInsertions(kDt);
         EXPECT_FALSE(w.object(302).loose);
         // The rod sits at the receiver's insertion point: the gate's origin.
@@ -383,21 +383,21 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
         EXPECT_NEAR(at[3].x, -900.0f, 1e-3f);
         EXPECT_NEAR(at[3].y, 900.0f, 1e-3f);
         if (!c.pole) {
-            EXPECT_EQ(w.world.collision.markups.size(), before);
+            EXPECT_EQ(w.world.units().collision().markups.size(), before);
             EXPECT_EQ(w.world.insertions_.at(302).markupIndex, -1);
             continue;
         }
-        ASSERT_EQ(w.world.collision.markups.size(), before + 1);
+        ASSERT_EQ(w.world.units().collision().markups.size(), before + 1);
         const int index = w.world.insertions_.at(302).markupIndex;
         EXPECT_EQ(index, int(before));
-        const formats::MarkupItem& item = w.world.collision.markups[size_t(index)];
+        const formats::MarkupItem& item = w.world.units().collision().markups[size_t(index)];
         EXPECT_EQ(item.kind, 6);
         ASSERT_EQ(item.points.size(), 2u);
         EXPECT_NEAR(item.points[0].x, -915.0f, 1e-3f);
         EXPECT_NEAR(item.points[1].x, -885.0f, 1e-3f);
         // The next tick rewrites the same item.
         w.world.tickInsertions(kDt);
-        EXPECT_EQ(w.world.collision.markups.size(), before + 1);
+        EXPECT_EQ(w.world.units().collision().markups.size(), before + 1);
     }
 }
 
@@ -553,7 +553,7 @@ TEST(ObjectRagdolls, ThePlayersRagdollStartsRunsAndEndsWhenSettled) {
     floor.name = "u1";
     floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
                                        {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
-    world.units.push_back(std::move(floor));
+    world.units().loadedForTest().push_back(std::move(floor));
     world.player.current.state = player_state::kDead; // no capsule in the scene
 
     world.stepPhysics(kDt);

@@ -42,10 +42,10 @@ TEST(Portables, TheRuntimeFollowsTheCarriedUidsAndABadUnitIndexChangesNothing) {
     w.world.syncRuntimeCarried(); // no loaded units: nothing
     LoadedUnit unit;
     unit.name = "u1";
-    w.world.units = {unit};
-    w.world.current = 3; // outside the loaded set
+    w.world.units().loadedForTest() = {unit};
+    w.world.units().setCurrentForTest(3); // outside the loaded set
     EXPECT_NO_THROW(w.world.syncRuntimeCarried());
-    w.world.current = 0;
+    w.world.units().setCurrentForTest(0);
     w.world.stowed_ = {102};
     w.world.heldUid_ = 101;
     w.world.syncRuntimeCarried();

@@ -117,10 +117,11 @@ TEST(PlayerIk, HandsHoldTheLedge) {
         PoseRig rig;
         rig.addClip("ledgeb_idle", test::boneClip(14, 0, [](float) { return 0.0f; }));
         World& w = rig.build();
-        w.collision.markups.push_back(formats::MarkupItem{.points = {mid - along * c.halfLength, mid + along * c.halfLength}});
+        w.units().collision().markups.push_back(formats::MarkupItem{.points = {mid - along * c.halfLength,
+                                                                               mid + along * c.halfLength}});
         rig.s().state = player_state::kHang;
         rig.s().badAttachTime = 0.0f;
-        rig.s().attachMarkup = int32_t(w.collision.markups.size() - 1);
+        rig.s().attachMarkup = int32_t(w.units().collision().markups.size() - 1);
         rig.play("ledgeb_idle");
         w.pose().posePlayer(true, 0.0f, w.poseView(), w.poseRagdoll());
         EXPECT_TRUE(w.pose().ikReport().hands) << c.what;

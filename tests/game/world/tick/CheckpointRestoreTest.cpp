@@ -68,7 +68,7 @@ TEST(CheckpointRestore, ADeathRespawnsAtTheCheckpointWithTheHandgunsAndTheSnapsh
     w.combat().state().healthPacksUsed = 3; // used by the moment the restore starts
     g.play(1);
     ASSERT_EQ(w.progress().restoreCount(), restores + 1);
-    const glm::vec3 at = w.player.current.position - w.currentUnit().offset;
+    const glm::vec3 at = w.player.current.position - w.units().currentUnit().offset;
     EXPECT_NEAR(at.x, testkit::sample::kCourseCheckpoint[0], 1.0f);
     EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f);
     EXPECT_EQ(w.progress().found()[1], 1);
@@ -97,7 +97,7 @@ TEST(CheckpointRestore, WithoutASnapshotTheCombatStateIsResetKeepingTheAmmunitio
     EXPECT_EQ(w.combat().state().clip[1], std::make_pair(3, 4));
     EXPECT_FALSE(w.combat().state().drawn);
     EXPECT_EQ(checkpointMessages(w), 0);
-    EXPECT_EQ(w.currentUnit().name, "sample_course");
+    EXPECT_EQ(w.units().currentUnit().name, "sample_course");
 }
 
 TEST(CheckpointRestore, ASnapshotThatCannotBeAppliedIsOneMessageAndARespawnAsWithoutOne) {
@@ -126,7 +126,7 @@ TEST(CheckpointRestore, ASnapshotThatCannotBeAppliedIsOneMessageAndARespawnAsWit
         EXPECT_EQ(w.progress().restoreCount(), restores + 1) << c.name;
         EXPECT_EQ(w.combat().state().reserve[1], 21) << c.name;
         EXPECT_EQ(w.combat().health().health, w.combat().health().maxHealth) << c.name;
-        const glm::vec3 at = w.player.current.position - w.currentUnit().offset;
+        const glm::vec3 at = w.player.current.position - w.units().currentUnit().offset;
         EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f) << c.name;
         EXPECT_EQ(w.progress().heldSnapshot(), c.snapshot) << c.name;
         g.play(3); // and play goes on

@@ -103,7 +103,8 @@ struct EndWorld : CineWorld {
         u.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*u.drm));
         u.offset = {1000, 0, 0};
         place({u});
-        world.collision = testkit::meshOf({{glm::vec3(-10000, -10000, 0), glm::vec3(10000, -10000, 0), glm::vec3(0, 10000, 0)}});
+        world.units().collision() = testkit::meshOf({{glm::vec3(-10000, -10000, 0), glm::vec3(10000, -10000, 0),
+                                                      glm::vec3(0, 10000, 0)}});
         world.player.current.position = {5, 5, 5};
     }
     void apply(glm::vec3 relative, float heading = 1.0f, int uid = -1) {

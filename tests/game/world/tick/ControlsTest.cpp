@@ -18,7 +18,7 @@ using test::TickWorld;
 struct ControlWorld : TickWorld {
     /// The real movement machine, idle on a floor.
     void standOnFloor() {
-        world.collision = testkit::meshOf(
+        world.units().collision() = testkit::meshOf(
             {{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(5000, 5000, 0)},
              {glm::vec3(-5000, -5000, 0), glm::vec3(5000, 5000, 0), glm::vec3(-5000, 5000, 0)}});
         world.player.current.state = 0;
@@ -28,7 +28,7 @@ struct ControlWorld : TickWorld {
     void offer(UnitData::GrapplePoint point) {
         LoadedUnit unit;
         unit.grapplePoints = {point};
-        world.units = {unit};
+        world.units().loadedForTest() = {unit};
     }
     /// Whether the last tick let go of the rope.
     bool released() const { return world.player.current.grappleTarget == 0 && world.player.current.state == 6; }

@@ -74,7 +74,7 @@ struct ChoiceWorld : test::TickWorld {
         LoadedUnit unit;
         unit.offset = offset;
         unit.grapplePoints = std::move(list);
-        world.units = {unit};
+        world.units().loadedForTest() = {unit};
     }
     int offered() const {
         const std::optional<GrapplePoint> p = world.offeredGrappleTarget();
@@ -133,14 +133,15 @@ TEST(GrappleChoice, LevelGeometryHidesAPointAndItsOwnPieceDoesNot) {
     const collision::CollisionMesh wall =
         testkit::meshOf({{glm::vec3(1000, -500, 0), glm::vec3(1000, 500, 0), glm::vec3(1000, 500, 2000)},
                          {glm::vec3(1000, -500, 0), glm::vec3(1000, 500, 2000), glm::vec3(1000, -500, 2000)}});
-    w.world.collision = wall;
+    w.world.units().collision() = wall;
     EXPECT_EQ(w.offered(), 0);
 
     // The same wall as the point's own object piece: visible; as another's: hidden.
-    w.world.collision = collision::CollisionMesh{};
-    w.world.collision.pieces.push_back({9, std::make_shared<const collision::CollisionMesh>(wall), glm::mat4(1.0f)});
+    w.world.units().collision() = collision::CollisionMesh{};
+    w.world.units().collision().pieces.push_back({9, std::make_shared<const collision::CollisionMesh>(wall),
+                                                  glm::mat4(1.0f)});
     EXPECT_EQ(w.offered(), 9);
-    w.world.collision.pieces[0].id = 10;
+    w.world.units().collision().pieces[0].id = 10;
     EXPECT_EQ(w.offered(), 0);
 }
 

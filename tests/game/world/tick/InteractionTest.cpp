@@ -188,7 +188,8 @@ TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     // A floor and a wall that stops the body 2 units further along x (the
     // capsule's radius and the 1 unit kept off walls beyond).
     const float wall = 2.0f + w.world.player.tuning.capsuleRadius + 1.0f;
-    w.world.collision = testkit::meshOf({{glm::vec3(-1000, -1000, 0), glm::vec3(1000, -1000, 0), glm::vec3(1000, 1000, 0)},
+    w.world.units().collision() = testkit::meshOf({{glm::vec3(-1000, -1000, 0), glm::vec3(1000, -1000, 0),
+                                                    glm::vec3(1000, 1000, 0)},
                                          {glm::vec3(-1000, -1000, 0), glm::vec3(1000, 1000, 0), glm::vec3(-1000, 1000, 0)},
                                          {glm::vec3(wall, -1000, -100), glm::vec3(wall, 1000, -100), glm::vec3(wall, 1000, 1000)},
                                          {glm::vec3(wall, -1000, -100), glm::vec3(wall, 1000, 1000), glm::vec3(wall, -1000, 1000)}});
@@ -234,7 +235,7 @@ TEST(Interaction, GrapplePullDrivesConnectedJointsButNeverGrappleAnchors) {
     uber.joints[1] = UberJointState{.hinge = false, .axis = {0, 1, 0}};
     LoadedUnit unit;
     unit.grapplePoints = {UnitData::GrapplePoint{.uid = 2, .model = 1}};
-    w.world.units = {unit};
+    w.world.units().loadedForTest() = {unit};
     EXPECT_FALSE(w.world.grapplePullOnObject(false));
     EXPECT_TRUE(w.world.grapplePullOnObject(true));
     // The hinge's lever (grapple point - pivot) points along the pull: no

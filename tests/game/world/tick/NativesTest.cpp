@@ -148,7 +148,7 @@ TEST(MarkupNatives, SwitchingItemsChangesTheirMergedKind) {
     const auto& slot = t.world.script.callables().markup;
     const auto kinds = [&] {
         std::vector<int> k;
-        for (const formats::MarkupItem& item : t.world.collision.markups) k.push_back(item.kind);
+        for (const formats::MarkupItem& item : t.world.units().collision().markups) k.push_back(item.kind);
         return k;
     };
     EXPECT_EQ(call(slot, {}, std::string("a"), 7u, 1u), std::pair(true, 1u)); // never switched
@@ -177,12 +177,12 @@ TEST(TerrainNatives, GroupBitsOfTheSingleLoadedUnit) {
     EXPECT_EQ(call(slot, {}, 0, uint16_t(1), 7u, 3u), std::pair(true, 1u));
     EXPECT_EQ(call(slot, {}, 0, uint16_t(1), 8u, 3u), std::pair(false, 0xDEADu)); // out untouched
     EXPECT_FALSE(call(slot, {}, 0, uint16_t(1), 9u, 2u).first);
-    const std::size_t generation = t.world.generation;
+    const std::size_t generation = t.world.units().generation();
     EXPECT_TRUE(call(slot, {num(1)}, 0, uint16_t(1), 9u, 2u).first);
-    EXPECT_TRUE(t.world.units[0].collision.groupEnabled[1]);
+    EXPECT_TRUE(t.world.units().loaded()[0].collision.groupEnabled[1]);
     EXPECT_EQ(t.world.player.current.attachMarkup, 3); // converted and found again
     EXPECT_EQ(t.world.player.current.climbMarkup, -1);
-    EXPECT_EQ(t.world.generation, generation);
+    EXPECT_EQ(t.world.units().generation(), generation);
 
     TickWorld two;
     LoadedUnit b = a;

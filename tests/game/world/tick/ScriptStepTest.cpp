@@ -68,8 +68,9 @@ TEST(ScriptStep, BikeRequestsAreTakenInOrder) {
     w.world.script.gameState().bikeRequests = {7};
     w.world.tick({});
     EXPECT_EQ(w.world.bikes().table().size(), 1u);
-    EXPECT_EQ(w.world.bikes().table().at(7).unit, w.world.currentUnit().name);
-    EXPECT_EQ(w.world.bikes().table().at(7).position + w.world.unitOffset(w.world.bikes().table().at(7).unit), glm::vec3(100, 0, 0));
+    EXPECT_EQ(w.world.bikes().table().at(7).unit, w.world.units().currentUnit().name);
+    EXPECT_EQ(w.world.bikes().table().at(7).position + w.world.units().unitOffset(w.world.bikes().table().at(7).unit),
+              glm::vec3(100, 0, 0));
     EXPECT_EQ(w.world.bikes().riding(), 7); // the mount came after the placement
     EXPECT_EQ(w.world.bikes().mounts(), 1);
     EXPECT_TRUE(w.world.script.gameState().bikePlacements.empty());

@@ -5,7 +5,7 @@
 #include "game/world/World.h"
 
 #include "game/anim/AnimLibrary.h"
-#include "game/world/stream/UnitStreamer.h"
+#include "game/world/units/UnitStreamer.h"
 #include "game/world/unit/LoadUnit.h"
 
 #include "support/archive/Archive.h"
@@ -77,7 +77,8 @@ TickState stateOf(const World& w) {
     std::string common =
         "tick " + std::to_string(w.ticks) + " player " + hex(p.position) + " v " + hex(p.velocity) + " state " +
         std::to_string(p.state) + " yaw " + hex(p.yaw) + " previous " + hex(w.previousPlayer.position) + " in " +
-        w.currentUnit().name + " playerUnit " + w.playerUnit + " camera " + hex(w.cameras().camera().position) + " " +
+        w.units().currentUnit().name + " playerUnit " + w.units().playerUnit() + " camera " +
+        hex(w.cameras().camera().position) + " " +
         hex(w.cameras().camera().target) + " " + hex(w.cameras().camera().yaw) + " " + hex(w.cameras().camera().pitch) +
         " scales " + hex(w.combat().state().timeScale) + " " + hex(w.combat().state().worldScale) + " health " + hex(w.combat().health().health) +
         " objects " + std::to_string(w.script.objects().size());
@@ -87,12 +88,12 @@ TickState stateOf(const World& w) {
     }
     for (const std::string& m : w.messages) common += " message " + m;
 
-    std::string units = "current " + std::to_string(w.current);
-    for (const LoadedUnit& u : w.units)
+    std::string units = "current " + std::to_string(w.units().current());
+    for (const LoadedUnit& u : w.units().loaded())
         units += " | " + u.name + " " + hex(u.offset) + " markup " + std::to_string(u.markupBase);
-    units += " | faces " + std::to_string(w.collision.faces.size());
-    for (const glm::vec3& v : w.collision.vertices) units += " " + hex(v);
-    for (const formats::MarkupItem& m : w.collision.markups) {
+    units += " | faces " + std::to_string(w.units().collision().faces.size());
+    for (const glm::vec3& v : w.units().collision().vertices) units += " " + hex(v);
+    for (const formats::MarkupItem& m : w.units().collision().markups) {
         units += " markup " + std::to_string(m.kind) + "/" + std::to_string(m.id);
         for (const glm::vec3& q : m.points) units += " " + hex(q);
     }
@@ -102,7 +103,7 @@ TickState stateOf(const World& w) {
 /// The names of the loaded units, in order, leaving out `skipped`.
 std::vector<std::string> loadedNames(const World& w, const std::vector<std::string>& skipped = {}) {
     std::vector<std::string> names;
-    for (const LoadedUnit& u : w.units)
+    for (const LoadedUnit& u : w.units().loaded())
         if (std::find(skipped.begin(), skipped.end(), u.name) == skipped.end()) names.push_back(u.name);
     return names;
 }
@@ -138,10 +139,10 @@ Recording record(const RowInstall& install, Loads loads) {
                            Spawn{{510, 0, 0}, 0.0f, true});
     if (loads != Loads::Sync) {
         const bool slow = loads == Loads::SlowStreamer;
-        world->streamer = std::make_shared<UnitStreamer>([&, slow](const std::string& n) {
+        world->units().setStreamer(std::make_shared<UnitStreamer>([&, slow](const std::string& n) {
             if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(30));
             return loadUnit(streamCaches, bigfiles, n);
-        });
+        }));
     }
     World& w = *world;
     testkit::PlayerStepStandIn step;
@@ -152,7 +153,7 @@ Recording record(const RowInstall& install, Loads loads) {
         w.tick(actionsAt(k), step.handler());
         r.states.push_back(stateOf(w));
         std::vector<std::string> waiting;
-        for (const UnitTransition& t : w.transitions) waiting.push_back(t.unit);
+        for (const UnitTransition& t : w.units().transitions()) waiting.push_back(t.unit);
         r.pending.push_back(waiting);
         r.names.push_back(loadedNames(w));
     }

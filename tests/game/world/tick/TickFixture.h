@@ -22,10 +22,10 @@ struct TickWorld {
     testkit::PlayerStepStandIn playerStep;
 
     void place(std::vector<LoadedUnit> units) {
-        world.units = std::move(units);
-        world.current = 0;
+        world.units().loadedForTest() = std::move(units);
+        world.units().setCurrentForTest(0);
         world.rebuildCollision();
-        world.generation += 1;
+        world.units().setGenerationForTest(world.units().generation() + 1);
     }
     /// One loaded unit "l2_a" at the origin.
     void placeOne() {

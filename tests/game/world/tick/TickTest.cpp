@@ -85,8 +85,8 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     };
     EXPECT_EQ(r.log, expected);
     EXPECT_EQ(t.world.ticks, 2u);
-    EXPECT_EQ(t.world.syncedGeneration, t.world.generation);
-    EXPECT_EQ(t.world.water().bendGeneration(), t.world.generation);
+    EXPECT_EQ(t.world.units().syncedGeneration(), t.world.units().generation());
+    EXPECT_EQ(t.world.water().bendGeneration(), t.world.units().generation());
     EXPECT_EQ(t.world.water().bend().winds_.size(), 1u); // the loaded unit's wind, ticked once a tick
     EXPECT_EQ(t.world.water().bend().winds_.begin()->second.ticks, 2u);
 }
@@ -229,7 +229,7 @@ struct PortalWorld : TickWorld {
         world.player.current.position = from;
         to = now;
         tick({});
-        return world.currentUnit().name;
+        return world.units().currentUnit().name;
     }
 };
 
@@ -292,7 +292,7 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         platform.id = 1;
         platform.mesh = std::make_shared<const collision::CollisionMesh>(
             testkit::meshOf({{glm::vec3(-500, -500, 0), glm::vec3(500, -500, 0), glm::vec3(0, 500, 0)}}));
-        t.world.collision.pieces.push_back(platform);
+        t.world.units().collision().pieces.push_back(platform);
         t.world.objectBodies.pieceSources_.push_back({.uid = 1});
         t.world.objectBodies.pieceAxes_[1] = {glm::vec3(1, 0, 0), glm::vec3(0.0f)};
         t.world.objectBodies.activeObjectCount = 1;
@@ -300,8 +300,9 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         t.world.player.current.position = {0, 0, 0};
         t.playerStep.install(t.world.player, [&](const Actions&, glm::vec2, float) { t.world.player.current.state = 6; });
         t.tick({});
-        ASSERT_EQ(t.world.collision.pieces.size(), 1u);
-        ASSERT_NEAR(t.world.collision.pieces[0].transform[3].x, speed / 60.0f, 1e-2) << "the joint moved the piece";
+        ASSERT_EQ(t.world.units().collision().pieces.size(), 1u);
+        ASSERT_NEAR(t.world.units().collision().pieces[0].transform[3].x, speed / 60.0f, 1e-2)
+            << "the joint moved the piece";
         const double expected = speed < 6000.0f ? speed : 0.0;
         EXPECT_NEAR(t.world.player.current.velocity.x, expected, 0.5) << speed;
         EXPECT_EQ(t.world.player.current.velocity.y, 0.0f);
@@ -392,7 +393,7 @@ TEST(WorldTick, TheLeafsLedgeFollowsTheLeafAndIsRemadeAfterACollisionRebuild) {
     DoorLedgeWorld t;
     ASSERT_TRUE(t.world.uber().runUberCommand(101, 0, t.world.uberContext()));
     const auto ledgePoints = [&] {
-        return t.world.collision.markups.at(size_t(t.world.objectMarkup.at(DoorLedgeWorld::kLedge))).points;
+        return t.world.units().collision().markups.at(size_t(t.world.objectMarkup.at(DoorLedgeWorld::kLedge))).points;
     };
     const auto expected = [&] {
         const glm::mat4 m = t.carrier();
@@ -408,7 +409,7 @@ TEST(WorldTick, TheLeafsLedgeFollowsTheLeafAndIsRemadeAfterACollisionRebuild) {
     t.world.rebuildCollision();
     t.world.rebuildObjectCollision();
     EXPECT_EQ(ledgePoints(), expected());
-    EXPECT_EQ(t.world.collision.markups.at(size_t(t.world.objectMarkup.at(DoorLedgeWorld::kLedge))).kind, 1);
+    EXPECT_EQ(t.world.units().collision().markups.at(size_t(t.world.objectMarkup.at(DoorLedgeWorld::kLedge))).kind, 1);
 }
 
 /// A world whose player swims under a water volume reaching z = 1000.
@@ -418,7 +419,7 @@ struct WaterWorld : TickWorld {
         formats::MarkupItem volume;
         volume.kind = 10;
         volume.points = {{-10000, -10000, -10000}, {10000, 10000, 1000}};
-        world.collision.markups = {volume};
+        world.units().collision().markups = {volume};
         world.player.current.waterIndex = 0;
         world.player.current.state = 16; // swimunder
     }
@@ -507,7 +508,7 @@ TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
             w.tick(a);
             const PlayerState& p = w.world.player.current;
             states.push_back(fmt(p.position.x) + "," + fmt(p.position.y) + "," + fmt(p.velocity.z) + "," +
-                             w.world.currentUnit().name + "," + fmt(w.world.cameras().camera().pitch) + "," +
+                             w.world.units().currentUnit().name + "," + fmt(w.world.cameras().camera().pitch) + "," +
                              std::to_string(w.world.cameras().zoom()) + "," +
                              std::to_string(w.world.progress().reveal().size()));
         }

@@ -53,12 +53,12 @@ struct WaterWorld {
         u.placements = {{.uid = 40, .introId = 302, .position = {-400, 0, -70}},
                         {.uid = 41, .introId = 301, .position = {400, 10, -80}},
                         {.uid = 42, .introId = 77, .position = {0, 0, -20}}};
-        w.units = {u};
+        w.units().loadedForTest() = {u};
         w.rebuildCollision();
         w.combat().health().health = 1000.0f;
     }
-    formats::MarkupItem& live() { return w.collision.markups[w.units[0].markupBase + 1]; }
-    int liveIndex() const { return int(w.units[0].markupBase + 1); }
+    formats::MarkupItem& live() { return w.units().collision().markups[w.units().loaded()[0].markupBase + 1]; }
+    int liveIndex() const { return int(w.units().loaded()[0].markupBase + 1); }
     bool call(unsigned member, std::vector<int> args, unsigned& out, int uid = kId) {
         return slot(uid, "watervolumebase", member, args, out);
     }
@@ -76,7 +76,7 @@ struct WaterWorld {
         return w.water().waterMember(uid, className, member, args, out, w.waterUnits(), w.waterPlayer());
     }
     std::pair<const formats::MarkupItem*, const LoadedUnit*> byId(int id) const {
-        return waterVolumeById(id, w.units, w.collision.markups);
+        return waterVolumeById(id, w.units().loaded(), w.units().collision().markups);
     }
 };
 

@@ -29,7 +29,7 @@ struct PoolWorld {
             m.points[1] = {30000, 2000, 0};
             u.collision.markups = {m};
         }
-        w.units = {u};
+        w.units().loadedForTest() = {u};
         w.rebuildCollision();
         place({0, 0, -60});
         w.previousPlayer = w.player.current;

@@ -106,7 +106,7 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
     const CameraPose& camera = cameras_.camera();
     const glm::vec3 view = camera.target - camera.position;
     std::vector<GrappleCandidate> candidates;
-    for (const LoadedUnit& unit : units) {
+    for (const LoadedUnit& unit : units_.loaded()) {
         for (const UnitData::GrapplePoint& g : unit.grapplePoints) {
             if (script.grappleOff().contains(g.uid) || uber_.uberGrappleOff(g.uid) ||
                 !grapplePartQualifies(g.uid, g.model))
@@ -124,10 +124,10 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
             // distance limit: spare its sight ray.
             if (!c.inRange && !(distance <= kNearPassDistance)) continue;
             const glm::vec3 dir = toPoint / distance;
-            collision::CollisionHit h = collision.raycastStatic(kSightMask, eye, dir, distance - kSightShort);
-            h = collision.raycastPieces(kSightMask, eye, dir, distance - kSightShort, h);
-            if (h.hit && !(h.piece >= 0 && size_t(h.piece) < collision.pieces.size() &&
-                           collision.pieces[size_t(h.piece)].id == uint32_t(g.uid)))
+            collision::CollisionHit h = units_.collision().raycastStatic(kSightMask, eye, dir, distance - kSightShort);
+            h = units_.collision().raycastPieces(kSightMask, eye, dir, distance - kSightShort, h);
+            if (h.hit && !(h.piece >= 0 && size_t(h.piece) < units_.collision().pieces.size() &&
+                           units_.collision().pieces[size_t(h.piece)].id == uint32_t(g.uid)))
                 continue;
             if (!facing) facing = glm::vec3(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
             c.facingAngle = angleBetween(*facing, glm::vec3(toPoint.x, toPoint.y, 0.0f));

@@ -1,4 +1,4 @@
-#include "game/world/stream/UnitStreamer.h"
+#include "game/world/units/UnitStreamer.h"
 
 #include <algorithm>
 

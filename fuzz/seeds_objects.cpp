@@ -52,7 +52,7 @@ void writeObjectsSeeds(const std::filesystem::path& dir) {
     w.insertMotion_[303] = 0.5f;
     w.placed_ = {302};
     w.breakables().statesForTest()[301] = game::BreakableState{game::BreakablePhase::Breaking, 0, 0, 12.5f, 0.0f};
-    w.pendingHazards_[{202, 0}] = glm::vec3(1.0f);
+    w.hazards().pendingForTest()[{202, 0}] = glm::vec3(1.0f);
     w.uber().pendingStatesForTest()[101] = nlohmann::json::parse(
         R"({"sections": [[0, -1, 0, 0, 100, false, -1, -1, 0, 1, false, -1, false, false,
             [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1]], [1, -1, 0.5, 0, 100, false, -1, 0, 0.5, 1, false, -1, true, false,

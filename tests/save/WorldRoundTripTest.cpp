@@ -164,9 +164,9 @@ const game::LoadedUnit* unitNamed(const game::World& w, const std::string& name)
 /// The hazards' last positions by uid and occurrence, those waiting for the
 /// hazards to be rebuilt included.
 std::map<std::pair<int, int>, glm::vec3> hazardPlaces(const game::World& w) {
-    std::map<std::pair<int, int>, glm::vec3> out = w.pendingHazards_;
+    std::map<std::pair<int, int>, glm::vec3> out = w.hazards().pendingPositions();
     std::map<int, int> occurrences;
-    for (const game::HazardPrimitive& h : w.hazards_) {
+    for (const game::HazardPrimitive& h : w.hazards().primitives()) {
         const int occurrence = occurrences[h.uid]++;
         if (h.lastValid) out[{h.uid, occurrence}] = h.lastPosition;
     }

@@ -27,6 +27,7 @@
 #include "game/world/water/Water.h"
 #include "game/combat/WeaponMount.h"
 #include "game/world/objects/Breakables.h"
+#include "game/world/objects/Hazards.h"
 #include "game/world/objects/UberObjects.h"
 #include "game/world/seams/ObjectSeams.h"
 #include "game/world/units/Units.h"
@@ -188,20 +189,24 @@ public:
 
 private:
     Breakables breakables_; ///< the breakables of the loaded units (breakables())
+    Hazards hazards_;       ///< the objects' hazard primitives (hazards())
 
 public:
     /// The object bodies' lists: piece sources, segment pieces, slide axes
     /// and the counters of the last rebuild (addObjectBodies).
     ObjectBodies objectBodies;
-    /// Saved last positions of hazard primitives waiting for the next
-    /// rebuild, by {uid, occurrence among that uid's primitives}.
-    std::map<std::pair<int, int>, glm::vec3> pendingHazards_;
-    /// The damaging primitives of the placed objects and uber sections.
-    std::vector<HazardPrimitive> hazards_;
-    /// The number of script objects when hazards_ was last rebuilt; -1 forces one.
-    std::int64_t hazardObjectCount_ = -1;
-    /// The hazard hits of this tick (the object tick clears and fills it).
-    std::vector<HazardHit> hazardHits_;
+    /// The hazard primitives of the objects and this tick's hits.
+    Hazards& hazards() { return hazards_; }
+    const Hazards& hazards() const { return hazards_; }
+    /// What the hazard step reads of the other parts (live references into this World).
+    HazardView hazardView() const {
+        return {script, objectBodies.pieceSources_, units_.collision(), uber_, uberView(), player.current, player.tuning,
+                combat_.health(), ticks};
+    }
+    /// The models a hazard rebuild reads, answered by this World.
+    HazardModels& hazardModels() { return hazardRequests_; }
+    /// What the hazard step asks of the World's other parts, answered by this World.
+    HazardHost& hazardHost() { return hazardRequests_; }
 
     // --- Cinematic objects ---
     /// Per "cinematic_object" uid, merged from the cinematic units and from
@@ -535,14 +540,6 @@ public:
     void syncSegmentPieces();
     /// The attached pieces follow their objects, sections, joints and bones.
     void syncAttachedPieces();
-    /// Appends the damaging primitives of `model` for the object (section
-    /// -1) or one of its uber sections.
-    void addObjectHazards(const script::Object& object, const physics::ObjectPhysics& model, int32_t section);
-    /// Rebuilds hazards_, carrying the last positions over by {uid, occurrence}.
-    void rebuildObjectPrimitives();
-    /// The hazard step of the object tick: every hazard primitive's world
-    /// matrix, and the damage of those that reach the player.
-    void tickHazards();
     /// Inserted objects sit in their receivers (a receiver with a slide moves
     /// while the player hangs on the pole) and long ones become poles.
     void tickInsertions(float dt);
@@ -899,10 +896,26 @@ private:
         const World& world_;
     };
 
+    /// The hazards' requests to the other parts: the objects' models, the
+    /// player's damage and the scripts' hazard event.
+    class HazardRequests final : public HazardModels, public HazardHost {
+    public:
+        explicit HazardRequests(World& world) : world_(world) {}
+        const formats::UberObject* uberBlock(const script::Object& object) override;
+        const physics::ObjectPhysics* sectionModel(const script::Object& object, uint32_t model) override;
+        const physics::ObjectPhysics* objectModel(const std::string& name) override;
+        bool damagePlayer(int kind, float amount, float fromX, float fromY) override;
+        void hazardHurt(int uid) override;
+
+    private:
+        World& world_;
+    };
+
     Progress progress_;                ///< pickups, checkpoints and the held snapshot
     PickupRequests pickupHost_{*this}; ///< what the pickups ask of this World
     BreakableRequests breakableHost_{*this}; ///< what the breakables ask of this World
     UberRequests uberHost_{*this};     ///< what the uber objects ask of this World
+    HazardRequests hazardRequests_{*this}; ///< what the hazards ask of this World
 };
 
 /// Builds the World and enters `startUnit`: the constructor's steps, the

@@ -221,7 +221,7 @@ void World::addObjectBodies() {
     }));
     b.attachmentCount = int64_t(script.markers().size());
     syncSegmentPieces();
-    rebuildObjectPrimitives();
+    hazards_.rebuildObjectPrimitives(script, objectBodies.pieceSources_, hazardRequests_);
     if (objectsRestored_) {
         uber_.syncUberPosesToObjects(script);
         syncAttachedPieces();

@@ -196,9 +196,10 @@ void World::tickObjects(float dt) {
     updateJointSounds(dt);
     syncAttachedPieces();
     rebuildObjectCollision();
-    hazardHits_.clear();
-    if (hazardObjectCount_ != int64_t(script.objects().size())) rebuildObjectPrimitives();
-    tickHazards();
+    hazards_.clearHits();
+    if (hazards_.objectCount() != int64_t(script.objects().size()))
+        hazards_.rebuildObjectPrimitives(script, objectBodies.pieceSources_, hazardRequests_);
+    hazards_.tickHazards(hazardView(), hazardRequests_);
     carryPlayer(*this, carrier);
     objectsRestored_ = false;
 }

@@ -103,7 +103,7 @@ nlohmann::json World::saveObjects(const glm::vec3& frame) const {
     }
     Json hazards = Json::array();
     std::map<int, int> occurrences;
-    for (const HazardPrimitive& h : hazards_) {
+    for (const HazardPrimitive& h : hazards_.primitives()) {
         const int occurrence = occurrences[h.uid]++;
         if (!h.lastValid) continue;
         const glm::vec3 at = h.lastPosition - frame;

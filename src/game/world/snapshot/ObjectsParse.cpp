@@ -206,9 +206,7 @@ void World::loadObjects(const nlohmann::json& objects, const std::optional<glm::
             p.hazards->clear();
         else if (*frame != glm::vec3(0.0f))
             for (auto& entry : *p.hazards) entry.second += *frame;
-        pendingHazards_ = std::move(*p.hazards);
-        hazards_.clear();
-        hazardObjectCount_ = -1;
+        hazards_.restore(std::move(*p.hazards));
     }
     uber_.restore(std::move(p.pending));
     objectJoints_.clear();

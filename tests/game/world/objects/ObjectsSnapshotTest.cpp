@@ -52,7 +52,7 @@ TEST(ObjectsSnapshot, ReadsOldFormsAndSkipsWhatItMust) {
     EXPECT_EQ(world.breakables().states().at(4).phase, BreakablePhase::Breaking);
     EXPECT_EQ(world.breakables().states().at(4).timer, 12.5f);
     EXPECT_EQ(world.breakables().refreshedGeneration(), std::size_t(-1));
-    EXPECT_EQ(world.pendingHazards_.at({3, 1}), glm::vec3(1, 2, 3));
+    EXPECT_EQ(world.hazards().pendingPositions().at({3, 1}), glm::vec3(1, 2, 3));
     EXPECT_EQ(world.bodyObjectCount, -1);
     EXPECT_TRUE(world.objectsRestored_);
     // "slides" overrides the inserted record's slide; "placed": [] marks none.
@@ -65,8 +65,8 @@ TEST(ObjectsSnapshot, ReadsOldFormsAndSkipsWhatItMust) {
 TEST(ObjectsSnapshot, AFailedParseChangesNothing) {
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
     world.breakables().statesForTest()[3] = BreakableState{BreakablePhase::Broken, 0, -1, 0, 0};
-    world.pendingHazards_[{1, 0}] = glm::vec3(1.0f);
-    world.hazards_.resize(2);
+    world.hazards().pendingForTest()[{1, 0}] = glm::vec3(1.0f);
+    world.hazards().primitivesForTest().resize(2);
     world.heldUid_ = 11;
     struct Case {
         std::string json;
@@ -89,8 +89,8 @@ TEST(ObjectsSnapshot, AFailedParseChangesNothing) {
             EXPECT_EQ(got, c.error) << c.json;
         }
         EXPECT_EQ(world.breakables().states().size(), 1u) << c.json;
-        EXPECT_EQ(world.hazards_.size(), 2u) << c.json;
-        EXPECT_EQ(world.pendingHazards_.size(), 1u) << c.json;
+        EXPECT_EQ(world.hazards().primitives().size(), 2u) << c.json;
+        EXPECT_EQ(world.hazards().pendingPositions().size(), 1u) << c.json;
         EXPECT_EQ(world.heldUid_, 11) << c.json;
     }
     // A valid section of four values, a key with letters after its digits,

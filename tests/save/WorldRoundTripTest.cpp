@@ -294,7 +294,7 @@ void reachCourseCheckpoint(SampleGame& g) {
 void dropCrate(SampleGame& g) {
     namespace s = testkit::sample;
     g.teleport(s::kHxCrateAt.x + 100, s::kHxCrateAt.y, 0, 180);
-    g.w().heldUid_ = s::kHxCrateUid;
+    g.w().portables().hold(s::kHxCrateUid);
     g.w().releaseHeld(true, {-200, 0}, 100);
     g.play(5);
     ASSERT_EQ(g.w().dynamicObjects().count(s::kHxCrateUid), 1u);

@@ -28,6 +28,7 @@
 #include "game/combat/WeaponMount.h"
 #include "game/world/objects/Breakables.h"
 #include "game/world/objects/Hazards.h"
+#include "game/world/objects/Portables.h"
 #include "game/world/objects/UberObjects.h"
 #include "game/world/seams/ObjectSeams.h"
 #include "game/world/units/Units.h"
@@ -190,6 +191,7 @@ public:
 private:
     Breakables breakables_; ///< the breakables of the loaded units (breakables())
     Hazards hazards_;       ///< the objects' hazard primitives (hazards())
+    Portables portables_;   ///< the held, stowed and inserted objects (portables())
 
 public:
     /// The object bodies' lists: piece sources, segment pieces, slide axes
@@ -258,18 +260,9 @@ public:
     /// The object-body signature: the script-object count at the last body
     /// rebuild; -1 forces a rebuild.
     std::int64_t bodyObjectCount = 0;
-    /// Uid of the object the player holds in his hands, 0 none.
-    int heldUid_ = 0;
-    /// Uids of the objects put away, in stowing order: at most 8, no uid
-    /// twice; each hidden and standing at the player's position.
-    std::vector<int32_t> stowed_;
-    // The portables code's insertion records (saved in the objects JSON).
-    /// Inserted object's uid -> where it sits, ascending uid.
-    std::map<int32_t, Insertion> insertions_;
-    /// Receivers' slide values by uid (how far an inserted object has slid in).
-    std::map<int32_t, float> insertMotion_;
-    /// Every uid ever inserted; never shrinks during play (a loaded save replaces it).
-    std::set<int32_t> placed_;
+    /// The held, stowed and inserted portable objects.
+    Portables& portables() { return portables_; }
+    const Portables& portables() const { return portables_; }
     /// The library the hosted objects' and enemies' vault clips are added
     /// to: the player's library (`anims`) when its owner lets the World add
     /// clips; null: none are added and those moves do not start.

@@ -14,7 +14,6 @@ namespace {
 
 namespace ps = player_state;
 
-constexpr size_t kMaxStowed = 8;
 constexpr uint32_t kAcceptsInsertion = 0x20; ///< graph transition flag of a state that takes an object
 constexpr MeleeMove kHostedPickupMove = MeleeMove::pickUp;
 constexpr int kInstanceEvent = 67;
@@ -65,13 +64,11 @@ void setHidden(script::Runtime& runtime, script::Object& o, bool hidden) {
 
 bool World::stowObject(int uid) {
     script::Object* o = script.findObject(uid);
-    if (!o || stowed_.size() >= kMaxStowed || std::find(stowed_.begin(), stowed_.end(), uid) != stowed_.end())
-        return false;
-    if (heldUid_ == uid) heldUid_ = 0;
+    if (!o || !portables_.canStow(uid)) return false;
     o->loose = false;
     o->motion = glm::mat4(1.0f);
     o->offset = player.current.position - o->position;
-    stowed_.push_back(uid);
+    portables_.stow(uid);
     setHidden(script, *o, true);
     return true;
 }
@@ -79,8 +76,7 @@ bool World::stowObject(int uid) {
 void World::syncRuntimeCarried() {
     // A player's unit index outside the loaded set has no unit to follow.
     if (units_.loaded().empty() || units_.current() >= units_.loaded().size()) return;
-    std::vector<int32_t> carried = stowed_;
-    if (heldUid_ != 0) carried.push_back(heldUid_);
+    const std::vector<int32_t> carried = portables_.carried();
     const std::string unit = units_.loaded()[units_.current()].name;
     script.setFollowers(carried);
     script.setPlayerUnit(unit);
@@ -94,7 +90,7 @@ bool World::tryInsert(script::Object& object, const PickupCandidate& target) {
     const script::Object* receiver = script.findObject(target.uid);
     if (!receiver) return false;
     if (target.part < 0 && !acceptsInsertion(script, *receiver)) return false;
-    heldUid_ = 0;
+    portables_.letGo();
     insertObject(object, receiver->uid, target.spot->value, target.part);
     return true;
 }
@@ -103,8 +99,7 @@ void World::insertObject(script::Object& object, int32_t receiverUid, int32_t ma
     object.loose = false;
     object.offset = glm::vec3(0.0f);
     const int uid = object.uid;
-    insertions_[uid] = Insertion{receiverUid, -1, section};
-    placed_.insert(uid);
+    portables_.insert(uid, receiverUid, section);
     bodyObjectCount = -1;
     if (section >= 0) {
         signalUberSlot(receiverUid, size_t(section), true);
@@ -139,7 +134,9 @@ void World::insertPending() {
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object& q = script.objects()[k];
         const int uid = q.uid, receiverUid = q.pendingReceiver;
-        if (receiverUid == 0 || uid == heldUid_ || placed_.contains(uid) || insertions_.contains(uid)) continue;
+        if (receiverUid == 0 || uid == portables_.held() || portables_.everInserted().contains(uid) ||
+            portables_.insertions().contains(uid))
+            continue;
         const script::Object* receiver = script.findObject(receiverUid);
         if (!receiver || !acceptsInsertion(script, *receiver)) continue;
         const int into = receiver->uid;
@@ -152,8 +149,8 @@ void World::tickPortables(bool interactPressed) {
     insertPending();
     syncRuntimeCarried();
     // 3. Stowed objects stand at the player.
-    std::erase_if(stowed_, [this](int32_t uid) { return script.findObject(uid) == nullptr; });
-    for (const int32_t uid : stowed_)
+    portables_.forgetStowed([this](int32_t uid) { return script.findObject(uid) == nullptr; });
+    for (const int32_t uid : portables_.stowed())
         if (script::Object* o = script.findObject(uid)) {
             o->motion = glm::mat4(1.0f);
             o->offset = player.current.position - o->position;
@@ -161,8 +158,8 @@ void World::tickPortables(bool interactPressed) {
     const glm::vec3 holdAt = hostedHoldPosition();
 
     // 4-5. The held object: stowed at the end of the pick-up, inserted, or carried.
-    if (heldUid_ != 0) {
-        if (script::Object* h = script.findObject(heldUid_)) {
+    if (portables_.held() != 0) {
+        if (script::Object* h = script.findObject(portables_.held())) {
             const int uid = h->uid;
             const std::string name = h->name;
             bool attempt = interactPressed;
@@ -182,7 +179,7 @@ void World::tickPortables(bool interactPressed) {
                 return;
             }
         } else {
-            heldUid_ = 0;
+            portables_.letGo();
             if (!interactPressed) return;
         }
     } else if (!interactPressed) {
@@ -192,9 +189,11 @@ void World::tickPortables(bool interactPressed) {
     // 6. Interact with empty hands.
     if (!interactState(player.current.state)) return;
     const PickupCandidate c = pickupCandidate();
-    if (c.spot && c.spot->kind == 5 && !c.spot->items.empty() && !stowed_.empty() && insertFromStowed(c, holdAt)) return;
+    if (c.spot && c.spot->kind == 5 && !c.spot->items.empty() && !portables_.stowed().empty() &&
+        insertFromStowed(c, holdAt))
+        return;
     if (c.spot && c.spot->kind == 4 && c.part == -1) {
-        if (const auto inserted = insertions_.find(c.uid); inserted != insertions_.end()) {
+        if (portables_.insertions().contains(c.uid)) {
             if (script.findObject(c.uid)) {
                 takeOut(c.uid, *c.spot);
                 return;
@@ -211,7 +210,7 @@ void World::tickPortables(bool interactPressed) {
     // The nearby scan: the first portable without pick-up spots in reach.
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object& o = script.objects()[k];
-        if (namedClass(o) != "portablebase" || insertions_.contains(o.uid)) continue;
+        if (namedClass(o) != "portablebase" || portables_.insertions().contains(o.uid)) continue;
         const int uid = o.uid;
         const glm::vec3 at = o.position + o.offset;
         const physics::ObjectPhysics* model = objectPhysics(o.name);
@@ -255,21 +254,21 @@ void World::carryHeld(int uid, glm::vec3 holdAt) {
 
 bool World::insertFromStowed(const PickupCandidate& c, glm::vec3 holdAt) {
     const std::map<uint16_t, std::string>& names = script.objectNames();
-    for (const int32_t uid : stowed_) {
+    for (const int32_t uid : portables_.stowed()) {
         script::Object* o = script.findObject(uid);
         if (!o) continue;
         bool listed = false;
         for (const int id : c.spot->items)
             if (const auto n = names.find(uint16_t(id)); n != names.end() && n->second == o->name) listed = true;
         if (!listed) continue;
-        const std::vector<int32_t> before = stowed_;
-        std::erase(stowed_, uid);
+        std::vector<int32_t> before = portables_.stowed();
+        portables_.unstow(uid);
         setHidden(script, *o, false);
-        heldUid_ = uid;
+        portables_.hold(uid);
         o->offset = holdAt - o->position;
         if (tryInsert(*o, c)) return true;
-        heldUid_ = 0;
-        stowed_ = before;
+        portables_.letGo();
+        portables_.restoreStowed(std::move(before));
         if (script::Object* again = script.findObject(uid)) setHidden(script, *again, true);
         return false;
     }
@@ -277,12 +276,11 @@ bool World::insertFromStowed(const PickupCandidate& c, glm::vec3 holdAt) {
 }
 
 void World::takeOut(int uid, const InteractionSpot& spot) {
-    const Insertion entry = insertions_.at(uid);
+    const Insertion entry = portables_.takeOut(uid);
     if (entry.markupIndex >= 0 && size_t(entry.markupIndex) < units_.collision().markups.size())
         units_.collision().markups[size_t(entry.markupIndex)].kind = 0;
-    insertions_.erase(uid);
     if (script::Object* x = script.findObject(uid)) x->motion = glm::mat4(1.0f);
-    heldUid_ = uid;
+    portables_.hold(uid);
     if (entry.section >= 0) {
         signalUberSlot(entry.receiverUid, size_t(entry.section), false);
         return;

@@ -373,7 +373,7 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
         w.world.objectPhysicsCache["crate"] = std::make_shared<const physics::ObjectPhysics>(rod);
         w.world.objectPhysicsCache["gate"] = grappleModel(false);
         w.world.defaultHInfo = [](const physics::ObjectPhysics&) { return std::optional<int32_t>(0); };
-        w.world.insertions_[302] = Insertion{.receiverUid = 303, .markupIndex = -1, .section = -1};
+        w.world.portables().insertionsForTest()[302] = Insertion{.receiverUid = 303, .markupIndex = -1, .section = -1};
         w.object(302).loose = true;
         const size_t before = w.world.units().collision().markups.size();
         w.world.tickInsertions(kDt);
@@ -384,11 +384,11 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
         EXPECT_NEAR(at[3].y, 900.0f, 1e-3f);
         if (!c.pole) {
             EXPECT_EQ(w.world.units().collision().markups.size(), before);
-            EXPECT_EQ(w.world.insertions_.at(302).markupIndex, -1);
+            EXPECT_EQ(w.world.portables().insertions().at(302).markupIndex, -1);
             continue;
         }
         ASSERT_EQ(w.world.units().collision().markups.size(), before + 1);
-        const int index = w.world.insertions_.at(302).markupIndex;
+        const int index = w.world.portables().insertions().at(302).markupIndex;
         EXPECT_EQ(index, int(before));
         const formats::MarkupItem& item = w.world.units().collision().markups[size_t(index)];
         EXPECT_EQ(item.kind, 6);

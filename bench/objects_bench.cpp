@@ -224,7 +224,7 @@ struct ObjectTickScene {
 
 void BM_ObjectTick(benchmark::State& state) {
     ObjectTickScene scene(true);
-    if (scene.world.hazards_.size() != size_t(ObjectTickScene::kSpikes)) state.SkipWithError("no hazards");
+    if (scene.world.hazards().primitives().size() != size_t(ObjectTickScene::kSpikes)) state.SkipWithError("no hazards");
     for (auto _ : state) scene.world.tickObjects(1.0f / 60.0f);
     state.counters["of_step"] = stepShare();
 }

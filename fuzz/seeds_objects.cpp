@@ -46,13 +46,13 @@ void writeObjectsSeeds(const std::filesystem::path& dir) {
         testkit::writeFile(dir / name, std::vector<uint8_t>(text.begin(), text.end()));
     };
     save("empty");
-    w.heldUid_ = 302;
-    w.stowed_ = {201};
-    w.insertions_[302] = game::Insertion{303, -1, 0};
-    w.insertMotion_[303] = 0.5f;
-    w.placed_ = {302};
+    w.portables().hold(302);
+    w.portables().stowedForTest() = {201};
+    w.portables().insertionsForTest()[302] = game::Insertion{303, -1, 0};
+    w.portables().slidesForTest()[303] = 0.5f;
+    w.portables().everInsertedForTest() = {302};
     w.breakables().statesForTest()[301] = game::BreakableState{game::BreakablePhase::Breaking, 0, 0, 12.5f, 0.0f};
-    w.pendingHazards_[{202, 0}] = glm::vec3(1.0f);
+    w.hazards().pendingForTest()[{202, 0}] = glm::vec3(1.0f);
     w.uber().pendingStatesForTest()[101] = nlohmann::json::parse(
         R"({"sections": [[0, -1, 0, 0, 100, false, -1, -1, 0, 1, false, -1, false, false,
             [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1]], [1, -1, 0.5, 0, 100, false, -1, 0, 0.5, 1, false, -1, true, false,

@@ -182,9 +182,9 @@ const game::LoadedUnit* unitNamed(const game::World& w, const std::string& name)
 /// The hazards' last positions by uid and occurrence, those waiting for the
 /// hazards to be rebuilt included.
 std::map<std::pair<int, int>, glm::vec3> hazardPlaces(const game::World& w) {
-    std::map<std::pair<int, int>, glm::vec3> out = w.pendingHazards_;
+    std::map<std::pair<int, int>, glm::vec3> out = w.hazards().pendingPositions();
     std::map<int, int> occurrences;
-    for (const game::HazardPrimitive& h : w.hazards_) {
+    for (const game::HazardPrimitive& h : w.hazards().primitives()) {
         const int occurrence = occurrences[h.uid]++;
         if (h.lastValid) out[{h.uid, occurrence}] = h.lastPosition;
     }
@@ -312,7 +312,7 @@ void reachCourseCheckpoint(SampleGame& g) {
 void dropCrate(SampleGame& g) {
     namespace s = testkit::sample;
     g.teleport(s::kHxCrateAt.x + 100, s::kHxCrateAt.y, 0, 180);
-    g.w().heldUid_ = s::kHxCrateUid;
+    g.w().portables().hold(s::kHxCrateUid);
     g.w().releaseHeld(true, {-200, 0}, 100);
     g.play(5);
     ASSERT_EQ(g.w().dynamicObjects().count(s::kHxCrateUid), 1u);

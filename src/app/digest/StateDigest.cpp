@@ -340,7 +340,7 @@ void dynamics(Parts& parts, const game::World& world) {
 void bookkeeping(Parts& parts, const game::World& world) {
     {
         StateHasher h = parts.add("held");
-        h.i32(world.heldUid_);
+        h.i32(world.portables().held());
         // The melee record: the running move and the released objects.
         const game::MeleeState& m = world.combat().melee();
         h.u8(uint8_t(m.move));
@@ -369,21 +369,21 @@ void bookkeeping(Parts& parts, const game::World& world) {
             h.vec3(p);
         }
     }
-    for (const int32_t uid : world.stowed_) {
+    for (const int32_t uid : world.portables().stowed()) {
         StateHasher h = parts.add("stowed " + std::to_string(uid));
         h.i32(uid);
     }
-    for (const auto& [uid, insertion] : world.insertions_) {
+    for (const auto& [uid, insertion] : world.portables().insertions()) {
         StateHasher h = parts.add("inserted " + std::to_string(uid));
         h.i32(uid);
         h.i32(insertion.receiverUid);
     }
-    for (const auto& [uid, slide] : world.insertMotion_) {
+    for (const auto& [uid, slide] : world.portables().slides()) {
         StateHasher h = parts.add("slide " + std::to_string(uid));
         h.i32(uid);
         h.f32(slide);
     }
-    for (int32_t uid : world.placed_) {
+    for (int32_t uid : world.portables().everInserted()) {
         StateHasher h = parts.add("placed " + std::to_string(uid));
         h.i32(uid);
     }

@@ -15,8 +15,8 @@ constexpr float kBodyThreshold = 0.05f; ///< world units a body must have moved 
 
 /// The receiver an object sits in; 0 when it is not inserted.
 int32_t receiverOf(const game::World& world, int32_t uid) {
-    auto it = world.insertions_.find(uid);
-    return it == world.insertions_.end() ? 0 : it->second.receiverUid;
+    auto it = world.portables().insertions().find(uid);
+    return it == world.portables().insertions().end() ? 0 : it->second.receiverUid;
 }
 
 std::string printed(const char* format, double a, double b, double c) {
@@ -53,7 +53,7 @@ std::string portablesReport(const game::World& world) {
         if (const int32_t receiver = receiverOf(world, o.uid); receiver != 0)
             inserted += " " + std::to_string(o.uid) + ">" + std::to_string(receiver);
     if (inserted.empty()) inserted = " none";
-    return "qz-game: portables held " + std::to_string(world.heldUid_) + " inserted" + inserted + "\n";
+    return "qz-game: portables held " + std::to_string(world.portables().held()) + " inserted" + inserted + "\n";
 }
 
 std::string objectReport(const game::World& world, int32_t uid) {

@@ -109,7 +109,7 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     }
     combatValues(w, v);
     v.carried.clear();
-    if (w.heldUid_ != 0) v.carried.append("carrying ").append(scriptName(w.heldUid_));
+    if (w.portables().held() != 0) v.carried.append("carrying ").append(scriptName(w.portables().held()));
     v.dummies.clear();
     for (const std::unique_ptr<game::DummyTarget>& t : scene.targets) v.dummies.push_back(t->health());
     return o.status.update(v);

@@ -127,7 +127,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
         for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies.enemies)
             if (enemy->placementUid == 0) enemyUids.insert(enemy->uid);
         std::set<int32_t> objectUids;
-        objectUids.insert(world.stowed_.begin(), world.stowed_.end());
+        objectUids.insert(world.portables().stowed().begin(), world.portables().stowed().end());
         for (const auto& [uid, bike] : world.bikes().table()) objectUids.insert(uid);
 
         SceneMerge merge(world, previous, std::move(enemyUids), std::move(objectUids));

@@ -106,6 +106,31 @@ void World::BreakableRequests::dropPlayer() { world_.player.startFalling(glm::ve
 
 void World::BreakableRequests::refreshMarkup() { world_.refreshBreakableMarkup(); }
 
+const formats::UberObject* World::HazardRequests::uberBlock(const script::Object& object) {
+    return world_.uber_.uberObject(object, world_.uberContext());
+}
+
+const physics::ObjectPhysics* World::HazardRequests::sectionModel(const script::Object& object, uint32_t model) {
+    return world_.uber_.uberModelPhysics(object, model, world_.uberContext());
+}
+
+const physics::ObjectPhysics* World::HazardRequests::objectModel(const std::string& name) {
+    return world_.objectPhysics(name);
+}
+
+bool World::HazardRequests::damagePlayer(int kind, float amount, float fromX, float fromY) {
+    return world_.damagePlayer(kind, amount, fromX, fromY);
+}
+
+void World::HazardRequests::hazardHurt(int uid) {
+    constexpr unsigned kHazardEvent = 34;
+    if (const auto& playerInstance = world_.script.player()) {
+        const script::vm::Value args[4] = {script::vm::Value::makeObject(uid), script::vm::Value::makeObject(playerInstance->uid),
+                                           script::vm::Value::makeNumber(0), script::vm::Value::makeNumber(0)};
+        world_.script.sendEvent(uid, "instance", kHazardEvent, args);
+    }
+}
+
 const std::array<WeaponData, 7>& World::weaponTuning() const { return builtInWeaponData(); }
 
 CombatSaveView World::combatSaveView() const {

@@ -27,6 +27,8 @@
 #include "game/world/water/Water.h"
 #include "game/combat/WeaponMount.h"
 #include "game/world/objects/Breakables.h"
+#include "game/world/objects/Hazards.h"
+#include "game/world/objects/Portables.h"
 #include "game/world/objects/UberObjects.h"
 #include "game/world/units/Units.h"
 #include "game/world/tick/CinematicEnd.h"
@@ -184,20 +186,25 @@ public:
 
 private:
     Breakables breakables_; ///< the breakables of the loaded units (breakables())
+    Hazards hazards_;       ///< the objects' hazard primitives (hazards())
+    Portables portables_;   ///< the held, stowed and inserted objects (portables())
 
 public:
     /// The object bodies' lists: piece sources, segment pieces, slide axes
     /// and the counters of the last rebuild (addObjectBodies).
     ObjectBodies objectBodies;
-    /// Saved last positions of hazard primitives waiting for the next
-    /// rebuild, by {uid, occurrence among that uid's primitives}.
-    std::map<std::pair<int, int>, glm::vec3> pendingHazards_;
-    /// The damaging primitives of the placed objects and uber sections.
-    std::vector<HazardPrimitive> hazards_;
-    /// The number of script objects when hazards_ was last rebuilt; -1 forces one.
-    std::int64_t hazardObjectCount_ = -1;
-    /// The hazard hits of this tick (the object tick clears and fills it).
-    std::vector<HazardHit> hazardHits_;
+    /// The hazard primitives of the objects and this tick's hits.
+    Hazards& hazards() { return hazards_; }
+    const Hazards& hazards() const { return hazards_; }
+    /// What the hazard step reads of the other parts (live references into this World).
+    HazardView hazardView() const {
+        return {script, objectBodies.pieceSources_, units_.collision(), uber_, uberView(), player.current, player.tuning,
+                combat_.health(), ticks};
+    }
+    /// The models a hazard rebuild reads, answered by this World.
+    HazardModels& hazardModels() { return hazardRequests_; }
+    /// What the hazard step asks of the World's other parts, answered by this World.
+    HazardHost& hazardHost() { return hazardRequests_; }
 
     // --- Cinematic objects ---
     /// Per "cinematic_object" uid, merged from the cinematic units and from
@@ -249,18 +256,9 @@ public:
     /// The object-body signature: the script-object count at the last body
     /// rebuild; -1 forces a rebuild.
     std::int64_t bodyObjectCount = 0;
-    /// Uid of the object the player holds in his hands, 0 none.
-    int heldUid_ = 0;
-    /// Uids of the objects put away, in stowing order: at most 8, no uid
-    /// twice; each hidden and standing at the player's position.
-    std::vector<int32_t> stowed_;
-    // The portables code's insertion records (saved in the objects JSON).
-    /// Inserted object's uid -> where it sits, ascending uid.
-    std::map<int32_t, Insertion> insertions_;
-    /// Receivers' slide values by uid (how far an inserted object has slid in).
-    std::map<int32_t, float> insertMotion_;
-    /// Every uid ever inserted; never shrinks during play (a loaded save replaces it).
-    std::set<int32_t> placed_;
+    /// The held, stowed and inserted portable objects.
+    Portables& portables() { return portables_; }
+    const Portables& portables() const { return portables_; }
     /// The library the hosted objects' and enemies' vault clips are added
     /// to: the player's library (`anims`) when its owner lets the World add
     /// clips; null: none are added and those moves do not start.
@@ -531,14 +529,6 @@ public:
     void syncSegmentPieces();
     /// The attached pieces follow their objects, sections, joints and bones.
     void syncAttachedPieces();
-    /// Appends the damaging primitives of `model` for the object (section
-    /// -1) or one of its uber sections.
-    void addObjectHazards(const script::Object& object, const physics::ObjectPhysics& model, int32_t section);
-    /// Rebuilds hazards_, carrying the last positions over by {uid, occurrence}.
-    void rebuildObjectPrimitives();
-    /// The hazard step of the object tick: every hazard primitive's world
-    /// matrix, and the damage of those that reach the player.
-    void tickHazards();
     /// Inserted objects sit in their receivers (a receiver with a slide moves
     /// while the player hangs on the pole) and long ones become poles.
     void tickInsertions(float dt);
@@ -895,10 +885,26 @@ private:
         const World& world_;
     };
 
+    /// The hazards' requests to the other parts: the objects' models, the
+    /// player's damage and the scripts' hazard event.
+    class HazardRequests final : public HazardModels, public HazardHost {
+    public:
+        explicit HazardRequests(World& world) : world_(world) {}
+        const formats::UberObject* uberBlock(const script::Object& object) override;
+        const physics::ObjectPhysics* sectionModel(const script::Object& object, uint32_t model) override;
+        const physics::ObjectPhysics* objectModel(const std::string& name) override;
+        bool damagePlayer(int kind, float amount, float fromX, float fromY) override;
+        void hazardHurt(int uid) override;
+
+    private:
+        World& world_;
+    };
+
     Progress progress_;                ///< pickups, checkpoints and the held snapshot
     PickupRequests pickupHost_{*this}; ///< what the pickups ask of this World
     BreakableRequests breakableHost_{*this}; ///< what the breakables ask of this World
     UberRequests uberHost_{*this};     ///< what the uber objects ask of this World
+    HazardRequests hazardRequests_{*this}; ///< what the hazards ask of this World
 };
 
 /// Builds the World and enters `startUnit`: the constructor's steps, the

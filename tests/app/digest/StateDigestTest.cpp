@@ -109,9 +109,9 @@ TEST(StateDigest, FixedPartsComeFirstAndEachCounts) {
     world->pose().playerBonesForTest().push_back(glm::mat4(1.0f));
     EXPECT_NE(stateDigest(*world), base);
     world->pose().playerBonesForTest().clear();
-    world->heldUid_ = 12;
+    world->portables().hold(12);
     EXPECT_NE(stateDigest(*world), base);
-    world->heldUid_ = 0;
+    world->portables().letGo();
     EXPECT_EQ(stateDigest(*world), base);
 }
 
@@ -141,7 +141,7 @@ TEST(StateDigest, PartNamesCarryIdsInAscendingMapOrder) {
     auto world = fixtures::emptyWorld();
     world->uber().statesForTest()[7];
     world->uber().statesForTest()[-3];
-    world->stowed_ = {5, 2};
+    world->portables().stowedForTest() = {5, 2};
     const std::vector<StatePart> parts = stateParts(*world);
     std::vector<std::string> names;
     for (const StatePart& p : parts)
@@ -182,7 +182,7 @@ TEST(StateDigest, WaterPartsHashModifiersThenDamageZonesByTheirBytes) {
     world->water().levelsForTest().modifiers[3] = game::WaterModifier{};
     world->water().levelsForTest().damage[5] = {3.0f, 0.5f};
     world->water().levelsForTest().damage[-4] = {0.0f, -0.0f};
-    world->stowed_ = {9};
+    world->portables().stowedForTest() = {9};
 
     const std::vector<StatePart> parts = stateParts(*world);
     std::vector<std::string> tail;
@@ -224,11 +224,11 @@ TEST(StateDigest, WaterPartsHashModifiersThenDamageZonesByTheirBytes) {
 
 TEST(StateDigest, InsertionPartsFollowTheStowedOnesInKeyOrder) {
     auto world = fixtures::emptyWorld();
-    world->stowed_ = {9};
-    world->insertions_[20] = {7, 3, 1}; // only the receiver is hashed
-    world->insertions_[-2] = {5, -1, -1};
-    world->insertMotion_[7] = 0.25f;    // 0x3e800000
-    world->placed_ = {20, -2, 4};
+    world->portables().stowedForTest() = {9};
+    world->portables().insertionsForTest()[20] = {7, 3, 1}; // only the receiver is hashed
+    world->portables().insertionsForTest()[-2] = {5, -1, -1};
+    world->portables().slidesForTest()[7] = 0.25f;    // 0x3e800000
+    world->portables().everInsertedForTest() = {20, -2, 4};
     world->water().levelsForTest().damage[1] = {};
 
     const std::vector<StatePart> parts = stateParts(*world);

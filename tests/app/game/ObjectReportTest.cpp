@@ -56,11 +56,11 @@ protected:
 TEST_F(ObjectReportTest, PortablesListInsertedObjectsInTheRuntimesOrder) {
     EXPECT_EQ(portablesReport(*world), "qz-game: portables held 0 inserted none\n");
 
-    world->heldUid_ = 5;
-    world->insertions_[3] = {2, -1, -1};
-    world->insertions_[1] = {2, 4, 0};
-    world->insertions_[99] = {2, -1, -1}; // no such script object
-    world->insertions_[2] = {0, -1, -1};  // an entry naming no receiver
+    world->portables().hold(5);
+    world->portables().insertionsForTest()[3] = {2, -1, -1};
+    world->portables().insertionsForTest()[1] = {2, 4, 0};
+    world->portables().insertionsForTest()[99] = {2, -1, -1}; // no such script object
+    world->portables().insertionsForTest()[2] = {0, -1, -1};  // an entry naming no receiver
     EXPECT_EQ(portablesReport(*world), "qz-game: portables held 5 inserted 1>2 3>2\n");
 }
 
@@ -87,7 +87,7 @@ TEST_F(ObjectReportTest, ObjectLinesCarryWhatAppliesToEachObject) {
     // moved by less than 0.05.
     world->uber().blocksForTest()[3] = std::nullopt;
     world->uber().statesForTest()[3].joints[1].amount = 2.0f;
-    world->insertions_[3] = {2, -1, -1};
+    world->portables().insertionsForTest()[3] = {2, -1, -1};
     object(3).motion = glm::translate(glm::mat4(1.0f), glm::vec3(0.03f, 0.03f, 0.0f));
 
     EXPECT_EQ(objectReport(*world, 1), "qz-game: object 1 wall_lever pos 111.0 22.0 32.5 uber\n");

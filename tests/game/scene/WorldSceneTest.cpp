@@ -75,7 +75,7 @@ struct WorldSceneTest : ::testing::Test {
         // Bike 900 stands in a loaded unit; 901 belongs to none, so it has no transform.
         world->bikes().bikeForTest(900) = game::Bike{.uid = 900, .unit = "unit_a"};
         world->bikes().bikeForTest(901) = game::Bike{.uid = 901};
-        world->stowed_ = {50};
+        world->portables().stowedForTest() = {50};
 
         state.outfit.meshes = {mesh("outfit0"), mesh("outfit1")};
         state.weapons.meshes = {mesh("weapon")};
@@ -196,7 +196,7 @@ TEST_F(WorldSceneTest, ReuseGivesTheSameSceneAsAFreshBuild) {
 
     // One unit more and the crate taken out.
     fixtures::addUnit(*world, "unit_c", glm::vec3(0.0f, 2000.0f, 0.0f), unitScene("c", 3, false));
-    world->stowed_.clear();
+    world->portables().stowedForTest().clear();
     for (int round = 0; round < 3; ++round) {
         StreamedScene freshState = state;
         EnemyMeshes freshEnemies = enemies;

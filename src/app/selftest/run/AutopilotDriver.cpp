@@ -137,7 +137,7 @@ private:
                     return;
                 }
                 std::optional<glm::vec2> marker;
-                if (w_.heldUid_ != 0) marker = nearestMarker(uid, {3, 5, 7});
+                if (w_.portables().held() != 0) marker = nearestMarker(uid, {3, 5, 7});
                 if (!marker) marker = nearestMarker(uid, {0});
                 target = marker ? *marker : glm::vec2(object->position);
             }
@@ -193,7 +193,7 @@ private:
         } else if (e_ >= n + q) {
             std::fprintf(stderr, "qz-game: autopilot tick %llu %s %s: state %s, holding %d\n",
                          static_cast<unsigned long long>(t_), step_.verb.c_str(), action.c_str(), state(),
-                         w_.heldUid_);
+                         w_.portables().held());
             advance();
         }
     }

@@ -28,12 +28,12 @@ const game::ai::Enemy* findEnemy(const game::World& w, int32_t uid) {
 
 /// The insertion record of `uid`: the uid of the object it sits in, 0 when none.
 int32_t insertedIn(const game::World& w, int32_t uid) {
-    const auto found = w.insertions_.find(uid);
-    return found == w.insertions_.end() ? 0 : found->second.receiverUid;
+    const auto found = w.portables().insertions().find(uid);
+    return found == w.portables().insertions().end() ? 0 : found->second.receiverUid;
 }
 
 bool stowed(const game::World& w, int32_t uid) {
-    return std::find(w.stowed_.begin(), w.stowed_.end(), uid) != w.stowed_.end();
+    return w.portables().isStowed(uid);
 }
 
 } // namespace
@@ -131,9 +131,9 @@ ProbeValue objects(const game::World& w, const Parts& parts) {
 }
 
 ProbeValue portables(const game::World& w, const Parts& parts) {
-    if (parts.size() == 2 && parts[1] == "held") return number(w.heldUid_);
+    if (parts.size() == 2 && parts[1] == "held") return number(w.portables().held());
     if (parts.size() == 2 && parts[1] == "stowed")
-        return number(double(w.stowed_.size()));
+        return number(double(w.portables().stowed().size()));
     return number(insertedIn(w, *parseIndex(parts[1])));
 }
 

@@ -195,7 +195,7 @@ void SelfTest::sampleEvents(const game::World& world) {
     }
     for (const game::UnitData::Reward& r : world.progress().pickups())
         appendDistinct(measures.pickups, pickupWord(r.kind) + ":" + std::to_string(r.uid));
-    for (const game::HazardHit& hit : world.hazardHits_) {
+    for (const game::HazardHit& hit : world.hazards().hits()) {
         const script::Object* source = world.script.findObject(hit.uid);
         const std::string name = source ? source->name : std::to_string(hit.uid);
         measures.hazards.push_back(name + ":" + std::to_string(static_cast<long long>(hit.amount)));

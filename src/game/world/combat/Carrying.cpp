@@ -40,7 +40,7 @@ bool grounded(int state) { return (state >= ps::kIdle && state <= ps::kTurn) || 
 glm::vec2 facingOf(const PlayerState& p) { return {std::cos(p.yaw), std::sin(p.yaw)}; }
 
 const HostedType* heldType(World& w) {
-    const script::Object* o = w.heldUid_ != 0 ? w.script.findObject(w.heldUid_) : nullptr;
+    const script::Object* o = w.portables().held() != 0 ? w.script.findObject(w.portables().held()) : nullptr;
     return o ? w.hostedType(o->name) : nullptr;
 }
 
@@ -53,7 +53,7 @@ void letGoInPlace(World& w) { w.releaseHeld(false, glm::vec2(0.0f), 0.0f); }
 /// Whether the piece the hit names is the held object's own.
 bool onHeldPiece(const World& w, const collision::CollisionHit& hit) {
     return hit.piece >= 0 && std::size_t(hit.piece) < w.units().collision().pieces.size() &&
-           int(w.units().collision().pieces[std::size_t(hit.piece)].id) == w.heldUid_;
+           int(w.units().collision().pieces[std::size_t(hit.piece)].id) == w.portables().held();
 }
 
 /// The carrying controls while an object is held (grounded or not).
@@ -77,7 +77,7 @@ void carryControls(World& w, Actions& a, const CarryPresses& fresh, const Hosted
     MeleeState& m = w.combat().melee();
     if (fresh.grenade && !fresh.drop) {
         m.move = MeleeMove::throwHeld;
-        m.target = w.heldUid_;
+        m.target = w.portables().held();
         m.landed = false;
         if (const std::string* clip = type ? type->roleClip("hosted_throw") : nullptr)
             w.player.enterClipState(*clip, ps::kMelee);
@@ -86,7 +86,7 @@ void carryControls(World& w, Actions& a, const CarryPresses& fresh, const Hosted
         const std::string* clip = type ? type->roleClip("hosted_putdown") : nullptr;
         if (clip) {
             m.move = MeleeMove::putDown;
-            m.target = w.heldUid_;
+            m.target = w.portables().held();
             m.landed = false;
             w.player.enterClipState(*clip, ps::kMelee);
         } else {
@@ -144,14 +144,14 @@ void advanceCarryMove(World& w, float frame) {
         const int uid = m.target;
         if (!m.landed && frame >= float(o ? frameOf(type, "hosted_pickup", kAttachEvent) : 0)) {
             m.landed = true;
-            if (o && w.heldUid_ == 0 && !w.insertions_.contains(uid)) {
-                w.heldUid_ = uid;
+            if (o && w.portables().held() == 0 && !w.portables().insertions().contains(uid)) {
+                w.portables().hold(uid);
                 o->loose = false;
                 ++w.portableChanges;
             }
         }
         const std::optional<int> stow = type ? type->eventFrame("hosted_pickup", kStowEvent) : std::nullopt;
-        if (stow && m.landed && w.heldUid_ == uid && frame >= float(*stow)) w.stowObject(uid);
+        if (stow && m.landed && w.portables().held() == uid && frame >= float(*stow)) w.stowObject(uid);
         return;
     }
     if (m.move == MeleeMove::putDown) {
@@ -162,7 +162,7 @@ void advanceCarryMove(World& w, float frame) {
         }
         return;
     }
-    if (w.heldUid_ == 0 || !w.script.findObject(w.heldUid_)) return;
+    if (w.portables().held() == 0 || !w.script.findObject(w.portables().held())) return;
     if (!m.landed && frame >= float(frameOf(heldType(w), "hosted_throw", kThrowEvent))) {
         m.landed = true;
         throwHeldObject(w, true);
@@ -184,7 +184,7 @@ void World::startHostedPickup(script::Object& object) {
         return;
     }
     if (script::Object* o = script.findObject(uid)) {
-        heldUid_ = uid;
+        portables_.hold(uid);
         o->loose = false;
         ++portableChanges;
     }
@@ -208,7 +208,7 @@ void World::handleCarried(Actions& a) {
         a = kept;
         return;
     }
-    if (heldUid_ == 0 || !script.findObject(heldUid_)) {
+    if (portables_.held() == 0 || !script.findObject(portables_.held())) {
         p.encumbered = false;
         if (grounded(p.state)) dodgeControls(*this, a, fresh);
         return;
@@ -217,17 +217,17 @@ void World::handleCarried(Actions& a) {
 }
 
 void World::releaseHeld(bool thrown, glm::vec2 velocityXY, float velocityZ) {
-    const int uid = heldUid_;
+    const int uid = portables_.held();
     const script::Object* found = uid != 0 ? script.findObject(uid) : nullptr;
     if (!found) {
-        heldUid_ = 0;
+        portables_.letGo();
         return;
     }
     float reach = 0.0f;
     if (const physics::ObjectPhysics* model = objectPhysics(std::string(found->name)))
         for (const glm::vec3& v : modelCollisionVertices(*model)) reach = std::max(reach, glm::length(glm::vec2(v)));
     glm::vec3 at = hostedHoldPosition(); // swept with the held object's radius
-    heldUid_ = 0;
+    portables_.letGo();
     const PlayerState& p = player.current;
     if (p.waterIndex < 0) {
         const glm::vec2 facing = facingOf(p);
@@ -260,7 +260,7 @@ glm::vec3 World::hostedHoldPoint() const {
 glm::vec3 World::hostedHoldPosition() const {
     const glm::vec3 hold = hostedHoldPoint();
     const PlayerState& p = player.current;
-    const script::Object* o = heldUid_ != 0 ? script.findObject(heldUid_) : nullptr;
+    const script::Object* o = portables_.held() != 0 ? script.findObject(portables_.held()) : nullptr;
     const HostedType* type = o ? cachedHostedType(o->name) : nullptr;
     const float r = std::min(player.tuning.capsuleRadius - 5.0f, type ? type->holdRadius : HostedType{}.holdRadius);
     const glm::vec3 origin(p.position.x, p.position.y,

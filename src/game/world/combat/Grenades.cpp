@@ -228,7 +228,7 @@ void World::knockPlayer(float pushX, float pushY) {
     const float dot = pushX * std::cos(p.yaw) + pushY * std::sin(p.yaw);
     const char* clip = dot <= 0.0f ? "hitReact_thrownBack" : "Hit_ThrownFront";
     if (!w.anims || !w.anims->findClip(clip)) return;
-    if (w.heldUid_ != 0) w.releaseHeld(false, glm::vec2(0.0f), 0.0f);
+    if (w.portables().held() != 0) w.releaseHeld(false, glm::vec2(0.0f), 0.0f);
     MeleeState& m = w.combat().melee();
     m.move = MeleeMove::knockDown;
     m.vel = glm::vec3(pushX, pushY, 0.0f);

@@ -97,7 +97,7 @@ glm::vec3 kickPoint(const World& w) {
 /// The hit window of a strike with the carried object: the events of the
 /// role whose clip plays.
 KickWindow strikeWindow(World& w) {
-    const script::Object* o = w.heldUid_ != 0 ? w.script.findObject(w.heldUid_) : nullptr;
+    const script::Object* o = w.portables().held() != 0 ? w.script.findObject(w.portables().held()) : nullptr;
     const HostedType* type = o ? w.hostedType(o->name) : nullptr;
     if (!type) return {};
     for (const char* role : kStrikeRoles)
@@ -194,8 +194,8 @@ void advanceMove(World& w, float dt) {
 void endMove(World& w) {
     MeleeState& m = w.combat().melee();
     PlayerState& p = w.player.current;
-    if (m.move == MeleeMove::throwHeld && !m.landed && w.heldUid_ != 0 && w.script.findObject(w.heldUid_) &&
-        w.playerCanAct())
+    const int held = w.portables().held();
+    if (m.move == MeleeMove::throwHeld && !m.landed && held != 0 && w.script.findObject(held) && w.playerCanAct())
         throwHeldObject(w, false);
     if (m.move == MeleeMove::dodge && !m.landed && m.vel != glm::vec3(0.0f) &&
         (p.state == ps::kIdle || p.state == ps::kFall)) {
@@ -234,7 +234,7 @@ void kickWithoutTarget(World& w, Actions& actions) {
 
 /// A strike with the carried object.
 void strikeWithHeld(World& w, Actions& actions, Damageable* target) {
-    const script::Object* o = w.script.findObject(w.heldUid_);
+    const script::Object* o = w.script.findObject(w.portables().held());
     if (!o) return;
     const HostedType* type = w.hostedType(o->name);
     if (!target && w.pickupCandidate().spot) return;
@@ -245,12 +245,12 @@ void strikeWithHeld(World& w, Actions& actions, Damageable* target) {
 }
 
 void startNewMove(World& w, Actions& actions) {
-    if (Damageable* downedTarget = w.meleeTarget(true); downedTarget && w.heldUid_ == 0) {
+    if (Damageable* downedTarget = w.meleeTarget(true); downedTarget && w.portables().held() == 0) {
         startMove(w, actions, kFatalityClip, MeleeMove::fatality, downedTarget);
         return;
     }
     Damageable* target = w.meleeTarget(false);
-    if (w.heldUid_ != 0) {
+    if (w.portables().held() != 0) {
         strikeWithHeld(w, actions, target);
         return;
     }

@@ -89,7 +89,7 @@ void World::addObjectBodies() {
     };
 
     std::set<int> receivers;
-    for (const auto& [inserted, at] : insertions_) receivers.insert(at.receiverUid);
+    for (const auto& [inserted, at] : portables_.insertions()) receivers.insert(at.receiverUid);
 
     // Objects are addressed by uid: uberObject and the model loads may not
     // move the runtime's objects, but nothing here keeps a pointer across them.
@@ -175,7 +175,7 @@ void World::addObjectBodies() {
         const physics::ObjectPhysics* pa = objectPhysics(o->name);
         if (!pa) continue;
         int joint = -1;
-        const bool candidate = !insertMotion_.contains(uid) && !script.flaggedGraphSet(o->name) &&
+        const bool candidate = !portables_.slides().contains(uid) && !script.flaggedGraphSet(o->name) &&
                                !receivers.contains(uid) && isSwitchOrDoor(*o) && !o->graph.has_value();
         o = script.findObject(uid);
         if (!o) continue;
@@ -221,7 +221,7 @@ void World::addObjectBodies() {
     }));
     b.attachmentCount = int64_t(script.markers().size());
     syncSegmentPieces();
-    rebuildObjectPrimitives();
+    hazards_.rebuildObjectPrimitives(script, objectBodies.pieceSources_, hazardRequests_);
     if (objectsRestored_) {
         uber_.syncUberPosesToObjects(script);
         syncAttachedPieces();

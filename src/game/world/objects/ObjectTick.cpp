@@ -90,10 +90,10 @@ void carryPlayer(World& w, const CarrierCapture& c) {
 
 void World::tickInsertions(float dt) {
     std::vector<int> inserted;
-    for (const auto& [uid, at] : insertions_) inserted.push_back(uid);
+    for (const auto& [uid, at] : portables_.insertions()) inserted.push_back(uid);
     for (const int uid : inserted) {
-        const auto entry = insertions_.find(uid);
-        if (entry == insertions_.end()) continue;
+        const auto entry = portables_.insertions().find(uid);
+        if (entry == portables_.insertions().end()) continue;
         const int receiverUid = entry->second.receiverUid;
         const int section = entry->second.section;
         const script::Object* a = script.findObject(uid);
@@ -114,9 +114,7 @@ void World::tickInsertions(float dt) {
                 break;
             }
         if (section < 0 && receiver->joint && slide) {
-            float& v = insertMotion_[receiverUid];
-            if (pole) v = std::max(v - dt * kPoleSlide, kPoleFloor);
-            const float value = v;
+            const float value = portables_.slide(receiverUid, pole, dt * kPoleSlide, kPoleFloor);
             const glm::vec3 axis(transform::placementMatrix(glm::vec3(0.0f), slide->angles)[2]);
             receiver->motion = glm::translate(glm::mat4(1.0f), value * axis);
             if (!(value == receiver->joint->value)) script.updateRangeWatches(receiverUid, value);
@@ -142,15 +140,15 @@ void World::tickInsertions(float dt) {
         end0[axis] = pa->boundsMin[axis];
         end1[axis] = pa->boundsMax[axis];
         const std::vector<glm::vec3> points{glm::vec3(*t * glm::vec4(end0, 1.0f)), glm::vec3(*t * glm::vec4(end1, 1.0f))};
-        auto at = insertions_.find(uid);
-        if (at == insertions_.end()) continue;
-        int& index = at->second.markupIndex;
+        const auto at = portables_.insertions().find(uid);
+        if (at == portables_.insertions().end()) continue;
+        const int index = at->second.markupIndex;
         if (index < 0 || size_t(index) >= units_.collision().markups.size()) {
             formats::MarkupItem item;
             item.kind = kHorizontalPole;
             item.points = points;
             units_.collision().markups.push_back(std::move(item));
-            index = int(units_.collision().markups.size() - 1);
+            portables_.setPoleMarkup(uid, int(units_.collision().markups.size() - 1));
         } else {
             units_.collision().markups[size_t(index)].kind = kHorizontalPole;
             units_.collision().markups[size_t(index)].points = points;
@@ -196,9 +194,10 @@ void World::tickObjects(float dt) {
     updateJointSounds(dt);
     syncAttachedPieces();
     rebuildObjectCollision();
-    hazardHits_.clear();
-    if (hazardObjectCount_ != int64_t(script.objects().size())) rebuildObjectPrimitives();
-    tickHazards();
+    hazards_.clearHits();
+    if (hazards_.objectCount() != int64_t(script.objects().size()))
+        hazards_.rebuildObjectPrimitives(script, objectBodies.pieceSources_, hazardRequests_);
+    hazards_.tickHazards(hazardView(), hazardRequests_);
     carryPlayer(*this, carrier);
     objectsRestored_ = false;
 }

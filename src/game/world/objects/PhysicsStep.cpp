@@ -174,7 +174,7 @@ void World::stepPhysics(float dt) {
         const float m = vessra ? vessra->massProperties().mass : 0.0f;
         loads.push_back({player.current.position, m > 0.0f ? m : kPlayerMass});
     }
-    std::vector<std::pair<int32_t, Insertion>> inserted(insertions_.begin(), insertions_.end());
+    std::vector<std::pair<int32_t, Insertion>> inserted(portables_.insertions().begin(), portables_.insertions().end());
     for (const auto& [uid, at] : inserted) {
         const script::Object* a = script.findObject(uid);
         const script::Object* receiver = script.findObject(at.receiverUid);

@@ -134,13 +134,13 @@ const physics::SpotSet* World::sectionSpots(int32_t uid, std::size_t section) {
 }
 
 PickupCandidate World::pickupCandidate() {
-    const script::Object* heldObject = heldUid_ != 0 ? script.findObject(heldUid_) : nullptr;
+    const script::Object* heldObject = portables_.held() != 0 ? script.findObject(portables_.held()) : nullptr;
     const std::string heldName = heldObject ? heldObject->name : std::string();
     const bool holding = heldObject != nullptr;
     const std::map<uint16_t, std::string>& names = script.objectNames();
     const std::set<std::string>& items = script.gameState().playerFlags;
     std::vector<std::string> stowedNames;
-    for (const int32_t uid : stowed_)
+    for (const int32_t uid : portables_.stowed())
         if (const script::Object* s = script.findObject(uid)) stowedNames.push_back(s->name);
 
     const auto test = [&](const physics::ObjectPhysics& m, const glm::mat4& t, const physics::Spot& spot,
@@ -185,7 +185,7 @@ PickupCandidate World::pickupCandidate() {
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object* o = &script.objects()[k];
         const int uid = o->uid;
-        if (o->dead || o->hidden || uid == heldUid_ || std::find(stowed_.begin(), stowed_.end(), uid) != stowed_.end())
+        if (o->dead || o->hidden || uid == portables_.held() || portables_.isStowed(uid))
             continue;
         const formats::UberObject* u = uber_.uberObject(*o, uberContext());
         o = script.findObject(uid);

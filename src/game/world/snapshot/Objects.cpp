@@ -89,12 +89,12 @@ nlohmann::json World::saveObjects(const glm::vec3& frame) const {
         uber[std::to_string(uid)] = uberEntry(state, *data->second);
     }
     Json inserted = Json::array(), sections = Json::array(), slides = Json::array(), placed = Json::array();
-    for (const auto& [uid, in] : insertions_) {
+    for (const auto& [uid, in] : portables_.insertions()) {
         inserted.push_back(Json::array({uid, in.receiverUid}));
         if (in.section >= 0) sections.push_back(Json::array({uid, in.section}));
     }
-    for (const auto& [uid, value] : insertMotion_) slides.push_back(Json::array({uid, number(value)}));
-    for (const int32_t uid : placed_) placed.push_back(uid);
+    for (const auto& [uid, value] : portables_.slides()) slides.push_back(Json::array({uid, number(value)}));
+    for (const int32_t uid : portables_.everInserted()) placed.push_back(uid);
     Json breakableStates = Json::array();
     for (const auto& [uid, s] : breakables_.states()) {
         if (s.phase == BreakablePhase::Intact && !breakables_.instances().contains(uid)) continue;
@@ -103,7 +103,7 @@ nlohmann::json World::saveObjects(const glm::vec3& frame) const {
     }
     Json hazards = Json::array();
     std::map<int, int> occurrences;
-    for (const HazardPrimitive& h : hazards_) {
+    for (const HazardPrimitive& h : hazards_.primitives()) {
         const int occurrence = occurrences[h.uid]++;
         if (!h.lastValid) continue;
         const glm::vec3 at = h.lastPosition - frame;
@@ -114,7 +114,7 @@ nlohmann::json World::saveObjects(const glm::vec3& frame) const {
     // a unit's offset as a jump.
     Json melee = combat_.saveMelee(frame);
     Json out = {{"uber", std::move(uber)},
-                {"held", heldUid_},
+                {"held", portables_.held()},
                 {"melee", melee.is_null() ? Json::object() : std::move(melee)},
                 {"inserted", std::move(inserted)},
                 {"slides", std::move(slides)},
@@ -123,7 +123,7 @@ nlohmann::json World::saveObjects(const glm::vec3& frame) const {
                 {"breakables", std::move(breakableStates)},
                 {"physics", {{"version", 1}, {"state", hex(physics.saveState(frame))}}}};
     if (!hazards.empty()) out["hazards"] = std::move(hazards);
-    if (!stowed_.empty()) out["stowed"] = stowed_;
+    if (!portables_.stowed().empty()) out["stowed"] = portables_.stowed();
     return out;
 }
 

@@ -12,7 +12,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr size_t kMaxStowed = 8;
 constexpr int kMaxPhase = 2;
 
 /// A JSON number or bool as a number (bools as 0 or 1).
@@ -206,32 +205,17 @@ void World::loadObjects(const nlohmann::json& objects, const std::optional<glm::
             p.hazards->clear();
         else if (*frame != glm::vec3(0.0f))
             for (auto& entry : *p.hazards) entry.second += *frame;
-        pendingHazards_ = std::move(*p.hazards);
-        hazards_.clear();
-        hazardObjectCount_ = -1;
+        hazards_.restore(std::move(*p.hazards));
     }
     uber_.restore(std::move(p.pending));
     objectJoints_.clear();
-    heldUid_ = p.held;
-    stowed_.clear();
+    std::vector<int32_t> stowed;
     if (objects.is_object())
-        if (const auto stowed = objects.find("stowed"); stowed != objects.end() && stowed->is_array())
-            for (const Json& e : *stowed) {
-                if (stowed_.size() >= kMaxStowed) break;
-                if (!e.is_number_integer()) continue;
-                const int32_t uid = e.get<int32_t>();
-                // A uid is stowed once.
-                if (std::find(stowed_.begin(), stowed_.end(), uid) == stowed_.end()) stowed_.push_back(uid);
-            }
+        if (const auto list = objects.find("stowed"); list != objects.end() && list->is_array())
+            for (const Json& e : *list)
+                if (e.is_number_integer()) stowed.push_back(e.get<int32_t>());
+    portables_.restore(p.held, stowed, std::move(p.insertions), std::move(p.slides), std::move(p.placed));
     combat_.restoreMelee(std::move(p.melee), frame);
-    insertions_ = std::move(p.insertions);
-    insertMotion_ = std::move(p.slides);
-    if (p.placed) {
-        placed_ = std::move(*p.placed);
-    } else {
-        placed_.clear();
-        for (const auto& [uid, in] : insertions_) placed_.insert(uid);
-    }
     if (!frame || p.physicsState.empty() || !physics.restoreState(p.physicsState, *frame))
         physics.syncBreakablePieces({});
     objectBodies.pieceSources_.clear();

@@ -232,9 +232,9 @@ void World::updateInteraction(const Actions& actions) {
             drifted = std::hypot(d.x, d.y) > kDriftHorizontal || std::fabs(d.z) > kDriftVertical;
         }
     const bool holdable = p.state == player_state::kBlock || canStartInteraction(p.state, p.waterIndex);
-    if (interaction.uid != 0 && !(actions.interact && heldUid_ == 0 && !drifted && holdable)) release(*this);
-    if (interaction.uid == 0 && actions.interact && !interactWasDown && heldUid_ == 0 && script.usedUid() == 0 &&
-        canStartInteraction(p.state, p.waterIndex))
+    if (interaction.uid != 0 && !(actions.interact && portables_.held() == 0 && !drifted && holdable)) release(*this);
+    if (interaction.uid == 0 && actions.interact && !interactWasDown && portables_.held() == 0 &&
+        script.usedUid() == 0 && canStartInteraction(p.state, p.waterIndex))
         engage(*this);
     if (interaction.uid == 0) return;
 

@@ -95,8 +95,8 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     scriptRequests(*this);
 
     // 22-26: pickups, bike objects, the interaction, the objects and the carrier's momentum.
-    f.carriedBefore = heldUid_;
-    f.portablesBefore = stowed_.size();
+    f.carriedBefore = portables_.held();
+    f.portablesBefore = portables_.stowed().size();
     if (f.interactPressed) {
         progress_.tickPickups(true, pickupView(), pickupPlayer(), pickupHost_);
         tickPortables(progress_.pickups().empty());
@@ -117,8 +117,8 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     if (!f.isRiding) {
         // A press held on through a pickup's use clip is not a new press.
         const bool interactUnused = f.interactPressed && f.interactNewlyDown && progress_.pickups().empty() &&
-                                    heldUid_ == f.carriedBefore &&
-                                    stowed_.size() == f.portablesBefore && script.usedUid() == 0 &&
+                                    portables_.held() == f.carriedBefore &&
+                                    portables_.stowed().size() == f.portablesBefore && script.usedUid() == 0 &&
                                     interaction.uid == 0 && pushDirection == glm::vec3(0.0f) &&
                                     player.current.state != player_state::kGrapplePull;
         tickMelee(f.local, interactUnused, f.dt);

@@ -218,7 +218,7 @@ void scriptStep(World& w, const TickFrame& f) {
     script::TickInput input;
     input.playerPosition = w.player.current.position;
     input.interact = f.local.interact;
-    if (f.interactPressed && w.heldUid_ == 0) {
+    if (f.interactPressed && w.portables().held() == 0) {
         const PickupCandidate c = w.pickupCandidate();
         const int s = w.player.current.state;
         const bool idleLike =

@@ -89,9 +89,9 @@ protected:
         w.cameras().orbitCameraForTest().orbitDistance = 1264.22f;
         w.cameras().cameraCommand(3, "", 6, 0, w.cameraViews().spline);
 
-        w.heldUid_ = 12;
-        w.stowed_ = {13, 14};
-        w.insertions_[13] = game::Insertion{.receiverUid = 55};
+        w.portables().hold(12);
+        w.portables().stowedForTest() = {13, 14};
+        w.portables().insertionsForTest()[13] = game::Insertion{.receiverUid = 55};
 
         const auto guard = testkit::plainEnemyType("guard");
         game::ai::Enemy& near = testkit::addEnemy(w.enemies, guard, 7, {1100.0f, -570.0f, 300.0f}, 50.0f); // 30 away

@@ -190,7 +190,7 @@ TEST(SelfTestRun, PickupsOnceHazardsEveryTime) {
     t->startStep(w.world);
     for (int i = 0; i < 2; ++i) {
         w.world.progress().setPickupsForTest({{.uid = 5, .kind = 1}, {.uid = 6, .kind = 7}});
-        w.world.hazardHits_ = {{.uid = 99, .amount = 12.7f, .tick = 0}};
+        w.world.hazards().hitsForTest() = {{.uid = 99, .amount = 12.7f, .tick = 0}};
         t->tick(w.world);
     }
     EXPECT_EQ(t->measures.pickups, (std::vector<std::string>{"treasure:5", "?:6"})) << "kind 1 is a treasure";

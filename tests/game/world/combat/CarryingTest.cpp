@@ -119,7 +119,7 @@ struct CarryWorld : MeleeWorld {
     }
     script::Object& object(int uid) { return *world.script.findObject(uid); }
     void hold(int uid = kCrate) {
-        world.heldUid_ = uid;
+        world.portables().hold(uid);
         object(uid).loose = false;
         ASSERT_NE(world.hostedType(object(uid).name), nullptr);
     }
@@ -231,7 +231,7 @@ TEST(CarryingControls, GrenadeThrowsDropPutsDownAndBothTogetherPutDown) {
         EXPECT_FALSE(a.grenade); // never a grenade while carrying
         EXPECT_FALSE(a.drop);
         EXPECT_TRUE(a.sprint); // the crate does not encumber
-        EXPECT_EQ(w.world.heldUid_, kCrate); // released at the clip's event
+        EXPECT_EQ(w.world.portables().held(), kCrate); // released at the clip's event
     }
 }
 
@@ -254,9 +254,9 @@ TEST(CarryMoves, PickUpAttachesAtItsEventAndThrowReleasesAtItsFrame) {
     EXPECT_EQ(w.world.combat().melee().move, MeleeMove::pickUp);
     EXPECT_EQ(w.player().clip, "hosted:1041");
     w.stepAt(5.5f);
-    EXPECT_EQ(w.world.heldUid_, 0);
+    EXPECT_EQ(w.world.portables().held(), 0);
     w.stepAt(6.0f);
-    EXPECT_EQ(w.world.heldUid_, kCrate);
+    EXPECT_EQ(w.world.portables().held(), kCrate);
     EXPECT_FALSE(w.object(kCrate).loose);
 
     // Thrown at frame 8, straight ahead (no target): the untargeted values.
@@ -266,9 +266,9 @@ TEST(CarryMoves, PickUpAttachesAtItsEventAndThrowReleasesAtItsFrame) {
     w.player().state = ps::kIdle;
     w.world.handleCarried(throwIt);
     w.stepAt(7.5f);
-    EXPECT_EQ(w.world.heldUid_, kCrate);
+    EXPECT_EQ(w.world.portables().held(), kCrate);
     w.stepAt(8.0f);
-    EXPECT_EQ(w.world.heldUid_, 0);
+    EXPECT_EQ(w.world.portables().held(), 0);
     const auto& crate = testkit::sample::kHxCrateThrow;
     const glm::vec3 expected = throwVelocity(glm::vec3(crate[1], 0, 0), crate[3], crate[3]);
     EXPECT_EQ(w.world.combat().melee().launch.at(kCrate), expected);
@@ -278,14 +278,14 @@ TEST(CarryMoves, PickUpAttachesAtItsEventAndThrowReleasesAtItsFrame) {
 TEST(CarryMoves, AnObjectAmongTheInsertedIsNeverAttachedAndNoActingMeansAtOnce) {
     CarryWorld w;
     w.world.startHostedPickup(w.object(kCrate));
-    w.world.insertions_[kCrate] = Insertion{5, -1, -1};
+    w.world.portables().insertionsForTest()[kCrate] = Insertion{5, -1, -1};
     w.stepAt(6.0f);
-    EXPECT_EQ(w.world.heldUid_, 0);
+    EXPECT_EQ(w.world.portables().held(), 0);
 
     CarryWorld looking; // the binoculars are up: held at once, no clip
     looking.world.cameras().setZoomForTest(true, 0.0f);
     looking.world.startHostedPickup(looking.object(kCrate));
-    EXPECT_EQ(looking.world.heldUid_, kCrate);
+    EXPECT_EQ(looking.world.portables().held(), kCrate);
     EXPECT_EQ(looking.world.combat().melee().move, MeleeMove::none);
 }
 
@@ -304,15 +304,15 @@ TEST(ReleaseHeld, PushedOutInFrontOfThePlayerExceptInWater) {
         EXPECT_NEAR(at.x, inWater ? 60.0f : pushed, 1e-3);
         EXPECT_NEAR(at.z, 80.0f, 1e-3);
         EXPECT_TRUE(o.loose);
-        EXPECT_EQ(w.world.heldUid_, 0);
+        EXPECT_EQ(w.world.portables().held(), 0);
         EXPECT_EQ(w.world.combat().melee().launch.at(kCrate), glm::vec3(100, 0, 50));
         EXPECT_EQ(w.world.combat().melee().lastPos.at(kCrate), at);
         EXPECT_EQ(w.world.combat().melee().thrown.at(kCrate), 1.5f);
     }
     MeleeWorld gone; // a held uid without its object only clears the hand
-    gone.world.heldUid_ = 999;
+    gone.world.portables().hold(999);
     gone.world.releaseHeld(false, {}, 0);
-    EXPECT_EQ(gone.world.heldUid_, 0);
+    EXPECT_EQ(gone.world.portables().held(), 0);
     EXPECT_TRUE(gone.world.combat().melee().lastPos.empty());
 }
 
@@ -445,7 +445,7 @@ TEST(HostedStrike, TheCarriedObjectHitsOnceInItsWindowWithTheHeavyDamageAroundIt
     EXPECT_EQ(beside.hits.size(), 1u);
     EXPECT_TRUE(outside.hits.empty());
     EXPECT_TRUE(w.world.combat().melee().landed);
-    EXPECT_EQ(w.world.heldUid_, kCrate); // the object stays in hand
+    EXPECT_EQ(w.world.portables().held(), kCrate); // the object stays in hand
     w.stepAt(8.0f);
     EXPECT_EQ(target.hits.size(), 1u);
 }

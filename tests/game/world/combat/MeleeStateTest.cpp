@@ -89,12 +89,12 @@ TEST(MeleeState, MissingKeysResetAndTheMoveIsChecked) {
 TEST(MeleeState, TheObjectsStateCarriesItAndABadValueChangesNothing) {
     testing::CombatWorld a;
     a.world.combat().melee() = running(MeleeMove::throwHeld);
-    a.world.heldUid_ = 12;
+    a.world.portables().hold(12);
     nlohmann::json objects = a.world.saveObjects();
     testing::CombatWorld b;
     b.world.loadObjects(objects);
     EXPECT_TRUE(same(b.world.combat().melee(), a.world.combat().melee()));
-    EXPECT_EQ(b.world.heldUid_, 12);
+    EXPECT_EQ(b.world.portables().held(), 12);
 
     objects.erase("melee"); // a save without melee data
     b.world.loadObjects(objects);
@@ -105,7 +105,7 @@ TEST(MeleeState, TheObjectsStateCarriesItAndABadValueChangesNothing) {
     objects["held"] = 99;
     b.world.combat().melee() = running(MeleeMove::kick);
     EXPECT_THROW(b.world.loadObjects(objects), std::runtime_error);
-    EXPECT_EQ(b.world.heldUid_, 12);
+    EXPECT_EQ(b.world.portables().held(), 12);
     EXPECT_TRUE(same(b.world.combat().melee(), running(MeleeMove::kick)));
 }
 

@@ -407,7 +407,7 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
         physics::ObjectPhysics gate = *grappleModel(false);
         gate.defaultHInfo = 0; // the gate's origin
         w.world.objectPhysicsCache["gate"] = std::make_shared<const physics::ObjectPhysics>(gate);
-        w.world.insertions_[302] = Insertion{.receiverUid = 303, .markupIndex = -1, .section = -1};
+        w.world.portables().insertionsForTest()[302] = Insertion{.receiverUid = 303, .markupIndex = -1, .section = -1};
         w.object(302).loose = true;
         const size_t before = w.world.units().collision().markups.size();
         w.world.tickInsertions(kDt);
@@ -418,11 +418,11 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
         EXPECT_NEAR(at[3].y, 900.0f, 1e-3f);
         if (!c.pole) {
             EXPECT_EQ(w.world.units().collision().markups.size(), before);
-            EXPECT_EQ(w.world.insertions_.at(302).markupIndex, -1);
+            EXPECT_EQ(w.world.portables().insertions().at(302).markupIndex, -1);
             continue;
         }
         ASSERT_EQ(w.world.units().collision().markups.size(), before + 1);
-        const int index = w.world.insertions_.at(302).markupIndex;
+        const int index = w.world.portables().insertions().at(302).markupIndex;
         EXPECT_EQ(index, int(before));
         const formats::MarkupItem& item = w.world.units().collision().markups[size_t(index)];
         EXPECT_EQ(item.kind, 6);
@@ -438,43 +438,43 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
 TEST(ObjectHazards, TheSpikesHurtAStillPlayerBesideThemOnceAReactionAllows) {
     ObjectWorld w;
     w.ticks(1); // builds the hazards
-    ASSERT_EQ(w.world.hazards_.size(), 1u);
-    const HazardPrimitive& h = w.world.hazards_[0];
+    ASSERT_EQ(w.world.hazards().primitives().size(), 1u);
+    const HazardPrimitive& h = w.world.hazards().primitives()[0];
     EXPECT_EQ(h.uid, 202);
     EXPECT_EQ(h.damage, 25.0f);
     EXPECT_TRUE(h.hurtsWhenStill);
     EXPECT_TRUE(h.worldValid);
-    EXPECT_TRUE(w.world.hazardHits_.empty()); // the player is far away
+    EXPECT_TRUE(w.world.hazards().hits().empty()); // the player is far away
 
     w.world.player.current.position = {-540, -600, 0};
     w.ticks(1);
-    ASSERT_EQ(w.world.hazardHits_.size(), 1u);
-    EXPECT_EQ(w.world.hazardHits_[0].uid, 202);
-    EXPECT_EQ(w.world.hazardHits_[0].amount, 25.0f);
+    ASSERT_EQ(w.world.hazards().hits().size(), 1u);
+    EXPECT_EQ(w.world.hazards().hits()[0].uid, 202);
+    EXPECT_EQ(w.world.hazards().hits()[0].amount, 25.0f);
     EXPECT_EQ(w.world.combat().health().health, 975.0f);
 
     // A primitive that only hurts while moving does not, standing still.
     ObjectWorld still;
     still.ticks(1);
-    still.world.hazards_[0].hurtsWhenStill = false;
+    still.world.hazards().primitivesForTest()[0].hurtsWhenStill = false;
     still.world.player.current.position = {-540, -600, 0};
     still.ticks(3);
-    EXPECT_TRUE(still.world.hazardHits_.empty());
+    EXPECT_TRUE(still.world.hazards().hits().empty());
     EXPECT_EQ(still.world.combat().health().health, 1000.0f);
     // ... but does once it moves faster than 1/12 unit a tick.
     still.object(202).offset = {0, 0.5f, 0};
     still.ticks(1);
-    EXPECT_EQ(still.world.hazardHits_.size(), 1u);
+    EXPECT_EQ(still.world.hazards().hits().size(), 1u);
 
     // A dead player is not hurt, yet the primitives are still placed.
     ObjectWorld dead;
     dead.ticks(1);
     dead.world.combat().health().health = 0.0f;
     dead.world.player.current.position = {-540, -600, 0};
-    dead.world.hazards_[0].worldValid = false;
+    dead.world.hazards().primitivesForTest()[0].worldValid = false;
     dead.ticks(1);
-    EXPECT_TRUE(dead.world.hazardHits_.empty());
-    EXPECT_TRUE(dead.world.hazards_[0].worldValid);
+    EXPECT_TRUE(dead.world.hazards().hits().empty());
+    EXPECT_TRUE(dead.world.hazards().primitives()[0].worldValid);
 }
 
 TEST(ObjectHazards, RebuildKeepsLastPositionsByOccurrenceAndTakesOnlyDamagingPrimitives) {
@@ -489,27 +489,27 @@ TEST(ObjectHazards, RebuildKeepsLastPositionsByOccurrenceAndTakesOnlyDamagingPri
         model.primitives.push_back(p);
     }
     w.world.objectPhysicsCache["crate"] = std::make_shared<const physics::ObjectPhysics>(model);
-    w.world.rebuildObjectPrimitives();
+    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.objectBodies.pieceSources_, w.world.hazardModels());
     std::vector<float> damages;
-    for (const HazardPrimitive& h : w.world.hazards_)
+    for (const HazardPrimitive& h : w.world.hazards().primitives())
         if (h.uid == 302) damages.push_back(h.damage);
     EXPECT_EQ(damages, (std::vector<float>{-5.0f, 12.0f}));
 
     // The crate's second primitive keeps its last position; a saved entry
     // for its first wins over the live one.
     size_t first = 0;
-    while (w.world.hazards_[first].uid != 302) ++first;
-    w.world.hazards_[first].lastPosition = {1, 2, 3};
-    w.world.hazards_[first].lastValid = true;
-    w.world.hazards_[first + 1].lastPosition = {4, 5, 6};
-    w.world.hazards_[first + 1].lastValid = true;
-    w.world.pendingHazards_[{302, 0}] = {7, 8, 9};
-    w.world.rebuildObjectPrimitives();
-    EXPECT_EQ(w.world.hazards_[first].lastPosition, glm::vec3(7, 8, 9));
-    EXPECT_EQ(w.world.hazards_[first + 1].lastPosition, glm::vec3(4, 5, 6));
-    EXPECT_TRUE(w.world.hazards_[first + 1].lastValid);
-    EXPECT_TRUE(w.world.pendingHazards_.empty());
-    EXPECT_EQ(w.world.hazardObjectCount_, int64_t(w.world.script.objects().size()));
+    while (w.world.hazards().primitives()[first].uid != 302) ++first;
+    w.world.hazards().primitivesForTest()[first].lastPosition = {1, 2, 3};
+    w.world.hazards().primitivesForTest()[first].lastValid = true;
+    w.world.hazards().primitivesForTest()[first + 1].lastPosition = {4, 5, 6};
+    w.world.hazards().primitivesForTest()[first + 1].lastValid = true;
+    w.world.hazards().pendingForTest()[{302, 0}] = {7, 8, 9};
+    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.objectBodies.pieceSources_, w.world.hazardModels());
+    EXPECT_EQ(w.world.hazards().primitives()[first].lastPosition, glm::vec3(7, 8, 9));
+    EXPECT_EQ(w.world.hazards().primitives()[first + 1].lastPosition, glm::vec3(4, 5, 6));
+    EXPECT_TRUE(w.world.hazards().primitives()[first + 1].lastValid);
+    EXPECT_TRUE(w.world.hazards().pendingPositions().empty());
+    EXPECT_EQ(w.world.hazards().objectCount(), int64_t(w.world.script.objects().size()));
 }
 
 TEST(ObjectClips, StateAnimationsUberSectionsAndTheirEnds) {

@@ -41,33 +41,33 @@ TEST(ObjectsSnapshot, ReadsOldFormsAndSkipsWhatItMust) {
         "stowed": [1, 2, "x", 2, 3, 4, 5, 6, 7, 8, 9],
         "breakables": [[3, 2, 0, -1, 0, 0], [4, true, 1, 0, 12.5, 0]],
         "hazards": [[3, 1, 1, 2, 3]]})"));
-    EXPECT_EQ(world.heldUid_, 4);
-    EXPECT_EQ(world.insertMotion_.at(9), 0.5f);
-    EXPECT_EQ(world.insertions_.at(6).section, 2);
-    EXPECT_EQ(world.insertions_.at(5).section, -1);
-    EXPECT_FALSE(world.insertions_.contains(77));
-    EXPECT_EQ(world.placed_, (std::set<int32_t>{5, 6, 7})); // no "placed": every inserted uid
-    EXPECT_EQ(world.stowed_, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8})); // the string and the repeat skipped
+    EXPECT_EQ(world.portables().held(), 4);
+    EXPECT_EQ(world.portables().slides().at(9), 0.5f);
+    EXPECT_EQ(world.portables().insertions().at(6).section, 2);
+    EXPECT_EQ(world.portables().insertions().at(5).section, -1);
+    EXPECT_FALSE(world.portables().insertions().contains(77));
+    EXPECT_EQ(world.portables().everInserted(), (std::set<int32_t>{5, 6, 7})); // no "placed": every inserted uid
+    EXPECT_EQ(world.portables().stowed(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8})); // the string and the repeat skipped
     EXPECT_EQ(world.breakables().states().at(3).phase, BreakablePhase::Broken);
     EXPECT_EQ(world.breakables().states().at(4).phase, BreakablePhase::Breaking);
     EXPECT_EQ(world.breakables().states().at(4).timer, 12.5f);
     EXPECT_EQ(world.breakables().refreshedGeneration(), std::size_t(-1));
-    EXPECT_EQ(world.pendingHazards_.at({3, 1}), glm::vec3(1, 2, 3));
+    EXPECT_EQ(world.hazards().pendingPositions().at({3, 1}), glm::vec3(1, 2, 3));
     EXPECT_EQ(world.bodyObjectCount, -1);
     EXPECT_TRUE(world.objectsRestored_);
     // "slides" overrides the inserted record's slide; "placed": [] marks none.
     world.loadObjects(Json::parse(R"({"inserted": [[5, 9, 0, 0, 0.5]], "slides": [[9, 0.25]], "placed": []})"));
-    EXPECT_EQ(world.insertMotion_.at(9), 0.25f);
-    EXPECT_TRUE(world.placed_.empty());
+    EXPECT_EQ(world.portables().slides().at(9), 0.25f);
+    EXPECT_TRUE(world.portables().everInserted().empty());
     EXPECT_TRUE(world.breakables().states().empty());
 }
 
 TEST(ObjectsSnapshot, AFailedParseChangesNothing) {
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
     world.breakables().statesForTest()[3] = BreakableState{BreakablePhase::Broken, 0, -1, 0, 0};
-    world.pendingHazards_[{1, 0}] = glm::vec3(1.0f);
-    world.hazards_.resize(2);
-    world.heldUid_ = 11;
+    world.hazards().pendingForTest()[{1, 0}] = glm::vec3(1.0f);
+    world.hazards().primitivesForTest().resize(2);
+    world.portables().hold(11);
     struct Case {
         std::string json;
         std::string error;
@@ -89,9 +89,9 @@ TEST(ObjectsSnapshot, AFailedParseChangesNothing) {
             EXPECT_EQ(got, c.error) << c.json;
         }
         EXPECT_EQ(world.breakables().states().size(), 1u) << c.json;
-        EXPECT_EQ(world.hazards_.size(), 2u) << c.json;
-        EXPECT_EQ(world.pendingHazards_.size(), 1u) << c.json;
-        EXPECT_EQ(world.heldUid_, 11) << c.json;
+        EXPECT_EQ(world.hazards().primitives().size(), 2u) << c.json;
+        EXPECT_EQ(world.hazards().pendingPositions().size(), 1u) << c.json;
+        EXPECT_EQ(world.portables().held(), 11) << c.json;
     }
     // A valid section of four values, a key with letters after its digits,
     // and a physics state of another version are read.
@@ -105,11 +105,11 @@ TEST(ObjectsSnapshot, ARoundTripWritesTheSameBytes) {
     UberWorld a({101, 102, 103});
     ASSERT_TRUE(a.make(101));
     a.ticks(3);
-    a.world.heldUid_ = 102;
-    a.world.stowed_ = {103};
-    a.world.insertions_[5] = Insertion{101, -1, 1};
-    a.world.insertMotion_[101] = 0.75f;
-    a.world.placed_ = {5};
+    a.world.portables().hold(102);
+    a.world.portables().stowedForTest() = {103};
+    a.world.portables().insertionsForTest()[5] = Insertion{101, -1, 1};
+    a.world.portables().slidesForTest()[101] = 0.75f;
+    a.world.portables().everInsertedForTest() = {5};
     a.world.breakables().statesForTest()[9] = BreakableState{BreakablePhase::Breaking, 0, 0, 12.5f, 1.0f};
     a.world.uber().pendingStatesForTest()[77] =
         Json::parse(R"({"sections": [[0, -1, 0, 0]], "fired": 3, "commanded": true})");

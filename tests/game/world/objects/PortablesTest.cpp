@@ -25,20 +25,20 @@ using test::UberWorld;
 TEST(Portables, StowingTakesEightDistinctObjectsAndHidesThem) {
     UberWorld w({101, 102, 103, 104, 105, 106, 107, 108, 109});
     w.world.player.current.position = {10, 20, 30};
-    w.world.heldUid_ = 101;
+    w.world.portables().hold(101);
     const uint64_t changes = w.world.script.changeCount();
     EXPECT_TRUE(w.world.stowObject(101));
-    EXPECT_EQ(w.world.heldUid_, 0);
+    EXPECT_EQ(w.world.portables().held(), 0);
     EXPECT_TRUE(w.object(101).hidden);
     EXPECT_EQ(w.object(101).position + w.object(101).offset, glm::vec3(10, 20, 30));
     EXPECT_EQ(w.world.script.changeCount(), changes + 1);
     EXPECT_FALSE(w.world.stowObject(101)); // already stowed
     EXPECT_FALSE(w.world.stowObject(555)); // no such object
     for (int uid = 102; uid <= 108; ++uid) EXPECT_TRUE(w.world.stowObject(uid)) << uid;
-    w.world.heldUid_ = 109;
+    w.world.portables().hold(109);
     EXPECT_FALSE(w.world.stowObject(109)); // the ninth
-    EXPECT_EQ(w.world.heldUid_, 109);
-    EXPECT_EQ(w.world.stowed_.size(), 8u);
+    EXPECT_EQ(w.world.portables().held(), 109);
+    EXPECT_EQ(w.world.portables().stowed().size(), 8u);
 }
 
 TEST(Portables, TheRuntimeFollowsTheCarriedUidsAndABadUnitIndexChangesNothing) {
@@ -50,8 +50,8 @@ TEST(Portables, TheRuntimeFollowsTheCarriedUidsAndABadUnitIndexChangesNothing) {
     w.world.units().setCurrentForTest(3); // outside the loaded set
     EXPECT_NO_THROW(w.world.syncRuntimeCarried());
     w.world.units().setCurrentForTest(0);
-    w.world.stowed_ = {102};
-    w.world.heldUid_ = 101;
+    w.world.portables().stowedForTest() = {102};
+    w.world.portables().hold(101);
     w.world.syncRuntimeCarried();
     EXPECT_EQ(w.object(101).unit, "u1");
 }
@@ -71,7 +71,7 @@ TEST(Portables, InsertingIntoASectionStartsItsTransitionAndTakingOutReverses) {
     leaf.transitions.push_back(plain);
     leaf.transitions.push_back(valued);
     leaf.stateTransitions.at(0) = {uint32_t(leaf.transitions.size() - 2), uint32_t(leaf.transitions.size() - 1)};
-    w.world.heldUid_ = 102;
+    w.world.portables().hold(102);
     w.world.player.current.state = 0;
     PickupCandidate target{101, testkit::door::kLeaf, InteractionSpot{5, 0, 0, 0.0f, {}}};
     EXPECT_FALSE(w.world.tryInsert(w.object(102), PickupCandidate{101, testkit::door::kLeaf, InteractionSpot{4, 0, 0, 0.0f, {}}}));
@@ -79,11 +79,11 @@ TEST(Portables, InsertingIntoASectionStartsItsTransitionAndTakingOutReverses) {
     EXPECT_FALSE(w.world.tryInsert(w.object(102), target));
     w.world.player.current.state = 0;
     ASSERT_TRUE(w.world.tryInsert(w.object(102), target));
-    EXPECT_EQ(w.world.heldUid_, 0);
-    const Insertion& in = w.world.insertions_.at(102);
+    EXPECT_EQ(w.world.portables().held(), 0);
+    const Insertion& in = w.world.portables().insertions().at(102);
     EXPECT_EQ(in.receiverUid, 101);
     EXPECT_EQ(in.section, testkit::door::kLeaf);
-    EXPECT_TRUE(w.world.placed_.contains(102));
+    EXPECT_TRUE(w.world.portables().everInserted().contains(102));
     EXPECT_EQ(w.world.bodyObjectCount, -1);
     EXPECT_EQ(w.leaf().transition, int(leaf.transitions.size() - 2)); // the first of the state's list
 }

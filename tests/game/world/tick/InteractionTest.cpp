@@ -267,8 +267,8 @@ TEST(Portables, AnObjectGoesIntoItsPendingReceiverOnceTheReceiversGraphTakesIt) 
     };
     const Case cases[] = {
         {"waiting", [](SocketWorld&) {}, true},
-        {"held", [](SocketWorld& w) { w.world.heldUid_ = 1; }, false},
-        {"inserted once before", [](SocketWorld& w) { w.world.placed_.insert(1); }, false},
+        {"held", [](SocketWorld& w) { w.world.portables().hold(1); }, false},
+        {"inserted once before", [](SocketWorld& w) { w.world.portables().everInsertedForTest().insert(1); }, false},
         {"no such receiver", [](SocketWorld& w) { w.lamp().pendingReceiver = 9; }, false},
         {"receiver in a transition", [](SocketWorld& w) { w.world.script.findObject(2)->graph->transition = 0; }, false},
         {"receiver without a graph", [](SocketWorld& w) { w.lamp().pendingReceiver = 3; }, false},
@@ -279,19 +279,19 @@ TEST(Portables, AnObjectGoesIntoItsPendingReceiverOnceTheReceiversGraphTakesIt) 
         c.setUp(w);
         w.lamp().offset = {5, 5, 5};
         w.world.tickPortables(false);
-        ASSERT_EQ(w.world.insertions_.contains(1), c.inserted) << c.what;
+        ASSERT_EQ(w.world.portables().insertions().contains(1), c.inserted) << c.what;
         if (!c.inserted) continue;
-        const Insertion& in = w.world.insertions_.at(1);
+        const Insertion& in = w.world.portables().insertions().at(1);
         EXPECT_EQ(in.receiverUid, 2);
         EXPECT_EQ(in.markupIndex, -1);
         EXPECT_EQ(in.section, -1);
-        EXPECT_TRUE(w.world.placed_.contains(1));
+        EXPECT_TRUE(w.world.portables().everInserted().contains(1));
         EXPECT_EQ(w.lamp().offset, glm::vec3(0.0f));
         // Taken out again, it stays out: the receiver is still pending.
-        w.world.insertions_.clear();
+        w.world.portables().insertionsForTest().clear();
         w.world.script.findObject(2)->graph->transition = -1;
         w.world.tickPortables(false);
-        EXPECT_FALSE(w.world.insertions_.contains(1)) << c.what;
+        EXPECT_FALSE(w.world.portables().insertions().contains(1)) << c.what;
     }
 }
 

@@ -2,9 +2,9 @@
 // uber sections, rebuilt when the set of script objects changes, placed
 // every tick and tested against the player.
 
-#include "game/world/objects/ObjectHazards.h"
+#include "game/world/objects/Hazards.h"
 
-#include "game/world/World.h"
+#include "game/world/objects/ObjectHazards.h"
 #include "game/world/objects/ObjectTransforms.h"
 
 #include <glm/geometric.hpp>
@@ -21,7 +21,6 @@ constexpr float kFar = 1e9f;
 constexpr float kHazardMargin = 6.0f;
 constexpr float kStillMove = 1.0f / 12.0f;
 constexpr int kBoxSearchSteps = 40;
-constexpr unsigned kHazardEvent = 34;
 constexpr int kHazardDamageKind = 6;
 
 glm::vec3 closestOnSegmentToOrigin(glm::vec3 q0, glm::vec3 q1) {
@@ -114,7 +113,8 @@ float hazardDistance(const HazardPrimitive& h, const glm::mat4& w, glm::vec3 p0,
     }
 }
 
-void World::addObjectHazards(const script::Object& object, const physics::ObjectPhysics& model, int32_t section) {
+void Hazards::addObjectHazards(const script::Object& object, const physics::ObjectPhysics& model, int32_t section,
+                               const std::vector<PieceSource>& pieceSources) {
     for (const physics::ObjectPhysics::Primitive& p : model.primitives) {
         if (p.signedParam == 0) continue;
         HazardPrimitive h;
@@ -129,8 +129,8 @@ void World::addObjectHazards(const script::Object& object, const physics::Object
         h.hurtsWhenStill = p.attributes[0] != 0 || p.attributes[1] != 0;
         h.local = glm::translate(glm::mat4(1.0f), p.position) * glm::mat4_cast(p.rotation);
         h.boneOffset = segmentRest(model, p.segment);
-        for (size_t i = objectBodies.pieceSources_.size(); i-- > 0;) {
-            const PieceSource& s = objectBodies.pieceSources_[i];
+        for (size_t i = pieceSources.size(); i-- > 0;) {
+            const PieceSource& s = pieceSources[i];
             if (s.uid == object.uid && s.segment == p.segment && s.section == section && s.axis == 0) {
                 h.piece = int32_t(i);
                 break;
@@ -141,7 +141,8 @@ void World::addObjectHazards(const script::Object& object, const physics::Object
     }
 }
 
-void World::rebuildObjectPrimitives() {
+void Hazards::rebuildObjectPrimitives(const script::Runtime& script, const std::vector<PieceSource>& pieceSources,
+                                      HazardModels& models) {
     {
         const std::vector<int> occurrence = occurrences(hazards_);
         for (size_t i = 0; i < hazards_.size(); ++i)
@@ -154,7 +155,7 @@ void World::rebuildObjectPrimitives() {
     for (const int uid : uids) {
         const script::Object* o = script.findObject(uid);
         if (!o) continue;
-        if (const formats::UberObject* block = uber_.uberObject(*o, uberContext())) {
+        if (const formats::UberObject* block = models.uberBlock(*o)) {
             size_t root = block->sections.size();
             for (size_t i = 0; i < block->sections.size(); ++i)
                 if (block->sections[i].model == 0) {
@@ -164,14 +165,13 @@ void World::rebuildObjectPrimitives() {
             for (size_t j = 0; j < block->sections.size(); ++j) {
                 if (j == root) continue;
                 if (!(o = script.findObject(uid))) break;
-                if (const physics::ObjectPhysics* m =
-                        uber_.uberModelPhysics(*o, block->sections[j].model, uberContext()))
-                    if ((o = script.findObject(uid))) addObjectHazards(*o, *m, int32_t(j));
+                if (const physics::ObjectPhysics* m = models.sectionModel(*o, block->sections[j].model))
+                    if ((o = script.findObject(uid))) addObjectHazards(*o, *m, int32_t(j), pieceSources);
             }
         }
         if (!(o = script.findObject(uid))) continue;
-        if (const physics::ObjectPhysics* m = objectPhysics(o->name))
-            if ((o = script.findObject(uid))) addObjectHazards(*o, *m, -1);
+        if (const physics::ObjectPhysics* m = models.objectModel(o->name))
+            if ((o = script.findObject(uid))) addObjectHazards(*o, *m, -1, pieceSources);
     }
     const std::vector<int> occurrence = occurrences(hazards_);
     for (size_t i = 0; i < hazards_.size(); ++i)
@@ -183,9 +183,10 @@ void World::rebuildObjectPrimitives() {
     hazardObjectCount_ = int64_t(script.objects().size());
 }
 
-void World::tickHazards() {
-    const PlayerState& p = player.current;
-    const float r = player.tuning.capsuleRadius, height = player.tuning.bodyHeight;
+void Hazards::tickHazards(const HazardView& view, HazardHost& host) {
+    const script::Runtime& script = view.script;
+    const PlayerState& p = view.player;
+    const float r = view.tuning.capsuleRadius, height = view.tuning.bodyHeight;
     const glm::vec3 p0(p.position.x, p.position.y, p.position.z + r);
     const glm::vec3 p1(p.position.x, p.position.y, p.position.z + std::max(r, height - r));
     int last = 0;
@@ -200,20 +201,20 @@ void World::tickHazards() {
         if (!o || o->dead || o->hidden) continue;
 
         glm::mat4 w(1.0f);
-        const auto& sources = objectBodies.pieceSources_;
-        if (h.piece >= 0 && size_t(h.piece) < sources.size() && size_t(h.piece) < units_.collision().pieces.size() &&
+        const auto& sources = view.pieceSources;
+        if (h.piece >= 0 && size_t(h.piece) < sources.size() && size_t(h.piece) < view.collision.pieces.size() &&
             sources[size_t(h.piece)].uid == uid) {
-            w = units_.collision().pieces[size_t(h.piece)].transform * h.local;
+            w = view.collision.pieces[size_t(h.piece)].transform * h.local;
         } else if (h.section >= 0) {
             bool hidden = false;
-            glm::mat4 s = uber_.uberSectionTransform(uid, h.section, &hidden, uberView()).value_or(glm::mat4(1.0f));
+            glm::mat4 s = view.uber.uberSectionTransform(uid, h.section, &hidden, view.uberView).value_or(glm::mat4(1.0f));
             if (hidden) continue;
-            if (const UberPose* pose = uber_.keptUberPose(uid, h.section); pose && !pose->skin.empty())
+            if (const UberPose* pose = view.uber.keptUberPose(uid, h.section); pose && !pose->skin.empty())
                 s = s * pick(pose->skin, h.bone);
             w = o->placementMatrix() * s * h.boneOffset * h.local;
         } else {
             glm::mat4 k = o->motion;
-            if (const auto state = uber_.states().find(uid); state != uber_.states().end()) {
+            if (const auto state = view.uber.states().find(uid); state != view.uber.states().end()) {
                 if (state->second.intangible) continue;
                 if (!o->records.empty()) k = pick(o->records, h.bone);
             } else if (const std::optional<std::vector<glm::mat4>> bones = script.objectBoneMatrices(*o); bones && !bones->empty()) {
@@ -226,7 +227,7 @@ void World::tickHazards() {
         now.worldValid = true;
         now.lastPosition = glm::vec3(w[3]);
         now.lastValid = true;
-        if (combat_.health().health <= 0.0f || uid == last) continue;
+        if (view.health.health <= 0.0f || uid == last) continue;
         // The shape lies inside a ball about its centre: a player farther
         // from that ball than the margin is out of reach, whatever the
         // search would find.
@@ -238,17 +239,18 @@ void World::tickHazards() {
         if (d > r + kHazardMargin) continue;
         if (!now.hurtsWhenStill && (!hadPrev || glm::length(now.lastPosition - prev) < kStillMove)) continue;
         const float damage = now.damage;
-        if (damagePlayer(kHazardDamageKind, damage, w[3].x, w[3].y)) {
-            hazardHits_.push_back({uid, damage, ticks});
-            if (const auto& playerInstance = script.player()) {
-                const script::vm::Value args[4] = {script::vm::Value::makeObject(uid),
-                                                   script::vm::Value::makeObject(playerInstance->uid),
-                                                   script::vm::Value::makeNumber(0), script::vm::Value::makeNumber(0)};
-                script.sendEvent(uid, "instance", kHazardEvent, args);
-            }
+        if (host.damagePlayer(kHazardDamageKind, damage, w[3].x, w[3].y)) {
+            hazardHits_.push_back({uid, damage, view.ticks});
+            host.hazardHurt(uid);
         }
         last = uid;
     }
+}
+
+void Hazards::restore(std::map<std::pair<int, int>, glm::vec3> positions) {
+    pendingHazards_ = std::move(positions);
+    hazards_.clear();
+    hazardObjectCount_ = -1;
 }
 
 } // namespace qz::game

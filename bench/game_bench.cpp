@@ -93,7 +93,7 @@ struct OverlayProgram {
         options.gameDir = testkit::processSampleInstall();
         options.width = 1280;
         options.height = 720;
-        program = std::make_unique<app::GameProgram>(options, render::RendererFactory{}, app::GameSeams{});
+        program = std::make_unique<app::GameProgram>(options, render::RendererFactory{});
         app::GameProgram& p = *program;
         p.archives = std::make_unique<vrx::BigfileSet>(options.gameDir, 1u);
         p.text = formats::loadLocalText(options.gameDir, 0);

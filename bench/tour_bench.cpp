@@ -18,7 +18,6 @@
 // shares, the script, physics and player steps' means, the mean tick in
 // each unit the player was in ("<unit>_ms"), and the tour's final state
 // digest as the label (the self-test report's "sim").
-#include "app/game/BuiltParts.h"
 #include "app/game/GameProgram.h"
 #include "app/game/RunStats.h"
 #include "app/selftest/run/SelfTest.h"
@@ -63,8 +62,7 @@ std::unique_ptr<app::GameProgram> startTour(std::string& error) {
         error = "the tour's command line was refused";
         return nullptr;
     }
-    auto program = std::make_unique<app::GameProgram>(std::move(options), render::RendererFactory{}, app::GameSeams{});
-    app::installBuiltParts(*program);
+    auto program = std::make_unique<app::GameProgram>(std::move(options), render::RendererFactory{});
     if (const std::optional<int> code = program->startHeadless()) {
         error = "the tour's start-up ended with " + std::to_string(*code);
         return nullptr;

@@ -1,10 +1,12 @@
 // SDL 2 stands in for SDL 3 here: SDL_QUIT, SDL_WINDOWEVENT_SIZE_CHANGED
 // (followed by SDL_GetWindowSizeInPixels), SDL_KEYDOWN, SDL_MOUSEBUTTONDOWN
 // and UP, SDL_MOUSEMOTION, SDL_MOUSEWHEEL (its precise amount) and the game
-// controller's SDL_CONTROLLERDEVICEADDED and REMOVED stand for SDL 3's
+// controller's SDL_CONTROLLERDEVICEADDED and REMOVED and SDL_CONTROLLERBUTTONDOWN
+// and UP stand for SDL 3's
 // SDL_EVENT_QUIT, SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED, SDL_EVENT_KEY_DOWN,
 // SDL_EVENT_MOUSE_BUTTON_DOWN and UP, SDL_EVENT_MOUSE_MOTION,
-// SDL_EVENT_MOUSE_WHEEL and SDL_EVENT_GAMEPAD_ADDED and REMOVED. SDL 2's
+// SDL_EVENT_MOUSE_WHEEL, SDL_EVENT_GAMEPAD_ADDED and REMOVED and
+// SDL_EVENT_GAMEPAD_BUTTON_DOWN and UP. SDL 2's
 // "added" event names a device index where SDL 3 names a joystick id; both
 // are what the gamepad open call takes.
 #include "sdl/SdlEvent.h"
@@ -20,6 +22,7 @@ static_assert(SDL_SCANCODE_A == scancode::kA && SDL_SCANCODE_C == scancode::kC &
               SDL_SCANCODE_S == scancode::kS && SDL_SCANCODE_V == scancode::kV && SDL_SCANCODE_W == scancode::kW &&
               SDL_SCANCODE_ESCAPE == scancode::kEscape && SDL_SCANCODE_F1 == scancode::kF1 &&
               SDL_SCANCODE_LSHIFT == scancode::kLeftShift && SDL_SCANCODE_RSHIFT == scancode::kRightShift);
+static_assert(SDL_CONTROLLER_BUTTON_START == gamepad_button::kStart);
 static_assert(SDL_BUTTON_LEFT == kMouseLeft && SDL_BUTTON_MIDDLE == kMouseMiddle && SDL_BUTTON_RIGHT == kMouseRight);
 
 Event::Kind windowEvent(const SDL_WindowEvent& w, Event& out) {
@@ -65,6 +68,13 @@ Event translate(const SDL_Event& e) {
     case SDL_CONTROLLERDEVICEREMOVED:
         out.kind = Event::Kind::GamepadRemoved;
         out.device = e.cdevice.which;
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        out.kind = Event::Kind::GamepadButton;
+        out.device = e.cbutton.which;
+        out.button = e.cbutton.button;
+        out.down = e.type == SDL_CONTROLLERBUTTONDOWN;
         break;
     default: break;
     }

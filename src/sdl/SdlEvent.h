@@ -28,6 +28,11 @@ inline constexpr int32_t kLeftShift = 225;
 inline constexpr int32_t kRightShift = 229;
 } // namespace scancode
 
+/// Gamepad button numbers the programs test directly.
+namespace gamepad_button {
+inline constexpr int32_t kStart = 6;
+} // namespace gamepad_button
+
 /// Mouse button numbers.
 inline constexpr int32_t kMouseLeft = 1;
 inline constexpr int32_t kMouseMiddle = 2;
@@ -45,13 +50,14 @@ struct Event {
         MouseWheel,       ///< `wheel`
         GamepadAdded,     ///< `device`: what SdlGamepad::open takes
         GamepadRemoved,   ///< `device`: the instance id of the removed gamepad
+        GamepadButton,    ///< `device` (instance id of an opened gamepad), `button`, `down`
     };
     Kind kind = Kind::Other;
     int32_t width = 0;    ///< pixels
     int32_t height = 0;   ///< pixels
     int32_t scancode = 0; ///< 1..511
     bool repeat = false;  ///< a key repeat rather than a fresh press
-    int32_t button = 0;   ///< kMouseLeft, kMouseMiddle, kMouseRight, ...
+    int32_t button = 0;   ///< kMouseLeft, kMouseMiddle, kMouseRight, ...; or a gamepad button
     bool down = false;    ///< pressed (true) or released
     float dx = 0.0f;      ///< relative motion, pixels, +x right
     float dy = 0.0f;      ///< relative motion, pixels, +y down

@@ -61,6 +61,7 @@ void ViewerProgram::handleEvents(bool& running) {
         case sdl::Event::Kind::GamepadRemoved:
             if (gamepad_ && gamepad_->instanceId() == e.device) gamepad_.reset();
             break;
+        case sdl::Event::Kind::GamepadButton:
         case sdl::Event::Kind::Other: break;
         }
     }

@@ -13,11 +13,14 @@
 #include "support/archive/Archive.h"
 #include "support/cine/Bink.h"
 #include "support/cine/CineSubtitles.h"
+#include "support/process/VirtualGamepad.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace qz::app {
 namespace {
@@ -68,6 +71,27 @@ protected:
         std::exit(0);
     }
 
+    /// As play, with a gamepad connected (and opened by nobody before the
+    /// movie) whose Start button is pressed a moment into the playback.
+    void playPressingStart(const char* name) const {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The dummy window never has the focus the platform otherwise wants.
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        if (sdl::initVideoAndGamepads()) std::exit(3);
+        {
+            testkit::VirtualGamepad pad("qz test pad", false);
+            std::thread press([&pad] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                pad.setButton(6, true);
+            });
+            playMovie(context_, name);
+            press.join();
+        }
+        sdl::quitAll();
+        std::exit(0);
+    }
+
     testkit::TempDir dir_;
     std::unique_ptr<vrx::BigfileSet> archives_;
     Options options_;
@@ -84,6 +108,11 @@ TEST_F(PlayMovie, PlaysToTheEndOrTheFrameLimit) {
     // screen in the debug font.
     options_.introFrames = 3;
     EXPECT_EXIT(play("long.bik"), ExitedWithCode(0), "^qz-game: movie long\\.bik 3 frames\n$");
+}
+
+TEST_F(PlayMovie, TheGamepadsStartButtonSkips) {
+    EXPECT_EXIT(playPressingStart("long.bik"), ExitedWithCode(0),
+                "^qz-game: movie long\\.bik [0-9]+ frames \\(skipped\\)\n$");
 }
 
 TEST_F(PlayMovie, DrawsSubtitlesInTheGameFont) {

@@ -45,6 +45,12 @@ void pollCinematicEvents(CinematicSession& s, LoopState& loop) {
                 loop.running = false;
             }
             break;
+        case sdl::Event::Kind::GamepadButton:
+            if (event.down && event.button == sdl::gamepad_button::kStart) {
+                loop.result.skipped = true;
+                loop.running = false;
+            }
+            break;
         case sdl::Event::Kind::PixelSizeChanged:
             s.view->renderer->invalidateSwapchain();
             break;

@@ -5,12 +5,14 @@
 #include "cine/movie/Ppm.h"
 #include "cine/movie/SubtitleGeometry.h"
 #include "render/DebugText.h"
+#include "sdl/SdlGamepads.h"
 #include "sdl/SdlQueuedAudio.h"
 #include "sdl/SdlRenderer2d.h"
 #include "sdl/SdlVideo.h"
 #include "ui/UiResources.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace qz::app {
@@ -40,6 +42,9 @@ public:
         const MovieDecoder::AudioTrack* track = decoder.selectedTrack();
         if (track != nullptr && sdl::audioInitialised()) audio_ = sdl::QueuedAudio::open(track->channels, track->sampleRate);
         if (audio_) format_ = MovieAudioFormat{track->channels, track->sampleRate, audio_->latencySeconds()};
+        // The platform reports the buttons of opened gamepads only; the
+        // movie may play before (or without) anyone opening them.
+        if (options.skipOnInput) pads_.emplace();
     }
 
     const std::optional<MovieAudioFormat>& audioFormat() const { return format_; }
@@ -99,6 +104,7 @@ private:
     bool gameFont_ = false;
     std::unique_ptr<sdl::QueuedAudio> audio_;
     std::optional<MovieAudioFormat> format_;
+    std::optional<sdl::OpenGamepads> pads_; ///< open while the movie plays, so their presses skip it
 };
 
 } // namespace

@@ -43,6 +43,7 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     if (!outfitOverride.empty() || !entered.outfit.empty()) outfit = outfitOverride.empty() ? unitOutfit : outfitOverride;
 
     units_.enter(std::move(entered));
+    progress_.forgetRestartOffset();
 
     bikes_.requestImport();
     player.current = PlayerState{};

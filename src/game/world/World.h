@@ -470,9 +470,12 @@ public:
     /// Uber, portable, breakable, hazard, melee and physics state as JSON,
     /// its places (the hazards' last positions, the bodies of the physics
     /// recording) relative to objectsFrame(), or to `frame` (game units,
-    /// world).
+    /// world). With no frame (where the state will be read is not known)
+    /// no places are written: no hazards, no released objects' places and a
+    /// physics record of version 0, so the bodies are built from the
+    /// objects' states when it is read.
     nlohmann::json saveObjects() const;
-    nlohmann::json saveObjects(const glm::vec3& frame) const;
+    nlohmann::json saveObjects(const std::optional<glm::vec3>& frame) const;
     /// Reads a saveObjects object back: parsed first ("objects: ..." on a
     /// malformed value, the World unchanged), then committed; the derived
     /// records are cleared for the next object tick to rebuild. Its places
@@ -492,8 +495,9 @@ public:
     glm::vec3 objectsFrame() const;
     /// Where a snapshot keeps the objects' places: the offset of the unit
     /// its restore enters (the checkpoint's, else the start unit) while that
-    /// unit is loaded, objectsFrame() otherwise.
-    glm::vec3 snapshotFrame() const;
+    /// unit is loaded, else the offset the checkpoint's unit had when it was
+    /// reached if no unit was entered since; empty when not known.
+    std::optional<glm::vec3> snapshotFrame() const;
     /// Starts picking the object up (combat's pick-up move, or held at once).
     void pickUp(int uid);
     /// The held object at the hold position, the player pushed off walls by it.

@@ -5,10 +5,14 @@
 #include "app/frame/FrameFakes.h"
 #include "audio/Mixer.h"
 #include "game/world/World.h"
+#include "sdl/SdlEvent.h"
+#include "sdl/SdlGamepad.h"
+#include "sdl/SdlGamepads.h"
 #include "support/audio/AudioBank.h"
 #include "support/audio/AudioIma.h"
 #include "support/audio/AudioMul.h"
 #include "support/cine/CineStream.h"
+#include "support/process/VirtualGamepad.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +108,31 @@ TEST_F(CinematicPlayerTest, PlaysTheStreamToItsEndThroughTheActiveCamera) {
     EXPECT_NEAR(renderer.camera.fovDeg, 2.0 * std::atan(std::tan(0.6) / (4.0 / 3.0)) * 57.29578, 1e-3);
     EXPECT_FLOAT_EQ(renderer.camera.zNear, 2.0f);
     EXPECT_FLOAT_EQ(renderer.camera.zFar, 200000.0f);
+}
+
+// Start skips before anything is drawn; another button is no skip.
+TEST_F(CinematicPlayerTest, TheGamepadsStartButtonSkips) {
+    ASSERT_TRUE(sdl::initGamepads()) << sdl::lastError();
+    struct Case {
+        int button;
+        bool skipped;
+        int frames;
+    };
+    for (const Case c : {Case{sdl::gamepad_button::kStart, true, 0}, Case{0, false, 3}}) {
+        testkit::VirtualGamepad pad("qz test pad");
+        std::unique_ptr<sdl::SdlGamepad> opened;
+        sdl::Event e;
+        while (sdl::pollEvent(e))
+            if (e.kind == sdl::Event::Kind::GamepadAdded) opened = sdl::SdlGamepad::open(e.device);
+        ASSERT_TRUE(opened);
+        pad.setButton(c.button, true);
+        install(cameraMul(3, false));
+        const CinematicResult result = play();
+        EXPECT_EQ(result.skipped, c.skipped) << c.button;
+        EXPECT_EQ(result.frames, c.frames) << c.button;
+        EXPECT_EQ(log.find(" (skipped)") != std::string::npos, c.skipped) << c.button;
+    }
+    sdl::shutDown();
 }
 
 TEST_F(CinematicPlayerTest, FrameLimitReadsBackAndShotsSpreadOverTheStream) {

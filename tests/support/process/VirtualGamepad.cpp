@@ -27,7 +27,7 @@ struct VirtualGamepad::Device {
     SDL_GameController* controller = nullptr; ///< read back what the pad reports
 };
 
-VirtualGamepad::VirtualGamepad(const std::string& name) : device_(std::make_unique<Device>()) {
+VirtualGamepad::VirtualGamepad(const std::string& name, bool openAsGamepad) : device_(std::make_unique<Device>()) {
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -40,8 +40,8 @@ VirtualGamepad::VirtualGamepad(const std::string& name) : device_(std::make_uniq
     device_->index = SDL_JoystickAttachVirtualEx(&desc);
     if (device_->index < 0) throw std::runtime_error(std::string("testkit: no virtual gamepad: ") + SDL_GetError());
     device_->joystick = SDL_JoystickOpen(device_->index);
-    device_->controller = SDL_GameControllerOpen(device_->index);
-    if (!device_->joystick || !device_->controller)
+    if (openAsGamepad) device_->controller = SDL_GameControllerOpen(device_->index);
+    if (!device_->joystick || (openAsGamepad && !device_->controller))
         throw std::runtime_error(std::string("testkit: cannot open the virtual gamepad: ") + SDL_GetError());
     settleDevices();
 }

@@ -13,8 +13,11 @@ namespace qz::testkit {
 /// for the next poll.
 class VirtualGamepad {
 public:
-    /// Connects a pad named `name` (empty: a pad without a name).
-    explicit VirtualGamepad(const std::string& name);
+    /// Connects a pad named `name` (empty: a pad without a name). With
+    /// `openAsGamepad` false the kit does not open it as a game controller
+    /// itself, so its button events reach only programs that open it, and
+    /// setAxis returns 0.
+    explicit VirtualGamepad(const std::string& name, bool openAsGamepad = true);
     ~VirtualGamepad();
     VirtualGamepad(const VirtualGamepad&) = delete;
     VirtualGamepad& operator=(const VirtualGamepad&) = delete;

@@ -155,8 +155,9 @@ public:
     /// the JSON library's errors for wrong types.
     void loadMelee(const nlohmann::json& melee);
     /// The melee record as the objects state keeps it: the released objects'
-    /// places relative to `frame` (world units).
-    nlohmann::json saveMelee(glm::vec3 frame) const;
+    /// places relative to `frame` (world units); with no frame they are left
+    /// out, and so is the tracking of those objects.
+    nlohmann::json saveMelee(const std::optional<glm::vec3>& frame) const;
     /// Puts a melee record read from the objects state in place, its places
     /// taken relative to `frame`; with no frame (the unit it was written in
     /// is not loaded) its released objects are no longer tracked.

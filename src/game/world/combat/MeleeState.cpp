@@ -94,9 +94,14 @@ void Combat::loadMelee(const Json& value) {
     melee_ = meleeStateFromJson(value);
 }
 
-Json Combat::saveMelee(glm::vec3 frame) const {
+Json Combat::saveMelee(const std::optional<glm::vec3>& frame) const {
     MeleeState framed = melee_;
-    for (auto& entry : framed.lastPos) entry.second -= frame;
+    if (!frame) {
+        for (const auto& entry : framed.lastPos) framed.thrown.erase(entry.first);
+        framed.lastPos.clear();
+    } else {
+        for (auto& entry : framed.lastPos) entry.second -= *frame;
+    }
     return meleeStateToJson(framed);
 }
 

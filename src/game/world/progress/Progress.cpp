@@ -40,6 +40,7 @@ void Progress::adoptFinds(std::set<int> collected, const std::array<int, 3>& fou
 void Progress::startChapter(int chapter) {
     chapter_ = chapter;
     restart_.reset();
+    restartOffset_.reset();
     heldSnapshot_ = nullptr;
     snapshotWanted_ = false;
     finds_.found[2] = 0;
@@ -59,6 +60,7 @@ void Progress::finishRestore() {
 
 void Progress::loadCheckpoint(std::optional<Checkpoint> checkpoint, json snapshot) {
     restart_ = std::move(checkpoint);
+    restartOffset_.reset();
     heldSnapshot_ = std::move(snapshot);
     snapshotWanted_ = false;
 }

@@ -73,6 +73,13 @@ public:
     /// The checkpoint reached last; when set, restoring the snapshot enters
     /// this unit at this intro. Empty: none reached since the chapter start.
     const std::optional<Checkpoint>& restart() const { return restart_; }
+    /// The offset (game units, world) the checkpoint's unit had when the
+    /// checkpoint was last reached, while no unit was entered since (the
+    /// offsets change only then). Empty when not known.
+    const std::optional<glm::vec3>& restartOffset() const { return restartOffset_; }
+    /// A unit was entered: the loaded units' offsets are new, so the kept
+    /// offset of the checkpoint's unit no longer holds.
+    void forgetRestartOffset() { restartOffset_.reset(); }
     /// The checkpoint snapshot (World::snapshot), null for none.
     const nlohmann::json& heldSnapshot() const { return heldSnapshot_; }
     /// A snapshot is to be taken at the end of the tick.
@@ -93,7 +100,8 @@ public:
     /// checkpoint markers within 250 units horizontally and 400 vertically of
     /// the player, in unit and marker order: each one not the current
     /// checkpoint becomes it and asks for a snapshot. A new checkpoint makes
-    /// `enemies` record their dead.
+    /// `enemies` record their dead. Every checkpoint reached keeps its
+    /// unit's offset when that unit is loaded (restartOffset).
     void applyScriptPlayerEvents(std::span<const ScriptPlayerEvent> events, const CheckpointView& view,
                                  ai::Enemies& enemies);
     /// Empties the pickups of the last tick; on an interact press, takes the
@@ -159,7 +167,10 @@ public:
     /// Test only: the collected, born and found state, writable.
     Finds& findsForTest() { return finds_; }
     /// Test only: sets the checkpoint alone, the held snapshot untouched.
-    void setCheckpointForTest(std::optional<Checkpoint> checkpoint) { restart_ = std::move(checkpoint); }
+    void setCheckpointForTest(std::optional<Checkpoint> checkpoint) {
+        restart_ = std::move(checkpoint);
+        restartOffset_.reset();
+    }
     /// Test only: withdraws the snapshot request.
     void clearSnapshotRequestForTest() { snapshotWanted_ = false; }
     /// Test only: sets the autosave request count.
@@ -169,7 +180,8 @@ public:
 
 private:
     /// Makes {unit, uid} the checkpoint unless it is already; false then.
-    bool reachCheckpoint(const std::string& unit, int uid, ai::Enemies& enemies);
+    /// Either way `offset` (the unit's, when loaded) becomes restartOffset.
+    bool reachCheckpoint(const std::string& unit, int uid, std::optional<glm::vec3> offset, ai::Enemies& enemies);
 
     Finds finds_;                          ///< collected, born, found
     int chapter_ = 0;                      ///< 0..8
@@ -178,6 +190,7 @@ private:
     int autosaveCount_ = 0;                ///< autosave requests of the scripts
     std::vector<UnitData::Reward> pickups_; ///< rewards picked up this tick
     std::optional<Checkpoint> restart_;    ///< the checkpoint reached last
+    std::optional<glm::vec3> restartOffset_; ///< its unit's offset since it was reached, world units
     nlohmann::json heldSnapshot_;          ///< the checkpoint snapshot, null for none
     bool snapshotWanted_ = false;          ///< take a snapshot at the end of the tick
     bool restorePending_ = false;          ///< restore heldSnapshot_ first next tick

@@ -80,7 +80,7 @@ glm::vec3 World::objectsFrame() const { return units_.loaded().empty() ? glm::ve
 
 nlohmann::json World::saveObjects() const { return saveObjects(objectsFrame()); }
 
-nlohmann::json World::saveObjects(const glm::vec3& frame) const {
+nlohmann::json World::saveObjects(const std::optional<glm::vec3>& frame) const {
     Json uber = Json::object();
     for (const auto& [uid, saved] : uber_.pendingStates()) uber[std::to_string(uid)] = saved;
     for (const auto& [uid, state] : uber_.states()) {
@@ -105,14 +105,16 @@ nlohmann::json World::saveObjects(const glm::vec3& frame) const {
     std::map<int, int> occurrences;
     for (const HazardPrimitive& h : hazards_.primitives()) {
         const int occurrence = occurrences[h.uid]++;
-        if (!h.lastValid) continue;
-        const glm::vec3 at = h.lastPosition - frame;
+        if (!h.lastValid || !frame) continue;
+        const glm::vec3 at = h.lastPosition - *frame;
         hazards.push_back(Json::array({h.uid, occurrence, number(at.x), number(at.y), number(at.z)}));
     }
     // Released objects' last places are written in the same frame as the
     // hazards' and the bodies', so the first tick after a load does not read
     // a unit's offset as a jump.
     Json melee = combat_.saveMelee(frame);
+    Json physicsState = {{"version", 0}, {"state", ""}};
+    if (frame) physicsState = {{"version", 1}, {"state", hex(physics.saveState(*frame))}};
     Json out = {{"uber", std::move(uber)},
                 {"held", portables_.held()},
                 {"melee", melee.is_null() ? Json::object() : std::move(melee)},
@@ -121,7 +123,7 @@ nlohmann::json World::saveObjects(const glm::vec3& frame) const {
                 {"insertedSections", std::move(sections)},
                 {"placed", std::move(placed)},
                 {"breakables", std::move(breakableStates)},
-                {"physics", {{"version", 1}, {"state", hex(physics.saveState(frame))}}}};
+                {"physics", std::move(physicsState)}};
     if (!hazards.empty()) out["hazards"] = std::move(hazards);
     if (!portables_.stowed().empty()) out["stowed"] = portables_.stowed();
     return out;

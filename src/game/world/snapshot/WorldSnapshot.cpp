@@ -88,9 +88,11 @@ void reenter(World& w) {
 
 } // namespace
 
-glm::vec3 World::snapshotFrame() const {
+std::optional<glm::vec3> World::snapshotFrame() const {
     const std::optional<Checkpoint>& restart = progress_.restart();
-    return units_.loadedUnitOffset(restart ? restart->unit : units_.startUnit()).value_or(objectsFrame());
+    if (!restart) return units_.loadedUnitOffset(units_.startUnit());
+    if (std::optional<glm::vec3> loaded = units_.loadedUnitOffset(restart->unit)) return loaded;
+    return progress_.restartOffset();
 }
 
 json World::snapshot() const {

@@ -6,10 +6,12 @@
 
 #include "support/game/SampleGame.h"
 #include "support/sample/SampleCourse.h"
+#include "support/sample/SampleUnit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,60 @@ TEST(CheckpointRestore, ASnapshotThatCannotBeAppliedIsOneMessageAndARespawnAsWit
         EXPECT_EQ(w.progress().heldSnapshot(), c.snapshot) << c.name;
         g.play(3); // and play goes on
     }
+}
+
+/// Drops the loaded unit `name` from the set, as streaming does once the
+/// player has gone far enough.
+void unload(World& w, const std::string& name) {
+    std::vector<LoadedUnit>& loaded = w.units().loadedForTest();
+    std::erase_if(loaded, [&](const LoadedUnit& u) { return u.name == name; });
+}
+
+// The restore enters the checkpoint's unit at the origin, so the objects'
+// places must be written in that unit's frame, also when it has streamed out
+// meanwhile; once a unit entry has moved the offsets, that frame is not
+// known and no places are written at all.
+TEST(CheckpointRestore, ObjectsAreKeptInTheFrameOfTheCheckpointsStreamedInUnit) {
+    SampleGame g("sample_unit");
+    World& w = g.w();
+    const auto next = [&w] {
+        return std::find_if(w.units().loaded().begin(), w.units().loaded().end(),
+                            [](const LoadedUnit& u) { return u.name == testkit::sample::kUnitNeighbour; });
+    };
+    ASSERT_NE(next(), w.units().loaded().end());
+    const glm::vec3 nextOffset = next()->offset;
+    ASSERT_NE(nextOffset, w.units().currentUnit().offset) << "the fixture needs two frames";
+    const glm::vec3 marker =
+        glm::vec3(testkit::sample::kNextCheckpoint[0], testkit::sample::kNextCheckpoint[1], 0.0f) + nextOffset;
+    w.progress().applyScriptPlayerEvents({}, CheckpointView{w.units().loaded(), w.script, marker}, w.enemies);
+    ASSERT_TRUE(w.progress().restart());
+    ASSERT_EQ(w.progress().restart()->unit, testkit::sample::kUnitNeighbour);
+
+    unload(w, testkit::sample::kUnitNeighbour);
+    ASSERT_EQ(w.units().currentUnit().name, "sample_unit");
+    EXPECT_EQ(w.snapshotFrame(), std::optional<glm::vec3>(nextOffset));
+    const nlohmann::json kept = w.snapshot()["objects"];
+    EXPECT_EQ(kept.dump(), w.saveObjects(nextOffset).dump());
+    EXPECT_EQ(kept["physics"]["version"], 1);
+
+    // A unit entry places the units anew: the checkpoint's old offset is gone.
+    w.enterUnit("sample_unit", 0, std::nullopt);
+    unload(w, testkit::sample::kUnitNeighbour);
+    EXPECT_EQ(w.snapshotFrame(), std::nullopt);
+    const nlohmann::json snap = w.snapshot();
+    EXPECT_NE(snap["objects"]["physics"]["version"], 1);
+    EXPECT_FALSE(snap["objects"].contains("hazards"));
+
+    // Such a snapshot still restores: into the checkpoint's unit, at its marker.
+    w.progress().holdSnapshot(snap);
+    w.messages.clear();
+    w.restoreSnapshot();
+    EXPECT_EQ(checkpointMessages(w), 0);
+    EXPECT_EQ(w.units().currentUnit().name, testkit::sample::kUnitNeighbour);
+    const glm::vec3 at = w.player.current.position - w.units().currentUnit().offset;
+    EXPECT_NEAR(at.x, testkit::sample::kNextCheckpoint[0], 1.0f);
+    EXPECT_NEAR(at.y, testkit::sample::kNextCheckpoint[1], 1.0f);
+    g.play(3);
 }
 
 } // namespace

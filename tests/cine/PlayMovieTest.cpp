@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -81,11 +82,20 @@ protected:
         if (sdl::initVideoAndGamepads()) std::exit(3);
         {
             testkit::VirtualGamepad pad("qz test pad", false);
-            std::thread press([&pad] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                pad.setButton(6, true);
+            // Start goes down and up every 100 ms until the movie ends: a
+            // press before the player opened the pads goes unseen, the next
+            // one is seen however late the player starts.
+            std::atomic<bool> ended{false};
+            std::thread press([&pad, &ended] {
+                while (!ended) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    pad.setButton(6, true);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    pad.setButton(6, false);
+                }
             });
             playMovie(context_, name);
+            ended = true;
             press.join();
         }
         sdl::quitAll();

@@ -76,9 +76,10 @@ bool kickedAgainstWorld(const btCollisionObject* a, const btCollisionObject* b) 
            (second->userData == kUserDataKicked && first->layer == kLayerWorld);
 }
 
-/// The closest hit of a body's swept sphere on a body it collides with and
-/// that answers contacts, met while moving towards it (Bullet's sweep of
-/// its own integration, which it keeps to itself).
+/// The closest hit of one convex part of a moving body, swept along the
+/// body's motion, on a body it collides with and that answers contacts,
+/// met while moving towards it (Bullet's sweep of its own integration,
+/// which it keeps to itself).
 class NotMeSweep : public btCollisionWorld::ClosestConvexResultCallback {
 public:
     NotMeSweep(const btCollisionObject& me, const btVector3& from, const btVector3& to, btDispatcher& dispatcher)

@@ -3,6 +3,7 @@
 
 #include "UberFixture.h"
 
+#include "base/Angles.h"
 #include "physics/model/ObjectPhysics.h"
 #include "support/audio/AudioPlex.h"
 #include "support/physics/PhysicsModel.h"
@@ -14,8 +15,11 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace qz::game {
 namespace {
@@ -159,6 +163,55 @@ TEST(Portables, TheReachTestAgreesWithADoublePrecisionReference) {
 void tickJoints(World& w, float dt) { w.joints().tickObjectJoints(dt, w.script, w.jointView(), w.jointModels()); }
 /// The object tick's joint sound step alone, over `dt` seconds.
 void soundJoints(World& w, float dt) { w.joints().updateJointSounds(dt, w.script, w.jointView(), w.jointModels()); }
+
+/// Physics models by object name, for the joints part on its own.
+class NamedModels final : public JointModels {
+public:
+    std::map<std::string, physics::ObjectPhysics> byName;
+    const physics::ObjectPhysics* objectPhysics(const std::string& name) override {
+        const auto found = byName.find(name);
+        return found == byName.end() ? nullptr : &found->second;
+    }
+};
+
+// The limits of a script object's joint, in degrees: the model's range, each
+// end replaced by a limit a script set (radians), all of it lifted by the
+// limits-off set.
+TEST(ObjectJoints, LimitsComeFromTheModelTheScriptsAndTheLimitsOffSet) {
+    NamedModels models;
+    models.byName["gate"].range = glm::vec2(-30.0f, 60.0f);
+    script::Object gate;
+    gate.uid = 7;
+    gate.name = "gate";
+    script::Object bare = gate;
+    bare.name = "bare"; // no model
+    constexpr float kNone = 1.0e30f;
+    struct Case {
+        const char* what;
+        const script::Object& object;
+        std::optional<float> lower, upper; ///< radians
+        bool off;
+        std::pair<float, float> limits;    ///< degrees
+    };
+    const Case cases[] = {
+        {"the model's range", gate, {}, {}, false, {-30.0f, 60.0f}},
+        {"a script's lower end", gate, kPi / 4.0f, {}, false, {45.0f, 60.0f}},
+        {"both ends from a script", gate, -kHalfPi, kPi, false, {-90.0f, 180.0f}},
+        {"no model: unlimited", bare, {}, {}, false, {-kNone, kNone}},
+        {"no model, a script's upper end", bare, {}, kHalfPi, false, {-kNone, 90.0f}},
+        {"switched off", gate, kPi / 4.0f, kHalfPi, true, {-kNone, kNone}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectJoints joints;
+        if (c.lower) joints.setLowerLimit(7, *c.lower);
+        if (c.upper) joints.setUpperLimit(7, *c.upper);
+        joints.switchLimits(7, !c.off);
+        const auto [lo, hi] = joints.jointLimits(c.object, models);
+        EXPECT_NEAR(lo, c.limits.first, 1e-4f);
+        EXPECT_NEAR(hi, c.limits.second, 1e-4f);
+    }
+}
 
 TEST(ObjectJoints, AJointMovesByItsSpeedWithinItsLimits) {
     UberWorld w({101});

@@ -111,7 +111,7 @@ bool GameSound::isScriptSoundPlaying(int uid, uint32_t id) const {
 
 void GameSound::jointSounds(const game::World& world) {
     std::set<std::pair<int, int>> sounding;
-    for (const game::JointSound& j : world.jointSoundEvents) {
+    for (const game::JointSound& j : world.joints().jointSoundEvents()) {
         std::shared_ptr<const vrx::Drm>& file = jointObjects_[j.object];
         if (!file) {
             try {

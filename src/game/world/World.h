@@ -10,7 +10,6 @@
 #include "game/feedback/CameraShaker.h"
 #include "game/feedback/Rumble.h"
 #include "game/world/LoadedUnit.h"
-#include "game/world/records/JointSound.h"
 #include "game/ai/UnitRef.h"
 #include "game/world/records/Animation.h"
 #include "game/world/bikes/Bikes.h"
@@ -28,6 +27,7 @@
 #include "game/combat/WeaponMount.h"
 #include "game/world/objects/Breakables.h"
 #include "game/world/objects/Hazards.h"
+#include "game/world/objects/ObjectJoints.h"
 #include "game/world/objects/Portables.h"
 #include "game/world/objects/UberObjects.h"
 #include "game/world/units/Units.h"
@@ -103,16 +103,6 @@ public:
         int uid = 0;            ///< 0 none
         float topHeight = 0.0f; ///< its top above the player's feet, units
     };
-    /// A grapple pull's request to turn a hinge of an object.
-    struct TouchRequest {
-        float targetAngle = 0.0f; ///< radians: the limit it turns towards
-        float speed = 0.0f;       ///< radians per tick
-    };
-    /// The hinge joint of a uid in the physics scene.
-    struct JointIndex {
-        int uid = 0;
-        int joint = -1; ///< -1 none
-    };
 
     /// Builds the World of makeWorld's steps 2 to 8: members with their
     /// defaults, the player reset at `spawn` (yaw 0), the camera placed and
@@ -177,9 +167,6 @@ public:
     bool helperButtons = true; ///< the game setting, copied in by the input code
 
     // --- Object, breakable and combat caches ---
-    std::vector<JointSound> jointSoundEvents; ///< the sounding joints of this tick
-    /// The sound state of every joint that sounded last tick, by (uid, joint).
-    std::map<std::pair<int32_t, int32_t>, JointSoundState> jointSoundStates_;
     /// The spot sets uber sections name, read once per {object name, spot
     /// list offset}; an empty optional records that none was found.
     std::map<std::pair<std::string, int32_t>, std::optional<physics::SpotSet>> spotSetCache_;
@@ -188,6 +175,7 @@ private:
     Breakables breakables_; ///< the breakables of the loaded units (breakables())
     Hazards hazards_;       ///< the objects' hazard primitives (hazards())
     Portables portables_;   ///< the held, stowed and inserted objects (portables())
+    ObjectJoints joints_;   ///< the objects' joints, their limits and sounds (joints())
 
 public:
     /// The object bodies' lists: piece sources, segment pieces, slide axes
@@ -271,24 +259,12 @@ public:
     /// (object uid, markup id) to the carrier's transform at the last markup
     /// refresh of the objects code; breakable markup has none.
     std::map<std::pair<int, int>, glm::mat4> sectionTransforms;
-    /// The joint states of script objects whose own joint is physical,
-    /// rebuilt by every physics step (which hands each to the next).
-    std::map<int, UberJointState> objectJoints_;
-    std::map<int, float> savedJointAngles;   ///< degrees, for objects without a joint
     std::map<std::pair<int, unsigned>, int> enemySettings;
     /// (unit, markup id) of items scripts switched off: merged with kind 255.
     std::set<std::pair<std::string, std::uint16_t>> disabledMarkups;
-    std::map<int, float> hingeLower;         ///< radians, by uid
-    std::map<int, float> hingeUpper;
     /// Set by the objects snapshot reader after it cleared the bodies; the
     /// body rebuild then poses the pieces; cleared by every object tick.
     bool objectsRestored_ = false;
-    /// How far each pole of a grapple door is extended, by uid; never saved.
-    std::map<int, float> poleExtensions_;
-    /// Hinge drives the grapple pull asks for this tick, by uid (cleared
-    /// right after the player's move).
-    std::map<int, TouchRequest> grappleHingeDrives_;
-    std::set<int> limitsOff;
     Interaction interaction;
     PushTarget pushTarget;
     glm::vec3 pushDirection{0.0f};
@@ -302,8 +278,6 @@ public:
         auto it = lightOverrides.find({std::string(unit), index});
         return it == lightOverrides.end() || it->second;
     }
-    /// The scene hinge of every hinged object, from the piece sources.
-    std::vector<JointIndex> joints;
     /// The object model cache: object name -> its physics model 0; null
     /// records that it has none (the file is never read again).
     std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>> objectPhysicsCache;
@@ -331,9 +305,9 @@ public:
     UberObjects& uber() { return uber_; }
     const UberObjects& uber() const { return uber_; }
     /// What the uber objects read of the other parts (live references into this World).
-    UberView uberView() const { return {script, physics, objectJoints_}; }
+    UberView uberView() const { return {script, physics, joints_.objectJoints()}; }
     /// What the uber objects' changing operations are handed (live references into this World).
-    UberContext uberContext() { return {script, physics, objectJoints_, uberHost_}; }
+    UberContext uberContext() { return {script, physics, joints_.objectJoints(), uberHost_}; }
 
 private:
     UberObjects uber_; ///< the uber objects (uber())
@@ -385,15 +359,15 @@ public:
     /// The merged markup index the player is attached to, -1 none.
     int attachedMarkupIndex() const;
 
-    // --- Object joints and joint sounds (objects/ObjectJoints.cpp) ---
-    /// The script object's joint limits {lower, upper} in the joint's unit,
-    /// with the script overrides and the limits-off set applied.
-    std::pair<float, float> jointLimits(const script::Object& object);
-    /// The script objects' own joints move by their speeds within their
-    /// limits (or follow the physics scene) and tell the range watches.
-    void tickObjectJoints(float dt);
-    /// Fills jointSoundEvents with this tick's sounding joints.
-    void updateJointSounds(float dt);
+    // --- Object joints and joint sounds (objects/ObjectJoints.h) ---
+    /// The objects' own physical joint states, the script hinge limits, the
+    /// scene hinges, the grapple's hinge drives and this tick's joint sounds.
+    ObjectJoints& joints() { return joints_; }
+    const ObjectJoints& joints() const { return joints_; }
+    /// What the joint steps read of the other parts (live references into this World).
+    JointView jointView() const { return {objectBodies.pieceSources_, units_.collision(), physics, uber_}; }
+    /// The physics models the joint steps read, answered by this World.
+    JointModels& jointModels() { return jointRequests_; }
 
     // --- Portable objects (objects/Portables.cpp, objects/PickupCandidate.cpp) ---
     /// Interact presses become pick-ups, insertions and removals; carried
@@ -550,9 +524,6 @@ public:
     /// One physics step: every body list handed to the scene, the step, and
     /// the results carried back to objects, joints and watches.
     void stepPhysics(float dt);
-    /// The object's joint states for this step (objectJoints_), their piece
-    /// sets and loads handed to the scene.
-    void syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>& pieceSets);
     /// The free bodies of torn-apart enemies' chunk pieces, appended to
     /// `free`: each piece at the enemy's body transform times its piece
     /// matrix, with its start velocities on the tick it was torn apart.
@@ -909,6 +880,19 @@ private:
     BreakableRequests breakableHost_{*this}; ///< what the breakables ask of this World
     UberRequests uberHost_{*this};     ///< what the uber objects ask of this World
     HazardRequests hazardRequests_{*this}; ///< what the hazards ask of this World
+
+    /// The joints' requests: the objects' physics models.
+    class JointRequests final : public JointModels {
+    public:
+        explicit JointRequests(World& world) : world_(world) {}
+        const physics::ObjectPhysics* objectPhysics(const std::string& name) override {
+            return world_.objectPhysics(name);
+        }
+
+    private:
+        World& world_;
+    };
+    JointRequests jointRequests_{*this}; ///< what the joints ask of this World
 };
 
 /// Builds the World and enters `startUnit`: the constructor's steps, the

@@ -180,7 +180,7 @@ TEST(SoundEvents, JointSounds) {
     SoundRig rig({{"pc-w\\generalbank.drm", waves()},
                   {"pc-w\\hinge.drm", testkit::writeDrm(jointObject())},
                   {"pc-w\\bent.drm", {'b', 'a', 'd'}}});
-    std::vector<game::JointSound>& events = rig.world->jointSoundEvents;
+    std::vector<game::JointSound>& events = rig.world->joints().jointSoundEventsForTest();
     events = {joint(101, 0, "hinge", {5, 0, 0}), joint(102, 0, "absent"), joint(103, 0, "bent")};
     rig.tick();
     Lines lines = rig.take();

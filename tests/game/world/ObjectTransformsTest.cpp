@@ -324,7 +324,7 @@ TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
     const auto moved = [&](glm::vec3 by) { return base * glm::inverse(p) * t(by) * p; };
     expectMat(*w.world.objectSectionTransform(w.object(1), 0), moved({0, 0, 30}));
     expectMat(*w.world.objectSectionTransform(w.object(1), 1), moved({0, 40, 0}));
-    w.world.objectJoints_[1] = {};
+    w.world.joints().objectJointsForTest()[1] = {};
     expectMat(*w.world.objectSectionTransform(w.object(1), 0), base * t({0, 0, 9})); // the section pose is ignored
     expectMat(*w.world.objectSectionTransform(w.object(1), 1), moved({0, 40, 0}));
     w.world.uber().statesForTest()[1].joints.clear(); // no joint moves the section: the body matrix

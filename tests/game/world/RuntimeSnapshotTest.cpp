@@ -139,9 +139,9 @@ TEST(RuntimeSnapshot, RoundTripRestoresEveryPartFieldByField) {
     EXPECT_EQ(to.units().playerUnit(), "room");
     EXPECT_EQ(to.water().air(), from.water().air());
     EXPECT_EQ(to.water().submerged(), true);
-    EXPECT_EQ(to.hingeLower, from.hingeLower);
-    EXPECT_EQ(to.hingeUpper, from.hingeUpper);
-    EXPECT_EQ(to.limitsOff, from.limitsOff);
+    EXPECT_EQ(to.joints().hingeLower(), from.joints().hingeLower());
+    EXPECT_EQ(to.joints().hingeUpper(), from.joints().hingeUpper());
+    EXPECT_EQ(to.joints().limitsOff(), from.joints().limitsOff());
     EXPECT_EQ(to.water().waterModifiers(), from.water().waterModifiers());
     EXPECT_EQ(to.water().waterDamage(), from.water().waterDamage());
     EXPECT_EQ(to.bodyObjectCount, -1);
@@ -278,7 +278,7 @@ TEST(RuntimeSnapshot, RefusedObjectsChangeNothingAndSayWhy) {
     RuntimeWorld target(false);
     World& w = *target.world;
     w.cameras().startSplineCamera("room", 1, 4, w.cameraViews().spline);
-    w.hingeLower = {{1, 0.25f}};
+    w.joints().setLowerLimit(1, 0.25f);
     w.water().levelsForTest().modifiers[6] = {};
     w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
     w.units().setPlayerUnit("hall");
@@ -370,7 +370,7 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         w.cameras().setBlendForTest(w.cameras().blendFrom(), 0.4f);
         w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
         w.water().levelsForTest().modifiers[5] = {};
-        w.limitsOff = {1};
+        w.joints().switchLimits(1, false);
         const CameraPose blend = w.cameras().blendFrom();
         ASSERT_EQ(w.loadRuntime(r), std::nullopt);
         EXPECT_EQ(w.cameras().camera().up, glm::vec3(1.0f, 0.0f, 0.0f));
@@ -382,7 +382,7 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
         EXPECT_EQ(w.cameras().blendOut(), 0.4f);
         EXPECT_TRUE(w.water().waterDamage().empty());
         EXPECT_TRUE(w.water().waterModifiers().empty());
-        EXPECT_TRUE(w.limitsOff.empty());
+        EXPECT_TRUE(w.joints().limitsOff().empty());
         EXPECT_EQ(t.waterTops(), (std::map<int, float>{{5, RuntimeWorld::kUnmodifiedTop}, {6, RuntimeWorld::kUnmodifiedTop}}));
     }
     {
@@ -471,9 +471,9 @@ TEST(WaterAndHingeState, RestoresOnlyLimitsAndWaterAndMarksTheBodies) {
     const std::string unit = w.units().playerUnit();
     w.water().levelsForTest().modifiers[6] = {};
     w.loadWaterAndHingeState(saved);
-    EXPECT_EQ(w.hingeLower, from.hingeLower);
-    EXPECT_EQ(w.hingeUpper, from.hingeUpper);
-    EXPECT_EQ(w.limitsOff, from.limitsOff);
+    EXPECT_EQ(w.joints().hingeLower(), from.joints().hingeLower());
+    EXPECT_EQ(w.joints().hingeUpper(), from.joints().hingeUpper());
+    EXPECT_EQ(w.joints().limitsOff(), from.joints().limitsOff());
     EXPECT_EQ(w.water().waterModifiers(), from.water().waterModifiers()); // replaced, 6 gone
     EXPECT_EQ(w.water().waterDamage(), from.water().waterDamage());
     EXPECT_EQ(w.bodyObjectCount, -1);
@@ -496,10 +496,10 @@ TEST(WaterAndHingeState, ThrowsBeforeChangingAnything) {
     };
     RuntimeWorld t(false);
     World& w = *t.world;
-    w.hingeLower = {{1, 0.25f}};
+    w.joints().setLowerLimit(1, 0.25f);
     w.water().levelsForTest().modifiers[6] = {};
     w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
-    w.limitsOff = {8};
+    w.joints().switchLimits(8, false);
     w.bodyObjectCount = 2;
     const Observed before(t);
     for (const Malformed& c : cases) {
@@ -509,7 +509,7 @@ TEST(WaterAndHingeState, ThrowsBeforeChangingAnything) {
         EXPECT_THROW(w.loadWaterAndHingeState(bad), nlohmann::json::exception);
         before.expectSame(t);
         EXPECT_EQ(w.water().waterModifiers().size(), 1u);
-        EXPECT_EQ(w.limitsOff, std::set<int>{8});
+        EXPECT_EQ(w.joints().limitsOff(), std::set<int>{8});
     }
 }
 

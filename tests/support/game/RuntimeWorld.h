@@ -178,9 +178,7 @@ private:
         w.pose().setAimTimeForTest(0.1);
         w.units().setPlayerUnit("room");
         w.water().restoreBreath(0.3f, true);
-        w.hingeLower = {{4, -0.5f}, {9, -1.0f / 3.0f}};
-        w.hingeUpper = {{4, 0.5f}, {12, 2.0f}};
-        w.limitsOff = {9, 31};
+        w.joints().restore({.lower = {{4, -0.5f}, {9, -1.0f / 3.0f}}, .upper = {{4, 0.5f}, {12, 2.0f}}, .limitsOff = {9, 31}});
         w.water().levelsForTest().modifiers[5] = {-120.5f, 0.25f, 0.5f, -2, 300, 0.1f, {1.0f, 2.0f, 3.0f}, {-4.0f, -5.0f, -6.0f}};
         w.water().levelsForTest().modifiers[9] = {10.0f, 0.0f, 0.0f, 0, 0, 0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
         w.water().levelsForTest().damage[2] = {25.0f, 30.0f};

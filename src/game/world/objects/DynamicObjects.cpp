@@ -27,7 +27,8 @@ std::map<int, std::vector<glm::mat4>> World::dynamicObjects() const {
                                uber_.uberSectionTransform(uid, int(i), nullptr, uberView()).value_or(glm::mat4(1.0f)));
             continue;
         }
-        const bool hinged = std::any_of(joints.begin(), joints.end(), [&](const JointIndex& j) { return j.uid == uid && j.joint >= 0; });
+        const std::vector<JointIndex>& hinges = joints_.sceneHinges();
+        const bool hinged = std::any_of(hinges.begin(), hinges.end(), [&](const JointIndex& j) { return j.uid == uid && j.joint >= 0; });
         if (!o.loose && !hinged) continue;
         out[uid] = {glm::translate(glm::mat4(1.0f), o.offset) * p * o.motion};
     }

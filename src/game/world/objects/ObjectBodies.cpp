@@ -74,7 +74,7 @@ void World::addObjectBodies() {
     b.pieceAxes_.clear();
     b.segmentPieces_.clear();
     b.segmentPieceLocals_.clear();
-    joints.clear();
+    joints_.forgetSceneHinges();
     physics.clearObjects();
 
     const auto addPieces = [&](int uid, const physics::ObjectPhysics& model, const glm::mat4& placement,
@@ -190,15 +190,15 @@ void World::addObjectBodies() {
                 const int body = physics.addHingeBody(mp, placement);
                 joint = physics.addHingeJoint(body, h.position, axis);
                 physics::HingeJointDesc& desc = physics.hingeJoints()[size_t(joint)];
-                if (const auto lo = hingeLower.find(uid); lo != hingeLower.end()) desc.limitMin = lo->second;
-                if (const auto hi = hingeUpper.find(uid); hi != hingeUpper.end()) desc.limitMax = hi->second;
-                if (limitsOff.contains(uid)) {
+                if (const std::optional<float> lo = joints_.lowerLimit(uid)) desc.limitMin = *lo;
+                if (const std::optional<float> hi = joints_.upperLimit(uid)) desc.limitMax = *hi;
+                if (joints_.limitsAreOff(uid)) {
                     desc.limitMin = -kPi;
                     desc.limitMax = kPi;
                 }
                 desc.motorMaxTorque = kHingeTorque;
                 if (const auto saved = angles.find(uid); saved != angles.end()) physics.setJointValue(joint, saved->second);
-                joints.push_back({uid, joint});
+                joints_.addSceneHinge(uid, joint);
             }
         }
         o = script.findObject(uid);
@@ -300,13 +300,12 @@ void World::syncAttachedPieces() {
             }
         } else if (const physics::ObjectPhysics* model = objectPhysics(o->name);
                    (o = script.findObject(r.uid)) && o->kind == script::ObjectKind::Door && model &&
-                   model->dataKind == kGrappleModelKind && !o->path && !objectJoints_.contains(r.uid) &&
+                   model->dataKind == kGrappleModelKind && !o->path && !joints_.objectJoints().contains(r.uid) &&
                    !model->jointFrames.empty() && model->jointFrames[0].kind == kSlideFrame) {
-            float& v = poleExtensions_[r.uid];
-            if (!limitsOff.contains(r.uid)) {
-                const auto lo = hingeLower.find(r.uid), hi = hingeUpper.find(r.uid);
-                const float low = kRadToDeg * (lo == hingeLower.end() ? 0.0f : lo->second);
-                const float high = kRadToDeg * (hi == hingeUpper.end() ? 0.0f : hi->second);
+            float& v = joints_.poleExtension(r.uid);
+            if (!joints_.limitsAreOff(r.uid)) {
+                const float low = kRadToDeg * joints_.lowerLimit(r.uid).value_or(0.0f);
+                const float high = kRadToDeg * joints_.upperLimit(r.uid).value_or(0.0f);
                 v = std::min(high, std::max(low, v));
             }
             x = glm::translate(glm::mat4(1.0f), v * frameZ(model->jointFrames[0].angles));

@@ -1,11 +1,15 @@
 // The script objects' own joints (value, limits, body matrix and range
-// watches) and the joint sound list game sound reads every tick.
+// watches), their physical joint states for the physics step, and the joint
+// sound list game sound reads every tick.
+
+#include "game/world/objects/ObjectJoints.h"
 
 #include "base/Angles.h"
-#include "game/world/World.h"
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -17,6 +21,9 @@ constexpr float kNoLimit = 1.0e30f;
 constexpr float kTicksPerUnit = 30.0f;  ///< joint speeds count per 1/30 s
 constexpr uint16_t kSlideMarker = 2;
 constexpr float kIdleQuiet = 0.5f;      ///< seconds a still joint keeps sounding
+constexpr float kObjectJointMass = 50.0f;
+constexpr float kObjectJointSpeed = 4.0f;
+constexpr float kObjectJointForce = 5.72443f;
 
 /// The slide marker of a model: its only marker of kind 2; null when it has
 /// none or several.
@@ -70,22 +77,100 @@ bool stillSounding(JointSoundState& s, bool moving, float dt) {
 
 } // namespace
 
-std::pair<float, float> World::jointLimits(const script::Object& object) {
+std::optional<float> ObjectJoints::lowerLimit(int uid) const {
+    const auto lo = hingeLower_.find(uid);
+    return lo == hingeLower_.end() ? std::nullopt : std::optional<float>(lo->second);
+}
+
+std::optional<float> ObjectJoints::upperLimit(int uid) const {
+    const auto hi = hingeUpper_.find(uid);
+    return hi == hingeUpper_.end() ? std::nullopt : std::optional<float>(hi->second);
+}
+
+const TouchRequest* ObjectJoints::hingeDrive(int uid) const {
+    const auto drive = grappleHingeDrives_.find(uid);
+    return drive == grappleHingeDrives_.end() ? nullptr : &drive->second;
+}
+
+std::optional<float> ObjectJoints::savedJointAngle(int uid) const {
+    const auto saved = savedJointAngles_.find(uid);
+    return saved == savedJointAngles_.end() ? std::nullopt : std::optional<float>(saved->second);
+}
+
+void ObjectJoints::switchLimits(int uid, bool on) {
+    if (on)
+        limitsOff_.erase(uid);
+    else
+        limitsOff_.insert(uid);
+}
+
+std::pair<float, float> ObjectJoints::jointLimits(const script::Object& object, JointModels& models) const {
     std::pair<float, float> limits{-kNoLimit, kNoLimit};
-    if (const physics::ObjectPhysics* p = objectPhysics(object.name); p && p->range) limits = {p->range->x, p->range->y};
-    if (const auto lo = hingeLower.find(object.uid); lo != hingeLower.end()) limits.first = kRadToDeg * lo->second;
-    if (const auto hi = hingeUpper.find(object.uid); hi != hingeUpper.end()) limits.second = kRadToDeg * hi->second;
-    if (limitsOff.contains(object.uid)) limits = {-kNoLimit, kNoLimit};
+    if (const physics::ObjectPhysics* p = models.objectPhysics(object.name); p && p->range)
+        limits = {p->range->x, p->range->y};
+    if (const auto lo = hingeLower_.find(object.uid); lo != hingeLower_.end()) limits.first = kRadToDeg * lo->second;
+    if (const auto hi = hingeUpper_.find(object.uid); hi != hingeUpper_.end()) limits.second = kRadToDeg * hi->second;
+    if (limitsOff_.contains(object.uid)) limits = {-kNoLimit, kNoLimit};
     return limits;
 }
 
-void World::tickObjectJoints(float dt) {
+void ObjectJoints::syncObjectJoints(const script::Runtime& script, const JointView& view, JointModels& models,
+                                    std::vector<std::vector<collision::CollisionPiece>>& pieceSets) {
+    std::map<int, UberJointState> next;
+    for (const script::Object& o : script.objects()) {
+        if (!o.joint || o.joint->active == 0 || o.joint->limits.empty()) continue;
+        std::vector<collision::CollisionPiece> pieces;
+        for (size_t i = 0; i < view.pieceSources.size() && i < view.collision.pieces.size(); ++i) {
+            const PieceSource& s = view.pieceSources[i];
+            if (s.uid == o.uid) pieces.push_back({uint32_t(o.uid), view.collision.pieces[i].mesh, s.base * s.local});
+        }
+        if (pieces.empty()) continue;
+        const physics::ObjectPhysics* model = models.objectPhysics(o.name);
+        physics::MassProperties mp{};
+        mp.mass = 0.0f;
+        if (model) mp = model->massProperties();
+        const float mass = mp.mass > 0.0f ? mp.mass : kObjectJointMass;
+        const glm::mat4 p = o.placementMatrix();
+        UberJointState j;
+        j.hinge = false;
+        j.axis = glm::normalize(glm::vec3(p[2]));
+        j.pivot = glm::vec3(p[3]);
+        j.lever = glm::mat3(p) * (model ? mp.centreOfMass : glm::vec3(0.0f));
+        float lower = 0.0f;
+        for (const script::JointState::Limit& l : o.joint->limits) lower = std::min(lower, l.min);
+        j.lower = lower;
+        j.upper = 0.0f;
+        j.motorSpeed = kObjectJointSpeed;
+        j.motorForce = (mass + 20.0f) * kObjectJointForce * 0.5f;
+        // The model's joint data counts only with both its flags 0 and 3 set.
+        if (model && model->dataFlag3 && model->dataFlag0 && model->range && model->range->y > model->range->x) {
+            j.lower = model->range->x;
+            j.upper = model->range->y;
+            j.motorSpeed = model->rangeParams[0] / 30.0f;
+            j.motorForce = model->rangeParams[1];
+        }
+        if (const auto old = objectJoints_.find(o.uid); old != objectJoints_.end()) {
+            j.amount = old->second.amount;
+            j.velocity = old->second.velocity;
+        } else {
+            j.amount = o.joint->value;
+        }
+        j.mass = mass;
+        j.limited = true;
+        j.motorOn = true;
+        next[o.uid] = j;
+        pieceSets.push_back(std::move(pieces));
+    }
+    objectJoints_ = std::move(next);
+}
+
+void ObjectJoints::tickObjectJoints(float dt, script::Runtime& script, const JointView& view, JointModels& models) {
     struct Record {
         int uid;
         float value;
         std::optional<glm::mat4> matrix;
     };
-    const std::map<int, int> jointOf = physicalJoints(objectBodies.pieceSources_);
+    const std::map<int, int> jointOf = physicalJoints(view.pieceSources);
     std::vector<Record> records;
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object& o = script.objects()[k];
@@ -100,12 +185,12 @@ void World::tickObjectJoints(float dt) {
             continue;
         }
         if (const auto j = jointOf.find(uid); j != jointOf.end()) {
-            v = kRadToDeg * physics.jointValue(j->second);
+            v = kRadToDeg * view.physics.jointValue(j->second);
         } else if (o.joint->second != 0.0f) {
             const float speed = o.joint->second;
             const std::string name = o.name;
-            const auto [lo, hi] = jointLimits(o);
-            const physics::ObjectPhysics::Marker* slide = slideMarker(objectPhysics(name));
+            const auto [lo, hi] = jointLimits(o, models);
+            const physics::ObjectPhysics::Marker* slide = slideMarker(models.objectPhysics(name));
             const script::Object& again = script.objects()[k];
             v = again.joint->value + kTicksPerUnit * speed * dt;
             const float top = std::max(lo, hi);
@@ -133,13 +218,14 @@ void World::tickObjectJoints(float dt) {
     }
 }
 
-void World::updateJointSounds(float dt) {
-    jointSoundEvents.clear();
+void ObjectJoints::updateJointSounds(float dt, const script::Runtime& script, const JointView& view,
+                                     JointModels& models) {
+    jointSoundEvents_.clear();
     std::set<std::pair<int32_t, int32_t>> seen;
-    for (const auto& [uid, state] : uber_.states()) {
-        const auto data = uber_.blocks().find(uid);
+    for (const auto& [uid, state] : view.uber.states()) {
+        const auto data = view.uber.blocks().find(uid);
         const script::Object* o = script.findObject(uid);
-        if (data == uber_.blocks().end() || !data->second || !o) continue;
+        if (data == view.uber.blocks().end() || !data->second || !o) continue;
         for (const auto& [j, joint] : state.joints) {
             if (j < 0 || size_t(j) >= data->second->joints.size()) continue;
             const formats::UberJoint& def = data->second->joints[size_t(j)];
@@ -165,15 +251,15 @@ void World::updateJointSounds(float dt) {
             s.speed = f;
             if (!sounding) continue;
             (joint.hinge ? record.angularSpeed : record.linearSpeed) = f;
-            jointSoundEvents.push_back(std::move(record));
+            jointSoundEvents_.push_back(std::move(record));
         }
     }
 
-    const std::map<int, int> jointOf = physicalJoints(objectBodies.pieceSources_);
+    const std::map<int, int> jointOf = physicalJoints(view.pieceSources);
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object& o0 = script.objects()[k];
         if (!o0.joint || o0.joint->active == 0) continue;
-        const physics::ObjectPhysics* model = objectPhysics(o0.name);
+        const physics::ObjectPhysics* model = models.objectPhysics(o0.name);
         const script::Object& o = script.objects()[k];
         if (!model || !model->linkedData) continue;
         const int uid = o.uid;
@@ -192,13 +278,13 @@ void World::updateJointSounds(float dt) {
         std::pair<float, float> limits;
         if (jointOf.contains(uid)) {
             turning = true;
-            limits = hasPhysical ? std::pair{physical->second.lower, 0.0f} : jointLimits(o);
+            limits = hasPhysical ? std::pair{physical->second.lower, 0.0f} : jointLimits(o, models);
         } else if (hasPhysical) {
             turning = false;
             limits = {physical->second.lower, 0.0f};
         } else {
             turning = slideMarker(model) == nullptr;
-            limits = jointLimits(o);
+            limits = jointLimits(o, models);
         }
         const script::Object& now = script.objects()[k];
         const glm::mat4 w = glm::translate(glm::mat4(1.0f), now.offset) * now.placementMatrix();
@@ -216,7 +302,7 @@ void World::updateJointSounds(float dt) {
         s.speed = speed;
         if (!sounding) continue;
         (turning ? record.angularSpeed : record.linearSpeed) = speed;
-        jointSoundEvents.push_back(std::move(record));
+        jointSoundEvents_.push_back(std::move(record));
     }
     std::erase_if(jointSoundStates_, [&](const auto& entry) { return !seen.contains(entry.first); });
 }

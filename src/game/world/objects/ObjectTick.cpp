@@ -190,8 +190,8 @@ void World::tickObjects(float dt) {
     // What the player stands on or hangs from, before the objects move on.
     const CarrierCapture carrier = captureCarrier(*this);
     tickInsertions(dt);
-    tickObjectJoints(dt);
-    updateJointSounds(dt);
+    joints_.tickObjectJoints(dt, script, jointView(), jointRequests_);
+    joints_.updateJointSounds(dt, script, jointView(), jointRequests_);
     syncAttachedPieces();
     rebuildObjectCollision();
     hazards_.clearHits();

@@ -106,7 +106,7 @@ std::optional<glm::mat4> World::objectSectionTransform(const script::Object& obj
     const formats::UberObject* uber = uber_.uberObject(object, uberContext());
     if (!uber) return std::nullopt;
     const glm::mat4 base = restTransform(object);
-    if (objectJoints_.contains(object.uid) && section >= 0 && size_t(section) < uber->sections.size() &&
+    if (joints_.objectJoints().contains(object.uid) && section >= 0 && size_t(section) < uber->sections.size() &&
         uber->sections[size_t(section)].model == 0)
         return base * object.motion;
     if (const std::optional<glm::mat4> r = uber_.uberSectionTransform(object.uid, section, nullptr, uberView()))

@@ -19,10 +19,7 @@ namespace {
 constexpr float kOpen80 = 1.3962635f;
 constexpr float kOpen40 = 0.69813174f;
 constexpr float kUpperThreshold = 0.03508112f;
-constexpr float kObjectJointMass = 50.0f;
 constexpr float kPlayerMass = 55.0f;
-constexpr float kObjectJointSpeed = 4.0f;
-constexpr float kObjectJointForce = 5.72443f;
 constexpr float kGrapplePull = 314.84366f;
 constexpr float kGrappleLift = 400.0f;
 constexpr float kWatchPush = 8.0f;
@@ -58,56 +55,6 @@ void hingeFrom(physics::PieceRequest& r, int uid, const UberState& s, const Uber
 
 } // namespace
 
-void World::syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>& pieceSets) {
-    std::map<int, UberJointState> next;
-    for (const script::Object& o : script.objects()) {
-        if (!o.joint || o.joint->active == 0 || o.joint->limits.empty()) continue;
-        std::vector<collision::CollisionPiece> pieces;
-        for (size_t i = 0; i < objectBodies.pieceSources_.size() && i < units_.collision().pieces.size(); ++i) {
-            const PieceSource& s = objectBodies.pieceSources_[i];
-            if (s.uid == o.uid) pieces.push_back({uint32_t(o.uid), units_.collision().pieces[i].mesh,
-                                                  s.base * s.local});
-        }
-        if (pieces.empty()) continue;
-        const physics::ObjectPhysics* model = objectPhysics(o.name);
-        physics::MassProperties mp{};
-        mp.mass = 0.0f;
-        if (model) mp = model->massProperties();
-        const float mass = mp.mass > 0.0f ? mp.mass : kObjectJointMass;
-        const glm::mat4 p = o.placementMatrix();
-        UberJointState j;
-        j.hinge = false;
-        j.axis = glm::normalize(glm::vec3(p[2]));
-        j.pivot = glm::vec3(p[3]);
-        j.lever = rotationOf(p) * (model ? mp.centreOfMass : glm::vec3(0.0f));
-        float lower = 0.0f;
-        for (const script::JointState::Limit& l : o.joint->limits) lower = std::min(lower, l.min);
-        j.lower = lower;
-        j.upper = 0.0f;
-        j.motorSpeed = kObjectJointSpeed;
-        j.motorForce = (mass + 20.0f) * kObjectJointForce * 0.5f;
-        // The model's joint data counts only with both its flags 0 and 3 set.
-        if (model && model->dataFlag3 && model->dataFlag0 && model->range && model->range->y > model->range->x) {
-            j.lower = model->range->x;
-            j.upper = model->range->y;
-            j.motorSpeed = model->rangeParams[0] / 30.0f;
-            j.motorForce = model->rangeParams[1];
-        }
-        if (const auto old = objectJoints_.find(o.uid); old != objectJoints_.end()) {
-            j.amount = old->second.amount;
-            j.velocity = old->second.velocity;
-        } else {
-            j.amount = o.joint->value;
-        }
-        j.mass = mass;
-        j.limited = true;
-        j.motorOn = true;
-        next[o.uid] = j;
-        pieceSets.push_back(std::move(pieces));
-    }
-    objectJoints_ = std::move(next);
-}
-
 void World::stepPhysics(float dt) {
     // 1. The hinge motors of hinged objects.
     auto hinges = physics.hingeJoints();
@@ -120,10 +67,10 @@ void World::stepPhysics(float dt) {
         if (state != uber_.states().end() && state->second.commanded) {
             h.motorEnabled = true;
             h.motorTarget = kOpen80;
-        } else if (const auto drive = grappleHingeDrives_.find(uid); drive != grappleHingeDrives_.end()) {
+        } else if (const TouchRequest* drive = joints_.hingeDrive(uid)) {
             h.motorEnabled = true;
-            h.motorTarget = drive->second.targetAngle;
-            h.motorMaxSpeed = drive->second.speed;
+            h.motorTarget = drive->targetAngle;
+            h.motorMaxSpeed = drive->speed;
         } else if (!o) {
             h.motorEnabled = true;
             h.motorTarget = 0.0f;
@@ -162,11 +109,12 @@ void World::stepPhysics(float dt) {
 
     // 3-4. Object joints, their piece sets, and the loads.
     std::vector<std::vector<collision::CollisionPiece>> pieceSets;
-    syncObjectJoints(pieceSets);
+    joints_.syncObjectJoints(script, jointView(), jointRequests_, pieceSets);
     std::vector<physics::PartMeshes> meshes;
     {
         size_t i = 0;
-        for (const auto& [uid, joint] : objectJoints_) meshes.push_back({jointKey(uid, kObjectJointPart), pieceSets[i++]});
+        for (const auto& [uid, joint] : joints_.objectJoints())
+            meshes.push_back({jointKey(uid, kObjectJointPart), pieceSets[i++]});
     }
     std::vector<physics::Load> loads;
     {
@@ -186,7 +134,7 @@ void World::stepPhysics(float dt) {
         const std::optional<glm::mat4> t = insertionPointTransform(*receiver, at.section);
         if (!t || !script.findObject(at.receiverUid)) continue;
         glm::vec3 position(*t * glm::vec4(0, 0, 0, 1));
-        if (const auto j = objectJoints_.find(at.receiverUid); j != objectJoints_.end()) {
+        if (const auto j = joints_.objectJoints().find(at.receiverUid); j != joints_.objectJoints().end()) {
             const script::Object* r = script.findObject(at.receiverUid);
             const float s = std::min(std::max(j->second.lower, j->second.amount), 0.0f);
             position += j->second.axis * s - rotationOf(r->placementMatrix()) * glm::vec3(r->motion[3]);
@@ -196,7 +144,7 @@ void World::stepPhysics(float dt) {
     physics.setLoads(meshes, loads);
 
     // 5-6. The object joints join the list; the grapple pulls on uber joints.
-    for (auto& [uid, joint] : objectJoints_) parts.push_back({jointKey(uid, kObjectJointPart), &joint});
+    for (auto& [uid, joint] : joints_.editObjectJoints()) parts.push_back({jointKey(uid, kObjectJointPart), &joint});
     if (const int g = player.current.grappleTarget; g != 0) {
         if (const auto s = uber_.editStates().find(g); s != uber_.editStates().end()) {
             const glm::vec3 origin = player.current.position + glm::vec3(0.0f, 0.0f, kGrappleLift);
@@ -308,7 +256,7 @@ void World::stepPhysics(float dt) {
     std::vector<collision::CollisionPiece> pieces;
     for (const collision::CollisionPiece& p : units_.collision().pieces) {
         const int uid = int(p.id);
-        if (freeUids.contains(uid) || objectJoints_.contains(uid) || jointed.contains(uid)) continue;
+        if (freeUids.contains(uid) || joints_.objectJoints().contains(uid) || jointed.contains(uid)) continue;
         pieces.push_back(p);
     }
     physics.syncCollisionPieces(pieces);

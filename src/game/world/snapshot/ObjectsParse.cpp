@@ -208,7 +208,7 @@ void World::loadObjects(const nlohmann::json& objects, const std::optional<glm::
         hazards_.restore(std::move(*p.hazards));
     }
     uber_.restore(std::move(p.pending));
-    objectJoints_.clear();
+    joints_.forgetObjectJoints();
     std::vector<int32_t> stowed;
     if (objects.is_object())
         if (const auto list = objects.find("stowed"); list != objects.end() && list->is_array())

@@ -11,24 +11,14 @@
 #include <exception>
 
 namespace qz::game {
-namespace {
 
 using nlohmann::json;
-
-json limitsJson(const std::map<int, float>& limits) {
-    json pairs = json::array();
-    for (const auto& [id, limit] : limits) pairs.push_back(json::array({id, double(limit)}));
-    return pairs;
-}
-
-} // namespace
 
 json World::saveRuntime() const {
     json r = json::object();
     r["camera"] = cameras_.save([this](int markup) { return toMarkupRef(markup); });
     r["playerUnit"] = units_.playerUnit();
-    r["hingeLimits"] = json::array({limitsJson(hingeLower), limitsJson(hingeUpper)});
-    r["limitsOff"] = limitsOff;
+    joints_.save(r);
     pose_.save(r, anims);
     water_.save(r);
     return r;
@@ -40,9 +30,7 @@ namespace {
 /// for what applying the water modifiers throws.
 void applyWaterAndHinges(World& w, WaterAndHingeState s) {
     w.water().restoreLevels(std::move(s.water), w.waterUnits());
-    w.hingeLower = std::move(s.lower);
-    w.hingeUpper = std::move(s.upper);
-    w.limitsOff = std::move(s.limitsOff);
+    w.joints().restore(std::move(s.hinges));
     w.bodyObjectCount = -1; // the object bodies and joints are rebuilt next tick
 }
 

@@ -1,6 +1,5 @@
 // Reading the "runtime" part of a save or snapshot into plain records.
 
-#include "base/JsonMember.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/camera/JsonValues.h"
 #include "game/world/World.h"
@@ -13,19 +12,6 @@ using nlohmann::json;
 
 /// The elements of an array; the library's type error for another value.
 const json::array_t& arrayOf(const json& value) { return value.get_ref<const json::array_t&>(); }
-
-/// The elements of an optional array member; empty when the key is missing.
-const json::array_t& optionalArray(const json& object, const char* key) {
-    static const json::array_t kNone;
-    const json* member = findMember(object, key);
-    return member ? arrayOf(*member) : kNone;
-}
-
-std::map<int, float> limitMap(const json& pairs) {
-    std::map<int, float> limits;
-    for (const json& pair : arrayOf(pairs)) limits[jsonInt32(pair.at(0))] = jsonFloat(pair.at(1));
-    return limits;
-}
 
 const anim::Clip* clipOf(const AnimLibrary* library, const json& name) {
     if (name.is_null()) return nullptr;
@@ -52,11 +38,9 @@ anim::BlendQueue::Entry layerOf(const AnimLibrary* library, const json& v) {
 
 WaterAndHingeState parseWaterAndHingeState(const json& runtime) {
     WaterAndHingeState s;
-    const json& limits = runtime.at("hingeLimits");
-    s.lower = limitMap(limits.at(0));
-    s.upper = limitMap(limits.at(1));
+    s.hinges = ObjectJoints::parseHingeLimits(runtime);
     s.water = Water::parseLevels(runtime);
-    for (const json& id : optionalArray(runtime, "limitsOff")) s.limitsOff.insert(jsonInt32(id));
+    s.hinges.limitsOff = ObjectJoints::parseLimitsOff(runtime);
     return s;
 }
 

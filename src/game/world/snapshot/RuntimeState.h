@@ -5,6 +5,7 @@
 
 #include "formats/anim/BlendQueue.h"
 #include "game/world/cameras/SavedCameras.h"
+#include "game/world/objects/HingeLimits.h"
 #include "game/world/pose/PlayerPose.h"
 #include "game/world/records/Animation.h"
 #include "game/world/water/WaterModifier.h"
@@ -25,10 +26,8 @@ class World;
 
 /// The joint limits and the water state of a runtime object.
 struct WaterAndHingeState {
-    std::map<int, float> lower;                ///< radians, by joint id
-    std::map<int, float> upper;
+    HingeLimits hinges;                        ///< the hinge limits and the limits-off set
     WaterLevels water;                         ///< the modifiers and damage zones
-    std::set<int> limitsOff;
 };
 
 /// Reads "hingeLimits" (required), "water", "waterDamage" and "limitsOff"

@@ -270,7 +270,7 @@ bool World::grapplePullOnObject(bool pulling) {
         if (!ring) return false;
         const auto [rho, sense] = lever(p.grappleAnchor, ring->pivot, ring->axis, dir);
         if (!(rho >= 1.0f) || std::fabs(sense) < 0.5f * rho) return false;
-        grappleHingeDrives_[g] = TouchRequest{sense > 0.0f ? ring->high : ring->low, std::min(240.0f / rho, 2.0f)};
+        joints_.requestHingeDrive(g, TouchRequest{sense > 0.0f ? ring->high : ring->low, std::min(240.0f / rho, 2.0f)});
         return true;
     }
 

@@ -36,7 +36,7 @@ void scriptDamage(World& w, float amount, int kind) {
 /// The physics joint of a uid: the first entry with a joint index, when
 /// the scene has it.
 physics::HingeJointDesc* jointOf(World& w, int uid) {
-    for (const World::JointIndex& j : w.joints) {
+    for (const JointIndex& j : w.joints().sceneHinges()) {
         if (j.uid != uid || j.joint < 0) continue;
         const auto joints = w.physics.hingeJoints();
         return std::size_t(j.joint) < joints.size() ? &joints[std::size_t(j.joint)] : nullptr;
@@ -45,7 +45,7 @@ physics::HingeJointDesc* jointOf(World& w, int uid) {
 }
 
 std::optional<float> jointAngle(World& w, int uid) {
-    for (const World::JointIndex& j : w.joints)
+    for (const JointIndex& j : w.joints().sceneHinges())
         if (j.uid == uid && j.joint >= 0)
             return std::size_t(j.joint) < w.physics.hingeJoints().size()
                        ? std::optional<float>(w.physics.jointValue(j.joint))
@@ -81,15 +81,10 @@ bool multibodyMember(World& w, int uid, unsigned member, Values args, unsigned& 
         if (args.size() != 3) return false;
         if (argInt(args, 0) != 0 || argInt(args, 1) != 1) return true;
         const bool on = argByte(args, 2) != 0;
-        if (on)
-            w.limitsOff.erase(uid);
-        else
-            w.limitsOff.insert(uid);
+        w.joints().switchLimits(uid, on);
         if (joint) {
-            const auto lower = w.hingeLower.find(uid);
-            const auto upper = w.hingeUpper.find(uid);
-            joint->limitMin = on ? (lower == w.hingeLower.end() ? 0.0f : lower->second) : -kPi;
-            joint->limitMax = on ? (upper == w.hingeUpper.end() ? kDefaultUpper : upper->second) : kPi;
+            joint->limitMin = on ? w.joints().lowerLimit(uid).value_or(0.0f) : -kPi;
+            joint->limitMax = on ? w.joints().upperLimit(uid).value_or(kDefaultUpper) : kPi;
         }
         return true;
     }
@@ -100,12 +95,12 @@ bool multibodyMember(World& w, int uid, unsigned member, Values args, unsigned& 
         if (mode == 1 || mode == 2) {
             const float lower = argFloat(args, 2) * kPi / 180.0f;
             if (joint) joint->limitMin = lower;
-            w.hingeLower[uid] = lower;
+            w.joints().setLowerLimit(uid, lower);
         }
         if (mode == 1 || mode == 3) {
             const float upper = argFloat(args, 3) * kPi / 180.0f;
             if (joint) joint->limitMax = upper;
-            w.hingeUpper[uid] = upper;
+            w.joints().setUpperLimit(uid, upper);
         }
         return true;
     }
@@ -113,8 +108,8 @@ bool multibodyMember(World& w, int uid, unsigned member, Values args, unsigned& 
         if (args.empty() || argInt(args, 0) != 0) return false;
         if (const std::optional<float> angle = jointAngle(w, uid))
             out = floatBits(*angle * kRadToDeg);
-        else if (const auto saved = w.savedJointAngles.find(uid); saved != w.savedJointAngles.end())
-            out = floatBits(saved->second);
+        else if (const std::optional<float> saved = w.joints().savedJointAngle(uid))
+            out = floatBits(*saved);
         else
             out = 0;
         return true;

@@ -64,7 +64,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
         findCarrier(*this, f);
         timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt, grapple); });
     }
-    grappleHingeDrives_.clear();
+    joints_.clearHingeDrives();
     if (player.current.state == player_state::kGrapplePull)
         grapplePull(*this, f);
     else

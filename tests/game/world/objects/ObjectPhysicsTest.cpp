@@ -125,7 +125,7 @@ TEST(ObjectPhysicsStep, TheDoorsHingeSoundsWhileItSwingsThenFallsSilent) {
     float fastest = 0.0f;
     for (int k = 0; k < 240; ++k) {
         w.world.tickObjects(kDt);
-        for (const JointSound& j : w.world.jointSoundEvents) {
+        for (const JointSound& j : w.world.joints().jointSoundEvents()) {
             ASSERT_EQ(j.uid, 101);
             ASSERT_EQ(j.joint, 0);
             EXPECT_EQ(j.object, door::kName);
@@ -142,7 +142,7 @@ TEST(ObjectPhysicsStep, TheDoorsHingeSoundsWhileItSwingsThenFallsSilent) {
     EXPECT_LE(impacts, 1);     // at most once, at the upper stop
     // Half a second after the leaf halts at its limit the hinge is quiet.
     EXPECT_LT(lastSounding, 200);
-    EXPECT_TRUE(w.world.jointSoundEvents.empty());
+    EXPECT_TRUE(w.world.joints().jointSoundEvents().empty());
 }
 
 TEST(ObjectPhysicsStep, ALooseObjectFallsWithItsBodyAndIsDrawnAtIt) {
@@ -211,7 +211,7 @@ TEST(ObjectPhysicsStep, HingeDriveRules) {
             ASSERT_NE(w.world.uber().uberObject(w.object(101), w.world.uberContext()), nullptr);
             w.world.uber().statesForTest().at(101).commanded = c.commanded;
         }
-        if (c.grapple) w.world.grappleHingeDrives_[c.uid] = {0.25f, 1.5f};
+        if (c.grapple) w.world.joints().requestHingeDrive(c.uid, {0.25f, 1.5f});
         w.world.stepPhysics(kDt);
         const physics::HingeJointDesc& h = w.world.physics.hingeJoints()[size_t(joint)];
         EXPECT_EQ(h.motorEnabled, c.motorOn) << c.what;
@@ -242,7 +242,7 @@ std::shared_ptr<const physics::ObjectPhysics> grappleModel(bool ring, bool noGra
 TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
     ObjectWorld w;
     w.world.objectPhysicsCache["gate"] = grappleModel(false);
-    w.world.hingeUpper[303] = 1.2f;
+    w.world.joints().setUpperLimit(303, 1.2f);
     w.ticks(1);
     const auto& sources = w.world.objectBodies.pieceSources_;
     ASSERT_EQ(sources.size(), w.world.units().collision().pieces.size());
@@ -252,20 +252,20 @@ TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
     for (const PieceSource& s : sources) seen.emplace_back(s.uid, s.section, s.joint >= 0 ? 1 : 0);
     EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{101, door::kLeaf, 0}, {101, -1, 0}, {201, -1, 0}, {303, -1, 1}}));
     EXPECT_EQ(w.world.bodyObjectCount, int64_t(w.world.script.objects().size()));
-    ASSERT_EQ(w.world.joints.size(), 1u);
-    const physics::HingeJointDesc& hinge = w.world.physics.hingeJoints()[size_t(w.world.joints[0].joint)];
+    ASSERT_EQ(w.world.joints().sceneHinges().size(), 1u);
+    const physics::HingeJointDesc& hinge = w.world.physics.hingeJoints()[size_t(w.world.joints().sceneHinges()[0].joint)];
     EXPECT_EQ(hinge.limitMin, 0.0f);      // the scene's default
     EXPECT_EQ(hinge.limitMax, 1.2f);      // the override
     EXPECT_EQ(hinge.motorMaxTorque, 1e11f);
     EXPECT_FALSE(w.world.hasGrappleRing(303));
 
     // A rebuild keeps the hinge's angle; limits switched off are +-pi.
-    w.world.physics.setJointValue(w.world.joints[0].joint, 0.7f);
-    w.world.limitsOff.insert(303);
+    w.world.physics.setJointValue(w.world.joints().sceneHinges()[0].joint, 0.7f);
+    w.world.joints().switchLimits(303, false);
     w.world.bodyObjectCount = -1;
     w.world.addObjectBodies();
-    ASSERT_EQ(w.world.joints.size(), 1u);
-    const int joint = w.world.joints[0].joint;
+    ASSERT_EQ(w.world.joints().sceneHinges().size(), 1u);
+    const int joint = w.world.joints().sceneHinges()[0].joint;
     EXPECT_NEAR(w.world.physics.jointValue(joint), 0.7f, 1e-4f);
     EXPECT_FLOAT_EQ(w.world.physics.hingeJoints()[size_t(joint)].limitMin, -3.1415927f);
     EXPECT_FLOAT_EQ(w.world.physics.hingeJoints()[size_t(joint)].limitMax, 3.1415927f);
@@ -303,8 +303,8 @@ TEST(ObjectPhysicsStep, AModelGivesAnObjectJointItsLimitsOnlyWithBothFlags) {
         w.world.objectPhysicsCache["gate"] = std::make_shared<const physics::ObjectPhysics>(gate);
         w.object(303).joint = script::JointState{.active = 1, .limits = {{-10.0f, 5.0f, 1, false}}};
         w.ticks(1);
-        ASSERT_TRUE(w.world.objectJoints_.contains(303)) << c.flag0 << c.flag3;
-        const UberJointState& j = w.world.objectJoints_.at(303);
+        ASSERT_TRUE(w.world.joints().objectJoints().contains(303)) << c.flag0 << c.flag3;
+        const UberJointState& j = w.world.joints().objectJoints().at(303);
         const std::string what = "flags " + std::to_string(c.flag0) + std::to_string(c.flag3);
         EXPECT_EQ(j.lower, c.fromModel ? -30.0f : -10.0f) << what;
         EXPECT_EQ(j.upper, c.fromModel ? 20.0f : 0.0f) << what;

@@ -3,6 +3,7 @@
 
 #include "UberFixture.h"
 
+#include "base/Angles.h"
 #include "physics/model/ObjectPhysics.h"
 #include "support/audio/AudioPlex.h"
 #include "support/physics/PhysicsModel.h"
@@ -14,8 +15,11 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace qz::game {
 namespace {
@@ -155,26 +159,80 @@ TEST(Portables, TheReachTestAgreesWithADoublePrecisionReference) {
     EXPECT_GT(missed, 300);
 }
 
+/// The object tick's joint step alone, over `dt` seconds.
+void tickJoints(World& w, float dt) { w.joints().tickObjectJoints(dt, w.script, w.jointView(), w.jointModels()); }
+/// The object tick's joint sound step alone, over `dt` seconds.
+void soundJoints(World& w, float dt) { w.joints().updateJointSounds(dt, w.script, w.jointView(), w.jointModels()); }
+
+/// Physics models by object name, for the joints part on its own.
+class NamedModels final : public JointModels {
+public:
+    std::map<std::string, physics::ObjectPhysics> byName;
+    const physics::ObjectPhysics* objectPhysics(const std::string& name) override {
+        const auto found = byName.find(name);
+        return found == byName.end() ? nullptr : &found->second;
+    }
+};
+
+// The limits of a script object's joint, in degrees: the model's range, each
+// end replaced by a limit a script set (radians), all of it lifted by the
+// limits-off set.
+TEST(ObjectJoints, LimitsComeFromTheModelTheScriptsAndTheLimitsOffSet) {
+    NamedModels models;
+    models.byName["gate"].range = glm::vec2(-30.0f, 60.0f);
+    script::Object gate;
+    gate.uid = 7;
+    gate.name = "gate";
+    script::Object bare = gate;
+    bare.name = "bare"; // no model
+    constexpr float kNone = 1.0e30f;
+    struct Case {
+        const char* what;
+        const script::Object& object;
+        std::optional<float> lower, upper; ///< radians
+        bool off;
+        std::pair<float, float> limits;    ///< degrees
+    };
+    const Case cases[] = {
+        {"the model's range", gate, {}, {}, false, {-30.0f, 60.0f}},
+        {"a script's lower end", gate, kPi / 4.0f, {}, false, {45.0f, 60.0f}},
+        {"both ends from a script", gate, -kHalfPi, kPi, false, {-90.0f, 180.0f}},
+        {"no model: unlimited", bare, {}, {}, false, {-kNone, kNone}},
+        {"no model, a script's upper end", bare, {}, kHalfPi, false, {-kNone, 90.0f}},
+        {"switched off", gate, kPi / 4.0f, kHalfPi, true, {-kNone, kNone}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectJoints joints;
+        if (c.lower) joints.setLowerLimit(7, *c.lower);
+        if (c.upper) joints.setUpperLimit(7, *c.upper);
+        joints.switchLimits(7, !c.off);
+        const auto [lo, hi] = joints.jointLimits(c.object, models);
+        EXPECT_NEAR(lo, c.limits.first, 1e-4f);
+        EXPECT_NEAR(hi, c.limits.second, 1e-4f);
+    }
+}
+
 TEST(ObjectJoints, AJointMovesByItsSpeedWithinItsLimits) {
     UberWorld w({101});
     script::Object& o = w.object(50); // the object without a file: no model limits
     o.joint = script::JointState{.active = 1, .value = 0.0f, .second = 2.0f, .limits = {{0.5f, 100.0f, 3, false}}};
-    w.world.hingeLower[50] = 0.0f;
-    w.world.hingeUpper[50] = 90.0f / 57.29578f;
-    const auto [lo, hi] = w.world.jointLimits(o);
+    w.world.joints().setLowerLimit(50, 0.0f);
+    w.world.joints().setUpperLimit(50, 90.0f / 57.29578f);
+    const auto [lo, hi] = w.world.joints().jointLimits(o, w.world.jointModels());
     EXPECT_EQ(lo, 0.0f);
     EXPECT_NEAR(hi, 90.0f, 1e-4);
-    for (int i = 0; i < 95; ++i) w.world.tickObjectJoints(1.0f / 60.0f);
+    for (int i = 0; i < 95; ++i) tickJoints(w.world, 1.0f / 60.0f);
     EXPECT_NEAR(w.object(50).joint->value, 90.0f, 1e-3);
     EXPECT_TRUE(w.object(50).joint->limits[0].inside);
     // Limits {90, 0} hold it at 90 from both sides; the limits-off set frees it.
-    w.world.hingeLower[50] = 90.0f / 57.29578f;
-    w.world.hingeUpper[50] = 0.0f;
+    w.world.joints().setLowerLimit(50, 90.0f / 57.29578f);
+    w.world.joints().setUpperLimit(50, 0.0f);
     w.object(50).joint->second = -2.0f;
-    w.world.tickObjectJoints(1.0f / 60.0f);
+    tickJoints(w.world, 1.0f / 60.0f);
     EXPECT_NEAR(w.object(50).joint->value, 90.0f, 1e-3);
-    w.world.limitsOff.insert(50);
-    w.world.tickObjectJoints(1.0f / 60.0f);
+    w.world.joints().switchLimits(50, false);
+    tickJoints(w.world, 1.0f / 60.0f);
     EXPECT_NEAR(w.object(50).joint->value, 89.0f, 1e-3);
 }
 
@@ -187,32 +245,32 @@ TEST(ObjectJoints, SoundsFollowSpeedStopsAndAStillWorld) {
     w.world.objectPhysicsCache["no_file"] = model;
     script::Object& o = w.object(50);
     o.joint = script::JointState{.active = 1, .value = 5.0f};
-    const auto sounds = [&] { return w.world.jointSoundEvents; };
-    w.world.updateJointSounds(1.0f / 60.0f); // first tick: valid, not moving, idle for ever
+    const auto sounds = [&] { return w.world.joints().jointSoundEvents(); };
+    soundJoints(w.world, 1.0f / 60.0f); // first tick: valid, not moving, idle for ever
     EXPECT_TRUE(sounds().empty());
     w.object(50).joint->value = 6.0f;
-    w.world.updateJointSounds(0.0f); // a still world: no speed, but it moved
+    soundJoints(w.world, 0.0f); // a still world: no speed, but it moved
     ASSERT_EQ(sounds().size(), 1u);
     EXPECT_EQ(sounds()[0].angularSpeed, 0.0f);
     EXPECT_EQ(sounds()[0].sounds, (std::array<int32_t, 2>{4, 5}));
     w.object(50).joint->value = 9.6f; // the upper stop zone (threshold 0.25, turning)
-    w.world.updateJointSounds(1.0f / 60.0f);
+    soundJoints(w.world, 1.0f / 60.0f);
     ASSERT_EQ(sounds().size(), 1u);
     EXPECT_NEAR(sounds()[0].angularSpeed, 216.0f, 1e-2);
     EXPECT_TRUE(!sounds()[0].impact); // 9.6 < 9.75: between the stops
     w.object(50).joint->value = 10.0f;
-    w.world.updateJointSounds(1.0f / 60.0f);
+    soundJoints(w.world, 1.0f / 60.0f);
     ASSERT_EQ(sounds().size(), 1u);
     EXPECT_TRUE(sounds()[0].impact);
     EXPECT_NEAR(sounds()[0].impactSpeed, 216.0f, 1e-2); // the speed of the tick before
-    w.world.updateJointSounds(1.0f / 60.0f);
+    soundJoints(w.world, 1.0f / 60.0f);
     ASSERT_EQ(sounds().size(), 1u); // still, but under half a second
     EXPECT_FALSE(sounds()[0].impact);
-    for (int i = 0; i < 30; ++i) w.world.updateJointSounds(1.0f / 60.0f);
+    for (int i = 0; i < 30; ++i) soundJoints(w.world, 1.0f / 60.0f);
     EXPECT_TRUE(sounds().empty());
     w.object(50).joint->active = 0;
-    w.world.updateJointSounds(1.0f / 60.0f);
-    EXPECT_TRUE(w.world.jointSoundStates_.empty());
+    soundJoints(w.world, 1.0f / 60.0f);
+    EXPECT_TRUE(w.world.joints().jointSoundStates().empty());
 }
 
 // A jointed model's sound is the definition its data block's pointer at
@@ -241,12 +299,12 @@ TEST(ObjectJoints, AJointedModelSoundsTheDefinitionItsDataBlockLinks) {
     w.object(50).position = {100, 200, 0};
     w.object(50).motion = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 40)); // the moved point is not used
     w.object(50).joint = script::JointState{.active = 1, .value = 5.0f};
-    w.world.updateJointSounds(1.0f / 60.0f);
+    soundJoints(w.world, 1.0f / 60.0f);
     for (float value : {6.0f, 10.0f, 10.0f}) {
         w.object(50).joint->value = value;
-        w.world.updateJointSounds(1.0f / 60.0f);
-        ASSERT_EQ(w.world.jointSoundEvents.size(), 1u) << value;
-        const JointSound& j = w.world.jointSoundEvents[0];
+        soundJoints(w.world, 1.0f / 60.0f);
+        ASSERT_EQ(w.world.joints().jointSoundEvents().size(), 1u) << value;
+        const JointSound& j = w.world.joints().jointSoundEvents()[0];
         EXPECT_EQ(j.sounds, (std::array<int32_t, 2>{int32_t(sound), 0}));
         EXPECT_EQ(j.object, "no_file");
         EXPECT_EQ(j.position, glm::vec3(100, 200, 0));
@@ -257,8 +315,8 @@ TEST(ObjectJoints, AJointedModelSoundsTheDefinitionItsDataBlockLinks) {
     silent.linkedData.reset();
     w.world.objectPhysicsCache["no_file"] = std::make_shared<const physics::ObjectPhysics>(silent);
     w.object(50).joint->value = 3.0f;
-    w.world.updateJointSounds(1.0f / 60.0f);
-    EXPECT_TRUE(w.world.jointSoundEvents.empty());
+    soundJoints(w.world, 1.0f / 60.0f);
+    EXPECT_TRUE(w.world.joints().jointSoundEvents().empty());
 }
 
 } // namespace

@@ -84,7 +84,7 @@ TEST(MultibodyNatives, JointsLimitsAndDrives) {
     EXPECT_EQ(call(slot, {}, 99, 4u), std::pair(true, 1u)); // no object at all
     EXPECT_FALSE(call(slot, {num(0)}, 1, 4u).first);
     EXPECT_EQ(call(slot, {num(0)}, 1, 78u), std::pair(true, 0u)); // neither joint nor saved angle
-    w.world.savedJointAngles[1] = 12.5f;
+    w.world.joints().savedJointAnglesForTest()[1] = 12.5f;
     EXPECT_EQ(call(slot, {num(0)}, 1, 78u), std::pair(true, std::bit_cast<unsigned>(12.5f)));
     EXPECT_FALSE(call(slot, {}, 1, 78u).first);
     EXPECT_FALSE(call(slot, {num(1)}, 1, 78u).first);
@@ -101,21 +101,23 @@ TEST(MultibodyNatives, JointsLimitsAndDrives) {
     // With a hinge of the physics scene.
     const int part = w.world.physics.addHingeBody(physics::MassProperties{1.0f}, glm::mat4(1.0f));
     const int joint = w.world.physics.addHingeJoint(part, glm::vec3(0.0f), glm::vec3(0, 0, 1));
-    w.world.joints = {{1, -1}, {1, joint}};
+    w.world.joints().forgetSceneHinges();
+    w.world.joints().addSceneHinge(1, -1);
+    w.world.joints().addSceneHinge(1, joint);
     const auto limits = [&] {
         const auto& j = w.world.physics.hingeJoints()[std::size_t(joint)];
         return std::pair(j.limitMin, j.limitMax);
     };
     EXPECT_EQ(call(slot, {}, 1, 4u), std::pair(true, 0u));
     EXPECT_TRUE(call(slot, {num(0), num(1), num(0)}, 1, 75u).first);
-    EXPECT_TRUE(w.world.limitsOff.contains(1));
+    EXPECT_TRUE(w.world.joints().limitsAreOff(1));
     EXPECT_FLOAT_EQ(limits().first, -float(M_PI));
     EXPECT_FLOAT_EQ(limits().second, float(M_PI));
     EXPECT_TRUE(call(slot, {num(0), num(1), num(1)}, 1, 75u).first);
-    EXPECT_FALSE(w.world.limitsOff.contains(1));
+    EXPECT_FALSE(w.world.joints().limitsAreOff(1));
     EXPECT_EQ(limits(), std::pair(0.0f, 1.4162635f)); // no stored limits
     EXPECT_TRUE(call(slot, {num(1), num(1), num(0)}, 1, 75u).first); // not addressed: nothing
-    EXPECT_FALSE(w.world.limitsOff.contains(1));
+    EXPECT_FALSE(w.world.joints().limitsAreOff(1));
     EXPECT_FALSE(call(slot, {num(0), num(1)}, 1, 75u).first);
 
     EXPECT_TRUE(call(slot, {num(0), num(2), real(-30), real(60)}, 1, 77u).first); // mode 2: lower only

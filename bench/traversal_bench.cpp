@@ -9,7 +9,7 @@
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/LedgeGrabSearch.h"
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include <benchmark/benchmark.h>
 

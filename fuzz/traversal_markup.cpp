@@ -19,7 +19,7 @@
 #include "game/world/player/LedgeGrab.h"
 #include "game/world/player/TraversalProbes.h"
 #include "game/world/World.h"
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include <array>
 #include <cstddef>

@@ -32,7 +32,7 @@
 // them), encumbered (the carried object sets it each tick), carryLock, and
 // the bend slots past the bend count.
 
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
 
 #include <nlohmann/json.hpp>
 

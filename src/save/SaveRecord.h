@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
 
 #include <nlohmann/json.hpp>
 

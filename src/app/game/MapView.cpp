@@ -2,7 +2,7 @@
 
 #include "app/game/MenuActions.h"
 #include "base/Angles.h"
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
 #include "sdl/SdlEvent.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -6,7 +6,7 @@
 #include "game/combat/WeaponList.h"
 #include "game/ai/Enemy.h"
 #include "game/world/World.h"
-#include "game/world/combat/PlayerCombatStep.h"
+#include "game/world/pose/HandlingClips.h"
 #include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>

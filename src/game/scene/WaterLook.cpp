@@ -6,7 +6,7 @@
 #include "game/scene/WaterRays.h"
 
 #include "game/world/World.h"
-#include "game/world/water/WaterVolume.h"
+#include "game/world/unit/WaterVolume.h"
 #include "render/camera/Camera.h"
 #include "transform/Transforms.h"
 

@@ -5,7 +5,7 @@
 
 #include "base/Angles.h"
 #include "game/world/World.h"
-#include "game/world/water/WaterVolume.h"
+#include "game/world/unit/WaterVolume.h"
 #include "render/camera/Camera.h"
 
 #include <glm/geometric.hpp>

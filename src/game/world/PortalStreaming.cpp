@@ -2,7 +2,7 @@
 // enemies of the player and the loaded units.
 
 #include "game/world/World.h"
-#include "game/world/water/WaterVolume.h"
+#include "game/world/unit/WaterVolume.h"
 
 namespace qz::game {
 

@@ -2,7 +2,7 @@
 // icons the map is drawn with.
 #include "app/game/MapView.h"
 
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

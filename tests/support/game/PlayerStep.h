@@ -7,7 +7,7 @@
 
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/player/GrappleStep.h"
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include <functional>
 #include <utility>

@@ -3,8 +3,8 @@
 // The rider's clips on the motorcycle and the small state edits every bike
 // step shares.
 
-#include "game/world/records/Combat.h"
-#include "game/world/records/PlayerState.h"
+#include "game/combat/PlayerCombat.h"
+#include "game/world/player/PlayerState.h"
 
 #include <string_view>
 

@@ -8,8 +8,8 @@
 #include "collision/CollisionMesh.h"
 #include "game/combat/PlayerCombat.h"
 #include "game/combat/PlayerHealth.h"
-#include "game/world/LoadedUnit.h"
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
+#include "game/world/units/LoadedUnit.h"
 #include "script/Runtime.h"
 
 #include <glm/mat4x4.hpp>

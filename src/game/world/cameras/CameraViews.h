@@ -4,8 +4,8 @@
 // tick: read-only views, built afresh for each call.
 
 #include "collision/CollisionMesh.h"
-#include "game/world/LoadedUnit.h"
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
+#include "game/world/units/LoadedUnit.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

@@ -14,10 +14,10 @@
 #include "game/camera/CameraPose.h"
 #include "game/camera/OrbitCamera.h"
 #include "game/camera/SplinePath.h"
-#include "game/world/LoadedUnit.h"
 #include "game/world/cameras/CameraSettings.h"
 #include "game/world/cameras/CameraViews.h"
 #include "game/world/cameras/SavedCameras.h"
+#include "game/world/units/LoadedUnit.h"
 #include "input/Actions.h"
 
 #include <nlohmann/json.hpp>

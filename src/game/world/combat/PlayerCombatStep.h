@@ -5,7 +5,7 @@
 // draw, holster and reload clips; the World's own combat members (World.h)
 // are defined beside them.
 
-#include "game/combat/HandlingClips.h"
+#include "game/world/pose/HandlingClips.h"
 #include "input/Actions.h"
 
 #include <nlohmann/json.hpp>
@@ -18,8 +18,6 @@
 namespace qz::game {
 
 class World;
-struct AnimLibrary;
-struct PlayerState;
 struct PlayerHealth;
 
 /// Fall damage from a landing's fall measure `fall`, regeneration, the
@@ -50,9 +48,5 @@ void toggleAdrenaline(World& w, bool manualPressed);
 /// the first enemy whose type is that object and has that clip; nothing
 /// without a player library, a colon, or such an enemy.
 void registerHeadShotClip(World& w, const std::string& name);
-
-/// The draw, holster and reload clips of `weapon` in `state`, with their
-/// lengths in seconds.
-HandlingClips weaponHandlingClips(const AnimLibrary* library, const PlayerState& state, int weapon);
 
 } // namespace qz::game

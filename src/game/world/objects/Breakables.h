@@ -14,8 +14,8 @@
 // breakables' markup.
 
 #include "collision/CollisionMesh.h"
-#include "game/world/records/PlayerState.h"
-#include "game/world/LoadedUnit.h"
+#include "game/world/player/PlayerState.h"
+#include "game/world/units/LoadedUnit.h"
 #include "game/world/records/Objects.h"
 #include "vrx/BigfileSet.h"
 

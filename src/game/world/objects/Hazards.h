@@ -16,8 +16,8 @@
 #include "game/world/objects/UberObjects.h"
 #include "game/combat/PlayerHealth.h"
 #include "game/world/records/Objects.h"
-#include "game/world/records/PlayerTuning.h"
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerTuning.h"
+#include "game/world/player/PlayerState.h"
 #include "physics/model/ObjectPhysics.h"
 #include "script/Runtime.h"
 

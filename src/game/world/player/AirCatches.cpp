@@ -2,7 +2,7 @@
 // its slides and the stuck rule, and what a falling player catches (a beam,
 // a pole top, the ground, a ledge, a hanging pole, the attaches of the
 // traversal states).
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

@@ -1,7 +1,7 @@
 // Jumps, falls and landings: the jump preparation with its three take-off
 // kinds, the clips and steering of the flight states, and the landing
 // choice. The flight itself is moveAirborne (AirCatches.cpp).
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"

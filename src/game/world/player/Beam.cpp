@@ -1,7 +1,7 @@
 // The balance beam state: walking along the beam, turning about, jumping
 // and stepping off, the falls off to the side; and the two steps that
 // reuse beam clips to put the player into the wall hug.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "base/Angles.h"
 #include "collision/CollisionMesh.h"

@@ -1,7 +1,7 @@
 // The about-to-fall phase on the balance beam: the stick steers the lean;
 // centring it steadies the player, letting the lean run full tips the
 // player off to the side.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "base/Angles.h"
 #include "game/world/player/Heading.h"

@@ -1,6 +1,6 @@
 // Carrying: while an encumbering object is carried the ground states only
 // stand or walk with the carrying clips.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "game/world/player/Heading.h"
 

@@ -1,5 +1,5 @@
 // Crouch, roll and the slope slide, the slide's entry and the rail attach.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "base/Angles.h"
 #include "collision/CollisionMesh.h"

@@ -1,7 +1,7 @@
 // The states driven mostly from outside the movement code: use, hit,
 // melee, knocked and the rail slide (dead and block only advance their
 // clip), the entry to the use state and the water surface height.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/world/player/Heading.h"

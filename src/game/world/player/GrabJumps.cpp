@@ -1,6 +1,6 @@
 // The jumps built on the ledge catch search: the jump-attach of a take-off
 // and the jump from a pole to the next pole or ledge ahead.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/world/player/Heading.h"

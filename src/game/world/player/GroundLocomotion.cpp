@@ -1,7 +1,7 @@
 // Ground locomotion: the handler of idle, walk, run, stop, turn and land.
 // It chooses states, clips and the yaw; the clips' root motion carries the
 // speed through moveGrounded.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "formats/anim/Clip.h"

@@ -1,7 +1,7 @@
 // The hurdle clips: which vault clip plays, and the per-tick step of a
 // hurdle in the climb-up state (grab, cancel, vault across to a far ledge,
 // the vaults onto, over and down).
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/ClipTracks.h"

@@ -1,6 +1,6 @@
 // The hurdle checks of the ground states: a vault up onto, over or across
 // a ledge-topped obstacle in front, and a vault down from an edge.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

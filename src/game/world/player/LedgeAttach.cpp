@@ -1,7 +1,7 @@
 // The entries into a ledge hang (the drop to a hang, the hang jump with
 // its flight and arrival) and the jumps and climbs that leave a hang
 // upwards or sideways.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "base/Angles.h"
 #include "collision/CollisionMesh.h"

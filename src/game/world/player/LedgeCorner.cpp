@@ -1,6 +1,6 @@
 // Shimmying round the corners of a ledge: the move into a concave or
 // convex corner, the corner idle and the move out onto the next segment.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

@@ -3,8 +3,8 @@
 #include "game/world/player/LedgeGrabSearch.h"
 
 #include "collision/CollisionMesh.h"
+#include "game/world/player/Player.h"
 #include "game/world/player/TraversalProbes.h"
-#include "game/world/records/Player.h"
 
 #include <glm/geometric.hpp>
 

@@ -1,6 +1,6 @@
 // The ledge hang and shimmy (states hang and shimmy), the climb-up test
 // and start, and the climb-up state.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

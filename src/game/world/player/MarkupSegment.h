@@ -4,7 +4,7 @@
 // markup item (checked before the item is read), and setting it.
 
 #include "collision/MarkupItem.h"
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
 
 #include <cstddef>
 

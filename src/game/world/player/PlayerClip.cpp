@@ -1,6 +1,6 @@
 // Clip playback on the player: which clip plays from which time, how its
 // time advances and the root motion taken from its tracks.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"

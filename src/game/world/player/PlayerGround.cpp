@@ -1,7 +1,7 @@
 // Ground contact: the capsule slide, the walkable test, the ground probe
 // that keeps the feet on the ground, the fall entry, the jump landing
 // assist and the pole catch in flight.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/world/player/Heading.h"

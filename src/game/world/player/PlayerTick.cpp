@@ -1,6 +1,6 @@
 // The player's movement machine: the frame every state shares, the
 // dispatch to the state handlers, the reset and the attachment queries.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/world/player/Heading.h"

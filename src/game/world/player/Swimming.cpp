@@ -2,13 +2,13 @@
 // surface with its turns, the climb out and the dive, swimming under water
 // with its pitch and dodges, surfacing, and the speed ramp and clips they
 // share.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
-#include "game/world/water/WaterVolume.h"
+#include "game/world/unit/WaterVolume.h"
 
 #include <glm/geometric.hpp>
 

@@ -4,7 +4,7 @@
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/player/Heading.h"
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include <glm/geometric.hpp>
 

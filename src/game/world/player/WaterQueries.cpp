@@ -1,10 +1,10 @@
 // The player's water queries: the volume at the feet, wading, the entry
 // into water, the swimming body's sweep and the step out onto ground.
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/world/player/Heading.h"
-#include "game/world/water/WaterVolume.h"
+#include "game/world/unit/WaterVolume.h"
 
 #include <glm/geometric.hpp>
 

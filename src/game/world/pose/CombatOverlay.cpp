@@ -5,8 +5,8 @@
 #include "game/combat/WeaponClipNames.h"
 #include "game/combat/WeaponList.h"
 #include "game/anim/AnimLibrary.h"
-#include "game/world/combat/PlayerCombatStep.h"
 #include "game/world/pose/AimPose.h"
+#include "game/world/pose/HandlingClips.h"
 
 #include <algorithm>
 #include <array>

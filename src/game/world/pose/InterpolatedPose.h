@@ -3,7 +3,7 @@
 // The player drawn between two ticks: what the drawn state takes from the
 // previous and the current tick's states.
 
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
 
 #include <glm/vec3.hpp>
 

@@ -12,8 +12,8 @@
 #include "formats/anim/BlendQueue.h"
 #include "formats/anim/Pose.h"
 #include "game/anim/HairSim.h"
+#include "game/world/pose/Animation.h"
 #include "game/world/pose/PoseView.h"
-#include "game/world/records/Animation.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,8 +6,8 @@
 
 #include "collision/CollisionMesh.h"
 #include "game/combat/PlayerCombat.h"
-#include "game/world/records/PlayerState.h"
-#include "game/world/records/PlayerTuning.h"
+#include "game/world/player/PlayerState.h"
+#include "game/world/player/PlayerTuning.h"
 
 #include <glm/mat4x4.hpp>
 

@@ -1,8 +1,8 @@
 // Pickups: on an interact press, the nearest reward or weapon in reach.
 
 #include "game/combat/WeaponList.h"
+#include "game/world/player/PlayerState.h"
 #include "game/world/progress/Progress.h"
-#include "game/world/records/PlayerState.h"
 
 #include <algorithm>
 #include <cmath>

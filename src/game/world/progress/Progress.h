@@ -18,12 +18,12 @@
 // this part holds it and keeps its own share ("collected", "born", "found").
 
 #include "game/ai/Enemies.h"
-#include "game/world/LoadedUnit.h"
 #include "game/world/progress/Checkpoint.h"
 #include "game/world/progress/Finds.h"
 #include "game/world/progress/ProgressViews.h"
-#include "game/world/records/Script.h"
+#include "game/world/progress/Script.h"
 #include "game/world/unit/UnitData.h"
+#include "game/world/units/LoadedUnit.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,8 +8,8 @@
 #include "game/combat/PlayerCombat.h"
 #include "game/combat/PlayerHealth.h"
 #include "game/combat/WeaponData.h"
-#include "game/world/LoadedUnit.h"
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
+#include "game/world/units/LoadedUnit.h"
 #include "script/Runtime.h"
 
 #include <glm/vec3.hpp>

@@ -6,8 +6,8 @@
 #include "formats/anim/BlendQueue.h"
 #include "game/world/cameras/SavedCameras.h"
 #include "game/world/objects/HingeLimits.h"
+#include "game/world/pose/Animation.h"
 #include "game/world/pose/PlayerPose.h"
-#include "game/world/records/Animation.h"
 #include "game/world/water/WaterModifier.h"
 
 #include <nlohmann/json.hpp>

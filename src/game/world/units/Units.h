@@ -16,7 +16,7 @@
 #include "collision/CollisionMesh.h"
 #include "collision/MarkupItem.h"
 #include "game/ai/UnitRef.h"
-#include "game/world/LoadedUnit.h"
+#include "game/world/units/LoadedUnit.h"
 #include "game/world/units/UnitStreamer.h"
 #include "game/world/unit/Spawn.h"
 #include "game/world/unit/UnitData.h"

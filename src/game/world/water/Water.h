@@ -16,8 +16,8 @@
 
 #include "collision/MarkupItem.h"
 #include "game/ai/Enemies.h"
-#include "game/world/LoadedUnit.h"
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
+#include "game/world/units/LoadedUnit.h"
 #include "game/world/water/BendSim.h"
 #include "game/world/water/WaterModifier.h"
 #include "game/world/water/WaterSim.h"

@@ -5,8 +5,8 @@
 // reads of the other parts (WaterTickView).
 
 #include "collision/MarkupItem.h"
+#include "game/world/unit/WaterVolume.h"
 #include "game/world/water/WaterViews.h"
-#include "game/world/water/WaterVolume.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

@@ -9,9 +9,9 @@
 #include "game/ai/Enemy.h"
 #include "game/combat/PlayerCombat.h"
 #include "game/combat/PlayerHealth.h"
-#include "game/world/LoadedUnit.h"
-#include "game/world/records/Player.h"
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/Player.h"
+#include "game/world/player/PlayerState.h"
+#include "game/world/units/LoadedUnit.h"
 #include "script/Object.h"
 
 #include <cstdint>

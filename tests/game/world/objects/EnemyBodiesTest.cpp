@@ -3,7 +3,7 @@
 // ragdolls from request to rest; water volumes with current data.
 #include "game/world/World.h"
 #include "game/world/objects/EnemyChunks.h"
-#include "game/world/water/WaterVolume.h"
+#include "game/world/unit/WaterVolume.h"
 #include "support/ai/EnemyRoster.h"
 #include "support/collision/CollisionMeshes.h"
 

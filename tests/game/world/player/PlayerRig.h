@@ -6,7 +6,7 @@
 #include "collision/CollisionMesh.h"
 #include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "support/collision/CollisionMeshes.h"
 

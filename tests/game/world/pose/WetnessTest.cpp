@@ -1,4 +1,4 @@
-#include "game/world/records/Animation.h"
+#include "game/world/pose/Animation.h"
 
 #include "PoseRig.h"
 

@@ -3,7 +3,7 @@
 // near, out of sight) over its loaded units.
 #include "TickFixture.h"
 
-#include "game/world/player/grapple/GrappleChoice.h"
+#include "game/world/GrappleChoice.h"
 #include "support/collision/CollisionMeshes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Wave heights against a double-precision sum, and the current's sink,
 // source and channel rules with the 64-unit surface rule.
-#include "game/world/water/WaterVolume.h"
+#include "game/world/unit/WaterVolume.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>

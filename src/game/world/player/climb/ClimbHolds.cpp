@@ -1,7 +1,7 @@
 // Free climbing: the grab of a climb hold, the climb state's steered
 // moves, reaches, bad grab and letting go, and the climb clip names.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

@@ -1,7 +1,7 @@
 // Free climbing: the jumps from a hold (up, sideways, back) and the search
 // for their targets among the holds and ledges.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

@@ -1,7 +1,7 @@
 // Ladders and the pillar grab: attaching from the ground, the top or the
 // air, and the ladder state's climbs, reaches, prepare poses and bad grab.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

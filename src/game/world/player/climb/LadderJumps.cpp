@@ -1,7 +1,7 @@
 // The jumps off a ladder (sideways, back and up at the top) and the search
 // for their targets: ledges, other ladders' rungs and balance beams.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

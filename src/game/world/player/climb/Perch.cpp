@@ -1,7 +1,7 @@
 // Perches (kind 13): the grab from the ground or the air, turning on the
 // spot, the jumps and the climb down onto the pillar underneath.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

@@ -1,7 +1,7 @@
 // Pillars: the pillar state's climbs, slides, steps around the pillar,
 // the climb onto the perch on top, the step off and the jumps off.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

@@ -2,7 +2,7 @@
 // of hanging, swinging across the pole, moving hand over hand along it,
 // the fling to the next pole and the pull-up onto it.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

@@ -1,7 +1,7 @@
 // The wall hug: shuffling along a ledge with the back to the wall, its
 // corners, walking off, dropping into water and the jumps from it.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

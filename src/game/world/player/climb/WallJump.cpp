@@ -1,7 +1,7 @@
 // The wall jump: the cling to a wall met in an unaimed jump, the short
 // hold on it, the kick off backwards and sliding off.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

@@ -2,7 +2,7 @@
 // lowering, the wall pump, the wall's end and bottom edge, the ground
 // under the feet and the rappel's clips.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

@@ -3,7 +3,7 @@
 // the ends standing and on a wall, and the run from the rope's foot onto a
 // wall.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

@@ -2,7 +2,7 @@
 // lowering, turning, pumping, the pendulum flight with its collisions,
 // and the swing's clips.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

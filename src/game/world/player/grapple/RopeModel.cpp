@@ -1,7 +1,7 @@
 // The grapple rope's model: its bend length, the reach constraints that
 // keep the hand within the rope, and the bends wrapping round geometry.
 
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 
 #include "collision/CollisionMesh.h"
 #include "game/anim/AnimLibrary.h"

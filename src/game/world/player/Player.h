@@ -6,9 +6,9 @@
 
 #include "game/world/player/GrappleStep.h"
 #include "game/world/player/LedgeGrab.h"
+#include "game/world/player/PlayerState.h"
+#include "game/world/player/PlayerTuning.h"
 #include "game/world/player/TraversalProbes.h"
-#include "game/world/records/PlayerState.h"
-#include "game/world/records/PlayerTuning.h"
 #include "input/Actions.h"
 
 #include <glm/vec2.hpp>

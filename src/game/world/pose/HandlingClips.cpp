@@ -1,12 +1,13 @@
 // The draw, holster and reload clips of a weapon in the player's state.
 
+#include "game/world/pose/HandlingClips.h"
+
 #include "formats/anim/Clip.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/combat/WeaponClipNames.h"
 #include "game/combat/WeaponList.h"
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/combat/PlayerCombatStep.h"
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "game/world/water/WaterVolume.h"
+#include "game/world/unit/WaterVolume.h"
 
 #include <glm/geometric.hpp>
 

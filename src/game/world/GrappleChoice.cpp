@@ -6,7 +6,7 @@
 
 #include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
-#include "game/world/player/grapple/GrappleChoice.h"
+#include "game/world/GrappleChoice.h"
 #include "transform/Transforms.h"
 
 #include <glm/geometric.hpp>

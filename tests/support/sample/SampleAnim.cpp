@@ -260,24 +260,25 @@ std::vector<PhysicsSegmentRecord> motorcycleBones(PhysicsSegmentRecord frame) {
     return bones;
 }
 
-/// The motorcycle's look, facing -y: the frame, tank, seat (over the
-/// origin, where the rider sits) and swing arm on the root, the handlebar
-/// on the steering head, the fork's legs, and each wheel a cross of two
-/// boards around its hub reaching down to the ground line, so that its
-/// turning shows.
+/// The motorcycle's look, facing -y, in a road bike's proportions (tyres
+/// 50 wide, the handlebar 220): the frame, tank, seat (over the origin,
+/// where the rider sits) and swing arm on the root, the handlebar on the
+/// steering head, the fork's legs either side of the front wheel, and each
+/// wheel a cross of two boards around its hub reaching down to the ground
+/// line, so that its turning shows.
 std::vector<PropBox> motorcycleBoxes() {
-    std::vector<PropBox> b = {{{-10, -130, 110}, {10, 170, 135}, 0},  // frame
-                              {{-18, -115, 135}, {18, -25, 180}, 0},  // tank
-                              {{-16, -25, 135}, {16, 110, 160}, 0},   // seat
-                              {{-8, 60, 92}, {8, 240, 106}, 0},       // swing arm
-                              {{-45, -140, 197}, {45, -131, 205}, 3}, // handlebar
-                              {{-4, -141, 150}, {4, -130, 210}, 3},   // steering head
-                              {{-14, -200, 104}, {-10, -150, 185}, 4}, // fork legs
-                              {{10, -200, 104}, {14, -150, 185}, 4}};
+    std::vector<PropBox> b = {{{-15, -130, 110}, {15, 170, 135}, 0},   // frame
+                              {{-50, -115, 135}, {50, -25, 185}, 0},   // tank
+                              {{-45, -25, 135}, {45, 110, 160}, 0},    // seat
+                              {{-30, 60, 92}, {30, 240, 106}, 0},      // swing arm
+                              {{-110, -140, 197}, {110, -131, 205}, 3}, // handlebar
+                              {{-8, -141, 150}, {8, -130, 210}, 3},    // steering head
+                              {{-36, -200, 104}, {-28, -150, 185}, 4}, // fork legs
+                              {{28, -200, 104}, {36, -150, 185}, 4}};
     for (const auto& [bone, hub] : {std::pair{5, kFrontHub}, std::pair{8, kRearHub}}) {
         const float r = hub.z;
-        b.push_back({{-6, hub.y - r, hub.z - 12}, {6, hub.y + r, hub.z + 12}, bone});
-        b.push_back({{-6, hub.y - 12, hub.z - r}, {6, hub.y + 12, hub.z + r}, bone});
+        b.push_back({{-25, hub.y - r, hub.z - 12}, {25, hub.y + r, hub.z + 12}, bone});
+        b.push_back({{-25, hub.y - 12, hub.z - r}, {25, hub.y + 12, hub.z + r}, bone});
     }
     return b;
 }

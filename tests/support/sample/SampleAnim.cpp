@@ -229,9 +229,10 @@ GameObjectFile playerObject() {
 constexpr uint32_t kMotorcycleModel = 6101; ///< the render resource the skeleton names; material and texture follow
 
 /// The motorcycle's wheels: each hub at the centre of its physics sphere,
-/// the wheel's radius its height, so that the drawn wheels stand where the
-/// physics wheels touch the ground. The bike's origin lies on the ground
-/// line between them; its front is -y.
+/// about a wheel's radius above the ground line (the rear sphere reaches a
+/// unit below it), so that the drawn wheels stand where the physics wheels
+/// touch the ground. The bike's origin lies on the ground line between
+/// them; its front is -y.
 constexpr glm::vec3 kFrontHub{0, -206, 104}, kRearHub{0, 256, 99};
 constexpr float kFrontRadius = 104, kRearRadius = 100;
 

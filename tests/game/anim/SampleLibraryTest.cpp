@@ -63,7 +63,13 @@ TEST(LoadAnimLibrary, LoadsTheSampleInstall) {
 
     EXPECT_EQ(lib.bike.wheels.size(), 2u);
     EXPECT_FLOAT_EQ(lib.bike.topSpeed, 20.0f * 125.16763f);
-    EXPECT_EQ(lib.bike.rearWheel, glm::vec3(0, 240, 100)); // bone 8 of the 9-bone chain
+    // The wheel bones (5 and 8 of the 9-bone chain) rest at the centres of
+    // the physics wheels, their height the wheel radius.
+    EXPECT_EQ(lib.bike.frontWheel, glm::vec3(0, -206, 104));
+    EXPECT_EQ(lib.bike.rearWheel, glm::vec3(0, 256, 99));
+    EXPECT_EQ(lib.bike.frontWheel, lib.bike.wheels[0].position);
+    EXPECT_EQ(lib.bike.rearWheel, lib.bike.wheels[1].position);
+    EXPECT_FLOAT_EQ(lib.bike.wheelRadius, 101.5f);
     EXPECT_EQ(lib.bike.vehicle.physics, lib.bike.physicsModel.get());
 }
 

@@ -228,23 +228,32 @@ GameObjectFile playerObject() {
 
 constexpr uint32_t kMotorcycleModel = 6101; ///< the render resource the skeleton names; material and texture follow
 
+/// The motorcycle's wheels: each hub at the centre of its physics sphere,
+/// about a wheel's radius above the ground line (the rear sphere reaches a
+/// unit below it), so that the drawn wheels stand where the physics wheels
+/// touch the ground. The bike's origin lies on the ground line between
+/// them; its front is -y.
+constexpr glm::vec3 kFrontHub{0, -206, 104}, kRearHub{0, 256, 99};
+constexpr float kFrontRadius = 104, kRearRadius = 100;
+
 /// The motorcycle's physics model is its skeleton too: the frame (bone 0,
 /// at the model's origin, carrying the wheels' spheres and markers and the
-/// body) and 8 bones hung as a bike's parts, the steering head 3 on the
-/// frame with the fork 4 and the front hub 5 under it, the swing arm 6 and 7
-/// with the rear hub 8. The hubs rest at (0, 150, 100) and (0, 240, 100),
-/// where the straight chain the ride was tuned on had them.
+/// body) and 8 bones hung as a bike's parts: the seat post 1 and the tail 2;
+/// the steering head 3 on the frame, on the steering axis 120 above the
+/// front hub 5, with the fork 4 half way down between them (so that steering
+/// turns the front wheel about its own hub); the swing arm 6 and 7 with the
+/// rear hub 8.
 std::vector<PhysicsSegmentRecord> motorcycleBones(PhysicsSegmentRecord frame) {
     std::vector<PhysicsSegmentRecord> bones(9);
     bones[0] = std::move(frame);
-    const std::array<std::pair<glm::vec3, int32_t>, 8> hung{{{{0, 30, 100}, 0},
-                                                          {{0, 30, 0}, 1},
-                                                          {{0, 90, 100}, 0},
-                                                          {{0, 30, 0}, 3},
-                                                          {{0, 30, 0}, 4},
-                                                          {{0, 180, 100}, 0},
-                                                          {{0, 30, 0}, 6},
-                                                          {{0, 30, 0}, 7}}};
+    const std::array<std::pair<glm::vec3, int32_t>, 8> hung{{{{0, 20, 150}, 0},
+                                                          {{0, 120, 10}, 1},
+                                                          {{0, -135.5f, 201}, 0},
+                                                          {{0, -35.25f, -48.5f}, 3},
+                                                          {{0, -35.25f, -48.5f}, 4},
+                                                          {{0, 60, 110}, 0},
+                                                          {{0, 98, -5.5f}, 6},
+                                                          {{0, 98, -5.5f}, 7}}};
     for (size_t k = 0; k < hung.size(); ++k) {
         bones[k + 1].offset = hung[k].first;
         bones[k + 1].parent = hung[k].second;
@@ -252,20 +261,25 @@ std::vector<PhysicsSegmentRecord> motorcycleBones(PhysicsSegmentRecord frame) {
     return bones;
 }
 
-/// The motorcycle's look, facing -y: the frame, tank and seat on the root,
-/// the handlebar on the steering head, the fork's legs, and each wheel a
-/// cross of two boards around its hub, so that its turning shows.
+/// The motorcycle's look, facing -y, in a road bike's proportions (tyres
+/// 50 wide, the handlebar 220): the frame, tank, seat (over the origin,
+/// where the rider sits) and swing arm on the root, the handlebar on the
+/// steering head, the fork's legs either side of the front wheel, and each
+/// wheel a cross of two boards around its hub reaching down to the ground
+/// line, so that its turning shows.
 std::vector<PropBox> motorcycleBoxes() {
-    std::vector<PropBox> b = {{{-10, 100, 95}, {10, 290, 125}, 0},  // frame
-                              {{-18, 150, 125}, {18, 200, 160}, 0}, // tank
-                              {{-16, 200, 125}, {16, 275, 145}, 0}, // seat
-                              {{-45, 88, 165}, {45, 96, 173}, 3},   // handlebar
-                              {{-4, 86, 100}, {4, 96, 170}, 3},     // steering head
-                              {{-14, 120, 96}, {-10, 152, 130}, 4}, // fork legs
-                              {{10, 120, 96}, {14, 152, 130}, 4}};
-    for (const auto& [bone, hub] : {std::pair{5, 150.0f}, std::pair{8, 240.0f}}) {
-        b.push_back({{-6, hub - 44, 88}, {6, hub + 44, 112}, bone});
-        b.push_back({{-6, hub - 12, 56}, {6, hub + 12, 144}, bone});
+    std::vector<PropBox> b = {{{-15, -130, 110}, {15, 170, 135}, 0},   // frame
+                              {{-50, -115, 135}, {50, -25, 185}, 0},   // tank
+                              {{-45, -25, 135}, {45, 110, 160}, 0},    // seat
+                              {{-30, 60, 92}, {30, 240, 106}, 0},      // swing arm
+                              {{-110, -140, 197}, {110, -131, 205}, 3}, // handlebar
+                              {{-8, -141, 150}, {8, -130, 210}, 3},    // steering head
+                              {{-36, -200, 104}, {-28, -150, 185}, 4}, // fork legs
+                              {{28, -200, 104}, {36, -150, 185}, 4}};
+    for (const auto& [bone, hub] : {std::pair{5, kFrontHub}, std::pair{8, kRearHub}}) {
+        const float r = hub.z;
+        b.push_back({{-25, hub.y - r, hub.z - 12}, {25, hub.y + r, hub.z + 12}, bone});
+        b.push_back({{-25, hub.y - 12, hub.z - r}, {25, hub.y + 12, hub.z + r}, bone});
     }
     return b;
 }
@@ -293,11 +307,12 @@ GameObjectFile sampleMotorcycleObject() {
     PhysicsModelRecord model;
     PhysicsSegmentRecord frame;
     PhysicsSphereRecord front, rear, body;
-    front.param = 1, front.radius = 104, front.position = {0, -206, 104}, front.mass = 10;
-    rear.param = 2, rear.radius = 100, rear.position = {0, 256, 99}, rear.mass = 10;
+    // The wheels' spheres are centred on the hubs (kFrontHub, kRearHub).
+    front.param = 1, front.radius = kFrontRadius, front.position = {0, -206, 104}, front.mass = 10;
+    rear.param = 2, rear.radius = kRearRadius, rear.position = {0, 256, 99}, rear.mass = 10;
     body.param = 9, body.radius = 150, body.position = {0, 0, 200}, body.mass = 200;
     frame.spheres = {front, rear, body};
-    frame.markers = {{.id = 21, .position = {0, -206, 104}}, {.id = 22, .position = {0, 256, 99}}};
+    frame.markers = {{.id = 21, .position = kFrontHub}, {.id = 22, .position = kRearHub}};
     model.segments = motorcycleBones(frame);
     nameRenderResource(model, kMotorcycleModel);
     object.physics.models = {model};

@@ -51,7 +51,7 @@ std::pair<glm::vec3, glm::vec3> flashlightPose(const game::World& world, double 
 
 void rumbleStep(FrameInputs& in) {
     const std::optional<game::RumbleSend> send = in.state.rumble.update(
-        in.world.rumble.motors(), in.options.controls.vibration, in.menuBlocksRumble, in.nowNs / 1'000'000ull);
+        in.world.feedback().rumble().motors(), in.options.controls.vibration, in.menuBlocksRumble, in.nowNs / 1'000'000ull);
     if (send && in.rumble) in.rumble(*send);
 }
 

@@ -7,9 +7,8 @@
 #include "game/world/cameras/Cameras.h"
 #include "game/world/combat/Combat.h"
 #include "game/combat/HostedType.h"
-#include "game/feedback/CameraShaker.h"
-#include "game/feedback/Rumble.h"
 #include "game/world/LoadedUnit.h"
+#include "game/world/feedback/Feedback.h"
 #include "game/world/records/JointSound.h"
 #include "game/ai/UnitRef.h"
 #include "game/world/records/Animation.h"
@@ -149,16 +148,14 @@ public:
     CheckpointView checkpointView() const { return {units_.loaded(), script, player.current.position}; }
 
     // --- Feedback (rumble and camera shake) ---
-    /// Ticked with 1/60 s whatever the time scale; the frame loop sends its
-    /// motors to the gamepads (RumbleDelivery).
-    Rumble rumble;
-    /// Ticked with 1/60 s; the frame loop shakes the drawn camera with it
-    /// (applyCameraShake). Not saved: the noise state starts at its seed.
-    CameraShaker shaker;
-    /// Per padshock script instance (uid << 32 | slot) the rumble handle it
-    /// started last; entries stay for the World's life, not saved.
-    std::map<uint64_t, uint32_t> rumbleHandles;
+    /// The rumble, the camera shake and the padshock instances' handles.
+    Feedback& feedback() { return feedback_; }
+    const Feedback& feedback() const { return feedback_; }
 
+private:
+    Feedback feedback_;
+
+public:
     // --- Player appearance, game hooks and targeting ---
     std::string outfit = "vessra";     ///< worn now
     std::string unitOutfit = "vessra"; ///< asked for by the current unit
@@ -809,7 +806,7 @@ public:
     // The constructor binds the runtime's weapons and water slots to the
     // scripted weapon fire (fireScriptedWeapon) and the water part's
     // waterMember (bindWeapons, bindWater), and its feedback slot to the
-    // rumble and the shaker above (bindFeedback); the World's other native
+    // feedback part above (bindFeedback); the World's other native
     // slots are answered by the tick's natives (tick/Natives.cpp).
     // Unfilled, each answers false ("not handled"), as an empty slot would.
     using NativeArgs = script::Callables::Values;

@@ -193,8 +193,8 @@ TEST_F(FrameDrawTest, TheListenerStandsBetweenThePlayerAndTheEye) {
 
 TEST_F(FrameDrawTest, ThePadsGetTheWorldsMotorsUntilAMenuScreenIsOnTop) {
     options.controls.vibration = true;
-    world->rumble.pulse(0, 1.0f, 0.5f);
-    world->rumble.tick(1.0f / 60.0f);
+    world->feedback().rumble().pulse(0, 1.0f, 0.5f);
+    world->feedback().rumble().tick(1.0f / 60.0f);
     std::vector<game::RumbleSend> sends;
     uint64_t now = 0;
     auto step = [&](bool menu) {

@@ -149,8 +149,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     pose_.posePlayer(false, f.dt, poseView(), poseRagdoll());
 
     // 38-40: feedback, the counter, the snapshot and the cinematic objects.
-    rumble.tick(kStep);
-    shaker.tick(kStep);
+    feedback_.tick(kStep);
     ++ticks;
     if (units_.loaded().empty()) return;
     if (progress_.snapshotDue() && combat_.health().health > 0.0f && player.current.state != player_state::kDead)

@@ -121,14 +121,17 @@ void GameProgram::setUpWorld() {
         w.script.setCallListener([this](int caller, int callee, short number) {
             calls.observe(options.reportObjects, caller, callee, number);
         });
-    if (const std::optional<std::string> error = game::loadFeedbackData(*archives, w.feedback().rumble(), w.feedback().shaker()))
+    if (const std::optional<std::string> error =
+            game::loadFeedbackData(*archives, w.feedback().rumble(), w.feedback().shaker()))
         std::fprintf(stderr, "qz-game: rumble / camera shake data: %s\n", error->c_str());
     scene.effects.commandHook = [this](const fx::Command& command, int32_t owner, glm::vec3 position) {
         game::World& world = *this->world;
         PadFeedbackTarget target{
             [&world](int motor, float seconds, float level) { world.feedback().rumble().pulse(motor, seconds, level); },
             world.player.current.position, scene.effects.playerWeaponEffects,
-            [&world](std::string_view name, float rate, float strength) { world.feedback().rumble().play(name, rate, strength); }};
+            [&world](std::string_view name, float rate, float strength) {
+                world.feedback().rumble().play(name, rate, strength);
+            }};
         applyPadCommand(command, owner, position, target);
     };
     w.applyTailoring(tailoringLevels(options.tailoring));

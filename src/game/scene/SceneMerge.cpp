@@ -143,7 +143,7 @@ void SceneMerge::appendScene(const scene::SceneData& source, std::vector<size_t>
 
     const std::vector<scene::Light>& lights = source.environment.lights;
     for (size_t i = 0; i < lights.size(); ++i) {
-        if (unit && !world_.lightEnabled(unit->name, unsigned(i))) continue;
+        if (unit && !world_.lightSwitches().lightEnabled(unit->name, unsigned(i))) continue;
         scene::Light copy = lights[i];
         copy.position += offset;
         environment.lights.push_back(std::move(copy));

@@ -18,6 +18,8 @@
 #include "game/world/records/Combat.h"
 #include "game/ai/Enemies.h"
 #include "game/world/records/Objects.h"
+#include "game/world/player/Appearance.h"
+#include "game/world/player/Flashlight.h"
 #include "game/world/player/grapple/GrapplePoint.h"
 #include "game/world/records/Player.h"
 #include "game/world/records/Script.h"
@@ -29,6 +31,7 @@
 #include "game/world/objects/Hazards.h"
 #include "game/world/objects/Portables.h"
 #include "game/world/objects/UberObjects.h"
+#include "game/world/units/LightSwitches.h"
 #include "game/world/units/Units.h"
 #include "game/world/tick/CinematicEnd.h"
 #include "game/world/unit/Spawn.h"
@@ -156,17 +159,29 @@ private:
     Feedback feedback_;
 
 public:
-    // --- Player appearance, game hooks and targeting ---
-    std::string outfit = "vessra";     ///< worn now
-    std::string unitOutfit = "vessra"; ///< asked for by the current unit
-    std::string outfitOverride;        ///< when set, worn instead of the unit's
+    // --- Player appearance and light, game hooks and targeting ---
+    /// The outfit worn, the unit's and the player's choice, the appearance word.
+    Appearance& appearance() { return appearance_; }
+    const Appearance& appearance() const { return appearance_; }
+    /// The player's flashlight and its toggle lockout.
+    Flashlight& flashlight() { return flashlight_; }
+    const Flashlight& flashlight() const { return flashlight_; }
+    /// The level lights the scripts switched, and their revision.
+    LightSwitches& lightSwitches() { return lightSwitches_; }
+    const LightSwitches& lightSwitches() const { return lightSwitches_; }
+
+private:
+    Appearance appearance_;
+    Flashlight flashlight_;
+    LightSwitches lightSwitches_;
+
+public:
     /// Plays a cinematic by name (the flag: a chapter change follows);
     /// returns when it is over. Installed by the game program.
     std::function<void(const std::string&, bool)> cinematicHook;
     /// Told the chapter about to start. Installed by the game program.
     std::function<void(int)> chapterHook;
 
-    bool flashlight = false;
     /// Counts changes of the portable objects; the render scene rebuilds its
     /// portable list when it moves (the objects code advances it).
     std::uint64_t portableChanges = 0;
@@ -291,14 +306,6 @@ public:
     glm::vec3 pushDirection{0.0f};
     JointDrive jointDrive;
     int moveCode = 0; ///< 1 push, -1 pull, 2 left, -2 right, 0 none
-    std::map<std::pair<std::string, unsigned>, bool> lightOverrides;
-    std::uint64_t lightRevision = 0;
-    /// Whether light `index` of `unit`'s light list is on: its entry in
-    /// lightOverrides, true without one.
-    bool lightEnabled(std::string_view unit, unsigned index) const {
-        auto it = lightOverrides.find({std::string(unit), index});
-        return it == lightOverrides.end() || it->second;
-    }
     /// The scene hinge of every hinged object, from the piece sources.
     std::vector<JointIndex> joints;
     /// The object model cache: object name -> its physics model 0; null
@@ -309,8 +316,6 @@ public:
     /// bending plants, the water modifiers and damage zones.
     Water& water() { return water_; }
     const Water& water() const { return water_; }
-    float lightLockout = 0.0f;   ///< seconds before the flashlight may toggle again
-    bool lightHeld = false;      ///< last tick's light action
     bool grappleLatch = false;
     GrappleEvent grappleEvent;
     bool recenterWasDown = false;
@@ -319,9 +324,8 @@ public:
     int grappleHandlerUid = 0;
     bool interactWasDown = false;
 
-    // --- What the render scene reads (filled by the objects, outfit and
-    // bend code; empty until those parts are built) ---
-    std::int32_t appearance = 0;             ///< the base appearance word of the outfit
+    // --- What the render scene reads (filled by the objects and bend
+    // code; empty until those parts are built) ---
     std::vector<std::int32_t> awakenedIntros; ///< intros woken from dormancy, in waking order
     // --- Uber objects (objects/Uber*.cpp) ---
     /// The uber objects: their blocks, run-time states, poses and watches.
@@ -554,14 +558,6 @@ public:
     /// `free`: each piece at the enemy's body transform times its piece
     /// matrix, with its start velocities on the tick it was torn apart.
     void addEnemyChunks(std::vector<physics::PieceRequest>& free) const;
-    /// The base appearance word with, for a "vessra_wetsuit" outfit, its low
-    /// two bits replaced: bit 1 set, bit 0 set when the player is in no water.
-    int appearanceFlags() const {
-        int word = appearance;
-        if (outfit.size() >= 12 && outfit.starts_with("vessra_wetsuit"))
-            word = (word & ~3) | 2 | (player.current.waterIndex < 0 ? 1 : 0);
-        return word;
-    }
 
     // --- Accessors ---
     /// The weapon tuning the combat state and the loadout read.

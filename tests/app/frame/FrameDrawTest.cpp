@@ -236,7 +236,7 @@ TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {
     frame();
     ASSERT_EQ(renderer.lightCount, 2u + 4u); // the frame lights, then the effects' four slots
     EXPECT_EQ(renderer.lights[0].position, glm::vec3(0.0f));
-    world->flashlight = true;
+    world->flashlight().set(true);
     frame();
     EXPECT_NEAR(renderer.lights[0].position.x, 100.0f, 1e-3f);
     EXPECT_NEAR(renderer.lights[0].position.y, -25.0f, 1e-3f);

@@ -111,12 +111,12 @@ TEST_F(EventLogTest, OnlyAFallingGrenadeCountIsAThrow) {
 }
 
 TEST_F(EventLogTest, FlashlightNamesItsLights) {
-    world->flashlight = true;
+    world->flashlight().set(true);
     log.afterCombat(*world, out);
     fixtures::addUnit(*world, "lit", {}, nullptr).flashlightSpot = true;
-    world->flashlight = false;
+    world->flashlight().set(false);
     log.afterCombat(*world, out);
-    world->flashlight = true;
+    world->flashlight().set(true);
     log.afterCombat(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 0 flashlight on (omni)\n",
                                                 "qz-game: tick 0 flashlight off (spot + omni)\n",

@@ -124,8 +124,8 @@ TEST(SceneMerge, SkeletonsRenumberedAndFirstKeysWin) {
 
 TEST(SceneMerge, EnvironmentProbesAndLights) {
     auto world = fixtures::emptyWorld();
-    world->lightOverrides[{"unit_b", 1}] = false;
-    world->lightOverrides[{"unit_b", 2}] = true;
+    world->lightSwitches().switchLight("unit_b", 1, false);
+    world->lightSwitches().switchLight("unit_b", 2, true);
 
     scene::SceneData first; // no environment of its own, but lights and probes
     first.environment.lights.resize(1);

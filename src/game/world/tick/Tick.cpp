@@ -141,7 +141,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     tickGrenades(f.local, f.dt);
     fireBlasts(*this);
     water_.tickWaterDamage(f.worldDt, waterUnits(), waterPlayer(), enemies, waterPlayerDamage());
-    const bool wetsuit = std::string_view(outfit).starts_with("vessra_wetsuit");
+    const bool wetsuit = appearance_.wetsuit();
     water_.tickAir({player.current, units_.collision().markups, combat_.health(), ticks, wetsuit, script.gameState().fade.current < 1.0f},
                    f.dt, waterPlayerDamage());
     water_.updateWetness(f.dt * 30.0f);

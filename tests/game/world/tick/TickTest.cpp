@@ -447,7 +447,7 @@ TEST(WorldTick, DrowningStartsWhenTheAirRunsOutThenEveryFiveThousandths) {
     EXPECT_TRUE(w.world.water().submerged());
 
     WaterWorld suit;
-    suit.world.outfit = "vessra_wetsuit_b";
+    suit.world.appearance().chooseOutfit("vessra_wetsuit_b");
     suit.ticks(600);
     EXPECT_EQ(suit.world.water().air(), 1.0f);
 

@@ -20,7 +20,7 @@ struct Fixture {
     qz::game::AnimLibrary library;
     std::unique_ptr<qz::game::World> world = std::make_unique<qz::game::World>(
         qz::collision::CollisionMesh{}, &library, qz::game::Spawn{}, qz::game::PlayerTuning{});
-    Fixture() { world->clipLibrary = &library; }
+    Fixture() { world->setClipLibrary(&library); }
 };
 
 } // namespace

@@ -50,7 +50,7 @@ uint64_t now(const RefreshHooks& hooks) {
 
 std::array<uint64_t, 4> worldRevisions(const game::World& world) {
     return {uint64_t(world.units().generation()), world.enemies.generation, world.lightSwitches().lightRevision(),
-            world.portableChanges};
+            world.portables().portableChanges()};
 }
 
 /// The current key, computing the hashes only when the revisions match.

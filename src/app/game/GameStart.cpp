@@ -103,7 +103,7 @@ void GameProgram::makeWorld() {
     world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); }, start.unitName,
                             *anims, start.spawn.value_or(game::Spawn{}));
     world->enemies.bigfiles = set; // the enemy types are read from the archives
-    world->clipLibrary = anims.get(); // hosted objects and vaults add their player clips
+    world->setClipLibrary(anims.get()); // hosted objects and vaults add their player clips
     if (options.syncLoads) return;
     world->applyUnitTransitions(true);
     std::shared_ptr<StreamedScene::Decoded> decoded = scene.state.streamed.decoded;
@@ -115,7 +115,7 @@ void GameProgram::makeWorld() {
 void GameProgram::setUpWorld() {
     game::World& w = *world;
     w.cameras().setBaseFov(options.fov);
-    w.trainingText = options.trainingText; // the settings code keeps it in step from here on
+    w.switches().setTrainingText(options.trainingText); // the settings code keeps it in step from here on
     w.script.loadPlayerScript(archives.get());
     if (!options.reportObjects.empty())
         w.script.setCallListener([this](int caller, int callee, short number) {

@@ -58,8 +58,7 @@ bool SceneMerge::keepsMesh(const std::string& name) const {
     if (excludedA_.contains(n) || excludedB_.contains(n)) return false;
     if (name.find(" @dormant ") == std::string::npos) return true;
     if (n > 0 && (n & 0x20000000) != 0) return world_.progress().born().contains(n);
-    const std::vector<int32_t>& awake = world_.awakenedIntros;
-    return std::find(awake.begin(), awake.end(), n) != awake.end();
+    return world_.intros().awakened(n);
 }
 
 bool SceneMerge::appendTexture(const scene::Texture& texture, uint64_t uid) {

@@ -187,7 +187,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
         }
 
         state.worldStamps = {uint64_t(world.units().generation()), world.enemies.generation,
-                             world.lightSwitches().lightRevision(), world.portableChanges};
+                             world.lightSwitches().lightRevision(), world.portables().portableChanges()};
         state.bornHash = bornHash(world.progress().born());
         return std::move(merge.result);
     } catch (...) {

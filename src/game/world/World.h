@@ -9,6 +9,7 @@
 #include "game/combat/HostedType.h"
 #include "game/world/LoadedUnit.h"
 #include "game/world/feedback/Feedback.h"
+#include "game/world/intros/Intros.h"
 #include "game/world/records/JointSound.h"
 #include "game/ai/UnitRef.h"
 #include "game/world/records/Animation.h"
@@ -24,6 +25,7 @@
 #include "game/world/records/Player.h"
 #include "game/world/records/Script.h"
 #include "game/world/records/Uber.h"
+#include "game/world/settings/GameSwitches.h"
 #include "game/world/records/UberPose.h"
 #include "game/world/water/Water.h"
 #include "game/combat/WeaponMount.h"
@@ -34,6 +36,7 @@
 #include "game/world/units/LightSwitches.h"
 #include "game/world/units/Units.h"
 #include "game/world/tick/CinematicEnd.h"
+#include "game/world/tick/StepTimes.h"
 #include "game/world/unit/Spawn.h"
 #include "game/world/unit/UnitData.h"
 #include "input/Actions.h"
@@ -86,13 +89,6 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// `units().generation()` counts the rebuilds.
 class World {
 public:
-    /// A placed "cinematic_object": the cinematic it plays and the chapter
-    /// start units its script names.
-    struct CinematicObject {
-        std::string cinematic;
-        std::vector<std::string> identifiers;
-        friend bool operator==(const CinematicObject&, const CinematicObject&) = default;
-    };
     /// What the grapple button did this tick (for the game's tick log).
     struct GrappleEvent {
         int kind = 0; ///< 0 none, 1 thrown, 2 released, 3 no target
@@ -124,10 +120,9 @@ public:
     World& operator=(const World&) = delete;
 
     // --- Diagnostics ---
-    double scriptMillis = 0.0; ///< wall-clock ms in the script step, summed over all ticks
-    double objectMillis = 0.0; ///< the same for the objects' physics step
-    double playerMillis = 0.0; ///< the same for the player movement step
-    float grappleSightHeight = 375.0f; ///< the grapple's sight line starts this far above the feet, units
+    /// The wall-clock time of the script, physics and movement steps.
+    StepTimes& stepTimes() { return stepTimes_; }
+    const StepTimes& stepTimes() const { return stepTimes_; }
     /// Warnings raised during a tick ("stream <unit>: ..."); the game prints
     /// each as "qz-game: warning: %s" after the tick and empties the list.
     std::vector<std::string> messages;
@@ -182,11 +177,15 @@ public:
     /// Told the chapter about to start. Installed by the game program.
     std::function<void(int)> chapterHook;
 
-    /// Counts changes of the portable objects; the render scene rebuilds its
-    /// portable list when it moves (the objects code advances it).
-    std::uint64_t portableChanges = 0;
-    bool trainingText = true;  ///< the game setting, copied in by the input code
-    bool helperButtons = true; ///< the game setting, copied in by the input code
+    /// The training-text and helper-button settings, copied in by the input code.
+    GameSwitches& switches() { return switches_; }
+    const GameSwitches& switches() const { return switches_; }
+
+private:
+    StepTimes stepTimes_;
+    GameSwitches switches_;
+
+public:
 
     // --- Object, breakable and combat caches ---
     std::vector<JointSound> jointSoundEvents; ///< the sounding joints of this tick
@@ -218,10 +217,16 @@ public:
     /// What the hazard step asks of the World's other parts, answered by this World.
     HazardHost& hazardHost() { return hazardRequests_; }
 
-    // --- Cinematic objects ---
-    /// Per "cinematic_object" uid, merged from the cinematic units and from
-    /// every rebuild of the loaded set; entries are never removed.
-    std::map<int, CinematicObject> cinematicObjects;
+    // --- Cinematic objects and woken intros ---
+    /// The "cinematic_object" intros, merged from the cinematic units and
+    /// from every rebuild of the loaded set, and the intros woken from dormancy.
+    Intros& intros() { return intros_; }
+    const Intros& intros() const { return intros_; }
+
+private:
+    Intros intros_;
+
+public:
 
     // --- World content ---
     /// The level units: the loader and streamer, the loaded set and the
@@ -274,7 +279,9 @@ public:
     /// The library the hosted objects' and enemies' vault clips are added
     /// to: the player's library (`anims`) when its owner lets the World add
     /// clips; null: none are added and those moves do not start.
-    AnimLibrary* clipLibrary = nullptr;
+    AnimLibrary* clipLibrary() const { return clipLibrary_; }
+    /// Lets the World add those clips to `library` (null: to none).
+    void setClipLibrary(AnimLibrary* library) { clipLibrary_ = library; }
     /// Pairs of objects; every merged-collision rebuild sets each index to -1.
     std::map<std::pair<int, int>, ObjectPair> objectPairs;
     /// (object uid, item number) to merged markup index of markup carried by
@@ -324,9 +331,6 @@ public:
     int grappleHandlerUid = 0;
     bool interactWasDown = false;
 
-    // --- What the render scene reads (filled by the objects and bend
-    // code; empty until those parts are built) ---
-    std::vector<std::int32_t> awakenedIntros; ///< intros woken from dormancy, in waking order
     // --- Uber objects (objects/Uber*.cpp) ---
     /// The uber objects: their blocks, run-time states, poses and watches.
     UberObjects& uber() { return uber_; }
@@ -822,6 +826,7 @@ private:
     /// The runtime's camera-command and time-scale slots.
     void bindScriptHooks();
     Water water_;
+    AnimLibrary* clipLibrary_ = nullptr; ///< clipLibrary()
     std::optional<MarkupRef> playerRef(int index) const { return index < 0 ? std::nullopt : toMarkupRef(index); }
 
     /// The bikes' requests to the other parts: object markers, the unit

@@ -51,7 +51,7 @@ TEST_F(SceneRefreshTest, EachKeyValueRebuildsInTheSameFrame) {
          [](game::World& w, EffectsView&) {
              w.lightSwitches().switchLight("a", 0, !w.lightSwitches().lightEnabled("a", 0));
          }},
-        {"portables", [](game::World& w, EffectsView&) { ++w.portableChanges; }},
+        {"portables", [](game::World& w, EffectsView&) { w.portables().countChange(); }},
         {"born object", [](game::World& w, EffectsView&) { w.progress().findsForTest().born.insert(17); }},
         {"wetsuit out of the water",
          [](game::World& w, EffectsView&) {

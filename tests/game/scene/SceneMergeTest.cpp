@@ -12,7 +12,7 @@ using fixtures::texture;
 
 TEST(SceneMerge, IntroFilter) {
     auto world = fixtures::emptyWorld();
-    world->awakenedIntros = {7, -3, 0};
+    for (const int32_t uid : {7, -3, 0}) world->intros().wake(uid);
     world->progress().findsForTest().born = {0x20000005};
     scene::SceneData previous;
     SceneMerge merge(*world, previous, {12}, {40});

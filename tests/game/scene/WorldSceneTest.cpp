@@ -87,7 +87,7 @@ struct WorldSceneTest : ::testing::Test {
         state.effectLights[0].radius = 22.0f;
         world->units().setGenerationForTest(4);
         world->lightSwitches().setRevisionForTest(6);
-        world->portableChanges = 9;
+        world->portables().setPortableChangesForTest(9);
         world->progress().findsForTest().born = {5};
     }
 

@@ -10,7 +10,6 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace qz::game {
@@ -178,9 +177,7 @@ void World::tickObjects(float dt) {
         uber_.tickSections(dt, c);
     }
     // The physics step, the only timed one.
-    const auto start = std::chrono::steady_clock::now();
-    stepPhysics(dt);
-    objectMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    stepTimes_.addObject(StepTimes::millisOf([&] { stepPhysics(dt); }));
     // The fired watches reach the scripts; handlers may queue more,
     // which are delivered in the same pass.
     uber_.deliverWatchEvents(script);

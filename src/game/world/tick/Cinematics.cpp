@@ -73,9 +73,9 @@ void World::runCinematicObjects() {
         if (record.kind != kObjectEventRecord) continue;
         const int uid = int(record.b);
         if (!seen.insert(uid).second) continue;
-        const auto found = cinematicObjects.find(uid);
-        if (found == cinematicObjects.end()) continue;
-        const CinematicObject entry = found->second;
+        const Intros::CinematicObject* found = intros_.cinematicObject(uid);
+        if (!found) continue;
+        const Intros::CinematicObject entry = *found;
 
         int next = -1;
         for (const std::string& id : entry.identifiers)

@@ -6,20 +6,11 @@
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
 
-#include <chrono>
 #include <string_view>
 #include <utility>
 
 namespace qz::game {
 namespace {
-
-/// Adds the wall-clock milliseconds of `f()` to `total`.
-template <typename F>
-void timed(double& total, F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool playsClip(const World& w, const char* clip) { return w.anims && w.anims->findClip(clip); }
 
@@ -62,7 +53,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     // 12-13: the movement machine and the grapple pull.
     if (!f.isRiding) {
         findCarrier(*this, f);
-        timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt, grapple); });
+        stepTimes_.addPlayer(StepTimes::millisOf([&] { player.tick(f.local, f.moveDirection, f.dt, grapple); }));
     }
     grappleHingeDrives_.clear();
     if (player.current.state == player_state::kGrapplePull)

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -227,9 +226,7 @@ void scriptStep(World& w, const TickFrame& f) {
             input.interactTarget = c.uid;
     }
     w.script.setTickLength(double(w.combat().state().timeScale) * double(w.combat().state().worldScale) / 60.0);
-    const auto start = std::chrono::steady_clock::now();
-    w.script.tick(input);
-    w.scriptMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    w.stepTimes().addScript(StepTimes::millisOf([&] { w.script.tick(input); }));
     if (const int used = w.script.usedUid(); used != 0 && w.script.findObject(used)) w.useObject(used);
 }
 

@@ -136,7 +136,7 @@ struct EnemyHeadShotWorld {
         type->clips.emplace("hs_shotgun", framesOf(15));
         type->clips.emplace("adren_react", framesOf(20));
         type->vaultAdrenClip = "adren_react";
-        world.clipLibrary = &library;
+        world.setClipLibrary(&library);
         world.player.current.position = glm::vec3(0.0f);
         world.player.current.yaw = 0.0f;
         enemy = &testkit::addEnemy(world.enemies, type, 7, {800, 0, 0}, 600.0f);

@@ -40,7 +40,7 @@ TEST(CinematicObjects, NextChapterIsTheSmallestLaterOne) {
     for (const Case c : {Case{1, 2}, Case{3, 4}, Case{4, -1}, Case{8, -1}}) {
         CineWorld w;
         w.world.progress().setChapter(c.chapter);
-        w.world.cinematicObjects[1] = {"", {"l4_trailstart", "l2_cliffclimb", "l9_nowhere"}};
+        w.world.intros().setCinematicObject(1, {"", {"l4_trailstart", "l2_cliffclimb", "l9_nowhere"}});
         ranEvent(w.world, 1);
         ranEvent(w.world, 1); // ran twice: handled once
         w.world.runCinematicObjects();
@@ -61,9 +61,9 @@ TEST(CinematicObjects, NextChapterIsTheSmallestLaterOne) {
 TEST(CinematicObjects, CinematicPlaysAndAChapterChangeEndsTheWalk) {
     CineWorld w;
     w.world.progress().setChapter(1);
-    w.world.cinematicObjects[1] = {"cine_a", {}};
-    w.world.cinematicObjects[2] = {"cine_b", {"l2_cliffclimb"}};
-    w.world.cinematicObjects[3] = {"cine_c", {}};
+    w.world.intros().setCinematicObject(1, {"cine_a", {}});
+    w.world.intros().setCinematicObject(2, {"cine_b", {"l2_cliffclimb"}});
+    w.world.intros().setCinematicObject(3, {"cine_c", {}});
     w.world.script.gameState().bikeRequests = {40, 41};
     ranEvent(w.world, 1);
     ranEvent(w.world, 2);

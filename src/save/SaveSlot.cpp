@@ -151,7 +151,7 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
         }
     }
     if (!r.combat.is_null())
-        w.combat().restore(r.combat, w.combatRestoreView(), w.messages);
+        w.combat().restore(r.combat, w.combatRestoreView(), w.outbox().warnings());
     else
         w.resetLoadout(r.chapter, 0, false);
 

@@ -361,8 +361,7 @@ bool refreshRenderScene(RenderSceneState& state, const vrx::BigfileSet& archives
 }
 
 void printWorldWarnings(game::World& world, const std::function<void(const std::string&)>& log) {
-    for (const std::string& message : world.messages) emit(log, "qz-game: warning: " + message + "\n");
-    world.messages.clear();
+    for (const std::string& message : world.outbox().takeMessages()) emit(log, "qz-game: warning: " + message + "\n");
 }
 
 glm::mat4 ropeMatrix(glm::vec3 anchor, glm::vec3 end) {

@@ -196,8 +196,7 @@ void GameProgram::buildFirstScene() {
     scene.state.scene = buildWorldScene(scene.state.streamed, *archives, w, scene.state.playerMeshes,
                                         scene.state.enemies, warnings, scene.state.scene,
                                         scene.effects.effectTextures().data(), scene.effects.effectTextures().size());
-    for (std::string& m : w.messages) warnings.push_back(std::move(m));
-    w.messages.clear();
+    for (std::string& m : w.outbox().takeMessages()) warnings.push_back(std::move(m));
 }
 
 } // namespace qz::app

@@ -107,7 +107,7 @@ std::vector<MusicRequest> takeMusicRequests(game::World& world) {
     return requests;
 }
 
-std::vector<std::string> takeMovieRequests(game::World& world) { return std::exchange(world.movieRequests, {}); }
+std::vector<std::string> takeMovieRequests(game::World& world) { return world.outbox().takeMovieRequests(); }
 
 std::vector<script::Popup> takeHudPopups(game::World& world) {
     return std::exchange(world.script.gameState().popups, {});

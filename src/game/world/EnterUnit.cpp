@@ -102,7 +102,7 @@ void World::applyUnitTransitions(bool all) {
     if (units_.transitions().empty()) return;
     const std::optional<MarkupRef> hang = playerRef(player.current.attachMarkup);
     const std::optional<MarkupRef> climb = playerRef(player.current.climbMarkup);
-    if (units_.joinDue(all, ticks, messages)) rebuildUnitSet(hang, climb);
+    if (units_.joinDue(all, ticks, outbox_.warnings())) rebuildUnitSet(hang, climb);
 }
 
 } // namespace qz::game

@@ -98,7 +98,7 @@ void World::UberRequests::spendBlastPoint(int key) { world_.progress_.collect(ke
 
 void World::UberRequests::queueBlast(const PendingBlast& blast) { world_.combat_.pendingBlasts().push_back(blast); }
 
-void World::UberRequests::warn(std::string message) { world_.messages.push_back(std::move(message)); }
+void World::UberRequests::warn(std::string message) { world_.outbox().warn(std::move(message)); }
 
 void World::BreakableRequests::rebuildBodies() { world_.bodyObjectCount = -1; }
 

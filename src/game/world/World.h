@@ -25,8 +25,8 @@
 #include "game/world/records/Player.h"
 #include "game/world/records/Script.h"
 #include "game/world/records/Uber.h"
-#include "game/world/settings/GameSwitches.h"
 #include "game/world/records/UberPose.h"
+#include "game/world/settings/GameSwitches.h"
 #include "game/world/water/Water.h"
 #include "game/combat/WeaponMount.h"
 #include "game/world/objects/Breakables.h"
@@ -36,6 +36,7 @@
 #include "game/world/units/LightSwitches.h"
 #include "game/world/units/Units.h"
 #include "game/world/tick/CinematicEnd.h"
+#include "game/world/tick/Outbox.h"
 #include "game/world/tick/StepTimes.h"
 #include "game/world/unit/Spawn.h"
 #include "game/world/unit/UnitData.h"
@@ -123,12 +124,15 @@ public:
     /// The wall-clock time of the script, physics and movement steps.
     StepTimes& stepTimes() { return stepTimes_; }
     const StepTimes& stepTimes() const { return stepTimes_; }
-    /// Warnings raised during a tick ("stream <unit>: ..."); the game prints
-    /// each as "qz-game: warning: %s" after the tick and empties the list.
-    std::vector<std::string> messages;
-    /// The names of the movies the scripts asked for ("credits"), in order;
-    /// the game takes the whole list out after each tick.
-    std::vector<std::string> movieRequests;
+    /// The warnings raised during a tick ("stream <unit>: ...") and the
+    /// movies the scripts asked for; the game takes both out after each tick.
+    Outbox& outbox() { return outbox_; }
+    const Outbox& outbox() const { return outbox_; }
+
+private:
+    Outbox outbox_;
+
+public:
 
     // --- Game progress (progress/) ---
     /// The pickups and found counters, the born objects, the chapter, the

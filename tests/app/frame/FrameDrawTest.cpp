@@ -99,14 +99,14 @@ TEST_F(FrameDrawTest, AFailedEndOfRunIsNotPresented) {
 
 TEST_F(FrameDrawTest, WorldWarningsWaitForARebuild) {
     frame();
-    world->messages.push_back("queued");
+    world->outbox().warn("queued");
     frame();
     EXPECT_EQ(log.count("qz-game: warning: queued"), 0u);
-    EXPECT_EQ(world->messages.size(), 1u);
+    EXPECT_EQ(world->outbox().messages().size(), 1u);
     world->units().setGenerationForTest(world->units().generation() + 1);
     frame();
     EXPECT_EQ(log.count("qz-game: warning: queued\n"), 1u);
-    EXPECT_TRUE(world->messages.empty());
+    EXPECT_TRUE(world->outbox().messages().empty());
 }
 
 TEST_F(FrameDrawTest, TheFrontEndGetsNoDebugLines) {

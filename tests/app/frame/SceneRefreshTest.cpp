@@ -106,9 +106,10 @@ TEST_F(SceneRefreshTest, UploadWarningsAccumulateAndWorldWarningsPrintOnRequest)
     refresh();
     EXPECT_EQ(state.loadWarnings, (std::vector<std::string>{"texture 9: too large", "texture 9: too large"}));
 
-    world->messages = {"stream a: bad portal", "two"};
+    world->outbox().warn("stream a: bad portal");
+    world->outbox().warn("two");
     printWorldWarnings(*world, log.sink());
-    EXPECT_TRUE(world->messages.empty());
+    EXPECT_TRUE(world->outbox().messages().empty());
     EXPECT_EQ(log.count("qz-game: warning: stream a: bad portal\n"), 1u);
     EXPECT_EQ(log.count("qz-game: warning: two\n"), 1u);
 }

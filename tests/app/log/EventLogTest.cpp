@@ -390,9 +390,10 @@ TEST_F(EventLogTest, MusicRequestsAreTakenOutOfTheWorldAsTheNativesMadeThem) {
 }
 
 TEST_F(EventLogTest, MovieRequestsAreTakenOutOfTheWorldInOrder) {
-    world->movieRequests = {"credits", "outro"};
+    world->outbox().requestMovie("credits");
+    world->outbox().requestMovie("outro");
     EXPECT_EQ(takeMovieRequests(*world), (std::vector<std::string>{"credits", "outro"}));
-    EXPECT_TRUE(world->movieRequests.empty());
+    EXPECT_TRUE(world->outbox().movieRequests().empty());
     EXPECT_TRUE(takeMovieRequests(*world).empty());
 }
 

@@ -63,7 +63,7 @@ const HostedType* World::hostedType(const std::string& objectName) {
                 }
             }
         } catch (const vrx::FormatError& e) {
-            messages.push_back(objectName + ": " + e.what());
+            outbox_.warn(objectName + ": " + e.what());
             result.reset();
         }
     }

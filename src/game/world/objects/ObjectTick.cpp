@@ -159,7 +159,8 @@ void World::tickObjects(float dt) {
     // The breakables for the loaded units, then the body rebuild when the
     // objects that need bodies may have changed.
     if (units_.generation() != breakables_.refreshedGeneration())
-        breakables_.refreshBreakables(units_.loaded(), units_.generation(), script.archive(), messages, breakableHost_);
+        breakables_.refreshBreakables(units_.loaded(), units_.generation(), script.archive(), outbox_.warnings(),
+                                      breakableHost_);
     if (!breakables_.instances().empty())
         breakables_.tickBreakables(dt, attachedMarkupIndex(), breakableView(), breakableHost_);
     const auto activeObjects = [this] {

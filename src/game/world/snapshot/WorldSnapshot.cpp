@@ -69,7 +69,7 @@ void applySnapshot(World& w, const json& snap) {
         combat.erase("healthClocks");
         combat["weapon"] = "pistols";
     }
-    w.combat().restore(combat, w.combatRestoreView(), w.messages);
+    w.combat().restore(combat, w.combatRestoreView(), w.outbox().warnings());
     w.combat().state().healthPacksUsed = packsUsed;
 
     w.loadObjects(snap.at("objects"));
@@ -133,7 +133,7 @@ void World::restoreSnapshot() {
             }
         } catch (const std::exception& e) {
             // A snapshot that cannot be applied: respawn as without one.
-            messages.push_back(std::string("checkpoint: ") + e.what());
+            outbox_.warn(std::string("checkpoint: ") + e.what());
             kept.putBack(*this);
             try {
                 reenter(*this);

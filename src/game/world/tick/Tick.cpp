@@ -121,7 +121,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
         };
         enemies.tick(units_.collision(), enemyWaterBoxes(), enemyTargetOfPlayer(), damage, f.worldDt);
         // The type cache's refusals of this tick (syncs, spawns, natives).
-        for (std::string& warning : std::exchange(enemies.warnings, {})) messages.push_back(std::move(warning));
+        for (std::string& warning : std::exchange(enemies.warnings, {})) outbox_.warn(std::move(warning));
     }
     syncRagdolls(false);
 

@@ -84,7 +84,7 @@ void syncUnitSet(World& w) {
     try {
         w.enemies.syncUnits(units);
     } catch (const std::exception& error) {
-        w.messages.push_back(std::string("enemies: ") + error.what());
+        w.outbox().warn(std::string("enemies: ") + error.what());
     }
     w.units().markSynced();
 }
@@ -285,7 +285,7 @@ void scriptRequests(World& w) {
     for (const script::BikePlacement& p : std::exchange(game.bikePlacements, {}))
         w.bikes().placeBike(int(p.bike), p.target, int(p.marker), w.bikeView(), w.player.current, w.bikeHost());
     for (const int bike : std::exchange(game.bikeRequests, {}))
-        w.bikes().mountBike(bike, w.bikeView(), w.bikeRider(), w.bikeHost(), w.messages);
+        w.bikes().mountBike(bike, w.bikeView(), w.bikeRider(), w.bikeHost(), w.outbox().warnings());
 }
 
 void noiseAlert(World& w) {

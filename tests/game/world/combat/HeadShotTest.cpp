@@ -195,7 +195,7 @@ TEST(StartHeadShot, ALoadedHeadShotRegistersItsClipAgain) {
 
     EnemyHeadShotWorld loaded(0.5f, 1.2f);
     ASSERT_EQ(loaded.library.findClip("thrall:hs_pistol"), nullptr);
-    loaded.world.combat().restore(state, loaded.world.combatRestoreView(), loaded.world.messages);
+    loaded.world.combat().restore(state, loaded.world.combatRestoreView(), loaded.world.outbox().warnings());
     EXPECT_EQ(loaded.world.combat().state().headShot.clip, "thrall:hs_pistol");
     EXPECT_NE(loaded.library.findClip("thrall:hs_pistol"), nullptr);
 }

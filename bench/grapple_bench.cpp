@@ -93,7 +93,7 @@ void GrappleOffer(benchmark::State& state) {
 void GrappleOfferRays(benchmark::State& state) {
     const Scene scene;
     const game::World& w = *scene.world;
-    const glm::vec3 eye = w.player.current.position + glm::vec3(0.0f, 0.0f, w.grappleSightHeight);
+    const glm::vec3 eye = w.player.current.position + glm::vec3(0.0f, 0.0f, game::kGrappleSightHeight);
     for (auto _ : state) {
         int hits = 0;
         for (const game::LoadedUnit& unit : w.units().loaded())

@@ -124,7 +124,7 @@ void BM_TourTick(benchmark::State& state) {
         }
         stats = app::sampleStats(program->loop.tickTimesMs);
         const game::World& w = *program->world;
-        phases = {w.scriptMillis, w.objectMillis, w.playerMillis};
+        phases = {w.stepTimes().scriptMillis(), w.stepTimes().objectMillis(), w.stepTimes().playerMillis()};
         digest = program->sources.selfTest->lastDigest;
         steps = program->sources.selfTest->results.size();
         state.SetIterationTime(stats.mean * 1e-3);

@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world.player.current.position = {1, 2, 3};
     const game::PlayerState before = world.player.current;
     world.applyCinematicEnd("fuzz");
-    check(world.messages.size() <= 1);
-    if (!world.messages.empty()) {
-        check(world.messages[0].rfind("cinematic fuzz: ", 0) == 0);
+    check(world.outbox().messages().size() <= 1);
+    if (!world.outbox().messages().empty()) {
+        check(world.outbox().messages()[0].rfind("cinematic fuzz: ", 0) == 0);
         check(world.player.current == before);
     }
     return 0;

@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const auto world =
         std::make_unique<game::World>(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     game::World& w = *world;
-    w.messages.clear();
-    w.combat().restore(j, w.combatRestoreView(), w.messages);
+    w.outbox().takeMessages();
+    w.combat().restore(j, w.combatRestoreView(), w.outbox().warnings());
     checkRecord(w);
     const std::string first = w.combat().save(w.combatSaveView()).dump();
-    w.combat().restore(nlohmann::json::parse(first), w.combatRestoreView(), w.messages);
+    w.combat().restore(nlohmann::json::parse(first), w.combatRestoreView(), w.outbox().warnings());
     check(w.combat().save(w.combatSaveView()).dump() == first);
     return 0;
 }

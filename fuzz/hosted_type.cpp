@@ -20,7 +20,7 @@ struct Fixture {
     qz::game::AnimLibrary library;
     std::unique_ptr<qz::game::World> world = std::make_unique<qz::game::World>(
         qz::collision::CollisionMesh{}, &library, qz::game::Spawn{}, qz::game::PlayerTuning{});
-    Fixture() { world->clipLibrary = &library; }
+    Fixture() { world->setClipLibrary(&library); }
 };
 
 } // namespace
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.script.loadPlayerScript(&set);
     w.combat().hostedTypes().clear();
     w.objectPhysicsCache.clear();
-    w.messages.clear();
+    w.outbox().takeMessages();
     f.library.clips.clear();
     const qz::game::HostedType* type = w.hostedType("hx_fuzz");
     require(w.combat().hostedTypes().size() == 1);
@@ -46,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(type->holdRadius >= 10.0f || type->holdRadius == 20.0f);
         for (const auto& [role, clip] : type->roles) require(role.rfind("hosted_", 0) == 0 && clip.rfind("hosted:", 0) == 0);
     }
-    const size_t warnings = w.messages.size();
-    for (const std::string& m : w.messages) require(m.rfind("hx_fuzz: ", 0) == 0);
+    const size_t warnings = w.outbox().messages().size();
+    for (const std::string& m : w.outbox().messages()) require(m.rfind("hx_fuzz: ", 0) == 0);
     require(warnings <= 2); // the type's read and the physics model's
     require(w.hostedType("hx_fuzz") == type); // cached, also a null
-    require(w.messages.size() == warnings);
+    require(w.outbox().messages().size() == warnings);
     w.script.loadPlayerScript(nullptr);
     return 0;
 }

@@ -23,7 +23,8 @@ using fuzz::check;
 const game::World& world() {
     static game::World w(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     static const bool filled = [] {
-        w.awakenedIntros = {0, 1};
+        w.intros().wake(0);
+        w.intros().wake(1);
         w.progress().restore({{}, {0x20000005}, {}});
         return true;
     }();

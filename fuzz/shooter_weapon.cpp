@@ -51,16 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qz::game::World& w = world();
     w.script.loadPlayerScript(&set);
     w.combat().shooterWeapons().clear();
-    w.messages.clear();
+    w.outbox().takeMessages();
     const qz::game::ShooterWeapon* weapon = qz::game::shooterWeapon(w, "tx_fuzz");
     require(w.combat().shooterWeapons().size() == 1);
     if (weapon) {
-        require(w.messages.empty());
+        require(w.outbox().messages().empty());
         require(weapon->speed > 0.0f && weapon->blast.radius > 0.0f && weapon->lifetime > 0.0f);
         require(weapon->objectName == "tx_fuzz" && !weapon->projectileName.empty());
     } else {
-        require(w.messages.size() <= 1);
-        if (!w.messages.empty()) require(w.messages[0].rfind("tx_fuzz: ", 0) == 0);
+        require(w.outbox().messages().size() <= 1);
+        if (!w.outbox().messages().empty()) require(w.outbox().messages()[0].rfind("tx_fuzz: ", 0) == 0);
     }
     require(qz::game::shooterWeapon(w, "tx_fuzz") == weapon); // cached
     w.script.loadPlayerScript(nullptr);

@@ -111,12 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     nlohmann::json saved = nlohmann::json::parse(text, nullptr, false);
     if (!saved.is_discarded()) w.uber().pendingStatesForTest()[kUid] = std::move(saved);
-    const size_t warnings = w.messages.size();
+    const size_t warnings = w.outbox().messages().size();
     try {
         play(w, control);
     } catch (const vrx::FormatError&) {
     }
     // At most one line for the uber block and one for the physics model.
-    check(w.messages.size() <= warnings + 2);
+    check(w.outbox().messages().size() <= warnings + 2);
     return 0;
 }

@@ -22,15 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const nlohmann::json::exception&) {
         return 0;
     }
-    w.messages.clear();
+    w.outbox().takeMessages();
     const int restores = w.progress().restoreCount();
     w.restoreSnapshot();
     if (w.progress().restoreCount() != restores + 1 || w.combat().health().health != w.combat().health().maxHealth || w.units().loaded().empty())
         __builtin_trap();
     int checkpointLines = 0;
-    for (const std::string& m : w.messages) checkpointLines += m.rfind("checkpoint: ", 0) == 0;
+    for (const std::string& m : w.outbox().messages()) checkpointLines += m.rfind("checkpoint: ", 0) == 0;
     if (checkpointLines > 1) __builtin_trap();
-    w.messages.clear();
+    w.outbox().takeMessages();
     sample.play(60);
     return 0;
 }

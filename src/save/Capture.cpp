@@ -46,9 +46,9 @@ SaveRecord capture(const game::World& world) {
     r.chapter = progress.chapter();
     r.found = {progress.found()[0], progress.found()[1], progress.found()[2]};
     r.grenades = world.combat().grenades();
-    r.flashlight = world.flashlight;
+    r.flashlight = world.flashlight().on();
     r.treasureHunt = progress.treasureHunt();
-    r.outfit = world.unitOutfit;
+    r.outfit = world.appearance().unitOutfit();
     if (world.combat().health().health > 0.0f) r.health = world.combat().health().health;
     r.tailoring = world.combat().health().tailoring;
     r.script = world.script.save();

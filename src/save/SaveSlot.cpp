@@ -124,11 +124,10 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
                           {r.found[0], r.found[1], r.found[2]}});
     w.progress().setChapter(r.chapter);
     if (r.grenades) w.combat().grenades() = *r.grenades;
-    w.flashlight = r.flashlight;
+    w.flashlight().set(r.flashlight);
     w.progress().setTreasureHunt(r.treasureHunt);
 
-    if (!r.outfit.empty()) w.unitOutfit = r.unit == "l1_seatop" ? std::string("vessra_wetsuit_warm") : r.outfit;
-    w.outfit = w.outfitOverride.empty() ? w.unitOutfit : w.outfitOverride;
+    w.appearance().restoreUnitOutfit(r.outfit.empty() || r.unit != "l1_seatop" ? r.outfit : "vessra_wetsuit_warm");
 
     w.script.restore(r.script);
     if (!placed) w.script.forgetPlayerPosition();
@@ -152,7 +151,7 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
         }
     }
     if (!r.combat.is_null())
-        w.combat().restore(r.combat, w.combatRestoreView(), w.messages);
+        w.combat().restore(r.combat, w.combatRestoreView(), w.outbox().warnings());
     else
         w.resetLoadout(r.chapter, 0, false);
 

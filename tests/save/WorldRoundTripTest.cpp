@@ -118,7 +118,8 @@ const std::vector<Case>& cases() {
          [](SampleGame& g) {
              g.play(5);
              game::World& w = g.w();
-             w.bikes().mountBike(testkit::sample::kTrackBikeUid, w.bikeView(), w.bikeRider(), w.bikeHost(), w.messages);
+             w.bikes().mountBike(testkit::sample::kTrackBikeUid, w.bikeView(), w.bikeRider(), w.bikeHost(),
+                                 w.outbox().warnings());
              g.play(40, held([](game::Actions& a) { a.forward = 1.0f; }));
          },
          [](const game::World& w) { return w.bikes().riding() == testkit::sample::kTrackBikeUid; }},

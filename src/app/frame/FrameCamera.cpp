@@ -31,9 +31,9 @@ ViewValues interpolateView(const game::CameraPose& previous, const game::CameraP
     return v;
 }
 
-ShakeValues currentShake(const game::World& world) { return {world.shaker.current()}; }
+ShakeValues currentShake(const game::World& world) { return {world.feedback().shaker().current()}; }
 
-ShakeValues previousShake(const game::World& world) { return {world.shaker.previous()}; }
+ShakeValues previousShake(const game::World& world) { return {world.feedback().shaker().previous()}; }
 
 render::Camera buildCamera(const ViewValues& view, float worldFov, const std::optional<std::array<float, 11>>& override,
                            const ShakeValues& previous, const ShakeValues& current, double alpha) {

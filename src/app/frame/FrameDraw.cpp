@@ -50,8 +50,9 @@ std::pair<glm::vec3, glm::vec3> flashlightPose(const game::World& world, double 
 }
 
 void rumbleStep(FrameInputs& in) {
-    const std::optional<game::RumbleSend> send = in.state.rumble.update(
-        in.world.rumble.motors(), in.options.controls.vibration, in.menuBlocksRumble, in.nowNs / 1'000'000ull);
+    const std::optional<game::RumbleSend> send =
+        in.state.rumble.update(in.world.feedback().rumble().motors(), in.options.controls.vibration,
+                               in.menuBlocksRumble, in.nowNs / 1'000'000ull);
     if (send && in.rumble) in.rumble(*send);
 }
 
@@ -253,7 +254,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     }
 
     FlashInputs flash;
-    if (world.flashlight) flash.flashlight = flashlightPose(world, alpha);
+    if (world.flashlight().on()) flash.flashlight = flashlightPose(world, alpha);
     if (state.explosion) {
         flash.explosion = state.explosion;
         flash.explosionAge = double(world.ticks) + alpha - double(state.explosionTick);

@@ -49,14 +49,15 @@ uint64_t now(const RefreshHooks& hooks) {
 }
 
 std::array<uint64_t, 4> worldRevisions(const game::World& world) {
-    return {uint64_t(world.units().generation()), world.enemies.generation, world.lightRevision, world.portableChanges};
+    return {uint64_t(world.units().generation()), world.enemies.generation, world.lightSwitches().lightRevision(),
+            world.portables().portableChanges()};
 }
 
 /// The current key, computing the hashes only when the revisions match.
 bool keyMatches(const StreamedScene& streamed, const game::World& world, EffectsView& effects) {
     if (worldRevisions(world) != streamed.worldStamps) return false;
     if (bornHash(world.progress().born()) != streamed.bornHash) return false;
-    if (world.appearanceFlags() != streamed.appearance) return false;
+    if (world.appearance().appearanceFlags(world.player.current.waterIndex) != streamed.appearance) return false;
     return effects.refreshHash() == streamed.effectLightHash;
 }
 
@@ -320,8 +321,8 @@ bool refreshRenderScene(RenderSceneState& state, const vrx::BigfileSet& archives
                 if (hooks.loadOutfitBank) hooks.loadOutfitBank(*file);
             }
         } catch (const std::exception& e) {
-            emit(hooks.log, printed("qz-game: outfit %s: %s\n", world.outfit.c_str(), e.what()));
-            state.streamed.outfitName = world.outfit;
+            emit(hooks.log, printed("qz-game: outfit %s: %s\n", world.appearance().outfit().c_str(), e.what()));
+            state.streamed.outfitName = world.appearance().outfit();
         }
     }
     state.streamed.sync(renderer);
@@ -353,15 +354,14 @@ bool refreshRenderScene(RenderSceneState& state, const vrx::BigfileSet& archives
         // tried again every frame; the next change of the world retries.
         state.streamed.worldStamps = worldRevisions(world);
         state.streamed.bornHash = bornHash(world.progress().born());
-        state.streamed.appearance = world.appearanceFlags();
+        state.streamed.appearance = world.appearance().appearanceFlags(world.player.current.waterIndex);
         state.streamed.effectLightHash = effects.refreshHash();
     }
     return true;
 }
 
 void printWorldWarnings(game::World& world, const std::function<void(const std::string&)>& log) {
-    for (const std::string& message : world.messages) emit(log, "qz-game: warning: " + message + "\n");
-    world.messages.clear();
+    for (const std::string& message : world.outbox().takeMessages()) emit(log, "qz-game: warning: " + message + "\n");
 }
 
 glm::mat4 ropeMatrix(glm::vec3 anchor, glm::vec3 end) {

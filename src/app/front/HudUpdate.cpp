@@ -57,7 +57,7 @@ HudSnapshot hudSnapshot(const game::World& world, Hud& hud) {
     s.maxHealth = world.combat().health().maxHealth;
     s.adrenaline = world.combat().state().adrenaline;
     s.air = std::max(0.0f, world.water().air());
-    const bool wetsuit = world.outfit.starts_with("vessra_wetsuit");
+    const bool wetsuit = world.appearance().wetsuit();
     s.airMeter = world.water().submerged() ? (!wetsuit || world.water().air() < 1.0f) : world.water().air() < 1.0f;
     const int32_t weapon = world.combat().state().weapon;
     s.weapon = weapon;
@@ -82,7 +82,7 @@ HudSnapshot hudSnapshot(const game::World& world, Hud& hud) {
 void hudTick(Hud& hud, const game::World& world) {
     const bool flashlightBefore = hud.flashlight;
     const HudSnapshot now = hudSnapshot(world, hud);
-    const bool flashlightNow = world.flashlight;
+    const bool flashlightNow = world.flashlight().on();
     const HudSnapshot before = hud.firstUpdate ? now : hud.previous;
     const bool lightBefore = hud.firstUpdate ? flashlightNow : flashlightBefore;
     hud.flashlight = flashlightNow;

@@ -47,7 +47,7 @@ void GameProgram::startSound() {
 
 void GameProgram::startAudio() {
     try {
-        const std::string bankPath = "pc-w\\" + world->outfit + ".drm";
+        const std::string bankPath = "pc-w\\" + world->appearance().outfit() + ".drm";
         if (std::optional<std::vector<uint8_t>> bytes = archives->read(bankPath))
             sound.mixer->loadBank(vrx::parseDrm(std::move(*bytes)));
         const char* word = "to WAV";
@@ -142,8 +142,7 @@ void GameProgram::startFrontEnd() {
     loop.running = true;
 
     const save::Profile profile = save::readProfile(save::savesDir());
-    world->outfitOverride = profile.outfit;
-    world->outfit = profile.outfit.empty() ? world->unitOutfit : profile.outfit;
+    world->appearance().chooseOutfit(profile.outfit);
     front.menu.profile_ = profile;
     front.menu.gameFinished_ = profile.finished;
     front.menu.outfit_ = profile.outfit;

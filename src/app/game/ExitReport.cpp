@@ -64,8 +64,10 @@ bool GameProgram::finishFrameLimit(render::Viewport viewport) {
                                         options.resolvedGraphics.rtQuality)
                      .c_str());
     std::fputs(frameTimeLine(loop.frameTimesMs).c_str(), stderr);
-    std::fputs(tickTimeLine(loop.tickTimesMs, {world->scriptMillis, world->objectMillis, world->playerMillis}).c_str(),
-               stderr);
+    const game::StepTimes& steps = world->stepTimes();
+    std::fputs(
+        tickTimeLine(loop.tickTimesMs, {steps.scriptMillis(), steps.objectMillis(), steps.playerMillis()}).c_str(),
+        stderr);
     if (!options.screenshot.empty() && !writeEndScreenshot(*display.renderer, viewport, options.screenshot)) {
         loop.exitCode = 1;
         return false;

@@ -42,9 +42,12 @@ SettingsContext GameProgram::settingsContext() {
     MenuSettingsState& s = front.settings;
     game::World& w = *world;
     const auto setBaseFov = [cameras = &w.cameras()](float fov) { cameras->setBaseFov(fov); };
+    const auto setSwitches = [switches = &w.switches()](bool training, bool helpers) {
+        switches->set(training, helpers);
+    };
     return SettingsContext{
         GraphicsContext{options, front.menu, s.committed, options.resolvedGraphics.effects,
-                        WorldSettings{w.ticks, setBaseFov, w.trainingText, w.helperButtons}, *display.renderer,
+                        WorldSettings{w.ticks, setBaseFov, setSwitches}, *display.renderer,
                         *display.window, loop.pendingRenderer, s.graphicsDirty, std::cerr},
         start.language,
         text,

@@ -103,7 +103,7 @@ void GameProgram::makeWorld() {
     world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); }, start.unitName,
                             *anims, start.spawn.value_or(game::Spawn{}));
     world->enemies.bigfiles = set; // the enemy types are read from the archives
-    world->clipLibrary = anims.get(); // hosted objects and vaults add their player clips
+    world->setClipLibrary(anims.get()); // hosted objects and vaults add their player clips
     if (options.syncLoads) return;
     world->applyUnitTransitions(true);
     std::shared_ptr<StreamedScene::Decoded> decoded = scene.state.streamed.decoded;
@@ -115,20 +115,23 @@ void GameProgram::makeWorld() {
 void GameProgram::setUpWorld() {
     game::World& w = *world;
     w.cameras().setBaseFov(options.fov);
-    w.trainingText = options.trainingText; // the settings code keeps it in step from here on
+    w.switches().setTrainingText(options.trainingText); // the settings code keeps it in step from here on
     w.script.loadPlayerScript(archives.get());
     if (!options.reportObjects.empty())
         w.script.setCallListener([this](int caller, int callee, short number) {
             calls.observe(options.reportObjects, caller, callee, number);
         });
-    if (const std::optional<std::string> error = game::loadFeedbackData(*archives, w.rumble, w.shaker))
+    if (const std::optional<std::string> error =
+            game::loadFeedbackData(*archives, w.feedback().rumble(), w.feedback().shaker()))
         std::fprintf(stderr, "qz-game: rumble / camera shake data: %s\n", error->c_str());
     scene.effects.commandHook = [this](const fx::Command& command, int32_t owner, glm::vec3 position) {
         game::World& world = *this->world;
         PadFeedbackTarget target{
-            [&world](int motor, float seconds, float level) { world.rumble.pulse(motor, seconds, level); },
+            [&world](int motor, float seconds, float level) { world.feedback().rumble().pulse(motor, seconds, level); },
             world.player.current.position, scene.effects.playerWeaponEffects,
-            [&world](std::string_view name, float rate, float strength) { world.rumble.play(name, rate, strength); }};
+            [&world](std::string_view name, float rate, float strength) {
+                world.feedback().rumble().play(name, rate, strength);
+            }};
         applyPadCommand(command, owner, position, target);
     };
     w.applyTailoring(tailoringLevels(options.tailoring));
@@ -193,8 +196,7 @@ void GameProgram::buildFirstScene() {
     scene.state.scene = buildWorldScene(scene.state.streamed, *archives, w, scene.state.playerMeshes,
                                         scene.state.enemies, warnings, scene.state.scene,
                                         scene.effects.effectTextures().data(), scene.effects.effectTextures().size());
-    for (std::string& m : w.messages) warnings.push_back(std::move(m));
-    w.messages.clear();
+    for (std::string& m : w.outbox().takeMessages()) warnings.push_back(std::move(m));
 }
 
 } // namespace qz::app

@@ -208,7 +208,7 @@ void GameProgram::gameTick() {
     }
 
     const bool sampled = loop.sampleEveryTick || (options.frames != 0 && loop.frameState.frameIndex - 1 > 30);
-    if (sampled && loop.tickTimesMs.empty()) w.scriptMillis = w.objectMillis = w.playerMillis = 0.0;
+    if (sampled && loop.tickTimesMs.empty()) w.stepTimes().reset();
     const uint64_t t0 = sdl::ticksNs();
     const size_t generation = w.units().generation();
     const int restores = w.progress().restoreCount();
@@ -241,7 +241,7 @@ void GameProgram::gameTick() {
     tickState.eventLog.motorcycle(w, game::bikeState(w.bikes()), out);
     tickState.eventLog.scriptEvents(w, out);
     tickState.eventLog.popups(
-        w.ticks, takeHudPopups(w), w.trainingText,
+        w.ticks, takeHudPopups(w), w.switches().trainingText(),
         [this](int id) { return text ? std::string(text->get(id)) : std::string(); },
         [this](const std::string& shown, double seconds) { showPopup(front.hud, shown, seconds); }, out);
     tickState.eventLog.enemies(w, out);

@@ -162,8 +162,7 @@ void treasureHunt(MenuActionContext& c) {
 
 void wearOutfit(MenuActionContext& c) {
     game::World& w = *c.world;
-    w.outfitOverride = c.menu.outfit_;
-    w.outfit = c.menu.outfit_.empty() ? w.unitOutfit : c.menu.outfit_;
+    w.appearance().chooseOutfit(c.menu.outfit_);
     save::Profile profile = c.menu.profile_;
     profile.outfit = c.menu.outfit_;
     if (c.setProfile) c.setProfile(profile);

@@ -107,7 +107,7 @@ std::vector<MusicRequest> takeMusicRequests(game::World& world) {
     return requests;
 }
 
-std::vector<std::string> takeMovieRequests(game::World& world) { return std::exchange(world.movieRequests, {}); }
+std::vector<std::string> takeMovieRequests(game::World& world) { return world.outbox().takeMovieRequests(); }
 
 std::vector<script::Popup> takeHudPopups(game::World& world) {
     return std::exchange(world.script.gameState().popups, {});
@@ -174,11 +174,11 @@ void GameEventLog::worldSound(uint64_t tick, bool held, size_t voices, const Lin
 std::optional<ExplosionRecord> GameEventLog::afterCombat(const game::World& world, const LineSink& out) {
     tickLog.report(world, out);
     const ull tick = world.ticks;
-    if (world.flashlight != flashlight) {
+    if (world.flashlight().on() != flashlight) {
         const bool spot = !world.units().loaded().empty() && world.units().currentUnit().flashlightSpot;
-        out(formatLine("qz-game: tick %llu flashlight %s (%s)\n", tick, world.flashlight ? "on" : "off",
+        out(formatLine("qz-game: tick %llu flashlight %s (%s)\n", tick, world.flashlight().on() ? "on" : "off",
                        spot ? "spot + omni" : "omni"));
-        flashlight = world.flashlight;
+        flashlight = world.flashlight().on();
     }
     if (grenades >= 0 && grenades > world.combat().grenades())
         out(formatLine("qz-game: tick %llu grenade thrown, %d left\n", tick, world.combat().grenades()));

@@ -194,8 +194,7 @@ void applySettings(SettingsContext& c) {
     applyBrightness(c);
     if (c.graphics.menu.options_ != c.graphics.committed) applyGraphicsChoices(c.graphics);
     const GameValues values = menuValues(c);
-    c.graphics.world.trainingText = values.trainingText;
-    c.graphics.world.helperButtons = values.helperButtons;
+    c.graphics.world.setSwitches(values.trainingText, values.helperButtons);
     save(c, values);
 }
 

@@ -13,8 +13,8 @@ namespace qz::app {
 struct WorldSettings {
     const uint64_t& ticks;                  ///< the World's completed ticks
     std::function<void(float)> setBaseFov;  ///< sets the cameras' field of view, degrees
-    bool& trainingText;    ///< the training texts are shown
-    bool& helperButtons;   ///< the helper button prompts are shown
+    /// Copies the training-text and helper-button switches into the World.
+    std::function<void(bool trainingText, bool helperButtons)> setSwitches;
 };
 
 } // namespace qz::app

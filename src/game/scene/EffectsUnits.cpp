@@ -23,9 +23,7 @@ constexpr uint32_t kDefaultParticleTexture = 131;
 
 bool dormant(const formats::Intro& intro) { return (intro.flags[2] & 0x82) != 0; }
 
-bool woken(const game::World& world, int uid) {
-    return std::find(world.awakenedIntros.begin(), world.awakenedIntros.end(), uid) != world.awakenedIntros.end();
-}
+bool woken(const game::World& world, int uid) { return world.intros().awakened(uid); }
 
 // A placement is live when the world knows its uid: created objects by the
 // born set, level placements by the woken list.

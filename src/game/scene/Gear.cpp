@@ -118,13 +118,13 @@ void GearMeshes::load(const vrx::BigfileSet& archives, StreamedScene& state, std
 std::optional<vrx::Drm> loadOutfitModel(StreamedScene& state, const vrx::BigfileSet& archives, game::World& world,
                                         const std::function<void(const vrx::Drm&)>& loadOutfit,
                                         std::vector<std::string>& warnings) {
-    if (world.outfit == state.outfitName) return std::nullopt;
-    std::string path = "pc-w\\" + world.outfit + ".drm";
+    if (world.appearance().outfit() == state.outfitName) return std::nullopt;
+    std::string path = "pc-w\\" + world.appearance().outfit() + ".drm";
     std::optional<std::vector<uint8_t>> bytes = archives.read(path);
     if (!bytes) {
         warnings.push_back(path + " not in bigfile: Vessra wears vessra.drm");
-        world.outfit = "vessra";
-        if (world.outfit == state.outfitName) return std::nullopt;
+        world.appearance().wearDefault();
+        if (world.appearance().outfit() == state.outfitName) return std::nullopt;
         path = "pc-w\\vessra.drm";
         bytes = archives.read(path);
         if (!bytes) throw std::runtime_error("pc-w\\vessra.drm not in bigfile");
@@ -146,7 +146,7 @@ std::optional<vrx::Drm> loadOutfitModel(StreamedScene& state, const vrx::Bigfile
     assignUids(outfit);
     for (scene::Mesh& mesh : outfit.meshes) mesh.uid = 0;
     state.outfit = std::move(outfit);
-    state.outfitName = world.outfit;
+    state.outfitName = world.appearance().outfit();
     return drm;
 }
 

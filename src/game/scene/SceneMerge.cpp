@@ -58,8 +58,7 @@ bool SceneMerge::keepsMesh(const std::string& name) const {
     if (excludedA_.contains(n) || excludedB_.contains(n)) return false;
     if (name.find(" @dormant ") == std::string::npos) return true;
     if (n > 0 && (n & 0x20000000) != 0) return world_.progress().born().contains(n);
-    const std::vector<int32_t>& awake = world_.awakenedIntros;
-    return std::find(awake.begin(), awake.end(), n) != awake.end();
+    return world_.intros().awakened(n);
 }
 
 bool SceneMerge::appendTexture(const scene::Texture& texture, uint64_t uid) {
@@ -143,7 +142,7 @@ void SceneMerge::appendScene(const scene::SceneData& source, std::vector<size_t>
 
     const std::vector<scene::Light>& lights = source.environment.lights;
     for (size_t i = 0; i < lights.size(); ++i) {
-        if (unit && !world_.lightEnabled(unit->name, unsigned(i))) continue;
+        if (unit && !world_.lightSwitches().lightEnabled(unit->name, unsigned(i))) continue;
         scene::Light copy = lights[i];
         copy.position += offset;
         environment.lights.push_back(std::move(copy));

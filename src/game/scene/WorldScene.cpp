@@ -139,7 +139,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
             state.unitMeshRanges.push_back({int32_t(before), int32_t(merge.result.meshes.size() - before)});
         }
 
-        state.appearance = world.appearanceFlags();
+        state.appearance = world.appearance().appearanceFlags(world.player.current.waterIndex);
         playerMeshes.clear();
         const size_t outfitFirst = merge.result.meshes.size();
         merge.appendScene(state.outfit, nullptr, nullptr, glm::vec2(0.0f), 0.0f);
@@ -186,8 +186,8 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
             environment.lights.insert(environment.lights.end(), state.effectLights.begin(), state.effectLights.end());
         }
 
-        state.worldStamps = {uint64_t(world.units().generation()), world.enemies.generation, world.lightRevision,
-                             world.portableChanges};
+        state.worldStamps = {uint64_t(world.units().generation()), world.enemies.generation,
+                             world.lightSwitches().lightRevision(), world.portables().portableChanges()};
         state.bornHash = bornHash(world.progress().born());
         return std::move(merge.result);
     } catch (...) {

@@ -13,8 +13,7 @@ namespace qz::game {
 void World::bindFeedback() {
     script.callables().feedback = [this](bool cameraShake, uint64_t uidSlot, const script::Member& field,
                                          unsigned value, unsigned member, NativeArgs args, unsigned& out) {
-        return ScriptFeedback{rumble, shaker, rumbleHandles}.call(cameraShake, uidSlot, field, value, member, args,
-                                                                  out);
+        return feedback_.scriptFeedback().call(cameraShake, uidSlot, field, value, member, args, out);
     };
 }
 

@@ -39,8 +39,7 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     const Spawn at = entrySpawn(entered, spawnId, spawn);
     // Nothing of the world has changed up to here.
 
-    if (!entered.outfit.empty()) unitOutfit = entered.outfit;
-    if (!outfitOverride.empty() || !entered.outfit.empty()) outfit = outfitOverride.empty() ? unitOutfit : outfitOverride;
+    appearance_.enterUnit(entered.outfit);
 
     units_.enter(std::move(entered));
     progress_.forgetRestartOffset();
@@ -103,7 +102,7 @@ void World::applyUnitTransitions(bool all) {
     if (units_.transitions().empty()) return;
     const std::optional<MarkupRef> hang = playerRef(player.current.attachMarkup);
     const std::optional<MarkupRef> climb = playerRef(player.current.climbMarkup);
-    if (units_.joinDue(all, ticks, messages)) rebuildUnitSet(hang, climb);
+    if (units_.joinDue(all, ticks, outbox_.warnings())) rebuildUnitSet(hang, climb);
 }
 
 } // namespace qz::game

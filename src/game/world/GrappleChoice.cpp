@@ -83,7 +83,7 @@ bool World::grapplePartQualifies(int uid, int part) const {
 std::optional<GrapplePoint> World::offeredGrappleTarget() const {
     const PlayerState& p = player.current;
     if (p.grappleTarget != 0) return std::nullopt;
-    const glm::vec3 eye = p.position + glm::vec3(0.0f, 0.0f, grappleSightHeight);
+    const glm::vec3 eye = p.position + glm::vec3(0.0f, 0.0f, kGrappleSightHeight);
     const GrappleTuning defaults{};
     const GrappleTuning& tuning = anims ? anims->grapple : defaults;
     // The range is measured from the grapple hand's marker: its place is

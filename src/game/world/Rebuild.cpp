@@ -18,10 +18,8 @@ void World::rebuildCollision() {
 void World::rebuildUnitSet(const std::optional<MarkupRef>& hang, const std::optional<MarkupRef>& climb) {
     rebuildCollision();
 
-    for (const LoadedUnit& unit : units_.loaded()) {
-        for (const auto& [uid, identifiers] : unit.cinematicIdentifiers) cinematicObjects[uid].identifiers = identifiers;
-        for (const auto& [uid, name] : unit.cinematicNames) cinematicObjects[uid].cinematic = name;
-    }
+    for (const LoadedUnit& unit : units_.loaded())
+        intros_.mergeCinematicObjects(unit.cinematicIdentifiers, unit.cinematicNames);
 
     PlayerState& state = player.current;
     state.attachMarkup = hang ? findMarkup(hang->unit, hang->index) : -1;

@@ -50,10 +50,10 @@ std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& start
         world->units().addExtraUnit({unit.name, unit.drm, glm::vec3(0.0f), true, unit.level, unit.objectNames});
         for (const auto& [uid, cinematic] : unit.cinematicNames) {
             const auto ids = unit.cinematicIdentifiers.find(uid);
-            world->cinematicObjects.insert_or_assign(
-                uid, World::CinematicObject{cinematic, ids == unit.cinematicIdentifiers.end()
-                                                           ? std::vector<std::string>{}
-                                                           : ids->second});
+            world->intros().setCinematicObject(
+                uid, Intros::CinematicObject{cinematic, ids == unit.cinematicIdentifiers.end()
+                                                            ? std::vector<std::string>{}
+                                                            : ids->second});
         }
     }
     world->units().setStart(startUnit, spawn);
@@ -98,7 +98,7 @@ void World::UberRequests::spendBlastPoint(int key) { world_.progress_.collect(ke
 
 void World::UberRequests::queueBlast(const PendingBlast& blast) { world_.combat_.pendingBlasts().push_back(blast); }
 
-void World::UberRequests::warn(std::string message) { world_.messages.push_back(std::move(message)); }
+void World::UberRequests::warn(std::string message) { world_.outbox().warn(std::move(message)); }
 
 void World::BreakableRequests::rebuildBodies() { world_.bodyObjectCount = -1; }
 

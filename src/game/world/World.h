@@ -7,9 +7,9 @@
 #include "game/world/cameras/Cameras.h"
 #include "game/world/combat/Combat.h"
 #include "game/combat/HostedType.h"
-#include "game/feedback/CameraShaker.h"
-#include "game/feedback/Rumble.h"
 #include "game/world/units/LoadedUnit.h"
+#include "game/world/feedback/Feedback.h"
+#include "game/world/intros/Intros.h"
 #include "game/ai/UnitRef.h"
 #include "game/world/pose/Animation.h"
 #include "game/world/bikes/Bikes.h"
@@ -18,11 +18,14 @@
 #include "game/world/records/Combat.h"
 #include "game/ai/Enemies.h"
 #include "game/world/records/Objects.h"
+#include "game/world/player/Appearance.h"
+#include "game/world/player/Flashlight.h"
 #include "game/world/player/grapple/GrapplePoint.h"
 #include "game/world/player/Player.h"
 #include "game/world/progress/Script.h"
 #include "game/world/records/Uber.h"
 #include "game/world/records/UberPose.h"
+#include "game/world/settings/GameSwitches.h"
 #include "game/world/water/Water.h"
 #include "game/combat/WeaponMount.h"
 #include "game/world/objects/Breakables.h"
@@ -30,8 +33,11 @@
 #include "game/world/objects/ObjectJoints.h"
 #include "game/world/objects/Portables.h"
 #include "game/world/objects/UberObjects.h"
+#include "game/world/units/LightSwitches.h"
 #include "game/world/units/Units.h"
 #include "game/world/tick/CinematicEnd.h"
+#include "game/world/tick/Outbox.h"
+#include "game/world/tick/StepTimes.h"
 #include "game/world/unit/Spawn.h"
 #include "game/world/unit/UnitData.h"
 #include "input/Actions.h"
@@ -84,13 +90,6 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// `units().generation()` counts the rebuilds.
 class World {
 public:
-    /// A placed "cinematic_object": the cinematic it plays and the chapter
-    /// start units its script names.
-    struct CinematicObject {
-        std::string cinematic;
-        std::vector<std::string> identifiers;
-        friend bool operator==(const CinematicObject&, const CinematicObject&) = default;
-    };
     /// What the grapple button did this tick (for the game's tick log).
     struct GrappleEvent {
         int kind = 0; ///< 0 none, 1 thrown, 2 released, 3 no target
@@ -112,16 +111,18 @@ public:
     World& operator=(const World&) = delete;
 
     // --- Diagnostics ---
-    double scriptMillis = 0.0; ///< wall-clock ms in the script step, summed over all ticks
-    double objectMillis = 0.0; ///< the same for the objects' physics step
-    double playerMillis = 0.0; ///< the same for the player movement step
-    float grappleSightHeight = 375.0f; ///< the grapple's sight line starts this far above the feet, units
-    /// Warnings raised during a tick ("stream <unit>: ..."); the game prints
-    /// each as "qz-game: warning: %s" after the tick and empties the list.
-    std::vector<std::string> messages;
-    /// The names of the movies the scripts asked for ("credits"), in order;
-    /// the game takes the whole list out after each tick.
-    std::vector<std::string> movieRequests;
+    /// The wall-clock time of the script, physics and movement steps.
+    StepTimes& stepTimes() { return stepTimes_; }
+    const StepTimes& stepTimes() const { return stepTimes_; }
+    /// The warnings raised during a tick ("stream <unit>: ...") and the
+    /// movies the scripts asked for; the game takes both out after each tick.
+    Outbox& outbox() { return outbox_; }
+    const Outbox& outbox() const { return outbox_; }
+
+private:
+    Outbox outbox_;
+
+public:
 
     // --- Game progress (progress/) ---
     /// The pickups and found counters, the born objects, the chapter, the
@@ -139,32 +140,46 @@ public:
     CheckpointView checkpointView() const { return {units_.loaded(), script, player.current.position}; }
 
     // --- Feedback (rumble and camera shake) ---
-    /// Ticked with 1/60 s whatever the time scale; the frame loop sends its
-    /// motors to the gamepads (RumbleDelivery).
-    Rumble rumble;
-    /// Ticked with 1/60 s; the frame loop shakes the drawn camera with it
-    /// (applyCameraShake). Not saved: the noise state starts at its seed.
-    CameraShaker shaker;
-    /// Per padshock script instance (uid << 32 | slot) the rumble handle it
-    /// started last; entries stay for the World's life, not saved.
-    std::map<uint64_t, uint32_t> rumbleHandles;
+    /// The rumble, the camera shake and the padshock instances' handles.
+    Feedback& feedback() { return feedback_; }
+    const Feedback& feedback() const { return feedback_; }
 
-    // --- Player appearance, game hooks and targeting ---
-    std::string outfit = "vessra";     ///< worn now
-    std::string unitOutfit = "vessra"; ///< asked for by the current unit
-    std::string outfitOverride;        ///< when set, worn instead of the unit's
+private:
+    Feedback feedback_;
+
+public:
+    // --- Player appearance and light, game hooks and targeting ---
+    /// The outfit worn, the unit's and the player's choice, the appearance word.
+    Appearance& appearance() { return appearance_; }
+    const Appearance& appearance() const { return appearance_; }
+    /// The player's flashlight and its toggle lockout.
+    Flashlight& flashlight() { return flashlight_; }
+    const Flashlight& flashlight() const { return flashlight_; }
+    /// The level lights the scripts switched, and their revision.
+    LightSwitches& lightSwitches() { return lightSwitches_; }
+    const LightSwitches& lightSwitches() const { return lightSwitches_; }
+
+private:
+    Appearance appearance_;
+    Flashlight flashlight_;
+    LightSwitches lightSwitches_;
+
+public:
     /// Plays a cinematic by name (the flag: a chapter change follows);
     /// returns when it is over. Installed by the game program.
     std::function<void(const std::string&, bool)> cinematicHook;
     /// Told the chapter about to start. Installed by the game program.
     std::function<void(int)> chapterHook;
 
-    bool flashlight = false;
-    /// Counts changes of the portable objects; the render scene rebuilds its
-    /// portable list when it moves (the objects code advances it).
-    std::uint64_t portableChanges = 0;
-    bool trainingText = true;  ///< the game setting, copied in by the input code
-    bool helperButtons = true; ///< the game setting, copied in by the input code
+    /// The training-text and helper-button settings, copied in by the input code.
+    GameSwitches& switches() { return switches_; }
+    const GameSwitches& switches() const { return switches_; }
+
+private:
+    StepTimes stepTimes_;
+    GameSwitches switches_;
+
+public:
 
     // --- Object, breakable and combat caches ---
     /// The spot sets uber sections name, read once per {object name, spot
@@ -194,10 +209,16 @@ public:
     /// What the hazard step asks of the World's other parts, answered by this World.
     HazardHost& hazardHost() { return hazardRequests_; }
 
-    // --- Cinematic objects ---
-    /// Per "cinematic_object" uid, merged from the cinematic units and from
-    /// every rebuild of the loaded set; entries are never removed.
-    std::map<int, CinematicObject> cinematicObjects;
+    // --- Cinematic objects and woken intros ---
+    /// The "cinematic_object" intros, merged from the cinematic units and
+    /// from every rebuild of the loaded set, and the intros woken from dormancy.
+    Intros& intros() { return intros_; }
+    const Intros& intros() const { return intros_; }
+
+private:
+    Intros intros_;
+
+public:
 
     // --- World content ---
     /// The level units: the loader and streamer, the loaded set and the
@@ -250,7 +271,9 @@ public:
     /// The library the hosted objects' and enemies' vault clips are added
     /// to: the player's library (`anims`) when its owner lets the World add
     /// clips; null: none are added and those moves do not start.
-    AnimLibrary* clipLibrary = nullptr;
+    AnimLibrary* clipLibrary() const { return clipLibrary_; }
+    /// Lets the World add those clips to `library` (null: to none).
+    void setClipLibrary(AnimLibrary* library) { clipLibrary_ = library; }
     /// Pairs of objects; every merged-collision rebuild sets each index to -1.
     std::map<std::pair<int, int>, ObjectPair> objectPairs;
     /// (object uid, item number) to merged markup index of markup carried by
@@ -270,14 +293,6 @@ public:
     glm::vec3 pushDirection{0.0f};
     JointDrive jointDrive;
     int moveCode = 0; ///< 1 push, -1 pull, 2 left, -2 right, 0 none
-    std::map<std::pair<std::string, unsigned>, bool> lightOverrides;
-    std::uint64_t lightRevision = 0;
-    /// Whether light `index` of `unit`'s light list is on: its entry in
-    /// lightOverrides, true without one.
-    bool lightEnabled(std::string_view unit, unsigned index) const {
-        auto it = lightOverrides.find({std::string(unit), index});
-        return it == lightOverrides.end() || it->second;
-    }
     /// The object model cache: object name -> its physics model 0; null
     /// records that it has none (the file is never read again).
     std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>> objectPhysicsCache;
@@ -286,8 +301,6 @@ public:
     /// bending plants, the water modifiers and damage zones.
     Water& water() { return water_; }
     const Water& water() const { return water_; }
-    float lightLockout = 0.0f;   ///< seconds before the flashlight may toggle again
-    bool lightHeld = false;      ///< last tick's light action
     bool grappleLatch = false;
     GrappleEvent grappleEvent;
     bool recenterWasDown = false;
@@ -296,10 +309,6 @@ public:
     int grappleHandlerUid = 0;
     bool interactWasDown = false;
 
-    // --- What the render scene reads (filled by the objects, outfit and
-    // bend code; empty until those parts are built) ---
-    std::int32_t appearance = 0;             ///< the base appearance word of the outfit
-    std::vector<std::int32_t> awakenedIntros; ///< intros woken from dormancy, in waking order
     // --- Uber objects (objects/Uber*.cpp) ---
     /// The uber objects: their blocks, run-time states, poses and watches.
     UberObjects& uber() { return uber_; }
@@ -528,14 +537,6 @@ public:
     /// `free`: each piece at the enemy's body transform times its piece
     /// matrix, with its start velocities on the tick it was torn apart.
     void addEnemyChunks(std::vector<physics::PieceRequest>& free) const;
-    /// The base appearance word with, for a "vessra_wetsuit" outfit, its low
-    /// two bits replaced: bit 1 set, bit 0 set when the player is in no water.
-    int appearanceFlags() const {
-        int word = appearance;
-        if (outfit.size() >= 12 && outfit.starts_with("vessra_wetsuit"))
-            word = (word & ~3) | 2 | (player.current.waterIndex < 0 ? 1 : 0);
-        return word;
-    }
 
     // --- Accessors ---
     /// The weapon tuning the combat state and the loadout read.
@@ -780,7 +781,7 @@ public:
     // The constructor binds the runtime's weapons and water slots to the
     // scripted weapon fire (fireScriptedWeapon) and the water part's
     // waterMember (bindWeapons, bindWater), and its feedback slot to the
-    // rumble and the shaker above (bindFeedback); the World's other native
+    // feedback part above (bindFeedback); the World's other native
     // slots are answered by the tick's natives (tick/Natives.cpp).
     // Unfilled, each answers false ("not handled"), as an empty slot would.
     using NativeArgs = script::Callables::Values;
@@ -800,6 +801,7 @@ private:
     /// The runtime's camera-command and time-scale slots.
     void bindScriptHooks();
     Water water_;
+    AnimLibrary* clipLibrary_ = nullptr; ///< clipLibrary()
     std::optional<MarkupRef> playerRef(int index) const { return index < 0 ? std::nullopt : toMarkupRef(index); }
 
     /// The bikes' requests to the other parts: object markers, the unit

@@ -99,14 +99,14 @@ TEST_F(FrameDrawTest, AFailedEndOfRunIsNotPresented) {
 
 TEST_F(FrameDrawTest, WorldWarningsWaitForARebuild) {
     frame();
-    world->messages.push_back("queued");
+    world->outbox().warn("queued");
     frame();
     EXPECT_EQ(log.count("qz-game: warning: queued"), 0u);
-    EXPECT_EQ(world->messages.size(), 1u);
+    EXPECT_EQ(world->outbox().messages().size(), 1u);
     world->units().setGenerationForTest(world->units().generation() + 1);
     frame();
     EXPECT_EQ(log.count("qz-game: warning: queued\n"), 1u);
-    EXPECT_TRUE(world->messages.empty());
+    EXPECT_TRUE(world->outbox().messages().empty());
 }
 
 TEST_F(FrameDrawTest, TheFrontEndGetsNoDebugLines) {
@@ -193,8 +193,8 @@ TEST_F(FrameDrawTest, TheListenerStandsBetweenThePlayerAndTheEye) {
 
 TEST_F(FrameDrawTest, ThePadsGetTheWorldsMotorsUntilAMenuScreenIsOnTop) {
     options.controls.vibration = true;
-    world->rumble.pulse(0, 1.0f, 0.5f);
-    world->rumble.tick(1.0f / 60.0f);
+    world->feedback().rumble().pulse(0, 1.0f, 0.5f);
+    world->feedback().rumble().tick(1.0f / 60.0f);
     std::vector<game::RumbleSend> sends;
     uint64_t now = 0;
     auto step = [&](bool menu) {
@@ -236,7 +236,7 @@ TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {
     frame();
     ASSERT_EQ(renderer.lightCount, 2u + 4u); // the frame lights, then the effects' four slots
     EXPECT_EQ(renderer.lights[0].position, glm::vec3(0.0f));
-    world->flashlight = true;
+    world->flashlight().set(true);
     frame();
     EXPECT_NEAR(renderer.lights[0].position.x, 100.0f, 1e-3f);
     EXPECT_NEAR(renderer.lights[0].position.y, -25.0f, 1e-3f);

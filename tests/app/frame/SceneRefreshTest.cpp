@@ -47,12 +47,15 @@ TEST_F(SceneRefreshTest, EachKeyValueRebuildsInTheSameFrame) {
         {"unit set", [](game::World& w, EffectsView&) { w.units().setGenerationForTest(w.units().generation() + 1); }},
         // An enemy spawned or removed must not leave another's meshes drawn.
         {"enemy set", [](game::World& w, EffectsView&) { ++w.enemies.generation; }},
-        {"light health", [](game::World& w, EffectsView&) { ++w.lightRevision; }},
-        {"portables", [](game::World& w, EffectsView&) { ++w.portableChanges; }},
+        {"light health",
+         [](game::World& w, EffectsView&) {
+             w.lightSwitches().switchLight("a", 0, !w.lightSwitches().lightEnabled("a", 0));
+         }},
+        {"portables", [](game::World& w, EffectsView&) { w.portables().countChange(); }},
         {"born object", [](game::World& w, EffectsView&) { w.progress().findsForTest().born.insert(17); }},
         {"wetsuit out of the water",
          [](game::World& w, EffectsView&) {
-             w.outfit = "vessra_wetsuit";
+             w.appearance().chooseOutfit("vessra_wetsuit");
              w.player.current.waterIndex = -1;
          }},
         {"back into water", [](game::World& w, EffectsView&) { w.player.current.waterIndex = 2; }},
@@ -103,9 +106,10 @@ TEST_F(SceneRefreshTest, UploadWarningsAccumulateAndWorldWarningsPrintOnRequest)
     refresh();
     EXPECT_EQ(state.loadWarnings, (std::vector<std::string>{"texture 9: too large", "texture 9: too large"}));
 
-    world->messages = {"stream a: bad portal", "two"};
+    world->outbox().warn("stream a: bad portal");
+    world->outbox().warn("two");
     printWorldWarnings(*world, log.sink());
-    EXPECT_TRUE(world->messages.empty());
+    EXPECT_TRUE(world->outbox().messages().empty());
     EXPECT_EQ(log.count("qz-game: warning: stream a: bad portal\n"), 1u);
     EXPECT_EQ(log.count("qz-game: warning: two\n"), 1u);
 }
@@ -113,11 +117,11 @@ TEST_F(SceneRefreshTest, UploadWarningsAccumulateAndWorldWarningsPrintOnRequest)
 TEST_F(SceneRefreshTest, AnOutfitThatFailsIsReportedAndNotTriedAgain) {
     int calls = 0;
     hooks.loadOutfit = [&](StreamedScene& streamed, std::vector<std::string>&) -> std::optional<vrx::Drm> {
-        if (streamed.outfitName == world->outfit) return std::nullopt;
+        if (streamed.outfitName == world->appearance().outfit()) return std::nullopt;
         ++calls;
         throw std::runtime_error("no such model");
     };
-    world->outfit = "vessra_gala";
+    world->appearance().chooseOutfit("vessra_gala");
     refresh();
     refresh();
     EXPECT_EQ(calls, 1);

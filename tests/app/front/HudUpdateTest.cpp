@@ -50,7 +50,7 @@ TEST_F(HudUpdateTest, TheFirstTickShowsNothingAndEachChangeShowsItsGroup) {
         {"more grenades", [](game::World& w) { w.combat().grenades() += 1; }, false, true, -1},
         {"fewer grenades", [](game::World& w) { w.combat().grenades() = 1; }, false, true, 3},
         {"health packs", [](game::World& w) { w.progress().findsForTest().found[2] += 1; }, false, false, 0},
-        {"flashlight", [](game::World& w) { w.flashlight = !w.flashlight; }, false, false, 1},
+        {"flashlight", [](game::World& w) { w.flashlight().set(!w.flashlight().on()); }, false, false, 1},
     };
     for (const Case& c : cases) {
         world = fixtures::emptyWorld();
@@ -111,7 +111,7 @@ TEST_F(HudUpdateTest, TheAirMeterFollowsTheWaterAndTheWetsuit) {
     };
     for (const auto& c : cases) {
         world->water().restoreBreath(world->water().air(), c.submerged);
-        world->outfit = c.outfit;
+        world->appearance().chooseOutfit(c.outfit);
         world->water().restoreBreath(c.air, world->water().submerged());
         hudTick(hud, *world);
         EXPECT_EQ(hud.airMeter, c.meter) << c.outfit << " " << c.air;

@@ -280,7 +280,7 @@ TEST_F(MenuActions, QuitMoviesAndOutfits) {
     EXPECT_EQ(calls[1], "movie explode.bik");
     EXPECT_TRUE(called("reset quit to menu"));
 
-    world->unitOutfit = "vessra";
+    world->appearance().restoreUnitOutfit("vessra");
     menu.profile_.chapters = 1;
     menu.push(screen::kExtras);
     menu.cursor_ = 5;
@@ -288,13 +288,13 @@ TEST_F(MenuActions, QuitMoviesAndOutfits) {
     menu.extrasCategory_ = 5;
     menu.cursor_ = 1;
     run(In::Accept);
-    EXPECT_EQ(world->outfit, "vessra_casual");
-    EXPECT_EQ(world->outfitOverride, "vessra_casual");
+    EXPECT_EQ(world->appearance().outfit(), "vessra_casual");
+    EXPECT_EQ(world->appearance().outfitOverride(), "vessra_casual");
     EXPECT_TRUE(called("profile vessra_casual"));
     menu.cursor_ = 0;
     run(In::Accept);
-    EXPECT_EQ(world->outfit, "vessra");
-    EXPECT_EQ(world->outfitOverride, "");
+    EXPECT_EQ(world->appearance().outfit(), "vessra");
+    EXPECT_EQ(world->appearance().outfitOverride(), "");
 }
 
 TEST_F(MenuActions, EquipWeaponKeepsTheWantedWeaponInStep) {

@@ -111,12 +111,12 @@ TEST_F(EventLogTest, OnlyAFallingGrenadeCountIsAThrow) {
 }
 
 TEST_F(EventLogTest, FlashlightNamesItsLights) {
-    world->flashlight = true;
+    world->flashlight().set(true);
     log.afterCombat(*world, out);
     fixtures::addUnit(*world, "lit", {}, nullptr).flashlightSpot = true;
-    world->flashlight = false;
+    world->flashlight().set(false);
     log.afterCombat(*world, out);
-    world->flashlight = true;
+    world->flashlight().set(true);
     log.afterCombat(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 0 flashlight on (omni)\n",
                                                 "qz-game: tick 0 flashlight off (spot + omni)\n",
@@ -390,9 +390,10 @@ TEST_F(EventLogTest, MusicRequestsAreTakenOutOfTheWorldAsTheNativesMadeThem) {
 }
 
 TEST_F(EventLogTest, MovieRequestsAreTakenOutOfTheWorldInOrder) {
-    world->movieRequests = {"credits", "outro"};
+    world->outbox().requestMovie("credits");
+    world->outbox().requestMovie("outro");
     EXPECT_EQ(takeMovieRequests(*world), (std::vector<std::string>{"credits", "outro"}));
-    EXPECT_TRUE(world->movieRequests.empty());
+    EXPECT_TRUE(world->outbox().movieRequests().empty());
     EXPECT_TRUE(takeMovieRequests(*world).empty());
 }
 

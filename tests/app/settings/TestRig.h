@@ -52,7 +52,11 @@ struct WorldFields {
     bool helperButtons = true;
 
     WorldSettings view() {
-        return {ticks, [this](float fov) { baseFov = fov; }, trainingText, helperButtons};
+        return {ticks, [this](float fov) { baseFov = fov; },
+                [this](bool training, bool helpers) {
+                    trainingText = training;
+                    helperButtons = helpers;
+                }};
     }
 };
 

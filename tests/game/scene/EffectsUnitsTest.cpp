@@ -60,7 +60,7 @@ TEST_F(EffectsUnitsTest, PlacedObjectsStartTheirAutomaticEffects) {
     EXPECT_EQ(emittersOf(testkit::sample::kTorchUid), 1u); // sounds only: no second flame
 
     // An unchanged unit set starts nothing again; a woken placement starts.
-    world->awakenedIntros.push_back(testkit::sample::kDormantCrateUid);
+    world->intros().wake(testkit::sample::kDormantCrateUid);
     view.loadUnits(archives, *world, warnings);
     EXPECT_EQ(emittersOf(testkit::sample::kTorchUid), 1u);
     EXPECT_FALSE(view.pendingPlacements_.contains(testkit::sample::kDormantCrateUid));

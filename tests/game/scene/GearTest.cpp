@@ -140,10 +140,10 @@ struct OutfitTest : ::testing::Test {
 
 TEST_F(OutfitTest, MissingOutfitFallsBackToVessraOnce) {
     fixtures::Install install(fixtures::Install::files({{"pc-w\\vessra.drm", fixtures::objectFile({500})}}));
-    world->outfit = "vessra_gone";
+    world->appearance().chooseOutfit("vessra_gone");
     const std::optional<vrx::Drm> loaded = loadOutfitModel(state, install.set(), *world, loadOutfit, warnings);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(world->outfit, "vessra");
+    EXPECT_EQ(world->appearance().outfit(), "vessra");
     EXPECT_EQ(state.outfitName, "vessra");
     EXPECT_EQ(warnings[0], "pc-w\\vessra_gone.drm not in bigfile: Vessra wears vessra.drm");
     // The rigid meshes of the file are no outfit.
@@ -155,7 +155,7 @@ TEST_F(OutfitTest, MissingOutfitFallsBackToVessraOnce) {
     // Asking for the missing outfit again while vessra is worn loads nothing.
     warnings.clear();
     calls.clear();
-    world->outfit = "vessra_gone";
+    world->appearance().chooseOutfit("vessra_gone");
     EXPECT_FALSE(loadOutfitModel(state, install.set(), *world, loadOutfit, warnings));
     EXPECT_EQ(warnings, Strings{"pc-w\\vessra_gone.drm not in bigfile: Vessra wears vessra.drm"});
     EXPECT_TRUE(calls.empty());
@@ -166,7 +166,7 @@ TEST_F(OutfitTest, MissingOutfitFallsBackToVessraOnce) {
 
 TEST_F(OutfitTest, NoFallbackThrows) {
     fixtures::Install install;
-    world->outfit = "vessra_wetsuit";
+    world->appearance().chooseOutfit("vessra_wetsuit");
     try {
         loadOutfitModel(state, install.set(), *world, loadOutfit, warnings);
         FAIL() << "no error";

@@ -12,7 +12,7 @@ using fixtures::texture;
 
 TEST(SceneMerge, IntroFilter) {
     auto world = fixtures::emptyWorld();
-    world->awakenedIntros = {7, -3, 0};
+    for (const int32_t uid : {7, -3, 0}) world->intros().wake(uid);
     world->progress().findsForTest().born = {0x20000005};
     scene::SceneData previous;
     SceneMerge merge(*world, previous, {12}, {40});
@@ -124,8 +124,8 @@ TEST(SceneMerge, SkeletonsRenumberedAndFirstKeysWin) {
 
 TEST(SceneMerge, EnvironmentProbesAndLights) {
     auto world = fixtures::emptyWorld();
-    world->lightOverrides[{"unit_b", 1}] = false;
-    world->lightOverrides[{"unit_b", 2}] = true;
+    world->lightSwitches().switchLight("unit_b", 1, false);
+    world->lightSwitches().switchLight("unit_b", 2, true);
 
     scene::SceneData first; // no environment of its own, but lights and probes
     first.environment.lights.resize(1);

@@ -86,8 +86,8 @@ struct WorldSceneTest : ::testing::Test {
         state.effectLights.resize(1);
         state.effectLights[0].radius = 22.0f;
         world->units().setGenerationForTest(4);
-        world->lightRevision = 6;
-        world->portableChanges = 9;
+        world->lightSwitches().setRevisionForTest(6);
+        world->portables().setPortableChangesForTest(9);
         world->progress().findsForTest().born = {5};
     }
 
@@ -276,9 +276,9 @@ TEST_F(WorldSceneTest, OutfitGroupsHiddenByTheAppearanceWord) {
         {"vessra", -1, 3, 2, {"suit", "none"}},          // the base word alone
     };
     for (const Case& c : cases) {
-        world->outfit = c.outfit;
+        world->appearance().chooseOutfit(c.outfit);
         world->player.current.waterIndex = c.water;
-        world->appearance = c.base;
+        world->appearance().setAppearanceForTest(c.base);
         scene::SceneData previous;
         const scene::SceneData s = build(previous);
         std::vector<std::string> outfit;
@@ -286,7 +286,7 @@ TEST_F(WorldSceneTest, OutfitGroupsHiddenByTheAppearanceWord) {
         EXPECT_EQ(outfit, c.outfitMeshes) << c.outfit << " " << c.water << " " << c.base;
         for (size_t i : playerMeshes)
             if (s.meshes[i].name == "suit") EXPECT_EQ(s.meshes[i].subMeshes.size(), c.suitSubMeshes) << c.outfit;
-        EXPECT_EQ(state.appearance, world->appearanceFlags());
+        EXPECT_EQ(state.appearance, world->appearance().appearanceFlags(world->player.current.waterIndex));
     }
 }
 

@@ -74,7 +74,7 @@ TEST(TourCourse, EachUnitStreamsInAtItsOffsetWithGroundAcrossEveryPortal) {
         ASSERT_TRUE(focus);
         world->streamUnits(*focus, false);
         world->applyUnitTransitions(true);
-        EXPECT_TRUE(world->messages.empty()) << world->messages.front();
+        EXPECT_TRUE(world->outbox().messages().empty()) << world->outbox().messages().front();
         EXPECT_EQ(world->units().currentUnit().name, leg.from);
         const std::optional<glm::vec3> offset = offsetOf(*world, leg.to);
         ASSERT_TRUE(offset);

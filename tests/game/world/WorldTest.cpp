@@ -123,7 +123,7 @@ TEST(MakeWorld, StartsOnTheSampleInstall) {
     EXPECT_FALSE(world->units().collision().faces.empty());
     // The neighbour its portal names joins, placed by the portal pair; the
     // player starts at the unit's "player" intro.
-    EXPECT_TRUE(world->messages.empty());
+    EXPECT_TRUE(world->outbox().messages().empty());
     std::vector<std::string> loaded;
     for (const LoadedUnit& u : world->units().loaded()) loaded.push_back(u.name);
     EXPECT_EQ(loaded, (std::vector<std::string>{"sample_unit", "sample_next"}));
@@ -138,13 +138,13 @@ TEST(PortalStreaming, PairsPortalsInEitherDirectionAndRefusesUnpairedUnits) {
     // b's portal to a (number 2, box at (0, 50, 0)) meets a's portal with
     // partner number 2 (box at (100, 0, 0)): the two corners coincide.
     EXPECT_EQ(placed(*world), (std::vector<std::pair<std::string, glm::vec3>>{{"a", {0, 0, 0}}, {"b", {100, -50, 0}}}));
-    EXPECT_EQ(world->messages, (std::vector<std::string>{"stream lonely: no portal pair with a"}));
+    EXPECT_EQ(world->outbox().messages(), (std::vector<std::string>{"stream lonely: no portal pair with a"}));
 
     // Moving the focus to b streams c, placed by the second pass.
-    world->messages.clear();
+    world->outbox().takeMessages();
     world->streamUnits(1, false);
     world->applyUnitTransitions(true);
-    EXPECT_TRUE(world->messages.empty());
+    EXPECT_TRUE(world->outbox().messages().empty());
     ASSERT_EQ(world->units().loaded().size(), 3u);
     EXPECT_EQ(world->units().loaded()[2].name, "c");
     EXPECT_EQ(world->units().currentUnit().name, "b");
@@ -286,7 +286,7 @@ TEST(UnitTransitions, LoaderFailuresBecomeMessages) {
     world->units().transitionsForTest().push_back({"bad", "a", 0});
     world->units().transitionsForTest().push_back({"later", "a", 1000});
     world->applyUnitTransitions(false);
-    EXPECT_EQ(world->messages.back(), "stream bad: broken unit");
+    EXPECT_EQ(world->outbox().messages().back(), "stream bad: broken unit");
     EXPECT_EQ(world->units().transitions().size(), 1u); // not yet due
 }
 

@@ -55,7 +55,7 @@ void giveAmmo(game::World& world, const nlohmann::json& value, const std::string
         state["guns"][key]["clip"] = {n, n};
     }
     if (value.contains("reserve")) state["guns"][key]["reserve"] = value["reserve"].get<int>();
-    world.combat().restore(state, world.combatRestoreView(), world.messages);
+    world.combat().restore(state, world.combatRestoreView(), world.outbox().warnings());
 }
 
 void teleport(game::World& world, const nlohmann::json& value, const std::string& context) {
@@ -107,7 +107,7 @@ void SelfTest::applyFixture(game::World& world, const nlohmann::json& fixture, c
         if (!value.is_number()) scenarioError(context, "wants the meter 0..1");
         nlohmann::json state = world.combat().save(world.combatSaveView());
         state["adrenaline"] = std::clamp(value.get<double>(), 0.0, 1.0);
-        world.combat().restore(state, world.combatRestoreView(), world.messages);
+        world.combat().restore(state, world.combatRestoreView(), world.outbox().warnings());
     } else if (key == "give") {
         if (!value.is_string()) scenarioError(context, "wants an object name");
         world.script.gameState().playerFlags.insert(value.get<std::string>());

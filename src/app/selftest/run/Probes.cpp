@@ -187,7 +187,7 @@ ProbeValue world(const game::World& w, std::string_view leaf) {
     if (leaf == "health_packs") return number(w.progress().healthPacks());
     if (leaf == "streaming") return !w.units().transitions().empty();
     if (leaf == "autosaves") return number(w.progress().autosaveCount());
-    if (leaf == "flashlight") return w.flashlight;
+    if (leaf == "flashlight") return w.flashlight().on();
     if (leaf == "screen_fade") return number(game::screenFade(w));
     return {};
 }

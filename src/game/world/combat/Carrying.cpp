@@ -147,7 +147,7 @@ void advanceCarryMove(World& w, float frame) {
             if (o && w.portables().held() == 0 && !w.portables().insertions().contains(uid)) {
                 w.portables().hold(uid);
                 o->loose = false;
-                ++w.portableChanges;
+                w.portables().countChange();
             }
         }
         const std::optional<int> stow = type ? type->eventFrame("hosted_pickup", kStowEvent) : std::nullopt;
@@ -186,7 +186,7 @@ void World::startHostedPickup(script::Object& object) {
     if (script::Object* o = script.findObject(uid)) {
         portables_.hold(uid);
         o->loose = false;
-        ++portableChanges;
+        portables_.countChange();
     }
 }
 
@@ -242,7 +242,7 @@ void World::releaseHeld(bool thrown, glm::vec2 velocityXY, float velocityZ) {
     combat_.melee().launch[uid] = glm::vec3(velocityXY, velocityZ);
     combat_.melee().lastPos[uid] = at;
     if (thrown) combat_.melee().thrown[uid] = kThrowHurts;
-    ++portableChanges;
+    portables_.countChange();
 }
 
 glm::vec3 World::hostedHoldPoint() const {

@@ -54,7 +54,8 @@ bool vault(World& w, Actions& a) {
     ai::Enemy* enemy = w.asEnemy(w.meleeTarget(false));
     if (!enemy || enemy != w.asEnemy(w.combat().state().target) || !enemy->type->hostedVaultClip) return false;
     const std::string clip = "vault:" + enemy->type->name;
-    if (!w.player.findClip(clip) && w.clipLibrary) w.clipLibrary->clips.try_emplace(clip, *enemy->type->hostedVaultClip);
+    if (!w.player.findClip(clip) && w.clipLibrary())
+        w.clipLibrary()->clips.try_emplace(clip, *enemy->type->hostedVaultClip);
     if (!vaultable(*enemy) || !w.player.findClip(clip)) return false;
     // The knocked mode (its getting up is the enemy behaviour's), then the
     // vault's hit clip.

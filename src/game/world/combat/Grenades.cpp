@@ -18,7 +18,6 @@ namespace {
 
 namespace ps = player_state;
 
-constexpr float kLightLockout = 0.13333334f;
 constexpr float kGrenadeRadius = 15.0f;
 constexpr uint8_t kGrenadeMask = 0x77;
 constexpr float kOpenAirLife = 3.0f;
@@ -38,12 +37,7 @@ bool throwingState(int s) {
 }
 
 void toggleLight(World& w, const Actions& a, float dt) {
-    w.lightLockout = std::max(0.0f, w.lightLockout - dt);
-    if (a.light && !w.lightHeld && w.lightLockout <= 0.0f && alive(w)) {
-        w.lightLockout = kLightLockout;
-        w.flashlight = !w.flashlight;
-    }
-    w.lightHeld = a.light;
+    w.flashlight().tick(a.light, alive(w), dt);
 }
 
 glm::vec3 throwAim(const World& w) {

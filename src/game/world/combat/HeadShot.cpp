@@ -38,7 +38,7 @@ std::size_t headShotClipSet(int weapon) {
 
 /// Adds `clip` to the player's library as `name` unless it has one.
 void addPlayerClip(World& w, const std::string& name, const anim::Clip& clip) {
-    if (w.clipLibrary) w.clipLibrary->clips.try_emplace(name, clip);
+    if (w.clipLibrary()) w.clipLibrary()->clips.try_emplace(name, clip);
 }
 
 /// Takes the enemy type's head-shot clip for the weapon: its name in the
@@ -109,7 +109,7 @@ void killShot(World& w, int hand) {
 
 void registerHeadShotClip(World& w, const std::string& name) {
     const std::size_t colon = name.find(':');
-    if (!w.clipLibrary || colon == std::string::npos) return;
+    if (!w.clipLibrary() || colon == std::string::npos) return;
     const std::string object = name.substr(0, colon), clip = name.substr(colon + 1);
     for (const std::unique_ptr<ai::Enemy>& e : w.enemies.enemies)
         if (e->type && e->type->name == object)

@@ -57,13 +57,13 @@ const HostedType* World::hostedType(const std::string& objectName) {
                 if (std::optional<HostedType> type = readHostedType(*object, clips)) {
                     if (const physics::ObjectPhysics* model = objectPhysics(objectName))
                         if (const std::optional<float> r = holdRadiusOf(*model)) type->holdRadius = *r;
-                    if (clipLibrary)
-                        for (const HostedClip& clip : clips) addRoleClip(*clipLibrary, object->drm, clip);
+                    if (clipLibrary_)
+                        for (const HostedClip& clip : clips) addRoleClip(*clipLibrary_, object->drm, clip);
                     result = std::make_unique<const HostedType>(std::move(*type));
                 }
             }
         } catch (const vrx::FormatError& e) {
-            messages.push_back(objectName + ": " + e.what());
+            outbox_.warn(objectName + ": " + e.what());
             result.reset();
         }
     }

@@ -65,7 +65,7 @@ const ShooterWeapon* shooterWeapon(World& w, const std::string& objectName) {
             try {
                 computed = readShooterWeapon(*archive, unitObjectNames(w), objectName);
             } catch (const vrx::FormatError& e) {
-                w.messages.push_back(objectName + ": " + e.what());
+                w.outbox().warn(objectName + ": " + e.what());
             }
         }
         cached = w.combat().shooterWeapons().emplace(objectName, std::move(computed)).first;

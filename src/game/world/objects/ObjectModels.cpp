@@ -26,7 +26,7 @@ const physics::ObjectPhysics* World::objectPhysics(const std::string& name) {
             if (const std::shared_ptr<const vrx::Drm> drm = readObjectFile(*archive, name))
                 model = std::make_shared<const physics::ObjectPhysics>(physics::loadObjectPhysics(*drm, 0));
         } catch (const vrx::FormatError& e) {
-            messages.push_back(name + ": " + e.what());
+            outbox_.warn(name + ": " + e.what());
             model.reset();
         }
     }

@@ -10,7 +10,6 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace qz::game {
@@ -160,7 +159,8 @@ void World::tickObjects(float dt) {
     // The breakables for the loaded units, then the body rebuild when the
     // objects that need bodies may have changed.
     if (units_.generation() != breakables_.refreshedGeneration())
-        breakables_.refreshBreakables(units_.loaded(), units_.generation(), script.archive(), messages, breakableHost_);
+        breakables_.refreshBreakables(units_.loaded(), units_.generation(), script.archive(), outbox_.warnings(),
+                                      breakableHost_);
     if (!breakables_.instances().empty())
         breakables_.tickBreakables(dt, attachedMarkupIndex(), breakableView(), breakableHost_);
     const auto activeObjects = [this] {
@@ -178,9 +178,7 @@ void World::tickObjects(float dt) {
         uber_.tickSections(dt, c);
     }
     // The physics step, the only timed one.
-    const auto start = std::chrono::steady_clock::now();
-    stepPhysics(dt);
-    objectMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    stepTimes_.addObject(StepTimes::millisOf([&] { stepPhysics(dt); }));
     // The fired watches reach the scripts; handlers may queue more,
     // which are delivered in the same pass.
     uber_.deliverWatchEvents(script);

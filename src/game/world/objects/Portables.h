@@ -73,8 +73,15 @@ public:
     /// `by` when `pulled`, never below `floor`.
     float slide(int32_t receiverUid, bool pulled, float by, float floor);
 
+    // --- The render scene's change count (not saved) ---
+    /// Counts changes of the portable objects; the render scene rebuilds its
+    /// portable list when it moves.
+    std::uint64_t portableChanges() const { return portableChanges_; }
+    /// Counts one change (an object taken into the hands or let go).
+    void countChange() { ++portableChanges_; }
+
     // --- The saved state ---
-    /// Replaces the whole state: the stowed list keeps the first 8 uids,
+    /// Replaces the whole state but the change count: the stowed list keeps the first 8 uids,
     /// each once; without `everInserted` every inserted uid is taken.
     void restore(int held, const std::vector<int32_t>& stowed, std::map<int32_t, Insertion> insertions,
                  std::map<int32_t, float> slides, std::optional<std::set<int32_t>> everInserted);
@@ -88,6 +95,8 @@ public:
     std::map<int32_t, float>& slidesForTest() { return insertMotion_; }
     /// Test only: the uids ever inserted.
     std::set<int32_t>& everInsertedForTest() { return placed_; }
+    /// Test only: the change count.
+    void setPortableChangesForTest(std::uint64_t changes) { portableChanges_ = changes; }
 
 private:
     /// Uid of the object the player holds in his hands, 0 none.
@@ -100,6 +109,8 @@ private:
     std::map<int32_t, float> insertMotion_;
     /// Every uid ever inserted.
     std::set<int32_t> placed_;
+    /// Changes counted for the render scene.
+    std::uint64_t portableChanges_ = 0;
 };
 
 } // namespace qz::game

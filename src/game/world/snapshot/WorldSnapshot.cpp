@@ -40,7 +40,7 @@ struct Kept {
         w.ticks = ticks;
         w.progress().restore(finds);
         w.combat().grenades() = grenades;
-        w.flashlight = flashlight;
+        w.flashlight().set(flashlight);
         w.combat().state() = combat;
     }
 };
@@ -55,7 +55,7 @@ void applySnapshot(World& w, const json& snap) {
     std::string playerUnit = runtime.at("playerUnit").get<std::string>();
     w.progress().restore(std::move(finds));
     w.combat().grenades() = grenades;
-    w.flashlight = flashlight;
+    w.flashlight().set(flashlight);
 
     w.script.restore(snap.at("script"));
     w.script.forgetPlayerPosition();
@@ -69,7 +69,7 @@ void applySnapshot(World& w, const json& snap) {
         combat.erase("healthClocks");
         combat["weapon"] = "pistols";
     }
-    w.combat().restore(combat, w.combatRestoreView(), w.messages);
+    w.combat().restore(combat, w.combatRestoreView(), w.outbox().warnings());
     w.combat().state().healthPacksUsed = packsUsed;
 
     w.loadObjects(snap.at("objects"));
@@ -102,7 +102,7 @@ json World::snapshot() const {
     out["ticks"] = ticks;
     progress_.save(out);
     out["grenades"] = combat_.grenades();
-    out["flashlight"] = flashlight;
+    out["flashlight"] = flashlight_.on();
     out["script"] = script.save();
     out["enemies"] = enemies.save();
     out["vehicles"] = bikes().save(bikeView());
@@ -122,7 +122,7 @@ void World::restoreSnapshot() {
     } else {
         const json snap = progress_.heldSnapshot(); // the held one stays for the next death
         // What a snapshot that fails part way must not leave changed.
-        const Kept kept{ticks, progress_.finds(), combat_.grenades(), flashlight, combat_.state()};
+        const Kept kept{ticks, progress_.finds(), combat_.grenades(), flashlight_.on(), combat_.state()};
         bool applied = false;
         try {
             if (snap.is_object()) ticks = snap.at("ticks").get<std::uint64_t>();
@@ -133,7 +133,7 @@ void World::restoreSnapshot() {
             }
         } catch (const std::exception& e) {
             // A snapshot that cannot be applied: respawn as without one.
-            messages.push_back(std::string("checkpoint: ") + e.what());
+            outbox_.warn(std::string("checkpoint: ") + e.what());
             kept.putBack(*this);
             try {
                 reenter(*this);

@@ -73,9 +73,9 @@ void World::runCinematicObjects() {
         if (record.kind != kObjectEventRecord) continue;
         const int uid = int(record.b);
         if (!seen.insert(uid).second) continue;
-        const auto found = cinematicObjects.find(uid);
-        if (found == cinematicObjects.end()) continue;
-        const CinematicObject entry = found->second;
+        const Intros::CinematicObject* found = intros_.cinematicObject(uid);
+        if (!found) continue;
+        const Intros::CinematicObject entry = *found;
 
         int next = -1;
         for (const std::string& id : entry.identifiers)
@@ -91,14 +91,14 @@ void World::runCinematicObjects() {
         const script::vm::Value after = script::vm::Value::makeNumber(1);
         script.startHandler(uid, kCinematicHandler, std::span(&after, 1));
         for (const int bike : std::exchange(script.gameState().bikeRequests, {}))
-            bikes_.mountBike(bike, bikeView(), bikeRider(), bikeHost_, messages);
+            bikes_.mountBike(bike, bikeView(), bikeRider(), bikeHost_, outbox_.warnings());
         if (script::Object* object = script.findObject(uid)) script.fireObjectEvent(kLevelEndEvent, *object, true);
         if (changes) {
             if (chapterHook) chapterHook(next);
             try {
                 startChapter(next, 0, false);
             } catch (const std::exception& e) {
-                messages.push_back("level end -> chapter " + std::to_string(next) + ": " + e.what());
+                outbox_.warn("level end -> chapter " + std::to_string(next) + ": " + e.what());
             }
             return;
         }
@@ -114,7 +114,7 @@ void World::applyCinematicEnd(const std::string& name) {
     try {
         end = cinematicEnd(formats::mulCinematicData(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     } catch (const std::exception& e) {
-        messages.push_back("cinematic " + name + ": " + e.what());
+        outbox_.warn("cinematic " + name + ": " + e.what());
         return;
     }
     applyCinematicEnd(end);

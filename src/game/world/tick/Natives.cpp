@@ -172,26 +172,17 @@ bool terrainMember(World& w, unsigned group, unsigned member, Values args, unsig
     return true;
 }
 
-bool lightEnabled(const World& w, const std::string& unit, unsigned index) {
-    const auto it = w.lightOverrides.find({unit, index});
-    return it == w.lightOverrides.end() || it->second;
-}
-
 bool lightMember(World& w, int uid, unsigned index, unsigned member, Values args, unsigned& out) {
     const script::Object* object = w.script.findObject(uid);
     if (!object) return false;
     const std::string unit = object->unit;
     if (member == 2) {
-        out = unsigned(lightEnabled(w, unit, index));
+        out = unsigned(w.lightSwitches().lightEnabled(unit, index));
         return true;
     }
     if (member != 1 || args.size() != 1) return false;
     const bool on = argInt(args, 0) != 0;
-    bool& value = w.lightOverrides.try_emplace({unit, index}, true).first->second;
-    if (value != on) {
-        value = on;
-        ++w.lightRevision;
-    }
+    w.lightSwitches().switchLight(unit, index, on);
     return true;
 }
 

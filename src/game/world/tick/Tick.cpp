@@ -6,20 +6,11 @@
 #include "game/world/World.h"
 #include "game/world/tick/TickFrame.h"
 
-#include <chrono>
 #include <string_view>
 #include <utility>
 
 namespace qz::game {
 namespace {
-
-/// Adds the wall-clock milliseconds of `f()` to `total`.
-template <typename F>
-void timed(double& total, F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool playsClip(const World& w, const char* clip) { return w.anims && w.anims->findClip(clip); }
 
@@ -62,7 +53,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     // 12-13: the movement machine and the grapple pull.
     if (!f.isRiding) {
         findCarrier(*this, f);
-        timed(playerMillis, [&] { player.tick(f.local, f.moveDirection, f.dt, grapple); });
+        stepTimes_.addPlayer(StepTimes::millisOf([&] { player.tick(f.local, f.moveDirection, f.dt, grapple); }));
     }
     joints_.clearHingeDrives();
     if (player.current.state == player_state::kGrapplePull)
@@ -130,7 +121,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
         };
         enemies.tick(units_.collision(), enemyWaterBoxes(), enemyTargetOfPlayer(), damage, f.worldDt);
         // The type cache's refusals of this tick (syncs, spawns, natives).
-        for (std::string& warning : std::exchange(enemies.warnings, {})) messages.push_back(std::move(warning));
+        for (std::string& warning : std::exchange(enemies.warnings, {})) outbox_.warn(std::move(warning));
     }
     syncRagdolls(false);
 
@@ -141,7 +132,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     tickGrenades(f.local, f.dt);
     fireBlasts(*this);
     water_.tickWaterDamage(f.worldDt, waterUnits(), waterPlayer(), enemies, waterPlayerDamage());
-    const bool wetsuit = std::string_view(outfit).starts_with("vessra_wetsuit");
+    const bool wetsuit = appearance_.wetsuit();
     water_.tickAir({player.current, units_.collision().markups, combat_.health(), ticks, wetsuit, script.gameState().fade.current < 1.0f},
                    f.dt, waterPlayerDamage());
     water_.updateWetness(f.dt * 30.0f);
@@ -149,8 +140,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     pose_.posePlayer(false, f.dt, poseView(), poseRagdoll());
 
     // 38-40: feedback, the counter, the snapshot and the cinematic objects.
-    rumble.tick(kStep);
-    shaker.tick(kStep);
+    feedback_.tick(kStep);
     ++ticks;
     if (units_.loaded().empty()) return;
     if (progress_.snapshotDue() && combat_.health().health > 0.0f && player.current.state != player_state::kDead)

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -85,7 +84,7 @@ void syncUnitSet(World& w) {
     try {
         w.enemies.syncUnits(units);
     } catch (const std::exception& error) {
-        w.messages.push_back(std::string("enemies: ") + error.what());
+        w.outbox().warn(std::string("enemies: ") + error.what());
     }
     w.units().markSynced();
 }
@@ -227,9 +226,7 @@ void scriptStep(World& w, const TickFrame& f) {
             input.interactTarget = c.uid;
     }
     w.script.setTickLength(double(w.combat().state().timeScale) * double(w.combat().state().worldScale) / 60.0);
-    const auto start = std::chrono::steady_clock::now();
-    w.script.tick(input);
-    w.scriptMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    w.stepTimes().addScript(StepTimes::millisOf([&] { w.script.tick(input); }));
     if (const int used = w.script.usedUid(); used != 0 && w.script.findObject(used)) w.useObject(used);
 }
 
@@ -288,7 +285,7 @@ void scriptRequests(World& w) {
     for (const script::BikePlacement& p : std::exchange(game.bikePlacements, {}))
         w.bikes().placeBike(int(p.bike), p.target, int(p.marker), w.bikeView(), w.player.current, w.bikeHost());
     for (const int bike : std::exchange(game.bikeRequests, {}))
-        w.bikes().mountBike(bike, w.bikeView(), w.bikeRider(), w.bikeHost(), w.messages);
+        w.bikes().mountBike(bike, w.bikeView(), w.bikeRider(), w.bikeHost(), w.outbox().warnings());
 }
 
 void noiseAlert(World& w) {

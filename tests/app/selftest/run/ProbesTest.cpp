@@ -73,7 +73,7 @@ protected:
         w.progress().findsForTest().found = {1, 2, 5};
         w.units().transitionsForTest() = {game::UnitTransition{"next", "room", 80}};
         w.progress().setAutosaveCountForTest(6);
-        w.flashlight = true;
+        w.flashlight().set(true);
         w.script.gameState().fade.current = 0.75f;
         w.combat().state().deathTime = 1.5f; // half faded by the death timer: the script fade is darker
 

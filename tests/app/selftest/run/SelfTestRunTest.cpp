@@ -65,7 +65,7 @@ TEST(SelfTestRun, StepEndTable) {
             t->autopilot.failed = true;
             t->autopilot.failure = "line 1 (wait): timed out";
         }
-        w.world.flashlight = c.holds;
+        w.world.flashlight().set(c.holds);
         t->stepTick = c.timedOut ? 2 : 0;
         t->tick(w.world);
         const StepResult& r = t->results[0];

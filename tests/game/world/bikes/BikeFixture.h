@@ -135,7 +135,7 @@ struct BikeWorld {
     }
     /// The script's mount of bike `uid`.
     void mountBike(int uid) {
-        world.bikes().mountBike(uid, world.bikeView(), world.bikeRider(), world.bikeHost(), world.messages);
+        world.bikes().mountBike(uid, world.bikeView(), world.bikeRider(), world.bikeHost(), world.outbox().warnings());
     }
     /// The ridden bike takes the physics vehicle's state `v`.
     void takeVehicleState(const physics::VehicleState& v, float dt) {

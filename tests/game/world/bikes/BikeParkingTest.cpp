@@ -195,8 +195,8 @@ TEST(PlaceBike, MovesToTheObjectOnTheGroundOrWaitsForTheRide) {
 TEST(MountBike, PutsThePlayerOnTheBikeAtOnce) {
     BikeWorld w;
     w.mountBike(12);
-    ASSERT_EQ(w.world.messages.size(), 1u);
-    EXPECT_EQ(w.world.messages[0], "mount: bike 12 not loaded");
+    ASSERT_EQ(w.world.outbox().messages().size(), 1u);
+    EXPECT_EQ(w.world.outbox().messages()[0], "mount: bike 12 not loaded");
 
     Bike& other = w.park(4, {0.0f, 0.0f, 0.0f});
     Bike& b = w.park(12, {600.0f, 0.0f, 0.0f}, 0.5f);

@@ -173,13 +173,13 @@ TEST(HostedType, MarksCountsModelsSharedClipsAndBrokenFiles) {
     EXPECT_TRUE(w.world.hostedType("hx_many")->roles.empty()); // 8193 entries: none read
     ASSERT_NE(w.world.hostedType("hx_most"), nullptr);
     EXPECT_EQ(w.world.hostedType("hx_most")->roles.size(), 1u); // 8192 entries: read
-    w.world.messages.clear();
+    w.world.outbox().takeMessages();
     EXPECT_EQ(w.world.hostedType("hx_missing"), nullptr);
-    EXPECT_TRUE(w.world.messages.empty());
+    EXPECT_TRUE(w.world.outbox().messages().empty());
     EXPECT_EQ(w.world.hostedType("hx_broken"), nullptr);
     EXPECT_EQ(w.world.hostedType("hx_broken"), nullptr);
-    ASSERT_EQ(w.world.messages.size(), 1u);
-    EXPECT_EQ(w.world.messages[0].rfind("hx_broken: ", 0), 0u) << w.world.messages[0];
+    ASSERT_EQ(w.world.outbox().messages().size(), 1u);
+    EXPECT_EQ(w.world.outbox().messages()[0].rfind("hx_broken: ", 0), 0u) << w.world.outbox().messages()[0];
     EXPECT_TRUE(w.world.combat().hostedTypes().contains("hx_broken")); // the null is kept
 }
 

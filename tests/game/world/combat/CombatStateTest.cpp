@@ -45,9 +45,9 @@ TEST(CombatState, RoundTripIsByteIdentical) {
         StateWorld a, b;
         if (filled) fill(a.world);
         const std::string first = a.world.combat().save(a.world.combatSaveView()).dump();
-        b.world.combat().restore(json::parse(first), b.world.combatRestoreView(), b.world.messages);
+        b.world.combat().restore(json::parse(first), b.world.combatRestoreView(), b.world.outbox().warnings());
         EXPECT_EQ(b.world.combat().save(b.world.combatSaveView()).dump(), first) << filled;
-        EXPECT_TRUE(b.world.messages.empty()) << filled;
+        EXPECT_TRUE(b.world.outbox().messages().empty()) << filled;
     }
 }
 
@@ -60,7 +60,7 @@ TEST(CombatState, ClampsAndFallbacks) {
     j["guns"] = {{"shotgun", {{"clip", {99, -5}}, {"reserve", -3}}}};
     j["adrenaline"] = 3.5;
     w.world.combat().state().rng = 5;
-    w.world.combat().restore(j, w.world.combatRestoreView(), w.world.messages);
+    w.world.combat().restore(j, w.world.combatRestoreView(), w.world.outbox().warnings());
     const PlayerCombat& c = w.world.combat().state();
     EXPECT_EQ(c.weapon, 2);
     EXPECT_FALSE(c.drawn);
@@ -72,10 +72,11 @@ TEST(CombatState, ClampsAndFallbacks) {
 
     // A bad weapon name restores nothing, and says so.
     w.world.combat().state().weapon = 1;
-    w.world.combat().restore(json{{"weapon", "bazooka"}, {"secondary", "uzi"}}, w.world.combatRestoreView(), w.world.messages);
+    w.world.combat().restore(json{{"weapon", "bazooka"}, {"secondary", "uzi"}}, w.world.combatRestoreView(),
+                             w.world.outbox().warnings());
     EXPECT_EQ(w.world.combat().state().weapon, 1);
-    EXPECT_FALSE(w.world.messages.empty());
-    EXPECT_EQ(w.world.messages.back().rfind("combat state: ", 0), 0u);
+    EXPECT_FALSE(w.world.outbox().messages().empty());
+    EXPECT_EQ(w.world.outbox().messages().back().rfind("combat state: ", 0), 0u);
 }
 
 TEST(CombatState, BadStateMembersDiscardTheWholeState) {
@@ -98,14 +99,14 @@ TEST(CombatState, BadStateMembersDiscardTheWholeState) {
         fill(a.world);
         json j = a.world.combat().save(a.world.combatSaveView());
         j[json::json_pointer(c.pointer)] = c.value;
-        b.world.combat().restore(j, b.world.combatRestoreView(), b.world.messages);
+        b.world.combat().restore(j, b.world.combatRestoreView(), b.world.outbox().warnings());
         const PlayerCombat& r = b.world.combat().state();
         EXPECT_EQ(r.weapon, 2) << c.what; // the top level still restored
         EXPECT_FALSE(r.drawn) << c.what;  // the state is not
         EXPECT_EQ(r.hand, 0) << c.what;
         EXPECT_TRUE(r.projectiles.empty()) << c.what;
-        ASSERT_FALSE(b.world.messages.empty()) << c.what;
-        EXPECT_NE(b.world.messages.back().find("state discarded"), std::string::npos) << c.what;
+        ASSERT_FALSE(b.world.outbox().messages().empty()) << c.what;
+        EXPECT_NE(b.world.outbox().messages().back().find("state discarded"), std::string::npos) << c.what;
     }
 }
 
@@ -114,7 +115,7 @@ TEST(CombatState, TimeScaleWithoutRampsRampsBack) {
     json j = a.world.combat().save(a.world.combatSaveView());
     j["state"]["timeScale"] = 0.25;
     j["state"].erase("ramps");
-    b.world.combat().restore(j, b.world.combatRestoreView(), b.world.messages);
+    b.world.combat().restore(j, b.world.combatRestoreView(), b.world.outbox().warnings());
     const TimeRamp& ramp = b.world.combat().state().ramps[0];
     EXPECT_EQ(ramp.to, 1.0f);
     EXPECT_EQ(ramp.from, 0.25f);
@@ -126,9 +127,9 @@ TEST(CombatState, BadHostileListRestoresNone) {
     fill(a.world);
     json j = a.world.combat().save(a.world.combatSaveView());
     j["hostile"].push_back(json::array({"pr_x", 1}));
-    b.world.combat().restore(j, b.world.combatRestoreView(), b.world.messages);
+    b.world.combat().restore(j, b.world.combatRestoreView(), b.world.outbox().warnings());
     EXPECT_TRUE(b.world.combat().hostile().empty());
-    EXPECT_FALSE(b.world.messages.empty());
+    EXPECT_FALSE(b.world.outbox().messages().empty());
 }
 
 } // namespace

@@ -136,7 +136,7 @@ struct EnemyHeadShotWorld {
         type->clips.emplace("hs_shotgun", framesOf(15));
         type->clips.emplace("adren_react", framesOf(20));
         type->vaultAdrenClip = "adren_react";
-        world.clipLibrary = &library;
+        world.setClipLibrary(&library);
         world.player.current.position = glm::vec3(0.0f);
         world.player.current.yaw = 0.0f;
         enemy = &testkit::addEnemy(world.enemies, type, 7, {800, 0, 0}, 600.0f);
@@ -195,7 +195,7 @@ TEST(StartHeadShot, ALoadedHeadShotRegistersItsClipAgain) {
 
     EnemyHeadShotWorld loaded(0.5f, 1.2f);
     ASSERT_EQ(loaded.library.findClip("thrall:hs_pistol"), nullptr);
-    loaded.world.combat().restore(state, loaded.world.combatRestoreView(), loaded.world.messages);
+    loaded.world.combat().restore(state, loaded.world.combatRestoreView(), loaded.world.outbox().warnings());
     EXPECT_EQ(loaded.world.combat().state().headShot.clip, "thrall:hs_pistol");
     EXPECT_NE(loaded.library.findClip("thrall:hs_pistol"), nullptr);
 }

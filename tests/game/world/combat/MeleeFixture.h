@@ -38,7 +38,7 @@ struct MeleeWorld {
     std::unique_ptr<AnimLibrary> library = meleeLibrary();
     World world{collision::CollisionMesh{}, library.get(), Spawn{}, PlayerTuning{}};
     MeleeWorld() {
-        world.clipLibrary = library.get();
+        world.setClipLibrary(library.get());
         world.player.current.position = glm::vec3(0.0f);
         world.player.current.yaw = 0.0f;
     }

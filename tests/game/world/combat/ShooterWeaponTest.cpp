@@ -113,11 +113,11 @@ TEST(ShooterWeapon, TheCacheKeepsResultsAndEmptiesAndWarnsOnceForABrokenFile) {
     EXPECT_EQ(shooterWeapon(w.world, "tx_turret"), first);
     EXPECT_EQ(shooterWeapon(w.world, "tx_slow"), nullptr);
     EXPECT_TRUE(w.world.combat().shooterWeapons().contains("tx_slow")); // the empty result is kept
-    w.world.messages.clear();
+    w.world.outbox().takeMessages();
     EXPECT_EQ(shooterWeapon(w.world, "tx_broken"), nullptr);
     EXPECT_EQ(shooterWeapon(w.world, "tx_broken"), nullptr);
-    ASSERT_EQ(w.world.messages.size(), 1u);
-    EXPECT_EQ(w.world.messages[0].rfind("tx_broken: ", 0), 0u) << w.world.messages[0];
+    ASSERT_EQ(w.world.outbox().messages().size(), 1u);
+    EXPECT_EQ(w.world.outbox().messages()[0].rfind("tx_broken: ", 0), 0u) << w.world.outbox().messages()[0];
 }
 
 TEST(ShooterWeapon, AFireRequestFromNoObjectMakesNothing) {

@@ -176,8 +176,8 @@ struct BreakableWorld {
     }
     BreakableState& state(int uid = 7) { return world.breakables().statesForTest().at(uid); }
     void refresh() {
-        world.breakables().refreshBreakables(world.units().loaded(), world.units().generation(), world.script.archive(), world.messages,
-                                             world.breakableHost());
+        world.breakables().refreshBreakables(world.units().loaded(), world.units().generation(), world.script.archive(),
+                                             world.outbox().warnings(), world.breakableHost());
     }
     void ticks(int n) {
         for (int i = 0; i < n; ++i)
@@ -203,8 +203,8 @@ TEST(Breakables, RefreshMakesInstancesKeepsStatesAndWarnsOncePerName) {
     EXPECT_EQ(b.instances().at(7).unit, "u1");
     EXPECT_EQ(b.dataCache().size(), 3u);
     EXPECT_FALSE(b.dataCache().at("missing_b"));
-    ASSERT_EQ(w.world.messages.size(), 1u);
-    EXPECT_TRUE(w.world.messages[0].starts_with("bad_b: physics: ")) << w.world.messages[0];
+    ASSERT_EQ(w.world.outbox().messages().size(), 1u);
+    EXPECT_TRUE(w.world.outbox().messages()[0].starts_with("bad_b: physics: ")) << w.world.outbox().messages()[0];
     EXPECT_EQ(w.world.bodyObjectCount, -1);
     EXPECT_EQ(b.refreshedGeneration(), w.world.units().generation());
     // A broken state survives the unit going and coming back.
@@ -219,7 +219,7 @@ TEST(Breakables, RefreshMakesInstancesKeepsStatesAndWarnsOncePerName) {
     w.world.units().loadedForTest() = {again};
     w.refresh();
     EXPECT_EQ(w.state().phase, BreakablePhase::Broken);
-    EXPECT_EQ(w.world.messages.size(), 1u);
+    EXPECT_EQ(w.world.outbox().messages().size(), 1u);
 }
 
 TEST(Breakables, HitsCountOnlyForTheirConditions) {

@@ -244,7 +244,7 @@ TEST(UberSavedState, RestoresSectionsOfEveryLengthAndJoints) {
     EXPECT_EQ(j.upper, 1.5f);
     EXPECT_EQ(j.motorForce, 400.0f);
     EXPECT_FALSE(j.motorOn);
-    EXPECT_TRUE(w.world.messages.empty());
+    EXPECT_TRUE(w.world.outbox().messages().empty());
 }
 
 TEST(UberSavedState, ShortRecordsRerunOnlyTheModelAndClipActions) {
@@ -275,7 +275,7 @@ TEST(UberSavedState, AMismatchEntersTheDefaultStatesWithOneWarning) {
         EXPECT_EQ(w.leaf().state, door::kClosed) << text;
         EXPECT_FALSE(w.state(101).commanded) << text;
         EXPECT_TRUE(w.state(101).joints.empty()) << text;
-        EXPECT_EQ(w.world.messages.size(), 1u) << text;
+        EXPECT_EQ(w.world.outbox().messages().size(), 1u) << text;
         EXPECT_FALSE(w.world.uber().pendingStates().contains(101)) << text;
     }
 }

@@ -67,14 +67,14 @@ TEST(Wetness, ABoneWetterThanARegionWaitsForItsPredecessor) {
 TEST(Wetness, TheWetsuitsAppearanceBits) {
     test::PoseRig rig;
     World& world = rig.build();
-    world.appearance = 0x50;
-    world.outfit = "vessra";
-    EXPECT_EQ(world.appearanceFlags(), 0x50);
-    world.outfit = "vessra_wetsuit_b";
+    world.appearance().setAppearanceForTest(0x50);
+    world.appearance().chooseOutfit("vessra");
+    EXPECT_EQ(world.appearance().appearanceFlags(rig.s().waterIndex), 0x50);
+    world.appearance().chooseOutfit("vessra_wetsuit_b");
     rig.s().waterIndex = 2;
-    EXPECT_EQ(world.appearanceFlags(), 0x52);
+    EXPECT_EQ(world.appearance().appearanceFlags(rig.s().waterIndex), 0x52);
     rig.s().waterIndex = -1;
-    EXPECT_EQ(world.appearanceFlags(), 0x53);
+    EXPECT_EQ(world.appearance().appearanceFlags(rig.s().waterIndex), 0x53);
 }
 
 } // namespace

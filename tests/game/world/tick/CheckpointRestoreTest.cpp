@@ -35,7 +35,7 @@ struct CheckpointGame : SampleGame {
 
 int checkpointMessages(const World& w) {
     int n = 0;
-    for (const std::string& m : w.messages) n += m.starts_with("checkpoint: ");
+    for (const std::string& m : w.outbox().messages()) n += m.starts_with("checkpoint: ");
     return n;
 }
 
@@ -120,7 +120,7 @@ TEST(CheckpointRestore, ASnapshotThatCannotBeAppliedIsOneMessageAndARespawnAsWit
                           {"a script state whose player part is not an object", badScript}, {"not even the ticks", {{"ticks", "x"}}}};
     for (const Case& c : cases) {
         w.progress().holdSnapshot(c.snapshot);
-        w.messages.clear();
+        w.outbox().takeMessages();
         w.combat().state().reserve[1] = 21;
         const int restores = w.progress().restoreCount();
         EXPECT_NO_THROW(w.restoreSnapshot()) << c.name;
@@ -179,7 +179,7 @@ TEST(CheckpointRestore, ObjectsAreKeptInTheFrameOfTheCheckpointsStreamedInUnit) 
 
     // Such a snapshot still restores: into the checkpoint's unit, at its marker.
     w.progress().holdSnapshot(snap);
-    w.messages.clear();
+    w.outbox().takeMessages();
     w.restoreSnapshot();
     EXPECT_EQ(checkpointMessages(w), 0);
     EXPECT_EQ(w.units().currentUnit().name, testkit::sample::kUnitNeighbour);

@@ -40,30 +40,30 @@ TEST(CinematicObjects, NextChapterIsTheSmallestLaterOne) {
     for (const Case c : {Case{1, 2}, Case{3, 4}, Case{4, -1}, Case{8, -1}}) {
         CineWorld w;
         w.world.progress().setChapter(c.chapter);
-        w.world.cinematicObjects[1] = {"", {"l4_trailstart", "l2_cliffclimb", "l9_nowhere"}};
+        w.world.intros().setCinematicObject(1, {"", {"l4_trailstart", "l2_cliffclimb", "l9_nowhere"}});
         ranEvent(w.world, 1);
         ranEvent(w.world, 1); // ran twice: handled once
         w.world.runCinematicObjects();
         EXPECT_TRUE(w.played.empty()); // no cinematic, no hook
         if (c.next < 0) {
             EXPECT_TRUE(w.chapters.empty()) << c.chapter;
-            EXPECT_TRUE(w.world.messages.empty()) << c.chapter;
+            EXPECT_TRUE(w.world.outbox().messages().empty()) << c.chapter;
             continue;
         }
         EXPECT_EQ(w.chapters, std::vector<int>{c.next}) << c.chapter;
         // No unit loader here: the chapter start fails and says so.
-        ASSERT_EQ(w.world.messages.size(), 1u) << c.chapter;
-        EXPECT_EQ(w.world.messages[0].rfind("level end -> chapter " + std::to_string(c.next) + ": ", 0), 0u)
-            << w.world.messages[0];
+        ASSERT_EQ(w.world.outbox().messages().size(), 1u) << c.chapter;
+        EXPECT_EQ(w.world.outbox().messages()[0].rfind("level end -> chapter " + std::to_string(c.next) + ": ", 0), 0u)
+            << w.world.outbox().messages()[0];
     }
 }
 
 TEST(CinematicObjects, CinematicPlaysAndAChapterChangeEndsTheWalk) {
     CineWorld w;
     w.world.progress().setChapter(1);
-    w.world.cinematicObjects[1] = {"cine_a", {}};
-    w.world.cinematicObjects[2] = {"cine_b", {"l2_cliffclimb"}};
-    w.world.cinematicObjects[3] = {"cine_c", {}};
+    w.world.intros().setCinematicObject(1, {"cine_a", {}});
+    w.world.intros().setCinematicObject(2, {"cine_b", {"l2_cliffclimb"}});
+    w.world.intros().setCinematicObject(3, {"cine_c", {}});
     w.world.script.gameState().bikeRequests = {40, 41};
     ranEvent(w.world, 1);
     ranEvent(w.world, 2);
@@ -73,25 +73,26 @@ TEST(CinematicObjects, CinematicPlaysAndAChapterChangeEndsTheWalk) {
     EXPECT_EQ(w.played, (std::vector<std::string>{"cine_a", "cine_b +chapter"}));
     // Both mount requests reached the World (which has no such bikes).
     const auto said = [&](const char* line) {
-        return std::find(w.world.messages.begin(), w.world.messages.end(), line) != w.world.messages.end();
+        const std::vector<std::string>& messages = w.world.outbox().messages();
+        return std::find(messages.begin(), messages.end(), line) != messages.end();
     };
     EXPECT_TRUE(said("mount: bike 40 not loaded"));
     EXPECT_TRUE(said("mount: bike 41 not loaded"));
     EXPECT_TRUE(w.world.script.gameState().bikeRequests.empty());
     EXPECT_EQ(w.chapters, std::vector<int>{2});
-    EXPECT_EQ(w.world.messages.size(), 3u); // the two mounts and the failed chapter start
+    EXPECT_EQ(w.world.outbox().messages().size(), 3u); // the two mounts and the failed chapter start
 }
 
 TEST(CinematicEnd, UnreadableStreamGivesOneMessageAndChangesNothing) {
     CineWorld w({{"pc-w\\cinstream\\broken.mul", std::vector<uint8_t>(100, 0)}});
     w.world.player.current.position = {1, 2, 3};
     w.world.applyCinematicEnd("broken");
-    ASSERT_EQ(w.world.messages.size(), 1u);
-    EXPECT_EQ(w.world.messages[0], "cinematic broken: mul: truncated header");
+    ASSERT_EQ(w.world.outbox().messages().size(), 1u);
+    EXPECT_EQ(w.world.outbox().messages()[0], "cinematic broken: mul: truncated header");
     EXPECT_EQ(w.world.player.current.position, glm::vec3(1, 2, 3));
-    w.world.messages.clear();
+    w.world.outbox().takeMessages();
     w.world.applyCinematicEnd("missing");
-    EXPECT_TRUE(w.world.messages.empty());
+    EXPECT_TRUE(w.world.outbox().messages().empty());
 }
 
 /// A world with unit "u1" (the script unit's intros) loaded at (1000, 0, 0).
@@ -190,7 +191,7 @@ std::vector<uint8_t> finaleMul(glm::vec3 end) {
 TEST(CinematicEnd, TheStreamsLastFrameMovesThePlayer) {
     EndWorld w({{"pc-w\\cinstream\\finale.mul", finaleMul({10, 0, 20})}});
     w.world.applyCinematicEnd("finale");
-    EXPECT_TRUE(w.world.messages.empty());
+    EXPECT_TRUE(w.world.outbox().messages().empty());
     EXPECT_EQ(w.world.player.current.position, glm::vec3(1110, 0, 20));
     EXPECT_FLOAT_EQ(w.world.player.current.yaw, 1.0f - 1.5707964f);
 }

@@ -198,15 +198,15 @@ TEST(LightNatives, OverridesCountRevisions) {
     const auto& slot = w.world.script.callables().light;
     EXPECT_EQ(call(slot, {}, 1, 4u, 2u), std::pair(true, 1u));
     EXPECT_TRUE(call(slot, {num(0)}, 1, 4u, 1u).first);
-    EXPECT_EQ(w.world.lightRevision, 1u);
+    EXPECT_EQ(w.world.lightSwitches().lightRevision(), 1u);
     EXPECT_EQ(call(slot, {}, 1, 4u, 2u), std::pair(true, 0u));
     EXPECT_TRUE(call(slot, {num(0)}, 1, 4u, 1u).first);
-    EXPECT_EQ(w.world.lightRevision, 1u);
+    EXPECT_EQ(w.world.lightSwitches().lightRevision(), 1u);
     EXPECT_TRUE(call(slot, {num(1)}, 2, 5u, 1u).first); // a new entry starts on: no change
-    EXPECT_EQ(w.world.lightRevision, 1u);
+    EXPECT_EQ(w.world.lightSwitches().lightRevision(), 1u);
     EXPECT_FALSE(call(slot, {}, 1, 4u, 1u).first);
     EXPECT_FALSE(call(slot, {}, 99, 4u, 2u).first);
-    EXPECT_EQ(w.world.lightOverrides.size(), 2u);
+    EXPECT_EQ(w.world.lightSwitches().lightOverrides().size(), 2u);
 }
 
 TEST(EnemyNatives, SettingsGuardSpotsHealthAndGenerators) {

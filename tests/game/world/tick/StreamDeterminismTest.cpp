@@ -86,7 +86,7 @@ TickState stateOf(const World& w) {
         common += " reveal " + unit;
         for (const glm::vec3& q : points) common += " [" + hex(q) + "]";
     }
-    for (const std::string& m : w.messages) common += " message " + m;
+    for (const std::string& m : w.outbox().messages()) common += " message " + m;
 
     std::string units = "current " + std::to_string(w.units().current());
     for (const LoadedUnit& u : w.units().loaded())

@@ -447,7 +447,7 @@ TEST(WorldTick, DrowningStartsWhenTheAirRunsOutThenEveryFiveThousandths) {
     EXPECT_TRUE(w.world.water().submerged());
 
     WaterWorld suit;
-    suit.world.outfit = "vessra_wetsuit_b";
+    suit.world.appearance().chooseOutfit("vessra_wetsuit_b");
     suit.ticks(600);
     EXPECT_EQ(suit.world.water().air(), 1.0f);
 
@@ -582,7 +582,8 @@ TEST(TickEnemies, ARestoreEndsWithTheCheckpointRuleAndRefusalsBecomeMessages) {
     EXPECT_EQ(t.world.enemies.enemies[1]->uid, 5); // dead at the checkpoint: kept
     EXPECT_FALSE(t.world.enemies.placements[0].spawned);
     EXPECT_TRUE(t.world.enemies.warnings.empty());
-    EXPECT_NE(std::find(t.world.messages.begin(), t.world.messages.end(), "enemy x: refused"), t.world.messages.end());
+    const std::vector<std::string>& messages = t.world.outbox().messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "enemy x: refused"), messages.end());
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 
 namespace qz::game {
 
+/// The grapple's sight line starts this far above the player's feet, units.
+inline constexpr float kGrappleSightHeight = 375.0f;
+
 /// What the grapple does with a point.
 enum class GrappleKind : uint8_t {
     Ceiling = 0, ///< rope: swing, climb and lower

@@ -4,6 +4,8 @@
 #include "app/cine/CinematicSession.h"
 #include "audio/Mixer.h"
 #include "fx/Runtime.h"
+#include "fx/frame/FilterAccumulator.h"
+#include "game/scene/VisibleUnits.h"
 #include "render/Renderer.h"
 #include "sdl/SdlEvent.h"
 #include "sdl/SdlSession.h"
@@ -11,6 +13,7 @@
 #include "ui/OverlayBatch.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -101,6 +104,30 @@ void stepFrames(CinematicSession& s, LoopState& loop) {
     }
 }
 
+/// The loaded units seen from the camera, which stands in the stream's unit.
+void visibleCells(CinematicSession& s, float aspect) {
+    const CinematicView& view = *s.view;
+    s.cells.clear();
+    if (!view.world) return;
+    std::string unit = s.cine.unit;
+    for (char& c : unit) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::vector<UnitView> views =
+        visibleUnits(*view.world, view.unitHandles.data(), view.unitHandles.size(), unit, s.camera, aspect);
+    appendCellRects(views, view.unitMeshes, s.cells);
+}
+
+/// The look's shade: its filter and, when the camera asks for depth of
+/// field, the global depth-of-field filter, each at weight 1 when it shades.
+const render::ShadeParams* lookShade(CinematicSession& s) {
+    const CinematicView& view = *s.view;
+    if (!view.hasLook) return nullptr;
+    fx::FilterAccumulator sum;
+    if (view.lookFilter && view.lookFilter->shadeOn) sum.add(*view.lookFilter, 1.0f);
+    if (s.cameraDof && s.animInfo.filter && s.animInfo.filter->shadeOn) sum.add(*s.animInfo.filter, 1.0f);
+    s.shade = sum.apply(view.lookBase.data());
+    return &s.shade;
+}
+
 render::Viewport viewport(const CinematicView& view) {
     render::Viewport v = view.viewport;
     if (view.window) view.window->pixelSize(v.width, v.height);
@@ -129,10 +156,13 @@ void drawFrame(CinematicSession& s, LoopState& loop, double newTime) {
     batch.resources = view.ui;
     batch.drawSubtitles(s.line1, s.line2);
     options.overlayVertices = batch.vertices;
+    visibleCells(s, aspect);
+    options.cellRects = s.cells;
     options.lights = s.lights;
     options.screenFilter = s.dofActive ? &s.screenFilter : nullptr;
     if (view.look) options.look = &*view.look;
     if (view.frameCallback) view.frameCallback(s.camera, float(newTime - loop.time), options);
+    if (const render::ShadeParams* shade = lookShade(s)) options.shade = shade;
 
     view.renderer->drawFrame(s.camera, vp, options);
     loop.result.frames += 1;

@@ -184,8 +184,8 @@ void placeCinematicCamera(CinematicSession& s, float aspect, double frameDt) {
     }
 
     s.dofActive = false;
-    const bool dofBit = active >= 0 && (roundedSlot(s.next, base + 10) & 64) != 0;
-    if (!view.depthOfField || !dofBit || !s.animInfo.filter || !view.fx) return;
+    s.cameraDof = active >= 0 && (roundedSlot(s.next, base + 10) & 64) != 0;
+    if (!view.depthOfField || !s.cameraDof || !s.animInfo.filter || !view.fx) return;
     const CinematicDepthOfField dof =
         cinematicDepthOfField(lerpSlot(s, base + 11), lerpSlot(s, base + 12), lerpSlot(s, base + 13));
     fx::FilterResource filter = *s.animInfo.filter;

@@ -10,6 +10,7 @@
 #include "cine/GlobalAnimInfo.h"
 #include "formats/text/TextCues.h"
 #include "game/anim/HairSim.h"
+#include "render/RenderCommon.h"
 #include "render/ScreenFilter.h"
 #include "scene/model/SceneData.h"
 
@@ -65,6 +66,7 @@ struct CinematicSession {
     bool busesSilenced = false;       ///< the buses were set to 0 and must be given back
     int streamFrames = 0;             ///< frames of the stream, counted when shots are asked
     render::Camera camera;
+    bool cameraDof = false;   ///< the active camera's depth-of-field bit is set
     bool dofActive = false;
     render::ScreenFilter screenFilter;
     double effectsClock = 0.0;
@@ -75,6 +77,8 @@ struct CinematicSession {
     std::string line1, line2;  ///< the subtitle lines shown, older first
     double subtitleTimer = 0.0; ///< stream frames until the lines scroll up
     std::vector<scene::Vertex> scratch;
+    std::vector<render::CellRect> cells; ///< the frame's visible units
+    render::ShadeParams shade;           ///< the frame's shade, with the view's look
 };
 
 /// Reads the stream, places the actors, builds and uploads the scene, hides

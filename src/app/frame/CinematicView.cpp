@@ -3,6 +3,7 @@
 #include "app/frame/FrameCamera.h"
 #include "app/frame/SceneRefresh.h"
 #include "game/scene/EffectsView.h"
+#include "game/world/World.h"
 #include "render/options/GraphicsOptions.h"
 #include "settings/Options.h"
 
@@ -13,16 +14,37 @@ namespace {
 
 constexpr float kCinematicFar = 200000.0f; ///< world units
 
+// The current unit's shade: its resolved fog, above or under water as the
+// last frame's camera was, and the filter that water state names.
+void lookShade(EffectsView& effects, const game::World& world, std::vector<std::string>& warnings,
+               CinematicLookInputs& look) {
+    if (!effects.resolveWorldLook(world, warnings)) return;
+    const scene::Environment& env = effects.lookOverride.environment;
+    const bool under = effects.cameraUnderWater();
+    look.hasLook = true;
+    look.lookBase = under ? std::array<float, 5>{env.waterFogColor.r, env.waterFogColor.g, env.waterFogColor.b,
+                                                 env.waterFogNear, env.waterFogFar}
+                          : std::array<float, 5>{env.fogColor.r, env.fogColor.g, env.fogColor.b, env.fogNear,
+                                                 env.fogFar};
+    try {
+        const EffectsView::UnitLook* unit = effects.unitLook(world.units().currentUnit());
+        look.lookFilter = under ? unit->underWaterFilter : unit->baseFilter;
+    } catch (const std::exception&) {
+        // resolveWorldLook reported the unit's look; no filter
+    }
+}
+
 } // namespace
 
-CinematicLookInputs cinematicLook(EffectsView& effects, std::vector<std::string>& warnings) {
+CinematicLookInputs cinematicLook(EffectsView& effects, const game::World& world, std::vector<std::string>& warnings) {
     CinematicLookInputs look;
     look.drawDistance = effects.lookOverride.drawDistance;
     if (effects.cameraUnderWater()) look.underwater = effects.look;
     look.effectsFrame = [&effects](const render::Camera& camera, float, render::FrameOptions& frame) {
         effects.cinematicFrame(camera, frame);
     };
-    look.tieEffects = [&effects, &warnings](game::World& world) { effects.resolveWorldLook(world, warnings); };
+    look.tieEffects = [&effects, &warnings](game::World& w) { effects.resolveWorldLook(w, warnings); };
+    lookShade(effects, world, warnings, look);
     return look;
 }
 
@@ -47,6 +69,12 @@ CinematicView makeCinematicView(const vrx::BigfileSet& archives, game::World& wo
     view.zFar = cinematicFarPlane(options.graphics.preset == "original", look.drawDistance);
     view.look = std::move(look.underwater);
     view.depthOfField = graphics.cineDof && graphics.effects;
+    view.hasLook = look.hasLook;
+    view.lookFilter = std::move(look.lookFilter);
+    view.lookBase = look.lookBase;
+    view.unitMeshes = scene.streamed.unitMeshRanges;
+    view.unitHandles.resize(view.unitMeshes.size());
+    for (size_t i = 0; i < view.unitHandles.size(); ++i) view.unitHandles[i] = i;
     if (graphics.effects) {
         view.frameCallback = [fill = std::move(look.effectsFrame)](const render::Camera& camera, float seconds,
                                                                    render::FrameOptions& frame) {

@@ -5,10 +5,14 @@
 // meshes, the effects view) and the frame settings it draws every frame
 // with, made from the resolved graphics settings and the command line.
 
+#include "game/scene/SceneState.h"
 #include "render/RenderCommon.h"
 #include "render/camera/Camera.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +32,7 @@ struct Mixer;
 }
 namespace qz::fx {
 class Runtime;
+struct FilterResource;
 }
 namespace qz::render {
 class Renderer;
@@ -60,6 +65,13 @@ struct CinematicLookInputs {
     EffectsFrameFill effectsFrame{};
     /// Ties the effects view to the world for the cinematic.
     std::function<void(game::World&)> tieEffects{};
+    /// The shade of the world's current unit: whether it has a look, its
+    /// screen filter for the camera's water state (or none) and the base
+    /// the filters fold into: colour R, G, B (0..1), fog start and fog end
+    /// (world units).
+    bool hasLook = false;
+    std::shared_ptr<const fx::FilterResource> lookFilter;
+    std::array<float, 5> lookBase{};
 };
 
 /// The cinematic player's drawing record. Main thread only; the pointers
@@ -82,6 +94,15 @@ struct CinematicView {
     bool depthOfField = false;     ///< cinematic depth of field (cine_dof with effects on)
     /// Set when effects are on: fills the effects lists of each cinematic frame.
     EffectsFrameFill frameCallback{};
+    /// Per loaded unit, in the World's order, the handle the visible-unit
+    /// walk hands back: an index into `unitMeshes`.
+    std::vector<uint64_t> unitHandles;
+    /// The render scene's meshes of each handle's unit.
+    std::vector<UnitMeshRange> unitMeshes;
+    /// The look every frame is shaded with (see CinematicLookInputs).
+    bool hasLook = false;
+    std::shared_ptr<const fx::FilterResource> lookFilter;
+    std::array<float, 5> lookBase{};
 
     render::Renderer* renderer = nullptr; ///< draws the cinematic
     sdl::SdlWindow* window = nullptr;     ///< its pixel size is read every frame; null: the viewport below
@@ -104,9 +125,12 @@ struct CinematicView {
 /// draw distance, its under-water look when the last frame's camera was
 /// under water, its cinematic frame lists (cinematicFrame) and, as the tie
 /// to the world, the look of the world's current unit resolved again (a
-/// look that fails to read adds to `warnings`). The view and the warnings
-/// must outlive the callables.
-CinematicLookInputs cinematicLook(EffectsView& effects, std::vector<std::string>& warnings);
+/// look that fails to read adds to `warnings`). The shade is that unit's
+/// resolved look: its fog (the under-water fog when the last frame's
+/// camera was under water) and its under-water or base filter. The view
+/// and the warnings must outlive the callables.
+CinematicLookInputs cinematicLook(EffectsView& effects, const game::World& world,
+                                  std::vector<std::string>& warnings);
 
 /// The far plane of a cinematic: 200000, or the look's draw distance with
 /// the "original" preset when that distance is above 0.
@@ -117,7 +141,8 @@ float cinematicFarPlane(bool originalPreset, float drawDistance);
 /// sun and original shadows, fxaa, hdr, original shaders, the ray-tracing
 /// mode, rays, lights, reflections, AO and GI, brightness and tone map
 /// taken from the resolved graphics, the overlay flag, the render rate, the
-/// far plane, the under-water look and the depth-of-field flag. With
+/// far plane, the under-water look, the shade, the depth-of-field flag and
+/// one handle per unit mesh range of the streamed scene. With
 /// effects on it installs the frame callback and ties the effects view to
 /// the world.
 CinematicView makeCinematicView(const vrx::BigfileSet& archives, game::World& world, RenderSceneState& scene,

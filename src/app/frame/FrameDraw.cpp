@@ -127,12 +127,7 @@ void visibility(FrameInputs& in, render::FrameOptions& options, const render::Ca
     for (size_t i = 0; i < handles.size(); ++i) handles[i] = i;
     const std::vector<UnitView> views =
         visibleUnits(world, handles.data(), handles.size(), world.units().currentUnit().name, camera, aspect);
-    for (const UnitView& view : views) {
-        if (view.handle >= ranges.size()) continue;
-        const UnitMeshRange& range = ranges[view.handle];
-        in.state.cellRects.push_back({uint32_t(range.first), uint32_t(range.count), view.rect.x, view.rect.y,
-                                      view.rect.z, view.rect.w});
-    }
+    appendCellRects(views, ranges, in.state.cellRects);
     options.cellRects = in.state.cellRects;
 }
 

@@ -168,7 +168,7 @@ void GameProgram::startFrontEnd() {
 
 CinematicView GameProgram::cinematicView() {
     CinematicView view = makeCinematicView(*archives, *world, scene.state, scene.effects, options,
-                                           cinematicLook(scene.effects, scene.state.loadWarnings));
+                                           cinematicLook(scene.effects, *world, scene.state.loadWarnings));
     view.renderer = display.renderer.get();
     view.window = display.window.get();
     view.mixer = sound.active ? sound.mixer.get() : nullptr;

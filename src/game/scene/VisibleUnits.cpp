@@ -43,4 +43,14 @@ std::vector<UnitView> visibleUnits(const game::World& world, const uint64_t* han
     return views;
 }
 
+void appendCellRects(std::span<const UnitView> views, std::span<const UnitMeshRange> ranges,
+                     std::vector<render::CellRect>& out) {
+    for (const UnitView& view : views) {
+        if (view.handle >= ranges.size()) continue;
+        const UnitMeshRange& range = ranges[size_t(view.handle)];
+        out.push_back({uint32_t(range.first), uint32_t(range.count), view.rect.x, view.rect.y, view.rect.z,
+                       view.rect.w});
+    }
+}
+
 } // namespace qz::app

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "game/scene/SceneState.h"
+#include "render/RenderCommon.h"
+
 #include <glm/vec4.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,5 +35,11 @@ struct UnitView {
 /// unit is not loaded.
 std::vector<UnitView> visibleUnits(const game::World& world, const uint64_t* handles, size_t handleCount,
                                    const std::string& cameraUnit, const render::Camera& camera, float aspect);
+
+/// The frame's portal visibility as the renderers take it: for each of
+/// `views` whose handle indexes `ranges`, that range of scene meshes with
+/// the view's rectangle, appended to `out` in the views' order.
+void appendCellRects(std::span<const UnitView> views, std::span<const UnitMeshRange> ranges,
+                     std::vector<render::CellRect>& out);
 
 } // namespace qz::app

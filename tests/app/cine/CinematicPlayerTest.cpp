@@ -4,6 +4,7 @@
 #include "app/cine/CinematicSession.h"
 #include "app/frame/FrameFakes.h"
 #include "audio/Mixer.h"
+#include "fx/FilterResource.h"
 #include "game/world/World.h"
 #include "sdl/SdlEvent.h"
 #include "sdl/SdlGamepad.h"
@@ -11,7 +12,9 @@
 #include "support/audio/AudioBank.h"
 #include "support/audio/AudioIma.h"
 #include "support/audio/AudioMul.h"
+#include "support/cine/CineAnimInfo.h"
 #include "support/cine/CineStream.h"
+#include "support/fx/FxFilter.h"
 #include "support/process/VirtualGamepad.h"
 #include "vrx/FormatError.h"
 
@@ -26,17 +29,18 @@ namespace {
 constexpr const char* kPath = "pc-w\\cinstream\\shot.mul";
 
 /// A camera-only stream of `frames` frames: the camera 5 units up at the
-/// origin, 1.2 rad wide, active, with depth of field focused at 1000.
-std::vector<uint8_t> cameraMul(int frames, bool sound) {
+/// origin, 1.2 rad wide, active, with depth of field focused at 1000 (or
+/// without its depth-of-field bit).
+std::vector<uint8_t> cameraMul(int frames, bool sound, const std::string& unit = "test_unit", bool dof = true) {
     testkit::CineStreamSpec s;
-    s.header.unit = "test_unit";
+    s.header.unit = unit;
     s.header.cameras = {0};
     for (int f = 0; f < frames; ++f) {
         std::vector<float> v(testkit::cineChannelCount(s.header), 0.0f);
         v[0] = v[1] = v[2] = 1.0f;
         v[8] = 5.0f;
         v[9] = 1.2f;
-        v[10] = 4.0f + 64.0f;
+        v[10] = dof ? 4.0f + 64.0f : 4.0f;
         v[11] = 1000.0f;
         v[12] = 2.0f;
         v[13] = 50.0f;
@@ -58,8 +62,9 @@ std::vector<uint8_t> cameraMul(int frames, bool sound) {
 class CinematicPlayerTest : public testing::Test {
 protected:
     void SetUp() override {}
-    void install(std::vector<uint8_t> mul) {
-        files = std::make_unique<fixtures::Install>(fixtures::Install::files({{kPath, std::move(mul)}}));
+    void install(std::vector<uint8_t> mul, std::vector<testkit::ArchiveRecord> more = {}) {
+        more.push_back({kPath, std::move(mul)});
+        files = std::make_unique<fixtures::Install>(std::move(more));
         view.archives = &files->set();
         view.world = world.get();
         view.renderer = &renderer;
@@ -217,6 +222,107 @@ TEST(CinematicSubtitlesTest, LinesScrollUpAndExpireAfterNinetyFrames) {
     EXPECT_EQ(s.line2, "");
     updateCinematicSubtitles(s, 3.0);
     EXPECT_EQ(s.line1, "");
+}
+
+/// A portal of a unit, a 100 x 100 square at height `z` seen from above.
+formats::StreamPortal portalDown(const std::string& unit, float z) {
+    formats::StreamPortal p;
+    p.unitName = unit;
+    p.corners = {glm::vec3(-50.0f, -50.0f, z), glm::vec3(50.0f, -50.0f, z), glm::vec3(50.0f, 50.0f, z),
+                 glm::vec3(-50.0f, 50.0f, z)};
+    p.normal = glm::vec3(0.0f, 0.0f, 1.0f);
+    return p;
+}
+
+// The camera (5 up, looking down) stands in the stream's unit, named in
+// another case; the walk starts there, not in the first loaded unit, and
+// sees the unit below its portal.
+TEST_F(CinematicPlayerTest, DrawnUnitsAreTheStreamUnitAndWhatItsPortalsShow) {
+    install(cameraMul(2, false, "Test_Unit"));
+    fixtures::addUnit(*world, "first", glm::vec3(0.0f), nullptr).portals = {portalDown("below", -100.0f)};
+    fixtures::addUnit(*world, "test_unit", glm::vec3(0.0f), nullptr).portals = {portalDown("below", -100.0f)};
+    fixtures::addUnit(*world, "below", glm::vec3(0.0f), nullptr);
+    fixtures::addUnit(*world, "apart", glm::vec3(0.0f), nullptr);
+    view.unitHandles = {3, 2, 1, 0}; // handle i names unitMeshes[i]
+    view.unitMeshes = {{40, 5}, {30, 4}, {20, 3}, {10, 2}};
+    play();
+    ASSERT_EQ(renderer.draws, 2);
+    ASSERT_EQ(renderer.cellRects.size(), 4u);
+    const auto empty = [](const render::CellRect& c) { return c.x1 <= c.x0 || c.y1 <= c.y0; };
+    const std::vector<render::CellRect>& cells = renderer.cellRects;
+    // In the World's order, each with its handle's meshes.
+    EXPECT_EQ(cells[0].firstMesh, 10u);
+    EXPECT_EQ(cells[1].firstMesh, 20u);
+    EXPECT_EQ(cells[2].firstMesh, 30u);
+    EXPECT_EQ(cells[3].firstMesh, 40u);
+    EXPECT_EQ(cells[3].meshCount, 5u);
+    EXPECT_TRUE(empty(cells[0])) << "the first unit holds no camera";
+    EXPECT_FLOAT_EQ(cells[1].x0, -1.0f);
+    EXPECT_FLOAT_EQ(cells[1].x1, 1.0f);
+    EXPECT_FALSE(empty(cells[2]));
+    EXPECT_GT(cells[2].x0, -1.0f) << "seen through the portal only";
+    EXPECT_TRUE(empty(cells[3]));
+
+    // Handles that do not match the loaded units: no cells, all drawn.
+    view.unitHandles.pop_back();
+    play();
+    EXPECT_TRUE(renderer.cellRects.empty());
+}
+
+// The shade folds the look's filter and, while the camera asks for depth of
+// field, the global depth-of-field filter into the look's base; filters
+// that do not shade add nothing.
+TEST_F(CinematicPlayerTest, TheLooksFiltersShadeEveryFrame) {
+    testkit::FilterResourceRecord dof;
+    dof.shadeOn = 1;
+    dof.shadeColour = 0x010101;
+    dof.fogStartOffset = 100.0f;
+    dof.fogEndOffset = 500.0f;
+    testkit::GlobalAnimInfoSpec info;
+    info.filterId = 610;
+    info.sections = {testkit::filterResourceSection(dof, 610)};
+    const std::vector<uint8_t> animInfo = testkit::writeDrm(testkit::globalAnimInfoDrm(info));
+
+    fx::FilterResource look;
+    look.shadeOn = 1;
+    look.shadeColour = 0x204060; // R 0x60, G 0x40, B 0x20
+    look.fogStartOffset = 300.0f;
+    look.fogEndOffset = 4000.0f;
+    look.shadeCurve.fill(10);
+    fx::FilterResource dull = look;
+    dull.shadeOn = 0;
+    view.lookBase = {0.5f, 0.5f, 0.5f, 1000.0f, 5000.0f};
+    struct Case {
+        const char* name;
+        bool hasLook;
+        const fx::FilterResource* filter;
+        bool cameraDof;
+        std::array<int, 3> colour; ///< bytes
+        float fogStart, fogEnd;
+        int curve5; ///< curve entry 5
+    };
+    // Weight 0 keeps the base (0.5 is byte 128, the curve the identity);
+    // each filter at weight 1 takes the base's share away and adds its own.
+    const Case cases[] = {
+        {"no look", false, &look, true, {}, 0, 0, 0},
+        {"look without filter", true, nullptr, false, {128, 128, 128}, 1000.0f, 5000.0f, 5},
+        {"filter that shades", true, &look, false, {0x60, 0x40, 0x20}, 300.0f, 4000.0f, 10},
+        {"and depth of field", true, &look, true, {0x61, 0x41, 0x21}, 400.0f, 4500.0f, 10},
+        {"filter that does not", true, &dull, true, {1, 1, 1}, 100.0f, 500.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        install(cameraMul(1, false, "test_unit", c.cameraDof), {{"pc-w\\globalaniminfo.drm", animInfo}});
+        view.hasLook = c.hasLook;
+        view.lookFilter = c.filter ? std::make_shared<fx::FilterResource>(*c.filter) : nullptr;
+        play();
+        ASSERT_EQ(renderer.shade.has_value(), c.hasLook);
+        if (!c.hasLook) continue;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(renderer.shade->colour[i], c.colour[size_t(i)] / 255.0f, 1e-6f) << i;
+        EXPECT_FLOAT_EQ(renderer.shade->fogStart, c.fogStart);
+        EXPECT_FLOAT_EQ(renderer.shade->fogEnd, c.fogEnd);
+        EXPECT_EQ(renderer.shade->curve[5], c.curve5);
+    }
 }
 
 } // namespace

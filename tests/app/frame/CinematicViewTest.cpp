@@ -103,6 +103,7 @@ TEST_F(CinematicViewTest, RefersToTheGameAndCopiesTheGearLists) {
     scene.playerMeshes = {0, 1};
     scene.streamed.weaponMeshes = {4, 5};
     scene.streamed.grenadeMeshes = {6};
+    scene.streamed.unitMeshRanges = {{0, 3}, {3, 2}};
     options.noOverlay = true;
     options.renderHz = 30.0;
     render::UnderwaterLook under;
@@ -118,6 +119,9 @@ TEST_F(CinematicViewTest, RefersToTheGameAndCopiesTheGearLists) {
     EXPECT_EQ(view.grenadeMeshes, (std::vector<size_t>{6}));
     EXPECT_FALSE(view.overlay);
     EXPECT_EQ(view.renderHz, 30.0);
+    // One handle per unit mesh range, naming it.
+    EXPECT_EQ(view.unitHandles, (std::vector<uint64_t>{0, 1}));
+    EXPECT_EQ(view.unitMeshes, (std::vector<UnitMeshRange>{{0, 3}, {3, 2}}));
     ASSERT_TRUE(view.look);
     EXPECT_EQ(view.look->fogEnd, 900.0f);
 
@@ -153,7 +157,16 @@ TEST_F(CinematicViewTest, TheLookInputsAreWhatTheEffectsViewHoldsNow) {
     pool.points = {{-1000.0f, -1000.0f, -500.0f}, {1000.0f, 1000.0f, 0.0f}};
     world->units().collision().markups = {pool};
     world->player.current.waterIndex = 0;
-    effects.unitLooks_["pool"].env.present = true;
+    EffectsView::UnitLook& poolLook = effects.unitLooks_["pool"];
+    poolLook.env.present = true;
+    poolLook.env.fogColor = {0.25f, 0.5f, 0.75f};
+    poolLook.env.fogNear = 2000.0f;
+    poolLook.env.fogFar = 20000.0f;
+    poolLook.env.waterFogColor = {0.0f, 0.25f, 0.5f};
+    poolLook.env.waterFogNear = 100.0f;
+    poolLook.env.waterFogFar = 1500.0f;
+    poolLook.baseFilter = std::make_shared<fx::FilterResource>();
+    poolLook.underWaterFilter = std::make_shared<fx::FilterResource>();
     effects.lookOverride.drawDistance = 7000.0f;
     options.graphics.preset = "original";
     options.resolvedGraphics.effects = true;
@@ -168,16 +181,23 @@ TEST_F(CinematicViewTest, TheLookInputsAreWhatTheEffectsViewHoldsNow) {
     };
 
     drawFrameAt(50.0f);
-    CinematicView above = make(cinematicLook(effects, warnings));
+    CinematicView above = make(cinematicLook(effects, *world, warnings));
     EXPECT_EQ(above.zFar, 7000.0f);
     EXPECT_FALSE(above.look);
+    // The shade of the unit's look above water: its fog and base filter.
+    EXPECT_TRUE(above.hasLook);
+    EXPECT_EQ(above.lookBase, (std::array<float, 5>{0.25f, 0.5f, 0.75f, 2000.0f, 20000.0f}));
+    EXPECT_EQ(above.lookFilter, poolLook.baseFilter);
 
     drawFrameAt(-250.0f);
     effects.look.fogEnd = 1234.0f;
     effects.lookOverride.environment.present = false; // the tie resolves the world's look again
-    CinematicView under = make(cinematicLook(effects, warnings));
+    CinematicView under = make(cinematicLook(effects, *world, warnings));
     ASSERT_TRUE(under.look);
     EXPECT_EQ(under.look->fogEnd, 1234.0f);
+    EXPECT_TRUE(under.hasLook);
+    EXPECT_EQ(under.lookBase, (std::array<float, 5>{0.0f, 0.25f, 0.5f, 100.0f, 1500.0f}));
+    EXPECT_EQ(under.lookFilter, poolLook.underWaterFilter);
     EXPECT_TRUE(effects.lookOverride.environment.present);
     EXPECT_TRUE(warnings.empty());
 

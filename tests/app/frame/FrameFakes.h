@@ -5,6 +5,7 @@
 
 #include "game/scene/SceneFixtures.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     uint8_t weather = 0;
     float weatherAmount = 0.0f;
     float screenFade = 0.0f;
+    std::vector<render::CellRect> cellRects;
+    std::optional<render::ShadeParams> shade;
 
     std::vector<std::string> uploadScene(const scene::SceneData&) override {
         ++uploads;
@@ -39,6 +42,9 @@ public:
         weather = options.weather;
         weatherAmount = options.weatherAmount;
         screenFade = options.screenFade;
+        cellRects.assign(options.cellRects.begin(), options.cellRects.end());
+        shade.reset();
+        if (options.shade) shade = *options.shade;
     }
     void present() override { ++presents; }
 };

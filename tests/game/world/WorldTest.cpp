@@ -234,7 +234,7 @@ TEST(MakeWorld, TheSampleCoursePutsThePlayerOnItsUpperTier) {
 }
 
 // The water unit's collision is written less its origin, which the loader
-// adds back: the player spawns on the shallow floor, 60 under the still
+// adds back: the player spawns on the shallow floor, 250 under the still
 // surface, and stands there rather than swimming; the reed beside him
 // bends in the unit's gust.
 TEST(MakeWorld, TheSampleWeatherUnitStandsThePlayerInItsShallowEnd) {

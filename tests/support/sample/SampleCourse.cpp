@@ -173,6 +173,7 @@ std::vector<std::pair<std::string, AnimSection>> playerRootMotionClips() {
     std::vector<std::pair<std::string, AnimSection>> traversal = traversalClips();
     clips.insert(clips.end(), std::make_move_iterator(traversal.begin()), std::make_move_iterator(traversal.end()));
     for (auto& clip : climbingClips()) clips.push_back(std::move(clip));
+    clips.emplace_back("wading_walk", gait(sample::kWadeSpeed));
     return clips;
 }
 

@@ -29,6 +29,7 @@ inline constexpr float kCourseEdgeX = 4900.0f; ///< the lower tier's far edge
 inline constexpr float kWalkSpeed = 300.0f;
 inline constexpr float kRunSpeed = 900.0f;
 inline constexpr float kSprintSpeed = 1300.0f;
+inline constexpr float kWadeSpeed = 200.0f; ///< "wading_walk", in the weather unit's shallow end
 /// Beside the lower tier (its y 500 side), a 40 degree ramp from the tier's
 /// top down to the floor, x from kCourseRampX0 to kCourseRampX1; its faces
 /// are slide faces.
@@ -59,8 +60,8 @@ inline constexpr float kCourseTreasure[3] = {-2000.0f, 2500.0f, 0.0f};
 /// to the run and "ng_running_stop" slowing from it over 15 frames each,
 /// "ng_turn_center" turning half a turn; "Crouch_Front" at the crouch speed,
 /// "ng_roll_front" at the roll speed over 15 frames, "swim_climbout" rising
-/// 200 and moving 300 forward over 30 frames; and the traversal clips
-/// (traversalClips).
+/// 200 and moving 300 forward over 30 frames; the traversal and climbing
+/// clips (traversalClips); last "wading_walk" at the wading speed.
 std::vector<std::pair<std::string, AnimSection>> playerRootMotionClips();
 
 /// The faces of a box from `low` to `high` without its bottom (a block of

@@ -162,6 +162,17 @@ UnitCollisionRecord sampleObjectsCollision() {
     floorQuad(mesh, px1, py0, ox + 3000, py1, 0);
     addPit(mesh, px0, py0, px1, py1, sample::kPitDepth);
     c.groups = {TerrainGroupRecord{.model = 0, .mesh = mesh}};
+    // The ladder on the pit's east wall, from its top (first) above the floor
+    // to the pit's bottom: its lower edge runs from north to south, so that
+    // its normal points west, into the pit, toward the climber. Markup
+    // points are in unit space.
+    const float wallX = sample::kPlankAt[0] + sample::kPitHalf[0], y = sample::kPlankAt[1];
+    MarkupItemRecord ladder;
+    ladder.kind = 9;
+    ladder.id = sample::kPitLadderId;
+    ladder.points = {{wallX, y + 50.0f, sample::kPitLadderTop}, {wallX, y + 50.0f, -sample::kPitDepth},
+                     {wallX, y - 50.0f, -sample::kPitDepth}};
+    c.items = {ladder};
     return c;
 }
 

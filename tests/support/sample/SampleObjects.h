@@ -32,12 +32,20 @@ inline constexpr float kBlockAt[3] = {600.0f, 0.0f, 280.0f};
 inline constexpr int32_t kSpikesUid = 202;
 inline constexpr float kSpikesAt[3] = {-600.0f, -600.0f, 0.0f};
 /// The plank (object "sample_plank") filling the opening of a walled pit of
-/// kPitDepth (kPitHalf[0] x kPitHalf[1] each way from its middle); the idol ("sample_idol")
-/// and its pedestal ("sample_pedestal"), in unit space.
+/// kPitDepth (kPitHalf[0] x kPitHalf[1] each way from its middle), with a
+/// ladder (kind 9) up the middle of its east wall; the idol ("sample_idol")
+/// and its pedestal ("sample_pedestal"), in unit space. A climber's feet
+/// hang 575.221 under a ladder's top while he holds its top rung, deeper
+/// than the pit: the ladder stands kPitLadderTop over the floor, so that
+/// holding its one rung his feet hang 24.779 over the pit's bottom (clear
+/// of the plank's pieces lying there), and climbing off its top he steps
+/// over the wall and drops that far onto the floor.
 inline constexpr int32_t kPlankUid = 301;
 inline constexpr float kPlankAt[3] = {1500.0f, -1500.0f, 0.0f};
 inline constexpr float kPitHalf[2] = {plank::kLength / 2.0f, plank::kWidth / 2.0f};
 inline constexpr float kPitDepth = 400.0f;
+inline constexpr uint16_t kPitLadderId = 1100;
+inline constexpr float kPitLadderTop = 200.0f;
 inline constexpr int32_t kIdolUid = 302;
 inline constexpr float kIdolAt[3] = {-1000.0f, 1000.0f, 0.0f};
 inline constexpr int32_t kPedestalUid = 303;
@@ -51,7 +59,8 @@ inline constexpr float kPedestalAt[3] = {-1500.0f, 1500.0f, 0.0f};
 /// door command 0 through the uber native; section 1 holds the trigger's
 /// intro data (a box), then one script section per class.
 LevelUnitRecord sampleObjectsUnit();
-/// Its collision: a 6000 x 6000 floor at height 0 under the unit's objects.
+/// Its collision: a 6000 x 6000 floor at height 0 under the unit's objects,
+/// the plank's pit in it, and the pit's ladder among its markup items.
 UnitCollisionRecord sampleObjectsCollision();
 
 /// Adds the objects unit, the door and its blast object files, the block

@@ -7,6 +7,7 @@
 #include "support/fx/FxObject.h"
 #include "support/fx/FxRecords.h"
 #include "support/game/WorldUnits.h"
+#include "support/scene/Material.h"
 #include "support/scene/ModelFile.h"
 #include "support/scene/Pcd9.h"
 #include "support/sample/SampleUnit.h"
@@ -53,6 +54,7 @@ constexpr uint32_t kSurfaceModelId = 13201;
 constexpr uint32_t kSurfaceDtpId = 13202;
 constexpr uint32_t kSurfaceMaterialId = 13203;
 constexpr const char* kSurfaceName = "sample_pool_watersurface";
+constexpr uint32_t kWaterLookMaterialId = 13204; ///< the water record's material
 /// Script arguments of the drain: level 0 above the floor, rate 2 script units.
 constexpr int kDrainLevel = 0, kDrainRate = 2;
 
@@ -237,6 +239,15 @@ LevelUnitRecord sampleWeatherUnit() {
     gust.last = 1.0f;
     settings.entries = {gust};
     u.settings = settings;
+    // The water look: one usable water record naming a material whose pixel
+    // constants are the look; no origin, heights or grid.
+    MaterialSection look;
+    look.id = kWaterLookMaterialId;
+    for (float v : sample::kWaterPass) look.pixelConstants.push_back(std::bit_cast<uint32_t>(v));
+    u.sections.push_back(materialSection(look));
+    WaterRecord water;
+    water.material = kWaterLookMaterialId;
+    u.water = {water};
     return u;
 }
 

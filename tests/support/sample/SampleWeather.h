@@ -10,19 +10,21 @@ namespace qz::testkit {
 
 /// Archive names, ids and places of the sample install's water unit.
 namespace sample {
-/// A unit of its own for water: a 1,000 x 1,000 pool, 150 deep, with a
-/// shallow end (floor at -60, x < 0) and a deep end (floor at -150).
+/// A unit of its own for water: a 1,000 x 1,000 pool, 450 deep, with a
+/// shallow end a player wades in (floor at -250, x < 0: more than the 154
+/// of water wading needs and less than the 391 that make him swim) and a
+/// deep end he swims in (floor at -450).
 inline constexpr const char* kWeatherUnit = "pc-w\\sample_weather.drm";
 inline constexpr float kWeatherOrigin[3] = {-8192.0f, -8192.0f, 0.0f};
 inline constexpr int32_t kWeatherPlayerUid = 650;
-inline constexpr float kWeatherSpawn[3] = {-400.0f, -300.0f, -60.0f}; ///< wading in the shallow end
+inline constexpr float kWeatherSpawn[3] = {-400.0f, -300.0f, -250.0f}; ///< wading in the shallow end
 /// The pool ("watervolume" object): its uid (the volume's id is its low 16
 /// bits), centre and half extents, unit space; the still level is z 0.
 inline constexpr int32_t kPoolUid = 651;
-inline constexpr float kPoolCentre[3] = {0.0f, 0.0f, -75.0f};
-inline constexpr float kPoolHalf[3] = {500.0f, 500.0f, 75.0f};
-inline constexpr float kShallowFloor = -60.0f;
-inline constexpr float kDeepFloor = -150.0f;
+inline constexpr float kPoolCentre[3] = {0.0f, 0.0f, -225.0f};
+inline constexpr float kPoolHalf[3] = {500.0f, 500.0f, 225.0f};
+inline constexpr float kShallowFloor = -250.0f;
+inline constexpr float kDeepFloor = -450.0f;
 /// The channel current's two ends (its F and T points), by intro id.
 inline constexpr uint16_t kFlowFromId = 302;
 inline constexpr uint16_t kFlowToId = 301;
@@ -47,6 +49,9 @@ inline constexpr float kPoisonDuration = 60.0f;
 /// The unit's under-water fog range, units.
 inline constexpr float kWaterFogNear = 100.0f;
 inline constexpr float kWaterFogFar = 1500.0f;
+/// The unit's water look (its one water record's material): surface colour
+/// R, G, B, A, deep colour R, G, B and the distance of full fog, units.
+inline constexpr float kWaterPass[8] = {0.2f, 0.45f, 0.5f, 0.6f, 0.05f, 0.2f, 0.25f, 1200.0f};
 inline constexpr const char* kRainFile = "pc-w\\rainfx.drm";
 inline constexpr unsigned kRainfxId = 664; ///< its object list id
 /// A reed in the shallow end beside the spawn, bending in the unit's gust
@@ -60,7 +65,8 @@ inline constexpr float kReedAt[3] = {-450.0f, -300.0f, kShallowFloor};
 /// The water unit before it is written: the "player", the pool with two
 /// waves and a horizontal channel current between its two flow marks, and
 /// the two trigger volumes, the "rainfx" weather object, level settings
-/// with fog above and under water; the pool's
+/// with fog above and under water, a water record whose material gives
+/// the water look (kWaterPass); the pool's
 /// class body asks for rain at 100 % and lightning every 2 to 4 seconds
 /// when the pool is made; one gust and a "bend_" reed. Section 1 holds the pool's and the triggers'
 /// intro data, then one script section per class ("modifiable",

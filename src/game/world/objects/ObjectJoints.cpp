@@ -85,7 +85,7 @@ void World::tickObjectJoints(float dt) {
         float value;
         std::optional<glm::mat4> matrix;
     };
-    const std::map<int, int> jointOf = physicalJoints(objectBodies.pieceSources_);
+    const std::map<int, int> jointOf = physicalJoints(bodies_.pieceSources());
     std::vector<Record> records;
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object& o = script.objects()[k];
@@ -100,7 +100,7 @@ void World::tickObjectJoints(float dt) {
             continue;
         }
         if (const auto j = jointOf.find(uid); j != jointOf.end()) {
-            v = kRadToDeg * physics.jointValue(j->second);
+            v = kRadToDeg * bodies_.scene().jointValue(j->second);
         } else if (o.joint->second != 0.0f) {
             const float speed = o.joint->second;
             const std::string name = o.name;
@@ -169,7 +169,7 @@ void World::updateJointSounds(float dt) {
         }
     }
 
-    const std::map<int, int> jointOf = physicalJoints(objectBodies.pieceSources_);
+    const std::map<int, int> jointOf = physicalJoints(bodies_.pieceSources());
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object& o0 = script.objects()[k];
         if (!o0.joint || o0.joint->active == 0) continue;

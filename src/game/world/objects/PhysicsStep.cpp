@@ -63,8 +63,8 @@ void World::syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>
     for (const script::Object& o : script.objects()) {
         if (!o.joint || o.joint->active == 0 || o.joint->limits.empty()) continue;
         std::vector<collision::CollisionPiece> pieces;
-        for (size_t i = 0; i < objectBodies.pieceSources_.size() && i < units_.collision().pieces.size(); ++i) {
-            const PieceSource& s = objectBodies.pieceSources_[i];
+        for (size_t i = 0; i < bodies_.pieceSources().size() && i < units_.collision().pieces.size(); ++i) {
+            const PieceSource& s = bodies_.pieceSources()[i];
             if (s.uid == o.uid) pieces.push_back({uint32_t(o.uid), units_.collision().pieces[i].mesh,
                                                   s.base * s.local});
         }
@@ -109,9 +109,10 @@ void World::syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>
 }
 
 void World::stepPhysics(float dt) {
+    physics::Scene& physics = bodies_.scene();
     // 1. The hinge motors of hinged objects.
     auto hinges = physics.hingeJoints();
-    for (const PieceSource& source : objectBodies.pieceSources_) {
+    for (const PieceSource& source : bodies_.pieceSources()) {
         if (source.joint < 0 || size_t(source.joint) >= hinges.size()) continue;
         physics::HingeJointDesc& h = hinges[size_t(source.joint)];
         const int uid = source.uid;

@@ -95,6 +95,7 @@ std::vector<glm::vec3> ragdollVelocities(const ai::Enemy& e) {
 } // namespace
 
 void World::syncRagdolls(bool afterStep) {
+    physics::Scene& physics = bodies_.scene();
     const physics::RagdollDesc* desc = anims && anims->ragdoll ? &*anims->ragdoll : nullptr;
     const PlayerState& p = player.current;
     const glm::mat4 w = transform::worldMatrix(p.position, p.yaw, p.bodyPitch, 0.0f);

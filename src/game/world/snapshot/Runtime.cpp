@@ -43,7 +43,7 @@ void applyWaterAndHinges(World& w, WaterAndHingeState s) {
     w.hingeLower = std::move(s.lower);
     w.hingeUpper = std::move(s.upper);
     w.limitsOff = std::move(s.limitsOff);
-    w.bodyObjectCount = -1; // the object bodies and joints are rebuilt next tick
+    w.bodies().requestRebuild(); // the object bodies and joints are rebuilt next tick
 }
 
 } // namespace

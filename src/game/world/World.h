@@ -31,6 +31,7 @@
 #include "game/world/objects/ObjectBodies.h"
 #include "game/world/objects/ObjectMarkup.h"
 #include "game/world/objects/Portables.h"
+#include "game/world/objects/Ragdolls.h"
 #include "game/world/objects/UberObjects.h"
 #include "game/world/units/Units.h"
 #include "game/world/tick/CinematicEnd.h"
@@ -526,10 +527,9 @@ public:
     /// Every clip a script object or uber section is playing, in the
     /// runtime's object order; built afresh, changes nothing.
     std::vector<ObjectClip> objectClipList() const;
-    /// The ragdolls around the physics step: before it (false) the requests
-    /// of this tick handed to the scene, after it (true) the simulated bones
-    /// carried back and a settled ragdoll ended.
-    void syncRagdolls(bool afterStep);
+    /// What the ragdolls around the physics step read and change (syncRagdolls;
+    /// live references into this World).
+    RagdollContext ragdollContext() { return {enemies, anims, player.current, combat_.state()}; }
     /// The script objects the physics step moves (loose, hinged, or uber
     /// objects on an engaged joint or with a detached section), by uid:
     /// their drawn world transforms, one per section for uber objects.
@@ -540,10 +540,6 @@ public:
     /// The object's joint states for this step (objectJoints_), their piece
     /// sets and loads handed to the scene.
     void syncObjectJoints(std::vector<std::vector<collision::CollisionPiece>>& pieceSets);
-    /// The free bodies of torn-apart enemies' chunk pieces, appended to
-    /// `free`: each piece at the enemy's body transform times its piece
-    /// matrix, with its start velocities on the tick it was torn apart.
-    void addEnemyChunks(std::vector<physics::PieceRequest>& free) const;
     /// The base appearance word with, for a "vessra_wetsuit" outfit, its low
     /// two bits replaced: bit 1 set, bit 0 set when the player is in no water.
     int appearanceFlags() const {

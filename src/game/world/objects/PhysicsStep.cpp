@@ -263,7 +263,7 @@ void World::stepPhysics(float dt) {
         freeUids.insert(o.uid);
     }
     combat_.melee().launch.clear();
-    addEnemyChunks(free);
+    addEnemyChunks(enemies, free);
     for (auto& [uid, s] : uber_.states()) {
         for (size_t i = 0; i < s.sections.size(); ++i) {
             const UberSectionState& section = s.sections[i];
@@ -316,9 +316,9 @@ void World::stepPhysics(float dt) {
     physics.setWaterVolumes(water_.collectWaterVolumes(units_.collision().markups));
 
     // 14. The ragdolls around the step.
-    syncRagdolls(false);
+    syncRagdolls(physics, false, ragdollContext());
     physics.step(dt);
-    syncRagdolls(true);
+    syncRagdolls(physics, true, ragdollContext());
 
     // 15. Loose objects take their bodies' transforms.
     std::vector<int> loose;

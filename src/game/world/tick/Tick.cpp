@@ -130,7 +130,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
         // The type cache's refusals of this tick (syncs, spawns, natives).
         for (std::string& warning : std::exchange(enemies.warnings, {})) messages.push_back(std::move(warning));
     }
-    syncRagdolls(false);
+    syncRagdolls(bodies_.scene(), false, ragdollContext());
 
     // 31-37: cameras, combat, the noise alert, grenades, blasts, water, air and the pose.
     cameras_.tick(f.local, kStep, cameraViews());

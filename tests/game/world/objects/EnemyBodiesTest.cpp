@@ -176,7 +176,7 @@ TEST(EnemyChunks, ATornEnemysPiecesFlyAsFreeBodiesAndComeBackOnlyTogether) {
     ai::Enemy& e = w.enemy(7, {100, 0, 200});
     e.state.ragdollPhase = 4;
     e.bones[1] = glm::translate(glm::mat4(1.0f), glm::vec3(0, 5, 60)); // bone 1 moved 5 along y this tick
-    w.world.syncRagdolls(false);
+    syncRagdolls(w.world.bodies().scene(), false, w.world.ragdollContext());
     ASSERT_EQ(e.state.pieces.size(), 2u);
     ASSERT_EQ(e.state.pieceVel.size(), 4u);
     // Piece 0 between bones 0 and 1, in body space: half way up, half the move.
@@ -184,7 +184,7 @@ TEST(EnemyChunks, ATornEnemysPiecesFlyAsFreeBodiesAndComeBackOnlyTogether) {
     const glm::vec3 moved = glm::mat3(ai::enemyTransform(e.state.pos, e.state.yaw, 0.0f, e.state.tilt)) * glm::vec3(0, 2.5f, 0);
     expectNear(e.state.pieceVel[0], glm::dvec3(moved) * 60.0, 1e-2);
     const std::vector<glm::mat4> started = e.state.pieces;
-    w.world.syncRagdolls(false); // once only
+    syncRagdolls(w.world.bodies().scene(), false, w.world.ragdollContext()); // once only
     EXPECT_EQ(e.state.pieces, started);
 
     // The step hands them over with those velocities; after it they follow
@@ -201,7 +201,7 @@ TEST(EnemyChunks, ATornEnemysPiecesFlyAsFreeBodiesAndComeBackOnlyTogether) {
     // A piece without its body: none is carried back that tick.
     const std::vector<glm::mat4> held = e.state.pieces;
     e.state.pieces.push_back(glm::mat4(1.0f));
-    w.world.syncRagdolls(true);
+    syncRagdolls(w.world.bodies().scene(), true, w.world.ragdollContext());
     EXPECT_TRUE(std::equal(held.begin(), held.end(), e.state.pieces.begin()));
 }
 
@@ -214,7 +214,7 @@ TEST(EnemyRagdolls, StartWithTheHitRunAndEndWhenSettledOrLate) {
     hit.state.ragdollPhase = late.state.ragdollPhase = 1;
     hit.state.killDir = {1, 0, 0};
     late.state.modeTime = 25.0f; // past the ragdoll's time: over at once
-    w.world.syncRagdolls(false);
+    syncRagdolls(w.world.bodies().scene(), false, w.world.ragdollContext());
     EXPECT_EQ(hit.state.ragdollPhase, 2);
     EXPECT_EQ(late.state.ragdollPhase, 3);
     EXPECT_EQ(alive.state.ragdollPhase, 0);

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qz::game::World& w = *f.world;
     w.script.loadPlayerScript(&set);
     w.combat().hostedTypes().clear();
-    w.objectPhysicsCache.clear();
+    w.bodies().models().clearObjectPhysics();
     w.outbox().takeMessages();
     f.library.clips.clear();
     const qz::game::HostedType* type = w.hostedType("hx_fuzz");

@@ -25,7 +25,7 @@ std::unique_ptr<qz::game::World> makeWorld() {
     b.collision.markups.resize(3);
     world->units().loadedForTest() = {a, b};
     world->rebuildCollision();
-    world->objectMarkup[{77, 4}] = 9;
+    world->markup().setCarriedForTest({77, 4}, 9);
     return world;
 }
 

@@ -39,7 +39,7 @@ void writePlayerControllerSeeds(const std::filesystem::path& dir) {
     s.ropeBends[0] = {1200.0f, -600.0f, 900.0f};
     s.ropeBends[1] = {1250.0f, -650.0f, 950.0f};
     s.climbMarkup = rw.markup(0, 1);
-    s.releasedPoleMarkup = int(rw.world->objectMarkup.at({testkit::RuntimeWorld::kObjectUid, 1}));
+    s.releasedPoleMarkup = int(rw.world->markup().objectMarkup().at({testkit::RuntimeWorld::kObjectUid, 1}));
     s.beamBalance.balancing = true;
     save(dir / "swing", save::controllerToJson(*rw.world, s, {0.0f, 0.0f}, 0.0f).dump());
 }

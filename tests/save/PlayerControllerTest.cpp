@@ -48,7 +48,7 @@ game::PlayerState busyState(const testkit::RuntimeWorld& rw) {
     s.interactButton = {false, true, 1.5f, 0.0f};
     s.dropButton = {true, false, 2.5f, 0.25f};
     s.grappleButton = {false, false, 3.5f, 0.125f};
-    s.releasedPoleMarkup = int(rw.world->objectMarkup.at({testkit::RuntimeWorld::kObjectUid, 1}));
+    s.releasedPoleMarkup = int(rw.world->markup().objectMarkup().at({testkit::RuntimeWorld::kObjectUid, 1}));
     s.stuckTime = 0.75f;
     s.landTime = 0.0625f;
     s.jumpPrepTime = 0.1875f;

@@ -53,7 +53,7 @@ struct MarkupWorld {
         b.collision.markups.resize(3);
         world.units().loadedForTest() = {a, b};
         world.rebuildCollision();
-        world.objectMarkup[{77, 4}] = 9;
+        world.markup().setCarriedForTest({77, 4}, 9);
     }
 };
 

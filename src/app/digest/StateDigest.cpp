@@ -225,7 +225,7 @@ void bones(Parts& parts, const game::World& world) {
 // The physics scene's rigid bodies of swinging objects, in list order.
 void bodies(Parts& parts, const game::World& world) {
     static_assert(sizeof(physics::HingeBodyState::rotation) == 16, "a rotation is hashed as one 16-byte block");
-    const std::vector<physics::HingeBodyState>& list = world.physics.hingeBodies();
+    const std::vector<physics::HingeBodyState>& list = world.bodies().scene().hingeBodies();
     for (size_t i = 0; i < list.size(); ++i) {
         StateHasher h = parts.add("body " + std::to_string(i));
         h.vec3(list[i].position);

@@ -13,7 +13,7 @@ std::optional<MarkupRef> World::toMarkupRef(int markupIndex) const {
         if (markupIndex >= 0 && size_t(markupIndex) >= unit.markupBase && size_t(markupIndex) < unit.markupBase + count)
             return MarkupRef{unit.name, int(size_t(markupIndex) - unit.markupBase)};
     }
-    for (const auto& [key, index] : objectMarkup)
+    for (const auto& [key, index] : markup_.objectMarkup())
         if (index == markupIndex) return MarkupRef{"@" + std::to_string(key.first), key.second};
     return std::nullopt;
 }
@@ -21,8 +21,8 @@ std::optional<MarkupRef> World::toMarkupRef(int markupIndex) const {
 int World::findMarkup(const std::string& ref, int index) const {
     if (!ref.empty() && ref[0] == '@') {
         const int uid = int(std::strtol(ref.c_str() + 1, nullptr, 10));
-        const auto it = objectMarkup.find({uid, index});
-        return it == objectMarkup.end() ? -1 : it->second;
+        const auto it = markup_.objectMarkup().find({uid, index});
+        return it == markup_.objectMarkup().end() ? -1 : it->second;
     }
     if (index < 0) return -1;
     for (const LoadedUnit& unit : units_.loaded())

@@ -7,9 +7,8 @@
 namespace qz::game {
 
 void World::rebuildCollision() {
-    for (auto& [key, pair] : objectPairs) pair.index = -1;
-    objectMarkup.clear();
-    units_.mergeCollision(disabledMarkups, [this](formats::MarkupItem& volume, glm::vec3 offset) {
+    markup_.startMerge();
+    units_.mergeCollision(markup_.disabledMarkups(), [this](formats::MarkupItem& volume, glm::vec3 offset) {
         water_.applyWaterModifier(volume, glm::vec2(offset), offset.z);
     });
     rebuildObjectCollision();

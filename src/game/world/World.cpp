@@ -92,7 +92,7 @@ bool World::UberRequests::hitBreakable(int uid, int type, bool direct) {
     return world_.breakables_.hitBreakable(uid, type, direct, world_.breakableView(), world_.breakableHost_);
 }
 
-void World::UberRequests::rebuildBodies() { world_.bodyObjectCount = -1; }
+void World::UberRequests::rebuildBodies() { world_.bodies_.requestRebuild(); }
 
 void World::UberRequests::spendBlastPoint(int key) { world_.progress_.collect(key); }
 
@@ -100,11 +100,13 @@ void World::UberRequests::queueBlast(const PendingBlast& blast) { world_.combat_
 
 void World::UberRequests::warn(std::string message) { world_.outbox().warn(std::move(message)); }
 
-void World::BreakableRequests::rebuildBodies() { world_.bodyObjectCount = -1; }
+void World::BreakableRequests::rebuildBodies() { world_.bodies_.requestRebuild(); }
 
 void World::BreakableRequests::dropPlayer() { world_.player.startFalling(glm::vec2(0.0f), 0.0f); }
 
-void World::BreakableRequests::refreshMarkup() { world_.refreshBreakableMarkup(); }
+void World::BreakableRequests::refreshMarkup() {
+    world_.markup_.refreshBreakableMarkup(world_.breakables_, world_.units_.collision().markups);
+}
 
 const formats::UberObject* World::HazardRequests::uberBlock(const script::Object& object) {
     return world_.uber_.uberObject(object, world_.uberContext());

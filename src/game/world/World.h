@@ -30,8 +30,11 @@
 #include "game/combat/WeaponMount.h"
 #include "game/world/objects/Breakables.h"
 #include "game/world/objects/Hazards.h"
+#include "game/world/objects/ObjectBodies.h"
 #include "game/world/objects/ObjectJoints.h"
+#include "game/world/objects/ObjectMarkup.h"
 #include "game/world/objects/Portables.h"
+#include "game/world/objects/Ragdolls.h"
 #include "game/world/objects/UberObjects.h"
 #include "game/world/units/LightSwitches.h"
 #include "game/world/units/Units.h"
@@ -179,13 +182,6 @@ private:
     StepTimes stepTimes_;
     GameSwitches switches_;
 
-public:
-
-    // --- Object, breakable and combat caches ---
-    /// The spot sets uber sections name, read once per {object name, spot
-    /// list offset}; an empty optional records that none was found.
-    std::map<std::pair<std::string, int32_t>, std::optional<physics::SpotSet>> spotSetCache_;
-
 private:
     Breakables breakables_; ///< the breakables of the loaded units (breakables())
     Hazards hazards_;       ///< the objects' hazard primitives (hazards())
@@ -193,15 +189,12 @@ private:
     ObjectJoints joints_;   ///< the objects' joints, their limits and sounds (joints())
 
 public:
-    /// The object bodies' lists: piece sources, segment pieces, slide axes
-    /// and the counters of the last rebuild (addObjectBodies).
-    ObjectBodies objectBodies;
     /// The hazard primitives of the objects and this tick's hits.
     Hazards& hazards() { return hazards_; }
     const Hazards& hazards() const { return hazards_; }
     /// What the hazard step reads of the other parts (live references into this World).
     HazardView hazardView() const {
-        return {script, objectBodies.pieceSources_, units_.collision(), uber_, uberView(), player.current, player.tuning,
+        return {script, bodies_.pieceSources(), units_.collision(), uber_, uberView(), player.current, player.tuning,
                 combat_.health(), ticks};
     }
     /// The models a hazard rebuild reads, answered by this World.
@@ -262,9 +255,6 @@ public:
     std::uint64_t ticks = 0; ///< completed ticks
     script::Runtime script;
     ai::Enemies enemies;
-    /// The object-body signature: the script-object count at the last body
-    /// rebuild; -1 forces a rebuild.
-    std::int64_t bodyObjectCount = 0;
     /// The held, stowed and inserted portable objects.
     Portables& portables() { return portables_; }
     const Portables& portables() const { return portables_; }
@@ -274,29 +264,29 @@ public:
     AnimLibrary* clipLibrary() const { return clipLibrary_; }
     /// Lets the World add those clips to `library` (null: to none).
     void setClipLibrary(AnimLibrary* library) { clipLibrary_ = library; }
-    /// Pairs of objects; every merged-collision rebuild sets each index to -1.
-    std::map<std::pair<int, int>, ObjectPair> objectPairs;
-    /// (object uid, item number) to merged markup index of markup carried by
-    /// objects; emptied by rebuildCollision, refilled by the objects code.
-    std::map<std::pair<int, int>, int> objectMarkup;
-    /// (object uid, markup id) to the carrier's transform at the last markup
-    /// refresh of the objects code; breakable markup has none.
-    std::map<std::pair<int, int>, glm::mat4> sectionTransforms;
+    /// The markup carried by objects: (object uid, item number) to merged
+    /// markup index (emptied by rebuildCollision, refilled by the objects
+    /// code), the carriers' transforms, the items scripts switched off and
+    /// the pairs of objects.
+    ObjectMarkup& markup() { return markup_; }
+    const ObjectMarkup& markup() const { return markup_; }
     std::map<std::pair<int, unsigned>, int> enemySettings;
-    /// (unit, markup id) of items scripts switched off: merged with kind 255.
-    std::set<std::pair<std::string, std::uint16_t>> disabledMarkups;
-    /// Set by the objects snapshot reader after it cleared the bodies; the
-    /// body rebuild then poses the pieces; cleared by every object tick.
-    bool objectsRestored_ = false;
     Interaction interaction;
     PushTarget pushTarget;
     glm::vec3 pushDirection{0.0f};
     JointDrive jointDrive;
     int moveCode = 0; ///< 1 push, -1 pull, 2 left, -2 right, 0 none
-    /// The object model cache: object name -> its physics model 0; null
-    /// records that it has none (the file is never read again).
-    std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>> objectPhysicsCache;
-    physics::Scene physics;
+    /// The object bodies: the piece sources, segment pieces and slide axes
+    /// of the last rebuild (addObjectBodies) with its signature, the object
+    /// model cache and the physics scene.
+    ObjectBodies& bodies() { return bodies_; }
+    const ObjectBodies& bodies() const { return bodies_; }
+
+private:
+    ObjectBodies bodies_; ///< after the units and the runtime: its scene holds their meshes' addresses
+    ObjectMarkup markup_; ///< the markup objects carry (markup())
+
+public:
     /// Water, wind and weather: the ripple field, the air, the wetness, the
     /// bending plants, the water modifiers and damage zones.
     Water& water() { return water_; }
@@ -314,9 +304,9 @@ public:
     UberObjects& uber() { return uber_; }
     const UberObjects& uber() const { return uber_; }
     /// What the uber objects read of the other parts (live references into this World).
-    UberView uberView() const { return {script, physics, joints_.objectJoints()}; }
+    UberView uberView() const { return {script, bodies_.scene(), joints_.objectJoints()}; }
     /// What the uber objects' changing operations are handed (live references into this World).
-    UberContext uberContext() { return {script, physics, joints_.objectJoints(), uberHost_}; }
+    UberContext uberContext() { return {script, bodies_.scene(), joints_.objectJoints(), uberHost_}; }
 
 private:
     UberObjects uber_; ///< the uber objects (uber())
@@ -351,17 +341,15 @@ public:
     Breakables& breakables() { return breakables_; }
     const Breakables& breakables() const { return breakables_; }
     /// What the breakables read of the other parts (live references into this World).
-    BreakableView breakableView() const { return {player.current, units_.collision(), objectMarkup}; }
+    BreakableView breakableView() const { return {player.current, units_.collision(), markup_.objectMarkup()}; }
     /// What the breakables ask of the World's other parts, answered by this World.
     BreakableHost& breakableHost() { return breakableHost_; }
 
-    // --- Object markup and breakable pieces (objects/ObjectMarkup.cpp) ---
+    // --- Object markup and breakable pieces (objects/ObjectCollision.cpp) ---
     /// The markup items carried by script objects and uber sections follow
     /// their carriers; items no longer seen are switched off, and a player
-    /// hanging on one falls. Ends with refreshBreakableMarkup.
+    /// hanging on one falls. Ends with the breakables' markup refresh.
     void rebuildObjectCollision();
-    /// The breakables' markup: made on first sight, off once broken or gone.
-    void refreshBreakableMarkup();
     /// Appends the collision pieces and piece sources of every breakable
     /// that is not broken (the body rebuild's last step).
     void addBreakableCollision();
@@ -374,7 +362,7 @@ public:
     ObjectJoints& joints() { return joints_; }
     const ObjectJoints& joints() const { return joints_; }
     /// What the joint steps read of the other parts (live references into this World).
-    JointView jointView() const { return {objectBodies.pieceSources_, units_.collision(), physics, uber_}; }
+    JointView jointView() const { return {bodies_.pieceSources(), units_.collision(), bodies_.scene(), uber_}; }
     /// The physics models the joint steps read, answered by this World.
     JointModels& jointModels() { return jointRequests_; }
 
@@ -505,10 +493,6 @@ public:
     const physics::ObjectPhysics* objectModelPhysics(const std::string& name, uint32_t model);
     /// Whether the object's model is a grapple model with a grapple ring.
     bool hasGrappleRing(int uid);
-    /// The first scene hinge of the object turning at least 1 degree.
-    std::optional<RingHinge> grappleRingHinge(int uid) const;
-    /// The number of piece sources (one per attached collision piece).
-    std::size_t instancePhysicsCount() const;
     /// Rebuilds every object's collision pieces, piece sources, segment
     /// pieces, slide axes and hinge bodies from scratch.
     void addObjectBodies();
@@ -522,10 +506,9 @@ public:
     /// Every clip a script object or uber section is playing, in the
     /// runtime's object order; built afresh, changes nothing.
     std::vector<ObjectClip> objectClipList() const;
-    /// The ragdolls around the physics step: before it (false) the requests
-    /// of this tick handed to the scene, after it (true) the simulated bones
-    /// carried back and a settled ragdoll ended.
-    void syncRagdolls(bool afterStep);
+    /// What the ragdolls around the physics step read and change (syncRagdolls;
+    /// live references into this World).
+    RagdollContext ragdollContext() { return {enemies, anims, player.current, combat_.state()}; }
     /// The script objects the physics step moves (loose, hinged, or uber
     /// objects on an engaged joint or with a detached section), by uid:
     /// their drawn world transforms, one per section for uber objects.
@@ -533,10 +516,6 @@ public:
     /// One physics step: every body list handed to the scene, the step, and
     /// the results carried back to objects, joints and watches.
     void stepPhysics(float dt);
-    /// The free bodies of torn-apart enemies' chunk pieces, appended to
-    /// `free`: each piece at the enemy's body transform times its piece
-    /// matrix, with its start velocities on the tick it was torn apart.
-    void addEnemyChunks(std::vector<physics::PieceRequest>& free) const;
 
     // --- Accessors ---
     /// The weapon tuning the combat state and the loadout read.
@@ -621,9 +600,6 @@ public:
     /// Where an object inserted into `receiver` (its section, -1 the object
     /// itself) sits; empty when the receiver has no such point.
     std::optional<glm::mat4> insertionPointTransform(const script::Object& receiver, int32_t section);
-    /// The transform of the moving section carrying merged markup item
-    /// `markup` at the last markup refresh; empty when none carries it.
-    std::optional<glm::mat4> markupCarrierTransform(int32_t markup) const;
 
     // --- Script hooks (the runtime's camera-command and time-scale slots) ---
     // The constructor binds the cameras' cameraCommand into the runtime's

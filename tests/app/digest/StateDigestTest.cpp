@@ -257,9 +257,9 @@ TEST(StateDigest, BodyPartsFollowTheBonesInTheSceneListOrder) {
     auto world = fixtures::emptyWorld();
     physics::MassProperties mass;
     mass.mass = 2.0f;
-    world->physics.addHingeBody(mass, glm::mat4(1.0f));
+    world->bodies().scene().addHingeBody(mass, glm::mat4(1.0f));
     mass.centreOfMass = {0.0f, 0.0f, 1.0f};
-    world->physics.addHingeBody(mass, glm::mat4(1.0f));
+    world->bodies().scene().addHingeBody(mass, glm::mat4(1.0f));
 
     const std::vector<StatePart> parts = stateParts(*world);
     ASSERT_GE(parts.size(), 5u);
@@ -268,7 +268,7 @@ TEST(StateDigest, BodyPartsFollowTheBonesInTheSceneListOrder) {
     EXPECT_EQ(parts[4].name, "body 1");
 
     // Position, the rotation's 16 bytes as two words, the two velocities.
-    const physics::HingeBodyState& b = world->physics.hingeBodies()[1];
+    const physics::HingeBodyState& b = world->bodies().scene().hingeBodies()[1];
     auto vec3 = [](uint64_t h, glm::vec3 v) {
         uint8_t bytes[12];
         std::memcpy(bytes, &v, 12);

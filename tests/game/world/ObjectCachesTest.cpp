@@ -1,5 +1,7 @@
 #include "game/world/unit/ObjectCaches.h"
 
+#include "game/world/objects/ObjectModels.h"
+
 #include "physics/model/ObjectPhysics.h"
 
 #include "support/level/LevelUnit.h"
@@ -110,6 +112,30 @@ TEST(BendType, CachedPerNameEmptyAnswersIncluded) {
     const auto first = loadBendType(caches, *with.bigfiles, "bend_reed");
     ASSERT_TRUE(first);
     EXPECT_EQ(loadBendType(caches, *with.bigfiles, "bend_reed"), first);
+}
+
+TEST(ObjectModels, EachNameIsReadOnceMissesAndMalformedFilesIncluded) {
+    PhysicsObjectRecord crate;
+    crate.models = {test::boxModel({1, 1, 1}, {0, 0, 0})};
+    testkit::WorldInstall install;
+    install.addObject("crate", testkit::objectPhysicsDrm(crate));
+    install.addObject("late", testkit::objectPhysicsDrm(crate));
+    install.addRecord({.name = "pc-w\\junk.drm", .data = {1, 2, 3, 4}});
+    const test::OpenedInstall opened(install);
+    ObjectModels models;
+    std::vector<std::string> messages;
+    // Asked before there are archives: none, and that answer is kept.
+    EXPECT_EQ(models.objectPhysics("late", nullptr, messages), nullptr);
+    EXPECT_EQ(models.objectPhysics("late", opened.bigfiles.get(), messages), nullptr);
+    const physics::ObjectPhysics* read = models.objectPhysics("crate", opened.bigfiles.get(), messages);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->segments.size(), 1u);
+    EXPECT_EQ(models.objectPhysics("crate", nullptr, messages), read);
+    // A malformed file: one warning naming it, then the kept miss.
+    EXPECT_EQ(models.objectPhysics("junk", opened.bigfiles.get(), messages), nullptr);
+    EXPECT_EQ(models.objectPhysics("junk", opened.bigfiles.get(), messages), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].starts_with("junk: ")) << messages[0];
 }
 
 TEST(GrappleObject, FirstModelWithAGrapplePointAndThePhysicsType) {

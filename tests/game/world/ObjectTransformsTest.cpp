@@ -1,6 +1,7 @@
 #include "game/world/objects/ObjectTransforms.h"
 
 #include "game/world/World.h"
+#include "game/world/objects/ObjectMarkup.h"
 #include "script/RuntimeFixture.h"
 #include "transform/EulerMatrix.h"
 #include "transform/Transforms.h"
@@ -115,7 +116,7 @@ struct ScriptedWorld {
     std::unique_ptr<vrx::BigfileSet> archive;
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
     /// The objects' physics models, put straight into the World's cache.
-    std::map<std::string, std::shared_ptr<const physics::ObjectPhysics>>& models = world.objectPhysicsCache;
+    ObjectModels& models = world.bodies().models();
     /// The uber blocks of the objects, as uberObject made them.
     std::map<int, std::optional<formats::UberObject>>& ubers = world.uber().blocksForTest();
 
@@ -200,7 +201,7 @@ struct ScriptedWorld {
 
 TEST(ObjectMarkerTransform, TheMarkerAtTheObjectsRestPlacement) {
     ScriptedWorld w(2);
-    w.models["thing1"] = std::make_shared<const physics::ObjectPhysics>(model());
+    w.models.setObjectPhysics("thing1", std::make_shared<const physics::ObjectPhysics>(model()));
     w.place(1, {10, 0, 0}, {0, 0, 0.5f}, {0, 0, 7}, t({0, 0, 500}));
     expectMat(*w.world.objectMarkerTransform(w.object(1), 7),
               t({0, 0, 7}) * placementMatrix({10, 0, 0}, {0, 0, 0.5f}) * model().segments[1] *
@@ -211,7 +212,7 @@ TEST(ObjectMarkerTransform, TheMarkerAtTheObjectsRestPlacement) {
 
 TEST(AttachedTransform, HangsOnTheParentsMarker) {
     ScriptedWorld w(4);
-    w.models["thing2"] = std::make_shared<const physics::ObjectPhysics>(model());
+    w.models.setObjectPhysics("thing2", std::make_shared<const physics::ObjectPhysics>(model()));
     w.place(1, {555, 0, 0}, {1, 1, 1}, {3, 3, 3}, t({0, 9, 0})); // none of it counts once attached
     w.place(2, {0, 100, 0}, {0, 0, 1.0f}, {0, 0, 5}, t({1, 0, 0}));
     w.place(3, {0, 0, 50}, {0.2f, 0, 0});
@@ -234,7 +235,7 @@ TEST(AttachedTransform, FollowsAtMostEightLinks) {
     physics::ObjectPhysics link;
     link.markers = {{.segment = 0, .id = 1, .position = {0, 0, 100}}};
     for (int i = 1; i <= 10; ++i) {
-        w.models["thing" + std::to_string(i)] = std::make_shared<const physics::ObjectPhysics>(link);
+        w.models.setObjectPhysics("thing" + std::to_string(i), std::make_shared<const physics::ObjectPhysics>(link));
         w.place(i, {float(i), 0, 0}, {});
     }
     for (int i = 1; i < 10; ++i) w.attach(i, i + 1, 1);
@@ -251,7 +252,7 @@ TEST(AttachedTransform, FollowsAtMostEightLinks) {
 TEST(AttachedTransform, TheParentsFirstStaticSectionPosesTheBone) {
     ScriptedWorld w(2);
     physics::ObjectPhysics parent = model();
-    w.models["thing2"] = std::make_shared<const physics::ObjectPhysics>(parent);
+    w.models.setObjectPhysics("thing2", std::make_shared<const physics::ObjectPhysics>(parent));
     formats::UberObject uber;
     uber.sections.resize(3);
     uber.sections[0].model = 2;
@@ -266,7 +267,7 @@ TEST(AttachedTransform, TheParentsFirstStaticSectionPosesTheBone) {
 
 TEST(AttachedTransform, TheParentsOwnClipPosesTheBoneOverItsSection) {
     ScriptedWorld w(2);
-    w.models["thing2"] = std::make_shared<const physics::ObjectPhysics>(model());
+    w.models.setObjectPhysics("thing2", std::make_shared<const physics::ObjectPhysics>(model()));
     formats::UberObject uber;
     uber.sections.resize(1); // a model-0 section whose bones the clip overrides
     w.ubers[2] = uber;
@@ -334,7 +335,7 @@ TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
 TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
     ScriptedWorld w(1);
     physics::ObjectPhysics m = model();
-    w.models["thing1"] = std::make_shared<const physics::ObjectPhysics>(m);
+    w.models.setObjectPhysics("thing1", std::make_shared<const physics::ObjectPhysics>(m));
     w.place(1, {5, 0, 0}, {}, {}, t({0, 0, 9}));
     const glm::mat4 hinfo = placementMatrix({0, 0, 20}, {0, 0.5f, 0});
     EXPECT_FALSE(w.world.insertionPointTransform(w.object(1), 0)); // no uber data
@@ -354,7 +355,7 @@ TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
     EXPECT_FALSE(w.world.insertionPointTransform(w.object(1), -1)); // no default (-1)
     const auto withDefault = [&](int32_t h) {
         m.defaultHInfo = h;
-        w.models["thing1"] = std::make_shared<const physics::ObjectPhysics>(m);
+        w.models.setObjectPhysics("thing1", std::make_shared<const physics::ObjectPhysics>(m));
         return w.world.insertionPointTransform(w.object(1), -1);
     };
     expectMat(*withDefault(0), t({5, 0, 0}) * t({0, 0, 9}) * hinfo);
@@ -362,12 +363,15 @@ TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
 }
 
 TEST(MarkupCarrierTransform, TheSmallestKeyOfTheIndexDecides) {
-    World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
-    world.objectMarkup = {{{5, 100}, 3}, {{9, 1}, 3}, {{2, 1000}, 4}, {{7, 0}, 4}};
-    world.sectionTransforms = {{{5, 100}, t({1, 0, 0})}, {{9, 1}, t({2, 0, 0})}, {{7, 0}, t({3, 0, 0})}};
-    EXPECT_EQ(world.markupCarrierTransform(3), t({1, 0, 0}));
-    EXPECT_FALSE(world.markupCarrierTransform(4)); // breakable markup (2, 1000) has none; (7, 0) is not asked
-    EXPECT_FALSE(world.markupCarrierTransform(8));
+    ObjectMarkup markup;
+    for (const auto& [key, index] : std::map<ObjectMarkup::Key, int>{{{5, 100}, 3}, {{9, 1}, 3}, {{2, 1000}, 4}, {{7, 0}, 4}})
+        markup.setCarriedForTest(key, index);
+    for (const auto& [key, m] : std::map<ObjectMarkup::Key, glm::mat4>{{{5, 100}, t({1, 0, 0})}, {{9, 1}, t({2, 0, 0})},
+                                                                      {{7, 0}, t({3, 0, 0})}})
+        markup.setCarrierTransformForTest(key, m);
+    EXPECT_EQ(markup.markupCarrierTransform(3), t({1, 0, 0}));
+    EXPECT_FALSE(markup.markupCarrierTransform(4)); // breakable markup (2, 1000) has none; (7, 0) is not asked
+    EXPECT_FALSE(markup.markupCarrierTransform(8));
 }
 
 } // namespace

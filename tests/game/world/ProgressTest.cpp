@@ -166,7 +166,7 @@ TEST(ProgressSave, TheSnapshotShareRoundTripsAndAMalformedOneChangesNothing) {
 
 TEST(MarkupRefs, MergedIndicesRoundTripThroughUnitAndObjectReferences) {
     ProgressWorld w;
-    w.world.objectMarkup[{77, 4}] = 9;
+    w.world.markup().setCarriedForTest({77, 4}, 9);
     const std::tuple<int, std::optional<MarkupRef>> cases[] = {
         {0, MarkupRef{"l2_a", 0}}, {1, MarkupRef{"l2_a", 1}}, {2, MarkupRef{"l2_b", 0}},
         {4, MarkupRef{"l2_b", 2}}, {9, MarkupRef{"@77", 4}},  {5, std::nullopt},

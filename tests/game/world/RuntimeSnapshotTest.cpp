@@ -33,7 +33,7 @@ struct Observed {
         : saved(r.world->saveRuntime()), camera(r.world->cameras().camera()),
           previousCamera(r.world->cameras().previousCamera()), blendFrom(r.world->cameras().blendFrom()),
           orbit(r.world->cameras().orbitCamera()), bones(r.world->pose().playerBones()),
-          previousBones(r.world->pose().previousPlayerBones()), bodyObjectCount(r.world->bodyObjectCount),
+          previousBones(r.world->pose().previousPlayerBones()), bodyObjectCount(r.world->bodies().bodyObjectCount()),
           spline(r.world->cameras().splineCamera()), waterTops(r.waterTops()) {}
     void expectSame(const RuntimeWorld& r) const {
         const World& w = *r.world;
@@ -44,7 +44,7 @@ struct Observed {
         EXPECT_EQ(w.cameras().orbitCamera(), orbit);
         EXPECT_EQ(w.pose().playerBones(), bones);
         EXPECT_EQ(w.pose().previousPlayerBones(), previousBones);
-        EXPECT_EQ(w.bodyObjectCount, bodyObjectCount);
+        EXPECT_EQ(w.bodies().bodyObjectCount(), bodyObjectCount);
         EXPECT_EQ(w.cameras().splineCamera(), spline);
         EXPECT_EQ(r.waterTops(), waterTops);
     }
@@ -144,7 +144,7 @@ TEST(RuntimeSnapshot, RoundTripRestoresEveryPartFieldByField) {
     EXPECT_EQ(to.joints().limitsOff(), from.joints().limitsOff());
     EXPECT_EQ(to.water().waterModifiers(), from.water().waterModifiers());
     EXPECT_EQ(to.water().waterDamage(), from.water().waterDamage());
-    EXPECT_EQ(to.bodyObjectCount, -1);
+    EXPECT_EQ(to.bodies().bodyObjectCount(), -1);
     // Only the loaded volume with a modifier (id 5 of the room; 9 is not
     // loaded, 6 has none) is rewritten: its level -120.5 over the room's origin.
     EXPECT_EQ(fresh.waterTops(), (std::map<int, float>{{5, -120.5f + 256.0f}, {6, RuntimeWorld::kUnmodifiedTop}}));
@@ -282,7 +282,7 @@ TEST(RuntimeSnapshot, RefusedObjectsChangeNothingAndSayWhy) {
     w.water().levelsForTest().modifiers[6] = {};
     w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
     w.units().setPlayerUnit("hall");
-    w.bodyObjectCount = 2;
+    w.bodies().recordRebuild(2, w.bodies().activeObjectCount(), w.bodies().attachmentCount());
     const Observed before(target);
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.what);
@@ -399,7 +399,7 @@ TEST(RuntimeSnapshot, OptionalAndMismatchedPartsLoadTheRest) {
     {
         SCOPED_TRACE("an anchor on an object's item");
         RuntimeWorld s;
-        s.world->cameras().orbitCameraForTest().anchorMarkup = s.world->objectMarkup.at({RuntimeWorld::kObjectUid, 1});
+        s.world->cameras().orbitCameraForTest().anchorMarkup = s.world->markup().objectMarkup().at({RuntimeWorld::kObjectUid, 1});
         const json r = s.world->saveRuntime();
         EXPECT_EQ(r["camera"]["orbit"][14], json::array({"@77", 1}));
         RuntimeWorld t(false);
@@ -476,7 +476,7 @@ TEST(WaterAndHingeState, RestoresOnlyLimitsAndWaterAndMarksTheBodies) {
     EXPECT_EQ(w.joints().limitsOff(), from.joints().limitsOff());
     EXPECT_EQ(w.water().waterModifiers(), from.water().waterModifiers()); // replaced, 6 gone
     EXPECT_EQ(w.water().waterDamage(), from.water().waterDamage());
-    EXPECT_EQ(w.bodyObjectCount, -1);
+    EXPECT_EQ(w.bodies().bodyObjectCount(), -1);
     EXPECT_EQ(t.waterTops(), (std::map<int, float>{{5, -120.5f + 256.0f}, {6, RuntimeWorld::kUnmodifiedTop}}));
     EXPECT_EQ(w.cameras().camera(), camera);
     EXPECT_EQ(w.units().playerUnit(), unit);
@@ -500,7 +500,7 @@ TEST(WaterAndHingeState, ThrowsBeforeChangingAnything) {
     w.water().levelsForTest().modifiers[6] = {};
     w.water().levelsForTest().damage[3] = {1.0f, 2.0f};
     w.joints().switchLimits(8, false);
-    w.bodyObjectCount = 2;
+    w.bodies().recordRebuild(2, w.bodies().activeObjectCount(), w.bodies().attachmentCount());
     const Observed before(t);
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.what);

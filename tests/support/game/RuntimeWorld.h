@@ -41,7 +41,7 @@ public:
         game::World& w = *world;
         w.units().loadedForTest() = {room(), hall()};
         w.rebuildCollision();
-        w.objectMarkup[{kObjectUid, 1}] = int(w.units().collision().markups.size());
+        w.markup().setCarriedForTest({kObjectUid, 1}, int(w.units().collision().markups.size()));
         game::PlayerState state;
         state.position = {1100.0f, -600.0f, 300.0f};
         w.setPlayerState(state, 0.5f, -0.25f);
@@ -183,7 +183,7 @@ private:
         w.water().levelsForTest().modifiers[9] = {10.0f, 0.0f, 0.0f, 0, 0, 0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
         w.water().levelsForTest().damage[2] = {25.0f, 30.0f};
         w.water().levelsForTest().damage[7] = {0.1f, 1.5f};
-        w.bodyObjectCount = 0;
+        w.bodies().recordRebuild(0, w.bodies().activeObjectCount(), w.bodies().attachmentCount());
     }
 
     // The fixture is used outside GoogleTest too (benchmark, fuzz target).

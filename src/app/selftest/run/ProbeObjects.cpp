@@ -124,7 +124,7 @@ ProbeValue objects(const game::World& w, const Parts& parts) {
     }
     if (parts.size() == 4 && leaf == "body") {
         // The object's physics body; none while it is not loose.
-        const std::optional<glm::mat4> body = w.physics.bodyMatrix(uid);
+        const std::optional<glm::mat4> body = w.bodies().scene().bodyMatrix(uid);
         return body ? axisValue(parts[3], glm::vec3((*body)[3])) : ProbeValue();
     }
     return {};

@@ -211,7 +211,7 @@ ProbeValue bike(const game::World& w, const Parts& parts) {
     if (leaf == "roll") return degrees(b.roll);
     if (leaf == "airborne") return b.airborne;
     if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.player.current.position);
-    const std::optional<physics::VehicleState> vehicle = w.physics.vehicleMatrix(b.uid);
+    const std::optional<physics::VehicleState> vehicle = w.bodies().scene().vehicleMatrix(b.uid);
     if (leaf == "wheels") return vehicle ? number(std::popcount(vehicle->wheelContacts)) : ProbeValue();
     if (leaf == "rpm") return number(b.rpm);
     if (leaf == "throttle") return number(b.throttle);

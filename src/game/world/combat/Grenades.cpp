@@ -184,7 +184,7 @@ void explode(World& w, glm::vec3 at) {
             w.knockPlayer((c.x - at.x) / dist * strength, (c.y - at.y) / dist * strength);
         }
     }
-    w.physics.applyBlastImpulses(at, g.blastRadius, g.centrePush, g.edgePush);
+    w.bodies().scene().applyBlastImpulses(at, g.blastRadius, g.centrePush, g.edgePush);
 }
 
 } // namespace

@@ -22,6 +22,7 @@ constexpr int32_t kGrappleModelKind = 34;
 constexpr uint32_t kSlideFrame = 2;
 constexpr uint32_t kSliderGuideFrame = 11;
 constexpr uint16_t kSegmentHitState = 0x800;
+constexpr uint16_t kGrapplePointFlag = 0x4;
 constexpr uint8_t kWeaponHitModel = 0x40;
 constexpr float kHingeTorque = 1e11f;
 
@@ -63,17 +64,15 @@ size_t rootSection(const formats::UberObject& block) {
 } // namespace
 
 void World::addObjectBodies() {
-    ObjectBodies& b = objectBodies;
+    ObjectBodies& b = bodies_;
+    physics::Scene& physics = b.scene();
     // Hinge angles survive the rebuild by uid.
     std::map<int, float> angles;
-    for (const PieceSource& s : b.pieceSources_)
+    for (const PieceSource& s : b.pieceSources())
         if (s.joint >= 0 && size_t(s.joint) < physics.hingeJoints().size()) angles[s.uid] = physics.jointValue(s.joint);
 
-    b.pieceSources_.clear();
+    b.clear();
     units_.collision().pieces.clear();
-    b.pieceAxes_.clear();
-    b.segmentPieces_.clear();
-    b.segmentPieceLocals_.clear();
     joints_.forgetSceneHinges();
     physics.clearObjects();
 
@@ -84,7 +83,7 @@ void World::addObjectBodies() {
             if (!mesh) continue;
             const glm::mat4 rest = model.segments[k];
             units_.collision().pieces.push_back({uint32_t(uid), std::move(mesh), placement * motion * rest});
-            b.pieceSources_.push_back({uid, int32_t(k), joint, placement, rest, section, axis});
+            b.addPieceSource({uid, int32_t(k), joint, placement, rest, section, axis});
         }
     };
 
@@ -164,8 +163,7 @@ void World::addObjectBodies() {
                 for (size_t k = 0; k < pb->segments.size(); ++k) {
                     std::shared_ptr<const collision::CollisionMesh> mesh = pb->collisionMesh(int(k));
                     if (!mesh) continue;
-                    b.segmentPieces_.push_back({uint32_t(uid), std::move(mesh), o->placementMatrix() * pb->segments[k]});
-                    b.segmentPieceLocals_.push_back(pb->segments[k]);
+                    b.addSegmentPiece({uint32_t(uid), std::move(mesh), o->placementMatrix() * pb->segments[k]}, pb->segments[k]);
                 }
                 continue;
             }
@@ -207,7 +205,7 @@ void World::addObjectBodies() {
         const glm::mat4 x = slider ? glm::translate(glm::mat4(1.0f), v * a0) : glm::mat4(1.0f);
         addPieces(uid, *pa, placement, x, joint, -1, 0);
         if (slider) {
-            b.pieceAxes_[uid] = {a0, a1};
+            b.setSlideAxes(uid, {a0, a1});
             if (const physics::ObjectPhysics* m1 = objectModelPhysics(o->name, 1))
                 addPieces(uid, *m1, placement, glm::translate(glm::mat4(1.0f), v * a1), -1, -1, 1);
         }
@@ -215,23 +213,22 @@ void World::addObjectBodies() {
 
     addBreakableCollision();
 
-    bodyObjectCount = int64_t(script.objects().size());
-    b.activeObjectCount = int64_t(std::count_if(script.objects().begin(), script.objects().end(), [](const script::Object& o) {
-        return o.loose || physicalJoint(o);
-    }));
-    b.attachmentCount = int64_t(script.markers().size());
+    b.recordRebuild(int64_t(script.objects().size()),
+                    int64_t(std::count_if(script.objects().begin(), script.objects().end(),
+                                          [](const script::Object& o) { return o.loose || physicalJoint(o); })),
+                    int64_t(script.markers().size()));
     syncSegmentPieces();
-    hazards_.rebuildObjectPrimitives(script, objectBodies.pieceSources_, hazardRequests_);
-    if (objectsRestored_) {
+    hazards_.rebuildObjectPrimitives(script, b.pieceSources(), hazardRequests_);
+    if (b.objectsRestored()) {
         uber_.syncUberPosesToObjects(script);
         syncAttachedPieces();
     }
 }
 
 void World::syncSegmentPieces() {
-    ObjectBodies& b = objectBodies;
-    for (size_t i = 0; i < b.segmentPieces_.size() && i < b.segmentPieceLocals_.size(); ++i) {
-        const int uid = int(b.segmentPieces_[i].id);
+    ObjectBodies& b = bodies_;
+    for (size_t i = 0; i < b.segmentPieces().size() && i < b.segmentPieceLocals().size(); ++i) {
+        const int uid = int(b.segmentPieces()[i].id);
         const script::Object* o = script.findObject(uid);
         if (!o) continue;
         glm::mat4 m = o->placementMatrix();
@@ -257,12 +254,13 @@ void World::syncSegmentPieces() {
                         transform::placementMatrix(marker->position, marker->angles);
             }
         }
-        if (i < b.segmentPieces_.size()) b.segmentPieces_[i].transform = m * b.segmentPieceLocals_[i];
+        if (i < b.segmentPieces().size()) b.setSegmentPieceTransform(i, m * b.segmentPieceLocals()[i]);
     }
 }
 
 void World::syncAttachedPieces() {
-    ObjectBodies& b = objectBodies;
+    const ObjectBodies& b = bodies_;
+    const physics::Scene& physics = b.scene();
     const auto pick = [](const std::vector<glm::mat4>& list, int32_t segment) {
         return list[segment < 0 ? list.size() - 1 : std::min(size_t(segment), list.size() - 1)];
     };
@@ -270,8 +268,8 @@ void World::syncAttachedPieces() {
     // once for them (nothing here changes those maps).
     std::optional<int> recordsOf;
     UberObjects::UberRecords u;
-    for (size_t i = 0; i < b.pieceSources_.size() && i < units_.collision().pieces.size(); ++i) {
-        const PieceSource r = b.pieceSources_[i];
+    for (size_t i = 0; i < b.pieceSources().size() && i < units_.collision().pieces.size(); ++i) {
+        const PieceSource r = b.pieceSources()[i];
         script::Object* o = script.findObject(r.uid);
         if (!o) continue;
         glm::mat4 x(1.0f);
@@ -287,7 +285,7 @@ void World::syncAttachedPieces() {
                                                                                                    -1.0e7f));
                 continue;
             }
-        } else if (const auto axes = b.pieceAxes_.find(r.uid); axes != b.pieceAxes_.end()) {
+        } else if (const auto axes = b.pieceAxes().find(r.uid); axes != b.pieceAxes().end()) {
             const float a = o->joint ? o->joint->value : 0.0f;
             const glm::vec3 axis = size_t(r.axis) < axes->second.size() ? axes->second[size_t(r.axis)] : glm::vec3(0.0f);
             x = glm::translate(glm::mat4(1.0f), a * axis);
@@ -340,7 +338,7 @@ void World::syncAttachedPieces() {
         for (const int uid : children) {
             const auto link = script.markers().find(uid);
             if (link == script.markers().end() || !script.findObject(int(link->second.uid))) continue;
-            if (std::any_of(b.segmentPieces_.begin(), b.segmentPieces_.end(),
+            if (std::any_of(b.segmentPieces().begin(), b.segmentPieces().end(),
                             [&](const collision::CollisionPiece& p) { return int(p.id) == uid; }))
                 continue;
             script::Object* child = script.findObject(uid);
@@ -349,8 +347,8 @@ void World::syncAttachedPieces() {
             const glm::mat4 attached = attachedTransform(*child, 0);
             if ((child = script.findObject(uid))) child->motion = glm::inverse(rest) * attached;
         }
-        for (size_t i = 0; i < b.pieceSources_.size() && i < units_.collision().pieces.size(); ++i) {
-            const PieceSource& r = b.pieceSources_[i];
+        for (size_t i = 0; i < b.pieceSources().size() && i < units_.collision().pieces.size(); ++i) {
+            const PieceSource& r = b.pieceSources()[i];
             if (r.section >= 0 || r.joint >= 0 || !script.markers().contains(r.uid)) continue;
             const script::Object* o = script.findObject(r.uid);
             if (!o) continue;
@@ -358,6 +356,24 @@ void World::syncAttachedPieces() {
                 units_.collision().pieces[i].transform = r.base * *bone * r.local;
         }
     }
+}
+
+const physics::ObjectPhysics* World::objectPhysics(const std::string& name) {
+    return bodies_.models().objectPhysics(name, script.archive(), messages);
+}
+
+const physics::ObjectPhysics* World::objectModelPhysics(const std::string& name, uint32_t model) {
+    return uber_.objectModelPhysics(name, model, script.archive());
+}
+
+bool World::hasGrappleRing(int uid) {
+    const script::Object* object = script.findObject(uid);
+    if (!object) return false;
+    const physics::ObjectPhysics* model = objectPhysics(object->name);
+    if (!model || model->dataKind != kGrappleModelKind || model->dataFlag3) return false;
+    for (const physics::ObjectPhysics::Point& p : model->points)
+        if (p.flags & kGrapplePointFlag) return true;
+    return false;
 }
 
 } // namespace qz::game

@@ -1,27 +1,18 @@
-// The object model cache, the second models of sliding objects and the
-// grapple-ring questions the grapple and the physics step ask.
+// The object model cache: the physics models of object names and the spot
+// sets of the uber sections' slot lists, each read once.
 
-#include "base/Angles.h"
-#include "game/world/World.h"
+#include "game/world/objects/ObjectModels.h"
+
 #include "game/world/unit/ObjectFile.h"
 #include "vrx/FormatError.h"
 
-#include <glm/geometric.hpp>
-
-#include <cmath>
-
 namespace qz::game {
-namespace {
 
-constexpr int32_t kGrappleModelKind = 34;
-constexpr uint16_t kGrapplePointFlag = 0x4;
-
-} // namespace
-
-const physics::ObjectPhysics* World::objectPhysics(const std::string& name) {
-    if (const auto known = objectPhysicsCache.find(name); known != objectPhysicsCache.end()) return known->second.get();
+const physics::ObjectPhysics* ObjectModels::objectPhysics(const std::string& name, const vrx::BigfileSet* archive,
+                                                          std::vector<std::string>& messages) {
+    if (const auto known = objectPhysicsCache_.find(name); known != objectPhysicsCache_.end()) return known->second.get();
     std::shared_ptr<const physics::ObjectPhysics> model;
-    if (const vrx::BigfileSet* archive = script.archive()) {
+    if (archive) {
         try {
             if (const std::shared_ptr<const vrx::Drm> drm = readObjectFile(*archive, name))
                 model = std::make_shared<const physics::ObjectPhysics>(physics::loadObjectPhysics(*drm, 0));
@@ -30,34 +21,27 @@ const physics::ObjectPhysics* World::objectPhysics(const std::string& name) {
             model.reset();
         }
     }
-    return objectPhysicsCache.emplace(name, std::move(model)).first->second.get();
+    return objectPhysicsCache_.emplace(name, std::move(model)).first->second.get();
 }
 
-const physics::ObjectPhysics* World::objectModelPhysics(const std::string& name, uint32_t model) {
-    return uber_.objectModelPhysics(name, model, script.archive());
+void ObjectModels::setObjectPhysics(const std::string& name, std::shared_ptr<const physics::ObjectPhysics> model) {
+    objectPhysicsCache_[name] = std::move(model);
 }
 
-bool World::hasGrappleRing(int uid) {
-    const script::Object* object = script.findObject(uid);
-    if (!object) return false;
-    const physics::ObjectPhysics* model = objectPhysics(object->name);
-    if (!model || model->dataKind != kGrappleModelKind || model->dataFlag3) return false;
-    for (const physics::ObjectPhysics::Point& p : model->points)
-        if (p.flags & kGrapplePointFlag) return true;
-    return false;
-}
-
-std::optional<RingHinge> World::grappleRingHinge(int uid) const {
-    const auto hinges = physics.hingeJoints();
-    for (const PieceSource& source : objectBodies.pieceSources_) {
-        if (source.uid != uid || source.joint < 0 || size_t(source.joint) >= hinges.size()) continue;
-        const physics::HingeJointDesc& h = hinges[size_t(source.joint)];
-        if (!(std::fabs(h.limitMax - h.limitMin) >= kDegToRad)) continue;
-        return RingHinge{h.worldPivot, h.worldAxis, h.limitMin, h.limitMax};
+const physics::SpotSet* ObjectModels::sectionSpots(const std::string& name, int32_t slotList,
+                                                   const std::map<std::string, std::shared_ptr<const vrx::Drm>>& files) {
+    const std::pair<std::string, int32_t> key{name, slotList};
+    auto cached = spotSetCache_.find(key);
+    if (cached == spotSetCache_.end()) {
+        const auto drm = files.find(name);
+        if (drm == files.end() || !drm->second) return nullptr;
+        cached = spotSetCache_.emplace(key, physics::readObjectSpots(*drm->second, uint32_t(slotList))).first;
     }
-    return std::nullopt;
+    return cached->second ? &*cached->second : nullptr;
 }
 
-std::size_t World::instancePhysicsCount() const { return objectBodies.pieceSources_.size(); }
+void ObjectModels::setSectionSpots(const std::string& name, int32_t slotList, std::optional<physics::SpotSet> spots) {
+    spotSetCache_[{name, slotList}] = std::move(spots);
+}
 
 } // namespace qz::game

@@ -60,7 +60,7 @@ CarrierCapture captureCarrier(World& w) {
     const int m = carrierMarkup(p);
     if (m >= 0 && size_t(m) < w.units().collision().markups.size()) {
         c.markup = m;
-        c.markupTransform = w.markupCarrierTransform(m);
+        c.markupTransform = w.markup().markupCarrierTransform(m);
     }
     return c;
 }
@@ -68,7 +68,7 @@ CarrierCapture captureCarrier(World& w) {
 void carryPlayer(World& w, const CarrierCapture& c) {
     PlayerState& p = w.player.current;
     if (c.markup >= 0 && c.markupTransform) {
-        const std::optional<glm::mat4> now = w.markupCarrierTransform(c.markup);
+        const std::optional<glm::mat4> now = w.markup().markupCarrierTransform(c.markup);
         if (now && differs(*now, *c.markupTransform)) {
             const glm::mat4 d = *now * glm::inverse(*c.markupTransform);
             const glm::mat3 m(d);
@@ -168,8 +168,8 @@ void World::tickObjects(float dt) {
             return o.loose || (o.joint && o.joint->active != 0);
         }));
     };
-    if (int64_t(script.objects().size()) != bodyObjectCount || units_.collision().pieces.size() != objectBodies.pieceSources_.size() ||
-        activeObjects() != objectBodies.activeObjectCount || int64_t(script.markers().size()) != objectBodies.attachmentCount)
+    if (bodies_.stale(script.objects().size(), units_.collision().pieces.size()) ||
+        activeObjects() != bodies_.activeObjectCount() || int64_t(script.markers().size()) != bodies_.attachmentCount())
         addObjectBodies();
     // The sections of uber objects; the kept poses of objects gone are dropped.
     uber_.dropStalePoses();
@@ -182,7 +182,7 @@ void World::tickObjects(float dt) {
     // The fired watches reach the scripts; handlers may queue more,
     // which are delivered in the same pass.
     uber_.deliverWatchEvents(script);
-    if (!objectBodies.segmentPieces_.empty()) syncSegmentPieces();
+    if (!bodies_.segmentPieces().empty()) syncSegmentPieces();
     // The script objects take their root section's pose.
     uber_.syncUberPosesToObjects(script);
     // What the player stands on or hangs from, before the objects move on.
@@ -194,10 +194,10 @@ void World::tickObjects(float dt) {
     rebuildObjectCollision();
     hazards_.clearHits();
     if (hazards_.objectCount() != int64_t(script.objects().size()))
-        hazards_.rebuildObjectPrimitives(script, objectBodies.pieceSources_, hazardRequests_);
+        hazards_.rebuildObjectPrimitives(script, bodies_.pieceSources(), hazardRequests_);
     hazards_.tickHazards(hazardView(), hazardRequests_);
     carryPlayer(*this, carrier);
-    objectsRestored_ = false;
+    bodies_.clearRestored();
 }
 
 } // namespace qz::game

@@ -134,16 +134,6 @@ std::optional<glm::mat4> World::insertionPointTransform(const script::Object& re
     return restTransform(receiver) * receiver.motion * transform::placementMatrix(frame->position, frame->angles);
 }
 
-std::optional<glm::mat4> World::markupCarrierTransform(int32_t markup) const {
-    for (const auto& [key, index] : objectMarkup) {
-        if (index != markup) continue;
-        const auto transform = sectionTransforms.find(key);
-        if (transform == sectionTransforms.end()) return std::nullopt;
-        return transform->second;
-    }
-    return std::nullopt;
-}
-
 } // namespace qz::game
 
 namespace qz::game {

@@ -56,9 +56,10 @@ void hingeFrom(physics::PieceRequest& r, int uid, const UberState& s, const Uber
 } // namespace
 
 void World::stepPhysics(float dt) {
+    physics::Scene& physics = bodies_.scene();
     // 1. The hinge motors of hinged objects.
     auto hinges = physics.hingeJoints();
-    for (const PieceSource& source : objectBodies.pieceSources_) {
+    for (const PieceSource& source : bodies_.pieceSources()) {
         if (source.joint < 0 || size_t(source.joint) >= hinges.size()) continue;
         physics::HingeJointDesc& h = hinges[size_t(source.joint)];
         const int uid = source.uid;
@@ -210,7 +211,7 @@ void World::stepPhysics(float dt) {
         freeUids.insert(o.uid);
     }
     combat_.melee().launch.clear();
-    addEnemyChunks(free);
+    addEnemyChunks(enemies, free);
     for (auto& [uid, s] : uber_.states()) {
         for (size_t i = 0; i < s.sections.size(); ++i) {
             const UberSectionState& section = s.sections[i];
@@ -263,9 +264,9 @@ void World::stepPhysics(float dt) {
     physics.setWaterVolumes(water_.collectWaterVolumes(units_.collision().markups));
 
     // 14. The ragdolls around the step.
-    syncRagdolls(false);
+    syncRagdolls(physics, false, ragdollContext());
     physics.step(dt);
-    syncRagdolls(true);
+    syncRagdolls(physics, true, ragdollContext());
 
     // 15. Loose objects take their bodies' transforms.
     std::vector<int> loose;

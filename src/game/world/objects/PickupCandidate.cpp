@@ -123,14 +123,7 @@ const physics::SpotSet* World::sectionSpots(int32_t uid, std::size_t section) {
     if (state == uber_.states().end() || !o || section >= state->second.sections.size()) return nullptr;
     const UberSectionState& s = state->second.sections[section];
     if (s.hidden || s.slotList < 0) return nullptr;
-    const std::pair<std::string, int32_t> key{o->name, s.slotList};
-    auto cached = spotSetCache_.find(key);
-    if (cached == spotSetCache_.end()) {
-        const auto drm = uber_.objectFiles().find(o->name);
-        if (drm == uber_.objectFiles().end() || !drm->second) return nullptr;
-        cached = spotSetCache_.emplace(key, physics::readObjectSpots(*drm->second, uint32_t(s.slotList))).first;
-    }
-    return cached->second ? &*cached->second : nullptr;
+    return bodies_.models().sectionSpots(o->name, s.slotList, uber_.objectFiles());
 }
 
 PickupCandidate World::pickupCandidate() {

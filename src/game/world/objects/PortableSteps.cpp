@@ -100,7 +100,7 @@ void World::insertObject(script::Object& object, int32_t receiverUid, int32_t ma
     object.offset = glm::vec3(0.0f);
     const int uid = object.uid;
     portables_.insert(uid, receiverUid, section);
-    bodyObjectCount = -1;
+    bodies_.requestRebuild();
     if (section >= 0) {
         signalUberSlot(receiverUid, size_t(section), true);
         return;

@@ -1,10 +1,11 @@
-// The World's side of the ragdolls and of torn-apart enemies: the requests
-// handed to the scene before each physics step, the chunk pieces started for
-// an enemy just torn apart, and the simulated bones and pieces carried back
+// The ragdolls and torn-apart enemies around the physics step: the requests
+// handed to the scene before each step, the chunk pieces started for an
+// enemy just torn apart, and the simulated bones and pieces carried back
 // after the step.
 
+#include "game/world/objects/Ragdolls.h"
+
 #include "game/anim/AnimLibrary.h"
-#include "game/world/World.h"
 #include "game/world/objects/EnemyChunks.h"
 #include "transform/Transforms.h"
 
@@ -94,9 +95,12 @@ std::vector<glm::vec3> ragdollVelocities(const ai::Enemy& e) {
 
 } // namespace
 
-void World::syncRagdolls(bool afterStep) {
+void syncRagdolls(physics::Scene& physics, bool afterStep, const RagdollContext& context) {
+    const AnimLibrary* anims = context.anims;
+    ai::Enemies& enemies = context.enemies;
+    PlayerCombat& combat = context.combat;
     const physics::RagdollDesc* desc = anims && anims->ragdoll ? &*anims->ragdoll : nullptr;
-    const PlayerState& p = player.current;
+    const PlayerState& p = context.player;
     const glm::mat4 w = transform::worldMatrix(p.position, p.yaw, p.bodyPitch, 0.0f);
     if (afterStep) {
         for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies) {
@@ -113,12 +117,12 @@ void World::syncRagdolls(bool afterStep) {
                 if (pieces.size() == e->state.pieces.size()) e->setPieces(pieces.data(), pieces.size(), nullptr, 0);
             }
         }
-        if (combat_.state().ragdollPhase != kRagdollRunning) return;
+        if (combat.ragdollPhase != kRagdollRunning) return;
         const std::optional<physics::RagdollPose> pose = physics.ragdollPose(-1);
         if (!pose) return;
         const glm::mat4 inverse = glm::inverse(w);
-        for (size_t i = 0; i < combat_.state().ragdoll.size() && i < pose->bones.size(); ++i) combat_.state().ragdoll[i] = inverse * pose->bones[i];
-        if (pose->settled) combat_.state().ragdollPhase = 3;
+        for (size_t i = 0; i < combat.ragdoll.size() && i < pose->bones.size(); ++i) combat.ragdoll[i] = inverse * pose->bones[i];
+        if (pose->settled) combat.ragdollPhase = 3;
         return;
     }
 
@@ -153,10 +157,10 @@ void World::syncRagdolls(bool afterStep) {
         requests.push_back(r);
     }
     std::vector<glm::mat4> bodies;
-    if (desc && (combat_.state().ragdollPhase == kRagdollStarting || combat_.state().ragdollPhase == kRagdollRunning) &&
-        desc->bones.size() == combat_.state().ragdoll.size()) {
-        bodies.reserve(combat_.state().ragdoll.size());
-        for (const glm::mat4& bone : combat_.state().ragdoll) bodies.push_back(w * bone);
+    if (desc && (combat.ragdollPhase == kRagdollStarting || combat.ragdollPhase == kRagdollRunning) &&
+        desc->bones.size() == combat.ragdoll.size()) {
+        bodies.reserve(combat.ragdoll.size());
+        for (const glm::mat4& bone : combat.ragdoll) bodies.push_back(w * bone);
         physics::RagdollRequest r;
         r.key = -1;
         r.desc = desc;
@@ -165,7 +169,7 @@ void World::syncRagdolls(bool afterStep) {
         r.boneMatrices = bodies.data();
         r.boneMatrixCount = bodies.size();
         requests.push_back(r);
-        combat_.state().ragdollPhase = kRagdollRunning;
+        combat.ragdollPhase = kRagdollRunning;
     }
     physics.syncRagdolls(requests);
     for (EnemyRagdoll& d : dolls)
@@ -177,7 +181,7 @@ void World::syncRagdolls(bool afterStep) {
 
 namespace qz::game {
 
-void World::addEnemyChunks(std::vector<physics::PieceRequest>& free) const {
+void addEnemyChunks(const ai::Enemies& enemies, std::vector<physics::PieceRequest>& free) {
     for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies) {
         const ai::EnemyType& t = *e->type;
         const std::vector<glm::mat4>& pieces = e->state.pieces;

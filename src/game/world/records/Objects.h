@@ -60,23 +60,6 @@ struct PieceSource {
     int32_t axis = 0;       ///< the pieceAxes_ entry moving it: 0 own model, 1 second model
 };
 
-/// What gives the script objects a physical presence, rebuilt as a whole
-/// by addObjectBodies.
-struct ObjectBodies {
-    /// One per attached piece of the collision mesh, in the same order.
-    std::vector<PieceSource> pieceSources_;
-    /// Pieces only weapon rays test, of objects without physical treatment.
-    std::vector<collision::CollisionPiece> segmentPieces_;
-    /// The rest matrix of each segment piece's segment, parallel.
-    std::vector<glm::mat4> segmentPieceLocals_;
-    /// Slide directions of two-part sliding objects by uid: [own model, second model].
-    std::map<int32_t, std::vector<glm::vec3>> pieceAxes_;
-    /// Script objects that were loose or had a physical joint at the rebuild.
-    int64_t activeObjectCount = 0;
-    /// Entries of the runtime's attachment map at the rebuild.
-    int64_t attachmentCount = 0;
-};
-
 /// An animation clip a script object or one of its uber sections plays
 /// (what the effects view follows).
 struct ObjectClip {

@@ -114,7 +114,7 @@ nlohmann::json World::saveObjects(const std::optional<glm::vec3>& frame) const {
     // a unit's offset as a jump.
     Json melee = combat_.saveMelee(frame);
     Json physicsState = {{"version", 0}, {"state", ""}};
-    if (frame) physicsState = {{"version", 1}, {"state", hex(physics.saveState(*frame))}};
+    if (frame) physicsState = {{"version", 1}, {"state", hex(bodies_.scene().saveState(*frame))}};
     Json out = {{"uber", std::move(uber)},
                 {"held", portables_.held()},
                 {"melee", melee.is_null() ? Json::object() : std::move(melee)},

@@ -216,13 +216,10 @@ void World::loadObjects(const nlohmann::json& objects, const std::optional<glm::
                 if (e.is_number_integer()) stowed.push_back(e.get<int32_t>());
     portables_.restore(p.held, stowed, std::move(p.insertions), std::move(p.slides), std::move(p.placed));
     combat_.restoreMelee(std::move(p.melee), frame);
-    if (!frame || p.physicsState.empty() || !physics.restoreState(p.physicsState, *frame))
-        physics.syncBreakablePieces({});
-    objectBodies.pieceSources_.clear();
+    if (!frame || p.physicsState.empty() || !bodies_.scene().restoreState(p.physicsState, *frame))
+        bodies_.scene().syncBreakablePieces({});
     units_.collision().pieces.clear();
-    physics.clearObjects();
-    bodyObjectCount = -1;
-    objectsRestored_ = true;
+    bodies_.markRestored();
 }
 
 } // namespace qz::game

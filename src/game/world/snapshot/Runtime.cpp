@@ -31,7 +31,7 @@ namespace {
 void applyWaterAndHinges(World& w, WaterAndHingeState s) {
     w.water().restoreLevels(std::move(s.water), w.waterUnits());
     w.joints().restore(std::move(s.hinges));
-    w.bodyObjectCount = -1; // the object bodies and joints are rebuilt next tick
+    w.bodies().requestRebuild(); // the object bodies and joints are rebuilt next tick
 }
 
 } // namespace

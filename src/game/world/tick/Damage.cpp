@@ -126,8 +126,8 @@ void World::applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) {
     for (const auto& [uid, position] : breakables_.breakablePositions())
         if (glm::distance(position, at) < radius) breakables_.hitBreakable(uid, 4, false, breakableView(), breakableHost_);
 
-    physics.applyBlastImpulses(at, radius, nearImpulse, farImpulse);
-    if (cause != 0 && nearImpulse > 0.0f) physics.kickBody(cause, glm::vec3(-c * nearImpulse, 0.0f, s * nearImpulse), at);
+    bodies_.scene().applyBlastImpulses(at, radius, nearImpulse, farImpulse);
+    if (cause != 0 && nearImpulse > 0.0f) bodies_.scene().kickBody(cause, glm::vec3(-c * nearImpulse, 0.0f, s * nearImpulse), at);
 }
 
 } // namespace qz::game

@@ -266,7 +266,7 @@ bool World::grapplePullOnObject(bool pulling) {
     if (!object || object->name.find("_grapple") != std::string::npos) return false;
 
     if (hasGrappleRing(g)) {
-        const std::optional<RingHinge> ring = grappleRingHinge(g);
+        const std::optional<RingHinge> ring = bodies_.grappleRingHinge(g);
         if (!ring) return false;
         const auto [rho, sense] = lever(p.grappleAnchor, ring->pivot, ring->axis, dir);
         if (!(rho >= 1.0f) || std::fabs(sense) < 0.5f * rho) return false;

@@ -38,7 +38,7 @@ void scriptDamage(World& w, float amount, int kind) {
 physics::HingeJointDesc* jointOf(World& w, int uid) {
     for (const JointIndex& j : w.joints().sceneHinges()) {
         if (j.uid != uid || j.joint < 0) continue;
-        const auto joints = w.physics.hingeJoints();
+        const auto joints = w.bodies().scene().hingeJoints();
         return std::size_t(j.joint) < joints.size() ? &joints[std::size_t(j.joint)] : nullptr;
     }
     return nullptr;
@@ -47,8 +47,8 @@ physics::HingeJointDesc* jointOf(World& w, int uid) {
 std::optional<float> jointAngle(World& w, int uid) {
     for (const JointIndex& j : w.joints().sceneHinges())
         if (j.uid == uid && j.joint >= 0)
-            return std::size_t(j.joint) < w.physics.hingeJoints().size()
-                       ? std::optional<float>(w.physics.jointValue(j.joint))
+            return std::size_t(j.joint) < w.bodies().scene().hingeJoints().size()
+                       ? std::optional<float>(w.bodies().scene().jointValue(j.joint))
                        : std::nullopt;
     return std::nullopt;
 }
@@ -211,12 +211,12 @@ bool healthMember(World& w, unsigned member, Values args, unsigned& out) {
 bool markupMember(World& w, const std::string& unit, unsigned value, unsigned member, Values args, unsigned& out) {
     const std::pair<std::string, std::uint16_t> key{unit, std::uint16_t(value)};
     if (member == 1) {
-        out = w.disabledMarkups.contains(key) ? 0u : 1u;
+        out = w.markup().disabledMarkups().contains(key) ? 0u : 1u;
         return true;
     }
     if (args.empty()) return false; // a setting member needs its argument
     const bool on = argInt(args, 0) != 0;
-    const bool changed = on ? w.disabledMarkups.erase(key) > 0 : w.disabledMarkups.insert(key).second;
+    const bool changed = w.markup().switchMarkup(key, on);
     if (!changed) return true;
     for (const LoadedUnit& u : w.units().loaded()) {
         if (u.name != unit) continue;

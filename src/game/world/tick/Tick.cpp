@@ -43,9 +43,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     // 8-11: the unit set, bikes to import, object bodies, the player record.
     syncUnitSet(*this);
     if (!units_.loaded().empty() && bikes_.takeImportRequest()) importBikes(*this);
-    if (std::int64_t(script.objects().size()) != bodyObjectCount ||
-        units_.collision().pieces.size() != instancePhysicsCount())
-        addObjectBodies();
+    if (bodies_.stale(script.objects().size(), units_.collision().pieces.size())) addObjectBodies();
     player.worldTime = double(ticks) / 60.0;
     player.cameraYaw = cameras_.camera().yaw;
     player.cameraPitch = cameras_.camera().pitch;
@@ -123,7 +121,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
         // The type cache's refusals of this tick (syncs, spawns, natives).
         for (std::string& warning : std::exchange(enemies.warnings, {})) outbox_.warn(std::move(warning));
     }
-    syncRagdolls(false);
+    syncRagdolls(bodies_.scene(), false, ragdollContext());
 
     // 31-37: cameras, combat, the noise alert, grenades, blasts, water, air and the pose.
     cameras_.tick(f.local, kStep, cameraViews());

@@ -126,7 +126,7 @@ void findCarrier(World& w, TickFrame& f) {
     if (jumping(s)) return;
     const int m = w.player.attachedMarkup();
     if (m >= 0) {
-        if (const std::optional<glm::mat4> t = w.markupCarrierTransform(m))
+        if (const std::optional<glm::mat4> t = w.markup().markupCarrierTransform(m))
             f.carrier = Carrier{m, -1, 0, *t, true};
         return;
     }
@@ -146,7 +146,7 @@ void carrierMomentum(World& w, const TickFrame& f) {
     if (!c.known || (s != player_state::kJump && s != player_state::kFall) || w.player.current.carryLock) return;
     std::optional<glm::mat4> now;
     if (c.markup >= 0) {
-        now = w.markupCarrierTransform(c.markup);
+        now = w.markup().markupCarrierTransform(c.markup);
     } else if (c.instance >= 0 && std::size_t(c.instance) < w.units().collision().pieces.size() &&
                w.units().collision().pieces[std::size_t(c.instance)].id == c.id) {
         now = w.units().collision().pieces[std::size_t(c.instance)].transform;

@@ -205,7 +205,7 @@ TEST(Breakables, RefreshMakesInstancesKeepsStatesAndWarnsOncePerName) {
     EXPECT_FALSE(b.dataCache().at("missing_b"));
     ASSERT_EQ(w.world.outbox().messages().size(), 1u);
     EXPECT_TRUE(w.world.outbox().messages()[0].starts_with("bad_b: physics: ")) << w.world.outbox().messages()[0];
-    EXPECT_EQ(w.world.bodyObjectCount, -1);
+    EXPECT_EQ(w.world.bodies().bodyObjectCount(), -1);
     EXPECT_EQ(b.refreshedGeneration(), w.world.units().generation());
     // A broken state survives the unit going and coming back.
     w.shatter();
@@ -296,15 +296,15 @@ TEST(Breakables, StandingOnThePieceStartsTheStageAndABrokenOneAddsNoPieces) {
     w.world.addBreakableCollision();
     ASSERT_EQ(w.world.units().collision().pieces.size(), 1u);
     EXPECT_EQ(w.world.units().collision().pieces[0].id, 7u);
-    ASSERT_EQ(w.world.objectBodies.pieceSources_.size(), 1u);
-    EXPECT_EQ(w.world.objectBodies.pieceSources_[0].joint, -1);
+    ASSERT_EQ(w.world.bodies().pieceSources().size(), 1u);
+    EXPECT_EQ(w.world.bodies().pieceSources()[0].joint, -1);
     w.world.player.current.position = {1000, 0, 20}; // on top of the 10-unit box about the origin
     w.world.player.current.state = 0;
     w.ticks(1);
     EXPECT_EQ(w.state().phase, BreakablePhase::Breaking);
     w.shatter();
     w.world.units().collision().pieces.clear();
-    w.world.objectBodies.pieceSources_.clear();
+    w.world.bodies().clear();
     w.world.addBreakableCollision();
     EXPECT_TRUE(w.world.units().collision().pieces.empty()); // broken: its pieces are bodies now
 }
@@ -317,8 +317,8 @@ TEST(Breakables, MarkupIsOnUntilTheShatterAndAPlayerHangingOnItFalls) {
     data->pieces[0].physics.pieces = {physics::ObjectPhysics::Piece{1, 0, {{0, 0, 0}, {10, 0, 0}}}};
     instance.data = data;
     w.world.units().collision().markups.resize(2);
-    w.world.refreshBreakableMarkup();
-    ASSERT_EQ(w.world.objectMarkup.at({7, 1000}), 2);
+    w.world.markup().refreshBreakableMarkup(w.world.breakables(), w.world.units().collision().markups);
+    ASSERT_EQ(w.world.markup().objectMarkup().at({7, 1000}), 2);
     const formats::MarkupItem& item = w.world.units().collision().markups[2];
     EXPECT_EQ(item.kind, 1);
     EXPECT_EQ(item.points[1], glm::vec3(1010, 0, 0));
@@ -330,7 +330,7 @@ TEST(Breakables, MarkupIsOnUntilTheShatterAndAPlayerHangingOnItFalls) {
     // Without an instance the item stays off.
     w.world.units().loadedForTest().clear();
     w.refresh();
-    w.world.refreshBreakableMarkup();
+    w.world.markup().refreshBreakableMarkup(w.world.breakables(), w.world.units().collision().markups);
     EXPECT_EQ(w.world.units().collision().markups[2].kind, 0);
 }
 

@@ -49,7 +49,7 @@ TEST(BrokenPieces, ThePlanksPiecesComeToRestOnThePitsFloor) {
         const float floor = -s::kPitDepth;
         for (int piece = 0; piece < 2; ++piece) {
             SCOPED_TRACE(piece);
-            const std::optional<glm::mat4> m = world->physics.bodyMatrix(pieceKey(s::kPlankUid, piece));
+            const std::optional<glm::mat4> m = world->bodies().scene().bodyMatrix(pieceKey(s::kPlankUid, piece));
             ASSERT_TRUE(m);
             const glm::vec3 at(m->operator[](3));
             // At rest on the pit's floor or its rim (the pieces are a few

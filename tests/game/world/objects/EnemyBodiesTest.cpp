@@ -176,7 +176,7 @@ TEST(EnemyChunks, ATornEnemysPiecesFlyAsFreeBodiesAndComeBackOnlyTogether) {
     ai::Enemy& e = w.enemy(7, {100, 0, 200});
     e.state.ragdollPhase = 4;
     e.bones[1] = glm::translate(glm::mat4(1.0f), glm::vec3(0, 5, 60)); // bone 1 moved 5 along y this tick
-    w.world.syncRagdolls(false);
+    syncRagdolls(w.world.bodies().scene(), false, w.world.ragdollContext());
     ASSERT_EQ(e.state.pieces.size(), 2u);
     ASSERT_EQ(e.state.pieceVel.size(), 4u);
     // Piece 0 between bones 0 and 1, in body space: half way up, half the move.
@@ -184,24 +184,24 @@ TEST(EnemyChunks, ATornEnemysPiecesFlyAsFreeBodiesAndComeBackOnlyTogether) {
     const glm::vec3 moved = glm::mat3(ai::enemyTransform(e.state.pos, e.state.yaw, 0.0f, e.state.tilt)) * glm::vec3(0, 2.5f, 0);
     expectNear(e.state.pieceVel[0], glm::dvec3(moved) * 60.0, 1e-2);
     const std::vector<glm::mat4> started = e.state.pieces;
-    w.world.syncRagdolls(false); // once only
+    syncRagdolls(w.world.bodies().scene(), false, w.world.ragdollContext()); // once only
     EXPECT_EQ(e.state.pieces, started);
 
     // The step hands them over with those velocities; after it they follow
     // their bodies (falling) and lose the start velocities.
     w.world.stepPhysics(kDt);
     EXPECT_TRUE(e.state.pieceVel.empty());
-    ASSERT_TRUE(w.world.physics.bodyMatrix(int(~(7u * 64u))).has_value());
+    ASSERT_TRUE(w.world.bodies().scene().bodyMatrix(int(~(7u * 64u))).has_value());
     for (int i = 0; i < 30; ++i) w.world.stepPhysics(kDt);
     EXPECT_LT(e.state.pieces[0][3].z, started[0][3].z - 10.0f);
     EXPECT_GT(e.state.pieces[0][3].y, started[0][3].y); // carried along by the bone's motion
     const glm::mat4 world0 = ai::enemyTransform(e.state.pos, e.state.yaw, 0.0f, e.state.tilt) * e.state.pieces[0];
-    expectNear(world0, glm::dmat4(*w.world.physics.bodyMatrix(int(~(7u * 64u)))), 1e-3);
+    expectNear(world0, glm::dmat4(*w.world.bodies().scene().bodyMatrix(int(~(7u * 64u)))), 1e-3);
 
     // A piece without its body: none is carried back that tick.
     const std::vector<glm::mat4> held = e.state.pieces;
     e.state.pieces.push_back(glm::mat4(1.0f));
-    w.world.syncRagdolls(true);
+    syncRagdolls(w.world.bodies().scene(), true, w.world.ragdollContext());
     EXPECT_TRUE(std::equal(held.begin(), held.end(), e.state.pieces.begin()));
 }
 
@@ -214,19 +214,19 @@ TEST(EnemyRagdolls, StartWithTheHitRunAndEndWhenSettledOrLate) {
     hit.state.ragdollPhase = late.state.ragdollPhase = 1;
     hit.state.killDir = {1, 0, 0};
     late.state.modeTime = 25.0f; // past the ragdoll's time: over at once
-    w.world.syncRagdolls(false);
+    syncRagdolls(w.world.bodies().scene(), false, w.world.ragdollContext());
     EXPECT_EQ(hit.state.ragdollPhase, 2);
     EXPECT_EQ(late.state.ragdollPhase, 3);
     EXPECT_EQ(alive.state.ragdollPhase, 0);
-    for (const int uid : {3, 5}) EXPECT_TRUE(w.world.physics.ragdollPose(uid).has_value()) << uid;
-    EXPECT_FALSE(w.world.physics.ragdollPose(9).has_value());
+    for (const int uid : {3, 5}) EXPECT_TRUE(w.world.bodies().scene().ragdollPose(uid).has_value()) << uid;
+    EXPECT_FALSE(w.world.bodies().scene().ragdollPose(9).has_value());
     ASSERT_EQ(hit.state.ragdoll.size(), 3u);
     EXPECT_NEAR(hit.state.ragdoll[1][3].z, 60.0f, 1e-3f); // part 1 starts on its start bone
 
     // Over: destroyed at the next sync. The hit at its feet knocks the
     // ragdoll over.
     w.world.stepPhysics(kDt);
-    EXPECT_FALSE(w.world.physics.ragdollPose(5).has_value());
+    EXPECT_FALSE(w.world.bodies().scene().ragdollPose(5).has_value());
     for (int i = 0; i < 60; ++i) w.world.stepPhysics(kDt);
     const glm::vec3 top = glm::vec3(ai::enemyTransform(hit.state.pos, hit.state.yaw, 0.0f, hit.state.tilt) * hit.state.ragdoll[2][3]);
     EXPECT_LT(top.z, 80.0f);
@@ -237,7 +237,7 @@ TEST(EnemyRagdolls, StartWithTheHitRunAndEndWhenSettledOrLate) {
     EXPECT_EQ(hit.state.ragdollPhase, 3);
     const std::vector<glm::mat4> last = hit.state.ragdoll;
     w.world.stepPhysics(kDt);
-    EXPECT_FALSE(w.world.physics.ragdollPose(3).has_value());
+    EXPECT_FALSE(w.world.bodies().scene().ragdollPose(3).has_value());
     EXPECT_EQ(hit.state.ragdoll, last); // keeps its last pose
 
     // Without a hit it stays standing, comes to rest and ends.
@@ -248,7 +248,7 @@ TEST(EnemyRagdolls, StartWithTheHitRunAndEndWhenSettledOrLate) {
     EXPECT_EQ(still.state.ragdollPhase, 3);
     EXPECT_GT(still.state.ragdoll[0][3].z, -1.0f);
     v.world.stepPhysics(kDt);
-    EXPECT_FALSE(v.world.physics.ragdollPose(7).has_value());
+    EXPECT_FALSE(v.world.bodies().scene().ragdollPose(7).has_value());
 }
 
 TEST(WaterInTheStep, OnlyVolumesWithCurrentDataAreHandedOverWithTheirRecords) {

@@ -158,9 +158,9 @@ TEST(ObjectPhysicsStep, ALooseObjectFallsWithItsBodyAndIsDrawnAtIt) {
     box.mass = 20;
     box.attributes[1] = 1;
     model.primitives = {box};
-    w.world.objectPhysicsCache["crate"] = std::make_shared<const physics::ObjectPhysics>(model);
+    w.world.bodies().models().setObjectPhysics("crate", std::make_shared<const physics::ObjectPhysics>(model));
     w.ticks(60);
-    const std::optional<glm::mat4> body = w.world.physics.bodyMatrix(302);
+    const std::optional<glm::mat4> body = w.world.bodies().scene().bodyMatrix(302);
     ASSERT_TRUE(body.has_value());
     EXPECT_LT((*body)[3].z, 500.0f);
     const std::vector<glm::mat4> drawn = w.world.dynamicObjects().at(302);
@@ -199,13 +199,14 @@ TEST(ObjectPhysicsStep, HingeDriveRules) {
         ObjectWorld w;
         physics::MassProperties mass;
         mass.mass = 10.0f;
-        const int body = w.world.physics.addHingeBody(mass, glm::mat4(1.0f));
-        const int joint = w.world.physics.addHingeJoint(body, glm::vec3(0.0f), glm::vec3(0, 0, 1));
-        w.world.physics.hingeJoints()[size_t(joint)].limitMax = c.upper;
+        const int body = w.world.bodies().scene().addHingeBody(mass, glm::mat4(1.0f));
+        const int joint = w.world.bodies().scene().addHingeJoint(body, glm::vec3(0.0f), glm::vec3(0, 0, 1));
+        w.world.bodies().scene().hingeJoints()[size_t(joint)].limitMax = c.upper;
         PieceSource source;
         source.uid = c.uid;
         source.joint = joint;
-        w.world.objectBodies.pieceSources_ = {source};
+        w.world.bodies().clear();
+        w.world.bodies().addPieceSource(source);
         if (script::Object* o = w.world.script.findObject(c.uid)) o->state = c.state;
         if (c.uid == 101) {
             ASSERT_NE(w.world.uber().uberObject(w.object(101), w.world.uberContext()), nullptr);
@@ -213,7 +214,7 @@ TEST(ObjectPhysicsStep, HingeDriveRules) {
         }
         if (c.grapple) w.world.joints().requestHingeDrive(c.uid, {0.25f, 1.5f});
         w.world.stepPhysics(kDt);
-        const physics::HingeJointDesc& h = w.world.physics.hingeJoints()[size_t(joint)];
+        const physics::HingeJointDesc& h = w.world.bodies().scene().hingeJoints()[size_t(joint)];
         EXPECT_EQ(h.motorEnabled, c.motorOn) << c.what;
         EXPECT_FLOAT_EQ(h.motorTarget, c.target) << c.what;
         if (c.grapple && !c.commanded) EXPECT_FLOAT_EQ(h.motorMaxSpeed, 1.5f) << c.what;
@@ -241,34 +242,34 @@ std::shared_ptr<const physics::ObjectPhysics> grappleModel(bool ring, bool noGra
 
 TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
     ObjectWorld w;
-    w.world.objectPhysicsCache["gate"] = grappleModel(false);
+    w.world.bodies().models().setObjectPhysics("gate", grappleModel(false));
     w.world.joints().setUpperLimit(303, 1.2f);
     w.ticks(1);
-    const auto& sources = w.world.objectBodies.pieceSources_;
+    const auto& sources = w.world.bodies().pieceSources();
     ASSERT_EQ(sources.size(), w.world.units().collision().pieces.size());
     // The door: its leaf section's model and its own model (the frame's
     // root section); the block its own model; the gate its hinged box.
     std::vector<std::tuple<int, int, int>> seen; // uid, section, joint >= 0
     for (const PieceSource& s : sources) seen.emplace_back(s.uid, s.section, s.joint >= 0 ? 1 : 0);
     EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{101, door::kLeaf, 0}, {101, -1, 0}, {201, -1, 0}, {303, -1, 1}}));
-    EXPECT_EQ(w.world.bodyObjectCount, int64_t(w.world.script.objects().size()));
+    EXPECT_EQ(w.world.bodies().bodyObjectCount(), int64_t(w.world.script.objects().size()));
     ASSERT_EQ(w.world.joints().sceneHinges().size(), 1u);
-    const physics::HingeJointDesc& hinge = w.world.physics.hingeJoints()[size_t(w.world.joints().sceneHinges()[0].joint)];
+    const physics::HingeJointDesc& hinge = w.world.bodies().scene().hingeJoints()[size_t(w.world.joints().sceneHinges()[0].joint)];
     EXPECT_EQ(hinge.limitMin, 0.0f);      // the scene's default
     EXPECT_EQ(hinge.limitMax, 1.2f);      // the override
     EXPECT_EQ(hinge.motorMaxTorque, 1e11f);
     EXPECT_FALSE(w.world.hasGrappleRing(303));
 
     // A rebuild keeps the hinge's angle; limits switched off are +-pi.
-    w.world.physics.setJointValue(w.world.joints().sceneHinges()[0].joint, 0.7f);
+    w.world.bodies().scene().setJointValue(w.world.joints().sceneHinges()[0].joint, 0.7f);
     w.world.joints().switchLimits(303, false);
-    w.world.bodyObjectCount = -1;
+    w.world.bodies().requestRebuild();
     w.world.addObjectBodies();
     ASSERT_EQ(w.world.joints().sceneHinges().size(), 1u);
     const int joint = w.world.joints().sceneHinges()[0].joint;
-    EXPECT_NEAR(w.world.physics.jointValue(joint), 0.7f, 1e-4f);
-    EXPECT_FLOAT_EQ(w.world.physics.hingeJoints()[size_t(joint)].limitMin, -3.1415927f);
-    EXPECT_FLOAT_EQ(w.world.physics.hingeJoints()[size_t(joint)].limitMax, 3.1415927f);
+    EXPECT_NEAR(w.world.bodies().scene().jointValue(joint), 0.7f, 1e-4f);
+    EXPECT_FLOAT_EQ(w.world.bodies().scene().hingeJoints()[size_t(joint)].limitMin, -3.1415927f);
+    EXPECT_FLOAT_EQ(w.world.bodies().scene().hingeJoints()[size_t(joint)].limitMax, 3.1415927f);
 
     // A hidden root section leaves the door its section's pieces only; an
     // intangible object has none.
@@ -276,7 +277,7 @@ TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
     w.world.uber().statesForTest().at(201).intangible = true;
     w.world.addObjectBodies();
     seen.clear();
-    for (const PieceSource& s : w.world.objectBodies.pieceSources_) seen.emplace_back(s.uid, s.section, s.joint >= 0 ? 1 : 0);
+    for (const PieceSource& s : w.world.bodies().pieceSources()) seen.emplace_back(s.uid, s.section, s.joint >= 0 ? 1 : 0);
     EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{101, door::kLeaf, 0}, {303, -1, 1}}));
 }
 
@@ -300,7 +301,7 @@ TEST(ObjectPhysicsStep, AModelGivesAnObjectJointItsLimitsOnlyWithBothFlags) {
         gate.dataFlag3 = c.flag3;
         gate.range = c.range;
         gate.rangeParams = {60.0f, 700.0f};
-        w.world.objectPhysicsCache["gate"] = std::make_shared<const physics::ObjectPhysics>(gate);
+        w.world.bodies().models().setObjectPhysics("gate", std::make_shared<const physics::ObjectPhysics>(gate));
         w.object(303).joint = script::JointState{.active = 1, .limits = {{-10.0f, 5.0f, 1, false}}};
         w.ticks(1);
         ASSERT_TRUE(w.world.joints().objectJoints().contains(303)) << c.flag0 << c.flag3;
@@ -323,11 +324,11 @@ TEST(ObjectBodies, GrappleRingsAndTheHingesThatOfferThem) {
     const Case cases[] = {{"a ring", true, false, true}, {"no ring point", false, false, false}, {"grapple off", true, true, false}};
     for (const Case& c : cases) {
         ObjectWorld w;
-        w.world.objectPhysicsCache["gate"] = grappleModel(c.ring, c.noGrapple);
+        w.world.bodies().models().setObjectPhysics("gate", grappleModel(c.ring, c.noGrapple));
         EXPECT_EQ(w.world.hasGrappleRing(303), c.expected) << c.what;
         EXPECT_FALSE(w.world.hasGrappleRing(999)) << c.what;
         w.ticks(1);
-        const std::optional<RingHinge> hinge = w.world.grappleRingHinge(303);
+        const std::optional<RingHinge> hinge = w.world.bodies().grappleRingHinge(303);
         ASSERT_TRUE(hinge.has_value()) << c.what;
         // A ring turns the hinge about the frame's Z axis, else about its X axis.
         EXPECT_EQ(hinge->axis, c.expected ? glm::vec3(0, 0, 1) : glm::vec3(1, 0, 0)) << c.what;
@@ -403,10 +404,10 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
         physics::ObjectPhysics rod;
         rod.boundsMin = -c.size * 0.5f;
         rod.boundsMax = c.size * 0.5f;
-        w.world.objectPhysicsCache["crate"] = std::make_shared<const physics::ObjectPhysics>(rod);
+        w.world.bodies().models().setObjectPhysics("crate", std::make_shared<const physics::ObjectPhysics>(rod));
         physics::ObjectPhysics gate = *grappleModel(false);
         gate.defaultHInfo = 0; // the gate's origin
-        w.world.objectPhysicsCache["gate"] = std::make_shared<const physics::ObjectPhysics>(gate);
+        w.world.bodies().models().setObjectPhysics("gate", std::make_shared<const physics::ObjectPhysics>(gate));
         w.world.portables().insertionsForTest()[302] = Insertion{.receiverUid = 303, .markupIndex = -1, .section = -1};
         w.object(302).loose = true;
         const size_t before = w.world.units().collision().markups.size();
@@ -488,8 +489,8 @@ TEST(ObjectHazards, RebuildKeepsLastPositionsByOccurrenceAndTakesOnlyDamagingPri
         p.signedParam = damage;
         model.primitives.push_back(p);
     }
-    w.world.objectPhysicsCache["crate"] = std::make_shared<const physics::ObjectPhysics>(model);
-    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.objectBodies.pieceSources_, w.world.hazardModels());
+    w.world.bodies().models().setObjectPhysics("crate", std::make_shared<const physics::ObjectPhysics>(model));
+    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.bodies().pieceSources(), w.world.hazardModels());
     std::vector<float> damages;
     for (const HazardPrimitive& h : w.world.hazards().primitives())
         if (h.uid == 302) damages.push_back(h.damage);
@@ -504,7 +505,7 @@ TEST(ObjectHazards, RebuildKeepsLastPositionsByOccurrenceAndTakesOnlyDamagingPri
     w.world.hazards().primitivesForTest()[first + 1].lastPosition = {4, 5, 6};
     w.world.hazards().primitivesForTest()[first + 1].lastValid = true;
     w.world.hazards().pendingForTest()[{302, 0}] = {7, 8, 9};
-    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.objectBodies.pieceSources_, w.world.hazardModels());
+    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.bodies().pieceSources(), w.world.hazardModels());
     EXPECT_EQ(w.world.hazards().primitives()[first].lastPosition, glm::vec3(7, 8, 9));
     EXPECT_EQ(w.world.hazards().primitives()[first + 1].lastPosition, glm::vec3(4, 5, 6));
     EXPECT_TRUE(w.world.hazards().primitives()[first + 1].lastValid);
@@ -591,24 +592,24 @@ TEST(ObjectRagdolls, ThePlayersRagdollStartsRunsAndEndsWhenSettled) {
     world.player.current.state = player_state::kDead; // no capsule in the scene
 
     world.stepPhysics(kDt);
-    EXPECT_FALSE(world.physics.ragdollPose(-1).has_value()); // phase 0: none
+    EXPECT_FALSE(world.bodies().scene().ragdollPose(-1).has_value()); // phase 0: none
 
     world.combat().state().ragdollPhase = 1;
     for (int i = 0; i < 2; ++i) world.combat().state().ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[size_t(i)]));
     // A bone count that does not match: no ragdoll, the phase kept.
     world.stepPhysics(kDt);
     EXPECT_EQ(world.combat().state().ragdollPhase, 1);
-    EXPECT_FALSE(world.physics.ragdollPose(-1).has_value());
+    EXPECT_FALSE(world.bodies().scene().ragdollPose(-1).has_value());
 
     world.combat().state().ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[2]));
     world.stepPhysics(kDt);
     EXPECT_EQ(world.combat().state().ragdollPhase, 2);
-    ASSERT_TRUE(world.physics.ragdollPose(-1).has_value());
+    ASSERT_TRUE(world.bodies().scene().ragdollPose(-1).has_value());
     for (int i = 0; i < 1800 && world.combat().state().ragdollPhase == 2; ++i) world.stepPhysics(kDt);
     EXPECT_EQ(world.combat().state().ragdollPhase, 3);
     const glm::mat4 last = world.combat().state().ragdoll[0];
     world.stepPhysics(kDt); // over: no longer requested, the bones keep the last pose
-    EXPECT_FALSE(world.physics.ragdollPose(-1).has_value());
+    EXPECT_FALSE(world.bodies().scene().ragdollPose(-1).has_value());
     EXPECT_EQ(world.combat().state().ragdoll[0], last);
     EXPECT_GT(last[3].z, -1.0f); // on the floor, not through it
 }

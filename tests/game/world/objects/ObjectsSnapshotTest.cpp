@@ -53,8 +53,8 @@ TEST(ObjectsSnapshot, ReadsOldFormsAndSkipsWhatItMust) {
     EXPECT_EQ(world.breakables().states().at(4).timer, 12.5f);
     EXPECT_EQ(world.breakables().refreshedGeneration(), std::size_t(-1));
     EXPECT_EQ(world.hazards().pendingPositions().at({3, 1}), glm::vec3(1, 2, 3));
-    EXPECT_EQ(world.bodyObjectCount, -1);
-    EXPECT_TRUE(world.objectsRestored_);
+    EXPECT_EQ(world.bodies().bodyObjectCount(), -1);
+    EXPECT_TRUE(world.bodies().objectsRestored());
     // "slides" overrides the inserted record's slide; "placed": [] marks none.
     world.loadObjects(Json::parse(R"({"inserted": [[5, 9, 0, 0, 0.5]], "slides": [[9, 0.25]], "placed": []})"));
     EXPECT_EQ(world.portables().slides().at(9), 0.25f);

@@ -88,7 +88,7 @@ TEST(Portables, InsertingIntoASectionStartsItsTransitionAndTakingOutReverses) {
     EXPECT_EQ(in.receiverUid, 101);
     EXPECT_EQ(in.section, testkit::door::kLeaf);
     EXPECT_TRUE(w.world.portables().everInserted().contains(102));
-    EXPECT_EQ(w.world.bodyObjectCount, -1);
+    EXPECT_EQ(w.world.bodies().bodyObjectCount(), -1);
     EXPECT_EQ(w.leaf().transition, int(leaf.transitions.size() - 2)); // the first of the state's list
 }
 
@@ -242,7 +242,7 @@ TEST(ObjectJoints, SoundsFollowSpeedStopsAndAStillWorld) {
     model->linkedData = vrx::Pointer{4, 5};
     model->endStops = true;
     model->range = glm::vec2(0.0f, 10.0f);
-    w.world.objectPhysicsCache["no_file"] = model;
+    w.world.bodies().models().setObjectPhysics("no_file", model);
     script::Object& o = w.object(50);
     o.joint = script::JointState{.active = 1, .value = 5.0f};
     const auto sounds = [&] { return w.world.joints().jointSoundEvents(); };
@@ -295,7 +295,7 @@ TEST(ObjectJoints, AJointedModelSoundsTheDefinitionItsDataBlockLinks) {
     EXPECT_FALSE(read.endStops);
 
     UberWorld w({101});
-    w.world.objectPhysicsCache["no_file"] = std::make_shared<const physics::ObjectPhysics>(read);
+    w.world.bodies().models().setObjectPhysics("no_file", std::make_shared<const physics::ObjectPhysics>(read));
     w.object(50).position = {100, 200, 0};
     w.object(50).motion = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 40)); // the moved point is not used
     w.object(50).joint = script::JointState{.active = 1, .value = 5.0f};
@@ -313,7 +313,7 @@ TEST(ObjectJoints, AJointedModelSoundsTheDefinitionItsDataBlockLinks) {
     // Without the pointer the model makes no joint sound.
     physics::ObjectPhysics silent = read;
     silent.linkedData.reset();
-    w.world.objectPhysicsCache["no_file"] = std::make_shared<const physics::ObjectPhysics>(silent);
+    w.world.bodies().models().setObjectPhysics("no_file", std::make_shared<const physics::ObjectPhysics>(silent));
     w.object(50).joint->value = 3.0f;
     soundJoints(w.world, 1.0f / 60.0f);
     EXPECT_TRUE(w.world.joints().jointSoundEvents().empty());

@@ -59,7 +59,7 @@ struct HoldWorld : ScriptWorld {
         handle.kind = uint32_t(spot.kind);
         handle.id = uint32_t(spot.value);
         handle.sizeA = 1.0e6f;
-        world.spotSetCache_[{"crate", 0}] = physics::SpotSet{0, {handle}};
+        world.bodies().models().setSectionSpots("crate", 0, physics::SpotSet{0, {handle}});
     }
     /// Section 1's state and running transition.
     std::pair<int, int> part() const {

@@ -99,13 +99,13 @@ TEST(MultibodyNatives, JointsLimitsAndDrives) {
     EXPECT_FALSE(call(slot, {num(0), num(1), num(1)}, 99, 89u).first);
 
     // With a hinge of the physics scene.
-    const int part = w.world.physics.addHingeBody(physics::MassProperties{1.0f}, glm::mat4(1.0f));
-    const int joint = w.world.physics.addHingeJoint(part, glm::vec3(0.0f), glm::vec3(0, 0, 1));
+    const int part = w.world.bodies().scene().addHingeBody(physics::MassProperties{1.0f}, glm::mat4(1.0f));
+    const int joint = w.world.bodies().scene().addHingeJoint(part, glm::vec3(0.0f), glm::vec3(0, 0, 1));
     w.world.joints().forgetSceneHinges();
     w.world.joints().addSceneHinge(1, -1);
     w.world.joints().addSceneHinge(1, joint);
     const auto limits = [&] {
-        const auto& j = w.world.physics.hingeJoints()[std::size_t(joint)];
+        const auto& j = w.world.bodies().scene().hingeJoints()[std::size_t(joint)];
         return std::pair(j.limitMin, j.limitMax);
     };
     EXPECT_EQ(call(slot, {}, 1, 4u), std::pair(true, 0u));
@@ -129,7 +129,7 @@ TEST(MultibodyNatives, JointsLimitsAndDrives) {
     EXPECT_TRUE(call(slot, {num(0), num(1), num(1)}, 1, 75u).first); // on again: the stored limits
     EXPECT_NEAR(limits().first, -30 * M_PI / 180, 1e-6);
     EXPECT_NEAR(limits().second, 60 * M_PI / 180, 1e-6);
-    w.world.physics.setJointValue(joint, 0.5f);
+    w.world.bodies().scene().setJointValue(joint, 0.5f);
     const auto [ok, out] = call(slot, {num(0)}, 1, 78u);
     EXPECT_TRUE(ok);
     EXPECT_NEAR(std::bit_cast<float>(out), 0.5 * 57.29578, 1e-3);
@@ -161,7 +161,7 @@ TEST(MarkupNatives, SwitchingItemsChangesTheirMergedKind) {
     EXPECT_EQ(kinds(), (std::vector<int>{255, 0, 255, 6}));
     EXPECT_EQ(call(slot, {num(1)}, std::string("a"), 7u, 3u).first, true);
     EXPECT_EQ(kinds(), (std::vector<int>{4, 0, 5, 6}));
-    EXPECT_TRUE(t.world.disabledMarkups.empty());
+    EXPECT_TRUE(t.world.markup().disabledMarkups().empty());
 }
 
 TEST(TerrainNatives, GroupBitsOfTheSingleLoadedUnit) {
@@ -294,7 +294,7 @@ TEST(WaterNatives, ObjectPointsAndForwarding) {
     // Marker 4 of the lamp's model, at (-9, 2, 3) from the object.
     physics::ObjectPhysics lamp;
     lamp.markers = {{.segment = -1, .id = 4, .position = {-9, 2, 3}}};
-    w.world.objectPhysicsCache["lamp"] = std::make_shared<const physics::ObjectPhysics>(lamp);
+    w.world.bodies().models().setObjectPhysics("lamp", std::make_shared<const physics::ObjectPhysics>(lamp));
     EXPECT_EQ(pointOf(1, 4).point, glm::vec3(1, 2, 3));
     EXPECT_EQ(pointOf(1, 5).point, glm::vec3(10, 0, 0)); // no such marker
     EXPECT_EQ(pointOf(2, 4).point, glm::vec3(100, 0, 0)); // the crate has no model

@@ -41,7 +41,7 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
     // turned by the quarter turn of object headings.
     physics::ObjectPhysics lamp;
     lamp.markers = {{.segment = -1, .id = 2, .position = {-5, 6, 7}, .angles = {0, 0, 0.5f}}};
-    w.world.objectPhysicsCache["lamp"] = std::make_shared<const physics::ObjectPhysics>(lamp);
+    w.world.bodies().models().setObjectPhysics("lamp", std::make_shared<const physics::ObjectPhysics>(lamp));
     w.world.script.gameState().playerPlacement = {1, 2, true};
     w.world.tick({});
     const glm::vec3 at = w.world.player.current.position;

@@ -62,7 +62,7 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
     t.world.combat().state().timeScale = 0.5f;
     t.world.combat().state().worldScale = 0.5f;
     t.world.progress().requestRestore();
-    t.world.bodyObjectCount = 3; // differs from the runtime's object count
+    t.world.bodies().recordRebuild(3, t.world.bodies().activeObjectCount(), t.world.bodies().attachmentCount()); // differs from the runtime's object count
     Actions jump;
     jump.jump = true;
     t.tick(jump);
@@ -134,7 +134,7 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
 TEST(WorldTick, WithoutUnitsTheUnitStepsAndTheSnapshotAreSkipped) {
     TickWorld t;
     Recorder r(t);
-    t.world.bodyObjectCount = 0;
+    t.world.bodies().recordRebuild(0, t.world.bodies().activeObjectCount(), t.world.bodies().attachmentCount());
     for (int i = 0; i < 3; ++i) {
         t.tick({});
         r.afterTick();
@@ -293,10 +293,9 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         platform.mesh = std::make_shared<const collision::CollisionMesh>(
             testkit::meshOf({{glm::vec3(-500, -500, 0), glm::vec3(500, -500, 0), glm::vec3(0, 500, 0)}}));
         t.world.units().collision().pieces.push_back(platform);
-        t.world.objectBodies.pieceSources_.push_back({.uid = 1});
-        t.world.objectBodies.pieceAxes_[1] = {glm::vec3(1, 0, 0), glm::vec3(0.0f)};
-        t.world.objectBodies.activeObjectCount = 1;
-        t.world.bodyObjectCount = int64_t(t.world.script.objects().size());
+        t.world.bodies().addPieceSource({.uid = 1});
+        t.world.bodies().setSlideAxes(1, {glm::vec3(1, 0, 0), glm::vec3(0.0f)});
+        t.world.bodies().recordRebuild(int64_t(t.world.script.objects().size()), 1, t.world.bodies().attachmentCount());
         t.world.player.current.position = {0, 0, 0};
         t.playerStep.install(t.world.player, [&](const Actions&, glm::vec2, float) { t.world.player.current.state = 6; });
         t.tick({});
@@ -342,7 +341,7 @@ struct DoorLedgeWorld : TickWorld {
         place({u1});
         world.player.current.position = {0, 2000, 0}; // away from the door
     }
-    glm::mat4 carrier() const { return world.sectionTransforms.at(kLedge); }
+    glm::mat4 carrier() const { return world.markup().sectionTransforms().at(kLedge); }
 };
 
 TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarrier) {
@@ -363,13 +362,13 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         DoorLedgeWorld t;
         ASSERT_TRUE(t.world.uber().runUberCommand(101, 0, t.world.uberContext()));
         t.ticks(c.wait);
-        ASSERT_TRUE(t.world.objectMarkup.contains(DoorLedgeWorld::kLedge)) << c.what;
+        ASSERT_TRUE(t.world.markup().objectMarkup().contains(DoorLedgeWorld::kLedge)) << c.what;
         const glm::mat4 before = t.carrier();
         // Hanging off the leaf's face, clear of the leaf below.
         const glm::vec3 p = glm::vec3(before * glm::vec4(0, 30, 200, 1));
         t.world.player.current.position = p;
         t.world.player.current.velocity = glm::vec3(0.0f);
-        t.world.player.current.attachMarkup = t.world.objectMarkup.at(DoorLedgeWorld::kLedge);
+        t.world.player.current.attachMarkup = t.world.markup().objectMarkup().at(DoorLedgeWorld::kLedge);
         t.world.player.current.state = player_state::kHang;
         // A segment the ledge does not have is no hold: the hang lets go
         // into a fall in this tick.
@@ -393,7 +392,7 @@ TEST(WorldTick, TheLeafsLedgeFollowsTheLeafAndIsRemadeAfterACollisionRebuild) {
     DoorLedgeWorld t;
     ASSERT_TRUE(t.world.uber().runUberCommand(101, 0, t.world.uberContext()));
     const auto ledgePoints = [&] {
-        return t.world.units().collision().markups.at(size_t(t.world.objectMarkup.at(DoorLedgeWorld::kLedge))).points;
+        return t.world.units().collision().markups.at(size_t(t.world.markup().objectMarkup().at(DoorLedgeWorld::kLedge))).points;
     };
     const auto expected = [&] {
         const glm::mat4 m = t.carrier();
@@ -409,7 +408,7 @@ TEST(WorldTick, TheLeafsLedgeFollowsTheLeafAndIsRemadeAfterACollisionRebuild) {
     t.world.rebuildCollision();
     t.world.rebuildObjectCollision();
     EXPECT_EQ(ledgePoints(), expected());
-    EXPECT_EQ(t.world.units().collision().markups.at(size_t(t.world.objectMarkup.at(DoorLedgeWorld::kLedge))).kind, 1);
+    EXPECT_EQ(t.world.units().collision().markups.at(size_t(t.world.markup().objectMarkup().at(DoorLedgeWorld::kLedge))).kind, 1);
 }
 
 /// A world whose player swims under a water volume reaching z = 1000.

@@ -6,6 +6,7 @@
 #include "formats/level/UberObject.h"
 #include "game/world/cameras/Cameras.h"
 #include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/combat/HostedType.h"
 #include "game/feedback/CameraShaker.h"
 #include "game/feedback/Rumble.h"
@@ -569,10 +570,10 @@ public:
     // --- Accessors ---
     /// The weapon tuning the combat state and the loadout read.
     const std::array<WeaponData, 7>& weaponTuning() const;
-    /// Where `weapon` sits on the player for `hand` (0 or 1): in the hand once
-    /// its draw clip has passed the switch moment, else in its holster;
-    /// empty when it shows nowhere (or without an animation library).
-    std::optional<WeaponMount> weaponMount(int weapon, int hand) const;
+    /// Combat::weaponMount with this World's view.
+    std::optional<WeaponMount> weaponMount(int weapon, int hand) const {
+        return combat_.weaponMount(weapon, hand, combatView());
+    }
 
     // --- The player's combat (combat/) ---
     /// The player's combat: the combat and health records, melee and the
@@ -580,6 +581,10 @@ public:
     /// targetable list.
     Combat& combat() { return combat_; }
     const Combat& combat() const { return combat_; }
+    /// What the player's combat reads of the other parts (live references into this World).
+    CombatView combatView() const {
+        return {anims, weaponTuning(), player.current, script, units_.collision(), cameras_.camera(), pose_.playerBones()};
+    }
     /// One weapon step: projectiles, health, buttons, drawing, switching,
     /// manual aim, reloading, targets, aim and firing; `dt` seconds (scaled).
     void tickCombat(const Actions& actions, float dt);

@@ -188,7 +188,7 @@ ProbeValue world(const game::World& w, std::string_view leaf) {
     if (leaf == "streaming") return !w.units().transitions().empty();
     if (leaf == "autosaves") return number(w.progress().autosaveCount());
     if (leaf == "flashlight") return w.flashlight;
-    if (leaf == "screen_fade") return number(game::screenFade(w));
+    if (leaf == "screen_fade") return number(game::screenFade(w.combat(), w.script));
     return {};
 }
 

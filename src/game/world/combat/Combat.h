@@ -15,6 +15,7 @@
 #include "game/combat/HostedType.h"
 #include "game/combat/PlayerCombat.h"
 #include "game/combat/PlayerHealth.h"
+#include "game/combat/WeaponMount.h"
 #include "game/combat/WeaponData.h"
 #include "game/world/records/Combat.h"
 
@@ -31,6 +32,8 @@
 #include <vector>
 
 namespace qz::game {
+
+struct CombatView;
 
 /// What the saved combat state reads of the other parts: the enemies that
 /// name its targets.
@@ -132,6 +135,12 @@ public:
     const std::vector<Damageable*>& damageables() const { return damageables_; }
     /// How the weapons choose targets.
     const TargetTuning& targetTuning() const { return targetTuning_; }
+
+    // --- Where the weapons show ---
+    /// Where `weapon` sits on the player for `hand` (0 or 1): in the hand once
+    /// its draw clip has passed the switch moment, else in its holster;
+    /// empty when it shows nowhere (or without an animation library).
+    std::optional<WeaponMount> weaponMount(int weapon, int hand, const CombatView& view) const;
 
     // --- Counters the game's event log compares tick by tick ---
     /// Health packs used since the World was made; +1 per use.

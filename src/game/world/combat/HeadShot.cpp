@@ -189,7 +189,7 @@ void World::tickHeadShot(const Actions& actions, bool firePressed, int hand, flo
             const float phi = (combatDraw(c.rng) - 0.5f + 0.5f) * 2.0f * kPi;
             c.pip = {kPipStart * std::cos(phi), kPipStart * std::sin(phi)};
             c.slowMo = s.windowEnd - t;
-            startTimeRamp(w, tuningOf(w).combatValues[1]);
+            startTimeRamp(c, w.anims, tuningOf(w).combatValues[1]);
         } else if (c.slowMo > 0.0f) {
             c.slowMo = std::max(s.windowEnd - t, 0.0f);
             input = true;
@@ -205,11 +205,11 @@ void World::tickHeadShot(const Actions& actions, bool firePressed, int hand, flo
             if (std::hypot(c.pip[0], c.pip[1]) <= kKillReach) killShot(w, hand);
             c.slowMo = 0.0f;
             s.windowEnd = t;
-            startTimeRamp(w, 1.0f);
+            startTimeRamp(c, w.anims, 1.0f);
         } else if (c.slowMo > 0.0f) {
             return;
         } else {
-            startTimeRamp(w, 1.0f);
+            startTimeRamp(c, w.anims, 1.0f);
         }
     }
     if (t >= s.length && c.slowMo <= 0.0f) {

@@ -142,9 +142,9 @@ void World::giveWeapon(int weapon, int ammo) {
 
 void World::killPlayer() { combat_.health().applyDamage(kKillKind, combat_.health().health); }
 
-void startTimeRamp(World& w, float to) {
-    const float time = w.anims ? w.anims->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];
-    w.combat().state().ramps[0] = TimeRamp{to, time, w.combat().state().timeScale, 0.0f};
+void startTimeRamp(PlayerCombat& c, const AnimLibrary* anims, float to) {
+    const float time = anims ? anims->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];
+    c.ramps[0] = TimeRamp{to, time, c.timeScale, 0.0f};
 }
 
 std::string deathClip(const World& w) {
@@ -167,12 +167,12 @@ void startDeath(World& w) {
     PlayerCombat& old = w.combat().state();
     if (old.adrenalineMode) {
         old.adrenalineMode = false;
-        startTimeRamp(w, 1.0f);
+        startTimeRamp(old, w.anims, 1.0f);
     }
     if (old.headShot.time >= 0.0f) {
         if (old.slowMo > 0.0f) {
             old.slowMo = 0.0f;
-            startTimeRamp(w, 1.0f);
+            startTimeRamp(old, w.anims, 1.0f);
         }
         old.headShot.clip.clear();
         old.headShot.time = -1.0f;

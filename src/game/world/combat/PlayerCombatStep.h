@@ -21,6 +21,7 @@ class World;
 struct AnimLibrary;
 struct PlayerState;
 struct PlayerHealth;
+struct PlayerCombat;
 
 /// Fall damage from a landing's fall measure `fall`, regeneration, the
 /// decay of health above the maximum and the reaction timer, over `dt`
@@ -31,7 +32,7 @@ void tickHealth(PlayerHealth& h, float fall, float dt);
 float fallDamage(const PlayerHealth& h, float fall);
 
 /// Starts the time-scale ramp towards `to` over the tuning's ramp time.
-void startTimeRamp(World& w, float to);
+void startTimeRamp(PlayerCombat& c, const AnimLibrary* anims, float to);
 /// The weapon step's death start: the death clip, the dead state and the
 /// rebuilt combat record.
 void startDeath(World& w);
@@ -39,12 +40,12 @@ void startDeath(World& w);
 std::string deathClip(const World& w);
 
 /// The adrenaline gauge's drain over `dt` seconds.
-void tickAdrenalineDrain(World& w, float dt);
+void tickAdrenalineDrain(PlayerCombat& c, const AnimLibrary* anims, float dt);
 /// Ends adrenaline mode (when on) and starts the time scale back to 1.
-void switchAdrenalineOff(World& w);
+void switchAdrenalineOff(PlayerCombat& c, const AnimLibrary* anims);
 /// The adrenaline mode toggle on a manual press with a locked target; mode
 /// ends without adrenaline, lock or with the hammer or a head shot.
-void toggleAdrenaline(World& w, bool manualPressed);
+void toggleAdrenaline(PlayerCombat& c, const AnimLibrary* anims, bool manualPressed);
 
 /// Adds head-shot clip `name` ("object:clip") to the player's library from
 /// the first enemy whose type is that object and has that clip; nothing

@@ -93,7 +93,7 @@ bool inKeepRange(const World& w, const Damageable* target) {
 void closeWindow(World& w) {
     if (!(w.combat().state().slowMo > 0.0f)) return;
     w.combat().state().slowMo = 0.0f;
-    startTimeRamp(w, 1.0f);
+    startTimeRamp(w.combat().state(), w.anims, 1.0f);
 }
 
 } // namespace

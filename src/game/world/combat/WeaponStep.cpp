@@ -224,7 +224,7 @@ void World::tickCombat(const Actions& a, float dt) {
     const Pressed pressed = buttonEdges(c, a);
     c.healCooldown = std::max(0.0f, c.healCooldown - dt);
     useHealthPack(w, pressed.heal);
-    tickAdrenalineDrain(w, dt);
+    tickAdrenalineDrain(c, w.anims, dt);
     const int state = w.player.current.state;
     if (state == ps::kDead) {
         c.deathTime += dt;
@@ -250,13 +250,13 @@ void World::tickCombat(const Actions& a, float dt) {
     if (!c.drawn) {
         clearHammer(c);
         c.second = nullptr;
-        switchAdrenalineOff(w);
+        switchAdrenalineOff(c, w.anims);
         if (headShotRuns(c)) w.tickHeadShot(a, false, 0, dt);
         return;
     }
     w.updateAim(dt);
     w.updateSecondTarget(dt);
-    toggleAdrenaline(w, pressed.manual);
+    toggleAdrenaline(c, w.anims, pressed.manual);
     w.startHeadShot();
     int hand = 0;
     if (!headShotRuns(c)) {

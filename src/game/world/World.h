@@ -431,13 +431,11 @@ public:
 
     // --- Melee, carried objects and dodges (combat/Melee*.cpp, HostedObjects.cpp,
     // Carrying.cpp, Released.cpp, Dodges.cpp, MeleeState.cpp) ---
-    /// The hosted type of an object name, read once from its object file
-    /// (its role clips added to clipLibrary); null when it has none. A
-    /// malformed file adds "<name>: <text>" to `messages` once.
-    const HostedType* hostedType(const std::string& objectName);
-    /// The cached hosted type of the object name; null when it has none or
-    /// was never asked for.
-    const HostedType* cachedHostedType(const std::string& objectName) const;
+    /// Combat::hostedType with this World's view and requests (role clips
+    /// added to clipLibrary, a malformed file noted in `messages`).
+    const HostedType* hostedType(const std::string& objectName) {
+        return combat_.hostedType(objectName, combatView(), combatHost_);
+    }
     /// Starts picking the object up: the pick-up move with its clip, or
     /// held at once.
     void startHostedPickup(script::Object& object);
@@ -583,8 +581,11 @@ public:
     const Combat& combat() const { return combat_; }
     /// What the player's combat reads of the other parts (live references into this World).
     CombatView combatView() const {
-        return {anims, weaponTuning(), player.current, script, units_.collision(), cameras_.camera(), pose_.playerBones()};
+        return {anims,           weaponTuning(), player.current, script, units_.collision(), cameras_.camera(),
+                pose_.playerBones(), units_.loaded()};
     }
+    /// What the player's combat asks of the World's other parts, answered by this World.
+    CombatHost& combatHost() { return combatHost_; }
     /// One weapon step: projectiles, health, buttons, drawing, switching,
     /// manual aim, reloading, targets, aim and firing; `dt` seconds (scaled).
     void tickCombat(const Actions& actions, float dt);
@@ -909,11 +910,26 @@ private:
         World& world_;
     };
 
+    /// The player's combat's requests to the other parts: object models,
+    /// the clip library, object transforms and the messages.
+    class CombatRequests final : public CombatHost {
+    public:
+        explicit CombatRequests(World& world) : world_(world) {}
+        const physics::ObjectPhysics* objectPhysics(const std::string& name) override;
+        AnimLibrary* clipLibrary() override { return world_.clipLibrary; }
+        glm::mat4 attachedTransform(const script::Object& object) override;
+        void warn(std::string message) override { world_.messages.push_back(std::move(message)); }
+
+    private:
+        World& world_;
+    };
+
     Progress progress_;                ///< pickups, checkpoints and the held snapshot
     PickupRequests pickupHost_{*this}; ///< what the pickups ask of this World
     BreakableRequests breakableHost_{*this}; ///< what the breakables ask of this World
     UberRequests uberHost_{*this};     ///< what the uber objects ask of this World
     HazardRequests hazardRequests_{*this}; ///< what the hazards ask of this World
+    CombatRequests combatHost_{*this}; ///< what the player's combat asks of this World
 };
 
 /// Builds the World and enters `startUnit`: the constructor's steps, the

@@ -261,7 +261,7 @@ glm::vec3 World::hostedHoldPosition() const {
     const glm::vec3 hold = hostedHoldPoint();
     const PlayerState& p = player.current;
     const script::Object* o = portables_.held() != 0 ? script.findObject(portables_.held()) : nullptr;
-    const HostedType* type = o ? cachedHostedType(o->name) : nullptr;
+    const HostedType* type = o ? combat_.cachedHostedType(o->name) : nullptr;
     const float r = std::min(player.tuning.capsuleRadius - 5.0f, type ? type->holdRadius : HostedType{}.holdRadius);
     const glm::vec3 origin(p.position.x, p.position.y,
                            p.position.z + std::max(0.5f * player.tuning.bodyHeight, hold.z - p.position.z));

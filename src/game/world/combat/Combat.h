@@ -34,6 +34,7 @@
 namespace qz::game {
 
 struct CombatView;
+class CombatHost;
 
 /// What the saved combat state reads of the other parts: the enemies that
 /// name its targets.
@@ -84,6 +85,13 @@ public:
     /// How far each object's collision reaches from its body origin (at
     /// least 40 units), by object name: the released-object tracking's reach.
     std::map<std::string, float>& releasedReach() { return releasedReach_; }
+    /// The hosted type of an object name, read once from its object file
+    /// (its role clips added to the host's clip library); null when it has
+    /// none. A malformed file warns "<name>: <text>" once.
+    const HostedType* hostedType(const std::string& objectName, const CombatView& view, CombatHost& host);
+    /// The cached hosted type of the object name; null when it has none or
+    /// was never asked for.
+    const HostedType* cachedHostedType(const std::string& objectName) const;
 
     // --- Grenades ---
     /// The grenades the player carries.
@@ -121,6 +129,15 @@ public:
     /// an empty entry: the name has none.
     std::map<std::string, std::optional<ShooterWeapon>>& shooterWeapons() { return shooterWeapons_; }
     const std::map<std::string, std::optional<ShooterWeapon>>& shooterWeapons() const { return shooterWeapons_; }
+    /// The cached weapon data of a shooter object name (its object and its
+    /// projectile's object read from the view's archive set and the loaded
+    /// units' object list); null when it has none. A malformed file warns
+    /// "<name>: <text>" once.
+    const ShooterWeapon* shooterWeapon(const std::string& objectName, const CombatView& view, CombatHost& host);
+    /// Object `shooterUid` fires its weapon at object `targetUid`, or at the
+    /// player for 0: a hostile projectile from the shooter's place towards
+    /// the target's; true when one was made.
+    bool fireScriptedWeapon(int shooterUid, int targetUid, const CombatView& view, CombatHost& host);
     /// The hostile projectiles in flight.
     std::vector<HostileProjectile>& hostile() { return hostile_; }
     const std::vector<HostileProjectile>& hostile() const { return hostile_; }

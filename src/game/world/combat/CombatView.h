@@ -1,19 +1,26 @@
 #pragma once
 
-// What the player's combat reads of the other parts, handed in by the tick
-// (or by the World's forwarding calls) with each call: live references into
-// the World, valid for that call.
+// What the player's combat needs of the other parts, handed in by the tick
+// (or by the World's forwarding calls) with each call: a read-only view of
+// live references into the World, valid for that call, and the few things
+// it asks of the other parts.
 
 #include "collision/CollisionMesh.h"
 #include "game/combat/WeaponData.h"
 #include "game/camera/CameraPose.h"
+#include "game/world/LoadedUnit.h"
 #include "game/world/records/PlayerState.h"
 #include "script/Runtime.h"
 
 #include <glm/mat4x4.hpp>
 
 #include <array>
+#include <string>
 #include <vector>
+
+namespace qz::physics {
+struct ObjectPhysics;
+}
 
 namespace qz::game {
 
@@ -28,6 +35,24 @@ struct CombatView {
     const collision::CollisionMesh& collision;  ///< the merged collision of the loaded units, world units
     const CameraPose& camera;                   ///< the drawn camera's pose, world units
     const std::vector<glm::mat4>& bones;        ///< the player's model-space bones of this tick
+    const std::vector<LoadedUnit>& units;       ///< the loaded set, in load order (their object lists)
+};
+
+/// What the combat steps ask of the other parts while they act.
+class CombatHost {
+public:
+    virtual ~CombatHost() = default;
+    /// The physics model 0 of object name `name`, read once; null when it
+    /// has none.
+    virtual const physics::ObjectPhysics* objectPhysics(const std::string& name) = 0;
+    /// The library the hosted objects' role clips are added to; null: none
+    /// are added.
+    virtual AnimLibrary* clipLibrary() = 0;
+    /// The world transform of script object `object`, following its
+    /// attachment links, world units.
+    virtual glm::mat4 attachedTransform(const script::Object& object) = 0;
+    /// Adds a warning line to the World's messages.
+    virtual void warn(std::string message) = 0;
 };
 
 } // namespace qz::game

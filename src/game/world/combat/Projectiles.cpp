@@ -62,7 +62,7 @@ void tickHostileProjectiles(World& w, float dt) {
     std::vector<HostileProjectile>& list = w.combat().hostile();
     for (std::size_t i = 0; i < list.size();) {
         HostileProjectile& p = list[i];
-        const ShooterWeapon* weapon = shooterWeapon(w, p.name);
+        const ShooterWeapon* weapon = w.combat().shooterWeapon(p.name, w.combatView(), w.combatHost());
         if (!weapon) {
             list.erase(list.begin() + std::ptrdiff_t(i));
             continue;

@@ -2,9 +2,9 @@
 
 // The player's shots on the World: target lists and the target lock, one
 // trigger pull and its hits, projectiles, the hammer, the head shot,
-// grenades and the knock-down, and the weapons that scripts fire: the
-// helpers of the World's combat members (World.h); the constructor binds
-// the scripts' fire requests to fireScriptedWeapon (bindWeapons).
+// grenades and the knock-down, and the weapon data of the shooters that
+// scripts fire (Combat::fireScriptedWeapon): the helpers of the World's
+// combat members (World.h).
 
 #include "formats/ObjectList.h"
 #include "game/world/records/Combat.h"
@@ -82,11 +82,5 @@ float grenadeFlightTime(float launchSpeed, float gravity, float fromZ, float toZ
 /// the name has none. A malformed file throws vrx::FormatError.
 std::optional<ShooterWeapon> readShooterWeapon(const vrx::BigfileSet& bigfiles, const formats::ObjectNames& objectNames,
                                                std::string_view name);
-/// The cached weapon data of a shooter object name; null when it has none.
-/// A malformed file adds "<name>: <text>" to `messages` once.
-const ShooterWeapon* shooterWeapon(World& w, const std::string& objectName);
-/// Object `shooterUid` fires its weapon at object `targetUid`, or at the
-/// player for 0; true when a projectile was made.
-bool fireScriptedWeapon(World& w, int shooterUid, int targetUid);
 
 } // namespace qz::game

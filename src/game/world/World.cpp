@@ -96,14 +96,6 @@ void World::UberRequests::rebuildBodies() { world_.bodyObjectCount = -1; }
 
 void World::UberRequests::spendBlastPoint(int key) { world_.progress_.collect(key); }
 
-const physics::ObjectPhysics* World::CombatRequests::objectPhysics(const std::string& name) {
-    return world_.objectPhysics(name);
-}
-
-glm::mat4 World::CombatRequests::attachedTransform(const script::Object& object) {
-    return world_.attachedTransform(object, 0);
-}
-
 void World::UberRequests::queueBlast(const PendingBlast& blast) { world_.combat_.pendingBlasts().push_back(blast); }
 
 void World::UberRequests::warn(std::string message) { world_.messages.push_back(std::move(message)); }

@@ -581,8 +581,8 @@ public:
     const Combat& combat() const { return combat_; }
     /// What the player's combat reads of the other parts (live references into this World).
     CombatView combatView() const {
-        return {anims,           weaponTuning(), player.current, script, units_.collision(), cameras_.camera(),
-                pose_.playerBones(), units_.loaded()};
+        return {anims,           weaponTuning(),      player.current,  player.tuning,     script,
+                units_.collision(), cameras_.camera(), pose_.playerBones(), units_.loaded(), water_.submerged()};
     }
     /// What the player's combat asks of the World's other parts, answered by this World.
     CombatHost& combatHost() { return combatHost_; }
@@ -607,16 +607,16 @@ public:
     /// What reading a saved combat state reads (Combat::restore): the
     /// enemies, the weapon tuning and the player object's time-ramp length.
     CombatRestoreView combatRestoreView();
-    /// The keep test, then (weapons drawn, no head shot running) acquiring
-    /// and cycling the target; `switchPressed` is the switch button's edge.
-    void updateTargetLock(const Actions& actions, bool switchPressed);
-    /// The off-hand target of a two-handed pair over `dt` seconds.
-    void updateSecondTarget(float dt);
-    /// The aim point (the target's, else along the camera's line), the turn
-    /// towards it while standing and the aim angles, over `dt` seconds.
-    void updateAim(float dt);
-    /// One trigger pull of the current weapon from `hand` (0 or 1).
-    void fireWeapon(int hand);
+    /// Combat::updateTargetLock with this World's view.
+    void updateTargetLock(const Actions& actions, bool switchPressed) {
+        combat_.updateTargetLock(actions, switchPressed, combatView());
+    }
+    /// Combat::updateSecondTarget with this World's view.
+    void updateSecondTarget(float dt) { combat_.updateSecondTarget(dt, combatView()); }
+    /// Combat::updateAim with this World's view, turning the player.
+    void updateAim(float dt) { combat_.updateAim(dt, combatView(), player.current); }
+    /// Combat::fireWeapon with this World's view and requests.
+    void fireWeapon(int hand) { combat_.fireWeapon(hand, combatView(), combatHost_); }
     /// The player's projectiles, then the hostile ones, over `dt` seconds.
     void tickProjectiles(float dt);
     /// The hammer's clips and their events while weapon 4 is out.
@@ -918,6 +918,7 @@ private:
         const physics::ObjectPhysics* objectPhysics(const std::string& name) override;
         AnimLibrary* clipLibrary() override { return world_.clipLibrary; }
         glm::mat4 attachedTransform(const script::Object& object) override;
+        void shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) override;
         void warn(std::string message) override { world_.messages.push_back(std::move(message)); }
 
     private:

@@ -121,7 +121,7 @@ void throwHeldObject(World& w, bool fromType) {
     const PlayerState& p = w.player.current;
     const glm::vec3 start = p.position + glm::vec3(0.0f, 0.0f, kReleaseHeight * w.player.tuning.bodyHeight);
     const Damageable* target = w.combat().state().target;
-    const bool aimed = fromType && w.combat().state().locked && isListed(w, target) && target->health() > 0.0f;
+    const bool aimed = fromType && w.combat().state().locked && w.combat().isListed(target) && target->health() > 0.0f;
     glm::vec3 at = aimed ? target->aimPoint() : start + glm::vec3(facingOf(p) * t.throwAimDistance, 0.0f);
     glm::vec3 d = at - start;
     if (const float len = glm::length(d); fromType && len > 1.0f) {

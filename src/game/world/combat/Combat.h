@@ -18,6 +18,8 @@
 #include "game/combat/WeaponMount.h"
 #include "game/combat/WeaponData.h"
 #include "game/world/records/Combat.h"
+#include "game/world/records/PlayerState.h"
+#include "input/Actions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -152,6 +154,26 @@ public:
     const std::vector<Damageable*>& damageables() const { return damageables_; }
     /// How the weapons choose targets.
     const TargetTuning& targetTuning() const { return targetTuning_; }
+    /// Whether `target` is an entry of the targetable list.
+    bool isListed(const Damageable* target) const;
+    /// The saved form of a target: an enemy's uid (`view`), else the
+    /// complement of its index in the targetable list (a negative number),
+    /// 0 for none.
+    int32_t targetKey(const Damageable* target, const CombatSaveView& view) const;
+
+    // --- The weapon step's parts ---
+    /// The keep test, then (weapons drawn, no head shot running) acquiring
+    /// and cycling the target; `switchPressed` is the switch button's edge.
+    void updateTargetLock(const Actions& actions, bool switchPressed, const CombatView& view);
+    /// The off-hand target of a two-handed pair over `dt` seconds.
+    void updateSecondTarget(float dt, const CombatView& view);
+    /// The aim point (the target's, else along the camera's line), the turn
+    /// of `player` (the state the view reads) towards it while standing and
+    /// the aim angles, over `dt` seconds.
+    void updateAim(float dt, const CombatView& view, PlayerState& player);
+    /// One trigger pull of the current weapon from `hand` (0 or 1): its
+    /// pellets' rays or projectiles, the spread and the shot records.
+    void fireWeapon(int hand, const CombatView& view, CombatHost& host);
 
     // --- Where the weapons show ---
     /// Where `weapon` sits on the player for `hand` (0 or 1): in the hand once

@@ -10,9 +10,11 @@
 #include "game/camera/CameraPose.h"
 #include "game/world/LoadedUnit.h"
 #include "game/world/records/PlayerState.h"
+#include "game/world/records/PlayerTuning.h"
 #include "script/Runtime.h"
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include <array>
 #include <string>
@@ -31,11 +33,13 @@ struct CombatView {
     const AnimLibrary* anims = nullptr;         ///< the player's library; null before one is loaded
     const std::array<WeaponData, 7>& weapons;   ///< the weapon tuning, by weapon number
     const PlayerState& player;                  ///< the player's current state, world units
+    const PlayerTuning& tuning;                 ///< the player's movement tuning (the turn rate)
     const script::Runtime& script;              ///< the script objects and the game state (the owned items)
     const collision::CollisionMesh& collision;  ///< the merged collision of the loaded units, world units
     const CameraPose& camera;                   ///< the drawn camera's pose, world units
     const std::vector<glm::mat4>& bones;        ///< the player's model-space bones of this tick
     const std::vector<LoadedUnit>& units;       ///< the loaded set, in load order (their object lists)
+    bool submerged = false;                     ///< the camera is under water (when the view was made)
 };
 
 /// What the combat steps ask of the other parts while they act.
@@ -51,6 +55,10 @@ public:
     /// The world transform of script object `object`, following its
     /// attachment links, world units.
     virtual glm::mat4 attachedTransform(const script::Object& object) = 0;
+    /// A shot of `weapon` hit script object `uid` with `damage` health
+    /// points along `direction` (world space): its uber joints are pushed,
+    /// its script, anim graph and uber sections damaged and its script told.
+    virtual void shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) = 0;
     /// Adds a warning line to the World's messages.
     virtual void warn(std::string message) = 0;
 };

@@ -80,7 +80,7 @@ bool spotFree(const World& w, glm::vec2 spot) {
 void killShot(World& w, int hand) {
     PlayerCombat& c = w.combat().state();
     const WeaponData& data = w.weaponTuning()[std::size_t(std::clamp(c.weapon, 0, 6))];
-    const glm::mat4 frame = muzzleFrame(w, hand);
+    const glm::mat4 frame = muzzleFrame(w.combat(), w.combatView(), hand);
     const glm::vec3 m = glm::vec3(frame * data.muzzleTransform[3]);
     const glm::vec3 a = c.target->aimPoint();
     const float h = c.target->health();
@@ -125,7 +125,7 @@ bool World::canHeadShot() const {
     const PlayerState& p = w.player.current;
     if (!c.headShotReady || c.headShot.time >= 0.0f) return false;
     if (!c.drawn || c.drawT < 1.0f) return false;
-    if (!c.locked || !isListed(w, c.target) || !(c.target->health() > 0.0f)) return false;
+    if (!c.locked || !w.combat().isListed(c.target) || !(c.target->health() > 0.0f)) return false;
     if (p.state < 0 || p.state > player_state::kTurn || p.waterIndex >= 0 || !(w.combat().health().health > 0.0f)) return false;
     const glm::vec3 sight = p.position + glm::vec3(0.0f, 0.0f, w.combat().targetTuning().eyeHeight);
     if (glm::distance(sight, c.target->aimPoint()) > w.combat().targetTuning().nearRange) return false;
@@ -181,7 +181,7 @@ void World::tickHeadShot(const Actions& actions, bool firePressed, int hand, flo
     const float t = t0 + dt;
     s.time = t;
     const bool opens = s.windowStart > t0 && t >= s.windowStart;
-    const bool alive = isListed(w, c.target) && c.target->health() > 0.0f;
+    const bool alive = w.combat().isListed(c.target) && c.target->health() > 0.0f;
     bool input = false;
     if (alive) {
         if (opens && s.windowEnd > t) {

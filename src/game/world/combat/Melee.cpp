@@ -286,7 +286,7 @@ bool startMove(World& w, Actions& actions, std::string_view clip, MeleeMove move
     w.player.enterClipState(clip, ps::kMelee);
     MeleeState& m = w.combat().melee();
     m.move = move;
-    m.target = targetKey(w, target);
+    m.target = w.combat().targetKey(target, w.combatSaveView());
     m.landed = false;
     m.sprint = false;
     m.object = 0;

@@ -118,7 +118,7 @@ bool World::meleeStrike(glm::vec3 point, Damageable* target, int objectUid, cons
         e.knock = damage.damageType != kFinishingType;
         const float before = d->health();
         d->applyDamage(e);
-        gainAdrenaline(*this, before - std::max(d->health(), 0.0f));
+        gainAdrenaline(combat_.state(), anims, before - std::max(d->health(), 0.0f));
         hit = true;
     }
     std::set<int> struck;

@@ -33,7 +33,8 @@ void tickPlayerProjectiles(World& w, float dt) {
             record.hand = p.hand;
             record.muzzle = glm::mat4(1.0f);
             record.fromProjectile = true;
-            const bool hit = resolveShot(w, p.weapon, p.flag, record, old, step / length, length, p.travelled);
+            const bool hit = resolveShot(w.combat(), w.combatView(), w.combatHost(), p.weapon, p.flag, record, old,
+                                         step / length, length, p.travelled);
             p.position = next;
             p.travelled += length;
             if (hit) {
@@ -70,7 +71,8 @@ void tickHostileProjectiles(World& w, float dt) {
         const glm::vec3 s = p.velocity * dt;
         const float length = glm::length(s);
         const glm::vec3 d = length > 0.0f ? s / length : glm::vec3(0.0f, 0.0f, -1.0f);
-        const ShotProbe probe = probeShot(w, p.position, d, length, p.shooterUid, parentOf(w, p.shooterUid));
+        const ShotProbe probe =
+            probeShot(w.combat(), w.combatView(), p.position, d, length, p.shooterUid, parentOf(w, p.shooterUid));
         std::optional<float> onPlayer;
         if (w.combat().health().health > 0.0f)
             onPlayer = rayCapsuleHit(p.position, d, probe.hit ? probe.distance : length, w.player.current.position,

@@ -64,7 +64,7 @@ bool impact(World& w, glm::vec3 at, glm::vec3 velocity, float speed, float reach
         e.knock = true;
         const float before = d->health();
         d->applyDamage(e);
-        gainAdrenaline(w, before - std::max(d->health(), 0.0f));
+        gainAdrenaline(w.combat().state(), w.anims, before - std::max(d->health(), 0.0f));
         return true;
     }
     return false;

@@ -26,22 +26,22 @@ class BigfileSet;
 namespace qz::game {
 
 class World;
+class Combat;
+class CombatHost;
+struct AnimLibrary;
+struct CombatView;
+struct PlayerCombat;
 
 // --- Targets ---
 
 /// The ordered target list: the lock list (`lockMode`) or the soft list.
 /// Never holds null; reads only.
-std::vector<Damageable*> buildTargetList(const World& w, bool lockMode);
-/// Whether `target` is an entry of the World's targetable list.
-bool isListed(const World& w, const Damageable* target);
-/// The saved form of a target: an enemy's uid, else the complement of its
-/// index in the targetable list (a negative number), 0 for none.
-int32_t targetKey(const World& w, const Damageable* target);
+std::vector<Damageable*> buildTargetList(const Combat& combat, const CombatView& view, bool lockMode);
 
 // --- Shots ---
 
 /// The muzzle frame of the current weapon in `hand`, world space.
-glm::mat4 muzzleFrame(const World& w, int hand);
+glm::mat4 muzzleFrame(const Combat& combat, const CombatView& view, int hand);
 /// The pellet direction of one pellet: `d` turned by the two draws of a
 /// generator step pair (r1, r2) within `spread` degrees, about `axis` and
 /// then about +z.
@@ -53,15 +53,15 @@ inline float combatDraw(uint64_t r) { return float((r >> 8) & 0xFFFFu) / 65535.0
 /// The nearest hit along a ray (`direction` a unit vector) within
 /// `maxDistance`: the level and its pieces, the living targets, never the
 /// objects with the two skipped uids.
-ShotProbe probeShot(const World& w, glm::vec3 origin, glm::vec3 direction, float maxDistance, int skipUidA,
-                    int skipUidB);
+ShotProbe probeShot(const Combat& combat, const CombatView& view, glm::vec3 origin, glm::vec3 direction,
+                    float maxDistance, int skipUidA, int skipUidB);
 /// Traces and resolves one ray of a shot of `weapon`: fills `to`, `hit`,
 /// `target` and `damage` of `record`; returns whether something was hit.
-bool resolveShot(World& w, int weapon, bool submerged, ShotRecord& record, glm::vec3 origin, glm::vec3 direction,
-                 float maxDistance, float travelled);
+bool resolveShot(Combat& combat, const CombatView& view, CombatHost& host, int weapon, bool submerged,
+                 ShotRecord& record, glm::vec3 origin, glm::vec3 direction, float maxDistance, float travelled);
 /// The adrenaline gauge's gain for `gain` health points taken off a target
 /// (rounded to a whole number); nothing while a head shot is ready.
-void gainAdrenaline(World& w, float gain);
+void gainAdrenaline(PlayerCombat& c, const AnimLibrary* anims, float gain);
 /// The damage of `weapon` at distance `d`.
 float shotDamage(const WeaponData& weapon, bool submerged, float d);
 

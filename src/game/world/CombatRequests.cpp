@@ -1,0 +1,60 @@
+// What the player's combat asks of the World's other parts: object models,
+// the clip library, object transforms, the shots' hits on script objects
+// and the messages.
+
+#include "game/world/World.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <bit>
+
+namespace qz::game {
+namespace {
+
+constexpr unsigned kObjectHitEvent = 35;
+constexpr float kShotPush = 3000.0f; ///< the impulse a shot gives the joints it hits
+
+/// The push of a shot on the joints of uber object `uid` that a joint watch
+/// names, in key order: a hinge speeds up by the turn the push gives about
+/// its axis over its inertia, a slider by the push along its axis over its
+/// mass; a joint with neither keeps its speed.
+void pushUberJoints(World& w, int uid, glm::vec3 direction) {
+    UberState* s = w.uber().editState(uid);
+    if (!s) return;
+    for (auto& [key, joint] : s->joints) {
+        const int id = key;
+        const auto watched = [id](const UberJointWatch& watch) { return watch.joint == id; };
+        if (std::none_of(s->jointWatches.begin(), s->jointWatches.end(), watched)) continue;
+        const glm::vec3 k = glm::length(direction) > 0.0f ? glm::normalize(direction) : joint.axis;
+        if (joint.hinge && joint.inertia > 0.0f)
+            joint.velocity += glm::dot(joint.axis, glm::cross(joint.lever, k)) * kShotPush / joint.inertia;
+        else if (!joint.hinge && joint.mass > 0.0f)
+            joint.velocity += glm::dot(joint.axis, k) * kShotPush / joint.mass;
+    }
+}
+
+} // namespace
+
+const physics::ObjectPhysics* World::CombatRequests::objectPhysics(const std::string& name) {
+    return world_.objectPhysics(name);
+}
+
+glm::mat4 World::CombatRequests::attachedTransform(const script::Object& object) {
+    return world_.attachedTransform(object, 0);
+}
+
+void World::CombatRequests::shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) {
+    World& w = world_;
+    pushUberJoints(w, uid, direction);
+    w.script.damageObject(uid, weapon.damageType, damage);
+    w.uber().damageUberObject(uid, weapon.damageType, damage, w.uberContext());
+    if (const auto& player = w.script.player()) {
+        const script::vm::Value args[4] = {script::vm::Value::makeObject(player->uid), script::vm::Value::makeObject(uid),
+                                           script::vm::Value::makeNumber(std::bit_cast<int32_t>(damage)),
+                                           script::vm::Value::makeNumber(weapon.damageType)};
+        w.script.sendEvent(uid, "instance", kObjectHitEvent, args);
+    }
+}
+
+} // namespace qz::game

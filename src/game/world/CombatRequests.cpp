@@ -1,6 +1,6 @@
 // What the player's combat asks of the World's other parts: object models,
-// the clip library, object transforms, the shots' hits on script objects
-// and the messages.
+// the clip library, object transforms, the shots' and blasts' hits on
+// script and uber objects, the player's damage, explosions and the messages.
 
 #include "game/world/World.h"
 
@@ -55,6 +55,18 @@ void World::CombatRequests::shotHitObject(int uid, const WeaponData& weapon, flo
                                            script::vm::Value::makeNumber(weapon.damageType)};
         w.script.sendEvent(uid, "instance", kObjectHitEvent, args);
     }
+}
+
+std::vector<std::pair<int, glm::vec3>> World::CombatRequests::uberObjectPositions() {
+    World& w = world_;
+    std::vector<std::pair<int, glm::vec3>> out;
+    for (const auto& [uid, state] : w.uber().states())
+        if (const std::optional<glm::vec3> at = w.uber().uberObjectPosition(uid, w.uberView())) out.emplace_back(uid, *at);
+    return out;
+}
+
+void World::CombatRequests::damageUberObject(int uid, int damageType, float amount) {
+    world_.uber().damageUberObject(uid, damageType, amount, world_.uberContext());
 }
 
 } // namespace qz::game

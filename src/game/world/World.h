@@ -617,10 +617,12 @@ public:
     void updateAim(float dt) { combat_.updateAim(dt, combatView(), player.current); }
     /// Combat::fireWeapon with this World's view and requests.
     void fireWeapon(int hand) { combat_.fireWeapon(hand, combatView(), combatHost_); }
-    /// The player's projectiles, then the hostile ones, over `dt` seconds.
-    void tickProjectiles(float dt);
-    /// The hammer's clips and their events while weapon 4 is out.
-    void tickHammer(const Actions& actions, bool interactPressed, float dt);
+    /// Combat::tickProjectiles with this World's view and requests.
+    void tickProjectiles(float dt) { combat_.tickProjectiles(dt, combatView(), combatHost_); }
+    /// Combat::tickHammer with this World's view and requests.
+    void tickHammer(const Actions& actions, bool interactPressed, float dt) {
+        combat_.tickHammer(actions, interactPressed, dt, combatView(), combatHost_);
+    }
     /// Whether a head-shot sequence may start now.
     bool canHeadShot() const;
     /// Starts the head shot asked for this tick (when one may start).
@@ -919,6 +921,14 @@ private:
         AnimLibrary* clipLibrary() override { return world_.clipLibrary; }
         glm::mat4 attachedTransform(const script::Object& object) override;
         void shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) override;
+        std::vector<std::pair<int, glm::vec3>> uberObjectPositions() override;
+        void damageUberObject(int uid, int damageType, float amount) override;
+        bool damagePlayer(int kind, float amount, float fromX, float fromY) override {
+            return world_.damagePlayer(kind, amount, fromX, fromY);
+        }
+        void applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) override {
+            world_.applyBlast(blast, cause, at);
+        }
         void warn(std::string message) override { world_.messages.push_back(std::move(message)); }
 
     private:

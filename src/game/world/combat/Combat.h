@@ -174,6 +174,10 @@ public:
     /// One trigger pull of the current weapon from `hand` (0 or 1): its
     /// pellets' rays or projectiles, the spread and the shot records.
     void fireWeapon(int hand, const CombatView& view, CombatHost& host);
+    /// The player's projectiles, then the hostile ones, over `dt` seconds.
+    void tickProjectiles(float dt, const CombatView& view, CombatHost& host);
+    /// The hammer's clips and their events while weapon 4 is out.
+    void tickHammer(const Actions& actions, bool interactPressed, float dt, const CombatView& view, CombatHost& host);
 
     // --- Where the weapons show ---
     /// Where `weapon` sits on the player for `hand` (0 or 1): in the hand once

@@ -9,6 +9,7 @@
 #include "game/combat/WeaponData.h"
 #include "game/camera/CameraPose.h"
 #include "game/world/LoadedUnit.h"
+#include "game/world/records/Combat.h"
 #include "game/world/records/PlayerState.h"
 #include "game/world/records/PlayerTuning.h"
 #include "script/Runtime.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::physics {
@@ -59,6 +61,16 @@ public:
     /// points along `direction` (world space): its uber joints are pushed,
     /// its script, anim graph and uber sections damaged and its script told.
     virtual void shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) = 0;
+    /// The world places of the uber objects that have one, in uid order.
+    virtual std::vector<std::pair<int, glm::vec3>> uberObjectPositions() = 0;
+    /// Damage of `damageType` and `amount` health points to uber object `uid`.
+    virtual void damageUberObject(int uid, int damageType, float amount) = 0;
+    /// Damage of `kind` to the player from (fromX, fromY), world units;
+    /// false when it was ignored.
+    virtual bool damagePlayer(int kind, float amount, float fromX, float fromY) = 0;
+    /// The area damage and push of an explosion at `at`; `cause` is the key
+    /// of a physics body to kick, 0 for none.
+    virtual void applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) = 0;
     /// Adds a warning line to the World's messages.
     virtual void warn(std::string message) = 0;
 };

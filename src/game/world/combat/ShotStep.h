@@ -68,7 +68,7 @@ float shotDamage(const WeaponData& weapon, bool submerged, float d);
 // --- The hammer ---
 
 /// The hammer's ground blast around the player.
-void hammerBlast(World& w);
+void hammerBlast(const Combat& combat, const CombatView& view, CombatHost& host);
 
 // --- Grenades ---
 

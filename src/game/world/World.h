@@ -623,12 +623,14 @@ public:
     void tickHammer(const Actions& actions, bool interactPressed, float dt) {
         combat_.tickHammer(actions, interactPressed, dt, combatView(), combatHost_);
     }
-    /// Whether a head-shot sequence may start now.
-    bool canHeadShot() const;
-    /// Starts the head shot asked for this tick (when one may start).
-    void startHeadShot();
-    /// One step of a running head-shot sequence.
-    void tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt);
+    /// Combat::canHeadShot with this World's view and requests.
+    bool canHeadShot() const { return combat_.canHeadShot(combatView(), combatHost_); }
+    /// Combat::startHeadShot with this World's view and requests, on the player.
+    void startHeadShot() { combat_.startHeadShot(combatView(), combatHost_, player); }
+    /// Combat::tickHeadShot with this World's view.
+    void tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt) {
+        combat_.tickHeadShot(actions, firePressed, hand, dt, combatView());
+    }
     /// The flashlight, the grenade throw, the grenades' flight and explosions.
     void tickGrenades(const Actions& actions, float dt);
     /// Throws the player to the ground along the push (units per second).
@@ -922,6 +924,7 @@ private:
         glm::mat4 attachedTransform(const script::Object& object) override;
         void shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) override;
         std::vector<std::pair<int, glm::vec3>> uberObjectPositions() override;
+        ai::Enemy* asEnemy(const Damageable* target) const override { return world_.asEnemy(target); }
         void damageUberObject(int uid, int damageType, float amount) override;
         bool damagePlayer(int kind, float amount, float fromX, float fromY) override {
             return world_.damagePlayer(kind, amount, fromX, fromY);

@@ -37,6 +37,7 @@ namespace qz::game {
 
 struct CombatView;
 class CombatHost;
+class Player;
 
 /// What the saved combat state reads of the other parts: the enemies that
 /// name its targets.
@@ -176,6 +177,14 @@ public:
     void fireWeapon(int hand, const CombatView& view, CombatHost& host);
     /// The player's projectiles, then the hostile ones, over `dt` seconds.
     void tickProjectiles(float dt, const CombatView& view, CombatHost& host);
+    /// Whether a head-shot sequence may start now.
+    bool canHeadShot(const CombatView& view, const CombatHost& host) const;
+    /// Starts the head shot asked for this tick (when one may start): the
+    /// stand-off spot `player` walks to with the target's clip, the
+    /// target's reaction.
+    void startHeadShot(const CombatView& view, CombatHost& host, Player& player);
+    /// One step of a running head-shot sequence.
+    void tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt, const CombatView& view);
     /// The hammer's clips and their events while weapon 4 is out.
     void tickHammer(const Actions& actions, bool interactPressed, float dt, const CombatView& view, CombatHost& host);
 

@@ -6,6 +6,7 @@
 // it asks of the other parts.
 
 #include "collision/CollisionMesh.h"
+#include "game/combat/Damageable.h"
 #include "game/combat/WeaponData.h"
 #include "game/camera/CameraPose.h"
 #include "game/world/LoadedUnit.h"
@@ -29,6 +30,9 @@ struct ObjectPhysics;
 namespace qz::game {
 
 struct AnimLibrary;
+namespace ai {
+struct Enemy;
+}
 
 /// What the combat steps read of the other parts.
 struct CombatView {
@@ -71,6 +75,9 @@ public:
     /// The area damage and push of an explosion at `at`; `cause` is the key
     /// of a physics body to kick, 0 for none.
     virtual void applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) = 0;
+    /// The enemy that `target` is; null for anything else (a practice
+    /// target, null).
+    virtual ai::Enemy* asEnemy(const Damageable* target) const = 0;
     /// Adds a warning line to the World's messages.
     virtual void warn(std::string message) = 0;
 };

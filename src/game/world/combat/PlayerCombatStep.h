@@ -17,6 +17,9 @@
 
 namespace qz::game {
 
+namespace ai {
+struct Enemies;
+}
 class World;
 struct AnimLibrary;
 struct PlayerState;
@@ -47,10 +50,10 @@ void switchAdrenalineOff(PlayerCombat& c, const AnimLibrary* anims);
 /// ends without adrenaline, lock or with the hammer or a head shot.
 void toggleAdrenaline(PlayerCombat& c, const AnimLibrary* anims, bool manualPressed);
 
-/// Adds head-shot clip `name` ("object:clip") to the player's library from
-/// the first enemy whose type is that object and has that clip; nothing
-/// without a player library, a colon, or such an enemy.
-void registerHeadShotClip(World& w, const std::string& name);
+/// Adds head-shot clip `name` ("object:clip") to the player's `library`
+/// from the first enemy whose type is that object and has that clip;
+/// nothing without a library, a colon, or such an enemy.
+void registerHeadShotClip(AnimLibrary* library, const ai::Enemies& enemies, const std::string& name);
 
 /// The draw, holster and reload clips of `weapon` in `state`, with their
 /// lengths in seconds.

@@ -582,26 +582,25 @@ public:
     /// What the player's combat reads of the other parts (live references into this World).
     CombatView combatView() const {
         return {anims,           weaponTuning(),      player.current,  player.tuning,     script,
-                units_.collision(), cameras_.camera(), pose_.playerBones(), units_.loaded(), water_.submerged()};
+                units_.collision(), cameras_.camera(), pose_.playerBones(), units_.loaded(), progress_.collected(), water_.submerged()};
     }
     /// What the player's combat asks of the World's other parts, answered by this World.
     CombatHost& combatHost() { return combatHost_; }
     /// One weapon step: projectiles, health, buttons, drawing, switching,
     /// manual aim, reloading, targets, aim and firing; `dt` seconds (scaled).
     void tickCombat(const Actions& actions, float dt);
-    /// The maximum health for the health tailoring level and the upgrades found.
-    float maxHealth() const;
+    /// Combat::maxHealth with this World's view.
+    float maxHealth() const { return combat_.maxHealth(combatView()); }
     /// Stores the five tailoring levels (enemies, ammunition, health, grip,
     /// scripts) and applies them to health, enemies, ammunition, grenades,
     /// grip and the scripts' levels.
     void applyTailoring(const std::array<int32_t, 5>& levels);
-    /// The reserve a pickup of `weapon` gives: the weapon's chapter-start
-    /// reserve at the ammunition level (0 for an unknown weapon).
-    int weaponPickupAmount(int weapon) const;
-    /// Grants `weapon` with `ammo` reserve (capped by the ammunition level).
-    void giveWeapon(int weapon, int ammo);
-    /// Kills the player: damage of kind 6 equal to the health.
-    void killPlayer();
+    /// Combat::weaponPickupAmount with this World's weapon tuning.
+    int weaponPickupAmount(int weapon) const { return combat_.weaponPickupAmount(weapon, weaponTuning()); }
+    /// Combat::giveWeapon with this World's view and requests.
+    void giveWeapon(int weapon, int ammo) { combat_.giveWeapon(weapon, ammo, combatView(), combatHost_); }
+    /// Combat::killPlayer.
+    void killPlayer() { combat_.killPlayer(); }
     /// What the saved combat state reads of the enemies (Combat::save).
     CombatSaveView combatSaveView() const;
     /// What reading a saved combat state reads (Combat::restore): the
@@ -925,6 +924,7 @@ private:
         void shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) override;
         std::vector<std::pair<int, glm::vec3>> uberObjectPositions() override;
         ai::Enemy* asEnemy(const Damageable* target) const override { return world_.asEnemy(target); }
+        void ownItem(const std::string& item) override { world_.script.gameState().playerFlags.insert(item); }
         void damageUberObject(int uid, int damageType, float amount) override;
         bool damagePlayer(int kind, float amount, float fromX, float fromY) override {
             return world_.damagePlayer(kind, amount, fromX, fromY);

@@ -76,6 +76,23 @@ public:
     PlayerHealth& health() { return health_; }
     const PlayerHealth& health() const { return health_; }
 
+    // --- Health, tailoring and weapons given ---
+    /// The maximum health for the health tailoring level and the upgrades
+    /// found (`view.collected`), health points.
+    float maxHealth(const CombatView& view) const;
+    /// Stores the five tailoring levels (enemies, ammunition, health, grip,
+    /// scripts) and applies them to the health (scaled to the new maximum),
+    /// the ammunition reserves and the grenades carried.
+    void applyTailoring(const std::array<int32_t, 5>& levels, const CombatView& view);
+    /// The reserve a pickup of `weapon` gives: the weapon's chapter-start
+    /// reserve in `weapons` at the ammunition level (0 for an unknown weapon).
+    int weaponPickupAmount(int weapon, const std::array<WeaponData, 7>& weapons) const;
+    /// Grants `weapon` with `ammo` reserve (capped by the ammunition level);
+    /// the hammer becomes an owned item of the host's.
+    void giveWeapon(int weapon, int ammo, const CombatView& view, CombatHost& host);
+    /// Kills the player: damage of kind 6 equal to the health.
+    void killPlayer();
+
     // --- Melee and carried objects ---
     /// The melee record: the running move, the carry controls' last presses
     /// and the released objects being tracked (saved with the objects).

@@ -19,6 +19,7 @@
 #include <glm/vec3.hpp>
 
 #include <array>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,7 @@ struct CombatView {
     const CameraPose& camera;                   ///< the drawn camera's pose, world units
     const std::vector<glm::mat4>& bones;        ///< the player's model-space bones of this tick
     const std::vector<LoadedUnit>& units;       ///< the loaded set, in load order (their object lists)
+    const std::set<int>& collected;             ///< the pickups found (the health upgrades among them), by id
     bool submerged = false;                     ///< the camera is under water (when the view was made)
 };
 
@@ -78,6 +80,8 @@ public:
     /// The enemy that `target` is; null for anything else (a practice
     /// target, null).
     virtual ai::Enemy* asEnemy(const Damageable* target) const = 0;
+    /// Adds `item` to the player's owned items (the scripts' player flags).
+    virtual void ownItem(const std::string& item) = 0;
     /// Adds a warning line to the World's messages.
     virtual void warn(std::string message) = 0;
 };

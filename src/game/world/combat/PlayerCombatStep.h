@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +22,10 @@ namespace ai {
 struct Enemies;
 }
 class World;
+class Combat;
+class Player;
 struct AnimLibrary;
+struct CombatView;
 struct PlayerState;
 struct PlayerHealth;
 struct PlayerCombat;
@@ -36,11 +40,13 @@ float fallDamage(const PlayerHealth& h, float fall);
 
 /// Starts the time-scale ramp towards `to` over the tuning's ramp time.
 void startTimeRamp(PlayerCombat& c, const AnimLibrary* anims, float to);
-/// The weapon step's death start: the death clip, the dead state and the
-/// rebuilt combat record.
-void startDeath(World& w);
+/// The weapon step's death start: the death clip `player` plays, the dead
+/// state and the rebuilt combat record.
+void startDeath(Combat& combat, const CombatView& view, Player& player);
 /// The death clip for the last damage kind and the player's state.
-std::string deathClip(const World& w);
+std::string deathClip(const Combat& combat, const CombatView& view);
+/// A tailoring level as an index of the three-level tables: clamped to 0..2.
+std::size_t tailoringIndex(int32_t level);
 
 /// The adrenaline gauge's drain over `dt` seconds.
 void tickAdrenalineDrain(PlayerCombat& c, const AnimLibrary* anims, float dt);

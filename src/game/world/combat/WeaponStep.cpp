@@ -232,7 +232,7 @@ void World::tickCombat(const Actions& a, float dt) {
         return;
     }
     if (w.combat().health().health <= 0.0f && state != ps::kJumpPrep && state != ps::kJump && state != ps::kFall) {
-        startDeath(w);
+        startDeath(w.combat(), w.combatView(), w.player);
         return;
     }
     if (c.want == kHammer && !ownsHammer(w)) {

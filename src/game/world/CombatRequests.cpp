@@ -1,6 +1,7 @@
 // What the player's combat asks of the World's other parts: object models,
 // the clip library, object transforms, the shots' and blasts' hits on
-// script and uber objects, the player's damage, explosions and the messages.
+// script and uber objects, the player's damage, explosions, the ridden
+// bike, the spline camera, the health packs and the messages.
 
 #include "game/world/World.h"
 
@@ -67,6 +68,11 @@ std::vector<std::pair<int, glm::vec3>> World::CombatRequests::uberObjectPosition
 
 void World::CombatRequests::damageUberObject(int uid, int damageType, float amount) {
     world_.uber().damageUberObject(uid, damageType, amount, world_.uberContext());
+}
+
+int World::CombatRequests::riddenBikePhase() const {
+    const Bike* bike = world_.bikes().riddenBike();
+    return bike ? int(bike->phase) : -1;
 }
 
 } // namespace qz::game

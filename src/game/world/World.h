@@ -586,9 +586,10 @@ public:
     }
     /// What the player's combat asks of the World's other parts, answered by this World.
     CombatHost& combatHost() { return combatHost_; }
-    /// One weapon step: projectiles, health, buttons, drawing, switching,
-    /// manual aim, reloading, targets, aim and firing; `dt` seconds (scaled).
-    void tickCombat(const Actions& actions, float dt);
+    /// Combat::tickCombat with this World's view and requests, on the player.
+    void tickCombat(const Actions& actions, float dt) {
+        combat_.tickCombat(actions, dt, combatView(), combatHost_, player);
+    }
     /// Combat::maxHealth with this World's view.
     float maxHealth() const { return combat_.maxHealth(combatView()); }
     /// Stores the five tailoring levels (enemies, ammunition, health, grip,
@@ -925,6 +926,11 @@ private:
         std::vector<std::pair<int, glm::vec3>> uberObjectPositions() override;
         ai::Enemy* asEnemy(const Damageable* target) const override { return world_.asEnemy(target); }
         void ownItem(const std::string& item) override { world_.script.gameState().playerFlags.insert(item); }
+        int riddenBikePhase() const override;
+        bool splineCameraActive() const override { return world_.cameras_.splineCamera() != nullptr; }
+        int healthPacks() const override { return world_.progress_.healthPacks(); }
+        void takeHealthPack() override { world_.progress_.takeHealthPack(); }
+        void requestRestore() override { world_.progress_.requestRestore(); }
         void damageUberObject(int uid, int damageType, float amount) override;
         bool damagePlayer(int kind, float amount, float fromX, float fromY) override {
             return world_.damagePlayer(kind, amount, fromX, fromY);

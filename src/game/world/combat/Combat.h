@@ -179,6 +179,14 @@ public:
     /// 0 for none.
     int32_t targetKey(const Damageable* target, const CombatSaveView& view) const;
 
+    // --- The weapon step ---
+    /// One weapon step of `dt` seconds (scaled): projectiles, health,
+    /// buttons, health packs, death, drawing, switching, manual aim,
+    /// reloading, targets, aim, the head shot and firing; `player` is the
+    /// state the view reads, turned by the aim and the head shot, and plays
+    /// the death clip.
+    void tickCombat(const Actions& actions, float dt, const CombatView& view, CombatHost& host, Player& player);
+
     // --- The weapon step's parts ---
     /// The keep test, then (weapons drawn, no head shot running) acquiring
     /// and cycling the target; `switchPressed` is the switch button's edge.

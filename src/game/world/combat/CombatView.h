@@ -80,6 +80,16 @@ public:
     /// The enemy that `target` is; null for anything else (a practice
     /// target, null).
     virtual ai::Enemy* asEnemy(const Damageable* target) const = 0;
+    /// The phase of the bike the player rides; -1 when he rides none.
+    virtual int riddenBikePhase() const = 0;
+    /// Whether a spline camera is running.
+    virtual bool splineCameraActive() const = 0;
+    /// The health packs the player carries.
+    virtual int healthPacks() const = 0;
+    /// Uses one of the player's health packs.
+    virtual void takeHealthPack() = 0;
+    /// Asks for the restore at the checkpoint (the dead player's restart).
+    virtual void requestRestore() = 0;
     /// Adds `item` to the player's owned items (the scripts' player flags).
     virtual void ownItem(const std::string& item) = 0;
     /// Adds a warning line to the World's messages.

@@ -1,7 +1,7 @@
 // What the player's combat asks of the World's other parts: object models,
 // the clip library, object transforms, the shots' and blasts' hits on
 // script and uber objects, the player's damage, explosions, the ridden
-// bike, the spline camera, the health packs and the messages.
+// bike, the camera zoom, the spline camera, the health packs and the messages.
 
 #include "game/world/World.h"
 
@@ -73,6 +73,17 @@ void World::CombatRequests::damageUberObject(int uid, int damageType, float amou
 int World::CombatRequests::riddenBikePhase() const {
     const Bike* bike = world_.bikes().riddenBike();
     return bike ? int(bike->phase) : -1;
+}
+
+bool World::CombatRequests::hasDamageableSection(int uid) const {
+    const World& w = world_;
+    const auto state = w.uber().states().find(uid);
+    const auto data = w.uber().blocks().find(uid);
+    if (state == w.uber().states().end() || data == w.uber().blocks().end() || !data->second) return false;
+    const std::vector<formats::UberSection>& sections = data->second->sections;
+    for (size_t i = 0; i < sections.size() && i < state->second.sections.size(); ++i)
+        if (sections[i].damageable && !state->second.sections[i].hidden) return true;
+    return false;
 }
 
 } // namespace qz::game

@@ -99,11 +99,6 @@ public:
         bool attached = false;
         bool recentered = false;
     };
-    /// The kickable object nearest to the player's feet.
-    struct KickTarget {
-        int uid = 0;            ///< 0 none
-        float topHeight = 0.0f; ///< its top above the player's feet, units
-    };
     /// A grapple pull's request to turn a hinge of an object.
     struct TouchRequest {
         float targetAngle = 0.0f; ///< radians: the limit it turns towards
@@ -454,16 +449,16 @@ public:
     /// fresh unused interact press (`allowStart`). A started move clears
     /// interact in `actions`.
     void tickMelee(Actions& actions, bool allowStart, float dt);
-    /// The player may start a melee move.
-    bool playerCanAct() const;
-    /// The Damageable the player would kick (`downedOnly`: finish off);
-    /// null when none.
-    Damageable* meleeTarget(bool downedOnly) const;
-    /// The nearest kickable uber object at the player's feet.
-    KickTarget kickableObject() const;
-    /// A melee hit at `point` within `radius` on the targetable list (the
-    /// target always) and the uber objects; true when anything was hit.
-    bool meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius);
+    /// Combat::playerCanAct with this World's view.
+    bool playerCanAct() const { return combat_.playerCanAct(combatView(), combatHost_); }
+    /// Combat::meleeTarget with this World's view.
+    Damageable* meleeTarget(bool downedOnly) const { return combat_.meleeTarget(downedOnly, combatView(), combatHost_); }
+    /// Combat::kickableObject with this World's view.
+    KickTarget kickableObject() const { return combat_.kickableObject(combatView(), combatHost_); }
+    /// Combat::meleeStrike with this World's view and requests.
+    bool meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius) {
+        return combat_.meleeStrike(point, target, objectUid, damage, radius, combatView(), combatHost_);
+    }
 
     // --- The "objects" part of the world snapshot (snapshot/Objects*.cpp) ---
     /// Uber, portable, breakable, hazard, melee and physics state as JSON,
@@ -926,6 +921,12 @@ private:
         std::vector<std::pair<int, glm::vec3>> uberObjectPositions() override;
         ai::Enemy* asEnemy(const Damageable* target) const override { return world_.asEnemy(target); }
         void ownItem(const std::string& item) override { world_.script.gameState().playerFlags.insert(item); }
+        bool cameraZoomed() const override { return world_.cameras_.zoom(); }
+        bool hasDamageableSection(int uid) const override;
+        bool isUberObject(int uid) const override { return world_.uber_.states().contains(uid); }
+        void damageScriptObject(int uid, int damageType, float amount) override {
+            world_.script.damageObject(uid, damageType, amount);
+        }
         int riddenBikePhase() const override;
         bool splineCameraActive() const override { return world_.cameras_.splineCamera() != nullptr; }
         int healthPacks() const override { return world_.progress_.healthPacks(); }

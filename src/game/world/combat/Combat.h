@@ -11,6 +11,7 @@
 // the records below with what the tick hands them.
 // Changes: only its own state.
 
+#include "game/anim/MeleeTuning.h"
 #include "game/combat/Damageable.h"
 #include "game/combat/HostedType.h"
 #include "game/combat/PlayerCombat.h"
@@ -60,6 +61,12 @@ struct CombatRestoreView {
     std::function<void(const std::string&)> headShotClip{};
 };
 
+/// The kickable object nearest to the player's feet.
+struct KickTarget {
+    int uid = 0;            ///< 0 none
+    float topHeight = 0.0f; ///< its top above the player's feet, units
+};
+
 /// The World's combat state and its saved forms.
 class Combat {
 public:
@@ -105,6 +112,17 @@ public:
     /// How far each object's collision reaches from its body origin (at
     /// least 40 units), by object name: the released-object tracking's reach.
     std::map<std::string, float>& releasedReach() { return releasedReach_; }
+    /// The player may start a melee move.
+    bool playerCanAct(const CombatView& view, const CombatHost& host) const;
+    /// The Damageable the player would kick (`downedOnly`: finish off);
+    /// null when none.
+    Damageable* meleeTarget(bool downedOnly, const CombatView& view, const CombatHost& host) const;
+    /// The nearest kickable uber object at the player's feet.
+    KickTarget kickableObject(const CombatView& view, const CombatHost& host) const;
+    /// A melee hit at `point` within `radius` on the targetable list (the
+    /// target always) and the uber objects; true when anything was hit.
+    bool meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius,
+                     const CombatView& view, CombatHost& host);
     /// The hosted type of an object name, read once from its object file
     /// (its role clips added to the host's clip library); null when it has
     /// none. A malformed file warns "<name>: <text>" once.

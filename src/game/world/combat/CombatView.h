@@ -80,6 +80,14 @@ public:
     /// The enemy that `target` is; null for anything else (a practice
     /// target, null).
     virtual ai::Enemy* asEnemy(const Damageable* target) const = 0;
+    /// Whether the camera is zoomed in (the binoculars).
+    virtual bool cameraZoomed() const = 0;
+    /// Whether uber object `uid` has a damageable section that is not busy.
+    virtual bool hasDamageableSection(int uid) const = 0;
+    /// Whether `uid` is an uber object.
+    virtual bool isUberObject(int uid) const = 0;
+    /// Damage of `damageType` and `amount` health points to script object `uid`.
+    virtual void damageScriptObject(int uid, int damageType, float amount) = 0;
     /// The phase of the bike the player rides; -1 when he rides none.
     virtual int riddenBikePhase() const = 0;
     /// Whether a spline camera is running.

@@ -220,7 +220,7 @@ void endMove(World& w) {
 void kickWithoutTarget(World& w, Actions& actions) {
     const PickupCandidate c = w.pickupCandidate();
     if (c.spot && c.spot->kind != 3) return;
-    World::KickTarget k = w.kickableObject();
+    KickTarget k = w.kickableObject();
     if (c.spot && c.spot->kind == 3 && w.uber().states().contains(c.uid) && c.uid != k.uid)
         k = {c.uid, tuningOf(w).kickHeights[1] - 1.0f};
     if (k.uid != 0) {

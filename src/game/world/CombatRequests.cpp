@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 namespace qz::game {
 namespace {
@@ -33,6 +34,17 @@ void pushUberJoints(World& w, int uid, glm::vec3 direction) {
         else if (!joint.hinge && joint.mass > 0.0f)
             joint.velocity += glm::dot(joint.axis, k) * kShotPush / joint.mass;
     }
+}
+
+constexpr uint32_t kAnyImpact = 6;
+constexpr uint32_t kImpactA = 7;
+constexpr uint32_t kImpactB = 8;
+
+/// Whether a transition's trigger fires for an object passing at `speed`.
+bool impactTrigger(const formats::UberTransition& t, float speed) {
+    const int32_t value = std::bit_cast<int32_t>(t.triggerValue);
+    return (t.triggerKind == kAnyImpact && value < 0) ||
+           ((t.triggerKind == kImpactA || t.triggerKind == kImpactB) && float(value) < speed);
 }
 
 } // namespace
@@ -62,7 +74,8 @@ std::vector<std::pair<int, glm::vec3>> World::CombatRequests::uberObjectPosition
     World& w = world_;
     std::vector<std::pair<int, glm::vec3>> out;
     for (const auto& [uid, state] : w.uber().states())
-        if (const std::optional<glm::vec3> at = w.uber().uberObjectPosition(uid, w.uberView())) out.emplace_back(uid, *at);
+        if (const std::optional<glm::vec3> at = w.uber().uberObjectPosition(uid, w.uberView()))
+            out.emplace_back(uid, *at);
     return out;
 }
 
@@ -84,6 +97,26 @@ bool World::CombatRequests::hasDamageableSection(int uid) const {
     for (size_t i = 0; i < sections.size() && i < state->second.sections.size(); ++i)
         if (sections[i].damageable && !state->second.sections[i].hidden) return true;
     return false;
+}
+
+void World::CombatRequests::impactUberObject(int uid, float speed) {
+    World& w = world_;
+    const auto data = w.uber().blocks().find(uid);
+    if (data == w.uber().blocks().end() || !data->second) return;
+    const formats::UberObject& block = *data->second;
+    for (std::size_t i = 0; i < block.sections.size(); ++i) {
+        const std::vector<UberSectionState>& states = w.uber().states().at(uid).sections;
+        if (i >= states.size()) break;
+        const UberSectionState& s = states[i];
+        const formats::UberSection& def = block.sections[i];
+        if (s.hidden || s.transition >= 0 || s.state < 0 || std::size_t(s.state) >= def.stateTransitions.size())
+            continue;
+        for (const uint32_t t : def.stateTransitions[std::size_t(s.state)]) {
+            if (t >= def.transitions.size() || !impactTrigger(def.transitions[t], speed)) continue;
+            w.uber().setUberSectionStateDirect(uid, int(i), int(def.transitions[t].targetState), w.uberContext());
+            break;
+        }
+    }
 }
 
 } // namespace qz::game

@@ -923,6 +923,7 @@ private:
         void ownItem(const std::string& item) override { world_.script.gameState().playerFlags.insert(item); }
         bool cameraZoomed() const override { return world_.cameras_.zoom(); }
         bool hasDamageableSection(int uid) const override;
+        void impactUberObject(int uid, float speed) override;
         bool isUberObject(int uid) const override { return world_.uber_.states().contains(uid); }
         void damageScriptObject(int uid, int damageType, float amount) override {
             world_.script.damageObject(uid, damageType, amount);

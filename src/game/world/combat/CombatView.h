@@ -86,6 +86,9 @@ public:
     virtual bool hasDamageableSection(int uid) const = 0;
     /// Whether `uid` is an uber object.
     virtual bool isUberObject(int uid) const = 0;
+    /// An object passing at `speed` (units per second) near uber object
+    /// `uid`: its sections take their first impact transition.
+    virtual void impactUberObject(int uid, float speed) = 0;
     /// Damage of `damageType` and `amount` health points to script object `uid`.
     virtual void damageScriptObject(int uid, int damageType, float amount) = 0;
     /// The phase of the bike the player rides; -1 when he rides none.

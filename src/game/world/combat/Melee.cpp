@@ -296,7 +296,8 @@ bool startMove(World& w, Actions& actions, std::string_view clip, MeleeMove move
 }
 
 void World::tickMelee(Actions& actions, bool allowStart, float dt) {
-    trackReleased(*this, dt, [this](int uid) { return physics.bodyMatrix(uid); });
+    trackReleased(combat_, combatView(), combatHost_, dt,
+                  [this](int uid) { return physics.bodyMatrix(uid); });
     const int state = player.current.state;
     if (combat_.melee().move != MeleeMove::none && state != ps::kMelee && state != ps::kKnocked) endMove(*this);
     else if (combat_.melee().move != MeleeMove::none) advanceMove(*this, dt);

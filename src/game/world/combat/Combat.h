@@ -6,10 +6,19 @@
 // blasts, the targetable list and its tuning, and the caches the weapon step
 // reads once per object name.
 //
-// Reads: nothing of the other parts; the World's combat steps (the weapon
-// step, the melee step, the grenade step and the damage of the tick) run on
-// the records below with what the tick hands them.
-// Changes: only its own state.
+// Reads (through CombatView): the animation library, the weapon tuning, the
+// player's state and tuning, the script objects and game state, the merged
+// collision, the camera's pose, the player's bones, the loaded units, the
+// pickups found and whether the camera is under water; through CombatHost
+// the enemy a target is, the uber objects' places and sections, the ridden
+// bike, the camera zoom and spline camera, the health packs and the object
+// models.
+// Changes: its own state; the targets it hits; the player handed in (the aim
+// turn, the head shot's walk and the death clip); through CombatHost the
+// player's damage, explosions, the uber and script objects it hits, the
+// player's owned items, the health packs, the restart request, the clip
+// library and the World's messages. The melee step, the carried objects, the
+// dodges and the grenade step still run as World members on these records.
 
 #include "game/anim/MeleeTuning.h"
 #include "game/combat/Damageable.h"

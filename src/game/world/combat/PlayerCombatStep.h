@@ -1,9 +1,8 @@
 #pragma once
 
-// The player's combat operations on the World: the weapon step, health per
-// tick and death, tailoring, weapons given, the saved combat state and the
-// draw, holster and reload clips; the World's own combat members (World.h)
-// are defined beside them.
+// The helpers the weapon step's files share: health per tick and death, the
+// time-scale ramp and the adrenaline gauge, the tailoring index, the head
+// shot's clips and the draw, holster and reload clips.
 
 #include "game/combat/HandlingClips.h"
 #include "input/Actions.h"
@@ -21,7 +20,6 @@ namespace qz::game {
 namespace ai {
 struct Enemies;
 }
-class World;
 class Combat;
 class Player;
 struct AnimLibrary;

@@ -1,10 +1,9 @@
 #pragma once
 
-// The player's shots on the World: target lists and the target lock, one
-// trigger pull and its hits, projectiles, the hammer, the head shot,
-// grenades and the knock-down, and the weapon data of the shooters that
-// scripts fire (Combat::fireScriptedWeapon): the helpers of the World's
-// combat members (World.h).
+// The helpers of the player's shots: target lists, the muzzle, the pellets'
+// spread, the shot probe and a ray's resolution, the adrenaline a hit gives,
+// the hammer's blast, the grenades' flight time and the weapon data of the
+// shooters that scripts fire (Combat::fireScriptedWeapon).
 
 #include "formats/ObjectList.h"
 #include "game/world/records/Combat.h"
@@ -25,7 +24,6 @@ class BigfileSet;
 
 namespace qz::game {
 
-class World;
 class Combat;
 class CombatHost;
 struct AnimLibrary;

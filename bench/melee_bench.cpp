@@ -128,7 +128,7 @@ void BM_MeleeTrackReleased(benchmark::State& state) {
             p.x = p.x > 2000.0f ? -2000.0f : p.x + 600.0f * kDt;
             w.combat().melee().thrown[1000 + k] = 1.5f;
         }
-        game::trackReleased(w, kDt, bodies);
+        game::trackReleased(w.combat(), w.combatView(), w.combatHost(), kDt, bodies);
     }
     if (w.combat().melee().lastPos.size() != std::size_t(kTracked)) state.SkipWithError("tracking ended");
     state.counters["of_step"] =

@@ -88,7 +88,7 @@ void TargetsAndShotgun(benchmark::State& state) {
     game::World& w = *rig.world;
     for (auto _ : state) {
         w.combat().state().shots.clear();
-        benchmark::DoNotOptimize(game::buildTargetList(w, true));
+        benchmark::DoNotOptimize(game::buildTargetList(w.combat(), w.combatView(), true));
         w.fireWeapon(0);
         benchmark::DoNotOptimize(w.combat().state().shots.data());
     }

@@ -190,7 +190,7 @@ void player(Parts& parts, const game::World& world) {
     h.f32(c.slowMo);
     h.f32(c.timeScale);
     h.f32(c.spread);
-    h.i32(game::targetKey(world, c.target));
+    h.i32(world.combat().targetKey(c.target, world.combatSaveView()));
     h.flag(c.locked);
     h.f32(c.hammer.time);
     h.u64(c.projectiles.size());

@@ -230,7 +230,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     frame.waterDebug = options.waterDebug;
     frame.uiImages = in.uiImages;
     frame.time = frameTime(state.ticksRun, alpha);
-    frame.screenFade = game::screenFade(world);
+    frame.screenFade = game::screenFade(world.combat(), world.script);
     const int preset = chooseWaterColor(options.resolvedGraphics.waterColor, world.progress().chapter());
     frame.waterColor = uint8_t(preset);
     emit(in, waterColourLine(state.waterColour, frame.water != 0, preset, options.resolvedGraphics.waterColor,

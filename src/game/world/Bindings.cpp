@@ -18,7 +18,7 @@ void World::bindFeedback() {
 }
 
 void World::bindWeapons() {
-    script.callables().weapons = [this](int shooter, int target) { return fireScriptedWeapon(*this, shooter, target); };
+    script.callables().weapons = [this](int shooter, int target) { return combat_.fireScriptedWeapon(shooter, target, combatView(), combatHost_); };
 }
 
 void World::bindScriptHooks() {

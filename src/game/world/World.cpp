@@ -135,6 +135,18 @@ void World::HazardRequests::hazardHurt(int uid) {
 
 const std::array<WeaponData, 7>& World::weaponTuning() const { return builtInWeaponData(); }
 
+void World::applyTailoring(const std::array<int32_t, 5>& levels) {
+    combat_.applyTailoring(levels, combatView());
+    enemies.difficulty = int(tailoringIndex(levels[0]));
+    const GeneralBankTuning& bank = anims ? anims->generalBank : GeneralBankTuning{};
+    player.tuning.badAttachTime = bank.badAttachTimes[tailoringIndex(levels[3])];
+    // The scripts see the five levels, and one overall level when they agree.
+    script::Experience& experience = script.gameState().experience;
+    experience.levels = levels;
+    if (levels[0] >= 0 && std::all_of(levels.begin(), levels.end(), [&](int32_t l) { return l == levels[0]; }))
+        experience.value = levels[0];
+}
+
 CombatSaveView World::combatSaveView() const {
     return {[this](const Damageable* target) { return enemyUid(target); }};
 }
@@ -142,7 +154,7 @@ CombatSaveView World::combatSaveView() const {
 CombatRestoreView World::combatRestoreView() {
     const float ramp = anims ? anims->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];
     return {[this](int uid) { return enemyTarget(uid); }, weaponTuning(), ramp,
-            [this](const std::string& clip) { registerHeadShotClip(*this, clip); }};
+            [this](const std::string& clip) { registerHeadShotClip(clipLibrary, enemies, clip); }};
 }
 
 void World::rampTimeScale(bool world, float scale, float seconds) {

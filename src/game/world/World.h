@@ -6,6 +6,7 @@
 #include "formats/level/UberObject.h"
 #include "game/world/cameras/Cameras.h"
 #include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/combat/HostedType.h"
 #include "game/world/units/LoadedUnit.h"
 #include "game/world/feedback/Feedback.h"
@@ -99,11 +100,6 @@ public:
         int uid = 0;
         bool attached = false;
         bool recentered = false;
-    };
-    /// The kickable object nearest to the player's feet.
-    struct KickTarget {
-        int uid = 0;            ///< 0 none
-        float topHeight = 0.0f; ///< its top above the player's feet, units
     };
 
     /// Builds the World of makeWorld's steps 2 to 8: members with their
@@ -401,13 +397,11 @@ public:
 
     // --- Melee, carried objects and dodges (combat/Melee*.cpp, HostedObjects.cpp,
     // Carrying.cpp, Released.cpp, Dodges.cpp, MeleeState.cpp) ---
-    /// The hosted type of an object name, read once from its object file
-    /// (its role clips added to clipLibrary); null when it has none. A
-    /// malformed file adds "<name>: <text>" to `messages` once.
-    const HostedType* hostedType(const std::string& objectName);
-    /// The cached hosted type of the object name; null when it has none or
-    /// was never asked for.
-    const HostedType* cachedHostedType(const std::string& objectName) const;
+    /// Combat::hostedType with this World's view and requests (role clips
+    /// added to clipLibrary, a malformed file noted in `messages`).
+    const HostedType* hostedType(const std::string& objectName) {
+        return combat_.hostedType(objectName, combatView(), combatHost_);
+    }
     /// Starts picking the object up: the pick-up move with its clip, or
     /// held at once.
     void startHostedPickup(script::Object& object);
@@ -426,16 +420,16 @@ public:
     /// fresh unused interact press (`allowStart`). A started move clears
     /// interact in `actions`.
     void tickMelee(Actions& actions, bool allowStart, float dt);
-    /// The player may start a melee move.
-    bool playerCanAct() const;
-    /// The Damageable the player would kick (`downedOnly`: finish off);
-    /// null when none.
-    Damageable* meleeTarget(bool downedOnly) const;
-    /// The nearest kickable uber object at the player's feet.
-    KickTarget kickableObject() const;
-    /// A melee hit at `point` within `radius` on the targetable list (the
-    /// target always) and the uber objects; true when anything was hit.
-    bool meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius);
+    /// Combat::playerCanAct with this World's view.
+    bool playerCanAct() const { return combat_.playerCanAct(combatView(), combatHost_); }
+    /// Combat::meleeTarget with this World's view.
+    Damageable* meleeTarget(bool downedOnly) const { return combat_.meleeTarget(downedOnly, combatView(), combatHost_); }
+    /// Combat::kickableObject with this World's view.
+    KickTarget kickableObject() const { return combat_.kickableObject(combatView(), combatHost_); }
+    /// Combat::meleeStrike with this World's view and requests.
+    bool meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius) {
+        return combat_.meleeStrike(point, target, objectUid, damage, radius, combatView(), combatHost_);
+    }
 
     // --- The "objects" part of the world snapshot (snapshot/Objects*.cpp) ---
     /// Uber, portable, breakable, hazard, melee and physics state as JSON,
@@ -520,10 +514,10 @@ public:
     // --- Accessors ---
     /// The weapon tuning the combat state and the loadout read.
     const std::array<WeaponData, 7>& weaponTuning() const;
-    /// Where `weapon` sits on the player for `hand` (0 or 1): in the hand once
-    /// its draw clip has passed the switch moment, else in its holster;
-    /// empty when it shows nowhere (or without an animation library).
-    std::optional<WeaponMount> weaponMount(int weapon, int hand) const;
+    /// Combat::weaponMount with this World's view.
+    std::optional<WeaponMount> weaponMount(int weapon, int hand) const {
+        return combat_.weaponMount(weapon, hand, combatView());
+    }
 
     // --- The player's combat (combat/) ---
     /// The player's combat: the combat and health records, melee and the
@@ -531,47 +525,58 @@ public:
     /// targetable list.
     Combat& combat() { return combat_; }
     const Combat& combat() const { return combat_; }
-    /// One weapon step: projectiles, health, buttons, drawing, switching,
-    /// manual aim, reloading, targets, aim and firing; `dt` seconds (scaled).
-    void tickCombat(const Actions& actions, float dt);
-    /// The maximum health for the health tailoring level and the upgrades found.
-    float maxHealth() const;
+    /// What the player's combat reads of the other parts (live references into this World).
+    CombatView combatView() const {
+        return {anims,           weaponTuning(),      player.current,  player.tuning,     script,
+                units_.collision(), cameras_.camera(), pose_.playerBones(), units_.loaded(), progress_.collected(), water_.submerged()};
+    }
+    /// What the player's combat asks of the World's other parts, answered by this World.
+    CombatHost& combatHost() { return combatHost_; }
+    /// Combat::tickCombat with this World's view and requests, on the player.
+    void tickCombat(const Actions& actions, float dt) {
+        combat_.tickCombat(actions, dt, combatView(), combatHost_, player);
+    }
+    /// Combat::maxHealth with this World's view.
+    float maxHealth() const { return combat_.maxHealth(combatView()); }
     /// Stores the five tailoring levels (enemies, ammunition, health, grip,
     /// scripts) and applies them to health, enemies, ammunition, grenades,
     /// grip and the scripts' levels.
     void applyTailoring(const std::array<int32_t, 5>& levels);
-    /// The reserve a pickup of `weapon` gives: the weapon's chapter-start
-    /// reserve at the ammunition level (0 for an unknown weapon).
-    int weaponPickupAmount(int weapon) const;
-    /// Grants `weapon` with `ammo` reserve (capped by the ammunition level).
-    void giveWeapon(int weapon, int ammo);
-    /// Kills the player: damage of kind 6 equal to the health.
-    void killPlayer();
+    /// Combat::weaponPickupAmount with this World's weapon tuning.
+    int weaponPickupAmount(int weapon) const { return combat_.weaponPickupAmount(weapon, weaponTuning()); }
+    /// Combat::giveWeapon with this World's view and requests.
+    void giveWeapon(int weapon, int ammo) { combat_.giveWeapon(weapon, ammo, combatView(), combatHost_); }
+    /// Combat::killPlayer.
+    void killPlayer() { combat_.killPlayer(); }
     /// What the saved combat state reads of the enemies (Combat::save).
     CombatSaveView combatSaveView() const;
     /// What reading a saved combat state reads (Combat::restore): the
     /// enemies, the weapon tuning and the player object's time-ramp length.
     CombatRestoreView combatRestoreView();
-    /// The keep test, then (weapons drawn, no head shot running) acquiring
-    /// and cycling the target; `switchPressed` is the switch button's edge.
-    void updateTargetLock(const Actions& actions, bool switchPressed);
-    /// The off-hand target of a two-handed pair over `dt` seconds.
-    void updateSecondTarget(float dt);
-    /// The aim point (the target's, else along the camera's line), the turn
-    /// towards it while standing and the aim angles, over `dt` seconds.
-    void updateAim(float dt);
-    /// One trigger pull of the current weapon from `hand` (0 or 1).
-    void fireWeapon(int hand);
-    /// The player's projectiles, then the hostile ones, over `dt` seconds.
-    void tickProjectiles(float dt);
-    /// The hammer's clips and their events while weapon 4 is out.
-    void tickHammer(const Actions& actions, bool interactPressed, float dt);
-    /// Whether a head-shot sequence may start now.
-    bool canHeadShot() const;
-    /// Starts the head shot asked for this tick (when one may start).
-    void startHeadShot();
-    /// One step of a running head-shot sequence.
-    void tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt);
+    /// Combat::updateTargetLock with this World's view.
+    void updateTargetLock(const Actions& actions, bool switchPressed) {
+        combat_.updateTargetLock(actions, switchPressed, combatView());
+    }
+    /// Combat::updateSecondTarget with this World's view.
+    void updateSecondTarget(float dt) { combat_.updateSecondTarget(dt, combatView()); }
+    /// Combat::updateAim with this World's view, turning the player.
+    void updateAim(float dt) { combat_.updateAim(dt, combatView(), player.current); }
+    /// Combat::fireWeapon with this World's view and requests.
+    void fireWeapon(int hand) { combat_.fireWeapon(hand, combatView(), combatHost_); }
+    /// Combat::tickProjectiles with this World's view and requests.
+    void tickProjectiles(float dt) { combat_.tickProjectiles(dt, combatView(), combatHost_); }
+    /// Combat::tickHammer with this World's view and requests.
+    void tickHammer(const Actions& actions, bool interactPressed, float dt) {
+        combat_.tickHammer(actions, interactPressed, dt, combatView(), combatHost_);
+    }
+    /// Combat::canHeadShot with this World's view and requests.
+    bool canHeadShot() const { return combat_.canHeadShot(combatView(), combatHost_); }
+    /// Combat::startHeadShot with this World's view and requests, on the player.
+    void startHeadShot() { combat_.startHeadShot(combatView(), combatHost_, player); }
+    /// Combat::tickHeadShot with this World's view.
+    void tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt) {
+        combat_.tickHeadShot(actions, firePressed, hand, dt, combatView());
+    }
     /// The flashlight, the grenade throw, the grenades' flight and explosions.
     void tickGrenades(const Actions& actions, float dt);
     /// Throws the player to the ground along the push (units per second).
@@ -853,6 +858,43 @@ private:
         World& world_;
     };
 
+    /// The player's combat's requests to the other parts: object models,
+    /// the clip library, object transforms and the messages.
+    class CombatRequests final : public CombatHost {
+    public:
+        explicit CombatRequests(World& world) : world_(world) {}
+        const physics::ObjectPhysics* objectPhysics(const std::string& name) override;
+        AnimLibrary* clipLibrary() override { return world_.clipLibrary; }
+        glm::mat4 attachedTransform(const script::Object& object) override;
+        void shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) override;
+        std::vector<std::pair<int, glm::vec3>> uberObjectPositions() override;
+        ai::Enemy* asEnemy(const Damageable* target) const override { return world_.asEnemy(target); }
+        void ownItem(const std::string& item) override { world_.script.gameState().playerFlags.insert(item); }
+        bool cameraZoomed() const override { return world_.cameras_.zoom(); }
+        bool hasDamageableSection(int uid) const override;
+        void impactUberObject(int uid, float speed) override;
+        bool isUberObject(int uid) const override { return world_.uber_.states().contains(uid); }
+        void damageScriptObject(int uid, int damageType, float amount) override {
+            world_.script.damageObject(uid, damageType, amount);
+        }
+        int riddenBikePhase() const override;
+        bool splineCameraActive() const override { return world_.cameras_.splineCamera() != nullptr; }
+        int healthPacks() const override { return world_.progress_.healthPacks(); }
+        void takeHealthPack() override { world_.progress_.takeHealthPack(); }
+        void requestRestore() override { world_.progress_.requestRestore(); }
+        void damageUberObject(int uid, int damageType, float amount) override;
+        bool damagePlayer(int kind, float amount, float fromX, float fromY) override {
+            return world_.damagePlayer(kind, amount, fromX, fromY);
+        }
+        void applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) override {
+            world_.applyBlast(blast, cause, at);
+        }
+        void warn(std::string message) override { world_.messages.push_back(std::move(message)); }
+
+    private:
+        World& world_;
+    };
+
     Progress progress_;                ///< pickups, checkpoints and the held snapshot
     PickupRequests pickupHost_{*this}; ///< what the pickups ask of this World
     BreakableRequests breakableHost_{*this}; ///< what the breakables ask of this World
@@ -871,6 +913,7 @@ private:
         World& world_;
     };
     JointRequests jointRequests_{*this}; ///< what the joints ask of this World
+    CombatRequests combatHost_{*this}; ///< what the player's combat asks of this World
 };
 
 /// Builds the World and enters `startUnit`: the constructor's steps, the

@@ -111,16 +111,17 @@ ProbeValue combat(const game::World& w, std::string_view leaf) {
     if (leaf == "world_scale") return number(c.worldScale);
     if (leaf == "manual_aim") return c.manualAim;
     if (leaf == "headshot") return c.headShot.time >= 0.0f;
-    const bool held = game::isListed(w, c.target);
+    const bool held = w.combat().isListed(c.target);
     if (leaf == "has_target") return held;
     if (leaf == "locked") return c.locked;
     // An enemy's uid, or the complement of a practice target's index.
-    if (leaf == "target") return number(held ? game::targetKey(w, c.target) : 0);
+    if (leaf == "target") return number(held ? w.combat().targetKey(c.target, w.combatSaveView()) : 0);
     if (leaf == "target_health") return held ? number(c.target->health()) : ProbeValue();
     if (leaf == "adrenaline_mode") return c.adrenalineMode;
     if (leaf == "headshot_window") return c.slowMo > 0.0f;
     if (leaf == "headshot_ready") return c.headShotReady;
-    if (leaf == "second_target") return number(game::isListed(w, c.second) ? game::targetKey(w, c.second) : 0);
+    if (leaf == "second_target")
+        return number(w.combat().isListed(c.second) ? w.combat().targetKey(c.second, w.combatSaveView()) : 0);
     return {};
 }
 
@@ -188,7 +189,7 @@ ProbeValue world(const game::World& w, std::string_view leaf) {
     if (leaf == "streaming") return !w.units().transitions().empty();
     if (leaf == "autosaves") return number(w.progress().autosaveCount());
     if (leaf == "flashlight") return w.flashlight().on();
-    if (leaf == "screen_fade") return number(game::screenFade(w));
+    if (leaf == "screen_fade") return number(game::screenFade(w.combat(), w.script));
     return {};
 }
 

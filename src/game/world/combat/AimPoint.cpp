@@ -6,7 +6,8 @@
 #include "game/combat/WeaponClipNames.h"
 #include "game/combat/WeaponList.h"
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/world/combat/ShotStep.h"
 
 #include <glm/geometric.hpp>
@@ -20,32 +21,32 @@ namespace {
 constexpr float kAimHeight = 418.0f;
 constexpr int kHammer = 4;
 
-glm::vec3 cameraAimPoint(const World& w) {
-    const PlayerCombat& c = w.combat().state();
-    const float range = w.weaponTuning()[std::size_t(std::clamp(c.weapon, 0, 6))].range;
-    const glm::vec3 eye = w.cameras().camera().position;
-    const glm::vec3 view = w.cameras().camera().target - eye;
-    if (!(glm::length(view) > 0.0f)) return eye;
-    const glm::vec3 d = glm::normalize(view);
+glm::vec3 cameraAimPoint(const Combat& combat, const CombatView& view) {
+    const PlayerCombat& c = combat.state();
+    const float range = view.weapons[std::size_t(std::clamp(c.weapon, 0, 6))].range;
+    const glm::vec3 eye = view.camera.position;
+    const glm::vec3 line = view.camera.target - eye;
+    if (!(glm::length(line) > 0.0f)) return eye;
+    const glm::vec3 d = glm::normalize(line);
     if (!c.manualAim) {
-        const collision::CollisionHit hit = w.units().collision().raycastDefault(eye, d, range);
+        const collision::CollisionHit hit = view.collision.raycastDefault(eye, d, range);
         return eye + d * (hit.hit ? hit.distance : range);
     }
-    const float depth = std::max(0.0f, glm::dot(w.player.current.position - eye, d));
-    return eye + d * probeShot(w, eye, d, range + depth, 0, 0).distance;
+    const float depth = std::max(0.0f, glm::dot(view.player.position - eye, d));
+    return eye + d * probeShot(combat, view, eye, d, range + depth, 0, 0).distance;
 }
 
 } // namespace
 
-void World::updateAim(float dt) {
-    World& w = *this;
-    PlayerCombat& c = w.combat().state();
-    PlayerState& p = w.player.current;
-    if (!isListed(w, c.target)) c.aimPoint = cameraAimPoint(w);
+void Combat::updateAim(float dt, const CombatView& view, PlayerState& player) {
+    Combat& combat = *this;
+    PlayerCombat& c = combat.state();
+    PlayerState& p = player;
+    if (!combat.isListed(c.target)) c.aimPoint = cameraAimPoint(combat, view);
     const glm::vec3 a = c.aimPoint - (p.position + glm::vec3(0.0f, 0.0f, kAimHeight));
     const float h = std::sqrt(a.x * a.x + a.y * a.y);
     if ((c.locked || c.manualAim) && (p.state == player_state::kIdle || p.state == player_state::kTurn)) {
-        const float most = dt * w.player.tuning.walkTurnRate;
+        const float most = dt * view.tuning.walkTurnRate;
         p.yaw += std::clamp(wrapToPi(std::atan2(a.y, a.x) - p.yaw), -most, most);
     }
     const float yaw = wrapToPi(std::atan2(a.y, a.x) - p.yaw);

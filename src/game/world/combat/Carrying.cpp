@@ -121,7 +121,7 @@ void throwHeldObject(World& w, bool fromType) {
     const PlayerState& p = w.player.current;
     const glm::vec3 start = p.position + glm::vec3(0.0f, 0.0f, kReleaseHeight * w.player.tuning.bodyHeight);
     const Damageable* target = w.combat().state().target;
-    const bool aimed = fromType && w.combat().state().locked && isListed(w, target) && target->health() > 0.0f;
+    const bool aimed = fromType && w.combat().state().locked && w.combat().isListed(target) && target->health() > 0.0f;
     glm::vec3 at = aimed ? target->aimPoint() : start + glm::vec3(facingOf(p) * t.throwAimDistance, 0.0f);
     glm::vec3 d = at - start;
     if (const float len = glm::length(d); fromType && len > 1.0f) {
@@ -261,7 +261,7 @@ glm::vec3 World::hostedHoldPosition() const {
     const glm::vec3 hold = hostedHoldPoint();
     const PlayerState& p = player.current;
     const script::Object* o = portables_.held() != 0 ? script.findObject(portables_.held()) : nullptr;
-    const HostedType* type = o ? cachedHostedType(o->name) : nullptr;
+    const HostedType* type = o ? combat_.cachedHostedType(o->name) : nullptr;
     const float r = std::min(player.tuning.capsuleRadius - 5.0f, type ? type->holdRadius : HostedType{}.holdRadius);
     const glm::vec3 origin(p.position.x, p.position.y,
                            p.position.z + std::max(0.5f * player.tuning.bodyHeight, hold.z - p.position.z));

@@ -6,17 +6,30 @@
 // blasts, the targetable list and its tuning, and the caches the weapon step
 // reads once per object name.
 //
-// Reads: nothing of the other parts; the World's combat steps (the weapon
-// step, the melee step, the grenade step and the damage of the tick) run on
-// the records below with what the tick hands them.
-// Changes: only its own state.
+// Reads (through CombatView): the animation library, the weapon tuning, the
+// player's state and tuning, the script objects and game state, the merged
+// collision, the camera's pose, the player's bones, the loaded units, the
+// pickups found and whether the camera is under water; through CombatHost
+// the enemy a target is, the uber objects' places and sections, the ridden
+// bike, the camera zoom and spline camera, the health packs and the object
+// models.
+// Changes: its own state; the targets it hits; the player handed in (the aim
+// turn, the head shot's walk and the death clip); through CombatHost the
+// player's damage, explosions, the uber and script objects it hits, the
+// player's owned items, the health packs, the restart request, the clip
+// library and the World's messages. The melee step, the carried objects, the
+// dodges and the grenade step still run as World members on these records.
 
+#include "game/anim/MeleeTuning.h"
 #include "game/combat/Damageable.h"
 #include "game/combat/HostedType.h"
 #include "game/combat/PlayerCombat.h"
 #include "game/combat/PlayerHealth.h"
+#include "game/combat/WeaponMount.h"
 #include "game/combat/WeaponData.h"
 #include "game/world/records/Combat.h"
+#include "game/world/records/PlayerState.h"
+#include "input/Actions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +44,10 @@
 #include <vector>
 
 namespace qz::game {
+
+struct CombatView;
+class CombatHost;
+class Player;
 
 /// What the saved combat state reads of the other parts: the enemies that
 /// name its targets.
@@ -53,6 +70,12 @@ struct CombatRestoreView {
     std::function<void(const std::string&)> headShotClip{};
 };
 
+/// The kickable object nearest to the player's feet.
+struct KickTarget {
+    int uid = 0;            ///< 0 none
+    float topHeight = 0.0f; ///< its top above the player's feet, units
+};
+
 /// The World's combat state and its saved forms.
 class Combat {
 public:
@@ -69,6 +92,23 @@ public:
     PlayerHealth& health() { return health_; }
     const PlayerHealth& health() const { return health_; }
 
+    // --- Health, tailoring and weapons given ---
+    /// The maximum health for the health tailoring level and the upgrades
+    /// found (`view.collected`), health points.
+    float maxHealth(const CombatView& view) const;
+    /// Stores the five tailoring levels (enemies, ammunition, health, grip,
+    /// scripts) and applies them to the health (scaled to the new maximum),
+    /// the ammunition reserves and the grenades carried.
+    void applyTailoring(const std::array<int32_t, 5>& levels, const CombatView& view);
+    /// The reserve a pickup of `weapon` gives: the weapon's chapter-start
+    /// reserve in `weapons` at the ammunition level (0 for an unknown weapon).
+    int weaponPickupAmount(int weapon, const std::array<WeaponData, 7>& weapons) const;
+    /// Grants `weapon` with `ammo` reserve (capped by the ammunition level);
+    /// the hammer becomes an owned item of the host's.
+    void giveWeapon(int weapon, int ammo, const CombatView& view, CombatHost& host);
+    /// Kills the player: damage of kind 6 equal to the health.
+    void killPlayer();
+
     // --- Melee and carried objects ---
     /// The melee record: the running move, the carry controls' last presses
     /// and the released objects being tracked (saved with the objects).
@@ -81,6 +121,24 @@ public:
     /// How far each object's collision reaches from its body origin (at
     /// least 40 units), by object name: the released-object tracking's reach.
     std::map<std::string, float>& releasedReach() { return releasedReach_; }
+    /// The player may start a melee move.
+    bool playerCanAct(const CombatView& view, const CombatHost& host) const;
+    /// The Damageable the player would kick (`downedOnly`: finish off);
+    /// null when none.
+    Damageable* meleeTarget(bool downedOnly, const CombatView& view, const CombatHost& host) const;
+    /// The nearest kickable uber object at the player's feet.
+    KickTarget kickableObject(const CombatView& view, const CombatHost& host) const;
+    /// A melee hit at `point` within `radius` on the targetable list (the
+    /// target always) and the uber objects; true when anything was hit.
+    bool meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius,
+                     const CombatView& view, CombatHost& host);
+    /// The hosted type of an object name, read once from its object file
+    /// (its role clips added to the host's clip library); null when it has
+    /// none. A malformed file warns "<name>: <text>" once.
+    const HostedType* hostedType(const std::string& objectName, const CombatView& view, CombatHost& host);
+    /// The cached hosted type of the object name; null when it has none or
+    /// was never asked for.
+    const HostedType* cachedHostedType(const std::string& objectName) const;
 
     // --- Grenades ---
     /// The grenades the player carries.
@@ -118,6 +176,15 @@ public:
     /// an empty entry: the name has none.
     std::map<std::string, std::optional<ShooterWeapon>>& shooterWeapons() { return shooterWeapons_; }
     const std::map<std::string, std::optional<ShooterWeapon>>& shooterWeapons() const { return shooterWeapons_; }
+    /// The cached weapon data of a shooter object name (its object and its
+    /// projectile's object read from the view's archive set and the loaded
+    /// units' object list); null when it has none. A malformed file warns
+    /// "<name>: <text>" once.
+    const ShooterWeapon* shooterWeapon(const std::string& objectName, const CombatView& view, CombatHost& host);
+    /// Object `shooterUid` fires its weapon at object `targetUid`, or at the
+    /// player for 0: a hostile projectile from the shooter's place towards
+    /// the target's; true when one was made.
+    bool fireScriptedWeapon(int shooterUid, int targetUid, const CombatView& view, CombatHost& host);
     /// The hostile projectiles in flight.
     std::vector<HostileProjectile>& hostile() { return hostile_; }
     const std::vector<HostileProjectile>& hostile() const { return hostile_; }
@@ -132,6 +199,52 @@ public:
     const std::vector<Damageable*>& damageables() const { return damageables_; }
     /// How the weapons choose targets.
     const TargetTuning& targetTuning() const { return targetTuning_; }
+    /// Whether `target` is an entry of the targetable list.
+    bool isListed(const Damageable* target) const;
+    /// The saved form of a target: an enemy's uid (`view`), else the
+    /// complement of its index in the targetable list (a negative number),
+    /// 0 for none.
+    int32_t targetKey(const Damageable* target, const CombatSaveView& view) const;
+
+    // --- The weapon step ---
+    /// One weapon step of `dt` seconds (scaled): projectiles, health,
+    /// buttons, health packs, death, drawing, switching, manual aim,
+    /// reloading, targets, aim, the head shot and firing; `player` is the
+    /// state the view reads, turned by the aim and the head shot, and plays
+    /// the death clip.
+    void tickCombat(const Actions& actions, float dt, const CombatView& view, CombatHost& host, Player& player);
+
+    // --- The weapon step's parts ---
+    /// The keep test, then (weapons drawn, no head shot running) acquiring
+    /// and cycling the target; `switchPressed` is the switch button's edge.
+    void updateTargetLock(const Actions& actions, bool switchPressed, const CombatView& view);
+    /// The off-hand target of a two-handed pair over `dt` seconds.
+    void updateSecondTarget(float dt, const CombatView& view);
+    /// The aim point (the target's, else along the camera's line), the turn
+    /// of `player` (the state the view reads) towards it while standing and
+    /// the aim angles, over `dt` seconds.
+    void updateAim(float dt, const CombatView& view, PlayerState& player);
+    /// One trigger pull of the current weapon from `hand` (0 or 1): its
+    /// pellets' rays or projectiles, the spread and the shot records.
+    void fireWeapon(int hand, const CombatView& view, CombatHost& host);
+    /// The player's projectiles, then the hostile ones, over `dt` seconds.
+    void tickProjectiles(float dt, const CombatView& view, CombatHost& host);
+    /// Whether a head-shot sequence may start now.
+    bool canHeadShot(const CombatView& view, const CombatHost& host) const;
+    /// Starts the head shot asked for this tick (when one may start): the
+    /// stand-off spot `player` walks to with the target's clip, the
+    /// target's reaction.
+    void startHeadShot(const CombatView& view, CombatHost& host, Player& player);
+    /// One step of a running head-shot sequence.
+    void tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt, const CombatView& view);
+    /// The hammer's clips and their events while weapon 4 is out.
+    void tickHammer(const Actions& actions, bool interactPressed, float dt, const CombatView& view, CombatHost& host);
+
+    // --- Where the weapons show ---
+    /// Where `weapon` sits on the player for `hand` (0 or 1): in the hand once
+    /// its draw clip has passed the switch moment, else in its holster;
+    /// empty when it shows nowhere (or without an animation library).
+    std::optional<WeaponMount> weaponMount(int weapon, int hand, const CombatView& view) const;
 
     // --- Counters the game's event log compares tick by tick ---
     /// Health packs used since the World was made; +1 per use.

@@ -92,7 +92,7 @@ void dodgeControls(World& w, Actions& a, const CarryPresses& fresh) {
     const PlayerState& p = w.player.current;
     const Damageable* target = w.combat().state().target;
     if (p.waterIndex >= 0 || w.combat().health().health <= 0.0f || w.combat().state().slowMo > 0.0f || w.cameras().zoom() ||
-        p.grappleTarget != 0 || !w.combat().state().locked || !isListed(w, target) || !(target->health() > 0.0f))
+        p.grappleTarget != 0 || !w.combat().state().locked || !w.combat().isListed(target) || !(target->health() > 0.0f))
         return;
     const int direction = stickDirection(a, w.player.cameraYaw, p.yaw);
     if (direction < 0) return;

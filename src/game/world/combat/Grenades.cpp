@@ -41,7 +41,7 @@ void toggleLight(World& w, const Actions& a, float dt) {
 }
 
 glm::vec3 throwAim(const World& w) {
-    if (w.combat().state().target && isListed(w, w.combat().state().target)) return w.combat().state().target->aimPoint();
+    if (w.combat().state().target && w.combat().isListed(w.combat().state().target)) return w.combat().state().target->aimPoint();
     const glm::vec3 eye = w.cameras().camera().position;
     const glm::vec3 view = w.cameras().camera().target - eye;
     const glm::vec3 dir = glm::length(view) > 0.0f ? glm::normalize(view) : glm::vec3(0.0f);
@@ -111,7 +111,7 @@ void fly(World& w, Grenade& n, float dt) {
     n.age += dt;
     if (n.landed) {
         if (n.attached) {
-            if (isListed(w, n.attached))
+            if (w.combat().isListed(n.attached))
                 n.position = n.attached->position() + n.offset;
             else
                 n.attached = nullptr;

@@ -3,7 +3,8 @@
 
 #include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/world/combat/ShotStep.h"
 
 #include <glm/geometric.hpp>
@@ -27,18 +28,18 @@ constexpr float kKnockDegrees = 65.0f;
 bool blastClip(const std::string& clip) { return clip == kBlastClip; }
 
 /// Seconds into the clip at which its action happens.
-float eventTime(const World& w, const std::string& clip) {
+float eventTime(const CombatView& view, const std::string& clip) {
     const bool blast = blastClip(clip);
-    const WeaponData& data = w.weaponTuning()[kHammer];
+    const WeaponData& data = view.weapons[kHammer];
     if (const std::optional<int32_t> frame = data.clipEventFrame(clip, {blast ? kBlastEvent : kFireEvent}))
         return float(*frame) / 30.0f;
     return clip == kFireClip ? 1.0f / 3.0f : 0.4f;
 }
 
-float clipLength(const World& w, const std::string& clip) {
-    const WeaponData& data = w.weaponTuning()[kHammer];
-    if (w.anims)
-        if (const anim::Clip* c = w.anims->findClip(data.objectName + ":" + clip))
+float clipLength(const CombatView& view, const std::string& clip) {
+    const WeaponData& data = view.weapons[kHammer];
+    if (view.anims)
+        if (const anim::Clip* c = view.anims->findClip(data.objectName + ":" + clip))
             return float(c->frameCount) * float(c->frameTicks) / 3000.0f;
     return data.fireInterval;
 }
@@ -51,10 +52,11 @@ void startClip(PlayerCombat& c, const char* clip) {
 
 } // namespace
 
-void World::tickHammer(const Actions& actions, bool interactPressed, float dt) {
-    World& w = *this;
-    PlayerCombat& c = w.combat().state();
-    const bool inWater = w.player.current.waterIndex >= 0;
+void Combat::tickHammer(const Actions& actions, bool interactPressed, float dt, const CombatView& view,
+                        CombatHost& host) {
+    Combat& combat = *this;
+    PlayerCombat& c = combat.state();
+    const bool inWater = view.player.waterIndex >= 0;
     if (c.hammer.clip.empty()) {
         if (c.drawT < 1.0f) return;
         if (interactPressed && c.locked) {
@@ -70,21 +72,21 @@ void World::tickHammer(const Actions& actions, bool interactPressed, float dt) {
     c.hammer.prevTime = c.hammer.time;
     c.hammer.time += dt;
     const std::string clip = c.hammer.clip;
-    const float at = eventTime(w, clip);
+    const float at = eventTime(view, clip);
     if (c.hammer.prevTime < at && at <= c.hammer.time) {
         if (blastClip(clip))
-            hammerBlast(w);
+            hammerBlast(combat, view, host);
         else
-            w.fireWeapon(0);
+            combat.fireWeapon(0, view, host);
     }
-    if (c.hammer.time >= clipLength(w, clip)) c.hammer = PlayerCombat::Hammer{};
+    if (c.hammer.time >= clipLength(view, clip)) c.hammer = PlayerCombat::Hammer{};
 }
 
-void hammerBlast(World& w) {
-    const glm::vec3 P = w.player.current.position;
+void hammerBlast(const Combat& combat, const CombatView& view, CombatHost& host) {
+    const glm::vec3 P = view.player.position;
     const float knockCos = std::cos(kKnockDegrees * kDegToRad);
     const float knockSin = std::sin(kKnockDegrees * kDegToRad);
-    const std::vector<Damageable*> targets = w.combat().damageables();
+    const std::vector<Damageable*> targets = combat.damageables();
     for (Damageable* target : targets) {
         if (!target || !(target->health() > 0.0f) || target->faction() != 1) continue;
         const glm::vec3 at = target->position();
@@ -111,15 +113,13 @@ void hammerBlast(World& w) {
         target->applyDamage(event);
     }
     std::vector<std::pair<int, float>> ubers;
-    for (const auto& [uid, state] : w.uber().states())
-        if (const std::optional<glm::vec3> at = w.uber().uberObjectPosition(uid, w.uberView()))
-            ubers.emplace_back(uid, glm::distance(*at, P));
+    for (const auto& [uid, at] : host.uberObjectPositions()) ubers.emplace_back(uid, glm::distance(at, P));
     for (const auto& [uid, d] : ubers) {
         if (d > 0.0f && d < kNearEdge) {
-            w.uber().damageUberObject(uid, kHammerDamageType, 1200.0f, w.uberContext());
+            host.damageUberObject(uid, kHammerDamageType, 1200.0f);
         } else if (d > kNearEdge && d < kFarEdge) {
             const float u = (d - kNearEdge) / (kFarEdge - kNearEdge);
-            w.uber().damageUberObject(uid, kHammerDamageType, (1.0f - u) * 400.0f + u * 100.0f, w.uberContext());
+            host.damageUberObject(uid, kHammerDamageType, (1.0f - u) * 400.0f + u * 100.0f);
         }
     }
 }

@@ -6,7 +6,10 @@
 #include "game/ai/EnemyType.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
+#include "game/ai/Enemies.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
+#include "game/world/records/Player.h"
 #include "game/world/combat/PlayerCombatStep.h"
 #include "game/world/combat/ShotStep.h"
 
@@ -23,7 +26,7 @@ constexpr float kInputStep = 0.016666668f;
 constexpr float kStandOff = 316.056f;
 constexpr uint8_t kStandOffMask = 7;
 
-PlayerObjectTuning tuningOf(const World& w) { return w.anims ? w.anims->playerObject : PlayerObjectTuning{}; }
+PlayerObjectTuning tuningOf(const AnimLibrary* anims) { return anims ? anims->playerObject : PlayerObjectTuning{}; }
 
 /// The entry of an enemy type's head-shot clips for `weapon`: handguns,
 /// shotgun and speargun, rifle and tranquilizer gun, hammer.
@@ -37,19 +40,19 @@ std::size_t headShotClipSet(int weapon) {
 }
 
 /// Adds `clip` to the player's library as `name` unless it has one.
-void addPlayerClip(World& w, const std::string& name, const anim::Clip& clip) {
-    if (w.clipLibrary()) w.clipLibrary()->clips.try_emplace(name, clip);
+void addPlayerClip(AnimLibrary* library, const std::string& name, const anim::Clip& clip) {
+    if (library) library->clips.try_emplace(name, clip);
 }
 
 /// Takes the enemy type's head-shot clip for the weapon: its name in the
 /// player's library, its length and its window.
-void takeHeadShotClip(World& w, const ai::EnemyType& type) {
-    PlayerCombat::HeadShot& h = w.combat().state().headShot;
-    const ai::HeadShotClip& entry = type.headShotClips[headShotClipSet(w.combat().state().weapon)];
+void takeHeadShotClip(PlayerCombat& c, AnimLibrary* library, const ai::EnemyType& type) {
+    PlayerCombat::HeadShot& h = c.headShot;
+    const ai::HeadShotClip& entry = type.headShotClips[headShotClipSet(c.weapon)];
     const auto found = entry.clip.empty() ? type.clips.end() : type.clips.find(entry.clip);
     if (found == type.clips.end()) return;
     h.clip = type.name + ":" + entry.clip;
-    addPlayerClip(w, h.clip, found->second);
+    addPlayerClip(library, h.clip, found->second);
     h.length = float(double(found->second.frameCount) * double(found->second.frameTicks) / 3000.0);
     if (entry.windowStart >= 0.0f) h.windowStart = entry.windowStart;
     h.windowEnd = entry.windowEnd > h.windowStart ? entry.windowEnd : h.length;
@@ -57,30 +60,30 @@ void takeHeadShotClip(World& w, const ai::EnemyType& type) {
 
 /// Whether the player may stand at `spot`: the way there at eye height is
 /// free and there is ground below it.
-bool spotFree(const World& w, glm::vec2 spot) {
-    const PlayerState& p = w.player.current;
-    const float eye = p.position.z + w.combat().targetTuning().eyeHeight;
+bool spotFree(const Combat& combat, const CombatView& view, glm::vec2 spot) {
+    const PlayerState& p = view.player;
+    const float eye = p.position.z + combat.targetTuning().eyeHeight;
     const glm::vec3 from(p.position.x, p.position.y, eye);
     const glm::vec3 to(spot.x + 0.0001f, spot.y, eye);
-    const float reach = w.player.tuning.capsuleRadius + glm::distance(spot, glm::vec2(p.position));
+    const float reach = view.tuning.capsuleRadius + glm::distance(spot, glm::vec2(p.position));
     const glm::vec3 d = to - from;
     if (glm::length(d) > 0.0f) {
         const glm::vec3 dir = glm::normalize(d);
-        collision::CollisionHit way = w.units().collision().raycastStatic(kStandOffMask, from, dir, reach);
-        way = w.units().collision().raycastPieces(kStandOffMask, from, dir, reach, way);
+        collision::CollisionHit way = view.collision.raycastStatic(kStandOffMask, from, dir, reach);
+        way = view.collision.raycastPieces(kStandOffMask, from, dir, reach, way);
         if (way.hit) return false;
     }
     const glm::vec3 above(spot.x, spot.y, p.position.z + 50.0f);
-    collision::CollisionHit ground = w.units().collision().raycastStatic(kStandOffMask, above, glm::vec3(0, 0, -1),
+    collision::CollisionHit ground = view.collision.raycastStatic(kStandOffMask, above, glm::vec3(0, 0, -1),
                                                                          150.0f);
-    ground = w.units().collision().raycastPieces(kStandOffMask, above, glm::vec3(0, 0, -1), 150.0f, ground);
+    ground = view.collision.raycastPieces(kStandOffMask, above, glm::vec3(0, 0, -1), 150.0f, ground);
     return ground.hit;
 }
 
-void killShot(World& w, int hand) {
-    PlayerCombat& c = w.combat().state();
-    const WeaponData& data = w.weaponTuning()[std::size_t(std::clamp(c.weapon, 0, 6))];
-    const glm::mat4 frame = muzzleFrame(w, hand);
+void killShot(Combat& combat, const CombatView& view, int hand) {
+    PlayerCombat& c = combat.state();
+    const WeaponData& data = view.weapons[std::size_t(std::clamp(c.weapon, 0, 6))];
+    const glm::mat4 frame = muzzleFrame(combat, view, hand);
     const glm::vec3 m = glm::vec3(frame * data.muzzleTransform[3]);
     const glm::vec3 a = c.target->aimPoint();
     const float h = c.target->health();
@@ -107,56 +110,56 @@ void killShot(World& w, int hand) {
 
 } // namespace
 
-void registerHeadShotClip(World& w, const std::string& name) {
+void registerHeadShotClip(AnimLibrary* library, const ai::Enemies& enemies, const std::string& name) {
     const std::size_t colon = name.find(':');
-    if (!w.clipLibrary() || colon == std::string::npos) return;
+    if (!library || colon == std::string::npos) return;
     const std::string object = name.substr(0, colon), clip = name.substr(colon + 1);
-    for (const std::unique_ptr<ai::Enemy>& e : w.enemies.enemies)
+    for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies)
         if (e->type && e->type->name == object)
             if (const auto found = e->type->clips.find(clip); found != e->type->clips.end()) {
-                addPlayerClip(w, name, found->second);
+                addPlayerClip(library, name, found->second);
                 return;
             }
 }
 
-bool World::canHeadShot() const {
-    const World& w = *this;
-    const PlayerCombat& c = w.combat().state();
-    const PlayerState& p = w.player.current;
+bool Combat::canHeadShot(const CombatView& view, const CombatHost& host) const {
+    const Combat& combat = *this;
+    const PlayerCombat& c = combat.state();
+    const PlayerState& p = view.player;
     if (!c.headShotReady || c.headShot.time >= 0.0f) return false;
     if (!c.drawn || c.drawT < 1.0f) return false;
-    if (!c.locked || !isListed(w, c.target) || !(c.target->health() > 0.0f)) return false;
-    if (p.state < 0 || p.state > player_state::kTurn || p.waterIndex >= 0 || !(w.combat().health().health > 0.0f)) return false;
-    const glm::vec3 sight = p.position + glm::vec3(0.0f, 0.0f, w.combat().targetTuning().eyeHeight);
-    if (glm::distance(sight, c.target->aimPoint()) > w.combat().targetTuning().nearRange) return false;
-    if (const ai::Enemy* enemy = w.asEnemy(c.target)) return enemy->type && enemy->type->headShotRange > 0.0f;
+    if (!c.locked || !combat.isListed(c.target) || !(c.target->health() > 0.0f)) return false;
+    if (p.state < 0 || p.state > player_state::kTurn || p.waterIndex >= 0 || !(combat.health().health > 0.0f)) return false;
+    const glm::vec3 sight = p.position + glm::vec3(0.0f, 0.0f, combat.targetTuning().eyeHeight);
+    if (glm::distance(sight, c.target->aimPoint()) > combat.targetTuning().nearRange) return false;
+    if (const ai::Enemy* enemy = host.asEnemy(c.target)) return enemy->type && enemy->type->headShotRange > 0.0f;
     return true;
 }
 
-void World::startHeadShot() {
-    World& w = *this;
-    PlayerCombat& c = w.combat().state();
+void Combat::startHeadShot(const CombatView& view, CombatHost& host, Player& player) {
+    Combat& combat = *this;
+    PlayerCombat& c = combat.state();
     if (!c.headShotRequest || c.headShot.time >= 0.0f) return;
     c.headShotRequest = false;
-    if (!w.canHeadShot()) return;
+    if (!combat.canHeadShot(view, host)) return;
     c.headShot.clip.clear();
     c.headShot.length = 1.4f;
     c.headShot.windowStart = 0.4f;
     c.headShot.windowEnd = 1.0f;
     float range = kStandOff;
-    ai::Enemy* enemy = w.asEnemy(c.target);
+    ai::Enemy* enemy = host.asEnemy(c.target);
     if (enemy && enemy->type) {
         range = enemy->type->headShotRange;
-        takeHeadShotClip(w, *enemy->type);
+        takeHeadShotClip(c, host.clipLibrary(), *enemy->type);
     }
-    PlayerState& p = w.player.current;
+    PlayerState& p = player.current;
     const glm::vec2 v = glm::vec2(c.target->position()) - glm::vec2(p.position);
     const float d = glm::length(v);
     const glm::vec2 u = d > range ? v / d : glm::vec2(std::cos(p.yaw), std::sin(p.yaw));
     glm::vec2 spot = glm::vec2(p.position) + u * (d - range);
-    if (!spotFree(w, spot)) spot = glm::vec2(p.position);
+    if (!spotFree(combat, view, spot)) spot = glm::vec2(p.position);
     const float yaw = std::atan2(u.y, u.x);
-    if (c.headShot.clip.empty() || !w.player.startUseClip(c.headShot.clip, spot, p.position.z, yaw)) p.yaw = yaw;
+    if (c.headShot.clip.empty() || !player.startUseClip(c.headShot.clip, spot, p.position.z, yaw)) p.yaw = yaw;
     if (enemy && enemy->state.health > 0.0f && enemy->state.mode != ai::kDown && enemy->state.mode != ai::kRise) {
         enemy->state.leap = 0;
         enemy->state.yaw = std::atan2(p.position.y - enemy->state.pos.y, p.position.x - enemy->state.pos.x);
@@ -173,15 +176,15 @@ void World::startHeadShot() {
     c.second = nullptr;
 }
 
-void World::tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt) {
-    World& w = *this;
-    PlayerCombat& c = w.combat().state();
+void Combat::tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt, const CombatView& view) {
+    Combat& combat = *this;
+    PlayerCombat& c = combat.state();
     PlayerCombat::HeadShot& s = c.headShot;
     const float t0 = s.time;
     const float t = t0 + dt;
     s.time = t;
     const bool opens = s.windowStart > t0 && t >= s.windowStart;
-    const bool alive = isListed(w, c.target) && c.target->health() > 0.0f;
+    const bool alive = combat.isListed(c.target) && c.target->health() > 0.0f;
     bool input = false;
     if (alive) {
         if (opens && s.windowEnd > t) {
@@ -189,7 +192,7 @@ void World::tickHeadShot(const Actions& actions, bool firePressed, int hand, flo
             const float phi = (combatDraw(c.rng) - 0.5f + 0.5f) * 2.0f * kPi;
             c.pip = {kPipStart * std::cos(phi), kPipStart * std::sin(phi)};
             c.slowMo = s.windowEnd - t;
-            startTimeRamp(w, tuningOf(w).combatValues[1]);
+            startTimeRamp(c, view.anims, tuningOf(view.anims).combatValues[1]);
         } else if (c.slowMo > 0.0f) {
             c.slowMo = std::max(s.windowEnd - t, 0.0f);
             input = true;
@@ -202,14 +205,14 @@ void World::tickHeadShot(const Actions& actions, bool firePressed, int hand, flo
         c.pip[0] += (2.0f * actions.right - 10.0f * actions.lookX) * kInputStep;
         c.pip[1] += (2.0f * actions.forward + 10.0f * actions.lookY) * kInputStep;
         if (firePressed && c.slowMo > 0.0f) {
-            if (std::hypot(c.pip[0], c.pip[1]) <= kKillReach) killShot(w, hand);
+            if (std::hypot(c.pip[0], c.pip[1]) <= kKillReach) killShot(combat, view, hand);
             c.slowMo = 0.0f;
             s.windowEnd = t;
-            startTimeRamp(w, 1.0f);
+            startTimeRamp(c, view.anims, 1.0f);
         } else if (c.slowMo > 0.0f) {
             return;
         } else {
-            startTimeRamp(w, 1.0f);
+            startTimeRamp(c, view.anims, 1.0f);
         }
     }
     if (t >= s.length && c.slowMo <= 0.0f) {

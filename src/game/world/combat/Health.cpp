@@ -4,7 +4,9 @@
 #include "game/anim/AnimLibrary.h"
 #include "game/combat/WeaponList.h"
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
+#include "game/world/records/Player.h"
 #include "game/world/combat/PlayerCombatStep.h"
 #include "game/world/progress/LevelRewards.h"
 
@@ -19,9 +21,9 @@ constexpr int kFallKind = 8;
 constexpr int kDrownKind = 3;
 constexpr int kKillKind = 6;
 
-std::size_t level(int32_t value) { return std::size_t(std::clamp(value, 0, 2)); }
-
 } // namespace
+
+std::size_t tailoringIndex(int32_t level) { return std::size_t(std::clamp(level, 0, 2)); }
 
 float fallDamage(const PlayerHealth& h, float v) {
     const float m = h.maxHealth;
@@ -65,8 +67,7 @@ void tickHealth(PlayerHealth& h, float fall, float dt) {
     h.reactionTimer = std::max(0.0f, h.reactionTimer - dt);
 }
 
-float World::maxHealth() const {
-    const World& w = *this;
+float Combat::maxHealth(const CombatView& view) const {
     // The rewards of levels 1 to 7 (asked every drawn frame by the status
     // text, so read out of the table once).
     static const std::array<int, 7> kRewards = [] {
@@ -76,56 +77,46 @@ float World::maxHealth() const {
     }();
     int n = 0;
     for (const int id : kRewards)
-        if (id != 0 && w.progress().collected().contains(id)) ++n;
-    const float factor = w.anims ? w.anims->generalBank.healthFactors[level(w.combat().health().tailoring[2])]
-                                 : GeneralBankTuning{}.healthFactors[level(w.combat().health().tailoring[2])];
+        if (id != 0 && view.collected.contains(id)) ++n;
+    const float factor = view.anims ? view.anims->generalBank.healthFactors[tailoringIndex(health_.tailoring[2])]
+                                    : GeneralBankTuning{}.healthFactors[tailoringIndex(health_.tailoring[2])];
     return (1000.0f * factor) * (float(n) / 6.0f + 1.0f);
 }
 
-void World::applyTailoring(const std::array<int32_t, 5>& levels) {
-    World& w = *this;
-    PlayerHealth& h = w.combat().health();
+void Combat::applyTailoring(const std::array<int32_t, 5>& levels, const CombatView& view) {
+    PlayerHealth& h = health_;
     h.tailoring = levels;
-    const float m = w.maxHealth();
+    const float m = maxHealth(view);
     if (m != h.maxHealth && m > 0.0f) {
         const float ratio = m / h.maxHealth;
         h.maxHealth = m;
         h.health *= ratio;
         h.regenFrom *= ratio;
     }
-    w.enemies.difficulty = int(level(levels[0]));
-    const GeneralBankTuning& bank = w.anims ? w.anims->generalBank : GeneralBankTuning{};
-    w.player.tuning.badAttachTime = bank.badAttachTimes[level(levels[3])];
-    const std::size_t ammo = level(levels[1]);
-    const auto& weapons = w.weaponTuning();
+    const std::size_t ammo = tailoringIndex(levels[1]);
+    const auto& weapons = view.weapons;
     for (std::size_t i = 0; i < weapons.size(); ++i) {
         const int32_t cap = weapons[i].maxReserve[ammo];
-        if (cap > 0) w.combat().state().reserve[i] = std::min(w.combat().state().reserve[i], cap);
+        if (cap > 0) combat_.reserve[i] = std::min(combat_.reserve[i], cap);
     }
     // The cap comes from game data: a negative one must not make the count
     // negative.
-    const int32_t grenadeCap = w.anims ? w.anims->grenade.maxCarried[ammo] : GrenadeTuning{}.maxCarried[ammo];
-    w.combat().grenades() = std::max(0, std::min(w.combat().grenades(), grenadeCap));
-    // The scripts see the five levels, and one overall level when they agree.
-    script::Experience& experience = w.script.gameState().experience;
-    experience.levels = levels;
-    if (levels[0] >= 0 && std::all_of(levels.begin(), levels.end(), [&](int32_t l) { return l == levels[0]; }))
-        experience.value = levels[0];
+    const int32_t grenadeCap = view.anims ? view.anims->grenade.maxCarried[ammo] : GrenadeTuning{}.maxCarried[ammo];
+    grenades_ = std::max(0, std::min(grenades_, grenadeCap));
 }
 
 // The weapon table has no pickup amount of its own: a pickup gives the
 // weapon's chapter-start reserve at the ammunition level.
-int World::weaponPickupAmount(int weapon) const {
-    if (weapon < 0 || weapon >= int(weaponTuning().size())) return 0;
-    return int(weaponTuning()[std::size_t(weapon)].startReserve[level(combat_.health().tailoring[1])]);
+int Combat::weaponPickupAmount(int weapon, const std::array<WeaponData, 7>& weapons) const {
+    if (weapon < 0 || weapon >= int(weapons.size())) return 0;
+    return int(weapons[std::size_t(weapon)].startReserve[tailoringIndex(health_.tailoring[1])]);
 }
 
-void World::giveWeapon(int weapon, int ammo) {
-    World& w = *this;
+void Combat::giveWeapon(int weapon, int ammo, const CombatView& view, CombatHost& host) {
     if (weapon < 0 || weapon >= kWeaponCount) return;
-    PlayerCombat& c = w.combat().state();
+    PlayerCombat& c = combat_;
     if (weapon == 4) {
-        w.script.gameState().playerFlags.insert("wp_vuzovozivu");
+        host.ownItem("wp_vuzovozivu");
         return;
     }
     if (c.secondary != 0) {
@@ -134,50 +125,50 @@ void World::giveWeapon(int weapon, int ammo) {
     }
     c.secondary = weapon;
     if (weapon == 0) return;
-    const WeaponData& data = w.weaponTuning()[std::size_t(weapon)];
+    const WeaponData& data = view.weapons[std::size_t(weapon)];
     c.clip[std::size_t(weapon)] = {data.clipSize, data.dual ? data.clipSize : 0};
-    const int32_t cap = data.maxReserve[level(w.combat().health().tailoring[1])];
+    const int32_t cap = data.maxReserve[tailoringIndex(health_.tailoring[1])];
     c.reserve[std::size_t(weapon)] = cap <= 0 ? ammo : std::clamp(ammo, 0, cap);
 }
 
-void World::killPlayer() { combat_.health().applyDamage(kKillKind, combat_.health().health); }
+void Combat::killPlayer() { health_.applyDamage(kKillKind, health_.health); }
 
-void startTimeRamp(World& w, float to) {
-    const float time = w.anims ? w.anims->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];
-    w.combat().state().ramps[0] = TimeRamp{to, time, w.combat().state().timeScale, 0.0f};
+void startTimeRamp(PlayerCombat& c, const AnimLibrary* anims, float to) {
+    const float time = anims ? anims->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];
+    c.ramps[0] = TimeRamp{to, time, c.timeScale, 0.0f};
 }
 
-std::string deathClip(const World& w) {
-    const PlayerState& p = w.player.current;
-    const int kind = w.combat().health().lastKind;
+std::string deathClip(const Combat& combat, const CombatView& view) {
+    const PlayerState& p = view.player;
+    const int kind = combat.health().lastKind;
     if (kind == kDrownKind && p.waterIndex >= 0) return "death_drown";
     if (kind == kFallKind) {
-        if (p.clip == "ng_swan_land" && w.anims && w.anims->findClip("death_fall_swan")) return "death_fall_swan";
+        if (p.clip == "ng_swan_land" && view.anims && view.anims->findClip("death_fall_swan")) return "death_fall_swan";
         return "death_fall_normal";
     }
     return "death_toknee";
 }
 
-void startDeath(World& w) {
-    PlayerState& p = w.player.current;
-    const std::string clip = deathClip(w);
+void startDeath(Combat& combat, const CombatView& view, Player& player) {
+    PlayerState& p = player.current;
+    const std::string clip = deathClip(combat, view);
     p.state = player_state::kDead;
     p.velocity = glm::vec3(0.0f);
-    w.player.playClip(clip, false, false, 1.0f);
-    PlayerCombat& old = w.combat().state();
+    player.playClip(clip, false, false, 1.0f);
+    PlayerCombat& old = combat.state();
     if (old.adrenalineMode) {
         old.adrenalineMode = false;
-        startTimeRamp(w, 1.0f);
+        startTimeRamp(old, view.anims, 1.0f);
     }
     if (old.headShot.time >= 0.0f) {
         if (old.slowMo > 0.0f) {
             old.slowMo = 0.0f;
-            startTimeRamp(w, 1.0f);
+            startTimeRamp(old, view.anims, 1.0f);
         }
         old.headShot.clip.clear();
         old.headShot.time = -1.0f;
     }
-    PlayerCombat fresh(w.weaponTuning());
+    PlayerCombat fresh(view.weapons);
     fresh.weapon = old.weapon;
     fresh.previous = old.previous;
     fresh.secondary = old.secondary;
@@ -189,10 +180,10 @@ void startDeath(World& w) {
     fresh.worldScale = old.worldScale;
     fresh.ramps = old.ramps;
     fresh.want = old.weapon;
-    fresh.spread = w.weaponTuning()[std::size_t(old.weapon)].spreadMin;
+    fresh.spread = view.weapons[std::size_t(old.weapon)].spreadMin;
     fresh.deathTime = 0.0f;
     fresh.ragdollPhase = 0;
-    w.combat().state() = std::move(fresh);
+    combat.state() = std::move(fresh);
 }
 
 } // namespace qz::game

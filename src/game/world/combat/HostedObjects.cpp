@@ -3,7 +3,8 @@
 
 #include "formats/SectionRefs.h"
 #include "game/anim/AnimLibrary.h"
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/world/combat/MeleeGeometry.h"
 #include "vrx/FormatError.h"
 
@@ -42,32 +43,32 @@ void addRoleClip(AnimLibrary& library, const vrx::Drm& drm, const HostedClip& cl
 
 } // namespace
 
-const HostedType* World::cachedHostedType(const std::string& objectName) const {
-    const auto found = combat_.hostedTypes().find(objectName);
-    return found == combat_.hostedTypes().end() ? nullptr : found->second.get();
+const HostedType* Combat::cachedHostedType(const std::string& objectName) const {
+    const auto found = hostedTypes_.find(objectName);
+    return found == hostedTypes_.end() ? nullptr : found->second.get();
 }
 
-const HostedType* World::hostedType(const std::string& objectName) {
-    if (const auto found = combat_.hostedTypes().find(objectName); found != combat_.hostedTypes().end()) return found->second.get();
+const HostedType* Combat::hostedType(const std::string& objectName, const CombatView& view, CombatHost& host) {
+    if (const auto found = hostedTypes_.find(objectName); found != hostedTypes_.end()) return found->second.get();
     std::unique_ptr<const HostedType> result;
-    if (const vrx::BigfileSet* archive = script.archive()) {
+    if (const vrx::BigfileSet* archive = view.script.archive()) {
         try {
             if (std::optional<ObjectRef> object = loadObjectDrm(*archive, objectName)) {
                 std::vector<HostedClip> clips;
                 if (std::optional<HostedType> type = readHostedType(*object, clips)) {
-                    if (const physics::ObjectPhysics* model = objectPhysics(objectName))
+                    if (const physics::ObjectPhysics* model = host.objectPhysics(objectName))
                         if (const std::optional<float> r = holdRadiusOf(*model)) type->holdRadius = *r;
-                    if (clipLibrary_)
-                        for (const HostedClip& clip : clips) addRoleClip(*clipLibrary_, object->drm, clip);
+                    if (AnimLibrary* library = host.clipLibrary())
+                        for (const HostedClip& clip : clips) addRoleClip(*library, object->drm, clip);
                     result = std::make_unique<const HostedType>(std::move(*type));
                 }
             }
         } catch (const vrx::FormatError& e) {
-            outbox_.warn(objectName + ": " + e.what());
+            host.warn(objectName + ": " + e.what());
             result.reset();
         }
     }
-    return combat_.hostedTypes().emplace(objectName, std::move(result)).first->second.get();
+    return hostedTypes_.emplace(objectName, std::move(result)).first->second.get();
 }
 
 } // namespace qz::game

@@ -220,7 +220,7 @@ void endMove(World& w) {
 void kickWithoutTarget(World& w, Actions& actions) {
     const PickupCandidate c = w.pickupCandidate();
     if (c.spot && c.spot->kind != 3) return;
-    World::KickTarget k = w.kickableObject();
+    KickTarget k = w.kickableObject();
     if (c.spot && c.spot->kind == 3 && w.uber().states().contains(c.uid) && c.uid != k.uid)
         k = {c.uid, tuningOf(w).kickHeights[1] - 1.0f};
     if (k.uid != 0) {
@@ -286,7 +286,7 @@ bool startMove(World& w, Actions& actions, std::string_view clip, MeleeMove move
     w.player.enterClipState(clip, ps::kMelee);
     MeleeState& m = w.combat().melee();
     m.move = move;
-    m.target = targetKey(w, target);
+    m.target = w.combat().targetKey(target, w.combatSaveView());
     m.landed = false;
     m.sprint = false;
     m.object = 0;
@@ -296,7 +296,8 @@ bool startMove(World& w, Actions& actions, std::string_view clip, MeleeMove move
 }
 
 void World::tickMelee(Actions& actions, bool allowStart, float dt) {
-    trackReleased(*this, dt, [this](int uid) { return bodies_.scene().bodyMatrix(uid); });
+    trackReleased(combat_, combatView(), combatHost_, dt,
+                  [this](int uid) { return bodies_.scene().bodyMatrix(uid); });
     const int state = player.current.state;
     if (combat_.melee().move != MeleeMove::none && state != ps::kMelee && state != ps::kKnocked) endMove(*this);
     else if (combat_.melee().move != MeleeMove::none) advanceMove(*this, dt);

@@ -18,6 +18,9 @@
 namespace qz::game {
 
 class World;
+class Combat;
+class CombatHost;
+struct CombatView;
 
 /// The fresh presses of the carrying controls this tick.
 struct CarryPresses {
@@ -51,7 +54,8 @@ glm::vec3 throwVelocity(glm::vec3 d, float speed, float cap);
 using BodyMatrix = std::function<std::optional<glm::mat4>(int uid)>;
 /// The released objects' speeds from `bodyMatrix`, impacts and breaking
 /// (the melee step's first task).
-void trackReleased(World& w, float dt, const BodyMatrix& bodyMatrix);
+void trackReleased(Combat& combat, const CombatView& view, CombatHost& host, float dt,
+                   const BodyMatrix& bodyMatrix);
 /// The rolls, combat jumps and the vault with empty hands.
 void dodgeControls(World& w, Actions& actions, const CarryPresses& fresh);
 

@@ -4,7 +4,9 @@
 #include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
+#include "game/ai/Enemy.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/world/combat/MeleeGeometry.h"
 #include "game/world/combat/ShotStep.h"
 
@@ -27,37 +29,26 @@ bool downed(const ai::Enemy& e) { return e.state.mode == ai::kDown || e.state.mo
 
 glm::vec2 facingOf(const PlayerState& p) { return {std::cos(p.yaw), std::sin(p.yaw)}; }
 
-/// Whether uber object `uid` has a damageable section that is not busy.
-bool hasDamageableSection(const World& w, int uid) {
-    const auto state = w.uber().states().find(uid);
-    const auto data = w.uber().blocks().find(uid);
-    if (state == w.uber().states().end() || data == w.uber().blocks().end() || !data->second) return false;
-    const std::vector<formats::UberSection>& sections = data->second->sections;
-    for (size_t i = 0; i < sections.size() && i < state->second.sections.size(); ++i)
-        if (sections[i].damageable && !state->second.sections[i].hidden) return true;
-    return false;
-}
-
 } // namespace
 
-bool World::playerCanAct() const {
-    const PlayerState& p = player.current;
+bool Combat::playerCanAct(const CombatView& view, const CombatHost& host) const {
+    const PlayerState& p = view.player;
     const bool standing = (p.state >= ps::kIdle && p.state <= ps::kTurn) || p.state == ps::kLand;
-    return standing && p.waterIndex < 0 && combat_.health().health > 0.0f && combat_.state().slowMo <= 0.0f && !cameras_.zoom() &&
+    return standing && p.waterIndex < 0 && health_.health > 0.0f && combat_.slowMo <= 0.0f && !host.cameraZoomed() &&
            p.grappleTarget == 0;
 }
 
-Damageable* World::meleeTarget(bool downedOnly) const {
-    const PlayerState& p = player.current;
-    const glm::vec3 eye = p.position + glm::vec3(0.0f, 0.0f, combat_.targetTuning().eyeHeight);
-    const float reach = anims ? anims->melee.reach : MeleeTuning{}.reach;
-    const float cone = anims ? anims->melee.coneAngle : MeleeTuning{}.coneAngle;
+Damageable* Combat::meleeTarget(bool downedOnly, const CombatView& view, const CombatHost& host) const {
+    const PlayerState& p = view.player;
+    const glm::vec3 eye = p.position + glm::vec3(0.0f, 0.0f, targetTuning_.eyeHeight);
+    const float reach = view.anims ? view.anims->melee.reach : MeleeTuning{}.reach;
+    const float cone = view.anims ? view.anims->melee.coneAngle : MeleeTuning{}.coneAngle;
     const glm::vec2 facing = facingOf(p);
     float best = reach;
     Damageable* result = nullptr;
-    for (Damageable* d : combat_.damageables()) {
+    for (Damageable* d : damageables_) {
         if (!d || !(d->health() > 0.0f) || d->faction() != 1) continue;
-        const ai::Enemy* enemy = asEnemy(d);
+        const ai::Enemy* enemy = host.asEnemy(d);
         if (downedOnly ? !(enemy && downed(*enemy)) : (enemy && downed(*enemy))) continue;
         const float dist = extentDistance(*d, eye);
         if (dist > best) continue;
@@ -70,7 +61,7 @@ Damageable* World::meleeTarget(bool downedOnly) const {
         const glm::vec3 l = d->aimPoint() - eye;
         const float len = glm::length(l);
         if (len > 1.0f) {
-            const collision::CollisionHit hit = units_.collision().raycast(kMeleeMask, eye, l / len, len);
+            const collision::CollisionHit hit = view.collision.raycast(kMeleeMask, eye, l / len, len);
             if (hit.hit && hit.distance < len - d->radius()) continue;
         }
         best = dist;
@@ -79,16 +70,16 @@ Damageable* World::meleeTarget(bool downedOnly) const {
     return result;
 }
 
-World::KickTarget World::kickableObject() const {
-    const PlayerState& p = player.current;
+KickTarget Combat::kickableObject(const CombatView& view, const CombatHost& host) const {
+    const PlayerState& p = view.player;
     const glm::vec2 facing = facingOf(p);
-    float reach = kKickReach + player.tuning.capsuleRadius;
+    float reach = kKickReach + view.tuning.capsuleRadius;
     KickTarget result;
-    for (const collision::CollisionPiece& piece : units_.collision().pieces) {
+    for (const collision::CollisionPiece& piece : view.collision.pieces) {
         const int uid = int(piece.id);
         const std::optional<MeleeBox> box = pieceBounds(piece);
-        if (!box || !hasDamageableSection(*this, uid)) continue;
-        if (p.position.z > box->hi.z || box->lo.z > p.position.z + player.tuning.bodyHeight) continue;
+        if (!box || !host.hasDamageableSection(uid)) continue;
+        if (p.position.z > box->hi.z || box->lo.z > p.position.z + view.tuning.bodyHeight) continue;
         const glm::vec2 at(p.position);
         const glm::vec2 nearest = glm::clamp(at, glm::vec2(box->lo), glm::vec2(box->hi));
         const float u = glm::distance(at, nearest);
@@ -102,11 +93,12 @@ World::KickTarget World::kickableObject() const {
     return result;
 }
 
-bool World::meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius) {
-    const PlayerState& p = player.current;
+bool Combat::meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius,
+                         const CombatView& view, CombatHost& host) {
+    const PlayerState& p = view.player;
     const glm::vec3 direction(std::cos(p.yaw), std::sin(p.yaw), 0.0f);
     bool hit = false;
-    const std::vector<Damageable*> list = combat_.damageables();
+    const std::vector<Damageable*> list = damageables_;
     for (Damageable* d : list) {
         if (!d || !(d->health() > 0.0f) || d->faction() != 1) continue;
         if (d != target && extentDistance(*d, point) > d->radius() + radius) continue;
@@ -118,20 +110,20 @@ bool World::meleeStrike(glm::vec3 point, Damageable* target, int objectUid, cons
         e.knock = damage.damageType != kFinishingType;
         const float before = d->health();
         d->applyDamage(e);
-        gainAdrenaline(*this, before - std::max(d->health(), 0.0f));
+        gainAdrenaline(combat_, view.anims, before - std::max(d->health(), 0.0f));
         hit = true;
     }
     std::set<int> struck;
     if (objectUid != 0) struck.insert(objectUid);
-    for (const collision::CollisionPiece& piece : units_.collision().pieces) {
+    for (const collision::CollisionPiece& piece : view.collision.pieces) {
         const int uid = int(piece.id);
-        if (struck.contains(uid) || !uber_.states().contains(uid)) continue;
+        if (struck.contains(uid) || !host.isUberObject(uid)) continue;
         if (const std::optional<MeleeBox> box = pieceBounds(piece); box && boxDistance(*box, point) <= radius)
             struck.insert(uid);
     }
     for (const int uid : struck) {
-        script.damageObject(uid, damage.damageType, damage.amount);
-        uber_.damageUberObject(uid, damage.damageType, damage.amount, uberContext());
+        host.damageScriptObject(uid, damage.damageType, damage.amount);
+        host.damageUberObject(uid, damage.damageType, damage.amount);
     }
     return hit || !struck.empty();
 }

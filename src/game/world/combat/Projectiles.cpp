@@ -2,7 +2,8 @@
 // and the scripted weapons' projectiles flying straight at the player.
 
 #include "game/combat/RayCapsule.h"
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/world/combat/ShotStep.h"
 
 #include <glm/geometric.hpp>
@@ -14,8 +15,8 @@ namespace {
 
 constexpr int kHeavyHitKind = 2;
 
-void tickPlayerProjectiles(World& w, float dt) {
-    std::vector<PlayerProjectile>& list = w.combat().state().projectiles;
+void tickPlayerProjectiles(Combat& combat, const CombatView& view, CombatHost& host, float dt) {
+    std::vector<PlayerProjectile>& list = combat.state().projectiles;
     for (std::size_t i = 0; i < list.size();) {
         PlayerProjectile& p = list[i];
         const glm::vec3 old = p.position;
@@ -33,17 +34,18 @@ void tickPlayerProjectiles(World& w, float dt) {
             record.hand = p.hand;
             record.muzzle = glm::mat4(1.0f);
             record.fromProjectile = true;
-            const bool hit = resolveShot(w, p.weapon, p.flag, record, old, step / length, length, p.travelled);
+            const bool hit = resolveShot(combat, view, host, p.weapon, p.flag, record, old, step / length, length,
+                                         p.travelled);
             p.position = next;
             p.travelled += length;
             if (hit) {
-                w.combat().state().shots.push_back(record);
+                combat.state().shots.push_back(record);
                 list.erase(list.begin() + std::ptrdiff_t(i));
                 continue;
             }
         }
         p.position = next;
-        if (p.travelled > w.weaponTuning()[std::size_t(std::clamp(p.weapon, 0, 6))].range) {
+        if (p.travelled > view.weapons[std::size_t(std::clamp(p.weapon, 0, 6))].range) {
             list.erase(list.begin() + std::ptrdiff_t(i));
             continue;
         }
@@ -52,17 +54,17 @@ void tickPlayerProjectiles(World& w, float dt) {
 }
 
 /// The uid of the object the shooter sits on; 0 when none.
-int parentOf(const World& w, int uid) {
-    const auto it = w.script.markers().find(uid);
-    return it == w.script.markers().end() ? 0 : int(it->second.uid);
+int parentOf(const script::Runtime& script, int uid) {
+    const auto it = script.markers().find(uid);
+    return it == script.markers().end() ? 0 : int(it->second.uid);
 }
 
-void tickHostileProjectiles(World& w, float dt) {
-    w.combat().hostileImpacts().clear();
-    std::vector<HostileProjectile>& list = w.combat().hostile();
+void tickHostileProjectiles(Combat& combat, const CombatView& view, CombatHost& host, float dt) {
+    combat.hostileImpacts().clear();
+    std::vector<HostileProjectile>& list = combat.hostile();
     for (std::size_t i = 0; i < list.size();) {
         HostileProjectile& p = list[i];
-        const ShooterWeapon* weapon = shooterWeapon(w, p.name);
+        const ShooterWeapon* weapon = combat.shooterWeapon(p.name, view, host);
         if (!weapon) {
             list.erase(list.begin() + std::ptrdiff_t(i));
             continue;
@@ -70,11 +72,12 @@ void tickHostileProjectiles(World& w, float dt) {
         const glm::vec3 s = p.velocity * dt;
         const float length = glm::length(s);
         const glm::vec3 d = length > 0.0f ? s / length : glm::vec3(0.0f, 0.0f, -1.0f);
-        const ShotProbe probe = probeShot(w, p.position, d, length, p.shooterUid, parentOf(w, p.shooterUid));
+        const ShotProbe probe =
+            probeShot(combat, view, p.position, d, length, p.shooterUid, parentOf(view.script, p.shooterUid));
         std::optional<float> onPlayer;
-        if (w.combat().health().health > 0.0f)
-            onPlayer = rayCapsuleHit(p.position, d, probe.hit ? probe.distance : length, w.player.current.position,
-                                     w.player.tuning.capsuleRadius, w.player.tuning.bodyHeight);
+        if (combat.health().health > 0.0f)
+            onPlayer = rayCapsuleHit(p.position, d, probe.hit ? probe.distance : length, view.player.position,
+                                     view.tuning.capsuleRadius, view.tuning.bodyHeight);
         p.age += dt;
         std::optional<float> impact = onPlayer;
         if (!impact && probe.hit) impact = probe.distance;
@@ -91,18 +94,17 @@ void tickHostileProjectiles(World& w, float dt) {
         const ShooterWeapon hit = *weapon;
         list.erase(list.begin() + std::ptrdiff_t(i));
         if (onPlayer && hit.directDamage > 0.0f)
-            w.damagePlayer(kHeavyHitKind, hit.directDamage, at.x - 10.0f * d.x, at.y - 10.0f * d.y);
-        w.combat().hostileImpacts().push_back(at);
-        w.applyBlast(hit.blast, 0, at);
+            host.damagePlayer(kHeavyHitKind, hit.directDamage, at.x - 10.0f * d.x, at.y - 10.0f * d.y);
+        combat.hostileImpacts().push_back(at);
+        host.applyBlast(hit.blast, 0, at);
     }
 }
 
 } // namespace
 
-void World::tickProjectiles(float dt) {
-    World& w = *this;
-    tickPlayerProjectiles(w, dt);
-    tickHostileProjectiles(w, dt);
+void Combat::tickProjectiles(float dt, const CombatView& view, CombatHost& host) {
+    tickPlayerProjectiles(*this, view, host, dt);
+    tickHostileProjectiles(*this, view, host, dt);
 }
 
 } // namespace qz::game

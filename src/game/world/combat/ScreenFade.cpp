@@ -1,6 +1,7 @@
 #include "game/world/combat/ScreenFade.h"
 
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
+#include "script/Runtime.h"
 
 #include <algorithm>
 
@@ -11,8 +12,8 @@ float screenFade(float deathSeconds, float worldFade) {
     return std::max(f, worldFade);
 }
 
-float screenFade(const World& world) {
-    return screenFade(world.combat().state().deathTime, world.script.gameState().fade.current);
+float screenFade(const Combat& combat, const script::Runtime& script) {
+    return screenFade(combat.state().deathTime, script.gameState().fade.current);
 }
 
 } // namespace qz::game

@@ -4,7 +4,8 @@
 
 #include "formats/ObjectList.h"
 #include "game/combat/ObjectRef.h"
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/world/combat/ShotStep.h"
 #include "vrx/FormatError.h"
 
@@ -16,9 +17,9 @@ namespace {
 constexpr int32_t kProjectileKind = 2;
 
 /// The object list the loaded units carry; empty when none does.
-const formats::ObjectNames& unitObjectNames(const World& w) {
+const formats::ObjectNames& unitObjectNames(const std::vector<LoadedUnit>& units) {
     static const formats::ObjectNames none;
-    for (const LoadedUnit& unit : w.units().loaded())
+    for (const LoadedUnit& unit : units)
         if (unit.objectNames) return *unit.objectNames;
     return none;
 }
@@ -57,42 +58,42 @@ std::optional<ShooterWeapon> readShooterWeapon(const vrx::BigfileSet& bigfiles, 
     return w;
 }
 
-const ShooterWeapon* shooterWeapon(World& w, const std::string& objectName) {
-    auto cached = w.combat().shooterWeapons().find(objectName);
-    if (cached == w.combat().shooterWeapons().end()) {
+const ShooterWeapon* Combat::shooterWeapon(const std::string& objectName, const CombatView& view, CombatHost& host) {
+    auto cached = shooterWeapons_.find(objectName);
+    if (cached == shooterWeapons_.end()) {
         std::optional<ShooterWeapon> computed;
-        if (const vrx::BigfileSet* archive = w.script.archive()) {
+        if (const vrx::BigfileSet* archive = view.script.archive()) {
             try {
-                computed = readShooterWeapon(*archive, unitObjectNames(w), objectName);
+                computed = readShooterWeapon(*archive, unitObjectNames(view.units), objectName);
             } catch (const vrx::FormatError& e) {
-                w.outbox().warn(objectName + ": " + e.what());
+                host.warn(objectName + ": " + e.what());
             }
         }
-        cached = w.combat().shooterWeapons().emplace(objectName, std::move(computed)).first;
+        cached = shooterWeapons_.emplace(objectName, std::move(computed)).first;
     }
     return cached->second ? &*cached->second : nullptr;
 }
 
-bool fireScriptedWeapon(World& w, int shooterUid, int targetUid) {
-    const script::Object* shooter = w.script.findObject(shooterUid);
+bool Combat::fireScriptedWeapon(int shooterUid, int targetUid, const CombatView& view, CombatHost& host) {
+    const script::Object* shooter = view.script.findObject(shooterUid);
     if (!shooter) return false;
     const std::string name = shooter->name;
-    const ShooterWeapon* weapon = shooterWeapon(w, name);
+    const ShooterWeapon* weapon = shooterWeapon(name, view, host);
     if (!weapon) return false;
-    glm::vec3 target = w.player.current.position;
+    glm::vec3 target = view.player.position;
     if (targetUid != 0) {
-        const script::Object* aimed = w.script.findObject(targetUid);
+        const script::Object* aimed = view.script.findObject(targetUid);
         if (!aimed) return false;
-        target = glm::vec3(w.attachedTransform(*aimed, 0)[3]);
+        target = glm::vec3(host.attachedTransform(*aimed)[3]);
     }
     // attachedTransform may look objects up again: find the shooter anew.
-    shooter = w.script.findObject(shooterUid);
+    shooter = view.script.findObject(shooterUid);
     if (!shooter) return false;
-    const glm::vec3 start = glm::vec3(w.attachedTransform(*shooter, 0)[3]);
+    const glm::vec3 start = glm::vec3(host.attachedTransform(*shooter)[3]);
     const glm::vec3 d = target - start;
     const float m = glm::length(d);
     if (m < 0.001f) return false;
-    w.combat().hostile().push_back({weapon->objectName, shooterUid, start, d / m * weapon->speed, 0.0f});
+    hostile_.push_back({weapon->objectName, shooterUid, start, d / m * weapon->speed, 0.0f});
     return true;
 }
 

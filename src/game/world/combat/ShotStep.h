@@ -1,10 +1,9 @@
 #pragma once
 
-// The player's shots on the World: target lists and the target lock, one
-// trigger pull and its hits, projectiles, the hammer, the head shot,
-// grenades and the knock-down, and the weapons that scripts fire: the
-// helpers of the World's combat members (World.h); the constructor binds
-// the scripts' fire requests to fireScriptedWeapon (bindWeapons).
+// The helpers of the player's shots: target lists, the muzzle, the pellets'
+// spread, the shot probe and a ray's resolution, the adrenaline a hit gives,
+// the hammer's blast, the grenades' flight time and the weapon data of the
+// shooters that scripts fire (Combat::fireScriptedWeapon).
 
 #include "formats/ObjectList.h"
 #include "game/world/records/Combat.h"
@@ -25,23 +24,22 @@ class BigfileSet;
 
 namespace qz::game {
 
-class World;
+class Combat;
+class CombatHost;
+struct AnimLibrary;
+struct CombatView;
+struct PlayerCombat;
 
 // --- Targets ---
 
 /// The ordered target list: the lock list (`lockMode`) or the soft list.
 /// Never holds null; reads only.
-std::vector<Damageable*> buildTargetList(const World& w, bool lockMode);
-/// Whether `target` is an entry of the World's targetable list.
-bool isListed(const World& w, const Damageable* target);
-/// The saved form of a target: an enemy's uid, else the complement of its
-/// index in the targetable list (a negative number), 0 for none.
-int32_t targetKey(const World& w, const Damageable* target);
+std::vector<Damageable*> buildTargetList(const Combat& combat, const CombatView& view, bool lockMode);
 
 // --- Shots ---
 
 /// The muzzle frame of the current weapon in `hand`, world space.
-glm::mat4 muzzleFrame(const World& w, int hand);
+glm::mat4 muzzleFrame(const Combat& combat, const CombatView& view, int hand);
 /// The pellet direction of one pellet: `d` turned by the two draws of a
 /// generator step pair (r1, r2) within `spread` degrees, about `axis` and
 /// then about +z.
@@ -53,22 +51,22 @@ inline float combatDraw(uint64_t r) { return float((r >> 8) & 0xFFFFu) / 65535.0
 /// The nearest hit along a ray (`direction` a unit vector) within
 /// `maxDistance`: the level and its pieces, the living targets, never the
 /// objects with the two skipped uids.
-ShotProbe probeShot(const World& w, glm::vec3 origin, glm::vec3 direction, float maxDistance, int skipUidA,
-                    int skipUidB);
+ShotProbe probeShot(const Combat& combat, const CombatView& view, glm::vec3 origin, glm::vec3 direction,
+                    float maxDistance, int skipUidA, int skipUidB);
 /// Traces and resolves one ray of a shot of `weapon`: fills `to`, `hit`,
 /// `target` and `damage` of `record`; returns whether something was hit.
-bool resolveShot(World& w, int weapon, bool submerged, ShotRecord& record, glm::vec3 origin, glm::vec3 direction,
-                 float maxDistance, float travelled);
+bool resolveShot(Combat& combat, const CombatView& view, CombatHost& host, int weapon, bool submerged,
+                 ShotRecord& record, glm::vec3 origin, glm::vec3 direction, float maxDistance, float travelled);
 /// The adrenaline gauge's gain for `gain` health points taken off a target
 /// (rounded to a whole number); nothing while a head shot is ready.
-void gainAdrenaline(World& w, float gain);
+void gainAdrenaline(PlayerCombat& c, const AnimLibrary* anims, float gain);
 /// The damage of `weapon` at distance `d`.
 float shotDamage(const WeaponData& weapon, bool submerged, float d);
 
 // --- The hammer ---
 
 /// The hammer's ground blast around the player.
-void hammerBlast(World& w);
+void hammerBlast(const Combat& combat, const CombatView& view, CombatHost& host);
 
 // --- Grenades ---
 
@@ -82,11 +80,5 @@ float grenadeFlightTime(float launchSpeed, float gravity, float fromZ, float toZ
 /// the name has none. A malformed file throws vrx::FormatError.
 std::optional<ShooterWeapon> readShooterWeapon(const vrx::BigfileSet& bigfiles, const formats::ObjectNames& objectNames,
                                                std::string_view name);
-/// The cached weapon data of a shooter object name; null when it has none.
-/// A malformed file adds "<name>: <text>" to `messages` once.
-const ShooterWeapon* shooterWeapon(World& w, const std::string& objectName);
-/// Object `shooterUid` fires its weapon at object `targetUid`, or at the
-/// player for 0; true when a projectile was made.
-bool fireScriptedWeapon(World& w, int shooterUid, int targetUid);
 
 } // namespace qz::game

@@ -5,7 +5,8 @@
 #include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/combat/RayCapsule.h"
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/world/combat/ShotStep.h"
 #include "transform/Transforms.h"
 
@@ -22,67 +23,31 @@ namespace {
 
 constexpr float kMuzzleFallbackHeight = 418.0f;
 constexpr int kTranquilizer = 6;
-constexpr unsigned kObjectHitEvent = 35;
-constexpr float kShotPush = 3000.0f; ///< the impulse a shot gives the joints it hits
 
-const WeaponData& weaponOf(const World& w, int weapon) {
-    return w.weaponTuning()[std::size_t(std::clamp(weapon, 0, 6))];
-}
-
-/// The push of a shot on the joints of uber object `uid` that a joint watch
-/// names, in key order: a hinge speeds up by the turn the push gives about
-/// its axis over its inertia, a slider by the push along its axis over its
-/// mass; a joint with neither keeps its speed.
-void pushUberJoints(World& w, int uid, glm::vec3 direction) {
-    UberState* s = w.uber().editState(uid);
-    if (!s) return;
-    for (auto& [key, joint] : s->joints) {
-        const int id = key;
-        const auto watched = [id](const UberJointWatch& watch) { return watch.joint == id; };
-        if (std::none_of(s->jointWatches.begin(), s->jointWatches.end(), watched)) continue;
-        const glm::vec3 k = glm::length(direction) > 0.0f ? glm::normalize(direction) : joint.axis;
-        if (joint.hinge && joint.inertia > 0.0f)
-            joint.velocity += glm::dot(joint.axis, glm::cross(joint.lever, k)) * kShotPush / joint.inertia;
-        else if (!joint.hinge && joint.mass > 0.0f)
-            joint.velocity += glm::dot(joint.axis, k) * kShotPush / joint.mass;
-    }
-}
-
-/// A hit on a script object: its uber joints, its anim graph, its uber
-/// sections and the object's script.
-void hitObject(World& w, int uid, const WeaponData& weapon, float damage, glm::vec3 direction) {
-    pushUberJoints(w, uid, direction);
-    w.script.damageObject(uid, weapon.damageType, damage);
-    w.uber().damageUberObject(uid, weapon.damageType, damage, w.uberContext());
-    if (const auto& player = w.script.player()) {
-        const script::vm::Value args[4] = {script::vm::Value::makeObject(player->uid), script::vm::Value::makeObject(uid),
-                                           script::vm::Value::makeNumber(std::bit_cast<int32_t>(damage)),
-                                           script::vm::Value::makeNumber(weapon.damageType)};
-        w.script.sendEvent(uid, "instance", kObjectHitEvent, args);
-    }
+const WeaponData& weaponOf(const CombatView& view, int weapon) {
+    return view.weapons[std::size_t(std::clamp(weapon, 0, 6))];
 }
 
 } // namespace
 
 /// The adrenaline the health taken off a target gives.
-void gainAdrenaline(World& w, float gain) {
-    PlayerCombat& c = w.combat().state();
+void gainAdrenaline(PlayerCombat& c, const AnimLibrary* anims, float gain) {
     if (!(gain > 0.0f) || c.headShotReady) return;
-    const float scale = w.anims ? w.anims->playerObject.adrenalineScale : PlayerObjectTuning{}.adrenalineScale;
+    const float scale = anims ? anims->playerObject.adrenalineScale : PlayerObjectTuning{}.adrenalineScale;
     c.adrenaline = std::min(c.adrenaline + std::round(gain) / scale, 1.0f);
     if (c.adrenaline >= 1.0f && !c.adrenalineMode) c.headShotReady = true;
 }
 
-glm::mat4 muzzleFrame(const World& w, int hand) {
+glm::mat4 muzzleFrame(const Combat& combat, const CombatView& view, int hand) {
     // Without a mount, or on a bone the pose lacks, the weapon fires from a
     // point above the player's origin.
-    const std::optional<WeaponMount> mount = w.weaponMount(w.combat().state().weapon, hand);
+    const std::optional<WeaponMount> mount = combat.weaponMount(combat.state().weapon, hand, view);
     glm::mat4 bone(1.0f);
     bone[3] = glm::vec4(0.0f, 0.0f, kMuzzleFallbackHeight, 1.0f);
-    if (mount && mount->bone >= 0 && std::size_t(mount->bone) < w.pose().playerBones().size())
-        bone = w.pose().playerBones()[std::size_t(mount->bone)];
+    if (mount && mount->bone >= 0 && std::size_t(mount->bone) < view.bones.size())
+        bone = view.bones[std::size_t(mount->bone)];
     const glm::mat4 local = mount ? mount->transform : glm::mat4(1.0f);
-    const PlayerState& p = w.player.current;
+    const PlayerState& p = view.player;
     return transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll) * bone * local;
 }
 
@@ -93,18 +58,18 @@ glm::vec3 pelletDirection(glm::vec3 d, glm::vec3 axis, float spread, uint64_t r1
     return glm::normalize(q * d);
 }
 
-void World::fireWeapon(int hand) {
-    World& w = *this;
-    PlayerCombat& c = w.combat().state();
-    const WeaponData& data = weaponOf(w, c.weapon);
-    const glm::mat4 frame = muzzleFrame(w, hand);
+void Combat::fireWeapon(int hand, const CombatView& view, CombatHost& host) {
+    Combat& combat = *this;
+    PlayerCombat& c = combat.state();
+    const WeaponData& data = weaponOf(view, c.weapon);
+    const glm::mat4 frame = muzzleFrame(combat, view, hand);
     const glm::vec3 muzzle = glm::vec3(frame * data.muzzleTransform[3]);
-    const glm::vec3 aim = hand == 1 && c.second && isListed(w, c.second) ? c.second->aimPoint() : c.aimPoint;
+    const glm::vec3 aim = hand == 1 && c.second && combat.isListed(c.second) ? c.second->aimPoint() : c.aimPoint;
     const glm::vec3 toAim = aim - muzzle;
-    const float yaw = w.player.current.yaw;
+    const float yaw = view.player.yaw;
     const glm::vec3 d = glm::length(toAim) < 1.0f ? glm::vec3(std::cos(yaw), std::sin(yaw), 0.0f) : glm::normalize(toAim);
     const glm::vec3 axis = glm::normalize(glm::vec3(d.y + 0.000001f, -d.x, 0.0f));
-    const bool submerged = w.water().submerged();
+    const bool submerged = view.submerged;
     const int pellets = std::max(1, data.pellets);
     for (int i = 0; i < pellets; ++i) {
         const uint64_t r1 = combatStep(c.rng);
@@ -125,7 +90,7 @@ void World::fireWeapon(int hand) {
             bolt.flag = submerged;
             c.projectiles.push_back(bolt);
         } else {
-            resolveShot(w, c.weapon, submerged, record, muzzle, p, data.range, 0.0f);
+            resolveShot(combat, view, host, c.weapon, submerged, record, muzzle, p, data.range, 0.0f);
         }
         c.shots.push_back(record);
     }
@@ -134,25 +99,25 @@ void World::fireWeapon(int hand) {
     c.shotsFired += 1;
 }
 
-ShotProbe probeShot(const World& w, glm::vec3 origin, glm::vec3 direction, float maxDistance, int skipUidA,
-                    int skipUidB) {
+ShotProbe probeShot(const Combat& combat, const CombatView& view, glm::vec3 origin, glm::vec3 direction,
+                    float maxDistance, int skipUidA, int skipUidB) {
     ShotProbe best{maxDistance, nullptr, 0, false};
-    const collision::CollisionHit level = w.units().collision().raycastDefault(origin, direction, maxDistance);
+    const collision::CollisionHit level = view.collision.raycastDefault(origin, direction, maxDistance);
     if (level.hit) {
         int uid = 0;
-        if (level.piece >= 0 && std::size_t(level.piece) < w.units().collision().pieces.size())
-            uid = int(w.units().collision().pieces[std::size_t(level.piece)].id);
+        if (level.piece >= 0 && std::size_t(level.piece) < view.collision.pieces.size())
+            uid = int(view.collision.pieces[std::size_t(level.piece)].id);
         // A piece of a skipped object (the shooter, what it sits on) does
         // not stop the ray: the level's own triangles are asked again.
         if (uid != 0 && (uid == skipUidA || uid == skipUidB)) {
             const collision::CollisionHit own =
-                w.units().collision().raycastStatic(collision::kDefaultRayMask, origin, direction, maxDistance);
+                view.collision.raycastStatic(collision::kDefaultRayMask, origin, direction, maxDistance);
             if (own.hit) best = {own.distance, nullptr, 0, true};
         } else {
             best = {level.distance, nullptr, uid, true};
         }
     }
-    for (Damageable* target : w.combat().damageables()) {
+    for (Damageable* target : combat.damageables()) {
         if (!target || !(target->health() > 0.0f) || target->faction() == 0) continue;
         const std::optional<float> t =
             rayCapsuleHit(origin, direction, best.distance, target->position(), target->radius(), target->height());
@@ -172,13 +137,13 @@ float shotDamage(const WeaponData& weapon, bool submerged, float d) {
     return (1.0f - f) * D[1] + f * D[2];
 }
 
-bool resolveShot(World& w, int weapon, bool submerged, ShotRecord& record, glm::vec3 origin, glm::vec3 direction,
-                 float maxDistance, float travelled) {
-    const ShotProbe probe = probeShot(w, origin, direction, maxDistance, 0, 0);
+bool resolveShot(Combat& combat, const CombatView& view, CombatHost& host, int weapon, bool submerged,
+                 ShotRecord& record, glm::vec3 origin, glm::vec3 direction, float maxDistance, float travelled) {
+    const ShotProbe probe = probeShot(combat, view, origin, direction, maxDistance, 0, 0);
     record.hit = probe.hit;
     record.target = probe.target;
     record.to = origin + direction * probe.distance;
-    const WeaponData& data = weaponOf(w, weapon);
+    const WeaponData& data = weaponOf(view, weapon);
     const float damage = shotDamage(data, submerged, probe.distance + travelled);
     if (probe.target) {
         DamageEvent event;
@@ -191,9 +156,9 @@ bool resolveShot(World& w, int weapon, bool submerged, ShotRecord& record, glm::
         record.damage = damage;
         const float before = probe.target->health();
         probe.target->applyDamage(event);
-        gainAdrenaline(w, before - std::max(probe.target->health(), 0.0f));
+        gainAdrenaline(combat.state(), view.anims, before - std::max(probe.target->health(), 0.0f));
     } else if (probe.uid != 0) {
-        hitObject(w, probe.uid, data, damage, direction);
+        host.shotHitObject(probe.uid, data, damage, direction);
     }
     return probe.hit;
 }

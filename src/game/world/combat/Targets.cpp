@@ -5,7 +5,8 @@
 #include "game/anim/AnimLibrary.h"
 #include "game/combat/WeaponClipNames.h"
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/world/combat/PlayerCombatStep.h"
 #include "game/world/combat/ShotStep.h"
 
@@ -38,15 +39,15 @@ bool mayBeListed(const TargetTuning& t, const TargetCandidate& c, bool lockMode)
     return c.horizontalDistance <= t.softRange && c.facingAngle <= t.softConeDegrees * kDegToRad && c.cameraAngle <= cone;
 }
 
-std::vector<TargetCandidate> gatherCandidates(const World& w, bool lockMode) {
-    const TargetTuning& t = w.combat().targetTuning();
-    const PlayerState& p = w.player.current;
+std::vector<TargetCandidate> gatherCandidates(const Combat& combat, const CombatView& view, bool lockMode) {
+    const TargetTuning& t = combat.targetTuning();
+    const PlayerState& p = view.player;
     const glm::vec3 sight = p.position + glm::vec3(0.0f, 0.0f, t.eyeHeight);
-    const glm::vec3 eye = w.cameras().camera().position;
-    const glm::vec3 view = w.cameras().camera().target - eye;
+    const glm::vec3 eye = view.camera.position;
+    const glm::vec3 line = view.camera.target - eye;
     const glm::vec2 facing(std::cos(p.yaw), std::sin(p.yaw));
     std::vector<TargetCandidate> out;
-    for (Damageable* target : w.combat().damageables()) {
+    for (Damageable* target : combat.damageables()) {
         if (!target || !(target->health() > 0.0f) || target->faction() != 1) continue;
         const glm::vec3 aim = target->aimPoint();
         const glm::vec3 d = aim - sight;
@@ -57,14 +58,14 @@ std::vector<TargetCandidate> gatherCandidates(const World& w, bool lockMode) {
         c.distance = distance;
         c.horizontalDistance = std::sqrt(d.x * d.x + d.y * d.y);
         const glm::vec3 toAim = aim - eye;
-        c.cameraAngle = angleBetween(glm::dot(view, toAim), glm::length(view) * glm::length(toAim));
+        c.cameraAngle = angleBetween(glm::dot(line, toAim), glm::length(line) * glm::length(toAim));
         c.facingAngle = angleBetween(d.x * facing.x + d.y * facing.y, c.horizontalDistance * glm::length(facing));
         if (!mayBeListed(t, c, lockMode)) continue;
         // A wall counts only nearer than the target's near side: the ray
         // need not go further.
         const float reach = distance - target->radius();
         if (reach > 0.0f) {
-            const collision::CollisionHit wall = w.units().collision().raycastDefault(sight, d / distance, reach);
+            const collision::CollisionHit wall = view.collision.raycastDefault(sight, d / distance, reach);
             if (wall.hit && reach > wall.distance) continue;
         }
         out.push_back(c);
@@ -84,27 +85,27 @@ void addStage(std::vector<Damageable*>& list, const std::vector<TargetCandidate>
     for (const TargetCandidate& c : stage) list.push_back(c.target);
 }
 
-bool inKeepRange(const World& w, const Damageable* target) {
-    return isListed(w, target) && target->health() > 0.0f &&
-           glm::distance(w.player.current.position, target->aimPoint()) <= w.combat().targetTuning().farRange;
+bool inKeepRange(const Combat& combat, const CombatView& view, const Damageable* target) {
+    return combat.isListed(target) && target->health() > 0.0f &&
+           glm::distance(view.player.position, target->aimPoint()) <= combat.targetTuning().farRange;
 }
 
 /// Ends the head shot's open window (the target went away).
-void closeWindow(World& w) {
-    if (!(w.combat().state().slowMo > 0.0f)) return;
-    w.combat().state().slowMo = 0.0f;
-    startTimeRamp(w, 1.0f);
+void closeWindow(PlayerCombat& c, const AnimLibrary* anims) {
+    if (!(c.slowMo > 0.0f)) return;
+    c.slowMo = 0.0f;
+    startTimeRamp(c, anims, 1.0f);
 }
 
 } // namespace
 
-bool isListed(const World& w, const Damageable* target) {
-    return target && std::find(w.combat().damageables().begin(), w.combat().damageables().end(), target) != w.combat().damageables().end();
+bool Combat::isListed(const Damageable* target) const {
+    return target && std::find(damageables_.begin(), damageables_.end(), target) != damageables_.end();
 }
 
-std::vector<Damageable*> buildTargetList(const World& w, bool lockMode) {
-    const TargetTuning& t = w.combat().targetTuning();
-    const std::vector<TargetCandidate> all = gatherCandidates(w, lockMode);
+std::vector<Damageable*> buildTargetList(const Combat& combat, const CombatView& view, bool lockMode) {
+    const TargetTuning& t = combat.targetTuning();
+    const std::vector<TargetCandidate> all = gatherCandidates(combat, view, lockMode);
     const float cone = t.coneDegrees * kDegToRad;
     const auto distance = [](const TargetCandidate& c) { return c.distance; };
     const auto camera = [](const TargetCandidate& c) { return c.cameraAngle; };
@@ -126,13 +127,13 @@ std::vector<Damageable*> buildTargetList(const World& w, bool lockMode) {
     return list;
 }
 
-void World::updateTargetLock(const Actions& actions, bool switchPressed) {
-    World& w = *this;
-    PlayerCombat& c = w.combat().state();
-    if (c.target && !(c.drawn && inKeepRange(w, c.target))) {
+void Combat::updateTargetLock(const Actions& actions, bool switchPressed, const CombatView& view) {
+    Combat& combat = *this;
+    PlayerCombat& c = combat.state();
+    if (c.target && !(c.drawn && inKeepRange(combat, view, c.target))) {
         c.target = nullptr;
         c.locked = false;
-        closeWindow(w);
+        closeWindow(c, view.anims);
     }
     if (!c.drawn) return;
     if (c.headShot.time < 0.0f) {
@@ -141,18 +142,18 @@ void World::updateTargetLock(const Actions& actions, bool switchPressed) {
             c.locked = false;
         } else if (!actions.aim) {
             c.locked = false;
-            const std::vector<Damageable*> soft = buildTargetList(w, false);
+            const std::vector<Damageable*> soft = buildTargetList(combat, view, false);
             c.target = soft.empty() ? nullptr : soft.front();
         } else if (c.locked && c.target) {
             if (switchPressed) {
-                const std::vector<Damageable*> lock = buildTargetList(w, true);
+                const std::vector<Damageable*> lock = buildTargetList(combat, view, true);
                 if (!lock.empty()) {
                     const auto at = std::find(lock.begin(), lock.end(), c.target);
                     c.target = at != lock.end() && at + 1 != lock.end() ? *(at + 1) : lock.front();
                 }
             }
         } else {
-            const std::vector<Damageable*> lock = buildTargetList(w, true);
+            const std::vector<Damageable*> lock = buildTargetList(combat, view, true);
             c.target = lock.empty() ? nullptr : lock.front();
             c.locked = c.target != nullptr;
         }
@@ -160,22 +161,22 @@ void World::updateTargetLock(const Actions& actions, bool switchPressed) {
     if (c.target) c.aimPoint = c.target->aimPoint();
 }
 
-void World::updateSecondTarget(float dt) {
-    World& w = *this;
-    PlayerCombat& c = w.combat().state();
-    const PlayerState& p = w.player.current;
-    if (c.second && (c.second == c.target || !inKeepRange(w, c.second))) c.second = nullptr;
-    const bool dual = w.weaponTuning()[std::size_t(std::clamp(c.weapon, 0, 6))].dual;
+void Combat::updateSecondTarget(float dt, const CombatView& view) {
+    Combat& combat = *this;
+    PlayerCombat& c = combat.state();
+    const PlayerState& p = view.player;
+    if (c.second && (c.second == c.target || !inKeepRange(combat, view, c.second))) c.second = nullptr;
+    const bool dual = view.weapons[std::size_t(std::clamp(c.weapon, 0, 6))].dual;
     if (!dual || p.state == player_state::kVehicle || traversalWeaponClipStyle(p.state).has_value() || !c.target ||
         c.adrenalineMode || c.headShot.time >= 0.0f || c.manualAim) {
         c.second = nullptr;
         return;
     }
     c.secondTime += dt;
-    const float interval = w.anims ? w.anims->playerObject.combatValues[3] : PlayerObjectTuning{}.combatValues[3];
+    const float interval = view.anims ? view.anims->playerObject.combatValues[3] : PlayerObjectTuning{}.combatValues[3];
     if (c.second && c.secondTime < interval) return;
     Damageable* next = nullptr;
-    for (Damageable* t : buildTargetList(w, false))
+    for (Damageable* t : buildTargetList(combat, view, false))
         if (t != c.target) {
             next = t;
             break;
@@ -186,12 +187,12 @@ void World::updateSecondTarget(float dt) {
     }
 }
 
-int32_t targetKey(const World& w, const Damageable* target) {
+int32_t Combat::targetKey(const Damageable* target, const CombatSaveView& view) const {
     if (!target) return 0;
-    if (const int uid = w.enemyUid(target); uid != 0) return uid;
-    const auto at = std::find(w.combat().damageables().begin(), w.combat().damageables().end(), target);
-    if (at == w.combat().damageables().end()) return 0;
-    return ~int32_t(at - w.combat().damageables().begin());
+    if (const int uid = view.uidOf(target); uid != 0) return uid;
+    const auto at = std::find(damageables_.begin(), damageables_.end(), target);
+    if (at == damageables_.end()) return 0;
+    return ~int32_t(at - damageables_.begin());
 }
 
 } // namespace qz::game

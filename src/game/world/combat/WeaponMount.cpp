@@ -5,7 +5,8 @@
 #include "game/combat/WeaponClipNames.h"
 #include "game/combat/WeaponList.h"
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/world/combat/PlayerCombatStep.h"
 
 namespace qz::game {
@@ -25,10 +26,9 @@ std::optional<WeaponMount> markerMount(const AnimLibrary& lib, const WeaponData&
 /// Whether the current weapon is in the hand: the draw clip has reached its
 /// switch moment (events 118-120, else half way), or the holster clip has
 /// not yet reached its own (event 116, else half way).
-bool inHand(const World& w, const AnimLibrary& lib, int weapon) {
-    const PlayerCombat& c = w.combat().state();
+bool inHand(const PlayerCombat& c, const PlayerState& player, const AnimLibrary& lib, int weapon) {
     const WeaponData& data = lib.weapons[std::size_t(weapon)];
-    const HandlingClips clips = weaponHandlingClips(&lib, w.player.current, weapon);
+    const HandlingClips clips = weaponHandlingClips(&lib, player, weapon);
     if (c.drawn) {
         const std::optional<int32_t> frame = data.clipEventFrame(clips.drawClip, {118, 119, 120});
         const float at = frame ? float(*frame) / 30.0f : clips.drawTime * 0.5f;
@@ -41,17 +41,17 @@ bool inHand(const World& w, const AnimLibrary& lib, int weapon) {
 
 } // namespace
 
-std::optional<WeaponMount> World::weaponMount(int weapon, int hand) const {
-    if (!anims || weapon < 0 || weapon >= kWeaponCount || hand < 0 || hand > 1) return std::nullopt;
-    const AnimLibrary& lib = *anims;
-    const PlayerCombat& c = combat_.state();
+std::optional<WeaponMount> Combat::weaponMount(int weapon, int hand, const CombatView& view) const {
+    if (!view.anims || weapon < 0 || weapon >= kWeaponCount || hand < 0 || hand > 1) return std::nullopt;
+    const AnimLibrary& lib = *view.anims;
+    const PlayerCombat& c = combat_;
     const WeaponData& data = lib.weapons[std::size_t(weapon)];
     const bool current = weapon == c.weapon;
-    const bool held = current && inHand(*this, lib, weapon);
+    const bool held = current && inHand(c, view.player, lib, weapon);
     if (weapon == kHammer) {
         if (hand != 0) return std::nullopt;
         if (current) return markerMount(lib, data, held ? 0 : 2);
-        if (!script.gameState().playerFlags.contains(kHammerItem)) return std::nullopt;
+        if (!view.script.gameState().playerFlags.contains(kHammerItem)) return std::nullopt;
         return markerMount(lib, data, 2);
     }
     if (kWeaponList[std::size_t(weapon)].longGun) {
@@ -60,7 +60,7 @@ std::optional<WeaponMount> World::weaponMount(int weapon, int hand) const {
         if (lib.markers.empty()) return WeaponMount{55, glm::mat4(1.0f)};
         return markerMount(lib, data, 0);
     }
-    const int state = player.current.state;
+    const int state = view.player.state;
     const bool oneHanded = state == player_state::kVehicle || traversalWeaponClipStyle(state).has_value();
     if (held && !(hand == 1 && oneHanded)) {
         if (lib.markers.empty()) return WeaponMount{hand == 0 ? 80 : 55, glm::mat4(1.0f)};

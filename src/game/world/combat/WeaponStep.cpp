@@ -4,7 +4,9 @@
 
 #include "game/combat/WeaponClipNames.h"
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
+#include "game/world/records/Player.h"
 #include "game/world/combat/PlayerCombatStep.h"
 
 #include <algorithm>
@@ -44,7 +46,7 @@ Pressed buttonEdges(PlayerCombat& c, const Actions& a) {
     return p;
 }
 
-bool ownsHammer(const World& w) { return w.script.gameState().playerFlags.contains(kHammerItem); }
+bool ownsHammer(const CombatView& view) { return view.script.gameState().playerFlags.contains(kHammerItem); }
 
 bool headShotRuns(const PlayerCombat& c) { return c.headShot.time >= 0.0f; }
 
@@ -52,30 +54,27 @@ void clearHammer(PlayerCombat& c) { c.hammer = PlayerCombat::Hammer{}; }
 
 bool restricted(const PlayerState& p) { return traversalWeaponClipStyle(p.state).has_value(); }
 
-int bikeMode(World& w) {
-    const Bike* bike = w.bikes().riddenBike();
-    return bike ? int(bike->phase) : -1;
-}
+int bikeMode(CombatHost& host) { return host.riddenBikePhase(); }
 
-void useHealthPack(World& w, bool pressed) {
-    PlayerCombat& c = w.combat().state();
-    PlayerHealth& h = w.combat().health();
-    if (!pressed || c.healCooldown > 0.0f || w.progress().healthPacks() < 1 || !(h.health > 0.0f)) return;
+void useHealthPack(Combat& combat, CombatHost& host, bool pressed) {
+    PlayerCombat& c = combat.state();
+    PlayerHealth& h = combat.health();
+    if (!pressed || c.healCooldown > 0.0f || host.healthPacks() < 1 || !(h.health > 0.0f)) return;
     c.healCooldown = kHealCooldown;
     c.healthPacksUsed += 1;
-    w.combat().healthPackUses() += 1;
-    w.progress().takeHealthPack();
+    combat.healthPackUses() += 1;
+    host.takeHealthPack();
     h.health = std::min(h.maxHealth, h.health + kHealAmount);
 }
 
-void cycleWeapon(World& w, const Pressed& pressed, const Actions& a) {
-    PlayerCombat& c = w.combat().state();
-    const PlayerState& p = w.player.current;
+void cycleWeapon(Combat& combat, const CombatView& view, CombatHost& host, const Pressed& pressed, const Actions& a) {
+    PlayerCombat& c = combat.state();
+    const PlayerState& p = view.player;
     const bool limited = restricted(p) || p.state == ps::kVehicle;
     if (pressed.weapon && !headShotRuns(c)) {
         std::vector<int> candidates{0};
         if (c.secondary != 0 && (c.secondary == 1 || !limited)) candidates.push_back(c.secondary);
-        if (ownsHammer(w) && !limited) candidates.push_back(kHammer);
+        if (ownsHammer(view) && !limited) candidates.push_back(kHammer);
         if (c.secondary >= 2 && limited) c.want = 0;
         if (candidates.size() == 1) {
             c.want = 0;
@@ -85,17 +84,17 @@ void cycleWeapon(World& w, const Pressed& pressed, const Actions& a) {
             c.redraw = c.redraw || c.drawn;
         }
     }
-    if ((restricted(p) || (p.state == ps::kVehicle && bikeMode(w) == 2)) && c.want >= 2 &&
+    if ((restricted(p) || (p.state == ps::kVehicle && bikeMode(host) == 2)) && c.want >= 2 &&
         (pressed.draw || a.fire || a.aim)) {
         c.want = 0;
         c.redraw = true;
     }
 }
 
-bool weaponsAllowed(World& w, int want) {
-    const PlayerState& p = w.player.current;
-    if (headShotRuns(w.combat().state())) return true;
-    if (p.state == ps::kVehicle) return bikeMode(w) == 2 && want < 2;
+bool weaponsAllowed(const Combat& combat, const CombatView& view, CombatHost& host, int want) {
+    const PlayerState& p = view.player;
+    if (headShotRuns(combat.state())) return true;
+    if (p.state == ps::kVehicle) return bikeMode(host) == 2 && want < 2;
     if (restricted(p)) return want < 2;
     if (p.waterIndex < 0) return (p.state >= 0 && p.state <= 8) || p.state == ps::kHit;
     const int s = p.state;
@@ -103,8 +102,8 @@ bool weaponsAllowed(World& w, int want) {
            s == ps::kHit || s == ps::kSwimDodge;
 }
 
-void switchOrDraw(World& w, const Pressed& pressed, const Actions& a) {
-    PlayerCombat& c = w.combat().state();
+void switchOrDraw(Combat& combat, const CombatView& view, CombatHost& host, const Pressed& pressed, const Actions& a) {
+    PlayerCombat& c = combat.state();
     if (c.weapon != c.want) {
         c.drawn = false;
         c.reload = 0.0f;
@@ -112,14 +111,14 @@ void switchOrDraw(World& w, const Pressed& pressed, const Actions& a) {
         if (c.drawT > 0.0f) return;
         c.previous = c.weapon;
         c.weapon = c.want;
-        c.drawn = c.redraw && (headShotRuns(c) || weaponsAllowed(w, c.want));
+        c.drawn = c.redraw && (headShotRuns(c) || weaponsAllowed(combat, view, host, c.want));
         c.cooldown = 0.0f;
         c.hand = 0;
         c.redraw = false;
-        c.spread = w.weaponTuning()[std::size_t(c.weapon)].spreadMin;
+        c.spread = view.weapons[std::size_t(c.weapon)].spreadMin;
         return;
     }
-    if (!weaponsAllowed(w, c.want)) {
+    if (!weaponsAllowed(combat, view, host, c.want)) {
         c.drawn = false;
     } else if (c.redraw) {
         c.drawn = true;
@@ -131,11 +130,11 @@ void switchOrDraw(World& w, const Pressed& pressed, const Actions& a) {
     }
 }
 
-void manualAim(World& w, const Pressed& pressed, const Actions& a) {
-    PlayerCombat& c = w.combat().state();
-    const PlayerState& p = w.player.current;
+void manualAim(Combat& combat, const CombatView& view, CombatHost& host, const Pressed& pressed, const Actions& a) {
+    PlayerCombat& c = combat.state();
+    const PlayerState& p = view.player;
     const bool allowed = ((p.state >= 0 && p.state <= 4) || p.state == ps::kLand) && p.waterIndex < 0 &&
-                         p.grappleTarget == 0 && !w.cameras().splineCamera() && w.combat().health().health > 0.0f &&
+                         p.grappleTarget == 0 && !host.splineCameraActive() && combat.health().health > 0.0f &&
                          !headShotRuns(c);
     if (!allowed) {
         c.manualAim = false;
@@ -149,18 +148,18 @@ void manualAim(World& w, const Pressed& pressed, const Actions& a) {
     if (c.manualAim && !c.drawn && c.weapon == c.want && !c.redraw) c.drawn = true;
 }
 
-void advanceDraw(World& w, float dt) {
-    PlayerCombat& c = w.combat().state();
-    const HandlingClips clips = weaponHandlingClips(w.anims, w.player.current, c.weapon);
+void advanceDraw(Combat& combat, const CombatView& view, float dt) {
+    PlayerCombat& c = combat.state();
+    const HandlingClips clips = weaponHandlingClips(view.anims, view.player, c.weapon);
     if (c.drawn)
         c.drawT = clips.drawTime > 0.0f ? std::min(1.0f, c.drawT + dt / clips.drawTime) : 1.0f;
     else
         c.drawT = clips.holsterTime > 0.0f ? std::max(0.0f, c.drawT - dt / clips.holsterTime) : 0.0f;
 }
 
-void advanceTimers(World& w, float dt) {
-    PlayerCombat& c = w.combat().state();
-    const WeaponData& data = w.weaponTuning()[std::size_t(c.weapon)];
+void advanceTimers(Combat& combat, const CombatView& view, float dt) {
+    PlayerCombat& c = combat.state();
+    const WeaponData& data = view.weapons[std::size_t(c.weapon)];
     c.sinceShot[0] += dt;
     c.sinceShot[1] += dt;
     c.cooldown = std::max(0.0f, c.cooldown - dt);
@@ -186,19 +185,19 @@ void advanceTimers(World& w, float dt) {
 }
 
 /// One trigger pull when the weapon is ready; the firing hand.
-int fire(World& w, const Actions& a) {
-    PlayerCombat& c = w.combat().state();
-    const PlayerState& p = w.player.current;
-    const WeaponData& data = w.weaponTuning()[std::size_t(c.weapon)];
+int fire(Combat& combat, const CombatView& view, CombatHost& host, const Actions& a) {
+    PlayerCombat& c = combat.state();
+    const PlayerState& p = view.player;
+    const WeaponData& data = view.weapons[std::size_t(c.weapon)];
     const bool pair = data.dual && !restricted(p) && p.state != ps::kVehicle;
     const int h = pair ? c.hand : 0;
     if (!a.fire || c.drawT < 1.0f || c.reload > 0.0f || c.cooldown > 0.0f) return h;
     auto& counts = c.clip[std::size_t(c.weapon)];
     int32_t& count = h == 0 ? counts.first : counts.second;
     const bool canReload = data.unlimitedAmmo || c.reserve[std::size_t(c.weapon)] > 0;
-    const HandlingClips clips = weaponHandlingClips(w.anims, p, c.weapon);
+    const HandlingClips clips = weaponHandlingClips(view.anims, p, c.weapon);
     if (count > 0) {
-        w.fireWeapon(h);
+        combat.fireWeapon(h, view, host);
         count -= 1;
         c.cooldown = data.fireInterval;
         if (pair) c.hand = 1 - c.hand;
@@ -215,57 +214,57 @@ int fire(World& w, const Actions& a) {
 
 } // namespace
 
-void World::tickCombat(const Actions& a, float dt) {
-    World& w = *this;
-    PlayerCombat& c = w.combat().state();
+void Combat::tickCombat(const Actions& a, float dt, const CombatView& view, CombatHost& host, Player& player) {
+    Combat& combat = *this;
+    PlayerCombat& c = combat.state();
     c.shots.clear();
-    w.tickProjectiles(dt);
-    tickHealth(w.combat().health(), w.player.current.fallDrop, dt);
+    combat.tickProjectiles(dt, view, host);
+    tickHealth(combat.health(), player.current.fallDrop, dt);
     const Pressed pressed = buttonEdges(c, a);
     c.healCooldown = std::max(0.0f, c.healCooldown - dt);
-    useHealthPack(w, pressed.heal);
-    tickAdrenalineDrain(w, dt);
-    const int state = w.player.current.state;
+    useHealthPack(combat, host, pressed.heal);
+    tickAdrenalineDrain(c, view.anims, dt);
+    const int state = player.current.state;
     if (state == ps::kDead) {
         c.deathTime += dt;
-        if (c.deathTime >= kRestartAfter) w.progress().requestRestore();
+        if (c.deathTime >= kRestartAfter) host.requestRestore();
         return;
     }
-    if (w.combat().health().health <= 0.0f && state != ps::kJumpPrep && state != ps::kJump && state != ps::kFall) {
-        startDeath(w);
+    if (combat.health().health <= 0.0f && state != ps::kJumpPrep && state != ps::kJump && state != ps::kFall) {
+        startDeath(combat, view, player);
         return;
     }
-    if (c.want == kHammer && !ownsHammer(w)) {
+    if (c.want == kHammer && !ownsHammer(view)) {
         c.want = 0;
         clearHammer(c);
     }
-    cycleWeapon(w, pressed, a);
-    switchOrDraw(w, pressed, a);
-    manualAim(w, pressed, a);
-    advanceDraw(w, dt);
-    advanceTimers(w, dt);
+    cycleWeapon(combat, view, host, pressed, a);
+    switchOrDraw(combat, view, host, pressed, a);
+    manualAim(combat, view, host, pressed, a);
+    advanceDraw(combat, view, dt);
+    advanceTimers(combat, view, dt);
     // The keep test runs holstered too (it drops the target); acquiring and
     // cycling only with the weapons out.
-    w.updateTargetLock(a, pressed.switchTarget);
+    combat.updateTargetLock(a, pressed.switchTarget, view);
     if (!c.drawn) {
         clearHammer(c);
         c.second = nullptr;
-        switchAdrenalineOff(w);
-        if (headShotRuns(c)) w.tickHeadShot(a, false, 0, dt);
+        switchAdrenalineOff(c, view.anims);
+        if (headShotRuns(c)) combat.tickHeadShot(a, false, 0, dt, view);
         return;
     }
-    w.updateAim(dt);
-    w.updateSecondTarget(dt);
-    toggleAdrenaline(w, pressed.manual);
-    w.startHeadShot();
+    combat.updateAim(dt, view, player.current);
+    combat.updateSecondTarget(dt, view);
+    toggleAdrenaline(c, view.anims, pressed.manual);
+    combat.startHeadShot(view, host, player);
     int hand = 0;
     if (!headShotRuns(c)) {
         if (c.weapon == kHammer)
-            w.tickHammer(a, pressed.interact, dt);
+            combat.tickHammer(a, pressed.interact, dt, view, host);
         else
-            hand = fire(w, a);
+            hand = fire(combat, view, host, a);
     }
-    if (headShotRuns(c)) w.tickHeadShot(a, pressed.fire, hand, dt);
+    if (headShotRuns(c)) combat.tickHeadShot(a, pressed.fire, hand, dt, view);
 }
 
 } // namespace qz::game

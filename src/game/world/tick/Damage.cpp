@@ -41,7 +41,7 @@ void cancelHeadShot(World& w) {
     if (c.headShot.time < 0.0f) return;
     if (c.slowMo > 0.0f) {
         c.slowMo = 0.0f;
-        startTimeRamp(w, 1.0f);
+        startTimeRamp(c, w.anims, 1.0f);
     }
     c.headShot.time = -1.0f;
     c.headShot.clip.clear();

@@ -339,13 +339,13 @@ TEST(ReleasedObjects, AThrownObjectHurtsTheFirstTargetItReachesOnce) {
     m.thrown[kCrate] = 1.5f;
     FakeBodies bodies;
     const float dt = 1.0f / 60.0f;
-    trackReleased(w.world, dt, bodies.lookup()); // no body yet: waits
+    trackReleased(w.world.combat(), w.world.combatView(), w.world.combatHost(), dt, bodies.lookup()); // no body yet: waits
     EXPECT_EQ(m.lastPos.at(kCrate), glm::vec3(0, 0, 100));
     bodies.at[kCrate] = {100, 0, 100}; // 6000 units a second, out of reach
-    trackReleased(w.world, dt, bodies.lookup());
+    trackReleased(w.world.combat(), w.world.combatView(), w.world.combatHost(), dt, bodies.lookup());
     EXPECT_TRUE(first.hits.empty());
     bodies.at[kCrate] = {200, 0, 100}; // within 100 + its reach (about 49) of the first
-    trackReleased(w.world, dt, bodies.lookup());
+    trackReleased(w.world.combat(), w.world.combatView(), w.world.combatHost(), dt, bodies.lookup());
     ASSERT_EQ(first.hits.size(), 1u);
     EXPECT_EQ(first.hits[0].amount, 100.0f);
     EXPECT_TRUE(first.hits[0].knock);
@@ -354,7 +354,7 @@ TEST(ReleasedObjects, AThrownObjectHurtsTheFirstTargetItReachesOnce) {
     EXPECT_TRUE(second.hits.empty());
     EXPECT_FALSE(m.thrown.contains(kCrate)); // hurts no more
     bodies.at[kCrate] = {360, 0, 100};
-    trackReleased(w.world, dt, bodies.lookup());
+    trackReleased(w.world.combat(), w.world.combatView(), w.world.combatHost(), dt, bodies.lookup());
     EXPECT_TRUE(second.hits.empty());
     EXPECT_TRUE(m.lastPos.contains(kCrate)); // still fast: tracked
 }
@@ -369,7 +369,7 @@ TEST(ReleasedObjects, ARestingOrTakenBackObjectLeavesTracking) {
     w.object(202).loose = false; // picked up again
     FakeBodies bodies;
     bodies.at[kCrate] = {50, 0, 0};
-    trackReleased(w.world, 1.0f / 60.0f, bodies.lookup());
+    trackReleased(w.world.combat(), w.world.combatView(), w.world.combatHost(), 1.0f / 60.0f, bodies.lookup());
     EXPECT_TRUE(m.lastPos.empty());
     EXPECT_TRUE(m.thrown.empty());
 }
@@ -413,7 +413,7 @@ TEST(ReleasedObjects, FastObjectsTriggerTheImpactSectionsTheyPass) {
         w.world.combat().melee().lastPos[kCrate] = at - glm::vec3(c.speed / 60.0f, 0, 0);
         FakeBodies bodies;
         bodies.at[kCrate] = at;
-        trackReleased(w.world, 1.0f / 60.0f, bodies.lookup());
+        trackReleased(w.world.combat(), w.world.combatView(), w.world.combatHost(), 1.0f / 60.0f, bodies.lookup());
         EXPECT_EQ(w.world.uber().states().at(500).sections[0].state, c.broken ? 1 : 0);
     }
 }

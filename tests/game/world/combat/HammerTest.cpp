@@ -39,7 +39,7 @@ TEST(HammerBlast, DamageAndKnockByDistance) {
         CombatWorld w;
         std::deque<RecordingTarget> t;
         w.add(t.emplace_back(c.at, 5000.0f));
-        hammerBlast(w.world);
+        hammerBlast(w.world.combat(), w.world.combatView(), w.world.combatHost());
         if (c.amount == 0) {
             EXPECT_TRUE(t[0].hits.empty());
             continue;

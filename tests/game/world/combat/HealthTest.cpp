@@ -174,7 +174,7 @@ TEST(PlayerDeath, RebuildsTheRecordKeepingWeaponsAndAmmunition) {
     c.adrenaline = 0.5f;
     w.world.killPlayer();
     EXPECT_EQ(w.world.combat().health().health, 0.0f);
-    startDeath(w.world);
+    startDeath(w.world.combat(), w.world.combatView(), w.world.player);
     EXPECT_EQ(w.world.player.current.state, player_state::kDead);
     EXPECT_EQ(w.world.player.current.clip, "death_toknee");
     EXPECT_EQ(c.weapon, 1);
@@ -201,11 +201,11 @@ TEST(PlayerDeath, ClipByLastDamageKind) {
     CombatWorld w;
     w.world.combat().health().lastKind = 3;
     w.world.player.current.waterIndex = -1;
-    EXPECT_EQ(deathClip(w.world), "death_toknee"); // drowned outside any water volume
+    EXPECT_EQ(deathClip(w.world.combat(), w.world.combatView()), "death_toknee"); // drowned outside any water volume
     w.world.player.current.waterIndex = 0;
-    EXPECT_EQ(deathClip(w.world), "death_drown");
+    EXPECT_EQ(deathClip(w.world.combat(), w.world.combatView()), "death_drown");
     w.world.combat().health().lastKind = 8;
-    EXPECT_EQ(deathClip(w.world), "death_fall_normal");
+    EXPECT_EQ(deathClip(w.world.combat(), w.world.combatView()), "death_fall_normal");
 }
 
 } // namespace

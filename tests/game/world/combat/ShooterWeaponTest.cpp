@@ -106,6 +106,11 @@ struct ScriptedWorld : testing::CombatWorld {
     }
 };
 
+/// The cached weapon data of `name`, through the World's view and requests.
+const ShooterWeapon* shooterWeapon(World& world, const std::string& name) {
+    return world.combat().shooterWeapon(name, world.combatView(), world.combatHost());
+}
+
 TEST(ShooterWeapon, TheCacheKeepsResultsAndEmptiesAndWarnsOnceForABrokenFile) {
     ScriptedWorld w;
     const ShooterWeapon* first = shooterWeapon(w.world, "tx_turret");
@@ -122,7 +127,7 @@ TEST(ShooterWeapon, TheCacheKeepsResultsAndEmptiesAndWarnsOnceForABrokenFile) {
 
 TEST(ShooterWeapon, AFireRequestFromNoObjectMakesNothing) {
     ScriptedWorld w;
-    EXPECT_FALSE(fireScriptedWeapon(w.world, 12345, 0));
+    EXPECT_FALSE(w.world.combat().fireScriptedWeapon(12345, 0, w.world.combatView(), w.world.combatHost()));
     EXPECT_TRUE(w.world.combat().hostile().empty());
 }
 

@@ -140,7 +140,7 @@ TEST(ShotHits, DamageEventAdrenalineAndTheTranquiliserFlag) {
     std::vector<float> gauge;
     for (const int weapon : {0, 3, 6}) {
         ShotRecord r;
-        EXPECT_TRUE(resolveShot(w.world, weapon, false, r, from, dir, 6500.0f, 0.0f));
+        EXPECT_TRUE(resolveShot(w.world.combat(), w.world.combatView(), w.world.combatHost(), weapon, false, r, from, dir, 6500.0f, 0.0f));
         EXPECT_EQ(r.target, &target);
         const DamageEvent& e = target.hits.back();
         EXPECT_EQ(e.tranquiliser, weapon == 6);
@@ -160,13 +160,13 @@ TEST(ShotHits, DamageEventAdrenalineAndTheTranquiliserFlag) {
     EXPECT_TRUE(c.headShotReady);
     c.adrenaline = 0.5f;
     ShotRecord r;
-    resolveShot(w.world, 6, false, r, from, dir, 6500.0f, 0.0f);
+    resolveShot(w.world.combat(), w.world.combatView(), w.world.combatHost(), 6, false, r, from, dir, 6500.0f, 0.0f);
     EXPECT_EQ(c.adrenaline, 0.5f);
 
     // A target whose health does not change gives none.
     c.headShotReady = false;
     target.damageShare = 0.0f;
-    resolveShot(w.world, 6, false, r, from, dir, 6500.0f, 0.0f);
+    resolveShot(w.world.combat(), w.world.combatView(), w.world.combatHost(), 6, false, r, from, dir, 6500.0f, 0.0f);
     EXPECT_EQ(c.adrenaline, 0.5f);
 }
 
@@ -181,16 +181,16 @@ TEST(ShotProbe, NearestOfLevelAndTargetsSkippingTheDeadAndTheFriendly) {
     RecordingTarget& behind = t.emplace_back(glm::vec3(2500, 0, 0));
     for (RecordingTarget* x : {&dead, &friendly, &far, &behind}) w.add(*x);
     const glm::vec3 from(0, 0, 300), dir(1, 0, 0);
-    ShotProbe p = probeShot(w.world, from, dir, 6000.0f, 0, 0);
+    ShotProbe p = probeShot(w.world.combat(), w.world.combatView(), from, dir, 6000.0f, 0, 0);
     EXPECT_TRUE(p.hit);
     EXPECT_EQ(p.target, &far);
     EXPECT_NEAR(p.distance, 1400.0f, 0.01f);
     far.health_ = 0.0f;
-    p = probeShot(w.world, from, dir, 6000.0f, 0, 0);
+    p = probeShot(w.world.combat(), w.world.combatView(), from, dir, 6000.0f, 0, 0);
     EXPECT_EQ(p.target, nullptr);
     EXPECT_NEAR(p.distance, 2000.0f, 0.01f);
     EXPECT_EQ(p.uid, 0);
-    p = probeShot(w.world, from, dir, 1000.0f, 0, 0);
+    p = probeShot(w.world.combat(), w.world.combatView(), from, dir, 1000.0f, 0, 0);
     EXPECT_FALSE(p.hit);
     EXPECT_EQ(p.distance, 1000.0f);
 }
@@ -221,7 +221,7 @@ TEST(ShotHits, AnUberObjectsWatchedJointsTakeThePushInKeyOrder) {
     s.jointWatches = {{.joint = 2}, {.joint = 1}, {.joint = 4}, {.joint = 5}, {.joint = 1, .kind = 1}, {.joint = 7}};
 
     ShotRecord r;
-    EXPECT_TRUE(resolveShot(w.world, 0, false, r, {0, 0, 350}, {1, 0, 0}, 6500.0f, 0.0f));
+    EXPECT_TRUE(resolveShot(w.world.combat(), w.world.combatView(), w.world.combatHost(), 0, false, r, {0, 0, 350}, {1, 0, 0}, 6500.0f, 0.0f));
     EXPECT_NEAR(r.to.x, 1000.0f, 0.01f);
     // (0, 0, 1) . ((0, 200, 0) x (1, 0, 0)) = -200; once, though two watches name it.
     EXPECT_FLOAT_EQ(s.joints[1].velocity, 0.5f - 200.0f * 3000.0f / 6000.0f);

@@ -57,8 +57,8 @@ TEST(TargetLists, LockListStagesAndTies) {
         w.lookFrom(c.eye, c.focus);
         std::deque<RecordingTarget> targets;
         for (const glm::vec3& at : c.at) w.add(targets.emplace_back(at));
-        EXPECT_EQ(indicesOf(buildTargetList(w.world, true), targets), c.lock);
-        EXPECT_EQ(indicesOf(buildTargetList(w.world, false), targets), c.soft);
+        EXPECT_EQ(indicesOf(buildTargetList(w.world.combat(), w.world.combatView(), true), targets), c.lock);
+        EXPECT_EQ(indicesOf(buildTargetList(w.world.combat(), w.world.combatView(), false), targets), c.soft);
     }
 }
 
@@ -73,7 +73,7 @@ TEST(TargetLists, SkipsTheDeadOtherFactionsNullAndWhatAWallHides) {
     friendly.faction_ = 0;
     w.add(friendly);
     w.world.combat().damageables().push_back(nullptr);
-    EXPECT_EQ(indicesOf(buildTargetList(w.world, true), targets), (std::vector<int>{0}));
+    EXPECT_EQ(indicesOf(buildTargetList(w.world.combat(), w.world.combatView(), true), targets), (std::vector<int>{0}));
 
     // With nothing listable, holding aim locks nothing.
     targets[0].health_ = 0.0f;

@@ -132,14 +132,14 @@ TEST(WeaponMount, TheMuzzleSitsOnTheMountedBoneOrFallsBackAboveTheOrigin) {
     w.player.current.yaw = 0.0f;
     // No pose yet: no bone 1, the fallback point.
     w.pose().playerBonesForTest().clear();
-    const glm::mat4 none = muzzleFrame(w, 0);
+    const glm::mat4 none = muzzleFrame(w.combat(), w.combatView(), 0);
     EXPECT_NEAR(glm::distance(glm::vec3(none[3]), glm::vec3(100, 200, 418)), 0.0f, 1e-3f);
     // Bone 1 (slot 0, whose marker adds nothing for weapon 0) raised by 300.
     w.pose().playerBonesForTest().assign(2, glm::mat4(1.0f));
     w.pose().playerBonesForTest()[1] = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 300));
-    EXPECT_NEAR(glm::distance(glm::vec3(muzzleFrame(w, 0)[3]), glm::vec3(100, 200, 300)), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::distance(glm::vec3(muzzleFrame(w.combat(), w.combatView(), 0)[3]), glm::vec3(100, 200, 300)), 0.0f, 1e-3f);
     // Hand 1 mounts on bone 11, which the pose lacks: the fallback point.
-    const glm::mat4 left = muzzleFrame(w, 1);
+    const glm::mat4 left = muzzleFrame(w.combat(), w.combatView(), 1);
     EXPECT_NEAR(left[3].z, 418.0f, 1e-3f);
 }
 

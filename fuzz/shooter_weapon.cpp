@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.script.loadPlayerScript(&set);
     w.combat().shooterWeapons().clear();
     w.outbox().takeMessages();
-    const qz::game::ShooterWeapon* weapon = qz::game::shooterWeapon(w, "tx_fuzz");
+    const qz::game::ShooterWeapon* weapon = w.combat().shooterWeapon("tx_fuzz", w.combatView(), w.combatHost());
     require(w.combat().shooterWeapons().size() == 1);
     if (weapon) {
         require(w.outbox().messages().empty());
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(w.outbox().messages().size() <= 1);
         if (!w.outbox().messages().empty()) require(w.outbox().messages()[0].rfind("tx_fuzz: ", 0) == 0);
     }
-    require(qz::game::shooterWeapon(w, "tx_fuzz") == weapon); // cached
+    require(w.combat().shooterWeapon("tx_fuzz", w.combatView(), w.combatHost()) == weapon); // cached
     w.script.loadPlayerScript(nullptr);
     return 0;
 }

@@ -154,7 +154,7 @@ CombatSaveView World::combatSaveView() const {
 CombatRestoreView World::combatRestoreView() {
     const float ramp = anims ? anims->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];
     return {[this](int uid) { return enemyTarget(uid); }, weaponTuning(), ramp,
-            [this](const std::string& clip) { registerHeadShotClip(clipLibrary, enemies, clip); }};
+            [this](const std::string& clip) { registerHeadShotClip(clipLibrary(), enemies, clip); }};
 }
 
 void World::rampTimeScale(bool world, float scale, float seconds) {

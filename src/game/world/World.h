@@ -864,7 +864,7 @@ private:
     public:
         explicit CombatRequests(World& world) : world_(world) {}
         const physics::ObjectPhysics* objectPhysics(const std::string& name) override;
-        AnimLibrary* clipLibrary() override { return world_.clipLibrary; }
+        AnimLibrary* clipLibrary() override { return world_.clipLibrary(); }
         glm::mat4 attachedTransform(const script::Object& object) override;
         void shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) override;
         std::vector<std::pair<int, glm::vec3>> uberObjectPositions() override;
@@ -889,7 +889,7 @@ private:
         void applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) override {
             world_.applyBlast(blast, cause, at);
         }
-        void warn(std::string message) override { world_.messages.push_back(std::move(message)); }
+        void warn(std::string message) override { world_.outbox().warn(std::move(message)); }
 
     private:
         World& world_;

@@ -129,7 +129,7 @@ TEST_F(BikeDrawn, ParkedItStandsOnItsWheelsWhereTheWorldHasThem) {
 // wheel hang below the body, and the rider sits between them, across the
 // bike's middle.
 TEST_F(BikeDrawn, RiddenItRunsOnItsWheelsWithTheRiderBetweenThem) {
-    world().bikes().mountBike(kBike, world().bikeView(), world().bikeRider(), world().bikeHost(), world().messages);
+    world().bikes().mountBike(kBike, world().bikeView(), world().bikeRider(), world().bikeHost(), world().outbox().warnings());
     game::Actions throttle;
     throttle.forward = 1.0f;
     game.play(90, throttle);

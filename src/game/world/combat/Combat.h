@@ -28,7 +28,7 @@
 #include "game/combat/WeaponMount.h"
 #include "game/combat/WeaponData.h"
 #include "game/world/records/Combat.h"
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
 #include "input/Actions.h"
 
 #include <nlohmann/json.hpp>

@@ -9,10 +9,10 @@
 #include "game/combat/Damageable.h"
 #include "game/combat/WeaponData.h"
 #include "game/camera/CameraPose.h"
-#include "game/world/LoadedUnit.h"
+#include "game/world/units/LoadedUnit.h"
 #include "game/world/records/Combat.h"
-#include "game/world/records/PlayerState.h"
-#include "game/world/records/PlayerTuning.h"
+#include "game/world/player/PlayerState.h"
+#include "game/world/player/PlayerTuning.h"
 #include "script/Runtime.h"
 
 #include <glm/mat4x4.hpp>

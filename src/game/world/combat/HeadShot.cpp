@@ -9,7 +9,7 @@
 #include "game/ai/Enemies.h"
 #include "game/world/combat/Combat.h"
 #include "game/world/combat/CombatView.h"
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 #include "game/world/combat/PlayerCombatStep.h"
 #include "game/world/combat/ShotStep.h"
 

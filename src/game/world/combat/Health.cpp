@@ -6,7 +6,7 @@
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/combat/Combat.h"
 #include "game/world/combat/CombatView.h"
-#include "game/world/records/Player.h"
+#include "game/world/player/Player.h"
 #include "game/world/combat/PlayerCombatStep.h"
 #include "game/world/progress/LevelRewards.h"
 

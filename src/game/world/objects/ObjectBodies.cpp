@@ -359,7 +359,7 @@ void World::syncAttachedPieces() {
 }
 
 const physics::ObjectPhysics* World::objectPhysics(const std::string& name) {
-    return bodies_.models().objectPhysics(name, script.archive(), messages);
+    return bodies_.models().objectPhysics(name, script.archive(), outbox_.warnings());
 }
 
 const physics::ObjectPhysics* World::objectModelPhysics(const std::string& name, uint32_t model) {

@@ -17,7 +17,7 @@ const physics::ObjectPhysics* ObjectModels::objectPhysics(const std::string& nam
             if (const std::shared_ptr<const vrx::Drm> drm = readObjectFile(*archive, name))
                 model = std::make_shared<const physics::ObjectPhysics>(physics::loadObjectPhysics(*drm, 0));
         } catch (const vrx::FormatError& e) {
-            outbox_.warn(name + ": " + e.what());
+            messages.push_back(name + ": " + e.what());
             model.reset();
         }
     }

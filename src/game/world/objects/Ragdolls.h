@@ -10,7 +10,7 @@
 
 #include "game/ai/Enemies.h"
 #include "game/combat/PlayerCombat.h"
-#include "game/world/records/PlayerState.h"
+#include "game/world/player/PlayerState.h"
 #include "physics/Scene.h"
 
 #include <vector>

@@ -189,6 +189,13 @@ protected:
     }
 };
 
+/// The enemy of `uid`, or null.
+const game::ai::Enemy* enemy(const game::World& world, int uid) {
+    for (const auto& e : world.enemies.enemies)
+        if (e->uid == uid) return e.get();
+    return nullptr;
+}
+
 TEST_F(DrawnPlacesTest, TheDoorTheBlockAndThePlanksPiecesAreDrawnWhereTheWorldMovesThem) {
     walkIntoTheObjects();
     ASSERT_GT(glm::length(world.units().currentUnit().offset), 1000.0f) << "the objects unit is placed off the origin";
@@ -256,6 +263,62 @@ TEST_F(DrawnPlacesTest, TheDoorTheBlockAndThePlanksPiecesAreDrawnWhereTheWorldMo
         EXPECT_NEAR((low.y + high.y) / 2.0f, sample::kPlankAt[1], sample::kPitHalf[1] + 50.0f);
     }
     EXPECT_EQ(pieces, 2u);
+    EXPECT_EQ(renderer.refused, 0u);
+}
+
+TEST_F(DrawnPlacesTest, AChasingGruntIsDrawnOnItsBonesWhereTheWorldHasIt) {
+    walkIntoTheObjects();
+    game.teleport(2200.0f, -250.0f, 0.0f, 0.0f);
+    walk("go 19700 6750 20", 600);
+    ASSERT_EQ(unit(), "sample_arena");
+
+    // In the gunner's line of fire, as the tour stands; the grunt on its
+    // patrol sees the player and comes at him.
+    game.teleport(1500.0f, 900.0f, 0.0f, 180.0f);
+    auto grunt = [&] { return enemy(world, sample::kArenaGruntUid); };
+    for (int i = 0; i < 1200 && !(grunt() && grunt()->state.mode == game::ai::kChase); ++i) tick();
+    ASSERT_TRUE(grunt() && grunt()->state.mode == game::ai::kChase);
+    const glm::vec3 from = grunt()->state.pos;
+    for (int i = 0; i < 60; ++i) tick();
+    const game::ai::Enemy& e = *grunt();
+    ASSERT_GT(glm::distance(from, e.state.pos), 100.0f) << "the grunt has come on";
+
+    size_t index = 0;
+    while (world.enemies.enemies[index]->uid != sample::kArenaGruntUid) ++index;
+    ASSERT_LT(index, state.enemies.bodyMeshes.size());
+    const std::vector<size_t>& body = state.enemies.bodyMeshes[index];
+    ASSERT_FALSE(body.empty());
+
+    // Each vertex on one bone of the body model's own skeleton: the World's
+    // bone of that number, placed by the enemy's place and heading.
+    const glm::mat4 place = game::ai::enemyTransform(e.state.pos, e.state.yaw, e.state.tip, e.state.tilt);
+    const std::vector<glm::mat4> bones = e.blendedBones(1.0);
+    float worst = 0.0f;
+    size_t checked = 0;
+    glm::vec3 low(1e9f), high(-1e9f);
+    for (size_t m : body) {
+        const scene::Mesh& mesh = state.scene.meshes[m];
+        ASSERT_GE(mesh.skeleton, 0) << mesh.name;
+        const scene::Skeleton& skeleton = state.scene.skeletons.at(size_t(mesh.skeleton));
+        ASSERT_EQ(skeleton.bones.size(), bones.size()) << mesh.name << " is skinned on another skeleton";
+        const std::vector<glm::mat4> skin = anim::skinMatrices(skeleton, bones.data(), bones.size());
+        for (size_t v = 0; v < mesh.vertices.size(); ++v) {
+            low = glm::min(low, drawn(m, v));
+            high = glm::max(high, drawn(m, v));
+            const scene::SkinWeight& w = mesh.skinWeights.at(v);
+            if (w.weights[0] != 255) continue;
+            ++checked;
+            const glm::vec3 expected = apply(place * skin.at(w.bones[0]), mesh.vertices[v].position);
+            worst = std::max(worst, glm::distance(drawn(m, v), expected));
+        }
+    }
+    EXPECT_GT(checked, 0u);
+    EXPECT_LE(worst, 0.5f) << "a vertex of the grunt is drawn " << worst << " units off its World bone";
+    // And the body stands on the World's place: feet at its height, round it.
+    EXPECT_NEAR(low.z, e.state.pos.z, 30.0f);
+    EXPECT_NEAR((low.x + high.x) / 2.0f, e.state.pos.x, 150.0f);
+    EXPECT_NEAR((low.y + high.y) / 2.0f, e.state.pos.y, 150.0f);
+    EXPECT_GT(high.z - low.z, 100.0f);
     EXPECT_EQ(renderer.refused, 0u);
 }
 

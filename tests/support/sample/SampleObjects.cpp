@@ -6,6 +6,7 @@
 #include "support/archive/ObjectData.h"
 #include "support/level/SampleBlock.h"
 #include "support/level/SamplePortables.h"
+#include "support/level/SampleGate.h"
 #include "support/level/UberDoor.h"
 #include "support/sample/SampleCourse.h"
 #include "support/sample/SampleGround.h"
@@ -26,7 +27,12 @@ constexpr uint32_t kDoorClass = 601;     ///< "sample_door"
 constexpr uint32_t kTriggerClass = 602;  ///< "sample_door_trigger"
 constexpr uint32_t kSpikesClass = 603;   ///< "sample_spikes"
 constexpr uint32_t kPortableClass = 604; ///< "portablebase"
+constexpr uint32_t kJointClass = 605;    ///< "joint"
+constexpr uint32_t kSwingGateClass = 606; ///< "sample_swing_gate"
+constexpr uint32_t kGateTriggerClass = 607; ///< "sample_gate_trigger"
 constexpr int kUberBaseIndex = 0;        ///< its position among the unit's classes
+constexpr int kJointIndex = 5;           ///< the joint class's position among them
+constexpr int16_t kActivateJoint = 17;   ///< the joint native that sets an object's joint going
 constexpr int16_t kWatchHandler = 30;    ///< event 6 of "uberobjectbase"
 constexpr int16_t kOpenedHandler = 6;    ///< the door's "opened" handler
 constexpr int16_t kInsideHandler = 70;   ///< the player inside a trigger volume
@@ -81,6 +87,36 @@ sa::ClassDef triggerClass() {
     return c;
 }
 
+/// "joint": natives 0 to 17; 17 turns on the joint of the object it is
+/// called on.
+sa::ClassDef jointClass() {
+    sa::ClassDef c;
+    c.id = kJointClass;
+    c.name = "joint";
+    for (int16_t n = 0; n <= kActivateJoint; ++n) c.functions.push_back(sa::nativeFunction(n));
+    return c;
+}
+
+/// The swing gate's class, a joint's.
+sa::ClassDef swingGateClass() {
+    sa::ClassDef c;
+    c.id = kSwingGateClass;
+    c.name = "sample_swing_gate";
+    c.baseId = kJointClass;
+    return c;
+}
+
+/// The gate trigger's class: with the player inside, gate.joint 17.
+sa::ClassDef gateTriggerClass() {
+    sa::ClassDef c;
+    c.id = kGateTriggerClass;
+    c.name = "sample_gate_trigger";
+    c.fields = {sa::member(3, kDoorField, sa::inPlace(uint32_t(sample::kSwingGateUid)), 51)};
+    c.functions = {sa::handler(kInsideHandler, {sa::op(0x10, kDoorField), sa::op(0x69),
+                                                sa::pointer(sa::function(kActivateJoint, kJointIndex)), sa::op(0x7B)})};
+    return c;
+}
+
 /// The spikes' class: no members, no handlers (a placed object needs a
 /// class to be a script object).
 sa::ClassDef spikesClass() {
@@ -127,6 +163,9 @@ LevelUnitRecord sampleObjectsUnit() {
     IntroRecord trigger = introAt(uint16_t(sample::kDoorTriggerObjectId), sample::kDoorTriggerUid,
                                   sample::kDoorTriggerAt, kTriggerClass);
     trigger.dtp = Place{sa::kIntroDataSection, boxAt};
+    IntroRecord gateTrigger = introAt(uint16_t(sample::kDoorTriggerObjectId), sample::kGateTriggerUid,
+                                      sample::kGateTriggerAt, kGateTriggerClass);
+    gateTrigger.dtp = Place{sa::kIntroDataSection, boxAt};
     u.introsA = {introAt(kPlayerObjectId, sample::kObjectsPlayerUid, sample::kObjectsSpawn),
                  introAt(uint16_t(door::kObjectId), sample::kDoorUid, sample::kDoorAt, kDoorClass), trigger};
     u.introsA.push_back(introAt(uint16_t(block::kObjectId), sample::kBlockUid, sample::kBlockAt, kUberBaseClass));
@@ -134,8 +173,12 @@ LevelUnitRecord sampleObjectsUnit() {
     u.introsA.push_back(introAt(uint16_t(plank::kObjectId), sample::kPlankUid, sample::kPlankAt));
     u.introsA.push_back(introAt(uint16_t(idol::kObjectId), sample::kIdolUid, sample::kIdolAt, kPortableClass));
     u.introsA.push_back(introAt(uint16_t(pedestal::kObjectId), sample::kPedestalUid, sample::kPedestalAt, kUberBaseClass));
+    u.introsA.push_back(introAt(uint16_t(swing_gate::kObjectId), sample::kSwingGateUid, sample::kSwingGateAt,
+                                kSwingGateClass));
+    u.introsA.push_back(gateTrigger);
 
-    sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass(), spikesClass(), portableClass()},
+    sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass(), spikesClass(), portableClass(),
+                                         jointClass(), swingGateClass(), gateTriggerClass()},
                                         {DrmSection{}, DrmSection{}});
     u.portals = tourPortals("sample_objects", u.unitOrigin); // south to the range, east to the arena
     u.sections.push_back(std::move(data));
@@ -196,6 +239,8 @@ void addSampleObjects(SampleInstall& install) {
     appendObjectListEntry(install, plank::kObjectId, plank::kName);
     appendObjectListEntry(install, idol::kObjectId, idol::kName);
     appendObjectListEntry(install, pedestal::kObjectId, pedestal::kName);
+    install.bigfile.push_back({swing_gate::kFile, writeDrm(sampleSwingGateFile())});
+    appendObjectListEntry(install, swing_gate::kObjectId, swing_gate::kName);
 }
 
 } // namespace qz::testkit

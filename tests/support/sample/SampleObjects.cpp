@@ -16,6 +16,7 @@
 #include "support/script/ScriptModel.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace qz::testkit {
 namespace {
@@ -76,15 +77,24 @@ sa::ClassDef doorClass() {
     return c;
 }
 
+/// A trigger volume's class: with the player inside, it pushes `arguments`
+/// and calls `function` on the object `target` (its field kDoorField).
+sa::ClassDef triggerCalling(uint32_t id, const char* name, int32_t target, std::vector<sa::Word> arguments,
+                            sa::Ref function) {
+    sa::ClassDef c;
+    c.id = id;
+    c.name = name;
+    c.fields = {sa::member(3, kDoorField, sa::inPlace(uint32_t(target)), 51)};
+    std::vector<sa::Word> code = std::move(arguments);
+    code.insert(code.end(), {sa::op(0x10, kDoorField), sa::op(0x69), sa::pointer(function), sa::op(0x7B)});
+    c.functions = {sa::handler(kInsideHandler, std::move(code))};
+    return c;
+}
+
 /// The trigger's class: with the player inside, door.command(0).
 sa::ClassDef triggerClass() {
-    sa::ClassDef c;
-    c.id = kTriggerClass;
-    c.name = "sample_door_trigger";
-    c.fields = {sa::member(3, kDoorField, sa::inPlace(uint32_t(sample::kDoorUid)), 51)};
-    c.functions = {sa::handler(kInsideHandler, {sa::op(3, 0), sa::op(0x10, kDoorField), sa::op(0x69),
-                                                sa::pointer(sa::function(1, kUberBaseIndex)), sa::op(0x7B)})};
-    return c;
+    return triggerCalling(kTriggerClass, "sample_door_trigger", sample::kDoorUid, {sa::op(3, 0)},
+                          sa::function(1, kUberBaseIndex));
 }
 
 /// "joint": natives 0 to 17; 17 turns on the joint of the object it is
@@ -108,13 +118,8 @@ sa::ClassDef swingGateClass() {
 
 /// The gate trigger's class: with the player inside, gate.joint 17.
 sa::ClassDef gateTriggerClass() {
-    sa::ClassDef c;
-    c.id = kGateTriggerClass;
-    c.name = "sample_gate_trigger";
-    c.fields = {sa::member(3, kDoorField, sa::inPlace(uint32_t(sample::kSwingGateUid)), 51)};
-    c.functions = {sa::handler(kInsideHandler, {sa::op(0x10, kDoorField), sa::op(0x69),
-                                                sa::pointer(sa::function(kActivateJoint, kJointIndex)), sa::op(0x7B)})};
-    return c;
+    return triggerCalling(kGateTriggerClass, "sample_gate_trigger", sample::kSwingGateUid, {},
+                          sa::function(kActivateJoint, kJointIndex));
 }
 
 /// The spikes' class: no members, no handlers (a placed object needs a

@@ -23,15 +23,17 @@
 #include "game/world/World.h"
 #include "render/NullRenderer.h"
 #include "support/game/SampleGame.h"
-#include "support/sample/SampleCourse.h"
 #include "support/sample/SampleEnemies.h"
 #include "support/sample/SampleObjects.h"
 
-#include <glm/gtc/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -180,6 +180,22 @@ protected:
         EXPECT_GT(checked, 0u) << what << ": no section is drawn";
     }
 
+    /// Uber object `uid` is drawn whole: not in the hidden set, and its own
+    /// meshes (its first section of model 0) drawn at their modelled size,
+    /// not collapsed onto a point.
+    void expectStanding(int32_t uid, const std::string& what) {
+        EXPECT_FALSE(state.hiddenSet.contains(uid)) << what << " is hidden as gone";
+        const auto own = state.objects.introMeshes.find(uid);
+        ASSERT_NE(own, state.objects.introMeshes.end()) << what << ": no meshes of its own";
+        ASSERT_FALSE(own->second.empty()) << what << ": no meshes of its own";
+        for (size_t m : own->second) {
+            float extent = 0.0f;
+            for (size_t v = 0; v < state.scene.meshes.at(m).vertices.size(); ++v)
+                extent = std::max(extent, glm::distance(drawn(m, v), drawn(m, 0)));
+            EXPECT_GT(extent, 10.0f) << what << ": " << state.scene.meshes[m].name << " is drawn collapsed";
+        }
+    }
+
     /// From the course's east side through the range into sample_objects.
     void walkIntoTheObjects() {
         game.teleport(8600.0f, 0.0f, 0.0f, 0.0f);
@@ -202,6 +218,10 @@ TEST_F(DrawnPlacesTest, TheDoorTheBlockAndThePlanksPiecesAreDrawnWhereTheWorldMo
     walkIntoTheObjects();
     ASSERT_GT(glm::length(world.units().currentUnit().offset), 1000.0f) << "the objects unit is placed off the origin";
 
+    // The door stands whole from the unit's load: it is not gone, and its
+    // frame, drawn by the object's own meshes, keeps its size.
+    expectStanding(sample::kDoorUid, "the closed door");
+
     // The door: the player walks into its trigger volume and the leaf swings.
     const glm::vec3 offset = world.units().currentUnit().offset;
     game.teleport(0.0f, 800.0f, 0.0f, -90.0f);
@@ -219,6 +239,7 @@ TEST_F(DrawnPlacesTest, TheDoorTheBlockAndThePlanksPiecesAreDrawnWhereTheWorldMo
                 moved = std::max(moved, glm::distance(drawn(m, v), rest(m, v)));
         EXPECT_GT(moved, 50.0f) << "the leaf has swung";
     }
+    expectStanding(sample::kDoorUid, "the open door");
     expectSectionsAtTheWorlds(sample::kDoorUid, "the door");
 
     // The block: taken by its handle and pushed along +x for 60 ticks.

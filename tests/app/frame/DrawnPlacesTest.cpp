@@ -24,6 +24,7 @@
 #include "render/NullRenderer.h"
 #include "support/game/SampleGame.h"
 #include "support/sample/SampleEnemies.h"
+#include "support/sample/SampleMelee.h"
 #include "support/sample/SampleObjects.h"
 
 #include <glm/geometric.hpp>
@@ -212,6 +213,13 @@ const game::ai::Enemy* enemy(const game::World& world, int uid) {
     for (const auto& e : world.enemies.enemies)
         if (e->uid == uid) return e.get();
     return nullptr;
+}
+
+TEST_F(DrawnPlacesTest, TheRangesUrnStandsWholeOnceItsUnitLoads) {
+    game.teleport(8600.0f, 0.0f, 0.0f, 0.0f);
+    walk("go 9100 0 15\nface 0\nwait 1.5", 600);
+    ASSERT_EQ(unit(), "sample_range");
+    expectStanding(sample::kHxUrnUid, "the urn");
 }
 
 TEST_F(DrawnPlacesTest, TheDoorTheBlockAndThePlanksPiecesAreDrawnWhereTheWorldMovesThem) {

@@ -295,7 +295,57 @@ void updateUberSet(RenderSceneState& state, const game::World& world, render::Re
     for (int32_t uid : current) {
         auto meshes = state.objects.introMeshes.find(uid);
         if (meshes == state.objects.introMeshes.end() || state.hiddenSet.contains(uid)) continue;
-        if (state.uberSet.insert(uid).second) collapseMeshes(state, renderer, meshes->second);
+        if (state.uberSet.insert(uid).second) {
+            collapseMeshes(state, renderer, meshes->second);
+            state.uberMainPoses.erase(uid);
+        }
+    }
+}
+
+/// The section drawn by an uber object's own meshes: the unit scene places
+/// the first section of model 0 as the intro's meshes, without a section
+/// tag. -1 when no section has model 0.
+int mainSection(const formats::UberObject& definition) {
+    for (size_t s = 0; s < definition.sections.size(); ++s)
+        if (definition.sections[s].model == 0) return int(s);
+    return -1;
+}
+
+/// The uber set's own meshes are those of their main section: posed like
+/// the section meshes, by that section's transform (and kept pose), and
+/// left collapsed while the section is hidden or the object has none.
+void poseUberMainMeshes(RenderSceneState& state, const game::World& world, render::Renderer& renderer) {
+    for (auto it = state.uberMainPoses.begin(); it != state.uberMainPoses.end();)
+        it = state.uberSet.contains(it->first) ? std::next(it) : state.uberMainPoses.erase(it);
+    const glm::mat4 identity(1.0f);
+    for (int32_t uid : state.uberSet) {
+        const formats::UberObject* definition = activeDefinition(world, uid);
+        const auto meshes = state.objects.introMeshes.find(uid);
+        if (!definition || meshes == state.objects.introMeshes.end() || state.hiddenSet.contains(uid)) continue;
+        const int section = mainSection(*definition);
+        bool hidden = false;
+        const std::optional<glm::mat4> transform =
+            section < 0 ? std::nullopt : world.uber().uberSectionTransform(uid, section, &hidden, world.uberView());
+        if (section < 0 || hidden) continue;
+        const glm::mat4 model = transform.value_or(identity);
+        std::vector<glm::mat4> matrices;
+        if (const std::vector<glm::mat4>* posed = world.uber().keptUberSectionPose(uid, section); posed && !posed->empty())
+            for (const glm::mat4& bone : *posed) matrices.push_back(model * bone);
+        else
+            matrices.push_back(model);
+        if (const auto last = state.uberMainPoses.find(uid);
+            last != state.uberMainPoses.end() && sameMatrices(last->second, matrices))
+            continue;
+        for (size_t mesh : meshes->second) {
+            if (mesh >= state.scene.meshes.size()) continue;
+            const scene::Mesh& source = state.scene.meshes[mesh];
+            if (matrices.size() == 1 || source.skinWeights.empty())
+                source.skin(nullptr, 0, state.scratch, matrices.front());
+            else
+                source.skin(matrices.data(), matrices.size(), state.scratch, identity);
+            sendVertices(renderer, mesh, state.scratch);
+        }
+        state.uberMainPoses[uid] = std::move(matrices);
     }
 }
 
@@ -412,6 +462,7 @@ void reposeAfterUpload(RenderSceneState& state, render::Renderer& renderer) {
             collapseMeshes(state, renderer, meshes->second);
     state.poseCache.clear();
     state.piecePoses.clear();
+    state.uberMainPoses.clear();
 }
 
 void collapseVertices(const std::vector<scene::Vertex>& source, glm::vec3 to, std::vector<scene::Vertex>& out) {
@@ -433,6 +484,7 @@ void poseScene(RenderSceneState& state, const game::World& world, render::Render
     hideRemoved(state, renderer, in);
     hideSpentUbers(state, world, renderer, in);
     updateUberSet(state, world, renderer);
+    poseUberMainMeshes(state, world, renderer);
     state.objects.pose(world, state.scene, renderer);
 }
 

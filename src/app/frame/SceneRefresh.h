@@ -67,6 +67,9 @@ struct RenderSceneState {
     std::map<int32_t, std::vector<glm::mat4>> poseCache;
     std::set<int32_t> uberSet;     ///< objects whose meshes the uber posing owns
     std::set<int32_t> hiddenSet;   ///< objects whose meshes were collapsed
+    /// Per uber-set object, the matrices its own meshes (those of its main
+    /// section) were last posed with.
+    std::map<int32_t, std::vector<glm::mat4>> uberMainPoses;
     /// Per breakable piece (uid, piece), the matrix its meshes were last
     /// posed with; all zero: collapsed (the breakable is not broken).
     std::map<std::pair<int32_t, size_t>, glm::mat4> piecePoses;
@@ -141,7 +144,8 @@ struct PoseInputs {
 
 /// Poses every animated mesh of the uploaded scene in this order: player,
 /// enemies, motorcycles, script objects, bending meshes, weapons, grenades,
-/// grapple ropes, removed objects, spent uber objects, the uber set, the
+/// grapple ropes, removed objects, spent uber objects, the uber set (whose
+/// own meshes are drawn as their main section, the first of model 0), the
 /// uber sections; each posed mesh goes to Renderer::updateVertices.
 void poseScene(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
                const PoseInputs& inputs);

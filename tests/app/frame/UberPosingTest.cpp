@@ -21,10 +21,13 @@ namespace sa = testkit::script;
 
 constexpr int32_t kUid = 7;
 
-/// One definition section: whether it can be damaged and its state count.
+/// One definition section: whether it can be damaged, its state count and
+/// its model (model 0 is drawn by the object's own meshes; the others by
+/// meshes of their own, which this fixture has not).
 struct SectionDef {
     bool damageable = false;
     size_t states = 1;
+    uint32_t model = 1;
 };
 
 class UberPosingTest : public testing::Test {
@@ -65,6 +68,7 @@ protected:
         for (const SectionDef& s : sections) {
             formats::UberSection section;
             section.damageable = s.damageable;
+            section.model = s.model;
             section.stateTransitions.resize(s.states);
             section.stateEntries.resize(s.states);
             definition.sections.push_back(section);
@@ -222,6 +226,25 @@ TEST_F(UberPosingTest, TheUberSetNeedsStatesMeshesAndAVisibleObject) {
     setUber(9, {{false, 3}}, true, {0});
     pose();
     EXPECT_FALSE(state.uberSet.contains(9));
+}
+
+TEST_F(UberPosingTest, TheOwnMeshesOfAnObjectInTheSetAreDrawnAsItsSectionOfModelZero) {
+    // Section 1 has model 0, so the object's own meshes draw it: with no
+    // joint it stands at its placement; hidden, they stay collapsed.
+    setUber(kUid, {{false, 0, 1}, {false, 2, 0}}, true, {0, 0});
+    pose();
+    ASSERT_EQ(state.uberSet, (std::set<int32_t>{kUid}));
+    EXPECT_EQ(updatesOf(1), 2u) << "collapsed as it joins, then posed";
+    EXPECT_EQ(lastUpdate(1)[1].position, state.scene.meshes[1].vertices[1].position);
+    pose();
+    EXPECT_EQ(updatesOf(1), 2u) << "posed again only when its section moves";
+
+    renderer.updates.clear();
+    state.uberSet.clear();
+    world->uber().statesForTest()[kUid].sections[1].hidden = true;
+    pose();
+    EXPECT_EQ(updatesOf(1), 1u);
+    expectCollapsed(1);
 }
 
 TEST_F(UberPosingTest, AnUploadOfARebuiltSceneCollapsesTheSetsAgainAndPosesScriptObjectsAgain) {

@@ -5,8 +5,7 @@
 
 #include "script/RuntimeFixture.h"
 #include "support/archive/ObjectData.h"
-#include "support/audio/AudioPlex.h"
-#include "support/physics/PhysicsModel.h"
+#include "support/level/SampleGate.h"
 
 #include <gtest/gtest.h>
 
@@ -21,38 +20,13 @@ using test::toneIn;
 
 constexpr uint16_t kGateId = 82;
 constexpr int32_t kGateUid = 303;
-constexpr float kToneHz = 165.0f;
-
-/// "pc-w\sample_gate.drm": a 100 x 10 x 200 box of 40 kg on its one
-/// segment with one HInfo record (kind 0, at the origin), and a data block
-/// of kind 34 whose pointer at +100 leads to a sound-plex section of its own,
-/// a 4 s tone.
-testkit::DrmFile gateFile() {
-    testkit::PhysicsObjectRecord gate;
-    gate.data = testkit::PhysicsDataBlock{.kind = 34};
-    gate.data->kind34 = testkit::PhysicsDataBlock::Kind34{.head = {0, 0, 90}, .linked = true};
-    testkit::PhysicsBoxRecord box;
-    box.size = {100, 10, 200};
-    box.position = {50, 0, 100};
-    box.mass = 40;
-    testkit::PhysicsSegmentRecord segment;
-    segment.boxes = {box};
-    testkit::PhysicsModelRecord model;
-    model.segments = {segment};
-    model.jointFrames = {testkit::PhysicsJointFrameRecord{}};
-    gate.models = {model};
-    const uint32_t sound = uint32_t(testkit::objectPhysicsDrm(gate).sections.size()); // appended below
-    gate.data->kind34->linkTarget = std::array<uint32_t, 2>{sound, 0};
-    testkit::DrmFile file = testkit::objectPhysicsDrm(gate);
-    testkit::PlexBuilder tone;
-    file.sections.push_back(tone.section(7300, tone.oscillator(kToneHz, 4.0f, 0)));
-    return file;
-}
+constexpr float kToneHz = testkit::swing_gate::kToneHz;
 
 TEST(JointModelSound, AHingedGateSoundsItsLinkedToneWhileItSwings) {
+    // The sample install's swing gate, here under another name and id.
     const std::string list = testkit::writeObjectList({{kGateId, "sample_gate"}});
     SoundRig rig({{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
-                  {"pc-w\\sample_gate.drm", testkit::writeDrm(gateFile())}});
+                  {"pc-w\\sample_gate.drm", testkit::writeDrm(testkit::sampleSwingGateFile())}});
     game::World& world = *rig.world;
     world.script.loadPlayerScript(rig.bigfiles.get());
     st::sa::ScriptUnit unit;

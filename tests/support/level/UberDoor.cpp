@@ -125,7 +125,8 @@ UberObjectRecord doorBlock(uint32_t soundSection) {
                       UberEntryRecord{.kind = 13, .value = 0, .pointers = {uberJoint(0), uberParameter(1)}}};
     UberStateRecord blown;
     blown.entries = {UberEntryRecord{.kind = 19, .value = 0, .pointers = {uberIdValue(0)}}};
-    leaf.states = {closed, opened, blown};
+    leaf.states = {blown, closed, opened};
+    leaf.defaultState = door::kClosed;
     u.sections = {frame, leaf};
 
     UberCommandRecord command;

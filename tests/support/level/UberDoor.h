@@ -19,10 +19,13 @@ inline constexpr unsigned kBlastObjectId = 71;
 /// Sections: 0 the frame (model 0), 1 the leaf (model 1).
 inline constexpr int kFrame = 0;
 inline constexpr int kLeaf = 1;
-/// The leaf's states: closed (default), open, blown.
-inline constexpr int kClosed = 0;
-inline constexpr int kOpen = 1;
-inline constexpr int kBlown = 2;
+/// The leaf's states: blown, closed (default), open. The leaf can be
+/// damaged, and a damageable section resting in state 0 is spent (the
+/// object is drawn no more), so blown is state 0 and the standing leaf
+/// rests in the states after it.
+inline constexpr int kBlown = 0;
+inline constexpr int kClosed = 1;
+inline constexpr int kOpen = 2;
 /// Command 0 asks the leaf for trigger {13, kOpenValue}: the 1 s "open"
 /// transition (transition 0) that plays clip set 0 (the "open" clip) and
 /// lasts as long as it.

@@ -78,17 +78,20 @@ DrmFile urnFile() {
     DrmFile file = objectPhysicsDrm(object);
     // The physics writer leaves slot 200 empty; the uber writer fills it.
     file.sections[kPhysicsBaseSection].data.resize(200);
+    // The section can be damaged, and a damageable section resting in
+    // state 0 is spent: broken is state 0, the standing urn state 1.
     UberSectionRecord section;
     section.model = 0;
     section.byte82 = 1; // damageable
     UberTransitionRecord broken;
-    broken.targetState = 1;
+    broken.targetState = 0;
     broken.triggerKind = 7;
     broken.triggerValue = sample::kHxUrnImpactSpeed;
     section.transitions = {broken};
     UberStateRecord standing;
     standing.transitionSlots = {0};
-    section.states = {standing, UberStateRecord{}};
+    section.states = {UberStateRecord{}, standing};
+    section.defaultState = 1;
     UberObjectRecord u;
     u.sections = {section};
     addUberObject(file, u);

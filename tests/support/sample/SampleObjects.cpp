@@ -6,6 +6,7 @@
 #include "support/archive/ObjectData.h"
 #include "support/level/SampleBlock.h"
 #include "support/level/SamplePortables.h"
+#include "support/level/SampleGate.h"
 #include "support/level/UberDoor.h"
 #include "support/sample/SampleCourse.h"
 #include "support/sample/SampleGround.h"
@@ -15,6 +16,7 @@
 #include "support/script/ScriptModel.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace qz::testkit {
 namespace {
@@ -26,7 +28,12 @@ constexpr uint32_t kDoorClass = 601;     ///< "sample_door"
 constexpr uint32_t kTriggerClass = 602;  ///< "sample_door_trigger"
 constexpr uint32_t kSpikesClass = 603;   ///< "sample_spikes"
 constexpr uint32_t kPortableClass = 604; ///< "portablebase"
+constexpr uint32_t kJointClass = 605;    ///< "joint"
+constexpr uint32_t kSwingGateClass = 606; ///< "sample_swing_gate"
+constexpr uint32_t kGateTriggerClass = 607; ///< "sample_gate_trigger"
 constexpr int kUberBaseIndex = 0;        ///< its position among the unit's classes
+constexpr int kJointIndex = 5;           ///< the joint class's position among them
+constexpr int16_t kActivateJoint = 17;   ///< the joint native that sets an object's joint going
 constexpr int16_t kWatchHandler = 30;    ///< event 6 of "uberobjectbase"
 constexpr int16_t kOpenedHandler = 6;    ///< the door's "opened" handler
 constexpr int16_t kInsideHandler = 70;   ///< the player inside a trigger volume
@@ -70,15 +77,49 @@ sa::ClassDef doorClass() {
     return c;
 }
 
+/// A trigger volume's class: with the player inside, it pushes `arguments`
+/// and calls `function` on the object `target` (its field kDoorField).
+sa::ClassDef triggerCalling(uint32_t id, const char* name, int32_t target, std::vector<sa::Word> arguments,
+                            sa::Ref function) {
+    sa::ClassDef c;
+    c.id = id;
+    c.name = name;
+    c.fields = {sa::member(3, kDoorField, sa::inPlace(uint32_t(target)), 51)};
+    std::vector<sa::Word> code = std::move(arguments);
+    code.insert(code.end(), {sa::op(0x10, kDoorField), sa::op(0x69), sa::pointer(function), sa::op(0x7B)});
+    c.functions = {sa::handler(kInsideHandler, std::move(code))};
+    return c;
+}
+
 /// The trigger's class: with the player inside, door.command(0).
 sa::ClassDef triggerClass() {
+    return triggerCalling(kTriggerClass, "sample_door_trigger", sample::kDoorUid, {sa::op(3, 0)},
+                          sa::function(1, kUberBaseIndex));
+}
+
+/// "joint": natives 0 to 17; 17 turns on the joint of the object it is
+/// called on.
+sa::ClassDef jointClass() {
     sa::ClassDef c;
-    c.id = kTriggerClass;
-    c.name = "sample_door_trigger";
-    c.fields = {sa::member(3, kDoorField, sa::inPlace(uint32_t(sample::kDoorUid)), 51)};
-    c.functions = {sa::handler(kInsideHandler, {sa::op(3, 0), sa::op(0x10, kDoorField), sa::op(0x69),
-                                                sa::pointer(sa::function(1, kUberBaseIndex)), sa::op(0x7B)})};
+    c.id = kJointClass;
+    c.name = "joint";
+    for (int16_t n = 0; n <= kActivateJoint; ++n) c.functions.push_back(sa::nativeFunction(n));
     return c;
+}
+
+/// The swing gate's class, a joint's.
+sa::ClassDef swingGateClass() {
+    sa::ClassDef c;
+    c.id = kSwingGateClass;
+    c.name = "sample_swing_gate";
+    c.baseId = kJointClass;
+    return c;
+}
+
+/// The gate trigger's class: with the player inside, gate.joint 17.
+sa::ClassDef gateTriggerClass() {
+    return triggerCalling(kGateTriggerClass, "sample_gate_trigger", sample::kSwingGateUid, {},
+                          sa::function(kActivateJoint, kJointIndex));
 }
 
 /// The spikes' class: no members, no handlers (a placed object needs a
@@ -127,6 +168,9 @@ LevelUnitRecord sampleObjectsUnit() {
     IntroRecord trigger = introAt(uint16_t(sample::kDoorTriggerObjectId), sample::kDoorTriggerUid,
                                   sample::kDoorTriggerAt, kTriggerClass);
     trigger.dtp = Place{sa::kIntroDataSection, boxAt};
+    IntroRecord gateTrigger = introAt(uint16_t(sample::kDoorTriggerObjectId), sample::kGateTriggerUid,
+                                      sample::kGateTriggerAt, kGateTriggerClass);
+    gateTrigger.dtp = Place{sa::kIntroDataSection, boxAt};
     u.introsA = {introAt(kPlayerObjectId, sample::kObjectsPlayerUid, sample::kObjectsSpawn),
                  introAt(uint16_t(door::kObjectId), sample::kDoorUid, sample::kDoorAt, kDoorClass), trigger};
     u.introsA.push_back(introAt(uint16_t(block::kObjectId), sample::kBlockUid, sample::kBlockAt, kUberBaseClass));
@@ -134,8 +178,12 @@ LevelUnitRecord sampleObjectsUnit() {
     u.introsA.push_back(introAt(uint16_t(plank::kObjectId), sample::kPlankUid, sample::kPlankAt));
     u.introsA.push_back(introAt(uint16_t(idol::kObjectId), sample::kIdolUid, sample::kIdolAt, kPortableClass));
     u.introsA.push_back(introAt(uint16_t(pedestal::kObjectId), sample::kPedestalUid, sample::kPedestalAt, kUberBaseClass));
+    u.introsA.push_back(introAt(uint16_t(swing_gate::kObjectId), sample::kSwingGateUid, sample::kSwingGateAt,
+                                kSwingGateClass));
+    u.introsA.push_back(gateTrigger);
 
-    sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass(), spikesClass(), portableClass()},
+    sa::Assembly scripts = sa::assemble({uberBase(), doorClass(), triggerClass(), spikesClass(), portableClass(),
+                                         jointClass(), swingGateClass(), gateTriggerClass()},
                                         {DrmSection{}, DrmSection{}});
     u.portals = tourPortals("sample_objects", u.unitOrigin); // south to the range, east to the arena
     u.sections.push_back(std::move(data));
@@ -207,6 +255,8 @@ void addSampleObjects(SampleInstall& install) {
     appendObjectListEntry(install, plank::kObjectId, plank::kName);
     appendObjectListEntry(install, idol::kObjectId, idol::kName);
     appendObjectListEntry(install, pedestal::kObjectId, pedestal::kName);
+    install.bigfile.push_back({swing_gate::kFile, writeDrm(sampleSwingGateFile())});
+    appendObjectListEntry(install, swing_gate::kObjectId, swing_gate::kName);
 }
 
 } // namespace qz::testkit

@@ -50,6 +50,14 @@ inline constexpr int32_t kIdolUid = 302;
 inline constexpr float kIdolAt[3] = {-1000.0f, 1000.0f, 0.0f};
 inline constexpr int32_t kPedestalUid = 303;
 inline constexpr float kPedestalAt[3] = {-1500.0f, 1500.0f, 0.0f};
+/// The swing gate (object "sample_swing_gate", hinged at its origin, which
+/// swings open to its upper limit) in the unit's north-east corner, away
+/// from the tour's way, and a trigger volume (the door trigger's object and
+/// box) south of it that turns its joint on.
+inline constexpr int32_t kSwingGateUid = 304;
+inline constexpr float kSwingGateAt[3] = {2200.0f, 2200.0f, 0.0f};
+inline constexpr int32_t kGateTriggerUid = 305;
+inline constexpr float kGateTriggerAt[3] = {2200.0f, 1800.0f, 100.0f};
 } // namespace sample
 
 /// The objects unit before it is written: the "player" intro, the door
@@ -64,7 +72,8 @@ LevelUnitRecord sampleObjectsUnit();
 UnitCollisionRecord sampleObjectsCollision();
 
 /// Adds the objects unit, the door and its blast object files, the block
-/// and spikes files and their object list entries.
+/// and spikes files, the plank, idol, pedestal and swing gate files and
+/// their object list entries.
 void addSampleObjects(SampleInstall& install);
 
 } // namespace qz::testkit

@@ -65,8 +65,8 @@ TEST(Portables, InsertingIntoASectionStartsItsTransitionAndTakingOutReverses) {
     ASSERT_TRUE(w.make(101));
     formats::UberObject& block = *w.world.uber().blocksForTest().at(101);
     formats::UberSection& leaf = block.sections.at(testkit::door::kLeaf);
-    // Closed (state 0) goes on {20, 5} by a new transition, which the
-    // insertion takes before the plain kind 22 after it.
+    // Closed goes on {20, 5} by a new transition, which the insertion
+    // takes before the plain kind 22 after it.
     formats::UberTransition valued = leaf.transitions.at(0);
     valued.triggerKind = 20;
     valued.triggerValue = 5;
@@ -74,7 +74,7 @@ TEST(Portables, InsertingIntoASectionStartsItsTransitionAndTakingOutReverses) {
     plain.triggerKind = 22;
     leaf.transitions.push_back(plain);
     leaf.transitions.push_back(valued);
-    leaf.stateTransitions.at(0) = {uint32_t(leaf.transitions.size() - 2), uint32_t(leaf.transitions.size() - 1)};
+    leaf.stateTransitions.at(size_t(testkit::door::kClosed)) = {uint32_t(leaf.transitions.size() - 2), uint32_t(leaf.transitions.size() - 1)};
     w.world.portables().hold(102);
     w.world.player.current.state = 0;
     PickupCandidate target{101, testkit::door::kLeaf, InteractionSpot{5, 0, 0, 0.0f, {}}};

@@ -29,7 +29,7 @@ TEST(UberCreation, MakesTheRecordsOnceAndSharesTheFileAndClipsByName) {
     EXPECT_EQ(w.leaf().state, door::kClosed); // the default state, entered
     EXPECT_EQ(w.leaf().transition, -1);
     EXPECT_EQ(w.leaf().hitPoints, 100.0f);
-    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, 0}));
+    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, door::kClosed}));
 
     const UberAnims& anims = *w.state(101).anims;
     ASSERT_EQ(anims.clips.size(), 1u);
@@ -86,7 +86,7 @@ TEST(UberCommands, CommandZeroOpensTheDoorAndItsStateEngagesTheHinge) {
     EXPECT_EQ(w.leaf().transition, -1);
     EXPECT_FLOAT_EQ(w.leaf().clipTime, 1.0f); // clamped at the clip's end
     EXPECT_TRUE(w.leaf().jointed);
-    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, 1}));
+    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, door::kOpen}));
     EXPECT_EQ(w.state(101).fired, 1u); // the once-watch on entering open
     EXPECT_TRUE(w.world.uber().watchEvents().empty()); // delivered by the tick
 
@@ -214,7 +214,7 @@ TEST(UberDamage, AHitLowersHitPointsAndBlowsTheOpenLeafIntoABlast) {
 TEST(UberSavedState, RestoresSectionsOfEveryLengthAndJoints) {
     UberWorld w;
     w.world.uber().pendingStatesForTest()[101] = nlohmann::json::parse(R"({
-        "sections": [[0, -1, 0, 0], [1, -1, 0.5, 0, 70, false, -1, 0, 0.25, 1, false, 3, true, false,
+        "sections": [[0, -1, 0, 0], [2, -1, 0.5, 0, 70, false, -1, 0, 0.25, 1, false, 3, true, false,
                      [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1], [1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1],
                      [0, -50, 0, 0, 0, 0, 1, -0.5, 1.0, 1]]],
         "fired": 1, "commanded": true,
@@ -234,7 +234,7 @@ TEST(UberSavedState, RestoresSectionsOfEveryLengthAndJoints) {
     EXPECT_EQ(r.hingePivot, glm::vec3(-50, 0, 0));
     EXPECT_EQ(r.hingeLower, -0.5f);
     EXPECT_TRUE(r.hingeLimited);
-    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, 1}));
+    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, door::kOpen}));
     EXPECT_TRUE(w.state(101).commanded);
     EXPECT_EQ(w.state(101).fired, 1u);
     EXPECT_EQ(w.state(101).links, std::set<int>{4});
@@ -250,11 +250,11 @@ TEST(UberSavedState, RestoresSectionsOfEveryLengthAndJoints) {
 TEST(UberSavedState, ShortRecordsRerunOnlyTheModelAndClipActions) {
     UberWorld w;
     w.world.uber().pendingStatesForTest()[101] =
-        nlohmann::json::parse(R"({"sections": [[0, -1, 0, 0], [1, -1, 0, 0]], "fired": 0, "commanded": false})");
+        nlohmann::json::parse(R"({"sections": [[0, -1, 0, 0], [2, -1, 0, 0]], "fired": 0, "commanded": false})");
     ASSERT_TRUE(w.make(101));
     EXPECT_EQ(w.leaf().state, door::kOpen);
     EXPECT_TRUE(w.state(101).joints.empty()); // the open state's joint actions do not run again
-    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, 1}));
+    EXPECT_EQ(w.world.uber().setStates().at(101), (std::vector<int>{0, door::kOpen}));
 }
 
 TEST(UberSavedState, AMismatchEntersTheDefaultStatesWithOneWarning) {
@@ -285,7 +285,7 @@ TEST(UberSections, ConditionsWatchesAndTriggers) {
     ASSERT_TRUE(w.make(101));
     EXPECT_FALSE(w.world.uber().uberConditionsMet(101, std::vector<formats::UberCondition>{}));
     EXPECT_TRUE(w.world.uber().uberConditionsMet(101, std::vector<formats::UberCondition>{{-1, 2, 0}}));
-    EXPECT_TRUE(w.world.uber().uberConditionsMet(101, std::vector<formats::UberCondition>{{1, 1, 0}}));
+    EXPECT_TRUE(w.world.uber().uberConditionsMet(101, std::vector<formats::UberCondition>{{1, 1, door::kClosed}}));
     EXPECT_FALSE(w.world.uber().uberConditionsMet(101, std::vector<formats::UberCondition>{{1, 2, 0}}));
     EXPECT_FALSE(w.world.uber().uberConditionsMet(101, std::vector<formats::UberCondition>{{5, 1, 0}}));
     // A script's trigger must match kind and value exactly; a hidden section takes none.

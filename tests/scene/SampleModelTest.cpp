@@ -102,23 +102,6 @@ TEST_F(SampleModel, RunnerScene) {
     EXPECT_EQ(vertex.instructions.size(), 6u); // four declarations, m4x4, mov
 }
 
-// The player's body file carries its hair in the body model's own section
-// (its slot 12): the scene reads that section as the one model it is, with
-// no section read as a second model, and the body keeps all its meshes.
-TEST_F(SampleModel, PlayerBodySceneReadsEachModelSectionOnce) {
-    const vrx::BigfileSet set(dir_->path(), 1);
-    const std::string path = "pc-w\\vessra.drm";
-    const SceneData scene = loadDrmScene(set, path);
-    for (const std::string& w : scene.warnings)
-        EXPECT_EQ(w.find(path + "#section"), std::string::npos) << w;
-    ASSERT_EQ(scene.skeletons.size(), 1u);
-    ASSERT_EQ(scene.meshes.size(), 15u); // a box per limb
-    for (const Mesh& mesh : scene.meshes) {
-        EXPECT_EQ(mesh.skeleton, 0) << mesh.name;
-        EXPECT_FALSE(mesh.skinWeights.empty()) << mesh.name;
-    }
-}
-
 TEST_F(SampleModel, RunnerClipsDriveTheChain) {
     const vrx::BigfileSet set(dir_->path(), 1);
     const SceneData scene = loadDrmScene(set, sample::kRunner);

@@ -48,10 +48,4 @@ struct HairSection {
 
 DrmSection hairSection(const HairSection& hair);
 
-/// Adds `hair`'s header and chains to the end of `section` (padded to 16
-/// bytes, after at least its first 16) with a local pointer at 12 to the
-/// header: how a model section carries its hair. `hair.id` and
-/// `hair.resourceType` are not used; the section keeps its own.
-void addHair(DrmSection& section, const HairSection& hair);
-
 } // namespace qz::testkit

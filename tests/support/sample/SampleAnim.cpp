@@ -195,7 +195,7 @@ GameObjectFile playerObject() {
         if (isMeleeClip(name)) id = kMeleeClip;
         object.animations.push_back({id, isKick(name) ? kKickEvents : 0, std::string(name)});
     }
-    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), sampleBodySkeleton(600, 6001), sampleBodyMesh(6001)};
+    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), sampleBodySkeleton(600, 6001), sampleBodyMesh(6001), sampleBodyHair(6001)};
     object.sections.push_back(animationDrmSection(kMeleeClip, framesClip(kMeleeFrames)));
     GameEvent start, end;
     start.frame = kKickHitStart;

@@ -137,17 +137,19 @@ DrmSection sampleBodyMesh(uint32_t resourceId) {
                                        .vertexCount = 8});
         m.groups.push_back(ModelGroup{.firstIndex = uint32_t(36 * k), .triangles = 12});
     }
-    DrmSection section = writeRenderModel(resourceId, m).section;
-    // The hair rides in the model's own section, at its slot 12.
+    return writeRenderModel(resourceId, m).section;
+}
+
+DrmSection sampleBodyHair(uint32_t resourceId) {
     HairSection hair;
+    hair.id = resourceId;
     for (uint16_t first : {uint16_t(102), uint16_t(105)}) {
         HairChainRecord chain;
         chain.segments = {{first, true, 0}, {uint16_t(first + 1), false, 1}, {uint16_t(first + 2), false, 2}};
         chain.links = {{25.0f, 1, 0}, {25.0f, 2, 1}};
         hair.chains.push_back(chain);
     }
-    addHair(section, hair);
-    return section;
+    return hairSection(hair);
 }
 
 AnimSection withSteppingLegs(AnimSection clip, float lift) {

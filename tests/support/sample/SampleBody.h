@@ -25,10 +25,12 @@ DrmSection sampleBodySkeleton(uint32_t sectionId, uint32_t resourceId);
 std::vector<ChainSegment> sampleBodyBones();
 
 /// The body's skinned mesh (resource `resourceId`): a box around each limb,
-/// each box bound wholly to its bone; the model section also carries the
-/// body's hair: two chains of three segments (anchored at the head, then
-/// two free).
+/// each box bound wholly to its bone.
 DrmSection sampleBodyMesh(uint32_t resourceId);
+
+/// The hair of the body: two chains of three segments (anchored at the
+/// head, then two free), resource `resourceId`.
+DrmSection sampleBodyHair(uint32_t resourceId);
 
 /// `clip` with the legs stepping: the hips (bones 4 and 9) lifted in turn
 /// by up to `lift` units, left in the first half of the clip.

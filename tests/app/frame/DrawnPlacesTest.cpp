@@ -273,7 +273,7 @@ TEST_F(DrawnPlacesTest, TheDoorTheBlockAndThePlanksPiecesAreDrawnWhereTheWorldMo
         if (piece.uid != sample::kPlankUid) continue;
         ++pieces;
         const std::optional<glm::mat4> body =
-            world.physics.bodyMatrix(int(~(uint32_t(piece.uid) * 64u + uint32_t(piece.piece))));
+            world.bodies().scene().bodyMatrix(int(~(uint32_t(piece.uid) * 64u + uint32_t(piece.piece))));
         ASSERT_TRUE(body) << "piece " << piece.piece << " has no body";
         // A piece's model is in the object's space, as its body's frame is.
         float worst = 0.0f;

@@ -348,7 +348,7 @@ TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
     EXPECT_EQ(door->second.sections[1].state, -1);
     EXPECT_EQ(door->second.sections[1].timer, 0.5f);
     g.play(40); // the opening goes on from half way and ends
-    EXPECT_EQ(w.uber().states().at(101).sections[1].state, 1);
+    EXPECT_EQ(w.uber().states().at(101).sections[1].state, 2); // open
 }
 
 TEST(SaveSlot, TheGrenadeSaveLoadsInTheArenaWithItsGrenadesAndTheGunnerWithinAThrow) {

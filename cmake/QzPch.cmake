@@ -1,8 +1,9 @@
 # Precompiled headers (clang builds): the standard, GoogleTest, glm and Qt
 # headers most translation units include are parsed once per group of
 # targets compiled alike (one for the libraries, one for the test programs,
-# one each for the few that differ) instead of once per file. In the sanitizer build parsing them is much of what a
-# small file costs (gtest.h alone takes about two seconds). They hold system
+# one each for the few that differ) instead of once per file. In the
+# sanitizer build parsing them is much of what a small file costs (gtest.h
+# alone takes about two seconds). They hold system
 # headers only: a project header in them would be included first into every
 # file of the target, whether the file includes it or not.
 #

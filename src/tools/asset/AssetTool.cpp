@@ -1,11 +1,11 @@
 #include "tools/asset/AssetTool.h"
 
+#include "base/OptionValue.h"
 #include "scene/model/SceneData.h"
 #include "tools/asset/CommandLine.h"
 #include "tools/asset/LoadDrm.h"
 #include "tools/asset/MeshExport.h"
 #include "tools/asset/ModelScene.h"
-#include "tools/asset/Numbers.h"
 #include "tools/asset/Rasteriser.h"
 #include "tools/asset/Sections.h"
 #include "tools/asset/ShaderDis.h"
@@ -15,6 +15,7 @@
 #include "vrx/BigfileSet.h"
 
 #include <exception>
+#include <string>
 
 namespace qz::tools::asset {
 namespace {
@@ -23,6 +24,14 @@ constexpr uint32_t kSpecMask = 1;
 constexpr int kRan = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+
+/// The `--size` of `line`, refused when the image could not sensibly be
+/// held (before the scene is loaded).
+int32_t imageSize(const CommandLine& line) {
+    if (line.size < 0 || line.size > kMaxImageSize)
+        throw optionOutOfRange("--size", std::to_string(line.size), "0.." + std::to_string(kMaxImageSize));
+    return line.size;
+}
 
 /// Runs the command of `line` over `archives`; false when the command word
 /// is unknown or its further requirements are not met.
@@ -37,14 +46,14 @@ bool runCommand(const CommandLine& line, const vrx::BigfileSet& archives, std::o
         printTextures(loadDrm(archives, drmPath), out);
     } else if (command == "dump-texture" && p.size() >= 4 && hasOutput) {
         const vrx::Drm drm = loadDrm(archives, drmPath);
-        dumpTexture(drm, readId(p[3]), line.output);
+        dumpTexture(drm, readUnsigned32(p[3], 0), line.output);
     } else if (command == "dump-mesh" && hasOutput) {
         dumpMeshes(loadModelScene(line.level, archives, p, line.deps), drmPath, line.output, line.textured, out, err);
     } else if (command == "stats") {
         printStats(loadModelScene(line.level, archives, p, line.deps), out);
     } else if (command == "render" && hasOutput) {
-        renderScene(loadModelScene(line.level, archives, p, line.deps), line.view, line.size, line.textured,
-                    line.output);
+        const int32_t size = imageSize(line);
+        renderScene(loadModelScene(line.level, archives, p, line.deps), line.view, size, line.textured, line.output);
     } else if (command == "shaders") {
         shadersCommand(archives, p, out);
     } else if (command == "shader-dis" && p.size() >= 4) {

@@ -185,7 +185,9 @@ ViewAxes viewAxes(std::string_view view) {
 }
 
 Image rasteriseScene(const scene::SceneData& scene, std::string_view view, int32_t size, bool textured) {
-    if (size < 0) throw std::invalid_argument("negative image size " + std::to_string(size));
+    if (size < 0 || size > kMaxImageSize)
+        throw std::invalid_argument("image size " + std::to_string(size) + " is out of range (0.." +
+                                    std::to_string(kMaxImageSize) + ")");
     const uint32_t s = uint32_t(size);
     const Fit fit(scene, viewAxes(view), s);
     const std::map<uint32_t, TexelImage> textures = textured ? decodeTextures(scene) : std::map<uint32_t, TexelImage>{};

@@ -9,6 +9,10 @@
 
 namespace qz::tools::asset {
 
+/// The largest image width and height in pixels: its depth buffer and pixels
+/// take 7 bytes a pixel, about 1.9 GB at this size.
+constexpr int32_t kMaxImageSize = 16384;
+
 /// An orthographic view along one world axis (0 x, 1 y, 2 z; the world is
 /// Z-up): `u` grows to the image's right, `v` upwards, and the depth value
 /// `depthSign` x p[depth] is larger for nearer points.
@@ -39,8 +43,8 @@ struct Image {
 /// Triangles with an index outside their mesh's vertices, or with a corner
 /// whose screen position is not finite, are not drawn; a texture without
 /// decodable texels gives the untextured colour.
-/// Throws std::invalid_argument "negative image size <n>" for `size` < 0,
-/// and std::bad_alloc when the image cannot be allocated.
+/// Throws std::invalid_argument "image size <n> is out of range
+/// (0..16384)" for `size` outside 0..kMaxImageSize.
 Image rasteriseScene(const scene::SceneData& scene, std::string_view view, int32_t size, bool textured);
 
 /// Writes `image` to `path` (truncating) as a binary PPM: "P6\n<size>

@@ -1,5 +1,6 @@
 #include "tools/asset/ShaderDis.h"
 
+#include "base/OptionValue.h"
 #include "formats/ShaderLib.h"
 #include "formats/sm3/Shader.h"
 #include "tools/asset/Disassembler.h"
@@ -28,7 +29,7 @@ void printShaderLibraries(const vrx::Drm& drm, uint32_t libraryId, int slot, std
 void shaderDisCommand(const vrx::BigfileSet& archives, const std::vector<std::string>& positional,
                       std::ostream& out) {
     const vrx::Drm drm = loadDrm(archives, positional.at(2));
-    const uint32_t libraryId = readId(positional.at(3));
+    const uint32_t libraryId = readUnsigned32(positional.at(3), 0);
     const int slot = positional.size() > 4 ? readSlot(positional[4]) : -1;
     printShaderLibraries(drm, libraryId, slot, out);
 }

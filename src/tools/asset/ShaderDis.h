@@ -21,8 +21,8 @@ void printShaderLibraries(const vrx::Drm& drm, uint32_t libraryId, int slot, std
 
 /// The `shader-dis` command over the positional arguments (command word,
 /// game directory, DRM path, library id, optional slot; at least four): loads
-/// the DRM from `archives`, reads the library id (base 0, as readId) and the
-/// slot (base 0, as readSlot; -1 when absent) and prints the libraries to
+/// the DRM from `archives`, reads the library id (qz::readUnsigned32, base
+/// 0) and the slot (readSlot; -1 when absent) and prints the libraries to
 /// `out`. Throws on any failure: qz::vrx::FormatError from loading and
 /// parsing, std::invalid_argument or std::out_of_range for a bad number.
 void shaderDisCommand(const vrx::BigfileSet& archives, const std::vector<std::string>& positional,

@@ -1,6 +1,7 @@
 // qz-import: describes a game install as a manifest (scan), compares two
 // manifests (diff) and copies one archive entry out of an install
 // (extract). This file only reads the command line and dispatches.
+#include "base/OptionValue.h"
 #include "base/StandardOutput.h"
 #include "importer/ImportCommands.h"
 #include "importer/Manifest.h"
@@ -50,15 +51,6 @@ std::string nextArg(size_t& index, const std::vector<std::string>& args) {
     return args[++index];
 }
 
-/// `text` as std::stoul reads it in `base`, refused ("stoul") when it has a
-/// minus sign or does not fit 32 bits.
-uint32_t readUnsigned32(const std::string& text, int base) {
-    const unsigned long value = std::stoul(text, nullptr, base);
-    const size_t first = text.find_first_not_of(" \t\n\v\f\r");
-    if (text[first] == '-' || value > 0xFFFFFFFFul) throw std::out_of_range("stoul");
-    return uint32_t(value);
-}
-
 CommandLine readCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     line.command = args.front();
@@ -73,9 +65,9 @@ CommandLine readCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--names") {
             line.options.nameLists.emplace_back(nextArg(i, args));
         } else if (arg == "-j") {
-            line.options.threads = std::min(readUnsigned32(nextArg(i, args), 10), kMaxThreads);
+            line.options.threads = std::min(qz::readUnsigned32(nextArg(i, args), 10), kMaxThreads);
         } else if (arg == "--spec") {
-            line.specMask = readUnsigned32(nextArg(i, args), 16);
+            line.specMask = qz::readUnsigned32(nextArg(i, args), 16);
         } else if (arg == "--raw") {
             line.raw = true;
         } else if (arg.starts_with("-")) {

@@ -24,7 +24,6 @@ using namespace qz::testkit::sm3;
 using qz::testkit::DrmFile;
 using qz::testkit::DrmSection;
 using qz::testkit::ShaderLibRecord;
-using qz::tools::asset::readId;
 using qz::tools::asset::readSlot;
 using qz::tools::asset::shaderDisCommand;
 
@@ -183,14 +182,7 @@ TEST_F(ShaderDis, ParseFailuresKeepTheLinesAlreadyPrinted) {
                            kListingA);
 }
 
-TEST(AssetNumbers, IdsAndSlotsReadWithBaseZero) {
-    EXPECT_EQ(readId("010"), 8u);
-    EXPECT_EQ(readId("0x1f"), 31u);
-    EXPECT_EQ(readId("  12abc"), 12u);
-    EXPECT_EQ(readId("4294967295"), 4294967295u);
-    EXPECT_THROW(readId("4294967296"), std::out_of_range);
-    EXPECT_THROW(readId("-1"), std::out_of_range);
-    EXPECT_THROW(readId(""), std::invalid_argument);
+TEST(AssetNumbers, SlotsReadWithBaseZero) {
     EXPECT_EQ(readSlot("-1"), -1);
     EXPECT_EQ(readSlot("0x10"), 16);
     EXPECT_EQ(readSlot("012"), 10);

@@ -1,7 +1,10 @@
 #include "tools/audio/CommandLine.h"
 
+#include "base/OptionValue.h"
+
 #include <map>
 #include <stdexcept>
+#include <string>
 
 namespace qz::tools::audio {
 
@@ -51,7 +54,11 @@ AudioOptions parseAudioOptions(const std::vector<std::string>& args) {
         } else if (a == "--lang") {
             o.language = value();
         } else if (a == "--seconds") {
-            o.seconds = std::stod(value());
+            const std::string& text = value();
+            o.seconds = std::stod(text);
+            // A NaN, like a length not above 0, asks for the command's default.
+            if (o.seconds > kMaxSeconds)
+                throw qz::optionOutOfRange("--seconds", text, "at most " + std::to_string(int(kMaxSeconds)));
         } else if (a == "--set") {
             o.music.push_back(value());
         } else if (a == "--dump") {

@@ -10,6 +10,10 @@
 
 namespace qz::tools::audio {
 
+/// The longest `--seconds` accepted: an hour, about 0.7 GB of 48 kHz stereo
+/// samples in a render.
+constexpr double kMaxSeconds = 3600;
+
 /// The audio tool's command line after one left-to-right pass.
 struct AudioOptions {
     std::string command;                 ///< the first argument
@@ -26,8 +30,9 @@ struct AudioOptions {
 
 /// Reads `args` (the arguments after the program name; at least two).
 /// Throws std::runtime_error "missing value for <option>" or "--reverb needs
-/// 13 values", and the standard conversions' errors ("stoul", "stod",
-/// "stof").
+/// 13 values", the standard conversions' errors ("stoul", "stod", "stof"),
+/// and std::out_of_range "--seconds: <value> is out of range (at most 3600)"
+/// for a length above kMaxSeconds (infinity included).
 AudioOptions parseAudioOptions(const std::vector<std::string>& args);
 
 /// The 13 comma-separated values of `--reverb`; text after the 13th is

@@ -139,6 +139,14 @@ TEST_F(AudioTool, OptionErrorsExitWithOne) {
         {{"list", game(), sample::kSounds, "--lang", "pt"}, "error: unknown language pt\n"},
         {{"list", game(), sample::kSounds, "--id", "abc"}, "error: stoul\n"},
         {{"list", game(), sample::kSounds, "--seconds", "x"}, "error: stod\n"},
+        // Lengths past an hour, infinity included, are refused before a
+        // command runs (an hour of 48 kHz stereo is about 0.7 GB of samples).
+        {{"list", game(), sample::kSounds, "--seconds", "inf"},
+         "error: --seconds: inf is out of range (at most 3600)\n"},
+        {{"mus", game(), sample::kMusicName, "-o", temp("x.wav"), "--seconds", "1e9"},
+         "error: --seconds: 1e9 is out of range (at most 3600)\n"},
+        {{"render", game(), sample::kSfx, "--id", "7001", "-o", temp("x.wav"), "--seconds", "3600.5"},
+         "error: --seconds: 3600.5 is out of range (at most 3600)\n"},
         {{"render", game(), sample::kSfx, "--reverb", "1,2,3"}, "error: --reverb needs 13 values\n"},
         {{"render", game(), sample::kSfx, "--reverb", "1,,3"}, "error: stof\n"},
         {{"list", game(), "--foo", sample::kSounds}, "error: not in bigfile: --foo\n"},

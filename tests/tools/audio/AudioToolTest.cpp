@@ -506,6 +506,12 @@ TEST_F(AudioTool, MusicRendersAreReproducibleAndThirtySecondsByDefault) {
     EXPECT_EQ(wavFrames(a), 1440000u);
     EXPECT_EQ(testkit::readFile(a), testkit::readFile(b));
     EXPECT_EQ(first.out.substr(0, first.out.find("wrote ")), second.out.substr(0, second.out.find("wrote ")));
+
+    // A length not above 0 asks for the default too.
+    const std::string c = temp("c.wav");
+    const ToolRun negative = tool({"mus", game(), sample::kMusicName, "-o", c, "--set", "3:7B=1", "--seconds", "-1"});
+    EXPECT_EQ(negative.code, 0) << negative.err;
+    EXPECT_EQ(testkit::readFile(c), testkit::readFile(a));
 }
 
 // Scan -------------------------------------------------------------------------------

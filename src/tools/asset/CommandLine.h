@@ -13,7 +13,7 @@ struct CommandLine {
     std::vector<std::string> positional;
     std::string output;         ///< `-o`; empty when not given
     std::string view = "front"; ///< `--view`
-    int32_t size = 1024;        ///< `--size`, image width and height in pixels (not validated here)
+    int32_t size = 1024;        ///< `--size`, image width and height in pixels (`render` takes 0..16384)
     bool textured = false;      ///< `--textured` or `--textures`
     bool deps = false;          ///< `--deps`
     bool level = false;         ///< `--level`

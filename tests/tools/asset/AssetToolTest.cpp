@@ -105,8 +105,8 @@ TEST_F(AssetTool, UsageAndFailuresEndWithTheirExitCodes) {
         {{"dump-texture", game(), kShapes, "tex", "-o", tga}, 1, "error: stoul\n"},
         {{"render", game(), kShapes, "-o", tga, "--size", "big"}, 1, "error: stoi\n"},
         {{"dump-texture", game(), kShapes, "99", "-o", tga}, 1, "error: texture not found or unsupported\n"},
-        // Sizes the image could not sensibly hold are refused before anything
-        // is allocated; 46341 is the first whose pixel count passes 2^31.
+        // Sizes whose image could not sensibly be held (46341 would take some
+        // 15 GB) are refused before anything is allocated.
         {{"render", game(), kShapes, "-o", tga, "--size", "99999999"}, 1,
          "error: --size: 99999999 is out of range (0..16384)\n"},
         {{"render", game(), kShapes, "-o", tga, "--size", "46341"}, 1,

@@ -153,6 +153,16 @@ TEST_F(ToolTest, AScreenshotPastTheMoviesEndIsAFailure) {
     EXPECT_FALSE(std::filesystem::exists(shot));
 }
 
+TEST_F(ToolTest, AScreenshotThatCannotBeWrittenIsAFailure) {
+    for (const std::string& shot : {(dir_ / "no" / "such" / "dir" / "s.ppm").string(), std::string("/dev/full")}) {
+        const ProcessResult r = movie({moviePath("kit.bik"), "--frames", "1", "--screenshot", shot, "--no-subs",
+                                       "--no-audio"},
+                                      kOffscreen);
+        EXPECT_EQ(1, r.exitCode) << shot << "\n" << r.err;
+        EXPECT_NE(r.err.find("qz-movie: screenshot: cannot write " + shot + "\n"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(ToolTest, AMovieCutShortFailsThePlaybackWithTheToolsOwnLines) {
     std::ifstream in(moviePath("kit.bik"), std::ios::binary);
     const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace qz::launcher {
 namespace {
@@ -99,6 +100,32 @@ int runWindow(const QCommandLineParser& parser, const Options& options, Launcher
     return status;
 }
 
+/// Parses the command line and answers what the parser answers by itself,
+/// as QCommandLineParser::process does (an option error: its message on the
+/// error stream and status 1; the version, then the help: on the standard
+/// output and status 0), but returns the status instead of ending the
+/// process, so that the program's end still checks that the text arrived.
+/// --help-all, which also lists Qt's own options, is left to the parser.
+std::optional<int> answerParserOptions(QCommandLineParser& parser) {
+    const QStringList arguments = QCoreApplication::arguments();
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s: %s\n", utf8(QCoreApplication::applicationName()).c_str(),
+                     utf8(parser.errorText()).c_str());
+        return 1;
+    }
+    if (parser.isSet("version")) {
+        std::printf("%s %s\n", utf8(QCoreApplication::applicationName()).c_str(),
+                    utf8(QCoreApplication::applicationVersion()).c_str());
+        return 0;
+    }
+    if (parser.isSet("help")) {
+        std::fputs(utf8(parser.helpText()).c_str(), stdout);
+        return 0;
+    }
+    parser.process(arguments);
+    return std::nullopt;
+}
+
 } // namespace
 
 int runLauncher(int argc, char** argv, const LauncherBuild& build) {
@@ -112,7 +139,7 @@ int runLauncher(int argc, char** argv, const LauncherBuild& build) {
     QCommandLineParser parser;
     const Options options;
     addOptions(parser, options);
-    parser.process(QCoreApplication::arguments());
+    if (const std::optional<int> answered = answerParserOptions(parser)) return *answered;
 
     LauncherPaths paths(build.releaseKeyText, build.transport);
     if (parser.isSet(options.config)) paths.config = toPath(parser.value(options.config));

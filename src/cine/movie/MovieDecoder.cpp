@@ -194,6 +194,16 @@ bool feed(MovieDecoder::State& s, MovieDecoder& decoder, std::vector<float>& aud
     return true;
 }
 
+/// The frames the container says `video` holds: its frame count, else, for
+/// a stream timed in frames (one tick of its time base per frame, as in a
+/// Bink file), its duration; 0 when the container does not say.
+int64_t expectedFrames(const AVStream& video) {
+    if (video.nb_frames > 0) return video.nb_frames;
+    const bool timedInFrames =
+        video.avg_frame_rate.num > 0 && av_cmp_q(video.time_base, av_inv_q(video.avg_frame_rate)) == 0;
+    return timedInFrames && video.duration > 0 ? video.duration : 0;
+}
+
 void convert(MovieDecoder::State& s, MovieDecoder::Frame& out) {
     const AVFrame* f = s.frame;
     s.scaler = sws_getCachedContext(s.scaler, f->width, f->height, AVPixelFormat(f->format), s.width, s.height,
@@ -232,7 +242,7 @@ bool MovieDecoder::nextFrame(Frame& frame, std::vector<float>* audio) {
         if (answer != AVERROR(EAGAIN) && answer != AVERROR_EOF) fail(s, "video decode", answer);
         if (answer != AVERROR(EAGAIN) || !feed(s, *this, sink)) {
             s.dropped.clear();
-            const int64_t expected = s.format->streams[s.videoStream]->nb_frames;
+            const int64_t expected = expectedFrames(*s.format->streams[s.videoStream]);
             if (answer == AVERROR_EOF && expected > s.frameCount && s.failure.empty())
                 s.failure = "the file ends after " + std::to_string(s.frameCount) + " of " + std::to_string(expected) +
                             " frames";

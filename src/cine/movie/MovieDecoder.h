@@ -87,9 +87,10 @@ public:
     /// of it reaches the standard error stream by itself).
     const std::vector<std::string>& messages() const;
     /// The first loss of data while decoding: a failed read or decode
-    /// ("read: <text>", "video decode: <text>") or the first error FFmpeg
-    /// logged (a corrupt or cut packet, as in messages()); empty while the
-    /// movie decodes whole.
+    /// ("read: <text>", "video decode: <text>"), the first error FFmpeg
+    /// logged (a corrupt or cut packet, as in messages()), or an end before
+    /// the frame count the container gives ("the file ends after <n> of
+    /// <count> frames"); empty while the movie decodes whole.
     const std::string& failure() const;
 
     struct State;

@@ -144,6 +144,36 @@ TEST_F(MovieDecoderTest, AMovieCutShortSaysSoAndFfmpegKeepsQuiet) {
     }
 }
 
+TEST_F(MovieDecoderTest, NoCutOfAMovieWithSoundPassesForWhole) {
+    // Cuts all through the file, down to its last byte, with the sound
+    // decoded and without: the open refuses the file or the decoding
+    // reports what it lost, also when no frame came out at all or when only
+    // the sound of the last frame was cut.
+    testkit::BinkSpec spec;
+    spec.frames = 8;
+    spec.tracks = {{.id = 0}};
+    const std::vector<uint8_t> whole = testkit::writeBink(spec);
+    const std::filesystem::path path = dir_ / "sound-cut.bik";
+    for (std::size_t size = 0; size < whole.size(); size += size + 5 < whole.size() ? 5 : 1) {
+        writeBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(size)));
+        for (const int track : {-1, 0}) {
+            testing::internal::CaptureStderr();
+            std::string failure;
+            try {
+                MovieDecoder cut(path, track);
+                MovieDecoder::Frame frame;
+                std::vector<float> audio;
+                while (cut.nextFrame(frame, &audio)) {}
+                failure = cut.failure();
+            } catch (const std::runtime_error& e) {
+                failure = e.what();
+            }
+            EXPECT_EQ("", testing::internal::GetCapturedStderr()) << size;
+            EXPECT_NE("", failure) << "cut at " << size << " of " << whole.size() << ", track " << track;
+        }
+    }
+}
+
 TEST_F(MovieDecoderTest, OpenFailures) {
     writeBytes(dir_ / "junk.bik", std::vector<uint8_t>(100, 0x41));
     const std::filesystem::path audioOnly = dir_ / "tone.wav";

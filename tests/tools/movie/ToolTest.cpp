@@ -153,17 +153,35 @@ TEST_F(ToolTest, AScreenshotPastTheMoviesEndIsAFailure) {
     EXPECT_FALSE(std::filesystem::exists(shot));
 }
 
+TEST_F(ToolTest, AScreenshotThatCannotBeWrittenIsAFailure) {
+    for (const std::string& shot : {(dir_ / "no" / "such" / "dir" / "s.ppm").string(), std::string("/dev/full")}) {
+        const ProcessResult r = movie({moviePath("kit.bik"), "--frames", "1", "--screenshot", shot, "--no-subs",
+                                       "--no-audio"},
+                                      kOffscreen);
+        EXPECT_EQ(1, r.exitCode) << shot << "\n" << r.err;
+        EXPECT_NE(r.err.find("qz-movie: screenshot: cannot write " + shot + "\n"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(ToolTest, AMovieCutShortFailsThePlaybackWithTheToolsOwnLines) {
     std::ifstream in(moviePath("kit.bik"), std::ios::binary);
     const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::filesystem::path cut = dir_ / "cut.bik";
-    writeBytes(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() * 2 / 3)));
-    const ProcessResult r = movie({cut.string(), "--frames", "100", "--no-subs", "--no-audio"}, kOffscreen);
-    EXPECT_EQ(1, r.exitCode) << r.err;
-    EXPECT_NE(r.err.find("qz-movie: " + cut.string() + ": not decoded to its end: "), std::string::npos) << r.err;
-    std::istringstream lines(r.err);
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(line.starts_with("qz-movie: ")) << "a line the tool did not write: " << line;
+    // Inside the first frame (no picture at all), two thirds in, and the
+    // last byte; with the sound and without.
+    const std::size_t firstFrame = 44 + 12 * 2 + 4 * 13;
+    for (const std::size_t size : {firstFrame + 10, whole.size() * 2 / 3, whole.size() - 1}) {
+        writeBytes(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(size)));
+        for (const char* sound : {"--no-audio", "--stats"}) {
+            const ProcessResult r = movie({cut.string(), "--no-subs", sound}, kOffscreen);
+            EXPECT_EQ(1, r.exitCode) << size << " " << sound << "\n" << r.err;
+            EXPECT_NE(r.err.find("qz-movie: " + cut.string() + ": not decoded to its end: "), std::string::npos)
+                << size << " " << sound << "\n" << r.err;
+            std::istringstream lines(r.err);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_TRUE(line.starts_with("qz-movie: ")) << "a line the tool did not write: " << line;
+        }
+    }
 }
 
 TEST_F(ToolTest, AStandardOutputThatCannotBeWrittenFailsTheRun) {

@@ -156,5 +156,63 @@ TEST(BreakablePieces, FallingPiecesComeToRestOnAUnitMesh) {
     }
 }
 
+/// A floor at z = 0 with a walled pit of `depth` under an opening of `half`
+/// each way from `centre`, as two triangles a quad.
+collision::CollisionMesh pitMesh(glm::vec2 centre, glm::vec2 half, float depth) {
+    std::vector<std::array<glm::vec3, 3>> triangles;
+    const auto quad = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+        triangles.push_back({a, b, c});
+        triangles.push_back({a, c, d});
+    };
+    const float x0 = centre.x - half.x, x1 = centre.x + half.x, y0 = centre.y - half.y, y1 = centre.y + half.y;
+    const float far = 3000.0f, low = -depth;
+    quad({x0 - far, y0 - far, 0}, {x1 + far, y0 - far, 0}, {x1 + far, y0, 0}, {x0 - far, y0, 0});
+    quad({x0 - far, y1, 0}, {x1 + far, y1, 0}, {x1 + far, y1 + far, 0}, {x0 - far, y1 + far, 0});
+    quad({x0 - far, y0, 0}, {x0, y0, 0}, {x0, y1, 0}, {x0 - far, y1, 0});
+    quad({x1, y0, 0}, {x1 + far, y0, 0}, {x1 + far, y1, 0}, {x1, y1, 0});
+    quad({x0, y0, low}, {x1, y0, low}, {x1, y1, low}, {x0, y1, low});
+    quad({x0, y0, low}, {x0, y1, low}, {x0, y1, 0}, {x0, y0, 0});
+    quad({x1, y1, low}, {x1, y0, low}, {x1, y0, 0}, {x1, y1, 0});
+    quad({x1, y0, low}, {x0, y0, low}, {x0, y0, 0}, {x1, y0, 0});
+    quad({x0, y1, low}, {x1, y1, low}, {x1, y1, 0}, {x0, y1, 0});
+    return testkit::meshOf(std::span<const std::array<glm::vec3, 3>>(triangles));
+}
+
+TEST(BreakablePieces, TheHalvesOfABoardThatFillsAPitLandOnItsFloor) {
+    // A 400 x 300 x 20 board broken in two halves that fill the opening of
+    // a pit as deep as 400 or 700 units, in a unit at the world's origin or
+    // placed away from it: both halves fall flat, scraping the walls, and
+    // come to rest on the pit's floor.
+    const glm::vec2 at(1500.0f, -1500.0f);
+    const ObjectPhysics left = testkit::boxModel({200, 300, 20}, 10, {-100, 0, -10});
+    const ObjectPhysics right = testkit::boxModel({200, 300, 20}, 10, {100, 0, -10});
+    struct Case {
+        float depth;
+        glm::vec3 offset;
+    };
+    for (const Case& c : {Case{400, {0, 0, 0}}, Case{700, {0, 0, 0}}, Case{400, {3500, 7000, 0}},
+                          Case{700, {3500, 7000, 0}}}) {
+        SCOPED_TRACE(testing::Message() << c.depth << " deep at " << c.offset.x << ", " << c.offset.y);
+        const collision::CollisionMesh pit = pitMesh(at, {200.0f, 150.0f}, c.depth);
+        Scene scene;
+        const UnitMeshRequest units[] = {{"u", &pit, c.offset}};
+        scene.setUnitMeshes(units);
+        const glm::vec3 board = c.offset + glm::vec3(at, 0.0f);
+        scene.syncBreakablePieces(
+            std::vector<PieceRequest>{pieceRequest(1, &left, board), pieceRequest(2, &right, board)});
+        for (int k = 0; k < 300; ++k) scene.step(kDt);
+        for (const int key : {1, 2}) {
+            SCOPED_TRACE(key);
+            const std::optional<glm::mat4> m = scene.bodyMatrix(key);
+            ASSERT_TRUE(m);
+            const glm::vec3 origin((*m)[3]);
+            EXPECT_NEAR(origin.z, -c.depth + 20.0f, 2.0f);
+            EXPECT_NEAR(origin.x, board.x, 2.0f);
+            EXPECT_NEAR(origin.y, board.y, 2.0f);
+            EXPECT_GT((*m)[2][2], 0.999f) << "lying flat";
+        }
+    }
+}
+
 } // namespace
 } // namespace qz::physics

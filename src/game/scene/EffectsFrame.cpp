@@ -39,6 +39,8 @@ void EffectsView::cinematicFrame(const render::Camera& camera, render::FrameOpti
     runtime_.buildSprites(camera, spriteVertices_, spriteBatches_);
     options.particleVertices = spriteVertices_;
     options.particleBatches = spriteBatches_;
+    // The cinematic's depth of field was composed with the running filters.
+    if (options.screenFilter) return;
     runtime_.composeScreenFilter(camera.position, camera.position, screenFilter_, nullptr, {}, {}, nullptr);
     options.screenFilter = screenFilter_.active() ? &screenFilter_ : nullptr;
 }

@@ -259,6 +259,8 @@ struct EffectsView {
                render::FrameOptions& options);
     /// The same for a cinematic frame: seen from the camera position, no
     /// projection (screen-radius filters stay off) and no visibility test.
+    /// A screen filter `options` already holds (the cinematic's depth of
+    /// field, composed with the running filters) is kept.
     void cinematicFrame(const render::Camera& camera, render::FrameOptions& options);
     /// The weather flash as the weather update keeps it.
     struct Flash {

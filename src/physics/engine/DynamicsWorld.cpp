@@ -3,6 +3,7 @@
 #include "physics/Layers.h"
 #include "physics/Units.h"
 #include "physics/engine/Body.h"
+#include "physics/engine/MeshContacts.h"
 
 #include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
@@ -225,7 +226,7 @@ void DynamicsWorld::integrateTransforms(btScalar dt) {
 
 BulletParts::BulletParts() {
     installGlobalHooks();
-    configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    configuration = std::make_unique<MeshContactsConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     dispatcher->setNearCallback(contactRule);
     broadphase = std::make_unique<btDbvtBroadphase>();

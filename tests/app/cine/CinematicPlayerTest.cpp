@@ -2,9 +2,11 @@
 
 #include "app/cine/CinematicMath.h"
 #include "app/cine/CinematicSession.h"
+#include "app/frame/CinematicView.h"
 #include "app/frame/FrameFakes.h"
 #include "audio/Mixer.h"
 #include "fx/FilterResource.h"
+#include "game/scene/EffectsView.h"
 #include "game/world/World.h"
 #include "sdl/SdlEvent.h"
 #include "sdl/SdlGamepad.h"
@@ -322,6 +324,34 @@ TEST_F(CinematicPlayerTest, TheLooksFiltersShadeEveryFrame) {
         EXPECT_FLOAT_EQ(renderer.shade->fogStart, c.fogStart);
         EXPECT_FLOAT_EQ(renderer.shade->fogEnd, c.fogEnd);
         EXPECT_EQ(renderer.shade->curve[5], c.curve5);
+    }
+}
+
+// With effects on, the game's frame callback adds its effect lists to each
+// frame; the depth-of-field filter, composed with the running filters,
+// still reaches the screen.
+TEST_F(CinematicPlayerTest, TheDepthOfFieldFilterReachesTheScreenWithEffectsOn) {
+    testkit::FilterResourceRecord blur;
+    blur.colourOn = 1;
+    testkit::GlobalAnimInfoSpec info;
+    info.filterId = 611;
+    info.sections = {testkit::filterResourceSection(blur, 611)};
+    const std::vector<uint8_t> animInfo = testkit::writeDrm(testkit::globalAnimInfoDrm(info));
+    for (const bool cameraDof : {true, false}) {
+        SCOPED_TRACE(cameraDof ? "camera asks for depth of field" : "camera does not");
+        EffectsView effects;
+        std::vector<std::string> warnings;
+        install(cameraMul(2, false, "test_unit", cameraDof), {{"pc-w\\globalaniminfo.drm", animInfo}});
+        view.depthOfField = true;
+        view.fx = &effects.runtime();
+        view.frameCallback = cinematicLook(effects, *world, warnings).effectsFrame;
+        ASSERT_EQ(play().frames, 2);
+        ASSERT_EQ(renderer.screenFilter.has_value(), cameraDof);
+        if (!cameraDof) continue;
+        // Aperture 2 gives blur scale 2, capped at 1 as the blend.
+        EXPECT_EQ(renderer.screenFilter->dof, 1);
+        EXPECT_FLOAT_EQ(renderer.screenFilter->alphaA, 1.0f);
+        EXPECT_GT(renderer.screenFilter->dofScale, 0.0f);
     }
 }
 

@@ -201,14 +201,17 @@ TEST_F(CinematicViewTest, TheLookInputsAreWhatTheEffectsViewHoldsNow) {
     EXPECT_TRUE(effects.lookOverride.environment.present);
     EXPECT_TRUE(warnings.empty());
 
-    // The frame callback hands over the effects view's cinematic lists.
-    render::ScreenFilter stale;
-    render::FrameOptions frame;
-    frame.screenFilter = &stale;
+    // The frame callback hands over the effects view's cinematic lists, and
+    // keeps the cinematic's own screen filter (its depth of field).
     ASSERT_TRUE(under.frameCallback);
+    render::FrameOptions frame;
     under.frameCallback(render::Camera{}, 0.5f, frame);
     EXPECT_EQ(frame.screenFilter, nullptr) << "no filter runs";
     EXPECT_EQ(frame.particleBatches.size(), 0u);
+    const render::ScreenFilter depthOfField;
+    frame.screenFilter = &depthOfField;
+    under.frameCallback(render::Camera{}, 0.5f, frame);
+    EXPECT_EQ(frame.screenFilter, &depthOfField);
 }
 
 TEST_F(CinematicViewTest, DepthOfFieldAndTheEffectsCallbackFollowTheSettings) {

@@ -4,6 +4,7 @@
 // tests' recording renderer.
 
 #include "game/scene/SceneFixtures.h"
+#include "render/ScreenFilter.h"
 
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ public:
     float screenFade = 0.0f;
     std::vector<render::CellRect> cellRects;
     std::optional<render::ShadeParams> shade;
+    std::optional<render::ScreenFilter> screenFilter; ///< the last frame's, when it had one
 
     std::vector<std::string> uploadScene(const scene::SceneData&) override {
         ++uploads;
@@ -45,6 +47,8 @@ public:
         cellRects.assign(options.cellRects.begin(), options.cellRects.end());
         shade.reset();
         if (options.shade) shade = *options.shade;
+        screenFilter.reset();
+        if (options.screenFilter) screenFilter = *options.screenFilter;
     }
     void present() override { ++presents; }
 };

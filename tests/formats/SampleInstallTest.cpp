@@ -105,7 +105,7 @@ TEST_F(SampleInstallTest, GeneralBankLists) {
     const auto pointers = bank.relocations(index);
     const auto list5 = readBankList(bank.sections[index], index, pointers, 5, 28);
     ASSERT_EQ(list5.size(), 3u);
-    EXPECT_EQ(list5[2].key, 502);
+    EXPECT_EQ(list5[2].key, 4052);
     EXPECT_EQ(list5[2].name, "bank5_2");
     const auto list9 = readBankList(bank.sections[index], index, pointers, 9, 24);
     ASSERT_EQ(list9.size(), 2u);

@@ -50,11 +50,18 @@ protected:
         dir_ = new testkit::TempDir;
         testkit::writeInstall(dir_->path() / "game", testkit::makeSampleInstall());
         testkit::writeSampleSave(dir_->path() / "saves");
+        std::string error;
+        resources_ = new std::optional<UiResources>(loadUiResources(vrx::BigfileSet(game(), 1u), &error));
+        if (!*resources_) throw std::runtime_error("the sample's UI art does not load: " + error);
     }
     static void TearDownTestSuite() {
+        delete resources_;
+        resources_ = nullptr;
         delete dir_;
         dir_ = nullptr;
     }
+    /// The sample's font and sprites.
+    static const UiResources& resources() { return **resources_; }
     static std::filesystem::path game() { return dir_->path() / "game"; }
 
     /// The sample's table of `language`.
@@ -85,9 +92,11 @@ protected:
     }
 
     static testkit::TempDir* dir_;
+    static std::optional<UiResources>* resources_;
 };
 
 testkit::TempDir* SampleTexts::dir_ = nullptr;
+std::optional<UiResources>* SampleTexts::resources_ = nullptr;
 
 using Vertices = std::vector<OverlayVertex>;
 
@@ -241,10 +250,6 @@ void everyMenuPlace(const Menu& start, Check check) {
 }
 
 TEST_F(SampleTexts, EveryMenuScreenFindsItsTexts) {
-    const vrx::BigfileSet archives(game(), 1u);
-    std::string error;
-    const std::optional<UiResources> resources = loadUiResources(archives, &error);
-    ASSERT_TRUE(resources) << error;
     for (const unsigned language : {0u, 1u}) {
         const formats::LocalText text = sampleText(language);
         const std::vector<int> missing = lacking(text);
@@ -262,7 +267,7 @@ TEST_F(SampleTexts, EveryMenuScreenFindsItsTexts) {
             const auto draw = [&](const formats::LocalText& t) {
                 Menu copy = m;
                 sample.lookUp(copy, t);
-                return drawn(copy, *resources, t);
+                return drawn(copy, resources(), t);
             };
             const Vertices plain = draw(text);
             if (same(plain, draw(full))) return;
@@ -290,10 +295,6 @@ TEST_F(SampleTexts, EveryMenuScreenFindsItsTexts) {
 }
 
 TEST_F(SampleTexts, TheLoadingScreensFindTheirTexts) {
-    const vrx::BigfileSet archives(game(), 1u);
-    std::string error;
-    const std::optional<UiResources> resources = loadUiResources(archives, &error);
-    ASSERT_TRUE(resources) << error;
     for (const unsigned language : {0u, 1u}) {
         const formats::LocalText text = sampleText(language);
         const formats::LocalText full = filled(text, lacking(text));
@@ -302,7 +303,7 @@ TEST_F(SampleTexts, TheLoadingScreensFindTheirTexts) {
                 OverlayBatch batch;
                 batch.width = 1280;
                 batch.height = 720;
-                batch.resources = &*resources;
+                batch.resources = &resources();
                 drawLoadingScreen(batch, t, chapter);
                 return batch.vertices;
             };

@@ -105,7 +105,7 @@ TEST_F(SampleInstallTest, GeneralBankLists) {
     const auto pointers = bank.relocations(index);
     const auto list5 = readBankList(bank.sections[index], index, pointers, 5, 28);
     ASSERT_EQ(list5.size(), 3u);
-    EXPECT_EQ(list5[2].key, 502);
+    EXPECT_EQ(list5[2].key, 4052);
     EXPECT_EQ(list5[2].name, "bank5_2");
     const auto list9 = readBankList(bank.sections[index], index, pointers, 9, 24);
     ASSERT_EQ(list9.size(), 2u);
@@ -141,27 +141,44 @@ TEST_F(SampleInstallTest, ImagesIncludingTheSecondPart) {
     EXPECT_TRUE(std::filesystem::exists(dir_->path() / "bigfile.001"));
 }
 
-TEST(SampleKitPrograms, RefuseOptionsInsteadOfWritingIntoThem) {
-    // Neither takes an option: "--help" is no directory to write an install
-    // into. A wrong count of arguments prints the usage too.
+TEST(SampleKitPrograms, HelpAndRefusedOptionsWriteNothing) {
+    // No kit program takes an option but --help: "--help" is no directory
+    // to write an install into, nor is any other word that starts with '-'.
     const testkit::TempDir scratch;
     struct Case {
         const char* program;
         std::vector<std::string> args;
+        int exitCode;
+        std::string out; ///< the start of the standard output
         std::string err;
     };
+    const std::string sampleUsage = "usage: qz-make-sample DIR [SAVES]\n";
+    const std::string fontUsage = "usage: qz-sample-font DIR\n";
     const Case cases[] = {
-        {QZ_MAKE_SAMPLE_EXE, {"--help"}, "qz-make-sample: unknown option --help\nusage: qz-make-sample DIR [SAVES]\n"},
-        {QZ_MAKE_SAMPLE_EXE, {"out", "-x"}, "qz-make-sample: unknown option -x\nusage: qz-make-sample DIR [SAVES]\n"},
-        {QZ_MAKE_SAMPLE_EXE, {"a", "b", "c"}, "usage: qz-make-sample DIR [SAVES]\n"},
-        {QZ_SAMPLE_FONT_EXE, {"--help"}, "qz-sample-font: unknown option --help\nusage: qz-sample-font DIR\n"},
+        {QZ_MAKE_SAMPLE_EXE, {"--help"}, 0, sampleUsage + "Writes the test kit's synthetic sample install", ""},
+        {QZ_MAKE_SAMPLE_EXE, {"out", "--help"}, 0, sampleUsage, ""},
+        {QZ_MAKE_SAMPLE_EXE, {"-h"}, 2, "", "qz-make-sample: unknown option -h\n" + sampleUsage},
+        {QZ_MAKE_SAMPLE_EXE, {"out", "-x"}, 2, "", "qz-make-sample: unknown option -x\n" + sampleUsage},
+        {QZ_MAKE_SAMPLE_EXE, {"--bogus", "--help"}, 2, "", "qz-make-sample: unknown option --bogus\n" + sampleUsage},
+        {QZ_MAKE_SAMPLE_EXE, {}, 2, "", sampleUsage},
+        {QZ_MAKE_SAMPLE_EXE, {"a", "b", "c"}, 2, "", sampleUsage},
+        {QZ_SAMPLE_FONT_EXE, {"--help"}, 0, fontUsage + "Writes the sample install's game font", ""},
+        {QZ_SAMPLE_FONT_EXE, {"--out", "dir"}, 2, "", "qz-sample-font: unknown option --out\n" + fontUsage},
+        {QZ_SAMPLE_FONT_EXE, {"a", "b"}, 2, "", fontUsage},
+        {QZ_RECORD_RANDOM_PROGRAMS_EXE, {"--help"}, 0, "usage: qz-record-random-programs OUT\n", ""},
+        {QZ_RECORD_RANDOM_PROGRAMS_EXE, {"-o"}, 2, "",
+         "qz-record-random-programs: unknown option -o\nusage: qz-record-random-programs OUT\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {c.program};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const testkit::ProcessResult r = testkit::runProcess(argv, {}, scratch.path());
-        EXPECT_EQ(r.exitCode, 2) << c.program << " " << c.args.front();
-        EXPECT_EQ(r.err, c.err);
+        const std::string call = std::filesystem::path(c.program).filename().string() + " " +
+                                 (c.args.empty() ? std::string() : c.args.front());
+        EXPECT_EQ(r.exitCode, c.exitCode) << call;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << call;
+        if (c.out.empty()) EXPECT_EQ(r.out, "") << call;
+        EXPECT_EQ(r.err, c.err) << call;
     }
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "a kit program wrote something";
 }

@@ -1,15 +1,18 @@
 // qz-record-random-programs OUT: writes the digest and step count of every
 // random program's run, one line per seed, for RandomProgramsTest.
+#include "support/sample/KitCommandLine.h"
 #include "support/script/MachineRun.h"
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qz-record-random-programs OUT\n");
-        return 2;
-    }
+    constexpr qz::testkit::KitUsage kUsage{
+        "qz-record-random-programs", "OUT", 1, 1,
+        "Writes the digest and step count of every random program's run into OUT, one\n"
+        "line per seed (the reference RandomProgramsTest compares with).\n"};
+    if (const std::optional<int> status = qz::testkit::checkKitCommandLine(argc, argv, kUsage)) return *status;
     std::FILE* out = std::fopen(argv[1], "w");
     if (!out) {
         std::perror(argv[1]);

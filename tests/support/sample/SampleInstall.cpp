@@ -34,10 +34,6 @@
 namespace qz::testkit {
 namespace {
 
-constexpr std::string_view kLanguageNames[13] = {"English", "French",  "German",  "Italian", "Spanish",
-                                                 "Japanese", "Portuguese", "Polish", "UK English",
-                                                 "Russian", "Czech", "Dutch", "Hungarian"};
-
 std::vector<uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 LightRecord sampleLight(uint32_t kind) {
@@ -92,17 +88,22 @@ void addObjects(SampleInstall& install) {
     install.bigfile.push_back({sample::kRunner, packCdrm(writeModelFile(sampleRunnerModel()), 4096)});
 }
 
+/// The localized name (text id) of entry `i` of general bank list `list`:
+/// the extras show the lists 4 to 7 and 9 as galleries named by these.
+constexpr uint32_t galleryText(unsigned list, unsigned i) { return 4000 + list * 10 + i; }
+
 void addGeneralBank(SampleInstall& install) {
     BankSection bank;
     for (unsigned list : {4u, 5u, 6u, 7u}) {
         BankList l{list, 28, {}};
         for (unsigned i = 0; i < 3; ++i)
-            l.records.push_back({list * 100 + i, int32_t(i) - 1, BankString{"bank" + std::to_string(list) + "_" + std::to_string(i)}});
+            l.records.push_back({galleryText(list, i), int32_t(i) - 1,
+                                 BankString{"bank" + std::to_string(list) + "_" + std::to_string(i)}});
         bank.lists.push_back(l);
     }
     BankList sounds{9, 24, {}};
-    sounds.records.push_back({900, 7, BankString{"ambience"}, BankString{"ambience_alt"}});
-    sounds.records.push_back({901, 8, BankString{"footsteps"}, std::nullopt});
+    sounds.records.push_back({galleryText(9, 0), 7, BankString{"ambience"}, BankString{"ambience_alt"}});
+    sounds.records.push_back({galleryText(9, 1), 8, BankString{"footsteps"}, std::nullopt});
     bank.lists.push_back(sounds);
 
     DrmFile file;
@@ -124,12 +125,18 @@ void addGeneralBank(SampleInstall& install) {
 std::vector<uint8_t> localsFor(unsigned language, std::string_view title) {
     LocalsFile file;
     file.header = 0x00010000 | language;
-    file.strings = {std::string(title), std::string("New Game"), std::nullopt,
-                    std::string(kLanguageNames[language]), std::string("\xC3\xA9p\xC3\xA9\x65")};
+    file.strings = {std::string(title), std::string("New Game"), std::nullopt, std::nullopt,
+                    std::string("\xC3\xA9p\xC3\xA9\x65")};
     addUiText(file.strings); // the loading screens' titles and descriptions
     addFrontEndText(file.strings); // the pickup names, the PDA pages' titles, the outfit notice
 
-    addMenuText(file.strings, language); // the menu screens' captions
+    addMenuText(file.strings, language); // the menu screens' captions, the notices
+    // The galleries' entries.
+    for (unsigned list : {4u, 5u, 6u, 7u, 9u})
+        for (unsigned i = 0; i < 3; ++i) {
+            if (file.strings.size() <= galleryText(list, i)) file.strings.resize(galleryText(list, i) + 1);
+            file.strings[galleryText(list, i)] = "Gallery " + std::to_string(list) + " entry " + std::to_string(i + 1);
+        }
     return writeLocals(file);
 }
 

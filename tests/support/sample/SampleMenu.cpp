@@ -67,8 +67,12 @@ struct Caption {
     const char* french;
 };
 
-// Screens 1-11 and 21-31: ring rows, popups, option pages and footers.
+// Screens 1-31: ring rows, popups, option pages, lists and footers; the
+// notices and the HUD's prompt.
 constexpr Caption kCaptions[] = {
+    // The notices of loading and saving a slot.
+    {3, "THE GAME COULD NOT BE LOADED", "LA PARTIE N A PU ETRE CHARGEE"},
+    {5, "THE GAME COULD NOT BE SAVED", "LA PARTIE N A PU ETRE SAUVEGARDEE"},
     {7, "NO GAMEPAD", "PAS DE MANETTE"},
     {9, "NOTHING DELETED", "RIEN EFFACE"},
     {10, "DELETE THIS SAVE?", "EFFACER CETTE SAUVEGARDE ?"},
@@ -80,6 +84,16 @@ constexpr Caption kCaptions[] = {
     {45, "ON", "OUI"},
     {46, "OFF", "NON"},
     {49, "TREASURE HUNT", "CHASSE AU TRESOR"},
+    // The outfits of the extras.
+    {67, "JUNGLE", "JUNGLE"},
+    {68, "JUNGLE, LIGHT", "JUNGLE, LEGERE"},
+    {69, "JUNGLE, HEAVY", "JUNGLE, LOURDE"},
+    {70, "WETSUIT, WARM WATER", "COMBINAISON, EAU CHAUDE"},
+    {71, "WETSUIT, COLD WATER", "COMBINAISON, EAU FROIDE"},
+    {72, "SNOW, HEAVY", "NEIGE, LOURDE"},
+    {73, "SNOW, LIGHT", "NEIGE, LEGERE"},
+    {74, "CASUAL", "DECONTRACTEE"},
+    {75, "BEACH", "PLAGE"},
     {110, "ENGLISH", "ANGLAIS"},
     {111, "FRENCH", "FRANCAIS"},
     {112, "ITALIAN", "ITALIEN"},
@@ -115,6 +129,13 @@ constexpr Caption kCaptions[] = {
     {145, "LANGUAGE", "LANGUE"},
     {154, "ABANDON THIS GAME?", "ABANDONNER CETTE PARTIE ?"},
     {157, "START OVER?", "RECOMMENCER ?"},
+    // The extras screen's five galleries (the sixth row, the outfits, has a
+    // literal caption).
+    {146, "SKETCHES", "CROQUIS"},
+    {147, "CHARACTERS", "PERSONNAGES"},
+    {148, "PLACES", "LIEUX"},
+    {149, "RELICS", "RELIQUES"},
+    {151, "MOVIES", "FILMS"},
     {161, "NO GAME TO SAVE", "AUCUNE PARTIE"},
     {366, "TAILORING", "REGLAGES"},
     {368, "ENEMIES", "ENNEMIS"},
@@ -127,11 +148,43 @@ constexpr Caption kCaptions[] = {
     {378, "HARD", "DIFFICILE"},
     {379, "LOW", "BAS"},
     {380, "HIGH", "HAUT"},
+    // The HUD's prompt where the player can interact: the interact button.
+    {363, "\xE1\xA0\x81", "\xE1\xA0\x81"},
     {383, "OK", "OK"},
+    // The save slots' level titles, by chapter and where in it the slot was
+    // saved.
+    {386, "THE MANSION", "LE MANOIR"},
+    {387, "THE OPEN SEA", "LA HAUTE MER"},
+    {388, "THE SEA FLOOR", "LES FONDS MARINS"},
+    {389, "THE NORSE WRECK", "L EPAVE NORDIQUE"},
+    {390, "THE TOMB", "LE TOMBEAU"},
+    {391, "THE INNER TOMB", "LE TOMBEAU INTERIEUR"},
+    {392, "THE SHIP", "LE NAVIRE"},
+    {393, "THE CLIFFS", "LES FALAISES"},
+    {394, "THE JUNGLE", "LA JUNGLE"},
+    {395, "THE NORSE HUB", "LE CARREFOUR NORDIQUE"},
+    {396, "THE NORSE HALL", "LA SALLE NORDIQUE"},
+    {397, "THE CAVERNS", "LES CAVERNES"},
+    {398, "THE TRAIL", "LA PISTE"},
+    {399, "THE BALL COURT", "LE TERRAIN DE JEU DE BALLE"},
+    {400, "THE POOL", "LE BASSIN"},
+    {401, "THE UNDERWORLD", "LE MONDE SOUTERRAIN"},
+    {402, "THE SNOWFIELDS", "LES NEIGES"},
+    {403, "THE SILVER HALL", "LA SALLE D ARGENT"},
+    {404, "THE SHIP'S DECK", "LE PONT DU NAVIRE"},
+    {405, "THE THIN ICE", "LA GLACE FINE"},
+    {406, "THE WORLD TREE", "L ARBRE MONDE"},
+    {407, "THE MONASTERY", "LE MONASTERE"},
     {384, "YES", "OUI"},
     {385, "NO", "NON"},
     {456, "NO EXTRAS", "AUCUN BONUS"},
+    // The extras list's footer (movies, pictures), its locked entries and
+    // the question before a movie.
+    {468, "PLAY", "LIRE"},
     {469, "BACK", "RETOUR"},
+    {470, "LOCKED", "VERROUILLE"},
+    {471, "PLAY THIS MOVIE?", "LIRE CE FILM ?"},
+    {472, "VIEW", "VOIR"},
     {481, "EXPLORER", "EXPLORATEUR"},
     {482, "ADVENTURER", "AVENTURIER"},
     {483, "RAIDER", "PILLARD"},
@@ -197,6 +250,10 @@ constexpr Caption kCaptions[] = {
     {5071, "Start", "Start"},
     {5072, "Back", "Retour"},
     {1063, "PRESS A KEY", "APPUYEZ SUR UNE TOUCHE"},
+    // The PDA map view's labels.
+    {1140, "MOVE", "DEPLACER"},
+    {1141, "ZOOM IN", "ZOOM AVANT"},
+    {1142, "ZOOM OUT", "ZOOM ARRIERE"},
 };
 
 } // namespace

@@ -22,10 +22,11 @@ void addMenuArt(DrmFile& generalBank);
 /// general bank's tone.
 std::vector<DrmSection> menuSoundSections();
 
-/// The captions of the menu screens 1 to 11 and 21 to 31, the bindings
-/// screen's action names and the mouse and gamepad button labels, in
-/// English (language 0) or French (language 1; every other language
-/// English).
+/// The captions of the menu screens (rows, popups, footers, the extras'
+/// galleries, the map view's labels and the save slots' level titles), the
+/// slot notices, the HUD's prompt, the bindings screen's action names and
+/// the mouse and gamepad button labels, in English (language 0) or French
+/// (language 1; every other language English).
 void addMenuText(std::vector<std::optional<std::string>>& strings, unsigned language);
 
 } // namespace qz::testkit

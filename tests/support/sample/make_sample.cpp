@@ -1,24 +1,21 @@
 // qz-make-sample DIR [SAVES]: writes the synthetic sample install (a game
 // directory made by the test kit) into DIR and lists the files it holds;
 // with SAVES, also the sample save slots into that saves directory.
+#include "support/sample/KitCommandLine.h"
 #include "support/sample/SampleInstall.h"
 #include "support/sample/SampleSave.h"
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 int main(int argc, char** argv) {
-    // No options: a word that starts with '-' (--help among them) is
-    // refused rather than taken for a directory to write into.
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] == '-') {
-            std::fprintf(stderr, "qz-make-sample: unknown option %s\nusage: qz-make-sample DIR [SAVES]\n", argv[i]);
-            return 2;
-        }
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: qz-make-sample DIR [SAVES]\n");
-        return 2;
-    }
+    constexpr qz::testkit::KitUsage kUsage{
+        "qz-make-sample", "DIR [SAVES]", 1, 2,
+        "Writes the test kit's synthetic sample install (a game directory: bigfile.000,\n"
+        "bigfile.001, patch.000 and the movies) into DIR and lists the archive records it\n"
+        "holds; with SAVES, also the sample save slots into that saves directory.\n"};
+    if (const std::optional<int> status = qz::testkit::checkKitCommandLine(argc, argv, kUsage)) return *status;
     try {
         const qz::testkit::SampleInstall install = qz::testkit::makeSampleInstall();
         qz::testkit::writeInstall(argv[1], install);

@@ -3,12 +3,14 @@
 // as "font-page0.ppm" (its R, G, B) and "font-page0-alpha.pgm" (its A), and
 // "font.json" with the font record's metrics and the page-0 glyphs
 // ({"<code>": [x, y, width]} in texels).
+#include "support/sample/KitCommandLine.h"
 #include "support/ui/UiArt.h"
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,17 +31,12 @@ void writePnm(const std::filesystem::path& path, const char* magic, int channels
 } // namespace
 
 int main(int argc, char** argv) {
-    // No options: a word that starts with '-' (--help among them) is
-    // refused rather than taken for a directory to write into.
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] == '-') {
-            std::fprintf(stderr, "qz-sample-font: unknown option %s\nusage: qz-sample-font DIR\n", argv[i]);
-            return 2;
-        }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qz-sample-font DIR\n");
-        return 2;
-    }
+    constexpr KitUsage kUsage{
+        "qz-sample-font", "DIR", 1, 1,
+        "Writes the sample install's game font as the test kit makes it into DIR:\n"
+        "font-page0.ppm (page 0's colour), font-page0-alpha.pgm (its alpha) and font.json\n"
+        "(the font record's metrics and the page-0 glyphs).\n"};
+    if (const std::optional<int> status = checkKitCommandLine(argc, argv, kUsage)) return *status;
     try {
         const std::filesystem::path dir = argv[1];
         std::filesystem::create_directories(dir);

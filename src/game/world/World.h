@@ -23,6 +23,7 @@
 #include "game/world/player/Flashlight.h"
 #include "game/world/player/grapple/GrapplePoint.h"
 #include "game/world/player/Player.h"
+#include "game/world/player/PlayerControls.h"
 #include "game/world/progress/Script.h"
 #include "game/world/records/Uber.h"
 #include "game/world/records/UberPose.h"
@@ -33,6 +34,7 @@
 #include "game/world/objects/Hazards.h"
 #include "game/world/objects/ObjectBodies.h"
 #include "game/world/objects/ObjectJoints.h"
+#include "game/world/objects/ObjectInteraction.h"
 #include "game/world/objects/ObjectMarkup.h"
 #include "game/world/objects/Portables.h"
 #include "game/world/objects/Ragdolls.h"
@@ -94,14 +96,6 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// `units().generation()` counts the rebuilds.
 class World {
 public:
-    /// What the grapple button did this tick (for the game's tick log).
-    struct GrappleEvent {
-        int kind = 0; ///< 0 none, 1 thrown, 2 released, 3 no target
-        int uid = 0;
-        bool attached = false;
-        bool recentered = false;
-    };
-
     /// Builds the World of makeWorld's steps 2 to 8: members with their
     /// defaults, the player reset at `spawn` (yaw 0), the camera placed and
     /// the player posed. No unit is loaded.
@@ -267,11 +261,10 @@ public:
     ObjectMarkup& markup() { return markup_; }
     const ObjectMarkup& markup() const { return markup_; }
     std::map<std::pair<int, unsigned>, int> enemySettings;
-    Interaction interaction;
-    PushTarget pushTarget;
-    glm::vec3 pushDirection{0.0f};
-    JointDrive jointDrive;
-    int moveCode = 0; ///< 1 push, -1 pull, 2 left, -2 right, 0 none
+    /// The player's hold on an uber object: the held spot, the push
+    /// direction, the section or joint driven this tick and the stick's code.
+    ObjectInteraction& interaction() { return interaction_; }
+    const ObjectInteraction& interaction() const { return interaction_; }
     /// The object bodies: the piece sources, segment pieces and slide axes
     /// of the last rebuild (addObjectBodies) with its signature, the object
     /// model cache and the physics scene.
@@ -287,13 +280,17 @@ public:
     /// bending plants, the water modifiers and damage zones.
     Water& water() { return water_; }
     const Water& water() const { return water_; }
-    bool grappleLatch = false;
-    GrappleEvent grappleEvent;
-    bool recenterWasDown = false;
-    bool cameraWasDown = false;
-    float grapplePullTime = 0.0f;
-    int grappleHandlerUid = 0;
-    bool interactWasDown = false;
+    /// The control latches: the grapple, recenter, camera and interact
+    /// buttons of the last tick, this tick's grapple event and the grapple
+    /// pull's clock.
+    PlayerControls& controls() { return controls_; }
+    const PlayerControls& controls() const { return controls_; }
+
+private:
+    PlayerControls controls_;         ///< the control latches (controls())
+    ObjectInteraction interaction_;   ///< the hold on an uber object (interaction())
+
+public:
 
     // --- Uber objects (objects/Uber*.cpp) ---
     /// The uber objects: their blocks, run-time states, poses and watches.

@@ -260,7 +260,6 @@ public:
     /// the pairs of objects.
     ObjectMarkup& markup() { return markup_; }
     const ObjectMarkup& markup() const { return markup_; }
-    std::map<std::pair<int, unsigned>, int> enemySettings;
     /// The player's hold on an uber object: the held spot, the push
     /// direction, the section or joint driven this tick and the stick's code.
     ObjectInteraction& interaction() { return interaction_; }

@@ -138,7 +138,7 @@ void TickLog::report(const game::World& world, const LineSink& out) {
         out(formatLine("qz-game: tick %llu adrenaline window %s\n", tick, nowOpen ? "open" : "closed"));
     if (s.state == game::player_state::kHit && s.clip != world.previousPlayer.clip)
         out(formatLine("qz-game: tick %llu hit reaction %s (health %.0f)\n", tick, s.clip.c_str(), double(health)));
-    const game::World::GrappleEvent& g = world.grappleEvent;
+    const game::GrappleEvent& g = world.controls().grappleEvent();
     const glm::vec3 p = s.position;
     if (g.kind == 1)
         out(formatLine("qz-game: tick %llu grapple thrown at %d: %s (vessra %.0f %.0f %.0f)\n", tick, g.uid,

@@ -27,6 +27,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::game::ai {
@@ -108,6 +109,14 @@ struct Enemies {
     void rebuildGuards(Enemy& e);
     /// Queues a voice cue unless the shared cooldown runs.
     void postVoiceEvent(const Enemy& e, const char* code);
+    /// Keeps `value`, which a script stored for the enemies of `uid` under
+    /// its member `member` (16, 18, 22 or 26), replacing the one before.
+    void storeSetting(int uid, unsigned member, int value) { enemySettings_[{uid, member}] = value; }
+    /// The value last stored for `uid` under `member`; 0 when none was.
+    int setting(int uid, unsigned member) const {
+        const auto it = enemySettings_.find({uid, member});
+        return it == enemySettings_.end() ? 0 : it->second;
+    }
 
     /// One tick of every enemy: arms near placements, perceives, runs the
     /// modes, moves and poses the bodies, then makes the voice cues and
@@ -143,6 +152,10 @@ struct Enemies {
     void load(const nlohmann::json& value);
     /// One saved enemy object.
     static EnemyState readEnemyState(const nlohmann::json& object);
+
+private:
+    /// The scripts' stored values by (uid, member); kept for the set's life, not saved.
+    std::map<std::pair<int, unsigned>, int> enemySettings_;
 };
 
 /// The state's unit-relative positions moved by `by` (pos, lastSeen,

@@ -1,7 +1,8 @@
 // What the player's combat asks of the World's other parts: object models,
 // the clip library, object transforms, the shots' and blasts' hits on
 // script and uber objects, the player's damage, explosions, the ridden
-// bike, the camera zoom, the spline camera, the health packs and the messages.
+// bike, the camera zoom, the spline camera, the health packs, the messages,
+// the enemies, the physics bodies and the carried objects.
 
 #include "game/world/World.h"
 
@@ -117,6 +118,25 @@ void World::CombatRequests::impactUberObject(int uid, float speed) {
             break;
         }
     }
+}
+
+void World::CombatRequests::holdObject(int uid) {
+    World& w = world_;
+    if (script::Object* o = w.script.findObject(uid)) {
+        w.portables_.hold(uid);
+        o->loose = false;
+        w.portables_.countChange();
+    }
+}
+
+bool World::CombatRequests::releaseObject(int uid, glm::vec3 at) {
+    World& w = world_;
+    script::Object* o = w.script.findObject(uid);
+    if (!o) return false;
+    o->loose = true;
+    o->offset = at - o->position;
+    w.portables_.countChange();
+    return true;
 }
 
 } // namespace qz::game

@@ -23,6 +23,7 @@
 #include "game/world/player/Flashlight.h"
 #include "game/world/player/grapple/GrapplePoint.h"
 #include "game/world/player/Player.h"
+#include "game/world/player/PlayerControls.h"
 #include "game/world/progress/Script.h"
 #include "game/world/records/Uber.h"
 #include "game/world/records/UberPose.h"
@@ -33,6 +34,7 @@
 #include "game/world/objects/Hazards.h"
 #include "game/world/objects/ObjectBodies.h"
 #include "game/world/objects/ObjectJoints.h"
+#include "game/world/objects/ObjectInteraction.h"
 #include "game/world/objects/ObjectMarkup.h"
 #include "game/world/objects/Portables.h"
 #include "game/world/objects/Ragdolls.h"
@@ -94,14 +96,6 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// `units().generation()` counts the rebuilds.
 class World {
 public:
-    /// What the grapple button did this tick (for the game's tick log).
-    struct GrappleEvent {
-        int kind = 0; ///< 0 none, 1 thrown, 2 released, 3 no target
-        int uid = 0;
-        bool attached = false;
-        bool recentered = false;
-    };
-
     /// Builds the World of makeWorld's steps 2 to 8: members with their
     /// defaults, the player reset at `spawn` (yaw 0), the camera placed and
     /// the player posed. No unit is loaded.
@@ -266,12 +260,10 @@ public:
     /// the pairs of objects.
     ObjectMarkup& markup() { return markup_; }
     const ObjectMarkup& markup() const { return markup_; }
-    std::map<std::pair<int, unsigned>, int> enemySettings;
-    Interaction interaction;
-    PushTarget pushTarget;
-    glm::vec3 pushDirection{0.0f};
-    JointDrive jointDrive;
-    int moveCode = 0; ///< 1 push, -1 pull, 2 left, -2 right, 0 none
+    /// The player's hold on an uber object: the held spot, the push
+    /// direction, the section or joint driven this tick and the stick's code.
+    ObjectInteraction& interaction() { return interaction_; }
+    const ObjectInteraction& interaction() const { return interaction_; }
     /// The object bodies: the piece sources, segment pieces and slide axes
     /// of the last rebuild (addObjectBodies) with its signature, the object
     /// model cache and the physics scene.
@@ -287,13 +279,17 @@ public:
     /// bending plants, the water modifiers and damage zones.
     Water& water() { return water_; }
     const Water& water() const { return water_; }
-    bool grappleLatch = false;
-    GrappleEvent grappleEvent;
-    bool recenterWasDown = false;
-    bool cameraWasDown = false;
-    float grapplePullTime = 0.0f;
-    int grappleHandlerUid = 0;
-    bool interactWasDown = false;
+    /// The control latches: the grapple, recenter, camera and interact
+    /// buttons of the last tick, this tick's grapple event and the grapple
+    /// pull's clock.
+    PlayerControls& controls() { return controls_; }
+    const PlayerControls& controls() const { return controls_; }
+
+private:
+    PlayerControls controls_;         ///< the control latches (controls())
+    ObjectInteraction interaction_;   ///< the hold on an uber object (interaction())
+
+public:
 
     // --- Uber objects (objects/Uber*.cpp) ---
     /// The uber objects: their blocks, run-time states, poses and watches.
@@ -395,31 +391,30 @@ public:
     /// 0 when `kind` is 0); empty when the object does not exist.
     std::vector<glm::vec3> useMarkerTransforms(int uid, int kind);
 
-    // --- Melee, carried objects and dodges (combat/Melee*.cpp, HostedObjects.cpp,
-    // Carrying.cpp, Released.cpp, Dodges.cpp, MeleeState.cpp) ---
+    // --- Melee, carried objects and dodges (the combat part's) ---
     /// Combat::hostedType with this World's view and requests (role clips
     /// added to clipLibrary, a malformed file noted in `messages`).
     const HostedType* hostedType(const std::string& objectName) {
         return combat_.hostedType(objectName, combatView(), combatHost_);
     }
-    /// Starts picking the object up: the pick-up move with its clip, or
-    /// held at once.
-    void startHostedPickup(script::Object& object);
-    /// The carrying controls early in the tick: the swallowed interact
-    /// press, the fresh presses, put-down, throw and letting go, and the
-    /// dodges with empty hands; clears the actions it uses.
-    void handleCarried(Actions& actions);
-    /// Lets go of the held object with this launch velocity (units per
-    /// second), tracked afterwards; `thrown` makes it hurt for 1.5 s.
-    void releaseHeld(bool thrown, glm::vec2 velocityXY, float velocityZ);
-    /// Where the carried object is held before the wall sweep (world space).
-    glm::vec3 hostedHoldPoint() const;
-    /// Where the carried object is held, swept from the player's body.
-    glm::vec3 hostedHoldPosition() const;
-    /// The melee step: released objects, the running move, a new move on a
-    /// fresh unused interact press (`allowStart`). A started move clears
-    /// interact in `actions`.
-    void tickMelee(Actions& actions, bool allowStart, float dt);
+    /// Combat::startHostedPickup with this World's view and requests, on the player.
+    void startHostedPickup(script::Object& object) {
+        combat_.startHostedPickup(object, combatView(), combatHost_, player);
+    }
+    /// Combat::handleCarried with this World's view and requests, on the player.
+    void handleCarried(Actions& actions) { combat_.handleCarried(actions, combatView(), combatHost_, player); }
+    /// Combat::releaseHeld with this World's view and requests.
+    void releaseHeld(bool thrown, glm::vec2 velocityXY, float velocityZ) {
+        combat_.releaseHeld(thrown, velocityXY, velocityZ, combatView(), combatHost_);
+    }
+    /// Combat::hostedHoldPoint with this World's view.
+    glm::vec3 hostedHoldPoint() const { return combat_.hostedHoldPoint(combatView()); }
+    /// Combat::hostedHoldPosition with this World's view and requests.
+    glm::vec3 hostedHoldPosition() const { return combat_.hostedHoldPosition(combatView(), combatHost_); }
+    /// Combat::tickMelee with this World's view and requests, on the player.
+    void tickMelee(Actions& actions, bool allowStart, float dt) {
+        combat_.tickMelee(actions, allowStart, dt, combatView(), combatHost_, player);
+    }
     /// Combat::playerCanAct with this World's view.
     bool playerCanAct() const { return combat_.playerCanAct(combatView(), combatHost_); }
     /// Combat::meleeTarget with this World's view.
@@ -527,8 +522,9 @@ public:
     const Combat& combat() const { return combat_; }
     /// What the player's combat reads of the other parts (live references into this World).
     CombatView combatView() const {
-        return {anims,           weaponTuning(),      player.current,  player.tuning,     script,
-                units_.collision(), cameras_.camera(), pose_.playerBones(), units_.loaded(), progress_.collected(), water_.submerged()};
+        return {anims,           weaponTuning(),      player.current,  previousPlayer,   player.tuning,     script,
+                units_.collision(), cameras_.camera(), pose_.playerBones(), units_.loaded(), progress_.collected(), water_.submerged(),
+                cameras_.eyeHeight()};
     }
     /// What the player's combat asks of the World's other parts, answered by this World.
     CombatHost& combatHost() { return combatHost_; }
@@ -577,10 +573,14 @@ public:
     void tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt) {
         combat_.tickHeadShot(actions, firePressed, hand, dt, combatView());
     }
-    /// The flashlight, the grenade throw, the grenades' flight and explosions.
-    void tickGrenades(const Actions& actions, float dt);
-    /// Throws the player to the ground along the push (units per second).
-    void knockPlayer(float pushX, float pushY);
+    /// The flashlight's toggle, then Combat::tickGrenades with this World's
+    /// view and requests, on the player.
+    void tickGrenades(const Actions& actions, float dt) {
+        flashlight_.tick(actions.light, combat_.health().health > 0.0f, dt);
+        combat_.tickGrenades(actions, dt, combatView(), combatHost_, player);
+    }
+    /// Combat::knockPlayer with this World's view and requests, on the player.
+    void knockPlayer(float pushX, float pushY) { combat_.knockPlayer(pushX, pushY, combatView(), combatHost_, player); }
 
     // --- Motorcycles (bikes/) ---
     /// The motorcycles: the bike table, the ridden bike, their step and saved state.
@@ -890,6 +890,18 @@ private:
             world_.applyBlast(blast, cause, at);
         }
         void warn(std::string message) override { world_.outbox().warn(std::move(message)); }
+        ai::Enemy* findEnemy(int uid) override { return world_.enemies.findEnemy(uid); }
+        std::optional<glm::mat4> bodyMatrix(int uid) override { return world_.bodies_.scene().bodyMatrix(uid); }
+        void blastBodies(glm::vec3 at, float radius, float centrePush, float edgePush) override {
+            world_.bodies_.scene().applyBlastImpulses(at, radius, centrePush, edgePush);
+        }
+        PickupCandidate pickupCandidate() override { return world_.pickupCandidate(); }
+        int heldObject() const override { return world_.portables_.held(); }
+        bool isInserted(int uid) const override { return world_.portables_.insertions().contains(uid); }
+        void holdObject(int uid) override;
+        void letGoObject() override { world_.portables_.letGo(); }
+        bool releaseObject(int uid, glm::vec3 at) override;
+        bool stowObject(int uid) override { return world_.stowObject(uid); }
 
     private:
         World& world_;

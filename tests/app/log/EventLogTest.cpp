@@ -129,7 +129,7 @@ TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
     world->player.current.clip = "death_fall_normal";
     world->combat().health().health = 0.0f;
     world->combat().state().weapon = 2;
-    world->grappleEvent = {3, 0, false, true};
+    world->controls().recordGrappleEvent({3, 0, false, true});
     world->cameras().cameraForTest().swing = 0.01f;
     world->cameras().cameraForTest().yaw = 3.5f;
     world->player.current.yaw = 0.0f;
@@ -143,7 +143,7 @@ TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
     // 3.5 rad off her heading wraps to -159.5 degrees; 0.01 rad a tick is 34.4 deg/s.
     EXPECT_EQ(got[3], "qz-game: tick 5 camera swing starts (-159.5 deg off her heading, 34.4 deg/s)\n");
 
-    world->grappleEvent = {};
+    world->controls().recordGrappleEvent({});
     log.afterCombat(*world, out);
     EXPECT_TRUE(take().empty());
     world->player.current.state = 0;
@@ -243,7 +243,7 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
     world->combat().healthPackUses() = 1;
     world->progress().findsForTest().found[2] = 2;
     world->combat().state().slowMo = 1.5f;
-    world->grappleEvent = {2, 31, false, false};
+    world->controls().recordGrappleEvent({2, 31, false, false});
     log.afterCombat(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{
                           "qz-game: tick 44 shot shotgun left 100 -21 3 -> 900 0 3 TARGET damage 37.5\n",
@@ -258,7 +258,7 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
     // A tick without shots and with the same counter writes nothing, however
     // the window's time runs down; closing it writes one line.
     world->combat().state().shots.clear();
-    world->grappleEvent = {};
+    world->controls().recordGrappleEvent({});
     world->combat().state().slowMo = 0.2f;
     log.afterCombat(*world, out);
     EXPECT_TRUE(take().empty());

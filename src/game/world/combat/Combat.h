@@ -7,18 +7,21 @@
 // reads once per object name.
 //
 // Reads (through CombatView): the animation library, the weapon tuning, the
-// player's state and tuning, the script objects and game state, the merged
-// collision, the camera's pose, the player's bones, the loaded units, the
-// pickups found and whether the camera is under water; through CombatHost
-// the enemy a target is, the uber objects' places and sections, the ridden
-// bike, the camera zoom and spline camera, the health packs and the object
-// models.
+// player's state (now and at the tick's start) and tuning, the script
+// objects and game state, the merged collision, the camera's pose and eye
+// height, the player's bones, the loaded units, the pickups found and whether
+// the camera is under water; through CombatHost the enemy a target is, the
+// uber objects' places and sections, the ridden bike, the camera zoom and
+// spline camera, the health packs, the object models, the physics bodies'
+// places, the pickup spot in reach and the object in the player's hands.
 // Changes: its own state; the targets it hits; the player handed in (the aim
-// turn, the head shot's walk and the death clip); through CombatHost the
+// turn, the head shot's walk, the death clip, the melee, carry and dodge
+// moves, the grenade throw and the knock-down); through CombatHost the
 // player's damage, explosions, the uber and script objects it hits, the
 // player's owned items, the health packs, the restart request, the clip
-// library and the World's messages. The melee step, the carried objects, the
-// dodges and the grenade step still run as World members on these records.
+// library and the World's messages; through CombatHost too the carried
+// objects (held, let loose, stowed), the enemies it strikes and the physics
+// bodies its explosions push.
 
 #include "game/anim/MeleeTuning.h"
 #include "game/combat/Damageable.h"
@@ -33,6 +36,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -42,6 +46,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace qz::script {
+struct Object;
+}
 
 namespace qz::game {
 
@@ -139,6 +147,26 @@ public:
     /// The cached hosted type of the object name; null when it has none or
     /// was never asked for.
     const HostedType* cachedHostedType(const std::string& objectName) const;
+    /// Starts picking `object` up: `player` turns to it and plays its
+    /// pick-up move, or, without the move's clip or when he may not act,
+    /// holds it at once.
+    void startHostedPickup(const script::Object& object, const CombatView& view, CombatHost& host, Player& player);
+    /// The carrying controls early in the tick: the swallowed interact
+    /// press, the fresh presses, put-down, throw and letting go, and the
+    /// dodges with empty hands; clears the actions it uses.
+    void handleCarried(Actions& actions, const CombatView& view, CombatHost& host, Player& player);
+    /// Lets go of the held object with this launch velocity (units per
+    /// second), tracked afterwards; `thrown` makes it hurt for 1.5 s.
+    void releaseHeld(bool thrown, glm::vec2 velocityXY, float velocityZ, const CombatView& view, CombatHost& host);
+    /// Where the carried object is held before the wall sweep, world units.
+    glm::vec3 hostedHoldPoint(const CombatView& view) const;
+    /// Where the carried object is held, swept from the player's body, world units.
+    glm::vec3 hostedHoldPosition(const CombatView& view, const CombatHost& host) const;
+    /// The melee step of `dt` seconds: released objects, the running move,
+    /// a new move on a fresh unused interact press (`allowStart`). A
+    /// started move clears interact in `actions`.
+    void tickMelee(Actions& actions, bool allowStart, float dt, const CombatView& view, CombatHost& host,
+                   Player& player);
 
     // --- Grenades ---
     /// The grenades the player carries.
@@ -170,6 +198,11 @@ public:
     /// The blasts waiting their countdown (queued by uber objects).
     std::vector<PendingBlast>& pendingBlasts() { return pendingBlasts_; }
     const std::vector<PendingBlast>& pendingBlasts() const { return pendingBlasts_; }
+    /// The grenade step of `dt` seconds: the throw on a fresh grenade press,
+    /// the grenades' flight and their explosions.
+    void tickGrenades(const Actions& actions, float dt, const CombatView& view, CombatHost& host, Player& player);
+    /// Throws `player` to the ground along the push (units per second).
+    void knockPlayer(float pushX, float pushY, const CombatView& view, CombatHost& host, Player& player);
 
     // --- Hostile projectiles ---
     /// Scripted shooters' weapon data by object name, each computed once;

@@ -19,6 +19,7 @@
 #include <glm/vec3.hpp>
 
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@ struct ObjectPhysics;
 namespace qz::game {
 
 struct AnimLibrary;
+struct PickupCandidate;
 namespace ai {
 struct Enemy;
 }
@@ -40,6 +42,7 @@ struct CombatView {
     const AnimLibrary* anims = nullptr;         ///< the player's library; null before one is loaded
     const std::array<WeaponData, 7>& weapons;   ///< the weapon tuning, by weapon number
     const PlayerState& player;                  ///< the player's current state, world units
+    const PlayerState& previousPlayer;          ///< the player's state at the start of the tick, world units
     const PlayerTuning& tuning;                 ///< the player's movement tuning (the turn rate)
     const script::Runtime& script;              ///< the script objects and the game state (the owned items)
     const collision::CollisionMesh& collision;  ///< the merged collision of the loaded units, world units
@@ -48,6 +51,7 @@ struct CombatView {
     const std::vector<LoadedUnit>& units;       ///< the loaded set, in load order (their object lists)
     const std::set<int>& collected;             ///< the pickups found (the health upgrades among them), by id
     bool submerged = false;                     ///< the camera is under water (when the view was made)
+    float eyeHeight = 0.0f;                     ///< the cameras' eye height over the player's feet, units
 };
 
 /// What the combat steps ask of the other parts while they act.
@@ -105,6 +109,34 @@ public:
     virtual void ownItem(const std::string& item) = 0;
     /// Adds a warning line to the World's messages.
     virtual void warn(std::string message) = 0;
+
+    // --- The enemies, the physics scene and the pickup spots ---
+    /// The first enemy of `uid`; null when none.
+    virtual ai::Enemy* findEnemy(int uid) = 0;
+    /// Where the physics scene has the body of object `uid`, world units;
+    /// empty while it has none.
+    virtual std::optional<glm::mat4> bodyMatrix(int uid) = 0;
+    /// Pushes the physics bodies within `radius` of `at` away from it: by
+    /// `centrePush` at the centre down to `edgePush` at the edge.
+    virtual void blastBodies(glm::vec3 at, float radius, float centrePush, float edgePush) = 0;
+    /// The object and spot the player would interact with now.
+    virtual PickupCandidate pickupCandidate() = 0;
+
+    // --- The carried objects ---
+    /// The uid of the object the player holds in his hands; 0 none.
+    virtual int heldObject() const = 0;
+    /// Whether `uid` sits inserted in a receiver.
+    virtual bool isInserted(int uid) const = 0;
+    /// Takes script object `uid` into the player's hands (no longer loose);
+    /// nothing when there is no such object.
+    virtual void holdObject(int uid) = 0;
+    /// Empties the player's hands, touching no object.
+    virtual void letGoObject() = 0;
+    /// Lets script object `uid` loose at `at` (world units); false, changing
+    /// nothing, when there is no such object.
+    virtual bool releaseObject(int uid, glm::vec3 at) = 0;
+    /// Puts object `uid` away; false when it cannot be stowed.
+    virtual bool stowObject(int uid) = 0;
 };
 
 } // namespace qz::game

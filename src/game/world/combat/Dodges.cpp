@@ -3,9 +3,13 @@
 
 #include "game/anim/AnimLibrary.h"
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
+#include "game/ai/Enemy.h"
+#include "game/ai/EnemyType.h"
+#include "game/world/combat/Combat.h"
+#include "game/world/combat/CombatView.h"
 #include "game/world/combat/MeleeStep.h"
 #include "game/world/combat/ShotStep.h"
+#include "game/world/player/Player.h"
 
 #include <glm/geometric.hpp>
 
@@ -50,23 +54,23 @@ bool vaultable(const ai::Enemy& e) {
 }
 
 /// The vault over the locked enemy; true when it started.
-bool vault(World& w, Actions& a) {
-    ai::Enemy* enemy = w.asEnemy(w.meleeTarget(false));
-    if (!enemy || enemy != w.asEnemy(w.combat().state().target) || !enemy->type->hostedVaultClip) return false;
+bool vault(const MeleeStep& s, Actions& a) {
+    ai::Enemy* enemy = s.host.asEnemy(s.combat.meleeTarget(false, s.view, s.host));
+    if (!enemy || enemy != s.host.asEnemy(s.combat.state().target) || !enemy->type->hostedVaultClip) return false;
     const std::string clip = "vault:" + enemy->type->name;
-    if (!w.player.findClip(clip) && w.clipLibrary())
-        w.clipLibrary()->clips.try_emplace(clip, *enemy->type->hostedVaultClip);
-    if (!vaultable(*enemy) || !w.player.findClip(clip)) return false;
+    if (!s.player.findClip(clip) && s.host.clipLibrary())
+        s.host.clipLibrary()->clips.try_emplace(clip, *enemy->type->hostedVaultClip);
+    if (!vaultable(*enemy) || !s.player.findClip(clip)) return false;
     // The knocked mode (its getting up is the enemy behaviour's), then the
     // vault's hit clip.
     enemy->setMode(ai::kKnocked);
     enemy->state.modeTime = 0.0f;
     enemy->playClip(enemy->type->vaultHitClip, false);
-    PlayerState& p = w.player.current;
+    PlayerState& p = s.player.current;
     const glm::vec2 d = glm::vec2(enemy->position()) - glm::vec2(p.position);
     p.yaw = std::atan2(d.y, d.x);
-    w.player.enterClipState(clip, ps::kMelee);
-    MeleeState& m = w.combat().melee();
+    s.player.enterClipState(clip, ps::kMelee);
+    MeleeState& m = s.combat.melee();
     m.move = MeleeMove::vault;
     m.landed = true;
     m.target = enemy->uid;
@@ -74,11 +78,11 @@ bool vault(World& w, Actions& a) {
     return true;
 }
 
-void roll(World& w, Actions& a, int direction) {
+void roll(const MeleeStep& s, Actions& a, int direction) {
     const char* clip = kRollClips[std::size_t(direction)];
-    if (!w.player.findClip(clip)) return;
-    w.player.enterClipState(clip, ps::kMelee);
-    MeleeState& m = w.combat().melee();
+    if (!s.player.findClip(clip)) return;
+    s.player.enterClipState(clip, ps::kMelee);
+    MeleeState& m = s.combat.melee();
     m.move = MeleeMove::dodge;
     m.phase = 0;
     m.vel = glm::vec3(0.0f);
@@ -88,28 +92,28 @@ void roll(World& w, Actions& a, int direction) {
 
 } // namespace
 
-void dodgeControls(World& w, Actions& a, const CarryPresses& fresh) {
-    const PlayerState& p = w.player.current;
-    const Damageable* target = w.combat().state().target;
-    if (p.waterIndex >= 0 || w.combat().health().health <= 0.0f || w.combat().state().slowMo > 0.0f || w.cameras().zoom() ||
-        p.grappleTarget != 0 || !w.combat().state().locked || !w.combat().isListed(target) || !(target->health() > 0.0f))
+void dodgeControls(const MeleeStep& s, Actions& a, const CarryPresses& fresh) {
+    const PlayerState& p = s.player.current;
+    const Damageable* target = s.combat.state().target;
+    if (p.waterIndex >= 0 || s.combat.health().health <= 0.0f || s.combat.state().slowMo > 0.0f || s.host.cameraZoomed() ||
+        p.grappleTarget != 0 || !s.combat.state().locked || !s.combat.isListed(target) || !(target->health() > 0.0f))
         return;
-    const int direction = stickDirection(a, w.player.cameraYaw, p.yaw);
+    const int direction = stickDirection(a, s.player.cameraYaw, p.yaw);
     if (direction < 0) return;
     if (direction == 0 && fresh.jump) {
-        if (p.state == ps::kRun && vault(w, a)) return;
-        if (fresh.drop) roll(w, a, 0);
+        if (p.state == ps::kRun && vault(s, a)) return;
+        if (fresh.drop) roll(s, a, 0);
         return;
     }
     if (fresh.drop) {
-        roll(w, a, direction);
+        roll(s, a, direction);
         return;
     }
     if (!fresh.jump || direction == 0) return;
     const char* clip = kJumpClips[std::size_t(direction)];
-    if (!w.player.findClip(clip)) return;
-    w.player.enterClipState(clip, ps::kMelee);
-    MeleeState& m = w.combat().melee();
+    if (!s.player.findClip(clip)) return;
+    s.player.enterClipState(clip, ps::kMelee);
+    MeleeState& m = s.combat.melee();
     m.move = MeleeMove::dodge;
     m.vel = jumpVelocity(direction, p.yaw);
     m.phase = direction;

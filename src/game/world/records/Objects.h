@@ -112,33 +112,6 @@ struct ObjectPair {
     int value = 0;
 };
 
-/// The interaction spot the player holds.
-struct Interaction {
-    int uid = 0;
-    int part = -1;
-    int spotKind = 0;
-    glm::vec3 spotDirection{0.0f};
-    glm::vec3 anchorOffset{0.0f};
-    bool anchored = false;
-    bool hammerSpot = false;
-    int spotValue = -1;
-    int8_t aligned = -1; ///< -1 undecided
-    bool angleRecorded = false;
-    float startAngle = 0.0f;
-};
-/// The movable section driven this tick.
-struct PushTarget {
-    int uid = 0;
-    int section = -1;
-    glm::vec3 position{0.0f};
-};
-/// The joint driven this tick and its value before the object step.
-struct JointDrive {
-    int uid = 0;
-    int joint = -1;
-    float startValue = 0.0f;
-};
-
 /// An interaction spot of an object model (the objects code's pickup test).
 struct InteractionSpot {
     int kind = 0;          ///< 1 handle to hold, 8 use point

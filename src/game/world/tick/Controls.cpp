@@ -47,7 +47,7 @@ void throwGrapple(World& w, const GrapplePoint& target) {
                                      : "grapple_pull_mid_light_begin";
     }
     w.player.playClip(clip, false, false, 1.0f);
-    w.grappleEvent.attached = p.grappleTarget == target.uid;
+    w.controls().recordAttached(p.grappleTarget == target.uid);
 }
 
 } // namespace
@@ -67,43 +67,36 @@ void filterInput(World& w, TickFrame& f) {
         if (!headShotRunning(w)) a.fire = a.aim = false;
     }
     if (!f.isRiding) w.handleCarried(a);
-    f.interactPressed = a.interact && !w.interactWasDown;
+    f.interactPressed = a.interact && !w.controls().interactWasDown();
 }
 
 void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     Actions& a = f.local;
-    const bool recenterDown = actions.recenter && !w.recenterWasDown;
-    const bool cameraDown = actions.camera && !w.cameraWasDown;
-    w.recenterWasDown = actions.recenter;
-    w.cameraWasDown = actions.camera;
+    PlayerControls& controls = w.controls();
+    const CameraPresses presses = controls.takeCameraPresses(actions.recenter, actions.camera);
+    const bool recenterDown = presses.recenter;
+    const bool cameraDown = presses.camera;
 
     // The grapple button.
-    w.grappleEvent = World::GrappleEvent{};
+    controls.recordGrappleEvent({});
     bool recentered = false;
-    if (!a.grapple) {
-        w.grappleLatch = false;
-        w.combat().state().headShotRequest = false;
-    } else if (w.grappleLatch) {
-        w.combat().state().headShotRequest = false;
-    } else {
-        w.grappleLatch = true;
-        w.combat().state().headShotRequest = false;
-        if (!w.cameras().zoom()) {
-            w.combat().state().headShotRequest = w.canHeadShot();
-            if (!w.combat().state().headShotRequest) {
-                if (w.player.current.grappleTarget != 0) {
-                    w.grappleEvent = {2, w.player.current.grappleTarget, false, false};
-                    f.grappleAction = true;
-                } else if ((f.offered = w.offeredGrappleTarget())) {
-                    w.grappleEvent = {1, f.offered->uid, false, false};
-                    f.grappleAction = true;
-                } else {
-                    w.grappleEvent = {3, 0, false, false};
-                    if (recenterDown && !w.cameras().splineCamera()) {
-                        recenter(w);
-                        recentered = true;
-                        w.grappleEvent.recentered = true;
-                    }
+    const bool grapplePressed = controls.takeGrapplePress(a.grapple);
+    w.combat().state().headShotRequest = false;
+    if (grapplePressed && !w.cameras().zoom()) {
+        w.combat().state().headShotRequest = w.canHeadShot();
+        if (!w.combat().state().headShotRequest) {
+            if (w.player.current.grappleTarget != 0) {
+                controls.recordGrappleEvent({2, w.player.current.grappleTarget, false, false});
+                f.grappleAction = true;
+            } else if ((f.offered = w.offeredGrappleTarget())) {
+                controls.recordGrappleEvent({1, f.offered->uid, false, false});
+                f.grappleAction = true;
+            } else {
+                controls.recordGrappleEvent({3, 0, false, false});
+                if (recenterDown && !w.cameras().splineCamera()) {
+                    recenter(w);
+                    recentered = true;
+                    controls.recordRecentered();
                 }
             }
         }
@@ -140,7 +133,7 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     const float sy = std::sin(cameras.camera().yaw), cy = std::cos(cameras.camera().yaw);
     glm::vec2 move = a.forward * glm::vec2(cy, sy) + a.right * glm::vec2(sy, -cy);
     if (glm::length(move) > 1.0f) move = glm::normalize(move);
-    if (w.pushDirection != glm::vec3(0.0f) || headShotRunning(w) || !w.script.gameState().control)
+    if (w.interaction().pushDirection() != glm::vec3(0.0f) || headShotRunning(w) || !w.script.gameState().control)
         move = glm::vec2(0.0f);
     f.moveDirection = move;
     if (w.combat().state().aimHeld()) {
@@ -176,9 +169,8 @@ void grapplePull(World& w, TickFrame& f) {
         return;
     }
     if (w.grapplePullOnObject(true)) return;
-    w.grapplePullTime += f.dt;
-    if (w.grapplePullTime >= kPullHandlerTime) {
-        if (w.script.startGrappleHandler(uid)) w.grappleHandlerUid = uid;
+    if (w.controls().addGrapplePull(f.dt) >= kPullHandlerTime) {
+        if (w.script.startGrappleHandler(uid)) w.controls().recordGrappleHandler(uid);
         w.player.releaseGrapple(false);
     }
 }

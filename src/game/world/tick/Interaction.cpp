@@ -79,33 +79,31 @@ std::pair<float, float> lever(glm::vec3 point, glm::vec3 pivot, glm::vec3 axis, 
 }
 
 void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec3 r) {
-    Interaction& in = w.interaction;
+    ObjectInteraction& hold = w.interaction();
+    const Interaction& in = hold.held();
     const PlayerState& p = w.player.current;
     if (j.hinge && in.spotDirection != glm::vec3(0.0f)) {
-        if (!in.angleRecorded) {
-            in.startAngle = j.amount;
-            in.angleRecorded = true;
-        }
+        if (!in.angleRecorded) hold.recordStartAngle(j.amount);
         r = glm::vec3(glm::rotate(glm::mat4(1.0f), j.amount - in.startAngle, j.axis) * glm::vec4(r, 0.0f));
     }
     const glm::vec3 tangent = j.hinge ? flat(glm::cross(j.axis, p.position - j.pivot)) : flat(j.axis);
     const float lw = glm::length(tangent);
     if (lw < 0.001f) {
-        w.pushDirection = r;
+        hold.setPushDirection(r);
         return;
     }
     const glm::vec3 t = tangent / lw;
     const float m = glm::dot(r, t);
     if (in.aligned < 0)
-        in.aligned = j.hinge ? (in.spotDirection == glm::vec3(0.0f) ? 0 : std::fabs(m) < kHingeAcross)
-                             : std::fabs(m) < kAcross;
-    w.pushDirection = in.aligned ? glm::normalize(flat(r - m * t)) : (m >= 0.0f ? t : -t);
+        hold.decideAlignment(j.hinge ? in.spotDirection != glm::vec3(0.0f) && std::fabs(m) < kHingeAcross
+                                     : std::fabs(m) < kAcross);
+    hold.setPushDirection(in.aligned ? glm::normalize(flat(r - m * t)) : (m >= 0.0f ? t : -t));
 
-    const std::optional<std::pair<int, glm::vec3>> request = stickRequest(a, w.pushDirection);
+    const std::optional<std::pair<int, glm::vec3>> request = stickRequest(a, hold.pushDirection());
     if (!request && j.hinge) return;
     float q = 0.0f, sign = -1.0f;
     if (request) {
-        w.moveCode = request->first;
+        hold.setMoveCode(request->first);
         const float along = glm::dot(request->second, t);
         q = std::fabs(along);
         sign = along > 0.0f ? 1.0f : -1.0f;
@@ -116,7 +114,7 @@ void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec
         // A joint's limit is its motor: a motor at speed 0 holds it with its force.
         if (j.motorOn && j.motorSpeed == 0.0f && j.motorForce > 0.0f && j.motorForce >= kMaxForce * strength * lw) return;
         j.push = sign * 120.0f / lw / 30.0f;
-        w.jointDrive = JointDrive{w.interaction.uid, key, j.amount};
+        hold.driveJoint(JointDrive{in.uid, key, j.amount});
         return;
     }
     const auto [speed, force] =
@@ -131,21 +129,19 @@ void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec
         j.pushOn = true;
         j.push = 0.0f;
         j.pushForce = force;
-        w.moveCode = 0;
+        hold.setMoveCode(0);
     }
-    w.jointDrive = JointDrive{w.interaction.uid, key, j.amount};
+    hold.driveJoint(JointDrive{in.uid, key, j.amount});
 }
 
 void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
-    Interaction& in = w.interaction;
+    ObjectInteraction& hold = w.interaction();
+    const Interaction& in = hold.held();
     // A movable section is the three-axis body that carries it.
     UberJoint3State& s = w.uber().editStates().at(in.uid).joints3.at(section);
     const glm::vec3 p = glm::normalize(flat(r));
-    w.pushDirection = p;
-    if (!in.anchored) {
-        in.anchored = true;
-        in.anchorOffset = w.player.current.position - s.offset;
-    }
+    hold.setPushDirection(p);
+    if (!in.anchored) hold.anchor(w.player.current.position - s.offset);
     float u = 0.0f, v = 0.0f;
     const float length = std::hypot(a.right, a.forward);
     if (length > kStickDeadZone) {
@@ -179,19 +175,19 @@ void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
     s.steerVelocity = {(p.x * v + p.y * u) * k, (p.y * v - p.x * u) * k};
     s.steerExtra = p.z * v * k;
     s.maxSteer = std::min(kMaxForce, kForcePerMass * g) * strength * h / (h + g) * (most - resistance) / most;
-    w.pushTarget = PushTarget{in.uid, section, s.offset};
+    hold.drivePush(PushTarget{in.uid, section, s.offset});
     if (u == 0.0f || std::fabs(v) >= std::fabs(u))
-        w.moveCode = v == 0.0f ? 0 : v > 0.0f ? 1 : -1;
+        hold.setMoveCode(v == 0.0f ? 0 : v > 0.0f ? 1 : -1);
     else
-        w.moveCode = u < 0.0f ? 2 : -2;
+        hold.setMoveCode(u < 0.0f ? 2 : -2);
 }
 
 void release(World& w) {
-    Interaction& in = w.interaction;
+    const Interaction in = w.interaction().held();
     w.uber().triggerUberSection(in.uid, in.part, 21, in.spotKind);
     const script::vm::Value args[2] = {script::vm::Value::makeNumber(-1), script::vm::Value::makeNumber(in.spotKind)};
     w.script.sendEvent(in.uid, "instance", 68, args);
-    in = Interaction{};
+    w.interaction().release();
 }
 
 void engage(World& w) {
@@ -214,7 +210,7 @@ void engage(World& w) {
             const glm::vec3 d = glm::mat3(*m) * glm::vec3(std::cos(spot.angle), std::sin(spot.angle), 0.0f);
             if (std::hypot(d.x, d.y) > 0.001f) in.spotDirection = -glm::normalize(flat(d));
         }
-    w.interaction = in;
+    w.interaction().engage(in);
     w.uber().triggerUberSection(c.uid, c.part, 20, 1);
     const script::vm::Value args[2] = {script::vm::Value::makeNumber(spot.value), script::vm::Value::makeNumber(1)};
     w.script.sendEvent(c.uid, "instance", 67, args);
@@ -223,7 +219,8 @@ void engage(World& w) {
 } // namespace
 
 void World::updateInteraction(const Actions& actions) {
-    moveCode = 0;
+    interaction_.setMoveCode(0);
+    const Interaction& interaction = interaction_.held();
     const PlayerState& p = player.current;
     bool drifted = false;
     if (interaction.anchored)
@@ -233,7 +230,7 @@ void World::updateInteraction(const Actions& actions) {
         }
     const bool holdable = p.state == player_state::kBlock || canStartInteraction(p.state, p.waterIndex);
     if (interaction.uid != 0 && !(actions.interact && portables_.held() == 0 && !drifted && holdable)) release(*this);
-    if (interaction.uid == 0 && actions.interact && !interactWasDown && portables_.held() == 0 &&
+    if (interaction.uid == 0 && actions.interact && !controls_.interactWasDown() && portables_.held() == 0 &&
         script.usedUid() == 0 && canStartInteraction(p.state, p.waterIndex))
         engage(*this);
     if (interaction.uid == 0) return;
@@ -250,7 +247,7 @@ void World::updateInteraction(const Actions& actions) {
     if (section >= 0)
         pushSection(*this, actions, section, r);
     else if (key < 0)
-        pushDirection = r;
+        interaction_.setPushDirection(r);
     else
         driveJoint(*this, actions, state->joints.at(key), key, r);
 }
@@ -359,10 +356,11 @@ namespace tick {
 
 void interactionFollowUp(World& w, const TickFrame& f) {
     PlayerState& p = w.player.current;
+    const ObjectInteraction& hold = w.interaction();
     glm::vec3 carry(0.0f);
-    if (w.jointDrive.uid != 0)
-        if (const UberJointState* j = w.uber().findUberJoint(w.jointDrive.uid, w.jointDrive.joint)) {
-            const float delta = j->amount - w.jointDrive.startValue;
+    if (hold.jointDrive().uid != 0)
+        if (const UberJointState* j = w.uber().findUberJoint(hold.jointDrive().uid, hold.jointDrive().joint)) {
+            const float delta = j->amount - hold.jointDrive().startValue;
             if (j->hinge) {
                 const glm::vec3 turned =
                     j->pivot + glm::vec3(glm::rotate(glm::mat4(1.0f), delta, j->axis) * glm::vec4(p.position - j->pivot, 0.0f));
@@ -372,10 +370,10 @@ void interactionFollowUp(World& w, const TickFrame& f) {
             }
         }
     bool sectionMoved = false;
-    if (w.pushTarget.uid != 0)
-        if (const auto uber = w.uber().editStates().find(w.pushTarget.uid); uber != w.uber().editStates().end())
-            if (const auto s = uber->second.joints3.find(w.pushTarget.section); s != uber->second.joints3.end()) {
-                const glm::vec3 d = flat(s->second.offset - w.pushTarget.position);
+    if (hold.pushTarget().uid != 0)
+        if (const auto uber = w.uber().editStates().find(hold.pushTarget().uid); uber != w.uber().editStates().end())
+            if (const auto s = uber->second.joints3.find(hold.pushTarget().section); s != uber->second.joints3.end()) {
+                const glm::vec3 d = flat(s->second.offset - hold.pushTarget().position);
                 if (d != glm::vec3(0.0f) && p.state == player_state::kBlock) {
                     const glm::vec3 before = p.position;
                     w.player.moveGrounded(glm::vec2(d), f.dt);
@@ -393,11 +391,11 @@ void interactionFollowUp(World& w, const TickFrame& f) {
     if (carried) p.position += carry;
     if (f.isRiding) return;
 
-    const int code = carried || sectionMoved ? w.moveCode : 0;
+    const int code = carried || sectionMoved ? hold.moveCode() : 0;
     const bool hammer = hasClip(w, "thor_engage") && hasClip(w, "thor_idle") &&
-                        (!w.interaction.anchored || w.interaction.hammerSpot);
+                        (!hold.held().anchored || hold.held().hammerSpot);
     const char* grab = hammer ? "thor_engage" : "obj_block_grab";
-    const glm::vec3 push = w.pushDirection;
+    const glm::vec3 push = hold.pushDirection();
     if (p.state != player_state::kBlock) {
         if (push != glm::vec3(0.0f) && p.waterIndex < 0 && canStartInteraction(p.state, p.waterIndex) &&
             hasClip(w, grab)) {

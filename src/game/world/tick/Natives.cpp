@@ -277,7 +277,7 @@ bool enemyMember(World& w, int uid, std::string_view className, unsigned member,
     case 26: {
         if (args.size() != 1) return false;
         const int value = argInt(args, 0);
-        w.enemySettings[{uid, member}] = value;
+        w.enemies.storeSetting(uid, member, value);
         if (member == 22)
             for (const std::unique_ptr<ai::Enemy>& e : w.enemies.enemies)
                 if (e->uid == uid) e->setRoute(std::max(0, value));
@@ -285,8 +285,7 @@ bool enemyMember(World& w, int uid, std::string_view className, unsigned member,
     }
     case 17: {
         if (!args.empty()) return false;
-        const auto it = w.enemySettings.find({uid, 16u});
-        out = it == w.enemySettings.end() ? 0u : unsigned(it->second);
+        out = unsigned(w.enemies.setting(uid, 16u));
         return true;
     }
     default: return false;

@@ -57,7 +57,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     if (player.current.state == player_state::kGrapplePull)
         grapplePull(*this, f);
     else
-        grapplePullTime = 0.0f;
+        controls_.resetGrapplePull();
 
     // 14-17: portals, script player events, the reveal trail, the unit set again and bending.
     if (!units_.loaded().empty()) {
@@ -94,21 +94,19 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
         tickPortables(false);
     }
     placeBikeObjects(*this);
-    pushTarget = PushTarget{0, -1, glm::vec3(0.0f)};
-    pushDirection = glm::vec3(0.0f);
-    jointDrive = JointDrive{0, -1, 0.0f};
+    interaction_.clearDrives();
     updateInteraction(f.interactionActions);
     tickObjects(f.worldDt);
     carrierMomentum(*this, f);
 
     // 27-30: melee, the interaction's follow-up, enemies, ragdolls.
-    interactWasDown = f.local.interact;
+    controls_.recordInteract(f.local.interact);
     if (!f.isRiding) {
         // A press held on through a pickup's use clip is not a new press.
         const bool interactUnused = f.interactPressed && f.interactNewlyDown && progress_.pickups().empty() &&
                                     portables_.held() == f.carriedBefore &&
                                     portables_.stowed().size() == f.portablesBefore && script.usedUid() == 0 &&
-                                    interaction.uid == 0 && pushDirection == glm::vec3(0.0f) &&
+                                    interaction_.held().uid == 0 && interaction_.pushDirection() == glm::vec3(0.0f) &&
                                     player.current.state != player_state::kGrapplePull;
         tickMelee(f.local, interactUnused, f.dt);
     }

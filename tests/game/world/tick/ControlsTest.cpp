@@ -55,16 +55,16 @@ TEST(PlayerControls, GrapplePressIsEdgeTriggered) {
     ControlWorld w;
     const Actions grapple = pressing(&Actions::grapple);
     w.tick(grapple); // nothing offered
-    EXPECT_EQ(w.world.grappleEvent.kind, 3);
+    EXPECT_EQ(w.world.controls().grappleEvent().kind, 3);
     w.offer({.uid = 42, .position = {0, 0, 1000}, .kind = 3, .valueB = floatBits(9.0f)});
     w.tick(grapple); // still held: no throw
-    EXPECT_EQ(w.world.grappleEvent.kind, 0);
+    EXPECT_EQ(w.world.controls().grappleEvent().kind, 0);
     EXPECT_EQ(w.world.player.current.grappleTarget, 0);
     w.tick({});
     w.tick(grapple);
-    EXPECT_EQ(w.world.grappleEvent.kind, 1);
-    EXPECT_EQ(w.world.grappleEvent.uid, 42);
-    EXPECT_TRUE(w.world.grappleEvent.attached);
+    EXPECT_EQ(w.world.controls().grappleEvent().kind, 1);
+    EXPECT_EQ(w.world.controls().grappleEvent().uid, 42);
+    EXPECT_TRUE(w.world.controls().grappleEvent().attached);
     const PlayerState& p = w.world.player.current;
     EXPECT_EQ(p.state, 31);
     EXPECT_EQ(p.grappleAnchor, glm::vec3(0, 0, 1000));
@@ -74,7 +74,7 @@ TEST(PlayerControls, GrapplePressIsEdgeTriggered) {
     EXPECT_EQ(w.world.player.current.clip, "grapple_pull_up_light_begin");
     w.tick({});
     w.tick(grapple); // attached: the press releases
-    EXPECT_EQ(w.world.grappleEvent.kind, 2);
+    EXPECT_EQ(w.world.controls().grappleEvent().kind, 2);
     EXPECT_EQ(w.world.player.current.grappleTarget, 0);
     EXPECT_FALSE(w.world.player.current.state >= 31 && w.world.player.current.state <= 37);
 }
@@ -132,7 +132,7 @@ TEST(PlayerControls, HeadShotTakesTheGrapplePressForOneTick) {
         a.aim = true;
         w.tick(a);
         EXPECT_FALSE(c.headShotRequest); // never left over after the tick
-        EXPECT_EQ(w.world.grappleEvent.kind, ready ? 0 : 1);
+        EXPECT_EQ(w.world.controls().grappleEvent().kind, ready ? 0 : 1);
         EXPECT_EQ(w.world.player.current.grappleTarget, ready ? 0 : 5);
     }
 }
@@ -143,8 +143,8 @@ TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
     Actions both;
     both.grapple = both.recenter = true;
     fresh.tick(both);
-    EXPECT_EQ(fresh.world.grappleEvent.kind, 3);
-    EXPECT_TRUE(fresh.world.grappleEvent.recentered);
+    EXPECT_EQ(fresh.world.controls().grappleEvent().kind, 3);
+    EXPECT_TRUE(fresh.world.controls().grappleEvent().recentered);
     EXPECT_FLOAT_EQ(fresh.world.cameras().camera().yaw, 1.0f);
     // The orbit step after the recenter may move the pitch by a rounding.
     EXPECT_NEAR(fresh.world.cameras().camera().pitch, -0.0225f, 1e-6f);
@@ -153,8 +153,8 @@ TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
     held.tick(pressing(&Actions::recenter));
     held.world.player.current.yaw = 1.0f;
     held.tick(both);
-    EXPECT_EQ(held.world.grappleEvent.kind, 3);
-    EXPECT_FALSE(held.world.grappleEvent.recentered);
+    EXPECT_EQ(held.world.controls().grappleEvent().kind, 3);
+    EXPECT_FALSE(held.world.controls().grappleEvent().recentered);
     EXPECT_FLOAT_EQ(held.world.cameras().camera().yaw, 0.0f);
 }
 
@@ -283,7 +283,7 @@ TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     w.playerStep.install(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
     w.ticks(80, pressing(&Actions::interact));
     EXPECT_EQ(w.world.player.current.grappleTarget, 7);
-    EXPECT_EQ(w.world.grapplePullTime, 0.0f);
+    EXPECT_EQ(w.world.controls().grapplePullTime(), 0.0f);
 
     ControlWorld off;
     off.world.player.current.state = 35;

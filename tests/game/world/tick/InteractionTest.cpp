@@ -67,14 +67,12 @@ struct HoldWorld : ScriptWorld {
         return {r.state, r.transition};
     }
     void hold(float right, float forward, bool pressed = false) {
-        world.interactWasDown = !pressed;
+        world.controls().recordInteract(!pressed);
         Actions a;
         a.interact = true;
         a.right = right;
         a.forward = forward;
-        world.pushTarget = PushTarget{};
-        world.jointDrive = JointDrive{};
-        world.pushDirection = glm::vec3(0.0f);
+        world.interaction().clearDrives();
         world.updateInteraction(a);
     }
     /// A hinge about z through the origin, on part 1.
@@ -86,23 +84,23 @@ struct HoldWorld : ScriptWorld {
 TEST(Interaction, EngagingNeedsANewPressAndReleasingFollowsTheButton) {
     HoldWorld w;
     w.hold(0, 0); // held from an earlier tick
-    EXPECT_EQ(w.world.interaction.uid, 0);
+    EXPECT_EQ(w.world.interaction().held().uid, 0);
     w.world.player.current.waterIndex = 0;
     w.hold(0, 0, true); // in water
-    EXPECT_EQ(w.world.interaction.uid, 0);
+    EXPECT_EQ(w.world.interaction().held().uid, 0);
     w.world.player.current.waterIndex = -1;
     w.hold(0, 0, true);
-    EXPECT_EQ(w.world.interaction.uid, 2);
-    EXPECT_EQ(w.world.interaction.part, 1);
-    EXPECT_EQ(w.world.interaction.spotValue, 3);
+    EXPECT_EQ(w.world.interaction().held().uid, 2);
+    EXPECT_EQ(w.world.interaction().held().part, 1);
+    EXPECT_EQ(w.world.interaction().held().spotValue, 3);
     EXPECT_EQ(w.part(), std::pair(-1, 0)); // trigger {20, 1}: transition 0 runs
     w.hold(0, 0);
-    EXPECT_EQ(w.world.interaction.uid, 2);
+    EXPECT_EQ(w.world.interaction().held().uid, 2);
     w.world.uber().setUberSectionStateDirect(2, 1, 1, w.world.uberContext()); // the transition ends
     w.world.updateInteraction(Actions{});       // button up: released on the same tick
-    EXPECT_EQ(w.world.interaction.uid, 0);
-    EXPECT_EQ(w.world.interaction.part, -1);
-    EXPECT_EQ(w.world.interaction.aligned, -1);
+    EXPECT_EQ(w.world.interaction().held().uid, 0);
+    EXPECT_EQ(w.world.interaction().held().part, -1);
+    EXPECT_EQ(w.world.interaction().held().aligned, -1);
     EXPECT_EQ(w.part(), std::pair(-1, 1)); // trigger {21, 1}: transition 1 runs
 }
 
@@ -128,11 +126,11 @@ TEST(Interaction, HingeTurnsOutsideTheDeadZoneUnlessItsLimitHolds) {
         w.world.player.current.position = {100, 0, 0};
         w.world.player.current.yaw = float(M_PI / 2); // facing along the tangent
         w.hold(0, c.forward, true);
-        EXPECT_NEAR(w.world.pushDirection.y, 1.0, 1e-6);
+        EXPECT_NEAR(w.world.interaction().pushDirection().y, 1.0, 1e-6);
         const UberJointState& after = w.world.uber().statesForTest()[2].joints[0];
         EXPECT_FLOAT_EQ(after.push, c.turns ? 120.0f / 100.0f / 30.0f : 0.0f) << c.forward;
-        EXPECT_EQ(w.world.jointDrive.uid, c.turns ? 2 : 0) << c.forward;
-        EXPECT_EQ(w.world.moveCode, c.forward > 0.5f ? 1 : 0);
+        EXPECT_EQ(w.world.interaction().jointDrive().uid, c.turns ? 2 : 0) << c.forward;
+        EXPECT_EQ(w.world.interaction().moveCode(), c.forward > 0.5f ? 1 : 0);
     }
 }
 
@@ -143,7 +141,7 @@ TEST(Interaction, SliderDrivesAlongItsAxisOrHoldsStill) {
     j.axis = {1, 0, 0};
     j.mass = 0.0f;
     w.hold(0, -1.0f, true); // pull: backwards along the axis
-    EXPECT_EQ(w.world.moveCode, -1);
+    EXPECT_EQ(w.world.interaction().moveCode(), -1);
     const auto [speed, force] = grapplePullRate(1.0f, w.world.script.playerFloat(), 0.0f); // mass 0 counts as 1
     const UberJointState& after = w.world.uber().statesForTest()[2].joints[0];
     EXPECT_TRUE(after.pushOn);
@@ -151,8 +149,8 @@ TEST(Interaction, SliderDrivesAlongItsAxisOrHoldsStill) {
     EXPECT_EQ(after.pushForce, force);
     w.hold(0, 0);
     EXPECT_EQ(after.push, 0.0f); // held in place
-    EXPECT_EQ(w.world.jointDrive.joint, 0);
-    EXPECT_EQ(w.world.moveCode, 0);
+    EXPECT_EQ(w.world.interaction().jointDrive().joint, 0);
+    EXPECT_EQ(w.world.interaction().moveCode(), 0);
 }
 
 TEST(Interaction, PushingABlockDrivesItsSectionByMassAndStrength) {
@@ -169,9 +167,9 @@ TEST(Interaction, PushingABlockDrivesItsSectionByMassAndStrength) {
     EXPECT_NEAR(s.steerVelocity.x, k, 1e-4);
     EXPECT_NEAR(s.steerVelocity.y, 0.0, 1e-6);
     EXPECT_NEAR(s.maxSteer, std::min(142.22504, 0.7585335 * g) * h / (h + g), 1e-6);
-    EXPECT_EQ(w.world.moveCode, 1);
-    EXPECT_EQ(w.world.pushTarget.section, 1);
-    EXPECT_EQ(w.world.interaction.anchorOffset, glm::vec3(-100, 0, 0));
+    EXPECT_EQ(w.world.interaction().moveCode(), 1);
+    EXPECT_EQ(w.world.interaction().pushTarget().section, 1);
+    EXPECT_EQ(w.world.interaction().held().anchorOffset, glm::vec3(-100, 0, 0));
 
     s.motorOn[0] = true; // a motor at speed 0 resists more than the player can push
     s.motorForce.x = 1.0f;
@@ -197,7 +195,7 @@ TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     push.interact = true;
     push.forward = 1.0f;
     w.world.tick(push);
-    ASSERT_EQ(w.world.interaction.uid, 2);
+    ASSERT_EQ(w.world.interaction().held().uid, 2);
     w.world.player.current.state = 39; // the grab clip's state (the movement code's)
     // The physics step moves the block 10 further on (600 units a second),
     // more than the player can follow against the wall.
@@ -210,7 +208,7 @@ TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     EXPECT_EQ(s.velocity.x, 0.0f);
     EXPECT_EQ(s.velocity.y, 0.0f);
     EXPECT_EQ(w.world.player.current.state, 39);
-    EXPECT_EQ(w.world.interaction.uid, 2);
+    EXPECT_EQ(w.world.interaction().held().uid, 2);
 }
 
 TEST(Interaction, GrapplePullDrivesConnectedJointsButNeverGrappleAnchors) {

@@ -137,12 +137,12 @@ TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
     }
     EXPECT_EQ(released, 1);
     EXPECT_EQ(releasedAt, 61); // sixty 32-bit steps of 1/60 stay just below 1
-    EXPECT_GE(w.world.grapplePullTime, 1.0f);
-    EXPECT_EQ(w.world.grappleHandlerUid, 0); // the lamp has no grapple handler
+    EXPECT_GE(w.world.controls().grapplePullTime(), 1.0f);
+    EXPECT_EQ(w.world.controls().grappleHandlerUid(), 0); // the lamp has no grapple handler
     p.state = 0;
     w.playerStep.clear();
     w.tick({});
-    EXPECT_EQ(w.world.grapplePullTime, 0.0f);
+    EXPECT_EQ(w.world.controls().grapplePullTime(), 0.0f);
 }
 
 } // namespace

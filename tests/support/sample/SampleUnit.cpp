@@ -53,11 +53,11 @@ std::vector<uint8_t> quadVertices(float x0, float y0, float x1, float y1, float 
 
 } // namespace
 
-RenderModel quadModel(float size, uint32_t material, float lodFar) {
+RenderModel quadModel(float size, uint32_t material, float lodFar, float height) {
     RenderModel m;
     m.indices = {0, 1, 2, 0, 2, 3};
     m.batches = {ModelBatch{.lodNear = 0, .lodFar = lodFar, .groupCount = 1, .layout = kPositionUv,
-                            .vertices = quadVertices(-size, -size, size, size, 0.0f), .vertexCount = 4}};
+                            .vertices = quadVertices(-size, -size, size, size, height), .vertexCount = 4}};
     m.groups = {ModelGroup{.firstIndex = 0, .triangles = 2, .value = 0, .materialSlot = 0}};
     m.materials = std::vector<uint32_t>{material};
     m.textures = std::vector<uint32_t>{};
@@ -138,7 +138,7 @@ std::vector<DrmSection> unitRenderSections() {
     ground.pixels = pcd9PatternPixels(ground, 7);
     f.textures = {ModelTexture{kGroundTextureId, ground}};
     f.materials = {texturedMaterial(kTerrainMaterialId, kGroundTextureId), plainMaterial(kRockMaterialId)};
-    f.models = {ModelResource{sample::kUnitRockId, quadModel(1.0f, kRockMaterialId)}};
+    f.models = {ModelResource{sample::kUnitRockId, quadModel(1.0f, kRockMaterialId, 500.0f, sample::kUnitRockLift)}};
     f.terrains = {TerrainResource{sample::kUnitTerrainId, groundTerrain()}};
     return composeModelFile(f).sections;
 }

@@ -21,6 +21,11 @@ inline constexpr uint32_t kUnitTerrainId = 5000; ///< the unit's terrain render 
 inline constexpr uint32_t kUnitRockId = 5500;    ///< render model drawn only at its IMF placement
 inline constexpr uint32_t kUnitRockDtpId = 5400; ///< the IMF model DTP naming it
 inline constexpr const char* kUnitRockName = "rock_01";
+/// Height of the rock's quad above the ground it lies on, world units. A
+/// surface in the very plane of another z-fights: which of the two a pixel
+/// shows comes down to the rounding of each triangle's depths, which differs
+/// between the back ends and from view to view.
+inline constexpr float kUnitRockLift = 0.05f;
 inline constexpr const char* kUnitNeighbour = "sample_next"; ///< unit named by the stream portal
 /// The neighbour's file: the sample unit's terrain and collision without
 /// intros or lights, with the portal back to the sample unit.
@@ -56,9 +61,9 @@ LevelUnitRecord sampleUnit();
 /// kNextCheckpointUid, nothing else placed.
 LevelUnitRecord sampleNextUnit();
 
-/// A render model of one quad from (-size, -size) to (size, size) at height
-/// 0, drawn with `material` up to `lodFar` units away.
-RenderModel quadModel(float size, uint32_t material, float lodFar = 500.0f);
+/// A render model of one quad from (-size, -size) to (size, size) at
+/// `height`, drawn with `material` up to `lodFar` units away.
+RenderModel quadModel(float size, uint32_t material, float lodFar = 500.0f, float height = 0.0f);
 
 /// A stream portal to `unit` numbered `number`, paired with that unit's
 /// portal `partner`: the box from `low` to `high` (unit space), thin along

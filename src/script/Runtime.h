@@ -348,6 +348,8 @@ private:
     void forward(Object& object, int16_t handler);
     int fireKind5Handler(Object& object);
     std::shared_ptr<vm::Program> loadProgram(const vrx::Drm& drm, const std::string& name) const;
+    /// The program of `classes`, named `name`.
+    static std::shared_ptr<vm::Program> namedProgram(std::vector<vm::ScriptClass> classes, const std::string& name);
     void readObjectNames(bool required);
     std::shared_ptr<const AnimSet> animSet(const std::string& name, ObjectKind kind);
     void attachGraph(Object& object, const UnitRef& unit, const formats::Intro& intro);

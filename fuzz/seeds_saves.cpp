@@ -11,6 +11,8 @@
 #include "support/archive/Archive.h"
 #include "support/game/RuntimeWorld.h"
 #include "support/sample/SampleInstall.h"
+#include "support/sample/SampleObjects.h"
+#include "support/sample/SampleOverride.h"
 #include "support/sample/SampleSave.h"
 #include "support/sample/SampleUnit.h"
 
@@ -52,8 +54,9 @@ void writeWorldSnapshotSeeds(const std::filesystem::path& dir) {
 }
 
 void writeUnitLoadTicksSeeds(const std::filesystem::path& dir) {
-    for (const testkit::ArchiveRecord& r : testkit::makeSampleInstall().bigfile)
-        if (r.name == testkit::sample::kUnit) testkit::writeFile(dir / "sample_unit", r.data);
+    // The sample unit, and a unit with script sections in its place.
+    testkit::writeFile(dir / "sample_unit", testkit::sampleFile(testkit::sample::kUnit));
+    testkit::writeFile(dir / "sample_objects", testkit::sampleFile(testkit::sample::kObjectsUnit));
 }
 
 void writeLoadFromSlotSeeds(const std::filesystem::path& dir) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <set>
 #include <stdexcept>
 
@@ -300,13 +301,32 @@ void Runtime::attachGraph(Object& o, const UnitRef& unit, const formats::Intro& 
 
 void Runtime::createObject(const UnitRef& unit, const std::shared_ptr<vm::Program>& program, const formats::Intro& intro,
                            bool fire) {
+    // Everything that reads the unit's or the object's data comes before
+    // the object joins the list: an object whose data does not read is left
+    // out, reported once, and changes nothing.
+    const auto leftOut = [&](const char* reason) {
+        std::fprintf(stderr, "script: unit %s: object %d left out: %s\n", unit.name.c_str(), intro.uid, reason);
+    };
+    std::optional<Object> made;
+    try {
+        made = makeObject(unit, program, intro);
+    } catch (const vrx::FormatError& e) {
+        leftOut(e.what());
+    } catch (const std::out_of_range& e) {
+        leftOut(e.what());
+    }
+    if (made) addObject(std::move(*made), fire);
+}
+
+std::optional<Object> Runtime::makeObject(const UnitRef& unit, const std::shared_ptr<vm::Program>& program,
+                                          const formats::Intro& intro) {
     const auto named = objectNames_.find(intro.objectId);
-    if (named == objectNames_.end()) return;
-    if (!importing_ && away_.contains(intro.uid)) return;
+    if (named == objectNames_.end()) return std::nullopt;
+    if (!importing_ && away_.contains(intro.uid)) return std::nullopt;
     const std::string& name = named->second;
     const std::optional<ObjectKind> kind =
         objectKind(name, program.get(), intro, [&] { return flaggedGraphSet(name) != nullptr; });
-    if (!kind) return;
+    if (!kind) return std::nullopt;
     if (intro.dtp && !unit.drm) throw std::out_of_range("intro data without the unit's section file");
 
     Object o;
@@ -319,7 +339,7 @@ void Runtime::createObject(const UnitRef& unit, const std::shared_ptr<vm::Progra
     if (intro.path) attachPath(o, unit, intro);
     const bool trigger = o.kind == ObjectKind::TriggerVolume || o.kind == ObjectKind::TriggerPlane;
     if (trigger) {
-        if (!intro.dtp || !readTrigger(o, *unit.drm, *intro.dtp)) return;
+        if (!intro.dtp || !readTrigger(o, *unit.drm, *intro.dtp)) return std::nullopt;
     }
     if (intro.dtp) o.introTag = introTag(*unit.drm, *intro.dtp);
     const int32_t classId = int32_t(intro.value124);
@@ -335,6 +355,10 @@ void Runtime::createObject(const UnitRef& unit, const std::shared_ptr<vm::Progra
     }
     if (!trigger) o.modelFlag = (modelBaseFlags(name) & kTrackedFlag) != 0;
     if (o.kind == ObjectKind::Switch || o.kind == ObjectKind::Other) attachGraph(o, unit, intro);
+    return o;
+}
+
+void Runtime::addObject(Object o, bool fire) {
     const bool openAtStart = o.kind == ObjectKind::Door && !o.instance && o.clipNames &&
                              std::find(o.clipNames->begin(), o.clipNames->end(), "idle_open") != o.clipNames->end();
     const std::string key = std::to_string(o.uid);

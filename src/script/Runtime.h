@@ -348,6 +348,16 @@ private:
     void forward(Object& object, int16_t handler);
     int fireKind5Handler(Object& object);
     std::shared_ptr<vm::Program> loadProgram(const vrx::Drm& drm, const std::string& name) const;
+    /// The object of `intro` as createObject makes it, not yet listed; empty
+    /// for an intro that makes none. Throws what reading its data throws
+    /// (vrx::FormatError, std::out_of_range).
+    std::optional<Object> makeObject(const UnitRef& unit, const std::shared_ptr<vm::Program>& program,
+                                     const formats::Intro& intro);
+    /// Lists `o` with its pending saved state; with `fire` its saved state or
+    /// its creation events.
+    void addObject(Object o, bool fire);
+    /// The program of `classes`, named `name`.
+    static std::shared_ptr<vm::Program> namedProgram(std::vector<vm::ScriptClass> classes, const std::string& name);
     void readObjectNames(bool required);
     std::shared_ptr<const AnimSet> animSet(const std::string& name, ObjectKind kind);
     void attachGraph(Object& object, const UnitRef& unit, const formats::Intro& intro);

@@ -3,6 +3,7 @@
 #include "formats/level/Intro.h"
 #include "formats/level/Level.h"
 #include "script/vm/Program.h"
+#include "script/vm/ScriptClass.h"
 #include "vrx/Drm.h"
 
 #include <glm/vec3.hpp>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qz::script {
 
@@ -32,6 +34,10 @@ struct UnitRef {
     /// when it loaded; set whenever `drm` is (a unit without it makes no
     /// objects).
     std::shared_ptr<const formats::Level> level;
+    /// The classes of the unit's script sections in section order, read
+    /// once when the unit loaded; empty: they are read from `drm` when the
+    /// unit's objects are made.
+    std::shared_ptr<const std::vector<vm::ScriptClass>> scripts;
 };
 
 /// Bit 0 of the intro's path byte: the object follows its path backwards.

@@ -8,7 +8,6 @@
 #include "vrx/FormatError.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace qz::script {
 namespace {
@@ -33,9 +32,10 @@ bool listed(const std::vector<UnitRef>& units, const std::string& name) {
 } // namespace
 
 std::shared_ptr<vm::Program> Runtime::loadProgram(const vrx::Drm& drm, const std::string& name) const {
-    std::vector<vm::ScriptClass> classes;
-    for (unsigned s = 0; s < drm.sections.size(); ++s)
-        if (drm.sections[s].type == vrx::section::kScript) classes.push_back(vm::readProgram(drm, s));
+    return namedProgram(vm::readScripts(drm), name);
+}
+
+std::shared_ptr<vm::Program> Runtime::namedProgram(std::vector<vm::ScriptClass> classes, const std::string& name) {
     std::shared_ptr<vm::Program> program = vm::makeProgram(std::move(classes));
     program->name = name;
     return program;
@@ -97,7 +97,8 @@ void Runtime::loadUnitObjects(const UnitRef& unit) {
     loadedUnits_.insert(unit.name);
     readObjectNames(true);
     const formats::Level& level = *unit.level;
-    const std::shared_ptr<vm::Program> program = loadProgram(*unit.drm, unit.name);
+    const std::shared_ptr<vm::Program> program =
+        unit.scripts ? namedProgram(*unit.scripts, unit.name) : loadProgram(*unit.drm, unit.name);
     const int32_t scriptClass = unit.scriptClassId;
     const bool savedUnitGlobal = saved_.savedGlobals.contains({unit.name, scriptClass});
 
@@ -201,15 +202,7 @@ void Runtime::syncUnits(const std::vector<UnitRef>& units) {
         const bool restoredObjects = std::any_of(objects_.begin(), objects_.end(), [&](const Object& o) {
             return o.unit == u.name && !away_.contains(o.uid);
         });
-        if (!restoredObjects) {
-            // A unit whose scripts cannot be read plays without them: its
-            // objects and unit script are left out, and the run goes on.
-            try {
-                loadUnitObjects(u);
-            } catch (const vrx::FormatError& error) {
-                std::fprintf(stderr, "script: unit %s left without scripts: %s\n", u.name.c_str(), error.what());
-            }
-        }
+        if (!restoredObjects) loadUnitObjects(u);
     }
     for (const int32_t uid : std::vector<int32_t>(born_)) {
         const auto d = deferred_.find(uid);

@@ -108,6 +108,21 @@ TEST(CreateObject, ReadsTheTagAndFillsPlayerFields) {
     EXPECT_EQ(game.rt.instanceOf(playerUid).get(), game.rt.player().get());
 }
 
+// An object whose intro data does not read is left out; the unit's other
+// objects are made, and the synchronisation goes on.
+TEST(CreateObject, AnObjectWhoseDataDoesNotReadIsLeftOut) {
+    Game game({{1, "x_triggervolume"}, {2, "crate"}});
+    sa::ScriptUnit unit;
+    unit.classes = {scriptClass(101, "crate")};
+    sa::IntroData cut = shape(TriggerShape::Box);
+    cut.size = 40; // the last record of its section: the shape at 48 lies past its end
+    unit.intros = {intro(1, 2, 101), withData(intro(2, 1), shape(TriggerShape::Box)), withData(intro(3, 1), cut)};
+    EXPECT_NO_THROW(game.rt.syncUnits({unitRef("u1", unit)}));
+    EXPECT_NE(game.rt.findObject(1), nullptr);
+    EXPECT_NE(game.rt.findObject(2), nullptr);
+    EXPECT_EQ(game.rt.findObject(3), nullptr);
+}
+
 TEST(CreateObject, LinksHoldTheReferencesEachHandlerReads) {
     Game game({{1, "lamp"}, {2, "wall_switch"}, {3, "big_door"}});
     // Handler 55 reads field 12 and calls a helper that reads field 16; handler

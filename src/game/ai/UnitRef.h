@@ -2,12 +2,14 @@
 
 #include "formats/ObjectList.h"
 #include "formats/level/Level.h"
+#include "script/vm/ScriptClass.h"
 #include "vrx/Drm.h"
 
 #include <glm/vec3.hpp>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qz::game {
 
@@ -27,6 +29,9 @@ struct UnitRef {
     /// The archives' object list as the unit's load read it; empty when the
     /// archives do not hold it.
     std::shared_ptr<const formats::ObjectNames> objectNames;
+    /// The classes of the unit's script sections, read once when it loaded
+    /// (UnitData::scripts).
+    std::shared_ptr<const std::vector<script::vm::ScriptClass>> scripts;
 };
 
 } // namespace qz::game

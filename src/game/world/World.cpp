@@ -47,7 +47,7 @@ std::unique_ptr<World> makeWorld(UnitLoader unitLoader, const std::string& start
     world->units().setLoader(std::move(unitLoader));
     for (const char* name : kCinematicUnits) {
         UnitData unit = world->units().loader()(name);
-        world->units().addExtraUnit({unit.name, unit.drm, glm::vec3(0.0f), true, unit.level, unit.objectNames});
+        world->units().addExtraUnit({unit.name, unit.drm, glm::vec3(0.0f), true, unit.level, unit.objectNames, unit.scripts});
         for (const auto& [uid, cinematic] : unit.cinematicNames) {
             const auto ids = unit.cinematicIdentifiers.find(uid);
             world->intros().setCinematicObject(

@@ -135,4 +135,11 @@ ScriptClass readProgram(const vrx::Drm& drm, unsigned section) {
     return c;
 }
 
+std::vector<ScriptClass> readScripts(const vrx::Drm& drm) {
+    std::vector<ScriptClass> classes;
+    for (unsigned s = 0; s < drm.sections.size(); ++s)
+        if (drm.sections[s].type == vrx::section::kScript) classes.push_back(readProgram(drm, s));
+    return classes;
+}
+
 } // namespace qz::script::vm

@@ -3,6 +3,8 @@
 #include "script/vm/ScriptClass.h"
 #include "vrx/Drm.h"
 
+#include <vector>
+
 namespace qz::script::vm {
 
 /// Decodes the compiled class of script section `section` of `drm`. Every read
@@ -15,5 +17,9 @@ namespace qz::script::vm {
 /// "unknown script opcode <op>"). The result owns its texts and refers to
 /// nothing in `drm`.
 ScriptClass readProgram(const vrx::Drm& drm, unsigned section);
+
+/// The classes of every script section of `drm`, in section order, each read
+/// with readProgram; its errors propagate.
+std::vector<ScriptClass> readScripts(const vrx::Drm& drm);
 
 } // namespace qz::script::vm

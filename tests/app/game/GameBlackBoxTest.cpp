@@ -5,13 +5,16 @@
 // started in process without a window against the same run in a child.
 #include "app/digest/StateDigest.h"
 #include "app/game/GameProgram.h"
+#include "game/world/unit/LoadUnit.h"
 #include "settings/CommandLine.h"
 #include "support/archive/Archive.h"
 #include "support/process/InstallProcess.h"
 #include "support/process/ScopedEnv.h"
 #include "support/sample/SampleInstall.h"
+#include "support/sample/SampleOverride.h"
 #include "support/sample/SampleUnit.h"
 #include "support/settings/SettingsFiles.h"
+#include "vrx/BigfileSet.h"
 
 #include <gtest/gtest.h>
 
@@ -483,36 +486,42 @@ std::string finalSim(const std::string& err) {
     return sim == std::string::npos ? std::string() : err.substr(sim + 5, 16);
 }
 
-/// The sample install with its unit damaged by `damage` (the unit's bytes in,
-/// the damaged bytes out), written into `dir`.
-void writeDamagedUnit(const std::filesystem::path& dir,
-                      const std::function<void(std::vector<uint8_t>&)>& damage) {
-    testkit::SampleInstall install = testkit::makeSampleInstall();
-    for (testkit::ArchiveRecord& r : install.bigfile)
-        if (r.name == testkit::sample::kUnit) damage(r.data);
-    testkit::writeInstall(dir, install);
-}
-
-/// Flips every 97th byte of the unit's back two thirds.
-void garbleBackTwoThirds(std::vector<uint8_t>& unit) {
+/// The sample unit with every 97th byte of its back two thirds flipped.
+std::vector<uint8_t> garbledBackTwoThirds() {
+    std::vector<uint8_t> unit = testkit::sampleFile(testkit::sample::kUnit);
     for (size_t i = unit.size() / 3; i < unit.size(); i += 97) unit[i] ^= 0x5A;
+    return unit;
 }
 
-// A unit whose bytes are damaged never aborts the game: the run goes on
-// with the unit's damaged part left out and a line saying why, or ends with
-// a line and exit code 1. In process, over garbles at many places and cuts,
-// nothing escapes the start-up or the ticks; the program run over the first
-// damaged unit ends on its own, never by a signal.
+/// The error loading the start unit gives over the game directory `dir`;
+/// empty when it loads.
+std::string startUnitError(const std::filesystem::path& dir) {
+    const vrx::BigfileSet archives(dir, 1);
+    try {
+        game::loadUnit(archives, "sample_unit");
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// A damaged start unit is the start-up's load failure: one line with the
+// unit loader's reason and exit code 1, never a signal; a unit the loader
+// takes plays on, and no tick fails. qz-game over the unit garbled in its
+// back two thirds, then in process over garbles at several places and cuts.
 TEST(GameRun, DamagedUnitsNeverAbortTheGame) {
     testkit::TempDir scratch;
-    writeDamagedUnit(scratch / "garbled", garbleBackTwoThirds);
-    const ProcessResult r = game({"--game-dir", (scratch / "garbled").string(), "--level", testkit::sample::kUnit,
-                                  "--frames", "10", "--no-audio", "--renderer", "opengl", "--width", "320",
-                                  "--height", "240", "--no-vsync"},
+    const std::filesystem::path garbled = scratch / "garbled";
+    testkit::overrideSampleFile(garbled, testkit::sample::kUnit, garbledBackTwoThirds());
+    const std::string reason = startUnitError(garbled);
+    ASSERT_FALSE(reason.empty());
+    const ProcessResult r = game({"--game-dir", garbled.string(), "--level", testkit::sample::kUnit, "--frames", "10",
+                                  "--no-audio", "--renderer", "opengl", "--width", "320", "--height", "240",
+                                  "--no-vsync"},
                                  glEnv(scratch));
-    if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
     EXPECT_EQ(r.signal, 0) << r.err;
-    EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: " + reason + "\n")) << r.err;
     EXPECT_FALSE(hasLine(r.err, "terminate called")) << r.err;
 
     struct Damage {
@@ -525,15 +534,15 @@ TEST(GameRun, DamagedUnitsNeverAbortTheGame) {
                                const size_t at = unit.size() * size_t(percent) / 100;
                                for (size_t i = at; i < std::min(unit.size(), at + 64); ++i) unit[i] ^= 0xA5;
                            }});
-    for (const int percent : {67})
-        damages.push_back({"cut at " + std::to_string(percent) + "%",
-                           [percent](std::vector<uint8_t>& unit) { unit.resize(unit.size() * size_t(percent) / 100); }});
-    damages.push_back({"garbled back two thirds", garbleBackTwoThirds});
+    damages.push_back({"cut at 67%", [](std::vector<uint8_t>& unit) { unit.resize(unit.size() * 67 / 100); }});
     const testkit::ScopedEnv saves("XDG_DATA_HOME", (scratch / "headless-data").string());
+    const std::filesystem::path dir = scratch / "install";
     for (const Damage& d : damages) {
-        const std::filesystem::path dir = scratch / "install";
-        std::filesystem::remove_all(dir);
-        writeDamagedUnit(dir, d.apply);
+        SCOPED_TRACE(d.name);
+        std::vector<uint8_t> unit = testkit::sampleFile(testkit::sample::kUnit);
+        d.apply(unit);
+        testkit::overrideSampleFile(dir, testkit::sample::kUnit, std::move(unit));
+        const bool unreadable = !startUnitError(dir).empty();
         std::optional<int> code;
         std::unique_ptr<GameProgram> program;
         EXPECT_NO_THROW({
@@ -542,8 +551,14 @@ TEST(GameRun, DamagedUnitsNeverAbortTheGame) {
                                    code);
             ASSERT_TRUE(program);
             for (int i = 0; i < 30 && !code && program->loop.running; ++i) program->tickHeadless();
-        }) << d.name;
-        if (program && !code && !program->loop.running) EXPECT_EQ(program->loop.exitCode, 1) << d.name;
+        });
+        if (unreadable) {
+            EXPECT_EQ(code, 1);
+        } else if (!code) {
+            EXPECT_TRUE(program && program->loop.running) << "a tick failed";
+        } else {
+            EXPECT_EQ(code, 1); // the unit's scene or effects refused at start-up
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "formats/ObjectList.h"
 #include "game/combat/WeaponList.h"
+#include "vrx/FormatError.h"
 
 #include "support/level/Births.h"
 #include "support/archive/ErrorText.h"
@@ -365,6 +366,11 @@ TEST(LoadUnit, GrappleClassChainFindsUberObjectsThroughBothFiles) {
     testkit::DrmFile withClasses = testkit::objectPhysicsDrm(grapple);
     for (testkit::DrmSection& s : scriptSections({scriptClass(501, "middle", 502), scriptClass(502, "uberobjectbase")}))
         withClasses.sections.push_back(std::move(s));
+    // An unreadable class in the object's file ends the walk; one in the
+    // unit's own file fails the unit's load (below).
+    testkit::DrmSection broken{.type = 8, .id = 800};
+    broken.data = {1, 2, 3, 4};
+    withClasses.sections.push_back(broken);
     install.addObject("wall_grapple", withClasses);
     // The same classes, but the object has uber data without a pull.
     testkit::UberSectionRecord section;
@@ -383,9 +389,6 @@ TEST(LoadUnit, GrappleClassChainFindsUberObjectsThroughBothFiles) {
         scriptClass(700, "loop", 700),      // its own base: the walk gives up after 16
         scriptClass(710, "plain"),          // no base: the chain ends
     });
-    testkit::DrmSection broken{.type = 8, .id = 800};
-    broken.data = {1, 2, 3, 4};
-    unit.sections.push_back(broken);
     const struct {
         const char* object;
         int32_t scriptId;
@@ -411,6 +414,13 @@ TEST(LoadUnit, GrappleClassChainFindsUberObjectsThroughBothFiles) {
         EXPECT_EQ(data.grapplePoints[i].kind, cases[i].kind) << cases[i].object << " " << cases[i].scriptId;
         EXPECT_EQ(data.grapplePoints[i].position, glm::vec3(4, 5, 6)) << i; // "_grapple": the intro's place
     }
+    ASSERT_TRUE(data.scripts);
+    EXPECT_EQ(data.scripts->size(), 3u); // the unit's classes, read with it
+
+    unit.sections.push_back(broken);
+    install.addUnit("l2_broken", unit);
+    const test::OpenedInstall reopened(install);
+    EXPECT_THROW(loadUnit(caches, *reopened.bigfiles, "l2_broken"), vrx::FormatError);
 }
 
 TEST(LoadUnit, CinematicObjectsNameTheirCinematicAndChapterStarts) {

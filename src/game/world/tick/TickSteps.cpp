@@ -43,6 +43,7 @@ script::UnitRef scriptUnit(const UnitRef& unit) {
     ref.origin = unit.offset;
     ref.background = unit.preloaded;
     ref.level = unit.level;
+    ref.scripts = unit.scripts;
     return ref;
 }
 
@@ -100,7 +101,7 @@ void importBikes(World& w) {
     if (level < 0 || level >= int(kChapterStarts.size())) return;
     const std::string start(kChapterStarts[std::size_t(level)].unit);
     if (unitIndex(w, start)) return;
-    const script::UnitRef current = scriptUnit({unit.name, unit.drm, unit.offset, false, unit.level, unit.objectNames});
+    const script::UnitRef current = scriptUnit({unit.name, unit.drm, unit.offset, false, unit.level, unit.objectNames, unit.scripts});
     for (const int uid : w.script.importObjectsNamed("motorcycle", start, current))
         w.bikes().add(Bike{.uid = uid});
 }

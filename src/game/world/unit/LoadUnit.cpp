@@ -11,6 +11,7 @@
 #include "game/world/unit/IntroRecords.h"
 #include "game/world/unit/UnitRules.h"
 #include "scene/UnitLevel.h"
+#include "script/vm/ReadProgram.h"
 #include "vrx/FormatError.h"
 
 #include <optional>
@@ -176,6 +177,7 @@ UnitData loadUnit(ObjectCaches& caches, const vrx::BigfileSet& bigfiles, const s
 
     if (const std::string key = unit + "_mus_01"; musicExists(caches, bigfiles, key)) data.music = key;
     data.start = startOf(level.intros, names);
+    data.scripts = std::make_shared<const std::vector<script::vm::ScriptClass>>(script::vm::readScripts(*file));
     data.drm = file;
     data.level = parsed;
     return data;

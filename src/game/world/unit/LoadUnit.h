@@ -22,7 +22,8 @@ namespace qz::game {
 ///
 /// Throws vrx::FormatError "pc-w\<unit>.drm not in bigfile" when the
 /// archives do not hold the file, and passes on unchanged the errors of
-/// parsing the file, its collision, level, births and of reading a
+/// parsing the file, its collision, level, births, its script sections
+/// (every one is read, for the unit's script objects) and of reading a
 /// cinematic object's script, and the std::out_of_range of a water volume
 /// whose record section does not exist. Bad data of a single object never
 /// fails the load (it gives no bend type, grapple point or breakable).

@@ -8,6 +8,7 @@
 #include "formats/level/Level.h"
 #include "game/world/unit/BendType.h"
 #include "game/world/unit/Spawn.h"
+#include "script/vm/ScriptClass.h"
 #include "vrx/Drm.h"
 
 #include <glm/mat4x4.hpp>
@@ -119,6 +120,10 @@ struct UnitData {
     /// The archives' object list as loadUnit read it (the names of the
     /// intros' object ids); empty when the archives do not hold it.
     std::shared_ptr<const formats::ObjectNames> objectNames;
+    /// The classes of the unit's script sections, in section order, read
+    /// once by loadUnit (a unit whose scripts do not read fails its load);
+    /// always set by loadUnit.
+    std::shared_ptr<const std::vector<script::vm::ScriptClass>> scripts;
     std::vector<Reward> rewards;
     std::vector<formats::Birth> births;        ///< every birth: releasing uid and born intro
     std::vector<WeaponPickup> weaponPickups;

@@ -51,7 +51,7 @@ const LoadedUnit& Units::currentUnit() const { return units_.at(current_); }
 std::vector<UnitRef> Units::loadedUnits() const {
     std::vector<UnitRef> list;
     list.reserve(units_.size() + extraUnits_.size());
-    for (const LoadedUnit& u : units_) list.push_back({u.name, u.drm, u.offset, false, u.level, u.objectNames});
+    for (const LoadedUnit& u : units_) list.push_back({u.name, u.drm, u.offset, false, u.level, u.objectNames, u.scripts});
     list.insert(list.end(), extraUnits_.begin(), extraUnits_.end());
     return list;
 }

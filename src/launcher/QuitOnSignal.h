@@ -4,6 +4,8 @@
 // does: the settings and logs are written by the usual shutdown, never cut
 // off half-way by the signal.
 
+#include "base/QuitSignals.h"
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -11,9 +13,9 @@ class QSocketNotifier;
 namespace qz::launcher {
 
 /// While it lives, SIGINT and SIGTERM make the Qt event loop return (as
-/// `QCoreApplication::quit` does) instead of killing the process. The
-/// handler only writes one byte to a socket pair; a notifier on the other
-/// end quits the loop in its own thread. One at a time per process.
+/// `QCoreApplication::quit` does) instead of killing the process: a
+/// notifier on the quit signals' pipe quits the loop in its own thread.
+/// One at a time per process.
 class QuitOnSignal final : public QObject {
 public:
     QuitOnSignal();
@@ -24,7 +26,7 @@ public:
 private:
     void readSignal();
 
-    int sockets_[2] = {-1, -1}; ///< [0] read by the notifier, [1] written by the handler
+    QuitSignals signals_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

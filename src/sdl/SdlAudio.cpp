@@ -1,5 +1,7 @@
 #include "sdl/SdlAudio.h"
 
+#include "sdl/SdlStart.h"
+
 #include <SDL.h>
 
 #include <stdexcept>
@@ -7,7 +9,7 @@
 namespace qz::app::sdl {
 
 uint32_t openAudioDevice(uint32_t sampleRate, AudioCallback callback, void* user) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(std::string("SDL audio: ") + SDL_GetError());
+    if (!startSubsystems(SDL_INIT_AUDIO)) throw std::runtime_error(std::string("SDL audio: ") + SDL_GetError());
     SDL_AudioSpec want{};
     want.freq = int(sampleRate);
     want.format = AUDIO_F32SYS;

@@ -11,6 +11,8 @@
 // are what the gamepad open call takes.
 #include "sdl/SdlEvent.h"
 
+#include "base/QuitSignals.h"
+
 #include <SDL.h>
 
 namespace qz::app::sdl {
@@ -84,6 +86,11 @@ Event translate(const SDL_Event& e) {
 } // namespace
 
 bool pollEvent(Event& event) {
+    if (takeQuitSignal()) {
+        event = Event{};
+        event.kind = Event::Kind::Quit;
+        return true;
+    }
     SDL_Event e;
     if (SDL_PollEvent(&e) == 0) return false;
     event = translate(e);

@@ -42,7 +42,7 @@ inline constexpr int32_t kMouseRight = 3;
 struct Event {
     enum class Kind {
         Other,            ///< an event the programs do not look at
-        Quit,             ///< the user asked to close the program
+        Quit,             ///< the user asked to close the program (also SIGINT or SIGTERM, see QuitSignals)
         PixelSizeChanged, ///< a window's drawable size changed: `width`, `height`
         KeyDown,          ///< `scancode`, `repeat`
         MouseButton,      ///< `button`, `down`

@@ -9,6 +9,8 @@
 // names a device index, which is opened here to learn the instance id.
 #include "sdl/SdlGameEvents.h"
 
+#include "base/QuitSignals.h"
+
 #include <SDL.h>
 
 namespace qz::app::sdl {
@@ -117,6 +119,11 @@ void GamepadSet::rumble(uint16_t low, uint16_t high, uint32_t durationMs) {
 }
 
 bool pollGameEvent(GameEvent& event, GamepadSet& pads, bool openAdded) {
+    if (takeQuitSignal()) {
+        event = GameEvent{};
+        event.kind = GameEvent::Kind::Quit;
+        return true;
+    }
     SDL_Event e;
     if (SDL_PollEvent(&e) == 0) return false;
     event = GameEvent{};

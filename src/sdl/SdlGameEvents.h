@@ -45,7 +45,7 @@ private:
 struct GameEvent {
     enum class Kind {
         Other,            ///< nothing the game looks at
-        Quit,             ///< the user asked to close the program
+        Quit,             ///< the user asked to close the program (also SIGINT or SIGTERM, see QuitSignals)
         PixelSizeChanged, ///< a window's drawable size changed: `width`, `height`
         Input,            ///< `input`
     };

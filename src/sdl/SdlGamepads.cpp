@@ -2,6 +2,8 @@
 // controller" is the newer "gamepad").
 #include "sdl/SdlGamepads.h"
 
+#include "sdl/SdlStart.h"
+
 #include <SDL.h>
 
 #include <array>
@@ -37,8 +39,7 @@ std::string guidText(SDL_JoystickGUID guid) {
 } // namespace
 
 bool initGamepads() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    return SDL_Init(SDL_INIT_GAMECONTROLLER) == 0;
+    return startSubsystems(SDL_INIT_GAMECONTROLLER);
 }
 
 void shutDown() { SDL_Quit(); }

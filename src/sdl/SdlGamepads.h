@@ -17,9 +17,8 @@ namespace qz::app::sdl {
 
 /// Starts the platform layer's gamepad subsystem (with the joystick and
 /// event subsystems it needs). False when it cannot; `lastError` says why.
-/// The platform layer's own SIGINT and SIGTERM handlers are left out: they
-/// only post a quit event into an event queue such a program never reads,
-/// so the program's own event loop handles the signals.
+/// As every start of the platform layer, it installs no signal handlers
+/// (QuitSignals handles SIGINT and SIGTERM).
 bool initGamepads();
 
 /// Shuts every subsystem of the platform layer down.

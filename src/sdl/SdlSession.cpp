@@ -3,12 +3,14 @@
 // SDL_GetTicksNS.
 #include "sdl/SdlSession.h"
 
+#include "sdl/SdlStart.h"
+
 #include <SDL.h>
 
 namespace qz::app::sdl {
 
 std::unique_ptr<SdlSession> SdlSession::start(std::string& error) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (!startSubsystems(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER)) {
         error = SDL_GetError();
         SDL_Quit();
         return nullptr;

@@ -1,16 +1,19 @@
 #include "sdl/SdlVideo.h"
 
+#include "base/QuitSignals.h"
+#include "sdl/SdlStart.h"
+
 #include <SDL.h>
 
 namespace qz::app::sdl {
 
 std::optional<std::string> initVideoAndGamepads() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) return lastError();
+    if (!startSubsystems(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER)) return lastError();
     return std::nullopt;
 }
 
 std::optional<std::string> initAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return lastError();
+    if (!startSubsystems(SDL_INIT_AUDIO)) return lastError();
     return std::nullopt;
 }
 
@@ -44,6 +47,9 @@ uint64_t tickNs() {
 
 MovieEvents pollMovieEvents() {
     MovieEvents events;
+    // Left pending: a program that plays a movie before its own loop (the
+    // game's intro) quits there as well.
+    events.closeRequested = quitSignalPending();
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
         switch (e.type) {

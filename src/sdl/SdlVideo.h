@@ -56,7 +56,7 @@ void makeGlCurrent(const GlCurrent& current);
 
 /// What the pending events asked of a movie.
 struct MovieEvents {
-    bool closeRequested = false; ///< a quit request or a window close request
+    bool closeRequested = false; ///< a quit request (also a pending SIGINT or SIGTERM) or a window close request
     bool inputPressed = false;   ///< a key, mouse button or gamepad button press
 };
 

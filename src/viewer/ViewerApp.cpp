@@ -1,6 +1,7 @@
 #include "viewer/ViewerApp.h"
 
 #include "base/Angles.h"
+#include "base/QuitSignals.h"
 #include "viewer/CollisionView.h"
 #include "viewer/ViewerCommandLine.h"
 #include "viewer/ViewerProgram.h"
@@ -106,6 +107,7 @@ int runViewer(int argc, char** argv, const render::RendererFactory& factory) {
         if (query.exitStatus) return *query.exitStatus;
         preview = Preview{std::move(query.clip), std::move(query.label), options.animTime, {}};
     }
+    const QuitSignals quitSignals; // SIGINT and SIGTERM end the loop as closing the window does
     return ViewerProgram(std::move(options), std::move(preview), factory).run();
 }
 

@@ -5,6 +5,8 @@
 #include "LauncherKit.h"
 
 #include "Release.h"
+#include "settings/SettingsFile.h"
+#include "support/archive/Archive.h"
 #include "support/install/HttpsServer.h"
 #include "support/process/InstallProcess.h"
 #include "support/process/ScopedEnv.h"
@@ -76,22 +78,28 @@ TEST(LauncherProgram, ExitCodesTable) {
 
 TEST(LauncherProgram, SigtermAndSigintCloseTheWindow) {
     // The window on an X server, its gamepads started: each signal ends the
-    // event loop as closing the window does, promptly and with exit 0.
-    // The server stays for the process; DISPLAY only for this test, so that
-    // the other tests' launchers keep to the offscreen platform.
+    // event loop as closing the window does, promptly and with exit 0, the
+    // settings file as it was. The server stays for the process; DISPLAY
+    // only for this test, so that the other tests' launchers keep to the
+    // offscreen platform.
     const char* display = std::getenv("DISPLAY");
     const testkit::ScopedEnv restore("DISPLAY", display ? std::optional<std::string>(display) : std::nullopt);
     std::string why;
     if (!testkit::ensureXDisplay(why)) GTEST_SKIP() << why;
     for (const int signal : {SIGTERM, SIGINT}) {
         Sandbox sandbox;
+        app::Settings settings;
+        settings.gameDir = "/games/crd";
+        app::saveSettings(sandbox.config(), settings);
+        const std::vector<uint8_t> before = testkit::readFile(sandbox.config());
         const ProcessResult result = testkit::signalWhenReady(
             {QZ_LAUNCHER_EXE},
             {{"QT_QPA_PLATFORM", "xcb"}, {"HOME", sandbox.home.string()},
              testkit::childLeakCheckEnv(sandbox.root, "leak:libdbus-1.so\n")}, // the session bus library's own
-            "", signal);
+            "", signal, 30.0);
         EXPECT_EQ(result.signal, 0) << "signal " << signal << " left the launcher running\n" << result.err;
         EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(testkit::readFile(sandbox.config()), before) << "signal " << signal;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "app/game/GameProgram.h"
 
+#include "base/QuitSignals.h"
+
 #include "formats/text/Language.h"
 #include "settings/CommandLine.h"
 
@@ -76,6 +78,7 @@ int runGame(int argc, char** argv, const render::RendererFactory& factory) {
         std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
         return 2;
     }
+    const QuitSignals quitSignals; // SIGINT and SIGTERM end the run as closing the window does
     GameProgram program(std::move(options), factory);
     return program.run();
 }

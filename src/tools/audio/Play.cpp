@@ -3,6 +3,7 @@
 #include "audio/AudioOutput.h"
 #include "audio/Mixer.h"
 #include "audio/Wav.h"
+#include "base/QuitSignals.h"
 #include "tools/audio/Describe.h"
 #include "tools/format/PrintfText.h"
 
@@ -41,6 +42,7 @@ void playCommand(const vrx::BigfileSet& archives, const AudioOptions& options, s
     if (pcm->channels == 0) throw std::runtime_error("nothing to play (missing --id?)");
     printPcmInfo(*pcm, out);
     out.flush();
+    const QuitSignals quitSignals; // SIGINT and SIGTERM end the playback early, as its end does
     Mixer mixer;
     qz::audio::startAudioOutput(mixer);
     double duration = pcm->sampleRate == 0 ? 0.0 : double(pcm->frames()) / pcm->sampleRate;
@@ -60,7 +62,8 @@ void playCommand(const vrx::BigfileSet& archives, const AudioOptions& options, s
     }
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    while (elapsed() < duration && liveVoices(mixer) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (elapsed() < duration && liveVoices(mixer) > 0 && !quitSignalPending())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     out << printfText("played %.2f s through SDL driver '%s' at %u Hz\n", elapsed(),
                              qz::audio::audioDriverName().c_str(), mixer.sampleRate);
 }

@@ -1,5 +1,6 @@
 #include "tools/movie/MovieTool.h"
 
+#include "base/QuitSignals.h"
 #include "cine/movie/MovieDecoder.h"
 #include "cine/movie/MoviePlayer.h"
 #include "formats/text/Language.h"
@@ -59,6 +60,7 @@ std::string statsLine(const app::MoviePlayStats& s) {
 
 /// Owns the window and the platform's subsystems for one playback.
 struct Session {
+    const QuitSignals quitSignals; ///< SIGINT and SIGTERM end the playback as closing the window does
     SDL_Window* window = nullptr;
     ~Session() {
         app::sdl::destroyWindow(window);

@@ -230,15 +230,23 @@ TEST(GameRun, SelfTestClosedMidRunFails) {
 TEST(GameRun, SigintAndSigtermEndARunCleanly) {
     // Mid-run, far from the last frame: the loop ends with the frame under
     // way (the first, with a cold shader cache, takes seconds) as when the
-    // window is closed.
+    // window is closed, and the run's end writes what it writes at any end
+    // (the music capture, whole).
     for (const int signal : {SIGINT, SIGTERM}) {
         testkit::TempDir scratch;
-        std::vector<std::string> args = sampleRun({"--frames", "100000", "--no-audio"});
+        const std::filesystem::path wav = scratch / "music.wav";
+        std::vector<std::string> args = sampleRun({"--frames", "100000", "--no-audio", "--music-wav", wav.string()});
         args.insert(args.begin(), QZ_GAME_EXE);
         const ProcessResult r = testkit::signalWhenReady(args, glEnv(scratch), "qz-game: tick 1 in unit ", signal);
         if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
         EXPECT_EQ(r.signal, 0) << "signal " << signal << " did not end the run in time\n" << r.err;
         EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(hasLine(r.err, "qz-game: wrote " + wav.string() + " (")) << r.err;
+        const std::vector<uint8_t> bytes = testkit::readFile(wav);
+        ASSERT_GE(bytes.size(), 44u);
+        const uint32_t dataSize = uint32_t(bytes[40]) | uint32_t(bytes[41]) << 8 | uint32_t(bytes[42]) << 16 |
+                                  uint32_t(bytes[43]) << 24;
+        EXPECT_EQ(dataSize, bytes.size() - 44) << "signal " << signal;
     }
 }
 

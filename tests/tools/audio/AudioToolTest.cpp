@@ -12,12 +12,14 @@
 #include "support/archive/Archive.h"
 #include "support/audio/AudioBank.h"
 #include "support/audio/AudioIma.h"
+#include "support/archive/Drm.h"
 #include "support/process/InstallProcess.h"
 #include "support/sample/SampleAudio.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -333,6 +335,23 @@ TEST_F(AudioTool, PlayWithoutADeviceFails) {
     EXPECT_EQ(r.err.find('\n', at), r.err.size() - 1) << r.err;
     const ToolRun none = tool({"play", game(), sample::kSounds});
     EXPECT_EQ(none.err, "error: nothing to play (missing --id?)\n");
+}
+
+TEST(AudioPlay, SigintAndSigtermEndAPlaybackAsItsEndDoes) {
+    // Five minutes of sound, far longer than the wait for the program's end:
+    // either signal stops the playback, and the program closes it as at the
+    // sound's end, with its played line and exit 0.
+    const testkit::TempDir game;
+    testkit::DrmFile file;
+    file.sections.push_back(testkit::waveDrmSection(1, testkit::pcmWave(2000, std::vector<int16_t>(2000 * 300, 0))));
+    testkit::writeArchive(game / "bigfile.000", {{"pc-w\\long.drm", testkit::writeDrm(file)}});
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const ProcessResult r = testkit::signalWhenReady(
+            {QZ_AUDIO_EXE, "play", game.path().string(), "pc-w\\long.drm", "--id", "1"}, {{"SDL_AUDIODRIVER", "dummy"}},
+            "", signal, 30.0);
+        EXPECT_EQ(r.signal, 0) << "signal " << signal << " did not end the playback\n" << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
 }
 
 // Sound definitions ---------------------------------------------------------------

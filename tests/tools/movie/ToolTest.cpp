@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <cmath>
@@ -261,6 +262,21 @@ TEST_F(ToolTest, TextStringTables) {
     EXPECT_EQ(1, bad.exitCode);
     EXPECT_EQ("qz-text: stoi\n", bad.err);
     EXPECT_EQ(2, text({"get"}).exitCode);
+}
+
+TEST_F(ToolTest, SigintAndSigtermEndAPlaybackAsClosingTheWindowDoes) {
+    // Five minutes of movie, far longer than the wait for the program's end.
+    const std::filesystem::path long_ = dir_ / "long.mkv";
+    ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=2:duration=300", "-c:v", "ffv1", "-pix_fmt", "bgr0",
+            long_.string()});
+    for (const int signal : {SIGINT, SIGTERM}) {
+        std::vector<testkit::EnvChange> env = kOffscreen;
+        env.push_back({"QZ_GAME_DIR", std::nullopt});
+        const ProcessResult r =
+            testkit::signalWhenReady({QZ_MOVIE_EXE, long_.string(), "--no-subs", "--no-audio"}, env, "", signal, 30.0);
+        EXPECT_EQ(r.signal, 0) << "signal " << signal << " did not end the playback\n" << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
 }
 
 } // namespace

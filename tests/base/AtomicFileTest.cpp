@@ -4,15 +4,13 @@
 #include "base/AtomicWrite.h"
 
 #include "support/archive/Archive.h"
+#include "support/process/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace qz {
 namespace {
@@ -27,29 +25,6 @@ std::string contentOf(const fs::path& path) {
 void putText(const fs::path& path, std::string_view text) {
     testkit::writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
-
-/// Limits the size of every file this process writes to `bytes`, with
-/// SIGXFSZ ignored, so that a write past it fails with EFBIG; restores both.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old_), 0);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = SIG_DFL;
-};
 
 TEST(AtomicFile, TheTargetKeepsItsOldContentUntilTheCommit) {
     const testkit::TempDir dir;
@@ -87,7 +62,8 @@ TEST(AtomicFile, AFailingWriteLeavesTheOldFileAndNoTemporary) {
     putText(target, "old");
     const std::string big(64 * 1024, 'x');
     {
-        const FileSizeLimit limit(4096);
+        const testkit::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
         AtomicFile file(target);
         EXPECT_THROW(
             {

@@ -135,10 +135,11 @@ TEST_F(AssetTool, AnInterruptedWriteLeavesTheOldFile) {
     for (const Case& c : cases) {
         testkit::writeFile(target, old);
         std::filesystem::remove(target.string() + ".tmp");
-        // 2 blocks of 512 or 1024 bytes; the 64 x 64 image is 12 KiB.
-        const ProcessResult r = testkit::runProcess(
-            {"/bin/sh", "-c", std::string(c.trap) + "ulimit -f 2; exec \"$0\" \"$@\"", QZ_ASSET_EXE, "render",
-             game(), kShapes, "-o", target.string(), "--size", "64"});
+        // 2 blocks of 512 or 1024 bytes; the 64 x 64 image is 12 KiB. No core
+        // file is left by the kill.
+        const std::string limited = std::string(c.trap) + "ulimit -c 0; ulimit -f 2; exec \"$0\" \"$@\"";
+        const ProcessResult r = testkit::runProcess({"/bin/sh", "-c", limited, QZ_ASSET_EXE, "render", game(), kShapes,
+                                                     "-o", target.string(), "--size", "64"});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_EQ(r.signal, c.signal);
         EXPECT_EQ(testkit::readFile(target), old) << c.trap;

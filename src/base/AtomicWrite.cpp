@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -77,6 +78,8 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     fd_ = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) fail();
     temporary_ = tmp;
+    // A replaced file keeps its permissions, as a rewrite in place would.
+    if (std::filesystem::exists(status) && ::fchmod(fd_, mode_t(status.permissions()) & 07777) != 0) fail();
 }
 
 AtomicFile::~AtomicFile() {

@@ -35,8 +35,8 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view t
 /// absent); an AtomicFile destroyed without a commit (a failed write, an
 /// exception) removes its temporary file.
 ///
-/// A symbolic link is followed, so that the file it names is replaced and the
-/// link kept. A target that exists and is not a regular file (a device such
+/// A replaced file keeps its permission bits. A symbolic link is followed, so
+/// that the file it names is replaced and the link kept. A target that exists and is not a regular file (a device such
 /// as /dev/null or /dev/stdout, a pipe) cannot be replaced by a rename and is
 /// written in place.
 ///

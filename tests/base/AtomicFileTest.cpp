@@ -30,6 +30,7 @@ TEST(AtomicFile, TheTargetKeepsItsOldContentUntilTheCommit) {
     const testkit::TempDir dir;
     const fs::path target = dir / "out.bin";
     putText(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
     putText(temporaryPathFor(target), "leftover of a killed run");
     {
         AtomicFile file(target);
@@ -39,6 +40,7 @@ TEST(AtomicFile, TheTargetKeepsItsOldContentUntilTheCommit) {
         file.commit();
     }
     EXPECT_EQ(contentOf(target), "new content");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(fs::exists(temporaryPathFor(target)));
 
     const fs::path fresh = dir / "fresh.bin";

@@ -1,7 +1,8 @@
 #include "audio/Wav.h"
 
+#include "base/AtomicWrite.h"
+
 #include <cstdint>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -37,11 +38,10 @@ void writeWav(const std::filesystem::path& path, const Pcm& pcm) {
     std::vector<uint8_t> data;
     data.reserve(size_t(dataSize));
     for (int16_t s : pcm.samples) put16(data, uint16_t(s));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    out.flush();
-    if (out.fail() || out.bad()) throw std::runtime_error("cannot write " + path.string());
+    AtomicFile out(path);
+    out.write(header);
+    out.write(data);
+    out.commit();
 }
 
 } // namespace qz::audio

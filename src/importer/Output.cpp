@@ -2,8 +2,9 @@
 
 #include "importer/Text.h"
 
+#include "base/AtomicWrite.h"
+
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -21,11 +22,13 @@ std::string environment(const char* name) {
 void writeOutput(const std::filesystem::path& out, const std::filesystem::path& gameDir, std::span<const uint8_t> bytes) {
     if (isWithin(out, gameDir)) throw std::runtime_error("refusing to write inside the game directory: " + out.string());
     if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path());
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    if (file) file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (file) file.flush();
-    if (file.is_open()) file.close();
-    if (!file) throw std::runtime_error("write failed: " + out.string());
+    try {
+        AtomicFile file(out);
+        file.write(bytes);
+        file.commit();
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error("write failed: " + out.string());
+    }
 }
 
 std::filesystem::path defaultManifestPath(const nlohmann::json& manifest) {

@@ -11,7 +11,8 @@ namespace qz::importer {
 /// Writes a finished output file: refuses an `out` inside `gameDir`
 /// (isWithin) with "refusing to write inside the game directory: <out>",
 /// creates the missing parent directories, and replaces the file with
-/// `bytes`. A file that cannot be opened, or a write, flush or close that
+/// `bytes` as a whole (AtomicFile: the old file, or none, until the new one
+/// is complete). A file that cannot be opened, or a write, flush or close that
 /// fails (a full disk, a short write), throws std::runtime_error
 /// "write failed: <out>"; the game directory is never written.
 void writeOutput(const std::filesystem::path& out, const std::filesystem::path& gameDir, std::span<const uint8_t> bytes);

@@ -1,7 +1,7 @@
 #include "save/SaveStorage.h"
 
 #include "save/SaveError.h"
-#include "settings/PosixFile.h"
+#include "base/PosixFile.h"
 #include "settings/XdgDirs.h"
 
 #include <cerrno>
@@ -51,8 +51,8 @@ void createPrivateDirectories(const std::filesystem::path& dir) {
 /// Step 2: the new content in "<target>.tmp". O_NOFOLLOW: a symbolic link
 /// planted under that name is refused rather than written through.
 void writeTemporary(const std::filesystem::path& tmp, std::string_view bytes) {
-    app::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd.get() < 0 || !app::writeAll(fd.get(), bytes) || !fd.close()) throw SaveError("cannot write " + tmp.string());
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0 || !writeAll(fd.get(), bytes) || !fd.close()) throw SaveError("cannot write " + tmp.string());
 }
 
 /// Step 3: the old target stays reachable as "<target>.bak".
@@ -106,7 +106,7 @@ void writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
 }
 
 void fsyncPath(const std::filesystem::path& path, int flags) {
-    app::UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
     if (fd.get() < 0) throw SaveError("cannot open " + path.string() + " for fsync");
     const bool synced = ::fsync(fd.get()) == 0;
     fd.close();

@@ -1,7 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "base/JsonMember.h"
-#include "settings/AtomicWrite.h"
+#include "base/AtomicWrite.h"
 #include "settings/Numbers.h"
 #include "settings/ResolveGraphics.h"
 

@@ -1,6 +1,6 @@
 #include "settings/SettingsFile.h"
 
-#include "settings/AtomicWrite.h"
+#include "base/AtomicWrite.h"
 
 #include "support/archive/Archive.h"
 #include "support/settings/SettingsFiles.h"

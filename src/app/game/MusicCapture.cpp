@@ -1,8 +1,10 @@
 #include "app/game/MusicCapture.h"
 
+#include "base/AtomicWrite.h"
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <stdexcept>
 
 namespace qz::app {
 namespace {
@@ -48,12 +50,14 @@ std::vector<uint8_t> waveFileBytes(std::span<const float> samples) {
 }
 
 bool writeWaveFile(const std::filesystem::path& path, std::span<const float> samples) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    const std::vector<uint8_t> bytes = waveFileBytes(samples);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    file.close();
-    return !file.fail();
+    try {
+        AtomicFile file(path);
+        file.write(waveFileBytes(samples));
+        file.commit();
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
 }
 
 } // namespace qz::app

@@ -16,8 +16,9 @@ inline constexpr uint32_t kCaptureRate = 48000;
 /// half away from zero. Header sizes are computed in 32 bits.
 std::vector<uint8_t> waveFileBytes(std::span<const float> samples);
 
-/// Writes waveFileBytes(samples) to `path` (truncating it); false when the
-/// file cannot be opened or the write fails.
+/// Writes waveFileBytes(samples) to `path`, replacing the file as a whole
+/// (AtomicFile); false when the file cannot be written, which leaves the old
+/// file, or none.
 bool writeWaveFile(const std::filesystem::path& path, std::span<const float> samples);
 
 } // namespace qz::app

@@ -5,28 +5,22 @@
 
 namespace qz::tools::asset {
 
-OutputFile::OutputFile(std::filesystem::path path)
-    : path_(std::move(path)), stream_(path_, std::ios::binary | std::ios::trunc) {
-    if (!stream_.is_open()) fail();
-}
+OutputFile::OutputFile(std::filesystem::path path) : file_(std::move(path)) {}
 
 void OutputFile::write(std::span<const uint8_t> bytes) {
     stream_.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 void OutputFile::close() {
-    stream_.flush();
-    const bool written = bool(stream_);
-    stream_.close();
-    if (!written || stream_.fail()) fail();
+    if (!stream_) throw std::runtime_error("cannot write " + path().string());
+    file_.write(stream_.view());
+    file_.commit();
 }
 
-void OutputFile::fail() const { throw std::runtime_error("cannot write " + path_.string()); }
-
 void writeWholeFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    OutputFile file(path);
+    AtomicFile file(path);
     file.write(bytes);
-    file.close();
+    file.commit();
 }
 
 } // namespace qz::tools::asset

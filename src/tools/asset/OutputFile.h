@@ -1,23 +1,27 @@
 #pragma once
 
+#include "base/AtomicWrite.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <span>
+#include <sstream>
 
 namespace qz::tools::asset {
 
-/// One output file of the asset tool, opened for binary writing and
-/// truncated. Every failure is reported: a file that cannot be created, and a
-/// failed or short write found when the file is closed, throw
-/// std::runtime_error "cannot write <path>". A file that was never closed
-/// (an exception left the command) is closed by the destructor without a
-/// report.
+/// One output file of the asset tool, replacing the file at its path as a
+/// whole (AtomicFile): the content is gathered in memory and written when
+/// the file is closed, so an interrupted command leaves the old file (or
+/// none), never part of a new one. Every failure is reported: a file that
+/// cannot be created, and a failed or short write found when the file is
+/// closed, throw std::runtime_error "cannot write <path>". A file that was
+/// never closed (an exception left the command) is dropped by the destructor
+/// without a report.
 class OutputFile {
 public:
-    /// Creates or truncates `path`; throws when it cannot be opened.
+    /// Starts the replacement of `path`; throws when it cannot be created.
     explicit OutputFile(std::filesystem::path path);
 
     OutputFile(const OutputFile&) = delete;
@@ -29,17 +33,17 @@ public:
     /// Writes `bytes` as they are.
     void write(std::span<const uint8_t> bytes);
 
-    /// Flushes and closes the file, throwing when any write since the open
-    /// failed or the flush or close does. Call once, after the last write.
+    /// Writes the content, syncs it and puts it in place of the file at the
+    /// path, throwing when any of that fails. Call once, after the last write.
     void close();
 
-    const std::filesystem::path& path() const { return path_; }
+    /// The path as given.
+    const std::filesystem::path& path() const { return file_.target(); }
 
 private:
-    [[noreturn]] void fail() const;
-
-    std::filesystem::path path_;
-    std::ofstream stream_;
+    AtomicFile file_;
+    /// The content written so far.
+    std::ostringstream stream_;
 };
 
 /// Writes `bytes` to `path` as a whole file through OutputFile.

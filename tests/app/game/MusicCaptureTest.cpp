@@ -4,6 +4,7 @@
 
 #include "support/process/InstallProcess.h"
 #include "support/archive/Archive.h"
+#include "support/process/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -57,10 +58,22 @@ TEST(MusicCapture, HeaderSizesFollowTheSampleCount) {
     EXPECT_EQ(u32(40), 3200u);
 }
 
-TEST(MusicCapture, UnwritablePathIsReported) {
+TEST(MusicCapture, AFailedWriteIsReportedAndKeepsTheOldFile) {
     testkit::TempDir dir;
     EXPECT_FALSE(writeWaveFile(dir / "missing" / "music.wav", std::vector<float>{0.0f}));
     EXPECT_FALSE(writeWaveFile(dir.path(), std::vector<float>{0.0f})) << "a directory";
+
+    // A write that fails part way keeps the capture of an earlier run whole.
+    const std::filesystem::path path = dir / "music.wav";
+    const std::vector<uint8_t> old = waveFileBytes(std::vector<float>{0.25f, -0.25f});
+    testkit::writeFile(path, old);
+    {
+        const testkit::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_FALSE(writeWaveFile(path, std::vector<float>(48000, 0.5f)));
+    }
+    EXPECT_EQ(testkit::readFile(path), old);
+    EXPECT_FALSE(std::filesystem::exists(dir / "music.wav.tmp"));
 }
 
 } // namespace

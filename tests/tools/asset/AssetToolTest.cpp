@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -126,6 +127,40 @@ TEST_F(AssetTool, UsageAndFailuresEndWithTheirExitCodes) {
     const ProcessResult noArchive = asset({"frobnicate", empty.path().string(), kShapes});
     EXPECT_EQ(noArchive.exitCode, 1) << "the archives open before the command word is looked at";
     EXPECT_EQ(noArchive.err.rfind("error: cannot open ", 0), 0u) << noArchive.err;
+}
+
+// A file-size limit stops the write at a fixed byte: with SIGXFSZ at its
+// default the program is killed there, as by a signal mid-write; with it
+// ignored the write fails. Either way the target keeps its old bytes, and a
+// failed write leaves no temporary file beside it.
+TEST_F(AssetTool, AnInterruptedWriteLeavesTheOldFile) {
+    const std::filesystem::path target = out("old.ppm");
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    struct Case {
+        const char* trap; // the shell's disposition of SIGXFSZ for the program
+        int exitCode, signal;
+        bool temporaryLeft;
+    } cases[] = {{"", -1, SIGXFSZ, true}, {"trap '' XFSZ; ", 1, 0, false}};
+    for (const Case& c : cases) {
+        testkit::writeFile(target, old);
+        std::filesystem::remove(target.string() + ".tmp");
+        // 2 blocks of 512 or 1024 bytes; the 64 x 64 image is 12 KiB. No core
+        // file is left by the kill.
+        const std::string limited = std::string(c.trap) + "ulimit -c 0; ulimit -f 2; exec \"$0\" \"$@\"";
+        const ProcessResult r = testkit::runProcess({"/bin/sh", "-c", limited, QZ_ASSET_EXE, "render", game(), kShapes,
+                                                     "-o", target.string(), "--size", "64"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(r.signal, c.signal);
+        EXPECT_EQ(testkit::readFile(target), old) << c.trap;
+        if (!c.temporaryLeft) {
+            EXPECT_EQ(r.err, "error: cannot write " + target.string() + "\n");
+            EXPECT_FALSE(std::filesystem::exists(target.string() + ".tmp"));
+        }
+    }
+    const ProcessResult whole = asset({"render", game(), kShapes, "-o", target.string(), "--size", "64"});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(testkit::readFile(target).size(), std::string("P6\n64 64\n255\n").size() + 64 * 64 * 3);
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".tmp")) << "the next write replaces a leftover";
 }
 
 TEST_F(AssetTool, OutputFilesThatCannotBeWrittenFailTheCommand) {

@@ -394,6 +394,21 @@ TEST_F(AudioTool, RendersDefinitionsOffline) {
     EXPECT_EQ(w.samples.size(), 2u * 240000u);
 }
 
+// A render stopped by a file-size limit (SIGXFSZ ignored, so the write
+// fails) reports the error and leaves the WAV file that was there.
+TEST_F(AudioTool, AFailedWriteLeavesTheOldWav) {
+    const std::string wav = temp("old.wav");
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    testkit::writeFile(wav, old);
+    const ProcessResult r = testkit::runProcess({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\"",
+                                                 QZ_AUDIO_EXE, "render", game(), sample::kSfx, "--id", "7001",
+                                                 "--seconds", "1", "-o", wav});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "error: cannot write " + wav + "\n");
+    EXPECT_EQ(testkit::readFile(wav), old);
+    EXPECT_FALSE(std::filesystem::exists(wav + ".tmp"));
+}
+
 TEST_F(AudioTool, RendersAreReproducible) {
     const std::string a = temp("a.wav"), b = temp("b.wav");
     const ToolRun first = tool({"render", game(), sample::kSfx, "--id", "7001", "--seconds", "1", "-o", a});

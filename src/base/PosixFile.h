@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-namespace qz::app {
+namespace qz {
 
 /// Owns one open file descriptor (none when negative) and closes it.
 class UniqueFd {
@@ -45,4 +45,4 @@ inline bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-} // namespace qz::app
+} // namespace qz

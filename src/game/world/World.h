@@ -34,6 +34,7 @@
 #include "game/world/objects/ObjectBodies.h"
 #include "game/world/objects/ObjectJoints.h"
 #include "game/world/objects/ObjectMarkup.h"
+#include "game/world/objects/ObjectTransforms.h"
 #include "game/world/objects/Portables.h"
 #include "game/world/objects/Ragdolls.h"
 #include "game/world/objects/UberObjects.h"
@@ -594,17 +595,9 @@ public:
     BikeHost& bikeHost() { return bikeHost_; }
 
     // --- Object transforms ---
-    /// The marker `markerId` of the object's model at the object's rest
-    /// placement; empty without a model or such a marker.
-    std::optional<glm::mat4> objectMarkerTransform(const script::Object& object, int32_t markerId);
-    /// The object's world transform, following at most 8 attachment links
-    /// (callers pass depth 0).
-    glm::mat4 attachedTransform(const script::Object& object, int32_t depth);
-    /// Section `section` of an uber object; empty for an object without uber data.
-    std::optional<glm::mat4> objectSectionTransform(const script::Object& object, int32_t section);
-    /// Where an object inserted into `receiver` (its section, -1 the object
-    /// itself) sits; empty when the receiver has no such point.
-    std::optional<glm::mat4> insertionPointTransform(const script::Object& receiver, int32_t section);
+    /// Where the script objects are: markers, attachments, uber sections and
+    /// insertion points (live references into this World).
+    ObjectPlaces objectPlaces() { return {uber_, uberContext(), bodies_.models(), outbox_.warnings()}; }
 
     // --- Script hooks (the runtime's camera-command and time-scale slots) ---
     // The constructor binds the cameras' cameraCommand into the runtime's

@@ -1,6 +1,7 @@
 // The script objects the physics step moves, with the transforms they are
 // drawn at.
 
+#include "formats/anim/BoneMatrices.h"
 #include "game/world/World.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -91,6 +92,21 @@ std::vector<ObjectClip> World::objectClipList() const {
         }
     }
     return out;
+}
+
+} // namespace qz::game
+
+namespace qz::game {
+
+std::vector<glm::mat4> World::objectBones(int uid, int section) const {
+    if (section >= 0) return uber_.uberSectionBones(uid, section);
+    const script::Object* o = script.findObject(uid);
+    // An object with fewer than two clips has nothing to pose: the second
+    // clip plays in every state but the first.
+    if (!o || !o->clips || o->clips->size() < 2 || !o->skeleton || o->state == 0) return {};
+    const anim::Clip& clip = (*o->clips)[o->state == 1 ? 0 : 1];
+    const anim::Pose pose = clip.sample(*o->skeleton, o->state == 2, o->t);
+    return anim::boneMatrices(*o->skeleton, pose.data(), pose.size());
 }
 
 } // namespace qz::game

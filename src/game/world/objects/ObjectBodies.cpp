@@ -233,7 +233,7 @@ void World::syncSegmentPieces() {
         if (!o) continue;
         glm::mat4 m = o->placementMatrix();
         if (script.hasInstanceHandler(uid)) {
-            if ((o = script.findObject(uid))) m = attachedTransform(*o, 0);
+            if ((o = script.findObject(uid))) m = objectPlaces().attachedTransform(*o, 0);
         } else if (const auto link = script.markers().find(uid); link != script.markers().end()) {
             const script::Object* p = script.findObject(int(link->second.uid));
             const physics::ObjectPhysics* model = p ? objectPhysics(p->name) : nullptr;
@@ -344,7 +344,7 @@ void World::syncAttachedPieces() {
             script::Object* child = script.findObject(uid);
             if (!child) continue;
             const glm::mat4 rest = glm::translate(glm::mat4(1.0f), child->offset) * child->placementMatrix();
-            const glm::mat4 attached = attachedTransform(*child, 0);
+            const glm::mat4 attached = objectPlaces().attachedTransform(*child, 0);
             if ((child = script.findObject(uid))) child->motion = glm::inverse(rest) * attached;
         }
         for (size_t i = 0; i < b.pieceSources().size() && i < units_.collision().pieces.size(); ++i) {

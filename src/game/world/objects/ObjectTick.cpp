@@ -121,7 +121,7 @@ void World::tickInsertions(float dt) {
         }
         const script::Object* r = script.findObject(receiverUid);
         if (!r) continue;
-        const std::optional<glm::mat4> t = insertionPointTransform(*r, section);
+        const std::optional<glm::mat4> t = objectPlaces().insertionPointTransform(*r, section);
         script::Object* ins = script.findObject(uid);
         if (!t || !ins) continue;
         ins->offset = glm::vec3(0.0f);

@@ -132,7 +132,7 @@ void World::stepPhysics(float dt) {
         const float mass = model ? model->massProperties().mass : 0.0f;
         if (!(mass > 0.0f)) continue;
         if (!(receiver = script.findObject(at.receiverUid))) continue;
-        const std::optional<glm::mat4> t = insertionPointTransform(*receiver, at.section);
+        const std::optional<glm::mat4> t = objectPlaces().insertionPointTransform(*receiver, at.section);
         if (!t || !script.findObject(at.receiverUid)) continue;
         glm::vec3 position(*t * glm::vec4(0, 0, 0, 1));
         if (const auto j = joints_.objectJoints().find(at.receiverUid); j != joints_.objectJoints().end()) {

@@ -342,7 +342,7 @@ std::optional<glm::mat4> World::spotMarkerTransform(int uid, int part, int marke
     if (!model) return std::nullopt;
     object = script.findObject(uid);
     if (!object) return std::nullopt;
-    const std::optional<glm::mat4> section = objectSectionTransform(*object, part);
+    const std::optional<glm::mat4> section = objectPlaces().objectSectionTransform(*object, part);
     if (!section) return std::nullopt;
     return modelMarkerTransform(*model, *section, marker, nullptr);
 }

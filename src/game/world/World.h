@@ -29,6 +29,7 @@
 #include "game/world/settings/GameSwitches.h"
 #include "game/world/water/Water.h"
 #include "game/combat/WeaponMount.h"
+#include "game/world/objects/BodySteps.h"
 #include "game/world/objects/Breakables.h"
 #include "game/world/objects/Hazards.h"
 #include "game/world/objects/ObjectBodies.h"
@@ -347,9 +348,6 @@ public:
     /// their carriers; items no longer seen are switched off, and a player
     /// hanging on one falls. Ends with the breakables' markup refresh.
     void rebuildObjectCollision();
-    /// Appends the collision pieces and piece sources of every breakable
-    /// that is not broken (the body rebuild's last step).
-    void addBreakableCollision();
     /// The merged markup index the player is attached to, -1 none.
     int attachedMarkupIndex() const;
 
@@ -483,18 +481,12 @@ public:
     /// adds one line to `messages`); null when it has none. The pointer
     /// stays valid for the World's life.
     const physics::ObjectPhysics* objectPhysics(const std::string& name);
-    /// Physics model `model` of an object's file, cached with the uber
-    /// models; null when absent or malformed.
-    const physics::ObjectPhysics* objectModelPhysics(const std::string& name, uint32_t model);
-    /// Whether the object's model is a grapple model with a grapple ring.
-    bool hasGrappleRing(int uid);
-    /// Rebuilds every object's collision pieces, piece sources, segment
-    /// pieces, slide axes and hinge bodies from scratch.
-    void addObjectBodies();
-    /// The segment pieces follow their objects.
-    void syncSegmentPieces();
-    /// The attached pieces follow their objects, sections, joints and bones.
-    void syncAttachedPieces();
+    /// What the body rebuild and the piece syncs (objects/BodySteps.h) read
+    /// and change (live references into this World).
+    BodyContext bodyContext() {
+        return {bodies_,  units_.collision(), uber_,     uberContext(), joints_, portables_, breakables_,
+                hazards_, hazardRequests_,    outbox_.warnings()};
+    }
     /// Inserted objects sit in their receivers (a receiver with a slide moves
     /// while the player hangs on the pole) and long ones become poles.
     void tickInsertions(float dt);

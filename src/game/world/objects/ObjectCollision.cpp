@@ -1,7 +1,6 @@
 // The collision objects add to the merged world: the markup items of
 // script objects' and uber sections' models follow their carriers every
-// tick (the object markup keeps their slots); the breakables' solid pieces
-// join the collision mesh.
+// tick (the object markup keeps their slots).
 
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
@@ -79,21 +78,6 @@ void World::rebuildObjectCollision() {
     if (markup_.switchOffUnseen(seen, units_.collision().markups, attachedMarkupIndex()))
         player.startFalling(glm::vec2(0.0f), 0.0f);
     markup_.refreshBreakableMarkup(breakables_, units_.collision().markups);
-}
-
-void World::addBreakableCollision() {
-    for (const auto& [uid, instance] : breakables_.instances()) {
-        if (breakables_.states().at(uid).phase == BreakablePhase::Broken) continue;
-        for (const BreakablePiece& piece : instance.data->pieces) {
-            for (size_t g = 0; g < piece.physics.segments.size(); ++g) {
-                std::shared_ptr<collision::CollisionMesh> mesh = piece.physics.collisionMesh(int(g));
-                if (!mesh) continue;
-                const glm::mat4& rest = piece.physics.segments[g];
-                units_.collision().pieces.push_back({uint32_t(uid), std::move(mesh), instance.transform * rest});
-                bodies_.addPieceSource({uid, int32_t(g), -1, instance.transform, rest, -1, 0});
-            }
-        }
-    }
 }
 
 } // namespace qz::game

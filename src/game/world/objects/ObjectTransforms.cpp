@@ -13,6 +13,8 @@ namespace qz::game {
 namespace {
 
 constexpr int32_t kMaxAttachmentDepth = 7;
+constexpr int32_t kGrappleModelKind = 34;
+constexpr uint16_t kGrapplePointFlag = 0x4;
 
 glm::mat4 translation(glm::vec3 v) { return glm::translate(glm::mat4(1.0f), v); }
 
@@ -59,6 +61,16 @@ glm::mat4 modelMarkerTransform(const physics::ObjectPhysics& model, const glm::m
 
 const physics::ObjectPhysics* ObjectPlaces::objectPhysics(const std::string& name) const {
     return models_.objectPhysics(name, context_.script.archive(), warnings_);
+}
+
+bool ObjectPlaces::hasGrappleRing(int uid) const {
+    const script::Object* object = context_.script.findObject(uid);
+    if (!object) return false;
+    const physics::ObjectPhysics* model = objectPhysics(object->name);
+    if (!model || model->dataKind != kGrappleModelKind || model->dataFlag3) return false;
+    for (const physics::ObjectPhysics::Point& p : model->points)
+        if (p.flags & kGrapplePointFlag) return true;
+    return false;
 }
 
 std::optional<glm::mat4> ObjectPlaces::objectMarkerTransform(const script::Object& object, int32_t markerId) const {

@@ -57,6 +57,8 @@ public:
     /// The physics model 0 of an object name, read once (a malformed file
     /// adds one line to the warnings); null when it has none.
     const physics::ObjectPhysics* objectPhysics(const std::string& name) const;
+    /// Whether the object's model is a grapple model with a grapple ring.
+    bool hasGrappleRing(int uid) const;
     /// The marker `markerId` of the object's model at the object's rest
     /// placement; empty without a model or such a marker.
     std::optional<glm::mat4> objectMarkerTransform(const script::Object& object, int32_t markerId) const;

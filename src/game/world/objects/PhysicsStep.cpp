@@ -75,7 +75,7 @@ void World::stepPhysics(float dt) {
         } else if (!o) {
             h.motorEnabled = true;
             h.motorTarget = 0.0f;
-        } else if (hasGrappleRing(uid)) {
+        } else if (objectPlaces().hasGrappleRing(uid)) {
             if (h.motorEnabled) h.motorEnabled = false;
         } else if (o->kind == script::ObjectKind::Door) {
             h.motorTarget = o->state == 2 ? kOpen80 : h.limitMax > kUpperThreshold ? h.limitMax : 0.0f;

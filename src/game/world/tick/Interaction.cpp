@@ -265,7 +265,7 @@ bool World::grapplePullOnObject(bool pulling) {
     const script::Object* object = script.findObject(g);
     if (!object || object->name.find("_grapple") != std::string::npos) return false;
 
-    if (hasGrappleRing(g)) {
+    if (objectPlaces().hasGrappleRing(g)) {
         const std::optional<RingHinge> ring = bodies_.grappleRingHinge(g);
         if (!ring) return false;
         const auto [rho, sense] = lever(p.grappleAnchor, ring->pivot, ring->axis, dir);

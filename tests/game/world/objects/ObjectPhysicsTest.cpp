@@ -258,13 +258,13 @@ TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
     EXPECT_EQ(hinge.limitMin, 0.0f);      // the scene's default
     EXPECT_EQ(hinge.limitMax, 1.2f);      // the override
     EXPECT_EQ(hinge.motorMaxTorque, 1e11f);
-    EXPECT_FALSE(w.world.hasGrappleRing(303));
+    EXPECT_FALSE(w.world.objectPlaces().hasGrappleRing(303));
 
     // A rebuild keeps the hinge's angle; limits switched off are +-pi.
     w.world.bodies().scene().setJointValue(w.world.joints().sceneHinges()[0].joint, 0.7f);
     w.world.joints().switchLimits(303, false);
     w.world.bodies().requestRebuild();
-    w.world.addObjectBodies();
+    addObjectBodies(w.world.bodyContext());
     ASSERT_EQ(w.world.joints().sceneHinges().size(), 1u);
     const int joint = w.world.joints().sceneHinges()[0].joint;
     EXPECT_NEAR(w.world.bodies().scene().jointValue(joint), 0.7f, 1e-4f);
@@ -275,7 +275,7 @@ TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
     // intangible object has none.
     w.world.uber().statesForTest().at(101).sections[door::kFrame].hidden = true;
     w.world.uber().statesForTest().at(201).intangible = true;
-    w.world.addObjectBodies();
+    addObjectBodies(w.world.bodyContext());
     seen.clear();
     for (const PieceSource& s : w.world.bodies().pieceSources()) seen.emplace_back(s.uid, s.section, s.joint >= 0 ? 1 : 0);
     EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{101, door::kLeaf, 0}, {303, -1, 1}}));
@@ -325,8 +325,8 @@ TEST(ObjectBodies, GrappleRingsAndTheHingesThatOfferThem) {
     for (const Case& c : cases) {
         ObjectWorld w;
         w.world.bodies().models().setObjectPhysics("gate", grappleModel(c.ring, c.noGrapple));
-        EXPECT_EQ(w.world.hasGrappleRing(303), c.expected) << c.what;
-        EXPECT_FALSE(w.world.hasGrappleRing(999)) << c.what;
+        EXPECT_EQ(w.world.objectPlaces().hasGrappleRing(303), c.expected) << c.what;
+        EXPECT_FALSE(w.world.objectPlaces().hasGrappleRing(999)) << c.what;
         w.ticks(1);
         const std::optional<RingHinge> hinge = w.world.bodies().grappleRingHinge(303);
         ASSERT_TRUE(hinge.has_value()) << c.what;

@@ -496,10 +496,9 @@ public:
     /// What the ragdolls around the physics step read and change (syncRagdolls;
     /// live references into this World).
     RagdollContext ragdollContext() { return {enemies, anims, player.current, combat_.state()}; }
-    /// The script objects the physics step moves (loose, hinged, or uber
-    /// objects on an engaged joint or with a detached section), by uid:
-    /// their drawn world transforms, one per section for uber objects.
-    std::map<int, std::vector<glm::mat4>> dynamicObjects() const;
+    /// What the list of the objects the physics step moves (dynamicObjects,
+    /// objects/BodySteps.h) reads (live references into this World).
+    DynamicObjectsView dynamicObjectsView() const { return {uber_, uberView(), joints_, breakables_}; }
     /// One physics step: every body list handed to the scene, the step, and
     /// the results carried back to objects, joints and watches.
     void stepPhysics(float dt);

@@ -4,6 +4,8 @@
 // piece sources, segment pieces, slide axes and hinge bodies, and the syncs
 // that keep those pieces on their objects.
 //
+// Also the list of the objects the physics step moves, as they are drawn.
+//
 // Reads (through BodyContext): the script objects, the uber objects, the
 // portables' insertions and slides, the breakables, the objects' joints and
 // hinge limits. Changes: the object bodies and their scene, the merged
@@ -19,6 +21,9 @@
 #include "game/world/objects/Portables.h"
 #include "game/world/objects/UberObjects.h"
 
+#include <glm/mat4x4.hpp>
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,20 @@ struct BodyContext {
     /// Where the objects are, over the same parts.
     ObjectPlaces places() const { return {uber, uberContext, bodies.models(), warnings}; }
 };
+
+/// What the list of moving objects reads of the other parts (live references).
+struct DynamicObjectsView {
+    const UberObjects& uber;      ///< the uber objects' blocks, states and sections
+    UberView uberView;            ///< the script objects and the scene's body matrices among it
+    const ObjectJoints& joints;   ///< the scene hinges
+    const Breakables& breakables; ///< their instances and states
+};
+
+/// The script objects the physics step moves (loose, hinged, or uber
+/// objects on an engaged joint or with a detached section), by uid: their
+/// drawn world transforms, one per section for uber objects; and the pieces
+/// of broken breakables, where the scene holds them.
+std::map<int, std::vector<glm::mat4>> dynamicObjects(const DynamicObjectsView& view);
 
 /// Rebuilds every object's collision pieces, piece sources, segment pieces,
 /// slide axes and hinge bodies from scratch (hinge angles kept by uid), then

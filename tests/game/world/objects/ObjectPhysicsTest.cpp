@@ -101,7 +101,7 @@ TEST(ObjectPhysicsStep, TheBlockDropsOntoTheFloorAndTheDoorSwingsToItsLimit) {
 
     // Both are drawn where the scene put them: the crate's section on the
     // floor, the leaf turned by the hinge's angle.
-    const std::map<int, std::vector<glm::mat4>> moving = w.world.dynamicObjects();
+    const std::map<int, std::vector<glm::mat4>> moving = dynamicObjects(w.world.dynamicObjectsView());
     ASSERT_EQ(moving.count(201), 1u);
     EXPECT_NEAR(moving.at(201).at(0)[3].z, 0.0f, 2.0f);
     ASSERT_EQ(moving.count(101), 1u);
@@ -163,7 +163,7 @@ TEST(ObjectPhysicsStep, ALooseObjectFallsWithItsBodyAndIsDrawnAtIt) {
     const std::optional<glm::mat4> body = w.world.bodies().scene().bodyMatrix(302);
     ASSERT_TRUE(body.has_value());
     EXPECT_LT((*body)[3].z, 500.0f);
-    const std::vector<glm::mat4> drawn = w.world.dynamicObjects().at(302);
+    const std::vector<glm::mat4> drawn = dynamicObjects(w.world.dynamicObjectsView()).at(302);
     ASSERT_EQ(drawn.size(), 1u);
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) EXPECT_NEAR(drawn[0][c][r], (*body)[c][r], 1e-3f) << c << " " << r;

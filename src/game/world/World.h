@@ -33,9 +33,11 @@
 #include "game/world/objects/Breakables.h"
 #include "game/world/objects/Hazards.h"
 #include "game/world/objects/ObjectBodies.h"
+#include "game/world/objects/ObjectCollision.h"
 #include "game/world/objects/ObjectJoints.h"
 #include "game/world/objects/ObjectMarkup.h"
 #include "game/world/objects/ObjectTransforms.h"
+#include "game/world/objects/PhysicsStep.h"
 #include "game/world/objects/Portables.h"
 #include "game/world/objects/Ragdolls.h"
 #include "game/world/objects/UberObjects.h"
@@ -343,10 +345,11 @@ public:
     /// What the breakables ask of the World's other parts, answered by this World.
     BreakableHost& breakableHost() { return breakableHost_; }
 
-    // --- Object markup and breakable pieces (objects/ObjectCollision.cpp) ---
+    // --- Object markup (objects/ObjectCollision.h) ---
     /// The markup items carried by script objects and uber sections follow
-    /// their carriers; items no longer seen are switched off, and a player
-    /// hanging on one falls. Ends with the breakables' markup refresh.
+    /// their carriers (carryObjectMarkup); items no longer seen are switched
+    /// off, and a player hanging on one falls. Ends with the breakables'
+    /// markup refresh.
     void rebuildObjectCollision();
     /// The merged markup index the player is attached to, -1 none.
     int attachedMarkupIndex() const;
@@ -499,9 +502,12 @@ public:
     /// What the list of the objects the physics step moves (dynamicObjects,
     /// objects/BodySteps.h) reads (live references into this World).
     DynamicObjectsView dynamicObjectsView() const { return {uber_, uberView(), joints_, breakables_}; }
-    /// One physics step: every body list handed to the scene, the step, and
-    /// the results carried back to objects, joints and watches.
-    void stepPhysics(float dt);
+    /// What the objects' physics step (stepPhysics, objects/PhysicsStep.h)
+    /// reads and changes (live references into this World).
+    PhysicsStepContext physicsStepContext() {
+        return {bodyContext(),          jointView(),     jointRequests_,   player.current, player.tuning,
+                combat_.melee().launch, units_.loaded(), ragdollContext(), physicsHost_};
+    }
 
     // --- Accessors ---
     /// The weapon tuning the combat state and the loadout read.
@@ -897,6 +903,19 @@ private:
         World& world_;
     };
     JointRequests jointRequests_{*this}; ///< what the joints ask of this World
+
+    /// The physics step's requests: the ridden bike's vehicle and the water volumes.
+    class PhysicsRequests final : public PhysicsStepHost {
+    public:
+        explicit PhysicsRequests(World& world) : world_(world) {}
+        std::optional<physics::VehicleRequest> vehicleRequest() override;
+        std::span<const physics::WaterVolume> waterVolumes() override;
+        void pullVehicle(const physics::Scene& scene, float dt) override;
+
+    private:
+        World& world_;
+    };
+    PhysicsRequests physicsHost_{*this}; ///< what the physics step asks of this World
     CombatRequests combatHost_{*this}; ///< what the player's combat asks of this World
 };
 

@@ -1,5 +1,7 @@
 // What the World answers about the script objects for the parts it holds:
-// their physics models, the clips they play and their bones.
+// their physics models, the clips they play and their bones; and the
+// refresh of the markup they carry; what the physics step asks of the
+// bikes and the water.
 
 #include "formats/anim/BoneMatrices.h"
 #include "game/world/World.h"
@@ -72,6 +74,38 @@ std::vector<glm::mat4> World::objectBones(int uid, int section) const {
     const anim::Clip& clip = (*o->clips)[o->state == 1 ? 0 : 1];
     const anim::Pose pose = clip.sample(*o->skeleton, o->state == 2, o->t);
     return anim::boneMatrices(*o->skeleton, pose.data(), pose.size());
+}
+
+} // namespace qz::game
+
+namespace qz::game {
+
+int World::attachedMarkupIndex() const {
+    return qz::game::attachedMarkupIndex(player.current, units_.collision().markups.size());
+}
+
+void World::rebuildObjectCollision() {
+    const MarkupCarryContext carry{markup_, units_.collision().markups, uber_, uberContext(), objectPlaces(),
+                                   player.current};
+    if (carryObjectMarkup(carry)) player.startFalling(glm::vec2(0.0f), 0.0f);
+    markup_.refreshBreakableMarkup(breakables_, units_.collision().markups);
+}
+
+} // namespace qz::game
+
+namespace qz::game {
+
+std::optional<physics::VehicleRequest> World::PhysicsRequests::vehicleRequest() {
+    return world_.bikes_.bikeVehicleRequest(world_.bikeView());
+}
+
+std::span<const physics::WaterVolume> World::PhysicsRequests::waterVolumes() {
+    return world_.water_.collectWaterVolumes(world_.units_.collision().markups);
+}
+
+void World::PhysicsRequests::pullVehicle(const physics::Scene& scene, float dt) {
+    world_.bikes_.pullBikeFromPhysics(scene, dt, world_.bikeView(), world_.bikeRider(), world_.bikeHost_,
+                                      world_.combat_.damageables());
 }
 
 } // namespace qz::game

@@ -178,7 +178,7 @@ void World::tickObjects(float dt) {
         uber_.tickSections(dt, c);
     }
     // The physics step, the only timed one.
-    stepTimes_.addObject(StepTimes::millisOf([&] { stepPhysics(dt); }));
+    stepTimes_.addObject(StepTimes::millisOf([&] { stepPhysics(dt, physicsStepContext()); }));
     // The fired watches reach the scripts; handlers may queue more,
     // which are delivered in the same pass.
     uber_.deliverWatchEvents(script);

@@ -213,7 +213,7 @@ TEST(ObjectPhysicsStep, HingeDriveRules) {
             w.world.uber().statesForTest().at(101).commanded = c.commanded;
         }
         if (c.grapple) w.world.joints().requestHingeDrive(c.uid, {0.25f, 1.5f});
-        w.world.stepPhysics(kDt);
+        stepPhysics(kDt, w.world.physicsStepContext());
         const physics::HingeJointDesc& h = w.world.bodies().scene().hingeJoints()[size_t(joint)];
         EXPECT_EQ(h.motorEnabled, c.motorOn) << c.what;
         EXPECT_FLOAT_EQ(h.motorTarget, c.target) << c.what;
@@ -384,7 +384,7 @@ TEST(ObjectPhysicsStep, OnlyWatchesOfAKnownRangePushALooseObjectsSlider) {
         s.jointWatches = {{.section = 0, .joint = 0, .range = c.range, .kind = 0, .inside = true}};
         w.object(302).loose = true;
         ASSERT_EQ(w.world.uber().uberRootJoint(302, w.world.uberView()), 0) << c.range;
-        for (int i = 0; i < 10; ++i) w.world.stepPhysics(kDt);
+        for (int i = 0; i < 10; ++i) stepPhysics(kDt, w.world.physicsStepContext());
         const float v = w.world.uber().states().at(302).joints.at(0).velocity;
         if (c.pushed)
             EXPECT_LT(v, -1.0f) << c.range;
@@ -591,24 +591,24 @@ TEST(ObjectRagdolls, ThePlayersRagdollStartsRunsAndEndsWhenSettled) {
     world.units().loadedForTest().push_back(std::move(floor));
     world.player.current.state = player_state::kDead; // no capsule in the scene
 
-    world.stepPhysics(kDt);
+    stepPhysics(kDt, world.physicsStepContext());
     EXPECT_FALSE(world.bodies().scene().ragdollPose(-1).has_value()); // phase 0: none
 
     world.combat().state().ragdollPhase = 1;
     for (int i = 0; i < 2; ++i) world.combat().state().ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[size_t(i)]));
     // A bone count that does not match: no ragdoll, the phase kept.
-    world.stepPhysics(kDt);
+    stepPhysics(kDt, world.physicsStepContext());
     EXPECT_EQ(world.combat().state().ragdollPhase, 1);
     EXPECT_FALSE(world.bodies().scene().ragdollPose(-1).has_value());
 
     world.combat().state().ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[2]));
-    world.stepPhysics(kDt);
+    stepPhysics(kDt, world.physicsStepContext());
     EXPECT_EQ(world.combat().state().ragdollPhase, 2);
     ASSERT_TRUE(world.bodies().scene().ragdollPose(-1).has_value());
-    for (int i = 0; i < 1800 && world.combat().state().ragdollPhase == 2; ++i) world.stepPhysics(kDt);
+    for (int i = 0; i < 1800 && world.combat().state().ragdollPhase == 2; ++i) stepPhysics(kDt, world.physicsStepContext());
     EXPECT_EQ(world.combat().state().ragdollPhase, 3);
     const glm::mat4 last = world.combat().state().ragdoll[0];
-    world.stepPhysics(kDt); // over: no longer requested, the bones keep the last pose
+    stepPhysics(kDt, world.physicsStepContext()); // over: no longer requested, the bones keep the last pose
     EXPECT_FALSE(world.bodies().scene().ragdollPose(-1).has_value());
     EXPECT_EQ(world.combat().state().ragdoll[0], last);
     EXPECT_GT(last[3].z, -1.0f); // on the floor, not through it

@@ -40,7 +40,8 @@ std::map<int, std::vector<glm::mat4>> dynamicObjects(const DynamicObjectsView& v
         if (state == view.breakables.states().end() || state->second.phase != BreakablePhase::Broken) continue;
         std::vector<glm::mat4> pieces;
         for (size_t i = 0; i < instance.data->pieces.size(); ++i)
-            pieces.push_back(view.uberView.physics.bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(i)))).value_or(instance.transform));
+            pieces.push_back(view.uberView.physics.bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(i))))
+                                 .value_or(instance.transform));
         out[uid] = std::move(pieces);
     }
     return out;

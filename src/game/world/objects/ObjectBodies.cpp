@@ -281,7 +281,8 @@ void syncAttachedPieces(const BodyContext& c) {
             if (recordsOf != r.uid) u = c.uber.uberRecords(r.uid);
             recordsOf = r.uid;
             bool hidden = false;
-            x = c.uber.uberSectionTransform(o, r.uid, u, r.section, &hidden, c.uberContext.view()).value_or(glm::mat4(1.0f));
+            x = c.uber.uberSectionTransform(o, r.uid, u, r.section, &hidden, c.uberContext.view())
+                    .value_or(glm::mat4(1.0f));
             if (const UberPose* pose = c.uber.keptUberPose(r.uid, u, r.section); pose && !pose->skin.empty())
                 x = x * pick(pose->skin, r.segment);
             if (hidden) {

@@ -126,7 +126,8 @@ void stepPhysics(float dt, const PhysicsStepContext& c) {
         const float m = vessra ? vessra->massProperties().mass : 0.0f;
         loads.push_back({c.player.position, m > 0.0f ? m : kPlayerMass});
     }
-    std::vector<std::pair<int32_t, Insertion>> inserted(bc.portables.insertions().begin(), bc.portables.insertions().end());
+    std::vector<std::pair<int32_t, Insertion>> inserted(bc.portables.insertions().begin(),
+                                                        bc.portables.insertions().end());
     for (const auto& [uid, at] : inserted) {
         const script::Object* a = script.findObject(uid);
         const script::Object* receiver = script.findObject(at.receiverUid);

@@ -63,7 +63,7 @@ void play(game::World& w, const uint8_t control[4]) {
     // A second of the object tick over the physics scene, on the floor.
     for (int t = 0; t < 60; ++t) w.tickObjects(1.0f / 60.0f);
     checkRecords(w, *block);
-    (void)w.dynamicObjects();
+    (void)dynamicObjects(w.dynamicObjectsView());
     for (int i = 0; i < sections; ++i) {
         (void)w.uber().uberSectionTransform(kUid, i, nullptr, w.uberView());
         (void)w.uber().uberSectionPose(kUid, i);

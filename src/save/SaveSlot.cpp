@@ -80,7 +80,8 @@ void settleObjects(game::World& w) {
         if (const script::Object* o = w.script.findObject(uid)) w.uber().uberObject(*o, w.uberContext());
     w.uber().syncUberPosesToObjects(w.script);
     w.rebuildObjectCollision();
-    if (w.bodies().stale(w.script.objects().size(), w.units().collision().pieces.size())) w.addObjectBodies();
+    if (w.bodies().stale(w.script.objects().size(), w.units().collision().pieces.size()))
+        addObjectBodies(w.bodyContext());
     // The step of no time takes the ridden bike out of its new physics
     // vehicle; the bikes keep their saved state.
     const json vehicles = w.bikes().save(w.bikeView());

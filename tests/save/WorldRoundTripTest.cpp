@@ -316,7 +316,7 @@ void dropCrate(SampleGame& g) {
     g.w().portables().hold(s::kHxCrateUid);
     g.w().releaseHeld(true, {-200, 0}, 100);
     g.play(5);
-    ASSERT_EQ(g.w().dynamicObjects().count(s::kHxCrateUid), 1u);
+    ASSERT_EQ(dynamicObjects(g.w().dynamicObjectsView()).count(s::kHxCrateUid), 1u);
 }
 
 /// The drawn places of the objects the physics step moves, relative to the
@@ -326,7 +326,7 @@ std::map<int, std::vector<glm::vec3>> movedObjects(const game::World& w) {
     const std::map<int, std::string> unitOf{{testkit::sample::kHxCrateUid, "sample_range"},
                                             {testkit::sample::kBlockUid, "sample_objects"}};
     std::map<int, std::vector<glm::vec3>> out;
-    for (const auto& [uid, transforms] : w.dynamicObjects()) {
+    for (const auto& [uid, transforms] : dynamicObjects(w.dynamicObjectsView())) {
         const auto unit = unitOf.find(uid);
         const game::LoadedUnit* in = unit == unitOf.end() ? nullptr : unitNamed(w, unit->second);
         if (!in) continue;

@@ -330,7 +330,7 @@ void ubers(Parts& parts, const game::World& world) {
 
 /// Per object the physics step moves, its drawn transforms.
 void dynamics(Parts& parts, const game::World& world) {
-    for (const auto& [uid, transforms] : world.dynamicObjects()) {
+    for (const auto& [uid, transforms] : dynamicObjects(world.dynamicObjectsView())) {
         StateHasher h = parts.add("dynamic " + std::to_string(uid));
         h.i32(uid);
         for (const glm::mat4& m : transforms) h.mat4(m);

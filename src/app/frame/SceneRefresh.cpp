@@ -222,7 +222,7 @@ void poseBreakablePieces(RenderSceneState& state, const game::World& world, rend
                             phase->second.phase == game::BreakablePhase::Broken;
         glm::mat4 model(0.0f);
         if (broken) {
-            if (!moving) moving = world.dynamicObjects();
+            if (!moving) moving = dynamicObjects(world.dynamicObjectsView());
             const auto bodies = moving->find(entry.uid);
             if (bodies != moving->end() && entry.piece < bodies->second.size()) model = bodies->second[entry.piece];
         }

@@ -99,7 +99,7 @@ std::optional<SubjectPlace> subjectPlace(const game::World& world, const scene::
         // breakable's first piece, also once its object is gone), raised by
         // half its meshes' height.
         const script::Object* o = world.script.findObject(subject.uid);
-        const std::map<int, std::vector<glm::mat4>> moving = world.dynamicObjects();
+        const std::map<int, std::vector<glm::mat4>> moving = dynamicObjects(world.dynamicObjectsView());
         const auto it = moving.find(subject.uid);
         const bool moved = it != moving.end() && !it->second.empty();
         if (!o && !moved) return std::nullopt;

@@ -284,7 +284,7 @@ void ObjectMeshes::pose(const game::World& world, const scene::SceneData& scene,
     }
     // Plain objects the physics step moves (loose or hinged), relative to
     // their placement as the sections are.
-    for (const auto& [uid, transforms] : world.dynamicObjects()) {
+    for (const auto& [uid, transforms] : dynamicObjects(world.dynamicObjectsView())) {
         const auto meshes = introMeshes.find(uid);
         const script::Object* o = world.script.findObject(uid);
         if (meshes == introMeshes.end() || !o || world.uber().hasState(uid) || transforms.size() != 1) continue;

@@ -55,7 +55,7 @@ const physics::ObjectPhysics* World::CombatRequests::objectPhysics(const std::st
 }
 
 glm::mat4 World::CombatRequests::attachedTransform(const script::Object& object) {
-    return world_.attachedTransform(object, 0);
+    return world_.objectPlaces().attachedTransform(object, 0);
 }
 
 void World::CombatRequests::shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) {

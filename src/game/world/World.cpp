@@ -77,7 +77,7 @@ CameraViews World::cameraViews() {
 }
 
 std::optional<glm::mat4> World::BikeRequests::objectMarkerTransform(const script::Object& object, int marker) {
-    return world_.objectMarkerTransform(object, marker);
+    return world_.objectPlaces().objectMarkerTransform(object, marker);
 }
 
 void World::BikeRequests::focusUnit(std::size_t index) { world_.streamUnits(index, false); }

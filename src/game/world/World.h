@@ -30,12 +30,16 @@
 #include "game/world/settings/GameSwitches.h"
 #include "game/world/water/Water.h"
 #include "game/combat/WeaponMount.h"
+#include "game/world/objects/BodySteps.h"
 #include "game/world/objects/Breakables.h"
 #include "game/world/objects/Hazards.h"
 #include "game/world/objects/ObjectBodies.h"
+#include "game/world/objects/ObjectCollision.h"
 #include "game/world/objects/ObjectJoints.h"
 #include "game/world/objects/ObjectInteraction.h"
 #include "game/world/objects/ObjectMarkup.h"
+#include "game/world/objects/ObjectTransforms.h"
+#include "game/world/objects/PhysicsStep.h"
 #include "game/world/objects/Portables.h"
 #include "game/world/objects/Ragdolls.h"
 #include "game/world/objects/UberObjects.h"
@@ -337,14 +341,12 @@ public:
     /// What the breakables ask of the World's other parts, answered by this World.
     BreakableHost& breakableHost() { return breakableHost_; }
 
-    // --- Object markup and breakable pieces (objects/ObjectCollision.cpp) ---
+    // --- Object markup (objects/ObjectCollision.h) ---
     /// The markup items carried by script objects and uber sections follow
-    /// their carriers; items no longer seen are switched off, and a player
-    /// hanging on one falls. Ends with the breakables' markup refresh.
+    /// their carriers (carryObjectMarkup); items no longer seen are switched
+    /// off, and a player hanging on one falls. Ends with the breakables'
+    /// markup refresh.
     void rebuildObjectCollision();
-    /// Appends the collision pieces and piece sources of every breakable
-    /// that is not broken (the body rebuild's last step).
-    void addBreakableCollision();
     /// The merged markup index the player is attached to, -1 none.
     int attachedMarkupIndex() const;
 
@@ -477,18 +479,12 @@ public:
     /// adds one line to `messages`); null when it has none. The pointer
     /// stays valid for the World's life.
     const physics::ObjectPhysics* objectPhysics(const std::string& name);
-    /// Physics model `model` of an object's file, cached with the uber
-    /// models; null when absent or malformed.
-    const physics::ObjectPhysics* objectModelPhysics(const std::string& name, uint32_t model);
-    /// Whether the object's model is a grapple model with a grapple ring.
-    bool hasGrappleRing(int uid);
-    /// Rebuilds every object's collision pieces, piece sources, segment
-    /// pieces, slide axes and hinge bodies from scratch.
-    void addObjectBodies();
-    /// The segment pieces follow their objects.
-    void syncSegmentPieces();
-    /// The attached pieces follow their objects, sections, joints and bones.
-    void syncAttachedPieces();
+    /// What the body rebuild and the piece syncs (objects/BodySteps.h) read
+    /// and change (live references into this World).
+    BodyContext bodyContext() {
+        return {bodies_,  units_.collision(), uber_,     uberContext(), joints_, portables_, breakables_,
+                hazards_, hazardRequests_,    outbox_.warnings()};
+    }
     /// Inserted objects sit in their receivers (a receiver with a slide moves
     /// while the player hangs on the pole) and long ones become poles.
     void tickInsertions(float dt);
@@ -498,13 +494,15 @@ public:
     /// What the ragdolls around the physics step read and change (syncRagdolls;
     /// live references into this World).
     RagdollContext ragdollContext() { return {enemies, anims, player.current, combat_.state()}; }
-    /// The script objects the physics step moves (loose, hinged, or uber
-    /// objects on an engaged joint or with a detached section), by uid:
-    /// their drawn world transforms, one per section for uber objects.
-    std::map<int, std::vector<glm::mat4>> dynamicObjects() const;
-    /// One physics step: every body list handed to the scene, the step, and
-    /// the results carried back to objects, joints and watches.
-    void stepPhysics(float dt);
+    /// What the list of the objects the physics step moves (dynamicObjects,
+    /// objects/BodySteps.h) reads (live references into this World).
+    DynamicObjectsView dynamicObjectsView() const { return {uber_, uberView(), joints_, breakables_}; }
+    /// What the objects' physics step (stepPhysics, objects/PhysicsStep.h)
+    /// reads and changes (live references into this World).
+    PhysicsStepContext physicsStepContext() {
+        return {bodyContext(),          jointView(),     jointRequests_,   player.current, player.tuning,
+                combat_.melee().launch, units_.loaded(), ragdollContext(), physicsHost_};
+    }
 
     // --- Accessors ---
     /// The weapon tuning the combat state and the loadout read.
@@ -594,17 +592,9 @@ public:
     BikeHost& bikeHost() { return bikeHost_; }
 
     // --- Object transforms ---
-    /// The marker `markerId` of the object's model at the object's rest
-    /// placement; empty without a model or such a marker.
-    std::optional<glm::mat4> objectMarkerTransform(const script::Object& object, int32_t markerId);
-    /// The object's world transform, following at most 8 attachment links
-    /// (callers pass depth 0).
-    glm::mat4 attachedTransform(const script::Object& object, int32_t depth);
-    /// Section `section` of an uber object; empty for an object without uber data.
-    std::optional<glm::mat4> objectSectionTransform(const script::Object& object, int32_t section);
-    /// Where an object inserted into `receiver` (its section, -1 the object
-    /// itself) sits; empty when the receiver has no such point.
-    std::optional<glm::mat4> insertionPointTransform(const script::Object& receiver, int32_t section);
+    /// Where the script objects are: markers, attachments, uber sections and
+    /// insertion points (live references into this World).
+    ObjectPlaces objectPlaces() { return {uber_, uberContext(), bodies_.models(), outbox_.warnings()}; }
 
     // --- Script hooks (the runtime's camera-command and time-scale slots) ---
     // The constructor binds the cameras' cameraCommand into the runtime's
@@ -925,6 +915,19 @@ private:
         World& world_;
     };
     JointRequests jointRequests_{*this}; ///< what the joints ask of this World
+
+    /// The physics step's requests: the ridden bike's vehicle and the water volumes.
+    class PhysicsRequests final : public PhysicsStepHost {
+    public:
+        explicit PhysicsRequests(World& world) : world_(world) {}
+        std::optional<physics::VehicleRequest> vehicleRequest() override;
+        std::span<const physics::WaterVolume> waterVolumes() override;
+        void pullVehicle(const physics::Scene& scene, float dt) override;
+
+    private:
+        World& world_;
+    };
+    PhysicsRequests physicsHost_{*this}; ///< what the physics step asks of this World
     CombatRequests combatHost_{*this}; ///< what the player's combat asks of this World
 };
 

@@ -158,7 +158,7 @@ protected:
     void expectSectionsAtTheWorlds(int32_t uid, const std::string& what) {
         const script::Object* object = world.script.findObject(uid);
         ASSERT_NE(object, nullptr) << what;
-        const std::map<int, std::vector<glm::mat4>> moving = world.dynamicObjects();
+        const std::map<int, std::vector<glm::mat4>> moving = dynamicObjects(world.dynamicObjectsView());
         ASSERT_TRUE(moving.contains(uid)) << what << " does not move";
         const glm::mat4 toObject = glm::inverse(object->placementMatrix());
         const std::vector<glm::mat4>& sections = moving.at(uid);
@@ -236,7 +236,7 @@ TEST_F(DrawnPlacesTest, TheDoorTheBlockAndThePlanksPiecesAreDrawnWhereTheWorldMo
     game::Actions use;
     use.interact = true;
     for (int i = 0; i < 6; ++i) tick(use);
-    for (int i = 0; i < 240 && !world.dynamicObjects().contains(sample::kDoorUid); ++i) tick();
+    for (int i = 0; i < 240 && !dynamicObjects(world.dynamicObjectsView()).contains(sample::kDoorUid); ++i) tick();
     for (int i = 0; i < 60; ++i) tick();
     {
         const std::vector<size_t> leaf = sectionMeshes(sample::kDoorUid, 1);

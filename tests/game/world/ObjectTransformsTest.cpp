@@ -203,11 +203,11 @@ TEST(ObjectMarkerTransform, TheMarkerAtTheObjectsRestPlacement) {
     ScriptedWorld w(2);
     w.models.setObjectPhysics("thing1", std::make_shared<const physics::ObjectPhysics>(model()));
     w.place(1, {10, 0, 0}, {0, 0, 0.5f}, {0, 0, 7}, t({0, 0, 500}));
-    expectMat(*w.world.objectMarkerTransform(w.object(1), 7),
+    expectMat(*w.world.objectPlaces().objectMarkerTransform(w.object(1), 7),
               t({0, 0, 7}) * placementMatrix({10, 0, 0}, {0, 0, 0.5f}) * model().segments[1] *
                   placementMatrix({1, 0, 0}, {0, 0, 0.25f}));
-    EXPECT_FALSE(w.world.objectMarkerTransform(w.object(1), 3));
-    EXPECT_FALSE(w.world.objectMarkerTransform(w.object(2), 7)); // no model
+    EXPECT_FALSE(w.world.objectPlaces().objectMarkerTransform(w.object(1), 3));
+    EXPECT_FALSE(w.world.objectPlaces().objectMarkerTransform(w.object(2), 7)); // no model
 }
 
 TEST(AttachedTransform, HangsOnTheParentsMarker) {
@@ -216,18 +216,18 @@ TEST(AttachedTransform, HangsOnTheParentsMarker) {
     w.place(1, {555, 0, 0}, {1, 1, 1}, {3, 3, 3}, t({0, 9, 0})); // none of it counts once attached
     w.place(2, {0, 100, 0}, {0, 0, 1.0f}, {0, 0, 5}, t({1, 0, 0}));
     w.place(3, {0, 0, 50}, {0.2f, 0, 0});
-    EXPECT_EQ(w.world.attachedTransform(w.object(1), 0), w.own(1)); // not attached
+    EXPECT_EQ(w.world.objectPlaces().attachedTransform(w.object(1), 0), w.own(1)); // not attached
     w.attach(1, 2, 7);
-    expectMat(w.world.attachedTransform(w.object(1), 0),
+    expectMat(w.world.objectPlaces().attachedTransform(w.object(1), 0),
               w.own(2) * model().segments[1] * placementMatrix({1, 0, 0}, {0, 0, 0.25f}));
     // A parent model without the marker, or no model at all: the parent's transform.
     w.attach(1, 2, 3);
-    expectMat(w.world.attachedTransform(w.object(1), 0), w.own(2));
+    expectMat(w.world.objectPlaces().attachedTransform(w.object(1), 0), w.own(2));
     w.attach(1, 3, 7);
-    expectMat(w.world.attachedTransform(w.object(1), 0), w.own(3));
+    expectMat(w.world.objectPlaces().attachedTransform(w.object(1), 0), w.own(3));
     // Attached to itself: its own transform.
     w.attach(4, 4, 7);
-    EXPECT_EQ(w.world.attachedTransform(w.object(4), 0), w.own(4));
+    EXPECT_EQ(w.world.objectPlaces().attachedTransform(w.object(4), 0), w.own(4));
 }
 
 TEST(AttachedTransform, FollowsAtMostEightLinks) {
@@ -239,14 +239,14 @@ TEST(AttachedTransform, FollowsAtMostEightLinks) {
         w.place(i, {float(i), 0, 0}, {});
     }
     for (int i = 1; i < 10; ++i) w.attach(i, i + 1, 1);
-    const glm::mat4 first = w.world.attachedTransform(w.object(1), 0);
+    const glm::mat4 first = w.world.objectPlaces().attachedTransform(w.object(1), 0);
     // Eight links up from object 1 is object 9, which contributes its own
     // placement; each link adds the marker's 100 up.
     expectMat(first, t({9, 0, 800}));
     w.place(10, {0, 0, -5000}, {0.5f, 0, 0});
-    EXPECT_EQ(w.world.attachedTransform(w.object(1), 0), first);
+    EXPECT_EQ(w.world.objectPlaces().attachedTransform(w.object(1), 0), first);
     w.place(9, {9, 50, 0}, {});
-    expectMat(w.world.attachedTransform(w.object(1), 0), t({9, 50, 800}));
+    expectMat(w.world.objectPlaces().attachedTransform(w.object(1), 0), t({9, 50, 800}));
 }
 
 TEST(AttachedTransform, TheParentsFirstStaticSectionPosesTheBone) {
@@ -261,7 +261,7 @@ TEST(AttachedTransform, TheParentsFirstStaticSectionPosesTheBone) {
     w.ubers[2] = uber;
     w.poseSection(2, 1, {0, 0, 70}); // section 2 (also of model 0) plays nothing
     w.attach(1, 2, 7);
-    expectMat(w.world.attachedTransform(w.object(1), 0),
+    expectMat(w.world.objectPlaces().attachedTransform(w.object(1), 0),
               w.own(2) * t({0, 0, 70}) * placementMatrix({1, 0, 0}, {0, 0, 0.25f}));
 }
 
@@ -290,7 +290,7 @@ TEST(AttachedTransform, TheParentsOwnClipPosesTheBoneOverItsSection) {
     w.object(2).graph = graph;
     w.attach(1, 2, 7); // marker 7 sits on segment 1
     const glm::mat4 marker = placementMatrix({1, 0, 0}, {0, 0, 0.25f});
-    expectMat(w.world.attachedTransform(w.object(1), 0), w.own(2) * t({0, 0, 90}) * marker);
+    expectMat(w.world.objectPlaces().attachedTransform(w.object(1), 0), w.own(2) * t({0, 0, 90}) * marker);
 
     // No clip playing, or a clip index past the set: the section's bone again.
     struct Case {
@@ -300,19 +300,19 @@ TEST(AttachedTransform, TheParentsOwnClipPosesTheBoneOverItsSection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         w.object(2).graph->clip = c.clip;
-        expectMat(w.world.attachedTransform(w.object(1), 0), w.own(2) * t({0, 0, 70}) * marker);
+        expectMat(w.world.objectPlaces().attachedTransform(w.object(1), 0), w.own(2) * t({0, 0, 70}) * marker);
     }
     // A skeleton without the marker's segment: the clip does not apply.
     w.object(2).graph->clip = 0;
     skeleton->bones.resize(1);
-    expectMat(w.world.attachedTransform(w.object(1), 0), w.own(2) * t({0, 0, 70}) * marker);
+    expectMat(w.world.objectPlaces().attachedTransform(w.object(1), 0), w.own(2) * t({0, 0, 70}) * marker);
 }
 
 TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
     ScriptedWorld w(1);
     w.place(1, {5, 0, 0}, {0, 0, 0.3f}, {0, 1, 0}, t({0, 0, 9}));
     const glm::mat4 base = t({0, 1, 0}) * placementMatrix({5, 0, 0}, {0, 0, 0.3f});
-    EXPECT_FALSE(w.world.objectSectionTransform(w.object(1), 0)); // no uber data
+    EXPECT_FALSE(w.world.objectPlaces().objectSectionTransform(w.object(1), 0)); // no uber data
     formats::UberObject uber;
     uber.sections.resize(2);
     uber.sections[1].model = 1;
@@ -323,13 +323,13 @@ TEST(ObjectSectionTransform, JointRootUsesTheBodyMatrixElseTheSectionPose) {
     // P the section sits at inverse(P) T P.
     const glm::mat4 p = placementMatrix({5, 0, 0}, {0, 0, 0.3f});
     const auto moved = [&](glm::vec3 by) { return base * glm::inverse(p) * t(by) * p; };
-    expectMat(*w.world.objectSectionTransform(w.object(1), 0), moved({0, 0, 30}));
-    expectMat(*w.world.objectSectionTransform(w.object(1), 1), moved({0, 40, 0}));
+    expectMat(*w.world.objectPlaces().objectSectionTransform(w.object(1), 0), moved({0, 0, 30}));
+    expectMat(*w.world.objectPlaces().objectSectionTransform(w.object(1), 1), moved({0, 40, 0}));
     w.world.joints().objectJointsForTest()[1] = {};
-    expectMat(*w.world.objectSectionTransform(w.object(1), 0), base * t({0, 0, 9})); // the section pose is ignored
-    expectMat(*w.world.objectSectionTransform(w.object(1), 1), moved({0, 40, 0}));
+    expectMat(*w.world.objectPlaces().objectSectionTransform(w.object(1), 0), base * t({0, 0, 9})); // the section pose is ignored
+    expectMat(*w.world.objectPlaces().objectSectionTransform(w.object(1), 1), moved({0, 40, 0}));
     w.world.uber().statesForTest()[1].joints.clear(); // no joint moves the section: the body matrix
-    expectMat(*w.world.objectSectionTransform(w.object(1), 1), base * t({0, 0, 9}));
+    expectMat(*w.world.objectPlaces().objectSectionTransform(w.object(1), 1), base * t({0, 0, 9}));
 }
 
 TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
@@ -338,7 +338,7 @@ TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
     w.models.setObjectPhysics("thing1", std::make_shared<const physics::ObjectPhysics>(m));
     w.place(1, {5, 0, 0}, {}, {}, t({0, 0, 9}));
     const glm::mat4 hinfo = placementMatrix({0, 0, 20}, {0, 0.5f, 0});
-    EXPECT_FALSE(w.world.insertionPointTransform(w.object(1), 0)); // no uber data
+    EXPECT_FALSE(w.world.objectPlaces().insertionPointTransform(w.object(1), 0)); // no uber data
     formats::UberObject uber;
     uber.sections.resize(2);
     uber.sections[0].linkedByte = -1;
@@ -348,15 +348,15 @@ TEST(InsertionPointTransform, SectionHInfoOrTheModelsDefault) {
     w.slide(1, 0, {0, 3, 0});
     w.slide(1, 1, {0, 3, 0});
     const glm::mat4 section = t({5, 0, 0}) * t({0, 3, 0});
-    expectMat(*w.world.insertionPointTransform(w.object(1), 0), section); // HInfo -1: the section itself
-    expectMat(*w.world.insertionPointTransform(w.object(1), 1), section * hinfo);
-    EXPECT_FALSE(w.world.insertionPointTransform(w.object(1), 2));
+    expectMat(*w.world.objectPlaces().insertionPointTransform(w.object(1), 0), section); // HInfo -1: the section itself
+    expectMat(*w.world.objectPlaces().insertionPointTransform(w.object(1), 1), section * hinfo);
+    EXPECT_FALSE(w.world.objectPlaces().insertionPointTransform(w.object(1), 2));
     // The object itself: the model's default HInfo, through the body matrix.
-    EXPECT_FALSE(w.world.insertionPointTransform(w.object(1), -1)); // no default (-1)
+    EXPECT_FALSE(w.world.objectPlaces().insertionPointTransform(w.object(1), -1)); // no default (-1)
     const auto withDefault = [&](int32_t h) {
         m.defaultHInfo = h;
         w.models.setObjectPhysics("thing1", std::make_shared<const physics::ObjectPhysics>(m));
-        return w.world.insertionPointTransform(w.object(1), -1);
+        return w.world.objectPlaces().insertionPointTransform(w.object(1), -1);
     };
     expectMat(*withDefault(0), t({5, 0, 0}) * t({0, 0, 9}) * hinfo);
     EXPECT_FALSE(withDefault(3)) << "past the HInfo records";

@@ -1,7 +1,7 @@
 // The script objects the physics step moves, with the transforms they are
 // drawn at.
 
-#include "game/world/World.h"
+#include "game/world/objects/BodySteps.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -9,14 +9,16 @@
 
 namespace qz::game {
 
-std::map<int, std::vector<glm::mat4>> World::dynamicObjects() const {
+std::map<int, std::vector<glm::mat4>> dynamicObjects(const DynamicObjectsView& view) {
+    const script::Runtime& script = view.uberView.script;
+    const UberObjects& objects = view.uber;
     std::map<int, std::vector<glm::mat4>> out;
     for (const script::Object& o : script.objects()) {
         const int uid = o.uid;
         const glm::mat4 p = o.placementMatrix();
-        const auto state = uber_.states().find(uid);
-        const auto data = uber_.blocks().find(uid);
-        const bool uber = state != uber_.states().end() && data != uber_.blocks().end() && data->second;
+        const auto state = objects.states().find(uid);
+        const auto data = objects.blocks().find(uid);
+        const bool uber = state != objects.states().end() && data != objects.blocks().end() && data->second;
         if (uber) {
             const UberState& s = state->second;
             const bool detached = std::any_of(s.sections.begin(), s.sections.end(), [](const UberSectionState& r) { return r.detached; });
@@ -24,71 +26,23 @@ std::map<int, std::vector<glm::mat4>> World::dynamicObjects() const {
             std::vector<glm::mat4>& list = out[uid];
             for (size_t i = 0; i < s.sections.size(); ++i)
                 list.push_back(p *
-                               uber_.uberSectionTransform(uid, int(i), nullptr, uberView()).value_or(glm::mat4(1.0f)));
+                               objects.uberSectionTransform(uid, int(i), nullptr, view.uberView).value_or(glm::mat4(1.0f)));
             continue;
         }
-        const std::vector<JointIndex>& hinges = joints_.sceneHinges();
+        const std::vector<JointIndex>& hinges = view.joints.sceneHinges();
         const bool hinged = std::any_of(hinges.begin(), hinges.end(), [&](const JointIndex& j) { return j.uid == uid && j.joint >= 0; });
         if (!o.loose && !hinged) continue;
         out[uid] = {glm::translate(glm::mat4(1.0f), o.offset) * p * o.motion};
     }
     // The pieces of broken breakables, where the scene holds them.
-    for (const auto& [uid, instance] : breakables_.instances()) {
-        const auto state = breakables_.states().find(uid);
-        if (state == breakables_.states().end() || state->second.phase != BreakablePhase::Broken) continue;
+    for (const auto& [uid, instance] : view.breakables.instances()) {
+        const auto state = view.breakables.states().find(uid);
+        if (state == view.breakables.states().end() || state->second.phase != BreakablePhase::Broken) continue;
         std::vector<glm::mat4> pieces;
         for (size_t i = 0; i < instance.data->pieces.size(); ++i)
-            pieces.push_back(bodies_.scene().bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(i)))).value_or(instance.transform));
+            pieces.push_back(view.uberView.physics.bodyMatrix(int(~(uint32_t(uid) * 64u + uint32_t(i))))
+                                 .value_or(instance.transform));
         out[uid] = std::move(pieces);
-    }
-    return out;
-}
-
-} // namespace qz::game
-
-namespace qz::game {
-namespace {
-
-double clipSeconds(const anim::Clip& clip) { return double(clip.frameCount) * double(clip.frameTicks) / 3000.0; }
-
-} // namespace
-
-std::vector<ObjectClip> World::objectClipList() const {
-    std::vector<ObjectClip> out;
-    for (const script::Object& o : script.objects()) {
-        const glm::mat4 placement = o.placementMatrix();
-        // A switch's or door's state animation: [active, idle].
-        if (o.clips && o.clipNames && o.clipNames->size() == 2 && o.state != 0) {
-            const size_t which = o.state == 1 ? 0 : 1;
-            // A clip list too short for the clip the state plays lists nothing.
-            if (which < o.clips->size())
-                out.push_back({o.uid, o.name, (*o.clipNames)[which], o.t, clipSeconds((*o.clips)[which]), o.state == 2,
-                               placement, -1});
-            continue;
-        }
-        if (const auto state = uber_.states().find(o.uid); state != uber_.states().end()) {
-            const UberState& s = state->second;
-            if (!s.anims) continue;
-            for (size_t i = 0; i < s.sections.size(); ++i) {
-                const UberSectionState& r = s.sections[i];
-                if (r.clip < 0 || size_t(r.clip) >= s.anims->clips.size() || size_t(r.clip) >= s.anims->names.size()) continue;
-                const double duration = clipSeconds(s.anims->clips[size_t(r.clip)]);
-                if (!r.clipLoop && !(double(r.clipTime) < duration)) continue;
-                const glm::mat4 section =
-                    uber_.uberSectionTransform(o.uid, int(i), nullptr, uberView()).value_or(glm::mat4(1.0f));
-                out.push_back({o.uid, o.name, s.anims->names[size_t(r.clip)], double(r.clipTime), duration, r.clipLoop,
-                               placement * section, int32_t(i)});
-            }
-            continue;
-        }
-        if (o.graph && o.graph->set) {
-            const script::GraphSet& set = *o.graph->set;
-            const int c = o.graph->clip;
-            if (c >= 0 && size_t(c) < set.clipNames.size()) {
-                const double duration = size_t(c) < set.clips.size() ? clipSeconds(set.clips[size_t(c)]) : 0.0;
-                out.push_back({o.uid, o.name, set.clipNames[size_t(c)], o.graph->clipTime, duration, o.graph->loop, placement, -1});
-            }
-        }
     }
     return out;
 }

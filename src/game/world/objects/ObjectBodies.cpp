@@ -4,8 +4,7 @@
 // that keep the pieces on their objects.
 
 #include "base/Angles.h"
-#include "game/world/World.h"
-#include "game/world/objects/ObjectTransforms.h"
+#include "game/world/objects/BodySteps.h"
 #include "game/world/objects/UberMath.h"
 #include "transform/Transforms.h"
 
@@ -22,7 +21,6 @@ constexpr int32_t kGrappleModelKind = 34;
 constexpr uint32_t kSlideFrame = 2;
 constexpr uint32_t kSliderGuideFrame = 11;
 constexpr uint16_t kSegmentHitState = 0x800;
-constexpr uint16_t kGrapplePointFlag = 0x4;
 constexpr uint8_t kWeaponHitModel = 0x40;
 constexpr float kHingeTorque = 1e11f;
 
@@ -63,8 +61,10 @@ size_t rootSection(const formats::UberObject& block) {
 
 } // namespace
 
-void World::addObjectBodies() {
-    ObjectBodies& b = bodies_;
+void addObjectBodies(const BodyContext& c) {
+    ObjectBodies& b = c.bodies;
+    script::Runtime& script = c.script();
+    const ObjectPlaces places = c.places();
     physics::Scene& physics = b.scene();
     // Hinge angles survive the rebuild by uid.
     std::map<int, float> angles;
@@ -72,8 +72,8 @@ void World::addObjectBodies() {
         if (s.joint >= 0 && size_t(s.joint) < physics.hingeJoints().size()) angles[s.uid] = physics.jointValue(s.joint);
 
     b.clear();
-    units_.collision().pieces.clear();
-    joints_.forgetSceneHinges();
+    c.collision.pieces.clear();
+    c.joints.forgetSceneHinges();
     physics.clearObjects();
 
     const auto addPieces = [&](int uid, const physics::ObjectPhysics& model, const glm::mat4& placement,
@@ -82,13 +82,13 @@ void World::addObjectBodies() {
             std::shared_ptr<const collision::CollisionMesh> mesh = model.collisionMesh(int(k));
             if (!mesh) continue;
             const glm::mat4 rest = model.segments[k];
-            units_.collision().pieces.push_back({uint32_t(uid), std::move(mesh), placement * motion * rest});
+            c.collision.pieces.push_back({uint32_t(uid), std::move(mesh), placement * motion * rest});
             b.addPieceSource({uid, int32_t(k), joint, placement, rest, section, axis});
         }
     };
 
     std::set<int> receivers;
-    for (const auto& [inserted, at] : portables_.insertions()) receivers.insert(at.receiverUid);
+    for (const auto& [inserted, at] : c.portables.insertions()) receivers.insert(at.receiverUid);
 
     // Objects are addressed by uid: uberObject and the model loads may not
     // move the runtime's objects, but nothing here keeps a pointer across them.
@@ -97,27 +97,27 @@ void World::addObjectBodies() {
     for (const int uid : uids) {
         const script::Object* o = script.findObject(uid);
         if (!o) continue;
-        const formats::UberObject* us = uber_.uberObject(*o, uberContext());
+        const formats::UberObject* us = c.uber.uberObject(*o, c.uberContext);
         o = script.findObject(uid);
         if (!o) continue;
         const bool active = graphActive(*o);
 
         bool parentMoving = false;
         if (const auto link = script.markers().find(uid); link != script.markers().end()) {
-            const physics::ObjectPhysics* own = objectPhysics(o->name);
+            const physics::ObjectPhysics* own = places.objectPhysics(o->name);
             const script::Object* parent = script.findObject(int(link->second.uid));
             if (own && parent) {
                 const int parentUid = parent->uid;
                 const bool moving = parent->path.has_value() || graphActive(*parent) || parent->graph.has_value() ||
-                                    uber_.uberObject(*parent, uberContext()) != nullptr;
+                                    c.uber.uberObject(*parent, c.uberContext) != nullptr;
                 if (moving && script.findObject(parentUid)) parentMoving = !own->spotSets.empty();
             }
             o = script.findObject(uid);
             if (!o) continue;
         }
 
-        const auto state = uber_.states().find(uid);
-        const bool intangible = state != uber_.states().end() && state->second.intangible;
+        const auto state = c.uber.states().find(uid);
+        const bool intangible = state != c.uber.states().end() && state->second.intangible;
         bool slider = false;
         glm::vec3 a0(0.0f), a1(0.0f);
         glm::mat4 placement = o->placementMatrix();
@@ -126,16 +126,16 @@ void World::addObjectBodies() {
             const size_t root = rootSection(*us);
             for (size_t j = 0; j < us->sections.size(); ++j) {
                 if (j == root) continue;
-                if (const physics::ObjectPhysics* m = uber_.uberModelPhysics(*o, us->sections[j].model, uberContext()))
+                if (const physics::ObjectPhysics* m = c.uber.uberModelPhysics(*o, us->sections[j].model, c.uberContext))
                     addPieces(uid, *m, placement, glm::mat4(1.0f), -1, int(j), 0);
                 o = script.findObject(uid);
                 if (!o) break;
             }
             if (!o) continue;
-            const UberState* now = uber_.findState(uid);
+            const UberState* now = c.uber.findState(uid);
             if (now && root < now->sections.size() && now->sections[root].hidden) continue;
         } else {
-            const physics::ObjectPhysics* pa = objectPhysics(o->name);
+            const physics::ObjectPhysics* pa = places.objectPhysics(o->name);
             if (pa && pa->dataKind == kGrappleModelKind && countFrames(*pa, kSlideFrame) == 2 &&
                 countFrames(*pa, kSliderGuideFrame) == 1) {
                 slider = true;
@@ -158,7 +158,7 @@ void World::addObjectBodies() {
                 const bool handler = script.hasInstanceHandler(uid);
                 o = script.findObject(uid);
                 if (!o || (!flagged && !handler)) continue;
-                const physics::ObjectPhysics* pb = objectPhysics(o->name);
+                const physics::ObjectPhysics* pb = places.objectPhysics(o->name);
                 if (!pb || (!handler && !(pb->dataByte & kWeaponHitModel)) || pb->segments.empty()) continue;
                 for (size_t k = 0; k < pb->segments.size(); ++k) {
                     std::shared_ptr<const collision::CollisionMesh> mesh = pb->collisionMesh(int(k));
@@ -170,10 +170,10 @@ void World::addObjectBodies() {
         }
 
         // The object's own model, with its hinge.
-        const physics::ObjectPhysics* pa = objectPhysics(o->name);
+        const physics::ObjectPhysics* pa = places.objectPhysics(o->name);
         if (!pa) continue;
         int joint = -1;
-        const bool candidate = !portables_.slides().contains(uid) && !script.flaggedGraphSet(o->name) &&
+        const bool candidate = !c.portables.slides().contains(uid) && !script.flaggedGraphSet(o->name) &&
                                !receivers.contains(uid) && isSwitchOrDoor(*o) && !o->graph.has_value();
         o = script.findObject(uid);
         if (!o) continue;
@@ -184,19 +184,19 @@ void World::addObjectBodies() {
             const physics::MassProperties mp = pa->massProperties();
             if (mp.mass > 0.0f) {
                 const physics::ObjectPhysics::JointFrame& h = pa->jointFrames[0];
-                const glm::vec3 axis = hasGrappleRing(uid) ? frameZ(h.angles) : frameX(h.angles);
+                const glm::vec3 axis = places.hasGrappleRing(uid) ? frameZ(h.angles) : frameX(h.angles);
                 const int body = physics.addHingeBody(mp, placement);
                 joint = physics.addHingeJoint(body, h.position, axis);
                 physics::HingeJointDesc& desc = physics.hingeJoints()[size_t(joint)];
-                if (const std::optional<float> lo = joints_.lowerLimit(uid)) desc.limitMin = *lo;
-                if (const std::optional<float> hi = joints_.upperLimit(uid)) desc.limitMax = *hi;
-                if (joints_.limitsAreOff(uid)) {
+                if (const std::optional<float> lo = c.joints.lowerLimit(uid)) desc.limitMin = *lo;
+                if (const std::optional<float> hi = c.joints.upperLimit(uid)) desc.limitMax = *hi;
+                if (c.joints.limitsAreOff(uid)) {
                     desc.limitMin = -kPi;
                     desc.limitMax = kPi;
                 }
                 desc.motorMaxTorque = kHingeTorque;
                 if (const auto saved = angles.find(uid); saved != angles.end()) physics.setJointValue(joint, saved->second);
-                joints_.addSceneHinge(uid, joint);
+                c.joints.addSceneHinge(uid, joint);
             }
         }
         o = script.findObject(uid);
@@ -206,45 +206,47 @@ void World::addObjectBodies() {
         addPieces(uid, *pa, placement, x, joint, -1, 0);
         if (slider) {
             b.setSlideAxes(uid, {a0, a1});
-            if (const physics::ObjectPhysics* m1 = objectModelPhysics(o->name, 1))
+            if (const physics::ObjectPhysics* m1 = c.uber.objectModelPhysics(o->name, 1, script.archive()))
                 addPieces(uid, *m1, placement, glm::translate(glm::mat4(1.0f), v * a1), -1, -1, 1);
         }
     }
 
-    addBreakableCollision();
+    addBreakableCollision(c);
 
     b.recordRebuild(int64_t(script.objects().size()),
                     int64_t(std::count_if(script.objects().begin(), script.objects().end(),
                                           [](const script::Object& o) { return o.loose || physicalJoint(o); })),
                     int64_t(script.markers().size()));
-    syncSegmentPieces();
-    hazards_.rebuildObjectPrimitives(script, b.pieceSources(), hazardRequests_);
+    syncSegmentPieces(c);
+    c.hazards.rebuildObjectPrimitives(script, b.pieceSources(), c.hazardModels);
     if (b.objectsRestored()) {
-        uber_.syncUberPosesToObjects(script);
-        syncAttachedPieces();
+        c.uber.syncUberPosesToObjects(script);
+        syncAttachedPieces(c);
     }
 }
 
-void World::syncSegmentPieces() {
-    ObjectBodies& b = bodies_;
+void syncSegmentPieces(const BodyContext& c) {
+    ObjectBodies& b = c.bodies;
+    script::Runtime& script = c.script();
+    const ObjectPlaces places = c.places();
     for (size_t i = 0; i < b.segmentPieces().size() && i < b.segmentPieceLocals().size(); ++i) {
         const int uid = int(b.segmentPieces()[i].id);
         const script::Object* o = script.findObject(uid);
         if (!o) continue;
         glm::mat4 m = o->placementMatrix();
         if (script.hasInstanceHandler(uid)) {
-            if ((o = script.findObject(uid))) m = attachedTransform(*o, 0);
+            if ((o = script.findObject(uid))) m = places.attachedTransform(*o, 0);
         } else if (const auto link = script.markers().find(uid); link != script.markers().end()) {
             const script::Object* p = script.findObject(int(link->second.uid));
-            const physics::ObjectPhysics* model = p ? objectPhysics(p->name) : nullptr;
+            const physics::ObjectPhysics* model = p ? places.objectPhysics(p->name) : nullptr;
             const physics::ObjectPhysics::Marker* marker = model ? findMarker(*model, int32_t(link->second.handle)) : nullptr;
             if (p && marker) {
                 const int parentUid = p->uid;
                 glm::mat4 bone = segmentRest(*model, marker->segment);
-                if (const formats::UberObject* uber = uber_.uberObject(*p, uberContext())) {
+                if (const formats::UberObject* uber = c.uber.uberObject(*p, c.uberContext)) {
                     for (size_t s = 0; s < uber->sections.size(); ++s) {
                         if (uber->sections[s].model != 0) continue;
-                        const std::vector<glm::mat4> bones = uber_.uberSectionBones(parentUid, int(s));
+                        const std::vector<glm::mat4> bones = c.uber.uberSectionBones(parentUid, int(s));
                         if (marker->segment >= 0 && size_t(marker->segment) < bones.size()) bone = bones[size_t(marker->segment)];
                         break;
                     }
@@ -258,8 +260,10 @@ void World::syncSegmentPieces() {
     }
 }
 
-void World::syncAttachedPieces() {
-    const ObjectBodies& b = bodies_;
+void syncAttachedPieces(const BodyContext& c) {
+    const ObjectBodies& b = c.bodies;
+    script::Runtime& script = c.script();
+    const ObjectPlaces places = c.places();
     const physics::Scene& physics = b.scene();
     const auto pick = [](const std::vector<glm::mat4>& list, int32_t segment) {
         return list[segment < 0 ? list.size() - 1 : std::min(size_t(segment), list.size() - 1)];
@@ -268,20 +272,21 @@ void World::syncAttachedPieces() {
     // once for them (nothing here changes those maps).
     std::optional<int> recordsOf;
     UberObjects::UberRecords u;
-    for (size_t i = 0; i < b.pieceSources().size() && i < units_.collision().pieces.size(); ++i) {
+    for (size_t i = 0; i < b.pieceSources().size() && i < c.collision.pieces.size(); ++i) {
         const PieceSource r = b.pieceSources()[i];
         script::Object* o = script.findObject(r.uid);
         if (!o) continue;
         glm::mat4 x(1.0f);
         if (r.section >= 0) {
-            if (recordsOf != r.uid) u = uber_.uberRecords(r.uid);
+            if (recordsOf != r.uid) u = c.uber.uberRecords(r.uid);
             recordsOf = r.uid;
             bool hidden = false;
-            x = uber_.uberSectionTransform(o, r.uid, u, r.section, &hidden, uberView()).value_or(glm::mat4(1.0f));
-            if (const UberPose* pose = uber_.keptUberPose(r.uid, u, r.section); pose && !pose->skin.empty())
+            x = c.uber.uberSectionTransform(o, r.uid, u, r.section, &hidden, c.uberContext.view())
+                    .value_or(glm::mat4(1.0f));
+            if (const UberPose* pose = c.uber.keptUberPose(r.uid, u, r.section); pose && !pose->skin.empty())
                 x = x * pick(pose->skin, r.segment);
             if (hidden) {
-                units_.collision().pieces[i].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f,
+                c.collision.pieces[i].transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f,
                                                                                                    -1.0e7f));
                 continue;
             }
@@ -296,14 +301,14 @@ void World::syncAttachedPieces() {
                 x = glm::inverse(r.base) * physics::partMatrix(physics.hingeBodies()[size_t(h.part)]);
                 o->motion = x;
             }
-        } else if (const physics::ObjectPhysics* model = objectPhysics(o->name);
+        } else if (const physics::ObjectPhysics* model = places.objectPhysics(o->name);
                    (o = script.findObject(r.uid)) && o->kind == script::ObjectKind::Door && model &&
-                   model->dataKind == kGrappleModelKind && !o->path && !joints_.objectJoints().contains(r.uid) &&
+                   model->dataKind == kGrappleModelKind && !o->path && !c.joints.objectJoints().contains(r.uid) &&
                    !model->jointFrames.empty() && model->jointFrames[0].kind == kSlideFrame) {
-            float& v = joints_.poleExtension(r.uid);
-            if (!joints_.limitsAreOff(r.uid)) {
-                const float low = kRadToDeg * joints_.lowerLimit(r.uid).value_or(0.0f);
-                const float high = kRadToDeg * joints_.upperLimit(r.uid).value_or(0.0f);
+            float& v = c.joints.poleExtension(r.uid);
+            if (!c.joints.limitsAreOff(r.uid)) {
+                const float low = kRadToDeg * c.joints.lowerLimit(r.uid).value_or(0.0f);
+                const float high = kRadToDeg * c.joints.upperLimit(r.uid).value_or(0.0f);
                 v = std::min(high, std::max(low, v));
             }
             x = glm::translate(glm::mat4(1.0f), v * frameZ(model->jointFrames[0].angles));
@@ -311,14 +316,14 @@ void World::syncAttachedPieces() {
         } else if (!o) {
             continue;
         } else {
-            const int j = uber_.uberRootJoint(r.uid, uberView());
+            const int j = c.uber.uberRootJoint(r.uid, c.uberContext.view());
             int k = -1;
-            if (const UberObjects::UberRecords root = uber_.uberRecords(r.uid); root.block) {
+            if (const UberObjects::UberRecords root = c.uber.uberRecords(r.uid); root.block) {
                 const size_t at = rootSection(*root.block);
-                if (at < root.block->sections.size()) k = uber_.uberSectionBody(root, int(at));
+                if (at < root.block->sections.size()) k = c.uber.uberSectionBody(root, int(at));
             }
             if (j >= 0 || k >= 0) {
-                const UberState& s = uber_.states().at(r.uid);
+                const UberState& s = c.uber.states().at(r.uid);
                 glm::mat4 jm(1.0f);
                 if (k >= 0) jm = glm::translate(glm::mat4(1.0f), s.joints3.at(k).offset);
                 if (j >= 0) jm = jm * uberJointMatrix(s.joints.at(j));
@@ -328,7 +333,7 @@ void World::syncAttachedPieces() {
                 x = *bone;
             }
         }
-        units_.collision().pieces[i].transform = r.base * x * r.local;
+        c.collision.pieces[i].transform = r.base * x * r.local;
     }
 
     // Attached objects without segment pieces take their attached transform.
@@ -344,36 +349,33 @@ void World::syncAttachedPieces() {
             script::Object* child = script.findObject(uid);
             if (!child) continue;
             const glm::mat4 rest = glm::translate(glm::mat4(1.0f), child->offset) * child->placementMatrix();
-            const glm::mat4 attached = attachedTransform(*child, 0);
+            const glm::mat4 attached = places.attachedTransform(*child, 0);
             if ((child = script.findObject(uid))) child->motion = glm::inverse(rest) * attached;
         }
-        for (size_t i = 0; i < b.pieceSources().size() && i < units_.collision().pieces.size(); ++i) {
+        for (size_t i = 0; i < b.pieceSources().size() && i < c.collision.pieces.size(); ++i) {
             const PieceSource& r = b.pieceSources()[i];
             if (r.section >= 0 || r.joint >= 0 || !script.markers().contains(r.uid)) continue;
             const script::Object* o = script.findObject(r.uid);
             if (!o) continue;
             if (const std::optional<glm::mat4> bone = script.objectBoneMatrix(*o, r.segment))
-                units_.collision().pieces[i].transform = r.base * *bone * r.local;
+                c.collision.pieces[i].transform = r.base * *bone * r.local;
         }
     }
 }
 
-const physics::ObjectPhysics* World::objectPhysics(const std::string& name) {
-    return bodies_.models().objectPhysics(name, script.archive(), outbox_.warnings());
-}
-
-const physics::ObjectPhysics* World::objectModelPhysics(const std::string& name, uint32_t model) {
-    return uber_.objectModelPhysics(name, model, script.archive());
-}
-
-bool World::hasGrappleRing(int uid) {
-    const script::Object* object = script.findObject(uid);
-    if (!object) return false;
-    const physics::ObjectPhysics* model = objectPhysics(object->name);
-    if (!model || model->dataKind != kGrappleModelKind || model->dataFlag3) return false;
-    for (const physics::ObjectPhysics::Point& p : model->points)
-        if (p.flags & kGrapplePointFlag) return true;
-    return false;
+void addBreakableCollision(const BodyContext& c) {
+    for (const auto& [uid, instance] : c.breakables.instances()) {
+        if (c.breakables.states().at(uid).phase == BreakablePhase::Broken) continue;
+        for (const BreakablePiece& piece : instance.data->pieces) {
+            for (size_t g = 0; g < piece.physics.segments.size(); ++g) {
+                std::shared_ptr<collision::CollisionMesh> mesh = piece.physics.collisionMesh(int(g));
+                if (!mesh) continue;
+                const glm::mat4& rest = piece.physics.segments[g];
+                c.collision.pieces.push_back({uint32_t(uid), std::move(mesh), instance.transform * rest});
+                c.bodies.addPieceSource({uid, int32_t(g), -1, instance.transform, rest, -1, 0});
+            }
+        }
+    }
 }
 
 } // namespace qz::game

@@ -6,9 +6,9 @@
 // last rebuild, the object model cache and the physics scene that simulates
 // them.
 //
-// Reads: nothing of the other parts; the World's body rebuild (addObjectBodies)
-// fills it from the script objects, uber objects and breakables. Changes: its
-// own state.
+// Reads: nothing of the other parts; the body rebuild (addObjectBodies,
+// BodySteps.h) fills it from the script objects, uber objects and
+// breakables. Changes: its own state.
 
 #include "collision/CollisionPiece.h"
 #include "game/world/objects/ObjectModels.h"
@@ -26,7 +26,7 @@
 
 namespace qz::game {
 
-/// The object bodies: rebuilt as a whole by the World's addObjectBodies
+/// The object bodies: rebuilt as a whole by addObjectBodies
 /// when its signature is stale, refreshed every tick by the piece syncs.
 class ObjectBodies {
 public:

@@ -1,10 +1,10 @@
 // The collision objects add to the merged world: the markup items of
 // script objects' and uber sections' models follow their carriers every
-// tick (the object markup keeps their slots); the breakables' solid pieces
-// join the collision mesh.
+// tick (the object markup keeps their slots).
+
+#include "game/world/objects/ObjectCollision.h"
 
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,29 +20,31 @@ constexpr int32_t kSkippedKind = 50;
 
 } // namespace
 
-int World::attachedMarkupIndex() const {
-    const int s = player.current.state;
+int attachedMarkupIndex(const PlayerState& player, std::size_t markupCount) {
+    const int s = player.state;
     int a = -1;
     if ((s >= ps::kHang && s <= ps::kClimbUp) || (s >= ps::kBeam && s <= ps::kPoleHang) ||
         (s >= ps::kLadder && s <= ps::kPillar))
-        a = player.current.attachMarkup;
+        a = player.attachMarkup;
     else if (s == ps::kClimb)
-        a = player.current.climbMarkup;
-    return a >= 0 && size_t(a) < units_.collision().markups.size() ? a : -1;
+        a = player.climbMarkup;
+    return a >= 0 && size_t(a) < markupCount ? a : -1;
 }
 
-void World::rebuildObjectCollision() {
-    SeenSlots seen(units_.collision().markups.size(), 0);
+bool carryObjectMarkup(const MarkupCarryContext& c) {
+    script::Runtime& script = c.uberContext.script;
+    std::vector<formats::MarkupItem>& markups = c.markups;
+    SeenSlots seen(markups.size(), 0);
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object* o = &script.objects()[k];
         if (o->kind == script::ObjectKind::TriggerVolume || o->kind == script::ObjectKind::TriggerPlane) continue;
         const int uid = o->uid;
-        const physics::ObjectPhysics* p = objectPhysics(o->name);
+        const physics::ObjectPhysics* p = c.places.objectPhysics(o->name);
         if (!p || p->dataKind == kBreakableKind || p->dataKind == kSkippedKind) continue;
         const glm::mat4 w = o->placementMatrix();
-        const auto state = uber_.states().find(uid);
-        const auto data = uber_.blocks().find(uid);
-        if (state != uber_.states().end() && data != uber_.blocks().end() && data->second) {
+        const auto state = c.uber.states().find(uid);
+        const auto data = c.uber.blocks().find(uid);
+        if (state != c.uber.states().end() && data != c.uber.blocks().end() && data->second) {
             if (state->second.intangible) continue;
             const formats::UberObject& block = *data->second;
             size_t root = block.sections.size();
@@ -54,46 +56,29 @@ void World::rebuildObjectCollision() {
             const bool rootHidden = root < state->second.sections.size() && state->second.sections[root].hidden;
             const UberObjects::UberRecords u{&state->second, &block};
             for (size_t i = 0; i < state->second.sections.size() && i < block.sections.size(); ++i) {
-                const int m = uber_.uberSectionModel(u, int(i));
+                const int m = c.uber.uberSectionModel(u, int(i));
                 if (i == root || m <= 0) continue;
-                const physics::ObjectPhysics* sm = uber_.uberModelPhysics(*o, uint32_t(m), uberContext());
+                const physics::ObjectPhysics* sm = c.uber.uberModelPhysics(*o, uint32_t(m), c.uberContext);
                 o = &script.objects()[k];
                 if (!sm || sm->pieces.empty()) continue;
                 bool hidden = false;
                 const glm::mat4 s =
-                    uber_.uberSectionTransform(script.findObject(uid), uid, u, int(i), &hidden, uberView())
+                    c.uber.uberSectionTransform(script.findObject(uid), uid, u, int(i), &hidden, c.uberContext.view())
                         .value_or(glm::mat4(1.0f));
                 if (hidden) continue;
-                const UberPose* pose = uber_.keptUberPose(uid, u, int(i));
-                markup_.carryModelMarkup(seen, units_.collision().markups, *o, *sm, m, w * s, pose ? &pose->skin : nullptr);
+                const UberPose* pose = c.uber.keptUberPose(uid, u, int(i));
+                c.markup.carryModelMarkup(seen, markups, *o, *sm, m, w * s, pose ? &pose->skin : nullptr);
             }
             if (!p->pieces.empty() && !rootHidden) {
                 const std::optional<std::vector<glm::mat4>> bones = script.objectBoneMatrices(*o);
-                markup_.carryModelMarkup(seen, units_.collision().markups, *o, *p, 0, w, bones ? &*bones : nullptr);
+                c.markup.carryModelMarkup(seen, markups, *o, *p, 0, w, bones ? &*bones : nullptr);
             }
         } else if (!p->pieces.empty()) {
             const std::optional<std::vector<glm::mat4>> bones = script.objectBoneMatrices(*o);
-            markup_.carryModelMarkup(seen, units_.collision().markups, *o, *p, 0, w, bones ? &*bones : nullptr);
+            c.markup.carryModelMarkup(seen, markups, *o, *p, 0, w, bones ? &*bones : nullptr);
         }
     }
-    if (markup_.switchOffUnseen(seen, units_.collision().markups, attachedMarkupIndex()))
-        player.startFalling(glm::vec2(0.0f), 0.0f);
-    markup_.refreshBreakableMarkup(breakables_, units_.collision().markups);
-}
-
-void World::addBreakableCollision() {
-    for (const auto& [uid, instance] : breakables_.instances()) {
-        if (breakables_.states().at(uid).phase == BreakablePhase::Broken) continue;
-        for (const BreakablePiece& piece : instance.data->pieces) {
-            for (size_t g = 0; g < piece.physics.segments.size(); ++g) {
-                std::shared_ptr<collision::CollisionMesh> mesh = piece.physics.collisionMesh(int(g));
-                if (!mesh) continue;
-                const glm::mat4& rest = piece.physics.segments[g];
-                units_.collision().pieces.push_back({uint32_t(uid), std::move(mesh), instance.transform * rest});
-                bodies_.addPieceSource({uid, int32_t(g), -1, instance.transform, rest, -1, 0});
-            }
-        }
-    }
+    return c.markup.switchOffUnseen(seen, markups, attachedMarkupIndex(c.player, markups.size()));
 }
 
 } // namespace qz::game

@@ -121,7 +121,7 @@ void World::tickInsertions(float dt) {
         }
         const script::Object* r = script.findObject(receiverUid);
         if (!r) continue;
-        const std::optional<glm::mat4> t = insertionPointTransform(*r, section);
+        const std::optional<glm::mat4> t = objectPlaces().insertionPointTransform(*r, section);
         script::Object* ins = script.findObject(uid);
         if (!t || !ins) continue;
         ins->offset = glm::vec3(0.0f);
@@ -170,7 +170,7 @@ void World::tickObjects(float dt) {
     };
     if (bodies_.stale(script.objects().size(), units_.collision().pieces.size()) ||
         activeObjects() != bodies_.activeObjectCount() || int64_t(script.markers().size()) != bodies_.attachmentCount())
-        addObjectBodies();
+        addObjectBodies(bodyContext());
     // The sections of uber objects; the kept poses of objects gone are dropped.
     uber_.dropStalePoses();
     {
@@ -178,11 +178,11 @@ void World::tickObjects(float dt) {
         uber_.tickSections(dt, c);
     }
     // The physics step, the only timed one.
-    stepTimes_.addObject(StepTimes::millisOf([&] { stepPhysics(dt); }));
+    stepTimes_.addObject(StepTimes::millisOf([&] { stepPhysics(dt, physicsStepContext()); }));
     // The fired watches reach the scripts; handlers may queue more,
     // which are delivered in the same pass.
     uber_.deliverWatchEvents(script);
-    if (!bodies_.segmentPieces().empty()) syncSegmentPieces();
+    if (!bodies_.segmentPieces().empty()) syncSegmentPieces(bodyContext());
     // The script objects take their root section's pose.
     uber_.syncUberPosesToObjects(script);
     // What the player stands on or hangs from, before the objects move on.
@@ -190,7 +190,7 @@ void World::tickObjects(float dt) {
     tickInsertions(dt);
     joints_.tickObjectJoints(dt, script, jointView(), jointRequests_);
     joints_.updateJointSounds(dt, script, jointView(), jointRequests_);
-    syncAttachedPieces();
+    syncAttachedPieces(bodyContext());
     rebuildObjectCollision();
     hazards_.clearHits();
     if (hazards_.objectCount() != int64_t(script.objects().size()))

@@ -5,7 +5,6 @@
 #include "game/world/objects/ObjectTransforms.h"
 
 #include "formats/anim/BoneMatrices.h"
-#include "game/world/World.h"
 #include "transform/Transforms.h"
 
 #include <glm/ext/matrix_transform.hpp>
@@ -14,6 +13,8 @@ namespace qz::game {
 namespace {
 
 constexpr int32_t kMaxAttachmentDepth = 7;
+constexpr int32_t kGrappleModelKind = 34;
+constexpr uint16_t kGrapplePointFlag = 0x4;
 
 glm::mat4 translation(glm::vec3 v) { return glm::translate(glm::mat4(1.0f), v); }
 
@@ -58,7 +59,21 @@ glm::mat4 modelMarkerTransform(const physics::ObjectPhysics& model, const glm::m
     return objectTransform * posed * segmentRest(model, m->segment) * markerPlacement(*m);
 }
 
-std::optional<glm::mat4> World::objectMarkerTransform(const script::Object& object, int32_t markerId) {
+const physics::ObjectPhysics* ObjectPlaces::objectPhysics(const std::string& name) const {
+    return models_.objectPhysics(name, context_.script.archive(), warnings_);
+}
+
+bool ObjectPlaces::hasGrappleRing(int uid) const {
+    const script::Object* object = context_.script.findObject(uid);
+    if (!object) return false;
+    const physics::ObjectPhysics* model = objectPhysics(object->name);
+    if (!model || model->dataKind != kGrappleModelKind || model->dataFlag3) return false;
+    for (const physics::ObjectPhysics::Point& p : model->points)
+        if (p.flags & kGrapplePointFlag) return true;
+    return false;
+}
+
+std::optional<glm::mat4> ObjectPlaces::objectMarkerTransform(const script::Object& object, int32_t markerId) const {
     const physics::ObjectPhysics* model = objectPhysics(object.name);
     if (!model) return std::nullopt;
     const physics::ObjectPhysics::Marker* m = findMarker(*model, markerId);
@@ -66,7 +81,8 @@ std::optional<glm::mat4> World::objectMarkerTransform(const script::Object& obje
     return restTransform(object) * segmentRest(*model, m->segment) * markerPlacement(*m);
 }
 
-glm::mat4 World::attachedTransform(const script::Object& object, int32_t depth) {
+glm::mat4 ObjectPlaces::attachedTransform(const script::Object& object, int32_t depth) const {
+    const script::Runtime& script = context_.script;
     const auto& links = script.markers();
     const auto link = links.find(object.uid);
     const script::Object* parent =
@@ -88,7 +104,7 @@ glm::mat4 World::attachedTransform(const script::Object& object, int32_t depth) 
 
     const uint32_t s = uint32_t(m->segment);
     glm::mat4 bone = segmentRest(*model, m->segment);
-    if (const formats::UberObject* uber = uber_.uberObject(*parent, uberContext())) {
+    if (const formats::UberObject* uber = uber_.uberObject(*parent, context_)) {
         for (size_t i = 0; i < uber->sections.size(); ++i) {
             if (uber->sections[i].model != 0) continue;
             const std::vector<glm::mat4> bones = uber_.uberSectionBones(parentUid, int(i));
@@ -102,25 +118,25 @@ glm::mat4 World::attachedTransform(const script::Object& object, int32_t depth) 
     return base * bone * markerPlacement(*m);
 }
 
-std::optional<glm::mat4> World::objectSectionTransform(const script::Object& object, int32_t section) {
-    const formats::UberObject* uber = uber_.uberObject(object, uberContext());
+std::optional<glm::mat4> ObjectPlaces::objectSectionTransform(const script::Object& object, int32_t section) const {
+    const formats::UberObject* uber = uber_.uberObject(object, context_);
     if (!uber) return std::nullopt;
     const glm::mat4 base = restTransform(object);
-    if (joints_.objectJoints().contains(object.uid) && section >= 0 && size_t(section) < uber->sections.size() &&
+    if (context_.objectJoints.contains(object.uid) && section >= 0 && size_t(section) < uber->sections.size() &&
         uber->sections[size_t(section)].model == 0)
         return base * object.motion;
-    if (const std::optional<glm::mat4> r = uber_.uberSectionTransform(object.uid, section, nullptr, uberView()))
+    if (const std::optional<glm::mat4> r = uber_.uberSectionTransform(object.uid, section, nullptr, context_.view()))
         return base * *r;
     return base * object.motion;
 }
 
-std::optional<glm::mat4> World::insertionPointTransform(const script::Object& receiver, int32_t section) {
+std::optional<glm::mat4> ObjectPlaces::insertionPointTransform(const script::Object& receiver, int32_t section) const {
     const physics::ObjectPhysics* model = objectPhysics(receiver.name);
     const auto hinfoAt = [&](int32_t h) -> const physics::ObjectPhysics::JointFrame* {
         return model && h >= 0 && size_t(h) < model->jointFrames.size() ? &model->jointFrames[size_t(h)] : nullptr;
     };
     if (section >= 0) {
-        const formats::UberObject* uber = uber_.uberObject(receiver, uberContext());
+        const formats::UberObject* uber = uber_.uberObject(receiver, context_);
         if (!uber || !model || size_t(section) >= uber->sections.size()) return std::nullopt;
         const int32_t h = uber->sections[size_t(section)].linkedByte;
         const std::optional<glm::mat4> t = objectSectionTransform(receiver, section);
@@ -132,21 +148,6 @@ std::optional<glm::mat4> World::insertionPointTransform(const script::Object& re
     const physics::ObjectPhysics::JointFrame* frame = hinfoAt(model->defaultHInfo);
     if (!frame) return std::nullopt;
     return restTransform(receiver) * receiver.motion * transform::placementMatrix(frame->position, frame->angles);
-}
-
-} // namespace qz::game
-
-namespace qz::game {
-
-std::vector<glm::mat4> World::objectBones(int uid, int section) const {
-    if (section >= 0) return uber_.uberSectionBones(uid, section);
-    const script::Object* o = script.findObject(uid);
-    // An object with fewer than two clips has nothing to pose: the second
-    // clip plays in every state but the first.
-    if (!o || !o->clips || o->clips->size() < 2 || !o->skeleton || o->state == 0) return {};
-    const anim::Clip& clip = (*o->clips)[o->state == 1 ? 0 : 1];
-    const anim::Pose pose = clip.sample(*o->skeleton, o->state == 2, o->t);
-    return anim::boneMatrices(*o->skeleton, pose.data(), pose.size());
 }
 
 } // namespace qz::game

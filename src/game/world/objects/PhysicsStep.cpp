@@ -1,9 +1,9 @@
-// The World's half of the physics step: every list of bodies, joints,
-// pieces and loads handed to the scene in a fixed order, the step, and the
-// results carried back into loose objects and uber joint watches.
+// The objects' physics step: every list of bodies, joints, pieces and
+// loads handed to the scene in a fixed order, the step, and the results
+// carried back into loose objects and uber joint watches.
 
 #include "base/Angles.h"
-#include "game/world/World.h"
+#include "game/world/objects/PhysicsStep.h"
 #include "game/world/objects/UberMath.h"
 #include "physics/model/ObjectPhysics.h"
 
@@ -55,27 +55,30 @@ void hingeFrom(physics::PieceRequest& r, int uid, const UberState& s, const Uber
 
 } // namespace
 
-void World::stepPhysics(float dt) {
-    physics::Scene& physics = bodies_.scene();
+void stepPhysics(float dt, const PhysicsStepContext& c) {
+    const BodyContext& bc = c.bodies;
+    script::Runtime& script = bc.script();
+    const ObjectPlaces places = bc.places();
+    physics::Scene& physics = bc.bodies.scene();
     // 1. The hinge motors of hinged objects.
     auto hinges = physics.hingeJoints();
-    for (const PieceSource& source : bodies_.pieceSources()) {
+    for (const PieceSource& source : bc.bodies.pieceSources()) {
         if (source.joint < 0 || size_t(source.joint) >= hinges.size()) continue;
         physics::HingeJointDesc& h = hinges[size_t(source.joint)];
         const int uid = source.uid;
-        const auto state = uber_.states().find(uid);
+        const auto state = bc.uber.states().find(uid);
         const script::Object* o = script.findObject(uid);
-        if (state != uber_.states().end() && state->second.commanded) {
+        if (state != bc.uber.states().end() && state->second.commanded) {
             h.motorEnabled = true;
             h.motorTarget = kOpen80;
-        } else if (const TouchRequest* drive = joints_.hingeDrive(uid)) {
+        } else if (const TouchRequest* drive = bc.joints.hingeDrive(uid)) {
             h.motorEnabled = true;
             h.motorTarget = drive->targetAngle;
             h.motorMaxSpeed = drive->speed;
         } else if (!o) {
             h.motorEnabled = true;
             h.motorTarget = 0.0f;
-        } else if (hasGrappleRing(uid)) {
+        } else if (places.hasGrappleRing(uid)) {
             if (h.motorEnabled) h.motorEnabled = false;
         } else if (o->kind == script::ObjectKind::Door) {
             h.motorTarget = o->state == 2 ? kOpen80 : h.limitMax > kUpperThreshold ? h.limitMax : 0.0f;
@@ -93,10 +96,10 @@ void World::stepPhysics(float dt) {
     // 2. Uber joints and the links between them.
     std::vector<std::pair<uint64_t, physics::MultibodyPartRequest*>> parts;
     std::vector<physics::MultibodyLinkRequest> links;
-    for (auto& [uid, s] : uber_.editStates()) {
+    for (auto& [uid, s] : bc.uber.editStates()) {
         for (auto& [k, joint] : s.joints) parts.push_back({jointKey(uid, k), &joint});
-        const auto data = uber_.blocks().find(uid);
-        if (data == uber_.blocks().end() || !data->second) continue;
+        const auto data = bc.uber.blocks().find(uid);
+        if (data == bc.uber.blocks().end() || !data->second) continue;
         for (const int k : s.links) {
             if (k < 0 || size_t(k) >= data->second->joints.size()) continue;
             const formats::UberJoint& def = data->second->joints[size_t(k)];
@@ -110,32 +113,33 @@ void World::stepPhysics(float dt) {
 
     // 3-4. Object joints, their piece sets, and the loads.
     std::vector<std::vector<collision::CollisionPiece>> pieceSets;
-    joints_.syncObjectJoints(script, jointView(), jointRequests_, pieceSets);
+    bc.joints.syncObjectJoints(script, c.jointView, c.jointModels, pieceSets);
     std::vector<physics::PartMeshes> meshes;
     {
         size_t i = 0;
-        for (const auto& [uid, joint] : joints_.objectJoints())
+        for (const auto& [uid, joint] : bc.joints.objectJoints())
             meshes.push_back({jointKey(uid, kObjectJointPart), pieceSets[i++]});
     }
     std::vector<physics::Load> loads;
     {
-        const physics::ObjectPhysics* vessra = objectPhysics("vessra");
+        const physics::ObjectPhysics* vessra = places.objectPhysics("vessra");
         const float m = vessra ? vessra->massProperties().mass : 0.0f;
-        loads.push_back({player.current.position, m > 0.0f ? m : kPlayerMass});
+        loads.push_back({c.player.position, m > 0.0f ? m : kPlayerMass});
     }
-    std::vector<std::pair<int32_t, Insertion>> inserted(portables_.insertions().begin(), portables_.insertions().end());
+    std::vector<std::pair<int32_t, Insertion>> inserted(bc.portables.insertions().begin(),
+                                                        bc.portables.insertions().end());
     for (const auto& [uid, at] : inserted) {
         const script::Object* a = script.findObject(uid);
         const script::Object* receiver = script.findObject(at.receiverUid);
         if (!a || !receiver) continue;
-        const physics::ObjectPhysics* model = objectPhysics(a->name);
+        const physics::ObjectPhysics* model = places.objectPhysics(a->name);
         const float mass = model ? model->massProperties().mass : 0.0f;
         if (!(mass > 0.0f)) continue;
         if (!(receiver = script.findObject(at.receiverUid))) continue;
-        const std::optional<glm::mat4> t = insertionPointTransform(*receiver, at.section);
+        const std::optional<glm::mat4> t = places.insertionPointTransform(*receiver, at.section);
         if (!t || !script.findObject(at.receiverUid)) continue;
         glm::vec3 position(*t * glm::vec4(0, 0, 0, 1));
-        if (const auto j = joints_.objectJoints().find(at.receiverUid); j != joints_.objectJoints().end()) {
+        if (const auto j = bc.joints.objectJoints().find(at.receiverUid); j != bc.joints.objectJoints().end()) {
             const script::Object* r = script.findObject(at.receiverUid);
             const float s = std::min(std::max(j->second.lower, j->second.amount), 0.0f);
             position += j->second.axis * s - rotationOf(r->placementMatrix()) * glm::vec3(r->motion[3]);
@@ -145,11 +149,11 @@ void World::stepPhysics(float dt) {
     physics.setLoads(meshes, loads);
 
     // 5-6. The object joints join the list; the grapple pulls on uber joints.
-    for (auto& [uid, joint] : joints_.editObjectJoints()) parts.push_back({jointKey(uid, kObjectJointPart), &joint});
-    if (const int g = player.current.grappleTarget; g != 0) {
-        if (const auto s = uber_.editStates().find(g); s != uber_.editStates().end()) {
-            const glm::vec3 origin = player.current.position + glm::vec3(0.0f, 0.0f, kGrappleLift);
-            const glm::vec3 d = origin - player.current.grappleAnchor;
+    for (auto& [uid, joint] : bc.joints.editObjectJoints()) parts.push_back({jointKey(uid, kObjectJointPart), &joint});
+    if (const int g = c.player.grappleTarget; g != 0) {
+        if (const auto s = bc.uber.editStates().find(g); s != bc.uber.editStates().end()) {
+            const glm::vec3 origin = c.player.position + glm::vec3(0.0f, 0.0f, kGrappleLift);
+            const glm::vec3 d = origin - c.player.grappleAnchor;
             if (glm::length(d) > 1.0f) {
                 const glm::vec3 f = kGrapplePull * glm::normalize(d);
                 for (auto& [k, j] : s->second.joints) {
@@ -169,7 +173,7 @@ void World::stepPhysics(float dt) {
     // 7. The bodies carrying uber sections.
     std::vector<std::pair<uint64_t, physics::DrivenBodyTarget*>> targets;
     std::set<int> jointed;
-    for (auto& [uid, s] : uber_.editStates())
+    for (auto& [uid, s] : bc.uber.editStates())
         for (auto& [k, j] : s.joints3) {
             targets.push_back({jointKey(uid, k), &j});
             jointed.insert(uid);
@@ -183,13 +187,13 @@ void World::stepPhysics(float dt) {
         if (!o.loose || o.uid == 0) continue;
         physics::PieceRequest r;
         r.key = uint32_t(o.uid);
-        r.model = objectPhysics(o.name);
-        if (const int j = uber_.uberRootJoint(o.uid, uberView()); j >= 0) {
-            UberState& s = uber_.editStates().at(o.uid);
+        r.model = places.objectPhysics(o.name);
+        if (const int j = bc.uber.uberRootJoint(o.uid, bc.uberContext.view()); j >= 0) {
+            UberState& s = bc.uber.editStates().at(o.uid);
             r.transform = o.placementMatrix();
             r.partKey = jointKey(o.uid, j);
-            const auto data = uber_.blocks().find(o.uid);
-            const size_t ranges = data != uber_.blocks().end() && data->second ? data->second->parameters.size() : 0;
+            const auto data = bc.uber.blocks().find(o.uid);
+            const size_t ranges = data != bc.uber.blocks().end() && data->second ? data->second->parameters.size() : 0;
             for (const UberJointWatch& w : s.jointWatches) {
                 // A watch naming no range record (a save of other data) is never evaluated: it pushes nothing.
                 if (w.range < 0 || size_t(w.range) >= ranges) continue;
@@ -199,26 +203,26 @@ void World::stepPhysics(float dt) {
             }
         } else {
             r.transform = glm::translate(glm::mat4(1.0f), o.offset) * o.placementMatrix() * o.motion;
-            const auto data = uber_.blocks().find(o.uid);
-            const auto s = uber_.states().find(o.uid);
+            const auto data = bc.uber.blocks().find(o.uid);
+            const auto s = bc.uber.states().find(o.uid);
             hingeFrom(r, o.uid, UberState{}, UberSectionState{});
-            if (data != uber_.blocks().end() && data->second && s != uber_.states().end())
+            if (data != bc.uber.blocks().end() && data->second && s != bc.uber.states().end())
                 for (size_t i = 0; i < data->second->sections.size() && i < s->second.sections.size(); ++i)
                     if (data->second->sections[i].model == 0) hingeFrom(r, o.uid, s->second, s->second.sections[i]);
-            if (const auto v = combat_.melee().launch.find(o.uid); v != combat_.melee().launch.end()) r.linearVelocity = v->second;
+            if (const auto v = c.launches.find(o.uid); v != c.launches.end()) r.linearVelocity = v->second;
         }
         free.push_back(r);
         freeUids.insert(o.uid);
     }
-    combat_.melee().launch.clear();
-    addEnemyChunks(enemies, free);
-    for (auto& [uid, s] : uber_.states()) {
+    c.launches.clear();
+    addEnemyChunks(c.ragdolls.enemies, free);
+    for (auto& [uid, s] : bc.uber.states()) {
         for (size_t i = 0; i < s.sections.size(); ++i) {
             const UberSectionState& section = s.sections[i];
             if (!section.detached || section.hidden) continue;
             const script::Object* o = script.findObject(uid);
             if (!o) continue;
-            const physics::ObjectPhysics* model = uber_.uberSectionPhysics(*o, int(i), uberContext());
+            const physics::ObjectPhysics* model = bc.uber.uberSectionPhysics(*o, int(i), bc.uberContext);
             if (!model) continue;
             physics::PieceRequest r;
             r.key = pieceKey(uid, int(i));
@@ -230,8 +234,8 @@ void World::stepPhysics(float dt) {
             freeUids.insert(uid);
         }
     }
-    for (const auto& [uid, instance] : breakables_.instances()) {
-        if (breakables_.states().at(uid).phase != BreakablePhase::Broken) continue;
+    for (const auto& [uid, instance] : bc.breakables.instances()) {
+        if (bc.breakables.states().at(uid).phase != BreakablePhase::Broken) continue;
         for (size_t i = 0; i < instance.data->pieces.size(); ++i) {
             physics::PieceRequest r;
             r.key = pieceKey(uid, int(i));
@@ -243,30 +247,30 @@ void World::stepPhysics(float dt) {
     physics.syncBreakablePieces(free);
 
     // 9-11. The ridden motorcycle; the player's capsule; the loaded units.
-    const std::optional<physics::VehicleRequest> vehicle = bikes_.bikeVehicleRequest(bikeView());
+    const std::optional<physics::VehicleRequest> vehicle = c.host.vehicleRequest();
     physics.syncVehicles(vehicle ? std::span<const physics::VehicleRequest>(&*vehicle, 1)
                                  : std::span<const physics::VehicleRequest>());
-    physics::Actor actor{player.current.position, player.tuning.capsuleRadius, player.tuning.bodyHeight, kPlayerMass};
-    const bool noActor = vehicle.has_value() || player.current.state == player_state::kDead;
+    physics::Actor actor{c.player.position, c.tuning.capsuleRadius, c.tuning.bodyHeight, kPlayerMass};
+    const bool noActor = vehicle.has_value() || c.player.state == player_state::kDead;
     physics.setActor(noActor ? nullptr : &actor);
     std::vector<physics::UnitMeshRequest> unitMeshes;
-    for (const LoadedUnit& unit : units_.loaded()) unitMeshes.push_back({unit.name, &unit.collision, unit.offset});
+    for (const LoadedUnit& unit : c.units) unitMeshes.push_back({unit.name, &unit.collision, unit.offset});
     physics.setUnitMeshes(unitMeshes);
 
     // 12-13. The moving pieces without a body of their own; the water.
     std::vector<collision::CollisionPiece> pieces;
-    for (const collision::CollisionPiece& p : units_.collision().pieces) {
+    for (const collision::CollisionPiece& p : bc.collision.pieces) {
         const int uid = int(p.id);
-        if (freeUids.contains(uid) || joints_.objectJoints().contains(uid) || jointed.contains(uid)) continue;
+        if (freeUids.contains(uid) || bc.joints.objectJoints().contains(uid) || jointed.contains(uid)) continue;
         pieces.push_back(p);
     }
     physics.syncCollisionPieces(pieces);
-    physics.setWaterVolumes(water_.collectWaterVolumes(units_.collision().markups));
+    physics.setWaterVolumes(c.host.waterVolumes());
 
     // 14. The ragdolls around the step.
-    syncRagdolls(physics, false, ragdollContext());
+    syncRagdolls(physics, false, c.ragdolls);
     physics.step(dt);
-    syncRagdolls(physics, true, ragdollContext());
+    syncRagdolls(physics, true, c.ragdolls);
 
     // 15. Loose objects take their bodies' transforms.
     std::vector<int> loose;
@@ -282,8 +286,8 @@ void World::stepPhysics(float dt) {
     }
 
     // 16-17. The uber joint watches; the ridden bike takes its vehicle's result.
-    uber_.updateJointWatches();
-    bikes_.pullBikeFromPhysics(physics, dt, bikeView(), bikeRider(), bikeHost_, combat_.damageables());
+    bc.uber.updateJointWatches();
+    c.host.pullVehicle(physics, dt);
 }
 
 } // namespace qz::game

@@ -83,7 +83,7 @@ std::optional<SectionSpots> sectionSpotsOf(World& w, int uid, size_t i) {
     const physics::ObjectPhysics* m = w.uber().uberSectionPhysics(*o, int(i), w.uberContext());
     o = w.script.findObject(uid);
     if (!m || !o) return std::nullopt;
-    const std::optional<glm::mat4> t = w.objectSectionTransform(*o, int32_t(i));
+    const std::optional<glm::mat4> t = w.objectPlaces().objectSectionTransform(*o, int32_t(i));
     if (!t) return std::nullopt;
     return SectionSpots{set, m, *t};
 }

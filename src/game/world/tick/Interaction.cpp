@@ -262,7 +262,7 @@ bool World::grapplePullOnObject(bool pulling) {
     const script::Object* object = script.findObject(g);
     if (!object || object->name.find("_grapple") != std::string::npos) return false;
 
-    if (hasGrappleRing(g)) {
+    if (objectPlaces().hasGrappleRing(g)) {
         const std::optional<RingHinge> ring = bodies_.grappleRingHinge(g);
         if (!ring) return false;
         const auto [rho, sense] = lever(p.grappleAnchor, ring->pivot, ring->axis, dir);
@@ -339,7 +339,7 @@ std::optional<glm::mat4> World::spotMarkerTransform(int uid, int part, int marke
     if (!model) return std::nullopt;
     object = script.findObject(uid);
     if (!object) return std::nullopt;
-    const std::optional<glm::mat4> section = objectSectionTransform(*object, part);
+    const std::optional<glm::mat4> section = objectPlaces().objectSectionTransform(*object, part);
     if (!section) return std::nullopt;
     return modelMarkerTransform(*model, *section, marker, nullptr);
 }

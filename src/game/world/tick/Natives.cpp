@@ -296,7 +296,7 @@ script::ObjectPoint objectPoint(World& w, int uid, int marker) {
     const script::Object* object = w.script.findObject(uid);
     if (!object) return {};
     if (marker >= 0)
-        if (const std::optional<glm::mat4> m = w.objectMarkerTransform(*object, marker))
+        if (const std::optional<glm::mat4> m = w.objectPlaces().objectMarkerTransform(*object, marker))
             return {glm::vec3((*m)[3]), true};
     const glm::mat3 r = transform::eulerMatrix(glm::vec2(object->angles), object->angles.z);
     return {object->position + r * object->offset, true};

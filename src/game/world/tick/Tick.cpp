@@ -43,7 +43,7 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     // 8-11: the unit set, bikes to import, object bodies, the player record.
     syncUnitSet(*this);
     if (!units_.loaded().empty() && bikes_.takeImportRequest()) importBikes(*this);
-    if (bodies_.stale(script.objects().size(), units_.collision().pieces.size())) addObjectBodies();
+    if (bodies_.stale(script.objects().size(), units_.collision().pieces.size())) addObjectBodies(bodyContext());
     player.worldTime = double(ticks) / 60.0;
     player.cameraYaw = cameras_.camera().yaw;
     player.cameraPitch = cameras_.camera().pitch;

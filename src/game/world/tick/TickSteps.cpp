@@ -270,7 +270,7 @@ void scriptRequests(World& w) {
             float yaw = object->angles.z - transform::kQuarterTurn;
             const int marker = int(request.marker);
             if (marker >= 0)
-                if (const std::optional<glm::mat4> m = w.objectMarkerTransform(*object, marker)) {
+                if (const std::optional<glm::mat4> m = w.objectPlaces().objectMarkerTransform(*object, marker)) {
                     position = glm::vec3((*m)[3]);
                     yaw = std::atan2(-(*m)[1].y, -(*m)[1].x);
                 }

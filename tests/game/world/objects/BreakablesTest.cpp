@@ -293,7 +293,7 @@ TEST(Breakables, StandingOnThePieceStartsTheStageAndABrokenOneAddsNoPieces) {
     BreakableRecord r = plain();
     r.conditions = {BreakableConditionRecord{.triggers = 0x08, .stage = 0}};
     BreakableWorld w(r);
-    w.world.addBreakableCollision();
+    addBreakableCollision(w.world.bodyContext());
     ASSERT_EQ(w.world.units().collision().pieces.size(), 1u);
     EXPECT_EQ(w.world.units().collision().pieces[0].id, 7u);
     ASSERT_EQ(w.world.bodies().pieceSources().size(), 1u);
@@ -305,7 +305,7 @@ TEST(Breakables, StandingOnThePieceStartsTheStageAndABrokenOneAddsNoPieces) {
     w.shatter();
     w.world.units().collision().pieces.clear();
     w.world.bodies().clear();
-    w.world.addBreakableCollision();
+    addBreakableCollision(w.world.bodyContext());
     EXPECT_TRUE(w.world.units().collision().pieces.empty()); // broken: its pieces are bodies now
 }
 

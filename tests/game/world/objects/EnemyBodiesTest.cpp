@@ -189,10 +189,10 @@ TEST(EnemyChunks, ATornEnemysPiecesFlyAsFreeBodiesAndComeBackOnlyTogether) {
 
     // The step hands them over with those velocities; after it they follow
     // their bodies (falling) and lose the start velocities.
-    w.world.stepPhysics(kDt);
+    stepPhysics(kDt, w.world.physicsStepContext());
     EXPECT_TRUE(e.state.pieceVel.empty());
     ASSERT_TRUE(w.world.bodies().scene().bodyMatrix(int(~(7u * 64u))).has_value());
-    for (int i = 0; i < 30; ++i) w.world.stepPhysics(kDt);
+    for (int i = 0; i < 30; ++i) stepPhysics(kDt, w.world.physicsStepContext());
     EXPECT_LT(e.state.pieces[0][3].z, started[0][3].z - 10.0f);
     EXPECT_GT(e.state.pieces[0][3].y, started[0][3].y); // carried along by the bone's motion
     const glm::mat4 world0 = ai::enemyTransform(e.state.pos, e.state.yaw, 0.0f, e.state.tilt) * e.state.pieces[0];
@@ -225,18 +225,18 @@ TEST(EnemyRagdolls, StartWithTheHitRunAndEndWhenSettledOrLate) {
 
     // Over: destroyed at the next sync. The hit at its feet knocks the
     // ragdoll over.
-    w.world.stepPhysics(kDt);
+    stepPhysics(kDt, w.world.physicsStepContext());
     EXPECT_FALSE(w.world.bodies().scene().ragdollPose(5).has_value());
-    for (int i = 0; i < 60; ++i) w.world.stepPhysics(kDt);
+    for (int i = 0; i < 60; ++i) stepPhysics(kDt, w.world.physicsStepContext());
     const glm::vec3 top = glm::vec3(ai::enemyTransform(hit.state.pos, hit.state.yaw, 0.0f, hit.state.tilt) * hit.state.ragdoll[2][3]);
     EXPECT_LT(top.z, 80.0f);
     EXPECT_EQ(hit.state.ragdollPhase, 2);
     // An unsettled ragdoll ends once its time passes.
     hit.state.modeTime = 21.0f;
-    w.world.stepPhysics(kDt);
+    stepPhysics(kDt, w.world.physicsStepContext());
     EXPECT_EQ(hit.state.ragdollPhase, 3);
     const std::vector<glm::mat4> last = hit.state.ragdoll;
-    w.world.stepPhysics(kDt);
+    stepPhysics(kDt, w.world.physicsStepContext());
     EXPECT_FALSE(w.world.bodies().scene().ragdollPose(3).has_value());
     EXPECT_EQ(hit.state.ragdoll, last); // keeps its last pose
 
@@ -244,10 +244,10 @@ TEST(EnemyRagdolls, StartWithTheHitRunAndEndWhenSettledOrLate) {
     EnemyWorld v;
     ai::Enemy& still = v.enemy(7, {0, 0, 0});
     still.state.ragdollPhase = 1;
-    for (int i = 0; i < 1800 && still.state.ragdollPhase != 3; ++i) v.world.stepPhysics(kDt);
+    for (int i = 0; i < 1800 && still.state.ragdollPhase != 3; ++i) stepPhysics(kDt, v.world.physicsStepContext());
     EXPECT_EQ(still.state.ragdollPhase, 3);
     EXPECT_GT(still.state.ragdoll[0][3].z, -1.0f);
-    v.world.stepPhysics(kDt);
+    stepPhysics(kDt, v.world.physicsStepContext());
     EXPECT_FALSE(v.world.bodies().scene().ragdollPose(7).has_value());
 }
 

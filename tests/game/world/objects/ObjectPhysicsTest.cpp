@@ -101,7 +101,7 @@ TEST(ObjectPhysicsStep, TheBlockDropsOntoTheFloorAndTheDoorSwingsToItsLimit) {
 
     // Both are drawn where the scene put them: the crate's section on the
     // floor, the leaf turned by the hinge's angle.
-    const std::map<int, std::vector<glm::mat4>> moving = w.world.dynamicObjects();
+    const std::map<int, std::vector<glm::mat4>> moving = dynamicObjects(w.world.dynamicObjectsView());
     ASSERT_EQ(moving.count(201), 1u);
     EXPECT_NEAR(moving.at(201).at(0)[3].z, 0.0f, 2.0f);
     ASSERT_EQ(moving.count(101), 1u);
@@ -163,7 +163,7 @@ TEST(ObjectPhysicsStep, ALooseObjectFallsWithItsBodyAndIsDrawnAtIt) {
     const std::optional<glm::mat4> body = w.world.bodies().scene().bodyMatrix(302);
     ASSERT_TRUE(body.has_value());
     EXPECT_LT((*body)[3].z, 500.0f);
-    const std::vector<glm::mat4> drawn = w.world.dynamicObjects().at(302);
+    const std::vector<glm::mat4> drawn = dynamicObjects(w.world.dynamicObjectsView()).at(302);
     ASSERT_EQ(drawn.size(), 1u);
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) EXPECT_NEAR(drawn[0][c][r], (*body)[c][r], 1e-3f) << c << " " << r;
@@ -213,7 +213,7 @@ TEST(ObjectPhysicsStep, HingeDriveRules) {
             w.world.uber().statesForTest().at(101).commanded = c.commanded;
         }
         if (c.grapple) w.world.joints().requestHingeDrive(c.uid, {0.25f, 1.5f});
-        w.world.stepPhysics(kDt);
+        stepPhysics(kDt, w.world.physicsStepContext());
         const physics::HingeJointDesc& h = w.world.bodies().scene().hingeJoints()[size_t(joint)];
         EXPECT_EQ(h.motorEnabled, c.motorOn) << c.what;
         EXPECT_FLOAT_EQ(h.motorTarget, c.target) << c.what;
@@ -258,13 +258,13 @@ TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
     EXPECT_EQ(hinge.limitMin, 0.0f);      // the scene's default
     EXPECT_EQ(hinge.limitMax, 1.2f);      // the override
     EXPECT_EQ(hinge.motorMaxTorque, 1e11f);
-    EXPECT_FALSE(w.world.hasGrappleRing(303));
+    EXPECT_FALSE(w.world.objectPlaces().hasGrappleRing(303));
 
     // A rebuild keeps the hinge's angle; limits switched off are +-pi.
     w.world.bodies().scene().setJointValue(w.world.joints().sceneHinges()[0].joint, 0.7f);
     w.world.joints().switchLimits(303, false);
     w.world.bodies().requestRebuild();
-    w.world.addObjectBodies();
+    addObjectBodies(w.world.bodyContext());
     ASSERT_EQ(w.world.joints().sceneHinges().size(), 1u);
     const int joint = w.world.joints().sceneHinges()[0].joint;
     EXPECT_NEAR(w.world.bodies().scene().jointValue(joint), 0.7f, 1e-4f);
@@ -275,7 +275,7 @@ TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
     // intangible object has none.
     w.world.uber().statesForTest().at(101).sections[door::kFrame].hidden = true;
     w.world.uber().statesForTest().at(201).intangible = true;
-    w.world.addObjectBodies();
+    addObjectBodies(w.world.bodyContext());
     seen.clear();
     for (const PieceSource& s : w.world.bodies().pieceSources()) seen.emplace_back(s.uid, s.section, s.joint >= 0 ? 1 : 0);
     EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{101, door::kLeaf, 0}, {303, -1, 1}}));
@@ -325,8 +325,8 @@ TEST(ObjectBodies, GrappleRingsAndTheHingesThatOfferThem) {
     for (const Case& c : cases) {
         ObjectWorld w;
         w.world.bodies().models().setObjectPhysics("gate", grappleModel(c.ring, c.noGrapple));
-        EXPECT_EQ(w.world.hasGrappleRing(303), c.expected) << c.what;
-        EXPECT_FALSE(w.world.hasGrappleRing(999)) << c.what;
+        EXPECT_EQ(w.world.objectPlaces().hasGrappleRing(303), c.expected) << c.what;
+        EXPECT_FALSE(w.world.objectPlaces().hasGrappleRing(999)) << c.what;
         w.ticks(1);
         const std::optional<RingHinge> hinge = w.world.bodies().grappleRingHinge(303);
         ASSERT_TRUE(hinge.has_value()) << c.what;
@@ -384,7 +384,7 @@ TEST(ObjectPhysicsStep, OnlyWatchesOfAKnownRangePushALooseObjectsSlider) {
         s.jointWatches = {{.section = 0, .joint = 0, .range = c.range, .kind = 0, .inside = true}};
         w.object(302).loose = true;
         ASSERT_EQ(w.world.uber().uberRootJoint(302, w.world.uberView()), 0) << c.range;
-        for (int i = 0; i < 10; ++i) w.world.stepPhysics(kDt);
+        for (int i = 0; i < 10; ++i) stepPhysics(kDt, w.world.physicsStepContext());
         const float v = w.world.uber().states().at(302).joints.at(0).velocity;
         if (c.pushed)
             EXPECT_LT(v, -1.0f) << c.range;
@@ -591,24 +591,24 @@ TEST(ObjectRagdolls, ThePlayersRagdollStartsRunsAndEndsWhenSettled) {
     world.units().loadedForTest().push_back(std::move(floor));
     world.player.current.state = player_state::kDead; // no capsule in the scene
 
-    world.stepPhysics(kDt);
+    stepPhysics(kDt, world.physicsStepContext());
     EXPECT_FALSE(world.bodies().scene().ragdollPose(-1).has_value()); // phase 0: none
 
     world.combat().state().ragdollPhase = 1;
     for (int i = 0; i < 2; ++i) world.combat().state().ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[size_t(i)]));
     // A bone count that does not match: no ragdoll, the phase kept.
-    world.stepPhysics(kDt);
+    stepPhysics(kDt, world.physicsStepContext());
     EXPECT_EQ(world.combat().state().ragdollPhase, 1);
     EXPECT_FALSE(world.bodies().scene().ragdollPose(-1).has_value());
 
     world.combat().state().ragdoll.push_back(glm::translate(glm::mat4(1.0f), anims.restPositions[2]));
-    world.stepPhysics(kDt);
+    stepPhysics(kDt, world.physicsStepContext());
     EXPECT_EQ(world.combat().state().ragdollPhase, 2);
     ASSERT_TRUE(world.bodies().scene().ragdollPose(-1).has_value());
-    for (int i = 0; i < 1800 && world.combat().state().ragdollPhase == 2; ++i) world.stepPhysics(kDt);
+    for (int i = 0; i < 1800 && world.combat().state().ragdollPhase == 2; ++i) stepPhysics(kDt, world.physicsStepContext());
     EXPECT_EQ(world.combat().state().ragdollPhase, 3);
     const glm::mat4 last = world.combat().state().ragdoll[0];
-    world.stepPhysics(kDt); // over: no longer requested, the bones keep the last pose
+    stepPhysics(kDt, world.physicsStepContext()); // over: no longer requested, the bones keep the last pose
     EXPECT_FALSE(world.bodies().scene().ragdollPose(-1).has_value());
     EXPECT_EQ(world.combat().state().ragdoll[0], last);
     EXPECT_GT(last[3].z, -1.0f); // on the floor, not through it

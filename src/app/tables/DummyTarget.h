@@ -3,7 +3,7 @@
 // Practice targets: stationary things that take damage like an enemy and do
 // nothing else, for trying weapons and aim assistance.
 
-#include "game/world/records/Combat.h"
+#include "game/world/combat/CombatRecords.h"
 
 #include <glm/vec3.hpp>
 

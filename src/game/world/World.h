@@ -16,7 +16,7 @@
 #include "game/world/bikes/Bikes.h"
 #include "game/world/pose/PlayerPose.h"
 #include "game/world/progress/Progress.h"
-#include "game/world/records/Combat.h"
+#include "game/world/combat/CombatRecords.h"
 #include "game/ai/Enemies.h"
 #include "game/world/records/Objects.h"
 #include "game/world/player/Appearance.h"

@@ -30,7 +30,7 @@
 #include "game/combat/PlayerHealth.h"
 #include "game/combat/WeaponMount.h"
 #include "game/combat/WeaponData.h"
-#include "game/world/records/Combat.h"
+#include "game/world/combat/CombatRecords.h"
 #include "game/world/player/PlayerState.h"
 #include "input/Actions.h"
 

@@ -10,7 +10,7 @@
 #include "game/combat/WeaponData.h"
 #include "game/camera/CameraPose.h"
 #include "game/world/units/LoadedUnit.h"
-#include "game/world/records/Combat.h"
+#include "game/world/combat/CombatRecords.h"
 #include "game/world/player/PlayerState.h"
 #include "game/world/player/PlayerTuning.h"
 #include "script/Runtime.h"

@@ -9,9 +9,9 @@
 #include "game/world/combat/Combat.h"
 #include "game/world/combat/CombatView.h"
 #include "game/world/combat/MeleeStep.h"
+#include "game/world/combat/PickupCandidate.h"
 #include "game/world/combat/ShotStep.h"
 #include "game/world/player/Player.h"
-#include "game/world/records/Objects.h"
 #include "script/Object.h"
 #include "transform/Transforms.h"
 

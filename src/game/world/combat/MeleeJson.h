@@ -2,7 +2,7 @@
 
 // The melee record's saved form (the "melee" value of the objects state).
 
-#include "game/world/records/Combat.h"
+#include "game/world/combat/CombatRecords.h"
 
 #include <nlohmann/json.hpp>
 

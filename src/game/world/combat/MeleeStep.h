@@ -4,7 +4,7 @@
 // frame of the running move, the carry moves, the throw, the tracking of
 // released objects and the dodge controls.
 
-#include "game/world/records/Combat.h"
+#include "game/world/combat/CombatRecords.h"
 #include "input/Actions.h"
 
 #include <glm/mat4x4.hpp>

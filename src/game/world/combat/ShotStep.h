@@ -6,7 +6,7 @@
 // shooters that scripts fire (Combat::fireScriptedWeapon).
 
 #include "formats/ObjectList.h"
-#include "game/world/records/Combat.h"
+#include "game/world/combat/CombatRecords.h"
 #include "input/Actions.h"
 
 #include <glm/mat4x4.hpp>

@@ -14,7 +14,7 @@
 // points, the pending blasts and the world's messages.
 
 #include "formats/level/UberObject.h"
-#include "game/world/records/Combat.h"
+#include "game/world/combat/CombatRecords.h"
 #include "game/world/records/Uber.h"
 #include "game/world/records/UberPose.h"
 #include "physics/Scene.h"

@@ -6,6 +6,7 @@
 // objects code's to fill.
 
 #include "collision/CollisionPiece.h"
+#include "game/world/combat/PickupCandidate.h"
 #include "game/world/objects/BreakableData.h"
 #include "physics/model/ObjectPhysics.h"
 
@@ -110,22 +111,6 @@ struct Insertion {
 struct ObjectPair {
     int index = -1;
     int value = 0;
-};
-
-/// An interaction spot of an object model (the objects code's pickup test).
-struct InteractionSpot {
-    int kind = 0;          ///< 1 handle to hold, 8 use point
-    int value = 0;         ///< marker or handle number
-    int directionMode = 0; ///< 2: facing given by a model marker
-    float angle = 0.0f;    ///< radians
-    std::vector<int> items;
-};
-
-/// What pickupCandidate answers: the object, the model part and its spot.
-struct PickupCandidate {
-    int uid = 0;
-    int part = -1;
-    std::optional<InteractionSpot> spot;
 };
 
 /// The first hinge of an object's instance physics records turning at

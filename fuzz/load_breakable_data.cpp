@@ -5,7 +5,7 @@
 // relocations and the piece models' physics loader).
 #include "Check.h"
 #include "DrmInput.h"
-#include "game/world/objects/BreakableData.h"
+#include "game/world/objects/breakables/BreakableData.h"
 #include "vrx/FormatError.h"
 
 #include <cstddef>

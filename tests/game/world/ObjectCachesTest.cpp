@@ -1,6 +1,6 @@
 #include "game/world/unit/ObjectCaches.h"
 
-#include "game/world/objects/ObjectModels.h"
+#include "game/world/objects/bodies/ObjectModels.h"
 
 #include "physics/model/ObjectPhysics.h"
 

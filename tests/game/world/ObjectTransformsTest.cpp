@@ -1,7 +1,7 @@
-#include "game/world/objects/ObjectTransforms.h"
+#include "game/world/objects/bodies/ObjectTransforms.h"
 
 #include "game/world/World.h"
-#include "game/world/objects/ObjectMarkup.h"
+#include "game/world/objects/bodies/ObjectMarkup.h"
 #include "script/RuntimeFixture.h"
 #include "transform/EulerMatrix.h"
 #include "transform/Transforms.h"

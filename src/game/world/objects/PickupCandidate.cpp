@@ -5,7 +5,7 @@
 #include "base/Angles.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
-#include "game/world/objects/ObjectTransforms.h"
+#include "game/world/objects/bodies/ObjectTransforms.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>

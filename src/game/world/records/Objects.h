@@ -7,7 +7,7 @@
 
 #include "collision/CollisionPiece.h"
 #include "game/world/combat/PickupCandidate.h"
-#include "game/world/objects/BreakableData.h"
+#include "game/world/objects/breakables/BreakableData.h"
 #include "physics/model/ObjectPhysics.h"
 
 #include <glm/mat4x4.hpp>

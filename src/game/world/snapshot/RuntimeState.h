@@ -5,7 +5,7 @@
 
 #include "formats/anim/BlendQueue.h"
 #include "game/world/cameras/SavedCameras.h"
-#include "game/world/objects/HingeLimits.h"
+#include "game/world/objects/joints/HingeLimits.h"
 #include "game/world/pose/Animation.h"
 #include "game/world/pose/PlayerPose.h"
 #include "game/world/water/WaterModifier.h"

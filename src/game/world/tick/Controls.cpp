@@ -3,7 +3,7 @@
 // the movement direction, the grapple throw and the grapple pull.
 
 #include "game/world/World.h"
-#include "game/world/objects/UberMath.h"
+#include "game/world/objects/uber/UberMath.h"
 #include "game/world/tick/TickFrame.h"
 
 #include <glm/geometric.hpp>

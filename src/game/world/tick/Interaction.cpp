@@ -6,8 +6,8 @@
 #include "base/Angles.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
-#include "game/world/objects/ObjectTransforms.h"
-#include "game/world/objects/UberMath.h"
+#include "game/world/objects/bodies/ObjectTransforms.h"
+#include "game/world/objects/uber/UberMath.h"
 #include "game/world/tick/TickFrame.h"
 
 #include <glm/geometric.hpp>

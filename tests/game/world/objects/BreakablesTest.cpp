@@ -3,7 +3,7 @@
 
 #include "UberFixture.h"
 
-#include "game/world/objects/BreakableData.h"
+#include "game/world/objects/breakables/BreakableData.h"
 #include "support/level/SamplePortables.h"
 #include "support/physics/BreakableRecord.h"
 #include "support/physics/PhysicsModel.h"

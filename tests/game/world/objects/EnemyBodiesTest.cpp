@@ -2,7 +2,7 @@
 // they start, how fast, and how they follow their free bodies) and enemy
 // ragdolls from request to rest; water volumes with current data.
 #include "game/world/World.h"
-#include "game/world/objects/EnemyChunks.h"
+#include "game/world/objects/bodies/EnemyChunks.h"
 #include "game/world/unit/WaterVolume.h"
 #include "support/ai/EnemyRoster.h"
 #include "support/collision/CollisionMeshes.h"

@@ -3,7 +3,7 @@
 // body is, the hinge drive rules, the hazard primitives and their distances.
 #include "game/anim/AnimLibrary.h"
 #include "game/world/World.h"
-#include "game/world/objects/ObjectHazards.h"
+#include "game/world/objects/hazards/ObjectHazards.h"
 #include "script/RuntimeFixture.h"
 #include "support/archive/Archive.h"
 #include "support/archive/ObjectData.h"

@@ -2,7 +2,7 @@
 // state actions and joints, saved state, damage and blasts, watches.
 #include "UberFixture.h"
 
-#include "game/world/objects/UberMath.h"
+#include "game/world/objects/uber/UberMath.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "support/physics/PhysicsModel.h"
 #include "support/collision/CollisionMeshes.h"
 
-#include "game/world/objects/UberMath.h"
+#include "game/world/objects/uber/UberMath.h"
 
 #include <gtest/gtest.h>
 

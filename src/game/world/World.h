@@ -37,9 +37,12 @@
 #include "game/world/objects/bodies/ObjectCollision.h"
 #include "game/world/objects/joints/ObjectJoints.h"
 #include "game/world/objects/ObjectInteraction.h"
+#include "game/world/objects/ObjectTick.h"
+#include "game/world/objects/PickupSpots.h"
 #include "game/world/objects/bodies/ObjectMarkup.h"
 #include "game/world/objects/bodies/ObjectTransforms.h"
 #include "game/world/objects/bodies/PhysicsStep.h"
+#include "game/world/objects/portables/PortableSteps.h"
 #include "game/world/objects/portables/Portables.h"
 #include "game/world/objects/bodies/Ragdolls.h"
 #include "game/world/objects/uber/UberObjects.h"
@@ -327,10 +330,14 @@ public:
     /// The model part the last grapple point of the object names among the
     /// loaded units; -1 when none.
     int grappleTargetPart(int uid) const;
-    /// The object tick: the uber sections' clips and state machines, the
-    /// timed physics step, the delivery of the fired watches to the scripts
-    /// and the uber poses for the script objects.
-    void tickObjects(float dt);
+    /// The object tick (objects/ObjectTick.h) with this World's parts; its
+    /// physics step's time joins stepTimes().
+    void tickObjects(float dt) { stepTimes_.addObject(qz::game::tickObjects(dt, objectTickContext())); }
+    /// What the object tick reads and changes (live references into this World).
+    ObjectTickContext objectTickContext() {
+        return {physicsStepContext(), breakables_,     breakableView(), breakableHost_, portables_, markup_, player,
+                units_.loaded(),      units_.generation(), hazardView(),    hazardRequests_};
+    }
 
     // --- Breakables (objects/Breakables.cpp) ---
     /// The breakable objects of the loaded units and their states.
@@ -360,38 +367,24 @@ public:
     /// The physics models the joint steps read, answered by this World.
     JointModels& jointModels() { return jointRequests_; }
 
-    // --- Portable objects (objects/Portables.cpp, objects/PickupCandidate.cpp) ---
-    /// Interact presses become pick-ups, insertions and removals; carried
-    /// and stowed objects are kept where they belong.
-    void tickPortables(bool interactPressed);
-    /// Objects waiting for a receiver (`pendingReceiver`) go into it once
-    /// its graph takes an inserted object; never one inserted before.
-    void insertPending();
-    /// The object and spot the player would interact with now.
-    PickupCandidate pickupCandidate();
-    /// Puts the object away; false for a missing object, a full list (8)
-    /// or a uid already stowed.
-    bool stowObject(int uid);
-    /// Hands the runtime the carried uids and the player's unit; nothing
-    /// without loaded units or when the player's unit index is out of range.
-    void syncRuntimeCarried();
-    /// Inserts `object` into the candidate's kind-5 spot; false when the
-    /// state, the spot or the receiver's graph does not allow it.
-    bool tryInsert(script::Object& object, const PickupCandidate& target);
-    /// Records the insertion and tells the receiver (its section or its graph).
-    void insertObject(script::Object& object, int32_t receiverUid, int32_t markerId, int32_t section);
-    /// Starts the section's first transition triggered by an insertion
-    /// (or a removal when `inserted` is false).
-    void signalUberSlot(int32_t uid, std::size_t section, bool inserted);
-    /// The spot set that section `section` of an uber object offers; null
-    /// when none.
-    const physics::SpotSet* sectionSpots(int32_t uid, std::size_t section);
-    /// Whether the player's vertical line reaches the spot.
-    bool spotReachable(const physics::ObjectPhysics& model, const glm::mat4& objectTransform, const physics::Spot& spot,
-                       const std::vector<glm::mat4>* bones);
-    /// The world positions of the object's spots of `kind` (every kind but
-    /// 0 when `kind` is 0); empty when the object does not exist.
-    std::vector<glm::vec3> useMarkerTransforms(int uid, int kind);
+    // --- Portable objects (objects/portables/PortableSteps.h, objects/PickupSpots.h) ---
+    /// The portables' step (tickPortables) with this World's parts.
+    void tickPortables(bool interactPressed) { qz::game::tickPortables(interactPressed, portableContext()); }
+    /// The spot search (pickupCandidate) with this World's parts.
+    PickupCandidate pickupCandidate() { return qz::game::pickupCandidate(pickupContext()); }
+    /// useMarkerTransforms with this World's parts.
+    std::vector<glm::vec3> useMarkerTransforms(int uid, int kind) {
+        return qz::game::useMarkerTransforms(pickupContext(), uid, kind);
+    }
+    /// What the spot search reads and changes (live references into this World).
+    PickupContext pickupContext() {
+        return {uber_, uberContext(), bodies_.models(), outbox_.warnings(), portables_, player.current};
+    }
+    /// What the portables' steps read and change (live references into this World).
+    PortableContext portableContext() {
+        return {pickupContext(), portables_, bodies_, player, units_.collision(), units_.loaded(), units_.current(),
+                portableHost_};
+    }
 
     // --- Melee, carried objects and dodges (the combat part's) ---
     /// Combat::hostedType with this World's view and requests (role clips
@@ -460,16 +453,6 @@ public:
     /// unit is loaded, else the offset the checkpoint's unit had when it was
     /// reached if no unit was entered since; empty when not known.
     std::optional<glm::vec3> snapshotFrame() const;
-    /// Starts picking the object up (combat's pick-up move, or held at once).
-    void pickUp(int uid);
-    /// The held object at the hold position, the player pushed off walls by it.
-    void carryHeld(int uid, glm::vec3 holdAt);
-    /// The first stowed object the kind-5 spot names goes in; false (and
-    /// back in the stowed list) when it cannot.
-    bool insertFromStowed(const PickupCandidate& target, glm::vec3 holdAt);
-    /// Takes an inserted object out of its receiver into the player's hands.
-    void takeOut(int uid, const InteractionSpot& spot);
-
     /// Replaces the breakable states with a saved "breakables" array;
     /// "objects: bad breakable phase" for a phase above 2.
     void loadBreakableStates(const nlohmann::json& breakables);
@@ -485,9 +468,6 @@ public:
         return {bodies_,  units_.collision(), uber_,     uberContext(), joints_, portables_, breakables_,
                 hazards_, hazardRequests_,    outbox_.warnings()};
     }
-    /// Inserted objects sit in their receivers (a receiver with a slide moves
-    /// while the player hangs on the pole) and long ones become poles.
-    void tickInsertions(float dt);
     /// Every clip a script object or uber section is playing, in the
     /// runtime's object order; built afresh, changes nothing.
     std::vector<ObjectClip> objectClipList() const;
@@ -891,7 +871,7 @@ private:
         void holdObject(int uid) override;
         void letGoObject() override { world_.portables_.letGo(); }
         bool releaseObject(int uid, glm::vec3 at) override;
-        bool stowObject(int uid) override { return world_.stowObject(uid); }
+        bool stowObject(int uid) override { return qz::game::stowObject(uid, world_.portableContext()); }
 
     private:
         World& world_;
@@ -928,6 +908,22 @@ private:
         World& world_;
     };
     PhysicsRequests physicsHost_{*this}; ///< what the physics step asks of this World
+
+    /// The portables' requests to the player's combat: the hosted types,
+    /// the hold points, the pick-up move.
+    class PortableRequests final : public PortableHost {
+    public:
+        explicit PortableRequests(World& world) : world_(world) {}
+        const HostedType* hostedType(const std::string& name) override { return world_.hostedType(name); }
+        glm::vec3 hostedHoldPoint() const override { return world_.hostedHoldPoint(); }
+        glm::vec3 hostedHoldPosition() const override { return world_.hostedHoldPosition(); }
+        void startHostedPickup(script::Object& object) override { world_.startHostedPickup(object); }
+        MeleeMove meleeMove() const override { return world_.combat_.melee().move; }
+
+    private:
+        World& world_;
+    };
+    PortableRequests portableHost_{*this}; ///< what the portables ask of this World
     CombatRequests combatHost_{*this}; ///< what the player's combat asks of this World
 };
 

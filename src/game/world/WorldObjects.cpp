@@ -87,8 +87,7 @@ int World::attachedMarkupIndex() const {
 void World::rebuildObjectCollision() {
     const MarkupCarryContext carry{markup_, units_.collision().markups, uber_, uberContext(), objectPlaces(),
                                    player.current};
-    if (carryObjectMarkup(carry)) player.startFalling(glm::vec2(0.0f), 0.0f);
-    markup_.refreshBreakableMarkup(breakables_, units_.collision().markups);
+    qz::game::rebuildObjectCollision(carry, player, breakables_);
 }
 
 } // namespace qz::game

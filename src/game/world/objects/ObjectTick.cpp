@@ -2,14 +2,16 @@
 // stands on or hangs from before the objects move, inserted objects and the
 // poles they make, and the player carried along by his carrier.
 
-#include "base/WrapAngle.h"
-#include "game/world/World.h"
 #include "game/world/objects/ObjectTick.h"
+
+#include "base/WrapAngle.h"
+#include "transform/Transforms.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace qz::game {
@@ -45,30 +47,30 @@ int carrierMarkup(const PlayerState& p) {
 
 } // namespace
 
-CarrierCapture captureCarrier(World& w) {
+CarrierCapture captureCarrier(const PlayerState& p, const collision::CollisionMesh& collision,
+                              const ObjectMarkup& markup) {
     CarrierCapture c;
-    const PlayerState& p = w.player.current;
     const collision::CollisionHit hit =
-        w.units().collision().raycastDefault(p.position + glm::vec3(0.0f, 0.0f, kProbeLift), {0.0f, 0.0f, -1.0f},
+        collision.raycastDefault(p.position + glm::vec3(0.0f, 0.0f, kProbeLift), {0.0f, 0.0f, -1.0f},
                                              kProbeReach);
     if (hit.hit && p.state != player_state::kBlock && hit.piece >= 0 &&
-        size_t(hit.piece) < w.units().collision().pieces.size()) {
+        size_t(hit.piece) < collision.pieces.size()) {
         c.ground = hit.piece;
-        c.groundTransform = w.units().collision().pieces[size_t(hit.piece)].transform;
+        c.groundTransform = collision.pieces[size_t(hit.piece)].transform;
         c.groundPosition = p.position;
     }
     const int m = carrierMarkup(p);
-    if (m >= 0 && size_t(m) < w.units().collision().markups.size()) {
+    if (m >= 0 && size_t(m) < collision.markups.size()) {
         c.markup = m;
-        c.markupTransform = w.markup().markupCarrierTransform(m);
+        c.markupTransform = markup.markupCarrierTransform(m);
     }
     return c;
 }
 
-void carryPlayer(World& w, const CarrierCapture& c) {
-    PlayerState& p = w.player.current;
+void carryPlayer(PlayerState& p, const collision::CollisionMesh& collision, const ObjectMarkup& markup,
+                 const CarrierCapture& c) {
     if (c.markup >= 0 && c.markupTransform) {
-        const std::optional<glm::mat4> now = w.markup().markupCarrierTransform(c.markup);
+        const std::optional<glm::mat4> now = markup.markupCarrierTransform(c.markup);
         if (now && differs(*now, *c.markupTransform)) {
             const glm::mat4 d = *now * glm::inverse(*c.markupTransform);
             const glm::mat3 m(d);
@@ -81,29 +83,34 @@ void carryPlayer(World& w, const CarrierCapture& c) {
         }
     }
     if (c.markup >= 0 && c.markupTransform) return;
-    if (c.ground < 0 || size_t(c.ground) >= w.units().collision().pieces.size()) return;
-    const glm::mat4 g = w.units().collision().pieces[size_t(c.ground)].transform * glm::inverse(c.groundTransform);
+    if (c.ground < 0 || size_t(c.ground) >= collision.pieces.size()) return;
+    const glm::mat4 g = collision.pieces[size_t(c.ground)].transform * glm::inverse(c.groundTransform);
     const glm::vec3 delta = glm::vec3(g * glm::vec4(c.groundPosition, 1.0f)) - c.groundPosition;
     if (glm::dot(delta, delta) > kCarriedMove) p.position += delta;
 }
 
-void World::tickInsertions(float dt) {
+void tickInsertions(float dt, const ObjectTickContext& c) {
+    script::Runtime& script = c.script();
+    Portables& portables = c.portables;
+    const PlayerState& player = c.player.current;
+    collision::CollisionMesh& collision = c.collision();
+    const ObjectPlaces places = c.bodies().places();
     std::vector<int> inserted;
-    for (const auto& [uid, at] : portables_.insertions()) inserted.push_back(uid);
+    for (const auto& [uid, at] : portables.insertions()) inserted.push_back(uid);
     for (const int uid : inserted) {
-        const auto entry = portables_.insertions().find(uid);
-        if (entry == portables_.insertions().end()) continue;
+        const auto entry = portables.insertions().find(uid);
+        if (entry == portables.insertions().end()) continue;
         const int receiverUid = entry->second.receiverUid;
         const int section = entry->second.section;
         const script::Object* a = script.findObject(uid);
         const script::Object* b = script.findObject(receiverUid);
         if (!a || !b) continue;
         const std::string aName = a->name, bName = b->name;
-        const physics::ObjectPhysics* pa = objectPhysics(aName);
-        const physics::ObjectPhysics* pb = objectPhysics(bName);
+        const physics::ObjectPhysics* pa = places.objectPhysics(aName);
+        const physics::ObjectPhysics* pb = places.objectPhysics(bName);
         if (!pa || !pb) continue;
-        const bool pole = player.current.state == player_state::kPoleHang && entry->second.markupIndex >= 0 &&
-                          entry->second.markupIndex == player.current.attachMarkup;
+        const bool pole = player.state == player_state::kPoleHang && entry->second.markupIndex >= 0 &&
+                          entry->second.markupIndex == player.attachMarkup;
         script::Object* receiver = script.findObject(receiverUid);
         if (!receiver) continue;
         const physics::ObjectPhysics::JointFrame* slide = nullptr;
@@ -113,7 +120,7 @@ void World::tickInsertions(float dt) {
                 break;
             }
         if (section < 0 && receiver->joint && slide) {
-            const float value = portables_.slide(receiverUid, pole, dt * kPoleSlide, kPoleFloor);
+            const float value = portables.slide(receiverUid, pole, dt * kPoleSlide, kPoleFloor);
             const glm::vec3 axis(transform::placementMatrix(glm::vec3(0.0f), slide->angles)[2]);
             receiver->motion = glm::translate(glm::mat4(1.0f), value * axis);
             if (!(value == receiver->joint->value)) script.updateRangeWatches(receiverUid, value);
@@ -121,7 +128,7 @@ void World::tickInsertions(float dt) {
         }
         const script::Object* r = script.findObject(receiverUid);
         if (!r) continue;
-        const std::optional<glm::mat4> t = objectPlaces().insertionPointTransform(*r, section);
+        const std::optional<glm::mat4> t = places.insertionPointTransform(*r, section);
         script::Object* ins = script.findObject(uid);
         if (!t || !ins) continue;
         ins->offset = glm::vec3(0.0f);
@@ -139,65 +146,80 @@ void World::tickInsertions(float dt) {
         end0[axis] = pa->boundsMin[axis];
         end1[axis] = pa->boundsMax[axis];
         const std::vector<glm::vec3> points{glm::vec3(*t * glm::vec4(end0, 1.0f)), glm::vec3(*t * glm::vec4(end1, 1.0f))};
-        const auto at = portables_.insertions().find(uid);
-        if (at == portables_.insertions().end()) continue;
+        const auto at = portables.insertions().find(uid);
+        if (at == portables.insertions().end()) continue;
         const int index = at->second.markupIndex;
-        if (index < 0 || size_t(index) >= units_.collision().markups.size()) {
+        if (index < 0 || size_t(index) >= collision.markups.size()) {
             formats::MarkupItem item;
             item.kind = kHorizontalPole;
             item.points = points;
-            units_.collision().markups.push_back(std::move(item));
-            portables_.setPoleMarkup(uid, int(units_.collision().markups.size() - 1));
+            collision.markups.push_back(std::move(item));
+            portables.setPoleMarkup(uid, int(collision.markups.size() - 1));
         } else {
-            units_.collision().markups[size_t(index)].kind = kHorizontalPole;
-            units_.collision().markups[size_t(index)].points = points;
+            collision.markups[size_t(index)].kind = kHorizontalPole;
+            collision.markups[size_t(index)].points = points;
         }
     }
 }
 
-void World::tickObjects(float dt) {
+void rebuildObjectCollision(const MarkupCarryContext& carry, Player& player, const Breakables& breakables) {
+    if (carryObjectMarkup(carry)) player.startFalling(glm::vec2(0.0f), 0.0f);
+    carry.markup.refreshBreakableMarkup(breakables, carry.markups);
+}
+
+double tickObjects(float dt, const ObjectTickContext& c) {
+    script::Runtime& script = c.script();
+    const BodyContext& bodyContext = c.bodies();
+    ObjectBodies& bodies = bodyContext.bodies;
+    UberObjects& uber = bodyContext.uber;
+    ObjectJoints& joints = bodyContext.joints;
+    Hazards& hazards = bodyContext.hazards;
+    collision::CollisionMesh& collision = c.collision();
     // The breakables for the loaded units, then the body rebuild when the
     // objects that need bodies may have changed.
-    if (units_.generation() != breakables_.refreshedGeneration())
-        breakables_.refreshBreakables(units_.loaded(), units_.generation(), script.archive(), outbox_.warnings(),
-                                      breakableHost_);
-    if (!breakables_.instances().empty())
-        breakables_.tickBreakables(dt, attachedMarkupIndex(), breakableView(), breakableHost_);
-    const auto activeObjects = [this] {
+    if (c.generation != c.breakables.refreshedGeneration())
+        c.breakables.refreshBreakables(c.units, c.generation, script.archive(), bodyContext.warnings, c.breakableHost);
+    if (!c.breakables.instances().empty())
+        c.breakables.tickBreakables(dt, attachedMarkupIndex(c.player.current, collision.markups.size()),
+                                    c.breakableView, c.breakableHost);
+    const auto activeObjects = [&script] {
         return int64_t(std::count_if(script.objects().begin(), script.objects().end(), [](const script::Object& o) {
             return o.loose || (o.joint && o.joint->active != 0);
         }));
     };
-    if (bodies_.stale(script.objects().size(), units_.collision().pieces.size()) ||
-        activeObjects() != bodies_.activeObjectCount() || int64_t(script.markers().size()) != bodies_.attachmentCount())
-        addObjectBodies(bodyContext());
+    if (bodies.stale(script.objects().size(), collision.pieces.size()) ||
+        activeObjects() != bodies.activeObjectCount() || int64_t(script.markers().size()) != bodies.attachmentCount())
+        addObjectBodies(bodyContext);
     // The sections of uber objects; the kept poses of objects gone are dropped.
-    uber_.dropStalePoses();
-    {
-        UberContext c = uberContext();
-        uber_.tickSections(dt, c);
-    }
+    uber.dropStalePoses();
+    uber.tickSections(dt, bodyContext.uberContext);
     // The physics step, the only timed one.
-    stepTimes_.addObject(StepTimes::millisOf([&] { stepPhysics(dt, physicsStepContext()); }));
+    const auto start = std::chrono::steady_clock::now();
+    stepPhysics(dt, c.physics);
+    const double physicsMillis =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     // The fired watches reach the scripts; handlers may queue more,
     // which are delivered in the same pass.
-    uber_.deliverWatchEvents(script);
-    if (!bodies_.segmentPieces().empty()) syncSegmentPieces(bodyContext());
+    uber.deliverWatchEvents(script);
+    if (!bodies.segmentPieces().empty()) syncSegmentPieces(bodyContext);
     // The script objects take their root section's pose.
-    uber_.syncUberPosesToObjects(script);
+    uber.syncUberPosesToObjects(script);
     // What the player stands on or hangs from, before the objects move on.
-    const CarrierCapture carrier = captureCarrier(*this);
-    tickInsertions(dt);
-    joints_.tickObjectJoints(dt, script, jointView(), jointRequests_);
-    joints_.updateJointSounds(dt, script, jointView(), jointRequests_);
-    syncAttachedPieces(bodyContext());
-    rebuildObjectCollision();
-    hazards_.clearHits();
-    if (hazards_.objectCount() != int64_t(script.objects().size()))
-        hazards_.rebuildObjectPrimitives(script, bodies_.pieceSources(), hazardRequests_);
-    hazards_.tickHazards(hazardView(), hazardRequests_);
-    carryPlayer(*this, carrier);
-    bodies_.clearRestored();
+    const CarrierCapture carrier = captureCarrier(c.player.current, collision, c.markup);
+    tickInsertions(dt, c);
+    joints.tickObjectJoints(dt, script, c.physics.jointView, c.physics.jointModels);
+    joints.updateJointSounds(dt, script, c.physics.jointView, c.physics.jointModels);
+    syncAttachedPieces(bodyContext);
+    rebuildObjectCollision({c.markup, collision.markups, uber, bodyContext.uberContext, bodyContext.places(),
+                            c.player.current},
+                           c.player, c.breakables);
+    hazards.clearHits();
+    if (hazards.objectCount() != int64_t(script.objects().size()))
+        hazards.rebuildObjectPrimitives(script, bodies.pieceSources(), bodyContext.hazardModels);
+    hazards.tickHazards(c.hazardView, c.hazardHost);
+    carryPlayer(c.player.current, collision, c.markup, carrier);
+    bodies.clearRestored();
+    return physicsMillis;
 }
 
 } // namespace qz::game

@@ -4,8 +4,7 @@
 
 #include "base/Angles.h"
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
-#include "game/world/objects/bodies/ObjectTransforms.h"
+#include "game/world/objects/PickupSpots.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
@@ -76,14 +75,14 @@ struct SectionSpots {
     glm::mat4 transform{1.0f};
 };
 
-std::optional<SectionSpots> sectionSpotsOf(World& w, int uid, size_t i) {
-    const physics::SpotSet* set = w.sectionSpots(uid, i);
-    const script::Object* o = w.script.findObject(uid);
+std::optional<SectionSpots> sectionSpotsOf(const PickupContext& c, int uid, size_t i) {
+    const physics::SpotSet* set = sectionSpots(c, uid, i);
+    const script::Object* o = c.script().findObject(uid);
     if (!set || !o) return std::nullopt;
-    const physics::ObjectPhysics* m = w.uber().uberSectionPhysics(*o, int(i), w.uberContext());
-    o = w.script.findObject(uid);
+    const physics::ObjectPhysics* m = c.uber.uberSectionPhysics(*o, int(i), c.uberContext);
+    o = c.script().findObject(uid);
     if (!m || !o) return std::nullopt;
-    const std::optional<glm::mat4> t = w.objectPlaces().objectSectionTransform(*o, int32_t(i));
+    const std::optional<glm::mat4> t = c.places().objectSectionTransform(*o, int32_t(i));
     if (!t) return std::nullopt;
     return SectionSpots{set, m, *t};
 }
@@ -95,10 +94,9 @@ std::optional<std::vector<glm::mat4>> poseBonesAtPlacement(const script::Runtime
     return runtime.objectBoneMatrices(o);
 }
 
-bool World::spotReachable(const physics::ObjectPhysics& model, const glm::mat4& objectTransform,
-                          const physics::Spot& spot, const std::vector<glm::mat4>* bones) {
+bool spotReachable(glm::vec3 at, const physics::ObjectPhysics& model, const glm::mat4& objectTransform,
+                   const physics::Spot& spot, const std::vector<glm::mat4>* bones) {
     const glm::mat4 marker = modelMarkerTransform(model, objectTransform, int32_t(spot.id), bones);
-    const glm::vec3 at = player.current.position;
     const float r2 = spot.sizeA * spot.sizeA;
     if (!nearSpot(marker, spot, at)) return false;
     const glm::mat4 inverse = glm::inverse(marker);
@@ -117,23 +115,25 @@ bool World::spotReachable(const physics::ObjectPhysics& model, const glm::mat4& 
     return false;
 }
 
-const physics::SpotSet* World::sectionSpots(int32_t uid, std::size_t section) {
-    const auto state = uber_.states().find(uid);
-    const script::Object* o = script.findObject(uid);
-    if (state == uber_.states().end() || !o || section >= state->second.sections.size()) return nullptr;
+const physics::SpotSet* sectionSpots(const PickupContext& c, int32_t uid, std::size_t section) {
+    const auto state = c.uber.states().find(uid);
+    const script::Object* o = c.script().findObject(uid);
+    if (state == c.uber.states().end() || !o || section >= state->second.sections.size()) return nullptr;
     const UberSectionState& s = state->second.sections[section];
     if (s.hidden || s.slotList < 0) return nullptr;
-    return bodies_.models().sectionSpots(o->name, s.slotList, uber_.objectFiles());
+    return c.models.sectionSpots(o->name, s.slotList, c.uber.objectFiles());
 }
 
-PickupCandidate World::pickupCandidate() {
-    const script::Object* heldObject = portables_.held() != 0 ? script.findObject(portables_.held()) : nullptr;
+PickupCandidate pickupCandidate(const PickupContext& c) {
+    script::Runtime& script = c.script();
+    const Portables& portables = c.portables;
+    const script::Object* heldObject = portables.held() != 0 ? script.findObject(portables.held()) : nullptr;
     const std::string heldName = heldObject ? heldObject->name : std::string();
     const bool holding = heldObject != nullptr;
     const std::map<uint16_t, std::string>& names = script.objectNames();
     const std::set<std::string>& items = script.gameState().playerFlags;
     std::vector<std::string> stowedNames;
-    for (const int32_t uid : portables_.stowed())
+    for (const int32_t uid : portables.stowed())
         if (const script::Object* s = script.findObject(uid)) stowedNames.push_back(s->name);
 
     const auto test = [&](const physics::ObjectPhysics& m, const glm::mat4& t, const physics::Spot& spot,
@@ -157,12 +157,12 @@ PickupCandidate World::pickupCandidate() {
             }
             if (!match) return false;
         }
-        return spotReachable(m, t, spot, bones);
+        return spotReachable(c.player.position, m, t, spot, bones);
     };
 
     Best best;
-    const glm::vec3 at = player.current.position;
-    const float yaw = player.current.yaw;
+    const glm::vec3 at = c.player.position;
+    const float yaw = c.player.yaw;
     const auto compare = [&](int uid, int section, const physics::ObjectPhysics& m, const glm::mat4& t,
                              const physics::Spot& spot, const std::vector<glm::mat4>* bones) {
         const glm::mat4 w = modelMarkerTransform(m, t, int32_t(spot.id), bones);
@@ -178,13 +178,13 @@ PickupCandidate World::pickupCandidate() {
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object* o = &script.objects()[k];
         const int uid = o->uid;
-        if (o->dead || o->hidden || uid == portables_.held() || portables_.isStowed(uid))
+        if (o->dead || o->hidden || uid == portables.held() || portables.isStowed(uid))
             continue;
-        const formats::UberObject* u = uber_.uberObject(*o, uberContext());
+        const formats::UberObject* u = c.uber.uberObject(*o, c.uberContext);
         o = script.findObject(uid);
         if (!o) continue;
         if (!u) {
-            const physics::ObjectPhysics* m = objectPhysics(o->name);
+            const physics::ObjectPhysics* m = c.places().objectPhysics(o->name);
             if (!m || m->spotSets.empty()) continue;
             const glm::mat4 t = objectTransform(*o);
             const std::optional<std::vector<glm::mat4>> bones = poseBonesAtPlacement(script, *o);
@@ -205,7 +205,7 @@ PickupCandidate World::pickupCandidate() {
         }
         const size_t sections = u->sections.size();
         for (size_t i = 0; i < sections; ++i) {
-            const std::optional<SectionSpots> at = sectionSpotsOf(*this, uid, i);
+            const std::optional<SectionSpots> at = sectionSpotsOf(c, uid, i);
             if (!at) continue;
             for (const physics::Spot& spot : at->set->spots)
                 if (test(*at->model, at->transform, spot, nullptr)) {
@@ -217,17 +217,18 @@ PickupCandidate World::pickupCandidate() {
     return best.candidate;
 }
 
-std::vector<glm::vec3> World::useMarkerTransforms(int uid, int kind) {
+std::vector<glm::vec3> useMarkerTransforms(const PickupContext& c, int uid, int kind) {
+    script::Runtime& script = c.script();
     std::vector<glm::vec3> out;
     const script::Object* o = script.findObject(uid);
     if (!o) return out;
     const auto wanted = [kind](const physics::Spot& s) { return s.kind != 0 && (kind == 0 || int(s.kind) == kind); };
-    const formats::UberObject* u = uber_.uberObject(*o, uberContext());
+    const formats::UberObject* u = c.uber.uberObject(*o, c.uberContext);
     o = script.findObject(uid);
     if (!o) return out;
     if (u) {
         for (size_t i = 0; i < u->sections.size(); ++i) {
-            const std::optional<SectionSpots> at = sectionSpotsOf(*this, uid, i);
+            const std::optional<SectionSpots> at = sectionSpotsOf(c, uid, i);
             if (!at) continue;
             for (const physics::Spot& spot : at->set->spots)
                 if (wanted(spot))
@@ -236,7 +237,7 @@ std::vector<glm::vec3> World::useMarkerTransforms(int uid, int kind) {
         }
         return out;
     }
-    const physics::ObjectPhysics* m = objectPhysics(o->name);
+    const physics::ObjectPhysics* m = c.places().objectPhysics(o->name);
     o = script.findObject(uid);
     if (!m || !o) return out;
     const glm::mat4 t = objectTransform(*o);

@@ -76,7 +76,7 @@ void advanceRamp(float& value, TimeRamp& ramp) {
 
 void syncUnitSet(World& w) {
     if (!w.units().syncDue()) return;
-    w.syncRuntimeCarried();
+    qz::game::syncRuntimeCarried(w.portableContext());
     const std::vector<UnitRef> units = w.units().loadedUnits();
     std::vector<script::UnitRef> refs;
     refs.reserve(units.size());

@@ -411,7 +411,7 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
         w.world.portables().insertionsForTest()[302] = Insertion{.receiverUid = 303, .markupIndex = -1, .section = -1};
         w.object(302).loose = true;
         const size_t before = w.world.units().collision().markups.size();
-        w.world.tickInsertions(kDt);
+        tickInsertions(kDt, w.world.objectTickContext());
         EXPECT_FALSE(w.object(302).loose);
         // The rod sits at the receiver's insertion point: the gate's origin.
         const glm::mat4 at = w.object(302).placementMatrix() * w.object(302).motion;
@@ -431,7 +431,7 @@ TEST(ObjectTick, LongInsertedObjectsBecomePolesInTheirReceivers) {
         EXPECT_NEAR(item.points[0].x, -915.0f, 1e-3f);
         EXPECT_NEAR(item.points[1].x, -885.0f, 1e-3f);
         // The next tick rewrites the same item.
-        w.world.tickInsertions(kDt);
+        tickInsertions(kDt, w.world.objectTickContext());
         EXPECT_EQ(w.world.units().collision().markups.size(), before + 1);
     }
 }

@@ -31,32 +31,32 @@ TEST(Portables, StowingTakesEightDistinctObjectsAndHidesThem) {
     w.world.player.current.position = {10, 20, 30};
     w.world.portables().hold(101);
     const uint64_t changes = w.world.script.changeCount();
-    EXPECT_TRUE(w.world.stowObject(101));
+    EXPECT_TRUE(stowObject(101, w.world.portableContext()));
     EXPECT_EQ(w.world.portables().held(), 0);
     EXPECT_TRUE(w.object(101).hidden);
     EXPECT_EQ(w.object(101).position + w.object(101).offset, glm::vec3(10, 20, 30));
     EXPECT_EQ(w.world.script.changeCount(), changes + 1);
-    EXPECT_FALSE(w.world.stowObject(101)); // already stowed
-    EXPECT_FALSE(w.world.stowObject(555)); // no such object
-    for (int uid = 102; uid <= 108; ++uid) EXPECT_TRUE(w.world.stowObject(uid)) << uid;
+    EXPECT_FALSE(stowObject(101, w.world.portableContext())); // already stowed
+    EXPECT_FALSE(stowObject(555, w.world.portableContext())); // no such object
+    for (int uid = 102; uid <= 108; ++uid) EXPECT_TRUE(stowObject(uid, w.world.portableContext())) << uid;
     w.world.portables().hold(109);
-    EXPECT_FALSE(w.world.stowObject(109)); // the ninth
+    EXPECT_FALSE(stowObject(109, w.world.portableContext())); // the ninth
     EXPECT_EQ(w.world.portables().held(), 109);
     EXPECT_EQ(w.world.portables().stowed().size(), 8u);
 }
 
 TEST(Portables, TheRuntimeFollowsTheCarriedUidsAndABadUnitIndexChangesNothing) {
     UberWorld w({101, 102});
-    w.world.syncRuntimeCarried(); // no loaded units: nothing
+    syncRuntimeCarried(w.world.portableContext()); // no loaded units: nothing
     LoadedUnit unit;
     unit.name = "u1";
     w.world.units().loadedForTest() = {unit};
     w.world.units().setCurrentForTest(3); // outside the loaded set
-    EXPECT_NO_THROW(w.world.syncRuntimeCarried());
+    EXPECT_NO_THROW(syncRuntimeCarried(w.world.portableContext()));
     w.world.units().setCurrentForTest(0);
     w.world.portables().stowedForTest() = {102};
     w.world.portables().hold(101);
-    w.world.syncRuntimeCarried();
+    syncRuntimeCarried(w.world.portableContext());
     EXPECT_EQ(w.object(101).unit, "u1");
 }
 
@@ -78,11 +78,12 @@ TEST(Portables, InsertingIntoASectionStartsItsTransitionAndTakingOutReverses) {
     w.world.portables().hold(102);
     w.world.player.current.state = 0;
     PickupCandidate target{101, testkit::door::kLeaf, InteractionSpot{5, 0, 0, 0.0f, {}}};
-    EXPECT_FALSE(w.world.tryInsert(w.object(102), PickupCandidate{101, testkit::door::kLeaf, InteractionSpot{4, 0, 0, 0.0f, {}}}));
+    EXPECT_FALSE(tryInsert(w.object(102), PickupCandidate{101, testkit::door::kLeaf, InteractionSpot{4, 0, 0, 0.0f, {}}},
+                           w.world.portableContext()));
     w.world.player.current.state = 1; // walking: not an interaction state
-    EXPECT_FALSE(w.world.tryInsert(w.object(102), target));
+    EXPECT_FALSE(tryInsert(w.object(102), target, w.world.portableContext()));
     w.world.player.current.state = 0;
-    ASSERT_TRUE(w.world.tryInsert(w.object(102), target));
+    ASSERT_TRUE(tryInsert(w.object(102), target, w.world.portableContext()));
     EXPECT_EQ(w.world.portables().held(), 0);
     const Insertion& in = w.world.portables().insertions().at(102);
     EXPECT_EQ(in.receiverUid, 101);
@@ -146,7 +147,7 @@ TEST(Portables, TheReachTestAgreesWithADoublePrecisionReference) {
         player.z -= heights[size_t(n) % 3];
         w.world.player.current.position = glm::vec3(player);
         player = glm::dvec3(w.world.player.current.position); // what the float test sees
-        const bool got = w.world.spotReachable(model, t, spot, nullptr);
+        const bool got = spotReachable(w.world.player.current.position, model, t, spot, nullptr);
         if (reachedInDouble(glm::dmat4(t), spot, player, -1e-4)) {
             EXPECT_TRUE(got) << n;
             ++reached;

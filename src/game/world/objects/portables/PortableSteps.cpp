@@ -2,8 +2,9 @@
 // player) and inserted into receivers (an object's own socket or an uber
 // section's slot), and taken out again.
 
+#include "game/world/objects/portables/PortableSteps.h"
+
 #include "game/playerstate/PlayerStateKind.h"
-#include "game/world/World.h"
 #include "script/vm/ScriptClass.h"
 
 #include <algorithm>
@@ -60,60 +61,13 @@ void setHidden(script::Runtime& runtime, script::Object& o, bool hidden) {
     runtime.noteVisibilityChange();
 }
 
-} // namespace
-
-bool World::stowObject(int uid) {
-    script::Object* o = script.findObject(uid);
-    if (!o || !portables_.canStow(uid)) return false;
-    o->loose = false;
-    o->motion = glm::mat4(1.0f);
-    o->offset = player.current.position - o->position;
-    portables_.stow(uid);
-    setHidden(script, *o, true);
-    return true;
-}
-
-void World::syncRuntimeCarried() {
-    // A player's unit index outside the loaded set has no unit to follow.
-    if (units_.loaded().empty() || units_.current() >= units_.loaded().size()) return;
-    const std::vector<int32_t> carried = portables_.carried();
-    const std::string unit = units_.loaded()[units_.current()].name;
-    script.setFollowers(carried);
-    script.setPlayerUnit(unit);
-    if (!script.units().contains(unit)) return;
-    for (const int32_t uid : carried)
-        if (script::Object* o = script.findObject(uid); o && o->unit != unit) script.setObjectUnit(*o, unit);
-}
-
-bool World::tryInsert(script::Object& object, const PickupCandidate& target) {
-    if (!interactState(player.current.state) || !target.spot || target.spot->kind != 5) return false;
-    const script::Object* receiver = script.findObject(target.uid);
-    if (!receiver) return false;
-    if (target.part < 0 && !acceptsInsertion(script, *receiver)) return false;
-    portables_.letGo();
-    insertObject(object, receiver->uid, target.spot->value, target.part);
-    return true;
-}
-
-void World::insertObject(script::Object& object, int32_t receiverUid, int32_t markerId, int32_t section) {
-    object.loose = false;
-    object.offset = glm::vec3(0.0f);
-    const int uid = object.uid;
-    portables_.insert(uid, receiverUid, section);
-    bodies_.requestRebuild();
-    if (section >= 0) {
-        signalUberSlot(receiverUid, size_t(section), true);
-        return;
-    }
-    script.takeGraphTransition(uid, kInsertMask, -1.0f);
-    instanceEvent(script, receiverUid, markerId);
-    script.takeGraphTransition(receiverUid, kInsertMask, -1.0f);
-}
-
-void World::signalUberSlot(int32_t uid, std::size_t section, bool inserted) {
-    const auto state = uber_.states().find(uid);
-    const auto data = uber_.blocks().find(uid);
-    if (state == uber_.states().end() || data == uber_.blocks().end() || !data->second) return;
+/// Starts the section's first transition triggered by an insertion (or a
+/// removal when `inserted` is false).
+void signalUberSlot(int32_t uid, std::size_t section, bool inserted, const PortableContext& c) {
+    UberObjects& uber = c.uber();
+    const auto state = uber.states().find(uid);
+    const auto data = uber.blocks().find(uid);
+    if (state == uber.states().end() || data == uber.blocks().end() || !data->second) return;
     if (section >= state->second.sections.size() || section >= data->second->sections.size()) return;
     const UberSectionState& s = state->second.sections[section];
     const formats::UberSection& def = data->second->sections[section];
@@ -123,126 +77,51 @@ void World::signalUberSlot(int32_t uid, std::size_t section, bool inserted) {
         if (t >= def.transitions.size()) continue;
         const formats::UberTransition& tr = def.transitions[t];
         if ((tr.triggerKind == valued && tr.triggerValue == 5) || tr.triggerKind == plain) {
-            uber_.startUberTransition(uid, int(section), int(t));
+            uber.startUberTransition(uid, int(section), int(t));
             return;
         }
     }
 }
 
-void World::insertPending() {
-    // By index: the insertion's events may add objects.
-    for (size_t k = 0; k < script.objects().size(); ++k) {
-        const script::Object& q = script.objects()[k];
-        const int uid = q.uid, receiverUid = q.pendingReceiver;
-        if (receiverUid == 0 || uid == portables_.held() || portables_.everInserted().contains(uid) ||
-            portables_.insertions().contains(uid))
-            continue;
-        const script::Object* receiver = script.findObject(receiverUid);
-        if (!receiver || !acceptsInsertion(script, *receiver)) continue;
-        const int into = receiver->uid;
-        if (script::Object* o = script.findObject(uid)) insertObject(*o, into, -1, -1);
-    }
-}
-
-void World::tickPortables(bool interactPressed) {
-    // 1-2. Automatic insertion; the runtime learns the carried uids.
-    insertPending();
-    syncRuntimeCarried();
-    // 3. Stowed objects stand at the player.
-    portables_.forgetStowed([this](int32_t uid) { return script.findObject(uid) == nullptr; });
-    for (const int32_t uid : portables_.stowed())
-        if (script::Object* o = script.findObject(uid)) {
-            o->motion = glm::mat4(1.0f);
-            o->offset = player.current.position - o->position;
-        }
-    const glm::vec3 holdAt = hostedHoldPosition();
-
-    // 4-5. The held object: stowed at the end of the pick-up, inserted, or carried.
-    if (portables_.held() != 0) {
-        if (script::Object* h = script.findObject(portables_.held())) {
-            const int uid = h->uid;
-            const std::string name = h->name;
-            bool attempt = interactPressed;
-            bool stowed = false;
-            if (combat_.melee().move != kHostedPickupMove) {
-                const HostedType* type = hostedType(name);
-                stowed = type && type->eventFrame("hosted_pickup", kStowEvent) && stowObject(uid);
-            }
-            if (stowed) {
-                if (!interactPressed) return;
-            } else {
-                if (attempt) {
-                    const PickupCandidate c = interactState(player.current.state) ? pickupCandidate() : PickupCandidate{};
-                    if (script::Object* again = script.findObject(uid); again && tryInsert(*again, c)) return;
-                }
-                carryHeld(uid, holdAt);
-                return;
-            }
-        } else {
-            portables_.letGo();
-            if (!interactPressed) return;
-        }
-    } else if (!interactPressed) {
+/// Records the insertion and tells the receiver (its section or its graph).
+void insertObject(script::Object& object, int32_t receiverUid, int32_t markerId, int32_t section,
+                  const PortableContext& c) {
+    script::Runtime& script = c.script();
+    object.loose = false;
+    object.offset = glm::vec3(0.0f);
+    const int uid = object.uid;
+    c.portables.insert(uid, receiverUid, section);
+    c.bodies.requestRebuild();
+    if (section >= 0) {
+        signalUberSlot(receiverUid, size_t(section), true, c);
         return;
     }
-
-    // 6. Interact with empty hands.
-    if (!interactState(player.current.state)) return;
-    const PickupCandidate c = pickupCandidate();
-    if (c.spot && c.spot->kind == 5 && !c.spot->items.empty() && !portables_.stowed().empty() &&
-        insertFromStowed(c, holdAt))
-        return;
-    if (c.spot && c.spot->kind == 4 && c.part == -1) {
-        if (portables_.insertions().contains(c.uid)) {
-            if (script.findObject(c.uid)) {
-                takeOut(c.uid, *c.spot);
-                return;
-            }
-        } else if (script::Object* o = script.findObject(c.uid)) {
-            const physics::ObjectPhysics* model = o->kind == script::ObjectKind::Other ? objectPhysics(o->name) : nullptr;
-            o = script.findObject(c.uid);
-            if (o && (namedClass(*o) == "portablebase" || (model && model->dataKind == kSkippedFamily))) {
-                pickUp(c.uid);
-                return;
-            }
-        }
-    }
-    // The nearby scan: the first portable without pick-up spots in reach.
-    for (size_t k = 0; k < script.objects().size(); ++k) {
-        const script::Object& o = script.objects()[k];
-        if (namedClass(o) != "portablebase" || portables_.insertions().contains(o.uid)) continue;
-        const int uid = o.uid;
-        const glm::vec3 at = o.position + o.offset;
-        const physics::ObjectPhysics* model = objectPhysics(o.name);
-        if (model && std::any_of(model->spotSets.begin(), model->spotSets.end(), [](const physics::SpotSet& s) {
-                return std::any_of(s.spots.begin(), s.spots.end(), [](const physics::Spot& p) { return p.kind == 4; });
-            }))
-            continue;
-        const glm::vec3 d = at - player.current.position;
-        if (std::hypot(d.x, d.y) < kNearbyRadius && std::fabs(d.z) < kNearbyHeight) {
-            pickUp(uid);
-            return;
-        }
-    }
+    script.takeGraphTransition(uid, kInsertMask, -1.0f);
+    instanceEvent(script, receiverUid, markerId);
+    script.takeGraphTransition(receiverUid, kInsertMask, -1.0f);
 }
 
-void World::pickUp(int uid) {
-    if (script::Object* o = script.findObject(uid)) startHostedPickup(*o);
+/// Starts picking the object up (combat's pick-up move, or held at once).
+void pickUp(int uid, const PortableContext& c) {
+    if (script::Object* o = c.script().findObject(uid)) c.host.startHostedPickup(*o);
 }
 
-void World::carryHeld(int uid, glm::vec3 holdAt) {
+/// The held object at the hold position, the player pushed off walls by it.
+void carryHeld(int uid, glm::vec3 holdAt, const PortableContext& c) {
+    script::Runtime& script = c.script();
+    Player& player = c.player;
     script::Object* h = script.findObject(uid);
     if (!h) return;
-    const HostedType* type = hostedType(h->name);
+    const HostedType* type = c.host.hostedType(h->name);
     const int s = player.current.state;
     if (player.current.waterIndex < 0 && (s == ps::kIdle || s == ps::kWalk || s == ps::kRun) && type && type->encumbering) {
-        const glm::vec3 p = hostedHoldPoint();
+        const glm::vec3 p = c.host.hostedHoldPoint();
         const float r = type->holdRadius;
-        const collision::CollisionHit hit = units_.collision().closestPoint(kWallMask, p, r);
-        const PickupCandidate c = pickupCandidate();
+        const collision::CollisionHit hit = c.collision.closestPoint(kWallMask, p, r);
+        const PickupCandidate target = pickupCandidate(c.pickup);
         const glm::vec2 n(hit.normal);
         const float length = glm::length(n);
-        if (hit.hit && !(c.spot && c.spot->kind == 5) && std::fabs(hit.normal.z) <= kWallNormalZ && hit.piece < 0 &&
+        if (hit.hit && !(target.spot && target.spot->kind == 5) && std::fabs(hit.normal.z) <= kWallNormalZ && hit.piece < 0 &&
             length > 0.001f && r > hit.distance)
             player.moveGrounded(n / length * (r - hit.distance), 1.0f / 60.0f);
         h = script.findObject(uid);
@@ -252,42 +131,189 @@ void World::carryHeld(int uid, glm::vec3 holdAt) {
     h->motion = glm::mat4(1.0f);
 }
 
-bool World::insertFromStowed(const PickupCandidate& c, glm::vec3 holdAt) {
+/// The first stowed object the kind-5 spot names goes in; false (and back
+/// in the stowed list) when it cannot.
+bool insertFromStowed(const PickupCandidate& target, glm::vec3 holdAt, const PortableContext& c) {
+    script::Runtime& script = c.script();
+    Portables& portables = c.portables;
     const std::map<uint16_t, std::string>& names = script.objectNames();
-    for (const int32_t uid : portables_.stowed()) {
+    for (const int32_t uid : portables.stowed()) {
         script::Object* o = script.findObject(uid);
         if (!o) continue;
         bool listed = false;
-        for (const int id : c.spot->items)
+        for (const int id : target.spot->items)
             if (const auto n = names.find(uint16_t(id)); n != names.end() && n->second == o->name) listed = true;
         if (!listed) continue;
-        std::vector<int32_t> before = portables_.stowed();
-        portables_.unstow(uid);
+        std::vector<int32_t> before = portables.stowed();
+        portables.unstow(uid);
         setHidden(script, *o, false);
-        portables_.hold(uid);
+        portables.hold(uid);
         o->offset = holdAt - o->position;
-        if (tryInsert(*o, c)) return true;
-        portables_.letGo();
-        portables_.restoreStowed(std::move(before));
+        if (tryInsert(*o, target, c)) return true;
+        portables.letGo();
+        portables.restoreStowed(std::move(before));
         if (script::Object* again = script.findObject(uid)) setHidden(script, *again, true);
         return false;
     }
     return false;
 }
 
-void World::takeOut(int uid, const InteractionSpot& spot) {
-    const Insertion entry = portables_.takeOut(uid);
-    if (entry.markupIndex >= 0 && size_t(entry.markupIndex) < units_.collision().markups.size())
-        units_.collision().markups[size_t(entry.markupIndex)].kind = 0;
+/// Takes an inserted object out of its receiver into the player's hands.
+void takeOut(int uid, const InteractionSpot& spot, const PortableContext& c) {
+    script::Runtime& script = c.script();
+    const Insertion entry = c.portables.takeOut(uid);
+    if (entry.markupIndex >= 0 && size_t(entry.markupIndex) < c.collision.markups.size())
+        c.collision.markups[size_t(entry.markupIndex)].kind = 0;
     if (script::Object* x = script.findObject(uid)) x->motion = glm::mat4(1.0f);
-    portables_.hold(uid);
+    c.portables.hold(uid);
     if (entry.section >= 0) {
-        signalUberSlot(entry.receiverUid, size_t(entry.section), false);
+        signalUberSlot(entry.receiverUid, size_t(entry.section), false, c);
         return;
     }
     instanceEvent(script, entry.receiverUid, spot.value);
     script.takeGraphTransition(entry.receiverUid, kRemoveMask, -1.0f);
     script.takeGraphTransition(uid, kRemoveMask, -1.0f);
+}
+
+} // namespace
+
+bool stowObject(int uid, const PortableContext& c) {
+    script::Runtime& script = c.script();
+    script::Object* o = script.findObject(uid);
+    if (!o || !c.portables.canStow(uid)) return false;
+    o->loose = false;
+    o->motion = glm::mat4(1.0f);
+    o->offset = c.player.current.position - o->position;
+    c.portables.stow(uid);
+    setHidden(script, *o, true);
+    return true;
+}
+
+void syncRuntimeCarried(const PortableContext& c) {
+    script::Runtime& script = c.script();
+    // A player's unit index outside the loaded set has no unit to follow.
+    if (c.units.empty() || c.currentUnit >= c.units.size()) return;
+    const std::vector<int32_t> carried = c.portables.carried();
+    const std::string unit = c.units[c.currentUnit].name;
+    script.setFollowers(carried);
+    script.setPlayerUnit(unit);
+    if (!script.units().contains(unit)) return;
+    for (const int32_t uid : carried)
+        if (script::Object* o = script.findObject(uid); o && o->unit != unit) script.setObjectUnit(*o, unit);
+}
+
+bool tryInsert(script::Object& object, const PickupCandidate& target, const PortableContext& c) {
+    script::Runtime& script = c.script();
+    if (!interactState(c.player.current.state) || !target.spot || target.spot->kind != 5) return false;
+    const script::Object* receiver = script.findObject(target.uid);
+    if (!receiver) return false;
+    if (target.part < 0 && !acceptsInsertion(script, *receiver)) return false;
+    c.portables.letGo();
+    insertObject(object, receiver->uid, target.spot->value, target.part, c);
+    return true;
+}
+
+void insertPending(const PortableContext& c) {
+    script::Runtime& script = c.script();
+    const Portables& portables = c.portables;
+    // By index: the insertion's events may add objects.
+    for (size_t k = 0; k < script.objects().size(); ++k) {
+        const script::Object& q = script.objects()[k];
+        const int uid = q.uid, receiverUid = q.pendingReceiver;
+        if (receiverUid == 0 || uid == portables.held() || portables.everInserted().contains(uid) ||
+            portables.insertions().contains(uid))
+            continue;
+        const script::Object* receiver = script.findObject(receiverUid);
+        if (!receiver || !acceptsInsertion(script, *receiver)) continue;
+        const int into = receiver->uid;
+        if (script::Object* o = script.findObject(uid)) insertObject(*o, into, -1, -1, c);
+    }
+}
+
+void tickPortables(bool interactPressed, const PortableContext& context) {
+    script::Runtime& script = context.script();
+    Portables& portables = context.portables;
+    const PlayerState& player = context.player.current;
+    // 1-2. Automatic insertion; the runtime learns the carried uids.
+    insertPending(context);
+    syncRuntimeCarried(context);
+    // 3. Stowed objects stand at the player.
+    portables.forgetStowed([&script](int32_t uid) { return script.findObject(uid) == nullptr; });
+    for (const int32_t uid : portables.stowed())
+        if (script::Object* o = script.findObject(uid)) {
+            o->motion = glm::mat4(1.0f);
+            o->offset = player.position - o->position;
+        }
+    const glm::vec3 holdAt = context.host.hostedHoldPosition();
+
+    // 4-5. The held object: stowed at the end of the pick-up, inserted, or carried.
+    if (portables.held() != 0) {
+        if (script::Object* h = script.findObject(portables.held())) {
+            const int uid = h->uid;
+            const std::string name = h->name;
+            bool attempt = interactPressed;
+            bool stowed = false;
+            if (context.host.meleeMove() != kHostedPickupMove) {
+                const HostedType* type = context.host.hostedType(name);
+                stowed = type && type->eventFrame("hosted_pickup", kStowEvent) && stowObject(uid, context);
+            }
+            if (stowed) {
+                if (!interactPressed) return;
+            } else {
+                if (attempt) {
+                    const PickupCandidate c = interactState(player.state) ? pickupCandidate(context.pickup) : PickupCandidate{};
+                    if (script::Object* again = script.findObject(uid); again && tryInsert(*again, c, context)) return;
+                }
+                carryHeld(uid, holdAt, context);
+                return;
+            }
+        } else {
+            portables.letGo();
+            if (!interactPressed) return;
+        }
+    } else if (!interactPressed) {
+        return;
+    }
+
+    // 6. Interact with empty hands.
+    if (!interactState(player.state)) return;
+    const PickupCandidate c = pickupCandidate(context.pickup);
+    if (c.spot && c.spot->kind == 5 && !c.spot->items.empty() && !portables.stowed().empty() &&
+        insertFromStowed(c, holdAt, context))
+        return;
+    if (c.spot && c.spot->kind == 4 && c.part == -1) {
+        if (portables.insertions().contains(c.uid)) {
+            if (script.findObject(c.uid)) {
+                takeOut(c.uid, *c.spot, context);
+                return;
+            }
+        } else if (script::Object* o = script.findObject(c.uid)) {
+            const physics::ObjectPhysics* model =
+                o->kind == script::ObjectKind::Other ? context.pickup.places().objectPhysics(o->name) : nullptr;
+            o = script.findObject(c.uid);
+            if (o && (namedClass(*o) == "portablebase" || (model && model->dataKind == kSkippedFamily))) {
+                pickUp(c.uid, context);
+                return;
+            }
+        }
+    }
+    // The nearby scan: the first portable without pick-up spots in reach.
+    for (size_t k = 0; k < script.objects().size(); ++k) {
+        const script::Object& o = script.objects()[k];
+        if (namedClass(o) != "portablebase" || portables.insertions().contains(o.uid)) continue;
+        const int uid = o.uid;
+        const glm::vec3 at = o.position + o.offset;
+        const physics::ObjectPhysics* model = context.pickup.places().objectPhysics(o.name);
+        if (model && std::any_of(model->spotSets.begin(), model->spotSets.end(), [](const physics::SpotSet& s) {
+                return std::any_of(s.spots.begin(), s.spots.end(), [](const physics::Spot& p) { return p.kind == 4; });
+            }))
+            continue;
+        const glm::vec3 d = at - player.position;
+        if (std::hypot(d.x, d.y) < kNearbyRadius && std::fabs(d.z) < kNearbyHeight) {
+            pickUp(uid, context);
+            return;
+        }
+    }
 }
 
 } // namespace qz::game

@@ -50,10 +50,6 @@ bool impactTrigger(const formats::UberTransition& t, float speed) {
 
 } // namespace
 
-const physics::ObjectPhysics* World::CombatRequests::objectPhysics(const std::string& name) {
-    return world_.objectPhysics(name);
-}
-
 glm::mat4 World::CombatRequests::attachedTransform(const script::Object& object) {
     return world_.objectPlaces().attachedTransform(object, 0);
 }

@@ -116,10 +116,6 @@ const physics::ObjectPhysics* World::HazardRequests::sectionModel(const script::
     return world_.uber_.uberModelPhysics(object, model, world_.uberContext());
 }
 
-const physics::ObjectPhysics* World::HazardRequests::objectModel(const std::string& name) {
-    return world_.objectPhysics(name);
-}
-
 bool World::HazardRequests::damagePlayer(int kind, float amount, float fromX, float fromY) {
     return world_.damagePlayer(kind, amount, fromX, fromY);
 }

@@ -194,7 +194,7 @@ public:
         return {script, bodies_.pieceSources(), units_.collision(), uber_, uberView(), player.current, player.tuning,
                 combat_.health(), ticks};
     }
-    /// The models a hazard rebuild reads, answered by this World.
+    /// The uber blocks and models a hazard rebuild reads, answered by this World.
     HazardModels& hazardModels() { return hazardRequests_; }
     /// What the hazard step asks of the World's other parts, answered by this World.
     HazardHost& hazardHost() { return hazardRequests_; }
@@ -280,6 +280,8 @@ public:
 private:
     ObjectBodies bodies_; ///< after the units and the runtime: its scene holds their meshes' addresses
     ObjectMarkup markup_; ///< the markup objects carry (markup())
+    /// The objects' physics models over the bodies' cache (objectModels()).
+    ObjectModelSource objectModels_{bodies_.models(), script, outbox_.warnings()};
 
 public:
     /// Water, wind and weather: the ripple field, the air, the wetness, the
@@ -364,8 +366,6 @@ public:
     const ObjectJoints& joints() const { return joints_; }
     /// What the joint steps read of the other parts (live references into this World).
     JointView jointView() const { return {bodies_.pieceSources(), units_.collision(), bodies_.scene(), uber_}; }
-    /// The physics models the joint steps read, answered by this World.
-    JointModels& jointModels() { return jointRequests_; }
 
     // --- Portable objects (objects/portables/PortableSteps.h, objects/PickupSpots.h) ---
     /// The portables' step (tickPortables) with this World's parts.
@@ -378,7 +378,7 @@ public:
     }
     /// What the spot search reads and changes (live references into this World).
     PickupContext pickupContext() {
-        return {uber_, uberContext(), bodies_.models(), outbox_.warnings(), portables_, player.current};
+        return {uber_, uberContext(), bodies_.models(), objectModels_, portables_, player.current};
     }
     /// What the portables' steps read and change (live references into this World).
     PortableContext portableContext() {
@@ -458,15 +458,15 @@ public:
     void loadBreakableStates(const nlohmann::json& breakables);
 
     // --- Object models, bodies and the physics step (objects/) ---
-    /// The physics model 0 of an object name, read once (a malformed file
-    /// adds one line to `messages`); null when it has none. The pointer
-    /// stays valid for the World's life.
-    const physics::ObjectPhysics* objectPhysics(const std::string& name);
+    /// The physics models of the object names, read once (a malformed file
+    /// adds one line to the outbox's warnings); the pointers stay valid for
+    /// the World's life.
+    ObjectPhysicsSource& objectModels() { return objectModels_; }
     /// What the body rebuild and the piece syncs (objects/BodySteps.h) read
     /// and change (live references into this World).
     BodyContext bodyContext() {
-        return {bodies_,  units_.collision(), uber_,     uberContext(), joints_, portables_, breakables_,
-                hazards_, hazardRequests_,    outbox_.warnings()};
+        return {bodies_,  units_.collision(), uber_,         uberContext(),     joints_, portables_, breakables_,
+                hazards_, hazardRequests_,    objectModels_, outbox_.warnings()};
     }
     /// Every clip a script object or uber section is playing, in the
     /// runtime's object order; built afresh, changes nothing.
@@ -480,7 +480,7 @@ public:
     /// What the objects' physics step (stepPhysics, objects/PhysicsStep.h)
     /// reads and changes (live references into this World).
     PhysicsStepContext physicsStepContext() {
-        return {bodyContext(),          jointView(),     jointRequests_,   player.current, player.tuning,
+        return {bodyContext(),          jointView(),     player.current,   player.tuning,
                 combat_.melee().launch, units_.loaded(), ragdollContext(), physicsHost_};
     }
 
@@ -574,7 +574,7 @@ public:
     // --- Object transforms ---
     /// Where the script objects are: markers, attachments, uber sections and
     /// insertion points (live references into this World).
-    ObjectPlaces objectPlaces() { return {uber_, uberContext(), bodies_.models(), outbox_.warnings()}; }
+    ObjectPlaces objectPlaces() { return {uber_, uberContext(), objectModels_}; }
 
     // --- Script hooks (the runtime's camera-command and time-scale slots) ---
     // The constructor binds the cameras' cameraCommand into the runtime's
@@ -820,7 +820,6 @@ private:
         explicit HazardRequests(World& world) : world_(world) {}
         const formats::UberObject* uberBlock(const script::Object& object) override;
         const physics::ObjectPhysics* sectionModel(const script::Object& object, uint32_t model) override;
-        const physics::ObjectPhysics* objectModel(const std::string& name) override;
         bool damagePlayer(int kind, float amount, float fromX, float fromY) override;
         void hazardHurt(int uid) override;
 
@@ -833,7 +832,7 @@ private:
     class CombatRequests final : public CombatHost {
     public:
         explicit CombatRequests(World& world) : world_(world) {}
-        const physics::ObjectPhysics* objectPhysics(const std::string& name) override;
+        ObjectPhysicsSource& objectModels() override { return world_.objectModels_; }
         AnimLibrary* clipLibrary() override { return world_.clipLibrary(); }
         glm::mat4 attachedTransform(const script::Object& object) override;
         void shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) override;
@@ -882,19 +881,6 @@ private:
     BreakableRequests breakableHost_{*this}; ///< what the breakables ask of this World
     UberRequests uberHost_{*this};     ///< what the uber objects ask of this World
     HazardRequests hazardRequests_{*this}; ///< what the hazards ask of this World
-
-    /// The joints' requests: the objects' physics models.
-    class JointRequests final : public JointModels {
-    public:
-        explicit JointRequests(World& world) : world_(world) {}
-        const physics::ObjectPhysics* objectPhysics(const std::string& name) override {
-            return world_.objectPhysics(name);
-        }
-
-    private:
-        World& world_;
-    };
-    JointRequests jointRequests_{*this}; ///< what the joints ask of this World
 
     /// The physics step's requests: the ridden bike's vehicle and the water volumes.
     class PhysicsRequests final : public PhysicsStepHost {

@@ -1,18 +1,9 @@
 // What the World answers about the script objects for the parts it holds:
-// their physics models, the clips they play and their bones; and the
-// refresh of the markup they carry; what the physics step asks of the
-// bikes and the water.
+// the clips they play and their bones; and the refresh of the markup they
+// carry; what the physics step asks of the bikes and the water.
 
 #include "formats/anim/BoneMatrices.h"
 #include "game/world/World.h"
-
-namespace qz::game {
-
-const physics::ObjectPhysics* World::objectPhysics(const std::string& name) {
-    return objectPlaces().objectPhysics(name);
-}
-
-} // namespace qz::game
 
 namespace qz::game {
 namespace {

@@ -223,7 +223,7 @@ void Combat::releaseHeld(bool thrown, glm::vec2 velocityXY, float velocityZ, con
         return;
     }
     float reach = 0.0f;
-    if (const physics::ObjectPhysics* model = host.objectPhysics(std::string(found->name)))
+    if (const physics::ObjectPhysics* model = host.objectModels().objectPhysics(std::string(found->name)))
         for (const glm::vec3& v : modelCollisionVertices(*model)) reach = std::max(reach, glm::length(glm::vec2(v)));
     glm::vec3 at = hostedHoldPosition(view, host); // swept with the held object's radius
     host.letGoObject();

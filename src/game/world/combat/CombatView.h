@@ -13,6 +13,7 @@
 #include "game/world/combat/CombatRecords.h"
 #include "game/world/player/PlayerState.h"
 #include "game/world/player/PlayerTuning.h"
+#include "game/world/unit/ObjectPhysicsSource.h"
 #include "script/Runtime.h"
 
 #include <glm/mat4x4.hpp>
@@ -24,10 +25,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace qz::physics {
-struct ObjectPhysics;
-}
 
 namespace qz::game {
 
@@ -58,9 +55,8 @@ struct CombatView {
 class CombatHost {
 public:
     virtual ~CombatHost() = default;
-    /// The physics model 0 of object name `name`, read once; null when it
-    /// has none.
-    virtual const physics::ObjectPhysics* objectPhysics(const std::string& name) = 0;
+    /// The objects' physics models by name.
+    virtual ObjectPhysicsSource& objectModels() = 0;
     /// The library the hosted objects' role clips are added to; null: none
     /// are added.
     virtual AnimLibrary* clipLibrary() = 0;

@@ -56,7 +56,7 @@ const HostedType* Combat::hostedType(const std::string& objectName, const Combat
             if (std::optional<ObjectRef> object = loadObjectDrm(*archive, objectName)) {
                 std::vector<HostedClip> clips;
                 if (std::optional<HostedType> type = readHostedType(*object, clips)) {
-                    if (const physics::ObjectPhysics* model = host.objectPhysics(objectName))
+                    if (const physics::ObjectPhysics* model = host.objectModels().objectPhysics(objectName))
                         if (const std::optional<float> r = holdRadiusOf(*model)) type->holdRadius = *r;
                     if (AnimLibrary* library = host.clipLibrary())
                         for (const HostedClip& clip : clips) addRoleClip(*library, object->drm, clip);

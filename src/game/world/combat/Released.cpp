@@ -26,7 +26,7 @@ constexpr float kDefaultReach = 40.0f;
 float reachOf(Combat& combat, CombatHost& host, const std::string& name) {
     if (const auto known = combat.releasedReach().find(name); known != combat.releasedReach().end()) return known->second;
     float reach = kDefaultReach;
-    if (const physics::ObjectPhysics* model = host.objectPhysics(name))
+    if (const physics::ObjectPhysics* model = host.objectModels().objectPhysics(name))
         for (const glm::vec3& v : modelCollisionVertices(*model)) reach = std::max(reach, glm::length(v));
     return combat.releasedReach().emplace(name, reach).first->second;
 }

@@ -106,8 +106,8 @@ void tickInsertions(float dt, const ObjectTickContext& c) {
         const script::Object* b = script.findObject(receiverUid);
         if (!a || !b) continue;
         const std::string aName = a->name, bName = b->name;
-        const physics::ObjectPhysics* pa = places.objectPhysics(aName);
-        const physics::ObjectPhysics* pb = places.objectPhysics(bName);
+        const physics::ObjectPhysics* pa = places.models().objectPhysics(aName);
+        const physics::ObjectPhysics* pb = places.models().objectPhysics(bName);
         if (!pa || !pb) continue;
         const bool pole = player.state == player_state::kPoleHang && entry->second.markupIndex >= 0 &&
                           entry->second.markupIndex == player.attachMarkup;
@@ -207,15 +207,15 @@ double tickObjects(float dt, const ObjectTickContext& c) {
     // What the player stands on or hangs from, before the objects move on.
     const CarrierCapture carrier = captureCarrier(c.player.current, collision, c.markup);
     tickInsertions(dt, c);
-    joints.tickObjectJoints(dt, script, c.physics.jointView, c.physics.jointModels);
-    joints.updateJointSounds(dt, script, c.physics.jointView, c.physics.jointModels);
+    joints.tickObjectJoints(dt, script, c.physics.jointView, bodyContext.models);
+    joints.updateJointSounds(dt, script, c.physics.jointView, bodyContext.models);
     syncAttachedPieces(bodyContext);
     rebuildObjectCollision({c.markup, collision.markups, uber, bodyContext.uberContext, bodyContext.places(),
                             c.player.current},
                            c.player, c.breakables);
     hazards.clearHits();
     if (hazards.objectCount() != int64_t(script.objects().size()))
-        hazards.rebuildObjectPrimitives(script, bodies.pieceSources(), bodyContext.hazardModels);
+        hazards.rebuildObjectPrimitives(script, bodies.pieceSources(), bodyContext.hazardModels, bodyContext.models);
     hazards.tickHazards(c.hazardView, c.hazardHost);
     carryPlayer(c.player.current, collision, c.markup, carrier);
     bodies.clearRestored();

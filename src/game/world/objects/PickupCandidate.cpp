@@ -121,7 +121,7 @@ const physics::SpotSet* sectionSpots(const PickupContext& c, int32_t uid, std::s
     if (state == c.uber.states().end() || !o || section >= state->second.sections.size()) return nullptr;
     const UberSectionState& s = state->second.sections[section];
     if (s.hidden || s.slotList < 0) return nullptr;
-    return c.models.sectionSpots(o->name, s.slotList, c.uber.objectFiles());
+    return c.cache.sectionSpots(o->name, s.slotList, c.uber.objectFiles());
 }
 
 PickupCandidate pickupCandidate(const PickupContext& c) {
@@ -184,7 +184,7 @@ PickupCandidate pickupCandidate(const PickupContext& c) {
         o = script.findObject(uid);
         if (!o) continue;
         if (!u) {
-            const physics::ObjectPhysics* m = c.places().objectPhysics(o->name);
+            const physics::ObjectPhysics* m = c.models.objectPhysics(o->name);
             if (!m || m->spotSets.empty()) continue;
             const glm::mat4 t = objectTransform(*o);
             const std::optional<std::vector<glm::mat4>> bones = poseBonesAtPlacement(script, *o);
@@ -237,7 +237,7 @@ std::vector<glm::vec3> useMarkerTransforms(const PickupContext& c, int uid, int 
         }
         return out;
     }
-    const physics::ObjectPhysics* m = c.places().objectPhysics(o->name);
+    const physics::ObjectPhysics* m = c.models.objectPhysics(o->name);
     o = script.findObject(uid);
     if (!m || !o) return out;
     const glm::mat4 t = objectTransform(*o);

@@ -16,6 +16,7 @@
 #include "game/world/objects/portables/Portables.h"
 #include "game/world/objects/uber/UberObjects.h"
 #include "game/world/player/PlayerState.h"
+#include "game/world/unit/ObjectPhysicsSource.h"
 #include "physics/model/ObjectPhysics.h"
 #include "physics/model/SpotSet.h"
 
@@ -33,15 +34,15 @@ namespace qz::game {
 struct PickupContext {
     UberObjects& uber;                  ///< the uber objects, their sections and models
     UberContext uberContext;            ///< what the uber objects are handed (the script objects among it)
-    ObjectModels& models;               ///< the object model cache and the sections' spot sets
-    std::vector<std::string>& warnings; ///< takes a malformed object file's line
+    ObjectModels& cache;                ///< the object model cache (the sections' spot sets)
+    ObjectPhysicsSource& models;        ///< the objects' physics models
     const Portables& portables;         ///< the held and stowed objects
     const PlayerState& player;          ///< his position and facing, world units and radians
 
     /// The script objects.
     script::Runtime& script() const { return uberContext.script; }
     /// Where the objects are, over the same parts.
-    ObjectPlaces places() const { return {uber, uberContext, models, warnings}; }
+    ObjectPlaces places() const { return {uber, uberContext, models}; }
 };
 
 /// The object and spot the player would interact with now: the reachable

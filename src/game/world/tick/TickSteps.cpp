@@ -213,7 +213,7 @@ void scriptStep(World& w, const TickFrame& f) {
         const script::Object& o = w.script.objects()[i];
         if (o.kind != script::ObjectKind::Switch) continue;
         const std::string name = o.name;
-        if (!w.uber().uberObject(o, w.uberContext())) w.objectPhysics(name);
+        if (!w.uber().uberObject(o, w.uberContext())) w.objectModels().objectPhysics(name);
     }
     script::TickInput input;
     input.playerPosition = w.player.current.position;

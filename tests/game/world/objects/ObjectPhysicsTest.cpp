@@ -490,7 +490,8 @@ TEST(ObjectHazards, RebuildKeepsLastPositionsByOccurrenceAndTakesOnlyDamagingPri
         model.primitives.push_back(p);
     }
     w.world.bodies().models().setObjectPhysics("crate", std::make_shared<const physics::ObjectPhysics>(model));
-    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.bodies().pieceSources(), w.world.hazardModels());
+    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.bodies().pieceSources(), w.world.hazardModels(),
+                                              w.world.objectModels());
     std::vector<float> damages;
     for (const HazardPrimitive& h : w.world.hazards().primitives())
         if (h.uid == 302) damages.push_back(h.damage);
@@ -505,7 +506,8 @@ TEST(ObjectHazards, RebuildKeepsLastPositionsByOccurrenceAndTakesOnlyDamagingPri
     w.world.hazards().primitivesForTest()[first + 1].lastPosition = {4, 5, 6};
     w.world.hazards().primitivesForTest()[first + 1].lastValid = true;
     w.world.hazards().pendingForTest()[{302, 0}] = {7, 8, 9};
-    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.bodies().pieceSources(), w.world.hazardModels());
+    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.bodies().pieceSources(), w.world.hazardModels(),
+                                              w.world.objectModels());
     EXPECT_EQ(w.world.hazards().primitives()[first].lastPosition, glm::vec3(7, 8, 9));
     EXPECT_EQ(w.world.hazards().primitives()[first + 1].lastPosition, glm::vec3(4, 5, 6));
     EXPECT_TRUE(w.world.hazards().primitives()[first + 1].lastValid);

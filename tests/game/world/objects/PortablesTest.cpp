@@ -161,12 +161,12 @@ TEST(Portables, TheReachTestAgreesWithADoublePrecisionReference) {
 }
 
 /// The object tick's joint step alone, over `dt` seconds.
-void tickJoints(World& w, float dt) { w.joints().tickObjectJoints(dt, w.script, w.jointView(), w.jointModels()); }
+void tickJoints(World& w, float dt) { w.joints().tickObjectJoints(dt, w.script, w.jointView(), w.objectModels()); }
 /// The object tick's joint sound step alone, over `dt` seconds.
-void soundJoints(World& w, float dt) { w.joints().updateJointSounds(dt, w.script, w.jointView(), w.jointModels()); }
+void soundJoints(World& w, float dt) { w.joints().updateJointSounds(dt, w.script, w.jointView(), w.objectModels()); }
 
 /// Physics models by object name, for the joints part on its own.
-class NamedModels final : public JointModels {
+class NamedModels final : public ObjectPhysicsSource {
 public:
     std::map<std::string, physics::ObjectPhysics> byName;
     const physics::ObjectPhysics* objectPhysics(const std::string& name) override {
@@ -220,7 +220,7 @@ TEST(ObjectJoints, AJointMovesByItsSpeedWithinItsLimits) {
     o.joint = script::JointState{.active = 1, .value = 0.0f, .second = 2.0f, .limits = {{0.5f, 100.0f, 3, false}}};
     w.world.joints().setLowerLimit(50, 0.0f);
     w.world.joints().setUpperLimit(50, 90.0f / 57.29578f);
-    const auto [lo, hi] = w.world.joints().jointLimits(o, w.world.jointModels());
+    const auto [lo, hi] = w.world.joints().jointLimits(o, w.world.objectModels());
     EXPECT_EQ(lo, 0.0f);
     EXPECT_NEAR(hi, 90.0f, 1e-4);
     for (int i = 0; i < 95; ++i) tickJoints(w.world, 1.0f / 60.0f);

@@ -20,6 +20,7 @@
 #include "game/world/objects/bodies/ObjectTransforms.h"
 #include "game/world/objects/portables/Portables.h"
 #include "game/world/objects/uber/UberObjects.h"
+#include "game/world/unit/ObjectPhysicsSource.h"
 
 #include <glm/mat4x4.hpp>
 
@@ -39,13 +40,14 @@ struct BodyContext {
     const Portables& portables;          ///< the insertions and the slides
     const Breakables& breakables;        ///< their instances and states
     Hazards& hazards;                    ///< the object primitives, rebuilt with the bodies
-    HazardModels& hazardModels;          ///< the models the hazard rebuild reads
+    HazardModels& hazardModels;          ///< the uber blocks and models the hazard rebuild reads
+    ObjectPhysicsSource& models;         ///< the objects' physics models
     std::vector<std::string>& warnings;  ///< takes a malformed object file's line
 
     /// The script objects.
     script::Runtime& script() const { return uberContext.script; }
     /// Where the objects are, over the same parts.
-    ObjectPlaces places() const { return {uber, uberContext, bodies.models(), warnings}; }
+    ObjectPlaces places() const { return {uber, uberContext, models}; }
 };
 
 /// What the list of moving objects reads of the other parts (live references).

@@ -104,7 +104,7 @@ void addObjectBodies(const BodyContext& c) {
 
         bool parentMoving = false;
         if (const auto link = script.markers().find(uid); link != script.markers().end()) {
-            const physics::ObjectPhysics* own = places.objectPhysics(o->name);
+            const physics::ObjectPhysics* own = places.models().objectPhysics(o->name);
             const script::Object* parent = script.findObject(int(link->second.uid));
             if (own && parent) {
                 const int parentUid = parent->uid;
@@ -135,7 +135,7 @@ void addObjectBodies(const BodyContext& c) {
             const UberState* now = c.uber.findState(uid);
             if (now && root < now->sections.size() && now->sections[root].hidden) continue;
         } else {
-            const physics::ObjectPhysics* pa = places.objectPhysics(o->name);
+            const physics::ObjectPhysics* pa = places.models().objectPhysics(o->name);
             if (pa && pa->dataKind == kGrappleModelKind && countFrames(*pa, kSlideFrame) == 2 &&
                 countFrames(*pa, kSliderGuideFrame) == 1) {
                 slider = true;
@@ -158,7 +158,7 @@ void addObjectBodies(const BodyContext& c) {
                 const bool handler = script.hasInstanceHandler(uid);
                 o = script.findObject(uid);
                 if (!o || (!flagged && !handler)) continue;
-                const physics::ObjectPhysics* pb = places.objectPhysics(o->name);
+                const physics::ObjectPhysics* pb = places.models().objectPhysics(o->name);
                 if (!pb || (!handler && !(pb->dataByte & kWeaponHitModel)) || pb->segments.empty()) continue;
                 for (size_t k = 0; k < pb->segments.size(); ++k) {
                     std::shared_ptr<const collision::CollisionMesh> mesh = pb->collisionMesh(int(k));
@@ -170,7 +170,7 @@ void addObjectBodies(const BodyContext& c) {
         }
 
         // The object's own model, with its hinge.
-        const physics::ObjectPhysics* pa = places.objectPhysics(o->name);
+        const physics::ObjectPhysics* pa = places.models().objectPhysics(o->name);
         if (!pa) continue;
         int joint = -1;
         const bool candidate = !c.portables.slides().contains(uid) && !script.flaggedGraphSet(o->name) &&
@@ -218,7 +218,7 @@ void addObjectBodies(const BodyContext& c) {
                                           [](const script::Object& o) { return o.loose || physicalJoint(o); })),
                     int64_t(script.markers().size()));
     syncSegmentPieces(c);
-    c.hazards.rebuildObjectPrimitives(script, b.pieceSources(), c.hazardModels);
+    c.hazards.rebuildObjectPrimitives(script, b.pieceSources(), c.hazardModels, c.models);
     if (b.objectsRestored()) {
         c.uber.syncUberPosesToObjects(script);
         syncAttachedPieces(c);
@@ -238,7 +238,7 @@ void syncSegmentPieces(const BodyContext& c) {
             if ((o = script.findObject(uid))) m = places.attachedTransform(*o, 0);
         } else if (const auto link = script.markers().find(uid); link != script.markers().end()) {
             const script::Object* p = script.findObject(int(link->second.uid));
-            const physics::ObjectPhysics* model = p ? places.objectPhysics(p->name) : nullptr;
+            const physics::ObjectPhysics* model = p ? places.models().objectPhysics(p->name) : nullptr;
             const physics::ObjectPhysics::Marker* marker = model ? findMarker(*model, int32_t(link->second.handle)) : nullptr;
             if (p && marker) {
                 const int parentUid = p->uid;
@@ -301,7 +301,7 @@ void syncAttachedPieces(const BodyContext& c) {
                 x = glm::inverse(r.base) * physics::partMatrix(physics.hingeBodies()[size_t(h.part)]);
                 o->motion = x;
             }
-        } else if (const physics::ObjectPhysics* model = places.objectPhysics(o->name);
+        } else if (const physics::ObjectPhysics* model = places.models().objectPhysics(o->name);
                    (o = script.findObject(r.uid)) && o->kind == script::ObjectKind::Door && model &&
                    model->dataKind == kGrappleModelKind && !o->path && !c.joints.objectJoints().contains(r.uid) &&
                    !model->jointFrames.empty() && model->jointFrames[0].kind == kSlideFrame) {

@@ -39,7 +39,7 @@ bool carryObjectMarkup(const MarkupCarryContext& c) {
         const script::Object* o = &script.objects()[k];
         if (o->kind == script::ObjectKind::TriggerVolume || o->kind == script::ObjectKind::TriggerPlane) continue;
         const int uid = o->uid;
-        const physics::ObjectPhysics* p = c.places.objectPhysics(o->name);
+        const physics::ObjectPhysics* p = c.places.models().objectPhysics(o->name);
         if (!p || p->dataKind == kBreakableKind || p->dataKind == kSkippedKind) continue;
         const glm::mat4 w = o->placementMatrix();
         const auto state = c.uber.states().find(uid);

@@ -4,6 +4,7 @@
 #include "game/world/objects/bodies/ObjectModels.h"
 
 #include "game/world/unit/ObjectFile.h"
+#include "script/Runtime.h"
 #include "vrx/FormatError.h"
 
 namespace qz::game {
@@ -42,6 +43,10 @@ const physics::SpotSet* ObjectModels::sectionSpots(const std::string& name, int3
 
 void ObjectModels::setSectionSpots(const std::string& name, int32_t slotList, std::optional<physics::SpotSet> spots) {
     spotSetCache_[{name, slotList}] = std::move(spots);
+}
+
+const physics::ObjectPhysics* ObjectModelSource::objectPhysics(const std::string& name) {
+    return models_.objectPhysics(name, script_.archive(), messages_);
 }
 
 } // namespace qz::game

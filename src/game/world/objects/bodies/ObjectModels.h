@@ -6,6 +6,7 @@
 // Reads: the archives and object files it is handed. Changes: its own state;
 // a malformed object file adds one line to the messages it is handed.
 
+#include "game/world/unit/ObjectPhysicsSource.h"
 #include "physics/model/ObjectPhysics.h"
 #include "physics/model/SpotSet.h"
 #include "vrx/BigfileSet.h"
@@ -18,6 +19,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace qz::script {
+class Runtime;
+}
 
 namespace qz::game {
 
@@ -53,6 +58,21 @@ private:
     /// Read once per {object name, spot list offset}; an empty optional
     /// records that none was found.
     std::map<std::pair<std::string, int32_t>, std::optional<physics::SpotSet>> spotSetCache_;
+};
+
+/// The object models as the parts read them: the cache over the script
+/// runtime's archives, a malformed file's line added to `messages`.
+class ObjectModelSource final : public ObjectPhysicsSource {
+public:
+    /// All three must outlive the source.
+    ObjectModelSource(ObjectModels& models, const script::Runtime& script, std::vector<std::string>& messages)
+        : models_(models), script_(script), messages_(messages) {}
+    const physics::ObjectPhysics* objectPhysics(const std::string& name) override;
+
+private:
+    ObjectModels& models_;
+    const script::Runtime& script_;
+    std::vector<std::string>& messages_;
 };
 
 } // namespace qz::game

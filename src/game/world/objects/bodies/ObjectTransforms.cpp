@@ -59,14 +59,10 @@ glm::mat4 modelMarkerTransform(const physics::ObjectPhysics& model, const glm::m
     return objectTransform * posed * segmentRest(model, m->segment) * markerPlacement(*m);
 }
 
-const physics::ObjectPhysics* ObjectPlaces::objectPhysics(const std::string& name) const {
-    return models_.objectPhysics(name, context_.script.archive(), warnings_);
-}
-
 bool ObjectPlaces::hasGrappleRing(int uid) const {
     const script::Object* object = context_.script.findObject(uid);
     if (!object) return false;
-    const physics::ObjectPhysics* model = objectPhysics(object->name);
+    const physics::ObjectPhysics* model = models_.objectPhysics(object->name);
     if (!model || model->dataKind != kGrappleModelKind || model->dataFlag3) return false;
     for (const physics::ObjectPhysics::Point& p : model->points)
         if (p.flags & kGrapplePointFlag) return true;
@@ -74,7 +70,7 @@ bool ObjectPlaces::hasGrappleRing(int uid) const {
 }
 
 std::optional<glm::mat4> ObjectPlaces::objectMarkerTransform(const script::Object& object, int32_t markerId) const {
-    const physics::ObjectPhysics* model = objectPhysics(object.name);
+    const physics::ObjectPhysics* model = models_.objectPhysics(object.name);
     if (!model) return std::nullopt;
     const physics::ObjectPhysics::Marker* m = findMarker(*model, markerId);
     if (!m) return std::nullopt;
@@ -97,7 +93,7 @@ glm::mat4 ObjectPlaces::attachedTransform(const script::Object& object, int32_t 
     // all the same: nothing here keeps an object pointer across a call.
     parent = script.findObject(parentUid);
     if (!parent) return base;
-    const physics::ObjectPhysics* model = objectPhysics(parent->name);
+    const physics::ObjectPhysics* model = models_.objectPhysics(parent->name);
     if (!model) return base;
     const physics::ObjectPhysics::Marker* m = findMarker(*model, markerId);
     if (!m) return base;
@@ -131,7 +127,7 @@ std::optional<glm::mat4> ObjectPlaces::objectSectionTransform(const script::Obje
 }
 
 std::optional<glm::mat4> ObjectPlaces::insertionPointTransform(const script::Object& receiver, int32_t section) const {
-    const physics::ObjectPhysics* model = objectPhysics(receiver.name);
+    const physics::ObjectPhysics* model = models_.objectPhysics(receiver.name);
     const auto hinfoAt = [&](int32_t h) -> const physics::ObjectPhysics::JointFrame* {
         return model && h >= 0 && size_t(h) < model->jointFrames.size() ? &model->jointFrames[size_t(h)] : nullptr;
     };

@@ -3,9 +3,10 @@
 // Where objects are: markers on object models, objects hanging on other
 // objects' markers, the sections of uber objects and insertion points.
 //
-// Reads (through ObjectPlaces): the script objects, the object models, the
-// uber objects and the objects' own joints. Changes: the object model cache
-// and the uber objects, which make their records on first sight.
+// Reads (through ObjectPlaces): the script objects, the object models
+// (ObjectPhysicsSource), the uber objects and the objects' own joints.
+// Changes: the object model cache and the uber objects, which make their
+// records on first sight.
 
 #include "game/world/objects/bodies/ObjectModels.h"
 #include "game/world/objects/uber/UberObjects.h"
@@ -49,14 +50,12 @@ std::optional<std::vector<glm::mat4>> poseBonesAtPlacement(const script::Runtime
 class ObjectPlaces {
 public:
     /// `uber` and `context` are the uber objects and what they are handed;
-    /// `models` the object model cache; `warnings` takes a malformed object
-    /// file's line.
-    ObjectPlaces(UberObjects& uber, UberContext context, ObjectModels& models, std::vector<std::string>& warnings)
-        : uber_(uber), context_(context), models_(models), warnings_(warnings) {}
+    /// `models` the objects' physics models.
+    ObjectPlaces(UberObjects& uber, UberContext context, ObjectPhysicsSource& models)
+        : uber_(uber), context_(context), models_(models) {}
 
-    /// The physics model 0 of an object name, read once (a malformed file
-    /// adds one line to the warnings); null when it has none.
-    const physics::ObjectPhysics* objectPhysics(const std::string& name) const;
+    /// The objects' physics models these places are read from.
+    ObjectPhysicsSource& models() const { return models_; }
     /// Whether the object's model is a grapple model with a grapple ring.
     bool hasGrappleRing(int uid) const;
     /// The marker `markerId` of the object's model at the object's rest
@@ -74,8 +73,7 @@ public:
 private:
     UberObjects& uber_;
     UberContext context_;
-    ObjectModels& models_;
-    std::vector<std::string>& warnings_;
+    ObjectPhysicsSource& models_;
 };
 
 } // namespace qz::game

@@ -113,7 +113,7 @@ void stepPhysics(float dt, const PhysicsStepContext& c) {
 
     // 3-4. Object joints, their piece sets, and the loads.
     std::vector<std::vector<collision::CollisionPiece>> pieceSets;
-    bc.joints.syncObjectJoints(script, c.jointView, c.jointModels, pieceSets);
+    bc.joints.syncObjectJoints(script, c.jointView, bc.models, pieceSets);
     std::vector<physics::PartMeshes> meshes;
     {
         size_t i = 0;
@@ -122,7 +122,7 @@ void stepPhysics(float dt, const PhysicsStepContext& c) {
     }
     std::vector<physics::Load> loads;
     {
-        const physics::ObjectPhysics* vessra = places.objectPhysics("vessra");
+        const physics::ObjectPhysics* vessra = places.models().objectPhysics("vessra");
         const float m = vessra ? vessra->massProperties().mass : 0.0f;
         loads.push_back({c.player.position, m > 0.0f ? m : kPlayerMass});
     }
@@ -132,7 +132,7 @@ void stepPhysics(float dt, const PhysicsStepContext& c) {
         const script::Object* a = script.findObject(uid);
         const script::Object* receiver = script.findObject(at.receiverUid);
         if (!a || !receiver) continue;
-        const physics::ObjectPhysics* model = places.objectPhysics(a->name);
+        const physics::ObjectPhysics* model = places.models().objectPhysics(a->name);
         const float mass = model ? model->massProperties().mass : 0.0f;
         if (!(mass > 0.0f)) continue;
         if (!(receiver = script.findObject(at.receiverUid))) continue;
@@ -187,7 +187,7 @@ void stepPhysics(float dt, const PhysicsStepContext& c) {
         if (!o.loose || o.uid == 0) continue;
         physics::PieceRequest r;
         r.key = uint32_t(o.uid);
-        r.model = places.objectPhysics(o.name);
+        r.model = places.models().objectPhysics(o.name);
         if (const int j = bc.uber.uberRootJoint(o.uid, bc.uberContext.view()); j >= 0) {
             UberState& s = bc.uber.editStates().at(o.uid);
             r.transform = o.placementMatrix();

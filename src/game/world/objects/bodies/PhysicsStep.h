@@ -45,7 +45,6 @@ public:
 struct PhysicsStepContext {
     BodyContext bodies;                   ///< the bodies, their scene, the uber objects and the joints
     JointView jointView;                  ///< what the object joints' sync reads
-    JointModels& jointModels;             ///< the models the object joints' sync reads
     const PlayerState& player;            ///< his place (a load on the objects, the capsule) and grapple
     const PlayerTuning& tuning;           ///< his capsule's radius and height
     std::map<int, glm::vec3>& launches;   ///< launch velocities of released objects, units per second

@@ -142,7 +142,7 @@ void Hazards::addObjectHazards(const script::Object& object, const physics::Obje
 }
 
 void Hazards::rebuildObjectPrimitives(const script::Runtime& script, const std::vector<PieceSource>& pieceSources,
-                                      HazardModels& models) {
+                                      HazardModels& models, ObjectPhysicsSource& objectModels) {
     {
         const std::vector<int> occurrence = occurrences(hazards_);
         for (size_t i = 0; i < hazards_.size(); ++i)
@@ -170,7 +170,7 @@ void Hazards::rebuildObjectPrimitives(const script::Runtime& script, const std::
             }
         }
         if (!(o = script.findObject(uid))) continue;
-        if (const physics::ObjectPhysics* m = models.objectModel(o->name))
+        if (const physics::ObjectPhysics* m = objectModels.objectPhysics(o->name))
             if ((o = script.findObject(uid))) addObjectHazards(*o, *m, -1, pieceSources);
     }
     const std::vector<int> occurrence = occurrences(hazards_);

@@ -8,7 +8,8 @@
 // Reads (through HazardView): the script objects, the object bodies' piece
 // sources and the merged collision's pieces, the uber objects' section
 // transforms, poses and states, the player and his health, the tick count.
-// Reads through HazardModels the objects' uber blocks and physics models.
+// Reads through HazardModels the objects' uber blocks and uber models, and
+// through ObjectPhysicsSource their own physics models.
 // Changes: its own state; through HazardHost the player's health and the
 // scripts' hazard event.
 
@@ -18,6 +19,7 @@
 #include "game/world/records/Objects.h"
 #include "game/world/player/PlayerTuning.h"
 #include "game/world/player/PlayerState.h"
+#include "game/world/unit/ObjectPhysicsSource.h"
 #include "physics/model/ObjectPhysics.h"
 #include "script/Runtime.h"
 
@@ -44,7 +46,8 @@ struct HazardView {
     std::uint64_t ticks = 0;                      ///< completed ticks, stamped on the hits
 };
 
-/// The models a hazard rebuild reads the primitives from.
+/// The uber blocks and uber models a hazard rebuild reads the primitives
+/// from (the objects' own models come from an ObjectPhysicsSource).
 class HazardModels {
 public:
     virtual ~HazardModels() = default;
@@ -52,8 +55,6 @@ public:
     virtual const formats::UberObject* uberBlock(const script::Object& object) = 0;
     /// Physics model `model` of the object's uber models; null when absent.
     virtual const physics::ObjectPhysics* sectionModel(const script::Object& object, uint32_t model) = 0;
-    /// The physics model 0 of an object name; null when it has none.
-    virtual const physics::ObjectPhysics* objectModel(const std::string& name) = 0;
 };
 
 /// What the hazard step asks of the World's other parts.
@@ -88,7 +89,7 @@ public:
     /// positions over by {uid, occurrence}; `pieceSources` gives each
     /// primitive the attached piece of its segment.
     void rebuildObjectPrimitives(const script::Runtime& script, const std::vector<PieceSource>& pieceSources,
-                                 HazardModels& models);
+                                 HazardModels& models, ObjectPhysicsSource& objectModels);
     /// Every hazard primitive's world matrix, and the damage of those that
     /// reach the player (a hit each, and the scripts told).
     void tickHazards(const HazardView& view, HazardHost& host);

@@ -104,7 +104,7 @@ void ObjectJoints::switchLimits(int uid, bool on) {
         limitsOff_.insert(uid);
 }
 
-std::pair<float, float> ObjectJoints::jointLimits(const script::Object& object, JointModels& models) const {
+std::pair<float, float> ObjectJoints::jointLimits(const script::Object& object, ObjectPhysicsSource& models) const {
     std::pair<float, float> limits{-kNoLimit, kNoLimit};
     if (const physics::ObjectPhysics* p = models.objectPhysics(object.name); p && p->range)
         limits = {p->range->x, p->range->y};
@@ -114,7 +114,7 @@ std::pair<float, float> ObjectJoints::jointLimits(const script::Object& object, 
     return limits;
 }
 
-void ObjectJoints::syncObjectJoints(const script::Runtime& script, const JointView& view, JointModels& models,
+void ObjectJoints::syncObjectJoints(const script::Runtime& script, const JointView& view, ObjectPhysicsSource& models,
                                     std::vector<std::vector<collision::CollisionPiece>>& pieceSets) {
     std::map<int, UberJointState> next;
     for (const script::Object& o : script.objects()) {
@@ -164,7 +164,7 @@ void ObjectJoints::syncObjectJoints(const script::Runtime& script, const JointVi
     objectJoints_ = std::move(next);
 }
 
-void ObjectJoints::tickObjectJoints(float dt, script::Runtime& script, const JointView& view, JointModels& models) {
+void ObjectJoints::tickObjectJoints(float dt, script::Runtime& script, const JointView& view, ObjectPhysicsSource& models) {
     struct Record {
         int uid;
         float value;
@@ -219,7 +219,7 @@ void ObjectJoints::tickObjectJoints(float dt, script::Runtime& script, const Joi
 }
 
 void ObjectJoints::updateJointSounds(float dt, const script::Runtime& script, const JointView& view,
-                                     JointModels& models) {
+                                     ObjectPhysicsSource& models) {
     jointSoundEvents_.clear();
     std::set<std::pair<int32_t, int32_t>> seen;
     for (const auto& [uid, state] : view.uber.states()) {

@@ -9,7 +9,7 @@
 //
 // Reads (through JointView): the object bodies' piece sources, the merged
 // collision's pieces, the physics scene's hinge values, the uber objects'
-// blocks and joint states; the script objects; through JointModels the
+// blocks and joint states; the script objects; through ObjectPhysicsSource the
 // objects' physics models.
 // Changes: its own state; the script objects' body matrices and range
 // watches (tickObjectJoints).
@@ -20,6 +20,7 @@
 #include "game/world/records/JointSound.h"
 #include "game/world/records/Objects.h"
 #include "game/world/records/Uber.h"
+#include "game/world/unit/ObjectPhysicsSource.h"
 #include "physics/Scene.h"
 #include "physics/model/ObjectPhysics.h"
 #include "script/Runtime.h"
@@ -56,14 +57,6 @@ struct JointView {
     const UberObjects& uber;                      ///< the uber blocks and their joint states
 };
 
-/// The physics models the joint steps read.
-class JointModels {
-public:
-    virtual ~JointModels() = default;
-    /// The physics model 0 of an object name; null when it has none.
-    virtual const physics::ObjectPhysics* objectPhysics(const std::string& name) = 0;
-};
-
 /// The objects' joints, their limits and their sounds.
 class ObjectJoints {
 public:
@@ -98,7 +91,7 @@ public:
     /// The script object's joint limits {lower, upper} in the joint's unit
     /// (degrees for a hinge), with the script overrides and the limits-off
     /// set applied; unlimited (+-1e30) without model limits.
-    std::pair<float, float> jointLimits(const script::Object& object, JointModels& models) const;
+    std::pair<float, float> jointLimits(const script::Object& object, ObjectPhysicsSource& models) const;
 
     // --- The scripts' limits (the multibody natives) ---
     /// Sets the lower hinge limit of `uid`, radians.
@@ -128,7 +121,7 @@ public:
     /// object whose active joint has range entries and attached pieces,
     /// each taking its position and velocity from the last step's state;
     /// appends each one's pieces (ascending uid) to `pieceSets`.
-    void syncObjectJoints(const script::Runtime& script, const JointView& view, JointModels& models,
+    void syncObjectJoints(const script::Runtime& script, const JointView& view, ObjectPhysicsSource& models,
                           std::vector<std::vector<collision::CollisionPiece>>& pieceSets);
     /// The object joint states, for the physics step, which reads and
     /// writes each in place.
@@ -140,10 +133,10 @@ public:
     /// The script objects' own joints move by their speeds (per 1/30 s)
     /// within their limits over `dt` seconds, or follow the physics scene,
     /// and tell the range watches.
-    void tickObjectJoints(float dt, script::Runtime& script, const JointView& view, JointModels& models);
+    void tickObjectJoints(float dt, script::Runtime& script, const JointView& view, ObjectPhysicsSource& models);
     /// Fills jointSoundEvents with this tick's sounding joints (`dt` seconds
     /// since the last).
-    void updateJointSounds(float dt, const script::Runtime& script, const JointView& view, JointModels& models);
+    void updateJointSounds(float dt, const script::Runtime& script, const JointView& view, ObjectPhysicsSource& models);
 
     // --- The saved state (the "runtime" object of a save or snapshot) ---
     /// Writes "hingeLimits" ([lower, upper], each a list of [uid, radians])

@@ -289,7 +289,7 @@ void tickPortables(bool interactPressed, const PortableContext& context) {
             }
         } else if (script::Object* o = script.findObject(c.uid)) {
             const physics::ObjectPhysics* model =
-                o->kind == script::ObjectKind::Other ? context.pickup.places().objectPhysics(o->name) : nullptr;
+                o->kind == script::ObjectKind::Other ? context.pickup.models.objectPhysics(o->name) : nullptr;
             o = script.findObject(c.uid);
             if (o && (namedClass(*o) == "portablebase" || (model && model->dataKind == kSkippedFamily))) {
                 pickUp(c.uid, context);
@@ -303,7 +303,7 @@ void tickPortables(bool interactPressed, const PortableContext& context) {
         if (namedClass(o) != "portablebase" || portables.insertions().contains(o.uid)) continue;
         const int uid = o.uid;
         const glm::vec3 at = o.position + o.offset;
-        const physics::ObjectPhysics* model = context.pickup.places().objectPhysics(o.name);
+        const physics::ObjectPhysics* model = context.pickup.models.objectPhysics(o.name);
         if (model && std::any_of(model->spotSets.begin(), model->spotSets.end(), [](const physics::SpotSet& s) {
                 return std::any_of(s.spots.begin(), s.spots.end(), [](const physics::Spot& p) { return p.kind == 4; });
             }))

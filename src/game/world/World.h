@@ -18,15 +18,14 @@
 #include "game/world/progress/Progress.h"
 #include "game/world/combat/CombatRecords.h"
 #include "game/ai/Enemies.h"
-#include "game/world/records/Objects.h"
 #include "game/world/player/Appearance.h"
 #include "game/world/player/Flashlight.h"
 #include "game/world/player/grapple/GrapplePoint.h"
 #include "game/world/player/Player.h"
 #include "game/world/player/PlayerControls.h"
 #include "game/world/progress/Script.h"
-#include "game/world/records/Uber.h"
-#include "game/world/records/UberPose.h"
+#include "game/world/objects/uber/Uber.h"
+#include "game/world/objects/uber/UberPose.h"
 #include "game/world/settings/GameSwitches.h"
 #include "game/world/water/Water.h"
 #include "game/combat/WeaponMount.h"
@@ -36,6 +35,7 @@
 #include "game/world/objects/bodies/ObjectBodies.h"
 #include "game/world/objects/bodies/ObjectCollision.h"
 #include "game/world/objects/joints/ObjectJoints.h"
+#include "game/world/objects/ObjectClip.h"
 #include "game/world/objects/ObjectInteraction.h"
 #include "game/world/objects/ObjectTick.h"
 #include "game/world/objects/PickupSpots.h"
@@ -95,8 +95,7 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 /// simulated second and read every frame. Game thread only: the unit
 /// streamer's worker never touches it. Members are public plain data,
 /// grouped as the parts of the game that own them; members are destroyed in
-/// reverse declaration order. Members whose steps belong to parts of the
-/// game not built yet hold those parts' records (records/).
+/// reverse declaration order.
 ///
 /// Units: every index into the merged markup list (`units().collision().markups`)
 /// is valid only until the next rebuild of the unit set;

@@ -12,7 +12,7 @@
 
 #include "collision/CollisionPiece.h"
 #include "game/world/objects/bodies/ObjectModels.h"
-#include "game/world/records/Objects.h"
+#include "game/world/objects/bodies/BodyRecords.h"
 #include "physics/Scene.h"
 
 #include <glm/mat4x4.hpp>

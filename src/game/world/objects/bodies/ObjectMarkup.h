@@ -10,7 +10,6 @@
 
 #include "collision/MarkupItem.h"
 #include "game/world/objects/breakables/Breakables.h"
-#include "game/world/records/Objects.h"
 #include "physics/model/ObjectPhysics.h"
 #include "script/Runtime.h"
 
@@ -28,6 +27,12 @@ namespace qz::game {
 
 /// Marks the merged markup slots a refresh saw (one flag per slot).
 using SeenSlots = std::vector<char>;
+
+/// An entry of objectPairs; the merged-world rebuild resets `index`.
+struct ObjectPair {
+    int index = -1;
+    int value = 0;
+};
 
 /// The object markup: (object uid, item number) -> merged markup index of
 /// every item an object carries. Item numbers are model number x 100 + the

@@ -16,7 +16,7 @@
 #include "collision/CollisionMesh.h"
 #include "game/world/player/PlayerState.h"
 #include "game/world/units/LoadedUnit.h"
-#include "game/world/records/Objects.h"
+#include "game/world/objects/breakables/BreakableRecords.h"
 #include "vrx/BigfileSet.h"
 
 #include <glm/vec3.hpp>

@@ -14,9 +14,10 @@
 // scripts' hazard event.
 
 #include "collision/CollisionMesh.h"
+#include "game/world/objects/bodies/BodyRecords.h"
+#include "game/world/objects/hazards/HazardRecords.h"
 #include "game/world/objects/uber/UberObjects.h"
 #include "game/combat/PlayerHealth.h"
-#include "game/world/records/Objects.h"
 #include "game/world/player/PlayerTuning.h"
 #include "game/world/player/PlayerState.h"
 #include "game/world/unit/ObjectPhysicsSource.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/world/records/Objects.h"
+#include "game/world/objects/hazards/HazardRecords.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

@@ -15,11 +15,11 @@
 // watches (tickObjectJoints).
 
 #include "collision/CollisionMesh.h"
+#include "game/world/objects/bodies/BodyRecords.h"
 #include "game/world/objects/joints/HingeLimits.h"
 #include "game/world/objects/uber/UberObjects.h"
-#include "game/world/records/JointSound.h"
-#include "game/world/records/Objects.h"
-#include "game/world/records/Uber.h"
+#include "game/world/objects/joints/JointSound.h"
+#include "game/world/objects/uber/Uber.h"
 #include "game/world/unit/ObjectPhysicsSource.h"
 #include "physics/Scene.h"
 #include "physics/model/ObjectPhysics.h"

@@ -9,7 +9,7 @@
 // part records).
 // Changes: its own state.
 
-#include "game/world/records/Objects.h"
+#include "game/world/objects/portables/Insertion.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/world/records/Uber.h"
+#include "game/world/objects/uber/Uber.h"
 
 #include <glm/mat4x4.hpp>
 

@@ -15,8 +15,8 @@
 
 #include "formats/level/UberObject.h"
 #include "game/world/combat/CombatRecords.h"
-#include "game/world/records/Uber.h"
-#include "game/world/records/UberPose.h"
+#include "game/world/objects/uber/Uber.h"
+#include "game/world/objects/uber/UberPose.h"
 #include "physics/Scene.h"
 #include "physics/model/ObjectPhysics.h"
 #include "script/Runtime.h"

@@ -23,4 +23,13 @@ struct JointSound {
     bool impact = false;       ///< the joint reached an end stop this tick
 };
 
+/// The last tick's sound state of one sounding joint, keyed by (uid, joint).
+struct JointSoundState {
+    float value = 0.0f;
+    float speed = 0.0f;
+    bool valid = false;    ///< value and speed hold the last tick's
+    uint8_t endStop = 0;   ///< 0 between the stops, 1 at the lower, 2 at the upper
+    float idleTime = 1e9f; ///< seconds since the joint last moved
+};
+
 } // namespace qz::game

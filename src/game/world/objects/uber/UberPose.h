@@ -4,7 +4,7 @@
 // computed from stays the same: the object tick, the collision pieces, the
 // markup, the hazards and the render scene all ask for the same poses.
 
-#include "game/world/records/Uber.h"
+#include "game/world/objects/uber/Uber.h"
 #include "scene/model/Skeleton.h"
 
 #include <glm/mat4x4.hpp>

@@ -331,16 +331,9 @@ private:
 } // namespace
 
 SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath) {
-    return buildUnitScene(archives, unitPath, nullptr);
-}
-
-SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
-                         std::shared_ptr<const vrx::Drm> unit) {
-    if (!unit) {
-        std::optional<std::vector<uint8_t>> bytes = archives.read(std::string(unitPath));
-        if (!bytes) throw vrx::FormatError("not in bigfile: " + std::string(unitPath));
-        unit = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
-    }
+    std::optional<std::vector<uint8_t>> bytes = archives.read(std::string(unitPath));
+    if (!bytes) throw vrx::FormatError("not in bigfile: " + std::string(unitPath));
+    auto unit = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
     auto level = std::make_shared<const formats::Level>(loadUnitLevel(*unit));
     std::shared_ptr<const formats::ObjectNames> names;
     if (std::optional<formats::ObjectNames> listed = formats::readObjectList(archives))

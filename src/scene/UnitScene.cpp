@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -344,6 +345,8 @@ SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitP
 SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
                          std::shared_ptr<const vrx::Drm> unit, std::shared_ptr<const formats::Level> level,
                          std::shared_ptr<const formats::ObjectNames> objectNames) {
+    if (!unit || !level)
+        throw std::invalid_argument(std::string(unitPath) + ": no unit file or level record handed to the scene");
     return UnitSceneBuilder(archives, unitPath).build(std::move(unit), std::move(level), std::move(objectNames));
 }
 

@@ -39,8 +39,9 @@ SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitP
 /// loader): its file `unit` parsed from `unitPath`, its level record
 /// `level` (loadUnitLevel of `unit`) and the archives' object list
 /// `objectNames` (null when the archives do not hold it), so that none of
-/// them is read or parsed twice. `unit` and `level` must be set. The scene
-/// keeps no reference to them.
+/// them is read or parsed twice. Throws std::invalid_argument "<unitPath>:
+/// no unit file or level record handed to the scene" when `unit` or `level`
+/// is null. The scene keeps no reference to them.
 SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
                          std::shared_ptr<const vrx::Drm> unit, std::shared_ptr<const formats::Level> level,
                          std::shared_ptr<const formats::ObjectNames> objectNames);

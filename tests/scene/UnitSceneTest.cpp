@@ -30,6 +30,7 @@
 #include <set>
 #include <bit>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,9 @@ TEST(UnitScene, OverAParsedUnitFileReadsNoUnitFromTheArchives) {
     for (std::string& line : expectedWarnings)
         if (line.starts_with(unit)) line.replace(0, unit.size(), path);
     EXPECT_EQ(loaded.warnings, expectedWarnings);
+
+    EXPECT_THROW(buildUnitScene(archives, path, file, nullptr, list), std::invalid_argument);
+    EXPECT_THROW(buildUnitScene(archives, path, nullptr, level, list), std::invalid_argument);
 
     // Without the object list, no placed object.
     const SceneData unnamed = buildUnitScene(archives, path, file, level, nullptr);

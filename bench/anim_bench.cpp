@@ -22,6 +22,7 @@
 #include "support/anim/GameObject.h"
 #include "support/collision/CollisionMeshes.h"
 #include "support/sample/SampleBody.h"
+#include "formats/ObjectList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +92,8 @@ const BenchArchive& archive() {
 void BM_LoadAnimLibrary(benchmark::State& state) {
     const BenchArchive& a = archive();
     for (auto _ : state) {
-        game::AnimLibrary lib = game::loadAnimLibrary(*a.set, "vessra");
+        game::AnimLibrary lib =
+            game::loadAnimLibrary(*a.set, "vessra", formats::readObjectList(*a.set).value_or(formats::ObjectNames{}));
         benchmark::DoNotOptimize(lib.clips.size());
     }
 }
@@ -115,7 +117,8 @@ void BM_LoadAnimLibrary_baseline(benchmark::State& state) {
 BENCHMARK(BM_LoadAnimLibrary_baseline)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 const game::AnimLibrary& library() {
-    static const game::AnimLibrary lib = game::loadAnimLibrary(*archive().set, "vessra");
+    static const game::AnimLibrary lib = game::loadAnimLibrary(
+        *archive().set, "vessra", formats::readObjectList(*archive().set).value_or(formats::ObjectNames{}));
     return lib;
 }
 

@@ -99,7 +99,7 @@ struct OverlayProgram {
         p.text = formats::loadLocalText(options.gameDir, 0);
         std::string error;
         p.ui = app::loadUiResources(*p.archives, &error);
-        p.anims = std::make_unique<game::AnimLibrary>(game::loadAnimLibrary(*p.archives, "vessra"));
+        p.anims = std::make_unique<game::AnimLibrary>(game::loadAnimLibrary(*p.archives, "vessra", *game::loadObjectNames(*p.archives)));
         const vrx::BigfileSet* set = p.archives.get();
         p.world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); },
                                   "sample_unit", *p.anims, game::Spawn{});

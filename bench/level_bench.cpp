@@ -14,6 +14,7 @@
 #include "support/archive/ObjectData.h"
 #include "support/scene/RenderResource.h"
 #include "support/scene/VertexFormat.h"
+#include "vrx/ObjectListPath.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,7 +135,7 @@ struct UnitInstall {
             records.push_back({objectPaths.back(), testkit::writeDrm(file)});
         }
         const std::string list = testkit::writeObjectList(names);
-        records.push_back({"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())});
+        records.push_back({qz::vrx::kObjectListPath, std::vector<uint8_t>(list.begin(), list.end())});
         testkit::writeArchive(dir / "bigfile.000", std::move(records));
         archives = std::make_unique<vrx::BigfileSet>(dir.path(), 1);
     }

@@ -16,6 +16,8 @@
 #include "support/collision/CollisionMeshes.h"
 #include "support/sample/SampleMelee.h"
 #include "support/script/ScriptModel.h"
+#include "vrx/ObjectListPath.h"
+#include "formats/ObjectList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +61,7 @@ struct MeleeScene {
     MeleeScene() {
         const std::string list = testkit::writeObjectList({{1040, "hx_crate"}});
         testkit::writeArchive(dir / "bigfile.000",
-                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                              {{qz::vrx::kObjectListPath, std::vector<uint8_t>(list.begin(), list.end())},
                                {"pc-w\\hx_crate.drm", testkit::gameObjectBytes(testkit::crateObject())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
         world.script.loadPlayerScript(archive.get());
@@ -80,6 +82,7 @@ struct MeleeScene {
         ref.name = "u1";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
+        ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
         world.script.syncUnits({ref});
         for (int k = 0; k < kTracked; ++k) world.script.findObject(1000 + k)->loose = true;
         addPieces();

@@ -30,6 +30,8 @@
 #include "support/physics/PhysicsModel.h"
 #include "support/level/UberDoor.h"
 #include "support/script/ScriptModel.h"
+#include "vrx/ObjectListPath.h"
+#include "formats/ObjectList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,7 +83,7 @@ struct ObjectsScene {
                  const char* className, int count, const std::function<glm::vec3(int)>& at) {
         const std::string list = testkit::writeObjectList({{objectId, name}});
         testkit::writeArchive(dir / "bigfile.000",
-                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                              {{qz::vrx::kObjectListPath, std::vector<uint8_t>(list.begin(), list.end())},
                                {file, std::move(bytes)}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
         world.script.loadPlayerScript(archive.get());
@@ -102,6 +104,7 @@ struct ObjectsScene {
         ref.name = "u1";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
+        ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
         world.script.syncUnits({ref});
     }
 };
@@ -179,7 +182,7 @@ struct ObjectTickScene {
                                                            {testkit::spikes::kObjectId, testkit::spikes::kName},
                                                            {90, "crate"}});
         testkit::writeArchive(dir / "bigfile.000",
-                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                              {{qz::vrx::kObjectListPath, std::vector<uint8_t>(list.begin(), list.end())},
                                {testkit::door::kFile, testkit::writeDrm(testkit::sampleDoorFile())},
                                {testkit::spikes::kFile, testkit::writeDrm(testkit::sampleSpikesFile())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
@@ -209,6 +212,7 @@ struct ObjectTickScene {
         ref.name = "u1";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
+        ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
         world.script.syncUnits({ref});
         game::LoadedUnit floor;
         floor.name = "u1";

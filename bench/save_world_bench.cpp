@@ -14,6 +14,8 @@
 #include "support/archive/ObjectData.h"
 #include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
+#include "vrx/ObjectListPath.h"
+#include "formats/ObjectList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +47,7 @@ struct SaveWorld {
         player.id = 205;
         player.name = "player";
         testkit::writeArchive(dir / "bigfile.000",
-                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                              {{qz::vrx::kObjectListPath, std::vector<uint8_t>(list.begin(), list.end())},
                                {"pc-w\\vessra.drm", sa::assembleBytes({player})}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
 
@@ -78,6 +80,7 @@ struct SaveWorld {
         ref.name = w.units().loaded()[0].name;
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
+        ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
         w.script.loadPlayerScript(archive.get());
         w.script.syncUnits({ref});
 

@@ -9,6 +9,8 @@
 #include "support/archive/ObjectData.h"
 #include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
+#include "vrx/ObjectListPath.h"
+#include "formats/ObjectList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +39,7 @@ struct BigUnit {
         model.animations = {{3, "active_pulling", testkit::AnimSection{}}, {4, "active_idle", testkit::AnimSection{}},
                             {5, "door_opening", testkit::AnimSection{}}, {6, "idle_open", testkit::AnimSection{}}};
         testkit::writeArchive(dir / "bigfile.000",
-                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                              {{qz::vrx::kObjectListPath, std::vector<uint8_t>(list.begin(), list.end())},
                                {"pc-w\\vessra.drm", sa::assembleBytes({player})},
                                {"pc-w\\wall_switch.drm", sa::writeScriptModel(model)},
                                {"pc-w\\big_door.drm", sa::writeScriptModel(model)}});
@@ -68,6 +70,7 @@ struct BigUnit {
         ref.name = "big";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
+        ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
     }
     testkit::TempDir dir;
     std::unique_ptr<vrx::BigfileSet> archive;

@@ -12,6 +12,8 @@
 #include "support/archive/ObjectData.h"
 #include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
+#include "vrx/ObjectListPath.h"
+#include "formats/ObjectList.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/geometric.hpp>
@@ -44,7 +46,7 @@ struct TickUnit {
         player.id = 205;
         player.name = "player";
         testkit::writeArchive(dir / "bigfile.000",
-                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
+                              {{qz::vrx::kObjectListPath, std::vector<uint8_t>(list.begin(), list.end())},
                                {"pc-w\\vessra.drm", sa::assembleBytes({player})}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
 
@@ -88,6 +90,7 @@ struct TickUnit {
         unitRef.name = "tick";
         unitRef.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         unitRef.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*unitRef.drm));
+        unitRef.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
     }
 
     /// A runtime with the unit's objects, kWaiting waiting machines and the

@@ -15,6 +15,8 @@
 #include "support/archive/ObjectData.h"
 #include "support/script/ScriptModel.h"
 #include "support/game/PlayerStep.h"
+#include "formats/ObjectList.h"
+#include "vrx/ObjectListPath.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,13 +36,15 @@ struct BenchInstall {
     BenchInstall() {
         const std::string list = testkit::writeObjectList({{1, "lamp"}, {2, "crate"}});
         testkit::writeArchive(dir / "bigfile.000",
-                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
+                              {{qz::vrx::kObjectListPath, std::vector<uint8_t>(list.begin(), list.end())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
     }
+    std::shared_ptr<const qz::formats::ObjectNames> objectNames; ///< as the unit loader hands it with each unit
 };
 
 /// `count` script units placed side by side, sharing the objects.
-std::vector<game::LoadedUnit> scriptUnits(int count) {
+std::vector<game::LoadedUnit> scriptUnits(int count, const BenchInstall& install) {
     std::vector<game::LoadedUnit> units;
     for (int u = 0; u < count; ++u) {
         sa::ScriptUnit unit;
@@ -61,6 +65,7 @@ std::vector<game::LoadedUnit> scriptUnits(int count) {
         loaded.offset = {float(u) * 4000.0f, 0.0f, 0.0f};
         loaded.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         loaded.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*loaded.drm));
+        loaded.objectNames = install.objectNames;
         units.push_back(std::move(loaded));
     }
     return units;
@@ -78,7 +83,7 @@ void BM_WorldTick(benchmark::State& state) {
     const BenchInstall install;
     game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     world.script.loadPlayerScript(install.archive.get());
-    world.units().loadedForTest() = scriptUnits(int(state.range(0)));
+    world.units().loadedForTest() = scriptUnits(int(state.range(0)), install);
     world.rebuildCollision();
     world.units().setGenerationForTest(world.units().generation() + 1);
     int64_t k = 0;
@@ -100,11 +105,12 @@ void BM_WorldTick_baseline(benchmark::State& state) {
     script::Runtime runtime;
     runtime.loadPlayerScript(install.archive.get());
     std::vector<script::UnitRef> refs;
-    for (const game::LoadedUnit& unit : scriptUnits(int(state.range(0)))) {
+    for (const game::LoadedUnit& unit : scriptUnits(int(state.range(0)), install)) {
         script::UnitRef ref;
         ref.name = unit.name;
         ref.drm = unit.drm;
         ref.level = unit.level;
+        ref.objectNames = unit.objectNames;
         ref.origin = unit.offset;
         refs.push_back(ref);
     }

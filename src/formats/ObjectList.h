@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vrx/BigfileSet.h"
+#include "vrx/ObjectListPath.h"
 
 #include <cstdint>
 #include <map>
@@ -11,12 +12,12 @@
 namespace qz::formats {
 
 /// The archive name of the object list.
-inline constexpr const char* kObjectListPath = "\\cr8\\pc-w\\objectlist.txt";
+using vrx::kObjectListPath;
 
 /// The object list: object id to lower-case object name, ordered by id.
 using ObjectNames = std::map<uint16_t, std::string>;
 
-/// Parses the text of the archive's object list ("\cr8\pc-w\objectlist.txt"):
+/// Parses the text of the archive's object list (kObjectListPath):
 /// object id to lower-case object name, ordered by id. The object's section
 /// file is "pc-w\" + name + ".drm".
 ///

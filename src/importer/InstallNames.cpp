@@ -4,6 +4,7 @@
 #include "vrx/ByteView.h"
 #include "vrx/FormatError.h"
 #include "vrx/NameHash.h"
+#include "vrx/ObjectListPath.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -15,7 +16,6 @@
 namespace qz::importer {
 namespace {
 
-constexpr std::string_view kObjectListName = "\\cr8\\pc-w\\objectlist.txt";
 constexpr std::string_view kUnitListName = "\\cr8\\pc-w\\unitlist.txt";
 constexpr std::string_view kObjlistDatName = "\\cr8\\pc-w\\objlist.dat";
 constexpr std::string_view kExternalPrefix = "namelist:";
@@ -76,7 +76,7 @@ nlohmann::json countObject(const ListNames<Count>& list, const char* countKey) {
 }
 
 void tryArchiveLists(NameRecovery& recovery, std::span<const AnalysedSet> sets, nlohmann::json& lists) {
-    if (const auto bytes = archiveEntry(sets, kObjectListName)) {
+    if (const auto bytes = archiveEntry(sets, vrx::kObjectListPath)) {
         const ListNames<int32_t> list = parseObjectList(*bytes);
         lists["objectlist_txt"] = countObject(list, "parsed");
         tryNameForms(recovery, list.names, "objectlist.txt");

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -331,16 +332,9 @@ private:
 } // namespace
 
 SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath) {
-    return buildUnitScene(archives, unitPath, nullptr);
-}
-
-SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
-                         std::shared_ptr<const vrx::Drm> unit) {
-    if (!unit) {
-        std::optional<std::vector<uint8_t>> bytes = archives.read(std::string(unitPath));
-        if (!bytes) throw vrx::FormatError("not in bigfile: " + std::string(unitPath));
-        unit = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
-    }
+    std::optional<std::vector<uint8_t>> bytes = archives.read(std::string(unitPath));
+    if (!bytes) throw vrx::FormatError("not in bigfile: " + std::string(unitPath));
+    auto unit = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
     auto level = std::make_shared<const formats::Level>(loadUnitLevel(*unit));
     std::shared_ptr<const formats::ObjectNames> names;
     if (std::optional<formats::ObjectNames> listed = formats::readObjectList(archives))
@@ -351,6 +345,8 @@ SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitP
 SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
                          std::shared_ptr<const vrx::Drm> unit, std::shared_ptr<const formats::Level> level,
                          std::shared_ptr<const formats::ObjectNames> objectNames) {
+    if (!unit || !level)
+        throw std::invalid_argument(std::string(unitPath) + ": no unit file or level record handed to the scene");
     return UnitSceneBuilder(archives, unitPath).build(std::move(unit), std::move(level), std::move(objectNames));
 }
 

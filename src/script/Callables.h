@@ -1,7 +1,9 @@
 #pragma once
 
+#include "script/UnitRef.h"
 #include "script/vm/Member.h"
 #include "script/vm/Value.h"
+#include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
 
 #include <glm/vec3.hpp>
@@ -82,6 +84,12 @@ struct Callables {
     /// factor (methods 1 and 23) or the game's own (2 and 24); `scale` is the
     /// factor to reach, `seconds` the ramp time, negative to set it at once.
     std::function<void(bool world, float scale, float seconds)> timeScale;
+    /// The section file and level record of `unit`, a unit away from the
+    /// loaded set, read from `archives` as the unit loader reads them, for
+    /// the imports from it: `name`, `drm` and `level` set, no `drm` when the
+    /// archives do not hold the file; throws what parsing throws. Nothing is
+    /// imported from a unit that is not loaded while it is empty.
+    std::function<UnitRef(const vrx::BigfileSet& archives, const std::string& unit)> unitFile;
 
     // --- Installed by game sound ---
     /// Script sounds: method 5 stops the voice of (uid, slot); the others

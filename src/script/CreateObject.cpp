@@ -320,8 +320,8 @@ void Runtime::createObject(const UnitRef& unit, const std::shared_ptr<vm::Progra
 
 std::optional<Object> Runtime::makeObject(const UnitRef& unit, const std::shared_ptr<vm::Program>& program,
                                           const formats::Intro& intro) {
-    const auto named = objectNames_.find(intro.objectId);
-    if (named == objectNames_.end()) return std::nullopt;
+    const auto named = objectNames().find(intro.objectId);
+    if (named == objectNames().end()) return std::nullopt;
     if (!importing_ && away_.contains(intro.uid)) return std::nullopt;
     const std::string& name = named->second;
     const std::optional<ObjectKind> kind =

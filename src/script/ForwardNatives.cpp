@@ -59,7 +59,7 @@ Answer Natives::uberObject(NativeCall& n) {
     const auto& uber = n.rt.callables_.uber;
     if ((m == 0 || m == 1 || m == 5) && n.selfIs(ValueKind::FieldRef) && uber) {
         const Object* o = n.object();
-        if (!o || !listedName(n.rt.objectNames_, o->name)) return false;
+        if (!o || !listedName(n.rt.objectNames(), o->name)) return false;
         if (m == 5 && n.count() != 0) return false;
         uint32_t command = n.self().slot;
         const vm::Value& a0 = n.arg(0);

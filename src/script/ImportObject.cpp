@@ -38,9 +38,10 @@ bool Runtime::importObject(int uid, const AwayEntry& request) {
         }
         if (!source.drm) source = loadUnitFile(request.home);
         if (!source.drm) return false;
-        if (!program) program = loadProgram(*source.drm, request.home);
-        readObjectNames(false);
-        if (objectNames_.empty()) return false;
+        if (!program)
+            program = source.scripts ? namedProgram(*source.scripts, request.home) : loadProgram(*source.drm, request.home);
+        takeObjectNames(destination->second, false);
+        if (objectNames().empty()) return false;
         const formats::Intro* intro = nullptr;
         for (const formats::Intro& i : source.level->intros)
             if (i.uid == uid) {
@@ -73,11 +74,12 @@ std::vector<int> Runtime::importObjectsNamed(const std::string& name, const std:
     try {
         const UnitRef source = loadUnitFile(sourceUnit);
         if (!source.drm) return imported;
-        readObjectNames(false);
-        if (objectNames_.empty()) return imported;
+        takeObjectNames(units_.at(current.name), false);
+        const formats::ObjectNames& names = objectNames();
+        if (names.empty()) return imported;
         for (const formats::Intro& intro : source.level->intros) {
-            const auto named = objectNames_.find(intro.objectId);
-            if (named == objectNames_.end() || named->second != name) continue;
+            const auto named = names.find(intro.objectId);
+            if (named == names.end() || named->second != name) continue;
             if (findObject(intro.uid) || away_.contains(intro.uid)) continue;
             away_[intro.uid] = AwayEntry{sourceUnit, current.name, intro.position};
             if (importObject(intro.uid, away_[intro.uid])) {

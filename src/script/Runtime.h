@@ -132,8 +132,9 @@ public:
     void moveObjectToUnit(int uid, const std::string& unit);
     /// A unit by name with its section file and level record: an active
     /// unit's own, else a one-entry cache of the last unit read, else read
-    /// from the archive and parsed (file and level record once); no `drm`
-    /// when the archive does not hold it. Throws what parsing throws.
+    /// from the archive through the installed `Callables::unitFile`; no
+    /// `drm` when the archive does not hold it or nothing is installed.
+    /// Throws what reading it throws.
     UnitRef loadUnitFile(const std::string& name);
 
     // --- Player script, unit scripts, unit synchronisation ---
@@ -256,8 +257,10 @@ public:
     void forgetPlayerPosition() { hasLastPlayerPosition_ = false; }
     /// The archive set loadPlayerScript stored; null before.
     const vrx::BigfileSet* archive() const { return archive_; }
-    /// The game's object list: object id -> lower-case object name.
-    const std::map<uint16_t, std::string>& objectNames() const { return objectNames_; }
+    /// The game's object list: object id -> lower-case object name, as the
+    /// first unit that carried it handed it (UnitRef::objectNames); empty
+    /// before.
+    const formats::ObjectNames& objectNames() const;
     void setPlayerUnit(std::string unit) { playerUnit_ = std::move(unit); }
     void setFollowers(std::vector<int32_t> uids) { followers_ = std::move(uids); }
     void setUnitEvent(UnitEvent event) { unitEvent_ = event; }
@@ -358,7 +361,10 @@ private:
     void addObject(Object o, bool fire);
     /// The program of `classes`, named `name`.
     static std::shared_ptr<vm::Program> namedProgram(std::vector<vm::ScriptClass> classes, const std::string& name);
-    void readObjectNames(bool required);
+    /// Keeps `unit`'s object list while the runtime has none or an empty
+    /// one; with `required`, throws vrx::FormatError "<list path> not in
+    /// bigfile" when neither the runtime nor `unit` has one.
+    void takeObjectNames(const UnitRef& unit, bool required);
     std::shared_ptr<const AnimSet> animSet(const std::string& name, ObjectKind kind);
     void attachGraph(Object& object, const UnitRef& unit, const formats::Intro& intro);
     std::shared_ptr<const GraphSet> buildGraphSet(const std::string& model, bool graphOnly);
@@ -460,7 +466,7 @@ private:
     mutable const Object* specialStorage_ = nullptr;
     mutable size_t specialCovered_ = 0;
     mutable uint64_t specialBuilds_ = 0; ///< times the list was made anew
-    std::map<uint16_t, std::string> objectNames_;
+    std::shared_ptr<const formats::ObjectNames> objectNames_; ///< null until a unit hands one
     std::map<std::string, std::shared_ptr<const AnimSet>> animSets_;
     std::map<std::string, std::shared_ptr<const GraphSet>> graphSets_;
     std::map<std::string, uint32_t> modelFlags_;

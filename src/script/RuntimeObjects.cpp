@@ -4,7 +4,6 @@
 
 #include "formats/ObjectBase.h"
 #include "formats/level/Level.h"
-#include "scene/UnitLevel.h"
 #include "vrx/FormatError.h"
 
 #include <utility>
@@ -60,13 +59,9 @@ void Runtime::moveObjectToUnit(int uid, const std::string& unit) {
 UnitRef Runtime::loadUnitFile(const std::string& name) {
     if (const auto u = units_.find(name); u != units_.end() && u->second.drm && u->second.level) return u->second;
     if (unitFileCache_.name == name && unitFileCache_.drm) return unitFileCache_;
-    if (!archive_) return {};
-    std::optional<std::vector<uint8_t>> bytes = archive_->read("pc-w\\" + name + ".drm");
-    if (!bytes) return {};
-    UnitRef unit;
-    unit.name = name;
-    unit.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
-    unit.level = std::make_shared<const formats::Level>(scene::loadUnitLevel(*unit.drm));
+    if (!archive_ || !callables_.unitFile) return {};
+    UnitRef unit = callables_.unitFile(*archive_, name);
+    if (!unit.drm) return {};
     unitFileCache_ = unit;
     return unit;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/ObjectList.h"
 #include "formats/level/Intro.h"
 #include "formats/level/Level.h"
 #include "script/vm/Program.h"
@@ -34,6 +35,10 @@ struct UnitRef {
     /// when it loaded; set whenever `drm` is (a unit without it makes no
     /// objects).
     std::shared_ptr<const formats::Level> level;
+    /// The archives' object list as the unit's load read it, by which the
+    /// unit's intros name their objects; null when the archives do not hold
+    /// it (a unit without it makes no objects).
+    std::shared_ptr<const formats::ObjectNames> objectNames;
     /// The classes of the unit's script sections in section order, read
     /// once when the unit loaded; empty: they are read from `drm` when the
     /// unit's objects are made.

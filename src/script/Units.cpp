@@ -41,14 +41,18 @@ std::shared_ptr<vm::Program> Runtime::namedProgram(std::vector<vm::ScriptClass> 
     return program;
 }
 
-void Runtime::readObjectNames(bool required) {
-    if (!objectNames_.empty() || !archive_) return;
-    std::optional<std::map<uint16_t, std::string>> names = formats::readObjectList(*archive_);
-    if (!names) {
-        if (required) throw vrx::FormatError(std::string(formats::kObjectListPath) + " not in bigfile");
+const formats::ObjectNames& Runtime::objectNames() const {
+    static const formats::ObjectNames none;
+    return objectNames_ ? *objectNames_ : none;
+}
+
+void Runtime::takeObjectNames(const UnitRef& unit, bool required) {
+    if (objectNames_ && !objectNames_->empty()) return;
+    if (unit.objectNames) {
+        objectNames_ = unit.objectNames;
         return;
     }
-    objectNames_ = std::move(*names);
+    if (required && !objectNames_) throw vrx::FormatError(std::string(formats::kObjectListPath) + " not in bigfile");
 }
 
 void Runtime::loadPlayerScript(const vrx::BigfileSet* archive) {
@@ -95,7 +99,7 @@ void Runtime::runUnitScript(const std::string& unit) {
 void Runtime::loadUnitObjects(const UnitRef& unit) {
     if (!archive_ || !unit.drm || !unit.level) return;
     loadedUnits_.insert(unit.name);
-    readObjectNames(true);
+    takeObjectNames(unit, true);
     const formats::Level& level = *unit.level;
     const std::shared_ptr<vm::Program> program =
         unit.scripts ? namedProgram(*unit.scripts, unit.name) : loadProgram(*unit.drm, unit.name);

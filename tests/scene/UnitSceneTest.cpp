@@ -30,6 +30,7 @@
 #include <set>
 #include <bit>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -223,26 +224,30 @@ TEST(UnitScene, OverAParsedUnitFileReadsNoUnitFromTheArchives) {
     const vrx::BigfileSet archives(dir.path(), 1);
     const SceneData read = buildUnitScene(archives, testkit::sample::kUnit);
 
-    // The archives hold no file of this name: the scene is the handed file's.
+    // The archives hold no file of this name: over the records the unit's
+    // load read, the scene is the handed file's.
     const std::string path = "pc-w\\handed.drm";
     const auto file = std::make_shared<const vrx::Drm>(vrx::parseDrm(*archives.read(testkit::sample::kUnit)));
-    const SceneData handed = buildUnitScene(archives, path, file);
+    const auto level = std::make_shared<const formats::Level>(loadUnitLevel(*file));
+    const auto list = std::make_shared<const formats::ObjectNames>(*formats::readObjectList(archives));
+    const SceneData loaded = buildUnitScene(archives, path, file, level, list);
     std::vector<std::string> expected = names(read);
     const std::string unit = testkit::sample::kUnit;
     for (std::string& name : expected)
         if (name.starts_with(unit)) name.replace(0, unit.size(), path);
-    EXPECT_EQ(names(handed), expected);
-    EXPECT_EQ(handed.textures.size(), read.textures.size());
-    EXPECT_EQ(handed.materials.size(), read.materials.size());
-    EXPECT_EQ(handed.environment.lights.size(), read.environment.lights.size());
-
-    // Over the records the unit's load read, the same scene; without the
-    // object list, no placed object.
-    const auto level = std::make_shared<const formats::Level>(loadUnitLevel(*file));
-    const auto list = std::make_shared<const formats::ObjectNames>(*formats::readObjectList(archives));
-    const SceneData loaded = buildUnitScene(archives, path, file, level, list);
     EXPECT_EQ(names(loaded), expected);
-    EXPECT_EQ(loaded.warnings, handed.warnings);
+    EXPECT_EQ(loaded.textures.size(), read.textures.size());
+    EXPECT_EQ(loaded.materials.size(), read.materials.size());
+    EXPECT_EQ(loaded.environment.lights.size(), read.environment.lights.size());
+    std::vector<std::string> expectedWarnings = read.warnings;
+    for (std::string& line : expectedWarnings)
+        if (line.starts_with(unit)) line.replace(0, unit.size(), path);
+    EXPECT_EQ(loaded.warnings, expectedWarnings);
+
+    EXPECT_THROW(buildUnitScene(archives, path, file, nullptr, list), std::invalid_argument);
+    EXPECT_THROW(buildUnitScene(archives, path, nullptr, level, list), std::invalid_argument);
+
+    // Without the object list, no placed object.
     const SceneData unnamed = buildUnitScene(archives, path, file, level, nullptr);
     EXPECT_LT(unnamed.meshes.size(), loaded.meshes.size());
     EXPECT_EQ(std::count(unnamed.warnings.begin(), unnamed.warnings.end(),

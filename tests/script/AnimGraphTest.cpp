@@ -113,7 +113,7 @@ struct GraphGame {
         sa::ScriptUnit unit;
         unit.classes = {machine, scriptClass(210, "animated"), instance};
         unit.intros = {intro(1, 1, 101)};
-        game.rt.syncUnits({unitRef("u1", unit)});
+        game.sync({unitRef("u1", unit)});
     }
     static sa::ScriptModel model() {
         sa::ScriptModel m;

@@ -60,7 +60,7 @@ TEST(CreateObject, KindFollowsNameClassAndData) {
         {intro(24, 6, 555), ObjectKind::Other},       // a class the unit does not define: no instance
     };
     for (const Case& c : cases) unit.intros.push_back(c.intro);
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
 
     for (const Case& c : cases) {
         const Object* o = game.rt.findObject(c.intro.record.uid);
@@ -93,7 +93,7 @@ TEST(CreateObject, ReadsTheTagAndFillsPlayerFields) {
     sa::IntroData sphere = shape(TriggerShape::Sphere, glm::vec3(0.0f), 4.5f);
     sphere.tag = 9;
     unit.intros = {withData(intro(1, 1, 101), tagged), intro(2, 1, 101), withData(intro(3, 2), sphere)};
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
 
     EXPECT_EQ(game.object(1).introTag, 77);
     EXPECT_EQ(game.object(2).introTag, 0) << "no intro data";
@@ -117,7 +117,7 @@ TEST(CreateObject, AnObjectWhoseDataDoesNotReadIsLeftOut) {
     sa::IntroData cut = shape(TriggerShape::Box);
     cut.size = 40; // the last record of its section: the shape at 48 lies past its end
     unit.intros = {intro(1, 2, 101), withData(intro(2, 1), shape(TriggerShape::Box)), withData(intro(3, 1), cut)};
-    EXPECT_NO_THROW(game.rt.syncUnits({unitRef("u1", unit)}));
+    EXPECT_NO_THROW(game.sync({unitRef("u1", unit)}));
     EXPECT_NE(game.rt.findObject(1), nullptr);
     EXPECT_NE(game.rt.findObject(2), nullptr);
     EXPECT_EQ(game.rt.findObject(3), nullptr);
@@ -137,7 +137,7 @@ TEST(CreateObject, LinksHoldTheReferencesEachHandlerReads) {
     sa::ScriptUnit unit;
     unit.classes = {lamp};
     unit.intros = {intro(1, 1, 101), intro(2, 2), intro(3, 3)};
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
 
     const auto& links = game.object(1).links;
     EXPECT_EQ(links.at(55), (std::vector<int32_t>{3, 2}));
@@ -161,7 +161,7 @@ TEST(CreateObject, SwitchesAndDoorsTakeTheirAnimationSets) {
     sa::ScriptUnit unit;
     unit.classes = {scriptClass(101, "doorscript")};
     unit.intros = {intro(1, 1), intro(2, 2), intro(3, 2, 101), intro(4, 3)};
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
 
     const Object& s = game.object(1);
     ASSERT_TRUE(s.clipNames);
@@ -198,7 +198,7 @@ TEST(CreateObject, ModelFlagAndGraphStartState) {
     sa::IntroData outOfRange;
     outOfRange.graphStart = 3;
     unit.intros = {intro(1, 1, 101), withData(intro(2, 1, 101), start), withData(intro(3, 1, 101), outOfRange)};
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
 
     EXPECT_TRUE(game.object(1).modelFlag);
     ASSERT_TRUE(game.object(1).graph);

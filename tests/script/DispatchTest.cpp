@@ -259,7 +259,7 @@ TEST(Dispatch, AScriptCallingABadNativeFaultsOncePerMessage) {
     unit.classes = {test::scriptClass(200, "gamebase", gamebase), test::scriptClass(201, "nobody", {sa::nativeFunction(0)}),
                     test::scriptClass(101, "lamp", {sa::handler(72, first), sa::handler(73, second)})};
     unit.intros = {test::intro(1, 1, 101)};
-    game.rt.syncUnits({test::unitRef("u1", unit)});
+    game.sync({test::unitRef("u1", unit)});
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2; ++i) {
         game.rt.startHandler(1, 72, {});

@@ -31,7 +31,7 @@ TEST(Events, CreatedObjectsRunTheClassBodyThenTheStartHandler) {
     sa::ScriptUnit unit;
     unit.classes = {crate};
     unit.intros = {intro(1, 1, 101)};
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
     EXPECT_EQ(game.object(1).instance->fields.at(8), 42u);
     EXPECT_FALSE(game.object(1).startPending);
     EXPECT_TRUE(game.rt.eventLog().empty()) << "kinds 7 and 8 are not logged";
@@ -48,7 +48,7 @@ TEST(Events, AnObjectWithoutAClassHearsItsStartOnce) {
     box.extents = glm::vec3(1.0f);
     unit.intros = {intro(1, 1), intro(2, 2, 101)};
     unit.intros[0].data = box;
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
     ASSERT_EQ(game.object(1).instance, nullptr);
     EXPECT_FALSE(game.object(1).startPending);
     EXPECT_FALSE(game.object(2).startPending);
@@ -62,7 +62,7 @@ TEST(Events, NativesFailAndTheFaultIsPrintedOncePerMessage) {
     sa::ScriptUnit unit;
     unit.classes = {natives(), scriptClass(101, "lamp", {failingHandler(72, 8)})};
     unit.intros = {intro(1, 1, 101)};
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
 
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) game.rt.fireObjectEvent(1, game.object(1), true);
@@ -85,7 +85,7 @@ TEST(Events, UnhandledEventsForwardAlongLinksAndOpenDoors) {
     std::vector<std::vector<Event>> logs;
     for (int run = 0; run < 2; ++run) {
         Game g({{1, "lamp"}, {2, "big_door"}, {3, "bell"}, {4, "gong"}});
-        g.rt.syncUnits({unitRef("u1", unit)});
+        g.sync({unitRef("u1", unit)});
         testing::internal::CaptureStderr();
         g.rt.fireObjectEvent(5, g.object(1), true);
         EXPECT_EQ(g.object(2).state, 2) << "a door without clips opens at once";
@@ -106,7 +106,7 @@ TEST(Events, HandlersThatRunFineDoNotForward) {
     sa::ScriptUnit unit;
     unit.classes = {scriptClass(101, "lamp", {sa::handler(55, {sa::op(0x0F, 12), sa::op(0x7B)})}, {test::objectRef(12, 2)})};
     unit.intros = {intro(1, 1, 101), intro(2, 2)};
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
     game.rt.fireObjectEvent(5, game.object(1), true);
     EXPECT_EQ(game.rt.eventLog(), (std::vector<Event>{{5, 1, 1, 0}}));
     EXPECT_EQ(game.object(2).state, 0);
@@ -125,7 +125,7 @@ TEST(Events, NestedRunsAreCutAtTheBoundAndReportedOnce) {
     sa::ScriptUnit unit;
     unit.classes = {bouncer};
     unit.intros = {intro(4, 1, 101), intro(5, 1, 101)};
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
     game.object(4).instance->fields[12] = 5;
     game.object(5).instance->fields[12] = 4;
 
@@ -156,7 +156,7 @@ TEST(Events, MemberChangesAreDeliveredAfterTheRun) {
     sa::ScriptUnit unit;
     unit.classes = {crate};
     unit.intros = {intro(1, 1, 101)};
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
 
     EXPECT_TRUE(game.rt.queueMemberChange(1, 12, 5, 33));
     EXPECT_EQ(game.object(1).instance->fields.count(16), 0u) << "queued, not delivered";
@@ -173,19 +173,19 @@ TEST(Events, UnitScriptsRunOnceTheirUnitIsActive) {
     UnitRef background = active;
     background.background = true;
 
-    game.rt.syncUnits({background});
+    game.sync({background});
     ASSERT_EQ(game.rt.globalInstances().size(), 1u);
     const std::shared_ptr<vm::Instance> global = game.rt.globalInstances().begin()->second;
     EXPECT_EQ(global->fields.count(8), 0u) << "a background unit's script waits";
     EXPECT_TRUE(game.rt.deferredUnits().contains("u1"));
     EXPECT_TRUE(game.rt.backgroundUnits().contains("u1"));
 
-    game.rt.syncUnits({active});
+    game.sync({active});
     EXPECT_EQ(global->fields.at(8), 7u);
     EXPECT_FALSE(game.rt.deferredUnits().contains("u1"));
     EXPECT_EQ(game.rt.unitScripts().count("u1"), 1u);
 
-    game.rt.syncUnits({});
+    game.sync({});
     EXPECT_TRUE(game.rt.globalInstances().empty()) << "the unit's global instance goes with it";
     EXPECT_TRUE(game.rt.unitScripts().empty());
 }

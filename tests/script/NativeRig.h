@@ -53,7 +53,7 @@ struct NativeRig {
         sa::ScriptUnit unit;
         unit.classes = {lamp, door};
         unit.intros = {intro(1, 1, 101), intro(2, 2, 102), intro(3, 3, 101), intro(4, 4, 101), intro(5, 5, 101)};
-        rt().syncUnits({unitRef("u1", unit)});
+        game.sync({unitRef("u1", unit)});
     }
 
     Runtime& rt() { return game.rt; }

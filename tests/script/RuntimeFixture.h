@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/ObjectList.h"
 #include "script/Runtime.h"
 #include "scene/UnitLevel.h"
 #include "support/archive/Archive.h"
@@ -19,7 +20,9 @@ namespace qz::script::test {
 namespace sa = testkit::script;
 
 /// An install with an object list, a player script and model files, and a
-/// runtime reading it.
+/// runtime reading it, with the unit loader's part the World plays: the
+/// units it hands carry the install's object list, and a unit away from
+/// the loaded set is read from the install.
 struct Game {
     /// `names`: the object list; `player`: the classes of the player script
     /// (none: no player file); `files`: further archive records.
@@ -30,7 +33,23 @@ struct Game {
         if (!player.empty()) files.push_back({"pc-w\\vessra.drm", sa::assembleBytes(player)});
         testkit::writeArchive(dir / "bigfile.000", std::move(files));
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        objectNames = std::make_shared<const formats::ObjectNames>(*formats::readObjectList(*archive));
+        rt.callables().unitFile = [](const vrx::BigfileSet& archives, const std::string& unit) {
+            UnitRef read;
+            read.name = unit;
+            if (std::optional<std::vector<uint8_t>> bytes = archives.read("pc-w\\" + unit + ".drm")) {
+                read.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
+                read.level = std::make_shared<const formats::Level>(scene::loadUnitLevel(*read.drm));
+            }
+            return read;
+        };
         rt.loadPlayerScript(archive.get());
+    }
+
+    /// The World's unit sync: `units`, each carrying the install's object list.
+    void sync(std::vector<UnitRef> units) {
+        for (UnitRef& unit : units) unit.objectNames = objectNames;
+        rt.syncUnits(units);
     }
 
     Object& object(int uid) {
@@ -41,6 +60,7 @@ struct Game {
 
     testkit::TempDir dir;
     std::unique_ptr<vrx::BigfileSet> archive;
+    std::shared_ptr<const formats::ObjectNames> objectNames;
     Runtime rt;
 };
 
@@ -52,6 +72,16 @@ inline UnitRef unitRef(const std::string& name, const sa::ScriptUnit& unit, int3
     u.level = std::make_shared<const formats::Level>(scene::loadUnitLevel(*u.drm));
     u.origin = unit.origin;
     u.scriptClassId = scriptClass;
+    return u;
+}
+
+/// The same for a unit of the install `archives`, carrying its object list
+/// (none when the install has none) as the unit loader hands it with each
+/// unit.
+inline UnitRef unitRef(const std::string& name, const sa::ScriptUnit& unit, const vrx::BigfileSet& archives) {
+    UnitRef u = unitRef(name, unit);
+    if (std::optional<formats::ObjectNames> names = formats::readObjectList(archives))
+        u.objectNames = std::make_shared<const formats::ObjectNames>(std::move(*names));
     return u;
 }
 

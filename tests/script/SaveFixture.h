@@ -85,7 +85,7 @@ inline bool callNative(Runtime& rt, const char* cls, unsigned method, vm::Value 
 struct SaveGame {
     SaveGame() : game({{1, "crate"}}, {scriptClass(Runtime::kPlayerClass, "vessra", {}, {sa::member(1, 8)})}) {
         game.rt.setTickLength(1.0 / 60.0);
-        game.rt.syncUnits({units.u1, units.u2});
+        game.sync({units.u1, units.u2});
     }
     Runtime& rt() { return game.rt; }
 

@@ -50,7 +50,7 @@ struct TickScene {
         sa::ScriptUnit unit;
         unit.classes = {light, channel, lamp};
         unit.intros = {intro(1, 1, 101), intro(3, 2, 101)};
-        game.rt.syncUnits({unitRef("u1", unit)});
+        game.sync({unitRef("u1", unit)});
         for (int uid : {1, 3}) game.object(uid).instance->fields[kChannelSlot] = 3;
         Callables& cb = game.rt.callables();
         cb.light = [this](int uid, unsigned, unsigned, Callables::Values, unsigned&) {
@@ -197,7 +197,7 @@ TEST(Tick, UseActionChoosesTheNearestSwitchOnce) {
         Game game({{1, "switch_a"}, {2, "switch_b"}});
         sa::ScriptUnit unit;
         unit.intros = {intro(1, 1, 0, row.a), intro(2, 2, 0, row.b)};
-        game.rt.syncUnits({unitRef("u1", unit)});
+        game.sync({unitRef("u1", unit)});
         ASSERT_EQ(game.object(1).kind, ObjectKind::Switch);
         game.rt.tick({glm::vec3(0.0f), true, 0});
         EXPECT_EQ(game.rt.usedUid(), row.used) << row.what;
@@ -206,7 +206,7 @@ TEST(Tick, UseActionChoosesTheNearestSwitchOnce) {
     Game game({{1, "switch_a"}});
     sa::ScriptUnit unit;
     unit.intros = {intro(1, 1, 0, glm::vec3(10, 0, 0))};
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
     game.object(1).resetDelay = 0.0f;
     std::vector<int32_t> used;
     for (const bool held : {true, true, true, false, true}) {
@@ -391,7 +391,7 @@ TEST(Tick, AStickyIntSetInItsOwnChangeHandlerIsNotNotifiedAgain) {
     sa::ScriptUnit unit;
     unit.classes = {light, sticky, lamp};
     unit.intros = {intro(1, 1, 101)};
-    game.rt.syncUnits({unitRef("u1", unit)});
+    game.sync({unitRef("u1", unit)});
     int traced = 0;
     game.rt.callables().light = [&](int, unsigned, unsigned, Callables::Values, unsigned&) {
         ++traced;

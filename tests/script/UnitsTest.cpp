@@ -1,6 +1,7 @@
 // Keeping the objects in step with the loaded units: leaving and returning
 // units, deferred intros, imports, and the points where saves plug in.
 #include "RuntimeFixture.h"
+#include "support/archive/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,11 @@ sa::ScriptUnit crateUnit() {
 TEST(Units, LeavingAUnitStashesItsObjectsUntilItReturns) {
     Game game({{1, "crate"}});
     const UnitRef u1 = unitRef("u1", crateUnit());
-    game.rt.syncUnits({u1});
+    game.sync({u1});
     ASSERT_EQ(game.rt.objects().size(), 3u);
     game.object(2).state = 2;
 
-    game.rt.syncUnits({});
+    game.sync({});
     EXPECT_TRUE(game.rt.objects().empty());
     const json& stashed = game.rt.savedState().pendingStates;
     ASSERT_EQ(stashed.size(), 3u) << "each class body set field 8";
@@ -42,7 +43,7 @@ TEST(Units, LeavingAUnitStashesItsObjectsUntilItReturns) {
     EXPECT_EQ(stashed.at("1").at("scriptFields"), (json{{"8", 42}}));
     EXPECT_TRUE(game.rt.loadedUnits().empty());
 
-    game.rt.syncUnits({u1});
+    game.sync({u1});
     EXPECT_EQ(game.object(2).state, 2);
     EXPECT_EQ(game.object(1).state, 0);
     EXPECT_TRUE(game.rt.savedState().pendingStates.empty());
@@ -55,18 +56,42 @@ TEST(Units, DeferredIntrosAreMadeWhenBorn) {
     unit.intros[1].record.flags[2] = 0x02;
     unit.intros[2].record.flags[2] = 0x80;
     const UnitRef u1 = unitRef("u1", unit);
-    game.rt.syncUnits({u1});
+    game.sync({u1});
     EXPECT_EQ(game.rt.objects().size(), 1u);
     EXPECT_EQ(game.rt.deferred().size(), 2u);
 
     game.rt.born().push_back(3);
-    game.rt.syncUnits({u1});
+    game.sync({u1});
     ASSERT_NE(game.rt.findObject(3), nullptr);
     EXPECT_EQ(game.object(3).instance->fields.at(8), 42u) << "made with its created handlers";
     EXPECT_EQ(game.rt.findObject(2), nullptr);
 
-    game.rt.syncUnits({});
+    game.sync({});
     EXPECT_TRUE(game.rt.deferred().empty()) << "deferred intros go with their unit";
+}
+
+TEST(Units, TheObjectListComesWithTheUnits) {
+    // The runtime names objects by the list the units carry, not by its own
+    // reading of the archives (which hold a list naming nothing here).
+    Game game({});
+    const UnitRef bare = unitRef("u1", crateUnit());
+    EXPECT_EQ(testkit::formatErrorOf([&] { game.rt.syncUnits({bare}); }), "\\cr8\\pc-w\\objectlist.txt not in bigfile");
+    EXPECT_TRUE(game.rt.objects().empty());
+
+    UnitRef named = bare;
+    named.objectNames = std::make_shared<const formats::ObjectNames>(formats::ObjectNames{{1, "crate"}});
+    game.rt.syncUnits({}); // the failed unit is forgotten, as when it leaves
+    game.rt.syncUnits({named});
+    EXPECT_EQ(game.rt.objects().size(), 3u);
+    EXPECT_EQ(game.rt.objectNames(), *named.objectNames);
+
+    // Once named, a unit without a list of its own is named by the kept one.
+    game.rt.syncUnits({named, unitRef("u2", [] {
+                           sa::ScriptUnit unit = crateUnit();
+                           for (sa::UnitIntro& i : unit.intros) i.record.uid += 10;
+                           return unit;
+                       }())});
+    EXPECT_EQ(game.rt.objects().size(), 6u);
 }
 
 TEST(Units, ImportsBringObjectsFromAnUnloadedUnit) {
@@ -76,7 +101,14 @@ TEST(Units, ImportsBringObjectsFromAnUnloadedUnit) {
     sa::ScriptUnit here;
     here.origin = {100.0f, 0.0f, 0.0f};
     const UnitRef current = unitRef("here", here);
-    game.rt.syncUnits({current});
+    game.sync({current});
+
+    // The unit away from the loaded set is read through the reader the
+    // World installs: without one, nothing comes.
+    const auto reader = game.rt.callables().unitFile;
+    game.rt.callables().unitFile = nullptr;
+    EXPECT_TRUE(game.rt.importObjectsNamed("crate", "home", current).empty());
+    game.rt.callables().unitFile = reader;
 
     EXPECT_TRUE(game.rt.importObjectsNamed("barrel", "home", current).empty());
     const std::vector<int> imported = game.rt.importObjectsNamed("crate", "home", current);
@@ -89,17 +121,17 @@ TEST(Units, ImportsBringObjectsFromAnUnloadedUnit) {
     EXPECT_EQ(game.rt.away().at(2).home, "home");
     EXPECT_TRUE(game.rt.importObjectsNamed("crate", "home", current).empty()) << "imported once";
 
-    game.rt.syncUnits({current});
+    game.sync({current});
     EXPECT_EQ(game.rt.objects().size(), 3u) << "imported objects stay with the unit that holds them";
 
     // The holding unit leaves with the object moved by one unit along x; the
     // away entry keeps where it was, and the object is imported there again.
     game.object(2).offset += glm::vec3(1.0f, 0.0f, 0.0f);
-    game.rt.syncUnits({});
+    game.sync({});
     EXPECT_TRUE(game.rt.objects().empty());
     ASSERT_TRUE(game.rt.away().contains(2));
     EXPECT_EQ(game.rt.away().at(2).position, glm::vec3(6.0f, 6.0f, 7.0f)) << "relative to the holding unit's origin";
-    game.rt.syncUnits({current});
+    game.sync({current});
     ASSERT_NE(game.rt.findObject(2), nullptr);
     EXPECT_EQ(game.object(2).position + game.object(2).offset, glm::vec3(106.0f, 6.0f, 7.0f));
     EXPECT_EQ(game.object(2).unit, "here");
@@ -111,7 +143,7 @@ TEST(Units, SavedLiveRecordsReplaceTheCreatedHandlers) {
     saved.restoreUids = {1, 2};
     saved.savedObjects[1] = json::array({nullptr, json::array(), true, {{"tracksVessra", true}, {"added", {4, 9}}}});
     saved.savedObjects[2] = json::array({nullptr, json::array(), "not a flag", json::object()});
-    game.rt.syncUnits({unitRef("u1", crateUnit())});
+    game.sync({unitRef("u1", crateUnit())});
 
     const Object& restored = game.object(1);
     EXPECT_TRUE(restored.startPending);
@@ -135,7 +167,7 @@ TEST(Units, PendingMachinesWaitForTheirInstance) {
     EXPECT_EQ(game.rt.savedState().savedMachines.size(), 2u) << "no instance yet: both stay";
     EXPECT_TRUE(game.rt.objectlessMachines().empty());
 
-    game.rt.syncUnits({unitRef("u1", crateUnit())});
+    game.sync({unitRef("u1", crateUnit())});
     ASSERT_EQ(game.rt.objectlessMachines().size(), 1u);
     EXPECT_EQ(game.rt.objectlessMachines()[0].uid, 2);
     EXPECT_EQ(game.rt.objectlessMachines()[0].machine->wait(), 0.5f);
@@ -149,11 +181,11 @@ TEST(Units, TheSameInputsGiveTheSameObjectsOrderAndLog) {
         sa::ScriptUnit unit = crateUnit();
         unit.intros[1].record.flags[2] = 0x02;
         const UnitRef u1 = unitRef("u1", unit);
-        game.rt.syncUnits({u1});
+        game.sync({u1});
         game.rt.fireObjectEvent(1, game.object(1), true);
         game.rt.fireObjectEvent(3, game.object(3), true);
         game.rt.born().push_back(2);
-        game.rt.syncUnits({u1});
+        game.sync({u1});
         game.rt.startHandler(2, 9, {});
         std::vector<std::tuple<int, std::string, ObjectKind, decltype(vm::Instance::fields), bool>> objects;
         for (const Object& o : game.rt.objects())
@@ -170,7 +202,7 @@ TEST(Units, TheSameInputsGiveTheSameObjectsOrderAndLog) {
 
 TEST(Ordering, ObjectsFollowTheSavedOrder) {
     Game game({{1, "crate"}});
-    game.rt.syncUnits({unitRef("u1", crateUnit())});
+    game.sync({unitRef("u1", crateUnit())});
     const uint64_t changes = game.rt.changeCount();
     const auto order = [&] {
         std::vector<int> uids;

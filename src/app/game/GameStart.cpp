@@ -98,7 +98,9 @@ void GameProgram::makeWorld() {
     start.unitName = startUnitName(options);
     if (!options.cine.empty()) start.unitName = cinematicUnit(*archives, options.cine);
     start.spawn = spawnOf(options);
-    anims = std::make_unique<game::AnimLibrary>(game::loadAnimLibrary(*archives, "vessra"));
+    const std::shared_ptr<const formats::ObjectNames> objectNames = game::loadObjectNames(*archives);
+    anims = std::make_unique<game::AnimLibrary>(
+        game::loadAnimLibrary(*archives, "vessra", objectNames ? *objectNames : formats::ObjectNames{}));
     const vrx::BigfileSet* set = archives.get();
     world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); }, start.unitName,
                             *anims, start.spawn.value_or(game::Spawn{}));

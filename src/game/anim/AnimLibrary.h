@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/ObjectList.h"
 #include "formats/anim/Clip.h"
 #include "game/anim/IkSetup.h"
 #include "game/anim/MeleeTuning.h"
@@ -120,9 +121,13 @@ struct AnimLibrary {
 /// "pc-w\" + model + ".drm" with its clips, melee tuning, outfit members and
 /// markers, the seven weapons with their clips and records, the motorcycle,
 /// the grapple, player object, inverse kinematics, grenade, general bank and
-/// the switch objects' clips. Throws std::runtime_error "<path> not in
-/// bigfile" for a missing player model or weapon file and for a missing
-/// clip, and lets the readers' vrx::FormatError through.
-AnimLibrary loadAnimLibrary(const vrx::BigfileSet& bigfiles, const std::string& model);
+/// the switch objects' clips. `objectNames` is the archives' object list
+/// (empty when they do not hold it) by which the weapons name their
+/// projectiles; without it no projectile is found. Throws
+/// std::runtime_error "<path> not in bigfile" for a missing player model or
+/// weapon file and for a missing clip, and lets the readers'
+/// vrx::FormatError through.
+AnimLibrary loadAnimLibrary(const vrx::BigfileSet& bigfiles, const std::string& model,
+                            const formats::ObjectNames& objectNames);
 
 } // namespace qz::game

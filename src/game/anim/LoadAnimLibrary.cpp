@@ -1,7 +1,6 @@
 #include "game/anim/AnimLibrary.h"
 
 #include "formats/ObjectBase.h"
-#include "formats/ObjectList.h"
 #include "formats/SectionRefs.h"
 #include "game/anim/ClipNames.h"
 #include "game/anim/WeaponClipLists.h"
@@ -43,9 +42,8 @@ glm::mat4 markerTransform(const physics::ObjectPhysics::Marker& m) {
     return t;
 }
 
-void loadWeapons(AnimLibrary& lib, const vrx::BigfileSet& bigfiles, const ObjectRef* player) {
-    // Read once for every weapon's projectile; without it no projectile is found.
-    const formats::ObjectNames objects = formats::readObjectList(bigfiles).value_or(formats::ObjectNames{});
+void loadWeapons(AnimLibrary& lib, const vrx::BigfileSet& bigfiles, const formats::ObjectNames& objects,
+                 const ObjectRef* player) {
     for (int i = 0; i < kWeaponCount; ++i) {
         const std::string_view name = kWeaponList[i].objectName;
         const std::string path = objectPath(name);
@@ -89,7 +87,8 @@ void loadUseClips(AnimLibrary& lib, const vrx::BigfileSet& bigfiles) {
 
 } // namespace
 
-AnimLibrary loadAnimLibrary(const vrx::BigfileSet& bigfiles, const std::string& model) {
+AnimLibrary loadAnimLibrary(const vrx::BigfileSet& bigfiles, const std::string& model,
+                            const formats::ObjectNames& objectNames) {
     const std::string path = objectPath(model);
     const vrx::Drm playerFile = requireDrm(bigfiles, path);
     AnimLibrary lib;
@@ -98,7 +97,7 @@ AnimLibrary loadAnimLibrary(const vrx::BigfileSet& bigfiles, const std::string& 
 
     const std::optional<ObjectRef> player = loadObjectDrm(bigfiles, "vessra");
     if (player) lib.melee = meleeTuningFrom(*player);
-    loadWeapons(lib, bigfiles, player ? &*player : nullptr);
+    loadWeapons(lib, bigfiles, objectNames, player ? &*player : nullptr);
 
     const std::string bikePath = objectPath("motorcycle");
     if (const std::optional<vrx::Drm> bike = readDrm(bigfiles, bikePath)) {

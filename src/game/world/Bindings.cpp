@@ -1,5 +1,6 @@
 // The script runtime's slots the World hands on to the parts that own them
-// (feedback, weapons) and its camera and time-scale hooks: each slot's callable captures
+// (feedback, weapons), its camera and time-scale hooks and the unit loader's
+// reading of a unit away from the loaded set: each slot's callable captures
 // only the World's address. The natives the World answers itself are bound
 // in tick/Natives.cpp.
 
@@ -7,6 +8,7 @@
 
 #include "game/feedback/ScriptFeedback.h"
 #include "game/world/combat/ShotStep.h"
+#include "game/world/unit/LoadUnit.h"
 
 namespace qz::game {
 
@@ -27,6 +29,14 @@ void World::bindScriptHooks() {
     };
     script.callables().timeScale = [this](bool world, float scale, float seconds) {
         rampTimeScale(world, scale, seconds);
+    };
+    script.callables().unitFile = [](const vrx::BigfileSet& archives, const std::string& unit) {
+        UnitFile read = readUnitFile(archives, unit);
+        script::UnitRef ref;
+        ref.name = unit;
+        ref.drm = std::move(read.drm);
+        ref.level = std::move(read.level);
+        return ref;
     };
 }
 

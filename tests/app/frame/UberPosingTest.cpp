@@ -53,7 +53,7 @@ protected:
         sa::ScriptUnit unit;
         unit.classes = {st::scriptClass(101, "door", {}, {sa::member(1, 8)})};
         unit.intros.push_back(st::intro(kUid, 1, 101));
-        world->script.syncUnits({st::unitRef("u1", unit)});
+        world->script.syncUnits({st::unitRef("u1", unit, *world->script.archive())});
         ASSERT_NE(world->script.findObject(kUid), nullptr);
 
         for (int i = 0; i < 3; ++i) state.scene.meshes.push_back(fixtures::mesh("m" + std::to_string(i), 0, 3));

@@ -9,6 +9,7 @@
 #include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
+#include "formats/ObjectList.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ protected:
         ref.name = "u1";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
+        ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
         world->script.syncUnits({ref});
     }
 

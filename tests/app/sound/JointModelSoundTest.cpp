@@ -32,7 +32,7 @@ TEST(JointModelSound, AHingedGateSoundsItsLinkedToneWhileItSwings) {
     st::sa::ScriptUnit unit;
     unit.classes = {st::scriptClass(101, "thing")};
     unit.intros = {st::intro(kGateUid, kGateId, 101, {0, 0, 0})};
-    world.script.syncUnits({st::unitRef("u1", unit)});
+    world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
     world.script.findObject(kGateUid)->joint = script::JointState{.active = 1};
 
     // A gate (object kind 3) with a grapple model is hinged and driven open

@@ -295,7 +295,7 @@ struct LibraryFiles {
 
 TEST(LoadAnimLibrary, BuildsTheLibraryFromTheArchive) {
     const testkit::GameFiles archive(LibraryFiles().files);
-    const AnimLibrary lib = loadAnimLibrary(archive.set(), "vessra");
+    const AnimLibrary lib = loadAnimLibrary(archive.set(), "vessra", formats::ObjectNames{});
     size_t weaponClips = 0;
     for (const auto& list : weaponClipLists()) weaponClips += list.size();
     EXPECT_EQ(lib.clips.size(), 622u + 26u + weaponClips + 1u);
@@ -330,17 +330,17 @@ TEST(LoadAnimLibrary, BuildsTheLibraryFromTheArchive) {
 TEST(LoadAnimLibrary, NeedsThePlayerModelEveryWeaponAndEveryClip) {
     EXPECT_EQ(runtimeErrorOf([] {
                   const testkit::GameFiles archive(LibraryFiles("vessra").files);
-                  loadAnimLibrary(archive.set(), "vessra");
+                  loadAnimLibrary(archive.set(), "vessra", formats::ObjectNames{});
               }),
               "pc-w\\vessra.drm not in bigfile");
     EXPECT_EQ(runtimeErrorOf([] {
                   const testkit::GameFiles archive(LibraryFiles("wp_tranq").files);
-                  loadAnimLibrary(archive.set(), "vessra");
+                  loadAnimLibrary(archive.set(), "vessra", formats::ObjectNames{});
               }),
               "pc-w\\wp_tranq.drm not in bigfile");
     EXPECT_EQ(runtimeErrorOf([] {
                   const testkit::GameFiles archive(LibraryFiles().files);
-                  loadAnimLibrary(archive.set(), "vessra_outfit2");
+                  loadAnimLibrary(archive.set(), "vessra_outfit2", formats::ObjectNames{});
               }),
               "pc-w\\vessra_outfit2.drm not in bigfile");
 }

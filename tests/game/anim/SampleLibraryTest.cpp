@@ -6,6 +6,7 @@
 #include "support/archive/Archive.h"
 #include "support/sample/SampleAnimNames.h"
 #include "support/sample/SampleInstall.h"
+#include "formats/ObjectList.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(LoadAnimLibrary, LoadsTheSampleInstall) {
     const testkit::TempDir dir;
     testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
     const vrx::BigfileSet archives(dir.path(), 1);
-    const AnimLibrary lib = loadAnimLibrary(archives, "vessra");
+    const AnimLibrary lib = loadAnimLibrary(archives, "vessra", *formats::readObjectList(archives));
 
     EXPECT_TRUE(lib.findClip("motorcycle:motorcycle_donut_right"));
     EXPECT_TRUE(lib.weaponClip(2, "combat_shotgun_pump"));

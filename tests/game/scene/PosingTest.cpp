@@ -369,7 +369,7 @@ struct SectionPosing : ::testing::Test {
         sa::ScriptUnit unit;
         unit.classes = {script::test::scriptClass(101, "door")};
         unit.intros = {script::test::intro(9, 1, 101)};
-        world->script.syncUnits({script::test::unitRef("u1", unit)});
+        world->script.syncUnits({script::test::unitRef("u1", unit, *world->script.archive())});
         ASSERT_NE(world->script.findObject(9), nullptr);
         formats::UberObject definition;
         definition.sections.resize(1);

@@ -156,6 +156,36 @@ TEST(LoadUnit, CollisionPortalsAndObjectNamesOfTheLevel) {
     EXPECT_EQ(*data.objectNames, *formats::readObjectList(*opened.bigfiles));
 }
 
+TEST(LoadUnit, AUnitAwayFromTheLoadedSetIsReadAsItsLoadReadsIt) {
+    WorldInstall install;
+    install.addRecord({.name = "pc-w\\broken.drm", .data = {1, 2, 3}});
+    WorldUnitRecord unit;
+    unit.portals = {{.unit = "l2_next", .number = 3, .partner = 4, .boxLow = {150, 0, 0}}};
+    unit.intros = {WorldIntro{.object = "motorcycle", .uid = 2}};
+    install.addUnit("l2_away", unit);
+    const test::OpenedInstall opened(install);
+    ObjectCaches caches;
+    const UnitData loaded = loadUnit(caches, *opened.bigfiles, "l2_away");
+
+    const UnitFile read = readUnitFile(*opened.bigfiles, "l2_away");
+    ASSERT_TRUE(read.drm);
+    ASSERT_TRUE(read.level);
+    EXPECT_EQ(read.drm->sections.size(), loaded.drm->sections.size());
+    ASSERT_EQ(read.level->portals.size(), 1u);
+    EXPECT_EQ(read.level->portals[0].unitName, loaded.level->portals[0].unitName);
+    ASSERT_EQ(read.level->intros.size(), 1u);
+    EXPECT_EQ(read.level->intros[0].uid, 2);
+
+    const UnitFile missing = readUnitFile(*opened.bigfiles, "missing");
+    EXPECT_FALSE(missing.drm);
+    EXPECT_FALSE(missing.level);
+    EXPECT_NE(testkit::formatErrorOf([&] { readUnitFile(*opened.bigfiles, "broken"); }), "no error");
+
+    const std::shared_ptr<const formats::ObjectNames> names = loadObjectNames(*opened.bigfiles);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, *loaded.objectNames);
+}
+
 TEST(LoadUnit, ErrorsAndRepeatLoads) {
     WorldInstall install;
     install.addRecord({.name = "pc-w\\broken.drm", .data = {1, 2, 3}});

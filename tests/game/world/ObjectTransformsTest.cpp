@@ -131,7 +131,7 @@ struct ScriptedWorld {
         sa::ScriptUnit unit;
         unit.classes = {st::scriptClass(101, "lamp", {}, {sa::member(1, kSlot)})};
         for (int i = 1; i <= count; ++i) unit.intros.push_back(st::intro(i, uint16_t(i), 101));
-        world.script.syncUnits({st::unitRef("u1", unit)});
+        world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
     }
 
     script::Object& object(int uid) {

@@ -12,6 +12,7 @@
 #include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
 #include "support/ai/EnemyRoster.h"
+#include "formats/ObjectList.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -242,6 +243,7 @@ struct ScriptedWorld : ProgressWorld {
         ref.name = "l2_a";
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
+        ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
         world.script.syncUnits({ref});
         at({5000, 5000, 5000}); // far from every checkpoint marker
     }

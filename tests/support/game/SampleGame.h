@@ -22,7 +22,7 @@ namespace qz::testkit {
 /// The sample install's archives and the player's library, read once.
 struct SampleData {
     vrx::BigfileSet archives{testkit::processSampleInstall(), 1};
-    game::AnimLibrary anims = game::loadAnimLibrary(archives, "vessra");
+    game::AnimLibrary anims = game::loadAnimLibrary(archives, "vessra", *game::loadObjectNames(archives));
 
     static SampleData& get() {
         static SampleData data;

@@ -43,6 +43,7 @@ script::UnitRef scriptUnit(const UnitRef& unit) {
     ref.origin = unit.offset;
     ref.background = unit.preloaded;
     ref.level = unit.level;
+    ref.objectNames = unit.objectNames;
     ref.scripts = unit.scripts;
     return ref;
 }

@@ -125,7 +125,31 @@ std::optional<Spawn> startOf(const std::vector<formats::Intro>& intros, const st
     return Spawn{intros.front().position, heading(intros.front()), false};
 }
 
+/// The unit file at `path`; null when the archives lack it.
+std::shared_ptr<const vrx::Drm> readDrm(const vrx::BigfileSet& bigfiles, const std::string& path) {
+    std::optional<std::vector<uint8_t>> bytes = bigfiles.read(path);
+    if (!bytes) return nullptr;
+    return std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
+}
+
+std::shared_ptr<const formats::Level> levelOf(const vrx::Drm& file) {
+    return std::make_shared<const formats::Level>(scene::loadUnitLevel(file));
+}
+
 } // namespace
+
+UnitFile readUnitFile(const vrx::BigfileSet& bigfiles, const std::string& unit) {
+    UnitFile read;
+    read.drm = readDrm(bigfiles, "pc-w\\" + unit + ".drm");
+    if (read.drm) read.level = levelOf(*read.drm);
+    return read;
+}
+
+std::shared_ptr<const formats::ObjectNames> loadObjectNames(const vrx::BigfileSet& bigfiles) {
+    std::optional<formats::ObjectNames> listed = formats::readObjectList(bigfiles);
+    if (!listed) return nullptr;
+    return std::make_shared<const formats::ObjectNames>(std::move(*listed));
+}
 
 std::optional<uint8_t> rewardKind(std::string_view objectName) {
     if (objectName.find("_rw_artifact") != std::string_view::npos) return 0;
@@ -140,18 +164,16 @@ UnitData loadUnit(const vrx::BigfileSet& bigfiles, const std::string& unit) {
 
 UnitData loadUnit(ObjectCaches& caches, const vrx::BigfileSet& bigfiles, const std::string& unit) {
     const std::string path = "pc-w\\" + unit + ".drm";
-    std::optional<std::vector<uint8_t>> bytes = bigfiles.read(path);
-    if (!bytes) throw vrx::FormatError(path + " not in bigfile");
-    const auto file = std::make_shared<const vrx::Drm>(vrx::parseDrm(std::move(*bytes)));
+    const std::shared_ptr<const vrx::Drm> file = readDrm(bigfiles, path);
+    if (!file) throw vrx::FormatError(path + " not in bigfile");
 
     UnitData data;
     data.name = unit;
     std::vector<std::string> warnings; // the game does not use them
     data.collision = formats::loadUnitCollision(*file, warnings);
-    const auto parsed = std::make_shared<const formats::Level>(scene::loadUnitLevel(*file));
+    const std::shared_ptr<const formats::Level> parsed = levelOf(*file);
     const formats::Level& level = *parsed;
-    if (std::optional<formats::ObjectNames> listed = formats::readObjectList(bigfiles))
-        data.objectNames = std::make_shared<const formats::ObjectNames>(std::move(*listed));
+    data.objectNames = loadObjectNames(bigfiles);
     const formats::ObjectNames none;
     const formats::ObjectNames& names = data.objectNames ? *data.objectNames : none;
     if (data.objectNames)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,25 @@ namespace qz::game {
 UnitData loadUnit(ObjectCaches& caches, const vrx::BigfileSet& bigfiles, const std::string& unit);
 /// The same over ObjectCaches::process().
 UnitData loadUnit(const vrx::BigfileSet& bigfiles, const std::string& unit);
+
+/// The section file and level record of a unit that is not loaded, read
+/// and parsed as loadUnit reads and parses them, for the readers of its
+/// intros alone (the scripts' imports from a unit away from the loaded
+/// set).
+struct UnitFile {
+    std::shared_ptr<const vrx::Drm> drm;        ///< the parsed unit file; null when the archives lack it
+    std::shared_ptr<const formats::Level> level; ///< its level record; set exactly when `drm` is
+};
+
+/// "pc-w\" + unit + ".drm" read and parsed with its level record; both
+/// null when the archives do not hold the file. Throws the errors of
+/// parsing the file and its level record.
+UnitFile readUnitFile(const vrx::BigfileSet& bigfiles, const std::string& unit);
+
+/// The archives' object list as every unit load reads it; null when the
+/// archives do not hold it. For what the program loads before its first
+/// unit and names objects by (the animation library's weapons).
+std::shared_ptr<const formats::ObjectNames> loadObjectNames(const vrx::BigfileSet& bigfiles);
 
 /// The water volume items of the intros named "watervolume" in `names`
 /// that have a data record of at least 176 bytes (shorter ones are

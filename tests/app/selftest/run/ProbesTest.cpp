@@ -203,7 +203,7 @@ TEST_F(Probes, UberProbesReadTheSectionStatesJointsAndSlides) {
     testkit::script::ScriptUnit unit;
     unit.classes = {script::test::scriptClass(101, "door")};
     unit.intros = {script::test::intro(5, 1, 101)};
-    w.script.syncUnits({script::test::unitRef("u1", unit)});
+    w.script.syncUnits({script::test::unitRef("u1", unit, *w.script.archive())});
     ASSERT_NE(w.script.findObject(5), nullptr);
     game::UberState& s = w.uber().statesForTest()[5];
     s.sections = {{.state = -1}, {.state = 2}};

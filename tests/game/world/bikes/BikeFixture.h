@@ -9,6 +9,7 @@
 #include "game/world/World.h"
 #include "game/world/tick/ScriptWorld.h"
 #include "support/collision/CollisionMeshes.h"
+#include "formats/ObjectList.h"
 
 #include <array>
 #include <memory>
@@ -109,6 +110,7 @@ struct BikeWorld {
         ref.name = "u1";
         ref.drm = unitDrm;
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
+        ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
         world.script.syncUnits({ref});
     }
 

@@ -115,7 +115,7 @@ struct CarryWorld : MeleeWorld {
         st::sa::ScriptUnit unit;
         unit.classes = {st::scriptClass(101, "portablebase")};
         for (const int uid : crates) unit.intros.push_back(st::intro(uid, objectId, 101, {0, 0, 0}));
-        world.script.syncUnits({st::unitRef("u1", unit)});
+        world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
     }
     script::Object& object(int uid) { return *world.script.findObject(uid); }
     void hold(int uid = kCrate) {

@@ -147,7 +147,7 @@ struct TurretUnit : testing::CombatWorld {
         testkit::script::ScriptUnit unit;
         unit.classes = {st::scriptClass(101, "weaponbase"), st::scriptClass(102, "lamp")};
         unit.intros = {st::intro(7, uint16_t(testkit::sample::kTurretId), 101, turretAt), st::intro(8, 850, 102, markAt)};
-        world.script.syncUnits({st::unitRef("u1", unit)});
+        world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
         addListedUnit(world, files.set());
     }
     /// The turret's script asks it to fire at object `target`, as message 0 does.

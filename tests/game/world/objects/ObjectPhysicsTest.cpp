@@ -67,7 +67,7 @@ struct ObjectWorld {
                        st::intro(202, uint16_t(spikes::kObjectId), 101, {-600, -600, 0}),
                        st::intro(301, kSwitchId, 101, {0, -900, 0}), st::intro(302, kCrateId, 101, {900, 900, 0}),
                        st::intro(303, kGateId, 101, {-900, 900, 0})};
-        world.script.syncUnits({st::unitRef("u1", unit)});
+        world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
         LoadedUnit floor;
         floor.name = "u1";
         floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},

@@ -45,7 +45,7 @@ struct UberWorld {
             unit.intros.push_back(intro);
         }
         unit.intros.push_back(st::intro(50, 72, 101)); // an object without a file
-        world.script.syncUnits({st::unitRef("u1", unit)});
+        world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
     }
 
     script::Object& object(int uid) {

@@ -4,6 +4,7 @@
 #include "support/audio/AudioMul.h"
 #include "support/cine/CineStream.h"
 #include "support/collision/CollisionMeshes.h"
+#include "formats/ObjectList.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,7 @@ struct EndWorld : CineWorld {
         u.name = "u1";
         u.drm = unitDrm;
         u.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*u.drm));
+        u.objectNames = objectNames;
         u.offset = {1000, 0, 0};
         place({u});
         world.units().collision() = testkit::meshOf({{glm::vec3(-10000, -10000, 0), glm::vec3(10000, -10000, 0),

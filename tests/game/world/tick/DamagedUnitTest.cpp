@@ -12,6 +12,7 @@
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
 #include "vrx/FormatError.h"
+#include "formats/ObjectList.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ namespace {
 
 const AnimLibrary& playerAnims() {
     static const vrx::BigfileSet archives(testkit::processSampleInstall(), 1);
-    static const AnimLibrary anims = loadAnimLibrary(archives, "vessra");
+    static const AnimLibrary anims = loadAnimLibrary(archives, "vessra", *formats::readObjectList(archives));
     return anims;
 }
 

@@ -3,6 +3,7 @@
 
 #include "physics/model/ObjectPhysics.h"
 #include "support/archive/Drm.h"
+#include "formats/ObjectList.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ struct LoadedScriptWorld : ScriptWorld {
         u.name = "u1";
         u.drm = unitDrm;
         u.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*u.drm));
+        u.objectNames = objectNames;
         place({u});
     }
 };
@@ -91,6 +93,7 @@ struct BikeUnitWorld : ScriptWorld {
         u.name = name;
         u.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::writeDrm(file)));
         u.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*u.drm));
+        u.objectNames = objectNames;
         place({u});
         world.bikes().requestImport();
     }

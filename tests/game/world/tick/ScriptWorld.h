@@ -12,6 +12,7 @@
 #include "support/script/ScriptModel.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
+#include "formats/ObjectList.h"
 
 #include <memory>
 
@@ -49,6 +50,8 @@ struct ScriptWorld : TickWorld {
     testkit::TempDir dir;
     std::unique_ptr<vrx::BigfileSet> archive;
     std::shared_ptr<const vrx::Drm> unitDrm;
+    /// The install's object list, as the unit loader hands it with each unit.
+    std::shared_ptr<const formats::ObjectNames> objectNames;
 
     explicit ScriptWorld(std::vector<testkit::ArchiveRecord> files = {}) {
         const std::string list = testkit::writeObjectList({{1, "lamp"}, {2, "crate"}, {3, "hook_grapple"}, {4, "motorcycle"}});
@@ -56,6 +59,7 @@ struct ScriptWorld : TickWorld {
         testkit::writeArchive(dir / "bigfile.000", std::move(files));
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
         world.script.loadPlayerScript(archive.get());
+        objectNames = std::make_shared<const formats::ObjectNames>(*formats::readObjectList(*archive));
         const sa::ScriptUnit unit =
             scriptUnit({scriptIntro(1, 1, {10, 0, 0}), scriptIntro(2, 2, {100, 0, 0}), scriptIntro(3, 3)});
         unitDrm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
@@ -63,6 +67,7 @@ struct ScriptWorld : TickWorld {
         ref.name = "u1";
         ref.drm = unitDrm;
         ref.level = std::make_shared<const formats::Level>(scene::loadUnitLevel(*unitDrm));
+        ref.objectNames = objectNames;
         world.script.syncUnits({ref});
     }
 };

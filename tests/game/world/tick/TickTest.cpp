@@ -284,6 +284,7 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         u1.name = "u1";
         u1.drm = t.unitDrm;
         u1.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*u1.drm));
+        u1.objectNames = t.objectNames;
         t.place({u1});
         t.tick({}); // the unit set's first tick rebuilds the bodies
         script::Object& lamp = *t.world.script.findObject(1);
@@ -333,10 +334,12 @@ struct DoorLedgeWorld : TickWorld {
         const test::sa::ScriptUnit unit = test::scriptUnit({test::scriptIntro(101, uint16_t(door::kObjectId))});
         u1.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(test::sa::writeScriptUnit(unit)));
         u1.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*u1.drm));
+        u1.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
         script::UnitRef ref;
         ref.name = u1.name;
         ref.drm = u1.drm;
         ref.level = u1.level;
+        ref.objectNames = u1.objectNames;
         world.script.syncUnits({ref});
         place({u1});
         world.player.current.position = {0, 2000, 0}; // away from the door

@@ -506,6 +506,23 @@ std::optional<CollisionHit> RayIndex::raycast(const CollisionMesh& mesh, uint8_t
     return ray.anyFlat ? walk<true, false>(mesh, mask, ray, maxDistance) : walk<false, false>(mesh, mask, ray, maxDistance);
 }
 
+__attribute__((always_inline)) inline void RayIndex::testLeaf(const CollisionMesh& mesh, uint8_t mask, const RayLanes& ray, float maxDistance,
+                        const Pending& leaf, Nearest& nearest) const {
+    const uint32_t groups = (leaf.count + 3) / 4;
+    for (uint32_t g = leaf.child; g < leaf.child + groups; ++g) {
+        const TriangleGroup& group = groups_[g];
+        float t[4];
+        int met = rayTriangles4(group, ray, std::min(maxDistance, nearest.limit), t);
+        while (met != 0) {
+            const int lane = __builtin_ctz(unsigned(met));
+            met &= met - 1;
+            if (!(t[lane] <= nearest.limit)) continue; // limit shrank within the group
+            if (!mesh.isCandidate(mesh.faces[group.face[lane]], mask)) continue;
+            nearest.offer(t[lane], group, lane);
+        }
+    }
+}
+
 // Depth first, nearest child first: a node with one passing child goes on
 // to it directly, one with more pushes them farthest first (of equal
 // entries the later child is taken first), sorting them in place on the
@@ -568,23 +585,6 @@ size_t RayIndex::pushSorted(const Node& node, int pass, const float* near, Pendi
         stack[k] = entry;
     }
     return size;
-}
-
-void RayIndex::testLeaf(const CollisionMesh& mesh, uint8_t mask, const RayLanes& ray, float maxDistance,
-                        const Pending& leaf, Nearest& nearest) const {
-    const uint32_t groups = (leaf.count + 3) / 4;
-    for (uint32_t g = leaf.child; g < leaf.child + groups; ++g) {
-        const TriangleGroup& group = groups_[g];
-        float t[4];
-        int met = rayTriangles4(group, ray, std::min(maxDistance, nearest.limit), t);
-        while (met != 0) {
-            const int lane = __builtin_ctz(unsigned(met));
-            met &= met - 1;
-            if (!(t[lane] <= nearest.limit)) continue; // limit shrank within the group
-            if (!mesh.isCandidate(mesh.faces[group.face[lane]], mask)) continue;
-            nearest.offer(t[lane], group, lane);
-        }
-    }
 }
 
 } // namespace qz::collision

@@ -23,6 +23,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 struct Case {
     RayIndex::Node node{};
     BihNode boxes[RayIndex::kWidth];
+    SlabRay ray{glm::vec3(0.0f), glm::vec3(0, 0, 1)};
+    float best = 0.0f;
 };
 
 // Eight slots: random boxes, some flat on an axis, some with a face
@@ -63,6 +65,18 @@ glm::vec3 randomDirection(CollisionRandom& random) {
     return d;
 }
 
+// A ray from a random origin, a node about it and a best distance to
+// test against.
+Case randomCase(CollisionRandom& random) {
+    const float bests[] = {0.0f, 3.0f, 25.0f, kInf};
+    const glm::vec3 origin = random.inBox(20.0f);
+    const SlabRay ray(origin, randomDirection(random));
+    Case c = randomNode(random, origin);
+    c.ray = ray;
+    c.best = bests[random.below(4)];
+    return c;
+}
+
 uint32_t bitsOf(float f) {
     uint32_t u;
     std::memcpy(&u, &f, sizeof u);
@@ -71,14 +85,12 @@ uint32_t bitsOf(float f) {
 
 TEST(NodeSlabs, VectorTestsPassTheChildrenTheScalarTestPassesWithItsEntries) {
     CollisionRandom random(31);
-    const float bests[] = {0.0f, 3.0f, 25.0f, kInf};
     int passed = 0;
     int flatRays = 0;
     for (int i = 0; i < 4000; ++i) {
-        const glm::vec3 origin = random.inBox(20.0f);
-        const SlabRay ray(origin, randomDirection(random));
-        const Case c = randomNode(random, origin);
-        const float best = bests[random.below(4)];
+        const Case c = randomCase(random);
+        const SlabRay& ray = c.ray;
+        const float best = c.best;
         float near[RayIndex::kWidth];
         const int pass = ray.anyFlat ? slabAll<true>(c.node, RayLanes(ray), best, near)
                                      : slabAll<false>(c.node, RayLanes(ray), best, near);
@@ -103,12 +115,10 @@ TEST(NodeSlabs, VectorTestsPassTheChildrenTheScalarTestPassesWithItsEntries) {
 TEST(NodeSlabs, EightWideTestMatchesTheFourWideOneInEveryLane) {
     if (!wideSlabsAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
     CollisionRandom random(32);
-    const float bests[] = {0.0f, 3.0f, 25.0f, kInf};
     for (int i = 0; i < 4000; ++i) {
-        const glm::vec3 origin = random.inBox(20.0f);
-        const SlabRay ray(origin, randomDirection(random));
-        const Case c = randomNode(random, origin);
-        const float best = bests[random.below(4)];
+        const Case c = randomCase(random);
+        const SlabRay& ray = c.ray;
+        const float best = c.best;
         float want[RayIndex::kWidth];
         float got[RayIndex::kWidth];
         for (const bool anyFlat : {false, true}) {

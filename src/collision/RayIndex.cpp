@@ -1,5 +1,6 @@
 // The ray-cast layout: a binary tree collapsed into eight-wide nodes walked
-// nearest child first with SSE2 slab tests over four boxes at a time.
+// nearest child first, with slab tests over eight boxes at a time (AVX2) or
+// four (SSE2), and the leaf triangles tested four at a time.
 #include "collision/RayIndex.h"
 #include "collision/CollisionMesh.h"
 #include "collision/MedianSelect.h"

@@ -23,7 +23,8 @@ struct Nearest;  // the walk's nearest face so far, private to it
 enum class RayLayout { Rebuilt, Collapsed };
 
 /// The layout the mesh's own ray casts walk, derived from its hierarchy:
-/// eight boxes per node, tested four at a time, each node on cache-line
+/// eight boxes per node, tested eight at a time where the processor has AVX2
+/// (else four at a time, with the same results), each node on cache-line
 /// boundaries, and the leaf triangles copied in walk order, four to a group
 /// tested together, with their edges and cross-product length precomputed.
 /// Boxes are exact boxes of the faces' vertices and the triangle test is the
@@ -62,7 +63,7 @@ public:
     /// leaf (count triangles, four to a group from group `child`) or unused
     /// (child kNone).
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
-    static constexpr size_t kWidth = 8; ///< children per node, tested four at a time
+    static constexpr size_t kWidth = 8; ///< children per node (see NodeSlabs.h)
     struct alignas(64) Node {
         float bounds[6][kWidth]; ///< min x, y, z then max x, y, z of the children
         uint32_t child[kWidth];

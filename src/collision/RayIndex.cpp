@@ -1,8 +1,10 @@
 // The ray-cast layout: a binary tree collapsed into eight-wide nodes walked
-// nearest child first with SSE2 slab tests over four boxes at a time.
+// nearest child first, with slab tests over eight boxes at a time (AVX2) or
+// four (SSE2), and the leaf triangles tested four at a time.
 #include "collision/RayIndex.h"
 #include "collision/CollisionMesh.h"
 #include "collision/MedianSelect.h"
+#include "collision/NodeSlabs.h"
 #include "collision/RaySlab.h"
 #include "collision/Triangle.h"
 
@@ -362,6 +364,7 @@ std::shared_ptr<const RayIndex> RayIndex::build(const CollisionMesh& mesh, RayLa
     // Prefetching pays only for a layout that does not stay in the cache.
     index->prefetching_ = index->nodes_.size() * sizeof(Node) + index->groups_.size() * sizeof(TriangleGroup) >
                           kCachedBytes;
+    index->wide_ = wideSlabsAvailable();
     index->vertexCount_ = mesh.vertices.size();
     index->faceCount_ = mesh.faces.size();
     index->nodeCount_ = mesh.nodes.size();
@@ -377,49 +380,6 @@ bool RayIndex::matches(const CollisionMesh& mesh) const {
 
 namespace {
 
-// Slab tests of the ray against four boxes of a node from child `first`,
-// the same arithmetic as slab() lane by lane; bit i of the result is set
-// when child first + i passes against `best`, and near[i] holds its entry.
-int slab4(const RayIndex::Node& node, size_t first, const SlabRay& ray, float best, float* near) {
-    __m128 tNear = _mm_set1_ps(-kInfinity);
-    __m128 tFar = _mm_set1_ps(kInfinity);
-    __m128 outside = _mm_setzero_ps();
-    for (int axis = 0; axis < 3; ++axis) {
-        const __m128 lo = _mm_load_ps(node.bounds[axis] + first);
-        const __m128 hi = _mm_load_ps(node.bounds[3 + axis] + first);
-        const __m128 origin = _mm_set1_ps(ray.origin[axis]);
-        if (ray.flat[axis]) {
-            const __m128 inside = _mm_and_ps(_mm_cmple_ps(lo, origin), _mm_cmple_ps(origin, hi));
-            outside = _mm_or_ps(outside, _mm_cmpeq_ps(inside, _mm_setzero_ps()));
-            continue;
-        }
-        const __m128 reciprocal = _mm_set1_ps(ray.reciprocal[axis]);
-        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(lo, origin), reciprocal);
-        const __m128 t2 = _mm_mul_ps(_mm_sub_ps(hi, origin), reciprocal);
-        // min(t1, t2) picks t1 when t1 < t2, max(t2, t1) picks t2 when t2 > t1:
-        // the scalar test's choices, not-a-number included.
-        tNear = _mm_max_ps(_mm_min_ps(t1, t2), tNear);
-        tFar = _mm_min_ps(_mm_max_ps(t2, t1), tFar);
-    }
-    tNear = _mm_max_ps(tNear, _mm_setzero_ps());
-    __m128 pass = _mm_and_ps(_mm_cmple_ps(tNear, tFar), _mm_cmple_ps(tNear, _mm_set1_ps(best)));
-    pass = _mm_and_ps(pass, _mm_cmplt_ps(tNear, _mm_set1_ps(kInfinity)));
-    pass = _mm_andnot_ps(outside, pass);
-    const __m128i unused =
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.child + first)), _mm_set1_epi32(-1));
-    pass = _mm_andnot_ps(_mm_castsi128_ps(unused), pass);
-    _mm_storeu_ps(near, tNear);
-    return _mm_movemask_ps(pass);
-}
-
-// slab4 over all children of a node.
-int slabAll(const RayIndex::Node& node, const SlabRay& ray, float best, float (&near)[RayIndex::kWidth]) {
-    int pass = 0;
-    for (size_t first = 0; first < RayIndex::kWidth; first += 4)
-        pass |= slab4(node, first, ray, best, near + first) << first;
-    return pass;
-}
-
 // Three coordinates of four lanes.
 struct Lanes3 {
     __m128 x, y, z;
@@ -427,10 +387,6 @@ struct Lanes3 {
 
 Lanes3 load3(const float (&v)[3][4]) {
     return {_mm_load_ps(v[0]), _mm_load_ps(v[1]), _mm_load_ps(v[2])};
-}
-
-Lanes3 splat3(glm::vec3 v) {
-    return {_mm_set1_ps(v.x), _mm_set1_ps(v.y), _mm_set1_ps(v.z)};
 }
 
 // glm::cross and glm::dot, operation for operation.
@@ -454,20 +410,19 @@ __m128 dot3(const Lanes3& a, const Lanes3& b) {
 // group with a lane that may pass divides. That check never drops a lane
 // the divided test keeps (on a lane it keeps, u and v lie in [0, 1] to
 // within rounding), so the result is the divided test's on every lane.
-int rayTriangles4(const RayIndex::TriangleGroup& group, const SlabRay& ray, float reach, float t[4]) {
-    const Lanes3 d = splat3(ray.direction);
+int rayTriangles4(const RayIndex::TriangleGroup& group, const RayLanes& ray, float reach, float t[4]) {
+    const Lanes3 d{ray.direction[0], ray.direction[1], ray.direction[2]};
     const Lanes3 e1 = load3(group.e1);
     const Lanes3 e2 = load3(group.e2);
     const Lanes3 p = cross3(d, e2);
     const __m128 det = dot3(e1, p);
     const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)));
     const __m128 absDet = _mm_andnot_ps(signBit, det);
-    const __m128 threshold = _mm_mul_ps(_mm_set1_ps(1e-5f * ray.length), _mm_load_ps(group.crossLength));
+    const __m128 threshold = _mm_mul_ps(ray.parallel, _mm_load_ps(group.crossLength));
     const __m128 parallelPass = _mm_cmpgt_ps(absDet, threshold);
     if (_mm_movemask_ps(parallelPass) == 0) return 0;
     const Lanes3 a = load3(group.a);
-    const Lanes3 s{_mm_sub_ps(_mm_set1_ps(ray.origin.x), a.x), _mm_sub_ps(_mm_set1_ps(ray.origin.y), a.y),
-                   _mm_sub_ps(_mm_set1_ps(ray.origin.z), a.z)};
+    const Lanes3 s{_mm_sub_ps(ray.origin[0], a.x), _mm_sub_ps(ray.origin[1], a.y), _mm_sub_ps(ray.origin[2], a.z)};
     const __m128 uTop = dot3(s, p);
     const Lanes3 q = cross3(s, e1);
     const __m128 vTop = dot3(d, q);
@@ -499,6 +454,43 @@ int rayTriangles4(const RayIndex::TriangleGroup& group, const SlabRay& ray, floa
 
 } // namespace
 
+/// The nearest candidate face met so far and how closely another contests it.
+struct Nearest {
+    float best;
+    float limit; ///< contestReach(best): how far the walk still looks
+    float runnerUp = kInfinity; ///< nearest distance of a candidate face other than the held one
+    bool hit = false;
+    uint32_t face = 0;
+    const RayIndex::TriangleGroup* group = nullptr; ///< and lane: the edges of the face held
+    int lane = 0;
+
+    explicit Nearest(float maxDistance) : best(maxDistance), limit(contestReach(maxDistance)) {}
+
+    void offer(float t, const RayIndex::TriangleGroup& at, int atLane) {
+        if (hit && !(t < best)) {
+            runnerUp = std::min(runnerUp, t);
+            return;
+        }
+        if (hit) runnerUp = std::min(runnerUp, best);
+        hit = true;
+        best = t;
+        limit = contestReach(best);
+        face = at.face[atLane];
+        group = &at;
+        lane = atLane;
+    }
+
+    std::optional<CollisionHit> result(const SlabRay& ray) const {
+        if (!hit) return CollisionHit{};
+        if (runnerUp <= limit) return std::nullopt;
+        // The group holds the face's edges as faceNormal makes them.
+        const auto edge = [&](const float (&e)[3][4]) { return glm::vec3(e[0][lane], e[1][lane], e[2][lane]); };
+        glm::vec3 normal = triangleNormal(edge(group->e1), edge(group->e2));
+        if (glm::dot(normal, ray.direction) > 0.0f) normal = -normal;
+        return CollisionHit{best, ray.origin + ray.direction * best, normal, face, -1, true};
+    }
+};
+
 // Starts loading what a pushed child will read when it is taken: the
 // memory latency of a large mesh overlaps with the work on nearer children.
 void RayIndex::prefetch(const Pending& entry) const {
@@ -510,81 +502,90 @@ void RayIndex::prefetch(const Pending& entry) const {
 
 std::optional<CollisionHit> RayIndex::raycast(const CollisionMesh& mesh, uint8_t mask, const SlabRay& ray,
                                              float maxDistance) const {
-    float best = maxDistance;
-    float limit = contestReach(best);
-    bool hit = false;
-    float runnerUp = kInfinity; // nearest distance of a candidate face other than the held one
-    uint32_t bestFace = 0;
-    const TriangleGroup* bestGroup = nullptr; // and lane: the edges of the face held
-    int bestLane = 0;
+    if (wide_)
+        return ray.anyFlat ? walk<true, true>(mesh, mask, ray, maxDistance) : walk<false, true>(mesh, mask, ray, maxDistance);
+    return ray.anyFlat ? walk<true, false>(mesh, mask, ray, maxDistance) : walk<false, false>(mesh, mask, ray, maxDistance);
+}
 
+__attribute__((always_inline)) inline void RayIndex::testLeaf(const CollisionMesh& mesh, uint8_t mask, const RayLanes& ray, float maxDistance,
+                        const Pending& leaf, Nearest& nearest) const {
+    const uint32_t groups = (leaf.count + 3) / 4;
+    for (uint32_t g = leaf.child; g < leaf.child + groups; ++g) {
+        const TriangleGroup& group = groups_[g];
+        float t[4];
+        int met = rayTriangles4(group, ray, std::min(maxDistance, nearest.limit), t);
+        while (met != 0) {
+            const int lane = __builtin_ctz(unsigned(met));
+            met &= met - 1;
+            if (!(t[lane] <= nearest.limit)) continue; // limit shrank within the group
+            if (!mesh.isCandidate(mesh.faces[group.face[lane]], mask)) continue;
+            nearest.offer(t[lane], group, lane);
+        }
+    }
+}
+
+// Depth first, nearest child first: a node with one passing child goes on
+// to it directly, one with more pushes them farthest first (of equal
+// entries the later child is taken first), sorting them in place on the
+// stack, and takes the nearest.
+template <bool AnyFlat, bool Wide>
+std::optional<CollisionHit> RayIndex::walk(const CollisionMesh& mesh, uint8_t mask, const SlabRay& ray,
+                                          float maxDistance) const {
+    const RayLanes lanes(ray);
+    Nearest nearest(maxDistance);
     std::array<Pending, kStackSize> stack;
     size_t size = 0;
+    Pending current{rootChild_, 0, 0.0f};
     if (rootCount_ > 0) {
         const Span s = slab(ray, mesh.nodes[root_]);
-        if (!spanPasses(s, limit)) return CollisionHit{};
-        stack[size++] = {rootChild_, rootCount_, s.near};
-    } else {
-        stack[size++] = {rootChild_, 0, 0.0f};
+        if (!spanPasses(s, nearest.limit)) return CollisionHit{};
+        current = {rootChild_, rootCount_, s.near};
     }
-
-    while (size > 0) {
-        const Pending pending = stack[--size];
-        if (!(pending.near <= limit)) continue;
-        if (pending.count == 0) {
-            const Node& node = nodes_[pending.child];
+    for (;;) {
+        if (current.count == 0) {
+            const Node& node = nodes_[current.child];
             float near[kWidth];
-            int pass = slabAll(node, ray, limit, near);
-            // Push the passing children farthest first, so the nearest is
-            // taken next (of equal entries the later child), sorting them
-            // in place on the stack.
-            const size_t base = size;
-            while (pass != 0) {
+            int pass = 0;
+            if constexpr (Wide)
+                pass = slabsWide<AnyFlat>(node, ray, nearest.limit, near);
+            else
+                pass = slabAll<AnyFlat>(node, lanes, nearest.limit, near);
+            if (pass != 0 && (pass & (pass - 1)) == 0) {
                 const int i = __builtin_ctz(unsigned(pass));
-                pass &= pass - 1;
-                const Pending entry{node.child[i], node.count[i], near[i]};
-                if (prefetching_) prefetch(entry);
-                size_t k = size++;
-                while (k > base && stack[k - 1].near < entry.near) {
-                    stack[k] = stack[k - 1];
-                    --k;
-                }
-                stack[k] = entry;
+                current = {node.child[i], node.count[i], near[i]};
+                continue;
             }
-            continue;
-        }
-        const uint32_t groups = (pending.count + 3) / 4;
-        for (uint32_t g = pending.child; g < pending.child + groups; ++g) {
-            const TriangleGroup& group = groups_[g];
-            float t[4];
-            int met = rayTriangles4(group, ray, std::min(maxDistance, limit), t);
-            while (met != 0) {
-                const int lane = __builtin_ctz(unsigned(met));
-                met &= met - 1;
-                if (!(t[lane] <= limit)) continue; // limit shrank within the group
-                const uint32_t face = group.face[lane];
-                if (!mesh.isCandidate(mesh.faces[face], mask)) continue;
-                if (hit && !(t[lane] < best)) {
-                    runnerUp = std::min(runnerUp, t[lane]);
-                    continue;
-                }
-                if (hit) runnerUp = std::min(runnerUp, best);
-                hit = true;
-                best = t[lane];
-                limit = contestReach(best);
-                bestFace = face;
-                bestGroup = &group;
-                bestLane = lane;
+            if (pass != 0) {
+                size = pushSorted(node, pass, near, stack.data(), size);
+                current = stack[--size];
+                continue;
             }
+        } else {
+            testLeaf(mesh, mask, lanes, maxDistance, current, nearest);
         }
+        // The next waiting child still within reach.
+        do {
+            if (size == 0) return nearest.result(ray);
+            current = stack[--size];
+        } while (!(current.near <= nearest.limit));
     }
-    if (!hit) return CollisionHit{};
-    if (runnerUp <= limit) return std::nullopt;
-    // The group holds the face's edges as faceNormal makes them.
-    const auto edge = [&](const float (&e)[3][4]) { return glm::vec3(e[0][bestLane], e[1][bestLane], e[2][bestLane]); };
-    glm::vec3 normal = triangleNormal(edge(bestGroup->e1), edge(bestGroup->e2));
-    if (glm::dot(normal, ray.direction) > 0.0f) normal = -normal;
-    return CollisionHit{best, ray.origin + ray.direction * best, normal, bestFace, -1, true};
+}
+
+size_t RayIndex::pushSorted(const Node& node, int pass, const float* near, Pending* stack, size_t size) const {
+    const size_t base = size;
+    while (pass != 0) {
+        const int i = __builtin_ctz(unsigned(pass));
+        pass &= pass - 1;
+        const Pending entry{node.child[i], node.count[i], near[i]};
+        if (prefetching_) prefetch(entry);
+        size_t k = size++;
+        while (k > base && stack[k - 1].near < entry.near) {
+            stack[k] = stack[k - 1];
+            --k;
+        }
+        stack[k] = entry;
+    }
+    return size;
 }
 
 } // namespace qz::collision

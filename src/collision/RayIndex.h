@@ -13,6 +13,8 @@ namespace qz::collision {
 
 struct CollisionMesh;
 struct SlabRay;
+struct RayLanes; // the ray splatted into vector lanes, private to the walk
+struct Nearest;  // the walk's nearest face so far, private to it
 
 /// How RayIndex::build lays out its tree: `Rebuilt` builds one of its own
 /// over the hierarchy's faces by binned surface-area splits (for a mesh's own
@@ -21,7 +23,8 @@ struct SlabRay;
 enum class RayLayout { Rebuilt, Collapsed };
 
 /// The layout the mesh's own ray casts walk, derived from its hierarchy:
-/// eight boxes per node, tested four at a time, each node on cache-line
+/// eight boxes per node, tested eight at a time where the processor has AVX2
+/// (else four at a time, with the same results), each node on cache-line
 /// boundaries, and the leaf triangles copied in walk order, four to a group
 /// tested together, with their edges and cross-product length precomputed.
 /// Boxes are exact boxes of the faces' vertices and the triangle test is the
@@ -60,7 +63,7 @@ public:
     /// leaf (count triangles, four to a group from group `child`) or unused
     /// (child kNone).
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
-    static constexpr size_t kWidth = 8; ///< children per node, tested four at a time
+    static constexpr size_t kWidth = 8; ///< children per node (see NodeSlabs.h)
     struct alignas(64) Node {
         float bounds[6][kWidth]; ///< min x, y, z then max x, y, z of the children
         uint32_t child[kWidth];
@@ -87,12 +90,21 @@ private:
         float near;
     };
     void prefetch(const Pending& entry) const;
+    template <bool AnyFlat, bool Wide>
+    std::optional<CollisionHit> walk(const CollisionMesh& mesh, uint8_t mask, const SlabRay& ray,
+                                     float maxDistance) const;
+    /// Pushes the children of `node` whose bits are set in `pass` onto
+    /// stack[size ..], farthest first; returns the new size.
+    size_t pushSorted(const Node& node, int pass, const float* near, Pending* stack, size_t size) const;
+    void testLeaf(const CollisionMesh& mesh, uint8_t mask, const RayLanes& ray, float maxDistance,
+                  const Pending& leaf, Nearest& nearest) const;
 
     std::vector<Node> nodes_;
     std::vector<TriangleGroup> groups_; ///< leaf triangles in walk order
     uint32_t rootChild_ = kNone; ///< top entry: node index, or first triangle when rootCount > 0
     uint32_t rootCount_ = 0;
     bool prefetching_ = true; ///< whether the walk prefetches the children it pushes
+    bool wide_ = false;       ///< whether the walk tests a node's boxes eight at a time (slabsWide)
 
     size_t vertexCount_ = 0;
     size_t faceCount_ = 0;

@@ -1,5 +1,5 @@
 // What the tour draws, loaded from the sample install as the game loads it:
-// every unit's render scene with its objects, the gear,
+// every unit's render scene with its objects, the player's outfit, the gear,
 // the weapons in hand, the enemies' bodies and the motorcycle. Each of them
 // loads without a warning and draws through its materials' own programs, and
 // the models with moving parts move.
@@ -8,6 +8,7 @@
 #include "game/scene/ModelScenes.h"
 #include "game/scene/SceneState.h"
 #include "render/translated/ShaderTranslate.h"
+#include "scene/DrmScene.h"
 #include "scene/UnitScene.h"
 #include "support/level/SamplePortables.h"
 #include "support/sample/SampleCourse.h"
@@ -63,8 +64,13 @@ TourScenes loadTourScenes(const vrx::BigfileSet& archives) {
         out.scenes.emplace_back(unit, std::move(built));
     }
 
-    // The player's outfit (pc-w\vessra.drm) is not listed here: its hair
-    // section shares the body model's id and is read as a second model.
+    // The player's outfit, as the outfit loader reads it; its hair shares
+    // the body model's id.
+    scene::SceneData outfit = scene::loadDrmScene(archives, "pc-w\\vessra.drm");
+    sort(outfit.warnings, out.warnings, out.notes);
+    EXPECT_FALSE(outfit.meshes.empty());
+    out.scenes.emplace_back("outfit", std::move(outfit));
+
     GearMeshes gear;
     StreamedScene state;
     std::vector<std::string> lines;

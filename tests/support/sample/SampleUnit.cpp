@@ -5,8 +5,6 @@
 #include "support/sample/SampleSinking.h"
 
 #include "support/scene/LightRecord.h"
-#include "support/scene/LitPrograms.h"
-#include "support/scene/ShaderLib.h"
 #include "support/scene/ModelFile.h"
 #include "support/archive/ObjectData.h"
 #include "support/level/UberObject.h"
@@ -118,13 +116,13 @@ ModelMaterial texturedMaterial(uint32_t id, uint32_t texture) {
     m.group1First = m.group2First = 1;
     m.stages = {MaterialStage{.texture = texture, .param = 1, .kind = 1, .sampler = 0}};
     for (float v : {0.6f, 0.7f, 0.5f, 1.0f}) m.pixelConstants.push_back(std::bit_cast<uint32_t>(v));
-    return ModelMaterial{.section = lit::useLit(m)};
+    return ModelMaterial{.section = m};
 }
 
 ModelMaterial plainMaterial(uint32_t id) {
     MaterialSection m;
     m.id = id;
-    return ModelMaterial{.section = lit::useLit(m)};
+    return ModelMaterial{.section = m};
 }
 
 } // namespace
@@ -134,7 +132,6 @@ namespace {
 /// The unit's own render data: terrain, the rock model, materials, texture.
 std::vector<DrmSection> unitRenderSections() {
     ModelFile f;
-    f.shaderLibs = lit::libraries();
     Pcd9Texture ground;
     ground.width = ground.height = 8;
     ground.levelCount = 1;
@@ -203,8 +200,6 @@ DrmFile gateFile() {
     uber.sections = {frame, door};
     addUberObject(file, uber);
 
-    for (const ModelShaderLib& lib : lit::libraries())
-        file.sections.push_back(shaderLibSection(lib.id, writeShaderLib(lib.kind, lib.slots)));
     file.sections.push_back(modelMaterialSection(plainMaterial(kGateMaterialId)));
     file.sections.push_back(writeRenderModel(sample::kGateModelIds[0], quadModel(2.0f, kGateMaterialId)).section);
     file.sections.push_back(writeRenderModel(sample::kGateModelIds[1], quadModel(1.5f, kGateMaterialId)).section);

@@ -10,9 +10,10 @@ namespace qz::testkit::lit {
 
 // The sample install's shader programs: one shader-model-3 pair that draws
 // a textured surface lit by the sun and the ambient colour, written with
-// the sm3 assembler and kept in two shader libraries that every sample file
-// with materials carries (a scene finds the first library of an id in the
-// files it loaded; all copies are the same bytes).
+// the sm3 assembler and kept in two shader libraries that the files of the
+// tour's units, objects and figures carry, each file its own copy (a scene
+// finds the first library of an id in the files it loaded; all copies are
+// the same bytes).
 
 /// Section ids of the two libraries a lit material names.
 inline constexpr uint32_t kVertexLibrary = 9100;

@@ -19,6 +19,7 @@
 #include "support/sample/SampleTrack.h"
 #include "vrx/BigfileSet.h"
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -129,6 +130,20 @@ TEST_F(TourScenesTest, EverythingTheTourDrawsHasTranslatedProgramsThatCompile) {
             EXPECT_FALSE(render::original::compileSpirv(p.vertex.glsl, false, error).empty()) << error;
             EXPECT_FALSE(render::original::compileSpirv(p.pixel.glsl, true, error).empty()) << error;
         }
+    }
+}
+
+// The player's body is a box per limb, each corner's normal pointing out
+// of its box, so the sun lights the sides that face it.
+TEST_F(TourScenesTest, ThePlayersBodyIsLitFromOutside) {
+    const scene::SceneData outfit = scene::loadDrmScene(archives, "pc-w\\vessra.drm");
+    ASSERT_EQ(outfit.meshes.size(), 15u);
+    for (const scene::Mesh& mesh : outfit.meshes) {
+        ASSERT_EQ(mesh.vertices.size(), 8u) << mesh.name;
+        glm::vec3 centre(0.0f);
+        for (const scene::Vertex& v : mesh.vertices) centre += v.position / 8.0f;
+        for (const scene::Vertex& v : mesh.vertices)
+            EXPECT_GT(glm::dot(v.normal, v.position - centre), 0.0f) << mesh.name;
     }
 }
 

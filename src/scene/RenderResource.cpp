@@ -390,6 +390,18 @@ void appendSubMesh(Mesh& mesh, const SubMesh& next) {
     mesh.subMeshes.push_back(next);
 }
 
+namespace {
+
+/// The player's hair shares its model's resource type and id: it has its
+/// header pointer at 12 and none at 0, where a model keeps its header. It
+/// is the outfit reader's, not a model of its own.
+bool isHairBesideModel(const vrx::Drm::Section& s) {
+    constexpr uint32_t kHairHeaderSlot = 12;
+    return !s.localPointer(0) && s.localPointer(kHairHeaderSlot).has_value();
+}
+
+} // namespace
+
 std::map<uint32_t, std::vector<Mesh>> readRenderResources(const vrx::Drm& drm, std::vector<std::string>& warnings,
                                                           std::string_view name, std::span<const Light> lights) {
     RenderResourceContext context{.materials = {}, .warnings = warnings, .name = std::string(name), .lights = lights};
@@ -404,6 +416,7 @@ std::map<uint32_t, std::vector<Mesh>> readRenderResources(const vrx::Drm& drm, s
         // the same id (the player's hair beside its model) keeps what it gave.
         const size_t before = entry.size();
         const uint32_t type = (s.packed >> 1) & 0x7F;
+        if (type == render_resource::kModel && before > 0 && isHairBesideModel(s)) continue;
         try {
             if (type == render_resource::kTerrain) {
                 buildTerrainMeshes(context, s, entry);

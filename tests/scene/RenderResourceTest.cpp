@@ -1,6 +1,7 @@
 #include "scene/RenderResource.h"
 
 #include "scene/SceneReads.h"
+#include "support/anim/Hair.h"
 #include "support/archive/Bytes.h"
 #include "support/scene/RenderResource.h"
 #include "support/scene/VertexFormat.h"
@@ -616,6 +617,35 @@ TEST(RenderModelTest, AFailingSectionKeepsTheMeshesOfAnEarlierOneOfItsId) {
     const Read r = readAll({texturedMaterial(), model(3, quad()), testkit::writeRenderModel(3, broken).section});
     EXPECT_EQ(r.meshes.at(3).size(), 1u);
     EXPECT_EQ(r.warnings, std::vector<std::string>{"pc-w\\box.drm#section 3: no Mesh header"});
+}
+
+// The hair is a section of the model's resource type under the model's id,
+// with its header pointer at 12 and none at 0: it is the outfit's to read,
+// and the model reader passes it over without a warning. A section of that
+// shape with no model of its id before it is still a model without a header.
+TEST(RenderModelTest, TheHairBesideItsModelIsPassedOver) {
+    testkit::HairSection hair;
+    hair.id = 3;
+    testkit::HairChainRecord chain;
+    chain.segments = {{0, true, 0}, {1, false, 1}};
+    chain.links = {{25.0f, 1, 0}};
+    hair.chains = {chain};
+    const struct {
+        const char* what;
+        std::vector<DrmSection> sections;
+        size_t meshes;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"hair after its model", {texturedMaterial(), model(3, quad()), testkit::hairSection(hair)}, 1, {}},
+        {"hair alone", {texturedMaterial(), testkit::hairSection(hair)}, 0, {"pc-w\\box.drm#section 3: no Mesh header"}},
+        {"hair before the model", {texturedMaterial(), testkit::hairSection(hair), model(3, quad())}, 1,
+         {"pc-w\\box.drm#section 3: no Mesh header"}},
+    };
+    for (const auto& c : cases) {
+        const Read r = readAll(c.sections);
+        EXPECT_EQ(r.meshes.at(3).size(), c.meshes) << c.what;
+        EXPECT_EQ(r.warnings, c.warnings) << c.what;
+    }
 }
 
 TEST(RenderModelTest, ABrokenMaterialFailsTheModelsThatUseIt) {

@@ -1,11 +1,14 @@
 // What the tour draws, loaded from the sample install as the game loads it:
-// every unit's render scene with its objects, the gear,
+// every unit's render scene with its objects, the player's outfit, the gear,
 // the weapons in hand, the enemies' bodies and the motorcycle. Each of them
-// loads without a warning, and the models with moving parts move.
+// loads without a warning and draws through its materials' own programs, and
+// the models with moving parts move.
 
 #include "game/scene/Gear.h"
 #include "game/scene/ModelScenes.h"
 #include "game/scene/SceneState.h"
+#include "render/translated/ShaderTranslate.h"
+#include "scene/DrmScene.h"
 #include "scene/UnitScene.h"
 #include "support/level/SamplePortables.h"
 #include "support/sample/SampleCourse.h"
@@ -16,6 +19,7 @@
 #include "support/sample/SampleTrack.h"
 #include "vrx/BigfileSet.h"
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -45,41 +49,102 @@ std::string listed(const std::vector<std::string>& lines) {
     return out;
 }
 
+/// Every scene the tour draws, loaded as the game loads it, with the load's
+/// warnings and information lines.
+struct TourScenes {
+    std::vector<std::pair<std::string, scene::SceneData>> scenes;
+    std::vector<std::string> warnings, notes;
+};
+
+TourScenes loadTourScenes(const vrx::BigfileSet& archives) {
+    TourScenes out;
+    for (const char* unit : {testkit::sample::kCourse, testkit::sample::kRange, testkit::sample::kObjectsUnit,
+                             testkit::sample::kArena, testkit::sample::kTrack}) {
+        scene::SceneData built = scene::buildUnitScene(archives, unit);
+        sort(built.warnings, out.warnings, out.notes);
+        out.scenes.emplace_back(unit, std::move(built));
+    }
+
+    // The player's outfit, as the outfit loader reads it; its hair shares
+    // the body model's id.
+    scene::SceneData outfit = scene::loadDrmScene(archives, "pc-w\\vessra.drm");
+    sort(outfit.warnings, out.warnings, out.notes);
+    EXPECT_FALSE(outfit.meshes.empty());
+    out.scenes.emplace_back("outfit", std::move(outfit));
+
+    GearMeshes gear;
+    StreamedScene state;
+    std::vector<std::string> lines;
+    gear.load(archives, state, lines);
+    sort(lines, out.warnings, out.notes);
+    EXPECT_EQ(state.grappleHook.meshes.size(), 1u);
+    EXPECT_EQ(state.grenade.meshes.size(), 5u);
+    out.scenes.emplace_back("grapple hook", std::move(state.grappleHook));
+    out.scenes.emplace_back("grenade", std::move(state.grenade));
+
+    for (const char* weapon : {"wp_handgun", "wp_uzi", "wp_shotgun", "wp_speargun", "wp_vuzovozivu",
+                               "wp_assault_rifle", "wp_tranq"}) {
+        lines.clear();
+        scene::SceneData model = loadObjectScene(archives, weapon, lines);
+        EXPECT_FALSE(model.meshes.empty()) << weapon;
+        sort(lines, out.warnings, out.notes);
+        out.scenes.emplace_back(weapon, std::move(model));
+    }
+    std::map<std::string, scene::SceneData> models;
+    for (const char* skinned : {"sample_grunt", "sample_gunner", "motorcycle"}) {
+        lines.clear();
+        const scene::SceneData& model = loadSkinnedModel(models, archives, skinned, lines);
+        EXPECT_FALSE(model.meshes.empty()) << skinned;
+        sort(lines, out.warnings, out.notes);
+        out.scenes.emplace_back(skinned, model);
+    }
+    return out;
+}
+
 struct TourScenesTest : ::testing::Test {
     vrx::BigfileSet archives{testkit::processSampleInstall(), 1u};
 };
 
 TEST_F(TourScenesTest, EverythingTheTourDrawsLoadsWithoutAWarning) {
-    std::vector<std::string> warnings, notes;
-    for (const char* unit : {testkit::sample::kCourse, testkit::sample::kRange, testkit::sample::kObjectsUnit,
-                             testkit::sample::kArena, testkit::sample::kTrack})
-        sort(scene::buildUnitScene(archives, unit).warnings, warnings, notes);
+    const TourScenes tour = loadTourScenes(archives);
+    EXPECT_TRUE(tour.warnings.empty()) << tour.warnings.size() << " load warnings:" << listed(tour.warnings);
+    if (!tour.notes.empty()) std::cout << tour.notes.size() << " information lines:" << listed(tour.notes) << "\n";
+}
 
-    // The player's outfit (pc-w\vessra.drm) is not listed here: its hair
-    // section shares the body model's id and is read as a second model.
-    GearMeshes gear;
-    StreamedScene state;
-    std::vector<std::string> lines;
-    gear.load(archives, state, lines);
-    sort(lines, warnings, notes);
-    EXPECT_EQ(state.grappleHook.meshes.size(), 1u);
-    EXPECT_EQ(state.grenade.meshes.size(), 5u);
-
-    for (const char* weapon : {"wp_handgun", "wp_uzi", "wp_shotgun", "wp_speargun", "wp_vuzovozivu",
-                               "wp_assault_rifle", "wp_tranq"}) {
-        lines.clear();
-        EXPECT_FALSE(loadObjectScene(archives, weapon, lines).meshes.empty()) << weapon;
-        sort(lines, warnings, notes);
+// Every submesh the tour draws has a material whose two programs translate,
+// so the renderers draw it with them and not with their generic shading;
+// and the translated texts compile (as the Vulkan renderer builds them).
+TEST_F(TourScenesTest, EverythingTheTourDrawsHasTranslatedProgramsThatCompile) {
+    const TourScenes tour = loadTourScenes(archives);
+    for (const auto& [name, model] : tour.scenes) {
+        SCOPED_TRACE(name);
+        const render::original::ProgramSet set = render::original::translatePrograms(model, true);
+        EXPECT_TRUE(set.notes.empty()) << listed(set.notes);
+        EXPECT_EQ(set.fallbackCount, 0u);
+        EXPECT_FALSE(set.programs.empty());
+        for (const scene::Mesh& mesh : model.meshes)
+            for (const scene::SubMesh& sub : mesh.subMeshes)
+                EXPECT_TRUE(set.programByMaterial.contains(sub.material)) << mesh.name << " material " << sub.material;
+        for (const render::original::Program& p : set.programs) {
+            std::string error;
+            EXPECT_FALSE(render::original::compileSpirv(p.vertex.glsl, false, error).empty()) << error;
+            EXPECT_FALSE(render::original::compileSpirv(p.pixel.glsl, true, error).empty()) << error;
+        }
     }
-    std::map<std::string, scene::SceneData> models;
-    for (const char* skinned : {"sample_grunt", "sample_gunner", "motorcycle"}) {
-        lines.clear();
-        EXPECT_FALSE(loadSkinnedModel(models, archives, skinned, lines).meshes.empty()) << skinned;
-        sort(lines, warnings, notes);
-    }
+}
 
-    EXPECT_TRUE(warnings.empty()) << warnings.size() << " load warnings:" << listed(warnings);
-    if (!notes.empty()) std::cout << notes.size() << " information lines:" << listed(notes) << "\n";
+// The player's body is a box per limb, each corner's normal pointing out
+// of its box, so the sun lights the sides that face it.
+TEST_F(TourScenesTest, ThePlayersBodyIsLitFromOutside) {
+    const scene::SceneData outfit = scene::loadDrmScene(archives, "pc-w\\vessra.drm");
+    ASSERT_EQ(outfit.meshes.size(), 15u);
+    for (const scene::Mesh& mesh : outfit.meshes) {
+        ASSERT_EQ(mesh.vertices.size(), 8u) << mesh.name;
+        glm::vec3 centre(0.0f);
+        for (const scene::Vertex& v : mesh.vertices) centre += v.position / 8.0f;
+        for (const scene::Vertex& v : mesh.vertices)
+            EXPECT_GT(glm::dot(v.normal, v.position - centre), 0.0f) << mesh.name;
+    }
 }
 
 // The motorcycle is drawn on its own 9-bone skeleton: the frame on the

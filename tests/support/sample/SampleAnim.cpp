@@ -146,6 +146,9 @@ GameObjectFile weaponObject(size_t index, unsigned projectileId) {
     return object;
 }
 
+/// The player body's material (its texture takes the next id).
+constexpr uint32_t kBodyMaterial = 60100;
+
 constexpr uint32_t kIkChainTable = 3296; ///< where the player record's chain table starts
 constexpr uint32_t kIkChainSize = 76;
 
@@ -195,7 +198,8 @@ GameObjectFile playerObject() {
         if (isMeleeClip(name)) id = kMeleeClip;
         object.animations.push_back({id, isKick(name) ? kKickEvents : 0, std::string(name)});
     }
-    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), sampleBodySkeleton(600, 6001), sampleBodyMesh(6001), sampleBodyHair(6001)};
+    object.sections = {animationDrmSection(kSharedClip, framesClip(1)), sampleBodySkeleton(600, 6001), sampleBodyMesh(6001, kBodyMaterial), sampleBodyHair(6001)};
+    for (DrmSection& s : sampleBodyLook(kBodyMaterial)) object.sections.push_back(std::move(s));
     object.sections.push_back(animationDrmSection(kMeleeClip, framesClip(kMeleeFrames)));
     GameEvent start, end;
     start.frame = kKickHitStart;

@@ -4,6 +4,9 @@
 
 #include "support/anim/Chain.h"
 #include "support/anim/Hair.h"
+#include "support/scene/LitPrograms.h"
+#include "support/scene/ModelFile.h"
+#include "support/scene/PropModel.h"
 #include "support/scene/RenderResource.h"
 #include "support/scene/VertexFormat.h"
 
@@ -94,7 +97,10 @@ std::vector<uint8_t> limbBox(glm::vec3 from, glm::vec3 to, float half) {
     const glm::vec3 low = glm::min(from, to) - glm::vec3(half), high = glm::max(from, to) + glm::vec3(half);
     for (unsigned k = 0; k < 8; ++k) {
         out.put(k, vertex_role::kPosition, f32s({k & 1 ? high.x : low.x, k & 2 ? high.y : low.y, k & 4 ? high.z : low.z}));
-        out.put(k, vertex_role::kNormal, u8s({255, 128, 128, 0}));
+        // The corner's normal points out of the box along its diagonal;
+        // packed as a colour: z in byte 0, y in byte 1, x in byte 2.
+        auto axis = [&](unsigned bit) { return uint8_t(k & bit ? 128 + 73 : 128 - 73); };
+        out.put(k, vertex_role::kNormal, u8s({axis(4), axis(2), axis(1), 0}));
         out.put(k, vertex_role::kTexCoord0, f32s({float(k & 1), float((k >> 1) & 1)}));
         out.put(k, vertex_role::kBlendIndices, u8s({0, 0, 0, 0}));
         out.put(k, vertex_role::kBlendWeights, u8s({255, 0, 0, 0}));
@@ -118,26 +124,41 @@ DrmSection sampleBodySkeleton(uint32_t sectionId, uint32_t resourceId) {
     return modelDtpSection(dtp);
 }
 
-DrmSection sampleBodyMesh(uint32_t resourceId) {
+DrmSection sampleBodyMesh(uint32_t resourceId, uint32_t material) {
     const std::vector<glm::vec3> rest = restOf(sampleBodyBones());
     // (bone, the bone its box reaches to): legs, trunk, head and arms.
-    constexpr std::array<std::array<uint32_t, 2>, 15> kLimbs{{{4, 5}, {5, 6}, {6, 7}, {9, 10}, {10, 11}, {11, 12},
-                                                            {1, 14}, {14, 15}, {15, 16}, {17, 108}, {53, 54},
-                                                            {54, 55}, {78, 79}, {79, 80}, {16, 17}}};
+    // Each with the half thickness of its box.
+    struct Limb {
+        uint32_t bone, to;
+        float half;
+    };
+    constexpr std::array<Limb, 15> kLimbs{{{4, 5, 10}, {5, 6, 9}, {6, 7, 8}, {9, 10, 10}, {10, 11, 9}, {11, 12, 8},
+                                          {1, 14, 18}, {14, 15, 20}, {15, 16, 16}, {17, 108, 12}, {53, 54, 7},
+                                          {54, 55, 6}, {78, 79, 7}, {79, 80, 6}, {16, 17, 6}}};
     constexpr std::array<uint16_t, 36> kBox{0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
                                             2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
     RenderModel m;
     m.flags = render_resource::kPaletteFlag;
     m.centre = {0.0f, 0.0f, 200.0f};
     for (size_t k = 0; k < kLimbs.size(); ++k) {
-        const auto [bone, to] = kLimbs[k];
+        const auto [bone, to, half] = kLimbs[k];
         m.indices.insert(m.indices.end(), kBox.begin(), kBox.end());
         m.batches.push_back(ModelBatch{.lodNear = 0, .lodFar = 100000, .groupCount = 1, .palette = {bone},
-                                       .layout = kSkinnedBody, .vertices = limbBox(rest[bone], rest[to], 8.0f),
+                                       .layout = kSkinnedBody, .vertices = limbBox(rest[bone], rest[to], half),
                                        .vertexCount = 8});
-        m.groups.push_back(ModelGroup{.firstIndex = uint32_t(36 * k), .triangles = 12});
+        m.groups.push_back(ModelGroup{.firstIndex = uint32_t(36 * k), .triangles = 12, .materialSlot = 0});
     }
+    m.materials = std::vector<uint32_t>{material};
+    m.textures = std::vector<uint32_t>{};
     return writeRenderModel(resourceId, m).section;
+}
+
+std::vector<DrmSection> sampleBodyLook(uint32_t material) {
+    ModelFile f;
+    f.shaderLibs = lit::libraries();
+    f.textures = {ModelTexture{material + 1, groundTexture(GroundKind::Wall, {70, 115, 175}, material)}};
+    f.materials = {groundMaterial(material, material + 1)};
+    return composeModelFile(f).sections;
 }
 
 DrmSection sampleBodyHair(uint32_t resourceId) {

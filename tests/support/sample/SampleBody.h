@@ -25,8 +25,13 @@ DrmSection sampleBodySkeleton(uint32_t sectionId, uint32_t resourceId);
 std::vector<ChainSegment> sampleBodyBones();
 
 /// The body's skinned mesh (resource `resourceId`): a box around each limb,
-/// each box bound wholly to its bone.
-DrmSection sampleBodyMesh(uint32_t resourceId);
+/// each box bound wholly to its bone, all drawn with material `material`.
+DrmSection sampleBodyMesh(uint32_t resourceId, uint32_t material);
+
+/// The body's look: material `material` (groundMaterial, the lit programs)
+/// drawing texture material + 1, blue bricks, and the lit programs' shader
+/// libraries.
+std::vector<DrmSection> sampleBodyLook(uint32_t material);
 
 /// The hair of the body: two chains of three segments (anchored at the
 /// head, then two free), resource `resourceId`.

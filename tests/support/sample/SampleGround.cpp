@@ -2,6 +2,7 @@
 // that what a player sees is what he walks on.
 #include "support/sample/SampleGround.h"
 
+#include "support/scene/LitPrograms.h"
 #include "support/scene/LightRecord.h"
 #include "support/scene/VertexFormat.h"
 
@@ -128,6 +129,7 @@ std::vector<DrmSection> collisionGround(const UnitCollisionRecord& collision, gl
     t.textures = textures;
 
     ModelFile f;
+    f.shaderLibs = lit::libraries();
     for (uint32_t k = 0; k < kKinds; ++k) {
         f.textures.push_back(ModelTexture{textures[k], groundTexture(GroundKind(k), look.colours[k], look.firstId + k)});
         f.materials.push_back(groundMaterial(materials[k], textures[k]));

@@ -2,6 +2,7 @@
 // grounds and props are drawn with.
 #include "support/scene/PropModel.h"
 
+#include "support/scene/LitPrograms.h"
 #include "support/scene/VertexFormat.h"
 
 #include <glm/common.hpp>
@@ -117,7 +118,7 @@ ModelMaterial groundMaterial(uint32_t id, uint32_t texture) {
     m.flags = kTwoSided;
     m.group1First = m.group2First = 1;
     m.stages = {MaterialStage{.texture = texture, .param = 1, .kind = 1, .sampler = 0}};
-    return ModelMaterial{.section = m};
+    return ModelMaterial{.section = lit::useLit(m)};
 }
 
 RenderModel boxModel(const std::vector<PropBox>& boxes, uint32_t material) {
@@ -169,6 +170,7 @@ ModelFile propModel(uint32_t model, uint32_t look, const std::vector<PropBox>& b
                     GroundKind kind) {
     ModelFile f;
     f.textures = {ModelTexture{look + 1, groundTexture(kind, colour, look)}};
+    f.shaderLibs = lit::libraries();
     f.materials = {groundMaterial(look, look + 1)};
     f.models = {ModelResource{model, boxModel(boxes, look)}};
     return f;

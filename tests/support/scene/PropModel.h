@@ -21,7 +21,8 @@ enum class GroundKind : uint8_t { Floor = 0, Wall = 1, Water = 2 };
 /// pool's basin. `seed` varies the tiles' shades.
 Pcd9Texture groundTexture(GroundKind kind, std::array<uint8_t, 3> colour, uint32_t seed);
 
-/// A two-sided, shadow-casting material drawing `texture` through stage 0.
+/// A two-sided, shadow-casting material drawing `texture` through stage 0
+/// with the kit's lit programs (LitPrograms.h).
 ModelMaterial groundMaterial(uint32_t id, uint32_t texture);
 
 /// One box of a prop's model, model space, low and high corners, and the
@@ -38,9 +39,9 @@ struct PropBox {
 /// and weights (255 for the first), boxes without one bound to bone 0.
 RenderModel boxModel(const std::vector<PropBox>& boxes, uint32_t material);
 
-/// The look of a prop: its render resource `model`, its material `look`
-/// and its 64 x 64 texture (with mips) look + 1 of tiles of `kind` in
-/// `colour`.
+/// The look of a prop: its render resource `model`, its material `look`,
+/// its 64 x 64 texture (with mips) look + 1 of tiles of `kind` in `colour`
+/// and the lit programs' two shader libraries.
 ModelFile propModel(uint32_t model, uint32_t look, const std::vector<PropBox>& boxes, std::array<uint8_t, 3> colour,
                     GroundKind kind = GroundKind::Floor);
 

@@ -237,20 +237,25 @@ TEST(ShadersCommand, SampleInstall) {
     EXPECT_EQ(r.err, "");
     // The crate's library holds two bare version tokens; the runner a vertex
     // and a pixel program of two instructions each, which the two sample
-    // enemies' copies of its model hold again.
+    // enemies' copies of its model hold again; and the files of the tour's
+    // units, objects and figures carry the lit pair (a vertex program of 8
+    // instructions, a pixel program of 11), once per look.
     EXPECT_EQ(r.out, std::to_string(drmNames(install.bigfile) + drmNames(install.patch)) +
-                         " DRMs, 5 ShaderLib sections, 6 entries, 4 distinct shaders, 0 hash mismatches, 0 lib errors\n"
+                         " DRMs, 77 ShaderLib sections, 78 entries, 6 distinct shaders, 0 hash mismatches, 0 lib errors\n"
                          "parse failure 1122334455667788: shader token stream truncated\n"
                          "parse failure 8877665544332211: shader token stream truncated\n"
-                         "vs_3_0: 1 shaders (0 failed), instructions min 2 avg 2.0 max 2, max temps 0, "
+                         "vs_3_0: 2 shaders (0 failed), instructions min 2 avg 5.0 max 8, max temps 2, "
                          "relative addressing 0, predication 0, flow control 0\n"
-                         "ps_3_0: 1 shaders (2 failed), instructions min 2 avg 2.0 max 2, max temps 1, "
+                         "ps_3_0: 2 shaders (2 failed), instructions min 2 avg 6.5 max 11, max temps 4, "
                          "relative addressing 0, predication 0, flow control 0\n"
                          "\nopcodes (shaders using it: vs ps)\n" +
-                         row("m4x4", 1, 0) + row("mov", 1, 0) + row("mul", 0, 1) + row("texld", 0, 1) +
-                         "\ndeclarations (shaders using it: vs ps)\n" + row("in position0", 1, 0) +
-                         row("in texcoord0", 1, 1) + row("out position0", 1, 0) + row("out texcoord0", 1, 0) +
-                         row("sampler 2d", 0, 1) +
+                         row("add", 0, 1) + row("dp3", 0, 1) + row("m4x4", 1, 0) + row("mad", 1, 1) +
+                         row("max", 0, 1) + row("mov", 2, 1) + row("mul", 1, 2) + row("rsq", 0, 1) +
+                         row("texld", 0, 2) +
+                         "\ndeclarations (shaders using it: vs ps)\n" + row("in normal0", 1, 0) +
+                         row("in position0", 2, 0) + row("in texcoord0", 2, 2) + row("in texcoord1", 0, 1) +
+                         row("out position0", 2, 0) + row("out texcoord0", 2, 0) + row("out texcoord1", 1, 0) +
+                         row("sampler 2d", 0, 2) +
                          "\nconstants (CTAB) (shaders using it: vs ps)\n"
                          "\nunsupported opcodes: none\n");
 
@@ -297,23 +302,25 @@ TEST_F(SurveyInstall, WholeInstall) {
     // Three survey records named .drm are not section files.
     const size_t drms = drmNames(install_.bigfile) + drmNames(install_.patch) - 3;
     EXPECT_EQ(r.out, std::to_string(drms) +
-                         " DRMs, 13 ShaderLib sections, 17 entries, 9 distinct shaders, 1 hash mismatches, 2 lib errors\n"
+                         " DRMs, 85 ShaderLib sections, 89 entries, 11 distinct shaders, 1 hash mismatches, 2 lib errors\n"
                          "  shader lib 702: shader lib entry past section end\n"
                          "  shader lib 702: shader lib entry past section end\n" +
                          (crateFirst ? crate + shared : shared + crate) +
-                         "vs_3_0: 4 shaders (0 failed), instructions min 0 avg 3.5 max 7, max temps 6, "
+                         "vs_3_0: 5 shaders (0 failed), instructions min 0 avg 4.4 max 8, max temps 6, "
                          "relative addressing 1, predication 0, flow control 2\n"
-                         "ps_3_0: 2 shaders (3 failed), instructions min 2 avg 4.5 max 7, max temps 3, "
+                         "ps_3_0: 3 shaders (3 failed), instructions min 2 avg 6.7 max 11, max temps 4, "
                          "relative addressing 0, predication 1, flow control 0\n"
                          "\nopcodes (shaders using it: vs ps)\n" +
-                         row("add", 1, 0) + row("call", 1, 0) + row("endloop", 1, 0) + row("label", 1, 0) +
-                         row("loop", 1, 0) + row("m4x4", 2, 0) + row("mov", 2, 1) + row("mova", 1, 0) +
-                         row("mul", 0, 1) + row("nop", 1, 0) + row("ret", 1, 0) + row("setp", 0, 1) +
-                         row("texbem", 0, 1) + row("texkill", 0, 1) + row("texld", 0, 2) +
+                         row("add", 1, 1) + row("call", 1, 0) + row("dp3", 0, 1) + row("endloop", 1, 0) +
+                         row("label", 1, 0) + row("loop", 1, 0) + row("m4x4", 2, 0) + row("mad", 1, 1) +
+                         row("max", 0, 1) + row("mov", 3, 2) + row("mova", 1, 0) + row("mul", 1, 2) +
+                         row("nop", 1, 0) + row("ret", 1, 0) + row("rsq", 0, 1) + row("setp", 0, 1) +
+                         row("texbem", 0, 1) + row("texkill", 0, 1) + row("texld", 0, 3) +
                          "\ndeclarations (shaders using it: vs ps)\n" + row("in blendindices0", 1, 0) +
-                         row("in position0", 3, 0) + row("in texcoord0", 1, 2) + row("out position0", 2, 0) +
-                         row("out texcoord0", 1, 0) + row("out texcoord1", 1, 0) + row("sampler 2d", 0, 2) +
-                         row("sampler cube", 0, 1) + row("vFace", 0, 1) +
+                         row("in normal0", 1, 0) + row("in position0", 4, 0) + row("in texcoord0", 2, 3) +
+                         row("in texcoord1", 0, 1) + row("out position0", 3, 0) + row("out texcoord0", 2, 0) +
+                         row("out texcoord1", 2, 0) + row("sampler 2d", 0, 3) + row("sampler cube", 0, 1) +
+                         row("vFace", 0, 1) +
                          "\nconstants (CTAB) (shaders using it: vs ps)\n" + row("Bones c16[48]", 1, 0) +
                          row("DiffuseMap s0[1]", 0, 1) + row("Tint c2[1]", 0, 1) + row("WorldViewProj c0[4]", 1, 0) +
                          kUnsupported);

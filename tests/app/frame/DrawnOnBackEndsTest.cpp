@@ -15,23 +15,17 @@
 // or another mesh's vertices moves or resizes that box. Two views a
 // quarter turn apart see every axis across the image.
 
-#include "DrawnPlaces.h"
+#include "OnBackEnds.h"
 
 #include "app/frame/SubjectShot.h"
-#include "render/vk/GlOnDisplay.h"
-#include "render/vk/VkRendererTestKit.h"
 
 #include <glm/trigonometric.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <set>
 
 namespace qz::app::drawn {
 namespace {
-
-using render::vk::test::kTestViewport;
 
 /// A pixel is drawn when its centre lies in a triangle (one sample, no
 /// anti-aliasing in these frames), so each edge of the drawn box lies
@@ -42,33 +36,12 @@ using render::vk::test::kTestViewport;
 /// so a mesh drawn a few units off its place fails.
 constexpr float kEdgeTolerance = 1.5f;
 
-render::Image shot(render::Renderer& r, const render::Camera& camera, std::span<const render::MeshFade> fades) {
-    render::FrameOptions options;
-    options.lighting = false;
-    options.meshFades = fades;
-    r.drawFrame(camera, kTestViewport, options);
-    render::Image image = r.screenshot(kTestViewport);
-    r.present();
-    return image;
-}
-
 template <class Base>
-class OnBackEnds : public Base {
+class DrawnOnBackEndsOf : public OnBackEnds<Base> {
 protected:
-    void SetUp() override {
-        vulkan_ = render::vk::test::makeTestRenderer();
-        if (vulkan_.skip) GTEST_SKIP() << vulkan_.message;
-        ASSERT_NE(vulkan_.renderer, nullptr) << vulkan_.message;
-        gl_ = std::make_unique<render::vk::test::GlOnDisplay>();
-        if (gl_->renderer() == nullptr && render::vk::test::glDriverMissing(gl_->why()))
-            GTEST_SKIP() << "no OpenGL 4.6 renderer: " << gl_->why();
-        ASSERT_NE(gl_->renderer(), nullptr) << gl_->why();
-        this->renderer.backEnds = {vulkan_.renderer.get(), gl_->renderer()};
-    }
     void TearDown() override {
-        if (this->renderer.backEnds.empty()) return; // skipped
-        EXPECT_TRUE(this->renderer.backEndRefusals.empty()) << this->renderer.backEndRefusals.front();
-        if (!this->HasFailure()) EXPECT_GT(checks_, 0u) << "nothing was drawn";
+        OnBackEnds<Base>::TearDown();
+        if (!this->renderer.backEnds.empty() && !this->HasFailure()) EXPECT_GT(checks_, 0u) << "nothing was drawn";
     }
 
     void drawnCheck(const std::vector<size_t>& meshes, const std::string& what) override {
@@ -84,12 +57,13 @@ protected:
         const glm::vec3 centre = 0.5f * (lo + hi);
         const float radius = std::max(0.5f * glm::length(hi - lo), 10.0f);
 
-        const std::set<size_t> subject(meshes.begin(), meshes.end());
-        std::vector<render::MeshFade> others, none;
-        for (size_t m = 0; m < this->renderer.models.size(); ++m) {
-            none.push_back({uint32_t(m), 0.0f});
-            if (!subject.contains(m)) others.push_back({uint32_t(m), 0.0f});
-        }
+        // Unlit, every other mesh faded out, and then every mesh.
+        const std::vector<render::MeshFade> others = fadedBut(this->renderer.models.size(), meshes);
+        const std::vector<render::MeshFade> none = fadedBut(this->renderer.models.size(), {});
+        render::FrameOptions alone, empty;
+        alone.lighting = empty.lighting = false;
+        alone.meshFades = others;
+        empty.meshFades = none;
 
         for (float turn : {35.0f, 125.0f}) {
             render::Camera camera;
@@ -111,8 +85,8 @@ protected:
             for (size_t b = 0; b < this->renderer.backEnds.size(); ++b) {
                 render::Renderer* r = this->renderer.backEnds[b];
                 const std::string where =
-                    what + " on " + (b == 0 ? "Vulkan" : "OpenGL") + ", seen from " + std::to_string(int(turn)) + " degrees";
-                const ChangedPixels changed = changedPixels(shot(*r, camera, others), shot(*r, camera, none));
+                    what + " on " + this->name(b) + ", seen from " + std::to_string(int(turn)) + " degrees";
+                const ChangedPixels changed = changedPixels(shot(*r, camera, alone), shot(*r, camera, empty));
                 ASSERT_GT(changed.share, 0.01) << where << ": the subject is not drawn";
                 ++checks_;
                 // Pixel x covers [x, x + 1): the drawn box's far edges are x1 + 1, y1 + 1.
@@ -125,13 +99,11 @@ protected:
     }
 
 private:
-    render::vk::test::TestRenderer vulkan_;
-    std::unique_ptr<render::vk::test::GlOnDisplay> gl_;
     size_t checks_ = 0;
 };
 
-using DrawnOnBackEnds = OnBackEnds<DrawnPlaces>;
-using DrawnOnBackEndsOnTheTrack = OnBackEnds<DrawnPlacesOnTheTrack>;
+using DrawnOnBackEnds = DrawnOnBackEndsOf<DrawnPlaces>;
+using DrawnOnBackEndsOnTheTrack = DrawnOnBackEndsOf<DrawnPlacesOnTheTrack>;
 
 TEST_F(DrawnOnBackEnds, TheDoorTheBlockAndThePlanksPiecesAreDrawnWhereTheWorldMovesThem) {
     playTheDoorTheBlockAndThePlank();

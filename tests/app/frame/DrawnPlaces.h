@@ -23,6 +23,7 @@
 #include "formats/anim/Pose.h"
 #include "game/ai/Enemy.h"
 #include "game/scene/EffectsView.h"
+#include "game/scene/Gear.h"
 #include "game/world/World.h"
 #include "render/NullRenderer.h"
 #include "support/game/SampleGame.h"
@@ -116,9 +117,15 @@ protected:
         (void)what;
     }
 
-    /// One drawn frame right on the last tick (alpha 1), every enemy posed.
+    /// One drawn frame right on the last tick (alpha 1), the player's
+    /// outfit and every enemy posed.
     void frame() {
-        refreshRenderScene(state, testkit::SampleData::get().archives, world, renderer, effects, {});
+        testkit::SampleData& data = testkit::SampleData::get();
+        RefreshHooks hooks;
+        hooks.loadOutfit = [&](StreamedScene& streamed, std::vector<std::string>& warnings) {
+            return loadOutfitModel(streamed, data.archives, world, data.anims, warnings);
+        };
+        refreshRenderScene(state, data.archives, world, renderer, effects, hooks);
         PoseInputs in;
         in.alpha = 1.0;
         in.fovDeg = 360.0f;

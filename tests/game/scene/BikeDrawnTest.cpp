@@ -78,6 +78,15 @@ struct BikeDrawn : ::testing::Test {
         return drawn;
     }
 
+    /// The player put on the bike and `ticks` ticks at full throttle.
+    void rideAtFullThrottle(int ticks) {
+        world().bikes().mountBike(kBike, world().bikeView(), world().bikeRider(), world().bikeHost(),
+                                  world().outbox().warnings());
+        game::Actions throttle;
+        throttle.forward = 1.0f;
+        game.play(ticks, throttle);
+    }
+
     float groundBelow(glm::vec3 p) {
         const collision::CollisionHit hit =
             world().units().collision().raycastDefault(p + glm::vec3(0, 0, 500), {0, 0, -1}, 1000);
@@ -130,10 +139,7 @@ TEST_F(BikeDrawn, ParkedItStandsOnItsWheelsWhereTheWorldHasThem) {
 // wheel hang below the body, and the rider sits between them, across the
 // bike's middle.
 TEST_F(BikeDrawn, RiddenItRunsOnItsWheelsWithTheRiderBetweenThem) {
-    world().bikes().mountBike(kBike, world().bikeView(), world().bikeRider(), world().bikeHost(), world().outbox().warnings());
-    game::Actions throttle;
-    throttle.forward = 1.0f;
-    game.play(90, throttle);
+    rideAtFullThrottle(90);
     ASSERT_EQ(bike().phase, game::BikePhase::Ride);
     ASSERT_TRUE(bike().physicsActive);
     ASSERT_GT(bike().speed, 1000.0f);
@@ -160,10 +166,7 @@ TEST_F(BikeDrawn, RiddenItRunsOnItsWheelsWithTheRiderBetweenThem) {
 // seat's top, over the seat, the knees come forward of the hips, and the
 // feet hang below the seat, beside the bike and above the ground.
 TEST_F(BikeDrawn, RiddenTheRiderSitsOnTheSeat) {
-    world().bikes().mountBike(kBike, world().bikeView(), world().bikeRider(), world().bikeHost(), world().outbox().warnings());
-    game::Actions throttle;
-    throttle.forward = 1.0f;
-    game.play(90, throttle);
+    rideAtFullThrottle(90);
     ASSERT_EQ(bike().phase, game::BikePhase::Ride);
 
     const glm::mat4 toBike = glm::inverse(*world().bikes().bikeTransform(kBike, 1.0, world().bikeView()));

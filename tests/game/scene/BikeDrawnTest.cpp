@@ -7,6 +7,7 @@
 #include "game/scene/ModelScenes.h"
 #include "game/scene/SceneState.h"
 #include "game/world/player/Heading.h"
+#include "transform/Transforms.h"
 
 #include "SceneFixtures.h"
 #include "support/game/SampleGame.h"
@@ -77,6 +78,15 @@ struct BikeDrawn : ::testing::Test {
         return drawn;
     }
 
+    /// The player put on the bike and `ticks` ticks at full throttle.
+    void rideAtFullThrottle(int ticks) {
+        world().bikes().mountBike(kBike, world().bikeView(), world().bikeRider(), world().bikeHost(),
+                                  world().outbox().warnings());
+        game::Actions throttle;
+        throttle.forward = 1.0f;
+        game.play(ticks, throttle);
+    }
+
     float groundBelow(glm::vec3 p) {
         const collision::CollisionHit hit =
             world().units().collision().raycastDefault(p + glm::vec3(0, 0, 500), {0, 0, -1}, 1000);
@@ -129,10 +139,7 @@ TEST_F(BikeDrawn, ParkedItStandsOnItsWheelsWhereTheWorldHasThem) {
 // wheel hang below the body, and the rider sits between them, across the
 // bike's middle.
 TEST_F(BikeDrawn, RiddenItRunsOnItsWheelsWithTheRiderBetweenThem) {
-    world().bikes().mountBike(kBike, world().bikeView(), world().bikeRider(), world().bikeHost(), world().outbox().warnings());
-    game::Actions throttle;
-    throttle.forward = 1.0f;
-    game.play(90, throttle);
+    rideAtFullThrottle(90);
     ASSERT_EQ(bike().phase, game::BikePhase::Ride);
     ASSERT_TRUE(bike().physicsActive);
     ASSERT_GT(bike().speed, 1000.0f);
@@ -152,6 +159,39 @@ TEST_F(BikeDrawn, RiddenItRunsOnItsWheelsWithTheRiderBetweenThem) {
     EXPECT_LT(across, 20.0f);
     EXPECT_GE(rider.z, groundBelow(rider) - 2.0f);
     EXPECT_LT(rider.z, drawn.all.hi.z);
+}
+
+// Ridden, the rider sits on the seat: in the bike's own frame (its model's
+// units, the frame the seat is modelled in) the rider's pelvis rests on the
+// seat's top, over the seat, the knees come forward of the hips, and the
+// feet hang below the seat, beside the bike and above the ground.
+TEST_F(BikeDrawn, RiddenTheRiderSitsOnTheSeat) {
+    rideAtFullThrottle(90);
+    ASSERT_EQ(bike().phase, game::BikePhase::Ride);
+
+    const glm::mat4 toBike = glm::inverse(*world().bikes().bikeTransform(kBike, 1.0, world().bikeView()));
+    const game::PlayerState& rider = world().player.current;
+    const glm::mat4 model = transform::worldMatrix(rider.position, rider.yaw, rider.bodyPitch, rider.bodyRoll);
+    const std::vector<glm::mat4> bones = world().pose().playerBonesAt(1.0);
+    ASSERT_GT(bones.size(), 11u);
+    const auto onBike = [&](size_t bone) { return glm::vec3(toBike * model * bones[bone][3]); };
+
+    // The pelvis's box reaches 8 units below its bone.
+    const glm::vec3 pelvis = onBike(1);
+    EXPECT_NEAR(pelvis.z - 8.0f, testkit::sample::kSeatTop, 8.0f) << "the rider's seat is not on the bike's";
+    EXPECT_GT(pelvis.y, testkit::sample::kSeatFront);
+    EXPECT_LT(pelvis.y, testkit::sample::kSeatBack);
+    EXPECT_LT(std::fabs(pelvis.x), 10.0f);
+    const float ground = glm::vec3(toBike * glm::vec4(0.0f, 0.0f, groundBelow(rider.position), 1.0f)).z;
+    for (const auto& [hip, foot] : {std::pair{size_t(4), size_t(6)}, std::pair{size_t(9), size_t(11)}}) {
+        SCOPED_TRACE("leg from bone " + std::to_string(hip));
+        // Forward is -y.
+        EXPECT_LT(onBike(hip + 1).y, onBike(hip).y - 40.0f) << "the knee is not forward of the hip";
+        const glm::vec3 at = onBike(foot);
+        EXPECT_LT(at.z, testkit::sample::kSeatTop - 50.0f);
+        EXPECT_GT(at.z, ground);
+        EXPECT_GT(std::fabs(at.x), 45.0f) << "the foot is inside the bike";
+    }
 }
 
 } // namespace

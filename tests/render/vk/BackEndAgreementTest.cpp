@@ -1,7 +1,7 @@
 // The two back ends side by side on one X display: the sample unit drawn by
 // the Vulkan renderer (the kit's, on lavapipe) and by the OpenGL renderer
 // (on llvmpipe, in a hidden window of its own), and the pictures compared.
-#include "render/factory/RendererFactory.h"
+#include "render/vk/GlOnDisplay.h"
 #include "render/vk/VkRendererTestKit.h"
 #include "render/vk/VkTestWindow.h"
 #include "scene/UnitScene.h"
@@ -9,7 +9,6 @@
 #include "support/sample/SampleUnit.h"
 #include "vrx/BigfileSet.h"
 
-#include <SDL.h>
 #include <glm/trigonometric.hpp>
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
@@ -24,52 +23,9 @@
 namespace qz::render {
 namespace {
 
-using vk::test::EnvGuard;
+using vk::test::GlOnDisplay;
+using vk::test::glDriverMissing;
 using vk::test::kTestViewport;
-
-/// An OpenGL renderer initialised on a hidden window of the test display.
-class GlOnDisplay {
-public:
-    GlOnDisplay() {
-        // llvmpipe offers OpenGL 4.5; the renderer asks for 4.6.
-        EnvGuard const version("MESA_GL_VERSION_OVERRIDE", "4.6");
-        EnvGuard const glsl("MESA_GLSL_VERSION_OVERRIDE", "460");
-        renderer_ = createRenderer(false);
-        if (!renderer_->prepare(why_)) {
-            fail("prepare: ");
-            return;
-        }
-        window_ = SDL_CreateWindow("qz gl", 0, 0, kTestViewport.width, kTestViewport.height,
-                                   uint32_t(renderer_->windowFlags()) | SDL_WINDOW_HIDDEN);
-        if (window_ == nullptr) {
-            why_ = SDL_GetError();
-            fail("SDL_CreateWindow: ");
-            return;
-        }
-        if (!renderer_->init(window_, why_)) fail("init: ");
-    }
-    ~GlOnDisplay() {
-        if (renderer_) renderer_->shutdown();
-        renderer_.reset();
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
-    }
-    GlOnDisplay(GlOnDisplay const&) = delete;
-    GlOnDisplay& operator=(GlOnDisplay const&) = delete;
-
-    Renderer* renderer() { return renderer_.get(); }
-    std::string const& why() const { return why_; }
-
-private:
-    void fail(std::string const& what) {
-        why_ = what + why_;
-        if (renderer_) renderer_->shutdown();
-        renderer_.reset();
-    }
-
-    std::unique_ptr<Renderer> renderer_;
-    SDL_Window* window_ = nullptr;
-    std::string why_;
-};
 
 /// One frame of `scene` seen by `camera`, unlit, as a screenshot.
 Image draw(Renderer& r, scene::SceneData const& scene, Camera const& camera) {
@@ -140,14 +96,6 @@ Views sampleUnitViews() {
     v.empty = v.groundFirst;
     v.empty.meshes.clear();
     return v;
-}
-
-/// True when `why` (from GlOnDisplay) says that this machine has no OpenGL
-/// 4.6 driver for the display, rather than that the renderer failed.
-bool glDriverMissing(std::string const& why) {
-    for (char const* prefix : {"SDL_", "prepare: ", "init: OpenGL 4.5+ required"})
-        if (why.starts_with(prefix)) return true;
-    return false;
 }
 
 // The sample's rock lies on the unit's ground, a little above it. Seen from

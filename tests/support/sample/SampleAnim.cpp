@@ -274,7 +274,7 @@ std::vector<PhysicsSegmentRecord> motorcycleBones(PhysicsSegmentRecord frame) {
 std::vector<PropBox> motorcycleBoxes() {
     std::vector<PropBox> b = {{{-15, -130, 110}, {15, 170, 135}, 0},   // frame
                               {{-50, -115, 135}, {50, -25, 185}, 0},   // tank
-                              {{-45, -25, 135}, {45, 110, 160}, 0},    // seat
+                              {{-45, sample::kSeatFront, 135}, {45, sample::kSeatBack, sample::kSeatTop}, 0}, // seat
                               {{-30, 60, 92}, {30, 240, 106}, 0},      // swing arm
                               {{-110, -140, 197}, {110, -131, 205}, 3}, // handlebar
                               {{-8, -141, 150}, {8, -130, 210}, 3},    // steering head
@@ -296,7 +296,8 @@ std::vector<PropBox> motorcycleBoxes() {
 /// skeleton, and its look skinned on it.
 GameObjectFile sampleMotorcycleObject() {
     GameObjectFile object;
-    // The mount and dismount clips move the rider; the others share one.
+    // The mount and dismount clips move the rider; the others share the
+    // seated one.
     const std::vector<std::pair<std::string, AnimSection>> moving = motorcycleRootMotionClips();
     for (std::string_view name : sample::kMotorcycleClips) {
         uint16_t id = kSharedClip;
@@ -304,7 +305,7 @@ GameObjectFile sampleMotorcycleObject() {
             if (moving[k].first == name) id = uint16_t(kFirstRootMotionClip + k);
         object.animations.push_back({id, 0, std::string(name)});
     }
-    object.sections = {animationDrmSection(kSharedClip, framesClip(1))};
+    object.sections = {animationDrmSection(kSharedClip, motorcycleSeatedClip())};
     for (DrmSection& s : propSections(kMotorcycleModel, motorcycleBoxes(), {170, 40, 35})) object.sections.push_back(std::move(s));
     for (size_t k = 0; k < moving.size(); ++k)
         object.sections.push_back(animationDrmSection(kFirstRootMotionClip + uint32_t(k), moving[k].second));

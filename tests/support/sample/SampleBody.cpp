@@ -97,9 +97,11 @@ std::vector<uint8_t> limbBox(glm::vec3 from, glm::vec3 to, float half) {
     const glm::vec3 low = glm::min(from, to) - glm::vec3(half), high = glm::max(from, to) + glm::vec3(half);
     for (unsigned k = 0; k < 8; ++k) {
         out.put(k, vertex_role::kPosition, f32s({k & 1 ? high.x : low.x, k & 2 ? high.y : low.y, k & 4 ? high.z : low.z}));
-        // The corner's normal points out of the box along its diagonal;
-        // packed as a colour: z in byte 0, y in byte 1, x in byte 2.
-        auto axis = [&](unsigned bit) { return uint8_t(k & bit ? 128 + 73 : 128 - 73); };
+        // Packed colour, bytes B, G, R, A = z, y, x: each corner's normal
+        // points out of the box along its diagonal, (±1, ±1, ±1) / √3, a
+        // component 2 × byte / 255 − 1 (201 for +0.577, 54 for −0.577), so
+        // that every face is lit as facing out of the box.
+        const auto axis = [k](unsigned bit) { return uint8_t(k & bit ? 201 : 54); };
         out.put(k, vertex_role::kNormal, u8s({axis(4), axis(2), axis(1), 0}));
         out.put(k, vertex_role::kTexCoord0, f32s({float(k & 1), float((k >> 1) & 1)}));
         out.put(k, vertex_role::kBlendIndices, u8s({0, 0, 0, 0}));

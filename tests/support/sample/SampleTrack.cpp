@@ -41,6 +41,27 @@ std::vector<std::pair<std::string, AnimSection>> motorcycleRootMotionClips() {
             {"motorcycle_dismount_cycle", sideways(0.0f, sample::kMountSide)}};
 }
 
+AnimSection motorcycleSeatedClip() {
+    AnimSection a;
+    a.frameCount = 1;
+    a.bones.resize(79);
+    // Rotations are rotation vectors (radians about each axis); a
+    // translation channel replaces the bone's rest offset component.
+    const auto set = [&a](size_t bone, size_t channel, float value) {
+        a.bones[bone].channels[channel] = AnimChannel::constant(value);
+    };
+    set(1, 8, 65.0f);       // the pelvis at 165 instead of 200: on the seat's top at 160
+    set(14, 0, 0.35f);      // the upper body leans forward (toward -y)
+    for (const auto& [hip, side] : {std::pair{size_t(4), 1.0f}, std::pair{size_t(9), -1.0f}}) {
+        set(hip, 0, -1.3f);        // the thigh forward, near level
+        set(hip, 1, -0.4f * side); // and out past the tank's side
+        set(hip + 1, 0, 1.3f);     // the shin back down
+    }
+    set(53, 0, -1.0f); // the upper arms forward
+    set(78, 0, -1.0f);
+    return a;
+}
+
 LevelUnitRecord sampleTrack() {
     LevelUnitRecord u;
     u.introsA = {introAt(kPlayerObjectId, sample::kTrackPlayerUid, {0.0f, 0.0f, 0.0f}),

@@ -38,11 +38,27 @@ inline constexpr unsigned kMotorcycleObjectId = 880;
 /// The mount clip's root brings the rider from this far at the bike's left
 /// onto the seat in one second; the dismount clip takes the rider back.
 inline constexpr float kMountSide = 120.0f;
+/// The motorcycle's seat (its model's units, over its origin): its top at
+/// z 160, from y -25 to 110 along the bike (forward is -y) and 45 to
+/// each side.
+inline constexpr float kSeatTop = 160.0f;
+inline constexpr float kSeatFront = -25.0f;
+inline constexpr float kSeatBack = 110.0f;
 } // namespace sample
 
 /// The motorcycle's two clips with root motion, by name: the mount and the
 /// dismount, 30 frames (1 s) each.
 std::vector<std::pair<std::string, AnimSection>> motorcycleRootMotionClips();
+
+/// The rider's clip of the motorcycle's ride clips (idle with a foot down,
+/// riding, leaning, braking, jumping and the stunts share it): one frame of
+/// the player's body seated at the bike's origin, the pelvis (bone 1)
+/// lowered 35 units so that it rests on the seat, the upper body (bone
+/// 14) leaning forward, the thighs (hips 4 and 9) forward and out to
+/// either side of the tank, the shins (knees 5 and 10) down to the foot
+/// pegs beside the frame, and the upper arms (53 and 78) forward toward the
+/// handlebar.
+AnimSection motorcycleSeatedClip();
 
 /// The track before it is written (the player, the parked bike, the torch,
 /// the rain and the checkpoint), and its collision (unit space).

@@ -5,8 +5,8 @@
 // receivers, with the receivers' slides and every uid ever inserted (saved
 // in the objects JSON).
 //
-// Reads: nothing of the other parts (the World's portable steps decide, this
-// part records).
+// Reads: nothing of the other parts (the portable steps of PortableSteps.h
+// decide, this part records).
 // Changes: its own state.
 
 #include "game/world/objects/portables/Insertion.h"

@@ -51,7 +51,7 @@ RuntimeParts World::runtimeParts() {
 
 nlohmann::json World::snapshot() const {
     return takeSnapshot({ticks, progress_, combat_, combatSaveView(), flashlight_, script, enemies, bikes_, bikeView(),
-                         objectsView(), snapshotFrame(), runtimeView()});
+                         objectsView(), snapshotFrame(progress_, units_), runtimeView()});
 }
 
 void World::restoreSnapshot() {

@@ -433,15 +433,15 @@ public:
 
     // --- The "objects" part of the world snapshot (snapshot/ObjectsSnapshot.h) ---
     /// saveObjectsState of this World's object parts, relative to
-    /// objectsFrame(), or to `frame` (game units, world; none: no places).
-    nlohmann::json saveObjects() const { return saveObjectsState(objectsView(), objectsFrame()); }
+    /// objectsFrame(units()), or to `frame` (game units, world; none: no places).
+    nlohmann::json saveObjects() const { return saveObjectsState(objectsView(), objectsFrame(units_)); }
     nlohmann::json saveObjects(const std::optional<glm::vec3>& frame) const {
         return saveObjectsState(objectsView(), frame);
     }
     /// restoreObjectsState into this World's object parts, relative to
-    /// objectsFrame() as it is now, or to `frame` (game units, world; none:
-    /// the places are not kept).
-    void loadObjects(const nlohmann::json& objects) { loadObjects(objects, objectsFrame()); }
+    /// objectsFrame(units()) as it is now, or to `frame` (game units, world;
+    /// none: the places are not kept).
+    void loadObjects(const nlohmann::json& objects) { loadObjects(objects, objectsFrame(units_)); }
     void loadObjects(const nlohmann::json& objects, const std::optional<glm::vec3>& frame) {
         ObjectParts parts = objectParts();
         restoreObjectsState(parts, objects, frame);
@@ -452,11 +452,6 @@ public:
     ObjectParts objectParts() {
         return {uber_, portables_, breakables_, hazards_, joints_, bodies_, combat_, units_.collision()};
     }
-    /// Where the objects' state keeps its places (objectsFrame, ObjectsSnapshot.h).
-    glm::vec3 objectsFrame() const { return qz::game::objectsFrame(units_); }
-    /// Where a snapshot keeps the objects' places (snapshotFrame,
-    /// WorldSnapshot.h).
-    std::optional<glm::vec3> snapshotFrame() const { return qz::game::snapshotFrame(progress_, units_); }
     /// Starts picking the object up (combat's pick-up move, or held at once).
     void pickUp(int uid);
     /// The held object at the hold position, the player pushed off walls by it.
@@ -695,7 +690,7 @@ public:
 
     // --- The checkpoint snapshot (snapshot/WorldSnapshot.h; Snapshots.cpp) ---
     /// takeSnapshot of this World's parts, the objects' places relative to
-    /// snapshotFrame(). Reads only.
+    /// snapshotFrame(progress(), units()). Reads only.
     nlohmann::json snapshot() const;
     /// restoreCheckpoint of this World's parts (the tick's first step after
     /// a death): the checkpoint's unit re-entered and the held snapshot

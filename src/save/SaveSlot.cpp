@@ -122,7 +122,7 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
                           {r.born.begin(), r.born.end()},
                           {r.found[0], r.found[1], r.found[2]}});
     w.progress().setChapter(r.chapter);
-    if (r.grenades) w.combat().grenades() = *r.grenades;
+    if (r.grenades) w.combat().setGrenades(*r.grenades);
     w.flashlight().set(r.flashlight);
     w.progress().setTreasureHunt(r.treasureHunt);
 
@@ -168,8 +168,8 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
     settleObjects(w);
     if (ledgeLater) resolveCarriedLedge(w, r.ledge);
 
-    if (const float m = w.maxHealth(); m > 0.0f) w.combat().health().maxHealth = m;
-    w.combat().health().health = r.health.value_or(w.combat().health().maxHealth);
+    if (const float m = w.maxHealth(); m > 0.0f) w.combat().setMaxHealth(m);
+    w.combat().setHealth(r.health.value_or(w.combat().health().maxHealth));
 }
 
 bool saveToSlot(const game::World& world, const std::string& slot) {

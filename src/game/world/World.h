@@ -27,6 +27,9 @@
 #include "game/world/objects/uber/Uber.h"
 #include "game/world/objects/uber/UberPose.h"
 #include "game/world/settings/GameSwitches.h"
+#include "game/world/snapshot/ObjectsSnapshot.h"
+#include "game/world/snapshot/RuntimeSnapshot.h"
+#include "game/world/snapshot/WorldSnapshot.h"
 #include "game/world/water/Water.h"
 #include "game/combat/WeaponMount.h"
 #include "game/world/objects/bodies/BodySteps.h"
@@ -420,41 +423,39 @@ public:
         return combat_.meleeStrike(point, target, objectUid, damage, radius, combatView(), combatHost_);
     }
 
-    // --- The "objects" part of the world snapshot (snapshot/Objects*.cpp) ---
-    /// Uber, portable, breakable, hazard, melee and physics state as JSON,
-    /// its places (the hazards' last positions, the bodies of the physics
-    /// recording) relative to objectsFrame(), or to `frame` (game units,
-    /// world). With no frame (where the state will be read is not known)
-    /// no places are written: no hazards, no released objects' places and a
-    /// physics record of version 0, so the bodies are built from the
-    /// objects' states when it is read.
-    nlohmann::json saveObjects() const;
-    nlohmann::json saveObjects(const std::optional<glm::vec3>& frame) const;
-    /// Reads a saveObjects object back: parsed first ("objects: ..." on a
-    /// malformed value, the World unchanged), then committed; the derived
-    /// records are cleared for the next object tick to rebuild. Its places
-    /// are taken relative to objectsFrame() as it is now, or to `frame`
-    /// (game units, world): where the frame they were written in lies in
-    /// this world. With no frame (the unit they were written in is not
-    /// loaded) the places cannot be put anywhere and are not kept: the
-    /// hazards start afresh and the physics bodies are built from the
-    /// objects' states, as for a state without a recording.
-    void loadObjects(const nlohmann::json& objects);
-    void loadObjects(const nlohmann::json& objects, const std::optional<glm::vec3>& frame);
-    /// Where the objects' state keeps its places: the offset of the
-    /// player's unit (game units, world), the origin while no unit is
-    /// loaded. A save or checkpoint taken in a unit streamed in beside the
-    /// entered one thus loads into a world that enters that unit at the
-    /// origin.
-    glm::vec3 objectsFrame() const;
-    /// Where a snapshot keeps the objects' places: the offset of the unit
-    /// its restore enters (the checkpoint's, else the start unit) while that
-    /// unit is loaded, else the offset the checkpoint's unit had when it was
-    /// reached if no unit was entered since; empty when not known.
-    std::optional<glm::vec3> snapshotFrame() const;
-    /// Replaces the breakable states with a saved "breakables" array;
-    /// "objects: bad breakable phase" for a phase above 2.
-    void loadBreakableStates(const nlohmann::json& breakables);
+    // --- The "objects" part of the world snapshot (snapshot/ObjectsSnapshot.h) ---
+    /// saveObjectsState of this World's object parts, relative to
+    /// objectsFrame(units()), or to `frame` (game units, world; none: no places).
+    nlohmann::json saveObjects() const { return saveObjectsState(objectsView(), objectsFrame(units_)); }
+    nlohmann::json saveObjects(const std::optional<glm::vec3>& frame) const {
+        return saveObjectsState(objectsView(), frame);
+    }
+    /// restoreObjectsState into this World's object parts, relative to
+    /// objectsFrame(units()) as it is now, or to `frame` (game units, world;
+    /// none: the places are not kept).
+    void loadObjects(const nlohmann::json& objects) { loadObjects(objects, objectsFrame(units_)); }
+    void loadObjects(const nlohmann::json& objects, const std::optional<glm::vec3>& frame) {
+        ObjectParts parts = objectParts();
+        restoreObjectsState(parts, objects, frame);
+    }
+    /// The object parts the objects state is read from.
+    ObjectsView objectsView() const { return {uber_, portables_, breakables_, hazards_, bodies_, combat_}; }
+    /// The object parts the objects state is restored into.
+    ObjectParts objectParts() {
+        return {uber_, portables_, breakables_, hazards_, joints_, bodies_, combat_, units_.collision()};
+    }
+    /// Starts picking the object up (combat's pick-up move, or held at once).
+    void pickUp(int uid);
+    /// The held object at the hold position, the player pushed off walls by it.
+    void carryHeld(int uid, glm::vec3 holdAt);
+    /// The first stowed object the kind-5 spot names goes in; false (and
+    /// back in the stowed list) when it cannot.
+    bool insertFromStowed(const PickupCandidate& target, glm::vec3 holdAt);
+    /// Takes an inserted object out of its receiver into the player's hands.
+    void takeOut(int uid, const InteractionSpot& spot);
+
+    /// restoreBreakableStates of this World's breakables.
+    void loadBreakableStates(const nlohmann::json& breakables) { restoreBreakableStates(breakables_, breakables); }
 
     // --- Object models, bodies and the physics step (objects/) ---
     /// The physics models of the object names, read once (a malformed file
@@ -653,40 +654,36 @@ public:
     /// Puts the player into `state` with full health and the camera placed.
     void setPlayerState(const PlayerState& state, float cameraYaw, float cameraPitch);
 
-    // --- The "runtime" part of the world snapshot and the save body ---
-    /// The camera (pose, orbit and spline cameras, the blend from the last
-    /// spline camera), the hair points, the player's unit, air and
-    /// submersion, the joint limits, the animation layers, aim clock and
-    /// bones, the water-level modifiers and the water-damage zones, as one
-    /// JSON object. Reads only.
-    nlohmann::json saveRuntime() const;
-    /// Restores a saveRuntime object (the save loader calls it right after
-    /// setPlayerState). The whole object is read and checked before
-    /// anything changes: on a malformed value nothing of the World changes
-    /// and the result is the reason (for the caller's log); empty when it
-    /// was applied, or when `runtime` is not an object (nothing to do).
-    std::optional<std::string> loadRuntime(const nlohmann::json& runtime);
-    /// Restores only the joint limits, the water-level modifiers (applied to
-    /// the loaded water volumes) and the water-damage zones of a saveRuntime
-    /// object, and marks the object bodies for rebuild; the checkpoint
-    /// restore's part. Throws the JSON library's errors for a malformed
-    /// value, before anything changed.
-    void loadWaterAndHingeState(const nlohmann::json& runtime);
+    // --- The "runtime" part of the world snapshot and the save body (snapshot/RuntimeSnapshot.h) ---
+    /// saveRuntimeState of this World's parts. Reads only.
+    nlohmann::json saveRuntime() const { return saveRuntimeState(runtimeView()); }
+    /// restoreRuntimeState into this World's parts (the save loader calls it
+    /// right after setPlayerState): nothing changes on a malformed value and
+    /// the result is the reason; empty when applied or not an object.
+    std::optional<std::string> loadRuntime(const nlohmann::json& runtime) {
+        RuntimeParts parts = runtimeParts();
+        return restoreRuntimeState(parts, runtime);
+    }
+    /// restoreWaterAndHinges into this World's parts; the checkpoint
+    /// restore's part. Throws the JSON library's errors, before anything changed.
+    void loadWaterAndHingeState(const nlohmann::json& runtime) {
+        WaterAndHingeParts parts = waterAndHingeParts();
+        restoreWaterAndHinges(parts, runtime);
+    }
+    /// The parts the runtime state is read from.
+    RuntimeView runtimeView() const;
+    /// The parts the runtime state is restored into.
+    RuntimeParts runtimeParts();
+    /// The parts the joint limits and the water state are restored into.
+    WaterAndHingeParts waterAndHingeParts() { return {water_, joints_, bodies_, waterUnits()}; }
 
-    // --- The checkpoint snapshot (snapshot/WorldSnapshot.cpp) ---
-    /// The world's persistent state without the player: "ticks", "collected",
-    /// "born", "found", "grenades", "flashlight", "script", "enemies",
-    /// "vehicles", "combat", "objects" and "runtime" (saveRuntime without
-    /// its camera, hair, air, submersion, animation, aim clock and bones).
-    /// Reads only.
+    // --- The checkpoint snapshot (snapshot/WorldSnapshot.h; Snapshots.cpp) ---
+    /// takeSnapshot of this World's parts, the objects' places relative to
+    /// snapshotFrame(progress(), units()). Reads only.
     nlohmann::json snapshot() const;
-    /// Puts play back at the checkpoint (the tick's first step after a
-    /// death): re-enters the checkpoint's unit (else the start unit at the
-    /// start spawn) and applies the held snapshot, which stays held; with none,
-    /// or one that cannot be applied ("checkpoint: <reason>" in `messages`),
-    /// the combat state is reset keeping the ammunition. Health and air are
-    /// refilled and the snapshot request cleared in every case. Without a
-    /// loaded unit the player is reset at the start spawn.
+    /// restoreCheckpoint of this World's parts (the tick's first step after
+    /// a death): the checkpoint's unit re-entered and the held snapshot
+    /// applied, health and air refilled.
     void restoreSnapshot();
 
     // --- The world tick, player damage, cinematic objects (tick/) ---

@@ -43,7 +43,7 @@ template <typename F>
 void keepingHealth(game::World& world, F change) {
     const float health = world.combat().health().health;
     change();
-    world.combat().health().health = health;
+    world.combat().setHealth(health);
 }
 
 void giveAmmo(game::World& world, const nlohmann::json& value, const std::string& context) {
@@ -83,7 +83,7 @@ void enterLevel(game::World& world, const nlohmann::json& value, const std::stri
     } catch (const std::exception& e) {
         scenarioError(context, e.what());
     }
-    world.combat().health().health = health;
+    world.combat().setHealth(health);
 }
 
 } // namespace

@@ -45,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::script {
@@ -292,6 +293,27 @@ public:
     /// "combat state: ..." line of `messages` (a value that is not an object,
     /// or has no weapon names, restores nothing).
     void restore(const nlohmann::json& state, const CombatRestoreView& view, std::vector<std::string>& messages);
+    /// Reads a checkpoint's saved combat state back: as restore, but the
+    /// player keeps the state of his weapon step, his health clocks and the
+    /// health packs used, and takes the handguns ("pistols").
+    void restoreAtCheckpoint(const nlohmann::json& state, const CombatRestoreView& view,
+                             std::vector<std::string>& messages);
+    /// The combat state of a respawn without a checkpoint state to apply: a
+    /// fresh one from the weapon tuning `weapons` keeping the secondary
+    /// weapon, every weapon's ammunition, the generator state and the health
+    /// packs used.
+    void resetForRespawn(const std::array<WeaponData, 7>& weapons);
+    /// Puts back a copy of state() taken earlier (a restore that failed part way).
+    void restoreState(PlayerCombat state) { combat_ = std::move(state); }
+    /// Sets the grenades carried.
+    void setGrenades(int count) { grenades_ = count; }
+    /// Sets the maximum health, health points.
+    void setMaxHealth(float points) { health_.maxHealth = points; }
+    /// Sets the current health, health points.
+    void setHealth(float points) { health_.health = points; }
+    /// Full health after a respawn: the health at its maximum, regenerating
+    /// from the maximum as of now, no hit reaction and no last damage kind.
+    void refillHealth();
 
     // --- The saved melee record ---
     /// The melee record as the "melee" value of the objects state.

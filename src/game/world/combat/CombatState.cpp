@@ -355,4 +355,35 @@ void Combat::restore(const json& j, const CombatRestoreView& view, std::vector<s
     readHostile(hostile_, j, messages);
 }
 
+void Combat::restoreAtCheckpoint(const json& state, const CombatRestoreView& view,
+                                 std::vector<std::string>& messages) {
+    json combat = state;
+    const int packsUsed = combat_.healthPacksUsed;
+    if (combat.is_object()) {
+        combat.erase("state");
+        combat.erase("healthClocks");
+        combat["weapon"] = "pistols";
+    }
+    restore(combat, view, messages);
+    combat_.healthPacksUsed = packsUsed;
+}
+
+void Combat::resetForRespawn(const std::array<WeaponData, 7>& weapons) {
+    PlayerCombat fresh(weapons);
+    fresh.secondary = combat_.secondary;
+    fresh.clip = combat_.clip;
+    fresh.reserve = combat_.reserve;
+    fresh.rng = combat_.rng;
+    fresh.healthPacksUsed = combat_.healthPacksUsed;
+    combat_ = std::move(fresh);
+}
+
+void Combat::refillHealth() {
+    health_.health = health_.maxHealth;
+    health_.regenStart = health_.clock;
+    health_.regenFrom = health_.maxHealth;
+    health_.reactionTimer = 0.0f;
+    health_.lastKind = 0;
+}
+
 } // namespace qz::game

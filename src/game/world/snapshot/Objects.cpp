@@ -1,6 +1,11 @@
 // The "objects" part of the world snapshot: the writer.
 
-#include "game/world/World.h"
+#include "game/world/snapshot/ObjectsSnapshot.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace qz::game {
 namespace {
@@ -75,35 +80,34 @@ std::string hex(std::string_view bytes) {
 
 } // namespace
 
-glm::vec3 World::objectsFrame() const { return units_.loaded().empty() ? glm::vec3(0.0f)
-                                       : units_.currentUnit().offset; }
+glm::vec3 objectsFrame(const Units& units) {
+    return units.loaded().empty() ? glm::vec3(0.0f) : units.currentUnit().offset;
+}
 
-nlohmann::json World::saveObjects() const { return saveObjects(objectsFrame()); }
-
-nlohmann::json World::saveObjects(const std::optional<glm::vec3>& frame) const {
+nlohmann::json saveObjectsState(const ObjectsView& parts, const std::optional<glm::vec3>& frame) {
     Json uber = Json::object();
-    for (const auto& [uid, saved] : uber_.pendingStates()) uber[std::to_string(uid)] = saved;
-    for (const auto& [uid, state] : uber_.states()) {
-        const auto data = uber_.blocks().find(uid);
-        if (data == uber_.blocks().end() || !data->second) continue;
+    for (const auto& [uid, saved] : parts.uber.pendingStates()) uber[std::to_string(uid)] = saved;
+    for (const auto& [uid, state] : parts.uber.states()) {
+        const auto data = parts.uber.blocks().find(uid);
+        if (data == parts.uber.blocks().end() || !data->second) continue;
         uber[std::to_string(uid)] = uberEntry(state, *data->second);
     }
     Json inserted = Json::array(), sections = Json::array(), slides = Json::array(), placed = Json::array();
-    for (const auto& [uid, in] : portables_.insertions()) {
+    for (const auto& [uid, in] : parts.portables.insertions()) {
         inserted.push_back(Json::array({uid, in.receiverUid}));
         if (in.section >= 0) sections.push_back(Json::array({uid, in.section}));
     }
-    for (const auto& [uid, value] : portables_.slides()) slides.push_back(Json::array({uid, number(value)}));
-    for (const int32_t uid : portables_.everInserted()) placed.push_back(uid);
+    for (const auto& [uid, value] : parts.portables.slides()) slides.push_back(Json::array({uid, number(value)}));
+    for (const int32_t uid : parts.portables.everInserted()) placed.push_back(uid);
     Json breakableStates = Json::array();
-    for (const auto& [uid, s] : breakables_.states()) {
-        if (s.phase == BreakablePhase::Intact && !breakables_.instances().contains(uid)) continue;
+    for (const auto& [uid, s] : parts.breakables.states()) {
+        if (s.phase == BreakablePhase::Intact && !parts.breakables.instances().contains(uid)) continue;
         breakableStates.push_back(
             Json::array({uid, int(s.phase), s.hitsLeft, s.stage, number(s.timer), number(s.idleTime)}));
     }
     Json hazards = Json::array();
     std::map<int, int> occurrences;
-    for (const HazardPrimitive& h : hazards_.primitives()) {
+    for (const HazardPrimitive& h : parts.hazards.primitives()) {
         const int occurrence = occurrences[h.uid]++;
         if (!h.lastValid || !frame) continue;
         const glm::vec3 at = h.lastPosition - *frame;
@@ -112,11 +116,11 @@ nlohmann::json World::saveObjects(const std::optional<glm::vec3>& frame) const {
     // Released objects' last places are written in the same frame as the
     // hazards' and the bodies', so the first tick after a load does not read
     // a unit's offset as a jump.
-    Json melee = combat_.saveMelee(frame);
+    Json melee = parts.combat.saveMelee(frame);
     Json physicsState = {{"version", 0}, {"state", ""}};
-    if (frame) physicsState = {{"version", 1}, {"state", hex(bodies_.scene().saveState(*frame))}};
+    if (frame) physicsState = {{"version", 1}, {"state", hex(parts.bodies.scene().saveState(*frame))}};
     Json out = {{"uber", std::move(uber)},
-                {"held", portables_.held()},
+                {"held", parts.portables.held()},
                 {"melee", melee.is_null() ? Json::object() : std::move(melee)},
                 {"inserted", std::move(inserted)},
                 {"slides", std::move(slides)},
@@ -125,7 +129,7 @@ nlohmann::json World::saveObjects(const std::optional<glm::vec3>& frame) const {
                 {"breakables", std::move(breakableStates)},
                 {"physics", std::move(physicsState)}};
     if (!hazards.empty()) out["hazards"] = std::move(hazards);
-    if (!portables_.stowed().empty()) out["stowed"] = portables_.stowed();
+    if (!parts.portables.stowed().empty()) out["stowed"] = parts.portables.stowed();
     return out;
 }
 

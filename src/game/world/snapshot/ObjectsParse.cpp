@@ -1,8 +1,15 @@
 // The "objects" part of the world snapshot: the reader. Everything is
-// parsed into locals first; only a complete parse changes the World.
+// parsed into locals first; only a complete parse changes the parts.
 
-#include "game/world/World.h"
 #include "game/world/combat/MeleeJson.h"
+#include "game/world/snapshot/ObjectsSnapshot.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <optional>
 #include <stdexcept>
@@ -117,7 +124,7 @@ int hexDigit(char c) {
     return -1;
 }
 
-/// Everything loadObjects reads, before any of it reaches the World.
+/// Everything restoreObjectsState reads, before any of it reaches the parts.
 struct ParsedObjects {
     std::map<int, Json> pending;
     int held = 0;
@@ -179,13 +186,11 @@ ParsedObjects parse(const Json& objects) {
 
 } // namespace
 
-void World::loadBreakableStates(const nlohmann::json& states) {
-    breakables_.restore(parseBreakableStates(states));
+void restoreBreakableStates(Breakables& breakables, const nlohmann::json& states) {
+    breakables.restore(parseBreakableStates(states));
 }
 
-void World::loadObjects(const nlohmann::json& objects) { loadObjects(objects, objectsFrame()); }
-
-void World::loadObjects(const nlohmann::json& objects, const std::optional<glm::vec3>& frame) {
+void restoreObjectsState(ObjectParts& parts, const nlohmann::json& objects, const std::optional<glm::vec3>& frame) {
     ParsedObjects p;
     if (objects.is_object()) {
         try {
@@ -199,27 +204,27 @@ void World::loadObjects(const nlohmann::json& objects, const std::optional<glm::
     }
 
     // Commit.
-    breakables_.restore(std::move(p.breakableStates));
+    parts.breakables.restore(std::move(p.breakableStates));
     if (p.hazards) {
         if (!frame)
             p.hazards->clear();
         else if (*frame != glm::vec3(0.0f))
             for (auto& entry : *p.hazards) entry.second += *frame;
-        hazards_.restore(std::move(*p.hazards));
+        parts.hazards.restore(std::move(*p.hazards));
     }
-    uber_.restore(std::move(p.pending));
-    joints_.forgetObjectJoints();
+    parts.uber.restore(std::move(p.pending));
+    parts.joints.forgetObjectJoints();
     std::vector<int32_t> stowed;
     if (objects.is_object())
         if (const auto list = objects.find("stowed"); list != objects.end() && list->is_array())
             for (const Json& e : *list)
                 if (e.is_number_integer()) stowed.push_back(e.get<int32_t>());
-    portables_.restore(p.held, stowed, std::move(p.insertions), std::move(p.slides), std::move(p.placed));
-    combat_.restoreMelee(std::move(p.melee), frame);
-    if (!frame || p.physicsState.empty() || !bodies_.scene().restoreState(p.physicsState, *frame))
-        bodies_.scene().syncBreakablePieces({});
-    units_.collision().pieces.clear();
-    bodies_.markRestored();
+    parts.portables.restore(p.held, stowed, std::move(p.insertions), std::move(p.slides), std::move(p.placed));
+    parts.combat.restoreMelee(std::move(p.melee), frame);
+    if (!frame || p.physicsState.empty() || !parts.bodies.scene().restoreState(p.physicsState, *frame))
+        parts.bodies.scene().syncBreakablePieces({});
+    parts.collision.pieces.clear();
+    parts.bodies.markRestored();
 }
 
 } // namespace qz::game

@@ -2,56 +2,56 @@
 // state, the hair, the player's unit, air and submersion, the joint limits,
 // the animation layers and bones, and the water state.
 
-#include "game/anim/AnimLibrary.h"
-#include "game/camera/JsonValues.h"
-#include "game/world/World.h"
+#include "game/world/snapshot/RuntimeSnapshot.h"
 #include "game/world/snapshot/RuntimeState.h"
 
-#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace qz::game {
 
 using nlohmann::json;
 
-json World::saveRuntime() const {
+json saveRuntimeState(const RuntimeView& parts) {
     json r = json::object();
-    r["camera"] = cameras_.save([this](int markup) { return toMarkupRef(markup); });
-    r["playerUnit"] = units_.playerUnit();
-    joints_.save(r);
-    pose_.save(r, anims);
-    water_.save(r);
+    r["camera"] = parts.cameras.save(parts.markupRef);
+    r["playerUnit"] = parts.units.playerUnit();
+    parts.joints.save(r);
+    parts.pose.save(r, parts.anims);
+    parts.water.save(r);
     return r;
 }
 
 namespace {
 
-/// Applies read joint limits and water state to the World; cannot fail but
-/// for what applying the water modifiers throws.
-void applyWaterAndHinges(World& w, WaterAndHingeState s) {
-    w.water().restoreLevels(std::move(s.water), w.waterUnits());
-    w.joints().restore(std::move(s.hinges));
-    w.bodies().requestRebuild(); // the object bodies and joints are rebuilt next tick
+/// Applies read joint limits and water state; cannot fail but for what
+/// applying the water modifiers throws.
+void applyWaterAndHinges(WaterAndHingeParts& parts, WaterAndHingeState s) {
+    parts.water.restoreLevels(std::move(s.water), parts.live);
+    parts.joints.restore(std::move(s.hinges));
+    parts.bodies.requestRebuild(); // the object bodies and joints are rebuilt next tick
 }
 
 } // namespace
 
-void World::loadWaterAndHingeState(const json& runtime) { applyWaterAndHinges(*this, parseWaterAndHingeState(runtime)); }
+void restoreWaterAndHinges(WaterAndHingeParts& parts, const json& runtime) {
+    applyWaterAndHinges(parts, parseWaterAndHingeState(runtime));
+}
 
-std::optional<std::string> World::loadRuntime(const json& runtime) {
+std::optional<std::string> restoreRuntimeState(RuntimeParts& parts, const json& runtime) {
     if (!runtime.is_object()) return std::nullopt;
     RuntimeState s;
     try {
-        s = parseRuntime(*this, runtime);
+        s = parseRuntime(parts, runtime);
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
 
-    water_.restoreBreath(s.air, s.submerged);
-    applyWaterAndHinges(*this, std::move(s.waterAndHinges));
-    cameras_.restore(std::move(s.camera));
-    units_.setPlayerUnit(std::move(s.playerUnit));
-    pose_.restore(std::move(s.pose));
+    parts.waterAndHinges.water.restoreBreath(s.air, s.submerged);
+    applyWaterAndHinges(parts.waterAndHinges, std::move(s.waterAndHinges));
+    parts.cameras.restore(std::move(s.camera));
+    parts.units.setPlayerUnit(std::move(s.playerUnit));
+    parts.pose.restore(std::move(s.pose));
     return std::nullopt;
 }
 

@@ -1,8 +1,6 @@
 // Reading the "runtime" part of a save or snapshot into plain records.
 
-#include "game/anim/AnimLibrary.h"
 #include "game/camera/JsonValues.h"
-#include "game/world/World.h"
 #include "game/world/snapshot/RuntimeState.h"
 
 namespace qz::game {
@@ -44,18 +42,16 @@ WaterAndHingeState parseWaterAndHingeState(const json& runtime) {
     return s;
 }
 
-RuntimeState parseRuntime(const World& world, const json& runtime) {
+RuntimeState parseRuntime(const RuntimeParts& parts, const json& runtime) {
     RuntimeState s;
-    s.camera =
-        world.cameras().readSaved(runtime.at("camera"), SplineView{world.units().loaded(),
-                                                                   world.player.current.position, {}},
-                                  [&world](const std::string& ref, int index) { return world.findMarkup(ref, index); });
+    s.camera = parts.cameras.readSaved(runtime.at("camera"), SplineView{parts.units.loaded(), parts.playerPosition, {}},
+                                       parts.findMarkup);
     for (const json& v : arrayOf(runtime.at("hair"))) s.pose.hair.push_back(jsonVec3(v));
     s.playerUnit = runtime.at("playerUnit").get<std::string>();
     s.air = jsonFloat(runtime.at("air"));
     s.submerged = jsonBool(runtime.at("submerged"));
     s.waterAndHinges = parseWaterAndHingeState(runtime);
-    for (const json& v : arrayOf(runtime.at("anim"))) s.pose.layers.push_back(layerOf(world.anims, v));
+    for (const json& v : arrayOf(runtime.at("anim"))) s.pose.layers.push_back(layerOf(parts.anims, v));
     s.pose.aimTime = jsonDouble(runtime.at("aimTime"));
     const json::array_t& bones = arrayOf(runtime.at("bones"));
     s.pose.bones.reserve(bones.size());

@@ -1,13 +1,14 @@
 #pragma once
 
 // The "runtime" part of the world snapshot, read into plain records before
-// any of it reaches the World, so that a malformed value changes nothing.
+// any of it reaches the parts, so that a malformed value changes nothing.
 
 #include "formats/anim/BlendQueue.h"
 #include "game/world/cameras/SavedCameras.h"
 #include "game/world/objects/joints/HingeLimits.h"
 #include "game/world/pose/Animation.h"
 #include "game/world/pose/PlayerPose.h"
+#include "game/world/snapshot/RuntimeSnapshot.h"
 #include "game/world/water/WaterModifier.h"
 
 #include <nlohmann/json.hpp>
@@ -22,8 +23,6 @@
 
 namespace qz::game {
 
-class World;
-
 /// The joint limits and the water state of a runtime object.
 struct WaterAndHingeState {
     HingeLimits hinges;                        ///< the hinge limits and the limits-off set
@@ -34,7 +33,7 @@ struct WaterAndHingeState {
 /// (each empty when missing). Throws the JSON library's errors.
 WaterAndHingeState parseWaterAndHingeState(const nlohmann::json& runtime);
 
-/// Everything loadRuntime restores, in World terms.
+/// Everything restoreRuntimeState restores, in the parts' terms.
 struct RuntimeState {
     bool submerged = false;
     float air = 1.0f;
@@ -44,9 +43,9 @@ struct RuntimeState {
     PoseRestore pose;             ///< the hair, bones, clip layers and aim clock
 };
 
-/// Reads a runtime object against `world` (its loaded units and markup,
-/// animation library, current cameras and player position), changing
-/// nothing. Throws the JSON library's errors or CameraStateRefused.
-RuntimeState parseRuntime(const World& world, const nlohmann::json& runtime);
+/// Reads a runtime object against `parts` (the loaded units and markup, the
+/// animation library, the current cameras and the player's position),
+/// changing nothing. Throws the JSON library's errors or CameraStateRefused.
+RuntimeState parseRuntime(const RuntimeParts& parts, const nlohmann::json& runtime);
 
 } // namespace qz::game

@@ -1,7 +1,7 @@
 // The checkpoint snapshot: what the World holds to put play back at the
 // last checkpoint after a death, and how it is applied.
 
-#include "game/world/World.h"
+#include "game/world/snapshot/WorldSnapshot.h"
 
 #include <exception>
 #include <string>
@@ -15,141 +15,118 @@ using nlohmann::json;
 /// The runtime entries a checkpoint restore does not apply.
 constexpr const char* kNotSnapshotted[] = {"camera", "hair", "air", "submerged", "anim", "aimTime", "bones"};
 
-/// The combat state of a respawn without a snapshot to apply: a fresh one
-/// keeping the secondary weapon, every weapon's ammunition, the generator
-/// state and the health packs used.
-void resetCombat(World& w) {
-    PlayerCombat fresh(w.weaponTuning());
-    const PlayerCombat& old = w.combat().state();
-    fresh.secondary = old.secondary;
-    fresh.clip = old.clip;
-    fresh.reserve = old.reserve;
-    fresh.rng = old.rng;
-    fresh.healthPacksUsed = old.healthPacksUsed;
-    w.combat().state() = std::move(fresh);
-}
-
-/// The World's values a snapshot sets, as they were before its restore.
+/// The values a snapshot sets, as they were before its restore.
 struct Kept {
     std::uint64_t ticks;
     Finds finds;
     int grenades;
     bool flashlight;
     PlayerCombat combat;
-    void putBack(World& w) const {
-        w.ticks = ticks;
-        w.progress().restore(finds);
-        w.combat().grenades() = grenades;
-        w.flashlight().set(flashlight);
-        w.combat().state() = combat;
+    void putBack(CheckpointParts& parts) const {
+        parts.ticks = ticks;
+        parts.progress.restore(finds);
+        parts.combat.setGrenades(grenades);
+        parts.flashlight.set(flashlight);
+        parts.combat.restoreState(combat);
     }
 };
 
 /// Applies the parts of `snap` that follow the unit entry (steps 5 to 14).
-void applySnapshot(World& w, const json& snap) {
+void applySnapshot(CheckpointParts& parts, CheckpointHost& host, const json& snap) {
     // Read the plain values into locals first, so a malformed one changes nothing.
     Finds finds = Progress::parse(snap);
     const int grenades = snap.at("grenades").get<int>();
     const bool flashlight = snap.at("flashlight").get<bool>();
     const json& runtime = snap.at("runtime");
     std::string playerUnit = runtime.at("playerUnit").get<std::string>();
-    w.progress().restore(std::move(finds));
-    w.combat().grenades() = grenades;
-    w.flashlight().set(flashlight);
+    parts.progress.restore(std::move(finds));
+    parts.combat.setGrenades(grenades);
+    parts.flashlight.set(flashlight);
 
-    w.script.restore(snap.at("script"));
-    w.script.forgetPlayerPosition();
-    w.restoreEnemies(snap.at("enemies"));
-    w.bikes().restore(snap.at("vehicles"), w.bikeView());
+    parts.script.restore(snap.at("script"));
+    parts.script.forgetPlayerPosition();
+    host.restoreEnemies(snap.at("enemies"));
+    parts.bikes.restore(snap.at("vehicles"), host.bikeView());
+    parts.combat.restoreAtCheckpoint(snap.at("combat"), host.combatRestoreView(), parts.warnings);
 
-    json combat = snap.at("combat");
-    const int packsUsed = w.combat().state().healthPacksUsed;
-    if (combat.is_object()) {
-        combat.erase("state");
-        combat.erase("healthClocks");
-        combat["weapon"] = "pistols";
-    }
-    w.combat().restore(combat, w.combatRestoreView(), w.outbox().warnings());
-    w.combat().state().healthPacksUsed = packsUsed;
-
-    w.loadObjects(snap.at("objects"));
-    w.loadWaterAndHingeState(runtime);
-    w.units().setPlayerUnit(std::move(playerUnit));
-    if (const float m = w.maxHealth(); m > 0.0f) w.combat().health().maxHealth = m;
+    ObjectParts objects = host.objectParts();
+    restoreObjectsState(objects, snap.at("objects"), objectsFrame(parts.units));
+    WaterAndHingeParts waterAndHinges = host.waterAndHingeParts();
+    restoreWaterAndHinges(waterAndHinges, runtime);
+    parts.units.setPlayerUnit(std::move(playerUnit));
+    if (const float m = host.maxHealth(); m > 0.0f) parts.combat.setMaxHealth(m);
 }
 
 /// Re-enters the checkpoint's unit, else the start unit at the start spawn.
-void reenter(World& w) {
-    if (const std::optional<Checkpoint>& restart = w.progress().restart())
-        w.enterUnit(restart->unit, restart->intro, std::nullopt);
+void reenter(const CheckpointParts& parts, CheckpointHost& host) {
+    if (const std::optional<Checkpoint>& restart = parts.progress.restart())
+        host.enterUnit(restart->unit, restart->intro, std::nullopt);
     else
-        w.enterUnit(w.units().startUnit(), 0, w.units().startSpawn());
+        host.enterUnit(parts.units.startUnit(), 0, parts.units.startSpawn());
+}
+
+/// Re-enters the unit and applies the held snapshot; false (the values it
+/// set put back) when there is none or it cannot be applied.
+bool applyHeld(CheckpointParts& parts, CheckpointHost& host) {
+    const json snap = parts.progress.heldSnapshot(); // the held one stays for the next death
+    // What a snapshot that fails part way must not leave changed.
+    const Kept kept{parts.ticks, parts.progress.finds(), parts.combat.grenades(), parts.flashlight.on(),
+                    parts.combat.state()};
+    try {
+        if (snap.is_object()) parts.ticks = snap.at("ticks").get<std::uint64_t>();
+        reenter(parts, host);
+        if (!snap.is_object()) return false;
+        applySnapshot(parts, host, snap);
+        return true;
+    } catch (const std::exception& e) {
+        // A snapshot that cannot be applied: respawn as without one.
+        parts.warnings.push_back(std::string("checkpoint: ") + e.what());
+        kept.putBack(parts);
+        try {
+            reenter(parts, host);
+        } catch (const std::exception&) {
+            // The unit itself cannot be entered: the player stays where the first try left him.
+        }
+        return false;
+    }
 }
 
 } // namespace
 
-std::optional<glm::vec3> World::snapshotFrame() const {
-    const std::optional<Checkpoint>& restart = progress_.restart();
-    if (!restart) return units_.loadedUnitOffset(units_.startUnit());
-    if (std::optional<glm::vec3> loaded = units_.loadedUnitOffset(restart->unit)) return loaded;
-    return progress_.restartOffset();
+std::optional<glm::vec3> snapshotFrame(const Progress& progress, const Units& units) {
+    const std::optional<Checkpoint>& restart = progress.restart();
+    if (!restart) return units.loadedUnitOffset(units.startUnit());
+    if (std::optional<glm::vec3> loaded = units.loadedUnitOffset(restart->unit)) return loaded;
+    return progress.restartOffset();
 }
 
-json World::snapshot() const {
-    json runtime = saveRuntime();
+json takeSnapshot(const SnapshotSource& source) {
+    json runtime = saveRuntimeState(source.runtime);
     for (const char* key : kNotSnapshotted) runtime.erase(key);
     json out = json::object();
-    out["ticks"] = ticks;
-    progress_.save(out);
-    out["grenades"] = combat_.grenades();
-    out["flashlight"] = flashlight_.on();
-    out["script"] = script.save();
-    out["enemies"] = enemies.save();
-    out["vehicles"] = bikes().save(bikeView());
-    out["combat"] = combat_.save(combatSaveView());
-    out["objects"] = saveObjects(snapshotFrame());
+    out["ticks"] = source.ticks;
+    source.progress.save(out);
+    out["grenades"] = source.combat.grenades();
+    out["flashlight"] = source.flashlight.on();
+    out["script"] = source.script.save();
+    out["enemies"] = source.enemies.save();
+    out["vehicles"] = source.bikes.save(source.bikeView);
+    out["combat"] = source.combat.save(source.combatView);
+    out["objects"] = saveObjectsState(source.objects, source.objectsFrame);
     out["runtime"] = std::move(runtime);
     return out;
 }
 
-void World::restoreSnapshot() {
-    if (units_.loaded().empty()) {
-        const Spawn at = units_.startSpawn().value_or(Spawn{});
-        player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
-        previousPlayer = player.current;
-        pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
-        resetCombat(*this);
-    } else {
-        const json snap = progress_.heldSnapshot(); // the held one stays for the next death
-        // What a snapshot that fails part way must not leave changed.
-        const Kept kept{ticks, progress_.finds(), combat_.grenades(), flashlight_.on(), combat_.state()};
-        bool applied = false;
-        try {
-            if (snap.is_object()) ticks = snap.at("ticks").get<std::uint64_t>();
-            reenter(*this);
-            if (snap.is_object()) {
-                applySnapshot(*this, snap);
-                applied = true;
-            }
-        } catch (const std::exception& e) {
-            // A snapshot that cannot be applied: respawn as without one.
-            outbox_.warn(std::string("checkpoint: ") + e.what());
-            kept.putBack(*this);
-            try {
-                reenter(*this);
-            } catch (const std::exception&) {
-                // The unit itself cannot be entered: the player stays where the first try left him.
-            }
-        }
-        if (!applied) resetCombat(*this);
+void restoreCheckpoint(CheckpointParts& parts, CheckpointHost& host) {
+    if (parts.units.loaded().empty()) {
+        host.resetPlayerAt(parts.units.startSpawn().value_or(Spawn{}));
+        parts.combat.resetForRespawn(parts.weapons);
+    } else if (!applyHeld(parts, host)) {
+        parts.combat.resetForRespawn(parts.weapons);
     }
-    progress_.finishRestore();
-    combat_.health().health = combat_.health().maxHealth;
-    combat_.health().regenStart = combat_.health().clock;
-    combat_.health().regenFrom = combat_.health().maxHealth;
-    combat_.health().reactionTimer = 0.0f;
-    combat_.health().lastKind = 0;
-    water_.refillAir();
+    parts.progress.finishRestore();
+    parts.combat.refillHealth();
+    parts.water.refillAir();
 }
 
 } // namespace qz::game

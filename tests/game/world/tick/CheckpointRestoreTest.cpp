@@ -164,7 +164,7 @@ TEST(CheckpointRestore, ObjectsAreKeptInTheFrameOfTheCheckpointsStreamedInUnit) 
 
     unload(w, testkit::sample::kUnitNeighbour);
     ASSERT_EQ(w.units().currentUnit().name, "sample_unit");
-    EXPECT_EQ(w.snapshotFrame(), std::optional<glm::vec3>(nextOffset));
+    EXPECT_EQ(snapshotFrame(w.progress(), w.units()), std::optional<glm::vec3>(nextOffset));
     const nlohmann::json kept = w.snapshot()["objects"];
     EXPECT_EQ(kept.dump(), w.saveObjects(nextOffset).dump());
     EXPECT_EQ(kept["physics"]["version"], 1);
@@ -172,7 +172,7 @@ TEST(CheckpointRestore, ObjectsAreKeptInTheFrameOfTheCheckpointsStreamedInUnit) 
     // A unit entry places the units anew: the checkpoint's old offset is gone.
     w.enterUnit("sample_unit", 0, std::nullopt);
     unload(w, testkit::sample::kUnitNeighbour);
-    EXPECT_EQ(w.snapshotFrame(), std::nullopt);
+    EXPECT_EQ(snapshotFrame(w.progress(), w.units()), std::nullopt);
     const nlohmann::json snap = w.snapshot();
     EXPECT_NE(snap["objects"]["physics"]["version"], 1);
     EXPECT_FALSE(snap["objects"].contains("hazards"));

@@ -1,0 +1,64 @@
+// What the World hands the saved-state code (snapshot/): the parts the
+// runtime state is read from and restored into, and the checkpoint
+// snapshot taken and applied over this World's parts.
+
+#include "game/world/World.h"
+
+#include <string>
+#include <utility>
+
+namespace qz::game {
+namespace {
+
+/// The World's own steps of a checkpoint restore.
+class CheckpointRequests final : public CheckpointHost {
+public:
+    explicit CheckpointRequests(World& world) : world_(world) {}
+    void enterUnit(const std::string& unit, int spawnId, std::optional<Spawn> spawn) override {
+        world_.enterUnit(unit, spawnId, std::move(spawn));
+    }
+    void resetPlayerAt(const Spawn& at) override {
+        world_.player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
+        world_.previousPlayer = world_.player.current;
+        world_.pose().posePlayer(true, 0.0f, world_.poseView(), world_.poseRagdoll());
+    }
+    void restoreEnemies(const nlohmann::json& enemies) override { world_.restoreEnemies(enemies); }
+    BikeView bikeView() const override { return world_.bikeView(); }
+    CombatRestoreView combatRestoreView() override { return world_.combatRestoreView(); }
+    float maxHealth() const override { return world_.maxHealth(); }
+    ObjectParts objectParts() override { return world_.objectParts(); }
+    WaterAndHingeParts waterAndHingeParts() override { return world_.waterAndHingeParts(); }
+
+private:
+    World& world_;
+};
+
+} // namespace
+
+RuntimeView World::runtimeView() const {
+    return {cameras_, units_, joints_, pose_, water_, anims, [this](int markup) { return toMarkupRef(markup); }};
+}
+
+RuntimeParts World::runtimeParts() {
+    return {cameras_,
+            units_,
+            pose_,
+            waterAndHingeParts(),
+            anims,
+            player.current.position,
+            [this](const std::string& ref, int index) { return findMarkup(ref, index); }};
+}
+
+nlohmann::json World::snapshot() const {
+    return takeSnapshot({ticks, progress_, combat_, combatSaveView(), flashlight_, script, enemies, bikes_, bikeView(),
+                         objectsView(), snapshotFrame(progress_, units_), runtimeView()});
+}
+
+void World::restoreSnapshot() {
+    CheckpointParts parts{ticks,  progress_, combat_,           flashlight_,     script,
+                          bikes_, units_,    water_,            outbox_.warnings(), weaponTuning()};
+    CheckpointRequests host(*this);
+    restoreCheckpoint(parts, host);
+}
+
+} // namespace qz::game

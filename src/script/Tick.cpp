@@ -17,11 +17,12 @@ constexpr int16_t kMessageHandler = 0;
 constexpr unsigned kClockEvent = 25;
 constexpr int16_t kRangeEntered = 40;
 constexpr int16_t kRangeLeft = 41;
-/// How many objects ahead the step pass asks for the next head: it does the
-/// least work per object of the passes (most objects have none), so the
+/// How many objects ahead the step pass asks for the next head when it
+/// walks every object (after a reorder, or with a uid held twice): it does
+/// the least work per object of the passes (most objects have none), so the
 /// request must go out further ahead to arrive in time.
 constexpr size_t kStepPrefetchAhead = 24;
-/// The same for the walk over the marked objects only, in marks.
+/// The same for its walk over the marked objects only, in marks.
 constexpr size_t kMarkedPrefetchAhead = 8;
 
 /// Whether an instance listens on `channel` for a message from `sender`:

@@ -20,7 +20,7 @@ void Runtime::indexObjects() const {
 }
 
 const Object* Runtime::findObject(int uid) const {
-    indexObjects();
+    if (indexedObjects_ != objects_.size()) indexObjects();
     const uint32_t at = objectIndex_.find(uid);
     if (at == UidIndex::kNone) return nullptr;
     if (at < objects_.size() && objects_[at].uid == uid) return &objects_[at];

@@ -22,8 +22,6 @@ constexpr int16_t kRangeLeft = 41;
 /// the least work per object of the passes (most objects have none), so the
 /// request must go out further ahead to arrive in time.
 constexpr size_t kStepPrefetchAhead = 24;
-/// The same for its walk over the marked objects only, in marks.
-constexpr size_t kMarkedPrefetchAhead = 8;
 
 /// Whether an instance listens on `channel` for a message from `sender`:
 /// one of its "messagechannel" fields holds the channel and its receive mode
@@ -197,12 +195,7 @@ void Runtime::stepObjects() {
         // state, when the walk goes on by uid with the objects after the
         // last one visited.
         const uint64_t order = objectOrderChanges_;
-        // The heads of the marked objects ahead are asked for as the walk
-        // goes: `ahead` runs kMarkedPrefetchAhead marks in front of it.
-        size_t ahead = 0;
-        for (size_t k = 0; k < kMarkedPrefetchAhead; ++k) prefetchObject(ahead = stepMarks_.next(k ? ahead + 1 : 0));
         for (i = stepMarks_.next(0); i < uids.size(); i = stepMarks_.next(i + 1)) {
-            prefetchObject(ahead = stepMarks_.next(std::max(ahead, i) + 1));
             stepObject(objects_[i].uid, i); // uids[i], without reading the list
             if (objectOrderChanges_ != order || !stepMarksValid_) {
                 ++i;

@@ -6,6 +6,7 @@
 #include "script/GraphSet.h"
 #include "script/NativeState.h"
 #include "script/Object.h"
+#include "script/PositionMarks.h"
 #include "script/TickInput.h"
 #include "script/UidIndex.h"
 #include "script/UnitRef.h"
@@ -119,7 +120,9 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     // --- Objects and units ---
-    /// The first object with `uid`, null when none.
+    /// The first object with `uid`, null when none. The object is marked
+    /// for the next step of the tick's per-object work: whoever holds it may
+    /// give it some (a machine, a start, a path set playing).
     Object* findObject(int uid);
     const Object* findObject(int uid) const;
     /// The instance of a uid: the first object's (which may be empty), else the
@@ -341,6 +344,8 @@ private:
         Runtime& r_;
     };
 
+    /// Enters the objects appended since the last look-up into the index.
+    void indexObjects() const;
     /// Where instanceOf's answer is held, null when it has none.
     const std::shared_ptr<vm::Instance>* instanceEntry(int uid) const;
     void logEvent(uint8_t kind, uint32_t a, uint32_t b);
@@ -394,7 +399,16 @@ private:
     }
     /// specialList_ brought up to date with objects_.
     const std::vector<uint32_t>& specialPositions() const;
+    /// The tick's per-object work over the objects there when it starts.
+    void stepObjects();
     void stepObject(int uid, size_t position);
+    /// Brings stepMarks_ up to date with objects_ (made again when the order
+    /// changed or a restore forgot them, extended by the appended objects)
+    /// and indexes every object; whether positions name the objects of a
+    /// pass, which they do while no uid is held twice.
+    bool coverStepMarks() const;
+    /// Makes the next step pass decide its marks again from every object.
+    void forgetStepMarks() const { stepMarksValid_ = false; }
     /// stepObject's work for an object that has some (`o` is findObject(uid)).
     void runObjectWork(int uid, Object* o);
     /// findObject(uid) for an object expected at `position` in objects_ (as
@@ -466,6 +480,16 @@ private:
     mutable const Object* specialStorage_ = nullptr;
     mutable size_t specialCovered_ = 0;
     mutable uint64_t specialBuilds_ = 0; ///< times the list was made anew
+    /// The positions in objects_ of the objects the step pass visits: every
+    /// object that has work, a machine (a finished one is dropped there) or
+    /// a start to deliver is marked, others may be (the pass unmarks them).
+    /// Changes reach objects through findObject, which marks, or are made
+    /// on objects not yet covered (appended since the last pass, decided
+    /// when it is covered), or by a restore, after which the marks are made
+    /// again from every object; they are kept like specialList_ otherwise.
+    mutable PositionMarks stepMarks_;
+    mutable uint64_t stepMarksChanges_ = 0;
+    mutable bool stepMarksValid_ = false;
     std::shared_ptr<const formats::ObjectNames> objectNames_; ///< null until a unit hands one
     std::map<std::string, std::shared_ptr<const AnimSet>> animSets_;
     std::map<std::string, std::shared_ptr<const GraphSet>> graphSets_;

@@ -12,10 +12,14 @@ namespace qz::script {
 
 bool pathReversed(const UnitRef& unit, const formats::Intro& intro) { return unit.reversedPaths.contains(intro.uid); }
 
-const Object* Runtime::findObject(int uid) const {
+void Runtime::indexObjects() const {
     if (indexedObjects_ > objects_.size()) dropObjectIndex();
     for (; indexedObjects_ < objects_.size(); ++indexedObjects_)
         if (!objectIndex_.tryInsert(objects_[indexedObjects_].uid, uint32_t(indexedObjects_))) ++duplicateUids_;
+}
+
+const Object* Runtime::findObject(int uid) const {
+    if (indexedObjects_ != objects_.size()) indexObjects();
     const uint32_t at = objectIndex_.find(uid);
     if (at == UidIndex::kNone) return nullptr;
     if (at < objects_.size() && objects_[at].uid == uid) return &objects_[at];
@@ -24,7 +28,11 @@ const Object* Runtime::findObject(int uid) const {
     return findObject(uid);
 }
 
-Object* Runtime::findObject(int uid) { return const_cast<Object*>(std::as_const(*this).findObject(uid)); }
+Object* Runtime::findObject(int uid) {
+    Object* o = const_cast<Object*>(std::as_const(*this).findObject(uid));
+    if (o) stepMarks_.mark(size_t(o - objects_.data()));
+    return o;
+}
 
 const std::shared_ptr<vm::Instance>* Runtime::instanceEntry(int uid) const {
     if (const Object* o = findObject(uid)) return &o->instance;

@@ -7,6 +7,7 @@
 #include "script/Transforms.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace qz::script {
@@ -16,8 +17,9 @@ constexpr int16_t kMessageHandler = 0;
 constexpr unsigned kClockEvent = 25;
 constexpr int16_t kRangeEntered = 40;
 constexpr int16_t kRangeLeft = 41;
-/// How many objects ahead the step pass asks for the next head: it does the
-/// least work per object of the passes (most objects have none), so the
+/// How many objects ahead the step pass asks for the next head when it
+/// walks every object (after a reorder, or with a uid held twice): it does
+/// the least work per object of the passes (most objects have none), so the
 /// request must go out further ahead to arrive in time.
 constexpr size_t kStepPrefetchAhead = 24;
 
@@ -47,6 +49,12 @@ bool hasWork(const Object& o) {
            o.startPending;
 }
 
+/// Whether the step pass has to look at the object: it has work or a main
+/// machine, which the pass drops once it has finished.
+bool needsStep(const Object& o) {
+    return o.machine || o.graph || !o.machines.empty() || o.startPending || (o.path && o.path->playing);
+}
+
 } // namespace
 
 void Runtime::tick(const TickInput& input) {
@@ -60,12 +68,7 @@ void Runtime::tick(const TickInput& input) {
     fade.current = fade.target > fade.current ? std::min(fade.current + fade.step, fade.target)
                                               : std::max(fade.current - fade.step, fade.target);
     resumeObjectless();
-    PassUids pass = takeObjectUids();
-    for (size_t i = 0; i < pass.uids.size(); ++i) {
-        prefetchObject(i + kStepPrefetchAhead);
-        stepObject(pass.uids[i], i);
-    }
-    giveObjectUids(std::move(pass));
+    stepObjects();
     useAndTriggerPass(input);
     updateObjectTriggers();
     createRequested();
@@ -161,6 +164,51 @@ void Runtime::resumeObjectless() {
         if (instanceOf(entry.uid)) resume(entry.uid, entry.machine);
     }
     std::erase_if(objectlessMachines_, [&](const UidMachine& e) { return !e.machine->busy() || !instanceOf(e.uid); });
+}
+
+bool Runtime::coverStepMarks() const {
+    indexObjects();
+    if (!stepMarksValid_ || stepMarksChanges_ != objectOrderChanges_ || stepMarks_.covered() > objects_.size()) {
+        stepMarks_.clear();
+        stepMarksChanges_ = objectOrderChanges_;
+        stepMarksValid_ = true;
+    }
+    for (size_t i = stepMarks_.covered(); i < objects_.size(); ++i) {
+        prefetchObject(i + kPrefetchAhead);
+        stepMarks_.append(needsStep(objects_[i]));
+    }
+#ifndef NDEBUG
+    // A change that gave an object work without marking it would be skipped.
+    for (size_t i = 0; i < objects_.size(); ++i) assert(stepMarks_.marked(i) || !needsStep(objects_[i]));
+#endif
+    return duplicateUids_ == 0;
+}
+
+void Runtime::stepObjects() {
+    PassUids pass = takeObjectUids();
+    const std::vector<int32_t>& uids = pass.uids;
+    size_t i = 0;
+    if (coverStepMarks()) {
+        // Each uid is at its position: only the marked objects can have
+        // anything to do, visited in order (marks made meanwhile ahead of
+        // the walk included) until code changes the order or restores a
+        // state, when the walk goes on by uid with the objects after the
+        // last one visited.
+        const uint64_t order = objectOrderChanges_;
+        for (i = stepMarks_.next(0); i < uids.size(); i = stepMarks_.next(i + 1)) {
+            stepObject(objects_[i].uid, i); // uids[i], without reading the list
+            if (objectOrderChanges_ != order || !stepMarksValid_) {
+                ++i;
+                break;
+            }
+            if (!needsStep(objects_[i])) stepMarks_.unmark(i);
+        }
+    }
+    for (; i < uids.size(); ++i) {
+        prefetchObject(i + kStepPrefetchAhead);
+        stepObject(uids[i], i);
+    }
+    giveObjectUids(std::move(pass));
 }
 
 void Runtime::stepObject(int uid, size_t position) {

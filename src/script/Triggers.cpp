@@ -19,6 +19,8 @@ constexpr uint32_t kOccupiedColour = 0xFF00FF00u;
 constexpr uint32_t kVolumeColour = 0xFF00C0FFu;
 constexpr int kCircleSegments = 24;
 constexpr int16_t kSensorHandler = 14;
+/// How many sensors ahead the sensor pass asks for the owner's object.
+constexpr size_t kSensorPrefetchAhead = 8;
 
 glm::mat3 rotationOf(glm::vec3 angles) { return transform::eulerMatrix({angles.x, angles.y}, angles.z); }
 
@@ -129,7 +131,19 @@ void Runtime::updatePlayerSensors(glm::vec3 playerPosition) {
         bool inside;
     };
     std::vector<Change> changes;
+    // The sensors' objects lie far apart: their heads and instances are
+    // asked for a few sensors ahead (a hint: the index may be out of date),
+    // the first few at the first sensor, then one more at each.
+    indexObjects();
     for (size_t i = 0; i < watches_.size(); ++i) {
+        for (size_t k = i ? i + kSensorPrefetchAhead : 0; k <= i + kSensorPrefetchAhead && k < watches_.size(); ++k) {
+            const uint32_t at = objectIndex_.find(keyUid(watches_.begin()[ptrdiff_t(k)].first));
+            if (at >= objects_.size()) continue;
+            prefetchObject(at);
+#if defined(__GNUC__)
+            __builtin_prefetch(&objects_[at].instance);
+#endif
+        }
         auto it = watches_.begin() + ptrdiff_t(i);
         const uint64_t key = it->first;
         const Sensor& sensor = it->second;

@@ -62,6 +62,22 @@ TEST(RuntimeState, SaveRestoreSaveGivesTheSameText) {
     EXPECT_EQ(fresh.rt().save().dump(), original.rt().save().dump());
 }
 
+TEST(RuntimeState, ThreadsRestoredIntoARuntimeThatHasTickedCarryOn) {
+    // The same objects in the same order: only the threads come with the state.
+    SaveGame original;
+    original.rt().startHandler(1, 9, {}); // asleep
+    const json saved = original.rt().save();
+    SaveGame other;
+    for (int i = 0; i < 3; ++i) other.rt().tick({}); // its objects idle
+    other.rt().restore(saved);
+    for (int i = 0; i < 90; ++i) {
+        original.rt().tick({});
+        other.rt().tick({});
+    }
+    EXPECT_EQ(counter(other, 1), 2u) << "the sleeper finished";
+    EXPECT_EQ(other.rt().save().dump(), original.rt().save().dump());
+}
+
 TEST(RuntimeState, MalformedStatesRefuseAndChangeNothing) {
     SaveGame s;
     fillEveryPart(s);

@@ -34,11 +34,11 @@ std::vector<sa::Word> then(std::vector<sa::Word> a, const std::vector<sa::Word>&
     return a;
 }
 
-/// lamps 1 and 3 listen on a channel field (no default: others' messages);
-/// handler 0 (a message) traces and posts, handler 40 (a path range entered)
-/// traces.
+/// lamps 1 and 3 (or `uids`) listen on a channel field (no default: others'
+/// messages); handler 0 (a message) traces and posts, handler 40 (a path
+/// range entered) traces.
 struct TickScene {
-    TickScene() : game({{1, "lamp"}, {2, "lamp"}}) {
+    explicit TickScene(const std::vector<int32_t>& uids = {1, 3}) : game({{1, "lamp"}, {2, "lamp"}}) {
         sa::ClassDef light = scriptClass(200, "light", {sa::nativeFunction(0), sa::nativeFunction(1), sa::nativeFunction(2)});
         sa::ClassDef channel = scriptClass(
             201, "messagechannel", {sa::nativeFunction(0), sa::nativeFunction(1), sa::nativeFunction(2, {1, 1})});
@@ -49,9 +49,9 @@ struct TickScene {
             {sa::member(10, kNamedSlot, sa::named(7, std::nullopt, {9})), sa::member(10, kChannelSlot, {}, 201)});
         sa::ScriptUnit unit;
         unit.classes = {light, channel, lamp};
-        unit.intros = {intro(1, 1, 101), intro(3, 2, 101)};
+        for (const int32_t uid : uids) unit.intros.push_back(intro(uid, uint16_t(1 + unit.intros.size() % 2), 101));
         game.sync({unitRef("u1", unit)});
-        for (int uid : {1, 3}) game.object(uid).instance->fields[kChannelSlot] = 3;
+        for (const int32_t uid : uids) game.object(uid).instance->fields[kChannelSlot] = 3;
         Callables& cb = game.rt.callables();
         cb.light = [this](int uid, unsigned, unsigned, Callables::Values, unsigned&) {
             trace.push_back("light " + std::to_string(uid));
@@ -109,6 +109,85 @@ TEST(Tick, StepsRunInOrderAndMessagesPostedWhileDeliveringWait) {
     // no point is asked for; the sensor tests are below.
     EXPECT_EQ(runs[0], (std::vector<std::string>{"light 1", "light 3", "|", "light 3", "|", "light 1"}));
     EXPECT_EQ(runs[0], runs[1]) << "two runs trace alike";
+}
+
+/// Gives lamp `uid` of a TickScene a path `frames` long (mode 1: once) at
+/// frame 0, with a range [from, 5] whose entry runs handler 40; not playing.
+void givePath(TickScene& s, int uid, float frames, int32_t from) {
+    Object& o = s.game.object(uid);
+    o.path.emplace();
+    auto data = std::make_shared<formats::MultiSpline>();
+    data->mainTrack = formats::SplineTrack{0, frames, {}};
+    o.path->data = data;
+    o.path->mode = 1;
+    o.path->ranges.push_back({from, 5, 9});
+}
+
+/// Calls `spline` `method` on lamp `uid`'s path, as a script of lamp `uid` would.
+void spline(Runtime& rt, int uid, unsigned method, std::vector<vm::Value> args = {}) {
+    vm::NativeContext c;
+    c.className = "spline";
+    c.method = method;
+    c.self = obj(uid);
+    c.args = args.data();
+    c.argCount = args.size();
+    ASSERT_TRUE(rt.callNative(uid, c));
+}
+
+TEST(Tick, WorkGivenDuringTheObjectStepsIsDoneInTheSameTickAheadOfTheWalkAndInTheNextBehindIt) {
+    TickScene s;
+    Runtime& rt = s.game.rt;
+    rt.setTickLength(1.0 / 30.0); // one frame a tick
+    givePath(s, 1, 1.0f, 1);
+    givePath(s, 3, 10.0f, 3);
+    rt.tick({}); // nothing to do for either lamp any more
+    // Lamp 1 entering its range sets lamp 3 (after it) playing; lamp 3
+    // entering its own sets lamp 1 (before it) back to frame 0 and playing.
+    rt.callables().light = [&](int uid, unsigned, unsigned, Callables::Values, unsigned&) {
+        if (uid == 1) {
+            spline(rt, 3, 5);
+        } else {
+            spline(rt, 1, 2, {num(0)});
+            spline(rt, 1, 5);
+        }
+        return true;
+    };
+    spline(rt, 1, 5);
+    std::vector<std::pair<float, float>> times;
+    for (int t = 0; t < 4; ++t) {
+        rt.tick({});
+        times.emplace_back(s.game.object(1).path->time, s.game.object(3).path->time);
+    }
+    EXPECT_EQ(times, (std::vector<std::pair<float, float>>{{1, 1}, {1, 2}, {0, 3}, {1, 4}}));
+    EXPECT_TRUE(s.game.object(1).path->playing);
+}
+
+TEST(Tick, ObjectsReorderedDuringTheObjectStepsAreSteppedByUid) {
+    TickScene s({1, 3, 5, 7});
+    Runtime& rt = s.game.rt;
+    rt.setTickLength(1.0 / 30.0);
+    givePath(s, 1, 10.0f, 1);
+    for (const int uid : {3, 5, 7}) givePath(s, uid, 10.0f, 7); // never entered
+    rt.tick({});
+    // Lamp 1's range handler swaps the neighbours (lamp 5 moves one place
+    // on) and sets lamp 5 playing.
+    rt.callables().light = [&](int, unsigned, unsigned, Callables::Values, unsigned&) {
+        rt.savedState().restoreOrder = {3, 1, 7, 5};
+        rt.sortObjects();
+        spline(rt, 5, 5);
+        return true;
+    };
+    spline(rt, 1, 5);
+    const auto times = [&] {
+        std::vector<float> t;
+        for (const int uid : {1, 3, 5, 7}) t.push_back(s.game.object(uid).path->time);
+        return t;
+    };
+    rt.tick({});
+    ASSERT_EQ(rt.objects()[3].uid, 5);
+    EXPECT_EQ(times(), (std::vector<float>{1, 0, 1, 0})) << "lamp 5 is stepped in the tick it was given its work";
+    rt.tick({});
+    EXPECT_EQ(times(), (std::vector<float>{2, 0, 2, 0}));
 }
 
 TEST(Tick, SensorsAreAskedForTheirPointAfterMessagesAndBeforeObjects) {

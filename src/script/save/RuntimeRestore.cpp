@@ -251,7 +251,9 @@ void Runtime::restore(const json& given) {
         }
     }
 
-    // Apply.
+    // Apply. The objects' machines, starts and paths change all over:
+    // the next step pass looks at every object again.
+    forgetStepMarks();
     game_.gameValues = in.gameValues;
     messages_.clear();
     game_.bikeRequests.clear();

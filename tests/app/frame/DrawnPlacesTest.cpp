@@ -88,8 +88,8 @@ protected:
         PoseInputs in;
         in.alpha = 1.0;
         in.fovDeg = 360.0f;
-        in.eye = world.player.current.position + glm::vec3(0.0f, -500.0f, 300.0f);
-        in.target = world.player.current.position;
+        in.eye = world.player().current.position + glm::vec3(0.0f, -500.0f, 300.0f);
+        in.target = world.player().current.position;
         poseScene(state, world, renderer, in);
     }
     void tick(const game::Actions& actions = {}) {
@@ -100,7 +100,7 @@ protected:
     void walk(const std::string& plan, int limit) {
         Autopilot pilot = parseAutopilotPlan(plan);
         for (int i = 0; i < limit && pilot.current < pilot.steps.size() && !pilot.failed; ++i)
-            tick(pilot.tick(world.ticks, world));
+            tick(pilot.tick(world.ticks(), world));
         ASSERT_FALSE(pilot.failed) << pilot.failure;
         ASSERT_EQ(pilot.current, pilot.steps.size()) << "the plan did not end in " << limit << " ticks";
     }
@@ -156,7 +156,7 @@ protected:
     /// Checks every section of uber object `uid`: its meshes drawn where the
     /// World's section transform takes them from the placement.
     void expectSectionsAtTheWorlds(int32_t uid, const std::string& what) {
-        const script::Object* object = world.script.findObject(uid);
+        const script::Object* object = world.script().findObject(uid);
         ASSERT_NE(object, nullptr) << what;
         const std::map<int, std::vector<glm::mat4>> moving = dynamicObjects(world.dynamicObjectsView());
         ASSERT_TRUE(moving.contains(uid)) << what << " does not move";
@@ -210,7 +210,7 @@ protected:
 
 /// The enemy of `uid`, or null.
 const game::ai::Enemy* enemy(const game::World& world, int uid) {
-    for (const auto& e : world.enemies.enemies)
+    for (const auto& e : world.enemies().enemies)
         if (e->uid == uid) return e.get();
     return nullptr;
 }
@@ -315,7 +315,7 @@ TEST_F(DrawnPlacesTest, AChasingGruntIsDrawnOnItsBonesWhereTheWorldHasIt) {
     ASSERT_GT(glm::distance(from, e.state.pos), 100.0f) << "the grunt has come on";
 
     size_t index = 0;
-    while (world.enemies.enemies[index]->uid != sample::kArenaGruntUid) ++index;
+    while (world.enemies().enemies[index]->uid != sample::kArenaGruntUid) ++index;
     ASSERT_LT(index, state.enemies.bodyMeshes.size());
     const std::vector<size_t>& body = state.enemies.bodyMeshes[index];
     ASSERT_FALSE(body.empty());

@@ -129,7 +129,9 @@ TEST_F(BikeDrawn, ParkedItStandsOnItsWheelsWhereTheWorldHasThem) {
 // wheel hang below the body, and the rider sits between them, across the
 // bike's middle.
 TEST_F(BikeDrawn, RiddenItRunsOnItsWheelsWithTheRiderBetweenThem) {
-    world().bikes().mountBike(kBike, world().bikeView(), world().bikeRider(), world().bikeHost(), world().outbox().warnings());
+    std::vector<std::string> notes;
+    world().bikes().mountBike(kBike, world().bikeView(), world().bikeRider(), world().bikeHost(), notes);
+    world().outbox().addWarnings(std::move(notes));
     game::Actions throttle;
     throttle.forward = 1.0f;
     game.play(90, throttle);
@@ -142,7 +144,7 @@ TEST_F(BikeDrawn, RiddenItRunsOnItsWheelsWithTheRiderBetweenThem) {
     for (const game::BikeWheel& w : description().wheels) hang = std::max(hang, w.a);
     expectWheelsOnTheGround(drawn, hang);
 
-    const glm::vec3 rider = world().player.current.position;
+    const glm::vec3 rider = world().player().current.position;
     const glm::vec3 front = drawn.bones.at(kFrontHub).centre(), rear = drawn.bones.at(kRearHub).centre();
     const glm::vec2 along = glm::vec2(front - rear), from = glm::vec2(rider - rear);
     const float t = glm::dot(from, along) / glm::dot(along, along);

@@ -47,7 +47,7 @@ int carrierMarkup(const PlayerState& p) {
 
 CarrierCapture captureCarrier(World& w) {
     CarrierCapture c;
-    const PlayerState& p = w.player.current;
+    const PlayerState& p = w.player().current;
     const collision::CollisionHit hit =
         w.units().collision().raycastDefault(p.position + glm::vec3(0.0f, 0.0f, kProbeLift), {0.0f, 0.0f, -1.0f},
                                              kProbeReach);
@@ -66,7 +66,7 @@ CarrierCapture captureCarrier(World& w) {
 }
 
 void carryPlayer(World& w, const CarrierCapture& c) {
-    PlayerState& p = w.player.current;
+    PlayerState& p = w.player().current;
     if (c.markup >= 0 && c.markupTransform) {
         const std::optional<glm::mat4> now = w.markup().markupCarrierTransform(c.markup);
         if (now && differs(*now, *c.markupTransform)) {
@@ -95,16 +95,16 @@ void World::tickInsertions(float dt) {
         if (entry == portables_.insertions().end()) continue;
         const int receiverUid = entry->second.receiverUid;
         const int section = entry->second.section;
-        const script::Object* a = script.findObject(uid);
-        const script::Object* b = script.findObject(receiverUid);
+        const script::Object* a = script_.findObject(uid);
+        const script::Object* b = script_.findObject(receiverUid);
         if (!a || !b) continue;
         const std::string aName = a->name, bName = b->name;
         const physics::ObjectPhysics* pa = objectPhysics(aName);
         const physics::ObjectPhysics* pb = objectPhysics(bName);
         if (!pa || !pb) continue;
-        const bool pole = player.current.state == player_state::kPoleHang && entry->second.markupIndex >= 0 &&
-                          entry->second.markupIndex == player.current.attachMarkup;
-        script::Object* receiver = script.findObject(receiverUid);
+        const bool pole = player_.current.state == player_state::kPoleHang && entry->second.markupIndex >= 0 &&
+                          entry->second.markupIndex == player_.current.attachMarkup;
+        script::Object* receiver = script_.findObject(receiverUid);
         if (!receiver) continue;
         const physics::ObjectPhysics::JointFrame* slide = nullptr;
         for (const auto& f : pb->jointFrames)
@@ -116,13 +116,13 @@ void World::tickInsertions(float dt) {
             const float value = portables_.slide(receiverUid, pole, dt * kPoleSlide, kPoleFloor);
             const glm::vec3 axis(transform::placementMatrix(glm::vec3(0.0f), slide->angles)[2]);
             receiver->motion = glm::translate(glm::mat4(1.0f), value * axis);
-            if (!(value == receiver->joint->value)) script.updateRangeWatches(receiverUid, value);
-            if (!script.findObject(uid) || !script.findObject(receiverUid)) continue;
+            if (!(value == receiver->joint->value)) script_.updateRangeWatches(receiverUid, value);
+            if (!script_.findObject(uid) || !script_.findObject(receiverUid)) continue;
         }
-        const script::Object* r = script.findObject(receiverUid);
+        const script::Object* r = script_.findObject(receiverUid);
         if (!r) continue;
         const std::optional<glm::mat4> t = objectPlaces().insertionPointTransform(*r, section);
-        script::Object* ins = script.findObject(uid);
+        script::Object* ins = script_.findObject(uid);
         if (!t || !ins) continue;
         ins->offset = glm::vec3(0.0f);
         ins->loose = false;
@@ -159,17 +159,17 @@ void World::tickObjects(float dt) {
     // The breakables for the loaded units, then the body rebuild when the
     // objects that need bodies may have changed.
     if (units_.generation() != breakables_.refreshedGeneration())
-        breakables_.refreshBreakables(units_.loaded(), units_.generation(), script.archive(), outbox_.warnings(),
+        breakables_.refreshBreakables(units_.loaded(), units_.generation(), script_.archive(), outbox_.warnings(),
                                       breakableHost_);
     if (!breakables_.instances().empty())
         breakables_.tickBreakables(dt, attachedMarkupIndex(), breakableView(), breakableHost_);
     const auto activeObjects = [this] {
-        return int64_t(std::count_if(script.objects().begin(), script.objects().end(), [](const script::Object& o) {
+        return int64_t(std::count_if(script_.objects().begin(), script_.objects().end(), [](const script::Object& o) {
             return o.loose || (o.joint && o.joint->active != 0);
         }));
     };
-    if (bodies_.stale(script.objects().size(), units_.collision().pieces.size()) ||
-        activeObjects() != bodies_.activeObjectCount() || int64_t(script.markers().size()) != bodies_.attachmentCount())
+    if (bodies_.stale(script_.objects().size(), units_.collision().pieces.size()) ||
+        activeObjects() != bodies_.activeObjectCount() || int64_t(script_.markers().size()) != bodies_.attachmentCount())
         addObjectBodies(bodyContext());
     // The sections of uber objects; the kept poses of objects gone are dropped.
     uber_.dropStalePoses();
@@ -181,20 +181,20 @@ void World::tickObjects(float dt) {
     stepTimes_.addObject(StepTimes::millisOf([&] { stepPhysics(dt, physicsStepContext()); }));
     // The fired watches reach the scripts; handlers may queue more,
     // which are delivered in the same pass.
-    uber_.deliverWatchEvents(script);
+    uber_.deliverWatchEvents(script_);
     if (!bodies_.segmentPieces().empty()) syncSegmentPieces(bodyContext());
     // The script objects take their root section's pose.
-    uber_.syncUberPosesToObjects(script);
+    uber_.syncUberPosesToObjects(script_);
     // What the player stands on or hangs from, before the objects move on.
     const CarrierCapture carrier = captureCarrier(*this);
     tickInsertions(dt);
-    joints_.tickObjectJoints(dt, script, jointView(), jointRequests_);
-    joints_.updateJointSounds(dt, script, jointView(), jointRequests_);
+    joints_.tickObjectJoints(dt, script_, jointView(), jointRequests_);
+    joints_.updateJointSounds(dt, script_, jointView(), jointRequests_);
     syncAttachedPieces(bodyContext());
     rebuildObjectCollision();
     hazards_.clearHits();
-    if (hazards_.objectCount() != int64_t(script.objects().size()))
-        hazards_.rebuildObjectPrimitives(script, bodies_.pieceSources(), hazardRequests_);
+    if (hazards_.objectCount() != int64_t(script_.objects().size()))
+        hazards_.rebuildObjectPrimitives(script_, bodies_.pieceSources(), hazardRequests_);
     hazards_.tickHazards(hazardView(), hazardRequests_);
     carryPlayer(*this, carrier);
     bodies_.clearRestored();

@@ -78,10 +78,10 @@ struct SectionSpots {
 
 std::optional<SectionSpots> sectionSpotsOf(World& w, int uid, size_t i) {
     const physics::SpotSet* set = w.sectionSpots(uid, i);
-    const script::Object* o = w.script.findObject(uid);
+    const script::Object* o = w.script().findObject(uid);
     if (!set || !o) return std::nullopt;
     const physics::ObjectPhysics* m = w.uber().uberSectionPhysics(*o, int(i), w.uberContext());
-    o = w.script.findObject(uid);
+    o = w.script().findObject(uid);
     if (!m || !o) return std::nullopt;
     const std::optional<glm::mat4> t = w.objectPlaces().objectSectionTransform(*o, int32_t(i));
     if (!t) return std::nullopt;
@@ -98,7 +98,7 @@ std::optional<std::vector<glm::mat4>> poseBonesAtPlacement(const script::Runtime
 bool World::spotReachable(const physics::ObjectPhysics& model, const glm::mat4& objectTransform,
                           const physics::Spot& spot, const std::vector<glm::mat4>* bones) {
     const glm::mat4 marker = modelMarkerTransform(model, objectTransform, int32_t(spot.id), bones);
-    const glm::vec3 at = player.current.position;
+    const glm::vec3 at = player_.current.position;
     const float r2 = spot.sizeA * spot.sizeA;
     if (!nearSpot(marker, spot, at)) return false;
     const glm::mat4 inverse = glm::inverse(marker);
@@ -119,7 +119,7 @@ bool World::spotReachable(const physics::ObjectPhysics& model, const glm::mat4& 
 
 const physics::SpotSet* World::sectionSpots(int32_t uid, std::size_t section) {
     const auto state = uber_.states().find(uid);
-    const script::Object* o = script.findObject(uid);
+    const script::Object* o = script_.findObject(uid);
     if (state == uber_.states().end() || !o || section >= state->second.sections.size()) return nullptr;
     const UberSectionState& s = state->second.sections[section];
     if (s.hidden || s.slotList < 0) return nullptr;
@@ -127,14 +127,14 @@ const physics::SpotSet* World::sectionSpots(int32_t uid, std::size_t section) {
 }
 
 PickupCandidate World::pickupCandidate() {
-    const script::Object* heldObject = portables_.held() != 0 ? script.findObject(portables_.held()) : nullptr;
+    const script::Object* heldObject = portables_.held() != 0 ? script_.findObject(portables_.held()) : nullptr;
     const std::string heldName = heldObject ? heldObject->name : std::string();
     const bool holding = heldObject != nullptr;
-    const std::map<uint16_t, std::string>& names = script.objectNames();
-    const std::set<std::string>& items = script.gameState().playerFlags;
+    const std::map<uint16_t, std::string>& names = script_.objectNames();
+    const std::set<std::string>& items = script_.gameState().playerFlags;
     std::vector<std::string> stowedNames;
     for (const int32_t uid : portables_.stowed())
-        if (const script::Object* s = script.findObject(uid)) stowedNames.push_back(s->name);
+        if (const script::Object* s = script_.findObject(uid)) stowedNames.push_back(s->name);
 
     const auto test = [&](const physics::ObjectPhysics& m, const glm::mat4& t, const physics::Spot& spot,
                           const std::vector<glm::mat4>* bones) {
@@ -161,8 +161,8 @@ PickupCandidate World::pickupCandidate() {
     };
 
     Best best;
-    const glm::vec3 at = player.current.position;
-    const float yaw = player.current.yaw;
+    const glm::vec3 at = player_.current.position;
+    const float yaw = player_.current.yaw;
     const auto compare = [&](int uid, int section, const physics::ObjectPhysics& m, const glm::mat4& t,
                              const physics::Spot& spot, const std::vector<glm::mat4>* bones) {
         const glm::mat4 w = modelMarkerTransform(m, t, int32_t(spot.id), bones);
@@ -175,19 +175,19 @@ PickupCandidate World::pickupCandidate() {
         if (take) best = Best{PickupCandidate{uid, section, interactionSpot(spot)}, d};
     };
 
-    for (size_t k = 0; k < script.objects().size(); ++k) {
-        const script::Object* o = &script.objects()[k];
+    for (size_t k = 0; k < script_.objects().size(); ++k) {
+        const script::Object* o = &script_.objects()[k];
         const int uid = o->uid;
         if (o->dead || o->hidden || uid == portables_.held() || portables_.isStowed(uid))
             continue;
         const formats::UberObject* u = uber_.uberObject(*o, uberContext());
-        o = script.findObject(uid);
+        o = script_.findObject(uid);
         if (!o) continue;
         if (!u) {
             const physics::ObjectPhysics* m = objectPhysics(o->name);
             if (!m || m->spotSets.empty()) continue;
             const glm::mat4 t = objectTransform(*o);
-            const std::optional<std::vector<glm::mat4>> bones = poseBonesAtPlacement(script, *o);
+            const std::optional<std::vector<glm::mat4>> bones = poseBonesAtPlacement(script_, *o);
             const std::vector<glm::mat4>* b = bones ? &*bones : nullptr;
             const int32_t engagement = o->engagement;
             bool found = false;
@@ -219,11 +219,11 @@ PickupCandidate World::pickupCandidate() {
 
 std::vector<glm::vec3> World::useMarkerTransforms(int uid, int kind) {
     std::vector<glm::vec3> out;
-    const script::Object* o = script.findObject(uid);
+    const script::Object* o = script_.findObject(uid);
     if (!o) return out;
     const auto wanted = [kind](const physics::Spot& s) { return s.kind != 0 && (kind == 0 || int(s.kind) == kind); };
     const formats::UberObject* u = uber_.uberObject(*o, uberContext());
-    o = script.findObject(uid);
+    o = script_.findObject(uid);
     if (!o) return out;
     if (u) {
         for (size_t i = 0; i < u->sections.size(); ++i) {
@@ -237,10 +237,10 @@ std::vector<glm::vec3> World::useMarkerTransforms(int uid, int kind) {
         return out;
     }
     const physics::ObjectPhysics* m = objectPhysics(o->name);
-    o = script.findObject(uid);
+    o = script_.findObject(uid);
     if (!m || !o) return out;
     const glm::mat4 t = objectTransform(*o);
-    const std::optional<std::vector<glm::mat4>> bones = poseBonesAtPlacement(script, *o);
+    const std::optional<std::vector<glm::mat4>> bones = poseBonesAtPlacement(script_, *o);
     for (const physics::SpotSet& set : m->spotSets) {
         if (!(o->engagement < 1 || o->engagement == int32_t(set.id))) continue;
         for (const physics::Spot& spot : set.spots)

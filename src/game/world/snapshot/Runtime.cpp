@@ -19,7 +19,7 @@ json World::saveRuntime() const {
     r["camera"] = cameras_.save([this](int markup) { return toMarkupRef(markup); });
     r["playerUnit"] = units_.playerUnit();
     joints_.save(r);
-    pose_.save(r, anims);
+    pose_.save(r, anims_);
     water_.save(r);
     return r;
 }

@@ -48,14 +48,14 @@ RuntimeState parseRuntime(const World& world, const json& runtime) {
     RuntimeState s;
     s.camera =
         world.cameras().readSaved(runtime.at("camera"), SplineView{world.units().loaded(),
-                                                                   world.player.current.position, {}},
+                                                                   world.player().current.position, {}},
                                   [&world](const std::string& ref, int index) { return world.findMarkup(ref, index); });
     for (const json& v : arrayOf(runtime.at("hair"))) s.pose.hair.push_back(jsonVec3(v));
     s.playerUnit = runtime.at("playerUnit").get<std::string>();
     s.air = jsonFloat(runtime.at("air"));
     s.submerged = jsonBool(runtime.at("submerged"));
     s.waterAndHinges = parseWaterAndHingeState(runtime);
-    for (const json& v : arrayOf(runtime.at("anim"))) s.pose.layers.push_back(layerOf(world.anims, v));
+    for (const json& v : arrayOf(runtime.at("anim"))) s.pose.layers.push_back(layerOf(world.anims(), v));
     s.pose.aimTime = jsonDouble(runtime.at("aimTime"));
     const json::array_t& bones = arrayOf(runtime.at("bones"));
     s.pose.bones.reserve(bones.size());

@@ -37,7 +37,7 @@ struct Kept {
     bool flashlight;
     PlayerCombat combat;
     void putBack(World& w) const {
-        w.ticks = ticks;
+        w.setTicks(ticks);
         w.progress().restore(finds);
         w.combat().grenades() = grenades;
         w.flashlight().set(flashlight);
@@ -57,8 +57,8 @@ void applySnapshot(World& w, const json& snap) {
     w.combat().grenades() = grenades;
     w.flashlight().set(flashlight);
 
-    w.script.restore(snap.at("script"));
-    w.script.forgetPlayerPosition();
+    w.script().restore(snap.at("script"));
+    w.script().forgetPlayerPosition();
     w.restoreEnemies(snap.at("enemies"));
     w.bikes().restore(snap.at("vehicles"), w.bikeView());
 
@@ -69,7 +69,9 @@ void applySnapshot(World& w, const json& snap) {
         combat.erase("healthClocks");
         combat["weapon"] = "pistols";
     }
-    w.combat().restore(combat, w.combatRestoreView(), w.outbox().warnings());
+    std::vector<std::string> notes;
+    w.combat().restore(combat, w.combatRestoreView(), notes);
+    w.outbox().addWarnings(std::move(notes));
     w.combat().state().healthPacksUsed = packsUsed;
 
     w.loadObjects(snap.at("objects"));
@@ -99,12 +101,12 @@ json World::snapshot() const {
     json runtime = saveRuntime();
     for (const char* key : kNotSnapshotted) runtime.erase(key);
     json out = json::object();
-    out["ticks"] = ticks;
+    out["ticks"] = ticks_;
     progress_.save(out);
     out["grenades"] = combat_.grenades();
     out["flashlight"] = flashlight_.on();
-    out["script"] = script.save();
-    out["enemies"] = enemies.save();
+    out["script"] = script_.save();
+    out["enemies"] = enemies_.save();
     out["vehicles"] = bikes().save(bikeView());
     out["combat"] = combat_.save(combatSaveView());
     out["objects"] = saveObjects(snapshotFrame());
@@ -115,17 +117,17 @@ json World::snapshot() const {
 void World::restoreSnapshot() {
     if (units_.loaded().empty()) {
         const Spawn at = units_.startSpawn().value_or(Spawn{});
-        player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
-        previousPlayer = player.current;
+        player_.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
+        previousPlayer_ = player_.current;
         pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
         resetCombat(*this);
     } else {
         const json snap = progress_.heldSnapshot(); // the held one stays for the next death
         // What a snapshot that fails part way must not leave changed.
-        const Kept kept{ticks, progress_.finds(), combat_.grenades(), flashlight_.on(), combat_.state()};
+        const Kept kept{ticks_, progress_.finds(), combat_.grenades(), flashlight_.on(), combat_.state()};
         bool applied = false;
         try {
-            if (snap.is_object()) ticks = snap.at("ticks").get<std::uint64_t>();
+            if (snap.is_object()) ticks_ = snap.at("ticks").get<std::uint64_t>();
             reenter(*this);
             if (snap.is_object()) {
                 applySnapshot(*this, snap);

@@ -63,13 +63,13 @@ void setHidden(script::Runtime& runtime, script::Object& o, bool hidden) {
 } // namespace
 
 bool World::stowObject(int uid) {
-    script::Object* o = script.findObject(uid);
+    script::Object* o = script_.findObject(uid);
     if (!o || !portables_.canStow(uid)) return false;
     o->loose = false;
     o->motion = glm::mat4(1.0f);
-    o->offset = player.current.position - o->position;
+    o->offset = player_.current.position - o->position;
     portables_.stow(uid);
-    setHidden(script, *o, true);
+    setHidden(script_, *o, true);
     return true;
 }
 
@@ -78,18 +78,18 @@ void World::syncRuntimeCarried() {
     if (units_.loaded().empty() || units_.current() >= units_.loaded().size()) return;
     const std::vector<int32_t> carried = portables_.carried();
     const std::string unit = units_.loaded()[units_.current()].name;
-    script.setFollowers(carried);
-    script.setPlayerUnit(unit);
-    if (!script.units().contains(unit)) return;
+    script_.setFollowers(carried);
+    script_.setPlayerUnit(unit);
+    if (!script_.units().contains(unit)) return;
     for (const int32_t uid : carried)
-        if (script::Object* o = script.findObject(uid); o && o->unit != unit) script.setObjectUnit(*o, unit);
+        if (script::Object* o = script_.findObject(uid); o && o->unit != unit) script_.setObjectUnit(*o, unit);
 }
 
 bool World::tryInsert(script::Object& object, const PickupCandidate& target) {
-    if (!interactState(player.current.state) || !target.spot || target.spot->kind != 5) return false;
-    const script::Object* receiver = script.findObject(target.uid);
+    if (!interactState(player_.current.state) || !target.spot || target.spot->kind != 5) return false;
+    const script::Object* receiver = script_.findObject(target.uid);
     if (!receiver) return false;
-    if (target.part < 0 && !acceptsInsertion(script, *receiver)) return false;
+    if (target.part < 0 && !acceptsInsertion(script_, *receiver)) return false;
     portables_.letGo();
     insertObject(object, receiver->uid, target.spot->value, target.part);
     return true;
@@ -105,9 +105,9 @@ void World::insertObject(script::Object& object, int32_t receiverUid, int32_t ma
         signalUberSlot(receiverUid, size_t(section), true);
         return;
     }
-    script.takeGraphTransition(uid, kInsertMask, -1.0f);
-    instanceEvent(script, receiverUid, markerId);
-    script.takeGraphTransition(receiverUid, kInsertMask, -1.0f);
+    script_.takeGraphTransition(uid, kInsertMask, -1.0f);
+    instanceEvent(script_, receiverUid, markerId);
+    script_.takeGraphTransition(receiverUid, kInsertMask, -1.0f);
 }
 
 void World::signalUberSlot(int32_t uid, std::size_t section, bool inserted) {
@@ -131,16 +131,16 @@ void World::signalUberSlot(int32_t uid, std::size_t section, bool inserted) {
 
 void World::insertPending() {
     // By index: the insertion's events may add objects.
-    for (size_t k = 0; k < script.objects().size(); ++k) {
-        const script::Object& q = script.objects()[k];
+    for (size_t k = 0; k < script_.objects().size(); ++k) {
+        const script::Object& q = script_.objects()[k];
         const int uid = q.uid, receiverUid = q.pendingReceiver;
         if (receiverUid == 0 || uid == portables_.held() || portables_.everInserted().contains(uid) ||
             portables_.insertions().contains(uid))
             continue;
-        const script::Object* receiver = script.findObject(receiverUid);
-        if (!receiver || !acceptsInsertion(script, *receiver)) continue;
+        const script::Object* receiver = script_.findObject(receiverUid);
+        if (!receiver || !acceptsInsertion(script_, *receiver)) continue;
         const int into = receiver->uid;
-        if (script::Object* o = script.findObject(uid)) insertObject(*o, into, -1, -1);
+        if (script::Object* o = script_.findObject(uid)) insertObject(*o, into, -1, -1);
     }
 }
 
@@ -149,17 +149,17 @@ void World::tickPortables(bool interactPressed) {
     insertPending();
     syncRuntimeCarried();
     // 3. Stowed objects stand at the player.
-    portables_.forgetStowed([this](int32_t uid) { return script.findObject(uid) == nullptr; });
+    portables_.forgetStowed([this](int32_t uid) { return script_.findObject(uid) == nullptr; });
     for (const int32_t uid : portables_.stowed())
-        if (script::Object* o = script.findObject(uid)) {
+        if (script::Object* o = script_.findObject(uid)) {
             o->motion = glm::mat4(1.0f);
-            o->offset = player.current.position - o->position;
+            o->offset = player_.current.position - o->position;
         }
     const glm::vec3 holdAt = hostedHoldPosition();
 
     // 4-5. The held object: stowed at the end of the pick-up, inserted, or carried.
     if (portables_.held() != 0) {
-        if (script::Object* h = script.findObject(portables_.held())) {
+        if (script::Object* h = script_.findObject(portables_.held())) {
             const int uid = h->uid;
             const std::string name = h->name;
             bool attempt = interactPressed;
@@ -172,8 +172,8 @@ void World::tickPortables(bool interactPressed) {
                 if (!interactPressed) return;
             } else {
                 if (attempt) {
-                    const PickupCandidate c = interactState(player.current.state) ? pickupCandidate() : PickupCandidate{};
-                    if (script::Object* again = script.findObject(uid); again && tryInsert(*again, c)) return;
+                    const PickupCandidate c = interactState(player_.current.state) ? pickupCandidate() : PickupCandidate{};
+                    if (script::Object* again = script_.findObject(uid); again && tryInsert(*again, c)) return;
                 }
                 carryHeld(uid, holdAt);
                 return;
@@ -187,20 +187,20 @@ void World::tickPortables(bool interactPressed) {
     }
 
     // 6. Interact with empty hands.
-    if (!interactState(player.current.state)) return;
+    if (!interactState(player_.current.state)) return;
     const PickupCandidate c = pickupCandidate();
     if (c.spot && c.spot->kind == 5 && !c.spot->items.empty() && !portables_.stowed().empty() &&
         insertFromStowed(c, holdAt))
         return;
     if (c.spot && c.spot->kind == 4 && c.part == -1) {
         if (portables_.insertions().contains(c.uid)) {
-            if (script.findObject(c.uid)) {
+            if (script_.findObject(c.uid)) {
                 takeOut(c.uid, *c.spot);
                 return;
             }
-        } else if (script::Object* o = script.findObject(c.uid)) {
+        } else if (script::Object* o = script_.findObject(c.uid)) {
             const physics::ObjectPhysics* model = o->kind == script::ObjectKind::Other ? objectPhysics(o->name) : nullptr;
-            o = script.findObject(c.uid);
+            o = script_.findObject(c.uid);
             if (o && (namedClass(*o) == "portablebase" || (model && model->dataKind == kSkippedFamily))) {
                 pickUp(c.uid);
                 return;
@@ -208,8 +208,8 @@ void World::tickPortables(bool interactPressed) {
         }
     }
     // The nearby scan: the first portable without pick-up spots in reach.
-    for (size_t k = 0; k < script.objects().size(); ++k) {
-        const script::Object& o = script.objects()[k];
+    for (size_t k = 0; k < script_.objects().size(); ++k) {
+        const script::Object& o = script_.objects()[k];
         if (namedClass(o) != "portablebase" || portables_.insertions().contains(o.uid)) continue;
         const int uid = o.uid;
         const glm::vec3 at = o.position + o.offset;
@@ -218,7 +218,7 @@ void World::tickPortables(bool interactPressed) {
                 return std::any_of(s.spots.begin(), s.spots.end(), [](const physics::Spot& p) { return p.kind == 4; });
             }))
             continue;
-        const glm::vec3 d = at - player.current.position;
+        const glm::vec3 d = at - player_.current.position;
         if (std::hypot(d.x, d.y) < kNearbyRadius && std::fabs(d.z) < kNearbyHeight) {
             pickUp(uid);
             return;
@@ -227,15 +227,15 @@ void World::tickPortables(bool interactPressed) {
 }
 
 void World::pickUp(int uid) {
-    if (script::Object* o = script.findObject(uid)) startHostedPickup(*o);
+    if (script::Object* o = script_.findObject(uid)) startHostedPickup(*o);
 }
 
 void World::carryHeld(int uid, glm::vec3 holdAt) {
-    script::Object* h = script.findObject(uid);
+    script::Object* h = script_.findObject(uid);
     if (!h) return;
     const HostedType* type = hostedType(h->name);
-    const int s = player.current.state;
-    if (player.current.waterIndex < 0 && (s == ps::kIdle || s == ps::kWalk || s == ps::kRun) && type && type->encumbering) {
+    const int s = player_.current.state;
+    if (player_.current.waterIndex < 0 && (s == ps::kIdle || s == ps::kWalk || s == ps::kRun) && type && type->encumbering) {
         const glm::vec3 p = hostedHoldPoint();
         const float r = type->holdRadius;
         const collision::CollisionHit hit = units_.collision().closestPoint(kWallMask, p, r);
@@ -244,8 +244,8 @@ void World::carryHeld(int uid, glm::vec3 holdAt) {
         const float length = glm::length(n);
         if (hit.hit && !(c.spot && c.spot->kind == 5) && std::fabs(hit.normal.z) <= kWallNormalZ && hit.piece < 0 &&
             length > 0.001f && r > hit.distance)
-            player.moveGrounded(n / length * (r - hit.distance), 1.0f / 60.0f);
-        h = script.findObject(uid);
+            player_.moveGrounded(n / length * (r - hit.distance), 1.0f / 60.0f);
+        h = script_.findObject(uid);
         if (!h) return;
     }
     h->offset = holdAt - h->position;
@@ -253,9 +253,9 @@ void World::carryHeld(int uid, glm::vec3 holdAt) {
 }
 
 bool World::insertFromStowed(const PickupCandidate& c, glm::vec3 holdAt) {
-    const std::map<uint16_t, std::string>& names = script.objectNames();
+    const std::map<uint16_t, std::string>& names = script_.objectNames();
     for (const int32_t uid : portables_.stowed()) {
-        script::Object* o = script.findObject(uid);
+        script::Object* o = script_.findObject(uid);
         if (!o) continue;
         bool listed = false;
         for (const int id : c.spot->items)
@@ -263,13 +263,13 @@ bool World::insertFromStowed(const PickupCandidate& c, glm::vec3 holdAt) {
         if (!listed) continue;
         std::vector<int32_t> before = portables_.stowed();
         portables_.unstow(uid);
-        setHidden(script, *o, false);
+        setHidden(script_, *o, false);
         portables_.hold(uid);
         o->offset = holdAt - o->position;
         if (tryInsert(*o, c)) return true;
         portables_.letGo();
         portables_.restoreStowed(std::move(before));
-        if (script::Object* again = script.findObject(uid)) setHidden(script, *again, true);
+        if (script::Object* again = script_.findObject(uid)) setHidden(script_, *again, true);
         return false;
     }
     return false;
@@ -279,15 +279,15 @@ void World::takeOut(int uid, const InteractionSpot& spot) {
     const Insertion entry = portables_.takeOut(uid);
     if (entry.markupIndex >= 0 && size_t(entry.markupIndex) < units_.collision().markups.size())
         units_.collision().markups[size_t(entry.markupIndex)].kind = 0;
-    if (script::Object* x = script.findObject(uid)) x->motion = glm::mat4(1.0f);
+    if (script::Object* x = script_.findObject(uid)) x->motion = glm::mat4(1.0f);
     portables_.hold(uid);
     if (entry.section >= 0) {
         signalUberSlot(entry.receiverUid, size_t(entry.section), false);
         return;
     }
-    instanceEvent(script, entry.receiverUid, spot.value);
-    script.takeGraphTransition(entry.receiverUid, kRemoveMask, -1.0f);
-    script.takeGraphTransition(uid, kRemoveMask, -1.0f);
+    instanceEvent(script_, entry.receiverUid, spot.value);
+    script_.takeGraphTransition(entry.receiverUid, kRemoveMask, -1.0f);
+    script_.takeGraphTransition(uid, kRemoveMask, -1.0f);
 }
 
 } // namespace qz::game

@@ -176,13 +176,13 @@ struct PoseBench {
             &lib, game::Spawn{}, game::PlayerTuning{});
         world->combat().state().drawn = true;
         world->combat().state().drawT = 1.0f;
-        world->player.current.clip = "ng_walk";
+        world->player().current.clip = "ng_walk";
         world->pose().posePlayer(true, 0.0f, world->poseView(), world->poseRagdoll());
     }
     /// One tick: the clip switches every tick, so that the queue stays full.
     void tick(int n) {
-        game::PlayerState& s = world->player.current;
-        world->previousPlayer = s;
+        game::PlayerState& s = world->player().current;
+        world->previousPlayerForTest() = s;
         s.clip = n % 2 ? "ng_run" : "ng_walk";
         s.clipTime += 1.0 / 60.0;
         world->pose().posePlayer(false, 1.0f / 60.0f, world->poseView(), world->poseRagdoll());

@@ -53,7 +53,7 @@ struct BikeBench {
             world->bikes().bikeForTest(i + 1) = game::Bike{.uid = i + 1, .unit = "track", .position = {float(i) * 600.0f, 3000.0f, 0.0f}};
         world->bikes().bikeForTest(1).phase = game::BikePhase::Ride;
         world->bikes().setRidingForTest(1);
-        world->player.current.state = game::player_state::kVehicle;
+        world->player().current.state = game::player_state::kVehicle;
         world->combat().health().health = 1000.0f;
         for (size_t k = 0; k < targets.size(); ++k) {
             targets[k].at = {float(k) * 300.0f, -2000.0f, 0.0f};

@@ -68,7 +68,7 @@ struct OrbitRig {
     }
     void step() {
         ++tick;
-        world->player.current.position = {std::sin(tick * 0.01f) * 1500.0f, std::cos(tick * 0.013f) * 120.0f, 0.0f};
+        world->player().current.position = {std::sin(tick * 0.01f) * 1500.0f, std::cos(tick * 0.013f) * 120.0f, 0.0f};
         game::Actions a;
         a.lookX = (tick / 90) % 2 ? 1.0f : 0.0f;
         a.forward = 1.0f;

@@ -103,8 +103,8 @@ struct OverlayProgram {
         const vrx::BigfileSet* set = p.archives.get();
         p.world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); },
                                   "sample_unit", *p.anims, game::Spawn{});
-        p.world->enemies.bigfiles = set;
-        p.world->script.loadPlayerScript(set);
+        p.world->enemies().bigfiles = set;
+        p.world->script().loadPlayerScript(set);
         for (int i = 0; i < 30; ++i) p.world->tick(game::Actions{});
         p.display.renderer = std::make_unique<render::fakes::NullRenderer>();
         // Every HUD group up, as while the player fights.
@@ -146,8 +146,8 @@ void frameOverlays(benchmark::State& state, bool hudChanges) {
         now += 16'666'667;
         // As in play, the tick counter and the player's clip move on every
         // frame, so the header and the player line change each time.
-        ++p.world->ticks;
-        p.world->player.current.clipTime += 1.0 / 60.0;
+        p.world->setTicks(p.world->ticks() + 1);
+        p.world->player().current.clipTime += 1.0 / 60.0;
         if (hudChanges) {
             hud.rounds = hud.rounds == 0 ? hud.clipSize : hud.rounds - 1;
             ++hud.shotParity;

@@ -76,8 +76,8 @@ void reportStep(benchmark::State& state) {
 void BM_GameSoundTick(benchmark::State& state) {
     Rig rig;
     for (auto _ : state) {
-        ++rig.world->ticks;
-        rig.world->player.current.position = Rig::walk(rig.world->ticks);
+        rig.world->setTicks(rig.world->ticks() + 1);
+        rig.world->player().current.position = Rig::walk(rig.world->ticks());
         rig.sound->tick(*rig.world);
     }
     reportStep(state);

@@ -67,8 +67,8 @@ struct Scene {
     Scene() {
         Lcg rng;
         world = std::make_unique<game::World>(level(rng), &library, game::Spawn{}, game::PlayerTuning{});
-        world->player.current.position = {0, 0, 0};
-        world->player.current.yaw = 0.0f;
+        world->player().current.position = {0, 0, 0};
+        world->player().current.yaw = 0.0f;
         world->cameras().cameraForTest().position = {-600, 0, 500};
         world->cameras().cameraForTest().target = {0, 0, 400};
         for (int u = 0; u < kUnits; ++u) {
@@ -93,7 +93,7 @@ void GrappleOffer(benchmark::State& state) {
 void GrappleOfferRays(benchmark::State& state) {
     const Scene scene;
     const game::World& w = *scene.world;
-    const glm::vec3 eye = w.player.current.position + glm::vec3(0.0f, 0.0f, game::kGrappleSightHeight);
+    const glm::vec3 eye = w.player().current.position + glm::vec3(0.0f, 0.0f, game::kGrappleSightHeight);
     for (auto _ : state) {
         int hits = 0;
         for (const game::LoadedUnit& unit : w.units().loaded())

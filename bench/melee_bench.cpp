@@ -64,7 +64,7 @@ struct MeleeScene {
                               {{qz::vrx::kObjectListPath, std::vector<uint8_t>(list.begin(), list.end())},
                                {"pc-w\\hx_crate.drm", testkit::gameObjectBytes(testkit::crateObject())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
+        world.script().loadPlayerScript(archive.get());
         sa::ScriptUnit unit;
         sa::ClassDef cls;
         cls.id = 101;
@@ -83,8 +83,8 @@ struct MeleeScene {
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
-        world.script.syncUnits({ref});
-        for (int k = 0; k < kTracked; ++k) world.script.findObject(1000 + k)->loose = true;
+        world.script().syncUnits({ref});
+        for (int k = 0; k < kTracked; ++k) world.script().findObject(1000 + k)->loose = true;
         addPieces();
         for (int k = 0; k < kTargets; ++k)
             world.combat().damageables().push_back(&targets.emplace_back(glm::vec3(9000.0f, float(k) * 300.0f, 0.0f)));

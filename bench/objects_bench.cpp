@@ -86,7 +86,7 @@ struct ObjectsScene {
                               {{qz::vrx::kObjectListPath, std::vector<uint8_t>(list.begin(), list.end())},
                                {file, std::move(bytes)}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
+        world.script().loadPlayerScript(archive.get());
         sa::ScriptUnit unit;
         sa::ClassDef cls;
         cls.id = 101;
@@ -105,7 +105,7 @@ struct ObjectsScene {
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
-        world.script.syncUnits({ref});
+        world.script().syncUnits({ref});
     }
 };
 
@@ -120,7 +120,7 @@ struct DoorScene : ObjectsScene {
         const auto skeleton = chain();
         for (int k = 0; k < kObjects; ++k) {
             const int uid = 1000 + k;
-            world.uber().uberObject(*world.script.findObject(uid), world.uberContext());
+            world.uber().uberObject(*world.script().findObject(uid), world.uberContext());
             auto& block = *world.uber().blocksForTest().at(uid);
             block.sections.resize(kSections, block.sections.back());
             game::UberState& state = world.uber().statesForTest().at(uid);
@@ -186,7 +186,7 @@ struct ObjectTickScene {
                                {testkit::door::kFile, testkit::writeDrm(testkit::sampleDoorFile())},
                                {testkit::spikes::kFile, testkit::writeDrm(testkit::sampleSpikesFile())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
+        world.script().loadPlayerScript(archive.get());
         sa::ScriptUnit unit;
         sa::ClassDef thing;
         thing.id = 101;
@@ -213,7 +213,7 @@ struct ObjectTickScene {
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
-        world.script.syncUnits({ref});
+        world.script().syncUnits({ref});
         game::LoadedUnit floor;
         floor.name = "u1";
         floor.collision = testkit::meshOf({{glm::vec3(-4000, -4000, 0), glm::vec3(4000, -4000, 0), glm::vec3(4000, 4000, 0)},
@@ -251,7 +251,7 @@ struct ManyObjects : ObjectsScene {
 
 void BM_PickupCandidate(benchmark::State& state) {
     ManyObjects scene(testkit::idol::kName, testkit::writeDrm(testkit::sampleIdolFile()));
-    scene.world.player.current.position = {-2500.0f, -2000.0f, 0.0f};
+    scene.world.player().current.position = {-2500.0f, -2000.0f, 0.0f};
     if (scene.world.pickupCandidate().uid != 1000) state.SkipWithError("no candidate");
     for (auto _ : state) benchmark::DoNotOptimize(scene.world.pickupCandidate());
     state.counters["of_step"] = stepShare();

@@ -81,19 +81,19 @@ struct SaveWorld {
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
-        w.script.loadPlayerScript(archive.get());
-        w.script.syncUnits({ref});
+        w.script().loadPlayerScript(archive.get());
+        w.script().syncUnits({ref});
 
         const auto type = testkit::plainEnemyType();
         for (int i = 0; i < kEnemies; ++i)
-            testkit::addEnemy(w.enemies, type, 2000 + i, {float(i) * 150.0f, 500.0f, 0.0f}, 100.0f);
+            testkit::addEnemy(w.enemies(), type, 2000 + i, {float(i) * 150.0f, 500.0f, 0.0f}, 100.0f);
         std::map<std::string, std::vector<glm::vec3>> reveal;
         for (int u = 0; u < kUnits; ++u)
             for (int p = 0; p < 40; ++p) reveal[w.units().loaded()[size_t(u)].name].push_back({float(p) * 1000.0f, 0.0f, 0.0f});
         w.progress().restoreReveal(std::move(reveal));
         w.progress().holdSnapshot(w.snapshot());
         body = save::bodyJson(save::capture(w));
-        if (w.script.objects().size() != std::size_t(kObjects)) throw std::logic_error("the crates were not made");
+        if (w.script().objects().size() != std::size_t(kObjects)) throw std::logic_error("the crates were not made");
     }
 };
 

@@ -71,7 +71,7 @@ struct ShotRig {
     explicit ShotRig(int count) {
         world = std::make_unique<game::World>(floorWithPieces(), nullptr, game::Spawn{}, game::PlayerTuning{});
         game::World& w = *world;
-        w.player.current.position = glm::vec3(0.0f);
+        w.player().current.position = glm::vec3(0.0f);
         w.cameras().cameraForTest().position = glm::vec3(-300, 0, 400);
         w.cameras().cameraForTest().target = glm::vec3(500, 0, 400);
         for (int i = 0; i < count; ++i)
@@ -89,7 +89,7 @@ void TargetsAndShotgun(benchmark::State& state) {
     for (auto _ : state) {
         w.combat().state().shots.clear();
         benchmark::DoNotOptimize(game::buildTargetList(w.combat(), w.combatView(), true));
-        w.fireWeapon(0);
+        w.combat().fireWeapon(0, w.combatView(), w.combatHost());
         benchmark::DoNotOptimize(w.combat().state().shots.data());
     }
     state.counters["frame_share"] =

@@ -82,21 +82,21 @@ glm::vec3 walk(int64_t k) { return {float(k % 4000), 500.0f, 0.0f}; }
 void BM_WorldTick(benchmark::State& state) {
     const BenchInstall install;
     game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
-    world.script.loadPlayerScript(install.archive.get());
+    world.script().loadPlayerScript(install.archive.get());
     world.units().loadedForTest() = scriptUnits(int(state.range(0)), install);
     world.rebuildCollision();
     world.units().setGenerationForTest(world.units().generation() + 1);
     int64_t k = 0;
     testkit::PlayerStepStandIn step;
-    step.install(world.player, [&](const game::Actions&, glm::vec2, float) { world.player.current.position = walk(++k); });
+    step.install(world.player(), [&](const game::Actions&, glm::vec2, float) { world.player().current.position = walk(++k); });
     game::Actions actions;
     actions.forward = 1.0f;
     world.tick(actions, step.handler()); // synchronises the units
     for (auto _ : state) {
         world.tick(actions, step.handler());
-        benchmark::DoNotOptimize(world.ticks);
+        benchmark::DoNotOptimize(world.ticks());
     }
-    state.counters["objects"] = double(world.script.objects().size());
+    state.counters["objects"] = double(world.script().objects().size());
     state.counters["of_step"] = stepShare();
 }
 

@@ -121,7 +121,7 @@ struct PoseBench {
             bones.push_back(glm::rotate(glm::mat4(1.0f), 0.1f * float(b), glm::vec3(1.0f, 0.0f, 0.0f)));
         for (int e = 0; e < kEnemies; ++e) {
             game::ai::Enemy& enemy =
-                world.enemies.createEnemy(type, e, false, glm::vec3(100.0f + float(e), 0.0f, 0.0f), 0.0f, glm::vec2(0.0f));
+                world.enemies().createEnemy(type, e, false, glm::vec3(100.0f + float(e), 0.0f, 0.0f), 0.0f, glm::vec2(0.0f));
             enemy.bones = enemy.prevBones = bones;
             meshes.bodyMeshes.push_back({});
             meshes.gunMeshes.push_back(-1);

@@ -28,17 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            {"pc-w\\cinstream\\fuzz.mul", std::vector<uint8_t>(data, data + size)}});
     const vrx::BigfileSet archives(dir.path(), 1);
     game::World world(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
-    world.script.loadPlayerScript(&archives);
+    world.script().loadPlayerScript(&archives);
     game::LoadedUnit unit;
     unit.name = "u1";
     world.units().loadedForTest() = {unit};
-    world.player.current.position = {1, 2, 3};
-    const game::PlayerState before = world.player.current;
+    world.player().current.position = {1, 2, 3};
+    const game::PlayerState before = world.player().current;
     world.applyCinematicEnd("fuzz");
     check(world.outbox().messages().size() <= 1);
     if (!world.outbox().messages().empty()) {
         check(world.outbox().messages()[0].rfind("cinematic fuzz: ", 0) == 0);
-        check(world.player.current == before);
+        check(world.player().current == before);
     }
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,13 @@ void checkRecord(const game::World& w) {
     for (const game::PlayerProjectile& p : c.projectiles) check(validWeapon(p.weapon) && (p.hand == 0 || p.hand == 1));
 }
 
+/// Reads `state` back into the World's combat, its notes among the World's warnings.
+void restore(game::World& w, const nlohmann::json& state) {
+    std::vector<std::string> notes;
+    w.combat().restore(state, w.combatRestoreView(), notes);
+    w.outbox().addWarnings(std::move(notes));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::make_unique<game::World>(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
     game::World& w = *world;
     w.outbox().takeMessages();
-    w.combat().restore(j, w.combatRestoreView(), w.outbox().warnings());
+    restore(w, j);
     checkRecord(w);
     const std::string first = w.combat().save(w.combatSaveView()).dump();
-    w.combat().restore(nlohmann::json::parse(first), w.combatRestoreView(), w.outbox().warnings());
+    restore(w, nlohmann::json::parse(first));
     check(w.combat().save(w.combatSaveView()).dump() == first);
     return 0;
 }

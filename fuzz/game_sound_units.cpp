@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int t = 0; t < 60; ++t) {
         // The player walks a spiral through the unit's first thousand units.
         const float a = 0.2f * float(t);
-        world.player.current.position = {float(t) * 16.0f * std::cos(a), float(t) * 16.0f * std::sin(a), 0.0f};
-        ++world.ticks;
+        world.player().current.position = {float(t) * 16.0f * std::cos(a), float(t) * 16.0f * std::sin(a), 0.0f};
+        world.setTicks(world.ticks() + 1);
         sound.tick(world);
         mixer.mix(block.data(), 800);
         if (t % 20 == 0) {

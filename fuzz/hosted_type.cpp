@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static Fixture f;
     qz::game::World& w = *f.world;
-    w.script.loadPlayerScript(&set);
+    w.script().loadPlayerScript(&set);
     w.combat().hostedTypes().clear();
     w.bodies().models().clearObjectPhysics();
     w.outbox().takeMessages();
@@ -51,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(warnings <= 2); // the type's read and the physics model's
     require(w.hostedType("hx_fuzz") == type); // cached, also a null
     require(w.outbox().messages().size() == warnings);
-    w.script.loadPlayerScript(nullptr);
+    w.script().loadPlayerScript(nullptr);
     return 0;
 }

@@ -49,7 +49,7 @@ const vrx::BigfileSet& archive() {
 }
 
 void place(game::World& w) {
-    w.script.loadPlayerScript(&archive());
+    w.script().loadPlayerScript(&archive());
     testkit::script::ScriptUnit unit;
     const std::pair<int32_t, unsigned> objects[] = {{101, testkit::door::kObjectId},
                                                     {201, testkit::block::kObjectId},
@@ -67,7 +67,7 @@ void place(game::World& w) {
     ref.name = "u1";
     ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
     ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
-    w.script.syncUnits({ref});
+    w.script().syncUnits({ref});
     game::LoadedUnit floor;
     floor.name = "u1";
     floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
@@ -94,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         for (int t = 0; t < 30; ++t) {
-            for (const script::Object& o : w.script.objects()) (void)o;
+            for (const script::Object& o : w.script().objects()) (void)o;
             for (const int uid : {101, 201, 303})
-                if (const script::Object* o = w.script.findObject(uid)) (void)w.uber().uberObject(*o, w.uberContext());
+                if (const script::Object* o = w.script().findObject(uid)) (void)w.uber().uberObject(*o, w.uberContext());
             w.tickObjects(1.0f / 60.0f);
         }
     } catch (const vrx::FormatError&) {

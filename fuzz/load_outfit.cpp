@@ -35,8 +35,8 @@ void pose(const qz::game::AnimLibrary& lib) {
     qz::game::World world(qz::collision::CollisionMesh{}, &lib, qz::game::Spawn{}, qz::game::PlayerTuning{});
     world.combat().state().drawT = 1.0f;
     for (int i = 0; i < 10; ++i) {
-        if (i == 5) world.player.current.state = qz::game::player_state::kDead;
-        world.player.current.clipTime += 0.1;
+        if (i == 5) world.player().current.state = qz::game::player_state::kDead;
+        world.player().current.clipTime += 0.1;
         world.pose().posePlayer(i == 0, i == 0 ? 0.0f : 1.0f / 60.0f, world.poseView(), world.poseRagdoll());
         require(world.pose().playerBones().size() == lib.skeleton.bones.size());
     }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qz::vrx::BigfileSet set(dir.path(), 1);
 
     qz::game::World& w = world();
-    w.script.loadPlayerScript(&set);
+    w.script().loadPlayerScript(&set);
     w.combat().shooterWeapons().clear();
     w.outbox().takeMessages();
     const qz::game::ShooterWeapon* weapon = w.combat().shooterWeapon("tx_fuzz", w.combatView(), w.combatHost());
@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!w.outbox().messages().empty()) require(w.outbox().messages()[0].rfind("tx_fuzz: ", 0) == 0);
     }
     require(w.combat().shooterWeapon("tx_fuzz", w.combatView(), w.combatHost()) == weapon); // cached
-    w.script.loadPlayerScript(nullptr);
+    w.script().loadPlayerScript(nullptr);
     return 0;
 }

@@ -198,9 +198,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The grapple point the world offers among the input's points.
     static game::World world{collision::CollisionMesh{}, &library(), game::Spawn{}, game::PlayerTuning{}};
     world.units().collision() = mesh;
-    world.player.current = game::PlayerState{};
-    world.player.current.position = in.vec3();
-    world.player.current.yaw = in.real();
+    world.player().current = game::PlayerState{};
+    world.player().current.position = in.vec3();
+    world.player().current.yaw = in.real();
     world.cameras().cameraForTest().position = in.vec3();
     world.cameras().cameraForTest().target = in.vec3();
     game::LoadedUnit unit;

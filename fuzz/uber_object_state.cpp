@@ -46,7 +46,7 @@ void checkRecords(const game::World& w, const formats::UberObject& block) {
 }
 
 void play(game::World& w, const uint8_t control[4]) {
-    script::Object* object = w.script.findObject(kUid);
+    script::Object* object = w.script().findObject(kUid);
     if (!object) return;
     const formats::UberObject* block = w.uber().uberObject(*object, w.uberContext());
     if (!block) return;
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                 {"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
     const vrx::BigfileSet archive(dir.path(), 1);
     game::World w(collision::CollisionMesh{}, nullptr, game::Spawn{}, game::PlayerTuning{});
-    w.script.loadPlayerScript(&archive);
+    w.script().loadPlayerScript(&archive);
     testkit::script::ScriptUnit unit;
     testkit::script::UnitIntro intro;
     intro.record.uid = kUid;
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
     ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
     try {
-        w.script.syncUnits({ref}); // reads the object file as a script object's model
+        w.script().syncUnits({ref}); // reads the object file as a script object's model
     } catch (const vrx::FormatError&) {
         return 0;
     }

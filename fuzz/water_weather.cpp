@@ -84,11 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unsigned out = 0;
         const char* cls = (k % 3 == 0) ? "modifiable" : (k % 3 == 1) ? "watervolumebase" : "vessrabase";
         w.water().waterMember(5, cls, member, args, out, w.waterUnits(), w.waterPlayer());
-        w.player.current.position = {in.f(), in.f(), in.f()};
-        w.water().tickWaterDamage(1.0f / 60.0f, w.waterUnits(), w.waterPlayer(), w.enemies, w.waterPlayerDamage());
+        w.player().current.position = {in.f(), in.f(), in.f()};
+        w.water().tickWaterDamage(1.0f / 60.0f, w.waterUnits(), w.waterPlayer(), w.enemies(), w.waterPlayerDamage());
         w.water().tickWater(w.waterTickView(), 1.0f / 60.0f);
-        ++w.ticks;
-        w.previousPlayer = w.player.current;
+        w.setTicks(w.ticks() + 1);
+        w.previousPlayerForTest() = w.player().current;
     }
     check(w.water().sim().droplets_.size() <= 256);
 

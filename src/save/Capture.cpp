@@ -26,13 +26,13 @@ SaveRecord capture(const game::World& world) {
 
     SaveRecord r;
     r.unit = unit.name;
-    r.player = world.player.current;
+    r.player = world.player().current;
     r.player.position -= offset;
     r.player.fallStartZ -= offset.z;
-    r.ledge = referenceOf(world, world.player.current.attachMarkup);
+    r.ledge = referenceOf(world, world.player().current.attachMarkup);
     r.player.attachMarkup = -1;
-    r.controller = controllerToJson(world, world.player.current, glm::vec2(offset), offset.z);
-    r.water = referenceOf(world, world.player.current.waterIndex);
+    r.controller = controllerToJson(world, world.player().current, glm::vec2(offset), offset.z);
+    r.water = referenceOf(world, world.player().current.waterIndex);
     r.player.waterIndex = -1;
     r.cameraYaw = world.cameras().camera().yaw;
     r.cameraPitch = world.cameras().camera().pitch;
@@ -51,13 +51,13 @@ SaveRecord capture(const game::World& world) {
     r.outfit = world.appearance().unitOutfit();
     if (world.combat().health().health > 0.0f) r.health = world.combat().health().health;
     r.tailoring = world.combat().health().tailoring;
-    r.script = world.script.save();
-    r.enemies = world.enemies.save();
+    r.script = world.script().save();
+    r.enemies = world.enemies().save();
     r.vehicles = world.bikes().save(world.bikeView());
     r.combat = world.combat().save(world.combatSaveView());
     r.objects = world.saveObjects();
     r.reveal = progress.reveal();
-    r.ticks = world.ticks;
+    r.ticks = world.ticks();
     return r;
 }
 

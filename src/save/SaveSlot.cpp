@@ -75,12 +75,12 @@ bool placePlayer(game::World& w, const SaveRecord& r) {
 /// markup is then in place.
 void settleObjects(game::World& w) {
     std::vector<int> uids;
-    for (const script::Object& o : w.script.objects()) uids.push_back(o.uid);
+    for (const script::Object& o : w.script().objects()) uids.push_back(o.uid);
     for (int uid : uids)
-        if (const script::Object* o = w.script.findObject(uid)) w.uber().uberObject(*o, w.uberContext());
-    w.uber().syncUberPosesToObjects(w.script);
+        if (const script::Object* o = w.script().findObject(uid)) w.uber().uberObject(*o, w.uberContext());
+    w.uber().syncUberPosesToObjects(w.script());
     w.rebuildObjectCollision();
-    if (w.bodies().stale(w.script.objects().size(), w.units().collision().pieces.size()))
+    if (w.bodies().stale(w.script().objects().size(), w.units().collision().pieces.size()))
         addObjectBodies(w.bodyContext());
     // The step of no time takes the ridden bike out of its new physics
     // vehicle; the bikes keep their saved state.
@@ -91,10 +91,10 @@ void settleObjects(game::World& w) {
 
 /// Step 14: the ledge an object carries, looked up again once the objects exist.
 void resolveCarriedLedge(game::World& w, const MarkupRef& ledge) {
-    game::PlayerState state = w.player.current;
+    game::PlayerState state = w.player().current;
     state.attachMarkup = w.findMarkup(ledge.unit, ledge.index);
     if (state.attachMarkup < 0 && hangs(state.state)) state.state = game::player_state::kFall;
-    w.player.current = std::move(state);
+    w.player().current = std::move(state);
 }
 
 } // namespace
@@ -104,7 +104,7 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
     precheck(r, placed);
 
     if (r.tailoring) w.applyTailoring(*r.tailoring);
-    w.ticks = r.ticks;
+    w.setTicks(r.ticks);
     bool ledgeLater = false;
     if (placed) {
         ledgeLater = placePlayer(w, r);
@@ -128,10 +128,10 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
 
     w.appearance().restoreUnitOutfit(r.outfit.empty() || r.unit != "l1_seatop" ? r.outfit : "vessra_wetsuit_warm");
 
-    w.script.restore(r.script);
-    if (!placed) w.script.forgetPlayerPosition();
+    w.script().restore(r.script);
+    if (!placed) w.script().forgetPlayerPosition();
     if (!r.script.is_object() || !r.script.contains("player"))
-        w.script.gameState().playerFlags = chapterPlayerObjects(r.chapter);
+        w.setOwnedItems(chapterPlayerObjects(r.chapter));
     // The entered unit's script objects are made now, taking their saved states.
     game::tick::syncUnitSet(w);
 
@@ -149,10 +149,13 @@ void applyRecord(game::World& w, const SaveRecord& r, bool resumeInAir) {
             throw SaveError(std::string("vehicles: ") + e.what());
         }
     }
-    if (!r.combat.is_null())
-        w.combat().restore(r.combat, w.combatRestoreView(), w.outbox().warnings());
-    else
+    if (!r.combat.is_null()) {
+        std::vector<std::string> notes;
+        w.combat().restore(r.combat, w.combatRestoreView(), notes);
+        w.outbox().addWarnings(std::move(notes));
+    } else {
         w.resetLoadout(r.chapter, 0, false);
+    }
 
     w.progress().restoreReveal(r.reveal);
     if (!r.objects.is_null()) {
@@ -246,7 +249,7 @@ bool loadFromSlot(game::World& world, const std::string& slot, const std::filesy
 }
 
 std::string playerStateLine(const char* text, const game::World& world) {
-    const game::PlayerState& p = world.player.current;
+    const game::PlayerState& p = world.player().current;
     const game::LoadedUnit& unit = world.units().loaded().at(world.units().current());
     const glm::vec3 at = p.position - unit.offset;
     const std::string state(game::playerStateName(p.state));

@@ -146,7 +146,7 @@ TEST(SaveSlot, ASaveInTheAirResumesAtTheCheckpointWithoutItsController) {
     CourseGame g;
     g.teleport(0, 0, 2000, 0); // high above the floor: falling
     g.play(5);
-    ASSERT_EQ(g.w().player.current.state, game::player_state::kFall);
+    ASSERT_EQ(g.w().player().current.state, game::player_state::kFall);
     for (const bool checkpoint : {false, true}) {
         if (checkpoint)
             g.w().progress().setCheckpointForTest(game::Checkpoint{"sample_course", testkit::sample::kCourseCheckpointUid});
@@ -155,7 +155,7 @@ TEST(SaveSlot, ASaveInTheAirResumesAtTheCheckpointWithoutItsController) {
         });
         SampleGame fresh("sample_unit");
         applyRecord(fresh.w(), parseSaveBytes(file));
-        const game::PlayerState& p = fresh.w().player.current;
+        const game::PlayerState& p = fresh.w().player().current;
         EXPECT_EQ(fresh.w().units().currentUnit().name, "sample_course");
         EXPECT_NE(p.state, game::player_state::kFall) << checkpoint;
         EXPECT_EQ(p.blendWeight, 0.0f) << checkpoint;
@@ -188,7 +188,7 @@ TEST(SaveSlot, ChapterHealthAndLoadoutDefaultsOfASparseSave) {
         SampleGame fresh("sample_unit");
         fresh.w().combat().health().health = 10.0f;
         applyRecord(fresh.w(), parseSaveBytes(file));
-        EXPECT_EQ(fresh.w().script.gameState().playerFlags, c.objects) << c.chapter;
+        EXPECT_EQ(fresh.w().script().gameState().playerFlags, c.objects) << c.chapter;
         EXPECT_EQ(fresh.w().combat().health().health, fresh.w().combat().health().maxHealth) << c.chapter;
         EXPECT_EQ(fresh.w().combat().state().secondary, game::kChapterWeapons[std::size_t(c.chapter)]) << c.chapter;
         EXPECT_EQ(fresh.w().progress().chapter(), c.chapter);
@@ -337,7 +337,7 @@ TEST(SaveSlot, TheSampleSaveLoadsWithTheDoorHalfOpenAndTheUzisDrawn) {
     ASSERT_NO_FATAL_FAILURE(loadSampleSlot(g, testkit::sample::kSaveSlot));
     const game::World& w = g.w();
     EXPECT_EQ(w.units().currentUnit().name, "sample_objects");
-    EXPECT_EQ(w.player.current.position - w.units().currentUnit().offset,
+    EXPECT_EQ(w.player().current.position - w.units().currentUnit().offset,
               glm::vec3(testkit::sample::kSavePlayer[0], testkit::sample::kSavePlayer[1], testkit::sample::kSavePlayer[2]));
     EXPECT_EQ(w.progress().found()[1], testkit::sample::kSaveTreasures);
     EXPECT_EQ(w.combat().state().weapon, 1); // the uzis
@@ -359,13 +359,13 @@ TEST(SaveSlot, TheGrenadeSaveLoadsInTheArenaWithItsGrenadesAndTheGunnerWithinATh
     EXPECT_EQ(w.combat().grenades(), testkit::sample::kGrenadeCount);
     EXPECT_LE(w.combat().grenades(), game::GrenadeTuning{}.maxCarried[1]); // the default ammunition level's cap
     g.play(1); // the arena's enemies are placed
-    const game::ai::Enemy* gunner = w.enemies.findEnemy(testkit::sample::kArenaGunnerUid);
+    const game::ai::Enemy* gunner = w.enemies().findEnemy(testkit::sample::kArenaGunnerUid);
     ASSERT_NE(gunner, nullptr);
     // Within the throw's reach (200..1000 units) and straight ahead.
-    const glm::vec2 to = glm::vec2(gunner->position() - w.player.current.position);
+    const glm::vec2 to = glm::vec2(gunner->position() - w.player().current.position);
     EXPECT_GT(glm::length(to), 200.0f);
     EXPECT_LT(glm::length(to), 1000.0f);
-    EXPECT_NEAR(std::atan2(to.y, to.x), w.player.current.yaw, 0.01f);
+    EXPECT_NEAR(std::atan2(to.y, to.x), w.player().current.yaw, 0.01f);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ bool doorSwinging(const game::World& w) {
 }
 
 bool enemyChasing(const game::World& w) {
-    for (const auto& e : w.enemies.enemies)
+    for (const auto& e : w.enemies().enemies)
         if (e->state.mode == game::ai::kChase) return true;
     return false;
 }
@@ -73,14 +73,14 @@ const std::vector<Case>& cases() {
              g.play(30);
              g.play(60, held([](game::Actions& a) { a.forward = 1.0f; }));
          },
-         [](const game::World& w) { return w.player.current.state == game::player_state::kRun; }},
+         [](const game::World& w) { return w.player().current.state == game::player_state::kRun; }},
         {"hanging in sample_course", "sample_course",
          [](SampleGame& g) {
              g.teleport(-150, -2100, 0, 0);
              g.play(1, held([](game::Actions& a) { a.jump = true; }));
              g.play(90);
          },
-         [](const game::World& w) { return w.player.current.state == game::player_state::kHang; }},
+         [](const game::World& w) { return w.player().current.state == game::player_state::kHang; }},
         {"the door half open in sample_objects", "sample_objects",
          [](SampleGame& g) {
              g.teleport(0, 0, 0, 0);
@@ -97,7 +97,7 @@ const std::vector<Case>& cases() {
                  a.fire = true;
              }));
              // A round of a flying-projectile weapon, as its trigger pull launches one.
-             const glm::vec3 at = g.w().player.current.position + glm::vec3(0, 0, 300);
+             const glm::vec3 at = g.w().player().current.position + glm::vec3(0, 0, 300);
              g.w().combat().state().projectiles.push_back({at, at, {0, 4000, 0}, 980, 0, 1, 0, false});
              g.play(3, held([](game::Actions& a) { a.aim = true; }));
          },
@@ -118,8 +118,9 @@ const std::vector<Case>& cases() {
          [](SampleGame& g) {
              g.play(5);
              game::World& w = g.w();
-             w.bikes().mountBike(testkit::sample::kTrackBikeUid, w.bikeView(), w.bikeRider(), w.bikeHost(),
-                                 w.outbox().warnings());
+             std::vector<std::string> notes;
+             w.bikes().mountBike(testkit::sample::kTrackBikeUid, w.bikeView(), w.bikeRider(), w.bikeHost(), notes);
+             w.outbox().addWarnings(std::move(notes));
              g.play(40, held([](game::Actions& a) { a.forward = 1.0f; }));
          },
          [](const game::World& w) { return w.bikes().riding() == testkit::sample::kTrackBikeUid; }},
@@ -144,7 +145,7 @@ TEST(WorldRoundTrip, ALoadedGameSavesTheSameBytesAndHoldsTheSameState) {
         for (const auto& [name, hash] : after) names.insert(name);
         // Script objects carry their state in the script runtime's part of
         // the save; without it they are made afresh by the load.
-        const bool scriptSaved = !saved.w().script.save().empty();
+        const bool scriptSaved = !saved.w().script().save().empty();
         for (const std::string& name : names) {
             if (!scriptSaved && name.starts_with("object ")) continue;
             const auto a = before.find(name), b = after.find(name);
@@ -314,7 +315,7 @@ void dropCrate(SampleGame& g) {
     namespace s = testkit::sample;
     g.teleport(s::kHxCrateAt.x + 100, s::kHxCrateAt.y, 0, 180);
     g.w().portables().hold(s::kHxCrateUid);
-    g.w().releaseHeld(true, {-200, 0}, 100);
+    g.w().combat().releaseHeld(true, {-200, 0}, 100, g.w().combatView(), g.w().combatHost());
     g.play(5);
     ASSERT_EQ(dynamicObjects(g.w().dynamicObjectsView()).count(s::kHxCrateUid), 1u);
 }
@@ -349,7 +350,7 @@ void expectSamePlaces(const std::map<int, std::vector<glm::vec3>>& saved,
 }
 
 bool inTheAir(const game::World& w) {
-    const int state = w.player.current.state;
+    const int state = w.player().current.state;
     return state == game::player_state::kJump || state == game::player_state::kFall;
 }
 
@@ -460,7 +461,7 @@ TEST(WorldRoundTrip, AGameSavedBeforeANeighbourStreamedInLoadsWithItAndKeepsEver
     ASSERT_NO_FATAL_FAILURE(crossIntoRange(saved));
     saved.play(20);
     ASSERT_EQ(unitNamed(saved.w(), "sample_objects"), nullptr);
-    ASSERT_EQ(saved.w().player.current.state, game::player_state::kIdle);
+    ASSERT_EQ(saved.w().player().current.state, game::player_state::kIdle);
     const nlohmann::json before = bodyJson(capture(saved.w()));
 
     SampleGame loaded("sample_unit");

@@ -118,7 +118,7 @@ void placeActors(CinematicSession& s, const std::vector<UnitIntros>& units) {
         CinematicActor actor;
         actor.track = &track;
         if (track.introUid == formats::Cine::Actor::kPlayer) {
-            if (view.world->anims) actor.skeleton = &view.world->anims->skeleton;
+            if (view.world->anims()) actor.skeleton = &view.world->anims()->skeleton;
             if (view.playerMeshes) actor.meshes = *view.playerMeshes;
             s.actors.push_back(std::move(actor));
             continue;
@@ -279,8 +279,8 @@ void setUpCinematic(CinematicSession& s) {
     resolveActors(s);
     s.animInfo = GlobalAnimInfo(*view.archives);
     const game::HairSim& worldHair = view.world->pose().hair();
-    if (!worldHair.segments.empty() && view.world->anims)
-        s.hair = game::HairSim(worldHair.segments, worldHair.links, view.world->anims->skeleton, game::HairSettings{});
+    if (!worldHair.segments.empty() && view.world->anims())
+        s.hair = game::HairSim(worldHair.segments, worldHair.links, view.world->anims()->skeleton, game::HairSettings{});
     addActorLights(s);
 
     for (const std::string& w : view.renderer->uploadScene(s.scene))

@@ -96,8 +96,8 @@ void beam(StateHasher& h, const game::BeamBalance& b) {
 void player(Parts& parts, const game::World& world) {
     // The hasher refers into the part list: finish one part before the next.
     StateHasher h = parts.add("player");
-    const game::PlayerState& s = world.player.current;
-    h.u64(world.ticks);
+    const game::PlayerState& s = world.player().current;
+    h.u64(world.ticks());
     h.i32(s.state);
     h.vec3(s.position);
     h.f32(s.yaw);
@@ -236,7 +236,7 @@ void bodies(Parts& parts, const game::World& world) {
 }
 
 void objects(Parts& parts, const game::World& world) {
-    for (const script::Object& o : world.script.objects()) {
+    for (const script::Object& o : world.script().objects()) {
         StateHasher h = parts.add("object " + std::to_string(o.uid) + " " + o.name);
         h.i32(o.uid);
         h.i32(o.state);
@@ -266,7 +266,7 @@ void objects(Parts& parts, const game::World& world) {
 }
 
 void enemies(Parts& parts, const game::World& world) {
-    for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies.enemies) {
+    for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies().enemies) {
         const game::ai::EnemyState& s = e->state;
         StateHasher h = parts.add("enemy " + std::to_string(e->uid));
         h.i32(e->uid);

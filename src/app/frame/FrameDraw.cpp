@@ -35,14 +35,14 @@ render::Viewport windowSize(const FrameInputs& in, int32_t preset) {
 float aspectOf(render::Viewport v) { return float(v.width) / float(v.height > 0 ? v.height : 1); }
 
 glm::vec3 drawnPlayerPosition(const game::World& world, double alpha) {
-    return game::interpolatedPlayerState(world.previousPlayer, world.player.current, alpha).position;
+    return game::interpolatedPlayerState(world.previousPlayer(), world.player().current, alpha).position;
 }
 
 // The flashlight hangs from bone 15 of the drawn pose: 25 units out along
 // the bone's -y, shining along -y.
 std::pair<glm::vec3, glm::vec3> flashlightPose(const game::World& world, double alpha) {
     const std::vector<glm::mat4> bones = world.pose().playerBonesAt(alpha);
-    const game::PlayerState s = game::interpolatedPlayerState(world.previousPlayer, world.player.current, alpha);
+    const game::PlayerState s = game::interpolatedPlayerState(world.previousPlayer(), world.player().current, alpha);
     glm::mat4 b = transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll);
     if (bones.size() > 15) b = b * bones[15];
     const glm::vec3 direction = glm::normalize(glm::vec3(b * glm::vec4(0.0f, -1.0f, 0.0f, 0.0f)));
@@ -87,7 +87,7 @@ void water(FrameInputs& in, render::FrameOptions& options, const render::Camera&
     if (waterOn && sim.hasWater_) options.ripples = rippleField(sim);
     in.state.waterVolumes.clear();
     if (!in.inFrontEnd) {
-        const double time = (double(in.world.ticks) + alpha) / 60.0;
+        const double time = (double(in.world.ticks()) + alpha) / 60.0;
         frameWaterVolumes(in.world.units().collision().markups, sim, glm::vec2(camera.position), time,
                           in.state.waterVolumes);
     }
@@ -204,7 +204,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     std::vector<render::LineSegment> enemyLines;
     if (options.showEnemies && in.enemyViews) {
         const std::vector<EnemyDebugView> enemies = in.enemyViews();
-        enemyDebugLines(enemies, player + glm::vec3(0.0f, 0.0f, 0.75f * world.player.tuning.bodyHeight),
+        enemyDebugLines(enemies, player + glm::vec3(0.0f, 0.0f, 0.75f * world.player().tuning.bodyHeight),
                         enemyLines);
     }
     DebugLineInputs debug;
@@ -220,7 +220,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
         debug.ropePoints = grapple->ropePoints;
         debug.anchor = grapple->anchor;
     }
-    buildDebugLines(lines, state.recentShots, world.ticks, debug);
+    buildDebugLines(lines, state.recentShots, world.ticks(), debug);
 
     render::FrameOptions frame;
     frame.overlayLines = in.overlayLines;
@@ -230,7 +230,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     frame.waterDebug = options.waterDebug;
     frame.uiImages = in.uiImages;
     frame.time = frameTime(state.ticksRun, alpha);
-    frame.screenFade = game::screenFade(world.combat(), world.script);
+    frame.screenFade = game::screenFade(world.combat(), world.script());
     const int preset = chooseWaterColor(options.resolvedGraphics.waterColor, world.progress().chapter());
     frame.waterColor = uint8_t(preset);
     emit(in, waterColourLine(state.waterColour, frame.water != 0, preset, options.resolvedGraphics.waterColor,
@@ -252,7 +252,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     if (world.flashlight().on()) flash.flashlight = flashlightPose(world, alpha);
     if (state.explosion) {
         flash.explosion = state.explosion;
-        flash.explosionAge = double(world.ticks) + alpha - double(state.explosionTick);
+        flash.explosionAge = double(world.ticks()) + alpha - double(state.explosionTick);
     }
     const std::vector<scene::Light> base = frameLights(state.baseLights, flash);
     in.effects.updateSceneLights(base, state.lights);

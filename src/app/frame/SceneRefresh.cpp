@@ -49,7 +49,7 @@ uint64_t now(const RefreshHooks& hooks) {
 }
 
 std::array<uint64_t, 4> worldRevisions(const game::World& world) {
-    return {uint64_t(world.units().generation()), world.enemies.generation, world.lightSwitches().lightRevision(),
+    return {uint64_t(world.units().generation()), world.enemies().generation, world.lightSwitches().lightRevision(),
             world.portables().portableChanges()};
 }
 
@@ -57,7 +57,7 @@ std::array<uint64_t, 4> worldRevisions(const game::World& world) {
 bool keyMatches(const StreamedScene& streamed, const game::World& world, EffectsView& effects) {
     if (worldRevisions(world) != streamed.worldStamps) return false;
     if (bornHash(world.progress().born()) != streamed.bornHash) return false;
-    if (world.appearance().appearanceFlags(world.player.current.waterIndex) != streamed.appearance) return false;
+    if (world.appearance().appearanceFlags(world.player().current.waterIndex) != streamed.appearance) return false;
     return effects.refreshHash() == streamed.effectLightHash;
 }
 
@@ -84,15 +84,15 @@ std::vector<glm::mat4> bonesAt(const game::World& world, const PoseInputs& in) {
 }
 
 glm::mat4 playerModel(const game::World& world, double alpha) {
-    const game::PlayerState s = game::interpolatedPlayerState(world.previousPlayer, world.player.current, alpha);
+    const game::PlayerState s = game::interpolatedPlayerState(world.previousPlayer(), world.player().current, alpha);
     return transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll);
 }
 
 void posePlayer(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
                 const PoseInputs& in) {
-    if (state.playerMeshes.empty() || !world.anims) return;
+    if (state.playerMeshes.empty() || !world.anims()) return;
     const std::vector<glm::mat4> bones = bonesAt(world, in);
-    const std::vector<glm::mat4> skin = anim::skinMatrices(world.anims->skeleton, bones.data(), bones.size());
+    const std::vector<glm::mat4> skin = anim::skinMatrices(world.anims()->skeleton, bones.data(), bones.size());
     const glm::mat4 model = playerModel(world, in.alpha);
     const auto& wet = world.water().wetness().bones;
     for (size_t mesh : state.playerMeshes) {
@@ -125,11 +125,11 @@ bool sameMatrices(const std::vector<glm::mat4>& a, const std::vector<glm::mat4>&
 
 void poseScriptObjects(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
                        const PoseInputs& in) {
-    for (const script::Object& object : world.script.objects()) {
+    for (const script::Object& object : world.script().objects()) {
         if (!state.objects.introMeshes.contains(object.uid) || state.uberSet.contains(object.uid)) continue;
         std::vector<glm::mat4> matrices = in.objectBoneMatrices
                                               ? in.objectBoneMatrices(object.uid)
-                                              : world.script.objectBoneMatrices(object).value_or(std::vector<glm::mat4>{});
+                                              : world.script().objectBoneMatrices(object).value_or(std::vector<glm::mat4>{});
         poseScriptObject(state, renderer, object.uid, std::move(matrices));
     }
 }
@@ -172,14 +172,14 @@ void poseRopes(RenderSceneState& state, const game::World& world, render::Render
     if (meshes.empty()) return;
     std::optional<GrappleView> grapple;
     if (in.grapple) grapple = in.grapple();
-    const bool shown = grapple && world.player.current.state != game::player_state::kGrapplePull;
+    const bool shown = grapple && world.player().current.state != game::player_state::kGrapplePull;
     for (size_t mesh : meshes) {
         if (!shown) {
             hideMesh(state, renderer, mesh, glm::vec3(0.0f), state.scratch);
             continue;
         }
         const glm::vec3 end = grapple->ropePoints.empty()
-                                  ? world.previousPlayer.position + glm::vec3(0.0f, 0.0f, 400.0f)
+                                  ? world.previousPlayer().position + glm::vec3(0.0f, 0.0f, 400.0f)
                                   : grapple->ropePoints.front();
         poseRigid(state, renderer, mesh, ropeMatrix(grapple->anchor, end), state.scratch);
     }
@@ -396,7 +396,7 @@ bool refreshRenderScene(RenderSceneState& state, const vrx::BigfileSet& archives
         reposeAfterUpload(state, renderer);
         const uint64_t t2 = now(hooks);
         emit(hooks.log, printed("qz-game: tick %llu stream scene %.2f ms, upload %.2f ms\n",
-                                static_cast<unsigned long long>(world.ticks), double(t1 - t0) * 1e-6,
+                                static_cast<unsigned long long>(world.ticks()), double(t1 - t0) * 1e-6,
                                 double(t2 - t1) * 1e-6));
     } catch (const std::exception& e) {
         emit(hooks.log, printed("qz-game: streaming the render scene failed: %s\n", e.what()));
@@ -404,7 +404,7 @@ bool refreshRenderScene(RenderSceneState& state, const vrx::BigfileSet& archives
         // tried again every frame; the next change of the world retries.
         state.streamed.worldStamps = worldRevisions(world);
         state.streamed.bornHash = bornHash(world.progress().born());
-        state.streamed.appearance = world.appearance().appearanceFlags(world.player.current.waterIndex);
+        state.streamed.appearance = world.appearance().appearanceFlags(world.player().current.waterIndex);
         state.streamed.effectLightHash = effects.refreshHash();
     }
     return true;

@@ -20,7 +20,7 @@ namespace {
 constexpr float kBesideSpan = 1200.0f;
 
 const game::ai::Enemy* enemyOf(const game::World& world, int32_t uid, size_t* index = nullptr) {
-    const auto& live = world.enemies.enemies;
+    const auto& live = world.enemies().enemies;
     for (size_t i = 0; i < live.size(); ++i) {
         if (live[i]->uid != uid) continue;
         if (index) *index = i;
@@ -98,7 +98,7 @@ std::optional<SubjectPlace> subjectPlace(const game::World& world, const scene::
         // Its origin where the World has moved it (its first body: a broken
         // breakable's first piece, also once its object is gone), raised by
         // half its meshes' height.
-        const script::Object* o = world.script.findObject(subject.uid);
+        const script::Object* o = world.script().findObject(subject.uid);
         const std::map<int, std::vector<glm::mat4>> moving = dynamicObjects(world.dynamicObjectsView());
         const auto it = moving.find(subject.uid);
         const bool moved = it != moving.end() && !it->second.empty();

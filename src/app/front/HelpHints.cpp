@@ -44,7 +44,7 @@ void playHelpLine(GameSound& sound, uint64_t tick, const std::string& unit, cons
 void playHelpHint(GameSound& sound, const game::World& world, int which,
                   const std::function<void(const std::string& line)>& log) {
     const std::string unit = world.units().loaded().empty() ? std::string() : world.units().currentUnit().name;
-    playHelpLine(sound, world.ticks, unit, world.script.currentHintName(), which, log);
+    playHelpLine(sound, world.ticks(), unit, world.script().currentHintName(), which, log);
 }
 
 void playHelpHint(GameSound& sound, const game::World& world, int which) { playHelpHint(sound, world, which, {}); }

@@ -73,9 +73,9 @@ HudSnapshot hudSnapshot(const game::World& world, Hud& hud) {
     s.grenades = world.combat().grenades();
     const size_t ammo = size_t(std::clamp(world.combat().health().tailoring[1], 0, 2));
     s.grenadeCapacity =
-        world.anims ? world.anims->grenade.maxCarried[ammo] : game::GrenadeTuning{}.maxCarried[ammo];
+        world.anims() ? world.anims()->grenade.maxCarried[ammo] : game::GrenadeTuning{}.maxCarried[ammo];
     hud.aiming = world.combat().state().aimHeld();
-    hud.dead = world.player.current.state == game::player_state::kDead;
+    hud.dead = world.player().current.state == game::player_state::kDead;
     return s;
 }
 

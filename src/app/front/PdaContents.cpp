@@ -112,7 +112,7 @@ void refreshPda(Menu& menu, const game::World& world, MapScreens* maps, const fo
                                              .objectName = std::string(weaponObjectName(e.weapon))});
     }
 
-    const std::set<std::string>& owned = world.script.gameState().playerFlags;
+    const std::set<std::string>& owned = world.script().gameState().playerFlags;
     menu.collectibles_[0] = supplies(world);
     menu.collectibles_[1] = gear(owned);
     menu.collectibles_[2] = weaponItems(owned);

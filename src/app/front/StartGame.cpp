@@ -18,7 +18,7 @@ void startGame(const StartGameCalls& calls, int chapter, bool keepProgress, int 
         world.progress().forgetFinds(); // relics, treasures and the health packs carried
     }
     try {
-        world.script.restore(nlohmann::json::object());
+        world.script().restore(nlohmann::json::object());
         world.startChapter(chapter, weapon, useWeapon);
     } catch (const std::exception& e) {
         const std::string line = "qz-game: chapter " + std::to_string(chapter) + ": " + e.what();

@@ -25,7 +25,7 @@ bool AudioHandOver::playing(int voice) const {
 }
 
 unsigned long long AudioHandOver::tick() const {
-    return owners_.world ? static_cast<unsigned long long>(owners_.world->ticks) : 0ull;
+    return owners_.world ? static_cast<unsigned long long>(owners_.world->ticks()) : 0ull;
 }
 
 void AudioHandOver::setTitleMusic(bool on, const std::string& reason) {
@@ -90,7 +90,7 @@ void AudioHandOver::playMovieFromMenu(const std::string& file) {
 }
 
 void AudioHandOver::resetAudio(const std::string& reason) {
-    if (owners_.world) owners_.world->script.clearMusicRequests();
+    if (owners_.world) owners_.world->script().clearMusicRequests();
     if (!owners_.audio || !owners_.mixer) return;
     if (owners_.musicTick) *owners_.musicTick = tick();
     if (Music* music = owners_.music) {
@@ -132,7 +132,7 @@ void AudioHandOver::resetAudio(const std::string& reason) {
 void AudioHandOver::resumeSavedMusic(const std::string& reason) {
     if (owners_.musicTick) *owners_.musicTick = tick();
     if (!owners_.world) return;
-    const script::GameState& saved = owners_.world->script.gameState();
+    const script::GameState& saved = owners_.world->script().gameState();
     if (owners_.music)
         for (int i = 0; i < int(saved.musicSlots.size()); ++i) {
             const script::MusicSlot& slot = saved.musicSlots[size_t(i)];

@@ -89,9 +89,9 @@ void GameProgram::startGameSound() {
         g.setUnitGeneration(w.units().generation());
         g.attach(w);
         sound.effectSounds = std::make_unique<EffectSounds>(
-            g, [this] { return world ? static_cast<unsigned long long>(world->ticks) : 0ull; });
+            g, [this] { return world ? static_cast<unsigned long long>(world->ticks()) : 0ull; });
         // A reverb zone entered before game sound existed takes effect now.
-        const script::GameState& state = w.script.gameState();
+        const script::GameState& state = w.script().gameState();
         if (!state.reverbUnit.empty()) {
             g.syncUnits(w);
             g.applyReverb(w, state.reverbUnit, state.reverbLocation);
@@ -115,9 +115,9 @@ void GameProgram::logStart() {
     const std::string current = w.units().loaded().empty() ? start.unitName : w.units().currentUnit().name;
     const std::string source(spawnSource(options, start.playerIntro));
     std::fprintf(stderr, "qz-game: %s | chapter %d | spawn %s at %.1f %.1f %.1f yaw %.1f\n", current.c_str(),
-                 w.progress().chapter(), source.c_str(), w.player.current.position.x, w.player.current.position.y,
-                 w.player.current.position.z, w.player.current.yaw * kRadToDeg);
-    std::fprintf(stderr, "qz-game: tick %llu in unit %s | loaded:%s\n", static_cast<unsigned long long>(w.ticks),
+                 w.progress().chapter(), source.c_str(), w.player().current.position.x, w.player().current.position.y,
+                 w.player().current.position.z, w.player().current.yaw * kRadToDeg);
+    std::fprintf(stderr, "qz-game: tick %llu in unit %s | loaded:%s\n", static_cast<unsigned long long>(w.ticks()),
                  current.c_str(), logUnitChange(w).c_str());
     tickState.dieAt = dieTick(options.die);
 }

@@ -23,14 +23,14 @@ namespace qz::app {
 std::string GameProgram::finalLine() const {
     const game::World& w = *world;
     const std::string unit = w.units().loaded().empty() ? start.unitName : w.units().currentUnit().name;
-    const game::PlayerState& p = w.player.current;
+    const game::PlayerState& p = w.player().current;
     const game::Progress& progress = w.progress();
     const std::string state(game::playerStateName(p.state));
     char line[1024];
     std::snprintf(line, sizeof line,
                   "qz-game: final tick %llu unit %s chapter %d checkpoint %d found %d/%d/%d state %s pos %.1f %.1f "
                   "%.1f yaw %.1f clip %s sim %016llx fx %zu\n",
-                  static_cast<unsigned long long>(w.ticks), unit.c_str(), progress.chapter(),
+                  static_cast<unsigned long long>(w.ticks()), unit.c_str(), progress.chapter(),
                   progress.restart() ? progress.restart()->intro : 0, progress.found()[0], progress.found()[1],
                   progress.found()[2], state.c_str(), p.position.x, p.position.y, p.position.z,
                   p.yaw * kRadToDeg, p.clip.c_str(), static_cast<unsigned long long>(stateDigest(w)),
@@ -48,7 +48,7 @@ void GameProgram::reportObjects() const {
     std::vector<int32_t> uids = options.reportObjects;
     if (std::find(uids.begin(), uids.end(), 0) != uids.end()) {
         uids.clear();
-        for (const script::Object& o : world->script.objects()) uids.push_back(o.uid);
+        for (const script::Object& o : world->script().objects()) uids.push_back(o.uid);
     }
     for (int32_t uid : uids) std::fputs(objectReport(*world, uid).c_str(), stderr);
 }

@@ -88,7 +88,7 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                        [this] {
                            std::vector<EnemyDebugView> views;
                            const game::ai::Target player = world->enemyTargetOfPlayer();
-                           for (const std::unique_ptr<game::ai::Enemy>& e : world->enemies.enemies)
+                           for (const std::unique_ptr<game::ai::Enemy>& e : world->enemies().enemies)
                                views.push_back({e->state.pos, e->state.yaw, e->type->radius, e->type->height,
                                                 e->state.mode, e->canSee(world->units().collision(), player)});
                            return views;

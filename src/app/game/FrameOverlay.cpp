@@ -92,7 +92,7 @@ render::UiImage GameProgram::levelMapImage(render::Viewport viewport) {
         for (const auto& entry : world->bikes().table())
             if (const std::optional<glm::mat4> at = world->bikes().bikeTransform(entry.first, 1.0, world->bikeView()))
                 bikes.push_back(*at);
-        const game::PlayerState& p = world->player.current;
+        const game::PlayerState& p = world->player().current;
         renderLevelMap(o.map, width, height, view, units,
                        mapIcons(iconMapMesh("ping_map_icon_vessra"), p.position, p.yaw,
                                 iconMapMesh("ping_map_icon_motorcycle"), bikes));

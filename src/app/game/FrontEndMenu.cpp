@@ -47,7 +47,7 @@ SettingsContext GameProgram::settingsContext() {
     };
     return SettingsContext{
         GraphicsContext{options, front.menu, s.committed, options.resolvedGraphics.effects,
-                        WorldSettings{w.ticks, setBaseFov, setSwitches}, *display.renderer,
+                        WorldSettings{w.ticks(), setBaseFov, setSwitches}, *display.renderer,
                         *display.window, loop.pendingRenderer, s.graphicsDirty, std::cerr},
         start.language,
         text,

@@ -32,7 +32,7 @@ void GameProgram::pumpEvents() {
 bool GameProgram::swapPendingRenderer() {
     RendererSwapContext context{loop.pendingRenderer, options,        factory,
                                 display,              rendererKind,   scene.state,
-                                front.menu.options_,   front.settings.committed, world->ticks,
+                                front.menu.options_,   front.settings.committed, world->ticks(),
                                 {},                   {}};
     return swapRenderer(context);
 }

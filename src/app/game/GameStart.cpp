@@ -104,7 +104,7 @@ void GameProgram::makeWorld() {
     const vrx::BigfileSet* set = archives.get();
     world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); }, start.unitName,
                             *anims, start.spawn.value_or(game::Spawn{}));
-    world->enemies.bigfiles = set; // the enemy types are read from the archives
+    world->enemies().bigfiles = set; // the enemy types are read from the archives
     world->setClipLibrary(anims.get()); // hosted objects and vaults add their player clips
     if (options.syncLoads) return;
     world->applyUnitTransitions(true);
@@ -118,9 +118,9 @@ void GameProgram::setUpWorld() {
     game::World& w = *world;
     w.cameras().setBaseFov(options.fov);
     w.switches().setTrainingText(options.trainingText); // the settings code keeps it in step from here on
-    w.script.loadPlayerScript(archives.get());
+    w.script().loadPlayerScript(archives.get());
     if (!options.reportObjects.empty())
-        w.script.setCallListener([this](int caller, int callee, short number) {
+        w.script().setCallListener([this](int caller, int callee, short number) {
             calls.observe(options.reportObjects, caller, callee, number);
         });
     if (const std::optional<std::string> error =
@@ -130,7 +130,7 @@ void GameProgram::setUpWorld() {
         game::World& world = *this->world;
         PadFeedbackTarget target{
             [&world](int motor, float seconds, float level) { world.feedback().rumble().pulse(motor, seconds, level); },
-            world.player.current.position, scene.effects.playerWeaponEffects,
+            world.player().current.position, scene.effects.playerWeaponEffects,
             [&world](std::string_view name, float rate, float strength) {
                 world.feedback().rumble().play(name, rate, strength);
             }};

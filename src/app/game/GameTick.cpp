@@ -142,14 +142,14 @@ void GameProgram::holdWorldSound() {
         const std::lock_guard lock(sound.mixer->mutex);
         sound.mixer->holdWorld = held;
     }
-    tickState.eventLog.worldSound(world->ticks, held, liveVoices(*sound.mixer), stderrLines());
+    tickState.eventLog.worldSound(world->ticks(), held, liveVoices(*sound.mixer), stderrLines());
 }
 
 void GameProgram::frontEndTick() {
     if (sources.script)
         if (const std::optional<int> in = scriptMenuInput(input.actions, input.previous))
             runMenuAction(*in);
-    tickMapScreen(front.mapView, front.menu.top(), front.lastTop, world->player.current, input.actions, input.state);
+    tickMapScreen(front.mapView, front.menu.top(), front.lastTop, world->player().current, input.actions, input.state);
     front.lastTop = front.menu.top();
     input.previous = input.actions;
     input.menuTicked = true;
@@ -160,7 +160,7 @@ void GameProgram::frontEndTick() {
 void GameProgram::openPauseMenu() {
     front.menu.slots_ = menuSlots();
     front.menu.push(kPauseMenu);
-    std::fprintf(stderr, "qz-game: tick %llu pause menu\n", static_cast<unsigned long long>(world->ticks));
+    std::fprintf(stderr, "qz-game: tick %llu pause menu\n", static_cast<unsigned long long>(world->ticks()));
     input.previous = input.actions;
 }
 
@@ -173,7 +173,7 @@ void GameProgram::openPda() {
     front.menu.journalCount_ =
         kJournalCounts[world->progress().treasureHunt() ? 7 : size_t(std::clamp(world->progress().chapter(), 0, 7))];
     front.menu.push(kPdaScreen);
-    std::fprintf(stderr, "qz-game: tick %llu pda\n", static_cast<unsigned long long>(world->ticks));
+    std::fprintf(stderr, "qz-game: tick %llu pda\n", static_cast<unsigned long long>(world->ticks()));
     input.previous = input.actions;
 }
 
@@ -202,7 +202,7 @@ void GameProgram::gameTick() {
     }
     if (pressed(input.actions.load, input.previous.load)) quickLoad();
     input.previous = input.actions;
-    if (tickState.dieAt >= 0 && w.ticks == uint64_t(tickState.dieAt)) {
+    if (tickState.dieAt >= 0 && w.ticks() == uint64_t(tickState.dieAt)) {
         w.killPlayer();
         save::logPlayerState("killed (--die)", w);
     }
@@ -220,7 +220,7 @@ void GameProgram::gameTick() {
     if (sources.selfTest) sources.selfTest->tick(w);
     if (sampled) loop.tickTimesMs.push_back(double(sdl::ticksNs() - t0) * 1e-6);
     if (w.units().generation() != generation)
-        std::fprintf(stderr, "qz-game: tick %llu stream world %.2f ms\n", static_cast<unsigned long long>(w.ticks),
+        std::fprintf(stderr, "qz-game: tick %llu stream world %.2f ms\n", static_cast<unsigned long long>(w.ticks()),
                      double(sdl::ticksNs() - t0) * 1e-6);
     autosaveCheck();
     worldMovies();
@@ -237,17 +237,17 @@ void GameProgram::gameTick() {
     scene.effects.runtime_.tick(listener);
     // The weather's flag reaches the scripts when the step reports it.
     if (const uint16_t weather = scene.effects.weatherTick(w, weatherCamera(w, options)); weather >> 8)
-        w.script.gameState().weatherFlag = uint8_t(weather & 0xFF);
+        w.script().gameState().weatherFlag = uint8_t(weather & 0xFF);
     tickState.eventLog.motorcycle(w, game::bikeState(w.bikes()), out);
     tickState.eventLog.scriptEvents(w, out);
     tickState.eventLog.popups(
-        w.ticks, takeHudPopups(w), w.switches().trainingText(),
+        w.ticks(), takeHudPopups(w), w.switches().trainingText(),
         [this](int id) { return text ? std::string(text->get(id)) : std::string(); },
         [this](const std::string& shown, double seconds) { showPopup(front.hud, shown, seconds); }, out);
     tickState.eventLog.enemies(w, out);
     tickState.eventLog.enemyShots(w, out);
-    for (const game::ai::Shot& shot : w.enemies.shots)
-        loop.frameState.recentShots.push_back({shot.from, shot.to, shot.hitTarget, w.ticks});
+    for (const game::ai::Shot& shot : w.enemies().shots)
+        loop.frameState.recentShots.push_back({shot.from, shot.to, shot.hitTarget, w.ticks()});
     tickState.eventLog.pickups(
         w, out, [this](const game::UnitData::Reward& r) { return pickupText(r, *world, text ? &*text : nullptr); },
         [this](const game::UnitData::Reward& r, const std::string& shown) {
@@ -257,12 +257,12 @@ void GameProgram::gameTick() {
     const std::string title = chapterTitle(w.progress().chapter());
     chapterTitleCard(title);
     const bool unitChanged = tickState.eventLog.chapterAndUnit(w, title, out);
-    sound.musicTick = w.ticks;
+    sound.musicTick = w.ticks();
     const std::vector<MusicRequest> requests = takeMusicRequests(w);
     tickState.eventLog.music(
         w, requests, unitChanged, sound.music.get(), [this](int uid) { return scriptName(uid); }, out);
     if (sound.active && sound.music)
-        sound.music->tick(w.script.gameState().gameValues.data());
+        sound.music->tick(w.script().gameState().gameValues.data());
     if (sound.gameSound) sound.gameSound->tick(w);
     hudTick(front.hud, w);
 }
@@ -281,7 +281,7 @@ std::string GameProgram::chapterTitle(int chapter) const {
 }
 
 std::string GameProgram::scriptName(int uid) const {
-    const script::Object* object = world->script.findObject(uid);
+    const script::Object* object = world->script().findObject(uid);
     return object ? object->name : std::string("unit");
 }
 
@@ -301,7 +301,7 @@ InputContext GameProgram::inputContext() {
                         [this] { applySettings(); },
                         [this](int in) { runMenuAction(in); },
                         [] { return menuSlots(); },
-                        world->ticks,
+                        world->ticks(),
                         std::cerr};
 }
 
@@ -339,7 +339,7 @@ void GameProgram::returnToMainMenu() {
     front.menu.push(kMainMenu);
     startMenuMovie();
     setTitleMusic(true, "main menu");
-    std::fprintf(stderr, "qz-game: tick %llu menu action 7\n", static_cast<unsigned long long>(world->ticks));
+    std::fprintf(stderr, "qz-game: tick %llu menu action 7\n", static_cast<unsigned long long>(world->ticks()));
 }
 
 } // namespace qz::app

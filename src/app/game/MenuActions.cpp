@@ -48,7 +48,7 @@ SoundSnapshot soundSnapshot(const Menu& m) {
 }
 
 std::string tickLine(const game::World& world, const std::string& what) {
-    return "qz-game: tick " + std::to_string(world.ticks) + " " + what + "\n";
+    return "qz-game: tick " + std::to_string(world.ticks()) + " " + what + "\n";
 }
 
 void call(const std::function<void()>& f) {
@@ -214,8 +214,8 @@ void carryOut(MenuActionContext& c, MenuAction action) {
         break;
     case MenuAction::EquipWeapon: equipWeapon(c); break;
     case MenuAction::RecentreMap:
-        c.mapPose = mapCameraPose({w.player.current.position.x, w.player.current.position.y},
-                                  w.player.current.position.z, w.player.current.yaw);
+        c.mapPose = mapCameraPose({w.player().current.position.x, w.player().current.position.y},
+                                  w.player().current.position.z, w.player().current.yaw);
         break;
     case MenuAction::TreasureHunt: treasureHunt(c); break;
     case MenuAction::StartChapter:

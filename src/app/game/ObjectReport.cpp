@@ -49,7 +49,7 @@ std::string uberPart(const game::World& world, int32_t uid) {
 
 std::string portablesReport(const game::World& world) {
     std::string inserted;
-    for (const script::Object& o : world.script.objects())
+    for (const script::Object& o : world.script().objects())
         if (const int32_t receiver = receiverOf(world, o.uid); receiver != 0)
             inserted += " " + std::to_string(o.uid) + ">" + std::to_string(receiver);
     if (inserted.empty()) inserted = " none";
@@ -57,7 +57,7 @@ std::string portablesReport(const game::World& world) {
 }
 
 std::string objectReport(const game::World& world, int32_t uid) {
-    const script::Object* o = world.script.findObject(uid);
+    const script::Object* o = world.script().findObject(uid);
     if (!o) return "qz-game: object " + std::to_string(uid) + " absent\n";
     std::string line = "qz-game: object " + std::to_string(uid) + " " + o->name;
     const glm::vec3 at = world.uber().uberObjectPosition(uid, world.uberView()).value_or(o->position);

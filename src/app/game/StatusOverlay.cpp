@@ -53,7 +53,7 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     v.unitName = w.units().loaded().empty() ? start.unitName : w.units().currentUnit().name;
     v.presentedRate = o.fps.presentedRate;
     v.renderedRate = o.fps.renderedRate;
-    v.ticks = w.ticks;
+    v.ticks = w.ticks();
     v.replay = sources.replaying || sources.script.has_value();
     v.gamepad = input.state.activePad != 0;
     v.rendererText = renderer.describe();
@@ -63,8 +63,8 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
 
     // The drawn state's fields the lines print (the interpolated state
     // without a copy of the whole record).
-    const game::PlayerState& current = w.player.current;
-    const game::PlayerBetweenTicks between = game::playerBetweenTicks(w.previousPlayer, current, alpha);
+    const game::PlayerState& current = w.player().current;
+    const game::PlayerBetweenTicks between = game::playerBetweenTicks(w.previousPlayer(), current, alpha);
     v.stateName = game::playerStateName(current.state);
     v.clip = current.clip;
     v.clipTime = between.clipTime;
@@ -77,9 +77,9 @@ const std::vector<std::string>& GameProgram::statusOverlay(double alpha, uint64_
     v.found = {w.progress().found()[0], w.progress().found()[1], w.progress().found()[2]};
     v.music = playingMusicName(sound.music.get());
 
-    v.enemies.resize(w.enemies.enemies.size());
+    v.enemies.resize(w.enemies().enemies.size());
     for (size_t i = 0; i < v.enemies.size(); ++i) {
-        const game::ai::Enemy& e = *w.enemies.enemies[i];
+        const game::ai::Enemy& e = *w.enemies().enemies[i];
         EnemyStatus& s = v.enemies[i];
         s.position = e.state.pos;
         s.uid = e.uid;

@@ -94,7 +94,7 @@ void applyMusicRequest(Music& music, const MusicRequest& r) {
 }
 
 std::vector<MusicRequest> takeMusicRequests(game::World& world) {
-    const std::vector<script::MusicRequest> taken = std::exchange(world.script.gameState().musicRequests, {});
+    const std::vector<script::MusicRequest> taken = std::exchange(world.script().gameState().musicRequests, {});
     std::vector<MusicRequest> requests;
     requests.reserve(taken.size());
     for (const script::MusicRequest& r : taken)
@@ -110,12 +110,12 @@ std::vector<MusicRequest> takeMusicRequests(game::World& world) {
 std::vector<std::string> takeMovieRequests(game::World& world) { return world.outbox().takeMovieRequests(); }
 
 std::vector<script::Popup> takeHudPopups(game::World& world) {
-    return std::exchange(world.script.gameState().popups, {});
+    return std::exchange(world.script().gameState().popups, {});
 }
 
 void TickLog::report(const game::World& world, const LineSink& out) {
-    const game::PlayerState& s = world.player.current;
-    const ull tick = world.ticks;
+    const game::PlayerState& s = world.player().current;
+    const ull tick = world.ticks();
     const float health = world.combat().health().health;
     for (const game::ShotRecord& shot : world.combat().state().shots) {
         const char* hit = shot.target ? " TARGET" : shot.hit ? " wall" : "";
@@ -136,7 +136,7 @@ void TickLog::report(const game::World& world, const LineSink& out) {
     const bool nowOpen = world.combat().state().slowMo > 0.0f;
     if (nowOpen != adrenalineOpen)
         out(formatLine("qz-game: tick %llu adrenaline window %s\n", tick, nowOpen ? "open" : "closed"));
-    if (s.state == game::player_state::kHit && s.clip != world.previousPlayer.clip)
+    if (s.state == game::player_state::kHit && s.clip != world.previousPlayer().clip)
         out(formatLine("qz-game: tick %llu hit reaction %s (health %.0f)\n", tick, s.clip.c_str(), double(health)));
     const game::GrappleEvent& g = world.controls().grappleEvent();
     const glm::vec3 p = s.position;
@@ -173,7 +173,7 @@ void GameEventLog::worldSound(uint64_t tick, bool held, size_t voices, const Lin
 
 std::optional<ExplosionRecord> GameEventLog::afterCombat(const game::World& world, const LineSink& out) {
     tickLog.report(world, out);
-    const ull tick = world.ticks;
+    const ull tick = world.ticks();
     if (world.flashlight().on() != flashlight) {
         const bool spot = !world.units().loaded().empty() && world.units().currentUnit().flashlightSpot;
         out(formatLine("qz-game: tick %llu flashlight %s (%s)\n", tick, world.flashlight().on() ? "on" : "off",
@@ -187,14 +187,14 @@ std::optional<ExplosionRecord> GameEventLog::afterCombat(const game::World& worl
     for (const game::GrenadeExplosion& e : world.combat().grenadeExplosions()) {
         out(formatLine("qz-game: tick %llu grenade exploded at %.0f %.0f %.0f (health %.0f)\n", tick, double(e.at.x),
                        double(e.at.y), double(e.at.z), double(world.combat().health().health)));
-        last = ExplosionRecord{e.at, world.ticks};
+        last = ExplosionRecord{e.at, world.ticks()};
     }
     return last;
 }
 
 void GameEventLog::motorcycle(const game::World& world, int stateNumber, const LineSink& out) {
-    const ull tick = world.ticks;
-    const game::PlayerState& s = world.player.current;
+    const ull tick = world.ticks();
+    const game::PlayerState& s = world.player().current;
     if (const game::Bike* bike = world.bikes().riddenBike()) {
         const std::string name = game::bikePhaseName(stateNumber);
         if (name != bikeState || tick % 60 == 0) {
@@ -225,7 +225,7 @@ std::string scriptEventLine(const script::Runtime::EventRecord& e, const script:
 }
 
 void GameEventLog::scriptEvents(const game::World& world, const LineSink& out) {
-    for (const script::Runtime::EventRecord& e : world.script.eventLog()) out(scriptEventLine(e, world.script));
+    for (const script::Runtime::EventRecord& e : world.script().eventLog()) out(scriptEventLine(e, world.script()));
 }
 
 void GameEventLog::popups(uint64_t tick, std::span<const script::Popup> popups, bool trainingText,
@@ -246,23 +246,23 @@ void GameEventLog::popups(uint64_t tick, std::span<const script::Popup> popups, 
 }
 
 void GameEventLog::enemies(const game::World& world, const LineSink& out) {
-    const glm::vec3 her = world.player.current.position;
-    for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies.enemies) {
+    const glm::vec3 her = world.player().current.position;
+    for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies().enemies) {
         const game::ai::EnemyState& s = e->state;
         const bool lands = s.blowLanded && !e->prev.blowLanded;
         if (s.mode == e->prev.mode && !lands) continue;
         const std::string mode(game::ai::modeName(s.mode));
         out(formatLine("qz-game: tick %llu enemy %d (%s) %s%s [%s] pos %.0f %.0f %.0f hp %.0f | vessra %.0f %.0f %.0f\n",
-                       ull(world.ticks), e->uid, e->type->name.c_str(), mode.c_str(), lands ? " blow lands" : "",
+                       ull(world.ticks()), e->uid, e->type->name.c_str(), mode.c_str(), lands ? " blow lands" : "",
                        s.clip.c_str(), double(s.pos.x), double(s.pos.y), double(s.pos.z), double(s.health),
                        double(her.x), double(her.y), double(her.z)));
     }
 }
 
 void GameEventLog::enemyShots(const game::World& world, const LineSink& out) {
-    for (const game::ai::Shot& shot : world.enemies.shots)
+    for (const game::ai::Shot& shot : world.enemies().shots)
         out(formatLine("qz-game: tick %llu enemy %d shot %s from %.0f %.0f %.0f to %.0f %.0f %.0f | health %.0f\n",
-                       ull(world.ticks), shot.uid, shot.hitTarget ? "hits Vessra" : "misses", double(shot.from.x),
+                       ull(world.ticks()), shot.uid, shot.hitTarget ? "hits Vessra" : "misses", double(shot.from.x),
                        double(shot.from.y), double(shot.from.z), double(shot.to.x), double(shot.to.y),
                        double(shot.to.z), double(world.combat().health().health)));
 }
@@ -275,13 +275,13 @@ void GameEventLog::pickups(const game::World& world, const LineSink& out,
         // treasure, 2 a shard.
         const char* kind = reward.kind == 0 ? "relic" : reward.kind == 1 ? "treasure" : reward.kind == 2 ? "healthpack" : "?";
         const std::string text = hudText ? hudText(reward) : std::string();
-        out(formatLine("qz-game: tick %llu pickup %s %d (%s)\n", ull(world.ticks), kind, reward.uid, text.c_str()));
+        out(formatLine("qz-game: tick %llu pickup %s %d (%s)\n", ull(world.ticks()), kind, reward.uid, text.c_str()));
         if (noticed) noticed(reward, text);
     }
 }
 
 bool GameEventLog::chapterAndUnit(const game::World& world, std::string_view chapterTitle, const LineSink& out) {
-    const ull tick = world.ticks;
+    const ull tick = world.ticks();
     const std::string unit = world.units().loaded().empty() ? std::string() : world.units().currentUnit().name;
     if (world.progress().chapter() != chapter) {
         out(formatLine("qz-game: tick %llu chapter %d %.*s (%s)\n", tick, world.progress().chapter(),
@@ -296,7 +296,7 @@ bool GameEventLog::chapterAndUnit(const game::World& world, std::string_view cha
 
 void GameEventLog::music(const game::World& world, std::span<const MusicRequest> requests, bool unitChanged,
                          Music* slots, const std::function<std::string(int uid)>& scriptName, const LineSink& out) {
-    const ull tick = world.ticks;
+    const ull tick = world.ticks();
     for (const MusicRequest& request : requests) {
         const std::string name = scriptName ? scriptName(request.scriptUid) : std::string("unit");
         out(musicRequestLine(tick, request, name));

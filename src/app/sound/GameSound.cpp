@@ -80,7 +80,7 @@ void GameSound::say(const char* format, ...) {
 }
 
 void GameSound::attach(game::World& world) {
-    script::Callables& c = world.script.callables();
+    script::Callables& c = world.script().callables();
     c.sound = [this, &world](int uid, unsigned id, vrx::Pointer sound, unsigned mode, int anchor) {
         return scriptSound(world, uid, id, sound, mode, anchor);
     };

@@ -55,7 +55,7 @@ void GameSound::applyReverb(const game::World& world, const std::string& unit, v
         if (!sameValues(p, mixer_.reverb.properties)) mixer_.reverb.setProperties(p);
     }
     say("qz-game: tick %llu reverb %s: room %.0f mB, decay %.2f s, reverb %.0f mB%s [%s]",
-        static_cast<unsigned long long>(world.ticks), unit.c_str(), double(p[1]), double(p[4]), double(p[8]),
+        static_cast<unsigned long long>(world.ticks()), unit.c_str(), double(p[1]), double(p[4]), double(p[8]),
         p[1] <= -10000.0f ? " (off)" : "", reverbValues(p).c_str());
 }
 
@@ -69,7 +69,7 @@ bool GameSound::scriptSound(const game::World& world, int uid, uint32_t id, vrx:
         }
         return true;
     }
-    const script::Object* object = world.script.findObject(uid);
+    const script::Object* object = world.script().findObject(uid);
     if (!object) return false;
     const auto unit = units_.find(object->unit);
     if (unit == units_.end() || !unit->second.drm) return false;
@@ -82,7 +82,7 @@ bool GameSound::scriptSound(const game::World& world, int uid, uint32_t id, vrx:
             return false;
         }
     }
-    const script::Object* anchor = anchorUid != 0 ? world.script.findObject(anchorUid) : nullptr;
+    const script::Object* anchor = anchorUid != 0 ? world.script().findObject(anchorUid) : nullptr;
     const glm::vec3 position = anchor ? anchor->position : glm::vec3(0.0f);
     if (const auto h = scriptHandles_.find(key); h != scriptHandles_.end() && player_.isActive(h->second)) {
         if (anchor) player_.moveTo(h->second, position);
@@ -95,7 +95,7 @@ bool GameSound::scriptSound(const game::World& world, int uid, uint32_t id, vrx:
         std::snprintf(what, sizeof what, "DTP %u", node->soundId);
     else
         std::snprintf(what, sizeof what, "node type %u", unsigned(node->kind));
-    say("qz-game: tick %llu script sound %d (%s) +%u %s%s%s%s", static_cast<unsigned long long>(world.ticks), uid,
+    say("qz-game: tick %llu script sound %d (%s) +%u %s%s%s%s", static_cast<unsigned long long>(world.ticks()), uid,
         object->name.c_str(), id, mode == 1 || mode == 3 ? "3D " : "", what, anchor ? " at anchor" : "",
         handle == 0 ? " (silent)" : "");
     return true;
@@ -140,7 +140,7 @@ void GameSound::jointSounds(const game::World& world) {
         if (node->kind == audio::SoundNode::Silence) continue;
         sounding.insert({j.uid, j.joint});
         JointSoundState& state = jointStates_[{j.uid, j.joint}];
-        const unsigned long long tick = world.ticks;
+        const unsigned long long tick = world.ticks();
         if (!player_.isActive(state.loopHandle)) {
             state.loopHandle = player_.play(node.get(), {j.position, true}, 0).handle;
             say("qz-game: tick %llu joint sound %s uid %d joint %d start (%.1f units/s, %.1f deg/s)%s", tick,
@@ -178,7 +178,7 @@ void GameSound::jointSounds(const game::World& world) {
         }
         player_.stop(it->second.loopHandle);
         player_.stop(it->second.impactHandle);
-        say("qz-game: tick %llu joint sound uid %d joint %d stop", static_cast<unsigned long long>(world.ticks),
+        say("qz-game: tick %llu joint sound uid %d joint %d stop", static_cast<unsigned long long>(world.ticks()),
             it->first.first, it->first.second);
         it = jointStates_.erase(it);
     }

@@ -21,7 +21,7 @@ constexpr int kEnemyMask = kEnemyBit - 1;
 } // namespace
 
 void GameSound::tick(game::World& world) {
-    const uint64_t t = world.ticks;
+    const uint64_t t = world.ticks();
     if (world.units().generation() != unitGeneration_) {
         syncUnits(world);
         unitGeneration_ = world.units().generation();
@@ -34,7 +34,7 @@ void GameSound::tick(game::World& world) {
     jointSounds(world);
     player_.update(kTick);
     captionStep(t);
-    const std::string hint = world.script.currentHintName();
+    const std::string hint = world.script().currentHintName();
     if (hint != helpCondition_) {
         say("qz-game: tick %llu help condition %s", static_cast<unsigned long long>(t), hint.c_str());
         helpCondition_ = hint;
@@ -48,7 +48,7 @@ void GameSound::slotSoundStep(const game::World& world) {
         bool gone = false;
         if (owner < 0 && ((-int64_t(owner)) & kEnemyBit)) {
             const int id = int((-int64_t(owner)) & kEnemyMask);
-            gone = std::none_of(world.enemies.enemies.begin(), world.enemies.enemies.end(),
+            gone = std::none_of(world.enemies().enemies.begin(), world.enemies().enemies.end(),
                                 [id](const std::unique_ptr<game::ai::Enemy>& e) { return (e->uid & kEnemyMask) == id; });
         } else {
             gone = !player_.isActive(it->second);
@@ -63,7 +63,7 @@ void GameSound::slotSoundStep(const game::World& world) {
 }
 
 void GameSound::barkStep(game::World& world, uint64_t t) {
-    for (const game::ai::VoiceEvent& event : world.enemies.voiceEvents) {
+    for (const game::ai::VoiceEvent& event : world.enemies().voiceEvents) {
         std::vector<uint32_t> candidates;
         for (const auto& [name, unit] : units_)
             if (const auto found = unit.barks.find(event.code); found != unit.barks.end())
@@ -81,7 +81,7 @@ void GameSound::drowningStep(const game::World& world, uint64_t t) {
     if (air != 0.0f || !(world.combat().health().health > 0.0f) || player_.isActive(drowningHandle_)) return;
     const audio::SoundNode* node = sounds_.find(kDrowningSound);
     if (!node) return;
-    drowningHandle_ = player_.play(node, {world.player.current.position, true}, 0).handle;
+    drowningHandle_ = player_.play(node, {world.player().current.position, true}, 0).handle;
     say("qz-game: tick %llu drowning: Vessra sound DTP %u", static_cast<unsigned long long>(t), kDrowningSound);
 }
 
@@ -109,7 +109,7 @@ void GameSound::bikeEngineStep(const game::World& world, uint64_t t) {
         say("qz-game: tick %llu bike engine stop", static_cast<unsigned long long>(t));
         return;
     }
-    const glm::vec3 at = world.player.current.position;
+    const glm::vec3 at = world.player().current.position;
     if (bikeEngineHandle_ == 0) {
         if (!sounds_.find(kBikeEngineSound)) loadBikeBank();
         if (const audio::SoundNode* node = sounds_.find(kBikeEngineSound))
@@ -150,7 +150,7 @@ void GameSound::captionStep(uint64_t t) {
 }
 
 void GameSound::musicVariableStep(game::World& world, uint64_t t) {
-    const std::array<uint8_t, 256>& vars = world.script.gameState().gameValues;
+    const std::array<uint8_t, 256>& vars = world.script().gameState().gameValues;
     for (size_t i = 0; i < vars.size(); ++i) {
         if (vars[i] == musicVars_[i]) continue;
         say("qz-game: tick %llu music var 0x%02zX %u -> %u", static_cast<unsigned long long>(t), i,

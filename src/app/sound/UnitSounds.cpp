@@ -48,8 +48,8 @@ void GameSound::syncUnits(const game::World& world) {
 }
 
 void GameSound::updateSfxMarkers(game::World& world) {
-    std::array<uint8_t, 256>& vars = world.script.gameState().gameValues;
-    const glm::vec3 player = world.player.current.position;
+    std::array<uint8_t, 256>& vars = world.script().gameState().gameValues;
+    const glm::vec3 player = world.player().current.position;
     for (const game::LoadedUnit& loaded : world.units().loaded()) {
         const auto found = units_.find(loaded.name);
         if (found == units_.end()) continue;
@@ -66,7 +66,7 @@ void GameSound::updateSfxMarkers(game::World& world) {
                     if (player_.isActive(handle)) continue;
                     handle = player_.play(&m.sounds[size_t(s)], {m.position + origin, true}, 0).handle;
                     say("qz-game: tick %llu sfxmarker %s #%zu (id %u) start sound %d%s",
-                        static_cast<unsigned long long>(world.ticks), loaded.name.c_str(), i, m.id, s,
+                        static_cast<unsigned long long>(world.ticks()), loaded.name.c_str(), i, m.id, s,
                         handle == 0 ? " (silent)" : "");
                 }
                 break;

@@ -124,7 +124,7 @@ glm::mat4 EffectsView::impactMatrix(glm::vec3 point, glm::vec3 normal) {
 
 void EffectsView::events(const game::World& world) {
     if (!library_) return;
-    const game::PlayerState& player = world.player.current;
+    const game::PlayerState& player = world.player().current;
     const int weapon = world.combat().state().weapon;
     const std::string shooter =
         weapon >= 0 && size_t(weapon) < game::kWeaponList.size() ? std::string(game::kWeaponList[size_t(weapon)].objectName)
@@ -142,9 +142,9 @@ void EffectsView::events(const game::World& world) {
         if (!shot.fromProjectile) slotsSeen |= 1u << (slot & 31);
     }
     firingWeapon_ = false;
-    for (const game::ai::Shot& shot : world.enemies.shots) {
+    for (const game::ai::Shot& shot : world.enemies().shots) {
         const game::ai::Enemy* enemy = nullptr;
-        for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies.enemies)
+        for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies().enemies)
             if (e->uid == shot.uid) enemy = e.get();
         if (!enemy) continue;
         const auto name = objectNames_.find(enemy->type->weaponObjectId);
@@ -163,7 +163,7 @@ void EffectsView::events(const game::World& world) {
 int EffectsView::enemyOwner(int uid) { return -((uid & 0x0FFFFFFF) | 0x10000000); }
 
 void EffectsView::enemyClipEvents(const game::World& world) {
-    for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies.enemies) {
+    for (const std::unique_ptr<game::ai::Enemy>& e : world.enemies().enemies) {
         const game::ai::Enemy& enemy = *e;
         const auto clip = enemy.type->clips.find(enemy.state.clip);
         if (clip == enemy.type->clips.end()) continue;
@@ -216,8 +216,8 @@ void EffectsView::objectClipEvents(const std::vector<game::ObjectClip>& list, co
 }
 
 void EffectsView::playerClipEvents(const game::World& world) {
-    const game::PlayerState& player = world.player.current;
-    const anim::Clip* clip = world.anims ? world.anims->findClip(player.clip) : nullptr;
+    const game::PlayerState& player = world.player().current;
+    const anim::Clip* clip = world.anims() ? world.anims()->findClip(player.clip) : nullptr;
     if (!clip) return;
     const std::string_view prefix = clipPrefix(player.clip);
     const bool prefixed = player.clip.find(':') != std::string::npos;
@@ -229,7 +229,7 @@ void EffectsView::playerClipEvents(const game::World& world) {
         posed = world.pose().playerBonesAt(1.0);
         runtime_.setOwnerPose(kPlayerOwner, at, posed);
     }
-    const std::string& previousName = world.previousPlayer.clip;
+    const std::string& previousName = world.previousPlayer().clip;
     const std::string previous =
         clipPrefix(previousName) == prefix ? std::string(clipBody(previousName)) : std::string();
     const unsigned sub = world.water().submerged() ? kSubmergedSub
@@ -237,7 +237,7 @@ void EffectsView::playerClipEvents(const game::World& world) {
                                                    : groundMaterial(world.units().collision(), player.position);
     const double duration = double(clip->frameCount) * double(clip->frameTicks) / 3000.0;
     const BonesProvider bones = [&world, &posed] { return posed.empty() ? world.pose().playerBonesAt(1.0) : posed; };
-    runClipEvents(fx, std::string(clipBody(player.clip)), previous, sub, at, world.previousPlayer.clipTime,
+    runClipEvents(fx, std::string(clipBody(player.clip)), previous, sub, at, world.previousPlayer().clipTime,
                   player.clipTime, duration, bones, kPlayerOwner);
 }
 
@@ -245,11 +245,11 @@ void EffectsView::handlingEvents(const game::World& world, const std::string& we
     const int weapon = world.combat().state().weapon;
     std::pair<std::string, double> now;
     if (weapon >= 0 && size_t(weapon) < game::kWeaponList.size()) {
-        const game::HandlingClips clips = game::weaponHandlingClips(world.anims, world.player.current, weapon);
+        const game::HandlingClips clips = game::weaponHandlingClips(world.anims(), world.player().current, weapon);
         now = handlingClip(clips, world.combat().state().drawT, world.combat().state().reload, world.combat().state().drawn);
     }
     if (now.first.empty() && handlingClip_.empty()) return;
-    const glm::mat4 at = playerMatrix(world.player.current);
+    const glm::mat4 at = playerMatrix(world.player().current);
     const BonesProvider bones = [&world] { return world.pose().playerBonesAt(1.0); };
     for (const std::string& object : {std::string(kPlayerObject), weaponObject}) {
         if (object.empty()) continue;
@@ -266,7 +266,7 @@ void EffectsView::hammerEvents(const game::World& world) {
     const std::shared_ptr<const fx::ObjectFx> fx = loadObjectFx(kHammerObject, nullptr);
     const std::vector<fx::Event>* list = clipList(fx, hammer.clip);
     if (!list) return;
-    const glm::mat4 at = playerMatrix(world.player.current);
+    const glm::mat4 at = playerMatrix(world.player().current);
     const std::vector<glm::mat4> bones = world.pose().playerBonesAt(1.0);
     if (followsBones(fx)) runtime_.setOwnerPose(kPlayerOwner, at, bones);
     runtime_.runTimedEvents(fx, *list, at, kPlayerOwner, world.water().submerged() ? kSubmergedSub : 0u,

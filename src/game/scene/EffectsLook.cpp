@@ -126,7 +126,7 @@ void EffectsView::resolveLook(const game::World& world, const LookLookup& lookup
         out.present = false;
         return;
     }
-    const glm::vec3 p = world.player.current.position;
+    const glm::vec3 p = world.player().current.position;
     std::vector<Blend> blends;
     // The unit's look volumes are its stream portals: the box, the quad
     // and the blend width of each.

@@ -102,7 +102,7 @@ void EffectsView::loadUnits(const vrx::BigfileSet& archives, const game::World& 
         loadObjectFx(name, &warnings);
         preloadImpactChain(name);
     }
-    for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies.enemies) {
+    for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies().enemies) {
         loadObjectFx(enemy->type->name, &warnings);
         if (!enemy->type->weaponObjectName.empty()) {
             loadObjectFx(enemy->type->weaponObjectName, &warnings);

@@ -101,7 +101,7 @@ void EnemyMeshes::pose(const game::World& world, double alpha, const scene::Scen
         std::atan(std::tan(std::min(fovDeg, 179.0f) * kDegToRad * 0.5f) * std::sqrt(aspect * aspect + 1.0f));
     const float a = float(alpha);
 
-    const std::vector<std::unique_ptr<game::ai::Enemy>>& live = world.enemies.enemies;
+    const std::vector<std::unique_ptr<game::ai::Enemy>>& live = world.enemies().enemies;
     for (size_t i = 0; i < live.size() && i < bodyMeshes.size(); ++i) {
         const game::ai::Enemy* enemy = live[i].get();
         const game::ai::EnemyType& type = *enemy->type;
@@ -199,8 +199,8 @@ void poseMotorcycles(const game::World& world, const std::vector<BikeMeshes>& bi
 
 void BendMeshes::pose(const game::World& world, const scene::SceneData& scene, render::Renderer& renderer,
                       glm::vec3 camera, unsigned hardwareThreads) {
-    if (lastTick == world.ticks) return;
-    lastTick = world.ticks;
+    if (lastTick == world.ticks()) return;
+    lastTick = world.ticks();
     const float limit =
         std::max(20000.0f, std::max(scene.environment.fogFar, scene.environment.waterFogFar));
 
@@ -286,7 +286,7 @@ void ObjectMeshes::pose(const game::World& world, const scene::SceneData& scene,
     // their placement as the sections are.
     for (const auto& [uid, transforms] : dynamicObjects(world.dynamicObjectsView())) {
         const auto meshes = introMeshes.find(uid);
-        const script::Object* o = world.script.findObject(uid);
+        const script::Object* o = world.script().findObject(uid);
         if (meshes == introMeshes.end() || !o || world.uber().hasState(uid) || transforms.size() != 1) continue;
         const glm::mat4 model = glm::inverse(o->placementMatrix()) * transforms.front();
         const auto last = introTransforms.find(uid);

@@ -48,8 +48,8 @@ bool volumeHolds(const formats::MarkupItem& v, glm::vec3 p) {
 /// The player's water volume, else the first holding him below its surface.
 const formats::MarkupItem* cameraVolume(const game::World& world, double time) {
     const std::vector<formats::MarkupItem>& items = world.units().collision().markups;
-    const int index = world.player.current.waterIndex;
-    const glm::vec3 p = world.player.current.position;
+    const int index = world.player().current.waterIndex;
+    const glm::vec3 p = world.player().current.position;
     if (index >= 0 && size_t(index) < items.size()) {
         const formats::MarkupItem& v = items[size_t(index)];
         return game::WaterVolume::hasBox(v) ? &v : nullptr;
@@ -65,7 +65,7 @@ const formats::MarkupItem* cameraVolume(const game::World& world, double time) {
 
 void EffectsView::waterChangeEffects(const game::World& world, const game::LoadedUnit& unit, bool under,
                                      bool effectsOn) {
-    const game::PlayerState& player = world.player.current;
+    const game::PlayerState& player = world.player().current;
     const bool changed = under != wasUnderWater_;
     if (changed && effectsOn && library_ && unit.drm) {
         const glm::mat4 at = transform::worldMatrix(player.position, player.yaw, player.bodyPitch, player.bodyRoll);
@@ -93,7 +93,7 @@ void EffectsView::drawRays(const game::World& world, const render::Camera& camer
     const glm::vec3 c = camera.position;
     for (const render::WaterVolume& v : volumes) {
         if (!glm::all(glm::greaterThanEqual(c, v.min)) || !glm::all(glm::lessThanEqual(c, v.max))) continue;
-        if (rays_.follow) rays_.centre = glm::vec2(world.player.current.position);
+        if (rays_.follow) rays_.centre = glm::vec2(world.player().current.position);
         look.rayWeight = rays_.rasterize(camera, v.waves, look.rays, aspect) ? 1.0f : 0.0f;
         return;
     }
@@ -115,7 +115,7 @@ void EffectsView::waterLook(const game::World& world, const render::Camera& came
         unit = &unitLooks_[current.name]; // updateLook reported it
     }
     const scene::Environment& resolved = lookOverride.environment;
-    const double time = double(world.ticks) / 60.0;
+    const double time = double(world.ticks()) / 60.0;
 
     // Under water, or how close above the surface.
     bool under = false;
@@ -193,7 +193,7 @@ void EffectsView::waterLook(const game::World& world, const render::Camera& came
                      current.name.c_str(), pass[7] > 0.0f ? "yes" : "no", double(look.fogStart),
                      double(look.fogEnd));
     wasUnderWater_ = under;
-    lastPlayerPosition_ = world.player.current.position;
+    lastPlayerPosition_ = world.player().current.position;
 }
 
 } // namespace qz::app

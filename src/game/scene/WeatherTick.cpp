@@ -254,7 +254,7 @@ uint16_t EffectsView::weatherTick(const game::World& world, const render::Camera
         s.params = params && params->valid ? params : nullptr;
         s.effect = loadObjectFx(name, nullptr);
     }
-    const script::Weather& asked = world.script.gameState().weather;
+    const script::Weather& asked = world.script().gameState().weather;
     const float percent = std::isfinite(asked.first) ? std::clamp(asked.first, -1e6f, 1e6f) : 0.0f;
     const int32_t i = int32_t(int64_t(percent) * 1024 / 100);
     if (i == 0) {

@@ -122,7 +122,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
         assignUids(state.grappleHook);
 
         std::set<int32_t> enemyUids;
-        for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies.enemies)
+        for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies().enemies)
             if (enemy->placementUid == 0) enemyUids.insert(enemy->uid);
         std::set<int32_t> objectUids;
         objectUids.insert(world.portables().stowed().begin(), world.portables().stowed().end());
@@ -137,7 +137,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
             state.unitMeshRanges.push_back({int32_t(before), int32_t(merge.result.meshes.size() - before)});
         }
 
-        state.appearance = world.appearance().appearanceFlags(world.player.current.waterIndex);
+        state.appearance = world.appearance().appearanceFlags(world.player().current.waterIndex);
         playerMeshes.clear();
         const size_t outfitFirst = merge.result.meshes.size();
         merge.appendScene(state.outfit, nullptr, nullptr, glm::vec2(0.0f), 0.0f);
@@ -147,7 +147,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
         enemies.gunMeshes.clear();
         enemies.sectionMeshes.clear();
         EnemyModels models{archives, enemies, warnings, merge};
-        for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies.enemies) models.addEnemy(*enemy);
+        for (const std::unique_ptr<game::ai::Enemy>& enemy : world.enemies().enemies) models.addEnemy(*enemy);
 
         state.bikes.clear();
         for (const auto& [uid, bike] : world.bikes().table()) {
@@ -184,7 +184,7 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
             environment.lights.insert(environment.lights.end(), state.effectLights.begin(), state.effectLights.end());
         }
 
-        state.worldStamps = {uint64_t(world.units().generation()), world.enemies.generation,
+        state.worldStamps = {uint64_t(world.units().generation()), world.enemies().generation,
                              world.lightSwitches().lightRevision(), world.portables().portableChanges()};
         state.bornHash = bornHash(world.progress().born());
         return std::move(merge.result);

@@ -13,24 +13,24 @@
 namespace qz::game {
 
 void World::bindFeedback() {
-    script.callables().feedback = [this](bool cameraShake, uint64_t uidSlot, const script::Member& field,
+    script_.callables().feedback = [this](bool cameraShake, uint64_t uidSlot, const script::Member& field,
                                          unsigned value, unsigned member, NativeArgs args, unsigned& out) {
         return feedback_.scriptFeedback().call(cameraShake, uidSlot, field, value, member, args, out);
     };
 }
 
 void World::bindWeapons() {
-    script.callables().weapons = [this](int shooter, int target) { return combat_.fireScriptedWeapon(shooter, target, combatView(), combatHost_); };
+    script_.callables().weapons = [this](int shooter, int target) { return combat_.fireScriptedWeapon(shooter, target, combatView(), combatHost_); };
 }
 
 void World::bindScriptHooks() {
-    script.callables().camera = [this](int op, const std::string& unit, unsigned a, unsigned b) {
+    script_.callables().camera = [this](int op, const std::string& unit, unsigned a, unsigned b) {
         return cameras_.cameraCommand(op, unit, a, b, cameraViews().spline);
     };
-    script.callables().timeScale = [this](bool world, float scale, float seconds) {
+    script_.callables().timeScale = [this](bool world, float scale, float seconds) {
         rampTimeScale(world, scale, seconds);
     };
-    script.callables().unitFile = [](const vrx::BigfileSet& archives, const std::string& unit) {
+    script_.callables().unitFile = [](const vrx::BigfileSet& archives, const std::string& unit) {
         UnitFile read = readUnitFile(archives, unit);
         script::UnitRef ref;
         ref.name = unit;

@@ -57,13 +57,13 @@ glm::mat4 World::CombatRequests::attachedTransform(const script::Object& object)
 void World::CombatRequests::shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) {
     World& w = world_;
     pushUberJoints(w, uid, direction);
-    w.script.damageObject(uid, weapon.damageType, damage);
+    w.script().damageObject(uid, weapon.damageType, damage);
     w.uber().damageUberObject(uid, weapon.damageType, damage, w.uberContext());
-    if (const auto& player = w.script.player()) {
+    if (const auto& player = w.script().player()) {
         const script::vm::Value args[4] = {script::vm::Value::makeObject(player->uid), script::vm::Value::makeObject(uid),
                                            script::vm::Value::makeNumber(std::bit_cast<int32_t>(damage)),
                                            script::vm::Value::makeNumber(weapon.damageType)};
-        w.script.sendEvent(uid, "instance", kObjectHitEvent, args);
+        w.script().sendEvent(uid, "instance", kObjectHitEvent, args);
     }
 }
 
@@ -118,7 +118,7 @@ void World::CombatRequests::impactUberObject(int uid, float speed) {
 
 void World::CombatRequests::holdObject(int uid) {
     World& w = world_;
-    if (script::Object* o = w.script.findObject(uid)) {
+    if (script::Object* o = w.script().findObject(uid)) {
         w.portables_.hold(uid);
         o->loose = false;
         w.portables_.countChange();
@@ -127,7 +127,7 @@ void World::CombatRequests::holdObject(int uid) {
 
 bool World::CombatRequests::releaseObject(int uid, glm::vec3 at) {
     World& w = world_;
-    script::Object* o = w.script.findObject(uid);
+    script::Object* o = w.script().findObject(uid);
     if (!o) return false;
     o->loose = true;
     o->offset = at - o->position;

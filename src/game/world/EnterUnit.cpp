@@ -45,13 +45,13 @@ void World::enterUnit(const std::string& unit, int spawnId, std::optional<Spawn>
     progress_.forgetRestartOffset();
 
     bikes_.requestImport();
-    player.current = PlayerState{};
+    player_.current = PlayerState{};
     streamUnits(0, true);
     applyUnitTransitions(true);
 
-    player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
+    player_.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
     units_.setEntryPosition(at.position);
-    previousPlayer = player.current;
+    previousPlayer_ = player_.current;
     cameras_.placeCamera(at.yaw, kEntryPitch, cameraViews());
 
     water_.enterUnit();
@@ -100,9 +100,9 @@ void World::resetLoadout(int chapterNumber, int weapon, bool useWeapon) {
 
 void World::applyUnitTransitions(bool all) {
     if (units_.transitions().empty()) return;
-    const std::optional<MarkupRef> hang = playerRef(player.current.attachMarkup);
-    const std::optional<MarkupRef> climb = playerRef(player.current.climbMarkup);
-    if (units_.joinDue(all, ticks, outbox_.warnings())) rebuildUnitSet(hang, climb);
+    const std::optional<MarkupRef> hang = playerRef(player_.current.attachMarkup);
+    const std::optional<MarkupRef> climb = playerRef(player_.current.climbMarkup);
+    if (units_.joinDue(all, ticks_, outbox_.warnings())) rebuildUnitSet(hang, climb);
 }
 
 } // namespace qz::game

@@ -81,20 +81,20 @@ bool World::grapplePartQualifies(int uid, int part) const {
 }
 
 std::optional<GrapplePoint> World::offeredGrappleTarget() const {
-    const PlayerState& p = player.current;
+    const PlayerState& p = player_.current;
     if (p.grappleTarget != 0) return std::nullopt;
     const glm::vec3 eye = p.position + glm::vec3(0.0f, 0.0f, kGrappleSightHeight);
     const GrappleTuning defaults{};
-    const GrappleTuning& tuning = anims ? anims->grapple : defaults;
+    const GrappleTuning& tuning = anims_ ? anims_->grapple : defaults;
     // The range is measured from the grapple hand's marker: its place is
     // worked out for the first point that needs it (most frames none does).
     std::optional<glm::vec3> hand;
     const auto origin = [&]() -> glm::vec3 {
         if (hand) return *hand;
         hand = eye;
-        if (anims) {
-            const auto marker = anims->markers.find(tuning.grappleMarker);
-            if (marker != anims->markers.end() && marker->second.bone >= 0 &&
+        if (anims_) {
+            const auto marker = anims_->markers.find(tuning.grappleMarker);
+            if (marker != anims_->markers.end() && marker->second.bone >= 0 &&
                 size_t(marker->second.bone) < pose_.playerBones().size())
                 hand = glm::vec3((transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll) *
                                   pose_.playerBones()[size_t(marker->second.bone)] * marker->second.transform)[3]);
@@ -108,7 +108,7 @@ std::optional<GrapplePoint> World::offeredGrappleTarget() const {
     std::vector<GrappleCandidate> candidates;
     for (const LoadedUnit& unit : units_.loaded()) {
         for (const UnitData::GrapplePoint& g : unit.grapplePoints) {
-            if (script.grappleOff().contains(g.uid) || uber_.uberGrappleOff(g.uid) ||
+            if (script_.grappleOff().contains(g.uid) || uber_.uberGrappleOff(g.uid) ||
                 !grapplePartQualifies(g.uid, g.model))
                 continue;
             const glm::vec3 at = g.position + unit.offset;

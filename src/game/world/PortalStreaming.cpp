@@ -7,15 +7,15 @@
 namespace qz::game {
 
 void World::streamUnits(std::size_t focus, bool rebuild) {
-    const std::optional<MarkupRef> hang = playerRef(player.current.attachMarkup);
-    const std::optional<MarkupRef> climb = playerRef(player.current.climbMarkup);
-    const bool changed = units_.refocus(focus, ticks);
+    const std::optional<MarkupRef> hang = playerRef(player_.current.attachMarkup);
+    const std::optional<MarkupRef> climb = playerRef(player_.current.climbMarkup);
+    const bool changed = units_.refocus(focus, ticks_);
     if (changed || rebuild) rebuildUnitSet(hang, climb);
 }
 
 void World::restoreEnemies(const nlohmann::json& state) {
-    enemies.load(state);
-    if (!units_.loaded().empty()) enemies.syncUnits(units_.loadedUnits());
+    enemies_.load(state);
+    if (!units_.loaded().empty()) enemies_.syncUnits(units_.loadedUnits());
 }
 
 int World::enemyUid(const Damageable* target) const {
@@ -25,21 +25,21 @@ int World::enemyUid(const Damageable* target) const {
 
 ai::Enemy* World::asEnemy(const Damageable* target) const {
     if (!target) return nullptr;
-    for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies)
+    for (const std::unique_ptr<ai::Enemy>& e : enemies_.enemies)
         if (e.get() == target) return e.get();
     return nullptr;
 }
 
 Damageable* World::enemyTarget(int uid) {
     Damageable* found = nullptr;
-    for (const std::unique_ptr<ai::Enemy>& e : enemies.enemies)
+    for (const std::unique_ptr<ai::Enemy>& e : enemies_.enemies)
         if (e->uid == uid) found = e.get();
     return found;
 }
 
 ai::Target World::enemyTargetOfPlayer() const {
-    return {player.current.position, combat_.health().health > 0.0f, player.tuning.bodyHeight, player.tuning.capsuleRadius,
-            player.current.waterIndex >= 0};
+    return {player_.current.position, combat_.health().health > 0.0f, player_.tuning.bodyHeight, player_.tuning.capsuleRadius,
+            player_.current.waterIndex >= 0};
 }
 
 std::vector<ai::WaterBox> World::enemyWaterBoxes() const {

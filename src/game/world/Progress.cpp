@@ -31,13 +31,13 @@ int World::findMarkup(const std::string& ref, int index) const {
 }
 
 void World::setPlayerState(const PlayerState& state, float cameraYaw, float cameraPitch) {
-    player.current = state;
+    player_.current = state;
     combat_.health().health = combat_.health().maxHealth;
     combat_.health().regenFrom = combat_.health().maxHealth;
     combat_.health().reactionTimer = 0.0f;
     combat_.health().lastKind = 0;
     combat_.health().regenStart = combat_.health().clock;
-    previousPlayer = state;
+    previousPlayer_ = state;
     cameras_.placeCamera(cameraYaw, cameraPitch, cameraViews());
     pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
 }

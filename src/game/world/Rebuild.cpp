@@ -20,7 +20,7 @@ void World::rebuildUnitSet(const std::optional<MarkupRef>& hang, const std::opti
     for (const LoadedUnit& unit : units_.loaded())
         intros_.mergeCinematicObjects(unit.cinematicIdentifiers, unit.cinematicNames);
 
-    PlayerState& state = player.current;
+    PlayerState& state = player_.current;
     state.attachMarkup = hang ? findMarkup(hang->unit, hang->index) : -1;
     state.climbMarkup = climb ? findMarkup(climb->unit, climb->index) : -1;
     if (state.attachMarkup < 0 &&

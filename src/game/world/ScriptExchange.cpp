@@ -16,18 +16,18 @@ constexpr uint32_t kChapterStartChannel = 0x14C8DFC7;
 } // namespace
 
 std::optional<std::array<int32_t, 5>> World::takeScriptTailoring() {
-    script::Experience& request = script.gameState().experience;
+    script::Experience& request = script_.gameState().experience;
     if (!request.dirty) return std::nullopt;
     request.dirty = false;
     return request.levels;
 }
 
-std::vector<ScriptPlayerEvent> World::scriptPlayerEvents() const { return scriptPlayerEventsOf(script.eventLog()); }
+std::vector<ScriptPlayerEvent> World::scriptPlayerEvents() const { return scriptPlayerEventsOf(script_.eventLog()); }
 
-void World::setOwnedItems(const std::set<std::string>& items) { script.gameState().playerFlags = items; }
+void World::setOwnedItems(const std::set<std::string>& items) { script_.gameState().playerFlags = items; }
 
 void World::postChannelMessage(const ChannelMessage& message) {
-    script.postMessage({int32_t(message.id), message.value, message.text, message.extra});
+    script_.postMessage({int32_t(message.id), message.value, message.text, message.extra});
 }
 
 void World::queueChapterStartEvent(int chapterNumber) {

@@ -17,11 +17,7 @@ public:
     void enterUnit(const std::string& unit, int spawnId, std::optional<Spawn> spawn) override {
         world_.enterUnit(unit, spawnId, std::move(spawn));
     }
-    void resetPlayerAt(const Spawn& at) override {
-        world_.player.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
-        world_.previousPlayer = world_.player.current;
-        world_.pose().posePlayer(true, 0.0f, world_.poseView(), world_.poseRagdoll());
-    }
+    void resetPlayerAt(const Spawn& at) override { world_.resetPlayerAt(at); }
     void restoreEnemies(const nlohmann::json& enemies) override { world_.restoreEnemies(enemies); }
     BikeView bikeView() const override { return world_.bikeView(); }
     CombatRestoreView combatRestoreView() override { return world_.combatRestoreView(); }
@@ -36,7 +32,7 @@ private:
 } // namespace
 
 RuntimeView World::runtimeView() const {
-    return {cameras_, units_, joints_, pose_, water_, anims, [this](int markup) { return toMarkupRef(markup); }};
+    return {cameras_, units_, joints_, pose_, water_, anims_, [this](int markup) { return toMarkupRef(markup); }};
 }
 
 RuntimeParts World::runtimeParts() {
@@ -44,21 +40,27 @@ RuntimeParts World::runtimeParts() {
             units_,
             pose_,
             waterAndHingeParts(),
-            anims,
-            player.current.position,
+            anims_,
+            player_.current.position,
             [this](const std::string& ref, int index) { return findMarkup(ref, index); }};
 }
 
 nlohmann::json World::snapshot() const {
-    return takeSnapshot({ticks, progress_, combat_, combatSaveView(), flashlight_, script, enemies, bikes_, bikeView(),
+    return takeSnapshot({ticks_, progress_, combat_, combatSaveView(), flashlight_, script_, enemies_, bikes_, bikeView(),
                          objectsView(), snapshotFrame(progress_, units_), runtimeView()});
 }
 
 void World::restoreSnapshot() {
-    CheckpointParts parts{ticks,  progress_, combat_,           flashlight_,     script,
+    CheckpointParts parts{ticks_,  progress_, combat_,           flashlight_,     script_,
                           bikes_, units_,    water_,            outbox_.warnings(), weaponTuning()};
     CheckpointRequests host(*this);
     restoreCheckpoint(parts, host);
+}
+
+void World::resetPlayerAt(const Spawn& at) {
+    player_.resetAt(glm::vec2(at.position), at.position.z, at.yaw);
+    previousPlayer_ = player_.current;
+    pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
 }
 
 } // namespace qz::game

@@ -22,7 +22,7 @@ constexpr std::array<const char*, 3> kCinematicUnits{"l1_cine_ship_sinking", "l3
 } // namespace
 
 World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn spawn, PlayerTuning tuning)
-    : units_(std::move(mesh), spawn), anims(animations), player(&units_.collision(), anims, tuning),
+    : units_(std::move(mesh), spawn), anims_(animations), player_(&units_.collision(), anims_, tuning),
       combat_(weaponTuning()) {
     bindMultibody();
     bindUber();
@@ -35,9 +35,9 @@ World::World(collision::CollisionMesh mesh, const AnimLibrary* animations, Spawn
     bindWater();
     applyTailoring(combat_.health().tailoring);
     bindScriptHooks();
-    player.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);
-    previousPlayer = player.current;
-    cameras_.placeCamera(player.current.yaw, cameras_.camera().pitch, cameraViews());
+    player_.resetAt(glm::vec2(spawn.position), spawn.position.z, 0.0f);
+    previousPlayer_ = player_.current;
+    cameras_.placeCamera(player_.current.yaw, cameras_.camera().pitch, cameraViews());
     pose_.posePlayer(true, 0.0f, poseView(), poseRagdoll());
 }
 
@@ -67,12 +67,12 @@ CameraViews World::cameraViews() {
     std::optional<RiddenBike> bike;
     if (const Bike* ridden = bikes_.riddenBike())
         bike = RiddenBike{ridden->phase == BikePhase::Ride, ridden->yaw, ridden->speed};
-    return {{player.current, pose_.playerBones(), units_.collision(), bike, combat_.state().manualAim},
-            {units_.loaded(), player.current.position, [this](int mode) {
+    return {{player_.current, pose_.playerBones(), units_.collision(), bike, combat_.state().manualAim},
+            {units_.loaded(), player_.current.position, [this](int mode) {
                  const std::array<script::vm::Value, 1> args{script::vm::Value::makeNumber(mode)};
                  // Handlers may add or remove objects: the list is read afresh each time.
-                 for (size_t i = 0; i < script.objects().size(); ++i)
-                     script.sendEvent(script.objects()[i].uid, "dispatcherbase", kPathDoneEvent, args);
+                 for (size_t i = 0; i < script_.objects().size(); ++i)
+                     script_.sendEvent(script_.objects()[i].uid, "dispatcherbase", kPathDoneEvent, args);
              }}};
 }
 
@@ -102,7 +102,7 @@ void World::UberRequests::warn(std::string message) { world_.outbox().warn(std::
 
 void World::BreakableRequests::rebuildBodies() { world_.bodies_.requestRebuild(); }
 
-void World::BreakableRequests::dropPlayer() { world_.player.startFalling(glm::vec2(0.0f), 0.0f); }
+void World::BreakableRequests::dropPlayer() { world_.player().startFalling(glm::vec2(0.0f), 0.0f); }
 
 void World::BreakableRequests::refreshMarkup() {
     world_.markup_.refreshBreakableMarkup(world_.breakables_, world_.units_.collision().markups);
@@ -122,10 +122,10 @@ bool World::HazardRequests::damagePlayer(int kind, float amount, float fromX, fl
 
 void World::HazardRequests::hazardHurt(int uid) {
     constexpr unsigned kHazardEvent = 34;
-    if (const auto& playerInstance = world_.script.player()) {
+    if (const auto& playerInstance = world_.script().player()) {
         const script::vm::Value args[4] = {script::vm::Value::makeObject(uid), script::vm::Value::makeObject(playerInstance->uid),
                                            script::vm::Value::makeNumber(0), script::vm::Value::makeNumber(0)};
-        world_.script.sendEvent(uid, "instance", kHazardEvent, args);
+        world_.script().sendEvent(uid, "instance", kHazardEvent, args);
     }
 }
 
@@ -133,11 +133,11 @@ const std::array<WeaponData, 7>& World::weaponTuning() const { return builtInWea
 
 void World::applyTailoring(const std::array<int32_t, 5>& levels) {
     combat_.applyTailoring(levels, combatView());
-    enemies.difficulty = int(tailoringIndex(levels[0]));
-    const GeneralBankTuning& bank = anims ? anims->generalBank : GeneralBankTuning{};
-    player.tuning.badAttachTime = bank.badAttachTimes[tailoringIndex(levels[3])];
+    enemies_.difficulty = int(tailoringIndex(levels[0]));
+    const GeneralBankTuning& bank = anims_ ? anims_->generalBank : GeneralBankTuning{};
+    player_.tuning.badAttachTime = bank.badAttachTimes[tailoringIndex(levels[3])];
     // The scripts see the five levels, and one overall level when they agree.
-    script::Experience& experience = script.gameState().experience;
+    script::Experience& experience = script_.gameState().experience;
     experience.levels = levels;
     if (levels[0] >= 0 && std::all_of(levels.begin(), levels.end(), [&](int32_t l) { return l == levels[0]; }))
         experience.value = levels[0];
@@ -148,9 +148,9 @@ CombatSaveView World::combatSaveView() const {
 }
 
 CombatRestoreView World::combatRestoreView() {
-    const float ramp = anims ? anims->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];
+    const float ramp = anims_ ? anims_->playerObject.combatValues[2] : PlayerObjectTuning{}.combatValues[2];
     return {[this](int uid) { return enemyTarget(uid); }, weaponTuning(), ramp,
-            [this](const std::string& clip) { registerHeadShotClip(clipLibrary(), enemies, clip); }};
+            [this](const std::string& clip) { registerHeadShotClip(clipLibrary(), enemies_, clip); }};
 }
 
 void World::rampTimeScale(bool world, float scale, float seconds) {
@@ -166,11 +166,11 @@ void World::rampTimeScale(bool world, float scale, float seconds) {
 
 WaterPlayerView World::waterPlayer() const {
     const Bike* bike = bikes_.riddenBike();
-    return {player, combat_.health(), units_.collision(), ticks, bike ? std::optional<int>(bike->uid) : std::nullopt};
+    return {player_, combat_.health(), units_.collision(), ticks_, bike ? std::optional<int>(bike->uid) : std::nullopt};
 }
 
 WaterTickView World::waterTickView() const {
-    return {ticks, player.current, previousPlayer, units_.collision(), combat_.state().shots, enemies.enemies, script.objects()};
+    return {ticks_, player_.current, previousPlayer_, units_.collision(), combat_.state().shots, enemies_.enemies, script_.objects()};
 }
 
 WaterPlayerDamage World::waterPlayerDamage() {

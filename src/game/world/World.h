@@ -96,9 +96,9 @@ inline constexpr std::array<int, 9> kChapterWeapons{2, 3, 1, 2, 6, 1, 5, 3, 1};
 ///
 /// Made once by makeWorld and kept in a std::unique_ptr; ticked 60 times a
 /// simulated second and read every frame. Game thread only: the unit
-/// streamer's worker never touches it. Members are public plain data,
-/// grouped as the parts of the game that own them; members are destroyed in
-/// reverse declaration order.
+/// streamer's worker never touches it. The parts are private members,
+/// reached through their accessors and grouped as the parts of the game that
+/// own them; members are destroyed in reverse declaration order.
 ///
 /// Units: every index into the merged markup list (`units().collision().markups`)
 /// is valid only until the next rebuild of the unit set;
@@ -133,13 +133,13 @@ public:
     Progress& progress() { return progress_; }
     const Progress& progress() const { return progress_; }
     /// What the pickup step reads of the other parts (live references into this World).
-    PickupView pickupView() const { return {units_.loaded(), enemies.enemies, weaponTuning()}; }
+    PickupView pickupView() const { return {units_.loaded(), enemies_.enemies, weaponTuning()}; }
     /// The player as the pickup step changes him.
-    PickupPlayer pickupPlayer() { return {player, combat_.state(), combat_.health()}; }
+    PickupPlayer pickupPlayer() { return {player_, combat_.state(), combat_.health()}; }
     /// What the pickup step asks of the player's combat, answered by this World.
     const PickupHost& pickupHost() const { return pickupHost_; }
     /// What the checkpoints read (live references into this World).
-    CheckpointView checkpointView() const { return {units_.loaded(), script, player.current.position}; }
+    CheckpointView checkpointView() const { return {units_.loaded(), script_, player_.current.position}; }
 
     // --- Feedback (rumble and camera shake) ---
     /// The rumble, the camera shake and the padshock instances' handles.
@@ -193,8 +193,8 @@ public:
     const Hazards& hazards() const { return hazards_; }
     /// What the hazard step reads of the other parts (live references into this World).
     HazardView hazardView() const {
-        return {script, bodies_.pieceSources(), units_.collision(), uber_, uberView(), player.current, player.tuning,
-                combat_.health(), ticks};
+        return {script_, bodies_.pieceSources(), units_.collision(), uber_, uberView(), player_.current, player_.tuning,
+                combat_.health(), ticks_};
     }
     /// The uber blocks and models a hazard rebuild reads, answered by this World.
     HazardModels& hazardModels() { return hazardRequests_; }
@@ -223,16 +223,39 @@ private:
     Units units_; ///< constructed before the player, which holds its collision's address
 
 public:
-    const AnimLibrary* anims; ///< the player's animation library
-    Player player;            ///< holds pointers to `collision` and `anims`
-    PlayerState previousPlayer; ///< copy taken at the start of each tick
+    /// The player's animation library; null when the World has none.
+    const AnimLibrary* anims() const { return anims_; }
+    /// Points the World's own reads of the player's clips (the pose, the
+    /// combat, the bikes, the ragdolls) at `library`; the player keeps the
+    /// library he holds. For tests that play the World without one and then
+    /// hand one in.
+    void setAnimsForTest(const AnimLibrary* library) { anims_ = library; }
+    /// The player: his movement tuning, his state of this tick and his moves.
+    Player& player() { return player_; }
+    const Player& player() const { return player_; }
+    /// The player's state as it was at the start of this tick.
+    const PlayerState& previousPlayer() const { return previousPlayer_; }
+    /// The player's state at the start of this tick, for tests that pose
+    /// the player between two states of their own.
+    PlayerState& previousPlayerForTest() { return previousPlayer_; }
+    /// Puts the player at `at` (game units, world; yaw in radians) as a
+    /// restore does: his state reset there, the start of this tick the same
+    /// state, and the pose made afresh from it.
+    void resetPlayerAt(const Spawn& at);
+
+private:
+    const AnimLibrary* anims_;      ///< anims()
+    Player player_;                 ///< holds pointers to the merged collision and `anims_`
+    PlayerState previousPlayer_;    ///< copy taken at the start of each tick
+
+public:
     /// The player's pose: clip layers, bones of this and the previous tick,
     /// hair, aim clock and the inverse kinematics' report.
     PlayerPose& pose() { return pose_; }
     const PlayerPose& pose() const { return pose_; }
     /// What the pose reads of the other parts (live references into this World).
     PoseView poseView() const {
-        return {anims, player.current, previousPlayer, player.tuning, units_.collision(), combat_.state(), combat_.throwTime()};
+        return {anims_, player_.current, previousPlayer_, player_.tuning, units_.collision(), combat_.state(), combat_.throwTime()};
     }
     /// The dead player's ragdoll bodies the pose starts.
     PoseRagdoll poseRagdoll() { return {combat_.state().ragdoll, combat_.state().ragdollPhase}; }
@@ -251,14 +274,30 @@ private:
     Cameras cameras_;
 
 public:
-    std::uint64_t ticks = 0; ///< completed ticks
-    script::Runtime script;
-    ai::Enemies enemies;
+    /// The completed ticks since the World was made (or since the tick count
+    /// a save or snapshot put back).
+    std::uint64_t ticks() const { return ticks_; }
+    /// Puts the tick count back to `count` completed ticks (a save's or a
+    /// snapshot's restore).
+    void setTicks(std::uint64_t count) { ticks_ = count; }
+    /// The script runtime: the script objects, their game state and event log.
+    script::Runtime& script() { return script_; }
+    const script::Runtime& script() const { return script_; }
+    /// The enemies: their roster, types and the tick that moves them.
+    ai::Enemies& enemies() { return enemies_; }
+    const ai::Enemies& enemies() const { return enemies_; }
+
+private:
+    std::uint64_t ticks_ = 0; ///< ticks()
+    script::Runtime script_;  ///< script()
+    ai::Enemies enemies_;     ///< enemies()
+
+public:
     /// The held, stowed and inserted portable objects.
     Portables& portables() { return portables_; }
     const Portables& portables() const { return portables_; }
     /// The library the hosted objects' and enemies' vault clips are added
-    /// to: the player's library (`anims`) when its owner lets the World add
+    /// to: the player's library (`anims()`) when its owner lets the World add
     /// clips; null: none are added and those moves do not start.
     AnimLibrary* clipLibrary() const { return clipLibrary_; }
     /// Lets the World add those clips to `library` (null: to none).
@@ -283,7 +322,7 @@ private:
     ObjectBodies bodies_; ///< after the units and the runtime: its scene holds their meshes' addresses
     ObjectMarkup markup_; ///< the markup objects carry (markup())
     /// The objects' physics models over the bodies' cache (objectModels()).
-    ObjectModelSource objectModels_{bodies_.models(), script, outbox_.warnings()};
+    ObjectModelSource objectModels_{bodies_.models(), script_, outbox_.warnings()};
 
 public:
     /// Water, wind and weather: the ripple field, the air, the wetness, the
@@ -307,9 +346,9 @@ public:
     UberObjects& uber() { return uber_; }
     const UberObjects& uber() const { return uber_; }
     /// What the uber objects read of the other parts (live references into this World).
-    UberView uberView() const { return {script, bodies_.scene(), joints_.objectJoints()}; }
+    UberView uberView() const { return {script_, bodies_.scene(), joints_.objectJoints()}; }
     /// What the uber objects' changing operations are handed (live references into this World).
-    UberContext uberContext() { return {script, bodies_.scene(), joints_.objectJoints(), uberHost_}; }
+    UberContext uberContext() { return {script_, bodies_.scene(), joints_.objectJoints(), uberHost_}; }
 
 private:
     UberObjects uber_; ///< the uber objects (uber())
@@ -339,7 +378,7 @@ public:
     void tickObjects(float dt) { stepTimes_.addObject(qz::game::tickObjects(dt, objectTickContext())); }
     /// What the object tick reads and changes (live references into this World).
     ObjectTickContext objectTickContext() {
-        return {physicsStepContext(), breakables_,     breakableView(), breakableHost_, portables_, markup_, player,
+        return {physicsStepContext(), breakables_,     breakableView(), breakableHost_, portables_, markup_, player_,
                 units_.loaded(),      units_.generation(), hazardView(),    hazardRequests_};
     }
 
@@ -348,7 +387,7 @@ public:
     Breakables& breakables() { return breakables_; }
     const Breakables& breakables() const { return breakables_; }
     /// What the breakables read of the other parts (live references into this World).
-    BreakableView breakableView() const { return {player.current, units_.collision(), markup_.objectMarkup()}; }
+    BreakableView breakableView() const { return {player_.current, units_.collision(), markup_.objectMarkup()}; }
     /// What the breakables ask of the World's other parts, answered by this World.
     BreakableHost& breakableHost() { return breakableHost_; }
 
@@ -380,11 +419,11 @@ public:
     }
     /// What the spot search reads and changes (live references into this World).
     PickupContext pickupContext() {
-        return {uber_, uberContext(), bodies_.models(), objectModels_, portables_, player.current};
+        return {uber_, uberContext(), bodies_.models(), objectModels_, portables_, player_.current};
     }
     /// What the portables' steps read and change (live references into this World).
     PortableContext portableContext() {
-        return {pickupContext(), portables_, bodies_, player, units_.collision(), units_.loaded(), units_.current(),
+        return {pickupContext(), portables_, bodies_, player_, units_.collision(), units_.loaded(), units_.current(),
                 portableHost_};
     }
 
@@ -396,31 +435,17 @@ public:
     }
     /// Combat::startHostedPickup with this World's view and requests, on the player.
     void startHostedPickup(script::Object& object) {
-        combat_.startHostedPickup(object, combatView(), combatHost_, player);
+        combat_.startHostedPickup(object, combatView(), combatHost_, player_);
     }
     /// Combat::handleCarried with this World's view and requests, on the player.
-    void handleCarried(Actions& actions) { combat_.handleCarried(actions, combatView(), combatHost_, player); }
-    /// Combat::releaseHeld with this World's view and requests.
-    void releaseHeld(bool thrown, glm::vec2 velocityXY, float velocityZ) {
-        combat_.releaseHeld(thrown, velocityXY, velocityZ, combatView(), combatHost_);
-    }
+    void handleCarried(Actions& actions) { combat_.handleCarried(actions, combatView(), combatHost_, player_); }
     /// Combat::hostedHoldPoint with this World's view.
     glm::vec3 hostedHoldPoint() const { return combat_.hostedHoldPoint(combatView()); }
     /// Combat::hostedHoldPosition with this World's view and requests.
     glm::vec3 hostedHoldPosition() const { return combat_.hostedHoldPosition(combatView(), combatHost_); }
     /// Combat::tickMelee with this World's view and requests, on the player.
     void tickMelee(Actions& actions, bool allowStart, float dt) {
-        combat_.tickMelee(actions, allowStart, dt, combatView(), combatHost_, player);
-    }
-    /// Combat::playerCanAct with this World's view.
-    bool playerCanAct() const { return combat_.playerCanAct(combatView(), combatHost_); }
-    /// Combat::meleeTarget with this World's view.
-    Damageable* meleeTarget(bool downedOnly) const { return combat_.meleeTarget(downedOnly, combatView(), combatHost_); }
-    /// Combat::kickableObject with this World's view.
-    KickTarget kickableObject() const { return combat_.kickableObject(combatView(), combatHost_); }
-    /// Combat::meleeStrike with this World's view and requests.
-    bool meleeStrike(glm::vec3 point, Damageable* target, int objectUid, const MeleeAttack& damage, float radius) {
-        return combat_.meleeStrike(point, target, objectUid, damage, radius, combatView(), combatHost_);
+        combat_.tickMelee(actions, allowStart, dt, combatView(), combatHost_, player_);
     }
 
     // --- The "objects" part of the world snapshot (snapshot/ObjectsSnapshot.h) ---
@@ -473,14 +498,14 @@ public:
     std::vector<ObjectClip> objectClipList() const;
     /// What the ragdolls around the physics step read and change (syncRagdolls;
     /// live references into this World).
-    RagdollContext ragdollContext() { return {enemies, anims, player.current, combat_.state()}; }
+    RagdollContext ragdollContext() { return {enemies_, anims_, player_.current, combat_.state()}; }
     /// What the list of the objects the physics step moves (dynamicObjects,
     /// objects/BodySteps.h) reads (live references into this World).
     DynamicObjectsView dynamicObjectsView() const { return {uber_, uberView(), joints_, breakables_}; }
     /// What the objects' physics step (stepPhysics, objects/PhysicsStep.h)
     /// reads and changes (live references into this World).
     PhysicsStepContext physicsStepContext() {
-        return {bodyContext(),          jointView(),     player.current,   player.tuning,
+        return {bodyContext(),          jointView(),     player_.current,  player_.tuning,
                 combat_.melee().launch, units_.loaded(), ragdollContext(), physicsHost_};
     }
 
@@ -500,7 +525,7 @@ public:
     const Combat& combat() const { return combat_; }
     /// What the player's combat reads of the other parts (live references into this World).
     CombatView combatView() const {
-        return {anims,           weaponTuning(),      player.current,  previousPlayer,   player.tuning,     script,
+        return {anims_,           weaponTuning(),      player_.current,  previousPlayer_,   player_.tuning,     script_,
                 units_.collision(), cameras_.camera(), pose_.playerBones(), units_.loaded(), progress_.collected(), water_.submerged(),
                 cameras_.eyeHeight()};
     }
@@ -508,7 +533,7 @@ public:
     CombatHost& combatHost() { return combatHost_; }
     /// Combat::tickCombat with this World's view and requests, on the player.
     void tickCombat(const Actions& actions, float dt) {
-        combat_.tickCombat(actions, dt, combatView(), combatHost_, player);
+        combat_.tickCombat(actions, dt, combatView(), combatHost_, player_);
     }
     /// Combat::maxHealth with this World's view.
     float maxHealth() const { return combat_.maxHealth(combatView()); }
@@ -527,47 +552,25 @@ public:
     /// What reading a saved combat state reads (Combat::restore): the
     /// enemies, the weapon tuning and the player object's time-ramp length.
     CombatRestoreView combatRestoreView();
-    /// Combat::updateTargetLock with this World's view.
-    void updateTargetLock(const Actions& actions, bool switchPressed) {
-        combat_.updateTargetLock(actions, switchPressed, combatView());
-    }
-    /// Combat::updateSecondTarget with this World's view.
-    void updateSecondTarget(float dt) { combat_.updateSecondTarget(dt, combatView()); }
-    /// Combat::updateAim with this World's view, turning the player.
-    void updateAim(float dt) { combat_.updateAim(dt, combatView(), player.current); }
-    /// Combat::fireWeapon with this World's view and requests.
-    void fireWeapon(int hand) { combat_.fireWeapon(hand, combatView(), combatHost_); }
-    /// Combat::tickProjectiles with this World's view and requests.
-    void tickProjectiles(float dt) { combat_.tickProjectiles(dt, combatView(), combatHost_); }
-    /// Combat::tickHammer with this World's view and requests.
-    void tickHammer(const Actions& actions, bool interactPressed, float dt) {
-        combat_.tickHammer(actions, interactPressed, dt, combatView(), combatHost_);
-    }
     /// Combat::canHeadShot with this World's view and requests.
     bool canHeadShot() const { return combat_.canHeadShot(combatView(), combatHost_); }
-    /// Combat::startHeadShot with this World's view and requests, on the player.
-    void startHeadShot() { combat_.startHeadShot(combatView(), combatHost_, player); }
-    /// Combat::tickHeadShot with this World's view.
-    void tickHeadShot(const Actions& actions, bool firePressed, int hand, float dt) {
-        combat_.tickHeadShot(actions, firePressed, hand, dt, combatView());
-    }
     /// The flashlight's toggle, then Combat::tickGrenades with this World's
     /// view and requests, on the player.
     void tickGrenades(const Actions& actions, float dt) {
         flashlight_.tick(actions.light, combat_.health().health > 0.0f, dt);
-        combat_.tickGrenades(actions, dt, combatView(), combatHost_, player);
+        combat_.tickGrenades(actions, dt, combatView(), combatHost_, player_);
     }
     /// Combat::knockPlayer with this World's view and requests, on the player.
-    void knockPlayer(float pushX, float pushY) { combat_.knockPlayer(pushX, pushY, combatView(), combatHost_, player); }
+    void knockPlayer(float pushX, float pushY) { combat_.knockPlayer(pushX, pushY, combatView(), combatHost_, player_); }
 
     // --- Motorcycles (bikes/) ---
     /// The motorcycles: the bike table, the ridden bike, their step and saved state.
     Bikes& bikes() { return bikes_; }
     const Bikes& bikes() const { return bikes_; }
     /// What the bikes read of the other parts (live references into this World).
-    BikeView bikeView() const { return {units_.loaded(), units_.current(), units_.collision(), anims, script, ticks}; }
+    BikeView bikeView() const { return {units_.loaded(), units_.current(), units_.collision(), anims_, script_, ticks_}; }
     /// The player as the bikes move it.
-    BikeRider bikeRider() { return {player.current, combat_.health(), combat_.state()}; }
+    BikeRider bikeRider() { return {player_.current, combat_.health(), combat_.state()}; }
     /// What the bikes ask of the World's other parts, answered by this World.
     BikeHost& bikeHost() { return bikeHost_; }
 
@@ -834,13 +837,13 @@ private:
         void shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) override;
         std::vector<std::pair<int, glm::vec3>> uberObjectPositions() override;
         ai::Enemy* asEnemy(const Damageable* target) const override { return world_.asEnemy(target); }
-        void ownItem(const std::string& item) override { world_.script.gameState().playerFlags.insert(item); }
+        void ownItem(const std::string& item) override { world_.script().gameState().playerFlags.insert(item); }
         bool cameraZoomed() const override { return world_.cameras_.zoom(); }
         bool hasDamageableSection(int uid) const override;
         void impactUberObject(int uid, float speed) override;
         bool isUberObject(int uid) const override { return world_.uber_.states().contains(uid); }
         void damageScriptObject(int uid, int damageType, float amount) override {
-            world_.script.damageObject(uid, damageType, amount);
+            world_.script().damageObject(uid, damageType, amount);
         }
         int riddenBikePhase() const override;
         bool splineCameraActive() const override { return world_.cameras_.splineCamera() != nullptr; }
@@ -855,7 +858,7 @@ private:
             world_.applyBlast(blast, cause, at);
         }
         void warn(std::string message) override { world_.outbox().warn(std::move(message)); }
-        ai::Enemy* findEnemy(int uid) override { return world_.enemies.findEnemy(uid); }
+        ai::Enemy* findEnemy(int uid) override { return world_.enemies().findEnemy(uid); }
         std::optional<glm::mat4> bodyMatrix(int uid) override { return world_.bodies_.scene().bodyMatrix(uid); }
         void blastBodies(glm::vec3 at, float radius, float centrePush, float edgePush) override {
             world_.bodies_.scene().applyBlastImpulses(at, radius, centrePush, edgePush);

@@ -14,7 +14,7 @@ double clipSeconds(const anim::Clip& clip) { return double(clip.frameCount) * do
 
 std::vector<ObjectClip> World::objectClipList() const {
     std::vector<ObjectClip> out;
-    for (const script::Object& o : script.objects()) {
+    for (const script::Object& o : script_.objects()) {
         const glm::mat4 placement = o.placementMatrix();
         // A switch's or door's state animation: [active, idle].
         if (o.clips && o.clipNames && o.clipNames->size() == 2 && o.state != 0) {
@@ -58,7 +58,7 @@ namespace qz::game {
 
 std::vector<glm::mat4> World::objectBones(int uid, int section) const {
     if (section >= 0) return uber_.uberSectionBones(uid, section);
-    const script::Object* o = script.findObject(uid);
+    const script::Object* o = script_.findObject(uid);
     // An object with fewer than two clips has nothing to pose: the second
     // clip plays in every state but the first.
     if (!o || !o->clips || o->clips->size() < 2 || !o->skeleton || o->state == 0) return {};
@@ -72,13 +72,13 @@ std::vector<glm::mat4> World::objectBones(int uid, int section) const {
 namespace qz::game {
 
 int World::attachedMarkupIndex() const {
-    return qz::game::attachedMarkupIndex(player.current, units_.collision().markups.size());
+    return qz::game::attachedMarkupIndex(player_.current, units_.collision().markups.size());
 }
 
 void World::rebuildObjectCollision() {
     const MarkupCarryContext carry{markup_, units_.collision().markups, uber_, uberContext(), objectPlaces(),
-                                   player.current};
-    qz::game::rebuildObjectCollision(carry, player, breakables_);
+                                   player_.current};
+    qz::game::rebuildObjectCollision(carry, player_, breakables_);
 }
 
 } // namespace qz::game

@@ -253,7 +253,7 @@ TEST(PlayerPart, EachValueOfTheRecordAloneChangesThePart) {
     base.clip = "ng_run";
     base.clipTime = 0.25;
     base.attachMarkup = 4;
-    world->player.current = base;
+    world->player().current = base;
     const uint64_t before = playerPart(*world);
     for (const Member& m : recordMembers()) {
         ASSERT_FALSE(m.changes.empty()) << m.name;
@@ -261,11 +261,11 @@ TEST(PlayerPart, EachValueOfTheRecordAloneChangesThePart) {
             PlayerState changed = base;
             m.changes[i](changed);
             ASSERT_NE(changed, base) << m.name << " " << i;
-            world->player.current = changed;
+            world->player().current = changed;
             EXPECT_NE(playerPart(*world), before) << m.name << " value " << i;
         }
     }
-    world->player.current = base;
+    world->player().current = base;
     EXPECT_EQ(playerPart(*world), before);
 }
 
@@ -280,7 +280,7 @@ TEST(PlayerPart, EqualRecordsGiveEqualParts) {
     s.ropeBends[5] = {1, 2, 3};
     s.beamBalance.lean = -0.5f;
     s.jumpButton.heldTime = 0.5f;
-    a->player.current = s;
+    a->player().current = s;
     // The same values reached another way: strings of other capacity, the
     // record changed and changed back.
     PlayerState t = s;
@@ -289,11 +289,11 @@ TEST(PlayerPart, EqualRecordsGiveEqualParts) {
     t.blendClip = "ng_run";
     t.yaw = 2.0f;
     t.yaw = 0.0f;
-    b->player.current = t;
+    b->player().current = t;
     EXPECT_EQ(playerPart(*a), playerPart(*b));
     EXPECT_EQ(stateDigest(*a), stateDigest(*b));
     // The previous tick's copy is not part of the state.
-    b->previousPlayer.position = {9, 9, 9};
+    b->previousPlayerForTest().position = {9, 9, 9};
     EXPECT_EQ(playerPart(*a), playerPart(*b));
 }
 

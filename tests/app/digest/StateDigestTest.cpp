@@ -100,9 +100,9 @@ TEST(StateDigest, FixedPartsComeFirstAndEachCounts) {
     const uint64_t base = stateDigest(*world);
     EXPECT_EQ(stateDigest(*world), base);
 
-    world->ticks += 1;
+    world->setTicks(world->ticks() + 1);
     EXPECT_NE(stateDigest(*world), base);
-    world->ticks -= 1;
+    world->setTicks(world->ticks() - 1);
     world->cameras().cameraForTest().fov = -0.0f; // from 0.0
     EXPECT_NE(stateDigest(*world), base);
     world->cameras().cameraForTest().fov = 0.0f;
@@ -119,10 +119,10 @@ TEST(StateDigest, AnEnemysHealthChangesOnlyItsOwnPart) {
     auto a = fixtures::emptyWorld();
     auto b = fixtures::emptyWorld();
     const auto type = testkit::plainEnemyType();
-    testkit::addEnemy(a->enemies, type, 41, {0, 0, 0}, 100.0f);
-    testkit::addEnemy(b->enemies, type, 41, {0, 0, 0}, 99.0f);
-    testkit::addEnemy(a->enemies, type, 42, {5, 0, 0}, 10.0f);
-    testkit::addEnemy(b->enemies, type, 42, {5, 0, 0}, 10.0f);
+    testkit::addEnemy(a->enemies(), type, 41, {0, 0, 0}, 100.0f);
+    testkit::addEnemy(b->enemies(), type, 41, {0, 0, 0}, 99.0f);
+    testkit::addEnemy(a->enemies(), type, 42, {5, 0, 0}, 10.0f);
+    testkit::addEnemy(b->enemies(), type, 42, {5, 0, 0}, 10.0f);
     const std::vector<StatePart> pa = stateParts(*a);
     const std::vector<StatePart> pb = stateParts(*b);
     ASSERT_EQ(pa.size(), pb.size());

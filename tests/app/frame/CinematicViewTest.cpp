@@ -156,7 +156,7 @@ TEST_F(CinematicViewTest, TheLookInputsAreWhatTheEffectsViewHoldsNow) {
     pool.kind = 10;
     pool.points = {{-1000.0f, -1000.0f, -500.0f}, {1000.0f, 1000.0f, 0.0f}};
     world->units().collision().markups = {pool};
-    world->player.current.waterIndex = 0;
+    world->player().current.waterIndex = 0;
     EffectsView::UnitLook& poolLook = effects.unitLooks_["pool"];
     poolLook.env.present = true;
     poolLook.env.fogColor = {0.25f, 0.5f, 0.75f};

@@ -95,7 +95,7 @@ inline glm::vec3 apply(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * g
 
 /// The enemy of `uid`, or null.
 inline const game::ai::Enemy* enemy(const game::World& world, int uid) {
-    for (const auto& e : world.enemies.enemies)
+    for (const auto& e : world.enemies().enemies)
         if (e->uid == uid) return e.get();
     return nullptr;
 }
@@ -129,8 +129,8 @@ protected:
         PoseInputs in;
         in.alpha = 1.0;
         in.fovDeg = 360.0f;
-        in.eye = world.player.current.position + glm::vec3(0.0f, -500.0f, 300.0f);
-        in.target = world.player.current.position;
+        in.eye = world.player().current.position + glm::vec3(0.0f, -500.0f, 300.0f);
+        in.target = world.player().current.position;
         poseScene(state, world, renderer, in);
     }
     void tick(const game::Actions& actions = {}) {
@@ -141,7 +141,7 @@ protected:
     void walk(const std::string& plan, int limit) {
         Autopilot pilot = parseAutopilotPlan(plan);
         for (int i = 0; i < limit && pilot.current < pilot.steps.size() && !pilot.failed; ++i)
-            tick(pilot.tick(world.ticks, world));
+            tick(pilot.tick(world.ticks(), world));
         ASSERT_FALSE(pilot.failed) << pilot.failure;
         ASSERT_EQ(pilot.current, pilot.steps.size()) << "the plan did not end in " << limit << " ticks";
     }
@@ -197,7 +197,7 @@ protected:
     /// Checks every section of uber object `uid`: its meshes drawn where the
     /// World's section transform takes them from the placement.
     void expectSectionsAtTheWorlds(int32_t uid, const std::string& what) {
-        const script::Object* object = world.script.findObject(uid);
+        const script::Object* object = world.script().findObject(uid);
         ASSERT_NE(object, nullptr) << what;
         const std::map<int, std::vector<glm::mat4>> moving = dynamicObjects(world.dynamicObjectsView());
         ASSERT_TRUE(moving.contains(uid)) << what << " does not move";
@@ -364,7 +364,7 @@ inline void DrawnPlaces::playTheChasingGrunt() {
     ASSERT_GT(glm::distance(from, e.state.pos), 100.0f) << "the grunt has come on";
 
     size_t index = 0;
-    while (world.enemies.enemies[index]->uid != sample::kArenaGruntUid) ++index;
+    while (world.enemies().enemies[index]->uid != sample::kArenaGruntUid) ++index;
     ASSERT_LT(index, state.enemies.bodyMeshes.size());
     const std::vector<size_t>& body = state.enemies.bodyMeshes[index];
     ASSERT_FALSE(body.empty());
@@ -407,7 +407,9 @@ inline void DrawnPlaces::playTheRiddenBike() {
     constexpr int32_t kBike = sample::kTrackBikeUid;
     for (int i = 0; i < 5; ++i) tick();
     ASSERT_NE(world.bikes().find(kBike), nullptr);
-    world.bikes().mountBike(kBike, world.bikeView(), world.bikeRider(), world.bikeHost(), world.outbox().warnings());
+    std::vector<std::string> notes;
+    world.bikes().mountBike(kBike, world.bikeView(), world.bikeRider(), world.bikeHost(), notes);
+    world.outbox().addWarnings(std::move(notes));
     game::Actions throttle;
     throttle.forward = 1.0f;
     const glm::vec3 from = glm::vec3((*world.bikes().bikeTransform(kBike, 1.0, world.bikeView()))[3]);

@@ -181,7 +181,7 @@ TEST_F(FrameDrawTest, TheListenerStandsBetweenThePlayerAndTheEye) {
     world->cameras().cameraForTest().position =
         world->cameras().previousCameraForTest().position = {0.0f, 0.0f, 200.0f};
     world->cameras().cameraForTest().target = world->cameras().previousCameraForTest().target = {0.0f, 100.0f, 200.0f};
-    world->player.current.position = world->previousPlayer.position = {0.0f, 0.0f, 0.0f};
+    world->player().current.position = world->previousPlayerForTest().position = {0.0f, 0.0f, 0.0f};
     std::optional<std::array<float, 9>> listener;
     frame([&](FrameInputs& in) {
         in.audioRunning = true;
@@ -223,7 +223,7 @@ TEST_F(FrameDrawTest, TheFadeIsTheDeathTimersOrTheScriptsWhicheverIsDarker) {
                  {1.5f, 0.25f, 0.5f}, {1.5f, 0.75f, 0.75f}, {4.0f, 0.0f, 1.0f}};
     for (const auto& c : cases) {
         world->combat().state().deathTime = c.deathTime;
-        world->script.gameState().fade.current = c.scriptFade;
+        world->script().gameState().fade.current = c.scriptFade;
         frame();
         EXPECT_FLOAT_EQ(renderer.screenFade, c.fade) << c.deathTime << " " << c.scriptFade;
     }
@@ -231,8 +231,8 @@ TEST_F(FrameDrawTest, TheFadeIsTheDeathTimersOrTheScriptsWhicheverIsDarker) {
 
 TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {
     state.baseLights.resize(2);
-    world->player.current.yaw = world->previousPlayer.yaw = -float(M_PI / 2); // model heading 0
-    world->player.current.position = world->previousPlayer.position = {100.0f, 0.0f, 0.0f};
+    world->player().current.yaw = world->previousPlayerForTest().yaw = -float(M_PI / 2); // model heading 0
+    world->player().current.position = world->previousPlayerForTest().position = {100.0f, 0.0f, 0.0f};
     frame();
     ASSERT_EQ(renderer.lightCount, 2u + 4u); // the frame lights, then the effects' four slots
     EXPECT_EQ(renderer.lights[0].position, glm::vec3(0.0f));

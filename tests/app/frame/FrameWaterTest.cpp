@@ -187,7 +187,7 @@ protected:
         // The camera at (1000, 2000, 300), looking along +x.
         options.camera = std::array<float, 11>{1000, 2000, 300, 2000, 2000, 300, 0, 0, 1, 0, 0};
         options.resolvedGraphics.water = 1;
-        world->ticks = 100;
+        world->setTicks(100);
         world->units().collision().markups.push_back(wavyVolume(204).item());
         world->water().simForTest().hasWater_ = true;
         world->water().simForTest().active_ = true;
@@ -262,7 +262,7 @@ TEST_F(FrameWaterTest, TheWaterLookTellsWhetherTheCameraIsUnderWaterAndLogsTheCh
     game::LoadedUnit unit;
     unit.name = "pool";
     world->units().loadedForTest() = {unit};
-    world->player.current.waterIndex = int(world->units().collision().markups.size()) - 1;
+    world->player().current.waterIndex = int(world->units().collision().markups.size()) - 1;
     const formats::MarkupItem& volume = world->units().collision().markups.back();
     const float surface = 25.0f + game::WaterVolume::waveHeight(volume, {100, 100}, 100.0 / 60.0);
     // 300 above the still level inside the box: out of water, the surface look fading in.

@@ -46,7 +46,7 @@ TEST_F(SceneRefreshTest, EachKeyValueRebuildsInTheSameFrame) {
     } cases[] = {
         {"unit set", [](game::World& w, EffectsView&) { w.units().setGenerationForTest(w.units().generation() + 1); }},
         // An enemy spawned or removed must not leave another's meshes drawn.
-        {"enemy set", [](game::World& w, EffectsView&) { ++w.enemies.generation; }},
+        {"enemy set", [](game::World& w, EffectsView&) { ++w.enemies().generation; }},
         {"light health",
          [](game::World& w, EffectsView&) {
              w.lightSwitches().switchLight("a", 0, !w.lightSwitches().lightEnabled("a", 0));
@@ -56,9 +56,9 @@ TEST_F(SceneRefreshTest, EachKeyValueRebuildsInTheSameFrame) {
         {"wetsuit out of the water",
          [](game::World& w, EffectsView&) {
              w.appearance().chooseOutfit("vessra_wetsuit");
-             w.player.current.waterIndex = -1;
+             w.player().current.waterIndex = -1;
          }},
-        {"back into water", [](game::World& w, EffectsView&) { w.player.current.waterIndex = 2; }},
+        {"back into water", [](game::World& w, EffectsView&) { w.player().current.waterIndex = 2; }},
         {"effect light",
          [](game::World&, EffectsView& e) {
              fx::ObjectFx o;
@@ -151,7 +151,7 @@ TEST_F(PosingTest, WeaponsOnAMissingBoneAreHidden) {
     state.streamed.weaponMounts = {{0, 0}, {0, 1}};
     world->pose().playerBonesForTest() = world->pose().previousPlayerBonesForTest() = {glm::mat4(1.0f), glm::mat4(1.0f)};
     // The model's heading is yaw + 90 degrees: none here, on both ticks.
-    world->player.current.yaw = world->previousPlayer.yaw = -float(M_PI / 2);
+    world->player().current.yaw = world->previousPlayerForTest().yaw = -float(M_PI / 2);
     PoseInputs in;
     in.weaponMount = [](int32_t, int32_t hand) -> std::optional<std::pair<int32_t, glm::mat4>> {
         glm::mat4 local(1.0f);
@@ -233,9 +233,9 @@ TEST_F(PosingTest, ThePlayerIsDrawnBetweenItsLastTwoTicks) {
     rest[3] = glm::vec4(0.0f, 0.0f, 100.0f, 1.0f);
     world->pose().previousPlayerBonesForTest() = {glm::mat4(1.0f), rest};
     world->pose().playerBonesForTest() = {glm::mat4(1.0f), swung};
-    world->previousPlayer.yaw = float(179.0 * M_PI / 180.0);
-    world->player.current.yaw = float(-179.0 * M_PI / 180.0);
-    world->previousPlayer.position = world->player.current.position = glm::vec3(0.0f);
+    world->previousPlayerForTest().yaw = float(179.0 * M_PI / 180.0);
+    world->player().current.yaw = float(-179.0 * M_PI / 180.0);
+    world->previousPlayerForTest().position = world->player().current.position = glm::vec3(0.0f);
     const auto drawnAt = [&](double alpha) {
         PoseInputs in;
         in.alpha = alpha;
@@ -250,8 +250,8 @@ TEST_F(PosingTest, ThePlayerIsDrawnBetweenItsLastTwoTicks) {
     const std::vector<scene::Vertex> atStart = drawnAt(0.0), quarter = drawnAt(0.25), threeQuarters = drawnAt(0.75);
     const std::vector<scene::Vertex> atEnd = drawnAt(1.0), halfway = drawnAt(0.5);
     for (size_t v = 0; v < body.vertices.size(); ++v) {
-        EXPECT_LT(glm::length(atStart[v].position - expected(rest, world->previousPlayer.yaw, v)), 1e-3f) << v;
-        EXPECT_LT(glm::length(atEnd[v].position - expected(swung, world->player.current.yaw, v)), 1e-3f) << v;
+        EXPECT_LT(glm::length(atStart[v].position - expected(rest, world->previousPlayer().yaw, v)), 1e-3f) << v;
+        EXPECT_LT(glm::length(atEnd[v].position - expected(swung, world->player().current.yaw, v)), 1e-3f) << v;
         EXPECT_GT(glm::length(quarter[v].position - threeQuarters[v].position), 1.0f) << v;
     }
     // Halfway the model faces 180 degrees (through 180, not back through 0):

@@ -49,12 +49,12 @@ protected:
         testkit::writeArchive(dir / "bigfile.000",
                               {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world->script.loadPlayerScript(archive.get());
+        world->script().loadPlayerScript(archive.get());
         sa::ScriptUnit unit;
         unit.classes = {st::scriptClass(101, "door", {}, {sa::member(1, 8)})};
         unit.intros.push_back(st::intro(kUid, 1, 101));
-        world->script.syncUnits({st::unitRef("u1", unit, *world->script.archive())});
-        ASSERT_NE(world->script.findObject(kUid), nullptr);
+        world->script().syncUnits({st::unitRef("u1", unit, *world->script().archive())});
+        ASSERT_NE(world->script().findObject(kUid), nullptr);
 
         for (int i = 0; i < 3; ++i) state.scene.meshes.push_back(fixtures::mesh("m" + std::to_string(i), 0, 3));
         state.objects.introMeshes[kUid] = {1, 2};

@@ -87,7 +87,7 @@ TEST_F(HudUpdateTest, ADeadPlayersGroupsOnlyFadeAndTheSelectorClearsWithItsAlpha
     world->progress().findsForTest().found[2] = 1;
     hudTick(hud, *world);
     ASSERT_EQ(hud.selector, 0);
-    world->player.current.state = game::player_state::kDead;
+    world->player().current.state = game::player_state::kDead;
     world->combat().health().health -= 100.0f;
     hudTick(hud, *world);
     EXPECT_TRUE(hud.dead);

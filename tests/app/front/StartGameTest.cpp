@@ -51,9 +51,9 @@ std::unique_ptr<game::World> chapterWorld() {
 
 TEST(StartGame, StepsRunInOrderAndANewGameForgetsTheProgress) {
     std::unique_ptr<game::World> world = chapterWorld();
-    const nlohmann::json fresh = world->script.save();
-    world->script.restore({{"gameValues", nlohmann::json::array({7, 8, 9})}, {"graphSeed", 1234}});
-    ASSERT_NE(world->script.save(), fresh) << "the script state a previous game left";
+    const nlohmann::json fresh = world->script().save();
+    world->script().restore({{"gameValues", nlohmann::json::array({7, 8, 9})}, {"graphSeed", 1234}});
+    ASSERT_NE(world->script().save(), fresh) << "the script state a previous game left";
     world->progress().setChapter(4);
     world->progress().findsForTest().collected = {11, 12};
     world->progress().findsForTest().found = {2, 3, 2}; // the third: the health packs carried
@@ -62,7 +62,7 @@ TEST(StartGame, StepsRunInOrderAndANewGameForgetsTheProgress) {
     EXPECT_EQ(r.calls, (std::vector<std::string>{"loading 0", "title music off game starts",
                                                  "reset audio chapter start (chapter 4)", "title card (chapter 0)",
                                                  "autosave armed"}));
-    const nlohmann::json after = world->script.save();
+    const nlohmann::json after = world->script().save();
     EXPECT_EQ(after.value("gameValues", nlohmann::json()), fresh.value("gameValues", nlohmann::json()))
         << "no saved script state carries over";
     EXPECT_EQ(after.value("graphSeed", nlohmann::json()), fresh.value("graphSeed", nlohmann::json()));

@@ -37,7 +37,7 @@ protected:
         owners.archives = &files->set();
         owners.musicTick = &musicTick;
         owners.audio = true;
-        world->ticks = 42;
+        world->setTicks(42);
         handOver = std::make_unique<AudioHandOver>(owners);
     }
     size_t unfinished() {
@@ -98,11 +98,11 @@ TEST_F(AudioHandOverTest, ResetSilencesTheWorldAndForgetsTheSavedRequests) {
     menuVoice.loop = true;
     mixer.playPcm(pcm, worldVoice);
     mixer.playPcm(pcm, menuVoice);
-    script::GameState& saved = world->script.gameState();
+    script::GameState& saved = world->script().gameState();
     saved.musicSlots[2] = {"l1_mus_01", true};
     saved.reverbUnit = "l1";
     saved.musicRequests.push_back({});
-    world->ticks = 50;
+    world->setTicks(50);
     EXPECT_EQ(run([&] { handOver->resetAudio("quit to menu"); }),
               "qz-game: tick 50 audio reset (quit to menu): 1 voices left\n");
     EXPECT_EQ(unfinished(), 1u); // the menu sound plays on
@@ -126,10 +126,10 @@ TEST_F(AudioHandOverTest, SavedMusicIsRequestedAgain) {
     music.attach(mixer, files->set(), [](const std::string&) {});
     owners.music = &music;
     handOver->setOwners(owners);
-    script::GameState& saved = world->script.gameState();
+    script::GameState& saved = world->script().gameState();
     saved.musicSlots[3] = {"l1_mus_01", true};
     saved.musicSlots[5] = {"l1_mus_02", false};
-    world->ticks = 7;
+    world->setTicks(7);
     const std::string log = run([&] { handOver->resumeSavedMusic("respawn"); });
     // Each saved slot is logged and reaches the music manager, whose loader
     // then looks for the piece (not in this install).

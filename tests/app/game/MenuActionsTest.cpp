@@ -333,8 +333,8 @@ TEST_F(MenuActions, RecentreMapPutsTheMapCameraBehindThePlayer) {
     // The player at (-300, 250, -20) with heading pi: the view's yaw is
     // atan2(-cos pi, sin pi) = pi/2, so it stands 2200 cos 25 = 1993.8771
     // back along -y and 300 + 2200 sin 25 = 1229.7602 above the feet.
-    world->player.current.position = {-300.0f, 250.0f, -20.0f};
-    world->player.current.yaw = 3.1415927f;
+    world->player().current.position = {-300.0f, 250.0f, -20.0f};
+    world->player().current.yaw = 3.1415927f;
     mapPose = CameraPose{1.0f, 2.0f, 3.0f, 0.4f, 0.1f};
     menu.clear();
     menu.push(screen::kPda);

@@ -31,7 +31,7 @@ protected:
         testkit::writeArchive(dir.path() / "bigfile.000",
                               {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world->script.loadPlayerScript(archive.get());
+        world->script().loadPlayerScript(archive.get());
         testkit::script::ScriptUnit unit;
         for (int32_t uid : {1, 2, 3}) {
             testkit::script::UnitIntro intro;
@@ -45,10 +45,10 @@ protected:
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
-        world->script.syncUnits({ref});
+        world->script().syncUnits({ref});
     }
 
-    script::Object& object(int32_t uid) { return *world->script.findObject(uid); }
+    script::Object& object(int32_t uid) { return *world->script().findObject(uid); }
 
     testkit::TempDir dir;
     std::unique_ptr<vrx::BigfileSet> archive;

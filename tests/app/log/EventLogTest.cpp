@@ -59,7 +59,7 @@ TEST(MusicRequestLine, FadeInKeepsFourCharacters) {
 }
 
 TEST_F(EventLogTest, EachPickupIsLoggedWithItsHudTextAndThenNoticed) {
-    world->ticks = 30;
+    world->setTicks(30);
     world->progress().setPickupsForTest({{11, 0, {}, 0, 0}, {12, 1, {}, 0, 0}, {13, 2, {}, 0, 0}, {14, 7, {}, 0, 0}});
     std::vector<std::pair<int32_t, std::string>> noticed;
     log.pickups(
@@ -85,7 +85,7 @@ TEST_F(EventLogTest, EachPickupIsLoggedWithItsHudTextAndThenNoticed) {
 TEST_F(EventLogTest, TheFirstTickReportsTheUnitAndLaterOnlyChanges) {
     fixtures::addUnit(*world, "sample_unit", {0.0f, 0.0f, 0.0f}, nullptr);
     fixtures::addUnit(*world, "sample_next", {1200.4f, -30.0f, 5.0f}, nullptr);
-    world->ticks = 1;
+    world->setTicks(1);
     EXPECT_TRUE(log.chapterAndUnit(*world, "", out));
     EXPECT_EQ(take(), (std::vector<std::string>{
                           "qz-game: tick 1 in unit sample_unit | loaded: sample_unit@0,0,0 sample_next@1200,-30,5\n"}));
@@ -106,7 +106,7 @@ TEST_F(EventLogTest, OnlyAFallingGrenadeCountIsAThrow) {
     log.afterCombat(*world, out);
     EXPECT_TRUE(take().empty());
     world->combat().grenades() = 4;
-    world->ticks = 30;
+    world->setTicks(30);
     log.afterCombat(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 30 grenade thrown, 4 left\n"}));
 }
@@ -125,15 +125,15 @@ TEST_F(EventLogTest, FlashlightNamesItsLights) {
 }
 
 TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
-    world->ticks = 5;
-    world->player.current.state = game::player_state::kDead;
-    world->player.current.clip = "death_fall_normal";
+    world->setTicks(5);
+    world->player().current.state = game::player_state::kDead;
+    world->player().current.clip = "death_fall_normal";
     world->combat().health().health = 0.0f;
     world->combat().state().weapon = 2;
     world->controls().recordGrappleEvent({3, 0, false, true});
     world->cameras().cameraForTest().swing = 0.01f;
     world->cameras().cameraForTest().yaw = 3.5f;
-    world->player.current.yaw = 0.0f;
+    world->player().current.yaw = 0.0f;
     log.afterCombat(*world, out);
     std::vector<std::string> got = take();
     ASSERT_EQ(got.size(), 4u);
@@ -147,7 +147,7 @@ TEST_F(EventLogTest, TickLogReportsDeathWeaponGrappleAndSwingChanges) {
     world->controls().recordGrappleEvent({});
     log.afterCombat(*world, out);
     EXPECT_TRUE(take().empty());
-    world->player.current.state = 0;
+    world->player().current.state = 0;
     world->cameras().cameraForTest().swing = 0.0f;
     log.afterCombat(*world, out);
     got = take();
@@ -162,7 +162,7 @@ TEST_F(EventLogTest, ARideOfConstantStateWritesOnceASecond) {
     world->bikes().bikeForTest(40) = bike;
     world->bikes().setRidingForTest(40);
     for (uint64_t tick = 1; tick <= 130; ++tick) {
-        world->ticks = tick;
+        world->setTicks(tick);
         log.motorcycle(*world, 2, out);
     }
     const std::vector<std::string> got = take();
@@ -172,7 +172,7 @@ TEST_F(EventLogTest, ARideOfConstantStateWritesOnceASecond) {
         << got[0];
     EXPECT_EQ(got[1].rfind("qz-game: tick 60 bike 40 ride", 0), 0u);
     world->bikes().setRidingForTest(0);
-    world->ticks = 131;
+    world->setTicks(131);
     log.motorcycle(*world, 0, out);
     log.motorcycle(*world, 0, out);
     const std::vector<std::string> off = take();
@@ -195,7 +195,7 @@ TEST_F(EventLogTest, MusicRequestsReachTheSlotsAndTheUnitMusicFillsIdleSlots) {
     music.log = [&](const std::string& line) { said.push_back(line); };
     auto& unit = fixtures::addUnit(*world, "l4_pool", {}, nullptr);
     unit.music = "l4_pool_mus_01";
-    world->ticks = 12;
+    world->setTicks(12);
     for (auto& slot : music.slots) slot.pendingName = "queued";
     const MusicRequest requests[] = {{1, "a", 2, 0.0f, 0.0f, 5}, {3, "", -1, 0.0f, 0.0f, 5}};
     log.music(*world, requests, false, &music, [](int) { return std::string("door"); }, out);
@@ -226,7 +226,7 @@ TEST_F(EventLogTest, MusicRequestsReachTheSlotsAndTheUnitMusicFillsIdleSlots) {
 }
 
 TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
-    world->ticks = 44;
+    world->setTicks(44);
     world->combat().health().health = 650.0f;
     world->combat().state().weapon = 2;
     struct Target final : game::Damageable {
@@ -274,7 +274,7 @@ TEST_F(EventLogTest, TickLogWritesShotsPacksWeaponAndAdrenalineInTableOrder) {
 TEST_F(EventLogTest, EveryExplosionIsLoggedAfterTheThrowAndTheLastIsKeptForTheFlash) {
     world->combat().grenades() = 3;
     EXPECT_FALSE(log.afterCombat(*world, out).has_value());
-    world->ticks = 300;
+    world->setTicks(300);
     world->combat().grenades() = 2;
     world->combat().health().health = 412.6f;
     world->combat().grenadeExplosions() = {{{10.0f, 20.0f, 30.0f}}, {{-5.5f, 0.4f, 99.5f}}};
@@ -289,7 +289,7 @@ TEST_F(EventLogTest, EveryExplosionIsLoggedAfterTheThrowAndTheLastIsKeptForTheFl
     EXPECT_EQ(last->tick, 300u);
 
     world->combat().grenadeExplosions().clear();
-    world->ticks = 301;
+    world->setTicks(301);
     EXPECT_FALSE(log.afterCombat(*world, out).has_value()) << "a quiet tick keeps the earlier flash";
     EXPECT_TRUE(take().empty());
 }
@@ -306,12 +306,12 @@ TEST_F(EventLogTest, AnAirborneRideEndsItsSpeedWithAir) {
     bike.airborne = true;
     world->bikes().bikeForTest(40) = bike;
     world->bikes().setRidingForTest(40);
-    world->player.current.state = 36;
-    world->player.current.clip = "bike_jump";
-    world->ticks = 7;
+    world->player().current.state = 36;
+    world->player().current.clip = "bike_jump";
+    world->setTicks(7);
     log.motorcycle(*world, 2, out);
     world->bikes().bikeForTest(40).airborne = false;
-    world->ticks = 60;
+    world->setTicks(60);
     log.motorcycle(*world, 2, out);
     EXPECT_EQ(take(), (std::vector<std::string>{
                           "qz-game: tick 7 bike 40 ride unit l4_pool pos 105 2 3 yaw 0.500 pitch -0.250 speed 813 air "
@@ -348,12 +348,12 @@ TEST_F(EventLogTest, PopupsAreAllLoggedButOnlyShownTextsWithTrainingTextOrAClear
 }
 
 TEST_F(EventLogTest, HudPopupsAreTakenOutOfTheWorldInOrder) {
-    world->script.gameState().popups = {{1.5f, 6}, {0.0f, 0}};
+    world->script().gameState().popups = {{1.5f, 6}, {0.0f, 0}};
     const std::vector<script::Popup> taken = takeHudPopups(*world);
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(std::make_pair(taken[0].value, taken[0].kind), std::make_pair(1.5f, 6));
     EXPECT_EQ(taken[1].kind, 0);
-    EXPECT_TRUE(world->script.gameState().popups.empty());
+    EXPECT_TRUE(world->script().gameState().popups.empty());
     EXPECT_TRUE(takeHudPopups(*world).empty());
 }
 
@@ -375,7 +375,7 @@ TEST_F(EventLogTest, MusicRequestsAreTakenOutOfTheWorldAsTheNativesMadeThem) {
          {3, "", -1, 5.0f, 0.0f, 0},
          "qz-game: tick 4 music request stop - slot -1 fade out 5.00 (script unit 0)\n"},
     };
-    for (const auto& c : cases) world->script.gameState().musicRequests.push_back(c.made);
+    for (const auto& c : cases) world->script().gameState().musicRequests.push_back(c.made);
     const std::vector<MusicRequest> taken = takeMusicRequests(*world);
     ASSERT_EQ(taken.size(), std::size(cases));
     for (size_t i = 0; i < taken.size(); ++i) {
@@ -386,7 +386,7 @@ TEST_F(EventLogTest, MusicRequestsAreTakenOutOfTheWorldAsTheNativesMadeThem) {
             << i;
         EXPECT_EQ(musicRequestLine(4, taken[i], "unit"), cases[i].line);
     }
-    EXPECT_TRUE(world->script.gameState().musicRequests.empty());
+    EXPECT_TRUE(world->script().gameState().musicRequests.empty());
     EXPECT_TRUE(takeMusicRequests(*world).empty());
 }
 
@@ -406,7 +406,7 @@ protected:
         testkit::writeArchive(dir.path() / "bigfile.000",
                               {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world->script.loadPlayerScript(archive.get());
+        world->script().loadPlayerScript(archive.get());
         testkit::script::ScriptUnit unit;
         for (int32_t uid : {1, 2}) {
             testkit::script::UnitIntro intro;
@@ -419,7 +419,7 @@ protected:
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
-        world->script.syncUnits({ref});
+        world->script().syncUnits({ref});
     }
 
     testkit::TempDir dir;
@@ -438,12 +438,12 @@ TEST_F(ScriptEventLogTest, LinesNameKindsAndObjectsWithTheirFallbacks) {
         {{13, 2, 0, 9}, "qz-game: tick 9 script wetness 2 (big_door) -> 0 (untracked)\n"},
         {{14, 1, 1, 9}, "qz-game: tick 9 script ? 1 (wall_lever) -> 1 (wall_lever)\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(scriptEventLine(c.record, world->script), c.line);
+    for (const auto& c : cases) EXPECT_EQ(scriptEventLine(c.record, world->script()), c.line);
 }
 
 TEST_F(ScriptEventLogTest, EveryEventOfTheRuntimesLogIsWrittenOnce) {
-    world->script.fireObjectEvent(1, *world->script.findObject(1), true);
-    world->script.fireObjectEvent(3, *world->script.findObject(2), true);
+    world->script().fireObjectEvent(1, *world->script().findObject(1), true);
+    world->script().fireObjectEvent(3, *world->script().findObject(2), true);
     log.scriptEvents(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{"qz-game: tick 0 script firstin 1 (wall_lever) -> 1 (wall_lever)\n",
                                                 "qz-game: tick 0 script out 2 (big_door) -> 2 (big_door)\n"}));
@@ -451,10 +451,10 @@ TEST_F(ScriptEventLogTest, EveryEventOfTheRuntimesLogIsWrittenOnce) {
 
 TEST_F(EventLogTest, EnemiesAreLoggedOnAModeChangeOrALandingBlow) {
     const auto grunt = testkit::plainEnemyType("grunt");
-    world->player.current.position = {10.0f, 20.0f, 30.0f};
-    world->ticks = 90;
+    world->player().current.position = {10.0f, 20.0f, 30.0f};
+    world->setTicks(90);
     const auto enemy = [&](int uid, int previous, int mode, bool blow, bool second) {
-        game::ai::Enemy& e = testkit::addEnemy(world->enemies, grunt, uid, {float(uid), 0.0f, -1.6f}, 75.5f);
+        game::ai::Enemy& e = testkit::addEnemy(world->enemies(), grunt, uid, {float(uid), 0.0f, -1.6f}, 75.5f);
         e.prev.mode = previous;
         e.state.mode = mode;
         e.state.blowLanded = blow;
@@ -477,9 +477,9 @@ TEST_F(EventLogTest, EnemiesAreLoggedOnAModeChangeOrALandingBlow) {
 }
 
 TEST_F(EventLogTest, EnemyShotsTellHitsFromMisses) {
-    world->ticks = 12;
+    world->setTicks(12);
     world->combat().health().health = 880.0f;
-    world->enemies.shots = {{21, glm::mat4(1.0f), {0.0f, 0.0f, 150.0f}, {10.0f, 20.0f, 140.0f}, true},
+    world->enemies().shots = {{21, glm::mat4(1.0f), {0.0f, 0.0f, 150.0f}, {10.0f, 20.0f, 140.0f}, true},
                             {22, glm::mat4(1.0f), {5.0f, 5.0f, 5.0f}, {-500.4f, 0.0f, 5.0f}, false}};
     log.enemyShots(*world, out);
     EXPECT_EQ(take(), (std::vector<std::string>{

@@ -61,7 +61,7 @@ fx::ObjectFx effects(std::shared_ptr<const vrx::Drm> drm, const char* name = "sa
 
 struct Bridges {
     SoundRig rig{{}};
-    EffectSounds sounds{*rig.sound, [this] { return static_cast<unsigned long long>(rig.world->ticks); },
+    EffectSounds sounds{*rig.sound, [this] { return static_cast<unsigned long long>(rig.world->ticks()); },
                         [this](const std::string& l) { rig.lines.push_back(l); }};
     fx::ObjectFx fx = effects(effectFile());
 
@@ -74,7 +74,7 @@ struct Bridges {
 
 TEST(EffectSounds, EventSoundsFindTheirSoundAndLogIt) {
     Bridges b;
-    b.rig.world->ticks = 12;
+    b.rig.world->setTicks(12);
     fx::EventSound record;
     record.frame = 7;
     record.sound = {6, 0};
@@ -211,7 +211,7 @@ TEST(EffectSounds, DelayedSoundsStartLaterAndAreNeverSilent) {
 
 TEST(EffectSounds, SlotSoundsStartMoveRestartAndStop) {
     Bridges b;
-    b.rig.world->ticks = 3;
+    b.rig.world->setTicks(3);
     b.sounds.slotSound(b.fx, 0, 2, 5, {10, 0, 0}, 1);
     const uint32_t first = b.slotHandle(5, 0, b.fx);
     ASSERT_NE(first, 0u);
@@ -308,7 +308,7 @@ bool silent(const std::vector<float>& block) {
 // the event without a placement and the choice without counts add nothing.
 TEST(EffectSounds, TheSampleDoorsClipEventsSoundWhereTheyFire) {
     SoundRig rig({{testkit::door::kFile, testkit::writeDrm(testkit::sampleDoorFile())}});
-    EffectSounds sounds{*rig.sound, [&rig] { return static_cast<unsigned long long>(rig.world->ticks); },
+    EffectSounds sounds{*rig.sound, [&rig] { return static_cast<unsigned long long>(rig.world->ticks()); },
                         [&rig](const std::string& l) { rig.lines.push_back(l); }};
     fx::EffectLibrary library(rig.bigfiles.get());
     const std::shared_ptr<const fx::ObjectFx> door = library.loadObjectFx(testkit::door::kName, nullptr);

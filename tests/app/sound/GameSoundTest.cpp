@@ -130,7 +130,7 @@ TEST(GameSound, ReverbZones) {
     rig.addUnit("a", reverbUnit(settingsBytes(hall, 8)));
     rig.addUnit("b", reverbUnit(settingsBytes(hall)));
     rig.sound->syncUnits(*rig.world);
-    rig.world->ticks = 7;
+    rig.world->setTicks(7);
 
     // The settings end exactly at the section's end; one byte further is refused.
     rig.sound->applyReverb(*rig.world, "a", {1, 9});

@@ -28,12 +28,12 @@ TEST(JointModelSound, AHingedGateSoundsItsLinkedToneWhileItSwings) {
     SoundRig rig({{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())},
                   {"pc-w\\sample_gate.drm", testkit::writeDrm(testkit::sampleSwingGateFile())}});
     game::World& world = *rig.world;
-    world.script.loadPlayerScript(rig.bigfiles.get());
+    world.script().loadPlayerScript(rig.bigfiles.get());
     st::sa::ScriptUnit unit;
     unit.classes = {st::scriptClass(101, "thing")};
     unit.intros = {st::intro(kGateUid, kGateId, 101, {0, 0, 0})};
-    world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
-    world.script.findObject(kGateUid)->joint = script::JointState{.active = 1};
+    world.script().syncUnits({st::unitRef("u1", unit, *world.script().archive())});
+    world.script().findObject(kGateUid)->joint = script::JointState{.active = 1};
 
     // A gate (object kind 3) with a grapple model is hinged and driven open
     // to its upper limit at once.
@@ -43,7 +43,7 @@ TEST(JointModelSound, AHingedGateSoundsItsLinkedToneWhileItSwings) {
         rig.tick();
         mix.push_back(rig.block);
     }
-    ASSERT_GT(world.script.findObject(kGateUid)->joint->value, 45.0f) << "the gate swung open";
+    ASSERT_GT(world.script().findObject(kGateUid)->joint->value, 45.0f) << "the gate swung open";
     const std::vector<std::string> lines = rig.take();
     size_t start = lines.size(), stop = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -61,7 +61,7 @@ TEST(SoundEvents, MarkersStartStopAndSetMusicVariables) {
                                 {.mode = 1, .action = 4, .radius = 100, .musicVar = 4, .musicValue = 100}}};
     SfxMarkerSpec far{.position = {5000, 0, 0}, .id = 10, .sounds = {wave(4242)}, .refs = {{.mode = 0, .indices = {0}}}};
     rig.addUnit("u", testkit::sfxMarkerFile({near, far}), {1000, 0, 0});
-    rig.world->player.current.position = {1000, 50, 0}; // inside marker 0, in world space
+    rig.world->player().current.position = {1000, 50, 0}; // inside marker 0, in world space
 
     rig.tick();
     EXPECT_EQ(rig.take(), (Lines{"sfxmarker u #0 (id 9) start sound 0", "sfxmarker u #1 (id 10) start sound 0 (silent)",
@@ -71,18 +71,18 @@ TEST(SoundEvents, MarkersStartStopAndSetMusicVariables) {
     EXPECT_TRUE(rig.sound->player().isActive(loop));
     EXPECT_EQ(rig.sound->player().instances.at(loop).position, glm::vec3(1000, 0, 0)) << "placed in world space";
 
-    rig.world->player.current.position = {0, 0, 0};
+    rig.world->player().current.position = {0, 0, 0};
     rig.tick();
     EXPECT_TRUE(rig.take().empty());
     EXPECT_FALSE(rig.sound->units().at("u").playing.contains({0, 0})) << "leaving stopped the loop";
 
-    rig.world->player.current.position = {1000, 0, 0};
+    rig.world->player().current.position = {1000, 0, 0};
     rig.tick();
     EXPECT_EQ(rig.take(), (Lines{"sfxmarker u #0 (id 9) start sound 0", "music var 0x03 200 -> 144"}))
         << "200 + 200 wraps to 144; the subtraction fired once only";
 
     // A start ref firing while its sound plays does not start a second copy.
-    rig.world->player.current.position = {0, 0, 0};
+    rig.world->player().current.position = {0, 0, 0};
     rig.tick();
     rig.take();
 
@@ -146,7 +146,7 @@ TEST(SoundEvents, BarksChooseFromTheUnitsVoiceLines) {
     const std::map<uint32_t, std::string> files = {{801, "gr_a_attack_01"}, {802, "gr_a_attack_02"}, {901, "gr_b_attack_03"}};
     std::mt19937 reference(23336);
     for (int t = 0; t < 6; ++t) {
-        rig.world->enemies.voiceEvents = {{7, "ATTACK", {0, 0, 0}}, {8, "SWP", {0, 0, 0}}, {9, "ATTACK", {0, 0, 0}}};
+        rig.world->enemies().voiceEvents = {{7, "ATTACK", {0, 0, 0}}, {8, "SWP", {0, 0, 0}}, {9, "ATTACK", {0, 0, 0}}};
         rig.tick();
         const std::string first = files.at(attack[reference() % 3]);
         const std::string second = files.at(attack[reference() % 3]);
@@ -256,7 +256,7 @@ TEST(SoundEvents, DrowningAndTheMotorcycleEngine) {
     w.bikes().bikeForTest(5).throttle = 0.5f;
     w.bikes().setRidingForTest(5);
     w.bikes().bikeForTest(5).speed = -6000;
-    w.ticks = 119;
+    w.setTicks(119);
     rig.tick();
     EXPECT_EQ(rig.take(), (Lines{"bike engine start (DTP 13589)", "bike engine rpm 10000 throttle 350"}));
     const auto engineInstance = [&] {
@@ -324,7 +324,7 @@ TEST(SoundEvents, SampleSpeakerSetsItsReverbAndStartsItsVoiceLine) {
     game::ObjectCaches caches;
     auto world = game::makeWorld([&](const std::string& n) { return game::loadUnit(caches, bigfiles, n); },
                                  "sample_sound", anims, game::Spawn{});
-    world->script.loadPlayerScript(&bigfiles);
+    world->script().loadPlayerScript(&bigfiles);
     sound.syncUnits(*world);
     sound.setUnitGeneration(world->units().generation());
     sound.attach(*world);
@@ -347,7 +347,7 @@ TEST(SoundEvents, SampleSpeakerSetsItsReverbAndStartsItsVoiceLine) {
     EXPECT_FALSE(sound.isScriptSoundPlaying(121, 21));
 
     // Started again while it plays: moved, not restarted, nothing written.
-    const script::Object* speaker = world->script.findObject(121);
+    const script::Object* speaker = world->script().findObject(121);
     ASSERT_NE(speaker, nullptr);
     const vrx::Pointer none{0, 0};
     lines.clear();

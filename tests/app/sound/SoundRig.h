@@ -71,7 +71,7 @@ struct SoundRig {
     /// tick count moves on, then game sound's tick.
     void tick() {
         mixer.mix(block.data(), block.size() / 2); // what the device plays between two ticks
-        ++world->ticks;
+        world->setTicks(world->ticks() + 1);
         sound->tick(*world);
     }
     /// The lines logged since the last call, with "qz-game: tick N " cut.

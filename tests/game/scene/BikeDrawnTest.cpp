@@ -80,8 +80,9 @@ struct BikeDrawn : ::testing::Test {
 
     /// The player put on the bike and `ticks` ticks at full throttle.
     void rideAtFullThrottle(int ticks) {
-        world().bikes().mountBike(kBike, world().bikeView(), world().bikeRider(), world().bikeHost(),
-                                  world().outbox().warnings());
+        std::vector<std::string> notes;
+        world().bikes().mountBike(kBike, world().bikeView(), world().bikeRider(), world().bikeHost(), notes);
+        world().outbox().addWarnings(std::move(notes));
         game::Actions throttle;
         throttle.forward = 1.0f;
         game.play(ticks, throttle);
@@ -149,7 +150,7 @@ TEST_F(BikeDrawn, RiddenItRunsOnItsWheelsWithTheRiderBetweenThem) {
     for (const game::BikeWheel& w : description().wheels) hang = std::max(hang, w.a);
     expectWheelsOnTheGround(drawn, hang);
 
-    const glm::vec3 rider = world().player.current.position;
+    const glm::vec3 rider = world().player().current.position;
     const glm::vec3 front = drawn.bones.at(kFrontHub).centre(), rear = drawn.bones.at(kRearHub).centre();
     const glm::vec2 along = glm::vec2(front - rear), from = glm::vec2(rider - rear);
     const float t = glm::dot(from, along) / glm::dot(along, along);
@@ -170,7 +171,7 @@ TEST_F(BikeDrawn, RiddenTheRiderSitsOnTheSeat) {
     ASSERT_EQ(bike().phase, game::BikePhase::Ride);
 
     const glm::mat4 toBike = glm::inverse(*world().bikes().bikeTransform(kBike, 1.0, world().bikeView()));
-    const game::PlayerState& rider = world().player.current;
+    const game::PlayerState& rider = world().player().current;
     const glm::mat4 model = transform::worldMatrix(rider.position, rider.yaw, rider.bodyPitch, rider.bodyRoll);
     const std::vector<glm::mat4> bones = world().pose().playerBonesAt(1.0);
     ASSERT_GT(bones.size(), 11u);

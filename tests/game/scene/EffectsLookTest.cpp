@@ -51,7 +51,7 @@ struct EffectsLookTest : ::testing::Test {
         fixtures::addUnit(*world, "a", glm::vec3(0.0f), nullptr);
         world->units().setCurrentForTest(0);
     }
-    void at(glm::vec3 p) { world->player.current.position = p; }
+    void at(glm::vec3 p) { world->player().current.position = p; }
 };
 
 TEST_F(EffectsLookTest, DeepInsideAUnitItsOwnLook) {

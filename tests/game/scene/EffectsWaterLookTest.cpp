@@ -31,7 +31,7 @@ struct EffectsWaterLookTest : ::testing::Test {
         volume.kind = 10;
         volume.points = {{-1000.0f, -1000.0f, -500.0f}, {1000.0f, 1000.0f, 0.0f}};
         world->units().collision().markups = {volume};
-        world->player.current.waterIndex = 0;
+        world->player().current.waterIndex = 0;
         EffectsView::UnitLook& look = view.unitLooks_["pool"];
         look.env.present = true;
         look.env.value144 = kUnderFade;
@@ -76,7 +76,7 @@ TEST_F(EffectsWaterLookTest, WaterFiltersFadeOverTheUnitsDistances) {
     look({0.0f, 0.0f, -25.0f});
     EXPECT_EQ(filters(), (List{{base.get(), 1.0f}}));
     world->units().collision().markups.clear();
-    world->player.current.waterIndex = -1;
+    world->player().current.waterIndex = -1;
     look({0.0f, 0.0f, 50.0f});
     EXPECT_EQ(filters(), (List{{base.get(), 1.0f}}));
 }
@@ -87,14 +87,14 @@ TEST_F(EffectsWaterLookTest, UnderWaterEmittersTravelWithThePlayer) {
     const std::shared_ptr<const fx::ObjectFx> fx = fx::test::share(std::move(o));
     ASSERT_TRUE(view.runtime_.startEmitter(fx, 0, 0, 0, fx::test::at({5, 5, -100}), -3, false, {}));
     ASSERT_TRUE(view.runtime_.startEmitter(fx, 0, 0, 0, fx::test::at({5, 5, -100}), 9, false, {}));
-    world->player.current.position = {0.0f, 0.0f, -100.0f};
+    world->player().current.position = {0.0f, 0.0f, -100.0f};
     look({0.0f, 0.0f, -50.0f}); // goes under: moves from the last position (the origin) too
-    world->player.current.position = {30.0f, -10.0f, -100.0f};
+    world->player().current.position = {30.0f, -10.0f, -100.0f};
     look({0.0f, 0.0f, -50.0f});
     EXPECT_EQ(view.runtime_.emitters()[0].pointA, glm::vec3(35.0f, -5.0f, -200.0f));
     EXPECT_EQ(view.runtime_.emitters()[1].pointA, glm::vec3(5.0f, 5.0f, -100.0f)); // another owner
     // Out of water they stay where they are.
-    world->player.current.position = {60.0f, -10.0f, -100.0f};
+    world->player().current.position = {60.0f, -10.0f, -100.0f};
     look({0.0f, 0.0f, 50.0f});
     EXPECT_EQ(view.runtime_.emitters()[0].pointA, glm::vec3(35.0f, -5.0f, -200.0f));
 }
@@ -117,7 +117,7 @@ TEST_F(EffectsWaterLookTest, RaysAreDrawnUnderWaterInTheVolumeHoldingTheCamera) 
     const std::vector<render::WaterVolume> volumes{elsewhere, pool};
     options.waterVolumes = volumes;
     world->units().setEntryPosition({1.0f, 2.0f, 3.0f});
-    world->player.current.position = {40.0f, 30.0f, -100.0f};
+    world->player().current.position = {40.0f, 30.0f, -100.0f};
 
     look({0.0f, 0.0f, 50.0f}); // above the water: set up and animated, not drawn
     EXPECT_EQ(view.raysUnit_, "pool");

@@ -107,10 +107,10 @@ struct EffectsWorldEventsTest : ::testing::Test {
         };
     }
     void clips(const std::string& previous, double previousTime, const std::string& current, double time) {
-        world->previousPlayer.clip = previous;
-        world->previousPlayer.clipTime = previousTime;
-        world->player.current.clip = current;
-        world->player.current.clipTime = time;
+        world->previousPlayerForTest().clip = previous;
+        world->previousPlayerForTest().clipTime = previousTime;
+        world->player().current.clip = current;
+        world->player().current.clipTime = time;
     }
     std::vector<int> ids() const {
         std::vector<int> out;
@@ -217,7 +217,7 @@ TEST_F(EffectsWorldEventsTest, EnemyClipsRunOnTheirTypesEffects) {
     type->clips["stand"] = second;
     auto enemy = std::make_unique<game::ai::Enemy>(type, 0x30000005);
     game::ai::Enemy& e = *enemy;
-    world->enemies.enemies.push_back(std::move(enemy));
+    world->enemies().enemies.push_back(std::move(enemy));
     const int owner = -(0x10000005);
     EXPECT_EQ(EffectsView::enemyOwner(0x30000005), owner);
 

@@ -65,8 +65,8 @@ struct EnemyPosing : ::testing::Test {
                  glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 10)) * glm::rotate(glm::mat4(1.0f), -0.7f, glm::vec3(1, 0, 0)),
                  glm::translate(glm::mat4(1.0f), glm::vec3(0, 5, 20))};
         const auto shared = std::make_shared<const game::ai::EnemyType>(type);
-        front = &testkit::addEnemy(world->enemies, shared, 1, {300.0f, 0.0f, 0.0f}, 10.0f);
-        behind = &testkit::addEnemy(world->enemies, shared, 2, {-2000.0f, 0.0f, 0.0f}, 10.0f);
+        front = &testkit::addEnemy(world->enemies(), shared, 1, {300.0f, 0.0f, 0.0f}, 10.0f);
+        behind = &testkit::addEnemy(world->enemies(), shared, 2, {-2000.0f, 0.0f, 0.0f}, 10.0f);
         for (game::ai::Enemy* e : {front, behind}) e->bones = e->prevBones = bones;
         front->prev.pos = glm::vec3(100.0f, 0.0f, 0.0f);
         front->prev.yaw = 6.2f;
@@ -320,10 +320,10 @@ TEST_F(BendPosing, BendsOncePerTickWithinTheLimit) {
 
     bend.pose(*world, scene, r, glm::vec3(0.0f)); // same tick
     EXPECT_EQ(r.updates.size(), 1u);
-    world->ticks += 1; // parameters unchanged: nothing
+    world->setTicks(world->ticks() + 1); // parameters unchanged: nothing
     bend.pose(*world, scene, r, glm::vec3(0.0f));
     EXPECT_EQ(r.updates.size(), 1u);
-    world->ticks += 1; // the far mesh is tried again, now in reach
+    world->setTicks(world->ticks() + 1); // the far mesh is tried again, now in reach
     bend.pose(*world, scene, r, glm::vec3(20000.0f, 0.0f, 0.0f));
     ASSERT_EQ(r.updates.size(), 2u);
     EXPECT_EQ(r.updates[1].mesh, 1u);
@@ -360,7 +360,7 @@ struct SectionPosing : ::testing::Test {
         testkit::writeArchive(dir / "bigfile.000",
                               {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world->script.loadPlayerScript(archive.get());
+        world->script().loadPlayerScript(archive.get());
         scene.meshes = {mesh("door @intro 9 @section 0", 0, 3), mesh("door @intro 9 @section 0 @model 2", 0, 3),
                         mesh("door @intro 9 @section 0 @model 3", 0, 3), mesh("empty @intro 4 @section 1", 0, 0)};
         // Script object 9 at the origin; a slider engaged on its section 0
@@ -369,8 +369,8 @@ struct SectionPosing : ::testing::Test {
         sa::ScriptUnit unit;
         unit.classes = {script::test::scriptClass(101, "door")};
         unit.intros = {script::test::intro(9, 1, 101)};
-        world->script.syncUnits({script::test::unitRef("u1", unit, *world->script.archive())});
-        ASSERT_NE(world->script.findObject(9), nullptr);
+        world->script().syncUnits({script::test::unitRef("u1", unit, *world->script().archive())});
+        ASSERT_NE(world->script().findObject(9), nullptr);
         formats::UberObject definition;
         definition.sections.resize(1);
         definition.sections[0].model = 2;

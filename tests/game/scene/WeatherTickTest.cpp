@@ -47,7 +47,7 @@ struct WeatherWorld {
     }
     uint16_t tick() { return view.weatherTick(*world, camera); }
     void rain(float percent, int minSeconds = 2, int maxSeconds = 4) {
-        script::Weather& w = world->script.gameState().weather;
+        script::Weather& w = world->script().gameState().weather;
         w.first = percent;
         w.a = minSeconds;
         w.b = maxSeconds;

@@ -48,8 +48,8 @@ struct WorldSceneTest : ::testing::Test {
         guardType->hasPieces = true;
         guardType->chunkSet.objectName = "guard_parts";
         guardType->chunkSet.pieces = {{.model = 3}, {.model = 4}};
-        testkit::addEnemy(world->enemies, guardType, 60, glm::vec3(0.0f), 10.0f);
-        testkit::addEnemy(world->enemies, guardType, 61, glm::vec3(0.0f), 10.0f, 7);
+        testkit::addEnemy(world->enemies(), guardType, 60, glm::vec3(0.0f), 10.0f);
+        testkit::addEnemy(world->enemies(), guardType, 61, glm::vec3(0.0f), 10.0f, 7);
 
         scene::SceneData body;
         body.meshes = {mesh("body0"), mesh("body1")};
@@ -147,7 +147,7 @@ TEST_F(WorldSceneTest, OrderIndexListsAndStamps) {
     EXPECT_EQ(s.environment.lights[5].position, glm::vec3(1000.0f, 0.0f, 5.0f));
     EXPECT_EQ(s.environment.lights[7].radius, 22.0f);
 
-    EXPECT_EQ(state.worldStamps, (std::array<uint64_t, 4>{4, world->enemies.generation, 6, 9}));
+    EXPECT_EQ(state.worldStamps, (std::array<uint64_t, 4>{4, world->enemies().generation, 6, 9}));
     EXPECT_EQ(state.bornHash, 1099511628211ull + 5);
     EXPECT_EQ(warnings, (std::vector<std::string>{"a warning", "b warning"}));
 }
@@ -277,7 +277,7 @@ TEST_F(WorldSceneTest, OutfitGroupsHiddenByTheAppearanceWord) {
     };
     for (const Case& c : cases) {
         world->appearance().chooseOutfit(c.outfit);
-        world->player.current.waterIndex = c.water;
+        world->player().current.waterIndex = c.water;
         world->appearance().setAppearanceForTest(c.base);
         scene::SceneData previous;
         const scene::SceneData s = build(previous);
@@ -286,7 +286,7 @@ TEST_F(WorldSceneTest, OutfitGroupsHiddenByTheAppearanceWord) {
         EXPECT_EQ(outfit, c.outfitMeshes) << c.outfit << " " << c.water << " " << c.base;
         for (size_t i : playerMeshes)
             if (s.meshes[i].name == "suit") EXPECT_EQ(s.meshes[i].subMeshes.size(), c.suitSubMeshes) << c.outfit;
-        EXPECT_EQ(state.appearance, world->appearance().appearanceFlags(world->player.current.waterIndex));
+        EXPECT_EQ(state.appearance, world->appearance().appearanceFlags(world->player().current.waterIndex));
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 /// A World with no unit loaded (the constructor's steps only).
 struct Bare {
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
-    script::Callables& slots() { return world.script.callables(); }
+    script::Callables& slots() { return world.script().callables(); }
 };
 
 TEST(WorldBindings, EveryWorldSlotIsBoundAndGameSoundsAreLeftEmpty) {
@@ -24,8 +24,8 @@ TEST(WorldBindings, EveryWorldSlotIsBoundAndGameSoundsAreLeftEmpty) {
     const script::Callables& s = b.slots();
     EXPECT_TRUE(s.multibody && s.message && s.uber && s.terrain && s.light && s.health && s.markup && s.feedback &&
                 s.weapons && s.enemies && s.onBirth && s.water && s.pointOf && s.camera && s.timeScale);
-    EXPECT_TRUE(b.world.enemies.introFilter);
-    EXPECT_EQ(b.world.enemies.targetList, &b.world.combat().damageables());
+    EXPECT_TRUE(b.world.enemies().introFilter);
+    EXPECT_EQ(b.world.enemies().targetList, &b.world.combat().damageables());
     // Game sound's slots; the enemy-list query is no World native's.
     EXPECT_FALSE(s.sound || s.soundPlaying || s.reverb || s.enemyListed);
 }
@@ -42,7 +42,7 @@ TEST(WorldBindings, WithoutObjectsOrUnitsOrFilledSeamsNothingIsHandledAndMessage
     EXPECT_FALSE(s.uber(1, 0, 0, 0, args, out));
     EXPECT_FALSE(s.terrain(1, 2, 3, 3, args, out));
     EXPECT_FALSE(s.light(1, 0, 2, args, out));
-    EXPECT_FALSE(b.world.enemies.introFilter(1));
+    EXPECT_FALSE(b.world.enemies().introFilter(1));
     s.onBirth(1);
     const script::ObjectPoint none = s.pointOf(1, -1);
     EXPECT_FALSE(none.found);
@@ -120,7 +120,7 @@ bool gamebase(World& w, unsigned method, std::vector<float> args) {
     c.self = script::vm::Value::makeNumber(0);
     c.args = values.data();
     c.argCount = uint32_t(values.size());
-    return w.script.callNative(0, c);
+    return w.script().callNative(0, c);
 }
 
 TEST(WorldHooks, TimeScaleNativesClampAndSetAtOnceOrRamp) {
@@ -189,8 +189,8 @@ TEST(WorldAccessors, CurrentUnitUberJointsAndTheRevealTrail) {
         {{1000, 1000, 999}, 3}, // 999 above the third
     };
     for (const auto& s : steps) {
-        w.player.current.position = s.at;
-        w.progress().recordReveal(w.units().loaded(), w.units().current(), w.player.current.position);
+        w.player().current.position = s.at;
+        w.progress().recordReveal(w.units().loaded(), w.units().current(), w.player().current.position);
         EXPECT_EQ(w.progress().reveal().at("l2_a").size(), s.points) << s.at.x << " " << s.at.y << " " << s.at.z;
     }
     EXPECT_EQ(w.progress().reveal().at("l2_a")[1], glm::vec3(1000, 0, 0));

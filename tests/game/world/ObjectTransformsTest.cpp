@@ -127,15 +127,15 @@ struct ScriptedWorld {
         testkit::writeArchive(dir / "bigfile.000",
                               {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
+        world.script().loadPlayerScript(archive.get());
         sa::ScriptUnit unit;
         unit.classes = {st::scriptClass(101, "lamp", {}, {sa::member(1, kSlot)})};
         for (int i = 1; i <= count; ++i) unit.intros.push_back(st::intro(i, uint16_t(i), 101));
-        world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
+        world.script().syncUnits({st::unitRef("u1", unit, *world.script().archive())});
     }
 
     script::Object& object(int uid) {
-        script::Object* o = world.script.findObject(uid);
+        script::Object* o = world.script().findObject(uid);
         if (!o) throw std::runtime_error("no object " + std::to_string(uid));
         return *o;
     }
@@ -149,8 +149,8 @@ struct ScriptedWorld {
         target.number = int32_t(0xFFFF0000u | uint32_t(marker));
         c.args = &target;
         c.argCount = 1;
-        ASSERT_TRUE(world.script.callNative(child, c));
-        ASSERT_EQ(world.script.markers().at(child).uid, uint32_t(parent));
+        ASSERT_TRUE(world.script().callNative(child, c));
+        ASSERT_EQ(world.script().markers().at(child).uid, uint32_t(parent));
     }
     /// Section `section` of uber object `uid` posed on a two-bone skeleton
     /// whose second bone stands `bone` above the root (a one-frame clip

@@ -56,10 +56,10 @@ TEST(OrbitAllocation, TicksAllocateNothingAfterTheFirst) {
 
     counting = true;
     for (int i = 0; i < 400; ++i) {
-        world.player.current.position = {std::sin(i * 0.04f) * 400.0f, std::cos(i * 0.05f) * 150.0f, 0.0f};
-        world.player.current.state = (i / 80) % 2 ? 9 : 0;
-        world.player.current.attachMarkup = (i / 80) % 2 ? 0 : -1;
-        world.player.current.attachParam = float(i);
+        world.player().current.position = {std::sin(i * 0.04f) * 400.0f, std::cos(i * 0.05f) * 150.0f, 0.0f};
+        world.player().current.state = (i / 80) % 2 ? 9 : 0;
+        world.player().current.attachMarkup = (i / 80) % 2 ? 0 : -1;
+        world.player().current.attachParam = float(i);
         world.combat().state().manualAim = (i / 100) % 2 == 1;
         world.cameras().setZoomForTest(i > 350 && i < 360, world.cameras().zoomBlend());
         Actions a;

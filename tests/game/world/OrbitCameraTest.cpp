@@ -51,13 +51,13 @@ TEST(OrbitFollow, TheFocusLagsSnapsAfterTeleportsAndFollowsExactlyUnderWater) {
     CameraWorld w;
     World& world = w.world;
     w.place({0, 0, 0}, 0.0f, 0.0f);
-    world.player.current.position = {0, 40, 0}; // sideways, beyond the lateral lag of 3.16
+    world.player().current.position = {0, 40, 0}; // sideways, beyond the lateral lag of 3.16
     w.tick();
     const glm::vec3 target = glm::vec3(0, 40, 0) + kRaise;
     EXPECT_GT(glm::length(world.cameras().orbitCamera().focus - target), 1.0f);
     EXPECT_LT(glm::length(world.cameras().orbitCamera().focus - target), 40.0f);
 
-    world.player.current.position = {3000, 0, 0};
+    world.player().current.position = {3000, 0, 0};
     w.tick();
     expectVec(world.cameras().orbitCamera().focus, glm::vec3(3000, 0, 0) + kRaise, 1e-3f);
     expectVec(world.cameras().camera().position,
@@ -69,7 +69,7 @@ TEST(OrbitFollow, TheFocusLagsSnapsAfterTeleportsAndFollowsExactlyUnderWater) {
     CameraWorld water;
     water.place({0, 0, 0}, 0.0f, 0.0f, -0.0225f, 16);
     for (int i = 1; i <= 10; ++i) {
-        water.world.player.current.position = {50.0f * i, 0, 0};
+        water.world.player().current.position = {50.0f * i, 0, 0};
         water.tick();
         expectVec(water.world.cameras().orbitCamera().focus, glm::vec3(50.0f * i, 0, 320.3f), 1e-3f);
     }
@@ -140,9 +140,9 @@ TEST(OrbitRiding, SnapsEveryTickAtTheRidingDistance) {
     world.bikes().setRidingForTest(5);
     w.place({0, 0, 0}, 0.0f, 0.0f);
     for (int i = 1; i <= 5; ++i) {
-        world.player.current.position = {100.0f * i, 0, 0};
+        world.player().current.position = {100.0f * i, 0, 0};
         w.tick();
-        expectVec(world.cameras().orbitCamera().focus, world.player.current.position + kRaise, 1e-3f);
+        expectVec(world.cameras().orbitCamera().focus, world.player().current.position + kRaise, 1e-3f);
         EXPECT_NEAR(glm::length(world.cameras().camera().position - world.cameras().camera().target), 1711.0f, 0.05f);
     }
     // Riding under physics with speed: the yaw swings towards the bike's.
@@ -285,7 +285,7 @@ TEST(OrbitMarkup, LedgeCameraPathInWorldSpaceTurnsTheCamera) {
     EXPECT_GT(world.cameras().camera().yaw, yaw + 0.5f);
     EXPECT_LT(world.cameras().camera().position.y, 0.0f);
     // Leaving the ledge drops the anchor.
-    world.player.current.attachMarkup = -1;
+    world.player().current.attachMarkup = -1;
     w.tick();
     EXPECT_EQ(world.cameras().orbitCamera().anchorMarkup, -1);
 }
@@ -301,8 +301,8 @@ TEST(OrbitDeterminism, SameWorldAndActionsGiveTheSameCamera) {
         w->place({0, 0, 0}, 0.2f, 0.7f);
         std::vector<CameraPose> poses;
         for (int i = 0; i < 400; ++i) {
-            w->world.player.current.position = {std::sin(i * 0.05f) * 300.0f, std::cos(i * 0.03f) * 100.0f, 0.0f};
-            w->world.player.current.yaw = i * 0.01f;
+            w->world.player().current.position = {std::sin(i * 0.05f) * 300.0f, std::cos(i * 0.03f) * 100.0f, 0.0f};
+            w->world.player().current.yaw = i * 0.01f;
             Actions a;
             a.lookX = (i / 50) % 2 ? 1.2f : 0.0f;
             a.lookY = (i / 70) % 2 ? -0.4f : 0.0f;

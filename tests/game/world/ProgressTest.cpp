@@ -57,7 +57,7 @@ struct ProgressWorld {
         world.units().loadedForTest() = {a, b};
         world.rebuildCollision();
     }
-    void at(glm::vec3 p) { world.player.current.position = p; }
+    void at(glm::vec3 p) { world.player().current.position = p; }
     /// The pickup step with or without an interact press.
     void pickUp(bool interactPressed) {
         world.progress().tickPickups(interactPressed, world.pickupView(), world.pickupPlayer(), world.pickupHost());
@@ -98,8 +98,8 @@ TEST(Pickups, NearestAvailableItemInReachOnInteract) {
     EXPECT_EQ(w.world.progress().found(), (std::array<int, 3>{1, 0, 0}));
     ASSERT_EQ(w.world.progress().pickups().size(), 1u);
     EXPECT_EQ(w.world.progress().pickups()[0].uid, 22);
-    EXPECT_EQ(w.world.player.current.state, player_state::kUse);
-    EXPECT_EQ(w.world.player.current.clip, "gear_weapon_pickup");
+    EXPECT_EQ(w.world.player().current.state, player_state::kUse);
+    EXPECT_EQ(w.world.player().current.clip, "gear_weapon_pickup");
     w.world.progress().findsForTest().born.insert(0x20000017);
     w.pickUp(true);
     EXPECT_TRUE(w.world.progress().collected().contains(0x20000017));
@@ -220,7 +220,7 @@ struct ScriptedWorld : ProgressWorld {
         testkit::writeArchive(dir / "bigfile.000", {{"\\cr8\\pc-w\\objectlist.txt", {list.begin(), list.end()}},
                                                     {"pc-w\\vessra.drm", sa::assembleBytes({playerClass})}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
+        world.script().loadPlayerScript(archive.get());
         // Handler 0 (a channel message) calls light 2 on the named field,
         // which the test's light callable records.
         sa::ClassDef light{.id = 200, .name = "light"};
@@ -244,7 +244,7 @@ struct ScriptedWorld : ProgressWorld {
         ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
-        world.script.syncUnits({ref});
+        world.script().syncUnits({ref});
         at({5000, 5000, 5000}); // far from every checkpoint marker
     }
 };
@@ -281,12 +281,12 @@ struct ScriptRequests {
 TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     ScriptedWorld w;
     World& world = w.world;
-    ASSERT_NE(world.script.findObject(7), nullptr);
-    ASSERT_NE(world.script.player(), nullptr);
-    ScriptRequests scripts{world.script, 7};
+    ASSERT_NE(world.script().findObject(7), nullptr);
+    ASSERT_NE(world.script().player(), nullptr);
+    ScriptRequests scripts{world.script(), 7};
     const auto type = testkit::plainEnemyType();
-    testkit::addEnemy(world.enemies, type, 3, {0, 0, 0}, 0.0f);
-    ai::Enemy& later = testkit::addEnemy(world.enemies, type, 4, {0, 0, 0}, 50.0f);
+    testkit::addEnemy(world.enemies(), type, 3, {0, 0, 0}, 0.0f);
+    ai::Enemy& later = testkit::addEnemy(world.enemies(), type, 4, {0, 0, 0}, 50.0f);
     world.water().wetnessForTest().bones[0] = 0.5f;
     world.water().wetnessForTest().bones[1] = 0.25f;
     world.water().wetnessForTest().inWater = 127;
@@ -296,7 +296,7 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     scripts.autosave();
     scripts.wet(true);
     scripts.autosave();
-    scripts.checkpoint(world.script.player()->uid);
+    scripts.checkpoint(world.script().player()->uid);
     tick::applyScriptPlayerEvents(world);
     EXPECT_EQ(world.progress().autosaveCount(), 2);
     EXPECT_EQ(world.water().wetness().regions, (std::array<float, Wetness::kRegions>{1, 1, 1, 1, 1, 1, 1}));
@@ -305,11 +305,11 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     EXPECT_EQ(world.water().wetness().inWater, 127);
     EXPECT_FALSE(world.progress().restart());
     EXPECT_FALSE(world.progress().snapshotWanted());
-    EXPECT_TRUE(world.enemies.deadAtCheckpoint.empty());
+    EXPECT_TRUE(world.enemies().deadAtCheckpoint.empty());
 
     // The runtime's next step starts a fresh log: nothing is applied twice.
-    world.script.setTickLength(1.0 / 60.0);
-    world.script.tick({});
+    world.script().setTickLength(1.0 / 60.0);
+    world.script().tick({});
     tick::applyScriptPlayerEvents(world);
     EXPECT_EQ(world.progress().autosaveCount(), 2);
 
@@ -322,16 +322,16 @@ TEST(ScriptPlayerEvents, AutosaveWetDryAndCheckpointsAtScriptObjects) {
     EXPECT_EQ(world.water().wetness().inWater, 0);
     EXPECT_EQ(world.progress().restart(), (Checkpoint{"l2_a", 7}));
     EXPECT_TRUE(world.progress().snapshotWanted());
-    EXPECT_EQ(world.enemies.deadAtCheckpoint, (std::set<int>{3}));
+    EXPECT_EQ(world.enemies().deadAtCheckpoint, (std::set<int>{3}));
 
     // The same checkpoint again asks for a snapshot only.
-    world.script.tick({});
+    world.script().tick({});
     later.state.health = 0.0f;
     world.progress().clearSnapshotRequestForTest();
     scripts.checkpoint(7);
     tick::applyScriptPlayerEvents(world);
     EXPECT_TRUE(world.progress().snapshotWanted());
-    EXPECT_EQ(world.enemies.deadAtCheckpoint, (std::set<int>{3}));
+    EXPECT_EQ(world.enemies().deadAtCheckpoint, (std::set<int>{3}));
     EXPECT_EQ(world.progress().autosaveCount(), 2);
 }
 
@@ -339,7 +339,7 @@ TEST(ScriptPlayerEvents, TheRuntimesTailoringRequestIsTakenOnceAndAppliedWhenItD
     World world{collision::CollisionMesh{}, nullptr, Spawn{}, PlayerTuning{}};
     // A reserve past every cap shows whether the levels were applied.
     world.combat().state().reserve[1] = 100000;
-    script::Experience& request = world.script.gameState().experience;
+    script::Experience& request = world.script().gameState().experience;
     request.levels = {1, 1, 1, 1, 1}; // what the World has
     request.dirty = true;
     tick::applyScriptPlayerEvents(world);
@@ -358,7 +358,7 @@ TEST(ScriptPlayerEvents, TheRuntimesTailoringRequestIsTakenOnceAndAppliedWhenItD
 TEST(ScriptExchange, OwnedItemsReplaceThePlayerScriptsNamesAndTheChapterStartReachesItsListeners) {
     ScriptedWorld w;
     World& world = w.world;
-    script::Runtime& rt = world.script;
+    script::Runtime& rt = world.script();
     rt.gameState().playerFlags = {"g_belt", "picked_up_note"};
     world.setOwnedItems({"g_gauntletleft", "wp_vuzovozivu"});
     EXPECT_EQ(rt.gameState().playerFlags, (std::set<std::string>{"g_gauntletleft", "wp_vuzovozivu"}));

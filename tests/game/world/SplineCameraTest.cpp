@@ -43,7 +43,7 @@ TEST(StartSplineCamera, RefusesUnknownUnitsIndicesAndRecordsWithoutKeys) {
 TEST(SplineCamera, FliesThePathInWorldSpaceAndCutsOnStart) {
     SplineWorld w({straight()});
     World& world = w.world;
-    ASSERT_TRUE(world.script.callables().camera(0, "room", 0, 5)); // the scripts' camera command
+    ASSERT_TRUE(world.script().callables().camera(0, "room", 0, 5)); // the scripts' camera command
     EXPECT_TRUE(world.cameras().cameraCut());
     EXPECT_EQ(world.cameras().blendOut(), 0.0f);
     EXPECT_TRUE(world.cameras().cameraCommand(2, "", 8, 0, world.cameraViews().spline));

@@ -94,8 +94,8 @@ TEST(MakeWorld, LoadsTheCinematicUnitsThenEntersTheStartUnit) {
     EXPECT_EQ(world->units().startUnit(), "a");
     EXPECT_EQ(world->units().currentUnit().name, "a");
     // Without a given spawn the player starts at the unit's start.
-    EXPECT_EQ(world->player.current.position, glm::vec3(5, 5, 0));
-    EXPECT_TRUE(world->player.resetFlag);
+    EXPECT_EQ(world->player().current.position, glm::vec3(5, 5, 0));
+    EXPECT_TRUE(world->player().resetFlag);
     const std::vector<UnitRef> loaded = world->units().loadedUnits();
     ASSERT_EQ(loaded.size(), 5u);
     EXPECT_EQ(loaded[1].unit, "b");
@@ -184,10 +184,10 @@ TEST(PortalStreaming, WithoutAStreamerANeighbourJoinsWhenItFallsDueAsWithOne) {
         world->streamUnits(1, false); // b's neighbour c is wanted
         ASSERT_EQ(world->units().transitions().size(), 1u);
         EXPECT_EQ(world->units().transitions()[0].unit, "c");
-        world->ticks += 59;
+        world->setTicks(world->ticks() + 59);
         world->applyUnitTransitions(false);
         EXPECT_EQ(world->units().loaded().size(), 2u); // not yet: a and b
-        world->ticks += 1;
+        world->setTicks(world->ticks() + 1);
         world->applyUnitTransitions(false);
         ASSERT_EQ(world->units().loaded().size(), 3u);
         EXPECT_EQ(world->units().loaded()[2].name, "c");
@@ -204,7 +204,7 @@ TEST(PortalStreaming, StreamerAndSynchronousLoadsGiveTheSameWorld) {
     streamed->units().setStreamer(std::make_shared<UnitStreamer>([&](const std::string& n) { return FakeUnits{}(n); }));
     for (const auto& world : {sync.get(), streamed.get()}) {
         world->streamUnits(1, false);
-        world->ticks += 60;
+        world->setTicks(world->ticks() + 60);
         world->applyUnitTransitions(false);
         world->streamUnits(2, false);
         world->applyUnitTransitions(true);
@@ -223,14 +223,14 @@ TEST(MakeWorld, TheSampleCoursePutsThePlayerOnItsUpperTier) {
     ObjectCaches caches;
     const auto world = makeWorld([&](const std::string& n) { return loadUnit(caches, bigfiles, n); }, "sample_course",
                                  emptyLibrary(), Spawn{});
-    EXPECT_EQ(world->player.current.position, glm::vec3(0, 0, 500));
-    EXPECT_NEAR(world->player.current.yaw, 0.0f, 1e-6f); // facing along the course (+x)
+    EXPECT_EQ(world->player().current.position, glm::vec3(0, 0, 500));
+    EXPECT_NEAR(world->player().current.yaw, 0.0f, 1e-6f); // facing along the course (+x)
     const collision::CollisionHit ground = world->units().collision().raycastDefault({0, 0, 610}, {0, 0, -1}, 220);
     ASSERT_TRUE(ground.hit);
     EXPECT_FLOAT_EQ(ground.point.z, 500.0f);
     for (int k = 0; k < 10; ++k) world->tick({});
-    EXPECT_EQ(world->player.current.state, player_state::kIdle);
-    EXPECT_EQ(world->player.current.position, glm::vec3(0, 0, 500));
+    EXPECT_EQ(world->player().current.state, player_state::kIdle);
+    EXPECT_EQ(world->player().current.position, glm::vec3(0, 0, 500));
 }
 
 // The water unit's collision is written less its origin, which the loader
@@ -254,8 +254,8 @@ TEST(MakeWorld, TheSampleWeatherUnitStandsThePlayerInItsShallowEnd) {
     EXPECT_EQ(world->units().currentUnit().bendObjects[0].uid, s::kReedUid);
     ASSERT_EQ(world->units().currentUnit().zones.size(), 1u);
     for (int k = 0; k < 120; ++k) world->tick({});
-    EXPECT_EQ(world->player.current.state, player_state::kIdle);
-    EXPECT_EQ(world->player.current.position, spawn);
+    EXPECT_EQ(world->player().current.state, player_state::kIdle);
+    EXPECT_EQ(world->player().current.position, spawn);
     ASSERT_EQ(world->water().bend().instances_.size(), 1u);
     const std::vector<glm::vec4>& bones = world->water().bend().instances_[0].bones;
     EXPECT_TRUE(std::any_of(bones.begin(), bones.end(), [](const glm::vec4& e) { return e != glm::vec4(0.0f); }));
@@ -265,11 +265,11 @@ TEST(EnterUnit, SpawnChoiceAndFailuresThatChangeNothing) {
     FakeUnits units;
     const auto world = worldAt(units, "a");
     world->enterUnit("b", 40, std::nullopt); // checkpoint 40, dropped onto the unit's triangle
-    EXPECT_EQ(world->player.current.position, glm::vec3(3, 3, 0));
+    EXPECT_EQ(world->player().current.position, glm::vec3(3, 3, 0));
     EXPECT_EQ(world->units().currentUnit().name, "b");
     EXPECT_EQ(world->units().loaded()[0].offset, glm::vec3(0.0f));
     world->enterUnit("a", 0, Spawn{{9, 8, 7}, 0.0f, true});
-    EXPECT_EQ(world->player.current.position, glm::vec3(9, 8, 7));
+    EXPECT_EQ(world->player().current.position, glm::vec3(9, 8, 7));
 
     const auto before = placed(*world);
     EXPECT_EQ(testkit::formatErrorOf([&] { world->enterUnit("nowhere", 0, std::nullopt); }),
@@ -277,7 +277,7 @@ TEST(EnterUnit, SpawnChoiceAndFailuresThatChangeNothing) {
     EXPECT_THROW(world->enterUnit("bad", 0, std::nullopt), std::runtime_error);
     EXPECT_THROW(world->startChapter(9, 0, false), std::out_of_range);
     EXPECT_EQ(placed(*world), before);
-    EXPECT_EQ(world->player.current.position, glm::vec3(9, 8, 7));
+    EXPECT_EQ(world->player().current.position, glm::vec3(9, 8, 7));
 }
 
 TEST(UnitTransitions, LoaderFailuresBecomeMessages) {
@@ -293,9 +293,9 @@ TEST(UnitTransitions, LoaderFailuresBecomeMessages) {
 TEST(StartChapter, EntersTheChapterStartWithTheChapterResets) {
     FakeUnits units;
     const auto world = worldAt(units, "a");
-    const std::set<std::string>& owned = world->script.gameState().playerFlags;
-    world->script.gameState().playerFlags = {"old"};
-    const std::vector<script::Message>& posted = world->script.messages();
+    const std::set<std::string>& owned = world->script().gameState().playerFlags;
+    world->script().gameState().playerFlags = {"old"};
+    const std::vector<script::Message>& posted = world->script().messages();
     Progress& progress = world->progress();
     for (int slot = 1; slot <= 3; ++slot) // three upgrades
         progress.findsForTest().collected.insert(levelRewards(slot).rewardId);
@@ -350,7 +350,7 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     // new bike settled once; then the pose, snapped (no history to
     // interpolate from). The water volume of b takes its modifier's level
     // over b's origin.
-    EXPECT_EQ(world->pose().playerBones().size(), world->anims->skeleton.bones.size());
+    EXPECT_EQ(world->pose().playerBones().size(), world->anims()->skeleton.bones.size());
     EXPECT_EQ(world->pose().previousPlayerBones(), world->pose().playerBones());
     const auto water = std::find_if(world->units().collision().markups.begin(),
                                     world->units().collision().markups.end(),
@@ -359,7 +359,7 @@ TEST(WorldSeams, EnteringAndRebuildingCallThePartsNotBuiltHere) {
     EXPECT_EQ(water->points[1].z, 50.0f + world->units().unitOffset("b").z);
     // The camera was placed at a's spawn already: the focus trails the
     // player's raised position by at most the lag allowances of a tick of 0 s.
-    const glm::vec3 raised = world->player.current.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);
+    const glm::vec3 raised = world->player().current.position + glm::vec3(0.0f, 0.0f, 142.23f + 320.3f);
     EXPECT_EQ(world->cameras().camera().target, world->cameras().orbitCamera().focus);
     EXPECT_LE(glm::length(world->cameras().camera().target - raised),
               glm::length(glm::vec3(3.16f, 126.42f, 252.84f)) + 1e-3f);
@@ -378,17 +378,17 @@ TEST(WorldEnemies, RestoringEnemiesLoadsThemAndSyncsOnlyWithUnitsLoaded) {
                                   {"deadAtCheckpoint", {1}}};
     // A unit table that no loaded unit names goes at a sync, and only then.
     World bare{collision::CollisionMesh{}, &emptyLibrary(), Spawn{}, PlayerTuning{}};
-    bare.enemies.coverSets["gone"] = {};
+    bare.enemies().coverSets["gone"] = {};
     bare.restoreEnemies(saved);
-    EXPECT_EQ(bare.enemies.deadAtCheckpoint, (std::set<int>{1}));
-    EXPECT_EQ(bare.enemies.firedGenerators, (std::set<int>{4}));
-    EXPECT_TRUE(bare.enemies.coverSets.contains("gone"));
+    EXPECT_EQ(bare.enemies().deadAtCheckpoint, (std::set<int>{1}));
+    EXPECT_EQ(bare.enemies().firedGenerators, (std::set<int>{4}));
+    EXPECT_TRUE(bare.enemies().coverSets.contains("gone"));
 
     FakeUnits units;
     const auto world = worldAt(units, "a");
-    world->enemies.coverSets["gone"] = {};
+    world->enemies().coverSets["gone"] = {};
     world->restoreEnemies(saved);
-    EXPECT_FALSE(world->enemies.coverSets.contains("gone"));
+    EXPECT_FALSE(world->enemies().coverSets.contains("gone"));
 
     // A malformed state is refused and leaves the set as it was.
     try {
@@ -397,7 +397,7 @@ TEST(WorldEnemies, RestoringEnemiesLoadsThemAndSyncsOnlyWithUnitsLoaded) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "enemy state: enemy mode 23");
     }
-    EXPECT_EQ(world->enemies.deadAtCheckpoint, (std::set<int>{1}));
+    EXPECT_EQ(world->enemies().deadAtCheckpoint, (std::set<int>{1}));
 }
 
 TEST(WorldEnemies, HitsThroughTheTargetListHurtAndKillTheEnemies) {
@@ -405,8 +405,8 @@ TEST(WorldEnemies, HitsThroughTheTargetListHurtAndKillTheEnemies) {
     const auto type = testkit::plainEnemyType();
     type->deathReactions = {ai::DeathReaction{"death_shot", 5, 0, 0, 0, true}};
     type->clips["death_shot"] = {};
-    testkit::addEnemy(world.enemies, type, 31, {0, 0, 0}, 100.0f);
-    testkit::addEnemy(world.enemies, type, 32, {500, 0, 0}, 100.0f);
+    testkit::addEnemy(world.enemies(), type, 31, {0, 0, 0}, 100.0f);
+    testkit::addEnemy(world.enemies(), type, 32, {500, 0, 0}, 100.0f);
     ASSERT_EQ(world.combat().damageables().size(), 2u);
     // Shots from behind the first enemy (travelling along +x, its facing).
     DamageEvent shot;
@@ -431,8 +431,8 @@ TEST(WorldEnemies, HitsThroughTheTargetListHurtAndKillTheEnemies) {
 TEST(WorldEnemies, EnemyUidAndEnemyTargetFindTheEnemiesByIdentityAndUid) {
     World world{collision::CollisionMesh{}, &emptyLibrary(), Spawn{}, PlayerTuning{}};
     const auto type = testkit::plainEnemyType();
-    ai::Enemy& a = testkit::addEnemy(world.enemies, type, 5, {0, 0, 0}, 10.0f);
-    ai::Enemy& b = testkit::addEnemy(world.enemies, type, 5, {1, 0, 0}, 10.0f);
+    ai::Enemy& a = testkit::addEnemy(world.enemies(), type, 5, {0, 0, 0}, 10.0f);
+    ai::Enemy& b = testkit::addEnemy(world.enemies(), type, 5, {1, 0, 0}, 10.0f);
     EXPECT_EQ(world.enemyUid(&a), 5);
     EXPECT_EQ(world.enemyUid(nullptr), 0);
     const ai::Enemy stranger(type, 9);

@@ -38,8 +38,8 @@ struct SampleGame {
         const vrx::BigfileSet* set = &data.archives;
         world = game::makeWorld([set](const std::string& name) { return game::loadUnit(*set, name); },
                                 unit, data.anims, game::Spawn{});
-        world->enemies.bigfiles = set;
-        world->script.loadPlayerScript(set);
+        world->enemies().bigfiles = set;
+        world->script().loadPlayerScript(set);
     }
     SampleGame(const SampleGame&) = delete;
     SampleGame& operator=(const SampleGame&) = delete;
@@ -69,7 +69,7 @@ struct SampleGame {
 /// The world state digest; without the script objects while the script
 /// runtime carries no state of its own (a load then makes them afresh).
 inline std::uint64_t savedStateDigest(const game::World& w) {
-    const bool scriptSaved = !w.script.save().empty();
+    const bool scriptSaved = !w.script().save().empty();
     std::uint64_t d = app::kStateSeed;
     for (const app::StatePart& p : app::stateParts(w))
         if (scriptSaved || !p.name.starts_with("object ")) d = (d ^ p.hash) * app::kStatePrime;

@@ -55,7 +55,9 @@ void giveAmmo(game::World& world, const nlohmann::json& value, const std::string
         state["guns"][key]["clip"] = {n, n};
     }
     if (value.contains("reserve")) state["guns"][key]["reserve"] = value["reserve"].get<int>();
-    world.combat().restore(state, world.combatRestoreView(), world.outbox().warnings());
+    std::vector<std::string> notes;
+    world.combat().restore(state, world.combatRestoreView(), notes);
+    world.outbox().addWarnings(std::move(notes));
 }
 
 void teleport(game::World& world, const nlohmann::json& value, const std::string& context) {
@@ -70,7 +72,7 @@ void teleport(game::World& world, const nlohmann::json& value, const std::string
 
 void turnCamera(game::World& world, const nlohmann::json& value, const std::string& context) {
     const std::vector<float> v = readNumbers(value, context, 2);
-    const game::PlayerState state = world.player.current;
+    const game::PlayerState state = world.player().current;
     keepingHealth(world, [&] { world.setPlayerState(state, v[0] * kDegToRad, v[1] * kDegToRad); });
 }
 
@@ -107,10 +109,12 @@ void SelfTest::applyFixture(game::World& world, const nlohmann::json& fixture, c
         if (!value.is_number()) scenarioError(context, "wants the meter 0..1");
         nlohmann::json state = world.combat().save(world.combatSaveView());
         state["adrenaline"] = std::clamp(value.get<double>(), 0.0, 1.0);
-        world.combat().restore(state, world.combatRestoreView(), world.outbox().warnings());
+        std::vector<std::string> notes;
+        world.combat().restore(state, world.combatRestoreView(), notes);
+        world.outbox().addWarnings(std::move(notes));
     } else if (key == "give") {
         if (!value.is_string()) scenarioError(context, "wants an object name");
-        world.script.gameState().playerFlags.insert(value.get<std::string>());
+        world.script().gameState().playerFlags.insert(value.get<std::string>());
     } else if (key == "target") {
         const nlohmann::json& at = value.is_array() ? value : value.contains("pos") ? value["pos"] : nlohmann::json();
         const std::vector<float> v = readNumbers(at, context, 3);

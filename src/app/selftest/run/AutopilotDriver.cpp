@@ -40,7 +40,7 @@ std::string markupWord(int kind) {
 class Driver {
 public:
     Driver(Autopilot& pilot, const game::World& world, uint64_t tick, game::Actions& out, uint64_t elapsed)
-        : ap_(pilot), w_(world), t_(tick), a_(out), e_(elapsed), p_(world.player.current.position),
+        : ap_(pilot), w_(world), t_(tick), a_(out), e_(elapsed), p_(world.player().current.position),
           step_(pilot.steps[pilot.current]) {}
 
     void run() {
@@ -64,7 +64,7 @@ private:
     uint64_t ticks(std::size_t i) const { return uint64_t(secondsToTicks(arg(i))); }
     std::size_t count() const { return step_.args.size(); }
     const char* state() const {
-        name_ = std::string(game::playerStateName(w_.player.current.state));
+        name_ = std::string(game::playerStateName(w_.player().current.state));
         return name_.c_str();
     }
 
@@ -131,7 +131,7 @@ private:
             } else if (count() > 2 && arg(1) != "walk") {
                 target = {number(1), number(2)};
             } else {
-                const script::Object* object = w_.script.findObject(uid);
+                const script::Object* object = w_.script().findObject(uid);
                 if (!object) {
                     if (e_ > 120) ap_.finishStep(t_, "no such object");
                     return;
@@ -141,7 +141,7 @@ private:
                 if (!marker) marker = nearestMarker(uid, {0});
                 target = marker ? *marker : glm::vec2(object->position);
             }
-            if (const script::Object* object = w_.script.findObject(uid); object && !ap_.engageLogged) {
+            if (const script::Object* object = w_.script().findObject(uid); object && !ap_.engageLogged) {
                 ap_.engageLogged = true;
                 std::fprintf(stderr,
                              "qz-game: autopilot tick %llu engage %d (%s) at %.1f %.1f %.1f (target %.1f %.1f), "
@@ -162,7 +162,7 @@ private:
             stop();
             std::fprintf(stderr, "qz-game: autopilot tick %llu engages %d at %.1f %.1f %.1f yaw %.1f\n",
                          static_cast<unsigned long long>(t_), uid, p_.x, p_.y, p_.z,
-                         w_.player.current.yaw * kRadToDeg);
+                         w_.player().current.yaw * kRadToDeg);
             return advance();
         }
         if (engage && dist <= 30.0f) return fail("reached the point without engaging");
@@ -172,7 +172,7 @@ private:
 
     void face() {
         const float h = number(0) * kDegToRad;
-        const double diff = std::remainder(double(w_.player.current.yaw - h), 2.0 * kPiDouble);
+        const double diff = std::remainder(double(w_.player().current.yaw - h), 2.0 * kPiDouble);
         if (std::fabs(diff) < 0.13962634) {
             stop();
             return advance();
@@ -296,7 +296,7 @@ private:
         if (e_ > kTimeLimit) return fail("timed out");
         if (e_ % 2 == 1) return;
         const double angle =
-            std::remainder(std::atan2(double(o.y), double(o.x)) - double(w_.player.current.yaw), 2.0 * kPiDouble);
+            std::remainder(std::atan2(double(o.y), double(o.x)) - double(w_.player().current.yaw), 2.0 * kPiDouble);
         float value = throttle;
         float limit = 1.0f;
         if (bike->speed > 1.25f * top) {

@@ -21,7 +21,7 @@ namespace {
 using Parts = std::vector<std::string_view>;
 
 const game::ai::Enemy* findEnemy(const game::World& w, int32_t uid) {
-    for (const std::unique_ptr<game::ai::Enemy>& e : w.enemies.enemies)
+    for (const std::unique_ptr<game::ai::Enemy>& e : w.enemies().enemies)
         if (e->uid == uid) return e.get();
     return nullptr;
 }
@@ -39,15 +39,15 @@ bool stowed(const game::World& w, int32_t uid) {
 } // namespace
 
 ProbeValue enemies(const game::World& w, const Parts& parts) {
-    const glm::vec3 at = w.player.current.position;
+    const glm::vec3 at = w.player().current.position;
     if (parts[0] == "enemies") {
         if (parts.size() != 2) return {};
         const std::string_view leaf = parts[1];
-        if (leaf == "count") return number(w.enemies.enemies.size());
+        if (leaf == "count") return number(w.enemies().enemies.size());
         int alive = 0;
         const game::ai::Enemy* nearest = nullptr;
         float best = 0.0f;
-        for (const std::unique_ptr<game::ai::Enemy>& e : w.enemies.enemies) {
+        for (const std::unique_ptr<game::ai::Enemy>& e : w.enemies().enemies) {
             if (e->state.health <= 0.0f) continue;
             ++alive;
             const float d = glm::distance(at, e->state.pos);
@@ -79,7 +79,7 @@ ProbeValue enemies(const game::World& w, const Parts& parts) {
 
 ProbeValue objects(const game::World& w, const Parts& parts) {
     const int32_t uid = *parseIndex(parts[1]);
-    const script::Object* o = w.script.findObject(uid);
+    const script::Object* o = w.script().findObject(uid);
     const std::string_view leaf = parts[2];
     if (parts.size() == 3 && leaf == "exists") return o != nullptr;
     if (!o) return {};
@@ -141,7 +141,7 @@ ProbeValue pose(const game::World& w, const Parts& parts) {
     if (parts.size() != 4) return {};
     const long bone = std::strtol(std::string(parts[2]).c_str(), nullptr, 10);
     if (bone < 0 || std::size_t(bone) >= w.pose().playerBones().size()) return {};
-    const game::PlayerState& p = w.player.current;
+    const game::PlayerState& p = w.player().current;
     const glm::mat4 world = transform::worldMatrix(p.position, p.yaw, p.bodyPitch, p.bodyRoll);
     const glm::vec4 at = world * w.pose().playerBones()[std::size_t(bone)][3];
     return axisValue(parts[3], glm::vec3(at));

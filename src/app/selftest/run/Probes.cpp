@@ -44,7 +44,7 @@ ProbeValue weaponValue(int weapon) {
 }
 
 ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view leaf, const Parts& parts) {
-    const game::PlayerState& p = w.player.current;
+    const game::PlayerState& p = w.player().current;
     if (leaf == "state") return std::string(game::playerStateName(p.state));
     if (leaf == "clip") return p.clip;
     if (leaf == "clip_time") return p.clipTime;
@@ -75,7 +75,7 @@ ProbeValue player(const game::World& w, const StepMeasures& m, std::string_view 
     // The start z of the current fall is the movement record's fall height.
     if (leaf == "fall_height") return number(p.fallStartZ);
     if (leaf == "sprint_used") return number(p.sprintTime);
-    if (leaf == "sprint_left") return number(w.player.tuning.sprintMaxTime - p.sprintTime);
+    if (leaf == "sprint_left") return number(w.player().tuning.sprintMaxTime - p.sprintTime);
     if (leaf == "adrenaline") return number(w.combat().state().adrenaline);
     // The movement record's saving-grab value: what is left of a too-hard grab.
     if (leaf == "saving_grab") return number(p.badAttachTime);
@@ -126,13 +126,13 @@ ProbeValue combat(const game::World& w, std::string_view leaf) {
 }
 
 ProbeValue grapple(const game::World& w, std::string_view leaf) {
-    const game::PlayerState& p = w.player.current;
+    const game::PlayerState& p = w.player().current;
     const bool attached = grappleAttached(p.state);
     if (leaf == "attached") return attached;
     if (leaf == "state") return attached ? std::string(game::playerStateName(p.state)) : std::string("none");
     if (leaf == "target") return number(attached ? p.grappleTarget : 0);
     if (leaf == "rope") return attached ? number(p.ropeLength) : ProbeValue();
-    if (leaf == "rope_max") return attached ? number(w.player.ropeLimitOrDefault()) : ProbeValue();
+    if (leaf == "rope_max") return attached ? number(w.player().ropeLimitOrDefault()) : ProbeValue();
     if (leaf == "bends") return number(attached ? p.ropeBendCount : 0);
     if (leaf == "kind") {
         static constexpr const char* kKinds[] = {"ceiling", "wall", "post", "mounted"};
@@ -160,8 +160,8 @@ bool feetInWater(const game::Player& player) {
 }
 
 ProbeValue water(const game::World& w, std::string_view leaf) {
-    const game::PlayerState& p = w.player.current;
-    if (leaf == "in") return swimming(p.state) || p.waterIndex >= 0 || feetInWater(w.player);
+    const game::PlayerState& p = w.player().current;
+    if (leaf == "in") return swimming(p.state) || p.waterIndex >= 0 || feetInWater(w.player());
     if (leaf == "under") return w.water().submerged();
     if (leaf == "air") return number(std::max(w.water().air(), 0.0f));
     // The wettest of the body's seven regions, 0 (dry) to 1 (soaked).
@@ -182,14 +182,14 @@ ProbeValue world(const game::World& w, std::string_view leaf) {
     if (leaf == "chapter") return number(w.progress().chapter());
     if (leaf == "checkpoint") return number(w.progress().restart() ? w.progress().restart()->intro : 0);
     if (leaf == "checkpoint_unit") return w.progress().restart() ? w.progress().restart()->unit : std::string();
-    if (leaf == "ticks") return number(w.ticks);
+    if (leaf == "ticks") return number(w.ticks());
     if (leaf == "treasures") return number(w.progress().found()[1]);
     if (leaf == "relics") return number(w.progress().found()[0]);
     if (leaf == "health_packs") return number(w.progress().healthPacks());
     if (leaf == "streaming") return !w.units().transitions().empty();
     if (leaf == "autosaves") return number(w.progress().autosaveCount());
     if (leaf == "flashlight") return w.flashlight().on();
-    if (leaf == "screen_fade") return number(game::screenFade(w.combat(), w.script));
+    if (leaf == "screen_fade") return number(game::screenFade(w.combat(), w.script()));
     return {};
 }
 
@@ -211,7 +211,7 @@ ProbeValue bike(const game::World& w, const Parts& parts) {
     if (leaf == "pitch") return degrees(b.pitch);
     if (leaf == "roll") return degrees(b.roll);
     if (leaf == "airborne") return b.airborne;
-    if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.player.current.position);
+    if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.player().current.position);
     const std::optional<physics::VehicleState> vehicle = w.bodies().scene().vehicleMatrix(b.uid);
     if (leaf == "wheels") return vehicle ? number(std::popcount(vehicle->wheelContacts)) : ProbeValue();
     if (leaf == "rpm") return number(b.rpm);

@@ -86,8 +86,8 @@ SelfTest::SelfTest(Scenario s) : scenario(std::move(s)), results(scenario.steps.
 SelfTest::~SelfTest() = default;
 
 void SelfTest::attach(game::World& world) {
-    auto previous = world.script.callListener();
-    world.script.setCallListener([this, previous = std::move(previous)](int caller, int callee, short number) {
+    auto previous = world.script().callListener();
+    world.script().setCallListener([this, previous = std::move(previous)](int caller, int callee, short number) {
         if (previous) previous(caller, callee, number);
         appendDistinct(measures.calls, std::to_string(callee) + ":" + std::to_string(number));
     });
@@ -96,7 +96,7 @@ void SelfTest::attach(game::World& world) {
 void SelfTest::startStep(game::World& world) {
     const ScenarioStep& step = scenario.steps.at(stepIndex);
     for (const nlohmann::json& fixture : step.fixtures) applyFixture(world, fixture, step.id);
-    const game::PlayerState& p = world.player.current;
+    const game::PlayerState& p = world.player().current;
     const float health = world.combat().health().health;
     measures = StepMeasures{};
     measures.start = measures.end = p.position;
@@ -117,7 +117,7 @@ void SelfTest::startStep(game::World& world) {
     stepTick = 0;
     running = true;
     std::fprintf(stderr, "qz-game: self-test step '%s' starts at tick %llu: %s at %.1f %.1f %.1f\n", step.id.c_str(),
-                 static_cast<unsigned long long>(world.ticks), std::string(state).c_str(), p.position.x,
+                 static_cast<unsigned long long>(world.ticks()), std::string(state).c_str(), p.position.x,
                  p.position.y, p.position.z);
 }
 
@@ -149,7 +149,7 @@ void SelfTest::tick(const game::World& world) {
     sampleEvents(world);
     foldExpectations(world);
     if (trace) {
-        const game::PlayerState& p = world.player.current;
+        const game::PlayerState& p = world.player().current;
         std::fprintf(stderr, "qz-game: self-test %s t %llu %s %s pos %.1f %.1f %.1f yaw %.1f speed %.0f vz %.0f hp %.0f\n",
                      scenario.steps[stepIndex].id.c_str(), static_cast<unsigned long long>(stepTick),
                      std::string(game::playerStateName(p.state)).c_str(), p.clip.c_str(), p.position.x, p.position.y,
@@ -159,7 +159,7 @@ void SelfTest::tick(const game::World& world) {
 }
 
 void SelfTest::sampleMovement(const game::World& world) {
-    const game::PlayerState& p = world.player.current;
+    const game::PlayerState& p = world.player().current;
     const std::string_view state = game::playerStateName(p.state);
     const glm::vec3 step = p.position - measures.end;
     const float d = glm::length(step);
@@ -188,7 +188,7 @@ void SelfTest::sampleMovement(const game::World& world) {
 
 void SelfTest::sampleEvents(const game::World& world) {
     // The script runtime's event log holds this tick's script messages.
-    for (const script::Runtime::EventRecord& e : world.script.eventLog()) {
+    for (const script::Runtime::EventRecord& e : world.script().eventLog()) {
         if (e.kind >= kMessageKinds.size()) continue;
         appendDistinct(measures.events, std::string(kMessageKinds[e.kind]) + ":" + std::to_string(int32_t(e.a)) +
                                             ">" + std::to_string(int32_t(e.b)));
@@ -196,7 +196,7 @@ void SelfTest::sampleEvents(const game::World& world) {
     for (const game::UnitData::Reward& r : world.progress().pickups())
         appendDistinct(measures.pickups, pickupWord(r.kind) + ":" + std::to_string(r.uid));
     for (const game::HazardHit& hit : world.hazards().hits()) {
-        const script::Object* source = world.script.findObject(hit.uid);
+        const script::Object* source = world.script().findObject(hit.uid);
         const std::string name = source ? source->name : std::to_string(hit.uid);
         measures.hazards.push_back(name + ":" + std::to_string(static_cast<long long>(hit.amount)));
     }

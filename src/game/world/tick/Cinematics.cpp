@@ -67,7 +67,7 @@ CinematicEnd cinematicEnd(const std::vector<char>& stream) {
 }
 
 void World::runCinematicObjects() {
-    const std::vector<script::Runtime::EventRecord> log = script.eventLog();
+    const std::vector<script::Runtime::EventRecord> log = script_.eventLog();
     std::set<int> seen;
     for (const script::Runtime::EventRecord& record : log) {
         if (record.kind != kObjectEventRecord) continue;
@@ -83,16 +83,16 @@ void World::runCinematicObjects() {
         const bool changes = next >= 0;
 
         const script::vm::Value before = script::vm::Value::makeNumber(0);
-        script.startHandler(uid, kCinematicHandler, std::span(&before, 1));
+        script_.startHandler(uid, kCinematicHandler, std::span(&before, 1));
         if (!entry.cinematic.empty()) {
             if (cinematicHook) cinematicHook(entry.cinematic, changes);
             if (!changes) applyCinematicEnd(entry.cinematic);
         }
         const script::vm::Value after = script::vm::Value::makeNumber(1);
-        script.startHandler(uid, kCinematicHandler, std::span(&after, 1));
-        for (const int bike : std::exchange(script.gameState().bikeRequests, {}))
+        script_.startHandler(uid, kCinematicHandler, std::span(&after, 1));
+        for (const int bike : std::exchange(script_.gameState().bikeRequests, {}))
             bikes_.mountBike(bike, bikeView(), bikeRider(), bikeHost_, outbox_.warnings());
-        if (script::Object* object = script.findObject(uid)) script.fireObjectEvent(kLevelEndEvent, *object, true);
+        if (script::Object* object = script_.findObject(uid)) script_.fireObjectEvent(kLevelEndEvent, *object, true);
         if (changes) {
             if (chapterHook) chapterHook(next);
             try {
@@ -106,7 +106,7 @@ void World::runCinematicObjects() {
 }
 
 void World::applyCinematicEnd(const std::string& name) {
-    const vrx::BigfileSet* archive = script.archive();
+    const vrx::BigfileSet* archive = script_.archive();
     if (!archive) return;
     const std::optional<std::vector<std::uint8_t>> bytes = archive->read("pc-w\\cinstream\\" + name + ".mul");
     if (!bytes) return;
@@ -166,12 +166,12 @@ void World::applyCinematicEnd(const CinematicEnd& end) {
                 if (i != units_.current()) streamUnits(i, false);
                 break;
             }
-        PlayerState state = player.current;
+        PlayerState state = player_.current;
         state.position = position;
         state.yaw = yaw;
         state.velocity = glm::vec3(0.0f);
         setPlayerState(state, yaw, cameras_.camera().pitch);
-        script.forgetPlayerPosition();
+        script_.forgetPlayerPosition();
     }
 }
 

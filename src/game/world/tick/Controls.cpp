@@ -20,11 +20,11 @@ constexpr float kPullHandlerTime = 1.0f;
 
 bool headShotRunning(const World& w) { return w.combat().state().headShot.time >= 0.0f; }
 
-void recenter(World& w) { w.cameras().aim(w.player.current.yaw, kRestPitch); }
+void recenter(World& w) { w.cameras().aim(w.player().current.yaw, kRestPitch); }
 
 /// Starts the grapple throw at the offered target.
 void throwGrapple(World& w, const GrapplePoint& target) {
-    PlayerState& p = w.player.current;
+    PlayerState& p = w.player().current;
     p.grappleTarget = target.uid;
     p.grappleAnchor = target.position;
     p.grappleKind = target.kind;
@@ -46,7 +46,7 @@ void throwGrapple(World& w, const GrapplePoint& target) {
                : above < -kRopeRaise ? "grapple_pull_down_light_begin"
                                      : "grapple_pull_mid_light_begin";
     }
-    w.player.playClip(clip, false, false, 1.0f);
+    w.player().playClip(clip, false, false, 1.0f);
     w.controls().recordAttached(p.grappleTarget == target.uid);
 }
 
@@ -61,7 +61,7 @@ void filterInput(World& w, TickFrame& f) {
         a.right = a.forward = 0.0f;
         a.jump = a.drop = a.interact = a.grapple = false;
     }
-    if (w.player.current.state == player_state::kUse) {
+    if (w.player().current.state == player_state::kUse) {
         a.right = a.forward = 0.0f;
         a.jump = a.drop = a.interact = a.draw = a.grapple = false;
         if (!headShotRunning(w)) a.fire = a.aim = false;
@@ -85,8 +85,8 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     if (grapplePressed && !w.cameras().zoom()) {
         w.combat().state().headShotRequest = w.canHeadShot();
         if (!w.combat().state().headShotRequest) {
-            if (w.player.current.grappleTarget != 0) {
-                controls.recordGrappleEvent({2, w.player.current.grappleTarget, false, false});
+            if (w.player().current.grappleTarget != 0) {
+                controls.recordGrappleEvent({2, w.player().current.grappleTarget, false, false});
                 f.grappleAction = true;
             } else if ((f.offered = w.offeredGrappleTarget())) {
                 controls.recordGrappleEvent({1, f.offered->uid, false, false});
@@ -105,13 +105,13 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     // Recenter and the zoom.
     Cameras& cameras = w.cameras();
     if (recenterDown && !recentered && !f.grappleAction && !cameras.zoom() && !cameras.splineCamera()) recenter(w);
-    const int s = w.player.current.state;
+    const int s = w.player().current.state;
     const bool zoomAllowed = w.combat().health().health > 0.0f && !cameras.splineCamera() && !f.isRiding &&
                              s >= player_state::kIdle && s <= player_state::kTurn;
     if (zoomAllowed) {
         if (cameraDown) {
             if (!cameras.zoom())
-                cameras.startZoom(w.player.current.yaw);
+                cameras.startZoom(w.player().current.yaw);
             else
                 cameras.stopZoom(kRestPitch);
         }
@@ -133,7 +133,7 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
     const float sy = std::sin(cameras.camera().yaw), cy = std::cos(cameras.camera().yaw);
     glm::vec2 move = a.forward * glm::vec2(cy, sy) + a.right * glm::vec2(sy, -cy);
     if (glm::length(move) > 1.0f) move = glm::normalize(move);
-    if (w.interaction().pushDirection() != glm::vec3(0.0f) || headShotRunning(w) || !w.script.gameState().control)
+    if (w.interaction().pushDirection() != glm::vec3(0.0f) || headShotRunning(w) || !w.script().gameState().control)
         move = glm::vec2(0.0f);
     f.moveDirection = move;
     if (w.combat().state().aimHeld()) {
@@ -143,24 +143,24 @@ void applyGrappleAndCamera(World& w, const Actions& actions, TickFrame& f) {
 
     // The grapple action.
     if (!f.grappleAction) return;
-    if (w.player.current.grappleTarget != 0)
-        w.player.releaseGrapple(false);
+    if (w.player().current.grappleTarget != 0)
+        w.player().releaseGrapple(false);
     else if (f.offered)
         throwGrapple(w, *f.offered);
 }
 
 void grapplePull(World& w, TickFrame& f) {
-    const int uid = w.player.current.grappleTarget;
+    const int uid = w.player().current.grappleTarget;
     if (w.uber().uberGrappleOff(uid)) {
-        w.player.releaseGrapple(false);
+        w.player().releaseGrapple(false);
         return;
     }
-    if (!f.local.interact || !w.script.findObject(uid)) return;
+    if (!f.local.interact || !w.script().findObject(uid)) return;
     if (const glm::vec3* root = w.uber().uberRootOffset(uid)) {
-        const script::Object& object = *w.script.findObject(uid);
-        const glm::vec2 d = glm::vec2(w.player.current.position) - (glm::vec2(object.position) + glm::vec2(*root));
+        const script::Object& object = *w.script().findObject(uid);
+        const glm::vec2 d = glm::vec2(w.player().current.position) - (glm::vec2(object.position) + glm::vec2(*root));
         const auto [mass, resistance] = w.uber().uberRootResistance(uid);
-        const auto [speed, force] = grapplePullRate(std::max(1.0f, mass), w.script.playerFloat(), resistance);
+        const auto [speed, force] = grapplePullRate(std::max(1.0f, mass), w.script().playerFloat(), resistance);
         const float length = glm::length(d);
         if (length > 1.0f && speed > 0.0f) {
             const float k = std::min(length, kPullRate * f.dt) / length / f.dt / 30.0f;
@@ -170,8 +170,8 @@ void grapplePull(World& w, TickFrame& f) {
     }
     if (w.grapplePullOnObject(true)) return;
     if (w.controls().addGrapplePull(f.dt) >= kPullHandlerTime) {
-        if (w.script.startGrappleHandler(uid)) w.controls().recordGrappleHandler(uid);
-        w.player.releaseGrapple(false);
+        if (w.script().startGrappleHandler(uid)) w.controls().recordGrappleHandler(uid);
+        w.player().releaseGrapple(false);
     }
 }
 

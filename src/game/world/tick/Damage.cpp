@@ -41,7 +41,7 @@ void cancelHeadShot(World& w) {
     if (c.headShot.time < 0.0f) return;
     if (c.slowMo > 0.0f) {
         c.slowMo = 0.0f;
-        startTimeRamp(c, w.anims, 1.0f);
+        startTimeRamp(c, w.anims(), 1.0f);
     }
     c.headShot.time = -1.0f;
     c.headShot.clip.clear();
@@ -64,7 +64,7 @@ bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
     if (dead || !h.applyDamage(kind, amount)) return false;
     cancelHeadShot(*this);
 
-    PlayerState& p = player.current;
+    PlayerState& p = player_.current;
     if (h.health > 0.0f && severity > 0 && reactionAllowed(p)) {
         const float a = std::atan2(fromY - p.position.y, fromX - p.position.x) - p.yaw + kPi;
         float t = std::fmod(a, 2.0f * kPi);
@@ -73,7 +73,7 @@ bool World::damagePlayer(int kind, float amount, float fromX, float fromY) {
         p.state = player_state::kHit;
         p.velocity = glm::vec3(0.0f);
         p.clip.clear();
-        player.playClip(reactionClip(severity, v, p.waterIndex >= 0), false, v > 0.0f, 1.0f);
+        player_.playClip(reactionClip(severity, v, p.waterIndex >= 0), false, v > 0.0f, 1.0f);
     }
     return true;
 }
@@ -104,7 +104,7 @@ void World::applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) {
         target->applyDamage(event);
     }
 
-    const glm::vec3 p = player.current.position + glm::vec3(0, 0, combat_.targetTuning().eyeHeight);
+    const glm::vec3 p = player_.current.position + glm::vec3(0, 0, combat_.targetTuning().eyeHeight);
     const glm::vec3 d = p - at;
     const float dist = glm::length(d);
     if (dist < radius) {
@@ -119,7 +119,7 @@ void World::applyBlast(const BlastDefinition& blast, int cause, glm::vec3 at) {
     }
 
     std::vector<int> hitUbers;
-    for (const script::Object& object : script.objects())
+    for (const script::Object& object : script_.objects())
         if (glm::distance(object.position + object.offset, at) < radius && uber_.states().contains(object.uid))
             hitUbers.push_back(object.uid);
     for (const int uid : hitUbers) uber_.damageUberObject(uid, 4, maxDamage, uberContext());

@@ -32,7 +32,7 @@ constexpr int kMaxAncestors = 7;
 
 glm::vec3 flat(glm::vec3 v) { return {v.x, v.y, 0.0f}; }
 
-bool hasClip(const World& w, const char* clip) { return w.anims && w.anims->findClip(clip); }
+bool hasClip(const World& w, const char* clip) { return w.anims() && w.anims()->findClip(clip); }
 
 /// The joint definition of engaged joint `key`; null past the list.
 const formats::UberJoint* linkOf(const formats::UberObject& block, int key) {
@@ -81,7 +81,7 @@ std::pair<float, float> lever(glm::vec3 point, glm::vec3 pivot, glm::vec3 axis, 
 void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec3 r) {
     ObjectInteraction& hold = w.interaction();
     const Interaction& in = hold.held();
-    const PlayerState& p = w.player.current;
+    const PlayerState& p = w.player().current;
     if (j.hinge && in.spotDirection != glm::vec3(0.0f)) {
         if (!in.angleRecorded) hold.recordStartAngle(j.amount);
         r = glm::vec3(glm::rotate(glm::mat4(1.0f), j.amount - in.startAngle, j.axis) * glm::vec4(r, 0.0f));
@@ -108,7 +108,7 @@ void driveJoint(World& w, const Actions& a, UberJointState& j, int key, glm::vec
         q = std::fabs(along);
         sign = along > 0.0f ? 1.0f : -1.0f;
     }
-    const float strength = w.script.playerFloat();
+    const float strength = w.script().playerFloat();
     if (j.hinge) {
         if (q <= kAcross) return;
         // A joint's limit is its motor: a motor at speed 0 holds it with its force.
@@ -141,7 +141,7 @@ void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
     UberJoint3State& s = w.uber().editStates().at(in.uid).joints3.at(section);
     const glm::vec3 p = glm::normalize(flat(r));
     hold.setPushDirection(p);
-    if (!in.anchored) hold.anchor(w.player.current.position - s.offset);
+    if (!in.anchored) hold.anchor(w.player().current.position - s.offset);
     float u = 0.0f, v = 0.0f;
     const float length = std::hypot(a.right, a.forward);
     if (length > kStickDeadZone) {
@@ -163,7 +163,7 @@ void pushSection(World& w, const Actions& a, int section, glm::vec3 r) {
     float resistance = 0.0f;
     if (s.motorOn[0] && s.motorSpeed.x == 0.0f) resistance = std::max(s.motorForce.x, 0.0f);
     if (s.motorOn[1] && s.motorSpeed.y == 0.0f && s.motorForce.y > resistance) resistance = s.motorForce.y;
-    const float strength = w.script.playerFloat();
+    const float strength = w.script().playerFloat();
     const float h = std::max(1.0f, s.mass);
     const float most = std::min(kMaxForce, kForcePerMass * h) * strength;
     if (resistance >= most) return;
@@ -186,13 +186,13 @@ void release(World& w) {
     const Interaction in = w.interaction().held();
     w.uber().triggerUberSection(in.uid, in.part, 21, in.spotKind);
     const script::vm::Value args[2] = {script::vm::Value::makeNumber(-1), script::vm::Value::makeNumber(in.spotKind)};
-    w.script.sendEvent(in.uid, "instance", 68, args);
+    w.script().sendEvent(in.uid, "instance", 68, args);
     w.interaction().release();
 }
 
 void engage(World& w) {
     const PickupCandidate c = w.pickupCandidate();
-    if (!c.spot || c.part < 0 || !w.script.findObject(c.uid)) return;
+    if (!c.spot || c.part < 0 || !w.script().findObject(c.uid)) return;
     const InteractionSpot& spot = *c.spot;
     if (spot.kind == 8) {
         if (w.uber().triggerUberSection(c.uid, c.part, 20, 8)) w.useObject(c.uid);
@@ -213,7 +213,7 @@ void engage(World& w) {
     w.interaction().engage(in);
     w.uber().triggerUberSection(c.uid, c.part, 20, 1);
     const script::vm::Value args[2] = {script::vm::Value::makeNumber(spot.value), script::vm::Value::makeNumber(1)};
-    w.script.sendEvent(c.uid, "instance", 67, args);
+    w.script().sendEvent(c.uid, "instance", 67, args);
 }
 
 } // namespace
@@ -221,7 +221,7 @@ void engage(World& w) {
 void World::updateInteraction(const Actions& actions) {
     interaction_.setMoveCode(0);
     const Interaction& interaction = interaction_.held();
-    const PlayerState& p = player.current;
+    const PlayerState& p = player_.current;
     bool drifted = false;
     if (interaction.anchored)
         if (const glm::vec3* root = uber_.uberRootOffset(interaction.uid)) {
@@ -231,7 +231,7 @@ void World::updateInteraction(const Actions& actions) {
     const bool holdable = p.state == player_state::kBlock || canStartInteraction(p.state, p.waterIndex);
     if (interaction.uid != 0 && !(actions.interact && portables_.held() == 0 && !drifted && holdable)) release(*this);
     if (interaction.uid == 0 && actions.interact && !controls_.interactWasDown() && portables_.held() == 0 &&
-        script.usedUid() == 0 && canStartInteraction(p.state, p.waterIndex))
+        script_.usedUid() == 0 && canStartInteraction(p.state, p.waterIndex))
         engage(*this);
     if (interaction.uid == 0) return;
 
@@ -253,13 +253,13 @@ void World::updateInteraction(const Actions& actions) {
 }
 
 bool World::grapplePullOnObject(bool pulling) {
-    const PlayerState& p = player.current;
+    const PlayerState& p = player_.current;
     const int g = p.grappleTarget;
     if (!pulling || p.state != player_state::kGrapplePull || g == 0) return false;
     const glm::vec3 towards = p.position + glm::vec3(0, 0, 400) - p.grappleAnchor;
     if (glm::length(towards) < 1.0f) return false;
     const glm::vec3 dir = glm::normalize(towards);
-    const script::Object* object = script.findObject(g);
+    const script::Object* object = script_.findObject(g);
     if (!object || object->name.find("_grapple") != std::string::npos) return false;
 
     if (objectPlaces().hasGrappleRing(g)) {
@@ -313,12 +313,12 @@ bool World::grapplePullOnObject(bool pulling) {
 }
 
 void World::useObject(int uid) {
-    const script::Object* o = script.findObject(uid);
+    const script::Object* o = script_.findObject(uid);
     if (!o) return;
-    const PlayerState& p = player.current;
+    const PlayerState& p = player_.current;
     const std::string clip = "use:" + std::to_string(o->useAnimation);
-    if (o->useAnimation == 0 || !anims || !anims->findClip(clip)) {
-        player.startUseClip("use:2441", glm::vec2(p.position), p.position.z, p.yaw);
+    if (o->useAnimation == 0 || !anims_ || !anims_->findClip(clip)) {
+        player_.startUseClip("use:2441", glm::vec2(p.position), p.position.z, p.yaw);
         return;
     }
     const float a = o->angles.z;
@@ -329,15 +329,15 @@ void World::useObject(int uid) {
     glm::vec2 m = sideY ? y : x;
     if ((sideY ? ly : lx) < 0.0f) m = -m;
     const float r = o->useDistance > 20.0f && o->useDistance < 500.0f ? o->useDistance : 135.0f;
-    player.startUseClip(clip, glm::vec2(o->position) + r * m, p.position.z, std::atan2(-m.y, -m.x));
+    player_.startUseClip(clip, glm::vec2(o->position) + r * m, p.position.z, std::atan2(-m.y, -m.x));
 }
 
 std::optional<glm::mat4> World::spotMarkerTransform(int uid, int part, int marker) {
-    const script::Object* object = script.findObject(uid);
+    const script::Object* object = script_.findObject(uid);
     if (!object) return std::nullopt;
     const physics::ObjectPhysics* model = uber_.uberSectionPhysics(*object, part, uberContext());
     if (!model) return std::nullopt;
-    object = script.findObject(uid);
+    object = script_.findObject(uid);
     if (!object) return std::nullopt;
     const std::optional<glm::mat4> section = objectPlaces().objectSectionTransform(*object, part);
     if (!section) return std::nullopt;
@@ -355,7 +355,7 @@ int World::grappleTargetPart(int uid) const {
 namespace tick {
 
 void interactionFollowUp(World& w, const TickFrame& f) {
-    PlayerState& p = w.player.current;
+    PlayerState& p = w.player().current;
     const ObjectInteraction& hold = w.interaction();
     glm::vec3 carry(0.0f);
     if (hold.jointDrive().uid != 0)
@@ -376,7 +376,7 @@ void interactionFollowUp(World& w, const TickFrame& f) {
                 const glm::vec3 d = flat(s->second.offset - hold.pushTarget().position);
                 if (d != glm::vec3(0.0f) && p.state == player_state::kBlock) {
                     const glm::vec3 before = p.position;
-                    w.player.moveGrounded(glm::vec2(d), f.dt);
+                    w.player().moveGrounded(glm::vec2(d), f.dt);
                     const float length = glm::length(d);
                     const float followed = glm::dot(flat(p.position - before), d) / length;
                     if (followed < 0.75f * length) {
@@ -403,7 +403,7 @@ void interactionFollowUp(World& w, const TickFrame& f) {
             p.velocity = glm::vec3(0.0f);
             p.yaw = std::atan2(push.y, push.x);
             p.clip.clear();
-            w.player.playClip(grab, false, false, 1.0f);
+            w.player().playClip(grab, false, false, 1.0f);
         }
         return;
     }
@@ -411,12 +411,12 @@ void interactionFollowUp(World& w, const TickFrame& f) {
         const bool hammerClip = p.clip.starts_with("thor_");
         p.state = player_state::kUse;
         p.clip.clear();
-        w.player.playClip(hammerClip && hasClip(w, "thor_disengage") ? "thor_disengage" : "obj_block_release", false,
+        w.player().playClip(hammerClip && hasClip(w, "thor_disengage") ? "thor_disengage" : "obj_block_release", false,
                           false, 1.0f);
         return;
     }
     p.yaw = std::atan2(push.y, push.x);
-    if (p.clip == grab && !w.player.clipDone()) return;
+    if (p.clip == grab && !w.player().clipDone()) return;
     const char* clip = nullptr;
     if (hammer) {
         clip = code == 1 ? "thor_forward" : code == -1 ? "thor_backward" : code == 2 ? "thor_left"
@@ -431,7 +431,7 @@ void interactionFollowUp(World& w, const TickFrame& f) {
         clip = code == 2 ? "obj_block_left" : "obj_block_right";
         if (!hasClip(w, clip)) clip = "obj_block_front";
     }
-    w.player.playClip(clip, true, false, 1.0f);
+    w.player().playClip(clip, true, false, 1.0f);
 }
 
 } // namespace tick

@@ -56,7 +56,7 @@ std::optional<float> jointAngle(World& w, int uid) {
 bool multibodyMember(World& w, int uid, unsigned member, Values args, unsigned& out) {
     if (member == 2) return true;
     physics::HingeJointDesc* joint = jointOf(w, uid);
-    script::Object* object = w.script.findObject(uid);
+    script::Object* object = w.script().findObject(uid);
     switch (member) {
     case 4:
         if (!args.empty()) return false;
@@ -123,7 +123,7 @@ bool multibodyMember(World& w, int uid, unsigned member, Values args, unsigned& 
 }
 
 bool uberMember(World& w, int uid, unsigned member, unsigned index, unsigned& out) {
-    const script::Object* object = w.script.findObject(uid);
+    const script::Object* object = w.script().findObject(uid);
     if (!object || !w.uber().uberObject(*object, w.uberContext())) return false;
     switch (member) {
     case 5: return true;
@@ -160,7 +160,7 @@ bool terrainMember(World& w, unsigned group, unsigned member, Values args, unsig
     }
     if (args.size() != 1) return false;
     w.units().switchGroup(0, position, argInt(args, 0) != 0);
-    PlayerState copy = w.player.current;
+    PlayerState copy = w.player().current;
     const std::array<int*, 3> refs{&copy.attachMarkup, &copy.attachMarkup, &copy.climbMarkup};
     std::array<std::optional<MarkupRef>, 3> kept;
     for (std::size_t i = 0; i < refs.size(); ++i)
@@ -168,12 +168,12 @@ bool terrainMember(World& w, unsigned group, unsigned member, Values args, unsig
     w.rebuildCollision();
     for (std::size_t i = 0; i < refs.size(); ++i)
         if (*refs[i] >= 0) *refs[i] = kept[i] ? w.findMarkup(kept[i]->unit, kept[i]->index) : -1;
-    w.player.current = copy;
+    w.player().current = copy;
     return true;
 }
 
 bool lightMember(World& w, int uid, unsigned index, unsigned member, Values args, unsigned& out) {
-    const script::Object* object = w.script.findObject(uid);
+    const script::Object* object = w.script().findObject(uid);
     if (!object) return false;
     const std::string unit = object->unit;
     if (member == 2) {
@@ -237,7 +237,7 @@ DamageEvent enemyDamage(float amount, glm::vec3 at) {
 }
 
 bool generatorMember(World& w, int uid, unsigned member, unsigned& out) {
-    ai::Placement* placement = w.enemies.findPlacement(uid);
+    ai::Placement* placement = w.enemies().findPlacement(uid);
     if (!placement) return false;
     const auto living = [&](const std::unique_ptr<ai::Enemy>& e) {
         return e->placementUid == uid && e->health() > 0.0f;
@@ -245,15 +245,15 @@ bool generatorMember(World& w, int uid, unsigned member, unsigned& out) {
     switch (member) {
     case 1:
     case 2:
-        if (!placement->spawned) w.enemies.spawnPlacement(*placement);
+        if (!placement->spawned) w.enemies().spawnPlacement(*placement);
         return true;
     case 3: placement->armed = true; return true;
     case 4: placement->armed = false; return true;
     case 5:
-        for (const std::unique_ptr<ai::Enemy>& e : w.enemies.enemies)
+        for (const std::unique_ptr<ai::Enemy>& e : w.enemies().enemies)
             if (living(e)) e->applyDamage(enemyDamage(e->health() + 1.0f, e->position()));
         return true;
-    case 6: out = unsigned(std::count_if(w.enemies.enemies.begin(), w.enemies.enemies.end(), living)); return true;
+    case 6: out = unsigned(std::count_if(w.enemies().enemies.begin(), w.enemies().enemies.end(), living)); return true;
     default: return false;
     }
 }
@@ -263,13 +263,13 @@ bool enemyMember(World& w, int uid, std::string_view className, unsigned member,
     if (className == "health") {
         if (!((member == 1 && args.size() == 1) || (member == 2 && (args.size() == 1 || args.size() == 2))))
             return false;
-        if (ai::Enemy* e = w.enemies.findEnemy(uid)) e->applyDamage(enemyDamage(float(argInt(args, 0)), e->position()));
+        if (ai::Enemy* e = w.enemies().findEnemy(uid)) e->applyDamage(enemyDamage(float(argInt(args, 0)), e->position()));
         return true;
     }
     switch (member) {
     case 27:
         if (args.size() != 4) return false;
-        w.enemies.addGuardSpot(uid, uint32_t(argInt(args, 1)), argInt(args, 2), argInt(args, 3));
+        w.enemies().addGuardSpot(uid, uint32_t(argInt(args, 1)), argInt(args, 2), argInt(args, 3));
         return true;
     case 16:
     case 18:
@@ -277,15 +277,15 @@ bool enemyMember(World& w, int uid, std::string_view className, unsigned member,
     case 26: {
         if (args.size() != 1) return false;
         const int value = argInt(args, 0);
-        w.enemies.storeSetting(uid, member, value);
+        w.enemies().storeSetting(uid, member, value);
         if (member == 22)
-            for (const std::unique_ptr<ai::Enemy>& e : w.enemies.enemies)
+            for (const std::unique_ptr<ai::Enemy>& e : w.enemies().enemies)
                 if (e->uid == uid) e->setRoute(std::max(0, value));
         return true;
     }
     case 17: {
         if (!args.empty()) return false;
-        out = unsigned(w.enemies.setting(uid, 16u));
+        out = unsigned(w.enemies().setting(uid, 16u));
         return true;
     }
     default: return false;
@@ -293,7 +293,7 @@ bool enemyMember(World& w, int uid, std::string_view className, unsigned member,
 }
 
 script::ObjectPoint objectPoint(World& w, int uid, int marker) {
-    const script::Object* object = w.script.findObject(uid);
+    const script::Object* object = w.script().findObject(uid);
     if (!object) return {};
     if (marker >= 0)
         if (const std::optional<glm::mat4> m = w.objectPlaces().objectMarkerTransform(*object, marker))
@@ -305,7 +305,7 @@ script::ObjectPoint objectPoint(World& w, int uid, int marker) {
 } // namespace
 
 void World::bindMultibody() {
-    script::Callables& slots = script.callables();
+    script::Callables& slots = script_.callables();
     World* w = this;
     // Script messages are never refused.
     slots.message = [](unsigned, unsigned, std::string_view) { return true; };
@@ -316,19 +316,19 @@ void World::bindMultibody() {
 
 void World::bindUber() {
     World* w = this;
-    script.callables().uber = [w](int uid, unsigned member, unsigned index, unsigned, Values, unsigned& out) {
+    script_.callables().uber = [w](int uid, unsigned member, unsigned index, unsigned, Values, unsigned& out) {
         return uberMember(*w, uid, member, index, out);
     };
 }
 
 void World::bindTerrain() {
     World* w = this;
-    script.callables().terrain = [w](int, unsigned short, unsigned group, unsigned member, Values args,
+    script_.callables().terrain = [w](int, unsigned short, unsigned group, unsigned member, Values args,
                                      unsigned& out) { return terrainMember(*w, group, member, args, out); };
 }
 
 void World::bindLightHealth() {
-    script::Callables& slots = script.callables();
+    script::Callables& slots = script_.callables();
     World* w = this;
     slots.light = [w](int uid, unsigned index, unsigned member, Values args, unsigned& out) {
         return lightMember(*w, uid, index, member, args, out);
@@ -338,26 +338,26 @@ void World::bindLightHealth() {
 
 void World::bindMarkup() {
     World* w = this;
-    script.callables().markup = [w](const std::string& unit, unsigned id, unsigned member, Values args,
+    script_.callables().markup = [w](const std::string& unit, unsigned id, unsigned member, Values args,
                                     unsigned& out) { return markupMember(*w, unit, id, member, args, out); };
 }
 
 void World::bindEnemies() {
-    script::Callables& slots = script.callables();
+    script::Callables& slots = script_.callables();
     World* w = this;
-    enemies.targetList = &combat_.damageables();
-    enemies.introFilter = [w](int uid) {
-        const auto& objects = w->script.objects();
+    enemies_.targetList = &combat_.damageables();
+    enemies_.introFilter = [w](int uid) {
+        const auto& objects = w->script().objects();
         return std::any_of(objects.begin(), objects.end(), [&](const script::Object& o) { return o.uid == uid; });
     };
-    slots.onBirth = [w](int uid) { w->enemies.releaseIntro(uid); };
+    slots.onBirth = [w](int uid) { w->enemies().releaseIntro(uid); };
     slots.enemies = [w](int uid, std::string_view className, unsigned member, Values args, unsigned& out) {
         return enemyMember(*w, uid, className, member, args, out);
     };
 }
 
 void World::bindWater() {
-    script::Callables& slots = script.callables();
+    script::Callables& slots = script_.callables();
     World* w = this;
     slots.water = [w](int uid, std::string_view className, unsigned member, std::span<const int> args,
                       unsigned& out) {

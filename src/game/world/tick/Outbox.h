@@ -4,7 +4,8 @@
 // movies the scripts asked for. The program takes both lists out after each
 // tick.
 //
-// Reads: nothing of the other parts. Changes: its own lists only.
+// Reads: nothing of the other parts. Changes: its own lists only (the World
+// hands its warning list to the parts that append to it).
 
 #include <string>
 #include <utility>
@@ -21,9 +22,10 @@ public:
     const std::vector<std::string>& messages() const { return messages_; }
     /// Adds a warning.
     void warn(std::string message) { messages_.push_back(std::move(message)); }
-    /// The warning list itself, for the parts' operations that append to a
-    /// list they are handed.
-    std::vector<std::string>& warnings() { return messages_; }
+    /// Adds `messages` after the warnings raised before, in their order.
+    void addWarnings(std::vector<std::string> messages) {
+        for (std::string& m : messages) messages_.push_back(std::move(m));
+    }
     /// Takes every warning out, in order; the list is empty afterwards.
     std::vector<std::string> takeMessages() { return std::exchange(messages_, {}); }
 
@@ -35,6 +37,12 @@ public:
     std::vector<std::string> takeMovieRequests() { return std::exchange(movieRequests_, {}); }
 
 private:
+    friend class World;
+    /// The warning list itself: the World hands it to the parts' operations
+    /// and contexts that append to a list they are given, so their warnings
+    /// keep their place among those the World raises itself.
+    std::vector<std::string>& warnings() { return messages_; }
+
     std::vector<std::string> messages_;
     std::vector<std::string> movieRequests_;
 };

@@ -12,7 +12,7 @@
 namespace qz::game {
 namespace {
 
-bool playsClip(const World& w, const char* clip) { return w.anims && w.anims->findClip(clip); }
+bool playsClip(const World& w, const char* clip) { return w.anims() && w.anims()->findClip(clip); }
 
 } // namespace
 
@@ -24,10 +24,10 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     if (progress_.takeRestoreRequest()) {
         restoreSnapshot();
         // Last of the restore: what was dead at the checkpoint stays dead.
-        enemies.restoreCheckpoint();
+        enemies_.restoreCheckpoint();
     }
     applyUnitTransitions(false);
-    previousPlayer = player.current;
+    previousPlayer_ = player_.current;
     cameras_.keepPreviousCamera();
     advanceRamp(combat_.state().timeScale, combat_.state().ramps[0]);
     advanceRamp(combat_.state().worldScale, combat_.state().ramps[1]);
@@ -43,18 +43,18 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     // 8-11: the unit set, bikes to import, object bodies, the player record.
     syncUnitSet(*this);
     if (!units_.loaded().empty() && bikes_.takeImportRequest()) importBikes(*this);
-    if (bodies_.stale(script.objects().size(), units_.collision().pieces.size())) addObjectBodies(bodyContext());
-    player.worldTime = double(ticks) / 60.0;
-    player.cameraYaw = cameras_.camera().yaw;
-    player.cameraPitch = cameras_.camera().pitch;
+    if (bodies_.stale(script_.objects().size(), units_.collision().pieces.size())) addObjectBodies(bodyContext());
+    player_.worldTime = double(ticks_) / 60.0;
+    player_.cameraYaw = cameras_.camera().yaw;
+    player_.cameraPitch = cameras_.camera().pitch;
 
     // 12-13: the movement machine and the grapple pull.
     if (!f.isRiding) {
         findCarrier(*this, f);
-        stepTimes_.addPlayer(StepTimes::millisOf([&] { player.tick(f.local, f.moveDirection, f.dt, grapple); }));
+        stepTimes_.addPlayer(StepTimes::millisOf([&] { player_.tick(f.local, f.moveDirection, f.dt, grapple); }));
     }
     joints_.clearHingeDrives();
-    if (player.current.state == player_state::kGrapplePull)
+    if (player_.current.state == player_state::kGrapplePull)
         grapplePull(*this, f);
     else
         controls_.resetGrapplePull();
@@ -63,19 +63,19 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     if (!units_.loaded().empty()) {
         crossPortals(*this);
         applyScriptPlayerEvents(*this);
-        progress_.recordReveal(units_.loaded(), units_.current(), player.current.position);
+        progress_.recordReveal(units_.loaded(), units_.current(), player_.current.position);
     }
     if (!units_.loaded().empty()) {
         syncUnitSet(*this);
-        water_.tickBend(units_.loaded(), units_.generation(), player.current, previousPlayer);
+        water_.tickBend(units_.loaded(), units_.generation(), player_.current, previousPlayer_);
     }
 
     // 18-21: the interaction's actions, the script step and its requests.
     f.interactionActions = f.local;
-    const int s = player.current.state;
+    const int s = player_.current.state;
     if (playsClip(*this, "obj_block_grab") &&
-        ((s == player_state::kBlock && (player.current.clip == "obj_block_grab" || player.current.clip == "thor_engage")) ||
-         canStartInteraction(s, player.current.waterIndex))) {
+        ((s == player_state::kBlock && (player_.current.clip == "obj_block_grab" || player_.current.clip == "thor_engage")) ||
+         canStartInteraction(s, player_.current.waterIndex))) {
         f.interactionActions.right = 0.0f;
         f.interactionActions.forward = 0.0f;
     }
@@ -105,9 +105,9 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
         // A press held on through a pickup's use clip is not a new press.
         const bool interactUnused = f.interactPressed && f.interactNewlyDown && progress_.pickups().empty() &&
                                     portables_.held() == f.carriedBefore &&
-                                    portables_.stowed().size() == f.portablesBefore && script.usedUid() == 0 &&
+                                    portables_.stowed().size() == f.portablesBefore && script_.usedUid() == 0 &&
                                     interaction_.held().uid == 0 && interaction_.pushDirection() == glm::vec3(0.0f) &&
-                                    player.current.state != player_state::kGrapplePull;
+                                    player_.current.state != player_state::kGrapplePull;
         tickMelee(f.local, interactUnused, f.dt);
     }
     interactionFollowUp(*this, f);
@@ -115,9 +115,9 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
         const ai::DamageCallback damage = [this](float amount, glm::vec3 source, int kind) {
             return damagePlayer(kind, amount, source.x, source.y);
         };
-        enemies.tick(units_.collision(), enemyWaterBoxes(), enemyTargetOfPlayer(), damage, f.worldDt);
+        enemies_.tick(units_.collision(), enemyWaterBoxes(), enemyTargetOfPlayer(), damage, f.worldDt);
         // The type cache's refusals of this tick (syncs, spawns, natives).
-        for (std::string& warning : std::exchange(enemies.warnings, {})) outbox_.warn(std::move(warning));
+        for (std::string& warning : std::exchange(enemies_.warnings, {})) outbox_.warn(std::move(warning));
     }
     syncRagdolls(bodies_.scene(), false, ragdollContext());
 
@@ -127,9 +127,9 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
     noiseAlert(*this);
     tickGrenades(f.local, f.dt);
     fireBlasts(*this);
-    water_.tickWaterDamage(f.worldDt, waterUnits(), waterPlayer(), enemies, waterPlayerDamage());
+    water_.tickWaterDamage(f.worldDt, waterUnits(), waterPlayer(), enemies_, waterPlayerDamage());
     const bool wetsuit = appearance_.wetsuit();
-    water_.tickAir({player.current, units_.collision().markups, combat_.health(), ticks, wetsuit, script.gameState().fade.current < 1.0f},
+    water_.tickAir({player_.current, units_.collision().markups, combat_.health(), ticks_, wetsuit, script_.gameState().fade.current < 1.0f},
                    f.dt, waterPlayerDamage());
     water_.updateWetness(f.dt * 30.0f);
     water_.tickWater(waterTickView(), f.worldDt);
@@ -137,9 +137,9 @@ void World::tick(const Actions& actions, GrappleStep* grapple) {
 
     // 38-40: feedback, the counter, the snapshot and the cinematic objects.
     feedback_.tick(kStep);
-    ++ticks;
+    ++ticks_;
     if (units_.loaded().empty()) return;
-    if (progress_.snapshotDue() && combat_.health().health > 0.0f && player.current.state != player_state::kDead)
+    if (progress_.snapshotDue() && combat_.health().health > 0.0f && player_.current.state != player_state::kDead)
         progress_.holdSnapshot(snapshot());
     runCinematicObjects();
 }

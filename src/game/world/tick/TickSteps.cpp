@@ -82,9 +82,9 @@ void syncUnitSet(World& w) {
     std::vector<script::UnitRef> refs;
     refs.reserve(units.size());
     for (const UnitRef& unit : units) refs.push_back(scriptUnit(unit));
-    w.script.syncUnits(refs);
+    w.script().syncUnits(refs);
     try {
-        w.enemies.syncUnits(units);
+        w.enemies().syncUnits(units);
     } catch (const std::exception& error) {
         w.outbox().warn(std::string("enemies: ") + error.what());
     }
@@ -103,18 +103,18 @@ void importBikes(World& w) {
     const std::string start(kChapterStarts[std::size_t(level)].unit);
     if (unitIndex(w, start)) return;
     const script::UnitRef current = scriptUnit({unit.name, unit.drm, unit.offset, false, unit.level, unit.objectNames, unit.scripts});
-    for (const int uid : w.script.importObjectsNamed("motorcycle", start, current))
+    for (const int uid : w.script().importObjectsNamed("motorcycle", start, current))
         w.bikes().add(Bike{.uid = uid});
 }
 
 void placeBikeObjects(World& w) {
     for (const auto& [uid, bike] : w.bikes().table()) {
         if (!bike.unit.empty() && unitIndex(w, bike.unit)) {
-            w.script.moveObjectToUnit(uid, bike.unit);
-            if (script::Object* object = w.script.findObject(uid))
+            w.script().moveObjectToUnit(uid, bike.unit);
+            if (script::Object* object = w.script().findObject(uid))
                 object->offset = bike.position + w.units().unitOffset(bike.unit) - object->position;
         } else if (bike.unit.empty()) {
-            if (script::Object* object = w.script.findObject(uid)) {
+            if (script::Object* object = w.script().findObject(uid)) {
                 const glm::vec3 p = object->position;
                 object->offset = {-p.x, -p.y, kParkedDepth - p.z};
             }
@@ -124,15 +124,15 @@ void placeBikeObjects(World& w) {
 
 void findCarrier(World& w, TickFrame& f) {
     f.carrier = Carrier{};
-    const int s = w.player.current.state;
+    const int s = w.player().current.state;
     if (jumping(s)) return;
-    const int m = w.player.attachedMarkup();
+    const int m = w.player().attachedMarkup();
     if (m >= 0) {
         if (const std::optional<glm::mat4> t = w.markup().markupCarrierTransform(m))
             f.carrier = Carrier{m, -1, 0, *t, true};
         return;
     }
-    const glm::vec3 p = w.player.current.position;
+    const glm::vec3 p = w.player().current.position;
     const collision::CollisionHit hit = w.units().collision().raycastDefault(p + glm::vec3(0, 0, 20), {0, 0, -1},
                                                                              60.0f);
     if (hit.hit && hit.piece >= 0 && std::size_t(hit.piece) < w.units().collision().pieces.size() &&
@@ -144,8 +144,8 @@ void findCarrier(World& w, TickFrame& f) {
 
 void carrierMomentum(World& w, const TickFrame& f) {
     const Carrier& c = f.carrier;
-    const int s = w.player.current.state;
-    if (!c.known || (s != player_state::kJump && s != player_state::kFall) || w.player.current.carryLock) return;
+    const int s = w.player().current.state;
+    if (!c.known || (s != player_state::kJump && s != player_state::kFall) || w.player().current.carryLock) return;
     std::optional<glm::mat4> now;
     if (c.markup >= 0) {
         now = w.markup().markupCarrierTransform(c.markup);
@@ -154,16 +154,16 @@ void carrierMomentum(World& w, const TickFrame& f) {
         now = w.units().collision().pieces[std::size_t(c.instance)].transform;
     }
     if (!now || *now == c.transform || !(f.worldDt > 0.000001f)) return;
-    const glm::vec3 p = w.player.current.position;
+    const glm::vec3 p = w.player().current.position;
     const glm::vec3 moved = glm::vec3(*now * glm::inverse(c.transform) * glm::vec4(p, 1.0f));
     const glm::vec3 v = (moved - p) / f.worldDt;
-    if (glm::length(v) < kMaxCarrierSpeed) w.player.current.velocity += v;
+    if (glm::length(v) < kMaxCarrierSpeed) w.player().current.velocity += v;
 }
 
 void crossPortals(World& w) {
     const LoadedUnit& focus = w.units().currentUnit();
-    const glm::vec3 a = w.previousPlayer.position + glm::vec3(0, 0, kPortalRaise);
-    const glm::vec3 b = w.player.current.position + glm::vec3(0, 0, kPortalRaise);
+    const glm::vec3 a = w.previousPlayer().position + glm::vec3(0, 0, kPortalRaise);
+    const glm::vec3 b = w.player().current.position + glm::vec3(0, 0, kPortalRaise);
     std::optional<std::string> crossed;
     for (const formats::StreamPortal& portal : focus.portals) {
         const glm::vec3 p = portal.corners[0] + focus.offset;
@@ -201,35 +201,35 @@ void applyScriptPlayerEvents(World& w) {
             else
                 w.water().dryBody();
         }
-    w.progress().applyScriptPlayerEvents(events, w.checkpointView(), w.enemies);
+    w.progress().applyScriptPlayerEvents(events, w.checkpointView(), w.enemies());
 }
 
 void scriptStep(World& w, const TickFrame& f) {
-    if (w.player.resetFlag) {
-        w.player.resetFlag = false;
-        w.script.forgetPlayerPosition();
+    if (w.player().resetFlag) {
+        w.player().resetFlag = false;
+        w.script().forgetPlayerPosition();
     }
     // Uber objects of the switch kind come alive before the scripts run.
-    for (std::size_t i = 0; i < w.script.objects().size(); ++i) {
-        const script::Object& o = w.script.objects()[i];
+    for (std::size_t i = 0; i < w.script().objects().size(); ++i) {
+        const script::Object& o = w.script().objects()[i];
         if (o.kind != script::ObjectKind::Switch) continue;
         const std::string name = o.name;
         if (!w.uber().uberObject(o, w.uberContext())) w.objectModels().objectPhysics(name);
     }
     script::TickInput input;
-    input.playerPosition = w.player.current.position;
+    input.playerPosition = w.player().current.position;
     input.interact = f.local.interact;
     if (f.interactPressed && w.portables().held() == 0) {
         const PickupCandidate c = w.pickupCandidate();
-        const int s = w.player.current.state;
+        const int s = w.player().current.state;
         const bool idleLike =
             s == player_state::kIdle || s == player_state::kSwimTread || s == player_state::kSwimSurface || s == player_state::kSwimUnder;
         if (c.spot && c.spot->kind == 8 && c.part < 0 && (w.uber().states().contains(c.uid) || idleLike))
             input.interactTarget = c.uid;
     }
-    w.script.setTickLength(double(w.combat().state().timeScale) * double(w.combat().state().worldScale) / 60.0);
-    w.stepTimes().addScript(StepTimes::millisOf([&] { w.script.tick(input); }));
-    if (const int used = w.script.usedUid(); used != 0 && w.script.findObject(used)) w.useObject(used);
+    w.script().setTickLength(double(w.combat().state().timeScale) * double(w.combat().state().worldScale) / 60.0);
+    w.stepTimes().addScript(StepTimes::millisOf([&] { w.script().tick(input); }));
+    if (const int used = w.script().usedUid(); used != 0 && w.script().findObject(used)) w.useObject(used);
 }
 
 void unitEvents(World& w) {
@@ -239,33 +239,33 @@ void unitEvents(World& w) {
     const int previous = portalTo(w, w.units().playerUnit());
     const bool known = !w.units().playerUnit().empty();
     const int current = portalTo(w, focus);
-    w.script.setUnitEvent({std::uint32_t(current), std::uint32_t(previous), known, true});
+    w.script().setUnitEvent({std::uint32_t(current), std::uint32_t(previous), known, true});
     // The game-base listeners are the unit scripts' instances, in unit name order.
     std::vector<int> listeners;
-    for (const auto& [unit, unitScript] : w.script.unitScripts()) {
-        const auto it = w.script.globalInstances().find({unitScript.program.get(), unitScript.classId});
-        if (it != w.script.globalInstances().end() && it->second) listeners.push_back(it->second->uid);
+    for (const auto& [unit, unitScript] : w.script().unitScripts()) {
+        const auto it = w.script().globalInstances().find({unitScript.program.get(), unitScript.classId});
+        if (it != w.script().globalInstances().end() && it->second) listeners.push_back(it->second->uid);
     }
     const script::vm::Value first = script::vm::Value::makeNumber(current);
     const script::vm::Value second = script::vm::Value::makeNumber(previous);
     for (const int uid : listeners) {
         if (known) {
-            w.script.sendEvent(uid, "gamebase", 17, std::span(&first, 1));
-            w.script.sendEvent(uid, "gamebase", 18, std::span(&second, 1));
+            w.script().sendEvent(uid, "gamebase", 17, std::span(&first, 1));
+            w.script().sendEvent(uid, "gamebase", 18, std::span(&second, 1));
         } else {
-            w.script.sendEvent(uid, "gamebase", 19, std::span(&first, 1));
+            w.script().sendEvent(uid, "gamebase", 19, std::span(&first, 1));
         }
     }
     w.units().setPlayerUnit(focus);
-    w.script.setPlayerUnit(focus);
+    w.script().setPlayerUnit(focus);
 }
 
 void scriptRequests(World& w) {
-    script::GameState& game = w.script.gameState();
+    script::GameState& game = w.script().gameState();
     if (game.playerPlacement.set) {
         const script::PlayerPlacement request = game.playerPlacement;
         game.playerPlacement.set = false;
-        const script::Object* object = w.units().loaded().empty() ? nullptr : w.script.findObject(int(request.target));
+        const script::Object* object = w.units().loaded().empty() ? nullptr : w.script().findObject(int(request.target));
         if (object) {
             glm::vec3 position = object->position;
             float yaw = object->angles.z - transform::kQuarterTurn;
@@ -276,24 +276,27 @@ void scriptRequests(World& w) {
                     yaw = std::atan2(-(*m)[1].y, -(*m)[1].x);
                 }
             const std::string unit = object->unit;
-            w.player.resetAt(glm::vec2(position), position.z, yaw);
+            w.player().resetAt(glm::vec2(position), position.z, yaw);
             w.cameras().aim(yaw, kRestPitch);
             w.cameras().cut();
-            w.script.forgetPlayerPosition();
+            w.script().forgetPlayerPosition();
             if (const std::optional<std::size_t> index = unitIndex(w, unit); index && *index != w.units().current())
                 w.streamUnits(*index, false);
         }
     }
     for (const script::BikePlacement& p : std::exchange(game.bikePlacements, {}))
-        w.bikes().placeBike(int(p.bike), p.target, int(p.marker), w.bikeView(), w.player.current, w.bikeHost());
-    for (const int bike : std::exchange(game.bikeRequests, {}))
-        w.bikes().mountBike(bike, w.bikeView(), w.bikeRider(), w.bikeHost(), w.outbox().warnings());
+        w.bikes().placeBike(int(p.bike), p.target, int(p.marker), w.bikeView(), w.player().current, w.bikeHost());
+    for (const int bike : std::exchange(game.bikeRequests, {})) {
+        std::vector<std::string> notes;
+        w.bikes().mountBike(bike, w.bikeView(), w.bikeRider(), w.bikeHost(), notes);
+        w.outbox().addWarnings(std::move(notes));
+    }
 }
 
 void noiseAlert(World& w) {
     if (w.combat().state().shots.empty()) return;
-    const glm::vec3 player = w.player.current.position;
-    for (const std::unique_ptr<ai::Enemy>& enemy : w.enemies.enemies) {
+    const glm::vec3 player = w.player().current.position;
+    for (const std::unique_ptr<ai::Enemy>& enemy : w.enemies().enemies) {
         ai::EnemyState& state = enemy->state;
         if (!(state.health > 0.0f) || enemy->type->investigateClip.empty()) continue;
         const int m = state.mode;

@@ -74,12 +74,12 @@ TEST_F(Driver, SteeringChangesEveryFourthTick) {
 }
 
 TEST_F(Driver, FaceEndsWithinEightDegrees) {
-    world().player.current.yaw = 85.0f * 0.017453292f;
+    world().player().current.yaw = 85.0f * 0.017453292f;
     Autopilot near = parseAutopilotPlan("face 90\n");
     near.tick(0, world());
     EXPECT_EQ(near.current, 1u);
 
-    world().player.current.yaw = 80.0f * 0.017453292f;
+    world().player().current.yaw = 80.0f * 0.017453292f;
     Autopilot far = parseAutopilotPlan("face 90\n");
     const game::Actions a = far.tick(0, world());
     EXPECT_EQ(far.current, 0u);
@@ -116,8 +116,8 @@ TEST_F(Driver, EngageABikeAtItsMountSpot) {
     mount.frameTicks = 1500;
     mount.tracks.resize(1);
     mount.tracks[0].channels[6] = {0.0f, -120.0f};
-    const game::AnimLibrary* own = world().anims;
-    world().anims = &library;
+    const game::AnimLibrary* own = world().anims();
+    world().setAnimsForTest(&library);
     game::LoadedUnit unit;
     unit.name = "bikes";
     world().units().loadedForTest().push_back(unit);
@@ -128,7 +128,7 @@ TEST_F(Driver, EngageABikeAtItsMountSpot) {
     pilot.tick(0, world());
     EXPECT_EQ(pilot.current, 1u);
     EXPECT_FALSE(pilot.failed);
-    world().anims = own;
+    world().setAnimsForTest(own);
 }
 
 TEST_F(Driver, EngageWaitsForAMissingObjectThenFails) {

@@ -66,7 +66,7 @@ TEST_F(Fixtures, HealthIsCappedByTheOverhealFactor) {
 
 TEST_F(Fixtures, GiveAndTargets) {
     apply(R"({"give": "g_belt"})");
-    EXPECT_TRUE(run_.world.script.gameState().playerFlags.contains("g_belt"));
+    EXPECT_TRUE(run_.world.script().gameState().playerFlags.contains("g_belt"));
     const std::size_t before = run_.world.combat().damageables().size();
     apply(R"({"target": {"pos": [1, 2, 3]}})");
     apply(R"({"target": [0, 0, 0]})");
@@ -82,10 +82,10 @@ TEST_F(Fixtures, GiveAndTargets) {
 
 TEST_F(Fixtures, TeleportCameraAndLevelKeepTheHealth) {
     game::World& w = run_.world;
-    w.player.current.state = game::player_state::kRun;
-    w.player.current.velocity = {5.0f, 0.0f, 0.0f};
+    w.player().current.state = game::player_state::kRun;
+    w.player().current.velocity = {5.0f, 0.0f, 0.0f};
     apply(R"({"teleport": [0, 0, 0, 90]})");
-    const game::PlayerState& p = w.player.current;
+    const game::PlayerState& p = w.player().current;
     EXPECT_EQ(p.position, glm::vec3(1024.0f, -512.0f, 256.0f));
     EXPECT_FLOAT_EQ(p.yaw, 90.0f * 0.017453292f);
     EXPECT_EQ(p.state, game::player_state::kIdle);
@@ -95,7 +95,7 @@ TEST_F(Fixtures, TeleportCameraAndLevelKeepTheHealth) {
     EXPECT_FLOAT_EQ(w.combat().health().health, 640.0f);
 
     apply(R"({"camera": [45, -10]})");
-    EXPECT_EQ(w.player.current.position, glm::vec3(1024.0f, -512.0f, 256.0f));
+    EXPECT_EQ(w.player().current.position, glm::vec3(1024.0f, -512.0f, 256.0f));
     EXPECT_FLOAT_EQ(w.combat().health().health, 640.0f);
 
     w.units().setLoader([](const std::string& unit) {
@@ -106,7 +106,7 @@ TEST_F(Fixtures, TeleportCameraAndLevelKeepTheHealth) {
     });
     apply(R"({"level": ["next", 9]})");
     EXPECT_EQ(w.units().currentUnit().name, "next");
-    EXPECT_EQ(w.player.current.position, glm::vec3(5.0f, 6.0f, 7.0f));
+    EXPECT_EQ(w.player().current.position, glm::vec3(5.0f, 6.0f, 7.0f));
     EXPECT_FLOAT_EQ(w.combat().health().health, 640.0f);
 
     w.units().setLoader([](const std::string& unit) -> game::UnitData { throw std::runtime_error("no unit " + unit); });
@@ -162,11 +162,11 @@ TEST_F(Fixtures, BadArgumentsAreRefused) {
 TEST_F(Fixtures, TheRendererFixtureAsksTheGameForARenderer) {
     std::vector<std::string> asked;
     test_->rendererRequest = [&](const std::string& name) { asked.push_back(name); };
-    const uint64_t ticks = run_.world.ticks;
+    const uint64_t ticks = run_.world.ticks();
     apply(R"({"renderer": "vulkan"})");
     apply(R"({"renderer": "auto"})", "");
     EXPECT_EQ(asked, (std::vector<std::string>{"vulkan", "auto"}));
-    EXPECT_EQ(run_.world.ticks, ticks);
+    EXPECT_EQ(run_.world.ticks(), ticks);
     EXPECT_EQ(test_->fixtureLog.size(), 2u);
 }
 

@@ -30,7 +30,7 @@ class Probes : public ::testing::Test {
 protected:
     void SetUp() override {
         game::World& w = run_.world;
-        game::PlayerState& p = w.player.current;
+        game::PlayerState& p = w.player().current;
         p.state = game::player_state::kGrappleRappel;
         p.clip = "grapple_rappel_left";
         p.clipTime = 1.25;
@@ -69,12 +69,12 @@ protected:
 
         w.progress().setChapter(4);
         w.progress().setCheckpointForTest(game::Checkpoint{"hall", 9});
-        w.ticks = 77;
+        w.setTicks(77);
         w.progress().findsForTest().found = {1, 2, 5};
         w.units().transitionsForTest() = {game::UnitTransition{"next", "room", 80}};
         w.progress().setAutosaveCountForTest(6);
         w.flashlight().set(true);
-        w.script.gameState().fade.current = 0.75f;
+        w.script().gameState().fade.current = 0.75f;
         w.combat().state().deathTime = 1.5f; // half faded by the death timer: the script fade is darker
 
         w.bikes().bikeForTest(31) = game::Bike{.uid = 31, .yaw = kPi / 2.0f, .roll = -0.2f, .speed = 450.0f, .steer = 0.1f,
@@ -94,10 +94,10 @@ protected:
         w.portables().insertionsForTest()[13] = game::Insertion{.receiverUid = 55};
 
         const auto guard = testkit::plainEnemyType("guard");
-        game::ai::Enemy& near = testkit::addEnemy(w.enemies, guard, 7, {1100.0f, -570.0f, 300.0f}, 50.0f); // 30 away
+        game::ai::Enemy& near = testkit::addEnemy(w.enemies(), guard, 7, {1100.0f, -570.0f, 300.0f}, 50.0f); // 30 away
         near.state.clip = "walk";
         near.state.mode = game::ai::kChase;
-        testkit::addEnemy(w.enemies, guard, 8, {1100.0f, -590.0f, 300.0f}, 0.0f);
+        testkit::addEnemy(w.enemies(), guard, 8, {1100.0f, -590.0f, 300.0f}, 0.0f);
 
         w.pose().playerBonesForTest() = {glm::mat4(1.0f), glm::mat4(1.0f)};
         w.pose().playerBonesForTest()[1][3] = {10.0f, 0.0f, 5.0f, 1.0f};
@@ -199,12 +199,12 @@ TEST_F(Probes, UberProbesReadTheSectionStatesJointsAndSlides) {
                           {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
     const vrx::BigfileSet archive(dir.path(), 1u);
     game::World& w = run_.world;
-    w.script.loadPlayerScript(&archive);
+    w.script().loadPlayerScript(&archive);
     testkit::script::ScriptUnit unit;
     unit.classes = {script::test::scriptClass(101, "door")};
     unit.intros = {script::test::intro(5, 1, 101)};
-    w.script.syncUnits({script::test::unitRef("u1", unit, *w.script.archive())});
-    ASSERT_NE(w.script.findObject(5), nullptr);
+    w.script().syncUnits({script::test::unitRef("u1", unit, *w.script().archive())});
+    ASSERT_NE(w.script().findObject(5), nullptr);
     game::UberState& s = w.uber().statesForTest()[5];
     s.sections = {{.state = -1}, {.state = 2}};
     s.joints[0].amount = 0.25f;
@@ -220,7 +220,7 @@ TEST_F(Probes, UberProbesReadTheSectionStatesJointsAndSlides) {
 }
 
 TEST_F(Probes, TheNearestEnemyIsAlive) {
-    run_.world.enemies.findEnemy(7)->state.health = 0.0f;
+    run_.world.enemies().findEnemy(7)->state.health = 0.0f;
     EXPECT_EQ(answer("enemies.nearest"), nullptr);
     EXPECT_EQ(answer("enemies.nearest_uid"), 0.0);
     EXPECT_EQ(answer("enemies.alive"), 0.0);
@@ -230,8 +230,8 @@ TEST_F(Probes, TheNearestEnemyIsAlive) {
 // none; the screen fade is the death timer's or the scripts', the darker.
 TEST_F(Probes, TheRopeMaximumDefaultsAndTheFadeIsTheDarkerOfTwo) {
     game::World& w = run_.world;
-    w.player.current.ropeLimit = 0.0f;
-    const float fallback = w.player.anims ? w.player.anims->grapple.grappleMaxRope : game::GrappleTuning{}.grappleMaxRope;
+    w.player().current.ropeLimit = 0.0f;
+    const float fallback = w.player().anims ? w.player().anims->grapple.grappleMaxRope : game::GrappleTuning{}.grappleMaxRope;
     EXPECT_GT(fallback, 0.0f);
     EXPECT_NEAR(answer("grapple.rope_max").get<double>(), fallback, 0.01);
     const struct {
@@ -240,14 +240,14 @@ TEST_F(Probes, TheRopeMaximumDefaultsAndTheFadeIsTheDarkerOfTwo) {
     } cases[] = {{-1.0f, 0.25f, 0.25}, {1.5f, 0.25f, 0.5}, {6.0f, 0.0f, 1.0}, {0.0f, 0.0f, 0.0}};
     for (const auto& c : cases) {
         w.combat().state().deathTime = c.deathTime;
-        w.script.gameState().fade.current = c.scriptFade;
+        w.script().gameState().fade.current = c.scriptFade;
         EXPECT_EQ(answer("world.screen_fade"), c.fade) << c.deathTime << " " << c.scriptFade;
     }
 }
 
 TEST_F(Probes, WithoutGrappleOrBike) {
     game::World& w = run_.world;
-    w.player.current.state = game::player_state::kIdle;
+    w.player().current.state = game::player_state::kIdle;
     w.bikes().setRidingForTest(0);
     w.progress().setCheckpointForTest(std::nullopt);
     EXPECT_EQ(answer("grapple.state"), "none");
@@ -266,7 +266,7 @@ TEST_F(Probes, WithoutGrappleOrBike) {
 // Angles are reduced with the IEEE remainder (to [-180, 180]); a remainder
 // that keeps the dividend's sign (fmod) would answer 270 for 3π/2.
 TEST_F(Probes, AnglesAreReducedIntoHalfTurns) {
-    game::PlayerState& p = run_.world.player.current;
+    game::PlayerState& p = run_.world.player().current;
     const std::pair<float, double> cases[] = {
         {3.0f * kPi / 2.0f, -90.0}, {-3.0f * kPi / 2.0f, 90.0}, {kPi / 4.0f, 45.0},
         {7.0f * kPi / 4.0f, -45.0}, {-kPi / 3.0f, -60.0},       {4.0f * kPi + 0.1f, 5.73},
@@ -285,7 +285,7 @@ TEST_F(Probes, WaterInHoldsForFeetInAVolumeOutsideTheSwimmingStates) {
     volume.kind = 10;
     volume.points = {{1000.0f, -700.0f, 200.0f}, {1200.0f, -500.0f, 400.0f}};
     w.units().collision().markups = {volume};
-    game::PlayerState& p = w.player.current;
+    game::PlayerState& p = w.player().current;
     p.state = game::player_state::kIdle;
     p.waterIndex = -1;
     const struct {

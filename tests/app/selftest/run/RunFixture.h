@@ -33,8 +33,8 @@ public:
 
     /// Moves the player to `at` in state `state` (as a tick of the movement code would).
     void place(glm::vec3 at, int state = game::player_state::kIdle) {
-        world.player.current.position = at;
-        world.player.current.state = state;
+        world.player().current.position = at;
+        world.player().current.state = state;
     }
 
     testkit::RuntimeWorld kit_;

@@ -200,11 +200,11 @@ TEST(SelfTestRun, PickupsOnceHazardsEveryTime) {
 TEST(SelfTestRun, CallRecorderCallsTheHookBeforeIt) {
     RunWorld w;
     std::vector<std::vector<int>> earlier;
-    w.world.script.setCallListener(
+    w.world.script().setCallListener(
         [&earlier](int caller, int callee, short number) { earlier.push_back({caller, callee, number}); });
     auto t = selfTestOf(oneStep(R"("duration": 1, "expect": {"probe": "player.dead", "eq": false})"));
     t->attach(w.world);
-    const auto& hook = w.world.script.callListener();
+    const auto& hook = w.world.script().callListener();
     hook(1, 7, 3);
     hook(2, 7, 3);
     hook(1, 8, -2);

@@ -138,8 +138,8 @@ constexpr const char* kSpawnGolden = R"json({
 TEST(StepEnd, GoldenReportOfTheSpawnScenario) {
     RunWorld w;
     game::World& world = w.world;
-    world.player.current.clip = "ng_idle";
-    world.player.current.yaw = 0.0f;
+    world.player().current.clip = "ng_idle";
+    world.player().current.yaw = 0.0f;
     world.cameras().cameraForTest().yaw = 3.0f * std::numbers::pi_v<float> / 2.0f;
     world.cameras().cameraForTest().pitch = 0.25f;
     world.cameras().cameraForTest().position = {1.5f, -2.0f, 300.125f};

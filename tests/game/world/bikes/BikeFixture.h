@@ -102,7 +102,7 @@ struct BikeWorld {
         const std::string list = testkit::writeObjectList({{1, "lamp"}, {2, "crate"}});
         testkit::writeArchive(dir / "bigfile.000", {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
+        world.script().loadPlayerScript(archive.get());
         std::vector<sa::UnitIntro> intros;
         for (const auto& [uid, at] : placed) intros.push_back(scriptIntro(uid, 2, at));
         unitDrm = std::make_shared<const vrx::Drm>(vrx::parseDrm(sa::writeScriptUnit(scriptUnit(intros))));
@@ -111,7 +111,7 @@ struct BikeWorld {
         ref.drm = unitDrm;
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
         ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(*qz::formats::readObjectList(*archive));
-        world.script.syncUnits({ref});
+        world.script().syncUnits({ref});
     }
 
     /// Adds a parked bike `uid` at unit position `at` heading `yaw`.
@@ -133,11 +133,13 @@ struct BikeWorld {
     }
     /// The script's placement of bike `bikeUid` at object `instanceUid`.
     void placeBike(int bikeUid, uint32_t instanceUid, int marker) {
-        world.bikes().placeBike(bikeUid, instanceUid, marker, world.bikeView(), world.player.current, world.bikeHost());
+        world.bikes().placeBike(bikeUid, instanceUid, marker, world.bikeView(), world.player().current, world.bikeHost());
     }
     /// The script's mount of bike `uid`.
     void mountBike(int uid) {
-        world.bikes().mountBike(uid, world.bikeView(), world.bikeRider(), world.bikeHost(), world.outbox().warnings());
+        std::vector<std::string> notes;
+        world.bikes().mountBike(uid, world.bikeView(), world.bikeRider(), world.bikeHost(), notes);
+        world.outbox().addWarnings(std::move(notes));
     }
     /// The ridden bike takes the physics vehicle's state `v`.
     void takeVehicleState(const physics::VehicleState& v, float dt) {

@@ -111,7 +111,7 @@ TEST(BikeTransform, EmptyForUnknownUnloadedOrHiddenBikes) {
     ASSERT_TRUE(w.world.bikes().bikeTransform(7, 1.0, w.view()));
 
     w.scriptObjects({{7, glm::vec3(0.0f)}});
-    w.world.script.findObject(7)->hidden = true;
+    w.world.script().findObject(7)->hidden = true;
     EXPECT_FALSE(w.world.bikes().bikeTransform(7, 1.0, w.view()));
     EXPECT_FALSE(w.world.bikes().bikeMountSpot(7, w.view()));
     w.world.bikes().setRidingForTest(7); // the ridden bike is always drawn
@@ -163,15 +163,15 @@ TEST(PlaceBike, MovesToTheObjectOnTheGroundOrWaitsForTheRide) {
     b.speed = 900.0f;
     b.physicsActive = true;
     w.scriptObjects({{60, {800.0f, 400.0f, 500.0f}}});
-    w.world.script.findObject(60)->angles = {0.0f, 0.0f, kHalfPi + 1.0f};
+    w.world.script().findObject(60)->angles = {0.0f, 0.0f, kHalfPi + 1.0f};
 
     w.placeBike(5, 99, -1); // no such object
     EXPECT_EQ(b.position, glm::vec3(0.0f));
 
     // Ridden by a player on the bike: only recorded.
     w.world.bikes().setRidingForTest(5);
-    w.world.player.current.state = player_state::kVehicle;
-    w.world.ticks = 40;
+    w.world.player().current.state = player_state::kVehicle;
+    w.world.setTicks(40);
     w.placeBike(5, 60, -1);
     EXPECT_TRUE(w.world.bikes().pendingBikePlacement().pending);
     EXPECT_EQ(w.world.bikes().pendingBikePlacement().tick, 40u);
@@ -179,7 +179,7 @@ TEST(PlaceBike, MovesToTheObjectOnTheGroundOrWaitsForTheRide) {
     EXPECT_EQ(b.position, glm::vec3(0.0f));
 
     // A rider in another state loses the bike; it parks on the ground under the object.
-    w.world.player.current.state = player_state::kIdle;
+    w.world.player().current.state = player_state::kIdle;
     w.placeBike(5, 60, -1);
     EXPECT_EQ(w.world.bikes().riding(), 0);
     EXPECT_EQ(b.phase, BikePhase::Parked);
@@ -203,7 +203,7 @@ TEST(MountBike, PutsThePlayerOnTheBikeAtOnce) {
     w.world.bikes().setRidingForTest(4);
     other.phase = BikePhase::Ride;
     other.speed = 700.0f;
-    w.world.player.current.grappleTarget = 9;
+    w.world.player().current.grappleTarget = 9;
     w.world.combat().state().drawT = 0.6f;
     w.world.combat().state().drawn = true;
     w.mountBike(12);
@@ -214,7 +214,7 @@ TEST(MountBike, PutsThePlayerOnTheBikeAtOnce) {
     EXPECT_EQ(other.speed, 0.0f);
     EXPECT_EQ(b.phase, BikePhase::Ride);
     EXPECT_EQ(b.brakeTime, w.anims->bike.brakeRampTime);
-    const PlayerState& s = w.world.player.current;
+    const PlayerState& s = w.world.player().current;
     EXPECT_EQ(s.state, player_state::kVehicle);
     EXPECT_EQ(s.position, kTrackOffset + b.position);
     EXPECT_EQ(s.yaw, 0.5f);

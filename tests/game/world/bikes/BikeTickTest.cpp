@@ -34,8 +34,8 @@ struct MountWorld : BikeWorld {
     explicit MountWorld(glm::vec3 at = kTrackOffset + glm::vec3(500.0f, 200.0f, 0.0f)) {
         park(1, {500.0f, 0.0f, 0.0f});
         world.combat().health().health = 100.0f;
-        world.player.current.position = at;
-        world.player.current.state = player_state::kIdle;
+        world.player().current.position = at;
+        world.player().current.state = player_state::kIdle;
     }
 };
 
@@ -47,7 +47,7 @@ TEST(TickBikes, InteractNearTheSpotMountsThenTheClipCarriesThePlayer) {
     EXPECT_EQ(w.world.bikes().mounts(), 1);
     const Bike& b = w.world.bikes().table().at(1);
     EXPECT_EQ(b.phase, BikePhase::Mount);
-    const PlayerState& s = w.world.player.current;
+    const PlayerState& s = w.world.player().current;
     EXPECT_EQ(s.state, player_state::kVehicle);
     EXPECT_EQ(s.clip, "motorcycle:motorcycle_mount_cycle");
     // One tick into the clip: 120 at the bike's left (+y) less the clip's root motion so far.
@@ -100,7 +100,7 @@ TEST(TickBikes, WhoMayMountWhichBike) {
     };
     for (const Case& c : cases) {
         MountWorld w(kTrackOffset + c.at);
-        w.world.player.current.state = c.state;
+        w.world.player().current.state = c.state;
         EXPECT_EQ(w.tickBikes(interact(), kDt), c.mounts) << c.what;
         EXPECT_EQ(w.world.bikes().riding(), c.mounts ? 1 : 0) << c.what;
     }
@@ -125,12 +125,12 @@ TEST(TickBikes, AMountRestoredWithoutItsClipEndsOnTheSeat) {
     b.phase = BikePhase::Mount;
     b.phaseTime = 0.4;
     w.world.bikes().setRidingForTest(1);
-    w.world.player.current.state = player_state::kVehicle;
+    w.world.player().current.state = player_state::kVehicle;
     ASSERT_TRUE(w.tickBikes(Actions{}, kDt));
     EXPECT_EQ(b.phase, BikePhase::Ride);
-    EXPECT_EQ(w.world.player.current.position, kTrackOffset + b.position);
-    EXPECT_NEAR(w.world.player.current.yaw, 0.3f, 1e-6);
-    EXPECT_TRUE(std::isfinite(w.world.player.current.bodyPitch));
+    EXPECT_EQ(w.world.player().current.position, kTrackOffset + b.position);
+    EXPECT_NEAR(w.world.player().current.yaw, 0.3f, 1e-6);
+    EXPECT_TRUE(std::isfinite(w.world.player().current.bodyPitch));
 }
 
 TEST(TickBikes, ARideEndedElsewhereParksAndCarriesOutThePlacement) {
@@ -141,11 +141,11 @@ TEST(TickBikes, ARideEndedElsewhereParksAndCarriesOutThePlacement) {
         b.phase = BikePhase::Ride;
         b.speed = 600.0f;
         w.world.bikes().setRidingForTest(5);
-        w.world.player.current.state = player_state::kVehicle;
+        w.world.player().current.state = player_state::kVehicle;
         w.placeBike(5, 60, -1);
         ASSERT_TRUE(w.world.bikes().pendingBikePlacement().pending);
-        w.world.ticks += waited;
-        w.world.player.current.state = player_state::kDead; // knocked off
+        w.world.setTicks(w.world.ticks() + waited);
+        w.world.player().current.state = player_state::kDead; // knocked off
         EXPECT_FALSE(w.tickBikes(Actions{}, kDt));
         EXPECT_EQ(w.world.bikes().riding(), 0);
         EXPECT_EQ(b.phase, BikePhase::Parked);
@@ -165,7 +165,7 @@ struct RideWorld : BikeWorld {
         bike.phase = BikePhase::Ride;
         world.bikes().setRidingForTest(1);
         world.combat().health().health = 2000.0f;
-        world.player.current.state = player_state::kVehicle;
+        world.player().current.state = player_state::kVehicle;
     }
     void step(glm::vec3 at, bool touching, glm::vec3 velocity = glm::vec3(0.0f), float yaw = 0.0f) {
         physics::VehicleState v;
@@ -192,7 +192,7 @@ TEST(VehicleResult, PoseSpeedAndThePlayer) {
     EXPECT_TRUE(w.bike.physicsActive);
     EXPECT_NEAR(w.bike.wheelAngle, wrapAngle(w.bike.speed / 104.0f * kDt), 1e-6);
     EXPECT_NEAR(w.bike.rpm, std::max(1000.0f, w.bike.speed * 18000.0f / 5000.0f), 0.5f);
-    const PlayerState& s = w.world.player.current;
+    const PlayerState& s = w.world.player().current;
     EXPECT_EQ(s.position, glm::vec3(100, 200, 300));
     EXPECT_EQ(s.fallStartZ, 300.0f);
     EXPECT_NEAR(s.bodyRoll, -0.2f, 1e-5);

@@ -14,6 +14,7 @@
 #include "support/level/SamplePortables.h"
 #include "support/sample/SampleAnim.h"
 #include "support/sample/SampleMelee.h"
+#include "CombatCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 namespace qz::game {
 namespace {
 
+using testing::releaseHeld;
 using testing::MeleeWorld;
 using testing::RecordingTarget;
 namespace ps = player_state;
@@ -111,13 +113,13 @@ Files hostedFiles() {
 struct CarryWorld : MeleeWorld {
     testkit::GameFiles files{hostedFiles()};
     explicit CarryWorld(std::vector<int> crates = {kCrate}, unsigned objectId = 1040) {
-        world.script.loadPlayerScript(&files.set());
+        world.script().loadPlayerScript(&files.set());
         st::sa::ScriptUnit unit;
         unit.classes = {st::scriptClass(101, "portablebase")};
         for (const int uid : crates) unit.intros.push_back(st::intro(uid, objectId, 101, {0, 0, 0}));
-        world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
+        world.script().syncUnits({st::unitRef("u1", unit, *world.script().archive())});
     }
-    script::Object& object(int uid) { return *world.script.findObject(uid); }
+    script::Object& object(int uid) { return *world.script().findObject(uid); }
     void hold(int uid = kCrate) {
         world.portables().hold(uid);
         object(uid).loose = false;
@@ -295,12 +297,12 @@ TEST(ReleaseHeld, PushedOutInFrontOfThePlayerExceptInWater) {
         CarryWorld w;
         w.hold();
         if (inWater) w.player().waterIndex = 0;
-        w.world.releaseHeld(true, {100, 0}, 50);
+        releaseHeld(w.world, true, {100, 0}, 50);
         const script::Object& o = w.object(kCrate);
         const glm::vec3 at = o.position + o.offset;
         // The hold point 60 ahead; out of water moved to the crate's reach
         // (a 40-unit box: 20 sqrt 2) plus the player's radius plus 10.
-        const float pushed = 20.0f * std::sqrt(2.0f) + w.world.player.tuning.capsuleRadius + 10.0f;
+        const float pushed = 20.0f * std::sqrt(2.0f) + w.world.player().tuning.capsuleRadius + 10.0f;
         EXPECT_NEAR(at.x, inWater ? 60.0f : pushed, 1e-3);
         EXPECT_NEAR(at.z, 80.0f, 1e-3);
         EXPECT_TRUE(o.loose);
@@ -311,7 +313,7 @@ TEST(ReleaseHeld, PushedOutInFrontOfThePlayerExceptInWater) {
     }
     MeleeWorld gone; // a held uid without its object only clears the hand
     gone.world.portables().hold(999);
-    gone.world.releaseHeld(false, {}, 0);
+    releaseHeld(gone.world, false, {}, 0);
     EXPECT_EQ(gone.world.portables().held(), 0);
     EXPECT_TRUE(gone.world.combat().melee().lastPos.empty());
 }

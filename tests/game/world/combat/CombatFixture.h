@@ -42,8 +42,8 @@ struct CombatWorld {
     World world;
     explicit CombatWorld(collision::CollisionMesh mesh = {})
         : world(std::move(mesh), nullptr, Spawn{}, PlayerTuning{}) {
-        world.player.current.position = glm::vec3(0.0f);
-        world.player.current.yaw = 0.0f;
+        world.player().current.position = glm::vec3(0.0f);
+        world.player().current.yaw = 0.0f;
         world.combat().state().drawn = true;
         world.combat().state().drawT = 1.0f;
         lookFrom(glm::vec3(-300.0f, 0.0f, 400.0f), glm::vec3(500.0f, 0.0f, 400.0f));

@@ -3,12 +3,14 @@
 
 #include "game/world/World.h"
 #include "game/world/combat/PlayerCombatStep.h"
+#include "CombatCalls.h"
 
 #include <gtest/gtest.h>
 
 namespace qz::game {
 namespace {
 
+using testing::restoreCombat;
 using json = nlohmann::json;
 
 struct StateWorld {
@@ -45,7 +47,7 @@ TEST(CombatState, RoundTripIsByteIdentical) {
         StateWorld a, b;
         if (filled) fill(a.world);
         const std::string first = a.world.combat().save(a.world.combatSaveView()).dump();
-        b.world.combat().restore(json::parse(first), b.world.combatRestoreView(), b.world.outbox().warnings());
+        restoreCombat(b.world, json::parse(first));
         EXPECT_EQ(b.world.combat().save(b.world.combatSaveView()).dump(), first) << filled;
         EXPECT_TRUE(b.world.outbox().messages().empty()) << filled;
     }
@@ -60,7 +62,7 @@ TEST(CombatState, ClampsAndFallbacks) {
     j["guns"] = {{"shotgun", {{"clip", {99, -5}}, {"reserve", -3}}}};
     j["adrenaline"] = 3.5;
     w.world.combat().state().rng = 5;
-    w.world.combat().restore(j, w.world.combatRestoreView(), w.world.outbox().warnings());
+    restoreCombat(w.world, j);
     const PlayerCombat& c = w.world.combat().state();
     EXPECT_EQ(c.weapon, 2);
     EXPECT_FALSE(c.drawn);
@@ -72,8 +74,7 @@ TEST(CombatState, ClampsAndFallbacks) {
 
     // A bad weapon name restores nothing, and says so.
     w.world.combat().state().weapon = 1;
-    w.world.combat().restore(json{{"weapon", "bazooka"}, {"secondary", "uzi"}}, w.world.combatRestoreView(),
-                             w.world.outbox().warnings());
+    restoreCombat(w.world, json{{"weapon", "bazooka"}, {"secondary", "uzi"}});
     EXPECT_EQ(w.world.combat().state().weapon, 1);
     EXPECT_FALSE(w.world.outbox().messages().empty());
     EXPECT_EQ(w.world.outbox().messages().back().rfind("combat state: ", 0), 0u);
@@ -99,7 +100,7 @@ TEST(CombatState, BadStateMembersDiscardTheWholeState) {
         fill(a.world);
         json j = a.world.combat().save(a.world.combatSaveView());
         j[json::json_pointer(c.pointer)] = c.value;
-        b.world.combat().restore(j, b.world.combatRestoreView(), b.world.outbox().warnings());
+        restoreCombat(b.world, j);
         const PlayerCombat& r = b.world.combat().state();
         EXPECT_EQ(r.weapon, 2) << c.what; // the top level still restored
         EXPECT_FALSE(r.drawn) << c.what;  // the state is not
@@ -115,7 +116,7 @@ TEST(CombatState, TimeScaleWithoutRampsRampsBack) {
     json j = a.world.combat().save(a.world.combatSaveView());
     j["state"]["timeScale"] = 0.25;
     j["state"].erase("ramps");
-    b.world.combat().restore(j, b.world.combatRestoreView(), b.world.outbox().warnings());
+    restoreCombat(b.world, j);
     const TimeRamp& ramp = b.world.combat().state().ramps[0];
     EXPECT_EQ(ramp.to, 1.0f);
     EXPECT_EQ(ramp.from, 0.25f);
@@ -127,7 +128,7 @@ TEST(CombatState, BadHostileListRestoresNone) {
     fill(a.world);
     json j = a.world.combat().save(a.world.combatSaveView());
     j["hostile"].push_back(json::array({"pr_x", 1}));
-    b.world.combat().restore(j, b.world.combatRestoreView(), b.world.outbox().warnings());
+    restoreCombat(b.world, j);
     EXPECT_TRUE(b.world.combat().hostile().empty());
     EXPECT_FALSE(b.world.outbox().messages().empty());
 }

@@ -133,9 +133,9 @@ TEST(GrenadeThrow, OnePerPressAfterTheCooldownAndAPressInAHangIsUsedUp) {
     for (int i = 0; i < 40; ++i) w.step(false);
     EXPECT_EQ(w.world.combat().grenades(), 3);
 
-    w.world.player.current.state = 9; // hanging
+    w.world.player().current.state = 9; // hanging
     w.step(true);
-    w.world.player.current.state = 0;
+    w.world.player().current.state = 0;
     for (int i = 0; i < 40; ++i) w.step(true);
     EXPECT_EQ(w.world.combat().grenades(), 3);
     EXPECT_LT(w.world.combat().throwTime(), 0.0f);
@@ -156,7 +156,7 @@ TEST(GrenadeBlast, PlayerDamageAndKnockByDistance) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         GrenadeWorld w;
-        w.world.anims = &library; // the knock-down needs its clips
+        w.world.setAnimsForTest(&library); // the knock-down needs its clips
         w.world.combat().health().health = 2000.0f;
         Grenade g;
         g.landed = true;
@@ -213,9 +213,9 @@ TEST(KnockPlayer, ClipByThePushAgainstTheFacing) {
         World world(collision::CollisionMesh{}, &library, Spawn{}, PlayerTuning{});
         world.combat().health().health = 1000.0f;
         world.knockPlayer(c.x, c.y);
-        EXPECT_EQ(world.player.current.state, 44);
-        EXPECT_EQ(world.player.current.clip, c.clip);
-        EXPECT_EQ(world.player.current.velocity, glm::vec3(c.x, c.y, 0));
+        EXPECT_EQ(world.player().current.state, 44);
+        EXPECT_EQ(world.player().current.clip, c.clip);
+        EXPECT_EQ(world.player().current.velocity, glm::vec3(c.x, c.y, 0));
         EXPECT_EQ(world.combat().melee().move, MeleeMove::knockDown);
         EXPECT_EQ(world.combat().melee().target, c.target);
         EXPECT_EQ(world.combat().melee().vel, glm::vec3(c.x, c.y, 0));
@@ -225,11 +225,11 @@ TEST(KnockPlayer, ClipByThePushAgainstTheFacing) {
         SCOPED_TRACE(variant);
         World world(collision::CollisionMesh{}, variant == 3 ? nullptr : &library, Spawn{}, PlayerTuning{});
         world.combat().health().health = variant == 1 ? 0.0f : 1000.0f;
-        if (variant == 0) world.player.current.waterIndex = 0;
-        if (variant == 2) world.player.current.state = 9;
-        const int before = world.player.current.state;
+        if (variant == 0) world.player().current.waterIndex = 0;
+        if (variant == 2) world.player().current.state = 9;
+        const int before = world.player().current.state;
         world.knockPlayer(200, 0);
-        EXPECT_EQ(world.player.current.state, before);
+        EXPECT_EQ(world.player().current.state, before);
         EXPECT_EQ(world.combat().melee().move, MeleeMove::none);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "game/world/combat/ShotStep.h"
 #include "CombatFixture.h"
+#include "CombatCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 namespace qz::game {
 namespace {
 
+using testing::tickHammer;
 using testing::CombatWorld;
 using testing::RecordingTarget;
 
@@ -62,7 +64,7 @@ TEST(HammerBlast, DamageAndKnockByDistance) {
 
 struct HammerWorld : CombatWorld {
     HammerWorld() { world.combat().state().weapon = 4; }
-    void step(const Actions& a, bool interactPressed, float dt = kDt) { world.tickHammer(a, interactPressed, dt); }
+    void step(const Actions& a, bool interactPressed, float dt = kDt) { tickHammer(world, a, interactPressed, dt); }
 };
 
 TEST(HammerClips, HeldFireShootsOncePerClipAndRestartsAfterTheEnd) {

@@ -9,6 +9,7 @@
 #include "CombatFixture.h"
 #include "support/ai/EnemyRoster.h"
 #include "support/collision/CollisionMeshes.h"
+#include "CombatCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@
 namespace qz::game {
 namespace {
 
+using testing::restoreCombat;
+using testing::startHeadShot;
+using testing::tickHeadShot;
 using testing::CombatWorld;
 using testing::RecordingTarget;
 
@@ -51,16 +55,16 @@ TEST(CanHeadShot, EveryConditionInTurn) {
         {"drawing", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat().state().drawT = 0.99f; }},
         {"no lock", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat().state().locked = false; }},
         {"target dead", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.target.health_ = 0.0f; }},
-        {"climbing", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player.current.state = 27; }},
-        {"riding", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player.current.state = 36; }},
-        {"in water", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player.current.waterIndex = 0; }},
+        {"climbing", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player().current.state = 27; }},
+        {"riding", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player().current.state = 36; }},
+        {"in water", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.player().current.waterIndex = 0; }},
         {"player dead", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.world.combat().health().health = 0.0f; }},
         // The aim point 350 high: 1264 from the sight point at 375 is x ~1263.75.
         {"too far", [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>&) { w.target.at_ = glm::vec3(1264, 0, 0); }},
         {"enemy without a head shot",
          [](ReadyWorld& w, const std::shared_ptr<const ai::EnemyType>& type) {
              // The locked target is an enemy whose type has no head shot.
-             w.world.combat().state().target = &testkit::addEnemy(w.world.enemies, type, 9, w.target.at_, 600.0f);
+             w.world.combat().state().target = &testkit::addEnemy(w.world.enemies(), type, 9, w.target.at_, 600.0f);
          }},
     };
     {
@@ -85,26 +89,26 @@ TEST(StartHeadShot, APracticeTargetGetsTheDefaultWindowAndOnlyTurnsThePlayer) {
     c.adrenalineMode = true;
     c.second = &w.target;
     c.headShotRequest = true;
-    w.world.startHeadShot();
+    startHeadShot(w.world);
     EXPECT_FALSE(c.headShotRequest);
     EXPECT_EQ(c.headShot.time, 0.0f);
     EXPECT_TRUE(c.headShot.clip.empty());
     EXPECT_EQ(c.headShot.length, 1.4f);
     EXPECT_EQ(c.headShot.windowStart, 0.4f);
     EXPECT_EQ(c.headShot.windowEnd, 1.0f);
-    EXPECT_NEAR(w.world.player.current.yaw, 1.5707964f, 1e-6);
-    EXPECT_EQ(w.world.player.current.position, glm::vec3(0.0f));
+    EXPECT_NEAR(w.world.player().current.yaw, 1.5707964f, 1e-6);
+    EXPECT_EQ(w.world.player().current.position, glm::vec3(0.0f));
     EXPECT_EQ(c.adrenaline, 0.0f);
     EXPECT_FALSE(c.adrenalineMode || c.headShotReady);
     EXPECT_EQ(c.second, nullptr);
 
     // Without a request, or when one may not start, nothing starts.
     ReadyWorld v;
-    v.world.startHeadShot();
+    startHeadShot(v.world);
     EXPECT_LT(v.world.combat().state().headShot.time, 0.0f);
     v.world.combat().state().headShotRequest = true;
     v.world.combat().state().locked = false;
-    v.world.startHeadShot();
+    startHeadShot(v.world);
     EXPECT_LT(v.world.combat().state().headShot.time, 0.0f);
     EXPECT_FALSE(v.world.combat().state().headShotRequest);
 }
@@ -137,9 +141,9 @@ struct EnemyHeadShotWorld {
         type->clips.emplace("adren_react", framesOf(20));
         type->vaultAdrenClip = "adren_react";
         world.setClipLibrary(&library);
-        world.player.current.position = glm::vec3(0.0f);
-        world.player.current.yaw = 0.0f;
-        enemy = &testkit::addEnemy(world.enemies, type, 7, {800, 0, 0}, 600.0f);
+        world.player().current.position = glm::vec3(0.0f);
+        world.player().current.yaw = 0.0f;
+        enemy = &testkit::addEnemy(world.enemies(), type, 7, {800, 0, 0}, 600.0f);
         enemy->state.leap = 2; // in the air over a nav link
         world.combat().damageables().push_back(enemy);
         PlayerCombat& c = world.combat().state();
@@ -168,7 +172,7 @@ TEST(StartHeadShot, AnEnemyTypesClipJoinsThePlayersLibraryWithItsWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EnemyHeadShotWorld w(c.start, c.end);
-        w.world.startHeadShot();
+        startHeadShot(w.world);
         const PlayerCombat::HeadShot& h = w.world.combat().state().headShot;
         EXPECT_EQ(h.time, 0.0f);
         EXPECT_EQ(h.clip, "thrall:hs_pistol");
@@ -176,9 +180,9 @@ TEST(StartHeadShot, AnEnemyTypesClipJoinsThePlayersLibraryWithItsWindow) {
         EXPECT_FLOAT_EQ(h.length, 1.5f);
         EXPECT_FLOAT_EQ(h.windowStart, c.windowStart);
         EXPECT_FLOAT_EQ(h.windowEnd, c.windowEnd);
-        EXPECT_EQ(w.world.player.current.state, player_state::kUse);
-        EXPECT_EQ(w.world.player.current.clip, "thrall:hs_pistol");
-        EXPECT_NEAR(w.world.player.current.position.x, 500.0f, 1e-3f); // the type's range from the enemy
+        EXPECT_EQ(w.world.player().current.state, player_state::kUse);
+        EXPECT_EQ(w.world.player().current.clip, "thrall:hs_pistol");
+        EXPECT_NEAR(w.world.player().current.position.x, 500.0f, 1e-3f); // the type's range from the enemy
         EXPECT_EQ(w.enemy->state.leap, 0);
         EXPECT_EQ(w.enemy->state.mode, ai::kHit);
         EXPECT_EQ(w.enemy->state.clip, "adren_react");
@@ -190,12 +194,12 @@ TEST(StartHeadShot, AnEnemyTypesClipJoinsThePlayersLibraryWithItsWindow) {
 // that type, the clip joins the player's library again.
 TEST(StartHeadShot, ALoadedHeadShotRegistersItsClipAgain) {
     EnemyHeadShotWorld saved(0.5f, 1.2f);
-    saved.world.startHeadShot();
+    startHeadShot(saved.world);
     const nlohmann::json state = saved.world.combat().save(saved.world.combatSaveView());
 
     EnemyHeadShotWorld loaded(0.5f, 1.2f);
     ASSERT_EQ(loaded.library.findClip("thrall:hs_pistol"), nullptr);
-    loaded.world.combat().restore(state, loaded.world.combatRestoreView(), loaded.world.outbox().warnings());
+    restoreCombat(loaded.world, state);
     EXPECT_EQ(loaded.world.combat().state().headShot.clip, "thrall:hs_pistol");
     EXPECT_NE(loaded.library.findClip("thrall:hs_pistol"), nullptr);
 }
@@ -206,7 +210,7 @@ struct SequenceWorld : ReadyWorld {
         c.headShotReady = false;
         c.headShot = {0.0f, "", 1.4f, 0.4f, 1.0f};
     }
-    void step(const Actions& a = {}, bool fire = false, float dt = kDt) { world.tickHeadShot(a, fire, 0, dt); }
+    void step(const Actions& a = {}, bool fire = false, float dt = kDt) { tickHeadShot(world, a, fire, 0, dt); }
     /// The tick in which the window opens, with this input and fire.
     void open(const Actions& a = {}, bool fire = false) {
         world.combat().state().headShot.time = 0.39f;

@@ -122,9 +122,9 @@ TEST(Tailoring, MaximumHealthAmmunitionAndGrenades) {
     EXPECT_EQ(w.world.combat().state().reserve[1], w.world.weaponTuning()[1].maxReserve[2]);
     EXPECT_EQ(w.world.combat().state().reserve[0], 999); // no cap for the pistols
     EXPECT_EQ(w.world.combat().grenades(), 4);
-    EXPECT_EQ(w.world.enemies.difficulty, 2);
-    EXPECT_FLOAT_EQ(w.world.player.tuning.badAttachTime, 0.5f);
-    const script::Experience& scripts = w.world.script.gameState().experience;
+    EXPECT_EQ(w.world.enemies().difficulty, 2);
+    EXPECT_FLOAT_EQ(w.world.player().tuning.badAttachTime, 0.5f);
+    const script::Experience& scripts = w.world.script().gameState().experience;
     EXPECT_EQ(scripts.levels, (std::array<int32_t, 5>{2, 2, 2, 2, 2}));
     EXPECT_EQ(scripts.value, 2);
 
@@ -135,13 +135,13 @@ TEST(Tailoring, MaximumHealthAmmunitionAndGrenades) {
     w.world.applyTailoring({7, -3, 9, 0, 1});
     EXPECT_EQ(w.world.combat().health().tailoring[0], 7);
     EXPECT_FLOAT_EQ(w.world.combat().health().maxHealth, 800.0f);
-    EXPECT_EQ(w.world.enemies.difficulty, 2);
-    EXPECT_FLOAT_EQ(w.world.player.tuning.badAttachTime, 3.0f);
+    EXPECT_EQ(w.world.enemies().difficulty, 2);
+    EXPECT_FLOAT_EQ(w.world.player().tuning.badAttachTime, 3.0f);
     EXPECT_EQ(scripts.levels, (std::array<int32_t, 5>{7, -3, 9, 0, 1}));
     EXPECT_EQ(scripts.value, 1); // the levels differ: the overall level stays
     w.world.applyTailoring({-1, -1, -1, -1, -1});
     EXPECT_EQ(scripts.value, 1); // equal but negative: it stays too
-    EXPECT_EQ(w.world.enemies.difficulty, 0);
+    EXPECT_EQ(w.world.enemies().difficulty, 0);
 }
 
 TEST(GiveWeapon, ReplacesTheSecondaryAndCapsTheReserve) {
@@ -156,7 +156,7 @@ TEST(GiveWeapon, ReplacesTheSecondaryAndCapsTheReserve) {
     EXPECT_EQ(c.clip[2].first, w.world.weaponTuning()[2].clipSize);
     EXPECT_EQ(c.reserve[2], std::min(90, w.world.weaponTuning()[2].maxReserve[1]));
     w.world.giveWeapon(4, 10);
-    EXPECT_TRUE(w.world.script.gameState().playerFlags.contains("wp_vuzovozivu"));
+    EXPECT_TRUE(w.world.script().gameState().playerFlags.contains("wp_vuzovozivu"));
     EXPECT_EQ(c.secondary, 2);
 }
 
@@ -174,9 +174,9 @@ TEST(PlayerDeath, RebuildsTheRecordKeepingWeaponsAndAmmunition) {
     c.adrenaline = 0.5f;
     w.world.killPlayer();
     EXPECT_EQ(w.world.combat().health().health, 0.0f);
-    startDeath(w.world.combat(), w.world.combatView(), w.world.player);
-    EXPECT_EQ(w.world.player.current.state, player_state::kDead);
-    EXPECT_EQ(w.world.player.current.clip, "death_toknee");
+    startDeath(w.world.combat(), w.world.combatView(), w.world.player());
+    EXPECT_EQ(w.world.player().current.state, player_state::kDead);
+    EXPECT_EQ(w.world.player().current.clip, "death_toknee");
     EXPECT_EQ(c.weapon, 1);
     EXPECT_EQ(c.want, 1);
     EXPECT_FALSE(c.drawn);
@@ -200,9 +200,9 @@ TEST(PlayerDeath, RebuildsTheRecordKeepingWeaponsAndAmmunition) {
 TEST(PlayerDeath, ClipByLastDamageKind) {
     CombatWorld w;
     w.world.combat().health().lastKind = 3;
-    w.world.player.current.waterIndex = -1;
+    w.world.player().current.waterIndex = -1;
     EXPECT_EQ(deathClip(w.world.combat(), w.world.combatView()), "death_toknee"); // drowned outside any water volume
-    w.world.player.current.waterIndex = 0;
+    w.world.player().current.waterIndex = 0;
     EXPECT_EQ(deathClip(w.world.combat(), w.world.combatView()), "death_drown");
     w.world.combat().health().lastKind = 8;
     EXPECT_EQ(deathClip(w.world.combat(), w.world.combatView()), "death_fall_normal");

@@ -39,10 +39,10 @@ struct MeleeWorld {
     World world{collision::CollisionMesh{}, library.get(), Spawn{}, PlayerTuning{}};
     MeleeWorld() {
         world.setClipLibrary(library.get());
-        world.player.current.position = glm::vec3(0.0f);
-        world.player.current.yaw = 0.0f;
+        world.player().current.position = glm::vec3(0.0f);
+        world.player().current.yaw = 0.0f;
     }
-    PlayerState& player() { return world.player.current; }
+    PlayerState& player() { return world.player().current; }
     void add(Damageable& target) { world.combat().damageables().push_back(&target); }
     /// The running move's clip at `frame`, then one melee step.
     void stepAt(float frame, float dt = 1.0f / 60.0f) {

@@ -8,6 +8,7 @@
 #include "game/world/combat/MeleeStep.h"
 #include "MeleeFixture.h"
 #include "support/collision/CollisionMeshes.h"
+#include "CombatCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 namespace qz::game {
 namespace {
 
+using testing::meleeStrike;
+using testing::meleeTarget;
 using testing::MeleeWorld;
 using testing::RecordingTarget;
 namespace ps = player_state;
@@ -33,7 +36,7 @@ ai::Enemy& addEnemy(World& w, int uid, glm::vec3 at, int mode, float health = 30
     enemy->state.mode = mode;
     enemy->state.health = health;
     ai::Enemy& e = *enemy;
-    w.enemies.enemies.push_back(std::move(enemy));
+    w.enemies().enemies.push_back(std::move(enemy));
     w.combat().damageables().push_back(&e);
     return e;
 }
@@ -58,8 +61,8 @@ TEST(MeleeTarget, ReachConeLifeAndFaction) {
         RecordingTarget t(c.at, c.health);
         t.faction_ = c.faction;
         w.add(t);
-        EXPECT_EQ(w.world.meleeTarget(false), c.taken ? &t : nullptr);
-        EXPECT_EQ(w.world.meleeTarget(true), nullptr); // a practice target is never finished off
+        EXPECT_EQ(meleeTarget(w.world, false), c.taken ? &t : nullptr);
+        EXPECT_EQ(meleeTarget(w.world, true), nullptr); // a practice target is never finished off
     }
 }
 
@@ -71,7 +74,7 @@ TEST(MeleeTarget, AWallHidesTheTargetUnlessItLiesWithinItsRadius) {
         w.world.units().collision() = testkit::meshOf({{a, b, c}, {a, c, d}});
         RecordingTarget t({400, 0, 0});
         w.add(t);
-        EXPECT_EQ(w.world.meleeTarget(false), wallX < 300.0f ? nullptr : &t);
+        EXPECT_EQ(meleeTarget(w.world, false), wallX < 300.0f ? nullptr : &t);
     }
 }
 
@@ -80,8 +83,8 @@ TEST(MeleeTarget, ADownedEnemyIsOnlyEverFinishedOffAndComesFirst) {
     RecordingTarget standing({200, 0, 0});
     w.add(standing);
     ai::Enemy& down = addEnemy(w.world, 7, {300, 0, 0}, ai::kDown);
-    EXPECT_EQ(w.world.meleeTarget(true), &down);
-    EXPECT_EQ(w.world.meleeTarget(false), &standing);
+    EXPECT_EQ(meleeTarget(w.world, true), &down);
+    EXPECT_EQ(meleeTarget(w.world, false), &standing);
     const Actions a = w.press();
     EXPECT_EQ(w.world.combat().melee().move, MeleeMove::fatality);
     EXPECT_EQ(w.world.combat().melee().target, 7);
@@ -92,7 +95,7 @@ TEST(MeleeTarget, ADownedEnemyIsOnlyEverFinishedOffAndComesFirst) {
 
     MeleeWorld alone;
     addEnemy(alone.world, 8, {300, 0, 0}, ai::kRise);
-    EXPECT_EQ(alone.world.meleeTarget(false), nullptr);
+    EXPECT_EQ(meleeTarget(alone.world, false), nullptr);
 }
 
 TEST(MeleeKick, TheClipFollowsTheTargetsHeightWithStrictThresholds) {
@@ -187,12 +190,12 @@ TEST(MeleeStrike, AFinishingBlowNeverKnocksAndDamageFillsTheAdrenalineGauge) {
     MeleeWorld w;
     RecordingTarget t({1000, 0, 0}); // beyond the radius: hit as the strike's target
     w.add(t);
-    EXPECT_TRUE(w.world.meleeStrike({0, 0, 250}, &t, 0, MeleeAttack{50.4f, 16}, 70.0f));
+    EXPECT_TRUE(meleeStrike(w.world, {0, 0, 250}, &t, 0, MeleeAttack{50.4f, 16}, 70.0f));
     ASSERT_EQ(t.hits.size(), 1u);
     EXPECT_FALSE(t.hits[0].knock);
     EXPECT_EQ(t.hits[0].point, glm::vec3(1000, 0, 250));
     EXPECT_FLOAT_EQ(w.world.combat().state().adrenaline, 50.0f / PlayerObjectTuning{}.adrenalineScale);
-    EXPECT_FALSE(w.world.meleeStrike({0, 0, 250}, nullptr, 0, MeleeAttack{50, 2}, 70.0f)); // nothing near
+    EXPECT_FALSE(meleeStrike(w.world, {0, 0, 250}, nullptr, 0, MeleeAttack{50, 2}, 70.0f)); // nothing near
 }
 
 TEST(MeleeFatality, DamagesOnlyADownedEnemyAtTheKillFrame) {

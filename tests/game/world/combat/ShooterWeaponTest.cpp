@@ -11,6 +11,7 @@
 #include "vrx/FormatError.h"
 #include "CombatFixture.h"
 #include "script/RuntimeFixture.h"
+#include "CombatCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 
 namespace qz::game {
 namespace {
+
+using testing::tickProjectiles;
 
 /// The archive's object list, as a unit's load reads it; empty when absent.
 formats::ObjectNames listOf(const vrx::BigfileSet& archives) {
@@ -101,7 +104,7 @@ void addListedUnit(World& world, const vrx::BigfileSet& archives) {
 struct ScriptedWorld : testing::CombatWorld {
     testkit::GameFiles files{turretFiles()};
     ScriptedWorld() {
-        world.script.loadPlayerScript(&files.set());
+        world.script().loadPlayerScript(&files.set());
         addListedUnit(world, files.set());
     }
 };
@@ -143,11 +146,11 @@ struct TurretUnit : testing::CombatWorld {
     }()};
     TurretUnit(glm::vec3 turretAt, glm::vec3 markAt) {
         namespace st = script::test;
-        world.script.loadPlayerScript(&files.set());
+        world.script().loadPlayerScript(&files.set());
         testkit::script::ScriptUnit unit;
         unit.classes = {st::scriptClass(101, "weaponbase"), st::scriptClass(102, "lamp")};
         unit.intros = {st::intro(7, uint16_t(testkit::sample::kTurretId), 101, turretAt), st::intro(8, 850, 102, markAt)};
-        world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
+        world.script().syncUnits({st::unitRef("u1", unit, *world.script().archive())});
         addListedUnit(world, files.set());
     }
     /// The turret's script asks it to fire at object `target`, as message 0 does.
@@ -159,10 +162,10 @@ struct TurretUnit : testing::CombatWorld {
         const script::vm::Value arg = script::vm::Value::makeObject(target);
         c.args = &arg;
         c.argCount = 1;
-        return world.script.callNative(7, c);
+        return world.script().callNative(7, c);
     }
     void fly(float seconds) {
-        for (int i = 0; i < int(seconds * 60.0f); ++i) world.tickProjectiles(1.0f / 60.0f);
+        for (int i = 0; i < int(seconds * 60.0f); ++i) tickProjectiles(world, 1.0f / 60.0f);
     }
 };
 
@@ -181,7 +184,7 @@ TEST(ScriptedFire, AScriptsFireRequestLaunchesABoltThatFliesToThePlayerAndHurts)
     EXPECT_FLOAT_EQ(w.combat().health().health, 1000.0f);
     bool impact = false;
     for (int i = 0; i < 60 && !w.combat().hostile().empty(); ++i) {
-        w.tickProjectiles(1.0f / 60.0f);
+        tickProjectiles(w, 1.0f / 60.0f);
         impact = impact || !w.combat().hostileImpacts().empty();
     }
     EXPECT_TRUE(w.combat().hostile().empty());

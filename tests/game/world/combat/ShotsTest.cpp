@@ -6,6 +6,7 @@
 #include "game/world/combat/ShotStep.h"
 #include "support/collision/CollisionMeshes.h"
 #include "CombatFixture.h"
+#include "CombatCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 namespace qz::game {
 namespace {
 
+using testing::fireWeapon;
+using testing::tickProjectiles;
 using testing::CombatWorld;
 using testing::RecordingTarget;
 
@@ -80,7 +83,7 @@ TEST(TriggerPull, ShotgunPullMakesOneRecordPerPelletAndCountsOneShot) {
     c.spread = 15.0f;
     c.aimPoint = glm::vec3(2000, 0, kMuzzleHeight);
     const uint64_t before = c.rng;
-    w.world.fireWeapon(0);
+    fireWeapon(w.world, 0);
     uint64_t expected = before;
     for (int i = 0; i < 14; ++i) expected = combatStep(expected);
     EXPECT_EQ(c.shots.size(), 7u);
@@ -101,10 +104,10 @@ TEST(TriggerPull, ShotgunPullMakesOneRecordPerPelletAndCountsOneShot) {
 TEST(TriggerPull, AnAimPointAtTheMuzzleShootsAlongTheYawLevel) {
     CombatWorld w;
     PlayerCombat& c = w.world.combat().state();
-    w.world.player.current.yaw = 0.5f;
+    w.world.player().current.yaw = 0.5f;
     c.spread = 0.0f;
     c.aimPoint = glm::vec3(0.3f, 0.2f, kMuzzleHeight + 0.1f);
-    w.world.fireWeapon(1);
+    fireWeapon(w.world, 1);
     ASSERT_EQ(c.shots.size(), 1u);
     const glm::vec3 dir = glm::normalize(c.shots[0].to - c.shots[0].from);
     EXPECT_NEAR(dir.x, std::cos(0.5f), 1e-5);
@@ -123,8 +126,8 @@ TEST(TriggerPull, TheLeftHandAimsAtTheSecondTarget) {
     c.spread = 0.0f;
     c.aimPoint = t[0].aimPoint();
     c.second = &t[1];
-    w.world.fireWeapon(0);
-    w.world.fireWeapon(1);
+    fireWeapon(w.world, 0);
+    fireWeapon(w.world, 1);
     ASSERT_EQ(c.shots.size(), 2u);
     EXPECT_EQ(c.shots[0].target, &t[0]);
     EXPECT_EQ(c.shots[1].target, &t[1]);
@@ -240,15 +243,15 @@ TEST(PlayerProjectiles, AFirstStepHitLeavesOneRecordAndEndsTheBolt) {
     c.weapon = 3; // the speargun: 30000 a second, a bolt falls at 1800
     c.spread = 0.0f;
     c.aimPoint = glm::vec3(1000, 0, kMuzzleHeight);
-    w.world.fireWeapon(0);
+    fireWeapon(w.world, 0);
     ASSERT_EQ(c.projectiles.size(), 1u);
     ASSERT_EQ(c.shots.size(), 1u);
     EXPECT_EQ(c.shots[0].to, c.shots[0].from); // launched: no hit yet
     EXPECT_FALSE(c.shots[0].hit);
     c.shots.clear();
-    w.world.tickProjectiles(1.0f / 60.0f); // 500 units: short of the target (600 away at its surface)
+    tickProjectiles(w.world, 1.0f / 60.0f); // 500 units: short of the target (600 away at its surface)
     EXPECT_TRUE(c.shots.empty());
-    w.world.tickProjectiles(1.0f / 60.0f);
+    tickProjectiles(w.world, 1.0f / 60.0f);
     ASSERT_EQ(c.shots.size(), 1u);
     EXPECT_TRUE(c.projectiles.empty());
     const ShotRecord& hit = c.shots[0];
@@ -266,7 +269,7 @@ TEST(PlayerProjectiles, ABoltThatHitsNothingEndsPastItsRange) {
     c.projectiles.push_back({glm::vec3(0), glm::vec3(0), glm::vec3(1000, 0, 0), 0.0f, 0.0f, 3, 0, false});
     int ticks = 0;
     while (!c.projectiles.empty() && ticks < 100) {
-        w.world.tickProjectiles(0.5f);
+        tickProjectiles(w.world, 0.5f);
         ++ticks;
     }
     EXPECT_EQ(ticks, 11); // 500 a step: 5000 is not past the range, 5500 is
@@ -294,17 +297,17 @@ TEST(HostileProjectiles, HitThePlayerOrWhatLiesBehindADeadOne) {
     std::deque<RecordingTarget> t;
     w.add(t.emplace_back(glm::vec3(-600, 0, 0), 5000.0f));
     w.fire(glm::vec3(300, 0, 200), glm::vec3(-1500, 0, 0));
-    for (int i = 0; i < 30 && !w.world.combat().hostile().empty(); ++i) w.world.tickProjectiles(1.0f / 60.0f);
+    for (int i = 0; i < 30 && !w.world.combat().hostile().empty(); ++i) tickProjectiles(w.world, 1.0f / 60.0f);
     ASSERT_TRUE(w.world.combat().hostile().empty());
     ASSERT_EQ(w.world.combat().hostileImpacts().size(), 1u);
-    EXPECT_NEAR(w.world.combat().hostileImpacts()[0].x, w.world.player.tuning.capsuleRadius, 0.5f);
+    EXPECT_NEAR(w.world.combat().hostileImpacts()[0].x, w.world.player().tuning.capsuleRadius, 0.5f);
     EXPECT_EQ(w.world.combat().blastPoints().size(), 1u);
     EXPECT_EQ(w.world.combat().health().health, 900.0f); // the direct hit; the blast's is kept out by the reaction
     EXPECT_TRUE(t[0].hits.empty());           // 600 behind, out of the blast
 
     w.world.combat().health().health = 0.0f;
     w.fire(glm::vec3(300, 0, 200), glm::vec3(-1500, 0, 0));
-    for (int i = 0; i < 60 && !w.world.combat().hostile().empty(); ++i) w.world.tickProjectiles(1.0f / 60.0f);
+    for (int i = 0; i < 60 && !w.world.combat().hostile().empty(); ++i) tickProjectiles(w.world, 1.0f / 60.0f);
     ASSERT_EQ(w.world.combat().hostileImpacts().size(), 1u);
     EXPECT_NEAR(w.world.combat().hostileImpacts()[0].x, -500.0f, 0.5f); // the target's surface
     EXPECT_FALSE(t[0].hits.empty());
@@ -314,11 +317,11 @@ TEST(HostileProjectiles, EndAtTheirLifetimeOrAtOnceWithoutWeaponData) {
     HostileWorld w;
     w.fire(glm::vec3(0, 5000, 200), glm::vec3(0, 1500, 0));
     w.fire(glm::vec3(0, 5000, 200), glm::vec3(0, 1500, 0), "tx_unknown");
-    w.world.tickProjectiles(1.0f / 60.0f);
+    tickProjectiles(w.world, 1.0f / 60.0f);
     ASSERT_EQ(w.world.combat().hostile().size(), 1u); // the unknown one is gone at once
     int ticks = 1;
     while (!w.world.combat().hostile().empty() && ticks < 200) {
-        w.world.tickProjectiles(1.0f / 60.0f);
+        tickProjectiles(w.world, 1.0f / 60.0f);
         ++ticks;
     }
     EXPECT_NEAR(ticks, 60, 1); // age reaches the 1 s lifetime

@@ -5,6 +5,7 @@
 #include "game/world/combat/ShotStep.h"
 #include "support/collision/CollisionMeshes.h"
 #include "CombatFixture.h"
+#include "CombatCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 namespace qz::game {
 namespace {
 
+using testing::updateAim;
+using testing::updateSecondTarget;
+using testing::updateTargetLock;
 using testing::CombatWorld;
 using testing::RecordingTarget;
 
@@ -79,7 +83,7 @@ TEST(TargetLists, SkipsTheDeadOtherFactionsNullAndWhatAWallHides) {
     targets[0].health_ = 0.0f;
     Actions aim;
     aim.aim = true;
-    w.world.updateTargetLock(aim, false);
+    updateTargetLock(w.world, aim, false);
     EXPECT_EQ(w.world.combat().state().target, nullptr);
     EXPECT_FALSE(w.world.combat().state().locked);
 }
@@ -93,7 +97,7 @@ struct LockWorld : CombatWorld {
     void tick(bool aimHeld, bool switchPressed) {
         Actions a;
         a.aim = aimHeld;
-        world.updateTargetLock(a, switchPressed);
+        updateTargetLock(world, a, switchPressed);
     }
     Damageable* target() const { return world.combat().state().target; }
 };
@@ -189,21 +193,21 @@ TEST(SecondTarget, TakesTheNextSoftTargetAndKeepsItForTheInterval) {
     w.tick(true, false);
     PlayerCombat& c = w.world.combat().state();
     ASSERT_TRUE(w.world.weaponTuning()[0].dual);
-    w.world.updateSecondTarget(0.5f);
+    updateSecondTarget(w.world, 0.5f);
     EXPECT_EQ(c.second, &w.targets[1]);
     EXPECT_EQ(c.secondTime, 0.0f);
     // Nearer now, but the choice stands until the interval (100/3 s) is up.
     w.targets[2].at_ = glm::vec3(510, 20, 0);
-    w.world.updateSecondTarget(30.0f);
+    updateSecondTarget(w.world, 30.0f);
     EXPECT_EQ(c.second, &w.targets[1]);
-    w.world.updateSecondTarget(4.0f);
+    updateSecondTarget(w.world, 4.0f);
     EXPECT_EQ(c.second, &w.targets[2]);
     // The locked target itself never is the second one; a long gun has none.
     c.target = &w.targets[2];
-    w.world.updateSecondTarget(0.1f);
+    updateSecondTarget(w.world, 0.1f);
     EXPECT_NE(c.second, &w.targets[2]);
     c.weapon = 2;
-    w.world.updateSecondTarget(0.1f);
+    updateSecondTarget(w.world, 0.1f);
     EXPECT_EQ(c.second, nullptr);
 }
 
@@ -222,10 +226,10 @@ TEST(Aim, CameraLineTurnAndLimits) {
     // A wall 300 ahead of the camera: the aim point lies on it; without it,
     // at the weapon's range.
     CombatWorld walled(testkit::meshOf({{glm::vec3(0, -5000, -100), glm::vec3(0, 5000, -100), glm::vec3(0, 0, 5000)}}));
-    walled.world.updateAim(kStep);
+    updateAim(walled.world, kStep);
     EXPECT_NEAR(walled.world.combat().state().aimPoint.x, 0.0f, 1e-3);
     CombatWorld open;
-    open.world.updateAim(kStep);
+    updateAim(open.world, kStep);
     EXPECT_NEAR(open.world.combat().state().aimPoint.x, -300.0f + 6500.0f, 1e-2);
 
     // Straight behind (a hair to either side): the pistols stop at that
@@ -235,10 +239,10 @@ TEST(Aim, CameraLineTurnAndLimits) {
         w.world.combat().state().aimPoint = glm::vec3(-1000, side, 900);
         w.world.combat().state().target = nullptr;
         w.lookFrom(glm::vec3(0, 0, 400), glm::vec3(-1000, side, 900));
-        w.world.updateAim(kStep);
+        updateAim(w.world, kStep);
         EXPECT_EQ(w.world.combat().state().aim[0], side > 0 ? 1.9024088f : -1.8151424f);
         w.world.combat().state().weapon = 4;
-        w.world.updateAim(kStep);
+        updateAim(w.world, kStep);
         EXPECT_EQ(w.world.combat().state().aim[1], 0.0f);
     }
 
@@ -250,9 +254,9 @@ TEST(Aim, CameraLineTurnAndLimits) {
         w.world.combat().state().target = &behind;
         w.world.combat().state().locked = true;
         w.world.combat().state().aimPoint = behind.aimPoint();
-        w.world.player.current.state = state;
-        w.world.updateAim(kStep);
-        EXPECT_EQ(w.world.player.current.yaw, state == 2 ? 0.0f : kStep * w.world.player.tuning.walkTurnRate);
+        w.world.player().current.state = state;
+        updateAim(w.world, kStep);
+        EXPECT_EQ(w.world.player().current.yaw, state == 2 ? 0.0f : kStep * w.world.player().tuning.walkTurnRate);
     }
 }
 

@@ -86,8 +86,8 @@ TEST(WeaponMount, HandHolsterOrNothingByWeaponStateAndHand) {
         rig.c().secondary = k.secondary;
         rig.c().drawn = k.drawn;
         rig.c().drawT = k.drawT;
-        rig.world->player.current.state = k.state;
-        if (k.hammerOwned) rig.world->script.gameState().playerFlags.insert("wp_vuzovozivu");
+        rig.world->player().current.state = k.state;
+        if (k.hammerOwned) rig.world->script().gameState().playerFlags.insert("wp_vuzovozivu");
         EXPECT_EQ(slotOf(rig.world->weaponMount(k.weapon, k.hand), k.weapon), k.slot) << k.what;
     }
 }
@@ -128,8 +128,8 @@ TEST(WeaponMount, TheMuzzleSitsOnTheMountedBoneOrFallsBackAboveTheOrigin) {
     World& w = *rig.world;
     rig.c().drawn = true;
     rig.c().drawT = 1.0f;
-    w.player.current.position = glm::vec3(100, 200, 0);
-    w.player.current.yaw = 0.0f;
+    w.player().current.position = glm::vec3(100, 200, 0);
+    w.player().current.yaw = 0.0f;
     // No pose yet: no bone 1, the fallback point.
     w.pose().playerBonesForTest().clear();
     const glm::mat4 none = muzzleFrame(w.combat(), w.combatView(), 0);

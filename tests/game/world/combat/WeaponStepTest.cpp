@@ -37,7 +37,7 @@ TEST(WeaponStep, CycleOffersTheSecondaryAndTheHammer) {
     w.press(&Actions::weapon);
     EXPECT_EQ(c.want, 0); // only the pistols
     c.secondary = 2;
-    w.world.script.gameState().playerFlags.insert("wp_vuzovozivu");
+    w.world.script().gameState().playerFlags.insert("wp_vuzovozivu");
     std::vector<int> wanted;
     for (int i = 0; i < 3; ++i) {
         w.press(&Actions::weapon);

@@ -166,7 +166,7 @@ struct BreakableWorld {
                                {"pc-w\\crate_b.drm", testkit::writeDrm(breakableFile(record))},
                                {"pc-w\\bad_b.drm", testkit::writeDrm(breakableFile(bad, 30, 0xB00B, true))}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
+        world.script().loadPlayerScript(archive.get());
         LoadedUnit unit;
         unit.name = "u1";
         unit.offset = {1000, 0, 0};
@@ -176,8 +176,10 @@ struct BreakableWorld {
     }
     BreakableState& state(int uid = 7) { return world.breakables().statesForTest().at(uid); }
     void refresh() {
-        world.breakables().refreshBreakables(world.units().loaded(), world.units().generation(), world.script.archive(),
-                                             world.outbox().warnings(), world.breakableHost());
+        std::vector<std::string> notes;
+        world.breakables().refreshBreakables(world.units().loaded(), world.units().generation(), world.script().archive(),
+                                             notes, world.breakableHost());
+        world.outbox().addWarnings(std::move(notes));
     }
     void ticks(int n) {
         for (int i = 0; i < n; ++i)
@@ -298,8 +300,8 @@ TEST(Breakables, StandingOnThePieceStartsTheStageAndABrokenOneAddsNoPieces) {
     EXPECT_EQ(w.world.units().collision().pieces[0].id, 7u);
     ASSERT_EQ(w.world.bodies().pieceSources().size(), 1u);
     EXPECT_EQ(w.world.bodies().pieceSources()[0].joint, -1);
-    w.world.player.current.position = {1000, 0, 20}; // on top of the 10-unit box about the origin
-    w.world.player.current.state = 0;
+    w.world.player().current.position = {1000, 0, 20}; // on top of the 10-unit box about the origin
+    w.world.player().current.state = 0;
     w.ticks(1);
     EXPECT_EQ(w.state().phase, BreakablePhase::Breaking);
     w.shatter();
@@ -322,11 +324,11 @@ TEST(Breakables, MarkupIsOnUntilTheShatterAndAPlayerHangingOnItFalls) {
     const formats::MarkupItem& item = w.world.units().collision().markups[2];
     EXPECT_EQ(item.kind, 1);
     EXPECT_EQ(item.points[1], glm::vec3(1010, 0, 0));
-    w.world.player.current.state = 9; // hang
-    w.world.player.current.attachMarkup = 2;
+    w.world.player().current.state = 9; // hang
+    w.world.player().current.attachMarkup = 2;
     w.shatter();
     EXPECT_EQ(w.world.units().collision().markups[2].kind, 0);
-    EXPECT_EQ(w.world.player.current.state, 7); // fall
+    EXPECT_EQ(w.world.player().current.state, 7); // fall
     // Without an instance the item stays off.
     w.world.units().loadedForTest().clear();
     w.refresh();

@@ -35,7 +35,7 @@ TEST(BrokenPieces, ThePlanksPiecesComeToRestOnThePitsFloor) {
         ObjectCaches caches;
         const auto world = makeWorld([&](const std::string& n) { return loadUnit(caches, bigfiles, n); }, start,
                                      library, Spawn{});
-        world->script.loadPlayerScript(&bigfiles); // the objects' files are read from the archives
+        world->script().loadPlayerScript(&bigfiles); // the objects' files are read from the archives
         world->streamUnits(0, false);
         world->applyUnitTransitions(true);
         std::optional<glm::vec3> offset;

@@ -148,7 +148,7 @@ struct EnemyWorld {
         floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
                                            {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
         world.units().loadedForTest().push_back(std::move(floor));
-        world.player.current.state = player_state::kDead; // no capsule in the way
+        world.player().current.state = player_state::kDead; // no capsule in the way
         for (int i = 0; i < 4; ++i) {
             type->skeleton.bones.push_back({i - 1, glm::vec3(0, 0, i ? 40.0f : 20.0f)});
             type->restPositions.push_back(glm::vec3(0, 0, 20.0f + 40.0f * float(i)));
@@ -164,7 +164,7 @@ struct EnemyWorld {
     }
 
     ai::Enemy& enemy(int uid, glm::vec3 at) {
-        ai::Enemy& e = testkit::addEnemy(world.enemies, type, uid, at, 0.0f);
+        ai::Enemy& e = testkit::addEnemy(world.enemies(), type, uid, at, 0.0f);
         for (const glm::vec3& p : type->restPositions) e.bones.push_back(glm::translate(glm::mat4(1.0f), p));
         e.prevBones = e.bones;
         return e;

@@ -59,7 +59,7 @@ struct ObjectWorld {
                                {block::kFile, testkit::writeDrm(testkit::sampleBlockFile())},
                                {spikes::kFile, testkit::writeDrm(testkit::sampleSpikesFile())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
+        world.script().loadPlayerScript(archive.get());
         st::sa::ScriptUnit unit;
         unit.classes = {st::scriptClass(101, "thing")};
         unit.intros = {st::intro(101, uint16_t(door::kObjectId), 101, {0, 600, 0}),
@@ -67,18 +67,18 @@ struct ObjectWorld {
                        st::intro(202, uint16_t(spikes::kObjectId), 101, {-600, -600, 0}),
                        st::intro(301, kSwitchId, 101, {0, -900, 0}), st::intro(302, kCrateId, 101, {900, 900, 0}),
                        st::intro(303, kGateId, 101, {-900, 900, 0})};
-        world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
+        world.script().syncUnits({st::unitRef("u1", unit, *world.script().archive())});
         LoadedUnit floor;
         floor.name = "u1";
         floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
                                            {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
         world.units().loadedForTest().push_back(std::move(floor));
-        world.player.current.position = {-2000, 2000, 0};
+        world.player().current.position = {-2000, 2000, 0};
         world.combat().health().health = 1000.0f;
     }
 
     script::Object& object(int uid) {
-        script::Object* o = world.script.findObject(uid);
+        script::Object* o = world.script().findObject(uid);
         if (!o) throw std::runtime_error("no object " + std::to_string(uid));
         return *o;
     }
@@ -207,7 +207,7 @@ TEST(ObjectPhysicsStep, HingeDriveRules) {
         source.joint = joint;
         w.world.bodies().clear();
         w.world.bodies().addPieceSource(source);
-        if (script::Object* o = w.world.script.findObject(c.uid)) o->state = c.state;
+        if (script::Object* o = w.world.script().findObject(c.uid)) o->state = c.state;
         if (c.uid == 101) {
             ASSERT_NE(w.world.uber().uberObject(w.object(101), w.world.uberContext()), nullptr);
             w.world.uber().statesForTest().at(101).commanded = c.commanded;
@@ -252,7 +252,7 @@ TEST(ObjectBodies, PiecesSourcesAndHingesOfTheObjects) {
     std::vector<std::tuple<int, int, int>> seen; // uid, section, joint >= 0
     for (const PieceSource& s : sources) seen.emplace_back(s.uid, s.section, s.joint >= 0 ? 1 : 0);
     EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{101, door::kLeaf, 0}, {101, -1, 0}, {201, -1, 0}, {303, -1, 1}}));
-    EXPECT_EQ(w.world.bodies().bodyObjectCount(), int64_t(w.world.script.objects().size()));
+    EXPECT_EQ(w.world.bodies().bodyObjectCount(), int64_t(w.world.script().objects().size()));
     ASSERT_EQ(w.world.joints().sceneHinges().size(), 1u);
     const physics::HingeJointDesc& hinge = w.world.bodies().scene().hingeJoints()[size_t(w.world.joints().sceneHinges()[0].joint)];
     EXPECT_EQ(hinge.limitMin, 0.0f);      // the scene's default
@@ -447,7 +447,7 @@ TEST(ObjectHazards, TheSpikesHurtAStillPlayerBesideThemOnceAReactionAllows) {
     EXPECT_TRUE(h.worldValid);
     EXPECT_TRUE(w.world.hazards().hits().empty()); // the player is far away
 
-    w.world.player.current.position = {-540, -600, 0};
+    w.world.player().current.position = {-540, -600, 0};
     w.ticks(1);
     ASSERT_EQ(w.world.hazards().hits().size(), 1u);
     EXPECT_EQ(w.world.hazards().hits()[0].uid, 202);
@@ -458,7 +458,7 @@ TEST(ObjectHazards, TheSpikesHurtAStillPlayerBesideThemOnceAReactionAllows) {
     ObjectWorld still;
     still.ticks(1);
     still.world.hazards().primitivesForTest()[0].hurtsWhenStill = false;
-    still.world.player.current.position = {-540, -600, 0};
+    still.world.player().current.position = {-540, -600, 0};
     still.ticks(3);
     EXPECT_TRUE(still.world.hazards().hits().empty());
     EXPECT_EQ(still.world.combat().health().health, 1000.0f);
@@ -471,7 +471,7 @@ TEST(ObjectHazards, TheSpikesHurtAStillPlayerBesideThemOnceAReactionAllows) {
     ObjectWorld dead;
     dead.ticks(1);
     dead.world.combat().health().health = 0.0f;
-    dead.world.player.current.position = {-540, -600, 0};
+    dead.world.player().current.position = {-540, -600, 0};
     dead.world.hazards().primitivesForTest()[0].worldValid = false;
     dead.ticks(1);
     EXPECT_TRUE(dead.world.hazards().hits().empty());
@@ -490,7 +490,7 @@ TEST(ObjectHazards, RebuildKeepsLastPositionsByOccurrenceAndTakesOnlyDamagingPri
         model.primitives.push_back(p);
     }
     w.world.bodies().models().setObjectPhysics("crate", std::make_shared<const physics::ObjectPhysics>(model));
-    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.bodies().pieceSources(), w.world.hazardModels(),
+    w.world.hazards().rebuildObjectPrimitives(w.world.script(), w.world.bodies().pieceSources(), w.world.hazardModels(),
                                               w.world.objectModels());
     std::vector<float> damages;
     for (const HazardPrimitive& h : w.world.hazards().primitives())
@@ -506,13 +506,13 @@ TEST(ObjectHazards, RebuildKeepsLastPositionsByOccurrenceAndTakesOnlyDamagingPri
     w.world.hazards().primitivesForTest()[first + 1].lastPosition = {4, 5, 6};
     w.world.hazards().primitivesForTest()[first + 1].lastValid = true;
     w.world.hazards().pendingForTest()[{302, 0}] = {7, 8, 9};
-    w.world.hazards().rebuildObjectPrimitives(w.world.script, w.world.bodies().pieceSources(), w.world.hazardModels(),
+    w.world.hazards().rebuildObjectPrimitives(w.world.script(), w.world.bodies().pieceSources(), w.world.hazardModels(),
                                               w.world.objectModels());
     EXPECT_EQ(w.world.hazards().primitives()[first].lastPosition, glm::vec3(7, 8, 9));
     EXPECT_EQ(w.world.hazards().primitives()[first + 1].lastPosition, glm::vec3(4, 5, 6));
     EXPECT_TRUE(w.world.hazards().primitives()[first + 1].lastValid);
     EXPECT_TRUE(w.world.hazards().pendingPositions().empty());
-    EXPECT_EQ(w.world.hazards().objectCount(), int64_t(w.world.script.objects().size()));
+    EXPECT_EQ(w.world.hazards().objectCount(), int64_t(w.world.script().objects().size()));
 }
 
 TEST(ObjectClips, StateAnimationsUberSectionsAndTheirEnds) {
@@ -591,7 +591,7 @@ TEST(ObjectRagdolls, ThePlayersRagdollStartsRunsAndEndsWhenSettled) {
     floor.collision = testkit::meshOf({{glm::vec3(-3000, -3000, 0), glm::vec3(3000, -3000, 0), glm::vec3(3000, 3000, 0)},
                                        {glm::vec3(-3000, -3000, 0), glm::vec3(3000, 3000, 0), glm::vec3(-3000, 3000, 0)}});
     world.units().loadedForTest().push_back(std::move(floor));
-    world.player.current.state = player_state::kDead; // no capsule in the scene
+    world.player().current.state = player_state::kDead; // no capsule in the scene
 
     stepPhysics(kDt, world.physicsStepContext());
     EXPECT_FALSE(world.bodies().scene().ragdollPose(-1).has_value()); // phase 0: none

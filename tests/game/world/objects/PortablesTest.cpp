@@ -28,14 +28,14 @@ using test::UberWorld;
 
 TEST(Portables, StowingTakesEightDistinctObjectsAndHidesThem) {
     UberWorld w({101, 102, 103, 104, 105, 106, 107, 108, 109});
-    w.world.player.current.position = {10, 20, 30};
+    w.world.player().current.position = {10, 20, 30};
     w.world.portables().hold(101);
-    const uint64_t changes = w.world.script.changeCount();
+    const uint64_t changes = w.world.script().changeCount();
     EXPECT_TRUE(stowObject(101, w.world.portableContext()));
     EXPECT_EQ(w.world.portables().held(), 0);
     EXPECT_TRUE(w.object(101).hidden);
     EXPECT_EQ(w.object(101).position + w.object(101).offset, glm::vec3(10, 20, 30));
-    EXPECT_EQ(w.world.script.changeCount(), changes + 1);
+    EXPECT_EQ(w.world.script().changeCount(), changes + 1);
     EXPECT_FALSE(stowObject(101, w.world.portableContext())); // already stowed
     EXPECT_FALSE(stowObject(555, w.world.portableContext())); // no such object
     for (int uid = 102; uid <= 108; ++uid) EXPECT_TRUE(stowObject(uid, w.world.portableContext())) << uid;
@@ -76,13 +76,13 @@ TEST(Portables, InsertingIntoASectionStartsItsTransitionAndTakingOutReverses) {
     leaf.transitions.push_back(valued);
     leaf.stateTransitions.at(size_t(testkit::door::kClosed)) = {uint32_t(leaf.transitions.size() - 2), uint32_t(leaf.transitions.size() - 1)};
     w.world.portables().hold(102);
-    w.world.player.current.state = 0;
+    w.world.player().current.state = 0;
     PickupCandidate target{101, testkit::door::kLeaf, InteractionSpot{5, 0, 0, 0.0f, {}}};
     EXPECT_FALSE(tryInsert(w.object(102), PickupCandidate{101, testkit::door::kLeaf, InteractionSpot{4, 0, 0, 0.0f, {}}},
                            w.world.portableContext()));
-    w.world.player.current.state = 1; // walking: not an interaction state
+    w.world.player().current.state = 1; // walking: not an interaction state
     EXPECT_FALSE(tryInsert(w.object(102), target, w.world.portableContext()));
-    w.world.player.current.state = 0;
+    w.world.player().current.state = 0;
     ASSERT_TRUE(tryInsert(w.object(102), target, w.world.portableContext()));
     EXPECT_EQ(w.world.portables().held(), 0);
     const Insertion& in = w.world.portables().insertions().at(102);
@@ -145,9 +145,9 @@ TEST(Portables, TheReachTestAgreesWithADoublePrecisionReference) {
         const glm::dvec3 local = glm::dvec3(spot.position) + around * reach;
         glm::dvec3 player = glm::dvec3(glm::dmat4(t) * glm::dvec4(local, 1.0));
         player.z -= heights[size_t(n) % 3];
-        w.world.player.current.position = glm::vec3(player);
-        player = glm::dvec3(w.world.player.current.position); // what the float test sees
-        const bool got = spotReachable(w.world.player.current.position, model, t, spot, nullptr);
+        w.world.player().current.position = glm::vec3(player);
+        player = glm::dvec3(w.world.player().current.position); // what the float test sees
+        const bool got = spotReachable(w.world.player().current.position, model, t, spot, nullptr);
         if (reachedInDouble(glm::dmat4(t), spot, player, -1e-4)) {
             EXPECT_TRUE(got) << n;
             ++reached;
@@ -161,9 +161,9 @@ TEST(Portables, TheReachTestAgreesWithADoublePrecisionReference) {
 }
 
 /// The object tick's joint step alone, over `dt` seconds.
-void tickJoints(World& w, float dt) { w.joints().tickObjectJoints(dt, w.script, w.jointView(), w.objectModels()); }
+void tickJoints(World& w, float dt) { w.joints().tickObjectJoints(dt, w.script(), w.jointView(), w.objectModels()); }
 /// The object tick's joint sound step alone, over `dt` seconds.
-void soundJoints(World& w, float dt) { w.joints().updateJointSounds(dt, w.script, w.jointView(), w.objectModels()); }
+void soundJoints(World& w, float dt) { w.joints().updateJointSounds(dt, w.script(), w.jointView(), w.objectModels()); }
 
 /// Physics models by object name, for the joints part on its own.
 class NamedModels final : public ObjectPhysicsSource {

@@ -36,7 +36,7 @@ struct UberWorld {
         extra.push_back({testkit::door::kBlastFile, testkit::writeDrm(testkit::sampleDoorBlastFile())});
         testkit::writeArchive(dir / "bigfile.000", std::move(extra));
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
+        world.script().loadPlayerScript(archive.get());
         st::sa::ScriptUnit unit;
         unit.classes = {st::scriptClass(101, "door")};
         for (const int32_t uid : doors) {
@@ -45,11 +45,11 @@ struct UberWorld {
             unit.intros.push_back(intro);
         }
         unit.intros.push_back(st::intro(50, 72, 101)); // an object without a file
-        world.script.syncUnits({st::unitRef("u1", unit, *world.script.archive())});
+        world.script().syncUnits({st::unitRef("u1", unit, *world.script().archive())});
     }
 
     script::Object& object(int uid) {
-        script::Object* o = world.script.findObject(uid);
+        script::Object* o = world.script().findObject(uid);
         if (!o) throw std::runtime_error("no object " + std::to_string(uid));
         return *o;
     }

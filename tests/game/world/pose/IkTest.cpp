@@ -32,7 +32,7 @@ std::vector<Triangle> floorWithPatch(float x0, float y0, float x1, float y1, flo
 }
 
 glm::vec3 worldAt(const World& w, size_t bone) {
-    const PlayerState& s = w.player.current;
+    const PlayerState& s = w.player().current;
     return glm::vec3(transform::worldMatrix(s.position, s.yaw, s.bodyPitch, s.bodyRoll) * w.pose().playerBones()[bone][3]);
 }
 

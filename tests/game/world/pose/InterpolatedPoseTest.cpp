@@ -79,8 +79,8 @@ TEST(PlayerBonesAt, BlendsRotationScaleAndTranslationAsASlerpInDouble) {
 TEST(InterpolatedPlayerState, BlendsPositionHeadingBodyAndClipTime) {
     PoseRig rig;
     World& w = rig.build();
-    PlayerState& before = w.previousPlayer;
-    PlayerState& now = w.player.current;
+    PlayerState& before = w.previousPlayerForTest();
+    PlayerState& now = w.player().current;
     before.position = {0, 0, 0};
     now.position = {100, -40, 8};
     before.yaw = float(179 * kPi / 180);
@@ -91,26 +91,26 @@ TEST(InterpolatedPlayerState, BlendsPositionHeadingBodyAndClipTime) {
     before.clipTime = 0.5, now.clipTime = 0.6;
     now.state = player_state::kRun;
 
-    const PlayerState atStart = interpolatedPlayerState(w.previousPlayer, w.player.current, 0.0);
+    const PlayerState atStart = interpolatedPlayerState(w.previousPlayer(), w.player().current, 0.0);
     EXPECT_EQ(atStart.position, before.position);
     EXPECT_EQ(atStart.yaw, before.yaw);
     EXPECT_EQ(atStart.bodyPitch, before.bodyPitch);
     EXPECT_EQ(atStart.state, player_state::kRun); // the rest is the current tick's
 
-    const PlayerState half = interpolatedPlayerState(w.previousPlayer, w.player.current, 0.5);
+    const PlayerState half = interpolatedPlayerState(w.previousPlayer(), w.player().current, 0.5);
     EXPECT_EQ(half.position, glm::vec3(50, -20, 4));
     EXPECT_NEAR(half.yaw, float(kPi), 1e-5f); // through 180 degrees, not back through 0
     EXPECT_NEAR(half.bodyPitch, 0.3f, 1e-6f);
     EXPECT_NEAR(half.bodyRoll, 0.0f, 1e-6f);
     EXPECT_DOUBLE_EQ(half.clipTime, 0.55);
 
-    const PlayerState atEnd = interpolatedPlayerState(w.previousPlayer, w.player.current, 1.0);
+    const PlayerState atEnd = interpolatedPlayerState(w.previousPlayer(), w.player().current, 1.0);
     EXPECT_EQ(atEnd.position, now.position);
     EXPECT_NEAR(std::remainder(double(atEnd.yaw - now.yaw), 2 * kPi), 0.0, 1e-5);
 
     now.clip = "ng_walk"; // a clip that changed keeps its own time
     now.clipTime = 0.1;
-    EXPECT_EQ(interpolatedPlayerState(w.previousPlayer, w.player.current, 0.5).clipTime, 0.1);
+    EXPECT_EQ(interpolatedPlayerState(w.previousPlayer(), w.player().current, 0.5).clipTime, 0.1);
 }
 
 } // namespace

@@ -67,7 +67,7 @@ struct PoseRig {
         world = std::make_unique<World>(testkit::meshOf(floor), &library, Spawn{}, PlayerTuning{});
         return *world;
     }
-    PlayerState& s() { return world->player.current; }
+    PlayerState& s() { return world->player().current; }
     /// Plays `clip` from `time` (loop, speed 1), as the movement step would.
     void play(const std::string& clip, double time = 0.0) {
         s().clip = clip;
@@ -76,7 +76,7 @@ struct PoseRig {
     /// One tick of `dt`: the copy of the state, the clip advanced, `move`
     /// (the movement step's changes), then the pose.
     void tick(const std::function<void()>& move = {}, float dt = 1.0f / 60.0f) {
-        world->previousPlayer = s();
+        world->previousPlayerForTest() = s();
         s().clipTime += dt;
         if (move) move();
         world->pose().posePlayer(false, dt, world->poseView(), world->poseRagdoll());

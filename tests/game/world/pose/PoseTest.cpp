@@ -216,7 +216,7 @@ TEST(AimPose, TheCellsClipByContextWithItsFallbacksAndClock) {
         if (c.value >= 60.0f) c.request.neutral = neutral;
         w.combat().state().weapon = c.weapon;
         w.combat().state().sinceShot = {0.5f, 0.1f};
-        w.player.current.state = c.state;
+        w.player().current.state = c.state;
         const anim::Pose pose = samplePistolAimPose(w.poseView(), c.request, c.row, c.column);
         ASSERT_EQ(pose.size(), rig.library.skeleton.bones.size()) << c.what;
         EXPECT_NEAR(pose[15].rotation.x, c.value, 0.04f) << c.what;

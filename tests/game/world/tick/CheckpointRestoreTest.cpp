@@ -54,7 +54,7 @@ TEST(CheckpointRestore, TheSnapshotHoldsTheTwelveKeysAndNoPlayer) {
         EXPECT_FALSE(held["runtime"].contains(key)) << key;
     EXPECT_TRUE(held["runtime"].contains("playerUnit"));
     EXPECT_TRUE(held["runtime"].contains("hingeLimits"));
-    EXPECT_EQ(w.snapshot()["ticks"], w.ticks);
+    EXPECT_EQ(w.snapshot()["ticks"], w.ticks());
 }
 
 TEST(CheckpointRestore, ADeathRespawnsAtTheCheckpointWithTheHandgunsAndTheSnapshotKept) {
@@ -70,7 +70,7 @@ TEST(CheckpointRestore, ADeathRespawnsAtTheCheckpointWithTheHandgunsAndTheSnapsh
     w.combat().state().healthPacksUsed = 3; // used by the moment the restore starts
     g.play(1);
     ASSERT_EQ(w.progress().restoreCount(), restores + 1);
-    const glm::vec3 at = w.player.current.position - w.units().currentUnit().offset;
+    const glm::vec3 at = w.player().current.position - w.units().currentUnit().offset;
     EXPECT_NEAR(at.x, testkit::sample::kCourseCheckpoint[0], 1.0f);
     EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f);
     EXPECT_EQ(w.progress().found()[1], 1);
@@ -79,7 +79,7 @@ TEST(CheckpointRestore, ADeathRespawnsAtTheCheckpointWithTheHandgunsAndTheSnapsh
     EXPECT_EQ(w.combat().health().health, w.combat().health().maxHealth);
     EXPECT_EQ(w.water().air(), 1.0f);
     EXPECT_EQ(w.progress().heldSnapshot(), held);
-    EXPECT_LE(w.ticks, snapshotTicks + 1); // the tick counter went back to the snapshot's
+    EXPECT_LE(w.ticks(), snapshotTicks + 1); // the tick counter went back to the snapshot's
 }
 
 TEST(CheckpointRestore, WithoutASnapshotTheCombatStateIsResetKeepingTheAmmunition) {
@@ -128,7 +128,7 @@ TEST(CheckpointRestore, ASnapshotThatCannotBeAppliedIsOneMessageAndARespawnAsWit
         EXPECT_EQ(w.progress().restoreCount(), restores + 1) << c.name;
         EXPECT_EQ(w.combat().state().reserve[1], 21) << c.name;
         EXPECT_EQ(w.combat().health().health, w.combat().health().maxHealth) << c.name;
-        const glm::vec3 at = w.player.current.position - w.units().currentUnit().offset;
+        const glm::vec3 at = w.player().current.position - w.units().currentUnit().offset;
         EXPECT_NEAR(at.y, testkit::sample::kCourseCheckpoint[1], 1.0f) << c.name;
         EXPECT_EQ(w.progress().heldSnapshot(), c.snapshot) << c.name;
         g.play(3); // and play goes on
@@ -158,7 +158,7 @@ TEST(CheckpointRestore, ObjectsAreKeptInTheFrameOfTheCheckpointsStreamedInUnit) 
     ASSERT_NE(nextOffset, w.units().currentUnit().offset) << "the fixture needs two frames";
     const glm::vec3 marker =
         glm::vec3(testkit::sample::kNextCheckpoint[0], testkit::sample::kNextCheckpoint[1], 0.0f) + nextOffset;
-    w.progress().applyScriptPlayerEvents({}, CheckpointView{w.units().loaded(), w.script, marker}, w.enemies);
+    w.progress().applyScriptPlayerEvents({}, CheckpointView{w.units().loaded(), w.script(), marker}, w.enemies());
     ASSERT_TRUE(w.progress().restart());
     ASSERT_EQ(w.progress().restart()->unit, testkit::sample::kUnitNeighbour);
 
@@ -183,7 +183,7 @@ TEST(CheckpointRestore, ObjectsAreKeptInTheFrameOfTheCheckpointsStreamedInUnit) 
     w.restoreSnapshot();
     EXPECT_EQ(checkpointMessages(w), 0);
     EXPECT_EQ(w.units().currentUnit().name, testkit::sample::kUnitNeighbour);
-    const glm::vec3 at = w.player.current.position - w.units().currentUnit().offset;
+    const glm::vec3 at = w.player().current.position - w.units().currentUnit().offset;
     EXPECT_NEAR(at.x, testkit::sample::kNextCheckpoint[0], 1.0f);
     EXPECT_NEAR(at.y, testkit::sample::kNextCheckpoint[1], 1.0f);
     g.play(3);

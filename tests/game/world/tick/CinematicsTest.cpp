@@ -17,9 +17,9 @@ using test::ScriptWorld;
 
 /// Makes object `uid` log an object event, as a handler run would.
 void ranEvent(World& w, int uid) {
-    script::Object* object = w.script.findObject(uid);
+    script::Object* object = w.script().findObject(uid);
     ASSERT_NE(object, nullptr);
-    w.script.fireObjectEvent(6, *object, true);
+    w.script().fireObjectEvent(6, *object, true);
 }
 
 struct CineWorld : ScriptWorld {
@@ -65,7 +65,7 @@ TEST(CinematicObjects, CinematicPlaysAndAChapterChangeEndsTheWalk) {
     w.world.intros().setCinematicObject(1, {"cine_a", {}});
     w.world.intros().setCinematicObject(2, {"cine_b", {"l2_cliffclimb"}});
     w.world.intros().setCinematicObject(3, {"cine_c", {}});
-    w.world.script.gameState().bikeRequests = {40, 41};
+    w.world.script().gameState().bikeRequests = {40, 41};
     ranEvent(w.world, 1);
     ranEvent(w.world, 2);
     ranEvent(w.world, 3);
@@ -79,18 +79,18 @@ TEST(CinematicObjects, CinematicPlaysAndAChapterChangeEndsTheWalk) {
     };
     EXPECT_TRUE(said("mount: bike 40 not loaded"));
     EXPECT_TRUE(said("mount: bike 41 not loaded"));
-    EXPECT_TRUE(w.world.script.gameState().bikeRequests.empty());
+    EXPECT_TRUE(w.world.script().gameState().bikeRequests.empty());
     EXPECT_EQ(w.chapters, std::vector<int>{2});
     EXPECT_EQ(w.world.outbox().messages().size(), 3u); // the two mounts and the failed chapter start
 }
 
 TEST(CinematicEnd, UnreadableStreamGivesOneMessageAndChangesNothing) {
     CineWorld w({{"pc-w\\cinstream\\broken.mul", std::vector<uint8_t>(100, 0)}});
-    w.world.player.current.position = {1, 2, 3};
+    w.world.player().current.position = {1, 2, 3};
     w.world.applyCinematicEnd("broken");
     ASSERT_EQ(w.world.outbox().messages().size(), 1u);
     EXPECT_EQ(w.world.outbox().messages()[0], "cinematic broken: mul: truncated header");
-    EXPECT_EQ(w.world.player.current.position, glm::vec3(1, 2, 3));
+    EXPECT_EQ(w.world.player().current.position, glm::vec3(1, 2, 3));
     w.world.outbox().takeMessages();
     w.world.applyCinematicEnd("missing");
     EXPECT_TRUE(w.world.outbox().messages().empty());
@@ -108,7 +108,7 @@ struct EndWorld : CineWorld {
         place({u});
         world.units().collision() = testkit::meshOf({{glm::vec3(-10000, -10000, 0), glm::vec3(10000, -10000, 0),
                                                       glm::vec3(0, 10000, 0)}});
-        world.player.current.position = {5, 5, 5};
+        world.player().current.position = {5, 5, 5};
     }
     void apply(glm::vec3 relative, float heading = 1.0f, int uid = -1) {
         CinematicEnd end;
@@ -127,22 +127,22 @@ struct EndWorld : CineWorld {
 TEST(CinematicEnd, ProtagonistEndsAtTheBasePlusItsTrack) {
     EndWorld w;
     w.apply({10, 0, 20});
-    EXPECT_EQ(w.world.player.current.position, glm::vec3(1110, 0, 20));
-    EXPECT_FLOAT_EQ(w.world.player.current.yaw, 1.0f - 1.5707964f);
+    EXPECT_EQ(w.world.player().current.position, glm::vec3(1110, 0, 20));
+    EXPECT_FLOAT_EQ(w.world.player().current.yaw, 1.0f - 1.5707964f);
     EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, 1.0f - 1.5707964f);
-    EXPECT_EQ(w.world.player.current.velocity, glm::vec3(0.0f));
+    EXPECT_EQ(w.world.player().current.velocity, glm::vec3(0.0f));
 
     EndWorld zero;
     zero.apply({0, 0, 0}, 2.0f); // no relative position: stays, whatever the rotation
-    EXPECT_EQ(zero.world.player.current.position, glm::vec3(5, 5, 5));
+    EXPECT_EQ(zero.world.player().current.position, glm::vec3(5, 5, 5));
 
     EndWorld nowhere;
     nowhere.apply({-20000, 0, 0}); // above no collision and in no water volume
-    EXPECT_EQ(nowhere.world.player.current.position, glm::vec3(5, 5, 5));
+    EXPECT_EQ(nowhere.world.player().current.position, glm::vec3(5, 5, 5));
 
     EndWorld bikeless;
     bikeless.apply({10, 0, 0}, 1.0f, 44); // an actor that is no bike is ignored
-    EXPECT_EQ(bikeless.world.player.current.position, glm::vec3(5, 5, 5));
+    EXPECT_EQ(bikeless.world.player().current.position, glm::vec3(5, 5, 5));
 }
 
 TEST(CinematicEnd, BikeActorsMoveWhenTheirTransformIsKnown) {
@@ -162,7 +162,7 @@ TEST(CinematicEnd, BikeActorsMoveWhenTheirTransformIsKnown) {
     EXPECT_FLOAT_EQ(b.yaw, 1.0f - 1.5707964f);
     EXPECT_EQ(b.pitch, 0.0f);
     EXPECT_EQ(b.roll, 0.25f);
-    EXPECT_EQ(w.world.player.current.position, glm::vec3(5, 5, 5));
+    EXPECT_EQ(w.world.player().current.position, glm::vec3(5, 5, 5));
 }
 
 /// A cinematic stream in a .mul file: marker key 5 on intro 2, the player
@@ -194,8 +194,8 @@ TEST(CinematicEnd, TheStreamsLastFrameMovesThePlayer) {
     EndWorld w({{"pc-w\\cinstream\\finale.mul", finaleMul({10, 0, 20})}});
     w.world.applyCinematicEnd("finale");
     EXPECT_TRUE(w.world.outbox().messages().empty());
-    EXPECT_EQ(w.world.player.current.position, glm::vec3(1110, 0, 20));
-    EXPECT_FLOAT_EQ(w.world.player.current.yaw, 1.0f - 1.5707964f);
+    EXPECT_EQ(w.world.player().current.position, glm::vec3(1110, 0, 20));
+    EXPECT_FLOAT_EQ(w.world.player().current.yaw, 1.0f - 1.5707964f);
 }
 
 } // namespace

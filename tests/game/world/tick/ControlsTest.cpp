@@ -21,7 +21,7 @@ struct ControlWorld : TickWorld {
         world.units().collision() = testkit::meshOf(
             {{glm::vec3(-5000, -5000, 0), glm::vec3(5000, -5000, 0), glm::vec3(5000, 5000, 0)},
              {glm::vec3(-5000, -5000, 0), glm::vec3(5000, 5000, 0), glm::vec3(-5000, 5000, 0)}});
-        world.player.current.state = 0;
+        world.player().current.state = 0;
     }
     /// Offers grapple point `point` (unit space of a unit at the origin):
     /// the only point of the loaded set, in plain sight.
@@ -31,11 +31,11 @@ struct ControlWorld : TickWorld {
         world.units().loadedForTest() = {unit};
     }
     /// Whether the last tick let go of the rope.
-    bool released() const { return world.player.current.grappleTarget == 0 && world.player.current.state == 6; }
+    bool released() const { return world.player().current.grappleTarget == 0 && world.player().current.state == 6; }
     Actions moved;
     glm::vec2 direction{0.0f};
     ControlWorld() {
-        playerStep.install(world.player, [this](const Actions& a, glm::vec2 d, float) {
+        playerStep.install(world.player(), [this](const Actions& a, glm::vec2 d, float) {
             moved = a;
             direction = d;
         });
@@ -59,24 +59,24 @@ TEST(PlayerControls, GrapplePressIsEdgeTriggered) {
     w.offer({.uid = 42, .position = {0, 0, 1000}, .kind = 3, .valueB = floatBits(9.0f)});
     w.tick(grapple); // still held: no throw
     EXPECT_EQ(w.world.controls().grappleEvent().kind, 0);
-    EXPECT_EQ(w.world.player.current.grappleTarget, 0);
+    EXPECT_EQ(w.world.player().current.grappleTarget, 0);
     w.tick({});
     w.tick(grapple);
     EXPECT_EQ(w.world.controls().grappleEvent().kind, 1);
     EXPECT_EQ(w.world.controls().grappleEvent().uid, 42);
     EXPECT_TRUE(w.world.controls().grappleEvent().attached);
-    const PlayerState& p = w.world.player.current;
+    const PlayerState& p = w.world.player().current;
     EXPECT_EQ(p.state, 31);
     EXPECT_EQ(p.grappleAnchor, glm::vec3(0, 0, 1000));
     EXPECT_EQ(p.grappleKind, 3);
     EXPECT_EQ(p.ropeLimit, 9.0f);
     EXPECT_FLOAT_EQ(p.ropeLength, 600.0f); // from 400 above the feet
-    EXPECT_EQ(w.world.player.current.clip, "grapple_pull_up_light_begin");
+    EXPECT_EQ(w.world.player().current.clip, "grapple_pull_up_light_begin");
     w.tick({});
     w.tick(grapple); // attached: the press releases
     EXPECT_EQ(w.world.controls().grappleEvent().kind, 2);
-    EXPECT_EQ(w.world.player.current.grappleTarget, 0);
-    EXPECT_FALSE(w.world.player.current.state >= 31 && w.world.player.current.state <= 37);
+    EXPECT_EQ(w.world.player().current.grappleTarget, 0);
+    EXPECT_FALSE(w.world.player().current.state >= 31 && w.world.player().current.state <= 37);
 }
 
 TEST(PlayerControls, ThrowClipFollowsTheTargetKindAndHeight) {
@@ -93,7 +93,7 @@ TEST(PlayerControls, ThrowClipFollowsTheTargetKindAndHeight) {
         ControlWorld w;
         w.offer({.uid = 5, .position = {0, 0, c.z}, .kind = uint8_t(c.kind)});
         w.tick(pressing(&Actions::grapple));
-        EXPECT_EQ(w.world.player.current.clip, c.clip) << c.kind << " " << c.z;
+        EXPECT_EQ(w.world.player().current.clip, c.clip) << c.kind << " " << c.z;
     }
 }
 
@@ -118,7 +118,7 @@ TEST(PlayerControls, HeadShotTakesTheGrapplePressForOneTick) {
     for (const bool ready : {true, false}) {
         SCOPED_TRACE(ready);
         ControlWorld w;
-        w.world.player.current.state = player_state::kIdle;
+        w.world.player().current.state = player_state::kIdle;
         StillTarget target({600, 0, 0});
         w.world.combat().damageables().push_back(&target);
         PlayerCombat& c = w.world.combat().state();
@@ -133,13 +133,13 @@ TEST(PlayerControls, HeadShotTakesTheGrapplePressForOneTick) {
         w.tick(a);
         EXPECT_FALSE(c.headShotRequest); // never left over after the tick
         EXPECT_EQ(w.world.controls().grappleEvent().kind, ready ? 0 : 1);
-        EXPECT_EQ(w.world.player.current.grappleTarget, ready ? 0 : 5);
+        EXPECT_EQ(w.world.player().current.grappleTarget, ready ? 0 : 5);
     }
 }
 
 TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
     ControlWorld fresh;
-    fresh.world.player.current.yaw = 1.0f;
+    fresh.world.player().current.yaw = 1.0f;
     Actions both;
     both.grapple = both.recenter = true;
     fresh.tick(both);
@@ -151,7 +151,7 @@ TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
 
     ControlWorld held;
     held.tick(pressing(&Actions::recenter));
-    held.world.player.current.yaw = 1.0f;
+    held.world.player().current.yaw = 1.0f;
     held.tick(both);
     EXPECT_EQ(held.world.controls().grappleEvent().kind, 3);
     EXPECT_FALSE(held.world.controls().grappleEvent().recentered);
@@ -160,7 +160,7 @@ TEST(PlayerControls, GrappleWithoutTargetRecentersOnlyOnANewRecenterPress) {
 
 TEST(PlayerControls, RecenterDuringASplineCameraIsSeenButIgnored) {
     ControlWorld w;
-    w.world.player.current.yaw = 2.0f;
+    w.world.player().current.yaw = 2.0f;
     w.world.cameras().setSplineCameraForTest(std::make_shared<SplineCamera>());
     w.tick(pressing(&Actions::recenter));
     EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, 0.0f);
@@ -174,8 +174,8 @@ TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
     // the combat step gets after it.
     ControlWorld w;
     w.standOnFloor();
-    w.world.player.current.state = 2; // run
-    w.world.player.current.yaw = 0.7f;
+    w.world.player().current.state = 2; // run
+    w.world.player().current.yaw = 0.7f;
     w.tick(pressing(&Actions::camera));
     EXPECT_TRUE(w.world.cameras().zoom());
     EXPECT_EQ(w.world.cameras().camera().pitch, 0.0f);
@@ -187,14 +187,14 @@ TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
     for (int k = 0; k < 30; ++k) w.tick(forward);
     EXPECT_NEAR(w.world.cameras().zoomBlend(), 0.5, 1e-5); // 0.5 s of scaled time
     // Without the stick or the jump the run ends: the player stands where it was.
-    EXPECT_EQ(w.world.player.current.state, 0);
-    EXPECT_LT(glm::length(w.world.player.current.position), 1e-4f);
+    EXPECT_EQ(w.world.player().current.state, 0);
+    EXPECT_LT(glm::length(w.world.player().current.position), 1e-4f);
     w.tick(pressing(&Actions::camera));
     EXPECT_FALSE(w.world.cameras().zoom());
     EXPECT_NEAR(w.world.cameras().camera().pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
 
     ControlWorld swim;
-    swim.world.player.current.state = 13;
+    swim.world.player().current.state = 13;
     swim.world.cameras().cameraForTest().pitch = 0.3f;
     swim.tick(pressing(&Actions::camera));
     EXPECT_FALSE(swim.world.cameras().zoom());
@@ -206,13 +206,13 @@ TEST(PlayerControls, ZoomKeepsOnlyTheLookAxesAndMovesItsLevel) {
     ASSERT_TRUE(bike.world.cameras().zoom());
     // Riding: a bike in ride phase under a player in the vehicle state.
     const AnimLibrary library;
-    bike.world.anims = &library;
+    bike.world.setAnimsForTest(&library);
     bike.world.bikes().bikeForTest(3) = Bike{.uid = 3, .phase = BikePhase::Ride};
     bike.world.bikes().setRidingForTest(3);
-    bike.world.player.current.state = player_state::kVehicle;
+    bike.world.player().current.state = player_state::kVehicle;
     bike.tick({});
     EXPECT_FALSE(bike.world.cameras().zoom());
-    bike.world.anims = nullptr;
+    bike.world.setAnimsForTest(nullptr);
 }
 
 TEST(PlayerControls, MovementDirectionFollowsTheCameraAndIsAtMostOne) {
@@ -238,7 +238,7 @@ TEST(PlayerControls, MovementDirectionFollowsTheCameraAndIsAtMostOne) {
         EXPECT_NEAR(w.direction.y, c.expected.y, 1e-6) << c.yaw << " " << c.right << " " << c.forward;
     }
     ControlWorld frozen;
-    frozen.world.script.gameState().control = false;
+    frozen.world.script().gameState().control = false;
     frozen.tick(Actions{.forward = 1.0f});
     EXPECT_EQ(frozen.direction, glm::vec2(0.0f));
 }
@@ -246,10 +246,10 @@ TEST(PlayerControls, MovementDirectionFollowsTheCameraAndIsAtMostOne) {
 TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
     ControlWorld riding;
     const AnimLibrary library;
-    riding.world.anims = &library;
+    riding.world.setAnimsForTest(&library);
     riding.world.bikes().bikeForTest(3) = Bike{.uid = 3, .phase = BikePhase::Ride};
     riding.world.bikes().setRidingForTest(3);
-    riding.world.player.current.state = player_state::kVehicle;
+    riding.world.player().current.state = player_state::kVehicle;
     // The later steps (cameras, combat, grenades) get the edited actions;
     // the combat step keeps the buttons it saw.
     Actions all;
@@ -263,7 +263,7 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
 
     for (const float headShot : {-1.0f, 0.0f}) {
         ControlWorld use;
-        use.world.player.current.state = 38;
+        use.world.player().current.state = 38;
         use.world.combat().state().headShot.time = headShot;
         Actions a;
         a.fire = a.aim = a.draw = a.jump = true;
@@ -278,17 +278,17 @@ TEST(PlayerControls, RidingAndTheUseStateDropInputs) {
 TEST(PlayerControls, GrapplePullNeedsItsObjectAndASwitchedOffGrappleReleases) {
     ControlWorld w;
     // No script object: the pull does nothing and the timer does not run.
-    w.world.player.current.state = 35;
-    w.world.player.current.grappleTarget = 7;
-    w.playerStep.install(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
+    w.world.player().current.state = 35;
+    w.world.player().current.grappleTarget = 7;
+    w.playerStep.install(w.world.player(), [&](const Actions&, glm::vec2, float) { w.world.player().current.state = 35; });
     w.ticks(80, pressing(&Actions::interact));
-    EXPECT_EQ(w.world.player.current.grappleTarget, 7);
+    EXPECT_EQ(w.world.player().current.grappleTarget, 7);
     EXPECT_EQ(w.world.controls().grapplePullTime(), 0.0f);
 
     ControlWorld off;
-    off.world.player.current.state = 35;
-    off.world.player.current.grappleTarget = 7;
-    off.world.player.current.ropeLength = 500.0f;
+    off.world.player().current.state = 35;
+    off.world.player().current.grappleTarget = 7;
+    off.world.player().current.ropeLength = 500.0f;
     off.world.uber().statesForTest()[7].grappleOff = true; // state actions 26 switched it off
     off.tick({});
     EXPECT_TRUE(off.released());

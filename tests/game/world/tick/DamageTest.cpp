@@ -12,8 +12,8 @@ using test::TickWorld;
 
 /// A world whose player plays no clip: a reaction's clip is the one set.
 struct DamageWorld : TickWorld {
-    DamageWorld() { world.player.current.clip.clear(); }
-    const std::string& clip() const { return world.player.current.clip; }
+    DamageWorld() { world.player().current.clip.clear(); }
+    const std::string& clip() const { return world.player().current.clip; }
 };
 
 TEST(PlayerDamage, RefusalsSeverityAndPriorities) {
@@ -103,27 +103,27 @@ TEST(PlayerDamage, ReactionSideAndMirrorFollowTheBearing) {
     };
     for (const Case& c : cases) {
         DamageWorld w;
-        w.world.player.current.yaw = float(M_PI / 2);
-        w.world.player.current.velocity = {5, 5, 5};
-        w.world.player.current.clip = "run";
+        w.world.player().current.yaw = float(M_PI / 2);
+        w.world.player().current.velocity = {5, 5, 5};
+        w.world.player().current.clip = "run";
         ASSERT_TRUE(w.world.damagePlayer(2, 10.0f, c.from.x, c.from.y));
         EXPECT_EQ(w.clip(), c.clip) << c.from.x << "," << c.from.y;
-        EXPECT_EQ(w.world.player.current.clipMirror, c.mirrored) << c.from.x << "," << c.from.y;
-        EXPECT_FALSE(w.world.player.current.clipLoop);
-        EXPECT_EQ(w.world.player.current.state, 33);
-        EXPECT_EQ(w.world.player.current.velocity, glm::vec3(0.0f));
+        EXPECT_EQ(w.world.player().current.clipMirror, c.mirrored) << c.from.x << "," << c.from.y;
+        EXPECT_FALSE(w.world.player().current.clipLoop);
+        EXPECT_EQ(w.world.player().current.state, 33);
+        EXPECT_EQ(w.world.player().current.velocity, glm::vec3(0.0f));
     }
     DamageWorld swim;
-    swim.world.player.current.state = 16;
-    swim.world.player.current.waterIndex = 0;
+    swim.world.player().current.state = 16;
+    swim.world.player().current.waterIndex = 0;
     swim.world.damagePlayer(2, 10.0f, 100.0f, 0.0f);
     EXPECT_EQ(swim.clip(), "hit_mediumfront_swim");
 
     DamageWorld crouch;
-    crouch.world.player.current.state = 20;
+    crouch.world.player().current.state = 20;
     EXPECT_TRUE(crouch.world.damagePlayer(2, 10.0f, 100.0f, 0.0f));
     EXPECT_TRUE(crouch.clip().empty());
-    EXPECT_EQ(crouch.world.player.current.state, 20);
+    EXPECT_EQ(crouch.world.player().current.state, 20);
 }
 
 /// A damage-taker that records its hits.
@@ -163,7 +163,7 @@ TEST(Blasts, DamageTakersFallOffWithDistanceAndArePushedByTheLiftAngle) {
     };
     for (const Case& c : cases) {
         TickWorld t;
-        t.world.player.current.position = {1e5f, 0, 0};
+        t.world.player().current.position = {1e5f, 0, 0};
         Target target(c.at);
         Target dead(c.at, 0.0f);
         t.world.combat().damageables() = {&target, nullptr, &dead};
@@ -186,18 +186,18 @@ TEST(Blasts, DamageTakersFallOffWithDistanceAndArePushedByTheLiftAngle) {
 
 TEST(Blasts, PlayerTakesBlastDamageAndIsKnockedAway) {
     TickWorld t;
-    t.world.player.current.position = {60, 0, -375}; // aim point 375 up: (60, 0, 0)
+    t.world.player().current.position = {60, 0, -375}; // aim point 375 up: (60, 0, 0)
     AnimLibrary library; // the knock-down's clips
     library.clips.emplace("Hit_ThrownFront", anim::Clip{});
     library.clips.emplace("hitReact_thrownBack", anim::Clip{});
-    t.world.anims = &library;
+    t.world.setAnimsForTest(&library);
     t.world.applyBlast(BlastDefinition{200, 50, 100, 1000, 200, 60}, 0, glm::vec3(0.0f));
     // k = 0.6: damage 0.4 x 200 + 0.6 x 50 = 110; strength 0.4 x 1000 + 0.6 x 200 = 520.
     EXPECT_NEAR(t.world.combat().health().health, 1000.0 - 110.0, 1e-3);
     ASSERT_EQ(t.world.combat().melee().move, MeleeMove::knockDown);
     EXPECT_NEAR(t.world.combat().melee().vel.x, 520.0 * std::cos(60.0 * M_PI / 180.0), 1e-3);
     EXPECT_NEAR(t.world.combat().melee().vel.y, 0.0, 1e-6);
-    t.world.anims = nullptr;
+    t.world.setAnimsForTest(nullptr);
 }
 
 } // namespace

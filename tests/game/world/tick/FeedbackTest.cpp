@@ -59,7 +59,7 @@ TEST(WorldFeedback, ScriptsReachTheRumbleAndTheShakerThroughTheFeedbackSlot) {
     TickWorld t;
     t.world.feedback().rumble().setPatterns({{"Buzz", true, 0, 1, {{2, 0, 1, {{0, 0.5f}, {2, 0}}}}}});
     t.world.feedback().shaker().setShakes({{3, steadyShake()}});
-    const script::Callables& slots = t.world.script.callables();
+    const script::Callables& slots = t.world.script().callables();
     const uint64_t key = uint64_t(12) << 32 | 8;
     unsigned out = 0;
     EXPECT_TRUE(slots.feedback(false, key, named("buzz", 1, 0.5f), 0, 1, {}, out));

@@ -89,13 +89,13 @@ TEST(GrappleChoice, TheWorldFiltersItsUnitsPoints) {
     const std::optional<GrapplePoint> p = w.world.offeredGrappleTarget();
     EXPECT_EQ(p->position, glm::vec3(1000, 0, 1000));
 
-    w.world.player.current.grappleTarget = 3; // the rope holds: nothing offered
+    w.world.player().current.grappleTarget = 3; // the rope holds: nothing offered
     EXPECT_EQ(w.offered(), 0);
-    w.world.player.current.grappleTarget = 0;
+    w.world.player().current.grappleTarget = 0;
 
-    w.world.script.grappleOff().insert(7);
+    w.world.script().grappleOff().insert(7);
     EXPECT_EQ(w.offered(), 0);
-    w.world.script.grappleOff().clear();
+    w.world.script().grappleOff().clear();
 
     w.world.uber().statesForTest()[7].grappleOff = true;
     EXPECT_EQ(w.offered(), 0);

@@ -40,9 +40,9 @@ TEST(Hearing, CalmEnemiesInRangeInvestigateTheShots) {
     };
     for (const Case& c : cases) {
         TickWorld w;
-        w.world.player.current.position = {0, 0, 0};
+        w.world.player().current.position = {0, 0, 0};
         w.world.combat().state().shots.resize(1);
-        ai::Enemy& enemy = testkit::addEnemy(w.world.enemies, c.type, 7, c.position, 100.0f);
+        ai::Enemy& enemy = testkit::addEnemy(w.world.enemies(), c.type, 7, c.position, 100.0f);
         enemy.state.mode = c.mode;
         enemy.state.goal = c.goal;
         tick::noiseAlert(w.world);

@@ -85,10 +85,10 @@ TEST(Interaction, EngagingNeedsANewPressAndReleasingFollowsTheButton) {
     HoldWorld w;
     w.hold(0, 0); // held from an earlier tick
     EXPECT_EQ(w.world.interaction().held().uid, 0);
-    w.world.player.current.waterIndex = 0;
+    w.world.player().current.waterIndex = 0;
     w.hold(0, 0, true); // in water
     EXPECT_EQ(w.world.interaction().held().uid, 0);
-    w.world.player.current.waterIndex = -1;
+    w.world.player().current.waterIndex = -1;
     w.hold(0, 0, true);
     EXPECT_EQ(w.world.interaction().held().uid, 2);
     EXPECT_EQ(w.world.interaction().held().part, 1);
@@ -123,8 +123,8 @@ TEST(Interaction, HingeTurnsOutsideTheDeadZoneUnlessItsLimitHolds) {
         // A joint's limit is its motor: on at speed 0 it holds with its force.
         j.motorOn = c.limited;
         j.motorForce = c.limit;
-        w.world.player.current.position = {100, 0, 0};
-        w.world.player.current.yaw = float(M_PI / 2); // facing along the tangent
+        w.world.player().current.position = {100, 0, 0};
+        w.world.player().current.yaw = float(M_PI / 2); // facing along the tangent
         w.hold(0, c.forward, true);
         EXPECT_NEAR(w.world.interaction().pushDirection().y, 1.0, 1e-6);
         const UberJointState& after = w.world.uber().statesForTest()[2].joints[0];
@@ -142,7 +142,7 @@ TEST(Interaction, SliderDrivesAlongItsAxisOrHoldsStill) {
     j.mass = 0.0f;
     w.hold(0, -1.0f, true); // pull: backwards along the axis
     EXPECT_EQ(w.world.interaction().moveCode(), -1);
-    const auto [speed, force] = grapplePullRate(1.0f, w.world.script.playerFloat(), 0.0f); // mass 0 counts as 1
+    const auto [speed, force] = grapplePullRate(1.0f, w.world.script().playerFloat(), 0.0f); // mass 0 counts as 1
     const UberJointState& after = w.world.uber().statesForTest()[2].joints[0];
     EXPECT_TRUE(after.pushOn);
     EXPECT_EQ(after.push, -speed);
@@ -185,7 +185,7 @@ TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     s.velocity = {3, 4, 0};
     // A floor and a wall that stops the body 2 units further along x (the
     // capsule's radius and the 1 unit kept off walls beyond).
-    const float wall = 2.0f + w.world.player.tuning.capsuleRadius + 1.0f;
+    const float wall = 2.0f + w.world.player().tuning.capsuleRadius + 1.0f;
     w.world.units().collision() = testkit::meshOf({{glm::vec3(-1000, -1000, 0), glm::vec3(1000, -1000, 0),
                                                     glm::vec3(1000, 1000, 0)},
                                          {glm::vec3(-1000, -1000, 0), glm::vec3(1000, 1000, 0), glm::vec3(-1000, 1000, 0)},
@@ -196,7 +196,7 @@ TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     push.forward = 1.0f;
     w.world.tick(push);
     ASSERT_EQ(w.world.interaction().held().uid, 2);
-    w.world.player.current.state = 39; // the grab clip's state (the movement code's)
+    w.world.player().current.state = 39; // the grab clip's state (the movement code's)
     // The physics step moves the block 10 further on (600 units a second),
     // more than the player can follow against the wall.
     s.velocity = {600, 0, 0};
@@ -207,13 +207,13 @@ TEST(Interaction, ABlockPushedIntoAWallIsPutBackWhereThePlayerFollows) {
     EXPECT_GT(s.offset.x, 100.0f);
     EXPECT_EQ(s.velocity.x, 0.0f);
     EXPECT_EQ(s.velocity.y, 0.0f);
-    EXPECT_EQ(w.world.player.current.state, 39);
+    EXPECT_EQ(w.world.player().current.state, 39);
     EXPECT_EQ(w.world.interaction().held().uid, 2);
 }
 
 TEST(Interaction, GrapplePullDrivesConnectedJointsButNeverGrappleAnchors) {
     HoldWorld w;
-    PlayerState& p = w.world.player.current;
+    PlayerState& p = w.world.player().current;
     p.state = 35;
     p.position = {0, 0, 0};
     p.grappleAnchor = {0, 500, 400};
@@ -254,7 +254,7 @@ struct SocketWorld : ScriptWorld {
         return {"pc-w\\crate.drm", sa::writeScriptModel(model)};
     }
     SocketWorld() : ScriptWorld({socketFile()}) { lamp().pendingReceiver = 2; }
-    script::Object& lamp() { return *world.script.findObject(1); }
+    script::Object& lamp() { return *world.script().findObject(1); }
 };
 
 TEST(Portables, AnObjectGoesIntoItsPendingReceiverOnceTheReceiversGraphTakesIt) {
@@ -268,12 +268,12 @@ TEST(Portables, AnObjectGoesIntoItsPendingReceiverOnceTheReceiversGraphTakesIt) 
         {"held", [](SocketWorld& w) { w.world.portables().hold(1); }, false},
         {"inserted once before", [](SocketWorld& w) { w.world.portables().everInsertedForTest().insert(1); }, false},
         {"no such receiver", [](SocketWorld& w) { w.lamp().pendingReceiver = 9; }, false},
-        {"receiver in a transition", [](SocketWorld& w) { w.world.script.findObject(2)->graph->transition = 0; }, false},
+        {"receiver in a transition", [](SocketWorld& w) { w.world.script().findObject(2)->graph->transition = 0; }, false},
         {"receiver without a graph", [](SocketWorld& w) { w.lamp().pendingReceiver = 3; }, false},
     };
     for (const Case& c : cases) {
         SocketWorld w;
-        ASSERT_TRUE(w.world.script.findObject(2)->graph) << c.what;
+        ASSERT_TRUE(w.world.script().findObject(2)->graph) << c.what;
         c.setUp(w);
         w.lamp().offset = {5, 5, 5};
         w.world.tickPortables(false);
@@ -287,7 +287,7 @@ TEST(Portables, AnObjectGoesIntoItsPendingReceiverOnceTheReceiversGraphTakesIt) 
         EXPECT_EQ(w.lamp().offset, glm::vec3(0.0f));
         // Taken out again, it stays out: the receiver is still pending.
         w.world.portables().insertionsForTest().clear();
-        w.world.script.findObject(2)->graph->transition = -1;
+        w.world.script().findObject(2)->graph->transition = -1;
         w.world.tickPortables(false);
         EXPECT_FALSE(w.world.portables().insertions().contains(1)) << c.what;
     }

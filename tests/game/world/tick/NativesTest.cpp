@@ -59,17 +59,17 @@ TEST(HealthNatives, MembersAndTheReducedDamage) {
             t.world.combat().health().lastKind = c.running;
             t.world.combat().health().reactionTimer = 0.5f;
         }
-        const auto [ok, out] = call(t.world.script.callables().health, c.args, c.member);
+        const auto [ok, out] = call(t.world.script().callables().health, c.args, c.member);
         EXPECT_EQ(ok, c.ok) << c.what;
         EXPECT_EQ(t.world.combat().health().health, c.after) << c.what;
     }
     TickWorld t;
     t.world.combat().health().health = 321.5f;
-    const auto [ok, out] = call(t.world.script.callables().health, {}, 9u);
+    const auto [ok, out] = call(t.world.script().callables().health, {}, 9u);
     EXPECT_TRUE(ok);
     EXPECT_EQ(std::bit_cast<float>(out), 321.5f);
     t.world.combat().health().damageFactor = 2.0f;
-    call(t.world.script.callables().health, {num(10), num(2)}, 2u);
+    call(t.world.script().callables().health, {num(10), num(2)}, 2u);
     EXPECT_EQ(t.world.combat().health().health, 301.5f);
     EXPECT_EQ(t.world.combat().health().lastKind, 2);
     EXPECT_EQ(t.world.combat().health().reactionTimer, 1.0f);
@@ -77,7 +77,7 @@ TEST(HealthNatives, MembersAndTheReducedDamage) {
 
 TEST(MultibodyNatives, JointsLimitsAndDrives) {
     ScriptWorld w;
-    const auto& slot = w.world.script.callables().multibody;
+    const auto& slot = w.world.script().callables().multibody;
     EXPECT_EQ(call(slot, {}, 1, 4u), std::pair(true, 1u)); // no joint, not a multibody
     EXPECT_EQ(call(slot, {num(1)}, 1, 59u).first, true);
     EXPECT_EQ(call(slot, {}, 1, 4u), std::pair(true, 0u));
@@ -91,7 +91,7 @@ TEST(MultibodyNatives, JointsLimitsAndDrives) {
     EXPECT_EQ(call(slot, {num(5)}, 7, 2u).first, true); // member 2 always answers
 
     EXPECT_TRUE(call(slot, {num(0), num(2), num(77)}, 1, 89u).first);
-    const script::Object* lamp = w.world.script.findObject(1);
+    const script::Object* lamp = w.world.script().findObject(1);
     ASSERT_NE(lamp, nullptr);
     EXPECT_TRUE(lamp->driven);
     EXPECT_EQ(lamp->driveValue, 77u);
@@ -147,7 +147,7 @@ TEST(MarkupNatives, SwitchingItemsChangesTheirMergedKind) {
     b.name = "b";
     b.collision.markups = {{.kind = 6, .id = 7}};
     t.place({a, b});
-    const auto& slot = t.world.script.callables().markup;
+    const auto& slot = t.world.script().callables().markup;
     const auto kinds = [&] {
         std::vector<int> k;
         for (const formats::MarkupItem& item : t.world.units().collision().markups) k.push_back(item.kind);
@@ -172,9 +172,9 @@ TEST(TerrainNatives, GroupBitsOfTheSingleLoadedUnit) {
     a.collision.groupEnabled = {true, false};
     a.collision.markups.resize(4);
     t.place({a});
-    t.world.player.current.attachMarkup = 3;
-    t.world.player.current.climbMarkup = -1;
-    const auto& slot = t.world.script.callables().terrain;
+    t.world.player().current.attachMarkup = 3;
+    t.world.player().current.climbMarkup = -1;
+    const auto& slot = t.world.script().callables().terrain;
     EXPECT_EQ(call(slot, {}, 0, uint16_t(1), 9u, 3u), std::pair(true, 0u));
     EXPECT_EQ(call(slot, {}, 0, uint16_t(1), 7u, 3u), std::pair(true, 1u));
     EXPECT_EQ(call(slot, {}, 0, uint16_t(1), 8u, 3u), std::pair(false, 0xDEADu)); // out untouched
@@ -182,20 +182,20 @@ TEST(TerrainNatives, GroupBitsOfTheSingleLoadedUnit) {
     const std::size_t generation = t.world.units().generation();
     EXPECT_TRUE(call(slot, {num(1)}, 0, uint16_t(1), 9u, 2u).first);
     EXPECT_TRUE(t.world.units().loaded()[0].collision.groupEnabled[1]);
-    EXPECT_EQ(t.world.player.current.attachMarkup, 3); // converted and found again
-    EXPECT_EQ(t.world.player.current.climbMarkup, -1);
+    EXPECT_EQ(t.world.player().current.attachMarkup, 3); // converted and found again
+    EXPECT_EQ(t.world.player().current.climbMarkup, -1);
     EXPECT_EQ(t.world.units().generation(), generation);
 
     TickWorld two;
     LoadedUnit b = a;
     b.name = "b";
     two.place({a, b});
-    EXPECT_FALSE(call(two.world.script.callables().terrain, {}, 0, uint16_t(1), 9u, 3u).first);
+    EXPECT_FALSE(call(two.world.script().callables().terrain, {}, 0, uint16_t(1), 9u, 3u).first);
 }
 
 TEST(LightNatives, OverridesCountRevisions) {
     ScriptWorld w;
-    const auto& slot = w.world.script.callables().light;
+    const auto& slot = w.world.script().callables().light;
     EXPECT_EQ(call(slot, {}, 1, 4u, 2u), std::pair(true, 1u));
     EXPECT_TRUE(call(slot, {num(0)}, 1, 4u, 1u).first);
     EXPECT_EQ(w.world.lightSwitches().lightRevision(), 1u);
@@ -211,8 +211,8 @@ TEST(LightNatives, OverridesCountRevisions) {
 
 TEST(EnemyNatives, SettingsGuardSpotsHealthAndGenerators) {
     TickWorld t;
-    const auto& slot = t.world.script.callables().enemies;
-    ai::Enemies& set = t.world.enemies;
+    const auto& slot = t.world.script().callables().enemies;
+    ai::Enemies& set = t.world.enemies();
     const auto type = testkit::plainEnemyType();
     ai::Enemy& first = testkit::addEnemy(set, type, 5, {1, 0, 0}, 10.0f, 9);
     ai::Enemy& second = testkit::addEnemy(set, type, 5, {2, 0, 0}, 0.0f, 9);
@@ -263,7 +263,7 @@ TEST(EnemyNatives, SettingsGuardSpotsHealthAndGenerators) {
 
 TEST(UberNatives, NeedTheObjectAndItsUberState) {
     ScriptWorld w;
-    const auto& slot = w.world.script.callables().uber;
+    const auto& slot = w.world.script().callables().uber;
     EXPECT_FALSE(call(slot, {}, 1, 5u, 0u, 0u).first); // no uber state
     // Object 1's uber block: set 0 needs section 0 in state 1 (it rests in
     // 0), set 1 holds (no section -1); one command of no instructions.
@@ -286,7 +286,7 @@ TEST(UberNatives, NeedTheObjectAndItsUberState) {
 
 TEST(WaterNatives, ObjectPointsAndForwarding) {
     ScriptWorld w;
-    const auto& pointOf = w.world.script.callables().pointOf;
+    const auto& pointOf = w.world.script().callables().pointOf;
     EXPECT_FALSE(pointOf(99, -1).found);
     const script::ObjectPoint own = pointOf(1, -1);
     EXPECT_TRUE(own.found);
@@ -303,16 +303,16 @@ TEST(WaterNatives, ObjectPointsAndForwarding) {
     // on uid 4, and no volume for the modifier members.
     const int args[2] = {1, 2};
     unsigned out = 0;
-    EXPECT_TRUE(w.world.script.callables().water(4, "modifiable", 1, args, out));
+    EXPECT_TRUE(w.world.script().callables().water(4, "modifiable", 1, args, out));
     EXPECT_EQ(w.world.water().waterDamage().at(4), (WaterDamageZone{1.0f, 2.0f}));
-    EXPECT_FALSE(w.world.script.callables().water(4, "watervolumebase", 1, args, out));
+    EXPECT_FALSE(w.world.script().callables().water(4, "watervolumebase", 1, args, out));
 
-    w.world.enemies.deferredIntros[8] = {"u", {}};
-    w.world.script.callables().onBirth(8);
-    EXPECT_TRUE(w.world.enemies.deferredIntros.empty());
-    EXPECT_TRUE(w.world.enemies.introFilter(2));
-    EXPECT_FALSE(w.world.enemies.introFilter(99));
-    EXPECT_TRUE(w.world.script.callables().message(1, 2, "x"));
+    w.world.enemies().deferredIntros[8] = {"u", {}};
+    w.world.script().callables().onBirth(8);
+    EXPECT_TRUE(w.world.enemies().deferredIntros.empty());
+    EXPECT_TRUE(w.world.enemies().introFilter(2));
+    EXPECT_FALSE(w.world.enemies().introFilter(99));
+    EXPECT_TRUE(w.world.script().callables().message(1, 2, "x"));
 }
 
 } // namespace

@@ -29,11 +29,11 @@ struct LoadedScriptWorld : ScriptWorld {
 
 TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
     LoadedScriptWorld w;
-    w.world.script.gameState().playerPlacement = {2, 0xFFFFFFFFu, true};
+    w.world.script().gameState().playerPlacement = {2, 0xFFFFFFFFu, true};
     w.world.tick({});
-    EXPECT_FALSE(w.world.script.gameState().playerPlacement.set);
-    EXPECT_EQ(w.world.player.current.position, glm::vec3(100, 0, 0));
-    EXPECT_FLOAT_EQ(w.world.player.current.yaw, -1.5707964f);
+    EXPECT_FALSE(w.world.script().gameState().playerPlacement.set);
+    EXPECT_EQ(w.world.player().current.position, glm::vec3(100, 0, 0));
+    EXPECT_FLOAT_EQ(w.world.player().current.yaw, -1.5707964f);
     EXPECT_FLOAT_EQ(w.world.cameras().camera().yaw, -1.5707964f);
     EXPECT_NEAR(w.world.cameras().camera().pitch, -0.0225f, 1e-6f); // the orbit step may move it by a rounding
     EXPECT_FALSE(w.world.cameras().cameraCut()); // the camera step took the cut
@@ -44,30 +44,30 @@ TEST(ScriptStep, MovePlayerRequestPlacesThePlayerAtTheObjectOrItsMarker) {
     physics::ObjectPhysics lamp;
     lamp.markers = {{.segment = -1, .id = 2, .position = {-5, 6, 7}, .angles = {0, 0, 0.5f}}};
     w.world.bodies().models().setObjectPhysics("lamp", std::make_shared<const physics::ObjectPhysics>(lamp));
-    w.world.script.gameState().playerPlacement = {1, 2, true};
+    w.world.script().gameState().playerPlacement = {1, 2, true};
     w.world.tick({});
-    const glm::vec3 at = w.world.player.current.position;
+    const glm::vec3 at = w.world.player().current.position;
     EXPECT_NEAR(at.x, 5.0f, 1e-5f);
     EXPECT_NEAR(at.y, 6.0f, 1e-5f);
     EXPECT_NEAR(at.z, 7.0f, 1e-5f);
-    EXPECT_NEAR(w.world.player.current.yaw, std::atan2(-std::cos(0.5), std::sin(0.5)), 1e-6);
-    w.world.script.gameState().playerPlacement = {1, 3, true}; // no marker 3: the object itself
+    EXPECT_NEAR(w.world.player().current.yaw, std::atan2(-std::cos(0.5), std::sin(0.5)), 1e-6);
+    w.world.script().gameState().playerPlacement = {1, 3, true}; // no marker 3: the object itself
     w.world.tick({});
-    EXPECT_EQ(w.world.player.current.position, glm::vec3(10, 0, 0));
-    w.world.script.gameState().playerPlacement = {1, 2, true};
+    EXPECT_EQ(w.world.player().current.position, glm::vec3(10, 0, 0));
+    w.world.script().gameState().playerPlacement = {1, 2, true};
     w.world.tick({});
 
-    w.world.script.gameState().playerPlacement = {99, 0xFFFFFFFFu, true}; // no such object: skipped
+    w.world.script().gameState().playerPlacement = {99, 0xFFFFFFFFu, true}; // no such object: skipped
     w.world.tick({});
-    EXPECT_EQ(w.world.player.current.position, at);
+    EXPECT_EQ(w.world.player().current.position, at);
 }
 
 TEST(ScriptStep, BikeRequestsAreTakenInOrder) {
     LoadedScriptWorld w;
     // Bike 7 is placed at object 2, then mounted; bike 9 and object 10 do not exist.
     w.world.bikes().bikeForTest(7) = Bike{.uid = 7};
-    w.world.script.gameState().bikePlacements = {{7, 2, 0xFFFFFFFFu}, {9, 10, 2}};
-    w.world.script.gameState().bikeRequests = {7};
+    w.world.script().gameState().bikePlacements = {{7, 2, 0xFFFFFFFFu}, {9, 10, 2}};
+    w.world.script().gameState().bikeRequests = {7};
     w.world.tick({});
     EXPECT_EQ(w.world.bikes().table().size(), 1u);
     EXPECT_EQ(w.world.bikes().table().at(7).unit, w.world.units().currentUnit().name);
@@ -75,8 +75,8 @@ TEST(ScriptStep, BikeRequestsAreTakenInOrder) {
               glm::vec3(100, 0, 0));
     EXPECT_EQ(w.world.bikes().riding(), 7); // the mount came after the placement
     EXPECT_EQ(w.world.bikes().mounts(), 1);
-    EXPECT_TRUE(w.world.script.gameState().bikePlacements.empty());
-    EXPECT_TRUE(w.world.script.gameState().bikeRequests.empty());
+    EXPECT_TRUE(w.world.script().gameState().bikePlacements.empty());
+    EXPECT_TRUE(w.world.script().gameState().bikeRequests.empty());
 }
 
 /// A unit file that depends on "motorcycle", named `name`, in a world
@@ -105,7 +105,7 @@ TEST(ScriptStep, BikesOfTheLevelAreImportedOnceAndParked) {
     EXPECT_FALSE(w.world.bikes().importPending());
     ASSERT_EQ(w.world.bikes().table().size(), 1u);
     EXPECT_EQ(w.world.bikes().table().begin()->first, 50);
-    const script::Object* bike = w.world.script.findObject(50);
+    const script::Object* bike = w.world.script().findObject(50);
     ASSERT_NE(bike, nullptr);
     // No unit of that name is loaded and the bike has none: parked a million units down.
     EXPECT_EQ(bike->offset, glm::vec3(-bike->position.x, -bike->position.y, -1000000.0f - bike->position.z));
@@ -123,11 +123,11 @@ TEST(ScriptStep, UnitsWithoutALevelNumberImportNoBikes) {
 TEST(ScriptStep, GrapplePullWithNothingToMoveStartsTheHandlerOnThe61stTick) {
     ScriptWorld w;
     int released = 0, releasedAt = 0;
-    PlayerState& p = w.world.player.current;
+    PlayerState& p = w.world.player().current;
     p.state = 35;
     p.grappleTarget = 1; // "lamp": neither a root section nor joints answer
     p.grappleAnchor = {0, 500, 1000};
-    w.playerStep.install(w.world.player, [&](const Actions&, glm::vec2, float) { w.world.player.current.state = 35; });
+    w.playerStep.install(w.world.player(), [&](const Actions&, glm::vec2, float) { w.world.player().current.state = 35; });
     Actions pull;
     pull.interact = true;
     p.ropeLength = 500.0f;

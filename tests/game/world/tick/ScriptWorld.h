@@ -58,7 +58,7 @@ struct ScriptWorld : TickWorld {
         files.push_back({"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())});
         testkit::writeArchive(dir / "bigfile.000", std::move(files));
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
+        world.script().loadPlayerScript(archive.get());
         objectNames = std::make_shared<const formats::ObjectNames>(*formats::readObjectList(*archive));
         const sa::ScriptUnit unit =
             scriptUnit({scriptIntro(1, 1, {10, 0, 0}), scriptIntro(2, 2, {100, 0, 0}), scriptIntro(3, 3)});
@@ -68,7 +68,7 @@ struct ScriptWorld : TickWorld {
         ref.drm = unitDrm;
         ref.level = std::make_shared<const formats::Level>(scene::loadUnitLevel(*unitDrm));
         ref.objectNames = objectNames;
-        world.script.syncUnits({ref});
+        world.script().syncUnits({ref});
     }
 };
 

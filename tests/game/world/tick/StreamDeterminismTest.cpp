@@ -73,15 +73,15 @@ struct TickState {
 };
 
 TickState stateOf(const World& w) {
-    const PlayerState& p = w.player.current;
+    const PlayerState& p = w.player().current;
     std::string common =
-        "tick " + std::to_string(w.ticks) + " player " + hex(p.position) + " v " + hex(p.velocity) + " state " +
-        std::to_string(p.state) + " yaw " + hex(p.yaw) + " previous " + hex(w.previousPlayer.position) + " in " +
+        "tick " + std::to_string(w.ticks()) + " player " + hex(p.position) + " v " + hex(p.velocity) + " state " +
+        std::to_string(p.state) + " yaw " + hex(p.yaw) + " previous " + hex(w.previousPlayer().position) + " in " +
         w.units().currentUnit().name + " playerUnit " + w.units().playerUnit() + " camera " +
         hex(w.cameras().camera().position) + " " +
         hex(w.cameras().camera().target) + " " + hex(w.cameras().camera().yaw) + " " + hex(w.cameras().camera().pitch) +
         " scales " + hex(w.combat().state().timeScale) + " " + hex(w.combat().state().worldScale) + " health " + hex(w.combat().health().health) +
-        " objects " + std::to_string(w.script.objects().size());
+        " objects " + std::to_string(w.script().objects().size());
     for (const auto& [unit, points] : w.progress().reveal()) {
         common += " reveal " + unit;
         for (const glm::vec3& q : points) common += " [" + hex(q) + "]";
@@ -146,7 +146,7 @@ Recording record(const RowInstall& install, Loads loads) {
     }
     World& w = *world;
     testkit::PlayerStepStandIn step;
-    step.install(w.player, [&w](const Actions& a, glm::vec2, float) { w.player.current.position.x += 40.0f * a.forward; });
+    step.install(w.player(), [&w](const Actions& a, glm::vec2, float) { w.player().current.position.x += 40.0f * a.forward; });
 
     Recording r;
     for (int k = 0; k < kTicks; ++k) {

@@ -32,7 +32,7 @@ struct Recorder {
     explicit Recorder(TickWorld& t) : world(t.world), restores(t.world.progress().restoreCount()) {
         const auto jump = [](const Actions& a) { return std::string(a.jump ? " jump" : ""); };
         World& w = t.world;
-        t.playerStep.install(w.player, [=, this, &w](const Actions& a, glm::vec2, float dt) {
+        t.playerStep.install(w.player(), [=, this, &w](const Actions& a, glm::vec2, float dt) {
             noteRestore();
             log.push_back("Player::tick" + jump(a) + " " + fmt(dt));
             clock = w.combat().health().clock;
@@ -48,7 +48,7 @@ struct Recorder {
         noteRestore();
         log.push_back("combat " + fmt(float(world.combat().health().clock - clock)));
         const nlohmann::json& held = world.progress().heldSnapshot();
-        if (held.is_object() && held.value("ticks", std::uint64_t(0)) == world.ticks) log.push_back("snapshot");
+        if (held.is_object() && held.value("ticks", std::uint64_t(0)) == world.ticks()) log.push_back("snapshot");
     }
 };
 
@@ -84,7 +84,7 @@ TEST(WorldTick, StepsRunInOrderWithTheirActionsAndTimeSteps) {
         "snapshot",
     };
     EXPECT_EQ(r.log, expected);
-    EXPECT_EQ(t.world.ticks, 2u);
+    EXPECT_EQ(t.world.ticks(), 2u);
     EXPECT_EQ(t.world.units().syncedGeneration(), t.world.units().generation());
     EXPECT_EQ(t.world.water().bendGeneration(), t.world.units().generation());
     EXPECT_EQ(t.world.water().bend().winds_.size(), 1u); // the loaded unit's wind, ticked once a tick
@@ -98,11 +98,11 @@ TEST(WorldTick, TheEnemiesStepByTheWorldTimeStepWithThePlayerAsTarget) {
     t.world.combat().state().worldScale = 0.5f;
     auto type = testkit::plainEnemyType();
     type->alertVision.senseRadius = 1.0e6f; // keeps track of the player in every alert mode
-    ai::Enemy& e = testkit::addEnemy(t.world.enemies, type, 7, {0, 0, 0}, 50.0f);
+    ai::Enemy& e = testkit::addEnemy(t.world.enemies(), type, 7, {0, 0, 0}, 50.0f);
     e.state.mode = ai::kAlert; // waits 0.4 s before it chases
     t.world.tick({});
     EXPECT_NEAR(e.state.modeTime, 1.0 / 240.0, 1e-7);
-    EXPECT_EQ(e.state.lastSeen, t.world.player.current.position);
+    EXPECT_EQ(e.state.lastSeen, t.world.player().current.position);
     EXPECT_EQ(e.prev.mode, ai::kAlert);
 }
 
@@ -114,18 +114,18 @@ TEST(WorldTick, RidingSkipsThePlayerStepsAndLaterStepsGetTheEditedActions) {
     r.log.clear();
     // A bike in ride phase under a player in the vehicle state.
     const AnimLibrary library;
-    t.world.anims = &library;
+    t.world.setAnimsForTest(&library);
     t.world.bikes().bikeForTest(3) = Bike{.uid = 3, .phase = BikePhase::Ride};
     t.world.bikes().setRidingForTest(3);
-    t.world.player.current.state = player_state::kVehicle;
+    t.world.player().current.state = player_state::kVehicle;
     Actions jump;
     jump.jump = true;
     r.clock = t.world.combat().health().clock;
     t.tick(jump);
     // The motorcycle saw the unedited actions: the brake button holds the hand brake.
     EXPECT_GT(t.world.bikes().table().at(3).controls.handBrake, 0.0f);
-    EXPECT_EQ(t.world.player.current.state, player_state::kVehicle);
-    t.world.anims = nullptr;
+    EXPECT_EQ(t.world.player().current.state, player_state::kVehicle);
+    t.world.setAnimsForTest(nullptr);
     const std::string unit = "0.0166667";
     EXPECT_TRUE(r.log.empty()); // no player step while riding
     EXPECT_EQ(fmt(float(t.world.combat().health().clock - r.clock)), unit); // the combat step ran
@@ -145,7 +145,7 @@ TEST(WorldTick, WithoutUnitsTheUnitStepsAndTheSnapshotAreSkipped) {
         EXPECT_EQ(entry.find("BendSim"), std::string::npos) << entry;
         EXPECT_NE(entry, "snapshot");
     }
-    EXPECT_EQ(t.world.ticks, 3u);
+    EXPECT_EQ(t.world.ticks(), 3u);
     EXPECT_TRUE(t.world.progress().heldSnapshot().is_null());
     EXPECT_TRUE(t.world.progress().reveal().empty());
 }
@@ -164,10 +164,10 @@ TEST(WorldTick, SnapshotWaitsWhileThePlayerIsDead) {
     EXPECT_EQ(heldAt(), 1u);
     EXPECT_TRUE(t.world.progress().snapshotWanted());
     t.world.combat().health().health = 10.0f;
-    t.world.player.current.state = 19; // alive again but still in the dead state
+    t.world.player().current.state = 19; // alive again but still in the dead state
     t.world.tick({});
     EXPECT_EQ(heldAt(), 1u);
-    t.world.player.current.state = 0;
+    t.world.player().current.state = 0;
     t.world.tick({});
     EXPECT_EQ(heldAt(), 6u);
     EXPECT_FALSE(t.world.progress().snapshotWanted());
@@ -223,10 +223,10 @@ struct PortalWorld : TickWorld {
         c.name = "c";
         c.portals = {portal("a")};
         place({a, b, c});
-        playerStep.install(world.player, [this](const Actions&, glm::vec2, float) { world.player.current.position = to; });
+        playerStep.install(world.player(), [this](const Actions&, glm::vec2, float) { world.player().current.position = to; });
     }
     std::string after(glm::vec3 from, glm::vec3 now) {
-        world.player.current.position = from;
+        world.player().current.position = from;
         to = now;
         tick({});
         return world.units().currentUnit().name;
@@ -259,7 +259,7 @@ TEST(WorldTick, PortalCrossingNeedsASideChangeInsideTheBoxMargin) {
 TEST(WorldTick, RevealTrailAddsAPointPer1000Units) {
     TickWorld line;
     line.placeOne();
-    line.playerStep.install(line.world.player, [&](const Actions&, glm::vec2, float) { line.world.player.current.position.x += 100.0f; });
+    line.playerStep.install(line.world.player(), [&](const Actions&, glm::vec2, float) { line.world.player().current.position.x += 100.0f; });
     line.ticks(25); // 100 .. 2500
     const std::vector<glm::vec3> expected{{100, 0, 0}, {1100, 0, 0}, {2100, 0, 0}};
     EXPECT_EQ(line.world.progress().reveal().at("l2_a"), expected);
@@ -267,9 +267,9 @@ TEST(WorldTick, RevealTrailAddsAPointPer1000Units) {
     TickWorld circle;
     circle.placeOne();
     int k = 0;
-    circle.playerStep.install(circle.world.player, [&](const Actions&, glm::vec2, float) {
+    circle.playerStep.install(circle.world.player(), [&](const Actions&, glm::vec2, float) {
         const double a = 0.1 * ++k;
-        circle.world.player.current.position = {float(400 * std::cos(a)), float(400 * std::sin(a)), 0.0f};
+        circle.world.player().current.position = {float(400 * std::cos(a)), float(400 * std::sin(a)), 0.0f};
     });
     circle.ticks(70);
     EXPECT_EQ(circle.world.progress().reveal().at("l2_a").size(), 1u);
@@ -287,7 +287,7 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         u1.objectNames = t.objectNames;
         t.place({u1});
         t.tick({}); // the unit set's first tick rebuilds the bodies
-        script::Object& lamp = *t.world.script.findObject(1);
+        script::Object& lamp = *t.world.script().findObject(1);
         lamp.joint = script::JointState{.active = 1, .second = speed / 30.0f}; // per 1/30 s
         collision::CollisionPiece platform;
         platform.id = 1;
@@ -296,16 +296,16 @@ TEST(WorldTick, JumpingOffAMovingPlatformKeepsItsSpeedBelow6000) {
         t.world.units().collision().pieces.push_back(platform);
         t.world.bodies().addPieceSource({.uid = 1});
         t.world.bodies().setSlideAxes(1, {glm::vec3(1, 0, 0), glm::vec3(0.0f)});
-        t.world.bodies().recordRebuild(int64_t(t.world.script.objects().size()), 1, t.world.bodies().attachmentCount());
-        t.world.player.current.position = {0, 0, 0};
-        t.playerStep.install(t.world.player, [&](const Actions&, glm::vec2, float) { t.world.player.current.state = 6; });
+        t.world.bodies().recordRebuild(int64_t(t.world.script().objects().size()), 1, t.world.bodies().attachmentCount());
+        t.world.player().current.position = {0, 0, 0};
+        t.playerStep.install(t.world.player(), [&](const Actions&, glm::vec2, float) { t.world.player().current.state = 6; });
         t.tick({});
         ASSERT_EQ(t.world.units().collision().pieces.size(), 1u);
         ASSERT_NEAR(t.world.units().collision().pieces[0].transform[3].x, speed / 60.0f, 1e-2)
             << "the joint moved the piece";
         const double expected = speed < 6000.0f ? speed : 0.0;
-        EXPECT_NEAR(t.world.player.current.velocity.x, expected, 0.5) << speed;
-        EXPECT_EQ(t.world.player.current.velocity.y, 0.0f);
+        EXPECT_NEAR(t.world.player().current.velocity.x, expected, 0.5) << speed;
+        EXPECT_EQ(t.world.player().current.velocity.y, 0.0f);
     }
 }
 
@@ -328,7 +328,7 @@ struct DoorLedgeWorld : TickWorld {
                                {door::kFile, testkit::writeDrm(testkit::sampleDoorFile({ledge}))},
                                {door::kBlastFile, testkit::writeDrm(testkit::sampleDoorBlastFile())}});
         archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
-        world.script.loadPlayerScript(archive.get());
+        world.script().loadPlayerScript(archive.get());
         LoadedUnit u1;
         u1.name = "u1";
         const test::sa::ScriptUnit unit = test::scriptUnit({test::scriptIntro(101, uint16_t(door::kObjectId))});
@@ -340,9 +340,9 @@ struct DoorLedgeWorld : TickWorld {
         ref.drm = u1.drm;
         ref.level = u1.level;
         ref.objectNames = u1.objectNames;
-        world.script.syncUnits({ref});
+        world.script().syncUnits({ref});
         place({u1});
-        world.player.current.position = {0, 2000, 0}; // away from the door
+        world.player().current.position = {0, 2000, 0}; // away from the door
     }
     glm::mat4 carrier() const { return world.markup().sectionTransforms().at(kLedge); }
 };
@@ -369,13 +369,13 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         const glm::mat4 before = t.carrier();
         // Hanging off the leaf's face, clear of the leaf below.
         const glm::vec3 p = glm::vec3(before * glm::vec4(0, 30, 200, 1));
-        t.world.player.current.position = p;
-        t.world.player.current.velocity = glm::vec3(0.0f);
-        t.world.player.current.attachMarkup = t.world.markup().objectMarkup().at(DoorLedgeWorld::kLedge);
-        t.world.player.current.state = player_state::kHang;
+        t.world.player().current.position = p;
+        t.world.player().current.velocity = glm::vec3(0.0f);
+        t.world.player().current.attachMarkup = t.world.markup().objectMarkup().at(DoorLedgeWorld::kLedge);
+        t.world.player().current.state = player_state::kHang;
         // A segment the ledge does not have is no hold: the hang lets go
         // into a fall in this tick.
-        t.world.player.current.attachSegment = c.jumps ? 5 : 0;
+        t.world.player().current.attachSegment = c.jumps ? 5 : 0;
         t.world.tick({});
         const glm::mat4 after = t.carrier();
         EXPECT_EQ(after != before, c.moves) << c.what;
@@ -383,7 +383,7 @@ TEST(WorldTick, JumpingOffAMovingObjectSectionTakesItsMotionThroughTheMarkupCarr
         const glm::dmat4 motion = glm::dmat4(after) * glm::inverse(glm::dmat4(before));
         const glm::dvec3 moved(motion * glm::dvec4(glm::dvec3(p), 1.0));
         const glm::dvec3 expected = c.jumps ? (moved - glm::dvec3(p)) * 60.0 : glm::dvec3(0.0);
-        const glm::vec3 v = t.world.player.current.velocity;
+        const glm::vec3 v = t.world.player().current.velocity;
         EXPECT_NEAR(v.x, expected.x, 0.5) << c.what;
         EXPECT_NEAR(v.y, expected.y, 0.5) << c.what;
         EXPECT_NEAR(v.z, expected.z, 0.5) << c.what;
@@ -403,7 +403,7 @@ TEST(WorldTick, TheLeafsLedgeFollowsTheLeafAndIsRemadeAfterACollisionRebuild) {
                                       glm::vec3(m * glm::vec4(50, 0, 200, 1))};
     };
     for (const int wait : {75, 300}) { // swinging, then halted at the limit
-        t.ticks(wait - int(t.world.ticks));
+        t.ticks(wait - int(t.world.ticks()));
         EXPECT_EQ(ledgePoints(), expected()) << wait;
     }
     // The merged collision is rebuilt from the units: the ledge is made
@@ -422,8 +422,8 @@ struct WaterWorld : TickWorld {
         volume.kind = 10;
         volume.points = {{-10000, -10000, -10000}, {10000, 10000, 1000}};
         world.units().collision().markups = {volume};
-        world.player.current.waterIndex = 0;
-        world.player.current.state = 16; // swimunder
+        world.player().current.waterIndex = 0;
+        world.player().current.state = 16; // swimunder
     }
 };
 
@@ -472,7 +472,7 @@ TEST(WorldTick, AirRefillsAtHalfAUnitPerSecondOutOfWater) {
 
 TEST(WorldTick, QueuedBlastsFireAfterTheirDelay) {
     TickWorld t;
-    t.world.player.current.position = {0, 0, 0};
+    t.world.player().current.position = {0, 0, 0};
     const auto queue = [&](int delay, float x) {
         t.world.combat().pendingBlasts().push_back({BlastDefinition{100, 0, 50, 0, 0, 45}, delay, 0, glm::vec3(x, 1e5f, 0)});
     };
@@ -495,11 +495,11 @@ TEST(WorldTick, QueuedBlastsFireAfterTheirDelay) {
 TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
     const auto run = [] {
         PortalWorld w;
-        w.playerStep.install(w.world.player, [&](const Actions& a, glm::vec2 move, float dt) {
-            w.world.player.current.position += glm::vec3(move * 600.0f * dt, 0.0f);
-            if (a.jump) w.world.player.current.velocity.z += 1.0f;
+        w.playerStep.install(w.world.player(), [&](const Actions& a, glm::vec2 move, float dt) {
+            w.world.player().current.position += glm::vec3(move * 600.0f * dt, 0.0f);
+            if (a.jump) w.world.player().current.velocity.z += 1.0f;
         });
-        w.world.player.current.position = {500, 0, 0};
+        w.world.player().current.position = {500, 0, 0};
         std::vector<std::string> states;
         for (int k = 0; k < 120; ++k) {
             Actions a;
@@ -508,7 +508,7 @@ TEST(WorldTick, SameActionsGiveTheSameStateTickForTick) {
             a.jump = k % 7 == 0;
             a.camera = k % 40 == 3;
             w.tick(a);
-            const PlayerState& p = w.world.player.current;
+            const PlayerState& p = w.world.player().current;
             states.push_back(fmt(p.position.x) + "," + fmt(p.position.y) + "," + fmt(p.velocity.z) + "," +
                              w.world.units().currentUnit().name + "," + fmt(w.world.cameras().camera().pitch) + "," +
                              std::to_string(w.world.cameras().zoom()) + "," +
@@ -545,7 +545,7 @@ TEST(WorldTick, APressThatTookAPickupStartsNoMeleeMove) {
         press.interact = true;
         std::vector<std::string> clips;
         const auto note = [&] {
-            if (clips.empty() || clips.back() != world.player.current.clip) clips.push_back(world.player.current.clip);
+            if (clips.empty() || clips.back() != world.player().current.clip) clips.push_back(world.player().current.clip);
         };
         for (int i = 0; i < taps; ++i) {
             world.tick(press);
@@ -560,7 +560,7 @@ TEST(WorldTick, APressThatTookAPickupStartsNoMeleeMove) {
         EXPECT_EQ(world.combat().melee().move, MeleeMove::none) << taps;
         // Nothing left to take: the next press is the kick's.
         world.tick(press);
-        EXPECT_EQ(world.player.current.clip, "melee_kick_mid") << taps;
+        EXPECT_EQ(world.player().current.clip, "melee_kick_mid") << taps;
         EXPECT_EQ(world.combat().melee().move, MeleeMove::kick) << taps;
     }
 }
@@ -569,21 +569,21 @@ TEST(TickEnemies, ARestoreEndsWithTheCheckpointRuleAndRefusalsBecomeMessages) {
     TickWorld t;
     t.placeOne();
     const auto type = testkit::plainEnemyType();
-    testkit::addEnemy(t.world.enemies, type, 3, {0, 0, 0}, 10.0f);            // from an intro: stays
-    testkit::addEnemy(t.world.enemies, type, 4, {0, 0, 0}, 10.0f, 40);        // spawned, alive: goes
-    ai::Enemy& body = testkit::addEnemy(t.world.enemies, type, 5, {0, 0, 0}, 10.0f, 41);
+    testkit::addEnemy(t.world.enemies(), type, 3, {0, 0, 0}, 10.0f);            // from an intro: stays
+    testkit::addEnemy(t.world.enemies(), type, 4, {0, 0, 0}, 10.0f, 40);        // spawned, alive: goes
+    ai::Enemy& body = testkit::addEnemy(t.world.enemies(), type, 5, {0, 0, 0}, 10.0f, 41);
     body.state.health = 0.0f;
-    t.world.enemies.recordCheckpointDeaths();
+    t.world.enemies().recordCheckpointDeaths();
     // Far from the player, so that the enemies' step does not spawn it again.
-    t.world.enemies.placements.push_back({.uid = 40, .unit = "l2_a", .type = "x", .pos = {1.0e5f, 0, 0}, .spawned = true});
-    t.world.enemies.warnings = {"enemy x: refused"};
+    t.world.enemies().placements.push_back({.uid = 40, .unit = "l2_a", .type = "x", .pos = {1.0e5f, 0, 0}, .spawned = true});
+    t.world.enemies().warnings = {"enemy x: refused"};
     t.world.progress().requestRestore();
     t.ticks(1);
-    ASSERT_EQ(t.world.enemies.enemies.size(), 2u);
-    EXPECT_EQ(t.world.enemies.enemies[0]->uid, 3);
-    EXPECT_EQ(t.world.enemies.enemies[1]->uid, 5); // dead at the checkpoint: kept
-    EXPECT_FALSE(t.world.enemies.placements[0].spawned);
-    EXPECT_TRUE(t.world.enemies.warnings.empty());
+    ASSERT_EQ(t.world.enemies().enemies.size(), 2u);
+    EXPECT_EQ(t.world.enemies().enemies[0]->uid, 3);
+    EXPECT_EQ(t.world.enemies().enemies[1]->uid, 5); // dead at the checkpoint: kept
+    EXPECT_FALSE(t.world.enemies().placements[0].spawned);
+    EXPECT_TRUE(t.world.enemies().warnings.empty());
     const std::vector<std::string>& messages = t.world.outbox().messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), "enemy x: refused"), messages.end());
 }

@@ -69,7 +69,7 @@ struct WaterWorld {
     }
     void ticks(int n) {
         for (int i = 0; i < n; ++i)
-            w.water().tickWaterDamage(1.0f / 60.0f, w.waterUnits(), w.waterPlayer(), w.enemies, w.waterPlayerDamage());
+            w.water().tickWaterDamage(1.0f / 60.0f, w.waterUnits(), w.waterPlayer(), w.enemies(), w.waterPlayerDamage());
     }
     /// The runtime's water slot as the World binds it.
     bool slot(int uid, std::string_view className, unsigned member, std::span<const int> args, unsigned& out) {
@@ -184,7 +184,7 @@ TEST(WaterMembers, CurrentAndLevelToAPlacedObject) {
 TEST(WaterDamage, ZonesHitThePlayerInTheirWaterEveryTickOfTheirLife) {
     WaterWorld t;
     unsigned out = 0;
-    t.w.player.current.position = glm::vec3(0, 0, -100) + kOrigin; // in the live volume
+    t.w.player().current.position = glm::vec3(0, 0, -100) + kOrigin; // in the live volume
     ASSERT_TRUE(t.slot(kId, "modifiable", 1, std::vector<int>{5, 60}, out));
     t.ticks(119);
     EXPECT_EQ(t.w.combat().health().health, 1000.0f - 119 * 5.0f);
@@ -198,9 +198,9 @@ TEST(WaterDamage, ZonesHitThePlayerInTheirWaterEveryTickOfTheirLife) {
     // Out of the water (his search finds another item, or he is above the
     // surface) he takes nothing.
     ASSERT_TRUE(t.slot(kId, "modifiable", 1, std::vector<int>{5, 60}, out));
-    t.w.player.current.position = glm::vec3(kBeside, -100) + kOrigin; // in volume 7
+    t.w.player().current.position = glm::vec3(kBeside, -100) + kOrigin; // in volume 7
     t.ticks(1);
-    t.w.player.current.position = glm::vec3(0, 0, 1) + kOrigin;
+    t.w.player().current.position = glm::vec3(0, 0, 1) + kOrigin;
     t.ticks(1);
     EXPECT_EQ(t.w.combat().health().health, 400.0f);
 }
@@ -219,10 +219,10 @@ TEST(WaterDamage, AnythingButTwoPositiveArgumentsRemovesTheZone) {
 TEST(WaterMembers, PlayerMembersAnswerTheWaterAndBikeQuestions) {
     WaterWorld t;
     unsigned out = 9;
-    t.w.player.current.position = glm::vec3(2.0f * kBeside, -100) + kOrigin;
+    t.w.player().current.position = glm::vec3(2.0f * kBeside, -100) + kOrigin;
     EXPECT_TRUE(t.slot(kId, "vessrabase", 3, {}, out));
     EXPECT_EQ(out, 0u); // his search finds nothing
-    t.w.player.current.position = glm::vec3(0, 0, -100) + kOrigin;
+    t.w.player().current.position = glm::vec3(0, 0, -100) + kOrigin;
     EXPECT_TRUE(t.slot(kId, "vessrabase", 3, {}, out));
     EXPECT_EQ(out, 1u);
     EXPECT_TRUE(t.slot(kId, "vessrabase", 54, {}, out));

@@ -32,13 +32,13 @@ struct PoolWorld {
         w.units().loadedForTest() = {u};
         w.rebuildCollision();
         place({0, 0, -60});
-        w.previousPlayer = w.player.current;
+        w.previousPlayerForTest() = w.player().current;
     }
-    void place(glm::vec3 p) { w.player.current.position = p; }
+    void place(glm::vec3 p) { w.player().current.position = p; }
     void tick() {
         w.water().tickWater(w.waterTickView(), 1.0f / 60.0f);
-        w.previousPlayer = w.player.current;
-        ++w.ticks;
+        w.previousPlayerForTest() = w.player().current;
+        w.setTicks(w.ticks() + 1);
     }
     double total() const {
         return std::accumulate(w.water().sim().height_.begin(), w.water().sim().height_.end(), 0.0);
@@ -81,7 +81,7 @@ TEST(WaterSim, WalkingOneCellShiftsTheFieldAndATeleportResetsIt) {
     t.tick();
     const std::vector<float> before = t.w.water().sim().height_;
     t.place({25.6f, 0, -60});
-    t.w.previousPlayer = t.w.player.current; // no speed: no wake
+    t.w.previousPlayerForTest() = t.w.player().current; // no speed: no wake
     t.w.water().simForTest().idle_ = 9.0f;                  // asleep: no step mixes the comparison
     t.w.water().simForTest().lastRipple_ = t.w.water().sim().elapsed_ + 1.0f;
     t.tick();
@@ -90,7 +90,7 @@ TEST(WaterSim, WalkingOneCellShiftsTheFieldAndATeleportResetsIt) {
         for (int c = 0; c < 255; ++c)
             ASSERT_EQ(t.w.water().sim().height_[size_t(r * 256 + c)], before[size_t(r * 256 + c + 1)]);
     t.place({256 * 25.6f * 3, 0, -60});
-    t.w.previousPlayer = t.w.player.current;
+    t.w.previousPlayerForTest() = t.w.player().current;
     t.tick();
     EXPECT_EQ(t.w.water().sim().originX_, 768 - 128);
 }

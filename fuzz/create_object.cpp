@@ -4,6 +4,7 @@
 // advance their graphs, and are put away again. Malformed input may only ever
 // raise FormatError.
 #include "script/Runtime.h"
+#include "formats/ObjectList.h"
 #include "scene/UnitLevel.h"
 #include "support/archive/Archive.h"
 #include "support/archive/ObjectData.h"
@@ -65,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unit.drm = std::make_shared<const qz::vrx::Drm>(qz::vrx::parseDrm(std::vector<uint8_t>(data, data + size)));
         unit.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*unit.drm));
         unit.scriptClassId = 300;
+        unit.objectNames = std::make_shared<const qz::formats::ObjectNames>(qz::formats::readObjectList(*install.archive).value());
         rt.syncUnits({unit});
         std::vector<int> uids;
         // Events for the first few objects only: each run may spend a whole

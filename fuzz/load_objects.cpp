@@ -3,6 +3,7 @@
 // pedestal) either loads or is refused with "objects: ..." (nothing of the
 // World changed); then 30 object ticks run on whatever was loaded.
 #include "Check.h"
+#include "formats/ObjectList.h"
 #include "scene/UnitLevel.h"
 #include "ScratchDirectory.h"
 #include "game/world/World.h"
@@ -67,6 +68,7 @@ void place(game::World& w) {
     ref.name = "u1";
     ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
     ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
+    ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(qz::formats::readObjectList(archive()).value());
     w.script().syncUnits({ref});
     game::LoadedUnit floor;
     floor.name = "u1";

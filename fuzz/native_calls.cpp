@@ -5,6 +5,7 @@
 // A bad call may only fault its handler ("native <class> fn <n>"); nothing
 // may crash or read past a native's arguments.
 #include "script/Runtime.h"
+#include "formats/ObjectList.h"
 #include "scene/UnitLevel.h"
 #include "support/archive/Archive.h"
 #include "support/archive/ObjectData.h"
@@ -187,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ref.name = "fuzz";
         ref.drm = std::make_shared<const qz::vrx::Drm>(qz::vrx::parseDrm(sa::writeScriptUnit(unit)));
         ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
+        ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(qz::formats::readObjectList(*install.archive).value());
         rt.syncUnits({ref});
         for (int uid = 1; uid <= 5; ++uid) {
             rt.startHandler(uid, 72, {});

@@ -7,6 +7,7 @@
 // range, and a saved entry either applies or leaves at most one warning
 // (besides one for a malformed physics model).
 #include "Check.h"
+#include "formats/ObjectList.h"
 #include "scene/UnitLevel.h"
 #include "ScratchDirectory.h"
 #include "game/world/World.h"
@@ -98,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ref.name = "u1";
     ref.drm = std::make_shared<const vrx::Drm>(vrx::parseDrm(testkit::script::writeScriptUnit(unit)));
     ref.level = std::make_shared<const qz::formats::Level>(qz::scene::loadUnitLevel(*ref.drm));
+    ref.objectNames = std::make_shared<const qz::formats::ObjectNames>(qz::formats::readObjectList(archive).value());
     try {
         w.script().syncUnits({ref}); // reads the object file as a script object's model
     } catch (const vrx::FormatError&) {

@@ -23,8 +23,10 @@ namespace qz::app {
 /// has none.
 using GamepadName = std::function<std::string(uint32_t id)>;
 
-/// Everything the input handler reads and writes, held by reference; all of
-/// it is owned by the main loop (or the menus) and outlives the handler.
+/// Everything the input handler reads and writes, held by reference (but
+/// the tick counter, a copy: the World does not tick while events are
+/// handled); all of it is owned by the main loop (or the menus) and
+/// outlives the handler.
 struct InputContext {
     InputRecorder* recorder = nullptr;   ///< the input recording; null when none is made
     const uint64_t& inputTick;           ///< ticks whose input has been formed
@@ -41,7 +43,7 @@ struct InputContext {
     std::function<void()> applySettings;
     std::function<void(int input)> runMenuAction; ///< menu input 0..7
     std::function<std::vector<save::SlotInfo>()> listSlots;
-    const uint64_t& worldTicks;          ///< the World's tick counter
+    uint64_t worldTicks = 0;             ///< the World's tick counter when the context was made (ticks)
     std::ostream& log;                   ///< the standard error stream in the game
 };
 

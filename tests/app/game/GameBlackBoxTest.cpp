@@ -171,6 +171,23 @@ TEST(GameRun, SampleUnitRunsDrawsAndReports) {
     EXPECT_GT(colours, 1) << "a flat picture";
 }
 
+TEST(GameRun, APauseMenuOpenedFromAReplayLogsTheWorldsTick) {
+    // The replayed events are handled with the context the tick makes for
+    // them; the tick counter it logs must be the World's own, alive for as
+    // long as the context is (a stack frame that is gone shows as a
+    // use-after-return with the address sanitizer's check switched on).
+    testkit::TempDir scratch;
+    const std::filesystem::path rec = scratch / "pause.rec";
+    testkit::writeTextFile(rec, "# qz-game input recording\n20 key 41 1\n21 key 41 0\n");
+    std::vector<EnvChange> env = glEnv(scratch);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_stack_use_after_return=1");
+    const ProcessResult r = game(sampleRun({"--frames", "30", "--no-audio", "--replay-input", rec.string()}), env);
+    if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: tick 20 pause menu\n")) << r.err;
+}
+
 TEST(GameRun, DieKillsThePlayerAndLogsWhere) {
     testkit::TempDir scratch;
     const ProcessResult r = game(sampleRun({"--frames", "30", "--no-audio", "--die", "0.25"}), glEnv(scratch));

@@ -45,7 +45,6 @@ formats::LocalText deviceText() {
 /// The main loop's side of the handler, with fakes for the menus and saves.
 struct Rig {
     uint64_t inputTick = 0;
-    uint64_t worldTicks = 0;
     InputState state;
     Menu menu;
     std::optional<formats::LocalText> text = deviceText();
@@ -80,7 +79,7 @@ struct Rig {
                          },
                          [this](int i) { menuActions.push_back(i); },
                          [this] { return slots; },
-                         worldTicks,
+                         0,
                          log};
 
     void send(const InputEvent& e) { handleInputEvent(context, e); }
@@ -247,7 +246,7 @@ TEST(InputHandler, MenuInputFollowsTheCompiledBindings) {
 TEST(InputHandler, PauseOpensThePauseMenuInGame) {
     Rig r;
     r.inputTick = 12;
-    r.worldTicks = 77;
+    r.context.worldTicks = 77;
     r.send(key(kEscape, true, true));
     EXPECT_TRUE(r.menu.screens_.empty()) << "a repeat does not pause";
     r.send(key(kEscape));

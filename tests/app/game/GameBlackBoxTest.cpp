@@ -188,6 +188,36 @@ TEST(GameRun, APauseMenuOpenedFromAReplayLogsTheWorldsTick) {
     EXPECT_TRUE(hasLine(r.err, "qz-game: tick 20 pause menu\n")) << r.err;
 }
 
+TEST(GameRun, ASettingChangedFromThePauseMenuLogsTheWorldsTick) {
+    // The pause menu, Options, the display page, Left on its first row and
+    // back: the applied settings' log line shows the World's tick counter,
+    // which the settings context must still hold when the line is written.
+    testkit::TempDir scratch;
+    const std::filesystem::path script = scratch / "options.script";
+    const char* steps[] = {"pause 1",    "pause 0",    "right -1",   "right 0",    "forward -1", "forward 0",
+                           "jump 1",     "jump 0",     "forward -1", "forward 0",  "forward -1", "forward 0",
+                           "forward -1", "forward 0",  "forward -1", "forward 0",  "jump 1",     "jump 0",
+                           "right -1",   "right 0",    "pause 1",    "pause 0",    "pause 1",    "pause 0"};
+    std::string text;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        char at[16];
+        std::snprintf(at, sizeof at, "%.2f ", 0.5 + 0.05 * double(i));
+        text += at + std::string(steps[i]) + "\n";
+    }
+    testkit::writeTextFile(script, text);
+    std::vector<EnvChange> env = glEnv(scratch);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_stack_use_after_return=1");
+    const ProcessResult r =
+        game(sampleRun({"--frames", "120", "--no-audio", "--no-overlay", "--draw-last", "--input-script",
+                        script.string()}),
+             env);
+    if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: tick 30 pause menu\n")) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: tick 30 graphics: ")) << "the menu holds the World at its tick\n" << r.err;
+}
+
 TEST(GameRun, DieKillsThePlayerAndLogsWhere) {
     testkit::TempDir scratch;
     const ProcessResult r = game(sampleRun({"--frames", "30", "--no-audio", "--die", "0.25"}), glEnv(scratch));

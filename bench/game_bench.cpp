@@ -103,7 +103,7 @@ struct OverlayProgram {
         const vrx::BigfileSet* set = p.archives.get();
         p.world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); },
                                   "sample_unit", *p.anims, game::Spawn{});
-        p.world->enemies().bigfiles = set;
+        p.world->enemies().readTypesFrom(set);
         p.world->script().loadPlayerScript(set);
         for (int i = 0; i < 30; ++i) p.world->tick(game::Actions{});
         p.display.renderer = std::make_unique<render::fakes::NullRenderer>();

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         world = qz::game::makeWorld([set](const std::string& name) { return qz::game::loadUnit(*set, name); },
                                     "sample_unit", sample.anims, qz::game::Spawn{});
-        world->enemies().bigfiles = set;
+        world->enemies().readTypesFrom(set);
         world->script().loadPlayerScript(set);
     } catch (const qz::vrx::FormatError&) {
         return 0;

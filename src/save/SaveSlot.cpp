@@ -27,11 +27,6 @@ bool isObjectName(const std::string& unit) { return !unit.empty() && unit[0] == 
 
 bool inAir(int state) { return state == game::player_state::kJump || state == game::player_state::kFall; }
 
-bool hangs(int state) {
-    using namespace game::player_state;
-    return state == kHang || state == kShimmy || state == kClimbUp || state == kPoleHang;
-}
-
 /// The player object names a save without the script's own gives chapter `chapter`.
 std::set<std::string> chapterPlayerObjects(int chapter) {
     if (chapter < 5) return {};
@@ -91,10 +86,7 @@ void settleObjects(game::World& w) {
 
 /// Step 14: the ledge an object carries, looked up again once the objects exist.
 void resolveCarriedLedge(game::World& w, const MarkupRef& ledge) {
-    game::PlayerState state = w.player().current;
-    state.attachMarkup = w.findMarkup(ledge.unit, ledge.index);
-    if (state.attachMarkup < 0 && hangs(state.state)) state.state = game::player_state::kFall;
-    w.player().current = std::move(state);
+    w.player().reattachLedge(w.findMarkup(ledge.unit, ledge.index));
 }
 
 } // namespace

@@ -140,14 +140,16 @@ public:
     UnitSceneBuilder(const vrx::BigfileSet& archives, std::string_view unitPath)
         : archives_(archives), unitPath_(unitPath) {}
 
-    /// Builds over the unit's parsed file, its level record and the object
-    /// list (null: the archives hold none).
+    /// Builds over the unit's parsed file, its level record, the object
+    /// list (null: the archives hold none) and the unit's births (null:
+    /// read here).
     SceneData build(std::shared_ptr<const vrx::Drm> file, std::shared_ptr<const formats::Level> level,
-                    std::shared_ptr<const formats::ObjectNames> names) {
+                    std::shared_ptr<const formats::ObjectNames> names, const UnitBirths* births) {
         files_.add(unitPath_, std::move(file));
         sceneFiles_.push_back(&lastFile());
         level_ = std::move(level);
         names_ = std::move(names);
+        births_ = births;
         scene_.environment = level_->environment;
         loadStreamGroups();
         readSceneFiles();
@@ -256,8 +258,13 @@ private:
             return;
         }
         std::vector<formats::Intro> intros = level_->intros;
-        for (formats::Birth& birth : formats::loadBirths(archives_, level_->intros, *names_, scene_.warnings))
-            intros.push_back(std::move(birth.intro));
+        if (births_) {
+            for (const formats::Birth& birth : births_->births) intros.push_back(birth.intro);
+            scene_.warnings.insert(scene_.warnings.end(), births_->warnings.begin(), births_->warnings.end());
+        } else {
+            for (formats::Birth& birth : formats::loadBirths(archives_, level_->intros, *names_, scene_.warnings))
+                intros.push_back(std::move(birth.intro));
+        }
         for (const formats::Intro& intro : intros) addIntro(intro);
     }
 
@@ -326,8 +333,19 @@ private:
     MeshMap resources_;                        ///< render resource id to meshes, first file wins
     std::map<uint32_t, uint32_t> imfModels_;   ///< IMF model DTP id to render resource id
     std::shared_ptr<const formats::ObjectNames> names_; ///< the object list; null when absent
+    const UnitBirths* births_ = nullptr;       ///< the births handed in; null: read in addIntros
     std::map<uint16_t, ObjectRecord> objects_; ///< by object id
 };
+
+/// The scene over the records handed in; `births` null: the scene reads them.
+SceneData buildOver(const vrx::BigfileSet& archives, std::string_view unitPath, std::shared_ptr<const vrx::Drm> unit,
+                    std::shared_ptr<const formats::Level> level, std::shared_ptr<const formats::ObjectNames> objectNames,
+                    const UnitBirths* births) {
+    if (!unit || !level)
+        throw std::invalid_argument(std::string(unitPath) + ": no unit file or level record handed to the scene");
+    return UnitSceneBuilder(archives, unitPath)
+        .build(std::move(unit), std::move(level), std::move(objectNames), births);
+}
 
 } // namespace
 
@@ -339,15 +357,13 @@ SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitP
     std::shared_ptr<const formats::ObjectNames> names;
     if (std::optional<formats::ObjectNames> listed = formats::readObjectList(archives))
         names = std::make_shared<const formats::ObjectNames>(std::move(*listed));
-    return buildUnitScene(archives, unitPath, std::move(unit), std::move(level), std::move(names));
+    return buildOver(archives, unitPath, std::move(unit), std::move(level), std::move(names), nullptr);
 }
 
 SceneData buildUnitScene(const vrx::BigfileSet& archives, std::string_view unitPath,
                          std::shared_ptr<const vrx::Drm> unit, std::shared_ptr<const formats::Level> level,
-                         std::shared_ptr<const formats::ObjectNames> objectNames) {
-    if (!unit || !level)
-        throw std::invalid_argument(std::string(unitPath) + ": no unit file or level record handed to the scene");
-    return UnitSceneBuilder(archives, unitPath).build(std::move(unit), std::move(level), std::move(objectNames));
+                         std::shared_ptr<const formats::ObjectNames> objectNames, UnitBirths births) {
+    return buildOver(archives, unitPath, std::move(unit), std::move(level), std::move(objectNames), &births);
 }
 
 } // namespace qz::scene

@@ -296,6 +296,18 @@ public:
     /// end read them and take the request lists.
     GameState& gameState() { return game_; }
     const GameState& gameState() const { return game_; }
+    /// Takes the music requests the natives queued since the last take, for
+    /// game sound; the list is left empty.
+    std::vector<MusicRequest> takeMusicRequests() { return std::exchange(game_.musicRequests, {}); }
+    /// Takes the popups the natives queued since the last take, for the HUD;
+    /// the list is left empty.
+    std::vector<Popup> takePopups() { return std::exchange(game_.popups, {}); }
+    /// Stores the precipitation flag the weather step reports to the scripts
+    /// (bit 1 of the unit's precipitation flags while it rains, else 0).
+    void reportPrecipitation(uint8_t flag) { game_.weatherFlag = flag; }
+    /// Sets game value `index` (the values the `gamebase` natives and the
+    /// music read) to `value`.
+    void setGameValue(uint8_t index, uint8_t value) { game_.gameValues[index] = value; }
     /// Forgets the saved audio requests: the pending music requests (their
     /// storage kept), the 8 music slots (empty, not playing), the reverb
     /// unit and its record.

@@ -230,7 +230,9 @@ TEST(UnitScene, OverAParsedUnitFileReadsNoUnitFromTheArchives) {
     const auto file = std::make_shared<const vrx::Drm>(vrx::parseDrm(*archives.read(testkit::sample::kUnit)));
     const auto level = std::make_shared<const formats::Level>(loadUnitLevel(*file));
     const auto list = std::make_shared<const formats::ObjectNames>(*formats::readObjectList(archives));
-    const SceneData loaded = buildUnitScene(archives, path, file, level, list);
+    std::vector<std::string> birthWarnings;
+    const std::vector<formats::Birth> births = formats::loadBirths(archives, level->intros, *list, birthWarnings);
+    const SceneData loaded = buildUnitScene(archives, path, file, level, list, {births, birthWarnings});
     std::vector<std::string> expected = names(read);
     const std::string unit = testkit::sample::kUnit;
     for (std::string& name : expected)
@@ -244,11 +246,11 @@ TEST(UnitScene, OverAParsedUnitFileReadsNoUnitFromTheArchives) {
         if (line.starts_with(unit)) line.replace(0, unit.size(), path);
     EXPECT_EQ(loaded.warnings, expectedWarnings);
 
-    EXPECT_THROW(buildUnitScene(archives, path, file, nullptr, list), std::invalid_argument);
-    EXPECT_THROW(buildUnitScene(archives, path, nullptr, level, list), std::invalid_argument);
+    EXPECT_THROW(buildUnitScene(archives, path, file, nullptr, list, {}), std::invalid_argument);
+    EXPECT_THROW(buildUnitScene(archives, path, nullptr, level, list, {}), std::invalid_argument);
 
     // Without the object list, no placed object.
-    const SceneData unnamed = buildUnitScene(archives, path, file, level, nullptr);
+    const SceneData unnamed = buildUnitScene(archives, path, file, level, nullptr, {});
     EXPECT_LT(unnamed.meshes.size(), loaded.meshes.size());
     EXPECT_EQ(std::count(unnamed.warnings.begin(), unnamed.warnings.end(),
                          std::string(formats::kObjectListPath) + " not in bigfile: intros not placed"),
@@ -405,6 +407,38 @@ TEST(UnitScene, BirthsArePlacedDormantAfterTheIntros) {
                                 cube + " @dormant @intro " + std::to_string(0x20000000 | 7),
                                 cube + " @dormant @intro " + std::to_string(1 << 24 | 0x20000000 | 7),
                             }));
+}
+
+// The game hands the births its unit load read: the scene places those and
+// reports their warnings, and reads none of the object files again.
+TEST(UnitScene, OverTheLoadedBirthsPlacesThoseAndReadsNone) {
+    DrmFile breakable = objectFile(20, {0}, {});
+    testkit::addUberObject(breakable, testkit::birthPoints({{1, 255, -1}, {1, 255, -1}}));
+    LevelUnitRecord record;
+    record.introsA = {intro(20, 7), intro(1, 3)};
+    testkit::TempDir dir;
+    testkit::writeArchive(dir / "bigfile.000",
+                          {unitRecord(record), objectList({{1, "cube"}, {20, "box_pt_weightbreak_reward"}}),
+                           drmRecord("pc-w\\cube.drm", objectFile(1, {10}, {10})),
+                           drmRecord("pc-w\\box_pt_weightbreak_reward.drm", breakable)});
+    const vrx::BigfileSet archives(dir.path(), 1);
+    const auto file = std::make_shared<const vrx::Drm>(vrx::parseDrm(*archives.read(kUnitPath)));
+    const auto level = std::make_shared<const formats::Level>(loadUnitLevel(*file));
+    const auto list = std::make_shared<const formats::ObjectNames>(*formats::readObjectList(archives));
+    const std::string cube = "pc-w\\cube.drm#section 10 batch 0";
+
+    const SceneData none = buildUnitScene(archives, kUnitPath, file, level, list, {});
+    EXPECT_EQ(names(none), std::vector<std::string>{cube + " @intro 3"});
+
+    std::vector<std::string> warnings;
+    std::vector<formats::Birth> births = formats::loadBirths(archives, level->intros, *list, warnings);
+    ASSERT_EQ(births.size(), 2u);
+    births.pop_back();
+    const std::vector<std::string> handed{"pc-w\\box_pt_weightbreak_reward.drm: a birth left out"};
+    const SceneData one = buildUnitScene(archives, kUnitPath, file, level, list, {births, handed});
+    EXPECT_EQ(names(one), (std::vector<std::string>{cube + " @intro 3",
+                                                    cube + " @dormant @intro " + std::to_string(0x20000000 | 7)}));
+    EXPECT_EQ(std::count(one.warnings.begin(), one.warnings.end(), handed[0]), 1);
 }
 
 std::vector<uint32_t> words(std::initializer_list<float> values) {

@@ -104,7 +104,7 @@ void GameProgram::makeWorld() {
     const vrx::BigfileSet* set = archives.get();
     world = game::makeWorld([set](const std::string& unit) { return game::loadUnit(*set, unit); }, start.unitName,
                             *anims, start.spawn.value_or(game::Spawn{}));
-    world->enemies().bigfiles = set; // the enemy types are read from the archives
+    world->enemies().readTypesFrom(set);
     world->setClipLibrary(anims.get()); // hosted objects and vaults add their player clips
     if (options.syncLoads) return;
     world->applyUnitTransitions(true);

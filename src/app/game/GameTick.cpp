@@ -237,7 +237,7 @@ void GameProgram::gameTick() {
     scene.effects.runtime_.tick(listener);
     // The weather's flag reaches the scripts when the step reports it.
     if (const uint16_t weather = scene.effects.weatherTick(w, weatherCamera(w, options)); weather >> 8)
-        w.script().gameState().weatherFlag = uint8_t(weather & 0xFF);
+        w.script().reportPrecipitation(uint8_t(weather & 0xFF));
     tickState.eventLog.motorcycle(w, game::bikeState(w.bikes()), out);
     tickState.eventLog.scriptEvents(w, out);
     tickState.eventLog.popups(

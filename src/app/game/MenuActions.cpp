@@ -134,17 +134,9 @@ void quitToMenu(MenuActionContext& c) {
 }
 
 void equipWeapon(MenuActionContext& c) {
-    game::PlayerCombat& combat = c.world->combat().state();
-    const int32_t choice = c.menu.weaponChoice_;
-    if (choice != game::kWeaponHammer && choice != combat.secondary) {
-        if (combat.want == combat.secondary && combat.want != 0) {
-            combat.want = choice;
-            if (combat.drawn) combat.redraw = true;
-        }
-        combat.secondary = choice;
-    }
+    c.world->combat().chooseSecondary(c.menu.weaponChoice_);
     call(c.refreshPda);
-    if (c.log) c.log(tickLine(*c.world, "equip " + weaponName(combat.secondary)));
+    if (c.log) c.log(tickLine(*c.world, "equip " + weaponName(c.world->combat().state().secondary)));
 }
 
 void treasureHunt(MenuActionContext& c) {

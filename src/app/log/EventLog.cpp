@@ -94,7 +94,7 @@ void applyMusicRequest(Music& music, const MusicRequest& r) {
 }
 
 std::vector<MusicRequest> takeMusicRequests(game::World& world) {
-    const std::vector<script::MusicRequest> taken = std::exchange(world.script().gameState().musicRequests, {});
+    const std::vector<script::MusicRequest> taken = world.script().takeMusicRequests();
     std::vector<MusicRequest> requests;
     requests.reserve(taken.size());
     for (const script::MusicRequest& r : taken)
@@ -110,7 +110,7 @@ std::vector<MusicRequest> takeMusicRequests(game::World& world) {
 std::vector<std::string> takeMovieRequests(game::World& world) { return world.outbox().takeMovieRequests(); }
 
 std::vector<script::Popup> takeHudPopups(game::World& world) {
-    return std::exchange(world.script().gameState().popups, {});
+    return world.script().takePopups();
 }
 
 void TickLog::report(const game::World& world, const LineSink& out) {

@@ -5,6 +5,7 @@
 #include "game/world/World.h"
 
 #include <set>
+#include <utility>
 
 namespace qz::app {
 
@@ -48,7 +49,7 @@ void GameSound::syncUnits(const game::World& world) {
 }
 
 void GameSound::updateSfxMarkers(game::World& world) {
-    std::array<uint8_t, 256>& vars = world.script().gameState().gameValues;
+    const std::array<uint8_t, 256>& vars = std::as_const(world.script()).gameState().gameValues;
     const glm::vec3 player = world.player().current.position;
     for (const game::LoadedUnit& loaded : world.units().loaded()) {
         const auto found = units_.find(loaded.name);
@@ -78,9 +79,9 @@ void GameSound::updateSfxMarkers(game::World& world) {
                     unit.playing.erase(p);
                 }
                 break;
-            case 2: vars[r.musicVar] = r.musicValue; break;
-            case 3: vars[r.musicVar] = uint8_t(vars[r.musicVar] + r.musicValue); break;
-            case 4: vars[r.musicVar] = uint8_t(vars[r.musicVar] - r.musicValue); break;
+            case 2: world.script().setGameValue(r.musicVar, r.musicValue); break;
+            case 3: world.script().setGameValue(r.musicVar, uint8_t(vars[r.musicVar] + r.musicValue)); break;
+            case 4: world.script().setGameValue(r.musicVar, uint8_t(vars[r.musicVar] - r.musicValue)); break;
             default: break;
             }
         }

@@ -62,7 +62,7 @@ void shiftState(EnemyState& s, glm::vec3 by) {
 }
 
 std::shared_ptr<const EnemyType> Enemies::enemyType(const std::string& name) {
-    return cachedEnemyType(typeCache, bigfiles, &objectNames, warnings, name);
+    return cachedEnemyType(typeCache, archives_, &objectNames, warnings, name);
 }
 
 void Enemies::rebuildNavData() {
@@ -145,8 +145,8 @@ void Enemies::loadUnitPlacements(const std::string& unit, const formats::Intro& 
         int& flag = enemyObjectFlags.try_emplace(name, -1).first->second;
         if (flag == -1) {
             flag = 0;
-            if (bigfiles)
-                if (const std::optional<vrx::Drm> drm = readObjectFile(*bigfiles, name))
+            if (archives_)
+                if (const std::optional<vrx::Drm> drm = readObjectFile(*archives_, name))
                     if (const std::optional<unsigned> base = formats::objectBaseSection(*drm))
                         flag = (drm->sections[*base].data.readU32(4) & kEnemyObjectFlag) ? 1 : 0;
         }
@@ -169,8 +169,8 @@ void Enemies::loadUnitPlacements(const std::string& unit, const formats::Intro& 
     }
 
     std::string& spawns = generators.try_emplace(name).first->second;
-    if (spawns.empty() && bigfiles)
-        if (const std::optional<vrx::Drm> drm = readObjectFile(*bigfiles, name))
+    if (spawns.empty() && archives_)
+        if (const std::optional<vrx::Drm> drm = readObjectFile(*archives_, name))
             if (const std::optional<unsigned> base = formats::objectBaseSection(*drm)) {
                 const auto id = objectNames.find(drm->sections[*base].data.readU16(kSpawnTypeAt));
                 if (id != objectNames.end()) spawns = id->second;

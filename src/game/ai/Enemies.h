@@ -46,8 +46,6 @@ struct Enemies {
     std::vector<VoiceEvent> voiceEvents;  ///< this tick's voice cues
     std::vector<std::string> warnings;    ///< the type cache's refusals, one line each
     std::map<int, DeferredIntro> deferredIntros;
-    /// The archive set; not owned. Null until the game program sets it.
-    const vrx::BigfileSet* bigfiles = nullptr;
     EnemyTypeCache typeCache;
     std::map<uint16_t, std::string> objectNames; ///< the object list, taken from the first unit taken in
     std::vector<std::unique_ptr<Enemy>> enemies; ///< sorted by uid
@@ -79,6 +77,11 @@ struct Enemies {
     Enemies() = default;
     Enemies(const Enemies&) = delete;
     Enemies& operator=(const Enemies&) = delete;
+
+    /// Reads the enemy types and the enemy and generator objects from
+    /// `archives` from now on (not owned; it outlives the set). Until then
+    /// (or with null) no type is read and no unit is taken in.
+    void readTypesFrom(const vrx::BigfileSet* archives) { archives_ = archives; }
 
     /// The type of object `name`, loaded on first ask; empty for a refused
     /// type. Never throws for bad game data.
@@ -154,6 +157,7 @@ struct Enemies {
     static EnemyState readEnemyState(const nlohmann::json& object);
 
 private:
+    const vrx::BigfileSet* archives_ = nullptr; ///< readTypesFrom; not owned
     /// The scripts' stored values by (uid, member); kept for the set's life, not saved.
     std::map<std::pair<int, unsigned>, int> enemySettings_;
 };

@@ -56,7 +56,7 @@ void Enemies::syncUnits(const std::vector<UnitRef>& units) {
     std::erase_if(navExtras, [&](const auto& entry) { return !loaded(units, entry.first); });
     std::erase_if(deferredIntros, [&](const auto& entry) { return !loaded(units, entry.second.unit); });
     rebuildNavData();
-    if (!bigfiles) return;
+    if (!archives_) return;
     for (const UnitRef& u : units) {
         if (!u.drm || !u.level || std::find(knownUnits.begin(), knownUnits.end(), u.unit) != knownUnits.end())
             continue;

@@ -31,7 +31,8 @@ game::UnitData loadStreamedUnit(const vrx::BigfileSet& archives, const std::atom
     StreamedUnitSteps steps{
         [&](const std::string& name) { return game::loadUnit(archives, name); },
         [&](const std::string& path, const game::UnitData& loaded) {
-            return scene::buildUnitScene(archives, path, loaded.drm, loaded.level, loaded.objectNames);
+            return scene::buildUnitScene(archives, path, loaded.drm, loaded.level, loaded.objectNames,
+                                         {loaded.births, loaded.birthWarnings});
         },
         [](const scene::SceneData& scene, bool rayQueries) { render::original::warmSpirv(scene, rayQueries); },
     };

@@ -23,8 +23,9 @@ inline constexpr int kWarmVulkanRayQuery = 2;
 /// The unit loader the game installs in the unit streamer (runs on the
 /// streamer thread): loads the unit's game data, builds its render scene
 /// from the unit file "pc-w\<unit>.drm" the game data's load parsed (the
-/// unit's `drm`, `level` and `objectNames`: the file, its level record and
-/// the object list are read and parsed once), gives the scene its
+/// unit's `drm`, `level`, `objectNames` and `births`: the file, its level
+/// record, the object list and the births are read and parsed once), gives
+/// the scene its
 /// uids, shares it read-only in the unit's `scene`, warms its translated
 /// shaders when `spirvWarmMode` asks, and posts it to `decoded`. Errors of
 /// loading or building leave it and nothing is posted.
@@ -36,7 +37,7 @@ game::UnitData loadStreamedUnit(const vrx::BigfileSet& archives, const std::atom
 struct StreamedUnitSteps {
     std::function<game::UnitData(const std::string& unit)> loadUnit;
     /// Builds the scene of `unitPath` over what the game data's load read:
-    /// the unit's `drm`, `level` and `objectNames`.
+    /// the unit's `drm`, `level`, `objectNames`, `births` and `birthWarnings`.
     std::function<scene::SceneData(const std::string& unitPath, const game::UnitData& unit)> buildUnitScene;
     std::function<void(const scene::SceneData& scene, bool rayQueries)> warmSpirv;
 };

@@ -28,7 +28,8 @@ void updateUnitScenes(StreamedScene& state, const vrx::BigfileSet& archives, con
         std::shared_ptr<const scene::SceneData> scene = unit.scene;
         if (!scene) {
             const std::string path = "pc-w\\" + unit.name + ".drm";
-            scene::SceneData built = scene::buildUnitScene(archives, path, unit.drm, unit.level, unit.objectNames);
+            scene::SceneData built = scene::buildUnitScene(archives, path, unit.drm, unit.level, unit.objectNames,
+                                                           {unit.births, unit.birthWarnings});
             assignUids(built);
             scene = std::make_shared<const scene::SceneData>(std::move(built));
         }

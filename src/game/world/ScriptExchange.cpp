@@ -26,6 +26,8 @@ std::vector<ScriptPlayerEvent> World::scriptPlayerEvents() const { return script
 
 void World::setOwnedItems(const std::set<std::string>& items) { script_.gameState().playerFlags = items; }
 
+void World::ownItem(const std::string& item) { script_.gameState().playerFlags.insert(item); }
+
 void World::postChannelMessage(const ChannelMessage& message) {
     script_.postMessage({int32_t(message.id), message.value, message.text, message.extra});
 }

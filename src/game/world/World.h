@@ -643,6 +643,8 @@ public:
     /// Replaces the player script's owned-item names (the gear and the
     /// hammer, "g_belt", "wp_vuzovozivu" ...) with `items`.
     void setOwnedItems(const std::set<std::string>& items);
+    /// Adds `item` to the player script's owned-item names.
+    void ownItem(const std::string& item);
     /// Queues a channel message for the runtime's next step, which delivers
     /// it to the instances listening on channel `message.id`; `extra` is
     /// the message's sender word (0: the world, no script instance).
@@ -837,7 +839,7 @@ private:
         void shotHitObject(int uid, const WeaponData& weapon, float damage, glm::vec3 direction) override;
         std::vector<std::pair<int, glm::vec3>> uberObjectPositions() override;
         ai::Enemy* asEnemy(const Damageable* target) const override { return world_.asEnemy(target); }
-        void ownItem(const std::string& item) override { world_.script().gameState().playerFlags.insert(item); }
+        void ownItem(const std::string& item) override { world_.ownItem(item); }
         bool cameraZoomed() const override { return world_.cameras_.zoom(); }
         bool hasDamageableSection(int uid) const override;
         void impactUberObject(int uid, float speed) override;

@@ -46,7 +46,7 @@ struct ArenaSet : ::testing::Test {
     std::vector<Damageable*> targets;
     Enemies set;
     void SetUp() override {
-        set.bigfiles = &sampleArchives();
+        set.readTypesFrom(&sampleArchives());
         set.targetList = &targets;
         set.syncUnits(arena());
     }
@@ -239,7 +239,7 @@ TEST_F(ArenaSet, SaveLoadSaveIsByteIdentical) {
 
     std::vector<Damageable*> otherTargets;
     Enemies other;
-    other.bigfiles = &sampleArchives();
+    other.readTypesFrom(&sampleArchives());
     other.targetList = &otherTargets;
     other.load(first);
     EXPECT_EQ(other.save().dump(), first.dump()); // all parked: the same text
@@ -368,7 +368,7 @@ TEST(EnemyUnits, AMissingObjectListLeavesTheUnitToBeTakenInLater) {
     std::vector<UnitRef> unlisted = arena();
     unlisted[0].objectNames.reset(); // as its load from these archives leaves it
     Enemies set;
-    set.bigfiles = &noList;
+    set.readTypesFrom(&noList);
     try {
         set.syncUnits(unlisted);
         ADD_FAILURE() << "no error";
@@ -376,7 +376,7 @@ TEST(EnemyUnits, AMissingObjectListLeavesTheUnitToBeTakenInLater) {
         EXPECT_STREQ(e.what(), "\\cr8\\pc-w\\objectlist.txt not in bigfile");
     }
     EXPECT_TRUE(set.knownUnits.empty());
-    set.bigfiles = &sampleArchives();
+    set.readTypesFrom(&sampleArchives());
     set.syncUnits(arena());
     EXPECT_EQ(set.enemies.size(), 2u);
     std::filesystem::remove_all(dir);
@@ -398,7 +398,7 @@ TEST(EnemyUnits, AReleasedIntroIsPlacedOnce) {
     intro.uid = 31;
     intro.flags[2] = 0x02;
     Enemies set;
-    set.bigfiles = &sampleArchives();
+    set.readTypesFrom(&sampleArchives());
     set.introFilter = [](int uid) { return uid == 500; };
     set.syncUnits(arena());
     set.deferredIntros[31] = {"sample_arena", intro};
@@ -412,7 +412,7 @@ TEST(EnemyUnits, AReleasedIntroIsPlacedOnce) {
 
 TEST(EnemySet, GuardSpotsAndVoiceCues) {
     Enemies set;
-    set.bigfiles = &sampleArchives();
+    set.readTypesFrom(&sampleArchives());
     set.syncUnits(arena());
     Enemy& grunt = *set.findEnemy(31);
     for (uint32_t k = 0; k < 8; ++k) set.addGuardSpot(31, k, 10, 20);

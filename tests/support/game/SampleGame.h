@@ -38,7 +38,7 @@ struct SampleGame {
         const vrx::BigfileSet* set = &data.archives;
         world = game::makeWorld([set](const std::string& name) { return game::loadUnit(*set, name); },
                                 unit, data.anims, game::Spawn{});
-        world->enemies().bigfiles = set;
+        world->enemies().readTypesFrom(set);
         world->script().loadPlayerScript(set);
     }
     SampleGame(const SampleGame&) = delete;

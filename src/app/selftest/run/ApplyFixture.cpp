@@ -21,7 +21,6 @@ namespace {
 
 /// The camera pitch a teleport leaves, radians.
 constexpr float kTeleportPitch = -0.0225f;
-constexpr int kKillDamageKind = 6;
 constexpr const char* kWeaponMessage =
     "wants a weapon name (pistols, uzi, shotgun, speargun, vuzovozivu, rifle, tranquilizer)";
 
@@ -103,8 +102,8 @@ void SelfTest::applyFixture(game::World& world, const nlohmann::json& fixture, c
         giveAmmo(world, value, context);
     } else if (key == "health") {
         if (!value.is_number() || !(value.get<double>() > 0.0)) scenarioError(context, "wants health points > 0");
-        world.combat().health().health =
-            std::min(value.get<float>(), world.combat().health().maxHealth * world.combat().health().overhealFactor);
+        const game::PlayerHealth& health = world.combat().health();
+        world.combat().setHealth(std::min(value.get<float>(), health.maxHealth * health.overhealFactor));
     } else if (key == "adrenaline") {
         if (!value.is_number()) scenarioError(context, "wants the meter 0..1");
         nlohmann::json state = world.combat().save(world.combatSaveView());
@@ -114,7 +113,7 @@ void SelfTest::applyFixture(game::World& world, const nlohmann::json& fixture, c
         world.outbox().addWarnings(std::move(notes));
     } else if (key == "give") {
         if (!value.is_string()) scenarioError(context, "wants an object name");
-        world.script().gameState().playerFlags.insert(value.get<std::string>());
+        world.ownItem(value.get<std::string>());
     } else if (key == "target") {
         const nlohmann::json& at = value.is_array() ? value : value.contains("pos") ? value["pos"] : nlohmann::json();
         const std::vector<float> v = readNumbers(at, context, 3);
@@ -122,7 +121,7 @@ void SelfTest::applyFixture(game::World& world, const nlohmann::json& fixture, c
         if (value.is_object() && value.contains("health")) health = value["health"].get<float>();
         game::placeTarget(world, glm::vec3(v[0], v[1], v[2]), health, targets);
     } else if (key == "kill") {
-        world.combat().health().applyDamage(kKillDamageKind, world.combat().health().health);
+        world.killPlayer();
     } else if (key == "tailoring") {
         const bool integer = value.is_number_integer();
         const long long n = integer ? value.get<long long>() : -1;

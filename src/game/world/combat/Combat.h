@@ -115,6 +115,10 @@ public:
     /// Grants `weapon` with `ammo` reserve (capped by the ammunition level);
     /// the hammer becomes an owned item of the host's.
     void giveWeapon(int weapon, int ammo, const CombatView& view, CombatHost& host);
+    /// Makes `weapon` the secondary weapon, as the menu's choice does: a
+    /// wanted secondary is replaced by it (drawn again when the weapons are
+    /// out); the hammer and the secondary already carried change nothing.
+    void chooseSecondary(int weapon);
     /// Kills the player: damage of kind 6 equal to the health.
     void killPlayer();
 

@@ -131,6 +131,16 @@ void Combat::giveWeapon(int weapon, int ammo, const CombatView& view, CombatHost
     c.reserve[std::size_t(weapon)] = cap <= 0 ? ammo : std::clamp(ammo, 0, cap);
 }
 
+void Combat::chooseSecondary(int weapon) {
+    PlayerCombat& c = combat_;
+    if (weapon == kWeaponHammer || weapon == c.secondary) return;
+    if (c.want == c.secondary && c.want != 0) {
+        c.want = weapon;
+        if (c.drawn) c.redraw = true;
+    }
+    c.secondary = weapon;
+}
+
 void Combat::killPlayer() { health_.applyDamage(kKillKind, health_.health); }
 
 void startTimeRamp(PlayerCombat& c, const AnimLibrary* anims, float to) {

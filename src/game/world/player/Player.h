@@ -104,6 +104,11 @@ public:
     int attachedMarkup() const;
     /// Places the body in the hang pose of the current attachment.
     void snapToHang();
+    /// Attaches the player again to the ledge at merged markup index
+    /// `markup`, as a save's ledge carried by an object is once the objects
+    /// exist; with none (-1), a player who hangs, shimmies, climbs up or
+    /// hangs from a pole falls.
+    void reattachLedge(int markup);
 
     // --- Clip playback (PlayerClip.cpp) ---
 

@@ -27,6 +27,9 @@ bool holdsAttachment(int s) {
            (s >= ps::kLadder && s <= ps::kPillar);
 }
 
+/// The states that hang from a ledge or a pole.
+bool hangsFromLedge(int s) { return s == ps::kHang || s == ps::kShimmy || s == ps::kClimbUp || s == ps::kPoleHang; }
+
 } // namespace
 
 const formats::MarkupItem* Player::markupItem(int index) const {
@@ -170,6 +173,11 @@ int Player::attachedMarkup() const {
     else if (s == ps::kClimb)
         index = current.climbMarkup;
     return markupItem(index) ? index : -1;
+}
+
+void Player::reattachLedge(int markup) {
+    current.attachMarkup = markup;
+    if (markup < 0 && hangsFromLedge(current.state)) current.state = ps::kFall;
 }
 
 void Player::snapToHang() {

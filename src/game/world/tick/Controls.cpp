@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qz::game::tick {
 namespace {
@@ -155,9 +156,9 @@ void grapplePull(World& w, TickFrame& f) {
         w.player().releaseGrapple(false);
         return;
     }
-    if (!f.local.interact || !w.script().findObject(uid)) return;
+    if (!f.local.interact || !std::as_const(w.script()).findObject(uid)) return;
     if (const glm::vec3* root = w.uber().uberRootOffset(uid)) {
-        const script::Object& object = *w.script().findObject(uid);
+        const script::Object& object = *std::as_const(w.script()).findObject(uid);
         const glm::vec2 d = glm::vec2(w.player().current.position) - (glm::vec2(object.position) + glm::vec2(*root));
         const auto [mass, resistance] = w.uber().uberRootResistance(uid);
         const auto [speed, force] = grapplePullRate(std::max(1.0f, mass), w.script().playerFloat(), resistance);

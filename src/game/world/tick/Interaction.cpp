@@ -17,6 +17,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace qz::game {
 namespace {
@@ -192,7 +193,7 @@ void release(World& w) {
 
 void engage(World& w) {
     const PickupCandidate c = w.pickupCandidate();
-    if (!c.spot || c.part < 0 || !w.script().findObject(c.uid)) return;
+    if (!c.spot || c.part < 0 || !std::as_const(w.script()).findObject(c.uid)) return;
     const InteractionSpot& spot = *c.spot;
     if (spot.kind == 8) {
         if (w.uber().triggerUberSection(c.uid, c.part, 20, 8)) w.useObject(c.uid);
@@ -259,7 +260,7 @@ bool World::grapplePullOnObject(bool pulling) {
     const glm::vec3 towards = p.position + glm::vec3(0, 0, 400) - p.grappleAnchor;
     if (glm::length(towards) < 1.0f) return false;
     const glm::vec3 dir = glm::normalize(towards);
-    const script::Object* object = script_.findObject(g);
+    const script::Object* object = std::as_const(script_).findObject(g);
     if (!object || object->name.find("_grapple") != std::string::npos) return false;
 
     if (objectPlaces().hasGrappleRing(g)) {
@@ -313,7 +314,7 @@ bool World::grapplePullOnObject(bool pulling) {
 }
 
 void World::useObject(int uid) {
-    const script::Object* o = script_.findObject(uid);
+    const script::Object* o = std::as_const(script_).findObject(uid);
     if (!o) return;
     const PlayerState& p = player_.current;
     const std::string clip = "use:" + std::to_string(o->useAnimation);
@@ -333,11 +334,11 @@ void World::useObject(int uid) {
 }
 
 std::optional<glm::mat4> World::spotMarkerTransform(int uid, int part, int marker) {
-    const script::Object* object = script_.findObject(uid);
+    const script::Object* object = std::as_const(script_).findObject(uid);
     if (!object) return std::nullopt;
     const physics::ObjectPhysics* model = uber_.uberSectionPhysics(*object, part, uberContext());
     if (!model) return std::nullopt;
-    object = script_.findObject(uid);
+    object = std::as_const(script_).findObject(uid);
     if (!object) return std::nullopt;
     const std::optional<glm::mat4> section = objectPlaces().objectSectionTransform(*object, part);
     if (!section) return std::nullopt;

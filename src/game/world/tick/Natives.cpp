@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace qz::game {
 namespace {
@@ -123,7 +124,7 @@ bool multibodyMember(World& w, int uid, unsigned member, Values args, unsigned& 
 }
 
 bool uberMember(World& w, int uid, unsigned member, unsigned index, unsigned& out) {
-    const script::Object* object = w.script().findObject(uid);
+    const script::Object* object = std::as_const(w.script()).findObject(uid);
     if (!object || !w.uber().uberObject(*object, w.uberContext())) return false;
     switch (member) {
     case 5: return true;
@@ -173,7 +174,7 @@ bool terrainMember(World& w, unsigned group, unsigned member, Values args, unsig
 }
 
 bool lightMember(World& w, int uid, unsigned index, unsigned member, Values args, unsigned& out) {
-    const script::Object* object = w.script().findObject(uid);
+    const script::Object* object = std::as_const(w.script()).findObject(uid);
     if (!object) return false;
     const std::string unit = object->unit;
     if (member == 2) {
@@ -293,7 +294,7 @@ bool enemyMember(World& w, int uid, std::string_view className, unsigned member,
 }
 
 script::ObjectPoint objectPoint(World& w, int uid, int marker) {
-    const script::Object* object = w.script().findObject(uid);
+    const script::Object* object = std::as_const(w.script()).findObject(uid);
     if (!object) return {};
     if (marker >= 0)
         if (const std::optional<glm::mat4> m = w.objectPlaces().objectMarkerTransform(*object, marker))

@@ -229,7 +229,8 @@ void scriptStep(World& w, const TickFrame& f) {
     }
     w.script().setTickLength(double(w.combat().state().timeScale) * double(w.combat().state().worldScale) / 60.0);
     w.stepTimes().addScript(StepTimes::millisOf([&] { w.script().tick(input); }));
-    if (const int used = w.script().usedUid(); used != 0 && w.script().findObject(used)) w.useObject(used);
+    if (const int used = w.script().usedUid(); used != 0 && std::as_const(w.script()).findObject(used))
+        w.useObject(used);
 }
 
 void unitEvents(World& w) {
@@ -265,7 +266,8 @@ void scriptRequests(World& w) {
     if (game.playerPlacement.set) {
         const script::PlayerPlacement request = game.playerPlacement;
         game.playerPlacement.set = false;
-        const script::Object* object = w.units().loaded().empty() ? nullptr : w.script().findObject(int(request.target));
+        const script::Object* object =
+            w.units().loaded().empty() ? nullptr : std::as_const(w.script()).findObject(int(request.target));
         if (object) {
             glm::vec3 position = object->position;
             float yaw = object->angles.z - transform::kQuarterTurn;

@@ -194,7 +194,7 @@ UnitData loadUnit(ObjectCaches& caches, const vrx::BigfileSet& bigfiles, const s
     data.weatherObject = listedName(names, level.settingsWord656);
 
     UnitLoad load(caches, bigfiles, *file, names, data);
-    load.births(level.intros, formats::loadBirths(bigfiles, level.intros, names, warnings));
+    load.births(level.intros, formats::loadBirths(bigfiles, level.intros, names, data.birthWarnings));
     for (const formats::Intro& intro : level.intros) load.intro(intro);
 
     if (const std::string key = unit + "_mus_01"; musicExists(caches, bigfiles, key)) data.music = key;

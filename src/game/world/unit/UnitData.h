@@ -126,6 +126,9 @@ struct UnitData {
     std::shared_ptr<const std::vector<script::vm::ScriptClass>> scripts;
     std::vector<Reward> rewards;
     std::vector<formats::Birth> births;        ///< every birth: releasing uid and born intro
+    /// The warnings of the births left out (formats::loadBirths), one line
+    /// each; the unit's render scene reports them.
+    std::vector<std::string> birthWarnings;
     std::vector<WeaponPickup> weaponPickups;
     /// Per "cinematic_object" uid: the chapter start units its script names,
     /// in the order found, repeats kept.

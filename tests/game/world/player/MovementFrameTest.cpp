@@ -116,6 +116,30 @@ TEST(MovementFrame, AttachedMarkupOnlyInTheHoldingStatesAndOnlyForItemsThatExist
     EXPECT_EQ(r.player.attachedMarkup(), -1);
 }
 
+// A save's ledge carried by an object is attached again once the objects
+// exist: found, the player keeps his state; gone, one hanging from it falls.
+TEST(MovementFrame, ReattachingALedgeKeepsTheStateOrDropsAHangingPlayer) {
+    struct Case {
+        int state;
+        int markup;
+        int after;
+    };
+    namespace ps = player_state;
+    const Case cases[] = {
+        {ps::kHang, 4, ps::kHang},         {ps::kHang, -1, ps::kFall},     {ps::kShimmy, -1, ps::kFall},
+        {ps::kClimbUp, -1, ps::kFall},     {ps::kPoleHang, -1, ps::kFall}, {ps::kBeam, -1, ps::kBeam},
+        {ps::kIdle, -1, ps::kIdle},
+    };
+    for (const Case& c : cases) {
+        PlayerRig r;
+        r.s().state = c.state;
+        r.s().attachMarkup = 7;
+        r.player.reattachLedge(c.markup);
+        EXPECT_EQ(r.s().state, c.after) << c.state << " " << c.markup;
+        EXPECT_EQ(r.s().attachMarkup, c.markup) << c.state;
+    }
+}
+
 TEST(MovementFrame, StatesOutsideTheTableDispatchNothing) {
     for (const int state : {-1, 45, 1000, int(0x80000000)}) {
         PlayerRig r;

@@ -52,7 +52,7 @@ Outcome play(const testkit::TempDir& dir, const std::string& start, const std::s
     try {
         world = makeWorld([set](const std::string& name) { return loadUnit(*set, name); }, start, playerAnims(),
                           Spawn{});
-        world->enemies().bigfiles = set;
+        world->enemies().readTypesFrom(set);
         world->script().loadPlayerScript(set);
     } catch (const vrx::FormatError& e) {
         outcome.loadError = e.what();

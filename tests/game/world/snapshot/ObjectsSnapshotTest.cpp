@@ -1,7 +1,7 @@
 // The "objects" part of the world snapshot: what the writer emits, the
 // reader's two phases, its error texts and a round trip of a World.
 
-#include "UberFixture.h"
+#include "game/world/objects/UberFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,14 @@
 #include "base/PosixFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -22,23 +24,42 @@ namespace {
 // finish instead of taking its half-written file over, and a file found
 // under the name with nobody holding it is the leftover of a killed run.
 
-/// Locks `fd` and tells whether `path` still names its file. A file system
-/// without flock leaves the file unlocked, as a lone writer needs no lock.
-bool lockWhileNamed(int fd, const std::filesystem::path& path) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+/// How long a writer waits for another writer of the same target, so that
+/// one thread holding two writers of a file fails instead of waiting on
+/// itself for ever.
+constexpr std::chrono::seconds kLockWait{10};
+
+/// What locking a temporary file found.
+enum class Claim {
+    held,  ///< locked, and the path still names this file
+    moved, ///< the file is no longer under the path (renamed or removed)
+    busy,  ///< another writer kept it locked for all of kLockWait
+};
+
+/// Locks `fd`, waiting at most kLockWait, and tells whether `path` still
+/// names its file. A file system without flock leaves the file unlocked, as
+/// a lone writer needs no lock.
+Claim lockWhileNamed(int fd, const std::filesystem::path& path) {
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+        if (std::chrono::steady_clock::now() >= until) return Claim::busy;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     struct stat open {}, named {};
-    if (::fstat(fd, &open) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    if (::fstat(fd, &open) != 0 || ::lstat(path.c_str(), &named) != 0) return Claim::moved;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino ? Claim::held : Claim::moved;
 }
 
 /// Removes what stands under `tmp` once nobody writes it any longer (a
 /// leftover, a symbolic link, a file this user may not open); false when it
-/// cannot be removed.
+/// cannot be removed or its writer does not finish.
 bool removeLeftover(const std::filesystem::path& tmp) {
     UniqueFd fd(::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0 && errno == ENOENT) return true;
-    if (fd.get() >= 0 && !lockWhileNamed(fd.get(), tmp)) return true; // its writer renamed or removed it
+    if (fd.get() >= 0) {
+        const Claim claim = lockWhileNamed(fd.get(), tmp);
+        if (claim != Claim::held) return claim == Claim::moved; // its writer renamed or removed it
+    }
     return ::unlink(tmp.c_str()) == 0 || errno == ENOENT;
 }
 
@@ -48,8 +69,10 @@ int claimTemporary(const std::filesystem::path& tmp) {
     for (;;) {
         const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            if (lockWhileNamed(fd, tmp)) return fd;
-            ::close(fd); // taken for a leftover by a writer that locked it first
+            const Claim claim = lockWhileNamed(fd, tmp);
+            if (claim == Claim::held) return fd;
+            ::close(fd); // moved: taken for a leftover by a writer that locked it first
+            if (claim == Claim::busy) return -1;
         } else if (errno != EEXIST || !removeLeftover(tmp)) {
             return -1;
         }

@@ -14,8 +14,9 @@ namespace qz {
 //
 // Writers of one target, in other threads or processes, take turns: each
 // holds a lock on the temporary file it made until that file is renamed or
-// removed, and a second writer waits for it. A temporary file that nobody
-// holds is the leftover of a killed run and is made afresh.
+// removed, and a second writer waits for it (at most 10 s; then its write
+// fails). A temporary file that nobody holds is the leftover of a killed
+// run and is made afresh.
 
 /// The temporary file of `target`: its path with ".tmp" appended.
 std::filesystem::path temporaryPathFor(const std::filesystem::path& target);

@@ -208,5 +208,23 @@ TEST(AtomicFile, WritersOfOneTargetNeverMixTheirFiles) {
     }
 }
 
+TEST(AtomicFile, ASecondWriterInTheSameThreadFailsInsteadOfWaitingOnItself) {
+    const testkit::TempDir dir;
+    const fs::path target = dir / "model.mtl";
+    putText(target, "old");
+    AtomicFile first(target);
+    first.write(std::string_view("first"));
+    try {
+        AtomicFile second(target); // gives up after the writers' wait
+        ADD_FAILURE() << "two writers of one file at once in one thread";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write " + target.string());
+    }
+    EXPECT_EQ(contentOf(target), "old");
+    first.commit();
+    EXPECT_EQ(contentOf(target), "first");
+    EXPECT_FALSE(fs::exists(temporaryPathFor(target)));
+}
+
 } // namespace
 } // namespace qz

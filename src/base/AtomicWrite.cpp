@@ -3,27 +3,85 @@
 #include "base/PosixFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace qz {
 namespace {
 
-/// Creates `path` (which must not exist), writes `text`, syncs and closes
-/// it; `created` tells whether the file was made.
-bool writeAndSync(const std::filesystem::path& path, std::string_view text, bool& created) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    created = fd.get() >= 0;
-    if (!created) return false;
-    if (!writeAll(fd.get(), text)) return false;
-    if (::fsync(fd.get()) != 0) return false;
-    return fd.close();
+// Two writers of one target share its temporary name. Each one holds an
+// exclusive flock on the temporary file it made, from its creation until it
+// is renamed or removed, and makes sure after locking that the name still
+// leads to that file. A second writer therefore waits for the first to
+// finish instead of taking its half-written file over, and a file found
+// under the name with nobody holding it is the leftover of a killed run.
+
+/// How long a writer waits for another writer of the same target, so that
+/// one thread holding two writers of a file fails instead of waiting on
+/// itself for ever.
+constexpr std::chrono::seconds kLockWait{10};
+
+/// What locking a temporary file found.
+enum class Claim {
+    held,  ///< locked, and the path still names this file
+    moved, ///< the file is no longer under the path (renamed or removed)
+    busy,  ///< another writer kept it locked for all of kLockWait
+};
+
+/// Locks `fd`, waiting at most kLockWait, and tells whether `path` still
+/// names its file. A file system without flock leaves the file unlocked, as
+/// a lone writer needs no lock.
+Claim lockWhileNamed(int fd, const std::filesystem::path& path) {
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+        if (std::chrono::steady_clock::now() >= until) return Claim::busy;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    struct stat open {}, named {};
+    if (::fstat(fd, &open) != 0 || ::lstat(path.c_str(), &named) != 0) return Claim::moved;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino ? Claim::held : Claim::moved;
 }
+
+/// Removes what stands under `tmp` once nobody writes it any longer (a
+/// leftover, a symbolic link, a file this user may not open); false when it
+/// cannot be removed or its writer does not finish.
+bool removeLeftover(const std::filesystem::path& tmp) {
+    UniqueFd fd(::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0 && errno == ENOENT) return true;
+    if (fd.get() >= 0) {
+        const Claim claim = lockWhileNamed(fd.get(), tmp);
+        if (claim != Claim::held) return claim == Claim::moved; // its writer renamed or removed it
+    }
+    return ::unlink(tmp.c_str()) == 0 || errno == ENOENT;
+}
+
+/// Creates `tmp` afresh (0666 before the umask, never through a link) and
+/// locks it: the descriptor, or -1 when it cannot be made.
+int claimTemporary(const std::filesystem::path& tmp) {
+    for (;;) {
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            const Claim claim = lockWhileNamed(fd, tmp);
+            if (claim == Claim::held) return fd;
+            ::close(fd); // moved: taken for a leftover by a writer that locked it first
+            if (claim == Claim::busy) return -1;
+        } else if (errno != EEXIST || !removeLeftover(tmp)) {
+            return -1;
+        }
+    }
+}
+
+/// A second descriptor of the claimed file that keeps the lock after the
+/// file itself is closed; -1 when none can be made.
+int lockKeeper(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 /// Makes a finished rename durable; a failure here leaves the new file in
 /// place, so it is not reported.
@@ -41,25 +99,41 @@ std::filesystem::path temporaryPathFor(const std::filesystem::path& target) {
     return tmp;
 }
 
-void writeTemporaryFile(const std::filesystem::path& target, std::string_view text) {
-    const std::filesystem::path tmp = temporaryPathFor(target);
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored); // a leftover of an interrupted write
-    bool created = false;
-    if (!writeAndSync(tmp, text, created)) {
-        if (created) std::filesystem::remove(tmp, ignored);
+namespace {
+
+/// Claims `tmp`, writes `text` to it, syncs and closes it: the descriptor
+/// that keeps it locked. Throws std::runtime_error "cannot write <tmp>"
+/// after removing the file.
+int writeClaimed(const std::filesystem::path& tmp, std::string_view text) {
+    const int fd = claimTemporary(tmp);
+    if (fd < 0) throw std::runtime_error("cannot write " + tmp.string());
+    const int lock = lockKeeper(fd);
+    UniqueFd file(fd);
+    if (lock < 0 || !writeAll(file.get(), text) || ::fsync(file.get()) != 0 || !file.close()) {
+        ::unlink(tmp.c_str()); // while it is still locked
+        if (lock >= 0) ::close(lock);
         throw std::runtime_error("cannot write " + tmp.string());
     }
+    return lock;
 }
 
-void replaceWithTemporaryFile(const std::filesystem::path& target) {
-    std::filesystem::rename(temporaryPathFor(target), target);
-    syncDirectoryOf(target);
+} // namespace
+
+void writeTemporaryFile(const std::filesystem::path& target, std::string_view text) {
+    UniqueFd lock(writeClaimed(temporaryPathFor(target), text));
 }
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view text) {
-    writeTemporaryFile(target, text);
-    replaceWithTemporaryFile(target);
+    const std::filesystem::path tmp = temporaryPathFor(target);
+    UniqueFd lock(writeClaimed(tmp, text));
+    try {
+        std::filesystem::rename(tmp, target);
+    } catch (const std::filesystem::filesystem_error&) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    lock.close();
+    syncDirectoryOf(target);
 }
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
@@ -74,18 +148,26 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     replaced_ = std::filesystem::exists(status) ? std::filesystem::canonical(target_, ec) : target_;
     if (ec) fail();
     const std::filesystem::path tmp = temporaryPathFor(replaced_);
-    std::filesystem::remove(tmp, ec); // a leftover of an interrupted write
-    fd_ = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd_ = claimTemporary(tmp);
     if (fd_ < 0) fail();
     temporary_ = tmp;
+    lock_ = lockKeeper(fd_);
+    if (lock_ < 0) fail();
     // A replaced file keeps its permissions, as a rewrite in place would.
     if (std::filesystem::exists(status) && ::fchmod(fd_, mode_t(status.permissions()) & 07777) != 0) fail();
 }
 
-AtomicFile::~AtomicFile() {
+AtomicFile::~AtomicFile() { dropTemporary(); }
+
+void AtomicFile::dropTemporary() {
+    // Removed while still locked, so that a writer waiting for the lock
+    // finds the name free rather than this file.
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
     if (fd_ >= 0) ::close(fd_);
-    std::error_code ignored;
-    if (!temporary_.empty()) std::filesystem::remove(temporary_, ignored);
+    fd_ = -1;
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
 }
 
 void AtomicFile::write(std::string_view bytes) {
@@ -108,17 +190,14 @@ void AtomicFile::commit() {
     std::filesystem::rename(temporary_, replaced_, ec);
     if (ec) fail();
     temporary_.clear();
+    dropTemporary(); // the lock, held until the rename is done
     syncDirectoryOf(replaced_);
 }
 
 void AtomicFile::fail() {
     // A failed file is given up at once: commit() refuses it, and its
     // temporary file does not outlive the error.
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    std::error_code ignored;
-    if (!temporary_.empty()) std::filesystem::remove(temporary_, ignored);
-    temporary_.clear();
+    dropTemporary();
     throw std::runtime_error("cannot write " + target_.string());
 }
 

@@ -11,22 +11,28 @@ namespace qz {
 // either the old or the new content, never a mix: the text goes to a
 // temporary file beside the target, is forced to disk and is then renamed
 // over the target.
+//
+// Writers of one target, in other threads or processes, take turns: each
+// holds a lock on the temporary file it made until that file is renamed or
+// removed, and a second writer waits for it (at most 10 s; then its write
+// fails). A temporary file that nobody holds is the leftover of a killed
+// run and is made afresh.
 
 /// The temporary file of `target`: its path with ".tmp" appended.
 std::filesystem::path temporaryPathFor(const std::filesystem::path& target);
 
 /// Writes `text` to the temporary file of `target` (made afresh, replacing a
-/// leftover one), forces it to disk and closes it. `target` is not touched.
-/// Throws std::runtime_error "cannot write <temporary path>" on any failure,
-/// after removing the partial temporary file.
+/// leftover one), forces it to disk and closes it, leaving it as a writer
+/// killed before its rename would. `target` is not touched. Throws
+/// std::runtime_error "cannot write <temporary path>" on any failure, after
+/// removing the temporary file.
 void writeTemporaryFile(const std::filesystem::path& target, std::string_view text);
 
-/// Renames the temporary file of `target` over `target` in one atomic step
-/// and then syncs the directory. A failing rename throws
-/// std::filesystem::filesystem_error and leaves `target` as it was.
-void replaceWithTemporaryFile(const std::filesystem::path& target);
-
-/// `writeTemporaryFile`, then `replaceWithTemporaryFile`.
+/// Replaces `target` with `text` through its temporary file: written as by
+/// writeTemporaryFile, then renamed over `target` in one atomic step while
+/// still locked, and the directory synced. A failing rename throws
+/// std::filesystem::filesystem_error, removes the temporary file and leaves
+/// `target` as it was.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view text);
 
 /// The same replacement for output written piece by piece: the pieces go to
@@ -46,7 +52,8 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view t
 class AtomicFile {
 public:
     /// Creates the temporary file of `target` afresh (replacing a leftover
-    /// one), or opens a non-regular `target` for writing.
+    /// one, waiting while another writer of `target` holds it), or opens a
+    /// non-regular `target` for writing.
     explicit AtomicFile(std::filesystem::path target);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -67,6 +74,9 @@ public:
 private:
     /// Closes and removes what was written and throws.
     [[noreturn]] void fail();
+    /// Removes the temporary file (if any) and then closes its descriptors,
+    /// which ends the lock.
+    void dropTemporary();
 
     std::filesystem::path target_;
     /// The temporary file being written; empty when writing in place.
@@ -75,6 +85,9 @@ private:
     std::filesystem::path replaced_;
     /// The open file; negative once closed.
     int fd_ = -1;
+    /// A second descriptor of the temporary file that keeps it locked until
+    /// it is renamed or removed; negative when there is none.
+    int lock_ = -1;
 };
 
 } // namespace qz

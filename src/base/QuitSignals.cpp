@@ -32,11 +32,16 @@ extern "C" void onQuitSignal(int number) {
 }
 
 void install(int number, struct sigaction* before) {
+    ::sigaction(number, nullptr, before);
+    // A program started with SIGINT ignored (a shell's background job,
+    // nohup, a parent that set SIG_IGN) was meant not to be interrupted by
+    // it, and keeps ignoring it.
+    if (number == SIGINT && before->sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(number, &action, before);
+    ::sigaction(number, &action, nullptr);
 }
 
 } // namespace

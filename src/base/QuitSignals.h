@@ -14,9 +14,10 @@ namespace qz {
 /// While it lives, SIGINT and SIGTERM no longer end the process: each one
 /// leaves a pending quit request (see `quitSignalPending` and
 /// `takeQuitSignal`) and writes one byte to a pipe that an event loop
-/// waiting on file descriptors can watch (`readFd`). The dispositions the
-/// two signals had before come back when it is destroyed. At most one lives
-/// at a time in a process.
+/// waiting on file descriptors can watch (`readFd`). A SIGINT that the
+/// process found ignored (a background job, nohup) stays ignored. The
+/// dispositions the two signals had before come back when it is destroyed.
+/// At most one lives at a time in a process.
 class QuitSignals {
 public:
     /// Installs the handlers. Throws std::system_error when the pipe cannot

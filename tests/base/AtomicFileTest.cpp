@@ -1,6 +1,8 @@
 // Replacing a file piece by piece: the target holds its old content until
 // the commit, a write that fails or is abandoned leaves no temporary file,
-// and links and devices are written where they lead.
+// links and devices are written where they lead, and writers of one target
+// in other threads or processes never publish each other's half-written
+// files.
 #include "base/AtomicWrite.h"
 
 #include "support/archive/Archive.h"
@@ -8,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace qz {
@@ -121,6 +129,101 @@ TEST(AtomicFile, LinksAreFollowedAndDevicesWrittenInPlace) {
         }
     }
     EXPECT_TRUE(fs::is_directory(dir.path()));
+}
+
+// --- Writers of one target at once ---
+
+/// One complete content of the race: `size` bytes of `fill`.
+std::string version(char fill) { return std::string(256 * 1024, fill); }
+
+/// Writes version(fill) to `target` `rounds` times with `write`; false when
+/// a write threw.
+bool writeRounds(const std::function<void(const fs::path&, const std::string&)>& write, const fs::path& target,
+                 char fill, int rounds) {
+    const std::string text = version(fill);
+    try {
+        for (int i = 0; i < rounds; ++i) write(target, text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+/// Whether `path` holds one whole version ('a' or 'b').
+bool whole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(version('a').size() + 1, '\0'); // one byte more shows a longer file
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(in.gcount()));
+    return text == version('a') || text == version('b');
+}
+
+TEST(AtomicFile, WritersOfOneTargetNeverMixTheirFiles) {
+    const std::function<void(const fs::path&, const std::string&)> writers[] = {
+        [](const fs::path& target, const std::string& text) {
+            AtomicFile file(target);
+            file.write(text.substr(0, text.size() / 2));
+            file.write(text.substr(text.size() / 2));
+            file.commit();
+        },
+        [](const fs::path& target, const std::string& text) { writeFileAtomically(target, text); },
+    };
+    constexpr int kRounds = 60;
+    for (const auto& write : writers) {
+        for (const bool processes : {false, true}) {
+            SCOPED_TRACE(processes ? "processes" : "threads");
+            const testkit::TempDir dir;
+            const fs::path target = dir / "shared.bin";
+            putText(target, version('a'));
+            int torn = 0; // what a reader meanwhile sees
+            if (processes) {
+                pid_t children[2];
+                for (int i = 0; i < 2; ++i) {
+                    children[i] = ::fork();
+                    if (children[i] == 0) ::_exit(writeRounds(write, target, "ab"[i], kRounds) ? 0 : 1);
+                }
+                for (const pid_t child : children) {
+                    int status = 0;
+                    while (::waitpid(child, &status, WNOHANG) == 0) torn += whole(target) ? 0 : 1;
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+                }
+            } else {
+                std::atomic<int> running = 2;
+                bool ok[2] = {false, false};
+                const auto run = [&](int i) {
+                    ok[i] = writeRounds(write, target, "ab"[i], kRounds);
+                    --running;
+                };
+                std::thread a(run, 0), b(run, 1);
+                while (running > 0) torn += whole(target) ? 0 : 1;
+                a.join();
+                b.join();
+                EXPECT_TRUE(ok[0] && ok[1]) << "a writer failed";
+            }
+            EXPECT_EQ(torn, 0) << "a reader saw a torn or mixed file";
+            EXPECT_TRUE(whole(target));
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+                << "only the target is left";
+        }
+    }
+}
+
+TEST(AtomicFile, ASecondWriterInTheSameThreadFailsInsteadOfWaitingOnItself) {
+    const testkit::TempDir dir;
+    const fs::path target = dir / "model.mtl";
+    putText(target, "old");
+    AtomicFile first(target);
+    first.write(std::string_view("first"));
+    try {
+        AtomicFile second(target); // gives up after the writers' wait
+        ADD_FAILURE() << "two writers of one file at once in one thread";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write " + target.string());
+    }
+    EXPECT_EQ(contentOf(target), "old");
+    first.commit();
+    EXPECT_EQ(contentOf(target), "first");
+    EXPECT_FALSE(fs::exists(temporaryPathFor(target)));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // SIGINT and SIGTERM as a quit request: what the handler leaves, the pipe a
-// loop watches, taking the request, and the dispositions given back.
+// loop watches, taking the request, a SIGINT ignored from the start left
+// ignored, and the dispositions given back.
 #include "base/QuitSignals.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,12 @@ TEST(QuitSignals, GivesBackTheDispositionsItFoundAndLivesOnceAtATime) {
     ::sigaction(SIGTERM, &other, &terminate);
     {
         const QuitSignals quit;
-        EXPECT_NE(handlerOf(SIGINT), SIG_IGN) << "an ignored SIGINT quits too";
+        EXPECT_EQ(handlerOf(SIGINT), SIG_IGN) << "a SIGINT ignored from the start stays ignored";
         EXPECT_NE(handlerOf(SIGTERM), otherHandler);
+        ASSERT_EQ(std::raise(SIGINT), 0);
+        EXPECT_FALSE(quitSignalPending()) << "an ignored SIGINT is no request to quit";
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        EXPECT_TRUE(takeQuitSignal()) << "SIGTERM still is";
         EXPECT_THROW(QuitSignals{}, std::logic_error);
         EXPECT_NE(handlerOf(SIGTERM), otherHandler) << "the refused one changed nothing";
     }

@@ -37,6 +37,7 @@ ProcessResult launcher(const char* program, const Sandbox& sandbox, const std::v
     argv.insert(argv.end(), args.begin(), args.end());
     env.push_back({"QT_QPA_PLATFORM", "offscreen"});
     env.push_back({"HOME", sandbox.home.string()});
+    env.push_back(launcherLeakCheckEnv(sandbox));
     return testkit::runProcess(argv, env, sandbox.root);
 }
 
@@ -95,7 +96,7 @@ TEST(LauncherProgram, SigtermAndSigintCloseTheWindow) {
         const ProcessResult result = testkit::signalWhenReady(
             {QZ_LAUNCHER_EXE},
             {{"QT_QPA_PLATFORM", "xcb"}, {"HOME", sandbox.home.string()},
-             testkit::childLeakCheckEnv(sandbox.root, "leak:libdbus-1.so\n")}, // the session bus library's own
+             launcherLeakCheckEnv(sandbox)},
             "", signal, 30.0);
         EXPECT_EQ(result.signal, 0) << "signal " << signal << " left the launcher running\n" << result.err;
         EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -129,7 +130,7 @@ TEST(LauncherProgram, TabOptionAndGrab) {
         const ProcessResult result = qzLauncher(sandbox, {"--tab", tab, "--grab", file});
         EXPECT_EQ(result.exitCode, 0) << tab << ": " << result.err;
         QImage image(QString::fromStdString((sandbox.root / file).string()));
-        EXPECT_FALSE(image.isNull()) << file;
+        EXPECT_FALSE(image.isNull()) << file << "\n" << result.err;
         return image;
     };
     const QImage first = grab("0", "tab0.png");
@@ -141,12 +142,12 @@ TEST(LauncherProgram, TabOptionAndGrab) {
 
     // An image that cannot be written is an error; --self-test never grabs.
     ProcessResult result = qzLauncher(sandbox, {"--grab", "no-suffix"});
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find("qz-launcher: cannot write the window image no-suffix"), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(sandbox.root / "no-suffix"));
     result = qzLauncher(sandbox, {"--self-test", "--grab", "never.png"});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_FALSE(fs::exists(sandbox.root / "never.png"));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(fs::exists(sandbox.root / "never.png")) << result.err;
 }
 
 TEST(LauncherProgram, StartUpRecoveryRepairsOrReportsTheLock) {

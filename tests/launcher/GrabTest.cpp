@@ -29,11 +29,8 @@ TEST(LauncherGrabs, EveryImageDecodesAndIsNotBlank) {
     if (::access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
     Sandbox sandbox;
     const fs::path out = sandbox.root / "grabs";
-    // Qt's X11 platform opens a D-Bus connection that libdbus keeps for the
-    // life of the process; that is not the launcher's to free.
-    writeText(sandbox.root / "lsan.supp", "leak:libdbus-1.so\n");
-    const testkit::ProcessResult result = testkit::runProcess(
-        {QZ_GRAB_SCRIPT, out.string(), QZ_BUILD_DIR}, {{"LSAN_OPTIONS", "suppressions=" + (sandbox.root / "lsan.supp").string()}});
+    const testkit::ProcessResult result =
+        testkit::runProcess({QZ_GRAB_SCRIPT, out.string(), QZ_BUILD_DIR}, {launcherLeakCheckEnv(sandbox)});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> names = {"tab-0-game.png",        "tab-1-graphics.png", "tab-2-controllers.png",
                                             "tab-3-saves.png",       "tab-4-diagnostics.png", "tab-5-updates.png",

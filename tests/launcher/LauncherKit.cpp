@@ -70,6 +70,20 @@ void Sandbox::setEnv(const std::string& name, std::optional<std::string> value) 
     applyValue(name, value);
 }
 
+// Not the launcher's to free: Qt's X11 platform opens a D-Bus connection that
+// libdbus keeps for the life of the process; and the workers that Qt's
+// raster painting starts in its own thread pool are joined as the
+// application ends, but each frees its thread data only as its thread
+// exits, which can come after the check at the process's exit on a busy
+// machine (the check then finds that data held by nothing). That data is
+// told apart by its whole allocation stack, which the quick unwinder cuts
+// short in Qt's libraries; the report of a suppression would change the
+// error stream that the tests read.
+testkit::EnvChange launcherLeakCheckEnv(const Sandbox& sandbox) {
+    return testkit::childLeakCheckEnv(sandbox.root, "leak:libdbus-1.so\nleak:QThreadPoolPrivate::startThread\n",
+                                      "fast_unwind_on_malloc=0:print_suppressions=0");
+}
+
 LauncherPaths pathsWith(std::string_view key, update::Transport transport) {
     return LauncherPaths(key, std::move(transport));
 }

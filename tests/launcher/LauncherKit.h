@@ -7,6 +7,7 @@
 
 #include "launcher/Launcher.h"
 #include "launcher/LauncherPaths.h"
+#include "support/process/InstallProcess.h"
 #include "support/settings/SettingsFiles.h"
 
 #include <QLabel>
@@ -54,6 +55,11 @@ public:
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+/// The leak checker's settings (LSAN_OPTIONS) for a launcher program run
+/// as a child in `sandbox`, with the suppressions of what is Qt's and its
+/// libraries' to free, not the launcher's (see LauncherKit.cpp).
+testkit::EnvChange launcherLeakCheckEnv(const Sandbox& sandbox);
 
 /// The paths record of the environment now, with `key` as the compiled-in
 /// key text and `transport` (none: every fetch fails).

@@ -428,6 +428,7 @@ TEST_F(SettingsFile, FailedWritesLeaveTheOldFile) {
     std::filesystem::create_directories(folder / "inside");
     EXPECT_THROW(saveSettings(folder, Settings()), std::filesystem::filesystem_error);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "folder.tmp")) << "a failed write leaves no temporary file";
 }
 
 // A crash after the temporary file is written and before it is renamed: a
@@ -463,20 +464,19 @@ TEST_F(SettingsFile, AtomicWriteSteps) {
     writeTextFile(path, "old");
     writeTemporaryFile(path, "new");
     EXPECT_EQ(readTextFile(path), "old");
-    replaceWithTemporaryFile(path);
-    EXPECT_EQ(readTextFile(path), "new");
+    EXPECT_EQ(readTextFile(temporaryPathFor(path)), "new");
+    writeFileAtomically(path, "newer"); // over the leftover
+    EXPECT_EQ(readTextFile(path), "newer");
     EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(path)));
-    EXPECT_THROW(replaceWithTemporaryFile(path), std::filesystem::filesystem_error) << "nothing to rename";
-    EXPECT_EQ(readTextFile(path), "new");
 
     // A symbolic link left where the temporary file goes is replaced, not
     // followed.
     const std::filesystem::path victim = dir / "victim";
     writeTextFile(victim, "precious");
     std::filesystem::create_symlink(victim, temporaryPathFor(path));
-    writeFileAtomically(path, "newer");
+    writeFileAtomically(path, "newest");
     EXPECT_EQ(readTextFile(victim), "precious");
-    EXPECT_EQ(readTextFile(path), "newer");
+    EXPECT_EQ(readTextFile(path), "newest");
 }
 
 } // namespace

@@ -147,10 +147,12 @@ std::vector<EnvChange> offscreenGlEnv() {
     return {{"SDL_VIDEODRIVER", "offscreen"}, {"MESA_GL_VERSION_OVERRIDE", "4.6"}, {"MESA_GLSL_VERSION_OVERRIDE", "460"}};
 }
 
-EnvChange childLeakCheckEnv(const std::filesystem::path& scratch, const char* suppressions) {
+EnvChange childLeakCheckEnv(const std::filesystem::path& scratch, const char* suppressions, std::string_view options) {
     const std::filesystem::path file = scratch / "lsan.supp";
     if (!std::filesystem::exists(file)) writeTextFile(file, suppressions);
-    return {"LSAN_OPTIONS", "intercept_tls_get_addr=0:suppressions=" + file.string()};
+    std::string value = "intercept_tls_get_addr=0:suppressions=" + file.string();
+    if (!options.empty()) value.append(":").append(options);
+    return {"LSAN_OPTIONS", value};
 }
 
 } // namespace qz::testkit

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,9 @@ std::vector<EnvChange> offscreenGlEnv();
 
 /// LSAN_OPTIONS for a child built with the leak checker: the suppressions
 /// `suppressions` (the test program's own list, so that the drivers' own
-/// allocations are not reported), written once to "lsan.supp" in `scratch`.
-EnvChange childLeakCheckEnv(const std::filesystem::path& scratch, const char* suppressions);
+/// allocations are not reported), written once to "lsan.supp" in `scratch`,
+/// then `options` (more "name=value" flags separated by ':', if any).
+EnvChange childLeakCheckEnv(const std::filesystem::path& scratch, const char* suppressions,
+                            std::string_view options = {});
 
 } // namespace qz::testkit

@@ -63,9 +63,16 @@ if(QZ_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "QZ_BUILD_FUZZ needs clang (configure with CXX=clang++)")
   endif()
-  # Every library is instrumented for coverage; the fuzz targets add the
-  # libFuzzer driver themselves.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Every library is instrumented for coverage, and so are the fuzz targets,
+  # which add the libFuzzer driver themselves. Other programs' own files (the
+  # tests', the benchmarks', the tools' main files) are not: nothing reads
+  # their counters, and the instrumentation is about a quarter of a
+  # sanitizer build's compile time of a test file. A target's QZ_FUZZ_COVERAGE
+  # (ON or OFF) decides for it instead: qz_add_fuzzer sets it ON, and a shared
+  # precompiled header takes its group's (cmake/QzPch.cmake).
+  set(qz_fuzz_coverage "$<IF:$<STREQUAL:$<TARGET_PROPERTY:QZ_FUZZ_COVERAGE>,>,$<NOT:${qz_is_program}>,$<BOOL:$<TARGET_PROPERTY:QZ_FUZZ_COVERAGE>>>")
+  add_compile_options("$<${qz_fuzz_coverage}:-fsanitize=fuzzer-no-link>")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qz::game {
 namespace {
@@ -77,10 +78,10 @@ struct SectionSpots {
 
 std::optional<SectionSpots> sectionSpotsOf(const PickupContext& c, int uid, size_t i) {
     const physics::SpotSet* set = sectionSpots(c, uid, i);
-    const script::Object* o = c.script().findObject(uid);
+    const script::Object* o = std::as_const(c.script()).findObject(uid);
     if (!set || !o) return std::nullopt;
     const physics::ObjectPhysics* m = c.uber.uberSectionPhysics(*o, int(i), c.uberContext);
-    o = c.script().findObject(uid);
+    o = std::as_const(c.script()).findObject(uid);
     if (!m || !o) return std::nullopt;
     const std::optional<glm::mat4> t = c.places().objectSectionTransform(*o, int32_t(i));
     if (!t) return std::nullopt;
@@ -117,7 +118,7 @@ bool spotReachable(glm::vec3 at, const physics::ObjectPhysics& model, const glm:
 
 const physics::SpotSet* sectionSpots(const PickupContext& c, int32_t uid, std::size_t section) {
     const auto state = c.uber.states().find(uid);
-    const script::Object* o = c.script().findObject(uid);
+    const script::Object* o = std::as_const(c.script()).findObject(uid);
     if (state == c.uber.states().end() || !o || section >= state->second.sections.size()) return nullptr;
     const UberSectionState& s = state->second.sections[section];
     if (s.hidden || s.slotList < 0) return nullptr;
@@ -125,7 +126,7 @@ const physics::SpotSet* sectionSpots(const PickupContext& c, int32_t uid, std::s
 }
 
 PickupCandidate pickupCandidate(const PickupContext& c) {
-    script::Runtime& script = c.script();
+    const script::Runtime& script = c.script();
     const Portables& portables = c.portables;
     const script::Object* heldObject = portables.held() != 0 ? script.findObject(portables.held()) : nullptr;
     const std::string heldName = heldObject ? heldObject->name : std::string();
@@ -175,6 +176,10 @@ PickupCandidate pickupCandidate(const PickupContext& c) {
         if (take) best = Best{PickupCandidate{uid, section, interactionSpot(spot)}, d};
     };
 
+    // Objects of one name mostly follow one another: their model is looked
+    // up once for each run of them (the source keeps it for its life).
+    std::string modelName;
+    const physics::ObjectPhysics* model = nullptr;
     for (size_t k = 0; k < script.objects().size(); ++k) {
         const script::Object* o = &script.objects()[k];
         const int uid = o->uid;
@@ -184,7 +189,11 @@ PickupCandidate pickupCandidate(const PickupContext& c) {
         o = script.findObject(uid);
         if (!o) continue;
         if (!u) {
-            const physics::ObjectPhysics* m = c.models.objectPhysics(o->name);
+            if (!model || modelName != o->name) {
+                model = c.models.objectPhysics(o->name);
+                modelName = o->name;
+            }
+            const physics::ObjectPhysics* m = model;
             if (!m || m->spotSets.empty()) continue;
             const glm::mat4 t = objectTransform(*o);
             const std::optional<std::vector<glm::mat4>> bones = poseBonesAtPlacement(script, *o);
@@ -218,7 +227,7 @@ PickupCandidate pickupCandidate(const PickupContext& c) {
 }
 
 std::vector<glm::vec3> useMarkerTransforms(const PickupContext& c, int uid, int kind) {
-    script::Runtime& script = c.script();
+    const script::Runtime& script = c.script();
     std::vector<glm::vec3> out;
     const script::Object* o = script.findObject(uid);
     if (!o) return out;

@@ -4,8 +4,6 @@
 
 namespace qz::game {
 
-bool Portables::isStowed(int uid) const { return std::find(stowed_.begin(), stowed_.end(), uid) != stowed_.end(); }
-
 std::vector<int32_t> Portables::carried() const {
     std::vector<int32_t> carried = stowed_;
     if (heldUid_ != 0) carried.push_back(heldUid_);

@@ -11,6 +11,7 @@
 
 #include "game/world/objects/portables/Insertion.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -34,7 +35,7 @@ public:
     /// twice; each hidden and standing at the player's position.
     const std::vector<int32_t>& stowed() const { return stowed_; }
     /// Whether `uid` is among the stowed objects.
-    bool isStowed(int uid) const;
+    bool isStowed(int uid) const { return std::find(stowed_.begin(), stowed_.end(), uid) != stowed_.end(); }
     /// Inserted object's uid -> where it sits, ascending uid.
     const std::map<int32_t, Insertion>& insertions() const { return insertions_; }
     /// Receivers' slide values by uid (how far an inserted object has slid in).

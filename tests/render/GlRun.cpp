@@ -13,10 +13,32 @@ namespace {
 
 // The test process's one hidden window and context, made on first use and
 // kept until the process ends: tearing the driver down at exit unloads it
-// with allocations the leak checker can no longer attribute.
+// with allocations the leak checker can no longer attribute. A test that
+// ends the platform layer (SDL_Quit, as the program's own session does)
+// takes them with it: the next use makes them again.
 class Context {
 public:
-    Context() {
+    Context() { make(); }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    /// Empty when the context is current on this thread, else why not.
+    const std::string& why() {
+        if (why_.empty() && SDL_GL_GetCurrentContext() != gl_) {
+            if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+                // Shut down since: the window and the context are gone.
+                window_ = nullptr;
+                gl_ = nullptr;
+                make();
+            } else if (SDL_GL_MakeCurrent(window_, gl_) != 0) {
+                why_ = std::string("SDL_GL_MakeCurrent: ") + SDL_GetError();
+            }
+        }
+        return why_;
+    }
+
+private:
+    void make() {
         // Mesa's llvmpipe offers 4.5 core; these raise it to 4.6 for the
         // shared sources' "#version 460". Values already set are kept.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -41,12 +63,7 @@ public:
         }
         if (epoxy_gl_version() < 46) why_ = "the context offers OpenGL " + std::to_string(epoxy_gl_version());
     }
-    Context(const Context&) = delete;
-    Context& operator=(const Context&) = delete;
 
-    const std::string& why() const { return why_; }
-
-private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
     std::string why_;

@@ -4,6 +4,7 @@
 #include "render/glsl/GlslIncludes.h"
 #include "render/glsl/ShaderSources.h"
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -209,6 +210,18 @@ TEST(GlRun, FragmentCoversTheTarget) {
             EXPECT_EQ(p[1], y + 0.5f);
             EXPECT_EQ(p[3], 2.0f);
         }
+}
+
+// A test of the program's own platform session ends it with SDL_Quit,
+// which takes the kit's window and context with it; the next run makes them
+// again instead of calling into no context.
+TEST(GlRun, RunsAgainAfterThePlatformWasShutDown) {
+    QZ_REQUIRE_GL();
+    const std::string fs = "#version 460\nlayout(location = 0) out vec4 o;\nvoid main() { o = vec4(3.0); }\n";
+    ASSERT_EQ(test::runFragment(fs, {}, 1, 1), std::vector<float>(4, 3.0f));
+    SDL_Quit();
+    QZ_REQUIRE_GL();
+    EXPECT_EQ(test::runFragment(fs, {}, 1, 1), std::vector<float>(4, 3.0f));
 }
 
 } // namespace

@@ -62,7 +62,11 @@ TEST_F(MovieCalls, PlayMovieIsTheMoviePlayerWithTheProgramsContext) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "qz-game: movie ../long.bik: not a file name of the Movies directory\n");
     // A whole play: the program's game directory and "--intro-frames" reach
-    // the player, which stops after two frames.
+    // the player, which stops after two frames. The child is a fresh run of
+    // this test alone: a forked one would take over the platform session an
+    // earlier test of this process left open, and its end would unload that
+    // session's drivers with allocations the leak checker cannot place.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(playInChild("long.bik"), ExitedWithCode(0), "^qz-game: movie long\\.bik 2 frames\n$");
 }
 

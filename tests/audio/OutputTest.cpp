@@ -1,5 +1,6 @@
 // The output device: the platform's dummy and disk drivers run the mixer's
-// callback; the disk driver's file equals an offline mix byte for byte.
+// callback; the disk driver's file equals an offline mix byte for byte
+// (after the silence it may write before the device starts).
 #include "audio/AudioOutput.h"
 #include "audio/Mixer.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -29,6 +31,12 @@ VoiceParams panned() {
     p.pan = -0.25f;
     p.pitch = 1.1f;
     return p;
+}
+
+/// The number of whole stereo float frames of zero bytes `bytes` starts with.
+size_t silentFrames(const std::vector<uint8_t>& bytes) {
+    const auto first = std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; });
+    return size_t(first - bytes.begin()) / 8;
 }
 
 /// Waits up to `seconds` for the mixer to have no voice left.
@@ -113,13 +121,21 @@ TEST(AudioOutput, DiskDriverFileEqualsAnOfflineMix) {
     const std::vector<uint8_t> written = testkit::readFile(file);
     ASSERT_GT(written.size(), 9000u * 8 * 48000 / 44100 / 1.1);
     ASSERT_EQ(written.size() % 8, 0u);
+    const size_t frames = written.size() / 8;
     Mixer offline;
     offline.playPcm(tone(9000), panned());
-    std::vector<float> mixed(written.size() / 4);
-    offline.mix(mixed.data(), mixed.size() / 2);
-    std::vector<uint8_t> expected(written.size());
-    std::memcpy(expected.data(), mixed.data(), expected.size());
-    EXPECT_TRUE(written == expected);
+    std::vector<float> mixed(frames * 2);
+    offline.mix(mixed.data(), frames);
+    std::vector<uint8_t> mix(written.size());
+    std::memcpy(mix.data(), mixed.data(), mix.size());
+    // The platform's audio thread plays silence while a device is paused,
+    // and a device opens paused: when that thread runs before the device is
+    // started, the file begins with a buffer of silence or more, then the mix.
+    const size_t lead = silentFrames(written) - std::min(silentFrames(written), silentFrames(mix));
+    ASSERT_LT(lead, frames / 2);
+    std::vector<uint8_t> expected(lead * 8, 0);
+    expected.insert(expected.end(), mix.begin(), mix.end() - std::ptrdiff_t(lead * 8));
+    EXPECT_TRUE(written == expected) << lead << " frames of silence first";
 }
 
 } // namespace

@@ -384,6 +384,10 @@ TEST_F(Pool, ImageWithoutADeviceLocalTypeThrowsAndDestroyImageTwiceIsHarmless) {
 
 TEST(GenerationLifetime, LastReferenceFreesTheBlocksAndThePool) {
     QZ_VK_TEST_DEVICE_OR_SKIP(dev);
+    // The heap count is the whole process's: the driver's own threads free a
+    // few kilobytes of theirs meanwhile (seen: 3888 bytes less in the
+    // optimized build), far below the two blocks held.
+    constexpr size_t kOthersSlack = 1u << 20;
     const size_t before = deviceMemoryBytes();
     auto gen = std::make_shared<Generation>();
     EXPECT_EQ(gen->memory.granularity, 1u);
@@ -402,7 +406,7 @@ TEST(GenerationLifetime, LastReferenceFreesTheBlocksAndThePool) {
     gen->memory.allocate(VkMemoryRequirements{256, 16, ~0u}, kLocal);
     gen->memory.allocate(VkMemoryRequirements{kDefaultBlockSize, 16, ~0u}, kLocal);
     ASSERT_EQ(gen->memory.blocks.size(), 2u);
-    EXPECT_GE(deviceMemoryBytes(), before + 2 * kDefaultBlockSize);
+    EXPECT_GE(deviceMemoryBytes(), before + 2 * kDefaultBlockSize - kOthersSlack);
 
     // A closure holding a reference keeps the memory until it has run and
     // been destroyed, two frames after its burial.
@@ -411,7 +415,7 @@ TEST(GenerationLifetime, LastReferenceFreesTheBlocksAndThePool) {
     bury(queue, 10, [gen, &ran] { ran = true; });
     gen.reset();
     EXPECT_EQ(drainBurials(queue, 11), 0u);
-    EXPECT_GE(deviceMemoryBytes(), before + 2 * kDefaultBlockSize);
+    EXPECT_GE(deviceMemoryBytes(), before + 2 * kDefaultBlockSize - kOthersSlack);
     EXPECT_EQ(drainBurials(queue, 12), 1u);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(queue.empty());

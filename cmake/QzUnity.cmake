@@ -18,26 +18,34 @@ option(QZ_UNITY "Compile the test programs, the test kit, the benchmarks and the
 # Files per batch: enough that the shared headers are parsed a few times
 # per program, few enough that a large program still compiles on several
 # processors.
-set(QZ_UNITY_BATCH 8)
+set(QZ_UNITY_BATCH 16)
 
 # The files that compile alone: their file-local names (constants, helpers,
 # fixtures, using-directives) clash with those of the files batched with
 # them. Paths from the project's root.
 set(QZ_UNITY_ALONE
+  bench/ai_bench.cpp
   bench/anim_bench.cpp
   bench/asset_bench.cpp
+  bench/bike_bench.cpp
   bench/camera_bench.cpp
   bench/effect_runtime_bench.cpp
+  bench/fx_bench.cpp
+  bench/game_bench.cpp
   bench/game_sound_bench.cpp
   bench/grapple_bench.cpp
   bench/level_map_bench.cpp
+  bench/melee_bench.cpp
   bench/objects_bench.cpp
   bench/player_bench.cpp
   bench/plex_bench.cpp
   bench/runtime_snapshot_bench.cpp
   bench/save_bench.cpp
+  bench/save_world_bench.cpp
   bench/script_bench.cpp
+  bench/shot_bench.cpp
   bench/tick_bench.cpp
+  bench/tour_bench.cpp
   bench/world_bench.cpp
   bench/world_scene_bench.cpp
   tests/app/menu/MenuRowsTest.cpp
@@ -45,6 +53,7 @@ set(QZ_UNITY_ALONE
   tests/audio/MulTest.cpp
   tests/audio/MusTest.cpp
   tests/audio/SoundPlayerTest.cpp
+  tests/collision/RayWalkTest.cpp
   tests/collision/TriangleTest.cpp
   tests/formats/anim/BlendTest.cpp
   tests/formats/anim/PoseTest.cpp
@@ -52,9 +61,11 @@ set(QZ_UNITY_ALONE
   tests/formats/level/LevelTest.cpp
   tests/formats/level/UberObjectTest.cpp
   tests/formats/level/UnitCollisionTest.cpp
+  tests/game/ai/SampleEnemiesTest.cpp
   tests/game/camera/MarkupPathTest.cpp
   tests/game/feedback/PadshockTest.cpp
   tests/game/scene/EffectsWorldEventsTest.cpp
+  tests/game/world/ObjectTransformsTest.cpp
   tests/game/world/bikes/BikeTickTest.cpp
   tests/game/world/combat/GrenadesTest.cpp
   tests/game/world/combat/HeadShotTest.cpp
@@ -72,9 +83,11 @@ set(QZ_UNITY_ALONE
   tests/importer/ImportCliTest.cpp
   tests/importer/PartFilesTest.cpp
   tests/importer/ScanTest.cpp
+  tests/importer/StringScanTest.cpp
   tests/input/InputScriptTest.cpp
   tests/input/LiveInputTest.cpp
   tests/launcher/PathsTest.cpp
+  tests/launcher/ScanSummaryTest.cpp
   tests/physics/DrivenBodiesTest.cpp
   tests/physics/ImpulsesTest.cpp
   tests/physics/JointedObjectsTest.cpp
@@ -83,12 +96,17 @@ set(QZ_UNITY_ALONE
   tests/physics/SceneStepTest.cpp
   tests/physics/VehiclesTest.cpp
   tests/render/RendererChoiceTest.cpp
+  tests/render/gl/GlParticlesTest.cpp
   tests/render/gl/GlScenePassTest.cpp
+  tests/render/gl/GlShadowTest.cpp
+  tests/render/gl/GlWaterTest.cpp
   tests/render/glsl/AtmosphereGlslTest.cpp
   tests/render/glsl/GlslIncludesTest.cpp
   tests/render/glsl/PostGlslTest.cpp
   tests/render/glsl/ShaderSourcesTest.cpp
+  tests/render/shadow/SunGlslTest.cpp
   tests/render/vk/frame/PostPassTest.cpp
+  tests/render/vk/resources/AccelTest.cpp
   tests/render/vk/resources/PipelineCacheTest.cpp
   tests/render/vk/resources/PipelinesTest.cpp
   tests/render/water/SplashTest.cpp
@@ -100,6 +118,7 @@ set(QZ_UNITY_ALONE
   tests/script/SaveStateTest.cpp
   tests/settings/InputLabelsTest.cpp
   tests/support/ai/EnemyObject.cpp
+  tests/support/anim/GameObject.cpp
   tests/support/archive/BankList.cpp
   tests/support/fx/FxObject.cpp
   tests/support/fx/FxRecords.cpp
@@ -124,7 +143,9 @@ set(QZ_UNITY_ALONE
   tests/update/CheckTest.cpp
   tests/update/CrashTest.cpp
   tests/update/EndToEndTest.cpp
-  tests/update/InstallRootTest.cpp)
+  tests/update/InstallRootTest.cpp
+  tests/viewer/ViewerProgramTest.cpp
+)
 
 # qz_unity(TARGET): TARGET's files compile in batches, but those of
 # QZ_UNITY_ALONE (marked once the directory's files are all added). Nothing

@@ -86,8 +86,12 @@ TEST(BikeOnTheFlat, HeldByTheBrakesItStaysPut) {
 TEST(BikeOnTheFlat, FlatOutItHoldsTheTopSpeed) {
     // topSpeed is 20 x 125.16763. The engine pushes in every tick that
     // starts at or below its top rpm, which it reaches at topSpeed; the last
-    // push can carry the bike past it by at most one tick's push at top rpm,
-    // and nothing on the flat takes speed away.
+    // push can carry the bike past it by at most one tick's push at top rpm.
+    // The sample's push is large: 4217 N at top rpm on its 200 kg frame
+    // gain 98 units/s in a tick, so it peaks up to 3.9 % over topSpeed (at
+    // 2578, from 2484 in the last tick below it). The wheels' spin and the
+    // springs' settling then take some of it (it holds 2560), and nothing
+    // on the flat takes more.
     Flat f;
     ASSERT_NEAR(f.bike.topSpeed, 2503.3526f, 0.01f);
     const physics::VehicleWheelDesc& driven = f.bike.vehicle.wheels.back();
@@ -100,7 +104,22 @@ TEST(BikeOnTheFlat, FlatOutItHoldsTheTopSpeed) {
 
     f.run(kPerSecond);
     f.fullThrottle();
-    const float reached = f.speed(f.run(10 * kPerSecond));
+    // The fastest tick of the run and the speed it started from: the only
+    // speed past the top is that of the last push, which began at or below
+    // it; a push past the cut, or the solver adding speed, would peak later.
+    float speed = f.speed(f.run(0)), peak = speed, peakFrom = speed;
+    for (int i = 0; i < 10 * kPerSecond; ++i) {
+        const float next = f.speed(f.run(1));
+        if (next > peak) {
+            peak = next;
+            peakFrom = speed;
+        }
+        speed = next;
+    }
+    EXPECT_LE(peakFrom, f.bike.topSpeed);
+    EXPECT_GT(peak, f.bike.topSpeed);
+    EXPECT_LE(peak, f.bike.topSpeed + lastPush);
+    const float reached = speed;
     EXPECT_GE(reached, f.bike.topSpeed - 1.0f);
     EXPECT_LE(reached, f.bike.topSpeed + lastPush);
     const float later = f.speed(f.run(10 * kPerSecond));

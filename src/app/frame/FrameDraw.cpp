@@ -213,8 +213,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     debug.enemies = enemyLines;
     debug.targets = in.targets;
     debug.playerPosition = player;
-    std::optional<GrappleView> grapple;
-    if (in.pose.grapple) grapple = in.pose.grapple();
+    const std::optional<GrappleView> grapple = grappleView(world);
     if (grapple) {
         debug.grapple = true;
         debug.ropePoints = grapple->ropePoints;

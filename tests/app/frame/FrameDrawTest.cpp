@@ -229,6 +229,38 @@ TEST_F(FrameDrawTest, TheFadeIsTheDeathTimersOrTheScriptsWhicheverIsDarker) {
     }
 }
 
+TEST_F(FrameDrawTest, TheGrappleLineRunsFromTheHandThroughTheRopesBendsToTheAnchorWhileItIsOut) {
+    game::PlayerState& p = world->player().current;
+    p.position = world->previousPlayerForTest().position = {-6300.0f, 40.0f, 350.0f};
+    p.grappleTarget = 501;
+    p.state = game::player_state::kGrappleSwing;
+    p.grappleAnchor = {-6000.0f, 0.0f, 1500.0f};
+    p.ropeBendCount = 2;
+    p.ropeBends[0] = {-6100.0f, 20.0f, 1300.0f};
+    p.ropeBends[1] = {-6200.0f, 30.0f, 1000.0f};
+    frame();
+    const glm::vec3 hand(-6300.0f, 40.0f, 750.0f);
+    const std::vector<std::pair<glm::vec3, glm::vec3>> chain = {
+        {hand, p.ropeBends[1]}, {p.ropeBends[1], p.ropeBends[0]}, {p.ropeBends[0], p.grappleAnchor}};
+    ASSERT_EQ(renderer.lines.size(), chain.size());
+    for (size_t i = 0; i < chain.size(); ++i) {
+        EXPECT_EQ(renderer.lines[i].from, chain[i].first) << i;
+        EXPECT_EQ(renderer.lines[i].to, chain[i].second) << i;
+        EXPECT_EQ(renderer.lines[i].colour, 0xff60a0c0u) << i;
+    }
+    // Without bends it is one segment from the hand to the anchor.
+    p.ropeBendCount = 0;
+    frame();
+    ASSERT_EQ(renderer.lines.size(), 1u);
+    EXPECT_EQ(renderer.lines[0].from, hand);
+    EXPECT_EQ(renderer.lines[0].to, p.grappleAnchor);
+    // Put away, the grapple draws no line.
+    p.grappleTarget = 0;
+    p.state = game::player_state::kIdle;
+    frame();
+    EXPECT_TRUE(renderer.lines.empty());
+}
+
 TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {
     state.baseLights.resize(2);
     world->player().current.yaw = world->previousPlayerForTest().yaw = -float(M_PI / 2); // model heading 0

@@ -277,6 +277,12 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
         in.renderer.drawFrame(camera, viewport, frame);
     }
     if (cover && in.subjectCovered) in.subjectCovered(*cover);
+    if (in.stepShotDue && grapple && in.grappleDrawn) {
+        std::vector<std::optional<glm::vec2>> pixels;
+        for (glm::vec3 p : grappleLinePoints(player, grapple->ropePoints, grapple->anchor))
+            pixels.push_back(pixelOf(camera, viewport, p));
+        in.grappleDrawn(pixels);
+    }
     if (drawnCamera) *drawnCamera = camera;
     if (drawnViewport) *drawnViewport = viewport;
     if (in.stepShotDue && in.stepShot) in.stepShot(viewport);

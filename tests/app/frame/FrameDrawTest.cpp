@@ -254,11 +254,32 @@ TEST_F(FrameDrawTest, TheGrappleLineRunsFromTheHandThroughTheRopesBendsToTheAnch
     ASSERT_EQ(renderer.lines.size(), 1u);
     EXPECT_EQ(renderer.lines[0].from, hand);
     EXPECT_EQ(renderer.lines[0].to, p.grappleAnchor);
-    // Put away, the grapple draws no line.
+    // A step's frame tells where it drew the line: the pixels of the hand
+    // and the anchor as the frame's camera sees them.
+    std::vector<std::optional<glm::vec2>> drawn;
+    const auto shot = [&](FrameInputs& in) {
+        in.stepShotDue = true;
+        in.grappleDrawn = [&](std::span<const std::optional<glm::vec2>> pixels) {
+            drawn.assign(pixels.begin(), pixels.end());
+        };
+    };
+    world->cameras().cameraForTest().position = world->cameras().previousCameraForTest().position = {-7500, 0, 900};
+    world->cameras().cameraForTest().target = world->cameras().previousCameraForTest().target = {-6000, 0, 900};
+    frame(shot);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const std::optional<glm::vec2> expected =
+            pixelOf(renderer.camera, renderer.viewport, i == 0 ? hand : p.grappleAnchor);
+        ASSERT_TRUE(drawn[i] && expected) << i;
+        EXPECT_EQ(*drawn[i], *expected) << i;
+    }
+    // Put away, the grapple draws no line and the frame tells of none.
     p.grappleTarget = 0;
     p.state = game::player_state::kIdle;
-    frame();
+    drawn.clear();
+    frame(shot);
     EXPECT_TRUE(renderer.lines.empty());
+    EXPECT_TRUE(drawn.empty());
 }
 
 TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {

@@ -1,14 +1,21 @@
 #include "sdl/SdlRenderer2d.h"
 
+#include "sdl/SdlVideo.h"
+
 #include <SDL.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace qz::app::sdl {
 
 struct Renderer2d::Impl {
     SDL_Renderer* renderer = nullptr;
+    uint64_t refreshNs = 0;     ///< the display's refresh interval
+    bool vsync = false;
+    uint64_t lastPresentNs = 0; ///< 0 before the first present
     std::vector<SDL_Texture*> textures; ///< TextureId n is entry n - 1
     std::vector<SDL_Vertex> vertices;   ///< reused by drawGeometry
 
@@ -20,6 +27,9 @@ struct Renderer2d::Impl {
 Renderer2d::Renderer2d(SDL_Window* window) : impl_(std::make_unique<Impl>()) {
     impl_->renderer = SDL_CreateRenderer(window, -1, 0);
     if (impl_->renderer == nullptr) throw std::runtime_error(std::string("SDL_CreateRenderer: ") + SDL_GetError());
+    SDL_DisplayMode mode{};
+    const int hz = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    impl_->refreshNs = 1'000'000'000ull / uint64_t(hz);
 }
 
 Renderer2d::~Renderer2d() {
@@ -27,7 +37,10 @@ Renderer2d::~Renderer2d() {
     SDL_DestroyRenderer(impl_->renderer);
 }
 
-void Renderer2d::setVsync(bool on) { SDL_RenderSetVSync(impl_->renderer, on ? 1 : 0); }
+void Renderer2d::setVsync(bool on) {
+    SDL_RenderSetVSync(impl_->renderer, on ? 1 : 0);
+    impl_->vsync = on;
+}
 
 void Renderer2d::setLogicalSize(int width, int height) { SDL_RenderSetLogicalSize(impl_->renderer, width, height); }
 
@@ -82,6 +95,23 @@ std::vector<uint8_t> Renderer2d::readPixelsRgb(int& width, int& height) const {
     return rgb;
 }
 
-void Renderer2d::present() { SDL_RenderPresent(impl_->renderer); }
+void Renderer2d::present() {
+    SDL_RenderPresent(impl_->renderer);
+    if (!impl_->vsync) return;
+    // Vertical sync holds a present until the display's next refresh. Where
+    // the driver takes the setting but does not wait (a window without a
+    // display, such as the offscreen driver's), the wait is made here: at
+    // most one present per refresh interval, on a timeline that a late
+    // present starts afresh. Where the driver waits, this one has no time
+    // left to wait.
+    const uint64_t now = tickNs();
+    const uint64_t due = impl_->lastPresentNs + impl_->refreshNs;
+    if (impl_->lastPresentNs == 0 || now >= due) {
+        impl_->lastPresentNs = now;
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+    impl_->lastPresentNs = due;
+}
 
 } // namespace qz::app::sdl

@@ -35,7 +35,9 @@ public:
     Renderer2d(const Renderer2d&) = delete;
     Renderer2d& operator=(const Renderer2d&) = delete;
 
-    /// Turns vertical sync on or off (where the driver can).
+    /// Turns vertical sync on or off: with it on, present() returns at
+    /// most once per refresh interval of the window's display (60 Hz when
+    /// the display tells none), waiting itself where the driver does not.
     void setVsync(bool on);
     /// A logical drawing area of `width` x `height` units, scaled to the
     /// window with its aspect kept and black bars around it.
@@ -62,7 +64,7 @@ public:
     /// The rendered picture as RGB bytes, rows top first and packed. Throws
     /// std::runtime_error "screenshot: " + the platform's text.
     std::vector<uint8_t> readPixelsRgb(int& width, int& height) const;
-    /// Shows what was drawn.
+    /// Shows what was drawn (paced by vertical sync when it is on).
     void present();
 
 private:

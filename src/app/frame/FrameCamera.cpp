@@ -125,13 +125,17 @@ void buildDebugLines(std::vector<render::LineSegment>& out, std::vector<RecentSh
     for (const game::DummyTarget* target : in.targets)
         if (target) targetLines(*target, out);
     if (in.grapple) {
-        glm::vec3 from = in.playerPosition + glm::vec3(0.0f, 0.0f, 400.0f);
-        for (size_t i = in.ropePoints.size(); i-- > 0;) {
-            out.push_back({from, in.ropePoints[i], 0xff60a0c0u});
-            from = in.ropePoints[i];
-        }
-        out.push_back({from, in.anchor, 0xff60a0c0u});
+        const std::vector<glm::vec3> points = grappleLinePoints(in.playerPosition, in.ropePoints, in.anchor);
+        for (size_t i = 0; i + 1 < points.size(); ++i) out.push_back({points[i], points[i + 1], 0xff60a0c0u});
     }
+}
+
+std::vector<glm::vec3> grappleLinePoints(glm::vec3 playerPosition, std::span<const glm::vec3> ropePoints,
+                                         glm::vec3 anchor) {
+    std::vector<glm::vec3> points{playerPosition + glm::vec3(0.0f, 0.0f, 400.0f)};
+    points.insert(points.end(), ropePoints.rbegin(), ropePoints.rend());
+    points.push_back(anchor);
+    return points;
 }
 
 void applyGraphics(render::FrameOptions& o, const ResolvedGraphics& g) {

@@ -99,6 +99,11 @@ struct DebugLineInputs {
     std::span<const glm::vec3> ropePoints;           ///< anchor side first
     glm::vec3 anchor{0.0f};
 };
+/// The points of the grapple line: the hand (the player's drawn position
+/// raised by 400), the rope points from the last to the first, the anchor.
+std::vector<glm::vec3> grappleLinePoints(glm::vec3 playerPosition, std::span<const glm::vec3> ropePoints,
+                                         glm::vec3 anchor);
+
 /// Rebuilds `out`: the collision lines, triggers, enemies, the recent enemy
 /// shots (entries older than 12 ticks are first dropped from `shots`), the
 /// practice targets and the grapple line.

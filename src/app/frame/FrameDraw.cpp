@@ -213,8 +213,7 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     debug.enemies = enemyLines;
     debug.targets = in.targets;
     debug.playerPosition = player;
-    std::optional<GrappleView> grapple;
-    if (in.pose.grapple) grapple = in.pose.grapple();
+    const std::optional<GrappleView> grapple = grappleView(world);
     if (grapple) {
         debug.grapple = true;
         debug.ropePoints = grapple->ropePoints;
@@ -278,6 +277,12 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
         in.renderer.drawFrame(camera, viewport, frame);
     }
     if (cover && in.subjectCovered) in.subjectCovered(*cover);
+    if (in.stepShotDue && grapple && in.grappleDrawn) {
+        std::vector<std::optional<glm::vec2>> pixels;
+        for (glm::vec3 p : grappleLinePoints(player, grapple->ropePoints, grapple->anchor))
+            pixels.push_back(pixelOf(camera, viewport, p));
+        in.grappleDrawn(pixels);
+    }
     if (drawnCamera) *drawnCamera = camera;
     if (drawnViewport) *drawnViewport = viewport;
     if (in.stepShotDue && in.stepShot) in.stepShot(viewport);

@@ -147,6 +147,10 @@ struct FrameInputs {
     std::function<void(render::Viewport)> stepShot{};
     /// Receives the measure of a frame drawn for shotSubject.
     std::function<void(const SubjectCover&)> subjectCovered{};
+    /// With stepShotDue, while the grapple is out: where the frame drew the
+    /// grapple line, the pixel of each of its points (grappleLinePoints;
+    /// none behind the eye), before stepShot.
+    std::function<void(std::span<const std::optional<glm::vec2>>)> grappleDrawn{};
     /// The end of the run at the frame limit; false when it failed.
     std::function<bool(render::Viewport)> endRun{};
     /// Receives each diagnostic line; empty: stderr.

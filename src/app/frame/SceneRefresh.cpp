@@ -166,12 +166,10 @@ void poseGrenades(RenderSceneState& state, render::Renderer& renderer, const Pos
     }
 }
 
-void poseRopes(RenderSceneState& state, const game::World& world, render::Renderer& renderer,
-               const PoseInputs& in) {
+void poseRopes(RenderSceneState& state, const game::World& world, render::Renderer& renderer) {
     const std::vector<size_t>& meshes = state.streamed.grappleHookMeshes;
     if (meshes.empty()) return;
-    std::optional<GrappleView> grapple;
-    if (in.grapple) grapple = in.grapple();
+    const std::optional<GrappleView> grapple = grappleView(world);
     const bool shown = grapple && world.player().current.state != game::player_state::kGrapplePull;
     for (size_t mesh : meshes) {
         if (!shown) {
@@ -414,6 +412,15 @@ void printWorldWarnings(game::World& world, const std::function<void(const std::
     for (const std::string& message : world.outbox().takeMessages()) emit(log, "qz-game: warning: " + message + "\n");
 }
 
+std::optional<GrappleView> grappleView(const game::World& world) {
+    const game::PlayerState& player = world.player().current;
+    if (player.grappleTarget == 0) return std::nullopt;
+    GrappleView view{.anchor = player.grappleAnchor, .ropePoints = {}};
+    const size_t bends = std::min(size_t(player.ropeBendCount), player.ropeBends.size());
+    view.ropePoints.assign(player.ropeBends.begin(), player.ropeBends.begin() + ptrdiff_t(bends));
+    return view;
+}
+
 glm::mat4 ropeMatrix(glm::vec3 anchor, glm::vec3 end) {
     const glm::vec3 n = glm::normalize(anchor - end + glm::vec3(0.0f, 0.0f, 0.0001f));
     const glm::vec3 h = std::fabs(n.z) < 0.9f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
@@ -479,7 +486,7 @@ void poseScene(RenderSceneState& state, const game::World& world, render::Render
     state.bends.pose(world, state.scene, renderer, in.eye);
     poseWeapons(state, world, renderer, in);
     poseGrenades(state, renderer, in);
-    poseRopes(state, world, renderer, in);
+    poseRopes(state, world, renderer);
     poseBreakablePieces(state, world, renderer, in);
     hideRemoved(state, renderer, in);
     hideSpentUbers(state, world, renderer, in);

@@ -117,8 +117,15 @@ struct GrappleView {
     std::vector<glm::vec3> ropePoints;
 };
 
-/// What the posing reads besides the world and the scene. Every callable is
-/// a part of the game not built yet; left empty it stands for "none".
+/// The world's grapple while it is out (the player's rope holds an object:
+/// its target uid is not 0): the anchor and the rope's bends in use, anchor
+/// side first; none while no grapple is out. The rope meshes and the
+/// frame's grapple line both follow it.
+std::optional<GrappleView> grappleView(const game::World& world);
+
+/// What the posing reads besides the world and the scene: the frame's view
+/// values, and callables into the game's other parts that the game loop
+/// sets. Left empty, each stands for the default its comment names.
 struct PoseInputs {
     double alpha = 0.0;         ///< fraction of a tick since the last tick
     glm::vec3 eye{0.0f};        ///< the interpolated camera eye and target
@@ -128,17 +135,20 @@ struct PoseInputs {
     /// The world-space bone matrices of a script object; empty result: none.
     /// Empty: the script runtime's objectBoneMatrices.
     std::function<std::vector<glm::mat4>(int32_t uid)> objectBoneMatrices{};
-    /// The weapon mount of (weapon, hand): bone index and local transform.
+    /// The weapon mount of (weapon, hand): bone index and local transform;
+    /// empty: no mount, every weapon mesh hidden.
     std::function<std::optional<std::pair<int32_t, glm::mat4>>(int32_t weapon, int32_t hand)> weaponMount{};
-    /// Whether an object's fade is still running (effects view fade table).
+    /// Whether an object's fade is still running (effects view fade table);
+    /// empty: none runs.
     std::function<bool(int32_t uid)> fading{};
-    /// Stops the effects of an object whose meshes are hidden.
+    /// Stops the effects of an object whose meshes are hidden; empty: none stopped.
     std::function<void(int32_t uid)> removeOwner{};
-    /// The positions of the grenades in flight, in the world's order.
+    /// The positions of the grenades in flight, in the world's order; empty: none.
     std::function<std::vector<glm::vec3>()> grenadePositions{};
-    /// The grapple while it is out (grapple state not 0); empty otherwise.
-    std::function<std::optional<GrappleView>()> grapple{};
-    /// The world's removed objects, ascending.
+    /// The world's set of removed objects, ascending; empty: none. The game
+    /// leaves it empty, since nothing in the world adds a uid to that set
+    /// (broken breakables and spent uber objects are hidden from their own
+    /// states instead).
     std::function<std::set<int32_t>()> removedObjects{};
 };
 

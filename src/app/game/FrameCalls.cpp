@@ -135,6 +135,15 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                            if (cover.at) frame["at"] = {cover.at->x, cover.at->y, cover.at->z};
                            if (cover.centre) frame["centre"] = {cover.centre->x, cover.centre->y};
                        },
+                   .grappleDrawn =
+                       [this](std::span<const std::optional<glm::vec2>> pixels) {
+                           // The frame is the last due step's, as the subject's.
+                           const size_t step = loop.stepShots + stepShotsDue().size() - 1;
+                           nlohmann::json line = nlohmann::json::array();
+                           for (const std::optional<glm::vec2>& p : pixels)
+                               line.push_back(p ? nlohmann::json{p->x, p->y} : nlohmann::json(nullptr));
+                           sources.selfTest->results[step].frame["rope"] = std::move(line);
+                       },
                    .endRun = [this](render::Viewport viewport) { return finishFrameLimit(viewport); },
                    .log = {}};
     return drawFrame(in);

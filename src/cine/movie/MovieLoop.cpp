@@ -22,10 +22,8 @@ public:
     MoviePlayStats run() {
         stats_.withAudio = setup_.audio.has_value();
         fillQueue();
-        if (setup_.audio) output_.resumeAudio();
-        clockBase_ = output_.nowNs();
         frameDuration_ = setup_.fps > 0.0 ? 1.0 / setup_.fps : 1.0 / 30.0;
-        previousTick_ = clockBase_;
+        previousTick_ = output_.nowNs();
         while (pass()) {
         }
         fillDriftStats(drift_, stats_);
@@ -37,12 +35,12 @@ private:
     uint64_t frameBytes() const { return uint64_t(setup_.audio->channels) * 4; }
 
     double bufferedAudio() {
-        return double(output_.queuedAudioBytes() / frameBytes()) / double(setup_.audio->sampleRate);
+        return double(output_.audioPosition().queuedBytes / frameBytes()) / double(setup_.audio->sampleRate);
     }
 
-    double audioClock() {
-        const double played = double(fed_) - double(output_.queuedAudioBytes() / frameBytes());
-        return played / double(setup_.audio->sampleRate) - setup_.audio->latencySeconds;
+    double audioClock(const MovieAudioPosition& at) const {
+        const double taken = double(fed_) - double(at.queuedBytes / frameBytes());
+        return taken / double(setup_.audio->sampleRate) - at.unplayedSeconds;
     }
 
     void fillQueue() {
@@ -72,7 +70,18 @@ private:
         }
     }
 
+    /// Time 0 of the movie is when its first picture is on the screen: the
+    /// sound starts then, and the wall clock. A renderer's first draw can
+    /// take many frame durations (it sets itself up), which would otherwise
+    /// be played or counted before the first picture is seen.
+    void startClock() {
+        if (setup_.audio) output_.resumeAudio();
+        clockBase_ = output_.nowNs();
+        clockStarted_ = true;
+    }
+
     double readClock(uint64_t now) {
+        if (!clockStarted_) return 0.0;
         if (audioClock_) {
             // The sound has run out at the end of the file, or while the
             // queue is full so that no more can be decoded until frames are
@@ -80,8 +89,9 @@ private:
             // goes on from where it ended. Waiting for more sound there
             // would stop the movie for good.
             const bool blocked = endOfFile_ || queue_.size() > kQueueMost;
-            if (!(blocked && output_.queuedAudioBytes() < frameBytes())) return audioClock();
-            clockOffset_ = audioClock();
+            const MovieAudioPosition at = output_.audioPosition();
+            if (!(blocked && at.queuedBytes < frameBytes())) return audioClock(at);
+            clockOffset_ = audioClock(at);
             clockBase_ = now;
             audioClock_ = false;
         }
@@ -156,6 +166,7 @@ private:
             return false;
         }
         output_.present();
+        if (!clockStarted_) startClock();
         previousTick_ = now;
         return true;
     }
@@ -169,6 +180,7 @@ private:
     bool endOfFile_ = false;
     int64_t fed_ = 0; ///< sample frames queued on the device
     bool audioClock_ = false;
+    bool clockStarted_ = false;
     uint64_t clockBase_ = 0;
     double clockOffset_ = 0.0;
     double frameDuration_ = 1.0 / 30.0;

@@ -30,6 +30,12 @@ struct MovieInput {
     bool inputPressed = false;   ///< key, mouse or gamepad button: ends it when skipping on input
 };
 
+/// Where the audio device is at one moment, read at once.
+struct MovieAudioPosition {
+    uint64_t queuedBytes = 0;     ///< fed and not yet taken by the device (4 bytes a sample)
+    double unplayedSeconds = 0.0; ///< taken by the device and not yet played: its latency now
+};
+
 /// The platform side of the loop.
 class MovieOutput {
 public:
@@ -39,7 +45,7 @@ public:
     /// Drains the pending events.
     virtual MovieInput pollInput() = 0;
     /// Audio device calls; made only when the loop was given an audio format.
-    virtual uint64_t queuedAudioBytes() = 0;
+    virtual MovieAudioPosition audioPosition() = 0;
     virtual void queueAudio(std::span<const float> samples) = 0;
     virtual void resumeAudio() = 0;
     /// Uploads a frame's pixels into the video picture.
@@ -54,9 +60,8 @@ public:
 
 /// The audio device the loop feeds and reads its clock from.
 struct MovieAudioFormat {
-    int32_t channels = 0;      ///< interleaved channels, at least 1
-    int32_t sampleRate = 0;    ///< Hz, at least 1
-    double latencySeconds = 0; ///< the device's buffer, taken off the played position
+    int32_t channels = 0;   ///< interleaved channels, at least 1
+    int32_t sampleRate = 0; ///< Hz, at least 1
 };
 
 /// What the loop is given.
@@ -70,15 +75,17 @@ struct MovieLoopSetup {
 };
 
 /// Plays the frames of `source` on `output` until the end, the frame
-/// limit or a skip. The clock is the audio played so far while there is
-/// audio and it has not run out at the end of the file, else the wall
-/// clock (carried on from the audio position). The first frame is shown at
-/// once; later ones when the clock reaches them, a frame whose successor
-/// is also due being dropped; at most one is shown per pass. The movie ends
-/// when the file is exhausted, nothing is queued, the audio clock is not in
-/// use and the clock has passed the last shown frame by one frame duration.
-/// Never sleeps: pacing is the output's present(). Throws what the source
-/// and the output throw.
+/// limit or a skip. The first frame is shown at once; the clock starts when
+/// it has been presented (the sound is resumed then). The clock is the
+/// audio played so far, (frames fed - frames queued) / rate - what the
+/// device took and has not played yet, while there is audio and it has not
+/// run out at the end of the file, else the wall clock (carried on from the
+/// audio position). Later frames are shown when the clock reaches them, a
+/// frame whose successor is also due being dropped; at most one is shown
+/// per pass. The movie ends when the file is exhausted, nothing is queued,
+/// the audio clock is not in use and the clock has passed the last shown
+/// frame by one frame duration. Never sleeps: pacing is the output's
+/// present(). Throws what the source and the output throw.
 MoviePlayStats runMovieLoop(MovieFrameSource& source, MovieOutput& output, const MovieLoopSetup& setup);
 
 /// Drift statistics of shown frames: (presentation time, drift) pairs in

@@ -41,7 +41,7 @@ public:
         if (font_ == 0) makeDebugFontTexture();
         const MovieDecoder::AudioTrack* track = decoder.selectedTrack();
         if (track != nullptr && sdl::audioInitialised()) audio_ = sdl::QueuedAudio::open(track->channels, track->sampleRate);
-        if (audio_) format_ = MovieAudioFormat{track->channels, track->sampleRate, audio_->latencySeconds()};
+        if (audio_) format_ = MovieAudioFormat{track->channels, track->sampleRate};
         // The platform reports the buttons of opened gamepads only; the
         // movie may play before (or without) anyone opening them.
         if (options.skipOnInput) pads_.emplace();
@@ -54,7 +54,10 @@ public:
         const sdl::MovieEvents e = sdl::pollMovieEvents();
         return {e.closeRequested, e.inputPressed};
     }
-    uint64_t queuedAudioBytes() override { return audio_->queuedBytes(); }
+    MovieAudioPosition audioPosition() override {
+        const sdl::QueuedAudio::Position at = audio_->position();
+        return {at.queuedBytes, at.unplayedSeconds};
+    }
     void queueAudio(std::span<const float> samples) override { audio_->queue(samples); }
     void resumeAudio() override { audio_->resume(); }
     void uploadFrame(const MovieDecoder::Frame& frame) override {

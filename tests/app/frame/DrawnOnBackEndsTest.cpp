@@ -111,6 +111,8 @@ TEST_F(DrawnOnBackEnds, TheDoorTheBlockAndThePlanksPiecesAreDrawnWhereTheWorldMo
 
 TEST_F(DrawnOnBackEnds, AChasingGruntIsDrawnOnItsBonesWhereTheWorldHasIt) { playTheChasingGrunt(); }
 
+TEST_F(DrawnOnBackEnds, TheGrapplesHookIsDrawnAtTheGrapplePointOnlyWhileTheRopeHolds) { playTheGrapple(); }
+
 TEST_F(DrawnOnBackEndsOnTheTrack, ARiddenBikeIsDrawnWhereTheWorldHasIt) { playTheRiddenBike(); }
 
 } // namespace

@@ -260,6 +260,10 @@ protected:
     /// The track's bike mounted and ridden for 60 ticks (the fixture made
     /// on "sample_track"), checked against the World's bike transform.
     void playTheRiddenBike();
+    /// The grapple thrown over the course's pit and swung on, as the tour
+    /// does it: the hook hidden until the throw, drawn at the grapple point
+    /// while the rope holds, and hidden again once the player has let go.
+    void playTheGrapple();
 };
 
 /// The fixture on the bike's track.
@@ -452,6 +456,60 @@ inline void DrawnPlaces::playTheRiddenBike() {
     EXPECT_LE(worst, 0.5f) << "a vertex of the bike's frame is drawn " << worst << " units off the World's bike";
     EXPECT_EQ(renderer.refused, 0u);
     drawnCheck(meshes, "the ridden bike");
+}
+
+inline void DrawnPlaces::playTheGrapple() {
+    constexpr int32_t kPitGrappleUid = 501; // the "ceiling" point over the climbing corner's pit
+    // The gear models, as the game loads them before its first scene.
+    GearMeshes gear;
+    std::vector<std::string> warnings;
+    gear.load(testkit::SampleData::get().archives, state.streamed, warnings);
+    ASSERT_TRUE(warnings.empty()) << warnings.front();
+    game.teleport(-6750.0f, 0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 10; ++i) tick();
+    const std::vector<size_t> hook = state.streamed.grappleHookMeshes;
+    ASSERT_FALSE(hook.empty()) << "the scene has no grapple hook";
+    // A hidden mesh has every vertex at its model's origin.
+    auto expectHidden = [&](const std::string& what) {
+        expectDrawn(hook, [&](size_t m, glm::vec3) { return apply(renderer.models.at(m), glm::vec3(0.0f)); }, 0.0f,
+                    what);
+    };
+    expectHidden("the hook before the throw");
+    const std::optional<game::GrapplePoint> offered = world.offeredGrappleTarget();
+    ASSERT_TRUE(offered && offered->uid == kPitGrappleUid) << "the pit's grapple point is not offered";
+
+    game::Actions thrown;
+    thrown.grapple = true;
+    for (int i = 0; i < 3; ++i) tick(thrown);
+    game::Actions swing;
+    swing.forward = 1.0f;
+    for (int i = 0; i < 40; ++i) tick(swing);
+    const game::PlayerState& p = world.player().current;
+    ASSERT_EQ(p.grappleTarget, kPitGrappleUid) << "the rope does not hold";
+    ASSERT_EQ(p.state, game::player_state::kGrappleSwing);
+    // The hook stands at the point, unscaled, its model's y axis along the
+    // rope from the rope's end (its first bend, else the hand of the last
+    // tick) towards the point.
+    const glm::vec3 end =
+        p.ropeBendCount > 0 ? p.ropeBends[0] : world.previousPlayer().position + glm::vec3(0.0f, 0.0f, 400.0f);
+    const glm::mat4 placed = ropeMatrix(offered->position, end);
+    expectDrawn(hook, [&](size_t, glm::vec3 at) { return apply(placed, at); }, 0.01f, "the hook on the rope");
+    float extent = 0.0f;
+    for (size_t m : hook)
+        for (size_t v = 0; v < state.scene.meshes.at(m).vertices.size(); ++v)
+            extent = std::max(extent, glm::distance(drawn(m, v), offered->position));
+    EXPECT_GT(extent, 10.0f) << "the hook is drawn collapsed";
+    EXPECT_EQ(renderer.refused, 0u);
+    drawnCheck(hook, "the grapple's hook");
+
+    // Let go over the far side: the rope is put away and the hook with it.
+    for (int i = 0; i < 240 && p.position.x < -5500.0f; ++i) tick(swing);
+    game::Actions jump;
+    jump.jump = true;
+    for (int i = 0; i < 3; ++i) tick(jump);
+    for (int i = 0; i < 120; ++i) tick();
+    ASSERT_EQ(p.grappleTarget, 0) << "the player still holds the rope";
+    expectHidden("the hook once the rope is let go");
 }
 
 } // namespace qz::app::drawn

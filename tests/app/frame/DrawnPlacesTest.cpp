@@ -23,6 +23,8 @@ TEST_F(DrawnPlacesTest, TheDoorTheBlockAndThePlanksPiecesAreDrawnWhereTheWorldMo
 
 TEST_F(DrawnPlacesTest, AChasingGruntIsDrawnOnItsBonesWhereTheWorldHasIt) { playTheChasingGrunt(); }
 
+TEST_F(DrawnPlacesTest, TheGrapplesHookIsDrawnAtTheGrapplePointOnlyWhileTheRopeHolds) { playTheGrapple(); }
+
 TEST_F(DrawnPlacesOnTheTrackTest, ARiddenBikesFrameIsDrawnWhereTheWorldHasTheBike) { playTheRiddenBike(); }
 
 } // namespace

@@ -229,6 +229,59 @@ TEST_F(FrameDrawTest, TheFadeIsTheDeathTimersOrTheScriptsWhicheverIsDarker) {
     }
 }
 
+TEST_F(FrameDrawTest, TheGrappleLineRunsFromTheHandThroughTheRopesBendsToTheAnchorWhileItIsOut) {
+    game::PlayerState& p = world->player().current;
+    p.position = world->previousPlayerForTest().position = {-6300.0f, 40.0f, 350.0f};
+    p.grappleTarget = 501;
+    p.state = game::player_state::kGrappleSwing;
+    p.grappleAnchor = {-6000.0f, 0.0f, 1500.0f};
+    p.ropeBendCount = 2;
+    p.ropeBends[0] = {-6100.0f, 20.0f, 1300.0f};
+    p.ropeBends[1] = {-6200.0f, 30.0f, 1000.0f};
+    frame();
+    const glm::vec3 hand(-6300.0f, 40.0f, 750.0f);
+    const std::vector<std::pair<glm::vec3, glm::vec3>> chain = {
+        {hand, p.ropeBends[1]}, {p.ropeBends[1], p.ropeBends[0]}, {p.ropeBends[0], p.grappleAnchor}};
+    ASSERT_EQ(renderer.lines.size(), chain.size());
+    for (size_t i = 0; i < chain.size(); ++i) {
+        EXPECT_EQ(renderer.lines[i].from, chain[i].first) << i;
+        EXPECT_EQ(renderer.lines[i].to, chain[i].second) << i;
+        EXPECT_EQ(renderer.lines[i].colour, 0xff60a0c0u) << i;
+    }
+    // Without bends it is one segment from the hand to the anchor.
+    p.ropeBendCount = 0;
+    frame();
+    ASSERT_EQ(renderer.lines.size(), 1u);
+    EXPECT_EQ(renderer.lines[0].from, hand);
+    EXPECT_EQ(renderer.lines[0].to, p.grappleAnchor);
+    // A step's frame tells where it drew the line: the pixels of the hand
+    // and the anchor as the frame's camera sees them.
+    std::vector<std::optional<glm::vec2>> drawn;
+    const auto shot = [&](FrameInputs& in) {
+        in.stepShotDue = true;
+        in.grappleDrawn = [&](std::span<const std::optional<glm::vec2>> pixels) {
+            drawn.assign(pixels.begin(), pixels.end());
+        };
+    };
+    world->cameras().cameraForTest().position = world->cameras().previousCameraForTest().position = {-7500, 0, 900};
+    world->cameras().cameraForTest().target = world->cameras().previousCameraForTest().target = {-6000, 0, 900};
+    frame(shot);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const std::optional<glm::vec2> expected =
+            pixelOf(renderer.camera, renderer.viewport, i == 0 ? hand : p.grappleAnchor);
+        ASSERT_TRUE(drawn[i] && expected) << i;
+        EXPECT_EQ(*drawn[i], *expected) << i;
+    }
+    // Put away, the grapple draws no line and the frame tells of none.
+    p.grappleTarget = 0;
+    p.state = game::player_state::kIdle;
+    drawn.clear();
+    frame(shot);
+    EXPECT_TRUE(renderer.lines.empty());
+    EXPECT_TRUE(drawn.empty());
+}
+
 TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {
     state.baseLights.resize(2);
     world->player().current.yaw = world->previousPlayerForTest().yaw = -float(M_PI / 2); // model heading 0

@@ -21,6 +21,7 @@ public:
     render::Camera camera;
     render::Viewport viewport;
     size_t lineCount = 0;
+    std::vector<render::LineSegment> lines; ///< the last frame's debug lines
     size_t lightCount = 0;
     std::vector<scene::Light> lights;
     uint8_t weather = 0;
@@ -39,6 +40,7 @@ public:
         camera = c;
         viewport = v;
         lineCount = options.lineSegments.size();
+        lines.assign(options.lineSegments.begin(), options.lineSegments.end());
         lightCount = options.lights.size();
         lights.assign(options.lights.begin(), options.lights.end());
         weather = options.weather;

@@ -323,6 +323,47 @@ TEST_F(PosingTest, BreakablePiecesHideUntilTheObjectBreaksThenFollowTheirBodies)
     EXPECT_EQ(updatesOf(0), 1u);
 }
 
+TEST_F(PosingTest, TheRopeStandsAtTheWorldsAnchorOnlyWhileTheGrappleIsOut) {
+    namespace ps = game::player_state;
+    state.streamed.grappleHookMeshes = {5};
+    const glm::vec3 anchor(-6000.0f, 0.0f, 1500.0f), hand(-6300.0f, 40.0f, 750.0f);
+    const glm::vec3 bend(-6100.0f, 20.0f, 1100.0f), lastTick(-6350.0f, 50.0f, 300.0f);
+    const glm::vec3 raised = lastTick + glm::vec3(0.0f, 0.0f, 400.0f);
+    const struct {
+        const char* what;
+        int32_t target;
+        int32_t playerState;
+        uint8_t bends;
+        std::optional<glm::vec3> end; ///< none: hidden
+    } cases[] = {
+        {"swinging over a bend", 501, ps::kGrappleSwing, 2, bend},
+        {"thrown, no bend yet: towards the hand of the last tick", 501, ps::kGrappleThrow, 0, raised},
+        {"rappelling", 501, ps::kGrappleRappel, 1, bend},
+        {"pulling a mounted target", 501, ps::kGrapplePull, 0, std::nullopt},
+        {"put away", 0, ps::kIdle, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        game::PlayerState& p = world->player().current;
+        p.grappleTarget = c.target;
+        p.state = c.playerState;
+        p.grappleAnchor = anchor;
+        p.position = hand - glm::vec3(0.0f, 0.0f, 400.0f);
+        p.ropeBendCount = c.bends;
+        p.ropeBends = {bend, hand, hand, hand, hand, hand, hand, hand};
+        world->previousPlayerForTest().position = lastTick;
+        poseScene(state, *world, renderer, PoseInputs{});
+        const std::vector<scene::Vertex>* posed = lastUpdate(5);
+        ASSERT_TRUE(posed) << c.what;
+        const std::vector<scene::Vertex>& rest = state.scene.meshes[5].vertices;
+        ASSERT_EQ(posed->size(), rest.size()) << c.what;
+        const glm::mat4 model = c.end ? ropeMatrix(anchor, *c.end) : glm::mat4(0.0f);
+        for (size_t v = 0; v < rest.size(); ++v) {
+            const glm::vec3 expected = glm::vec3(model * glm::vec4(rest[v].position, 1.0f));
+            EXPECT_LT(glm::distance((*posed)[v].position, expected), 1e-3f) << c.what << ", vertex " << v;
+        }
+    }
+}
+
 TEST(RopeMatrix, StandsAtTheAnchorPointingAwayFromTheEndUnscaled) {
     const struct {
         glm::vec3 anchor, end;

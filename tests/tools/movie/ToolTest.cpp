@@ -7,6 +7,7 @@
 #include "support/process/InstallProcess.h"
 #include "support/sample/SampleCine.h"
 #include "support/sample/SampleInstall.h"
+#include "support/sample/SampleMovies.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,46 @@ TEST_F(ToolTest, ScreenshotOfTheNthFrame) {
         for (size_t c = 0; c < 3; ++c)
             if (uint8_t(ppm[head.size() + p * 3 + c]) != rgba[frame + p * 4 + c]) ++differ;
     EXPECT_EQ(0u, differ);
+}
+
+TEST_F(ToolTest, TheSampleMoviePlaysEveryFrameInTimeWithItsSound) {
+    // The sample install's menu movie: 60 frames at 30 fps with 2.6 s of
+    // stereo sound at 22050 Hz, on the dummy and the disk audio drivers
+    // (their devices take a whole buffer at a time) and on the wall clock.
+    // Every frame is shown in time; the bounds leave room for a loaded
+    // machine (a frame in five may drop), and a clock that runs ahead of
+    // the sound drops four in five.
+    const std::string medsea = (dir_ / "game" / testkit::sample::kMenuMovie).string();
+    struct Case {
+        const char* driver; ///< null: --no-audio
+        const char* clock;
+    };
+    for (const Case c : {Case{"dummy", "audio clock"}, Case{"disk", "audio clock"}, Case{nullptr, "wall clock"}}) {
+        std::vector<testkit::EnvChange> env = kOffscreen;
+        env.push_back({"SDL_AUDIODRIVER", c.driver ? c.driver : "dummy"});
+        env.push_back({"SDL_DISKAUDIOFILE", (dir_ / "disk.raw").string()});
+        std::vector<std::string> args = {medsea, "--stats", "--no-subs"};
+        if (!c.driver) args.push_back("--no-audio");
+        const ProcessResult r = movie(args, env);
+        ASSERT_EQ(0, r.exitCode) << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r.out, m,
+                                     std::regex("frames ([0-9]+) \\(dropped ([0-9]+)\\), t 1\\.967 s, ([a-z ]+), skipped 0, "
+                                                "drift ms: mean\\|\\.\\| ([0-9.]+) max.*\n")))
+            << r.out;
+        const int shown = std::stoi(m[1].str()), dropped = std::stoi(m[2].str());
+        EXPECT_EQ(60, shown + dropped) << r.out;
+        EXPECT_LE(dropped, 12) << r.out;
+        EXPECT_EQ(c.clock, m[3].str());
+        EXPECT_LE(std::stod(m[4].str()), 1000.0 / 30.0) << r.out;
+    }
+    // The frame limit's screenshot is reached on a movie with sound.
+    const std::filesystem::path shot = dir_ / "frame30.ppm";
+    const ProcessResult r = movie({medsea, "--frames", "30", "--screenshot", shot.string(), "--no-subs"}, kOffscreen);
+    EXPECT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ(0u, r.out.find("frames 30 (dropped ")) << r.out;
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    EXPECT_EQ(std::uintmax_t(std::string("P6\n64 48\n255\n").size() + 64 * 48 * 3), std::filesystem::file_size(shot));
 }
 
 TEST_F(ToolTest, AScreenshotPastTheMoviesEndIsAFailure) {

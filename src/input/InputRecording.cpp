@@ -1,5 +1,6 @@
 #include "input/InputRecording.h"
 
+#include "base/AtomicWrite.h"
 #include "input/TextFile.h"
 #include "input/TextLines.h"
 
@@ -173,11 +174,16 @@ std::vector<RecordedEvent> readInputRecording(const std::filesystem::path& path)
     return parseInputRecording(*text);
 }
 
+namespace {
+
+/// Gathered lines are written once they reach this size.
+constexpr std::size_t kBlockBytes = 1 << 16;
+
+} // namespace
+
 InputRecorder::InputRecorder(const std::filesystem::path& path, std::ostream& log) : path_(path), log_(log) {
-    file_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file_.is_open()) throw std::runtime_error("cannot write " + path.string());
-    file_ << kRecordingHeader << '\n';
-    check();
+    file_ = std::make_unique<AtomicFile>(path); // throws "cannot write <path>"
+    pending_.append(kRecordingHeader).push_back('\n');
 }
 
 InputRecorder::~InputRecorder() { close(); }
@@ -186,22 +192,34 @@ void InputRecorder::record(uint64_t tick, const InputEvent& event) {
     if (!recording()) return;
     const auto line = recordingLine(tick, event);
     if (!line) return;
-    file_ << *line << '\n';
-    check();
+    pending_.append(*line).push_back('\n');
+    if (pending_.size() >= kBlockBytes) flush();
 }
 
 void InputRecorder::close() {
-    if (!file_.is_open()) return;
-    if (!failed_) {
-        file_.flush();
-        check();
+    if (!file_) return;
+    flush();
+    if (!file_) return;
+    try {
+        file_->commit();
+        file_.reset();
+    } catch (const std::runtime_error&) {
+        fail();
     }
-    file_.close();
-    if (file_.fail()) check();
 }
 
-void InputRecorder::check() {
-    if (failed_ || !file_.fail()) return;
+void InputRecorder::flush() {
+    try {
+        file_->write(pending_);
+        pending_.clear();
+    } catch (const std::runtime_error&) {
+        fail();
+    }
+}
+
+void InputRecorder::fail() {
+    file_.reset(); // removes the temporary file
+    pending_.clear();
     failed_ = true;
     log_ << "qz-game: cannot write " << path_.string() << "\n";
     log_.flush();

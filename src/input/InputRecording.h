@@ -4,13 +4,17 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace qz {
+class AtomicFile;
+}
 
 namespace qz::app {
 
@@ -53,14 +57,17 @@ void feedRecordedEvents(const std::vector<RecordedEvent>& events, std::size_t& n
     while (next < events.size() && events[next].tick <= inputTick) handle(events[next++].event);
 }
 
-/// The file an input recording is written to. Every write is checked: the
-/// first failure (a full disk, say) writes "qz-game: cannot write <path>" to
-/// the log once and ends the recording; the main loop then ends the run with
-/// exit status 1 (`failed`).
+/// The file an input recording is written to. It replaces the file at its
+/// path as a whole (AtomicFile): the lines go to the path's temporary file
+/// and reach the path when the recording is closed, so a recording that
+/// cannot be written leaves the file that was there (or none), never a
+/// part of one. Every write is checked: the first failure (a full disk,
+/// say) writes "qz-game: cannot write <path>" to the log once and ends the
+/// recording; the run then ends with exit status 1 (`failed`).
 class InputRecorder {
 public:
-    /// Opens and truncates `path` and writes the header line. Throws
-    /// std::runtime_error "cannot write <path>" when it cannot be opened.
+    /// Starts the replacement of `path` and writes the header line. Throws
+    /// std::runtime_error "cannot write <path>" when it cannot be created.
     InputRecorder(const std::filesystem::path& path, std::ostream& log);
     /// Closes the file as `close` does.
     ~InputRecorder();
@@ -68,25 +75,29 @@ public:
     InputRecorder& operator=(const InputRecorder&) = delete;
 
     /// Whether events are still being written (open and nothing failed).
-    bool recording() const { return file_.is_open() && !failed_; }
-    /// Whether a write, the flush or the close failed: the run must end with
-    /// exit status 1.
+    bool recording() const { return file_ && !failed_; }
+    /// Whether a write or the close failed: the run must end with exit
+    /// status 1.
     bool failed() const { return failed_; }
 
     /// Writes the line of `event` at `tick` (events without a line are not
-    /// written). The stream is not flushed after each line.
+    /// written). Lines are gathered and written a block at a time.
     void record(uint64_t tick, const InputEvent& event);
 
-    /// Flushes and closes the file, checking both; nothing after that is
-    /// written. Safe to call more than once.
+    /// Writes what is gathered and puts the file in place of the one at the
+    /// path, checking both; nothing after that is written. Safe to call more
+    /// than once.
     void close();
 
 private:
-    void check();
+    /// Writes the gathered lines; on failure reports it and gives the file up.
+    void flush();
+    void fail();
 
     std::filesystem::path path_;
     std::ostream& log_;
-    std::ofstream file_;
+    std::unique_ptr<AtomicFile> file_; ///< null once closed or given up
+    std::string pending_;              ///< lines not yet written
     bool failed_ = false;
 };
 

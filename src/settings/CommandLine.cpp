@@ -1,5 +1,6 @@
 #include "settings/CommandLine.h"
 
+#include "base/OptionValue.h"
 #include "formats/text/Language.h"
 #include "settings/GraphicsOption.h"
 #include "settings/NameTables.h"
@@ -9,8 +10,11 @@
 #include "settings/WeaponName.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -81,7 +85,6 @@ const ValueOption kValueOptions[] = {
     {"--replay-input", &Options::replayInput},
     {"--render-hz", &Options::renderHz},
     {"--load", &Options::load},
-    {"--die", &Options::die},
     {"--cine", &Options::cine},
     {"--cine-shots", &Options::cineShots},
 };
@@ -114,10 +117,38 @@ bool applyReportObjects(const char* value, Options& o) {
     return true;
 }
 
+// Positions on the command line: numbers, and no farther from the origin
+// than a world reaches. A NaN or an infinity would poison the world's state
+// for the whole run, and a coordinate past the reach is one no level holds.
+
+/// How far from the origin a position may lie on each axis, in game units:
+/// 100 km at 280 units a metre, as far as the physics lets a recorded body
+/// lie from the origin.
+constexpr float kPositionReach = 28'000'000.0f;
+constexpr const char* kReachText = "within 28000000 of the origin";
+
+bool withinReach(std::span<const float> coordinates) {
+    return std::all_of(coordinates.begin(), coordinates.end(),
+                       [](float v) { return std::fabs(v) <= kPositionReach; }); // false for a NaN
+}
+
+/// The one-line refusal of `value` for `option`.
+bool rejectValue(std::string_view option, const char* value, const std::string& allowed) {
+    return reject(std::string(optionOutOfRange(option, value, allowed).what()) + "\n");
+}
+
+bool applyDie(const char* value, Options& o) {
+    // A negative time means "not given"; an infinite one or a NaN means nothing.
+    o.die = realValue(value);
+    return std::isfinite(o.die) || rejectValue("--die", value, "a number of seconds");
+}
+
 bool applySpawn(const char* value, Options& o) {
     std::array<float, 4> spawn{};
     if (std::sscanf(value, "%f,%f,%f,%f", &spawn[0], &spawn[1], &spawn[2], &spawn[3]) != 4)
         return reject("--spawn wants X,Y,Z,YAWDEG\n");
+    if (!withinReach(std::span(spawn).first(3)) || !std::isfinite(spawn[3]))
+        return rejectValue("--spawn", value, std::string("X,Y,Z ") + kReachText + ", YAWDEG a number");
     o.spawn = spawn;
     return true;
 }
@@ -129,6 +160,11 @@ bool applyCamera(const char* value, Options& o) {
                               &c[6], &c[7], &c[8], &c[9], &c[10]);
     if (n != 6 && n != 9 && n != 10 && n != 11)
         return reject("--camera wants X,Y,Z,TX,TY,TZ[,UX,UY,UZ[,FOVDEG[,NEAR]]]\n");
+    const bool numbers = std::all_of(c.begin(), c.end(), [](float v) { return std::isfinite(v); });
+    // A field of view of 180 degrees or more is no perspective.
+    if (!numbers || !withinReach(std::span(c).first(6)) || c[9] >= 180.0f)
+        return rejectValue("--camera", value,
+                           std::string("X,Y,Z and TX,TY,TZ ") + kReachText + ", numbers, FOVDEG below 180");
     o.camera = c;
     return true;
 }
@@ -136,6 +172,8 @@ bool applyCamera(const char* value, Options& o) {
 bool applyTarget(const char* value, Options& o) {
     glm::vec3 target{};
     if (std::sscanf(value, "%f,%f,%f", &target.x, &target.y, &target.z) != 3) return reject("--target wants X,Y,Z\n");
+    if (!withinReach(std::array{target.x, target.y, target.z}))
+        return rejectValue("--target", value, std::string("X,Y,Z ") + kReachText);
     o.targets.push_back(target);
     return true;
 }
@@ -165,6 +203,7 @@ bool applyOption(std::string_view name, const char* value, Options& o) {
         o.introFrames = integerValue(value);
         return true;
     }
+    if (name == "--die") return applyDie(value, o);
     if (name == "--spawn") return applySpawn(value, o);
     if (name == "--camera") return applyCamera(value, o);
     if (name == "--target") return applyTarget(value, o);
@@ -219,9 +258,9 @@ bool checkAndComplete(Options& o) {
     if (o.gameDir.empty()) return reject("--game-dir is required\n");
     if (o.renderer != "auto" && o.renderer != "opengl" && o.renderer != "vulkan")
         return reject("--renderer wants auto, opengl or vulkan\n");
-    // Written so that a NaN field of view or rate fails too.
-    if (o.width < 1 || o.height < 1 || !(o.fov > 1.0f && o.fov < 179.0f) || o.frames < 0 || !(o.renderHz >= 0.0) ||
-        o.chapter > 8)
+    // Written so that a NaN field of view or rate fails too, and an infinite rate.
+    if (o.width < 1 || o.height < 1 || !(o.fov > 1.0f && o.fov < 179.0f) || o.frames < 0 ||
+        !(o.renderHz >= 0.0 && std::isfinite(o.renderHz)) || o.chapter > 8)
         return reject("invalid --width/--height/--fov/--frames/--render-hz/--chapter\n");
     try {
         o.resolvedGraphics = resolveGraphics(o.graphics);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -181,6 +182,49 @@ TEST(SampleKitPrograms, HelpAndRefusedOptionsWriteNothing) {
         EXPECT_EQ(r.err, c.err) << call;
     }
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "a kit program wrote something";
+}
+
+/// The entries of `dir`, sorted; none when it does not exist.
+std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ignored))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A write that fails (a file-size limit with SIGXFSZ ignored stands for a
+// full disk) fails the run and leaves no part of what the program was
+// writing, no half install that looks like one, beside what was there; a
+// listing that cannot be written fails the run too.
+TEST(SampleKitPrograms, AFailedWriteFailsTheRunAndLeavesNoPartOfIt) {
+    const testkit::TempDir scratch;
+    testkit::writeFile(scratch / "kept" / "mine", {'m'});
+    struct Case {
+        const char* program;
+        std::filesystem::path dir;     ///< the directory the program writes
+        bool fullDisk;                 ///< else its standard output is /dev/full
+        std::string err;               ///< the start of its standard error
+        std::vector<std::string> left; ///< what `dir` holds afterwards (nothing: it is absent)
+    };
+    const Case cases[] = {
+        {QZ_MAKE_SAMPLE_EXE, scratch / "fresh", true, "qz-make-sample: testkit: cannot write ", {}},
+        {QZ_MAKE_SAMPLE_EXE, scratch / "kept", true, "qz-make-sample: testkit: cannot write ", {"mine"}},
+        {QZ_SAMPLE_FONT_EXE, scratch / "font", true, "qz-sample-font: testkit: cannot write ", {}},
+        {QZ_SAMPLE_FONT_EXE, scratch / "listed", false, "qz-sample-font: cannot write the standard output\n",
+         {"font-page0-alpha.pgm", "font-page0.ppm", "font.json"}},
+    };
+    for (const Case& c : cases) {
+        const std::string call = std::filesystem::path(c.program).filename().string() + " " + c.dir.string();
+        const testkit::ProcessResult r =
+            c.fullDisk ? testkit::runProcess(testkit::onAFullDisk({c.program, c.dir.string()}, 8))
+                       : testkit::runProcess({"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", c.program, c.dir.string()});
+        EXPECT_EQ(r.exitCode, 1) << call << "\n" << r.err;
+        EXPECT_TRUE(r.err.starts_with(c.err)) << call << "\n" << r.err;
+        EXPECT_EQ(entriesOf(c.dir), c.left) << call;
+        if (c.left.empty()) EXPECT_FALSE(std::filesystem::exists(c.dir)) << call;
+    }
 }
 
 } // namespace

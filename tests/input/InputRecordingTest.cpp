@@ -1,6 +1,7 @@
 #include "input/InputRecording.h"
 
 #include "support/archive/Archive.h"
+#include "support/process/FileSizeLimit.h"
 #include "support/settings/SettingsFiles.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,36 @@ TEST(InputRecorder, WritesTheHeaderAndEveryInputEvent) {
     }
     EXPECT_EQ(testkit::readTextFile(dir / "rec.txt"), std::string(kRecordingHeader) + "\n0 padadd 1\n2 key 4 1\n");
     EXPECT_EQ(log.str(), "");
+}
+
+// The recording reaches its path whole when it is closed; one that cannot
+// be written (a full disk) leaves the file that was there.
+TEST(InputRecorder, ReplacesTheFileWholeOrNotAtAll) {
+    testkit::TempDir dir;
+    const auto path = dir / "rec.txt";
+    testkit::writeTextFile(path, "old");
+    std::ostringstream log;
+    {
+        InputRecorder recorder(path, log);
+        recorder.record(3, key(4, true));
+        EXPECT_EQ(testkit::readTextFile(path), "old") << "not before the close";
+        recorder.close();
+        EXPECT_FALSE(recorder.failed());
+    }
+    EXPECT_EQ(testkit::readTextFile(path), std::string(kRecordingHeader) + "\n3 key 4 1\n");
+
+    testkit::writeTextFile(path, "old");
+    {
+        const testkit::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.ok());
+        InputRecorder recorder(path, log);
+        recorder.record(3, key(4, true));
+        recorder.close();
+        EXPECT_TRUE(recorder.failed());
+    }
+    EXPECT_EQ(testkit::readTextFile(path), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir / "rec.txt.tmp"));
+    EXPECT_EQ(log.str(), "qz-game: cannot write " + path.string() + "\n");
 }
 
 TEST(InputRecorder, PathThatCannotBeOpenedThrows) {

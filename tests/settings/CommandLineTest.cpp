@@ -109,6 +109,47 @@ TEST(CommandLine, RejectedCommandLines) {
     }
 }
 
+// Values that no run could mean are refused with one line naming the value;
+// those whose meaning the command line fixes (letters for a number, a
+// negative --die as "not given") pass. The caller then prints the usage and
+// exits with 2.
+TEST(CommandLine, ValuesAtTheirEdges) {
+    struct Case {
+        Args args;
+        std::string message; ///< empty: accepted
+    };
+    const std::string reach = "X,Y,Z within 28000000 of the origin";
+    const std::string camera = "X,Y,Z and TX,TY,TZ within 28000000 of the origin, numbers, FOVDEG below 180";
+    const Case cases[] = {
+        {{"--spawn", "nan,nan,nan,nan"}, "--spawn: nan,nan,nan,nan is out of range (" + reach + ", YAWDEG a number)\n"},
+        {{"--spawn", "1e30,0,0,0"}, "--spawn: 1e30,0,0,0 is out of range (" + reach + ", YAWDEG a number)\n"},
+        {{"--spawn", "0,0,1e39,0"}, "--spawn: 0,0,1e39,0 is out of range (" + reach + ", YAWDEG a number)\n"},
+        {{"--spawn", "0,0,0,inf"}, "--spawn: 0,0,0,inf is out of range (" + reach + ", YAWDEG a number)\n"},
+        {{"--spawn", "-28000000,28000000,0,720"}, ""},
+        {{"--camera", "0,0,0,nan,0,0"}, "--camera: 0,0,0,nan,0,0 is out of range (" + camera + ")\n"},
+        {{"--camera", "0,0,0,1,0,0,0,0,inf"}, "--camera: 0,0,0,1,0,0,0,0,inf is out of range (" + camera + ")\n"},
+        {{"--camera", "3e7,0,0,1,0,0"}, "--camera: 3e7,0,0,1,0,0 is out of range (" + camera + ")\n"},
+        {{"--camera", "0,0,0,1,0,0,0,0,1,180"}, "--camera: 0,0,0,1,0,0,0,0,1,180 is out of range (" + camera + ")\n"},
+        {{"--camera", "0,0,0,1,0,0,0,0,1,179.5,-1"}, ""}, // a near plane not above 0 keeps the game's own
+        {{"--target", "1,nan,3"}, "--target: 1,nan,3 is out of range (" + reach + ")\n"},
+        {{"--target", "1,2,-1e30"}, "--target: 1,2,-1e30 is out of range (" + reach + ")\n"},
+        {{"--die", "nan"}, "--die: nan is out of range (a number of seconds)\n"},
+        {{"--die", "inf"}, "--die: inf is out of range (a number of seconds)\n"},
+        {{"--die", "-5"}, ""},
+        {{"--render-hz", "inf"}, "invalid --width/--height/--fov/--frames/--render-hz/--chapter\n"},
+        {{"--render-hz", "1e-300"}, ""},
+        {{"--msaa", "abc"}, ""}, // letters read as 0: the preset's count
+        {{"--frames", "many"}, ""}, // letters read as 0: no limit
+    };
+    for (const Case& c : cases) {
+        Args args = {"--game-dir", "d"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Parsed p = parse(args);
+        EXPECT_EQ(p.ok, c.message.empty()) << joined(args);
+        EXPECT_EQ(p.errors, c.message) << joined(args);
+    }
+}
+
 TEST(CommandLine, MinimalAndCompleted) {
     const Parsed p = parse({"--game-dir", "/games/cr"});
     ASSERT_TRUE(p.ok) << p.errors;

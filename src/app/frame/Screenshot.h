@@ -20,8 +20,9 @@ namespace qz::app {
 struct Options;
 
 /// Writes `image` as a binary PPM ("P6\n", width, " ", height, "\n255\n",
-/// the bytes as held), replacing any file; false when the file cannot be
-/// opened or a write fails. The image is not checked.
+/// the bytes as held), replacing any file as a whole; false when the file
+/// cannot be created or a write fails, which leaves the old file (or none).
+/// The image is not checked.
 bool writePpm(const std::filesystem::path& path, const render::Image& image);
 
 /// The file of cinematic shot `number` beside `base`: the base's file name

@@ -11,12 +11,13 @@
 #include "app/game/ObjectReport.h"
 #include "app/game/RunStats.h"
 #include "base/Angles.h"
+#include "base/AtomicWrite.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "script/Object.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <exception>
 
 namespace qz::app {
 
@@ -81,10 +82,14 @@ void GameProgram::finishSelfTest() {
     const std::string summary = selfTest.summary();
     std::fwrite(summary.data(), 1, summary.size(), stdout);
     std::fflush(stdout);
-    std::ofstream file(options.selfTestReport, std::ios::trunc);
-    file << selfTest.report().dump(2) << "\n";
-    file.close();
-    const bool written = !file.fail();
+    bool written = true;
+    try {
+        AtomicFile file(options.selfTestReport); // a device such as /dev/stdout is written in place
+        file.write(selfTest.report().dump(2) + "\n");
+        file.commit();
+    } catch (const std::exception&) {
+        written = false; // the old report, or none, is left
+    }
     if (written)
         std::fprintf(stderr, "qz-game: self-test report %s\n", options.selfTestReport.string().c_str());
     else

@@ -55,7 +55,18 @@ std::optional<int> GameProgram::startHeadless() {
     return std::nullopt;
 }
 
-int GameProgram::run() {
+int GameProgram::run() { return closeRecordings(runPhases()); }
+
+int GameProgram::closeRecordings(int code) {
+    bool failed = sources.autopilot && sources.autopilot->writeFailed;
+    if (sources.recorder) {
+        sources.recorder->close(); // reports its own failure
+        failed = failed || sources.recorder->failed();
+    }
+    return code == 0 && failed ? 1 : code;
+}
+
+int GameProgram::runPhases() {
     if (const std::optional<int> code = startWithoutDisplay()) return *code;
     try {
         if (const std::optional<int> code = startDisplay()) return *code;

@@ -61,7 +61,8 @@ public:
     GameProgram& operator=(const GameProgram&) = delete;
 
     /// Start-up from phase 2 on (the options are parsed), the loop and the
-    /// end; the process exit code.
+    /// end; the process exit code. An input recording or a recorded script
+    /// that could not be written makes a run that would end with 0 end with 1.
     int run();
     /// The start-up of a run without a display, for measuring the game's
     /// ticks in process (the benchmarks): run()'s phases without the
@@ -75,6 +76,13 @@ public:
     void tickHeadless() { runTick(); }
 
 private:
+    /// run() before the input recording is closed.
+    int runPhases();
+    /// Closes the input recording, if one is made: `code`, or 1 instead of 0
+    /// when the recording, or the autopilot's recorded script, could not be
+    /// written.
+    int closeRecordings(int code);
+
     // --- Start-up without a display (GameStart.cpp) ---
     /// The scenario and the phases up to the first render scene; the exit
     /// code when start-up ends the run.

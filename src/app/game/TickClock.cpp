@@ -7,12 +7,14 @@ namespace qz::app {
 
 int32_t TickClock::advance(double frameSeconds) {
     accumulator += std::max(frameSeconds, 0.0);
-    const auto n = static_cast<int64_t>(std::trunc(accumulator / kTickSeconds + 1e-9));
+    // Compared before it is converted: a frame of a tiny --render-hz holds
+    // more ticks than an integer does.
+    const double n = std::trunc(accumulator / kTickSeconds + 1e-9);
     if (n > kMaxTicksPerFrame) {
         accumulator = 0.0;
         return kMaxTicksPerFrame;
     }
-    accumulator = std::max(accumulator - double(n) * kTickSeconds, 0.0);
+    accumulator = std::max(accumulator - n * kTickSeconds, 0.0);
     return static_cast<int32_t>(n);
 }
 

@@ -1,13 +1,13 @@
 #include "app/selftest/Autopilot.h"
 
 #include "app/selftest/Ticks.h"
+#include "base/AtomicWrite.h"
 #include "input/InputScript.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 
 namespace qz::app {
 namespace {
@@ -20,12 +20,17 @@ std::string format(const char* pattern, Args... args) {
     return text;
 }
 
+/// Replaces the file at `path` with `text` as a whole; false (the old file,
+/// or none, left) when that fails.
 bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(text.data(), std::streamsize(text.size()));
-    file.close();
-    return !file.fail();
+    try {
+        AtomicFile file(path); // a device such as /dev/null is written in place
+        file.write(text);
+        file.commit();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -52,15 +57,13 @@ void Autopilot::writeScript(uint64_t tick) {
     for (const auto& [action, value] : held)
         if (value != 0.0f) setAction(tick, action, ignored, 0.0f);
     if (scriptPath.empty()) return;
-    try {
-        if (writeFile(scriptPath, script))
-            std::fprintf(stderr, "qz-game: autopilot wrote %s (%zu bytes, %zu of %zu steps)\n", scriptPath.c_str(),
-                         script.size(), std::min(current, steps.size()), steps.size());
-        else
-            std::fprintf(stderr, "qz-game: cannot write %s\n", scriptPath.c_str());
-    } catch (const std::exception&) {
-        // A failed write ends here: the run goes on without the file.
-    }
+    // A failed write ends here: the run goes on without the file, and fails at its end.
+    writeFailed = !writeFile(scriptPath, script);
+    if (writeFailed)
+        std::fprintf(stderr, "qz-game: cannot write %s\n", scriptPath.c_str());
+    else
+        std::fprintf(stderr, "qz-game: autopilot wrote %s (%zu bytes, %zu of %zu steps)\n", scriptPath.c_str(),
+                     script.size(), std::min(current, steps.size()), steps.size());
 }
 
 void Autopilot::finishStep(uint64_t tick, const std::optional<std::string>& failureText) {

@@ -42,6 +42,7 @@ struct Autopilot {
     glm::vec2 rideStart{0.0f};        ///< player x, y at the start of the current "ride" step
     std::string script;               ///< the recorded input script, one line per change
     bool written = false;             ///< writeScript has run
+    bool writeFailed = false;         ///< writeScript could not write `scriptPath`: the run fails
 
     /// Records `action` = `value` (rounded to two decimals) from `tick` on:
     /// when that differs from the last value recorded for it (0 when none),
@@ -53,8 +54,10 @@ struct Autopilot {
 
     /// Once only: records a release at `tick` of every control still held
     /// (ascending name order), then, when `scriptPath` is set, writes
-    /// `script` there and prints "qz-game: autopilot wrote ..." on standard
-    /// error, or "qz-game: cannot write <path>" when that fails.
+    /// `script` there, replacing the file as a whole, and prints "qz-game:
+    /// autopilot wrote ..." on standard error, or "qz-game: cannot write
+    /// <path>" when that fails (the old file, or none, is left, and
+    /// `writeFailed` is set).
     void writeScript(uint64_t tick);
 
     /// Ends the current step: success moves to the next one; a failure text

@@ -2,9 +2,9 @@
 
 #include "cine/movie/MovieDecoder.h"
 #include "cine/movie/MovieLoop.h"
-#include "cine/movie/Ppm.h"
 #include "cine/movie/SubtitleGeometry.h"
 #include "render/DebugText.h"
+#include "render/PpmFile.h"
 #include "sdl/SdlGamepads.h"
 #include "sdl/SdlQueuedAudio.h"
 #include "sdl/SdlRenderer2d.h"
@@ -75,7 +75,7 @@ public:
     void screenshot() override {
         int w = 0, h = 0;
         const std::vector<uint8_t> rgb = renderer_.readPixelsRgb(w, h);
-        if (!writePpm(options_.screenshot, w, h, rgb))
+        if (!render::writePpm(options_.screenshot, w, h, rgb))
             throw std::runtime_error("screenshot: cannot write " + options_.screenshot.string());
     }
     void present() override { renderer_.present(); }

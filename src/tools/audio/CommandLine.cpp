@@ -2,7 +2,9 @@
 
 #include "base/OptionValue.h"
 
+#include <cmath>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -23,14 +25,35 @@ const char* const kUsageText =
     "<path> is a bigfile path: a .mul stream, an FSB4 bank (.sam) or a .drm (Wave sections;\n"
     "--id = section id). For FSB4 banks --id is the sample index.\n";
 
+namespace {
+
+/// What `--reverb` value `index` may be, in words: every value is a finite
+/// number; the four levels go up to +2000 mB (the loudest the reverb has, it
+/// takes a louder one as that) and the decay time up to 20 s (the longest of
+/// the reverb model the values come from; the reverb sets no bound of its
+/// own, and at a time long enough its tail never falls). The rest the
+/// reverb clamps to what it can use.
+std::optional<std::string> reverbLimit(size_t index, float value) {
+    const bool level = index == 1 || index == 2 || index == 6 || index == 8;
+    if (!std::isfinite(value)) return "value " + std::to_string(index) + ": a number";
+    if (level && value > 2000.0f) return "value " + std::to_string(index) + ", a level: at most 2000 mB";
+    if (index == 4 && value > 20.0f) return "value 4, the decay time: at most 20 s";
+    return std::nullopt;
+}
+
+} // namespace
+
 qz::audio::ReverbProperties parseReverbValues(const std::string& text) {
     qz::audio::ReverbProperties p;
     size_t cursor = 0;
-    for (float& value : p.values) {
+    for (size_t i = 0; i < p.values.size(); ++i) {
         if (cursor > text.size()) throw std::runtime_error("--reverb needs 13 values");
         const size_t comma = text.find(',', cursor);
         const size_t end = comma == std::string::npos ? text.size() : comma;
-        value = std::stof(text.substr(cursor, end - cursor));
+        const std::string token = text.substr(cursor, end - cursor);
+        p[i] = std::stof(token);
+        if (const std::optional<std::string> limit = reverbLimit(i, p[i]))
+            throw qz::optionOutOfRange("--reverb", token, *limit);
         cursor = end + 1;
     }
     return p;
@@ -56,8 +79,9 @@ AudioOptions parseAudioOptions(const std::vector<std::string>& args) {
         } else if (a == "--seconds") {
             const std::string& text = value();
             o.seconds = std::stod(text);
-            // A NaN, like a length not above 0, asks for the command's default.
-            if (o.seconds > kMaxSeconds)
+            // A length not above 0 asks for the command's default; one that
+            // is no number (a NaN, an infinity) asks for nothing.
+            if (!std::isfinite(o.seconds) || o.seconds > kMaxSeconds)
                 throw qz::optionOutOfRange("--seconds", text, "at most " + std::to_string(int(kMaxSeconds)));
         } else if (a == "--set") {
             o.music.push_back(value());

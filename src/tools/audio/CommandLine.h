@@ -31,12 +31,15 @@ struct AudioOptions {
 /// Reads `args` (the arguments after the program name; at least two).
 /// Throws std::runtime_error "missing value for <option>" or "--reverb needs
 /// 13 values", the standard conversions' errors ("stoul", "stod", "stof"),
-/// and std::out_of_range "--seconds: <value> is out of range (at most 3600)"
-/// for a length above kMaxSeconds (infinity included).
+/// std::out_of_range "--seconds: <value> is out of range (at most 3600)"
+/// for a length above kMaxSeconds or one that is no number (NaN, infinity),
+/// and the errors of parseReverbValues.
 AudioOptions parseAudioOptions(const std::vector<std::string>& args);
 
 /// The 13 comma-separated values of `--reverb`; text after the 13th is
-/// ignored.
+/// ignored. Throws std::out_of_range "--reverb: <value> is out of range
+/// (value <i>...)" for a value that is no number (NaN, infinity), a level
+/// (values 1, 2, 6, 8) above +2000 mB or a decay time (value 4) above 20 s.
 qz::audio::ReverbProperties parseReverbValues(const std::string& text);
 
 /// The archive spec mask of a language code: en 1, fr 2, de 4, it 8, es 16.

@@ -6,16 +6,17 @@
 #include "audio/MusSequencer.h"
 #include "audio/SampleConvert.h"
 #include "audio/Wav.h"
+#include "base/OptionValue.h"
 #include "tools/audio/Describe.h"
 #include "tools/format/PrintfText.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 namespace qz::tools::audio {
 namespace {
-
 
 constexpr size_t kBlockFrames = 480;
 constexpr double kDefaultSeconds = 30.0;
@@ -32,6 +33,7 @@ Setting parseSetting(const std::string& text) {
         throw std::runtime_error("--set wants T:VAR=VALUE");
     Setting s;
     s.time = std::stod(text.substr(0, colon));
+    if (!std::isfinite(s.time)) throw optionOutOfRange("--set", text, "T a number of seconds");
     s.variable = uint8_t(std::stoul(text.substr(colon + 1, equals - colon - 1), nullptr, 16));
     s.value = uint8_t(std::stoul(text.substr(equals + 1), nullptr, 0));
     return s;

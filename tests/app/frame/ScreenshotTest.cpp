@@ -3,6 +3,7 @@
 #include "render/NullRenderer.h"
 #include "settings/Options.h"
 #include "support/archive/Archive.h"
+#include "support/process/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,14 @@ TEST(Screenshot, WritesABinaryPixmapByteForByte) {
                                         0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF};
     EXPECT_EQ(readFile(path), expected);
     EXPECT_FALSE(writePpm(dir / "missing" / "shot.ppm", redBlue()));
+    // A write that stops half way (a full disk) leaves the old image whole.
+    {
+        const testkit::FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_FALSE(writePpm(path, redBlue()));
+    }
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_FALSE(std::filesystem::exists(dir / "shot.ppm.tmp"));
 }
 
 TEST(Screenshot, ShotNamesReplaceTheLastExtension) {

@@ -226,22 +226,58 @@ TEST(GameRun, DieKillsThePlayerAndLogsWhere) {
     EXPECT_TRUE(hasLine(r.err, "qz-game: killed (--die): unit sample_unit state ")) << r.err;
 }
 
+/// The game with every write to a regular file failing, as on a full disk.
+ProcessResult gameOnAFullDisk(std::vector<std::string> args, const std::vector<EnvChange>& env) {
+    args.insert(args.begin(), QZ_GAME_EXE);
+    return testkit::runProcess(testkit::onAFullDisk(args), env);
+}
+
+// Every file a run writes is written whole or not at all: a file that
+// cannot be written fails the run with its line, and leaves the file that
+// was there (or none).
 TEST(GameRun, UnwrittenFilesFailTheRun) {
     testkit::TempDir scratch;
     const std::string missing = (scratch / "missing" / "out").string();
-    const std::filesystem::path wav = scratch / "music.wav";
-    // The screenshot fails first: no capture file is written.
-    const ProcessResult shot =
-        game(sampleRun({"--frames", "2", "--screenshot", missing + ".ppm", "--music-wav", wav.string()}),
-             glEnv(scratch));
-    if (shot.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << shot.err;
-    EXPECT_EQ(shot.exitCode, 1) << shot.err;
-    EXPECT_TRUE(hasLine(shot.err, "qz-game: cannot write " + missing + ".ppm\n")) << shot.err;
+    const std::filesystem::path wav = scratch / "music.wav", shot = scratch / "shot.ppm", rec = scratch / "rec.txt",
+                                script = scratch / "script.txt", plan = scratch / "plan.txt";
+    testkit::writeTextFile(plan, "stick 1 0 1\nwait 1\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool fullDisk;
+        std::vector<std::string> lines;         ///< lines standard error holds
+        std::vector<std::filesystem::path> old; ///< files that keep their old bytes
+    };
+    const Case cases[] = {
+        // The screenshot fails first: no capture file is written.
+        {"screenshot", {"--screenshot", missing + ".ppm", "--music-wav", wav.string()}, false,
+         {"qz-game: cannot write " + missing + ".ppm\n"}, {}},
+        {"music capture", {"--music-wav", missing + ".wav"}, false, {"qz-game: cannot write " + missing + ".wav\n"}, {}},
+        {"input recording", {"--record-input", "/dev/full"}, false, {"qz-game: cannot write /dev/full\n"}, {}},
+        {"autopilot script", {"--autopilot", plan.string(), "--record-script", "/dev/full"}, false,
+         {"qz-game: cannot write /dev/full\n"}, {}},
+        {"full disk",
+         {"--record-input", rec.string(), "--autopilot", plan.string(), "--record-script", script.string(),
+          "--screenshot", shot.string()},
+         true,
+         {"qz-game: cannot write " + shot.string() + "\n", "qz-game: cannot write " + rec.string() + "\n",
+          "qz-game: cannot write " + script.string() + "\n"},
+         {shot, rec, script}},
+    };
+    for (const Case& c : cases) {
+        for (const std::filesystem::path& file : c.old) testkit::writeTextFile(file, "old");
+        std::vector<std::string> args = sampleRun({"--frames", "2"});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult r = c.fullDisk ? gameOnAFullDisk(args, glEnv(scratch)) : game(args, glEnv(scratch));
+        if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.err;
+        for (const std::string& line : c.lines) EXPECT_TRUE(hasLine(r.err, line)) << c.name << ": " << line << r.err;
+        for (const std::filesystem::path& file : c.old) {
+            EXPECT_EQ(testkit::readTextFile(file), "old") << c.name << ": " << file;
+            EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp")) << c.name << ": " << file;
+        }
+    }
     EXPECT_FALSE(std::filesystem::exists(wav));
-
-    const ProcessResult music = game(sampleRun({"--frames", "2", "--music-wav", missing + ".wav"}), glEnv(scratch));
-    EXPECT_EQ(music.exitCode, 1) << music.err;
-    EXPECT_TRUE(hasLine(music.err, "qz-game: cannot write " + missing + ".wav\n")) << music.err;
 }
 
 /// Starts the game with `args` and `env` added to this process's
@@ -386,6 +422,12 @@ TEST(GameSelfTest, PassingScenarioWritesItsReportAndAnUnwritableReportFails) {
     const ProcessResult no = game(unwritable, glEnv(scratch));
     EXPECT_EQ(no.exitCode, 1) << no.err;
     EXPECT_TRUE(hasLine(no.err, "qz-game: cannot write " + missing + "\n")) << no.err;
+
+    // On a full disk the report that was there stays whole.
+    const ProcessResult full = gameOnAFullDisk(common, glEnv(scratch));
+    EXPECT_EQ(full.exitCode, 1) << full.err;
+    EXPECT_TRUE(hasLine(full.err, "qz-game: cannot write " + report.string() + "\n")) << full.err;
+    EXPECT_EQ(testkit::readTextFile(report), text);
 }
 
 /// The game program of `args` (qz-game's arguments) started without a

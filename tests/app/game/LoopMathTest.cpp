@@ -47,6 +47,8 @@ TEST(TickClock, LongFramesDropTimeBeyondEightTicks) {
     EXPECT_EQ(clock.accumulator, 0.0) << "9 ticks' worth empties it";
     EXPECT_EQ(clock.advance(-1.0), 0) << "negative frame time counts as 0";
     EXPECT_EQ(clock.accumulator, 0.0);
+    EXPECT_EQ(clock.advance(frameSeconds(1e-300, 0, 0)), 8) << "more ticks than an integer holds";
+    EXPECT_EQ(clock.accumulator, 0.0);
 }
 
 TEST(TickClock, MeasuredFrameTime) {

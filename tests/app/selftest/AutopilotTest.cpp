@@ -3,6 +3,7 @@
 
 #include "input/InputScript.h"
 #include "support/archive/ErrorText.h"
+#include "support/process/FileSizeLimit.h"
 #include "support/app/SelfTestCases.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,7 @@ TEST(AutopilotScript, HeldControlsAreReleasedInNameOrderAndWrittenOnce) {
     EXPECT_EQ(lines[4], "2.0167 forward 0.00");
     EXPECT_EQ(lines[5], "2.0167 walk 0.00");
     EXPECT_EQ(readFile(a.scriptPath), a.script);
+    EXPECT_FALSE(a.writeFailed);
     EXPECT_EQ(printed, "qz-game: autopilot wrote " + a.scriptPath + " (" + std::to_string(a.script.size()) +
                            " bytes, 1 of 2 steps)\n");
     EXPECT_EQ(app::scriptedActions(app::parseInputScript(a.script), 121), game::Actions{});
@@ -234,7 +236,27 @@ TEST(AutopilotScript, AnUnwritablePathIsReportedAndTheRunGoesOn) {
         EXPECT_NO_THROW(a.writeScript(60));
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "qz-game: cannot write " + path + "\n");
         EXPECT_TRUE(a.written);
+        EXPECT_TRUE(a.writeFailed) << "the run fails at its end";
     }
+    // A write that stops half way (a full disk) leaves the old script whole.
+    const std::filesystem::path kept = std::filesystem::path(::testing::TempDir()) / "qz-autopilot-kept.script";
+    { std::ofstream(kept) << "0.0000 jump 1.00\n"; }
+    app::Autopilot a = app::parseAutopilotPlan("wait 1\n");
+    a.scriptPath = kept.string();
+    game::Actions out;
+    for (uint64_t tick = 0; tick < 400; ++tick) a.setAction(tick, "forward", out, float(tick % 2));
+    ASSERT_GT(a.script.size(), 4096u);
+    {
+        const testkit::FileSizeLimit limit(4096); // room for the captured message, not for the script
+        ASSERT_TRUE(limit.ok());
+        ::testing::internal::CaptureStderr();
+        a.writeScript(400);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "qz-game: cannot write " + kept.string() + "\n");
+    }
+    EXPECT_TRUE(a.writeFailed);
+    EXPECT_EQ(readFile(kept.string()), "0.0000 jump 1.00\n");
+    EXPECT_FALSE(std::filesystem::exists(kept.string() + ".tmp"));
+    std::filesystem::remove(kept);
 }
 
 TEST(AutopilotSteps, SuccessAdvancesAndAFailureDropsTheRestOfThePlan) {

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <stdexcept>
+#include <system_error>
 #include <unistd.h>
 
 namespace qz::testkit {
@@ -27,7 +29,43 @@ void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) throw std::runtime_error("testkit: cannot write " + path.string());
+    out.close(); // the last buffer reaches the file only here
+    if (out.fail()) {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
+            std::filesystem::remove(path, ignored);
+        throw std::runtime_error("testkit: cannot write " + path.string());
+    }
+}
+
+namespace {
+
+/// `dir` and everything under it; nothing when `dir` does not exist.
+std::set<std::filesystem::path> treeOf(const std::filesystem::path& dir) {
+    std::set<std::filesystem::path> paths;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(dir, ec))) return paths;
+    paths.insert(dir);
+    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        paths.insert(it->path());
+    return paths;
+}
+
+} // namespace
+
+void writeAllOrNone(const std::filesystem::path& dir, const std::function<void()>& write) {
+    const std::set<std::filesystem::path> before = treeOf(dir);
+    try {
+        write();
+    } catch (...) {
+        const std::set<std::filesystem::path> after = treeOf(dir);
+        // In reverse order a directory's entries come before it, so it is empty when its turn comes.
+        for (auto it = after.rbegin(); it != after.rend(); ++it) {
+            std::error_code ignored;
+            if (!before.contains(*it)) std::filesystem::remove(*it, ignored);
+        }
+        throw;
+    }
 }
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +38,16 @@ struct ArchiveOptions {
 std::vector<ArchiveRecord> writeArchive(const std::filesystem::path& base, std::vector<ArchiveRecord> records,
                                         const ArchiveOptions& options = {});
 
-/// Writes `bytes` to `path`, creating parent directories.
+/// Writes `bytes` to `path`, creating parent directories. Throws
+/// std::runtime_error "testkit: cannot write <path>" when any write or the
+/// close fails (a full disk), after removing the part written.
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+/// Runs `write`, which writes files into `dir`. When it throws, every file
+/// and directory under `dir` (and `dir` itself) that was not there before is
+/// removed again, so that a failed write leaves no part of what it was
+/// making beside what was there; then the exception goes on.
+void writeAllOrNone(const std::filesystem::path& dir, const std::function<void()>& write);
 
 /// The whole content of `path`.
 std::vector<uint8_t> readFile(const std::filesystem::path& path);

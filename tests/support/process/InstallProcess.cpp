@@ -57,6 +57,17 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
     return result;
 }
 
+std::vector<std::string> onAFullDisk(const std::vector<std::string>& argv, unsigned kibibytes) {
+    // The limit holds in the subshell that becomes the program; its output
+    // streams are pipes to two cats outside it (bash's ulimit -f counts KiB).
+    std::vector<std::string> wrapped = {
+        "/bin/bash", "-c",
+        "set -o pipefail; { (trap '' XFSZ; ulimit -f " + std::to_string(kibibytes) +
+            "; exec \"$0\" \"$@\") 2>&1 1>&3 3>&- | cat >&2; } 3>&1 | cat"};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+}
+
 namespace {
 
 /// Whether process `pid` has a handler for `signal` (its SigCgt mask).

@@ -27,6 +27,13 @@ using EnvChange = std::pair<std::string, std::optional<std::string>>;
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<EnvChange>& env = {},
                          const std::optional<std::filesystem::path>& workingDir = std::nullopt);
 
+/// `argv` (argv[0] a path) run as on a full disk, for runProcess: under a
+/// file-size limit of `kibibytes` with SIGXFSZ ignored, so that its writes
+/// to regular files fail (EFBIG) past that size, while its standard output
+/// and error reach the caller through pipes, beyond the limit. The exit
+/// status is the program's.
+std::vector<std::string> onAFullDisk(const std::vector<std::string>& argv, unsigned kibibytes = 0);
+
 /// Starts `argv` (argv[0] a path) with `env`, reads its standard error
 /// until it holds `ready` (when empty: until the child catches `signal`, as
 /// /proc tells), then sends it `signal` and

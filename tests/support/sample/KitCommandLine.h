@@ -19,6 +19,16 @@ struct KitUsage {
     std::string_view help;     ///< what --help prints after the usage line (lines ending in '\n')
 };
 
+/// The end of a kit program: `status` when what it wrote to the standard
+/// output arrived; otherwise (a full disk, a closed pipe) writes
+/// "<program>: cannot write the standard output" to the standard error and
+/// returns 1.
+inline int finishKitOutput(int status, std::string_view program) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "%.*s: cannot write the standard output\n", int(program.size()), program.data());
+    return 1;
+}
+
 /// Checks `argv` against `usage`. Returns the exit status when the program
 /// ends here: 0 after --help (the usage line and the help on standard
 /// output), 2 after an unknown option or a wrong number of operands (one
@@ -35,7 +45,7 @@ inline std::optional<int> checkKitCommandLine(int argc, char** argv, const KitUs
         if (word == "--help") {
             usageLine(stdout);
             std::fprintf(stdout, "%.*s", int(usage.help.size()), usage.help.data());
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+            return finishKitOutput(0, usage.program);
         }
         std::fprintf(stderr, "%.*s: unknown option %s\n", int(usage.program.size()), usage.program.data(), argv[i]);
         usageLine(stderr);

@@ -206,13 +206,12 @@ SampleInstall makeSampleInstall() {
 }
 
 void writeInstall(const std::filesystem::path& dir, const SampleInstall& install) {
-    std::filesystem::create_directories(dir);
-    writeArchive(dir / "bigfile.000", install.bigfile);
-    if (!install.patch.empty()) writeArchive(dir / "patch.000", install.patch);
-    for (const auto& [name, bytes] : install.files) {
-        std::filesystem::create_directories((dir / name).parent_path());
-        writeFile(dir / name, bytes);
-    }
+    writeAllOrNone(dir, [&] {
+        std::filesystem::create_directories(dir);
+        writeArchive(dir / "bigfile.000", install.bigfile);
+        if (!install.patch.empty()) writeArchive(dir / "patch.000", install.patch);
+        for (const auto& [name, bytes] : install.files) writeFile(dir / name, bytes);
+    });
 }
 
 const std::filesystem::path& processSampleInstall() {

@@ -59,6 +59,9 @@ ModelFile sampleRunnerModel();
 SampleInstall makeSampleInstall();
 
 /// Writes `install` into `dir` (created when missing; files replaced).
+/// Throws std::runtime_error "testkit: cannot write <path>" when a write
+/// fails (a full disk), after removing every file and directory it made, so
+/// that no part of an install is left beside what was there.
 void writeInstall(const std::filesystem::path& dir, const SampleInstall& install);
 
 /// The directory of makeSampleInstall() written once per process, on first

@@ -1,10 +1,11 @@
 #include "support/sample/SampleSave.h"
 
+#include "support/archive/Archive.h"
+
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
 #include <cstdio>
-#include <fstream>
 
 namespace qz::testkit {
 
@@ -72,7 +73,7 @@ std::string fileOf(const std::string& body) {
 }
 
 void writeSlot(const std::filesystem::path& savesDir, const char* slot, const std::string& file) {
-    std::ofstream(savesDir / (std::string(slot) + ".qzsave"), std::ios::binary) << file;
+    writeFile(savesDir / (std::string(slot) + ".qzsave"), std::vector<uint8_t>(file.begin(), file.end()));
 }
 
 } // namespace
@@ -128,9 +129,11 @@ std::string sampleGrenadeSaveBody() {
 std::string sampleGrenadeSaveFile() { return fileOf(sampleGrenadeSaveBody()); }
 
 void writeSampleSave(const std::filesystem::path& savesDir) {
-    std::filesystem::create_directories(savesDir);
-    writeSlot(savesDir, sample::kSaveSlot, sampleSaveFile());
-    writeSlot(savesDir, sample::kGrenadeSlot, sampleGrenadeSaveFile());
+    writeAllOrNone(savesDir, [&] {
+        std::filesystem::create_directories(savesDir);
+        writeSlot(savesDir, sample::kSaveSlot, sampleSaveFile());
+        writeSlot(savesDir, sample::kGrenadeSlot, sampleGrenadeSaveFile());
+    });
 }
 
 } // namespace qz::testkit

@@ -39,7 +39,8 @@ std::string sampleGrenadeSaveBody();
 std::string sampleGrenadeSaveFile();
 
 /// Writes "sample_save.qzsave" and "sample_grenade.qzsave" into `savesDir`
-/// (created when missing).
+/// (created when missing). Throws std::runtime_error "testkit: cannot write
+/// <path>" when a write fails, leaving none of the files it made.
 void writeSampleSave(const std::filesystem::path& savesDir);
 
 } // namespace qz::testkit

@@ -36,5 +36,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qz-make-sample: %s\n", e.what());
         return 1;
     }
-    return 0;
+    return qz::testkit::finishKitOutput(0, kUsage.program);
 }

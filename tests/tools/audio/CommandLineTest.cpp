@@ -68,6 +68,14 @@ TEST(AudioCommandLine, ReverbValues) {
     for (size_t i = 0; i < 13; ++i) EXPECT_EQ((*o.reverb)[i], float(i));
     EXPECT_EQ(parseReverbValues(thirteen + ",13,junk")[12], 12.0f); // text after the 13th is ignored
     EXPECT_EQ(parseReverbValues("-1e4,0.5,.25,1,1,1,1,1,1,1,1,1,1")[0], -10000.0f);
+    // The loudest levels and the longest decay; values the reverb clamps pass as they are.
+    const qz::audio::ReverbProperties edge = parseReverbValues("-1e6,2000,2000,99,20,9,2000,5,2000,5,500,-5,1e6");
+    EXPECT_EQ(edge[4], 20.0f);
+    EXPECT_EQ(edge[12], 1e6f);
+    EXPECT_EQ(errorOf({"--reverb", "0,0,0,0,20.01,0,0,0,0,0,0,0,0"}),
+              "--reverb: 20.01 is out of range (value 4, the decay time: at most 20 s)");
+    EXPECT_EQ(errorOf({"--reverb", "0,0,0,0,1,0,0,0,2001,0,0,0,0"}),
+              "--reverb: 2001 is out of range (value 8, a level: at most 2000 mB)");
     EXPECT_EQ(errorOf({"--reverb", "1,2,3"}), "--reverb needs 13 values");
     EXPECT_EQ(errorOf({"--reverb", "0,1,2,3,4,5,6,7,8,9,10,11"}), "--reverb needs 13 values");
     EXPECT_EQ(errorOf({"--reverb", "1,,3"}), "stof");

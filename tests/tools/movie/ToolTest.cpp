@@ -3,6 +3,7 @@
 // own decode, the inventory, and the subtitle listings.
 #include "MovieTestFiles.h"
 
+#include "support/archive/Archive.h"
 #include "support/cine/Bink.h"
 #include "support/process/InstallProcess.h"
 #include "support/sample/SampleCine.h"
@@ -203,6 +204,20 @@ TEST_F(ToolTest, AScreenshotThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(1, r.exitCode) << shot << "\n" << r.err;
         EXPECT_NE(r.err.find("qz-movie: screenshot: cannot write " + shot + "\n"), std::string::npos) << r.err;
     }
+    // A full disk: the image that was there stays, and no part of the new one.
+    const std::filesystem::path shot = dir_ / "kept.ppm";
+    writeBytes(shot, {'o', 'l', 'd'});
+    std::vector<testkit::EnvChange> env = kOffscreen;
+    env.push_back({"QZ_GAME_DIR", std::nullopt});
+    const ProcessResult full = runProcess(testkit::onAFullDisk({QZ_MOVIE_EXE, moviePath("kit.bik"), "--frames", "1",
+                                                                "--screenshot", shot.string(), "--no-subs",
+                                                                "--no-audio"}),
+                                          env);
+    EXPECT_EQ(1, full.exitCode) << full.err;
+    EXPECT_NE(full.err.find("qz-movie: screenshot: cannot write " + shot.string() + "\n"), std::string::npos)
+        << full.err;
+    EXPECT_EQ(testkit::readFile(shot), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_FALSE(std::filesystem::exists(shot.string() + ".tmp"));
 }
 
 TEST_F(ToolTest, AMovieCutShortFailsThePlaybackWithTheToolsOwnLines) {

@@ -1,10 +1,11 @@
 #include "render/vk/resources/PipelineCache.h"
 
+#include "base/AtomicWrite.h"
 #include "render/vk/device/VkCheck.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <exception>
+#include <fstream>
 #include <system_error>
 
 namespace qz::render::vk {
@@ -55,10 +56,15 @@ void writePipelineCacheFile(std::filesystem::path const& path,
     if (path.empty()) return;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(reinterpret_cast<char const*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    // Replaced as a whole: a game starting meanwhile, or after a full disk,
+    // reads the old cache or the new one, never a part of one.
+    try {
+        AtomicFile file(path);
+        file.write(bytes);
+        file.commit();
+    } catch (std::exception const&) {
+        // a cache that cannot be saved is built again by the next run
+    }
 }
 
 VkPipelineCache createPipelineCache(VkDevice device,

@@ -26,8 +26,9 @@ std::filesystem::path pipelineCachePath();
 /// bytes are the driver's own data and the driver checks them.
 std::vector<std::uint8_t> readPipelineCacheFile(std::filesystem::path const& path);
 
-/// Replaces the file at `path` with `bytes`, creating its parent directories
-/// first. Failures (directories, open, write) are silent. Does nothing for an
+/// Replaces the file at `path` with `bytes` as a whole (AtomicFile), creating
+/// its parent directories first. Failures (directories, open, write) are
+/// silent and leave the old file. Does nothing for an
 /// empty path.
 void writePipelineCacheFile(std::filesystem::path const& path,
                             std::vector<std::uint8_t> const& bytes);

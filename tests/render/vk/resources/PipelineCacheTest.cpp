@@ -2,6 +2,7 @@
 
 #include "render/vk/VkTestDevice.h"
 #include "support/process/FileModesHold.h"
+#include "support/process/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -109,13 +110,21 @@ TEST(PipelineCacheFile, ReadGivesWholeFileOrNothing) {
     }
 }
 
-TEST(PipelineCacheFile, WriteCreatesDirectoriesAndReplacesTheFile) {
+TEST(PipelineCacheFile, WriteCreatesDirectoriesAndReplacesTheFileWhole) {
     TempDir dir;
     fs::path const file = dir.path() / "a" / "quillmoor" / "vk_pipeline_cache.bin";
     writePipelineCacheFile(file, std::vector<std::uint8_t>(100, 7));
     EXPECT_EQ(fileBytes(file).size(), 100u);
     writePipelineCacheFile(file, {1, 2, 3});   // shorter: the old tail must go
     EXPECT_EQ(fileBytes(file), (std::vector<std::uint8_t>{1, 2, 3}));
+    {
+        // A write that stops half way (a full disk) leaves the old cache whole.
+        testkit::FileSizeLimit const limit(50);
+        ASSERT_TRUE(limit.ok());
+        writePipelineCacheFile(file, std::vector<std::uint8_t>(100, 7));
+    }
+    EXPECT_EQ(fileBytes(file), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 
     // An impossible location is silently skipped.
     putFile(dir.path() / "plain", "x");

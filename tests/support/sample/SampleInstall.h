@@ -58,6 +58,11 @@ ModelFile sampleRunnerModel();
 /// text.
 SampleInstall makeSampleInstall();
 
+/// The archive names of the level units makeSampleInstall writes: the
+/// sample unit and its neighbour, the tour's units, the water, sound and
+/// bedroom units and the three cinematic units every World loads.
+std::vector<std::string> sampleLevelUnits();
+
 /// Writes `install` into `dir` (created when missing; files replaced).
 void writeInstall(const std::filesystem::path& dir, const SampleInstall& install);
 

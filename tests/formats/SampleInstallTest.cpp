@@ -67,9 +67,10 @@ TEST_F(SampleInstallTest, ObjectsThroughTheObjectList) {
     EXPECT_EQ(anims[2].id, -2);
     EXPECT_EQ(anims[2].name, "");
 
+    // Its own shader library (section 300), beside the lit programs' two.
     const vrx::Drm::Section* shaderSection = nullptr;
     for (const auto& s : crate.sections)
-        if (s.type == vrx::section::kShaderLib) shaderSection = &s;
+        if (s.type == vrx::section::kShaderLib && s.id == 300) shaderSection = &s;
     ASSERT_NE(shaderSection, nullptr);
     const ShaderLib lib = parseShaderLib(shaderSection->data.data, shaderSection->data.size);
     EXPECT_TRUE(lib.kind);

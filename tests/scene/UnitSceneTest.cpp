@@ -139,6 +139,7 @@ TEST(UnitScene, BuildsTheSampleUnit) {
 
     const std::string unit = testkit::sample::kUnit;
     const std::string runner = std::string(testkit::sample::kRunner) + "#section 3001 batch ";
+    const std::string crate = std::string(testkit::sample::kCrate) + "#section 4001 batch 0";
     const std::string gate = std::string(testkit::sample::kGate) + "#section ";
     const std::vector<std::string> expected = {
         unit + "#section 5000 batch 0",
@@ -146,11 +147,13 @@ TEST(UnitScene, BuildsTheSampleUnit) {
         runner + "0 @intro 11",
         runner + "1 @intro 11",
         runner + "2 @intro 11",
+        crate + " @intro 12",
         gate + "4300 batch 0 @intro 13",
         gate + "4301 batch 0 @intro 13 @section 1",
         gate + "4301 batch 0 @intro 13 @section 0 @model 1",
         std::string(testkit::sample::kTorch) + "#section 8401 batch 0 @intro " + std::to_string(testkit::sample::kTorchUid),
         std::string(testkit::sample::kTreasure) + "#section 8411 batch 0 @intro " + std::to_string(testkit::sample::kTreasureUid),
+        crate + " @dormant @intro 21",
     };
     std::vector<std::string> got = names(scene);
     // Terrain meshes are named by light set; compare the terrain by prefix.
@@ -173,19 +176,14 @@ TEST(UnitScene, BuildsTheSampleUnit) {
     EXPECT_EQ(scene.environment.lights[0].position, glm::vec3(4, 3, 2.5f));
     EXPECT_EQ(scene.environment.lights[0].radius, 9.0f);
 
-    // The "player" intro only marks the spawn: its object is never drawn
-    // (no warning); the cinematic's trigger and area marker have no file.
-    EXPECT_EQ(warningsBesidesReport(scene),
-              (std::vector<std::string>{
-                  unit + ": object 1 (sample_crate), 2 intro(s) not drawn: model has no drawable batches",
-                  unit + ": object 921 (sample_sinking_triggervolume), 1 intro(s) not drawn: "
-                         "pc-w\\sample_sinking_triggervolume.drm not in bigfile",
-                  unit + ": object 922 (sample_sinking_marker), 1 intro(s) not drawn: "
-                         "pc-w\\sample_sinking_marker.drm not in bigfile"}));
+    // The "player" intro only marks the spawn, the cinematic's trigger and
+    // area marker a box and a place: their objects are never drawn (no
+    // warning).
+    EXPECT_EQ(warningsBesidesReport(scene), std::vector<std::string>{});
     const auto hasTexture = [&](uint32_t id) {
         return std::any_of(scene.textures.begin(), scene.textures.end(), [id](const Texture& t) { return t.id == id; });
     };
-    EXPECT_TRUE(hasTexture(5200)) << "the terrain's texture";
+    EXPECT_TRUE(hasTexture(5004)) << "the terrain's floor texture";
     EXPECT_TRUE(std::any_of(scene.materials.begin(), scene.materials.end(),
                             [](const Material& m) { return m.id == 4400; }))
         << "the gate's material, found in the object file";
@@ -498,19 +496,20 @@ TriangleKey keyOf(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
     return key;
 }
 
-// What a player sees of a tour unit is what he stands on: the unit's
+// What a player sees of a sample unit is what he stands on: the unit's
 // render terrain holds exactly the triangles of its collision (after the
-// collision reader's origins), every one of them, and nothing else.
-TEST(UnitScene, TheTourUnitsDrawTheirCollision) {
+// collision reader's origins), every one of them, and nothing else. So for
+// the tour's units, the sample unit and its neighbour, the water, sound and
+// bedroom units and the cinematic units' sets.
+TEST(UnitScene, TheSampleUnitsDrawTheirCollision) {
     testkit::TempDir dir;
     testkit::writeInstall(dir.path(), testkit::makeSampleInstall());
     const vrx::BigfileSet archives(dir.path(), 1);
-    for (const char* unit : {testkit::sample::kCourse, testkit::sample::kRange, testkit::sample::kObjectsUnit,
-                             testkit::sample::kArena, testkit::sample::kTrack}) {
+    for (const std::string& unit : testkit::sampleLevelUnits()) {
         SCOPED_TRACE(unit);
         const SceneData scene = buildUnitScene(archives, unit);
         std::multiset<TriangleKey> drawn;
-        std::set<uint32_t> materials;
+        std::set<uint32_t> materials, textures;
         for (const Mesh& m : scene.meshes) {
             if (m.name.find(" terrain vb ") == std::string::npos) continue;
             for (size_t i = 0; i + 2 < m.indices.size(); i += 3)
@@ -519,6 +518,7 @@ TEST(UnitScene, TheTourUnitsDrawTheirCollision) {
             for (const SubMesh& s : m.subMeshes) {
                 EXPECT_NE(s.texture, 0u) << m.name;
                 materials.insert(s.material);
+                textures.insert(s.texture);
             }
         }
         std::optional<std::vector<uint8_t>> bytes = archives.read(unit);
@@ -530,11 +530,17 @@ TEST(UnitScene, TheTourUnitsDrawTheirCollision) {
             walked.insert(keyOf(collision.vertices[f.a], collision.vertices[f.b], collision.vertices[f.c]));
         EXPECT_FALSE(walked.empty());
         EXPECT_TRUE(drawn == walked) << drawn.size() << " triangles drawn, " << walked.size() << " in the collision";
-        // The course has floors, walls and the pool's basin, each its own look.
-        if (std::string(unit) == testkit::sample::kCourse) EXPECT_EQ(materials.size(), 3u);
+        // The course has floors, walls and the pool's basin, each its own
+        // look; the water unit's ground and basin have theirs.
+        if (unit == testkit::sample::kCourse) EXPECT_EQ(materials.size(), 3u);
+        if (unit == testkit::sample::kWeatherUnit) EXPECT_EQ(materials.size(), 2u);
         // Every texture the terrain draws is there with its whole mip chain.
-        for (const Texture& t : scene.textures)
-            if (t.id >= 9700 && t.id < 9750) EXPECT_EQ(t.levels.size(), 7u) << t.id;
+        for (const uint32_t id : textures) {
+            const auto t = std::find_if(scene.textures.begin(), scene.textures.end(),
+                                        [id](const Texture& texture) { return texture.id == id; });
+            ASSERT_NE(t, scene.textures.end()) << id;
+            EXPECT_EQ(t->levels.size(), 7u) << id;
+        }
     }
 }
 

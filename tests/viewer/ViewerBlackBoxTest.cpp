@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     Scenes, ViewerBlackBox,
     ::testing::Values(
         SceneCase{"unit", {"--drm", testkit::sample::kUnit, "--level", "--frames", "3"},
-                  std::string("qz-viewer: ") + testkit::sample::kUnit + " (original game assets) | 9 meshes, "},
+                  std::string("qz-viewer: ") + testkit::sample::kUnit + " (original game assets) | 10 meshes, "},
         // One frame: the pose is the one at --anim-time on both, whatever
         // the machine's speed.
         SceneCase{"runner", {"--drm", testkit::sample::kRunner, "--anim", "run", "--anim-time", "0.05", "--frames", "1"},
@@ -197,6 +197,25 @@ std::vector<EnvChange> noDisplay(const testkit::TempDir& scratch) {
     std::vector<EnvChange> env = commonEnv(scratch);
     env.insert(env.end(), {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", std::nullopt}});
     return env;
+}
+
+// Every level unit of the sample install shows in the viewer as the
+// README's example opens one (--level, OpenGL): its own scene, not the
+// placeholder, and no warning line but the scene loader's counts of the
+// sections it leaves to other readers.
+TEST(ViewerRun, EveryLevelUnitOfTheSampleShowsWithoutAWarning) {
+    testkit::TempDir scratch;
+    for (const std::string& unit : testkit::sampleLevelUnits()) {
+        SCOPED_TRACE(unit);
+        const ProcessResult r = viewer({"--game-dir", install(), "--drm", unit, "--level", "--frames", "1", "--width",
+                                        std::to_string(kWidth), "--height", std::to_string(kHeight), "--no-vsync",
+                                        "--renderer", "opengl"},
+                                       glEnv(scratch));
+        if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("qz-viewer: " + unit + " (original game assets) | "), std::string::npos) << r.err;
+        EXPECT_EQ(testkit::warningLines(r.err), std::vector<std::string>{}) << r.err;
+    }
 }
 
 TEST(ViewerExit, AnimListWithoutADisplay) {

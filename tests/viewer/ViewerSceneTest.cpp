@@ -2,6 +2,8 @@
 
 #include "ViewerFixture.h"
 
+#include "support/sample/SampleObjects.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,9 @@ namespace qz::viewer {
 namespace {
 
 using test::viewerInstall;
+
+/// The door's trigger volume: an object file with no model (never drawn).
+const std::string kTriggerVolume = std::string("pc-w\\") + testkit::sample::kDoorTriggerName + ".drm";
 
 ViewerOptions optionsFor(std::string drm, bool level = false) {
     ViewerOptions o;
@@ -61,8 +66,8 @@ TEST(ViewerScene, FailuresFallBackToThePlaceholderWithOneWarning) {
         {noGameDir, "--drm needs --game-dir"},
         {optionsFor("pc-w\\x.drm"), "not in bigfile: pc-w\\x.drm"},
         {optionsFor("pc-w\\x.drm", true), "not in bigfile: pc-w\\x.drm"},
-        // The crate's models have no render resources.
-        {optionsFor(testkit::sample::kCrate), "no meshes or textures decoded"},
+        // A trigger volume's object file holds no model.
+        {optionsFor(kTriggerVolume), "no meshes or textures decoded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.drm + " in " + c.options.gameDir.string());
@@ -80,8 +85,8 @@ TEST(ViewerScene, FailuresFallBackToThePlaceholderWithOneWarning) {
 }
 
 TEST(ViewerScene, AnEmptyBuildPrintsItsOwnWarnings) {
-    const Loaded l = load(optionsFor(testkit::sample::kCrate));
-    EXPECT_NE(l.errors.find(std::string("qz-viewer: warning: ") + testkit::sample::kCrate + ": "), std::string::npos)
+    const Loaded l = load(optionsFor(kTriggerVolume));
+    EXPECT_NE(l.errors.find(std::string("qz-viewer: warning: ") + kTriggerVolume + ": "), std::string::npos)
         << l.errors;
     EXPECT_NE(l.errors.find("not used by the scene loader\n"), std::string::npos) << l.errors;
 }

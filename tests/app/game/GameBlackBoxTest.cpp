@@ -15,6 +15,7 @@
 #include "support/sample/SampleUnit.h"
 #include "support/settings/SettingsFiles.h"
 #include "vrx/BigfileSet.h"
+#include "vrx/Drm.h"
 
 #include <gtest/gtest.h>
 
@@ -575,10 +576,13 @@ std::string finalSim(const std::string& err) {
     return sim == std::string::npos ? std::string() : err.substr(sim + 5, 16);
 }
 
-/// The sample unit with every 97th byte of its back two thirds flipped.
-std::vector<uint8_t> garbledBackTwoThirds() {
+/// The sample unit with every 97th byte of its level data (section 0, the
+/// structure the unit loader reads first) flipped.
+std::vector<uint8_t> garbledLevelData() {
     std::vector<uint8_t> unit = testkit::sampleFile(testkit::sample::kUnit);
-    for (size_t i = unit.size() / 3; i < unit.size(); i += 97) unit[i] ^= 0x5A;
+    const vrx::Drm drm = vrx::parseDrm(unit);
+    const size_t first = size_t(drm.sections.at(0).data.data - drm.bytes.data());
+    for (size_t i = first; i < first + drm.sections[0].data.size; i += 97) unit[i] ^= 0x5A;
     return unit;
 }
 
@@ -594,14 +598,31 @@ std::string startUnitError(const std::filesystem::path& dir) {
     return {};
 }
 
+// Every level unit of the sample install plays as a user starts it
+// (--level, OpenGL): three frames, exit 0, and no warning line but the
+// scene loader's counts of the sections it leaves to other readers.
+TEST(GameRun, EveryLevelUnitOfTheSamplePlaysWithoutAWarning) {
+    testkit::TempDir scratch;
+    for (const std::string& unit : testkit::sampleLevelUnits()) {
+        SCOPED_TRACE(unit);
+        const ProcessResult r = game({"--game-dir", sampleInstall().string(), "--level", unit, "--renderer", "opengl",
+                                      "--render-hz", "60", "--frames", "3", "--width", "320", "--height", "240",
+                                      "--no-movies", "--no-audio", "--no-vsync"},
+                                     glEnv(scratch));
+        if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(testkit::warningLines(r.err), std::vector<std::string>{}) << r.err;
+    }
+}
+
 // A damaged start unit is the start-up's load failure: one line with the
 // unit loader's reason and exit code 1, never a signal; a unit the loader
 // takes plays on, and no tick fails. qz-game over the unit garbled in its
-// back two thirds, then in process over garbles at several places and cuts.
+// level data, then in process over garbles at several places and cuts.
 TEST(GameRun, DamagedUnitsNeverAbortTheGame) {
     testkit::TempDir scratch;
     const std::filesystem::path garbled = scratch / "garbled";
-    testkit::overrideSampleFile(garbled, testkit::sample::kUnit, garbledBackTwoThirds());
+    testkit::overrideSampleFile(garbled, testkit::sample::kUnit, garbledLevelData());
     const std::string reason = startUnitError(garbled);
     ASSERT_FALSE(reason.empty());
     const ProcessResult r = game({"--game-dir", garbled.string(), "--level", testkit::sample::kUnit, "--frames", "10",

@@ -2,7 +2,8 @@
 // every unit's render scene with its objects, the player's outfit, the gear,
 // the weapons in hand, the enemies' bodies and the motorcycle. Each of them
 // loads without a warning and draws through its materials' own programs, and
-// the models with moving parts move.
+// the models with moving parts move. So does every other level unit of the
+// sample install.
 
 #include "game/scene/Gear.h"
 #include "game/scene/ModelScenes.h"
@@ -18,10 +19,13 @@
 #include "support/sample/SampleRange.h"
 #include "support/sample/SampleTrack.h"
 #include "vrx/BigfileSet.h"
+#include "vrx/Drm.h"
+#include "vrx/FormatError.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <set>
@@ -101,6 +105,43 @@ TourScenes loadTourScenes(const vrx::BigfileSet& archives) {
     return out;
 }
 
+/// The sample install's level units found by their data: its section files
+/// whose section 0 is a general section pointing at a unit's data and cell
+/// group data, the two parts every level holds.
+std::vector<std::string> levelUnitsIn(const vrx::BigfileSet& archives) {
+    std::vector<std::string> units;
+    for (const testkit::ArchiveRecord& record : testkit::makeSampleInstall().bigfile) {
+        if (!record.name.ends_with(".drm")) continue;
+        try {
+            const vrx::Drm drm = vrx::parseDrm(*archives.read(record.name));
+            if (drm.sections.empty() || drm.sections[0].type != 0) continue;
+            const auto pointers = drm.relocations(0);
+            if (pointers.contains(116) && pointers.contains(144)) units.push_back(record.name);
+        } catch (const vrx::FormatError&) {
+            // Not a section file.
+        }
+    }
+    return units;
+}
+
+/// Every submesh of `model` draws through programs of its material that
+/// translate (and so not through the renderers' generic shading), and the
+/// translated texts compile as the Vulkan renderer builds them.
+void expectTranslatedPrograms(const scene::SceneData& model) {
+    const render::original::ProgramSet set = render::original::translatePrograms(model, true);
+    EXPECT_TRUE(set.notes.empty()) << listed(set.notes);
+    EXPECT_EQ(set.fallbackCount, 0u);
+    EXPECT_FALSE(set.programs.empty());
+    for (const scene::Mesh& mesh : model.meshes)
+        for (const scene::SubMesh& sub : mesh.subMeshes)
+            EXPECT_TRUE(set.programByMaterial.contains(sub.material)) << mesh.name << " material " << sub.material;
+    for (const render::original::Program& p : set.programs) {
+        std::string error;
+        EXPECT_FALSE(render::original::compileSpirv(p.vertex.glsl, false, error).empty()) << error;
+        EXPECT_FALSE(render::original::compileSpirv(p.pixel.glsl, true, error).empty()) << error;
+    }
+}
+
 struct TourScenesTest : ::testing::Test {
     vrx::BigfileSet archives{testkit::processSampleInstall(), 1u};
 };
@@ -118,18 +159,30 @@ TEST_F(TourScenesTest, EverythingTheTourDrawsHasTranslatedProgramsThatCompile) {
     const TourScenes tour = loadTourScenes(archives);
     for (const auto& [name, model] : tour.scenes) {
         SCOPED_TRACE(name);
-        const render::original::ProgramSet set = render::original::translatePrograms(model, true);
-        EXPECT_TRUE(set.notes.empty()) << listed(set.notes);
-        EXPECT_EQ(set.fallbackCount, 0u);
-        EXPECT_FALSE(set.programs.empty());
-        for (const scene::Mesh& mesh : model.meshes)
-            for (const scene::SubMesh& sub : mesh.subMeshes)
-                EXPECT_TRUE(set.programByMaterial.contains(sub.material)) << mesh.name << " material " << sub.material;
-        for (const render::original::Program& p : set.programs) {
-            std::string error;
-            EXPECT_FALSE(render::original::compileSpirv(p.vertex.glsl, false, error).empty()) << error;
-            EXPECT_FALSE(render::original::compileSpirv(p.pixel.glsl, true, error).empty()) << error;
-        }
+        expectTranslatedPrograms(model);
+    }
+}
+
+// Every level unit of the sample install (the tour's and the others: the
+// sample unit and its neighbour, the water, sound and bedroom units, the
+// cinematic units every world loads; the kit's list of them is the set its
+// files hold) loads as the game and the viewer load it without a warning
+// (every file it names is there, every object drawn or never drawn by its
+// flags), has something to draw and draws it through its materials' own
+// programs.
+TEST_F(TourScenesTest, EveryLevelUnitOfTheSampleLoadsWithoutAWarningAndDrawsThroughItsPrograms) {
+    std::vector<std::string> units = testkit::sampleLevelUnits(), found = levelUnitsIn(archives);
+    std::sort(units.begin(), units.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, units);
+    for (const std::string& unit : units) {
+        SCOPED_TRACE(unit);
+        const scene::SceneData scene = scene::buildUnitScene(archives, unit);
+        std::vector<std::string> warnings, notes;
+        sort(scene.warnings, warnings, notes);
+        EXPECT_TRUE(warnings.empty()) << warnings.size() << " load warnings:" << listed(warnings);
+        EXPECT_FALSE(scene.meshes.empty());
+        expectTranslatedPrograms(scene);
     }
 }
 

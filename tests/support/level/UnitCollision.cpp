@@ -221,6 +221,15 @@ UnitCollisionLayout addUnitCollision(ComposedLevelUnit& unit, const UnitCollisio
     return addUnitCollision(unit.file, *unit.layout.terrain, unit.layout.unitData, collision);
 }
 
+CollisionMeshRecord squareFloor(glm::vec3 centre, float half) {
+    const float x = centre.x, y = centre.y, z = centre.z;
+    CollisionMeshRecord floor;
+    floor.vertices = {{x - half, y - half, z}, {x + half, y - half, z}, {x + half, y + half, z},
+                      {x - half, y + half, z}};
+    floor.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
+    return floor;
+}
+
 UnitCollisionRecord sampleUnitCollision() {
     UnitCollisionRecord c;
     c.modelFlags = {0};

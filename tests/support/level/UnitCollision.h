@@ -157,4 +157,8 @@ inline constexpr uint16_t kSampleLadderId = 701;
 /// (kind 9) from (-8, 0, 0) to (-8, 0, 4).
 UnitCollisionRecord sampleUnitCollision();
 
+/// A square floor of two faces (categories 0x01) from centre - (half, half)
+/// to centre + (half, half) at the centre's height, facing up.
+CollisionMeshRecord squareFloor(glm::vec3 centre, float half);
+
 } // namespace qz::testkit

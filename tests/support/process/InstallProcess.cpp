@@ -4,6 +4,7 @@
 #include "support/settings/SettingsFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -152,6 +153,20 @@ ProcessResult signalWhenReady(const std::vector<std::string>& argv, const std::v
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
+}
+
+std::vector<std::string> warningLines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        std::string lower(line);
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find("warning") != std::string::npos && !line.ends_with(" section(s) not used by the scene loader"))
+            lines.emplace_back(line);
+    }
+    return lines;
 }
 
 std::vector<EnvChange> offscreenGlEnv() {

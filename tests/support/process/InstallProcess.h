@@ -48,6 +48,13 @@ ProcessResult signalWhenReady(const std::vector<std::string>& argv, const std::v
 /// a display: SDL's offscreen video driver and Mesa's version overrides.
 std::vector<EnvChange> offscreenGlEnv();
 
+/// The lines of a program's output `text` that say "warning" (in any case),
+/// but the scene loader's report of the sections a file carries for other
+/// readers (lines ending " section(s) not used by the scene loader"), which
+/// every unit and object file has: the warnings a run of the sample install
+/// must not print.
+std::vector<std::string> warningLines(std::string_view text);
+
 /// LSAN_OPTIONS for a child built with the leak checker: the suppressions
 /// `suppressions` (the test program's own list, so that the drivers' own
 /// allocations are not reported), written once to "lsan.supp" in `scratch`,

@@ -8,6 +8,7 @@
 #include "support/level/LevelUnitGeneral.h"
 #include "support/level/UnitCollision.h"
 #include "support/sample/FxSample.h"
+#include "support/sample/SampleGround.h"
 #include "support/sample/SampleUnit.h"
 #include "support/script/ScriptAssembler.h"
 #include "support/scene/ModelFile.h"
@@ -169,8 +170,10 @@ void addSampleBedroom(SampleInstall& install) {
     bedroom.sections.push_back(std::move(data));
     for (size_t i = 2; i < scripts.file.sections.size(); ++i)
         bedroom.sections.push_back(std::move(scripts.file.sections[i]));
+    const UnitCollisionRecord collision = WorldUnitRecord::floorCollision();
+    addCollisionGround(bedroom, collision, groundLook(9780, {150, 110, 85}, {200, 190, 165}));
     ComposedLevelUnit unit = composeLevelUnit(bedroom);
-    addUnitCollision(unit, WorldUnitRecord::floorCollision());
+    addUnitCollision(unit, collision);
     install.bigfile.push_back({std::string("pc-w\\") + sample::kBedroomUnit + ".drm", writeDrm(unit.file)});
     install.bigfile.push_back({sample::kBedroomMap, pdaMapFile(bedroomMap())});
     install.bigfile.push_back(
@@ -178,7 +181,8 @@ void addSampleBedroom(SampleInstall& install) {
     install.bigfile.push_back(
         {std::string("pc-w\\audio\\streams\\") + sample::kBedroomAnswerLine + ".mul", voiceStream(440.0f)});
     install.bigfile.push_back({sample::kGrapplePreview, writeModelFile(sampleRunnerModel())});
-    appendObjectListEntry(install, sample::kHintObjectId, "sample_hint_object");
+    // The hint object only carries the hints' script.
+    addNeverDrawnObject(install, sample::kHintObjectId, "sample_hint_object", 9320);
 }
 
 } // namespace qz::testkit

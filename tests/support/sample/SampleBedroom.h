@@ -36,7 +36,8 @@ inline constexpr uint32_t kBedroomAnswerVoice = 211;
 inline constexpr const char* kGrapplePreview = "pc-w\\g_grapple.drm";
 } // namespace sample
 
-/// Adds the unit, its map, the voice lines' streams and the preview model.
+/// Adds the unit (its floor drawn as the tour's grounds are), its map, the
+/// voice lines' streams, the preview model and the hint object's file.
 void addSampleBedroom(SampleInstall& install);
 
 /// The voice line definitions, for the general bank.

@@ -157,7 +157,10 @@ void addTourSky(LevelUnitRecord& unit, uint32_t sunId) {
     settings.scaledColour = {255, 250, 240};
     settings.colourScale = 0.35f;
     unit.settings = settings;
+    addTourSun(unit, sunId);
+}
 
+void addTourSun(LevelUnitRecord& unit, uint32_t sunId) {
     // The afternoon sun, shining down from the south-west; its axes an
     // orthonormal frame round the direction it shines in.
     LightInstanceRecord sun;

@@ -46,6 +46,10 @@ void addCollisionGround(LevelUnitRecord& unit, const UnitCollisionRecord& collis
 /// south-west), which replaces the unit's light list.
 void addTourSky(LevelUnitRecord& unit, uint32_t sunId);
 
+/// The tour's sun alone (the light of addTourSky), for a unit that keeps
+/// its own level settings: it replaces the unit's light list.
+void addTourSun(LevelUnitRecord& unit, uint32_t sunId);
+
 /// The look of a tour unit's ground: terrain `base`, its materials and
 /// textures at base + 1 to base + 6, floor, wall and basin in the colours
 /// given.

@@ -25,7 +25,8 @@
 #include "support/sample/SampleUnit.h"
 #include "support/sample/SampleWeather.h"
 #include "support/ui/UiArt.h"
-#include "support/game/WorldUnits.h"
+#include "support/scene/LitPrograms.h"
+#include "support/scene/PropModel.h"
 #include "support/scene/ShaderLib.h"
 
 #include <cmath>
@@ -46,6 +47,21 @@ LightRecord sampleLight(uint32_t kind) {
     for (size_t i = 0; i < light.ramp.size(); ++i) light.ramp[i] = 1.0f - float(i) / 254.0f;
     light.shadow = 1;
     return light;
+}
+
+/// The crate's two models, wooden boxes drawn with the lit programs (which
+/// the file carries): model 0 closed, its lid on; model 1 open, its lid
+/// standing behind it.
+std::vector<DrmSection> crateLook() {
+    constexpr uint32_t kMaterial = 4010, kTexture = 4011;
+    const PropBox body{{-0.6f, -0.6f, 0.0f}, {0.6f, 0.6f, 1.0f}};
+    ModelFile f;
+    f.textures = {ModelTexture{kTexture, groundTexture(GroundKind::Floor, {165, 120, 70}, kTexture)}};
+    f.shaderLibs = lit::libraries();
+    f.materials = {groundMaterial(kMaterial, kTexture)};
+    f.models = {ModelResource{4001, boxModel({body, {{-0.65f, -0.65f, 1.0f}, {0.65f, 0.65f, 1.15f}}}, kMaterial)},
+                ModelResource{4002, boxModel({body, {{-0.65f, 0.6f, 0.0f}, {0.65f, 0.75f, 1.3f}}}, kMaterial)}};
+    return composeModelFile(f).sections;
 }
 
 void addObjects(SampleInstall& install) {
@@ -70,6 +86,7 @@ void addObjects(SampleInstall& install) {
                                       std::nullopt,
                                       ShaderLibRecord{2, 3, 0x8877665544332211ull, {0x01, 0x03, 0xFF, 0xFF}, std::nullopt}});
     crateFile.sections.push_back(std::move(shaders));
+    for (DrmSection& s : crateLook()) crateFile.sections.push_back(std::move(s));
     // Stored as a zlib CDRM container, as the game stores most files.
     install.bigfile.push_back({sample::kCrate, packCdrm(writeDrm(crateFile), 4096)});
 
@@ -192,10 +209,10 @@ SampleInstall makeSampleInstall() {
     addSampleCinematics(install);
     // Game sound: the unit of sfx markers, a reverb zone and a speaker.
     addSampleSound(install);
-    // The three cinematic units every game world loads when it is made.
-    addCinematicUnits(install);
-    // The ship's sinking replaces the first of them: its cinematic table,
-    // cinematic object and trigger; then the movies and the title theme.
+    // The three cinematic units every game world loads when it is made,
+    // each with its set, the first with the ship's sinking: its cinematic
+    // table, cinematic object and trigger; then the movies and the title
+    // theme.
     addSampleSinking(install);
     addSampleMovies(install);
     addSampleWeather(install); // the pool with its waves, current, poison and drain triggers
@@ -203,6 +220,16 @@ SampleInstall makeSampleInstall() {
     addSampleTrack(install); // the unit the motorcycle is ridden on
     addSampleGear(install);  // the player's object, the checkpoint post and the flashlight
     return install;
+}
+
+std::vector<std::string> sampleLevelUnits() {
+    std::vector<std::string> units = {sample::kUnit, sample::kNextUnit, sample::kCourse, sample::kRange,
+                                      sample::kObjectsUnit, sample::kArena, sample::kTrack, sample::kWeatherUnit,
+                                      sample::kSoundUnit};
+    for (const char* name : {sample::kBedroomUnit, sample::kCinematicUnitNames[0], sample::kCinematicUnitNames[1],
+                             sample::kCinematicUnitNames[2]})
+        units.push_back(std::string("pc-w\\") + name + ".drm");
+    return units;
 }
 
 void writeInstall(const std::filesystem::path& dir, const SampleInstall& install) {

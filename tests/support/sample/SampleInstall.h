@@ -58,6 +58,11 @@ ModelFile sampleRunnerModel();
 /// text.
 SampleInstall makeSampleInstall();
 
+/// The archive names of the level units makeSampleInstall writes: the
+/// sample unit and its neighbour, the tour's units, the water, sound and
+/// bedroom units and the three cinematic units every World loads.
+std::vector<std::string> sampleLevelUnits();
+
 /// Writes `install` into `dir` (created when missing; files replaced).
 /// Throws std::runtime_error "testkit: cannot write <path>" when a write
 /// fails (a full disk), after removing every file and directory it made, so

@@ -3,7 +3,6 @@
 #include "support/sample/SampleObjects.h"
 
 #include "support/archive/Bytes.h"
-#include "support/archive/ObjectData.h"
 #include "support/level/SampleBlock.h"
 #include "support/level/SamplePortables.h"
 #include "support/level/SampleGate.h"
@@ -238,13 +237,8 @@ void addSampleObjects(SampleInstall& install) {
     install.bigfile.push_back({door::kBlastFile, writeDrm(sampleDoorBlastFile())});
     appendObjectListEntry(install, door::kObjectId, door::kName);
     appendObjectListEntry(install, door::kBlastObjectId, door::kBlastName);
-    appendObjectListEntry(install, sample::kDoorTriggerObjectId, sample::kDoorTriggerName);
     // The trigger volume is a box of the unit's markup, never drawn.
-    ObjectData trigger;
-    trigger.objectId = sample::kDoorTriggerObjectId;
-    trigger.baseId = 7190;
-    trigger.flags = kObjectNeverDrawn;
-    install.bigfile.push_back({"pc-w\\" + std::string(sample::kDoorTriggerName) + ".drm", writeDrm(objectDrm(trigger))});
+    addNeverDrawnObject(install, sample::kDoorTriggerObjectId, sample::kDoorTriggerName, 7190);
     install.bigfile.push_back({block::kFile, writeDrm(sampleBlockFile())});
     install.bigfile.push_back({spikes::kFile, writeDrm(sampleSpikesFile())});
     appendObjectListEntry(install, block::kObjectId, block::kName);

@@ -7,11 +7,13 @@
 #include "support/cine/CineStream.h"
 #include "support/game/WorldUnits.h"
 #include "support/level/LevelUnitGeneral.h"
+#include "support/sample/SampleGround.h"
 #include "support/sample/SampleUnit.h"
 #include "support/script/ScriptAssembler.h"
 #include "support/script/ScriptModel.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +32,8 @@ constexpr uint16_t kObjectField = 12;     ///< the trigger's reference to the ci
 constexpr uint32_t kCinematicProperty = 3521;
 constexpr uint32_t kIntroDataId = 900;
 constexpr uint32_t kTriggerDataId = 9300; ///< the trigger's box, in the sample unit
+/// The object bases of the three objects' files.
+constexpr uint32_t kCinematicObjectBaseId = 9310, kTriggerBaseId = 9311, kMarkerBaseId = 9312;
 
 // Channels: the marker, the player actor (one bone), the runner (four
 // bones and a light), two cameras.
@@ -148,7 +152,46 @@ IntroRecord introAt(unsigned object, int32_t uid, glm::vec3 at, uint32_t classId
     return r;
 }
 
-DrmFile sinkingUnit() {
+/// Where a cinematic unit's set stands: the sinking's around its marker,
+/// the others' around the origin; the "player" intros' uids and the sets'
+/// ground ids (terrain, materials and textures, the sun: 7 ids each).
+struct CinematicSet {
+    const char* unit;
+    glm::vec3 at;
+    int32_t playerUid;
+    uint32_t groundId;
+};
+constexpr CinematicSet kSets[] = {
+    {sample::kCinematicUnitNames[0], {sample::kSinkingMarker[0], sample::kSinkingMarker[1], sample::kSinkingMarker[2]},
+     933, 9790},
+    {sample::kCinematicUnitNames[1], {0.0f, 0.0f, 0.0f}, 934, 9800},
+    {sample::kCinematicUnitNames[2], {0.0f, 0.0f, 0.0f}, 935, 9810}};
+constexpr uint16_t kPlayerObjectId = 5; ///< "player" of the object list
+
+/// The set's floor, 4000 x 4000 around its place (the unit has no origin).
+UnitCollisionRecord setCollision(const CinematicSet& set) {
+    UnitCollisionRecord c;
+    c.modelFlags = {0};
+    c.groups = {TerrainGroupRecord{.model = 0, .mesh = squareFloor(set.at, 2000.0f)}};
+    return c;
+}
+
+/// Gives a cinematic unit its set: the floor drawn as the tour's grounds
+/// are, under the tour's sky, and a "player" intro on it, where a game
+/// started in the unit begins. (The world loads a cinematic unit for its
+/// cinematic table and objects; a player only stands in one by --level.)
+void addSet(LevelUnitRecord& u, const CinematicSet& set) {
+    u.introsA.push_back(introAt(kPlayerObjectId, set.playerUid, set.at));
+    addCollisionGround(u, setCollision(set), groundLook(set.groundId, {120, 110, 100}, {95, 85, 80}));
+}
+
+/// The unit written with its set's collision.
+std::vector<uint8_t> writeSetUnit(ComposedLevelUnit& unit, const CinematicSet& set) {
+    addUnitCollision(unit, setCollision(set));
+    return writeDrm(unit.file);
+}
+
+std::vector<uint8_t> sinkingUnit() {
     LevelUnitRecord u;
     u.settings = LevelSettingsRecord{};
     DrmSection data;
@@ -160,21 +203,18 @@ DrmFile sinkingUnit() {
     sa::Assembly scripts = sa::assemble({cinematicClass()}, {DrmSection{}, DrmSection{}});
     u.sections.push_back(std::move(data));
     for (size_t i = 2; i < scripts.file.sections.size(); ++i) u.sections.push_back(std::move(scripts.file.sections[i]));
+    addSet(u, kSets[0]);
     ComposedLevelUnit unit = composeLevelUnit(u);
     addCinematicTable(unit, {sample::kSinkingName});
-    return std::move(unit.file);
+    return writeSetUnit(unit, kSets[0]);
 }
 
 } // namespace
 
 CollisionMeshRecord sinkingFloor(const float (&unitOrigin)[3]) {
-    const float x = sample::kSinkingMarker[0] + sample::kSinkingWalk - unitOrigin[0];
-    const float y = sample::kSinkingMarker[1] - unitOrigin[1];
-    const float z = sample::kSinkingMarker[2] - unitOrigin[2];
-    CollisionMeshRecord floor;
-    floor.vertices = {{x - 250, y - 250, z}, {x + 250, y - 250, z}, {x + 250, y + 250, z}, {x - 250, y + 250, z}};
-    floor.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
-    return floor;
+    const glm::vec3 end(sample::kSinkingMarker[0] + sample::kSinkingWalk, sample::kSinkingMarker[1],
+                        sample::kSinkingMarker[2]);
+    return squareFloor(end - glm::vec3(unitOrigin[0], unitOrigin[1], unitOrigin[2]), 250.0f);
 }
 
 void addSinkingIntros(LevelUnitRecord& unit) {
@@ -208,12 +248,19 @@ void addSinkingIntros(LevelUnitRecord& unit) {
 
 void addSampleSinking(SampleInstall& install) {
     install.bigfile.push_back({sample::kSinking, sinkingMul()});
-    const std::string path = unitPath(sample::kSinkingUnit);
-    std::erase_if(install.bigfile, [&](const ArchiveRecord& r) { return r.name == path; });
-    install.bigfile.push_back({path, writeDrm(sinkingUnit())});
-    appendObjectListEntry(install, sample::kCinematicObjectId, "cinematic_object");
-    appendObjectListEntry(install, sample::kSinkingTriggerId, "sample_sinking_triggervolume");
-    appendObjectListEntry(install, sample::kSinkingMarkerId, "sample_sinking_marker");
+    install.bigfile.push_back({unitPath(sample::kSinkingUnit), sinkingUnit()});
+    // The other two cinematic units: their sets alone.
+    for (const CinematicSet& set : std::span(kSets).subspan(1)) {
+        LevelUnitRecord u;
+        addSet(u, set);
+        ComposedLevelUnit unit = composeLevelUnit(u);
+        install.bigfile.push_back({unitPath(set.unit), writeSetUnit(unit, set)});
+    }
+    // The cinematic object, the trigger volume and the area marker only
+    // carry a script or a place: never drawn.
+    addNeverDrawnObject(install, sample::kCinematicObjectId, "cinematic_object", kCinematicObjectBaseId);
+    addNeverDrawnObject(install, sample::kSinkingTriggerId, "sample_sinking_triggervolume", kTriggerBaseId);
+    addNeverDrawnObject(install, sample::kSinkingMarkerId, "sample_sinking_marker", kMarkerBaseId);
 }
 
 } // namespace qz::testkit

@@ -17,6 +17,9 @@ namespace sample {
 inline constexpr const char* kSinkingName = "sample_sinking";
 inline constexpr const char* kSinking = "pc-w\\cinstream\\sample_sinking.mul";
 inline constexpr const char* kSinkingUnit = "l1_cine_ship_sinking";
+/// The three cinematic units every World loads when it is made, in its order.
+inline constexpr const char* kCinematicUnitNames[3] = {kSinkingUnit, "l3_mansion_exterior_afterburn",
+                                                       "l6_ship_ombrel_room"};
 inline constexpr int kSinkingFrames = 60;
 inline constexpr int kSinkingCutFrame = 30; ///< the second camera takes over here
 /// Object-list ids of the cinematic unit's objects.
@@ -66,10 +69,12 @@ CollisionMeshRecord sinkingFloor(const float (&unitOrigin)[3]);
 /// player from markers of the level units, which the cinematic units are not.
 void addSinkingIntros(LevelUnitRecord& unit);
 
-/// Adds the stream, replaces the empty cinematic unit l1_cine_ship_sinking
-/// with one holding the cinematic table and the cinematic object, and adds
-/// the object-list entries of the cinematic object, the trigger and the
-/// marker.
+/// Adds the stream and the three cinematic units every World loads:
+/// l1_cine_ship_sinking holding the cinematic table and the cinematic
+/// object; each of them with a set (a floor drawn as the tour's
+/// grounds are, the tour's sky, a "player" intro on the floor), and adds
+/// the object-list entries and the object files (never drawn) of the
+/// cinematic object, the trigger and the marker.
 void addSampleSinking(SampleInstall& install);
 
 } // namespace qz::testkit

@@ -7,8 +7,8 @@
 #include "support/audio/AudioPlex.h"
 #include "support/level/UnitCollision.h"
 #include "support/sample/SampleAudio.h"
-#include "support/sample/SampleObjects.h"
-#include "support/sample/SampleObjects.h"
+#include "support/sample/SampleGround.h"
+#include "support/sample/SampleProps.h"
 #include "support/sample/SampleUnit.h"
 #include "support/script/ScriptAssembler.h"
 
@@ -173,8 +173,26 @@ LevelUnitRecord sampleSoundUnit() {
     return u;
 }
 
+namespace {
+
+/// A floor 6000 x 6000 at height 0 around the spawn. The collision reader
+/// moves it by the unit's origin, the intros are not moved: it is written
+/// less the origin.
+UnitCollisionRecord soundCollision() {
+    UnitCollisionRecord c;
+    c.modelFlags = {0};
+    const glm::vec3 origin(sample::kSoundOrigin[0], sample::kSoundOrigin[1], sample::kSoundOrigin[2]);
+    c.groups = {TerrainGroupRecord{.model = 0, .mesh = squareFloor(-origin, 3000.0f)}};
+    return c;
+}
+
+} // namespace
+
 void addSampleSound(SampleInstall& install) {
-    ComposedLevelUnit unit = composeLevelUnit(sampleSoundUnit());
+    const UnitCollisionRecord collision = soundCollision();
+    LevelUnitRecord record = sampleSoundUnit();
+    addCollisionGround(record, collision, groundLook(9770, {170, 160, 175}, {140, 125, 150}));
+    ComposedLevelUnit unit = composeLevelUnit(record);
     if (unit.file.sections.size() <= kMarkerSection || unit.file.sections[kMarkerSection].id != kMarkerSectionId)
         throw std::logic_error("testkit: the sound unit's markers are not its section 1");
     // The unit data's marker block: the count at +172 and the list at +176.
@@ -184,9 +202,16 @@ void addSampleSound(SampleInstall& install) {
     const uint32_t block = unit.layout.unitData.offset;
     for (int k = 0; k < 4; ++k) general.data[block + 172 + k] = uint8_t(2u >> (8 * k));
     general.crossPointers.push_back({block + 176, kMarkerSection, list});
-    addUnitCollision(unit, sampleObjectsCollision()); // the objects unit's floor serves here too
+    addUnitCollision(unit, collision);
     install.bigfile.push_back({sample::kSoundUnit, writeDrm(unit.file)});
     appendObjectListEntry(install, sample::kSpeakerObjectId, sample::kSpeakerName);
+    // The speaker: a cabinet with its cone's rim on the front (-y, towards the spawn).
+    ObjectData speaker;
+    speaker.objectId = sample::kSpeakerObjectId;
+    speaker.baseId = 7640;
+    const std::vector<PropBox> cabinet = {{{-25, -20, 0}, {25, 20, 90}}, {{-15, -24, 45}, {15, -20, 75}}};
+    install.bigfile.push_back({std::string("pc-w\\") + sample::kSpeakerName + ".drm",
+                               writeDrm(propObjectFile(speaker, 7650, cabinet, {70, 65, 60}))});
 }
 
 } // namespace qz::testkit

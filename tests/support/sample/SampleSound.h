@@ -10,9 +10,9 @@ namespace qz::testkit {
 
 /// Archive names and values of the sample install's game sound.
 namespace sample {
-/// A unit of its own for game sound: a floor, the "player", two sfx
-/// markers and a script object that sets a reverb zone and starts a voice
-/// line.
+/// A unit of its own for game sound: a floor under the spawn (drawn as the
+/// tour's grounds are), the "player", two sfx markers and a script object
+/// (a loudspeaker cabinet) that sets a reverb zone and starts a voice line.
 inline constexpr const char* kSoundUnit = "pc-w\\sample_sound.drm";
 inline constexpr float kSoundOrigin[3] = {4096.0f, -4096.0f, 0.0f};
 inline constexpr int32_t kSoundPlayerUid = 120;
@@ -52,11 +52,11 @@ std::vector<DrmSection> generalBankSounds();
 /// The sound definition section of `id`: a Wave of kGeneralLoop.
 DrmSection loopSoundSection(uint32_t id);
 
-/// The sound unit before it is written; addSampleSound adds its collision
-/// and the marker block.
+/// The sound unit before it is written; addSampleSound adds its ground, its
+/// collision and the marker block.
 LevelUnitRecord sampleSoundUnit();
 
-/// Adds the sound unit and the speaker's object list entry.
+/// Adds the sound unit, the speaker's object list entry and its object file.
 void addSampleSound(SampleInstall& install);
 
 } // namespace qz::testkit

@@ -2,17 +2,19 @@
 #include "support/sample/SampleUnit.h"
 
 #include "support/sample/FxSample.h"
+#include "support/sample/SampleGround.h"
 #include "support/sample/SampleSinking.h"
 
 #include "support/scene/LightRecord.h"
+#include "support/scene/LitPrograms.h"
 #include "support/scene/ModelFile.h"
+#include "support/scene/PropModel.h"
 #include "support/archive/ObjectData.h"
 #include "support/level/UberObject.h"
 #include "support/level/UnitCollision.h"
 #include "support/scene/VertexFormat.h"
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -22,14 +24,19 @@ namespace {
 
 namespace role = vertex_role;
 
-constexpr uint32_t kTerrainMaterialId = 5100;
+/// The neighbour's terrain (its materials and textures from 5011, as the
+/// sample unit's are from 5001).
+constexpr uint32_t kNextTerrainId = 5010;
 constexpr uint32_t kRockMaterialId = 5101;
-constexpr uint32_t kGroundTextureId = 5200;
+constexpr uint32_t kRockTextureId = 5102;
 constexpr uint32_t kSunId = 5300;
 constexpr uint32_t kLampLightId = 5301;
 constexpr uint32_t kGateBaseId = 4100;
 constexpr uint32_t kGateModelDtpIds[2] = {4200, 4201};
 constexpr uint32_t kGateMaterialId = 4400;
+constexpr uint32_t kGateTextureId = 4401;
+/// The gate's frame and door lie this far over the ground, the door over the frame.
+constexpr float kGateLift[2] = {0.02f, 0.04f};
 constexpr uint16_t kEmptyObjectId = 65530;
 /// The object the game spawns the player at: an intro of an object named
 /// "player" (no section file of its own).
@@ -38,14 +45,16 @@ constexpr uint16_t kPlayerObjectId = 5;
 /// its own).
 constexpr uint16_t kCheckpointObjectId = 6;
 
-const StoredLayout kPositionUv{.stride = 20, .elements = {{role::kPosition, 0, 2}, {role::kTexCoord0, 12, 1}}};
+const StoredLayout kQuadLayout{
+    .stride = 32, .elements = {{role::kPosition, 0, 2}, {role::kNormal, 12, 2}, {role::kTexCoord0, 24, 1}}};
 
-/// The four corners (x, y) of an axis-aligned quad at height `z`.
+/// The four corners (x, y) of an axis-aligned quad at height `z`, facing up.
 std::vector<uint8_t> quadVertices(float x0, float y0, float x1, float y1, float z) {
-    StoredVertices v(kPositionUv, 4);
+    StoredVertices v(kQuadLayout, 4);
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (unsigned i = 0; i < 4; ++i) {
         v.put(i, role::kPosition, f32s({corners[i][0], corners[i][1], z}));
+        v.put(i, role::kNormal, f32s({0.0f, 0.0f, 1.0f}));
         v.put(i, role::kTexCoord0, f32s({float(i == 1 || i == 2), float(i >= 2)}));
     }
     return v.bytes;
@@ -56,7 +65,7 @@ std::vector<uint8_t> quadVertices(float x0, float y0, float x1, float y1, float 
 RenderModel quadModel(float size, uint32_t material, float lodFar, float height) {
     RenderModel m;
     m.indices = {0, 1, 2, 0, 2, 3};
-    m.batches = {ModelBatch{.lodNear = 0, .lodFar = lodFar, .groupCount = 1, .layout = kPositionUv,
+    m.batches = {ModelBatch{.lodNear = 0, .lodFar = lodFar, .groupCount = 1, .layout = kQuadLayout,
                             .vertices = quadVertices(-size, -size, size, size, height), .vertexCount = 4}};
     m.groups = {ModelGroup{.firstIndex = 0, .triangles = 2, .value = 0, .materialSlot = 0}};
     m.materials = std::vector<uint32_t>{material};
@@ -96,50 +105,35 @@ DrmSection imfModelDtp(uint32_t dtpId, uint32_t resource) {
 
 namespace {
 
-/// A 40 x 40 ground quad in one cell.
-Terrain groundTerrain() {
-    Terrain t;
-    t.formats = {kPositionUv};
-    t.buffers = {{.format = 0, .vertexCount = 4, .vertices = quadVertices(-20, -20, 20, 20, 0)}};
-    t.groups = {TerrainGroup{.material = 0, .buffer = 0}};
-    t.indices = {0, 1, 2, 0, 2, 3};
-    t.cells = {TerrainCell{.centre = {0, 0, 0}, .half = {20, 20, 1}, .chunkList = 0}};
-    t.chunkLists = {{{.group = 0, .count = 6, .first = 0}}};
-    t.materials = std::vector<uint32_t>{kTerrainMaterialId};
-    t.textures = std::vector<uint32_t>{kGroundTextureId};
-    return t;
+/// The sample unit's collision: the shared ground and a floor under the
+/// "player" intro, so that the player stands where it spawns (the unit
+/// origin moves the collision, not the intros).
+UnitCollisionRecord sampleUnitCollisionWithSpawnFloor() {
+    UnitCollisionRecord c = sampleUnitCollision();
+    const glm::vec3 spawn(sample::kPlayerSpawn[0], sample::kPlayerSpawn[1], sample::kPlayerSpawn[2]);
+    const glm::vec3 origin(sample::kUnitOrigin[0], sample::kUnitOrigin[1], sample::kUnitOrigin[2]);
+    c.groups.push_back(TerrainGroupRecord{.model = 0, .mesh = squareFloor(spawn - origin, 200.0f)});
+    // Where the sinking cinematic leaves the player.
+    c.groups.push_back(TerrainGroupRecord{.model = 0, .mesh = sinkingFloor(sample::kUnitOrigin)});
+    return c;
 }
 
-ModelMaterial texturedMaterial(uint32_t id, uint32_t texture) {
-    MaterialSection m;
-    m.id = id;
-    m.group1First = m.group2First = 1;
-    m.stages = {MaterialStage{.texture = texture, .param = 1, .kind = 1, .sampler = 0}};
-    for (float v : {0.6f, 0.7f, 0.5f, 1.0f}) m.pixelConstants.push_back(std::bit_cast<uint32_t>(v));
-    return ModelMaterial{.section = m};
+/// A unit's ground drawn from `collision` as the tour's are (terrain
+/// `terrainId`, the lit programs with it), listed among its cell render
+/// resources.
+void addGround(LevelUnitRecord& unit, const UnitCollisionRecord& collision, uint32_t terrainId) {
+    const GroundLook look = groundLook(terrainId, {150, 165, 125}, {155, 135, 115});
+    for (DrmSection& s : collisionGround(collision, unit.unitOrigin, look)) unit.sections.push_back(std::move(s));
+    unit.cellResources = std::vector<CellResourceEntry>{{terrainId}};
 }
 
-ModelMaterial plainMaterial(uint32_t id) {
-    MaterialSection m;
-    m.id = id;
-    return ModelMaterial{.section = m};
-}
-
-} // namespace
-
-namespace {
-
-/// The unit's own render data: terrain, the rock model, materials, texture.
-std::vector<DrmSection> unitRenderSections() {
+/// The rock model with its material and texture (the ground's sections
+/// carry the lit programs).
+std::vector<DrmSection> rockSections() {
     ModelFile f;
-    Pcd9Texture ground;
-    ground.width = ground.height = 8;
-    ground.levelCount = 1;
-    ground.pixels = pcd9PatternPixels(ground, 7);
-    f.textures = {ModelTexture{kGroundTextureId, ground}};
-    f.materials = {texturedMaterial(kTerrainMaterialId, kGroundTextureId), plainMaterial(kRockMaterialId)};
+    f.textures = {ModelTexture{kRockTextureId, groundTexture(GroundKind::Wall, {135, 130, 125}, kRockTextureId)}};
+    f.materials = {groundMaterial(kRockMaterialId, kRockTextureId)};
     f.models = {ModelResource{sample::kUnitRockId, quadModel(1.0f, kRockMaterialId, 500.0f, sample::kUnitRockLift)}};
-    f.terrains = {TerrainResource{sample::kUnitTerrainId, groundTerrain()}};
     return composeModelFile(f).sections;
 }
 
@@ -200,9 +194,14 @@ DrmFile gateFile() {
     uber.sections = {frame, door};
     addUberObject(file, uber);
 
-    file.sections.push_back(modelMaterialSection(plainMaterial(kGateMaterialId)));
-    file.sections.push_back(writeRenderModel(sample::kGateModelIds[0], quadModel(2.0f, kGateMaterialId)).section);
-    file.sections.push_back(writeRenderModel(sample::kGateModelIds[1], quadModel(1.5f, kGateMaterialId)).section);
+    // Iron-grey plates drawn with the lit programs, which the file carries.
+    ModelFile look;
+    look.textures = {ModelTexture{kGateTextureId, groundTexture(GroundKind::Wall, {110, 115, 125}, kGateTextureId)}};
+    look.shaderLibs = lit::libraries();
+    look.materials = {groundMaterial(kGateMaterialId, kGateTextureId)};
+    look.models = {ModelResource{sample::kGateModelIds[0], quadModel(2.0f, kGateMaterialId, 500.0f, kGateLift[0])},
+                   ModelResource{sample::kGateModelIds[1], quadModel(1.5f, kGateMaterialId, 500.0f, kGateLift[1])}};
+    for (DrmSection& s : composeModelFile(look).sections) file.sections.push_back(std::move(s));
     return file;
 }
 
@@ -244,7 +243,6 @@ LevelUnitRecord sampleUnit() {
     rock.name = sample::kUnitRockName;
     rock.modelDtpId = sample::kUnitRockDtpId;
     u.imfs = {rock};
-    u.cellResources = std::vector<CellResourceEntry>{{sample::kUnitTerrainId}};
 
     PortalRecord portal;
     portal.unitName = sample::kUnitNeighbour;
@@ -256,7 +254,8 @@ LevelUnitRecord sampleUnit() {
     portal.normal = {1, 0, 0};
     u.portals = {portal};
 
-    u.sections = unitRenderSections();
+    addGround(u, sampleUnitCollisionWithSpawnFloor(), sample::kUnitTerrainId);
+    for (DrmSection& s : rockSections()) u.sections.push_back(std::move(s));
     u.sections.push_back(rockDtp());
     u.sections.push_back(lightSection(lightRecord(2, {255, 240, 200}, 1.5f), kSunId));
     u.sections.push_back(lightSection(lightRecord(0, {255, 128, 64}, 2.0f), kLampLightId));
@@ -282,7 +281,8 @@ LevelUnitRecord sampleNextUnit() {
     back.corners = {glm::vec3{-20, -5, 0}, glm::vec3{-20, 5, 0}, glm::vec3{-20, 5, 4}, glm::vec3{-20, -5, 4}};
     back.normal = {-1, 0, 0};
     u.portals = {back};
-    u.sections = unitRenderSections();
+    u.sections.clear();
+    addGround(u, sampleUnitCollision(), kNextTerrainId);
     return u;
 }
 
@@ -304,26 +304,14 @@ void appendObjectListEntry(SampleInstall& install, unsigned id, const std::strin
     record->data.assign(text.begin(), text.end());
 }
 
-namespace {
-
-/// The sample unit's collision: the shared ground and a floor under the
-/// "player" intro, so that the player stands where it spawns (the unit
-/// origin moves the collision, not the intros).
-UnitCollisionRecord sampleUnitCollisionWithSpawnFloor() {
-    UnitCollisionRecord c = sampleUnitCollision();
-    const float x = sample::kPlayerSpawn[0] - sample::kUnitOrigin[0];
-    const float y = sample::kPlayerSpawn[1] - sample::kUnitOrigin[1];
-    const float z = sample::kPlayerSpawn[2] - sample::kUnitOrigin[2];
-    CollisionMeshRecord floor;
-    floor.vertices = {{x - 200, y - 200, z}, {x + 200, y - 200, z}, {x + 200, y + 200, z}, {x - 200, y + 200, z}};
-    floor.faces = {CollisionFaceRecord{{0, 1, 2}, 0, 0x01}, CollisionFaceRecord{{0, 2, 3}, 0, 0x01}};
-    c.groups.push_back(TerrainGroupRecord{.model = 0, .mesh = floor});
-    // Where the sinking cinematic leaves the player.
-    c.groups.push_back(TerrainGroupRecord{.model = 0, .mesh = sinkingFloor(sample::kUnitOrigin)});
-    return c;
+void addNeverDrawnObject(SampleInstall& install, unsigned id, const std::string& name, uint32_t baseId) {
+    appendObjectListEntry(install, id, name);
+    ObjectData object;
+    object.objectId = id;
+    object.baseId = baseId;
+    object.flags = kObjectNeverDrawn;
+    install.bigfile.push_back({"pc-w\\" + name + ".drm", writeDrm(objectDrm(object))});
 }
-
-} // namespace
 
 void addSampleUnit(SampleInstall& install) {
     ComposedLevelUnit unit = composeLevelUnit(sampleUnit());

@@ -17,7 +17,10 @@ inline constexpr const char* kUnit = "pc-w\\sample_unit.drm";
 inline constexpr const char* kGate = "pc-w\\sample_gate.drm";
 inline constexpr unsigned kGateId = 4;
 inline constexpr uint32_t kGateModelIds[2] = {4300, 4301}; ///< its render resources, by model index
-inline constexpr uint32_t kUnitTerrainId = 5000; ///< the unit's terrain render resource
+/// The unit's terrain render resource: its ground drawn from its collision
+/// (floors, walls and water in materials 5001 to 5003 and textures 5004 to
+/// 5006, the tour's lit programs with them).
+inline constexpr uint32_t kUnitTerrainId = 5000;
 inline constexpr uint32_t kUnitRockId = 5500;    ///< render model drawn only at its IMF placement
 inline constexpr uint32_t kUnitRockDtpId = 5400; ///< the IMF model DTP naming it
 inline constexpr const char* kUnitRockName = "rock_01";
@@ -27,8 +30,8 @@ inline constexpr const char* kUnitRockName = "rock_01";
 /// between the back ends and from view to view.
 inline constexpr float kUnitRockLift = 0.05f;
 inline constexpr const char* kUnitNeighbour = "sample_next"; ///< unit named by the stream portal
-/// The neighbour's file: the sample unit's terrain and collision without
-/// intros or lights, with the portal back to the sample unit.
+/// The neighbour's file: the sample unit's collision, its ground drawn from
+/// it, without intros or lights, with the portal back to the sample unit.
 inline constexpr const char* kNextUnit = "pc-w\\sample_next.drm";
 /// The neighbour's checkpoint (an object named "checkpoint"): its uid and
 /// where it stands in the neighbour's space.
@@ -39,30 +42,32 @@ inline constexpr int32_t kPlayerUid = 15;
 inline constexpr float kPlayerSpawn[3] = {-6.0f, -2.0f, 0.0f};
 inline constexpr float kSpawnTurn = 0.25f; ///< the player intro's third rotation angle, radians
 inline constexpr float kUnitOrigin[3] = {100.0f, 200.0f, 0.0f};
-/// Intro uids: the runner, the crate (whose models have no render
-/// resources), the gate, a dormant crate in list B.
+/// Intro uids: the runner, the crate, the gate, a dormant crate in list B.
 inline constexpr int32_t kRunnerUid = 11;
 inline constexpr int32_t kCrateUid = 12;
 inline constexpr int32_t kGateUid = 13;
 inline constexpr int32_t kDormantCrateUid = 21;
 } // namespace sample
 
-/// The sample unit before it is written: a terrain quad with its material
-/// and texture, a render model placed once by an IMF record, level settings
-/// with fog, a sun and a point light, intros of the runner, the crate, the
-/// gate, an empty object (id 65530) and the "player" in list A and a dormant
-/// crate in list B, and a stream portal to kUnitNeighbour (portal 1, paired
-/// with the neighbour's portal 2). Its collision
-/// (sampleUnitCollision) is added by addSampleUnit.
+/// The sample unit before it is written: its ground drawn from its
+/// collision (sampleUnitCollision, a floor under the spawn and the floor the
+/// sinking cinematic leaves the player on; added by addSampleUnit) as the
+/// tour's are, a render model (a tiled quad) placed once by an IMF record,
+/// level settings with fog, a sun and a point light, intros of the runner,
+/// the crate, the gate, an empty object (id 65530) and the "player" in list
+/// A and a dormant crate in list B, the sinking's trigger and marker, and a
+/// stream portal to kUnitNeighbour (portal 1, paired with the neighbour's
+/// portal 2).
 LevelUnitRecord sampleUnit();
 
 /// The neighbour unit kNextUnit before it is written: the sample unit's
-/// terrain and collision with the portal back and the checkpoint
-/// kNextCheckpointUid, nothing else placed.
+/// settings, sampleUnitCollision's ground drawn from it, the portal back
+/// and the checkpoint kNextCheckpointUid, nothing else placed.
 LevelUnitRecord sampleNextUnit();
 
 /// A render model of one quad from (-size, -size) to (size, size) at
-/// `height`, drawn with `material` up to `lodFar` units away.
+/// `height`, facing up (position, normal and texture coordinates 0 to 1),
+/// drawn with `material` up to `lodFar` units away.
 RenderModel quadModel(float size, uint32_t material, float lodFar = 500.0f, float height = 0.0f);
 
 /// A stream portal to `unit` numbered `number`, paired with that unit's
@@ -79,12 +84,16 @@ DrmSection imfModelDtp(uint32_t dtpId, uint32_t resource);
 /// the entry count of its header line.
 void appendObjectListEntry(SampleInstall& install, unsigned id, const std::string& name);
 
-/// The neighbour unit kNextUnit before it is written.
-LevelUnitRecord sampleNextUnit();
+/// Adds an object that is never drawn at its intros (a trigger volume, a
+/// marker, a spawner, an object that only carries a script): its object
+/// list entry and its section file "pc-w\<name>.drm", an object base (the
+/// dtpdata section `baseId`) with the never-drawn flag and no models.
+void addNeverDrawnObject(SampleInstall& install, unsigned id, const std::string& name, uint32_t baseId);
 
-/// Adds the sample unit, its neighbour, the "player" object list entry, the gate object file and the gate's object list
-/// entry (appended to the object list record `install` already holds) to
-/// `install`.
+/// Adds the sample unit, its neighbour, the "player" object list entry, the
+/// gate object file (two tiled plates lying on the ground, the lit programs
+/// with them) and the gate's object list entry (appended to the object list
+/// record `install` already holds) to `install`.
 void addSampleUnit(SampleInstall& install);
 
 } // namespace qz::testkit

@@ -10,7 +10,9 @@
 #include "support/scene/Material.h"
 #include "support/scene/ModelFile.h"
 #include "support/scene/Pcd9.h"
+#include "support/sample/SampleGround.h"
 #include "support/sample/SampleUnit.h"
+#include "support/scene/PropModel.h"
 #include "support/script/ScriptAssembler.h"
 #include "support/script/ScriptModel.h"
 
@@ -55,6 +57,15 @@ constexpr uint32_t kSurfaceDtpId = 13202;
 constexpr uint32_t kSurfaceMaterialId = 13203;
 constexpr const char* kSurfaceName = "sample_pool_watersurface";
 constexpr uint32_t kWaterLookMaterialId = 13204; ///< the water record's material
+constexpr uint32_t kSurfaceTextureId = 13205;
+/// The reed's look: its render resource, material and texture.
+constexpr uint32_t kReedLook = 13210;
+/// The object bases of the water volume's, the flow marks' and the two
+/// triggers' files.
+constexpr uint32_t kWaterVolumeBaseId = 9410, kFlowMarkBaseId = 9411, kPoisonBaseId = 9412, kDrainBaseId = 9413;
+/// The unit's ground: terrain 9760, its materials and textures 9761 to
+/// 9766, the sun 9767.
+constexpr uint32_t kGroundId = 9760;
 /// Script arguments of the drain: level 0 above the floor, rate 2 script units.
 constexpr int kDrainLevel = 0, kDrainRate = 2;
 
@@ -152,12 +163,12 @@ WaterVolumeRecord poolRecord() {
 } // namespace
 
 /// A quad over the whole pool at its still level, drawn from any distance
-/// in the unit, placed at the pool's centre.
+/// in the unit, placed at the pool's centre, in glazed blue tiles. (The
+/// ground's sections, which come first, carry the lit programs.)
 void addPoolSurface(LevelUnitRecord& u) {
     ModelFile f;
-    MaterialSection material;
-    material.id = kSurfaceMaterialId;
-    f.materials = {ModelMaterial{.section = material}};
+    f.textures = {ModelTexture{kSurfaceTextureId, groundTexture(GroundKind::Water, {60, 120, 170}, kSurfaceTextureId)}};
+    f.materials = {groundMaterial(kSurfaceMaterialId, kSurfaceTextureId)};
     f.models = {ModelResource{kSurfaceModelId, quadModel(sample::kPoolHalf[0], kSurfaceMaterialId, 100000.0f)}};
     for (DrmSection& s : composeModelFile(f).sections) u.sections.push_back(std::move(s));
     u.sections.push_back(imfModelDtp(kSurfaceDtpId, kSurfaceModelId));
@@ -213,6 +224,21 @@ LevelUnitRecord sampleWeatherUnit() {
                                         {DrmSection{}, DrmSection{}});
     u.sections.push_back(std::move(data));
     for (size_t i = 2; i < scripts.file.sections.size(); ++i) u.sections.push_back(std::move(scripts.file.sections[i]));
+    // The ground drawn from the collision and the tour's sun; the unit keeps
+    // its own fog and gust (below). The pool's box tells its basin from the
+    // ground, drawn in glazed tiles (the collision itself has no water
+    // markup: the pool is the "watervolume" object).
+    UnitCollisionRecord ground = sampleWeatherCollision();
+    const glm::vec3 centre(sample::kPoolCentre[0], sample::kPoolCentre[1], sample::kPoolCentre[2]);
+    const glm::vec3 half(sample::kPoolHalf[0], sample::kPoolHalf[1], sample::kPoolHalf[2]);
+    MarkupItemRecord basin;
+    basin.kind = 10;
+    basin.points = {centre - half, centre + half};
+    ground.items.push_back(basin);
+    const GroundLook tiles = groundLook(kGroundId, {175, 170, 155}, {130, 120, 110});
+    for (DrmSection& s : collisionGround(ground, u.unitOrigin, tiles)) u.sections.push_back(std::move(s));
+    u.cellResources = std::vector<CellResourceEntry>{{kGroundId}};
+    addTourSun(u, kGroundId + 7);
     addPoolSurface(u);
     // The precipitation heights: 0 over the 8192-unit square around the
     // pool (root slot 136 from the unit origin; blocks of 2048 units).
@@ -304,11 +330,16 @@ DrmFile sampleReedDrm() {
     stem.boxes.push_back({.size = {10.0f, 10.0f, 80.0f}, .position = {0.0f, 0.0f, 80.0f}});
     PhysicsModelRecord model;
     model.segments = {stem};
+    // A green stalk over the box.
+    nameRenderResource(model, kReedLook);
     reed.object.models = {model};
     // Mass, bend gain and curve, spring frequency and damping, push
     // strength, radius and reach, wind response.
     reed.records = {{.params = {1.0f, 1.0f, 0.5f, 3.0f, 0.3f, 5.0f, 100.0f, 10.0f, 1.0f}, .segment = 0}};
-    return bendObjectDrm(reed);
+    DrmFile file = bendObjectDrm(reed);
+    for (DrmSection& s : propSections(kReedLook, {{{-10, -10, 0}, {10, 10, 160}}}, {80, 140, 60}))
+        file.sections.push_back(std::move(s));
+    return file;
 }
 
 UnitCollisionRecord sampleWeatherCollision() {
@@ -333,6 +364,24 @@ UnitCollisionRecord sampleWeatherCollision() {
     quad(h, -h, 3000, h, 0);
     quad(-h, -h, 0, h, sample::kShallowFloor);
     quad(0, -h, h, h, sample::kDeepFloor);
+    // The basin's walls from each floor up to the ground, and the step down
+    // from the shallow end to the deep end, each facing the water: a wall
+    // from (x0, y0) to (x1, y1) faces to its right.
+    const auto wall = [&](float x0, float y0, float x1, float y1, float low, float high) {
+        const uint32_t b = uint32_t(mesh.vertices.size());
+        x0 -= ox, x1 -= ox, y0 -= oy, y1 -= oy, low -= oz, high -= oz;
+        mesh.vertices.insert(mesh.vertices.end(), {{x0, y0, low}, {x1, y1, low}, {x1, y1, high}, {x0, y0, high}});
+        mesh.faces.push_back(CollisionFaceRecord{{b, b + 1, b + 2}, 0, 0x01});
+        mesh.faces.push_back(CollisionFaceRecord{{b, b + 2, b + 3}, 0, 0x01});
+    };
+    const float shallow = sample::kShallowFloor, deep = sample::kDeepFloor;
+    wall(-h, -h, -h, h, shallow, 0); // west, facing east
+    wall(h, h, h, -h, deep, 0);      // east, facing west
+    wall(0, -h, -h, -h, shallow, 0); // south, facing north
+    wall(h, -h, 0, -h, deep, 0);
+    wall(-h, h, 0, h, shallow, 0); // north, facing south
+    wall(0, h, h, h, deep, 0);
+    wall(0, h, 0, -h, deep, shallow); // the step, facing the deep end
     c.groups = {TerrainGroupRecord{.model = 0, .mesh = mesh}};
     return c;
 }
@@ -344,10 +393,12 @@ void addSampleWeather(SampleInstall& install) {
         throw std::logic_error("testkit: the water unit's intro data is not its section 1");
     addUnitCollision(unit, sampleWeatherCollision());
     install.bigfile.push_back({sample::kWeatherUnit, writeDrm(unit.file)});
-    appendObjectListEntry(install, kWaterVolumeObjectId, "watervolume");
-    appendObjectListEntry(install, kFlowMarkObjectId, "sample_flowmark");
-    appendObjectListEntry(install, kPoisonTriggerObjectId, "sample_poison_triggervolume");
-    appendObjectListEntry(install, kDrainTriggerObjectId, "sample_drain_triggervolume");
+    // The pool is drawn by its surface and the ground; the volume, the flow
+    // marks and the triggers only carry their data and scripts.
+    addNeverDrawnObject(install, kWaterVolumeObjectId, "watervolume", kWaterVolumeBaseId);
+    addNeverDrawnObject(install, kFlowMarkObjectId, "sample_flowmark", kFlowMarkBaseId);
+    addNeverDrawnObject(install, kPoisonTriggerObjectId, "sample_poison_triggervolume", kPoisonBaseId);
+    addNeverDrawnObject(install, kDrainTriggerObjectId, "sample_drain_triggervolume", kDrainBaseId);
     install.bigfile.push_back({sample::kRainFile, writeDrm(sampleRainDrm())});
     appendObjectListEntry(install, kRainObjectId, "rainfx");
     install.bigfile.push_back({std::string("pc-w\\") + sample::kReedName + ".drm", writeDrm(sampleReedDrm())});

@@ -66,7 +66,8 @@ inline constexpr float kReedAt[3] = {-450.0f, -300.0f, kShallowFloor};
 /// waves and a horizontal channel current between its two flow marks, and
 /// the two trigger volumes, the "rainfx" weather object, level settings
 /// with fog above and under water, a water record whose material gives
-/// the water look (kWaterPass); the pool's
+/// the water look (kWaterPass), the ground drawn from the collision (the
+/// basin in glazed tiles) under the tour's sun; the pool's
 /// class body asks for rain at 100 % and lightning every 2 to 4 seconds
 /// when the pool is made; one gust and a "bend_" reed. Section 1 holds the pool's and the triggers'
 /// intro data, then one script section per class ("modifiable",
@@ -77,12 +78,15 @@ LevelUnitRecord sampleWeatherUnit();
 /// streak textures, lightning with a flash light), a splash for the '.' and
 /// '/' events.
 DrmFile sampleRainDrm();
-/// The reed: one bending box 20 x 20 x 160 standing on its origin.
+/// The reed: one bending box 20 x 20 x 160 standing on its origin, drawn as
+/// a green stalk over it.
 DrmFile sampleReedDrm();
-/// Its collision: the floor at 0 around the pool and the pool's two floors.
+/// Its collision: the floor at 0 around the pool, the pool's two floors, its
+/// walls and the step between its floors.
 UnitCollisionRecord sampleWeatherCollision();
 
-/// Adds the water unit and its object list entries.
+/// Adds the water unit, its object list entries and its objects' files (the
+/// volume, the flow marks and the triggers never drawn).
 void addSampleWeather(SampleInstall& install);
 
 } // namespace qz::testkit

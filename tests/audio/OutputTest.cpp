@@ -39,6 +39,12 @@ size_t silentFrames(const std::vector<uint8_t>& bytes) {
     return size_t(first - bytes.begin()) / 8;
 }
 
+/// The number of stereo float frames of `bytes` up to its last that is not silent.
+size_t soundingFrames(const std::vector<uint8_t>& bytes) {
+    const auto last = std::find_if(bytes.rbegin(), bytes.rend(), [](uint8_t b) { return b != 0; });
+    return (size_t(bytes.rend() - last) + 7) / 8;
+}
+
 /// Waits up to `seconds` for the mixer to have no voice left.
 bool drained(Mixer& m, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -130,9 +136,11 @@ TEST(AudioOutput, DiskDriverFileEqualsAnOfflineMix) {
     std::memcpy(mix.data(), mixed.data(), mix.size());
     // The platform's audio thread plays silence while a device is paused,
     // and a device opens paused: when that thread runs before the device is
-    // started, the file begins with a buffer of silence or more, then the mix.
+    // started, the file begins with a buffer of silence or more, then the mix
+    // (as many buffers as that thread wrote before the test's thread, which
+    // a busy machine may hold up for any time, started the device).
     const size_t lead = silentFrames(written) - std::min(silentFrames(written), silentFrames(mix));
-    ASSERT_LT(lead, frames / 2);
+    ASSERT_LE(lead + soundingFrames(mix), frames) << "the whole mix follows the " << lead << " frames of silence";
     std::vector<uint8_t> expected(lead * 8, 0);
     expected.insert(expected.end(), mix.begin(), mix.end() - std::ptrdiff_t(lead * 8));
     EXPECT_TRUE(written == expected) << lead << " frames of silence first";

@@ -5,6 +5,7 @@
 #include "importer/ScanOptions.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -95,13 +96,21 @@ TEST_F(GameTabCase, ProblemsLeaveTheDirectoryAndStillRunTheActionAfterTheScan) {
     scannerGives(manifest);
     window->settings.gameDir = "/before";
     std::atomic<int> runs = 0;
-    window->afterScan = [&runs] { ++runs; };
+    QElapsedTimer sinceClick;
+    qint64 ranAfterMs = -1;
+    window->afterScan = [&] {
+        ++runs;
+        ranAfterMs = sinceClick.elapsed();
+    };
+    sinceClick.start();
     scan("/games/crd");
     EXPECT_EQ(statusOf(*window), "Install has problems; see the Game tab.");
     EXPECT_EQ(window->settings.gameDir, "/before");
     EXPECT_TRUE(scanOut().startsWith("VALIDATION: PROBLEMS\n  - crd.exe is not a known build (unsupported edition?)"));
-    EXPECT_EQ(runs, 0) << "the action waits 100 ms";
     EXPECT_TRUE(waitFor([&] { return runs == 1; }, 5000));
+    // Measured from before the click, so that a busy machine, which only
+    // makes it later, never fails this.
+    EXPECT_GE(ranAfterMs, 100) << "the action waits 100 ms after the scan";
 }
 
 TEST_F(GameTabCase, FailedScanChangesNothingButTheOutput) {

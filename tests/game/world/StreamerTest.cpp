@@ -14,16 +14,27 @@ namespace qz::game {
 namespace {
 
 // A loader whose loads wait at a gate the test opens, recording every call
-// (unit name and whether it ran on the calling thread of the test).
+// (unit name and whether it ran on the calling thread of the test). Units
+// named "bad..." fail with an exception that records whether it was
+// destroyed on the test thread.
 class GatedLoader {
 public:
+    class Failure : public std::runtime_error {
+    public:
+        Failure(const std::string& what, GatedLoader& loader) : std::runtime_error(what), loader_(&loader) {}
+        ~Failure() override { loader_->destroyed(); }
+
+    private:
+        GatedLoader* loader_;
+    };
+
     UnitData load(const std::string& unit) {
         std::unique_lock lock(mutex_);
         calls_.push_back({unit, std::this_thread::get_id() == testThread_});
         ++started_;
         changed_.notify_all();
         changed_.wait(lock, [&] { return open_ || std::this_thread::get_id() == testThread_; });
-        if (unit.starts_with("bad")) throw std::runtime_error("cannot load " + unit);
+        if (unit.starts_with("bad")) throw Failure("cannot load " + unit, *this);
         UnitData data;
         data.name = unit;
         data.music = unit + "_mus_01";
@@ -51,17 +62,39 @@ public:
     std::function<UnitData(const std::string&)> callable() {
         return [this](const std::string& unit) { return load(unit); };
     }
+    /// For each failure destroyed so far: whether on the test thread.
+    std::vector<bool> failuresDestroyed() {
+        const std::lock_guard lock(mutex_);
+        return failuresDestroyed_;
+    }
 
 private:
+    void destroyed() {
+        const std::lock_guard lock(mutex_);
+        failuresDestroyed_.push_back(std::this_thread::get_id() == testThread_);
+    }
+
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;
     int started_ = 0;
     std::vector<Call> calls_;
+    std::vector<bool> failuresDestroyed_;
     std::thread::id testThread_ = std::this_thread::get_id();
 };
 
 using Call = GatedLoader::Call;
+
+/// The message of the failure that taking `unit` throws, read while the
+/// exception is being handled; empty when the take returns.
+std::string takeFailure(UnitStreamer& streamer, const std::string& unit) {
+    try {
+        streamer.take(unit);
+    } catch (const GatedLoader::Failure& e) {
+        return e.what();
+    }
+    return "";
+}
 
 TEST(UnitStreamer, QueueHoldsEightWaitingRequestsAndTheRestLoadOnTake) {
     GatedLoader loader;
@@ -111,17 +144,31 @@ TEST(UnitStreamer, LoaderExceptionComesBackThroughTakeAndTheWorkerGoesOn) {
     streamer.request("bad_unit");
     streamer.request("good");
     loader.open();
-    try {
-        streamer.take("bad_unit");
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "cannot load bad_unit");
-    }
+    EXPECT_EQ(takeFailure(streamer, "bad_unit"), "cannot load bad_unit");
     EXPECT_EQ(streamer.take("good").name, "good");
     // Taken units may be requested again.
     streamer.request("good");
     EXPECT_EQ(streamer.take("good").name, "good");
     EXPECT_EQ(loader.calls().size(), 3u);
+}
+
+TEST(UnitStreamer, FailedLoadsAreDestroyedOnTheGameThreadTakenOrCancelled) {
+    // The worker never drops the last reference to a failure, so that it
+    // never frees an exception the game thread may be reading.
+    GatedLoader loader;
+    {
+        UnitStreamer streamer(loader.callable());
+        streamer.request("bad_cancelled");
+        loader.waitStarted(1);
+        streamer.request("bad_taken");
+        streamer.request("good");
+        streamer.cancel("bad_cancelled"); // while loading: nobody takes its failure
+        loader.open();
+        EXPECT_EQ(takeFailure(streamer, "bad_taken"), "cannot load bad_taken");
+        // The worker is done with both failures once it has loaded this.
+        EXPECT_EQ(streamer.take("good").name, "good");
+    }
+    EXPECT_EQ(loader.failuresDestroyed(), (std::vector<bool>{true, true}));
 }
 
 TEST(UnitStreamer, EmptyLoaderThrowsBadFunctionCallBothWays) {

@@ -31,12 +31,15 @@ void UnitStreamer::work() {
             next.promise.set_value(loader_(next.unit));
         } catch (...) {
             next.promise.set_exception(std::current_exception());
+            lock.lock();
+            failed_.push_back(std::move(next.promise));
         }
     }
 }
 
 void UnitStreamer::request(const std::string& unit) {
     const std::lock_guard lock(mutex_);
+    failed_.clear();
     if (futures_.contains(unit) || requests_.size() >= kMaxQueued) return;
     Request& queued = requests_.emplace_back(Request{unit, {}});
     futures_.emplace(unit, queued.promise.get_future());
@@ -45,12 +48,14 @@ void UnitStreamer::request(const std::string& unit) {
 
 void UnitStreamer::cancel(const std::string& unit) {
     const std::lock_guard lock(mutex_);
+    failed_.clear();
     futures_.erase(unit);
     std::erase_if(requests_, [&](const Request& r) { return r.unit == unit; });
 }
 
 UnitData UnitStreamer::take(const std::string& unit) {
     std::unique_lock lock(mutex_);
+    failed_.clear();
     if (const auto it = futures_.find(unit); it != futures_.end()) {
         std::future<UnitData> future = std::move(it->second);
         futures_.erase(it);

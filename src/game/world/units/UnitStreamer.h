@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qz::game {
 
@@ -19,10 +20,18 @@ namespace qz::game {
 /// which its data (or the loader's exception) comes back.
 ///
 /// All operations run on the game thread, only through the World; the
-/// worker only runs the loader. One mutex guards the queue, the futures and
-/// the stop flag; the worker never holds it while loading, and take() never
-/// while waiting for a future. Units cross threads only through a promise
-/// and its future, and are moved, never copied.
+/// worker only runs the loader. One mutex guards the queue, the futures, the
+/// failed promises and the stop flag; the worker never holds it while
+/// loading, and take() never while waiting for a future. Units cross threads
+/// only through a promise and its future, and are moved, never copied.
+///
+/// A promise that the worker fulfilled with an exception goes back to the
+/// game thread (into failed_), which drops it at its next call, so that the
+/// last reference to an exception the game thread may be reading is always
+/// the game thread's to release. Were it the worker's, that release would be
+/// ordered after the game thread's reads only by the exception's reference
+/// count inside the C++ runtime, which the thread sanitizer cannot see (the
+/// runtime is not compiled with it): the pass would report a data race.
 ///
 /// Created once with std::make_shared; never copied or moved. Destruction
 /// waits for a load in progress and drops the requests still queued.
@@ -64,6 +73,7 @@ private:
     std::condition_variable wake_;
     std::deque<Request> requests_;                          ///< oldest first
     std::map<std::string, std::future<UnitData>> futures_;  ///< per requested unit not yet taken or cancelled
+    std::vector<std::promise<UnitData>> failed_;            ///< fulfilled with an exception: the game thread drops them
     bool stopping_ = false;                                 ///< set once by the destructor
     std::thread worker_;                                    ///< started last
 };

@@ -52,14 +52,17 @@ void addSampleGear(SampleInstall& install) {
     install.bigfile.push_back({"pc-w\\checkpoint.drm", writeDrm(propObjectFile(checkpoint, 7120, post, {60, 120, 230}))});
 
     // The gear drawn in the player's hand and in flight: the grenade (a
-    // body with its lever) and the grapple hook (a shank with three prongs
-    // and an eye for the rope), plain model files.
+    // body with its lever) and the grapple hook, plain model files. The
+    // hook is posed with its origin at the grapple point and its y axis
+    // along the rope towards that point: its shank runs along y, with the
+    // eye for the rope at -y and the crossbar with three prongs curling back
+    // towards the rope at +y, past the point it holds.
     const std::vector<PropBox> grenade = {{{-5, -5, -6}, {5, 5, 6}}, {{-1, -7, 2}, {1, -5, 10}}, {{-2, -2, 6}, {2, 2, 9}}};
     install.bigfile.push_back({"pc-w\\pr_grenade.drm", writeDrm(DrmFile{.sections = propSections(7160, grenade, {70, 95, 55})})});
-    const std::vector<PropBox> hook = {{{-2, -2, -20}, {2, 2, 20}},  {{-3, -3, 20}, {3, 3, 26}},
-                                       {{-14, -2, -24}, {14, 2, -20}}, {{-2, -14, -24}, {2, 14, -20}},
-                                       {{-16, -2, -24}, {-12, 2, -12}}, {{12, -2, -24}, {16, 2, -12}},
-                                       {{-2, 12, -24}, {2, 16, -12}}};
+    const std::vector<PropBox> hook = {{{-2, -20, -2}, {2, 20, 2}},   {{-3, -26, -3}, {3, -20, 3}},
+                                       {{-14, 20, -2}, {14, 24, 2}},  {{-2, 20, -14}, {2, 24, 14}},
+                                       {{-16, 12, -2}, {-12, 24, 2}}, {{12, 12, -2}, {16, 24, 2}},
+                                       {{-2, 12, 12}, {2, 24, 16}}};
     install.bigfile.push_back(
         {"pc-w\\pr_grapplinghook.drm", writeDrm(DrmFile{.sections = propSections(7170, hook, {150, 150, 160})})});
 

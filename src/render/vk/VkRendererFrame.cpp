@@ -287,6 +287,13 @@ void VkRenderer::beginFrameCommands(FrameContext& fc) {
             gpuFrameTimes_.push_back(gpuIntervals(ticks, timestampPeriodNs_));
         }
     }
+    if (f.fsrTimes != VK_NULL_HANDLE && f.fsrTimesWritten && timestampPeriodNs_ != 0.0f) {
+        std::array<uint64_t, kFsrTimestamps> ticks{};
+        if (vkGetQueryPoolResults(dev_.device, f.fsrTimes, 0, kFsrTimestamps, sizeof(ticks), ticks.data(),
+                                  sizeof(uint64_t), VK_QUERY_RESULT_64_BIT) == VK_SUCCESS)
+            fsrStepTimes_.push_back(fsrStepIntervals(ticks, timestampPeriodNs_));
+    }
+    f.fsrTimesWritten = false;
     if (f.gpuTimes == VK_NULL_HANDLE) {
         VkQueryPoolCreateInfo qi{};
         qi.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO;
@@ -307,6 +314,26 @@ void VkRenderer::writeTimestamp(FrameContext& fc, uint32_t query) {
     if ((fc.timestampsWritten & bit) != 0) return;
     fc.timestampsWritten |= bit;
     vkCmdWriteTimestamp2(fc.cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, fc.frame->gpuTimes, query);
+}
+
+void VkRenderer::writeFsrTimestamp(FrameContext& fc, uint32_t query) {
+    if (!fc.timers || query >= kFsrTimestamps || fc.frame == nullptr) return;
+    Frame& f = *fc.frame;
+    if (query == 0) {
+        if (f.fsrTimes == VK_NULL_HANDLE) {
+            VkQueryPoolCreateInfo qi{};
+            qi.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO;
+            qi.queryType = VK_QUERY_TYPE_TIMESTAMP;
+            qi.queryCount = kFsrTimestamps;
+            vkCheck(vkCreateQueryPool(dev_.device, &qi, nullptr, &f.fsrTimes),
+                    "vkCreateQueryPool(device_, &qi, nullptr, &f.fsrTimes)");
+        }
+        vkCmdResetQueryPool(fc.cmd, f.fsrTimes, 0, kFsrTimestamps);
+    }
+    if (f.fsrTimes == VK_NULL_HANDLE) return;
+    vkCmdWriteTimestamp2(fc.cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, f.fsrTimes, query);
+    // Only a frame that wrote every stamp is read back.
+    f.fsrTimesWritten = query + 1 == kFsrTimestamps;
 }
 
 // ---------------------------------------------------------------------------

@@ -205,6 +205,7 @@ bool VkRenderer::dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool res
     constexpr VkPipelineStageFlags2 kCompute = VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
     constexpr VkPipelineStageFlags2 kAttachment = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
 
+    writeFsrTimestamp(fc, 0);
     // 1. The colour input, motion vectors and reactive mask become compute
     // reads (the provider samples them); the output is written by storage.
     {
@@ -260,6 +261,7 @@ bool VkRenderer::dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool res
         fsrInactive_ = fsrError("FSR upscale dispatch", rc);
         return false;
     }
+    writeFsrTimestamp(fc, 1);
 
     // 3. Frame generation: the frame between the previous output and this one.
     bool const generatedRan = fsrFrameGen();
@@ -321,10 +323,11 @@ bool VkRenderer::dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool res
             return false;
         }
     }
+    writeFsrTimestamp(fc, 2);
 
     // 4, 5. Each image into its swapchain image (a same-size blit that
     // converts the format), the overlay over it, then the present layout.
-    auto show = [&](VkImage source, VkImageLayout layout, uint32_t index) {
+    auto show = [&](VkImage source, VkImageLayout layout, uint32_t index, uint32_t stamp) {
         VkImage const swap = swapchain_.images[index];
         std::array<VkImageMemoryBarrier2, 2> const before{
             colourBarrier(source, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kCompute,
@@ -346,14 +349,20 @@ bool VkRenderer::dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool res
                                         VK_ACCESS_2_TRANSFER_WRITE_BIT, kAttachment,
                                         VK_ACCESS_2_COLOR_ATTACHMENT_READ_BIT |
                                             VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT));
+        writeFsrTimestamp(fc, stamp);
         drawOverlay(swapchain_.views[index]);
         imageBarrier(cmd, colourBarrier(swap, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                                         VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, kAttachment,
                                         VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_NONE, 0));
+        writeFsrTimestamp(fc, stamp + 1);
     };
-    if (generatedImage_ != -1 && generatedRan)
-        show(generated.image, VK_IMAGE_LAYOUT_GENERAL, static_cast<uint32_t>(generatedImage_));
-    show(output.image, generatedRan ? kRead : VK_IMAGE_LAYOUT_GENERAL, imageIndex_);
+    if (generatedImage_ != -1 && generatedRan) {
+        show(generated.image, VK_IMAGE_LAYOUT_GENERAL, static_cast<uint32_t>(generatedImage_), 3);
+    } else {
+        writeFsrTimestamp(fc, 3);
+        writeFsrTimestamp(fc, 4);
+    }
+    show(output.image, generatedRan ? kRead : VK_IMAGE_LAYOUT_GENERAL, imageIndex_, 5);
     return true;
 }
 

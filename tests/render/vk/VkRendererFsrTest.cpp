@@ -256,6 +256,40 @@ TEST(VkRendererFsr, FailedSecondAcquireStillGeneratesAndShowsTheRealImageOnly) {
     TestAccess::waitDeviceIdle(r);
 }
 
+TEST(VkRendererFsr, TimersRecordTheStepsOfEachFsrFrameWithinItsEnd) {
+    QZ_FSR_OR_SKIP(r);
+    TestAccess::presentStats_(r) = true;  // the GPU timers run
+    uploadSmallScene(r);
+    for (int i = 0; i < 3; ++i) drawAndPresent(r);
+    EXPECT_TRUE(r.fsrStepTimes().empty());  // no FSR frame yet
+    EXPECT_FALSE(r.gpuFrameTimes().empty());
+
+    FrameOptions const o = fsrOptions(3, true);
+    for (int i = 0; i < 6; ++i) drawAndPresent(r, kTestViewport, o);
+    // The records of a frame come back when its slot is used again; the last
+    // ones of both lists are the same FSR frames.
+    std::vector<FsrStepTimes> const steps = r.fsrStepTimes();
+    std::vector<GpuFrameTimes> const frames = r.gpuFrameTimes();
+    ASSERT_GE(steps.size(), 3u);
+    for (size_t k = 1; k <= 3; ++k) {
+        FsrStepTimes const& s = steps[steps.size() - k];
+        double sum = 0.0;
+        for (double v : s) {
+            EXPECT_GE(v, 0.0);
+            sum += v;
+        }
+        EXPECT_GT(s[0], 0.0);  // the upscale
+        EXPECT_GT(s[1], 0.0);  // frame generation
+        EXPECT_LE(sum, frames[frames.size() - k].back() + 1e-6);  // inside FSR/end
+    }
+
+    // Without FSR no more records come, once the frames in flight are read.
+    for (int i = 0; i < 3; ++i) drawAndPresent(r);
+    size_t const settled = r.fsrStepTimes().size();
+    for (int i = 0; i < 3; ++i) drawAndPresent(r);
+    EXPECT_EQ(r.fsrStepTimes().size(), settled);
+}
+
 TEST(VkRendererFsr, NoFsrEnvironmentMakesItUnavailable) {
     std::string why;
     if (vkTestWindow(why) == nullptr) GTEST_SKIP() << "no test window: " << why;

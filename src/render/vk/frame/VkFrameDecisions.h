@@ -25,6 +25,9 @@ namespace qz::render::vk {
 inline constexpr uint64_t kFrameSourceBudget = 8388608;
 /// Timestamps per frame (eleven intervals between them).
 inline constexpr uint32_t kGpuTimestamps = 12;
+/// Timestamps of an FSR frame's output steps (six intervals between them,
+/// FsrStepTimes); written beside the frame's own when its timers run.
+inline constexpr uint32_t kFsrTimestamps = 7;
 /// Frame time handed on for the first frame, milliseconds.
 inline constexpr float kFirstFrameMs = 16.7f;
 
@@ -110,6 +113,9 @@ uint32_t localShadowRays(int32_t raysPerPixel);
 /// The eleven GPU intervals from twelve raw timestamps, in milliseconds
 /// (ticks x period ns x 1e-6).
 std::array<double, 11> gpuIntervals(std::span<const uint64_t, kGpuTimestamps> ticks, float periodNs);
+
+/// The six FSR step intervals from seven raw timestamps, the same way.
+std::array<double, 6> fsrStepIntervals(std::span<const uint64_t, kFsrTimestamps> ticks, float periodNs);
 
 /// True when the screen filter keeps its output as the next frame's
 /// feedback: it is active and its feedback amount is above 0 or its

@@ -350,6 +350,10 @@ private:
     /// log2(render width / display width) - 1 while the upscaler runs.
     VkSampler biasedSampler_ = VK_NULL_HANDLE;
     float mipBias_ = 0.0f;
+    /// Test seam: the bias applyMipBias takes while the upscaler does not
+    /// run (0 in normal use); the FSR image checks draw native frames with
+    /// the texture detail of the upscaler's input through it.
+    float mipBiasWithoutUpscaler_ = 0.0f;
     /// The sampler new scene-texture and material sets use.
     VkSampler effectiveSceneSampler() const;
     /// Part of recreateSwapchain: when the bias changed, makes the biased

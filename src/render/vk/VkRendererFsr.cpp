@@ -111,7 +111,7 @@ VkSampler VkRenderer::effectiveSceneSampler() const {
 
 void VkRenderer::applyMipBias() {
     // Textures are sampled as sharp as the display needs, not the render size.
-    float bias = 0.0f;
+    float bias = mipBiasWithoutUpscaler_;
     if (fsrUpscale() && swapchain_.extent.width > 0)
         bias = std::log2(float(targets_.renderExtent.width) / float(swapchain_.extent.width)) - 1.0f;
     if (bias == mipBias_) return;

@@ -552,8 +552,8 @@ private:
     /// and it was not written yet this frame; passes that place their own
     /// stamps call it too, so that each query is written once.
     void writeTimestamp(FrameContext& fc, uint32_t query);
-    /// Records FSR step timestamp `query` (0..6, in order, 0 resetting the
-    /// frame's FSR pool) when the timers run.
+    /// Records FSR step stamp `query` (kFsrTimestamps, in order; the first
+    /// of the frame resets the frame's FSR pool) when the timers run.
     void writeFsrTimestamp(FrameContext& fc, uint32_t query);
     /// Fills a translated-shader frame block for `camera` at `extent` with
     /// the frame's environment, ramp rows, shadow registers (when the

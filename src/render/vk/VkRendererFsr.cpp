@@ -8,6 +8,7 @@
 #include "render/vk/device/Barriers.h"
 #include "render/vk/device/VkCheck.h"
 #include "render/vk/frame/FsrGlue.h"
+#include "render/vk/frame/VkFrameDecisions.h"
 
 #include <glm/geometric.hpp>
 
@@ -205,7 +206,6 @@ bool VkRenderer::dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool res
     constexpr VkPipelineStageFlags2 kCompute = VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
     constexpr VkPipelineStageFlags2 kAttachment = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT;
 
-    writeFsrTimestamp(fc, 0);
     // 1. The colour input, motion vectors and reactive mask become compute
     // reads (the provider samples them); the output is written by storage.
     {
@@ -261,7 +261,7 @@ bool VkRenderer::dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool res
         fsrInactive_ = fsrError("FSR upscale dispatch", rc);
         return false;
     }
-    writeFsrTimestamp(fc, 1);
+    writeFsrTimestamp(fc, 0);  // the upscale's end
 
     // 3. Frame generation: the frame between the previous output and this one.
     bool const generatedRan = fsrFrameGen();
@@ -322,12 +322,15 @@ bool VkRenderer::dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool res
             fsrInactive_ = fsrError("FSR frame generation dispatch", rc);
             return false;
         }
+        writeFsrTimestamp(fc, 1);
     }
-    writeFsrTimestamp(fc, 2);
 
     // 4, 5. Each image into its swapchain image (a same-size blit that
     // converts the format), the overlay over it, then the present layout.
-    auto show = [&](VkImage source, VkImageLayout layout, uint32_t index, uint32_t stamp) {
+    // The FSR stamps after the copy and after the overlay; the real image's
+    // overlay ends at timestamp 11 instead.
+    constexpr uint32_t kNoStamp = kFsrTimestamps;
+    auto show = [&](VkImage source, VkImageLayout layout, uint32_t index, uint32_t copied, uint32_t drawn) {
         VkImage const swap = swapchain_.images[index];
         std::array<VkImageMemoryBarrier2, 2> const before{
             colourBarrier(source, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kCompute,
@@ -349,20 +352,16 @@ bool VkRenderer::dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool res
                                         VK_ACCESS_2_TRANSFER_WRITE_BIT, kAttachment,
                                         VK_ACCESS_2_COLOR_ATTACHMENT_READ_BIT |
                                             VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT));
-        writeFsrTimestamp(fc, stamp);
+        writeFsrTimestamp(fc, copied);
         drawOverlay(swapchain_.views[index]);
         imageBarrier(cmd, colourBarrier(swap, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                                         VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, kAttachment,
                                         VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_NONE, 0));
-        writeFsrTimestamp(fc, stamp + 1);
+        writeFsrTimestamp(fc, drawn);
     };
-    if (generatedImage_ != -1 && generatedRan) {
-        show(generated.image, VK_IMAGE_LAYOUT_GENERAL, static_cast<uint32_t>(generatedImage_), 3);
-    } else {
-        writeFsrTimestamp(fc, 3);
-        writeFsrTimestamp(fc, 4);
-    }
-    show(output.image, generatedRan ? kRead : VK_IMAGE_LAYOUT_GENERAL, imageIndex_, 5);
+    if (generatedImage_ != -1 && generatedRan)
+        show(generated.image, VK_IMAGE_LAYOUT_GENERAL, static_cast<uint32_t>(generatedImage_), 2, 3);
+    show(output.image, generatedRan ? kRead : VK_IMAGE_LAYOUT_GENERAL, imageIndex_, 4, kNoStamp);
     return true;
 }
 

@@ -264,24 +264,30 @@ TEST(VkRendererFsr, TimersRecordTheStepsOfEachFsrFrameWithinItsEnd) {
     EXPECT_TRUE(r.fsrStepTimes().empty());  // no FSR frame yet
     EXPECT_FALSE(r.gpuFrameTimes().empty());
 
-    FrameOptions const o = fsrOptions(3, true);
-    for (int i = 0; i < 6; ++i) drawAndPresent(r, kTestViewport, o);
     // The records of a frame come back when its slot is used again; the last
-    // ones of both lists are the same FSR frames.
-    std::vector<FsrStepTimes> const steps = r.fsrStepTimes();
-    std::vector<GpuFrameTimes> const frames = r.gpuFrameTimes();
-    ASSERT_GE(steps.size(), 3u);
-    for (size_t k = 1; k <= 3; ++k) {
-        FsrStepTimes const& s = steps[steps.size() - k];
-        double sum = 0.0;
-        for (double v : s) {
-            EXPECT_GE(v, 0.0);
-            sum += v;
+    // ones of both lists are the same FSR frames, and their steps make up
+    // FSR/end. `taken` says which steps the frames took.
+    auto lastThree = [&](std::array<bool, 6> const& taken) {
+        std::vector<FsrStepTimes> const steps = r.fsrStepTimes();
+        std::vector<GpuFrameTimes> const frames = r.gpuFrameTimes();
+        ASSERT_GE(steps.size(), 3u);
+        for (size_t k = 1; k <= 3; ++k) {
+            FsrStepTimes const& s = steps[steps.size() - k];
+            double sum = 0.0;
+            for (size_t i = 0; i < s.size(); ++i) {
+                if (taken[i]) EXPECT_GT(s[i], 0.0) << "step " << i;
+                else EXPECT_EQ(s[i], 0.0) << "step " << i;
+                sum += s[i];
+            }
+            EXPECT_NEAR(sum, frames[frames.size() - k].back(), 1e-6);
         }
-        EXPECT_GT(s[0], 0.0);  // the upscale
-        EXPECT_GT(s[1], 0.0);  // frame generation
-        EXPECT_LE(sum, frames[frames.size() - k].back() + 1e-6);  // inside FSR/end
-    }
+    };
+    // Frame generation with its second image: every step.
+    for (int i = 0; i < 6; ++i) drawAndPresent(r, kTestViewport, fsrOptions(3, true));
+    lastThree({true, true, true, true, true, true});
+    // The upscaler alone: no frame generation, no generated image.
+    for (int i = 0; i < 6; ++i) drawAndPresent(r, kTestViewport, fsrOptions(3, false));
+    lastThree({true, false, false, false, true, true});
 
     // Without FSR no more records come, once the frames in flight are read.
     for (int i = 0; i < 3; ++i) drawAndPresent(r);

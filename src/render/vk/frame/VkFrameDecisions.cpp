@@ -140,7 +140,17 @@ std::array<double, 11> gpuIntervals(std::span<const uint64_t, kGpuTimestamps> ti
     return intervals<11>(ticks, periodNs);
 }
 
-std::array<double, 6> fsrStepIntervals(std::span<const uint64_t, kFsrTimestamps> ticks, float periodNs) {
+std::array<uint64_t, kFsrStepStamps> fsrStepStamps(uint64_t start,
+                                                   std::span<const uint64_t, 2 * kFsrTimestamps> results,
+                                                   uint64_t end) {
+    std::array<uint64_t, kFsrStepStamps> out{};
+    out[0] = start;
+    for (uint32_t i = 0; i < kFsrTimestamps; ++i) out[i + 1] = results[2 * i + 1] != 0 ? results[2 * i] : out[i];
+    out[kFsrStepStamps - 1] = end;
+    return out;
+}
+
+std::array<double, 6> fsrStepIntervals(std::span<const uint64_t, kFsrStepStamps> ticks, float periodNs) {
     return intervals<6>(ticks, periodNs);
 }
 

@@ -74,6 +74,14 @@ struct PresentRequest {
 /// copies+screen, water, fx, FSR masks, post, FSR/end.
 using GpuFrameTimes = std::array<double, 11>;
 
+/// The six steps of an FSR frame's output (inside FSR/end), milliseconds:
+/// the upscale dispatch (with the barrier before it), frame generation
+/// (barrier, configure, prepare and dispatch; 0 without it), the generated
+/// image's copy into its swapchain image (barriers and blit) and its
+/// overlay (the rendering and the present barrier; both 0 without a
+/// generated image), and the same two steps of the real image.
+using FsrStepTimes = std::array<double, 6>;
+
 class RayTracingBuild;
 struct TranslatedSets;
 struct TestAccess;
@@ -128,6 +136,9 @@ public:
     /// far, oldest first, milliseconds; empty unless present statistics
     /// were asked for.
     const std::vector<GpuFrameTimes>& gpuFrameTimes() const { return gpuFrameTimes_; }
+    /// The same for the steps of each FSR frame's output (FsrStepTimes),
+    /// one record per FSR frame whose stamps have come back.
+    const std::vector<FsrStepTimes>& fsrStepTimes() const { return fsrStepTimes_; }
 private:
 
     // =====================================================================
@@ -234,6 +245,7 @@ private:
     std::atomic<int64_t> acquireNs_{0};
     std::atomic<int64_t> presentCallNs_{0};
     std::vector<GpuFrameTimes> gpuFrameTimes_;
+    std::vector<FsrStepTimes> fsrStepTimes_;
     int64_t acquireSincePresentNs_ = 0;
     int32_t generatedImage_ = -1;                 ///< generated image of this frame; -1 = none
     std::optional<std::chrono::steady_clock::time_point> lastPresent_;
@@ -338,6 +350,10 @@ private:
     /// log2(render width / display width) - 1 while the upscaler runs.
     VkSampler biasedSampler_ = VK_NULL_HANDLE;
     float mipBias_ = 0.0f;
+    /// Test seam: the bias applyMipBias takes while the upscaler does not
+    /// run (0 in normal use); the FSR image checks draw native frames with
+    /// the texture detail of the upscaler's input through it.
+    float mipBiasWithoutUpscaler_ = 0.0f;
     /// The sampler new scene-texture and material sets use.
     VkSampler effectiveSceneSampler() const;
     /// Part of recreateSwapchain: when the bias changed, makes the biased
@@ -536,6 +552,9 @@ private:
     /// and it was not written yet this frame; passes that place their own
     /// stamps call it too, so that each query is written once.
     void writeTimestamp(FrameContext& fc, uint32_t query);
+    /// Records FSR step stamp `query` (kFsrTimestamps, in order; the first
+    /// of the frame resets the frame's FSR pool) when the timers run.
+    void writeFsrTimestamp(FrameContext& fc, uint32_t query);
     /// Fills a translated-shader frame block for `camera` at `extent` with
     /// the frame's environment, ramp rows, shadow registers (when the
     /// splits exist) and irradiance table. The reflection pass calls it for

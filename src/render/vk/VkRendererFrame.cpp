@@ -68,6 +68,17 @@ void recordClearToSampled(VkCommandBuffer cmd, VkImage image) {
                                        VK_ACCESS_2_SHADER_SAMPLED_READ_BIT));
 }
 
+/// Makes `pool` a timestamp pool of `count` queries unless it is one
+/// already; `what` is the failure text.
+void makeTimestampPool(VkDevice device, VkQueryPool& pool, uint32_t count, char const* what) {
+    if (pool != VK_NULL_HANDLE) return;
+    VkQueryPoolCreateInfo qi{};
+    qi.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO;
+    qi.queryType = VK_QUERY_TYPE_TIMESTAMP;
+    qi.queryCount = count;
+    vkCheck(vkCreateQueryPool(device, &qi, nullptr, &pool), what);
+}
+
 /// Empties `pool` and sets it up as the pool of one image: every block
 /// goes back to the driver, and the next request gets a block of exactly
 /// its size. Whatever was bound to the pool must have been destroyed.
@@ -276,25 +287,26 @@ void VkRenderer::beginFrameCommands(FrameContext& fc) {
     if (!presentStats_) return;
     if (f.gpuTimes != VK_NULL_HANDLE && f.gpuTimesWritten) {
         std::array<uint64_t, kGpuTimestamps> ticks{};
-        const VkResult r = vkGetQueryPoolResults(dev_.device, f.gpuTimes, 0, kGpuTimestamps, sizeof(ticks),
-                                                 ticks.data(), sizeof(uint64_t), VK_QUERY_RESULT_64_BIT);
-        if (r == VK_SUCCESS) {
+        if (vkGetQueryPoolResults(dev_.device, f.gpuTimes, 0, kGpuTimestamps, sizeof(ticks), ticks.data(),
+                                  sizeof(uint64_t), VK_QUERY_RESULT_64_BIT) == VK_SUCCESS) {
             if (timestampPeriodNs_ == 0.0f) {
                 VkPhysicalDeviceProperties props{};
                 vkGetPhysicalDeviceProperties(dev_.gpu, &props);
                 timestampPeriodNs_ = props.limits.timestampPeriod;
             }
             gpuFrameTimes_.push_back(gpuIntervals(ticks, timestampPeriodNs_));
+            // The FSR steps lie between timestamps 10 and 11.
+            std::array<uint64_t, 2 * kFsrTimestamps> results{};
+            if (f.fsrTimes != VK_NULL_HANDLE && f.fsrTimesWritten &&
+                vkGetQueryPoolResults(dev_.device, f.fsrTimes, 0, kFsrTimestamps, sizeof(results), results.data(),
+                                      2 * sizeof(uint64_t),
+                                      VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT) >= 0)
+                fsrStepTimes_.push_back(
+                    fsrStepIntervals(fsrStepStamps(ticks[10], results, ticks[11]), timestampPeriodNs_));
         }
     }
-    if (f.gpuTimes == VK_NULL_HANDLE) {
-        VkQueryPoolCreateInfo qi{};
-        qi.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO;
-        qi.queryType = VK_QUERY_TYPE_TIMESTAMP;
-        qi.queryCount = kGpuTimestamps;
-        vkCheck(vkCreateQueryPool(dev_.device, &qi, nullptr, &f.gpuTimes),
-                "vkCreateQueryPool(device_, &qi, nullptr, &f.gpuTimes)");
-    }
+    f.fsrTimesWritten = false;
+    makeTimestampPool(dev_.device, f.gpuTimes, kGpuTimestamps, "vkCreateQueryPool(device_, &qi, nullptr, &f.gpuTimes)");
     vkCmdResetQueryPool(cmd, f.gpuTimes, 0, kGpuTimestamps);
     f.gpuTimesWritten = true;
     fc.timers = true;
@@ -307,6 +319,20 @@ void VkRenderer::writeTimestamp(FrameContext& fc, uint32_t query) {
     if ((fc.timestampsWritten & bit) != 0) return;
     fc.timestampsWritten |= bit;
     vkCmdWriteTimestamp2(fc.cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, fc.frame->gpuTimes, query);
+}
+
+void VkRenderer::writeFsrTimestamp(FrameContext& fc, uint32_t query) {
+    if (!fc.timers || query >= kFsrTimestamps || fc.frame == nullptr) return;
+    Frame& f = *fc.frame;
+    if (!fc.fsrTimersStarted) {
+        makeTimestampPool(dev_.device, f.fsrTimes, kFsrTimestamps,
+                          "vkCreateQueryPool(device_, &qi, nullptr, &f.fsrTimes)");
+        vkCmdResetQueryPool(fc.cmd, f.fsrTimes, 0, kFsrTimestamps);
+        fc.fsrTimersStarted = true;
+    }
+    vkCmdWriteTimestamp2(fc.cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, f.fsrTimes, query);
+    // Only a frame that reached the last stamp is read back.
+    f.fsrTimesWritten = query + 1 == kFsrTimestamps;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "render/vk/device/Barriers.h"
 #include "render/vk/device/VkCheck.h"
 #include "render/vk/frame/FsrGlue.h"
+#include "render/vk/frame/VkFrameDecisions.h"
 
 #include <glm/geometric.hpp>
 
@@ -111,7 +112,7 @@ VkSampler VkRenderer::effectiveSceneSampler() const {
 
 void VkRenderer::applyMipBias() {
     // Textures are sampled as sharp as the display needs, not the render size.
-    float bias = 0.0f;
+    float bias = mipBiasWithoutUpscaler_;
     if (fsrUpscale() && swapchain_.extent.width > 0)
         bias = std::log2(float(targets_.renderExtent.width) / float(swapchain_.extent.width)) - 1.0f;
     if (bias == mipBias_) return;
@@ -260,6 +261,7 @@ bool VkRenderer::dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool res
         fsrInactive_ = fsrError("FSR upscale dispatch", rc);
         return false;
     }
+    writeFsrTimestamp(fc, 0);  // the upscale's end
 
     // 3. Frame generation: the frame between the previous output and this one.
     bool const generatedRan = fsrFrameGen();
@@ -320,11 +322,15 @@ bool VkRenderer::dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool res
             fsrInactive_ = fsrError("FSR frame generation dispatch", rc);
             return false;
         }
+        writeFsrTimestamp(fc, 1);
     }
 
     // 4, 5. Each image into its swapchain image (a same-size blit that
     // converts the format), the overlay over it, then the present layout.
-    auto show = [&](VkImage source, VkImageLayout layout, uint32_t index) {
+    // The FSR stamps after the copy and after the overlay; the real image's
+    // overlay ends at timestamp 11 instead.
+    constexpr uint32_t kNoStamp = kFsrTimestamps;
+    auto show = [&](VkImage source, VkImageLayout layout, uint32_t index, uint32_t copied, uint32_t drawn) {
         VkImage const swap = swapchain_.images[index];
         std::array<VkImageMemoryBarrier2, 2> const before{
             colourBarrier(source, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kCompute,
@@ -346,14 +352,16 @@ bool VkRenderer::dispatchFsr(FrameContext& fc, FsrCamera const& camera, bool res
                                         VK_ACCESS_2_TRANSFER_WRITE_BIT, kAttachment,
                                         VK_ACCESS_2_COLOR_ATTACHMENT_READ_BIT |
                                             VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT));
+        writeFsrTimestamp(fc, copied);
         drawOverlay(swapchain_.views[index]);
         imageBarrier(cmd, colourBarrier(swap, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                                         VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, kAttachment,
                                         VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_NONE, 0));
+        writeFsrTimestamp(fc, drawn);
     };
     if (generatedImage_ != -1 && generatedRan)
-        show(generated.image, VK_IMAGE_LAYOUT_GENERAL, static_cast<uint32_t>(generatedImage_));
-    show(output.image, generatedRan ? kRead : VK_IMAGE_LAYOUT_GENERAL, imageIndex_);
+        show(generated.image, VK_IMAGE_LAYOUT_GENERAL, static_cast<uint32_t>(generatedImage_), 2, 3);
+    show(output.image, generatedRan ? kRead : VK_IMAGE_LAYOUT_GENERAL, imageIndex_, 4, kNoStamp);
     return true;
 }
 

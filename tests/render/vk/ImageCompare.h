@@ -1,6 +1,7 @@
 #pragma once
 // Image comparisons of the FSR checks: the PSNR of one RGB image against
-// another, and the bilinear upscale a render-size frame gets without FSR.
+// another, and the bilinear and bicubic upscales a render-size frame gets
+// without FSR.
 #include "render/RenderCommon.h"
 
 #include <glm/vec3.hpp>
@@ -24,5 +25,10 @@ double psnr(Image const& a, Image const& b);
 /// A bilinear upscale (texture-unit sampling, clamped at the edges) of the
 /// w x h image `src` to dw x dh.
 Rgb bilinear(Rgb const& src, uint32_t w, uint32_t h, uint32_t dw, uint32_t dh);
+
+/// A bicubic upscale (Catmull-Rom, the cubic of image editors' "bicubic",
+/// clamped at the edges, the result clamped to 0..1) of the w x h image
+/// `src` to dw x dh.
+Rgb bicubic(Rgb const& src, uint32_t w, uint32_t h, uint32_t dw, uint32_t dh);
 
 }  // namespace qz::render::vk::test

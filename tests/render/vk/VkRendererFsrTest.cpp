@@ -256,6 +256,46 @@ TEST(VkRendererFsr, FailedSecondAcquireStillGeneratesAndShowsTheRealImageOnly) {
     TestAccess::waitDeviceIdle(r);
 }
 
+TEST(VkRendererFsr, TimersRecordTheStepsOfEachFsrFrameWithinItsEnd) {
+    QZ_FSR_OR_SKIP(r);
+    TestAccess::presentStats_(r) = true;  // the GPU timers run
+    uploadSmallScene(r);
+    for (int i = 0; i < 3; ++i) drawAndPresent(r);
+    EXPECT_TRUE(r.fsrStepTimes().empty());  // no FSR frame yet
+    EXPECT_FALSE(r.gpuFrameTimes().empty());
+
+    // The records of a frame come back when its slot is used again; the last
+    // ones of both lists are the same FSR frames, and their steps make up
+    // FSR/end. `taken` says which steps the frames took.
+    auto lastThree = [&](std::array<bool, 6> const& taken) {
+        std::vector<FsrStepTimes> const steps = r.fsrStepTimes();
+        std::vector<GpuFrameTimes> const frames = r.gpuFrameTimes();
+        ASSERT_GE(steps.size(), 3u);
+        for (size_t k = 1; k <= 3; ++k) {
+            FsrStepTimes const& s = steps[steps.size() - k];
+            double sum = 0.0;
+            for (size_t i = 0; i < s.size(); ++i) {
+                if (taken[i]) EXPECT_GT(s[i], 0.0) << "step " << i;
+                else EXPECT_EQ(s[i], 0.0) << "step " << i;
+                sum += s[i];
+            }
+            EXPECT_NEAR(sum, frames[frames.size() - k].back(), 1e-6);
+        }
+    };
+    // Frame generation with its second image: every step.
+    for (int i = 0; i < 6; ++i) drawAndPresent(r, kTestViewport, fsrOptions(3, true));
+    lastThree({true, true, true, true, true, true});
+    // The upscaler alone: no frame generation, no generated image.
+    for (int i = 0; i < 6; ++i) drawAndPresent(r, kTestViewport, fsrOptions(3, false));
+    lastThree({true, false, false, false, true, true});
+
+    // Without FSR no more records come, once the frames in flight are read.
+    for (int i = 0; i < 3; ++i) drawAndPresent(r);
+    size_t const settled = r.fsrStepTimes().size();
+    for (int i = 0; i < 3; ++i) drawAndPresent(r);
+    EXPECT_EQ(r.fsrStepTimes().size(), settled);
+}
+
 TEST(VkRendererFsr, NoFsrEnvironmentMakesItUnavailable) {
     std::string why;
     if (vkTestWindow(why) == nullptr) GTEST_SKIP() << "no test window: " << why;

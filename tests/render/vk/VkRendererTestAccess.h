@@ -54,6 +54,8 @@ struct TestAccess {
     template <class R> static auto& meshSlots_(R& r) { return r.meshSlots_; }
     template <class R> static auto& meshes_(R& r) { return r.meshes_; }
     template <class R> static auto& mirrorTexture_(R& r) { return r.mirrorTexture_; }
+    template <class R> static auto& mipBiasWithoutUpscaler_(R& r) { return r.mipBiasWithoutUpscaler_; }
+    template <class R> static auto& mipBias_(R& r) { return r.mipBias_; }
     template <class R> static auto& msaaSamples_(R& r) { return r.msaaSamples_; }
     template <class R> static auto& oceanGrid_(R& r) { return r.oceanGrid_; }
     template <class R> static auto& oceanLastTime_(R& r) { return r.oceanLastTime_; }
@@ -125,6 +127,9 @@ struct TestAccess {
     // --- member functions ---
     template <class R, class... A> static decltype(auto) accel(R& r, A&&... a) {
         return r.accel(std::forward<A>(a)...);
+    }
+    template <class R, class... A> static decltype(auto) applyMipBias(R& r, A&&... a) {
+        return r.applyMipBias(std::forward<A>(a)...);
     }
     template <class R, class... A> static decltype(auto) beginSceneRendering(R& r, A&&... a) {
         return r.beginSceneRendering(std::forward<A>(a)...);

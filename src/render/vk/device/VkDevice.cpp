@@ -539,6 +539,7 @@ void destroyFrames(VkDevice device, std::array<Frame, kFramesInFlight>& frames) 
         vkDestroyBuffer(device, f.overlayBuffer, nullptr);
         vkDestroyBuffer(device, f.lineBuffer, nullptr);
         vkDestroyQueryPool(device, f.gpuTimes, nullptr);
+        vkDestroyQueryPool(device, f.fsrTimes, nullptr);
         f = Frame{};
     }
 }

@@ -230,6 +230,8 @@ struct Frame {
     VkDeviceSize lineCapacity = 0;                 ///< bytes of lineBuffer
     VkQueryPool gpuTimes = VK_NULL_HANDLE;         ///< timestamps; null until first used
     bool gpuTimesWritten = false;                  ///< gpuTimes holds results of a submitted frame
+    VkQueryPool fsrTimes = VK_NULL_HANDLE;         ///< timestamps of the FSR output's steps; null until first used
+    bool fsrTimesWritten = false;                  ///< fsrTimes holds all stamps of a submitted FSR frame
 };
 
 /// Everything device set-up decides. Capabilities do not change after

@@ -119,15 +119,39 @@ uint32_t localShadowRays(int32_t raysPerPixel) {
     return uint32_t(std::clamp(raysPerPixel / 2, 1, 32));
 }
 
-std::array<double, 11> gpuIntervals(std::span<const uint64_t, kGpuTimestamps> ticks, float periodNs) {
-    std::array<double, 11> out{};
-    for (size_t i = 0; i < out.size(); ++i) {
+namespace {
+
+/// The N intervals between N + 1 consecutive stamps, milliseconds.
+template <size_t N>
+std::array<double, N> intervals(std::span<const uint64_t, N + 1> ticks, float periodNs) {
+    std::array<double, N> out{};
+    for (size_t i = 0; i < N; ++i) {
         // Unsigned difference: a later stamp below an earlier one (a wrapped
         // counter) still gives the elapsed ticks.
         const uint64_t delta = ticks[i + 1] - ticks[i];
         out[i] = double(delta) * double(periodNs) * 1e-6;
     }
     return out;
+}
+
+}  // namespace
+
+std::array<double, 11> gpuIntervals(std::span<const uint64_t, kGpuTimestamps> ticks, float periodNs) {
+    return intervals<11>(ticks, periodNs);
+}
+
+std::array<uint64_t, kFsrStepStamps> fsrStepStamps(uint64_t start,
+                                                   std::span<const uint64_t, 2 * kFsrTimestamps> results,
+                                                   uint64_t end) {
+    std::array<uint64_t, kFsrStepStamps> out{};
+    out[0] = start;
+    for (uint32_t i = 0; i < kFsrTimestamps; ++i) out[i + 1] = results[2 * i + 1] != 0 ? results[2 * i] : out[i];
+    out[kFsrStepStamps - 1] = end;
+    return out;
+}
+
+std::array<double, 6> fsrStepIntervals(std::span<const uint64_t, kFsrStepStamps> ticks, float periodNs) {
+    return intervals<6>(ticks, periodNs);
 }
 
 bool filterKeepsFeedback(ScreenFilter const* filter) {

@@ -25,6 +25,14 @@ namespace qz::render::vk {
 inline constexpr uint64_t kFrameSourceBudget = 8388608;
 /// Timestamps per frame (eleven intervals between them).
 inline constexpr uint32_t kGpuTimestamps = 12;
+/// Timestamps of an FSR frame's output steps, written beside the frame's
+/// own when its timers run: the ends of the upscale, frame generation, the
+/// generated image's copy and overlay and the real image's copy (the steps'
+/// first start and last end are the frame's timestamps 10 and 11). A step
+/// the frame does not take writes no stamp.
+inline constexpr uint32_t kFsrTimestamps = 5;
+/// The steps' boundaries: timestamp 10, the FSR stamps, timestamp 11.
+inline constexpr uint32_t kFsrStepStamps = kFsrTimestamps + 2;
 /// Frame time handed on for the first frame, milliseconds.
 inline constexpr float kFirstFrameMs = 16.7f;
 
@@ -110,6 +118,17 @@ uint32_t localShadowRays(int32_t raysPerPixel);
 /// The eleven GPU intervals from twelve raw timestamps, in milliseconds
 /// (ticks x period ns x 1e-6).
 std::array<double, 11> gpuIntervals(std::span<const uint64_t, kGpuTimestamps> ticks, float periodNs);
+
+/// The boundaries of the FSR steps: `start` (timestamp 10), the FSR stamps
+/// read with their availability (value, availability; kFsrTimestamps pairs)
+/// and `end` (timestamp 11). A stamp not written (a step not taken) is the
+/// boundary before it: its step lasts 0.
+std::array<uint64_t, kFsrStepStamps> fsrStepStamps(uint64_t start,
+                                                   std::span<const uint64_t, 2 * kFsrTimestamps> results,
+                                                   uint64_t end);
+
+/// The six FSR step intervals from their seven boundaries, the same way.
+std::array<double, 6> fsrStepIntervals(std::span<const uint64_t, kFsrStepStamps> ticks, float periodNs);
 
 /// True when the screen filter keeps its output as the next frame's
 /// feedback: it is active and its feedback amount is above 0 or its

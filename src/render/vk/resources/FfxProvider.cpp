@@ -1,9 +1,9 @@
 // The project's own FSR 3 provider behind the FidelityFX API (FfxApi.h):
-// a temporal upscaler (accumulation and output/sharpening compute passes
-// over a history pair at display size) and a frame generator (one compute
-// pass that interpolates the middle frame and keeps the current image for
-// the next dispatch). Every dispatch is recorded into the caller's command
-// buffer; nothing is submitted here.
+// a temporal upscaler (one compute pass that accumulates, sharpens and
+// writes the output, over a history pair at display size) and a frame
+// generator (one compute pass that interpolates the middle frame and keeps
+// the current image for the next dispatch). Every dispatch is recorded into
+// the caller's command buffer; nothing is submitted here.
 //
 // Each context owns its pipelines, a ring of descriptor sets per pipeline
 // (more sets than frames in flight, so a set is never rewritten while a
@@ -12,6 +12,7 @@
 // swapchain rebuild, when the images change) and its history images.
 #include "render/vk/resources/FfxApi.h"
 
+#include "render/vk/device/Barriers.h"
 #include "render/vk/resources/VkShaders.h"
 
 #include <algorithm>
@@ -34,11 +35,24 @@ constexpr uint64_t kUpscalerId = 0x71A0'0001;
 constexpr uint64_t kFrameGenerationId = 0x71A0'0002;
 /// Descriptor sets per pipeline: well above the two frames in flight.
 constexpr uint32_t kRing = 8;
-/// Side of the modules' square workgroups in pixels (CPU drivers such as
-/// lavapipe pay per workgroup and per invocation): the frame generator runs
-/// 32 x 32 invocations of a pixel, the upscaler 16 x 16 of 2 x 2 pixels (every
-/// desktop GPU takes 1024 invocations).
-constexpr uint32_t kGroupSide = 32;
+/// Both modules run workgroups of 32 x 2 invocations, each making a block of
+/// 4 x 4 output pixels (CPU drivers such as lavapipe pay per invocation, and
+/// a block shares its fetches).
+constexpr uint32_t kBlock = 4;
+constexpr uint32_t kGroupWidth = 32;
+constexpr uint32_t kGroupHeight = 2;
+/// Output pixels a workgroup makes, across and down.
+constexpr uint32_t kGroupPixelsAcross = kGroupWidth * kBlock;
+constexpr uint32_t kGroupPixelsDown = kGroupHeight * kBlock;
+/// The upscaler's modules by patch side (4, 5, 6: index side - 4).
+constexpr std::array<std::string_view, 3> kUpscaleModules{
+    "vk/shaders/ffx_upscale.comp", "vk/shaders/ffx_upscale_p5.comp", "vk/shaders/ffx_upscale_p6.comp"};
+/// Radius of a render sample's weight around its position, in output
+/// pixels: a little over one, and at least three quarters of the sample
+/// spacing, so that sparse samples (ultra performance) still reach every
+/// pixel.
+constexpr float kSampleReach = 1.25f;
+constexpr float kSampleReachOfSpacing = 0.75f;
 /// The accumulated sample weight of the history is capped here.
 constexpr float kMaxHistoryWeight = 12.0f;
 /// Resource bits of the requirements query.
@@ -71,6 +85,22 @@ struct ComputePipeline {
 
 enum class Kind { Upscale, FrameGeneration };
 
+/// The upscaler module's push block (68 bytes).
+struct UpscalePush {
+    int32_t renderSize[2];
+    int32_t displaySize[2];
+    float toRender[2];     ///< render / display size
+    float scale[2];        ///< display / render size
+    float jitter[2];       ///< render pixels, y up
+    float motionScale[2];  ///< motion * motionScale = texture units
+    int32_t reset;
+    int32_t hasReactive;
+    float maxWeight;
+    float sharpness;       ///< 0..1
+    float reach;           ///< 1 / (a sample's reach in output pixels)^2
+};
+static_assert(sizeof(UpscalePush) == 68);
+
 /// What a context holds; `Kind` says which half is used.
 struct ProviderContext {
     Kind kind = Kind::Upscale;
@@ -80,7 +110,9 @@ struct ProviderContext {
     VkDescriptorPool pool = VK_NULL_HANDLE;
     /// Views of the caller's images by (image, view format, width, height).
     std::map<std::tuple<VkImage, VkFormat, uint32_t, uint32_t>, VkImageView> views;
-    std::array<ComputePipeline, 2> pipelines{}; ///< upscale: accumulate, output; frame generation: [0]
+    /// Upscale: one per patch side (kUpscaleModules), made when first
+    /// needed; frame generation: [0].
+    std::array<ComputePipeline, 3> pipelines{};
     std::array<OwnedImage, 2> images{};       ///< the history pair / the kept-frame pair
     uint32_t current = 0;                     ///< images[current] holds the last result
     bool imagesReady = false;                 ///< the pair left VK_IMAGE_LAYOUT_UNDEFINED
@@ -138,7 +170,7 @@ void makeImage(ProviderContext const& c, OwnedImage& out, VkFormat format, Dimen
     ci.arrayLayers = 1;
     ci.samples = VK_SAMPLE_COUNT_1_BIT;
     ci.tiling = VK_IMAGE_TILING_OPTIMAL;
-    ci.usage = VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+    ci.usage = VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
     ci.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     check(vkCreateImage(c.device, &ci, nullptr, &out.image), "vkCreateImage");
     VkMemoryRequirements req{};
@@ -245,11 +277,13 @@ void makeShared(ProviderContext& c) {
     si.addressModeU = si.addressModeV = si.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     si.maxLod = 0.0f;
     check(vkCreateSampler(c.device, &si, nullptr, &c.sampler), "vkCreateSampler");
-    std::array<VkDescriptorPoolSize, 2> sizes{{{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 8 * kRing},
-                                               {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 4 * kRing}}};
+    // The three upscale pipelines' rings: three samplers and three storage
+    // images a set (frame generation needs fewer).
+    std::array<VkDescriptorPoolSize, 2> sizes{{{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 9 * kRing},
+                                               {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 9 * kRing}}};
     VkDescriptorPoolCreateInfo pi{};
     pi.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
-    pi.maxSets = 2 * kRing;
+    pi.maxSets = 3 * kRing;
     pi.poolSizeCount = static_cast<uint32_t>(sizes.size());
     pi.pPoolSizes = sizes.data();
     check(vkCreateDescriptorPool(c.device, &pi, nullptr, &c.pool), "vkCreateDescriptorPool");
@@ -257,6 +291,33 @@ void makeShared(ProviderContext& c) {
 
 bool positive(Dimensions2D d) {
     return d.width > 0 && d.height > 0;
+}
+
+/// Render pixels per output pixel along an axis, as the upscaler's
+/// dispatch hands it to the module.
+float toRender(uint32_t render, uint32_t display) {
+    return float(render) / float(display);
+}
+
+/// The most render pixels that hold the output pixels of one 4-pixel run
+/// of `display` output pixels (render <= display, so 1 to 4).
+uint32_t heldSpan(uint32_t render, uint32_t display) {
+    float const r = toRender(render, display);
+    uint32_t most = 1;
+    for (uint32_t k = 0; k < display; k += kBlock) {
+        auto const held = [&](uint32_t x) { return uint32_t(std::floor((float(x) + 0.5f) * r)); };
+        uint32_t const last = std::min(k + kBlock, display) - 1;
+        most = std::max(most, held(last) - held(k) + 1);
+    }
+    return most;
+}
+
+/// The upscaler module for a render size within the display size: the
+/// index into kUpscaleModules of the smallest patch (held span + 2) that
+/// holds both axes.
+size_t upscaleModule(Dimensions2D render, Dimensions2D display) {
+    uint32_t const span = std::max(heldSpan(render.width, display.width), heldSpan(render.height, display.height));
+    return std::clamp<size_t>(span, 2, 4) - 2;
 }
 
 ReturnCode createContextImpl(Context* context, Header* desc, AllocationCallbacks const*) {
@@ -267,8 +328,8 @@ ReturnCode createContextImpl(Context* context, Header* desc, AllocationCallbacks
     // The modules' workgroups must fit the device.
     VkPhysicalDeviceProperties props{};
     vkGetPhysicalDeviceProperties(backend->vkPhysicalDevice, &props);
-    if (props.limits.maxComputeWorkGroupInvocations < kGroupSide * kGroupSide ||
-        props.limits.maxComputeWorkGroupSize[0] < kGroupSide || props.limits.maxComputeWorkGroupSize[1] < kGroupSide)
+    if (props.limits.maxComputeWorkGroupInvocations < kGroupWidth * kGroupHeight ||
+        props.limits.maxComputeWorkGroupSize[0] < kGroupWidth || props.limits.maxComputeWorkGroupSize[1] < kGroupHeight)
         return kNoProvider;
     auto* c = new (std::nothrow) ProviderContext;
     if (c == nullptr) return kOutOfMemory;
@@ -285,8 +346,11 @@ ReturnCode createContextImpl(Context* context, Header* desc, AllocationCallbacks
             c->maxRenderSize = d->maxRenderSize;
             c->size = d->maxUpscaleSize;
             makeShared(*c);
-            makePipeline(*c, c->pipelines[0], "vk/shaders/ffx_upscale.comp", 4, 1, 48);
-            makePipeline(*c, c->pipelines[1], "vk/shaders/ffx_sharpen.comp", 1, 1, 16);
+            // The module of the largest render size; smaller ones make theirs when first used.
+            size_t const module = upscaleModule(
+                {std::min(d->maxRenderSize.width, c->size.width), std::min(d->maxRenderSize.height, c->size.height)},
+                c->size);
+            makePipeline(*c, c->pipelines[module], kUpscaleModules[module], 3, 3, sizeof(UpscalePush));
             for (OwnedImage& img : c->images) makeImage(*c, img, VK_FORMAT_R16G16B16A16_SFLOAT, c->size);
         } else if (desc->type == kCreateContextFrameGeneration) {
             auto const* d = reinterpret_cast<CreateContextDescFrameGeneration const*>(desc);
@@ -298,7 +362,7 @@ ReturnCode createContextImpl(Context* context, Header* desc, AllocationCallbacks
             c->maxRenderSize = d->maxRenderSize;
             c->size = d->displaySize;
             makeShared(*c);
-            makePipeline(*c, c->pipelines[0], "vk/shaders/ffx_framegen.comp", 3, 2, 24);
+            makePipeline(*c, c->pipelines[0], "vk/shaders/ffx_framegen.comp", 2, 3, 32);
             for (OwnedImage& img : c->images) makeImage(*c, img, VK_FORMAT_R8G8B8A8_UNORM, c->size);
         } else {
             delete c;
@@ -380,43 +444,39 @@ void bindSet(ProviderContext const& c, ComputePipeline& p, VkCommandBuffer cmd, 
 }
 
 /// Compute work before this dispatch (earlier dispatches of the context, in
-/// this or an earlier submission) is done before this one reads or writes;
-/// on first use the context's image pair leaves VK_IMAGE_LAYOUT_UNDEFINED.
+/// this or an earlier submission) is done before this one reads or writes.
+/// On first use the context's image pair leaves VK_IMAGE_LAYOUT_UNDEFINED
+/// cleared to zero (the modules read it whole even when they discard it,
+/// and undefined contents could hold NaNs).
 void computeBarrier(ProviderContext& c, VkCommandBuffer cmd) {
-    VkMemoryBarrier2 mb{};
-    mb.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER_2;
-    mb.srcStageMask = VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
-    mb.srcAccessMask = VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT | VK_ACCESS_2_SHADER_SAMPLED_READ_BIT;
-    mb.dstStageMask = VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
-    mb.dstAccessMask = VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT;
-    std::array<VkImageMemoryBarrier2, 2> ib{};
-    uint32_t count = 0;
+    constexpr VkAccessFlags2 kCompute = VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_READ_BIT |
+                                        VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT;
+    constexpr VkPipelineStageFlags2 kCs = VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
     if (!c.imagesReady) {
-        for (OwnedImage const& img : c.images) {
-            VkImageMemoryBarrier2& b = ib[count++];
-            b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
-            b.srcStageMask = VK_PIPELINE_STAGE_2_NONE;
-            b.dstStageMask = VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
-            b.dstAccessMask = VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT;
-            b.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-            b.newLayout = VK_IMAGE_LAYOUT_GENERAL;
-            b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-            b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-            b.image = img.image;
-            b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        std::array<VkImageMemoryBarrier2, 2> toClear{};
+        std::array<VkImageMemoryBarrier2, 2> toUse{};
+        for (size_t i = 0; i < c.images.size(); ++i) {
+            VkImage const image = c.images[i].image;
+            toClear[i] = imageBarrierInfo(image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, 0,
+                                          VK_PIPELINE_STAGE_2_CLEAR_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
+            toUse[i] = imageBarrierInfo(image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                        VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_2_CLEAR_BIT,
+                                        VK_ACCESS_2_TRANSFER_WRITE_BIT, kCs, kCompute);
         }
+        imageBarriers(cmd, toClear.data(), static_cast<uint32_t>(toClear.size()));
+        VkClearColorValue const zero{};
+        VkImageSubresourceRange const range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        for (OwnedImage const& img : c.images)
+            vkCmdClearColorImage(cmd, img.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &range);
+        imageBarriers(cmd, toUse.data(), static_cast<uint32_t>(toUse.size()));
     }
-    VkDependencyInfo di{};
-    di.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
-    di.memoryBarrierCount = 1;
-    di.pMemoryBarriers = &mb;
-    di.imageMemoryBarrierCount = count;
-    di.pImageMemoryBarriers = ib.data();
-    vkCmdPipelineBarrier2(cmd, &di);
+    VkMemoryBarrier2 const mb = memoryBarrierInfo(kCs, kCompute, kCs, kCompute);
+    memoryBarrier(cmd, &mb);
 }
 
-uint32_t groups(uint32_t pixels) {
-    return (pixels + kGroupSide - 1) / kGroupSide;
+uint32_t groups(uint32_t pixels, uint32_t side) {
+    return (pixels + side - 1) / side;
 }
 
 bool fits(Dimensions2D size, Dimensions2D limit) {
@@ -431,8 +491,8 @@ ProviderContext* contextOf(Context* context, Kind kind) {
 
 ReturnCode dispatchUpscale(ProviderContext& c, DispatchDescUpscale const& d) {
     auto const cmd = static_cast<VkCommandBuffer>(d.commandList);
-    // The accumulation reads the render pixels of two neighbouring output
-    // pixels together, which holds for a render size up to the display size.
+    // The module's patch holds the render pixels of a block of output
+    // pixels for a render size up to the display size.
     if (cmd == VK_NULL_HANDLE || !fits(d.renderSize, c.maxRenderSize) || d.upscaleSize.width != c.size.width ||
         d.upscaleSize.height != c.size.height || !fits(d.renderSize, d.upscaleSize))
         return kParameter;
@@ -441,6 +501,10 @@ ReturnCode dispatchUpscale(ProviderContext& c, DispatchDescUpscale const& d) {
     VkImageView const output = viewOf(c, d.output);
     VkImageView const reactive = viewOf(c, d.reactive);
     if (color == VK_NULL_HANDLE || motion == VK_NULL_HANDLE || output == VK_NULL_HANDLE) return kParameter;
+    size_t const module = upscaleModule(d.renderSize, d.upscaleSize);
+    ComputePipeline& pipeline = c.pipelines[module];
+    if (pipeline.pipeline == VK_NULL_HANDLE)
+        makePipeline(c, pipeline, kUpscaleModules[module], 3, 3, sizeof(UpscalePush));
 
     bool const reset = d.reset || !c.imagesReady;
     computeBarrier(c, cmd);
@@ -448,44 +512,33 @@ ReturnCode dispatchUpscale(ProviderContext& c, DispatchDescUpscale const& d) {
     OwnedImage const& history = c.images[c.current];
     OwnedImage const& next = c.images[1 - c.current];
     constexpr VkImageLayout kRead = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-    std::array<Binding, 5> const accumulate{{{color, kRead},
-                                             {motion, kRead},
-                                             {reactive != VK_NULL_HANDLE ? reactive : color, kRead},
-                                             {history.view, VK_IMAGE_LAYOUT_GENERAL},
-                                             {next.view, VK_IMAGE_LAYOUT_GENERAL, true}}};
-    bindSet(c, c.pipelines[0], cmd, accumulate);
-    struct {
-        int32_t renderSize[2];
-        int32_t displaySize[2];
-        float jitter[2];
-        float motionScale[2];
-        int32_t reset;
-        int32_t hasReactive;
-        float maxWeight;
-        float pad;
-    } push{{int32_t(d.renderSize.width), int32_t(d.renderSize.height)},
-           {int32_t(d.upscaleSize.width), int32_t(d.upscaleSize.height)},
-           {d.jitterOffset.x, d.jitterOffset.y},
-           {d.motionVectorScale.x / float(d.renderSize.width), d.motionVectorScale.y / float(d.renderSize.height)},
-           reset ? 1 : 0,
-           reactive != VK_NULL_HANDLE ? 1 : 0,
-           kMaxHistoryWeight,
-           0.0f};
-    vkCmdPushConstants(cmd, c.pipelines[0].layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof push, &push);
-    vkCmdDispatch(cmd, groups(d.upscaleSize.width), groups(d.upscaleSize.height), 1);
-
-    computeBarrier(c, cmd);
-    std::array<Binding, 2> const out{{{next.view, VK_IMAGE_LAYOUT_GENERAL}, {output, VK_IMAGE_LAYOUT_GENERAL, true}}};
-    bindSet(c, c.pipelines[1], cmd, out);
-    struct {
-        int32_t displaySize[2];
-        float sharpness;
-        int32_t pad;
-    } sharpen{{int32_t(d.upscaleSize.width), int32_t(d.upscaleSize.height)},
-              d.enableSharpening ? std::clamp(d.sharpness, 0.0f, 1.0f) : 0.0f,
-              0};
-    vkCmdPushConstants(cmd, c.pipelines[1].layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof sharpen, &sharpen);
-    vkCmdDispatch(cmd, groups(d.upscaleSize.width), groups(d.upscaleSize.height), 1);
+    std::array<Binding, 6> const bindings{{{color, kRead},
+                                           {motion, kRead},
+                                           {reactive != VK_NULL_HANDLE ? reactive : color, kRead},
+                                           {history.view, VK_IMAGE_LAYOUT_GENERAL, true},
+                                           {next.view, VK_IMAGE_LAYOUT_GENERAL, true},
+                                           {output, VK_IMAGE_LAYOUT_GENERAL, true}}};
+    bindSet(c, pipeline, cmd, bindings);
+    float const spacing = std::max(float(d.upscaleSize.width) / float(d.renderSize.width),
+                                   float(d.upscaleSize.height) / float(d.renderSize.height));
+    float const reach = std::max(kSampleReach, kSampleReachOfSpacing * spacing);
+    UpscalePush const push{{int32_t(d.renderSize.width), int32_t(d.renderSize.height)},
+                           {int32_t(d.upscaleSize.width), int32_t(d.upscaleSize.height)},
+                           {toRender(d.renderSize.width, d.upscaleSize.width),
+                            toRender(d.renderSize.height, d.upscaleSize.height)},
+                           {float(d.upscaleSize.width) / float(d.renderSize.width),
+                            float(d.upscaleSize.height) / float(d.renderSize.height)},
+                           {d.jitterOffset.x, d.jitterOffset.y},
+                           {d.motionVectorScale.x / float(d.renderSize.width),
+                            d.motionVectorScale.y / float(d.renderSize.height)},
+                           reset ? 1 : 0,
+                           reactive != VK_NULL_HANDLE ? 1 : 0,
+                           kMaxHistoryWeight,
+                           d.enableSharpening ? std::clamp(d.sharpness, 0.0f, 1.0f) : 0.0f,
+                           1.0f / (reach * reach)};
+    vkCmdPushConstants(cmd, pipeline.layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof push, &push);
+    vkCmdDispatch(cmd, groups(d.upscaleSize.width, kGroupPixelsAcross), groups(d.upscaleSize.height, kGroupPixelsDown),
+                  1);
     c.current = 1 - c.current;
     return kOk;
 }
@@ -519,23 +572,28 @@ ReturnCode dispatchFrameGeneration(ProviderContext& c, DispatchDescFrameGenerati
     c.imagesReady = true;
     constexpr VkImageLayout kRead = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
     std::array<Binding, 5> const bindings{{{current, kRead},
-                                           {c.images[c.current].view, VK_IMAGE_LAYOUT_GENERAL},
                                            {motion != VK_NULL_HANDLE ? motion : current, kRead},
+                                           {c.images[c.current].view, VK_IMAGE_LAYOUT_GENERAL, true},
                                            {output, VK_IMAGE_LAYOUT_GENERAL, true},
                                            {c.images[1 - c.current].view, VK_IMAGE_LAYOUT_GENERAL, true}}};
     bindSet(c, c.pipelines[0], cmd, bindings);
+    // Without motion the module's motion fetches read the colour, at
+    // display size, and weigh it by 0.
+    Dimensions2D const motionSize = motion != VK_NULL_HANDLE ? c.preparedRenderSize : c.size;
     struct {
         int32_t displaySize[2];
         float motionScale[2];
         int32_t hasPrevious;
         int32_t hasMotion;
+        int32_t renderSize[2];
     } push{{int32_t(c.size.width), int32_t(c.size.height)},
            {motion != VK_NULL_HANDLE ? c.preparedMotionScale.x / float(c.preparedRenderSize.width) : 0.0f,
             motion != VK_NULL_HANDLE ? c.preparedMotionScale.y / float(c.preparedRenderSize.height) : 0.0f},
            hasPrevious ? 1 : 0,
-           motion != VK_NULL_HANDLE ? 1 : 0};
+           motion != VK_NULL_HANDLE ? 1 : 0,
+           {int32_t(motionSize.width), int32_t(motionSize.height)}};
     vkCmdPushConstants(cmd, c.pipelines[0].layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof push, &push);
-    vkCmdDispatch(cmd, groups(c.size.width), groups(c.size.height), 1);
+    vkCmdDispatch(cmd, groups(c.size.width, kGroupPixelsAcross), groups(c.size.height, kGroupPixelsDown), 1);
     c.current = 1 - c.current;
     c.prepared = false;
     return kOk;

@@ -107,16 +107,19 @@
 //   "vk/shaders/indirect_denoise.comp"   storage images 0.1 to 0.11; 2.1
 //                                  SunShadowBlock; push as the trace.
 //
-// The FSR provider's compute modules (FfxProvider.cpp; local size 32 x 32 x 1
-// for frame generation, 16 x 16 x 1 for the upscaler's two):
-//   "vk/shaders/ffx_upscale.comp"  0.0 colour, 0.1 motion, 0.2 reactive, 0.3
-//                                  history (sampler2D); 0.4 rgba16f storage
-//                                  image; push: 48 bytes.
-//   "vk/shaders/ffx_sharpen.comp"  0.0 history (sampler2D); 0.1 rgba8
-//                                  storage image; push: 16 bytes.
-//   "vk/shaders/ffx_framegen.comp" 0.0 current, 0.1 previous, 0.2 motion
-//                                  (sampler2D); 0.3 and 0.4 rgba8 storage
-//                                  images; push: 24 bytes.
+// The FSR provider's compute modules (FfxProvider.cpp; local size 32 x 2 x 1,
+// 4 x 4 pixels an invocation):
+//   "vk/shaders/ffx_upscale.comp"  0.0 colour, 0.1 motion, 0.2 reactive
+//                                  (sampler2D); 0.3 history and 0.4 next
+//                                  history (rgba16f storage images), 0.5 rgba8
+//                                  storage image; push: 68 bytes. A patch of
+//                                  4 render pixels a side.
+//   "vk/shaders/ffx_upscale_p5.comp", "vk/shaders/ffx_upscale_p6.comp"  the
+//                                  same with patches of 5 and 6.
+//   "vk/shaders/ffx_framegen.comp" 0.0 current, 0.1 motion (sampler2D);
+//                                  0.2 previous, 0.3 output and 0.4 kept
+//                                  image (rgba8 storage images); push: 32
+//                                  bytes.
 //
 // The modules marked "ray queries" are only valid on devices with
 // VK_KHR_ray_query; the others need core Vulkan 1.3 only.

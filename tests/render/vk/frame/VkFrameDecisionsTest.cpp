@@ -290,6 +290,15 @@ TEST(FrameDecisions, GpuIntervalsInMilliseconds) {
     }
 }
 
+TEST(FrameDecisions, FsrStepsWithoutAStampLastNothing) {
+    // Stamps 1 (frame generation) and 2, 3 (the generated image) not written.
+    std::array<uint64_t, 2 * kFsrTimestamps> const results{500, 1, 77, 0, 88, 0, 99, 0, 900, 1};
+    std::array<uint64_t, kFsrStepStamps> const stamps = fsrStepStamps(100, results, 1000);
+    EXPECT_EQ(stamps, (std::array<uint64_t, kFsrStepStamps>{100, 500, 500, 500, 500, 900, 1000}));
+    const std::array<double, 6> ms = fsrStepIntervals(stamps, 1e6f);
+    EXPECT_EQ(ms, (std::array<double, 6>{400.0, 0.0, 0.0, 0.0, 400.0, 100.0}));
+}
+
 TEST(FrameDecisions, FeedbackOnlyForActiveFilterWithFeedbackTerms) {
     EXPECT_FALSE(filterKeepsFeedback(nullptr));
     ScreenFilter filter;

@@ -437,72 +437,112 @@ TEST_F(FfxProviderDevice, PanningSceneKeepsItsHistoryThroughTheMotionVectors) {
     EXPECT_GT(panned, psnr(plain, truth));
 }
 
-TEST_F(FfxProviderDevice, SharpeningLiftsDetailWithinTheNeighboursRangeUpToTheEdges) {
-    // Odd sizes: the last blocks and workgroups of a row or column are cut.
-    constexpr uint32_t rw = 47, rh = 33, dw = 93, dh = 65;
-    ffx::CreateContextDescUpscale desc;
-    desc.flags = ffx::kUpscaleContextFlags;
-    desc.maxRenderSize = {96, 66};
-    desc.maxUpscaleSize = {dw, dh};
-    backend_.header.next = nullptr;
-    desc.header.next = &backend_.header;
-    contexts_.push_back(nullptr);
-    ffx::Context& c = contexts_.back();
-    ASSERT_EQ(api().createContext(&c, &desc.header, nullptr), ffx::kOk);
-    FsrImage const colour = input(VK_FORMAT_R8G8B8A8_UNORM, rw, rh);
-    FsrImage const motion = input(VK_FORMAT_R16G16_SFLOAT, rw, rh);
-    FsrImage const out = image(VK_FORMAT_R8G8B8A8_UNORM, dw, dh,
-                               VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
-                                   VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
-    std::vector<uint8_t> const bytes = toBytes(render(rw, rh, glm::vec2(0.0f)));
-    upload(colour, bytes.data(), bytes.size());
-    uploadMotion(motion, glm::vec2(0.0f));
-    // Each dispatch resets, so both accumulate the same image.
-    auto upscaleAt = [&](float sharpness, ffx::Dimensions2D renderSize, ffx::ReturnCode expected) {
-        ffx::DispatchDescUpscale d;
-        d.color = fsrResource(colour, ffx::kStateComputeRead);
-        d.motionVectors = fsrResource(motion, ffx::kStateComputeRead);
-        d.output = fsrResource(out, ffx::kStateUnorderedAccess);
-        d.motionVectorScale = {float(rw), float(rh)};
-        d.renderSize = renderSize;
-        d.upscaleSize = {dw, dh};
-        d.reset = true;
-        d.enableSharpening = sharpness > 0.0f;
-        d.sharpness = sharpness;
-        return run(out, [&](VkCommandBuffer cmd) {
-            d.commandList = cmd;
-            EXPECT_EQ(api().dispatch(&c, &d.header), expected);
-        });
-    };
-    Rgb const plain = upscaleAt(0.0f, {rw, rh}, ffx::kOk);
-    Rgb const sharp = upscaleAt(1.0f, {rw, rh}, ffx::kOk);
+glm::vec3 toYCoCg(glm::vec3 c) {
+    return {0.25f * c.r + 0.5f * c.g + 0.25f * c.b, 0.5f * c.r - 0.5f * c.b, -0.25f * c.r + 0.5f * c.g - 0.25f * c.b};
+}
 
-    // The reference: each pixel plus twice its difference to the mean of its
-    // four neighbours (the edge pixel repeating past the image), clamped to
-    // their range; the GPU sharpens the unrounded image, hence the tolerance.
-    auto px = [&](int32_t x, int32_t y) {
-        return plain[size_t(std::clamp(y, 0, int32_t(dh) - 1)) * dw + size_t(std::clamp(x, 0, int32_t(dw) - 1))];
+TEST_F(FfxProviderDevice, EveryRatioStaysWithinTheRenderPixelsRangeUpToTheEdgesAndSharpens) {
+    // The ratios of the qualities (native, quality, balanced, performance,
+    // ultra performance) and an odd one, at sizes that cut the last blocks
+    // and workgroups of a row or column: each picks its module by the render
+    // pixels a block of output pixels spans.
+    struct Case {
+        uint32_t rw, rh, dw, dh;
     };
-    float worst = 0.0f;
-    int lifted = 0;
-    for (int32_t y = 0; y < int32_t(dh); ++y) {
-        for (int32_t x = 0; x < int32_t(dw); ++x) {
-            glm::vec3 const m = px(x, y);
-            glm::vec3 const n = px(x, y - 1), so = px(x, y + 1), w = px(x - 1, y), e = px(x + 1, y);
-            glm::vec3 const lo = glm::min(glm::min(glm::min(n, so), glm::min(w, e)), m);
-            glm::vec3 const hi = glm::max(glm::max(glm::max(n, so), glm::max(w, e)), m);
-            glm::vec3 const want = glm::clamp(m + 2.0f * (m - 0.25f * (n + so + w + e)), lo, hi);
-            glm::vec3 const got = sharp[size_t(y) * dw + size_t(x)];
-            for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(got[k] - want[k]));
-            if (glm::length(want - m) > 8.0f / 255.0f) ++lifted;
+    Case const cases[] = {{50, 34, 50, 34},  {62, 42, 93, 63},  {55, 38, 93, 65},
+                          {47, 33, 93, 65},  {31, 22, 93, 66},  {40, 29, 77, 61}};
+    contexts_.reserve(std::size(cases));
+    for (Case const& k : cases) {
+        SCOPED_TRACE(std::to_string(k.rw) + "x" + std::to_string(k.rh) + " -> " + std::to_string(k.dw) + "x" +
+                     std::to_string(k.dh));
+        ffx::CreateContextDescUpscale desc;
+        desc.flags = ffx::kUpscaleContextFlags;
+        desc.maxRenderSize = {k.rw + 2, k.rh};
+        desc.maxUpscaleSize = {k.dw, k.dh};
+        backend_.header.next = nullptr;
+        desc.header.next = &backend_.header;
+        contexts_.push_back(nullptr);
+        ffx::Context& c = contexts_.back();
+        ASSERT_EQ(api().createContext(&c, &desc.header, nullptr), ffx::kOk);
+        FsrImage const colour = input(VK_FORMAT_R8G8B8A8_UNORM, k.rw, k.rh);
+        FsrImage const motion = input(VK_FORMAT_R16G16_SFLOAT, k.rw, k.rh);
+        FsrImage const out = image(VK_FORMAT_R8G8B8A8_UNORM, k.dw, k.dh,
+                                   VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
+                                       VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+        Rgb const frame = quantised(render(k.rw, k.rh, glm::vec2(0.0f)));
+        std::vector<uint8_t> const bytes = toBytes(frame);
+        upload(colour, bytes.data(), bytes.size());
+        uploadMotion(motion, glm::vec2(0.0f));
+        // Each dispatch resets, so each output is this frame's estimate alone.
+        auto upscaleAt = [&](float sharpness, ffx::Dimensions2D renderSize, ffx::ReturnCode expected) {
+            ffx::DispatchDescUpscale d;
+            d.color = fsrResource(colour, ffx::kStateComputeRead);
+            d.motionVectors = fsrResource(motion, ffx::kStateComputeRead);
+            d.output = fsrResource(out, ffx::kStateUnorderedAccess);
+            d.motionVectorScale = {float(k.rw), float(k.rh)};
+            d.renderSize = renderSize;
+            d.upscaleSize = {k.dw, k.dh};
+            d.reset = true;
+            d.enableSharpening = sharpness > 0.0f;
+            d.sharpness = sharpness;
+            return run(out, [&](VkCommandBuffer cmd) {
+                d.commandList = cmd;
+                EXPECT_EQ(api().dispatch(&c, &d.header), expected);
+            });
+        };
+        Rgb const plain = upscaleAt(0.0f, {k.rw, k.rh}, ffx::kOk);
+        Rgb const sharp = upscaleAt(1.0f, {k.rw, k.rh}, ffx::kOk);
+
+        // Every pixel of both, the last row and column too, lies in the colour
+        // range (YCoCg) of the 3 x 3 render pixels around the render pixel
+        // that holds it (edge pixels repeating past the frame), clamped to
+        // 0..1 as RGB: inside the RGB bounds of that YCoCg box. The output's
+        // 8 bits are the tolerance.
+        auto renderAt = [&](int32_t x, int32_t y) {
+            return frame[size_t(std::clamp(y, 0, int32_t(k.rh) - 1)) * k.rw +
+                         size_t(std::clamp(x, 0, int32_t(k.rw) - 1))];
+        };
+        int outside = 0;
+        int lifted = 0;
+        int moved = 0;
+        for (int32_t y = 0; y < int32_t(k.dh); ++y) {
+            for (int32_t x = 0; x < int32_t(k.dw); ++x) {
+                int32_t const hx = int32_t(std::floor((float(x) + 0.5f) * (float(k.rw) / float(k.dw))));
+                int32_t const hy = int32_t(std::floor((float(y) + 0.5f) * (float(k.rh) / float(k.dh))));
+                glm::vec3 lo(1e9f), hi(-1e9f), mean(0.0f);
+                for (int32_t j = -1; j <= 1; ++j)
+                    for (int32_t i = -1; i <= 1; ++i) {
+                        glm::vec3 const v = toYCoCg(renderAt(hx + i, hy + j));
+                        lo = glm::min(lo, v);
+                        hi = glm::max(hi, v);
+                        mean += v / 9.0f;
+                    }
+                // R = Y + Co - Cg, G = Y + Cg, B = Y - Co - Cg.
+                glm::vec3 const rgbLo(lo.x + lo.y - hi.z, lo.x + lo.z, lo.x - hi.y - hi.z);
+                glm::vec3 const rgbHi(hi.x + hi.y - lo.z, hi.x + hi.z, hi.x - lo.y - lo.z);
+                for (Rgb const* result : {&plain, &sharp}) {
+                    glm::vec3 const v = (*result)[size_t(y) * k.dw + size_t(x)];
+                    if (glm::any(glm::lessThan(v, rgbLo - 1.0f / 255.0f)) ||
+                        glm::any(glm::greaterThan(v, rgbHi + 1.0f / 255.0f)))
+                        ++outside;
+                }
+                // Sharpening moves the pixel away from the mean of those render pixels.
+                glm::vec3 const p = toYCoCg(plain[size_t(y) * k.dw + size_t(x)]);
+                glm::vec3 const q = toYCoCg(sharp[size_t(y) * k.dw + size_t(x)]);
+                if (glm::length(q - p) > 4.0f / 255.0f) {
+                    ++moved;
+                    if (glm::length(q - mean) > glm::length(p - mean)) ++lifted;
+                }
+            }
         }
-    }
-    EXPECT_LE(worst, 3.5f / 255.0f);
-    EXPECT_GT(lifted, 200);  // the scene's edges and rings do get sharper
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(moved, int(k.dw * k.dh / 20));  // the scene's edges and rings do get sharper,
+        EXPECT_GT(lifted, moved * 9 / 10);        // and away from the local mean
 
-    // A render size above the display size is refused, even within the
-    // context's maximum.
-    upscaleAt(0.0f, {dw + 2, dh}, ffx::kParameter);
+        // A render size above the display size is refused, even within the
+        // context's maximum.
+        upscaleAt(0.0f, {k.dw + 2, k.dh}, ffx::kParameter);
+    }
 }
 
 TEST_F(FfxProviderDevice, GeneratedFrameLiesBetweenItsNeighbours) {

@@ -69,6 +69,9 @@ const std::map<std::string, std::string> kIndirectImages = {
     {"0.1", "image2D"}, {"0.2", "image2D"}, {"0.3", "image2D"},  {"0.4", "image2D"},
     {"0.5", "image2D"}, {"0.6", "image2D"}, {"0.7", "image2D"},  {"0.8", "image2D"},
     {"0.9", "image2D"}, {"0.10", "image2D"}, {"0.11", "image2D"}, {"2.1", kShadow}};
+const std::map<std::string, std::string> kUpscaleBindings = {
+    {"0.0", "sampler2D"}, {"0.1", "sampler2D"}, {"0.2", "sampler2D"},
+    {"0.3", "image2D"},   {"0.4", "image2D"},   {"0.5", "image2D"}};
 
 const std::vector<Expected>& expectedModules() {
     static const std::vector<Expected> table = {
@@ -134,13 +137,12 @@ const std::vector<Expected>& expectedModules() {
                 {{"1.0", "accel"}, {"1.1", "ssbo QzGeoms"}, {"1.2", "sampler2D[]"}}),
          0, 128, true},
         {"vk/shaders/indirect_denoise.comp", kCompute, {}, {}, kIndirectImages, 0, 128},
-        {"vk/shaders/ffx_upscale.comp", kCompute, {}, {},
-         {{"0.0", "sampler2D"}, {"0.1", "sampler2D"}, {"0.2", "sampler2D"}, {"0.3", "sampler2D"}, {"0.4", "image2D"}},
-         0, 48},
-        {"vk/shaders/ffx_sharpen.comp", kCompute, {}, {}, {{"0.0", "sampler2D"}, {"0.1", "image2D"}}, 0, 16},
+        {"vk/shaders/ffx_upscale.comp", kCompute, {}, {}, kUpscaleBindings, 0, 68},
+        {"vk/shaders/ffx_upscale_p5.comp", kCompute, {}, {}, kUpscaleBindings, 0, 68},
+        {"vk/shaders/ffx_upscale_p6.comp", kCompute, {}, {}, kUpscaleBindings, 0, 68},
         {"vk/shaders/ffx_framegen.comp", kCompute, {}, {},
-         {{"0.0", "sampler2D"}, {"0.1", "sampler2D"}, {"0.2", "sampler2D"}, {"0.3", "image2D"}, {"0.4", "image2D"}},
-         0, 24},
+         {{"0.0", "sampler2D"}, {"0.1", "sampler2D"}, {"0.2", "image2D"}, {"0.3", "image2D"}, {"0.4", "image2D"}},
+         0, 32},
     };
     return table;
 }
@@ -229,9 +231,9 @@ TEST(VkShaders, ComputeLocalSizes) {
     for (const char* role : {"vk/shaders/indirect_trace.comp", "vk/shaders/indirect_trace_ms.comp",
                              "vk/shaders/indirect_denoise.comp"})
         EXPECT_EQ(describe(role).localSize, (std::vector<uint32_t>{8, 8, 1})) << role;
-    for (const char* role : {"vk/shaders/ffx_upscale.comp", "vk/shaders/ffx_sharpen.comp"})
-        EXPECT_EQ(describe(role).localSize, (std::vector<uint32_t>{16, 16, 1})) << role;
-    EXPECT_EQ(describe("vk/shaders/ffx_framegen.comp").localSize, (std::vector<uint32_t>{32, 32, 1}));
+    for (const char* role : {"vk/shaders/ffx_upscale.comp", "vk/shaders/ffx_upscale_p5.comp",
+                             "vk/shaders/ffx_upscale_p6.comp", "vk/shaders/ffx_framegen.comp"})
+        EXPECT_EQ(describe(role).localSize, (std::vector<uint32_t>{32, 2, 1})) << role;
 }
 
 TEST(VkShaders, UniformBlocksHaveTheHostLayout) {

@@ -12,6 +12,7 @@
 // pixel (16 x 16 invocations of 2 x 2 pixels, the cheapest shape on
 // lavapipe): the ratios are what the provider's passes cost against the
 // least a display-size pass can cost (the upscaler's goal: 6 or less).
+#include "render/vk/ComputeShader.h"
 #include "render/vk/VkTestDevice.h"
 #include "render/vk/device/Barriers.h"
 #include "render/vk/frame/FsrGlue.h"
@@ -19,7 +20,6 @@
 #include "render/vk/resources/TestOneShot.h"
 
 #include <benchmark/benchmark.h>
-#include <shaderc/shaderc.h>
 
 #include <array>
 #include <cstring>
@@ -321,28 +321,6 @@ void main() {
 }
 )";
 
-/// SPIR-V of the compute shader `source`; empty with the error in `why`.
-std::vector<uint32_t> compileCompute(char const* source, std::string& why) {
-    shaderc_compiler_t compiler = shaderc_compiler_initialize();
-    shaderc_compile_options_t options = shaderc_compile_options_initialize();
-    shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
-    shaderc_compile_options_set_optimization_level(options, shaderc_optimization_level_performance);
-    shaderc_compilation_result_t result = shaderc_compile_into_spv(compiler, source, std::strlen(source),
-                                                                   shaderc_compute_shader, "fill.comp", "main",
-                                                                   options);
-    std::vector<uint32_t> words;
-    if (shaderc_result_get_compilation_status(result) == shaderc_compilation_status_success) {
-        words.resize(shaderc_result_get_length(result) / 4);
-        std::memcpy(words.data(), shaderc_result_get_bytes(result), words.size() * 4);
-    } else {
-        why = shaderc_result_get_error_message(result);
-    }
-    shaderc_result_release(result);
-    shaderc_compile_options_release(options);
-    shaderc_compiler_release(compiler);
-    return words;
-}
-
 /// The fill pass over an image of `in`: its pipeline, layouts and set.
 struct FillPass {
     VkDevice device = VK_NULL_HANDLE;
@@ -421,7 +399,7 @@ void fillBaseline(benchmark::State& state) {
     BenchDevice dev;
     if (!dev.ok) return state.SkipWithError(dev.why.c_str());
     std::string why;
-    std::vector<uint32_t> const words = compileCompute(kFillSource, why);
+    std::vector<uint32_t> const words = test::compileComputeShader(kFillSource, why, "fill.comp");
     if (words.empty()) return state.SkipWithError(why.c_str());
     FsrInputs const in(dev);
     FillPass const fill(dev.dev->device, words, in.output.image.view);

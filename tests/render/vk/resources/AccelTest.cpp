@@ -7,6 +7,7 @@
 #include "render/vk/resources/AccelGeometry.h"
 #include "render/vk/resources/RtGroup.h"
 
+#include "render/vk/ComputeShader.h"
 #include "render/vk/VkTestDevice.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace qz::render::vk {
@@ -441,32 +438,6 @@ GpuAllocator addressPool(const RtDevice& rt) {
 
 constexpr VkMemoryPropertyFlags kHost = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
 
-/// glslc over `source` as a compute shader; empty when glslc is missing or fails.
-std::vector<uint32_t> compileCompute(const std::string& source, std::string& log) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("qz_accel_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto src = dir / "query.comp";
-    const auto spv = dir / "query.spv";
-    const auto out = dir / "log.txt";
-    std::ofstream(src) << source;
-    const std::string cmd = "glslc --target-env=vulkan1.3 -o '" + spv.string() + "' '" + src.string() + "' > '" +
-                            out.string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    std::vector<uint32_t> words;
-    if (status == 0) {
-        std::ifstream in(spv, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        words.resize(bytes.size() / 4);
-        std::memcpy(words.data(), bytes.data(), words.size() * 4);
-    } else {
-        std::ifstream in(out);
-        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::filesystem::remove_all(dir);
-    return words;
-}
-
 // For each ray: the committed hit's distance, instance custom index,
 // instance id, geometry index and primitive index (-1 on a miss), the
 // geometry record found through custom index + geometry index, and how many
@@ -697,9 +668,9 @@ struct Scene {
 
     void makePipeline(std::string& skip) {
         std::string log;
-        const std::vector<uint32_t> spirv = compileCompute(kQueryShader, log);
+        const std::vector<uint32_t> spirv = test::compileComputeShader(kQueryShader, log, "query.comp");
         if (spirv.empty()) {
-            skip = "glslc could not compile the ray-query shader: " + log;
+            skip = "the ray-query shader does not compile: " + log;
             return;
         }
         VkDevice d = rt.dev.device;

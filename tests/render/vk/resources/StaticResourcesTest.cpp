@@ -2,6 +2,7 @@
 
 #include "render/DebugText.h"
 #include "render/translated/LightTextures.h"
+#include "render/vk/ComputeShader.h"
 #include "render/vk/VkTestDevice.h"
 #include "render/vk/device/Barriers.h"
 #include "render/vk/resources/PipelineCache.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <glm/vec4.hpp>
-#include <shaderc/shaderc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -135,25 +135,6 @@ void main() {
 
 enum ProbeBinding : uint32_t { k2D = 0, k2DArray = 1, kCube = 2, kUbo = 3, kOut = 4, kSrc = 5, kImgA = 6, kImgB = 7 };
 
-std::vector<uint32_t> compileCompute(const char* source) {
-    shaderc_compiler_t compiler = shaderc_compiler_initialize();
-    shaderc_compile_options_t options = shaderc_compile_options_initialize();
-    shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
-    shaderc_compilation_result_t result = shaderc_compile_into_spv(
-        compiler, source, std::strlen(source), shaderc_compute_shader, "probe.comp", "main", options);
-    std::vector<uint32_t> words;
-    if (shaderc_result_get_compilation_status(result) == shaderc_compilation_status_success) {
-        const auto* begin = reinterpret_cast<const uint32_t*>(shaderc_result_get_bytes(result));
-        words.assign(begin, begin + shaderc_result_get_length(result) / 4);
-    } else {
-        ADD_FAILURE() << shaderc_result_get_error_message(result);
-    }
-    shaderc_result_release(result);
-    shaderc_compile_options_release(options);
-    shaderc_compiler_release(compiler);
-    return words;
-}
-
 VkDescriptorSetLayout makeSetLayout(VkDevice device, SetLayoutId id) {
     std::vector<VkDescriptorSetLayoutBinding> b;
     for (const SetBinding& s : setLayoutBindings(id)) b.push_back({s.binding, s.type, s.count, s.stages, nullptr});
@@ -259,7 +240,9 @@ protected:
         pl.pushConstantRangeCount = 1;
         pl.pPushConstantRanges = &push;
         vkCreatePipelineLayout(device, &pl, nullptr, &probeLayout_);
-        const std::vector<uint32_t> code = compileCompute(kProbeSource);
+        std::string why;
+        const std::vector<uint32_t> code = test::compileComputeShader(kProbeSource, why, "probe.comp");
+        if (code.empty()) ADD_FAILURE() << why;
         VkShaderModuleCreateInfo mi{};
         mi.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
         mi.codeSize = code.size() * 4;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
@@ -101,15 +102,55 @@ std::filesystem::path temporaryPathFor(const std::filesystem::path& target) {
 
 namespace {
 
-/// Claims `tmp`, writes `text` to it, syncs and closes it: the descriptor
-/// that keeps it locked. Throws std::runtime_error "cannot write <tmp>"
-/// after removing the file.
-int writeClaimed(const std::filesystem::path& tmp, std::string_view text) {
+/// Where a replacement of `target` goes.
+struct Destination {
+    /// `target` exists and is a device, a pipe or a socket: no rename can
+    /// replace it, so it is written in place.
+    bool inPlace = false;
+    /// `target` is a directory: writing the file fails (a rename over it,
+    /// an open of it for writing).
+    bool directory = false;
+    /// The file the rename replaces: `target` with its links followed.
+    std::filesystem::path replaced;
+    /// The permission bits the new file keeps: those of the file it
+    /// replaces; none for a new file (it gets 0666 before the umask).
+    std::optional<std::filesystem::perms> keep;
+};
+
+/// Looks `target` up; false when its links cannot be followed.
+bool destinationOf(const std::filesystem::path& target, Destination& d) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(target, ec);
+    if (!std::filesystem::exists(status)) {
+        d.replaced = target;
+        return true;
+    }
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status)) {
+        d.inPlace = true;
+        return true;
+    }
+    d.directory = std::filesystem::is_directory(status);
+    d.replaced = std::filesystem::canonical(target, ec);
+    d.keep = status.permissions();
+    return !ec;
+}
+
+/// Gives the claimed temporary file `fd` the permission bits `keep`.
+bool keepPermissions(int fd, const std::optional<std::filesystem::perms>& keep) {
+    return !keep || ::fchmod(fd, mode_t(*keep) & 07777) == 0;
+}
+
+/// Claims `tmp`, writes `text` to it with the permission bits `keep`, syncs
+/// and closes it: the descriptor that keeps it locked. Throws
+/// std::runtime_error "cannot write <tmp>" after removing the file.
+int writeClaimed(const std::filesystem::path& tmp, std::string_view text,
+                 const std::optional<std::filesystem::perms>& keep = std::nullopt) {
     const int fd = claimTemporary(tmp);
     if (fd < 0) throw std::runtime_error("cannot write " + tmp.string());
     const int lock = lockKeeper(fd);
     UniqueFd file(fd);
-    if (lock < 0 || !writeAll(file.get(), text) || ::fsync(file.get()) != 0 || !file.close()) {
+    if (lock < 0 || !keepPermissions(file.get(), keep) || !writeAll(file.get(), text) || ::fsync(file.get()) != 0 ||
+        !file.close()) {
         ::unlink(tmp.c_str()); // while it is still locked
         if (lock >= 0) ::close(lock);
         throw std::runtime_error("cannot write " + tmp.string());
@@ -124,29 +165,35 @@ void writeTemporaryFile(const std::filesystem::path& target, std::string_view te
 }
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view text) {
-    const std::filesystem::path tmp = temporaryPathFor(target);
-    UniqueFd lock(writeClaimed(tmp, text));
+    Destination d;
+    if (!destinationOf(target, d)) throw std::runtime_error("cannot write " + target.string());
+    if (d.inPlace) {
+        UniqueFd file(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (file.get() < 0 || !writeAll(file.get(), text) || !file.close())
+            throw std::runtime_error("cannot write " + target.string());
+        return;
+    }
+    const std::filesystem::path tmp = temporaryPathFor(d.replaced);
+    UniqueFd lock(writeClaimed(tmp, text, d.keep));
     try {
-        std::filesystem::rename(tmp, target);
+        std::filesystem::rename(tmp, d.replaced);
     } catch (const std::filesystem::filesystem_error&) {
         ::unlink(tmp.c_str());
         throw;
     }
     lock.close();
-    syncDirectoryOf(target);
+    syncDirectoryOf(d.replaced);
 }
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(target_, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    Destination d;
+    if (!destinationOf(target_, d)) fail();
+    if (d.inPlace || d.directory) {
         fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd_ < 0) fail();
         return;
     }
-    ec.clear();
-    replaced_ = std::filesystem::exists(status) ? std::filesystem::canonical(target_, ec) : target_;
-    if (ec) fail();
+    replaced_ = d.replaced;
     const std::filesystem::path tmp = temporaryPathFor(replaced_);
     fd_ = claimTemporary(tmp);
     if (fd_ < 0) fail();
@@ -154,7 +201,7 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     lock_ = lockKeeper(fd_);
     if (lock_ < 0) fail();
     // A replaced file keeps its permissions, as a rewrite in place would.
-    if (std::filesystem::exists(status) && ::fchmod(fd_, mode_t(status.permissions()) & 07777) != 0) fail();
+    if (!keepPermissions(fd_, d.keep)) fail();
 }
 
 AtomicFile::~AtomicFile() { dropTemporary(); }

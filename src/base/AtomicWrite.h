@@ -30,7 +30,10 @@ void writeTemporaryFile(const std::filesystem::path& target, std::string_view te
 
 /// Replaces `target` with `text` through its temporary file: written as by
 /// writeTemporaryFile, then renamed over `target` in one atomic step while
-/// still locked, and the directory synced. A failing rename throws
+/// still locked, and the directory synced. Links, permissions and devices
+/// are treated as AtomicFile (below) treats them; a failure to follow the
+/// links throws std::runtime_error "cannot write <target>", as does a failed
+/// write in place. A failing rename throws
 /// std::filesystem::filesystem_error, removes the temporary file and leaves
 /// `target` as it was.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view text);

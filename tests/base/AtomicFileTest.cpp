@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -129,6 +133,54 @@ TEST(AtomicFile, LinksAreFollowedAndDevicesWrittenInPlace) {
         }
     }
     EXPECT_TRUE(fs::is_directory(dir.path()));
+}
+
+// Both ways of writing a file: piece by piece and whole. The settings
+// file is written whole, and a user's config.json can be a link into a
+// folder of their own, kept private, or a pipe.
+const std::pair<const char*, std::function<void(const fs::path&, std::string_view)>> kWriters[] = {
+    {"piece by piece",
+     [](const fs::path& target, std::string_view text) {
+         AtomicFile file(target);
+         file.write(text.substr(0, text.size() / 2));
+         file.write(text.substr(text.size() / 2));
+         file.commit();
+     }},
+    {"whole", [](const fs::path& target, std::string_view text) { writeFileAtomically(target, text); }},
+};
+
+TEST(AtomicFile, BothWritersKeepLinksPermissionsAndPipes) {
+    for (const auto& [name, write] : kWriters) {
+        SCOPED_TRACE(name);
+        const testkit::TempDir dir;
+        const fs::path real = dir / "real.json", link = dir / "link.json";
+        putText(real, "old");
+        fs::create_symlink(real, link);
+        write(link, "new");
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link is kept";
+        EXPECT_EQ(contentOf(real), "new") << "the file it names is replaced";
+        EXPECT_FALSE(fs::exists(temporaryPathFor(link)));
+
+        const fs::path own = dir / "own.json";
+        putText(own, "old");
+        fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write);
+        write(own, "new");
+        EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+        // A pipe with its reader already there: written in place, not
+        // renamed over.
+        const fs::path pipe = dir / "pipe.json";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        write(pipe, "through");
+        char got[16] = {};
+        const ssize_t n = ::read(reader, got, sizeof got);
+        ::close(reader);
+        EXPECT_TRUE(fs::is_fifo(pipe)) << "the pipe is kept";
+        EXPECT_EQ(std::string(got, size_t(std::max<ssize_t>(n, 0))), "through");
+        EXPECT_FALSE(fs::exists(temporaryPathFor(pipe)));
+    }
 }
 
 // --- Writers of one target at once ---

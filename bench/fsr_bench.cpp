@@ -12,7 +12,7 @@
 // pixel (16 x 16 invocations of 2 x 2 pixels, the cheapest shape on
 // lavapipe): the ratios are what the provider's passes cost against the
 // least a display-size pass can cost (the upscaler's goal: 6 or less).
-#include "render/vk/ComputeShader.h"
+#include "render/translated/ShaderTranslate.h"
 #include "render/vk/VkTestDevice.h"
 #include "render/vk/device/Barriers.h"
 #include "render/vk/frame/FsrGlue.h"
@@ -22,7 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -399,7 +398,7 @@ void fillBaseline(benchmark::State& state) {
     BenchDevice dev;
     if (!dev.ok) return state.SkipWithError(dev.why.c_str());
     std::string why;
-    std::vector<uint32_t> const words = test::compileComputeShader(kFillSource, why, "fill.comp");
+    std::vector<uint32_t> const words = qz::render::original::compileGlsl(kFillSource, qz::render::original::GlslStage::compute, "fill.comp", why);
     if (words.empty()) return state.SkipWithError(why.c_str());
     FsrInputs const in(dev);
     FillPass const fill(dev.dev->device, words, in.output.image.view);

@@ -75,7 +75,7 @@ public:
     InputRecorder& operator=(const InputRecorder&) = delete;
 
     /// Whether events are still being written (open and nothing failed).
-    bool recording() const { return file_ && !failed_; }
+    bool recording() const { return file_ != nullptr; }
     /// Whether a write or the close failed: the run must end with exit
     /// status 1.
     bool failed() const { return failed_; }

@@ -84,9 +84,8 @@ void GameProgram::finishSelfTest() {
     std::fflush(stdout);
     bool written = true;
     try {
-        AtomicFile file(options.selfTestReport); // a device such as /dev/stdout is written in place
-        file.write(selfTest.report().dump(2) + "\n");
-        file.commit();
+        // A device such as /dev/stdout is written in place.
+        writeFileAtomically(options.selfTestReport, selfTest.report().dump(2) + "\n");
     } catch (const std::exception&) {
         written = false; // the old report, or none, is left
     }

@@ -24,9 +24,7 @@ std::string format(const char* pattern, Args... args) {
 /// or none, left) when that fails.
 bool writeFile(const std::string& path, const std::string& text) {
     try {
-        AtomicFile file(path); // a device such as /dev/null is written in place
-        file.write(text);
-        file.commit();
+        writeFileAtomically(path, text); // a device such as /dev/null is written in place
     } catch (const std::exception&) {
         return false;
     }

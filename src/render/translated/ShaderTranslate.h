@@ -63,6 +63,15 @@ std::string withSunTerm(std::string_view pixel, bool shadowSet);
 /// "#define QZ_RT_SET 3", and a leading "#version 450" becomes 460.
 std::string withSunTermRt(std::string_view pixel, bool shadowSet, bool rayQueries);
 
+/// The stage a GLSL text is compiled for.
+enum class GlslStage { vertex, fragment, compute };
+
+/// The SPIR-V (Vulkan 1.3, optimised for performance) of `glsl` for `stage`,
+/// compiled now with a compiler of its own (nothing cached); `name` is the
+/// file name shaderc's messages give. Empty on failure with the message in
+/// `error`. Any thread may call it.
+std::vector<uint32_t> compileGlsl(std::string_view glsl, GlslStage stage, const char* name, std::string& error);
+
 /// The SPIR-V (Vulkan 1.3, optimised for performance) of a vertex or, with
 /// `fragment`, a fragment program, from a process-wide cache of at most 4096
 /// texts. Empty on failure with shaderc's message in `error` (left untouched

@@ -43,45 +43,6 @@ std::string sunPrelude(bool shadowSet) {
     return prelude;
 }
 
-struct CompilerDeleter {
-    void operator()(shaderc_compiler_t c) const { shaderc_compiler_release(c); }
-};
-struct OptionsDeleter {
-    void operator()(shaderc_compile_options_t o) const { shaderc_compile_options_release(o); }
-};
-struct ResultDeleter {
-    void operator()(shaderc_compilation_result_t r) const { shaderc_result_release(r); }
-};
-
-/// One compilation with a compiler and options of its own.
-std::vector<uint32_t> compileWithShaderc(std::string_view glsl, bool fragment, std::string& error) {
-    const std::unique_ptr<shaderc_compiler, CompilerDeleter> compiler(shaderc_compiler_initialize());
-    const std::unique_ptr<shaderc_compile_options, OptionsDeleter> options(shaderc_compile_options_initialize());
-    if (!compiler || !options) {
-        error = "shaderc could not be initialised";
-        return {};
-    }
-    shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
-    shaderc_compile_options_set_optimization_level(options.get(), shaderc_optimization_level_performance);
-    const std::unique_ptr<shaderc_compilation_result, ResultDeleter> result(shaderc_compile_into_spv(
-        compiler.get(), glsl.data(), glsl.size(), fragment ? shaderc_fragment_shader : shaderc_vertex_shader,
-        fragment ? "crd.frag" : "crd.vert", "main", options.get()));
-    if (!result) {
-        error = "shaderc returned no result";
-        return {};
-    }
-    if (shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success) {
-        const char* message = shaderc_result_get_error_message(result.get());
-        error = message && *message ? message : "shaderc compilation failed";
-        return {};
-    }
-    const size_t length = shaderc_result_get_length(result.get()) / 4;
-    std::vector<uint32_t> words(length);
-    if (length) std::memcpy(words.data(), shaderc_result_get_bytes(result.get()), length * 4);
-    if (words.empty()) error = "shaderc produced no SPIR-V";
-    return words;
-}
-
 } // namespace
 
 std::string withSunTerm(std::string_view pixel, bool shadowSet) {
@@ -100,6 +61,56 @@ std::string withSunTermRt(std::string_view pixel, bool shadowSet, bool rayQuerie
     return withPrelude(std::move(text), prelude);
 }
 
+namespace {
+
+shaderc_shader_kind shadercKind(GlslStage stage) {
+    switch (stage) {
+    case GlslStage::vertex: return shaderc_vertex_shader;
+    case GlslStage::fragment: return shaderc_fragment_shader;
+    case GlslStage::compute: break;
+    }
+    return shaderc_compute_shader;
+}
+
+struct CompilerDeleter {
+    void operator()(shaderc_compiler_t c) const { shaderc_compiler_release(c); }
+};
+struct OptionsDeleter {
+    void operator()(shaderc_compile_options_t o) const { shaderc_compile_options_release(o); }
+};
+struct ResultDeleter {
+    void operator()(shaderc_compilation_result_t r) const { shaderc_result_release(r); }
+};
+
+} // namespace
+
+std::vector<uint32_t> compileGlsl(std::string_view glsl, GlslStage stage, const char* name, std::string& error) {
+    const std::unique_ptr<shaderc_compiler, CompilerDeleter> compiler(shaderc_compiler_initialize());
+    const std::unique_ptr<shaderc_compile_options, OptionsDeleter> options(shaderc_compile_options_initialize());
+    if (!compiler || !options) {
+        error = "shaderc could not be initialised";
+        return {};
+    }
+    shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
+    shaderc_compile_options_set_optimization_level(options.get(), shaderc_optimization_level_performance);
+    const std::unique_ptr<shaderc_compilation_result, ResultDeleter> result(shaderc_compile_into_spv(
+        compiler.get(), glsl.data(), glsl.size(), shadercKind(stage), name, "main", options.get()));
+    if (!result) {
+        error = "shaderc returned no result";
+        return {};
+    }
+    if (shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success) {
+        const char* message = shaderc_result_get_error_message(result.get());
+        error = message && *message ? message : "shaderc compilation failed";
+        return {};
+    }
+    const size_t length = shaderc_result_get_length(result.get()) / 4;
+    std::vector<uint32_t> words(length);
+    if (length) std::memcpy(words.data(), shaderc_result_get_bytes(result.get()), length * 4);
+    if (words.empty()) error = "shaderc produced no SPIR-V";
+    return words;
+}
+
 std::vector<uint32_t> compileSpirv(std::string_view glsl, bool fragment, std::string& error) {
     std::string key(fragment ? "p" : "v");
     key += glsl;
@@ -108,7 +119,8 @@ std::vector<uint32_t> compileSpirv(std::string_view glsl, bool fragment, std::st
     // Compiled outside the lock: several threads compile at once, and the
     // first to insert a text wins.
     std::string message;
-    std::vector<uint32_t> words = compileWithShaderc(glsl, fragment, message);
+    std::vector<uint32_t> words =
+        compileGlsl(glsl, fragment ? GlslStage::fragment : GlslStage::vertex, fragment ? "crd.frag" : "crd.vert", message);
     if (words.empty()) {
         error = std::move(message);
         return words;

@@ -324,11 +324,10 @@ void VkRenderer::writeTimestamp(FrameContext& fc, uint32_t query) {
 void VkRenderer::writeFsrTimestamp(FrameContext& fc, uint32_t query) {
     if (!fc.timers || query >= kFsrTimestamps || fc.frame == nullptr) return;
     Frame& f = *fc.frame;
-    if (!fc.fsrTimersStarted) {
+    if (query == 0) {  // the end of the upscale: every frame's first FSR stamp
         makeTimestampPool(dev_.device, f.fsrTimes, kFsrTimestamps,
                           "vkCreateQueryPool(device_, &qi, nullptr, &f.fsrTimes)");
         vkCmdResetQueryPool(fc.cmd, f.fsrTimes, 0, kFsrTimestamps);
-        fc.fsrTimersStarted = true;
     }
     vkCmdWriteTimestamp2(fc.cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, f.fsrTimes, query);
     // Only a frame that reached the last stamp is read back.

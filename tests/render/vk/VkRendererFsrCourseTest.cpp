@@ -203,16 +203,9 @@ TEST_F(VkRendererFsrCourse, StillCameraAccumulatesPastABicubicUpscale) {
                                      uint32_t(kTestViewport.width), uint32_t(kTestViewport.height));
         double const bicubicDb = psnr(upscaled, toRgb(native));
         double const accumulatedDb = psnr(accumulated, native);
-        // For the record: the same against the frames drawn without a bias.
-        Image const plainNative = nativeFrame(camera, kTestViewport);
-        Image const plainFrame = nativeFrame(camera, small);
-        Rgb const plainUpscaled = bicubic(toRgb(plainFrame), uint32_t(small.width), uint32_t(small.height),
-                                          uint32_t(kTestViewport.width), uint32_t(kTestViewport.height));
         std::printf("sample course still, FSR %s after %d frames: %.2f dB against %.2f dB of a bicubic upscale "
-                    "(both against native with the same texture detail); without the bias: %.2f dB against %.2f "
-                    "dB\n",
-                    q.name, kFrames, accumulatedDb, bicubicDb, psnr(accumulated, plainNative),
-                    psnr(plainUpscaled, toRgb(plainNative)));
+                    "(both against native with the same texture detail)\n",
+                    q.name, kFrames, accumulatedDb, bicubicDb);
         dump((std::string("still-") + q.name).c_str(), accumulated);
         dump((std::string("still-native-") + q.name).c_str(), native);
         EXPECT_GE(accumulatedDb, bicubicDb + 1.0);

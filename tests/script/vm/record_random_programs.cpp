@@ -3,6 +3,7 @@
 #include "support/archive/Archive.h"
 #include "support/sample/KitCommandLine.h"
 #include "support/script/MachineRun.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
         text += line;
     }
     try {
-        qz::testkit::writeFile(argv[1], std::vector<uint8_t>(text.begin(), text.end())); // all of it, or none
+        qz::testkit::writeTextFile(argv[1], text); // all of it, or none
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-record-random-programs: %s\n", e.what());
         return 1;

@@ -1,6 +1,7 @@
 #include "support/game/WorldUnits.h"
 
 #include "support/archive/ObjectData.h"
+#include "support/sample/SampleSinking.h"
 
 #include <algorithm>
 #include <cstring>
@@ -168,22 +169,10 @@ std::vector<ArchiveRecord> WorldInstall::records() const {
 
 void WorldInstall::write(const std::filesystem::path& dir) const { writeArchive(dir / "bigfile.000", records()); }
 
-namespace {
-constexpr const char* kCinematicUnits[] = {"l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
-                                           "l6_ship_ombrel_room"};
-}
-
-void addCinematicUnits(SampleInstall& install) {
-    WorldInstall units;
-    units.withObjectList = false;
-    addCinematicUnits(units);
-    for (ArchiveRecord& r : units.records()) install.bigfile.push_back(std::move(r));
-}
-
 void addCinematicUnits(WorldInstall& install) {
     WorldUnitRecord empty;
     empty.collision.reset();
-    for (const char* name : kCinematicUnits) install.addUnit(name, empty);
+    for (const char* name : sample::kCinematicUnitNames) install.addUnit(name, empty);
 }
 
 } // namespace qz::testkit

@@ -139,10 +139,7 @@ private:
 void addCinematicTable(ComposedLevelUnit& unit, const std::vector<std::string>& names);
 
 /// Adds the three cinematic units every World loads when it is made
-/// ("l1_cine_ship_sinking", "l3_mansion_exterior_afterburn",
-/// "l6_ship_ombrel_room"), each a unit without objects.
-void addCinematicUnits(SampleInstall& install);
-/// The same into a world install.
+/// (sample::kCinematicUnitNames), each a unit without objects.
 void addCinematicUnits(WorldInstall& install);
 
 } // namespace qz::testkit

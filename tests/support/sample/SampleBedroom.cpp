@@ -22,7 +22,6 @@ namespace {
 
 namespace sa = script;
 
-constexpr uint16_t kPlayerObjectId = 5; ///< "player" in the sample object list
 
 // The hint object's script: the unit's program holds a "globalsref" and a
 // "uipopupmgr" class for their natives, the global class that keeps the
@@ -146,7 +145,7 @@ void addFrontEndText(std::vector<std::optional<std::string>>& strings) {
 void addSampleBedroom(SampleInstall& install) {
     LevelUnitRecord bedroom;
     IntroRecord player;
-    player.objectId = kPlayerObjectId;
+    player.objectId = sample::kPlayerObjectId;
     player.uid = 1;
     IntroRecord treasure;
     treasure.objectId = uint16_t(sample::kTreasureId);

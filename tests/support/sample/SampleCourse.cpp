@@ -19,7 +19,6 @@ namespace qz::testkit {
 namespace {
 
 /// The "player" object of the object list (no section file of its own).
-constexpr uint16_t kPlayerObjectId = 5;
 constexpr float kFrame = 1.0f / 30.0f;
 
 /// A clip of `frames` frames of 1/30 s whose root channel `channel` holds
@@ -102,7 +101,7 @@ MarkupItemRecord poolWater() {
 
 IntroRecord playerIntro() {
     IntroRecord r;
-    r.objectId = kPlayerObjectId;
+    r.objectId = sample::kPlayerObjectId;
     r.uid = sample::kCoursePlayerUid;
     r.position = {0.0f, 0.0f, sample::kCourseUpperZ};
     r.rotation = {0.0f, 0.0f, std::numbers::pi_v<float> / 2.0f}; // the model faces -y: a quarter turn faces +x

@@ -219,7 +219,6 @@ void addBox(CollisionMeshRecord& mesh, glm::vec3 low, glm::vec3 high) {
 }
 
 /// The "player" object of the object list (no section file of its own).
-constexpr uint16_t kPlayerObjectId = 5;
 constexpr uint32_t kArenaDataId = 5180;
 constexpr uint32_t kGeneratorBaseId = 8600;
 
@@ -243,7 +242,7 @@ LevelUnitRecord sampleArena() {
     u.navLinks = {stepLink()};
     IntroRecord grunt = arenaIntro(uint16_t(sample::kGruntId), sample::kArenaGruntUid, sample::kArenaGruntAt);
     grunt.dtp = Place{kArenaDataSection, 0};
-    u.introsA = {arenaIntro(kPlayerObjectId, sample::kArenaPlayerUid, sample::kArenaPlayerAt), grunt,
+    u.introsA = {arenaIntro(sample::kPlayerObjectId, sample::kArenaPlayerUid, sample::kArenaPlayerAt), grunt,
                  arenaIntro(uint16_t(sample::kGunnerId), sample::kArenaGunnerUid, sample::kArenaGunnerAt),
                  arenaIntro(uint16_t(sample::kGruntGeneratorId), sample::kArenaGeneratorUid,
                             sample::kArenaGeneratorAt)};

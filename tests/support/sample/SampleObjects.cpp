@@ -40,7 +40,6 @@ constexpr uint16_t kDoorField = 12;      ///< the door's reference to itself, th
 constexpr uint8_t kDtpData = 7;
 constexpr uint32_t kDataSectionId = 900;
 /// The "player" object of the sample unit's object list.
-constexpr uint16_t kPlayerObjectId = 5;
 
 IntroRecord introAt(uint16_t object, int32_t uid, const float (&at)[3], uint32_t classId = 0) {
     IntroRecord r;
@@ -170,7 +169,7 @@ LevelUnitRecord sampleObjectsUnit() {
     IntroRecord gateTrigger = introAt(uint16_t(sample::kDoorTriggerObjectId), sample::kGateTriggerUid,
                                       sample::kGateTriggerAt, kGateTriggerClass);
     gateTrigger.dtp = Place{sa::kIntroDataSection, boxAt};
-    u.introsA = {introAt(kPlayerObjectId, sample::kObjectsPlayerUid, sample::kObjectsSpawn),
+    u.introsA = {introAt(sample::kPlayerObjectId, sample::kObjectsPlayerUid, sample::kObjectsSpawn),
                  introAt(uint16_t(door::kObjectId), sample::kDoorUid, sample::kDoorAt, kDoorClass), trigger};
     u.introsA.push_back(introAt(uint16_t(block::kObjectId), sample::kBlockUid, sample::kBlockAt, kUberBaseClass));
     u.introsA.push_back(introAt(uint16_t(spikes::kObjectId), sample::kSpikesUid, sample::kSpikesAt, kSpikesClass));

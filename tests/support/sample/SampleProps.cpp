@@ -2,12 +2,12 @@
 // player's gear files.
 #include "support/sample/SampleProps.h"
 
+#include "support/sample/SampleUnit.h"
 #include "support/scene/GearLightFile.h"
 
 namespace qz::testkit {
 namespace {
 
-constexpr uint32_t kPlayerObjectId = 5;
 constexpr uint32_t kCheckpointObjectId = 6;
 
 } // namespace
@@ -39,7 +39,7 @@ LightRecord flashlight(uint32_t kind, float radius, float intensity) {
 
 void addSampleGear(SampleInstall& install) {
     ObjectData player;
-    player.objectId = kPlayerObjectId;
+    player.objectId = sample::kPlayerObjectId;
     player.baseId = 7100;
     player.flags = kObjectNeverDrawn;
     install.bigfile.push_back({"pc-w\\player.drm", writeDrm(objectDrm(player))});

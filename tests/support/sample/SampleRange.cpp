@@ -7,6 +7,7 @@
 #include "support/sample/SampleGround.h"
 #include "support/sample/SampleMelee.h"
 #include "support/sample/SampleTour.h"
+#include "support/sample/SampleUnit.h"
 
 #include <numbers>
 
@@ -14,7 +15,6 @@ namespace qz::testkit {
 namespace {
 
 /// The "player" object of the object list (no section file of its own).
-constexpr uint16_t kPlayerObjectId = 5;
 
 glm::vec3 at(const float (&p)[3]) { return {p[0], p[1], p[2]}; }
 
@@ -66,7 +66,7 @@ GameRecord turretProjectileRecord() {
 
 LevelUnitRecord sampleRange() {
     LevelUnitRecord u;
-    u.introsA = {introAt(kPlayerObjectId, sample::kRangePlayerUid, {0.0f, 0.0f, 0.0f}),
+    u.introsA = {introAt(sample::kPlayerObjectId, sample::kRangePlayerUid, {0.0f, 0.0f, 0.0f}),
                  introAt(uint16_t(sample::kRangeUziId), sample::kRangeUziUid, {0.0f, 300.0f, 0.0f}),
                  introAt(uint16_t(sample::kRangeShotgunId), sample::kRangeShotgunUid, {0.0f, -300.0f, 0.0f})};
     addMeleeIntros(u);

@@ -1,6 +1,7 @@
 #include "support/sample/SampleSave.h"
 
 #include "support/archive/Archive.h"
+#include "support/settings/SettingsFiles.h"
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>
@@ -73,7 +74,7 @@ std::string fileOf(const std::string& body) {
 }
 
 void writeSlot(const std::filesystem::path& savesDir, const char* slot, const std::string& file) {
-    writeFile(savesDir / (std::string(slot) + ".qzsave"), std::vector<uint8_t>(file.begin(), file.end()));
+    writeTextFile(savesDir / (std::string(slot) + ".qzsave"), file);
 }
 
 } // namespace

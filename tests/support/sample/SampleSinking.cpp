@@ -166,7 +166,6 @@ constexpr CinematicSet kSets[] = {
      933, 9790},
     {sample::kCinematicUnitNames[1], {0.0f, 0.0f, 0.0f}, 934, 9800},
     {sample::kCinematicUnitNames[2], {0.0f, 0.0f, 0.0f}, 935, 9810}};
-constexpr uint16_t kPlayerObjectId = 5; ///< "player" of the object list
 
 /// The set's floor, 4000 x 4000 around its place (the unit has no origin).
 UnitCollisionRecord setCollision(const CinematicSet& set) {
@@ -181,7 +180,7 @@ UnitCollisionRecord setCollision(const CinematicSet& set) {
 /// started in the unit begins. (The world loads a cinematic unit for its
 /// cinematic table and objects; a player only stands in one by --level.)
 void addSet(LevelUnitRecord& u, const CinematicSet& set) {
-    u.introsA.push_back(introAt(kPlayerObjectId, set.playerUid, set.at));
+    u.introsA.push_back(introAt(sample::kPlayerObjectId, set.playerUid, set.at));
     addCollisionGround(u, setCollision(set), groundLook(set.groundId, {120, 110, 100}, {95, 85, 80}));
 }
 

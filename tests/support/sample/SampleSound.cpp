@@ -29,7 +29,6 @@ constexpr uint16_t kReverbField = 12;   ///< named references: two words each
 constexpr uint16_t kSoundField = 20;
 constexpr uint16_t kAnchorField = 28;
 constexpr uint32_t kMarkerSectionId = 960;
-constexpr uint16_t kPlayerObjectId = 5; ///< "player" of the sample unit's object list
 constexpr unsigned kMarkerSection = 1;  ///< the marker section's index in the unit file
 
 IntroRecord placed(uint16_t object, int32_t uid, const float (&at)[3], uint32_t classId) {
@@ -163,7 +162,7 @@ DrmSection loopSoundSection(uint32_t id) {
 LevelUnitRecord sampleSoundUnit() {
     LevelUnitRecord u;
     u.unitOrigin = {sample::kSoundOrigin[0], sample::kSoundOrigin[1], sample::kSoundOrigin[2]};
-    u.introsA = {placed(kPlayerObjectId, sample::kSoundPlayerUid, sample::kSoundSpawn, 0),
+    u.introsA = {placed(sample::kPlayerObjectId, sample::kSoundPlayerUid, sample::kSoundSpawn, 0),
                  placed(uint16_t(sample::kSpeakerObjectId), sample::kSpeakerUid, sample::kSpeakerAt, kSpeakerClass)};
     uint32_t list = 0;
     u.sections.push_back(markerSection(list));

@@ -14,7 +14,6 @@ namespace {
 
 /// The "player" and "checkpoint" objects of the object list (no section
 /// files of their own).
-constexpr uint16_t kPlayerObjectId = 5;
 constexpr uint16_t kCheckpointObjectId = 6;
 
 glm::vec3 at(const float (&p)[3]) { return {p[0], p[1], p[2]}; }
@@ -64,7 +63,7 @@ AnimSection motorcycleSeatedClip() {
 
 LevelUnitRecord sampleTrack() {
     LevelUnitRecord u;
-    u.introsA = {introAt(kPlayerObjectId, sample::kTrackPlayerUid, {0.0f, 0.0f, 0.0f}),
+    u.introsA = {introAt(sample::kPlayerObjectId, sample::kTrackPlayerUid, {0.0f, 0.0f, 0.0f}),
                  introAt(uint16_t(sample::kMotorcycleObjectId), sample::kTrackBikeUid, {sample::kTrackBikeX, 0.0f, 0.0f}),
                  introAt(uint16_t(sample::kTorchId), sample::kTrackTorchUid, at(sample::kTrackTorchAt)),
                  introAt(uint16_t(sample::kRainfxId), sample::kTrackRainUid, at(sample::kTrackRainAt)),

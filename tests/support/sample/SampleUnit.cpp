@@ -40,7 +40,6 @@ constexpr float kGateLift[2] = {0.02f, 0.04f};
 constexpr uint16_t kEmptyObjectId = 65530;
 /// The object the game spawns the player at: an intro of an object named
 /// "player" (no section file of its own).
-constexpr uint16_t kPlayerObjectId = 5;
 /// A checkpoint: where the game restarts the player (no section file of
 /// its own).
 constexpr uint16_t kCheckpointObjectId = 6;
@@ -230,7 +229,7 @@ LevelUnitRecord sampleUnit() {
                  introOf(sample::kCrateId, sample::kCrateUid, {-3, 1, 0}, 0.5f),
                  introOf(sample::kGateId, sample::kGateUid, {0, 8, 0}),
                  introOf(kEmptyObjectId, 14, {0, 0, 0}),
-                 introOf(kPlayerObjectId, sample::kPlayerUid, {sample::kPlayerSpawn[0], sample::kPlayerSpawn[1],
+                 introOf(sample::kPlayerObjectId, sample::kPlayerUid, {sample::kPlayerSpawn[0], sample::kPlayerSpawn[1],
                                                               sample::kPlayerSpawn[2]}, sample::kSpawnTurn)};
     addFxIntros(u.introsA);
     IntroRecord dormant = introOf(sample::kCrateId, sample::kDormantCrateUid, {5, 5, 0});
@@ -320,7 +319,7 @@ void addSampleUnit(SampleInstall& install) {
     ComposedLevelUnit next = composeLevelUnit(sampleNextUnit());
     addUnitCollision(next, sampleUnitCollision());
     install.bigfile.push_back({sample::kNextUnit, writeDrm(next.file)});
-    appendObjectListEntry(install, kPlayerObjectId, "player");
+    appendObjectListEntry(install, sample::kPlayerObjectId, "player");
     appendObjectListEntry(install, kCheckpointObjectId, "checkpoint");
     install.bigfile.push_back({sample::kGate, writeDrm(gateFile())});
     appendObjectListEntry(install, sample::kGateId, "Sample_Gate");

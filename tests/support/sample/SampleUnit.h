@@ -12,6 +12,7 @@ namespace qz::testkit {
 /// Archive names and ids of the sample install's level unit.
 namespace sample {
 inline constexpr const char* kUnit = "pc-w\\sample_unit.drm";
+inline constexpr uint16_t kPlayerObjectId = 5; ///< "player" in the sample object list
 /// A two-part gate: an uber object whose sections draw models 0 and 1, and
 /// whose first section can switch to model 1.
 inline constexpr const char* kGate = "pc-w\\sample_gate.drm";

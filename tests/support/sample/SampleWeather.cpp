@@ -36,7 +36,6 @@ constexpr int16_t kInsideHandler = 70;     ///< the player entering a trigger vo
 constexpr uint16_t kPoolField = 12;        ///< the triggers' reference to the pool
 constexpr uint8_t kDtpData = 7;
 constexpr uint32_t kDataSectionId = 940;
-constexpr uint16_t kPlayerObjectId = 5;
 constexpr unsigned kWaterVolumeObjectId = 660;
 constexpr unsigned kFlowMarkObjectId = 661;
 constexpr unsigned kPoisonTriggerObjectId = 662;
@@ -210,7 +209,7 @@ LevelUnitRecord sampleWeatherUnit() {
     IntroRecord drain = introAt(uint16_t(kDrainTriggerObjectId), sample::kDrainTriggerUid,
                                 sample::kDrainTriggerAt, kDrainClass);
     drain.dtp = Place{sa::kIntroDataSection, boxAt};
-    u.introsA = {introAt(kPlayerObjectId, sample::kWeatherPlayerUid, sample::kWeatherSpawn), pool, from, to,
+    u.introsA = {introAt(sample::kPlayerObjectId, sample::kWeatherPlayerUid, sample::kWeatherSpawn), pool, from, to,
                  poison, drain, introAt(uint16_t(kRainObjectId), kRainUid, kRainAt),
                  introAt(uint16_t(sample::kReedObjectId), sample::kReedUid, sample::kReedAt)};
 

@@ -82,8 +82,6 @@ struct FrameContext {
     /// run only when `timers` is set.
     uint32_t timestampsWritten = 0;
     bool timers = false;
-    /// The frame's FSR stamps were reset and at least one written.
-    bool fsrTimersStarted = false;
     /// Set by the post pass when it moved the swapchain image to
     /// VK_IMAGE_LAYOUT_PRESENT_SRC_KHR itself; otherwise drawFrame records
     /// that transition (from colour-attachment layout) before it ends.

@@ -7,7 +7,7 @@
 #include "render/vk/resources/AccelGeometry.h"
 #include "render/vk/resources/RtGroup.h"
 
-#include "render/vk/ComputeShader.h"
+#include "render/translated/ShaderTranslate.h"
 #include "render/vk/VkTestDevice.h"
 
 #include <gtest/gtest.h>
@@ -668,7 +668,7 @@ struct Scene {
 
     void makePipeline(std::string& skip) {
         std::string log;
-        const std::vector<uint32_t> spirv = test::compileComputeShader(kQueryShader, log, "query.comp");
+        const std::vector<uint32_t> spirv = original::compileGlsl(kQueryShader, original::GlslStage::compute, "query.comp", log);
         if (spirv.empty()) {
             skip = "the ray-query shader does not compile: " + log;
             return;

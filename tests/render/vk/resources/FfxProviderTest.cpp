@@ -457,7 +457,7 @@ TEST_F(FfxProviderDevice, EveryRatioStaysWithinTheRenderPixelsRangeUpToTheEdgesA
                      std::to_string(k.dh));
         ffx::CreateContextDescUpscale desc;
         desc.flags = ffx::kUpscaleContextFlags;
-        desc.maxRenderSize = {k.rw + 2, k.rh};
+        desc.maxRenderSize = {k.dw + 2, k.dh};  // holds the refused render size below
         desc.maxUpscaleSize = {k.dw, k.dh};
         backend_.header.next = nullptr;
         desc.header.next = &backend_.header;

@@ -2,7 +2,7 @@
 
 #include "render/DebugText.h"
 #include "render/translated/LightTextures.h"
-#include "render/vk/ComputeShader.h"
+#include "render/translated/ShaderTranslate.h"
 #include "render/vk/VkTestDevice.h"
 #include "render/vk/device/Barriers.h"
 #include "render/vk/resources/PipelineCache.h"
@@ -241,7 +241,7 @@ protected:
         pl.pPushConstantRanges = &push;
         vkCreatePipelineLayout(device, &pl, nullptr, &probeLayout_);
         std::string why;
-        const std::vector<uint32_t> code = test::compileComputeShader(kProbeSource, why, "probe.comp");
+        const std::vector<uint32_t> code = original::compileGlsl(kProbeSource, original::GlslStage::compute, "probe.comp", why);
         if (code.empty()) ADD_FAILURE() << why;
         VkShaderModuleCreateInfo mi{};
         mi.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;

@@ -31,8 +31,6 @@ inline constexpr uint32_t kCineBoneChannels = 14;
 inline constexpr uint32_t kCineLightChannels = 10;
 /// The largest channel total a stream may have.
 inline constexpr uint64_t kCineMaxChannels = 0x100000;
-/// Cinematic time: stream frames per second.
-inline constexpr int kCineFramesPerSecond = 30;
 
 /// The parsed header of a cinematic stream. Every channel block a record
 /// names (marker, actor and its bones, lights, camera) lies inside

@@ -65,9 +65,6 @@ struct Callables {
     /// Called just before a deferred object `uid` is made on request (it loads
     /// that unit's enemy placements).
     std::function<void(int uid)> onBirth;
-    /// Whether `uid` is in the World's enemy list. No native calls it; it is
-    /// kept with the other enemy slot for the World to bind.
-    std::function<bool(int uid)> enemyListed;
     /// Water natives (`watervolumebase`, `modifiable` on "watervolume"
     /// objects, `vessrabase` 3, 6 and 54), arguments as integers.
     std::function<bool(int uid, std::string_view className, unsigned method, std::span<const int> args,

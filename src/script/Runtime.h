@@ -290,7 +290,6 @@ public:
     }
     const std::shared_ptr<vm::Instance>& player() const { return player_; }
     uint32_t hiddenGroups() const { return hiddenGroups_; }
-    uint32_t initialHiddenGroups() const { return initialHiddenGroups_; }
     float playerFloat() const { return game_.playerFloat; }
     /// Game-wide values the natives store; the World, game sound and the front
     /// end read them and take the request lists.
@@ -323,8 +322,6 @@ public:
     /// The marker map: instance uid to the object and marker it is drawn at.
     const std::map<int32_t, Marker>& markers() const { return animatedUids_; }
     const std::vector<int32_t>& birthRequests() const { return birthRequests_; }
-    /// Always empty: nothing in the game queues starts for the next tick.
-    const std::vector<PendingStart>& pendingStarts() const { return pendingStarts_; }
     /// The names whose indices unit-qualified ids carry.
     const std::vector<std::string>& unitNames() const { return unitNames_; }
     /// The switch used in the last tick, 0 when none.

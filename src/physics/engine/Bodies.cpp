@@ -344,14 +344,6 @@ void Bodies::activate(BodyId id) {
     if (body && body->motion != MotionType::Static) body->rigid->activate(true);
 }
 
-void Bodies::deactivate(BodyId id) {
-    Body* body = find(id);
-    if (!body || body->motion == MotionType::Static) return;
-    body->rigid->forceActivationState(ISLAND_SLEEPING);
-    body->rigid->setLinearVelocity(btVector3(0, 0, 0));
-    body->rigid->setAngularVelocity(btVector3(0, 0, 0));
-}
-
 void Bodies::makeStatic(BodyId id) {
     Body* body = find(id);
     if (!body || body->motion == MotionType::Static) return;

@@ -69,7 +69,6 @@ public:
     /// Velocities that bring a kinematic body to the pose in `dt`.
     void moveKinematic(BodyId id, const BodyPose& target, float dt);
     void activate(BodyId id);
-    void deactivate(BodyId id);
 
     /// Makes a body static at once: asleep, velocities and forces cleared.
     void makeStatic(BodyId id);

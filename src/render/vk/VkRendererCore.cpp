@@ -7,8 +7,6 @@
 #include "render/vk/frame/VkRunReport.h"
 #include "render/vk/resources/PipelineCache.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -40,7 +38,7 @@ VkRenderer::~VkRenderer() {
 }
 
 uint64_t VkRenderer::windowFlags() const {
-    return SDL_WINDOW_VULKAN;
+    return kWindowVulkan;
 }
 
 bool VkRenderer::prepare(std::string& error) {

@@ -29,15 +29,6 @@ void growTo(ValueStack& locals, size_t size) {
 
 } // namespace
 
-void Machine::pushLocalInt(Frame& frame, uint32_t slot, uint32_t mask) {
-    const Value ref = Value::makeLocalRef(uint32_t(frames_.size() - 1), slot);
-    frame.stack.push_back(Value::makeNumber(int32_t(uint32_t(intValue(ref)) & mask)));
-}
-
-void Machine::pushFieldInt(Frame& frame, int32_t uid, uint32_t slot, uint32_t mask) {
-    frame.stack.push_back(Value::makeNumber(int32_t(uint32_t(intValue(Value::makeFieldRef(uid, slot))) & mask)));
-}
-
 bool Machine::pushFrame(Instance& instance, const Function& function, const Value* args, size_t count) {
     if (frames_.size() >= kMaxFrames || !instance.program) return false;
     for (size_t i = function.paramCount; i < count; ++i)

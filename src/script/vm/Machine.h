@@ -100,10 +100,6 @@ public:
     /// `FieldRef`, null for the other kinds and when the look-up has none.
     /// The pointer is good until host code runs (a native, the call hook).
     Instance* targetInstance(ValueKind kind, int32_t object);
-    /// Pushes the Number intValue(local ref to the newest frame's `slot`) & mask.
-    void pushLocalInt(Frame& frame, uint32_t slot, uint32_t mask);
-    /// Pushes the Number intValue(field ref (uid, slot)) & mask.
-    void pushFieldInt(Frame& frame, int32_t uid, uint32_t slot, uint32_t mask);
 
     /// Frames, oldest first; the machine is busy while there is one.
     const FrameStack& frames() const { return frames_; }

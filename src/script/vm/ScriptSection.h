@@ -30,8 +30,6 @@ public:
     int16_t readI16(uint64_t offset) const { return int16_t(readU16(offset)); }
     float readF32(uint64_t offset) const;
 
-    /// True when the relocations name the 4-byte slot at `offset`.
-    bool holdsPointer(uint64_t offset) const { return pointer(offset).has_value(); }
     /// The target of the pointer held by the slot at `offset`, if any.
     std::optional<vrx::Pointer> pointer(uint64_t offset) const;
     /// True when the id-reference lists name the slot at `offset`.

@@ -26,8 +26,8 @@ TEST(WorldBindings, EveryWorldSlotIsBoundAndGameSoundsAreLeftEmpty) {
                 s.weapons && s.enemies && s.onBirth && s.water && s.pointOf && s.camera && s.timeScale);
     EXPECT_TRUE(b.world.enemies().introFilter);
     EXPECT_EQ(b.world.enemies().targetList, &b.world.combat().damageables());
-    // Game sound's slots; the enemy-list query is no World native's.
-    EXPECT_FALSE(s.sound || s.soundPlaying || s.reverb || s.enemyListed);
+    // Game sound's slots.
+    EXPECT_FALSE(s.sound || s.soundPlaying || s.reverb);
 }
 
 TEST(WorldBindings, WithoutObjectsOrUnitsOrFilledSeamsNothingIsHandledAndMessagesAreNeverRefused) {

@@ -24,7 +24,6 @@ void imageBarriers(VkCommandBuffer cmd, const VkImageMemoryBarrier2* images, uin
 
 /// The same recorders under the names some callers use.
 inline void recordBarrier(VkCommandBuffer cmd, const VkMemoryBarrier2& memory) { memoryBarrier(cmd, &memory); }
-inline void recordImageBarrier(VkCommandBuffer cmd, const VkImageMemoryBarrier2& image) { imageBarrier(cmd, image); }
 inline void recordImageBarriers(VkCommandBuffer cmd, const VkImageMemoryBarrier2* images, uint32_t count) {
     imageBarriers(cmd, images, count);
 }

@@ -104,7 +104,7 @@ IndirectPush indirectPush(glm::mat4 const& reprojection, glm::mat4 const& zeroOn
     push.depth = {p[2][2], p[3][2], 250.0f, 2000.0f};
     push.sunLight = glm::vec4(sun ? environment.sunColor * 1.5f : glm::vec3(1.05f), 0.85f);
     push.ambient = glm::vec4(environment.scaledColor * 0.225f, 0.0f);
-    int32_t flags = static_cast<int32_t>(indirectBits & 3u);
+    int32_t flags = static_cast<int32_t>(indirectBits) & (kIndirectAo | kIndirectGi);
     if (history) flags |= kIndirectHistory;
     push.control = {flags, static_cast<int32_t>(presentCount & 1023u), 0, giSamples};
     return push;

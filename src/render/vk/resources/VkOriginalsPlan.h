@@ -29,8 +29,6 @@ inline constexpr unsigned kOrigBlends = 4;
 /// Bytes of one material block and the stage count of a material set.
 inline constexpr uint64_t kMaterialBlockBytes = 1296;
 inline constexpr uint32_t kMaterialStages = 16;
-/// Byte offset of the flag value in a material block.
-inline constexpr size_t kMaterialFlagsOffset = 1292;
 /// Flag bit added to the material flags of a water-surface mesh.
 inline constexpr int kWaterSurfaceFlag = 4;
 

@@ -3,7 +3,6 @@
 #include "importer/FileHash.h"
 #include "importer/FileKind.h"
 #include "importer/ParallelFor.h"
-#include "importer/Text.h"
 
 #include <algorithm>
 #include <exception>
@@ -17,8 +16,6 @@ nlohmann::json fileEntry(const std::filesystem::path& gameDir, const std::filesy
     entry["path"] = relativePath.generic_string();
     entry["size"] = uint64_t(0);
     try {
-        // Links are listed under their targets' paths; never follow one out.
-        if (!isWithin(full, gameDir)) throw std::runtime_error("link target outside the game directory");
         entry["size"] = uint64_t(std::filesystem::file_size(full));
         const std::vector<uint8_t> head = readHead(full, kKindHeadBytes);
         entry["type"] = fileKind(relativePath, head);

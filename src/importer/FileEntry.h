@@ -19,10 +19,10 @@ inline constexpr uint32_t kMaxFileThreads = 4;
 /// when `options.hashFiles` is set, and "error" with the message of the first
 /// failure. Members set before a failure stay; a failure never escapes.
 ///
-/// A path that leads outside `gameDir` (a link to a file elsewhere) is not
-/// read at all: its entry has "path", "size" 0 and an "error". A file whose
-/// size cannot be taken (it vanished after the walk) has "size" 0 and an
-/// "error" too.
+/// A path with parent-directory components (a link to a file outside
+/// `gameDir`, listed under its target's path) is read like any other. A file
+/// whose size cannot be taken (it vanished after the walk) has "size" 0 and
+/// an "error".
 nlohmann::json fileEntry(const std::filesystem::path& gameDir, const std::filesystem::path& relativePath,
                          const ScanOptions& options);
 

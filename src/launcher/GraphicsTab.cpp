@@ -137,7 +137,9 @@ QWidget* Launcher::buildGraphicsTab() {
     form->addRow("Field of view", g.fov);
     g.vsync = namedCheckBox("VSync", "vsync");
     form->addRow(QString(), g.vsync);
-    g.drm = new QLineEdit;
+    // The start level is the form's alone: a save never takes it over from
+    // the file, so it has no view below.
+    g.drm = new QLineEdit(qs(settings.drm));
     g.drm->setObjectName("drm");
     g.drm->setPlaceholderText("e.g. pc-w\\vessra.drm or pc-w\\l4_pool.drm (empty: placeholder scene)");
     form->addRow("Start level (DRM)", g.drm);
@@ -250,7 +252,6 @@ std::vector<FieldView> Launcher::graphicsViews() {
         view([](const Settings& s) { return s.fullscreen; }, check(g.fullscreen)),
         view([](const Settings& s) { return s.fov; }, decimal(g.fov)),
         view([](const Settings& s) { return s.vsync; }, check(g.vsync)),
-        view([](const Settings& s) { return s.drm; }, [c = g.drm](const std::string& v) { c->setText(qs(v)); }),
         view([](const Settings& s) { return s.graphics.preset; }, combo(g.preset)),
         view([](const Settings& s) { return s.graphics.msaa; }, [c = g.msaa](int v) { selectData(c, v); }),
         view([](const Settings& s) { return s.graphics.rt; }, combo(g.rt)),

@@ -105,6 +105,8 @@ void Launcher::collectSettings() {
     settings.language = currentValue(game_.language);
 }
 
+// Game directory, start level and updates are not among the views: what the
+// form holds of them is saved whatever the file says.
 void Launcher::showTakeOverFromFile(const app::Settings& file) {
     std::vector<FieldView> views = graphicsViews();
     for (FieldView& view : controlViews()) views.push_back(std::move(view));

@@ -92,8 +92,8 @@ public:
     void startProgram(const char* name);
     /// "Play": needs a game directory, then starts qz-game.
     void play();
-    /// "Restart": starts the current AppImage with "--config <config>" and
-    /// quits the event loop.
+    /// "Restart": starts the current AppImage with no arguments and quits
+    /// the event loop.
     void restart();
 
     // Game tab.

@@ -11,9 +11,8 @@ namespace qz::launcher {
 /// Where the launcher's files are and what the updater gets. Built once by
 /// the program's entry; the window keeps a copy. Building it creates nothing
 /// on disk. DATA, CONFIG and STATE are the XDG data, config and state
-/// directories of the shared home/XDG rule (`qz::app::xdgDir` with
-/// `HomeRule::absoluteOnly`: an unset, empty or relative HOME gives way to the
-/// password database's home).
+/// directories of the shared home/XDG rule (`qz::app::xdgDir`), the rule by
+/// which the game finds its saves directory too.
 struct LauncherPaths {
     /// Reads the environment and `releaseKeyText`, the release public key the
     /// program was built with (64 lower-case hexadecimal characters; trailing

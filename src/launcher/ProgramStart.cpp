@@ -93,8 +93,9 @@ void Launcher::play() {
 
 void Launcher::restart() {
     QProcess process;
+    // No arguments: the new launcher finds its settings where a plain start
+    // does, whatever --config this one was given.
     process.setProgram(pathText(paths.appImage));
-    process.setArguments({"--config", pathText(paths.config)});
     if (process.startDetached()) {
         QCoreApplication::exit(0);
         return;

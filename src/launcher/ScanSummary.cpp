@@ -85,12 +85,6 @@ struct Findings {
     QStringList warnings;
 };
 
-/// The archive set that an install may lack: an install without a patch has
-/// no "patch.000", and the scanner reports that as the set's error.
-bool isMissingOptionalPatch(const std::string& name, const std::string& error) {
-    return name == "patch" && error == "patch.000 missing";
-}
-
 void addExecutable(const json& manifest, Findings& out) {
     const json& exe = objectAt(manifest, "exe", "");
     if (findMember(exe, "error")) {
@@ -111,11 +105,7 @@ void addArchive(const json& archive, const std::string& where, Findings& out) {
     if (!archive.is_object()) wrongType(where, "an object");
     const QString name = qs(stringAt(archive, "name", "?", where));
     if (findMember(archive, "error")) {
-        const std::string error = stringAt(archive, "error", "", where);
-        if (isMissingOptionalPatch(utf8(name), error))
-            out.details << name + ": " + qs(error) + " (optional)";
-        else
-            out.problems << name + ": " + qs(error);
+        out.problems << name + ": " + qs(stringAt(archive, "error", "", where));
         return;
     }
     const json recordErrors = integerAt(archive, "record_errors", where);

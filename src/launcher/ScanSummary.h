@@ -12,8 +12,8 @@ namespace qz::launcher {
 /// "VALIDATION: OK" or "VALIDATION: PROBLEMS" and the problem lines, then the
 /// warnings, then one detail line per fact (game directory, executable,
 /// files, archives, hash databases, scan time). A missing key takes its
-/// default; the optional patch archive's "patch.000 missing" is a detail,
-/// not a problem. A value of another JSON type than the scanner writes
+/// default; an archive set with an error (also a missing "patch.000") is a
+/// problem. A value of another JSON type than the scanner writes
 /// throws std::runtime_error "install manifest: <where> is not <kind>" (for
 /// example "install manifest: archives[0].record_count is not an integer");
 /// touches no widget or file.

@@ -71,7 +71,7 @@ void backUp(const std::filesystem::path& target, const AtomicWriteHook& hook) {
 } // namespace
 
 std::filesystem::path savesDir() {
-    const std::filesystem::path base = app::xdgDir("XDG_DATA_HOME", ".local/share", app::HomeRule::asSet);
+    const std::filesystem::path base = app::xdgDir("XDG_DATA_HOME", ".local/share");
     if (base.empty()) throw SaveError("no saves directory: HOME is not set and the user database names no home");
     return base / "quillmoor" / "saves";
 }

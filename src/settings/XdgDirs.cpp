@@ -23,16 +23,14 @@ std::optional<std::filesystem::path> passwordDatabaseHome() {
 
 } // namespace
 
-std::optional<std::filesystem::path> homeDirectory(HomeRule rule) {
-    if (const char* home = std::getenv("HOME")) {
-        if (rule == HomeRule::asSet || home[0] == '/') return std::filesystem::path(home);
-    }
+std::optional<std::filesystem::path> homeDirectory() {
+    if (const char* home = std::getenv("HOME")) return std::filesystem::path(home);
     return passwordDatabaseHome();
 }
 
-std::filesystem::path xdgDir(const char* variable, const char* homeRelative, HomeRule rule) {
+std::filesystem::path xdgDir(const char* variable, const char* homeRelative) {
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') return value;
-    const std::optional<std::filesystem::path> home = homeDirectory(rule);
+    const std::optional<std::filesystem::path> home = homeDirectory();
     if (!home) return {};
     return *home / homeRelative;
 }

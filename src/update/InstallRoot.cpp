@@ -192,9 +192,9 @@ void installToRoot(const fs::path& root, const Manifest& manifest, std::span<con
         installed && compareVersions(manifest.version, *installed) <= 0)
         throw Error("rollback refused: " + manifest.version + " is not newer than installed " + *installed);
 
-    fs::create_directories(paths.staging);
-    fs::create_directories(paths.partial);
     try {
+        fs::create_directories(paths.staging);
+        fs::create_directories(paths.partial);
         stage(paths, manifest, manifestBytes, signatureBytes, transport, log);
     } catch (...) {
         std::error_code ignored;

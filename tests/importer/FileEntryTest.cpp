@@ -107,24 +107,26 @@ TEST_F(FileEntries, EntriesInListOrderWithKindsSizesAndDigests) {
     ASSERT_EQ(entries.size(), 6u);
     const char* paths[] = {"../outside/secret.txt", "Movies/intro.bik", "Readme.TXT", "big.bin", "bigfile.000",
                            "crd.exe"};
-    const char* kinds[] = {nullptr, "bink-video", "text", "unknown", "bigfile-index+data", "pe-exe"};
-    for (size_t i = 1; i < entries.size(); ++i) {
+    const char* kinds[] = {"text", "bink-video", "text", "unknown", "bigfile-index+data", "pe-exe"};
+    for (size_t i = 0; i < entries.size(); ++i) {
         const json& e = entries[i];
         const fs::path full = game_ / paths[i];
         EXPECT_EQ(e["path"], paths[i]);
         EXPECT_EQ(e["size"].get<uint64_t>(), fs::file_size(full)) << paths[i];
-        EXPECT_EQ(e["type"], kinds[i]) << paths[i];
-        EXPECT_EQ(e["sha256"], referenceDigest("sha256sum", full)) << paths[i];
-        EXPECT_EQ(e["md5"], referenceDigest("md5sum", full)) << paths[i];
+        EXPECT_EQ(e.value("type", ""), kinds[i]) << paths[i];
+        EXPECT_EQ(e.value("sha256", ""), referenceDigest("sha256sum", full)) << paths[i];
+        EXPECT_EQ(e.value("md5", ""), referenceDigest("md5sum", full)) << paths[i];
         EXPECT_FALSE(e.contains("error")) << paths[i];
     }
 }
 
-TEST_F(FileEntries, LinkOutOfTheGameDirectoryIsNotRead) {
-    const json entry = fileEntry(game_, "../outside/secret.txt", ScanOptions{});
-    EXPECT_EQ(entry, (json{{"path", "../outside/secret.txt"},
-                           {"size", 0},
-                           {"error", "link target outside the game directory"}}));
+TEST_F(FileEntries, LinkOutOfTheGameDirectoryIsReadUnderItsParentPath) {
+    // As an archive part kept on another disk is: the archive phase reads
+    // it through the same link.
+    ScanOptions options;
+    options.hashFiles = false;
+    EXPECT_EQ(fileEntry(game_, "../outside/secret.txt", options),
+              (json{{"path", "../outside/secret.txt"}, {"size", 1}, {"type", "text"}}));
 }
 
 TEST_F(FileEntries, WithoutHashingNoDigests) {

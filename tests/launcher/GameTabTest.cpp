@@ -152,6 +152,27 @@ TEST_F(GameTabCase, ManifestThatCannotBeStoredSaysWhy) {
     EXPECT_EQ(statusOf(*window), "Install validated; Save settings to keep this game directory.");
 }
 
+TEST_F(GameTabCase, ManifestIsNeverStoredInsideTheGameDirectory) {
+    // A data directory inside the install: the scan stays read-only there.
+    const fs::path game = sandbox.root / "game";
+    writeText(game / "crd.exe", "MZ");
+    const auto before = [&] {
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(game)) entries.push_back(entry.path());
+        return entries;
+    };
+    const std::vector<fs::path> entries = before();
+    scannerGives(validManifest(game.string()));
+    sandbox.setEnv("XDG_DATA_HOME", (game / "data").string());
+    scan(QString::fromStdString(game.string()));
+    const fs::path refused = game / "data/quillmoor/manifests/0123456789abcdef.json";
+    EXPECT_TRUE(scanOut().endsWith("\nManifest not stored: refusing to write inside the game directory: " +
+                                   QString::fromStdString(refused.string())))
+        << scanOut().toStdString();
+    EXPECT_EQ(before(), entries);
+    EXPECT_EQ(statusOf(*window), "Install validated; Save settings to keep this game directory.");
+}
+
 TEST_F(GameTabCase, ManifestOfAnotherShapeIsReportedInTheOutput) {
     json manifest = validManifest("/g");
     manifest["archives"] = "not a list";

@@ -34,33 +34,37 @@ TEST(LauncherPathsCase, EveryPathFollowsTheXdgDirectories) {
 }
 
 TEST(LauncherPathsCase, HomeRuleTable) {
-    // An unset, empty or relative HOME would put the install root, whose
-    // current/bin the launcher runs, in the working or the temporary
-    // directory; the password database's home is taken instead.
+    // The game's rule for its saves directory, so that the Saves tab backs
+    // up and restores the saves the game uses: HOME as it is set, even empty
+    // or relative; unset, the password database's home (never the shared
+    // temporary directory, where anyone could put the install root whose
+    // programs the launcher runs).
     const fs::path fallback = passwordHome();
     ASSERT_TRUE(fallback.is_absolute()) << "the test needs a password-database home";
     struct Case {
         std::optional<std::string> home;
         std::optional<std::string> configHome;
+        fs::path expectedHome; ///< what DATA, CONFIG and STATE are under
         fs::path expectedConfig;
     };
     Sandbox sandbox;
     const std::vector<Case> cases = {
-        {std::nullopt, std::nullopt, fallback / ".config/quillmoor/config.json"},
-        {"", std::nullopt, fallback / ".config/quillmoor/config.json"},
-        {"relative/home", std::nullopt, fallback / ".config/quillmoor/config.json"},
-        {sandbox.home.string(), "relative/config", sandbox.home / ".config/quillmoor/config.json"},
-        {sandbox.home.string(), "", sandbox.home / ".config/quillmoor/config.json"},
-        {sandbox.home.string(), "/etc/xdg-test/", fs::path("/etc/xdg-test/") / "quillmoor/config.json"},
+        {std::nullopt, std::nullopt, fallback, fallback / ".config/quillmoor/config.json"},
+        {"", std::nullopt, "", ".config/quillmoor/config.json"},
+        {"relative/home", std::nullopt, "relative/home", "relative/home/.config/quillmoor/config.json"},
+        {sandbox.home.string(), "relative/config", sandbox.home, sandbox.home / ".config/quillmoor/config.json"},
+        {sandbox.home.string(), "", sandbox.home, sandbox.home / ".config/quillmoor/config.json"},
+        {sandbox.home.string(), "/etc/xdg-test/", sandbox.home, fs::path("/etc/xdg-test/") / "quillmoor/config.json"},
     };
     for (const Case& c : cases) {
         sandbox.setEnv("HOME", c.home);
         sandbox.setEnv("XDG_CONFIG_HOME", c.configHome);
         const LauncherPaths paths = pathsWith();
-        EXPECT_EQ(paths.config, c.expectedConfig) << c.home.value_or("(unset)");
-        if (!c.home || !fs::path(*c.home).is_absolute()) {
-            EXPECT_EQ(paths.installRoot, fallback / ".local/share/quillmoor/install");
-        }
+        const std::string what = c.home.value_or("(unset)") + " " + c.configHome.value_or("(unset)");
+        EXPECT_EQ(paths.config, c.expectedConfig) << what;
+        EXPECT_EQ(paths.saves, c.expectedHome / ".local/share/quillmoor/saves") << what;
+        EXPECT_EQ(paths.logs, c.expectedHome / ".local/state/quillmoor/logs") << what;
+        EXPECT_EQ(paths.installRoot, c.expectedHome / ".local/share/quillmoor/install") << what;
     }
 }
 

@@ -194,14 +194,16 @@ TEST_F(StartCase, LogsDirectoryThatCannotBeMadeStartsNothing) {
     EXPECT_FALSE(fs::exists(game.string() + ".args"));
 }
 
-TEST_F(StartCase, RestartStartsTheCurrentAppImageWithTheSettingsFile) {
+TEST_F(StartCase, RestartStartsTheCurrentAppImageWithNoArguments) {
+    // Also after a start with --config: the new launcher takes its default
+    // settings file.
     const fs::path appImage = stub(sandbox.root / "apps/Quillmoor-0.48.0-x86_64.AppImage");
     LauncherPaths paths = pathsWith();
     paths.config = sandbox.root / "custom/config.json";
     paths.appImage = appImage;
     window = makeLauncher(paths, fake);
     window->restart();
-    EXPECT_EQ(argsOf(appImage), (std::vector<std::string>{"--config", (sandbox.root / "custom/config.json").string()}));
+    EXPECT_EQ(argsOf(appImage), std::vector<std::string>{});
 
     window->paths.appImage = sandbox.root / "apps/missing.AppImage";
     window->restart();

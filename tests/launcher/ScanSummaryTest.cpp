@@ -132,13 +132,13 @@ TEST(ScanSummary, FindingsTable) {
          false,
          {"  - bigfile: bigfile.000 missing"},
          {"bigfile: 3 records"}},
-        {"install without the optional patch",
+        {"install without a patch archive",
          [](json& m) {
              m["archives"][1] = {{"error", "patch.000 missing"}, {"first_part", "patch.000"}, {"name", "patch"}};
          },
-         true,
-         {"VALIDATION: OK\n", "patch: patch.000 missing (optional)"},
-         {"  - patch"}},
+         false,
+         {"VALIDATION: PROBLEMS\n  - patch: patch.000 missing\nGame directory:"},
+         {"patch: 1 records"}},
         {"unreadable patch index",
          [](json& m) {
              m["archives"][1] = {{"error", "bigfile header truncated"}, {"first_part", "patch.000"}, {"name", "patch"}};

@@ -112,6 +112,37 @@ TEST_F(FormCase, WhatTheGameChangedIsTakenOverUnlessTheLauncherHasNoSayInIt) {
     EXPECT_EQ(bindingCell("jump")->text(), "J");
 }
 
+TEST_F(FormCase, GameDirectoryStartLevelAndUpdatesAreTheForms) {
+    // Whatever the file says of them since the load, edited or not: the
+    // form's value is written and the control keeps it.
+    Settings stored;
+    stored.gameDir = "/games/crd";
+    stored.drm = "pc-w\\vessra.drm";
+    open(stored);
+    get<QLineEdit>("drm")->setText("pc-w\\l4_pool.drm");
+    get<QLineEdit>("manifestUrl")->setText("https://mine.invalid/manifest.json");
+    gameWrites([](Settings& s) {
+        s.gameDir = "/games/other";
+        s.drm = "pc-w\\sample_unit.drm";
+        s.updatesEnabled = false;
+        s.updateChannel = "beta";
+        s.manifestUrl = "https://theirs.invalid/manifest.json";
+    });
+    ASSERT_TRUE(save());
+    const Settings saved = file();
+    EXPECT_EQ(saved.gameDir, "/games/crd");
+    EXPECT_EQ(saved.drm, "pc-w\\l4_pool.drm") << "the user's edit";
+    EXPECT_EQ(get<QLineEdit>("drm")->text(), "pc-w\\l4_pool.drm");
+    EXPECT_TRUE(saved.updatesEnabled);
+    EXPECT_EQ(saved.updateChannel, "stable");
+    EXPECT_EQ(saved.manifestUrl, "https://mine.invalid/manifest.json");
+
+    // Unedited: the form's value still goes over the file's.
+    gameWrites([](Settings& s) { s.drm = "pc-w\\sample_unit.drm"; });
+    ASSERT_TRUE(save());
+    EXPECT_EQ(file().drm, "pc-w\\l4_pool.drm");
+}
+
 TEST_F(FormCase, FilesValueWinsOverTheUsersEditOfTheSameSetting) {
     open(Settings());
     get<QDoubleSpinBox>("fov")->setValue(100);

@@ -1,5 +1,5 @@
-// The home and XDG directory rule: absolute XDG values as they are, the home
-// directory from HOME or, when HOME cannot be trusted, the password database.
+// The home and XDG directory rule: absolute XDG values as they are, else HOME
+// as it is set or, when HOME is unset, the password database's home.
 #include "settings/XdgDirs.h"
 
 #include "support/process/ScopedEnv.h"
@@ -22,26 +22,22 @@ std::filesystem::path databaseHome() { return ::getpwuid(::getuid())->pw_dir; }
 TEST(XdgDirs, RuleTable) {
     struct Case {
         std::optional<std::string> xdg, home;
-        HomeRule rule;
         std::filesystem::path expected;
     };
-    const std::filesystem::path db = databaseHome() / ".config";
     const Case cases[] = {
-        {"/x/config", "/home/u", HomeRule::absoluteOnly, "/x/config"},
-        {"/x/../config/", "/home/u", HomeRule::absoluteOnly, "/x/../config/"},
-        {"relative", "/home/u", HomeRule::absoluteOnly, "/home/u/.config"},
-        {"", "/home/u", HomeRule::absoluteOnly, "/home/u/.config"},
-        {std::nullopt, std::nullopt, HomeRule::absoluteOnly, db},
-        {std::nullopt, "", HomeRule::absoluteOnly, db},
-        {std::nullopt, "rel/home", HomeRule::absoluteOnly, db},
-        {std::nullopt, std::nullopt, HomeRule::asSet, db},
-        {std::nullopt, "", HomeRule::asSet, ".config"},
-        {std::nullopt, "rel/home", HomeRule::asSet, "rel/home/.config"},
+        {"/x/config", "/home/u", "/x/config"},
+        {"/x/../config/", "/home/u", "/x/../config/"},
+        {"relative", "/home/u", "/home/u/.config"},
+        {"", "/home/u", "/home/u/.config"},
+        {std::nullopt, std::nullopt, databaseHome() / ".config"},
+        {std::nullopt, "", ".config"},
+        {std::nullopt, "rel/home", "rel/home/.config"},
+        {"/x/config", std::nullopt, "/x/config"},
     };
     for (const Case& c : cases) {
         const ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
         const ScopedEnv home("HOME", c.home);
-        EXPECT_EQ(xdgDir("XDG_CONFIG_HOME", ".config", c.rule), c.expected)
+        EXPECT_EQ(xdgDir("XDG_CONFIG_HOME", ".config"), c.expected)
             << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
     }
 }

@@ -141,6 +141,15 @@ TEST_F(RootCase, FailedDownloadRemovesStagingAndKeepsPartialBytes) {
     EXPECT_EQ(server.offsets.back(), 4u);
 }
 
+TEST_F(RootCase, DownloadsDirectoryThatCannotBeMadeLeavesNoStaging) {
+    install(releaseOf("1.0"));
+    writeText(root / ".partial", "a file where the downloads directory must be");
+    EXPECT_THROW(install(releaseOf("1.1")), fs::filesystem_error);
+    EXPECT_FALSE(fs::exists(root / ".staging"));
+    EXPECT_EQ(readText(root / ".partial"), "a file where the downloads directory must be");
+    test::expectRelease(root / "current", releaseOf("1.0"));
+}
+
 TEST_F(RootCase, NestedPathsAndSharedDigestsEachEndInTheirPlace) {
     const test::Release release{"1.0", {{"a/b/c/d.txt", "same"}, {"e.txt", "same"}, {"bin/x", "other", true}}};
     install(release);

@@ -36,11 +36,11 @@ std::string readOrThrow(const std::filesystem::path& path, const char* what) {
 
 /// The unit of cinematic `name` ("--cine"): its stream's cinematic packets
 /// joined and parsed, the unit name lower-cased; a missing stream throws
-/// "--cine: <path> not in bigfile".
+/// "<path> not in bigfile".
 std::string cinematicUnit(const vrx::BigfileSet& archives, const std::string& name) {
     const std::string path = "pc-w\\cinstream\\" + name + ".mul";
     const std::optional<std::vector<uint8_t>> bytes = archives.read(path);
-    if (!bytes) throw std::runtime_error("--cine: " + path + " not in bigfile");
+    if (!bytes) throw std::runtime_error(path + " not in bigfile");
     const std::vector<char> data =
         formats::mulCinematicData(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     std::string unit = formats::parseCine(data.data(), data.size()).unit;
@@ -171,7 +171,9 @@ void GameProgram::loadModels() {
     game::placeTargets(w, options.targets, scene.targets);
     if (options.weapon && *options.weapon >= 0 && *options.weapon < game::kWeaponCount) {
         const int weapon = *options.weapon;
-        const int level = std::clamp(tailoringLevels(options.tailoring)[4], 0, 2);
+        // The start ammunition of the world's ammunition level (the second
+        // of its five levels; a starting save may have set them).
+        const int level = std::clamp(w.combat().health().tailoring[1], 0, 2);
         w.giveWeapon(weapon, w.weaponTuning()[size_t(weapon)].startReserve[size_t(level)]);
     }
 }

@@ -6,13 +6,8 @@
 #include "tools/format/PrintfText.h"
 #include "vrx/FormatError.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace qz::tools::asset {
 namespace {
@@ -51,23 +46,6 @@ const char* kindName(uint8_t format) {
     }
 }
 
-/// Extensions (lower case) of image formats other than the two the export
-/// writes: a TGA file under such a name would pass for what it is not.
-constexpr std::array<std::string_view, 16> kOtherImageExtensions = {
-    ".png", ".jpg", ".jpeg", ".bmp", ".gif", ".ppm", ".pgm", ".pnm",
-    ".webp", ".tif", ".tiff", ".exr", ".hdr", ".ktx", ".ktx2", ".psd"};
-
-/// Refuses an output name whose extension names another image format.
-void requireExportName(const std::filesystem::path& output) {
-    const std::string extension = output.extension().string();
-    std::string lower = extension;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (std::find(kOtherImageExtensions.begin(), kOtherImageExtensions.end(), lower) == kOtherImageExtensions.end())
-        return;
-    throw std::runtime_error(output.string() + ": " + extension +
-                             " names another image format; dump-texture writes DDS (.dds) or TGA (.tga)");
-}
-
 } // namespace
 
 void printTextures(const vrx::Drm& drm, std::ostream& out) {
@@ -83,7 +61,6 @@ void printTextures(const vrx::Drm& drm, std::ostream& out) {
 }
 
 void dumpTexture(const vrx::Drm& drm, uint32_t id, const std::filesystem::path& output) {
-    requireExportName(output);
     std::optional<scene::Texture> texture;
     for (const vrx::Drm::Section& section : drm.sections) {
         if (section.type != vrx::section::kTexture || section.id != id) continue;

@@ -17,11 +17,10 @@ void printTextures(const vrx::Drm& drm, std::ostream& out);
 
 /// The `dump-texture` export of the first texture section whose id is `id`:
 /// a DDS file of every level when the extension of `output` is exactly
-/// ".dds", else a TGA file of level 0 (of its first face for a cube).
-/// Throws, creating no file, std::runtime_error "<path>: <extension> names
-/// another image format; ..." for an extension such as ".png" or ".jpg" (in
-/// any case), and qz::vrx::FormatError "texture not found or unsupported"
-/// when there is no such section or it does not decode; throws
+/// ".dds", else a TGA file of level 0 (of its first face for a cube),
+/// whatever the extension or without one. Throws, creating no file,
+/// qz::vrx::FormatError "texture not found or unsupported" when there is no
+/// such section or it does not decode; throws
 /// std::runtime_error "cannot write <path>" when the file cannot be written.
 void dumpTexture(const vrx::Drm& drm, uint32_t id, const std::filesystem::path& output);
 

@@ -49,7 +49,7 @@ std::span<const unsigned char> bytesOf(std::string_view text) {
 }
 
 std::optional<fs::path> defaultKeyDirectory() {
-    const fs::path config = app::xdgDir("XDG_CONFIG_HOME", ".config", app::HomeRule::asSet);
+    const fs::path config = app::xdgDir("XDG_CONFIG_HOME", ".config");
     if (config.empty()) return std::nullopt;
     return config / "quillmoor-signing";
 }

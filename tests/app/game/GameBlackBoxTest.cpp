@@ -7,6 +7,8 @@
 #include "app/game/GameProgram.h"
 #include "game/world/unit/LoadUnit.h"
 #include "settings/CommandLine.h"
+#include "settings/SettingsFile.h"
+#include "settings/WeaponName.h"
 #include "support/archive/Archive.h"
 #include "support/process/InstallProcess.h"
 #include "support/process/ScopedEnv.h"
@@ -109,6 +111,8 @@ TEST(GameExit, StatusCodesAndMessages) {
         {"recording into a missing directory",
          {"--game-dir", (scratch / "empty").string(), "--record-input", (scratch / "no" / "rec.txt").string()},
          noDisplay(scratch), 1, "qz-game: cannot write " + (scratch / "no" / "rec.txt").string() + "\n"},
+        {"no cinematic stream", {"--game-dir", sampleInstall().string(), "--cine", "missing"}, noDisplay(scratch), 1,
+         "qz-game: pc-w\\cinstream\\missing.mul not in bigfile\n"},
         {"no display", sampleRun({"--frames", "1"}), noDisplay(scratch), 77, "qz-game: SDL_Init failed ("},
         {"no vulkan driver", {"--game-dir", sampleInstall().string(), "--level", testkit::sample::kUnit,
                               "--renderer", "vulkan", "--frames", "1", "--no-audio"},
@@ -444,6 +448,37 @@ std::unique_ptr<GameProgram> headlessGame(std::vector<std::string> args, std::op
     auto program = std::make_unique<GameProgram>(std::move(options), render::RendererFactory{});
     code = program->startHeadless();
     return program;
+}
+
+// "--weapon" fills the weapon's reserve with its start ammunition at the
+// world's ammunition level (the second of the five tailoring levels), not at
+// the fifth level the settings give.
+TEST(GameStartUp, WeaponReserveFollowsTheWorldsAmmunitionLevel) {
+    testkit::TempDir scratch;
+    const testkit::ScopedEnv saves("XDG_DATA_HOME", (scratch / "data").string());
+    const int uzi = *game::weaponFromName("uzi");
+    for (const std::array<int32_t, 4> tailoring : {std::array<int32_t, 4>{1, 0, 1, 1}, {1, 2, 1, 1}, {2, 2, 2, 2}}) {
+        Settings settings;
+        settings.tailoring = tailoring;
+        const std::filesystem::path config = scratch / "config.json";
+        saveSettings(config, settings);
+        std::optional<int> code;
+        const std::unique_ptr<GameProgram> program =
+            headlessGame({"--game-dir", sampleInstall().string(), "--level", testkit::sample::kUnit, "--weapon", "uzi",
+                          "--config", config.string(), "--sync-loads", "--no-audio"},
+                         code);
+        ASSERT_TRUE(program);
+        ASSERT_EQ(code, std::nullopt);
+        const game::World& world = *program->world;
+        const int level = world.combat().health().tailoring[1];
+        ASSERT_EQ(level, tailoring[1]);
+        const game::WeaponData& tuning = world.weaponTuning()[size_t(uzi)];
+        if (level != 1) ASSERT_NE(tuning.startReserve[size_t(level)], tuning.startReserve[1]) << "levels tell apart";
+        const int32_t cap = tuning.maxReserve[size_t(level)];
+        const int32_t start = tuning.startReserve[size_t(level)];
+        EXPECT_EQ(world.combat().state().reserve[size_t(uzi)], cap > 0 ? std::min(start, cap) : start)
+            << tailoring[0] << tailoring[1] << tailoring[2] << tailoring[3];
+    }
 }
 
 // A self-test played in process without a window is the game's run: every

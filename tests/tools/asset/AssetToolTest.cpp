@@ -321,9 +321,9 @@ TEST_F(AssetTool, TgaHoldsLevelZeroDecoded) {
     EXPECT_EQ(bgra.height, 2u);
     EXPECT_EQ(bgra.rgba, flatTexels());
 
-    // Every extension but exactly ".dds" that names no other image format
-    // gives a TGA file.
-    for (const char* name : {"upper.DDS", "bare", "upper.TGA", "texture.bin"}) {
+    // Every extension but exactly ".dds", or none, gives a TGA file, also one
+    // that names another image format.
+    for (const char* name : {"upper.DDS", "bare", "upper.TGA", "texture.bin", "t.png", "t.JPG"}) {
         ASSERT_EQ(asset({"dump-texture", game(), kShapes, "10", "-o", out(name).string()}).exitCode, 0) << name;
         EXPECT_EQ(testkit::readFile(out(name)), testkit::readFile(out("bgra.tga"))) << name;
     }
@@ -342,20 +342,6 @@ TEST_F(AssetTool, TgaHoldsLevelZeroDecoded) {
         const int difference = int(reference[i]) - int(dxt.rgba[i]);
         EXPECT_TRUE(i % 4 == 3 ? difference == 0 : difference == 0 || difference == 1)
             << "byte " << i << ": tool " << int(dxt.rgba[i]) << ", libsquish " << int(reference[i]);
-    }
-}
-
-TEST_F(AssetTool, ANameOfAnotherImageFormatGetsNoTgaFile) {
-    // A TGA file under a .png name is no PNG: the export is refused before
-    // any file is made, and the run fails.
-    for (const char* name : {"t.png", "t.PNG", "t.jpg", "t.jpeg", "t.bmp", "t.ppm", "t.webp", "t.tif"}) {
-        const std::filesystem::path path = out(name);
-        const ProcessResult r = asset({"dump-texture", game(), kShapes, "10", "-o", path.string()});
-        EXPECT_EQ(r.exitCode, 1) << name;
-        EXPECT_EQ(r.err, "error: " + path.string() + ": " + path.extension().string() +
-                             " names another image format; dump-texture writes DDS (.dds) or TGA (.tga)\n")
-            << name;
-        EXPECT_FALSE(std::filesystem::exists(path)) << name;
     }
 }
 

@@ -55,6 +55,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <span>
@@ -180,13 +181,22 @@ void BM_ViewerFrame(benchmark::State& state, ViewerRun const& run) {
         return;
     }
 
-    // The viewer's own display start-up; it prints why it failed.
+    // The viewer's own display start-up; it prints why it failed. A renderer
+    // whose display failed once is not tried again by the later repetitions
+    // and benchmarks of the run: they skip with the same reason, said once.
+    static std::map<std::string, std::string> failedDisplays;
+    if (const auto failed = failedDisplays.find(rendererName); failed != failedDisplays.end()) {
+        state.SkipWithError(failed->second.c_str());
+        return;
+    }
     const render::DisplayRequest request{"qz_bench", options.renderer, "qz_bench viewer", options.width,
                                          options.height, false, false};
     std::unique_ptr<app::sdl::SdlSession> session;
     render::RenderWindow display;
     if (render::startDisplay(request, render::createRenderer, session, display)) {
-        state.SkipWithError((std::string(rendererName) + ": no display (see the message above)").c_str());
+        const std::string& why = failedDisplays[rendererName] =
+            std::string(rendererName) + ": no display (see the message above)";
+        state.SkipWithError(why.c_str());
         return;
     }
     render::Renderer* renderer = display.renderer.get();

@@ -1,11 +1,14 @@
 #include "viewer/ViewerCommandLine.h"
 
+#include "base/OptionValue.h"
 #include "settings/GraphicsOption.h"
 #include "settings/Numbers.h"
 #include "settings/ResolveGraphics.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -73,11 +76,29 @@ bool applyFlag(std::string_view arg, ViewerOptions& o) {
     return true;
 }
 
+/// The one-line refusal of `value` for `option`: a value read as a number
+/// that no view can use.
+bool rejectValue(std::string_view option, const char* value, std::string_view allowed) {
+    return reject(std::string(optionOutOfRange(option, value, allowed).what()) + "\n");
+}
+
+// A NaN or an infinity in the camera or the preview time would spread into
+// every position and pose the viewer computes from it: refused.
+
 bool applyCam(const char* value, ViewerOptions& o) {
     std::array<float, 5> c{};
     if (std::sscanf(value, "%f,%f,%f,%f,%f", &c[0], &c[1], &c[2], &c[3], &c[4]) != 5)
         return reject("--cam wants X,Y,Z,YAW,PITCH\n");
+    if (!std::all_of(c.begin(), c.end(), [](float v) { return std::isfinite(v); }))
+        return rejectValue("--cam", value, "X,Y,Z,YAW,PITCH numbers");
     o.cam = c;
+    return true;
+}
+
+bool applyAnimTime(const char* value, ViewerOptions& o) {
+    const double seconds = app::realValue(value);
+    if (!std::isfinite(seconds)) return rejectValue("--anim-time", value, "a number of seconds");
+    o.animTime = seconds;
     return true;
 }
 
@@ -94,7 +115,7 @@ bool applyValueOption(std::string_view name, const char* value, ViewerOptions& o
     else if (name == "--water-debug") o.waterDebug = app::integerValue(value);
     else if (name == "--screenshot") o.screenshot = value;
     else if (name == "--anim") o.anim = value;
-    else if (name == "--anim-time") o.animTime = app::realValue(value);
+    else if (name == "--anim-time") return applyAnimTime(value, o);
     else if (name == "--cam") return applyCam(value, o);
     else return reject("unknown option " + std::string(name) + "\n");
     return true;

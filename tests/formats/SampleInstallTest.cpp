@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -226,6 +227,53 @@ TEST(SampleKitPrograms, AFailedWriteFailsTheRunAndLeavesNoPartOfIt) {
         EXPECT_EQ(entriesOf(c.dir), c.left) << call;
         if (c.left.empty()) EXPECT_FALSE(std::filesystem::exists(c.dir)) << call;
     }
+}
+
+/// The regular files under `dir`, by their paths relative to it, sorted.
+std::vector<std::string> filesUnder(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.is_regular_file()) names.push_back(std::filesystem::relative(entry.path(), dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// qz-make-sample killed while it writes bigfile.000 (the write that passes a
+// file-size limit ends it with SIGXFSZ, at that byte): an install it was
+// replacing keeps its old bigfile.000, a directory it was new to has none,
+// every file it did write is whole, and the next run finishes over what the
+// killed one left.
+TEST_F(SampleInstallTest, AKilledRunLeavesEveryFileOldOrWholeNew) {
+    const std::filesystem::path reference = dir_->path();
+    const uintmax_t bigfile = std::filesystem::file_size(reference / "bigfile.000");
+    const unsigned kibibytes = unsigned((bigfile - 1) / 1024);
+    // Every other file fits under the limit, so that the run dies inside bigfile.000.
+    for (const std::string& name : filesUnder(reference))
+        if (name != "bigfile.000") ASSERT_LT(std::filesystem::file_size(reference / name), kibibytes * 1024u) << name;
+
+    const testkit::TempDir scratch;
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    testkit::writeFile(scratch / "kept" / "bigfile.000", old);
+    for (const char* dir : {"kept", "fresh"}) {
+        SCOPED_TRACE(dir);
+        const std::filesystem::path install = scratch / dir;
+        const testkit::ProcessResult killed =
+            testkit::runProcess(testkit::killedPastFileSize({QZ_MAKE_SAMPLE_EXE, install.string()}, kibibytes));
+        EXPECT_EQ(killed.exitCode, 128 + SIGXFSZ) << killed.err;
+        if (std::string_view(dir) == "kept")
+            EXPECT_EQ(testkit::readFile(install / "bigfile.000"), old);
+        else
+            EXPECT_FALSE(std::filesystem::exists(install / "bigfile.000"));
+        for (const std::string& name : filesUnder(install))
+            if (!name.ends_with(".tmp") && name != "bigfile.000")
+                EXPECT_EQ(testkit::readFile(install / name), testkit::readFile(reference / name)) << name;
+    }
+
+    const std::filesystem::path install = scratch / "kept";
+    const testkit::ProcessResult again = testkit::runProcess({QZ_MAKE_SAMPLE_EXE, install.string()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(filesUnder(install), filesUnder(reference));
+    EXPECT_EQ(testkit::readFile(install / "bigfile.000"), testkit::readFile(reference / "bigfile.000"));
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "NullRenderer.h"
 #include "render/DisplayStart.h"
+#include "sdl/SdlSession.h"
+
+#include "support/process/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,24 @@ TEST(DisplayStart, NoSessionSkipsWith77BeforeAnythingElse) {
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(printed.starts_with("qz-test: SDL_Init failed (")) << printed;
     EXPECT_TRUE(printed.ends_with("); no display, skipping\n")) << printed;
+}
+
+// A process opens its windows on X one after the other (a benchmark's
+// repetitions, a test's renderers): each session finds the server at once.
+// An X server resets when its last client leaves and refuses the clients
+// that come meanwhile (SDL: "x11 not available"); the connection that
+// ensureXDisplay holds keeps it from resetting.
+TEST(DisplayStart, X11SessionsStartAgainRightAfterOneEnds) {
+    std::string why;
+    if (!testkit::ensureXDisplay(why)) GTEST_SKIP() << why;
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string refused;
+    for (int i = 0; i < 200 && refused.empty(); ++i) {
+        std::string error;
+        if (!app::sdl::SdlSession::start(error)) refused = "session " + std::to_string(i) + ": " + error;
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(refused, "");
 }
 
 } // namespace

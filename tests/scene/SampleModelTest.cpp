@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/common.hpp>
+
 #include <string>
 #include <vector>
 
@@ -99,7 +101,30 @@ TEST_F(SampleModel, RunnerScene) {
     const auto pixel = render::sm3::parseShader(scene.programs[1].bytecode.data(), scene.programs[1].bytecode.size());
     EXPECT_FALSE(vertex.pixel);
     EXPECT_TRUE(pixel.pixel);
-    EXPECT_EQ(vertex.instructions.size(), 6u); // four declarations, m4x4, mov
+    EXPECT_EQ(vertex.instructions.size(), 9u); // four declarations, mul, three mad, mov
+}
+
+// The runner stands as the game's characters do in the z-up world: its
+// height along z from the ground up, its faces turned to its front (-y), its
+// bones each above the one it hangs from.
+TEST_F(SampleModel, RunnerStandsUprightFacingItsFront) {
+    const vrx::BigfileSet set(dir_->path(), 1);
+    const SceneData scene = loadDrmScene(set, sample::kRunner);
+    glm::vec3 low(1e9f), high(-1e9f);
+    for (const Mesh& mesh : scene.meshes)
+        for (const Vertex& v : mesh.vertices) {
+            low = glm::min(low, v.position);
+            high = glm::max(high, v.position);
+        }
+    EXPECT_FLOAT_EQ(low.z, 0.0f);
+    EXPECT_FLOAT_EQ(high.z, 1.9f) << "the visor at the top";
+    EXPECT_LE(high.y - low.y, 0.12f + 1e-6f) << "no deeper than the visor stands in front";
+    EXPECT_GE(high.x - low.x, 1.0f) << "the torso and the arm out to the side";
+    for (size_t i = 0; i < 2; ++i)
+        for (const Vertex& v : scene.meshes[i].vertices) EXPECT_LT(v.normal.y, -0.99f) << scene.meshes[i].name;
+    const std::vector<Bone>& bones = scene.skeletons.at(0).bones;
+    ASSERT_EQ(bones.size(), 4u);
+    for (size_t b = 1; b < bones.size(); ++b) EXPECT_GT(bones[b].offset.z, 0.0f) << "bone " << b;
 }
 
 TEST_F(SampleModel, RunnerClipsDriveTheChain) {
@@ -126,7 +151,7 @@ TEST_F(SampleModel, RunnerClipsDriveTheChain) {
     EXPECT_FLOAT_EQ(sway[5], 0.1f);
     EXPECT_FLOAT_EQ(sway[10], 0.2f);
     EXPECT_NEAR(sway[29], 0.0f, 1e-6f);
-    EXPECT_EQ(clip.tracks[2].channels[1], std::vector<float>(30, 0.25f));
+    EXPECT_EQ(clip.tracks[2].channels[2], std::vector<float>(30, 0.25f)); // the head turned about z
     EXPECT_TRUE(clip.tracks[3].channels[0].empty());
 
     // Sampled on the scene's chain: animated channels move, the rest keeps the rest pose.

@@ -128,6 +128,7 @@ struct SceneCase {
     const char* name;
     std::vector<std::string> args;
     std::string stderrLine; ///< a line the run must print
+    long minColours = 2;    ///< fewer colours in a picture: the scene was not drawn as it is
 };
 
 void PrintTo(const SceneCase& c, std::ostream* out) { *out << c.name; }
@@ -170,7 +171,7 @@ TEST_P(ViewerBlackBox, BothRenderersDrawTheSameFrame) {
         EXPECT_EQ(picture.mode, "RGB");
         EXPECT_EQ(picture.width, kWidth);
         EXPECT_EQ(picture.height, kHeight);
-        EXPECT_GT(picture.colours, 1) << "a flat picture";
+        EXPECT_GE(picture.colours, c.minColours) << "a flat picture, or a shape without its textures";
     }
     ASSERT_EQ(p.meanDifference.size(), 3u);
     for (double d : p.meanDifference) EXPECT_LT(d, kMaxMeanDifference) << "OpenGL and Vulkan disagree";
@@ -182,9 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
         SceneCase{"unit", {"--drm", testkit::sample::kUnit, "--level", "--frames", "3"},
                   std::string("qz-viewer: ") + testkit::sample::kUnit + " (original game assets) | 10 meshes, "},
         // One frame: the pose is the one at --anim-time on both, whatever
-        // the machine's speed.
+        // the machine's speed. The runner stands textured in front of the
+        // camera (drawn by its own translated programs).
         SceneCase{"runner", {"--drm", testkit::sample::kRunner, "--anim", "run", "--anim-time", "0.05", "--frames", "1"},
-                  std::string("qz-viewer: ") + testkit::sample::kRunner + " (original game assets) | 3 meshes, "},
+                  std::string("qz-viewer: ") + testkit::sample::kRunner + " (original game assets) | 3 meshes, ", 200},
         SceneCase{"gallery", {"--drm", testkit::viewer_units::kDormantUnit, "--level", "--frames", "3"},
                   std::string("qz-viewer: REAL TEXTURES from ") + testkit::viewer_units::kDormantUnit +
                       " on PLACEHOLDER quads (no meshes decoded) | 2 meshes, 2 textures"},

@@ -166,7 +166,7 @@ void GlRenderer::drawFrame(const Camera& camera, Viewport viewport, const FrameO
     drawLines(viewProj, options.lineSegments);
 
     // Resolve, the screen filter's blur copy and the post pass.
-    const bool multisampled = targets.samples > 1;
+    const bool multisampled = targets.drawnSamples > 1;
     if (multisampled)
         blitWhole(targets.sceneFramebuffer.get(), targets.resolveFramebuffer.get(), width, height,
                   GL_COLOR_BUFFER_BIT);

@@ -51,17 +51,23 @@ struct GlSceneTargets {
     bool valid = false;
     int32_t width = 0;
     int32_t height = 0;
-    int32_t samples = 1;
+    int32_t samples = 1;     ///< the samples asked for (the key)
+    /// The samples the multisampled targets have: `samples`, lowered to the
+    /// most the device makes for the colour and depth formats.
+    int32_t drawnSamples = 1;
+    /// The last count asked for that was more than the device makes (its
+    /// warning printed); 0 for none. Outlives release().
+    int32_t loweredSamples = 0;
     bool hdr = false;
     int32_t halfWidth = 1;   ///< width / 2, 1 when width < 4
     int32_t halfHeight = 1;  ///< height / 2, 1 when height < 4
     int32_t chainLevels = 1; ///< levels of the filter-blur and feedback chains
 
     GlTextureName sceneColor;          ///< resolved (or single-sample) scene colour
-    GlRenderbufferName msaaColor;      ///< only with samples > 1
+    GlRenderbufferName msaaColor;      ///< only with drawnSamples > 1
     GlRenderbufferName sceneDepth;
     GlFramebufferName sceneFramebuffer;
-    GlFramebufferName resolveFramebuffer; ///< only with samples > 1
+    GlFramebufferName resolveFramebuffer; ///< only with drawnSamples > 1
     GlTextureName colorCopy;
     GlFramebufferName colorCopyFramebuffer;
     GlTextureName depthCopy;

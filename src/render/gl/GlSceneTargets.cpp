@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <vector>
 
 namespace qz::render {
 namespace {
@@ -35,6 +36,17 @@ uint32_t makeRenderbuffer(GLenum format, int32_t samples, int32_t width, int32_t
     else
         glNamedRenderbufferStorage(renderbuffer, format, width, height);
     return renderbuffer;
+}
+
+/// The most samples the device makes a renderbuffer of `format` with; 1 when
+/// it makes no multisampled one.
+int32_t mostSamples(GLenum format) {
+    GLint count = 0;
+    glGetInternalformativ(GL_RENDERBUFFER, format, GL_NUM_SAMPLE_COUNTS, 1, &count);
+    if (count <= 0) return 1;
+    std::vector<GLint> counts(size_t(count), 0);
+    glGetInternalformativ(GL_RENDERBUFFER, format, GL_SAMPLES, count, counts.data());
+    return std::max(1, *std::max_element(counts.begin(), counts.end()));
 }
 
 /// A framebuffer with level 0 of `texture` as its colour attachment 0.
@@ -70,6 +82,7 @@ void GlSceneTargets::release() {
     width = 0;
     height = 0;
     samples = 1;
+    drawnSamples = 1;
     hdr = false;
     halfWidth = 1;
     halfHeight = 1;
@@ -96,14 +109,23 @@ void GlRenderer::ensureSceneTargets(Viewport viewport, const FrameOptions& optio
     t.halfHeight = halfTargetSize(t.height);
     t.chainLevels = halfChainLevels(t.halfWidth, t.halfHeight);
     const GLenum colour = options.hdr ? GL_RGBA16F : GL_RGBA8;
-    const bool multisampled = samples > 1;
+    // More samples than the device makes would leave the scene framebuffer
+    // incomplete and every frame black: the most it makes are drawn instead,
+    // said once per count asked for.
+    t.drawnSamples = std::min({samples, mostSamples(colour), mostSamples(kDepthFormat)});
+    if (t.drawnSamples < samples && t.loweredSamples != samples) {
+        std::fprintf(stderr, "[gl] msaa %d is more than the device offers; drawing with msaa %d\n", samples,
+                     t.drawnSamples);
+        t.loweredSamples = samples;
+    }
+    const bool multisampled = t.drawnSamples > 1;
 
     // The scene framebuffer and its resolve.
     t.sceneColor.reset(makeTexture(colour, t.width, t.height, 1, GL_LINEAR, GL_LINEAR));
-    t.sceneDepth.reset(makeRenderbuffer(kDepthFormat, multisampled ? samples : 0, t.width, t.height));
+    t.sceneDepth.reset(makeRenderbuffer(kDepthFormat, multisampled ? t.drawnSamples : 0, t.width, t.height));
     t.sceneFramebuffer.reset(createGlName(GlKind::Framebuffer));
     if (multisampled) {
-        t.msaaColor.reset(makeRenderbuffer(colour, samples, t.width, t.height));
+        t.msaaColor.reset(makeRenderbuffer(colour, t.drawnSamples, t.width, t.height));
         glNamedFramebufferRenderbuffer(t.sceneFramebuffer.get(), GL_COLOR_ATTACHMENT0,
                                        GL_RENDERBUFFER, t.msaaColor.get());
         t.resolveFramebuffer.reset(colourFramebuffer(t.sceneColor.get()));
@@ -114,7 +136,7 @@ void GlRenderer::ensureSceneTargets(Viewport viewport, const FrameOptions& optio
                                    t.sceneDepth.get());
     if (glCheckNamedFramebufferStatus(t.sceneFramebuffer.get(), GL_FRAMEBUFFER) !=
         GL_FRAMEBUFFER_COMPLETE)
-        std::fprintf(stderr, "[gl] scene framebuffer incomplete (msaa %d)\n", samples);
+        std::fprintf(stderr, "[gl] scene framebuffer incomplete (msaa %d)\n", t.drawnSamples);
 
     // Copies of the scene for the passes that read it.
     t.colorCopy.reset(makeTexture(colour, t.width, t.height, 1, GL_LINEAR, GL_LINEAR));

@@ -81,8 +81,11 @@ void writeObj(const scene::SceneData& scene, const std::string& drmPath, const s
     objFile.stream() << "# " << drmPath << "\nmtllib " << mtl.filename().string() << '\n';
     writeMeshes(objFile.stream(), scene);
     writeMaterials(mtlFile.stream(), scene, obj.parent_path(), textureFiles);
-    objFile.close();
+    // The OBJ file names the MTL file, which names the textures: put in place
+    // last, it is new only once the files it leads to are, so that a run
+    // killed in between never leaves a new OBJ file beside old materials.
     mtlFile.close();
+    objFile.close();
 }
 
 void dumpMeshes(const scene::SceneData& scene, const std::string& drmPath, const std::filesystem::path& obj,

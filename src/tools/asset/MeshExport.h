@@ -18,8 +18,10 @@ std::filesystem::path mtlPathFor(const std::filesystem::path& obj);
 /// its MTL file (one material per scene texture, then "tex_0" without a
 /// map). With `textureFiles`, each texture's level 0 also goes to
 /// "tex_<id>.tga" in the OBJ file's directory. `drmPath` is named in the
-/// OBJ header. Throws std::runtime_error "cannot write <path>" for any file
-/// that cannot be created or written whole.
+/// OBJ header. Each file replaces its path whole, the textures first and the
+/// OBJ file last, so that a new OBJ file always has its new MTL file and
+/// textures beside it. Throws std::runtime_error "cannot write <path>" for
+/// any file that cannot be created or written whole.
 void writeObj(const scene::SceneData& scene, const std::string& drmPath, const std::filesystem::path& obj,
               bool textureFiles);
 

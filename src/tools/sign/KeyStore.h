@@ -62,9 +62,14 @@ std::span<const unsigned char> bytesOf(std::string_view text);
 
 /// The keygen command: refuses a key directory inside a git work tree and
 /// an existing release.key (anything in its place, a dangling link
-/// included), creates the directory with mode 0700, a fresh key pair, both
-/// key files, prints the public key line on `out` and "qz-sign: wrote <key
-/// path> (secret) and release.pub.hex" on `err`.
+/// included) or a release.pub.hex that is a symbolic link, creates the
+/// directory with mode 0700, a fresh key pair and both key files, prints the
+/// public key line on `out` and "qz-sign: wrote <key path> (secret) and
+/// release.pub.hex" on `err`. The pair appears whole: each file is written
+/// under its name with ".tmp" appended and renamed into place,
+/// release.pub.hex first and release.key last, so that a run killed at any
+/// moment leaves either both new files or no release.key (and keygen can run
+/// again). Two runs in one directory take turns (a lock on the directory).
 void keygen(const std::filesystem::path& keyDir, std::ostream& out, std::ostream& err);
 
 /// The pubkey command: prints the public key of release.key as hex and a

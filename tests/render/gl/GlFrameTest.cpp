@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -87,6 +88,26 @@ TEST(GlFrame, MeshFadesBlendOrHideAMesh) {
                    "fades " + std::to_string(c.fades.size()) + " first " +
                        (c.fades.empty() ? std::string("-") : std::to_string(c.fades[0].opacity)));
     }
+}
+
+// A sample count the device does not make (--msaa 8 on a driver that makes
+// 4) still draws the scene, with the most samples it makes, instead of a
+// black frame from an incomplete framebuffer.
+TEST(GlFrame, MoreSamplesThanTheDeviceMakesStillDrawTheScene) {
+    test::resizeGlTestWindow(kSize, kSize);
+    QZ_GL_TEST_RENDERER(r);
+    r->uploadScene(twoQuads());
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    FrameOptions o = unlitOptions();
+    o.msaa = std::max(most, 1) * 2;
+    testing::internal::CaptureStderr();
+    r->drawFrame(facingQuadCamera(), kViewport, o);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const Image image = r->screenshot(kViewport);
+    expectRgbNear(centre(image), {0, 255, 0}, "the green quad in the middle");
+    expectRgbNear(test::rgbAt(image, 2, 2), {255, 0, 0}, "the red wall behind it");
+    EXPECT_EQ(printed.find("incomplete"), std::string::npos) << printed;
 }
 
 TEST(GlFrame, FeedbackFilterMarksThePreviousImageFromTheSecondFrame) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -229,32 +230,45 @@ TEST(GlSceneTargets, HdrToggleRebuildsAndDropsTheFeedbackImage) {
               GL_RGBA16F);
 }
 
-TEST(GlSceneTargets, ReportsAnIncompleteSetOncePerRebuild) {
+/// The most samples the device makes a renderbuffer of `format` with.
+GLint mostSamplesOf(GLenum format) {
+    GLint most = 0;
+    glGetInternalformativ(GL_RENDERBUFFER, format, GL_SAMPLES, 1, &most); // the largest count comes first
+    return std::max(most, 1);
+}
+
+TEST(GlSceneTargets, MoreSamplesThanTheDeviceMakesAreLoweredWithOneWarning) {
     QZ_GL_TEST_RENDERER(r);
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const GLint most = std::min(mostSamplesOf(GL_RGBA8), mostSamplesOf(GL_DEPTH_COMPONENT32F));
     FrameOptions options;
-    options.msaa = maxSamples * 4 + 4; // more than the driver can make
-    const std::string expected =
-        "[gl] scene framebuffer incomplete (msaa " + std::to_string(options.msaa) + ")\n";
+    options.msaa = most * 4 + 4; // more than the driver can make
+    const std::string warning = "[gl] msaa " + std::to_string(options.msaa) +
+                                " is more than the device offers; drawing with msaa " + std::to_string(most) + "\n";
 
     testing::internal::CaptureStderr();
     r->ensureSceneTargets({8, 8}, options);
     r->ensureSceneTargets({8, 8}, options);
-    const std::string first = testing::internal::GetCapturedStderr();
-    EXPECT_NE(first.find(expected), std::string::npos) << first;
-    EXPECT_EQ(first.find(expected), first.rfind(expected)) << "printed more than once: " << first;
-    // The set is kept and used as it is: every other target exists.
+    r->ensureSceneTargets({10, 8}, options); // a rebuild for the new size says nothing more
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, warning);
     const GlSceneTargets& t = r->resources()->sceneTargets;
     EXPECT_TRUE(t.valid);
-    EXPECT_NE(t.colorCopy.get(), 0u);
-    EXPECT_NE(t.reflectionFramebuffer.get(), 0u);
+    EXPECT_EQ(t.samples, options.msaa) << "the key keeps the count asked for";
+    EXPECT_EQ(t.drawnSamples, most);
+    EXPECT_EQ(glCheckNamedFramebufferStatus(t.sceneFramebuffer.get(), GL_FRAMEBUFFER),
+              GLenum(GL_FRAMEBUFFER_COMPLETE));
+    if (most > 1) {
+        EXPECT_EQ(renderbufferParameter(t.msaaColor.get(), GL_RENDERBUFFER_SAMPLES), most);
+        EXPECT_EQ(renderbufferParameter(t.sceneDepth.get(), GL_RENDERBUFFER_SAMPLES), most);
+        EXPECT_NE(t.resolveFramebuffer.get(), 0u);
+    }
 
-    // A set the driver can make prints nothing.
+    // A count the driver makes prints nothing.
     options.msaa = 1;
     testing::internal::CaptureStderr();
     r->ensureSceneTargets({8, 8}, options);
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find("[gl] scene framebuffer"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(t.drawnSamples, 1);
 }
 
 TEST(GlSceneTargets, ReleaseDeletesEveryNameAndClearsTheKey) {

@@ -2,6 +2,8 @@
 
 #include "support/archive/Bytes.h"
 
+#include "base/AtomicWrite.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,15 @@ void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
             std::filesystem::remove(path, ignored);
         throw std::runtime_error("testkit: cannot write " + path.string());
+    }
+}
+
+void writeWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    try {
+        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+        writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("testkit: ") + e.what());
     }
 }
 
@@ -74,8 +85,8 @@ std::vector<uint8_t> readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<ArchiveRecord> writeArchive(const std::filesystem::path& base, std::vector<ArchiveRecord> records,
-                                        const ArchiveOptions& options) {
+ArchiveFiles layOutArchive(const std::filesystem::path& base, std::vector<ArchiveRecord> records,
+                           const ArchiveOptions& options) {
     for (ArchiveRecord& r : records)
         if (!r.hash) r.hash = archiveNameHash(r.name);
     if (options.sortByHash)
@@ -104,14 +115,23 @@ std::vector<ArchiveRecord> writeArchive(const std::filesystem::path& base, std::
         part.padTo(at);
         part.putRaw(at, r.data);
     }
+    ArchiveFiles out;
     for (auto& [number, bytes] : parts) {
         std::filesystem::path path = base;
         char extension[8];
         std::snprintf(extension, sizeof extension, ".%03u", unsigned(number % 1000));
         path.replace_extension(extension);
-        writeFile(path, bytes.data());
+        out.files.emplace_back(std::move(path), std::move(bytes).data());
     }
-    return records;
+    out.records = std::move(records);
+    return out;
+}
+
+std::vector<ArchiveRecord> writeArchive(const std::filesystem::path& base, std::vector<ArchiveRecord> records,
+                                        const ArchiveOptions& options) {
+    ArchiveFiles archive = layOutArchive(base, std::move(records), options);
+    for (const auto& [path, bytes] : archive.files) writeFile(path, bytes);
+    return std::move(archive.records);
 }
 
 TempDir::TempDir() {

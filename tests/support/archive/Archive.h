@@ -32,6 +32,20 @@ struct ArchiveOptions {
     std::optional<uint32_t> countOverride{}; ///< record count written in the header
 };
 
+/// An archive laid out in its files.
+struct ArchiveFiles {
+    /// The records in index order with their sectors filled in.
+    std::vector<ArchiveRecord> records;
+    /// Each file's path and bytes: `base` (the index and part 0) first, then
+    /// the numbered parts the records' sectors reach, in order.
+    std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> files;
+};
+
+/// Lays out the archive `base` (for example dir/bigfile.000) as writeArchive
+/// writes it, without writing anything.
+ArchiveFiles layOutArchive(const std::filesystem::path& base, std::vector<ArchiveRecord> records,
+                           const ArchiveOptions& options = {});
+
 /// Writes `base` (for example dir/bigfile.000) and whatever numbered parts the
 /// records' sectors reach. Returns the records in index order with their
 /// sectors filled in.
@@ -42,6 +56,13 @@ std::vector<ArchiveRecord> writeArchive(const std::filesystem::path& base, std::
 /// std::runtime_error "testkit: cannot write <path>" when any write or the
 /// close fails (a full disk), after removing the part written.
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+/// writeFile for files that others read, such as an install that a user
+/// plays: `path` is replaced as a whole through the project's atomic writer,
+/// so that after a failure or a kill at any moment it holds its old content
+/// (or is absent) or the new one, never a part. Throws std::runtime_error
+/// "testkit: cannot write <path>" (the path being the file written).
+void writeWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 /// Runs `write`, which writes files into `dir`. When it throws, every file
 /// and directory under `dir` (and `dir` itself) that was not there before is

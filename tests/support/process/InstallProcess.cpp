@@ -58,15 +58,30 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
     return result;
 }
 
-std::vector<std::string> onAFullDisk(const std::vector<std::string>& argv, unsigned kibibytes) {
-    // The limit holds in the subshell that becomes the program; its output
-    // streams are pipes to two cats outside it (bash's ulimit -f counts KiB).
+namespace {
+
+/// `argv` run by bash under a file-size limit of `kibibytes` after the shell
+/// commands `setup`. The limit holds in the subshell that becomes the
+/// program; its output streams are pipes to two cats outside it (bash's
+/// ulimit -f counts KiB).
+std::vector<std::string> underFileSizeLimit(const std::vector<std::string>& argv, unsigned kibibytes,
+                                            const std::string& setup) {
     std::vector<std::string> wrapped = {
         "/bin/bash", "-c",
-        "set -o pipefail; { (trap '' XFSZ; ulimit -f " + std::to_string(kibibytes) +
+        "set -o pipefail; { (" + setup + "; ulimit -f " + std::to_string(kibibytes) +
             "; exec \"$0\" \"$@\") 2>&1 1>&3 3>&- | cat >&2; } 3>&1 | cat"};
     wrapped.insert(wrapped.end(), argv.begin(), argv.end());
     return wrapped;
+}
+
+} // namespace
+
+std::vector<std::string> onAFullDisk(const std::vector<std::string>& argv, unsigned kibibytes) {
+    return underFileSizeLimit(argv, kibibytes, "trap '' XFSZ");
+}
+
+std::vector<std::string> killedPastFileSize(const std::vector<std::string>& argv, unsigned kibibytes) {
+    return underFileSizeLimit(argv, kibibytes, "trap - XFSZ; ulimit -c 0");
 }
 
 namespace {

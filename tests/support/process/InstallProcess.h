@@ -34,6 +34,15 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
 /// status is the program's.
 std::vector<std::string> onAFullDisk(const std::vector<std::string>& argv, unsigned kibibytes = 0);
 
+/// `argv` (argv[0] a path) killed mid-write, for runProcess: under a
+/// file-size limit of `kibibytes` with SIGXFSZ left to end it (and no core
+/// file), so that the write that would pass the limit kills the program
+/// there, at that byte of that file: a kill at a chosen point of its output
+/// instead of at a chosen time. Its output streams reach the caller through
+/// pipes, beyond the limit; the exit status is 128 + SIGXFSZ when it was
+/// killed so.
+std::vector<std::string> killedPastFileSize(const std::vector<std::string>& argv, unsigned kibibytes);
+
 /// Starts `argv` (argv[0] a path) with `env`, reads its standard error
 /// until it holds `ready` (when empty: until the child catches `signal`, as
 /// /proc tells), then sends it `signal` and

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
@@ -17,6 +18,8 @@ namespace qz::testkit {
 namespace {
 
 pid_t gXvfb = -1;
+/// The connection held to the server for the life of the process.
+xcb_connection_t* gHeld = nullptr;
 
 /// The server is asked to stop, and killed when it has not within 5 s: a
 /// SIGTERM that lands just before the server waits for its clients can go
@@ -82,6 +85,25 @@ bool startXvfb(std::string& why) {
     return true;
 }
 
+/// Connects to the server of DISPLAY and keeps the connection for the life
+/// of the process; false with `why` when it cannot. An X server resets when
+/// its last client leaves, and a client that connects during the reset is
+/// refused (SDL then reports "x11 not available"): held open, this
+/// connection keeps the server from resetting between the windows, renderers
+/// and child programs one test or benchmark process opens in turn.
+bool holdConnection(std::string& why) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c) != 0) {
+        xcb_disconnect(c);
+        char const* display = std::getenv("DISPLAY");
+        why = std::string("cannot connect to the X display ") + (display ? display : "");
+        return false;
+    }
+    fcntl(xcb_get_file_descriptor(c), F_SETFD, FD_CLOEXEC);
+    gHeld = c;
+    return true;
+}
+
 } // namespace
 
 bool ensureXDisplay(std::string& why) {
@@ -90,7 +112,7 @@ bool ensureXDisplay(std::string& why) {
     static std::string reason;
     std::call_once(once, [] {
         char const* display = std::getenv("DISPLAY");
-        ok = (display != nullptr && display[0] != '\0') || startXvfb(reason);
+        ok = ((display != nullptr && display[0] != '\0') || startXvfb(reason)) && holdConnection(reason);
     });
     why = reason;
     return ok;

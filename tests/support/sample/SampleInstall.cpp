@@ -232,12 +232,27 @@ std::vector<std::string> sampleLevelUnits() {
     return units;
 }
 
+namespace {
+
+/// Writes the files of an archive, each whole, the numbered parts before the
+/// index file that names them.
+void writeWholeArchive(const std::filesystem::path& base, const std::vector<ArchiveRecord>& records) {
+    const ArchiveFiles archive = layOutArchive(base, records);
+    for (auto it = archive.files.rbegin(); it != archive.files.rend(); ++it) writeWholeFile(it->first, it->second);
+}
+
+} // namespace
+
 void writeInstall(const std::filesystem::path& dir, const SampleInstall& install) {
+    // Each file is replaced whole, so that an install a run was killed over
+    // is still the old one or the new one file by file; bigfile.000 comes
+    // last, so that a directory the install is new to has no bigfile.000
+    // until the rest is there.
     writeAllOrNone(dir, [&] {
         std::filesystem::create_directories(dir);
-        writeArchive(dir / "bigfile.000", install.bigfile);
-        if (!install.patch.empty()) writeArchive(dir / "patch.000", install.patch);
-        for (const auto& [name, bytes] : install.files) writeFile(dir / name, bytes);
+        for (const auto& [name, bytes] : install.files) writeWholeFile(dir / name, bytes);
+        if (!install.patch.empty()) writeWholeArchive(dir / "patch.000", install.patch);
+        writeWholeArchive(dir / "bigfile.000", install.bigfile);
     });
 }
 

@@ -63,7 +63,10 @@ SampleInstall makeSampleInstall();
 /// bedroom units and the three cinematic units every World loads.
 std::vector<std::string> sampleLevelUnits();
 
-/// Writes `install` into `dir` (created when missing; files replaced).
+/// Writes `install` into `dir` (created when missing; files replaced, each
+/// whole, through the atomic writer: a run killed at any moment leaves every
+/// file old or new, and no bigfile.000 in a directory the install is new to
+/// until the other files are in place).
 /// Throws std::runtime_error "testkit: cannot write <path>" when a write
 /// fails (a full disk), after removing every file and directory it made, so
 /// that no part of an install is left beside what was there.

@@ -1,7 +1,6 @@
 #include "support/sample/SampleSave.h"
 
 #include "support/archive/Archive.h"
-#include "support/settings/SettingsFiles.h"
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>
@@ -73,8 +72,9 @@ std::string fileOf(const std::string& body) {
     return header + body;
 }
 
+/// Writes one slot whole, as the game replaces its saves.
 void writeSlot(const std::filesystem::path& savesDir, const char* slot, const std::string& file) {
-    writeTextFile(savesDir / (std::string(slot) + ".qzsave"), file);
+    writeWholeFile(savesDir / (std::string(slot) + ".qzsave"), std::vector<uint8_t>(file.begin(), file.end()));
 }
 
 } // namespace

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qz::tools::asset {
 namespace {
@@ -114,6 +120,71 @@ TEST(MeshExportTest, TextureFilesGoBesideTheObjFile) {
     EXPECT_EQ(testkit::readFile(dir / "out" / "tex_9.tga").size(), 18u) << "too short to convert: the header alone";
     EXPECT_EQ(mtlPathFor("a/b.c.obj"), "a/b.c.mtl");
     EXPECT_EQ(mtlPathFor("noext"), "noext.mtl");
+}
+
+/// Runs `export` in a forked child under a file-size limit of `bytes` whose
+/// SIGXFSZ ends it at the write that would pass the limit; true when it was
+/// ended so, false when it finished.
+bool killedPastBytes(rlim_t bytes, const std::function<void()>& exportFiles) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        const rlimit size{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        std::signal(SIGXFSZ, SIG_DFL);
+        exportFiles();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)) << status;
+    return WIFSIGNALED(status);
+}
+
+// An export killed at any point of its output (in each of its files in turn)
+// never leaves a new OBJ file beside an old MTL file or old textures: the OBJ
+// file, which names the others, is put in place last. The fixture's MTL file
+// is larger than its OBJ file, so that one limit lets the OBJ file through
+// and ends the run inside the MTL file.
+TEST(MeshExportTest, AKilledExportNeverLeavesANewObjBesideOldCompanions) {
+    scene::SceneData s;
+    scene::Mesh mesh;
+    mesh.name = "m";
+    mesh.vertices = {vertex({0, 0, 0}), vertex({1, 0, 0}), vertex({0, 1, 0})};
+    mesh.indices = {0, 1, 2};
+    mesh.subMeshes = {scene::SubMesh{.firstIndex = 0, .indexCount = 3, .texture = 1}};
+    s.meshes = {mesh};
+    std::vector<std::string> names = {"m.obj", "m.mtl"};
+    for (uint32_t id = 1; id <= 6; ++id) {
+        scene::Texture t;
+        t.id = id;
+        t.format = scene::texture_format::kRgba8;
+        t.levels = {scene::TextureLevel{1, 1, {uint8_t(id), 2, 3, 4}}};
+        s.textures.push_back(t);
+        names.push_back("tex_" + std::to_string(id) + ".tga");
+    }
+    const testkit::TempDir dir;
+    std::filesystem::create_directories(dir / "whole");
+    writeObj(s, "m", dir / "whole" / "m.obj", true);
+    ASSERT_GT(std::filesystem::file_size(dir / "whole" / "m.mtl"), std::filesystem::file_size(dir / "whole" / "m.obj"));
+
+    std::set<rlim_t> limits = {0};
+    for (const std::string& name : names) limits.insert(rlim_t(std::filesystem::file_size(dir / "whole" / name)) - 1);
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const rlim_t limit : limits) {
+        SCOPED_TRACE("killed past byte " + std::to_string(limit));
+        const std::filesystem::path out = dir / ("killed-" + std::to_string(limit));
+        for (const std::string& name : names) testkit::writeFile(out / name, old);
+        EXPECT_TRUE(killedPastBytes(limit, [&] { writeObj(s, "m", out / "m.obj", true); }));
+        for (const std::string& name : names) {
+            const std::vector<uint8_t> left = testkit::readFile(out / name);
+            EXPECT_TRUE(left == old || left == testkit::readFile(dir / "whole" / name)) << name << " is cut";
+        }
+        if (testkit::readFile(out / "m.obj") != old)
+            for (const std::string& name : names)
+                EXPECT_NE(testkit::readFile(out / name), old) << "a new m.obj beside an old " << name;
+    }
 }
 
 } // namespace

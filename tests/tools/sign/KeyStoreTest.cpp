@@ -88,6 +88,10 @@ TEST(KeyStore, PublicKeyAndSignatureFilesAreNotWrittenThroughLinks) {
     EXPECT_EQ(result.err, "qz-sign: cannot write " + (dir / "keys" / "release.pub.hex").string() +
                               ": Too many levels of symbolic links\n");
     EXPECT_FALSE(fs::exists(dir / "target"));
+    // No secret key without its public half: keygen can run again once the link is gone.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "keys" / "release.key")));
+    fs::remove(dir / "keys" / "release.pub.hex");
+    EXPECT_EQ(qzSign({"keygen", "--dir", (dir / "keys").string()}).exitCode, 0);
 }
 
 TEST(KeyStore, WrongSizedSecretIsRefused) {

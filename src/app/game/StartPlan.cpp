@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace qz::app {
 
@@ -77,7 +78,8 @@ void applyScenario(const Scenario& scenario, Options& options) {
     options.load = scenario.load;
     options.noMovies = true;
     options.noCinematics = !scenario.cinematics;
-    if (options.selfTestReport.empty()) options.selfTestReport = options.selfTest.string() + ".report.json";
+    if (options.selfTestReport.empty())
+        options.selfTestReport = std::filesystem::path(options.selfTest).replace_extension(".report.json");
 }
 
 } // namespace qz::app

@@ -86,7 +86,9 @@ int32_t textLanguage(int32_t language);
 
 /// A self-test scenario's rewrite of the options: level, spawn, chapter,
 /// load, movies off, cinematics from the scenario, and the default report
-/// path (the scenario path + ".report.json") when none was given.
+/// path when none was given: the scenario path with its extension replaced
+/// by ".report.json" (run.json gives run.report.json; a path without an
+/// extension gets it added).
 void applyScenario(const Scenario& scenario, Options& options);
 
 } // namespace qz::app

@@ -309,7 +309,7 @@ TEST(GameRun, SelfTestClosedMidRunFails) {
     if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_TRUE(hasLine(r.err, "qz-game: self-test not finished\n")) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(scratch / "run.json.report.json"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "run.report.json"));
 
     testkit::writeTextFile(scenario, "{");
     const ProcessResult bad = game({"--game-dir", sampleInstall().string(), "--self-test", scenario.string()},
@@ -415,7 +415,7 @@ TEST(GameSelfTest, PassingScenarioWritesItsReportAndAnUnwritableReportFails) {
     if (ok.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << ok.err;
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_TRUE(ok.out.ends_with("self-test stand: PASSED (1 of 1 steps)\n")) << ok.out;
-    const std::filesystem::path report = scratch / "stand.json.report.json";
+    const std::filesystem::path report = scratch / "stand.report.json";
     EXPECT_TRUE(hasLine(ok.err, "qz-game: self-test report " + report.string() + "\n")) << ok.err;
     const std::string text = testkit::readTextFile(report);
     EXPECT_EQ(nlohmann::json::parse(text).dump(2) + "\n", text);
@@ -503,7 +503,7 @@ TEST(GameSelfTest, AHeadlessRunPlaysTheScenarioAsTheGameDoes) {
     if (played.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << played.err;
     ASSERT_EQ(played.exitCode, 0) << played.err;
     const nlohmann::json report =
-        nlohmann::json::parse(testkit::readTextFile(scenario.string() + ".report.json"));
+        nlohmann::json::parse(testkit::readTextFile(scratch / "walk.report.json"));
 
     const testkit::ScopedEnv saves("XDG_DATA_HOME", (scratch / "headless-data").string());
     std::optional<int> code;
@@ -600,7 +600,7 @@ TEST(GameSelfTest, AFixtureThatCannotApplyEndsTheRunAsMalformed) {
         if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
         EXPECT_EQ(r.exitCode, 2) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
-        EXPECT_FALSE(std::filesystem::exists(scratch / "bad-fixture.json.report.json")) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(scratch / "bad-fixture.report.json")) << c.name;
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace qz::app {
 namespace {
 
@@ -104,7 +106,18 @@ TEST(StartPlan, ScenarioRewritesTheOptions) {
     EXPECT_EQ(o.chapter, 4);
     EXPECT_TRUE(o.noMovies) << "forced on";
     EXPECT_TRUE(o.noCinematics);
-    EXPECT_EQ(o.selfTestReport, "run.json.report.json");
+    EXPECT_EQ(o.selfTestReport, "run.report.json");
+    // The default report sits beside the scenario: its extension, the last
+    // one of the file name alone, becomes ".report.json".
+    const std::pair<const char*, const char*> reports[] = {
+        {"dir/walk.json", "dir/walk.report.json"}, {"walk", "walk.report.json"},
+        {"a.b/walk.v2.json", "a.b/walk.v2.report.json"}, {"dir.d/walk", "dir.d/walk.report.json"}};
+    for (const auto& [scenario, report] : reports) {
+        Options r;
+        r.selfTest = scenario;
+        applyScenario(s, r);
+        EXPECT_EQ(r.selfTestReport, report) << scenario;
+    }
 
     s.startChapter = 2;
     s.cinematics = true;

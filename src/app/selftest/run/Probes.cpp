@@ -11,9 +11,9 @@
 #include "game/combat/WeaponList.h"
 #include "game/playerstate/PlayerStateKind.h"
 #include "game/world/World.h"
+#include "game/world/bikes/Bikes.h"
 #include "game/world/combat/ScreenFade.h"
 #include "game/world/combat/ShotStep.h"
-#include "game/world/bikes/RiddenBike.h"
 #include "settings/WeaponName.h"
 
 #include <algorithm>
@@ -113,15 +113,14 @@ ProbeValue combat(const game::World& w, std::string_view leaf) {
     if (leaf == "headshot") return c.headShot.time >= 0.0f;
     const bool held = w.combat().isListed(c.target);
     if (leaf == "has_target") return held;
-    if (leaf == "locked") return c.locked;
+    if (leaf == "locked") return c.locked && held;
     // An enemy's uid, or the complement of a practice target's index.
     if (leaf == "target") return number(held ? w.combat().targetKey(c.target, w.combatSaveView()) : 0);
     if (leaf == "target_health") return held ? number(c.target->health()) : ProbeValue();
     if (leaf == "adrenaline_mode") return c.adrenalineMode;
     if (leaf == "headshot_window") return c.slowMo > 0.0f;
     if (leaf == "headshot_ready") return c.headShotReady;
-    if (leaf == "second_target")
-        return number(w.combat().isListed(c.second) ? w.combat().targetKey(c.second, w.combatSaveView()) : 0);
+    if (leaf == "second_target") return w.combat().isListed(c.second);
     return {};
 }
 
@@ -200,10 +199,9 @@ ProbeValue bike(const game::World& w, const Parts& parts) {
     const game::Bike* ridden = w.bikes().riddenBike();
     const bool mounted = ridden != nullptr;
     if (leaf == "mounted") return mounted;
-    // The ridden bike's phase; riding nothing reads as parked.
-    if (leaf == "phase") return std::string(game::bikePhaseName(game::bikeState(w.bikes())));
     if (!mounted) return {};
     const game::Bike& b = *ridden;
+    if (leaf == "phase") return std::string(game::bikePhaseName(int(b.phase)));
     if (leaf == "uid") return number(b.uid);
     if (leaf == "speed") return number(b.speed);
     if (leaf == "steer") return degrees(b.steer);
@@ -233,13 +231,15 @@ ProbeValue camera(const game::World& w, const Parts& parts) {
     if (parts.size() == 3 && leaf == "pos") return axisValue(parts[2], w.cameras().camera().position);
     // The value the scripts' camera command last stored.
     if (leaf == "mode") return number(w.cameras().cameraCommandValue());
-    // No camera of the game keeps a field camera: never set.
-    if (leaf == "field") return false;
+    // The field camera: the binocular view the camera action toggles.
+    if (leaf == "field") return w.cameras().zoom();
     return {};
 }
 
 /// The inverse kinematics of the last pose; per-side values end in ".l"
-/// (side 0: the left foot, the first hand bone) or ".r" (side 1).
+/// (side 0: the left foot, the first hand bone) or ".r" (side 1). A solver's
+/// results answer only while that solver ran: a foot's error only while the
+/// feet ran and that foot was planted.
 ProbeValue ik(const game::World& w, const Parts& parts) {
     const game::IkReport& r = w.pose().ikReport();
     const std::string_view leaf = parts[1];
@@ -248,17 +248,17 @@ ProbeValue ik(const game::World& w, const Parts& parts) {
         if (leaf == "hands") return r.hands;
         if (leaf == "look") return r.look;
         if (leaf == "pelvis") return number(r.pelvis);
-        if (leaf == "look_yaw") return degrees(r.lookYaw);
-        if (leaf == "look_pitch") return degrees(r.lookPitch);
+        if (leaf == "look_yaw") return r.look ? degrees(r.lookYaw) : ProbeValue();
+        if (leaf == "look_pitch") return r.look ? degrees(r.lookPitch) : ProbeValue();
         if (leaf == "second_arm") return degrees(r.secondArm);
         return {};
     }
-    if (parts.size() != 3 || (parts[2] != "l" && parts[2] != "r")) return {};
-    const std::size_t side = parts[2] == "l" ? 0 : 1;
+    if (parts.size() != 3) return {};
+    const std::size_t side = parts[2] == "r" ? 1 : 0;
     if (leaf == "foot_planted") return r.footPlanted[side];
-    if (leaf == "foot_error") return number(r.footError[side]);
-    if (leaf == "hand_before") return number(r.handBefore[side]);
-    if (leaf == "hand_error") return number(r.handError[side]);
+    if (leaf == "foot_error") return r.feet && r.footPlanted[side] ? number(r.footError[side]) : ProbeValue();
+    if (leaf == "hand_before") return r.hands ? number(r.handBefore[side]) : ProbeValue();
+    if (leaf == "hand_error") return r.hands ? number(r.handError[side]) : ProbeValue();
     return {};
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <numbers>
 #include <string>
@@ -136,13 +137,13 @@ TEST_F(Probes, EveryFixedNameAnswersFromTheWorld) {
         {"weapon.reserve", 150.0}, {"weapon.grenades", 3.0}, {"weapon.shots_fired", 0.0},
         {"weapon.health_packs_used", 2.0},
         {"ik.feet", true}, {"ik.hands", false}, {"ik.look", true}, {"ik.pelvis", 12.5}, {"ik.foot_planted.l", true},
-        {"ik.foot_planted.r", false}, {"ik.foot_error.l", 0.5}, {"ik.foot_error.r", -0.25},
-        {"ik.hand_before.l", 3.0}, {"ik.hand_before.r", 4.0}, {"ik.hand_error.l", 0.125},
-        {"ik.hand_error.r", 0.25}, {"ik.look_yaw", 28.648}, {"ik.look_pitch", -14.324}, {"ik.second_arm", 90.0},
+        {"ik.foot_planted.r", false}, {"ik.foot_error.l", 0.5}, {"ik.foot_error.r", none} /* not planted */,
+        {"ik.hand_before.l", none}, {"ik.hand_before.r", none}, {"ik.hand_error.l", none} /* no hang */,
+        {"ik.hand_error.r", none}, {"ik.look_yaw", 28.648}, {"ik.look_pitch", -14.324}, {"ik.second_arm", 90.0},
         {"combat.has_target", false}, {"combat.locked", false}, {"combat.target", 0.0},
         {"combat.target_health", none}, {"combat.adrenaline_mode", false}, {"combat.headshot_window", false},
         {"combat.time_scale", 0.5}, {"combat.world_scale", 0.25}, {"combat.manual_aim", true},
-        {"combat.headshot", true}, {"combat.headshot_ready", false}, {"combat.second_target", 0.0},
+        {"combat.headshot", true}, {"combat.headshot_ready", false}, {"combat.second_target", false},
         {"grapple.attached", true}, {"grapple.state", "grapplerappel"}, {"grapple.target", 41.0},
         {"grapple.offered", 0.0} /* nothing is offered while the rope holds */, {"grapple.rope", 800.0}, {"grapple.rope_max", 1500.0}, {"grapple.kind", "wall"},
         {"grapple.bends", 2.0}, {"grapple.on_wall", true}, {"grapple.rappel", true}, {"grapple.wall_run", true},
@@ -257,10 +258,88 @@ TEST_F(Probes, WithoutGrappleOrBike) {
     EXPECT_EQ(answer("grapple.target"), 0.0);
     EXPECT_EQ(answer("bike.mounted"), false);
     EXPECT_EQ(answer("bike.speed"), nullptr);
-    EXPECT_EQ(answer("bike.phase"), "parked");
+    EXPECT_EQ(answer("bike.phase"), nullptr);
     EXPECT_EQ(answer("bike.count"), 1.0);
     EXPECT_EQ(answer("world.checkpoint_unit"), "");
     EXPECT_EQ(answer("player.grounded"), true);
+}
+
+// The answers that hang on a second fact: a solver's results only while it
+// ran (a foot's error only for a planted foot), the ridden bike's values only
+// while one is ridden, the lock only with a target, the second target as a
+// truth value, the field camera as the binocular view stands.
+TEST_F(Probes, AnswersThatHangOnASecondFact) {
+    game::World& w = run_.world;
+    game::DummyTarget* target = test_->targets[0].get();
+    const nlohmann::json none;
+    const game::IkReport solved{.feet = true, .hands = true, .look = true, .footPlanted = {true, false},
+                                .footError = {0.5f, -0.25f}, .handBefore = {3.0f, 4.0f},
+                                .handError = {0.125f, 0.25f}, .lookYaw = 0.5f, .lookPitch = -0.25f,
+                                .secondArm = 1.5707964f};
+    game::IkReport idle = solved;
+    idle.feet = idle.hands = idle.look = false;
+    const struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::vector<std::pair<const char*, nlohmann::json>> answers;
+    } cases[] = {
+        {"every solver ran",
+         [&] { w.pose().setIkReportForTest(solved); },
+         {{"ik.foot_error.l", 0.5}, {"ik.foot_error.r", none}, {"ik.foot_planted.r", false},
+          {"ik.hand_before.l", 3.0}, {"ik.hand_before.r", 4.0}, {"ik.hand_error.l", 0.125},
+          {"ik.hand_error.r", 0.25}, {"ik.look_yaw", 28.648}, {"ik.look_pitch", -14.324},
+          {"ik.second_arm", 90.0}}},
+        {"no solver ran",
+         [&] { w.pose().setIkReportForTest(idle); },
+         {{"ik.feet", false}, {"ik.foot_planted.l", true}, {"ik.foot_error.l", none}, {"ik.foot_error.r", none},
+          {"ik.hand_before.l", none}, {"ik.hand_before.r", none}, {"ik.hand_error.l", none},
+          {"ik.hand_error.r", none}, {"ik.look_yaw", none}, {"ik.look_pitch", none}, {"ik.second_arm", 90.0}}},
+        {"a bike ridden",
+         [&] { w.bikes().setRidingForTest(31); },
+         {{"bike.mounted", true}, {"bike.uid", 31.0}, {"bike.phase", "ride"}, {"bike.stunt", "powerslide"},
+          {"bike.speed", 450.0}, {"bike.pos.x", 1100.0}, {"bike.count", 1.0}, {"bike.mounts", 3.0}}},
+        {"no bike ridden",
+         [&] { w.bikes().setRidingForTest(0); },
+         {{"bike.mounted", false}, {"bike.count", 1.0}, {"bike.mounts", 3.0}, {"bike.uid", none},
+          {"bike.phase", none}, {"bike.stunt", none}, {"bike.speed", none}, {"bike.rpm", none},
+          {"bike.throttle", none}, {"bike.brake_time", none}, {"bike.steer", none}, {"bike.yaw", none},
+          {"bike.pitch", none}, {"bike.roll", none}, {"bike.airborne", none}, {"bike.wheels", none},
+          {"bike.pos.x", none}, {"bike.pos.y", none}, {"bike.pos.z", none}}},
+        {"locked on a target",
+         [&] {
+             w.combat().state().target = target;
+             w.combat().state().locked = true;
+         },
+         {{"combat.locked", true}, {"combat.has_target", true}}},
+        {"the lock flag without a target",
+         [&] {
+             w.combat().state().target = nullptr;
+             w.combat().state().locked = true;
+         },
+         {{"combat.locked", false}, {"combat.has_target", false}, {"combat.target", 0.0}}},
+        {"a target without the lock flag",
+         [&] {
+             w.combat().state().target = target;
+             w.combat().state().locked = false;
+         },
+         {{"combat.locked", false}, {"combat.has_target", true}}},
+        {"a second target held",
+         [&] { w.combat().state().second = target; },
+         {{"combat.second_target", true}}},
+        {"no second target",
+         [&] { w.combat().state().second = nullptr; },
+         {{"combat.second_target", false}}},
+        {"through the binoculars",
+         [&] { w.cameras().setZoomForTest(true, 0.5f); },
+         {{"camera.field", true}}},
+        {"the binoculars put away",
+         [&] { w.cameras().setZoomForTest(false, 0.0f); },
+         {{"camera.field", false}}},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        for (const auto& [name, want] : c.answers) EXPECT_EQ(answer(name), want) << c.what << ": " << name;
+    }
 }
 
 // Angles are reduced with the IEEE remainder (to [-180, 180]); a remainder

@@ -141,7 +141,7 @@ private:
         }
         Mesh mesh;
         mesh.name = name;
-        mesh.reserved = 1;
+        mesh.substituteTexture = 1;
         mesh.lodNear = batch.lodNear;
         mesh.lodFar = batch.lodFar;
         mesh.lodCentre = header_.centre;

@@ -264,7 +264,7 @@ TEST(RenderModelTest, ReadsAQuadWithItsMaterialAndTables) {
     EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(mesh.transform, glm::mat4(1.0f));
     EXPECT_EQ(mesh.skeleton, -1);
-    EXPECT_EQ(mesh.reserved, 1u);
+    EXPECT_EQ(mesh.substituteTexture, 1u);
     EXPECT_EQ(mesh.lodNear, 2.0f);
     EXPECT_EQ(mesh.lodFar, 90.0f);
     EXPECT_EQ(mesh.lodCentre, glm::vec3(0.5f, 0.5f, 0));

@@ -128,7 +128,7 @@ TEST(TerrainTest, OneMeshPerVertexBufferWithoutLights) {
         << "the chunkless cell adds no box";
     EXPECT_EQ(m0.transform, glm::mat4(1.0f));
     EXPECT_EQ(m0.skeleton, -1);
-    EXPECT_EQ(m0.reserved, 1u);
+    EXPECT_EQ(m0.substituteTexture, 1u);
     EXPECT_TRUE(m0.skinWeights.empty());
 
     const SubMesh& s = m0.subMeshes[0];

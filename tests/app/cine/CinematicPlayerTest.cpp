@@ -6,6 +6,7 @@
 #include "app/frame/FrameFakes.h"
 #include "audio/Mixer.h"
 #include "fx/FilterResource.h"
+#include "fx/RuntimeFixtures.h"
 #include "game/anim/AnimLibrary.h"
 #include "game/scene/EffectsView.h"
 #include "game/world/unit/LoadUnit.h"
@@ -337,6 +338,7 @@ TEST_F(CinematicPlayerTest, TheLooksFiltersShadeEveryFrame) {
 TEST_F(CinematicPlayerTest, TheDepthOfFieldFilterReachesTheScreenWithEffectsOn) {
     testkit::FilterResourceRecord blur;
     blur.colourOn = 1;
+    blur.dofOn = 1;
     testkit::GlobalAnimInfoSpec info;
     info.filterId = 611;
     info.sections = {testkit::filterResourceSection(blur, 611)};
@@ -356,6 +358,44 @@ TEST_F(CinematicPlayerTest, TheDepthOfFieldFilterReachesTheScreenWithEffectsOn) 
         EXPECT_EQ(renderer.screenFilter->dof, 1);
         EXPECT_FLOAT_EQ(renderer.screenFilter->alphaA, 1.0f);
         EXPECT_GT(renderer.screenFilter->dofScale, 0.0f);
+    }
+}
+
+// The depth-of-field copy takes the camera's blur, limits and table, and
+// keeps the resource's own switches: a resource whose depth of field is off
+// blurs without it. It is composed with the running filters as seen from the
+// camera: a filter of radius 2 standing at the camera counts in full.
+TEST_F(CinematicPlayerTest, TheDepthOfFieldCopyKeepsItsSwitchesAndLooksFromTheCamera) {
+    fx::ObjectFx near;
+    fx::FilterDef def;
+    auto red = std::make_shared<fx::FilterResource>();
+    red->colourOn = 1;
+    red->tint = 200; // red 200
+    def.resource = red;
+    def.intensity = 1.0f;
+    def.radius = 2.0f;
+    def.falloffBlend = 1.0f; // measured from the focus point alone
+    def.holdFrames = -1;
+    near.filters_ = {def};
+    for (const uint8_t dofOn : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(int(dofOn));
+        testkit::FilterResourceRecord blur;
+        blur.colourOn = 1;
+        blur.dofOn = dofOn;
+        testkit::GlobalAnimInfoSpec info;
+        info.filterId = 612;
+        info.sections = {testkit::filterResourceSection(blur, 612)};
+        install(cameraMul(2, false), {{"pc-w\\globalaniminfo.drm", testkit::writeDrm(testkit::globalAnimInfoDrm(info))}});
+        fx::Runtime runtime;
+        // At the camera, 5 units up (it looks down -Z, so 4 up is a unit ahead).
+        ASSERT_TRUE(runtime.runCommand(fx::test::share(near), fx::test::command(11, 0), fx::test::at({0, 0, 5}), 9, false));
+        view.depthOfField = true;
+        view.fx = &runtime;
+        ASSERT_EQ(play().frames, 2);
+        ASSERT_TRUE(renderer.screenFilter.has_value());
+        EXPECT_EQ(renderer.screenFilter->dof, dofOn);
+        EXPECT_EQ(renderer.screenFilter->dofScale > 0.0f, dofOn != 0);
+        EXPECT_NEAR(renderer.screenFilter->tintA.r, 200.0f / 255.0f, 1e-5f);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "vrx/FormatError.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace qz::scene {
 namespace {
@@ -79,7 +78,6 @@ public:
         readHeader(*header);
         if (header_.indexCount == 0 || header_.batchCount == 0) return;
         requireRange(data_, header_.indexBuffer, header_.indexCount, 2);
-        indexBudget_ = std::min<uint64_t>(kMaxIndexReuse * header_.indexCount, std::numeric_limits<uint32_t>::max());
 
         uint64_t group = 0;
         for (uint32_t i = 0; i < header_.batchCount; ++i) {
@@ -141,15 +139,12 @@ private:
         }
         Mesh mesh;
         mesh.name = name;
-        mesh.reserved = 1;
+        mesh.substituteTexture = 1;
         mesh.lodNear = batch.lodNear;
         mesh.lodFar = batch.lodFar;
         mesh.lodCentre = header_.centre;
         mesh.vertices = readVertices(data_, batch.vertices, batch.vertexCount, layout, context_.warnings, name);
         if (mesh.vertices.empty()) return;
-        vertexBytesUsed_ += uint64_t(batch.vertexCount) * layout.stride;
-        if (vertexBytesUsed_ > kMaxVertexReuse * data_.size)
-            throw vrx::FormatError("batch vertex ranges exceed section");
         readSkinWeights(batch, layout, mesh);
         readExtraInputs(batch, layout, mesh);
         for (uint32_t g = firstGroup; g < firstGroup + batch.groupCount; ++g) readGroup(g, mesh);
@@ -254,8 +249,8 @@ private:
 
         const size_t indices = header_.indexBuffer + 2 * size_t(first);
         requireRange(data_, indices, count, 2);
-        if (indicesUsed_ + count > indexBudget_) throw vrx::FormatError("primgroup ranges exceed index buffer");
-        indicesUsed_ += count;
+        if (mesh.indices.size() + count > kMaxMeshIndices)
+            throw vrx::FormatError("primgroup ranges exceed 2^32 indices");
         sub.firstIndex = uint32_t(mesh.indices.size());
         sub.indexCount = uint32_t(count);
         mesh.indices.reserve(mesh.indices.size() + count);
@@ -274,9 +269,6 @@ private:
     std::vector<uint32_t> materials_;
     std::vector<uint32_t> textures_;
     ModelHeader header_;
-    uint64_t indexBudget_ = 0;  ///< indices all primitive groups may copy together
-    uint64_t indicesUsed_ = 0;  ///< indices copied so far
-    uint64_t vertexBytesUsed_ = 0; ///< stored vertex bytes the kept batches decoded
 };
 
 bool sameDrawState(const SubMesh& a, const SubMesh& b) {

@@ -21,18 +21,11 @@ inline constexpr uint32_t kTerrain = 24; ///< read by buildTerrainMeshes
 inline constexpr uint32_t kModel = 26;   ///< a "Mesh" render model
 } // namespace render_resource
 
-/// The most times the index ranges of one render-resource section may use
-/// its stored indices (or, for terrain, its stored chunk records) over: a
-/// bound on the copies a section can ask for, so that output stays within a
-/// small multiple of the section's own size.
-inline constexpr uint64_t kMaxIndexReuse = 4;
-
-/// The most times the vertex ranges of one render-resource section (the
-/// batches of a model, the vertex buffers of a terrain) may decode its data
-/// over: the stored vertex bytes they decode together stay within this
-/// multiple of the section's size, so that ranges naming the same stored
-/// vertices again and again cannot multiply the output.
-inline constexpr uint64_t kMaxVertexReuse = 4;
+/// The most indices one mesh may hold: its sub-meshes address them with
+/// 32-bit offsets. Ranges may name the same stored indices and vertices
+/// any number of times; each is bounded by the section, and the records
+/// naming them are counted by the format's own fields.
+inline constexpr uint64_t kMaxMeshIndices = UINT32_MAX;
 
 /// A texture reference of a section: a kind-5 id reference of its
 /// relocation block and the stage fields at its slot.

@@ -152,11 +152,7 @@ private:
     }
 
     void readCells() {
-        // Chunk lists may be shared between cells; the visits are bounded by
-        // the chunk records the data can hold and the indices it stores.
-        const uint64_t visitBudget = kMaxIndexReuse * (data_.size / kChunkBytes);
-        const uint64_t indexBudget = std::min<uint64_t>(kMaxIndexReuse * header_.indexCount,
-                                                        std::numeric_limits<uint32_t>::max());
+        // Chunk lists may be shared between cells: each cell adds its copy.
         for (uint32_t c = 0; c < header_.cellCount; ++c) {
             const uint32_t list = readU32(data_, header_.chunkTable + 4 * size_t(c));
             if (list == 0) continue;
@@ -171,10 +167,6 @@ private:
                 const uint32_t first = readU32(data_, chunk + 4);
                 if (group >= groups_.size() || uint64_t(first) + count > header_.indexCount)
                     throw vrx::FormatError("terrain chunk out of range");
-                ++visits_;
-                indicesUsed_ += count;
-                if (visits_ > visitBudget || indicesUsed_ > indexBudget)
-                    throw vrx::FormatError("terrain chunk ranges exceed index buffer");
                 const uint32_t buffer = groups_[group].buffer;
                 ranges_[{buffer, lightSet, group}].push_back({first, count});
                 std::vector<Box>& boxes = boxes_[{buffer, lightSet}];
@@ -194,9 +186,6 @@ private:
         mesh.name = context_.name + "#section " + std::to_string(section_.id) + " terrain vb " + std::to_string(i);
         mesh.vertices = readVertices(data_, vertices, vertexCount, formats_[format], context_.warnings, mesh.name);
         if (mesh.vertices.empty()) return;
-        vertexBytesUsed_ += uint64_t(vertexCount) * formats_[format].stride;
-        if (vertexBytesUsed_ > kMaxVertexReuse * data_.size)
-            throw vrx::FormatError("terrain vertex buffers exceed section");
 
         std::map<uint32_t, int16_t> localSets;
         for (auto it = ranges_.lower_bound({i, 0, 0}); it != ranges_.end() && std::get<0>(it->first) == i; ++it) {
@@ -217,6 +206,8 @@ private:
         const size_t at = header_.indices + 2 * size_t(range.first);
         requireRange(data_, at, range.count, 2);
         if (range.count % 3 != 0) throw vrx::FormatError("index count not a multiple of 3");
+        if (mesh.indices.size() + range.count > kMaxMeshIndices)
+            throw vrx::FormatError("terrain ranges exceed 2^32 indices");
         SubMesh sub = group.attributes;
         sub.firstIndex = uint32_t(mesh.indices.size());
         sub.indexCount = range.count;
@@ -241,9 +232,6 @@ private:
     std::map<std::vector<uint64_t>, uint32_t> lightSets_;
     std::map<RangeKey, std::vector<Range>> ranges_;
     std::map<BoxKey, std::vector<Box>> boxes_;
-    uint64_t visits_ = 0;      ///< chunk records visited over all cells
-    uint64_t indicesUsed_ = 0; ///< indices those chunks name together
-    uint64_t vertexBytesUsed_ = 0; ///< stored vertex bytes the buffers decoded
 };
 
 } // namespace

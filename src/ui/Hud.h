@@ -25,6 +25,7 @@ struct HudSnapshot {
     uint8_t dualWield = 0;
     int32_t rounds = 0;
     int32_t rounds2 = 0;
+    int32_t reserve = 0;    ///< reserve ammunition of the weapon in hand
     int32_t clipSize = 0;
     int32_t shotParity = 0;
     int32_t healthPacks = 0;

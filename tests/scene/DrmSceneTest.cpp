@@ -502,27 +502,27 @@ DrmSection sharedVerticesTerrain(uint32_t id, unsigned buffers) {
     return image.section;
 }
 
-TEST(DrmScene, VertexRangesNamedOverAndOverAreRefused) {
+TEST(DrmScene, VertexRangesMayBeNamedOverAndOver) {
+    // Batches (or terrain buffers) that share one stored vertex range each
+    // decode it; every batch is a mesh, every buffer with indices one too.
     struct Case {
         const char* what;
         DrmSection section;
         size_t meshes;
-        Strings warnings;
     };
     const std::vector<Case> cases = {
-        {"four batches on one range", sharedVerticesModel(510, 4), 4, {}},
-        {"64 batches on one range", sharedVerticesModel(510, 64), 0,
-         {std::string(kPath) + "#section 510: batch vertex ranges exceed section"}},
-        {"four terrain buffers on one range", sharedVerticesTerrain(511, 4), 1, {}},
-        {"64 terrain buffers on one range", sharedVerticesTerrain(511, 64), 0,
-         {std::string(kPath) + "#section 511: terrain vertex buffers exceed section"}},
+        {"four batches on one range", sharedVerticesModel(510, 4), 4},
+        {"64 batches on one range", sharedVerticesModel(510, 64), 64},
+        {"four terrain buffers on one range", sharedVerticesTerrain(511, 4), 1},
+        {"64 terrain buffers on one range", sharedVerticesTerrain(511, 64), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const SceneData scene =
             Install({{kPath, testkit::writeDrm(test::fileOf({c.section}))}}).load(kPath);
         EXPECT_EQ(scene.meshes.size(), c.meshes);
-        EXPECT_EQ(scene.warnings, c.warnings);
+        EXPECT_TRUE(scene.warnings.empty()) << scene.warnings.front();
+        for (const Mesh& m : scene.meshes) EXPECT_EQ(m.vertices.size(), 200u);
     }
 }
 

@@ -264,7 +264,7 @@ TEST(RenderModelTest, ReadsAQuadWithItsMaterialAndTables) {
     EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(mesh.transform, glm::mat4(1.0f));
     EXPECT_EQ(mesh.skeleton, -1);
-    EXPECT_EQ(mesh.reserved, 1u);
+    EXPECT_EQ(mesh.substituteTexture, 1u);
     EXPECT_EQ(mesh.lodNear, 2.0f);
     EXPECT_EQ(mesh.lodFar, 90.0f);
     EXPECT_EQ(mesh.lodCentre, glm::vec3(0.5f, 0.5f, 0));
@@ -658,21 +658,18 @@ TEST(RenderModelTest, ABrokenMaterialFailsTheModelsThatUseIt) {
     EXPECT_EQ(r.meshes.at(4).size(), 1u);
 }
 
-TEST(RenderModelTest, IndexRangesMayReuseTheBufferOnlyAFewTimes) {
-    // Six stored indices may be copied 4 x 6 = 24 times: eight groups of
-    // the first triangle pass, nine fail.
-    for (const auto& [groups, ok] : {std::pair{8u, true}, std::pair{9u, false}}) {
+TEST(RenderModelTest, IndexRangesMayNameTheSameIndicesAnyNumberOfTimes) {
+    // Every group draws the first triangle again: each is a range of the
+    // index buffer, however many groups name it.
+    for (const unsigned groups : {9u, 64u}) {
         RenderModel m = quad();
         m.groups.assign(groups, ModelGroup{.firstIndex = 0, .triangles = 1});
         m.batches[0].groupCount = groups;
         const Read r = readAll({texturedMaterial(), model(3, m)});
-        if (ok) {
-            ASSERT_EQ(r.meshes.at(3).size(), 1u);
-            EXPECT_EQ(r.meshes.at(3)[0].indices.size(), 3u * groups);
-            EXPECT_EQ(r.meshes.at(3)[0].subMeshes.size(), 1u) << "each copy follows the last in the mesh";
-        } else {
-            EXPECT_EQ(r.warnings, std::vector<std::string>{"pc-w\\box.drm#section 3: primgroup ranges exceed index buffer"});
-        }
+        EXPECT_TRUE(r.warnings.empty()) << groups;
+        ASSERT_EQ(r.meshes.at(3).size(), 1u) << groups;
+        EXPECT_EQ(r.meshes.at(3)[0].indices.size(), 3u * groups);
+        EXPECT_EQ(r.meshes.at(3)[0].subMeshes.size(), 1u) << "each copy follows the last in the mesh";
     }
 }
 

@@ -128,7 +128,7 @@ TEST(TerrainTest, OneMeshPerVertexBufferWithoutLights) {
         << "the chunkless cell adds no box";
     EXPECT_EQ(m0.transform, glm::mat4(1.0f));
     EXPECT_EQ(m0.skeleton, -1);
-    EXPECT_EQ(m0.reserved, 1u);
+    EXPECT_EQ(m0.substituteTexture, 1u);
     EXPECT_TRUE(m0.skinWeights.empty());
 
     const SubMesh& s = m0.subMeshes[0];
@@ -325,10 +325,10 @@ TEST(TerrainTest, StructuralFaults) {
     }
 }
 
-TEST(TerrainTest, SharedChunkListsAreBounded) {
-    // Nine stored indices may be named 4 x 9 = 36 times: four cells sharing
-    // a chunk of all nine pass, five fail.
-    for (const auto& [cells, ok] : {std::pair{4u, true}, std::pair{5u, false}}) {
+TEST(TerrainTest, CellsMayShareTheirChunkLists) {
+    // Every cell names the one list of a chunk of all nine indices: each cell
+    // adds its copy of the range, however many cells there are.
+    for (const unsigned cells : {5u, 40u}) {
         Terrain t = sample();
         t.groups = {TerrainGroup{.buffer = 0}};
         t.buffers.pop_back();
@@ -336,16 +336,17 @@ TEST(TerrainTest, SharedChunkListsAreBounded) {
         t.chunkLists = {{{.group = 0, .count = 9, .first = 0}}};
         t.cells.assign(cells, TerrainCell{.half = {1, 1, 1}, .chunkList = 0});
         const Built b = build(t);
-        EXPECT_EQ(b.error, ok ? "no error" : "terrain chunk ranges exceed index buffer") << cells;
-        if (ok) {
-            EXPECT_EQ(b.meshes.at(0).indices.size(), 36u);
-        }
+        EXPECT_EQ(b.error, "no error") << cells;
+        ASSERT_EQ(b.meshes.size(), 1u) << cells;
+        EXPECT_EQ(b.meshes[0].indices.size(), 9u * cells);
     }
-    // Chunks that name no indices are bounded by the records the data holds.
+    // Chunks that name no indices add nothing, in any number.
     Terrain t = sample();
     t.chunkLists = {std::vector<TerrainChunk>(100, TerrainChunk{.group = 0, .count = 0, .first = 0})};
     t.cells.assign(100, TerrainCell{.half = {1, 1, 1}, .chunkList = 0});
-    EXPECT_EQ(build(t).error, "terrain chunk ranges exceed index buffer");
+    const Built b = build(t);
+    EXPECT_EQ(b.error, "no error");
+    EXPECT_TRUE(b.meshes.empty());
 }
 
 TEST(TerrainTest, ReadThroughRenderResources) {

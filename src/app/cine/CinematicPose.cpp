@@ -189,14 +189,14 @@ void placeCinematicCamera(CinematicSession& s, float aspect, double frameDt) {
     const CinematicDepthOfField dof =
         cinematicDepthOfField(lerpSlot(s, base + 11), lerpSlot(s, base + 12), lerpSlot(s, base + 13));
     fx::FilterResource filter = *s.animInfo.filter;
-    filter.dofOn = 1;
     filter.blurAmount = dof.blurScale;
     filter.dofNear = dof.nearLimit * kDofGameUnits;
     filter.dofFar = dof.farLimit * kDofGameUnits;
     filter.dofCurve = dof.table;
     const fx::WeightedFilter extra{&filter, 1.0f};
     s.screenFilter = render::ScreenFilter{};
-    view.fx->composeScreenFilter(camera.position, camera.position + forward, s.screenFilter, nullptr, {},
+    // Seen from the camera: it is both the eye and the focus point.
+    view.fx->composeScreenFilter(camera.position, camera.position, s.screenFilter, nullptr, {},
                                  std::span<const fx::WeightedFilter>(&extra, 1), nullptr);
     s.dofActive = s.screenFilter.active();
 }

@@ -168,9 +168,14 @@ void resolveActors(CinematicSession& s) {
         if (actor.skeletonIndex >= 0 && size_t(actor.skeletonIndex) < s.scene.skeletons.size())
             actor.skeleton = &s.scene.skeletons[size_t(actor.skeletonIndex)];
         const bool player = actor.track->introUid == formats::Cine::Actor::kPlayer;
+        // The actor block's third channel of the first frame: the texture
+        // every mesh of the actor takes for its substitutable stages.
+        const auto substitute = uint32_t(int32_t(roundedSlot(s.next, actor.track->channel + 2)));
         for (size_t index : actor.meshes) {
             if (index >= s.scene.meshes.size()) continue;
-            for (const scene::SubMesh& sub : s.scene.meshes[index].subMeshes)
+            scene::Mesh& mesh = s.scene.meshes[index];
+            mesh.substituteTexture = substitute;
+            for (const scene::SubMesh& sub : mesh.subMeshes)
                 if (player || colourMaterials.count(sub.material) != 0) actor.tinted = true;
         }
     }

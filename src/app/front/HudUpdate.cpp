@@ -67,6 +67,7 @@ HudSnapshot hudSnapshot(const game::World& world, Hud& hud) {
         s.clipSize = tuning[size_t(weapon)].clipSize;
         s.rounds = world.combat().state().clip[size_t(weapon)].first;
         s.rounds2 = world.combat().state().clip[size_t(weapon)].second;
+        s.reserve = world.combat().state().reserve[size_t(weapon)];
     }
     s.shotParity = int32_t(world.combat().state().shotsFired & 0x7FFFFFFF);
     s.healthPacks = world.progress().healthPacks();
@@ -89,8 +90,8 @@ void hudTick(Hud& hud, const game::World& world) {
 
     const bool vitals = hud.aiming || now.health != before.health || now.air < 1.0f || now.airMeter ||
                         std::fabs(now.adrenaline - before.adrenaline) > 0.0001f;
-    const bool weaponChanged =
-        now.weapon != before.weapon || now.rounds != before.rounds || now.rounds2 != before.rounds2;
+    const bool weaponChanged = now.weapon != before.weapon || now.rounds != before.rounds ||
+                               now.rounds2 != before.rounds2 || now.reserve != before.reserve;
     const bool weaponGroup = weaponChanged || now.grenades != before.grenades;
     hud.highlight = selectorHighlight(now, before, flashlightNow, lightBefore);
 

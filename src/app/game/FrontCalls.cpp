@@ -29,8 +29,8 @@ void GameProgram::startGame(int chapter, bool keepProgress, int weapon, bool use
 
 void GameProgram::showLoadingScreen(int chapter) {
     if (!display.window || !display.renderer || !ui || !text || !archives) return;
-    const LoadingScreenContext context{front.backdrop, *archives, display.window->handle(), *ui, nullptr, *text,
-                                       *display.renderer};
+    const LoadingScreenContext context{front.backdrop,       *archives, display.window->handle(), *ui,
+                                       &front.buttonLabels, *text,     *display.renderer};
     app::showLoadingScreen(context, chapter);
 }
 

@@ -138,6 +138,7 @@ void GameSound::reset() {
         for (const audio::SoundPlayer::VoiceEntry& v : inst.voices) voices.push_back(v.voice);
     for (int voice : voices) mixer_.stopImmediately(voice);
     player_.instances.clear();
+    releasingMarkers_.clear();
     player_.endTimes.clear();
     player_.captions.clear();
     player_.playedWaves.clear();

@@ -134,6 +134,8 @@ private:
     void captionStep(uint64_t tick);
     void musicVariableStep(game::World& world, uint64_t tick);
     void loadBikeBank();
+    /// Drops the markers of units gone whose sounds have all ended.
+    void dropReleasedMarkers();
     audio::SoundPlayer::Instance* instance(uint32_t handle);
 
     std::map<std::pair<int, int>, JointSoundState> jointStates_;
@@ -144,6 +146,14 @@ private:
     audio::SoundPlayer player_;
     std::map<std::string, std::shared_ptr<const audio::Mul>> streams_;
     std::map<std::string, UnitSound> units_;
+    /// The markers of units that left while some of their sounds were in
+    /// their release: the player reads the sounds' envelopes until the
+    /// release is over.
+    struct ReleasingMarkers {
+        std::vector<SfxMarker> markers;
+        std::vector<uint32_t> handles; ///< the sounds still releasing
+    };
+    std::vector<ReleasingMarkers> releasingMarkers_;
     std::map<std::pair<int, uint32_t>, uint32_t> scriptHandles_;
     std::map<ScriptSoundKey, std::unique_ptr<audio::SoundNode>> scriptSounds_;
     std::size_t unitGeneration_ = 0;

@@ -33,6 +33,7 @@ void GameSound::tick(game::World& world) {
     bikeEngineStep(world, t);
     jointSounds(world);
     player_.update(kTick);
+    dropReleasedMarkers();
     captionStep(t);
     const std::string hint = world.script().currentHintName();
     if (hint != helpCondition_) {

@@ -4,6 +4,7 @@
 
 #include "game/world/World.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -43,9 +44,25 @@ void GameSound::syncUnits(const game::World& world) {
             ++it;
             continue;
         }
-        for (const auto& [key, handle] : it->second.playing) player_.stop(handle);
+        // A sound with a sustaining envelope goes into its release, still
+        // reading the marker's sound tree: the markers stay until it ends.
+        ReleasingMarkers gone;
+        for (const auto& [key, handle] : it->second.playing) {
+            player_.stop(handle);
+            if (player_.isActive(handle)) gone.handles.push_back(handle);
+        }
+        if (!gone.handles.empty()) {
+            gone.markers = std::move(it->second.markers);
+            releasingMarkers_.push_back(std::move(gone));
+        }
         it = units_.erase(it);
     }
+}
+
+void GameSound::dropReleasedMarkers() {
+    std::erase_if(releasingMarkers_, [this](const ReleasingMarkers& m) {
+        return std::none_of(m.handles.begin(), m.handles.end(), [this](uint32_t h) { return player_.isActive(h); });
+    });
 }
 
 void GameSound::updateSfxMarkers(game::World& world) {

@@ -127,7 +127,7 @@ struct EffectsView {
     /// the player when they follow him); rayWeight 1 when drawn.
     void drawRays(const game::World& world, const render::Camera& camera, std::span<const render::WaterVolume> volumes,
                   float aspect);
-    float aspect_ = 1.3333334f;                 ///< the last drawn frame's width / height
+    float aspect_ = 16.0f / 9.0f;               ///< the last drawn frame's width / height; 16:9 before the first
     /// On a change of the camera's water state (effects on, the unit's file
     /// loaded): the unit's under-water effects as owner -3 going under, or
     /// its out-of-water effects as owner -4 coming out (owner -3 removed

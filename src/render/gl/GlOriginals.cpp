@@ -94,7 +94,8 @@ void GlRenderer::bindOriginals(GlMesh& record, const scene::Mesh& mesh) {
     record.usesIrradiance = 0;
 
     const uint64_t blockBytes = alignedBlockSize(kMaterialBlockBytes, gl.uboAlignment);
-    const uint32_t environmentStage11 = environment_.settingsTarget;
+    // Stage 11 samples the sun's cookie unless the material names a texture there.
+    const uint32_t environmentStage11 = environment_.sunTextureId;
 
     // The scene texture `id` when it exists and its cube flag matches.
     auto sceneTexture = [&](uint32_t id, bool cube) -> uint32_t {

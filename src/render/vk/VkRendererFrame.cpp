@@ -595,6 +595,7 @@ void VkRenderer::prepareTranslated(FrameContext& fc) {
 void VkRenderer::recordPasses(FrameContext& fc) {
     buildDrawList(fc);                                   // step 27
     if (fc.rtActive) updateRtVisibility(fc);             // step 28
+    else dev_.rtStatus.lodMaskedInstances = 0;           // nothing traced, nothing masked
     recordTlasBuild(fc);                                 // step 29 (when a build is pending)
     writeTimestamp(fc, 2);
     prepareShadows(fc);                                  // step 30

@@ -144,6 +144,9 @@ void VkRenderer::applyMipBias() {
     for (auto const& [key, img] : textureCache_) rewrite(img);
     for (SceneImage const& img : sceneImages_) rewrite(img);
     // The translated materials' stages that sampled with the old sampler.
+    // The records hold the white image for the stages that sample frame
+    // images, so those are pointed at the frame images again afterwards.
+    bool rewritten = false;
     for (MaterialSet& m : materialSets_) {
         bool changed = false;
         for (VkDescriptorImageInfo& info : m.images)
@@ -160,7 +163,10 @@ void VkRenderer::applyMipBias() {
         w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
         w.pImageInfo = m.images.data();
         vkUpdateDescriptorSets(dev_.device, 1, &w, 0, nullptr);
+        rewritten = true;
     }
+    if (rewritten && targets_.sceneCopy.view != VK_NULL_HANDLE && targets_.depthCopy.view != VK_NULL_HANDLE)
+        writeOriginalFrameImages();
     if (oldBiased != VK_NULL_HANDLE) vkDestroySampler(dev_.device, oldBiased, nullptr);
 }
 

@@ -260,7 +260,7 @@ std::vector<VkDescriptorSet> TranslatedSets::writeMaterialSets(VkRenderer& r, st
         for (uint32_t stage = 0; stage < kMaterialStages; ++stage) {
             StageChoice const c = chooseStage(stage, info.samplerTypes[stage], *src.material,
                                               std::span<const uint32_t, 4>(src.subMesh.extraTextures),
-                                              r.environment_.settingsTarget, lookup);
+                                              r.environment_.sunTextureId, lookup);
             entry.images[stage] = stageDescriptor(r, c);
         }
         VkDescriptorBufferInfo const buffer{r.materialBuffer_.buffer, b * stride, kMaterialBlockBytes};

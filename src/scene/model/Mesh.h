@@ -55,7 +55,10 @@ struct Mesh {
     std::string name;                  ///< carries the tags later code finds meshes by
     std::vector<SkinWeight> skinWeights; ///< empty (rigid) or one per vertex
     int32_t skeleton = -1;             ///< index into SceneData::skeletons; -1 = none
-    uint32_t reserved = 1;             ///< set to 1 by every producer
+    /// Texture id for material texture slots of the substitutable kind: 1
+    /// from every scene producer; a cinematic actor's meshes carry the id its
+    /// stream gives them.
+    uint32_t substituteTexture = 1;
     std::vector<std::array<glm::vec4, 3>> extraInputs; ///< empty or one per vertex
     std::vector<std::vector<Box>> lightBoxes;          ///< boxes of light set k (terrain only)
     float lodNear = 0.0f;              ///< world units; with lodFar = FLT_MAX: always drawn

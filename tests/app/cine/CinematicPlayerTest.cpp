@@ -6,7 +6,10 @@
 #include "app/frame/FrameFakes.h"
 #include "audio/Mixer.h"
 #include "fx/FilterResource.h"
+#include "fx/RuntimeFixtures.h"
+#include "game/anim/AnimLibrary.h"
 #include "game/scene/EffectsView.h"
+#include "game/world/unit/LoadUnit.h"
 #include "game/world/World.h"
 #include "sdl/SdlEvent.h"
 #include "sdl/SdlGamepad.h"
@@ -18,6 +21,8 @@
 #include "support/cine/CineStream.h"
 #include "support/fx/FxFilter.h"
 #include "support/process/VirtualGamepad.h"
+#include "support/sample/SampleInstall.h"
+#include "support/sample/SampleUnit.h"
 #include "vrx/FormatError.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +338,7 @@ TEST_F(CinematicPlayerTest, TheLooksFiltersShadeEveryFrame) {
 TEST_F(CinematicPlayerTest, TheDepthOfFieldFilterReachesTheScreenWithEffectsOn) {
     testkit::FilterResourceRecord blur;
     blur.colourOn = 1;
+    blur.dofOn = 1;
     testkit::GlobalAnimInfoSpec info;
     info.filterId = 611;
     info.sections = {testkit::filterResourceSection(blur, 611)};
@@ -352,6 +358,93 @@ TEST_F(CinematicPlayerTest, TheDepthOfFieldFilterReachesTheScreenWithEffectsOn) 
         EXPECT_EQ(renderer.screenFilter->dof, 1);
         EXPECT_FLOAT_EQ(renderer.screenFilter->alphaA, 1.0f);
         EXPECT_GT(renderer.screenFilter->dofScale, 0.0f);
+    }
+}
+
+// The depth-of-field copy takes the camera's blur, limits and table, and
+// keeps the resource's own switches: a resource whose depth of field is off
+// blurs without it. It is composed with the running filters as seen from the
+// camera: a filter of radius 2 standing at the camera counts in full.
+TEST_F(CinematicPlayerTest, TheDepthOfFieldCopyKeepsItsSwitchesAndLooksFromTheCamera) {
+    fx::ObjectFx near;
+    fx::FilterDef def;
+    auto red = std::make_shared<fx::FilterResource>();
+    red->colourOn = 1;
+    red->tint = 200; // red 200
+    def.resource = red;
+    def.intensity = 1.0f;
+    def.radius = 2.0f;
+    def.falloffBlend = 1.0f; // measured from the focus point alone
+    def.holdFrames = -1;
+    near.filters_ = {def};
+    for (const uint8_t dofOn : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(int(dofOn));
+        testkit::FilterResourceRecord blur;
+        blur.colourOn = 1;
+        blur.dofOn = dofOn;
+        testkit::GlobalAnimInfoSpec info;
+        info.filterId = 612;
+        info.sections = {testkit::filterResourceSection(blur, 612)};
+        install(cameraMul(2, false), {{"pc-w\\globalaniminfo.drm", testkit::writeDrm(testkit::globalAnimInfoDrm(info))}});
+        fx::Runtime runtime;
+        // At the camera, 5 units up (it looks down -Z, so 4 up is a unit ahead).
+        ASSERT_TRUE(runtime.runCommand(fx::test::share(near), fx::test::command(11, 0), fx::test::at({0, 0, 5}), 9, false));
+        view.depthOfField = true;
+        view.fx = &runtime;
+        ASSERT_EQ(play().frames, 2);
+        ASSERT_TRUE(renderer.screenFilter.has_value());
+        EXPECT_EQ(renderer.screenFilter->dof, dofOn);
+        EXPECT_EQ(renderer.screenFilter->dofScale > 0.0f, dofOn != 0);
+        EXPECT_NEAR(renderer.screenFilter->tintA.r, 200.0f / 255.0f, 1e-5f);
+    }
+}
+
+// The runner of the sample unit plays an actor: every mesh of it takes the
+// texture id its actor block's third channel holds in the first frame,
+// rounded to the nearest id, and the renderer gets the scene with it.
+TEST(CinematicActors, EveryMeshOfAnActorTakesTheFirstFramesSubstituteTexture) {
+    for (const auto& [value, id] : {std::pair{7.4f, 7u}, std::pair{7.6f, 8u}, std::pair{0.0f, 0u}}) {
+        SCOPED_TRACE(value);
+        testkit::CineStreamSpec s;
+        s.header.unit = "sample_unit";
+        testkit::CineActorSpec runner;
+        runner.introUid = uint32_t(testkit::sample::kRunnerUid);
+        for (int b = 0; b < 4; ++b) runner.bones.push_back(testkit::cineBoneFloats({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+        s.header.actors = {runner};
+        for (int f = 0; f < 2; ++f) {
+            std::vector<float> v(testkit::cineChannelCount(s.header), 0.0f);
+            v[2] = f == 0 ? value : value + 5.0f; // later frames do not change it
+            for (int b = 0; b < 4; ++b)
+                for (unsigned c : {0u, 1u, 2u}) v[3 + 14 * b + c] = 1.0f;
+            s.values.push_back(testkit::floatBits(v));
+        }
+        testkit::MulHeaderSpec h;
+        h.sampleRate = 22050;
+        h.cinematic = 1;
+        testkit::SampleInstall install = testkit::makeSampleInstall();
+        install.bigfile.push_back({kPath, testkit::writeMul(h, testkit::mulSplitPackets(1, testkit::writeCineStream(s), {}))});
+        testkit::TempDir dir;
+        testkit::writeInstall(dir.path(), install);
+        const vrx::BigfileSet archives(dir.path(), 1u);
+        const game::AnimLibrary anims;
+        game::ObjectCaches caches;
+        std::unique_ptr<game::World> world = game::makeWorld(
+            [&](const std::string& n) { return game::loadUnit(caches, archives, n); }, "sample_unit", anims, game::Spawn{});
+
+        fixtures::FrameRenderer renderer;
+        CinematicView view;
+        view.archives = &archives;
+        view.world = world.get();
+        view.renderer = &renderer;
+        view.viewport = {320, 240};
+        view.renderHz = 30.0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(playCinematic("shot", view).frames, 2);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("1 actors"), std::string::npos) << log;
+        // Without a world scene every mesh of the cinematic scene is the runner's.
+        ASSERT_FALSE(renderer.substituteTextures.empty()) << log;
+        for (uint32_t got : renderer.substituteTextures) EXPECT_EQ(got, id);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "game/scene/SceneFixtures.h"
 #include "render/ScreenFilter.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,12 @@ public:
     std::optional<render::ShadeParams> shade;
     std::optional<render::ScreenFilter> screenFilter; ///< the last frame's, when it had one
 
-    std::vector<std::string> uploadScene(const scene::SceneData&) override {
+    std::vector<uint32_t> substituteTextures; ///< per mesh of the last upload
+
+    std::vector<std::string> uploadScene(const scene::SceneData& scene) override {
         ++uploads;
+        substituteTextures.clear();
+        for (const scene::Mesh& mesh : scene.meshes) substituteTextures.push_back(mesh.substituteTexture);
         return uploadWarnings;
     }
     void drawFrame(const render::Camera& c, render::Viewport v, const render::FrameOptions& options) override {

@@ -122,6 +122,43 @@ TEST(SoundEvents, UnitsComeAndGo) {
     EXPECT_LT(instances.at(a).stopTime, 0) << "the other unit's sound plays on";
 }
 
+// A unit that leaves while its ambience plays: the loop goes into its
+// one-second release, which keeps reading the envelope the unit's marker
+// holds, so that marker outlives the unit record until the release is over.
+TEST(SoundEvents, AMarkerSoundReleasesAfterItsUnitLeft) {
+    SoundRig rig({{"pc-w\\generalbank.drm", waves()}});
+    const auto ambience = [](PlexBuilder& b) {
+        return b.envelope(b.wave(kLoop), {{.loopStart = 0, .loopEnd = 1, .keys = {{0, 1}, {1, 1}, {2, 0}}}});
+    };
+    rig.addUnit("a", testkit::sfxMarkerFile({SfxMarkerSpec{.sounds = {ambience}, .refs = {{.mode = 0, .indices = {0}}}}}));
+    rig.addUnit("b", testkit::sfxMarkerFile({}));
+    rig.tick();
+    ASSERT_EQ(rig.take(), Lines{"sfxmarker a #0 (id 0) start sound 0"});
+    const uint32_t handle = rig.sound->units().at("a").playing.at({0, 0});
+    for (int i = 0; i < 30; ++i) rig.tick(); // well into the loop
+
+    rig.removeUnit("a");
+    rig.tick();
+    EXPECT_FALSE(rig.sound->units().contains("a"));
+    ASSERT_TRUE(rig.sound->player().isActive(handle)) << "the loop releases";
+    const float sustained = test::toneIn(rig.block, 200);
+    EXPECT_GT(sustained, 0.01f);
+    int ticks = 1;
+    float half = 0;
+    while (rig.sound->player().isActive(handle) && ticks < 120) {
+        rig.tick();
+        if (++ticks == 30) half = test::toneIn(rig.block, 200);
+    }
+    EXPECT_FALSE(rig.sound->player().isActive(handle));
+    EXPECT_GE(ticks, 59) << "the release runs its second";
+    EXPECT_LE(ticks, 62);
+    EXPECT_LT(half, 0.75f * sustained) << "and fades";
+    EXPECT_GT(half, 0.25f * sustained);
+    rig.tick();
+    EXPECT_LT(test::toneIn(rig.block, 200), 0.01f * sustained);
+    EXPECT_TRUE(rig.take().empty());
+}
+
 TEST(SoundEvents, BarksChooseFromTheUnitsVoiceLines) {
     // Voice lines of two units: ATTACK has three candidates (ids in name
     // order of the units, then section order), EAR one.

@@ -130,11 +130,14 @@ TEST_F(EffectsWorldEventsTest, ThreeShotsFromOneSlotShowOneMuzzleAndThreeImpacts
     EXPECT_TRUE(std::all_of(fired.begin(), fired.end(), [](const Fired& f) { return f.weapon; }));
 
     // Each hand's gun has its own muzzle; a shot that hit nothing has no
-    // impact; a shot under 1 unit long shows nothing at all.
-    game::ShotRecord left = shot, miss = shot, stub = shot;
+    // impact; a shot under 1 unit long shows nothing at all; a bolt fired
+    // earlier that lands this tick has its impact alone and leaves the
+    // muzzle to the trigger pull of its hand that follows it.
+    game::ShotRecord left = shot, miss = shot, stub = shot, landed = shot;
     left.hand = 1;
     miss.hit = false;
     stub.to = stub.from + glm::vec3(0.5f, 0.0f, 0.0f);
+    landed.fromProjectile = true;
     const struct {
         const char* what;
         std::vector<game::ShotRecord> shots;
@@ -143,6 +146,7 @@ TEST_F(EffectsWorldEventsTest, ThreeShotsFromOneSlotShowOneMuzzleAndThreeImpacts
         {"two hands", {left, shot}, {100, 200, 100, 200}},
         {"a miss", {miss}, {100}},
         {"a stub", {stub}, {}},
+        {"a landed bolt, then a shot", {landed, shot}, {200, 100, 200}},
     };
     for (const auto& t : ticks) {
         fired.clear();

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 namespace qz::app {
 namespace {
 
@@ -95,6 +99,31 @@ TEST(WeatherTick, DropsSpawn32ATickUpTo512AndFallToTheGround) {
     EXPECT_EQ(live, t.view.precipitation_.liveCount);
     EXPECT_EQ(t.view.precipitation_.ramp, 16 * 41); // not on the tick without a weather object
     EXPECT_EQ(t.view.precipitation_.flashPattern, 0);
+}
+
+// The drops spread across the width of the last drawn frame; before the
+// first one the view takes a 16:9 frame.
+TEST(WeatherTick, BeforeTheFirstFrameTheRainSpreadsAsOnAWideScreen) {
+    const auto drops = [](float aspect) {
+        WeatherWorld t;
+        if (aspect > 0.0f) {
+            render::FrameOptions options;
+            std::vector<std::string> warnings;
+            t.view.updateLook(*t.world, t.camera, options, aspect, 1.0f / 60.0f, false, warnings);
+        }
+        t.rain(100, 0, 0);
+        t.tick();
+        t.view.precipitation_.params = &t.params;
+        t.tick();
+        std::vector<std::array<int32_t, 3>> at;
+        for (const PrecipitationState::Drop& d : t.view.precipitation_.drops)
+            if (d.life != 0) at.push_back({d.x, d.y, d.z});
+        return at;
+    };
+    const auto first = drops(0.0f);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, drops(16.0f / 9.0f));
+    EXPECT_NE(first, drops(4.0f / 3.0f));
 }
 
 TEST(WeatherTick, LightningCountsDownWithinTheIntervalAndFlashesPlayTheirPattern) {

@@ -154,7 +154,11 @@ TEST(GlOriginalsBindings, StageTexturesFollowKindsMaterialsAndSlots) {
     scene.textures.push_back(texture(23, true));
     scene.textures.push_back(texture(26, true));
     scene.textures.back().uid = 7026; // its second upload comes from the texture cache
-    scene.environment.settingsTarget = 24; // the stage-11 texture when a material names none
+    // The sun's cookie is the stage-11 texture when a material names none;
+    // the level setting word beside it (the base filter's id) is not a
+    // texture id, even when a texture of that id exists.
+    scene.environment.sunTextureId = 24;
+    scene.environment.settingsTarget = 22;
 
     scene.materials.push_back(material(100, kVs, kPsCookie,
                                        {

@@ -111,7 +111,7 @@ scene::Texture texture(uint32_t id) {
     return t;
 }
 
-constexpr uint64_t kVs = 0x10, kVsNoInput = 0x11, kPsScreen = 0x20, kPsPlain = 0x21, kPsBroken = 0x22;
+constexpr uint64_t kVs = 0x10, kVsNoInput = 0x11, kPsScreen = 0x20, kPsPlain = 0x21, kPsBroken = 0x22, kPsEleven = 0x23;
 
 /// Two programs: (kVs, kPsScreen) sampling s0, s1, s3 (cube) and c77, and
 /// (kVs, kPsPlain). Materials: 1 (first
@@ -227,6 +227,25 @@ TEST(VkRendererOriginals, UploadCompilesProgramsAndSharesMaterialSets) {
         EXPECT_FLOAT_EQ(g.waterHeight, m == 0 ? 2.0f : 5.0f);
         EXPECT_EQ(g.waterFlags, m == 0 ? (std::vector<uint8_t>{1, 1, 0, 0}) : (std::vector<uint8_t>{1}));
     }
+}
+
+// Stage 11 of a material that names no texture there samples the sun's
+// cookie; the level setting word beside it names the base filter, not a
+// texture, even when a texture has its number.
+TEST(VkRendererOriginals, StageElevenDefaultsToTheSunsCookie) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    SceneData s;
+    s.programs.push_back({kVs, 0, vertexProgram()});
+    s.programs.push_back({kPsEleven, 1, pixelProgram({.samplers = {{11, 2}}, .constant = 3})});
+    s.textures = {texture(5), texture(6)};
+    s.environment.sunTextureId = 5;
+    s.environment.settingsTarget = 6;
+    s.materials.push_back(material(4, kVs, kPsEleven));
+    s.meshes.push_back(quad("floor", {subMesh(4)}));
+    std::vector<std::string> const warnings = r.uploadScene(s);
+    ASSERT_TRUE(warnings.empty()) << warnings.front();
+    ASSERT_EQ(TestAccess::materialSets_(r).size(), 1u);
+    EXPECT_EQ(TestAccess::materialSets_(r)[0].images[11].imageView, TestAccess::textureById_(r).at(5).view);
 }
 
 TEST(VkRendererOriginals, SceneWithoutProgramsMakesNoBufferPoolOrSets) {

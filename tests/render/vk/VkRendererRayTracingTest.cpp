@@ -352,6 +352,19 @@ TEST(VkRendererRayTracing, FramesWithRayTracingBuildOnceAndMaskByDistance) {
     EXPECT_FALSE(TestAccess::rtGroups_(r)[0].maskedByDistance);
     EXPECT_TRUE(TestAccess::rtGroups_(r)[1].maskedByDistance);
     EXPECT_EQ(TestAccess::dev_(r).rtStatus.lodMaskedInstances, 1u);
+    // A frame without ray tracing masks nothing: the count is 0 again.
+    options.rtMode = 0;
+    test::drawAndPresent(r, test::kTestViewport, options);
+    EXPECT_EQ(r.rayTracingStatus().lodMaskedInstances, 0u);
+}
+
+// The same without a ray-tracing device: whatever the record held, a frame
+// that does not trace reports no masked instances.
+TEST(VkRendererRayTracing, FramesWithoutRayTracingMaskNothing) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    TestAccess::dev_(r).rtStatus.lodMaskedInstances = 5;
+    test::drawAndPresent(r, test::kTestViewport, FrameOptions{});
+    EXPECT_EQ(r.rayTracingStatus().lodMaskedInstances, 0u);
 }
 
 }  // namespace

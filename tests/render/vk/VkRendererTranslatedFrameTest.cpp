@@ -348,6 +348,47 @@ TEST(VkRendererTranslatedFrame, WaterSurfaceShowsThePlanarReflection) {
     watch.expectClean();
 }
 
+// A change of the mip bias (FSR switched on or off, its quality, a resize
+// under FSR) rewrites the translated materials' texture stages with the new
+// sampler; the stages that sample frame images keep those images: the copy
+// reader still shows the backdrop and the water still reflects it.
+TEST(VkRendererTranslatedFrame, FrameImageStagesSurviveAMipBiasChange) {
+    QZ_VK_RENDERER_OR_SKIP(r);
+    QuadSpec copyReader;
+    copyReader.c25 = {0.75f, 0.5f, 0.0f, 1.0f};
+    copyReader.sampler = 1;
+    copyReader.stages = {suppliedStage(1, 9)};
+    QuadSpec water;
+    water.c25 = {0.75f, 0.25f, 0.0f, 1.0f};
+    water.sampler = 0;
+    water.stages = {suppliedStage(0, 5)};
+    water.name = "pool watersurface";
+    Camera above = testCamera();
+    above.position.z = 1.0f;
+    struct Case {
+        const char* what;
+        QuadSpec spec;
+        Camera camera;
+    } const cases[] = {{"scene-colour copy", copyReader, testCamera()}, {"planar reflection", water, above}};
+
+    ValidationWatch watch;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(r.uploadScene(translatedScene(c.spec)).empty());
+        expectNear(rgbAt(drawShot(r, translatedOptions(), c.camera), kLeftX, kMidY), kGreen, "before");
+        for (float bias : {-0.5f, 0.0f}) {
+            TestAccess::mipBiasWithoutUpscaler_(r) = bias;
+            TestAccess::swapchainDirty_(r) = true;
+            for (int frame = 0; frame < 2; ++frame) {
+                Image const shot = drawShot(r, translatedOptions(), c.camera);
+                ASSERT_FLOAT_EQ(TestAccess::mipBias_(r), bias);
+                expectNear(rgbAt(shot, kLeftX, kMidY), kGreen, "after the bias became " + std::to_string(bias));
+            }
+        }
+    }
+    watch.expectClean();
+}
+
 // The light ramp's row 96 follows the options' curve: a program sampling
 // stage 15 (the light ramp) at a texel of that row shows the curve's value
 // in red once the new row has been uploaded.

@@ -30,7 +30,7 @@ TEST(Mesh, Defaults) {
     Mesh m;
     EXPECT_EQ(m.skeleton, -1);
     EXPECT_TRUE(m.skinWeights.empty());
-    EXPECT_EQ(m.reserved, 1u);
+    EXPECT_EQ(m.substituteTexture, 1u);
     EXPECT_EQ(m.uid, 0u);
     EXPECT_EQ(m.transform, glm::mat4(1.0f));
     EXPECT_EQ(m.lodNear, 0.0f);

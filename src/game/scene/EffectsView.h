@@ -156,10 +156,13 @@ struct EffectsView {
     /// or when the object has none.
     std::shared_ptr<const fx::ObjectFx> loadObjectFx(const std::string& name, std::vector<std::string>* warnings);
     /// Installs the runtime's hooks (the command hook through `commandHook`,
-    /// the others as given) and replays the slot sounds of placements
-    /// started before them.
+    /// the others as given).
     void installHooks(fx::Runtime::EventHook eventHook, fx::Runtime::SlotSoundHook slotSoundHook,
                       fx::Runtime::OwnerRemovedHook ownerRemovedHook);
+    /// Starts the slot sounds of the placements started before the slot
+    /// sound hook existed (their sounds only), once whoever plays them is
+    /// there, and forgets them.
+    void replayDeferredSounds();
     /// Runs the "pickup" event list (trigger 1) of the placement's effects.
     void startPickupEffect(int uid);
     /// Returns an owner's bone matrices; called at most once per clip step

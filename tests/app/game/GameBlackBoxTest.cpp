@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <cstdlib>
@@ -170,6 +171,53 @@ TEST(GameRun, SampleUnitRunsDrawsAndReports) {
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 240);
     EXPECT_GT(colours, 1) << "a flat picture";
+}
+
+/// The 16-bit samples of a "--music-wav" capture after its 44-byte header.
+std::vector<int16_t> waveSamples(const std::filesystem::path& path) {
+    const std::string bytes = testkit::readTextFile(path);
+    std::vector<int16_t> out;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        out.push_back(int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));
+    return out;
+}
+
+// The settings file's volumes take effect at start-up, not only once a menu
+// is used: the front end's title music, captured, is silent at music and
+// effects volume 0 and plays at 10.
+TEST(GameRun, TheSettingsFilesVolumesTakeEffectAtStartUp) {
+    testkit::TempDir scratch;
+    std::vector<std::vector<int16_t>> captures;
+    for (const int volume : {0, 10}) {
+        const std::filesystem::path config = scratch / ("config" + std::to_string(volume) + ".json");
+        const std::filesystem::path wav = scratch / ("front" + std::to_string(volume) + ".wav");
+        testkit::writeTextFile(config, R"({"game": {"music_volume": )" + std::to_string(volume) +
+                                           R"(, "sfx_volume": )" + std::to_string(volume) + "}}");
+        const ProcessResult r = game({"--game-dir", sampleInstall().string(), "--renderer", "opengl", "--render-hz",
+                                      "60", "--frames", "60", "--width", "320", "--height", "240", "--no-movies",
+                                      "--no-vsync", "--config", config.string(), "--music-wav", wav.string()},
+                                     glEnv(scratch));
+        if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        captures.push_back(waveSamples(wav));
+    }
+    const auto loud = [](const std::vector<int16_t>& samples) {
+        return std::any_of(samples.begin(), samples.end(), [](int16_t v) { return v != 0; });
+    };
+    EXPECT_FALSE(loud(captures[0])) << "volume 0 from the settings file";
+    EXPECT_TRUE(loud(captures[1])) << "the title music plays in the capture";
+}
+
+// With sound on, the objects placed in the first unit start their slot
+// sounds (the sample torch's) in the first frames, as those of units
+// streamed in later do.
+TEST(GameRun, TheFirstUnitsPlacedObjectsStartTheirSlotSounds) {
+    testkit::TempDir scratch;
+    const ProcessResult r = game(sampleRun({"--frames", "60"}), glEnv(scratch));
+    if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: audio on\n")) << r.err;
+    EXPECT_TRUE(hasLine(r.err, " slot sound ")) << r.err;
 }
 
 TEST(GameRun, APauseMenuOpenedFromAReplayLogsTheWorldsTick) {

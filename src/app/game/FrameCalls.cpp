@@ -42,6 +42,12 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
     // The menu's ring highlights and caption fade move every frame, drawn
     // or not (a "--draw-last" run shows them as a run drawing every frame).
     front.menu.animate(float(seconds));
+    // "--show-triggers": the script runtime's trigger outlines, colours as
+    // the frame's lines take them.
+    std::vector<render::LineSegment> triggerLines;
+    if (options.showTriggers)
+        for (const script::Runtime::DebugLine& line : world->script().triggerDebugLines())
+            triggerLines.push_back({line.from, line.to, line.colour});
     FrameInputs in{.world = *world,
                    .renderer = *display.renderer,
                    .scene = scene.state,
@@ -70,6 +76,7 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                            if (w.kind == 0) return std::nullopt;
                            return std::pair<int, float>{w.kind, w.intensity};
                        },
+                   .triggerLines = triggerLines,
                    .enemyViews =
                        [this] {
                            std::vector<EnemyDebugView> views;

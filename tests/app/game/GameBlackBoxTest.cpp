@@ -13,6 +13,7 @@
 #include "support/sample/SampleInstall.h"
 #include "support/sample/SampleOverride.h"
 #include "support/sample/SampleUnit.h"
+#include "support/sample/SampleWeather.h"
 #include "support/settings/SettingsFiles.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
@@ -218,6 +219,52 @@ TEST(GameRun, TheFirstUnitsPlacedObjectsStartTheirSlotSounds) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(hasLine(r.err, "qz-game: audio on\n")) << r.err;
     EXPECT_TRUE(hasLine(r.err, " slot sound ")) << r.err;
+}
+
+/// The number of pixels in which two pictures differ, as Pillow reads them,
+/// right of the first `leftShare` of their width.
+long differingPixels(const std::filesystem::path& a, const std::filesystem::path& b, double leftShare = 0.0) {
+    constexpr const char* kScript = R"(
+import sys
+from PIL import Image, ImageChops
+a = Image.open(sys.argv[1]).convert('RGB')
+b = Image.open(sys.argv[2]).convert('RGB')
+box = (int(a.width * float(sys.argv[3])), 0, a.width, a.height)
+print(sum(1 for p in ImageChops.difference(a.crop(box), b.crop(box)).getdata() if p != (0, 0, 0)))
+)";
+    const ProcessResult p =
+        testkit::runProcess({QZ_PYTHON3, "-c", kScript, a.string(), b.string(), std::to_string(leftShare)});
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    return std::stol(p.out);
+}
+
+/// A 320 x 240 OpenGL screenshot of a 20-frame run of qz-game with `args`
+/// (the game directory and the unit among them); empty without a driver.
+std::optional<std::filesystem::path> gameShot(const testkit::TempDir& scratch, const std::string& name,
+                                              std::vector<std::string> args) {
+    const std::filesystem::path path = scratch / (name + ".ppm");
+    args.insert(args.end(), {"--renderer", "opengl", "--render-hz", "60", "--frames", "20", "--width", "320",
+                             "--height", "240", "--no-movies", "--no-vsync", "--no-audio", "--no-overlay",
+                             "--screenshot", path.string()});
+    const ProcessResult r = game(args, glEnv(scratch));
+    if (r.exitCode == 77) return std::nullopt;
+    EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.err;
+    return path;
+}
+
+// "--show-triggers" draws the trigger volumes of the sample weather unit
+// (its two boxes in the pool's shallow end).
+TEST(GameRun, ShowTriggersDrawsTheUnitsTriggerVolumes) {
+    testkit::TempDir scratch;
+    const std::vector<std::string> weather = {"--game-dir", sampleInstall().string(), "--level",
+                                              testkit::sample::kWeatherUnit};
+    std::vector<std::string> triggers = weather;
+    triggers.push_back("--show-triggers");
+    const std::optional<std::filesystem::path> plain = gameShot(scratch, "plain", weather);
+    if (!plain) GTEST_SKIP() << "no OpenGL 4.6 driver";
+    const std::optional<std::filesystem::path> outlined = gameShot(scratch, "outlined", triggers);
+    ASSERT_TRUE(outlined);
+    EXPECT_GT(differingPixels(*plain, *outlined), 100) << "no trigger outline drawn";
 }
 
 TEST(GameRun, APauseMenuOpenedFromAReplayLogsTheWorldsTick) {

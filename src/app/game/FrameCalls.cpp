@@ -55,6 +55,7 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .state = loop.frameState,
                    .effects = scene.effects,
                    .archives = *archives,
+                   .gear = &scene.gear,
                    .accumulator = loop.clock.accumulator,
                    .ticksThisFrame = loop.ticksThisFrame,
                    .nowNs = nowNs,

@@ -302,6 +302,8 @@ struct EffectsView {
     uint64_t refreshHash();
     /// One scene light per scene-bound effect light, in order.
     std::vector<scene::Light> sceneLights();
+    /// The frame's slots for passing effect lights behind its base lights.
+    static constexpr size_t kSpareLights = 4;
     /// Makes `frameLights` the `base` lights followed by four spare slots
     /// holding the weather flash and the transient effect lights (the rest
     /// parked far away, dark). Spare slots keep the members not written.

@@ -267,6 +267,25 @@ TEST(GameRun, ShowTriggersDrawsTheUnitsTriggerVolumes) {
     EXPECT_GT(differingPixels(*plain, *outlined), 100) << "no trigger outline drawn";
 }
 
+// The flashlight's glow lights the sample unit's floor around the player
+// (effects off, so that no flare sprite is what changes; the HUD shows the
+// flashlight's selector at the left, so only the rest of the picture
+// counts).
+TEST(GameRun, TheFlashlightLightsTheFloorAroundThePlayer) {
+    testkit::TempDir scratch;
+    const std::filesystem::path script = scratch / "light.script";
+    testkit::writeTextFile(script, "0.1 light 1\n");
+    const std::vector<std::string> unit = {"--game-dir", sampleInstall().string(), "--level", testkit::sample::kUnit,
+                                           "--fx", "off"};
+    std::vector<std::string> lit = unit;
+    lit.insert(lit.end(), {"--input-script", script.string()});
+    const std::optional<std::filesystem::path> dark = gameShot(scratch, "dark", unit);
+    if (!dark) GTEST_SKIP() << "no OpenGL 4.6 driver";
+    const std::optional<std::filesystem::path> light = gameShot(scratch, "light", lit);
+    ASSERT_TRUE(light);
+    EXPECT_GT(differingPixels(*dark, *light, 0.3), 320 * 240 / 100) << "the flashlight lights nothing";
+}
+
 TEST(GameRun, APauseMenuOpenedFromAReplayLogsTheWorldsTick) {
     // The replayed events are handled with the context the tick makes for
     // them; the tick counter it logs must be the World's own, alive for as

@@ -239,6 +239,8 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     meshFades(in, frame);
     if (!in.inFrontEnd) {
         weather(in, frame, camera);
+        // Renderer weather replaces the effects' own streaks.
+        in.effects.drawPrecipitation_ = frame.weather == 0;
         look(in, frame, camera, viewAspect);
         if (options.resolvedGraphics.effects) {
             const collision::CollisionMesh& mesh = world.units().collision();

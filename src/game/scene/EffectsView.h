@@ -102,6 +102,10 @@ struct EffectsView {
     render::ScreenFilter screenFilter_;   ///< the frame's composed screen filter
     std::map<std::string, UnitLook> unitLooks_; ///< by unit name
     PrecipitationState precipitation_;          ///< the weather's drops and flash
+    /// Whether `frame` builds the precipitation streaks: cleared by the game
+    /// loop while the renderers draw weather of their own, so that one
+    /// layer of rain or snow is drawn, not two.
+    bool drawPrecipitation_ = true;
     // The camera's water state of the frame (waterLook).
     std::vector<fx::WeightedFilter> extraFilters_; ///< the water state's screen filters
     fx::FilterAccumulator lookFilters_;            ///< the fog-carrying extra filters, summed

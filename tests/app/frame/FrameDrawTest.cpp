@@ -179,6 +179,42 @@ TEST_F(FrameDrawTest, RainFadesUnderARoofWithTheShelter) {
     EXPECT_EQ(renderer.weather, 2);
 }
 
+TEST_F(FrameDrawTest, OneLayerOfRainTheRenderersOrTheEffectsStreaks) {
+    // Falling drops of the game's own precipitation ahead of the camera:
+    // their streaks are drawn only while the renderer draws no weather.
+    options.camera = std::array<float, 11>{0, 0, 0, 100, 0, 0, 0, 0, 1, 0, 0};
+    options.resolvedGraphics.effects = true;
+    fx::WeatherParams params;
+    params.bandTextures[0] = 11, params.bandTextures[1] = 12, params.bandTextures[2] = 13;
+    params.bandThresholds[0] = 0.1f, params.bandThresholds[1] = 0.3f, params.bandThresholds[2] = 0.6f;
+    params.bandThresholds[3] = 0.8f;
+    params.minWidth = 1.0f;
+    params.width = 2.0f;
+    params.streak = 3.0f;
+    params.nearLimit = 10.0f;
+    params.fadeDistance = 1000.0f;
+    params.baseColour = 0xAA112233u;
+    params.valid = true;
+    PrecipitationState& rain = effects.precipitation_;
+    rain.params = &params;
+    for (int i = 0; i < 4; ++i) rain.drops[size_t(i)] = {.x = 500, .y = 10 * i, .z = 100, .vz = -40, .life = 5};
+    rain.liveCount = 4;
+    rain.intensity = 1024;
+    const struct {
+        int setting;
+        uint8_t weather; ///< the renderer's
+        bool streaks;
+    } cases[] = {{0, 0, true}, {1, 0, true}, {2, 1, false}, {3, 2, false}, {0, 0, true}};
+    for (const auto& c : cases) {
+        options.resolvedGraphics.weather = c.setting;
+        frame();
+        EXPECT_EQ(renderer.weather, c.weather) << c.setting;
+        const bool streaks = std::any_of(renderer.particleBatches.begin(), renderer.particleBatches.end(),
+                                         [](const render::ParticleBatch& b) { return b.texture >= 11 && b.texture <= 13; });
+        EXPECT_EQ(streaks, c.streaks) << c.setting;
+    }
+}
+
 TEST_F(FrameDrawTest, TheListenerStandsBetweenThePlayerAndTheEye) {
     world->cameras().cameraForTest().position =
         world->cameras().previousCameraForTest().position = {0.0f, 0.0f, 200.0f};

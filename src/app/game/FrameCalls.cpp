@@ -71,11 +71,9 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .targets = targetList,
                    .overlayLines = {},
                    .unitWeather =
-                       [this](glm::vec3) -> std::optional<std::pair<int, float>> {
+                       [this](glm::vec3 camera) -> std::optional<std::pair<int, float>> {
                            if (world->units().loaded().empty()) return std::nullopt;
-                           const WeatherSources& w = scene.effects.unitWeather(world->units().currentUnit());
-                           if (w.kind == 0) return std::nullopt;
-                           return std::pair<int, float>{w.kind, w.intensity};
+                           return scene.effects.autoWeather(world->units().currentUnit(), camera);
                        },
                    .triggerLines = triggerLines,
                    .enemyViews =

@@ -149,6 +149,11 @@ struct EffectsView {
     /// (none before the first loadUnits, without the unit's file or with a
     /// bad level record).
     const WeatherSources& unitWeather(const game::LoadedUnit& unit);
+    /// The automatic weather at `camera` (world space) in `unit`: its
+    /// emitters' kind, and their intensity times their falloff around the
+    /// camera (weatherFalloff, relative to the unit's origin); empty when
+    /// the unit has no weather emitters.
+    std::optional<std::pair<int, float>> autoWeather(const game::LoadedUnit& unit, glm::vec3 camera);
     std::map<std::string, WeatherSources> unitWeather_; ///< by unit name
 
     /// Brings the unit effects in line with the world's loaded units;

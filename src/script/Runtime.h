@@ -107,7 +107,7 @@ public:
     struct DebugLine {
         glm::vec3 from{0.0f};
         glm::vec3 to{0.0f};
-        uint32_t colour = 0; ///< 0xAARRGGBB
+        uint32_t colour = 0; ///< RGBA8 as the frame's line segments: red in the lowest byte
     };
 
     /// Nested handler runs (natives, queued starts) are cut at this depth.

@@ -146,17 +146,22 @@ void applyGraphics(render::FrameOptions& o, const ResolvedGraphics& g) {
 float frameTime(uint64_t ticksRun, double alpha) { return float((double(ticksRun) + alpha) / 60.0); }
 
 std::vector<scene::Light> frameLights(std::span<const scene::Light> base, const FlashInputs& in) {
+    constexpr size_t kSpot = 0, kOmni = 1, kFlash = 2;
     std::vector<scene::Light> lights(base.begin(), base.end());
-    if (lights.empty()) return lights;
+    const auto place = [&](size_t i, glm::vec3 position, glm::vec3 direction) {
+        if (i >= lights.size()) return;
+        lights[i].position = position;
+        lights[i].axisZ = direction;
+    };
     if (in.flashlight) {
-        lights[0].position = in.flashlight->first;
-        lights[0].axisZ = in.flashlight->second;
+        place(kOmni, in.flashlight->first, in.flashlight->second);
+        if (in.spot) place(kSpot, in.flashlight->first, in.flashlight->second);
     }
-    if (in.explosion && lights.size() > 1) {
+    if (in.explosion && lights.size() > kFlash) {
         const double f = 1.0 - in.explosionAge / 18.0;
         if (f > 0.0) {
-            lights[1].position = *in.explosion;
-            lights[1].colour = base[1].colour * float(f);
+            lights[kFlash].position = *in.explosion;
+            lights[kFlash].colour = base[kFlash].colour * float(f);
         }
     }
     return lights;

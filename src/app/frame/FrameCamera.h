@@ -119,11 +119,13 @@ void applyGraphics(render::FrameOptions& options, const ResolvedGraphics& graphi
 /// The frame's world time: (ticksRun + alpha) / 60 seconds.
 float frameTime(uint64_t ticksRun, double alpha);
 
-/// The frame lights: the base lights with the flashlight (light 0, from
-/// `flashlight` when set: position and direction) and the grenade flash
-/// (light 1 at the explosion, colour scaled by 1 - age / 18 ticks).
+/// The frame lights: the gear's lights with the flashlight placed (from
+/// `flashlight` when set: position and direction; its omni light 1 always,
+/// its spot light 0 where the unit casts it) and the grenade flash (light 2
+/// at the explosion, colour scaled by 1 - age / 18 ticks).
 struct FlashInputs {
     std::optional<std::pair<glm::vec3, glm::vec3>> flashlight; ///< position, direction
+    bool spot = false;           ///< the current unit casts the flashlight's spot light
     std::optional<glm::vec3> explosion;
     double explosionAge = 0.0;   ///< ticks since the explosion, alpha included
 };

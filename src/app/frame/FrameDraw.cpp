@@ -1,6 +1,7 @@
 #include "app/frame/FrameDraw.h"
 
 #include "app/frame/FrameWater.h"
+#include "game/scene/Gear.h"
 #include "game/scene/VisibleUnits.h"
 #include "game/world/World.h"
 #include "game/world/combat/ScreenFade.h"
@@ -238,6 +239,8 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
     meshFades(in, frame);
     if (!in.inFrontEnd) {
         weather(in, frame, camera);
+        // Renderer weather replaces the effects' own streaks.
+        in.effects.drawPrecipitation_ = frame.weather == 0;
         look(in, frame, camera, viewAspect);
         if (options.resolvedGraphics.effects) {
             const collision::CollisionMesh& mesh = world.units().collision();
@@ -247,14 +250,23 @@ FrameOutcome drawFrame(FrameInputs& in, render::Camera* drawnCamera, render::Vie
         }
     }
 
-    FlashInputs flash;
-    if (world.flashlight().on()) flash.flashlight = flashlightPose(world, alpha);
-    if (state.explosion) {
-        flash.explosion = state.explosion;
-        flash.explosionAge = double(world.ticks()) + alpha - double(state.explosionTick);
+    // The gear's lights placed for this frame, then the effects' slots.
+    std::vector<scene::Light> noGear;
+    std::vector<scene::Light>* base = &noGear;
+    if (in.gear) {
+        FlashInputs flash;
+        if (world.flashlight().on()) {
+            flash.flashlight = flashlightPose(world, alpha);
+            flash.spot = !world.units().loaded().empty() && world.units().currentUnit().flashlightSpot;
+        }
+        if (state.explosion) {
+            flash.explosion = state.explosion;
+            flash.explosionAge = double(world.ticks()) + alpha - double(state.explosionTick);
+        }
+        in.gear->workingLights = frameLights(in.gear->lights, flash);
+        base = &in.gear->workingLights;
     }
-    const std::vector<scene::Light> base = frameLights(state.baseLights, flash);
-    in.effects.updateSceneLights(base, state.lights);
+    in.effects.updateSceneLights(*base, state.lights);
     frame.lights = state.lights;
     visibility(in, frame, camera, viewAspect);
 

@@ -37,6 +37,7 @@ class Renderer;
 namespace qz::app {
 
 struct Options;
+struct GearMeshes;
 
 /// What the rumble remembers of its last send.
 /// Whether a frame is drawn: always without "--draw-last"; with it only
@@ -53,7 +54,6 @@ struct FrameState {
     std::array<std::vector<render::LineSegment>, 2> debugLines; ///< by frame parity
     std::vector<RecentShot> recentShots;
     std::vector<render::LineSegment> collisionLines; ///< the collision view's, rebuilt after a rebuild
-    std::vector<scene::Light> baseLights;            ///< flashlight (0), grenade flash (1)
     std::optional<glm::vec3> explosion;              ///< last grenade explosion of the ticks
     uint64_t explosionTick = 0;
     // Per-frame lists the frame options point into; kept to reuse memory.
@@ -98,6 +98,10 @@ struct FrameInputs {
     FrameState& state;
     EffectsView& effects;
     const vrx::BigfileSet& archives;
+    /// The player's gear lights: loaded ones in, the frame's placed copy
+    /// out (the flashlight's spot 0 and omni 1, the grenade flash 2). Null:
+    /// the frame has no base lights, only the effects' four slots.
+    GearMeshes* gear = nullptr;
     double accumulator = 0.0;   ///< simulated seconds left after the ticks
     int ticksThisFrame = 0;
     uint64_t nowNs = 0;         ///< the loop clock at this frame's timing step

@@ -191,16 +191,26 @@ void collapseMeshes(RenderSceneState& state, render::Renderer& renderer, const s
     }
 }
 
+/// Whether the object mesh index holds uber section meshes of `uid`.
+bool hasSectionMeshes(const ObjectMeshes& objects, int32_t uid) {
+    const auto first = objects.sections.lower_bound(SectionKey{uid, std::numeric_limits<int32_t>::min(),
+                                                               std::numeric_limits<int32_t>::min()});
+    return first != objects.sections.end() && first->first.uid == uid;
+}
+
 /// Hides an object that is gone (removed, or its uber sections spent) once
-/// its fade is over: it joins the hidden set and, the first time only, its
-/// effects stop and its meshes collapse.
+/// its fade is over: it joins the hidden set, its uber sections are left
+/// collapsed to the section posing (the index's hidden uids), and, the
+/// first time only, its effects stop and its own meshes collapse.
 void hideGoneObject(RenderSceneState& state, render::Renderer& renderer, const PoseInputs& in, int32_t uid) {
-    auto meshes = state.objects.introMeshes.find(uid);
-    if (meshes == state.objects.introMeshes.end()) return;
+    const auto meshes = state.objects.introMeshes.find(uid);
+    const bool own = meshes != state.objects.introMeshes.end();
+    if (!own && !hasSectionMeshes(state.objects, uid)) return;
     if (in.fading && in.fading(uid)) return;
     if (!state.hiddenSet.insert(uid).second) return;
+    state.objects.hiddenUids.insert(uid);
     if (in.removeOwner) in.removeOwner(uid);
-    collapseMeshes(state, renderer, meshes->second);
+    if (own) collapseMeshes(state, renderer, meshes->second);
 }
 
 void hideRemoved(RenderSceneState& state, render::Renderer& renderer, const PoseInputs& in) {
@@ -464,6 +474,8 @@ void reposeAfterUpload(RenderSceneState& state, render::Renderer& renderer) {
     // script object and breakable piece is posed again.
     std::set<int32_t> collapsed = state.hiddenSet;
     collapsed.insert(state.uberSet.begin(), state.uberSet.end());
+    // The index forgot whose sections are hidden; the hidden set did not.
+    state.objects.hiddenUids.insert(state.hiddenSet.begin(), state.hiddenSet.end());
     for (int32_t uid : collapsed)
         if (auto meshes = state.objects.introMeshes.find(uid); meshes != state.objects.introMeshes.end())
             collapseMeshes(state, renderer, meshes->second);

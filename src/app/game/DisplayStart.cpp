@@ -96,6 +96,10 @@ void GameProgram::startGameSound() {
             g.syncUnits(w);
             g.applyReverb(w, state.reverbUnit, state.reverbLocation);
         }
+        // The effect hooks forward to game sound from here on: the slot
+        // sounds of the objects placed before (the first units' torches and
+        // the like) start now.
+        scene.effects.replayDeferredSounds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qz-game: sound events: %s\n", e.what());
     }
@@ -159,6 +163,9 @@ void GameProgram::startFrontEnd() {
     };
     front.profile.emplace(std::move(context), profile);
     fillMenu();
+    // The settings take effect once here (the volumes on the mixer's buses
+    // among them); afterwards every menu input applies them again.
+    applySettings();
 
     if (!start.frontEnd) return;
     front.menu.push(screen::kMainMenu);

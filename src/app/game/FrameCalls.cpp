@@ -7,7 +7,6 @@
 #include "app/frame/Screenshot.h"
 #include "game/scene/Gear.h"
 #include "sdl/SdlWindow.h"
-#include "ui/OverlayBatch.h"
 
 namespace qz::app {
 
@@ -40,20 +39,15 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
         for (const game::Grenade& g : world->combat().grenadeList()) at.push_back(g.position);
         return at;
     };
-    // The menu's overlay: the screen on top of the menu stack, over the frame.
-    OverlayBatch menuOverlay;
-    std::array<render::UiImage, 3> uiImages{};
+    // The menu's ring highlights and caption fade move every frame, drawn
+    // or not (a "--draw-last" run shows them as a run drawing every frame).
     front.menu.animate(float(seconds));
-    if (ui && text && front.menuShown()) {
-        const sdl::PixelSize size = sdl::windowSizeInPixels(display.window->handle());
-        menuOverlay.width = size.width;
-        menuOverlay.height = size.height;
-        menuOverlay.resources = &*ui;
-        front.menu.draw(menuOverlay, *text);
-        const UiAtlas& atlas = ui->atlas;
-        uiImages[0] = render::UiImage{atlas.pixels.data(), atlas.pixels.size(), uint32_t(atlas.width),
-                                      uint32_t(atlas.height), atlas.version};
-    }
+    // "--show-triggers": the script runtime's trigger outlines, colours as
+    // the frame's lines take them.
+    std::vector<render::LineSegment> triggerLines;
+    if (options.showTriggers)
+        for (const script::Runtime::DebugLine& line : world->script().triggerDebugLines())
+            triggerLines.push_back({line.from, line.to, line.colour});
     FrameInputs in{.world = *world,
                    .renderer = *display.renderer,
                    .scene = scene.state,
@@ -61,6 +55,7 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .state = loop.frameState,
                    .effects = scene.effects,
                    .archives = *archives,
+                   .gear = &scene.gear,
                    .accumulator = loop.clock.accumulator,
                    .ticksThisFrame = loop.ticksThisFrame,
                    .nowNs = nowNs,
@@ -75,15 +70,12 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                    .rendererReplaced = loop.rendererReplaced,
                    .targets = targetList,
                    .overlayLines = {},
-                   .overlayVertices = menuOverlay.vertices,
-                   .uiImages = uiImages,
                    .unitWeather =
-                       [this](glm::vec3) -> std::optional<std::pair<int, float>> {
+                       [this](glm::vec3 camera) -> std::optional<std::pair<int, float>> {
                            if (world->units().loaded().empty()) return std::nullopt;
-                           const WeatherSources& w = scene.effects.unitWeather(world->units().currentUnit());
-                           if (w.kind == 0) return std::nullopt;
-                           return std::pair<int, float>{w.kind, w.intensity};
+                           return scene.effects.autoWeather(world->units().currentUnit(), camera);
                        },
+                   .triggerLines = triggerLines,
                    .enemyViews =
                        [this] {
                            std::vector<EnemyDebugView> views;
@@ -98,8 +90,8 @@ FrameOutcome GameProgram::finishFrame(uint64_t nowNs, double seconds) {
                        [this](std::vector<render::LineSegment>& lines) { collisionLines(world->units().collision(),
                                                                                         lines); },
                    .overlay =
-                       [this, nowNs, seconds](const OverlayMoment& moment) {
-                           return frameOverlay(moment, nowNs, seconds);
+                       [this, nowNs](const OverlayMoment& moment) {
+                           return frameOverlay(moment, nowNs);
                        },
                    .refresh = std::move(refresh),
                    .pose = std::move(pose),

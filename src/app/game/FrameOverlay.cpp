@@ -1,8 +1,7 @@
-// The frame's 2D overlay in its order: the menu highlights, the front
-// end's black picture, movie frame and menus, or in game the HUD markers,
-// the binoculars, the HUD, the subtitles and the menus; the PDA backdrop
-// with its model preview, the level map and the gallery picture as UI
-// images 1 and 2.
+// The frame's 2D overlay in its order: the front end's black picture, movie
+// frame and menus, or in game the HUD markers, the binoculars, the HUD, the
+// subtitles and the menus; the PDA backdrop with its model preview, the
+// level map and the gallery picture as UI images 1 and 2.
 
 #include "app/game/GameProgram.h"
 
@@ -117,13 +116,12 @@ void GameProgram::menuScreens(OverlayBatch& batch, std::array<render::UiImage, 3
     front.menu.draw(batch, text ? *text : noText);
 }
 
-FrameOverlay GameProgram::frameOverlay(const OverlayMoment& m, uint64_t nowNs, double seconds) {
+FrameOverlay GameProgram::frameOverlay(const OverlayMoment& m, uint64_t nowNs) {
     FrameOverlayState& o = loop.overlay;
     FrameOverlay out;
     out.lines = statusOverlay(m.alpha, nowNs);
     const std::vector<uint8_t>& screens = front.menu.screens_;
     const std::optional<uint8_t> top = screens.empty() ? std::nullopt : std::optional<uint8_t>(screens.back());
-    stepMenuHighlights(o.highlights, top, front.menu.cursor_, float(seconds));
 
     OverlayBatch& batch = o.batch;
     batch.width = m.viewport.width;

@@ -201,7 +201,7 @@ private:
 
 public:
     /// The status lines and the 2D overlay of a drawn frame (FrameOverlay.cpp).
-    FrameOverlay frameOverlay(const OverlayMoment& moment, uint64_t nowNs, double seconds);
+    FrameOverlay frameOverlay(const OverlayMoment& moment, uint64_t nowNs);
 
     // --- Movies, cinematics and the sound hand-over (CinematicCalls.cpp) ---
     /// The title music and the menu movie's sound on or off (AudioHandOver).

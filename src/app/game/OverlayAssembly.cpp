@@ -8,12 +8,7 @@
 namespace qz::app {
 namespace {
 
-constexpr float kHighlightSeconds = 0.15f;
 constexpr int16_t kDefaultOutfitImage = 301;
-
-bool highlightScreen(std::optional<uint8_t> top) {
-    return top && (*top == 1 || *top == 2 || *top == 3 || *top == 4 || *top == 17);
-}
 
 /// Clears the aim and second-target markers.
 void clearAimMarkers(Hud& hud) {
@@ -26,20 +21,6 @@ void clearAimMarkers(Hud& hud) {
 }
 
 } // namespace
-
-void stepMenuHighlights(MenuHighlights& h, std::optional<uint8_t> topScreen, int32_t cursor, float dt) {
-    const float step = dt / kHighlightSeconds;
-    const bool lit = highlightScreen(topScreen);
-    // In play (nothing lit, every row dark, the fade done) a frame changes
-    // nothing.
-    if (!lit && step >= 0.0f && h.fade == 1.0f && h.values == decltype(h.values){}) return;
-    for (size_t i = 0; i < h.values.size(); ++i) {
-        const float target = lit && int32_t(i) == cursor ? 1.0f : 0.0f;
-        float& v = h.values[i];
-        v = v < target ? std::min(v + step, target) : std::max(v - step, target);
-    }
-    h.fade = std::min(h.fade + 2.0f * dt, 1.0f);
-}
 
 void placeHudMarkers(Hud& hud, const MarkerInputs& in, const ScreenProjection& project) {
     clearAimMarkers(hud);

@@ -1,9 +1,8 @@
 #pragma once
 
-// The pieces of the frame's 2D overlay that main prepares itself: the menu
-// highlight fades, the HUD's aim, second-target and grapple markers, the
-// binocular picture, the PDA backdrop's choice, the gallery image and the
-// main menu's movie frame. FrameOverlay.cpp puts them together with the HUD,
+// The pieces of the frame's 2D overlay that main prepares itself: the HUD's
+// aim, second-target and grapple markers, the binocular picture, the PDA
+// backdrop's choice, the gallery image and the main menu's movie frame. FrameOverlay.cpp puts them together with the HUD,
 // subtitle and menu painters, in the frame's order.
 
 #include "app/menu/Menu.h"
@@ -29,17 +28,6 @@ class BigfileSet;
 namespace qz::app {
 
 struct MenuMovie;
-
-/// The menu highlight values of the eight rows and the menu's fade, 0..1.
-struct MenuHighlights {
-    std::array<float, 8> values{};
-    float fade = 0.0f;
-};
-
-/// One drawn frame of `dt` seconds: the cursor's row moves toward 1 and
-/// every other toward 0 at 1 / 0.15 s, only on screens 1, 2, 3, 4 and 17
-/// (all toward 0 elsewhere); the fade grows by 2 dt up to 1.
-void stepMenuHighlights(MenuHighlights& h, std::optional<uint8_t> topScreen, int32_t cursor, float dt);
 
 /// Projects a world point to window pixels; empty when it is not on screen.
 using ScreenProjection = std::function<std::optional<glm::vec2>(glm::vec3 world)>;

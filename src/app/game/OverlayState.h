@@ -29,7 +29,6 @@ struct FrameOverlayState {
     OverlayBatch batch;             ///< this frame's 2D overlay; keeps its capacity
     KeptHud hud;                    ///< the HUD's quads, drawn again only when it changes
     bool listFromHud = false;       ///< `batch`'s list was begun by the HUD (KeptHud::drawFirst) and since only appended to
-    MenuHighlights highlights;      ///< the menu rows' highlight fades
     GalleryImage gallery;           ///< UI image 2 on the gallery screens
     PdaModelView pdaModel;          ///< the preview last drawn into the PDA backdrop
     MapCanvas map;                  ///< the level map picture of screen 12

@@ -10,7 +10,7 @@ namespace qz::app {
 void EffectsView::frame(const render::Camera& camera, float aspect, glm::vec3 focus,
                         const std::function<bool(glm::vec3)>& visible, render::FrameOptions& options) {
     runtime_.buildSprites(camera, spriteVertices_, spriteBatches_);
-    if (precipitation_.params) {
+    if (drawPrecipitation_ && precipitation_.params) {
         render::BillboardBasis basis;
         render::billboardBasis(basis, camera, aspect);
         buildPrecipitationQuads(precipitation_, *precipitation_.params, basis, spriteVertices_, spriteBatches_);

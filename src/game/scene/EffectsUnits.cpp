@@ -192,6 +192,9 @@ void EffectsView::installHooks(fx::Runtime::EventHook eventHook, fx::Runtime::Sl
     runtime_.setEventHook(std::move(eventHook));
     runtime_.setSlotSoundHook(std::move(slotSoundHook));
     runtime_.setOwnerRemovedHook(std::move(ownerRemovedHook));
+}
+
+void EffectsView::replayDeferredSounds() {
     for (const PlacedFx& placed : deferredSounds_) runtime_.startObject(placed.fx, placed.world, placed.uid, false);
     deferredSounds_.clear();
 }

@@ -7,7 +7,6 @@ namespace qz::app {
 namespace {
 
 constexpr uint64_t kFnvPrime = 1099511628211ull;
-constexpr size_t kSpareSlots = 4;
 const glm::vec3 kParked(1e9f, 1e9f, 1e9f);
 
 } // namespace
@@ -62,7 +61,7 @@ std::vector<scene::Light> EffectsView::sceneLights() {
 }
 
 void EffectsView::updateSceneLights(const std::vector<scene::Light>& base, std::vector<scene::Light>& frameLights) {
-    frameLights.resize(base.size() + kSpareSlots, defaultLight());
+    frameLights.resize(base.size() + kSpareLights, defaultLight());
     for (size_t i = 0; i < base.size(); ++i) frameLights[i] = base[i];
 
     refill();

@@ -102,6 +102,10 @@ struct EffectsView {
     render::ScreenFilter screenFilter_;   ///< the frame's composed screen filter
     std::map<std::string, UnitLook> unitLooks_; ///< by unit name
     PrecipitationState precipitation_;          ///< the weather's drops and flash
+    /// Whether `frame` builds the precipitation streaks: cleared by the game
+    /// loop while the renderers draw weather of their own, so that one
+    /// layer of rain or snow is drawn, not two.
+    bool drawPrecipitation_ = true;
     // The camera's water state of the frame (waterLook).
     std::vector<fx::WeightedFilter> extraFilters_; ///< the water state's screen filters
     fx::FilterAccumulator lookFilters_;            ///< the fog-carrying extra filters, summed
@@ -145,6 +149,11 @@ struct EffectsView {
     /// (none before the first loadUnits, without the unit's file or with a
     /// bad level record).
     const WeatherSources& unitWeather(const game::LoadedUnit& unit);
+    /// The automatic weather at `camera` (world space) in `unit`: its
+    /// emitters' kind, and their intensity times their falloff around the
+    /// camera (weatherFalloff, relative to the unit's origin); empty when
+    /// the unit has no weather emitters.
+    std::optional<std::pair<int, float>> autoWeather(const game::LoadedUnit& unit, glm::vec3 camera);
     std::map<std::string, WeatherSources> unitWeather_; ///< by unit name
 
     /// Brings the unit effects in line with the world's loaded units;
@@ -156,10 +165,13 @@ struct EffectsView {
     /// or when the object has none.
     std::shared_ptr<const fx::ObjectFx> loadObjectFx(const std::string& name, std::vector<std::string>* warnings);
     /// Installs the runtime's hooks (the command hook through `commandHook`,
-    /// the others as given) and replays the slot sounds of placements
-    /// started before them.
+    /// the others as given).
     void installHooks(fx::Runtime::EventHook eventHook, fx::Runtime::SlotSoundHook slotSoundHook,
                       fx::Runtime::OwnerRemovedHook ownerRemovedHook);
+    /// Starts the slot sounds of the placements started before the slot
+    /// sound hook existed (their sounds only), once whoever plays them is
+    /// there, and forgets them.
+    void replayDeferredSounds();
     /// Runs the "pickup" event list (trigger 1) of the placement's effects.
     void startPickupEffect(int uid);
     /// Returns an owner's bone matrices; called at most once per clip step
@@ -299,6 +311,8 @@ struct EffectsView {
     uint64_t refreshHash();
     /// One scene light per scene-bound effect light, in order.
     std::vector<scene::Light> sceneLights();
+    /// The frame's slots for passing effect lights behind its base lights.
+    static constexpr size_t kSpareLights = 4;
     /// Makes `frameLights` the `base` lights followed by four spare slots
     /// holding the weather flash and the transient effect lights (the rest
     /// parked far away, dark). Spare slots keep the members not written.

@@ -1,5 +1,9 @@
 #include "game/scene/WeatherSources.h"
 
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+
 namespace qz::app {
 
 WeatherSources weatherSources(const formats::ObjectNames& names, const formats::Level& level) {
@@ -29,6 +33,31 @@ WeatherSources weatherSources(const formats::ObjectNames& names, const formats::
     for (Candidate& c : candidates)
         if (c.kind == out.kind) out.sources.push_back(std::move(c.source));
     return out;
+}
+
+void fillWeatherBox(const fx::ObjectFx& effects, WeatherSource& source) {
+    for (const fx::ParticleDef& d : effects.particles_) {
+        if (d.farDistance > source.reach) source.reach = d.farDistance;
+        // A particle moves by its velocity each tick, which grows by its
+        // acceleration (the runtime's halved and quartered frame values).
+        const double ticks = 2.0 * (double(d.lifeFrames) + double(d.lifeSpread));
+        const double v = double(d.velocity.z) * 0.5;
+        const double a = double(d.acceleration.z) * 0.25;
+        const double fall = -(ticks * v + a * ticks * (ticks - 1.0) * 0.5);
+        if (fall > double(source.drop)) source.drop = float(fall);
+    }
+}
+
+float weatherFalloff(const WeatherSources& sources, glm::vec3 camera) {
+    float f = 0.0f;
+    for (const WeatherSource& box : sources.sources) {
+        const float r = box.reach;
+        if (!(r > 0.0f)) return 1.0f;
+        if (camera.z < box.z - box.drop || camera.z > box.z + r) continue;
+        const float d = glm::distance(glm::vec2(camera), box.position);
+        f = std::max(f, std::clamp((r - d) / (0.2f * r), 0.0f, 1.0f));
+    }
+    return f;
 }
 
 } // namespace qz::app

@@ -3,9 +3,11 @@
 // The precipitation a level unit's placed weather emitters stand for.
 
 #include "formats/ObjectList.h"
+#include "fx/ObjectFx.h"
 #include "formats/level/Level.h"
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <map>
@@ -19,8 +21,8 @@ struct WeatherSource {
     std::string name;         ///< the emitter's object name
     glm::vec2 position{0.0f}; ///< unit-local x, y of the placement
     float z = 0.0f;
-    float reach = 0.0f;       ///< filled from the emitter's effects by the caller; 0 here
-    float drop = 0.0f;        ///< likewise
+    float reach = 0.0f;       ///< the box radius; filled from the emitter's effects by the caller, 0 here
+    float drop = 0.0f;        ///< the box depth below `z`; likewise
 };
 
 /// What a unit's weather emitters ask for: the strongest kind.
@@ -36,5 +38,19 @@ struct WeatherSources {
 /// decides the kind. `level` is the unit's level record; `names` the
 /// object list.
 WeatherSources weatherSources(const formats::ObjectNames& names, const formats::Level& level);
+
+/// A source's box from the emitter's effects: its reach is the largest far
+/// distance of their particle definitions (beyond it the emitter emits
+/// nothing), its drop the farthest their particles fall below it in one
+/// life (velocity and acceleration along z over twice the life and spread
+/// frames, in ticks). Both stay 0 when no definition gives one.
+void fillWeatherBox(const fx::ObjectFx& effects, WeatherSource& source);
+
+/// How much of the sources' weather reaches `camera` (unit-local): the
+/// largest, over the sources whose vertical range (z - drop to z + reach)
+/// holds the camera, of clamp((R - d) / (0.2 R), 0, 1) with R the reach and
+/// d the camera's horizontal distance from the source; a source without a
+/// reach (R <= 0) gives 1 at once. 0 when no source counts.
+float weatherFalloff(const WeatherSources& sources, glm::vec3 camera);
 
 } // namespace qz::app

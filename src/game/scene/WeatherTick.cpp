@@ -240,7 +240,16 @@ const WeatherSources& EffectsView::unitWeather(const game::LoadedUnit& unit) {
     WeatherSources& out = unitWeather_[unit.name];
     if (!library_ || !unit.level) return out;
     out = weatherSources(objectNames_, *unit.level);
+    for (WeatherSource& source : out.sources)
+        if (const std::shared_ptr<const fx::ObjectFx> effects = loadObjectFx(source.name, nullptr))
+            fillWeatherBox(*effects, source);
     return out;
+}
+
+std::optional<std::pair<int, float>> EffectsView::autoWeather(const game::LoadedUnit& unit, glm::vec3 camera) {
+    const WeatherSources& w = unitWeather(unit);
+    if (w.kind == 0) return std::nullopt;
+    return std::pair<int, float>{w.kind, w.intensity * weatherFalloff(w, camera - unit.offset)};
 }
 
 uint16_t EffectsView::weatherTick(const game::World& world, const render::Camera& camera) {

@@ -1,5 +1,6 @@
 #include "game/scene/WorldScene.h"
 
+#include "game/scene/EffectsView.h"
 #include "game/scene/ModelScenes.h"
 #include "game/scene/SceneMerge.h"
 #include "game/scene/Uids.h"
@@ -181,7 +182,12 @@ scene::SceneData buildWorldScene(StreamedScene& state, const vrx::BigfileSet& ar
 
         scene::Environment& environment = merge.result.environment;
         if (environment.present) {
-            environment.lights.insert(environment.lights.begin(), state.gearLights.begin(), state.gearLights.end());
+            // The frame's lights are copied over the first lights of the
+            // scene: the gear's, then the effects' passing lights, whose
+            // slots stand here parked so that no unit light is overwritten.
+            std::vector<scene::Light> front = state.gearLights;
+            front.insert(front.end(), EffectsView::kSpareLights, EffectsView::defaultLight());
+            environment.lights.insert(environment.lights.begin(), front.begin(), front.end());
             environment.lights.insert(environment.lights.end(), state.effectLights.begin(), state.effectLights.end());
         }
 

@@ -181,24 +181,34 @@ TEST(FrameValues, FadeTimeAndLights) {
     EXPECT_EQ(game::screenFade(9.0f, 0.0f), 1.0f);
     EXPECT_FLOAT_EQ(frameTime(120, 0.5), 120.5f / 60.0f);
 
+    // The gear's spot (0), omni (1) and grenade flash (2): the flashlight
+    // places its omni light, and its spot only where the unit casts it.
     EXPECT_TRUE(frameLights({}, {}).empty());
-    std::vector<scene::Light> base(2);
-    base[1].colour = {1.0f, 0.5f, 0.25f};
+    std::vector<scene::Light> base(3);
+    for (scene::Light& light : base) light.position = glm::vec3(1e9f);
+    base[2].colour = {1.0f, 0.5f, 0.25f};
     FlashInputs in;
     in.flashlight = std::pair{glm::vec3(1, 2, 3), glm::vec3(0, -1, 0)};
     in.explosion = glm::vec3(7, 8, 9);
     in.explosionAge = 0.0;
     std::vector<scene::Light> lights = frameLights(base, in);
+    EXPECT_EQ(lights[0].position, glm::vec3(1e9f)) << "no spot in this unit";
+    EXPECT_EQ(lights[1].position, glm::vec3(1, 2, 3));
+    EXPECT_EQ(lights[1].axisZ, glm::vec3(0, -1, 0));
+    EXPECT_EQ(lights[2].position, glm::vec3(7, 8, 9));
+    EXPECT_EQ(lights[2].colour, base[2].colour);
+    in.spot = true;
+    lights = frameLights(base, in);
     EXPECT_EQ(lights[0].position, glm::vec3(1, 2, 3));
     EXPECT_EQ(lights[0].axisZ, glm::vec3(0, -1, 0));
-    EXPECT_EQ(lights[1].position, glm::vec3(7, 8, 9));
-    EXPECT_EQ(lights[1].colour, base[1].colour);
     in.explosionAge = 9.0;
-    EXPECT_FLOAT_EQ(frameLights(base, in)[1].colour.x, 0.5f);
+    EXPECT_FLOAT_EQ(frameLights(base, in)[2].colour.x, 0.5f);
     in.explosionAge = 18.0;
     lights = frameLights(base, in);
-    EXPECT_EQ(lights[1].position, base[1].position);
-    EXPECT_EQ(lights[1].colour, base[1].colour);
+    EXPECT_EQ(lights[2].position, base[2].position);
+    EXPECT_EQ(lights[2].colour, base[2].colour);
+    // Fewer lights than that: what is there is placed, nothing more.
+    EXPECT_EQ(frameLights(std::span(base).first(1), in).size(), 1u);
 }
 
 TEST(FrameValues, GraphicsSettingsReachTheFrameOptions) {

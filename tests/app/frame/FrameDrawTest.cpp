@@ -1,12 +1,14 @@
 #include "app/frame/FrameDraw.h"
 
 #include "FrameFakes.h"
+#include "game/scene/Gear.h"
 #include "game/world/World.h"
 #include "settings/Options.h"
 #include "support/collision/CollisionMeshes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qz::app {
@@ -177,6 +179,42 @@ TEST_F(FrameDrawTest, RainFadesUnderARoofWithTheShelter) {
     EXPECT_EQ(renderer.weather, 2);
 }
 
+TEST_F(FrameDrawTest, OneLayerOfRainTheRenderersOrTheEffectsStreaks) {
+    // Falling drops of the game's own precipitation ahead of the camera:
+    // their streaks are drawn only while the renderer draws no weather.
+    options.camera = std::array<float, 11>{0, 0, 0, 100, 0, 0, 0, 0, 1, 0, 0};
+    options.resolvedGraphics.effects = true;
+    fx::WeatherParams params;
+    params.bandTextures[0] = 11, params.bandTextures[1] = 12, params.bandTextures[2] = 13;
+    params.bandThresholds[0] = 0.1f, params.bandThresholds[1] = 0.3f, params.bandThresholds[2] = 0.6f;
+    params.bandThresholds[3] = 0.8f;
+    params.minWidth = 1.0f;
+    params.width = 2.0f;
+    params.streak = 3.0f;
+    params.nearLimit = 10.0f;
+    params.fadeDistance = 1000.0f;
+    params.baseColour = 0xAA112233u;
+    params.valid = true;
+    PrecipitationState& rain = effects.precipitation_;
+    rain.params = &params;
+    for (int i = 0; i < 4; ++i) rain.drops[size_t(i)] = {.x = 500, .y = 10 * i, .z = 100, .vz = -40, .life = 5};
+    rain.liveCount = 4;
+    rain.intensity = 1024;
+    const struct {
+        int setting;
+        uint8_t weather; ///< the renderer's
+        bool streaks;
+    } cases[] = {{0, 0, true}, {1, 0, true}, {2, 1, false}, {3, 2, false}, {0, 0, true}};
+    for (const auto& c : cases) {
+        options.resolvedGraphics.weather = c.setting;
+        frame();
+        EXPECT_EQ(renderer.weather, c.weather) << c.setting;
+        const bool streaks = std::any_of(renderer.particleBatches.begin(), renderer.particleBatches.end(),
+                                         [](const render::ParticleBatch& b) { return b.texture >= 11 && b.texture <= 13; });
+        EXPECT_EQ(streaks, c.streaks) << c.setting;
+    }
+}
+
 TEST_F(FrameDrawTest, TheListenerStandsBetweenThePlayerAndTheEye) {
     world->cameras().cameraForTest().position =
         world->cameras().previousCameraForTest().position = {0.0f, 0.0f, 200.0f};
@@ -282,18 +320,42 @@ TEST_F(FrameDrawTest, TheGrappleLineRunsFromTheHandThroughTheRopesBendsToTheAnch
     EXPECT_TRUE(drawn.empty());
 }
 
-TEST_F(FrameDrawTest, TheFlashlightDrivesLightZeroFromTheDrawnPose) {
-    state.baseLights.resize(2);
+TEST_F(FrameDrawTest, TheGearLightsArePlacedForTheFrameAheadOfTheEffectSlots) {
+    // The flashlight's omni light (1) hangs from the drawn pose, its spot
+    // (0) too where the current unit casts it; the grenade flash (2) stands
+    // at the last explosion. The gear keeps the placed copy, the loaded
+    // lights stay as loaded.
+    GearMeshes gear;
+    gear.lights.resize(3);
+    for (scene::Light& light : gear.lights) light.position = glm::vec3(1e9f);
+    gear.lights[2].colour = {2.0f, 1.0f, 0.5f};
+    game::LoadedUnit unit;
+    unit.name = "lit";
+    world->units().loadedForTest() = {unit};
     world->player().current.yaw = world->previousPlayerForTest().yaw = -float(M_PI / 2); // model heading 0
     world->player().current.position = world->previousPlayerForTest().position = {100.0f, 0.0f, 0.0f};
-    frame();
-    ASSERT_EQ(renderer.lightCount, 2u + 4u); // the frame lights, then the effects' four slots
-    EXPECT_EQ(renderer.lights[0].position, glm::vec3(0.0f));
+    const auto withGear = [&](FrameInputs& in) { in.gear = &gear; };
+    frame(withGear);
+    ASSERT_EQ(renderer.lightCount, 3u + 4u); // the gear's, then the effects' four slots
+    EXPECT_EQ(renderer.lights[1].position, glm::vec3(1e9f)) << "the flashlight is off";
     world->flashlight().set(true);
+    state.explosion = glm::vec3(5.0f, 6.0f, 7.0f);
+    state.explosionTick = world->ticks();
+    frame(withGear);
+    EXPECT_NEAR(renderer.lights[1].position.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(renderer.lights[1].position.y, -25.0f, 1e-3f);
+    EXPECT_NEAR(renderer.lights[1].axisZ.y, -1.0f, 1e-5f);
+    EXPECT_EQ(renderer.lights[0].position, glm::vec3(1e9f)) << "no spot in this unit";
+    EXPECT_EQ(renderer.lights[2].position, *state.explosion);
+    EXPECT_EQ(renderer.lights[2].colour, gear.lights[2].colour) << "full strength in the explosion's tick";
+    EXPECT_EQ(gear.workingLights[1].position, renderer.lights[1].position);
+    EXPECT_EQ(gear.lights[1].position, glm::vec3(1e9f));
+    world->units().loadedForTest()[0].flashlightSpot = true;
+    frame(withGear);
+    EXPECT_EQ(renderer.lights[0].position, renderer.lights[1].position) << "the spot where the unit casts it";
+    // Without gear lights the frame has only the effects' slots.
     frame();
-    EXPECT_NEAR(renderer.lights[0].position.x, 100.0f, 1e-3f);
-    EXPECT_NEAR(renderer.lights[0].position.y, -25.0f, 1e-3f);
-    EXPECT_NEAR(renderer.lights[0].axisZ.y, -1.0f, 1e-5f);
+    EXPECT_EQ(renderer.lightCount, 4u);
 }
 
 } // namespace

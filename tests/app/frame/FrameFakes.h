@@ -31,6 +31,7 @@ public:
     std::vector<render::CellRect> cellRects;
     std::optional<render::ShadeParams> shade;
     std::optional<render::ScreenFilter> screenFilter; ///< the last frame's, when it had one
+    std::vector<render::ParticleBatch> particleBatches; ///< the last frame's effect sprite batches
 
     std::vector<uint32_t> substituteTextures; ///< per mesh of the last upload
 
@@ -56,6 +57,7 @@ public:
         if (options.shade) shade = *options.shade;
         screenFilter.reset();
         if (options.screenFilter) screenFilter = *options.screenFilter;
+        particleBatches.assign(options.particleBatches.begin(), options.particleBatches.end());
     }
     void present() override { ++presents; }
 };

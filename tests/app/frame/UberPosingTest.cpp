@@ -156,6 +156,44 @@ TEST_F(UberPosingTest, ASpentObjectWaitsForItsFadeThenCollapsesOnce) {
     EXPECT_EQ(stopped[kUid], 1);
 }
 
+TEST_F(UberPosingTest, AGoneObjectsSectionMeshesCollapseWithItAlsoAfterARebuild) {
+    // Object kUid has its own meshes and section 1's mesh 3; object 8 has
+    // only section mesh 4. Both are removed: every one of their meshes
+    // collapses, the section meshes through the section posing, and stays
+    // so after the upload of a rebuilt scene.
+    constexpr int32_t kSectionsOnly = 8;
+    for (int i = 3; i < 5; ++i) state.scene.meshes.push_back(fixtures::mesh("m" + std::to_string(i), 0, 3));
+    const auto index = [&] {
+        state.objects.introMeshes[kUid] = {1, 2};
+        state.objects.sections[{kUid, 1, -1}] = {3};
+        state.objects.sections[{kSectionsOnly, 0, -1}] = {4};
+    };
+    index();
+    setUber(kUid, {{false, 0}, {false, 0}}, true, {1, 1});
+    setUber(kSectionsOnly, {{false, 0}}, true, {1});
+    pose();
+    for (size_t mesh : {3, 4}) {
+        ASSERT_EQ(updatesOf(mesh), 1u) << mesh;
+        EXPECT_NE(lastUpdate(mesh)[1].position, state.scene.meshes[mesh].vertices[0].position) << "shown " << mesh;
+    }
+
+    in.removedObjects = [] { return std::set<int32_t>{kUid, kSectionsOnly}; };
+    pose();
+    EXPECT_EQ(state.hiddenSet, (std::set<int32_t>{kUid, kSectionsOnly}));
+    EXPECT_EQ(stopped[kSectionsOnly], 1) << "its effects stop like any gone object's";
+    for (size_t mesh : {1, 2, 3, 4}) expectCollapsed(mesh);
+
+    renderer.updates.clear();
+    state.objects.rebuild(state.scene.meshes);
+    index();
+    reposeAfterUpload(state, renderer);
+    pose();
+    for (size_t mesh : {3, 4}) {
+        EXPECT_EQ(updatesOf(mesh), 1u) << mesh;
+        expectCollapsed(mesh);
+    }
+}
+
 TEST_F(UberPosingTest, TheUberSetOwnsTheMeshesUntilTheObjectLeavesIt) {
     glm::mat4 open(1.0f);
     open[3] = glm::vec4(0.0f, 0.0f, 30.0f, 1.0f);

@@ -15,6 +15,7 @@
 #include "support/sample/SampleInstall.h"
 #include "support/sample/SampleOverride.h"
 #include "support/sample/SampleUnit.h"
+#include "support/sample/SampleWeather.h"
 #include "support/settings/SettingsFiles.h"
 #include "vrx/BigfileSet.h"
 #include "vrx/Drm.h"
@@ -23,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <cstdlib>
@@ -174,6 +176,118 @@ TEST(GameRun, SampleUnitRunsDrawsAndReports) {
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 240);
     EXPECT_GT(colours, 1) << "a flat picture";
+}
+
+/// The 16-bit samples of a "--music-wav" capture after its 44-byte header.
+std::vector<int16_t> waveSamples(const std::filesystem::path& path) {
+    const std::string bytes = testkit::readTextFile(path);
+    std::vector<int16_t> out;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        out.push_back(int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));
+    return out;
+}
+
+// The settings file's volumes take effect at start-up, not only once a menu
+// is used: the front end's title music, captured, is silent at music and
+// effects volume 0 and plays at 10.
+TEST(GameRun, TheSettingsFilesVolumesTakeEffectAtStartUp) {
+    testkit::TempDir scratch;
+    std::vector<std::vector<int16_t>> captures;
+    for (const int volume : {0, 10}) {
+        const std::filesystem::path config = scratch / ("config" + std::to_string(volume) + ".json");
+        const std::filesystem::path wav = scratch / ("front" + std::to_string(volume) + ".wav");
+        testkit::writeTextFile(config, R"({"game": {"music_volume": )" + std::to_string(volume) +
+                                           R"(, "sfx_volume": )" + std::to_string(volume) + "}}");
+        const ProcessResult r = game({"--game-dir", sampleInstall().string(), "--renderer", "opengl", "--render-hz",
+                                      "60", "--frames", "60", "--width", "320", "--height", "240", "--no-movies",
+                                      "--no-vsync", "--config", config.string(), "--music-wav", wav.string()},
+                                     glEnv(scratch));
+        if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        captures.push_back(waveSamples(wav));
+    }
+    const auto loud = [](const std::vector<int16_t>& samples) {
+        return std::any_of(samples.begin(), samples.end(), [](int16_t v) { return v != 0; });
+    };
+    EXPECT_FALSE(loud(captures[0])) << "volume 0 from the settings file";
+    EXPECT_TRUE(loud(captures[1])) << "the title music plays in the capture";
+}
+
+// With sound on, the objects placed in the first unit start their slot
+// sounds (the sample torch's) in the first frames, as those of units
+// streamed in later do.
+TEST(GameRun, TheFirstUnitsPlacedObjectsStartTheirSlotSounds) {
+    testkit::TempDir scratch;
+    const ProcessResult r = game(sampleRun({"--frames", "60"}), glEnv(scratch));
+    if (r.exitCode == 77) GTEST_SKIP() << "no OpenGL 4.6 driver: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "qz-game: audio on\n")) << r.err;
+    EXPECT_TRUE(hasLine(r.err, " slot sound ")) << r.err;
+}
+
+/// The number of pixels in which two pictures differ, as Pillow reads them,
+/// right of the first `leftShare` of their width.
+long differingPixels(const std::filesystem::path& a, const std::filesystem::path& b, double leftShare = 0.0) {
+    constexpr const char* kScript = R"(
+import sys
+from PIL import Image, ImageChops
+a = Image.open(sys.argv[1]).convert('RGB')
+b = Image.open(sys.argv[2]).convert('RGB')
+box = (int(a.width * float(sys.argv[3])), 0, a.width, a.height)
+print(sum(1 for p in ImageChops.difference(a.crop(box), b.crop(box)).getdata() if p != (0, 0, 0)))
+)";
+    const ProcessResult p =
+        testkit::runProcess({QZ_PYTHON3, "-c", kScript, a.string(), b.string(), std::to_string(leftShare)});
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    return std::stol(p.out);
+}
+
+/// A 320 x 240 OpenGL screenshot of a 20-frame run of qz-game with `args`
+/// (the game directory and the unit among them); empty without a driver.
+std::optional<std::filesystem::path> gameShot(const testkit::TempDir& scratch, const std::string& name,
+                                              std::vector<std::string> args) {
+    const std::filesystem::path path = scratch / (name + ".ppm");
+    args.insert(args.end(), {"--renderer", "opengl", "--render-hz", "60", "--frames", "20", "--width", "320",
+                             "--height", "240", "--no-movies", "--no-vsync", "--no-audio", "--no-overlay",
+                             "--screenshot", path.string()});
+    const ProcessResult r = game(args, glEnv(scratch));
+    if (r.exitCode == 77) return std::nullopt;
+    EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.err;
+    return path;
+}
+
+// "--show-triggers" draws the trigger volumes of the sample weather unit
+// (its two boxes in the pool's shallow end).
+TEST(GameRun, ShowTriggersDrawsTheUnitsTriggerVolumes) {
+    testkit::TempDir scratch;
+    const std::vector<std::string> weather = {"--game-dir", sampleInstall().string(), "--level",
+                                              testkit::sample::kWeatherUnit};
+    std::vector<std::string> triggers = weather;
+    triggers.push_back("--show-triggers");
+    const std::optional<std::filesystem::path> plain = gameShot(scratch, "plain", weather);
+    if (!plain) GTEST_SKIP() << "no OpenGL 4.6 driver";
+    const std::optional<std::filesystem::path> outlined = gameShot(scratch, "outlined", triggers);
+    ASSERT_TRUE(outlined);
+    EXPECT_GT(differingPixels(*plain, *outlined), 100) << "no trigger outline drawn";
+}
+
+// The flashlight's glow lights the sample unit's floor around the player
+// (effects off, so that no flare sprite is what changes; the HUD shows the
+// flashlight's selector at the left, so only the rest of the picture
+// counts).
+TEST(GameRun, TheFlashlightLightsTheFloorAroundThePlayer) {
+    testkit::TempDir scratch;
+    const std::filesystem::path script = scratch / "light.script";
+    testkit::writeTextFile(script, "0.1 light 1\n");
+    const std::vector<std::string> unit = {"--game-dir", sampleInstall().string(), "--level", testkit::sample::kUnit,
+                                           "--fx", "off"};
+    std::vector<std::string> lit = unit;
+    lit.insert(lit.end(), {"--input-script", script.string()});
+    const std::optional<std::filesystem::path> dark = gameShot(scratch, "dark", unit);
+    if (!dark) GTEST_SKIP() << "no OpenGL 4.6 driver";
+    const std::optional<std::filesystem::path> light = gameShot(scratch, "light", lit);
+    ASSERT_TRUE(light);
+    EXPECT_GT(differingPixels(*dark, *light, 0.3), 320 * 240 / 100) << "the flashlight lights nothing";
 }
 
 TEST(GameRun, APauseMenuOpenedFromAReplayLogsTheWorldsTick) {

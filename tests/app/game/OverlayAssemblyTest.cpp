@@ -175,30 +175,6 @@ TEST(OverlayAssembly, PdaBackdropByAspect) {
         EXPECT_EQ(isPdaScreen(uint8_t(s)), s == 9 || s == 13 || s == 14 || s == 15 || s == 16 || s == 20 || s == 31);
 }
 
-TEST(OverlayAssembly, MenuHighlightsFadeOnTheRingScreens) {
-    MenuHighlights h;
-    stepMenuHighlights(h, uint8_t(1), 2, 0.1f);
-    EXPECT_FLOAT_EQ(h.values[2], 0.1f / 0.15f);
-    EXPECT_FLOAT_EQ(h.fade, 0.2f);
-    stepMenuHighlights(h, uint8_t(17), 2, 0.1f);
-    EXPECT_EQ(h.values[2], 1.0f) << "stops at its target";
-    stepMenuHighlights(h, uint8_t(3), 5, 0.075f);
-    EXPECT_FLOAT_EQ(h.values[2], 0.5f);
-    EXPECT_FLOAT_EQ(h.values[5], 0.5f);
-    stepMenuHighlights(h, uint8_t(12), 5, 1.0f);
-    EXPECT_EQ(h.values[5], 0.0f) << "other screens fade every row out";
-    EXPECT_EQ(h.fade, 1.0f);
-    stepMenuHighlights(h, std::nullopt, 0, 1.0f);
-    EXPECT_EQ(h.values[0], 0.0f);
-    // In play, all dark: the fade still grows until it is done.
-    MenuHighlights play;
-    stepMenuHighlights(play, std::nullopt, 0, 0.25f);
-    EXPECT_FLOAT_EQ(play.fade, 0.5f);
-    stepMenuHighlights(play, std::nullopt, 0, 0.5f);
-    EXPECT_EQ(play.fade, 1.0f);
-    EXPECT_EQ(play.values, decltype(play.values){});
-}
-
 GallerySource gallery(std::map<std::pair<int, int>, GalleryEntry> entries, std::vector<int32_t> unlocked) {
     return {[entries](int32_t c, int32_t i) -> std::optional<GalleryEntry> {
                 const auto at = entries.find({c, i});

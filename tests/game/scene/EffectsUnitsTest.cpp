@@ -55,6 +55,8 @@ TEST_F(EffectsUnitsTest, PlacedObjectsStartTheirAutomaticEffects) {
     view.installHooks({}, [&](const fx::ObjectFx&, unsigned char, unsigned char, int owner, glm::vec3,
                               unsigned char) { soundOwners.push_back(owner); },
                       {});
+    EXPECT_TRUE(soundOwners.empty()) << "the hooks alone replay nothing: game sound may not run yet";
+    view.replayDeferredSounds();
     EXPECT_EQ(soundOwners, std::vector<int>{testkit::sample::kTorchUid});
     EXPECT_TRUE(view.deferredSounds_.empty());
     EXPECT_EQ(emittersOf(testkit::sample::kTorchUid), 1u); // sounds only: no second flame

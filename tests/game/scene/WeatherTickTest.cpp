@@ -185,5 +185,72 @@ TEST(WeatherSourcesScan, TheStrongestKindWinsAndListsOnlyItsEmitters) {
     EXPECT_EQ(weatherSources({}, level).kind, 0);
 }
 
+TEST(WeatherSourcesBoxes, TheEmittersEffectsGiveReachAndDrop) {
+    // Reach: the farthest any of its particle emitters emits; drop: how far
+    // its particles fall in a life (1 frame = 2 ticks; velocity halved and
+    // acceleration quartered per tick, as the runtime moves them).
+    fx::ObjectFx effects;
+    fx::ParticleDef near;
+    near.farDistance = 800.0f;
+    near.lifeFrames = 10;
+    near.velocity = {0.0f, 0.0f, -10.0f}; // 20 ticks of -5: 100
+    fx::ParticleDef far;
+    far.farDistance = 1500.0f;
+    far.lifeFrames = 4;
+    far.lifeSpread = 1;
+    far.acceleration = {0.0f, 0.0f, -4.0f}; // 10 ticks of -1 more each: 45
+    effects.particles_ = {near, far};
+    WeatherSource source;
+    fillWeatherBox(effects, source);
+    EXPECT_EQ(source.reach, 1500.0f);
+    EXPECT_FLOAT_EQ(source.drop, 100.0f);
+    WeatherSource rising;
+    fx::ParticleDef up;
+    up.velocity = {0.0f, 0.0f, 10.0f};
+    effects.particles_ = {up};
+    fillWeatherBox(effects, rising);
+    EXPECT_EQ(rising.reach, 0.0f);
+    EXPECT_EQ(rising.drop, 0.0f) << "particles that rise drop nothing";
+}
+
+TEST(WeatherSourcesBoxes, TheAmountFallsOffTowardTheEdgeOfTheNearestBoxHoldingTheCamera) {
+    // Two rain boxes of a unit placed at (1000, 0, 0): one of reach 1000 at
+    // unit-local (0, 0, 500), 200 deep; one of reach 500 at (3000, 0, 0).
+    EffectsView view;
+    game::LoadedUnit unit;
+    unit.name = "rainy";
+    unit.offset = {1000.0f, 0.0f, 0.0f};
+    WeatherSources& w = view.unitWeather_["rainy"];
+    w.kind = 1;
+    w.intensity = 0.8f;
+    w.sources = {{"rainfx", {0.0f, 0.0f}, 500.0f, 1000.0f, 200.0f}, {"rainfx", {3000.0f, 0.0f}, 0.0f, 500.0f, 0.0f}};
+    const struct {
+        const char* where;
+        glm::vec3 camera; ///< world space
+        float amount;
+    } cases[] = {
+        {"at the first centre", {1000, 0, 500}, 0.8f},
+        {"within 80 % of its reach", {1800, 0, 400}, 0.8f},
+        {"in its fade", {1000, 900, 500}, 0.8f * 0.5f},
+        {"at its edge", {2000, 0, 500}, 0.0f},
+        {"below its depth", {1000, 0, 299}, 0.0f},
+        {"above its top", {1000, 0, 1501}, 0.0f},
+        {"in the second box's fade", {4000, 450, 0}, 0.8f * 0.5f},
+        {"between the boxes", {2800, 0, 0}, 0.0f},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::pair<int, float>> at = view.autoWeather(unit, c.camera);
+        ASSERT_TRUE(at) << c.where;
+        EXPECT_EQ(at->first, 1) << c.where;
+        EXPECT_NEAR(at->second, c.amount, 1e-5f) << c.where;
+    }
+    // A box without a reach rains everywhere in the unit; no emitter, no weather.
+    w.sources.push_back({"rainfx", {9000.0f, 0.0f}, 0.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(view.autoWeather(unit, {2800, 0, 0})->second, 0.8f);
+    view.unitWeather_["dry"] = {};
+    unit.name = "dry";
+    EXPECT_FALSE(view.autoWeather(unit, {0, 0, 0}));
+}
+
 } // namespace
 } // namespace qz::app

@@ -1,4 +1,5 @@
 #include "game/scene/WorldScene.h"
+#include "game/scene/EffectsView.h"
 
 #include "game/scene/Uids.h"
 #include "support/archive/ErrorText.h"
@@ -141,15 +142,38 @@ TEST_F(WorldSceneTest, OrderIndexListsAndStamps) {
     EXPECT_EQ(s.textures[1].id, 1000u);
     EXPECT_NE(s.textures[1].name, "fx dup");
 
-    // Gear lights first, the lights of both units, effect lights last.
-    ASSERT_EQ(s.environment.lights.size(), 3u + 4u + 1u);
+    // Gear lights first, four parked slots for the frame's passing effect
+    // lights, the lights of both units, effect lights last.
+    ASSERT_EQ(s.environment.lights.size(), 3u + 4u + 4u + 1u);
     EXPECT_EQ(s.environment.lights[0].radius, 11.0f);
-    EXPECT_EQ(s.environment.lights[5].position, glm::vec3(1000.0f, 0.0f, 5.0f));
-    EXPECT_EQ(s.environment.lights[7].radius, 22.0f);
+    for (size_t i = 3; i < 7; ++i) EXPECT_EQ(s.environment.lights[i].position, glm::vec3(1e9f)) << i;
+    EXPECT_EQ(s.environment.lights[9].position, glm::vec3(1000.0f, 0.0f, 5.0f));
+    EXPECT_EQ(s.environment.lights[11].radius, 22.0f);
 
     EXPECT_EQ(state.worldStamps, (std::array<uint64_t, 4>{4, world->enemies().generation, 6, 9}));
     EXPECT_EQ(state.bornHash, 1099511628211ull + 5);
     EXPECT_EQ(warnings, (std::vector<std::string>{"a warning", "b warning"}));
+}
+
+TEST_F(WorldSceneTest, TheFramesLightsOverwriteTheGearAndEffectSlotsOnly) {
+    // The renderers copy the frame's lights (the gear's, then the effects'
+    // four slots) over the first lights of the scene; the units' lights
+    // and the effects' scene lights after them stay as built.
+    scene::SceneData previous;
+    const scene::SceneData s = build(previous);
+    EffectsView effects;
+    std::vector<scene::Light> frame;
+    effects.updateSceneLights(state.gearLights, frame);
+    ASSERT_LE(frame.size(), s.environment.lights.size());
+    std::vector<scene::Light> drawn = s.environment.lights;
+    std::copy(frame.begin(), frame.end(), drawn.begin());
+    const size_t units = frame.size();
+    ASSERT_EQ(drawn.size(), units + 4u + 1u) << "every unit light and the effect light keep a place of their own";
+    EXPECT_EQ(drawn[units + 2].position, glm::vec3(1000.0f, 0.0f, 5.0f)) << "unit b's first light";
+    for (size_t i = units; i < drawn.size(); ++i) {
+        EXPECT_EQ(drawn[i].position, s.environment.lights[i].position) << i;
+        EXPECT_EQ(drawn[i].radius, s.environment.lights[i].radius) << i;
+    }
 }
 
 TEST_F(WorldSceneTest, BornHashTable) {

@@ -66,11 +66,13 @@ void addSampleGear(SampleInstall& install) {
     install.bigfile.push_back(
         {"pc-w\\pr_grapplinghook.drm", writeDrm(DrmFile{.sections = propSections(7170, hook, {150, 150, 160})})});
 
+    // The flashlight: a spot (the units that cast it) and an omni glow whose
+    // reach, from the hand, takes in the floor around the player.
     constexpr uint32_t kSpotId = 7130, kOmniId = 7131;
     install.bigfile.push_back(
         {"pc-w\\g_personal_light.drm",
          writeDrm(gearLightFile({kSpotId, kOmniId}, {{kSpotId, flashlight(1, 1500.0f, 2.0f)},
-                                                     {kOmniId, flashlight(0, 250.0f, 0.5f)}}))});
+                                                     {kOmniId, flashlight(0, 700.0f, 1.0f)}}))});
 }
 
 } // namespace qz::testkit

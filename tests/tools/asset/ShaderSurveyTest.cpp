@@ -238,24 +238,24 @@ TEST(ShadersCommand, SampleInstall) {
     // The crate's library holds two bare version tokens; the runner a vertex
     // program of five instructions and a pixel program of two, which the two sample
     // enemies' copies of its model hold again; and the files of the sample's
-    // units, objects and figures carry the lit pair (a vertex program of 8
-    // instructions, a pixel program of 11), once per look.
+    // units, objects and figures carry the lit pair (a vertex program of 12
+    // instructions, a pixel program of 115), once per look.
     EXPECT_EQ(r.out, std::to_string(drmNames(install.bigfile) + drmNames(install.patch)) +
                          " DRMs, 101 ShaderLib sections, 102 entries, 6 distinct shaders, 0 hash mismatches, 0 lib errors\n"
                          "parse failure 1122334455667788: shader token stream truncated\n"
                          "parse failure 8877665544332211: shader token stream truncated\n"
-                         "vs_3_0: 2 shaders (0 failed), instructions min 5 avg 6.5 max 8, max temps 2, "
+                         "vs_3_0: 2 shaders (0 failed), instructions min 5 avg 8.5 max 12, max temps 3, "
                          "relative addressing 0, predication 0, flow control 0\n"
-                         "ps_3_0: 2 shaders (2 failed), instructions min 2 avg 6.5 max 11, max temps 4, "
+                         "ps_3_0: 2 shaders (2 failed), instructions min 2 avg 58.5 max 115, max temps 8, "
                          "relative addressing 0, predication 0, flow control 0\n"
                          "\nopcodes (shaders using it: vs ps)\n" +
-                         row("add", 0, 1) + row("dp3", 0, 1) + row("mad", 2, 1) +
-                         row("max", 0, 1) + row("mov", 2, 1) + row("mul", 2, 2) + row("rsq", 0, 1) +
+                         row("add", 0, 1) + row("dp3", 0, 1) + row("mad", 2, 1) + row("max", 0, 1) +
+                         row("min", 0, 1) + row("mov", 2, 1) + row("mul", 2, 2) + row("rsq", 0, 1) +
                          row("texld", 0, 2) +
                          "\ndeclarations (shaders using it: vs ps)\n" + row("in normal0", 1, 0) +
                          row("in position0", 2, 0) + row("in texcoord0", 2, 2) + row("in texcoord1", 0, 1) +
-                         row("out position0", 2, 0) + row("out texcoord0", 2, 0) + row("out texcoord1", 1, 0) +
-                         row("sampler 2d", 0, 2) +
+                         row("in texcoord2", 0, 1) + row("out position0", 2, 0) + row("out texcoord0", 2, 0) +
+                         row("out texcoord1", 1, 0) + row("out texcoord2", 1, 0) + row("sampler 2d", 0, 2) +
                          "\nconstants (CTAB) (shaders using it: vs ps)\n"
                          "\nunsupported opcodes: none\n");
 
@@ -306,20 +306,22 @@ TEST_F(SurveyInstall, WholeInstall) {
                          "  shader lib 702: shader lib entry past section end\n"
                          "  shader lib 702: shader lib entry past section end\n" +
                          (crateFirst ? crate + shared : shared + crate) +
-                         "vs_3_0: 5 shaders (0 failed), instructions min 0 avg 5.0 max 8, max temps 6, "
+                         "vs_3_0: 5 shaders (0 failed), instructions min 0 avg 5.8 max 12, max temps 6, "
                          "relative addressing 1, predication 0, flow control 2\n"
-                         "ps_3_0: 3 shaders (3 failed), instructions min 2 avg 6.7 max 11, max temps 4, "
+                         "ps_3_0: 3 shaders (3 failed), instructions min 2 avg 41.3 max 115, max temps 8, "
                          "relative addressing 0, predication 1, flow control 0\n"
                          "\nopcodes (shaders using it: vs ps)\n" +
                          row("add", 1, 1) + row("call", 1, 0) + row("dp3", 0, 1) + row("endloop", 1, 0) +
                          row("label", 1, 0) + row("loop", 1, 0) + row("m4x4", 1, 0) + row("mad", 2, 1) +
-                         row("max", 0, 1) + row("mov", 3, 2) + row("mova", 1, 0) + row("mul", 2, 2) +
+                         row("max", 0, 1) + row("min", 0, 1) + row("mov", 3, 2) + row("mova", 1, 0) +
+                         row("mul", 2, 2) +
                          row("nop", 1, 0) + row("ret", 1, 0) + row("rsq", 0, 1) + row("setp", 0, 1) +
                          row("texbem", 0, 1) + row("texkill", 0, 1) + row("texld", 0, 3) +
                          "\ndeclarations (shaders using it: vs ps)\n" + row("in blendindices0", 1, 0) +
                          row("in normal0", 1, 0) + row("in position0", 4, 0) + row("in texcoord0", 2, 3) +
-                         row("in texcoord1", 0, 1) + row("out position0", 3, 0) + row("out texcoord0", 2, 0) +
-                         row("out texcoord1", 2, 0) + row("sampler 2d", 0, 3) + row("sampler cube", 0, 1) +
+                         row("in texcoord1", 0, 1) + row("in texcoord2", 0, 1) + row("out position0", 3, 0) +
+                         row("out texcoord0", 2, 0) + row("out texcoord1", 2, 0) + row("out texcoord2", 1, 0) +
+                         row("sampler 2d", 0, 3) + row("sampler cube", 0, 1) +
                          row("vFace", 0, 1) +
                          "\nconstants (CTAB) (shaders using it: vs ps)\n" + row("Bones c16[48]", 1, 0) +
                          row("DiffuseMap s0[1]", 0, 1) + row("Tint c2[1]", 0, 1) + row("WorldViewProj c0[4]", 1, 0) +

@@ -141,7 +141,7 @@ void World::HazardRequests::hazardHurt(int uid) {
     }
 }
 
-const std::array<WeaponData, 7>& World::weaponTuning() const { return builtInWeaponData(); }
+const std::array<WeaponData, 7>& World::weaponTuning() const { return anims_ ? anims_->weapons : builtInWeaponData(); }
 
 void World::applyTailoring(const std::array<int32_t, 5>& levels) {
     combat_.applyTailoring(levels, combatView());

@@ -510,7 +510,9 @@ public:
     }
 
     // --- Accessors ---
-    /// The weapon tuning the combat state and the loadout read.
+    /// The weapon tuning the combat state and the loadout read: the
+    /// animation library's records (read from the weapons' game objects),
+    /// the built-in tuning without a library.
     const std::array<WeaponData, 7>& weaponTuning() const;
     /// Combat::weaponMount with this World's view.
     std::optional<WeaponMount> weaponMount(int weapon, int hand) const {

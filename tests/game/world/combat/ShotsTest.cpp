@@ -3,6 +3,7 @@
 // targets with the adrenaline they give, the probe's nearest hit, and the
 // flight of the player's and the scripts' projectiles.
 
+#include "game/anim/AnimLibrary.h"
 #include "game/world/combat/ShotStep.h"
 #include "support/collision/CollisionMeshes.h"
 #include "CombatFixture.h"
@@ -21,6 +22,7 @@ namespace qz::game {
 namespace {
 
 using testing::fireWeapon;
+using testing::tickHammer;
 using testing::tickProjectiles;
 using testing::CombatWorld;
 using testing::RecordingTarget;
@@ -171,6 +173,40 @@ TEST(ShotHits, DamageEventAdrenalineAndTheTranquiliserFlag) {
     target.damageShare = 0.0f;
     resolveShot(w.world.combat(), w.world.combatView(), w.world.combatHost(), 6, false, r, from, dir, 6500.0f, 0.0f);
     EXPECT_EQ(c.adrenaline, 0.5f);
+}
+
+TEST(TriggerPull, TheWorldFiresWithTheWeaponRecordsOfItsLibrary) {
+    // The library's records, read from the weapons' game objects, differ
+    // from the built-in tuning in the pistols' muzzle and damage and in the
+    // frame of the hammer's shot.
+    AnimLibrary library;
+    library.weapons[0].muzzleTransform[3] = glm::vec4(0, 0, 100, 1);
+    library.weapons[0].damage = {77, 77, 77};
+    library.weapons[4].clipEvents["ground_fire_idle"] = {WeaponClipEvent{117, 6}}; // 0.2 s in
+    CombatWorld w;
+    w.world.setAnimsForTest(&library);
+    std::deque<RecordingTarget> t;
+    RecordingTarget& target = t.emplace_back(glm::vec3(1000, 0, 0), 5000.0f, 100.0f, 1000.0f);
+    w.add(target);
+    PlayerCombat& c = w.world.combat().state();
+    c.spread = 0.0f;
+    c.aimPoint = glm::vec3(1000, 0, kMuzzleHeight + 100);
+    fireWeapon(w.world, 0);
+    ASSERT_EQ(c.shots.size(), 1u);
+    EXPECT_NEAR(c.shots[0].from.z, kMuzzleHeight + 100, 1e-3f);
+    ASSERT_EQ(target.hits.size(), 1u);
+    EXPECT_EQ(target.hits[0].amount, 77.0f);
+
+    c.weapon = 4;
+    Actions fire;
+    fire.fire = true;
+    int shotTick = 0;
+    for (int tick = 1; tick <= 30 && shotTick == 0; ++tick) {
+        const uint64_t before = c.shotsFired;
+        tickHammer(w.world, fire, false, 1.0f / 60.0f);
+        if (c.shotsFired != before) shotTick = tick;
+    }
+    EXPECT_NEAR(shotTick, 13, 1); // the clip started in tick 1: 12 ticks later, not 20
 }
 
 TEST(ShotProbe, NearestOfLevelAndTargetsSkippingTheDeadAndTheFriendly) {

@@ -234,6 +234,28 @@ TEST(ShotProbe, NearestOfLevelAndTargetsSkippingTheDeadAndTheFriendly) {
     EXPECT_EQ(p.distance, 1000.0f);
 }
 
+TEST(ShotProbe, APieceOfASkippedObjectLetsTheRayOnToTheLevelBehindIt) {
+    // A wall of the level across x = 2000 and object 9's attached piece
+    // across x = 1000: a projectile that skips its shooter (9, or what he
+    // stands on) flies on to the wall instead of bursting at its muzzle.
+    CombatWorld w(testkit::meshOf({{glm::vec3(2000, -5000, -100), glm::vec3(2000, 5000, -100), glm::vec3(2000, 0, 5000)}}));
+    auto board = std::make_shared<collision::CollisionMesh>(
+        testkit::meshOf({{glm::vec3(1000, -500, -100), glm::vec3(1000, 500, -100), glm::vec3(1000, 0, 1000)}}));
+    w.world.units().collision().pieces.push_back({9, board, glm::mat4(1.0f)});
+    const glm::vec3 from(0, 0, 300), dir(1, 0, 0);
+    struct Case {
+        int skipA, skipB;
+        float distance;
+        int uid;
+    };
+    for (const Case& c : {Case{0, 0, 1000.0f, 9}, Case{9, 0, 2000.0f, 0}, Case{4, 9, 2000.0f, 0}, Case{4, 5, 1000.0f, 9}}) {
+        const ShotProbe p = probeShot(w.world.combat(), w.world.combatView(), from, dir, 6000.0f, c.skipA, c.skipB);
+        EXPECT_TRUE(p.hit) << c.skipA << " " << c.skipB;
+        EXPECT_NEAR(p.distance, c.distance, 0.01f) << c.skipA << " " << c.skipB;
+        EXPECT_EQ(p.uid, c.uid) << c.skipA << " " << c.skipB;
+    }
+}
+
 TEST(ShotHits, AnUberObjectsWatchedJointsTakeThePushInKeyOrder) {
     // Uber object 9 is a board across x = 1000; its hinges and sliders named
     // by a joint watch gain speed from the shot, the others keep theirs.

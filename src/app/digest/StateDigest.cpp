@@ -1,8 +1,8 @@
 #include "app/digest/StateDigest.h"
 
 #include "game/world/World.h"
-#include "game/world/combat/ShotStep.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -76,9 +76,11 @@ void button(StateHasher& h, const game::ButtonState& b) {
     h.f32(b.buffer);
 }
 
-void vec2(StateHasher& h, const glm::vec2& v) {
-    h.f32(v.x);
-    h.f32(v.y);
+/// A pair of floats: one 8-byte value.
+void pair(StateHasher& h, const glm::vec2& v) {
+    uint64_t xy = 0;
+    std::memcpy(&xy, &v.x, 8);
+    h.u64(xy);
 }
 
 void beam(StateHasher& h, const game::BeamBalance& b) {
@@ -92,7 +94,26 @@ void beam(StateHasher& h, const game::BeamBalance& b) {
     h.flag(b.willFall);
 }
 
-// The whole movement record, member by member in its order, then health and air.
+/// A markup item held by the player: an item an object carries by that
+/// object's name ("@" and its uid) and its index there, since its place in
+/// the merged list depends on when the object's items joined it; any other
+/// (an item of a unit, or none) by its place in the merged list.
+void markupRef(StateHasher& h, const game::World& world, int32_t index) {
+    if (index >= 0) {
+        const std::optional<game::MarkupRef> ref = world.toMarkupRef(index);
+        if (ref && ref->unit.starts_with('@')) {
+            h.string(ref->unit);
+            h.i32(ref->index);
+            return;
+        }
+    }
+    h.i32(index);
+}
+
+// The movement record in the order of its saved form's groups, then health,
+// air and the pose. What the record keeps besides (the encumbered and carry
+// flags, which follow from the held object, and the rope bends past the
+// count in use) is left out, as the save leaves it out.
 void player(Parts& parts, const game::World& world) {
     // The hasher refers into the part list: finish one part before the next.
     StateHasher h = parts.add("player");
@@ -102,69 +123,49 @@ void player(Parts& parts, const game::World& world) {
     h.vec3(s.position);
     h.f32(s.yaw);
     h.vec3(s.velocity);
-    h.string(s.clip);
     h.f64(s.clipTime);
     h.f32(s.clipSpeed);
-    h.flag(s.clipLoop);
-    h.string(s.blendClip);
-    h.f32(s.blendWeight);
-    h.flag(s.clipMirror);
-    h.u8(s.hurdleKind);
-    h.f32(s.hurdleWeight);
-    h.flag(s.hurdleAlt);
-    h.flag(s.hurdleDrift);
-    vec2(h, s.hurdleDriftXY);
-    vec2(h, s.hurdleContact);
-    h.f32(s.hurdleTopZ);
-    vec2(h, s.hurdleNormal);
-    h.f32(s.hurdleTargetZ);
-    h.i32(s.hurdleLedge.markup);
-    h.i32(s.hurdleLedge.segment);
-    h.f32(s.hurdleLedge.param);
-    h.f32(s.hurdleLedge.side);
-    h.i32(s.attachMarkup);
+    h.f32(s.bodyPitch);
+
+    markupRef(h, world, s.attachMarkup);
     h.i32(s.attachSegment);
+    h.i32(s.waterIndex);
+    markupRef(h, world, s.climbMarkup);
+    h.vec3(s.attachNormal);
+    h.i32(s.grappleTarget);
+    h.f32(s.ropeLength);
+
+    h.string(s.clip);
+    h.flag(s.clipLoop);
+    h.string(s.blendClip);  // "clipMix"
+    h.f32(s.blendWeight);   // "mix"
+    h.flag(s.clipMirror);   // "mirror"
+
     h.f32(s.attachParam);
     h.f32(s.attachDir);
-    h.flag(s.attachFlag);
     h.flag(s.runningJump);
     h.f32(s.grabCooldown);
-    h.f32(s.badAttachTime);
-    h.i32(s.waterIndex);
-    h.f32(s.bodyPitch);
-    h.f32(s.bodyRoll);
-    h.f32(s.flightTime);
+    h.f32(s.badAttachTime); // "savingGrab"
+    h.f32(s.flightTime);    // "flight"
     h.f32(s.fallStartZ);
-    h.f32(s.fallDrop);
-    h.i32(s.climbMarkup);
+    h.f32(s.fallDrop);      // "fallHeight"
+
+    // "climb"
     h.u8(s.climbPose);
     h.flag(s.moveSteered);
-    h.vec3(s.attachNormal);
     h.vec3(s.moveFrom);
     h.vec3(s.moveTo);
     h.f32(s.moveFromYaw);
     h.f32(s.moveToYaw);
-    h.i32(s.grappleTarget);
+    // "grapple"
     h.vec3(s.grappleAnchor);
-    h.f32(s.ropeLength);
     h.u8(s.grappleKind);
-    h.f32(s.ropeLimit);
+    h.f32(s.sprintTime);    // "sprintUsed"
     h.u8(s.ropeBendCount);
-    for (const glm::vec3& b : s.ropeBends) h.vec3(b);
-    for (uint8_t t : s.ropeBendClearTicks) h.u8(t);
-    h.f32(s.sprintTime);
-    h.f32(s.runTime);
-    h.flag(s.encumbered);
-    button(h, s.jumpButton);
-    button(h, s.interactButton);
-    button(h, s.dropButton);
-    button(h, s.grappleButton);
-    h.i32(s.releasedPoleMarkup);
-    h.f32(s.stuckTime);
-    h.f32(s.landTime);
-    h.f32(s.jumpPrepTime);
-    h.flag(s.jumpFromBeam);
-    h.f32(s.hangTime);
+    h.flag(s.attachFlag);   // "polePara"
+    h.f32(s.ropeLimit);
+
+    // "wallJump"
     h.vec3(s.takeoffPosition);
     h.f32(s.airTime);
     h.flag(s.launchAimed);
@@ -172,35 +173,48 @@ void player(Parts& parts, const game::World& world) {
     h.f32(s.ropeTurnTime);
     h.vec3(s.lastHangPoint);
     h.flag(s.lastHangPointValid);
-    vec2(h, s.launchVelocity);
+    // "airBrake"
+    pair(h, s.launchVelocity);
     h.f32(s.launchInput);
+
+    for (const game::ButtonState* b : {&s.jumpButton, &s.interactButton, &s.dropButton, &s.grappleButton})
+        button(h, *b);
+
+    h.i32(s.releasedPoleMarkup); // "droppedPole"
+    h.f32(s.stuckTime);          // "fallStall"
+    h.f32(s.landTime);
+    h.f32(s.jumpPrepTime);       // "prepTime"
+    h.flag(s.jumpFromBeam);      // "prepInPlace"
+    h.f32(s.hangTime);           // "pullWait"
+    h.f32(s.runTime);
+
     beam(h, s.beamBalance);
+
+    // The rope's bends in use, each with its clear count.
+    for (size_t i = 0; i < std::min<size_t>(s.ropeBendCount, s.ropeBends.size()); ++i) {
+        h.vec3(s.ropeBends[i]);
+        h.u8(s.ropeBendClearTicks[i]);
+    }
+
+    // "hurdle", with the slot its saved form keeps empty.
+    h.u8(s.hurdleKind);
+    h.f32(s.hurdleWeight);
+    h.flag(s.hurdleAlt);
+    h.flag(s.hurdleDrift);
+    pair(h, s.hurdleDriftXY);
+    h.vec3(glm::vec3(s.hurdleContact, s.hurdleTopZ));
+    pair(h, s.hurdleNormal);
+    h.f32(0.0f);
+    h.f32(s.hurdleTargetZ);
+    h.i32(s.hurdleLedge.markup);
+    h.i32(s.hurdleLedge.segment);
+    h.f32(s.hurdleLedge.param);
+    h.f32(s.hurdleLedge.side);
+
     h.f32(world.combat().health().health);
     h.f32(world.water().air());
-    // The shots' lasting effects: the combat generator and counters, the
-    // gauge and the head shot, the grenades, and the health of every target
-    // but the enemies (each enemy's is in its own part).
-    const game::PlayerCombat& c = world.combat().state();
-    h.u64(c.rng);
-    h.u64(c.shotsFired);
-    h.f32(c.adrenaline);
-    h.flag(c.headShotReady);
-    h.f32(c.headShot.time);
-    h.f32(c.slowMo);
-    h.f32(c.timeScale);
-    h.f32(c.spread);
-    h.i32(world.combat().targetKey(c.target, world.combatSaveView()));
-    h.flag(c.locked);
-    h.f32(c.hammer.time);
-    h.u64(c.projectiles.size());
-    h.u64(world.combat().hostile().size());
-    h.i32(world.combat().grenades());
-    for (const game::Grenade& g : world.combat().grenadeList()) {
-        h.vec3(g.position);
-        h.f32(g.fuse);
-    }
-    for (const game::Damageable* d : world.combat().damageables())
-        if (!d || !world.asEnemy(d)) h.f32(d ? d->health() : 0.0f);
+    h.f32(s.bodyRoll);
+    for (const glm::mat4& m : world.pose().playerBones()) h.mat4(m);
 }
 
 void camera(Parts& parts, const game::World& world) {
@@ -254,12 +268,23 @@ void objects(Parts& parts, const game::World& world) {
         if (o.joint) h.f32(o.joint->value);
         h.flag(o.loose);
         if (o.graph) {
-            h.f32(o.graph->pendingAmount); // damage taken since the last script step
             h.i32(o.graph->state);
-            h.i32(o.graph->startState);
             h.i32(o.graph->transition);
+            h.f32(o.graph->stateFrames);
             h.i32(o.graph->clip);
             h.f64(o.graph->clipTime);
+        }
+        // The script's state: its word fields by slot, then the natives'
+        // properties by key.
+        if (o.instance) {
+            for (const auto& [slot, word] : o.instance->fields) {
+                h.u32(slot);
+                h.u32(word);
+            }
+            for (const auto& [key, value] : o.instance->properties) {
+                h.u64(uint64_t(key));
+                h.i32(value);
+            }
         }
     }
 }
@@ -276,9 +301,7 @@ void enemies(Parts& parts, const game::World& world) {
         h.f32(s.health);
         h.string(s.clip);
         h.i32(s.ragdollPhase);
-        h.u64(s.pieces.size());
         for (const glm::mat4& m : s.pieces) h.mat4(m);
-        h.u64(s.ragdoll.size());
         for (const glm::mat4& m : s.ragdoll) h.mat4(m);
     }
 }
@@ -327,11 +350,11 @@ void ubers(Parts& parts, const game::World& world) {
     }
 }
 
-/// Per object the physics step moves, its drawn transforms.
+/// Per object the physics step moves, its drawn world transforms (one per
+/// section of an uber object, one per piece of a broken breakable).
 void dynamics(Parts& parts, const game::World& world) {
     for (const auto& [uid, transforms] : dynamicObjects(world.dynamicObjectsView())) {
         StateHasher h = parts.add("dynamic " + std::to_string(uid));
-        h.i32(uid);
         for (const glm::mat4& m : transforms) h.mat4(m);
     }
 }
@@ -340,33 +363,6 @@ void bookkeeping(Parts& parts, const game::World& world) {
     {
         StateHasher h = parts.add("held");
         h.i32(world.portables().held());
-        // The melee record: the running move and the released objects.
-        const game::MeleeState& m = world.combat().melee();
-        h.u8(uint8_t(m.move));
-        h.i32(m.target);
-        h.i32(m.object);
-        h.flag(m.landed);
-        h.flag(m.sprint);
-        h.i32(m.phase);
-        h.vec3(m.vel);
-        h.f32(m.timer);
-        h.flag(m.swallow);
-        for (const bool b : m.held) h.flag(b);
-        h.u32(uint32_t(m.thrown.size()));
-        for (const auto& [uid, seconds] : m.thrown) {
-            h.i32(uid);
-            h.f32(seconds);
-        }
-        h.u32(uint32_t(m.launch.size()));
-        for (const auto& [uid, v] : m.launch) {
-            h.i32(uid);
-            h.vec3(v);
-        }
-        h.u32(uint32_t(m.lastPos.size()));
-        for (const auto& [uid, p] : m.lastPos) {
-            h.i32(uid);
-            h.vec3(p);
-        }
     }
     for (const int32_t uid : world.portables().stowed()) {
         StateHasher h = parts.add("stowed " + std::to_string(uid));
@@ -420,10 +416,10 @@ std::vector<StatePart> stateParts(const game::World& world) {
     camera(parts, world);
     bones(parts, world);
     bodies(parts, world);
+    dynamics(parts, world);
     objects(parts, world);
     enemies(parts, world);
     ubers(parts, world);
-    dynamics(parts, world);
     bookkeeping(parts, world);
     water(parts, world);
     return parts.take();

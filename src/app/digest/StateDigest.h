@@ -70,8 +70,10 @@ private:
 /// "bones", "body N", "dynamic N", "object N NAME", "enemy N", "uber N",
 /// "held", "stowed N", "inserted N", "slide N", "placed N", "water N",
 /// "water damage N". "body N" are the physics scene's rigid bodies of
-/// swinging objects. Parts and fields this build does not keep yet are left
-/// out (the list grows as they join).
+/// swinging objects (N their place in its list), "dynamic N" the objects the
+/// physics step moves (N the uid); the maps' parts come in ascending key
+/// order. The player part ends with the pose's bone matrices, which the
+/// "bones" part holds again.
 std::vector<StatePart> stateParts(const game::World& world);
 
 /// D = seed; D = (D ^ part.hash) * P for each part in order (names are not

@@ -1,6 +1,8 @@
-// The "player" part of the world state digest covers the whole movement
-// record: every member, and every field of the records inside it, changes
-// the part when it alone changes; equal records give equal parts.
+// The "player" part of the world state digest covers the movement record as
+// its save does: every member, and every field of the records inside it,
+// changes the part when it alone changes, but for the two flags that follow
+// from the held object and the rope bends past the count in use; equal
+// records give equal parts.
 #include "app/digest/StateDigest.h"
 
 #include "game/scene/SceneFixtures.h"
@@ -10,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -252,8 +255,11 @@ TEST(PlayerPart, EachValueOfTheRecordAloneChangesThePart) {
     base.clip = "ng_run";
     base.clipTime = 0.25;
     base.attachMarkup = 4;
+    base.ropeBendCount = 8; // every bend in use
     world->player().current = base;
     const uint64_t before = playerPart(*world);
+    // The save leaves it out too: the held object gives it back.
+    const std::set<std::string> outside = {"encumbered"};
     for (const Member& m : recordMembers()) {
         ASSERT_FALSE(m.changes.empty()) << m.name;
         for (size_t i = 0; i < m.changes.size(); ++i) {
@@ -261,11 +267,30 @@ TEST(PlayerPart, EachValueOfTheRecordAloneChangesThePart) {
             m.changes[i](changed);
             ASSERT_NE(changed, base) << m.name << " " << i;
             world->player().current = changed;
-            EXPECT_NE(playerPart(*world), before) << m.name << " value " << i;
+            if (outside.contains(m.name))
+                EXPECT_EQ(playerPart(*world), before) << m.name << " value " << i;
+            else
+                EXPECT_NE(playerPart(*world), before) << m.name << " value " << i;
         }
     }
     world->player().current = base;
     EXPECT_EQ(playerPart(*world), before);
+}
+
+TEST(PlayerPart, OnlyTheRopeBendsInUseCount) {
+    auto world = fixtures::emptyWorld();
+    PlayerState s;
+    s.ropeBendCount = 2;
+    s.ropeBends[1] = {1, 2, 3};
+    world->player().current = s;
+    const uint64_t before = playerPart(*world);
+    s.ropeBends[2] = {4, 5, 6}; // past the count: left from an earlier rope
+    s.ropeBendClearTicks[2] = 3;
+    world->player().current = s;
+    EXPECT_EQ(playerPart(*world), before);
+    s.ropeBends[1].z = 4.0f;
+    world->player().current = s;
+    EXPECT_NE(playerPart(*world), before);
 }
 
 TEST(PlayerPart, EqualRecordsGiveEqualParts) {

@@ -2,13 +2,21 @@
 
 #include "game/scene/SceneFixtures.h"
 #include "game/world/World.h"
+#include "script/RuntimeFixture.h"
 #include "support/ai/EnemyRoster.h"
+#include "support/archive/Archive.h"
+#include "support/archive/ObjectData.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace qz::app {
@@ -283,6 +291,186 @@ TEST(StateDigest, BodyPartsFollowTheBonesInTheSceneListOrder) {
     r = vec3(vec3(r, b.linearVelocity), b.angularVelocity);
     EXPECT_EQ(parts[4].hash, r);
     EXPECT_NE(parts[3].hash, parts[4].hash); // the second body's centre of mass sits higher
+}
+
+/// A scripted object the script runtime makes in unit "u1" from an install
+/// whose object list names it.
+struct ScriptedObject {
+    ScriptedObject(game::World& w, int32_t uid, const std::string& name) {
+        const std::string list = testkit::writeObjectList({{1u, name}});
+        testkit::writeArchive(dir / "bigfile.000",
+                              {{"\\cr8\\pc-w\\objectlist.txt", std::vector<uint8_t>(list.begin(), list.end())}});
+        archive = std::make_unique<vrx::BigfileSet>(dir.path(), 1u);
+        w.script().loadPlayerScript(archive.get());
+        testkit::script::ScriptUnit unit;
+        unit.classes = {script::test::scriptClass(101, name)};
+        unit.intros = {script::test::intro(uid, 1, 101)};
+        w.script().syncUnits({script::test::unitRef("u1", unit, *archive)});
+        object = w.script().findObject(uid);
+    }
+    testkit::TempDir dir;
+    std::unique_ptr<vrx::BigfileSet> archive;
+    script::Object* object = nullptr;
+};
+
+void mixMat4(ByteStream& s, const glm::mat4& m) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&m[0][0]);
+    for (int i = 0; i < 8; ++i) s.h = mixWord(s.h, bytes + 8 * i);
+}
+
+void mixWord64(ByteStream& s, uint64_t v) {
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(v >> (8 * i));
+    s.h = mixWord(s.h, bytes);
+}
+
+std::vector<std::string> partNames(const game::World& world) {
+    std::vector<std::string> names;
+    for (const StatePart& p : stateParts(world)) names.push_back(p.name);
+    return names;
+}
+
+TEST(StateDigest, PartsComeInTheOrderOfTheirKinds) {
+    auto world = fixtures::emptyWorld();
+    ScriptedObject door(*world, 5, "door");
+    ASSERT_NE(door.object, nullptr);
+    door.object->loose = true; // the physics step moves it: a dynamic object
+    world->bodies().scene().addHingeBody(physics::MassProperties{.mass = 2.0f}, glm::mat4(1.0f));
+    testkit::addEnemy(world->enemies(), testkit::plainEnemyType(), 41, {0, 0, 0}, 100.0f);
+    world->uber().statesForTest()[5];
+    world->portables().stowedForTest() = {9};
+    world->water().levelsForTest().damage[1] = {};
+    EXPECT_EQ(partNames(*world),
+              (std::vector<std::string>{"player", "camera", "bones", "body 0", "dynamic 5", "object 5 door", "enemy 41",
+                                        "uber 5", "held", "stowed 9", "water damage 1"}));
+}
+
+// A moving object's part is its world transform alone; an object's part
+// ends with its script's word fields by slot (key and word as 8 single
+// bytes) and the natives' properties by key (the key as one word, the value
+// as 4 bytes); its graph record gives the state, the transition, the state's
+// frames, the clip and the clip time, and nothing else of the graph counts.
+TEST(StateDigest, ObjectPartsHoldTheirTransformsFieldsAndGraph) {
+    auto world = fixtures::emptyWorld();
+    ScriptedObject door(*world, 5, "door");
+    ASSERT_NE(door.object, nullptr);
+    script::Object& o = *door.object;
+    ASSERT_NE(o.instance, nullptr);
+    o.loose = true;
+    o.motion = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f));
+    o.instance->fields = script::vm::FieldMap{{8u, 5u}, {4u, 0xfffffff9u}};
+    o.instance->properties = {{-3, 9}, {10, -1}};
+
+    std::vector<StatePart> parts = stateParts(*world);
+    ByteStream dynamic;
+    mixMat4(dynamic, o.placementMatrix() * o.motion); // no offset
+    EXPECT_EQ(find(parts, "dynamic 5")->hash, dynamic.h);
+
+    ByteStream object;
+    object.bytes4(5);
+    object.bytes4(uint32_t(o.state));
+    mixWord64(object, std::bit_cast<uint64_t>(o.t));
+    object.vec3(std::bit_cast<uint32_t>(o.position.x), std::bit_cast<uint32_t>(o.position.y),
+                std::bit_cast<uint32_t>(o.position.z));
+    object.vec3(0, 0, 0); // offset
+    mixMat4(object, o.motion);
+    for (uint8_t flag : {o.inside, o.hidden, o.dead}) object.h = mixByte(object.h, flag);
+    ASSERT_FALSE(o.path || o.joint || o.graph);
+    object.h = mixByte(object.h, 1); // loose
+    for (uint32_t v : {4u, 0xfffffff9u, 8u, 5u}) object.bytes4(v);
+    mixWord64(object, uint64_t(int64_t(-3)));
+    object.bytes4(9);
+    mixWord64(object, 10);
+    object.bytes4(0xffffffffu);
+    EXPECT_EQ(find(parts, "object 5 door")->hash, object.h);
+
+    o.graph.emplace();
+    const auto graphPart = [&] { return find(stateParts(*world), "object 5 door")->hash; };
+    const uint64_t base = graphPart();
+    const struct {
+        const char* what;
+        std::function<void(script::GraphState&)> change;
+        bool counts;
+    } changes[] = {
+        {"state", [](script::GraphState& g) { g.state = 2; }, true},
+        {"transition", [](script::GraphState& g) { g.transition = 1; }, true},
+        {"state frames", [](script::GraphState& g) { g.stateFrames = 3.0f; }, true},
+        {"clip", [](script::GraphState& g) { g.clip = 0; }, true},
+        {"clip time", [](script::GraphState& g) { g.clipTime = 0.5; }, true},
+        {"start state", [](script::GraphState& g) { g.startState = 1; }, false},
+        {"loop", [](script::GraphState& g) { g.loop = true; }, false},
+        {"amounts", [](script::GraphState& g) { g.amounts[3] = 1.0f; }, false},
+        {"choice amount", [](script::GraphState& g) { g.choiceAmount = 1.0f; }, false},
+        {"pending amount", [](script::GraphState& g) { g.pendingAmount = 1.0f; }, false},
+    };
+    for (const auto& c : changes) {
+        const script::GraphState kept = *o.graph;
+        c.change(*o.graph);
+        EXPECT_EQ(graphPart() != base, c.counts) << c.what;
+        *o.graph = kept;
+    }
+    EXPECT_EQ(graphPart(), base);
+}
+
+TEST(StateDigest, AnEnemysPartEndsWithItsPiecesAndRagdollMatrices) {
+    auto world = fixtures::emptyWorld();
+    game::ai::Enemy& e = testkit::addEnemy(world->enemies(), testkit::plainEnemyType(), 41, {1, 2, 3}, 50.0f);
+    game::ai::EnemyState& s = e.state;
+    s.mode = 7;
+    s.yaw = 0.5f;
+    s.clipTime = 1.25;
+    s.clip = "walk";
+    s.ragdollPhase = 4;
+    s.pieces = {glm::translate(glm::mat4(1.0f), glm::vec3(4.0f, 0.0f, 0.0f))};
+    s.ragdoll = {glm::mat4(2.0f), glm::mat4(1.0f)};
+
+    ByteStream r;
+    r.bytes4(41);
+    r.bytes4(7);
+    r.vec3(0x3f800000u, 0x40000000u, 0x40400000u);
+    r.bytes4(0x3f000000u);
+    mixWord64(r, std::bit_cast<uint64_t>(1.25));
+    r.bytes4(0x42480000u);
+    const uint8_t walk[4] = {'w', 'a', 'l', 'k'};
+    for (uint8_t b : walk) r.h = mixByte(r.h, b);
+    mixWord64(r, 4);
+    r.bytes4(4);
+    for (const glm::mat4& m : {s.pieces[0], s.ragdoll[0], s.ragdoll[1]}) mixMat4(r, m);
+    EXPECT_EQ(find(stateParts(*world), "enemy 41")->hash, r.h);
+}
+
+// The pose's bone matrices close the player part and make the bones part.
+TEST(StateDigest, ThePlayerPartEndsWithThePoseThatTheBonesPartHolds) {
+    auto world = fixtures::emptyWorld();
+    const uint64_t bare = find(stateParts(*world), "player")->hash;
+    const glm::mat4 a = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f)), b(0.5f);
+    world->pose().playerBonesForTest() = {a, b};
+    ByteStream player{bare}, bones;
+    for (const glm::mat4& m : {a, b}) {
+        mixMat4(player, m);
+        mixMat4(bones, m);
+    }
+    const std::vector<StatePart> parts = stateParts(*world);
+    EXPECT_EQ(find(parts, "player")->hash, player.h);
+    EXPECT_EQ(find(parts, "bones")->hash, bones.h);
+}
+
+// The item the player holds is named by its place in the merged markup
+// list, but an item an object carries by that object and its index there:
+// its place in the list depends on when the object's items joined it.
+TEST(StateDigest, AnObjectsItemHeldIsNamedByTheObject) {
+    const auto playerPart = [](int carriedAt, int held) {
+        auto world = fixtures::emptyWorld();
+        world->markup().setCarriedForTest({77, 1}, carriedAt);
+        game::PlayerState s;
+        s.attachMarkup = held;
+        s.climbMarkup = held;
+        world->player().current = s;
+        return find(stateParts(*world), "player")->hash;
+    };
+    EXPECT_EQ(playerPart(3, 3), playerPart(6, 6)) << "the same item of object 77";
+    EXPECT_NE(playerPart(3, 3), playerPart(3, 6)) << "another item";
+    EXPECT_NE(playerPart(3, 2), playerPart(3, 4)) << "items of no object";
 }
 
 } // namespace
